@@ -1,0 +1,95 @@
+# One helper per kind of target, so that every package is laid out alike:
+#   src/*.cpp            the package library (src/main.cpp is the program, if any)
+#   tests/*_test.cpp     one GoogleTest executable per package
+#   tests/*_bench.cpp    one Google Benchmark executable per package
+#   tests/*_fuzz.cpp     one libFuzzer target per file (QZ_FUZZ builds only)
+#   tests/support/*.cpp  test-only helpers (fixture writers) shared by the above
+
+if(QZ_FUZZ)
+  set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${QZ_SAN_FLAGS} -fsanitize=fuzzer-no-link)
+  add_link_options(${QZ_SAN_FLAGS})
+  set(QZ_TESTS OFF)
+  set(QZ_BENCHMARKS OFF)
+  set(QZ_FUZZ_SECONDS 15 CACHE STRING "Time each fuzz target runs in the test run")
+elseif(QZ_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(QZ_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+# qz_package(<target> [DEPS libs...] [PROGRAM <name>])
+function(qz_package target)
+  cmake_parse_arguments(P "" "PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/src/main\\.cpp$")
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    set(vis PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(vis INTERFACE)
+  endif()
+  target_include_directories(${target} ${vis} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} ${vis} ${P_DEPS})
+  target_compile_definitions(${target} ${vis} QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+  if(P_PROGRAM AND EXISTS ${dir}/src/main.cpp AND NOT QZ_FUZZ)
+    add_executable(${P_PROGRAM} ${dir}/src/main.cpp)
+    target_link_libraries(${P_PROGRAM} PRIVATE ${target})
+  endif()
+
+  file(GLOB support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
+  set(support_target "")
+  if(support)
+    add_library(${target}_test_support STATIC ${support})
+    target_link_libraries(${target}_test_support PUBLIC ${target} ${P_TEST_DEPS})
+    set(support_target ${target}_test_support)
+  endif()
+
+  if(QZ_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
+    if(tests)
+      add_executable(${target}_tests ${tests})
+      target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
+                            GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${target}_tests PRIVATE
+        QZ_BINARY_DIR="${CMAKE_BINARY_DIR}" QZ_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1")
+    endif()
+  endif()
+
+  if(QZ_BENCHMARKS AND NOT QZ_FUZZ)
+    file(GLOB benches CONFIGURE_DEPENDS ${dir}/tests/*_bench.cpp)
+    if(benches)
+      add_executable(${target}_bench ${benches})
+      target_link_libraries(${target}_bench PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
+                            benchmark::benchmark benchmark::benchmark_main)
+    endif()
+  endif()
+
+  if(QZ_FUZZ)
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/tests/*_fuzz.cpp)
+    foreach(f ${fuzzers})
+      get_filename_component(name ${f} NAME_WE)
+      add_executable(${name} ${f})
+      target_link_libraries(${name} PRIVATE ${target} ${support_target} ${P_TEST_DEPS})
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+      # New inputs go to the build tree; tests/fuzz-seeds/<name>/ (if any) seeds the run.
+      set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+      file(MAKE_DIRECTORY ${corpus})
+      set(seeds "")
+      if(IS_DIRECTORY ${dir}/tests/fuzz-seeds/${name})
+        set(seeds ${dir}/tests/fuzz-seeds/${name})
+      endif()
+      add_test(NAME fuzz.${name}
+               COMMAND ${name} -max_total_time=${QZ_FUZZ_SECONDS} -rss_limit_mb=2048
+                       -timeout=10 -print_final_stats=1 ${corpus} ${seeds})
+    endforeach()
+  endif()
+endfunction()

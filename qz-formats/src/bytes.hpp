@@ -1,0 +1,140 @@
+// Checked reads out of byte buffers. Every reader of the disc's formats takes
+// its values through these, so a short or damaged file ends in a FormatError
+// that the caller can print, never in a fault.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "qz-formats/src/result.hpp"
+
+namespace qz::formats {
+
+using Bytes = std::span<const uint8_t>;
+
+// The error value of every format reader: a range failure, or a message.
+struct FormatError {
+    // Range form: `label` is a short static text; all sizes are byte counts.
+    const char* label = nullptr;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    uint64_t available = 0;
+    // Message form, used when label is null.
+    std::string text;
+
+    static FormatError range(const char* label, uint64_t offset, uint64_t size, uint64_t available) {
+        return FormatError{label, offset, size, available, {}};
+    }
+    static FormatError msg(std::string text) { return FormatError{nullptr, 0, 0, 0, std::move(text)}; }
+
+    bool is_range() const { return label != nullptr; }
+    // "read out of bounds for u32 at 0x8 (+0x4) in a 0xa-byte buffer", or the text.
+    std::string message() const;
+    bool operator==(const FormatError&) const;
+};
+
+template <class T>
+using FResult = Result<T, FormatError>;
+
+// The shared bounds rule: fails when offset > available or available - offset < size.
+inline bool in_bounds(uint64_t available, uint64_t offset, uint64_t size) {
+    return offset <= available && available - offset >= size;
+}
+
+inline FResult<void> check_range(Bytes buf, uint64_t offset, uint64_t size, const char* label) {
+    if (!in_bounds(buf.size(), offset, size)) return FormatError::range(label, offset, size, buf.size());
+    return {};
+}
+
+inline FResult<uint8_t> read_u8_at(Bytes buf, uint64_t offset) {
+    if (!in_bounds(buf.size(), offset, 1)) return FormatError::range("u8", offset, 1, buf.size());
+    return buf[offset];
+}
+
+inline FResult<uint16_t> read_u16_at(Bytes buf, uint64_t offset) {
+    if (!in_bounds(buf.size(), offset, 2)) return FormatError::range("u16", offset, 2, buf.size());
+    return static_cast<uint16_t>(buf[offset] | (buf[offset + 1] << 8));
+}
+
+inline FResult<uint32_t> read_u32_at(Bytes buf, uint64_t offset) {
+    if (!in_bounds(buf.size(), offset, 4)) return FormatError::range("u32", offset, 4, buf.size());
+    return static_cast<uint32_t>(buf[offset]) | (static_cast<uint32_t>(buf[offset + 1]) << 8) |
+           (static_cast<uint32_t>(buf[offset + 2]) << 16) | (static_cast<uint32_t>(buf[offset + 3]) << 24);
+}
+
+// Signed and float fields: the unsigned read of their width, reinterpreted.
+inline FResult<int32_t> read_i32_at(Bytes buf, uint64_t offset) {
+    QZ_TRY(uint32_t v, read_u32_at(buf, offset));
+    return static_cast<int32_t>(v);
+}
+inline FResult<int16_t> read_i16_at(Bytes buf, uint64_t offset) {
+    QZ_TRY(uint16_t v, read_u16_at(buf, offset));
+    return static_cast<int16_t>(v);
+}
+
+inline FResult<Bytes> sub_slice(Bytes buf, uint64_t offset, uint64_t length, const char* label) {
+    if (!in_bounds(buf.size(), offset, length)) return FormatError::range(label, offset, length, buf.size());
+    return buf.subspan(offset, length);
+}
+
+// A copy of N bytes (the formats use groups of 4, 16, 32 and 64).
+template <size_t N>
+FResult<std::array<uint8_t, N>> read_bytes_at(Bytes buf, uint64_t offset, const char* label) {
+    if (!in_bounds(buf.size(), offset, N)) return FormatError::range(label, offset, N, buf.size());
+    std::array<uint8_t, N> out;
+    std::memcpy(out.data(), buf.data() + offset, N);
+    return out;
+}
+
+// `count` records of sizeof(T) bytes copied into a new, suitably aligned array.
+// The size is computed in 64 bits with an overflow check before the range check.
+template <class T>
+    requires std::is_trivially_copyable_v<T>
+FResult<std::vector<T>> read_pod_array(Bytes buf, uint64_t offset, uint64_t count, const char* label) {
+    constexpr uint64_t s = sizeof(T);
+    if (count != 0 && count > UINT64_MAX / s) return FormatError::range(label, offset, UINT64_MAX, buf.size());
+    const uint64_t size = count * s;
+    if (!in_bounds(buf.size(), offset, size)) return FormatError::range(label, offset, size, buf.size());
+    std::vector<T> out(count);
+    if (size) std::memcpy(out.data(), buf.data() + offset, size);
+    return out;
+}
+
+// One named block of a level core: a name and a byte range inside the core data.
+struct CoreBlock {
+    std::string name;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+// The first block called `name`, sliced out of the core data. "sky" is optional
+// (an empty result); the other known blocks give their "has no ... block" message.
+FResult<std::optional<Bytes>> find_core_block(std::span<const CoreBlock> blocks, Bytes core, std::string_view name);
+
+// Record tables read field by field; the first failed read fails the whole table.
+struct FloatTwoWords {
+    uint32_t f;  // raw bits of an IEEE single
+    uint32_t a;
+    uint32_t b;
+};
+FResult<std::vector<FloatTwoWords>> read_float_two_words_table(Bytes buf, uint64_t offset, uint64_t count);
+// The second game's header sector table: entries of four u32 from byte 8, as bytes.
+FResult<std::vector<std::array<uint64_t, 4>>> read_sector_table(Bytes buf, uint64_t count);
+// Checks that each 128-byte shape record's word at +144 from the record is readable.
+FResult<void> check_128_byte_records(Bytes buf, uint64_t base, uint64_t count);
+
+// The optional 80-byte block behind a 28-byte header (offset word at +20).
+struct OptionalBlock80 {
+    uint32_t index = 0;
+    std::array<uint8_t, 80> bytes{};
+};
+std::optional<OptionalBlock80> read_optional_block80(Bytes buf, uint64_t header_offset, uint32_t index);
+
+}  // namespace qz::formats
