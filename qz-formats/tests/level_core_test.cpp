@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::formats {
@@ -136,13 +137,7 @@ TEST(CoreHeader, TableFailures) {
     for (const auto& c : cases) {
         ByteBuilder b(kLen);
         c.damage(b);
-        auto r = parse_core_header(b.bytes(), c.second_game, 0);
-        if (!c.expected) {
-            EXPECT_TRUE(r.ok()) << c.what << ": " << r.error().message();
-            continue;
-        }
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), *c.expected) << c.what << ": " << r.error().message();
+        testing::expect_outcome(parse_core_header(b.bytes(), c.second_game, 0), c.expected, c.what);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::formats {
@@ -143,13 +144,7 @@ TEST(Pif2, Failures) {
         {"short pixels", cut, FormatError::range("PIF pixels", 1056, 16, 1071)},
     };
     for (const auto& c : cases) {
-        auto r = read_pif2_plain(c.file);
-        if (!c.expected) {
-            EXPECT_TRUE(r.ok()) << c.what << ": " << r.error().message();
-            continue;
-        }
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), *c.expected) << c.what << ": " << r.error().message();
+        testing::expect_outcome(read_pif2_plain(c.file), c.expected, c.what);
     }
 }
 
@@ -433,13 +428,7 @@ TEST(MipTextures, Failures) {
          FormatError::range("texture palette", 5 * 256, 1024, 5 * 256 + 32)},
     };
     for (const auto& c : cases) {
-        auto r = lv.read(c.entry);
-        if (!c.expected) {
-            EXPECT_TRUE(r.ok()) << c.what << ": " << r.error().message();
-            continue;
-        }
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), *c.expected) << c.what << ": " << r.error().message();
+        testing::expect_outcome(lv.read(c.entry), c.expected, c.what);
     }
 }
 
