@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -54,6 +55,15 @@ TEST(Ps2Vector, LaneFormulas) {
     EXPECT_EQ(vec2_length(F(3), F(-4)), F(5));
     EXPECT_EQ(vec3_length(V(2, -3, 6)), F(7));
     EXPECT_EQ(vec_distance_xy(V(4, 6, 100), V(1, 2, -50)), F(5));
+}
+
+TEST(Ps2Vector, LaneIndexIsChecked) {
+    Ps2Vec v = V(1, 2, 3, 4);
+    v[3] = F(5);
+    EXPECT_EQ(std::as_const(v)[3], F(5));
+    EXPECT_EQ(v[0], F(1));
+    EXPECT_DEATH(v[4] = F(0), "");
+    EXPECT_DEATH(v[-1] = F(0), "");
 }
 
 TEST(Ps2Vector, SquaresAreNeverNegative) {
