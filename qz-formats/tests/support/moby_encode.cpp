@@ -33,6 +33,33 @@ void vif_adgif(ByteWriter& w, const std::vector<uint32_t>& textures, const std::
     vif_unpack_to(w, cmd, static_cast<uint8_t>(4 * textures.size()), d.bytes);
 }
 
+PacketSpec single_joint_packet(uint8_t joint) {
+    PacketSpec p;
+    p.transfers = {{joint, 0}};
+    for (uint16_t k = 0; k < 3; ++k) {
+        VertexSpec v;
+        v.cmd = {0, static_cast<uint8_t>(joint << 1), 0, 4, 0, 0, 0, 0};
+        v.pos = {static_cast<uint8_t>(k), 0, 0, 0, 0, 0};
+        v.id = k;
+        p.main.push_back(v);
+    }
+    ByteWriter w;
+    vif_st(w, {{0, 0}, {1, 0}, {0, 1}});
+    vif_indices(w, 0, {1, 2, 3, 1, 2, 3, 0});
+    p.vif = w.bytes;
+    return p;
+}
+
+PacketSpec metal_packet(uint8_t joint) {
+    PacketSpec p;
+    p.metal = true;
+    for (uint8_t k = 0; k < 3; ++k) p.metal_vertices.push_back({k, 0, 0, 0, 0, 0, 0, 0, joint, 0, 0, 1, 0, 0, 0, 0});
+    ByteWriter w;
+    vif_indices(w, 0, {1, 2, 3, 1, 2, 3, 0});
+    p.vif = w.bytes;
+    return p;
+}
+
 std::array<uint8_t, 16> append_packet(ByteWriter& w, const PacketSpec& p, bool second_game) {
     std::array<uint8_t, 16> entry{};
     ByteWriter e;

@@ -55,6 +55,11 @@ struct PacketSpec {
     bool end_before_data = false;  // end of vertex data below its offset
 };
 
+// A small valid packet: three vertices bound to `joint`, one triangle.
+PacketSpec single_joint_packet(uint8_t joint);
+// A small valid metal packet: three vertices bound to `joint`, one triangle.
+PacketSpec metal_packet(uint8_t joint);
+
 // Appends the packet's VIF list and vertex table to `w` (16-byte aligned) and
 // returns its packet table entry.
 std::array<uint8_t, 16> append_packet(ByteWriter& w, const PacketSpec& p, bool second_game);
