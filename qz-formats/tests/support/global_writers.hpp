@@ -1,0 +1,119 @@
+// Fixture writers for the level and global formats read in qz-formats: each
+// builds the bytes that one reader takes, so tests (and later a whole
+// synthetic data folder) can be made without any game data.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz-formats/src/bytes.hpp"
+
+namespace qz::formats {
+// Lets test failures show a FormatError as its message.
+inline void PrintTo(const FormatError& e, std::ostream* os) { *os << e.message(); }
+}  // namespace qz::formats
+
+namespace qz::formats::fixture {
+
+// A growable little-endian byte buffer with appends and writes at offsets.
+class ByteSink {
+public:
+    std::vector<uint8_t> bytes;
+
+    size_t size() const { return bytes.size(); }
+    ByteSink& u8(uint8_t v) { return raw(&v, 1); }
+    ByteSink& u16(uint16_t v) {
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        return raw(b, 2);
+    }
+    ByteSink& u32(uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        return raw(b, 4);
+    }
+    ByteSink& i16(int16_t v) { return u16(static_cast<uint16_t>(v)); }
+    ByteSink& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+    ByteSink& f32(float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, 4);
+        return u32(b);
+    }
+    ByteSink& raw(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+        return *this;
+    }
+    ByteSink& append(std::span<const uint8_t> b) { return raw(b.data(), b.size()); }
+    ByteSink& text(std::string_view s) { return raw(s.data(), s.size()); }
+    ByteSink& zeros(size_t n) {
+        bytes.insert(bytes.end(), n, 0);
+        return *this;
+    }
+    // Grows with zeros to at least n bytes.
+    ByteSink& pad_to(size_t n) {
+        if (bytes.size() < n) bytes.resize(n, 0);
+        return *this;
+    }
+    ByteSink& align(size_t a) { return pad_to((bytes.size() + a - 1) / a * a); }
+
+    // Writes at an offset, growing the buffer with zeros when needed.
+    void put_u8(size_t at, uint8_t v) { put(at, &v, 1); }
+    void put_u16(size_t at, uint16_t v) {
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        put(at, b, 2);
+    }
+    void put_u32(size_t at, uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        put(at, b, 4);
+    }
+    void put_i32(size_t at, int32_t v) { put_u32(at, static_cast<uint32_t>(v)); }
+    void put_f32(size_t at, float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, 4);
+        put_u32(at, b);
+    }
+    void put(size_t at, const void* p, size_t n) {
+        pad_to(at + n);
+        std::memcpy(bytes.data() + at, p, n);
+    }
+    void put(size_t at, std::span<const uint8_t> b) { put(at, b.data(), b.size()); }
+};
+
+std::vector<uint8_t> bytes_of(std::string_view s);
+
+// ---- save files and the save template ----
+
+// A raw section: L, the stored CRC and the chunk area as given.
+std::vector<uint8_t> save_section_bytes(uint32_t length, uint32_t crc, std::span<const uint8_t> area);
+// A chunk area: {id, n, data, zero padding} per chunk, then the terminator.
+struct RawChunk {
+    uint32_t id;
+    std::vector<uint8_t> data;
+};
+std::vector<uint8_t> save_chunk_area(std::span<const RawChunk> chunks);
+// A whole file from its A and B words and the section bytes, each padded with
+// zeros to its size (A for the global section, B for the per-level ones).
+std::vector<uint8_t> save_file_bytes(uint32_t a, uint32_t b, std::span<const uint8_t> global,
+                                     std::span<const uint8_t> level);
+// "global/save_game.bin": the three files one after the other after the header.
+std::vector<uint8_t> save_template_bytes(std::span<const uint8_t> icon_sys, std::span<const uint8_t> static_ico,
+                                         std::span<const uint8_t> template_save);
+
+// ---- text blocks ----
+
+struct TextEntry {
+    uint32_t id;
+    uint32_t audio;
+    std::string text;  // written with a NUL after it
+};
+// A text block: count, size (the whole block), the entries, then the texts.
+std::vector<uint8_t> text_block_bytes(std::span<const TextEntry> entries);
+// A file whose header words at 16 + 4 * slot point at the given blocks (empty
+// blocks leave their slot at 0); the blocks follow a 148-byte header.
+std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> blocks);
+
+}  // namespace qz::formats::fixture
