@@ -61,4 +61,42 @@ std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> b
     return s.bytes;
 }
 
+std::vector<uint8_t> GameplayBuilder::build() const {
+    ByteSink s;
+    s.pad_to(148);
+    for (const auto& [word, bytes] : sections) {
+        s.align(16);
+        s.put_u32(word, static_cast<uint32_t>(s.size()));
+        s.append(bytes);
+    }
+    return s.bytes;
+}
+
+std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m) {
+    ByteSink s;
+    s.u32(m.size_word).u32(m.slot_key).u32(m.rule_flags).i32(m.instance_id).i32(m.first_value).i32(m.second_value);
+    s.pad_to(88).i32(m.pvar_index).pad_to(120);
+    return s.bytes;
+}
+
+std::vector<uint8_t> moby_instances_section(std::span<const MobyInstanceFields> mobys) {
+    ByteSink s;
+    s.u32(static_cast<uint32_t>(mobys.size())).pad_to(16);
+    for (const auto& m : mobys) s.append(moby_instance_bytes(m));
+    return s.bytes;
+}
+
+std::vector<uint8_t> pvar_table_section(std::span<const std::pair<int32_t, int32_t>> entries) {
+    ByteSink s;
+    for (auto [offset, size] : entries) s.i32(offset).i32(size);
+    return s.bytes;
+}
+
+std::vector<uint8_t> pvar_list_section(std::span<const std::pair<int32_t, int32_t>> pairs) {
+    ByteSink s;
+    for (auto [pvar, offset] : pairs) s.i32(pvar).i32(offset);
+    s.i32(-1).i32(0);
+    return s.bytes;
+}
+
 }  // namespace qz::formats::fixture

@@ -5,18 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
-
-namespace qz::formats {
-// Lets test failures show a FormatError as its message.
-inline void PrintTo(const FormatError& e, std::ostream* os) { *os << e.message(); }
-}  // namespace qz::formats
 
 namespace qz::formats::fixture {
 
@@ -115,5 +109,36 @@ std::vector<uint8_t> text_block_bytes(std::span<const TextEntry> entries);
 // A file whose header words at 16 + 4 * slot point at the given blocks (empty
 // blocks leave their slot at 0); the blocks follow a 148-byte header.
 std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> blocks);
+
+// ---- gameplay file sections ----
+
+// A gameplay file: the 148-byte header of section offsets, then each section
+// (keyed by its header byte, 0 .. 144) at the next multiple of 16.
+struct GameplayBuilder {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sections;
+    GameplayBuilder& add(uint32_t header_byte, std::vector<uint8_t> section) {
+        sections.emplace_back(header_byte, std::move(section));
+        return *this;
+    }
+    std::vector<uint8_t> build() const;
+};
+
+// A 120-byte moby instance record.
+struct MobyInstanceFields {
+    uint32_t slot_key = 0;
+    uint32_t rule_flags = 0;
+    int32_t instance_id = 0;
+    int32_t first_value = 0;
+    int32_t second_value = 0;
+    int32_t pvar_index = -1;
+    uint32_t size_word = 120;
+};
+std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m);
+// "moby_instances": count, then the records from 16.
+std::vector<uint8_t> moby_instances_section(std::span<const MobyInstanceFields> mobys);
+// "pvar_table": {offset, size} entries.
+std::vector<uint8_t> pvar_table_section(std::span<const std::pair<int32_t, int32_t>> entries);
+// "pvar_moby_links" / "pvar_pointer_fixups": the pairs, then a pair with index -1.
+std::vector<uint8_t> pvar_list_section(std::span<const std::pair<int32_t, int32_t>> pairs);
 
 }  // namespace qz::formats::fixture
