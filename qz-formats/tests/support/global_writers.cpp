@@ -99,4 +99,60 @@ std::vector<uint8_t> pvar_list_section(std::span<const std::pair<int32_t, int32_
     return s.bytes;
 }
 
+namespace {
+
+void put_point_list(ByteSink& s, const PathPoints& points) {
+    s.u32(static_cast<uint32_t>(points.size())).zeros(12);
+    for (const auto& p : points) s.u32(p.x.bits).u32(p.y.bits).u32(p.z.bits).u32(p.w.bits);
+}
+
+// The data area of point lists, with the offset of each list inside it.
+std::pair<ByteSink, std::vector<uint32_t>> point_area(std::span<const PathPoints> lists) {
+    ByteSink area;
+    std::vector<uint32_t> offsets;
+    for (const auto& l : lists) {
+        offsets.push_back(static_cast<uint32_t>(area.size()));
+        put_point_list(area, l);
+    }
+    return {area, offsets};
+}
+
+}  // namespace
+
+std::vector<uint8_t> paths_section(std::span<const PathPoints> paths) {
+    auto [area, offsets] = point_area(paths);
+    ByteSink s;
+    const size_t data_at = (16 + 4 * paths.size() + 15) / 16 * 16;
+    s.u32(static_cast<uint32_t>(paths.size())).u32(static_cast<uint32_t>(data_at));
+    s.u32(static_cast<uint32_t>(area.size())).u32(0);
+    for (uint32_t o : offsets) s.u32(o);
+    s.pad_to(data_at).append(area.bytes);
+    return s.bytes;
+}
+
+std::vector<uint8_t> grind_paths_section(std::span<const GrindPath> paths) {
+    std::vector<PathPoints> lists;
+    for (const auto& p : paths) lists.push_back(p.points);
+    auto [area, offsets] = point_area(lists);
+    ByteSink s;
+    const size_t data_at = (16 + 36 * paths.size() + 15) / 16 * 16;
+    s.u32(static_cast<uint32_t>(paths.size())).u32(static_cast<uint32_t>(data_at));
+    s.u32(static_cast<uint32_t>(area.size())).u32(0);
+    for (const auto& p : paths) {
+        for (uint32_t w : p.header) s.u32(w);
+        s.zeros(12);
+    }
+    for (uint32_t o : offsets) s.u32(o);
+    s.pad_to(data_at).append(area.bytes);
+    return s.bytes;
+}
+
+std::vector<uint8_t> shape_section(std::span<const ShapeRecord> records, uint32_t tail) {
+    ByteSink s;
+    s.u32(static_cast<uint32_t>(records.size())).pad_to(16);
+    for (const auto& r : records) s.append(r);
+    s.u32(tail);
+    return s.bytes;
+}
+
 }  // namespace qz::formats::fixture

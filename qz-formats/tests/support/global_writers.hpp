@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/paths.hpp"
 
 namespace qz::formats::fixture {
 
@@ -140,5 +141,14 @@ std::vector<uint8_t> moby_instances_section(std::span<const MobyInstanceFields> 
 std::vector<uint8_t> pvar_table_section(std::span<const std::pair<int32_t, int32_t>> entries);
 // "pvar_moby_links" / "pvar_pointer_fixups": the pairs, then a pair with index -1.
 std::vector<uint8_t> pvar_list_section(std::span<const std::pair<int32_t, int32_t>> pairs);
+
+// "paths": count, data offset, data size, the path offsets, then the data
+// area with each path's count and points.
+std::vector<uint8_t> paths_section(std::span<const PathPoints> paths);
+// "grind_paths": count, data offset, data size, 32-byte headers, offsets, data.
+std::vector<uint8_t> grind_paths_section(std::span<const GrindPath> paths);
+// A volume shape section: count, then the records from 16, then `tail` (the
+// word that follows the last record).
+std::vector<uint8_t> shape_section(std::span<const ShapeRecord> records, uint32_t tail = 0);
 
 }  // namespace qz::formats::fixture
