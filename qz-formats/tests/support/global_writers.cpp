@@ -1,5 +1,7 @@
 #include "qz-formats/tests/support/global_writers.hpp"
 
+#include <algorithm>
+
 namespace qz::formats::fixture {
 
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
@@ -152,6 +154,56 @@ std::vector<uint8_t> shape_section(std::span<const ShapeRecord> records, uint32_
     s.u32(static_cast<uint32_t>(records.size())).pad_to(16);
     for (const auto& r : records) s.append(r);
     s.u32(tail);
+    return s.bytes;
+}
+
+std::vector<uint8_t> occlusion_block_bytes(std::span<const OcclusionCell> cells, std::span<const OcclusionMask> masks) {
+    auto range_of = [](auto first, auto last, auto key) {
+        uint16_t lo = 0xFFFF, hi = 0;
+        for (auto it = first; it != last; ++it) lo = std::min(lo, key(*it)), hi = std::max(hi, key(*it));
+        return std::pair<uint16_t, uint16_t>{lo, hi};
+    };
+    ByteSink s;
+    const auto [z_lo, z_hi] = range_of(cells.begin(), cells.end(), [](const OcclusionCell& c) { return c.z; });
+    const uint16_t z_count = cells.empty() ? 0 : uint16_t(z_hi - z_lo + 1);
+    s.u32(0).u16(cells.empty() ? 0 : z_lo).u16(z_count).zeros(2 * size_t{z_count}).align(4);
+    for (uint16_t zi = 0; zi < z_count; ++zi) {
+        std::vector<OcclusionCell> in_z;
+        for (const auto& c : cells)
+            if (c.z == z_lo + zi) in_z.push_back(c);
+        if (in_z.empty()) continue;
+        const auto [y_lo, y_hi] = range_of(in_z.begin(), in_z.end(), [](const OcclusionCell& c) { return c.y; });
+        const size_t y_at = s.size();
+        s.put_u16(8 + 2 * size_t{zi}, uint16_t(y_at / 4));
+        const uint16_t y_count = uint16_t(y_hi - y_lo + 1);
+        s.u16(y_lo).u16(y_count).zeros(2 * size_t{y_count}).align(4);
+        for (uint16_t yj = 0; yj < y_count; ++yj) {
+            std::vector<OcclusionCell> row;
+            for (const auto& c : in_z)
+                if (c.y == y_lo + yj) row.push_back(c);
+            if (row.empty()) continue;
+            const auto [x_lo, x_hi] = range_of(row.begin(), row.end(), [](const OcclusionCell& c) { return c.x; });
+            const size_t x_at = s.size();
+            s.put_u16(y_at + 4 + 2 * size_t{yj}, uint16_t(x_at / 4));
+            const uint16_t x_count = uint16_t(x_hi - x_lo + 1);
+            s.u16(x_lo).u16(x_count);
+            std::vector<uint16_t> entries(x_count, 0xFFFF);
+            for (const auto& c : row) entries[c.x - x_lo] = c.mask;
+            for (uint16_t e : entries) s.u16(e);
+            s.align(4);
+        }
+    }
+    s.align(16);
+    s.put_u32(0, static_cast<uint32_t>(s.size()));
+    for (const auto& m : masks) s.append(m);
+    return s.bytes;
+}
+
+std::vector<uint8_t> octant_block_bytes(float cx, float cy, float cz, uint32_t kept,
+                                        std::span<const OcclusionMask, 8> masks) {
+    ByteSink s;
+    s.f32(cx).f32(cy).f32(cz).u32(kept);
+    for (const auto& m : masks) s.append(m);
     return s.bytes;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/occlusion.hpp"
 #include "qz-formats/src/paths.hpp"
 
 namespace qz::formats::fixture {
@@ -150,5 +151,14 @@ std::vector<uint8_t> grind_paths_section(std::span<const GrindPath> paths);
 // A volume shape section: count, then the records from 16, then `tail` (the
 // word that follows the last record).
 std::vector<uint8_t> shape_section(std::span<const ShapeRecord> records, uint32_t tail = 0);
+
+// ---- occlusion ----
+
+// An occlusion block holding these cells (a mask of 0xFFFF writes a cell
+// without mask) and masks; the masks follow the grid.
+std::vector<uint8_t> occlusion_block_bytes(std::span<const OcclusionCell> cells, std::span<const OcclusionMask> masks);
+// The 1040-byte octant block.
+std::vector<uint8_t> octant_block_bytes(float cx, float cy, float cz, uint32_t kept,
+                                        std::span<const OcclusionMask, 8> masks);
 
 }  // namespace qz::formats::fixture
