@@ -40,7 +40,8 @@ FResult<std::vector<MobyInstanceRecord>> read_moby_instance_records(Bytes file) 
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t at = uint64_t{section} + 16 + uint64_t{kMobyInstanceSize} * static_cast<uint64_t>(i);
         QZ_TRY(auto bytes, read_bytes_at<kMobyInstanceSize>(file, at, "moby instance"));
-        MobyInstanceRecord r{bytes};
+        MobyInstanceRecord r;
+        r.bytes = bytes;
         if (r.u32(0) != kMobyInstanceSize)
             return FormatError::msg(fmt::format("moby instance {}: size {:#x}, expected 0x78", i, r.u32(0)));
         out.push_back(r);

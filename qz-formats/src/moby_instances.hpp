@@ -3,7 +3,6 @@
 // blocks remapped to the mobys that are actually spawned.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,19 +10,13 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/raw_record.hpp"
 
 namespace qz::formats {
 
 inline constexpr uint32_t kMobyInstanceSize = 120;
 
-struct MobyInstanceRecord {
-    std::array<uint8_t, kMobyInstanceSize> bytes{};
-
-    uint32_t u32(size_t at) const {
-        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-               uint32_t(bytes[at + 3]) << 24;
-    }
-    int32_t i32(size_t at) const { return static_cast<int32_t>(u32(at)); }
+struct MobyInstanceRecord : RawRecord<kMobyInstanceSize> {
     uint32_t slot_key() const { return u32(4); }
     uint32_t rule_flags() const { return u32(8); }
     int32_t instance_id() const { return i32(12); }

@@ -125,6 +125,10 @@ FResult<OcclusionData> read_occlusion_octants_at(std::span<const CoreBlock> bloc
     return out;
 }
 
+FResult<OcclusionData> read_occlusion_octants(const CoreHeader& header, Bytes core) {
+    return read_occlusion_octants_at(header.blocks, core, static_cast<int32_t>(header.word(168)));
+}
+
 OcclusionCellIndex occlusion_cell_of(float x, float y, float z) {
     return {cell_coordinate(x), cell_coordinate(y), cell_coordinate(z)};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/level_core.hpp"
 #include "qz-formats/src/ps2_float.hpp"
 
 namespace qz::formats {
@@ -61,6 +62,8 @@ FResult<OcclusionData> read_occlusion_masks(Bytes block);
 // of the core data when that offset is above 0.
 FResult<OcclusionData> read_occlusion_octants_at(std::span<const CoreBlock> blocks, Bytes core,
                                                  int32_t octant_offset);
+// The same with the octant offset from the core header's byte 168.
+FResult<OcclusionData> read_occlusion_octants(const CoreHeader& header, Bytes core);
 
 OcclusionCellIndex occlusion_cell_of(float x, float y, float z);
 std::optional<uint16_t> occlusion_cell_mask(const OcclusionData& data, int32_t x, int32_t y, int32_t z);

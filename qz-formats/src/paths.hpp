@@ -9,6 +9,7 @@
 
 #include "qz-formats/src/bytes.hpp"
 #include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/raw_record.hpp"
 
 namespace qz::formats {
 
@@ -19,7 +20,7 @@ struct GrindPath {
     std::array<uint32_t, 5> header{};
 };
 
-using ShapeRecord = std::array<uint8_t, 128>;
+using ShapeRecord = Record128;
 
 struct LevelShapes {
     std::vector<ShapeRecord> cuboids, spheres, cylinders, pills;

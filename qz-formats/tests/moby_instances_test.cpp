@@ -7,7 +7,7 @@
 namespace qz::formats {
 namespace {
 
-using namespace fixture;
+using namespace testing;
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
 constexpr uint32_t kInstances = 68, kLinks = 80, kTable = 84, kData = 88, kPointers = 92;
@@ -20,7 +20,7 @@ std::vector<MobyInstanceFields> with_pvars(std::initializer_list<int32_t> pvars)
 
 // Pvar data holding one 8-byte block per entry, each word set to the values.
 std::vector<uint8_t> words(std::initializer_list<int32_t> values) {
-    ByteSink s;
+    ByteWriter s;
     for (int32_t v : values) s.i32(v);
     return s.bytes;
 }

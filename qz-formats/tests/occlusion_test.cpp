@@ -6,11 +6,12 @@
 #include <limits>
 
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::formats {
 namespace {
 
-using namespace fixture;
+using namespace testing;
 
 OcclusionMask mask_with(uint8_t fill) {
     OcclusionMask m;
@@ -56,7 +57,7 @@ TEST(Occlusion, ParsesCellsInReadingOrder) {
 TEST(Occlusion, ParseFailures) {
     const auto good = occlusion_block_bytes(kCells, kMasks);
     auto with_u32 = [&](size_t at, uint32_t v) {
-        ByteSink s{good};
+        ByteWriter s{good};
         s.put_u32(at, v);
         return s.bytes;
     };
@@ -91,7 +92,7 @@ TEST(Occlusion, ParseFailures) {
 TEST(Occlusion, SharedLevelsCannotHangTheParse) {
     // 65535 z entries share one y level of 65535 entries that share one empty
     // x level: billions of entries described by a few hundred kilobytes.
-    ByteSink s;
+    ByteWriter s;
     const uint32_t x_at = 8 + 2 * 65535 + 2;  // a multiple of 4
     const uint32_t y_at = x_at + 4;
     s.u32(y_at + 4 + 2 * 65535).u16(0).u16(65535);
@@ -196,10 +197,10 @@ TEST(Occlusion, OctantBlock) {
     OcclusionMask octants[8];
     for (int i = 0; i < 8; ++i) octants[i] = mask_with(uint8_t(0x10 + i));
     const auto block = occlusion_block_bytes(kCells, kMasks);
-    ByteSink core;
-    core.zeros(32).append(block).align(16);
+    ByteWriter core;
+    core.zeros(32).raw(block).align(16);
     const int32_t octant_at = static_cast<int32_t>(core.size());
-    core.append(octant_block_bytes(1.0f, 2.0f, 3.0f, 0xABCD, std::span<const OcclusionMask, 8>(octants)));
+    core.raw(octant_block_bytes(1.0f, 2.0f, 3.0f, 0xABCD, std::span<const OcclusionMask, 8>(octants)));
     const CoreBlock blocks[] = {{"tfrags", 0, 32}, {"occlusion", 32, block.size()}};
 
     auto d = read_occlusion_octants_at(blocks, core.bytes, octant_at);
@@ -223,6 +224,24 @@ TEST(Occlusion, OctantBlock) {
     const CoreBlock no_occlusion[] = {{"tfrags", 0, 32}};
     EXPECT_EQ(read_occlusion_octants_at(no_occlusion, core.bytes, octant_at).error(),
               FormatError::msg("level has no occlusion block"));
+}
+
+TEST(Occlusion, ThroughTheCoreHeader) {
+    OcclusionMask octants[8];
+    for (int i = 0; i < 8; ++i) octants[i] = mask_with(uint8_t(i));
+    CoreWriter w;
+    w.set_block(CoreBlockField::Occlusion, occlusion_block_bytes(kCells, kMasks));
+    const uint32_t at = w.add_data(octant_block_bytes(0, 0, 0, 7, std::span<const OcclusionMask, 8>(octants)));
+    w.set_word(168, at);
+    auto header = read_core_header(w.index(), w.data().size());
+    ASSERT_TRUE(header.ok()) << header.error().message();
+    auto d = read_occlusion_octants(*header, w.data());
+    ASSERT_TRUE(d.ok()) << d.error().message();
+    EXPECT_EQ(d->cells.size(), 4u);
+    ASSERT_TRUE(d->octants.has_value());
+    EXPECT_EQ(d->octants->masks[5], octants[5]);
+    w.set_word(168, 0xFFFFFFF0u);  // negative: no octant block
+    EXPECT_FALSE(read_occlusion_octants(*read_core_header(w.index(), w.data().size()), w.data())->octants);
 }
 
 }  // namespace

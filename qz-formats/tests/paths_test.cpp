@@ -7,7 +7,7 @@
 namespace qz::formats {
 namespace {
 
-using namespace fixture;
+using namespace testing;
 
 constexpr uint32_t kCuboids = 96, kSpheres = 100, kCylinders = 104, kPills = 108, kPaths = 112, kGrind = 116;
 
@@ -17,7 +17,7 @@ Ps2Vec vec(float x, float y, float z, float w = 1.0f) {
 
 ShapeRecord shape(uint8_t fill) {
     ShapeRecord r;
-    r.fill(fill);
+    r.bytes.fill(fill);
     return r;
 }
 
@@ -55,7 +55,7 @@ TEST(Paths, PathFailures) {
     const std::vector<PathPoints> one = {{vec(1, 2, 3)}};
     const auto good = paths_section(one);  // data area at 32: count, 12 bytes, one point
     auto with = [&](size_t at, uint32_t v) {
-        ByteSink s{good};
+        ByteWriter s{good};
         s.put_u32(at, v);
         return GameplayBuilder().add(kPaths, s.bytes).build();
     };
@@ -67,7 +67,7 @@ TEST(Paths, PathFailures) {
     expect_error(read_paths(with(32, 0xFFFFFFFF)), FormatError::msg("spline 0: negative point count"), "count");
     expect_error(read_paths(with(32, 2)), FormatError::range("spline points", 16, 32, 32), "points");
     expect_error(read_paths(with(16, 30)), FormatError::range("u32", 30, 4, 32), "count past the area");
-    ByteSink no_offsets;
+    ByteWriter no_offsets;
     no_offsets.u32(1).u32(4).u32(4);  // the section ends before its offset words
     expect_error(read_paths(GameplayBuilder().add(kPaths, no_offsets.bytes).build()),
                  FormatError::range("u32", section + 16, 4, section + 12), "offset word");
@@ -79,7 +79,7 @@ TEST(Paths, GrindPathAndShapeFailures) {
     const std::vector<GrindPath> one = {{{vec(1, 2, 3)}, {1, 2, 3, 4, 5}}};
     const auto good = grind_paths_section(one);  // offsets at 48, data area at 64
     auto with = [&](size_t at, uint32_t v) {
-        ByteSink s{good};
+        ByteWriter s{good};
         s.put_u32(at, v);
         return GameplayBuilder().add(kGrind, s.bytes).build();
     };
@@ -103,7 +103,7 @@ TEST(Paths, GrindPathAndShapeFailures) {
         EXPECT_EQ(r.error(), c.want) << c.what;
     }
 
-    ByteSink bad_count;
+    ByteWriter bad_count;
     bad_count.u32(0xFFFFFFFF).pad_to(16);
     for (uint32_t word : {kCuboids, kSpheres, kCylinders, kPills}) {
         auto r = read_level_shapes(GameplayBuilder().add(word, bad_count.bytes).build());

@@ -13,7 +13,7 @@
 namespace qz::formats {
 namespace {
 
-using namespace fixture;
+using namespace testing;
 
 std::string hex_of(Bytes b) {
     std::string s;

@@ -7,7 +7,7 @@
 namespace qz::formats {
 namespace {
 
-using namespace fixture;
+using namespace testing;
 
 MobyInstanceRecord record(const MobyInstanceFields& f) {
     MobyInstanceRecord r;

@@ -7,7 +7,7 @@
 namespace qz::formats {
 namespace {
 
-using namespace fixture;
+using namespace testing;
 
 std::string str(std::span<const uint8_t> b) { return {b.begin(), b.end()}; }
 
@@ -32,7 +32,7 @@ TEST(TextBlock, Failures) {
     const TextEntry one[] = {{1, 2, "abc"}};
     const auto good = text_block_bytes(one);  // 8 + 16 + 4 = 28 bytes
     auto with = [&](size_t at, uint32_t v) {
-        ByteSink s{good};
+        ByteWriter s{good};
         s.put_u32(at, v);
         return s.bytes;
     };
@@ -59,7 +59,7 @@ TEST(TextBlock, Failures) {
         EXPECT_EQ(r.error(), c.want) << c.what << ": " << r.error().message();
     }
     // 65,536 entries are allowed (they must then fit, of course).
-    ByteSink big;
+    ByteWriter big;
     big.u32(65536).u32(0);
     big.zeros(16 * 65536).u8(0);
     big.put_u32(4, static_cast<uint32_t>(big.size()));
@@ -78,7 +78,7 @@ TEST(LanguageText, PicksTheSlotsBlock) {
     EXPECT_EQ(str(message_text(*read_language_text(file, 0), 5)), "Go");
     EXPECT_EQ(str(message_text(*read_language_text(file, 2), 5)), "Allez");
     EXPECT_EQ(read_language_text(file, 8).error(), FormatError::msg("language out of range"));
-    ByteSink past{file};
+    ByteWriter past{file};
     past.put_u32(16 + 4 * 3, static_cast<uint32_t>(file.size() + 1));
     EXPECT_EQ(read_language_text(past.bytes, 3).error(),
               FormatError::range("text block", file.size() + 1, 0, file.size()));

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,71 +12,11 @@
 #include "qz-formats/src/bytes.hpp"
 #include "qz-formats/src/occlusion.hpp"
 #include "qz-formats/src/paths.hpp"
+#include "qz-formats/tests/support/byte_writer.hpp"
 
-namespace qz::formats::fixture {
+namespace qz::formats::testing {
 
-// A growable little-endian byte buffer with appends and writes at offsets.
-class ByteSink {
-public:
-    std::vector<uint8_t> bytes;
-
-    size_t size() const { return bytes.size(); }
-    ByteSink& u8(uint8_t v) { return raw(&v, 1); }
-    ByteSink& u16(uint16_t v) {
-        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-        return raw(b, 2);
-    }
-    ByteSink& u32(uint32_t v) {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        return raw(b, 4);
-    }
-    ByteSink& i16(int16_t v) { return u16(static_cast<uint16_t>(v)); }
-    ByteSink& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-    ByteSink& f32(float v) {
-        uint32_t b;
-        std::memcpy(&b, &v, 4);
-        return u32(b);
-    }
-    ByteSink& raw(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-        return *this;
-    }
-    ByteSink& append(std::span<const uint8_t> b) { return raw(b.data(), b.size()); }
-    ByteSink& text(std::string_view s) { return raw(s.data(), s.size()); }
-    ByteSink& zeros(size_t n) {
-        bytes.insert(bytes.end(), n, 0);
-        return *this;
-    }
-    // Grows with zeros to at least n bytes.
-    ByteSink& pad_to(size_t n) {
-        if (bytes.size() < n) bytes.resize(n, 0);
-        return *this;
-    }
-    ByteSink& align(size_t a) { return pad_to((bytes.size() + a - 1) / a * a); }
-
-    // Writes at an offset, growing the buffer with zeros when needed.
-    void put_u8(size_t at, uint8_t v) { put(at, &v, 1); }
-    void put_u16(size_t at, uint16_t v) {
-        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-        put(at, b, 2);
-    }
-    void put_u32(size_t at, uint32_t v) {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        put(at, b, 4);
-    }
-    void put_i32(size_t at, int32_t v) { put_u32(at, static_cast<uint32_t>(v)); }
-    void put_f32(size_t at, float v) {
-        uint32_t b;
-        std::memcpy(&b, &v, 4);
-        put_u32(at, b);
-    }
-    void put(size_t at, const void* p, size_t n) {
-        pad_to(at + n);
-        std::memcpy(bytes.data() + at, p, n);
-    }
-    void put(size_t at, std::span<const uint8_t> b) { put(at, b.data(), b.size()); }
-};
+using test::ByteWriter;
 
 std::vector<uint8_t> bytes_of(std::string_view s);
 
@@ -161,4 +100,4 @@ std::vector<uint8_t> occlusion_block_bytes(std::span<const OcclusionCell> cells,
 std::vector<uint8_t> octant_block_bytes(float cx, float cy, float cz, uint32_t kept,
                                         std::span<const OcclusionMask, 8> masks);
 
-}  // namespace qz::formats::fixture
+}  // namespace qz::formats::testing
