@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 
 namespace qz::formats {
@@ -62,11 +63,7 @@ TEST(MobyInstances, Failures) {
          FormatError::msg("negative moby instance count")},
         {"cut record", cut, FormatError::range("moby instance", 160 + 16 + 120, 120, cut.size())},
     };
-    for (const auto& c : cases) {
-        auto r = read_moby_instance_records(c.file);
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), c.want) << c.what << ": " << r.error().message();
-    }
+    for (const auto& c : cases) expect_outcome(read_moby_instance_records(c.file), c.want, c.what);
 }
 
 TEST(PvarLists, EndAtTheFirstNegativeIndex) {
@@ -189,11 +186,7 @@ TEST(PvarBlocks, FixupFailures) {
         {"negative pointer offset", file_with(kPointers, {{0, -1}}),
          FormatError::msg("pvar 0: negative fixup offset -1")},
     };
-    for (const auto& c : cases) {
-        auto r = read_all_pvar_blocks(c.file);
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), c.want) << c.what << ": " << r.error().message();
-    }
+    for (const auto& c : cases) expect_outcome(read_all_pvar_blocks(c.file), c.want, c.what);
     // Fix-ups naming an absent block are ignored.
     EXPECT_TRUE(read_all_pvar_blocks(file_with(kLinks, {{5, -4}})).ok());
 }

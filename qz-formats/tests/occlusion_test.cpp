@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 
@@ -80,11 +81,7 @@ TEST(Occlusion, ParseFailures) {
         {"masks cut short", cut_masks, FormatError::range("occlusion masks", mask_at, 4 * 128, cut_masks.size())},
         {"z entries past the block", {9, 0, 0, 0, 0, 0, 1, 0, 0}, FormatError::range("u16", 8, 2, 9)},
     };
-    for (const auto& c : cases) {
-        auto r = read_occlusion_masks(c.block);
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), c.want) << c.what;
-    }
+    for (const auto& c : cases) expect_outcome(read_occlusion_masks(c.block), c.want, c.what);
     // A mask offset of 9 is accepted by a 9-byte block.
     EXPECT_TRUE(read_occlusion_masks(std::vector<uint8_t>{9, 0, 0, 0, 0, 0, 0, 0, 0}).ok());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 
 namespace qz::formats {
@@ -19,11 +20,6 @@ ShapeRecord shape(uint8_t fill) {
     ShapeRecord r;
     r.bytes.fill(fill);
     return r;
-}
-
-void expect_error(const FResult<std::vector<PathPoints>>& r, const FormatError& want, const char* what) {
-    ASSERT_FALSE(r.ok()) << what;
-    EXPECT_EQ(r.error(), want) << what;
 }
 
 TEST(Paths, ReadsEveryKind) {
@@ -60,18 +56,18 @@ TEST(Paths, PathFailures) {
         return GameplayBuilder().add(kPaths, s.bytes).build();
     };
     constexpr uint64_t section = 160;
-    expect_error(read_paths(with(8, 0xFFFFFFFF)), FormatError::msg("negative path section field"), "data size");
-    expect_error(read_paths(with(0, 0x80000000)), FormatError::msg("negative path section field"), "count");
-    expect_error(read_paths(with(8, 33)), FormatError::range("path data", section + 32, 33, section + 64), "area");
-    expect_error(read_paths(with(16, 0xFFFFFFFC)), FormatError::msg("spline 0: negative offset"), "offset");
-    expect_error(read_paths(with(32, 0xFFFFFFFF)), FormatError::msg("spline 0: negative point count"), "count");
-    expect_error(read_paths(with(32, 2)), FormatError::range("spline points", 16, 32, 32), "points");
-    expect_error(read_paths(with(16, 30)), FormatError::range("u32", 30, 4, 32), "count past the area");
+    expect_outcome(read_paths(with(8, 0xFFFFFFFF)), FormatError::msg("negative path section field"), "data size");
+    expect_outcome(read_paths(with(0, 0x80000000)), FormatError::msg("negative path section field"), "count");
+    expect_outcome(read_paths(with(8, 33)), FormatError::range("path data", section + 32, 33, section + 64), "area");
+    expect_outcome(read_paths(with(16, 0xFFFFFFFC)), FormatError::msg("spline 0: negative offset"), "offset");
+    expect_outcome(read_paths(with(32, 0xFFFFFFFF)), FormatError::msg("spline 0: negative point count"), "count");
+    expect_outcome(read_paths(with(32, 2)), FormatError::range("spline points", 16, 32, 32), "points");
+    expect_outcome(read_paths(with(16, 30)), FormatError::range("u32", 30, 4, 32), "count past the area");
     ByteWriter no_offsets;
     no_offsets.u32(1).u32(4).u32(4);  // the section ends before its offset words
-    expect_error(read_paths(GameplayBuilder().add(kPaths, no_offsets.bytes).build()),
+    expect_outcome(read_paths(GameplayBuilder().add(kPaths, no_offsets.bytes).build()),
                  FormatError::range("u32", section + 16, 4, section + 12), "offset word");
-    expect_error(read_paths(std::vector<uint8_t>(115)), FormatError::range("u32", 112, 4, 115), "header");
+    expect_outcome(read_paths(std::vector<uint8_t>(115)), FormatError::range("u32", 112, 4, 115), "header");
     EXPECT_TRUE(read_paths(GameplayBuilder().build())->empty());
 }
 
@@ -97,11 +93,7 @@ TEST(Paths, GrindPathAndShapeFailures) {
         {"65536 are accepted, then the offsets must be there", with(0, 65536),
          FormatError::range("u32", 160 + 16 + 32 * 65536, 4, 160 + 96)},
     };
-    for (const auto& c : cases) {
-        auto r = read_grind_paths(c.file);
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), c.want) << c.what;
-    }
+    for (const auto& c : cases) expect_outcome(read_grind_paths(c.file), c.want, c.what);
 
     ByteWriter bad_count;
     bad_count.u32(0xFFFFFFFF).pad_to(16);

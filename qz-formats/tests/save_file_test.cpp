@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 
 namespace qz::formats {
@@ -130,11 +131,7 @@ TEST(SaveFile, ParseFailures) {
         {"level section damaged", save_file_bytes(16, 16, section, save_section_bytes(4, 0, area)),
          FormatError::range("u32", 4, 4, 4)},
     };
-    for (const auto& c : cases) {
-        auto r = parse_save_file(c.file);
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), c.want) << c.what << ": " << r.error().message();
-    }
+    for (const auto& c : cases) expect_outcome(parse_save_file(c.file), c.want, c.what);
     EXPECT_TRUE(parse_save_file(whole).ok());
 }
 
@@ -166,11 +163,7 @@ TEST(SaveSection, Edges) {
         {"chunk data past the area", save_section_bytes(16, 0, overrun), FormatError::range("chunk data", 8, 12, 16)},
         {"short header", std::vector<uint8_t>(6, 0), FormatError::range("u32", 4, 4, 6)},
     };
-    for (const auto& c : cases) {
-        auto r = read_save_section(c.section);
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), c.want) << c.what << ": " << r.error().message();
-    }
+    for (const auto& c : cases) expect_outcome(read_save_section(c.section), c.want, c.what);
 }
 
 TEST(SaveSection, PaddingIsKeptAndLongAreasHaveNoCrc) {

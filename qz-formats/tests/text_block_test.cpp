@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 
 namespace qz::formats {
@@ -53,11 +54,7 @@ TEST(TextBlock, Failures) {
         {"text offset at the size", with(8, 28), FormatError::msg("message text without NUL")},
         {"NUL beyond the size", with(4, 27), FormatError::msg("message text without NUL")},
     };
-    for (const auto& c : cases) {
-        auto r = read_text_block(c.block);
-        ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error(), c.want) << c.what << ": " << r.error().message();
-    }
+    for (const auto& c : cases) expect_outcome(read_text_block(c.block), c.want, c.what);
     // 65,536 entries are allowed (they must then fit, of course).
     ByteWriter big;
     big.u32(65536).u32(0);
