@@ -1,4 +1,5 @@
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 
 #include <algorithm>
 
@@ -63,15 +64,10 @@ std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> b
     return s.bytes;
 }
 
-std::vector<uint8_t> GameplayBuilder::build() const {
-    ByteWriter s;
-    s.pad_to(148);
-    for (const auto& [word, bytes] : sections) {
-        s.align(16);
-        s.put_u32(word, static_cast<uint32_t>(s.size()));
-        s.raw(bytes);
-    }
-    return s.bytes;
+std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_view, std::vector<uint8_t>>> sections) {
+    GameplayWriter w;
+    for (const auto& [name, bytes] : sections) w.set_section(name, bytes);
+    return w.bytes();
 }
 
 std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m) {

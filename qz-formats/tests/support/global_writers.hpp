@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,16 +55,8 @@ std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> b
 
 // ---- gameplay file sections ----
 
-// A gameplay file: the 148-byte header of section offsets, then each section
-// (keyed by its header byte, 0 .. 144) at the next multiple of 16.
-struct GameplayBuilder {
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sections;
-    GameplayBuilder& add(uint32_t header_byte, std::vector<uint8_t> section) {
-        sections.emplace_back(header_byte, std::move(section));
-        return *this;
-    }
-    std::vector<uint8_t> build() const;
-};
+// A gameplay file holding these sections, in this order (by section name).
+std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_view, std::vector<uint8_t>>> sections);
 
 // A 120-byte moby instance record.
 struct MobyInstanceFields {
