@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 
 namespace qz::formats {
 namespace {
@@ -253,16 +254,11 @@ private:
     size_t last_skip_ = 0;
 };
 
-// splitmix64: a small, well-mixed generator for fixture data.
+// Draws for the fixture data; the engine is fully specified, so the data is the same everywhere.
 struct Mix {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
+    std::mt19937_64 engine;
+    uint64_t next() { return engine(); }
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine() % n); }
 };
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -275,7 +271,7 @@ void put16(std::vector<uint8_t>& out, uint32_t v) {
 std::vector<uint8_t> wad_pack(Bytes plain, const WadPackOptions& options) { return Packer(plain, options).run(); }
 
 std::vector<uint8_t> level_like_data(size_t size, uint64_t seed) {
-    Mix rng{seed};
+    Mix rng{std::mt19937_64(seed)};
     std::vector<uint8_t> out;
     out.reserve(size + 8192);
     static constexpr uint32_t palette[8] = {0x80808080, 0x80606060, 0x80404040, 0x80203040,
