@@ -178,6 +178,10 @@ void on_terminate() {
 
 void install_crash_log_hook() {
     namespace fs = std::filesystem;
+    // A second install would save our own handlers as the ones to hand over to.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     if (const auto settings = settings_file_path(); settings && settings->has_parent_path()) {
         const fs::path folder = settings->parent_path();
         g_log_path = (folder / "crash.log").string();

@@ -101,7 +101,7 @@ std::optional<uint64_t> parse_unsigned(std::string_view s, uint64_t max) {
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
         const uint64_t d = static_cast<uint64_t>(c - '0');
-        if (v > (max - d) / 10) return std::nullopt;
+        if (v > max / 10 || (v == max / 10 && d > max % 10)) return std::nullopt;
         v = v * 10 + d;
     }
     return v;

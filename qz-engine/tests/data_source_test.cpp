@@ -7,7 +7,7 @@
 namespace qz::engine {
 namespace {
 
-using namespace qz::engine::testing;
+using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 
 const std::string kHint =
@@ -67,7 +67,7 @@ TEST(DataSource, CommandLineForms) {
     };
     for (const auto& c : cases) {
         const CommandLine cl = parse_command_line(c.args);
-        const std::string what = ::testing::PrintToString(c.args);
+        const std::string what = testing::PrintToString(c.args);
         EXPECT_EQ(cl.usage_error, c.usage) << what;
         EXPECT_EQ(cl.version_json, c.version) << what;
         if (!c.usage && !c.version) {

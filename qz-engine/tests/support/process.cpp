@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace qz::engine::testing {
+namespace qz::engine::test_support {
 
 namespace fs = std::filesystem;
 
@@ -122,4 +122,4 @@ std::string read_file(const fs::path& p) {
     return ss.str();
 }
 
-}  // namespace qz::engine::testing
+}  // namespace qz::engine::test_support

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qz::engine::testing {
+namespace qz::engine::test_support {
 
 // Sets (or, with nullopt, unsets) variables and restores them on exit.
 class ScopedEnv {
@@ -45,4 +45,4 @@ inline std::filesystem::path fresh_dir(const std::string& name) { return fresh_d
 void write_file(const std::filesystem::path& p, const std::string& content);
 std::string read_file(const std::filesystem::path& p);
 
-}  // namespace qz::engine::testing
+}  // namespace qz::engine::test_support
