@@ -60,6 +60,9 @@ private:
     void* context_ = nullptr;
 };
 
+// What the window's runner returns when the window cannot be opened.
+inline constexpr int kWindowOpenFailed = 101;
+
 // Draws one frame: for now the clear colour.
 void render_frame(World& world, GlWindow& window);
 
