@@ -174,6 +174,10 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
         put_u32(lh, 24, 1621);
         put_u32(lh, 28, 1);
     }
+    if (d.occlusion_sectors) {
+        put_u32(lh, 32, 1800);
+        put_u32(lh, 36, d.occlusion_sectors);
+    }
     put_u32(lh, 40, 1630);  // bindata/000
     put_u32(lh, 44, 500);
     put_u32(lh, 328, 1631);  // music/000
@@ -214,6 +218,7 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
     if (d.with_pal) dd_at(image, 1660, filled(2048, 17));
     // A few spare sectors after the last file, as on a real disc.
     dd_at(image, 1700, std::vector<uint8_t>(2048, 0));
+    if (d.occlusion_sectors) dd_at(image, 1800 + d.occlusion_sectors - 1, filled(2048, 18));
     return image;
 }
 

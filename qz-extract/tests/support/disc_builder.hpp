@@ -51,6 +51,9 @@ struct Kep1Disc {
     std::string hud_bank_0 = "WAD";
     uint32_t level_id = 0;
     bool with_pal = true;
+    // A level occlusion file of this many sectors at sector 1800, left as a
+    // hole in the image (so a large file costs no disc space).
+    uint32_t occlusion_sectors = 0;
 };
 // The image; the positions used are fixed (see the builder).
 fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d);
