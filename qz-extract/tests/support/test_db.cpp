@@ -1,6 +1,7 @@
 #include "qz-extract/tests/support/test_db.hpp"
 
-#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "qz-extract/src/commands.hpp"
 #include "qz-extract/src/identify.hpp"
@@ -10,8 +11,10 @@ namespace qz::extract::testing {
 BuildDb db_from_disc(const std::filesystem::path& iso) {
     const EventSink quiet = [](ExtractEvent) {};
     auto t = table_command(iso, {}, 2, quiet);
-    EXPECT_TRUE(t.ok()) << (t.ok() ? "" : t.error().message);
-    if (!t.ok()) return {};
+    if (!t.ok()) {
+        std::fprintf(stderr, "table of the fixture disc failed: %s\n", t.error().message.c_str());
+        std::abort();
+    }
     const DiscIdentity& id = t->identity;
     Build b;
     b.serial = id.serial;
