@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 #include "qz-formats/src/bytes.hpp"
 #include "qz-formats/src/level_header.hpp"
 #include "qz-formats/src/text_format.hpp"
@@ -348,7 +349,7 @@ bool is_pal_variant(std::string_view p) {
     if (starts("global/mpegs/") && ends(".bin") && p.size() > 17) {
         const std::string_view num = p.substr(13, p.size() - 17);
         if (num.find('/') == std::string_view::npos) {
-            if (const auto n = parse_plus_decimal(num)) {
+            if (const auto n = qz::parse_unsigned(num)) {
                 const uint64_t v = *n;
                 if ((v >= 21 && v <= 39) || (v >= 52 && v <= 62) || (v >= 75 && v <= 79) || (v >= 84 && v <= 87))
                     return true;
