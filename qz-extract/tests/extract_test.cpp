@@ -526,3 +526,37 @@ TEST(Program, JsonLinesOfWholeRuns) {
 
 }  // namespace
 }  // namespace qz::extract
+
+namespace qz::extract {
+namespace {
+
+using namespace testing;
+
+// The game program takes the folder that the tool wrote.
+TEST(Program, GameAcceptsTheExtractedFolder) {
+    const fs::path dir = fresh_dir("program-game-accepts");
+    const fs::path iso = make_kep1_disc(dir, {});
+    const BuildDb db = db_from_disc(iso);
+    const fs::path out = dir / "data";
+    auto r = extract_command(iso, out, db, {}, [](ExtractEvent) {});
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    const std::string cmd = "cd '" + dir.string() +
+                            "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "
+                            "QZ_DATA_DIR= QZ_EXTRACTED= QZ_ISO= timeout 60 '" +
+                            std::string(QZ_BINARY_DIR) + "/bin/quelm' --data-dir '" + out.string() +
+                            "' >game.out 2>game.err";
+    const int raw = std::system(cmd.c_str());
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const std::string said = read_file(dir / "game.out");
+    EXPECT_NE(said.find(fmt::format("data: {} (--data-dir; disc SCUS_010.01, data_format 1, extractor 0.3.9, {} files)",
+                                    out.string(), r->files)),
+              std::string::npos)
+        << said << read_file(dir / "game.err");
+    // 2, 3 and 4 are the game's refusals of a data folder.
+    EXPECT_NE(status, 2);
+    EXPECT_NE(status, 3);
+    EXPECT_NE(status, 4);
+}
+
+}  // namespace
+}  // namespace qz::extract
