@@ -193,7 +193,9 @@ void WindowPlugin::build(App& app) {
         auto window = std::move(opened).value();
         world.insert_resource(window->renderer().limits());
         while (!world.has_resource<AppExit>()) {
-            world.insert_resource(window->primary_monitor());
+            const PrimaryMonitor monitor = window->primary_monitor();
+            const PrimaryMonitor* known = world.resource<PrimaryMonitor>();
+            if (!known || known->refresh_millihertz != monitor.refresh_millihertz) world.insert_resource(monitor);
             if (window->poll_events(*world.resource_bypass_change<InputEvents>())) world.insert_resource(AppExit{0});
             refresh_primary_window(world, *window);
             a.update();

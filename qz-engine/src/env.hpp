@@ -10,20 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "qz-formats/src/utf8.hpp"
+
 namespace qz::engine {
 
-bool valid_utf8(std::string_view s);
-// Invalid sequences become U+FFFD, as a lossy conversion of OS text.
-std::string utf8_lossy(std::string_view s);
-// Trims Unicode white space at both ends (the input must be valid UTF-8).
-std::string_view trim_ws(std::string_view s);
-std::string_view trim_ws_start(std::string_view s);
-
-// "+12" and "12" read as 12; empty, a lone sign, "-", other characters or a
-// value above `max` read as nothing. The text is taken as it stands.
-std::optional<uint64_t> parse_unsigned(std::string_view s, uint64_t max = UINT64_MAX);
-// As parse_unsigned, with a leading "-" allowed, within [min, max].
-std::optional<int64_t> parse_signed(std::string_view s, int64_t min, int64_t max);
+using qz::parse_signed;
+using qz::parse_unsigned;
+using qz::trim_ws;
+using qz::trim_ws_start;
+using qz::utf8_lossy;
+using qz::valid_utf8;
 
 // The variable as text: nothing when unset or not valid UTF-8.
 std::optional<std::string> env_text(const char* name);

@@ -45,7 +45,9 @@ TEST(Env, NumberAndTextHelpers) {
     EXPECT_EQ(parse_unsigned(" 1"), std::nullopt) << "callers trim; the parser does not";
     EXPECT_EQ(parse_signed("-0", -5, 5), 0);
     EXPECT_EQ(parse_signed("-6", -5, 5), std::nullopt);
-    EXPECT_EQ(utf8_lossy("a\xff" "b\xe2\x82"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+    // One replacement character per maximal invalid part.
+    EXPECT_EQ(utf8_lossy("a\xff" "b\xe2\x82"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_lossy("\xe2\x28\xa1"), "\xEF\xBF\xBD(\xEF\xBF\xBD");
     EXPECT_TRUE(valid_utf8("\xc3\xa9\xf0\x9f\x98\x80"));
     EXPECT_FALSE(valid_utf8("\xed\xa0\x80")) << "surrogates are not UTF-8";
     EXPECT_FALSE(valid_utf8("\xc0\x80")) << "overlong forms are not UTF-8";

@@ -1,4 +1,5 @@
-#include "qz-formats/src/pvar_block.hpp"
+// The private-variable block reader of the gameplay file.
+#include "qz-formats/src/gameplay.hpp"
 
 #include <gtest/gtest.h>
 
