@@ -188,7 +188,7 @@ void WindowPlugin::build(App& app) {
         auto opened = GlWindow::open(*world.resource<WindowSettings>());
         if (!opened) {
             std::fprintf(stderr, "Error: %s\n", opened.error().debug().c_str());
-            return 1;
+            return kWindowOpenFailed;
         }
         auto window = std::move(opened).value();
         world.insert_resource(window->renderer().limits());

@@ -91,6 +91,9 @@ private:
     PrimaryWindow applied_;
 };
 
+// What the window's runner returns when the window cannot be opened.
+inline constexpr int kWindowOpenFailed = 101;
+
 // Draws one frame: every camera (see camera.hpp), then the window's
 // contents go to its back buffer and the frame's captures are delivered.
 // Without cameras the window shows the clear colour.
