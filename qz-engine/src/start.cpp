@@ -138,8 +138,9 @@ int quelm_main(int argc, char** argv) {
     config.threads = task_pool_threads();
     app.add_plugin<DefaultPlugins>(config);
     add_program_plugins(app, *load, kep2);
-    app.run();
-    return 0;
+    // The application's own exit value does not matter; a window that could
+    // not be opened is a failed start, not a normal end.
+    return app.run() == kWindowOpenFailed ? 1 : 0;
 }
 
 }  // namespace qz::engine
