@@ -6,7 +6,7 @@
 
 namespace qz::extract {
 
-std::string display(const std::filesystem::path& p) { return utf8_lossy(p.native()); }
+std::string display(const std::filesystem::path& p) { return qz::utf8_lossy(p.native()); }
 
 std::string quote_arg(std::string_view s) {
     std::string out = "\"";
