@@ -126,8 +126,6 @@ Ps2Mat34 moby_rotation_matrix(const Ps2Vec& rotation, uint32_t flags) {
     return m;
 }
 
-bool is_wad(Bytes bytes) { return bytes.size() >= 16 && bytes[0] == 'W' && bytes[1] == 'A' && bytes[2] == 'D'; }
-
 void copy_mat4(Ps2Mat4& destination, const Ps2Mat4& source) {
     for (size_t row = 0; row < 4; ++row) destination[row] = source[row];
 }

@@ -15,6 +15,7 @@
 #include "qz-formats/src/moby_packet.hpp"
 #include "qz-formats/src/ps2_float.hpp"
 #include "qz-formats/src/ps2_vec.hpp"
+#include "qz-formats/src/wad.hpp"  // is_wad, for the class blobs
 
 namespace qz::formats {
 
@@ -61,7 +62,6 @@ FResult<std::vector<std::optional<MobySequence>>> parse_moby_sequences(Bytes dat
 // the first three lanes of row 1 (a zero becomes +0).
 Ps2Mat34 moby_rotation_matrix(const Ps2Vec& rotation, uint32_t flags);
 
-bool is_wad(Bytes bytes);
 void copy_mat4(Ps2Mat4& destination, const Ps2Mat4& source);
 
 // The optional image of a level core at `image_offset`.

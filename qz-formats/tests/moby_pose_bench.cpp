@@ -28,7 +28,7 @@ MobyBindPose forty_joint_class() {
                 const int16_t a = static_cast<int16_t>(1000 * (j % 7) + 300 * f + 2000 * s);
                 fs.quats.push_back({a, static_cast<int16_t>(-a / 2), 1200, 30000});
             }
-            fs.scales = {{4096 + 100 * f, 4096, 4096, 3, 0x80}, {5000, 5000, 4096, 7, 0x00}};
+            fs.scales = {{static_cast<uint16_t>(4096 + 100 * f), 4096, 4096, 3, 0x80}, {5000, 5000, 4096, 7, 0x00}};
             fs.translations = {{10, 20, 30, 0}, {static_cast<int16_t>(5 * f), 0, -4, 12}};
             seq.frames.push_back(*read_moby_frame(test::encode_frame(fs), 0));
         }

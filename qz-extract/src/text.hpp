@@ -1,0 +1,33 @@
+// Small text helpers of the tool's messages.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qz-formats/src/utf8.hpp"
+
+namespace qz::extract {
+
+
+// A path in its display form (lossy UTF-8 of the native bytes).
+std::string display(const std::filesystem::path& p);
+
+// "\"word\"" with inner double quotes and backslashes escaped by a backslash.
+std::string quote_arg(std::string_view s);
+
+// Removes C0 and C1 control characters and DEL, so that text from a disc or
+// the command line cannot move the cursor or recolour a terminal.
+std::string strip_controls(std::string_view s);
+
+// The shortest decimal text that reads back as the same double, without an
+// exponent and without a fraction for a whole value (364, 363.9999990463257).
+std::string shortest(double v);
+
+// Bytes in MiB as a double.
+inline double mib(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+}  // namespace qz::extract
+
