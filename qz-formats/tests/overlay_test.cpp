@@ -13,16 +13,11 @@ namespace {
 
 using testing::OverlaySectionSpec;
 
-std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i);
-    return v;
-}
 
 const std::vector<OverlaySectionSpec> kThree = {
-    {0x100000, pattern(16, 0x10), 1},
-    {0x100008, pattern(12, 0x40), 8},  // overlaps the first; hidden from the owned lookups
-    {0x200000, pattern(8, 0x80), 1},
+    {0x100000, testing::counting_bytes(16, 0x10), 1},
+    {0x100008, testing::counting_bytes(12, 0x40), 8},  // overlaps the first; hidden from the owned lookups
+    {0x200000, testing::counting_bytes(8, 0x80), 1},
 };
 
 TEST(Overlay, SectionsOfBothForms) {

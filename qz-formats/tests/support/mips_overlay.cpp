@@ -174,7 +174,8 @@ draw_fonts:
     lw $ra, 0($sp)
     jr $ra
     addiu $sp, $sp, 16
-twin:
+)";
+    const char* twin_body = R"(
     addiu $sp, $sp, -16
     lui $t3, %hi(twin_table)
     lw $v0, %lo(twin_table)($t3)
@@ -182,16 +183,8 @@ twin:
     jr $ra
     addiu $sp, $sp, 16
 )";
-    if (l.twin_copy) {
-        s += R"(twin_copy:
-    addiu $sp, $sp, -16
-    lui $t3, %hi(twin_table)
-    lw $v0, %lo(twin_table)($t3)
-    andi $v0, $v0, 0xff
-    jr $ra
-    addiu $sp, $sp, 16
-)";
-    }
+    s += std::string("twin:") + twin_body;
+    if (l.twin_copy) s += std::string("twin_copy:") + twin_body;
     s += R"(callback:
     addiu $sp, $sp, -16
     xori $v0, $a0, 0x55
