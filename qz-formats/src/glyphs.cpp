@@ -9,11 +9,6 @@
 namespace qz::formats {
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 bool is_jal(uint32_t w) { return (w & 0xFC000000) == 0x0C000000; }
 
 std::string slot_text(const std::optional<uint32_t>& s) {
@@ -27,7 +22,7 @@ FResult<std::array<uint32_t, 3>> find_glyph_table(std::span<const OverlaySection
     for (const auto& section : sections) {
         if (section.word != 1 || section.data.size() < 4) continue;
         const size_t n = section.data.size() / 4;
-        auto word = [&](size_t i) { return le32(section.data.data() + 4 * i); };
+        auto word = [&](size_t i) { return read_u32_at(section.data, 4 * i).value(); };  // i < n
         for (size_t c = 1; c < n; ++c) {
             const uint32_t w = word(c);
             const uint32_t font = w & 0xFFFF;
