@@ -1,0 +1,70 @@
+#include "qz-formats/src/occlusion_words.hpp"
+
+#include <cstring>
+
+namespace qz::formats {
+
+OcclusionWords occlusion_words(const std::optional<OcclusionMappings>& mappings, std::span<const Tfrag> tfrags,
+                               std::span<const uint32_t> tie_keys, std::span<const MobyInstanceBytes> mobys) {
+    OcclusionWords out;
+    out.tfrags.assign(tfrags.size(), kUnmappedOcclusionWord);
+    out.ties.assign(tie_keys.size(), kUnmappedOcclusionWord);
+    out.mobys.assign(mobys.size(), kUnmappedOcclusionWord);
+    if (!mappings) return out;
+    const OcclusionMappings& m = *mappings;
+
+    // Tfrags match only pair by pair, in order; no search is made.
+    bool tfrags_match = tfrags.size() == m.tfrags.size();
+    for (size_t i = 0; tfrags_match && i < tfrags.size(); ++i)
+        tfrags_match = m.tfrags[i].key == static_cast<int32_t>(tfrags[i].header.occlusion_key());
+    if (tfrags_match) {
+        for (size_t i = 0; i < tfrags.size(); ++i) out.tfrags[i] = occlusion_word(m.tfrags[i].bit);
+    } else {
+        out.tfrag_fallback = true;
+    }
+
+    bool ties_match = tie_keys.size() == m.ties.size();
+    for (size_t i = 0; ties_match && i < tie_keys.size(); ++i)
+        ties_match = (static_cast<uint32_t>(m.ties[i].key) & 0xffff) == (tie_keys[i] & 0xffff);
+    if (ties_match) {
+        for (size_t i = 0; i < tie_keys.size(); ++i) out.ties[i] = occlusion_word(m.ties[i].bit);
+        out.ties_in_order = true;
+    } else {
+        for (size_t i = 0; i < tie_keys.size(); ++i) {
+            const int64_t key = tie_keys[i] & 0xffff;
+            const OcclusionPair* hit = nullptr;
+            for (const auto& p : m.ties)
+                if (p.key == key) {
+                    hit = &p;
+                    break;
+                }
+            if (hit) {
+                out.ties[i] = occlusion_word(hit->bit);
+            } else {
+                ++out.unmapped_ties;
+            }
+        }
+    }
+
+    for (size_t i = 0; i < mobys.size(); ++i) {
+        int32_t excluded;
+        std::memcpy(&excluded, mobys[i].data() + 92, 4);
+        if (excluded != 0) continue;
+        int16_t key;
+        std::memcpy(&key, mobys[i].data() + 12, 2);
+        const OcclusionPair* hit = nullptr;
+        for (const auto& p : m.mobys)
+            if (p.key == static_cast<int32_t>(key)) {
+                hit = &p;
+                break;
+            }
+        if (hit) {
+            out.mobys[i] = occlusion_word(hit->bit);
+        } else {
+            ++out.unmapped_mobys;
+        }
+    }
+    return out;
+}
+
+}  // namespace qz::formats
