@@ -1,5 +1,7 @@
 #include "qz-formats/tests/support/world_writers.hpp"
 
+#include <algorithm>
+
 namespace qz::formats::world_test {
 
 std::vector<uint8_t> gameplay_file(std::initializer_list<GameplaySection> sections, size_t header_bytes) {
@@ -16,6 +18,163 @@ std::vector<uint8_t> gameplay_file(std::initializer_list<GameplaySection> sectio
 std::vector<uint8_t> counted_section(uint32_t count, std::span<const uint8_t> records) {
     ByteWriter w;
     w.u32(count).zeros(12).append(records);
+    return w.bytes;
+}
+
+}  // namespace qz::formats::world_test
+
+namespace qz::formats::world_test {
+
+BuiltTiePacket build_tie_packet(const TiePacketSpec& spec) {
+    const size_t dinky = spec.dinky_single + spec.dinky_double;
+    const size_t fat = spec.fat_single + spec.fat_double;
+    const size_t nvert = dinky + fat;
+    auto is_double = [&](size_t v) {
+        return (v < dinky) ? v >= spec.dinky_single : (v - dinky) >= spec.fat_single;
+    };
+
+    // Lay out the GS packet.
+    std::vector<std::vector<uint16_t>> uses(nvert);
+    std::vector<int32_t> dest, src;
+    std::vector<std::array<uint8_t, 4>> entries;
+    uint32_t pos = 0;
+    size_t blocks = 0;
+    for (const auto& s : spec.strips) {
+        // Block 0 always opens the packet, at position 0.
+        if (s.texture_before >= 0 || blocks == 0) {
+            if (blocks > 0) dest.push_back(static_cast<int32_t>(pos));
+            src.push_back(std::max(s.texture_before, 0) * 0x50);
+            pos += 6;
+            ++blocks;
+        }
+        entries.push_back({static_cast<uint8_t>(s.vertices.size()), 0, static_cast<uint8_t>(pos), s.winding});
+        for (size_t j = 0; j < s.vertices.size(); ++j) uses.at(s.vertices[j]).push_back(uint16_t(pos + 1 + 3 * j));
+        pos += 1 + 3 * static_cast<uint32_t>(s.vertices.size());
+    }
+    if (blocks == 0) src.push_back(0);  // block 0 is always placed
+    while (dest.size() < 4) dest.push_back(0);
+    while (src.size() < 4) src.push_back(0);
+
+    ByteWriter w;
+    for (int32_t d : dest) w.i32(d);
+    for (int32_t s : src) w.i32(s);
+    const size_t dinky_s = spec.dinky_single >= 4 ? spec.dinky_single - 4 : 0;
+    auto slot_of = [&](size_t v, size_t k) -> uint16_t {
+        return k < uses[v].size() ? uses[v][k] : uint16_t(0x3f0 + (v % 8));
+    };
+    const uint8_t m4 = dinky ? static_cast<uint8_t>(slot_of(dinky_s, 0)) : 0;
+    const uint8_t m5 = spec.dinky_double ? static_cast<uint8_t>(slot_of(dinky - 3, 0)) : 0;
+    const uint8_t m6 = fat ? static_cast<uint8_t>(slot_of(dinky + spec.fat_single - 1, 0)) : 0;
+    const uint8_t m7 = fat ? static_cast<uint8_t>(slot_of(nvert - 1, 0)) : 0;
+    w.u8(spec.dinky_double == 0).u8(fat == 0).u8(0).u8(entries.size());
+    w.u8(m4).u8(m5).u8(m6).u8(m7).u8(0).u8(0).u8(dinky).u8(fat);
+    for (const auto& e : entries) w.raw({e[0], e[1], e[2], e[3]});
+    w.align(16);
+    const size_t control_qwords = w.size() / 16 - 2;
+    const size_t vq = w.size() / 16;
+    for (size_t v = 0; v < nvert; ++v) {
+        const int16_t iv = static_cast<int16_t>(v);
+        const uint16_t s1 = slot_of(v, 0), s2 = is_double(v) ? slot_of(v, 1) : 0;
+        if (v < dinky) {
+            w.i16(iv).i16(2 * iv).i16(3 * iv).u16(s1).u16(64 * v).u16(128 * v).u16(7).u16(s2);
+        } else {
+            w.i16(-iv).i16(1).i16(0).u16(s1).i16(iv).i16(2 * iv).i16(3 * iv).u16(0);
+            w.u16(64 * v).u16(128 * v).u16(7).u16(s2);
+        }
+    }
+    w.align(16);
+    const size_t vert_size = w.size() / 16 - vq;
+    const size_t cq = w.size() / 16;
+    const size_t c = (dinky + 3) / 4;
+    std::vector<uint8_t> colours(std::max(dinky, 4 * (c + fat)), 0);
+    for (size_t i = 0; i < dinky; ++i) colours[i] = static_cast<uint8_t>(10 + i);
+    for (size_t j = 0; j < fat; ++j) {
+        colours[4 * (c + j)] = static_cast<uint8_t>(20 + j);
+        colours[4 * (c + j) + 1] = static_cast<uint8_t>(30 + j);
+        colours[4 * (c + j) + 2] = static_cast<uint8_t>(40 + j);
+    }
+    colours.resize((colours.size() + 3) / 4 * 4, 0);
+    const size_t colour_words = colours.size() / 4;
+    w.append(colours);
+    w.pad_to(cq * 16 + ((4 * colour_words + 12) & ~size_t{15}));
+    w.append(colours);  // colour indices B: stored, never interpreted
+    w.align(16);
+    const size_t sq = w.size() / 16;
+    w.fill(16, 0x5a);  // one qword of slot table
+    w.align(16);
+
+    BuiltTiePacket out;
+    out.bytes = w.bytes;
+    ByteWriter h;
+    h.i32(0).u16(blocks == 0 ? 1 : blocks).u8(0).u8(control_qwords).u8(vq).u8(vert_size).u8(cq);
+    h.u8(colour_words).u8(sq).u8(1).u16(0);
+    std::copy(h.bytes.begin(), h.bytes.end(), out.header.begin());
+    return out;
+}
+
+std::vector<uint8_t> build_tie_class(const TieClassSpec& spec) {
+    ByteWriter w;
+    w.zeros(128);
+    for (size_t i = 0; i < spec.extension_bytes; ++i) w.u8(0xe0 + i);
+    size_t normals_at = 0;
+    if (!spec.packed) {
+        normals_at = w.size();
+        for (int k = 0; k < 64; ++k) w.i16(k * 100).i16(-k).i16(32767 - k).i16(0x7777);
+    }
+    std::array<size_t, 3> tables{};
+    for (size_t lod = 0; lod < 3; ++lod) {
+        const auto& packets = spec.lods[lod];
+        if (packets.empty()) continue;
+        w.align(16);
+        tables[lod] = w.size();
+        const size_t first_packet = tables[lod] + 16 * packets.size();
+        size_t at = first_packet;
+        for (const auto& p : packets) {
+            std::array<uint8_t, 16> h = p.header;
+            const uint32_t rel = static_cast<uint32_t>(at - tables[lod]);
+            for (int i = 0; i < 4; ++i) h[i] = static_cast<uint8_t>(rel >> (8 * i));
+            w.append(h);
+            at += p.bytes.size();
+        }
+        for (const auto& p : packets) w.append(p.bytes);
+    }
+    w.align(16);
+    const size_t ad_gifs_at = w.size();
+    for (size_t k = 0; k < spec.ad_gifs; ++k) w.fill(80, static_cast<uint8_t>(k + 1));
+
+    auto cnt = [&](size_t lod) { return static_cast<uint8_t>(spec.lods[lod].size()); };
+    if (!spec.packed) {
+        for (size_t lod = 0; lod < 3; ++lod) w.put_u32(4 * lod, static_cast<uint32_t>(tables[lod]));
+        w.put_u32(12, static_cast<uint32_t>(normals_at));
+        w.put_f32(16, 100), w.put_f32(20, 200), w.put_f32(24, 300);
+        for (size_t lod = 0; lod < 3; ++lod) w.put_u8(32 + lod, cnt(lod));
+        w.put_u8(35, spec.ad_gifs);
+        w.put_u32(44, static_cast<uint32_t>(ad_gifs_at));
+        for (size_t i = 0; i < 4; ++i) w.put_f32(48 + 4 * i, spec.bsphere[i]);
+        w.put_f32(64, spec.scale);
+    } else {
+        for (size_t lod = 0; lod < 3; ++lod) w.put_u32(4 * lod, static_cast<uint32_t>(tables[lod]));
+        for (size_t lod = 0; lod < 3; ++lod) w.put_u8(12 + lod, cnt(lod));
+        w.put_u8(15, spec.ad_gifs);
+        w.put_f32(16, 100), w.put_f32(20, 200), w.put_f32(24, 300);
+        w.put_u32(28, static_cast<uint32_t>(ad_gifs_at));
+        w.put_u16(32, 0xbeef);
+        w.put_u32(52, 0xdeadbeef);  // a normals offset the packed layout never follows
+        w.put_f32(64, spec.scale);
+        w.put_u32(68, 0x68686868);
+        w.put_u32(72, 0x72727272);
+        for (size_t i = 0; i < 4; ++i) w.put_f32(80 + 4 * i, spec.bsphere[i]);
+    }
+    return w.bytes;
+}
+
+std::vector<uint8_t> tie_instance_record(int32_t o_class, const std::array<float, 16>& matrix, uint16_t light_word,
+                                         uint16_t ambient) {
+    ByteWriter w;
+    w.i32(o_class).u32(0x44444444).u32(8).i32(-1);
+    for (float f : matrix) w.f32(f);
+    for (int k = 0; k < 64; ++k) w.u16(ambient ? ambient : static_cast<uint16_t>(k));
+    w.u32(0xabcd0000u | light_word).i32(1234).u32(0xaaaa).u32(0xbbbb);
     return w.bytes;
 }
 
