@@ -1,0 +1,135 @@
+#include "platform/src/world.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "platform/src/schedule.hpp"
+
+namespace qz::platform {
+
+std::string to_string(Entity e) { return fmt::format("{}v{}", e.index, e.generation); }
+
+size_t detail::next_type_id() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+// ---- Commands
+
+Entity Commands::spawn() { return world_->spawn(); }
+
+void Commands::despawn(Entity e) {
+    on_entity(e, "despawn", [e](World& w) { w.despawn(e); });
+}
+
+void Commands::set_parent(Entity child, Entity parent) {
+    add([child, parent](World& w) {
+        if (!w.alive(child) || !w.alive(parent)) {
+            std::fprintf(stderr, "commands: set_parent skipped: entity %s or %s is gone\n", to_string(child).c_str(),
+                         to_string(parent).c_str());
+            return;
+        }
+        w.set_parent(child, parent);
+    });
+}
+
+void Commands::on_entity(Entity e, const char* what, std::function<void(World&)> edit) {
+    add([e, what, edit = std::move(edit)](World& w) {
+        if (!w.alive(e)) {
+            std::fprintf(stderr, "commands: %s skipped: entity %s is gone\n", what, to_string(e).c_str());
+            return;
+        }
+        edit(w);
+    });
+}
+
+void Commands::apply() {
+    // Edits may queue further edits; those run after the current batch.
+    while (!queue_.empty()) {
+        auto batch = std::move(queue_);
+        queue_.clear();
+        for (auto& edit : batch) edit(*world_);
+    }
+}
+
+// ---- World
+
+World::World() : commands_(*this), schedules_(std::make_unique<Schedules>()) {}
+World::~World() = default;
+
+Entity World::spawn() {
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(generations_.size());
+        generations_.push_back(0);
+        live_.push_back(false);
+    }
+    live_[index] = true;
+    ++alive_count_;
+    return Entity{index, generations_[index]};
+}
+
+bool World::alive(Entity e) const {
+    return e.index < generations_.size() && live_[e.index] && generations_[e.index] == e.generation;
+}
+
+void World::require_alive(Entity e, const char* what) const {
+    if (!alive(e)) {
+        std::fprintf(stderr, "internal error: insert of %s into entity %s, which does not exist\n", what,
+                     to_string(e).c_str());
+        std::abort();
+    }
+}
+
+void World::detach_from_parent(Entity child) {
+    auto* p = get<Parent>(child);
+    if (!p) return;
+    if (auto* c = get<Children>(p->entity)) std::erase(c->entities, child);
+    remove<Parent>(child);
+}
+
+void World::set_parent(Entity child, Entity parent) {
+    require_alive(child, "Parent");
+    require_alive(parent, "Children");
+    detach_from_parent(child);
+    insert(child, Parent{parent});
+    auto* c = get<Children>(parent);
+    if (!c) c = &insert(parent, Children{});
+    c->entities.push_back(child);
+}
+
+void World::remove_parent(Entity child) {
+    if (alive(child)) detach_from_parent(child);
+}
+
+bool World::despawn(Entity e) {
+    if (!alive(e)) return false;
+    detach_from_parent(e);
+    // Depth first, children before their parent; a copy because the list shrinks.
+    if (auto* c = get<Children>(e)) {
+        std::vector<Entity> kids = c->entities;
+        for (Entity k : kids) {
+            if (auto* kp = get<Parent>(k)) {
+                if (kp->entity == e) remove<Parent>(k);
+            }
+            despawn(k);
+        }
+    }
+    for (auto& s : stores_)
+        if (s) s->remove(e.index);
+    live_[e.index] = false;
+    ++generations_[e.index];
+    free_.push_back(e.index);
+    --alive_count_;
+    return true;
+}
+
+void World::run_schedule(const std::string& name) { schedules_->run(name, *this); }
+
+}  // namespace qz::platform

@@ -1,0 +1,227 @@
+#include "platform/src/app.hpp"
+
+#include <gtest/gtest.h>
+
+namespace qz::platform {
+namespace {
+
+using Log = std::vector<std::string>;
+
+SystemFn note(Log& log, std::string what) {
+    return [&log, what](World&) { log.push_back(what); };
+}
+
+TEST(Schedule, OrdersByConstraintsThenByInsertion) {
+    struct Case {
+        const char* what;
+        std::function<void(Schedule&, Log&)> add;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"insertion order when unconstrained",
+         [](Schedule& s, Log& l) {
+             for (auto n : {"c", "a", "b"}) s.add(make_system(n, note(l, n)));
+         },
+         {"c", "a", "b"}},
+        {"after moves a system behind its target only",
+         [](Schedule& s, Log& l) {
+             s.add(make_system("x", note(l, "x")).after("z"));
+             s.add(make_system("y", note(l, "y")));
+             s.add(make_system("z", note(l, "z")));
+         },
+         {"y", "z", "x"}},
+        {"before of a set puts the system ahead of every member",
+         [](Schedule& s, Log& l) {
+             s.add(make_system("m1", note(l, "m1")).in_set("S"));
+             s.add(make_system("free", note(l, "free")));
+             s.add(make_system("m2", note(l, "m2")).in_set("S"));
+             s.add(make_system("early", note(l, "early")).before("S"));
+         },
+         {"free", "early", "m1", "m2"}},
+        {"set constraints apply to all members",
+         [](Schedule& s, Log& l) {
+             s.configure_set(make_set("Late").after("Early"));
+             s.add(make_system("l1", note(l, "l1")).in_set("Late"));
+             s.add(make_system("e1", note(l, "e1")).in_set("Early"));
+             s.add(make_system("l2", note(l, "l2")).in_set("Late"));
+             s.add(make_system("e2", note(l, "e2")).in_set("Early"));
+         },
+         {"e1", "e2", "l1", "l2"}},
+        {"a constraint naming nothing here is ignored",
+         [](Schedule& s, Log& l) {
+             s.add(make_system("a", note(l, "a")).after("not_in_this_app"));
+             s.add(make_system("b", note(l, "b")).before("a"));
+         },
+         {"b", "a"}},
+    };
+    for (const auto& c : cases) {
+        World w;
+        Log log;
+        auto& s = w.schedules().get_or_add("S");
+        c.add(s, log);
+        w.run_schedule("S");
+        EXPECT_EQ(log, c.expected) << c.what;
+        EXPECT_EQ(s.order(), c.expected) << c.what;
+    }
+}
+
+TEST(Schedule, RunConditionsOfSystemsAndSets) {
+    World w;
+    Log log;
+    bool set_on = false, sys_on = true;
+    auto& s = w.schedules().get_or_add("S");
+    s.configure_set(make_set("Gated").run_if([&](World&) { return set_on; }));
+    s.add(make_system("gated", note(log, "gated")).in_set("Gated"));
+    s.add(make_system("own", note(log, "own")).run_if([&](World&) { return sys_on; }));
+    s.add(make_system("both", note(log, "both")).in_set("Gated").run_if([&](World&) { return sys_on; }));
+    w.run_schedule("S");
+    set_on = true;
+    w.run_schedule("S");
+    sys_on = false;
+    w.run_schedule("S");
+    EXPECT_EQ(log, (Log{"own", "gated", "own", "both", "gated"}));
+}
+
+TEST(ScheduleDeath, CycleStopsWithTheSystemsNamed) {
+    EXPECT_DEATH(
+        {
+            World w;
+            auto& s = w.schedules().get_or_add("S");
+            s.add(make_system("a", [](World&) {}).after("b"));
+            s.add(make_system("b", [](World&) {}).after("a"));
+            w.run_schedule("S");
+        },
+        "ordering cycle among: a, b");
+}
+
+struct Named : Plugin {
+    Named(std::string n, Log& l) : n_(std::move(n)), log_(l) {}
+    std::string name() const override { return n_; }
+    void build(App&) override { log_.push_back("build " + n_); }
+    void finish(App&) override { log_.push_back("finish " + n_); }
+    std::string n_;
+    Log& log_;
+};
+
+TEST(App, PluginsBuildAtOnceAndFinishInOrderBeforeTheFirstFrame) {
+    Log log;
+    App app;
+    app.add_plugin<Named>("A", log);
+    app.add_plugin<Named>("B", log);
+    EXPECT_TRUE(app.has_plugin("A"));
+    EXPECT_FALSE(app.has_plugin("C"));
+    app.add_system(schedule::Startup, make_system("startup", note(log, "startup")));
+    app.update();
+    app.update();
+    EXPECT_EQ(log, (Log{"build A", "build B", "finish A", "finish B", "startup"}));
+    EXPECT_EQ(app.plugin_names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_DEATH(app.add_plugin<Named>("A", log), "plug-in A added twice");
+}
+
+TEST(App, FrameRunsTheStandardSchedulesInOrder) {
+    App app;
+    Log log;
+    for (const auto* s : {&schedule::Last, &schedule::PostUpdate, &schedule::Update, &schedule::AfterFixedMainLoop,
+                          &schedule::FixedUpdate, &schedule::PreUpdate, &schedule::First, &schedule::PostStartup,
+                          &schedule::Startup})
+        app.add_system(*s, make_system("note", note(log, *s)));
+    app.insert_resource(TimeUpdateStrategy{TimeUpdateStrategy::Mode::FixedSteps, 2});
+    app.update();
+    EXPECT_EQ(log, (Log{"Startup", "PostStartup", "First", "PreUpdate", "FixedUpdate", "FixedUpdate",
+                        "AfterFixedMainLoop", "Update", "PostUpdate", "Last"}));
+    log.clear();
+    app.world().resource_mut<TimeUpdateStrategy>()->steps = 0;
+    app.update();
+    EXPECT_EQ(log, (Log{"First", "PreUpdate", "AfterFixedMainLoop", "Update", "PostUpdate", "Last"}));
+}
+
+TEST(App, NamedScheduleRunsOnlyOnDemandFromASystem) {
+    App app;
+    Log log;
+    app.add_schedule("Custom");
+    app.add_system("Custom", make_system("inner", note(log, "inner")));
+    app.add_system(schedule::Update, make_system("outer", [&](World& w) {
+        log.push_back("outer");
+        w.run_schedule("Custom");
+    }));
+    app.update();
+    EXPECT_EQ(log, (Log{"outer", "inner"}));
+}
+
+// Fixed steps per frame under the automatic strategy, driven by a manual clock.
+TEST(App, AutomaticStrategyRunsTheFixedStepAsOftenAsTimeAllows) {
+    App app;
+    ManualClock clock;
+    app.set_clock(clock.clock());
+    int steps = 0;
+    app.add_system(schedule::FixedUpdate, make_system("count", [&](World&) { ++steps; }));
+    const std::chrono::microseconds frames[] = {
+        std::chrono::microseconds(0),       // first frame: no elapsed time
+        std::chrono::microseconds(16'667),  // one step
+        std::chrono::microseconds(8'334),   // half a step: none yet
+        std::chrono::microseconds(8'334),   // the other half: one
+        std::chrono::microseconds(50'001),  // three
+        std::chrono::seconds(2),            // capped at 250 ms: fifteen
+    };
+    std::vector<int> per_frame;
+    for (auto d : frames) {
+        clock.advance(d);
+        steps = 0;
+        app.update();
+        per_frame.push_back(steps);
+    }
+    EXPECT_EQ(per_frame, (std::vector<int>{0, 1, 0, 1, 3, 15}));
+    EXPECT_EQ(app.world().resource<FixedTime>()->steps_run, 20u);
+}
+
+TEST(App, FixedStepsStrategyAdvancesVirtualTimeByWholeSteps) {
+    App app;
+    ManualClock clock;
+    app.set_clock(clock.clock());
+    app.insert_resource(TimeUpdateStrategy{TimeUpdateStrategy::Mode::FixedSteps, 3});
+    clock.advance(std::chrono::seconds(5));  // real time does not matter
+    app.update();
+    const Time& t = *app.world().resource<Time>();
+    EXPECT_EQ(t.delta, FixedTime{}.step * 3);
+    EXPECT_EQ(app.world().resource<FixedTime>()->steps_run, 3u);
+}
+
+TEST(App, RunWithoutRunnerEndsOnAppExit) {
+    App app;
+    app.add_system(schedule::Update, make_system("quit", [](World& w) {
+        if (w.resource<FixedTime>() && w.change_tick() > 0) w.commands().insert_resource(AppExit{7});
+    }));
+    EXPECT_EQ(app.run(), 7);
+    EXPECT_EQ(app.frames(), 1u);
+}
+
+TEST(Input, EventsFoldIntoStateOncePerFrame) {
+    App app;
+    auto& events = app.world().resource_bypass_change<InputEvents>()->pending;
+    using K = InputEvent::Kind;
+    events = {{K::KeyDown, 26}, {K::MouseDown, 3}, {K::MouseMotion, 0, 0, 2, -1}, {K::MouseMotion, 0, 0, 3, 4},
+              {K::PadAdded, 0, 5, 0, 0, "pad"}, {K::PadDown, 0, 5}, {K::PadAxis, 1, 5, -0.5f}};
+    app.update();
+    const auto& kb = app.world().resource<Keyboard>()->keys;
+    const auto& mouse = *app.world().resource<Mouse>();
+    const auto& pad = app.world().resource<Gamepads>()->pads.at(5);
+    EXPECT_TRUE(kb.is_pressed(26) && kb.was_just_pressed(26));
+    EXPECT_TRUE(mouse.buttons.was_just_pressed(3));
+    EXPECT_EQ(mouse.motion_x, 5);
+    EXPECT_EQ(mouse.motion_y, 3);
+    EXPECT_EQ(pad.name, "pad");
+    EXPECT_TRUE(pad.buttons.was_just_pressed(0));
+    EXPECT_EQ(pad.axes.at(1), -0.5f);
+
+    events = {{K::KeyUp, 26}};
+    app.update();
+    EXPECT_FALSE(kb.is_pressed(26));
+    EXPECT_FALSE(kb.was_just_pressed(26));
+    EXPECT_TRUE(kb.was_just_released(26));
+    EXPECT_TRUE(mouse.buttons.is_pressed(3));
+    EXPECT_FALSE(mouse.buttons.was_just_pressed(3));
+    EXPECT_EQ(mouse.motion_x, 0);
+}
+
+}  // namespace
+}  // namespace qz::platform
