@@ -68,12 +68,6 @@ Ps2Float blend_weight(uint32_t amount) {
     return Ps2Float{std::bit_cast<uint32_t>(f) - (12u << 23)};
 }
 
-Ps2Float ps2_max(Ps2Float a, Ps2Float b) {
-    auto key = [](Ps2Float v) -> int64_t {
-        if (v.bits & 0x80000000u) return -static_cast<int64_t>(v.bits & 0x7fffffffu);
-        return static_cast<int64_t>(v.bits);
-    };
-    return key(a) < key(b) ? b : a;
-}
+Ps2Float ps2_max(Ps2Float a, Ps2Float b) { return ps2_order_value(a) < ps2_order_value(b) ? b : a; }
 
 }  // namespace qz::formats

@@ -98,8 +98,17 @@ FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block);
 FResult<std::vector<Tfrag>> read_tfrags(std::span<const CoreBlock> blocks, Bytes core);
 // The first 16 bytes as four words.
 FResult<std::array<uint32_t, 4>> read_tfrag_block_header(Bytes block);
+// A fragment under construction: the strip and index arrays in force, which
+// each level of detail takes over when its lists are walked, and whether a
+// STROW row has set the origin.
+struct TfragBuild {
+    Tfrag tfrag;
+    std::vector<TfragStripEntry> strips;
+    std::vector<uint8_t> indices;
+    bool origin_set = false;
+};
 // Walks one VIF list into a fragment under construction.
-FResult<void> read_tfrag_vu_list(Tfrag& tfrag, Bytes list);
+FResult<void> read_tfrag_vu_list(TfragBuild& build, Bytes list);
 // The triangles of one level of detail (0, 1 or 2).
 FResult<std::vector<TfragTriangle>> tfrag_lod_triangles(const Tfrag& tfrag, size_t lod);
 std::optional<TfragMorphLink> tfrag_morph_parent(const Tfrag& tfrag, size_t vertex_info_index);

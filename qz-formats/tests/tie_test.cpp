@@ -309,10 +309,10 @@ TEST(TieClass, LoaderFindsBlocksAndWrapsErrors) {
     ByteWriter core;
     core.zeros(16);
     const uint64_t a = core.size();
-    core.append(good);
+    core.raw(good);
     core.align(16);
     const uint64_t b = core.size();
-    core.append(bad);
+    core.raw(bad);
     const std::vector<CoreBlock> blocks = {{"tie_class/0007", a, good.size()},
                                            {"tie_class/0008", b, bad.size()},
                                            {"tie_class/0009", 1, 1u << 30}};
@@ -353,8 +353,8 @@ const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10,
 
 TEST(TieInstances, ReadsRecords) {
     ByteWriter recs;
-    recs.append(tie_instance_record(5, kIdentity, 0x0153));
-    recs.append(tie_instance_record(6, kIdentity, 0x0002, 0x8000));
+    recs.raw(tie_instance_record(5, kIdentity, 0x0153));
+    recs.raw(tie_instance_record(6, kIdentity, 0x0002, 0x8000));
     const auto file = gameplay_file({{52, counted_section(2, recs.bytes)}});
     auto r = read_tie_instances(file);
     ASSERT_TRUE(r.ok()) << r.error().message();
@@ -396,8 +396,8 @@ TEST(TieInstances, SecondGameRecords) {
     ByteWriter w;
     w.u32(2).zeros(12);
     const auto full = tie_instance_record(3, kIdentity, 0);
-    w.append(std::span<const uint8_t>(full).first(80)).u32(0x0042).u32(77).u32(0x88).u32(0x92);
-    w.append(std::span<const uint8_t>(full).first(40));  // the second record is cut short
+    w.raw(std::span<const uint8_t>(full).first(80)).u32(0x0042).u32(77).u32(0x88).u32(0x92);
+    w.raw(std::span<const uint8_t>(full).first(40));  // the second record is cut short
     Kep2TieInstances it{w.bytes, 0, 2, std::nullopt};
     const auto got = kep2_collect_tie_instances(it);
     ASSERT_EQ(got.size(), 1u);

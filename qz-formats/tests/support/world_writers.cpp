@@ -10,14 +10,14 @@ std::vector<uint8_t> gameplay_file(std::initializer_list<GameplaySection> sectio
     for (const auto& s : sections) {
         w.align(16);
         w.put_u32(s.header_byte, static_cast<uint32_t>(w.size()));
-        w.append(s.bytes);
+        w.raw(s.bytes);
     }
     return w.bytes;
 }
 
 std::vector<uint8_t> counted_section(uint32_t count, std::span<const uint8_t> records) {
     ByteWriter w;
-    w.u32(count).zeros(12).append(records);
+    w.u32(count).zeros(12).raw(records);
     return w.bytes;
 }
 
@@ -95,12 +95,12 @@ BuiltTiePacket build_tie_packet(const TiePacketSpec& spec) {
     }
     colours.resize((colours.size() + 3) / 4 * 4, 0);
     const size_t colour_words = colours.size() / 4;
-    w.append(colours);
+    w.raw(colours);
     w.pad_to(cq * 16 + ((4 * colour_words + 12) & ~size_t{15}));
-    w.append(colours);  // colour indices B: stored, never interpreted
+    w.raw(colours);  // colour indices B: stored, never interpreted
     w.align(16);
     const size_t sq = w.size() / 16;
-    w.fill(16, 0x5a);  // one qword of slot table
+    w.raw(std::vector<uint8_t>(16, 0x5a));  // one qword of slot table
     w.align(16);
 
     BuiltTiePacket out;
@@ -133,14 +133,14 @@ std::vector<uint8_t> build_tie_class(const TieClassSpec& spec) {
             std::array<uint8_t, 16> h = p.header;
             const uint32_t rel = static_cast<uint32_t>(at - tables[lod]);
             for (int i = 0; i < 4; ++i) h[i] = static_cast<uint8_t>(rel >> (8 * i));
-            w.append(h);
+            w.raw(h);
             at += p.bytes.size();
         }
-        for (const auto& p : packets) w.append(p.bytes);
+        for (const auto& p : packets) w.raw(p.bytes);
     }
     w.align(16);
     const size_t ad_gifs_at = w.size();
-    for (size_t k = 0; k < spec.ad_gifs; ++k) w.fill(80, static_cast<uint8_t>(k + 1));
+    for (size_t k = 0; k < spec.ad_gifs; ++k) w.raw(std::vector<uint8_t>(80, static_cast<uint8_t>(k + 1)));
 
     auto cnt = [&](size_t lod) { return static_cast<uint8_t>(spec.lods[lod].size()); };
     if (!spec.packed) {
@@ -175,6 +175,90 @@ std::vector<uint8_t> tie_instance_record(int32_t o_class, const std::array<float
     for (float f : matrix) w.f32(f);
     for (int k = 0; k < 64; ++k) w.u16(ambient ? ambient : static_cast<uint16_t>(k));
     w.u32(0xabcd0000u | light_word).i32(1234).u32(0xaaaa).u32(0xbbbb);
+    return w.bytes;
+}
+
+}  // namespace qz::formats::world_test
+
+namespace qz::formats::world_test {
+
+void vif_unpack_at(ByteWriter& w, uint8_t format, uint8_t num, uint16_t imm, std::span<const uint8_t> data) {
+    w.u32((uint32_t{0x60u | format} << 24) | (uint32_t{num} << 16) | imm);
+    w.raw(data);
+    w.align(4);
+}
+
+void vif_strow(ByteWriter& w, const std::array<uint32_t, 4>& row) {
+    w.u32(0x30000000u);
+    for (uint32_t v : row) w.u32(v);
+}
+
+void tfrag_vu_header(ByteWriter& w, const TfragVuSpec& vu) {
+    ByteWriter h;
+    h.u32(0x12345678);
+    for (uint16_t s : vu.morph_sizes) h.u16(s);
+    h.u16(vu.position_address).u16(vu.vertex_info_a).u16(0).u16(vu.vertex_info_b).u16(0).u16(0).u16(0);
+    h.u16(vu.index_address);
+    for (uint16_t a : vu.morph_addresses) h.u16(a);
+    h.u16(vu.strip_address).u16(0);
+    vif_unpack_at(w, 0xd, 5, 0x4000, h.bytes);
+}
+
+std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments) {
+    ByteWriter w;
+    w.u32(kTfragTableAt).u32(static_cast<uint32_t>(fragments.size())).zeros(8);
+    w.zeros(64 * fragments.size());
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        const TfragSpec& f = fragments[i];
+        w.align(16);
+        const size_t base = w.size();
+        auto rel = [&] { return static_cast<uint16_t>(w.size() - base); };
+        auto put_list = [&](size_t k) {
+            w.raw(f.lists[k]);
+            w.align(16);
+        };
+        const uint16_t lod2 = rel();
+        put_list(1);
+        const uint16_t common = rel();
+        put_list(0);
+        const uint16_t lod1 = rel();
+        put_list(2);
+        const uint16_t lod0 = rel();
+        put_list(3);
+        const uint16_t split = rel();
+        put_list(4);
+        const uint16_t rgba = rel();
+        for (uint32_t c : f.rgba) w.u32(c);
+        w.align(16);
+        const size_t rgba_qwords = (rel() - rgba) / 16;
+        const uint16_t origin = rel();
+        for (int32_t v : f.origin) w.i32(v);
+        for (const auto& l : f.lights)
+            for (uint16_t v : l) w.u16(v);
+        w.align(16);
+        const uint16_t spheres = rel();
+        for (size_t k = 0; k < 4 * f.mspheres; ++k) w.u32(0x5000 + static_cast<uint32_t>(k));
+        const uint16_t cube = rel();
+        for (int k = 0; k < 32; ++k) w.i16(static_cast<int16_t>(k - 16));
+
+        const size_t h = kTfragTableAt + 64 * i;
+        for (int k = 0; k < 16; ++k) w.put_u8(h + k, static_cast<uint8_t>(0xb0 + k));  // bounds, stored
+        w.put_i32(h + 16, static_cast<int32_t>(base - kTfragTableAt));
+        w.put_u16(h + 20, lod2);
+        w.put_u16(h + 22, common);
+        w.put_u16(h + 24, lod1);
+        w.put_u16(h + 26, lod0);
+        w.put_u16(h + 30, rgba);
+        w.put_u8(h + 34, static_cast<uint8_t>((split - common) / 16));
+        w.put_u8(h + 41, static_cast<uint8_t>(rgba_qwords));
+        w.put_u8(h + 44, static_cast<uint8_t>(f.mspheres));
+        w.put_u16(h + 46, spheres);
+        w.put_u16(h + 48, origin);
+        w.put_u8(h + 52, f.light_selector);
+        w.put_u16(h + 56, cube);
+        w.put_u8(h + 60, static_cast<uint8_t>(f.lights.size()));
+        w.put_u8(h + 61, f.occlusion_key);
+    }
     return w.bytes;
 }
 

@@ -12,62 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "qz-formats/tests/support/byte_writer.hpp"
+
 namespace qz::formats::world_test {
 
-class ByteWriter {
-public:
-    std::vector<uint8_t> bytes;
-
-    size_t size() const { return bytes.size(); }
-    ByteWriter& u8(uint32_t v) { return raw({static_cast<uint8_t>(v)}); }
-    ByteWriter& u16(uint32_t v) { return raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
-    ByteWriter& u32(uint32_t v) {
-        return raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                    static_cast<uint8_t>(v >> 24)});
-    }
-    ByteWriter& i16(int32_t v) { return u16(static_cast<uint32_t>(v)); }
-    ByteWriter& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-    ByteWriter& f32(float v) { return u32(std::bit_cast<uint32_t>(v)); }
-    ByteWriter& zeros(size_t n) {
-        bytes.insert(bytes.end(), n, 0);
-        return *this;
-    }
-    ByteWriter& fill(size_t n, uint8_t v) {
-        bytes.insert(bytes.end(), n, v);
-        return *this;
-    }
-    ByteWriter& raw(std::initializer_list<uint8_t> b) {
-        bytes.insert(bytes.end(), b);
-        return *this;
-    }
-    ByteWriter& append(std::span<const uint8_t> b) {
-        bytes.insert(bytes.end(), b.begin(), b.end());
-        return *this;
-    }
-    ByteWriter& pad_to(size_t n) {
-        if (bytes.size() < n) bytes.resize(n, 0);
-        return *this;
-    }
-    ByteWriter& align(size_t a) { return pad_to((bytes.size() + a - 1) / a * a); }
-
-    // Overwrites already written bytes (grows the buffer when needed).
-    void put_u8(size_t at, uint32_t v) { put(at, {static_cast<uint8_t>(v)}); }
-    void put_u16(size_t at, uint32_t v) { put(at, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
-    void put_u32(size_t at, uint32_t v) {
-        put(at, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                 static_cast<uint8_t>(v >> 24)});
-    }
-    void put_f32(size_t at, float v) { put_u32(at, std::bit_cast<uint32_t>(v)); }
-    void put_bytes(size_t at, std::span<const uint8_t> b) {
-        if (bytes.size() < at + b.size()) bytes.resize(at + b.size(), 0);
-        std::memcpy(bytes.data() + at, b.data(), b.size());
-    }
-
-private:
-    void put(size_t at, std::initializer_list<uint8_t> b) {
-        put_bytes(at, std::span<const uint8_t>(b.begin(), b.size()));
-    }
-};
+using test::ByteWriter;
 
 inline uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -127,5 +76,39 @@ std::vector<uint8_t> build_tie_class(const TieClassSpec& spec);
 // A 224-byte tie instance record.
 std::vector<uint8_t> tie_instance_record(int32_t o_class, const std::array<float, 16>& matrix, uint16_t light_word,
                                          uint16_t ambient = 0);
+
+// ---- VIF lists and tfrag blocks -----------------------------------------------
+
+// An unpack of `num` elements (0 meaning 256) in `format` (the low four bits
+// of the command) with the immediate `imm`, its data padded to 4 bytes.
+void vif_unpack_at(ByteWriter& w, uint8_t format, uint8_t num, uint16_t imm, std::span<const uint8_t> data);
+void vif_strow(ByteWriter& w, const std::array<uint32_t, 4>& row);
+
+struct TfragVuSpec {
+    std::array<uint16_t, 4> morph_sizes{};
+    uint16_t position_address = 0x10;
+    uint16_t vertex_info_a = 0x80;
+    uint16_t vertex_info_b = 0x90;
+    uint16_t index_address = 0x180;
+    std::array<uint16_t, 4> morph_addresses{0x200, 0x210, 0x220, 0x230};
+    uint16_t strip_address = 0x1c0;
+};
+// The V4_16 unpack (USN set, address 0) that carries the VU header.
+void tfrag_vu_header(ByteWriter& w, const TfragVuSpec& vu);
+
+struct TfragSpec {
+    // VIF lists: common, LOD 2, LOD 1, LOD 0 first and second piece (each padded to 16 bytes).
+    std::array<std::vector<uint8_t>, 5> lists;
+    std::vector<uint32_t> rgba;  // padded to whole qwords with zero colours
+    std::array<int32_t, 4> origin{};
+    std::vector<std::array<uint16_t, 4>> lights;
+    size_t mspheres = 0;
+    uint8_t light_selector = 0;
+    uint8_t occlusion_key = 0;
+};
+// Fragment table at byte 16; each fragment's data (lists, colours, origin,
+// lights, spheres, cube) follows the table.
+std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments);
+inline constexpr size_t kTfragTableAt = 16;
 
 }  // namespace qz::formats::world_test
