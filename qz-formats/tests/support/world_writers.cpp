@@ -263,3 +263,109 @@ std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments) 
 }
 
 }  // namespace qz::formats::world_test
+
+namespace qz::formats::world_test {
+
+ShrubInput shrub_input(const std::vector<ShrubPrimSpec>& prims) {
+    using Q = std::array<uint32_t, 4>;
+    // Output layout in drawing order.
+    std::vector<Q> tags, blocks;
+    std::vector<uint32_t> vertex_slots;
+    uint32_t c = 0;
+    for (size_t p = 0; p < prims.size(); ++p) {
+        const ShrubPrimSpec& s = prims[p];
+        if (s.new_block) {
+            blocks.push_back({0xa0a0a0a0u, 0, 0, c});  // first qword: w3 is the output slot
+            blocks.push_back({0xa1, 0, 0, 0});
+            blocks.push_back({0xa2, 0, 0, 0});
+            blocks.push_back({s.texture, 0, 0, 0});  // fourth qword: w0 is the texture slot
+            c += 5;
+        }
+        const uint64_t eop = p + 1 == prims.size() ? 1 : 0;
+        const uint64_t low = s.vertices | (eop << 15) | (uint64_t{1} << 46) | (uint64_t{0x10u | s.type} << 47) |
+                             (uint64_t{3} << 60);
+        tags.push_back({static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32), 0x412, c});
+        for (size_t j = 0; j < s.vertices; ++j) vertex_slots.push_back(c + 1 + 3 * static_cast<uint32_t>(j));
+        c += 1 + 3 * static_cast<uint32_t>(s.vertices);
+    }
+    ShrubInput in;
+    const size_t v = vertex_slots.size();
+    in.qwords.push_back({static_cast<uint32_t>(blocks.size() / 4), static_cast<uint32_t>(tags.size()),
+                         static_cast<uint32_t>(v), static_cast<uint32_t>(1 + tags.size() + blocks.size())});
+    for (const Q& q : tags) in.qwords.push_back(q);
+    for (const Q& q : blocks) in.qwords.push_back(q);
+    in.vertex_table = in.qwords.size();
+    in.vertex_count = v;
+    for (size_t i = 0; i < v; ++i) {
+        const uint32_t k = static_cast<uint32_t>(i);
+        in.qwords.push_back({k, static_cast<uint32_t>(-static_cast<int32_t>(k)), 2 * k, vertex_slots[i]});
+    }
+    for (size_t i = 0; i < v; ++i) {
+        const uint32_t k = static_cast<uint32_t>(i);
+        const uint32_t stop = (v >= 4 && i == v - 4) ? 0x8000u : 0;
+        in.qwords.push_back({64 * k, 32 * k, 0x1234, stop | (k % 24)});
+    }
+    return in;
+}
+
+std::vector<uint8_t> shrub_vif_list(const ShrubInput& in) {
+    ByteWriter w;
+    w.u32(0x01000404u);  // STCYCL CL = WL = 4
+    w.u32(0x05000000u);  // STMOD 0
+    w.u32(0);            // NOP
+    const size_t vt = in.vertex_table, vc = in.vertex_count;
+    ByteWriter head;
+    for (size_t k = 0; k < vt; ++k)
+        for (uint32_t x : in.qwords[k]) head.u32(x);
+    vif_unpack_at(w, 0xc, static_cast<uint8_t>(vt), 0x8000, head.bytes);
+    auto halves = [&](size_t from, size_t n) {
+        ByteWriter b;
+        for (size_t k = from; k < from + n; ++k)
+            for (uint32_t x : in.qwords[k]) b.u16(static_cast<uint16_t>(x));
+        return b.bytes;
+    };
+    vif_unpack_at(w, 0xd, static_cast<uint8_t>(vc), static_cast<uint16_t>(0x8000 | vt), halves(vt, vc));
+    vif_unpack_at(w, 0xd, static_cast<uint8_t>(in.qwords.size() - vt - vc), static_cast<uint16_t>(0xc000 | (vt + vc)),
+                  halves(vt + vc, in.qwords.size() - vt - vc));
+    return w.bytes;
+}
+
+std::vector<uint8_t> build_shrub_class(const ShrubClassSpec& spec) {
+    ByteWriter w;
+    w.zeros(64 + 8 * spec.packets.size());
+    w.align(16);
+    for (size_t k = 0; k < spec.packets.size(); ++k) {
+        w.put_u32(64 + 8 * k, static_cast<uint32_t>(w.size()));
+        w.put_u32(64 + 8 * k + 4, static_cast<uint32_t>(spec.packets[k].size()));
+        w.raw(spec.packets[k]);
+        w.align(16);
+    }
+    const size_t normals = w.size();
+    for (int k = 0; k < 24; ++k) w.i16(static_cast<int16_t>(1000 * k)).i16(static_cast<int16_t>(-k)).i16(0).i16(0x7e7e);
+    size_t billboard = 0;
+    if (spec.billboard) {
+        billboard = w.size();
+        w.f32(50).f32(2).f32(3).f32(0.25f).u32(0xabc).i32(1);
+        w.zeros(40);
+    }
+    for (size_t i = 0; i < 4; ++i) w.put_f32(4 * i, spec.bsphere[i]);
+    w.put_f32(16, 30.0f);
+    w.put_u16(20, 0x0102);
+    w.put_i32(28, static_cast<int32_t>(billboard));
+    w.put_f32(32, spec.scale);
+    w.put_u16(40, static_cast<uint16_t>(spec.packets.size()));
+    w.put_i32(44, static_cast<int32_t>(normals));
+    return w.bytes;
+}
+
+std::vector<uint8_t> shrub_instance_record(int32_t o_class, const std::array<float, 16>& matrix,
+                                           const std::array<uint32_t, 3>& colour, uint16_t light_word) {
+    ByteWriter w;
+    w.i32(o_class).u32(0x44444444).u32(8).u32(12);
+    for (float f : matrix) w.f32(f);
+    for (uint32_t c : colour) w.u32(c);
+    w.u32(0x92).u32(0xabcd0000u | light_word).u32(1).u32(2).u32(3);
+    return w.bytes;
+}
+
+}  // namespace qz::formats::world_test

@@ -111,4 +111,40 @@ struct TfragSpec {
 std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments);
 inline constexpr size_t kTfragTableAt = 16;
 
+// ---- Shrub packets and classes --------------------------------------------------
+
+// A packet described by its primitives: each draws `vertices` fresh vertices
+// (numbered in primitive order) with the given type, and a primitive with
+// `new_block` set is preceded by an ad-gif block of its texture slot. The
+// writer lays out the vector unit's output buffer in drawing order, fills the
+// input buffer model and sets the stop flag so that exactly these vertices
+// are drawn (at least 6 in all).
+struct ShrubPrimSpec {
+    uint8_t type = 4;
+    size_t vertices = 3;
+    uint8_t texture = 0;
+    bool new_block = true;
+};
+struct ShrubInput {
+    std::vector<std::array<uint32_t, 4>> qwords;  // from input qword 0
+    size_t vertex_table = 0;
+    size_t vertex_count = 0;
+};
+// Vertex v: position (v, -v, 2v), texture (64v, 32v), third word 0x1234, normal v % 24.
+ShrubInput shrub_input(const std::vector<ShrubPrimSpec>& prims);
+// The three unpacks (header, tags and blocks as V4_32; both vertex parts as
+// V4_16, the second with USN set), after a STCYCL, a STMOD and a NOP.
+std::vector<uint8_t> shrub_vif_list(const ShrubInput& input);
+
+struct ShrubClassSpec {
+    std::vector<std::vector<uint8_t>> packets;  // VIF lists
+    bool billboard = false;
+    float scale = 1.0f;
+    std::array<float, 4> bsphere{1, 2, 3, 4};
+};
+std::vector<uint8_t> build_shrub_class(const ShrubClassSpec& spec);
+// A 112-byte shrub instance record.
+std::vector<uint8_t> shrub_instance_record(int32_t o_class, const std::array<float, 16>& matrix,
+                                           const std::array<uint32_t, 3>& colour, uint16_t light_word);
+
 }  // namespace qz::formats::world_test
