@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -44,22 +45,17 @@ struct Ps2Float {
 struct Ps2Vec {
     Ps2Float x, y, z, w;
 
-    // Lane by index (0 = x .. 3 = w), for the matrix formulas.
-    constexpr Ps2Float operator[](int i) const {
-        switch (i) {
-            case 0: return x;
-            case 1: return y;
-            case 2: return z;
-            default: return w;
-        }
-    }
+    // Lane by index (0 = x .. 3 = w), for the matrix formulas; any other
+    // index stops the program.
+    constexpr Ps2Float operator[](int i) const { return const_cast<Ps2Vec&>(*this)[i]; }
     constexpr Ps2Float& operator[](int i) {
         switch (i) {
             case 0: return x;
             case 1: return y;
             case 2: return z;
-            default: return w;
+            case 3: return w;
         }
+        std::abort();
     }
 
     friend constexpr bool operator==(const Ps2Vec&, const Ps2Vec&) = default;

@@ -1,0 +1,56 @@
+// The jobs that move the disc's bytes: copy a planned file into the data
+// folder while hashing it (extract), or only hash it (table).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qz-extract/src/error.hpp"
+#include "qz-extract/src/sha1.hpp"
+#include "qz-extract/src/toc.hpp"
+#include "qz-extract/src/workers.hpp"
+
+namespace qz::extract {
+
+namespace fs = std::filesystem;
+
+inline constexpr size_t kCopyBufferSize = 4194304;
+
+struct CopyJob {
+    std::string path;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    std::optional<Sha1Digest> sha1;
+};
+
+// What each worker holds: its own handle of the image and its buffer.
+struct ImageWorker {
+    int fd = -1;
+    std::vector<uint8_t> buffer;
+
+    ImageWorker() = default;
+    ImageWorker(ImageWorker&& o) noexcept : fd(o.fd), buffer(std::move(o.buffer)) { o.fd = -1; }
+    ImageWorker& operator=(ImageWorker&&) = delete;
+    ~ImageWorker();
+};
+XResult<ImageWorker> open_image_worker(const fs::path& image);
+
+ExtractError image_read_error(const fs::path& image, const std::error_code& ec, bool early_end);
+
+// Reads `count` bytes of the image from `offset` in buffer-sized pieces,
+// hashing each and writing it to `out_fd` (when not -1).
+XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t count, PoolState& state,
+                                  const fs::path& image, int out_fd, const fs::path& out_path);
+inline XResult<Sha1Digest> hash_image_range(ImageWorker& w, uint64_t offset, uint64_t count, PoolState& state,
+                                            const fs::path& image) {
+    return copy_and_hash(w, offset, count, state, image, -1, {});
+}
+
+// Nothing (the file is in place) or a failure line (its digest differs).
+XResult<std::optional<std::string>> extract_copy_job(const CopyJob& job, const fs::path& out, const fs::path& image,
+                                                     ImageWorker& w, PoolState& state);
+XResult<Sha1Digest> table_hash_job(const PlannedFile& f, const fs::path& image, ImageWorker& w, PoolState& state);
+
+}  // namespace qz::extract

@@ -1,0 +1,40 @@
+// The one error value of quelm-extract: a message and the process exit status
+// that it ends with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "qz-formats/src/result.hpp"
+
+namespace qz::extract {
+
+// Exit statuses; each is also the code of the errors that end with it.
+enum ExitCode : uint8_t {
+    kOk = 0,
+    kRead = 10,          // an input cannot be opened or read
+    kNotIso = 11,        // not a plain ISO 9660 image with 2048-byte sectors
+    kNotSeries = 20,     // not a disc of the series, or no boot file
+    kUnsupported = 21,   // recognised, but the edition is not supported
+    kWrite = 30,         // an output cannot be written
+    kDiskFull = 31,      // disk full, or not enough free space
+    kDamaged = 40,       // data damaged or different from the reference
+    kInternal = 99,      // usage errors and internal faults
+};
+
+struct ExtractError {
+    std::string message;
+    uint8_t code = kInternal;
+
+    bool operator==(const ExtractError&) const = default;
+};
+
+template <class T>
+using XResult = Result<T, ExtractError>;
+
+inline ExtractError xerr(std::string message, uint8_t code) { return ExtractError{std::move(message), code}; }
+
+// The tool's own version, shown by --version and recorded in what it writes.
+inline constexpr const char* kToolVersion = "0.3.9";
+
+}  // namespace qz::extract

@@ -1,0 +1,42 @@
+// What every command that writes or checks files shares: the temporary name of
+// an output file, the error of a failed write, and the end of a failed check.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "qz-extract/src/error.hpp"
+#include "qz-extract/src/report.hpp"
+
+namespace qz::extract {
+
+namespace fs = std::filesystem;
+
+// levels/00/core_data.bin -> levels/00/core_data.bin.partial
+fs::path partial_path(const fs::path& p);
+
+bool is_disk_full(const std::error_code& ec);
+// "disk full while writing {}" (31) or "cannot write {}: {}" (30).
+ExtractError write_error(const fs::path& p, const std::error_code& ec);
+// Sends up to 50 lines as notices (and the count of the rest) and returns the
+// error "<count> <closing>" with code 40.
+ExtractError report_mismatches(const std::vector<std::string>& lines, std::string_view closing, const EventSink& sink);
+
+// The operating system's text for an error code, without the code's category.
+std::string sys_text(const std::error_code& ec);
+inline std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
+
+// Writes `text` to partial_path(final), flushes it to the disk and renames it
+// to `final`. Failures: write_error for the temporary path (writing) or for
+// the final path (renaming).
+XResult<void> write_file_through_partial(const fs::path& final, std::string_view text);
+
+}  // namespace qz::extract
+
+namespace qz::extract {
+// The whole file, or the system's error.
+Result<std::string, std::error_code> read_whole_file(const fs::path& p);
+}  // namespace qz::extract

@@ -1,0 +1,249 @@
+#include "qz-extract/src/identify.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "qz-extract/src/text.hpp"
+
+namespace qz::extract {
+
+namespace {
+
+constexpr KnownSerial kKnownSerials[] = {
+    {"SCUS_010.01", "first press / reissue", GameId::Kep1},
+    {"SCUS_010.02", "demo 1", GameId::Kep1},
+    {"SCUS_010.03", "demo 2", GameId::Kep1},
+    {"SCES_010.04", "first press / budget line", GameId::Kep1},
+    {"SCED_010.05", "demo", GameId::Kep1},
+    {"SCPS_010.06", "original", GameId::Kep1},
+    {"SCPS_020.01", "", GameId::Kep2},
+    {"SCES_020.03", "", GameId::Kep2},
+    {"SCUS_020.02", "", GameId::Kep2},
+    {"SCUS_020.04", "", GameId::Kep2},
+    {"SCUS_020.05", "", GameId::Kep2},
+    {"SCUS_020.06", "", GameId::Kep2},
+    {"SCKA_020.07", "", GameId::Kep2},
+    {"PAPX_030.01", "", GameId::Kep3},
+    {"SCED_030.02", "", GameId::Kep3},
+    {"SCED_030.03", "", GameId::Kep3},
+    {"SCES_030.04", "", GameId::Kep3},
+    {"SCPS_030.05", "", GameId::Kep3},
+    {"SCUS_030.06", "", GameId::Kep3},
+    {"SCUS_030.07", "", GameId::Kep3},
+    {"SCUS_030.08", "", GameId::Kep3},
+    {"TCES_030.09", "", GameId::Kep3},
+    {"SCKA_030.10", "", GameId::Kep3},
+    {"PCPX_040.01", "", GameId::Kep4},
+    {"SCED_040.02", "", GameId::Kep4},
+    {"SCES_040.03", "", GameId::Kep4},
+    {"SCPS_040.04", "", GameId::Kep4},
+    {"SCPS_040.05", "", GameId::Kep4},
+    {"SCUS_040.06", "", GameId::Kep4},
+    {"SCUS_040.07", "", GameId::Kep4},
+    {"SCUS_040.08", "", GameId::Kep4},
+    {"SCKA_040.09", "", GameId::Kep4},
+};
+
+bool iequal_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool contains(std::span<const uint8_t> hay, std::string_view needle) {
+    const auto* b = reinterpret_cast<const char*>(hay.data());
+    return std::search(b, b + hay.size(), needle.begin(), needle.end()) != b + hay.size();
+}
+
+// Reads one whole file of the disc, with the messages of identification.
+XResult<std::vector<uint8_t>> read_disc_file(const IsoImage& img, const IsoEntry& e, const std::string& name) {
+    auto r = iso_read(img, uint64_t{e.lba} * 2048, e.size);
+    if (r.ok()) return std::move(r).value();
+    const IsoError& err = r.error();
+    if (err.io) return xerr(fmt::format("cannot read {}: {}", name, err.message()), kRead);
+    return xerr(fmt::format("cannot read {}: {} (truncated or damaged image?)", name, err.message()), kRead);
+}
+
+}  // namespace
+
+std::optional<std::string> cnf_value(std::string_view text, std::string_view key) {
+    while (true) {
+        const size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (const size_t eq = line.find('='); eq != std::string_view::npos) {
+            if (trim_unicode_ws(line.substr(0, eq)) == key) {
+                std::string_view v = trim_unicode_ws(line.substr(eq + 1));
+                if (const size_t semi = v.find(';'); semi != std::string_view::npos) v = v.substr(0, semi);
+                return std::string(trim_unicode_ws(v));
+            }
+        }
+        if (nl == std::string_view::npos) return std::nullopt;
+        text.remove_prefix(nl + 1);
+    }
+}
+
+std::string alnum_lower(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+    }
+    return out;
+}
+
+const KnownSerial* known_serial_lookup(std::string_view serial) {
+    const std::string key = alnum_lower(serial);
+    for (const auto& k : kKnownSerials)
+        if (alnum_lower(k.serial) == key) return &k;
+    return nullptr;
+}
+
+std::optional<std::string> region_of_serial(std::string_view serial) {
+    if (serial.size() < 4) return std::nullopt;
+    std::string p(serial.substr(0, 4));
+    for (char& c : p)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (p == "SCUS" || p == "SLUS") return "NTSC-U";
+    if (p == "SCES" || p == "SCED" || p == "SLES" || p == "TCES") return "PAL";
+    if (p == "SCPS" || p == "SLPS" || p == "SLPM" || p == "PAPX" || p == "PCPX") return "NTSC-J";
+    if (p == "SCKA" || p == "SLKA") return "NTSC-K";
+    return std::nullopt;
+}
+
+std::string region_from_vmode(std::string_view v) {
+    if (v == "NTSC") return "NTSC";
+    if (v == "PAL") return "PAL";
+    return "unknown";
+}
+
+GameId game_from_elf(std::span<const uint8_t> bytes) {
+    if (contains(bytes, "Blackfall")) return GameId::Kep4;
+    if (contains(bytes, "Iron Tide")) return GameId::Kep3;
+    if (contains(bytes, "Far Reach")) return GameId::Kep2;
+    if (contains(bytes, "Brannik & Zinko")) return GameId::Kep1;
+    return GameId::Unknown;
+}
+
+DiscEvent disc_event(const DiscIdentity& id) {
+    return DiscEvent{id.serial, id.region, id.version, game_title(id.game), hex_lower(id.elf_sha1), id.supported, id.game};
+}
+
+XResult<DiscIdentity> read_disc_identity(const std::filesystem::path& iso, const BuildDb& db, const EventSink& sink) {
+    QZ_TRY(IsoImage img, iso_open(iso));
+    const IsoEntry* cnf = iso_find(img, "/SYSTEM.CNF");
+    if (!cnf) return xerr("no SYSTEM.CNF: not a PlayStation 2 game disc", kNotSeries);
+    if (cnf->size > kMaxCnfBytes)
+        return xerr(fmt::format("SYSTEM.CNF is {} bytes long, too long for a PlayStation 2 game disc", cnf->size),
+                    kNotSeries);
+    QZ_TRY(std::vector<uint8_t> cnf_bytes, read_disc_file(img, *cnf, "SYSTEM.CNF"));
+    const std::string cnf_text =
+        utf8_lossy(std::string_view(reinterpret_cast<const char*>(cnf_bytes.data()), cnf_bytes.size()));
+
+    auto boot2 = cnf_value(cnf_text, "BOOT2");
+    if (!boot2) return xerr("SYSTEM.CNF has no BOOT2 line: not a PlayStation 2 game disc", kNotSeries);
+    std::string boot = *boot2;
+    if (boot.size() >= 7 && boot.compare(0, 7, "cdrom0:") == 0) boot.erase(0, 7);
+    std::replace(boot.begin(), boot.end(), '\\', '/');
+
+    DiscIdentity id;
+    const size_t slash = boot.rfind('/');
+    id.serial = slash == std::string::npos ? boot : boot.substr(slash + 1);
+    id.version = cnf_value(cnf_text, "VER").value_or("");
+    id.vmode = cnf_value(cnf_text, "VMODE").value_or("");
+
+    const IsoEntry* elf = iso_find(img, boot);
+    if (!elf) return xerr(fmt::format("SYSTEM.CNF boots {}, which is not on the disc", boot), kNotSeries);
+    if (elf->size > kMaxElfBytes)
+        return xerr(fmt::format("the boot ELF {} is {} bytes long, too long for a PlayStation 2 program", id.serial,
+                                elf->size),
+                    kNotSeries);
+    sink(ProgressEvent{ProgressStage::Identify, 0, elf->size, id.serial});
+    QZ_TRY(std::vector<uint8_t> elf_bytes, read_disc_file(img, *elf, fmt::format("the boot ELF {}", id.serial)));
+    id.elf_sha1 = sha1_digest(elf_bytes);
+    sink(ProgressEvent{ProgressStage::Identify, elf->size, elf->size, id.serial});
+
+    if (const KnownSerial* k = known_serial_lookup(id.serial)) {
+        id.game = k->game;
+        id.note = k->note;
+    } else {
+        id.game = game_from_elf(elf_bytes);
+    }
+    id.region = region_of_serial(id.serial).value_or(region_from_vmode(id.vmode));
+
+    const std::string key = alnum_lower(id.serial);
+    const std::string hex = hex_lower(id.elf_sha1);
+    for (size_t i = 0; i < db.size(); ++i) {
+        if (alnum_lower(db[i].serial) == key && iequal_ascii(db[i].elf_sha1, hex)) {
+            id.build = i;
+            id.version = db[i].version;
+            id.region = db[i].region;
+            id.supported = (id.game == GameId::Kep1 || id.game == GameId::Kep2) && db[i].supported;
+            break;
+        }
+    }
+    id.elf_size = elf->size;
+    id.image_sectors = img.sectors;
+    id.image = std::move(img);
+    sink(disc_event(id));
+    if (id.game == GameId::Unknown)
+        return xerr(fmt::format("{} ({}) is not a Brannik & Zinko disc", id.serial, id.image.volume_id), kNotSeries);
+    return id;
+}
+
+namespace {
+// The database row that this disc would need.
+Build new_row(const DiscIdentity& id) {
+    Build row;
+    row.serial = id.serial;
+    row.version = id.version;
+    row.region = id.region;
+    row.elf_size = id.elf_size;
+    row.elf_sha1 = hex_lower(id.elf_sha1);
+    row.image_sectors = id.image_sectors;
+    return row;
+}
+}  // namespace
+
+XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const EventSink& sink) {
+    if (id.supported) {
+        const Build& row = db[*id.build];
+        if (row.image_sectors != id.image_sectors)
+            send_info(sink, fmt::format("note: this image has {} sectors, the reference dump {}; every file is still "
+                                        "checked by SHA-1",
+                                        id.image_sectors, row.image_sectors));
+        return {};
+    }
+    if (id.game == GameId::Kep1 && id.build)
+        return xerr(fmt::format("Brannik & Zinko {} v{} ({}, {}) is recognised but not supported yet; {}", id.serial,
+                                id.version, id.region, id.note, kSupportSentence),
+                    kUnsupported);
+    if (id.game == GameId::Kep1) {
+        const Build row = new_row(id);
+        send_info(sink, "new build DB row: " + build_row_line(row));
+        return xerr(fmt::format("unknown Brannik & Zinko build {} v{} ({}; boot ELF SHA-1 {}); {}", id.serial,
+                                id.version, id.region, row.elf_sha1, kSupportSentence),
+                    kUnsupported);
+    }
+    if (id.game == GameId::Kep2 && !id.build) {
+        // The second game's builds are added to the database the same way.
+        send_info(sink, "new build DB row: " + build_row_line(new_row(id)));
+    }
+    return xerr(fmt::format("{} ({}, {}) is not supported; {}", game_title(id.game), id.serial, id.region,
+                            kSupportSentence),
+                kUnsupported);
+}
+
+XResult<DiscIdentity> identify_disc(const std::filesystem::path& iso, const BuildDb& db, const EventSink& sink) {
+    QZ_TRY(DiscIdentity id, read_disc_identity(iso, db, sink));
+    QZ_CHECK(identify_verdict(id, db, sink));
+    return id;
+}
+
+}  // namespace qz::extract

@@ -1,0 +1,322 @@
+#include "qz-extract/src/sha1.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "qz-extract/src/workers.hpp"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define QZ_SHA_X86 1
+#endif
+
+namespace qz::extract {
+
+namespace {
+
+inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+inline uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+}  // namespace
+
+void sha1_blocks_portable(uint32_t st[5], const uint8_t* p, size_t count) {
+    for (; count; --count, p += 64) {
+        uint32_t w[80];
+        for (int i = 0; i < 16; ++i) w[i] = be32(p + 4 * i);
+        for (int i = 16; i < 80; ++i) w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        uint32_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4];
+        for (int i = 0; i < 80; ++i) {
+            uint32_t f, k;
+            if (i < 20) f = (b & c) | (~b & d), k = 0x5A827999u;
+            else if (i < 40) f = b ^ c ^ d, k = 0x6ED9EBA1u;
+            else if (i < 60) f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDCu;
+            else f = b ^ c ^ d, k = 0xCA62C1D6u;
+            const uint32_t t = rol(a, 5) + f + e + k + w[i];
+            e = d;
+            d = c;
+            c = rol(b, 30);
+            b = a;
+            a = t;
+        }
+        st[0] += a;
+        st[1] += b;
+        st[2] += c;
+        st[3] += d;
+        st[4] += e;
+    }
+}
+
+#ifdef QZ_SHA_X86
+namespace {
+
+// Four rounds at a time with the SHA extensions: sha1rnds4 does the rounds,
+// sha1nexte derives the next E, sha1msg1/sha1msg2 extend the message schedule.
+__attribute__((target("sha,sse4.1,ssse3"))) void sha1_blocks_shani(uint32_t st[5], const uint8_t* p, size_t count) {
+    const __m128i shuf = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st));
+    __m128i e0 = _mm_set_epi32(static_cast<int>(st[4]), 0, 0, 0);
+    abcd = _mm_shuffle_epi32(abcd, 0x1B);
+
+    for (; count; --count, p += 64) {
+        const __m128i abcd_save = abcd;
+        const __m128i e_save = e0;
+        __m128i e1;
+        __m128i m0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 0)), shuf);
+        __m128i m1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), shuf);
+        __m128i m2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), shuf);
+        __m128i m3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), shuf);
+
+        // Rounds 0-3
+        e0 = _mm_add_epi32(e0, m0);
+        e1 = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+        // Rounds 4-7
+        e1 = _mm_sha1nexte_epu32(e1, m1);
+        e0 = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
+        m0 = _mm_sha1msg1_epu32(m0, m1);
+        // Rounds 8-11
+        e0 = _mm_sha1nexte_epu32(e0, m2);
+        e1 = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+        m1 = _mm_sha1msg1_epu32(m1, m2);
+        m0 = _mm_xor_si128(m0, m2);
+        // Rounds 12-15
+        e1 = _mm_sha1nexte_epu32(e1, m3);
+        e0 = abcd;
+        m0 = _mm_sha1msg2_epu32(m0, m3);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
+        m2 = _mm_sha1msg1_epu32(m2, m3);
+        m1 = _mm_xor_si128(m1, m3);
+        // Rounds 16-19
+        e0 = _mm_sha1nexte_epu32(e0, m0);
+        e1 = abcd;
+        m1 = _mm_sha1msg2_epu32(m1, m0);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+        m3 = _mm_sha1msg1_epu32(m3, m0);
+        m2 = _mm_xor_si128(m2, m0);
+        // Rounds 20-23
+        e1 = _mm_sha1nexte_epu32(e1, m1);
+        e0 = abcd;
+        m2 = _mm_sha1msg2_epu32(m2, m1);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 1);
+        m0 = _mm_sha1msg1_epu32(m0, m1);
+        m3 = _mm_xor_si128(m3, m1);
+        // Rounds 24-27
+        e0 = _mm_sha1nexte_epu32(e0, m2);
+        e1 = abcd;
+        m3 = _mm_sha1msg2_epu32(m3, m2);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 1);
+        m1 = _mm_sha1msg1_epu32(m1, m2);
+        m0 = _mm_xor_si128(m0, m2);
+        // Rounds 28-31
+        e1 = _mm_sha1nexte_epu32(e1, m3);
+        e0 = abcd;
+        m0 = _mm_sha1msg2_epu32(m0, m3);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 1);
+        m2 = _mm_sha1msg1_epu32(m2, m3);
+        m1 = _mm_xor_si128(m1, m3);
+        // Rounds 32-35
+        e0 = _mm_sha1nexte_epu32(e0, m0);
+        e1 = abcd;
+        m1 = _mm_sha1msg2_epu32(m1, m0);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 1);
+        m3 = _mm_sha1msg1_epu32(m3, m0);
+        m2 = _mm_xor_si128(m2, m0);
+        // Rounds 36-39
+        e1 = _mm_sha1nexte_epu32(e1, m1);
+        e0 = abcd;
+        m2 = _mm_sha1msg2_epu32(m2, m1);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 1);
+        m0 = _mm_sha1msg1_epu32(m0, m1);
+        m3 = _mm_xor_si128(m3, m1);
+        // Rounds 40-43
+        e0 = _mm_sha1nexte_epu32(e0, m2);
+        e1 = abcd;
+        m3 = _mm_sha1msg2_epu32(m3, m2);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 2);
+        m1 = _mm_sha1msg1_epu32(m1, m2);
+        m0 = _mm_xor_si128(m0, m2);
+        // Rounds 44-47
+        e1 = _mm_sha1nexte_epu32(e1, m3);
+        e0 = abcd;
+        m0 = _mm_sha1msg2_epu32(m0, m3);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 2);
+        m2 = _mm_sha1msg1_epu32(m2, m3);
+        m1 = _mm_xor_si128(m1, m3);
+        // Rounds 48-51
+        e0 = _mm_sha1nexte_epu32(e0, m0);
+        e1 = abcd;
+        m1 = _mm_sha1msg2_epu32(m1, m0);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 2);
+        m3 = _mm_sha1msg1_epu32(m3, m0);
+        m2 = _mm_xor_si128(m2, m0);
+        // Rounds 52-55
+        e1 = _mm_sha1nexte_epu32(e1, m1);
+        e0 = abcd;
+        m2 = _mm_sha1msg2_epu32(m2, m1);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 2);
+        m0 = _mm_sha1msg1_epu32(m0, m1);
+        m3 = _mm_xor_si128(m3, m1);
+        // Rounds 56-59
+        e0 = _mm_sha1nexte_epu32(e0, m2);
+        e1 = abcd;
+        m3 = _mm_sha1msg2_epu32(m3, m2);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 2);
+        m1 = _mm_sha1msg1_epu32(m1, m2);
+        m0 = _mm_xor_si128(m0, m2);
+        // Rounds 60-63
+        e1 = _mm_sha1nexte_epu32(e1, m3);
+        e0 = abcd;
+        m0 = _mm_sha1msg2_epu32(m0, m3);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
+        m2 = _mm_sha1msg1_epu32(m2, m3);
+        m1 = _mm_xor_si128(m1, m3);
+        // Rounds 64-67
+        e0 = _mm_sha1nexte_epu32(e0, m0);
+        e1 = abcd;
+        m1 = _mm_sha1msg2_epu32(m1, m0);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 3);
+        m3 = _mm_sha1msg1_epu32(m3, m0);
+        m2 = _mm_xor_si128(m2, m0);
+        // Rounds 68-71
+        e1 = _mm_sha1nexte_epu32(e1, m1);
+        e0 = abcd;
+        m2 = _mm_sha1msg2_epu32(m2, m1);
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
+        m3 = _mm_xor_si128(m3, m1);
+        // Rounds 72-75
+        e0 = _mm_sha1nexte_epu32(e0, m2);
+        e1 = abcd;
+        m3 = _mm_sha1msg2_epu32(m3, m2);
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 3);
+        // Rounds 76-79
+        e1 = _mm_sha1nexte_epu32(e1, m3);
+        e0 = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
+
+        e0 = _mm_sha1nexte_epu32(e0, e_save);
+        abcd = _mm_add_epi32(abcd, abcd_save);
+    }
+    abcd = _mm_shuffle_epi32(abcd, 0x1B);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(st), abcd);
+    st[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+}
+
+bool cpu_has_sha() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3 = (c >> 9) & 1, sse41 = (c >> 19) & 1;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return ssse3 && sse41 && ((b >> 29) & 1);
+}
+
+}  // namespace
+
+Sha1BlockFn sha1_blocks_accelerated() {
+    static const Sha1BlockFn fn = cpu_has_sha() ? &sha1_blocks_shani : nullptr;
+    return fn;
+}
+#else
+Sha1BlockFn sha1_blocks_accelerated() { return nullptr; }
+#endif
+
+namespace {
+Sha1BlockFn best_blocks() {
+    static const Sha1BlockFn fn = sha1_blocks_accelerated() ? sha1_blocks_accelerated() : &sha1_blocks_portable;
+    return fn;
+}
+}  // namespace
+
+Sha1::Sha1() : blocks(best_blocks()) {}
+
+void sha1_update(Sha1& s, std::span<const uint8_t> in) {
+    const uint8_t* p = in.data();
+    size_t n = in.size();
+    s.total += n;
+    if (s.fill) {
+        const size_t take = n < 64 - s.fill ? n : 64 - s.fill;
+        std::memcpy(s.buf + s.fill, p, take);
+        s.fill += take;
+        p += take;
+        n -= take;
+        if (s.fill < 64) return;
+        s.blocks(s.h, s.buf, 1);
+        s.fill = 0;
+    }
+    if (n >= 64) {
+        s.blocks(s.h, p, n / 64);
+        p += n / 64 * 64;
+        n %= 64;
+    }
+    if (n) {
+        std::memcpy(s.buf, p, n);
+        s.fill = n;
+    }
+}
+
+Sha1Digest sha1_finish(Sha1& s) {
+    const uint64_t bits = s.total * 8;
+    uint8_t pad[72] = {0x80};
+    const size_t pad_len = (s.fill < 56 ? 56 - s.fill : 120 - s.fill);
+    for (int i = 0; i < 8; ++i) pad[pad_len + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    const uint64_t keep = s.total;
+    sha1_update(s, std::span<const uint8_t>(pad, pad_len + 8));
+    s.total = keep;
+    Sha1Digest out;
+    for (int i = 0; i < 5; ++i) {
+        out[4 * i] = static_cast<uint8_t>(s.h[i] >> 24);
+        out[4 * i + 1] = static_cast<uint8_t>(s.h[i] >> 16);
+        out[4 * i + 2] = static_cast<uint8_t>(s.h[i] >> 8);
+        out[4 * i + 3] = static_cast<uint8_t>(s.h[i]);
+    }
+    return out;
+}
+
+Sha1Digest sha1_digest(std::span<const uint8_t> bytes) {
+    Sha1 s;
+    sha1_update(s, bytes);
+    return sha1_finish(s);
+}
+
+std::string hex_lower(std::span<const uint8_t> bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+XResult<Sha1Digest> sha1_file_range(int fd, uint64_t n, std::span<uint8_t> buffer, PoolState& state) {
+    Sha1 s;
+    uint64_t remaining = n;
+    while (remaining > 0) {
+        if (state.should_stop()) return cancelled_error();
+        const size_t want = static_cast<size_t>(remaining < buffer.size() ? remaining : buffer.size());
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t r = ::read(fd, buffer.data() + got, want - got);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return xerr(std::strerror(errno), kDamaged);
+            }
+            if (r == 0) return xerr("failed to fill whole buffer", kDamaged);
+            got += static_cast<size_t>(r);
+        }
+        sha1_update(s, std::span<const uint8_t>(buffer.data(), want));
+        state.progress.fetch_add(want);
+        remaining -= want;
+    }
+    return sha1_finish(s);
+}
+
+}  // namespace qz::extract

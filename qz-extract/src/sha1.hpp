@@ -1,0 +1,52 @@
+// SHA-1 (FIPS 180-4) with a portable block function and, where the processor
+// has the SHA extensions, one built on them, chosen once at run time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "qz-extract/src/error.hpp"
+
+namespace qz::extract {
+
+struct PoolState;
+
+using Sha1Digest = std::array<uint8_t, 20>;
+
+// Processes whole 64-byte blocks into the five chaining words.
+using Sha1BlockFn = void (*)(uint32_t state[5], const uint8_t* blocks, size_t count);
+void sha1_blocks_portable(uint32_t state[5], const uint8_t* blocks, size_t count);
+// The SHA-extension path, or null when this processor (or build) has none.
+Sha1BlockFn sha1_blocks_accelerated();
+
+struct Sha1 {
+    uint32_t h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+    uint8_t buf[64] = {};
+    size_t fill = 0;
+    uint64_t total = 0;
+    Sha1BlockFn blocks;
+
+    Sha1();
+    explicit Sha1(Sha1BlockFn fn) : blocks(fn) {}
+};
+
+void sha1_update(Sha1& s, std::span<const uint8_t> bytes);
+Sha1Digest sha1_finish(Sha1& s);
+Sha1Digest sha1_digest(std::span<const uint8_t> bytes);
+inline Sha1Digest sha1_digest(std::string_view s) {
+    return sha1_digest(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+}
+std::string hex_lower(std::span<const uint8_t> bytes);
+
+// Reads exactly the next `n` bytes of the open file descriptor into `buffer`
+// piece by piece, hashes them, and adds each piece to the pool's progress.
+// Fails with "cancelled" (99) when the pool stops, or with the system's error
+// text (40) when a read fails or the file ends early.
+XResult<Sha1Digest> sha1_file_range(int fd, uint64_t n, std::span<uint8_t> buffer, PoolState& state);
+
+}  // namespace qz::extract

@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "qz-extract/src/commands.hpp"
+#include "qz-extract/src/extract_info.hpp"
+#include "qz-extract/src/files.hpp"
+#include "qz-extract/src/toc.hpp"
+#include "qz-extract/src/workers.hpp"
+
+namespace qz::extract {
+
+void drop_pal_rows(std::vector<TableRow>& rows) {
+    std::erase_if(rows, [](const TableRow& r) { return is_pal_variant(r.path); });
+}
+
+XResult<std::optional<std::string>> verify_job(const fs::path& data, const TableRow& row, std::vector<uint8_t>& buffer,
+                                               PoolState& state) {
+    const fs::path file = data / row.path;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::optional<std::string>(fmt::format("{}: missing", row.path));
+    struct stat st {};
+    const uint64_t length = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (length != row.size) {
+        ::close(fd);
+        state.progress.fetch_add(row.size);
+        return std::optional<std::string>(fmt::format("{}: {} bytes, {} expected", row.path, length, row.size));
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto digest = sha1_file_range(fd, row.size, buffer, state);
+    ::close(fd);
+    if (!digest.ok()) {
+        if (digest.error().code == kInternal) return std::move(digest).error();
+        return std::optional<std::string>(fmt::format("{}: cannot read ({})", row.path, digest.error().message));
+    }
+    if (digest.value() != row.sha1)
+        return std::optional<std::string>(
+            fmt::format("{}: SHA-1 {} differs from the table", row.path, hex_lower(digest.value())));
+    return std::optional<std::string>();
+}
+
+XResult<VerifyResult> verify_command(const fs::path& data, const BuildDb& db, uint64_t threads,
+                                     const std::atomic<bool>* cancel, const EventSink& sink) {
+    QZ_TRY(ExtractInfo info, read_extract_info(data));
+    if (info.data_format != 1)
+        return xerr(fmt::format("data format {} in {}; this extractor checks format {}", info.data_format,
+                                kExtractInfoName, 1),
+                    kDamaged);
+    const std::string key = alnum_lower(info.disc);
+    const Build* build = nullptr;
+    for (const auto& b : db)
+        if (b.supported && b.table && alnum_lower(b.serial) == key) {
+            build = &b;
+            break;
+        }
+    if (!build)
+        return xerr(fmt::format("{} names disc {}, which has no file table", kExtractInfoName, info.disc), kDamaged);
+    QZ_TRY(std::vector<TableRow> rows, load_build_table(*build));
+    if (info.ntsc_only) drop_pal_rows(rows);
+    uint64_t total = 0;
+    for (const auto& r : rows) total += r.size;
+
+    JobSpec<std::optional<std::string>, std::vector<uint8_t>> spec;
+    spec.count = rows.size();
+    spec.total = total;
+    spec.stage = ProgressStage::Verify;
+    spec.workers = threads;
+    spec.cancel = cancel;
+    spec.init_worker = [] { return XResult<std::vector<uint8_t>>(std::vector<uint8_t>(4194304, 0)); };
+    spec.job = [&](size_t i, std::vector<uint8_t>& buf, PoolState& st) { return verify_job(data, rows[i], buf, st); };
+    spec.name = [&](size_t i) { return rows[i].path; };
+    QZ_TRY(auto results, run_jobs(spec, sink));
+    std::vector<std::string> lines;
+    for (auto& r : results)
+        if (r) lines.push_back(std::move(*r));
+    if (!lines.empty())
+        return report_mismatches(lines, "file(s) failed verification; re-extract from the disc image", sink);
+    return VerifyResult{std::move(info), rows.size(), total};
+}
+
+}  // namespace qz::extract

@@ -1,0 +1,149 @@
+#include "qz-formats/src/moby_class.hpp"
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace qz::formats {
+
+PoseMatrix identity_matrix() {
+    PoseMatrix m{};
+    for (size_t i = 0; i < 4; ++i) m[5 * i] = ps2::kOne;
+    return m;
+}
+
+int32_t MobyClassTableEntry::offset() const { return *read_i32_at(Bytes(bytes), 0); }
+int32_t MobyClassTableEntry::class_id() const { return *read_i32_at(Bytes(bytes), 4); }
+
+namespace {
+
+struct PacketGroups {
+    std::vector<MobyPacket> g0, g1, metal;
+};
+
+FResult<PacketGroups> read_groups(bool second_game, Bytes data, uint64_t table, uint8_t c0, uint8_t c1, uint8_t m,
+                                  uint8_t first_metal) {
+    PacketGroups out;
+    QZ_TRY(out.g0, read_packet_group(second_game, data, table, 0, c0, false));
+    QZ_TRY(out.g1, read_packet_group(second_game, data, table, c0, c1, false));
+    QZ_TRY(out.metal, read_packet_group(second_game, data, table, first_metal, m, true));
+    return out;
+}
+
+}  // namespace
+
+FResult<MobyClass> read_moby_class_header(bool second_game, Bytes data) {
+    QZ_TRY(Bytes header, sub_slice(data, 0, 72, "moby class header"));
+    MobyClass c;
+    std::memcpy(c.header.data(), header.data(), 72);
+    const uint64_t sequences = c.header[12];
+    if (sequences > 0) {
+        QZ_TRY(Bytes pointers, sub_slice(data, 72, sequences * 4, "moby sequence pointers"));
+        for (uint64_t i = 0; i < sequences; ++i) c.sequence_pointers.push_back(*read_u32_at(pointers, 4 * i));
+    }
+    const int32_t table = *read_i32_at(header, 0);
+    if (table > 0) {
+        const uint8_t c0 = c.header[4], c1 = c.header[5], m = c.header[6], f = c.header[7];
+        if (m != 0 && f > c0 + c1) return FormatError::msg("moby class: metal packets past the packet table");
+        QZ_CHECK(check_range(data, static_cast<uint64_t>(table), (uint64_t{c0} + c1 + m) * 16, "moby packet table"));
+        QZ_TRY(PacketGroups g, read_groups(second_game, data, static_cast<uint64_t>(table), c0, c1, m, f));
+        c.packets0 = std::move(g.g0);
+        c.packets1 = std::move(g.g1);
+        c.metal_packets = std::move(g.metal);
+    }
+    const uint64_t joints = c.header[8];
+    const int32_t skeleton = *read_i32_at(header, 20);
+    if (joints != 0 && skeleton > 0) {
+        QZ_TRY(Bytes s, sub_slice(data, static_cast<uint64_t>(skeleton), joints * 64, "moby skeleton"));
+        c.skeleton.resize(joints);
+        for (uint64_t j = 0; j < joints; ++j)
+            for (uint64_t i = 0; i < 16; ++i) c.skeleton[j][i] = Ps2Float::from_bits(*read_u32_at(s, 64 * j + 4 * i));
+    }
+    const int32_t common = *read_i32_at(header, 24);
+    if (joints != 0 && common > 0) {
+        QZ_TRY(c.common_transforms, (read_pod_array<std::array<uint8_t, 16>>(data, static_cast<uint64_t>(common),
+                                                                             joints, "moby common trans")));
+    }
+    return c;
+}
+
+FResult<MobyClass> parse_moby_class(Bytes data) { return read_moby_class_header(false, data); }
+
+FResult<Bytes> moby_class_block(std::span<const CoreBlock> blocks, const MobyClassTableEntry& entry, Bytes core) {
+    const int32_t offset = entry.offset();
+    for (const auto& b : blocks) {
+        if (b.offset != static_cast<uint64_t>(offset) || b.name.size() <= 10 || !b.name.starts_with("moby_class/"))
+            continue;
+        return sub_slice(core, b.offset, b.size, "moby class blob");
+    }
+    return FormatError::msg(fmt::format("moby class {}: no core block", entry.class_id()));
+}
+
+FResult<std::vector<LevelMobyClass>> load_moby_class_blob(std::span<const CoreBlock> blocks,
+                                                          std::span<const MobyClassTableEntry> table, Bytes core,
+                                                          bool second_game) {
+    std::vector<LevelMobyClass> out;
+    for (const auto& entry : table) {
+        if (entry.offset() < 1) continue;
+        QZ_TRY(Bytes block, moby_class_block(blocks, entry, core));
+        auto cls = read_moby_class_header(second_game, block);
+        if (!cls.ok())
+            return FormatError::msg(fmt::format("moby class {}: {}", entry.class_id(), cls.error().message()));
+        out.push_back({std::move(cls).value(), entry, entry.class_id()});
+    }
+    return out;
+}
+
+FResult<void> read_moby_mesh(bool second_game, Bytes buffer, MobyClass& target) {
+    if (buffer.size() < 4) return FormatError::range("u8", buffer.size(), 1, buffer.size());
+    QZ_TRY(uint32_t table, read_u32_at(buffer, 4));
+    const uint8_t c0 = buffer[0], c1 = buffer[1], m = buffer[2], f = buffer[3];
+    if (m != 0 && f > c0 + c1) return FormatError::msg("moby mesh: metal packets past the packet table");
+    QZ_CHECK(check_range(buffer, table, (uint64_t{c0} + c1 + m) * 16, "moby mesh packet table"));
+    QZ_TRY(PacketGroups g, read_groups(second_game, buffer, table, c0, c1, m, f));
+    target.packets0 = std::move(g.g0);
+    target.packets1 = std::move(g.g1);
+    target.metal_packets = std::move(g.metal);
+    std::memcpy(target.header.data() + 4, buffer.data(), 4);
+    return {};
+}
+
+FResult<std::vector<std::optional<MobySequence>>> parse_moby_sequences(Bytes data,
+                                                                       std::span<const uint32_t> pointers) {
+    std::vector<std::optional<MobySequence>> out;
+    out.reserve(pointers.size());
+    for (uint32_t p : pointers) {
+        if (static_cast<int32_t>(p) < 1) {
+            out.emplace_back();
+            continue;
+        }
+        QZ_TRY(MobySequence s, read_moby_sequence(data, p, 0, 0));
+        out.emplace_back(std::move(s));
+    }
+    return out;
+}
+
+bool is_wad(Bytes bytes) { return bytes.size() >= 16 && bytes[0] == 'W' && bytes[1] == 'A' && bytes[2] == 'D'; }
+
+void copy_mat4(PoseMatrix& destination, const PoseMatrix& source) {
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t i = 0; i < 4; ++i) destination[4 * row + i] = source[4 * row + i];
+}
+
+std::optional<CoreImage> read_core_image(int32_t image_offset, Bytes data) {
+    if (image_offset <= 0) return std::nullopt;
+    const uint64_t at = static_cast<uint64_t>(image_offset);
+    if (!in_bounds(data.size(), at, 16)) return std::nullopt;
+    CoreImage img;
+    img.width = *read_i32_at(data, at);
+    img.height = *read_i32_at(data, at + 4);
+    if (img.width < 0 || img.height < 0) return std::nullopt;
+    img.word8 = *read_u32_at(data, at + 8);
+    img.word12 = *read_u32_at(data, at + 12);
+    const uint64_t n = uint64_t(static_cast<uint32_t>(img.width)) * static_cast<uint32_t>(img.height);
+    if (!in_bounds(data.size(), at + 16, n)) return std::nullopt;
+    img.pixels = data.subspan(at + 16, n);
+    return img;
+}
+
+}  // namespace qz::formats

@@ -1,0 +1,60 @@
+#include "qz-formats/tests/support/program_writers.hpp"
+
+#include "qz-formats/tests/support/byte_builder.hpp"
+
+namespace qz::formats::testing {
+
+std::vector<uint8_t> mips_elf(std::span<const ElfSegment> segments, uint32_t entry) {
+    ByteBuilder b;
+    const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 1 /*32-bit*/, 1 /*little-endian*/, 1 /*version*/};
+    b.put_bytes(0, ident);
+    b.put_u16(16, 2)     // executable
+        .put_u16(18, 8)  // MIPS
+        .put_u32(20, 1)
+        .put_u32(24, entry)
+        .put_u32(28, 52)  // program headers
+        .put_u32(32, 0)   // no section headers
+        .put_u32(36, 0x20924001)
+        .put_u16(40, 52)
+        .put_u16(42, 32)
+        .put_u16(44, static_cast<uint16_t>(segments.size()))
+        .put_u16(46, 40)
+        .put_u16(48, 0)
+        .put_u16(50, 0);
+    b.resize(52 + 32 * segments.size());
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const auto& s = segments[i];
+        b.align(16);
+        const size_t at = b.add_bytes(s.data);
+        const size_t ph = 52 + 32 * i;
+        const uint32_t file_size = s.file_size.value_or(static_cast<uint32_t>(s.data.size()));
+        b.put_u32(ph, s.type)
+            .put_u32(ph + 4, static_cast<uint32_t>(at))
+            .put_u32(ph + 8, s.vaddr)
+            .put_u32(ph + 12, s.vaddr)
+            .put_u32(ph + 16, file_size)
+            .put_u32(ph + 20, file_size)
+            .put_u32(ph + 24, 7)
+            .put_u32(ph + 28, 16);
+    }
+    return b.take();
+}
+
+std::vector<uint8_t> overlay_file(std::span<const OverlaySection> sections, uint32_t tag) {
+    ByteBuilder b;
+    for (const auto& s : sections) {
+        const size_t at = b.size();
+        b.put_u32(at, s.address).put_u32(at + 4, static_cast<uint32_t>(s.data.size())).put_u32(at + 8, s.word);
+        b.put_u32(at + 12, tag);
+        b.add_bytes(s.data);
+    }
+    return b.take();
+}
+
+std::vector<uint8_t> word_bytes(std::span<const uint32_t> words) {
+    ByteBuilder b;
+    for (uint32_t w : words) b.add_u32(w);
+    return b.take();
+}
+
+}  // namespace qz::formats::testing
