@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qz-formats/src/boot_elf.hpp"
+
 namespace qz::formats {
 
 namespace {
@@ -37,6 +39,11 @@ FResult<NormalTable> normal_table_from_bytes(Bytes table) {
     return out;
 }
 
+FResult<NormalTable> read_normal_table(Bytes boot_elf, uint32_t address) {
+    QZ_TRY(Bytes table, read_elf_at(boot_elf, address, 2048));
+    return normal_table_from_bytes(table);
+}
+
 LightChoice light_word16(uint32_t word) {
     word &= 0xffff;
     LightChoice c;
@@ -61,12 +68,12 @@ const LightRecord& light_record(const DirectionalLights& lights, uint8_t index) 
     return index < 16 ? lights.records[index] : kZeroRecord;
 }
 
-Ps2Float blend_weight(uint32_t amount) {
-    if (amount == 0) return Ps2Float{0};
-    // 16 * amount to float (exact below 2^24), then the exponent lowered by 12.
-    const float f = static_cast<float>(16 * amount);
-    return Ps2Float{std::bit_cast<uint32_t>(f) - (12u << 23)};
+Ps2Float fraction_4096(uint32_t n) {
+    if (n == 0) return Ps2Float{0};
+    return Ps2Float{ps2_int_to_float(static_cast<int32_t>(n)).bits - (12u << 23)};
 }
+
+Ps2Float blend_weight(uint32_t amount) { return fraction_4096(16 * amount); }
 
 Ps2Float ps2_max(Ps2Float a, Ps2Float b) { return ps2_order_value(a) < ps2_order_value(b) ? b : a; }
 

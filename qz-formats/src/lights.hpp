@@ -36,7 +36,9 @@ inline constexpr uint32_t kNormalTableAddress = 0x165500;
 
 // The "directional_lights" section of a decompressed gameplay file.
 FResult<DirectionalLights> read_directional_lights(Bytes gameplay);
-// The same from the 2048 bytes already read out of the executable.
+// The normal table at console address `address` of the boot executable.
+FResult<NormalTable> read_normal_table(Bytes boot_elf, uint32_t address);
+// The same from the bytes already read out of the executable.
 FResult<NormalTable> normal_table_from_bytes(Bytes table);
 
 // A decoded light word: records A and B (index 16 stands for the all-zero
@@ -58,6 +60,9 @@ const LightRecord& light_record(const DirectionalLights& lights, uint8_t index);
 // The blend weight t = amount / 256, built from the integer 16 * amount as the
 // console does (exact for every amount).
 Ps2Float blend_weight(uint32_t amount);
+// n / 4096: the integer converted to a float, then its exponent lowered by 12
+// (exact for n below 2^24).
+Ps2Float fraction_4096(uint32_t n);
 
 // The console maximum: signed-magnitude ranking, ties keep the first operand.
 Ps2Float ps2_max(Ps2Float a, Ps2Float b);

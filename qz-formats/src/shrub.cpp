@@ -275,15 +275,14 @@ FResult<ShrubClass> read_shrub_class(Bytes cls) {
     return sc;
 }
 
-FResult<std::vector<ShrubClass>> read_shrub_classes(std::span<const CoreBlock> blocks,
-                                                    std::span<const ShrubClassEntry> class_table, Bytes core) {
+FResult<std::vector<ShrubClass>> read_shrub_classes(const CoreHeader& header, Bytes core) {
     std::vector<ShrubClass> out;
-    for (const ShrubClassEntry& e : class_table) {
-        const int32_t offset = static_cast<int32_t>(le32(&e[0]));
-        const int32_t id = static_cast<int32_t>(le32(&e[4]));
+    for (const Record48& e : header.shrub_classes) {
+        const int32_t offset = e.i32(0);
+        const int32_t id = e.i32(4);
         if (offset < 1) continue;
         const CoreBlock* block = nullptr;
-        for (const CoreBlock& b : blocks)
+        for (const CoreBlock& b : header.blocks)
             if (b.name.size() > 11 && b.name.starts_with("shrub_class/") && b.offset == static_cast<uint64_t>(offset)) {
                 block = &b;
                 break;

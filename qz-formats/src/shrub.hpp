@@ -79,15 +79,13 @@ struct ShrubClass {
     std::vector<ShrubPacket> packets;
     std::vector<std::array<int16_t, 4>> normals;  // 24
     std::optional<ShrubBillboard> billboard;
-    std::array<uint8_t, 48> table_entry{};  // set by the class loader
+    Record48 table_entry;  // set by the class loader
     int32_t class_id = 0;
 };
 
-using ShrubClassEntry = std::array<uint8_t, 48>;
-
 FResult<ShrubClass> read_shrub_class(Bytes class_bytes);
-FResult<std::vector<ShrubClass>> read_shrub_classes(std::span<const CoreBlock> blocks,
-                                                    std::span<const ShrubClassEntry> class_table, Bytes core);
+// Every class of the core's shrub class table whose offset is at least 1.
+FResult<std::vector<ShrubClass>> read_shrub_classes(const CoreHeader& header, Bytes core);
 
 struct ShrubInstance {
     int32_t o_class = 0;

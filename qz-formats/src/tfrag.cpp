@@ -184,8 +184,8 @@ FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block) {
     return out;
 }
 
-FResult<std::vector<Tfrag>> read_tfrags(std::span<const CoreBlock> blocks, Bytes core) {
-    QZ_TRY(auto block, find_core_block(blocks, core, "tfrags"));
+FResult<std::vector<Tfrag>> read_tfrags(const CoreHeader& header, Bytes core) {
+    QZ_TRY(auto block, find_core_block(header.blocks, core, "tfrags"));
     return parse_tfrag_block(*block);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/level_core.hpp"
 
 namespace qz::formats {
 
@@ -95,7 +96,7 @@ struct TfragMorphLink {
 // The whole block, in table order; the first error ends the parse.
 FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block);
 // The core's "tfrags" block, located and parsed.
-FResult<std::vector<Tfrag>> read_tfrags(std::span<const CoreBlock> blocks, Bytes core);
+FResult<std::vector<Tfrag>> read_tfrags(const CoreHeader& header, Bytes core);
 // The first 16 bytes as four words.
 FResult<std::array<uint32_t, 4>> read_tfrag_block_header(Bytes block);
 // A fragment under construction: the strip and index arrays in force, which

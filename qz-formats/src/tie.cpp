@@ -311,15 +311,15 @@ FResult<TieClass> read_tie_class(bool packed, Bytes cls) {
     return tc;
 }
 
-FResult<std::vector<TieClass>> read_tie_classes(std::span<const CoreBlock> blocks,
-                                                std::span<const TieClassEntry> class_table, bool packed, Bytes core) {
+FResult<std::vector<TieClass>> read_tie_classes(const CoreHeader& header, Bytes core) {
     std::vector<TieClass> out;
-    for (const TieClassEntry& e : class_table) {
-        const int32_t offset = static_cast<int32_t>(le32(&e[0]));
-        const int32_t id = static_cast<int32_t>(le32(&e[4]));
+    const bool packed = header.second_game;
+    for (const Record32& e : header.tie_classes) {
+        const int32_t offset = e.i32(0);
+        const int32_t id = e.i32(4);
         if (offset < 1) continue;
         const CoreBlock* block = nullptr;
-        for (const CoreBlock& b : blocks)
+        for (const CoreBlock& b : header.blocks)
             if (b.name.size() > 9 && b.name.starts_with("tie_class/") && b.offset == static_cast<uint64_t>(offset)) {
                 block = &b;
                 break;

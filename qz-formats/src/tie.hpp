@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/level_core.hpp"
+#include "qz-formats/src/raw_record.hpp"
 
 namespace qz::formats {
 
@@ -116,16 +118,14 @@ struct TieClass {
     std::vector<std::array<int16_t, 4>> normals;      // 64 in the full layout, none when packed
     std::array<std::vector<TiePacket>, 3> packets;    // per level of detail
     std::vector<std::array<uint8_t, 80>> ad_gifs;
-    std::array<uint8_t, 32> table_entry{};            // set by the class loader
+    Record32 table_entry;                             // set by the class loader
     int32_t class_id = 0;
 };
 
-using TieClassEntry = std::array<uint8_t, 32>;
-
 FResult<TieClass> read_tie_class(bool packed, Bytes class_bytes);
-// Every class of the core's tie class table whose offset is at least 1.
-FResult<std::vector<TieClass>> read_tie_classes(std::span<const CoreBlock> blocks,
-                                                std::span<const TieClassEntry> class_table, bool packed, Bytes core);
+// Every class of the core's tie class table whose offset is at least 1; the
+// second-game flag of the header selects the packed layout.
+FResult<std::vector<TieClass>> read_tie_classes(const CoreHeader& header, Bytes core);
 
 struct TieInstance {
     int32_t o_class = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::formats {
@@ -147,6 +148,24 @@ TEST(ColourAccumulator, CeilingsAndNegativeTotals) {
     // 65537.890625 is m = 242, just below the shrub ceiling; 65538.0 is m = 256.
     EXPECT_EQ(accumulator_byte(Ps2Float::from_host(65537.890625f), 243), 242);
     EXPECT_EQ(accumulator_byte(Ps2Float::from_host(65538.0f), 243), 243);
+}
+
+TEST(NormalTable, ReadFromTheBootExecutable) {
+    ByteWriter table;
+    for (int i = 0; i < 256; ++i) table.f32(float(i)).f32(-float(i) / 256.0f);
+    const std::vector<testing::ElfSegment> segments = {{1, 0x100000, std::vector<uint8_t>(16, 0)},
+                                                       {1, kNormalTableAddress - 16, table.bytes}};
+    std::vector<uint8_t> shifted(16, 0);
+    shifted.insert(shifted.end(), table.bytes.begin(), table.bytes.end());
+    const std::vector<testing::ElfSegment> at_address = {{1, kNormalTableAddress - 16, shifted}};
+    auto t = read_normal_table(testing::mips_elf(at_address), kNormalTableAddress);
+    ASSERT_TRUE(t.ok()) << t.error().message();
+    EXPECT_EQ(t->entries[3][0].bits, fbits(3.0f));
+    EXPECT_EQ(t->entries[255][1].bits, fbits(-255.0f / 256.0f));
+    // A segment that ends 16 bytes early: the executable reader's error passes through.
+    auto short_seg = read_normal_table(testing::mips_elf(segments), kNormalTableAddress);
+    ASSERT_FALSE(short_seg.ok());
+    EXPECT_EQ(short_seg.error().message(), "vaddr 0x165500+0x800 is not in any ELF load segment");
 }
 
 TEST(NormalTable, NeedsTheWholeTable) {

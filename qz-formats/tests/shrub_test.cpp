@@ -275,22 +275,26 @@ TEST(ShrubClass, LoaderWrapsErrorsWithTheClass) {
     core.raw(bad);
     const std::vector<CoreBlock> blocks = {{"shrub_class/0003", 16, good.size()}, {"shrub_class/0004", b, bad.size()}};
     auto entry = [](int32_t off, int32_t id) {
-        ShrubClassEntry e{};
+        Record48 e;
         ByteWriter w;
         w.i32(off).i32(id);
-        std::copy(w.bytes.begin(), w.bytes.end(), e.begin());
+        std::copy(w.bytes.begin(), w.bytes.end(), e.bytes.begin());
         return e;
     };
-    const std::vector<ShrubClassEntry> table = {entry(0, 1), entry(16, 3)};
-    auto r = read_shrub_classes(blocks, table, core.bytes);
+    auto header = [&](std::vector<Record48> table) {
+        CoreHeader h;
+        h.blocks = blocks;
+        h.shrub_classes = std::move(table);
+        return h;
+    };
+    auto r = read_shrub_classes(header({entry(0, 1), entry(16, 3)}), core.bytes);
     ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(r->size(), 1u);
     EXPECT_EQ((*r)[0].class_id, 3);
-    const std::vector<ShrubClassEntry> bad_table = {entry(int32_t(b), 4)};
-    EXPECT_EQ(read_shrub_classes(blocks, bad_table, core.bytes).error().message(),
+    EXPECT_EQ(read_shrub_classes(header({entry(int32_t(b), 4)}), core.bytes).error().message(),
               "shrub class 4: shrub packet: normal index > 23");
-    const std::vector<ShrubClassEntry> missing = {entry(17, 5)};
-    EXPECT_EQ(read_shrub_classes(blocks, missing, core.bytes).error().message(), "shrub class 5: no core block");
+    EXPECT_EQ(read_shrub_classes(header({entry(17, 5)}), core.bytes).error().message(),
+              "shrub class 5: no core block");
 }
 
 const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};

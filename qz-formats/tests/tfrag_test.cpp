@@ -243,13 +243,14 @@ TEST(TfragBlock, LocatedThroughTheCoreBlocks) {
     f.lists[0] = common.bytes;
     ByteWriter core;
     core.zeros(32).raw(build_tfrag_block({f}));
-    const std::vector<CoreBlock> blocks = {{"tfrags", 32, core.size() - 32}};
-    auto r = read_tfrags(blocks, core.bytes);
+    CoreHeader h;
+    h.blocks = {{"tfrags", 32, core.size() - 32}};
+    auto r = read_tfrags(h, core.bytes);
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_EQ(r->size(), 1u);
-    EXPECT_EQ(read_tfrags({}, core.bytes).error().message(), "level core has no tfrags block");
-    const std::vector<CoreBlock> past = {{"tfrags", 32, core.size()}};
-    EXPECT_EQ(read_tfrags(past, core.bytes).error(), FormatError::range("tfrags block", 32, core.size(), core.size()));
+    EXPECT_EQ(read_tfrags(CoreHeader{}, core.bytes).error().message(), "level core has no tfrags block");
+    h.blocks = {{"tfrags", 32, core.size()}};
+    EXPECT_EQ(read_tfrags(h, core.bytes).error(), FormatError::range("tfrags block", 32, core.size(), core.size()));
 }
 
 // ---- triangles and morph links ---------------------------------------------------

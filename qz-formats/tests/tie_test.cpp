@@ -317,34 +317,47 @@ TEST(TieClass, LoaderFindsBlocksAndWrapsErrors) {
                                            {"tie_class/0008", b, bad.size()},
                                            {"tie_class/0009", 1, 1u << 30}};
     auto entry = [](int32_t offset, int32_t id) {
-        TieClassEntry e{};
+        Record32 e;
         ByteWriter w;
         w.i32(offset).i32(id);
-        std::copy(w.bytes.begin(), w.bytes.end(), e.begin());
-        e[31] = 0x31;
+        std::copy(w.bytes.begin(), w.bytes.end(), e.bytes.begin());
+        e.bytes[31] = 0x31;
         return e;
     };
+    auto header = [](std::vector<CoreBlock> blocks, std::vector<Record32> table) {
+        CoreHeader h;
+        h.blocks = std::move(blocks);
+        h.tie_classes = std::move(table);
+        return h;
+    };
 
-    const std::vector<TieClassEntry> ok_table = {entry(0, 1), entry(-5, 2), entry(int32_t(a), 7)};
-    auto r = read_tie_classes(blocks, ok_table, false, core.bytes);
+    auto r = read_tie_classes(header(blocks, {entry(0, 1), entry(-5, 2), entry(int32_t(a), 7)}), core.bytes);
     ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(r->size(), 1u);
     EXPECT_EQ((*r)[0].class_id, 7);
-    EXPECT_EQ((*r)[0].table_entry[31], 0x31);
+    EXPECT_EQ((*r)[0].table_entry.bytes[31], 0x31);
 
-    const std::vector<TieClassEntry> bad_table = {entry(int32_t(a), 7), entry(int32_t(b), 8)};
-    ASSERT_FALSE(read_tie_classes(blocks, bad_table, false, core.bytes).ok());
-    EXPECT_EQ(read_tie_classes(blocks, bad_table, false, core.bytes).error().message(),
+    const auto bad_table = header(blocks, {entry(int32_t(a), 7), entry(int32_t(b), 8)});
+    EXPECT_EQ(read_tie_classes(bad_table, core.bytes).error().message(),
               "tie class 8: tie packet: placed ad-gif count != shader_count");
-
-    const std::vector<TieClassEntry> missing = {entry(12345, 11)};
-    EXPECT_EQ(read_tie_classes(blocks, missing, false, core.bytes).error().message(), "tie class 11: no core block");
-    const std::vector<TieClassEntry> huge = {entry(1, 9)};
-    EXPECT_STREQ(read_tie_classes(blocks, huge, false, core.bytes).error().label, "tie class blob");
+    EXPECT_EQ(read_tie_classes(header(blocks, {entry(12345, 11)}), core.bytes).error().message(),
+              "tie class 11: no core block");
+    EXPECT_STREQ(read_tie_classes(header(blocks, {entry(1, 9)}), core.bytes).error().label, "tie class blob");
 
     // Only a "tie_class/" block at the entry's offset will do.
     const std::vector<CoreBlock> bare = {{"moby_class/0007", a, good.size()}, {"tie_class0007", a, good.size()}};
-    EXPECT_EQ(read_tie_classes(bare, ok_table, false, core.bytes).error().message(), "tie class 7: no core block");
+    EXPECT_EQ(read_tie_classes(header(bare, {entry(int32_t(a), 7)}), core.bytes).error().message(),
+              "tie class 7: no core block");
+
+    // The second-game flag selects the packed layout.
+    ByteWriter packed_core;
+    packed_core.zeros(16).raw(build_tie_class(two_lod_class(true)));
+    CoreHeader second = header({{"tie_class/0003", 16, packed_core.size() - 16}}, {entry(16, 3)});
+    second.second_game = true;
+    auto packed = read_tie_classes(second, packed_core.bytes);
+    ASSERT_TRUE(packed.ok()) << packed.error().message();
+    EXPECT_TRUE(packed->at(0).normals.empty());
+    EXPECT_EQ(packed->at(0).packets[0].size(), 2u);
 }
 
 // ---- instances ----------------------------------------------------------------

@@ -369,3 +369,69 @@ std::vector<uint8_t> shrub_instance_record(int32_t o_class, const std::array<flo
 }
 
 }  // namespace qz::formats::world_test
+
+namespace qz::formats::world_test {
+
+std::vector<uint8_t> build_sky(const SkySpec& spec) {
+    ByteWriter w;
+    w.zeros(64);
+    w.put_u16(6, static_cast<uint16_t>(spec.shells.size()));
+    w.put_u32(0, 0x736b7921);
+    if (!spec.fx.empty()) {
+        w.put_u16(14, static_cast<uint16_t>(spec.fx.size()));
+        w.put_u32(24, static_cast<uint32_t>(w.size()));
+        w.raw(spec.fx).align(16);
+    }
+    if (!spec.textures.empty()) {
+        w.put_u16(12, static_cast<uint16_t>(spec.textures.size()));
+        w.put_u32(16, static_cast<uint32_t>(w.size()));
+        const size_t defs = w.size();
+        w.zeros(16 * spec.textures.size());
+        const size_t base = w.size();
+        w.put_i32(20, static_cast<int32_t>(base));
+        for (size_t k = 0; k < spec.textures.size(); ++k) {
+            const SkyTextureSpec& t = spec.textures[k];
+            const size_t palette = w.size() - base;
+            w.raw(t.palette);
+            const size_t pixels = w.size() - base;
+            w.raw(t.indices).align(16);
+            w.put_i32(defs + 16 * k, static_cast<int32_t>(palette));
+            w.put_i32(defs + 16 * k + 4, static_cast<int32_t>(pixels));
+            w.put_i32(defs + 16 * k + 8, t.width);
+            w.put_i32(defs + 16 * k + 12, t.height);
+        }
+    }
+    for (size_t s = 0; s < spec.shells.size(); ++s) {
+        const SkyShellSpec& shell = spec.shells[s];
+        w.align(16);
+        const size_t at = w.size();
+        w.put_i32(32 + 4 * s, static_cast<int32_t>(at));
+        w.u32(static_cast<uint32_t>(shell.clusters.size())).u32(shell.flags).zeros(8);
+        const size_t headers = w.size();
+        w.zeros(32 * shell.clusters.size());
+        for (size_t c = 0; c < shell.clusters.size(); ++c) {
+            const SkyClusterSpec& cl = shell.clusters[c];
+            const size_t data = w.size();
+            for (const auto& v : cl.vertices)
+                for (int16_t x : v) w.i16(x);
+            const size_t st = w.size() - data;
+            for (uint32_t e : cl.entries) w.u32(e);
+            const size_t faces = w.size() - data;
+            for (const auto& f : cl.faces) w.raw(f);
+            const size_t size = w.size() - data;
+            w.align(16);
+            const size_t h = headers + 32 * c;
+            for (int k = 0; k < 16; ++k) w.put_u8(h + k, static_cast<uint8_t>(0xc0 + k));
+            w.put_i32(h + 16, static_cast<int32_t>(data));
+            w.put_u16(h + 20, static_cast<uint16_t>(cl.vertices.size()));
+            w.put_u16(h + 22, static_cast<uint16_t>(cl.faces.size()));
+            w.put_u16(h + 24, 0);
+            w.put_u16(h + 26, static_cast<uint16_t>(st));
+            w.put_u16(h + 28, static_cast<uint16_t>(faces));
+            w.put_u16(h + 30, static_cast<uint16_t>(size));
+        }
+    }
+    return w.bytes;
+}
+
+}  // namespace qz::formats::world_test

@@ -147,4 +147,30 @@ std::vector<uint8_t> build_shrub_class(const ShrubClassSpec& spec);
 std::vector<uint8_t> shrub_instance_record(int32_t o_class, const std::array<float, 16>& matrix,
                                            const std::array<uint32_t, 3>& colour, uint16_t light_word);
 
+// ---- Skies ------------------------------------------------------------------------
+
+struct SkyClusterSpec {
+    std::vector<std::array<int16_t, 4>> vertices;  // x, y, z, alpha word
+    std::vector<uint32_t> entries;                 // s | t << 16, or an RGBA colour
+    std::vector<std::array<uint8_t, 4>> faces;
+};
+struct SkyShellSpec {
+    uint32_t flags = 0;
+    std::vector<SkyClusterSpec> clusters;
+};
+struct SkyTextureSpec {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> indices;
+    std::vector<uint8_t> palette;  // 1024 bytes
+};
+struct SkySpec {
+    std::vector<SkyShellSpec> shells;
+    std::vector<SkyTextureSpec> textures;
+    std::vector<uint8_t> fx;
+};
+// Header, effects list, texture definitions, texture data (each texture's
+// palette then its pixels, from the texture data offset), then each shell with
+// its cluster headers and the clusters' arrays (vertices, entries, faces).
+std::vector<uint8_t> build_sky(const SkySpec& spec);
+
 }  // namespace qz::formats::world_test
