@@ -435,3 +435,16 @@ std::vector<uint8_t> build_sky(const SkySpec& spec) {
 }
 
 }  // namespace qz::formats::world_test
+
+namespace qz::formats::world_test {
+
+std::vector<uint8_t> damaged(std::vector<uint8_t> valid, const uint8_t* data, size_t size) {
+    if (valid.empty()) return valid;
+    for (size_t k = 0; k + 3 <= size; k += 3) {
+        const size_t at = (size_t{data[k]} | (size_t{data[k + 1]} << 8)) % valid.size();
+        valid[at] = data[k + 2];
+    }
+    return valid;
+}
+
+}  // namespace qz::formats::world_test

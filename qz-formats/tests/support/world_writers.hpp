@@ -173,4 +173,10 @@ struct SkySpec {
 // its cluster headers and the clusters' arrays (vertices, entries, faces).
 std::vector<uint8_t> build_sky(const SkySpec& spec);
 
+// ---- Fuzzing ------------------------------------------------------------------------
+
+// Damages a valid fixture with the fuzzer's bytes: each 3-byte group writes
+// its third byte at the position its first two give (modulo the size).
+std::vector<uint8_t> damaged(std::vector<uint8_t> valid, const uint8_t* data, size_t size);
+
 }  // namespace qz::formats::world_test
