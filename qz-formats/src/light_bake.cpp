@@ -12,9 +12,6 @@ namespace {
 using ps2::kOne;
 using ps2::kZero;
 
-Ps2Float add(Ps2Float a, Ps2Float b) { return ps2_add(a, b); }
-Ps2Float mul(Ps2Float a, Ps2Float b) { return ps2_mul(a, b); }
-
 // A back factor as the bakes keep it: a zero exponent reads as +0.
 Ps2Float clean_zero(Ps2Float v) { return exponent_zero(v) ? kZero : v; }
 
@@ -33,24 +30,17 @@ Rows world_rows(const DirectionalLights& lights, uint32_t word, bool weighted_ba
     std::array<Ps2Vec, 4> x;
     for (int r = 0; r < 4; ++r) {
         const Ps2Vec au = vec4_scale_ps2(a.rows[r], u), bt = vec4_scale_ps2(b.rows[r], t);
-        for (int l = 0; l < 4; ++l) x[r][l] = add(au[l], bt[l]);
-        if (!weighted_back) x[r].w = add(a.rows[r].w, b.rows[r].w);
+        for (int l = 0; l < 4; ++l) x[r][l] = ps2_add(au[l], bt[l]);
+        if (!weighted_back) x[r].w = ps2_add(a.rows[r].w, b.rows[r].w);
     }
     return {x[0], normalise_direction(x[1]), x[2], normalise_direction(x[3])};
 }
-
-Ps2Float dot3(const Ps2Vec& n, const Ps2Vec& d) { return add(add(mul(n.x, d.x), mul(n.y, d.y)), mul(n.z, d.z)); }
 
 uint32_t pack(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return uint32_t{r} | (uint32_t{g} << 8) | (uint32_t{b} << 16) | (uint32_t{a} << 24);
 }
 
 }  // namespace
-
-Ps2Vec normalise_direction(const Ps2Vec& v) {
-    const Ps2Float s = ps2_rsqrt(kOne, add(add(mul(v.x, v.x), mul(v.y, v.y)), mul(v.z, v.z)));
-    return {mul(v.x, s), mul(v.y, s), mul(v.z, s), v.w};
-}
 
 // ---- Tfrags ------------------------------------------------------------------
 
@@ -59,7 +49,7 @@ std::array<uint16_t, 4> tfrag_light_entry_view(const std::array<uint16_t, 4>& e)
 Ps2Vec tfrag_normal(const NormalTable& normals, uint8_t i, uint8_t j) {
     const auto& p = normals.entries[i];
     const auto& q = normals.entries[j];
-    const Ps2Float pp = mul(p[0], q[0]), qq = mul(p[1], q[0]);
+    const Ps2Float pp = ps2_mul(p[0], q[0]), qq = ps2_mul(p[1], q[0]);
     return {ps2_negate_clean(pp), ps2_negate_clean(qq), ps2_negate_clean(q[1]), q[1]};
 }
 
@@ -68,8 +58,8 @@ uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& n, c
     const Ps2Float k1 = clean_zero(r.c1.w), k2 = clean_zero(r.c2.w);
     r.c1.w = kZero;
     r.c2.w = kZero;
-    const Ps2Float dot1 = dot3(n, r.d1), dot2 = dot3(n, r.d2);
-    const Ps2Float i1 = ps2_max(dot1, mul(dot1, k1)), i2 = ps2_max(dot2, mul(dot2, k2));
+    const Ps2Float dot1 = ps2_dot3(n, r.d1), dot2 = ps2_dot3(n, r.d2);
+    const Ps2Float i1 = ps2_max(dot1, ps2_mul(dot1, k1)), i2 = ps2_max(dot2, ps2_mul(dot2, k2));
 
     const uint32_t c = view[1];
     const Ps2Vec base = vec4_scale_ps2(
@@ -77,7 +67,7 @@ uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& n, c
          accumulator(128 * (c >> 15))},
         kOne);
     Ps2Vec s;
-    for (int l = 0; l < 4; ++l) s[l] = add(add(base[l], mul(r.c1[l], i1)), mul(r.c2[l], i2));
+    for (int l = 0; l < 4; ++l) s[l] = ps2_add(ps2_add(base[l], ps2_mul(r.c1[l], i1)), ps2_mul(r.c2[l], i2));
     return pack(accumulator_byte(s.x, 255), accumulator_byte(s.y, 255), accumulator_byte(s.z, 255),
                 static_cast<uint8_t>(s.w.bits));
 }
@@ -113,20 +103,20 @@ InstanceLightRecord bake_instance(Family fam, const std::array<float, 16>& m, ui
     for (size_t g = 0; g < 3; ++g) {
         const Ps2Vec v{Ps2Float::from_host(m[4 * g]), Ps2Float::from_host(m[4 * g + 1]),
                        Ps2Float::from_host(m[4 * g + 2]), kZero};
-        const Ps2Float len2 = add(add(mul(v.x, v.x), mul(v.y, v.y)), mul(v.z, v.z));
+        const Ps2Float len2 = ps2_dot3(v, v);
         const Ps2Float s = fam == Family::Shrub ? ps2_rsqrt(kOne, len2) : ps2_div(kOne, ps2_sqrt(len2));
-        axes[g] = {mul(v.x, s), mul(v.y, s), mul(v.z, s), kZero};
+        axes[g] = {ps2_mul(v.x, s), ps2_mul(v.y, s), ps2_mul(v.z, s), kZero};
     }
     // The console's product of -c and r, keeping c's own sign for a zero r.
     auto f = [](Ps2Float c, Ps2Float r) {
         if (exponent_zero(r)) return Ps2Float{c.bits & ps2::kSign};
-        return mul(ps2_neg(c), r);
+        return ps2_mul(ps2_neg(c), r);
     };
     auto turn = [&](const Ps2Vec& d) {
         std::array<Ps2Float, 3> out;
         for (size_t i = 0; i < 3; ++i) {
             const Ps2Vec& n = axes[i];
-            Ps2Float v = add(add(f(d.x, n.x), f(d.y, n.y)), f(d.z, n.z));
+            Ps2Float v = ps2_add(ps2_add(f(d.x, n.x), f(d.y, n.y)), f(d.z, n.z));
             if (fam == Family::Shrub) v = clean_zero(v);
             out[i] = v;
         }
@@ -145,13 +135,13 @@ uint32_t normal_colour(const InstanceLightRecord& rec, const std::array<int16_t,
                    Ps2Float::from_host(static_cast<float>(normal[2]) * 0x1p-15f), kZero};
     std::array<Ps2Float, 3> intensity;
     for (int k = 0; k < 3; ++k) {
-        const Ps2Float dot = add(add(mul(n.x, rec.rows[3][k]), mul(n.y, rec.rows[4][k])), mul(n.z, rec.rows[5][k]));
-        intensity[k] = ps2_max(dot, mul(dot, rec.rows[back_row][k]));
+        const Ps2Float dot = ps2_add(ps2_add(ps2_mul(n.x, rec.rows[3][k]), ps2_mul(n.y, rec.rows[4][k])), ps2_mul(n.z, rec.rows[5][k]));
+        intensity[k] = ps2_max(dot, ps2_mul(dot, rec.rows[back_row][k]));
     }
     Ps2Vec s;
     for (int l = 0; l < 4; ++l)
-        s[l] = add(add(add(base[l], mul(rec.rows[0][l], intensity[0])), mul(rec.rows[1][l], intensity[1])),
-                   mul(rec.rows[2][l], intensity[2]));
+        s[l] = ps2_add(ps2_add(ps2_add(base[l], ps2_mul(rec.rows[0][l], intensity[0])), ps2_mul(rec.rows[1][l], intensity[1])),
+                   ps2_mul(rec.rows[2][l], intensity[2]));
     return pack(accumulator_byte(s.x, 243), accumulator_byte(s.y, 243), accumulator_byte(s.z, 243),
                 static_cast<uint8_t>(s.w.bits));
 }
@@ -210,20 +200,20 @@ Ps2Vec world_sphere(const std::array<uint32_t, 4>& sphere, uint32_t scale_bits, 
     const Ps2Float cx{sphere[0]}, cy{sphere[1]}, cz{sphere[2]}, r{sphere[3]};
     Ps2Vec c;
     for (size_t i = 0; i < 3; ++i) {
-        Ps2Float v = add(add(mul(cx, f(i)), mul(cy, f(4 + i))), mul(cz, f(8 + i)));
-        if (radius_signed_zero) v = add(v, Ps2Float{r.bits & ps2::kSign});
+        Ps2Float v = ps2_add(ps2_add(ps2_mul(cx, f(i)), ps2_mul(cy, f(4 + i))), ps2_mul(cz, f(8 + i)));
+        if (radius_signed_zero) v = ps2_add(v, Ps2Float{r.bits & ps2::kSign});
         c[static_cast<int>(i)] = v;
     }
     std::array<Ps2Float, 3> len;
     for (size_t j = 0; j < 3; ++j) {
         const Ps2Float x = f(4 * j), y = f(4 * j + 1), z = f(4 * j + 2);
-        len[j] = ps2_sqrt(add(add(mul(x, x), mul(y, y)), mul(z, z)));
+        len[j] = ps2_sqrt(ps2_add(ps2_add(ps2_mul(x, x), ps2_mul(y, y)), ps2_mul(z, z)));
     }
     Ps2Float most = len[1].to_host() > len[0].to_host() ? len[1] : len[0];
     if (len[2].to_host() > most.to_host()) most = len[2];
-    c.w = mul(r, most);
+    c.w = ps2_mul(r, most);
     const Ps2Vec s = vec4_scale_ps2(c, Ps2Float{scale_bits});
-    return {add(s.x, f(12)), add(s.y, f(13)), add(s.z, f(14)), s.w};
+    return {ps2_add(s.x, f(12)), ps2_add(s.y, f(13)), ps2_add(s.z, f(14)), s.w};
 }
 
 }  // namespace

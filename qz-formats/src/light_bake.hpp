@@ -29,9 +29,6 @@ uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& norm
 std::vector<uint32_t> bake_tfrag_lights(const Tfrag& tfrag, const DirectionalLights& lights,
                                         const NormalTable& normals);
 
-// The unit-length direction (x, y, z scaled by 1 / length, w kept).
-Ps2Vec normalise_direction(const Ps2Vec& v);
-
 // ---- Shrubs and ties -----------------------------------------------------------
 
 // Rows 0-2 colours 1-3, rows 3-5 the x, y and z of the turned directions;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qz-formats/src/boot_elf.hpp"
+#include "qz-formats/src/ps2_vec.hpp"
 
 namespace qz::formats {
 
@@ -74,6 +75,13 @@ Ps2Float fraction_4096(uint32_t n) {
 }
 
 Ps2Float blend_weight(uint32_t amount) { return fraction_4096(16 * amount); }
+
+Ps2Float inverse_length(const Ps2Vec& v) { return ps2_rsqrt(ps2::kOne, ps2_dot3(v, v)); }
+
+Ps2Vec normalise_direction(const Ps2Vec& v) {
+    const Ps2Float s = inverse_length(v);
+    return {ps2_mul(v.x, s), ps2_mul(v.y, s), ps2_mul(v.z, s), v.w};
+}
 
 Ps2Float ps2_max(Ps2Float a, Ps2Float b) { return ps2_order_value(a) < ps2_order_value(b) ? b : a; }
 

@@ -67,6 +67,11 @@ Ps2Float fraction_4096(uint32_t n);
 // The console maximum: signed-magnitude ranking, ties keep the first operand.
 Ps2Float ps2_max(Ps2Float a, Ps2Float b);
 
+// 1 / length of (x, y, z): ps2_rsqrt(1.0, x*x + y*y + z*z).
+Ps2Float inverse_length(const Ps2Vec& v);
+// The direction scaled to unit length, w kept; a zero vector stays zero.
+Ps2Vec normalise_direction(const Ps2Vec& v);
+
 // Negation as the bakes do it: the sign flipped, a zero-exponent value gives +0.
 inline Ps2Float ps2_negate_clean(Ps2Float v) {
     if ((v.bits & 0x7f800000u) == 0) return Ps2Float{0};

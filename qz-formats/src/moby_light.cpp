@@ -11,9 +11,6 @@ namespace {
 using ps2::kOne;
 using ps2::kZero;
 
-Ps2Float add(Ps2Float a, Ps2Float b) { return ps2_add(a, b); }
-Ps2Float mul(Ps2Float a, Ps2Float b) { return ps2_mul(a, b); }
-
 const LightRecord kNoLight{};
 
 // Records above 15 are the all-zero record.
@@ -23,7 +20,7 @@ const LightRecord& moby_record(const DirectionalLights& lights, uint32_t index) 
 
 // (x[i] * v.x + y[i] * v.y) + z[i] * v.z
 Ps2Float soa_dot(const Ps2Vec& x, const Ps2Vec& y, const Ps2Vec& z, const Ps2Vec& v, int i) {
-    return add(add(mul(x[i], v.x), mul(y[i], v.y)), mul(z[i], v.z));
+    return ps2_add(ps2_add(ps2_mul(x[i], v.x), ps2_mul(y[i], v.y)), ps2_mul(z[i], v.z));
 }
 
 Ps2Vec turn(const std::array<Ps2Vec, 3>& c, const Ps2Vec& v) {
@@ -36,13 +33,13 @@ Ps2Float back_factor(Ps2Float k) { return exponent_zero(k) ? kZero : Ps2Float{k.
 
 Ps2Float light_blend_lanes(int count, const Ps2Vec& a, Ps2Float wa, const Ps2Vec& b, Ps2Float wb, int lane) {
     if (lane >= count) return a[lane];
-    return add(mul(a[lane], wa), mul(b[lane], wb));
+    return ps2_add(ps2_mul(a[lane], wa), ps2_mul(b[lane], wb));
 }
 
 Ps2Vec turn_light_direction(const std::array<Ps2Vec, 3>& columns, const Ps2Vec& v) {
-    const Ps2Float s = ps2_rsqrt(kOne, add(add(mul(v.x, v.x), mul(v.y, v.y)), mul(v.z, v.z)));
+    const Ps2Float s = inverse_length(v);
     const Ps2Vec t = turn(columns, v);
-    return {mul(t.x, s), mul(t.y, s), mul(t.z, s), kZero};
+    return {ps2_mul(t.x, s), ps2_mul(t.y, s), ps2_mul(t.z, s), kZero};
 }
 
 MobyLightMatrices light_matrices(const MobyLightMatrix& m, const DirectionalLights& lights, uint32_t w,
@@ -91,15 +88,15 @@ MobyLightMatrices moby_light_setup(const MobyLightMatrix& m, const DirectionalLi
     const uint32_t amount = (w >> 16) & 0xff;
     Ps2Vec d = a.rows[1], k = a.rows[0];
     if (amount != 0) {
-        const Ps2Float t = blend_weight(amount), u = add(kOne, ps2_neg(t));
+        const Ps2Float t = blend_weight(amount), u = ps2_add(kOne, ps2_neg(t));
         for (int l = 0; l < 3; ++l) {
-            d[l] = add(mul(a.rows[1][l], u), mul(b.rows[1][l], t));
-            k[l] = add(mul(a.rows[0][l], u), mul(b.rows[0][l], t));
+            d[l] = ps2_add(ps2_mul(a.rows[1][l], u), ps2_mul(b.rows[1][l], t));
+            k[l] = ps2_add(ps2_mul(a.rows[0][l], u), ps2_mul(b.rows[0][l], t));
         }
     }
-    const Ps2Float s = add(add(k.x, k.y), k.z);
+    const Ps2Float s = ps2_add(ps2_add(k.x, k.y), k.z);
     LightRecord tint;
-    tint.rows[0] = {mul(s, ps2::kHalf), mul(s, Ps2Float{0x3ecccccdu}), Ps2Float{s.bits & ps2::kSign},
+    tint.rows[0] = {ps2_mul(s, ps2::kHalf), ps2_mul(s, Ps2Float{0x3ecccccdu}), Ps2Float{s.bits & ps2::kSign},
                     Ps2Float{0xbe99999au}};
     tint.rows[1] = {d.x, d.y, d.z, a.rows[1].w};
     DirectionalLights copy = lights;
@@ -113,18 +110,18 @@ uint32_t moby_vertex_colour(const MobyLightMatrices& L, const NormalTable& norma
                             uint8_t i, uint8_t j, uint32_t c) {
     const auto& p = normals.entries[i];
     const auto& q = normals.entries[j];
-    const Ps2Vec n{mul(p[0], q[0]), mul(p[1], q[0]), q[1], kZero};
+    const Ps2Vec n{ps2_mul(p[0], q[0]), ps2_mul(p[1], q[0]), q[1], kZero};
     const Ps2Vec nj = turn(joint, n);
-    const Ps2Float s = ps2_rsqrt(kOne, add(add(mul(nj.x, nj.x), mul(nj.y, nj.y)), mul(nj.z, nj.z)));
+    const Ps2Float s = inverse_length(nj);
     std::array<Ps2Float, 3> in;
     for (int e = 0; e < 3; ++e) {
         const Ps2Float dot = soa_dot(L.rows[0], L.rows[1], L.rows[2], nj, e);
-        in[e] = ps2_max(dot, mul(L.rows[6][e], dot));
+        in[e] = ps2_max(dot, ps2_mul(L.rows[6][e], dot));
     }
     uint32_t out = 0;
     for (int l = 0; l < 4; ++l) {
-        const Ps2Float q_l = add(add(mul(L.rows[3][l], in[0]), mul(L.rows[4][l], in[1])), mul(L.rows[5][l], in[2]));
-        const Ps2Float sum = add(mul(q_l, s), L.rows[7][l]);
+        const Ps2Float q_l = ps2_add(ps2_add(ps2_mul(L.rows[3][l], in[0]), ps2_mul(L.rows[4][l], in[1])), ps2_mul(L.rows[5][l], in[2]));
+        const Ps2Float sum = ps2_add(ps2_mul(q_l, s), L.rows[7][l]);
         const int32_t level = static_cast<int16_t>(sum.bits & 0xffff);
         const int32_t scaled = std::clamp<int32_t>(level * static_cast<int32_t>((c >> (8 * l)) & 0xff), -32768, 32767);
         out |= ((static_cast<uint32_t>(scaled) >> 7) & 0xff) << (8 * l);

@@ -4,6 +4,16 @@
 
 namespace qz::formats {
 
+namespace {
+
+const OcclusionPair* first_with_key(const std::vector<OcclusionPair>& pairs, int64_t key) {
+    for (const auto& p : pairs)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
+}  // namespace
+
 OcclusionWords occlusion_words(const std::optional<OcclusionMappings>& mappings, std::span<const Tfrag> tfrags,
                                std::span<const uint32_t> tie_keys, std::span<const MobyInstanceBytes> mobys) {
     OcclusionWords out;
@@ -31,13 +41,7 @@ OcclusionWords occlusion_words(const std::optional<OcclusionMappings>& mappings,
         out.ties_in_order = true;
     } else {
         for (size_t i = 0; i < tie_keys.size(); ++i) {
-            const int64_t key = tie_keys[i] & 0xffff;
-            const OcclusionPair* hit = nullptr;
-            for (const auto& p : m.ties)
-                if (p.key == key) {
-                    hit = &p;
-                    break;
-                }
+            const OcclusionPair* hit = first_with_key(m.ties, tie_keys[i] & 0xffff);
             if (hit) {
                 out.ties[i] = occlusion_word(hit->bit);
             } else {
@@ -52,12 +56,7 @@ OcclusionWords occlusion_words(const std::optional<OcclusionMappings>& mappings,
         if (excluded != 0) continue;
         int16_t key;
         std::memcpy(&key, mobys[i].data() + 12, 2);
-        const OcclusionPair* hit = nullptr;
-        for (const auto& p : m.mobys)
-            if (p.key == static_cast<int32_t>(key)) {
-                hit = &p;
-                break;
-            }
+        const OcclusionPair* hit = first_with_key(m.mobys, key);
         if (hit) {
             out.mobys[i] = occlusion_word(hit->bit);
         } else {

@@ -281,12 +281,7 @@ FResult<std::vector<ShrubClass>> read_shrub_classes(const CoreHeader& header, By
         const int32_t offset = e.i32(0);
         const int32_t id = e.i32(4);
         if (offset < 1) continue;
-        const CoreBlock* block = nullptr;
-        for (const CoreBlock& b : header.blocks)
-            if (b.name.size() > 11 && b.name.starts_with("shrub_class/") && b.offset == static_cast<uint64_t>(offset)) {
-                block = &b;
-                break;
-            }
+        const CoreBlock* block = detail::class_block(header.blocks, "shrub_class/", static_cast<uint64_t>(offset));
         if (!block) return FormatError::msg(fmt::format("shrub class {}: no core block", id));
         QZ_TRY(Bytes blob, sub_slice(core, block->offset, block->size, "shrub class blob"));
         auto parsed = read_shrub_class(blob);
@@ -300,16 +295,8 @@ FResult<std::vector<ShrubClass>> read_shrub_classes(const CoreHeader& header, By
 }
 
 FResult<std::vector<ShrubInstance>> read_shrub_instances(Bytes gameplay) {
-    QZ_TRY(uint32_t offset, read_u32_at(gameplay, 60));
-    if (offset == 0) return std::vector<ShrubInstance>{};
-    if (offset > gameplay.size()) return FormatError::range("shrub instance section", offset, 0, gameplay.size());
-    const Bytes section = gameplay.subspan(offset);
-    QZ_TRY(uint32_t count, read_u32_at(section, 0));
-    if (count > 100000) return FormatError::msg("implausible shrub instance count");
-    const uint64_t size = uint64_t{count} * 112;
-    if (section.size() < 16 || !in_bounds(section.size(), 16, size))
-        return FormatError::range("shrub instances", 16, size, section.size());
-    return read_pod_array<ShrubInstance>(section, 16, count, "shrub instances");
+    return detail::read_instance_section<ShrubInstance>(gameplay, 60, "shrub instance section",
+                                                        "implausible shrub instance count", "shrub instances");
 }
 
 namespace {

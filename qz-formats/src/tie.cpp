@@ -263,6 +263,12 @@ FResult<TieClassHeader> packed_header(Bytes cls) {
 
 }  // namespace
 
+const CoreBlock* detail::class_block(std::span<const CoreBlock> blocks, std::string_view prefix, uint64_t offset) {
+    for (const CoreBlock& b : blocks)
+        if (b.name.size() > prefix.size() && b.name.starts_with(prefix) && b.offset == offset) return &b;
+    return nullptr;
+}
+
 FResult<TieClass> read_tie_class(bool packed, Bytes cls) {
     TieClass tc;
     if (packed) {
@@ -318,12 +324,7 @@ FResult<std::vector<TieClass>> read_tie_classes(const CoreHeader& header, Bytes 
         const int32_t offset = e.i32(0);
         const int32_t id = e.i32(4);
         if (offset < 1) continue;
-        const CoreBlock* block = nullptr;
-        for (const CoreBlock& b : header.blocks)
-            if (b.name.size() > 9 && b.name.starts_with("tie_class/") && b.offset == static_cast<uint64_t>(offset)) {
-                block = &b;
-                break;
-            }
+        const CoreBlock* block = detail::class_block(header.blocks, "tie_class/", static_cast<uint64_t>(offset));
         if (!block) return FormatError::msg(fmt::format("tie class {}: no core block", id));
         QZ_TRY(Bytes blob, sub_slice(core, block->offset, block->size, "tie class blob"));
         auto parsed = read_tie_class(packed, blob);
@@ -338,16 +339,8 @@ FResult<std::vector<TieClass>> read_tie_classes(const CoreHeader& header, Bytes 
 }
 
 FResult<std::vector<TieInstance>> read_tie_instances(Bytes gameplay) {
-    QZ_TRY(uint32_t offset, read_u32_at(gameplay, 52));
-    if (offset == 0) return std::vector<TieInstance>{};
-    if (offset > gameplay.size()) return FormatError::range("tie instance section", offset, 0, gameplay.size());
-    const Bytes section = gameplay.subspan(offset);
-    QZ_TRY(uint32_t count, read_u32_at(section, 0));
-    if (count > 100000) return FormatError::msg("implausible tie instance count");
-    const uint64_t size = uint64_t{count} * 224;
-    if (section.size() < 16 || !in_bounds(section.size(), 16, size))
-        return FormatError::range("tie instances", 16, size, section.size());
-    return read_pod_array<TieInstance>(section, 16, count, "tie instances");
+    return detail::read_instance_section<TieInstance>(gameplay, 52, "tie instance section",
+                                                      "implausible tie instance count", "tie instances");
 }
 
 std::optional<TieInstance> kep2_tie_instance(Kep2TieInstances& it) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,28 @@ inline uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// The class block that a class table entry names: the first block whose name
+// is longer than `prefix` and begins with it, at the entry's offset.
+const CoreBlock* class_block(std::span<const CoreBlock> blocks, std::string_view prefix, uint64_t offset);
+
+// An instance section of the gameplay file: its offset is the word at
+// `word_at` (0: no section), then a count, 12 bytes, and the records from 16.
+template <class T>
+FResult<std::vector<T>> read_instance_section(Bytes gameplay, uint64_t word_at, const char* section_label,
+                                              const char* count_message, const char* records_label) {
+    QZ_TRY(uint32_t offset, read_u32_at(gameplay, word_at));
+    if (offset == 0) return std::vector<T>{};
+    if (offset > gameplay.size()) return FormatError::range(section_label, offset, 0, gameplay.size());
+    const Bytes section = gameplay.subspan(offset);
+    QZ_TRY(uint32_t count, read_u32_at(section, 0));
+    if (count > 100000) return FormatError::msg(count_message);
+    const uint64_t size = uint64_t{count} * sizeof(T);
+    if (section.size() < 16 || !in_bounds(section.size(), 16, size))
+        return FormatError::range(records_label, 16, size, section.size());
+    return read_pod_array<T>(section, 16, count, records_label);
+}
+
 }  // namespace detail
 
 // One 16-byte entry of a level of detail's packet table.
