@@ -1,34 +1,41 @@
 #!/usr/bin/env bash
 # Compiles every GLSL file in a folder with the reference validator.
-# Files are named NAME.STAGE.glsl (vert, frag, comp, ...); a first-line
-# comment "// variants: A,B | C" also checks each listed #define set.
+# Files are named NAME.STAGE.glsl (vert, frag, comp, ...); a comment line
+# "// variants: A,B | C" among the first three lines also checks each listed
+# set of #defines (the defines go right after the #version line).
 set -euo pipefail
 dir=${1:?usage: check-shaders.sh <folder>}
 shopt -s nullglob
 files=("$dir"/*.glsl)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 status=0
+checked=0
 for f in "${files[@]}"; do
   base=$(basename "$f" .glsl)
   stage=${base##*.}
   variants=("")
   if head -n 3 "$f" | grep -q '^// variants:'; then
-    IFS='|' read -r -a variants <<<"$(head -n 3 "$f" | grep '^// variants:' | sed 's#^// variants:##')"
-    variants=("" "${variants[@]}")
+    IFS='|' read -r -a listed <<<"$(head -n 3 "$f" | grep '^// variants:' | sed 's#^// variants:##')"
+    variants+=("${listed[@]}")
   fi
   for v in "${variants[@]}"; do
-    defs=()
+    defines=""
     IFS=',' read -r -a names <<<"$v"
     for n in "${names[@]}"; do
       n=$(echo "$n" | xargs)
-      [ -n "$n" ] && defs+=("-D$n")
+      [ -n "$n" ] && defines+="#define $n"$'\n'
     done
-    if ! glslangValidator -S "$stage" "${defs[@]}" "$f" >/tmp/glslang.$$ 2>&1; then
-      echo "shader check failed: $f ${defs[*]}"
-      cat /tmp/glslang.$$
+    src="$tmp/$base.glsl"
+    # A #line after the defines keeps the messages on the file's own line numbers.
+    awk -v defs="$defines" '{ print } /^[ \t]*#version/ && !done { if (defs != "") printf "%s#line %d\n", defs, NR + 1; done = 1 }' "$f" >"$src"
+    if ! glslangValidator -S "$stage" "$src" >"$tmp/log" 2>&1; then
+      echo "shader check failed: $f${v:+ (variant:$v)}"
+      sed "s#$src#$f#g" "$tmp/log"
       status=1
     fi
+    checked=$((checked + 1))
   done
 done
-rm -f /tmp/glslang.$$
-echo "checked ${#files[@]} shader files"
+echo "checked ${#files[@]} shader files in $checked variants"
 exit $status

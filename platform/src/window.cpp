@@ -1,5 +1,7 @@
 #include "platform/src/window.hpp"
 
+#include "platform/src/renderer.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,10 +30,15 @@ Res<std::unique_ptr<GlWindow>> GlWindow::open(const WindowSettings& settings) {
         return Err{Error(fmt::format("the OpenGL driver offers version {}.{}, this program needs 4.5",
                                      epoxy_gl_version() / 10, epoxy_gl_version() % 10))};
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    w->applied_.physical_width = uint32_t(settings.width);
+    w->applied_.physical_height = uint32_t(settings.height);
+    w->applied_.scale_factor = settings.scale_factor;
+    w->applied_.vsync = settings.vsync;
     return w;
 }
 
 GlWindow::~GlWindow() {
+    renderer_.reset();  // its GPU objects belong to the context
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
@@ -108,6 +115,32 @@ void GlWindow::clear(const ClearColor& c) {
 
 void GlWindow::present() { SDL_GL_SwapWindow(window_); }
 
+bool GlWindow::has_focus() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+void GlWindow::apply(const PrimaryWindow& wanted) {
+    if (wanted.mode != applied_.mode) {
+        SDL_SetWindowFullscreen(window_, wanted.mode == WindowMode::BorderlessFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        applied_.mode = wanted.mode;
+    }
+    if (wanted.cursor_grabbed != applied_.cursor_grabbed) {
+        SDL_SetWindowGrab(window_, wanted.cursor_grabbed ? SDL_TRUE : SDL_FALSE);
+        applied_.cursor_grabbed = wanted.cursor_grabbed;
+    }
+    if (wanted.cursor_visible != applied_.cursor_visible) {
+        SDL_ShowCursor(wanted.cursor_visible ? SDL_ENABLE : SDL_DISABLE);
+        applied_.cursor_visible = wanted.cursor_visible;
+    }
+    if (wanted.vsync != applied_.vsync) {
+        SDL_GL_SetSwapInterval(wanted.vsync ? 1 : 0);
+        applied_.vsync = wanted.vsync;
+    }
+}
+
+Renderer& GlWindow::renderer() {
+    if (!renderer_) renderer_ = std::make_unique<Renderer>();
+    return *renderer_;
+}
+
 std::array<uint8_t, 4> GlWindow::read_pixel(int x, int y) const {
     std::array<uint8_t, 4> px{};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -117,25 +150,56 @@ std::array<uint8_t, 4> GlWindow::read_pixel(int x, int y) const {
 }
 
 void render_frame(World& world, GlWindow& window) {
-    const ClearColor* c = world.resource<ClearColor>();
-    window.clear(c ? *c : ClearColor{});
+    const auto [w, h] = window.drawable_size();
+    window.renderer().render(world, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)));
 }
+
+namespace {
+
+// The window's own size and focus, before the frame's systems see them.
+void refresh_primary_window(World& world, const GlWindow& window) {
+    const PrimaryWindow* now = world.resource<PrimaryWindow>();
+    if (!now) return;
+    const auto [w, h] = window.drawable_size();
+    const uint32_t pw = uint32_t(std::max(w, 0)), ph = uint32_t(std::max(h, 0));
+    const bool focused = window.has_focus();
+    if (now->physical_width == pw && now->physical_height == ph && now->focused == focused) return;
+    PrimaryWindow* pwin = world.resource_mut<PrimaryWindow>();
+    pwin->physical_width = pw;
+    pwin->physical_height = ph;
+    pwin->focused = focused;
+}
+
+}  // namespace
 
 void WindowPlugin::build(App& app) {
     app.insert_resource(settings_);
+    if (!app.world().has_resource<PrimaryWindow>()) {
+        PrimaryWindow pw;
+        pw.physical_width = uint32_t(std::max(settings_.width, 1));
+        pw.physical_height = uint32_t(std::max(settings_.height, 1));
+        pw.scale_factor = settings_.scale_factor;
+        pw.vsync = settings_.vsync;
+        app.insert_resource(pw);
+    }
     if (!app.world().has_resource<ClearColor>()) app.insert_resource(ClearColor{});
     app.set_runner([](App& a) {
         World& world = a.world();
         auto opened = GlWindow::open(*world.resource<WindowSettings>());
         if (!opened) {
             std::fprintf(stderr, "Error: %s\n", opened.error().debug().c_str());
-            return 1;
+            return kWindowOpenFailed;
         }
         auto window = std::move(opened).value();
+        world.insert_resource(window->renderer().limits());
         while (!world.has_resource<AppExit>()) {
-            world.insert_resource(window->primary_monitor());
+            const PrimaryMonitor monitor = window->primary_monitor();
+            const PrimaryMonitor* known = world.resource<PrimaryMonitor>();
+            if (!known || known->refresh_millihertz != monitor.refresh_millihertz) world.insert_resource(monitor);
             if (window->poll_events(*world.resource_bypass_change<InputEvents>())) world.insert_resource(AppExit{0});
+            refresh_primary_window(world, *window);
             a.update();
+            if (const PrimaryWindow* wanted = world.resource<PrimaryWindow>()) window->apply(*wanted);
             render_frame(world, *window);
             window->present();
         }

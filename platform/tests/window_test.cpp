@@ -42,3 +42,26 @@ TEST(Window, RunnerUpdatesUntilExitAndDrawsEachFrame) {
 
 }  // namespace
 }  // namespace qz::platform
+
+namespace qz::platform {
+namespace {
+
+TEST(Window, RunnerReportsAWindowThatCannotOpen) {
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = old ? old : "";
+    ::setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+    App app;
+    app.add_plugin<WindowPlugin>();
+    int frames_run = 0;
+    app.add_system(schedule::Update, make_system("count", [&](World&) { ++frames_run; }));
+    testing::internal::CaptureStderr();
+    const int code = app.run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (old) ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else ::unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(code, kWindowOpenFailed);
+    EXPECT_EQ(frames_run, 0);
+    EXPECT_EQ(err.rfind("Error: initialising SDL: ", 0), 0u) << err;
+}
+
+}  // namespace
+}  // namespace qz::platform

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 
 namespace qz::extract {
 
@@ -58,7 +59,7 @@ struct LineReader {
         ws();
         size_t e = p;
         while (e < s.size() && s[e] >= '0' && s[e] <= '9') ++e;
-        auto v = parse_plus_decimal(s.substr(p, e - p));
+        auto v = qz::parse_unsigned(s.substr(p, e - p));
         p = e;
         return v;
     }

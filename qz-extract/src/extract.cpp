@@ -145,6 +145,18 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     for (auto& j : all_jobs)
         if (!opt.ntsc_only || !is_pal_variant(j.path)) jobs.push_back(j);
     QZ_CHECK(check_output_folder(out, all_jobs, id.game));
+    // The free space is checked before anything in the folder is created or
+    // removed, so that a refusal leaves the folder as it was.
+    const uint64_t needed = bytes_needed(jobs, out);
+    if (const auto free = check_free_space(out)) {
+        if (*free < needed + kMargin)
+            return xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available", display(out),
+                                    two_mib(needed + kMargin), two_mib(*free)),
+                        kDiskFull);
+    } else {
+        send_info(sink, "free disk space unknown on this platform; not checked");
+    }
+
 
     std::error_code ec;
     fs::create_directories(out, ec);
@@ -155,16 +167,6 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     }
     QZ_TRY(uint64_t removed, remove_partial_files(out, all_jobs));
     if (removed) send_info(sink, fmt::format("removed {} unfinished file(s) of an interrupted extraction", removed));
-
-    const uint64_t needed = bytes_needed(jobs, out);
-    if (const auto free = check_free_space(out)) {
-        if (*free < needed + kMargin)
-            return xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available", display(out),
-                                    two_mib(needed + kMargin), two_mib(*free)),
-                        kDiskFull);
-    } else {
-        send_info(sink, "free disk space unknown on this platform; not checked");
-    }
 
     uint64_t total = 0;
     for (const auto& j : jobs) total += j.size;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 
 namespace qz::extract {
 
@@ -78,10 +79,10 @@ std::optional<std::string> cnf_value(std::string_view text, std::string_view key
         std::string_view line = text.substr(0, nl);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (const size_t eq = line.find('='); eq != std::string_view::npos) {
-            if (trim_unicode_ws(line.substr(0, eq)) == key) {
-                std::string_view v = trim_unicode_ws(line.substr(eq + 1));
+            if (qz::trim_ws(line.substr(0, eq)) == key) {
+                std::string_view v = qz::trim_ws(line.substr(eq + 1));
                 if (const size_t semi = v.find(';'); semi != std::string_view::npos) v = v.substr(0, semi);
-                return std::string(trim_unicode_ws(v));
+                return std::string(qz::trim_ws(v));
             }
         }
         if (nl == std::string_view::npos) return std::nullopt;
@@ -144,7 +145,7 @@ XResult<DiscIdentity> read_disc_identity(const std::filesystem::path& iso, const
                     kNotSeries);
     QZ_TRY(std::vector<uint8_t> cnf_bytes, read_disc_file(img, *cnf, "SYSTEM.CNF"));
     const std::string cnf_text =
-        utf8_lossy(std::string_view(reinterpret_cast<const char*>(cnf_bytes.data()), cnf_bytes.size()));
+        qz::utf8_lossy(std::string_view(reinterpret_cast<const char*>(cnf_bytes.data()), cnf_bytes.size()));
 
     auto boot2 = cnf_value(cnf_text, "BOOT2");
     if (!boot2) return xerr("SYSTEM.CNF has no BOOT2 line: not a PlayStation 2 game disc", kNotSeries);

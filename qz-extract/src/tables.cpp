@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 
 namespace qz::extract {
 
@@ -46,7 +47,7 @@ Result<std::vector<TableRow>, std::string> parse_tier0_table(std::string_view te
             line.remove_prefix(tab + 1);
         }
         if (n != 3) return Err{fmt::format("table line {}: expected 3 tab-separated fields", line_no)};
-        const auto size = parse_plus_decimal(f[1]);
+        const auto size = qz::parse_unsigned(f[1]);
         if (!size) return Err{fmt::format("table line {}: bad size", line_no)};
         const auto sha = sha1_from_hex(f[2]);
         if (!sha) return Err{fmt::format("table line {}: bad SHA-1", line_no)};

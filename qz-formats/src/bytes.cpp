@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ostream>
+
 namespace qz::formats {
 
 std::string FormatError::message() const {
@@ -9,6 +11,8 @@ std::string FormatError::message() const {
     return fmt::format("read out of bounds for {} at {:#x} (+{:#x}) in a {:#x}-byte buffer", label, offset, size,
                        available);
 }
+
+std::ostream& operator<<(std::ostream& os, const FormatError& e) { return os << e.message(); }
 
 bool FormatError::operator==(const FormatError& o) const {
     if (is_range() != o.is_range()) return false;

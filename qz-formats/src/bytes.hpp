@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,9 @@ struct FormatError {
     std::string message() const;
     bool operator==(const FormatError&) const;
 };
+
+// The message, so that test failures and logs show the error readably.
+std::ostream& operator<<(std::ostream& os, const FormatError& e);
 
 template <class T>
 using FResult = Result<T, FormatError>;

@@ -123,8 +123,6 @@ FResult<std::vector<std::optional<MobySequence>>> parse_moby_sequences(Bytes dat
     return out;
 }
 
-bool is_wad(Bytes bytes) { return bytes.size() >= 16 && bytes[0] == 'W' && bytes[1] == 'A' && bytes[2] == 'D'; }
-
 void copy_mat4(PoseMatrix& destination, const PoseMatrix& source) {
     for (size_t row = 0; row < 4; ++row)
         for (size_t i = 0; i < 4; ++i) destination[4 * row + i] = source[4 * row + i];

@@ -13,6 +13,7 @@
 #include "qz-formats/src/moby_anim.hpp"
 #include "qz-formats/src/moby_packet.hpp"
 #include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/wad.hpp"  // is_wad, for the class blobs
 
 namespace qz::formats {
 
@@ -67,7 +68,6 @@ FResult<void> read_moby_mesh(bool second_game, Bytes buffer, MobyClass& target);
 FResult<std::vector<std::optional<MobySequence>>> parse_moby_sequences(Bytes data,
                                                                        std::span<const uint32_t> pointers);
 
-bool is_wad(Bytes bytes);
 void copy_mat4(PoseMatrix& destination, const PoseMatrix& source);
 
 // The optional image of a level core at `image_offset`.

@@ -104,4 +104,60 @@ private:
     ByteBuilder ram_;
 };
 
+// ---- Gameplay file -----------------------------------------------------------
+
+// The 37-word section table, then the sections at 16-byte boundaries in the
+// order they were set.
+class GameplayWriter {
+public:
+    // Appends a section and points its header word at it; returns its offset.
+    uint32_t set_section(std::string_view name, std::span<const uint8_t> bytes);
+    // A header word set by hand (a damaged or dangling offset).
+    void set_word(std::string_view name, uint32_t value);
+    std::vector<uint8_t> bytes() const { return file_.bytes(); }
+
+private:
+    ByteBuilder file_{160};
+};
+
+// level_settings with the ship placement at 44..59 (no ship: 0.0 at 44).
+std::vector<uint8_t> level_settings_section(std::array<float, 4> ship);
+std::vector<uint8_t> cameras_section(std::span<const std::array<uint32_t, 8>> cameras);
+std::vector<uint8_t> shared_data_section(std::span<const uint8_t> data,
+                                         std::span<const std::array<uint32_t, 3>> links /* pvar, offset, value */);
+std::vector<uint8_t> point_lights_section(std::span<const std::array<uint32_t, 5>> lights);
+std::vector<uint8_t> point_light_grid_section(std::span<const uint32_t> words);
+std::vector<uint8_t> fog_zones_section(std::span<const Record16> circles, std::span<const Record128> records);
+std::vector<uint8_t> occlusion_mappings_section(std::span<const Record8> tfrags, std::span<const Record8> ties,
+                                                std::span<const Record8> mobys);
+// The pvar_table and pvar_data sections for the blocks, in index order.
+void set_pvar_sections(GameplayWriter& w, std::span<const std::vector<uint8_t>> blocks);
+
+// ---- Level collision ---------------------------------------------------------
+
+// A packed collision vertex from its offsets to the cell's centre, in steps of
+// 1/16 (x, y: -512..511) and 1/64 (z: -2048..2047).
+uint32_t pack_collision_vertex(int32_t x16, int32_t y16, int32_t z64);
+
+struct CollisionCellSpec {
+    int16_t x = 0, y = 0, z = 0;
+    std::vector<uint32_t> vertices;                 // packed
+    std::vector<std::array<uint8_t, 4>> faces;      // A, B, C, surface; quads first
+    std::vector<uint8_t> quads;                     // fourth index of faces 0 .. Q-1
+};
+// The grid: a z level at 0 spanning the cells' z range, a y level per z index
+// with cells, an x level per (z, y), and a leaf per cell.
+std::vector<uint8_t> collision_mesh(std::span<const CollisionCellSpec> cells);
+
+struct HeroGroupSpec {
+    std::array<uint8_t, 8> kept{};
+    std::vector<std::array<int16_t, 4>> vertices;
+    std::vector<std::array<uint8_t, 4>> triangles;
+};
+std::vector<uint8_t> hero_collision_section(std::span<const HeroGroupSpec> groups);
+
+// The collision block: the 8-byte header, the mesh at 16 and the hero section
+// (when given) after it.
+std::vector<uint8_t> collision_block(std::span<const uint8_t> mesh, std::optional<std::vector<uint8_t>> hero = {});
+
 }  // namespace qz::formats::testing

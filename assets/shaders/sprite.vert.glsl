@@ -1,0 +1,21 @@
+#version 450
+// A textured quad: the platform's sprites (the game frame shown in the window).
+
+layout(std140, binding = 0) uniform View {
+    mat4 clip_from_world;
+    mat4 clip_from_view;
+    mat4 view_from_world;
+    mat4 world_from_view;
+    vec4 viewport;
+};
+layout(location = 0) uniform mat4 world_from_local;
+
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 uv;
+
+layout(location = 0) out vec2 v_uv;
+
+void main() {
+    v_uv = uv;
+    gl_Position = clip_from_world * world_from_local * vec4(position, 1.0);
+}

@@ -1,0 +1,99 @@
+// Images (textures and offscreen render targets), what a camera draws into,
+// and screen captures.
+//
+// Every image is stored as 8-bit RGBA whose bytes are sRGB-encoded colours,
+// and nothing in the renderer converts to linear light: a colour written by a
+// clear or a shader comes back from a capture byte for byte. Row 0 of an
+// image is its top row, in memory, on the GPU and in captures.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/src/assets.hpp"
+#include "platform/src/window.hpp"
+#include "platform/src/world.hpp"
+#include "qz-formats/src/error.hpp"
+
+namespace qz::platform {
+
+enum class ImageFilter : uint8_t { Linear, Nearest };
+
+struct Image {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    // width × height × 4 bytes, top row first; empty for a render target
+    // whose contents the GPU draws.
+    std::vector<uint8_t> pixels;
+    bool render_target = false;  // cameras may draw into it
+    bool copy_source = false;    // captures may read it back
+    ImageFilter filter = ImageFilter::Linear;
+
+    static Image target(uint32_t width, uint32_t height) {
+        Image i;
+        i.width = width;
+        i.height = height;
+        i.render_target = true;
+        i.copy_source = true;
+        return i;
+    }
+    // Resizes in place; the contents are undefined until drawn again.
+    void resize(uint32_t w, uint32_t h) {
+        width = w;
+        height = h;
+        if (!pixels.empty()) pixels.assign(size_t(w) * h * 4, 0);
+    }
+};
+using ImageHandle = Handle<Image>;
+using Images = Assets<Image>;
+
+// Where a camera draws, or where a capture reads: the primary window or an image.
+struct RenderTarget {
+    enum class Kind : uint8_t { Window, Image };
+    Kind kind = Kind::Window;
+    ImageHandle image;
+    float scale_factor = 1.0f;  // of an image target: physical pixels per logical pixel
+
+    static RenderTarget window() { return {}; }
+    static RenderTarget to_image(ImageHandle h, float scale = 1.0f) { return {Kind::Image, h, scale}; }
+    bool is_window() const { return kind == Kind::Window; }
+    friend bool operator==(const RenderTarget&, const RenderTarget&) = default;
+};
+
+// What the GPU offers, inserted by the renderer when it starts.
+struct GpuLimits {
+    // Sample counts (of 1, 2, 4, 8, ascending) usable for both the colour
+    // and the 32-bit float depth format of the render targets.
+    std::vector<uint32_t> msaa_sample_counts{1};
+    uint32_t max_texture_size = 2048;
+};
+
+// Counters the renderer refreshes after every frame it draws.
+struct RenderStats {
+    uint64_t frames = 0;              // frames drawn so far
+    uint64_t views = 0;               // cameras drawn in the last frame
+    uint64_t pipelines_known = 0;     // shader programs built so far
+    uint64_t pipelines_compiling = 0; // programs still being built (building is synchronous here)
+};
+
+// A captured picture: 8-bit RGBA, top row first.
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Three bytes a pixel, alpha dropped. Fails on a picture whose byte count
+// does not match its size.
+Res<std::vector<uint8_t>> picture_to_rgb8(const Picture& picture);
+
+// A capture request: spawn an entity with this component; after the frame
+// is drawn the renderer reads the source back, calls `on_captured` with the
+// picture (or the reason it could not be read) and despawns the entity.
+struct Screenshot {
+    RenderTarget source;
+    std::function<void(World&, Res<Picture>)> on_captured;
+};
+
+}  // namespace qz::platform

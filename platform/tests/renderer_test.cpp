@@ -1,0 +1,259 @@
+// The renderer on SDL's offscreen driver with Mesa's llvmpipe: camera order,
+// targets, viewports, clears, layers, reversed depth with the upper-left
+// clip origin, shader specialisation by defines, storage buffers,
+// multisampling and captures.
+#include "platform/src/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/src/default_plugins.hpp"
+#include "platform/src/window.hpp"
+
+namespace qz::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Rgba = std::array<uint8_t, 4>;
+
+// A shader pair written into a fresh asset folder: a flat colour that the
+// defines choose, or that a storage buffer gives.
+const char* kFlatVert = R"(#version 450
+layout(std140, binding = 0) uniform View {
+    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
+};
+layout(location = 0) uniform mat4 world_from_local;
+layout(location = 0) in vec3 position;
+void main() { gl_Position = clip_from_world * world_from_local * vec4(position, 1.0); }
+)";
+const char* kFlatFrag = R"(#version 450
+layout(std430, binding = 3) readonly buffer Tint { vec4 tint; };
+layout(location = 0) out vec4 colour;
+void main() {
+#if defined(FROM_BUFFER)
+    colour = tint;
+#elif defined(RED)
+    colour = vec4(1.0, 0.0, 0.0, 1.0);
+#else
+    colour = vec4(0.0, 1.0, 0.0, 1.0);
+#endif
+}
+)";
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto opened = GlWindow::open(WindowSettings{});
+        ASSERT_TRUE(opened.ok()) << opened.error().debug();
+        window = std::move(opened).value();
+        assets = fs::path(QZ_TEST_TMP) / ("renderer-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(assets);
+        fs::create_directories(assets / "shaders");
+        std::ofstream(assets / "shaders/flat.vert.glsl") << kFlatVert;
+        std::ofstream(assets / "shaders/flat.frag.glsl") << kFlatFrag;
+        // The sprite shader comes from the project's own folder.
+        for (const char* f : {"sprite.vert.glsl", "sprite.frag.glsl"})
+            fs::copy_file(fs::path(QZ_SOURCE_DIR) / "assets/shaders" / f, assets / "shaders" / f);
+        world.insert_resource(AssetFolder{assets.string()});
+        world.insert_resource(Images{});
+        world.insert_resource(Meshes{});
+        world.insert_resource(Materials{});
+        world.insert_resource(StorageBuffers{});
+    }
+
+    ImageHandle add_target(uint32_t w, uint32_t h) { return world.resource_mut<Images>()->add(Image::target(w, h)); }
+
+    Entity camera(int order, RenderTarget target, ClearColorConfig clear, std::optional<Viewport> vp = {}) {
+        Entity e = world.spawn();
+        world.insert(e, Camera{order, target, vp, clear, true});
+        return e;
+    }
+
+    // A triangle covering the whole clip square at depth z (clip space, identity projection).
+    Entity cover(float z, const std::string& shader, std::vector<std::string> defines, RenderLayers layers = {},
+                 float y_min = -1.0f) {
+        Mesh m;
+        m.positions = {{-1, y_min, z}, {3, y_min, z}, {-1, 3, z}};
+        Material mat;
+        mat.shader = shader;
+        mat.defines = std::move(defines);
+        Entity e = world.spawn();
+        world.insert(e, MeshDraw{world.resource_mut<Meshes>()->add(m), world.resource_mut<Materials>()->add(mat)});
+        world.insert(e, layers);
+        return e;
+    }
+
+    // Draws one frame and returns the capture of `source`.
+    Picture capture(RenderTarget source) {
+        std::optional<Picture> got;
+        Entity e = world.spawn();
+        world.insert(e, Screenshot{source, [&](World&, Res<Picture> p) {
+                                       ASSERT_TRUE(p.ok()) << p.error().debug();
+                                       got = std::move(p).value();
+                                   }});
+        render_frame(world, *window);
+        EXPECT_FALSE(world.alive(e)) << "a delivered capture request is despawned";
+        return got.value_or(Picture{});
+    }
+
+    static Rgba at(const Picture& p, uint32_t x, uint32_t y) {
+        const size_t i = (size_t(y) * p.width + x) * 4;
+        return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
+    }
+
+    std::unique_ptr<GlWindow> window;
+    World world;
+    fs::path assets;
+};
+
+TEST_F(RendererTest, CamerasDrawInOrderWithTheirClearsAndViewports) {
+    const ImageHandle img = add_target(64, 48);
+    world.insert_resource(ClearColor{0, 0, 1, 1});
+    const auto target = RenderTarget::to_image(img);
+    // Inserted out of order: the order field decides, not the entity.
+    camera(5, target, ClearColorConfig::custom({0, 1, 0, 1}), Viewport{16, 8, 32, 16});
+    camera(-1, target, ClearColorConfig::custom({1, 1, 1, 1}));
+    camera(0, target, ClearColorConfig{});                           // the world's clear colour
+    camera(9, target, ClearColorConfig::none(), Viewport{0, 0, 4, 4});  // draws nothing, clears nothing
+    const Picture p = capture(target);
+    ASSERT_EQ(p.width, 64u);
+    ASSERT_EQ(p.height, 48u);
+    struct Case {
+        uint32_t x, y;
+        Rgba want;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, {0, 0, 255, 255}},
+                                           {63, 47, {0, 0, 255, 255}},
+                                           {16, 8, {0, 255, 0, 255}},    // viewport's top left
+                                           {47, 23, {0, 255, 0, 255}},   // its bottom right
+                                           {48, 23, {0, 0, 255, 255}},
+                                           {47, 24, {0, 0, 255, 255}},
+                                           {15, 8, {0, 0, 255, 255}}})
+        EXPECT_EQ(at(p, c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(RendererTest, WindowTargetAndWindowCaptureKeepTheTopRowFirst) {
+    camera(0, RenderTarget::window(), ClearColorConfig::custom({0, 0, 0, 1}));
+    cover(0.5f, "flat", {"RED"}, {}, 0.0f);  // the upper half of clip space
+    const Picture p = capture(RenderTarget::window());
+    ASSERT_EQ(p.width, 1024u);
+    ASSERT_EQ(p.height, 768u);
+    EXPECT_EQ(at(p, 10, 10), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(p, 10, 700), (Rgba{0, 0, 0, 255}));
+    // The back buffer counts rows from the bottom.
+    EXPECT_EQ(window->read_pixel(10, 767), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(window->read_pixel(10, 0), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(RendererTest, DepthIsReversedAndClippedToZeroToOne) {
+    const ImageHandle img = add_target(8, 8);
+    const auto target = RenderTarget::to_image(img);
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    struct Case {
+        const char* what;
+        float first_z, second_z;  // the second is drawn after the first
+        Rgba want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a farther (smaller) depth drawn later loses", 0.8f, 0.2f, {0, 255, 0, 255}},
+             {"a nearer (greater) depth drawn later wins", 0.2f, 0.8f, {255, 0, 0, 255}},
+             {"a negative depth is clipped, as depth runs from 0 to 1", 0.5f, -0.5f, {0, 255, 0, 255}},
+         }) {
+        Entity a = cover(c.first_z, "flat", {});        // green
+        Entity b = cover(c.second_z, "flat", {"RED"});  // red
+        EXPECT_EQ(at(capture(target), 4, 4), c.want) << c.what;
+        world.despawn(a);
+        world.despawn(b);
+    }
+}
+
+TEST_F(RendererTest, DefinesAndStorageBuffersSpecialiseTheProgramAndLayersFilter) {
+    const ImageHandle img = add_target(32, 8);
+    const auto target = RenderTarget::to_image(img);
+    // Two cameras side by side: the left one sees layer 0, the right one layer 7.
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}), Viewport{0, 0, 16, 8});
+    Entity right = camera(1, target, ClearColorConfig::custom({0, 0, 0, 1}), Viewport{16, 0, 16, 8});
+    world.insert(right, RenderLayers::layer(7));
+    cover(0.5f, "flat", {"RED"});                       // layer 0
+    Entity tinted = cover(0.5f, "flat", {"FROM_BUFFER"}, RenderLayers::layer(7));
+    const float tint[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    StorageBuffer buf;
+    buf.bytes.resize(sizeof tint);
+    std::memcpy(buf.bytes.data(), tint, sizeof tint);
+    const auto bh = world.resource_mut<StorageBuffers>()->add(buf);
+    Material* m = world.resource_mut<Materials>()->get_mut(world.get<MeshDraw>(tinted)->material);
+    m->storage_buffers = {{3, bh}};
+    Picture p = capture(target);
+    EXPECT_EQ(at(p, 4, 4), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(p, 20, 4), (Rgba{51, 102, 153, 255}));
+
+    // Rewriting the buffer reaches the GPU at the next frame.
+    const float tint2[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(world.resource_mut<StorageBuffers>()->get_mut(bh)->bytes.data(), tint2, sizeof tint2);
+    p = capture(target);
+    EXPECT_EQ(at(p, 20, 4), (Rgba{255, 255, 0, 255}));
+    EXPECT_EQ(world.resource<RenderStats>()->pipelines_known, 2u);
+    EXPECT_EQ(world.resource<RenderStats>()->views, 2u);
+}
+
+TEST_F(RendererTest, MultisamplingBlendsEdgesAndTheSupportedCountsAreListed) {
+    const auto& counts = window->renderer().limits().msaa_sample_counts;
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front(), 1u);
+    if (std::find(counts.begin(), counts.end(), 4u) == counts.end()) GTEST_SKIP() << "no 4-sample support";
+    const ImageHandle img = add_target(16, 16);
+    const auto target = RenderTarget::to_image(img);
+    Entity cam = camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    // A diagonal edge: every pixel on it is partly covered.
+    Mesh tri;
+    tri.positions = {{-1, -1, 0.5f}, {1, -1, 0.5f}, {-1, 1, 0.5f}};
+    Material mat;
+    mat.shader = "flat";
+    mat.defines = {"RED"};
+    Entity e = world.spawn();
+    world.insert(e, MeshDraw{world.resource_mut<Meshes>()->add(tri), world.resource_mut<Materials>()->add(mat)});
+    auto partial_pixels = [&](const Picture& p) {
+        int n = 0;
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x) n += at(p, x, y)[0] != 0 && at(p, x, y)[0] != 255;
+        return n;
+    };
+    EXPECT_EQ(partial_pixels(capture(target)), 0);
+    world.insert(cam, Msaa{4});
+    EXPECT_GT(partial_pixels(capture(target)), 0);
+}
+
+TEST_F(RendererTest, SpritesShowImagesAndMissingTargetsFailTheCapture) {
+    // A 2x1 image shown as a 2x1 sprite in the middle of a 4x3 target.
+    Image src;
+    src.width = 2;
+    src.height = 1;
+    src.pixels = {10, 20, 30, 255, 40, 50, 60, 255};
+    src.filter = ImageFilter::Nearest;
+    const ImageHandle picture = world.resource_mut<Images>()->add(src);
+    const ImageHandle img = add_target(4, 3);
+    Entity cam = camera(0, RenderTarget::to_image(img), ClearColorConfig::custom({0, 0, 0, 1}));
+    world.insert(cam, Camera2d{});
+    Entity s = world.spawn();
+    world.insert(s, Sprite{picture, std::nullopt});
+    world.insert(s, Transform{});
+    const Picture p = capture(RenderTarget::to_image(img));
+    EXPECT_EQ(at(p, 1, 1), (Rgba{10, 20, 30, 255}));
+    EXPECT_EQ(at(p, 2, 1), (Rgba{40, 50, 60, 255}));
+    EXPECT_EQ(at(p, 0, 1), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(at(p, 1, 0), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(at(p, 2, 2), (Rgba{0, 0, 0, 255}));
+
+    bool failed = false;
+    Entity e = world.spawn();
+    world.insert(e, Screenshot{RenderTarget::to_image(ImageHandle{999}),
+                               [&](World&, Res<Picture> r) { failed = !r.ok(); }});
+    render_frame(world, *window);
+    EXPECT_TRUE(failed);
+}
+
+}  // namespace
+}  // namespace qz::platform

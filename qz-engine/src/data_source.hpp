@@ -1,0 +1,74 @@
+// Finding and checking the game data folder.
+//
+// The folder comes from the command line, then QZ_DATA_DIR, then
+// QZ_EXTRACTED or the build tree's default, and must hold a complete
+// extraction in the one data format this build reads. Every failure ends the
+// program with a message that says what to do and a distinct status.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::engine {
+
+inline constexpr uint64_t kDataFormat = 1;
+inline constexpr const char* kVersionJson =
+    R"({"name":"quelm","version":"0.3.9","game":"kep1","data_format":1})";
+
+enum class DataSource { CommandLine, DataDirEnv, DevelopmentDefault };
+const char* source_name(DataSource s);  // "--data-dir", "QZ_DATA_DIR", "development default"
+
+// The plain-text readers of extract-info.json: the first occurrence of the
+// quoted key, then ":" and a run of decimal digits, or a quoted string taken
+// verbatim (escapes are not read).
+std::optional<uint64_t> json_u64_field(std::string_view text, std::string_view key);
+std::optional<std::string> json_str_field(std::string_view text, std::string_view key);
+
+// Second-game data: QZ2.HDR is a regular file and toc.bin is not.
+bool is_kep2_data(const std::filesystem::path& folder);
+
+struct ChosenFolder {
+    std::filesystem::path folder;
+    DataSource source;
+};
+// First match: the command line, QZ_DATA_DIR, QZ_EXTRACTED (non-empty), the
+// build tree's default folder.
+ChosenFolder fallback_data_dir(const std::optional<std::string>& command_line,
+                               const std::optional<std::string>& qz_data_dir,
+                               const std::optional<std::string>& qz_extracted);
+
+struct CommandLine {
+    std::optional<std::string> data_dir;
+    std::vector<std::string> unknown;  // in their text form
+    bool version_json = false;
+    std::optional<std::string> usage_error;
+};
+// Arguments without the program name.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The end of a failed check: the message after "error: " and the status.
+struct DataFolderFailure {
+    std::string message;
+    int status;
+};
+// Checks the folder; the report line on success.
+struct DataFolderCheck {
+    std::optional<std::string> report;
+    std::optional<DataFolderFailure> failure;
+};
+DataFolderCheck check_data_folder(const std::filesystem::path& folder, DataSource source);
+
+// Reads the command line and the environment, prints the notes and the report
+// line, stores the folder as the data root and returns it; ends the process
+// on "--version-json" (status 0) and on every failure (statuses 2, 3, 4).
+std::filesystem::path resolve_data_source(int argc, char** argv);
+
+// The data folder fixed by resolve_data_source; before that, the folder the
+// environment alone would choose, unchecked.
+std::filesystem::path data_root();
+
+}  // namespace qz::engine

@@ -1,0 +1,62 @@
+// Frame-exact mode: every frame runs one fixed step of 1/60 s (or a cycled
+// pattern of steps) whatever time it really took, live input is discarded,
+// and equal-distance draws keep a fixed order. The frame and tick counters
+// kept here are used in every mode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/src/app.hpp"
+
+namespace qz::engine {
+
+struct Deterministic {
+    bool on = false;
+};
+struct FrameNumber {
+    uint64_t value = 0;  // frames begun; 1 during the first frame
+};
+struct GameTicks {
+    uint64_t value = 0;  // fixed steps of 1/60 s run so far
+};
+// Step counts per frame from QZ_DUMP_TICKS, cycled (frame-exact mode only).
+struct DumpTickPattern {
+    std::vector<uint32_t> steps;
+};
+
+// QZ_SCREENSHOT_FRAME: trimmed, "+" then digits, within u64.
+std::optional<uint64_t> screenshot_frame_env();
+// QZ_DUMP_FRAMES "A..B" or "A..=B" with 1 <= A <= B; nothing when
+// screenshot_frame_env gives a frame.
+std::optional<std::pair<uint64_t, uint64_t>> dump_frames_range();
+std::optional<std::pair<uint64_t, uint64_t>> parse_dump_frames(std::string_view value);
+// QZ_DUMP_TICKS: comma-separated u32 counts; an empty or invalid piece, or
+// all zeros, rejects the list.
+std::optional<std::vector<uint32_t>> parse_dump_ticks(std::string_view value);
+// Read from the environment on every call.
+bool deterministic_mode();
+
+// Sorts draw items by distance, then entity id, keeping the order of equal
+// keys: equal-distance items draw the same way whatever order they were queued in.
+struct SortedDrawItem {
+    float distance;
+    uint64_t entity;
+    uint32_t payload;  // the caller's index of the item
+};
+void stable_phase_order(std::vector<SortedDrawItem>& items);
+
+void tick_pattern_system(platform::World& world);
+void tick_count_system(platform::World& world);
+void input_silence_system(platform::World& world);
+
+class DeterminismPlugin : public platform::Plugin {
+public:
+    std::string name() const override { return "DeterminismPlugin"; }
+    void build(platform::App& app) override;
+};
+
+}  // namespace qz::engine

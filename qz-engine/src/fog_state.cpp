@@ -1,0 +1,44 @@
+#include "qz-engine/src/fog_state.hpp"
+
+#include <charconv>
+
+#include "qz-engine/src/env.hpp"
+
+namespace qz::engine {
+
+FogUniform fog_uniform_from_level(const FogRecord& f) {
+    const float enabled = env_counts_as("QZ_FOG", "0") ? 0.0f : 1.0f;
+    // Single precision, in exactly this order (times 32, divide, times 1/32).
+    const float d = f.far - f.near;
+    const float slope = ((f.far_value - f.near_value) * 32.0f / d) * 0.03125f;
+    const float intercept = (f.far * f.near_value - f.near * f.far_value) / d;
+    FogUniform u;
+    u.colour = {f.colour[0] / 255.0f, f.colour[1] / 255.0f, f.colour[2] / 255.0f, enabled};
+    u.ramp = {slope, intercept, f.far_value, f.near_value};
+    return u;
+}
+
+std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text) {
+    std::array<float, 6> out{};
+    size_t count = 0;
+    while (true) {
+        const size_t comma = text.find(',');
+        const std::string_view piece = trim_ws(text.substr(0, comma));
+        if (count == out.size() || piece.empty()) return std::nullopt;
+        // A decimal number with an optional sign; "inf" and "nan" are not numbers here.
+        std::string_view body = piece;
+        if (body[0] == '+' || body[0] == '-') body.remove_prefix(1);
+        if (body.empty() || !(body[0] == '.' || (body[0] >= '0' && body[0] <= '9'))) return std::nullopt;
+        float v = 0;
+        const char* end = body.data() + body.size();
+        auto [ptr, ec] = std::from_chars(body.data(), end, v, std::chars_format::general);
+        if (ec != std::errc() || ptr != end) return std::nullopt;
+        out[count++] = piece[0] == '-' ? -v : v;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    if (count != out.size()) return std::nullopt;
+    return out;
+}
+
+}  // namespace qz::engine

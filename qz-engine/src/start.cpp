@@ -1,0 +1,146 @@
+#include "qz-engine/src/start.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "platform/src/default_plugins.hpp"
+#include "qz-engine/src/crash_log.hpp"
+#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/frame_pace.hpp"
+#include "qz-engine/src/level_switch.hpp"
+
+namespace qz::engine {
+
+using namespace qz::platform;
+namespace fs = std::filesystem;
+
+const char* const kGamepadMapping =
+    "03000000c82d00000f20000000020000,8BitDo Ultimate 3-mode Controller for "
+    "Xbox,a:b0,b:b1,back:b6,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,dpup:h0.1,guide:b8,leftshoulder:b4,leftstick:b9,"
+    "lefttrigger:a2,leftx:a0,lefty:a1,misc1:b11,rightshoulder:b5,rightstick:b10,righttrigger:a5,rightx:a3,righty:a4,"
+    "start:b7,x:b2,y:b3,platform:Linux,";
+
+void set_gamepad_mapping_env() {
+    const std::string previous = env_text("SDL_GAMECONTROLLERCONFIG").value_or("");
+    const std::string value = std::string(kGamepadMapping) + "\n" + previous;
+    ::setenv("SDL_GAMECONTROLLERCONFIG", value.c_str(), 1);
+}
+
+bool kep2_front_end_wanted() {
+    if (env_counts_as("QZ_FRONTEND", "1")) return true;
+    if (env_counts_as("QZ_FRONTEND", "0")) return false;
+    return !env_text("QZ_LEVEL");
+}
+
+std::optional<uint32_t> task_pool_threads() {
+    auto n = env_unsigned("QZ_THREADS", UINT32_MAX);
+    if (!n || *n == 0) return std::nullopt;
+    return static_cast<uint32_t>(*n);
+}
+
+std::optional<fs::path> executable_folder() {
+    std::error_code ec;
+    const fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return exe.parent_path();
+}
+
+std::string choose_asset_folder(const std::optional<fs::path>& exe_folder, const std::string& build_tree_folder) {
+    if (exe_folder) {
+        for (const fs::path& candidate : {*exe_folder / "assets", *exe_folder / "../Resources/assets"}) {
+            std::error_code ec;
+            if (fs::is_directory(candidate / "shaders", ec)) return utf8_lossy(candidate.string());
+        }
+    }
+    return build_tree_folder;
+}
+
+System fps_report_system() {
+    // The state lives in the system: the last report instant and the frame count.
+    return make_system("fps_report_system", [last = std::optional<Instant>{}, frames = uint32_t{0}](World& w) mutable {
+        const Clock* clock = w.resource<Clock>();
+        if (!clock) return;
+        const Instant now = clock->now();
+        if (!last) {
+            last = now;
+            frames = 1;
+        } else {
+            ++frames;
+        }
+        const auto since = now - *last;
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(since);
+        const float secs = float(whole.count()) + float(std::chrono::nanoseconds(since - whole).count()) / 1e9f;
+        if (secs >= 5.0f) {
+            std::fputs(fmt::format("fps: {:.1f}\n", float(frames) / secs).c_str(), stdout);
+            last = now;
+            frames = 0;
+        }
+    });
+}
+
+void add_program_plugins(App& app, StartUpLoad& load, bool kep2) {
+    auto named = [&](const char* name) { app.add_plugin<NamedPlugin>(name); };
+    named("DisplayPlugin");
+    app.add_plugin<DeterminismPlugin>();
+    app.add_plugin<FramePacePlugin>();
+    // Our renderer has no clustered light assignment to switch off.
+    named("NoClustersPlugin");
+    named("GraphicsPlugin");
+    named("DrawStatsPlugin");
+    named("RenderSettingsPlugin");
+    for (const char* n : {"MaterialPlugin<TfragMaterial>", "FlyCamPlugin", "GameCameraPlugin"}) named(n);
+    for (const char* n : {"OcclusionPlugin", "TfragLodPlugin", "MobyRenderPlugin", "MobySpawnPlugin",
+                          "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin", "FrameLogPlugin"})
+        named(n);
+    for (const char* n : {"TieRenderPlugin", "ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin",
+                          "DisplayBlendPlugin", "ParticlePlugin", "WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
+                          "AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin",
+                          "SkyStarsPlugin", "FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin",
+                          "ZadazeruViewPlugin", "HudPlugin", "GameplayPlugin", "MenuPlugin", "CanvasPlugin",
+                          "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin", "MovieRenderPlugin",
+                          "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})
+        named(n);
+    insert_level_resources(app, load);
+    app.add_plugin<LevelSwitchPlugin>();
+    for (const char* n : {"TravelPlugin", "FlightRenderPlugin", "TitleWorldPlugin"}) named(n);
+    app.add_system(schedule::Update, fps_report_system());
+    if (kep2) {
+        if (kep2_front_end_wanted()) named("FrontEndPlugin");
+        named("Kep2PlayPlugin");
+    }
+}
+
+int quelm_main(int argc, char** argv) {
+    set_gamepad_mapping_env();
+    install_crash_log_hook();
+    const fs::path data_dir = resolve_data_source(argc, argv);
+    const bool kep2 = is_kep2_data(data_dir);
+    auto load = load_start_up(data_dir, kep2);
+    if (!load) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Error: %s\n", load.error().debug().c_str());
+        return 1;
+    }
+    if (kep2 && kep2_front_end_wanted()) {
+        if (auto front_end = load_front_end(data_dir); !front_end) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "Error: %s\n", front_end.error().debug().c_str());
+            return 1;
+        }
+    }
+    App app;
+    DefaultPluginsConfig config;
+    config.asset_folder = choose_asset_folder(executable_folder(), QZ_BUILD_ASSET_DIR);
+    config.threads = task_pool_threads();
+    app.add_plugin<DefaultPlugins>(config);
+    add_program_plugins(app, *load, kep2);
+    // The application's own exit value does not matter; a window that could
+    // not be opened is a failed start, not a normal end.
+    return app.run() == kWindowOpenFailed ? 1 : 0;
+}
+
+}  // namespace qz::engine

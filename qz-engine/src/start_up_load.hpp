@@ -1,0 +1,31 @@
+// Steps 5 to 7 of the start-up: the start level, the start state and the
+// synchronous load of the start level, all before any window exists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/src/app.hpp"
+#include "qz-formats/src/error.hpp"
+
+namespace qz::engine {
+
+// What the start-up load hands to the application assembly.
+struct StartUpLoad {
+    uint32_t level = 0;
+    std::array<uint8_t, 3> background{};  // the level's GS clear colour
+};
+
+// Builds the start state and loads the start level; prints the level's load
+// report. A failure ends the program before the window opens.
+Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2);
+
+// Second-game data with the front end wanted: the front end's state.
+Res<void> load_front_end(const std::filesystem::path& data_dir);
+
+// The level resources inserted after the audio plug-in: the fog settings,
+// the clear colour and the level data.
+void insert_level_resources(platform::App& app, StartUpLoad& load);
+
+}  // namespace qz::engine

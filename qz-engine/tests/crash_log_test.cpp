@@ -1,0 +1,136 @@
+// Each case crashes a forked child that installed the hook, then reads the log.
+#include "qz-engine/src/crash_log.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+volatile int* volatile null_pointer = nullptr;
+
+int overflow(int depth) {
+    volatile char pad[1024];
+    pad[0] = char(depth);
+    return overflow(depth + 1) + pad[0];
+}
+
+// The test framework catches exceptions thrown in a test body; this lets
+// them escape, as they would from the program's own code.
+void uncaught(void (*crash)()) noexcept { crash(); }
+
+// Runs `crash` in a child with the hook installed; returns how the child ended.
+int crash_child(const std::string& settings_file, void (*crash)()) {
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Keep the child's own reports off the test's output.
+        if (FILE* f = freopen("/dev/null", "w", stderr)) (void)f;
+        setenv("QZ_SETTINGS_FILE", settings_file.c_str(), 1);
+        unsetenv("QZ_DETERMINISTIC");
+        install_crash_log_hook();
+        uncaught(crash);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+}
+
+TEST(CrashLog, EveryKindOfFatalErrorAppendsOneRecord) {
+    struct Case {
+        const char* what;
+        void (*crash)();
+        int signal;
+        std::string report;  // a regex for the record's second line
+        std::string thread = "main";
+    };
+    const std::vector<Case> cases = {
+        {"uncaught exception", [] { throw std::runtime_error("boom at load"); }, SIGABRT,
+         "uncaught exception of type std::runtime_error: boom at load"},
+        {"abort", [] { std::abort(); }, SIGABRT, R"(fatal signal 6 \(SIGABRT\))"},
+        {"bad memory access", [] { *null_pointer = 1; }, SIGSEGV, R"(fatal signal 11 \(SIGSEGV\) at address 0x0)"},
+        {"stack overflow", [] { (void)overflow(0); }, SIGSEGV, R"(fatal signal 11 \(SIGSEGV\) at address 0x[0-9a-f]+)"},
+        {"raised floating-point signal", [] { raise(SIGFPE); }, SIGFPE, R"(fatal signal 8 \(SIGFPE\) at address 0x[0-9a-f]+)"},
+        {"named thread", [] {
+             std::thread t([] {
+                 pthread_setname_np(pthread_self(), "level 03 load");
+                 throw std::logic_error("in the loader");
+             });
+             t.join();
+         },
+         SIGABRT, "uncaught exception of type std::logic_error: in the loader", "level 03 load"},
+        {"unnamed thread", [] {
+             std::thread t([] { std::abort(); });
+             t.join();
+         },
+         SIGABRT, R"(fatal signal 6 \(SIGABRT\))", "?"},
+    };
+    const fs::path dir = fresh_dir("crash-log");
+    const fs::path settings = dir / "cfg" / "deeper" / "settings.toml";
+    const fs::path log = dir / "cfg" / "deeper" / "crash.log";
+    size_t records = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(crash_child(settings.string(), c.crash), c.signal) << c.what;
+        const std::string text = read_file(log);
+        // The newest record is the last one; records are separated by an empty line.
+        const size_t start = text.rfind("=== panic at unix time ");
+        ASSERT_NE(start, std::string::npos) << c.what;
+        const std::string record = text.substr(start);
+        const std::regex head("=== panic at unix time [1-9][0-9]*, version 0\\.3\\.9, thread " +
+                              std::regex_replace(c.thread, std::regex(R"([?.])"), R"(\$&)") + "\n" + c.report +
+                              "\n(.+\n)+\n");
+        EXPECT_TRUE(std::regex_match(record, head)) << c.what << ":\n" << record;
+        ++records;
+        size_t count = 0;
+        for (size_t p = text.find("=== panic"); p != std::string::npos; p = text.find("=== panic", p + 1)) ++count;
+        EXPECT_EQ(count, records) << c.what << ": one record per fatal error, appended";
+    }
+}
+
+TEST(CrashLog, NoSettingsFileNoLog) {
+    const fs::path dir = fresh_dir("crash-log-off");
+    EXPECT_EQ(crash_child("0", [] { std::abort(); }), SIGABRT);
+    EXPECT_EQ(crash_child("", [] { std::abort(); }), SIGABRT);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_FALSE(fs::exists("crash.log"));
+}
+
+TEST(CrashLog, TheUsualReportStillFollows) {
+    const fs::path dir = fresh_dir("crash-log-report");
+    // The real program: the note on standard error, then the runtime's own report.
+    const fs::path settings = dir / "settings.toml";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        setenv("QZ_SETTINGS_FILE", settings.c_str(), 1);
+        install_crash_log_hook();
+        uncaught([] { throw std::runtime_error("reported"); });
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string err = read_file(dir / "stderr.txt");
+    EXPECT_EQ(err.rfind("crash log: " + (dir / "crash.log").string() + "\n", 0), 0u) << err;
+    EXPECT_NE(err.find("terminate called after throwing an instance of 'std::runtime_error'"), std::string::npos)
+        << err;
+    EXPECT_EQ(crash_log_path(), std::nullopt) << "the parent never installed the hook";
+}
+
+}  // namespace
+}  // namespace qz::engine

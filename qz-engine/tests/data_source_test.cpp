@@ -1,0 +1,199 @@
+#include "qz-engine/src/data_source.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+const std::string kHint =
+    " Extract your disc with the Quelm launcher (or `quelm-extract extract --iso <image> --out <folder>`) and start "
+    "the game from it, or pass --data-dir <folder>.";
+
+TEST(DataSource, KeyReadersTakePlainTextAsTheExtractorWritesIt) {
+    const std::string text =
+        R"({"game": "kep1", "disc":"SCUS-97199" , "data_format" :  1, "extractor_version": "0.3.9",)"
+        R"( "files": 18446744073709551615, "bytes": 18446744073709551616, "neg": -1, "frac": 1.5, "esc": "a\"b",)"
+        R"( "open": "x)";
+    struct U {
+        const char* key;
+        std::optional<uint64_t> want;
+    };
+    for (const U& c : std::vector<U>{{"data_format", 1},
+                                     {"files", UINT64_MAX},
+                                     {"bytes", std::nullopt},  // past u64
+                                     {"neg", std::nullopt},
+                                     {"frac", 1},
+                                     {"disc", std::nullopt},  // a string is not a number
+                                     {"missing", std::nullopt}})
+        EXPECT_EQ(json_u64_field(text, c.key), c.want) << c.key;
+    struct S {
+        const char* key;
+        std::optional<std::string> want;
+    };
+    for (const S& c : std::vector<S>{{"disc", "SCUS-97199"},
+                                     {"extractor_version", "0.3.9"},
+                                     {"esc", "a\\"},  // escapes are not read
+                                     {"open", std::nullopt},
+                                     {"data_format", std::nullopt}})
+        EXPECT_EQ(json_str_field(text, c.key), c.want) << c.key;
+    // The first occurrence of the quoted key wins, even inside a value.
+    EXPECT_EQ(json_u64_field(R"({"note": "files", "files": 9})", "files"), std::nullopt);
+    EXPECT_EQ(json_u64_field(R"({"note": "x", "files": 9, "files": 3})", "files"), 9u);
+}
+
+TEST(DataSource, CommandLineForms) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> dir;
+        std::vector<std::string> unknown;
+        bool version = false;
+        std::optional<std::string> usage;
+    };
+    const std::vector<Case> cases = {
+        {{"--data-dir", "a", "--data-dir=b"}, "b", {}},
+        {{"--data-dir=b", "--data-dir", "a"}, "a", {}},
+        {{"x", "--data-dir", "--version-json", "y"}, "--version-json", {"x", "y"}},
+        {{"--data-dir"}, std::nullopt, {}, false, "usage: --data-dir <folder> needs a folder"},
+        {{"--data-dir", "", "x"}, std::nullopt, {}, false, "usage: --data-dir <folder> needs a folder"},
+        {{"--data-dir=", "--version-json"}, std::nullopt, {}, false, "usage: --data-dir=<folder> needs a folder"},
+        {{"--version-json", "--data-dir"}, std::nullopt, {}, true},
+        {{"--data-dir", "raw\xff"}, "raw\xff", {}},                      // separate: unchanged
+        {{"--data-dir=lossy\xff", "\xfe"}, "lossy\xEF\xBF\xBD", {"\xEF\xBF\xBD"}},  // text form
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = parse_command_line(c.args);
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(cl.usage_error, c.usage) << what;
+        EXPECT_EQ(cl.version_json, c.version) << what;
+        if (!c.usage && !c.version) {
+            EXPECT_EQ(cl.data_dir, c.dir) << what;
+            EXPECT_EQ(cl.unknown, c.unknown) << what;
+        }
+    }
+}
+
+TEST(DataSource, FolderChoiceOrder) {
+    EXPECT_EQ(fallback_data_dir("cli", "env", "dev").source, DataSource::CommandLine);
+    auto env = fallback_data_dir(std::nullopt, "env", "dev");
+    EXPECT_EQ(env.folder, "env");
+    EXPECT_EQ(env.source, DataSource::DataDirEnv);
+    auto dev = fallback_data_dir(std::nullopt, "", "dev");
+    EXPECT_EQ(dev.folder, "dev");
+    EXPECT_EQ(dev.source, DataSource::DevelopmentDefault);
+    auto tree = fallback_data_dir(std::nullopt, std::nullopt, "");
+    EXPECT_EQ(tree.folder, fs::path(QZ_SOURCE_DIR "/extracted"));
+    EXPECT_EQ(tree.source, DataSource::DevelopmentDefault);
+}
+
+TEST(DataSource, SecondGameDataOnlyWithoutTheFirstGamesMarker) {
+    const fs::path both = fresh_dir("kep2-both"), only = fresh_dir("kep2-only");
+    for (auto* p : {&both, &only}) write_file(*p / "QZ2.HDR", "");
+    write_file(both / "toc.bin", "");
+    EXPECT_FALSE(is_kep2_data(both));
+    EXPECT_TRUE(is_kep2_data(only));
+    fs::create_directories(only / "toc.bin.d");
+    EXPECT_FALSE(is_kep2_data(fresh_dir("kep2-none")));
+}
+
+// The real program: every outcome of the folder check, with its exact
+// messages and status.
+TEST(DataSource, QuelmReportsEveryFolderOutcome) {
+    const fs::path root = fresh_dir("data-folders");
+    const std::string good_info =
+        R"({"game":"kep1","disc":"SCUS-97199","data_format":1,"extractor_version":"0.3.9","ntsc_only":false,)"
+        R"("files":42,"bytes":123})";
+    auto folder = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        const fs::path p = root / name;
+        fs::create_directories(p);
+        for (const auto& [f, content] : files) write_file(p / f, content);
+        return p.string();
+    };
+    const std::string good = folder("good", {{"toc.bin", ""}, {"extract-info.json", good_info}});
+    const std::string kep2 = folder("kep2", {{"QZ2.HDR", ""}, {"extract-info.json", good_info}});
+    const std::string no_marker = folder("no-marker", {{"extract-info.json", good_info}});
+    const std::string no_info = folder("no-info", {{"toc.bin", ""}});
+    const std::string format2 =
+        folder("format2", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format": 2})"}});
+    const std::string quoted =
+        folder("quoted", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format": "1"})"}});
+    const std::string no_disc = folder("no-disc", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format":1})"}});
+    const std::string missing = (root / "missing").string();
+    const std::string not_loaded = "Error: loading the start level from ";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int status;
+        std::string out;       // exact standard output, or its first line when `out_prefix`
+        std::string err_head;  // the beginning of standard error
+        bool out_prefix = false;
+    };
+    const std::string good_line = "data: " + good + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n";
+    const std::vector<Case> cases = {
+        {"version", {"--version-json", "--data-dir", missing}, {}, 0,
+         R"({"name":"quelm","version":"0.3.9","game":"kep1","data_format":1})" "\n", ""},
+        {"missing folder", {"--data-dir", missing}, {}, 3, "",
+         "error: the game data folder " + missing + " (--data-dir) does not exist." + kHint + "\n"},
+        {"no marker", {"--data-dir=" + no_marker}, {}, 3, "",
+         "error: " + no_marker + " (--data-dir) is not a Quelm game data folder (no toc.bin)." + kHint + "\n"},
+        {"no description", {}, {{"QZ_DATA_DIR", no_info}}, 3, "",
+         "error: the extraction in " + no_info + " (QZ_DATA_DIR) is incomplete (no extract-info.json)." + kHint + "\n"},
+        {"development tree without description", {}, {{"QZ_DATA_DIR", ""}, {"QZ_EXTRACTED", no_info}}, 1,
+         "warning: no extract-info.json in " + no_info + " (development tree; data format not checked)\n",
+         not_loaded + no_info},
+        {"format 2", {"--data-dir", format2}, {}, 4, "",
+         "error: the game data in " + format2 +
+             " has data format 2, but this Quelm build needs data format 1. Re-extract your disc via the Quelm "
+             "launcher (or quelm-extract from this build).\n"},
+        {"quoted format", {"--data-dir", quoted}, {}, 4, "",
+         "error: the game data in " + quoted + " has data format <unreadable>, but this Quelm build needs data "
+                                               "format 1. Re-extract your disc via the Quelm launcher (or "
+                                               "quelm-extract from this build).\n"},
+        {"good folder, load not built", {"--data-dir", good}, {}, 1, good_line, not_loaded + good + "\n\nCaused by:\n    load_start_level"},
+        {"second game", {"--data-dir", kep2}, {}, 1,
+         "data: " + kep2 + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n",
+         not_loaded + kep2},
+        {"unknown fields show as ?", {"--data-dir", no_disc}, {}, 1,
+         "data: " + no_disc + " (--data-dir; disc ?, data_format 1, extractor ?, ? files)\n", not_loaded},
+        {"unknown arguments", {"-x", "--data-dir", good, "extra"}, {}, 1, good_line,
+         "warning: ignoring unknown arguments [\"-x\", \"extra\"]\n" + not_loaded + good},
+        {"disc image variables", {"--data-dir", good}, {{"QZ_ISO", "a.iso"}, {"QZ_SOURCE", "b"}}, 1,
+         "note: QZ_ISO is ignored; the engine reads only the game data folder (disc images: quelm-extract)\n"
+         "note: QZ_SOURCE is ignored; the engine reads only the game data folder (disc images: quelm-extract)\n" +
+             good_line,
+         not_loaded},
+        {"empty disc image variable", {"--data-dir", good}, {{"QZ_ISO", ""}}, 1, good_line, not_loaded},
+        {"last --data-dir wins", {"--data-dir", missing, "--data-dir", good}, {}, 1, good_line, not_loaded},
+        {"--data-dir without folder", {"--data-dir", good, "--data-dir"}, {}, 2, "",
+         "error: usage: --data-dir <folder> needs a folder\n"},
+        {"--data-dir with empty folder", {"--data-dir", "", good}, {}, 2, "",
+         "error: usage: --data-dir <folder> needs a folder\n"},
+        {"--data-dir= without folder", {"--data-dir=", "--version-json"}, {}, 2, "",
+         "error: usage: --data-dir=<folder> needs a folder\n"},
+    };
+    for (const auto& c : cases) {
+        auto env = c.env;
+        env["QZ_SETTINGS_FILE"] = "0";
+        const ProgramRun run = run_program(quelm_binary(), c.args, env);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.err.substr(0, c.err_head.size()), c.err_head) << c.what;
+    }
+}
+
+TEST(DataSource, BuildTreeDefaultWhenNothingIsGiven) {
+    if (fs::exists(QZ_SOURCE_DIR "/extracted")) GTEST_SKIP() << "this tree has an extracted folder";
+    const ProgramRun run = run_program(quelm_binary(), {}, {{"QZ_SETTINGS_FILE", "0"}});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "error: the game data folder " QZ_SOURCE_DIR "/extracted (development default) does not exist." +
+                           kHint + "\n");
+}
+
+}  // namespace
+}  // namespace qz::engine

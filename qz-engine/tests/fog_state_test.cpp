@@ -1,0 +1,51 @@
+#include "qz-engine/src/fog_state.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using test_support::ScopedEnv;
+
+TEST(Fog, UniformFromTheLevelRecord) {
+    ScopedEnv env({{"QZ_FOG", std::nullopt}});
+    const FogUniform u = fog_uniform_from_level({0, 32768, 255, 48, {24, 48, 144}});
+    EXPECT_EQ(u.colour, (std::array<float, 4>{24 / 255.0f, 48 / 255.0f, 144 / 255.0f, 1.0f}));
+    EXPECT_EQ(u.ramp[0], -207.0f / 32768.0f);
+    EXPECT_EQ(u.ramp[1], 255.0f);
+    EXPECT_EQ(u.ramp[2], 48.0f);
+    EXPECT_EQ(u.ramp[3], 255.0f);
+
+    // The slope is taken as ((f1 - f0) * 32 / d) / 32 in single precision.
+    const FogRecord odd{1000, 7001, 200, 17, {}};
+    const float expected = ((17.0f - 200.0f) * 32.0f / 6001.0f) * 0.03125f;
+    EXPECT_EQ(fog_uniform_from_level(odd).ramp[0], expected);
+    EXPECT_EQ(fog_uniform_from_level(odd).ramp[1], (7001.0f * 200.0f - 1000.0f * 17.0f) / 6001.0f);
+
+    const FogUniform flat = fog_uniform_from_level({500, 500, 255, 0, {}});
+    EXPECT_FALSE(std::isfinite(flat.ramp[0]));
+}
+
+TEST(Fog, SwitchTurnsTheFogOffOnlyForZero) {
+    for (const auto& [value, enabled] : std::vector<std::pair<std::string, float>>{
+             {" 0 ", 0.0f}, {"0", 0.0f}, {"00", 1.0f}, {"false", 1.0f}, {"off", 1.0f}}) {
+        ScopedEnv env({{"QZ_FOG", value}});
+        EXPECT_EQ(fog_uniform_from_level({0, 10, 0, 0, {}}).colour[3], enabled) << value;
+    }
+}
+
+TEST(Fog, CameraNumbers) {
+    using Six = std::optional<std::array<float, 6>>;
+    EXPECT_EQ(parse_camera_numbers("1,2,3,4,5,6"), (Six{{1, 2, 3, 4, 5, 6}}));
+    EXPECT_EQ(parse_camera_numbers(" -1.5 , +2, .5, 3., 1e2 ,-0 "), (Six{{-1.5f, 2, 0.5f, 3, 100, -0.0f}}));
+    for (const char* bad : {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,", "1,2,3,4,5,x", "1,2,3,4,5,inf",
+                            "1,2,3,4,5,nan", "1,2,3,4,5,0x10", "1,2,3,4,5,6 6", "", "1;2;3;4;5;6", "1,2,3,4,,6"})
+        EXPECT_EQ(parse_camera_numbers(bad), Six{}) << bad;
+}
+
+}  // namespace
+}  // namespace qz::engine

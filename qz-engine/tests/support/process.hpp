@@ -1,0 +1,48 @@
+// Test helpers: environment variables set for one scope, and running a
+// program with a chosen environment while capturing what it prints.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qz::engine::test_support {
+
+// Sets (or, with nullopt, unsets) variables and restores them on exit.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct ProgramRun {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` and exactly the environment `env` (plus PATH and
+// the headless video settings); waits at most `timeout_s` seconds.
+ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, int timeout_s = 20);
+
+// The quelm binary of this build (the paths come from the test's own definitions).
+#ifdef QZ_BINARY_DIR
+inline std::filesystem::path quelm_binary() { return std::filesystem::path(QZ_BINARY_DIR) / "bin" / "quelm"; }
+
+// A fresh empty folder under the test temporary folder.
+std::filesystem::path fresh_dir_under(const std::filesystem::path& root, const std::string& name);
+inline std::filesystem::path fresh_dir(const std::string& name) { return fresh_dir_under(QZ_TEST_TMP, name); }
+#endif
+
+void write_file(const std::filesystem::path& p, const std::string& content);
+std::string read_file(const std::filesystem::path& p);
+
+}  // namespace qz::engine::test_support

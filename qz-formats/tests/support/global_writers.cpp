@@ -1,0 +1,302 @@
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
+
+#include <algorithm>
+
+namespace qz::formats::testing {
+
+std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<uint8_t> save_section_bytes(uint32_t length, uint32_t crc, std::span<const uint8_t> area) {
+    ByteWriter s;
+    s.u32(length).u32(crc).raw(area);
+    return s.bytes;
+}
+
+std::vector<uint8_t> save_chunk_area(std::span<const RawChunk> chunks) {
+    ByteWriter s;
+    for (const auto& c : chunks) s.u32(c.id).u32(static_cast<uint32_t>(c.data.size())).raw(c.data).align(4);
+    s.u32(0xFFFFFFFFu).u32(0);
+    return s.bytes;
+}
+
+std::vector<uint8_t> save_file_bytes(uint32_t a, uint32_t b, std::span<const uint8_t> global,
+                                     std::span<const uint8_t> level) {
+    ByteWriter s;
+    s.u32(a).u32(b).raw(global).pad_to(8 + size_t{a});
+    for (int i = 0; i < 20; ++i) s.raw(level).pad_to(8 + size_t{a} + size_t{b} * (i + 1));
+    return s.bytes;
+}
+
+std::vector<uint8_t> save_template_bytes(std::span<const uint8_t> icon_sys, std::span<const uint8_t> static_ico,
+                                         std::span<const uint8_t> template_save) {
+    ByteWriter s;
+    uint32_t at = 24;
+    for (auto part : {icon_sys, static_ico, template_save}) {
+        s.u32(at).u32(static_cast<uint32_t>(part.size()));
+        at += static_cast<uint32_t>(part.size());
+    }
+    s.raw(icon_sys).raw(static_ico).raw(template_save);
+    return s.bytes;
+}
+
+std::vector<uint8_t> text_block_bytes(std::span<const TextEntry> entries) {
+    ByteWriter s;
+    s.u32(static_cast<uint32_t>(entries.size())).u32(0);
+    size_t text_at = 8 + 16 * entries.size();
+    for (const auto& e : entries) {
+        s.u32(static_cast<uint32_t>(text_at)).u32(e.id).u32(e.audio).u32(0);
+        text_at += e.text.size() + 1;
+    }
+    for (const auto& e : entries) s.raw(bytes_of(e.text)).u8(0);
+    s.put_u32(4, static_cast<uint32_t>(s.size()));
+    return s.bytes;
+}
+
+std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> blocks) {
+    ByteWriter s;
+    s.pad_to(148);
+    for (size_t slot = 0; slot < blocks.size(); ++slot) {
+        if (blocks[slot].empty()) continue;
+        s.put_u32(16 + 4 * slot, static_cast<uint32_t>(s.size()));
+        s.raw(blocks[slot]);
+    }
+    return s.bytes;
+}
+
+std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_view, std::vector<uint8_t>>> sections) {
+    GameplayWriter w;
+    for (const auto& [name, bytes] : sections) w.set_section(name, bytes);
+    return w.bytes();
+}
+
+std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m) {
+    ByteWriter s;
+    s.u32(m.size_word).u32(m.slot_key).u32(m.rule_flags).i32(m.instance_id).i32(m.first_value).i32(m.second_value);
+    s.pad_to(88).i32(m.pvar_index).pad_to(120);
+    return s.bytes;
+}
+
+std::vector<uint8_t> moby_instances_section(std::span<const MobyInstanceFields> mobys) {
+    ByteWriter s;
+    s.u32(static_cast<uint32_t>(mobys.size())).pad_to(16);
+    for (const auto& m : mobys) s.raw(moby_instance_bytes(m));
+    return s.bytes;
+}
+
+std::vector<uint8_t> pvar_table_section(std::span<const std::pair<int32_t, int32_t>> entries) {
+    ByteWriter s;
+    for (auto [offset, size] : entries) s.i32(offset).i32(size);
+    return s.bytes;
+}
+
+std::vector<uint8_t> pvar_list_section(std::span<const std::pair<int32_t, int32_t>> pairs) {
+    ByteWriter s;
+    for (auto [pvar, offset] : pairs) s.i32(pvar).i32(offset);
+    s.i32(-1).i32(0);
+    return s.bytes;
+}
+
+namespace {
+
+void put_point_list(ByteWriter& s, const PathPoints& points) {
+    s.u32(static_cast<uint32_t>(points.size())).zeros(12);
+    for (const auto& p : points) s.u32(p.x.bits).u32(p.y.bits).u32(p.z.bits).u32(p.w.bits);
+}
+
+// The data area of point lists, with the offset of each list inside it.
+std::pair<ByteWriter, std::vector<uint32_t>> point_area(std::span<const PathPoints> lists) {
+    ByteWriter area;
+    std::vector<uint32_t> offsets;
+    for (const auto& l : lists) {
+        offsets.push_back(static_cast<uint32_t>(area.size()));
+        put_point_list(area, l);
+    }
+    return {area, offsets};
+}
+
+}  // namespace
+
+std::vector<uint8_t> paths_section(std::span<const PathPoints> paths) {
+    auto [area, offsets] = point_area(paths);
+    ByteWriter s;
+    const size_t data_at = (16 + 4 * paths.size() + 15) / 16 * 16;
+    s.u32(static_cast<uint32_t>(paths.size())).u32(static_cast<uint32_t>(data_at));
+    s.u32(static_cast<uint32_t>(area.size())).u32(0);
+    for (uint32_t o : offsets) s.u32(o);
+    s.pad_to(data_at).raw(area.bytes);
+    return s.bytes;
+}
+
+std::vector<uint8_t> grind_paths_section(std::span<const GrindPath> paths) {
+    std::vector<PathPoints> lists;
+    for (const auto& p : paths) lists.push_back(p.points);
+    auto [area, offsets] = point_area(lists);
+    ByteWriter s;
+    const size_t data_at = (16 + 36 * paths.size() + 15) / 16 * 16;
+    s.u32(static_cast<uint32_t>(paths.size())).u32(static_cast<uint32_t>(data_at));
+    s.u32(static_cast<uint32_t>(area.size())).u32(0);
+    for (const auto& p : paths) {
+        for (uint32_t w : p.header) s.u32(w);
+        s.zeros(12);
+    }
+    for (uint32_t o : offsets) s.u32(o);
+    s.pad_to(data_at).raw(area.bytes);
+    return s.bytes;
+}
+
+std::vector<uint8_t> shape_section(std::span<const ShapeRecord> records, uint32_t tail) {
+    ByteWriter s;
+    s.u32(static_cast<uint32_t>(records.size())).pad_to(16);
+    for (const auto& r : records) s.raw(r.bytes);
+    s.u32(tail);
+    return s.bytes;
+}
+
+std::vector<uint8_t> occlusion_block_bytes(std::span<const OcclusionCell> cells, std::span<const OcclusionMask> masks) {
+    auto range_of = [](auto first, auto last, auto key) {
+        uint16_t lo = 0xFFFF, hi = 0;
+        for (auto it = first; it != last; ++it) lo = std::min(lo, key(*it)), hi = std::max(hi, key(*it));
+        return std::pair<uint16_t, uint16_t>{lo, hi};
+    };
+    ByteWriter s;
+    const auto [z_lo, z_hi] = range_of(cells.begin(), cells.end(), [](const OcclusionCell& c) { return c.z; });
+    const uint16_t z_count = cells.empty() ? 0 : uint16_t(z_hi - z_lo + 1);
+    s.u32(0).u16(cells.empty() ? 0 : z_lo).u16(z_count).zeros(2 * size_t{z_count}).align(4);
+    for (uint16_t zi = 0; zi < z_count; ++zi) {
+        std::vector<OcclusionCell> in_z;
+        for (const auto& c : cells)
+            if (c.z == z_lo + zi) in_z.push_back(c);
+        if (in_z.empty()) continue;
+        const auto [y_lo, y_hi] = range_of(in_z.begin(), in_z.end(), [](const OcclusionCell& c) { return c.y; });
+        const size_t y_at = s.size();
+        s.put_u16(8 + 2 * size_t{zi}, uint16_t(y_at / 4));
+        const uint16_t y_count = uint16_t(y_hi - y_lo + 1);
+        s.u16(y_lo).u16(y_count).zeros(2 * size_t{y_count}).align(4);
+        for (uint16_t yj = 0; yj < y_count; ++yj) {
+            std::vector<OcclusionCell> row;
+            for (const auto& c : in_z)
+                if (c.y == y_lo + yj) row.push_back(c);
+            if (row.empty()) continue;
+            const auto [x_lo, x_hi] = range_of(row.begin(), row.end(), [](const OcclusionCell& c) { return c.x; });
+            const size_t x_at = s.size();
+            s.put_u16(y_at + 4 + 2 * size_t{yj}, uint16_t(x_at / 4));
+            const uint16_t x_count = uint16_t(x_hi - x_lo + 1);
+            s.u16(x_lo).u16(x_count);
+            std::vector<uint16_t> entries(x_count, 0xFFFF);
+            for (const auto& c : row) entries[c.x - x_lo] = c.mask;
+            for (uint16_t e : entries) s.u16(e);
+            s.align(4);
+        }
+    }
+    s.align(16);
+    s.put_u32(0, static_cast<uint32_t>(s.size()));
+    for (const auto& m : masks) s.raw(m);
+    return s.bytes;
+}
+
+std::vector<uint8_t> octant_block_bytes(float cx, float cy, float cz, uint32_t kept,
+                                        std::span<const OcclusionMask, 8> masks) {
+    ByteWriter s;
+    s.f32(cx).f32(cy).f32(cz).u32(kept);
+    for (const auto& m : masks) s.raw(m);
+    return s.bytes;
+}
+
+std::vector<uint8_t> scene_chunk_bytes(const SceneChunkSpec& spec) {
+    ByteWriter w;
+    w.i16(spec.end_tick).u16(spec.value2).i32(0).u32(spec.value8);
+    w.u16(static_cast<uint16_t>(spec.actors.size())).u16(spec.value14).i32(0);
+    w.zeros(4 * spec.actors.size()).align(16);
+    w.put_i32(16, static_cast<int32_t>(w.size()));
+    for (const auto& c : spec.cameras) {
+        w.u32(c.x.bits).u32(c.y.bits).u32(c.z.bits).u8(c.cut).zeros(3);
+        w.u32(c.rot_x.bits).u32(c.rot_y.bits).u32(c.rot_z.bits).u32(c.value);
+    }
+    for (size_t i = 0; i < spec.actors.size(); ++i) {
+        const auto& a = spec.actors[i];
+        w.align(16);
+        const size_t at = w.size();
+        w.put_u32(20 + 4 * i, static_cast<uint32_t>(at));
+        w.u32(a.class_id).u32(a.word4).u32(a.word8).i32(0);
+        auto seq = test::encode_sequence(a.sequence, 0);
+        if (a.triggers_255) seq[18] = 255;
+        w.raw(seq).align(16);
+        w.put_i32(at + 12, static_cast<int32_t>(w.size()));
+        for (const auto& r : a.track) w.u32(r[0]).u32(r[1]).u32(r[2]).u32(r[3]);
+    }
+    if (!spec.subtitles.empty()) {
+        w.align(16).pad_to(1024);
+        const size_t t = w.size();
+        w.put_i32(4, static_cast<int32_t>(t));
+        w.zeros(16 * spec.subtitles.size()).u16(0xFFFF).zeros(14);
+        for (size_t i = 0; i < spec.subtitles.size(); ++i) {
+            const auto& sub = spec.subtitles[i];
+            const size_t e = t + 16 * i;
+            w.put_u16(e, static_cast<uint16_t>(sub.first));
+            w.put_u16(e + 2, static_cast<uint16_t>(sub.last));
+            w.put_u16(e + 14, sub.value14);
+            for (size_t k = 0; k < 5; ++k) {
+                int16_t off = -1;
+                if (sub.texts[k]) {
+                    off = static_cast<int16_t>(w.size() - t);
+                    w.raw(bytes_of(*sub.texts[k])).u8(0);
+                }
+                w.put_u16(e + 4 + 2 * k, static_cast<uint16_t>(off));
+            }
+        }
+    }
+    return w.bytes;
+}
+
+std::vector<SceneCameraFrame> scene_cameras(size_t count, std::initializer_list<size_t> cuts) {
+    std::vector<SceneCameraFrame> out(count);
+    for (size_t i = 0; i < count; ++i) {
+        out[i].x = Ps2Float::from_host(float(i));
+        out[i].rot_z = Ps2Float::from_host(0.5f);
+        out[i].value = static_cast<uint32_t>(1000 + i);
+    }
+    for (size_t c : cuts) out.at(c).cut = 1;
+    return out;
+}
+
+std::vector<uint8_t> scene_lump_bytes(std::span<const std::vector<uint8_t>> packed) {
+    ByteWriter w;
+    w.pad_to(2048);
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (const auto& c : packed) {
+        w.align(16);
+        entries.emplace_back(static_cast<uint32_t>(w.size() - 2048), static_cast<uint32_t>(c.size()));
+        w.raw(c);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        w.put_u32(8 * i, entries[i].first);
+        w.put_u32(8 * i + 4, entries[i].second);
+    }
+    return w.bytes;
+}
+
+std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> packed, int32_t first_sector,
+                                       std::vector<int32_t>& sectors) {
+    ByteWriter w;
+    sectors.assign(1, first_sector);
+    for (const auto& c : packed) {
+        w.raw(c).align(2048);
+        sectors.push_back(first_sector + static_cast<int32_t>(w.size() / 2048));
+    }
+    w.zeros(2048);  // the last sector itself
+    return w.bytes;
+}
+
+std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const int32_t> ntsc,
+                                             std::span<const int32_t> pal) {
+    ByteWriter w;
+    w.pad_to(9268);
+    w.put_u32(4, 0x2434);
+    const size_t record = 388 + 592 * number;
+    for (size_t i = 0; i < ntsc.size(); ++i) w.put_i32(record + 24 + 4 * i, ntsc[i]);
+    for (size_t i = 0; i < pal.size(); ++i) w.put_i32(record + 308 + 4 * i, pal[i]);
+    return w.bytes;
+}
+
+}  // namespace qz::formats::testing

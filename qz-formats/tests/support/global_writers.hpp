@@ -1,0 +1,137 @@
+// Fixture writers for the level and global formats read in qz-formats: each
+// builds the bytes that one reader takes, so tests (and later a whole
+// synthetic data folder) can be made without any game data.
+#pragma once
+
+#include <cstdint>
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/occlusion.hpp"
+#include "qz-formats/src/paths.hpp"
+#include "qz-formats/src/scene.hpp"
+#include "qz-formats/tests/support/byte_writer.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
+
+namespace qz::formats::testing {
+
+using test::ByteWriter;
+
+std::vector<uint8_t> bytes_of(std::string_view s);
+
+// ---- save files and the save template ----
+
+// A raw section: L, the stored CRC and the chunk area as given.
+std::vector<uint8_t> save_section_bytes(uint32_t length, uint32_t crc, std::span<const uint8_t> area);
+// A chunk area: {id, n, data, zero padding} per chunk, then the terminator.
+struct RawChunk {
+    uint32_t id;
+    std::vector<uint8_t> data;
+};
+std::vector<uint8_t> save_chunk_area(std::span<const RawChunk> chunks);
+// A whole file from its A and B words and the section bytes, each padded with
+// zeros to its size (A for the global section, B for the per-level ones).
+std::vector<uint8_t> save_file_bytes(uint32_t a, uint32_t b, std::span<const uint8_t> global,
+                                     std::span<const uint8_t> level);
+// "global/save_game.bin": the three files one after the other after the header.
+std::vector<uint8_t> save_template_bytes(std::span<const uint8_t> icon_sys, std::span<const uint8_t> static_ico,
+                                         std::span<const uint8_t> template_save);
+
+// ---- text blocks ----
+
+struct TextEntry {
+    uint32_t id;
+    uint32_t audio;
+    std::string text;  // written with a NUL after it
+};
+// A text block: count, size (the whole block), the entries, then the texts.
+std::vector<uint8_t> text_block_bytes(std::span<const TextEntry> entries);
+// A file whose header words at 16 + 4 * slot point at the given blocks (empty
+// blocks leave their slot at 0); the blocks follow a 148-byte header.
+std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> blocks);
+
+// ---- gameplay file sections ----
+
+// A gameplay file holding these sections, in this order (by section name).
+std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_view, std::vector<uint8_t>>> sections);
+
+// A 120-byte moby instance record.
+struct MobyInstanceFields {
+    uint32_t slot_key = 0;
+    uint32_t rule_flags = 0;
+    int32_t instance_id = 0;
+    int32_t first_value = 0;
+    int32_t second_value = 0;
+    int32_t pvar_index = -1;
+    uint32_t size_word = 120;
+};
+std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m);
+// "moby_instances": count, then the records from 16.
+std::vector<uint8_t> moby_instances_section(std::span<const MobyInstanceFields> mobys);
+// "pvar_table": {offset, size} entries.
+std::vector<uint8_t> pvar_table_section(std::span<const std::pair<int32_t, int32_t>> entries);
+// "pvar_moby_links" / "pvar_pointer_fixups": the pairs, then a pair with index -1.
+std::vector<uint8_t> pvar_list_section(std::span<const std::pair<int32_t, int32_t>> pairs);
+
+// "paths": count, data offset, data size, the path offsets, then the data
+// area with each path's count and points.
+std::vector<uint8_t> paths_section(std::span<const PathPoints> paths);
+// "grind_paths": count, data offset, data size, 32-byte headers, offsets, data.
+std::vector<uint8_t> grind_paths_section(std::span<const GrindPath> paths);
+// A volume shape section: count, then the records from 16, then `tail` (the
+// word that follows the last record).
+std::vector<uint8_t> shape_section(std::span<const ShapeRecord> records, uint32_t tail = 0);
+
+// ---- occlusion ----
+
+// An occlusion block holding these cells (a mask of 0xFFFF writes a cell
+// without mask) and masks; the masks follow the grid.
+std::vector<uint8_t> occlusion_block_bytes(std::span<const OcclusionCell> cells, std::span<const OcclusionMask> masks);
+// The 1040-byte octant block.
+std::vector<uint8_t> octant_block_bytes(float cx, float cy, float cz, uint32_t kept,
+                                        std::span<const OcclusionMask, 8> masks);
+
+// ---- cut-scenes ----
+
+struct SceneActorSpec {
+    uint32_t class_id = 0;
+    uint32_t word4 = 0, word8 = 0;
+    test::SequenceSpec sequence;  // its frame count is the actor's
+    bool triggers_255 = false;    // write 255 in the trigger-count byte (no triggers)
+    std::vector<std::array<uint32_t, 4>> track;  // one record per frame
+};
+struct SceneSubtitleSpec {
+    int16_t first = 0, last = 0;
+    std::array<std::optional<std::string>, 5> texts;  // none: offset -1
+    uint16_t value14 = 0;
+};
+struct SceneChunkSpec {
+    int16_t end_tick = 0;
+    std::vector<SceneCameraFrame> cameras;  // the chunk's whole camera table
+    std::vector<SceneActorSpec> actors;
+    std::vector<SceneSubtitleSpec> subtitles;  // written at 1024 or later when not empty
+    uint16_t value2 = 0, value14 = 0;
+    uint32_t value8 = 0;
+};
+// An unpacked chunk.
+std::vector<uint8_t> scene_chunk_bytes(const SceneChunkSpec& spec);
+// Camera frames for ticks of a window; `cuts` lists the frame indices with a cut.
+std::vector<SceneCameraFrame> scene_cameras(size_t count, std::initializer_list<size_t> cuts = {});
+// A scene lump of packed chunks: the table, then the chunks after the first sector.
+std::vector<uint8_t> scene_lump_bytes(std::span<const std::vector<uint8_t>> packed);
+// A region file of packed chunks, each padded to whole sectors; `sectors`
+// receives the sector list (starting at `first_sector`, ending with the last).
+std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> packed, int32_t first_sector,
+                                       std::vector<int32_t>& sectors);
+// A 9268-byte level header whose scene record `number` holds the two lists.
+std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const int32_t> ntsc,
+                                             std::span<const int32_t> pal);
+
+}  // namespace qz::formats::testing
