@@ -6,9 +6,9 @@ namespace qz::formats {
 
 namespace {
 
-const OcclusionPair* first_with_key(const std::vector<OcclusionPair>& pairs, int64_t key) {
+const Record8* first_with_key(const std::vector<Record8>& pairs, int64_t key) {
     for (const auto& p : pairs)
-        if (p.key == key) return &p;
+        if (occlusion_pair_key(p) == key) return &p;
     return nullptr;
 }
 
@@ -26,24 +26,24 @@ OcclusionWords occlusion_words(const std::optional<OcclusionMappings>& mappings,
     // Tfrags match only pair by pair, in order; no search is made.
     bool tfrags_match = tfrags.size() == m.tfrags.size();
     for (size_t i = 0; tfrags_match && i < tfrags.size(); ++i)
-        tfrags_match = m.tfrags[i].key == static_cast<int32_t>(tfrags[i].header.occlusion_key());
+        tfrags_match = occlusion_pair_key(m.tfrags[i]) == static_cast<int32_t>(tfrags[i].header.occlusion_key());
     if (tfrags_match) {
-        for (size_t i = 0; i < tfrags.size(); ++i) out.tfrags[i] = occlusion_word(m.tfrags[i].bit);
+        for (size_t i = 0; i < tfrags.size(); ++i) out.tfrags[i] = occlusion_word(occlusion_pair_bit(m.tfrags[i]));
     } else {
         out.tfrag_fallback = true;
     }
 
     bool ties_match = tie_keys.size() == m.ties.size();
     for (size_t i = 0; ties_match && i < tie_keys.size(); ++i)
-        ties_match = (static_cast<uint32_t>(m.ties[i].key) & 0xffff) == (tie_keys[i] & 0xffff);
+        ties_match = (static_cast<uint32_t>(occlusion_pair_key(m.ties[i])) & 0xffff) == (tie_keys[i] & 0xffff);
     if (ties_match) {
-        for (size_t i = 0; i < tie_keys.size(); ++i) out.ties[i] = occlusion_word(m.ties[i].bit);
+        for (size_t i = 0; i < tie_keys.size(); ++i) out.ties[i] = occlusion_word(occlusion_pair_bit(m.ties[i]));
         out.ties_in_order = true;
     } else {
         for (size_t i = 0; i < tie_keys.size(); ++i) {
-            const OcclusionPair* hit = first_with_key(m.ties, tie_keys[i] & 0xffff);
+            const Record8* hit = first_with_key(m.ties, tie_keys[i] & 0xffff);
             if (hit) {
-                out.ties[i] = occlusion_word(hit->bit);
+                out.ties[i] = occlusion_word(occlusion_pair_bit(*hit));
             } else {
                 ++out.unmapped_ties;
             }
@@ -56,9 +56,9 @@ OcclusionWords occlusion_words(const std::optional<OcclusionMappings>& mappings,
         if (excluded != 0) continue;
         int16_t key;
         std::memcpy(&key, mobys[i].data() + 12, 2);
-        const OcclusionPair* hit = first_with_key(m.mobys, key);
+        const Record8* hit = first_with_key(m.mobys, key);
         if (hit) {
-            out.mobys[i] = occlusion_word(hit->bit);
+            out.mobys[i] = occlusion_word(occlusion_pair_bit(*hit));
         } else {
             ++out.unmapped_mobys;
         }

@@ -9,20 +9,15 @@
 #include <span>
 #include <vector>
 
+#include "qz-formats/src/gameplay.hpp"
 #include "qz-formats/src/tfrag.hpp"
 
 namespace qz::formats {
 
-struct OcclusionPair {
-    int32_t bit = 0;  // bit index in the visibility mask
-    int32_t key = 0;
-};
-
-struct OcclusionMappings {
-    std::vector<OcclusionPair> tfrags;
-    std::vector<OcclusionPair> ties;
-    std::vector<OcclusionPair> mobys;
-};
+// The mapping pairs (OcclusionMappings, read with the gameplay file): i32 bit
+// index in the visibility mask at 0, i32 key at 4.
+inline int32_t occlusion_pair_bit(const Record8& pair) { return pair.i32(0); }
+inline int32_t occlusion_pair_key(const Record8& pair) { return pair.i32(4); }
 
 // Byte 127, bit 7: an object without a usable mapping.
 inline constexpr uint16_t kUnmappedOcclusionWord = 0x7f80;

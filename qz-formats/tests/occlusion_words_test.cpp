@@ -13,6 +13,18 @@ Tfrag tfrag_with_key(uint8_t key) {
     return t;
 }
 
+Record8 pair(int32_t bit, int32_t key) {
+    Record8 r;
+    std::memcpy(r.bytes.data(), &bit, 4);
+    std::memcpy(r.bytes.data() + 4, &key, 4);
+    return r;
+}
+std::vector<Record8> pairs(std::initializer_list<std::pair<int32_t, int32_t>> list) {
+    std::vector<Record8> out;
+    for (auto [b, k] : list) out.push_back(pair(b, k));
+    return out;
+}
+
 MobyInstanceBytes moby(int16_t key, int32_t excluded = 0) {
     MobyInstanceBytes m{};
     std::memcpy(m.data() + 12, &key, 2);
@@ -46,47 +58,47 @@ TEST(OcclusionWords, WithoutMappingsEverythingIsUnmapped) {
 TEST(OcclusionWords, TfragsMatchOnlyInOrder) {
     const std::vector<Tfrag> tfrags = {tfrag_with_key(10), tfrag_with_key(11), tfrag_with_key(12)};
     OcclusionMappings m;
-    m.tfrags = {{0, 10}, {9, 11}, {17, 12}};
+    m.tfrags = pairs({{0, 10}, {9, 11}, {17, 12}});
     const OcclusionWords ok = occlusion_words(m, tfrags, {}, {});
     EXPECT_EQ(ok.tfrags, (std::vector<uint16_t>{0x0001, 0x0102, 0x0202}));
     EXPECT_FALSE(ok.tfrag_fallback);
 
     // One key out of order spoils every word, even the matching ones.
-    m.tfrags = {{0, 10}, {9, 12}, {17, 11}};
+    m.tfrags = pairs({{0, 10}, {9, 12}, {17, 11}});
     const OcclusionWords bad = occlusion_words(m, tfrags, {}, {});
     EXPECT_EQ(bad.tfrags, (std::vector<uint16_t>{0x7f80, 0x7f80, 0x7f80}));
     EXPECT_TRUE(bad.tfrag_fallback);
 
     // A count mismatch falls back too.
-    m.tfrags = {{0, 10}, {9, 11}};
+    m.tfrags = pairs({{0, 10}, {9, 11}});
     EXPECT_TRUE(occlusion_words(m, tfrags, {}, {}).tfrag_fallback);
 }
 
 TEST(OcclusionWords, TiesInOrderOrBySearch) {
     OcclusionMappings m;
     const std::vector<uint32_t> ties = {0xabcd0001, 2, 3};  // keys: the low 16 bits
-    m.ties = {{1, 0x10001}, {2, 2}, {3, 3}};                // in order, compared on the low 16 bits
+    m.ties = pairs({{1, 0x10001}, {2, 2}, {3, 3}});                // in order, compared on the low 16 bits
     const OcclusionWords in_order = occlusion_words(m, {}, ties, {});
     EXPECT_TRUE(in_order.ties_in_order);
     EXPECT_EQ(in_order.ties, (std::vector<uint16_t>{0x0002, 0x0004, 0x0008}));
 
     // Another order: found by search, flag clear; a pair key above 65535
     // never matches in the search, so tie 0 is unmapped.
-    m.ties = {{3, 3}, {1, 0x10001}, {2, 2}};
+    m.ties = pairs({{3, 3}, {1, 0x10001}, {2, 2}});
     const OcclusionWords searched = occlusion_words(m, {}, ties, {});
     EXPECT_FALSE(searched.ties_in_order);
     EXPECT_EQ(searched.ties, (std::vector<uint16_t>{0x7f80, 0x0004, 0x0008}));
     EXPECT_EQ(searched.unmapped_ties, 1u);
 
     // The first matching pair wins.
-    m.ties = {{4, 2}, {5, 2}};
+    m.ties = pairs({{4, 2}, {5, 2}});
     EXPECT_EQ(occlusion_words(m, {}, std::vector<uint32_t>{2, 2, 2}, {}).ties,
               (std::vector<uint16_t>{0x0010, 0x0010, 0x0010}));
 }
 
 TEST(OcclusionWords, MobysBySignedKeyWithExclusion) {
     OcclusionMappings m;
-    m.mobys = {{8, -1}, {16, 7}};
+    m.mobys = pairs({{8, -1}, {16, 7}});
     const std::vector<MobyInstanceBytes> mobys = {moby(-1), moby(7, 1), moby(7), moby(99)};
     const OcclusionWords w = occlusion_words(m, {}, {}, mobys);
     EXPECT_EQ(w.mobys, (std::vector<uint16_t>{0x0101, 0x7f80, 0x0201, 0x7f80}));

@@ -8,19 +8,27 @@
 namespace qz::formats {
 namespace {
 
+void put_f32(LevelShape& s, size_t at, float v) {
+    const uint32_t b = std::bit_cast<uint32_t>(v);
+    for (size_t k = 0; k < 4; ++k) s.bytes[at + k] = static_cast<uint8_t>(b >> (8 * k));
+}
+void set_inverse(LevelShape& s, const std::array<float, 12>& rows) {
+    for (size_t k = 0; k < 12; ++k) put_f32(s, 64 + 4 * k, rows[k]);
+}
+
 LevelShape cuboid_at(float cx, float cy, float cz) {
     LevelShape s{};
-    s.matrix[0] = s.matrix[5] = s.matrix[10] = s.matrix[15] = 1;
-    s.matrix[12] = cx;
-    s.matrix[13] = cy;
-    s.matrix[14] = cz;
-    s.inverse = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0};
+    for (size_t k : {0u, 5u, 10u, 15u}) put_f32(s, 4 * k, 1);
+    put_f32(s, 48, cx);
+    put_f32(s, 52, cy);
+    put_f32(s, 56, cz);
+    set_inverse(s, {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0});
     return s;
 }
 
 LevelShapes three_cuboids_no_spheres() {
     LevelShapes t;
-    for (int i = 0; i < 3; ++i) t.lists[0].push_back(cuboid_at(float(i), 0, 0));
+    for (int i = 0; i < 3; ++i) t.cuboids.push_back(cuboid_at(float(i), 0, 0));
     return t;
 }
 
@@ -42,7 +50,7 @@ TEST(LevelShapeLookup, IndexBoundsPerKind) {
         EXPECT_EQ(s != nullptr, c.found) << int(c.kind) << " " << c.index;
     }
     // The reference points into the table: the last record is the section's last.
-    EXPECT_EQ(level_shape(t, ShapeKind::Cuboid, 2), &t.lists[0][2]);
+    EXPECT_EQ(level_shape(t, ShapeKind::Cuboid, 2), &t.cuboids[2]);
 }
 
 TEST(LevelShapeLookup, NothingBeforeShapesAreInstalled) {
@@ -63,14 +71,14 @@ TEST(PointToShapeSpace, CentreAndScaledCorner) {
 TEST(PointToShapeSpace, UsesColumnsOfTheInverseRows) {
     // A rotation by 90 degrees about z: local x = world y, local y = -world x.
     LevelShape s = cuboid_at(0, 0, 0);
-    s.inverse = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    set_inverse(s, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0});
     EXPECT_EQ(point_to_shape_space(s, {2, 3, 4}), (std::array<float, 3>{3, -2, 4}));
 }
 
 TEST(PointToShapeSpace, SummationOrderIsFixed) {
     // (a + b) + c differs from a + (b + c) for these values; the first is required.
     LevelShape s = cuboid_at(0, 0, 0);
-    s.inverse = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    set_inverse(s, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
     const float a = 1e8f, b = -1e8f, c = 1.0f;
     EXPECT_EQ(point_to_shape_space(s, {a, b, c})[0], 1.0f);
     EXPECT_NE((a + (b + c)), 1.0f);
@@ -79,10 +87,11 @@ TEST(PointToShapeSpace, SummationOrderIsFixed) {
 TEST(PointToShapeSpace, IgnoresStoredExtras) {
     const LevelShape plain = cuboid_at(10, 20, 30);
     LevelShape noisy = plain;
-    noisy.inverse[3] = noisy.inverse[7] = noisy.inverse[11] = 99;
-    noisy.euler = {1, 2, 3};
-    noisy.unused_7c = -5;
-    noisy.matrix[15] = 42;  // the centre's fourth word
+    for (size_t at : {76u, 92u, 108u}) put_f32(noisy, at, 99);  // the inverse rows' fourth words
+    put_f32(noisy, 112, 1), put_f32(noisy, 116, 2), put_f32(noisy, 120, 3);
+    put_f32(noisy, 124, -5);
+    put_f32(noisy, 60, 42);  // the centre's fourth word
+    EXPECT_EQ(shape_euler(noisy), (std::array<float, 3>{1, 2, 3}));
     const std::array<float, 3> p{11.5f, -3, 7};
     const auto a = point_to_shape_space(plain, p);
     const auto b = point_to_shape_space(noisy, p);

@@ -51,7 +51,7 @@ void use(const FResult<std::vector<Tfrag>>& r) {
         (void)bake_tfrag_lights(t, lights, normals);
     }
     OcclusionMappings m;
-    m.tfrags = {{1, 0}, {2, 0}};
+    m.tfrags.resize(2);
     (void)occlusion_words(m, *r, {}, {});
 }
 
