@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 
 namespace qz::extract {
 
@@ -58,7 +59,7 @@ struct LineReader {
         ws();
         size_t e = p;
         while (e < s.size() && s[e] >= '0' && s[e] <= '9') ++e;
-        auto v = parse_plus_decimal(s.substr(p, e - p));
+        auto v = qz::parse_unsigned(s.substr(p, e - p));
         p = e;
         return v;
     }
@@ -77,9 +78,7 @@ Result<BuildDb, std::string> parse_build_db(std::string_view text,
     size_t line_no = 0;
     while (!text.empty()) {
         ++line_no;
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        std::string_view line = next_line(text);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         LineReader r{line};
         r.ws();

@@ -9,6 +9,7 @@
 
 #include "qz-extract/src/files.hpp"
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 
 namespace qz::extract {
 
@@ -38,7 +39,7 @@ Result<ExportKinds, std::string> parse_export_kinds(std::string_view text) {
     ExportKinds k{false, false, false, false, false, false};
     while (true) {
         const size_t comma = text.find(',');
-        const std::string_view piece = trim_unicode_ws(text.substr(0, comma));
+        const std::string_view piece = qz::trim_ws(text.substr(0, comma));
         if (!piece.empty()) {
             if (piece == "textures") k.textures = true;
             else if (piece == "audio") k.audio = true;
@@ -69,7 +70,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
     if (args.empty()) return usage("no command");
     const std::string& word = args[0];
     ExtractCommand& c = r.command;
-    if (!is_valid_utf8(word)) return usage(fmt::format("unknown command {}", quote_arg(utf8_lossy(word))));
+    if (!qz::valid_utf8(word)) return usage(fmt::format("unknown command {}", quote_arg(qz::utf8_lossy(word))));
     if (word == "identify") c.command = CommandKind::Identify;
     else if (word == "extract") c.command = CommandKind::Extract;
     else if (word == "verify") c.command = CommandKind::Verify;
@@ -88,7 +89,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
 
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!is_valid_utf8(arg)) return usage(fmt::format("unexpected argument {}", quote_arg(utf8_lossy(arg))));
+        if (!qz::valid_utf8(arg)) return usage(fmt::format("unexpected argument {}", quote_arg(qz::utf8_lossy(arg))));
         std::string name = arg;
         std::optional<std::string> inline_value;
         if (arg.size() >= 2 && arg.compare(0, 2, "--") == 0) {
@@ -117,20 +118,20 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
         } else if (name == "--what") {
             auto v = take();
             if (!v) return needs();
-            if (!is_valid_utf8(*v)) return usage("--what needs text");
+            if (!qz::valid_utf8(*v)) return usage("--what needs text");
             auto k = parse_export_kinds(*v);
             if (!k.ok()) return usage(k.error());
             c.what = k.value();
         } else if (name == "--level") {
             auto v = take();
             if (!v) return needs();
-            const auto n = is_valid_utf8(*v) ? parse_plus_decimal(*v) : std::nullopt;
+            const auto n = qz::valid_utf8(*v) ? qz::parse_unsigned(*v) : std::nullopt;
             if (!n || *n > 99) return usage("--level needs a level number (00..18)");
             c.level = static_cast<uint32_t>(*n);
         } else if (name == "--threads") {
             auto v = take();
             if (!v) return needs();
-            const auto n = is_valid_utf8(*v) ? parse_plus_decimal(*v) : std::nullopt;
+            const auto n = qz::valid_utf8(*v) ? qz::parse_unsigned(*v) : std::nullopt;
             if (!n || *n < 1 || *n > 64) return usage("--threads needs a number from 1 to 64");
             c.threads = *n;
         } else if (name == "--json") {
@@ -143,9 +144,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
         }
     }
 
-    std::optional<std::string> qz_iso = qz_iso_in;
-    if (qz_iso && qz_iso->empty()) qz_iso.reset();
-    if (!c.iso && qz_iso) c.iso = qz_iso;
+    if (!c.iso && qz_iso_in && !qz_iso_in->empty()) c.iso = *qz_iso_in;
     const char* iso_name = "--iso (or QZ_ISO)";
     auto required = [&](const char* what) { return usage(fmt::format("{} is required", what)); };
     switch (c.command) {

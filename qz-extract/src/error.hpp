@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "qz-formats/src/result.hpp"
@@ -31,6 +32,10 @@ struct ExtractError {
 
 template <class T>
 using XResult = Result<T, ExtractError>;
+
+inline std::ostream& operator<<(std::ostream& os, const ExtractError& e) {
+    return os << "error " << int{e.code} << ": " << e.message;
+}
 
 inline ExtractError xerr(std::string message, uint8_t code) { return ExtractError{std::move(message), code}; }
 

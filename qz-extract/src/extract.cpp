@@ -145,6 +145,18 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     for (auto& j : all_jobs)
         if (!opt.ntsc_only || !is_pal_variant(j.path)) jobs.push_back(j);
     QZ_CHECK(check_output_folder(out, all_jobs, id.game));
+    // The free space is checked before anything in the folder is created or
+    // removed, so that a refusal leaves the folder as it was.
+    const uint64_t needed = bytes_needed(jobs, out);
+    if (const auto free = check_free_space(out)) {
+        if (*free < needed + kMargin)
+            return xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available", display(out),
+                                    two_mib(needed + kMargin), two_mib(*free)),
+                        kDiskFull);
+    } else {
+        send_info(sink, "free disk space unknown on this platform; not checked");
+    }
+
 
     std::error_code ec;
     fs::create_directories(out, ec);
@@ -155,16 +167,6 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     }
     QZ_TRY(uint64_t removed, remove_partial_files(out, all_jobs));
     if (removed) send_info(sink, fmt::format("removed {} unfinished file(s) of an interrupted extraction", removed));
-
-    const uint64_t needed = bytes_needed(jobs, out);
-    if (const auto free = check_free_space(out)) {
-        if (*free < needed + kMargin)
-            return xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available", display(out),
-                                    two_mib(needed + kMargin), two_mib(*free)),
-                        kDiskFull);
-    } else {
-        send_info(sink, "free disk space unknown on this platform; not checked");
-    }
 
     uint64_t total = 0;
     for (const auto& j : jobs) total += j.size;
@@ -182,9 +184,7 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     spec.job = [&](size_t i, ImageWorker& w, PoolState& st) { return extract_copy_job(jobs[i], out, image, w, st); };
     spec.name = [&](size_t i) { return jobs[i].path; };
     QZ_TRY(auto results, run_jobs(spec, sink));
-    std::vector<std::string> lines;
-    for (auto& r : results)
-        if (r) lines.push_back(std::move(*r));
+    const std::vector<std::string> lines = failure_lines(results);
     if (!lines.empty())
         return report_mismatches(lines, "file(s) differ from the reference: the disc image is damaged; re-dump the disc",
                                  sink);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 
 namespace qz::extract {
 
@@ -132,7 +133,7 @@ IsoResult<void> iso_read_directory(const IsoImage& img, uint32_t lba, uint32_t s
         pos += len;
         const formats::Bytes id = rid.value();
         if (id.empty() || id[0] == 0 || id[0] == 1) continue;
-        std::string name = utf8_lossy(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
+        std::string name = qz::utf8_lossy(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
         name = upper_ascii(std::move(name));
         if (const auto semi = name.find(';'); semi != std::string::npos) name.erase(semi);
         IsoEntry e{name, prefix + "/" + name, rl.value(), rs.value(), (rf.value() & 0x02) != 0};
@@ -165,7 +166,7 @@ IsoResult<void> iso_build_tree(IsoImage& img, uint64_t file_size) {
     QZ_TRY(std::vector<uint8_t> pvd, iso_read(img, 0x8000, 2048));
     if (pvd[0] != 1 || std::memcmp(pvd.data() + 1, "CD001", 5) != 0)
         return IsoError::of_format(FormatError::msg("no ISO 9660 primary volume descriptor at sector 16"));
-    std::string vol = utf8_lossy(std::string_view(reinterpret_cast<const char*>(pvd.data() + 40), 32));
+    std::string vol = qz::utf8_lossy(std::string_view(reinterpret_cast<const char*>(pvd.data() + 40), 32));
     while (!vol.empty() && vol.back() == ' ') vol.pop_back();
     img.volume_id = std::move(vol);
     const formats::Bytes b(pvd);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 #include "qz-formats/src/text_format.hpp"
 
 namespace qz::extract {
@@ -184,7 +185,7 @@ private:
             const size_t run = p_;
             while (p_ < t_.size() && t_[p_] != '"' && t_[p_] != '\\') ++p_;
             const std::string_view piece = t_.substr(run, p_ - run);
-            if (!is_valid_utf8(piece)) return std::nullopt;
+            if (!qz::valid_utf8(piece)) return std::nullopt;
             out.append(piece);
             if (p_ >= t_.size()) return std::nullopt;
             if (t_[p_] == '"') {

@@ -31,19 +31,19 @@ void sha1_blocks_portable(uint32_t st[5], const uint8_t* p, size_t count) {
         for (int i = 0; i < 16; ++i) w[i] = be32(p + 4 * i);
         for (int i = 16; i < 80; ++i) w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
         uint32_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4];
-        for (int i = 0; i < 80; ++i) {
-            uint32_t f, k;
-            if (i < 20) f = (b & c) | (~b & d), k = 0x5A827999u;
-            else if (i < 40) f = b ^ c ^ d, k = 0x6ED9EBA1u;
-            else if (i < 60) f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDCu;
-            else f = b ^ c ^ d, k = 0xCA62C1D6u;
-            const uint32_t t = rol(a, 5) + f + e + k + w[i];
+        // Four loops of twenty rounds, so that no round tests its index.
+        auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
+            const uint32_t t = rol(a, 5) + f + e + k + wi;
             e = d;
             d = c;
             c = rol(b, 30);
             b = a;
             a = t;
-        }
+        };
+        for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999u, w[i]);
+        for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
+        for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[i]);
+        for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
         st[0] += a;
         st[1] += b;
         st[2] += c;

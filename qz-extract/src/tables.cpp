@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 
 namespace qz::extract {
 
@@ -28,9 +29,7 @@ Result<std::vector<TableRow>, std::string> parse_tier0_table(std::string_view te
     size_t line_no = 0;
     while (!text.empty()) {
         ++line_no;
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        std::string_view line = next_line(text);
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
         std::string_view f[3];
@@ -46,7 +45,7 @@ Result<std::vector<TableRow>, std::string> parse_tier0_table(std::string_view te
             line.remove_prefix(tab + 1);
         }
         if (n != 3) return Err{fmt::format("table line {}: expected 3 tab-separated fields", line_no)};
-        const auto size = parse_plus_decimal(f[1]);
+        const auto size = qz::parse_unsigned(f[1]);
         if (!size) return Err{fmt::format("table line {}: bad size", line_no)};
         const auto sha = sha1_from_hex(f[2]);
         if (!sha) return Err{fmt::format("table line {}: bad SHA-1", line_no)};

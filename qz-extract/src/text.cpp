@@ -6,7 +6,7 @@
 
 namespace qz::extract {
 
-std::string display(const std::filesystem::path& p) { return utf8_lossy(p.native()); }
+std::string display(const std::filesystem::path& p) { return qz::utf8_lossy(p.native()); }
 
 std::string quote_arg(std::string_view s) {
     std::string out = "\"";
@@ -35,6 +35,13 @@ std::string strip_controls(std::string_view s) {
         out += s[i];
     }
     return out;
+}
+
+std::string_view next_line(std::string_view& text) {
+    const size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    return line;
 }
 
 std::string shortest(double v) { return display_f64(v); }

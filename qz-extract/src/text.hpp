@@ -11,9 +11,6 @@
 
 namespace qz::extract {
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-using qz::utf8_lossy;
-inline bool is_valid_utf8(std::string_view bytes) { return qz::valid_utf8(bytes); }
 
 // A path in its display form (lossy UTF-8 of the native bytes).
 std::string display(const std::filesystem::path& p);
@@ -29,16 +26,12 @@ std::string strip_controls(std::string_view s);
 // exponent and without a fraction for a whole value (364, 363.9999990463257).
 std::string shortest(double v);
 
+// Takes the next line off `text` (without its line feed); a final line feed
+// opens no further line.
+std::string_view next_line(std::string_view& text);
+
 // Bytes in MiB as a double.
 inline double mib(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 }  // namespace qz::extract
 
-namespace qz::extract {
-// Trims Unicode white space (ASCII blanks, U+0085, U+00A0, U+1680,
-// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) from both ends.
-inline std::string_view trim_unicode_ws(std::string_view s) { return qz::trim_ws(s); }
-// Unsigned decimal digits with at most one leading '+'; nothing on overflow,
-// on an empty text, a lone sign or any other character.
-inline std::optional<uint64_t> parse_plus_decimal(std::string_view s) { return qz::parse_unsigned(s); }
-}  // namespace qz::extract

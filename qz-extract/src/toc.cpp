@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
+#include "qz-formats/src/utf8.hpp"
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/level_header.hpp"
 #include "qz-formats/src/text_format.hpp"
 
 namespace qz::extract {
@@ -92,15 +94,6 @@ Result<std::vector<uint8_t>, std::string> read_image(const IsoImage& img, uint64
 Result<uint64_t, std::string> size_from_first_sector(const IsoImage& img, uint32_t sector) {
     QZ_TRY(auto first, read_image(img, uint64_t{sector} * 2048, 2048));
     return stored_file_size(first);
-}
-
-// The check of a level header that the plan needs: its own size at byte 4.
-Result<void, std::string> check_level_header(Bytes h) {
-    if (h.size() < kLevelHeaderSize)
-        return Err{formats::FormatError::range("level header", 0, kLevelHeaderSize, h.size()).message()};
-    if (formats::read_u32_at(h, 4).value() != kLevelHeaderSize)
-        return Err{std::string("level header lacks the 0x2434 signature")};
-    return {};
 }
 
 // Every path of the plan must be a path below the data folder made of safe
@@ -198,7 +191,7 @@ Result<DiscToc, std::string> parse_disc_toc(const IsoImage& img) {
         if (s == 0) continue;
         if (uint64_t{s} + 5 > img.sectors) continue;
         QZ_TRY(auto header, read_image(img, uint64_t{s} * 2048, kLevelHeaderSize));
-        if (!check_level_header(header).ok()) continue;
+        if (!formats::parse_level_header(header).ok()) continue;
         toc.levels.push_back(TocLevel{i, s, std::move(header)});
     }
     return toc;
@@ -356,7 +349,7 @@ bool is_pal_variant(std::string_view p) {
     if (starts("global/mpegs/") && ends(".bin") && p.size() > 17) {
         const std::string_view num = p.substr(13, p.size() - 17);
         if (num.find('/') == std::string_view::npos) {
-            if (const auto n = parse_plus_decimal(num)) {
+            if (const auto n = qz::parse_unsigned(num)) {
                 const uint64_t v = *n;
                 if ((v >= 21 && v <= 39) || (v >= 52 && v <= 62) || (v >= 75 && v <= 79) || (v >= 84 && v <= 87))
                     return true;

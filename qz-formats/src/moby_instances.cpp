@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "qz-formats/src/gameplay.hpp"
+
 namespace qz::formats {
 namespace {
 
@@ -122,6 +124,13 @@ FResult<PvarBlocks> read_pvar_blocks(Bytes file, std::span<const uint8_t> keep) 
         auto* block = block_of(fix.pvar);
         if (!block) continue;
         QZ_CHECK(fixup_field(fix, *block));
+    }
+    QZ_TRY(auto links, read_shared_data_links(file));
+    for (const auto& link : links) {
+        auto* block = block_of(link.pvar);
+        if (!block) continue;
+        QZ_CHECK(check_range(*block, link.offset, 4, "pvar fixup field"));
+        set_u32(*block, link.offset, link.value);
     }
     return blocks;
 }

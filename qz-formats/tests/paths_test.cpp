@@ -10,8 +10,6 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kCuboids = 96, kSpheres = 100, kCylinders = 104, kPills = 108, kPaths = 112, kGrind = 116;
-
 Ps2Vec vec(float x, float y, float z, float w = 1.0f) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(w)};
 }
@@ -24,15 +22,14 @@ ShapeRecord shape(uint8_t fill) {
 
 TEST(Paths, ReadsEveryKind) {
     const std::vector<PathPoints> paths = {{vec(1, 2, 3), vec(-4, 5.5f, 6)}, {}, {vec(7, 8, 9, 0)}};
-    const std::vector<GrindPath> grind = {{{vec(1, 1, 1)}, {1, 2, 3, 4, 5}}, {{vec(2, 2, 2), vec(3, 3, 3)}, {9, 8, 7, 6, 5}}};
+    const std::vector<GrindPath> grind = {{{vec(1, 1, 1)}, {1, 2, 3, 4, 5}},
+                                          {{vec(2, 2, 2), vec(3, 3, 3)}, {9, 8, 7, 6, 5}}};
     const ShapeRecord pills[] = {shape(0x11), shape(0x22)};
     const ShapeRecord cubes[] = {shape(0x33)};
-    const auto file = GameplayBuilder()
-                          .add(kPaths, paths_section(paths))
-                          .add(kGrind, grind_paths_section(grind))
-                          .add(kPills, shape_section(pills, 0x3F800000))
-                          .add(kCuboids, shape_section(cubes))
-                          .build();
+    const auto file = gameplay_file({{"paths", paths_section(paths)},
+                                     {"grind_paths", grind_paths_section(grind)},
+                                     {"pills", shape_section(pills, 0x3F800000)},
+                                     {"cuboids", shape_section(cubes)}});
     auto shapes = read_level_shapes(file);
     ASSERT_TRUE(shapes.ok()) << shapes.error().message();
     EXPECT_EQ(shapes->paths, paths);  // a path of 0 points is an empty path
@@ -53,7 +50,7 @@ TEST(Paths, PathFailures) {
     auto with = [&](size_t at, uint32_t v) {
         ByteWriter s{good};
         s.put_u32(at, v);
-        return GameplayBuilder().add(kPaths, s.bytes).build();
+        return gameplay_file({{"paths", s.bytes}});
     };
     constexpr uint64_t section = 160;
     expect_outcome(read_paths(with(8, 0xFFFFFFFF)), FormatError::msg("negative path section field"), "data size");
@@ -65,10 +62,10 @@ TEST(Paths, PathFailures) {
     expect_outcome(read_paths(with(16, 30)), FormatError::range("u32", 30, 4, 32), "count past the area");
     ByteWriter no_offsets;
     no_offsets.u32(1).u32(4).u32(4);  // the section ends before its offset words
-    expect_outcome(read_paths(GameplayBuilder().add(kPaths, no_offsets.bytes).build()),
-                 FormatError::range("u32", section + 16, 4, section + 12), "offset word");
+    expect_outcome(read_paths(gameplay_file({{"paths", no_offsets.bytes}})),
+                   FormatError::range("u32", section + 16, 4, section + 12), "offset word");
     expect_outcome(read_paths(std::vector<uint8_t>(115)), FormatError::range("u32", 112, 4, 115), "header");
-    EXPECT_TRUE(read_paths(GameplayBuilder().build())->empty());
+    EXPECT_TRUE(read_paths(gameplay_file({}))->empty());
 }
 
 TEST(Paths, GrindPathAndShapeFailures) {
@@ -77,7 +74,7 @@ TEST(Paths, GrindPathAndShapeFailures) {
     auto with = [&](size_t at, uint32_t v) {
         ByteWriter s{good};
         s.put_u32(at, v);
-        return GameplayBuilder().add(kGrind, s.bytes).build();
+        return gameplay_file({{"grind_paths", s.bytes}});
     };
     struct Case {
         const char* what;
@@ -97,21 +94,21 @@ TEST(Paths, GrindPathAndShapeFailures) {
 
     ByteWriter bad_count;
     bad_count.u32(0xFFFFFFFF).pad_to(16);
-    for (uint32_t word : {kCuboids, kSpheres, kCylinders, kPills}) {
-        auto r = read_level_shapes(GameplayBuilder().add(word, bad_count.bytes).build());
+    for (std::string_view section : {"cuboids", "spheres", "cylinders", "pills"}) {
+        auto r = read_level_shapes(gameplay_file({{section, bad_count.bytes}}));
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error(), FormatError::msg("implausible shape count -1")) << word;
+        EXPECT_EQ(r.error(), FormatError::msg("implausible shape count -1")) << section;
     }
     const ShapeRecord two[] = {shape(1), shape(2)};
     auto cut = shape_section(two);
     cut.resize(cut.size() - 5);  // the second record is cut short
-    auto r = read_level_shapes(GameplayBuilder().add(kSpheres, cut).build());
+    auto r = read_level_shapes(gameplay_file({{"spheres", cut}}));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), FormatError::range("shape records", 160 + 16, 256, 160 + cut.size()));
     // The last pill's value is the word after all records: missing is an error.
     auto no_tail = shape_section(two);
     no_tail.resize(no_tail.size() - 4);
-    auto p = read_level_shapes(GameplayBuilder().add(kPills, no_tail).build());
+    auto p = read_level_shapes(gameplay_file({{"pills", no_tail}}));
     ASSERT_FALSE(p.ok());
     EXPECT_EQ(p.error(), FormatError::range("u32", 160 + 144 + 128, 4, 160 + 16 + 256));
 }

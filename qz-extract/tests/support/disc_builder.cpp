@@ -1,7 +1,5 @@
 #include "qz-extract/tests/support/disc_builder.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,9 +15,13 @@ fs::path fresh_dir(const std::string& name) {
 }
 
 bool run(const std::string& command) {
-    const int rc = std::system(command.c_str());
-    EXPECT_EQ(rc, 0) << command;
-    return rc == 0;
+    // A fixture that cannot be made ends the test program: nothing after it
+    // would mean anything.
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
+        std::abort();
+    }
+    return true;
 }
 
 std::string run_output(const std::string& command) {
@@ -141,6 +143,9 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
         kind01(6136, 21, 1517, 100);  // mpegs/021
         kind01(5960, 0, 1518, 1);     // credits_images_pal/000
     }
+    const uint64_t movie_sectors = (uint64_t{d.movie_bytes} + 2047) / 2048;
+    for (uint32_t m = 0; m < d.movies; ++m)
+        kind01(6136, 40 + m, static_cast<uint32_t>(4096 + m * movie_sectors), d.movie_bytes);
     put_u32(toc, 6840, 1519);         // help_audio/000
     put_u32(toc, 3840 + 4, 1520);     // vizod_boss_audio/001
     put_u32(toc, 10440, 1600);        // level slot 0
@@ -173,6 +178,10 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
     if (d.with_pal) {
         put_u32(lh, 24, 1621);
         put_u32(lh, 28, 1);
+    }
+    if (d.occlusion_sectors) {
+        put_u32(lh, 32, 1800);
+        put_u32(lh, 36, d.occlusion_sectors);
     }
     put_u32(lh, 40, 1630);  // bindata/000
     put_u32(lh, 44, 500);
@@ -214,6 +223,24 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
     if (d.with_pal) dd_at(image, 1660, filled(2048, 17));
     // A few spare sectors after the last file, as on a real disc.
     dd_at(image, 1700, std::vector<uint8_t>(2048, 0));
+    if (d.occlusion_sectors) dd_at(image, 1800 + d.occlusion_sectors - 1, filled(2048, 18));
+    if (d.movies) {
+        // Written directly: dd of gigabytes from a temporary file would double the work.
+        std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
+        std::vector<uint64_t> chunk(1 << 20);
+        uint64_t x = 0x9E3779B97F4A7C15ull;
+        const uint64_t total = uint64_t{d.movies} * movie_sectors * 2048;
+        f.seekp(4096 * 2048);
+        for (uint64_t done = 0; done < total;) {
+            for (auto& w : chunk) {
+                x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+                w = x;
+            }
+            const uint64_t n = std::min<uint64_t>(total - done, chunk.size() * 8);
+            f.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
+            done += n;
+        }
+    }
     return image;
 }
 

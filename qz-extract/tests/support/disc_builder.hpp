@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // A fresh, empty folder below the build tree's test folder.
 fs::path fresh_dir(const std::string& name);
 
-// Runs a shell command; fails the test (and returns false) when it fails.
+// Runs a shell command; a failure ends the program with the command shown.
 bool run(const std::string& command);
 std::string run_output(const std::string& command);
 std::string read_file(const fs::path& p);
@@ -51,6 +51,13 @@ struct Kep1Disc {
     std::string hud_bank_0 = "WAD";
     uint32_t level_id = 0;
     bool with_pal = true;
+    // A level occlusion file of this many sectors at sector 1800, left as a
+    // hole in the image (so a large file costs no disc space).
+    uint32_t occlusion_sectors = 0;
+    // Movies (global/mpegs/040.bin on) of movie_bytes each, from sector 4096,
+    // filled with pseudo-random bytes: the bulk of a large image.
+    uint32_t movies = 0;
+    uint32_t movie_bytes = 0;
 };
 // The image; the positions used are fixed (see the builder).
 fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d);

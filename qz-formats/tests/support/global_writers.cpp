@@ -1,4 +1,5 @@
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 
 #include <algorithm>
 
@@ -63,15 +64,10 @@ std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> b
     return s.bytes;
 }
 
-std::vector<uint8_t> GameplayBuilder::build() const {
-    ByteWriter s;
-    s.pad_to(148);
-    for (const auto& [word, bytes] : sections) {
-        s.align(16);
-        s.put_u32(word, static_cast<uint32_t>(s.size()));
-        s.raw(bytes);
-    }
-    return s.bytes;
+std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_view, std::vector<uint8_t>>> sections) {
+    GameplayWriter w;
+    for (const auto& [name, bytes] : sections) w.set_section(name, bytes);
+    return w.bytes();
 }
 
 std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m) {
@@ -205,6 +201,102 @@ std::vector<uint8_t> octant_block_bytes(float cx, float cy, float cz, uint32_t k
     s.f32(cx).f32(cy).f32(cz).u32(kept);
     for (const auto& m : masks) s.raw(m);
     return s.bytes;
+}
+
+std::vector<uint8_t> scene_chunk_bytes(const SceneChunkSpec& spec) {
+    ByteWriter w;
+    w.i16(spec.end_tick).u16(spec.value2).i32(0).u32(spec.value8);
+    w.u16(static_cast<uint16_t>(spec.actors.size())).u16(spec.value14).i32(0);
+    w.zeros(4 * spec.actors.size()).align(16);
+    w.put_i32(16, static_cast<int32_t>(w.size()));
+    for (const auto& c : spec.cameras) {
+        w.u32(c.x.bits).u32(c.y.bits).u32(c.z.bits).u8(c.cut).zeros(3);
+        w.u32(c.rot_x.bits).u32(c.rot_y.bits).u32(c.rot_z.bits).u32(c.value);
+    }
+    for (size_t i = 0; i < spec.actors.size(); ++i) {
+        const auto& a = spec.actors[i];
+        w.align(16);
+        const size_t at = w.size();
+        w.put_u32(20 + 4 * i, static_cast<uint32_t>(at));
+        w.u32(a.class_id).u32(a.word4).u32(a.word8).i32(0);
+        auto seq = test::encode_sequence(a.sequence, 0);
+        if (a.triggers_255) seq[18] = 255;
+        w.raw(seq).align(16);
+        w.put_i32(at + 12, static_cast<int32_t>(w.size()));
+        for (const auto& r : a.track) w.u32(r[0]).u32(r[1]).u32(r[2]).u32(r[3]);
+    }
+    if (!spec.subtitles.empty()) {
+        w.align(16).pad_to(1024);
+        const size_t t = w.size();
+        w.put_i32(4, static_cast<int32_t>(t));
+        w.zeros(16 * spec.subtitles.size()).u16(0xFFFF).zeros(14);
+        for (size_t i = 0; i < spec.subtitles.size(); ++i) {
+            const auto& sub = spec.subtitles[i];
+            const size_t e = t + 16 * i;
+            w.put_u16(e, static_cast<uint16_t>(sub.first));
+            w.put_u16(e + 2, static_cast<uint16_t>(sub.last));
+            w.put_u16(e + 14, sub.value14);
+            for (size_t k = 0; k < 5; ++k) {
+                int16_t off = -1;
+                if (sub.texts[k]) {
+                    off = static_cast<int16_t>(w.size() - t);
+                    w.raw(bytes_of(*sub.texts[k])).u8(0);
+                }
+                w.put_u16(e + 4 + 2 * k, static_cast<uint16_t>(off));
+            }
+        }
+    }
+    return w.bytes;
+}
+
+std::vector<SceneCameraFrame> scene_cameras(size_t count, std::initializer_list<size_t> cuts) {
+    std::vector<SceneCameraFrame> out(count);
+    for (size_t i = 0; i < count; ++i) {
+        out[i].x = Ps2Float::from_host(float(i));
+        out[i].rot_z = Ps2Float::from_host(0.5f);
+        out[i].value = static_cast<uint32_t>(1000 + i);
+    }
+    for (size_t c : cuts) out.at(c).cut = 1;
+    return out;
+}
+
+std::vector<uint8_t> scene_lump_bytes(std::span<const std::vector<uint8_t>> packed) {
+    ByteWriter w;
+    w.pad_to(2048);
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (const auto& c : packed) {
+        w.align(16);
+        entries.emplace_back(static_cast<uint32_t>(w.size() - 2048), static_cast<uint32_t>(c.size()));
+        w.raw(c);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        w.put_u32(8 * i, entries[i].first);
+        w.put_u32(8 * i + 4, entries[i].second);
+    }
+    return w.bytes;
+}
+
+std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> packed, int32_t first_sector,
+                                       std::vector<int32_t>& sectors) {
+    ByteWriter w;
+    sectors.assign(1, first_sector);
+    for (const auto& c : packed) {
+        w.raw(c).align(2048);
+        sectors.push_back(first_sector + static_cast<int32_t>(w.size() / 2048));
+    }
+    w.zeros(2048);  // the last sector itself
+    return w.bytes;
+}
+
+std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const int32_t> ntsc,
+                                             std::span<const int32_t> pal) {
+    ByteWriter w;
+    w.pad_to(9268);
+    w.put_u32(4, 0x2434);
+    const size_t record = 388 + 592 * number;
+    for (size_t i = 0; i < ntsc.size(); ++i) w.put_i32(record + 24 + 4 * i, ntsc[i]);
+    for (size_t i = 0; i < pal.size(); ++i) w.put_i32(record + 308 + 4 * i, pal[i]);
+    return w.bytes;
 }
 
 }  // namespace qz::formats::testing

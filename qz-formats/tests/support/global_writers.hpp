@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,7 +16,9 @@
 #include "qz-formats/src/bytes.hpp"
 #include "qz-formats/src/occlusion.hpp"
 #include "qz-formats/src/paths.hpp"
+#include "qz-formats/src/scene.hpp"
 #include "qz-formats/tests/support/byte_writer.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::formats::testing {
 
@@ -53,16 +59,8 @@ std::vector<uint8_t> language_file_bytes(std::span<const std::vector<uint8_t>> b
 
 // ---- gameplay file sections ----
 
-// A gameplay file: the 148-byte header of section offsets, then each section
-// (keyed by its header byte, 0 .. 144) at the next multiple of 16.
-struct GameplayBuilder {
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sections;
-    GameplayBuilder& add(uint32_t header_byte, std::vector<uint8_t> section) {
-        sections.emplace_back(header_byte, std::move(section));
-        return *this;
-    }
-    std::vector<uint8_t> build() const;
-};
+// A gameplay file holding these sections, in this order (by section name).
+std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_view, std::vector<uint8_t>>> sections);
 
 // A 120-byte moby instance record.
 struct MobyInstanceFields {
@@ -99,5 +97,41 @@ std::vector<uint8_t> occlusion_block_bytes(std::span<const OcclusionCell> cells,
 // The 1040-byte octant block.
 std::vector<uint8_t> octant_block_bytes(float cx, float cy, float cz, uint32_t kept,
                                         std::span<const OcclusionMask, 8> masks);
+
+// ---- cut-scenes ----
+
+struct SceneActorSpec {
+    uint32_t class_id = 0;
+    uint32_t word4 = 0, word8 = 0;
+    test::SequenceSpec sequence;  // its frame count is the actor's
+    bool triggers_255 = false;    // write 255 in the trigger-count byte (no triggers)
+    std::vector<std::array<uint32_t, 4>> track;  // one record per frame
+};
+struct SceneSubtitleSpec {
+    int16_t first = 0, last = 0;
+    std::array<std::optional<std::string>, 5> texts;  // none: offset -1
+    uint16_t value14 = 0;
+};
+struct SceneChunkSpec {
+    int16_t end_tick = 0;
+    std::vector<SceneCameraFrame> cameras;  // the chunk's whole camera table
+    std::vector<SceneActorSpec> actors;
+    std::vector<SceneSubtitleSpec> subtitles;  // written at 1024 or later when not empty
+    uint16_t value2 = 0, value14 = 0;
+    uint32_t value8 = 0;
+};
+// An unpacked chunk.
+std::vector<uint8_t> scene_chunk_bytes(const SceneChunkSpec& spec);
+// Camera frames for ticks of a window; `cuts` lists the frame indices with a cut.
+std::vector<SceneCameraFrame> scene_cameras(size_t count, std::initializer_list<size_t> cuts = {});
+// A scene lump of packed chunks: the table, then the chunks after the first sector.
+std::vector<uint8_t> scene_lump_bytes(std::span<const std::vector<uint8_t>> packed);
+// A region file of packed chunks, each padded to whole sectors; `sectors`
+// receives the sector list (starting at `first_sector`, ending with the last).
+std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> packed, int32_t first_sector,
+                                       std::vector<int32_t>& sectors);
+// A 9268-byte level header whose scene record `number` holds the two lists.
+std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const int32_t> ntsc,
+                                             std::span<const int32_t> pal);
 
 }  // namespace qz::formats::testing
