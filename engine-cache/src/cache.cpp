@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "qz-formats/src/text_format.hpp"
+#include "qz-formats/src/utf8.hpp"
 #include "qz-formats/src/wad.hpp"
 
 namespace qz::cache {
@@ -142,36 +143,6 @@ std::optional<std::string> parse_quoted(std::string_view s) {
     return std::string(s);
 }
 
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        size_t extra;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (s.size() - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<uint8_t>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr uint32_t smallest[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -307,7 +278,7 @@ CResult<CacheStatus> check_stamp(const CacheTarget& target) {
     }
     QZ_TRY(const Stamp expected, expected_stamp(target.source, {}));
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (!valid_utf8(text)) return stale("unreadable stamp: stream did not contain valid UTF-8");
+    if (!qz::valid_utf8(text)) return stale("unreadable stamp: stream did not contain valid UTF-8");
     const auto found = parse_stamp(text);
     if (!found) return stale("unreadable stamp");
 
