@@ -60,22 +60,13 @@ std::string GameProjection::debug() const {
                        debug_f32(tan_y), debug_f32(near), debug_f32(far_units));
 }
 
-GameFog game_fog_from_level(const LevelFog& fog) {
-    const FogUniform u = fog_uniform_from_level(fog);
-    GameFog g;
-    g.colour = u.colour;
-    g.terms = u.ramp;
-    g.fog = fog;
-    return g;
-}
-
 std::array<float, 12> fog_buffer_words(const GameFog& fog, const GraphicsSettings& graphics) {
     std::array<float, 12> w{};
     bool finite = true;
     for (int i = 0; i < 4; ++i) {
-        w[i] = fog.colour[i];
-        w[4 + i] = fog.terms[i];
-        finite = finite && std::isfinite(fog.colour[i]) && std::isfinite(fog.terms[i]);
+        w[i] = fog.uniform.colour[i];
+        w[4 + i] = fog.uniform.ramp[i];
+        finite = finite && std::isfinite(w[i]) && std::isfinite(w[4 + i]);
     }
     if (!finite) {
         // Equal near and far distances give no usable ramp: no fog at any depth.
@@ -159,7 +150,7 @@ void fog_buffer_refresh_system(World& world) {
 void GameCameraPlugin::build(App& app) {
     const bool disabled = env_counts_as("QZ_FOG", "0");
     std::printf("%s\n", fog_line(fog_, disabled).c_str());
-    const GameFog fog = game_fog_from_level(fog_);
+    const GameFog fog = game_fog(fog_);
     if (!app.world().has_resource<StorageBuffers>()) app.insert_resource(StorageBuffers{});
     StorageBuffer buffer;
     store_words(buffer, fog_buffer_words(fog, GraphicsSettings{}));

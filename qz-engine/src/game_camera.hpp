@@ -48,15 +48,6 @@ public:
 // The depth entries of the clip-from-view matrix (column 2 z and column 3 z).
 std::array<float, 2> game_depth_terms(float near, float far);
 
-// The level's fog for the world renderers; replaced by every level switch.
-struct GameFog {
-    std::array<float, 4> colour{};  // r/255, g/255, b/255, enable
-    std::array<float, 4> terms{};   // slope, intercept, f1, f0
-    LevelFog fog;
-    uint32_t constant = 2048000;
-};
-GameFog game_fog_from_level(const LevelFog& fog);
-
 // The 48 bytes the world materials read: fog colour, fog terms, then
 // (texture mode, draw-distance factor, 0, 0). A fog whose terms are not
 // finite (its near and far distances are equal) is written as the disabled

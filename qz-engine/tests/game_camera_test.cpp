@@ -72,13 +72,13 @@ const LevelFog kFog{8192, 131072, 255, 64, {10, 20, 30}};
 
 TEST(GameFog, BufferWordsLineAndTheDisabledBlock) {
     ScopedEnv env({{"QZ_FOG", std::nullopt}});
-    const GameFog fog = game_fog_from_level(kFog);
-    EXPECT_EQ(fog.constant, 2048000u);
-    EXPECT_EQ(fog.colour, (std::array<float, 4>{10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f}));
+    const GameFog fog = game_fog(kFog);
+    EXPECT_EQ(fog.far_depth, 2048000u);
+    EXPECT_EQ(fog.uniform.colour, (std::array<float, 4>{10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f}));
     const auto w = fog_buffer_words(fog, {AntiAliasing::Off, HudStyle::Original, TextureFilter::Smooth, DetailLevel::Farther});
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(w[i], fog.colour[i]);
-        EXPECT_EQ(w[4 + i], fog.terms[i]);
+        EXPECT_EQ(w[i], fog.uniform.colour[i]);
+        EXPECT_EQ(w[4 + i], fog.uniform.ramp[i]);
     }
     EXPECT_EQ((std::array<float, 4>{w[8], w[9], w[10], w[11]}), (std::array<float, 4>{1.0f, 4.0f, 0.0f, 0.0f}));
     EXPECT_EQ(fog_line(kFog, false),
@@ -87,8 +87,8 @@ TEST(GameFog, BufferWordsLineAndTheDisabledBlock) {
 
     // Equal distances: the resource keeps what the formula gives, the buffer does not.
     const LevelFog flat{4096, 4096, 255, 64, {1, 2, 3}};
-    const GameFog bad = game_fog_from_level(flat);
-    EXPECT_FALSE(std::isfinite(bad.terms[0]));
+    const GameFog bad = game_fog(flat);
+    EXPECT_FALSE(std::isfinite(bad.uniform.ramp[0]));
     const auto d = fog_buffer_words(bad, {});
     for (float x : d) EXPECT_TRUE(std::isfinite(x));
     EXPECT_EQ(d[3], 0.0f) << "disabled";
@@ -99,7 +99,7 @@ TEST(GameFog, BufferWordsLineAndTheDisabledBlock) {
 
 TEST(GameFog, TheFogSwitchDisablesButPrintsTheNumbers) {
     ScopedEnv env({{"QZ_FOG", " 0 "}});
-    EXPECT_EQ(game_fog_from_level(kFog).colour[3], 0.0f);
+    EXPECT_EQ(game_fog(kFog).uniform.colour[3], 0.0f);
     ::testing::internal::CaptureStdout();
     App app;
     app.add_plugin<GameCameraPlugin>(kFog);
@@ -133,7 +133,7 @@ TEST(GameFog, TheBufferFollowsTheGraphicsOptionsAndTheLevelFog) {
     words = buffer_of(w);
     EXPECT_EQ((std::array<float, 4>{words[8], words[9], words[10], words[11]}), (std::array<float, 4>{2, 1000, 0, 0}));
     // A new level's fog.
-    w.insert_resource(game_fog_from_level(LevelFog{0, 1024, 0, 255, {255, 0, 0}}));
+    w.insert_resource(game_fog(LevelFog{0, 1024, 0, 255, {255, 0, 0}}));
     app.update();
     words = buffer_of(w);
     EXPECT_EQ(words[0], 1.0f);
