@@ -299,4 +299,55 @@ std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const in
     return w.bytes;
 }
 
+std::vector<uint8_t> hud_header_bytes(const HudSpec& spec) {
+    ByteWriter w;
+    w.pad_to(180);
+    w.put_u16(0, static_cast<uint16_t>(spec.icons.size()));
+    w.put_u16(2, static_cast<uint16_t>(spec.frames.size()));
+    for (size_t i = 0; i < 5; ++i) {
+        w.put_u32(20 + 4 * i, spec.palette_ends[i]);
+        w.put_u32(52 + 4 * i, spec.texture_ends[i]);
+        w.put_u32(84 + 4 * i, spec.bank_sizes[i]);
+    }
+    w.put_u32(4, static_cast<uint32_t>(w.size()));
+    for (const auto& icon : spec.icons) w.u16(icon[0]).u16(icon[1]).u16(icon[2]).u16(0);
+    w.put_u32(8, static_cast<uint32_t>(w.size()));
+    for (const auto& f : spec.frames) w.u16(f[0]).u16(f[1]);
+    w.put_u32(12, static_cast<uint32_t>(w.size()));
+    for (uint32_t p : spec.palettes) w.u32(p).u32(0);
+    w.put_u32(16, static_cast<uint32_t>(w.size()));
+    for (const auto& t : spec.textures) w.u32(t[0]).u16(0).u8(uint8_t(t[1])).u8(uint8_t(t[2]));
+    return w.bytes;
+}
+
+std::vector<uint8_t> gui_block_bytes(std::span<const GuiSpriteSpec> sprites) {
+    ByteWriter w;
+    w.u32(0x485F4542u).zeros(20).u32(static_cast<uint32_t>(sprites.size()));
+    w.zeros(8 * sprites.size());
+    for (size_t h = 0; h < sprites.size(); ++h) {
+        const auto& sp = sprites[h];
+        w.align(16);
+        const size_t at = w.size();
+        w.put_u32(28 + 8 * h, sp.key);
+        w.put_u32(32 + 8 * h, static_cast<uint32_t>(at));
+        const size_t vertex_count = sp.packed ? sp.packed_vertices.size() : sp.vertices.size();
+        w.u16(uint16_t(vertex_count)).u16(uint16_t(sp.quads.size())).u16(sp.joints).u16(sp.value6);
+        w.u16(uint16_t(sp.frames.size())).u16(uint16_t(24 * sp.joints)).f32(sp.scale);
+        w.zeros(20).u32(sp.packed ? 1 : 0).u32(sp.packed_value);  // table offsets patched below
+        w.put_u32(at + 16, static_cast<uint32_t>(w.size() - at));
+        if (sp.packed)
+            for (uint32_t v : sp.packed_vertices) w.u32(v);
+        else
+            for (const auto& v : sp.vertices)
+                for (uint16_t x : v) w.u16(x);
+        w.put_u32(at + 20, static_cast<uint32_t>(w.size() - at));
+        for (uint32_t q : sp.quads) w.u32(q);
+        w.put_u32(at + 32, static_cast<uint32_t>(w.size() - at));
+        for (const auto& frame : sp.frames)
+            for (const auto& joint : frame)
+                for (uint16_t x : joint) w.u16(x);
+    }
+    return w.bytes;
+}
+
 }  // namespace qz::formats::testing

@@ -134,4 +134,32 @@ std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> pac
 std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const int32_t> ntsc,
                                              std::span<const int32_t> pal);
 
+// ---- HUD header, banks and GUI sprite blocks ----
+
+struct HudSpec {
+    std::vector<std::array<uint16_t, 3>> icons;  // id (0xFFFF ends), frame count, first frame
+    std::vector<std::array<uint16_t, 2>> frames;  // palette index, texture index
+    std::vector<uint32_t> palettes;               // offsets in their banks
+    std::vector<std::array<uint32_t, 3>> textures;  // offset, width exponent, height exponent
+    std::array<uint32_t, 5> palette_ends{};  // the last is the palette count
+    std::array<uint32_t, 5> texture_ends{};  // the last is the texture count
+    std::array<uint32_t, 5> bank_sizes{};
+};
+// The header file: the 180-byte header, then the four tables.
+std::vector<uint8_t> hud_header_bytes(const HudSpec& spec);
+
+struct GuiSpriteSpec {
+    uint32_t key = 0;
+    bool packed = false;
+    uint32_t packed_value = 0;                         // given to every packed vertex
+    std::vector<uint32_t> packed_vertices;             // 4-byte form
+    std::vector<std::array<uint16_t, 8>> vertices;     // 16-byte form: x y z g u v c(lo, hi)
+    std::vector<uint32_t> quads;
+    uint16_t joints = 0;
+    std::vector<std::vector<std::array<uint16_t, 12>>> frames;  // per frame, per joint: the 24 bytes
+    float scale = 1.0f;
+    uint16_t value6 = 0;
+};
+std::vector<uint8_t> gui_block_bytes(std::span<const GuiSpriteSpec> sprites);
+
 }  // namespace qz::formats::testing
