@@ -350,4 +350,46 @@ std::vector<uint8_t> gui_block_bytes(std::span<const GuiSpriteSpec> sprites) {
     return w.bytes;
 }
 
+std::vector<uint8_t> transition_lump_bytes(const TransitionSpec& spec) {
+    ByteWriter w;
+    w.pad_to(104);
+    w.put_u32(40, static_cast<uint32_t>(spec.fx_entries.size()));
+    w.put_u32(44, 104);
+    for (const auto& e : spec.fx_entries) w.i32(e[0]).i32(e[1]).i32(e[2]).i32(e[3]);
+    w.pad_to(spec.base);
+    w.put_u32(4, spec.base);
+    auto here = [&] { return static_cast<uint32_t>(w.size() - spec.base); };
+    w.put_u32(56, here());
+    w.raw(spec.fx_data);
+    w.put_u32(72, here());
+    w.raw(spec.flight_sky);
+    w.put_u32(76, here());
+    const size_t table = w.size();
+    w.u32(static_cast<uint32_t>(spec.pictures.size())).zeros(4 * spec.pictures.size());
+    for (size_t i = 0; i < spec.pictures.size(); ++i) {
+        w.align(16);
+        w.put_u32(table + 4 + 4 * i, static_cast<uint32_t>(w.size() - table));
+        w.raw(spec.pictures[i]);
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        w.put_u32(80 + 4 * i, here());
+        w.raw(spec.variants[i]);
+    }
+    w.put_u32(100, here());
+    w.raw(spec.sound_bank);
+    return w.bytes;
+}
+
+std::vector<uint8_t> irx_lump_bytes(std::span<const std::vector<uint8_t>, 14> packed) {
+    ByteWriter w;
+    w.pad_to(112);
+    for (size_t i = 0; i < 14; ++i) {
+        w.align(16);
+        w.put_u32(8 * i, static_cast<uint32_t>(w.size()));
+        w.put_u32(8 * i + 4, static_cast<uint32_t>(packed[i].size()));
+        w.raw(packed[i]);
+    }
+    return w.bytes;
+}
+
 }  // namespace qz::formats::testing

@@ -162,4 +162,21 @@ struct GuiSpriteSpec {
 };
 std::vector<uint8_t> gui_block_bytes(std::span<const GuiSpriteSpec> sprites);
 
+// ---- the planet transition lump and the IRX lump ----
+
+struct TransitionSpec {
+    uint32_t base = 1104;  // the data base; the header and the FX table come before it
+    std::vector<std::vector<uint8_t>> pictures;  // PIF2 images
+    std::vector<uint8_t> flight_sky;
+    std::array<std::vector<uint8_t>, 5> variants;
+    std::vector<uint8_t> sound_bank;
+    std::vector<std::array<int32_t, 4>> fx_entries;  // palette offset, pixel offset, width, height
+    std::vector<uint8_t> fx_data;                    // the FX texture data, at the base
+};
+// Unpacked; the data from the base: FX data, flight sky, picture table,
+// variants 0 to 4, sound bank.
+std::vector<uint8_t> transition_lump_bytes(const TransitionSpec& spec);
+// The 112-byte header of fourteen (offset, size) pairs, then the pictures.
+std::vector<uint8_t> irx_lump_bytes(std::span<const std::vector<uint8_t>, 14> packed);
+
 }  // namespace qz::formats::testing
