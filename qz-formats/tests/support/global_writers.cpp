@@ -392,4 +392,39 @@ std::vector<uint8_t> irx_lump_bytes(std::span<const std::vector<uint8_t>, 14> pa
     return w.bytes;
 }
 
+std::vector<uint8_t> title_world_lump_bytes(const TitleWorldSpec& spec) {
+    ByteWriter w;
+    w.pad_to(0x90);
+    w.put_u32(0x58, static_cast<uint32_t>(spec.fx_entries.size()));
+    w.put_u32(0x5C, static_cast<uint32_t>(w.size()));
+    for (const auto& e : spec.fx_entries) w.i32(e[0]).i32(e[1]).i32(e[2]).i32(e[3]);
+    w.align(16);
+    w.put_u32(0, static_cast<uint32_t>(w.size()));
+    w.raw(spec.gs_image).align(16);
+    const size_t base = w.size();
+    w.put_u32(4, static_cast<uint32_t>(base));
+    w.zeros(16);
+    w.put_u32(0x68, 16);
+    w.raw(spec.fx_data).align(16);
+    w.put_u32(0x7C, static_cast<uint32_t>(w.size() - base));
+    w.raw(spec.gameplay).align(16);
+    w.put_u32(0x80, static_cast<uint32_t>(w.size() - base));
+    w.raw(spec.scene_chunks);
+    w.put_u32(0x84, static_cast<uint32_t>(w.size() - base));
+    w.raw(spec.logo);
+    for (auto [at, v] : spec.words) w.put_u32(at, v);
+    return w.bytes;
+}
+
+std::vector<uint8_t> armour_textures_bytes(std::span<const std::vector<uint8_t>> pif2_images) {
+    ByteWriter w;
+    w.u32(static_cast<uint32_t>(pif2_images.size())).zeros(4 * pif2_images.size());
+    for (size_t i = 0; i < pif2_images.size(); ++i) {
+        w.align(16);
+        w.put_u32(4 + 4 * i, static_cast<uint32_t>(w.size()));
+        w.raw(pif2_images[i]);
+    }
+    return w.bytes;
+}
+
 }  // namespace qz::formats::testing

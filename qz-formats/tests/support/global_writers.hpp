@@ -179,4 +179,21 @@ std::vector<uint8_t> transition_lump_bytes(const TransitionSpec& spec);
 // The 112-byte header of fourteen (offset, size) pairs, then the pictures.
 std::vector<uint8_t> irx_lump_bytes(std::span<const std::vector<uint8_t>, 14> packed);
 
+// ---- the title world lump and the armour archive ----
+
+struct TitleWorldSpec {
+    std::vector<uint8_t> gs_image;
+    std::vector<std::array<int32_t, 4>> fx_entries;  // palette offset, pixel offset, width, height
+    std::vector<uint8_t> fx_data;                    // the core's fx bank
+    std::vector<uint8_t> gameplay;
+    std::vector<uint8_t> scene_chunks;
+    std::vector<uint8_t> logo;  // follows the scene chunks: the chunk table's end is the logo's offset
+    std::vector<std::pair<size_t, uint32_t>> words;  // header words set by hand, last
+};
+// Unpacked: the 0x88-byte header, the FX table and the GS image before the
+// data base; the core data (fx data at 16, gameplay, scene chunks, logo) after it.
+std::vector<uint8_t> title_world_lump_bytes(const TitleWorldSpec& spec);
+// The texture span: a count, the offsets, then the PIF2 images.
+std::vector<uint8_t> armour_textures_bytes(std::span<const std::vector<uint8_t>> pif2_images);
+
 }  // namespace qz::formats::testing
