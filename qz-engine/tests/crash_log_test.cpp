@@ -24,11 +24,15 @@ namespace fs = std::filesystem;
 
 volatile int* volatile null_pointer = nullptr;
 
+// Recurses until the stack runs out, on purpose: the crash hook must log that too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 int overflow(int depth) {
     volatile char pad[1024];
     pad[0] = char(depth);
     return overflow(depth + 1) + pad[0];
 }
+#pragma GCC diagnostic pop
 
 // The test framework catches exceptions thrown in a test body; this lets
 // them escape, as they would from the program's own code.

@@ -178,7 +178,9 @@ TEST(FramePace, SwitchesChooseTheCap) {
         app.add_plugin<FramePacePlugin>();
         const auto* s = app.world().resource<FramePaceState>();
         ASSERT_EQ(s != nullptr, c.resource) << c.frame_cap.value_or("-") << c.novsync.value_or("-");
-        if (s) EXPECT_EQ(s->frame_cap, c.cap) << c.frame_cap.value_or("-") << c.novsync.value_or("-");
+        if (s) {
+            EXPECT_EQ(s->frame_cap, c.cap) << c.frame_cap.value_or("-") << c.novsync.value_or("-");
+        }
         EXPECT_EQ(app.world().schedules().find(schedule::Last)->contains("frame_cap_system"), c.cap);
     }
 }

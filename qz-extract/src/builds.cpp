@@ -78,9 +78,7 @@ Result<BuildDb, std::string> parse_build_db(std::string_view text,
     size_t line_no = 0;
     while (!text.empty()) {
         ++line_no;
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        std::string_view line = next_line(text);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         LineReader r{line};
         r.ws();

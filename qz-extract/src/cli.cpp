@@ -144,9 +144,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
         }
     }
 
-    std::optional<std::string> qz_iso = qz_iso_in;
-    if (qz_iso && qz_iso->empty()) qz_iso.reset();
-    if (!c.iso && qz_iso) c.iso = qz_iso;
+    if (!c.iso && qz_iso_in && !qz_iso_in->empty()) c.iso = *qz_iso_in;
     const char* iso_name = "--iso (or QZ_ISO)";
     auto required = [&](const char* what) { return usage(fmt::format("{} is required", what)); };
     switch (c.command) {

@@ -184,9 +184,7 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     spec.job = [&](size_t i, ImageWorker& w, PoolState& st) { return extract_copy_job(jobs[i], out, image, w, st); };
     spec.name = [&](size_t i) { return jobs[i].path; };
     QZ_TRY(auto results, run_jobs(spec, sink));
-    std::vector<std::string> lines;
-    for (auto& r : results)
-        if (r) lines.push_back(std::move(*r));
+    const std::vector<std::string> lines = failure_lines(results);
     if (!lines.empty())
         return report_mismatches(lines, "file(s) differ from the reference: the disc image is damaged; re-dump the disc",
                                  sink);

@@ -40,6 +40,13 @@ ExtractError report_mismatches(const std::vector<std::string>& lines, std::strin
     return xerr(fmt::format("{} {}", lines.size(), closing), kDamaged);
 }
 
+std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& results) {
+    std::vector<std::string> lines;
+    for (auto& r : results)
+        if (r) lines.push_back(std::move(*r));
+    return lines;
+}
+
 XResult<void> write_file_through_partial(const fs::path& final, std::string_view text) {
     const fs::path tmp = partial_path(final);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,6 +25,9 @@ ExtractError write_error(const fs::path& p, const std::error_code& ec);
 // Sends up to 50 lines as notices (and the count of the rest) and returns the
 // error "<count> <closing>" with code 40.
 ExtractError report_mismatches(const std::vector<std::string>& lines, std::string_view closing, const EventSink& sink);
+
+// The failure lines among the results of a check's jobs, in job order.
+std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& results);
 
 // The operating system's text for an error code, without the code's category.
 std::string sys_text(const std::error_code& ec);

@@ -74,20 +74,16 @@ XResult<std::vector<uint8_t>> read_disc_file(const IsoImage& img, const IsoEntry
 }  // namespace
 
 std::optional<std::string> cnf_value(std::string_view text, std::string_view key) {
-    while (true) {
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
+    while (!text.empty()) {
+        std::string_view line = next_line(text);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (const size_t eq = line.find('='); eq != std::string_view::npos) {
-            if (qz::trim_ws(line.substr(0, eq)) == key) {
-                std::string_view v = qz::trim_ws(line.substr(eq + 1));
-                if (const size_t semi = v.find(';'); semi != std::string_view::npos) v = v.substr(0, semi);
-                return std::string(qz::trim_ws(v));
-            }
-        }
-        if (nl == std::string_view::npos) return std::nullopt;
-        text.remove_prefix(nl + 1);
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos || qz::trim_ws(line.substr(0, eq)) != key) continue;
+        std::string_view v = qz::trim_ws(line.substr(eq + 1));
+        if (const size_t semi = v.find(';'); semi != std::string_view::npos) v = v.substr(0, semi);
+        return std::string(qz::trim_ws(v));
     }
+    return std::nullopt;
 }
 
 std::string alnum_lower(std::string_view s) {
@@ -198,8 +194,6 @@ XResult<DiscIdentity> read_disc_identity(const std::filesystem::path& iso, const
     return id;
 }
 
-namespace {
-// The database row that this disc would need.
 Build new_row(const DiscIdentity& id) {
     Build row;
     row.serial = id.serial;
@@ -210,7 +204,6 @@ Build new_row(const DiscIdentity& id) {
     row.image_sectors = id.image_sectors;
     return row;
 }
-}  // namespace
 
 XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const EventSink& sink) {
     if (id.supported) {

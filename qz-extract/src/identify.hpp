@@ -51,6 +51,8 @@ std::string region_from_vmode(std::string_view vmode);
 GameId game_from_elf(std::span<const uint8_t> bytes);
 std::string alnum_lower(std::string_view s);
 DiscEvent disc_event(const DiscIdentity& id);
+// The database row that this disc would need (not supported, no table).
+Build new_row(const DiscIdentity& id);
 
 XResult<DiscIdentity> read_disc_identity(const std::filesystem::path& iso, const BuildDb& db, const EventSink& sink);
 XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const EventSink& sink);

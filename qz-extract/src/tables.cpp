@@ -29,9 +29,7 @@ Result<std::vector<TableRow>, std::string> parse_tier0_table(std::string_view te
     size_t line_no = 0;
     while (!text.empty()) {
         ++line_no;
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        std::string_view line = next_line(text);
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
         std::string_view f[3];

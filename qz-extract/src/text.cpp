@@ -37,6 +37,13 @@ std::string strip_controls(std::string_view s) {
     return out;
 }
 
+std::string_view next_line(std::string_view& text) {
+    const size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    return line;
+}
+
 std::string shortest(double v) { return display_f64(v); }
 
 }  // namespace qz::extract

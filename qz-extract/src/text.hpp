@@ -26,6 +26,10 @@ std::string strip_controls(std::string_view s);
 // exponent and without a fraction for a whole value (364, 363.9999990463257).
 std::string shortest(double v);
 
+// Takes the next line off `text` (without its line feed); a final line feed
+// opens no further line.
+std::string_view next_line(std::string_view& text);
+
 // Bytes in MiB as a double.
 inline double mib(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 

@@ -75,9 +75,7 @@ XResult<VerifyResult> verify_command(const fs::path& data, const BuildDb& db, ui
     spec.job = [&](size_t i, std::vector<uint8_t>& buf, PoolState& st) { return verify_job(data, rows[i], buf, st); };
     spec.name = [&](size_t i) { return rows[i].path; };
     QZ_TRY(auto results, run_jobs(spec, sink));
-    std::vector<std::string> lines;
-    for (auto& r : results)
-        if (r) lines.push_back(std::move(*r));
+    const std::vector<std::string> lines = failure_lines(results);
     if (!lines.empty())
         return report_mismatches(lines, "file(s) failed verification; re-extract from the disc image", sink);
     return VerifyResult{std::move(info), rows.size(), total};

@@ -152,6 +152,15 @@ TEST(Program, HelpVersionAndUsageErrors) {
                      "\n");
 }
 
+TEST(Program, IdentifyOfAnImageThatIsNone) {
+    const fs::path dir = testing::fresh_dir("program-not-an-image");
+    testing::write_file(dir / "zeros.iso", std::string(40 * 2048, '\0'));
+    const auto r = run_program("identify --json --iso '" + (dir / "zeros.iso").string() + "'");
+    EXPECT_EQ(r.status, 11);
+    EXPECT_EQ(r.out, "{\"type\":\"error\",\"code\":11,\"message\":\"" + (dir / "zeros.iso").string() +
+                         " is not an ISO 9660 disc image (no ISO 9660 primary volume descriptor at sector 16)\"}\n");
+}
+
 TEST(Program, IdentifyOfAMissingImage) {
     const auto r = run_program("identify --json", "QZ_ISO=/nonexistent/disc.iso");
     EXPECT_EQ(r.status, 10);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "qz-extract/src/toc.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 
@@ -201,6 +203,50 @@ TEST(Toc, SecondGamePlanAndUnsafeNames) {
         ASSERT_FALSE(r.ok()) << c.error;
         EXPECT_EQ(r.error(), c.error);
     }
+}
+
+}  // namespace
+}  // namespace qz::extract
+
+namespace qz::extract {
+namespace {
+
+using namespace testing;
+
+TEST(Toc, ImagesMadeForRefusal) {
+    // Two names that differ only in case on the second game's disc.
+    const fs::path dir = fresh_dir("toc-case-twins");
+    IsoTree t;
+    t.files["/SYSTEM.CNF"] = "BOOT2 = cdrom0:\\SCUS_020.02;1\n";
+    t.files["/SCUS_020.02"] = "Far Reach";
+    t.files["/G/a.wad"] = "lower";
+    t.files["/G/A.WAD"] = "upper";
+    t.xorriso_options = "-compliance lowercase";
+    auto img = iso_open(make_iso(dir, t));
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    auto plan = read_disc_toc(GameId::Kep2, *img);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), xerr("cannot read the disc's table of contents: the disc lists \"G/A.WAD\" twice", 10));
+
+    // A first-game image cut short inside its level data.
+    const fs::path dir2 = fresh_dir("toc-cut-short");
+    const fs::path iso = make_kep1_disc(dir2, {});
+    fs::resize_file(iso, 1605 * 2048);
+    auto cut = iso_open(iso);
+    ASSERT_TRUE(cut.ok()) << cut.error().message;  // longer than its volume descriptor says
+    auto p = read_disc_toc(GameId::Kep1, *cut);
+    ASSERT_FALSE(p.ok());
+    EXPECT_EQ(p.error(), xerr("cannot read the disc's table of contents: byte range 0x325000+0x800 beyond end of image "
+                              "(1605 sectors)",
+                              10));
+    // Cut inside its file system: the volume descriptor's count is not met.
+    const uint32_t declared = cut->volume_sectors;
+    fs::resize_file(iso, uint64_t{declared - 1} * 2048);
+    auto tiny = iso_open(iso);
+    ASSERT_FALSE(tiny.ok());
+    EXPECT_EQ(tiny.error(), xerr(fmt::format("{} is truncated: {} of the {} sectors its volume descriptor declares ({:.1f}%)",
+                                             iso.string(), declared - 1, declared, (declared - 1) * 100.0 / declared),
+                                 10));
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ FResult<std::optional<Bytes>> find_core_block(std::span<const CoreBlock> blocks,
         {"collision", "collision block", "level has no collision block"},
         {"occlusion", "occlusion block", "level has no occlusion block"},
         {"sky", "sky block", nullptr},
+        {"part_bank", "particle bank", "level core has no part_bank block"},
+        {"fx_bank", "particle bank", "level core has no fx_bank block"},
     };
     const Known* k = nullptr;
     for (const auto& e : known)

@@ -4,12 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "qz-formats/src/raw_record.hpp"
+
 namespace qz::formats {
 namespace {
 
-using Raw4 = std::array<uint8_t, 4>;
-using Raw8 = std::array<uint8_t, 8>;
-using Raw16 = std::array<uint8_t, 16>;
 
 int32_t sign_extend(uint32_t v, unsigned bits) {
     const uint32_t sign = 1u << (bits - 1);
@@ -37,16 +36,17 @@ FResult<LevelHeader> read_level_header(Bytes mesh, uint64_t at, const char* labe
     return LevelHeader{base, count};
 }
 
+// A level's entries after its 4-byte header: u16 for the z level, u32 below it.
 template <class T>
 FResult<std::vector<T>> read_entries(Bytes mesh, uint64_t at, uint16_t count, const char* label) {
-    using Raw = std::array<uint8_t, sizeof(T)>;
-    QZ_TRY(auto raw, read_pod_array<Raw>(mesh, at + 4, count, label));
+    QZ_TRY(auto raw, read_pod_array<RawRecord<sizeof(T)>>(mesh, at + 4, count, label));
     std::vector<T> out;
     out.reserve(count);
     for (const auto& r : raw) {
-        T v = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(r[i]) << (8 * i)));
-        out.push_back(v);
+        if constexpr (sizeof(T) == 2)
+            out.push_back(r.u16(0));
+        else
+            out.push_back(r.u32(0));
     }
     return out;
 }
@@ -117,13 +117,13 @@ private:
         leaf.x_entry = g;
         leaf.header = header;
         leaf.x = x, leaf.y = y, leaf.z = z;
-        QZ_TRY(auto packed, read_pod_array<Raw4>(mesh_, at + 4, verts, "collision vertices"));
+        QZ_TRY(auto packed, read_pod_array<Record4>(mesh_, at + 4, verts, "collision vertices"));
         QZ_TRY(leaf.faces, read_pod_array<CollisionFace>(mesh_, at + 4 + 4 * verts, faces, "collision faces"));
         QZ_TRY(leaf.quads, read_pod_array<uint8_t>(mesh_, at + 4 + 4 * verts + 4 * faces, quads, "collision quad indices"));
         leaf.packed.reserve(verts);
         leaf.vertices.reserve(verts);
         for (const auto& p : packed) {
-            const uint32_t w = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+            const uint32_t w = p.u32(0);
             leaf.packed.push_back(w);
             leaf.vertices.push_back(decode_collision_vertex(w, x, y, z));
         }
@@ -179,26 +179,27 @@ FResult<LevelCollision> read_collision_block(Bytes block) {
 FResult<void> read_hero_collision(Bytes hero, LevelCollision& target) {
     QZ_TRY(uint32_t count, read_u32_at(hero, 0));
     if (count > kMaxHeroCollisionGroups) return FormatError::msg("collision: implausible hero group count");
-    QZ_TRY(auto headers, read_pod_array<Raw16>(hero, 16, count, "hero group headers"));
+    QZ_TRY(auto headers, read_pod_array<Record16>(hero, 16, count, "hero group headers"));
     std::vector<HeroCollisionGroup> groups;
     groups.reserve(count);
     uint64_t parsed = 0;
     for (const auto& hd : headers) {
         HeroCollisionGroup g;
-        std::copy_n(hd.begin(), 8, g.kept.begin());
-        g.triangle_count = static_cast<uint16_t>(hd[8] | hd[9] << 8);
-        g.vertex_count = static_cast<uint16_t>(hd[10] | hd[11] << 8);
-        g.vertex_offset = hd[12] | hd[13] << 8 | hd[14] << 16 | static_cast<uint32_t>(hd[15]) << 24;
+        std::copy_n(hd.bytes.begin(), 8, g.kept.begin());
+        g.triangle_count = hd.u16(8);
+        g.vertex_count = hd.u16(10);
+        g.vertex_offset = hd.u32(12);
         const uint64_t v = g.vertex_count, t = g.triangle_count, off = g.vertex_offset;
         // Groups that share their arrays could otherwise multiply a small file.
         parsed += 8 * v + 4 * t;
         if (parsed > kMaxCollisionParsedBytes) return FormatError::msg("collision: implausible hero group sizes");
-        QZ_TRY(auto verts, read_pod_array<Raw8>(hero, off, v, "hero vertices"));
-        QZ_TRY(g.triangles, read_pod_array<Raw4>(hero, off + 8 * v, t, "hero triangles"));
+        QZ_TRY(auto verts, read_pod_array<Record8>(hero, off, v, "hero vertices"));
+        using Triangle = std::array<uint8_t, 4>;
+        QZ_TRY(g.triangles, read_pod_array<Triangle>(hero, off + 8 * v, t, "hero triangles"));
         g.vertices.reserve(v);
         for (const auto& raw : verts) {
             std::array<int16_t, 4> vert;
-            for (size_t i = 0; i < 4; ++i) vert[i] = static_cast<int16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+            for (size_t i = 0; i < 4; ++i) vert[i] = raw.i16(2 * i);
             if (vert[3] != 0) return FormatError::msg("collision: unknown hero vertex variant");
             g.vertices.push_back(vert);
         }

@@ -45,20 +45,11 @@ MobyBindPose moby_class_bind_pose(const MobyClass& cls, std::vector<std::optiona
     return p;
 }
 
-std::vector<Ps2Vec> transform_points_scaled(std::span<const Ps2Vec> points, std::span<const Ps2Float, 12> m,
+std::vector<Ps2Vec> transform_points_scaled(std::span<const Ps2Vec> points, const Ps2Mat34& matrix,
                                             const Ps2Vec& offset, Ps2Float scale) {
-    const Ps2Float s = ps2_div_1024(scale);
-    const Ps2Float k[4] = {ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
     std::vector<Ps2Vec> out;
-    out.reserve(points.size());
-    for (const Ps2Vec& p : points) {
-        const Ps2Float x = ps2_mul(p.x, s), y = ps2_mul(p.y, s), z = ps2_mul(p.z, s);
-        Ps2Vec r;
-        for (int i = 0; i < 4; ++i)
-            r[i] = ps2_add(ps2_add(ps2_add(ps2_mul(m[i], x), ps2_mul(m[4 + i], y)), ps2_mul(m[8 + i], z)),
-                           ps2_mul(k[i], p.w));
-        out.push_back({ps2_add(r.x, offset.x), ps2_add(r.y, offset.y), ps2_add(r.z, offset.z), r.w});
-    }
+    ps2_transform_points(points, ps2_div_1024(scale), matrix, Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne},
+                         offset, out);
     return out;
 }
 

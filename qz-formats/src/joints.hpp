@@ -13,6 +13,7 @@
 #include "qz-formats/src/moby_anim.hpp"
 #include "qz-formats/src/moby_class.hpp"
 #include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/ps2_vec.hpp"
 
 namespace qz::formats {
 
@@ -28,7 +29,7 @@ FResult<JointList> read_joint_list(Bytes data, const std::array<uint8_t, 72>& he
 // parent word per joint, and the class's sequences.
 struct MobyBindPose {
     uint32_t joint_count = 0;
-    std::vector<PoseMatrix> bind;
+    std::vector<Ps2Mat4> bind;
     std::vector<std::array<Ps2Float, 3>> joint_records;
     std::vector<uint32_t> joint_words;
     std::vector<std::optional<MobySequence>> sequences;
@@ -43,7 +44,7 @@ MobyBindPose moby_class_bind_pose(const MobyClass& cls, std::vector<std::optiona
 
 // Each point (x, y, z scaled by scale / 1024, w) through the 3 x 4 matrix,
 // plus the offset, in console arithmetic.
-std::vector<Ps2Vec> transform_points_scaled(std::span<const Ps2Vec> points, std::span<const Ps2Float, 12> matrix,
+std::vector<Ps2Vec> transform_points_scaled(std::span<const Ps2Vec> points, const Ps2Mat34& matrix,
                                             const Ps2Vec& offset, Ps2Float scale);
 
 }  // namespace qz::formats

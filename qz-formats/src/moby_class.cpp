@@ -6,14 +6,11 @@
 
 namespace qz::formats {
 
-PoseMatrix identity_matrix() {
-    PoseMatrix m{};
-    for (size_t i = 0; i < 4; ++i) m[5 * i] = ps2::kOne;
+Ps2Mat4 identity_matrix() {
+    Ps2Mat4 m{};
+    for (int i = 0; i < 4; ++i) m[i][i] = ps2::kOne;
     return m;
 }
-
-int32_t MobyClassTableEntry::offset() const { return *read_i32_at(Bytes(bytes), 0); }
-int32_t MobyClassTableEntry::class_id() const { return *read_i32_at(Bytes(bytes), 4); }
 
 namespace {
 
@@ -57,7 +54,8 @@ FResult<MobyClass> read_moby_class_header(bool second_game, Bytes data) {
         QZ_TRY(Bytes s, sub_slice(data, static_cast<uint64_t>(skeleton), joints * 64, "moby skeleton"));
         c.skeleton.resize(joints);
         for (uint64_t j = 0; j < joints; ++j)
-            for (uint64_t i = 0; i < 16; ++i) c.skeleton[j][i] = Ps2Float::from_bits(*read_u32_at(s, 64 * j + 4 * i));
+            for (uint64_t i = 0; i < 16; ++i)
+                c.skeleton[j][i / 4][static_cast<int>(i % 4)] = Ps2Float::from_bits(*read_u32_at(s, 64 * j + 4 * i));
     }
     const int32_t common = *read_i32_at(header, 24);
     if (joints != 0 && common > 0) {
@@ -69,27 +67,24 @@ FResult<MobyClass> read_moby_class_header(bool second_game, Bytes data) {
 
 FResult<MobyClass> parse_moby_class(Bytes data) { return read_moby_class_header(false, data); }
 
-FResult<Bytes> moby_class_block(std::span<const CoreBlock> blocks, const MobyClassTableEntry& entry, Bytes core) {
-    const int32_t offset = entry.offset();
+FResult<Bytes> moby_class_block(std::span<const CoreBlock> blocks, const Record32& entry, Bytes core) {
+    const int32_t offset = entry.i32(0);
     for (const auto& b : blocks) {
         if (b.offset != static_cast<uint64_t>(offset) || b.name.size() <= 10 || !b.name.starts_with("moby_class/"))
             continue;
         return sub_slice(core, b.offset, b.size, "moby class blob");
     }
-    return FormatError::msg(fmt::format("moby class {}: no core block", entry.class_id()));
+    return FormatError::msg(fmt::format("moby class {}: no core block", entry.i32(4)));
 }
 
-FResult<std::vector<LevelMobyClass>> load_moby_class_blob(std::span<const CoreBlock> blocks,
-                                                          std::span<const MobyClassTableEntry> table, Bytes core,
-                                                          bool second_game) {
+FResult<std::vector<LevelMobyClass>> load_moby_class_blob(const CoreHeader& header, Bytes core) {
     std::vector<LevelMobyClass> out;
-    for (const auto& entry : table) {
-        if (entry.offset() < 1) continue;
-        QZ_TRY(Bytes block, moby_class_block(blocks, entry, core));
-        auto cls = read_moby_class_header(second_game, block);
-        if (!cls.ok())
-            return FormatError::msg(fmt::format("moby class {}: {}", entry.class_id(), cls.error().message()));
-        out.push_back({std::move(cls).value(), entry, entry.class_id()});
+    for (const auto& entry : header.moby_classes) {
+        if (entry.i32(0) < 1) continue;
+        QZ_TRY(Bytes block, moby_class_block(header.blocks, entry, core));
+        auto cls = read_moby_class_header(header.second_game, block);
+        if (!cls.ok()) return FormatError::msg(fmt::format("moby class {}: {}", entry.i32(4), cls.error().message()));
+        out.push_back({std::move(cls).value(), entry, entry.i32(4)});
     }
     return out;
 }
@@ -123,9 +118,16 @@ FResult<std::vector<std::optional<MobySequence>>> parse_moby_sequences(Bytes dat
     return out;
 }
 
-void copy_mat4(PoseMatrix& destination, const PoseMatrix& source) {
-    for (size_t row = 0; row < 4; ++row)
-        for (size_t i = 0; i < 4; ++i) destination[4 * row + i] = source[4 * row + i];
+Ps2Mat34 moby_rotation_matrix(const Ps2Vec& rotation, uint32_t flags) {
+    Ps2Mat34 m = euler_to_matrix(rotation.x, rotation.y, rotation.z);
+    if (flags & 0x8000) {
+        for (int i = 0; i < 3; ++i) m[1][i] = m[1][i].is_zero() ? ps2::kZero : ps2_neg(m[1][i]);
+    }
+    return m;
+}
+
+void copy_mat4(Ps2Mat4& destination, const Ps2Mat4& source) {
+    for (size_t row = 0; row < 4; ++row) destination[row] = source[row];
 }
 
 std::optional<CoreImage> read_core_image(int32_t image_offset, Bytes data) {

@@ -10,39 +10,30 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/level_core.hpp"
 #include "qz-formats/src/moby_anim.hpp"
 #include "qz-formats/src/moby_packet.hpp"
 #include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/ps2_vec.hpp"
 #include "qz-formats/src/wad.hpp"  // is_wad, for the class blobs
 
 namespace qz::formats {
 
-// Four rows of four console floats, row-vector convention: a point maps to
-// x * row0 + y * row1 + z * row2 + row3.
-using PoseMatrix = std::array<Ps2Float, 16>;
-
-PoseMatrix identity_matrix();
+Ps2Mat4 identity_matrix();
 
 struct MobyClass {
     std::vector<uint32_t> sequence_pointers;  // a value below 1 (signed) is no sequence
     std::vector<MobyPacket> packets0, packets1, metal_packets;
-    std::vector<PoseMatrix> skeleton;                       // one per joint, as stored
+    std::vector<Ps2Mat4> skeleton;                          // one per joint, as stored
     std::vector<std::array<uint8_t, 16>> common_transforms;  // rest translation and parent word
     std::array<uint8_t, 72> header{};
 
     uint8_t joint_count() const { return header[8]; }
 };
 
-// One entry of the level core's moby class table (32 bytes).
-struct MobyClassTableEntry {
-    std::array<uint8_t, 32> bytes{};
-    int32_t offset() const;
-    int32_t class_id() const;
-};
-
 struct LevelMobyClass {
     MobyClass cls;
-    MobyClassTableEntry entry;
+    Record32 entry;  // the class table entry
     int32_t class_id = 0;
 };
 
@@ -50,14 +41,13 @@ struct LevelMobyClass {
 FResult<MobyClass> read_moby_class_header(bool second_game, Bytes data);
 FResult<MobyClass> parse_moby_class(Bytes data);
 
-// Each used entry of the class table, read from its "moby_class/" block.
-FResult<std::vector<LevelMobyClass>> load_moby_class_blob(std::span<const CoreBlock> blocks,
-                                                          std::span<const MobyClassTableEntry> table, Bytes core,
-                                                          bool second_game);
+// Each used entry of the core's class table, read from its "moby_class/"
+// block with the core's layout flag.
+FResult<std::vector<LevelMobyClass>> load_moby_class_blob(const CoreHeader& header, Bytes core);
 
-// The class block of a table entry, or the walk's error. Shared by the
-// collision and shadow walks.
-FResult<Bytes> moby_class_block(std::span<const CoreBlock> blocks, const MobyClassTableEntry& entry, Bytes core);
+// The class block of a table entry (offset at 0, class id at 4), or the
+// walk's error. Shared by the collision and shadow walks.
+FResult<Bytes> moby_class_block(std::span<const CoreBlock> blocks, const Record32& entry, Bytes core);
 
 // The second game's stand-alone mesh: replaces the target's packet groups and
 // its header bytes 4..7.
@@ -68,7 +58,11 @@ FResult<void> read_moby_mesh(bool second_game, Bytes buffer, MobyClass& target);
 FResult<std::vector<std::optional<MobySequence>>> parse_moby_sequences(Bytes data,
                                                                        std::span<const uint32_t> pointers);
 
-void copy_mat4(PoseMatrix& destination, const PoseMatrix& source);
+// The rotation of the three angles; flags bit 0x8000 mirrors it by negating
+// the first three lanes of row 1 (a zero becomes +0).
+Ps2Mat34 moby_rotation_matrix(const Ps2Vec& rotation, uint32_t flags);
+
+void copy_mat4(Ps2Mat4& destination, const Ps2Mat4& source);
 
 // The optional image of a level core at `image_offset`.
 struct CoreImage {

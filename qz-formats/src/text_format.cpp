@@ -1,5 +1,7 @@
 #include "qz-formats/src/text_format.hpp"
 
+#include "qz-formats/src/utf8.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -7,26 +9,6 @@ namespace qz {
 
 namespace {
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not valid.
-size_t utf8_len(std::string_view s, size_t i) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    size_t n;
-    uint32_t cp;
-    if (b < 0x80) return 1;
-    if ((b & 0xE0) == 0xC0) n = 2, cp = b & 0x1F;
-    else if ((b & 0xF0) == 0xE0) n = 3, cp = b & 0x0F;
-    else if ((b & 0xF8) == 0xF0) n = 4, cp = b & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<uint8_t>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr uint32_t min_for_len[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_for_len[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
 
 // The shortest round-trip digits of a finite float, as fmt finds them: the
 // value is 0.d1d2d3... × 10^point, negated when neg.
@@ -107,7 +89,8 @@ std::string debug_str(std::string_view s) {
     std::string out = "\"";
     for (size_t i = 0; i < s.size();) {
         const char c = s[i];
-        const size_t n = utf8_len(s, i);
+        char32_t cp;
+        const size_t n = utf8_seq(s, i, &cp);
         if (n == 0) {
             out += fmt::format("\\x{:02x}", static_cast<uint8_t>(c));
             ++i;

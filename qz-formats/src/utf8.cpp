@@ -2,9 +2,6 @@
 
 namespace qz {
 
-namespace {
-
-// Decodes the valid sequence at s[i]; its length, or 0 when invalid.
 size_t utf8_seq(std::string_view s, size_t i, char32_t* out) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = b(i);
@@ -31,6 +28,8 @@ size_t utf8_seq(std::string_view s, size_t i, char32_t* out) {
     *out = cp;
     return len;
 }
+
+namespace {
 
 // Length of the maximal prefix of an invalid sequence that one U+FFFD replaces.
 size_t bad_len(std::string_view s, size_t i) {

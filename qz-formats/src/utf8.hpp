@@ -9,6 +9,8 @@
 
 namespace qz {
 
+// Length of the valid UTF-8 sequence at s[i] (its code point in *out), or 0.
+size_t utf8_seq(std::string_view s, size_t i, char32_t* out);
 bool valid_utf8(std::string_view s);
 // Every invalid sequence becomes one U+FFFD per maximal invalid subpart, as
 // a lossy conversion of OS text.

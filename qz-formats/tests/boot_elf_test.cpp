@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/tools.hpp"
 
@@ -11,18 +12,13 @@ namespace {
 
 using testing::ElfSegment;
 
-std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i);
-    return v;
-}
 
 const std::vector<ElfSegment> kSegments = {
-    {4, 0x100000, pattern(32, 0x00)},  // not loadable, although its range matches
-    {1, 0x100000, pattern(32, 0x40)},
-    {1, 0x100010, pattern(32, 0x80)},  // overlaps the one before
-    {1, 0x200000, pattern(16, 0xC0)},
-    {1, 0x200010, pattern(16, 0xD0)},  // follows in memory
+    {4, 0x100000, testing::counting_bytes(32, 0x00)},  // not loadable, although its range matches
+    {1, 0x100000, testing::counting_bytes(32, 0x40)},
+    {1, 0x100010, testing::counting_bytes(32, 0x80)},  // overlaps the one before
+    {1, 0x200000, testing::counting_bytes(16, 0xC0)},
+    {1, 0x200010, testing::counting_bytes(16, 0xD0)},  // follows in memory
 };
 
 TEST(BootElf, WriterMatchesReadelf) {
@@ -81,7 +77,7 @@ TEST(BootElf, DamagedFiles) {
     no_headers[44] = no_headers[45] = 0;
     auto not_elf = elf;
     not_elf[1] = 'e';
-    const ElfSegment claims_more[] = {{1, 0x1000, pattern(16, 1), 0x100000}};
+    const ElfSegment claims_more[] = {{1, 0x1000, testing::counting_bytes(16, 1), 0x100000}};
     const auto short_data = testing::mips_elf(claims_more);
     struct Case {
         const char* what;

@@ -68,8 +68,8 @@ TEST(BindPose, FillsMissingJoints) {
     MobyClass c;
     c.header[8] = 5;
     for (int i = 0; i < 3; ++i) {
-        PoseMatrix m = identity_matrix();
-        m[12] = f(static_cast<float>(i + 1));
+        Ps2Mat4 m = identity_matrix();
+        m[3].x = f(static_cast<float>(i + 1));
         c.skeleton.push_back(m);
     }
     ByteWriter w;
@@ -81,7 +81,7 @@ TEST(BindPose, FillsMissingJoints) {
     const MobyBindPose p = moby_class_bind_pose(c, std::move(seqs));
     EXPECT_EQ(p.joint_count, 5u);
     ASSERT_EQ(p.bind.size(), 5u);
-    EXPECT_EQ(p.bind[2][12], f(3));
+    EXPECT_EQ(p.bind[2][3].x, f(3));
     EXPECT_EQ(p.bind[3], identity_matrix());
     EXPECT_EQ(p.bind[4], identity_matrix());
     EXPECT_EQ(p.joint_records[1], (std::array<Ps2Float, 3>{f(1), f(2), f(3)}));
@@ -99,7 +99,8 @@ TEST(BindPose, FillsMissingJoints) {
 
 TEST(TransformPointsScaled, ScalesThenTransforms) {
     // Rows: x axis -> (0, 1, 0), y -> (-1, 0, 0), z -> (0, 0, 2); lane 3 of each row.
-    const std::array<Ps2Float, 12> m = {f(0), f(1), f(0), f(0.5f), f(-1), f(0), f(0), f(0), f(0), f(0), f(2), f(0)};
+    const Ps2Mat34 m = {Ps2Vec{f(0), f(1), f(0), f(0.5f)}, Ps2Vec{f(-1), f(0), f(0), f(0)},
+                        Ps2Vec{f(0), f(0), f(2), f(0)}};
     const Ps2Vec off{f(10), f(20), f(30), f(99)};
     const std::vector<Ps2Vec> pts = {{f(1), f(2), f(3), f(1)}, {f(4), f(0), f(0), f(0)}, {f(1), f(1), f(1), f(-2)}};
     struct Case {
@@ -125,7 +126,8 @@ TEST(TransformPointsScaled, ScalesThenTransforms) {
     EXPECT_EQ(tiny[2].w, f(-2));
     // The zero terms keep their signs: -0 + -0 in lane 3 of (0, 0, 0, -0).
     const std::vector<Ps2Vec> neg = {{f(-1), f(0), f(0), Ps2Float::from_bits(0x80000000u)}};
-    const std::array<Ps2Float, 12> zero_lane3 = {f(1), f(0), f(0), f(0), f(0), f(1), f(0), f(0), f(0), f(0), f(1), f(0)};
+    const Ps2Mat34 zero_lane3 = {Ps2Vec{f(1), f(0), f(0), f(0)}, Ps2Vec{f(0), f(1), f(0), f(0)},
+                                 Ps2Vec{f(0), f(0), f(1), f(0)}};
     EXPECT_EQ(transform_points_scaled(neg, zero_lane3, off, f(1024))[0].w.bits, 0u);
 }
 

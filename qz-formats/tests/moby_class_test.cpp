@@ -54,7 +54,7 @@ TEST(MobyClass, ReadsGroupsSkeletonAndSequencePointers) {
     EXPECT_TRUE(c.metal_packets[0].metal);
     EXPECT_EQ(c.metal_packets[0].vertices[0].blend(), JointBlend::single(1));
     ASSERT_EQ(c.skeleton.size(), 3u);
-    EXPECT_EQ(c.skeleton[2][10], Ps2Float::from_host(3.0f));
+    EXPECT_EQ(c.skeleton[2][2].z, Ps2Float::from_host(3.0f));
     ASSERT_EQ(c.common_transforms.size(), 3u);
     EXPECT_EQ(c.common_transforms[2][12], 0x40);  // the parent word 0x70000040
     ASSERT_EQ(c.sequence_pointers.size(), 3u);
@@ -218,11 +218,17 @@ TEST(MobyClass, CoreClassTable) {
     const uint64_t b_at = core.size();
     core.raw(b);
     auto entry = [](int32_t offset, int32_t id) {
-        MobyClassTableEntry e;
+        Record32 e;
         ByteWriter w;
         w.i32(offset).i32(id).zeros(24);
         std::copy(w.bytes.begin(), w.bytes.end(), e.bytes.begin());
         return e;
+    };
+    auto load = [](std::vector<CoreBlock> blocks, std::vector<Record32> table, Bytes core) {
+        CoreHeader h;
+        h.blocks = std::move(blocks);
+        h.moby_classes = std::move(table);
+        return load_moby_class_blob(h, core);
     };
     const std::vector<CoreBlock> blocks = {
         {"moby_clas/0001", 0, a.size()},  // too short a name: not a class block
@@ -233,7 +239,7 @@ TEST(MobyClass, CoreClassTable) {
     };
     struct Case {
         const char* what;
-        std::vector<MobyClassTableEntry> table;
+        std::vector<Record32> table;
         size_t classes;
         std::string error;
     };
@@ -246,7 +252,7 @@ TEST(MobyClass, CoreClassTable) {
          "moby class 12: moby packet: epilogue vertex count 0"},
     };
     for (const auto& c : cases) {
-        auto r = load_moby_class_blob(blocks, c.table, core.bytes, false);
+        auto r = load(blocks, c.table, core.bytes);
         if (c.error.empty()) {
             ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message();
             EXPECT_EQ(r->size(), c.classes) << c.what;
@@ -257,16 +263,16 @@ TEST(MobyClass, CoreClassTable) {
     }
     // The offset-0 entry is found only by its full "moby_class/" name.
     std::vector<CoreBlock> named = {blocks[0], blocks[2]};
-    const std::vector<MobyClassTableEntry> zero = {entry(0, 5)};
-    auto r = load_moby_class_blob(named, zero, core.bytes, false);
+    const std::vector<Record32> zero = {entry(0, 5)};
+    auto r = load(named, zero, core.bytes);
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r->empty());  // offset 0 is skipped before any lookup
-    const std::vector<MobyClassTableEntry> one = {entry(static_cast<int32_t>(b_at), 3)};
+    const std::vector<Record32> one = {entry(static_cast<int32_t>(b_at), 3)};
     named = {{"moby_class/0002", b_at, a.size()}};
     std::vector<uint8_t> core2 = core.bytes;
     core2.resize(b_at + a.size());
     std::copy(a.begin(), a.end(), core2.begin() + b_at);
-    auto r2 = load_moby_class_blob(named, one, core2, false);
+    auto r2 = load(named, one, core2);
     ASSERT_TRUE(r2.ok()) << r2.error().message();
     ASSERT_EQ(r2->size(), 1u);
     EXPECT_EQ((*r2)[0].class_id, 3);
@@ -330,6 +336,22 @@ TEST(MobyClass, SequenceListFailsOnItsFirstBadSequence) {
     EXPECT_EQ(e.error(), FormatError::range("moby sequence header", 60, 28, 64));
 }
 
+TEST(MobyClass, RotationMatrixMirror) {
+    const Ps2Vec rot{Ps2Float::from_host(0.3f), Ps2Float::from_host(-1.1f), Ps2Float::from_host(2.0f), {}};
+    const Ps2Mat34 plain = euler_to_matrix(rot.x, rot.y, rot.z);
+    EXPECT_EQ(moby_rotation_matrix(rot, 0x7fff), plain);
+    const Ps2Mat34 mirrored = moby_rotation_matrix(rot, 0x8000);
+    EXPECT_EQ(mirrored[0], plain[0]);
+    EXPECT_EQ(mirrored[2], plain[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(mirrored[1][i].bits, plain[1][i].bits ^ 0x80000000u) << i;
+    EXPECT_EQ(mirrored[1].w, plain[1].w);
+    // No rotation: row 1 is (0, 1, 0); its zeros stay +0 rather than -0.
+    const Ps2Mat34 none = moby_rotation_matrix(Ps2Vec{}, 0x8000);
+    EXPECT_EQ(none[1].x.bits, 0u);
+    EXPECT_EQ(none[1].y, Ps2Float::from_host(-1.0f));
+    EXPECT_EQ(none[1].z.bits, 0u);
+}
+
 TEST(MobyClass, SmallHelpers) {
     std::vector<uint8_t> wad(16);
     wad[0] = 'W', wad[1] = 'A', wad[2] = 'D';
@@ -338,8 +360,8 @@ TEST(MobyClass, SmallHelpers) {
     wad[2] = 'd';
     EXPECT_FALSE(is_wad(wad));
 
-    PoseMatrix m = identity_matrix(), copy{};
-    m[13] = Ps2Float::from_host(5.0f);
+    Ps2Mat4 m = identity_matrix(), copy{};
+    m[3].y = Ps2Float::from_host(5.0f);
     copy_mat4(copy, m);
     EXPECT_EQ(copy, m);
 

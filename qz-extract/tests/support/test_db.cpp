@@ -16,13 +16,7 @@ BuildDb db_from_disc(const std::filesystem::path& iso) {
         std::abort();
     }
     const DiscIdentity& id = t->identity;
-    Build b;
-    b.serial = id.serial;
-    b.version = id.version;
-    b.region = id.region;
-    b.elf_size = id.elf_size;
-    b.elf_sha1 = hex_lower(id.elf_sha1);
-    b.image_sectors = id.image_sectors;
+    Build b = new_row(id);
     b.supported = true;
     b.table = format_table_tsv(id.serial, id.version, t->rows);
     return {b};

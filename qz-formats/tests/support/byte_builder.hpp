@@ -10,6 +10,13 @@
 
 namespace qz::formats::testing {
 
+// `n` bytes counting up from `seed`: content that shows where a view points.
+inline std::vector<uint8_t> counting_bytes(size_t n, uint8_t seed) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i);
+    return v;
+}
+
 class ByteBuilder {
 public:
     ByteBuilder() = default;

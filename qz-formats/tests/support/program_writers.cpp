@@ -40,7 +40,7 @@ std::vector<uint8_t> mips_elf(std::span<const ElfSegment> segments, uint32_t ent
     return b.take();
 }
 
-std::vector<uint8_t> overlay_file(std::span<const OverlaySection> sections, uint32_t tag) {
+std::vector<uint8_t> overlay_file(std::span<const OverlaySectionSpec> sections, uint32_t tag) {
     ByteBuilder b;
     for (const auto& s : sections) {
         const size_t at = b.size();

@@ -20,13 +20,13 @@ struct ElfSegment {
 // after it, each at a 16-byte boundary, in order.
 std::vector<uint8_t> mips_elf(std::span<const ElfSegment> segments, uint32_t entry = 0);
 
-struct OverlaySection {
+struct OverlaySectionSpec {
     uint32_t address = 0;
     std::vector<uint8_t> data;
     uint32_t word = 1;  // 8 keeps a section out of the address lookups
 };
 // The sections back to back, each behind its 16-byte header carrying `tag`.
-std::vector<uint8_t> overlay_file(std::span<const OverlaySection> sections, uint32_t tag = 0x4C564C31);
+std::vector<uint8_t> overlay_file(std::span<const OverlaySectionSpec> sections, uint32_t tag = 0x4C564C31);
 
 // Little-endian bytes of 32-bit words.
 std::vector<uint8_t> word_bytes(std::span<const uint32_t> words);

@@ -114,11 +114,11 @@ std::string hex(uint32_t v) {
     std::snprintf(buf, sizeof buf, "0x%x", v);
     return buf;
 }
-}  // namespace
 
-std::optional<std::filesystem::path> build_mips_elf(const std::filesystem::path& dir, const std::string& name,
-                                                    const std::string& source, uint32_t text_address,
-                                                    std::optional<uint32_t> data_address, std::string& error) {
+// Assembles `source` and links it with the extra linker options.
+std::optional<std::filesystem::path> assemble_and_link(const std::filesystem::path& dir, const std::string& name,
+                                                       const std::string& source, std::vector<std::string> options,
+                                                       std::string& error) {
     const auto src = dir / (name + ".s");
     const auto obj = dir / (name + ".o");
     const auto elf = dir / (name + ".elf");
@@ -132,9 +132,8 @@ std::optional<std::filesystem::path> build_mips_elf(const std::filesystem::path&
         error = "assembling " + name + ": " + as.err;
         return std::nullopt;
     }
-    std::vector<std::string> ld = {"mipsel-linux-gnu-ld", "-EL", "-nostdlib", "-e", "0",
-                                   "-Ttext=" + hex(text_address)};
-    if (data_address) ld.push_back("-Tdata=" + hex(*data_address));
+    std::vector<std::string> ld = {"mipsel-linux-gnu-ld", "-EL", "-nostdlib", "-e", "0"};
+    ld.insert(ld.end(), options.begin(), options.end());
     ld.insert(ld.end(), {"-o", elf.string(), obj.string()});
     auto link = run_tool(ld);
     if (link.status != 0) {
@@ -142,6 +141,27 @@ std::optional<std::filesystem::path> build_mips_elf(const std::filesystem::path&
         return std::nullopt;
     }
     return elf;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> build_mips_elf(const std::filesystem::path& dir, const std::string& name,
+                                                    const std::string& source, uint32_t text_address,
+                                                    std::optional<uint32_t> data_address, std::string& error) {
+    std::vector<std::string> options = {"-Ttext=" + hex(text_address)};
+    if (data_address) options.push_back("-Tdata=" + hex(*data_address));
+    return assemble_and_link(dir, name, source, options, error);
+}
+
+std::optional<std::filesystem::path> build_mips_elf_scripted(const std::filesystem::path& dir, const std::string& name,
+                                                             const std::string& source, const std::string& script,
+                                                             std::string& error) {
+    const auto path = dir / (name + ".ld");
+    {
+        std::ofstream out(path);
+        out << script;
+    }
+    return assemble_and_link(dir, name, source, {"-T", path.string()}, error);
 }
 
 std::map<std::string, uint32_t> nm_symbols(const std::filesystem::path& file) {

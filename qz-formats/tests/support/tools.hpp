@@ -39,6 +39,11 @@ std::optional<std::filesystem::path> build_mips_elf(const std::filesystem::path&
                                                     const std::string& source, uint32_t text_address,
                                                     std::optional<uint32_t> data_address, std::string& error);
 
+// The same with a linker script of our own (sections placed by it).
+std::optional<std::filesystem::path> build_mips_elf_scripted(const std::filesystem::path& dir, const std::string& name,
+                                                             const std::string& source, const std::string& script,
+                                                             std::string& error);
+
 // The symbol table of an object or executable as nm prints it: name -> value.
 std::map<std::string, uint32_t> nm_symbols(const std::filesystem::path& file);
 

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <fmt/format.h>
+
+#include "engine-cache/src/cache.hpp"
+#include "qz-extract/src/commands.hpp"
+#include "qz-extract/src/prepare.hpp"
+#include "qz-extract/tests/support/capture.hpp"
+#include "qz-extract/tests/support/disc_builder.hpp"
+#include "qz-extract/tests/support/test_db.hpp"
+#include "qz-formats/src/text_format.hpp"
+#include "qz-formats/src/wad.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
+
+namespace qz::extract {
+namespace {
+
+using namespace testing;
+
+std::string packed(size_t size, uint64_t seed) {
+    const auto plain = formats::level_like_data(size, seed);
+    return bytes_of(formats::wad_pack(plain));
+}
+std::string plain_of(const std::string& wad) {
+    const auto out = formats::wad_decompress(formats::Bytes(reinterpret_cast<const uint8_t*>(wad.data()), wad.size()));
+    return bytes_of(out.value());
+}
+
+// A data folder with the marker and the given files.
+fs::path data_folder(const std::string& name, const std::map<std::string, std::string>& files) {
+    const fs::path d = fresh_dir(name);
+    write_file(d / "toc.bin", "toc");
+    write_file(d / "extract-info.json", R"({"game":"kep1","disc":"SCUS_010.01","data_format":1})");
+    for (const auto& [p, content] : files) write_file(d / p, content);
+    return d;
+}
+
+TEST(Prepare, RefusesAFolderWithoutToc) {
+    const fs::path d = fresh_dir("prepare-no-toc");
+    write_file(d / "levels/00/core_data.bin", "x");
+    Events ev;
+    auto r = prepare_command(d, 2, nullptr, ev.sink());
+    EXPECT_EQ(r.error(), xerr(d.string() + " is not a Quelm data folder (no toc.bin); extract the disc first", 10));
+    EXPECT_FALSE(fs::exists(d / "cache"));
+    EXPECT_TRUE(ev.all.empty());
+}
+
+TEST(Prepare, LumpList) {
+    const fs::path d = data_folder("prepare-list", {{"levels/03/core_data.bin", "a"},
+                                                    {"levels/03/hud_bank_2.bin", "b"},
+                                                    {"levels/3/core_data.bin", "c"},
+                                                    {"levels/3a/core_data.bin", "d"},
+                                                    {"levels/+1/gameplay_ntsc.bin", "e"},
+                                                    {"levels/+1/overlay.bin", "f"},
+                                                    {"levels/04", "a file, not a level"}});
+    fs::create_directory_symlink(d / "levels/03", d / "levels/05");
+    auto l = lump_list(d);
+    ASSERT_TRUE(l.ok());
+    // The folder +1 is level 1, but the paths are built from the number:
+    // levels/01/ holds nothing.
+    EXPECT_EQ(*l, (std::vector<std::string>{"levels/03/core_data.bin", "levels/03/hud_bank_2.bin"}));
+    EXPECT_TRUE(lump_list(fresh_dir("prepare-list-none")).value().empty());
+}
+
+TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
+    const std::string core = packed(50000, 1), hud = packed(3000, 2), gameplay = packed(9000, 3);
+    const fs::path d = data_folder("prepare-lumps", {{"levels/00/core_data.bin", core},
+                                                     {"levels/00/hud_bank_0.bin", hud},
+                                                     {"levels/01/gameplay_ntsc.bin", gameplay}});
+    // Caches of other versions, and things that are not.
+    write_file(d / "cache/v0/old.lump", "old");
+    write_file(d / "cache/v12/old.lump", "old");
+    write_file(d / "cache/vx/keep", "keep");
+    write_file(d / "cache/v/keep", "keep");
+    const fs::path outside = fresh_dir("prepare-lumps-outside");
+    write_file(outside / "precious", "never removed");
+    fs::create_directory_symlink(outside, d / "cache/v7");
+
+    Events ev;
+    auto r = prepare_command(d, 2, nullptr, ev.sink());
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->lumps, 3u);
+    EXPECT_EQ(r->built, 3u);
+    EXPECT_EQ(r->kept, 0u);
+    EXPECT_EQ(r->source_bytes, core.size() + hud.size() + gameplay.size());
+    const auto target = cache::cache_target(d);
+    EXPECT_EQ(r->payload_bytes, 50000u + 3000u + 9000u);
+    const std::string cache = (d / "cache/v1").string();
+    auto infos = ev.infos();
+    ASSERT_EQ(infos.size(), 5u);
+    EXPECT_EQ(infos[0], "removed the engine cache of another version (" + (d / "cache/v0").string() + ")");
+    EXPECT_EQ(infos[1], "removed the engine cache of another version (" + (d / "cache/v12").string() + ")");
+    EXPECT_EQ(infos[2], "removed the engine cache of another version (" + (d / "cache/v7").string() + ")");
+    EXPECT_EQ(infos[3], "building the engine cache in " + cache + " (3 lumps)");
+    EXPECT_EQ(infos[4], fmt::format("engine cache: 3 lumps (3 built, 0 kept), {:.1f} MiB in {}", r->cache_bytes / 1048576.0,
+                                    cache));
+    EXPECT_EQ(read_file(outside / "precious"), "never removed");
+    EXPECT_TRUE(fs::exists(d / "cache/vx/keep"));
+    EXPECT_TRUE(fs::exists(d / "cache/v/keep"));
+    EXPECT_FALSE(fs::exists(d / "cache/v0"));
+    auto lump = cache::read_lump(target, "levels/00/core_data.bin");
+    ASSERT_TRUE(lump.ok());
+    EXPECT_EQ(bytes_of(lump.value()), plain_of(core));
+    const auto p = ev.progress();
+    EXPECT_EQ(p.front().stage, ProgressStage::Prepare);
+    EXPECT_EQ(p.back().done, r->source_bytes);
+
+    // Again: every lump is kept. One whose trailer names another source size,
+    // and an unfinished file of an earlier run, are dealt with.
+    const fs::path hud_lump = cache::lump_path(target, "levels/00/hud_bank_0.bin");
+    std::string bytes = read_file(hud_lump);
+    bytes[bytes.size() - 16] ^= 1;  // the recorded source length
+    write_file(hud_lump, bytes);
+    write_file(cache::lump_path(target, "levels/00/core_data.bin").string() + ".1234.partial", "half");
+    Events again;
+    auto r2 = prepare_command(d, 1, nullptr, again.sink());
+    ASSERT_TRUE(r2.ok()) << r2.error().message;
+    EXPECT_EQ(r2->built, 1u);
+    EXPECT_EQ(r2->kept, 2u);
+    infos = again.infos();
+    ASSERT_EQ(infos.size(), 3u);
+    EXPECT_EQ(infos[0], "checking the engine cache in " + cache + " (3 lumps)");
+    EXPECT_EQ(infos[1], "removed 1 unfinished cache file(s) of an interrupted run");
+    EXPECT_EQ(again.progress().back().done, r2->source_bytes);  // kept lumps count too
+
+    // A new extraction makes the stamp stale: every lump is built again.
+    write_file(d / "extract-info.json", R"({"game":"kep1","disc":"SCUS_010.01","data_format":1,"files":2})");
+    Events stale;
+    auto r3 = prepare_command(d, 4, nullptr, stale.sink());
+    ASSERT_TRUE(r3.ok()) << r3.error().message;
+    EXPECT_EQ(r3->built, 3u);
+    EXPECT_EQ(stale.infos()[0].rfind("the engine cache in " + cache + " is stale (", 0), 0u) << stale.infos()[0];
+}
+
+TEST(Prepare, NoLevelsAndDamagedSources) {
+    const fs::path d = data_folder("prepare-empty", {});
+    Events ev;
+    auto r = prepare_command(d, 2, nullptr, ev.sink());
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->lumps, 0u);
+    EXPECT_TRUE(fs::exists(d / "cache/v1/stamp.toml"));
+    EXPECT_EQ(ev.infos().back().rfind("engine cache: 0 lumps (0 built, 0 kept), ", 0), 0u);
+
+    const fs::path bad = data_folder("prepare-damaged", {{"levels/02/core_data.bin", "not packed at all"}});
+    auto e = prepare_command(bad, 2, nullptr, ev.sink());
+    EXPECT_EQ(e.error(), xerr((bad / "levels/02/core_data.bin").string() +
+                                  " is not a valid WAD stream (not a WAD stream); the game data is damaged; run "
+                                  "`quelm-extract verify` and re-extract",
+                              40));
+}
+
+TEST(Prepare, NotEnoughFreeSpace) {
+    const fs::path base = fresh_dir("prepare-full-disk");
+    const fs::path mnt = base / "small-volume";
+    fs::create_directories(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    const std::string core = packed(20000, 4);
+    write_file(mnt / "toc.bin", "toc");
+    write_file(mnt / "levels/00/core_data.bin", core);
+    struct statvfs st {};
+    Events ev;
+    auto r = prepare_command(mnt, 2, nullptr, ev.sink());
+    ASSERT_EQ(::statvfs(mnt.c_str(), &st), 0);
+    const uint64_t free = uint64_t{st.f_bavail} * st.f_frsize;
+    EXPECT_EQ(r.error(), xerr(fmt::format("not enough free space at {} for the engine cache: {} MiB needed, {} MiB "
+                                          "available",
+                                          mnt.string(), display_f64((3.0 * core.size() + 67108864) / 1048576.0),
+                                          display_f64(free / 1048576.0)),
+                              31));
+    EXPECT_FALSE(fs::exists(cache::lump_path(cache::cache_target(mnt), "levels/00/core_data.bin")));
+}
+
+// Extraction ends by building the cache; a cache that cannot be built is a
+// notice, not a failure.
+TEST(Prepare, AfterExtraction) {
+    const fs::path dir = fresh_dir("prepare-after-extract");
+    Kep1Disc d;
+    d.core_data = packed(6000, 5);
+    d.hud_bank_0 = packed(1500, 6);
+    d.gameplay_ntsc = packed(2000, 7);
+    ASSERT_LE(d.gameplay_ntsc.size(), 2048u);
+    const fs::path iso = make_kep1_disc(dir, d);
+    const BuildDb db = db_from_disc(iso);
+    Events ev;
+    auto r = extract_command(iso, dir / "data", db, {}, ev.sink());
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    const auto infos = ev.infos();
+    ASSERT_GE(infos.size(), 3u);
+    EXPECT_EQ(infos[1], "building the engine cache in " + (dir / "data/cache/v1").string() + " (3 lumps)");
+    EXPECT_EQ(infos.back().rfind("engine cache: 3 lumps (3 built, 0 kept), ", 0), 0u) << infos.back();
+    const auto target = cache::cache_target(dir / "data");
+    EXPECT_EQ(bytes_of(cache::read_lump(target, "levels/00/core_data.bin").value()), plain_of(d.core_data));
+    // The gameplay file is the whole sector: its lump is of the padded source.
+    EXPECT_TRUE(cache::read_lump(target, "levels/00/gameplay_ntsc.bin").ok());
+
+    const fs::path dir2 = fresh_dir("prepare-after-extract-damaged");
+    const fs::path iso2 = make_kep1_disc(dir2, {});  // its level files are no WAD streams
+    const BuildDb db2 = db_from_disc(iso2);
+    Events ev2;
+    auto r2 = extract_command(iso2, dir2 / "data", db2, {}, ev2.sink());
+    ASSERT_TRUE(r2.ok()) << r2.error().message;
+    const std::string last = ev2.infos().back();
+    EXPECT_EQ(last.rfind("the engine cache was not built (", 0), 0u) << last;
+    EXPECT_NE(last.find("); the game builds it on first start, or run `quelm-extract prepare --out " +
+                        (dir2 / "data").string() + "`"),
+              std::string::npos)
+        << last;
+    EXPECT_TRUE(fs::exists(dir2 / "data/extract-info.json"));
+}
+
+}  // namespace
+}  // namespace qz::extract

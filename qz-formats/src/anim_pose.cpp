@@ -1,0 +1,224 @@
+#include "qz-formats/src/anim_pose.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "qz-formats/src/anim_math.hpp"
+#include "qz-formats/src/anim_simd.hpp"
+#include "qz-formats/src/moby_class.hpp"
+
+namespace qz::formats {
+
+PoseFrames find_pose_frames(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot) {
+    PoseFrames f;
+    f.from = state.current_sequence == kSnapshotSequence ? snapshot
+                                                          : find_frame(cls, state.current_sequence, state.current_frame);
+    if (!f.from) return f;
+    if (state.phase.bits != 0) {
+        f.to = find_frame(cls, state.target_sequence, state.next_frame);
+        if (!f.to) return f;
+    }
+    f.found = true;
+    return f;
+}
+
+Ps2Mat4 joint_world_matrix(const JointChannel& ch, const Ps2Mat4& p, bool scaled) {
+    const Ps2Mat34 rot = quat_to_matrix_ps2(ch[0]);
+    Ps2Mat4 w;
+    for (int i = 0; i < 3; ++i) {
+        Ps2Vec r = rot[i];
+        if (scaled) {
+            const Ps2Float s = ch[1][i];
+            r = {ps2_mul(r.x, s), ps2_mul(r.y, s), ps2_mul(r.z, s), r.w};
+        }
+        for (int lane = 0; lane < 4; ++lane) w[i][lane] = soa_dot3(p[0], r, p[1], p[2], lane);
+    }
+    // A translation lane whose exponent is zero enters as +0.
+    const auto lane = [&](Ps2Float v) { return v.is_zero() ? ps2::kZero : v; };
+    const Ps2Vec t{lane(ch[2].x), lane(ch[2].y), lane(ch[2].z), ps2::kOne};
+    for (int i = 0; i < 4; ++i) w[3][i] = transform_point_ps2(p, t, i);
+    return w;
+}
+
+namespace {
+
+// The joints named by the post-scale records of the two frames, merged the
+// console's way: linked in order, each joint's successor being whatever was
+// linked after it last, the to list without its repeats.
+size_t merge_post_scale_lists(std::span<const uint8_t> from, std::span<const uint8_t> to,
+                              std::array<uint8_t, 513>& out) {
+    std::array<int16_t, 256> next;
+    next.fill(-1);
+    std::array<bool, 256> seen_to{};
+    int head = -1, tail = -1;
+    auto link = [&](uint8_t k) {
+        if (head < 0)
+            head = k;
+        else
+            next[tail] = k;
+        tail = k;
+        next[k] = -1;
+    };
+    for (uint8_t k : from) link(k);
+    for (uint8_t k : to) {
+        if (seen_to[k]) continue;
+        seen_to[k] = true;
+        link(k);
+    }
+    size_t n = 0;
+    for (int k = head; k >= 0 && n < out.size(); k = next[k]) out[n++] = static_cast<uint8_t>(k);
+    return n;
+}
+
+}  // namespace
+
+std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
+                                   std::span<const AnimLayer> layers, std::span<const JointManipulator> manipulators) {
+    const uint32_t joints = cls.joint_count;
+    if (joints == 0) return {identity_matrix()};
+    const PoseFrames frames = find_pose_frames(cls, state, snapshot);
+    if (!frames.found) return std::vector<Ps2Mat4>(joints, identity_matrix());
+    const MobyFrame& from = *frames.from;
+    const MobyFrame* to = frames.to;
+    const Ps2Float t = state.phase;
+    const uint32_t n = std::min(joints, kPoseJointLimit);
+
+    // Scratch without the zero fill of the element type; only the first n
+    // channels are ever read.
+    alignas(64) std::byte channel_bytes[sizeof(JointChannel) * kPoseJointLimit];
+    JointChannel* const ch = reinterpret_cast<JointChannel*>(channel_bytes);
+    const Ps2Vec one3{ps2::kOne, ps2::kOne, ps2::kOne, ps2::kZero};
+    for (uint32_t j = 0; j < n; ++j) {
+        const auto& rest = j < cls.joint_records.size() ? cls.joint_records[j] : std::array<Ps2Float, 3>{};
+        const uint32_t word = j < cls.joint_words.size() ? cls.joint_words[j] : 0;
+        ch[j][0] = one3;
+        ch[j][1] = one3;
+        ch[j][2] = {rest[0], rest[1], rest[2], Ps2Float{word}};
+        ch[j][3] = {rest[0], rest[1], rest[2], ps2::kZero};
+    }
+    // Post-scale values by joint; an entry is read only after it was written.
+    alignas(16) std::byte post_bytes[2][sizeof(Ps2Vec) * 256];
+    Ps2Vec* const post_from = reinterpret_cast<Ps2Vec*>(post_bytes[0]);
+    Ps2Vec* const post_to = reinterpret_cast<Ps2Vec*>(post_bytes[1]);
+    std::array<bool, 256> post_from_set{}, post_to_set{};
+    std::vector<uint8_t> list_from, list_to;
+    std::array<bool, kPoseJointLimit> scaled{}, moved{};
+    const Ps2Float w0 = ps2_sub(ps2::kOne, t);
+
+    auto take_scales = [&](const MobyFrame& f, bool is_to) {
+        for (const auto& r : f.scale_records) {
+            const uint8_t k = r[6];
+            const Ps2Vec v = scale_values(r);
+            if (r[7] & 0x80) {
+                if (k >= n) continue;
+                if (!to) {
+                    ch[k][1] = {v.x, v.y, v.z, Ps2Float{uint32_t(r[6] | (r[7] << 8)) * 8u}};
+                } else {
+                    ch[k][is_to ? 1 : 0] = v;
+                }
+                scaled[k] = true;
+            } else {
+                (is_to ? post_to : post_from)[k] = v;
+                (is_to ? post_to_set : post_from_set)[k] = true;
+                (is_to ? list_to : list_from).push_back(k);
+            }
+        }
+    };
+    auto take_translations = [&](const MobyFrame& f, bool is_to) {
+        for (const auto& r : f.translation_records) {
+            const uint8_t k = r[6];
+            if ((k & 0x80) || k >= n) continue;
+            const Ps2Vec v = translation_values(r);
+            Ps2Vec& row = ch[k][is_to ? 3 : 2];
+            row = {v.x, v.y, v.z, row.w};
+            moved[k] = true;
+        }
+    };
+    take_scales(from, false);
+    if (to) take_scales(*to, true);
+    take_translations(from, false);
+    if (to) take_translations(*to, true);
+
+    if (to) {
+        for (uint32_t j = 0; j < n; ++j) {
+            if (scaled[j]) {
+                ch[j][1] = {blend_keyframe_channel(ch[j][0], w0, ch[j][1], t, 0),
+                            blend_keyframe_channel(ch[j][0], w0, ch[j][1], t, 1),
+                            blend_keyframe_channel(ch[j][0], w0, ch[j][1], t, 2), Ps2Float{kScaleFlagOne}};
+            }
+            if (moved[j]) {
+                ch[j][2] = {blend_keyframe_channel(ch[j][2], w0, ch[j][3], t, 0),
+                            blend_keyframe_channel(ch[j][2], w0, ch[j][3], t, 1),
+                            blend_keyframe_channel(ch[j][2], w0, ch[j][3], t, 2), ch[j][2].w};
+            }
+        }
+    }
+
+    const bool consecutive =
+        state.current_sequence == state.target_sequence && state.current_frame + 1 == state.next_frame;
+    const std::span<JointChannel> live(ch, n);
+    if (!simd_pose_quaternions(from, to, w0, t, consecutive, live)) {
+        for (uint32_t j = 0; j < n; ++j) {
+            const Ps2Vec qa = frame_quaternion(from, j);
+            if (!to) {
+                ch[j][0] = qa;
+                continue;
+            }
+            const Ps2Vec qb = frame_quaternion(*to, j);
+            if (consecutive) {
+                for (int i = 0; i < 4; ++i) ch[j][0][i] = blend_keyframe_channel(qa, w0, qb, t, i);
+            } else {
+                ch[j][0] = quat_nlerp_ps2(qa, qb, w0, t);
+            }
+        }
+    }
+
+    apply_anim_layers(cls, layers, live, n);
+    apply_joint_manipulators(manipulators, live, n, n, false);
+
+    // Post scales act on the joints' own axes after the hierarchy, so that
+    // children do not inherit them.
+    std::array<uint8_t, 513> order;
+    const size_t listed = merge_post_scale_lists(list_from, list_to, order);
+    std::vector<PostScale> posts;
+    for (size_t i = 0; i < listed; ++i) {
+        const uint8_t k = order[i];
+        if (k >= n) continue;
+        const Ps2Vec from_v = post_from_set[k] ? post_from[k] : one3;
+        Ps2Vec v = from_v;
+        if (to) {
+            const Ps2Vec to_v = post_to_set[k] ? post_to[k] : one3;
+            for (int c = 0; c < 3; ++c) v[c] = blend_keyframe_channel(from_v, w0, to_v, t, c);
+        }
+        posts.push_back({k, v});
+    }
+
+    std::vector<Ps2Mat4> out(n);
+    if (cls.bind.size() >= n && simd_pose_hierarchy(live, cls.bind, posts, out)) return out;
+
+    const Ps2Mat4 identity = identity_matrix();
+    for (uint32_t j = 0; j < n; ++j) {
+        const int parent = joint_word_parent(ch[j][2].w.bits);
+        const Ps2Mat4 p = parent < 0 ? identity : static_cast<uint32_t>(parent) < n ? ch[parent] : Ps2Mat4{};
+        ch[j] = joint_world_matrix(ch[j], p, true);
+    }
+    for (const PostScale& ps : posts) {
+        for (int row = 0; row < 3; ++row)
+            for (int lane = 0; lane < 3; ++lane) ch[ps.joint][row][lane] = ps2_mul(ch[ps.joint][row][lane], ps.v[row]);
+    }
+    for (uint32_t a = 0; a < n; ++a) {
+        const Ps2Mat4& w = ch[a];
+        const Ps2Mat4& s = a < cls.bind.size() ? cls.bind[a] : identity;
+        for (int i = 0; i < 3; ++i)
+            for (int lane = 0; lane < 4; ++lane) out[a][i][lane] = soa_dot3(w[0], s[i], w[1], w[2], lane);
+        for (int lane = 0; lane < 4; ++lane) out[a][3][lane] = transform_point_ps2(w, s[3], lane);
+    }
+    return out;
+}
+
+std::vector<Ps2Mat4> evaluate_pose_default(const MobyBindPose& cls, const MobyAnimState& state,
+                                           const MobyFrame* snapshot) {
+    return evaluate_pose(cls, state, snapshot, {}, {});
+}
+
+}  // namespace qz::formats

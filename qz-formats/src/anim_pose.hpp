@@ -1,0 +1,39 @@
+// Pose evaluation: a moby's animation state turned into one skinning matrix
+// per joint, bit for bit as the console computed it.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "qz-formats/src/anim_layers.hpp"
+#include "qz-formats/src/joints.hpp"
+#include "qz-formats/src/moby_anim.hpp"
+#include "qz-formats/src/ps2_vec.hpp"
+
+namespace qz::formats {
+
+// At most this many joints are evaluated.
+inline constexpr uint32_t kPoseJointLimit = 112;
+
+// One matrix per joint (at most 112): the bind matrix, then the joint's
+// animated world transform. `snapshot` stands for current sequence 255.
+// A class without joints gives one identity; a missing frame J identities.
+std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
+                                   std::span<const AnimLayer> layers, std::span<const JointManipulator> manipulators);
+std::vector<Ps2Mat4> evaluate_pose_default(const MobyBindPose& cls, const MobyAnimState& state,
+                                           const MobyFrame* snapshot);
+
+// The from and to frames of a state (the to frame only when the phase's bits
+// are not zero); `found` is false when one of them is missing.
+struct PoseFrames {
+    const MobyFrame* from = nullptr;
+    const MobyFrame* to = nullptr;
+    bool found = false;
+};
+PoseFrames find_pose_frames(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot);
+
+// The local transform of a channel (rotation rows scaled by row 1 when
+// `scaled`) chained onto its parent P: the world matrix of the joint.
+Ps2Mat4 joint_world_matrix(const JointChannel& channel, const Ps2Mat4& parent, bool scaled);
+
+}  // namespace qz::formats

@@ -1,0 +1,60 @@
+// Pose evaluation of a 40-joint class blending between two sequences: the
+// per-moby work of every animated moby each frame.
+#include <benchmark/benchmark.h>
+
+#include "qz-formats/src/anim_pose.hpp"
+#include "qz-formats/src/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
+
+namespace qz::formats {
+namespace {
+
+MobyBindPose forty_joint_class() {
+    constexpr uint32_t kJoints = 40;
+    MobyBindPose c;
+    c.joint_count = kJoints;
+    for (uint32_t j = 0; j < kJoints; ++j) {
+        Ps2Mat4 bind = identity_matrix();
+        bind[3] = {Ps2Float::from_host(-0.25f * j), Ps2Float::from_host(0.5f), ps2::kZero, ps2::kOne};
+        c.bind.push_back(bind);
+        c.joint_records.push_back({Ps2Float::from_host(0.25f), Ps2Float::from_host(1.0f), ps2::kZero});
+        c.joint_words.push_back(j == 0 ? 0 : test::parent_word(j / 2));
+    }
+    for (int s = 0; s < 2; ++s) {
+        MobySequence seq;
+        for (int f = 0; f < 4; ++f) {
+            test::FrameSpec fs;
+            for (uint32_t j = 0; j < kJoints; ++j) {
+                const int16_t a = static_cast<int16_t>(1000 * (j % 7) + 300 * f + 2000 * s);
+                fs.quats.push_back({a, static_cast<int16_t>(-a / 2), 1200, 30000});
+            }
+            fs.scales = {{static_cast<uint16_t>(4096 + 100 * f), 4096, 4096, 3, 0x80}, {5000, 5000, 4096, 7, 0x00}};
+            fs.translations = {{10, 20, 30, 0}, {static_cast<int16_t>(5 * f), 0, -4, 12}};
+            seq.frames.push_back(*read_moby_frame(test::encode_frame(fs), 0));
+        }
+        seq.header[16] = 4;
+        c.sequences.push_back(std::move(seq));
+    }
+    return c;
+}
+
+void BM_EvaluatePoseTwoSequences(benchmark::State& st) {
+    const MobyBindPose cls = forty_joint_class();
+    MobyAnimState s;
+    s.current_sequence = 0;
+    s.current_frame = 1;
+    s.target_sequence = 1;
+    s.next_frame = 2;
+    s.phase = Ps2Float::from_host(0.375f);
+    s.speed = ps2::kOne;
+    for (auto _ : st) {
+        auto m = evaluate_pose_default(cls, s, nullptr);
+        benchmark::DoNotOptimize(m.data());
+    }
+    st.SetItemsProcessed(st.iterations());
+    st.SetLabel("items/s = poses per second, one core");
+}
+BENCHMARK(BM_EvaluatePoseTwoSequences);
+
+}  // namespace
+}  // namespace qz::formats

@@ -1,0 +1,67 @@
+// A synthetic level program, assembled and linked with the console
+// toolchain's binutils at chosen addresses and cut into a level overlay file:
+// routines that form addresses with lui/addiu pairs and through the global
+// pointer, call one another, pass font numbers and glyph tables to a text
+// routine and call the water-table routine from fixed callers. Two layouts of
+// the same program (or slightly different programs) give two builds whose
+// symbol tables (from nm) say what a code match should find.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qz::formats::testing {
+
+struct OverlayProgramLayout {
+    // Output sections; the code is section 6 of the overlay.
+    uint32_t text = 0x2B0000;
+    uint32_t data = 0x320000;
+    uint32_t sdata = 0x166B00;
+    uint32_t sec3 = 0x1C0000;
+    uint32_t sec4 = 0x1C1000;
+    uint32_t hidden = 0x1C2000;  // the section with word 8
+    uint32_t spare = 0x1C3000;
+    uint32_t ripple = 0x1CA000;  // the ripple parameter tables, at fixed offsets
+    // Routine groups, in ascending order, far enough apart that no routine's
+    // body runs into the next group.
+    uint32_t misc = 0x2B0100;
+    uint32_t ripple_guard = 0x2B7A48;  // forms the six ripple parameter addresses
+    uint32_t scan_target = 0x2B96E0;
+    uint32_t triples = 0x2F1C78;
+    std::array<uint32_t, 3> triple_offsets = {0, 0xA0, 0x150};
+    uint32_t callers01 = 0x2F60F8;
+    uint32_t callers2 = 0x2FEB28;
+    uint32_t callers3 = 0x309BF8;
+    uint32_t data_pad = 0;         // bytes of data before the item tables
+    uint32_t sdata_pad = 0;        // bytes of small data before the gp variables
+    bool twin_copy = false;        // a second copy of the routine `twin`
+    bool long_tail_variant = false;  // `use_long` differs from its 25th word on
+    bool conflicting_font1 = false;  // a second font-1 call site with another table
+    bool glyphs3_hidden = false;     // glyph table 3 in the section with word 8
+};
+
+// The reference build: the routine groups at the addresses the matchers know.
+OverlayProgramLayout reference_layout();
+// Another build of the program: every group and data table elsewhere, a
+// second copy of `twin` and another tail of `use_long`.
+OverlayProgramLayout moved_layout();
+
+struct OverlayProgram {
+    std::vector<uint8_t> overlay;  // the level overlay file
+    std::map<std::string, uint32_t> symbols;  // from nm
+    std::filesystem::path elf;
+};
+
+// Reuses the executable of an earlier build in `dir` made from the same source.
+std::optional<OverlayProgram> build_overlay_program(const std::filesystem::path& dir, const std::string& name,
+                                                    const OverlayProgramLayout& layout, std::string& error);
+
+// The advance width that the program's glyph table of `font` gives character c.
+int8_t fixture_glyph_width(int font, int c);
+
+}  // namespace qz::formats::testing
