@@ -18,6 +18,10 @@ FogUniform fog_uniform_from_level(const FogRecord& f) {
     return u;
 }
 
+GameFog game_fog(const LevelFog& fog) { return GameFog{fog_uniform_from_level(fog), fog, 2048000}; }
+
+FogSettings fog_settings_new(FogWorld world, const LevelFog& fog) { return FogSettings{std::move(world), fog}; }
+
 std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text) {
     std::array<float, 6> out{};
     size_t count = 0;

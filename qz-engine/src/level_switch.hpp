@@ -15,6 +15,9 @@ inline const std::string LevelStartup = "LevelStartup";
 inline const std::string LevelPostStartup = "LevelPostStartup";
 }  // namespace level_schedule
 
+// Marks an entity that a level switch keeps (every other entity is despawned).
+struct KeepAcrossLevels {};
+
 // PostStartup: runs LevelStartup, then LevelPostStartup, for the start level.
 void start_level_schedules_system(platform::World& world);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/src/app.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-formats/src/error.hpp"
 
 namespace qz::engine {
@@ -15,6 +16,7 @@ namespace qz::engine {
 struct StartUpLoad {
     uint32_t level = 0;
     std::array<uint8_t, 3> background{};  // the level's GS clear colour
+    LevelFog fog;                          // the level's fog, for the game camera
 };
 
 // Builds the start state and loads the start level; prints the level's load

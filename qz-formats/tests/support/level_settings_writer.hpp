@@ -1,0 +1,20 @@
+// Fixture writer for the level-settings section of a gameplay file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qz::formats::testing {
+
+struct LevelSettingsSpec {
+    std::array<uint32_t, 3> background{};  // whole words; the readers keep the low bytes
+    std::array<uint32_t, 3> fog_colour{};
+    float fog_near = 0, fog_far = 0, fog_near_value = 0, fog_far_value = 0;
+    float death_height = 0;
+    std::array<float, 4> ship{};  // the ship placement at 44..59 (no ship: 0.0 first)
+};
+// The 64-byte section.
+std::vector<uint8_t> level_settings_bytes(const LevelSettingsSpec& spec);
+
+}  // namespace qz::formats::testing
