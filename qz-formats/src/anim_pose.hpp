@@ -32,6 +32,10 @@ struct PoseFrames {
 };
 PoseFrames find_pose_frames(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot);
 
+// A joint's channel before any frame is read: no rotation or scale, the rest
+// translation in rows 2 and 3, the joint word in row 2.
+JointChannel rest_channel(const MobyBindPose& cls, uint32_t joint);
+
 // Row 0 of each channel: record j of `from` alone, or blended toward record
 // j of `to` (the plain lane blend when `lanes`, else the normalised one).
 void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float w0, Ps2Float t, bool lanes,

@@ -12,7 +12,6 @@ namespace qz::formats {
 
 namespace {
 
-constexpr Ps2Vec kOnes{ps2::kOne, ps2::kOne, ps2::kOne, ps2::kZero};
 constexpr Ps2Float k32768{0x47000000};
 
 Ps2Vec rest_of(const MobyBindPose& cls, uint32_t j) {
@@ -69,11 +68,8 @@ std::optional<MobyFrame> snapshot_pose(const MobyBindPose& cls, const MobyAnimSt
     // Records name any joint byte: all 256 channels exist, only n are encoded.
     std::vector<JointChannel> ch(256);
     for (uint32_t j = 0; j < n; ++j) {
-        const Ps2Vec rest = rest_of(cls, j);
-        ch[j][0] = kOnes;
-        ch[j][1] = kOnes;
-        ch[j][2] = {rest.x, rest.y, rest.z, Ps2Float{j < cls.joint_words.size() ? cls.joint_words[j] : 0}};
-        ch[j][3] = {ps2_flush_zero(rest.x), ps2_flush_zero(rest.y), ps2_flush_zero(rest.z), ps2::kZero};
+        ch[j] = rest_channel(cls, j);
+        for (int i = 0; i < 3; ++i) ch[j][3][i] = ps2_flush_zero(ch[j][3][i]);
     }
     std::vector<uint8_t> scale_list, move_list;
     std::array<bool, 256> scale_from{}, move_from{};
@@ -202,13 +198,7 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
                                                     static_cast<uint32_t>(cls.joint_records.size()));
 
     std::vector<JointChannel> ch(128);
-    for (uint32_t j = 0; j < live_joints; ++j) {
-        const Ps2Vec rest = rest_of(cls, j);
-        ch[j][0] = kOnes;
-        ch[j][1] = kOnes;
-        ch[j][2] = {rest.x, rest.y, rest.z, Ps2Float{j < cls.joint_words.size() ? cls.joint_words[j] : 0}};
-        ch[j][3] = rest;
-    }
+    for (uint32_t j = 0; j < live_joints; ++j) ch[j] = rest_channel(cls, j);
     std::array<bool, 128> scaled{}, moved{};
     auto take = [&](const MobyFrame& f, bool is_to) {
         for (const auto& r : f.scale_records) {

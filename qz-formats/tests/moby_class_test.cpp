@@ -218,13 +218,7 @@ TEST(MobyClass, CoreClassTable) {
     core.raw(a).align(16);
     const uint64_t b_at = core.size();
     core.raw(b);
-    auto entry = [](int32_t offset, int32_t id) {
-        Record32 e;
-        ByteWriter w;
-        w.i32(offset).i32(id).zeros(24);
-        std::copy(w.bytes.begin(), w.bytes.end(), e.bytes.begin());
-        return e;
-    };
+    const auto entry = test::class_table_entry;
     auto load = [](std::vector<CoreBlock> blocks, std::vector<Record32> table, Bytes core) {
         CoreHeader h;
         h.blocks = std::move(blocks);

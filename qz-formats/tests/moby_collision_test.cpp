@@ -146,13 +146,7 @@ TEST(MobyCollision, LevelWalks) {
     core.raw(b).align(16);
     const uint64_t bad_at = core.size();
     core.raw(bad);
-    auto entry = [](uint64_t offset, int32_t id) {
-        Record32 e;
-        ByteWriter w;
-        w.i32(static_cast<int32_t>(offset)).i32(id).zeros(24);
-        std::copy(w.bytes.begin(), w.bytes.end(), e.bytes.begin());
-        return e;
-    };
+    const auto entry = test::class_table_entry;
     CoreHeader h;
     h.blocks = {{"moby_class/0001", 16, a.size()}, {"moby_class/0002", b_at, b.size()},
                 {"moby_class/0003", bad_at, bad.size()}};

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-formats/src/anim_pose.hpp"
+#include "qz-formats/src/anim_simd.hpp"
 #include "qz-formats/src/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
@@ -38,7 +39,9 @@ MobyBindPose forty_joint_class() {
     return c;
 }
 
-void BM_EvaluatePoseTwoSequences(benchmark::State& st) {
+// The state between frame 1 of sequence 0 and frame 2 of sequence 1.
+void run_pose(benchmark::State& st, bool simd) {
+    pose_simd_enable(simd);
     const MobyBindPose cls = forty_joint_class();
     MobyAnimState s;
     s.current_sequence = 0;
@@ -51,10 +54,17 @@ void BM_EvaluatePoseTwoSequences(benchmark::State& st) {
         auto m = evaluate_pose_default(cls, s, nullptr);
         benchmark::DoNotOptimize(m.data());
     }
+    pose_simd_enable(true);
     st.SetItemsProcessed(st.iterations());
     st.SetLabel("items/s = poses per second, one core");
 }
+
+void BM_EvaluatePoseTwoSequences(benchmark::State& st) { run_pose(st, true); }
 BENCHMARK(BM_EvaluatePoseTwoSequences);
+
+// The same pose on the console road alone (one console operation at a time).
+void BM_EvaluatePoseTwoSequencesConsoleRoad(benchmark::State& st) { run_pose(st, false); }
+BENCHMARK(BM_EvaluatePoseTwoSequencesConsoleRoad);
 
 }  // namespace
 }  // namespace qz::formats

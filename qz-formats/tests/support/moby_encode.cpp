@@ -252,4 +252,12 @@ std::vector<uint8_t> encode_class(const ClassSpec& c) {
     return w.bytes;
 }
 
+Record32 class_table_entry(int64_t offset, int32_t id) {
+    Record32 e;
+    ByteWriter w;
+    w.i32(static_cast<int32_t>(offset)).i32(id).zeros(24);
+    std::copy(w.bytes.begin(), w.bytes.end(), e.bytes.begin());
+    return e;
+}
+
 }  // namespace qz::formats::test

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz-formats/src/raw_record.hpp"
 #include "qz-formats/tests/support/byte_writer.hpp"
 
 namespace qz::formats::test {
@@ -112,6 +113,9 @@ struct ClassSpec {
 };
 
 std::vector<uint8_t> encode_class(const ClassSpec& c);
+
+// An entry of a level core's moby class table: block offset and class id.
+Record32 class_table_entry(int64_t offset, int32_t id);
 
 // Joint word naming joint k as the parent.
 inline uint32_t parent_word(uint32_t k) { return 0x70000000u + 64u * k; }
