@@ -40,13 +40,6 @@ Ps2Mat4 joint_world_matrix(const JointChannel& ch, const Ps2Mat4& p, bool scaled
     return w;
 }
 
-JointChannel rest_channel(const MobyBindPose& cls, uint32_t j) {
-    const Ps2Vec ones{ps2::kOne, ps2::kOne, ps2::kOne, ps2::kZero};
-    const auto rest = j < cls.joint_records.size() ? cls.joint_records[j] : std::array<Ps2Float, 3>{};
-    const uint32_t word = j < cls.joint_words.size() ? cls.joint_words[j] : 0;
-    return {ones, ones, Ps2Vec{rest[0], rest[1], rest[2], Ps2Float{word}}, Ps2Vec{rest[0], rest[1], rest[2], ps2::kZero}};
-}
-
 void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float w0, Ps2Float t, bool lanes,
                             std::span<JointChannel> channels) {
     if (simd_pose_quaternions(from, to, w0, t, lanes, channels)) return;
@@ -113,7 +106,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     alignas(64) std::byte channel_bytes[sizeof(JointChannel) * kPoseJointLimit];
     JointChannel* const ch = reinterpret_cast<JointChannel*>(channel_bytes);
     const Ps2Vec one3{ps2::kOne, ps2::kOne, ps2::kOne, ps2::kZero};
-    for (uint32_t j = 0; j < n; ++j) ch[j] = rest_channel(cls, j);
+    for (uint32_t j = 0; j < n; ++j) set_rest_channel(ch[j], cls, j);
     // Post-scale values by joint; an entry is read only after it was written.
     alignas(16) std::byte post_bytes[2][sizeof(Ps2Vec) * 256];
     Ps2Vec* const post_from = reinterpret_cast<Ps2Vec*>(post_bytes[0]);

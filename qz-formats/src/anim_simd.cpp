@@ -36,11 +36,13 @@ private:
     unsigned saved_;
 };
 
-// The largest magnitude that any operation produced: at 2^127 or above a
-// result may have saturated differently from the console.
+// The largest magnitude that a watched operation produced. Values from 2^63
+// on leave the fast road: below it, no product of two of them overflows.
 struct Watch {
     __m256 high;
 };
+
+constexpr uint32_t kFastLimitBits = 0x5f000000;  // 2^63
 
 QZ_AVX2_INLINE void note(__m256 r, Watch& w) {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_and_si256(_mm256_castps_si256(r), _mm256_set1_epi32(0x7fffffff)));
@@ -50,7 +52,7 @@ QZ_AVX2_INLINE void note(__m256 r, Watch& w) {
 }
 
 QZ_AVX2_INLINE bool watch_ok(const Watch& w) {
-    const __m256 limit = _mm256_castsi256_ps(_mm256_set1_epi32(0x7f000000));
+    const __m256 limit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(kFastLimitBits)));
     return _mm256_movemask_ps(_mm256_cmp_ps(w.high, limit, _CMP_GE_OQ)) == 0;
 }
 
@@ -59,6 +61,10 @@ QZ_AVX2_INLINE __m256 cmul(__m256 a, __m256 b, Watch& w) {
     note(r, w);
     return r;
 }
+
+// A product that only ever enters sums: below 2^126, it needs no watch of
+// its own, since the sum it enters is watched.
+QZ_AVX2_INLINE __m256 cmul_into_sum(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
 
 // The console sum: the operand with the smaller exponent loses its bits
 // below the guard position (all of them when the exponents are more than 24
@@ -103,18 +109,19 @@ QZ_AVX2_INLINE __m256 plus_zero(__m256 v) {
     return _mm256_castsi256_ps(_mm256_and_si256(vi, live));
 }
 
-// Whether any of n words has the exponent 255, which the fast road cannot carry.
-QZ_AVX2 bool any_exponent_255(const void* words, size_t n) {
+// Whether any of n words is 2^63 or more in magnitude.
+QZ_AVX2 bool any_too_large(const void* words, size_t n) {
     const auto* p = static_cast<const uint32_t*>(words);
-    const __m256i exponent = _mm256_set1_epi32(0x7f800000);
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+    const __m256i limit = _mm256_set1_epi32(static_cast<int>(kFastLimitBits - 1));
     __m256i bad = _mm256_setzero_si256();
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(_mm256_and_si256(v, exponent), exponent));
+        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_and_si256(v, magnitude), limit));
     }
     uint32_t tail = 0;
-    for (; i < n; ++i) tail |= static_cast<uint32_t>((p[i] & 0x7f800000u) == 0x7f800000u);
+    for (; i < n; ++i) tail |= static_cast<uint32_t>((p[i] & 0x7fffffffu) >= kFastLimitBits);
     return tail != 0 || !_mm256_testz_si256(bad, bad);
 }
 
@@ -123,14 +130,16 @@ QZ_AVX2 bool any_exponent_255(const void* words, size_t n) {
 // Two joints' (x, y, z, w) blended and normalised: q0 * w0 + q1' * w1, where
 // q1' is q1 turned onto q0's side.
 QZ_AVX2_INLINE __m256 nlerp2(__m256 q0, __m256 q1, __m256 w0, __m256 w1, Watch& w) {
-    const __m256 p = cmul(q0, q1, w);
+    const __m256 p = cmul_into_sum(q0, q1);
     const __m256 d = cadd(cadd(cadd(splat<1>(p), splat<0>(p), w), splat<2>(p), w), splat<3>(p), w);
     const __m256 flip = _mm256_and_ps(_mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(d), 31)),
                                       _mm256_set1_ps(-0.0f));
-    const __m256 r = cadd(cmul(q0, w0, w), cmul(_mm256_xor_ps(q1, flip), w1, w), w);
-    const __m256 s = cmul(r, r, w);
+    const __m256 r = cadd(cmul_into_sum(q0, w0), cmul_into_sum(_mm256_xor_ps(q1, flip), w1), w);
+    const __m256 s = cmul_into_sum(r, r);
     const __m256 len = cadd(cadd(cadd(splat<0>(s), splat<1>(s), w), splat<2>(s), w), splat<3>(s), w);
-    return cmul(r, crsqrt(len, w), w);
+    // Both factors are below 2^63, so the product is exact; the hierarchy
+    // checks it before it is multiplied again.
+    return cmul_into_sum(r, crsqrt(len, w));
 }
 
 // The whole lanes of a payload's first n records, zeros after them.
@@ -159,7 +168,7 @@ __attribute__((target("avx2"), noinline)) bool quaternions_kernel(const int16_t*
         const __m256 a = decode_pair(qa + 4 * j);
         __m256 q = a;
         if (mode == 1) {
-            q = cadd(cmul(a, vw0, w), cmul(decode_pair(qb + 4 * j), vt, w), w);
+            q = cadd(cmul_into_sum(a, vw0), cmul_into_sum(decode_pair(qb + 4 * j), vt), w);
         } else if (mode == 2) {
             q = nlerp2(a, decode_pair(qb + 4 * j), vw0, vt, w);
         }
@@ -203,9 +212,9 @@ QZ_AVX2_INLINE void local_pair(const Ps2Mat4& c0, const Ps2Mat4& c1, Local& l0, 
     const __m256 minus_zero = _mm256_set1_ps(-0.0f);
 
     const __m256 q2 = cadd(q, q, w);                                          // x2 y2 z2 .
-    const __m256 wq = cmul(splat<3>(q), q2, w);                               // wx wy wz .
-    const __m256 xq = cmul(splat<0>(q), q2, w);                               // xx xy xz .
-    const __m256 yz = cmul(_mm256_permute_ps(q, 0xa5), _mm256_permute_ps(q2, 0xe9), w);  // yy yz zz .
+    const __m256 wq = cmul_into_sum(splat<3>(q), q2);                               // wx wy wz .
+    const __m256 xq = cmul_into_sum(splat<0>(q), q2);                               // xx xy xz .
+    const __m256 yz = cmul_into_sum(_mm256_permute_ps(q, 0xa5), _mm256_permute_ps(q2, 0xe9));  // yy yz zz .
     // _mm256_permute_ps picks lanes by 2-bit fields: 0x18 is (0, 2, 1, 0), 0x01 (1, 0, 0, 0).
 
     // row 0 = ((1 - yy) - zz, xy - wz, xz + wy, 0)
@@ -252,9 +261,11 @@ QZ_AVX2_INLINE void transform_rows(const Ps2Vec* x4, const Ps2Mat4& m, Ps2Vec* o
     const __m256 last = _mm256_blend_ps(_mm256_set1_ps(-0.0f), _mm256_broadcast_ps(reinterpret_cast<const __m128*>(&m[3])), 0xf0);
     const __m256 a = _mm256_loadu_ps(reinterpret_cast<const float*>(&x4[0]));
     const __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(&x4[2]));
-    const __m256 ra = cadd(cadd(cmul(m0, splat<0>(a), w), cmul(m1, splat<1>(a), w), w), cmul(m2, splat<2>(a), w), w);
-    const __m256 rb =
-        cadd(cadd(cadd(cmul(m0, splat<0>(b), w), cmul(m1, splat<1>(b), w), w), cmul(m2, splat<2>(b), w), w), last, w);
+    const __m256 ra = cadd(cadd(cmul_into_sum(m0, splat<0>(a)), cmul_into_sum(m1, splat<1>(a)), w),
+                           cmul_into_sum(m2, splat<2>(a)), w);
+    const __m256 rb = cadd(cadd(cadd(cmul_into_sum(m0, splat<0>(b)), cmul_into_sum(m1, splat<1>(b)), w),
+                                cmul_into_sum(m2, splat<2>(b)), w),
+                           last, w);
     _mm256_storeu_ps(reinterpret_cast<float*>(&out[0]), ra);
     _mm256_storeu_ps(reinterpret_cast<float*>(&out[2]), rb);
 }
@@ -282,7 +293,7 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
                 p = &world[k];
             } else if (k < n) {
                 p = &channels[k];
-                if (any_exponent_255(p, 16)) return false;
+                if (any_too_large(p, 16)) return false;
             } else {
                 p = &zero;
             }
@@ -317,7 +328,7 @@ QZ_AVX2 bool lanes_kernel(int op, const uint32_t* a, const uint32_t* b, uint32_t
 
 bool lanes(int op, const uint32_t* a, const uint32_t* b, uint32_t* out) {
     if (!pose_simd_available()) return false;
-    if (any_exponent_255(a, 8) || (b && any_exponent_255(b, 8))) return false;
+    if (any_too_large(a, 8) || (b && any_too_large(b, 8))) return false;
     ConsoleRounding rounding;
     return lanes_kernel(op, a, b, out);
 }
@@ -338,7 +349,7 @@ bool pose_simd_available() {
 bool simd_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float w0, Ps2Float t, bool consecutive,
                            std::span<Ps2Mat4> channels) {
     if (!pose_simd_available() || channels.size() > 256) return false;
-    if (any_exponent_255(&w0, 1) || any_exponent_255(&t, 1)) return false;
+    if (any_too_large(&w0, 1) || any_too_large(&t, 1)) return false;  // the frames' values are small
     const size_t n = channels.size();
     alignas(32) int16_t qa[4 * 258], qb[4 * 258];
     copy_records(from.payload, n, qa);
@@ -353,11 +364,15 @@ bool simd_pose_hierarchy(std::span<const Ps2Mat4> channels, std::span<const Ps2M
     const size_t n = out.size();
     if (!pose_simd_available() || n > 112 || channels.size() != n || bind.size() < n) return false;
     // The rows the local transforms read, the bind matrices and the post scales.
-    // Whole records: a joint word or scale flag word with the exponent 255
-    // only sends a pose of damaged data down the console road.
-    if (any_exponent_255(channels.data(), 16 * n) || any_exponent_255(bind.data(), 16 * n)) return false;
+    // The lanes that the local transforms multiply: the rotation, the scale
+    // and the translation (the joint word beside them is no operand).
+    for (size_t j = 0; j < n; ++j) {
+        const Ps2Mat4& c = channels[j];
+        if (any_too_large(&c[0], 4) || any_too_large(&c[1], 3) || any_too_large(&c[2], 3)) return false;
+    }
+    if (any_too_large(bind.data(), 16 * n)) return false;
     for (const PostScale& p : post)
-        if (p.joint >= n || any_exponent_255(&p.v, 3)) return false;
+        if (p.joint >= n || any_too_large(&p.v, 3)) return false;
     // Scratch without the zero fill of the element types.
     alignas(32) std::byte local[sizeof(Local) * 112];
     alignas(32) std::byte world[sizeof(Ps2Mat4) * 112];

@@ -5,9 +5,10 @@
 // (after the smaller operand's bits below the guard position are cleared),
 // quotient and square root of console floats equal the console's results,
 // as long as no value reaches the exponent 255, which IEEE reads as infinity
-// or NaN. The kernels watch for that and report failure; the caller then
-// takes the console road for that pose. Every kernel sets and restores the
-// rounding mode itself.
+// or NaN. The kernels keep every value that is multiplied below 2^63, so that
+// no product can reach it: inputs at or above 2^63, and sums that reach it,
+// make a kernel report failure, and the caller takes the console road for
+// that pose. Every kernel sets and restores the rounding mode itself.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,8 @@ struct PostScale {
 bool simd_pose_hierarchy(std::span<const Ps2Mat4> channels, std::span<const Ps2Mat4> bind,
                          std::span<const PostScale> post, std::span<Ps2Mat4> out);
 
-// The kernels' lane operations on eight pairs, for their tests: false when a
-// lane left the range the fast road covers.
+// The kernels' lane operations on eight pairs, for their tests: false when an
+// operand or a result is 2^63 or more in magnitude.
 bool simd_lanes_add(const uint32_t a[8], const uint32_t b[8], uint32_t out[8]);
 bool simd_lanes_mul(const uint32_t a[8], const uint32_t b[8], uint32_t out[8]);
 bool simd_lanes_rsqrt(const uint32_t a[8], uint32_t out[8]);

@@ -68,7 +68,7 @@ std::optional<MobyFrame> snapshot_pose(const MobyBindPose& cls, const MobyAnimSt
     // Records name any joint byte: all 256 channels exist, only n are encoded.
     std::vector<JointChannel> ch(256);
     for (uint32_t j = 0; j < n; ++j) {
-        ch[j] = rest_channel(cls, j);
+        set_rest_channel(ch[j], cls, j);
         for (int i = 0; i < 3; ++i) ch[j][3][i] = ps2_flush_zero(ch[j][3][i]);
     }
     std::vector<uint8_t> scale_list, move_list;
@@ -198,7 +198,7 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
                                                     static_cast<uint32_t>(cls.joint_records.size()));
 
     std::vector<JointChannel> ch(128);
-    for (uint32_t j = 0; j < live_joints; ++j) ch[j] = rest_channel(cls, j);
+    for (uint32_t j = 0; j < live_joints; ++j) set_rest_channel(ch[j], cls, j);
     std::array<bool, 128> scaled{}, moved{};
     auto take = [&](const MobyFrame& f, bool is_to) {
         for (const auto& r : f.scale_records) {
