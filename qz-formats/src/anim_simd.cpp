@@ -125,6 +125,23 @@ QZ_AVX2 bool any_too_large(const void* words, size_t n) {
     return tail != 0 || !_mm256_testz_si256(bad, bad);
 }
 
+// Whether a lane that the local transforms multiply is too large: all of the
+// rotation, the scale and the translation (not the words beside them).
+QZ_AVX2 bool channels_too_large(std::span<const Ps2Mat4> channels) {
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+    const __m256i limit = _mm256_set1_epi32(static_cast<int>(kFastLimitBits - 1));
+    const __m256i used01 = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
+    const __m256i used23 = _mm256_setr_epi32(-1, -1, -1, 0, 0, 0, 0, 0);
+    __m256i bad = _mm256_setzero_si256();
+    for (const Ps2Mat4& c : channels) {
+        const __m256i r01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c[0]));
+        const __m256i r23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c[2]));
+        bad = _mm256_or_si256(bad, _mm256_and_si256(used01, _mm256_cmpgt_epi32(_mm256_and_si256(r01, magnitude), limit)));
+        bad = _mm256_or_si256(bad, _mm256_and_si256(used23, _mm256_cmpgt_epi32(_mm256_and_si256(r23, magnitude), limit)));
+    }
+    return !_mm256_testz_si256(bad, bad);
+}
+
 // ---- Quaternions
 
 // Two joints' (x, y, z, w) blended and normalised: q0 * w0 + q1' * w1, where
@@ -364,13 +381,7 @@ bool simd_pose_hierarchy(std::span<const Ps2Mat4> channels, std::span<const Ps2M
     const size_t n = out.size();
     if (!pose_simd_available() || n > 112 || channels.size() != n || bind.size() < n) return false;
     // The rows the local transforms read, the bind matrices and the post scales.
-    // The lanes that the local transforms multiply: the rotation, the scale
-    // and the translation (the joint word beside them is no operand).
-    for (size_t j = 0; j < n; ++j) {
-        const Ps2Mat4& c = channels[j];
-        if (any_too_large(&c[0], 4) || any_too_large(&c[1], 3) || any_too_large(&c[2], 3)) return false;
-    }
-    if (any_too_large(bind.data(), 16 * n)) return false;
+    if (channels_too_large(channels) || any_too_large(bind.data(), 16 * n)) return false;
     for (const PostScale& p : post)
         if (p.joint >= n || any_too_large(&p.v, 3)) return false;
     // Scratch without the zero fill of the element types.
