@@ -46,6 +46,8 @@ struct Camera {
 };
 struct Camera2d {};
 struct Camera3d {};
+// The camera through which user-interface nodes are drawn.
+struct DefaultUiCamera {};
 
 // Multisampling of one camera: 1 (off), 2, 4 or 8 samples.
 struct Msaa {

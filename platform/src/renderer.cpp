@@ -344,7 +344,7 @@ Renderer::Target* Renderer::msaa_target(const RenderTarget& t, uint32_t samples,
     return &m;
 }
 
-void Renderer::draw_mesh(const View& view, const Material& material, const Mesh& mesh, const GpuMesh& gpu,
+void Renderer::draw_mesh(const Material& material, const Mesh& mesh, const GpuMesh& gpu,
                          const Mat4& world_from_local, const std::string& folder) {
     const Program& p = program(folder, pipeline_key(material, mesh));
     if (!p.id || gpu.count == 0) return;
@@ -380,7 +380,6 @@ void Renderer::draw_mesh(const View& view, const Material& material, const Mesh&
     glDepthMask(material.depth_write ? GL_TRUE : GL_FALSE);
     if (material.double_sided) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
-    (void)view;
     glBindVertexArray(gpu.vao);
     if (gpu.indexed)
         glDrawElements(gpu.mode, gpu.count, GL_UNSIGNED_INT, nullptr);
@@ -507,7 +506,7 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
         for (auto* list : {&opaque, &blended})
             for (const Item& it : *list) {
                 const MeshDraw& md = *world.get<MeshDraw>(it.e);
-                draw_mesh(view, *it.material, *it.mesh, meshes_[md.mesh.id], it.world_from_local, folder);
+                draw_mesh(*it.material, *it.mesh, meshes_[md.mesh.id], it.world_from_local, folder);
             }
     }
 
@@ -534,7 +533,7 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
         m.blend = BlendMode::Alpha;
         m.depth_test = false;
         m.depth_write = false;
-        draw_mesh(view, m, quad_mesh_, quad_, sized.matrix(), folder);
+        draw_mesh(m, quad_mesh_, quad_, sized.matrix(), folder);
     }
 
     if (draw != target)

@@ -72,7 +72,7 @@ private:
     Target* msaa_target(const RenderTarget& t, uint32_t samples, uint32_t w, uint32_t h);
     const Program& program(const std::string& folder, const PipelineKey& key);
     void draw_camera(World& world, Entity camera, const std::string& folder, uint64_t& views);
-    void draw_mesh(const View& view, const Material& material, const Mesh& mesh, const GpuMesh& gpu,
+    void draw_mesh(const Material& material, const Mesh& mesh, const GpuMesh& gpu,
                    const Mat4& world_from_local, const std::string& folder);
     Res<Picture> read_back(const RenderTarget& source);
 

@@ -265,7 +265,10 @@ public:
         last_run_tick_ = system_last_run;
         return ++change_tick_;
     }
-    void end_system() { last_run_tick_ = change_tick_; }
+    // Edits made between systems (by commands, the runner, the renderer or a
+    // test) get a tick of their own, newer than every system that has run,
+    // so the system that ran last sees them too.
+    void end_system() { last_run_tick_ = change_tick_++; }
     void restore_last_run_tick(uint32_t t) { last_run_tick_ = t; }
 
     Schedules& schedules() { return *schedules_; }

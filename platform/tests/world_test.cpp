@@ -123,6 +123,19 @@ TEST(World, SkippedSystemSeesChangesMadeWhileItWasOff) {
     EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
 }
 
+TEST(World, AnEditBetweenRunsIsSeenByTheSystemThatRanLast) {
+    World w;
+    w.insert_resource(Score{});
+    std::vector<bool> seen;
+    w.schedules().get_or_add("S").add(
+        make_system("reader", [&](World& world) { seen.push_back(world.resource_changed<Score>()); }));
+    w.run_schedule("S");
+    w.resource_mut<Score>()->points++;  // as the runner or a test does between frames
+    w.run_schedule("S");
+    w.run_schedule("S");
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
+}
+
 TEST(Commands, AppliedAfterThePushingSystemInOrder) {
     World w;
     auto& sched = w.schedules().get_or_add("S");

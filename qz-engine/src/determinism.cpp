@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/frame_capture.hpp"
 #include "qz-formats/src/text_format.hpp"
 
 namespace qz::engine {
@@ -110,13 +111,10 @@ void input_silence_system(World& world) {
     }
 }
 
-void DeterminismPlugin::build(App& app) {
-    const bool on = deterministic_mode();
-    app.insert_resource(Deterministic{on});
-    app.insert_resource(GameTicks{});
-    app.insert_resource(FrameNumber{});
-    app.add_system(schedule::First, make_system("tick_count_system", tick_count_system).after(system_name::TimeUpdate));
-    if (!on) return;
+namespace {
+
+// Frame-exact mode only: one fixed step (or the dump tick pattern) per frame, no live input.
+void build_frame_exact(App& app) {
     app.world().resource_mut<FixedTime>()->step = FixedTime{}.step;
     app.insert_resource(TimeUpdateStrategy{TimeUpdateStrategy::Mode::FixedSteps, 1});
     app.add_system(schedule::PreUpdate,
@@ -133,6 +131,18 @@ void DeterminismPlugin::build(App& app) {
     app.insert_resource(DumpTickPattern{*pattern});
     app.add_system(schedule::First,
                    make_system("tick_pattern_system", tick_pattern_system).before(system_name::TimeUpdate));
+}
+
+}  // namespace
+
+void DeterminismPlugin::build(App& app) {
+    const bool on = deterministic_mode();
+    app.insert_resource(Deterministic{on});
+    app.insert_resource(GameTicks{});
+    app.insert_resource(FrameNumber{});
+    app.add_system(schedule::First, make_system("tick_count_system", tick_count_system).after(system_name::TimeUpdate));
+    if (on) build_frame_exact(app);
+    install_frame_captures(app);
 }
 
 }  // namespace qz::engine

@@ -12,6 +12,7 @@
 #include "engine-cache/src/store.hpp"
 #include "platform/src/camera.hpp"
 #include "platform/src/material.hpp"
+#include "platform/src/ui.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/game_language.hpp"
@@ -71,13 +72,14 @@ bool poll_level_loader(LevelChange& change) {
 
 namespace {
 
-// The old level's drawn entities: meshes, sprites and cameras that neither
+// The old level's drawn entities: meshes, sprites, cameras and UI nodes that neither
 // carry KeepAcrossLevels nor hang below an entity that does.
 size_t despawn_old_level(World& world) {
     std::set<Entity> candidates;
     for (Entity e : world.entities_with<MeshDraw>(Without<KeepAcrossLevels>{})) candidates.insert(e);
     for (Entity e : world.entities_with<Sprite>(Without<KeepAcrossLevels>{})) candidates.insert(e);
     for (Entity e : world.entities_with<Camera>(Without<KeepAcrossLevels>{})) candidates.insert(e);
+    for (Entity e : world.entities_with<Node>(Without<KeepAcrossLevels>{})) candidates.insert(e);
     size_t count = 0;
     for (Entity e : candidates) {
         if (!world.alive(e)) continue;  // went with a despawned ancestor

@@ -9,9 +9,14 @@
 #include "qz-engine/src/crash_log.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/frame_pace.hpp"
+#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/timed_screenshot.hpp"
 
 namespace qz::engine {
 
@@ -84,16 +89,22 @@ System fps_report_system() {
 
 void add_program_plugins(App& app, StartUpLoad& load, bool kep2) {
     auto named = [&](const char* name) { app.add_plugin<NamedPlugin>(name); };
-    named("DisplayPlugin");
+    app.add_plugin<DisplayPlugin>();
     app.add_plugin<DeterminismPlugin>();
     app.add_plugin<FramePacePlugin>();
     // Our renderer has no clustered light assignment to switch off.
     named("NoClustersPlugin");
-    named("GraphicsPlugin");
+    app.add_plugin<GraphicsPlugin>();
     named("DrawStatsPlugin");
-    named("RenderSettingsPlugin");
-    for (const char* n : {"MaterialPlugin<TfragMaterial>", "FlyCamPlugin", "GameCameraPlugin"}) named(n);
-    for (const char* n : {"OcclusionPlugin", "TfragLodPlugin", "MobyRenderPlugin", "MobySpawnPlugin",
+    app.add_plugin<RenderSettingsPlugin>();
+    named("MaterialPlugin<TfragMaterial>");
+    app.add_plugin<FlyCamPlugin>();
+    app.add_plugin<GameCameraPlugin>(load.fog);
+    named("OcclusionPlugin");
+    // The tfrag level-of-detail plug-in owns the no-vsync switch.
+    named("TfragLodPlugin");
+    app.add_system(schedule::Startup, make_system("novsync_system", novsync_system));
+    for (const char* n : {"MobyRenderPlugin", "MobySpawnPlugin",
                           "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin", "FrameLogPlugin"})
         named(n);
     insert_spawn_record(app, load);
@@ -108,11 +119,13 @@ void add_program_plugins(App& app, StartUpLoad& load, bool kep2) {
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
     for (const char* n : {"TravelPlugin", "FlightRenderPlugin", "TitleWorldPlugin"}) named(n);
+    app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));
     app.add_system(schedule::Update, fps_report_system());
     if (kep2) {
         if (kep2_front_end_wanted()) named("FrontEndPlugin");
         named("Kep2PlayPlugin");
     }
+    add_timed_screenshot_and_diagnostics(app);
 }
 
 int quelm_main(int argc, char** argv) {

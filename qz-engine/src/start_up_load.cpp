@@ -35,6 +35,7 @@ Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2)
                                                                  data_dir.string()))};
     out.loaded = std::move(loaded).value();
     out.background = out.loaded->data.background;
+    out.fog = out.loaded->data.fog;
     std::fputs(load_report(out.loaded->data, out.level, data_dir).c_str(), stdout);
     std::fflush(stdout);
     set_level_text_slots(text_slots_with_messages(out.loaded->data.gameplay));

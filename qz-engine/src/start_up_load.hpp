@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/src/app.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/error.hpp"
@@ -18,6 +19,7 @@ namespace qz::engine {
 struct StartUpLoad {
     uint32_t level = 0;
     std::array<uint8_t, 3> background{};  // the level's GS clear colour
+    LevelFog fog;                          // the level's fog, for the game camera
     std::optional<StartState> start_state;
     std::optional<LoadedLevel> loaded;     // moved into the world by the assembly
 };

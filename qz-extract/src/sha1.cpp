@@ -25,25 +25,58 @@ inline uint32_t be32(const uint8_t* p) {
 
 }  // namespace
 
+namespace {
+
+// One round: the schedule word w, the round function f, the constant k; the
+// five working words rotate by renaming, so no value is moved.
+#define QZ_SHA1_ROUND(a, b, c, d, e, f, k, w)      \
+    do {                                           \
+        e += rol(a, 5) + (f) + (k) + (w);          \
+        b = rol(b, 30);                            \
+    } while (0)
+#define QZ_F1(b, c, d) (d ^ (b & (c ^ d)))
+#define QZ_F2(b, c, d) (b ^ c ^ d)
+#define QZ_F3(b, c, d) ((b & c) | (d & (b | c)))
+
+// The schedule in a ring of sixteen words.
+#define QZ_W(i) (w[(i) & 15] = rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+
+#define QZ_FIVE(i, F, k, W)                        \
+    QZ_SHA1_ROUND(a, b, c, d, e, F(b, c, d), k, W(i));     \
+    QZ_SHA1_ROUND(e, a, b, c, d, F(a, b, c), k, W(i + 1)); \
+    QZ_SHA1_ROUND(d, e, a, b, c, F(e, a, b), k, W(i + 2)); \
+    QZ_SHA1_ROUND(c, d, e, a, b, F(d, e, a), k, W(i + 3)); \
+    QZ_SHA1_ROUND(b, c, d, e, a, F(c, d, e), k, W(i + 4))
+
+#define QZ_W0(i) (w[i])
+
+}  // namespace
+
 void sha1_blocks_portable(uint32_t st[5], const uint8_t* p, size_t count) {
     for (; count; --count, p += 64) {
-        uint32_t w[80];
+        uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = be32(p + 4 * i);
-        for (int i = 16; i < 80; ++i) w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
         uint32_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4];
-        // Four loops of twenty rounds, so that no round tests its index.
-        auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
-            const uint32_t t = rol(a, 5) + f + e + k + wi;
-            e = d;
-            d = c;
-            c = rol(b, 30);
-            b = a;
-            a = t;
-        };
-        for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999u, w[i]);
-        for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
-        for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[i]);
-        for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
+        QZ_FIVE(0, QZ_F1, 0x5A827999u, QZ_W0);
+        QZ_FIVE(5, QZ_F1, 0x5A827999u, QZ_W0);
+        QZ_FIVE(10, QZ_F1, 0x5A827999u, QZ_W0);
+        QZ_SHA1_ROUND(a, b, c, d, e, QZ_F1(b, c, d), 0x5A827999u, w[15]);
+        QZ_SHA1_ROUND(e, a, b, c, d, QZ_F1(a, b, c), 0x5A827999u, QZ_W(16));
+        QZ_SHA1_ROUND(d, e, a, b, c, QZ_F1(e, a, b), 0x5A827999u, QZ_W(17));
+        QZ_SHA1_ROUND(c, d, e, a, b, QZ_F1(d, e, a), 0x5A827999u, QZ_W(18));
+        QZ_SHA1_ROUND(b, c, d, e, a, QZ_F1(c, d, e), 0x5A827999u, QZ_W(19));
+        QZ_FIVE(20, QZ_F2, 0x6ED9EBA1u, QZ_W);
+        QZ_FIVE(25, QZ_F2, 0x6ED9EBA1u, QZ_W);
+        QZ_FIVE(30, QZ_F2, 0x6ED9EBA1u, QZ_W);
+        QZ_FIVE(35, QZ_F2, 0x6ED9EBA1u, QZ_W);
+        QZ_FIVE(40, QZ_F3, 0x8F1BBCDCu, QZ_W);
+        QZ_FIVE(45, QZ_F3, 0x8F1BBCDCu, QZ_W);
+        QZ_FIVE(50, QZ_F3, 0x8F1BBCDCu, QZ_W);
+        QZ_FIVE(55, QZ_F3, 0x8F1BBCDCu, QZ_W);
+        QZ_FIVE(60, QZ_F2, 0xCA62C1D6u, QZ_W);
+        QZ_FIVE(65, QZ_F2, 0xCA62C1D6u, QZ_W);
+        QZ_FIVE(70, QZ_F2, 0xCA62C1D6u, QZ_W);
+        QZ_FIVE(75, QZ_F2, 0xCA62C1D6u, QZ_W);
         st[0] += a;
         st[1] += b;
         st[2] += c;
@@ -51,6 +84,14 @@ void sha1_blocks_portable(uint32_t st[5], const uint8_t* p, size_t count) {
         st[4] += e;
     }
 }
+
+#undef QZ_W0
+#undef QZ_FIVE
+#undef QZ_W
+#undef QZ_F3
+#undef QZ_F2
+#undef QZ_F1
+#undef QZ_SHA1_ROUND
 
 #ifdef QZ_SHA_X86
 namespace {

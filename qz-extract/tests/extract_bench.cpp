@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <random>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "qz-extract/src/commands.hpp"
 #include "qz-extract/src/sha1.hpp"
+#include "qz-extract/src/workers.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/test_db.hpp"
 
@@ -47,6 +51,25 @@ void BM_Sha1Portable(benchmark::State& s) { sha1_blocks(s, &sha1_blocks_portable
 void BM_Sha1Accelerated(benchmark::State& s) { sha1_blocks(s, sha1_blocks_accelerated()); }
 BENCHMARK(BM_Sha1Portable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1Accelerated)->Unit(benchmark::kMillisecond);
+
+// Hashing a file from the page cache, as each verify worker does.
+void BM_Sha1FileRange(benchmark::State& state) {
+    const fs::path dir = fs::path(QZ_BINARY_DIR) / "bench-tmp" / "sha1-file-range";
+    fs::create_directories(dir);
+    const fs::path file = dir / "data.bin";
+    const auto data = random_bytes(size_t{256} << 20);
+    testing::write_file(file, std::string(data.begin(), data.end()));
+    std::vector<uint8_t> buffer(4194304);
+    for (auto _ : state) {
+        PoolState st;
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        benchmark::DoNotOptimize(sha1_file_range(fd, data.size(), buffer, st));
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_Sha1FileRange)->Unit(benchmark::kMillisecond);
 
 double seconds_of(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();

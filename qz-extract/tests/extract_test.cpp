@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,14 +339,9 @@ TEST(Extract, RunKilledMidCopyLeavesNoFinishedLookingFile) {
 
 TEST(Extract, NearlyFullDiskIsRefusedBeforeAnythingIsWritten) {
     Kep1Fixture f("extract-full-disk");
-    const fs::path mnt = f.dir / "small-volume";
-    fs::create_directories(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=8m") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
-    } unmount{mnt};
+    const SmallVolume volume(f.dir / "small-volume", "8m");
+    if (!volume.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here: " << volume.error;
+    const fs::path mnt = volume.dir;
     const fs::path out = mnt / "data";
     struct statvfs st {};
     ASSERT_EQ(::statvfs(mnt.c_str(), &st), 0);
@@ -523,14 +517,6 @@ TEST(Program, JsonLinesOfWholeRuns) {
     EXPECT_EQ(lines[lines.size() - 2], R"({"type":"info","message":"toc.bin: missing"})");
     EXPECT_EQ(e.err->size(), 0u);
 }
-
-}  // namespace
-}  // namespace qz::extract
-
-namespace qz::extract {
-namespace {
-
-using namespace testing;
 
 // The game program takes the folder that the tool wrote.
 TEST(Program, GameAcceptsTheExtractedFolder) {

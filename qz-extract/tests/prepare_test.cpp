@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
 #include <fmt/format.h>
@@ -154,14 +153,9 @@ TEST(Prepare, NoLevelsAndDamagedSources) {
 
 TEST(Prepare, NotEnoughFreeSpace) {
     const fs::path base = fresh_dir("prepare-full-disk");
-    const fs::path mnt = base / "small-volume";
-    fs::create_directories(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
-    } unmount{mnt};
+    const SmallVolume volume(base / "small-volume", "4m");
+    if (!volume.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here: " << volume.error;
+    const fs::path mnt = volume.dir;
     const std::string core = packed(20000, 4);
     write_file(mnt / "toc.bin", "toc");
     write_file(mnt / "levels/00/core_data.bin", core);

@@ -205,14 +205,6 @@ TEST(Toc, SecondGamePlanAndUnsafeNames) {
     }
 }
 
-}  // namespace
-}  // namespace qz::extract
-
-namespace qz::extract {
-namespace {
-
-using namespace testing;
-
 TEST(Toc, ImagesMadeForRefusal) {
     // Two names that differ only in case on the second game's disc.
     const fs::path dir = fresh_dir("toc-case-twins");

@@ -40,6 +40,24 @@ Ps2Mat4 joint_world_matrix(const JointChannel& ch, const Ps2Mat4& p, bool scaled
     return w;
 }
 
+void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float w0, Ps2Float t, bool lanes,
+                            std::span<JointChannel> channels) {
+    if (simd_pose_quaternions(from, to, w0, t, lanes, channels)) return;
+    for (size_t j = 0; j < channels.size(); ++j) {
+        const Ps2Vec qa = frame_quaternion(from, j);
+        if (!to) {
+            channels[j][0] = qa;
+            continue;
+        }
+        const Ps2Vec qb = frame_quaternion(*to, j);
+        if (lanes) {
+            for (int i = 0; i < 4; ++i) channels[j][0][i] = blend_keyframe_channel(qa, w0, qb, t, i);
+        } else {
+            channels[j][0] = quat_nlerp_ps2(qa, qb, w0, t);
+        }
+    }
+}
+
 namespace {
 
 // The joints named by the post-scale records of the two frames, merged the
@@ -157,21 +175,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     const bool consecutive =
         state.current_sequence == state.target_sequence && state.current_frame + 1 == state.next_frame;
     const std::span<JointChannel> live(ch, n);
-    if (!simd_pose_quaternions(from, to, w0, t, consecutive, live)) {
-        for (uint32_t j = 0; j < n; ++j) {
-            const Ps2Vec qa = frame_quaternion(from, j);
-            if (!to) {
-                ch[j][0] = qa;
-                continue;
-            }
-            const Ps2Vec qb = frame_quaternion(*to, j);
-            if (consecutive) {
-                for (int i = 0; i < 4; ++i) ch[j][0][i] = blend_keyframe_channel(qa, w0, qb, t, i);
-            } else {
-                ch[j][0] = quat_nlerp_ps2(qa, qb, w0, t);
-            }
-        }
-    }
+    blend_pose_quaternions(from, to, w0, t, consecutive, live);
 
     apply_anim_layers(cls, layers, live, n);
     apply_joint_manipulators(manipulators, live, n, n, false);

@@ -32,6 +32,11 @@ struct PoseFrames {
 };
 PoseFrames find_pose_frames(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot);
 
+// Row 0 of each channel: record j of `from` alone, or blended toward record
+// j of `to` (the plain lane blend when `lanes`, else the normalised one).
+void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float w0, Ps2Float t, bool lanes,
+                            std::span<JointChannel> channels);
+
 // The local transform of a channel (rotation rows scaled by row 1 when
 // `scaled`) chained onto its parent P: the world matrix of the joint.
 Ps2Mat4 joint_world_matrix(const JointChannel& channel, const Ps2Mat4& parent, bool scaled);

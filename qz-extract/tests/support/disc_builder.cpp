@@ -1,6 +1,10 @@
 #include "qz-extract/tests/support/disc_builder.hpp"
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -242,6 +246,16 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
         }
     }
     return image;
+}
+
+SmallVolume::SmallVolume(fs::path at, const std::string& size) : dir(std::move(at)) {
+    fs::create_directories(dir);
+    mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    if (!mounted) error = std::strerror(errno);
+}
+
+SmallVolume::~SmallVolume() {
+    if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
 }
 
 fs::path make_kep2_disc(const fs::path& dir, const std::string& serial) {

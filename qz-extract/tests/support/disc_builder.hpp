@@ -62,6 +62,17 @@ struct Kep1Disc {
 // The image; the positions used are fixed (see the builder).
 fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d);
 
+// A small tmpfs mounted at `dir` for the life of the value (the tests run as
+// root in CI); `error` says why when it could not be mounted.
+struct SmallVolume {
+    fs::path dir;
+    bool mounted = false;
+    std::string error;
+    SmallVolume(fs::path at, const std::string& size);
+    SmallVolume(const SmallVolume&) = delete;
+    ~SmallVolume();
+};
+
 // The second game's disc: its own files, with the G/DUMMY placeholder.
 fs::path make_kep2_disc(const fs::path& dir, const std::string& serial = "SCUS_020.02");
 

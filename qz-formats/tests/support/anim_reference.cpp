@@ -396,4 +396,85 @@ std::vector<Ps2Mat4> reference_pose(const MobyBindPose& cls, const MobyAnimState
     return out;
 }
 
+namespace {
+
+F word_at(const std::array<uint8_t, 28>& h, int at) {
+    return F{static_cast<uint32_t>(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | h[at + 3] << 24)};
+}
+
+// The step of frame n of the sequence, or the sequence step when it is set.
+bool step_for(const MobySequence& seq, int n, F& out) {
+    F m = word_at(seq.header, 24);
+    if (m.bits != 0) {
+        out = m;
+        return true;
+    }
+    if (n < 0 || n >= static_cast<int>(seq.frames.size())) return false;
+    const auto& h = seq.frames[n].header;
+    out = F{static_cast<uint32_t>(h[0] | h[1] << 8 | h[2] << 16 | h[3] << 24)};
+    return true;
+}
+
+}  // namespace
+
+bool reference_advance(MobyAnimState& s, const MobyBindPose& cls) {
+    s.advance_flags = 0;
+    if (s.step.bits == 0) return false;
+    F p;
+    if (s.current_sequence != s.target_sequence) {
+        p = add(s.phase, s.step);
+    } else {
+        F ph = ((s.phase.bits >> 23) & 0xff) == 0 ? kZero : s.phase;
+        p = add(ph, mul(s.speed, s.step));
+    }
+    if (s.speed.bits == 0) return false;
+    const bool negative = (p.bits >> 31) != 0;
+    if (!negative && p.bits < 0x3f7f0000) {
+        s.phase = p;
+        return true;
+    }
+    if (s.target_sequence >= cls.sequences.size() || !cls.sequences[s.target_sequence]) return false;
+    const MobySequence& seq = *cls.sequences[s.target_sequence];
+    const int frames = seq.header[16];
+    const F minus_one{0xbf800000};
+    if (!negative) {
+        if (p.bits - 0x3f7f0000u < 98305) p = kOne;
+        F r = add(p, minus_one);
+        if (s.current_sequence != s.target_sequence) {
+            s.trigger_count = seq.header[18];
+            s.current_sequence = s.target_sequence;
+        }
+        for (int crossings = 0;; ++crossings) {
+            F q = ps2_div(r, s.step);
+            int n = s.next_frame;
+            F ns;
+            if (!step_for(seq, n, ns)) return false;
+            s.phase = mul(ns, q);
+            s.current_frame = static_cast<uint8_t>(n);
+            s.next_frame = n + 1 >= frames ? 0 : static_cast<uint8_t>(n + 1);
+            s.step = ns;
+            s.advance_flags |= 1;
+            if (n + 1 >= frames) s.advance_flags |= 2;
+            if (static_cast<int32_t>(s.phase.bits) < 0x3f800001 || crossings + 1 >= 65536) return true;
+            r = add(s.phase, minus_one);
+        }
+    }
+    int c = s.current_frame;
+    for (int crossings = 0;; ++crossings) {
+        F q = ps2_div(p, s.step);
+        int prev = (c == 0 ? frames : c) - 1;
+        F ns;
+        if (prev < 0 || !step_for(seq, prev, ns)) return false;
+        s.current_frame = static_cast<uint8_t>(prev);
+        s.next_frame = static_cast<uint8_t>(c);
+        s.advance_flags |= 1;
+        if (c == 0) s.advance_flags |= 2;
+        s.step = ns;
+        s.phase = add(mul(ns, q), kOne);
+        p = s.phase;
+        if (!(p.bits >> 31) || crossings + 1 >= 65536) return true;
+        c = prev;
+    }
+}
+
 }  // namespace qz::formats::test

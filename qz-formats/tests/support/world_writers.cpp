@@ -1,6 +1,9 @@
 #include "qz-formats/tests/support/world_writers.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "qz-formats/tests/support/program_writers.hpp"
 
 namespace qz::formats::world_test {
 
@@ -21,9 +24,6 @@ std::vector<uint8_t> counted_section(uint32_t count, std::span<const uint8_t> re
     return w.bytes;
 }
 
-}  // namespace qz::formats::world_test
-
-namespace qz::formats::world_test {
 
 BuiltTiePacket build_tie_packet(const TiePacketSpec& spec) {
     const size_t dinky = spec.dinky_single + spec.dinky_double;
@@ -178,9 +178,6 @@ std::vector<uint8_t> tie_instance_record(int32_t o_class, const std::array<float
     return w.bytes;
 }
 
-}  // namespace qz::formats::world_test
-
-namespace qz::formats::world_test {
 
 void vif_unpack_at(ByteWriter& w, uint8_t format, uint8_t num, uint16_t imm, std::span<const uint8_t> data) {
     w.u32((uint32_t{0x60u | format} << 24) | (uint32_t{num} << 16) | imm);
@@ -262,9 +259,6 @@ std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments) 
     return w.bytes;
 }
 
-}  // namespace qz::formats::world_test
-
-namespace qz::formats::world_test {
 
 ShrubInput shrub_input(const std::vector<ShrubPrimSpec>& prims) {
     using Q = std::array<uint32_t, 4>;
@@ -368,9 +362,6 @@ std::vector<uint8_t> shrub_instance_record(int32_t o_class, const std::array<flo
     return w.bytes;
 }
 
-}  // namespace qz::formats::world_test
-
-namespace qz::formats::world_test {
 
 std::vector<uint8_t> build_sky(const SkySpec& spec) {
     ByteWriter w;
@@ -434,9 +425,6 @@ std::vector<uint8_t> build_sky(const SkySpec& spec) {
     return w.bytes;
 }
 
-}  // namespace qz::formats::world_test
-
-namespace qz::formats::world_test {
 
 std::vector<uint8_t> damaged(std::vector<uint8_t> valid, const uint8_t* data, size_t size) {
     if (valid.empty()) return valid;
@@ -445,6 +433,38 @@ std::vector<uint8_t> damaged(std::vector<uint8_t> valid, const uint8_t* data, si
         valid[at] = data[k + 2];
     }
     return valid;
+}
+
+
+ConsoleMemory& ConsoleMemory::section(uint32_t base, size_t size, uint8_t fill) {
+    sections_.push_back({base, std::vector<uint8_t>(size, fill)});
+    return *this;
+}
+
+uint8_t* ConsoleMemory::at(uint32_t address, size_t n) {
+    for (Section& s : sections_)
+        if (address >= s.base && uint64_t{address} - s.base + n <= s.data.size()) return s.data.data() + (address - s.base);
+    throw std::out_of_range("fixture writes outside its console memory");
+}
+
+void ConsoleMemory::put_u32(uint32_t address, uint32_t v) {
+    uint8_t* p = at(address, 4);
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+void ConsoleMemory::put_u16(uint32_t address, uint16_t v) {
+    uint8_t* p = at(address, 2);
+    p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8);
+}
+void ConsoleMemory::put_f32(uint32_t address, float v) { put_u32(address, std::bit_cast<uint32_t>(v)); }
+void ConsoleMemory::put_bytes(uint32_t address, std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return;
+    std::copy(bytes.begin(), bytes.end(), at(address, bytes.size()));
+}
+
+std::vector<uint8_t> ConsoleMemory::overlay() const {
+    std::vector<testing::OverlaySectionSpec> specs;
+    for (const Section& s : sections_) specs.push_back({s.base, s.data, 1});
+    return testing::overlay_file(specs);
 }
 
 }  // namespace qz::formats::world_test

@@ -173,6 +173,29 @@ struct SkySpec {
 // its cluster headers and the clusters' arrays (vertices, entries, faces).
 std::vector<uint8_t> build_sky(const SkySpec& spec);
 
+// ---- Console memory for the overlay readers --------------------------------------
+
+// Sections of console memory filled by address, written out as a level overlay.
+class ConsoleMemory {
+public:
+    // A section of `size` bytes of `fill` at console address `base`, in file
+    // order; writes go to the first section that holds them.
+    ConsoleMemory& section(uint32_t base, size_t size, uint8_t fill = 0);
+    void put_u32(uint32_t address, uint32_t v);
+    void put_u16(uint32_t address, uint16_t v);
+    void put_f32(uint32_t address, float v);
+    void put_bytes(uint32_t address, std::span<const uint8_t> bytes);
+    std::vector<uint8_t> overlay() const;
+
+private:
+    uint8_t* at(uint32_t address, size_t n);
+    struct Section {
+        uint32_t base;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Section> sections_;
+};
+
 // ---- Fuzzing ------------------------------------------------------------------------
 
 // Damages a valid fixture with the fuzzer's bytes: each 3-byte group writes

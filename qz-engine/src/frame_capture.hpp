@@ -1,0 +1,77 @@
+// Unattended captures on top of the frame-exact mode: one picture of a given
+// frame (QZ_SCREENSHOT_FRAME with QZ_SCREENSHOT) or a numbered series of a
+// range of frames (QZ_DUMP_FRAMES), taken from the game frame or the window,
+// written as PNG files, with an exit status that tells the calling script
+// what happened:
+//   0 the wanted frame was saved (or every dump frame was saved)
+//   1 converting a capture or writing a PNG failed
+//   2 the program was ending before the frame capture was saved
+//   3 a picture was saved, but of a later frame than the wanted one
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/src/app.hpp"
+#include "platform/src/render_target.hpp"
+
+namespace qz::engine {
+
+// Pipelines known to the renderer and those still being built, as the
+// renderer last reported them.
+struct PipelineProgress {
+    struct Counts {
+        std::atomic<uint64_t> known{0};
+        std::atomic<uint64_t> compiling{0};
+    };
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+};
+
+struct FrameDump {
+    std::filesystem::path folder;
+    uint64_t first = 1;
+    uint64_t last = 1;
+    platform::RenderTarget target;
+    std::shared_ptr<std::atomic<uint64_t>> saved = std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<std::atomic<uint64_t>> failed = std::make_shared<std::atomic<uint64_t>>(0);
+};
+
+struct ScreenshotRequest {
+    std::filesystem::path path;
+    platform::RenderTarget target;
+    std::shared_ptr<std::atomic<bool>> retry = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> saved = std::make_shared<std::atomic<bool>>(false);
+    uint64_t wanted_frame = 1;
+};
+
+// The captured picture as 8-bit RGB, or why there is none.
+Res<std::vector<uint8_t>> capture_rgb(const Res<platform::Picture>& picture);
+
+// "frame_00042.png"
+std::string dump_file_name(uint64_t frame);
+
+// Flushes the standard streams and ends the process with `status`.
+[[noreturn]] void end_process_now(int status);
+
+// What a frame capture ends with once its picture arrived; 0 also means
+// "end the run normally", and nothing means "retry a later frame".
+struct ScreenshotOutcome {
+    bool retry = false;
+    int status = 0;
+};
+ScreenshotOutcome save_frame_screenshot(const Res<platform::Picture>& picture, const std::filesystem::path& path,
+                                        uint64_t captured_frame, uint64_t wanted_frame, bool give_up);
+
+// Installs the captures the switches ask for (nothing when none is set);
+// called at the end of the frame-exact mode's plug-in build.
+void install_frame_captures(platform::App& app);
+
+void frame_dump_system(platform::World& world);
+platform::System screenshot_frame_system();
+platform::System capture_exit_guard_system();
+void pipeline_progress_system(platform::World& world);
+
+}  // namespace qz::engine

@@ -1,0 +1,120 @@
+#include "qz-engine/src/timed_screenshot.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "platform/src/png_file.hpp"
+#include "platform/src/renderer.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/frame_capture.hpp"
+#include "qz-formats/src/text_format.hpp"
+
+namespace qz::engine {
+
+using namespace qz::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A decimal float with an optional sign and exponent, or inf / nan.
+std::optional<float> parse_f32(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
+    float v = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ptr != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) v = std::numeric_limits<float>::infinity();
+    else if (ec != std::errc()) return std::nullopt;
+    return negative ? -v : v;
+}
+
+constexpr std::chrono::nanoseconds kDefaultDelay = std::chrono::seconds(3);
+
+}  // namespace
+
+std::chrono::nanoseconds screenshot_delay_from(std::optional<std::string_view> value) {
+    if (!value) return kDefaultDelay;
+    const auto secs = parse_f32(*value);
+    if (!secs) return kDefaultDelay;
+    // Whole nanoseconds fit an i64 up to about 292 years.
+    if (!(*secs >= 0.0f) || !std::isfinite(*secs) || double(*secs) > 9.0e9) {
+        std::fputs(fmt::format("QZ_SCREENSHOT_DELAY {} is not a usable delay; using 3 seconds\n", debug_str(*value))
+                       .c_str(),
+                   stderr);
+        return kDefaultDelay;
+    }
+    return std::chrono::nanoseconds(int64_t(std::llround(double(*secs) * 1e9)));
+}
+
+System screenshot_plan_system() {
+    return make_system("screenshot_plan_system", [frames = uint32_t{0}, done = false](World& world) mutable {
+        ++frames;
+        const ScreenshotPlan* plan = world.resource<ScreenshotPlan>();
+        const GameFrame* frame = world.resource<GameFrame>();
+        const Time* time = world.resource<Time>();
+        if (done || !plan || !frame || !time || frames < plan->minimum_frames) return;
+        if (time->elapsed < plan->delay) return;
+        done = true;
+        const Entity e = world.commands().spawn();
+        world.commands().insert(
+            e, Screenshot{RenderTarget::to_image(frame->image, 1.0f), [path = plan->path](World& w, Res<Picture> p) {
+                              auto rgb = capture_rgb(p);
+                              bool ok = false;
+                              if (!rgb) {
+                                  std::fputs(fmt::format("cannot convert screenshot: {}\n", rgb.error().alternate())
+                                                 .c_str(),
+                                             stderr);
+                              } else if (auto written = write_png_rgb8(path, p.value().width, p.value().height,
+                                                                       rgb.value());
+                                         !written) {
+                                  std::fputs(fmt::format("cannot save screenshot to {}: {}\n", path.string(),
+                                                         written.error().alternate())
+                                                 .c_str(),
+                                             stderr);
+                              } else {
+                                  std::fputs(fmt::format("screenshot saved to {}\n", path.string()).c_str(), stdout);
+                                  ok = true;
+                              }
+                              // A screenshot that was asked for and not written fails the run.
+                              if (!ok) end_process_now(1);
+                              w.insert_resource(AppExit{0});
+                          }});
+    });
+}
+
+System render_view_count_system() {
+    return make_system("render_view_count_system", [runs = uint32_t{0}](World& world) mutable {
+        if (++runs % 300 != 0) return;
+        const RenderStats* stats = world.resource<RenderStats>();
+        std::fputs(fmt::format("render: {} views\n", stats ? stats->views : 0).c_str(), stdout);
+    });
+}
+
+void novsync_system(World& world) {
+    if (!env_counts_as("QZ_NOVSYNC", "1")) return;
+    if (PrimaryWindow* w = world.resource_mut<PrimaryWindow>()) w->vsync = false;
+}
+
+void add_timed_screenshot_and_diagnostics(App& app) {
+    if (env_counts_as("QZ_RENDER_DIAG", "1")) app.add_system(schedule::Render, render_view_count_system());
+    const char* path = std::getenv("QZ_SCREENSHOT");
+    if (!path || screenshot_frame_env()) return;
+    ScreenshotPlan plan;
+    plan.path = fs::path(path);
+    plan.delay = screenshot_delay_from(env_text("QZ_SCREENSHOT_DELAY"));
+    app.insert_resource(std::move(plan));
+    app.add_system(schedule::Update, screenshot_plan_system());
+}
+
+}  // namespace qz::engine
