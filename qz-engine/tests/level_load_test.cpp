@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -21,6 +22,25 @@ fs::path synthetic_folder(const std::string& name, const std::map<uint32_t, Synt
     const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / name;
     write_first_game_folder(root, levels);
     return root;
+}
+
+TEST(DataFiles, WholeFilesWithTheirPathInTheError) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "data-files";
+    fs::remove_all(root);
+    put_file(root / "levels/03/a.bin", {1, 2, 3});
+    auto under = read_data_file(root, root.string() + "/levels\\03\\a.bin");  // back slashes below the folder
+    ASSERT_TRUE(under.ok()) << under.error().debug();
+    EXPECT_EQ(*under, (std::vector<uint8_t>{1, 2, 3}));
+    auto level = read_level_file(root, 3, "a.bin");
+    ASSERT_TRUE(level.ok());
+    EXPECT_EQ(level->size(), 3u);
+    auto missing = read_level_file(root, 4, "a.bin");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().chain(),
+              (std::vector<std::string>{"reading " + (root / "levels/04/a.bin").string(), "No such file or directory"}));
+    auto folder = read_file_bytes(root / "levels");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error().chain().back(), "Is a directory");
 }
 
 TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
