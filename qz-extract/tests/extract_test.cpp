@@ -528,7 +528,7 @@ TEST(Program, GameAcceptsTheExtractedFolder) {
     ASSERT_TRUE(r.ok()) << r.error().message;
     const std::string cmd = "cd '" + dir.string() +
                             "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "
-                            "QZ_DATA_DIR= QZ_EXTRACTED= QZ_ISO= timeout 60 '" +
+                            "QZ_DATA_DIR= QZ_EXTRACTED= QZ_ISO= timeout 20 '" +
                             std::string(QZ_BINARY_DIR) + "/bin/quelm' --data-dir '" + out.string() +
                             "' >game.out 2>game.err";
     const int raw = std::system(cmd.c_str());

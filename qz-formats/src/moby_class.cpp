@@ -1,5 +1,6 @@
 #include "qz-formats/src/moby_class.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -85,6 +86,32 @@ FResult<std::vector<LevelMobyClass>> load_moby_class_blob(const CoreHeader& head
         auto cls = read_moby_class_header(header.second_game, block);
         if (!cls.ok()) return FormatError::msg(fmt::format("moby class {}: {}", entry.i32(4), cls.error().message()));
         out.push_back({std::move(cls).value(), entry, entry.i32(4)});
+    }
+    return out;
+}
+
+FResult<std::vector<GadgetClass>> load_gadget_classes(const CoreHeader& header, Bytes data) {
+    std::vector<GadgetClass> out;
+    for (const Record16& g : header.gadgets) {
+        const int32_t id = g.i32(4), offset = g.i32(0), size = g.i32(8);
+        if (offset < 1 || size < 16) return FormatError::msg(fmt::format("gadget {}: bad table entry", id));
+        QZ_TRY(Bytes stream, sub_slice(data, static_cast<uint64_t>(offset), static_cast<uint64_t>(size), "gadget stream"));
+        if (!(stream[0] == 'W' && stream[1] == 'A' && stream[2] == 'D') ||
+            *read_u32_at(stream, 3) != static_cast<uint32_t>(size))
+            return FormatError::msg(fmt::format("gadget {}: not a WAD stream of the table's size", id));
+        const auto entry = std::find_if(header.moby_classes.begin(), header.moby_classes.end(),
+                                        [id](const Record32& e) { return e.i32(4) == id; });
+        if (entry == header.moby_classes.end())
+            return FormatError::msg(fmt::format("gadget {}: no moby class table entry", id));
+        GadgetClass gc;
+        QZ_TRY(gc.bytes, wad_decompress(stream));
+        auto cls = read_moby_class_header(false, gc.bytes);
+        if (!cls.ok()) return FormatError::msg(fmt::format("gadget {}: {}", id, cls.error().message()));
+        gc.cls = std::move(cls).value();
+        gc.gadget_entry = g;
+        gc.class_entry = *entry;
+        gc.class_id = id;
+        out.push_back(std::move(gc));
     }
     return out;
 }

@@ -45,6 +45,18 @@ FResult<MobyClass> parse_moby_class(Bytes data);
 // block with the core's layout flag.
 FResult<std::vector<LevelMobyClass>> load_moby_class_blob(const CoreHeader& header, Bytes core);
 
+// A hero gadget's class, unpacked from its WAD stream.
+struct GadgetClass {
+    std::vector<uint8_t> bytes;  // the unpacked class block
+    MobyClass cls;
+    Record16 gadget_entry;  // +0 stream offset, +4 class id, +8 stream size
+    Record32 class_entry;   // the moby class table entry of the same class id
+    int32_t class_id = 0;
+};
+
+// Each entry of the core's gadget table, its stream taken from `data`.
+FResult<std::vector<GadgetClass>> load_gadget_classes(const CoreHeader& header, Bytes data);
+
 // The class block of a table entry (offset at 0, class id at 4), or the
 // walk's error. Shared by the collision and shadow walks.
 FResult<Bytes> moby_class_block(std::span<const CoreBlock> blocks, const Record32& entry, Bytes core);

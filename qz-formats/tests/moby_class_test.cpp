@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::formats {
 namespace {
@@ -277,6 +278,67 @@ TEST(MobyClass, CoreClassTable) {
     ASSERT_EQ(r2->size(), 1u);
     EXPECT_EQ((*r2)[0].class_id, 3);
     EXPECT_EQ((*r2)[0].cls.packets0.size(), 2u);
+}
+
+TEST(MobyClass, GadgetStreams) {
+    const auto plain = test::encode_class(full_class());
+    const std::vector<uint8_t> stream = wad_pack(plain);
+    ByteWriter data;
+    data.zeros(32).raw(stream);
+    const uint32_t size = static_cast<uint32_t>(stream.size());
+    auto gadget = [](int32_t offset, int32_t id, int32_t size) {
+        Record16 e;
+        ByteWriter w;
+        w.i32(offset).i32(id).i32(size).u32(0);
+        std::copy(w.bytes.begin(), w.bytes.end(), e.bytes.begin());
+        return e;
+    };
+    auto class_entry = [](int32_t id) {
+        Record32 e;
+        e.bytes[4] = static_cast<uint8_t>(id);
+        e.bytes[8] = 0x77;
+        return e;
+    };
+    CoreHeader h;
+    h.moby_classes = {class_entry(3), class_entry(7), class_entry(7)};
+    h.gadgets = {gadget(32, 7, static_cast<int32_t>(size))};
+    auto r = load_gadget_classes(h, data.bytes);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0].class_id, 7);
+    EXPECT_EQ((*r)[0].bytes, plain);
+    EXPECT_EQ((*r)[0].cls.packets0.size(), 2u);
+    EXPECT_EQ((*r)[0].class_entry.bytes[8], 0x77);
+
+    std::vector<uint8_t> broken_class = plain;
+    broken_class.resize(71);
+    ByteWriter broken;
+    broken.zeros(32).raw(wad_pack(broken_class));
+    struct Case {
+        const char* what;
+        Record16 entry;
+        Bytes data;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"offset 0", gadget(0, 7, static_cast<int32_t>(size)), data.bytes, "gadget 7: bad table entry"},
+        {"size 15", gadget(32, 7, 15), data.bytes, "gadget 7: bad table entry"},
+        {"past the data", gadget(32, 7, static_cast<int32_t>(size) + 1), data.bytes,
+         FormatError::range("gadget stream", 32, size + 1, data.size()).message()},
+        {"size one short", gadget(32, 7, static_cast<int32_t>(size) - 1), data.bytes,
+         "gadget 7: not a WAD stream of the table's size"},
+        {"not a WAD stream", gadget(16, 7, 16), data.bytes, "gadget 7: not a WAD stream of the table's size"},
+        {"no class table entry", gadget(32, 9, static_cast<int32_t>(size)), data.bytes,
+         "gadget 9: no moby class table entry"},
+        {"a class too short", gadget(32, 3, static_cast<int32_t>(broken.size() - 32)), broken.bytes,
+         "gadget 3: read out of bounds for moby class header at 0x0 (+0x48) in a 0x47-byte buffer"},
+    };
+    for (const auto& c : cases) {
+        h.gadgets = {c.entry};
+        auto e = load_gadget_classes(h, c.data);
+        ASSERT_FALSE(e.ok()) << c.what;
+        EXPECT_EQ(e.error().message(), c.error) << c.what;
+    }
 }
 
 TEST(MobyClass, StandAloneMesh) {

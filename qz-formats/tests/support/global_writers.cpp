@@ -299,4 +299,132 @@ std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const in
     return w.bytes;
 }
 
+std::vector<uint8_t> hud_header_bytes(const HudSpec& spec) {
+    ByteWriter w;
+    w.pad_to(180);
+    w.put_u16(0, static_cast<uint16_t>(spec.icons.size()));
+    w.put_u16(2, static_cast<uint16_t>(spec.frames.size()));
+    for (size_t i = 0; i < 5; ++i) {
+        w.put_u32(20 + 4 * i, spec.palette_ends[i]);
+        w.put_u32(52 + 4 * i, spec.texture_ends[i]);
+        w.put_u32(84 + 4 * i, spec.bank_sizes[i]);
+    }
+    w.put_u32(4, static_cast<uint32_t>(w.size()));
+    for (const auto& icon : spec.icons) w.u16(icon[0]).u16(icon[1]).u16(icon[2]).u16(0);
+    w.put_u32(8, static_cast<uint32_t>(w.size()));
+    for (const auto& f : spec.frames) w.u16(f[0]).u16(f[1]);
+    w.put_u32(12, static_cast<uint32_t>(w.size()));
+    for (uint32_t p : spec.palettes) w.u32(p).u32(0);
+    w.put_u32(16, static_cast<uint32_t>(w.size()));
+    for (const auto& t : spec.textures) w.u32(t[0]).u16(0).u8(uint8_t(t[1])).u8(uint8_t(t[2]));
+    return w.bytes;
+}
+
+std::vector<uint8_t> gui_block_bytes(std::span<const GuiSpriteSpec> sprites) {
+    ByteWriter w;
+    w.u32(0x485F4542u).zeros(20).u32(static_cast<uint32_t>(sprites.size()));
+    w.zeros(8 * sprites.size());
+    for (size_t h = 0; h < sprites.size(); ++h) {
+        const auto& sp = sprites[h];
+        w.align(16);
+        const size_t at = w.size();
+        w.put_u32(28 + 8 * h, sp.key);
+        w.put_u32(32 + 8 * h, static_cast<uint32_t>(at));
+        const size_t vertex_count = sp.packed ? sp.packed_vertices.size() : sp.vertices.size();
+        w.u16(uint16_t(vertex_count)).u16(uint16_t(sp.quads.size())).u16(sp.joints).u16(sp.value6);
+        w.u16(uint16_t(sp.frames.size())).u16(uint16_t(24 * sp.joints)).f32(sp.scale);
+        w.zeros(20).u32(sp.packed ? 1 : 0).u32(sp.packed_value);  // table offsets patched below
+        w.put_u32(at + 16, static_cast<uint32_t>(w.size() - at));
+        if (sp.packed)
+            for (uint32_t v : sp.packed_vertices) w.u32(v);
+        else
+            for (const auto& v : sp.vertices)
+                for (uint16_t x : v) w.u16(x);
+        w.put_u32(at + 20, static_cast<uint32_t>(w.size() - at));
+        for (uint32_t q : sp.quads) w.u32(q);
+        w.put_u32(at + 32, static_cast<uint32_t>(w.size() - at));
+        for (const auto& frame : sp.frames)
+            for (const auto& joint : frame)
+                for (uint16_t x : joint) w.u16(x);
+    }
+    return w.bytes;
+}
+
+std::vector<uint8_t> transition_lump_bytes(const TransitionSpec& spec) {
+    ByteWriter w;
+    w.pad_to(104);
+    w.put_u32(40, static_cast<uint32_t>(spec.fx_entries.size()));
+    w.put_u32(44, 104);
+    for (const auto& e : spec.fx_entries) w.i32(e[0]).i32(e[1]).i32(e[2]).i32(e[3]);
+    w.pad_to(spec.base);
+    w.put_u32(4, spec.base);
+    auto here = [&] { return static_cast<uint32_t>(w.size() - spec.base); };
+    w.put_u32(56, here());
+    w.raw(spec.fx_data);
+    w.put_u32(72, here());
+    w.raw(spec.flight_sky);
+    w.put_u32(76, here());
+    const size_t table = w.size();
+    w.u32(static_cast<uint32_t>(spec.pictures.size())).zeros(4 * spec.pictures.size());
+    for (size_t i = 0; i < spec.pictures.size(); ++i) {
+        w.align(16);
+        w.put_u32(table + 4 + 4 * i, static_cast<uint32_t>(w.size() - table));
+        w.raw(spec.pictures[i]);
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        w.put_u32(80 + 4 * i, here());
+        w.raw(spec.variants[i]);
+    }
+    w.put_u32(100, here());
+    w.raw(spec.sound_bank);
+    return w.bytes;
+}
+
+std::vector<uint8_t> irx_lump_bytes(std::span<const std::vector<uint8_t>, 14> packed) {
+    ByteWriter w;
+    w.pad_to(112);
+    for (size_t i = 0; i < 14; ++i) {
+        w.align(16);
+        w.put_u32(8 * i, static_cast<uint32_t>(w.size()));
+        w.put_u32(8 * i + 4, static_cast<uint32_t>(packed[i].size()));
+        w.raw(packed[i]);
+    }
+    return w.bytes;
+}
+
+std::vector<uint8_t> title_world_lump_bytes(const TitleWorldSpec& spec) {
+    ByteWriter w;
+    w.pad_to(0x90);
+    w.put_u32(0x58, static_cast<uint32_t>(spec.fx_entries.size()));
+    w.put_u32(0x5C, static_cast<uint32_t>(w.size()));
+    for (const auto& e : spec.fx_entries) w.i32(e[0]).i32(e[1]).i32(e[2]).i32(e[3]);
+    w.align(16);
+    w.put_u32(0, static_cast<uint32_t>(w.size()));
+    w.raw(spec.gs_image).align(16);
+    const size_t base = w.size();
+    w.put_u32(4, static_cast<uint32_t>(base));
+    w.zeros(16);
+    w.put_u32(0x68, 16);
+    w.raw(spec.fx_data).align(16);
+    w.put_u32(0x7C, static_cast<uint32_t>(w.size() - base));
+    w.raw(spec.gameplay).align(16);
+    w.put_u32(0x80, static_cast<uint32_t>(w.size() - base));
+    w.raw(spec.scene_chunks);
+    w.put_u32(0x84, static_cast<uint32_t>(w.size() - base));
+    w.raw(spec.logo);
+    for (auto [at, v] : spec.words) w.put_u32(at, v);
+    return w.bytes;
+}
+
+std::vector<uint8_t> armour_textures_bytes(std::span<const std::vector<uint8_t>> pif2_images) {
+    ByteWriter w;
+    w.u32(static_cast<uint32_t>(pif2_images.size())).zeros(4 * pif2_images.size());
+    for (size_t i = 0; i < pif2_images.size(); ++i) {
+        w.align(16);
+        w.put_u32(4 + 4 * i, static_cast<uint32_t>(w.size()));
+        w.raw(pif2_images[i]);
+    }
+    return w.bytes;
+}
+
 }  // namespace qz::formats::testing

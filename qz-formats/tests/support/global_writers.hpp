@@ -134,4 +134,66 @@ std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> pac
 std::vector<uint8_t> level_header_with_scene(uint64_t number, std::span<const int32_t> ntsc,
                                              std::span<const int32_t> pal);
 
+// ---- HUD header, banks and GUI sprite blocks ----
+
+struct HudSpec {
+    std::vector<std::array<uint16_t, 3>> icons;  // id (0xFFFF ends), frame count, first frame
+    std::vector<std::array<uint16_t, 2>> frames;  // palette index, texture index
+    std::vector<uint32_t> palettes;               // offsets in their banks
+    std::vector<std::array<uint32_t, 3>> textures;  // offset, width exponent, height exponent
+    std::array<uint32_t, 5> palette_ends{};  // the last is the palette count
+    std::array<uint32_t, 5> texture_ends{};  // the last is the texture count
+    std::array<uint32_t, 5> bank_sizes{};
+};
+// The header file: the 180-byte header, then the four tables.
+std::vector<uint8_t> hud_header_bytes(const HudSpec& spec);
+
+struct GuiSpriteSpec {
+    uint32_t key = 0;
+    bool packed = false;
+    uint32_t packed_value = 0;                         // given to every packed vertex
+    std::vector<uint32_t> packed_vertices;             // 4-byte form
+    std::vector<std::array<uint16_t, 8>> vertices;     // 16-byte form: x y z g u v c(lo, hi)
+    std::vector<uint32_t> quads;
+    uint16_t joints = 0;
+    std::vector<std::vector<std::array<uint16_t, 12>>> frames;  // per frame, per joint: the 24 bytes
+    float scale = 1.0f;
+    uint16_t value6 = 0;
+};
+std::vector<uint8_t> gui_block_bytes(std::span<const GuiSpriteSpec> sprites);
+
+// ---- the planet transition lump and the IRX lump ----
+
+struct TransitionSpec {
+    uint32_t base = 1104;  // the data base; the header and the FX table come before it
+    std::vector<std::vector<uint8_t>> pictures;  // PIF2 images
+    std::vector<uint8_t> flight_sky;
+    std::array<std::vector<uint8_t>, 5> variants;
+    std::vector<uint8_t> sound_bank;
+    std::vector<std::array<int32_t, 4>> fx_entries;  // palette offset, pixel offset, width, height
+    std::vector<uint8_t> fx_data;                    // the FX texture data, at the base
+};
+// Unpacked; the data from the base: FX data, flight sky, picture table,
+// variants 0 to 4, sound bank.
+std::vector<uint8_t> transition_lump_bytes(const TransitionSpec& spec);
+// The 112-byte header of fourteen (offset, size) pairs, then the pictures.
+std::vector<uint8_t> irx_lump_bytes(std::span<const std::vector<uint8_t>, 14> packed);
+
+// ---- the title world lump and the armour archive ----
+
+struct TitleWorldSpec {
+    std::vector<uint8_t> gs_image;
+    std::vector<std::array<int32_t, 4>> fx_entries;  // palette offset, pixel offset, width, height
+    std::vector<uint8_t> fx_data;                    // the core's fx bank
+    std::vector<uint8_t> gameplay;
+    std::vector<uint8_t> scene_chunks;
+    std::vector<uint8_t> logo;  // follows the scene chunks: the chunk table's end is the logo's offset
+    std::vector<std::pair<size_t, uint32_t>> words;  // header words set by hand, last
+};
+// Unpacked: the 0x88-byte header, the FX table and the GS image before the
+// data base; the core data (fx data at 16, gameplay, scene chunks, logo) after it.
+std::vector<uint8_t> title_world_lump_bytes(const TitleWorldSpec& spec);
+// The texture span: a count, the offsets, then the PIF2 images.
+std::vector<uint8_t> armour_textures_bytes(std::span<const std::vector<uint8_t>> pif2_images);
+
 }  // namespace qz::formats::testing
