@@ -57,6 +57,14 @@ inline FResult<void> check_range(Bytes buf, uint64_t offset, uint64_t size, cons
     return {};
 }
 
+// Little-endian loads from memory already known to hold the bytes (a view
+// that a checked read returned, or a fixed-size record).
+inline uint16_t load_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t load_le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
 inline FResult<uint8_t> read_u8_at(Bytes buf, uint64_t offset) {
     if (!in_bounds(buf.size(), offset, 1)) return FormatError::range("u8", offset, 1, buf.size());
     return buf[offset];

@@ -6,19 +6,14 @@ namespace qz::formats {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-Ps2Float f32(const uint8_t* p) { return Ps2Float{le32(p)}; }
+Ps2Float f32(const uint8_t* p) { return Ps2Float{load_le32(p)}; }
 
 template <size_t N>
 FResult<std::vector<std::array<uint32_t, N>>> word_groups(const EeImage& image, uint32_t address, uint32_t count) {
     QZ_TRY(Bytes b, ee_slice(image, address, 4 * N * uint64_t{count}));
     std::vector<std::array<uint32_t, N>> out(count);
     for (uint32_t i = 0; i < count; ++i)
-        for (size_t k = 0; k < N; ++k) out[i][k] = le32(b.data() + 4 * (N * i + k));
+        for (size_t k = 0; k < N; ++k) out[i][k] = load_le32(b.data() + 4 * (N * i + k));
     return out;
 }
 
@@ -48,10 +43,10 @@ FResult<LiquidGrid> read_liquid_grid(const EeImage& image, uint32_t g) {
     grid.float_8 = f32(p + 8);
     grid.visibility = f32(p + 12);
     grid.cell_size = {f32(p + 16), f32(p + 20)};
-    grid.size = le32(p + 24);
+    grid.size = load_le32(p + 24);
     for (size_t k = 0; k < 4; ++k) grid.floats_32[k] = f32(p + 32 + 4 * k);
     for (size_t k = 0; k < 4; ++k) grid.bytes_48[k] = p[48 + k];
-    grid.half_60 = le16(p + 60);
+    grid.half_60 = load_le16(p + 60);
     grid.byte_62 = p[62];
     if (p[51] == 0 || p[62] == 0 || (grid.size & 0xffff) == 0 || (grid.size >> 16) == 0)
         return FormatError::msg(fmt::format("liquid grid {:#x}: empty animation or grid", g));
@@ -59,13 +54,13 @@ FResult<LiquidGrid> read_liquid_grid(const EeImage& image, uint32_t g) {
     const uint64_t n = bx * by;
     // The map comes first: a size that calls for more blocks than the overlay
     // holds fails here, before any block storage is made.
-    QZ_TRY(Bytes map, ee_slice(image, le32(p + 56), n));
+    QZ_TRY(Bytes map, ee_slice(image, load_le32(p + 56), n));
     grid.block_map.assign(map.begin(), map.end());
-    const uint32_t first = le32(p + 52);
+    const uint32_t first = load_le32(p + 52);
     for (uint64_t k = 0; k < n; ++k) {
         QZ_TRY(Bytes b, ee_slice(image, first + 512 * static_cast<uint32_t>(k), 512));
         std::array<uint32_t, kLiquidBlockValues> values;
-        for (size_t v = 0; v < kLiquidBlockValues; ++v) values[v] = le32(b.data() + 16 + 4 * v);
+        for (size_t v = 0; v < kLiquidBlockValues; ++v) values[v] = load_le32(b.data() + 16 + 4 * v);
         grid.blocks.push_back(values);
     }
     return grid;
@@ -95,15 +90,15 @@ FResult<std::vector<LiquidMesh>> read_liquid_meshes(const EeImage& image, uint32
     for (uint32_t i = 0; i < count; ++i) {
         QZ_TRY(Bytes r, ee_slice(image, base + 32 * i, 32));
         const uint8_t* p = r.data();
-        const uint32_t n = le32(p + 28);
+        const uint32_t n = load_le32(p + 28);
         if (n > 4096) return too_many("liquid mesh", i, n, "vertices");
         LiquidMesh m;
         m.header = std::array<Ps2Float, 4>{f32(p), f32(p + 4), f32(p + 8), f32(p + 12)};
-        QZ_TRY(LiquidStrip s, read_strip_arrays(image, le32(p + 16), le32(p + 20), n));
+        QZ_TRY(LiquidStrip s, read_strip_arrays(image, load_le32(p + 16), load_le32(p + 20), n));
         m.strips.push_back(std::move(s));
         std::vector<std::array<uint32_t, 3>> extra;
         if (with_extra) {
-            QZ_TRY(extra, word_groups<3>(image, le32(p + 24), n));
+            QZ_TRY(extra, word_groups<3>(image, load_le32(p + 24), n));
         }
         m.extra.push_back(std::move(extra));
         out.push_back(std::move(m));
@@ -116,14 +111,14 @@ FResult<std::vector<LiquidMesh>> read_liquid_flow_meshes(const EeImage& image, u
     for (uint32_t t = 0; t < count; ++t) {
         QZ_TRY(Bytes r, ee_slice(image, base + 64 * t, 64));
         const uint8_t* p = r.data();
-        const uint32_t s = le32(p + 28);
+        const uint32_t s = load_le32(p + 28);
         if (s > 15) return too_many("liquid flow mesh", t, s, "strips");
         LiquidMesh m;
         m.header = std::array<Ps2Float, 4>{f32(p), f32(p + 4), f32(p + 8), f32(p + 12)};
-        const uint32_t positions = le32(p + 16), pairs = le32(p + 20);
+        const uint32_t positions = load_le32(p + 16), pairs = load_le32(p + 20);
         for (uint32_t i = 0; i < s; ++i) {
-            const int16_t a = static_cast<int16_t>(le16(p + 32 + 2 * i));
-            const int16_t b = static_cast<int16_t>(le16(p + 34 + 2 * i));
+            const int16_t a = static_cast<int16_t>(load_le16(p + 32 + 2 * i));
+            const int16_t b = static_cast<int16_t>(load_le16(p + 34 + 2 * i));
             if (!(a >= 0 && b >= a))
                 return FormatError::msg(fmt::format("liquid flow mesh {}: strip {} {}..{}", t, i, a, b));
             const uint32_t start = static_cast<uint32_t>(a);
@@ -183,8 +178,8 @@ FResult<StripState> read_strip_state_packet(const EeImage& image, uint32_t packe
     std::optional<uint8_t> alpha1, alpha2;
     for (uint32_t k = 1; k <= 8; ++k) {
         QZ_TRY(Bytes w, ee_slice(image, packet + 16 * k, 16));
-        const uint32_t reg = le32(w.data() + 8);
-        if ((reg != 0x42 && reg != 0x43) || le32(w.data()) != 0x64) continue;
+        const uint32_t reg = load_le32(w.data() + 8);
+        if ((reg != 0x42 && reg != 0x43) || load_le32(w.data()) != 0x64) continue;
         const uint8_t fix = w[4];
         (reg == 0x42 ? alpha1 : alpha2) = fix;
     }

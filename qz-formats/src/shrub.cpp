@@ -12,8 +12,6 @@ namespace qz::formats {
 
 namespace {
 
-using detail::le16;
-using detail::le32;
 
 constexpr size_t kInputQwords = 0x76;
 constexpr size_t kOutputSlots = 0xa8;
@@ -52,9 +50,9 @@ FResult<InputBuffer> fill_input(Bytes list) {
                 Qword& q = in.q[address + k];
                 for (size_t w = 0; w < 4; ++w) {
                     if (f == kVifV4_32) {
-                        q[w] = le32(c.data.data() + 16 * k + 4 * w);
+                        q[w] = load_le32(c.data.data() + 16 * k + 4 * w);
                     } else {
-                        const uint16_t h = le16(c.data.data() + 8 * k + 2 * w);
+                        const uint16_t h = load_le16(c.data.data() + 8 * k + 2 * w);
                         q[w] = usn ? uint32_t{h} : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(h)));
                     }
                 }
@@ -238,14 +236,14 @@ std::vector<ShrubTriangle> shrub_packet_triangles(const ShrubPacket& packet) {
 }
 
 std::array<uint32_t, 4> ShrubClassHeader::bsphere_bits() const {
-    return {le32(&bytes[0]), le32(&bytes[4]), le32(&bytes[8]), le32(&bytes[12])};
+    return {load_le32(&bytes[0]), load_le32(&bytes[4]), load_le32(&bytes[8]), load_le32(&bytes[12])};
 }
-float ShrubClassHeader::mip_distance() const { return std::bit_cast<float>(le32(&bytes[16])); }
+float ShrubClassHeader::mip_distance() const { return std::bit_cast<float>(load_le32(&bytes[16])); }
 float ShrubClassHeader::scale() const { return std::bit_cast<float>(scale_bits()); }
-float ShrubBillboard::fade_distance() const { return std::bit_cast<float>(le32(&bytes[0])); }
-float ShrubBillboard::width() const { return std::bit_cast<float>(le32(&bytes[4])); }
-float ShrubBillboard::height() const { return std::bit_cast<float>(le32(&bytes[8])); }
-float ShrubBillboard::z_ofs() const { return std::bit_cast<float>(le32(&bytes[12])); }
+float ShrubBillboard::fade_distance() const { return std::bit_cast<float>(load_le32(&bytes[0])); }
+float ShrubBillboard::width() const { return std::bit_cast<float>(load_le32(&bytes[4])); }
+float ShrubBillboard::height() const { return std::bit_cast<float>(load_le32(&bytes[8])); }
+float ShrubBillboard::z_ofs() const { return std::bit_cast<float>(load_le32(&bytes[12])); }
 
 FResult<ShrubClass> read_shrub_class(Bytes cls) {
     ShrubClass sc;
@@ -254,8 +252,8 @@ FResult<ShrubClass> read_shrub_class(Bytes cls) {
     if (count > 1000) return FormatError::msg("implausible shrub packet count");
     QZ_TRY(Bytes table, sub_slice(cls, 64, 8 * count, "shrub packet table"));
     for (uint64_t k = 0; k < count; ++k) {
-        const int32_t offset = static_cast<int32_t>(le32(table.data() + 8 * k));
-        const int32_t size = static_cast<int32_t>(le32(table.data() + 8 * k + 4));
+        const int32_t offset = static_cast<int32_t>(load_le32(table.data() + 8 * k));
+        const int32_t size = static_cast<int32_t>(load_le32(table.data() + 8 * k + 4));
         if (offset < 0 || size < 0) return FormatError::msg("negative shrub packet offset/size");
         QZ_TRY(Bytes list, sub_slice(cls, static_cast<uint64_t>(offset), static_cast<uint64_t>(size), "shrub packet"));
         QZ_TRY(ShrubPacket pk, read_shrub_packet(list));
@@ -276,22 +274,9 @@ FResult<ShrubClass> read_shrub_class(Bytes cls) {
 }
 
 FResult<std::vector<ShrubClass>> read_shrub_classes(const CoreHeader& header, Bytes core) {
-    std::vector<ShrubClass> out;
-    for (const Record48& e : header.shrub_classes) {
-        const int32_t offset = e.i32(0);
-        const int32_t id = e.i32(4);
-        if (offset < 1) continue;
-        const CoreBlock* block = detail::class_block(header.blocks, "shrub_class/", static_cast<uint64_t>(offset));
-        if (!block) return FormatError::msg(fmt::format("shrub class {}: no core block", id));
-        QZ_TRY(Bytes blob, sub_slice(core, block->offset, block->size, "shrub class blob"));
-        auto parsed = read_shrub_class(blob);
-        if (!parsed.ok()) return FormatError::msg(fmt::format("shrub class {}: {}", id, parsed.error().message()));
-        ShrubClass sc = std::move(parsed).value();
-        sc.table_entry = e;
-        sc.class_id = id;
-        out.push_back(std::move(sc));
-    }
-    return out;
+    return detail::load_classes<ShrubClass>(std::span<const Record48>(header.shrub_classes), header.blocks, core,
+                                            "shrub_class/", "shrub class", "shrub class blob",
+                                            [](Bytes blob) { return read_shrub_class(blob); });
 }
 
 FResult<std::vector<ShrubInstance>> read_shrub_instances(Bytes gameplay) {

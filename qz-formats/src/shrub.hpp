@@ -55,12 +55,12 @@ struct ShrubClassHeader {
 
     std::array<uint32_t, 4> bsphere_bits() const;
     float mip_distance() const;
-    uint16_t mode_bits() const { return detail::le16(&bytes[20]); }
-    int32_t billboard_offset() const { return static_cast<int32_t>(detail::le32(&bytes[28])); }
-    uint32_t scale_bits() const { return detail::le32(&bytes[32]); }
+    uint16_t mode_bits() const { return load_le16(&bytes[20]); }
+    int32_t billboard_offset() const { return static_cast<int32_t>(load_le32(&bytes[28])); }
+    uint32_t scale_bits() const { return load_le32(&bytes[32]); }
     float scale() const;
-    uint16_t packet_count() const { return detail::le16(&bytes[40]); }
-    int32_t normals_offset() const { return static_cast<int32_t>(detail::le32(&bytes[44])); }
+    uint16_t packet_count() const { return load_le16(&bytes[40]); }
+    int32_t normals_offset() const { return static_cast<int32_t>(load_le32(&bytes[44])); }
 };
 
 struct ShrubBillboard {
@@ -70,8 +70,8 @@ struct ShrubBillboard {
     float width() const;
     float height() const;
     float z_ofs() const;
-    uint32_t tex1_k() const { return detail::le32(&bytes[16]); }
-    int32_t tex1_mmin() const { return static_cast<int32_t>(detail::le32(&bytes[20])); }
+    uint32_t tex1_k() const { return load_le32(&bytes[16]); }
+    int32_t tex1_mmin() const { return static_cast<int32_t>(load_le32(&bytes[20])); }
 };
 
 struct ShrubClass {

@@ -8,11 +8,6 @@ namespace qz::formats {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 FormatError negative(std::string_view what) { return FormatError::msg(fmt::format("sky: negative {} offset", what)); }
 
@@ -40,9 +35,9 @@ FResult<SkyCluster> read_cluster(Bytes block, const uint8_t* raw, int16_t textur
     QZ_TRY(Bytes f, sub_slice(block, base + c.face_offset, 4 * uint64_t(fc), "sky faces"));
     c.vertices.resize(vc);
     for (int64_t k = 0; k < vc; ++k)
-        for (size_t l = 0; l < 4; ++l) c.vertices[k][l] = static_cast<int16_t>(le16(v.data() + 8 * k + 2 * l));
+        for (size_t l = 0; l < 4; ++l) c.vertices[k][l] = static_cast<int16_t>(load_le16(v.data() + 8 * k + 2 * l));
     c.entries.resize(vc);
-    for (int64_t k = 0; k < vc; ++k) c.entries[k] = le32(st.data() + 4 * k);
+    for (int64_t k = 0; k < vc; ++k) c.entries[k] = load_le32(st.data() + 4 * k);
     c.faces.resize(fc);
     for (int64_t k = 0; k < fc; ++k) {
         std::memcpy(c.faces[k].data(), f.data() + 4 * k, 4);
@@ -56,13 +51,13 @@ FResult<SkyCluster> read_cluster(Bytes block, const uint8_t* raw, int16_t textur
 
 }  // namespace
 
-uint16_t SkyHeader::shell_count() const { return le16(&bytes[6]); }
-int16_t SkyHeader::texture_count() const { return static_cast<int16_t>(le16(&bytes[12])); }
-int16_t SkyHeader::fx_size() const { return static_cast<int16_t>(le16(&bytes[14])); }
-uint32_t SkyHeader::texture_defs_offset() const { return le32(&bytes[16]); }
-int32_t SkyHeader::texture_data_offset() const { return static_cast<int32_t>(le32(&bytes[20])); }
-uint32_t SkyHeader::fx_offset() const { return le32(&bytes[24]); }
-int32_t SkyHeader::shell_offset(size_t k) const { return static_cast<int32_t>(le32(&bytes[32 + 4 * k])); }
+uint16_t SkyHeader::shell_count() const { return load_le16(&bytes[6]); }
+int16_t SkyHeader::texture_count() const { return static_cast<int16_t>(load_le16(&bytes[12])); }
+int16_t SkyHeader::fx_size() const { return static_cast<int16_t>(load_le16(&bytes[14])); }
+uint32_t SkyHeader::texture_defs_offset() const { return load_le32(&bytes[16]); }
+int32_t SkyHeader::texture_data_offset() const { return static_cast<int32_t>(load_le32(&bytes[20])); }
+uint32_t SkyHeader::fx_offset() const { return load_le32(&bytes[24]); }
+int32_t SkyHeader::shell_offset(size_t k) const { return static_cast<int32_t>(load_le32(&bytes[32 + 4 * k])); }
 
 FResult<Sky> read_sky(Bytes block) {
     Sky sky;
@@ -78,8 +73,8 @@ FResult<Sky> read_sky(Bytes block) {
         QZ_TRY(Bytes defs, sub_slice(block, h.texture_defs_offset(), 16 * n, "sky texture defs"));
         for (uint64_t k = 0; k < n; ++k) {
             const uint8_t* d = defs.data() + 16 * k;
-            sky.texture_defs.push_back({static_cast<int32_t>(le32(d)), static_cast<int32_t>(le32(d + 4)),
-                                        static_cast<int32_t>(le32(d + 8)), static_cast<int32_t>(le32(d + 12))});
+            sky.texture_defs.push_back({static_cast<int32_t>(load_le32(d)), static_cast<int32_t>(load_le32(d + 4)),
+                                        static_cast<int32_t>(load_le32(d + 8)), static_cast<int32_t>(load_le32(d + 12))});
         }
     }
     for (size_t k = 0; k < h.shell_count(); ++k) {

@@ -15,10 +15,6 @@ std::vector<T> copy_records(Bytes b, size_t count) {
     return out;
 }
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // A byte range relative to the fragment's base; a negative start is shown as
 // its wrapped value, which no block holds.
@@ -38,7 +34,7 @@ FResult<Bytes> list_range(Bytes block, int64_t base, uint32_t start, uint32_t en
 
 FResult<std::array<uint32_t, 4>> read_tfrag_block_header(Bytes block) {
     QZ_TRY(auto raw, read_bytes_at<16>(block, 0, "tfrag block header"));
-    return std::array<uint32_t, 4>{le32(&raw[0]), le32(&raw[4]), le32(&raw[8]), le32(&raw[12])};
+    return std::array<uint32_t, 4>{load_le32(&raw[0]), load_le32(&raw[4]), load_le32(&raw[8]), load_le32(&raw[12])};
 }
 
 FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
@@ -49,9 +45,9 @@ FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
     for (const VifCommand& c : commands) {
         if (c.cmd == 0x30) {  // STROW
             if (c.data.size() < 16) return FormatError::range("STROW row", 0, 16, c.data.size());
-            const uint32_t first = le32(c.data.data());
+            const uint32_t first = load_le32(c.data.data());
             if (first == 0x45000000u || first == vu.vertex_info_a()) continue;
-            for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(le32(c.data.data() + 4 * k));
+            for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(c.data.data() + 4 * k));
             b.origin_set = true;
             continue;
         }
@@ -168,10 +164,10 @@ FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block) {
 
         QZ_TRY(Bytes rgba, base_slice(block, base, h.rgba_start(), 16u * h.rgba_qwords(), "tfrag rgba"));
         t.rgba.resize(rgba.size() / 4);
-        for (size_t k = 0; k < t.rgba.size(); ++k) t.rgba[k] = le32(rgba.data() + 4 * k);
+        for (size_t k = 0; k < t.rgba.size(); ++k) t.rgba[k] = load_le32(rgba.data() + 4 * k);
         QZ_TRY(Bytes origin, base_slice(block, base, h.origin_offset(), 16, "tfrag origin"));
         if (!b.origin_set)
-            for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(le32(origin.data() + 4 * k));
+            for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(origin.data() + 4 * k));
         QZ_TRY(Bytes lights, base_slice(block, base, uint64_t{h.origin_offset()} + 16, 8u * h.light_count(),
                                         "tfrag lights"));
         t.lights = copy_records<std::array<uint16_t, 4>>(lights, h.light_count());
@@ -190,8 +186,9 @@ FResult<std::vector<Tfrag>> read_tfrags(const CoreHeader& header, Bytes core) {
 }
 
 FResult<std::vector<TfragTriangle>> tfrag_lod_triangles(const Tfrag& tfrag, size_t lod) {
-    const auto& strips = tfrag.strips[lod];
-    const auto& idx = tfrag.indices[lod];
+    // A level of detail above 2 is a caller's fault: at() stops with a message.
+    const auto& strips = tfrag.strips.at(lod);
+    const auto& idx = tfrag.indices.at(lod);
     std::vector<TfragTriangle> out;
     uint64_t d = 0;
     uint16_t t = 0;

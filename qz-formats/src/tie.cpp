@@ -11,8 +11,6 @@ namespace qz::formats {
 
 namespace {
 
-using detail::le16;
-using detail::le32;
 
 FormatError packet_error(std::string_view text) { return FormatError::msg(fmt::format("tie packet: {}", text)); }
 
@@ -38,8 +36,8 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
     QZ_TRY(auto src, read_bytes_at<16>(cls, at(p + 16), "tie ad_gif_src"));
     QZ_TRY(auto unpack, read_bytes_at<12>(cls, at(p + 32), "tie unpack header"));
     for (size_t i = 0; i < 4; ++i) {
-        pk.ad_gif_dest[i] = static_cast<int32_t>(le32(&dest[4 * i]));
-        pk.ad_gif_src[i] = static_cast<int32_t>(le32(&src[4 * i]));
+        pk.ad_gif_dest[i] = static_cast<int32_t>(load_le32(&dest[4 * i]));
+        pk.ad_gif_src[i] = static_cast<int32_t>(load_le32(&src[4 * i]));
     }
     pk.unpack.bytes = unpack;
     const TieUnpackHeader& u = pk.unpack;
@@ -76,8 +74,8 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
     }
 
     // The vector unit's phase markers: which vertices it wrote twice.
-    auto dinky_slot = [&](size_t i) { return le16(&pk.dinky[i][6]); };
-    auto fat_slot = [&](size_t i) { return le16(&pk.fat[i][6]); };
+    auto dinky_slot = [&](size_t i) { return load_le16(&pk.dinky[i][6]); };
+    auto fat_slot = [&](size_t i) { return load_le16(&pk.fat[i][6]); };
     uint64_t dinky_double_from = dinky_count;
     if (dinky_count != 0) {
         size_t s = 0;
@@ -117,12 +115,12 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
         const uint8_t* d = pk.dinky[i].data();
         TieVertex v;
         for (size_t k = 0; k < 3; ++k) {
-            v.position[k] = static_cast<int16_t>(le16(d + 2 * k));
-            v.texture[k] = le16(d + 8 + 2 * k);
+            v.position[k] = static_cast<int16_t>(load_le16(d + 2 * k));
+            v.texture[k] = load_le16(d + 8 + 2 * k);
         }
-        v.gs_slot = le16(d + 6);
+        v.gs_slot = load_le16(d + 6);
         if (i >= dinky_double_from) {
-            v.gs_slot_2 = le16(d + 14);
+            v.gs_slot_2 = load_le16(d + 14);
             if (v.gs_slot_2 == 0) return packet_error("double-write dinky vertex with gs_slot_2 = 0");
         }
         v.slots = {pk.colour_a[i], pk.colour_a[i], pk.colour_a[i]};
@@ -132,13 +130,13 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
         const uint8_t* d = pk.fat[j].data();
         TieVertex v;
         for (size_t k = 0; k < 3; ++k) {
-            v.delta[k] = static_cast<int16_t>(le16(d + 2 * k));
-            v.position[k] = static_cast<int16_t>(le16(d + 8 + 2 * k));
-            v.texture[k] = le16(d + 16 + 2 * k);
+            v.delta[k] = static_cast<int16_t>(load_le16(d + 2 * k));
+            v.position[k] = static_cast<int16_t>(load_le16(d + 8 + 2 * k));
+            v.texture[k] = load_le16(d + 16 + 2 * k);
         }
-        v.gs_slot = le16(d + 6);
+        v.gs_slot = load_le16(d + 6);
         if (j >= fat_double_from) {
-            v.gs_slot_2 = le16(d + 22);
+            v.gs_slot_2 = load_le16(d + 22);
             if (v.gs_slot_2 == 0) return packet_error("double-write fat vertex with gs_slot_2 = 0");
         }
         const size_t ci = 4 * (c + j);
@@ -221,9 +219,9 @@ std::vector<TieTriangle> tie_packet_triangles(const TiePacket& packet) {
     return out;
 }
 
-float TieClassHeader::lod_distance(size_t k) const { return std::bit_cast<float>(le32(&bytes[16 + 4 * k])); }
+float TieClassHeader::lod_distance(size_t k) const { return std::bit_cast<float>(load_le32(&bytes[16 + 4 * k])); }
 std::array<uint32_t, 4> TieClassHeader::bsphere_bits() const {
-    return {le32(&bytes[48]), le32(&bytes[52]), le32(&bytes[56]), le32(&bytes[60])};
+    return {load_le32(&bytes[48]), load_le32(&bytes[52]), load_le32(&bytes[56]), load_le32(&bytes[60])};
 }
 float TieClassHeader::scale() const { return std::bit_cast<float>(scale_bits()); }
 
@@ -245,7 +243,7 @@ FResult<TieClassHeader> packed_header(Bytes cls) {
     put32(b, 4, lod1);
     put32(b, 8, lod2);
     put32(b, 12, normals);
-    put32(b, 16, le32(&cls[16]));
+    put32(b, 16, load_le32(&cls[16]));
     struct Move {
         uint64_t from;
         size_t to;
@@ -257,7 +255,7 @@ FResult<TieClassHeader> packed_header(Bytes cls) {
         put32(b, m.to, v);
     }
     for (size_t i = 0; i < 4; ++i) b[32 + i] = cls[12 + i];
-    put32(b, 36, le16(&cls[32]));
+    put32(b, 36, load_le16(&cls[32]));
     return h;
 }
 
@@ -318,24 +316,10 @@ FResult<TieClass> read_tie_class(bool packed, Bytes cls) {
 }
 
 FResult<std::vector<TieClass>> read_tie_classes(const CoreHeader& header, Bytes core) {
-    std::vector<TieClass> out;
     const bool packed = header.second_game;
-    for (const Record32& e : header.tie_classes) {
-        const int32_t offset = e.i32(0);
-        const int32_t id = e.i32(4);
-        if (offset < 1) continue;
-        const CoreBlock* block = detail::class_block(header.blocks, "tie_class/", static_cast<uint64_t>(offset));
-        if (!block) return FormatError::msg(fmt::format("tie class {}: no core block", id));
-        QZ_TRY(Bytes blob, sub_slice(core, block->offset, block->size, "tie class blob"));
-        auto parsed = read_tie_class(packed, blob);
-        if (!parsed.ok())
-            return FormatError::msg(fmt::format("tie class {}: {}", id, parsed.error().message()));
-        TieClass tc = std::move(parsed).value();
-        tc.table_entry = e;
-        tc.class_id = id;
-        out.push_back(std::move(tc));
-    }
-    return out;
+    return detail::load_classes<TieClass>(std::span<const Record32>(header.tie_classes), header.blocks, core,
+                                          "tie_class/", "tie class", "tie class blob",
+                                          [&](Bytes blob) { return read_tie_class(packed, blob); });
 }
 
 FResult<std::vector<TieInstance>> read_tie_instances(Bytes gameplay) {
@@ -354,9 +338,9 @@ std::optional<TieInstance> kep2_tie_instance(Kep2TieInstances& it) {
     ++it.next;
     TieInstance t;
     std::memcpy(static_cast<void*>(&t), rec->data(), 80);  // the first 80 bytes share the layout
-    t.directional_lights = static_cast<int32_t>(le32(&(*rec)[80]));
-    t.uid = static_cast<int32_t>(le32(&(*rec)[84]));
-    t.stored_216 = {le32(&(*rec)[88]), le32(&(*rec)[92])};
+    t.directional_lights = static_cast<int32_t>(load_le32(&(*rec)[80]));
+    t.uid = static_cast<int32_t>(load_le32(&(*rec)[84]));
+    t.stored_216 = {load_le32(&(*rec)[88]), load_le32(&(*rec)[92])};
     return t;
 }
 

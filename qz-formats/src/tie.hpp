@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "qz-formats/src/bytes.hpp"
 #include "qz-formats/src/level_core.hpp"
 #include "qz-formats/src/raw_record.hpp"
@@ -19,15 +21,33 @@
 namespace qz::formats {
 
 namespace detail {
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The class block that a class table entry names: the first block whose name
 // is longer than `prefix` and begins with it, at the entry's offset.
 const CoreBlock* class_block(std::span<const CoreBlock> blocks, std::string_view prefix, uint64_t offset);
+
+// Every class of a core class table whose offset (i32 at 0) is at least 1,
+// parsed from its named block; errors name the class ("tie class 7: ...").
+template <class Class, class Entry, class Parse>
+FResult<std::vector<Class>> load_classes(std::span<const Entry> entries, std::span<const CoreBlock> blocks,
+                                         Bytes core, std::string_view prefix, std::string_view kind,
+                                         const char* blob_label, Parse parse) {
+    std::vector<Class> out;
+    for (const Entry& e : entries) {
+        const int32_t offset = e.i32(0), id = e.i32(4);
+        if (offset < 1) continue;
+        const CoreBlock* block = class_block(blocks, prefix, static_cast<uint64_t>(offset));
+        if (!block) return FormatError::msg(fmt::format("{} {}: no core block", kind, id));
+        QZ_TRY(Bytes blob, sub_slice(core, block->offset, block->size, blob_label));
+        FResult<Class> parsed = parse(blob);
+        if (!parsed.ok()) return FormatError::msg(fmt::format("{} {}: {}", kind, id, parsed.error().message()));
+        Class c = std::move(parsed).value();
+        c.table_entry = e;
+        c.class_id = id;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
 
 // An instance section of the gameplay file: its offset is the word at
 // `word_at` (0: no section), then a count, 12 bytes, and the records from 16.
@@ -52,8 +72,8 @@ FResult<std::vector<T>> read_instance_section(Bytes gameplay, uint64_t word_at, 
 struct TiePacketHeader {
     std::array<uint8_t, 16> bytes{};
 
-    int32_t packet_offset() const { return static_cast<int32_t>(detail::le32(&bytes[0])); }
-    uint16_t shader_count() const { return detail::le16(&bytes[4]); }
+    int32_t packet_offset() const { return static_cast<int32_t>(load_le32(&bytes[0])); }
+    uint16_t shader_count() const { return load_le16(&bytes[4]); }
     uint8_t control_qwords() const { return bytes[7]; }
     uint8_t vertex_qwords_offset() const { return bytes[8]; }
     uint8_t vert_size() const { return bytes[9]; }
@@ -124,14 +144,14 @@ std::vector<TieTriangle> tie_packet_triangles(const TiePacket& packet);
 struct TieClassHeader {
     std::array<uint8_t, 128> bytes{};
 
-    int32_t packet_table(size_t lod) const { return static_cast<int32_t>(detail::le32(&bytes[4 * lod])); }
-    uint32_t normals_offset() const { return detail::le32(&bytes[12]); }
+    int32_t packet_table(size_t lod) const { return static_cast<int32_t>(load_le32(&bytes[4 * lod])); }
+    uint32_t normals_offset() const { return load_le32(&bytes[12]); }
     float lod_distance(size_t k) const;
     uint8_t packet_count(size_t lod) const { return bytes[32 + lod]; }
     uint8_t ad_gif_count() const { return bytes[35]; }
-    uint32_t ad_gif_offset() const { return detail::le32(&bytes[44]); }
+    uint32_t ad_gif_offset() const { return load_le32(&bytes[44]); }
     std::array<uint32_t, 4> bsphere_bits() const;  // centre x, y, z and radius
-    uint32_t scale_bits() const { return detail::le32(&bytes[64]); }
+    uint32_t scale_bits() const { return load_le32(&bytes[64]); }
     float scale() const;
 };
 

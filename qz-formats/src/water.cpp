@@ -6,18 +6,13 @@ namespace qz::formats {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // One order table: 46 signed byte offsets into records of `size` bytes.
 FResult<std::array<uint16_t, kRippleElements>> read_order(const EeImage& image, uint32_t base, int32_t size) {
     std::array<uint16_t, kRippleElements> out{};
     for (uint32_t i = 0; i < kRippleElements; ++i) {
         QZ_TRY(Bytes b, ee_slice(image, base + 2 * i, 2));
-        const int32_t entry = static_cast<int16_t>(le16(b.data()));
+        const int32_t entry = static_cast<int16_t>(load_le16(b.data()));
         if (entry < 0 || entry % size != 0 || entry / size >= 273)
             return FormatError::msg(fmt::format("bad sub-block order entry {} at {:#x}", entry, base));
         out[i] = static_cast<uint16_t>(entry / size);
@@ -50,35 +45,35 @@ FResult<RippleTables> read_ripple_tables(const EeImage& image, const RippleDescr
 FResult<WaterStrip> read_water_strip(const EeImage& image, uint32_t a) {
     QZ_TRY(Bytes r, ee_slice(image, a, 96));
     const uint8_t* p = r.data();
-    const uint32_t n = le32(p + 12);
+    const uint32_t n = load_le32(p + 12);
     if (n < 3 || n > 4096)
         return FormatError::msg(fmt::format("strip {:#x}: implausible vertex count {}", a, static_cast<int32_t>(n)));
     WaterStrip s;
-    QZ_TRY(Bytes v, ee_slice(image, le32(p), 16 * uint64_t{n}));
-    QZ_TRY(Bytes pr, ee_slice(image, le32(p + 4), 8 * uint64_t{n}));
-    QZ_TRY(Bytes blk, ee_slice(image, le32(p + 8), 16));
+    QZ_TRY(Bytes v, ee_slice(image, load_le32(p), 16 * uint64_t{n}));
+    QZ_TRY(Bytes pr, ee_slice(image, load_le32(p + 4), 8 * uint64_t{n}));
+    QZ_TRY(Bytes blk, ee_slice(image, load_le32(p + 8), 16));
     s.vertices.resize(n);
     s.pairs.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-        for (size_t k = 0; k < 4; ++k) s.vertices[i][k] = le32(v.data() + 16 * i + 4 * k);
-        for (size_t k = 0; k < 2; ++k) s.pairs[i][k] = le32(pr.data() + 8 * i + 4 * k);
+        for (size_t k = 0; k < 4; ++k) s.vertices[i][k] = load_le32(v.data() + 16 * i + 4 * k);
+        for (size_t k = 0; k < 2; ++k) s.pairs[i][k] = load_le32(pr.data() + 8 * i + 4 * k);
     }
-    for (size_t k = 0; k < 4; ++k) s.block[k] = Ps2Float{le32(blk.data() + 4 * k)};
-    s.word_16 = le32(p + 16);
-    s.word_20 = le32(p + 20);
-    s.float_24 = Ps2Float{le32(p + 24)};
-    s.word_28 = le32(p + 28);
-    s.float_32 = Ps2Float{le32(p + 32)};
-    s.float_36 = Ps2Float{le32(p + 36)};
-    s.word_40 = le32(p + 40);
-    s.word_44 = le32(p + 44);
-    s.word_48 = le32(p + 48);
-    s.word_52 = le32(p + 52);
-    s.word_56 = le32(p + 56);
-    s.half_60 = le16(p + 60);
-    for (size_t k = 0; k < 4; ++k) s.floats_64[k] = Ps2Float{le32(p + 64 + 4 * k)};
-    s.word_80 = le32(p + 80);
-    s.float_92 = Ps2Float{le32(p + 92)};
+    for (size_t k = 0; k < 4; ++k) s.block[k] = Ps2Float{load_le32(blk.data() + 4 * k)};
+    s.word_16 = load_le32(p + 16);
+    s.word_20 = load_le32(p + 20);
+    s.float_24 = Ps2Float{load_le32(p + 24)};
+    s.word_28 = load_le32(p + 28);
+    s.float_32 = Ps2Float{load_le32(p + 32)};
+    s.float_36 = Ps2Float{load_le32(p + 36)};
+    s.word_40 = load_le32(p + 40);
+    s.word_44 = load_le32(p + 44);
+    s.word_48 = load_le32(p + 48);
+    s.word_52 = load_le32(p + 52);
+    s.word_56 = load_le32(p + 56);
+    s.half_60 = load_le16(p + 60);
+    for (size_t k = 0; k < 4; ++k) s.floats_64[k] = Ps2Float{load_le32(p + 64 + 4 * k)};
+    s.word_80 = load_le32(p + 80);
+    s.float_92 = Ps2Float{load_le32(p + 92)};
     s.address = a;
     return s;
 }
@@ -102,15 +97,15 @@ FResult<std::vector<BodyHeader>> read_body_headers(const EeImage& image, uint32_
         QZ_TRY(Bytes b, ee_slice(image, first + kWaterBodyStride * i, 80));
         const uint8_t* p = b.data();
         BodyHeader h;
-        h.floats_0 = {Ps2Float{le32(p)}, Ps2Float{le32(p + 4)}};
-        h.float_8 = Ps2Float{le32(p + 8)};
-        h.words_12 = {le32(p + 12), le32(p + 16)};
-        h.word_20 = le32(p + 20);
-        h.word_24 = le32(p + 24);
+        h.floats_0 = {Ps2Float{load_le32(p)}, Ps2Float{load_le32(p + 4)}};
+        h.float_8 = Ps2Float{load_le32(p + 8)};
+        h.words_12 = {load_le32(p + 12), load_le32(p + 16)};
+        h.word_20 = load_le32(p + 20);
+        h.word_24 = load_le32(p + 24);
         h.byte_28 = p[28];
         h.byte_29 = p[29];
-        h.half_30 = le16(p + 30);
-        h.word_68 = le32(p + 68);
+        h.half_30 = load_le16(p + 30);
+        h.word_68 = load_le32(p + 68);
         out.push_back(h);
     }
     return out;
@@ -129,11 +124,11 @@ FResult<WaterManagerData> read_water_manager_data(const EeImage& image, const Ma
     }
     for (uint32_t i = 0; i < d.body_count; ++i) {
         QZ_TRY(Bytes b, ee_slice(image, d.body_tags + 4 * i, 2));
-        out.body_tags.push_back(le16(b.data()));
+        out.body_tags.push_back(load_le16(b.data()));
     }
     for (uint32_t j = 0; j < 5; ++j) {
         QZ_TRY(Bytes b, ee_slice(image, d.quads + 16 * j, 16));
-        for (size_t k = 0; k < 4; ++k) out.quads[j][k] = le32(b.data() + 4 * k);
+        for (size_t k = 0; k < 4; ++k) out.quads[j][k] = load_le32(b.data() + 4 * k);
     }
     QZ_TRY(Bytes blk, ee_slice(image, d.block, 20));
     std::copy(blk.begin(), blk.end(), out.block.begin());

@@ -261,11 +261,11 @@ TEST(TieClass, PackedLayoutAssemblesTheHeader) {
     EXPECT_EQ(h.lod_distance(2), 300.0f);
     EXPECT_EQ(h.bsphere_bits(), (std::array<uint32_t, 4>{fbits(1), fbits(2), fbits(3), fbits(4)}));
     EXPECT_EQ(h.scale(), 0.5f);
-    EXPECT_EQ(detail::le32(&h.bytes[28]), 0x72727272u);
-    EXPECT_EQ(detail::le32(&h.bytes[36]), 0xbeefu);
-    EXPECT_EQ(detail::le32(&h.bytes[40]), 0u);
-    EXPECT_EQ(detail::le32(&h.bytes[68]), 0x68686868u);
-    EXPECT_EQ(detail::le32(&h.bytes[72]), 0x72727272u);
+    EXPECT_EQ(load_le32(&h.bytes[28]), 0x72727272u);
+    EXPECT_EQ(load_le32(&h.bytes[36]), 0xbeefu);
+    EXPECT_EQ(load_le32(&h.bytes[40]), 0u);
+    EXPECT_EQ(load_le32(&h.bytes[68]), 0x68686868u);
+    EXPECT_EQ(load_le32(&h.bytes[72]), 0x72727272u);
     EXPECT_EQ(h.normals_offset(), 0xdeadbeefu);
     EXPECT_EQ(r->ad_gifs.size(), 2u);
 }
@@ -303,7 +303,7 @@ TEST(TieClass, LoaderFindsBlocksAndWrapsErrors) {
     const auto good = build_tie_class(two_lod_class(false));
     auto bad = good;
     // Damage the first packet's shader count in LOD 0's table.
-    const uint32_t table0 = detail::le32(&good[0]);
+    const uint32_t table0 = load_le32(&good[0]);
     bad[table0 + 4] = 9;
 
     ByteWriter core;
