@@ -1,8 +1,147 @@
 #include "qz-engine/src/level_switch.hpp"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "engine-cache/src/store.hpp"
+#include "platform/src/camera.hpp"
+#include "platform/src/material.hpp"
+#include "platform/src/ui.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/game_language.hpp"
+
 namespace qz::engine {
 
 using namespace qz::platform;
+namespace fs = std::filesystem;
+
+LevelLoader::~LevelLoader() {
+    if (thread.joinable()) thread.join();
+}
+
+void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t level, const LevelEntry& entry) {
+    if ((change.loading() || change.has_outcome()) && change.level == level) return;
+    auto loader = std::make_unique<LevelLoader>();
+    LevelLoader* shared = loader.get();
+    try {
+        loader->thread = std::thread([shared, data_dir, level, entry] {
+            pthread_setname_np(pthread_self(), fmt::format("level {:02} load", level).c_str());
+            Res<LoadedLevel> result = Err{Error("the level loader thread panicked")};
+            try {
+                result = load_start_level(data_dir, level, entry);
+            } catch (const std::exception& e) {
+                result = Err{Error(e.what()).context("the level loader thread panicked")};
+            }
+            std::lock_guard lock(shared->mutex);
+            shared->result = std::move(result);
+            shared->done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error& e) {
+        change.outcome = Error(e.what()).context(fmt::format("starting the loader thread of level {:02}", level));
+        change.level = level;
+        change.loader.reset();
+        return;
+    }
+    change.loader = std::move(loader);
+    change.outcome = LevelChange::Loading{};
+    change.level = level;
+    change.ready = false;
+    std::fputs(fmt::format("level switch: loading level {:02} in the background\n", level).c_str(), stdout);
+    std::fflush(stdout);
+}
+
+bool poll_level_loader(LevelChange& change) {
+    if (change.loading() && change.loader && change.loader->done.load(std::memory_order_acquire)) {
+        change.loader->thread.join();
+        std::lock_guard lock(change.loader->mutex);
+        Res<LoadedLevel> result = std::move(*change.loader->result);
+        if (result.ok())
+            change.outcome = std::move(result).value();
+        else
+            change.outcome = std::move(result).error();
+    }
+    return change.has_outcome();
+}
+
+namespace {
+
+// The old level's drawn entities: meshes, sprites, cameras and UI nodes that neither
+// carry KeepAcrossLevels nor hang below an entity that does.
+size_t despawn_old_level(World& world) {
+    std::set<Entity> candidates;
+    for (Entity e : world.entities_with<MeshDraw>(Without<KeepAcrossLevels>{})) candidates.insert(e);
+    for (Entity e : world.entities_with<Sprite>(Without<KeepAcrossLevels>{})) candidates.insert(e);
+    for (Entity e : world.entities_with<Camera>(Without<KeepAcrossLevels>{})) candidates.insert(e);
+    for (Entity e : world.entities_with<Node>(Without<KeepAcrossLevels>{})) candidates.insert(e);
+    size_t count = 0;
+    for (Entity e : candidates) {
+        if (!world.alive(e)) continue;  // went with a despawned ancestor
+        bool kept = false;
+        for (const Parent* p = world.get<Parent>(e); p && !kept; p = world.get<Parent>(p->entity))
+            kept = world.has<KeepAcrossLevels>(p->entity);
+        if (kept) continue;
+        if (world.despawn(e)) ++count;
+    }
+    return count;
+}
+
+void say(std::FILE* f, const std::string& line) {
+    std::fputs(line.c_str(), f);
+    std::fflush(f);
+}
+
+}  // namespace
+
+void level_switch_system(World& world) {
+    LevelChange* change = world.resource_mut<LevelChange>();
+    if (!change || !change->ready || !change->has_outcome()) return;
+    auto outcome = std::exchange(change->outcome, std::monostate{});
+    change->ready = false;
+    const uint32_t requested = change->level;
+    std::unique_ptr<LevelLoader> loader = std::move(change->loader);
+
+    if (Error* error = std::get_if<Error>(&outcome)) {
+        say(stderr, fmt::format("level switch: level {:02} not loaded ({}); staying on level {:02}\n", requested,
+                                error->alternate(), start_level_from_env()));
+        return;
+    }
+    LoadedLevel& next = std::get<LoadedLevel>(outcome);
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t old_level = start_level_from_env();
+
+    world.run_schedule(level_schedule::LevelUnload);
+    const size_t despawned = despawn_old_level(world);
+    say(stdout, fmt::format("level switch: {} entities of the old level despawned\n", despawned));
+    set_current_level(next.level);
+    cache::forget_level_lumps(cache::data_cache_store(), data_root(), old_level);
+    // Here the audio output rebuilds its state from the new level's sound
+    // data, once it exists; until then the data stay in the level record.
+    const LevelData& data = next.data;
+    world.insert_resource(game_fog(data.fog));
+    world.insert_resource(ClearColor{data.background[0] / 255.0f, data.background[1] / 255.0f,
+                                     data.background[2] / 255.0f, 1.0f});
+    world.insert_resource(std::move(next.fog));
+    world.insert_resource(std::move(next.spawn));
+    set_level_text_slots(text_slots_with_messages(next.data.gameplay));
+    world.insert_resource(std::move(next.data));
+    auto* generation = world.resource_mut<LevelGeneration>();
+    if (!generation) generation = &world.insert_resource(LevelGeneration{});
+    ++generation->value;
+    const uint64_t gen = generation->value;
+
+    world.run_schedule(level_schedule::LevelStartup);
+    world.run_schedule(level_schedule::LevelPostStartup);
+    const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1000.0;
+    say(stdout, fmt::format("level switch: level {:02} \u2192 {:02} in {:.1f} ms (generation {})\n", old_level,
+                            next.level, ms, gen));
+}
 
 void start_level_schedules_system(World& world) {
     world.run_schedule(level_schedule::LevelStartup);
@@ -13,7 +152,10 @@ void LevelSwitchPlugin::build(App& app) {
     app.add_schedule(level_schedule::LevelUnload);
     app.add_schedule(level_schedule::LevelStartup);
     app.add_schedule(level_schedule::LevelPostStartup);
+    app.insert_resource(LevelChange{});
+    app.insert_resource(LevelGeneration{});
     app.add_system(schedule::PostStartup, make_system("start_level_schedules_system", start_level_schedules_system));
+    app.add_system(schedule::Last, make_system("level_switch_system", level_switch_system));
 }
 
 }  // namespace qz::engine

@@ -1,11 +1,24 @@
-// The level schedules. A level switch runs LevelUnload while the old level is
-// in place, replaces the level resources, then runs LevelStartup and
-// LevelPostStartup; every plug-in with per-level state hooks its clean-up and
-// set-up into these, so the switch needs to know none of them. For the start
-// level the last two run once from PostStartup.
+// Leaving one level for another inside the running world. A loader thread
+// builds the new level's records; when travel says the switch is due, the
+// switch runs LevelUnload while the old level is in place, despawns the old
+// level's drawn entities (all but those kept across levels), replaces the
+// level resources, counts the generation and runs LevelStartup and
+// LevelPostStartup. Every plug-in with per-level state hooks its clean-up and
+// set-up into these schedules, so the switch needs to know none of them. For
+// the start level the last two run once from PostStartup.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
 #include "platform/src/app.hpp"
+#include "qz-engine/src/start_level.hpp"
 
 namespace qz::engine {
 
@@ -15,9 +28,47 @@ inline const std::string LevelStartup = "LevelStartup";
 inline const std::string LevelPostStartup = "LevelPostStartup";
 }  // namespace level_schedule
 
-// Marks an entity that a level switch keeps (every other entity is despawned).
+// Marks an entity that lives for the whole run; its descendants survive too.
 struct KeepAcrossLevels {};
 
+// Completed switches, 0 at start.
+struct LevelGeneration {
+    uint64_t value = 0;
+};
+
+// The loader thread and what it left behind.
+struct LevelLoader {
+    std::thread thread;
+    std::mutex mutex;
+    std::optional<Res<LoadedLevel>> result;  // set when the thread ends
+    std::atomic<bool> done{false};
+    ~LevelLoader();
+};
+
+// The pending switch.
+struct LevelChange {
+    struct Loading {};
+    // Nothing pending, loading, failed, loaded.
+    std::variant<std::monostate, Loading, Error, LoadedLevel> outcome;
+    std::unique_ptr<LevelLoader> loader;  // while the thread may still run
+    uint32_t level = 0;                    // the level asked for
+    bool ready = false;                    // set by travel when the switch is due
+
+    bool loading() const { return std::holds_alternative<Loading>(outcome); }
+    bool has_outcome() const {
+        return std::holds_alternative<Error>(outcome) || std::holds_alternative<LoadedLevel>(outcome);
+    }
+};
+
+// Travel's side. Starts the thread "level NN load" that runs load_start_level,
+// unless that level is already pending.
+void request_level_load(LevelChange& change, const std::filesystem::path& data_dir, uint32_t level,
+                        const LevelEntry& entry);
+// Joins a finished loader and puts its outcome in the slot; whether an outcome is there.
+bool poll_level_loader(LevelChange& change);
+
+// Last: the switch itself, when it is due and the load has an outcome.
+void level_switch_system(platform::World& world);
 // PostStartup: runs LevelStartup, then LevelPostStartup, for the start level.
 void start_level_schedules_system(platform::World& world);
 

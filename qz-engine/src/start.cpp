@@ -107,6 +107,7 @@ void add_program_plugins(App& app, StartUpLoad& load, bool kep2) {
     for (const char* n : {"MobyRenderPlugin", "MobySpawnPlugin",
                           "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin", "FrameLogPlugin"})
         named(n);
+    insert_spawn_record(app, load);
     for (const char* n : {"TieRenderPlugin", "ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin",
                           "DisplayBlendPlugin", "ParticlePlugin", "WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
                           "AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin",

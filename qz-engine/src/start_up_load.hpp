@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/error.hpp"
 
 namespace qz::engine {
@@ -17,7 +20,13 @@ struct StartUpLoad {
     uint32_t level = 0;
     std::array<uint8_t, 3> background{};  // the level's GS clear colour
     LevelFog fog;                          // the level's fog, for the game camera
+    std::optional<StartState> start_state;
+    std::optional<LoadedLevel> loaded;     // moved into the world by the assembly
 };
+
+// The load report: the level line with the five timed steps, the background
+// colour and the controls text.
+std::string load_report(const LevelData& data, uint32_t level, const std::filesystem::path& data_dir);
 
 // Builds the start state and loads the start level; prints the level's load
 // report. A failure ends the program before the window opens.
@@ -26,6 +35,8 @@ Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2)
 // Second-game data with the front end wanted: the front end's state.
 Res<void> load_front_end(const std::filesystem::path& data_dir);
 
+// The spawn record, inserted among the renderers' plug-ins.
+void insert_spawn_record(platform::App& app, StartUpLoad& load);
 // The level resources inserted after the audio plug-in: the fog settings,
 // the clear colour and the level data.
 void insert_level_resources(platform::App& app, StartUpLoad& load);

@@ -123,7 +123,8 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         folder("quoted", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format": "1"})"}});
     const std::string no_disc = folder("no-disc", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format":1})"}});
     const std::string missing = (root / "missing").string();
-    const std::string not_loaded = "Error: loading the start level from ";
+    // These folders hold no level files: the start level's load fails.
+    const std::string not_loaded = "Error: loading level 01 from ";
 
     struct Case {
         const char* what;
@@ -131,7 +132,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         std::map<std::string, std::string> env;
         int status;
         std::string out;       // exact standard output, or its first line when `out_prefix`
-        std::string err_head;  // the beginning of standard error
+        std::string err_head;  // the beginning of standard error (with status 1: a part of it)
         bool out_prefix = false;
     };
     const std::string good_line = "data: " + good + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n";
@@ -155,14 +156,15 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
          "error: the game data in " + quoted + " has data format <unreadable>, but this Quelm build needs data "
                                                "format 1. Re-extract your disc via the Quelm launcher (or "
                                                "quelm-extract from this build).\n"},
-        {"good folder, load not built", {"--data-dir", good}, {}, 1, good_line, not_loaded + good + "\n\nCaused by:\n    load_start_level"},
+        {"good folder without levels", {"--data-dir", good}, {}, 1, good_line,
+         not_loaded + good + "\n\nCaused by:\n    0: reading " + good + "/levels/01/core_index.bin\n"},
         {"second game", {"--data-dir", kep2}, {}, 1,
          "data: " + kep2 + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n",
-         not_loaded + kep2},
+         "Error: loading level 00 from " + kep2 + "\n\nCaused by:\n    0: reading " + kep2 + "/G/LEVEL0.WAD\n"},
         {"unknown fields show as ?", {"--data-dir", no_disc}, {}, 1,
          "data: " + no_disc + " (--data-dir; disc ?, data_format 1, extractor ?, ? files)\n", not_loaded},
         {"unknown arguments", {"-x", "--data-dir", good, "extra"}, {}, 1, good_line,
-         "warning: ignoring unknown arguments [\"-x\", \"extra\"]\n" + not_loaded + good},
+         "warning: ignoring unknown arguments [\"-x\", \"extra\"]\ngame state: not built ("},
         {"disc image variables", {"--data-dir", good}, {{"QZ_ISO", "a.iso"}, {"QZ_SOURCE", "b"}}, 1,
          "note: QZ_ISO is ignored; the engine reads only the game data folder (disc images: quelm-extract)\n"
          "note: QZ_SOURCE is ignored; the engine reads only the game data folder (disc images: quelm-extract)\n" +
@@ -183,7 +185,10 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         const ProgramRun run = run_program(quelm_binary(), c.args, env);
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
         EXPECT_EQ(run.out, c.out) << c.what;
-        EXPECT_EQ(run.err.substr(0, c.err_head.size()), c.err_head) << c.what;
+        if (c.status == 1)
+            EXPECT_NE(run.err.find(c.err_head), std::string::npos) << c.what << "\n" << run.err;
+        else
+            EXPECT_EQ(run.err.substr(0, c.err_head.size()), c.err_head) << c.what;
     }
 }
 

@@ -39,8 +39,10 @@ ScopedEnv::~ScopedEnv() {
     }
 }
 
-ProgramRun run_program(const fs::path& program, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env, int timeout_s) {
+namespace {
+
+ProgramRun run_child(const fs::path& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeout_s, const std::string& marker) {
     std::map<std::string, std::string> full = {{"PATH", "/usr/bin:/bin"},
                                                {"SDL_VIDEODRIVER", "offscreen"},
                                                {"SDL_AUDIODRIVER", "dummy"},
@@ -75,7 +77,12 @@ ProgramRun run_program(const fs::path& program, const std::vector<std::string>& 
     std::string* sinks[2] = {&run.out, &run.err};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
     int open_fds = 2;
+    bool asked_to_end = false;
     while (open_fds > 0) {
+        if (!marker.empty() && !asked_to_end && run.out.find(marker) != std::string::npos) {
+            ::kill(pid, SIGTERM);
+            asked_to_end = true;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             ::kill(pid, SIGKILL);
@@ -101,6 +108,19 @@ ProgramRun run_program(const fs::path& program, const std::vector<std::string>& 
     ::waitpid(pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return run;
+}
+
+}  // namespace
+
+ProgramRun run_program(const fs::path& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, int timeout_s) {
+    return run_child(program, args, env, timeout_s, "");
+}
+
+ProgramRun run_program_until(const fs::path& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env, const std::string& marker,
+                             int timeout_s) {
+    return run_child(program, args, env, timeout_s, marker);
 }
 
 fs::path fresh_dir_under(const fs::path& root, const std::string& name) {

@@ -33,6 +33,12 @@ struct ProgramRun {
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, int timeout_s = 20);
 
+// As run_program, but once standard output holds `marker` the program is
+// asked to end (SIGTERM): for runs that would go on to open their window.
+ProgramRun run_program_until(const std::filesystem::path& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env, const std::string& marker,
+                             int timeout_s = 20);
+
 // The quelm binary of this build (the paths come from the test's own definitions).
 #ifdef QZ_BINARY_DIR
 inline std::filesystem::path quelm_binary() { return std::filesystem::path(QZ_BINARY_DIR) / "bin" / "quelm"; }

@@ -1,0 +1,221 @@
+#include "qz-engine/src/level_load.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "engine-cache/src/store.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/tfrag_light.hpp"
+#include "qz-formats/src/effect_banks.hpp"
+#include "qz-formats/src/kep2_level.hpp"
+#include "qz-formats/src/level_settings.hpp"
+#include "qz-formats/src/wad.hpp"
+
+namespace qz::engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using formats::Kep2Lump;
+
+void say_err(const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::vector<uint32_t> moby_class_ids(const CoreHeader& header) {
+    std::vector<uint32_t> ids;
+    ids.reserve(header.moby_classes.size());
+    for (const auto& r : header.moby_classes)
+        ids.push_back(uint32_t(r.bytes[4]) | uint32_t(r.bytes[5]) << 8 | uint32_t(r.bytes[6]) << 16 |
+                      uint32_t(r.bytes[7]) << 24);
+    return ids;
+}
+
+// Fog and background colour, both under one step context.
+Res<void> read_level_settings(Bytes gameplay, LevelData& out) {
+    QZ_TRY(out.fog, with_context(formats::read_level_fog(gameplay), "parsing level settings"));
+    QZ_TRY(out.background, with_context(formats::read_background_colour(gameplay), "parsing level settings"));
+    return {};
+}
+
+Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level) {
+    LevelData out;
+
+    auto t = Clock::now();
+    QZ_TRY(std::vector<uint8_t> core_index, read_level_file(data_dir, level, "core_index.bin"));
+    QZ_TRY(std::vector<uint8_t> gs_ram, read_level_file(data_dir, level, "gs_ram.bin"));
+    out.read_time = LoadTime::since(t);
+
+    t = Clock::now();
+    QZ_TRY(cache::SharedBytes core_data, with_context(cache::open_level_data(data_dir, level), "decompressing core_data"));
+    out.wad_time = LoadTime::since(t);
+    const Bytes core(*core_data);
+
+    t = Clock::now();
+    QZ_TRY(CoreHeader header, with_context(formats::read_core_header(core_index, core.size()), "parsing core index"));
+    out.core_time = LoadTime::since(t);
+
+    t = Clock::now();
+    QZ_TRY(out.tfrags, with_context(formats::read_tfrags(header, core), "parsing tfrags"));
+    QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags), "lighting tfrags"));
+    out.tfrags_time = LoadTime::since(t);
+
+    t = Clock::now();
+    QZ_TRY(out.textures, with_context(formats::read_level_textures(header, core, gs_ram), "decoding textures"));
+    out.textures_time = LoadTime::since(t);
+
+    QZ_TRY(out.tfrag_mips, decode_tfrag_mips(header, core, gs_ram));
+
+    {
+        QZ_TRY(cache::SharedBytes shared,
+               with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
+        out.gameplay = *shared;
+    }
+    const Bytes gameplay(out.gameplay);
+    QZ_CHECK(read_level_settings(gameplay, out));
+
+    if (auto collision = formats::read_collision(header, core); collision.ok())
+        out.collision = std::move(collision).value();
+    else
+        say_err(fmt::format("level {:02}: collision not parsed ({}); no game tick\n", level,
+                            collision.error().message()));
+    const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
+
+    QZ_TRY(out.mobys, with_context(load_moby_env_maps(data_dir, level, header, core, gameplay, collision),
+                                   "loading mobys"));
+    QZ_TRY(out.ties, with_context(load_tie_level_data(header, core, gs_ram, gameplay, out.textures), "loading ties"));
+    QZ_TRY(out.shrubs,
+           with_context(load_shrub_level_data(header, core, gs_ram, gameplay, out.textures), "loading shrubs"));
+    QZ_TRY(out.sky, with_context(load_sky_level_data(header, core, level), "loading sky"));
+    QZ_TRY(out.occlusion,
+           with_context(load_occlusion_mappings(header, core, gameplay, out.tfrags, out.ties, out.mobys),
+                        "loading occlusion"));
+    QZ_TRY(out.particles, with_context(load_particle_level_data(header, core_index, core, gameplay, level),
+                                       "loading particles"));
+    if (auto hud = load_level_hud_data(data_dir, level, header, core_index, core, gameplay); hud.ok())
+        out.hud = std::move(hud).value();
+    else
+        say_err(fmt::format("hud: {}\n", hud.error().alternate()));
+    QZ_TRY(out.water, with_context(load_level_water(data_dir, level, gameplay), "loading water"));
+    out.sea_fx = load_sea_fx_bank(header, core_index, core, out.water);
+    QZ_TRY(out.death_height, with_context(formats::read_death_height(gameplay), "reading the death height"));
+    out.sound = load_level_sound_data(data_dir, level, header, core_index, core, gameplay, out.collision);
+    out.moby_class_ids = moby_class_ids(header);
+    return out;
+}
+
+// Second game: one level file "G/LEVEL<n>.WAD" holds everything.
+Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level) {
+    LevelData out;
+    const std::string name = fmt::format("G/LEVEL{}.WAD", level);
+
+    auto t = Clock::now();
+    QZ_TRY(std::vector<uint8_t> file, read_file_bytes(data_dir / name));
+    QZ_TRY(auto wad_header, with_context(formats::level_wad_header(file), name));
+    const Bytes data_part = Bytes(file).subspan(wad_header.data_start, wad_header.data_end - wad_header.data_start);
+    auto lump = [&](Kep2Lump which) -> Res<Bytes> {
+        QZ_TRY(std::optional<Bytes> bytes, with_context(formats::kep2_level_lump(data_part, uint8_t(which)), name));
+        if (!bytes) return Err{Error(fmt::format("{}: no {} lump", name, formats::kep2_lump_name(which)))};
+        return *bytes;
+    };
+    QZ_TRY(Bytes core_index, lump(Kep2Lump::CoreIndex));
+    QZ_TRY(Bytes gs_ram, lump(Kep2Lump::GsRam));
+    out.read_time = LoadTime::since(t);
+
+    t = Clock::now();
+    QZ_TRY(Bytes packed_core, lump(Kep2Lump::CoreData));
+    QZ_TRY(std::vector<uint8_t> core_data,
+           with_context(formats::wad_decompress(packed_core), "decompressing the core data"));
+    QZ_TRY(Bytes packed_gameplay,
+           with_context(formats::level_wad_part(file, formats::LevelWadPart::Gameplay), name));
+    if (packed_gameplay.empty()) return Err{Error("no gameplay part")};
+    QZ_TRY(out.gameplay, with_context(formats::wad_decompress(packed_gameplay), "decompressing the gameplay file"));
+    out.wad_time = LoadTime::since(t);
+    const Bytes core(core_data);
+    const Bytes gameplay(out.gameplay);
+
+    t = Clock::now();
+    QZ_TRY(CoreHeader header,
+           with_context(formats::parse_core_header(core_index, true, core.size()), "parsing the core index"));
+    out.core_time = LoadTime::since(t);
+
+    t = Clock::now();
+    QZ_TRY(out.tfrags, with_context(formats::read_tfrags(header, core), "parsing tfrags"));
+    out.tfrags_time = LoadTime::since(t);
+
+    t = Clock::now();
+    QZ_TRY(out.textures, with_context(formats::read_level_textures(header, core, gs_ram), "decoding textures"));
+    out.textures_time = LoadTime::since(t);
+    QZ_TRY(out.tfrag_mips, decode_tfrag_mips(header, core, gs_ram));
+
+    QZ_CHECK(read_level_settings(gameplay, out));
+
+    if (auto collision = formats::read_collision(header, core); collision.ok())
+        out.collision = std::move(collision).value();
+    else
+        say_err(fmt::format("kep2 level {}: collision not parsed ({})\n", level, collision.error().message()));
+    const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
+
+    QZ_TRY(out.ties, with_context(load_tie_level_data(header, core, gs_ram, gameplay, out.textures), "loading ties"));
+    QZ_TRY(out.shrubs,
+           with_context(load_shrub_level_data(header, core, gs_ram, gameplay, out.textures), "loading shrubs"));
+    QZ_TRY(out.sky, with_context(load_sky_level_data(header, core, level), "loading the sky"));
+    QZ_TRY(out.mobys, with_context(load_moby_level_data(data_dir, header, core, gameplay, gs_ram, collision),
+                                   "loading mobys"));
+    if (auto armour = load_kep2_armour(data_dir, out.mobys, out.textures); !armour.ok())
+        say_err(fmt::format("kep2: Brannik's armour not attached ({}); he has no mesh\n", armour.error().alternate()));
+    QZ_TRY(out.occlusion,
+           with_context(load_occlusion_mappings(header, core, gameplay, out.tfrags, out.ties, out.mobys),
+                        "loading occlusion"));
+    if (auto banks = formats::parse_particle_banks(header, core_index, core); !banks.ok())
+        say_err(fmt::format("kep2: no particle textures ({})\n", banks.error().message()));
+    out.particles = ParticleLevelData{level};
+
+    QZ_TRY(std::optional<Bytes> settings, formats::kep2_level_settings(gameplay));
+    out.death_height = -std::numeric_limits<float>::infinity();
+    if (settings && settings->size() >= 44)
+        out.death_height = std::bit_cast<float>(formats::read_u32_at(*settings, 40).value());
+
+    std::fputs(fmt::format("kep2: level {} ({}): {} tfrags, {} textures, {} tie classes / {} instances, {} shrub "
+                           "classes / {} instances, {} moby classes / {} instances, sky {}, collision {}\n",
+                           level, name, out.tfrags.size(), out.textures.size(), out.ties.class_count,
+                           out.ties.instance_count, out.shrubs.class_count, out.shrubs.instance_count,
+                           out.mobys.class_count, out.mobys.instance_count, out.sky.present,
+                           out.collision.has_value())
+                   .c_str(),
+               stdout);
+    return out;
+}
+
+}  // namespace
+
+LoadTime LoadTime::since(Clock::time_point start) {
+    const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(d);
+    return {uint64_t(whole.count()), uint32_t((d - whole).count())};
+}
+
+double LevelData::load_millis() const {
+    LoadTime sum;
+    uint64_t nanos = 0;
+    for (const LoadTime& t : {read_time, wad_time, core_time, tfrags_time, textures_time}) {
+        sum.seconds += t.seconds;
+        nanos += t.nanos;
+    }
+    sum.seconds += nanos / 1000000000u;
+    sum.nanos = uint32_t(nanos % 1000000000u);
+    return sum.millis();
+}
+
+Res<LevelData> load_level_now(const fs::path& data_dir, uint32_t level) {
+    if (is_kep2_data(data_dir)) return load_second_game_level(data_dir, level);
+    return load_first_game_level(data_dir, level);
+}
+
+}  // namespace qz::engine

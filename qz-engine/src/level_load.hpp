@@ -1,0 +1,59 @@
+// Loading one level of the data folder into one record, synchronously, on
+// the calling thread: the core files are read once, the big packed ones come
+// through the engine data cache, and the parsed data go to every subsystem's
+// load step in a fixed order. Second-game data take a road of their own.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/level_steps.hpp"
+#include "qz-formats/src/error.hpp"
+
+namespace qz::engine {
+
+// A step's duration as whole seconds and nanoseconds.
+struct LoadTime {
+    uint64_t seconds = 0;
+    uint32_t nanos = 0;
+    static LoadTime since(std::chrono::steady_clock::time_point start);
+    // seconds + nanos / 10^9, times 1000.
+    double millis() const { return (double(seconds) + double(nanos) / 1e9) * 1000.0; }
+};
+
+struct LevelData {
+    MobyLevelData mobys;
+    std::vector<formats::Tfrag> tfrags;  // first game: with baked vertex colours
+    std::vector<formats::LevelTexture> textures;
+    TfragMips tfrag_mips;
+    TieLevelData ties;
+    ShrubLevelData shrubs;
+    SkyLevelData sky;
+    OcclusionData occlusion;
+    ParticleLevelData particles;
+    std::optional<HudLevelData> hud;
+    WaterLevelData water;
+    SeaFxBank sea_fx;
+    std::optional<formats::LevelCollision> collision;
+    std::optional<SoundLevelData> sound;
+    std::vector<uint8_t> gameplay;           // the whole unpacked gameplay file
+    std::vector<uint32_t> moby_class_ids;    // the core header's moby class table, in order
+    LevelFog fog;
+    std::array<uint8_t, 3> background{};
+    float death_height = 0;
+    LoadTime read_time, wad_time, core_time, tfrags_time, textures_time;
+
+    // The five timed steps together, in milliseconds.
+    double load_millis() const;
+};
+
+// Level `level` of the data folder (0 to 18 in the first game; the level
+// file's number in the second). The error names the failing step.
+Res<LevelData> load_level_now(const std::filesystem::path& data_dir, uint32_t level);
+
+}  // namespace qz::engine

@@ -1,0 +1,93 @@
+// The load steps that the renderers, the particle, HUD, water, sea and audio
+// code and the moby spawner own. The level load runs them in their fixed
+// order and keeps what they return in the level record; each subsystem fills
+// in its record and its step as it is built. Until then a step reads nothing
+// and returns its empty record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/collision.hpp"
+#include "qz-formats/src/error.hpp"
+#include "qz-formats/src/level_core.hpp"
+#include "qz-formats/src/texture.hpp"
+#include "qz-formats/src/tfrag.hpp"
+
+namespace qz::engine {
+
+namespace fs = std::filesystem;
+using formats::Bytes;
+using formats::CoreHeader;
+using formats::LevelCollision;
+
+// Moby classes and instances, with the environment maps of the GS memory image.
+struct MobyLevelData {
+    size_t class_count = 0;
+    size_t instance_count = 0;
+};
+struct TfragMips {};
+struct TieLevelData {
+    size_t class_count = 0;
+    size_t instance_count = 0;
+};
+struct ShrubLevelData {
+    size_t class_count = 0;
+    size_t instance_count = 0;
+};
+struct SkyLevelData {
+    bool present = false;
+};
+struct OcclusionData {};
+struct ParticleLevelData {
+    uint32_t level = 0;
+};
+struct HudLevelData {};
+struct WaterLevelData {};
+// The sea's effect textures and bank, by key.
+using SeaFxBank = std::map<uint32_t, std::vector<uint8_t>>;
+struct SoundLevelData {};
+// What placing the level's mobys as engine records returns.
+struct SpawnRecord {};
+// The level's record in the start state's level table.
+struct LevelEntry {
+    std::array<uint8_t, 408> bytes{};
+};
+
+Res<MobyLevelData> load_moby_env_maps(const fs::path& data_dir, uint32_t level, const CoreHeader& header, Bytes core,
+                                      Bytes gameplay, const LevelCollision* collision);
+Res<MobyLevelData> load_moby_level_data(const fs::path& data_dir, const CoreHeader& header, Bytes core,
+                                        Bytes gameplay, std::optional<Bytes> gs_ram, const LevelCollision* collision);
+Res<TfragMips> decode_tfrag_mips(const CoreHeader& header, Bytes core, Bytes gs_ram);
+Res<TieLevelData> load_tie_level_data(const CoreHeader& header, Bytes core, Bytes gs_ram, Bytes gameplay,
+                                      std::span<const formats::LevelTexture> textures);
+Res<ShrubLevelData> load_shrub_level_data(const CoreHeader& header, Bytes core, Bytes gs_ram, Bytes gameplay,
+                                          std::span<const formats::LevelTexture> textures);
+Res<SkyLevelData> load_sky_level_data(const CoreHeader& header, Bytes core, uint32_t level);
+Res<OcclusionData> load_occlusion_mappings(const CoreHeader& header, Bytes core, Bytes gameplay,
+                                           std::span<const formats::Tfrag> tfrags, const TieLevelData& ties,
+                                           const MobyLevelData& mobys);
+Res<ParticleLevelData> load_particle_level_data(const CoreHeader& header, Bytes core_index, Bytes core,
+                                                Bytes gameplay, uint32_t level);
+Res<HudLevelData> load_level_hud_data(const fs::path& data_dir, uint32_t level, const CoreHeader& header,
+                                      Bytes core_index, Bytes core, Bytes gameplay);
+Res<WaterLevelData> load_level_water(const fs::path& data_dir, uint32_t level, Bytes gameplay);
+SeaFxBank load_sea_fx_bank(const CoreHeader& header, Bytes core_index, Bytes core, const WaterLevelData& water);
+std::optional<SoundLevelData> load_level_sound_data(const fs::path& data_dir, uint32_t level, const CoreHeader& header,
+                                                    Bytes core_index, Bytes core, Bytes gameplay,
+                                                    std::optional<LevelCollision> collision);
+struct LevelData;
+// The level's mobys as engine records (first game only).
+Res<SpawnRecord> spawn_level_mobys(const fs::path& data_dir, uint32_t level, const LevelData& data,
+                                   const LevelEntry& entry);
+// Second game: the hero's armour model into the moby data.
+Res<void> load_kep2_armour(const fs::path& data_dir, MobyLevelData& mobys,
+                           std::span<const formats::LevelTexture> textures);
+
+}  // namespace qz::engine

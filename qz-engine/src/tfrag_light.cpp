@@ -1,0 +1,25 @@
+#include "qz-engine/src/tfrag_light.hpp"
+
+#include "engine-cache/src/store.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-formats/src/light_bake.hpp"
+#include "qz-formats/src/lights.hpp"
+
+namespace qz::engine {
+
+Res<bool> light_tfrags(const std::filesystem::path& data_dir, uint32_t level, std::vector<formats::Tfrag>& tfrags) {
+    if (auto v = env_text("QZ_NO_LIGHT"); v && *v != "0") return false;
+    QZ_TRY(cache::SharedBytes gameplay,
+           with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
+    QZ_TRY(formats::DirectionalLights lights,
+           with_context(formats::read_directional_lights(*gameplay), "parsing directional lights"));
+    QZ_TRY(std::vector<uint8_t> boot, read_data_file(data_dir, data_dir / "boot/SCUS_010.01"));
+    QZ_TRY(formats::NormalTable normals,
+           with_context(formats::read_normal_table(boot, formats::kNormalTableAddress),
+                        "reading the normal table from the boot ELF"));
+    for (formats::Tfrag& tfrag : tfrags) tfrag.rgba = formats::bake_tfrag_lights(tfrag, lights, normals);
+    return true;
+}
+
+}  // namespace qz::engine

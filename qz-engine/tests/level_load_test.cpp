@@ -1,0 +1,206 @@
+#include "qz-engine/src/level_load.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+fs::path synthetic_folder(const std::string& name, const std::map<uint32_t, SyntheticLevelSpec>& levels = {{1, {}}}) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / name;
+    write_first_game_folder(root, levels);
+    return root;
+}
+
+TEST(DataFiles, WholeFilesWithTheirPathInTheError) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "data-files";
+    fs::remove_all(root);
+    put_file(root / "levels/03/a.bin", {1, 2, 3});
+    auto under = read_data_file(root, root.string() + "/levels\\03\\a.bin");  // back slashes below the folder
+    ASSERT_TRUE(under.ok()) << under.error().debug();
+    EXPECT_EQ(*under, (std::vector<uint8_t>{1, 2, 3}));
+    auto level = read_level_file(root, 3, "a.bin");
+    ASSERT_TRUE(level.ok());
+    EXPECT_EQ(level->size(), 3u);
+    auto missing = read_level_file(root, 4, "a.bin");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().chain(),
+              (std::vector<std::string>{"reading " + (root / "levels/04/a.bin").string(), "No such file or directory"}));
+    auto folder = read_file_bytes(root / "levels");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error().chain().back(), "Is a directory");
+}
+
+TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
+    const SyntheticLevelSpec spec;
+    const fs::path root = synthetic_folder("load-first");
+    ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
+    auto r = load_level_now(root, 1);
+    ASSERT_TRUE(r.ok()) << r.error().debug();
+    const LevelData& d = *r;
+    EXPECT_EQ(d.tfrags.size(), spec.tfrags);
+    EXPECT_EQ(d.textures.size(), spec.textures);
+    EXPECT_EQ(d.background, background_of(spec));
+    EXPECT_EQ(d.fog, (LevelFog{spec.fog_near, spec.fog_far, spec.fog_near_value, spec.fog_far_value, spec.fog_colour}));
+    EXPECT_EQ(d.death_height, spec.death_height);
+    EXPECT_TRUE(d.collision.has_value());
+    EXPECT_EQ(d.moby_class_ids, (std::vector<uint32_t>{7, 0x1234}));
+    EXPECT_EQ(d.gameplay, first_game_level_plain(1, spec).at("levels/01/gameplay_ntsc.bin"));
+    EXPECT_TRUE(d.hud.has_value());
+    EXPECT_FALSE(d.sound.has_value());
+
+    // The bake replaced the stored colours; QZ_NO_LIGHT keeps them.
+    ScopedEnv unlit({{"QZ_NO_LIGHT", "1"}});
+    auto stored = load_level_now(root, 1);
+    ASSERT_TRUE(stored.ok()) << stored.error().debug();
+    EXPECT_EQ(stored->tfrags[0].rgba, (std::vector<uint32_t>{0x11111111, 0x22222222, 0x33333333, 0x44444444}));
+    EXPECT_NE(d.tfrags[0].rgba, stored->tfrags[0].rgba);
+}
+
+// A copy of the synthetic level's gameplay file with one change, packed again.
+std::vector<uint8_t> gameplay_with(const std::function<void(std::vector<uint8_t>&)>& change) {
+    auto plain = first_game_level_plain(1, {}).at("levels/01/gameplay_ntsc.bin");
+    change(plain);
+    return formats::wad_pack(plain);
+}
+
+void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::vector<std::string> chain;  // "{root}" stands for the folder
+    };
+    const std::vector<Case> cases = {
+        {"truncated-index",
+         [](const fs::path& root) { fs::resize_file(root / "levels/01/core_index.bin", 100); },
+         {"parsing core index", "read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer"}},
+        {"no-gs-ram", [](const fs::path& root) { fs::remove(root / "levels/01/gs_ram.bin"); },
+         {"reading {root}/levels/01/gs_ram.bin", "No such file or directory"}},
+        {"damaged-core",
+         [](const fs::path& root) { put_file(root / "levels/01/core_data.bin", {'W', 'A', 'D', 9, 0, 0}); },
+         {"decompressing core_data",
+          "{root}/levels/01/core_data.bin is not a valid WAD stream (not a WAD stream); the game data is damaged"}},
+        {"no-level-settings",
+         [](const fs::path& root) {
+             put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) { put_u32(g, 0, 0); }));
+         },
+         {"parsing level settings", "gameplay file has no level-settings section"}},
+        {"negative-light-count",
+         [](const fs::path& root) {
+             put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) {
+                          const uint32_t at = uint32_t(g[4]) | uint32_t(g[5]) << 8 | uint32_t(g[6]) << 16;
+                          put_u32(g, at, 0xFFFFFFFFu);
+                      }));
+         },
+         {"lighting tfrags", "parsing directional lights", "negative directional light count"}},
+        {"no-boot", [](const fs::path& root) { fs::remove(root / "boot/SCUS_010.01"); },
+         {"lighting tfrags", "reading {root}/boot/SCUS_010.01", "No such file or directory"}},
+    };
+    ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
+    for (const Case& c : cases) {
+        const fs::path root = synthetic_folder(std::string("fail-") + c.name);
+        c.damage(root);
+        auto r = load_level_now(root, 1);
+        ASSERT_FALSE(r.ok()) << c.name;
+        std::vector<std::string> want;
+        for (std::string link : c.chain) {
+            if (auto at = link.find("{root}"); at != std::string::npos) link.replace(at, 6, root.string());
+            want.push_back(link);
+        }
+        EXPECT_EQ(r.error().chain(), want) << c.name;
+    }
+}
+
+TEST(LevelLoad, ALevelWhoseCollisionDoesNotParseStillLoads) {
+    SyntheticLevelSpec spec;
+    spec.collision = false;
+    const fs::path root = synthetic_folder("no-collision", {{1, spec}});
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    auto r = load_start_level(root, 1, LevelEntry{});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok()) << r.error().debug();
+    EXPECT_FALSE(r->data.collision.has_value());
+    EXPECT_TRUE(r->data.hud.has_value());
+    EXPECT_FALSE(r->fog.world.collision.has_value());
+    EXPECT_EQ(r->fog.world.zones.records.size(), spec.fog_zones);
+    EXPECT_EQ(r->fog.world.point_lights.lights.size(), spec.point_lights);
+    EXPECT_EQ(r->fog.fog, r->data.fog);
+    EXPECT_EQ(r->level, 1u);
+    EXPECT_NE(err.find("level 01: collision not parsed (collision: no mesh pointer); no game tick\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("fog: no collision mesh (collision: no mesh pointer); the underwater test is off\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(out.find("fog: 2 fog zones, collision missing; load "), std::string::npos) << out;
+}
+
+TEST(LevelLoad, SecondGameLevelFile) {
+    const SyntheticLevelSpec spec;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "kep2";
+    write_second_game_folder(root, 0, spec);
+    ::testing::internal::CaptureStdout();
+    auto r = load_start_level(root, 0, LevelEntry{});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r.ok()) << r.error().debug();
+    EXPECT_EQ(r->data.tfrags.size(), spec.tfrags);
+    EXPECT_EQ(r->data.textures.size(), spec.textures);
+    EXPECT_EQ(r->data.background, background_of(spec));
+    EXPECT_EQ(r->data.death_height, spec.death_height);
+    EXPECT_FALSE(r->data.hud.has_value());
+    ASSERT_TRUE(r->data.collision.has_value());
+    EXPECT_TRUE(r->fog.world.collision.has_value());  // a copy of the level's
+    EXPECT_TRUE(r->data.tfrags[0].rgba == (std::vector<uint32_t>{0x11111111, 0x22222222, 0x33333333, 0x44444444}))
+        << "the second game's tfrags are not lit";
+    EXPECT_EQ(out,
+              "kep2: level 0 (G/LEVEL0.WAD): 3 tfrags, 2 textures, 0 tie classes / 0 instances, 0 shrub classes / 0 "
+              "instances, 0 moby classes / 0 instances, sky false, collision true\n");
+
+    // Level settings cut to 40 bytes by the next section: no death height.
+    const fs::path short_root = fs::path(QZ_TEST_TMP) / "synthetic" / "kep2-short-settings";
+    write_second_game_folder(short_root, 0, spec, [](std::vector<uint8_t>& g) {
+        const uint32_t settings = uint32_t(g[0]) | uint32_t(g[1]) << 8;
+        put_u32(g, 4, settings + 40);  // directional_lights
+    });
+    ::testing::internal::CaptureStdout();
+    auto cut = load_level_now(short_root, 0);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(cut.ok()) << cut.error().debug();
+    EXPECT_TRUE(std::isinf(cut->death_height) && cut->death_height < 0);
+    EXPECT_EQ(cut->fog, r->data.fog);
+
+    // No gameplay part: the load fails.
+    const fs::path bare = fs::path(QZ_TEST_TMP) / "synthetic" / "kep2-no-gameplay";
+    write_second_game_folder(bare, 0, spec);
+    std::vector<uint8_t> file;
+    {
+        std::ifstream in(bare / "G/LEVEL0.WAD", std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    put_u32(file, 36, 0);  // the gameplay part's sector count
+    put_file(bare / "G/LEVEL0.WAD", file);
+    auto failed = load_level_now(bare, 0);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().chain(), std::vector<std::string>{"no gameplay part"});
+}
+
+}  // namespace
+}  // namespace qz::engine

@@ -1,0 +1,182 @@
+#include "qz-engine/src/level_switch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/src/camera.hpp"
+#include "platform/src/material.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::platform;
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+// What the level schedules saw, in order.
+struct ScheduleLog {
+    std::vector<std::string> lines;
+};
+
+LoadedLevel level_record(uint32_t level, std::array<uint8_t, 3> background) {
+    LoadedLevel l;
+    l.level = level;
+    l.data.background = background;
+    l.data.fog = LevelFog{100, 900, 255, 40, {1, 2, 3}};
+    l.fog.fog = l.data.fog;
+    return l;
+}
+
+struct SwitchApp {
+    App app;
+    // Entities the old level drew, and those the program keeps.
+    Entity camera_kept, kept_child, mesh, sprite, camera, grandchild_of_kept, window_like, mesh_child;
+
+    SwitchApp() {
+        app.add_plugin<LevelSwitchPlugin>();
+        app.insert_resource(ScheduleLog{});
+        auto logger = [](std::string tag) {
+            return [tag](World& w) {
+                std::string line = tag;
+                if (const LevelData* d = w.resource<LevelData>()) line += fmt::format(" bg {}", d->background[0]);
+                line += fmt::format(" entities {}", w.entity_count());
+                w.resource_mut<ScheduleLog>()->lines.push_back(line);
+            };
+        };
+        app.add_system(level_schedule::LevelUnload, make_system("unload", logger("unload")));
+        app.add_system(level_schedule::LevelStartup, make_system("startup", logger("startup")));
+        app.add_system(level_schedule::LevelPostStartup, make_system("post", logger("post")));
+        app.insert_resource(level_record(1, {10, 0, 0}).data);
+
+        World& w = app.world();
+        camera_kept = w.spawn();
+        w.insert(camera_kept, Camera{});
+        w.insert(camera_kept, KeepAcrossLevels{});
+        kept_child = w.spawn();
+        w.insert(kept_child, MeshDraw{});
+        w.set_parent(kept_child, camera_kept);
+        grandchild_of_kept = w.spawn();
+        w.insert(grandchild_of_kept, Sprite{});
+        w.set_parent(grandchild_of_kept, kept_child);
+        mesh = w.spawn();
+        w.insert(mesh, MeshDraw{});
+        mesh_child = w.spawn();  // no drawn component: goes with its parent, not counted
+        w.set_parent(mesh_child, mesh);
+        sprite = w.spawn();
+        w.insert(sprite, Sprite{});
+        camera = w.spawn();
+        w.insert(camera, Camera{});
+        window_like = w.spawn();
+        w.insert(window_like, Transform{});
+    }
+    LevelChange& change() { return *app.world().resource_mut<LevelChange>(); }
+    std::vector<std::string>& log() { return app.world().resource_mut<ScheduleLog>()->lines; }
+};
+
+TEST(LevelSwitch, StartLevelSchedulesRunOnceAfterStartUp) {
+    SwitchApp s;
+    s.app.update();
+    s.app.update();
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"startup bg 10 entities 8", "post bg 10 entities 8"}));
+    EXPECT_EQ(s.app.world().resource<LevelGeneration>()->value, 0u);
+}
+
+TEST(LevelSwitch, ReplacesTheLevelAndKeepsWhatIsKept) {
+    set_current_level(kNoLevel);
+    ScopedEnv env({{"QZ_LEVEL", "1"}});
+    SwitchApp s;
+    s.app.update();
+    s.log().clear();
+
+    s.change().outcome = level_record(3, {0x33, 0x66, 0x99});
+    s.change().level = 3;
+    s.app.update();  // loaded but not due yet: nothing happens
+    EXPECT_TRUE(s.log().empty());
+    EXPECT_TRUE(s.app.world().alive(s.mesh));
+
+    s.change().ready = true;
+    ::testing::internal::CaptureStdout();
+    s.app.update();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    World& w = s.app.world();
+
+    // LevelUnload sees the old level, the set-up schedules the new one without the old entities.
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"unload bg 10 entities 8", "startup bg 51 entities 4",
+                                                 "post bg 51 entities 4"}));
+    for (Entity e : {s.camera_kept, s.kept_child, s.grandchild_of_kept, s.window_like}) EXPECT_TRUE(w.alive(e));
+    for (Entity e : {s.mesh, s.mesh_child, s.sprite, s.camera}) EXPECT_FALSE(w.alive(e));
+    EXPECT_NE(out.find("level switch: 3 entities of the old level despawned\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("level switch: level 01 \u2192 03 in "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ms (generation 1)\n"), std::string::npos) << out;
+
+    EXPECT_EQ(w.resource<LevelGeneration>()->value, 1u);
+    EXPECT_EQ(start_level_from_env(), 3u);  // QZ_LEVEL no longer counts
+    const ClearColor* clear = w.resource<ClearColor>();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FLOAT_EQ(clear->g, 0x66 / 255.0f);
+    EXPECT_EQ(clear->a, 1.0f);
+    const GameFog* fog = w.resource<GameFog>();
+    ASSERT_NE(fog, nullptr);
+    EXPECT_EQ(fog->fog, (LevelFog{100, 900, 255, 40, {1, 2, 3}}));
+    EXPECT_EQ(fog->far_depth, 2048000u);
+    EXPECT_EQ(fog->uniform.colour[0], 1 / 255.0f);
+    EXPECT_EQ(w.resource<FogSettings>()->fog, fog->fog);
+    EXPECT_TRUE(w.has_resource<SpawnRecord>());
+    EXPECT_FALSE(s.change().ready);
+    EXPECT_FALSE(s.change().has_outcome());
+    set_current_level(kNoLevel);
+}
+
+TEST(LevelSwitch, AFailedLoadKeepsTheOldLevel) {
+    set_current_level(kNoLevel);
+    ScopedEnv env({{"QZ_LEVEL", "1"}});
+    SwitchApp s;
+    s.app.update();
+    s.log().clear();
+    s.change().outcome = Error("reading levels/04/core_index.bin").context("loading level 04");
+    s.change().level = 4;
+    s.change().ready = true;
+    ::testing::internal::CaptureStderr();
+    s.app.update();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "level switch: level 04 not loaded (loading level 04: reading levels/04/core_index.bin); staying on "
+              "level 01\n");
+    EXPECT_TRUE(s.log().empty());
+    EXPECT_TRUE(s.app.world().alive(s.mesh));
+    EXPECT_EQ(s.app.world().resource<LevelGeneration>()->value, 0u);
+    EXPECT_EQ(s.app.world().resource<LevelData>()->background[0], 10);
+    EXPECT_EQ(start_level_from_env(), 1u);
+    EXPECT_FALSE(s.change().has_outcome());
+}
+
+TEST(LevelSwitch, TheLoaderThreadBuildsTheNextLevel) {
+    set_current_level(kNoLevel);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "switch";
+    SyntheticLevelSpec second;
+    second.background = {7, 8, 9};
+    write_first_game_folder(root, {{1, {}}, {2, second}});
+    LevelChange change;
+    ::testing::internal::CaptureStdout();
+    request_level_load(change, root, 2, LevelEntry{});
+    request_level_load(change, root, 2, LevelEntry{});  // already pending: ignored
+    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("level switch: loading level 02 in the background\n"), out.rfind("level switch: loading"));
+    ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
+    EXPECT_EQ(std::get<LoadedLevel>(change.outcome).data.background, (std::array<uint8_t, 3>{7, 8, 9}));
+    EXPECT_EQ(change.level, 2u);
+
+    request_level_load(change, root, 5, LevelEntry{});  // a level that is not there
+    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(std::holds_alternative<Error>(change.outcome));
+    EXPECT_EQ(std::get<Error>(change.outcome).message(), "reading " + (root / "levels/05/core_index.bin").string());
+}
+
+}  // namespace
+}  // namespace qz::engine

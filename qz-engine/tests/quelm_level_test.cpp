@@ -1,0 +1,131 @@
+// The real program on synthetic data folders: the start level's load, its
+// report and the engine cache it fills, and the ways a start can fail.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+// The end of the load report; quelm then opens its window, and the run is ended.
+constexpr const char* kReportEnd = "P prints the game camera (QZ_CAM + VU matrix)\n";
+constexpr const char* kControls =
+    "controls: hold right mouse (or press Tab to toggle) to look | WASD move | Space/E up, Ctrl/Q down\n"
+    "          Shift fast | mouse wheel changes speed | Esc releases the cursor | P prints the game camera "
+    "(QZ_CAM + VU matrix)\n";
+
+ProgramRun quelm(const fs::path& root, std::map<std::string, std::string> env) {
+    env.emplace("QZ_SETTINGS_FILE", "0");
+    return run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, kReportEnd);
+}
+
+// The report's level line with its five durations replaced by "T".
+std::string level_line_shape(const std::string& out) {
+    std::smatch m;
+    const std::regex line(R"(level [^\n]*; load [0-9]+\.[0-9] ms \(read [0-9]+\.[0-9], WAD [0-9]+\.[0-9], core )"
+                          R"([0-9]+\.[0-9], tfrags [0-9]+\.[0-9], textures [0-9]+\.[0-9]\)\n)");
+    if (!std::regex_search(out, m, line)) return "(no level line)";
+    return std::regex_replace(m.str(), std::regex(R"([0-9]+\.[0-9])"), "T");
+}
+
+TEST(QuelmLevel, LoadsTheStartLevelAndFillsTheCache) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-first";
+    write_first_game_folder(root);
+    const std::string level_line =
+        "level 01 from " + root.string() + ": 3 tfrags, 2 textures; load T ms (read T, WAD T, core T, tfrags T, textures T)\n";
+    const std::string tail = "background (GS clear colour): [24, 44, 80]\n" + std::string(kControls);
+
+    const ProgramRun first = quelm(root, {{"QZ_LEVEL", "1"}});
+    EXPECT_EQ(level_line_shape(first.out), level_line) << first.out << first.err;
+    EXPECT_NE(first.out.find(tail), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("qz-data: no engine cache in " + (root / "cache/v1").string() + " yet; building it"),
+              std::string::npos)
+        << first.out;
+    for (const char* lump : {"core_data", "gameplay_ntsc"}) {
+        EXPECT_NE(first.out.find(std::string("qz-data: cached levels/01/") + lump + ".bin ("), std::string::npos);
+        EXPECT_TRUE(fs::is_regular_file(root / "cache/v1/wad/levels/01" / (std::string(lump) + ".lump"))) << lump;
+    }
+    EXPECT_NE(first.out.find("fog: 2 fog zones, collision loaded; load "), std::string::npos) << first.out;
+    EXPECT_NE(first.err.find("game state: not built ("), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find("Error"), std::string::npos) << first.err;
+
+    // The second run takes the lumps from the cache: nothing is unpacked or written.
+    const ProgramRun second = quelm(root, {{"QZ_LEVEL", "1"}, {"QZ_PERF_LOG", "1"}});
+    EXPECT_EQ(level_line_shape(second.out), level_line) << second.out << second.err;
+    EXPECT_EQ(second.out.find("qz-data: cached"), std::string::npos) << second.out;
+    EXPECT_EQ(second.out.find("qz-data: no engine cache"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("qz-data: levels/01/core_data.bin: engine cache ("), std::string::npos) << second.out;
+}
+
+TEST(QuelmLevel, ABrokenCollisionIsReportedAndTheLevelLoads) {
+    SyntheticLevelSpec spec;
+    spec.collision = false;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-no-collision";
+    write_first_game_folder(root, {{1, spec}});
+    const ProgramRun run = quelm(root, {});  // level 1 is the default
+    EXPECT_NE(run.err.find("level 01: collision not parsed (collision: no mesh pointer); no game tick\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("fog: 2 fog zones, collision missing; load "), std::string::npos) << run.out;
+    EXPECT_NE(level_line_shape(run.out), "(no level line)") << run.out << run.err;
+    EXPECT_NE(run.out.find(kControls), std::string::npos);
+}
+
+TEST(QuelmLevel, ATruncatedCoreIndexEndsTheStart) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-truncated";
+    write_first_game_folder(root);
+    fs::resize_file(root / "levels/01/core_index.bin", 100);
+    const ProgramRun run = quelm(root, {{"QZ_LEVEL", "1"}});
+    EXPECT_EQ(run.status, 1);
+    const std::string error = "Error: loading level 01 from " + root.string() +
+                              "\n\nCaused by:\n    0: parsing core index\n"
+                              "    1: read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n";
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("level 01 from"), std::string::npos);
+}
+
+TEST(QuelmLevel, StartLevelSwitch) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-start-level";
+    write_first_game_folder(root, {{1, {}}, {7, {}}});
+    for (const char* bad : {"-1", "7a", "", "+", " - "}) {
+        const ProgramRun run = quelm(root, {{"QZ_LEVEL", bad}});
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_EQ(run.err, fmt::format("QZ_LEVEL must be a level index, got \"{}\"\n", bad)) << bad;
+    }
+    for (const char* seven : {" 7 ", "+7"}) {
+        const ProgramRun run = quelm(root, {{"QZ_LEVEL", seven}});
+        EXPECT_NE(run.out.find("level 07 from " + root.string() + ": 3 tfrags"), std::string::npos) << seven << run.err;
+    }
+    const ProgramRun beyond = quelm(root, {{"QZ_LEVEL", "4294967295"}});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_NE(beyond.err.find("Caused by:\n    0: reading " + (root / "levels/4294967295/core_index.bin").string()),
+              std::string::npos)
+        << beyond.err;
+}
+
+TEST(QuelmLevel, SecondGameLevel) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-kep2";
+    write_second_game_folder(root, 0);
+    // Level 0 is the second game's default.
+    for (const auto& env : std::vector<std::map<std::string, std::string>>{{{"QZ_LEVEL", "0"}}, {{"QZ_FRONTEND", "0"}}}) {
+        const ProgramRun run = quelm(root, env);
+        EXPECT_NE(run.out.find("kep2: level 0 (G/LEVEL0.WAD): 3 tfrags, 2 textures, "), std::string::npos) << run.out;
+        EXPECT_EQ(level_line_shape(run.out), "level 00 from " + root.string() +
+                                                 ": 3 tfrags, 2 textures; load T ms (read T, WAD T, core T, tfrags T, "
+                                                 "textures T)\n")
+            << run.out << run.err;
+        EXPECT_EQ(run.err.find("game state:"), std::string::npos) << "no start state for the second game";
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine

@@ -1,0 +1,56 @@
+// Whole synthetic game data folders, built from the format fixture writers,
+// for tests that run the real program (or the level load) on them: a
+// first-game folder with boot executable, save template and complete level
+// folders, and a second-game folder with one level file. Nothing in them
+// comes from a disc.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qz::engine::test_support {
+
+// What one first-game level holds; the counts are what a load reports.
+struct SyntheticLevelSpec {
+    size_t tfrags = 3;
+    size_t textures = 2;  // tfrag textures, each 4 x 4
+    std::array<uint32_t, 3> background = {0x18, 0x2c, 0x150};  // whole words: the colour is 0x18, 0x2c, 0x50
+    std::array<uint8_t, 3> fog_colour = {90, 100, 110};
+    float fog_near = 2048, fog_far = 65536, fog_near_value = 255, fog_far_value = 64;
+    float death_height = -40;
+    size_t fog_zones = 2;
+    size_t point_lights = 1;
+    bool collision = true;  // false: a collision block that does not parse
+};
+
+// The colours, one per level, that a spec's background words give.
+std::array<uint8_t, 3> background_of(const SyntheticLevelSpec& spec);
+
+// The files of level `level` (names under the data folder, as written; the
+// core data and the gameplay file WAD-packed).
+std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t level, const SyntheticLevelSpec& spec);
+// The unpacked contents of the packed level files, by the same names.
+std::map<std::string, std::vector<uint8_t>> first_game_level_plain(uint32_t level, const SyntheticLevelSpec& spec);
+
+// A first-game folder at `root` (emptied first): toc.bin, extract-info.json,
+// the boot executable with its normal table, the save template and the
+// levels given.
+void write_first_game_folder(const std::filesystem::path& root,
+                             const std::map<uint32_t, SyntheticLevelSpec>& levels = {{1, {}}});
+
+// A second-game folder at `root`: QZ2.HDR, extract-info.json and
+// G/LEVEL<n>.WAD with the level's core lumps and packed gameplay part.
+// `edit_gameplay`, when given, changes the unpacked gameplay file first.
+void write_second_game_folder(const std::filesystem::path& root, uint32_t level = 0,
+                              const SyntheticLevelSpec& spec = {},
+                              const std::function<void(std::vector<uint8_t>&)>& edit_gameplay = {});
+
+// Writes bytes to a file, creating its folders.
+void put_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace qz::engine::test_support
