@@ -151,10 +151,11 @@ TEST_F(Captures, FailuresAndEarlyEndsGiveTheirStatus) {
             std::initializer_list<std::pair<const char*, std::optional<std::string>>>{{name, value}}));
         EXPECT_EXIT(run_app(c.bg, c.quit_at), ::testing::ExitedWithCode(c.status), c.stderr_match) << c.what;
         // Checked at once: each child process starts the test over, with a fresh folder.
-        if (c.saved_fill)
+        if (c.saved_fill) {
             expect_filled(dir / c.file, 1024, 768, *c.saved_fill);
-        else if (!c.file.empty())
+        } else if (!c.file.empty()) {
             EXPECT_FALSE(fs::exists(dir / c.file)) << c.what;
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/overlay.hpp"
+#include "qz-formats/src/raw_record.hpp"
 
 namespace qz::formats {
 
@@ -25,6 +27,19 @@ inline constexpr size_t kItemCount = 37;
 inline constexpr uint64_t kItemDefinitionSize = 76;
 // The folder name the memory card uses when SYSTEM.CNF gives none.
 inline constexpr std::string_view kDefaultMemcardFolderName = "/BASCUS-01001BRANNIK";
+
+struct BootTables {
+    std::array<uint32_t, 20> vendor_items{};
+    std::array<RawRecord<24>, kItemCount> item_records{};
+    std::array<uint32_t, kItemCount> item_definition_words{};  // the word at 8 of each definition
+    uint32_t item_definition_address = 0;
+};
+
+FResult<BootTables> read_boot_tables(Bytes elf, Bytes overlay);
+// The console address of the item definition table, found through the code
+// that uses the vendor item table (`vendor_table`, 80 bytes) and then the
+// definitions.
+FResult<uint32_t> find_item_definitions(std::span<const OverlaySection> sections, Bytes vendor_table);
 
 struct ChunkTableEntry {
     uint32_t address = 0;  // game memory the chunk holds

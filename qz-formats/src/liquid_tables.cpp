@@ -1,5 +1,9 @@
 #include "qz-formats/src/liquid_tables.hpp"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
 namespace qz::formats {
 namespace {
 
@@ -18,6 +22,20 @@ FResult<std::vector<std::array<uint32_t, N>>> read_word_records(Bytes buf, uint6
 }
 
 }  // namespace
+
+FResult<LiquidGridTables> read_liquid_grid_tables(const EeImage& overlay, uint32_t address) {
+    QZ_TRY(Bytes order, ee_slice(overlay, address - 256, 2 * kLiquidStripEntries));
+    LiquidGridTables out;
+    for (size_t j = 0; j < kLiquidStripEntries; ++j) {
+        const uint16_t entry = *read_u16_at(order, 2 * j);
+        if ((entry & 0x8007) != 0 || entry > 504)
+            return FormatError::msg(fmt::format("liquid grid: strip order entry {} = {:#x}", j, entry));
+        out.strip_order[j] = static_cast<uint8_t>(entry / 8);
+    }
+    QZ_TRY(Bytes data, ee_slice(overlay, address + 16, kLiquidDataSize));
+    std::copy(data.begin(), data.end(), out.data.begin());
+    return out;
+}
 
 FResult<std::vector<std::array<uint32_t, 2>>> read_word_pairs(Bytes buf, uint64_t first, uint64_t end) {
     return read_word_records<2>(buf, first, end);

@@ -8,8 +8,22 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/overlay.hpp"
 
 namespace qz::formats {
+
+inline constexpr size_t kLiquidStripEntries = 124;
+inline constexpr uint64_t kLiquidDataSize = 992;
+
+struct LiquidGridTables {
+    std::array<uint8_t, kLiquidDataSize> data{};
+    std::array<uint8_t, kLiquidStripEntries> strip_order{};  // entry / 8, 0 .. 63
+};
+
+// The tables of the liquid grid at console address `address` (beside the grid
+// record that the water readers take): the strip order
+// 256 bytes before it and the data table 16 bytes after it.
+FResult<LiquidGridTables> read_liquid_grid_tables(const EeImage& overlay, uint32_t address);
 
 struct SoundRecord {
     uint32_t w0 = 0, w4 = 0, w8 = 0, w32 = 0;

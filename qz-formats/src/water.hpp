@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/code_match.hpp"
 #include "qz-formats/src/overlay.hpp"
 #include "qz-formats/src/ps2_float.hpp"
 
@@ -127,5 +129,13 @@ struct WaterCuboid {
 FResult<std::vector<WaterCuboid>> read_water_cuboids(Bytes gameplay);
 // `count` little-endian words from the start of `bytes`.
 FResult<std::vector<uint32_t>> read_u32_list(Bytes bytes, uint64_t count);
+
+// The descriptors above, found in a level's program through its code match
+// with the reference build: the water-strip setup calls (empty when the
+// program lacks the setup routine), and the two fixed address groups (nothing
+// unless their guard routine matches once and every address translates).
+std::vector<StripList> find_water_strip_lists(const CodeMatch& match);
+std::optional<RippleDescriptor> find_ripple_descriptor(CodeMatch& match);
+std::optional<ManagerDescriptor> find_water_manager_descriptor(CodeMatch& match);
 
 }  // namespace qz::formats

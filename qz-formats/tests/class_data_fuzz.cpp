@@ -20,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)read_word_pairs(all, 0, 64);
     (void)read_four_word_records(all, 1, 64);
     (void)read_sound_records(all, 8, 0, 64);
+    if (auto image = parse_overlay_image(all); image.ok())
+        for (const auto& s : image->sections) (void)read_liquid_grid_tables(*image, s.base + 256);
     return 0;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/program_writers.hpp"
 
 namespace qz::formats {
 namespace {
@@ -56,6 +59,50 @@ TEST(WordRecords, SoundRecords) {
                    FormatError::range("u8", second + 38, 1, second + 38), "ends before the byte at +38");
     expect_outcome(read_sound_records(Bytes(w.bytes).first(second + 42), 8, 1, 2),
                    FormatError::range("u32", second + 40, 4, second + 42), "last word cut");
+}
+
+// An overlay section holding a liquid grid at `grid`: the strip order at
+// grid - 256, the data table at grid + 16.
+std::vector<uint8_t> liquid_overlay(uint32_t grid, std::vector<uint16_t> order, size_t data_bytes = 992) {
+    ByteWriter w;
+    for (uint16_t e : order) w.u16(e);
+    w.pad_to(256 + 16);
+    for (size_t i = 0; i < data_bytes; ++i) w.u8(uint8_t(i * 3));
+    const testing::OverlaySectionSpec sections[] = {{0x100, std::vector<uint8_t>(64), 1}, {grid - 256, w.bytes, 1}};
+    return overlay_file(sections);
+}
+
+std::vector<uint16_t> order_with(size_t at, uint16_t value) {
+    std::vector<uint16_t> order(124);
+    for (size_t j = 0; j < order.size(); ++j) order[j] = uint16_t(8 * (j % 64));
+    order[at] = value;
+    return order;
+}
+
+TEST(LiquidGridTables, ReadTheStripOrderAndDataTable) {
+    const uint32_t grid = 0x1C5000;
+    const auto file = liquid_overlay(grid, order_with(5, 504));
+    auto image = parse_overlay_image(file);
+    ASSERT_TRUE(image.ok());
+    auto t = read_liquid_grid_tables(*image, grid);
+    ASSERT_TRUE(t.ok()) << t.error().message();
+    EXPECT_EQ(t->strip_order[5], 63);
+    EXPECT_EQ(t->strip_order[0], 0);
+    EXPECT_EQ(t->strip_order[70], 6);
+    EXPECT_EQ(t->data[0], 0);
+    EXPECT_EQ(t->data[991], uint8_t(991 * 3));
+
+    for (uint16_t bad : {505, 512, 0x8000, 4}) {
+        auto image_bad = *parse_overlay_image(liquid_overlay(grid, order_with(9, bad)));
+        expect_outcome(read_liquid_grid_tables(image_bad, grid),
+                       FormatError::msg(fmt::format("liquid grid: strip order entry 9 = {:#x}", bad)),
+                       std::to_string(bad));
+    }
+    auto short_data = *parse_overlay_image(liquid_overlay(grid, order_with(0, 0), 991));
+    expect_outcome(read_liquid_grid_tables(short_data, grid),
+                   FormatError::msg("EE address 0x1c5010 (+0x3e0) is not in the overlay"), "data cut");
+    expect_outcome(read_liquid_grid_tables(*image, 0x1D0000),
+                   FormatError::msg("EE address 0x1cff00 (+0xf8) is not in the overlay"), "no grid");
 }
 
 }  // namespace
