@@ -61,12 +61,16 @@ TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
     EXPECT_TRUE(d.hud.has_value());
     EXPECT_FALSE(d.sound.has_value());
 
-    // The bake replaced the stored colours; QZ_NO_LIGHT keeps them.
-    ScopedEnv unlit({{"QZ_NO_LIGHT", "1"}});
-    auto stored = load_level_now(root, 1);
-    ASSERT_TRUE(stored.ok()) << stored.error().debug();
-    EXPECT_EQ(stored->tfrags[0].rgba, (std::vector<uint32_t>{0x11111111, 0x22222222, 0x33333333, 0x44444444}));
-    EXPECT_NE(d.tfrags[0].rgba, stored->tfrags[0].rgba);
+    // The bake replaced the stored colours; QZ_NO_LIGHT set to anything but "0" keeps them.
+    const std::vector<uint32_t> stored = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+    EXPECT_NE(d.tfrags[0].rgba, stored);
+    for (const auto& [value, lit] : std::vector<std::pair<const char*, bool>>{
+             {"1", false}, {"yes", false}, {"00", false}, {"0", true}, {"\xff", true}}) {  // not UTF-8: as unset
+        ScopedEnv unlit({{"QZ_NO_LIGHT", value}});
+        auto again = load_level_now(root, 1);
+        ASSERT_TRUE(again.ok()) << again.error().debug();
+        EXPECT_EQ(again->tfrags[0].rgba, lit ? d.tfrags[0].rgba : stored) << value;
+    }
 }
 
 // A copy of the synthetic level's gameplay file with one change, packed again.
