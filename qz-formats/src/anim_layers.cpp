@@ -42,11 +42,6 @@ Ps2Vec translation_values(const std::array<uint8_t, 8>& r) {
     return {ps2_int_to_float(i16_at(r, 0)), ps2_int_to_float(i16_at(r, 2)), ps2_int_to_float(i16_at(r, 4)), ps2::kZero};
 }
 
-int joint_word_parent(uint32_t word) {
-    if (word < 0x70000000u || (word & 0x3f) || word - 0x70000000u > 0x1bff) return -1;
-    return static_cast<int>((word - 0x70000000u) / 64);
-}
-
 namespace {
 
 // What one layer frame holds for one joint.

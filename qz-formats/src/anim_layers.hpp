@@ -34,7 +34,10 @@ Ps2Vec translation_values(const std::array<uint8_t, 8>& record);
 // The lane-3 bits 1.0 and the parent rule of a joint word.
 inline constexpr uint32_t kScaleFlagOne = 0x3f800000;
 // The parent joint named by a joint word, or -1 for a root.
-int joint_word_parent(uint32_t word);
+constexpr int joint_word_parent(uint32_t word) {
+    if (word < 0x70000000u || (word & 0x3f) || word - 0x70000000u > 0x1bff) return -1;
+    return static_cast<int>((word - 0x70000000u) / 64);
+}
 
 // ---- Layers
 

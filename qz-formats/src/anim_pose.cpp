@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 
 #include "qz-formats/src/anim_math.hpp"
 #include "qz-formats/src/anim_simd.hpp"
@@ -61,32 +62,40 @@ void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float
 namespace {
 
 // The joints named by the post-scale records of the two frames, merged the
-// console's way: linked in order, each joint's successor being whatever was
-// linked after it last, the to list without its repeats.
-size_t merge_post_scale_lists(std::span<const uint8_t> from, std::span<const uint8_t> to,
-                              std::array<uint8_t, 513>& out) {
-    std::array<int16_t, 256> next;
-    next.fill(-1);
-    std::array<bool, 256> seen_to{};
-    int head = -1, tail = -1;
-    auto link = [&](uint8_t k) {
-        if (head < 0)
-            head = k;
-        else
-            next[tail] = k;
-        tail = k;
-        next[k] = -1;
-    };
-    for (uint8_t k : from) link(k);
-    for (uint8_t k : to) {
-        if (seen_to[k]) continue;
-        seen_to[k] = true;
+// console's way as the records are read: linked in order, each joint's
+// successor being whatever was linked after it last, the to list without its
+// repeats. Linking a joint clears its own successor, so the links never form
+// a cycle: the walk from the head meets each joint at most once.
+class PostScaleOrder {
+public:
+    void link_from(uint8_t k) { link(k); }
+    void link_to(uint8_t k) {
+        if (seen_to_.test(k)) return;
+        seen_to_.set(k);
         link(k);
     }
-    size_t n = 0;
-    for (int k = head; k >= 0 && n < out.size(); k = next[k]) out[n++] = static_cast<uint8_t>(k);
-    return n;
-}
+    // The merged order; at most 256 joints.
+    size_t walk(std::array<uint8_t, 256>& out) const {
+        size_t n = 0;
+        for (int k = head_; k >= 0 && n < out.size(); k = next_[k]) out[n++] = static_cast<uint8_t>(k);
+        return n;
+    }
+
+private:
+    void link(uint8_t k) {
+        if (head_ < 0)
+            head_ = k;
+        else
+            next_[tail_] = k;
+        tail_ = k;
+        next_[k] = -1;
+    }
+
+    // Only linked joints' entries are read, and linking writes them.
+    std::array<int16_t, 256> next_;
+    std::bitset<256> seen_to_;
+    int head_ = -1, tail_ = -1;
+};
 
 }  // namespace
 
@@ -111,9 +120,11 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     alignas(16) std::byte post_bytes[2][sizeof(Ps2Vec) * 256];
     Ps2Vec* const post_from = reinterpret_cast<Ps2Vec*>(post_bytes[0]);
     Ps2Vec* const post_to = reinterpret_cast<Ps2Vec*>(post_bytes[1]);
-    std::array<bool, 256> post_from_set{}, post_to_set{};
-    std::vector<uint8_t> list_from, list_to;
-    std::array<bool, kPoseJointLimit> scaled{}, moved{};
+    // Flags as bit sets: clearing bool arrays would cost more than the rest of
+    // the setup.
+    std::bitset<256> post_from_set, post_to_set;
+    PostScaleOrder post_order;
+    std::bitset<kPoseJointLimit> scaled, moved;
     const Ps2Float w0 = ps2_sub(ps2::kOne, t);
 
     auto take_scales = [&](const MobyFrame& f, bool is_to) {
@@ -127,11 +138,15 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
                 } else {
                     ch[k][is_to ? 1 : 0] = v;
                 }
-                scaled[k] = true;
+                scaled.set(k);
+            } else if (is_to) {
+                post_to[k] = v;
+                post_to_set.set(k);
+                post_order.link_to(k);
             } else {
-                (is_to ? post_to : post_from)[k] = v;
-                (is_to ? post_to_set : post_from_set)[k] = true;
-                (is_to ? list_to : list_from).push_back(k);
+                post_from[k] = v;
+                post_from_set.set(k);
+                post_order.link_from(k);
             }
         }
     };
@@ -142,27 +157,47 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
             const Ps2Vec v = translation_values(r);
             Ps2Vec& row = ch[k][is_to ? 3 : 2];
             row = {v.x, v.y, v.z, row.w};
-            moved[k] = true;
+            moved.set(k);
         }
     };
+    // The from frame's post scales are all linked before the to frame's.
     take_scales(from, false);
     if (to) take_scales(*to, true);
     take_translations(from, false);
     if (to) take_translations(*to, true);
 
+    // Post scales act on the joints' own axes after the hierarchy, so that
+    // children do not inherit them.
+    std::array<uint8_t, 256> order;
+    const size_t listed = post_order.walk(order);
+    alignas(16) std::byte post_scale_bytes[sizeof(PostScale) * 256];
+    PostScale* const post_scales = reinterpret_cast<PostScale*>(post_scale_bytes);
+    size_t posts = 0;
+    for (size_t i = 0; i < listed; ++i) {
+        const uint8_t k = order[i];
+        if (k < n) post_scales[posts++] = {k, post_from_set[k] ? post_from[k] : one3};
+    }
+    const std::span<const PostScale> post(post_scales, posts);
+
     if (to) {
+        // Scales, translations and post scales blended from the from frame
+        // toward the to frame, lanes 0-2 each.
+        RowBlend rows[3 * kPoseJointLimit];
+        size_t count = 0;
         for (uint32_t j = 0; j < n; ++j) {
-            if (scaled[j]) {
-                ch[j][1] = {blend_keyframe_channel(ch[j][0], w0, ch[j][1], t, 0),
-                            blend_keyframe_channel(ch[j][0], w0, ch[j][1], t, 1),
-                            blend_keyframe_channel(ch[j][0], w0, ch[j][1], t, 2), Ps2Float{kScaleFlagOne}};
-            }
-            if (moved[j]) {
-                ch[j][2] = {blend_keyframe_channel(ch[j][2], w0, ch[j][3], t, 0),
-                            blend_keyframe_channel(ch[j][2], w0, ch[j][3], t, 1),
-                            blend_keyframe_channel(ch[j][2], w0, ch[j][3], t, 2), ch[j][2].w};
-            }
+            if (scaled[j]) rows[count++] = {&ch[j][0], &ch[j][1], &ch[j][1]};
+            if (moved[j]) rows[count++] = {&ch[j][2], &ch[j][3], &ch[j][2]};
         }
+        for (size_t i = 0; i < posts; ++i) {
+            const uint8_t k = post_scales[i].joint;
+            rows[count++] = {&post_scales[i].v, post_to_set[k] ? &post_to[k] : &one3, &post_scales[i].v};
+        }
+        if (!simd_blend_rows(std::span(rows, count), w0, t)) {
+            for (size_t i = 0; i < count; ++i)
+                for (int c = 0; c < 3; ++c) (*rows[i].out)[c] = blend_keyframe_channel(*rows[i].a, w0, *rows[i].b, t, c);
+        }
+        for (uint32_t j = 0; j < n; ++j)
+            if (scaled[j]) ch[j][1].w = Ps2Float{kScaleFlagOne};
     }
 
     const bool consecutive =
@@ -173,25 +208,12 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     apply_anim_layers(cls, layers, live, n);
     apply_joint_manipulators(manipulators, live, n, n, false);
 
-    // Post scales act on the joints' own axes after the hierarchy, so that
-    // children do not inherit them.
-    std::array<uint8_t, 513> order;
-    const size_t listed = merge_post_scale_lists(list_from, list_to, order);
-    std::vector<PostScale> posts;
-    for (size_t i = 0; i < listed; ++i) {
-        const uint8_t k = order[i];
-        if (k >= n) continue;
-        const Ps2Vec from_v = post_from_set[k] ? post_from[k] : one3;
-        Ps2Vec v = from_v;
-        if (to) {
-            const Ps2Vec to_v = post_to_set[k] ? post_to[k] : one3;
-            for (int c = 0; c < 3; ++c) v[c] = blend_keyframe_channel(from_v, w0, to_v, t, c);
-        }
-        posts.push_back({k, v});
-    }
-
-    std::vector<Ps2Mat4> out(n);
-    if (cls.bind.size() >= n && simd_pose_hierarchy(live, cls.bind, posts, out)) return out;
+    // The result is built in scratch and copied once: value-initialising the
+    // vector's matrices would cost as much as the copy.
+    alignas(64) std::byte out_bytes[sizeof(Ps2Mat4) * kPoseJointLimit];
+    Ps2Mat4* const out = reinterpret_cast<Ps2Mat4*>(out_bytes);
+    if (cls.bind.size() >= n && simd_pose_hierarchy(live, cls.bind, post, std::span(out, n)))
+        return std::vector<Ps2Mat4>(out, out + n);
 
     const Ps2Mat4 identity = identity_matrix();
     for (uint32_t j = 0; j < n; ++j) {
@@ -199,7 +221,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
         const Ps2Mat4 p = parent < 0 ? identity : static_cast<uint32_t>(parent) < n ? ch[parent] : Ps2Mat4{};
         ch[j] = joint_world_matrix(ch[j], p, true);
     }
-    for (const PostScale& ps : posts) {
+    for (const PostScale& ps : post) {
         for (int row = 0; row < 3; ++row)
             for (int lane = 0; lane < 3; ++lane) ch[ps.joint][row][lane] = ps2_mul(ch[ps.joint][row][lane], ps.v[row]);
     }
@@ -210,7 +232,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
             for (int lane = 0; lane < 4; ++lane) out[a][i][lane] = soa_dot3(w[0], s[i], w[1], w[2], lane);
         for (int lane = 0; lane < 4; ++lane) out[a][3][lane] = transform_point_ps2(w, s[3], lane);
     }
-    return out;
+    return std::vector<Ps2Mat4>(out, out + n);
 }
 
 std::vector<Ps2Mat4> evaluate_pose_default(const MobyBindPose& cls, const MobyAnimState& state,

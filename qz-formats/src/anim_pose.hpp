@@ -36,13 +36,16 @@ PoseFrames find_pose_frames(const MobyBindPose& cls, const MobyAnimState& state,
 // translation in rows 2 and 3, the joint word in row 2.
 inline void set_rest_channel(JointChannel& ch, const MobyBindPose& cls, uint32_t j) {
     const Ps2Vec ones{ps2::kOne, ps2::kOne, ps2::kOne, ps2::kZero};
-    const Ps2Float x = j < cls.joint_records.size() ? cls.joint_records[j][0] : ps2::kZero;
-    const Ps2Float y = j < cls.joint_records.size() ? cls.joint_records[j][1] : ps2::kZero;
-    const Ps2Float z = j < cls.joint_records.size() ? cls.joint_records[j][2] : ps2::kZero;
+    Ps2Vec rest{};
+    if (j < cls.joint_records.size()) {
+        const auto& r = cls.joint_records[j];
+        rest = {r[0], r[1], r[2], ps2::kZero};
+    }
     ch[0] = ones;
     ch[1] = ones;
-    ch[2] = {x, y, z, Ps2Float{j < cls.joint_words.size() ? cls.joint_words[j] : 0}};
-    ch[3] = {x, y, z, ps2::kZero};
+    ch[3] = rest;
+    rest.w = Ps2Float{j < cls.joint_words.size() ? cls.joint_words[j] : 0};
+    ch[2] = rest;
 }
 
 // Row 0 of each channel: record j of `from` alone, or blended toward record
