@@ -59,6 +59,29 @@ void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float
     }
 }
 
+void console_pose_hierarchy(std::span<JointChannel> channels, std::span<const Ps2Mat4> bind,
+                            std::span<const PostScale> post, std::span<Ps2Mat4> out) {
+    const size_t n = channels.size();
+    const Ps2Mat4 identity = identity_matrix();
+    for (size_t j = 0; j < n; ++j) {
+        const int parent = joint_word_parent(channels[j][2].w.bits);
+        const Ps2Mat4 p = parent < 0 ? identity : static_cast<size_t>(parent) < n ? channels[parent] : Ps2Mat4{};
+        channels[j] = joint_world_matrix(channels[j], p, true);
+    }
+    for (const PostScale& ps : post) {
+        Ps2Mat4& w = channels[ps.joint];
+        for (int row = 0; row < 3; ++row)
+            for (int lane = 0; lane < 3; ++lane) w[row][lane] = ps2_mul(w[row][lane], ps.v[row]);
+    }
+    for (size_t a = 0; a < n; ++a) {
+        const Ps2Mat4& w = channels[a];
+        const Ps2Mat4& s = a < bind.size() ? bind[a] : identity;
+        for (int i = 0; i < 3; ++i)
+            for (int lane = 0; lane < 4; ++lane) out[a][i][lane] = soa_dot3(w[0], s[i], w[1], w[2], lane);
+        for (int lane = 0; lane < 4; ++lane) out[a][3][lane] = transform_point_ps2(w, s[3], lane);
+    }
+}
+
 namespace {
 
 // The joints named by the post-scale records of the two frames, merged the
@@ -124,7 +147,21 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     // the setup.
     std::bitset<256> post_from_set, post_to_set;
     PostScaleOrder post_order;
-    std::bitset<kPoseJointLimit> scaled, moved;
+    // The joints with a local scale and with a translation, each once.
+    class JointSet {
+    public:
+        void add(uint8_t k) {
+            if (has_.test(k)) return;
+            has_.set(k);
+            list_[size_++] = k;
+        }
+        std::span<const uint8_t> joints() const { return {list_.data(), size_}; }
+
+    private:
+        std::bitset<kPoseJointLimit> has_;
+        std::array<uint8_t, kPoseJointLimit> list_;
+        size_t size_ = 0;
+    } scaled, moved;
     const Ps2Float w0 = ps2_sub(ps2::kOne, t);
 
     auto take_scales = [&](const MobyFrame& f, bool is_to) {
@@ -138,7 +175,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
                 } else {
                     ch[k][is_to ? 1 : 0] = v;
                 }
-                scaled.set(k);
+                scaled.add(k);
             } else if (is_to) {
                 post_to[k] = v;
                 post_to_set.set(k);
@@ -157,7 +194,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
             const Ps2Vec v = translation_values(r);
             Ps2Vec& row = ch[k][is_to ? 3 : 2];
             row = {v.x, v.y, v.z, row.w};
-            moved.set(k);
+            moved.add(k);
         }
     };
     // The from frame's post scales are all linked before the to frame's.
@@ -184,10 +221,8 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
         // toward the to frame, lanes 0-2 each.
         RowBlend rows[3 * kPoseJointLimit];
         size_t count = 0;
-        for (uint32_t j = 0; j < n; ++j) {
-            if (scaled[j]) rows[count++] = {&ch[j][0], &ch[j][1], &ch[j][1]};
-            if (moved[j]) rows[count++] = {&ch[j][2], &ch[j][3], &ch[j][2]};
-        }
+        for (uint8_t j : scaled.joints()) rows[count++] = {&ch[j][0], &ch[j][1], &ch[j][1]};
+        for (uint8_t j : moved.joints()) rows[count++] = {&ch[j][2], &ch[j][3], &ch[j][2]};
         for (size_t i = 0; i < posts; ++i) {
             const uint8_t k = post_scales[i].joint;
             rows[count++] = {&post_scales[i].v, post_to_set[k] ? &post_to[k] : &one3, &post_scales[i].v};
@@ -196,8 +231,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
             for (size_t i = 0; i < count; ++i)
                 for (int c = 0; c < 3; ++c) (*rows[i].out)[c] = blend_keyframe_channel(*rows[i].a, w0, *rows[i].b, t, c);
         }
-        for (uint32_t j = 0; j < n; ++j)
-            if (scaled[j]) ch[j][1].w = Ps2Float{kScaleFlagOne};
+        for (uint8_t j : scaled.joints()) ch[j][1].w = Ps2Float{kScaleFlagOne};
     }
 
     const bool consecutive =
@@ -215,23 +249,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     if (cls.bind.size() >= n && simd_pose_hierarchy(live, cls.bind, post, std::span(out, n)))
         return std::vector<Ps2Mat4>(out, out + n);
 
-    const Ps2Mat4 identity = identity_matrix();
-    for (uint32_t j = 0; j < n; ++j) {
-        const int parent = joint_word_parent(ch[j][2].w.bits);
-        const Ps2Mat4 p = parent < 0 ? identity : static_cast<uint32_t>(parent) < n ? ch[parent] : Ps2Mat4{};
-        ch[j] = joint_world_matrix(ch[j], p, true);
-    }
-    for (const PostScale& ps : post) {
-        for (int row = 0; row < 3; ++row)
-            for (int lane = 0; lane < 3; ++lane) ch[ps.joint][row][lane] = ps2_mul(ch[ps.joint][row][lane], ps.v[row]);
-    }
-    for (uint32_t a = 0; a < n; ++a) {
-        const Ps2Mat4& w = ch[a];
-        const Ps2Mat4& s = a < cls.bind.size() ? cls.bind[a] : identity;
-        for (int i = 0; i < 3; ++i)
-            for (int lane = 0; lane < 4; ++lane) out[a][i][lane] = soa_dot3(w[0], s[i], w[1], w[2], lane);
-        for (int lane = 0; lane < 4; ++lane) out[a][3][lane] = transform_point_ps2(w, s[3], lane);
-    }
+    console_pose_hierarchy(live, cls.bind, post, std::span(out, n));
     return std::vector<Ps2Mat4>(out, out + n);
 }
 

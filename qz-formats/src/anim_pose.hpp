@@ -2,10 +2,12 @@
 // per joint, bit for bit as the console computed it.
 #pragma once
 
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "qz-formats/src/anim_layers.hpp"
+#include "qz-formats/src/anim_simd.hpp"
 #include "qz-formats/src/joints.hpp"
 #include "qz-formats/src/moby_anim.hpp"
 #include "qz-formats/src/ps2_vec.hpp"
@@ -36,22 +38,33 @@ PoseFrames find_pose_frames(const MobyBindPose& cls, const MobyAnimState& state,
 // translation in rows 2 and 3, the joint word in row 2.
 inline void set_rest_channel(JointChannel& ch, const MobyBindPose& cls, uint32_t j) {
     const Ps2Vec ones{ps2::kOne, ps2::kOne, ps2::kOne, ps2::kZero};
-    Ps2Vec rest{};
-    if (j < cls.joint_records.size()) {
-        const auto& r = cls.joint_records[j];
-        rest = {r[0], r[1], r[2], ps2::kZero};
-    }
     ch[0] = ones;
     ch[1] = ones;
-    ch[3] = rest;
-    rest.w = Ps2Float{j < cls.joint_words.size() ? cls.joint_words[j] : 0};
-    ch[2] = rest;
+    // Rows 2 and 3 as two 8-byte halves each (x, y | z, w): this runs for
+    // every joint of every pose, and lane by lane it costs twice as much.
+    uint64_t xy = 0, z = 0, word = 0;
+    if (j < cls.joint_records.size()) {
+        const auto& r = cls.joint_records[j];
+        xy = r[0].bits | uint64_t{r[1].bits} << 32;
+        z = r[2].bits;
+    }
+    if (j < cls.joint_words.size()) word = cls.joint_words[j];
+    const uint64_t row2[2] = {xy, z | word << 32}, row3[2] = {xy, z};
+    std::memcpy(&ch[2], row2, sizeof(row2));
+    std::memcpy(&ch[3], row3, sizeof(row3));
 }
 
 // Row 0 of each channel: record j of `from` alone, or blended toward record
 // j of `to` (the plain lane blend when `lanes`, else the normalised one).
 void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float w0, Ps2Float t, bool lanes,
                             std::span<JointChannel> channels);
+
+// The hierarchy one console operation at a time (the road beside the vector
+// one): the channels become the joints' world matrices, the post scales
+// (joints below the channel count) act on them in order, and out[j] is
+// bind[j] (the identity past the bind matrices) through world matrix j.
+void console_pose_hierarchy(std::span<JointChannel> channels, std::span<const Ps2Mat4> bind,
+                            std::span<const PostScale> post, std::span<Ps2Mat4> out);
 
 // The local transform of a channel (rotation rows scaled by row 1 when
 // `scaled`) chained onto its parent P: the world matrix of the joint.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cstring>
 
 #include "qz-formats/src/anim_layers.hpp"
@@ -196,13 +197,24 @@ QZ_AVX2_INLINE Lanes blend_group(const Lanes& q0, Lanes q1, __m256 w0, __m256 t,
     return r;
 }
 
-// The blend times 1 / sqrt of its squared length. The factor is watched (a
-// zero length gives an infinity); the product of two values below 2^63 is
-// exact.
+// The blend times 1 / sqrt of its squared length. The factor is watched; the
+// product of two values below 2^63 is exact. A length with a zero exponent
+// makes the console's factor the largest word 0x7FFFFFFF, which IEEE reads as
+// a NaN: its products are those with 0x7F7FFFFF (the same significand, one
+// exponent lower) doubled, exactly, since the blend's lanes are then below
+// 2^-63 (zeros, mostly, which stay signed zeros).
+QZ_AVX2_INLINE __m256 normalise_lane(__m256 v, __m256 k, __m256 zero_length) {
+    const __m256 largest = _mm256_castsi256_ps(_mm256_set1_epi32(0x7f7fffff));
+    return _mm256_blendv_ps(_mm256_mul_ps(v, k), _mm256_mul_ps(_mm256_mul_ps(v, largest), _mm256_set1_ps(2.0f)), zero_length);
+}
+
 QZ_AVX2_INLINE Lanes normalise_group(const Lanes& r, __m256 length, Watch& w) {
+    const __m256 zero_length = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_castps_si256(length), _mm256_set1_epi32(0x7f800000)), _mm256_setzero_si256()));
     const __m256 k = crsqrt(length);
-    note(k, w);
-    return {_mm256_mul_ps(r.x, k), _mm256_mul_ps(r.y, k), _mm256_mul_ps(r.z, k), _mm256_mul_ps(r.w, k)};
+    note(_mm256_andnot_ps(zero_length, k), w);
+    return {normalise_lane(r.x, k, zero_length), normalise_lane(r.y, k, zero_length), normalise_lane(r.z, k, zero_length),
+            normalise_lane(r.w, k, zero_length)};
 }
 
 __attribute__((target("avx2"), noinline)) bool quaternions_kernel(const int16_t* qa, const int16_t* qb, Ps2Float w0,
@@ -260,13 +272,17 @@ QZ_AVX2_INLINE Lanes channel_group(const Ps2Mat4* c, size_t j, size_t last, int 
 }
 
 // Stores rows given by component (the transposed form) to joints j .. j + 7.
-QZ_AVX2_INLINE void store_local_rows(Lanes l, Local* local, size_t j, Ps2Vec Local::*row) {
+template <Ps2Vec Local::*Row>
+QZ_AVX2_INLINE void store_local_rows(Lanes l, Local* local, size_t j) {
     transpose4(l.x, l.y, l.z, l.w);
-    const __m256 pairs[4] = {l.x, l.y, l.z, l.w};
-    for (int k = 0; k < 4; ++k) {
-        store_half(local[j + 2 * k].*row, pairs[k], 0);
-        store_half(local[j + 2 * k + 1].*row, pairs[k], 1);
-    }
+    store_half(local[j].*Row, l.x, 0);
+    store_half(local[j + 1].*Row, l.x, 1);
+    store_half(local[j + 2].*Row, l.y, 0);
+    store_half(local[j + 3].*Row, l.y, 1);
+    store_half(local[j + 4].*Row, l.z, 0);
+    store_half(local[j + 5].*Row, l.z, 1);
+    store_half(local[j + 6].*Row, l.w, 0);
+    store_half(local[j + 7].*Row, l.w, 1);
 }
 
 // Rotation row r times one scale component, lane 3 unused; watched.
@@ -316,10 +332,10 @@ QZ_AVX2_INLINE void local_group(const Ps2Mat4* c, size_t j, size_t last, Local* 
     note(moved.x, w);
     note(moved.y, w);
     note(moved.z, w);
-    store_local_rows(r0, local, j, &Local::r0);
-    store_local_rows(r1, local, j, &Local::r1);
-    store_local_rows(r2, local, j, &Local::r2);
-    store_local_rows(moved, local, j, &Local::t);
+    store_local_rows<&Local::r0>(r0, local, j);
+    store_local_rows<&Local::r1>(r1, local, j);
+    store_local_rows<&Local::r2>(r2, local, j);
+    store_local_rows<&Local::t>(moved, local, j);
 }
 
 // Rows (a | b) of x through the rows of m: for the rows x4[0], x4[1] the
@@ -365,9 +381,11 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
     const size_t n = out.size();
     // Each joint takes at most one post scale (the caller's order is the
     // console's; a repeated joint would need it, and takes the console road).
-    const Ps2Vec* post_of[112] = {};
+    const Ps2Vec* post_of[112];
+    std::bitset<112> has_post;
     for (const PostScale& ps : post) {
-        if (ps.joint >= n || post_of[ps.joint]) return false;
+        if (ps.joint >= n || has_post.test(ps.joint)) return false;
+        has_post.set(ps.joint);
         post_of[ps.joint] = &ps.v;
     }
     for (size_t j = 0; j < n; j += 8) local_group(channels.data(), j, n - 1, local, w);
@@ -408,7 +426,7 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
         note(r.a, w);
         note(r.b, w);
         outer[j] = &world[j];
-        if (post_of[j]) {
+        if (has_post.test(j)) {
             r = post_scaled(r, *post_of[j]);
             note(r.a, w);
             note(r.b, w);
@@ -486,9 +504,16 @@ bool simd_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float 
     if (any_too_large(&w0, 1, kWeightLimitBits) || any_too_large(&t, 1, kWeightLimitBits)) return false;
     const size_t n = channels.size();
     const size_t padded = (n + 7) & ~size_t{7};
-    alignas(32) int16_t qa[4 * 256], qb[4 * 256];
-    copy_records(from.payload, n, padded, qa);
-    if (to) copy_records(to->payload, n, padded, qb);
+    // The records straight from the payloads when they hold all the padded
+    // ones (the lanes past n are decoded but not stored), else copies.
+    alignas(32) int16_t copy_a[4 * 256], copy_b[4 * 256];
+    const auto records = [&](const MobyFrame& f, int16_t* copy) -> const int16_t* {
+        if (f.payload.size() >= 8 * padded) return reinterpret_cast<const int16_t*>(f.payload.data());
+        copy_records(f.payload, n, padded, copy);
+        return copy;
+    };
+    const int16_t* const qa = records(from, copy_a);
+    const int16_t* const qb = to ? records(*to, copy_b) : nullptr;
     const int mode = !to ? 0 : consecutive ? 1 : 2;
     ConsoleRounding rounding;
     return quaternions_kernel(qa, qb, w0, t, mode, channels);
@@ -496,9 +521,11 @@ bool simd_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float 
 
 bool simd_blend_rows(std::span<const RowBlend> rows, Ps2Float wa, Ps2Float wb) {
     if (!pose_simd_available()) return false;
-    if (any_too_large(&wa, 1, kWeightLimitBits) || any_too_large(&wb, 1, kWeightLimitBits)) return false;
+    if (((wa.bits & 0x7fffffffu) >= kWeightLimitBits) | ((wb.bits & 0x7fffffffu) >= kWeightLimitBits)) return false;
+    uint32_t high = 0;
     for (const RowBlend& r : rows)
-        if (any_too_large(r.a, 3) || any_too_large(r.b, 3)) return false;
+        for (int c = 0; c < 3; ++c) high = std::max({high, (*r.a)[c].bits & 0x7fffffffu, (*r.b)[c].bits & 0x7fffffffu});
+    if (high >= kFastLimitBits) return false;
     ConsoleRounding rounding;
     blend_rows_kernel(rows, wa, wb);
     return true;

@@ -207,17 +207,15 @@ TEST(Pose, PostScaleNamedByBothFramesAppliesOnce) {
     EXPECT_EQ(r[1][3], v4(0, 0, 0, 1));
 }
 
-// The library against the plain evaluation, on random classes, frames,
-// states, layers and manipulators; the vector road on most of them, the
-// console road on every fourth class.
-TEST(Pose, MatchesThePlainEvaluationOnRandomPoses) {
-    test::AnimRandom rnd(0x5eed0001);
-    int poses = 0, differing = 0;
+// Random classes, states, snapshots, layers and manipulators, about 100,000
+// poses: `check` is called for each.
+template <typename Check>
+int for_random_poses(test::AnimRandom& rnd, Check check) {
+    int poses = 0;
     for (int round = 0; round < 430; ++round) {
         const uint32_t joints = rnd.chance(3) ? 110 + rnd.below(21) : rnd.below(30);
         const MobyBindPose cls = rnd.pose_class(joints);
         const MobyBindPose other = rnd.pose_class(rnd.below(8));
-        pose_simd_enable(round % 4 != 3);
         for (int k = 0; k < (joints > 100 ? 25 : 250); ++k) {
             const MobyAnimState s = rnd.state(cls);
             const MobyFrame snap = rnd.frame(joints);
@@ -227,14 +225,47 @@ TEST(Pose, MatchesThePlainEvaluationOnRandomPoses) {
                 for (uint32_t i = 1 + rnd.below(2); i > 0; --i) layers.push_back(rnd.layer(cls, rnd.chance(50) ? &other : nullptr));
             if (rnd.chance(20))
                 for (uint32_t i = 1 + rnd.below(2); i > 0; --i) manips.push_back(rnd.manipulator(joints));
-            const auto got = evaluate_pose(cls, s, &snap, layers, manips);
-            const auto want = test::reference_pose(cls, s, &snap, layers, manips);
+            check(round, cls, s, snap, layers, manips);
             ++poses;
-            if (got != want && ++differing <= 3)
-                ADD_FAILURE() << "round " << round << " case " << k << " joints " << joints;
         }
     }
+    return poses;
+}
+
+// The library against the plain evaluation; the vector road on most
+// classes, the console road on every fourth.
+TEST(Pose, MatchesThePlainEvaluationOnRandomPoses) {
+    test::AnimRandom rnd(0x5eed0001);
+    int differing = 0;
+    const int poses = for_random_poses(rnd, [&](int round, const MobyBindPose& cls, const MobyAnimState& s,
+                                                const MobyFrame& snap, const std::vector<AnimLayer>& layers,
+                                                const std::vector<JointManipulator>& manips) {
+        pose_simd_enable(round % 4 != 3);
+        const auto got = evaluate_pose(cls, s, &snap, layers, manips);
+        const auto want = test::reference_pose(cls, s, &snap, layers, manips);
+        if (got != want && ++differing <= 3) ADD_FAILURE() << "round " << round << " joints " << cls.joint_count;
+    });
     pose_simd_enable(true);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GE(poses, 100000);
+}
+
+// The vector road against the console road, on values that it takes (no
+// exponent 255; the words above are mostly too large for it).
+TEST(Pose, VectorRoadMatchesTheConsoleRoad) {
+    if (!pose_simd_available()) GTEST_SKIP() << "no AVX2 on this CPU";
+    test::AnimRandom rnd(0x5eed0002, true);
+    int differing = 0;
+    const int poses = for_random_poses(rnd, [&](int round, const MobyBindPose& cls, const MobyAnimState& s,
+                                                const MobyFrame& snap, const std::vector<AnimLayer>& layers,
+                                                const std::vector<JointManipulator>& manips) {
+        const auto vector_road = evaluate_pose(cls, s, &snap, layers, manips);
+        pose_simd_enable(false);
+        const auto console_road = evaluate_pose(cls, s, &snap, layers, manips);
+        pose_simd_enable(true);
+        if (vector_road != console_road && ++differing <= 3)
+            ADD_FAILURE() << "round " << round << " joints " << cls.joint_count;
+    });
     EXPECT_EQ(differing, 0);
     EXPECT_GE(poses, 100000);
 }

@@ -12,7 +12,9 @@ Ps2Float AnimRandom::word(int min_exp, int max_exp) {
     case 1: return Ps2Float{0x80000000u};
     case 2: return Ps2Float{0x3f800000u};
     case 3: return Ps2Float{static_cast<uint32_t>(rng()) & 0x807fffffu};  // zero exponent, stray fraction
-    case 4: return Ps2Float{(static_cast<uint32_t>(rng()) & 0x807fffffu) | 0x7f800000u};  // exponent 255
+    case 4:
+        if (moderate) break;
+        return Ps2Float{(static_cast<uint32_t>(rng()) & 0x807fffffu) | 0x7f800000u};  // exponent 255
     default: break;
     }
     const uint32_t e = static_cast<uint32_t>(min_exp) + below(static_cast<uint32_t>(max_exp - min_exp + 1));

@@ -15,7 +15,10 @@ namespace qz::formats::test {
 
 struct AnimRandom {
     std::mt19937_64 rng;
-    explicit AnimRandom(uint64_t seed) : rng(seed) {}
+    // No words with the exponent 255: the values that the vector road of
+    // pose evaluation takes (it leaves the larger ones to the console road).
+    bool moderate = false;
+    explicit AnimRandom(uint64_t seed, bool moderate_words = false) : rng(seed), moderate(moderate_words) {}
 
     uint32_t below(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(rng() % n); }
     bool chance(uint32_t percent) { return below(100) < percent; }
