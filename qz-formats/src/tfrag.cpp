@@ -1,5 +1,6 @@
 #include "qz-formats/src/tfrag.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "qz-formats/src/vif.hpp"
@@ -126,7 +127,7 @@ std::array<float, 4> TfragHeader::bounding_sphere() const {
         const uint32_t word = static_cast<uint32_t>(bytes[4 * i]) | (static_cast<uint32_t>(bytes[4 * i + 1]) << 8) |
                               (static_cast<uint32_t>(bytes[4 * i + 2]) << 16) |
                               (static_cast<uint32_t>(bytes[4 * i + 3]) << 24);
-        std::memcpy(&out[i], &word, sizeof word);
+        out[i] = std::bit_cast<float>(word);
     }
     return out;
 }
