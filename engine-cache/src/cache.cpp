@@ -21,10 +21,6 @@ namespace qz::cache {
 namespace {
 
 constexpr char kTrailerMagic[8] = {'Q', 'Z', 'W', 'L', 'U', 'M', 'P', '1'};
-// Files are read in pieces of this size, so that each piece is hashed while
-// it is still in the cache.
-constexpr size_t kReadPiece = size_t{256} << 10;
-
 std::error_code last_os_error() { return {errno, std::system_category()}; }
 
 class Fd {
@@ -47,38 +43,44 @@ private:
     int fd_;
 };
 
-// Reads the open file to its end into `out`, sized from the file's length
-// first. `piece(offset, bytes)` sees every piece as it arrives.
-template <class OnPiece>
-std::error_code read_to_end(int fd, std::vector<uint8_t>& out, OnPiece piece) {
+// The length of the open file when it is a regular file, else 0 (it is read
+// to its end all the same).
+std::error_code file_length(int fd, size_t& length) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return last_os_error();
-    out.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
-    size_t done = 0;
-    for (;;) {
-        if (done == out.size()) {
-            // The expected end: a probe tells whether the file grew meanwhile.
-            uint8_t probe[4096];
-            const ssize_t n = ::read(fd, probe, sizeof probe);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return last_os_error();
-            if (n == 0) return {};
-            out.insert(out.end(), probe, probe + n);
-            piece(done, Bytes(out).subspan(done, static_cast<size_t>(n)));
-            done += static_cast<size_t>(n);
-            out.resize(out.size() + out.size() / 2);
-            continue;
-        }
-        const size_t want = std::min(kReadPiece, out.size() - done);
-        const ssize_t n = ::read(fd, out.data() + done, want);
+    length = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    return {};
+}
+
+// Fills `out`, sized from the file's length, from the open file at most
+// `piece` bytes a read, telling `filled(n)` each time the first n bytes are in
+// place; shrinks it when the file ends early (it shrank meanwhile).
+template <class Filled>
+std::error_code read_into(int fd, std::vector<uint8_t>& out, size_t piece, Filled filled) {
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t n = ::read(fd, out.data() + done, std::min(piece, out.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return last_os_error();
-        if (n == 0) {  // the file shrank meanwhile
+        if (n == 0) {
             out.resize(done);
-            return {};
+            break;
         }
-        piece(done, Bytes(out).subspan(done, static_cast<size_t>(n)));
         done += static_cast<size_t>(n);
+        filled(done);
+    }
+    return {};
+}
+
+// Appends what the open file holds beyond `out`: normally nothing, which one
+// read finds; more when the file grew after its length was taken.
+std::error_code read_growth(int fd, std::vector<uint8_t>& out) {
+    for (;;) {
+        uint8_t piece[4096];
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return last_os_error();
+        if (n == 0) return {};
+        out.insert(out.end(), piece, piece + n);
     }
 }
 
@@ -351,24 +353,30 @@ Result<std::vector<uint8_t>, LumpStatus> read_lump(const CacheTarget& target, st
         if (errno == ENOENT) return LumpStatus::missing();
         return LumpStatus::corrupt("unreadable: " + last_os_error().message());
     }
-    // The payload is hashed piece by piece as it is read: one pass over the
-    // bytes, each piece while it is still in the cache.
-    struct stat st {};
-    const uint64_t expected_length = ::fstat(fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    const uint64_t hashed_length = expected_length >= kTrailerSize ? expected_length - kTrailerSize : 0;
+    size_t expected_length = 0;
+    std::error_code ec = file_length(fd.get(), expected_length);
+    if (ec) return LumpStatus::corrupt("unreadable: " + ec.message());
+    const size_t hashed_length = expected_length >= kTrailerSize ? expected_length - kTrailerSize : 0;
+
+    // One read into the returned buffer, in pieces that are hashed while
+    // they are still in the processor's cache: one pass over the payload.
+    std::vector<uint8_t> bytes(expected_length);
     const std::unique_ptr<XXH64_state_t, decltype(&XXH64_freeState)> state(XXH64_createState(), &XXH64_freeState);
     XXH64_reset(state.get(), 0);
-    std::vector<uint8_t> bytes;
-    const std::error_code ec = read_to_end(fd.get(), bytes, [&](uint64_t offset, Bytes piece) {
-        if (offset < hashed_length)
-            XXH64_update(state.get(), piece.data(), std::min<uint64_t>(piece.size(), hashed_length - offset));
+    size_t hashed = 0;
+    ec = read_into(fd.get(), bytes, kLumpReadPiece, [&](size_t done) {
+        const size_t upto = std::min(done, hashed_length);
+        XXH64_update(state.get(), bytes.data() + hashed, upto - hashed);
+        hashed = upto;
     });
+    const bool whole = bytes.size() == expected_length;
+    if (!ec) ec = read_growth(fd.get(), bytes);
     if (ec) return LumpStatus::corrupt("unreadable: " + ec.message());
     fd.close();
 
     QZ_TRY(const LumpTrailer trailer, check_trailer(bytes, [&] {
                // A file that changed its length while it was read is hashed again whole.
-               if (bytes.size() == expected_length) return XXH64_digest(state.get());
+               if (whole && bytes.size() == expected_length) return XXH64_digest(state.get());
                return xxh64(Bytes(bytes).first(bytes.size() - kTrailerSize));
            }));
 
@@ -395,8 +403,12 @@ CResult<void> write_lump(const CacheTarget& target, std::string_view name, Bytes
 Result<std::vector<uint8_t>, std::error_code> read_file(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return last_os_error();
-    std::vector<uint8_t> bytes;
-    if (const std::error_code ec = read_to_end(fd.get(), bytes, [](uint64_t, Bytes) {})) return ec;
+    size_t length = 0;
+    if (const std::error_code ec = file_length(fd.get(), length)) return ec;
+    std::vector<uint8_t> bytes(length);
+    std::error_code ec = read_into(fd.get(), bytes, bytes.size(), [](size_t) {});
+    if (!ec) ec = read_growth(fd.get(), bytes);
+    if (ec) return ec;
     return bytes;
 }
 

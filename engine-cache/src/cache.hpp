@@ -31,6 +31,9 @@ inline constexpr std::string_view kGameId = "kep1";
 inline constexpr std::string_view kStampName = "stamp.toml";
 inline constexpr std::string_view kManifestFile = "extract-info.json";
 inline constexpr size_t kTrailerSize = 48;
+// read_lump reads a lump in pieces of this size and hashes each while it is
+// still in the processor's cache.
+inline constexpr size_t kLumpReadPiece = size_t{256} << 10;
 
 // A lump kind this build writes and the version of its converter.
 struct ConverterKind {

@@ -1,11 +1,28 @@
 // read_lump of a fresh lump (one read and one XXH64 pass over the payload)
-// beside a plain read of the same file and XXH64 alone over its bytes, in
-// MB/s of file bytes: read_lump should cost the sum of the other two.
+// against a plain read of the same file, in MB/s of file bytes; XXH64 alone
+// over the bytes beside them.
+//
+// What is compared. Every case allocates its buffer afresh in each iteration
+// and frees it after, so neither side reads into memory that the other had to
+// fault in (the allocator hands both the same freed memory back below glibc's
+// 32 MiB mmap ceiling, and fresh pages to both above it). The plain read is
+// the least work that yields what read_lump yields, a std::vector<uint8_t>
+// holding the file: open, fstat, the vector of the file's size, one read and
+// the read that finds the end. BM_RawRead is the same into a buffer that is
+// not zero-filled first: its gap to BM_PlainRead is the vector's zero fill,
+// which read_lump cannot skip either. BM_ReadLumpVsPlainRead alternates
+// read_lump and the plain read in each iteration, so that both meet the same
+// machine load, and reports read_lump's time as a multiple of the plain
+// read's ("x_plain"; the target is at most 1.3).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -21,6 +38,7 @@ constexpr const char* kName = "levels/00/core_data.bin";
 // removed when the program ends.
 struct Folder {
     CacheTarget target;
+    fs::path lump;
     uint64_t lump_bytes = 0;
 
     explicit Folder(size_t payload_size) {
@@ -35,7 +53,8 @@ struct Folder {
             std::fprintf(stderr, "cannot write the benchmark's files in %s\n", root.c_str());
             std::abort();
         }
-        lump_bytes = fs::file_size(lump_path(target, kName));
+        lump = lump_path(target, kName);
+        lump_bytes = fs::file_size(lump);
     }
     ~Folder() {
         std::error_code ec;
@@ -48,6 +67,29 @@ struct Folder {
 const Folder& folder(size_t mib) {
     static const Folder small(size_t{1} << 20), level(size_t{8} << 20), large(size_t{32} << 20);
     return mib == 1 ? small : mib == 8 ? level : large;
+}
+
+// The whole file in a `Buffer` made by `make(size)`.
+template <class Buffer, class Make>
+Buffer read_whole(const fs::path& path, Make make) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
+    const auto size = static_cast<size_t>(st.st_size);
+    Buffer buffer = make(size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, &buffer[0] + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    uint8_t end = 0;
+    benchmark::DoNotOptimize(::read(fd, &end, 1));
+    ::close(fd);
+    return buffer;
+}
+
+std::vector<uint8_t> plain_read(const fs::path& path) {
+    return read_whole<std::vector<uint8_t>>(path, [](size_t size) { return std::vector<uint8_t>(size); });
 }
 
 void report(benchmark::State& state, uint64_t bytes) {
@@ -69,19 +111,49 @@ BENCHMARK(BM_ReadLump)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_PlainRead(benchmark::State& state) {
     const Folder& f = folder(static_cast<size_t>(state.range(0)));
-    const fs::path path = lump_path(f.target, kName);
     for (auto _ : state) {
-        auto bytes = read_file(path);
-        if (!bytes.ok()) state.SkipWithError(bytes.error().message().c_str());
-        benchmark::DoNotOptimize(bytes->data());
+        const auto bytes = plain_read(f.lump);
+        if (bytes.size() != f.lump_bytes) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(bytes.data());
     }
     report(state, f.lump_bytes);
 }
 BENCHMARK(BM_PlainRead)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
+void BM_RawRead(benchmark::State& state) {
+    const Folder& f = folder(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        // new uint8_t[n] without "()" leaves the bytes uninitialised.
+        const auto bytes = read_whole<std::unique_ptr<uint8_t[]>>(
+            f.lump, [](size_t size) { return std::unique_ptr<uint8_t[]>(new uint8_t[size]); });
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    report(state, f.lump_bytes);
+}
+BENCHMARK(BM_RawRead)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLumpVsPlainRead(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const Folder& f = folder(static_cast<size_t>(state.range(0)));
+    Clock::duration lump{}, plain{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        benchmark::DoNotOptimize(plain_read(f.lump).data());
+        const auto b = Clock::now();
+        auto payload = read_lump(f.target, kName);
+        const auto c = Clock::now();
+        if (!payload.ok()) state.SkipWithError(payload.error().message().c_str());
+        benchmark::DoNotOptimize(payload->data());
+        plain += b - a;
+        lump += c - b;
+    }
+    state.counters["x_plain"] = std::chrono::duration<double>(lump) / std::chrono::duration<double>(plain);
+}
+BENCHMARK(BM_ReadLumpVsPlainRead)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
 void BM_Xxh64(benchmark::State& state) {
     const Folder& f = folder(static_cast<size_t>(state.range(0)));
-    const std::vector<uint8_t> bytes = read_file(lump_path(f.target, kName)).value();
+    const std::vector<uint8_t> bytes = plain_read(f.lump);
     for (auto _ : state) benchmark::DoNotOptimize(xxh64(bytes));
     report(state, f.lump_bytes);
 }

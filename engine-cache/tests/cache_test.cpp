@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -258,6 +259,62 @@ TEST(EngineCache, LumpStatuses) {
     EXPECT_EQ(LumpStatus::missing().message(), "missing");
     EXPECT_EQ(LumpStatus::corrupt("x").message(), "corrupt (x)");
     EXPECT_EQ(LumpStatus::stale("y").message(), "stale (y)");
+}
+
+// read_lump hashes each piece of the file as it arrives; check_lump hashes the
+// whole file at once. They must agree whichever bytes sit at a piece boundary
+// or in the payload's last, partial stripe of 32 bytes.
+TEST(EngineCache, ReadLumpAgreesWithCheckLumpAcrossReadPieces) {
+    const DataFolder data = make_data_folder("lump_pieces");
+    const CacheTarget target = cache_target(data.root);
+    const std::string name = "levels/00/core_data.bin";
+    const std::vector<uint8_t> source = formats::testing::read_file(data.root / name);
+    const fs::path lump = lump_path(target, name);
+    constexpr size_t P = kLumpReadPiece;
+    const LumpStatus mismatch = LumpStatus::corrupt("payload hash mismatch");
+
+    for (const size_t file_length : {P - 1, P, P + 1, 2 * P - 33, 2 * P + 31}) {
+        const size_t payload_length = file_length - kTrailerSize;
+        const std::vector<uint8_t> payload = formats::level_like_data(payload_length, file_length);
+        ASSERT_TRUE(write_lump(target, name, payload, source).ok());
+        const std::vector<uint8_t> good = formats::testing::read_file(lump);
+        ASSERT_EQ(good.size(), file_length);
+        auto flipped = [&](size_t at) {
+            std::vector<uint8_t> b = good;
+            b[at] ^= 0x40;
+            return b;
+        };
+        struct Case {
+            std::string what;
+            std::vector<uint8_t> file;
+            std::optional<LumpStatus> expected;  // none: check_lump's verdict
+        };
+        std::vector<Case> cases = {
+            {"as written", good, std::nullopt},
+            {"first byte gone", std::vector<uint8_t>(good.begin() + 1, good.end()), std::nullopt},
+            {"last byte gone", std::vector<uint8_t>(good.begin(), good.end() - 1), std::nullopt},
+            {"last payload byte", flipped(payload_length - 1), mismatch},
+        };
+        for (const size_t at : {P - 1, P})
+            if (at < payload_length) cases.push_back({fmt::format("byte {}", at), flipped(at), mismatch});
+
+        for (const auto& c : cases) {
+            const std::string what = fmt::format("{} bytes, {}", file_length, c.what);
+            put(lump, c.file);
+            const auto read = read_lump(target, name);
+            const auto checked = check_lump(c.file);
+            if (c.expected) {
+                ASSERT_FALSE(checked.ok()) << what;
+                EXPECT_EQ(checked.error(), *c.expected) << what;
+            }
+            ASSERT_EQ(read.ok(), checked.ok()) << what;
+            if (read.ok()) {
+                EXPECT_TRUE(*read == payload) << what;
+            } else {
+                EXPECT_EQ(read.error(), checked.error()) << what << ": " << read.error().message();
+            }
+        }
+    }
 }
 
 TEST(EngineCache, LumpPaths) {

@@ -1,5 +1,5 @@
 // The platform's default set: the window (unless headless), the asset
-// folder and the task-pool sizing.
+// folder and the task pools.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/src/app.hpp"
+#include "platform/src/task_pool.hpp"
 #include "platform/src/window.hpp"
 
 namespace qz::platform {
@@ -15,15 +16,10 @@ struct AssetFolder {
     std::string path;
 };
 
-// The thread total the task pools may use; absent: the platform's own sizing.
-struct TaskPoolOptions {
-    std::optional<uint32_t> threads;
-};
-
 struct DefaultPluginsConfig {
     WindowSettings window;
     std::string asset_folder = "assets";
-    std::optional<uint32_t> threads;
+    std::optional<uint32_t> threads;  // the task pools' total; absent: one per hardware thread
     bool headless = false;  // no window: tests drive App::update() themselves
 };
 
@@ -33,7 +29,7 @@ public:
     std::string name() const override { return "DefaultPlugins"; }
     void build(App& app) override {
         app.insert_resource(AssetFolder{config_.asset_folder});
-        app.insert_resource(TaskPoolOptions{config_.threads});
+        app.insert_resource(make_task_pools(config_.threads));
         if (!config_.headless) app.add_plugin<WindowPlugin>(config_.window);
     }
 

@@ -16,11 +16,19 @@
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 
 namespace qz::engine {
 
 using namespace qz::platform;
+
+std::vector<std::array<float, 4>> tfrag_spheres(const LevelData& level) {
+    std::vector<std::array<float, 4>> out;
+    out.reserve(level.tfrags.size());
+    for (const formats::Tfrag& t : level.tfrags) out.push_back(t.header.bounding_sphere());
+    return out;
+}
 
 LevelBounds level_bounds(std::span<const std::array<float, 4>> spheres) {
     LevelBounds b;
@@ -68,10 +76,11 @@ StartCamera start_camera(const LevelBounds& b, const std::optional<std::array<fl
 }
 
 void start_camera_system(World& world) {
-    const LevelTfragSpheres* spheres = world.resource<LevelTfragSpheres>();
-    const LevelBounds b =
-        spheres ? level_bounds(spheres->spheres) : level_bounds(std::span<const std::array<float, 4>>{});
+    const LevelData* level = world.resource<LevelData>();
+    const LevelBounds b = level_bounds(level ? tfrag_spheres(*level) : std::vector<std::array<float, 4>>{});
     std::printf("%s\n", bounds_line(b).c_str());
+    // The last start-up line: a script reading the log sees it once the game runs.
+    std::fflush(stdout);
     std::optional<std::array<float, 6>> cam;
     if (auto v = env_text("QZ_CAM")) cam = parse_camera_numbers(*v);
     const StartCamera s = start_camera(b, cam);

@@ -28,11 +28,11 @@ struct GameCameraActive {
     bool active = true;
 };
 
+struct LevelData;
+
 // The bounding spheres of the level's tfrags (centre x, y, z and radius, in
-// integer units, game axes), inserted with the loaded level.
-struct LevelTfragSpheres {
-    std::vector<std::array<float, 4>> spheres;
-};
+// integer units, game axes).
+std::vector<std::array<float, 4>> tfrag_spheres(const LevelData& level);
 
 struct LevelBounds {
     platform::Vec3 centroid;  // game units, game axes
@@ -56,7 +56,8 @@ StartCamera start_camera(const LevelBounds& bounds, const std::optional<std::arr
 // Yaw and pitch of a rotation decomposed yaw, pitch, roll.
 void set_fly_angles(FlyCam& fly, const platform::Quat& rotation);
 
-// Startup: prints the bounds and spawns the main camera.
+// Startup: prints the bounds of the loaded level (none without LevelData)
+// and spawns the main camera.
 void start_camera_system(platform::World& world);
 
 // Update, in this order: the cursor capture (Tab, Escape, right mouse), then

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <SDL2/SDL_mouse.h>
 #include <SDL2/SDL_scancode.h>
 
@@ -10,6 +12,7 @@
 #include "platform/src/window.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -56,11 +59,29 @@ TEST(StartCamera, PlacedFromTheBoundsWithTheSpeedClamped) {
     }
 }
 
+// A tfrag record whose header holds only its bounding sphere (integer units).
+formats::Tfrag tfrag_with_sphere(Sphere s) {
+    formats::Tfrag t;
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t b = 0; b < 4; ++b) t.header.bytes[4 * i + b] = uint8_t(std::bit_cast<uint32_t>(s[i]) >> (8 * b));
+    return t;
+}
+
+TEST(StartCamera, TheSpheresAreTheLevelsTfragBounds) {
+    LevelData level;
+    EXPECT_TRUE(tfrag_spheres(level).empty());
+    for (const Sphere& s : std::vector<Sphere>{{0, 0, 0, 1024}, {4096, -512.5f, 3, 2048}})
+        level.tfrags.push_back(tfrag_with_sphere(s));
+    EXPECT_EQ(tfrag_spheres(level), (std::vector<Sphere>{{0, 0, 0, 1024}, {4096, -512.5f, 3, 2048}}));
+}
+
 struct StartCameraRun : ::testing::Test {
     std::string run(std::optional<std::string> qz_cam) {
         ScopedEnv env({{"QZ_CAM", qz_cam}});
         App app;
-        app.insert_resource(LevelTfragSpheres{{{0, 0, 0, 40960}}});  // extent 40, at the origin
+        LevelData level;
+        level.tfrags.push_back(tfrag_with_sphere({0, 0, 0, 40960}));  // extent 40, at the origin
+        app.insert_resource(std::move(level));
         app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));
         ::testing::internal::CaptureStdout();
         app.update();

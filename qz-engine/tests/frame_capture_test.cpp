@@ -7,17 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/src/camera.hpp"
 #include "platform/src/default_plugins.hpp"
-#include "platform/src/png_file.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -66,17 +65,7 @@ struct Captures : ::testing::Test {
 
 // Every pixel of the PNG file is `rgb`; the file passes pngcheck.
 void expect_filled(const fs::path& file, uint32_t w, uint32_t h, std::array<uint8_t, 3> rgb) {
-    EXPECT_EQ(std::system(("pngcheck -q '" + file.string() + "' >/dev/null").c_str()), 0) << file;
-    auto png = read_png(file);
-    ASSERT_TRUE(png.ok()) << png.error().debug();
-    EXPECT_EQ(png.value().width, w);
-    EXPECT_EQ(png.value().height, h);
-    ASSERT_EQ(png.value().channels, 3u);
-    size_t wrong = 0;
-    for (size_t i = 0; i < png.value().pixels.size(); i += 3)
-        wrong += png.value().pixels[i] != rgb[0] || png.value().pixels[i + 1] != rgb[1] ||
-                 png.value().pixels[i + 2] != rgb[2];
-    EXPECT_EQ(wrong, 0u) << file;
+    EXPECT_EQ(png_fill_problem(file, w, h, rgb), "");
 }
 
 TEST_F(Captures, TheWantedFrameIsSavedAtTheGameFrameSize) {

@@ -1,5 +1,6 @@
 #include "qz-formats/src/tfrag.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "qz-formats/src/vif.hpp"
@@ -118,6 +119,17 @@ FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
         }
     }
     return {};
+}
+
+std::array<float, 4> TfragHeader::bounding_sphere() const {
+    std::array<float, 4> out{};
+    for (size_t i = 0; i < 4; ++i) {
+        const uint32_t word = static_cast<uint32_t>(bytes[4 * i]) | (static_cast<uint32_t>(bytes[4 * i + 1]) << 8) |
+                              (static_cast<uint32_t>(bytes[4 * i + 2]) << 16) |
+                              (static_cast<uint32_t>(bytes[4 * i + 3]) << 24);
+        out[i] = std::bit_cast<float>(word);
+    }
+    return out;
 }
 
 FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block) {

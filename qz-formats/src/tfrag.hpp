@@ -20,6 +20,9 @@ struct TfragHeader {
     std::array<uint8_t, 64> bytes{};
 
     uint16_t u16(size_t at) const { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
+    // The bounding sphere: centre x, y, z and radius, in integer units (1024
+    // to the unit), game axes.
+    std::array<float, 4> bounding_sphere() const;
     int32_t data_offset() const {
         return static_cast<int32_t>(bytes[16] | (bytes[17] << 8) | (bytes[18] << 16) |
                                     (static_cast<uint32_t>(bytes[19]) << 24));

@@ -115,11 +115,15 @@ TEST(TfragBlock, OriginAndEmptyLevelsOfDetail) {
     vif_unpack_at(common, kV4_8, 1, 0x180, bytes_of({0, 1, 2, 0}));
     f.lists[0] = common.bytes;
     f.origin = {100, 200, 300, 1};
-    auto r = parse_tfrag_block(build_tfrag_block({f, f}));
+    TfragSpec g = f;
+    g.bounds = std::array<float, 4>{10240.0f, -2048.5f, 0.25f, 5120.0f};
+    auto r = parse_tfrag_block(build_tfrag_block({f, g}));
     ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(r->size(), 2u);
     const Tfrag& t = (*r)[1];
     EXPECT_EQ(t.origin, (std::array<int32_t, 4>{100, 200, 300, 1}));
+    // The header's first four words, as little-endian floats.
+    EXPECT_EQ(t.header.bounding_sphere(), (std::array<float, 4>{10240.0f, -2048.5f, 0.25f, 5120.0f}));
     EXPECT_EQ(t.strips[2].size(), 1u);
     EXPECT_TRUE(t.strips[1].empty());  // each level's arrays are moved out and cleared
     EXPECT_TRUE(t.indices[1].empty());

@@ -24,7 +24,8 @@ namespace wt = formats::world_test;
 namespace {
 
 // A fragment with one strip, four stored colours and four light entries
-// that the bake replaces (the selector's high bit: each entry's own word).
+// that the bake replaces (the selector's high bit: each entry's own word),
+// and its bounding sphere on a row along game x.
 wt::TfragSpec fragment(size_t i) {
     wt::TfragSpec f;
     ByteWriter common;
@@ -38,6 +39,8 @@ wt::TfragSpec fragment(size_t i) {
     f.lights = {{1, 0x0101, 0x0040, 0x0010}, {2, 0x0101, 0x2010, 0x00f0},
                 {3, 0x0101, 0x0808, 0x0010}, {4, 0x0101, 0x7fff, 0x0000}};
     f.light_selector = 0x80;
+    // Game units times 1024: centre (10 i, 40, 2), radius 5.
+    f.bounds = std::array<float, 4>{10240.0f * float(i), 40960.0f, 2048.0f, 5120.0f};
     return f;
 }
 

@@ -17,6 +17,8 @@ namespace qz::engine::test_support {
 
 // What one first-game level holds; the counts are what a load reports.
 struct SyntheticLevelSpec {
+    // Fragment i has its bounding sphere at game (10 i, 40, 2) with radius 5:
+    // three give the centroid (10, 40, 2) and the extent 15.
     size_t tfrags = 3;
     size_t textures = 2;  // tfrag textures, each 4 x 4
     std::array<uint32_t, 3> background = {0x18, 0x2c, 0x150};  // whole words: the colour is 0x18, 0x2c, 0x50

@@ -239,7 +239,11 @@ std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments) 
         for (int k = 0; k < 32; ++k) w.i16(static_cast<int16_t>(k - 16));
 
         const size_t h = kTfragTableAt + 64 * i;
-        for (int k = 0; k < 16; ++k) w.put_u8(h + k, static_cast<uint8_t>(0xb0 + k));  // bounds, stored
+        if (f.bounds) {
+            for (size_t k = 0; k < 4; ++k) w.put_f32(h + 4 * k, (*f.bounds)[k]);
+        } else {
+            for (int k = 0; k < 16; ++k) w.put_u8(h + k, static_cast<uint8_t>(0xb0 + k));  // bounds, stored
+        }
         w.put_i32(h + 16, static_cast<int32_t>(base - kTfragTableAt));
         w.put_u16(h + 20, lod2);
         w.put_u16(h + 22, common);

@@ -4,10 +4,12 @@
 // the world tests is made with these, never taken from a disc.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,6 +105,8 @@ struct TfragSpec {
     std::array<int32_t, 4> origin{};
     std::vector<std::array<uint16_t, 4>> lights;
     size_t mspheres = 0;
+    // The header's bounding sphere as four floats; without it a byte pattern.
+    std::optional<std::array<float, 4>> bounds;
     uint8_t light_selector = 0;
     uint8_t occlusion_key = 0;
 };

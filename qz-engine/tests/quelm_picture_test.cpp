@@ -1,0 +1,119 @@
+// The real program on a synthetic level, headless: the frame capture and its
+// exit statuses, the game-frame sizes of the display switches, the frame
+// dumps, and the start camera placed from the level's bounds. Nothing draws
+// over the level's clear colour yet, so every captured pixel is its
+// background colour. Each test works in a folder of its own.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/png_check.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+// One synthetic first-game folder (level 1 only) in the test's own folder.
+struct QuelmPicture : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("picture-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    std::array<uint8_t, 3> background = background_of(SyntheticLevelSpec{});
+
+    void SetUp() override { write_first_game_folder(data); }
+
+    ProgramRun quelm(std::map<std::string, std::string> env, const std::string& until = "") {
+        env.emplace("QZ_SETTINGS_FILE", "0");
+        const std::vector<std::string> args = {"--data-dir", data.string()};
+        return until.empty() ? run_program(quelm_binary(), args, env, 60)
+                             : run_program_until(quelm_binary(), args, env, until, 60);
+    }
+};
+
+TEST_F(QuelmPicture, TheWantedFrameIsSavedInTheLevelsBackgroundColour) {
+    ASSERT_EQ(background, (std::array<uint8_t, 3>{24, 44, 80}));
+    const fs::path file = dir / "f.png";
+    const ProgramRun run = quelm({{"QZ_SCREENSHOT_FRAME", "30"}, {"QZ_SCREENSHOT", file.string()}});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("screenshot of frame 30 saved to " + file.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(png_fill_problem(file, 1024, 768, background), "");
+    // The game camera carries the loaded level's fog.
+    EXPECT_NE(run.out.find("fog: FOGCOL [90, 100, 110], F 255 at depth 2048 .. F 64 at depth 65536 (integer units)"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(QuelmPicture, TheDisplaySwitchesGiveTheGameFrameItsSize) {
+    // The offscreen window is 1024 x 768.
+    struct Case {
+        const char* aspect;
+        const char* resolution;
+        uint32_t w, h;
+    };
+    const std::vector<Case> cases = {
+        {"4:3", "window", 1024, 768},
+        {"16:9", "720p", 1280, 720},
+        {"16:10", "window", 1024, 640},  // the widest 16:10 frame in the window
+        {"16:9", "1080P", 1024, 576},    // only a lower-case p is dropped: the window is followed
+        {" FILL ", "1080", 1440, 1080},  // a 4:3 window fills at 4:3
+        {"4:3", "+416", 555, 416},       // 554.67 rounds up
+        {"16:10", "1440p", 2304, 1440},  // a fixed height is not limited by the window
+        {"21:9", "720p", 960, 720},      // an unknown aspect leaves the console's 4:3
+        {"16:9", "1000p", 1024, 576},    // so does an unlisted height for the resolution
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const fs::path file = dir / fmt::format("size-{}.png", i);
+        const ProgramRun run = quelm({{"QZ_SCREENSHOT_FRAME", "30"},
+                                      {"QZ_SCREENSHOT", file.string()},
+                                      {"QZ_ASPECT", c.aspect},
+                                      {"QZ_RESOLUTION", c.resolution}});
+        EXPECT_EQ(run.status, 0) << c.aspect << " " << c.resolution << "\n" << run.err;
+        EXPECT_EQ(png_fill_problem(file, c.w, c.h, background), "") << c.aspect << " " << c.resolution;
+    }
+}
+
+TEST_F(QuelmPicture, ADumpWritesItsNumberedFramesAndEnds) {
+    const fs::path frames = dir / "out" / "frames";
+    const ProgramRun run = quelm({{"QZ_DUMP_FRAMES", "1..=3"}, {"QZ_DUMP_DIR", frames.string()}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(fmt::format("determinism: QZ_DUMP_FRAMES: frames 1..=3 into {}\n", frames.string())),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("determinism: QZ_DUMP_FRAMES: 3 frames saved; exiting\n"), std::string::npos) << run.out;
+    for (const char* name : {"frame_00001.png", "frame_00002.png", "frame_00003.png"})
+        EXPECT_EQ(png_fill_problem(frames / name, 1024, 768, background), "");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(frames)) ++files;
+    EXPECT_EQ(files, 3u);
+}
+
+TEST_F(QuelmPicture, AnEndBeforeTheCaptureGivesStatusTwo) {
+    // The run is asked to end (as a closed window would) long before its frame.
+    const fs::path file = dir / "late.png";
+    const ProgramRun run =
+        quelm({{"QZ_SCREENSHOT_FRAME", "100000"}, {"QZ_SCREENSHOT", file.string()}}, "bounds (game units)");
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("before the frame-100000 capture was saved; exit status 2\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(QuelmPicture, TheStartCameraIsPlacedFromTheLevelsBounds) {
+    // Three tfrag spheres of radius 5 at game x 0, 10 and 20.
+    const std::string bounds = "bounds (game units): sphere centroid [10.0, 40.0, 2.0], extent 15.0\n";
+    for (const char* cam : {"", "1,2,3,4,5"}) {
+        std::map<std::string, std::string> env = {{"QZ_SCREENSHOT_FRAME", "3"},
+                                                  {"QZ_SCREENSHOT", (dir / "cam.png").string()}};
+        if (*cam) env["QZ_CAM"] = cam;  // five numbers: ignored without a message
+        const ProgramRun run = quelm(env);
+        EXPECT_EQ(run.status, 0) << cam << "\n" << run.err;
+        EXPECT_NE(run.out.find(bounds), std::string::npos) << cam << "\n" << run.out;
+        EXPECT_EQ(run.err.find("QZ_CAM"), std::string::npos) << cam << "\n" << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine

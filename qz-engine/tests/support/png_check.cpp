@@ -1,0 +1,31 @@
+#include "qz-engine/tests/support/png_check.hpp"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "platform/src/png_file.hpp"
+
+namespace qz::engine::test_support {
+
+std::string png_fill_problem(const std::filesystem::path& file, uint32_t w, uint32_t h, std::array<uint8_t, 3> rgb) {
+    if (std::system(("pngcheck -q '" + file.string() + "' >/dev/null").c_str()) != 0)
+        return fmt::format("{}: pngcheck rejects it", file.string());
+    auto png = platform::read_png(file);
+    if (!png) return fmt::format("{}: {}", file.string(), png.error().alternate());
+    const auto& p = png.value();
+    if (p.width != w || p.height != h || p.channels != 3)
+        return fmt::format("{}: {} x {} with {} channels, not {} x {} RGB", file.string(), p.width, p.height,
+                           p.channels, w, h);
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i + 2 < p.pixels.size(); i += 3) {
+        if (p.pixels[i] == rgb[0] && p.pixels[i + 1] == rgb[1] && p.pixels[i + 2] == rgb[2]) continue;
+        if (wrong++ == 0) first = i;
+    }
+    if (wrong == 0) return "";
+    return fmt::format("{}: {} pixels are not [{}, {}, {}]; the first, pixel {}, is [{}, {}, {}]", file.string(),
+                       wrong, rgb[0], rgb[1], rgb[2], first / 3, p.pixels[first], p.pixels[first + 1],
+                       p.pixels[first + 2]);
+}
+
+}  // namespace qz::engine::test_support
