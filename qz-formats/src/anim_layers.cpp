@@ -11,11 +11,7 @@ namespace qz::formats {
 
 namespace {
 
-constexpr Ps2Float kQuatUnit{0x38000000};   // 2^-15
-constexpr Ps2Float kScaleUnit{0x39800000};  // 2^-12
-
-int16_t i16_at(const std::array<uint8_t, 8>& r, size_t at) { return static_cast<int16_t>(r[at] | (r[at + 1] << 8)); }
-uint16_t u16_at(const std::array<uint8_t, 8>& r, size_t at) { return static_cast<uint16_t>(r[at] | (r[at + 1] << 8)); }
+constexpr Ps2Float kQuatUnit{0x38000000};  // 2^-15
 
 }  // namespace
 
@@ -31,15 +27,6 @@ Ps2Vec frame_quaternion(const MobyFrame& frame, uint64_t index) {
     for (int i = 0; i < 4; ++i)
         q[i] = ps2_mul(ps2_int_to_float(static_cast<int16_t>(v >> (16 * i))), kQuatUnit);
     return q;
-}
-
-Ps2Vec scale_values(const std::array<uint8_t, 8>& r) {
-    return {ps2_mul(ps2_int_to_float(u16_at(r, 0)), kScaleUnit), ps2_mul(ps2_int_to_float(u16_at(r, 2)), kScaleUnit),
-            ps2_mul(ps2_int_to_float(u16_at(r, 4)), kScaleUnit), ps2::kZero};
-}
-
-Ps2Vec translation_values(const std::array<uint8_t, 8>& r) {
-    return {ps2_int_to_float(i16_at(r, 0)), ps2_int_to_float(i16_at(r, 2)), ps2_int_to_float(i16_at(r, 4)), ps2::kZero};
 }
 
 namespace {

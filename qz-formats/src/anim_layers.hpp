@@ -27,10 +27,21 @@ using JointChannel = Ps2Mat4;
 const MobyFrame* find_frame(const MobyBindPose& cls, uint8_t sequence, uint8_t frame);
 // Quaternion record `index` (through read_u64_padded), lanes x 2^-15.
 Ps2Vec frame_quaternion(const MobyFrame& frame, uint64_t index);
+namespace detail {
+inline int16_t record_i16(const std::array<uint8_t, 8>& r, size_t at) { return static_cast<int16_t>(r[at] | (r[at + 1] << 8)); }
+inline uint16_t record_u16(const std::array<uint8_t, 8>& r, size_t at) { return static_cast<uint16_t>(r[at] | (r[at + 1] << 8)); }
+inline constexpr Ps2Float kScaleUnit{0x39800000};  // 2^-12
+}  // namespace detail
 // A scale record's components x 2^-12, lane 3 zero.
-Ps2Vec scale_values(const std::array<uint8_t, 8>& record);
+inline Ps2Vec scale_values(const std::array<uint8_t, 8>& r) {
+    const auto c = [&](size_t at) { return ps2_mul(ps2_int_to_float(detail::record_u16(r, at)), detail::kScaleUnit); };
+    return {c(0), c(2), c(4), ps2::kZero};
+}
 // A translation record's components as integers, lane 3 zero.
-Ps2Vec translation_values(const std::array<uint8_t, 8>& record);
+inline Ps2Vec translation_values(const std::array<uint8_t, 8>& r) {
+    const auto c = [&](size_t at) { return ps2_int_to_float(detail::record_i16(r, at)); };
+    return {c(0), c(2), c(4), ps2::kZero};
+}
 // The lane-3 bits 1.0 and the parent rule of a joint word.
 inline constexpr uint32_t kScaleFlagOne = 0x3f800000;
 // The parent joint named by a joint word, or -1 for a root.

@@ -93,7 +93,7 @@ class PostScaleOrder {
 public:
     void link_from(uint8_t k) { link(k); }
     void link_to(uint8_t k) {
-        if (seen_to_.test(k)) return;
+        if (seen_to_[k]) return;
         seen_to_.set(k);
         link(k);
     }
@@ -151,7 +151,7 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     class JointSet {
     public:
         void add(uint8_t k) {
-            if (has_.test(k)) return;
+            if (has_[k]) return;
             has_.set(k);
             list_[size_++] = k;
         }

@@ -44,6 +44,9 @@ constexpr uint32_t kFastLimitBits = 0x5f000000;  // 2^63
 // below 2^63.
 constexpr uint32_t kWeightLimitBits = 0x5e800000;  // 2^62
 
+// Whether a word's magnitude is `limit` or more.
+constexpr bool too_large(Ps2Float v, uint32_t limit) { return (v.bits & 0x7fffffffu) >= limit; }
+
 // The largest magnitude among the watched outputs, compared as integers: the
 // bits of magnitudes order like their values, and an infinity or a NaN lies
 // above every limit.
@@ -85,10 +88,11 @@ QZ_AVX2_INLINE __m256 cadd(__m256 a, __m256 b) {
 }
 
 // The console sum of operands that never differ in sign, as a plain IEEE
-// sum. Exact: the smaller operand's lost bits lie below q, half an ulp of the
-// larger one, and the sum keeps at least the larger one's binade, whose ulp
-// is a multiple of 2q; truncating the exact sum or the sum of the larger
-// operand and the smaller one cut to a multiple of q gives the same word.
+// sum. Exact: the console cuts the smaller operand to a multiple of q, half
+// an ulp of the larger one, so its sum is the exact sum cut to a multiple of
+// q; with one sign the sum is at least the larger operand, so its own ulp is
+// a power of two of at least 2q, and truncating either sum to that ulp gives
+// the same word.
 QZ_AVX2_INLINE __m256 cadd_same_sign(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
 
 // 1 / sqrt(|a|): both steps truncate, as the console's do.
@@ -384,7 +388,7 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
     const Ps2Vec* post_of[112];
     std::bitset<112> has_post;
     for (const PostScale& ps : post) {
-        if (ps.joint >= n || has_post.test(ps.joint)) return false;
+        if (ps.joint >= n || has_post[ps.joint]) return false;
         has_post.set(ps.joint);
         post_of[ps.joint] = &ps.v;
     }
@@ -426,7 +430,7 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
         note(r.a, w);
         note(r.b, w);
         outer[j] = &world[j];
-        if (has_post.test(j)) {
+        if (has_post[j]) {
             r = post_scaled(r, *post_of[j]);
             note(r.a, w);
             note(r.b, w);
@@ -501,7 +505,7 @@ bool simd_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float 
                            std::span<Ps2Mat4> channels) {
     if (!pose_simd_available() || channels.size() > 256) return false;
     // The frames' lanes are at most 1.
-    if (any_too_large(&w0, 1, kWeightLimitBits) || any_too_large(&t, 1, kWeightLimitBits)) return false;
+    if (too_large(w0, kWeightLimitBits) || too_large(t, kWeightLimitBits)) return false;
     const size_t n = channels.size();
     const size_t padded = (n + 7) & ~size_t{7};
     // The records straight from the payloads when they hold all the padded
@@ -521,7 +525,7 @@ bool simd_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float 
 
 bool simd_blend_rows(std::span<const RowBlend> rows, Ps2Float wa, Ps2Float wb) {
     if (!pose_simd_available()) return false;
-    if (((wa.bits & 0x7fffffffu) >= kWeightLimitBits) | ((wb.bits & 0x7fffffffu) >= kWeightLimitBits)) return false;
+    if (too_large(wa, kWeightLimitBits) || too_large(wb, kWeightLimitBits)) return false;
     uint32_t high = 0;
     for (const RowBlend& r : rows)
         for (int c = 0; c < 3; ++c) high = std::max({high, (*r.a)[c].bits & 0x7fffffffu, (*r.b)[c].bits & 0x7fffffffu});

@@ -35,7 +35,7 @@ bool simd_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float 
                            std::span<Ps2Mat4> channels);
 
 // Lanes 0-2 of *out become a * wa + b * wb lane by lane (lane 3 stays); out
-// may be a or b.
+// may be its own row's a or b, but no other row's.
 struct RowBlend {
     const Ps2Vec* a;
     const Ps2Vec* b;

@@ -224,6 +224,12 @@ FResult<MobySequence> read_moby_sequence_at(Bytes data, uint64_t offset) {
 uint64_t read_u64_padded(const MobyFrame& frame, uint64_t index) {
     uint64_t out = 0;
     const uint64_t n = frame.payload.size();
+    // A whole record inside the payload: its eight bytes at once.
+    if (index < n / 8) {
+        const uint8_t* p = frame.payload.data() + index * 8;
+        for (int i = 0; i < 8; ++i) out |= uint64_t{p[i]} << (8 * i);
+        return out;
+    }
     for (uint64_t lane = 0; lane < 4; ++lane) {
         const uint64_t at = index * 8 + 2 * lane;
         if (index > UINT64_MAX / 16 || at + 2 > n) continue;
