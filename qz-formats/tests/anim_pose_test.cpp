@@ -232,8 +232,9 @@ int for_random_poses(test::AnimRandom& rnd, Check check) {
     return poses;
 }
 
-// The library against the plain evaluation; the vector road on most
-// classes, the console road on every fourth.
+// The library against the plain evaluation. The vector road is switched on
+// for three classes in four (it leaves most of these poses, whose words
+// include the exponent 255, to the console road), off for the fourth.
 TEST(Pose, MatchesThePlainEvaluationOnRandomPoses) {
     test::AnimRandom rnd(0x5eed0001);
     int differing = 0;

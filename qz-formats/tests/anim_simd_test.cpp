@@ -90,7 +90,6 @@ TEST(PoseSimd, DeclinesLargeValues) {
     EXPECT_EQ(out[7], 0x5e800000u);
 }
 
-
 // Words for the kernels' inputs: random signs and fractions with exponents in
 // [lo, hi], and the words that decide the console sums: zeros of both signs,
 // zeros with fraction bits, few fraction bits (exact cancellations), and,
