@@ -37,6 +37,7 @@ XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t coun
     Sha1 sha;
     uint64_t remaining = count;
     uint64_t pos = offset;
+    uint64_t kicked = 0;
     while (remaining > 0) {
         if (state.should_stop()) return cancelled_error();
         const size_t n = static_cast<size_t>(remaining < w.buffer.size() ? remaining : w.buffer.size());
@@ -61,6 +62,15 @@ XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t coun
                 }
                 put += static_cast<size_t>(r);
             }
+            // Start the write-back of what is written now, so the disk works
+            // while the next pieces are read and hashed and the closing fsync
+            // has little left; large ranges keep the writes sequential.
+            const uint64_t written = pos + n - offset;
+            if (written - kicked >= kWritebackRange || n == remaining) {
+                ::sync_file_range(out_fd, static_cast<off_t>(kicked), static_cast<off_t>(written - kicked),
+                                  SYNC_FILE_RANGE_WRITE);
+                kicked = written;
+            }
         }
         state.progress.fetch_add(n);
         remaining -= n;
@@ -78,6 +88,9 @@ XResult<std::optional<std::string>> extract_copy_job(const CopyJob& job, const f
     if (ec) return write_error(dest.parent_path(), ec);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return write_error(tmp, errno_code());
+    // Reserving the whole file first keeps concurrent copies from interleaving
+    // their blocks; where the file system cannot, the copy goes on without.
+    if (job.size > 0) ::fallocate(fd, 0, 0, static_cast<off_t>(job.size));
     auto digest = copy_and_hash(w, job.offset, job.size, state, image, fd, tmp);
     // The file is on the disk before it takes its final name, so a finished-
     // looking file is never one whose bytes were lost.

@@ -17,6 +17,8 @@ namespace qz::extract {
 namespace fs = std::filesystem;
 
 inline constexpr size_t kCopyBufferSize = 4194304;
+// Written bytes whose write-back a copy starts at once.
+inline constexpr uint64_t kWritebackRange = uint64_t{32} << 20;
 
 struct CopyJob {
     std::string path;

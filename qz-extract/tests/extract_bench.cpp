@@ -5,6 +5,7 @@
 // alone with --benchmark_filter=2GiB. It prints its ratios on standard output.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,13 @@ void shell(const std::string& cmd) {
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+constexpr int kRounds = 5;
+
 void BM_ExtractAndVerify2GiB(benchmark::State& state) {
     const uint64_t threads = 4;
     const fs::path dir = fs::path(QZ_BINARY_DIR) / "bench-tmp" / "extract-2gib";
@@ -95,18 +103,24 @@ void BM_ExtractAndVerify2GiB(benchmark::State& state) {
     const EventSink quiet = [](ExtractEvent) {};
     for (auto _ : state) {
         const fs::path copy = dir / "copy.iso", out = dir / "data";
-        fs::remove_all(out);
-        shell("sync");
-        const double cp = seconds_of([&] { shell("cp '" + iso.string() + "' '" + copy.string() + "' && sync"); });
-        fs::remove(copy);
-        shell("sync");
+        // The disk of a shared machine is noisy: cp and extract take turns and
+        // the medians are compared.
+        std::vector<double> cps, exs;
         uint64_t copied = 0;
-        const double ex = seconds_of([&] {
-            auto r = extract_command(iso, out, db, {threads, nullptr, false}, quiet);
-            if (!r.ok()) std::fprintf(stderr, "extract: %s\n", r.error().message.c_str());
-            else copied = r->bytes;
+        for (int round = 0; round < kRounds; ++round) {
+            fs::remove_all(out);
             shell("sync");
-        });
+            cps.push_back(seconds_of([&] { shell("cp '" + iso.string() + "' '" + copy.string() + "' && sync"); }));
+            fs::remove(copy);
+            shell("sync");
+            exs.push_back(seconds_of([&] {
+                auto r = extract_command(iso, out, db, {threads, nullptr, false}, quiet);
+                if (!r.ok()) std::fprintf(stderr, "extract: %s\n", r.error().message.c_str());
+                else copied = r->bytes;
+                shell("sync");
+            }));
+        }
+        const double cp = median(cps), ex = median(exs);
         const double sum = seconds_of([&] { shell("sha1sum '" + iso.string() + "' >/dev/null"); });
         const double rd = seconds_of([&] { shell("cat '" + out.string() + "'/global/mpegs/*.bin >/dev/null"); });
         uint64_t verified = 0;
@@ -131,10 +145,10 @@ void BM_ExtractAndVerify2GiB(benchmark::State& state) {
         state.counters["verify_MiBps"] = ve_rate;
         state.counters["verify_vs_target"] = ve_rate / ve_target;
         std::printf(
-            "image %.0f MiB; extract %.0f MiB/s, cp+sync %.0f MiB/s: ratio %.2f (target 0.80)\n"
+            "image %.0f MiB, medians of %d rounds; extract %.0f MiB/s, cp+sync %.0f MiB/s: ratio %.2f (target 0.80)\n"
             "verify %.0f MiB/s; read %.0f MiB/s, one core's SHA-1 %.0f MiB/s x %llu threads, sha1sum %.0f MiB/s: "
             "ratio %.2f of min(read, threads x SHA-1) (target 0.80)\n",
-            bytes / mib, ex_rate, cp_rate, ex_rate / cp_rate, ve_rate, read_rate, core_rate,
+            bytes / mib, kRounds, ex_rate, cp_rate, ex_rate / cp_rate, ve_rate, read_rate, core_rate,
             static_cast<unsigned long long>(threads), bytes / mib / sum, ve_rate / ve_target);
     }
     fs::remove_all(dir);
