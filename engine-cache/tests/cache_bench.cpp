@@ -132,24 +132,42 @@ void BM_RawRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RawRead)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
-void BM_ReadLumpVsPlainRead(benchmark::State& state) {
+// Drops the file's pages from the page cache, so the next read comes from the disk.
+void evict(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Plain read and read_lump of one file in turns; `cold` evicts it before each.
+// From the page cache the ratio is bounded by XXH64's speed against a memory
+// copy (see BM_Xxh64); from the disk, as at a level's first load, the read dominates.
+void read_lump_vs_plain_read(benchmark::State& state, bool cold) {
     using Clock = std::chrono::steady_clock;
     const Folder& f = folder(static_cast<size_t>(state.range(0)));
     Clock::duration lump{}, plain{};
     for (auto _ : state) {
+        if (cold) evict(f.lump);
         const auto a = Clock::now();
         benchmark::DoNotOptimize(plain_read(f.lump).data());
         const auto b = Clock::now();
-        auto payload = read_lump(f.target, kName);
+        if (cold) evict(f.lump);
         const auto c = Clock::now();
+        auto payload = read_lump(f.target, kName);
+        const auto d = Clock::now();
         if (!payload.ok()) state.SkipWithError(payload.error().message().c_str());
         benchmark::DoNotOptimize(payload->data());
         plain += b - a;
-        lump += c - b;
+        lump += d - c;
     }
     state.counters["x_plain"] = std::chrono::duration<double>(lump) / std::chrono::duration<double>(plain);
 }
+void BM_ReadLumpVsPlainRead(benchmark::State& state) { read_lump_vs_plain_read(state, false); }
+void BM_ReadLumpVsPlainReadCold(benchmark::State& state) { read_lump_vs_plain_read(state, true); }
 BENCHMARK(BM_ReadLumpVsPlainRead)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLumpVsPlainReadCold)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_Xxh64(benchmark::State& state) {
     const Folder& f = folder(static_cast<size_t>(state.range(0)));
