@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-formats/src/text_format.hpp"
 
@@ -45,13 +44,11 @@ bool regular_file(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
+// Missing, unreadable (a folder too) or not UTF-8: nothing.
 std::optional<std::string> read_text_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    std::string text = ss.str();
+    auto bytes = read_file_bytes(p);
+    if (!bytes.ok()) return std::nullopt;
+    std::string text(bytes.value().begin(), bytes.value().end());
     if (!valid_utf8(text)) return std::nullopt;
     return text;
 }

@@ -123,6 +123,11 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         folder("quoted", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format": "1"})"}});
     const std::string no_disc = folder("no-disc", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format":1})"}});
     const std::string missing = (root / "missing").string();
+    // Description files that are there but cannot be read as text.
+    const std::string info_folder = folder("info-folder", {{"toc.bin", ""}});
+    fs::create_directories(fs::path(info_folder) / "extract-info.json");
+    const std::string info_binary =
+        folder("info-binary", {{"toc.bin", ""}, {"extract-info.json", "{\"data_format\":1,\"disc\":\"\xff\"}"}});
     // These folders hold no level files: the start level's load fails.
     const std::string not_loaded = "Error: loading level 01 from ";
 
@@ -148,6 +153,15 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         {"development tree without description", {}, {{"QZ_DATA_DIR", ""}, {"QZ_EXTRACTED", no_info}}, 1,
          "warning: no extract-info.json in " + no_info + " (development tree; data format not checked)\n",
          not_loaded + no_info},
+        {"description file is a folder", {"--data-dir", info_folder}, {}, 3, "",
+         "error: the extraction in " + info_folder + " (--data-dir) is incomplete (no extract-info.json)." + kHint +
+             "\n"},
+        {"description file is not UTF-8", {}, {{"QZ_DATA_DIR", info_binary}}, 3, "",
+         "error: the extraction in " + info_binary + " (QZ_DATA_DIR) is incomplete (no extract-info.json)." + kHint +
+             "\n"},
+        {"development tree with a folder for a description", {}, {{"QZ_EXTRACTED", info_folder}}, 1,
+         "warning: no extract-info.json in " + info_folder + " (development tree; data format not checked)\n",
+         not_loaded + info_folder},
         {"format 2", {"--data-dir", format2}, {}, 4, "",
          "error: the game data in " + format2 +
              " has data format 2, but this Quelm build needs data format 1. Re-extract your disc via the Quelm "
