@@ -182,7 +182,9 @@ void install_crash_log_hook() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    if (const auto settings = settings_file_path(); settings && settings->has_parent_path()) {
+    // Only a root has no folder to hold it; a bare file name lives in the
+    // current folder, and so does its log.
+    if (const auto settings = settings_file_path(); settings && settings->has_relative_path()) {
         const fs::path folder = settings->parent_path();
         g_log_path = (folder / "crash.log").string();
         fs::path prefix;

@@ -38,11 +38,13 @@ int overflow(int depth) {
 // them escape, as they would from the program's own code.
 void uncaught(void (*crash)()) noexcept { crash(); }
 
-// Runs `crash` in a child with the hook installed; returns how the child ended.
-int crash_child(const std::string& settings_file, void (*crash)()) {
+// Runs `crash` in a child with the hook installed (in `cwd` when given);
+// returns how the child ended.
+int crash_child(const std::string& settings_file, void (*crash)(), const fs::path& cwd = {}) {
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(99);
         // Keep the child's own reports off the test's output.
         if (FILE* f = freopen("/dev/null", "w", stderr)) (void)f;
         setenv("QZ_SETTINGS_FILE", settings_file.c_str(), 1);
@@ -113,6 +115,18 @@ TEST(CrashLog, NoSettingsFileNoLog) {
     EXPECT_EQ(crash_child("", [] { std::abort(); }), SIGABRT);
     EXPECT_TRUE(fs::is_empty(dir));
     EXPECT_FALSE(fs::exists("crash.log"));
+}
+
+// Relative settings paths: the log sits beside the file, in the current folder for a bare name.
+TEST(CrashLog, RelativeSettingsPathsLogBesideTheFile) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"settings.toml", "crash.log"}, {"cfg/sub/settings.toml", "cfg/sub/crash.log"}};
+    for (const auto& [settings, log] : cases) {
+        const fs::path dir = fresh_dir("crash-log-relative");
+        EXPECT_EQ(crash_child(settings, [] { std::abort(); }, dir), SIGABRT) << settings;
+        const std::string text = read_file(dir / log);
+        EXPECT_EQ(text.rfind("=== panic at unix time ", 0), 0u) << settings << ": " << text;
+    }
 }
 
 TEST(CrashLog, TheUsualReportStillFollows) {
