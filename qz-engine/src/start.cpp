@@ -87,7 +87,7 @@ System fps_report_system() {
     });
 }
 
-void add_program_plugins(App& app, StartUpLoad& load, bool kep2) {
+Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std::function<Res<void>()>& front_end) {
     auto named = [&](const char* name) { app.add_plugin<NamedPlugin>(name); };
     app.add_plugin<DisplayPlugin>();
     app.add_plugin<DeterminismPlugin>();
@@ -122,10 +122,14 @@ void add_program_plugins(App& app, StartUpLoad& load, bool kep2) {
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));
     app.add_system(schedule::Update, fps_report_system());
     if (kep2) {
-        if (kep2_front_end_wanted()) named("FrontEndPlugin");
+        if (kep2_front_end_wanted()) {
+            QZ_CHECK(front_end());
+            named("FrontEndPlugin");
+        }
         named("Kep2PlayPlugin");
     }
     add_timed_screenshot_and_diagnostics(app);
+    return {};
 }
 
 int quelm_main(int argc, char** argv) {
@@ -139,19 +143,17 @@ int quelm_main(int argc, char** argv) {
         std::fprintf(stderr, "Error: %s\n", load.error().debug().c_str());
         return 1;
     }
-    if (kep2 && kep2_front_end_wanted()) {
-        if (auto front_end = load_front_end(data_dir); !front_end) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "Error: %s\n", front_end.error().debug().c_str());
-            return 1;
-        }
-    }
     App app;
     DefaultPluginsConfig config;
     config.asset_folder = choose_asset_folder(executable_folder(), QZ_BUILD_ASSET_DIR);
     config.threads = task_pool_threads();
     app.add_plugin<DefaultPlugins>(config);
-    add_program_plugins(app, *load, kep2);
+    if (auto added = add_program_plugins(app, *load, kep2, [&] { return load_front_end(data_dir); }); !added) {
+        // Nothing has run yet: no window was shown.
+        std::fflush(stdout);
+        std::fprintf(stderr, "Error: %s\n", added.error().debug().c_str());
+        return 1;
+    }
     // The application's own exit value does not matter; a window that could
     // not be opened is a failed start, not a normal end.
     return app.run() == kWindowOpenFailed ? 1 : 0;

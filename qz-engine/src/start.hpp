@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,13 @@ std::string choose_asset_folder(const std::optional<std::filesystem::path>& exe_
 // Update: prints "fps: {:.1}" every 5 seconds or more.
 platform::System fps_report_system();
 
-// Steps 10 to 12: the program's plug-ins in their order, with the level
-// resources between them, and the program's own systems.
-void add_program_plugins(platform::App& app, StartUpLoad& load, bool kep2);
+// Steps 10 to 14: the program's plug-ins in their order, with the level
+// resources between them, and the program's own systems. With second-game
+// data and the front end wanted, `front_end` loads the front end's state once
+// everything before it is in place; its failure is returned and nothing
+// further is added.
+Res<void> add_program_plugins(platform::App& app, StartUpLoad& load, bool kep2,
+                              const std::function<Res<void>()>& front_end);
 
 // The whole start-up; returns the exit status.
 int quelm_main(int argc, char** argv);

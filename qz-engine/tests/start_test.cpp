@@ -6,7 +6,10 @@
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/timed_screenshot.hpp"
+#include "platform/src/renderer.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
 namespace {
@@ -14,6 +17,8 @@ namespace {
 using namespace qz::platform;
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
+
+Res<void> front_end_loaded() { return {}; }
 
 TEST(Start, GamepadMappingComesFirstAndKeepsThePreviousValue) {
     const std::string line = kGamepadMapping;
@@ -94,7 +99,7 @@ TEST(Start, ProgramPluginsInTheirOrderAndTheStartLevelSchedules) {
     StartUpLoad load;
     load.background = {10, 20, 30};
     std::vector<std::string> ran;
-    add_program_plugins(app, load, false);
+    ASSERT_TRUE(add_program_plugins(app, load, false, front_end_loaded).ok());
     app.add_system(level_schedule::LevelStartup, make_system("a", [&](World&) { ran.push_back("LevelStartup"); }));
     app.add_system(level_schedule::LevelPostStartup,
                    make_system("b", [&](World&) { ran.push_back("LevelPostStartup"); }));
@@ -127,13 +132,102 @@ TEST(Start, ProgramPluginsInTheirOrderAndTheStartLevelSchedules) {
     EXPECT_EQ(app.world().resource<FrameNumber>()->value, 2u);
 
     App kep2;
-    add_program_plugins(kep2, load, true);
+    ASSERT_TRUE(add_program_plugins(kep2, load, true, front_end_loaded).ok());
     ScopedEnv frontend({{"QZ_FRONTEND", "0"}});
     App kep2_no_front_end;
-    add_program_plugins(kep2_no_front_end, load, true);
+    ASSERT_TRUE(add_program_plugins(kep2_no_front_end, load, true, front_end_loaded).ok());
     EXPECT_TRUE(kep2.has_plugin("FrontEndPlugin") && kep2.has_plugin("Kep2PlayPlugin"));
     EXPECT_FALSE(kep2_no_front_end.has_plugin("FrontEndPlugin"));
     EXPECT_TRUE(kep2_no_front_end.has_plugin("Kep2PlayPlugin"));
+}
+
+// The second game's front end is loaded once the other plug-ins are in
+// place, only when it is wanted; its failure ends the assembly.
+TEST(Start, SecondGameFrontEndLoadsLastAndItsFailureEndsTheAssembly) {
+    ScopedEnv env({{"QZ_FRONTEND", std::nullopt}, {"QZ_LEVEL", std::nullopt}, {"QZ_DETERMINISTIC", std::nullopt},
+                   {"QZ_SCREENSHOT_FRAME", std::nullopt}, {"QZ_DUMP_FRAMES", std::nullopt}});
+    StartUpLoad load;
+    App failing;
+    bool after_the_others = false;
+    const Res<void> added = add_program_plugins(failing, load, true, [&]() -> Res<void> {
+        after_the_others = failing.has_plugin("TitleWorldPlugin");
+        return Err{Error("no front end").context("loading the front end")};
+    });
+    ASSERT_FALSE(added.ok());
+    EXPECT_EQ(added.error().debug(), "loading the front end\n\nCaused by:\n    no front end");
+    EXPECT_TRUE(after_the_others);
+    EXPECT_FALSE(failing.has_plugin("FrontEndPlugin"));
+    EXPECT_FALSE(failing.has_plugin("Kep2PlayPlugin"));
+
+    for (const auto& [frontend, level] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+             {std::nullopt, "3"}, {"0", std::nullopt}}) {
+        ScopedEnv wanted({{"QZ_FRONTEND", frontend}, {"QZ_LEVEL", level}});
+        App app;
+        int calls = 0;
+        ASSERT_TRUE(add_program_plugins(app, load, true, [&] {
+                        ++calls;
+                        return front_end_loaded();
+                    }).ok());
+        EXPECT_EQ(calls, 0) << "a front end that is not wanted is not loaded";
+        EXPECT_TRUE(app.has_plugin("Kep2PlayPlugin"));
+    }
+    App first_game;
+    int calls = 0;
+    ASSERT_TRUE(add_program_plugins(first_game, load, false, [&] {
+                    ++calls;
+                    return front_end_loaded();
+                }).ok());
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(first_game.has_plugin("Kep2PlayPlugin"));
+}
+
+// The real program: the plug-ins were built (their start-up lines are out)
+// before the front end's failure ends it with status 1.
+TEST(Start, QuelmEndsWhenTheSecondGamesFrontEndCannotLoad) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-kep2-front-end";
+    write_second_game_folder(root, 0);
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", root.string()}, {{"QZ_SETTINGS_FILE", "0"}});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("level 00 from " + root.string()), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ndisplay: aspect "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Error: loading the front end from " + root.string() + "\n\nCaused by:\n    "),
+              std::string::npos)
+        << run.err;
+}
+
+// Steps 13 and 14: the render diagnostics and the timed screenshot switches.
+TEST(Start, DiagnosticsAndTimedScreenshotSwitches) {
+    struct Case {
+        std::optional<std::string> diag, shot, shot_frame;
+        bool view_count, plan;
+    };
+    const std::vector<Case> cases = {
+        {" 1 ", std::nullopt, std::nullopt, true, false},
+        {"11", std::nullopt, std::nullopt, false, false},
+        {"yes", std::nullopt, std::nullopt, false, false},
+        {std::nullopt, "shot.png", std::nullopt, false, true},
+        {std::nullopt, "shot.png", "100", false, false},  // the frame capture takes over
+        {std::nullopt, "shot.png", "1x", false, true},    // not a frame: the timed screenshot stays
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env({{"QZ_RENDER_DIAG", c.diag}, {"QZ_SCREENSHOT", c.shot}, {"QZ_SCREENSHOT_FRAME", c.shot_frame},
+                       {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_DETERMINISTIC", std::nullopt},
+                       {"QZ_DUMP_FRAMES", std::nullopt}});
+        App app;
+        StartUpLoad load;
+        ASSERT_TRUE(add_program_plugins(app, load, false, front_end_loaded).ok());
+        const std::string what = c.diag.value_or("-") + " " + c.shot.value_or("-") + " " + c.shot_frame.value_or("-");
+        const auto* render = app.world().schedules().find(schedule::Render);
+        EXPECT_EQ(render && render->contains("render_view_count_system"), c.view_count) << what;
+        const ScreenshotPlan* plan = app.world().resource<ScreenshotPlan>();
+        ASSERT_EQ(plan != nullptr, c.plan) << what;
+        EXPECT_EQ(app.world().schedules().find(schedule::Update)->contains("screenshot_plan_system"), c.plan) << what;
+        if (plan) {
+            EXPECT_EQ(plan->path, fs::path("shot.png"));
+            EXPECT_EQ(plan->delay, std::chrono::seconds(3));
+            EXPECT_EQ(plan->minimum_frames, 30u);
+        }
+    }
 }
 
 }  // namespace
