@@ -184,7 +184,7 @@ void install_crash_log_hook() {
     installed = true;
     // Only a root has no folder to hold it; a bare file name lives in the
     // current folder, and so does its log.
-    if (const auto settings = settings_file_path(); settings && settings->has_relative_path()) {
+    if (const auto settings = settings_file_location(); settings && settings->has_relative_path()) {
         const fs::path folder = settings->parent_path();
         g_log_path = (folder / "crash.log").string();
         fs::path prefix;

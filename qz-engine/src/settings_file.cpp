@@ -113,17 +113,35 @@ std::optional<fs::path> app_data_folder() {
     return std::nullopt;
 }
 
-std::optional<fs::path> settings_file_path() {
+namespace {
+
+struct Location {
+    std::optional<fs::path> path;
+    std::optional<fs::path> app_data;  // set when the path is the application-data default
+};
+
+Location locate_settings_file() {
     if (const char* v = std::getenv("QZ_SETTINGS_FILE")) {
-        if (!*v || std::string_view(v) == "0") return std::nullopt;
-        return fs::path(v);
+        if (!*v || std::string_view(v) == "0") return {};
+        return {fs::path(v), std::nullopt};
     }
-    if (deterministic_mode()) return std::nullopt;
+    if (deterministic_mode()) return {};
     const auto app_data = app_data_folder();
-    if (!app_data) return std::nullopt;
-    static std::once_flag carried;
-    std::call_once(carried, [&] { carry_over_old_file(*app_data); });
-    return *app_data / "quelm" / "settings.toml";
+    if (!app_data) return {};
+    return {*app_data / "quelm" / "settings.toml", app_data};
+}
+
+}  // namespace
+
+std::optional<fs::path> settings_file_location() { return locate_settings_file().path; }
+
+std::optional<fs::path> settings_file_path() {
+    const Location where = locate_settings_file();
+    if (where.app_data) {
+        static std::once_flag carried;
+        std::call_once(carried, [&] { carry_over_old_file(*where.app_data); });
+    }
+    return where.path;
 }
 
 std::optional<std::string> settings_value_in(std::string_view text, std::string_view key) {

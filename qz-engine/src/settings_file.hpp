@@ -16,6 +16,9 @@ std::optional<std::filesystem::path> app_data_folder();
 // settings.toml in the folder "quelm" of the application-data folder, after
 // the one-time carry-over of an older file.
 std::optional<std::filesystem::path> settings_file_path();
+// The same path without the carry-over: for the crash log, which fixes its
+// place at start, before anything reads the settings.
+std::optional<std::filesystem::path> settings_file_location();
 
 std::optional<std::string> settings_read_key(std::string_view key);
 // Sets the key in the file, writing a temporary file that replaces the old

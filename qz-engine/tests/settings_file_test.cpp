@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
 namespace {
@@ -126,20 +127,53 @@ TEST(SettingsPath, WhereTheFileLives) {
     }
 }
 
-// The carry-over runs once per process, so it is checked in a fresh quelm.
+// The carry-over runs once per process, the first time the settings are
+// asked for, so it is checked in a fresh quelm: the second game's start reads
+// them while its plug-ins are built, then ends where its front end is missing.
 TEST(SettingsPath, OlderFileIsCopiedOnceAndKept) {
     const fs::path app = fresh_dir("settings-carry");
+    const fs::path data = fs::path(QZ_TEST_TMP) / "synthetic" / "settings-carry-data";
+    write_second_game_folder(data, 0);
+    const std::map<std::string, std::string> env = {{"APPDATA", app.string()}};
     write_file(app / "vostrel" / "settings.toml", "hud = sharp\n");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", (app / "none").string()}, {{"APPDATA", app.string()}});
+    // A start that ends at the data folder check has read no settings.
+    const ProgramRun early = run_program(quelm_binary(), {"--data-dir", (app / "none").string()}, env);
+    EXPECT_EQ(early.status, 3);
+    EXPECT_EQ(early.out, "");
+    EXPECT_FALSE(fs::exists(app / "quelm"));
+
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env);
     EXPECT_EQ(read_file(app / "quelm" / "settings.toml"), "hud = sharp\n");
     EXPECT_TRUE(fs::exists(app / "vostrel" / "settings.toml"));
-    EXPECT_EQ(run.out, "render settings: copied " + (app / "vostrel" / "settings.toml").string() + " to " +
-                           (app / "quelm" / "settings.toml").string() + " (the old file is kept)\n");
+    const std::string copied = "\nrender settings: copied " + (app / "vostrel" / "settings.toml").string() + " to " +
+                               (app / "quelm" / "settings.toml").string() + " (the old file is kept)\n";
+    const size_t at = run.out.find(copied);
+    EXPECT_NE(at, std::string::npos) << run.out << run.err;
+    EXPECT_LT(run.out.find("data: " + data.string()), at) << "the data folder comes first";
+    EXPECT_EQ(run.out.find(copied, at + 1), std::string::npos) << "copied once";
     // With the current file in place nothing is copied again.
     write_file(app / "vostrel" / "settings.toml", "hud = original\n");
-    const ProgramRun again = run_program(quelm_binary(), {"--data-dir", (app / "none").string()}, {{"APPDATA", app.string()}});
-    EXPECT_EQ(again.out, "");
+    const ProgramRun again = run_program(quelm_binary(), {"--data-dir", data.string()}, env);
+    EXPECT_EQ(again.out.find("render settings: copied"), std::string::npos) << again.out;
     EXPECT_EQ(read_file(app / "quelm" / "settings.toml"), "hud = sharp\n");
+}
+
+// Without a settings file the file functions neither write nor say anything.
+TEST(SettingsPath, NoFileNoWritesNoMessages) {
+    const fs::path dir = fresh_dir("settings-none");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    for (const char* off : {"0", ""}) {
+        ScopedEnv env({{"QZ_SETTINGS_FILE", off}});
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        settings_write_key("hud", "sharp");
+        EXPECT_EQ(settings_read_key("hud"), std::nullopt);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << off;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << off;
+    }
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace
