@@ -136,10 +136,13 @@ TEST(SettingsPath, OlderFileIsCopiedOnceAndKept) {
     write_second_game_folder(data, 0);
     const std::map<std::string, std::string> env = {{"APPDATA", app.string()}};
     write_file(app / "vostrel" / "settings.toml", "hud = sharp\n");
-    // A start that ends at the data folder check has read no settings.
+    // A start that ends at the data folder check, or with the version line, has read no settings.
     const ProgramRun early = run_program(quelm_binary(), {"--data-dir", (app / "none").string()}, env);
     EXPECT_EQ(early.status, 3);
     EXPECT_EQ(early.out, "");
+    const ProgramRun version = run_program(quelm_binary(), {"--version-json"}, env);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, R"({"name":"quelm","version":"0.3.9","game":"kep1","data_format":1})" "\n");
     EXPECT_FALSE(fs::exists(app / "quelm"));
 
     const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env);

@@ -195,6 +195,23 @@ TEST(Start, QuelmEndsWhenTheSecondGamesFrontEndCannotLoad) {
         << run.err;
 }
 
+// A start level that does not load ends the start with status 1: an error
+// value, not a fatal error, so no crash log is written.
+TEST(Start, AFailedStartLevelLoadWritesNoCrashLog) {
+    const fs::path root = fresh_dir("start-load-fails");
+    write_file(root / "data" / "toc.bin", "");
+    write_file(root / "data" / "extract-info.json", R"({"data_format":1})");
+    const fs::path settings = root / "cfg" / "settings.toml";
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", (root / "data").string()},
+                                       {{"QZ_SETTINGS_FILE", settings.string()}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("Error: "), run.err.find("Error: ")) << run.err;
+    EXPECT_NE(run.err.find("Error: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("crash log: "), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(settings.parent_path() / "crash.log"));
+    EXPECT_EQ(run.out.find("display: "), std::string::npos) << "nothing of the application was built";
+}
+
 // Steps 13 and 14: the render diagnostics and the timed screenshot switches.
 TEST(Start, DiagnosticsAndTimedScreenshotSwitches) {
     struct Case {
