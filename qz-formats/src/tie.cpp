@@ -263,7 +263,7 @@ FResult<TieClassHeader> packed_header(Bytes cls) {
 
 const CoreBlock* detail::class_block(std::span<const CoreBlock> blocks, std::string_view prefix, uint64_t offset) {
     for (const CoreBlock& b : blocks)
-        if (b.name.size() > prefix.size() && b.name.starts_with(prefix) && b.offset == offset) return &b;
+        if (b.name.starts_with(prefix) && b.offset == offset) return &b;
     return nullptr;
 }
 

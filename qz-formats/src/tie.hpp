@@ -23,7 +23,7 @@ namespace qz::formats {
 namespace detail {
 
 // The class block that a class table entry names: the first block whose name
-// is longer than `prefix` and begins with it, at the entry's offset.
+// begins with `prefix` (the bare prefix itself included), at the entry's offset.
 const CoreBlock* class_block(std::span<const CoreBlock> blocks, std::string_view prefix, uint64_t offset);
 
 // Every class of a core class table whose offset (i32 at 0) is at least 1,

@@ -295,6 +295,15 @@ TEST(ShrubClass, LoaderWrapsErrorsWithTheClass) {
               "shrub class 4: shrub packet: normal index > 23");
     EXPECT_EQ(read_shrub_classes(header({entry(17, 5)}), core.bytes).error().message(),
               "shrub class 5: no core block");
+    CoreHeader h = header({entry(16, 3)});
+    // The class block is found by its prefix alone; a bare "shrub_class/" will do,
+    // a name without the slash will not.
+    h.blocks = {{"shrub_class0003", 16, good.size()}};
+    EXPECT_EQ(read_shrub_classes(h, core.bytes).error().message(), "shrub class 3: no core block");
+    h.blocks = {{"shrub_class/", 16, good.size()}};
+    auto bare = read_shrub_classes(h, core.bytes);
+    ASSERT_TRUE(bare.ok()) << bare.error().message();
+    EXPECT_EQ(bare->at(0).class_id, 3);
 }
 
 const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};

@@ -348,6 +348,10 @@ TEST(TieClass, LoaderFindsBlocksAndWrapsErrors) {
     const std::vector<CoreBlock> bare = {{"moby_class/0007", a, good.size()}, {"tie_class0007", a, good.size()}};
     EXPECT_EQ(read_tie_classes(header(bare, {entry(int32_t(a), 7)}), core.bytes).error().message(),
               "tie class 7: no core block");
+    // The name may be the bare prefix: nothing after the slash is required.
+    auto nameless = read_tie_classes(header({{"tie_class/", a, good.size()}}, {entry(int32_t(a), 7)}), core.bytes);
+    ASSERT_TRUE(nameless.ok()) << nameless.error().message();
+    EXPECT_EQ(nameless->at(0).class_id, 7);
 
     // The second-game flag selects the packed layout.
     ByteWriter packed_core;
