@@ -148,6 +148,90 @@ TEST_F(Captures, FailuresAndEarlyEndsGiveTheirStatus) {
     }
 }
 
+// Which capture the switches install, seen without running the application.
+TEST_F(Captures, TheSwitchesInstallOneCaptureOfTheRightFrames) {
+    using Range = std::pair<uint64_t, uint64_t>;
+    struct Case {
+        const char* what;
+        Env frame, path, dump, window;
+        std::optional<uint64_t> wanted;  // a frame capture of this frame
+        std::optional<Range> range;      // a dump of these frames
+    };
+    const std::string file = (dir / "f.png").string();
+    for (const Case& c : std::vector<Case>{
+             {"frame 0 means frame 1", "0", file, {}, {}, 1, std::nullopt},
+             {"a plus sign", "+12", file, {}, {}, 12, std::nullopt},
+             {"both switches: only the frame capture", "5", file, "1..=3", {}, 5, std::nullopt},
+             {"the window as the source", "5", file, {}, "1", 5, std::nullopt},
+             {"an inclusive one-frame dump", {}, {}, "3..=3", {}, std::nullopt, Range{3, 3}},
+             {"a one-frame dump without the equals sign", {}, {}, "3..3", {}, std::nullopt, Range{3, 3}},
+             {"a frame without a file: nothing, not even the dump", "5", {}, "1..=3", {}, std::nullopt, std::nullopt},
+         }) {
+        ScopedEnv env({{"QZ_SCREENSHOT_FRAME", c.frame}, {"QZ_SCREENSHOT", c.path}, {"QZ_DUMP_FRAMES", c.dump},
+                       {"QZ_CAPTURE_WINDOW", c.window}, {"QZ_DUMP_DIR", (dir / "d").string()}});
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        App app;
+        app.add_plugin<DisplayPlugin>();
+        install_frame_captures(app);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        const World& w = app.world();
+        const ScreenshotRequest* req = w.resource<ScreenshotRequest>();
+        const FrameDump* dump = w.resource<FrameDump>();
+        EXPECT_EQ(req ? std::optional<uint64_t>(req->wanted_frame) : std::nullopt, c.wanted) << c.what;
+        EXPECT_EQ(dump ? std::optional<Range>(Range{dump->first, dump->last}) : std::nullopt, c.range) << c.what;
+        EXPECT_EQ(w.has_resource<PipelineProgress>(), c.wanted || c.range) << c.what;
+        if (!req && !dump) continue;
+        const RenderTarget target = req ? req->target : dump->target;
+        if (c.window) {
+            EXPECT_TRUE(target.is_window()) << c.what;
+            EXPECT_EQ(out.find("capturing the game frame"), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(target, RenderTarget::to_image(w.resource<GameFrame>()->image, 1.0f)) << c.what;
+            EXPECT_NE(out.find("determinism: capturing the game frame (QZ_CAPTURE_WINDOW=1 captures the window)\n"),
+                      std::string::npos)
+                << c.what;
+        }
+    }
+}
+
+// A one-frame dump asks for that frame only, warns while no pipeline is known,
+// and ends the run with success once its one picture is saved.
+TEST_F(Captures, AOneFrameDumpTakesOnePictureAndEnds) {
+    const fs::path folder = dir / "one";
+    ScopedEnv env({{"QZ_DUMP_FRAMES", "3..3"}, {"QZ_DUMP_DIR", folder.string()}});
+    ::testing::internal::CaptureStdout();
+    App app;
+    app.add_plugin<DisplayPlugin>();
+    install_frame_captures(app);
+    ::testing::internal::GetCapturedStdout();
+    World& w = app.world();
+    w.insert_resource(FrameNumber{});
+    std::vector<uint64_t> asked;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    for (uint64_t f = 1; f <= 6; ++f) {
+        w.resource_mut<FrameNumber>()->value = f;
+        frame_dump_system(w);
+        w.apply_commands();
+        for (Entity e : w.entities_with<Screenshot>()) {
+            asked.push_back(f);
+            auto deliver = std::move(w.get<Screenshot>(e)->on_captured);
+            w.despawn(e);
+            deliver(w, Picture{2, 1, {51, 102, 153, 255, 51, 102, 153, 255}});
+        }
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(asked, std::vector<uint64_t>{3});
+    EXPECT_EQ(err, "determinism: QZ_DUMP_FRAMES: frame 3 captured with 0 of 0 pipelines still compiling\n");
+    EXPECT_EQ(out, "determinism: QZ_DUMP_FRAMES: 1 frames saved; exiting\n");
+    ASSERT_TRUE(w.has_resource<AppExit>());
+    EXPECT_EQ(w.resource<AppExit>()->code, 0);
+    expect_filled(folder / "frame_00003.png", 2, 1, kBackground);
+}
+
 TEST_F(Captures, TheTimedScreenshotWaitsForThirtyFramesAndTheDelay) {
     const fs::path file = dir / "timed.png";
     {
