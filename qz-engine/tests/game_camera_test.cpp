@@ -108,6 +108,13 @@ TEST(GameFog, TheFogSwitchDisablesButPrintsTheNumbers) {
     EXPECT_TRUE(out.ends_with("267.73334] (disabled by QZ_FOG=0)\n")) << out;
 }
 
+// A material asking for the buffer before the plug-in made it is a programming
+// error; the fresh process of the death test has no buffer yet.
+TEST(GameFogDeathTest, TheBufferBeforeThePlugInStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(fog_buffer(), "GameCameraPlugin creates the fog buffer");
+}
+
 std::array<float, 12> buffer_of(World& w) {
     std::array<float, 12> out{};
     const StorageBuffer* b = w.resource<StorageBuffers>()->get(fog_buffer());
