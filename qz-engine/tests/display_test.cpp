@@ -198,6 +198,37 @@ TEST_F(DisplayEnv, TheFrameFollowsTheWindowAndTheSettingsWithinAFrame) {
     EXPECT_EQ(w.resource<GameFrame>()->width, 960u);
 }
 
+// The sprite is fitted to the window's logical size: its pixel size over the
+// scale factor, an override of the factor taking precedence.
+TEST_F(DisplayEnv, TheSpriteFitsTheLogicalWindow) {
+    struct Case {
+        float scale;
+        std::optional<float> scale_override;
+        Vec2 want;
+    };
+    for (const Case& c : std::vector<Case>{{1.0f, std::nullopt, {1440, 1080}},
+                                           {2.0f, std::nullopt, {720, 540}},
+                                           {2.0f, 1.0f, {1440, 1080}},
+                                           {1.0f, 1.5f, {960, 720}}}) {
+        ::testing::internal::CaptureStdout();
+        App app;
+        app.add_plugin<DisplayPlugin>();
+        ::testing::internal::GetCapturedStdout();
+        PrimaryWindow win;
+        win.physical_width = 1920;
+        win.physical_height = 1080;
+        win.scale_factor = c.scale;
+        win.scale_factor_override = c.scale_override;
+        app.insert_resource(win);
+        app.update();
+        const auto sprites = app.world().entities_with<Sprite, PresentSprite>();
+        ASSERT_EQ(sprites.size(), 1u);
+        EXPECT_EQ(app.world().resource<GameFrame>()->width, 1440u) << "the frame follows the pixel size";
+        EXPECT_EQ(app.world().get<Sprite>(sprites[0])->custom_size, c.want)
+            << c.scale << " " << c.scale_override.value_or(0);
+    }
+}
+
 TEST_F(DisplayEnv, F11TogglesFullScreenAndSavesTheDisplayKeys) {
     ::testing::internal::CaptureStdout();
     App app;
