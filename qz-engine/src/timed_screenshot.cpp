@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// from_chars reports underflow and overflow alike; the decimal value rounds
+// to 0 in the first case and to infinity in the second.
+float out_of_range_value(std::string_view s) {
+    long double wide = 0;
+    if (std::from_chars(s.data(), s.data() + s.size(), wide, std::chars_format::general).ec == std::errc())
+        return float(wide);
+    const size_t e = s.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
+    return tiny ? 0.0f : std::numeric_limits<float>::infinity();
+}
+
 // A decimal float with an optional sign and exponent, or inf / nan.
 std::optional<float> parse_f32(std::string_view s) {
     bool negative = false;
@@ -34,7 +46,7 @@ std::optional<float> parse_f32(std::string_view s) {
     float v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (ptr != s.data() + s.size()) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) v = std::numeric_limits<float>::infinity();
+    if (ec == std::errc::result_out_of_range) v = out_of_range_value(s);
     else if (ec != std::errc()) return std::nullopt;
     return negative ? -v : v;
 }

@@ -311,7 +311,12 @@ TEST(TimedScreenshot, DelayForms) {
                                            {"-1", seconds(3), true},
                                            {"inf", seconds(3), true},
                                            {"NaN", seconds(3), true},
-                                           {"1e30", seconds(3), true}}) {
+                                           {"1e30", seconds(3), true},
+                                           // Too small for a float: it reads as 0, not as infinity.
+                                           {"1e-50", seconds(0), false},
+                                           {"-1e-50", seconds(0), false},
+                                           {"1e-400", seconds(0), false},
+                                           {"1e50", seconds(3), true}}) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(screenshot_delay_from(c.text), c.want) << c.text.value_or("(unset)");
         EXPECT_EQ(!::testing::internal::GetCapturedStderr().empty(), c.warns) << c.text.value_or("(unset)");
