@@ -1,6 +1,7 @@
 #include "qz-engine/src/fog_state.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "qz-engine/src/env.hpp"
 
@@ -36,7 +37,17 @@ std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text) 
         float v = 0;
         const char* end = body.data() + body.size();
         auto [ptr, ec] = std::from_chars(body.data(), end, v, std::chars_format::general);
-        if (ec != std::errc() || ptr != end) return std::nullopt;
+        if (ec == std::errc::result_out_of_range && ptr == end) {
+            // Out of range is underflow or overflow: a tiny value reads as 0;
+            // one that would be infinite is no position.
+            long double wide = 0;
+            if (std::from_chars(body.data(), end, wide, std::chars_format::general).ec != std::errc())
+                return std::nullopt;
+            v = float(wide);
+            if (!std::isfinite(v)) return std::nullopt;
+        } else if (ec != std::errc() || ptr != end) {
+            return std::nullopt;
+        }
         out[count++] = piece[0] == '-' ? -v : v;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);

@@ -42,8 +42,10 @@ TEST(Fog, CameraNumbers) {
     using Six = std::optional<std::array<float, 6>>;
     EXPECT_EQ(parse_camera_numbers("1,2,3,4,5,6"), (Six{{1, 2, 3, 4, 5, 6}}));
     EXPECT_EQ(parse_camera_numbers(" -1.5 , +2, .5, 3., 1e2 ,-0 "), (Six{{-1.5f, 2, 0.5f, 3, 100, -0.0f}}));
+    // Too small for a float: 0, as a decimal parse rounds it.
+    EXPECT_EQ(parse_camera_numbers("1e-50,-1e-400,3,4,5,6"), (Six{{0, -0.0f, 3, 4, 5, 6}}));
     for (const char* bad : {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,", "1,2,3,4,5,x", "1,2,3,4,5,inf",
-                            "1,2,3,4,5,nan", "1,2,3,4,5,0x10", "1,2,3,4,5,6 6", "", "1;2;3;4;5;6", "1,2,3,4,,6"})
+                            "1,2,3,4,5,nan", "1,2,3,4,5,1e50", "1,2,3,4,5,1e5000", "1,2,3,4,5,0x10", "1,2,3,4,5,6 6", "", "1;2;3;4;5;6", "1,2,3,4,,6"})
         EXPECT_EQ(parse_camera_numbers(bad), Six{}) << bad;
 }
 
