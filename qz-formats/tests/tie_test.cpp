@@ -171,7 +171,15 @@ TEST(TiePacket, FatPhaseRules) {
     two_double.strips = {{{0, 1, 2}}, {{1, 2}}};
     BuiltTiePacket f = build_tie_packet(two_double);
     ASSERT_TRUE(decode(f).ok()) << decode(f).error().message();
-    f.bytes[kTieUnpackAt + 7] = 4;  // the first slot of fat vertex 1 (7 + 3)
+    f.bytes[kTieUnpackAt + 7] = 4;  // a slot no fat vertex carries
+    EXPECT_EQ(decode(f).error().message(), "tie packet: fat double-write marker is not the last fat vertex");
+    // Vertex 1's first slot (10, after the ad-gif block and the GIF tag at 6) is found first ...
+    f.bytes[kTieUnpackAt + 7] = 10;
+    EXPECT_EQ(decode(f).error().message(), "tie packet: fat double-write marker is not the last fat vertex");
+    // ... and decides, even when the last fat vertex carries that slot too.
+    const size_t last_fat_slot = 16 * size_t{f.header[8]} + 24 * 2 + 6;
+    f.bytes[last_fat_slot] = 10;
+    f.bytes[last_fat_slot + 1] = 0;
     EXPECT_EQ(decode(f).error().message(), "tie packet: fat double-write marker is not the last fat vertex");
 }
 
