@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "qz-formats/tests/support/expect_format.hpp"
@@ -75,6 +77,49 @@ TEST(TitleWorld, ReadsTheLumpPlainOrPacked) {
         ASSERT_TRUE(fx_bank.ok()) << fx_bank.error().message();
         EXPECT_EQ((*fx_bank)->data(), w->core_data.data() + 16);
     }
+}
+
+TEST(TitleWorld, EveryHeaderWordLandsInItsCoreHeaderField) {
+    // Where each lump word goes in the synthesized core header, and whether it
+    // is moved by 256 (offsets into the copy of the lump behind the header).
+    struct Field {
+        size_t index, lump;
+        bool moved;
+    };
+    std::vector<Field> fields = {{0, 8, false},     {4, 12, true},      {8, 16, false},     {16, 20, false},
+                                 {96, 0x60, false}, {100, 0x64, false}, {104, 0x68, false}, {108, 0x6C, true},
+                                 {144, 0x70, false}, {148, 0x74, false}};
+    for (size_t k = 0; k < 9; ++k) {
+        fields.push_back({24 + 8 * k, 0x18 + 8 * k, false});
+        fields.push_back({28 + 8 * k, 0x1C + 8 * k, true});
+    }
+    // Table counts stay 0 so that their offsets need not point at records;
+    // block offsets stay inside the core data; kept words get marks.
+    auto spec = sample();
+    const std::vector<size_t> zero_counts = {8, 0x18, 0x20, 0x28, 0x30, 0x38, 0x40, 0x48};
+    const std::vector<std::pair<size_t, uint32_t>> blocks = {{16, 0x20}, {20, 0x30}, {0x60, 0x40}, {0x64, 0x50}};
+    for (const Field& f : fields) {
+        uint32_t v = 0xA0000000u + uint32_t(f.lump);
+        if (std::find(zero_counts.begin(), zero_counts.end(), f.lump) != zero_counts.end()) v = 0;
+        for (auto [at, offset] : blocks)
+            if (at == f.lump) v = offset;
+        if (f.lump == 0x68) v = 16;  // the fx bank
+        spec.words.emplace_back(f.lump, v);
+    }
+    const auto lump = title_world_lump_bytes(spec);
+    const uint32_t base = *read_u32_at(lump, 4);
+    auto w = read_title_world(lump);
+    ASSERT_TRUE(w.ok()) << w.error().message();
+
+    std::vector<uint8_t> want(188, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) want[at + i] = uint8_t(v >> (8 * i));
+    };
+    for (const Field& f : fields) put(f.index, *read_u32_at(lump, f.lump) + (f.moved ? 256 : 0));
+    put(140, uint32_t(lump.size() - base));
+    EXPECT_EQ(std::vector<uint8_t>(w->core_index.begin(), w->core_index.begin() + 188), want);
+    ASSERT_EQ(w->core_index.size(), 256u + base);
+    EXPECT_TRUE(std::all_of(w->core_index.begin() + 188, w->core_index.begin() + 256, [](uint8_t b) { return b == 0; }));
 }
 
 TEST(TitleWorld, Failures) {
