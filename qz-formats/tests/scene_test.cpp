@@ -211,6 +211,28 @@ TEST(SceneChunk, Failures) {
     EXPECT_NE(r.error().message().find("moby frame pointers"), std::string::npos) << r.error().message();
 }
 
+TEST(SceneChunk, SubtitleTableFromOffset1024) {
+    // A short chunk puts its subtitle table at exactly 1024, the first offset that counts.
+    SceneChunkSpec spec;
+    spec.end_tick = 1;
+    spec.cameras = scene_cameras(2);
+    spec.subtitles = {{0, 1, {std::string("Hi")}}};
+    const auto bytes = scene_chunk_bytes(spec);
+    ASSERT_EQ(*read_i32_at(bytes, 4), 1024);
+    struct Case {
+        int32_t offset;
+        size_t subtitles;
+    };
+    for (const Case c : {Case{1024, 1}, Case{1023, 0}}) {
+        ByteWriter w{bytes};
+        w.put_u32(4, uint32_t(c.offset));
+        auto chunk = read_scene_chunk(w.bytes, 0, SceneRegion::Ntsc);
+        ASSERT_TRUE(chunk.ok()) << c.offset << ": " << chunk.error().message();
+        ASSERT_EQ(chunk->subtitles.size(), c.subtitles) << c.offset;
+        if (c.subtitles) EXPECT_EQ(chunk->subtitles[0].texts[0], bytes_of("Hi"));
+    }
+}
+
 TEST(LevelScene, FromTheRegionFile) {
     const std::vector<uint8_t> chunks[] = {packed(chunk_of(150, 0, {3})), packed(chunk_of(150, 1))};
     std::vector<int32_t> sectors;
