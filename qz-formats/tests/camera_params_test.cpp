@@ -66,5 +66,23 @@ TEST(CameraParams, ValuesComeFromTheirOffsets) {
     EXPECT_EQ(p23.w68, w(68));
 }
 
+TEST(CameraParams, WholeRecordsInTheirListedOrder) {
+    // Each record written out from its list of (offset, kind), so a field read
+    // from a neighbouring offset shows up.
+    auto f = [](uint32_t o) { return Ps2Float{w(o)}; };
+    EXPECT_EQ(*read_camera_params_3(block(60)),
+              (CameraParams3{f(0), w(8), w(12), w(16), w(20), f(24), f(28), f(0), w(32), w(36), w(40), w(44), w(48),
+                             f(56), h(52), h(54)}));
+    EXPECT_EQ(*read_camera_params_17(block(88)),
+              (CameraParams17{f(0),  w(8),  w(12), w(16), w(20), f(24), f(28), f(0),  f(32), w(36), w(40), f(48), f(56),
+                              f(60), f(64), f(68), w(76), f(80), h(44), h(46), h(52), h(54), h(72), h(74), w(84)}));
+    EXPECT_EQ(*read_camera_params_18(block(84)),
+              (CameraParams18{f(0),  w(8),  w(12), w(16), w(20), f(24), f(28), f(0),  f(36), w(40), f(44),
+                              f(48), f(52), f(56), f(64), w(68), f(76), w(80), h(32), h(60), h(62), 34}));
+    EXPECT_EQ(*read_camera_params_23(block(72)),
+              (CameraParams23{f(0),  w(8),  w(12), w(16), w(20), f(24), f(28), w(32), f(40), f(44), f(48), w(52),
+                              f(56), f(60), f(64), h(36), h(38), w(68)}));
+}
+
 }  // namespace
 }  // namespace qz::formats
