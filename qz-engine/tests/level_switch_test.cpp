@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "engine-cache/src/store.hpp"
 #include "platform/src/camera.hpp"
 #include "platform/src/material.hpp"
+#include "platform/src/ui.hpp"
 #include "platform/src/window.hpp"
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -37,6 +40,8 @@ struct SwitchApp {
     App app;
     // Entities the old level drew, and those the program keeps.
     Entity camera_kept, kept_child, mesh, sprite, camera, grandchild_of_kept, window_like, mesh_child;
+    // A kept UI node with a child node (the movie picture), and a level's own UI node.
+    Entity ui_kept, ui_kept_child, ui_node;
 
     SwitchApp() {
         app.add_plugin<LevelSwitchPlugin>();
@@ -74,6 +79,14 @@ struct SwitchApp {
         w.insert(camera, Camera{});
         window_like = w.spawn();
         w.insert(window_like, Transform{});
+        ui_kept = w.spawn();
+        w.insert(ui_kept, Node{});
+        w.insert(ui_kept, KeepAcrossLevels{});
+        ui_kept_child = w.spawn();
+        w.insert(ui_kept_child, Node{});
+        w.set_parent(ui_kept_child, ui_kept);
+        ui_node = w.spawn();
+        w.insert(ui_node, Node{});
     }
     LevelChange& change() { return *app.world().resource_mut<LevelChange>(); }
     std::vector<std::string>& log() { return app.world().resource_mut<ScheduleLog>()->lines; }
@@ -83,7 +96,7 @@ TEST(LevelSwitch, StartLevelSchedulesRunOnceAfterStartUp) {
     SwitchApp s;
     s.app.update();
     s.app.update();
-    EXPECT_EQ(s.log(), (std::vector<std::string>{"startup bg 10 entities 8", "post bg 10 entities 8"}));
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"startup bg 10 entities 11", "post bg 10 entities 11"}));
     EXPECT_EQ(s.app.world().resource<LevelGeneration>()->value, 0u);
 }
 
@@ -107,11 +120,12 @@ TEST(LevelSwitch, ReplacesTheLevelAndKeepsWhatIsKept) {
     World& w = s.app.world();
 
     // LevelUnload sees the old level, the set-up schedules the new one without the old entities.
-    EXPECT_EQ(s.log(), (std::vector<std::string>{"unload bg 10 entities 8", "startup bg 51 entities 4",
-                                                 "post bg 51 entities 4"}));
-    for (Entity e : {s.camera_kept, s.kept_child, s.grandchild_of_kept, s.window_like}) EXPECT_TRUE(w.alive(e));
-    for (Entity e : {s.mesh, s.mesh_child, s.sprite, s.camera}) EXPECT_FALSE(w.alive(e));
-    EXPECT_NE(out.find("level switch: 3 entities of the old level despawned\n"), std::string::npos) << out;
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"unload bg 10 entities 11", "startup bg 51 entities 6",
+                                                 "post bg 51 entities 6"}));
+    for (Entity e : {s.camera_kept, s.kept_child, s.grandchild_of_kept, s.window_like, s.ui_kept, s.ui_kept_child})
+        EXPECT_TRUE(w.alive(e));
+    for (Entity e : {s.mesh, s.mesh_child, s.sprite, s.camera, s.ui_node}) EXPECT_FALSE(w.alive(e));
+    EXPECT_NE(out.find("level switch: 4 entities of the old level despawned\n"), std::string::npos) << out;
     EXPECT_NE(out.find("level switch: level 01 \u2192 03 in "), std::string::npos) << out;
     EXPECT_NE(out.find(" ms (generation 1)\n"), std::string::npos) << out;
 
@@ -130,6 +144,36 @@ TEST(LevelSwitch, ReplacesTheLevelAndKeepsWhatIsKept) {
     EXPECT_TRUE(w.has_resource<SpawnRecord>());
     EXPECT_FALSE(s.change().ready);
     EXPECT_FALSE(s.change().has_outcome());
+    set_current_level(kNoLevel);
+}
+
+TEST(LevelSwitch, TheCacheForgetsTheOldLevelOnly) {
+    set_current_level(kNoLevel);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "switch-cache";
+    write_first_game_folder(root, {{1, {}}, {2, {}}});
+    ScopedEnv env({{"QZ_LEVEL", "1"}, {"QZ_DATA_DIR", root.string()}});
+    ASSERT_EQ(data_root(), root);
+    // The same bytes come back while an entry is held in memory; new ones once it is forgotten.
+    auto lump = [&](uint32_t level) {
+        auto r = cache::read_level_lump(root, level);
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? *r : cache::SharedBytes{};
+    };
+    const cache::SharedBytes old_gameplay = lump(1), other_gameplay = lump(2);
+    ASSERT_TRUE(old_gameplay && other_gameplay);
+    ASSERT_EQ(lump(1), old_gameplay);
+
+    SwitchApp s;
+    s.app.update();
+    s.change().outcome = level_record(2, {1, 2, 3});
+    s.change().level = 2;
+    s.change().ready = true;
+    ::testing::internal::CaptureStdout();
+    s.app.update();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(start_level_from_env(), 2u);
+    EXPECT_NE(lump(1), old_gameplay) << "the old level's entry was kept";
+    EXPECT_EQ(lump(2), other_gameplay) << "the new level's entry was dropped";
     set_current_level(kNoLevel);
 }
 

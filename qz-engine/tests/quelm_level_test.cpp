@@ -105,6 +105,9 @@ TEST(QuelmLevel, StartLevelSwitch) {
         const ProgramRun run = quelm(root, {{"QZ_LEVEL", seven}});
         EXPECT_NE(run.out.find("level 07 from " + root.string() + ": 3 tfrags"), std::string::npos) << seven << run.err;
     }
+    // A value that is not UTF-8 counts as not set: the default level 1.
+    const ProgramRun not_text = quelm(root, {{"QZ_LEVEL", "7\xff"}});
+    EXPECT_NE(not_text.out.find("level 01 from " + root.string() + ": 3 tfrags"), std::string::npos) << not_text.err;
     const ProgramRun beyond = quelm(root, {{"QZ_LEVEL", "4294967295"}});
     EXPECT_EQ(beyond.status, 1);
     EXPECT_NE(beyond.err.find("Caused by:\n    0: reading " + (root / "levels/4294967295/core_index.bin").string()),
