@@ -29,11 +29,8 @@ Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2)
     // not built yet, so the all-zero record stands in.
     LevelEntry entry;
     if (!kep2) out.start_state = build_start_state(data_dir, out.level);
-    auto loaded = load_start_level(data_dir, out.level, entry);
-    if (!loaded.ok())
-        return Err{std::move(loaded).error().context(fmt::format("loading level {:02} from {}", out.level,
-                                                                 data_dir.string()))};
-    out.loaded = std::move(loaded).value();
+    // A failure ends the start with the failing step's own chain.
+    QZ_TRY(out.loaded, load_start_level(data_dir, out.level, entry));
     out.background = out.loaded->data.background;
     out.fog = out.loaded->data.fog;
     std::fputs(load_report(out.loaded->data, out.level, data_dir).c_str(), stdout);

@@ -86,10 +86,10 @@ TEST(QuelmLevel, ATruncatedCoreIndexEndsTheStart) {
     fs::resize_file(root / "levels/01/core_index.bin", 100);
     const ProgramRun run = quelm(root, {{"QZ_LEVEL", "1"}});
     EXPECT_EQ(run.status, 1);
-    const std::string error = "Error: loading level 01 from " + root.string() +
-                              "\n\nCaused by:\n    0: parsing core index\n"
-                              "    1: read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n";
-    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    // The failing step's own chain, with no context of the start around it.
+    EXPECT_TRUE(run.err.ends_with("\nError: parsing core index\n\nCaused by:\n"
+                                  "    read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n"))
+        << run.err;
     EXPECT_EQ(run.out.find("level 01 from"), std::string::npos);
 }
 
@@ -110,8 +110,8 @@ TEST(QuelmLevel, StartLevelSwitch) {
     EXPECT_NE(not_text.out.find("level 01 from " + root.string() + ": 3 tfrags"), std::string::npos) << not_text.err;
     const ProgramRun beyond = quelm(root, {{"QZ_LEVEL", "4294967295"}});
     EXPECT_EQ(beyond.status, 1);
-    EXPECT_NE(beyond.err.find("Caused by:\n    0: reading " + (root / "levels/4294967295/core_index.bin").string()),
-              std::string::npos)
+    EXPECT_TRUE(beyond.err.ends_with("\nError: reading " + (root / "levels/4294967295/core_index.bin").string() +
+                                     "\n\nCaused by:\n    No such file or directory\n"))
         << beyond.err;
 }
 
