@@ -206,5 +206,25 @@ TEST(LevelLoad, SecondGameLevelFile) {
     EXPECT_EQ(failed.error().chain(), std::vector<std::string>{"no gameplay part"});
 }
 
+TEST(LevelLoad, ASecondGameLevelFileWithoutALumpNamesIt) {
+    // The data part starts at sector 1; its table holds {offset, size} per lump number.
+    constexpr size_t kLumpTable = 2048;
+    for (const auto& [lump, name] : std::vector<std::pair<size_t, std::string>>{
+             {1, "CoreIndex"}, {2, "GsRam"}, {9, "CoreData"}}) {
+        const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / ("kep2-no-" + name);
+        write_second_game_folder(root, 0, {});
+        std::vector<uint8_t> file;
+        {
+            std::ifstream in(root / "G/LEVEL0.WAD", std::ios::binary);
+            file.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        put_u32(file, kLumpTable + 8 * lump + 4, 0);
+        put_file(root / "G/LEVEL0.WAD", file);
+        auto r = load_level_now(root, 0);
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error().chain(), std::vector<std::string>{"G/LEVEL0.WAD: no " + name + " lump"}) << name;
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine
