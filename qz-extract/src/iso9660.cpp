@@ -196,7 +196,7 @@ XResult<IsoImage> iso_open(const std::filesystem::path& path) {
     }
     if (auto r = iso_build_tree(img, file_size); !r.ok()) {
         const IsoError& e = r.error();
-        if (e.io) return xerr(fmt::format("cannot read {}: {}", shown, e.io_text), kRead);
+        if (e.io) return xerr(fmt::format("cannot read {}: {}", shown, e.message()), kRead);
         return xerr(fmt::format("{} is not an ISO 9660 disc image ({})", shown, e.format.message()), kNotIso);
     }
     if (img.sector_size != 2048)

@@ -231,6 +231,10 @@ TEST(Iso9660, Refusals) {
     EXPECT_EQ(missing.error(), xerr("cannot open " + (dir / "none.iso").string() + ": No such file or directory", 10));
     auto folder = iso_open(dir);
     EXPECT_EQ(folder.error(), xerr(dir.string() + " is a folder, not a disc image", 10));
+    // A read that the system fails is worded as the reader words it. The
+    // process's own memory file fails its first read with EIO.
+    auto unreadable = iso_open("/proc/self/mem");
+    EXPECT_EQ(unreadable.error(), xerr("cannot read /proc/self/mem: I/O error: Input/output error", 10));
 }
 
 TEST(Iso9660, EightLevelsDeepAndLongerThanDeclaredAreRead) {
