@@ -180,12 +180,14 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }
 
 // The table is written whole through a temporary name, and never over the
-// disc image it was read from.
+// disc image it was read from. Every failure names the output file itself.
 XResult<void> write_table_file(const fs::path& output, const fs::path& iso, const std::string& text) {
     std::error_code ec;
     if (fs::exists(output, ec) && fs::equivalent(output, iso, ec))
         return xerr(fmt::format("cannot write {}: it is the disc image itself", display(output)), kWrite);
-    return write_file_through_partial(output, text);
+    return write_file_through_partial(output, text, [](const fs::path& final, const fs::path&, const std::error_code& e) {
+        return xerr(fmt::format("cannot write {}: {}", display(final), sys_text(e)), kWrite);
+    });
 }
 
 }  // namespace

@@ -47,10 +47,13 @@ std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& 
     return lines;
 }
 
-XResult<void> write_file_through_partial(const fs::path& final, std::string_view text) {
+XResult<void> write_file_through_partial(const fs::path& final, std::string_view text, WriteFailure fail) {
     const fs::path tmp = partial_path(final);
+    auto failed = [&](const fs::path& at, const std::error_code& ec) {
+        return fail ? fail(final, at, ec) : qz::extract::write_error(at, ec);
+    };
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return write_error(tmp, errno_code());
+    if (fd < 0) return failed(tmp, errno_code());
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -59,7 +62,7 @@ XResult<void> write_file_through_partial(const fs::path& final, std::string_view
             const auto ec = errno_code();
             ::close(fd);
             ::unlink(tmp.c_str());
-            return write_error(tmp, ec);
+            return failed(tmp, ec);
         }
         done += static_cast<size_t>(n);
     }
@@ -68,12 +71,12 @@ XResult<void> write_file_through_partial(const fs::path& final, std::string_view
     if (::close(fd) != 0 && !ec) ec = errno_code();
     if (ec) {
         ::unlink(tmp.c_str());
-        return write_error(tmp, ec);
+        return failed(tmp, ec);
     }
     if (::rename(tmp.c_str(), final.c_str()) != 0) {
         const auto ec = errno_code();
         ::unlink(tmp.c_str());
-        return write_error(final, ec);
+        return failed(final, ec);
     }
     return {};
 }

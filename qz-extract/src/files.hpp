@@ -35,8 +35,9 @@ inline std::error_code errno_code() { return std::error_code(errno, std::generic
 
 // Writes `text` to partial_path(final), flushes it to the disk and renames it
 // to `final`. Failures: write_error for the temporary path (writing) or for
-// the final path (renaming).
-XResult<void> write_file_through_partial(const fs::path& final, std::string_view text);
+// the final path (renaming); `fail` words them when given.
+using WriteFailure = ExtractError (*)(const fs::path& final, const fs::path& at, const std::error_code& ec);
+XResult<void> write_file_through_partial(const fs::path& final, std::string_view text, WriteFailure fail = nullptr);
 
 }  // namespace qz::extract
 

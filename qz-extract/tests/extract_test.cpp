@@ -409,6 +409,13 @@ TEST(Table, DigestsMatchSha1sumAndTheFileIsWrittenSafely) {
     EXPECT_EQ(extract_tool_run({"table", "--iso", iso.string(), "--output", iso.string()}, {}, false, c.console(), &empty),
               30);
     EXPECT_EQ(fs::file_size(iso), before);
+    // A failed write names the output file, not its temporary name.
+    Captured bad;
+    const fs::path nowhere = dir / "no-such-folder" / "out.tsv";
+    EXPECT_EQ(extract_tool_run({"table", "--iso", iso.string(), "--output", nowhere.string()}, {}, false, bad.console(),
+                               &empty),
+              30);
+    EXPECT_EQ(*bad.err, "error 30: cannot write " + nowhere.string() + ": No such file or directory\n");
 
     // A disc of the third game is refused without hashing anything.
     const fs::path dir3 = fresh_dir("table-third-game");
