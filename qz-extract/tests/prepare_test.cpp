@@ -7,6 +7,7 @@
 #include "engine-cache/src/cache.hpp"
 #include "qz-extract/src/commands.hpp"
 #include "qz-extract/src/prepare.hpp"
+#include "qz-extract/src/text.hpp"
 #include "qz-extract/tests/support/capture.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/test_db.hpp"
@@ -149,6 +150,21 @@ TEST(Prepare, NoLevelsAndDamagedSources) {
                                   " is not a valid WAD stream (not a WAD stream); the game data is damaged; run "
                                   "`quelm-extract verify` and re-extract",
                               40));
+}
+
+// The MiB figures of the free-space refusals: the shortest decimal that reads
+// back to the same double, never with an exponent, whole values bare.
+TEST(Prepare, FreeSpaceFiguresInMiB) {
+    const std::pair<uint64_t, std::string> cases[] = {
+        {uint64_t{364} << 20, "364"},
+        {(uint64_t{364} << 20) - 1, "363.9999990463257"},
+        {67108865, "64.00000095367432"},
+        {1, "0.00000095367431640625"},
+        {uint64_t{1} << 60, "1099511627776"},
+        {0, "0"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(shortest(static_cast<double>(bytes) * (1.0 / 1048576.0)), text) << bytes;
 }
 
 TEST(Prepare, NotEnoughFreeSpace) {
