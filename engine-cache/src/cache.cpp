@@ -278,9 +278,11 @@ CResult<CacheStatus> check_stamp(const CacheTarget& target) {
         if (bytes.error() == std::errc::no_such_file_or_directory) return CacheStatus{CacheStatus::Kind::Missing, {}};
         return stale("unreadable stamp: " + bytes.error().message());
     }
-    QZ_TRY(const Stamp expected, expected_stamp(target.source, {}));
+    // A stamp that is not text failed its read: that is decided before the
+    // description file is looked at.
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!qz::valid_utf8(text)) return stale("unreadable stamp: stream did not contain valid UTF-8");
+    QZ_TRY(const Stamp expected, expected_stamp(target.source, {}));
     const auto found = parse_stamp(text);
     if (!found) return stale("unreadable stamp");
 

@@ -157,6 +157,32 @@ TEST(EngineCache, StampChecks) {
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().message(),
               "cannot read " + (data.root / "extract-info.json").string() + ": Is a directory");
+
+    // The stamp is read as text before the description file is looked at: a
+    // stamp that is not text is stale whatever the description file, while a
+    // text that does not parse is judged only after it.
+    struct Order {
+        const char* what;
+        std::string stamp;
+        std::optional<CacheStatus> expected;  // none: the description file's read error
+    };
+    const Order order[] = {
+        {"not UTF-8", replaced("(lazy build)", "(lazy \xc3( build)"),
+         stale("unreadable stamp: stream did not contain valid UTF-8")},
+        {"unquoted game", replaced("\"kep1\"", "kep1"), std::nullopt},
+        {"as written", fresh, std::nullopt},
+    };
+    for (const auto& c : order) {
+        put(target.cache / "stamp.toml", c.stamp);
+        const auto r = check_stamp(target);
+        if (c.expected) {
+            ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message();
+            EXPECT_EQ(*r, *c.expected) << c.what << ": " << r->reason;
+        } else {
+            ASSERT_FALSE(r.ok()) << c.what << ": " << r->reason;
+            EXPECT_EQ(r.error().kind, CacheError::Kind::Read) << c.what;
+        }
+    }
 }
 
 TEST(EngineCache, StampParser) {
