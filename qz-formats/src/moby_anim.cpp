@@ -121,7 +121,7 @@ FResult<std::vector<uint8_t>> decode_packed_frame(Bytes data, uint64_t block_off
     Stream bytes{data, base + ((layout >> 10) & 0x7ff)};
     Stream signs{data, base + (layout >> 21)};
 
-    QZ_TRY(uint8_t sign_byte, signs.u8());
+    uint8_t sign_byte = 0;
     for (uint64_t k = 0; k < j; ++k) {
         uint16_t xyz[3];
         for (uint64_t comp = 0; comp < 3; ++comp) {
@@ -145,7 +145,9 @@ FResult<std::vector<uint8_t>> decode_packed_frame(Bytes data, uint64_t block_off
             }
             xyz[comp] = v;
         }
-        if (k > 0 && k % 8 == 0) {
+        // A sign byte serves eight joints; it is read once their first joint's
+        // x, y and z are known, so a fault in those streams is reported first.
+        if (k % 8 == 0) {
             QZ_TRY(sign_byte, signs.u8());
         }
         // w from the unit length, in IEEE singles as the packer computed it.
@@ -160,22 +162,26 @@ FResult<std::vector<uint8_t>> decode_packed_frame(Bytes data, uint64_t block_off
         put_u16(out, static_cast<uint16_t>(w));
     }
 
+    // Even without joints the frame carries its sign byte before the record modes.
+    if (j == 0) {
+        QZ_TRY(sign_byte, signs.u8());
+    }
+
     for (uint64_t r = 0; r < uint64_t{l} + c; ++r) {
         const uint64_t rec = block_offset + 6 + 6 * j + 8 * r;
         QZ_TRY(uint8_t modes, signs.u8());
         for (uint64_t comp = 0; comp < 3; ++comp) {
-            QZ_TRY(uint16_t v, read_u16_at(data, rec + 2 * comp));
-            switch ((modes >> (2 * comp)) & 3) {
-            case 2: {
+            const uint32_t mode = (modes >> (2 * comp)) & 3;
+            uint16_t v = 0;
+            if (mode == 2) {
+                // A stored value: the base value is not read at all.
                 QZ_TRY(v, signs.u16());
-                break;
-            }
-            case 1: {
-                QZ_TRY(int8_t d, signs.i8());
-                v = static_cast<uint16_t>(v + 4 * d);
-                break;
-            }
-            default: break;
+            } else {
+                QZ_TRY(v, read_u16_at(data, rec + 2 * comp));
+                if (mode == 1) {
+                    QZ_TRY(int8_t d, signs.i8());
+                    v = static_cast<uint16_t>(v + 4 * d);
+                }
             }
             put_u16(out, v);
         }

@@ -276,6 +276,38 @@ TEST(MobyPackedFrame, StepsSignsAndEmptyJointLists) {
     }
 }
 
+// When two streams run short, the read that comes first in the expansion
+// names the fault: a joint's x, y, z before its sign byte, and a record's
+// stored u16 before the base words that it makes unnecessary.
+TEST(MobyPackedFrame, ShortStreamsFailInReadingOrder) {
+    // Joint 0 takes x from the raw stream; both it and the sign stream are empty.
+    Packed joint;
+    joint.base = {{0x0003, 0, 0}};
+    const PackedBytes a = lay_out(joint);
+    auto r = decode_packed_frame(a.bytes, a.block, a.frame, 1);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), FormatError::range("u16", a.bytes.size(), 2, a.bytes.size()));
+
+    // Frame first, then a block whose only record is cut after two bytes; the
+    // record's modes are all 2, so its words come from the stream and only
+    // the copy of bytes 6-7 reaches past the end.
+    ByteWriter w;
+    w.u16(1).u16(0);                                     // frame: duration, word 4
+    w.u8(0).u8(0x2a).u16(0x1111).u16(0x2222).u16(0x3333);  // sign byte, modes, three u16
+    const uint64_t block = w.size();
+    w.u32(0).u8(1).u8(0).u16(0x4444);  // layout word, L 1, C 0, two bytes of the record
+    r = decode_packed_frame(w.bytes, block, 0, 0);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), FormatError::range("u16", block + 6 + 6, 2, w.size()));
+    w.u16(0x5555).u16(0x6666).u16(0x0780);
+    r = decode_packed_frame(w.bytes, block, 0, 0);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    auto f = read_moby_frame(*r, 0);
+    ASSERT_TRUE(f.ok()) << f.error().message();
+    ASSERT_EQ(f->scale_records.size(), 1u);
+    EXPECT_EQ(f->scale_records[0], (std::array<uint8_t, 8>{0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x80, 0x07}));
+}
+
 TEST(MobyPackedFrame, InsideASequence) {
     Packed p;
     p.base = {{0, 0, 0}, {0x0003, 0, 0}};

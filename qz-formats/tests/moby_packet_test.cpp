@@ -309,6 +309,13 @@ TEST(MobyPacket, RangeFailures) {
     r = read_moby_vif_list(false, b.bytes, e, false, *g);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), FormatError::range("moby vertex table header", b.bytes.size() - 16, 32, b.bytes.size()));
+    // First game: the multiplier blob ends (entry byte 12) before the vertex
+    // data end that the table gives.
+    e = b.entry;
+    e.area_end = 0;
+    r = read_moby_vif_list(false, b.bytes, e, false, *g);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "moby packet: multiplier blob starts past the vertex data");
     // The vertex records cut short.
     std::vector<uint8_t> cut(b.bytes.begin(), b.bytes.end() - 40);
     r = read_moby_vif_list(false, cut, b.entry, false, *g);
