@@ -296,6 +296,32 @@ TEST(MobyPacket, EpilogueSizesPlaceTheIds) {
     }
 }
 
+TEST(MobyPacket, RedundantEntryFieldsRoundUp) {
+    // Entry bytes 13 and 14 are ceil(3T / 8) and ceil(T / 4).
+    struct Case {
+        uint8_t transfer, eighths, quarters;
+        bool ok;
+    };
+    const Case cases[] = {
+        {5, 2, 2, true}, {5, 1, 2, false}, {5, 2, 1, false},
+        {8, 3, 2, true}, {8, 3, 3, false}, {8, 2, 2, false}, {8, 4, 2, false},
+    };
+    for (const auto& c : cases) {
+        PacketSpec p;
+        for (uint8_t k = 0; k < c.transfer; ++k) p.main.push_back(vert(2 * k, 4 * k, 4 * k, 0, 0, 0, 0, k));
+        p.vif = vif_list(st_pairs(c.transfer), 0, {1, 2, 3, 0}, {}, {});
+        p.entry_eighths = c.eighths;
+        p.entry_quarters = c.quarters;
+        auto r = read(p);
+        const std::string what = std::to_string(c.transfer) + ": " + std::to_string(c.eighths) + ", " +
+                                 std::to_string(c.quarters);
+        ASSERT_EQ(r.ok(), c.ok) << what;
+        if (!c.ok) {
+            EXPECT_EQ(r.error().message(), "moby packet: redundant entry fields do not match") << what;
+        }
+    }
+}
+
 TEST(MobyPacket, RangeFailures) {
     const Built b = build(baseline(), false);
     auto g = std::make_unique<PacketGroupState>();
