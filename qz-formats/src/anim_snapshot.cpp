@@ -19,23 +19,25 @@ Ps2Vec rest_of(const MobyBindPose& cls, uint32_t j) {
     return {r[0], r[1], r[2], ps2::kZero};
 }
 
-// The blends of one list of joints, rows `a` and `b` into row `b`. A joint's
-// rows are read before the previous listed joint's result is written, so a
-// joint listed twice in a row blends from its unblended rows both times.
-void blend_listed(std::span<JointChannel> ch, std::span<const uint8_t> list, int a, int b, Ps2Float w0, Ps2Float t) {
+// The blends of one list of joints, rows `a` and `b` into row `out` (lanes
+// 0-2; lane 3 of `out` is kept). A joint's rows are read before the previous
+// listed joint's result is written, so a joint listed twice in a row blends
+// from its unblended rows both times.
+void blend_listed(std::span<JointChannel> ch, std::span<const uint8_t> list, int a, int b, int out, Ps2Float w0,
+                  Ps2Float t) {
     bool pending = false;
     uint8_t pending_joint = 0;
-    Ps2Vec pending_row;
+    Ps2Vec pending_xyz;
     for (uint8_t k : list) {
         const Ps2Vec from = ch[k][a], to = ch[k][b];
-        if (pending) ch[pending_joint][b] = pending_row;
-        Ps2Vec r = to;
-        for (int i = 0; i < 3; ++i) r[i] = blend_keyframe_channel(from, w0, to, t, i);
+        if (pending)
+            for (int i = 0; i < 3; ++i) ch[pending_joint][out][i] = pending_xyz[i];
+        for (int i = 0; i < 3; ++i) pending_xyz[i] = blend_keyframe_channel(from, w0, to, t, i);
         pending = true;
         pending_joint = k;
-        pending_row = r;
     }
-    if (pending) ch[pending_joint][b] = pending_row;
+    if (pending)
+        for (int i = 0; i < 3; ++i) ch[pending_joint][out][i] = pending_xyz[i];
 }
 
 // Truncated toward zero and saturated, as the console stores a float into an integer.
@@ -102,8 +104,9 @@ std::optional<MobyFrame> snapshot_pose(const MobyBindPose& cls, const MobyAnimSt
             ch[k][3] = {v.x, v.y, v.z, ch[k][3].w};
             if (!move_from[k]) move_list.push_back(k);
         }
-        blend_listed(ch, scale_list, 0, 1, w0, t);
-        blend_listed(ch, move_list, 2, 3, w0, t);
+        blend_listed(ch, scale_list, 0, 1, 1, w0, t);
+        // The blended translation lands in row 2, where the encoding reads it.
+        blend_listed(ch, move_list, 2, 3, 2, w0, t);
     }
 
     const bool consecutive =

@@ -111,6 +111,45 @@ TEST(Snapshot, ScaleAndTranslationEncoding) {
     }
 }
 
+// Half way between two frames the snapshot holds the blended scales and
+// translations, each joint's own blend, whichever frame names the joint.
+TEST(Snapshot, CapturesTheBlendBetweenFrames) {
+    FrameSpec a, b;
+    a.quats.assign(4, {0, 0, 0, 32767});
+    b.quats = a.quats;
+    // Joint 1 scaled and moved in both frames; joint 2 moved only in the
+    // second (so from its rest translation), joint 3 only in the first.
+    a.scales = {{4096, 8192, 4096, 1, 0x80}};
+    b.scales = {{8192, 8192, 2048, 1, 0x80}};
+    a.translations = {{10, -4, 0, 1}, {40, 0, 0, 3}};
+    b.translations = {{20, -8, 6, 1}, {9, 0, 0, 2}};
+    const MobyBindPose c = chain_class(4, {a, b});
+    const auto snap = snapshot_pose_default(c, at(0, 0.5f, 1), nullptr);
+    ASSERT_TRUE(snap.has_value());
+
+    ASSERT_EQ(snap->scale_records.size(), 1u);
+    const auto& s = snap->scale_records[0];
+    EXPECT_EQ(s[6], 1);
+    EXPECT_EQ(u16_of(s, 0), 0x1800);  // 1.5
+    EXPECT_EQ(u16_of(s, 2), 0x2000);  // 2.0 in both
+    EXPECT_EQ(u16_of(s, 4), 0x0c00);  // 0.75
+
+    struct Want {
+        uint8_t joint;
+        int16_t x, y, z;
+    };
+    // Rest translations are (1, 0, 0).
+    const Want want[] = {{1, 15, -6, 3}, {2, 5, 0, 0}, {3, 20, 0, 0}};
+    ASSERT_EQ(snap->translation_records.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const auto& r = snap->translation_records[i];
+        EXPECT_EQ(r[6], want[i].joint) << i;
+        EXPECT_EQ(static_cast<int16_t>(u16_of(r, 0)), want[i].x) << i;
+        EXPECT_EQ(static_cast<int16_t>(u16_of(r, 2)), want[i].y) << i;
+        EXPECT_EQ(static_cast<int16_t>(u16_of(r, 4)), want[i].z) << i;
+    }
+}
+
 TEST(Snapshot, JointLimitAndMissingFrames) {
     FrameSpec s;
     const MobyBindPose big = chain_class(300, {s});
