@@ -179,6 +179,19 @@ TEST(JointManipulators, LimitsOrderAndModes) {
     EXPECT_EQ(ch[3][2].x, f(5.5f));
     EXPECT_EQ(ch[3][0], v4(0, 0, 0, 1));
     EXPECT_EQ(ch[3][1].w.bits, 0u);
+
+    // A target on the far side of the joint's rotation is blended as its
+    // negation: (0, 0, 0, 1) toward (0, 0, 0, -1) stays (0, 0, 0, 1) rather
+    // than cancelling to zero. The scale moves halfway to the record's.
+    JointManipulator opposite = blend;
+    opposite.joint = 4;
+    opposite.quaternion = {0, 0, 0, -1};
+    opposite.scale = {3, 1, 0};
+    apply_joint_manipulators(std::span(&opposite, 1), ch, 30, 30, false);
+    EXPECT_EQ(ch[4][0], v4(0, 0, 0, 1));
+    EXPECT_EQ(ch[4][1].x, f(2));
+    EXPECT_EQ(ch[4][1].y, f(1));
+    EXPECT_EQ(ch[4][1].z, f(0.5f));
 }
 
 }  // namespace
