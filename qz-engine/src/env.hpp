@@ -14,6 +14,7 @@
 
 namespace qz::engine {
 
+using qz::parse_decimal_f32;
 using qz::parse_signed;
 using qz::parse_unsigned;
 using qz::trim_ws;

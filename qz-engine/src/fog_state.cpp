@@ -1,6 +1,5 @@
 #include "qz-engine/src/fog_state.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "qz-engine/src/env.hpp"
@@ -34,21 +33,10 @@ std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text) 
         std::string_view body = piece;
         if (body[0] == '+' || body[0] == '-') body.remove_prefix(1);
         if (body.empty() || !(body[0] == '.' || (body[0] >= '0' && body[0] <= '9'))) return std::nullopt;
-        float v = 0;
-        const char* end = body.data() + body.size();
-        auto [ptr, ec] = std::from_chars(body.data(), end, v, std::chars_format::general);
-        if (ec == std::errc::result_out_of_range && ptr == end) {
-            // Out of range is underflow or overflow: a tiny value reads as 0;
-            // one that would be infinite is no position.
-            long double wide = 0;
-            if (std::from_chars(body.data(), end, wide, std::chars_format::general).ec != std::errc())
-                return std::nullopt;
-            v = float(wide);
-            if (!std::isfinite(v)) return std::nullopt;
-        } else if (ec != std::errc() || ptr != end) {
-            return std::nullopt;
-        }
-        out[count++] = piece[0] == '-' ? -v : v;
+        // A tiny value reads as 0; one that would be infinite is no position.
+        const std::optional<float> v = parse_decimal_f32(piece);
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        out[count++] = *v;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }

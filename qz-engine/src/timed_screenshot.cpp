@@ -1,10 +1,8 @@
 #include "qz-engine/src/timed_screenshot.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -24,40 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// from_chars reports underflow and overflow alike; the decimal value rounds
-// to 0 in the first case and to infinity in the second.
-float out_of_range_value(std::string_view s) {
-    long double wide = 0;
-    if (std::from_chars(s.data(), s.data() + s.size(), wide, std::chars_format::general).ec == std::errc())
-        return float(wide);
-    const size_t e = s.find_first_of("eE");
-    const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
-    return tiny ? 0.0f : std::numeric_limits<float>::infinity();
-}
-
-// A decimal float with an optional sign and exponent, or inf / nan.
-std::optional<float> parse_f32(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
-    float v = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (ptr != s.data() + s.size()) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) v = out_of_range_value(s);
-    else if (ec != std::errc()) return std::nullopt;
-    return negative ? -v : v;
-}
-
 constexpr std::chrono::nanoseconds kDefaultDelay = std::chrono::seconds(3);
 
 }  // namespace
 
 std::chrono::nanoseconds screenshot_delay_from(std::optional<std::string_view> value) {
     if (!value) return kDefaultDelay;
-    const auto secs = parse_f32(*value);
+    const auto secs = parse_decimal_f32(*value);
     if (!secs) return kDefaultDelay;
     // Whole nanoseconds fit an i64 up to about 292 years.
     if (!(*secs >= 0.0f) || !std::isfinite(*secs) || double(*secs) > 9.0e9) {

@@ -1,5 +1,8 @@
 #include "qz-formats/src/utf8.hpp"
 
+#include <charconv>
+#include <limits>
+
 namespace qz {
 
 size_t utf8_seq(std::string_view s, size_t i, char32_t* out) {
@@ -137,6 +140,36 @@ std::optional<int64_t> parse_signed(std::string_view s, int64_t min, int64_t max
     const auto v = parse_unsigned(s, static_cast<uint64_t>(max));
     if (!v) return std::nullopt;
     return static_cast<int64_t>(*v);
+}
+
+namespace {
+
+// from_chars reports underflow and overflow alike; a wider reparse tells them
+// apart, and past even that range the exponent's sign does.
+float out_of_range_value(std::string_view s) {
+    long double wide = 0;
+    if (std::from_chars(s.data(), s.data() + s.size(), wide, std::chars_format::general).ec == std::errc())
+        return static_cast<float>(wide);
+    const size_t e = s.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
+    return tiny ? 0.0f : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+std::optional<float> parse_decimal_f32(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
+    float v = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ptr != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) v = out_of_range_value(s);
+    else if (ec != std::errc()) return std::nullopt;
+    return negative ? -v : v;
 }
 
 }  // namespace qz

@@ -25,5 +25,9 @@ std::string_view trim_ws_start(std::string_view s);
 std::optional<uint64_t> parse_unsigned(std::string_view s, uint64_t max = UINT64_MAX);
 // As parse_unsigned, with a leading "-" allowed, within [min, max].
 std::optional<int64_t> parse_signed(std::string_view s, int64_t min, int64_t max);
+// A decimal float with an optional sign and exponent, or inf / nan, rounded
+// as the decimal value would be: a value too small for a float reads as 0, one
+// too large as infinity. Anything else in the text reads as nothing.
+std::optional<float> parse_decimal_f32(std::string_view s);
 
 }  // namespace qz

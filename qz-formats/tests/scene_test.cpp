@@ -229,7 +229,9 @@ TEST(SceneChunk, SubtitleTableFromOffset1024) {
         auto chunk = read_scene_chunk(w.bytes, 0, SceneRegion::Ntsc);
         ASSERT_TRUE(chunk.ok()) << c.offset << ": " << chunk.error().message();
         ASSERT_EQ(chunk->subtitles.size(), c.subtitles) << c.offset;
-        if (c.subtitles) EXPECT_EQ(chunk->subtitles[0].texts[0], bytes_of("Hi"));
+        if (c.subtitles) {
+            EXPECT_EQ(chunk->subtitles[0].texts[0], bytes_of("Hi"));
+        }
     }
 }
 
