@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "qz-formats/src/text_format.hpp"
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/text_format.hpp"
+#include "core/src/utf8.hpp"
 #include "qz-formats/src/wad.hpp"
 
 namespace qz::cache {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "qz-formats/src/bytes.hpp"
-#include "qz-formats/src/result.hpp"
+#include "core/src/result.hpp"
 
 namespace qz::cache {
 

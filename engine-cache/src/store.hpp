@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "engine-cache/src/cache.hpp"
+#include "core/src/version.hpp"
 
 namespace qz::cache {
 
 // Immutable payload bytes shared by every holder.
 using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-inline constexpr std::string_view kLazyWriter = "qz-data 0.3.9 (lazy build)";
+inline constexpr std::string_view kLazyWriter = "qz-data " QZ_VERSION " (lazy build)";
 
 struct StoreOptions {
     bool enabled = true;    // false: unpack in memory, no cache folder

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 namespace qz::platform {
 

@@ -14,7 +14,7 @@
 #include "platform/src/assets.hpp"
 #include "platform/src/window.hpp"
 #include "platform/src/world.hpp"
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 namespace qz::platform {
 

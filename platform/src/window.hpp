@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/src/app.hpp"
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 struct SDL_Window;
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/src/version.hpp"
 #include "qz-engine/src/settings_file.hpp"
 
 namespace qz::engine {
@@ -97,7 +98,7 @@ void write_record(const char* report_head, const char* report_tail) {
     b.add("=== panic at unix time ");
     const time_t now = ::time(nullptr);
     b.add_u64(now > 0 ? uint64_t(now) : 0);
-    b.add(", version 0.3.9, thread ");
+    b.add(", version " QZ_VERSION ", thread ");
     thread_name(b);
     b.add("\n");
     b.add(report_head);

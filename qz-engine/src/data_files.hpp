@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 namespace qz::engine {
 

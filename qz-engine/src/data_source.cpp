@@ -8,7 +8,7 @@
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::engine {
 

@@ -13,11 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/version.hpp"
+
 namespace qz::engine {
 
 inline constexpr uint64_t kDataFormat = 1;
 inline constexpr const char* kVersionJson =
-    R"({"name":"quelm","version":"0.3.9","game":"kep1","data_format":1})";
+    R"({"name":"quelm","version":")" QZ_VERSION R"(","game":"kep1","data_format":1})";
 
 enum class DataSource { CommandLine, DataDirEnv, DevelopmentDefault };
 const char* source_name(DataSource s);  // "--data-dir", "QZ_DATA_DIR", "development default"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 
 namespace qz::engine {
 

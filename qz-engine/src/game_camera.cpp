@@ -13,7 +13,7 @@
 #include "platform/src/input.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::engine {
 

@@ -12,7 +12,7 @@
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/settings_file.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::engine {
 

@@ -13,7 +13,7 @@
 
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/level_steps.hpp"
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 namespace qz::engine {
 

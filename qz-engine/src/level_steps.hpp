@@ -15,7 +15,7 @@
 
 #include "qz-formats/src/bytes.hpp"
 #include "qz-formats/src/collision.hpp"
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 #include "qz-formats/src/level_core.hpp"
 #include "qz-formats/src/texture.hpp"
 #include "qz-formats/src/tfrag.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 namespace qz::engine {
 

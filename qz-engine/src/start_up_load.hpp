@@ -11,7 +11,7 @@
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/start_state.hpp"
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 namespace qz::engine {
 

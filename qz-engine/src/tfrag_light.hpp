@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 #include "qz-formats/src/tfrag.hpp"
 
 namespace qz::engine {

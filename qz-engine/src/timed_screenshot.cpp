@@ -13,7 +13,7 @@
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/frame_capture.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::engine {
 

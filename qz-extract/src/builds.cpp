@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 
 namespace qz::extract {
 

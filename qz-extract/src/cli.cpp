@@ -9,7 +9,7 @@
 
 #include "qz-extract/src/files.hpp"
 #include "qz-extract/src/text.hpp"
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 
 namespace qz::extract {
 

@@ -6,7 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "qz-formats/src/result.hpp"
+#include "core/src/result.hpp"
+#include "core/src/version.hpp"
 
 namespace qz::extract {
 
@@ -40,6 +41,6 @@ inline std::ostream& operator<<(std::ostream& os, const ExtractError& e) {
 inline ExtractError xerr(std::string message, uint8_t code) { return ExtractError{std::move(message), code}; }
 
 // The tool's own version, shown by --version and recorded in what it writes.
-inline constexpr const char* kToolVersion = "0.3.9";
+inline constexpr const char* kToolVersion = QZ_VERSION;
 
 }  // namespace qz::extract

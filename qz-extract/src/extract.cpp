@@ -14,7 +14,7 @@
 #include "qz-extract/src/toc.hpp"
 #include "qz-extract/src/workers.hpp"
 #include "qz-extract/src/extract.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::extract {
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
-#include "qz-formats/src/utf8.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/utf8.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::extract {
 

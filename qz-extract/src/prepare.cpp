@@ -11,7 +11,7 @@
 #include "qz-extract/src/prepare.hpp"
 #include "qz-extract/src/text.hpp"
 #include "qz-extract/src/workers.hpp"
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 #include "qz-formats/src/wad.hpp"
 
 namespace qz::extract {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 
 namespace qz::extract {
 

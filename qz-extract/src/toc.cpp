@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/text.hpp"
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 #include "qz-formats/src/bytes.hpp"
 #include "qz-formats/src/level_header.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::extract {
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 #include "qz-extract/src/json.hpp"
 
 #include "qz-extract/src/cli.hpp"

@@ -11,7 +11,7 @@
 #include "qz-extract/tests/support/capture.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/test_db.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 #include "qz-formats/src/wad.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 

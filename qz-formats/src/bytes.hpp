@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "qz-formats/src/result.hpp"
+#include "core/src/result.hpp"
 
 namespace qz::formats {
 

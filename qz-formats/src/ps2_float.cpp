@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 namespace qz::formats {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 #include "qz-formats/src/wad.hpp"
 
 namespace qz::formats {

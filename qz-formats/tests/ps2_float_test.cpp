@@ -1,5 +1,5 @@
 #include "qz-formats/src/ps2_float.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/text_format.hpp"
 
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 
 #include <cmath>
 #include <cstdint>

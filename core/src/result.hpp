@@ -5,11 +5,11 @@
 // wrong side is a programming error and stops the program with a message.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "core/src/fatal.hpp"
 
 namespace qz {
 
@@ -21,10 +21,7 @@ struct Err {
 template <class E>
 Err(E) -> Err<E>;
 
-[[noreturn]] inline void result_misuse(const char* what) {
-    std::fprintf(stderr, "internal error: %s\n", what);
-    std::abort();
-}
+[[noreturn]] inline void result_misuse(const char* what) { fatal("internal error: {}", what); }
 
 template <class T, class E>
 class [[nodiscard]] Result {

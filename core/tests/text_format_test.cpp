@@ -1,5 +1,5 @@
-#include "qz-formats/src/error.hpp"
-#include "qz-formats/src/text_format.hpp"
+#include "core/src/error.hpp"
+#include "core/src/text_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-formats/src/result.hpp"
+#include "core/src/result.hpp"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "qz-formats/src/error.hpp"
+#include "core/src/error.hpp"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "qz-formats/src/utf8.hpp"
+#include "core/src/utf8.hpp"
 
 #include <charconv>
 #include <limits>
