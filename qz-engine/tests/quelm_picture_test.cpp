@@ -91,6 +91,40 @@ TEST_F(QuelmPicture, ADumpWritesItsNumberedFramesAndEnds) {
     EXPECT_EQ(files, 3u);
 }
 
+// The captures' exact pixels, recorded once: a change to the drawing path
+// that moves a single pixel of a screenshot or a dumped frame shows here.
+// (Today every pixel is the background [24, 44, 80]: xxhsum -H64 of the
+// three size words and those pixel bytes gives the same digests.)
+TEST_F(QuelmPicture, CapturesKeepTheirRecordedPixels) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> files;  // under the test's folder
+        uint64_t digest;
+    };
+    const std::string shots = dir.string();
+    const std::vector<Case> cases = {
+        {"frame 30, 4:3 in the window", {{"QZ_SCREENSHOT_FRAME", "30"}, {"QZ_SCREENSHOT", shots + "/a.png"}},
+         {"a.png"}, 0xb4c7b76cf58d23a5},
+        {"frame 30, 16:9 at 720p",
+         {{"QZ_SCREENSHOT_FRAME", "30"}, {"QZ_SCREENSHOT", shots + "/b.png"}, {"QZ_ASPECT", "16:9"},
+          {"QZ_RESOLUTION", "720p"}},
+         {"b.png"}, 0xe98dd125d4b9bff1},
+        {"frames 1 to 3 dumped",
+         {{"QZ_DUMP_FRAMES", "1..=3"}, {"QZ_DUMP_DIR", (dir / "dump").string()}},
+         {"dump/frame_00001.png", "dump/frame_00002.png", "dump/frame_00003.png"}, 0xb4c7b76cf58d23a5},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = quelm(c.env);
+        ASSERT_EQ(run.status, 0) << c.what << "\n" << run.err;
+        for (const std::string& f : c.files) {
+            const auto digest = png_pixel_digest(dir / f);
+            ASSERT_TRUE(digest.has_value()) << c.what << ": " << f;
+            EXPECT_EQ(*digest, c.digest) << c.what << ": " << f << fmt::format(" digest {:#018x}", *digest);
+        }
+    }
+}
+
 TEST_F(QuelmPicture, AnEndBeforeTheCaptureGivesStatusTwo) {
     // The run is asked to end (as a closed window would) long before its frame.
     const fs::path file = dir / "late.png";

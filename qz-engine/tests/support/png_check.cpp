@@ -1,6 +1,9 @@
 #include "qz-engine/tests/support/png_check.hpp"
 
 #include <cstdlib>
+#include <vector>
+
+#include <xxhash.h>
 
 #include <fmt/format.h>
 
@@ -26,6 +29,17 @@ std::string png_fill_problem(const std::filesystem::path& file, uint32_t w, uint
     return fmt::format("{}: {} pixels are not [{}, {}, {}]; the first, pixel {}, is [{}, {}, {}]", file.string(),
                        wrong, rgb[0], rgb[1], rgb[2], first / 3, p.pixels[first], p.pixels[first + 1],
                        p.pixels[first + 2]);
+}
+
+std::optional<uint64_t> png_pixel_digest(const std::filesystem::path& file) {
+    auto png = platform::read_png(file);
+    if (!png) return std::nullopt;
+    const auto& p = png.value();
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : {p.width, p.height, p.channels})
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(word >> (8 * i)));
+    bytes.insert(bytes.end(), p.pixels.begin(), p.pixels.end());
+    return XXH64(bytes.data(), bytes.size(), 0);
 }
 
 }  // namespace qz::engine::test_support
