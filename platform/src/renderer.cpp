@@ -440,7 +440,7 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     // Projection and view.
     const float lw = float(vw) / scale, lh = float(vh) / scale;
     Mat4 clip_from_view = Mat4::identity();
-    if (Projection* p = world.get<Projection>(e)) {
+    if (Projection* p = world.get_mut<Projection>(e)) {
         p->get().update(lw, lh);
         clip_from_view = p->get().clip_from_view();
     } else if (world.has<Camera2d>(e)) {
@@ -604,7 +604,7 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     std::vector<std::pair<Entity, Res<Picture>>> captured;
     for (Entity e : world.entities_with<Screenshot>()) captured.emplace_back(e, read_back(world.get<Screenshot>(e)->source));
     for (auto& [e, picture] : captured) {
-        Screenshot* s = world.get<Screenshot>(e);
+        Screenshot* s = world.get_mut<Screenshot>(e);
         auto callback = s ? std::move(s->on_captured) : nullptr;
         world.despawn(e);
         if (callback) callback(world, std::move(picture));

@@ -1,11 +1,13 @@
 #include "platform/src/world.hpp"
 
 #include <atomic>
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
+#include "core/src/fatal.hpp"
 #include "platform/src/schedule.hpp"
 
 namespace qz::platform {
@@ -15,6 +17,19 @@ std::string to_string(Entity e) { return fmt::format("{}v{}", e.index, e.generat
 size_t detail::next_type_id() {
     static std::atomic<size_t> next{0};
     return next++;
+}
+
+std::string demangled_type_name(const char* mangled) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    if (!d) return mangled;
+    std::string out = d;
+    std::free(d);
+    return out;
+}
+
+void detail::edit_during_query(const char* what, std::string_view type) {
+    fatal("internal error: {} of {} while a query walks its store; queue it on Commands", what, type);
 }
 
 // ---- Commands
@@ -79,18 +94,18 @@ bool World::alive(Entity e) const {
     return e.index < generations_.size() && live_[e.index] && generations_[e.index] == e.generation;
 }
 
-void World::require_alive(Entity e, const char* what) const {
+void World::require_alive(Entity e, std::string_view what) const {
     if (!alive(e)) {
-        std::fprintf(stderr, "internal error: insert of %s into entity %s, which does not exist\n", what,
-                     to_string(e).c_str());
+        std::fprintf(stderr, "internal error: insert of %.*s into entity %s, which does not exist\n",
+                     int(what.size()), what.data(), to_string(e).c_str());
         std::abort();
     }
 }
 
 void World::detach_from_parent(Entity child) {
-    auto* p = get<Parent>(child);
+    const Parent* p = get<Parent>(child);
     if (!p) return;
-    if (auto* c = get<Children>(p->entity)) std::erase(c->entities, child);
+    if (auto* c = get_mut<Children>(p->entity)) std::erase(c->entities, child);
     remove<Parent>(child);
 }
 
@@ -99,7 +114,7 @@ void World::set_parent(Entity child, Entity parent) {
     require_alive(parent, "Children");
     detach_from_parent(child);
     insert(child, Parent{parent});
-    auto* c = get<Children>(parent);
+    auto* c = get_mut<Children>(parent);
     if (!c) c = &insert(parent, Children{});
     c->entities.push_back(child);
 }
@@ -112,10 +127,10 @@ bool World::despawn(Entity e) {
     if (!alive(e)) return false;
     detach_from_parent(e);
     // Depth first, children before their parent; a copy because the list shrinks.
-    if (auto* c = get<Children>(e)) {
+    if (const auto* c = get<Children>(e)) {
         std::vector<Entity> kids = c->entities;
         for (Entity k : kids) {
-            if (auto* kp = get<Parent>(k)) {
+            if (const auto* kp = get<Parent>(k)) {
                 if (kp->entity == e) remove<Parent>(k);
             }
             despawn(k);

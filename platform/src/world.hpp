@@ -2,20 +2,27 @@
 //
 // Entities are an index plus a generation, so a stale handle never reaches a
 // newer entity that reuses its slot. Every component type has one sparse-set
-// store; queries visit entities in ascending index order, so nothing depends
-// on insertion history or addresses. Resources are singletons that may be
-// absent, stamped with the tick at which they were added and last changed.
+// store whose dense arrays are kept in ascending entity order (restored once,
+// lazily, after edits that disturb it), so a query walks the smallest store
+// it needs in place and visits entities in ascending index order: nothing
+// depends on insertion history or addresses. Components and resources (the
+// singletons, which may be absent) are stamped with the tick at which they
+// were added and last changed.
 //
 // Structural edits (spawn, despawn, insert, remove) made while iterating a
 // query go through Commands, which the schedule applies after the system.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -42,11 +49,26 @@ struct Children {
     std::vector<Entity> entities;  // in the order they were attached
 };
 
-// Query filters.
+// The type's full name ("qz::platform::Time"), for messages.
+std::string demangled_type_name(const char* mangled);
+template <class T>
+const std::string& type_name() {
+    static const std::string name = demangled_type_name(typeid(T).name());
+    return name;
+}
+
+// Query filters. Added and Changed compare a component's ticks with the last
+// run of the system now running, as resource_added and resource_changed do;
+// a component counts as changed when it was inserted or accessed mutably
+// (get_mut, or a query that hands it out without const).
 template <class... Ts>
 struct With {};
 template <class... Ts>
 struct Without {};
+template <class T>
+struct Added {};
+template <class T>
+struct Changed {};
 
 namespace detail {
 size_t next_type_id();
@@ -56,50 +78,144 @@ size_t type_id() {
     return id;
 }
 
-struct StoreBase {
-    virtual ~StoreBase() = default;
-    virtual bool contains(uint32_t index) const = 0;
-    virtual void remove(uint32_t index) = 0;
-    virtual size_t size() const = 0;
-    virtual const std::vector<Entity>& entities() const = 0;
-};
-
 inline constexpr uint32_t kNoSlot = UINT32_MAX;
+
+// Ticks wrap: `tick` is later than `last_run` when it is fewer ticks before
+// `now`. Exact for ticks up to 2^31 ticks old.
+constexpr bool newer(uint32_t tick, uint32_t last_run, uint32_t now) {
+    return uint32_t(now - tick) < uint32_t(now - last_run);
+}
+
+// Stops the program: a structural edit of a store that a query is walking.
+[[noreturn]] void edit_during_query(const char* what, std::string_view type);
+
+// The part of a component store that does not depend on the type: which
+// entity owns each dense slot, its ticks, and the sparse index. The dense
+// arrays are in ascending entity order whenever `ordered` is set; edits that
+// break the order clear it, and the next query restores it once.
+struct StoreBase {
+    explicit StoreBase(const std::string& type) : type(type) {}
+    virtual ~StoreBase() = default;
+
+    const std::string& type;
+    std::vector<uint32_t> sparse;  // entity index -> dense slot, or kNoSlot
+    std::vector<Entity> owners;
+    std::vector<uint32_t> added;    // tick of insertion, per slot
+    std::vector<uint32_t> changed;  // tick of the last insertion or mutable access, per slot
+    bool ordered = true;
+    uint32_t walkers = 0;  // queries walking the store right now
+
+    size_t size() const { return owners.size(); }
+    uint32_t slot(uint32_t index) const { return index < sparse.size() ? sparse[index] : kNoSlot; }
+    bool contains(uint32_t index) const { return slot(index) != kNoSlot; }
+    virtual void remove(uint32_t index) = 0;
+    void make_ordered() {
+        if (!ordered) reorder();
+    }
+
+protected:
+    virtual void reorder() = 0;
+    void guard(const char* what) const {
+        if (walkers != 0) edit_during_query(what, type);
+    }
+};
 
 template <class T>
 struct Store final : StoreBase {
-    std::vector<uint32_t> sparse;  // entity index -> position in dense, or kNoSlot
-    std::vector<Entity> owners;
+    Store() : StoreBase(type_name<T>()) {}
     std::vector<T> dense;
 
-    bool contains(uint32_t index) const override { return index < sparse.size() && sparse[index] != kNoSlot; }
-    T* get(uint32_t index) { return contains(index) ? &dense[sparse[index]] : nullptr; }
-    T& put(Entity e, T&& value) {
-        if (e.index >= sparse.size()) sparse.resize(e.index + 1, kNoSlot);
-        if (sparse[e.index] != kNoSlot) {
-            dense[sparse[e.index]] = std::move(value);
-            return dense[sparse[e.index]];
+    T* get(uint32_t index) {
+        const uint32_t s = slot(index);
+        return s == kNoSlot ? nullptr : &dense[s];
+    }
+    const T* get(uint32_t index) const {
+        const uint32_t s = slot(index);
+        return s == kNoSlot ? nullptr : &dense[s];
+    }
+    T& put(Entity e, T&& value, uint32_t tick) {
+        if (const uint32_t s = slot(e.index); s != kNoSlot) {
+            dense[s] = std::move(value);
+            changed[s] = tick;
+            return dense[s];
         }
+        guard("an insertion");
+        if (e.index >= sparse.size()) sparse.resize(size_t(e.index) + 1, kNoSlot);
+        if (!owners.empty() && owners.back().index > e.index) ordered = false;
         sparse[e.index] = static_cast<uint32_t>(dense.size());
         owners.push_back(e);
+        added.push_back(tick);
+        changed.push_back(tick);
         dense.push_back(std::move(value));
         return dense.back();
     }
     void remove(uint32_t index) override {
-        if (!contains(index)) return;
-        const uint32_t pos = sparse[index];
+        const uint32_t pos = slot(index);
+        if (pos == kNoSlot) return;
+        guard("a removal");
         const uint32_t last = static_cast<uint32_t>(dense.size() - 1);
         if (pos != last) {
             dense[pos] = std::move(dense[last]);
             owners[pos] = owners[last];
+            added[pos] = added[last];
+            changed[pos] = changed[last];
             sparse[owners[pos].index] = pos;
+            ordered = false;
         }
         dense.pop_back();
         owners.pop_back();
+        added.pop_back();
+        changed.pop_back();
         sparse[index] = kNoSlot;
     }
-    size_t size() const override { return dense.size(); }
-    const std::vector<Entity>& entities() const override { return owners; }
+
+protected:
+    void reorder() override {
+        const size_t n = dense.size();
+        std::vector<uint32_t> by_entity(n);
+        for (size_t i = 0; i < n; ++i) by_entity[i] = static_cast<uint32_t>(i);
+        std::sort(by_entity.begin(), by_entity.end(),
+                  [&](uint32_t a, uint32_t b) { return owners[a].index < owners[b].index; });
+        std::vector<T> d;
+        std::vector<Entity> o;
+        std::vector<uint32_t> a, c;
+        d.reserve(n);
+        o.reserve(n);
+        a.reserve(n);
+        c.reserve(n);
+        for (uint32_t from : by_entity) {
+            d.push_back(std::move(dense[from]));
+            o.push_back(owners[from]);
+            a.push_back(added[from]);
+            c.push_back(changed[from]);
+        }
+        dense = std::move(d);
+        owners = std::move(o);
+        added = std::move(a);
+        changed = std::move(c);
+        for (size_t i = 0; i < n; ++i) sparse[owners[i].index] = static_cast<uint32_t>(i);
+        ordered = true;
+    }
+};
+
+// A query filter made ready for one walk: the stores it reads.
+template <bool Present, size_t N>
+struct PresenceTest {
+    std::array<const StoreBase*, N> stores;  // null: no entity has the type
+    bool pass(uint32_t index) const {
+        for (const StoreBase* s : stores)
+            if ((s && s->contains(index)) != Present) return false;
+        return true;
+    }
+};
+template <bool OfInsertion>
+struct TickTest {
+    const StoreBase* store;
+    uint32_t last_run, now;
+    bool pass(uint32_t index) const {
+        const uint32_t s = store->slot(index);
+        return s != kNoSlot && newer((OfInsertion ? store->added : store->changed)[s], last_run, now);
+    }
 };
 
 struct ResourceBase {
@@ -112,9 +228,6 @@ struct ResourceBox final : ResourceBase {
     explicit ResourceBox(T&& v) : value(std::move(v)) {}
     T value;
 };
-
-template <class F>
-struct FilterList;
 }  // namespace detail
 
 class World;
@@ -169,19 +282,31 @@ public:
     void remove_parent(Entity child);
 
     // --- components
+    // Inserts or replaces; a replacement counts as a change, not an addition.
     template <class T>
     T& insert(Entity e, T value) {
-        require_alive(e, typeid(T).name());
-        return store<T>().put(e, std::move(value));
+        require_alive(e, type_name<T>());
+        return store<T>().put(e, std::move(value), change_tick_);
     }
+    // Read access; does not count as a change.
     template <class T>
-    T* get(Entity e) {
+    const T* get(Entity e) const {
         if (!alive(e)) return nullptr;
-        auto* s = find_store<T>();
+        const auto* s = find_store<T>();
         return s ? s->get(e.index) : nullptr;
     }
+    // Write access; marks the component changed.
     template <class T>
-    bool has(Entity e) {
+    T* get_mut(Entity e) {
+        if (!alive(e)) return nullptr;
+        auto* s = find_store<T>();
+        const uint32_t slot = s ? s->slot(e.index) : detail::kNoSlot;
+        if (slot == detail::kNoSlot) return nullptr;
+        s->changed[slot] = change_tick_;
+        return &s->dense[slot];
+    }
+    template <class T>
+    bool has(Entity e) const {
         return get<T>(e) != nullptr;
     }
     template <class T>
@@ -191,8 +316,12 @@ public:
     }
 
     // Calls f(Entity, Cs&...) for every entity that has all of Cs and passes
-    // the With/Without filters, in ascending entity order. Use Commands for
-    // structural edits inside f.
+    // the filters (With, Without, Added, Changed), in ascending entity order.
+    // A `const C` is handed out as `const C&` and does not count as a change;
+    // any other C counts as changed for every entity visited. The walk is over
+    // the stores themselves: structural edits (insertions of new components,
+    // removals, despawns) of the stores of Cs stop the program while it runs,
+    // so use Commands for them; replacing a component's value is fine.
     template <class... Cs, class F, class... Filters>
     void each(F&& f, Filters... filters);
     // The entities a query with the same arguments would visit.
@@ -236,12 +365,12 @@ public:
     template <class T>
     bool resource_changed() const {
         auto* b = find_resource<T>();
-        return b && b->changed_tick > last_run_tick_;
+        return b && detail::newer(b->changed_tick, last_run_tick_, change_tick_);
     }
     template <class T>
     bool resource_added() const {
         auto* b = find_resource<T>();
-        return b && b->added_tick > last_run_tick_;
+        return b && detail::newer(b->added_tick, last_run_tick_, change_tick_);
     }
     template <class T>
     std::optional<T> remove_resource() {
@@ -256,8 +385,9 @@ public:
     Commands& commands() { return commands_; }
     void apply_commands() { commands_.apply(); }
 
-    // The tick advances once per system run; change detection compares a
-    // resource's ticks with the last run of the system now running.
+    // The tick advances once per system run; change detection compares the
+    // ticks of resources and components with the last run of the system now
+    // running.
     uint32_t change_tick() const { return change_tick_; }
     uint32_t last_run_tick() const { return last_run_tick_; }
     // Used by the schedule runner around each system.
@@ -289,6 +419,11 @@ private:
         return id < stores_.size() ? static_cast<detail::Store<T>*>(stores_[id].get()) : nullptr;
     }
     template <class T>
+    const detail::Store<T>* find_store() const {
+        auto id = detail::type_id<T>();
+        return id < stores_.size() ? static_cast<const detail::Store<T>*>(stores_[id].get()) : nullptr;
+    }
+    template <class T>
     const detail::ResourceBox<T>* find_resource() const {
         auto id = detail::type_id<T>();
         return id < resources_.size() ? static_cast<const detail::ResourceBox<T>*>(resources_[id].get()) : nullptr;
@@ -298,32 +433,42 @@ private:
         auto id = detail::type_id<T>();
         return id < resources_.size() ? static_cast<detail::ResourceBox<T>*>(resources_[id].get()) : nullptr;
     }
-    void require_alive(Entity e, const char* what) const;
+    void require_alive(Entity e, std::string_view what) const;
     void detach_from_parent(Entity child);
-    // Candidates for a query: the smallest store among the required types.
-    template <class... Cs>
-    std::vector<Entity> candidates();
-    template <class C>
-    bool store_has(uint32_t index) {
-        auto* s = find_store<C>();
-        return s && s->contains(index);
-    }
-    template <class... Cs>
-    bool has_all(uint32_t index) {
-        return (store_has<Cs>(index) && ...);
-    }
-    template <class... Cs>
-    bool has_none(uint32_t index) {
-        return (!store_has<Cs>(index) && ...);
+
+    // Filters made ready for a walk; `none` is set when no entity can pass.
+    template <class... Ts>
+    detail::PresenceTest<true, sizeof...(Ts)> prepare(With<Ts...>, bool&) {
+        return {{find_store<Ts>()...}};
     }
     template <class... Ts>
-    bool pass(uint32_t index, With<Ts...>) {
-        return has_all<Ts...>(index);
+    detail::PresenceTest<false, sizeof...(Ts)> prepare(Without<Ts...>, bool&) {
+        return {{find_store<Ts>()...}};
     }
-    template <class... Ts>
-    bool pass(uint32_t index, Without<Ts...>) {
-        return has_none<Ts...>(index);
+    template <class T>
+    detail::TickTest<true> prepare(Added<T>, bool& none) {
+        const auto* s = find_store<T>();
+        none = none || !s;
+        return {s, last_run_tick_, change_tick_};
     }
+    template <class T>
+    detail::TickTest<false> prepare(Changed<T>, bool& none) {
+        const auto* s = find_store<T>();
+        none = none || !s;
+        return {s, last_run_tick_, change_tick_};
+    }
+    // A With filter's stores may drive the walk (they bound it as Cs do).
+    template <size_t N>
+    static void required(const detail::PresenceTest<true, N>& t, detail::StoreBase*& smallest, bool& none) {
+        for (const detail::StoreBase* s : t.stores) {
+            if (!s) none = true;
+            else if (!smallest || s->size() < smallest->size()) smallest = const_cast<detail::StoreBase*>(s);
+        }
+    }
+    template <class T>
+    static void required(const T&, detail::StoreBase*&, bool&) {}
+    template <bool Lock, class... Cs, class Visit, class... Filters>
+    void walk(Visit&& visit, Filters... filters);
 
     std::vector<uint32_t> generations_;
     std::vector<bool> live_;
@@ -339,39 +484,84 @@ private:
 
 // ---- template bodies
 
-template <class... Cs>
-std::vector<Entity> World::candidates() {
+// Walks the smallest of the stores every visited entity must be in, in
+// place (ordered first when an edit disturbed it), and calls
+// visit(entity, slots) with the entity's slot in the store of each of Cs.
+// With Lock, the stores of Cs and the driving store refuse structural edits
+// during the walk.
+template <bool Lock, class... Cs, class Visit, class... Filters>
+void World::walk(Visit&& visit, Filters... filters) {
     static_assert(sizeof...(Cs) > 0, "a query needs at least one component type");
-    const std::vector<Entity>* best = nullptr;
-    bool missing = false;
-    auto consider = [&](detail::StoreBase* s) {
-        if (!s) {
-            missing = true;
-            return;
+    constexpr size_t K = sizeof...(Cs);
+    const std::array<detail::StoreBase*, K> stores{find_store<std::remove_const_t<Cs>>()...};
+    bool none = false;
+    auto tests = std::make_tuple(prepare(filters, none)...);
+    detail::StoreBase* driver = nullptr;
+    for (detail::StoreBase* s : stores) {
+        if (!s) return;
+        if (!driver || s->size() < driver->size()) driver = s;
+    }
+    std::apply([&](const auto&... t) { (required(t, driver, none), ...); }, tests);
+    if (none) return;
+    // A store being walked is always ordered, so ordering never moves the
+    // components an outer walk has handed out.
+    for (detail::StoreBase* s : stores) s->make_ordered();
+    driver->make_ordered();
+    struct Locks {
+        const std::array<detail::StoreBase*, K>& stores;
+        detail::StoreBase* driver;
+        Locks(const std::array<detail::StoreBase*, K>& s, detail::StoreBase* d) : stores(s), driver(d) {
+            if constexpr (Lock) {
+                for (auto* st : stores) ++st->walkers;
+                ++driver->walkers;
+            }
         }
-        if (!best || s->size() < best->size()) best = &s->entities();
-    };
-    (consider(find_store<Cs>()), ...);
-    if (missing || !best) return {};
-    std::vector<Entity> out(*best);
-    std::sort(out.begin(), out.end());
-    return out;
+        ~Locks() {
+            if constexpr (Lock) {
+                for (auto* st : stores) --st->walkers;
+                --driver->walkers;
+            }
+        }
+    } locks(stores, driver);
+    const size_t n = driver->size();
+    const Entity* owners = driver->owners.data();
+    std::array<uint32_t, K> slots;
+    for (size_t i = 0; i < n; ++i) {
+        const Entity e = owners[i];
+        bool in_all = true;
+        for (size_t k = 0; k < K; ++k) {
+            slots[k] = stores[k] == driver ? static_cast<uint32_t>(i) : stores[k]->slot(e.index);
+            in_all = in_all && slots[k] != detail::kNoSlot;
+        }
+        if (!in_all) continue;
+        if (!std::apply([&](const auto&... t) { return (t.pass(e.index) && ...); }, tests)) continue;
+        visit(e, slots);
+    }
 }
 
 template <class... Cs, class... Filters>
 std::vector<Entity> World::entities_with(Filters... filters) {
     std::vector<Entity> out;
-    for (Entity e : candidates<Cs...>())
-        if (has_all<Cs...>(e.index) && (pass(e.index, filters) && ...)) out.push_back(e);
+    walk<false, Cs...>([&](Entity e, const auto&) { out.push_back(e); }, filters...);
     return out;
 }
 
 template <class... Cs, class F, class... Filters>
 void World::each(F&& f, Filters... filters) {
-    for (Entity e : entities_with<Cs...>(filters...)) {
-        if (!alive(e) || !has_all<Cs...>(e.index)) continue;  // removed by an earlier call
-        f(e, *find_store<Cs>()->get(e.index)...);
-    }
+    const uint32_t now = change_tick_;
+    std::tuple<detail::Store<std::remove_const_t<Cs>>*...> typed{find_store<std::remove_const_t<Cs>>()...};
+    walk<true, Cs...>(
+        [&](Entity e, const std::array<uint32_t, sizeof...(Cs)>& slots) {
+            [&]<size_t... I>(std::index_sequence<I...>) {
+                (
+                    [&] {
+                        if constexpr (!std::is_const_v<Cs>) std::get<I>(typed)->changed[slots[I]] = now;
+                    }(),
+                    ...);
+                f(e, static_cast<Cs&>(std::get<I>(typed)->dense[slots[I]])...);
+            }(std::index_sequence_for<Cs...>{});
+        },
+        filters...);
 }
 
 template <class T>

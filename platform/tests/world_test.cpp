@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "platform/src/schedule.hpp"
 
 namespace qz::platform {
@@ -55,6 +58,210 @@ TEST(World, QueriesVisitAscendingEntitiesWithFilters) {
     w.each<Pos, Tag>([&](Entity, Pos& p, Tag&) { both.push_back(p.v); });
     EXPECT_EQ(both, (std::vector<int>{1, 3, 4}));
     EXPECT_TRUE(w.entities_with<Score>().empty());
+}
+
+// The stores against a plain model (a set of entity indexes per type) after
+// every edit of a long pseudo-random run of inserts, replacements, removals,
+// despawns and re-spawns: the query visits exactly the model's entities, in
+// ascending order, with the values last written.
+TEST(World, QueriesMatchAPlainModelThroughEveryKindOfEdit) {
+    World w;
+    std::vector<Entity> slots;
+    std::map<uint32_t, int> pos, score;  // entity index -> value
+    std::set<uint32_t> hidden;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 64; ++i) slots.push_back(w.spawn());
+    for (int step = 0; step < 4000; ++step) {
+        Entity& e = slots[next(uint32_t(slots.size()))];
+        const int value = int(next(1000));
+        switch (next(7)) {
+            case 0:
+            case 1:
+                w.insert(e, Pos{value});
+                pos[e.index] = value;
+                break;
+            case 2:
+                w.insert(e, Score{value});
+                score[e.index] = value;
+                break;
+            case 3:
+                w.insert(e, Hidden{});
+                hidden.insert(e.index);
+                break;
+            case 4:
+                w.remove<Pos>(e);
+                pos.erase(e.index);
+                break;
+            case 5:
+                w.remove<Hidden>(e);
+                hidden.erase(e.index);
+                break;
+            case 6:
+                w.despawn(e);
+                pos.erase(e.index);
+                score.erase(e.index);
+                hidden.erase(e.index);
+                e = w.spawn();
+                break;
+        }
+        if (step % 7 != 0) continue;  // several edits between queries, so orders pile up
+        std::vector<std::pair<uint32_t, int>> want, got;
+        for (const auto& [index, p] : pos)
+            if (score.count(index) && !hidden.count(index)) want.push_back({index, p + score.at(index)});
+        w.each<Pos, const Score>([&](Entity en, Pos& p, const Score& s) { got.push_back({en.index, p.v + s.points}); },
+                                 Without<Hidden>{});
+        ASSERT_EQ(got, want) << "after step " << step;
+        std::vector<uint32_t> want_hidden(hidden.begin(), hidden.end()), got_hidden;
+        for (Entity en : w.entities_with<Hidden>()) got_hidden.push_back(en.index);
+        ASSERT_EQ(got_hidden, want_hidden) << "after step " << step;
+    }
+}
+
+// Added and Changed against the last run of the reading system: each edit is
+// seen once, by the first run after it.
+TEST(World, ComponentAdditionsAndChangesAreSeenOnceByEachSystem) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, Entity)> edit;  // made by the writer on its second run
+        bool added, changed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](World&, Entity) {}, false, false},
+        {"a new component", [](World& w, Entity e) { w.insert(e, Tag{}); }, false, false},
+        {"a replaced value", [](World& w, Entity e) { w.insert(e, Pos{9}); }, false, true},
+        {"get_mut", [](World& w, Entity e) { w.get_mut<Pos>(e)->v = 3; }, false, true},
+        {"get", [](World& w, Entity e) { (void)w.get<Pos>(e)->v; }, false, false},
+        {"a query handing out Pos", [](World& w, Entity) { w.each<Pos>([](Entity, Pos&) {}); }, false, true},
+        {"a query handing out const Pos", [](World& w, Entity) { w.each<const Pos>([](Entity, const Pos&) {}); },
+         false, false},
+        {"a removal and a new insertion",
+         [](World& w, Entity e) {
+             w.remove<Pos>(e);
+             w.insert(e, Pos{1});
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Entity watched = w.spawn(), other = w.spawn();
+        w.insert(watched, Pos{1});
+        w.insert(other, Pos{2});
+        int run = 0;
+        std::vector<std::string> seen;
+        auto& sched = w.schedules().get_or_add("S");
+        sched.add(make_system("writer", [&](World& world) {
+            if (++run == 2) c.edit(world, watched);
+        }));
+        sched.add(make_system("reader", [&](World& world) {
+            std::string line;
+            world.each<const Pos>([&](Entity e, const Pos&) { line += fmt::format("a{} ", e.index); }, Added<Pos>{});
+            world.each<const Pos>([&](Entity e, const Pos&) { line += fmt::format("c{} ", e.index); }, Changed<Pos>{});
+            seen.push_back(line);
+        }));
+        for (int i = 0; i < 3; ++i) w.run_schedule("S");
+        // The first run takes in the insertions; the third sees nothing new.
+        std::string second;
+        if (c.added) second += "a0 ";
+        if (c.changed) second += c.what == std::string("a query handing out Pos") ? "c0 c1 " : "c0 ";
+        EXPECT_EQ(seen, (std::vector<std::string>{"a0 a1 c0 c1 ", second, ""})) << c.what;
+    }
+}
+
+TEST(World, AComponentChangedWhileItsReaderWasSkippedIsSeenWhenItRunsAgain) {
+    World w;
+    Entity e = w.spawn();
+    w.insert(e, Score{});
+    auto& sched = w.schedules().get_or_add("S");
+    bool writer_on = false, reader_on = true;
+    std::vector<size_t> seen;
+    sched.add(make_system("writer", [&](World& world) { world.get_mut<Score>(e)->points++; })
+                  .run_if([&](World&) { return writer_on; }));
+    sched.add(make_system("reader", [&](World& world) { seen.push_back(world.entities_with<Score>(Changed<Score>{}).size()); })
+                  .run_if([&](World&) { return reader_on; }));
+    w.run_schedule("S");
+    writer_on = true, reader_on = false;
+    w.run_schedule("S");
+    writer_on = false, reader_on = true;
+    w.run_schedule("S");
+    w.run_schedule("S");
+    w.get_mut<Score>(e)->points++;  // between runs, as a test or the runner does
+    w.run_schedule("S");
+    EXPECT_EQ(seen, (std::vector<size_t>{1, 1, 0, 1}));
+}
+
+TEST(World, TypeNamesAreSpelledOut) {
+    EXPECT_EQ(type_name<Entity>(), "qz::platform::Entity");
+    EXPECT_EQ(type_name<Pos>(), "qz::platform::(anonymous namespace)::Pos");
+    EXPECT_EQ(type_name<int>(), "int");
+}
+
+TEST(World, TicksCompareAcrossTheWrap) {
+    struct Case {
+        uint32_t tick, last_run, now;
+        bool newer;
+    };
+    for (const Case& c : std::vector<Case>{{5, 4, 9, true},
+                                           {4, 4, 9, false},
+                                           {3, 4, 9, false},
+                                           {9, 4, 9, true},
+                                           {2, UINT32_MAX - 1, 3, true},  // the tick wrapped, the last run did not
+                                           {UINT32_MAX, UINT32_MAX - 1, 3, true},
+                                           {UINT32_MAX - 2, UINT32_MAX - 1, 3, false},
+                                           {1, 0, 0x8000'0000u, true}})
+        EXPECT_EQ(detail::newer(c.tick, c.last_run, c.now), c.newer) << c.tick << " " << c.last_run << " " << c.now;
+}
+
+TEST(World, ValuesMayBeReplacedAndOtherStoresEditedDuringAQuery) {
+    World w;
+    std::vector<Entity> es;
+    for (int i = 0; i < 4; ++i) {
+        es.push_back(w.spawn());
+        w.insert(es.back(), Pos{i});
+    }
+    w.insert(es[2], Score{});
+    w.remove<Score>(es[2]);  // the Score store is empty but exists
+    std::vector<int> seen;
+    w.each<const Pos>([&](Entity e, const Pos& p) {
+        const int v = p.v;
+        seen.push_back(v);
+        w.insert(e, Pos{v * 10});  // a replacement, not a structural edit: p sees it
+        EXPECT_EQ(p.v, v * 10);
+        w.insert(e, Score{v});
+        // A nested query over a store whose order the insertions above disturb.
+        w.each<Score>([&](Entity, Score& s) { s.points += 100; });
+    });
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+    std::vector<int> scores;
+    w.each<const Score, const Pos>([&](Entity, const Score& s, const Pos& p) { scores.push_back(s.points + p.v); });
+    EXPECT_EQ(scores, (std::vector<int>{400, 311, 222, 133}));
+}
+
+TEST(WorldDeath, AStructuralEditOfAWalkedStoreStopsWithTheTypeNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, Entity)> edit;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"removal", [](World& w, Entity e) { w.remove<Pos>(e); }, "a removal of qz::platform::\\(anonymous namespace\\)::Pos while a query"},
+        {"despawn", [](World& w, Entity e) { w.despawn(e); }, "a removal of qz::platform::.* while a query"},
+        {"insertion", [](World& w, Entity) { w.insert(w.spawn(), Tag{}); },
+         "an insertion of qz::platform::.*Tag while a query walks its store; queue it on Commands"},
+    };
+    for (const Case& c : cases) {
+        auto walk_and_edit = [&] {
+            World w;
+            Entity e = w.spawn();
+            w.insert(e, Pos{});
+            w.insert(e, Tag{});
+            w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); });
+        };
+        EXPECT_DEATH(walk_and_edit(), c.message) << c.what;
+    }
 }
 
 TEST(World, DespawnTakesTheWholeSubtreeAndDetachesFromTheParent) {

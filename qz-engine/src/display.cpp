@@ -250,7 +250,7 @@ System retarget_camera_system() {
         for (Entity e : world.entities_with<Camera>()) {
             now.insert(e.bits());
             if (seen.count(e.bits()) || !frame || world.has<PresentCamera>(e)) continue;
-            Camera* c = world.get<Camera>(e);
+            Camera* c = world.get_mut<Camera>(e);
             if (c->target.is_window()) c->target = RenderTarget::to_image(frame->image, 1.0f);
         }
         seen = std::move(now);

@@ -164,7 +164,7 @@ void GameCameraPlugin::build(App& app) {
                        const GameFog* fog = w.resource<GameFog>();
                        if (!kb || !fog || !kb->keys.was_just_pressed(SDL_SCANCODE_P)) return;
                        // The main world camera is the one the fly camera steers.
-                       w.each<Transform, FlyCam>([&](Entity, Transform& t, FlyCam&) {
+                       w.each<const Transform, const FlyCam>([&](Entity, const Transform& t, const FlyCam&) {
                            std::fputs(camera_print_text(t, fog->fog).c_str(), stdout);
                        });
                    }));

@@ -217,7 +217,7 @@ void msaa_camera_apply_system(World& world) {
     }
     const uint32_t samples = world.resource<MsaaSetting>()->samples;
     for (Entity e : world.entities_with<WorldCamera>()) {
-        if (Msaa* m = world.get<Msaa>(e)) {
+        if (Msaa* m = world.get_mut<Msaa>(e)) {
             if (m->samples != samples) m->samples = samples;
         } else {
             world.commands().insert(e, Msaa{samples});

@@ -173,13 +173,13 @@ TEST_F(DisplayEnv, TheFrameFollowsTheWindowAndTheSettingsWithinAFrame) {
     EXPECT_FLOAT_EQ(w.get<Projection>(world_cam)->as<GameProjection>()->tan_x, 0.84f);
 
     // A camera aimed at the window later on stays where it is sent once it was seen.
-    w.get<Camera>(world_cam)->target = RenderTarget::window();
+    w.get_mut<Camera>(world_cam)->target = RenderTarget::window();
     app.update();
     EXPECT_TRUE(w.get<Camera>(world_cam)->target.is_window());
 
     // While the game camera drives, the projection is left alone.
     w.insert_resource(GameCameraActive{true});
-    w.get<Projection>(world_cam)->as<GameProjection>()->tan_x = 0.5f;
+    w.get_mut<Projection>(world_cam)->as<GameProjection>()->tan_x = 0.5f;
     app.update();
     EXPECT_EQ(w.get<Projection>(world_cam)->as<GameProjection>()->tan_x, 0.5f);
 

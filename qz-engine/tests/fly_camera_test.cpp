@@ -126,8 +126,8 @@ struct Fly : ::testing::Test {
         for (auto& e : events) app.world().resource_mut<InputEvents>()->pending.push_back(e);
         app.update();
     }
-    Transform& t() { return *app.world().get<Transform>(cam); }
-    FlyCam& fly() { return *app.world().get<FlyCam>(cam); }
+    Transform& t() { return *app.world().get_mut<Transform>(cam); }
+    FlyCam& fly() { return *app.world().get_mut<FlyCam>(cam); }
     const PrimaryWindow& win() { return *app.world().resource<PrimaryWindow>(); }
 
     ManualClock clock;

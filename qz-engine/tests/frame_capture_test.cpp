@@ -217,7 +217,7 @@ TEST_F(Captures, AOneFrameDumpTakesOnePictureAndEnds) {
         w.apply_commands();
         for (Entity e : w.entities_with<Screenshot>()) {
             asked.push_back(f);
-            auto deliver = std::move(w.get<Screenshot>(e)->on_captured);
+            auto deliver = std::move(w.get_mut<Screenshot>(e)->on_captured);
             w.despawn(e);
             deliver(w, Picture{2, 1, {51, 102, 153, 255, 51, 102, 153, 255}});
         }
