@@ -1,8 +1,8 @@
 # One helper per kind of target, so that every package is laid out alike:
 #   src/*.cpp            the package library (src/main.cpp is the program, if any)
-#   tests/*_test.cpp     one GoogleTest executable per package
-#   tests/*_bench.cpp    one Google Benchmark executable per package
-#   tests/*_fuzz.cpp     one libFuzzer target per file (QZ_FUZZ builds only)
+#   tests/**/*_test.cpp  one GoogleTest executable per package (sub-folders too)
+#   tests/**/*_bench.cpp one Google Benchmark executable per package
+#   tests/**/*_fuzz.cpp  one libFuzzer target per file (QZ_FUZZ builds only)
 #   tests/support/*.cpp  test-only helpers (fixture writers) shared by the above
 
 if(QZ_FUZZ)
@@ -51,7 +51,7 @@ function(qz_package target)
   endif()
 
   if(QZ_TESTS)
-    file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
     if(tests)
       add_executable(${target}_tests ${tests})
       target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
@@ -65,7 +65,7 @@ function(qz_package target)
   endif()
 
   if(QZ_BENCHMARKS AND NOT QZ_FUZZ)
-    file(GLOB benches CONFIGURE_DEPENDS ${dir}/tests/*_bench.cpp)
+    file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${dir}/tests/*_bench.cpp)
     if(benches)
       add_executable(${target}_bench ${benches})
       target_link_libraries(${target}_bench PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
@@ -74,7 +74,7 @@ function(qz_package target)
   endif()
 
   if(QZ_FUZZ)
-    file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/tests/*_fuzz.cpp)
+    file(GLOB_RECURSE fuzzers CONFIGURE_DEPENDS ${dir}/tests/*_fuzz.cpp)
     foreach(f ${fuzzers})
       get_filename_component(name ${f} NAME_WE)
       add_executable(${name} ${f})

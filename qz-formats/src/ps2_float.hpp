@@ -146,10 +146,6 @@ constexpr Ps2Float ps2_mul(Ps2Float a, Ps2Float b) {
     return {sign | uint32_t(e) << 23 | fraction};
 }
 
-// The same product, with the first operand read through a reference (the
-// console code's form for a value read from memory).
-constexpr Ps2Float ps2_mul_ref(const Ps2Float& a, Ps2Float b) { return ps2_mul(a, b); }
-
 constexpr Ps2Float ps2_div(Ps2Float n, Ps2Float d) {
     // A zero divisor wins over a zero dividend: 0 / 0 is the largest magnitude.
     if (d.exponent() == 0) return {(n.bits ^ d.bits) | ps2::kMagnitude};
@@ -163,6 +159,34 @@ constexpr Ps2Float ps2_div(Ps2Float n, Ps2Float d) {
     if (e < 1) return {sign};
     return {sign | uint32_t(e) << 23 | fraction};
 }
+
+// ---- Operators -------------------------------------------------------------
+// Each operator is one plain call of the console operation, so an expression
+// reads as the console code does and keeps its order: a * b + c is
+// ps2_add(ps2_mul(a, b), c), evaluated in that order, and nothing can be fused
+// or regrouped. There is no conversion from host floats: a constant is written
+// Ps2Float::from_bits (or from_host) at its use.
+//
+// Comparisons follow the order value: +0 and -0 are neither less nor greater
+// than each other, and a stray fraction under a zero exponent counts. == stays
+// the identity of the 32-bit words (-0 == +0 is false); for "equal in value",
+// compare the order values.
+
+constexpr Ps2Float operator+(Ps2Float a, Ps2Float b) { return ps2_add(a, b); }
+constexpr Ps2Float operator-(Ps2Float a, Ps2Float b) { return ps2_sub(a, b); }
+constexpr Ps2Float operator*(Ps2Float a, Ps2Float b) { return ps2_mul(a, b); }
+constexpr Ps2Float operator/(Ps2Float a, Ps2Float b) { return ps2_div(a, b); }
+constexpr Ps2Float operator-(Ps2Float a) { return ps2_neg(a); }
+
+constexpr Ps2Float& operator+=(Ps2Float& a, Ps2Float b) { return a = ps2_add(a, b); }
+constexpr Ps2Float& operator-=(Ps2Float& a, Ps2Float b) { return a = ps2_sub(a, b); }
+constexpr Ps2Float& operator*=(Ps2Float& a, Ps2Float b) { return a = ps2_mul(a, b); }
+constexpr Ps2Float& operator/=(Ps2Float& a, Ps2Float b) { return a = ps2_div(a, b); }
+
+constexpr bool operator<(Ps2Float a, Ps2Float b) { return ps2_order_value(a) < ps2_order_value(b); }
+constexpr bool operator>(Ps2Float a, Ps2Float b) { return ps2_order_value(a) > ps2_order_value(b); }
+constexpr bool operator<=(Ps2Float a, Ps2Float b) { return ps2_order_value(a) <= ps2_order_value(b); }
+constexpr bool operator>=(Ps2Float a, Ps2Float b) { return ps2_order_value(a) >= ps2_order_value(b); }
 
 namespace ps2 {
 // The largest r with r * r <= x, for x below 2^48.

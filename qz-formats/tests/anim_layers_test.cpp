@@ -5,11 +5,12 @@
 #include "qz-formats/src/anim_math.hpp"
 #include "qz-formats/src/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using test::f;
 Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
 
 // A class of `joints` roots with one sequence of one frame: joint j has the

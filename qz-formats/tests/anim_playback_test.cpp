@@ -6,11 +6,12 @@
 #include "qz-formats/tests/support/anim_random.hpp"
 #include "qz-formats/tests/support/anim_reference.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using test::f;
 
 // Sequence s of the class: `frames` frames whose steps are `steps` (cycled),
 // with the given triggers and sequence step.

@@ -8,13 +8,14 @@
 #include "qz-formats/tests/support/anim_random.hpp"
 #include "qz-formats/tests/support/anim_reference.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
 
 using test::FrameSpec;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using test::f;
 Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
 
 MobyFrame frame(const FrameSpec& s) { return *read_moby_frame(test::encode_frame(s), 0); }

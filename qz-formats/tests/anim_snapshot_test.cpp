@@ -6,13 +6,14 @@
 #include "qz-formats/src/moby_class.hpp"
 #include "qz-formats/tests/support/anim_random.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
 
 using test::FrameSpec;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using test::f;
 Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
 
 MobyBindPose chain_class(uint32_t joints, std::vector<FrameSpec> frames) {

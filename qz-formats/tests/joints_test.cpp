@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
 
 using test::ByteWriter;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using test::f;
 
 std::array<uint8_t, 72> header_of(const std::vector<uint8_t>& b) {
     std::array<uint8_t, 72> h{};

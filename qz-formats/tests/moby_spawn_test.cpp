@@ -5,13 +5,14 @@
 #include <fmt/format.h>
 
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
 
 using test::ByteWriter;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using test::f;
 
 // A one-PIF list of side x side pixels that all use palette entry 1 (red).
 std::vector<uint8_t> pif_list(uint32_t side) {

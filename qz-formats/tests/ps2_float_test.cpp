@@ -127,7 +127,7 @@ TEST(Ps2Mul, FiguresSaturationAndZeros) {
                      {0x00000000, 0x7FFFFFFF, 0x00000000},
                      {0xFFFFFFFF, 0x80000000, 0x00000000},
                  });
-    EXPECT_EQ(ps2_mul_ref(W(0x3F800001), W(0x3F800001)), W(0x3F800002));
+    EXPECT_EQ(ps2_mul(W(0x3F800001), W(0x3F800001)), W(0x3F800002));
 }
 
 TEST(Ps2Div, FiguresSaturationAndZeros) {
@@ -407,6 +407,67 @@ TEST_P(Ps2Differential, AgreesWithHostRoundingTowardZero) {
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
     EXPECT_GE(compared, kOperands - kOperands / 1000) << c.name;
     for (const auto& m : mismatches) ADD_FAILURE() << m;
+}
+
+// The operators are the console operations, one call each, in the order the
+// expression is written.
+TEST(Ps2Operators, AreTheConsoleOperationsInWrittenOrder) {
+    Rng rng{0x0A11CEu};
+    for (int i = 0; i < 100'000; ++i) {
+        const Ps2Float a = W(uint32_t(rng.next())), b = W(uint32_t(rng.next())), c = W(uint32_t(rng.next()));
+        ASSERT_EQ(a + b, ps2_add(a, b));
+        ASSERT_EQ(a - b, ps2_sub(a, b));
+        ASSERT_EQ(a * b, ps2_mul(a, b));
+        ASSERT_EQ(a / b, ps2_div(a, b));
+        ASSERT_EQ(-a, ps2_neg(a));
+        ASSERT_EQ(a * b + c, ps2_add(ps2_mul(a, b), c));
+        ASSERT_EQ(a - b * c, ps2_sub(a, ps2_mul(b, c)));
+        ASSERT_EQ(a + b + c, ps2_add(ps2_add(a, b), c));
+        Ps2Float x = a;
+        x += b;
+        ASSERT_EQ(x, ps2_add(a, b));
+        x -= c;
+        ASSERT_EQ(x, ps2_sub(ps2_add(a, b), c));
+        x *= a;
+        ASSERT_EQ(x, ps2_mul(ps2_sub(ps2_add(a, b), c), a));
+        x /= b;
+        ASSERT_EQ(x, ps2_div(ps2_mul(ps2_sub(ps2_add(a, b), c), a), b));
+        ASSERT_EQ(a < b, ps2_order_value(a) < ps2_order_value(b));
+        ASSERT_EQ(a <= b, ps2_order_value(a) <= ps2_order_value(b));
+    }
+    // The product is truncated before the sum: a fused multiply-add would keep
+    // the low bits and round up.
+    const Ps2Float a = W(0x3F800003);
+    EXPECT_EQ(hex((a * a + W(0xBF800000)).bits), hex(0x35400000));
+    EXPECT_EQ(hex(std::bit_cast<uint32_t>(std::fmaf(a.to_host(), a.to_host(), -1.0f))), hex(0x35400002));
+}
+
+TEST(Ps2Operators, CompareByOrderValue) {
+    struct Case {
+        uint32_t a, b;
+        bool less, greater;
+    };
+    const Case cases[] = {
+        {0x00000000, 0x80000000, false, false},  // +0 and -0 are one value
+        {0xBF800000, 0x3F800000, true, false},
+        {0xC0000000, 0xBF800000, true, false},  // -2 < -1
+        {0x00000001, 0x00000000, false, true},  // a stray fraction counts
+        {0x80000001, 0x80000000, true, false},
+        {0x7FFFFFFF, 0x7F800000, false, true},  // the exponent 255 is finite
+        {0xFFFFFFFF, 0x80000000, true, false},
+        {0x3F800000, 0x3F800000, false, false},
+    };
+    for (const auto& c : cases) {
+        const Ps2Float a = W(c.a), b = W(c.b);
+        const auto name = hex(c.a) + " vs " + hex(c.b);
+        EXPECT_EQ(a < b, c.less) << name;
+        EXPECT_EQ(a > b, c.greater) << name;
+        EXPECT_EQ(a <= b, !c.greater) << name;
+        EXPECT_EQ(a >= b, !c.less) << name;
+        EXPECT_EQ(b < a, c.greater) << name;
+    }
+    // == stays the identity of the words.
+    EXPECT_FALSE(W(0x00000000) == W(0x80000000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, Ps2Differential, ::testing::ValuesIn(kDiffCases),

@@ -1,0 +1,11 @@
+// The porting kit: everything a ported game routine needs of its language
+// rules, in one include. See README.md beside this file.
+#pragma once
+
+#include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/core/fatal.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/index.hpp"
+#include "qz-game/src/core/ints.hpp"

@@ -1,0 +1,17 @@
+# Runs FIRST and SECOND and fails unless both succeed with the same output.
+foreach(program FIRST SECOND)
+  execute_process(COMMAND ${${program}} OUTPUT_VARIABLE out_${program} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${${program}} failed: ${rc}")
+  endif()
+endforeach()
+if(out_FIRST STREQUAL "")
+  message(FATAL_ERROR "${FIRST} printed nothing")
+endif()
+if(NOT out_FIRST STREQUAL out_SECOND)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/first.txt "${out_FIRST}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/second.txt "${out_SECOND}")
+  execute_process(COMMAND diff ${CMAKE_CURRENT_BINARY_DIR}/first.txt ${CMAKE_CURRENT_BINARY_DIR}/second.txt
+                  OUTPUT_VARIABLE difference)
+  message(FATAL_ERROR "${FIRST} and ${SECOND} differ:\n${difference}")
+endif()
