@@ -1,17 +1,15 @@
 #include "qz-game/src/core/convert.hpp"
 
-#include <fmt/format.h>
-
-#include "qz-game/src/core/fatal.hpp"
+#include "core/src/fatal.hpp"
 
 namespace qz::game::detail {
 
 void narrow_failed(int64_t value, std::string_view type) {
-    fatal(fmt::format("out of range integral type conversion attempted: {} does not fit in {}", value, type));
+    fatal("out of range integral type conversion attempted: {} does not fit in {}", value, type);
 }
 
 void narrow_failed(uint64_t value, std::string_view type) {
-    fatal(fmt::format("out of range integral type conversion attempted: {} does not fit in {}", value, type));
+    fatal("out of range integral type conversion attempted: {} does not fit in {}", value, type);
 }
 
 }  // namespace qz::game::detail

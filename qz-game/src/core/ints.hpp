@@ -21,8 +21,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "core/src/fatal.hpp"
 #include "qz-game/src/core/convert.hpp"
-#include "qz-game/src/core/fatal.hpp"
 
 namespace qz::game {
 
@@ -117,7 +117,7 @@ constexpr std::optional<T> checked_shr(T a, S n) {
 namespace detail {
 template <class T>
 constexpr T value_or_stop(std::optional<T> r, const char* message) {
-    if (!r) fatal(message);
+    if (!r) fatal_line(message);
     return *r;
 }
 }  // namespace detail
@@ -139,13 +139,13 @@ constexpr T strict_mul(T a, U b) {
 
 template <Int T, OperandOf<T> U>
 constexpr T strict_div(T a, U b) {
-    if (detail::operand<T>(b) == 0) fatal("attempt to divide by zero");
+    if (detail::operand<T>(b) == 0) fatal_line("attempt to divide by zero");
     return detail::value_or_stop(checked_div(a, b), "attempt to divide with overflow");
 }
 
 template <Int T, OperandOf<T> U>
 constexpr T strict_rem(T a, U b) {
-    if (detail::operand<T>(b) == 0) fatal("attempt to calculate the remainder with a divisor of zero");
+    if (detail::operand<T>(b) == 0) fatal_line("attempt to calculate the remainder with a divisor of zero");
     return detail::value_or_stop(checked_rem(a, b), "attempt to calculate the remainder with overflow");
 }
 

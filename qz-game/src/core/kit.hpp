@@ -2,10 +2,10 @@
 // rules, in one include. See README.md beside this file.
 #pragma once
 
+#include "core/src/checked.hpp"
+#include "core/src/fatal.hpp"
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/core/fatal.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/core/index.hpp"
 #include "qz-game/src/core/ints.hpp"
