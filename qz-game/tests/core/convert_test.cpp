@@ -114,7 +114,7 @@ TEST(Narrow, KeepsValuesThatFit) {
     EXPECT_EQ(narrow<int64_t>(uint32_t(4294967295u)), 4294967295);
 }
 
-TEST(NarrowDeath, StopsWhenTheValueDoesNotFit) {
+TEST(NarrowDeathTest, StopsWhenTheValueDoesNotFit) {
     EXPECT_DEATH(narrow<uint8_t>(256), "^out of range integral type conversion attempted: 256 does not fit in u8\n");
     EXPECT_DEATH(narrow<uint8_t>(-1), "^out of range integral type conversion attempted: -1 does not fit in u8\n");
     EXPECT_DEATH(narrow<int8_t>(128), "does not fit in i8\n");

@@ -93,9 +93,7 @@ TEST(Strict, GivesTheValueWhenItFits) {
     EXPECT_EQ(strict_shr(int16_t(-2), 15), -1);
 }
 
-using StrictDeath = ::testing::Test;
-
-TEST(StrictDeath, StopsWithTheOverflowMessage) {
+TEST(StrictDeathTest, StopsWithTheOverflowMessage) {
     const uint8_t u8_max = 255;
     const int32_t min = kMin32, max = kMax32, zero = 0;
     EXPECT_DEATH(strict_add(u8_max, 1), "^attempt to add with overflow\n");
