@@ -1,5 +1,5 @@
 // The porting kit: everything a ported game routine needs of its language
-// rules, in one include. See README.md beside this file.
+// rules, in one include. qz-game/PORTING.md explains them.
 #pragma once
 
 #include "core/src/checked.hpp"
