@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/src/fatal.hpp"
+#include "core/src/log.hpp"
 #include "platform/src/schedule.hpp"
 
 namespace qz::platform {
@@ -34,39 +35,38 @@ void detail::edit_during_query(const char* what, std::string_view type) {
 
 // ---- Commands
 
+bool detail::entity_gone(const World& w, Entity e, std::string_view what, std::string_view type) {
+    if (w.alive(e)) return false;
+    log_warn("commands", "{}{} skipped: entity {} is gone", what, type, to_string(e));
+    return true;
+}
+
+void detail::DespawnCommand::run(World& w) {
+    if (!entity_gone(w, e, "despawn")) w.despawn(e);
+}
+
+void detail::SetParentCommand::run(World& w) {
+    if (!w.alive(child) || !w.alive(parent)) {
+        log_warn("commands", "set_parent skipped: entity {} or {} is gone", to_string(child), to_string(parent));
+        return;
+    }
+    w.set_parent(child, parent);
+}
+
 Entity Commands::spawn() { return world_->spawn(); }
 
-void Commands::despawn(Entity e) {
-    on_entity(e, "despawn", [e](World& w) { w.despawn(e); });
-}
+void Commands::despawn(Entity e) { queue_.push<detail::DespawnCommand>(e); }
 
-void Commands::set_parent(Entity child, Entity parent) {
-    add([child, parent](World& w) {
-        if (!w.alive(child) || !w.alive(parent)) {
-            std::fprintf(stderr, "commands: set_parent skipped: entity %s or %s is gone\n", to_string(child).c_str(),
-                         to_string(parent).c_str());
-            return;
-        }
-        w.set_parent(child, parent);
-    });
-}
-
-void Commands::on_entity(Entity e, const char* what, std::function<void(World&)> edit) {
-    add([e, what, edit = std::move(edit)](World& w) {
-        if (!w.alive(e)) {
-            std::fprintf(stderr, "commands: %s skipped: entity %s is gone\n", what, to_string(e).c_str());
-            return;
-        }
-        edit(w);
-    });
-}
+void Commands::set_parent(Entity child, Entity parent) { queue_.push<detail::SetParentCommand>(child, parent); }
 
 void Commands::apply() {
-    // Edits may queue further edits; those run after the current batch.
+    // Edits may queue further edits (and apply them from inside, when one
+    // runs a schedule); those run after the current batch.
     while (!queue_.empty()) {
-        auto batch = std::move(queue_);
-        queue_.clear();
-        for (auto& edit : batch) edit(*world_);
+        CommandBuffer batch;
+        batch.swap(queue_);
+        batch.run_all(*world_);
+        if (queue_.empty()) queue_.swap(batch);  // keeps the grown blocks for the next edits
     }
 }
 

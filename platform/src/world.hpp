@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/src/command_buffer.hpp"
+
 namespace qz::platform {
 
 struct Entity {
@@ -235,7 +237,8 @@ class Schedules;
 
 // An ordered queue of world edits. Entities spawned through it exist at once
 // (their ids can be used in later commands); an edit whose target entity is
-// gone by the time it is applied is logged and skipped.
+// gone by the time it is applied is logged and skipped. Each edit is a typed
+// record in one buffer: queuing one allocates nothing of its own.
 class Commands {
 public:
     explicit Commands(World& w) : world_(&w) {}
@@ -251,17 +254,18 @@ public:
     void insert_resource(T value);
     template <class T>
     void remove_resource();
-    // Any other edit.
-    void add(std::function<void(World&)> edit) { queue_.push_back(std::move(edit)); }
+    // Any other edit: a callable taking World&.
+    template <class F>
+    void add(F&& edit);
 
     bool empty() const { return queue_.empty(); }
+    size_t size() const { return queue_.size(); }
     // Applies the queued edits in order (edits queued by edits run after them).
     void apply();
 
 private:
-    void on_entity(Entity e, const char* what, std::function<void(World&)> edit);
     World* world_;
-    std::vector<std::function<void(World&)>> queue_;
+    CommandBuffer queue_;
 };
 
 class World {
@@ -564,22 +568,69 @@ void World::each(F&& f, Filters... filters) {
         filters...);
 }
 
+namespace detail {
+// The command records. An edit of an entity that is gone is skipped with
+// "commands: <what> skipped: entity <e> is gone" on stderr.
+bool entity_gone(const World& w, Entity e, std::string_view what, std::string_view type = {});
+
+struct DespawnCommand {
+    Entity e;
+    void run(World& w);
+};
+struct SetParentCommand {
+    Entity child, parent;
+    void run(World& w);
+};
+template <class T>
+struct InsertCommand {
+    Entity e;
+    T value;
+    void run(World& w) {
+        if (!entity_gone(w, e, "insert of ", type_name<T>())) w.insert<T>(e, std::move(value));
+    }
+};
+template <class T>
+struct RemoveCommand {
+    Entity e;
+    void run(World& w) {
+        if (!entity_gone(w, e, "removal of ", type_name<T>())) w.remove<T>(e);
+    }
+};
+template <class T>
+struct InsertResourceCommand {
+    T value;
+    void run(World& w) { w.insert_resource<T>(std::move(value)); }
+};
+template <class T>
+struct RemoveResourceCommand {
+    void run(World& w) { w.remove_resource<T>(); }
+};
+template <class F>
+struct CustomCommand {
+    F edit;
+    void run(World& w) { edit(w); }
+};
+}  // namespace detail
+
 template <class T>
 void Commands::insert(Entity e, T value) {
-    on_entity(e, typeid(T).name(),
-              [e, v = std::make_shared<T>(std::move(value))](World& w) { w.insert<T>(e, std::move(*v)); });
+    queue_.push<detail::InsertCommand<T>>(e, std::move(value));
 }
 template <class T>
 void Commands::remove(Entity e) {
-    on_entity(e, typeid(T).name(), [e](World& w) { w.remove<T>(e); });
+    queue_.push<detail::RemoveCommand<T>>(e);
 }
 template <class T>
 void Commands::insert_resource(T value) {
-    add([v = std::make_shared<T>(std::move(value))](World& w) { w.insert_resource<T>(std::move(*v)); });
+    queue_.push<detail::InsertResourceCommand<T>>(std::move(value));
 }
 template <class T>
 void Commands::remove_resource() {
-    add([](World& w) { w.remove_resource<T>(); });
+    queue_.push<detail::RemoveResourceCommand<T>>();
+}
+template <class F>
+void Commands::add(F&& edit) {
+    queue_.push<detail::CustomCommand<std::decay_t<F>>>(std::forward<F>(edit));
 }
 
 }  // namespace qz::platform

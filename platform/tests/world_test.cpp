@@ -379,5 +379,108 @@ TEST(Commands, EditsOfGoneEntitiesAreSkippedAndLogged) {
     EXPECT_NE(err.find("skipped: entity 0v0 is gone"), std::string::npos) << err;
 }
 
+// Counts its live copies, so a record destroyed twice or never shows.
+struct Counted {
+    static inline int live = 0;
+    int v = 0;
+    std::string text;
+    explicit Counted(int value) : v(value), text(fmt::format("value {} with a text too long for inline storage", value)) {
+        ++live;
+    }
+    Counted(const Counted& o) : v(o.v), text(o.text) { ++live; }
+    Counted(Counted&& o) noexcept : v(o.v), text(std::move(o.text)) { ++live; }
+    Counted& operator=(const Counted&) = default;
+    Counted& operator=(Counted&&) = default;
+    ~Counted() { --live; }
+};
+struct Big {
+    std::array<uint8_t, 100'000> bytes{};  // larger than a block of the buffer
+};
+
+TEST(Commands, ManyRecordsOfManySizesApplyInOrderAndAreDestroyedOnce) {
+    {
+        World w;
+        std::vector<Entity> es;
+        for (int i = 0; i < 5000; ++i) es.push_back(w.spawn());
+        Commands& cmd = w.commands();
+        std::vector<std::string> order;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 5000; ++i) cmd.insert(es[i], Counted{round * 10'000 + i});
+            Big big;
+            big.bytes[99'999] = uint8_t(round + 1);
+            cmd.insert(es[round], big);
+            cmd.add([&order, round](World&) { order.push_back(fmt::format("custom {}", round)); });
+        }
+        cmd.remove<Counted>(es[7]);
+        cmd.despawn(es[8]);
+        cmd.insert_resource(Score{5});
+        cmd.remove_resource<Score>();
+        cmd.insert_resource(Score{6});
+        EXPECT_EQ(cmd.size(), 3u * 5002 + 5);
+        w.apply_commands();
+        EXPECT_TRUE(cmd.empty());
+        EXPECT_EQ(order, (std::vector<std::string>{"custom 0", "custom 1", "custom 2"}));
+        EXPECT_EQ(w.get<Counted>(es[0])->v, 20'000) << "the last insertion wins";
+        EXPECT_EQ(w.get<Counted>(es[4999])->v, 24'999);
+        EXPECT_EQ(w.get<Counted>(es[4999])->text, "value 24999 with a text too long for inline storage");
+        EXPECT_EQ(w.get<Counted>(es[7]), nullptr);
+        EXPECT_FALSE(w.alive(es[8]));
+        EXPECT_EQ(w.get<Big>(es[0])->bytes[99'999], 1);
+        EXPECT_EQ(w.get<Big>(es[2])->bytes[99'999], 3);
+        EXPECT_EQ(w.resource<Score>()->points, 6);
+        EXPECT_EQ(Counted::live, 4998) << "one per entity left holding one; every record copy destroyed";
+
+        // Queued but never applied: destroyed with the world.
+        for (int i = 0; i < 3000; ++i) cmd.insert(es[i], Counted{i});
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(Commands, EditsQueuedByEditsRunAfterTheBatchEvenWhenAppliedFromInside) {
+    World w;
+    std::vector<std::string> log;
+    Commands& cmd = w.commands();
+    cmd.add([&](World& world) {
+        log.push_back("first");
+        world.commands().add([&](World&) { log.push_back("queued by first"); });
+    });
+    cmd.add([&](World& world) {
+        log.push_back("second");
+        world.commands().add([&](World&) { log.push_back("queued by second, applied from inside"); });
+        world.apply_commands();  // as a schedule run from inside an edit does
+        log.push_back("second done");
+    });
+    cmd.add([&](World&) { log.push_back("third"); });
+    w.apply_commands();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "queued by first", "queued by second, applied from inside",
+                                             "second done", "third"}));
+}
+
+TEST(Commands, EachKindOfEditOfAGoneEntityIsSkippedWithItsOwnLine) {
+    struct Case {
+        std::function<void(Commands&, Entity gone, Entity kept)> push;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {[](Commands& c, Entity g, Entity) { c.despawn(g); }, "commands: despawn skipped: entity 0v0 is gone\n"},
+        {[](Commands& c, Entity g, Entity) { c.insert(g, Score{}); },
+         "commands: insert of qz::platform::(anonymous namespace)::Score skipped: entity 0v0 is gone\n"},
+        {[](Commands& c, Entity g, Entity) { c.remove<Score>(g); },
+         "commands: removal of qz::platform::(anonymous namespace)::Score skipped: entity 0v0 is gone\n"},
+        {[](Commands& c, Entity g, Entity k) { c.set_parent(k, g); },
+         "commands: set_parent skipped: entity 1v0 or 0v0 is gone\n"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Entity gone = w.spawn(), kept = w.spawn();
+        w.despawn(gone);
+        c.push(w.commands(), gone, kept);
+        testing::internal::CaptureStderr();
+        w.apply_commands();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_TRUE(w.alive(kept));
+    }
+}
+
 }  // namespace
 }  // namespace qz::platform
