@@ -1,9 +1,10 @@
 # One helper per kind of target, so that every package is laid out alike:
 #   src/*.cpp            the package library (src/main.cpp is the program, if any)
-#   tests/**/*_test.cpp  one GoogleTest executable per package (sub-folders too)
+#   tests/**/*_test.cpp  one GoogleTest executable per package
 #   tests/**/*_bench.cpp one Google Benchmark executable per package
 #   tests/**/*_fuzz.cpp  one libFuzzer target per file (QZ_FUZZ builds only)
-#   tests/support/*.cpp  test-only helpers (fixture writers) shared by the above
+#   tests/support/**.cpp test-only helpers (fixture writers) shared by the above
+# Tests, benchmarks and fuzzers may sit in sub-folders that mirror src/.
 
 if(QZ_FUZZ)
   set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -42,7 +43,7 @@ function(qz_package target)
     target_link_libraries(${P_PROGRAM} PRIVATE ${target})
   endif()
 
-  file(GLOB support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
+  file(GLOB_RECURSE support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
   set(support_target "")
   if(support)
     add_library(${target}_test_support STATIC ${support})

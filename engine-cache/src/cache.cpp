@@ -15,7 +15,7 @@
 
 #include "core/src/text_format.hpp"
 #include "core/src/utf8.hpp"
-#include "qz-formats/src/wad.hpp"
+#include "qz-formats/src/containers/wad.hpp"
 
 namespace qz::cache {
 namespace {

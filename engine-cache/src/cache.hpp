@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 #include "core/src/result.hpp"
 
 namespace qz::cache {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "qz-formats/src/collision.hpp"
-#include "qz-formats/src/gameplay.hpp"
-#include "qz-formats/src/level_settings.hpp"
+#include "qz-formats/src/level/collision.hpp"
+#include "qz-formats/src/level/gameplay.hpp"
+#include "qz-formats/src/level/level_settings.hpp"
 
 namespace qz::engine {
 

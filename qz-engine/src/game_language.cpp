@@ -11,7 +11,7 @@
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/settings_file.hpp"
-#include "qz-formats/src/text_block.hpp"
+#include "qz-formats/src/ui/text_block.hpp"
 
 namespace qz::engine {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::engine {
 

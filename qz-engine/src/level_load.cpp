@@ -11,10 +11,10 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/tfrag_light.hpp"
-#include "qz-formats/src/effect_banks.hpp"
-#include "qz-formats/src/kep2_level.hpp"
-#include "qz-formats/src/level_settings.hpp"
-#include "qz-formats/src/wad.hpp"
+#include "qz-formats/src/world/effect_banks.hpp"
+#include "qz-formats/src/level/kep2_level.hpp"
+#include "qz-formats/src/level/level_settings.hpp"
+#include "qz-formats/src/containers/wad.hpp"
 
 namespace qz::engine {
 

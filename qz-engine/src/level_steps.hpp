@@ -13,12 +13,12 @@
 #include <span>
 #include <vector>
 
-#include "qz-formats/src/bytes.hpp"
-#include "qz-formats/src/collision.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/level/collision.hpp"
 #include "core/src/error.hpp"
-#include "qz-formats/src/level_core.hpp"
-#include "qz-formats/src/texture.hpp"
-#include "qz-formats/src/tfrag.hpp"
+#include "qz-formats/src/level/level_core.hpp"
+#include "qz-formats/src/world/texture.hpp"
+#include "qz-formats/src/world/tfrag.hpp"
 
 namespace qz::engine {
 

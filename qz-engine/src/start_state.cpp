@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/data_files.hpp"
-#include "qz-formats/src/save_file.hpp"
+#include "qz-formats/src/save/save_file.hpp"
 
 namespace qz::engine {
 

@@ -3,8 +3,8 @@
 #include "engine-cache/src/store.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
-#include "qz-formats/src/light_bake.hpp"
-#include "qz-formats/src/lights.hpp"
+#include "qz-formats/src/world/light_bake.hpp"
+#include "qz-formats/src/world/lights.hpp"
 
 namespace qz::engine {
 

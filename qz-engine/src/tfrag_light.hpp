@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
-#include "qz-formats/src/tfrag.hpp"
+#include "qz-formats/src/world/tfrag.hpp"
 
 namespace qz::engine {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "qz-extract/src/error.hpp"
-#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::extract {
 

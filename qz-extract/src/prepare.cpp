@@ -12,7 +12,7 @@
 #include "qz-extract/src/text.hpp"
 #include "qz-extract/src/workers.hpp"
 #include "core/src/utf8.hpp"
-#include "qz-formats/src/wad.hpp"
+#include "qz-formats/src/containers/wad.hpp"
 
 namespace qz::extract {
 

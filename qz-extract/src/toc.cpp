@@ -9,8 +9,8 @@
 
 #include "qz-extract/src/text.hpp"
 #include "core/src/utf8.hpp"
-#include "qz-formats/src/bytes.hpp"
-#include "qz-formats/src/level_header.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/level/level_header.hpp"
 #include "core/src/text_format.hpp"
 
 namespace qz::extract {

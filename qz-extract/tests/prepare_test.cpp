@@ -12,7 +12,7 @@
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/test_db.hpp"
 #include "core/src/text_format.hpp"
-#include "qz-formats/src/wad.hpp"
+#include "qz-formats/src/containers/wad.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::extract {

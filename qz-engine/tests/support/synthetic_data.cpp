@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-formats/src/lights.hpp"
+#include "qz-formats/src/world/lights.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_settings_writer.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"

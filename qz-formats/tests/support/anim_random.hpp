@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "qz-formats/src/anim_layers.hpp"
-#include "qz-formats/src/joints.hpp"
-#include "qz-formats/src/moby_anim.hpp"
+#include "qz-formats/src/moby/anim/anim_layers.hpp"
+#include "qz-formats/src/moby/joints.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
 
 namespace qz::formats::test {
 

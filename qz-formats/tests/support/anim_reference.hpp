@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "qz-formats/src/anim_layers.hpp"
-#include "qz-formats/src/joints.hpp"
-#include "qz-formats/src/moby_anim.hpp"
-#include "qz-formats/src/ps2_vec.hpp"
+#include "qz-formats/src/moby/anim/anim_layers.hpp"
+#include "qz-formats/src/moby/joints.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 
 namespace qz::formats::test {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::formats::testing {
 

@@ -1,4 +1,4 @@
-#include "qz-formats/src/gameplay.hpp"
+#include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::formats::testing {

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "qz-formats/src/bytes.hpp"
-#include "qz-formats/src/occlusion.hpp"
-#include "qz-formats/src/paths.hpp"
-#include "qz-formats/src/scene.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/level/occlusion.hpp"
+#include "qz-formats/src/level/paths.hpp"
+#include "qz-formats/src/level/scene.hpp"
 #include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 

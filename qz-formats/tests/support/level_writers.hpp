@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qz-formats/src/raw_record.hpp"
+#include "qz-formats/src/containers/raw_record.hpp"
 #include "qz-formats/tests/support/byte_builder.hpp"
 
 namespace qz::formats::testing {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-formats/src/boot_elf.hpp"
+#include "qz-formats/src/containers/boot_elf.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/tools.hpp"
 

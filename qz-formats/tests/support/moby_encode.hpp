@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-formats/src/raw_record.hpp"
+#include "qz-formats/src/containers/raw_record.hpp"
 #include "qz-formats/tests/support/byte_writer.hpp"
 
 namespace qz::formats::test {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qz-formats/src/overlay.hpp"
+#include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/tests/support/mips_overlay.hpp"
 #include "qz-formats/tests/support/tools.hpp"
 

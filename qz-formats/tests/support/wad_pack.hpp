@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::formats {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qz-formats/src/bytes.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::formats {
 

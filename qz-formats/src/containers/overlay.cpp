@@ -1,0 +1,129 @@
+#include "qz-formats/src/containers/overlay.hpp"
+
+#include <fmt/format.h>
+
+#include "qz-formats/src/containers/mips.hpp"
+
+namespace qz::formats {
+namespace {
+
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+template <size_t N>
+std::vector<std::array<uint32_t, N>> word_records(const std::vector<uint8_t>& data) {
+    std::vector<std::array<uint32_t, N>> out(data.size() / (4 * N));
+    for (size_t r = 0; r < out.size(); ++r)
+        for (size_t w = 0; w < N; ++w) out[r][w] = le32(data.data() + 4 * (N * r + w));
+    return out;
+}
+
+}  // namespace
+
+FResult<EeImage> parse_overlay_image(Bytes overlay) {
+    QZ_TRY(uint32_t tag, read_u32_at(overlay, 12));
+    EeImage image{overlay, tag, {}};
+    uint64_t p = 0;
+    while (in_bounds(overlay.size(), p, 16)) {
+        if (le32(overlay.data() + p + 12) != tag) break;
+        const uint32_t size = le32(overlay.data() + p + 4);
+        QZ_CHECK(check_range(overlay, p + 16, size, "overlay section"));
+        image.sections.push_back({p + 16, size, le32(overlay.data() + p), le32(overlay.data() + p + 8)});
+        p += 16 + uint64_t{size};
+    }
+    if (image.sections.empty()) return FormatError::msg("overlay has no sections");
+    return image;
+}
+
+FResult<Bytes> ee_slice(const EeImage& image, uint32_t address, uint64_t length) {
+    for (const auto& s : image.sections) {
+        if (s.base <= address && uint64_t{address} + length <= uint64_t{s.base} + s.size)
+            return image.bytes.subspan(s.data_offset + (address - s.base), length);
+    }
+    return FormatError::msg(fmt::format("EE address {:#x} (+{:#x}) is not in the overlay", address, length));
+}
+
+FResult<uint32_t> ee_read_u32(const EeImage& image, uint32_t address) {
+    QZ_TRY(Bytes b, ee_slice(image, address, 4));
+    return le32(b.data());
+}
+
+FResult<Ps2Float> ee_read_f32(const EeImage& image, uint32_t address) {
+    QZ_TRY(uint32_t w, ee_read_u32(image, address));
+    return Ps2Float::from_bits(w);
+}
+
+FResult<LevelOverlay> read_level_overlay(Bytes overlay) {
+    if (overlay.size() < 16) return FormatError::msg("overlay has no sections");
+    const uint32_t tag = le32(overlay.data() + 12);
+    LevelOverlay out;
+    uint64_t p = 0;
+    while (in_bounds(overlay.size(), p, 16)) {
+        if (le32(overlay.data() + p + 12) != tag) break;
+        const uint32_t size = le32(overlay.data() + p + 4);
+        QZ_TRY(Bytes data, sub_slice(overlay, p + 16, size, "overlay section"));
+        out.sections.push_back({std::vector<uint8_t>(data.begin(), data.end()), le32(overlay.data() + p),
+                                le32(overlay.data() + p + 8), tag});
+        p += 16 + uint64_t{size};
+    }
+    return out;
+}
+
+std::optional<Bytes> overlay_slice_at(std::span<const OverlaySection> sections, uint32_t address, uint64_t length) {
+    for (const auto& s : sections) {
+        if (s.word == kOverlayHiddenSection || s.address > address) continue;
+        const uint64_t into = address - s.address;
+        if (in_bounds(s.data.size(), into, length)) return Bytes(s.data).subspan(into, length);
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> overlay_u32_at(std::span<const OverlaySection> sections, uint32_t address) {
+    auto b = overlay_slice_at(sections, address, 4);
+    if (!b) return std::nullopt;
+    return le32(b->data());
+}
+
+LoadedOverlay load_overlay(LevelOverlay overlay) {
+    LoadedOverlay out;
+    out.overlay = std::move(overlay);
+    const auto& sections = out.overlay.sections;
+    if (sections.size() > kOverlayCodeSection) {
+        const auto& code = sections[kOverlayCodeSection];
+        out.code_base = code.address;
+        out.code.resize(code.data.size() / 4);
+        for (size_t i = 0; i < out.code.size(); ++i) out.code[i] = le32(code.data.data() + 4 * i);
+    }
+    out.code_end = uint64_t{out.code_base} + 4 * uint64_t{out.code.size()};
+    auto add = [&](uint64_t address) {
+        if (address >= out.code_base && address < out.code_end) out.entries.insert(static_cast<uint32_t>(address));
+    };
+    const auto& code = out.code;
+    for (uint32_t w : code)
+        if ((w >> 26) == 3) add((w << 2) & 0x0FFFFFFC);
+    for (const auto& r : overlay_words(out)) add(r[1]);
+    for (size_t i = 2; i < code.size(); ++i)
+        if (code[i - 2] == 0x03E00008 && (code[i] & 0xFFFF8000) == 0x27BD8000) add(uint64_t{out.code_base} + 4 * i);
+    for (const auto& n : normalize_mips_words(code))
+        if (n.has_address && n.address % 4 == 0) add(n.address);
+    return out;
+}
+
+FResult<LoadedOverlay> load_level_overlay(Bytes overlay) {
+    QZ_TRY(LevelOverlay o, read_level_overlay(overlay));
+    return load_overlay(std::move(o));
+}
+
+std::vector<std::array<uint32_t, 3>> overlay_words(const LoadedOverlay& overlay) {
+    if (overlay.overlay.sections.size() < 4) return {};
+    return word_records<3>(overlay.overlay.sections[3].data);
+}
+
+std::vector<std::array<uint32_t, 5>> overlay_pairs(const LoadedOverlay& overlay) {
+    if (overlay.overlay.sections.size() < 5) return {};
+    return word_records<5>(overlay.overlay.sections[4].data);
+}
+
+}  // namespace qz::formats

@@ -1,0 +1,68 @@
+// The console-exact light bakes of the world geometry: tfrag vertex colours,
+// the per-instance light records and colour tables of shrubs and ties, and
+// the world bounding spheres of shrub and tie instances. Every step is one
+// console float operation, in the order the console took them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "qz-formats/src/world/lights.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/world/shrub.hpp"
+#include "qz-formats/src/world/tfrag.hpp"
+#include "qz-formats/src/world/tie.hpp"
+
+namespace qz::formats {
+
+// ---- Tfrags ------------------------------------------------------------------
+
+// A light entry's four words taken in the order 0, 2, 3, 1: (word 0, base
+// colour, light word, normal index pair with i in the low byte).
+std::array<uint16_t, 4> tfrag_light_entry_view(const std::array<uint16_t, 4>& entry);
+// The negated table normal (-p, -q, -Q.second, Q.second).
+Ps2Vec tfrag_normal(const NormalTable& normals, uint8_t i, uint8_t j);
+// One vertex colour: red | green << 8 | blue << 16 | alpha << 24.
+uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& normal, const std::array<uint16_t, 4>& view);
+// The fragment's colour list with its lit vertices replaced.
+std::vector<uint32_t> bake_tfrag_lights(const Tfrag& tfrag, const DirectionalLights& lights,
+                                        const NormalTable& normals);
+
+// ---- Shrubs and ties -----------------------------------------------------------
+
+// Rows 0-2 colours 1-3, rows 3-5 the x, y and z of the turned directions;
+// shrubs: row 6 the ambient lanes, row 7 the back factors; ties: row 6 the
+// back factors.
+struct InstanceLightRecord {
+    std::array<Ps2Vec, 8> rows{};
+    friend bool operator==(const InstanceLightRecord&, const InstanceLightRecord&) = default;
+};
+
+InstanceLightRecord bake_shrub_lights(const ShrubInstance& instance, const DirectionalLights& lights);
+InstanceLightRecord bake_tie_lights(const TieInstance& instance, const DirectionalLights& lights);
+// A normal word: signed x, y, z in units of 1/32768 (the fourth value unused).
+uint32_t shrub_normal_colour(const InstanceLightRecord& record, const std::array<int16_t, 4>& normal);
+uint32_t tie_normal_colour(const InstanceLightRecord& record, const std::array<int16_t, 4>& normal, uint16_t colour);
+std::array<uint32_t, 24> shrub_instance_colours(const ShrubClass& cls, const ShrubInstance& instance,
+                                                const DirectionalLights& lights);
+std::array<uint32_t, 64> tie_instance_colours(const TieClass& cls, const TieInstance& instance,
+                                              const DirectionalLights& lights);
+// The colour the renderers give an instance whose class is missing.
+inline constexpr uint32_t kUnlitInstanceColour = 0x80808080u;
+
+// The class bounding sphere carried into the level: centre x, y, z and radius.
+Ps2Vec shrub_world_sphere(const ShrubClass& cls, const ShrubInstance& instance);
+Ps2Vec tie_world_sphere(const TieClass& cls, const TieInstance& instance);
+
+// Where an address of the console's shrub buffers points.
+struct ShrubVuSlot {
+    uint8_t kind = 0;   // 0 vertex slot, 1 header slot, 2 outside both buffers
+    uint8_t index = 0;  // vertex 0-23 or header 0-3
+    uint16_t base = 0;  // 238 or 379; for kind 2 the 10-bit address
+    uint32_t group = 0;
+    friend bool operator==(const ShrubVuSlot&, const ShrubVuSlot&) = default;
+};
+ShrubVuSlot shrub_vu_slot(uint32_t address);
+
+}  // namespace qz::formats
