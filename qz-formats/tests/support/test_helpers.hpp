@@ -2,7 +2,7 @@
 // so that no test file carries its own copy.
 #pragma once
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::formats::test {
 

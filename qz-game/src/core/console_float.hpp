@@ -5,8 +5,8 @@
 // found by argument-dependent lookup; the others are named here.
 #pragma once
 
-#include "qz-formats/src/ps2_float.hpp"
-#include "qz-formats/src/ps2_vec.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 
 namespace qz::game {
 

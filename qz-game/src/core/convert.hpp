@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {
 

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/convert.hpp"
 
 namespace qz::game {

@@ -12,7 +12,7 @@
 // with a float x neither; write the conversion where the routine makes it.
 //
 // Console floats never come here; they have their own operations
-// (qz-formats/src/ps2_float.hpp).
+// (qz-formats/src/numerics/ps2_float.hpp).
 #pragma once
 
 #include <concepts>

@@ -29,7 +29,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game::test {
 
