@@ -1,15 +1,14 @@
 #include "platform/src/app.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include "core/src/fatal.hpp"
 
 namespace qz::platform {
 
 App::App() {
-    for (const auto* name : {&schedule::Startup, &schedule::PostStartup, &schedule::First, &schedule::PreUpdate,
-                             &schedule::FixedUpdate, &schedule::AfterFixedMainLoop, &schedule::Update,
-                             &schedule::PostUpdate, &schedule::Last})
-        world_.schedules().get_or_add(*name);
+    for (const ScheduleLabel label : {schedule::Startup, schedule::PostStartup, schedule::First, schedule::PreUpdate,
+                                      schedule::FixedUpdate, schedule::AfterFixedMainLoop, schedule::Update,
+                                      schedule::PostUpdate, schedule::Last})
+        world_.schedules().get_or_add(label);
     world_.insert_resource(Clock::system());
     world_.insert_resource(Time{});
     world_.insert_resource(FixedTime{});
@@ -24,10 +23,7 @@ App::App() {
 
 App& App::add_plugin(std::unique_ptr<Plugin> plugin) {
     const std::string name = plugin->name();
-    if (has_plugin(name)) {
-        std::fprintf(stderr, "internal error: plug-in %s added twice\n", name.c_str());
-        std::abort();
-    }
+    if (has_plugin(name)) fatal("internal error: plug-in {} added twice", name);
     plugins_.push_back(std::move(plugin));
     plugins_.back()->build(*this);
     return *this;
@@ -45,18 +41,18 @@ std::vector<std::string> App::plugin_names() const {
     return out;
 }
 
-App& App::add_system(const std::string& schedule, System system) {
+App& App::add_system(ScheduleLabel schedule, System system) {
     world_.schedules().get_or_add(schedule).add(std::move(system));
     return *this;
 }
 
-App& App::configure_set(const std::string& schedule, SetConfig set) {
+App& App::configure_set(ScheduleLabel schedule, SetConfig set) {
     world_.schedules().get_or_add(schedule).configure_set(std::move(set));
     return *this;
 }
 
-App& App::add_schedule(const std::string& name) {
-    world_.schedules().get_or_add(name);
+App& App::add_schedule(ScheduleLabel label) {
+    world_.schedules().get_or_add(label);
     return *this;
 }
 
@@ -65,6 +61,7 @@ void App::finish() {
     finished_ = true;
     // By index: a finish step may add plug-ins, which are then built and finished too.
     for (size_t i = 0; i < plugins_.size(); ++i) plugins_[i]->finish(*this);
+    if (auto built = world_.schedules().build_all(); !built) fatal("internal error: {}", built.error().message());
 }
 
 void App::update() {
@@ -77,7 +74,8 @@ void App::update() {
     ++frames_;
     world_.run_schedule(schedule::First);
     world_.run_schedule(schedule::PreUpdate);
-    const uint32_t steps = world_.resource<FixedTime>() ? world_.resource<FixedTime>()->steps_this_frame : 0;
+    const FixedTime* fixed_time = world_.resource<FixedTime>();
+    const uint32_t steps = fixed_time ? fixed_time->steps_this_frame : 0;
     for (uint32_t i = 0; i < steps; ++i) {
         world_.run_schedule(schedule::FixedUpdate);
         if (auto* fixed = world_.resource_bypass_change<FixedTime>()) {
@@ -95,7 +93,7 @@ int App::run() {
     finish();
     if (runner_) return runner_(*this);
     while (!world_.has_resource<AppExit>()) update();
-    return world_.resource<AppExit>()->code;
+    return world_.res<AppExit>().code;
 }
 
 }  // namespace qz::platform

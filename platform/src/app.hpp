@@ -63,10 +63,10 @@ public:
     bool has_plugin(std::string_view name) const;
     std::vector<std::string> plugin_names() const;
 
-    App& add_system(const std::string& schedule, System system);
-    App& configure_set(const std::string& schedule, SetConfig set);
-    // A named schedule run on demand (World::run_schedule).
-    App& add_schedule(const std::string& name);
+    App& add_system(ScheduleLabel schedule, System system);
+    App& configure_set(ScheduleLabel schedule, SetConfig set);
+    // A schedule run on demand (World::run_schedule).
+    App& add_schedule(ScheduleLabel label);
     template <class T>
     App& insert_resource(T value) {
         world_.insert_resource<T>(std::move(value));
@@ -78,7 +78,9 @@ public:
         return *this;
     }
 
-    // Calls every plug-in's finish once (update() does it when needed).
+    // Calls every plug-in's finish once (update() does it when needed), then
+    // builds every schedule: a constraint that names nothing, or a cycle,
+    // stops the program before the first frame.
     void finish();
     // One frame: on the first call finish, Startup and PostStartup; then
     // First, PreUpdate, the fixed step n times, AfterFixedMainLoop, Update,

@@ -25,7 +25,7 @@ namespace qz::platform {
 namespace schedule {
 // Run by the renderer right after each frame it has drawn (and after the
 // frame's captures were delivered): systems that report on rendering.
-inline const std::string Render = "Render";
+inline constexpr ScheduleLabel Render{"Render"};
 }  // namespace schedule
 
 class Renderer {

@@ -164,10 +164,10 @@ void refresh_primary_window(World& world, const GlWindow& window) {
     const uint32_t pw = uint32_t(std::max(w, 0)), ph = uint32_t(std::max(h, 0));
     const bool focused = window.has_focus();
     if (now->physical_width == pw && now->physical_height == ph && now->focused == focused) return;
-    PrimaryWindow* pwin = world.resource_mut<PrimaryWindow>();
-    pwin->physical_width = pw;
-    pwin->physical_height = ph;
-    pwin->focused = focused;
+    PrimaryWindow& pwin = world.res_mut<PrimaryWindow>();
+    pwin.physical_width = pw;
+    pwin.physical_height = ph;
+    pwin.focused = focused;
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ void WindowPlugin::build(App& app) {
     if (!app.world().has_resource<ClearColor>()) app.insert_resource(ClearColor{});
     app.set_runner([](App& a) {
         World& world = a.world();
-        auto opened = GlWindow::open(*world.resource<WindowSettings>());
+        auto opened = GlWindow::open(world.res<WindowSettings>());
         if (!opened) {
             std::fprintf(stderr, "Error: %s\n", opened.error().debug().c_str());
             return kWindowOpenFailed;
@@ -203,7 +203,7 @@ void WindowPlugin::build(App& app) {
             render_frame(world, *window);
             window->present();
         }
-        return world.resource<AppExit>()->code;
+        return world.res<AppExit>().code;
     });
 }
 

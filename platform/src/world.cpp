@@ -29,6 +29,10 @@ std::string demangled_type_name(const char* mangled) {
     return out;
 }
 
+void detail::missing_resource(std::string_view type) {
+    fatal("internal error: the resource {} is not in the world", type);
+}
+
 void detail::edit_during_query(const char* what, std::string_view type) {
     fatal("internal error: {} of {} while a query walks its store; queue it on Commands", what, type);
 }
@@ -145,6 +149,6 @@ bool World::despawn(Entity e) {
     return true;
 }
 
-void World::run_schedule(const std::string& name) { schedules_->run(name, *this); }
+void World::run_schedule(ScheduleLabel label) { schedules_->run(label, *this); }
 
 }  // namespace qz::platform

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/src/command_buffer.hpp"
+#include "platform/src/labels.hpp"
 
 namespace qz::platform {
 
@@ -90,6 +91,8 @@ constexpr bool newer(uint32_t tick, uint32_t last_run, uint32_t now) {
 
 // Stops the program: a structural edit of a store that a query is walking.
 [[noreturn]] void edit_during_query(const char* what, std::string_view type);
+// Stops the program: res<T>() of a resource that is absent.
+[[noreturn]] void missing_resource(std::string_view type);
 
 // The part of a component store that does not depend on the type: which
 // entity owns each dense slot, its ticks, and the sparse index. The dense
@@ -347,6 +350,22 @@ public:
         auto* b = find_resource<T>();
         return b ? &b->value : nullptr;
     }
+    // The resource that must be there: its absence is a programming error and
+    // stops the program with the type's name. resource<T>() is for the places
+    // where absence is a state.
+    template <class T>
+    const T& res() const {
+        auto* b = find_resource<T>();
+        if (!b) detail::missing_resource(type_name<T>());
+        return b->value;
+    }
+    template <class T>
+    T& res_mut() {
+        auto* b = find_resource<T>();
+        if (!b) detail::missing_resource(type_name<T>());
+        b->changed_tick = change_tick_;
+        return b->value;
+    }
     // Write access; marks the resource changed.
     template <class T>
     T* resource_mut() {
@@ -406,8 +425,8 @@ public:
     void restore_last_run_tick(uint32_t t) { last_run_tick_ = t; }
 
     Schedules& schedules() { return *schedules_; }
-    // Runs a schedule by name (no-op when it does not exist).
-    void run_schedule(const std::string& name);
+    // Runs a schedule (no-op when it does not exist).
+    void run_schedule(ScheduleLabel label);
 
 private:
     template <class T>

@@ -1,11 +1,17 @@
 #include "platform/src/app.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace qz::platform {
 namespace {
 
 using Log = std::vector<std::string>;
+
+constexpr ScheduleLabel S{"S"};
+constexpr ScheduleLabel Custom{"Custom"};
+constexpr SystemLabel A{"a"}, B{"b"}, Z{"z"}, NotInThisApp{"not_in_this_app"};
+constexpr SetLabel SetS{"S"}, Late{"Late"}, Early{"Early"}, Gated{"Gated"};
 
 SystemFn note(Log& log, std::string what) {
     return [&log, what](World&) { log.push_back(what); };
@@ -25,41 +31,41 @@ TEST(Schedule, OrdersByConstraintsThenByInsertion) {
          {"c", "a", "b"}},
         {"after moves a system behind its target only",
          [](Schedule& s, Log& l) {
-             s.add(make_system("x", note(l, "x")).after("z"));
+             s.add(make_system("x", note(l, "x")).after(Z));
              s.add(make_system("y", note(l, "y")));
              s.add(make_system("z", note(l, "z")));
          },
          {"y", "z", "x"}},
         {"before of a set puts the system ahead of every member",
          [](Schedule& s, Log& l) {
-             s.add(make_system("m1", note(l, "m1")).in_set("S"));
+             s.add(make_system("m1", note(l, "m1")).in_set(SetS));
              s.add(make_system("free", note(l, "free")));
-             s.add(make_system("m2", note(l, "m2")).in_set("S"));
-             s.add(make_system("early", note(l, "early")).before("S"));
+             s.add(make_system("m2", note(l, "m2")).in_set(SetS));
+             s.add(make_system("early", note(l, "early")).before(SetS));
          },
          {"free", "early", "m1", "m2"}},
         {"set constraints apply to all members",
          [](Schedule& s, Log& l) {
-             s.configure_set(make_set("Late").after("Early"));
-             s.add(make_system("l1", note(l, "l1")).in_set("Late"));
-             s.add(make_system("e1", note(l, "e1")).in_set("Early"));
-             s.add(make_system("l2", note(l, "l2")).in_set("Late"));
-             s.add(make_system("e2", note(l, "e2")).in_set("Early"));
+             s.configure_set(make_set(Late).after(Early));
+             s.add(make_system("l1", note(l, "l1")).in_set(Late));
+             s.add(make_system("e1", note(l, "e1")).in_set(Early));
+             s.add(make_system("l2", note(l, "l2")).in_set(Late));
+             s.add(make_system("e2", note(l, "e2")).in_set(Early));
          },
          {"e1", "e2", "l1", "l2"}},
-        {"a constraint naming nothing here is ignored",
+        {"an optional constraint naming nothing here is ignored",
          [](Schedule& s, Log& l) {
-             s.add(make_system("a", note(l, "a")).after("not_in_this_app"));
-             s.add(make_system("b", note(l, "b")).before("a"));
+             s.add(make_system(A, note(l, "a")).after_if_present(NotInThisApp));
+             s.add(make_system(B, note(l, "b")).before(A));
          },
          {"b", "a"}},
     };
     for (const auto& c : cases) {
         World w;
         Log log;
-        auto& s = w.schedules().get_or_add("S");
+        auto& s = w.schedules().get_or_add(S);
         c.add(s, log);
-        w.run_schedule("S");
+        w.run_schedule(S);
         EXPECT_EQ(log, c.expected) << c.what;
         EXPECT_EQ(s.order(), c.expected) << c.what;
     }
@@ -69,27 +75,97 @@ TEST(Schedule, RunConditionsOfSystemsAndSets) {
     World w;
     Log log;
     bool set_on = false, sys_on = true;
-    auto& s = w.schedules().get_or_add("S");
-    s.configure_set(make_set("Gated").run_if([&](World&) { return set_on; }));
-    s.add(make_system("gated", note(log, "gated")).in_set("Gated"));
+    auto& s = w.schedules().get_or_add(S);
+    s.configure_set(make_set(Gated).run_if([&](World&) { return set_on; }));
+    s.add(make_system("gated", note(log, "gated")).in_set(Gated));
     s.add(make_system("own", note(log, "own")).run_if([&](World&) { return sys_on; }));
-    s.add(make_system("both", note(log, "both")).in_set("Gated").run_if([&](World&) { return sys_on; }));
-    w.run_schedule("S");
+    s.add(make_system("both", note(log, "both")).in_set(Gated).run_if([&](World&) { return sys_on; }));
+    w.run_schedule(S);
     set_on = true;
-    w.run_schedule("S");
+    w.run_schedule(S);
     sys_on = false;
-    w.run_schedule("S");
+    w.run_schedule(S);
     EXPECT_EQ(log, (Log{"own", "gated", "own", "both", "gated"}));
+}
+
+TEST(Schedule, AConstraintNamingNothingFailsTheBuildNamingIt) {
+    constexpr SystemLabel Physics{"physics_system"}, Physcs{"physcs_system"};
+    constexpr SetLabel Render{"Render"}, Rendr{"Rendr"}, Audio{"Audio"};
+    struct Case {
+        const char* what;
+        std::function<void(Schedule&)> add;
+        std::string error;  // empty: builds
+    };
+    const std::vector<Case> cases = {
+        {"a misspelt system",
+         [&](Schedule& s) {
+             s.add(make_system(Physics, [](World&) {}));
+             s.add(make_system("move_system", [](World&) {}).after(Physcs));
+         },
+         "schedule S: system move_system runs after system physcs_system, which is not in this schedule (a "
+         "misspelt label, or after_if_present for one that another plug-in may not add)"},
+        {"a misspelt set",
+         [&](Schedule& s) {
+             s.add(make_system("draw_system", [](World&) {}).in_set(Render));
+             s.add(make_system(Physics, [](World&) {}).before(Rendr));
+         },
+         "schedule S: system physics_system runs before set Rendr, which is not in this schedule (a misspelt "
+         "label, or before_if_present for one that another plug-in may not add)"},
+        {"a set's own constraint",
+         [&](Schedule& s) {
+             s.add(make_system("draw_system", [](World&) {}).in_set(Render));
+             s.configure_set(make_set(Render).after(Physcs));
+         },
+         "schedule S: set Render runs after system physcs_system, which is not in this schedule (a misspelt "
+         "label, or after_if_present for one that another plug-in may not add)"},
+        {"a system's name is not a set's",
+         [&](Schedule& s) {
+             s.add(make_system(Physics, [](World&) {}));
+             s.add(make_system("x", [](World&) {}).after(SetLabel{"physics_system"}));
+         },
+         "schedule S: system x runs after set physics_system, which is not in this schedule (a misspelt "
+         "label, or after_if_present for one that another plug-in may not add)"},
+        {"optional constraints may name nothing",
+         [&](Schedule& s) {
+             s.add(make_system("x", [](World&) {}).after_if_present(Physcs).before_if_present(Rendr));
+             s.configure_set(make_set(Audio).after_if_present(Physcs));
+         },
+         ""},
+        {"a configured set without members is there",
+         [&](Schedule& s) {
+             s.configure_set(make_set(Audio).run_if([](World&) { return true; }));
+             s.add(make_system("x", [](World&) {}).before(Audio));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Schedule& s = w.schedules().get_or_add(S);
+        c.add(s);
+        const Res<void> built = s.build();
+        EXPECT_EQ(built.ok() ? "" : built.error().message(), c.error) << c.what;
+    }
+}
+
+TEST(ScheduleDeath, AMisspeltConstraintStopsTheAppBeforeTheFirstFrame) {
+    auto start = [] {
+        App app;
+        app.add_system(schedule::Startup, make_system("never", [](World&) { std::fputs("a system ran\n", stderr); }));
+        app.add_system(schedule::Last, make_system("late_system", [](World&) {}).after(SystemLabel{"input_sytem"}));
+        app.update();
+    };
+    EXPECT_DEATH(start(), "^internal error: schedule Last: system late_system runs after system input_sytem, which is "
+                          "not in this schedule");
 }
 
 TEST(ScheduleDeath, CycleStopsWithTheSystemsNamed) {
     EXPECT_DEATH(
         {
             World w;
-            auto& s = w.schedules().get_or_add("S");
-            s.add(make_system("a", [](World&) {}).after("b"));
-            s.add(make_system("b", [](World&) {}).after("a"));
-            w.run_schedule("S");
+            auto& s = w.schedules().get_or_add(S);
+            s.add(make_system(A, [](World&) {}).after(B));
+            s.add(make_system(B, [](World&) {}).after(A));
+            w.run_schedule(S);
         },
         "ordering cycle among: a, b");
 }
@@ -121,10 +197,10 @@ TEST(App, PluginsBuildAtOnceAndFinishInOrderBeforeTheFirstFrame) {
 TEST(App, FrameRunsTheStandardSchedulesInOrder) {
     App app;
     Log log;
-    for (const auto* s : {&schedule::Last, &schedule::PostUpdate, &schedule::Update, &schedule::AfterFixedMainLoop,
-                          &schedule::FixedUpdate, &schedule::PreUpdate, &schedule::First, &schedule::PostStartup,
-                          &schedule::Startup})
-        app.add_system(*s, make_system("note", note(log, *s)));
+    for (const ScheduleLabel s : {schedule::Last, schedule::PostUpdate, schedule::Update, schedule::AfterFixedMainLoop,
+                                  schedule::FixedUpdate, schedule::PreUpdate, schedule::First, schedule::PostStartup,
+                                  schedule::Startup})
+        app.add_system(s, make_system("note", note(log, std::string(s.name()))));
     app.insert_resource(TimeUpdateStrategy{TimeUpdateStrategy::Mode::FixedSteps, 2});
     app.update();
     EXPECT_EQ(log, (Log{"Startup", "PostStartup", "First", "PreUpdate", "FixedUpdate", "FixedUpdate",
@@ -138,11 +214,11 @@ TEST(App, FrameRunsTheStandardSchedulesInOrder) {
 TEST(App, NamedScheduleRunsOnlyOnDemandFromASystem) {
     App app;
     Log log;
-    app.add_schedule("Custom");
-    app.add_system("Custom", make_system("inner", note(log, "inner")));
+    app.add_schedule(Custom);
+    app.add_system(Custom, make_system("inner", note(log, "inner")));
     app.add_system(schedule::Update, make_system("outer", [&](World& w) {
         log.push_back("outer");
-        w.run_schedule("Custom");
+        w.run_schedule(Custom);
     }));
     app.update();
     EXPECT_EQ(log, (Log{"outer", "inner"}));
@@ -221,6 +297,42 @@ TEST(Input, EventsFoldIntoStateOncePerFrame) {
     EXPECT_TRUE(mouse.buttons.is_pressed(3));
     EXPECT_FALSE(mouse.buttons.was_just_pressed(3));
     EXPECT_EQ(mouse.motion_x, 0);
+}
+
+TEST(Resources, ResHandsOutWhatMustBeThereAndResMutMarksIt) {
+    struct Counter {
+        int n = 0;
+    };
+    World w;
+    w.insert_resource(Counter{});
+    std::vector<std::string> seen;
+    auto& sched = w.schedules().get_or_add(S);
+    int run = 0;
+    sched.add(make_system("writer", [&](World& world) {
+        ++run;
+        if (run == 2) world.res_mut<Counter>().n += 1;
+        if (run == 3) (void)world.res<Counter>().n;
+    }));
+    sched.add(make_system("reader", [&](World& world) {
+        seen.push_back(fmt::format("{} {}", world.res<Counter>().n, world.resource_changed<Counter>()));
+    }));
+    for (int i = 0; i < 3; ++i) w.run_schedule(S);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 true", "1 true", "1 false"}));
+}
+
+TEST(ResourcesDeath, ResOfAnAbsentResourceStopsWithItsTypeName) {
+    auto read = [] {
+        World w;
+        (void)w.res<FixedTime>();
+    };
+    EXPECT_DEATH(read(), "^internal error: the resource qz::platform::FixedTime is not in the world\n");
+    auto write = [] {
+        World w;
+        w.insert_resource(Time{});
+        w.remove_resource<Time>();
+        w.res_mut<Time>();
+    };
+    EXPECT_DEATH(write(), "^internal error: the resource qz::platform::Time is not in the world\n");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 namespace qz::platform {
 namespace {
 
+constexpr ScheduleLabel S{"S"};
+
 struct Pos {
     int v = 0;
 };
@@ -152,7 +154,7 @@ TEST(World, ComponentAdditionsAndChangesAreSeenOnceByEachSystem) {
         w.insert(other, Pos{2});
         int run = 0;
         std::vector<std::string> seen;
-        auto& sched = w.schedules().get_or_add("S");
+        auto& sched = w.schedules().get_or_add(S);
         sched.add(make_system("writer", [&](World& world) {
             if (++run == 2) c.edit(world, watched);
         }));
@@ -162,7 +164,7 @@ TEST(World, ComponentAdditionsAndChangesAreSeenOnceByEachSystem) {
             world.each<const Pos>([&](Entity e, const Pos&) { line += fmt::format("c{} ", e.index); }, Changed<Pos>{});
             seen.push_back(line);
         }));
-        for (int i = 0; i < 3; ++i) w.run_schedule("S");
+        for (int i = 0; i < 3; ++i) w.run_schedule(S);
         // The first run takes in the insertions; the third sees nothing new.
         std::string second;
         if (c.added) second += "a0 ";
@@ -175,21 +177,21 @@ TEST(World, AComponentChangedWhileItsReaderWasSkippedIsSeenWhenItRunsAgain) {
     World w;
     Entity e = w.spawn();
     w.insert(e, Score{});
-    auto& sched = w.schedules().get_or_add("S");
+    auto& sched = w.schedules().get_or_add(S);
     bool writer_on = false, reader_on = true;
     std::vector<size_t> seen;
     sched.add(make_system("writer", [&](World& world) { world.get_mut<Score>(e)->points++; })
                   .run_if([&](World&) { return writer_on; }));
     sched.add(make_system("reader", [&](World& world) { seen.push_back(world.entities_with<Score>(Changed<Score>{}).size()); })
                   .run_if([&](World&) { return reader_on; }));
-    w.run_schedule("S");
+    w.run_schedule(S);
     writer_on = true, reader_on = false;
-    w.run_schedule("S");
+    w.run_schedule(S);
     writer_on = false, reader_on = true;
-    w.run_schedule("S");
-    w.run_schedule("S");
+    w.run_schedule(S);
+    w.run_schedule(S);
     w.get_mut<Score>(e)->points++;  // between runs, as a test or the runner does
-    w.run_schedule("S");
+    w.run_schedule(S);
     EXPECT_EQ(seen, (std::vector<size_t>{1, 1, 0, 1}));
 }
 
@@ -287,7 +289,7 @@ TEST(World, DespawnTakesTheWholeSubtreeAndDetachesFromTheParent) {
 
 TEST(World, ResourceChangesAreSeenOnceByEachSystem) {
     World w;
-    auto& sched = w.schedules().get_or_add("S");
+    auto& sched = w.schedules().get_or_add(S);
     std::vector<std::string> log;
     bool write = false;
     sched.add(make_system("writer", [&](World& world) {
@@ -299,12 +301,12 @@ TEST(World, ResourceChangesAreSeenOnceByEachSystem) {
         (void)world.resource<Score>()->points;
     }));
     w.insert_resource(Score{});
-    w.run_schedule("S");  // first run: the insertion counts as a change
-    w.run_schedule("S");
+    w.run_schedule(S);  // first run: the insertion counts as a change
+    w.run_schedule(S);
     write = true;
-    w.run_schedule("S");
+    w.run_schedule(S);
     write = false;
-    w.run_schedule("S");
+    w.run_schedule(S);
     EXPECT_EQ(log, (std::vector<std::string>{"changed", "same", "changed", "same"}));
     EXPECT_FALSE(w.remove_resource<Pos>().has_value());
     EXPECT_EQ(w.remove_resource<Score>()->points, 1);
@@ -314,19 +316,19 @@ TEST(World, ResourceChangesAreSeenOnceByEachSystem) {
 TEST(World, SkippedSystemSeesChangesMadeWhileItWasOff) {
     World w;
     w.insert_resource(Score{});
-    auto& sched = w.schedules().get_or_add("S");
+    auto& sched = w.schedules().get_or_add(S);
     bool writer_on = false, reader_on = true;
     std::vector<bool> seen;
     sched.add(make_system("writer", [](World& world) { world.resource_mut<Score>()->points++; })
                   .run_if([&](World&) { return writer_on; }));
     sched.add(make_system("reader", [&](World& world) { seen.push_back(world.resource_changed<Score>()); })
                   .run_if([&](World&) { return reader_on; }));
-    w.run_schedule("S");  // the reader takes in the insertion
+    w.run_schedule(S);  // the reader takes in the insertion
     writer_on = true, reader_on = false;
-    w.run_schedule("S");  // a change while the reader is off
+    w.run_schedule(S);  // a change while the reader is off
     writer_on = false, reader_on = true;
-    w.run_schedule("S");
-    w.run_schedule("S");
+    w.run_schedule(S);
+    w.run_schedule(S);
     EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
 }
 
@@ -334,18 +336,18 @@ TEST(World, AnEditBetweenRunsIsSeenByTheSystemThatRanLast) {
     World w;
     w.insert_resource(Score{});
     std::vector<bool> seen;
-    w.schedules().get_or_add("S").add(
+    w.schedules().get_or_add(S).add(
         make_system("reader", [&](World& world) { seen.push_back(world.resource_changed<Score>()); }));
-    w.run_schedule("S");
+    w.run_schedule(S);
     w.resource_mut<Score>()->points++;  // as the runner or a test does between frames
-    w.run_schedule("S");
-    w.run_schedule("S");
+    w.run_schedule(S);
+    w.run_schedule(S);
     EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
 }
 
 TEST(Commands, AppliedAfterThePushingSystemInOrder) {
     World w;
-    auto& sched = w.schedules().get_or_add("S");
+    auto& sched = w.schedules().get_or_add(S);
     Entity spawned;
     std::vector<std::string> log;
     sched.add(make_system("pusher", [&](World& world) {
@@ -360,7 +362,7 @@ TEST(Commands, AppliedAfterThePushingSystemInOrder) {
     sched.add(make_system("observer", [&](World& world) {
         log.push_back(fmt::format("pos {} score {}", world.get<Pos>(spawned)->v, world.resource<Score>()->points));
     }));
-    w.run_schedule("S");
+    w.run_schedule(S);
     EXPECT_EQ(log, (std::vector<std::string>{"pusher", "pos 8 score 3"}));
 }
 

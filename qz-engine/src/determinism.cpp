@@ -115,7 +115,7 @@ namespace {
 
 // Frame-exact mode only: one fixed step (or the dump tick pattern) per frame, no live input.
 void build_frame_exact(App& app) {
-    app.world().resource_mut<FixedTime>()->step = FixedTime{}.step;
+    app.world().res_mut<FixedTime>().step = FixedTime{}.step;
     app.insert_resource(TimeUpdateStrategy{TimeUpdateStrategy::Mode::FixedSteps, 1});
     app.add_system(schedule::PreUpdate,
                    make_system("input_silence_system", input_silence_system).after(system_name::Input));

@@ -169,9 +169,9 @@ void game_frame_size_system(World& world) {
     if (!size || ((*size)[0] == frame->width && (*size)[1] == frame->height)) return;
     if (Images* images = world.resource_bypass_change<Images>())
         if (Image* img = images->get_mut(frame->image)) img->resize((*size)[0], (*size)[1]);
-    GameFrame* f = world.resource_mut<GameFrame>();
-    f->width = (*size)[0];
-    f->height = (*size)[1];
+    GameFrame& f = world.res_mut<GameFrame>();
+    f.width = (*size)[0];
+    f.height = (*size)[1];
 }
 
 void fullscreen_key_system(World& world) {
@@ -187,7 +187,7 @@ void window_mode_system(World& world) {
     const PrimaryWindow* win = world.resource<PrimaryWindow>();
     if (!s || !win) return;
     const WindowMode want = s->fullscreen ? WindowMode::BorderlessFullscreen : WindowMode::Windowed;
-    if (win->mode != want) world.resource_mut<PrimaryWindow>()->mode = want;
+    if (win->mode != want) world.res_mut<PrimaryWindow>().mode = want;
 }
 
 void present_sprite_fit_system(World& world) {
@@ -268,11 +268,11 @@ void DisplayPlugin::build(App& app) {
     app.insert_resource(s);
     app.add_system(schedule::Startup, make_system("present_setup_system", present_setup_system));
     app.add_system(schedule::First, make_system("game_frame_size_system", game_frame_size_system));
-    app.add_system(schedule::Update, make_system("fullscreen_key_system", fullscreen_key_system));
+    app.add_system(schedule::Update, make_system(kFullscreenKeySystem, fullscreen_key_system));
     app.add_system(schedule::Update,
-                   make_system("window_mode_system", window_mode_system).after("fullscreen_key_system"));
+                   make_system(kWindowModeSystem, window_mode_system).after(kFullscreenKeySystem));
     app.add_system(schedule::Update,
-                   make_system("present_sprite_fit_system", present_sprite_fit_system).after("window_mode_system"));
+                   make_system("present_sprite_fit_system", present_sprite_fit_system).after(kWindowModeSystem));
     app.add_system(schedule::PostUpdate, make_system("ui_box_system", ui_box_system));
     app.add_system(schedule::PostUpdate, make_system("boxed_view_system", boxed_view_system));
     app.add_system(schedule::PostUpdate, make_system("game_projection_aspect_system", game_projection_aspect_system));

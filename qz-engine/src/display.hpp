@@ -83,6 +83,9 @@ float widened_tan_x(uint32_t frame_w, uint32_t frame_h);
 
 void present_setup_system(platform::World& world);
 void game_frame_size_system(platform::World& world);
+// Update, in this order.
+inline constexpr platform::SystemLabel kFullscreenKeySystem{"fullscreen_key_system"};
+inline constexpr platform::SystemLabel kWindowModeSystem{"window_mode_system"};
 void fullscreen_key_system(platform::World& world);
 void window_mode_system(platform::World& world);
 void present_sprite_fit_system(platform::World& world);

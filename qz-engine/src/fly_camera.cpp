@@ -97,7 +97,7 @@ void start_camera_system(World& world) {
 }
 
 System cursor_capture_system() {
-    return make_system("cursor_capture_system", [captured = false](World& w) mutable {
+    return make_system(kCursorCaptureSystem, [captured = false](World& w) mutable {
         const Keyboard* kb = w.resource<Keyboard>();
         const Mouse* mouse = w.resource<Mouse>();
         const PrimaryWindow* win = w.resource<PrimaryWindow>();
@@ -107,8 +107,8 @@ System cursor_capture_system() {
         const bool grab = captured || mouse->buttons.is_pressed(SDL_BUTTON_RIGHT);
         // Over the focused window the cursor stays hidden; it shows once the window loses focus.
         const bool visible = !grab && !win->focused;
-        if (win->cursor_grabbed != grab) w.resource_mut<PrimaryWindow>()->cursor_grabbed = grab;
-        if (win->cursor_visible != visible) w.resource_mut<PrimaryWindow>()->cursor_visible = visible;
+        if (win->cursor_grabbed != grab) w.res_mut<PrimaryWindow>().cursor_grabbed = grab;
+        if (win->cursor_visible != visible) w.res_mut<PrimaryWindow>().cursor_visible = visible;
     });
 }
 
@@ -165,7 +165,7 @@ void camera_mode_switch_system(World& w) {
 
 void FlyCamPlugin::build(App& app) {
     app.add_system(schedule::Update, cursor_capture_system());
-    app.add_system(schedule::Update, make_system("fly_system", fly_system).after("cursor_capture_system"));
+    app.add_system(schedule::Update, make_system("fly_system", fly_system).after(kCursorCaptureSystem));
 }
 
 }  // namespace qz::engine

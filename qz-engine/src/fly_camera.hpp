@@ -62,6 +62,7 @@ void start_camera_system(platform::World& world);
 
 // Update, in this order: the cursor capture (Tab, Escape, right mouse), then
 // the fly steering.
+inline constexpr platform::SystemLabel kCursorCaptureSystem{"cursor_capture_system"};
 platform::System cursor_capture_system();
 void fly_system(platform::World& world);
 

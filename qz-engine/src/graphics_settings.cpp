@@ -199,7 +199,7 @@ void supported_msaa_system(World& world) {
                     source);
         const StartSource* start = world.resource<StartSource>();
         const uint32_t r = msaa_fallback(list, setting->samples, start ? start->text : "start");
-        if (r != setting->samples) world.resource_mut<MsaaSetting>()->samples = uint8_t(r);
+        if (r != setting->samples) world.res_mut<MsaaSetting>().samples = uint8_t(r);
     }
     world.insert_resource(SupportedMsaa{std::move(list)});
 }
@@ -212,10 +212,10 @@ void msaa_camera_apply_system(World& world) {
         const std::vector<uint32_t> list = supported ? supported->counts : std::vector<uint32_t>{1, 4};
         if (std::find(list.begin(), list.end(), uint32_t(setting->samples)) == list.end()) {
             const uint32_t r = msaa_fallback(list, setting->samples, "run-time change");
-            world.resource_mut<MsaaSetting>()->samples = uint8_t(r);
+            world.res_mut<MsaaSetting>().samples = uint8_t(r);
         }
     }
-    const uint32_t samples = world.resource<MsaaSetting>()->samples;
+    const uint32_t samples = world.res<MsaaSetting>().samples;
     for (Entity e : world.entities_with<WorldCamera>()) {
         if (Msaa* m = world.get_mut<Msaa>(e)) {
             if (m->samples != samples) m->samples = samples;
@@ -261,11 +261,11 @@ void GraphicsPlugin::build(App& app) {
     const auto changed = resource_changed<GraphicsSettings>();
     app.add_system(schedule::PreUpdate, make_system("draw_distance_system", [](World& w) {
                                             set_world_draw_distance_factor(
-                                                draw_distance_factor(w.resource<GraphicsSettings>()->detail));
+                                                draw_distance_factor(w.res<GraphicsSettings>().detail));
                                         }).run_if(changed));
     app.add_system(schedule::PreUpdate, make_system("anti_aliasing_system", [](World& w) {
                                             const uint32_t requested =
-                                                sample_count(w.resource<GraphicsSettings>()->aa);
+                                                sample_count(w.res<GraphicsSettings>().aa);
                                             const SupportedMsaa* s = w.resource<SupportedMsaa>();
                                             const uint32_t value = s ? fallback_value(s->counts, requested)
                                                                      : requested;
@@ -273,7 +273,7 @@ void GraphicsPlugin::build(App& app) {
                                             if (!m)
                                                 w.insert_resource(MsaaSetting{uint8_t(value)});
                                             else if (m->samples != value)
-                                                w.resource_mut<MsaaSetting>()->samples = uint8_t(value);
+                                                w.res_mut<MsaaSetting>().samples = uint8_t(value);
                                         }).run_if(changed));
 }
 

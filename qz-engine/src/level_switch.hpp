@@ -23,9 +23,9 @@
 namespace qz::engine {
 
 namespace level_schedule {
-inline const std::string LevelUnload = "LevelUnload";
-inline const std::string LevelStartup = "LevelStartup";
-inline const std::string LevelPostStartup = "LevelPostStartup";
+inline constexpr platform::ScheduleLabel LevelUnload{"LevelUnload"};
+inline constexpr platform::ScheduleLabel LevelStartup{"LevelStartup"};
+inline constexpr platform::ScheduleLabel LevelPostStartup{"LevelPostStartup"};
 }  // namespace level_schedule
 
 // Marks an entity that lives for the whole run; its descendants survive too.
