@@ -1,0 +1,112 @@
+#include "qz-game/src/game_state/game_state.hpp"
+
+namespace qz::game {
+
+const char* progress_kind_name(ProgressKind kind) {
+    switch (kind) {
+        case ProgressKind::ClearFlag: return "ClearFlag";
+        case ProgressKind::Flag: return "Flag";
+        case ProgressKind::GoldWeapon: return "GoldWeapon";
+        case ProgressKind::UnlockPlanet: return "UnlockPlanet";
+        case ProgressKind::Talked: return "Talked";
+        case ProgressKind::GoldBolt: return "GoldBolt";
+        case ProgressKind::GiveItem: return "GiveItem";
+        case ProgressKind::SkillPoint: return "SkillPoint";
+        case ProgressKind::Owned: return "Owned";
+        case ProgressKind::Acquired: return "Acquired";
+        case ProgressKind::MaxHp: return "MaxHp";
+        case ProgressKind::MetalDetectorDig: return "MetalDetectorDig";
+    }
+    return "?";
+}
+
+void event_log_append(EventLog& log, EventLogEntry entry) {
+    entry.sequence = log.sequence++;
+    log.entries.push_back(entry);
+    while (log.entries.size() > kEventLogLimit) log.entries.pop_front();
+}
+
+HelpState help_state_new() { return HelpState{}; }
+
+std::vector<EntryTableEntry> game_state_entry_table_new() { return std::vector<EntryTableEntry>(kEntryTableSize); }
+
+GameState game_state_new() {
+    GameState state;
+    state.water_state.liquids = game_state_entry_table_new();
+    state.help_state = help_state_new();
+    state.deferred = deferred_block_new();
+    state.map_state = map_state_new();
+    return state;
+}
+
+void set_level_byte(GameState& state, uint64_t slot, uint8_t value) {
+    if (slot < state.level_bytes.size()) state.level_bytes[slot] = value;
+    state.change_log.push_back({ProgressKind::Flag, value, 0, slot, 0});
+}
+
+}  // namespace qz::game
+
+namespace qz::game {
+
+void digest_fields(Digest& d, const ProgressChange& c) { d.add(c.kind, c.small, c.value, c.index, c.extra); }
+void digest_fields(Digest& d, const MessageRequest& r) { d.add(r.kind, r.message, r.present, r.moby_row); }
+void digest_fields(Digest& d, const SceneRequest& r) { d.add(r.code, r.word, r.argument, r.extra); }
+void digest_fields(Digest& d, const FlowRequest& r) { d.add(r.kind, r.value, r.extra); }
+void digest_fields(Digest& d, const DamageRecord& r) {
+    d.add(r.source_kind, r.source, r.hit_point, r.direction, r.target, r.hit_kind, r.strength, r.direction_present,
+          r.extra_index, r.hit_value, r.marker, r.byte_a, r.byte_b);
+}
+void digest_fields(Digest& d, const MobyEvent& e) {
+    d.add(e.slot, e.frame, e.sound, e.kind, e.position, e.class_id, e.class_id_again);
+}
+void digest_fields(Digest& d, const SoundRequest& r) { d.add(r.sound, r.moby_row); }
+void digest_fields(Digest& d, const EventLogEntry& e) { d.add(e.sequence, e.kind, e.value, e.payload); }
+void digest_fields(Digest& d, const CameraOverride& o) { d.add(o.value, o.slot); }
+void digest_fields(Digest& d, const MobyCommand& c) { d.add(c.kind, c.byte, c.value, c.slot, c.extra); }
+void digest_fields(Digest& d, const DeferredCall& c) { d.add(c.kind, c.byte, c.value, c.reserved, c.argument); }
+void digest_fields(Digest& d, const HeroOverride& o) {
+    d.add(o.kind, o.byte_arg, o.short_arg, o.word_arg, o.block, o.word2_arg, o.reference);
+}
+void digest_fields(Digest& d, const TalkSlot& s) { d.add(s.tag, s.slot); }
+void digest_fields(Digest& d, const FrameRequest& r) {
+    d.add(r.talk_tag, r.talk_slots, r.speaker_count, r.talk_mode, r.pose_flag, r.pose_position, r.pose_heading,
+          r.pose_value, r.actor_tag, r.actor_bytes, r.actor_word, r.snapshot_flag, r.snapshot_extra);
+}
+
+void digest_fields(Digest& d, const GameState& s) {
+    d.add(s.current_level, s.flow_mode, s.level_value, s.frame_time_factor, s.load_factor, s.load_extra, s.run_frame,
+          s.interaction_cooldown_until, s.fade_level, s.camera_word, s.pad_bits, s.prompt_shown, s.prompt_shown_after,
+          s.last_hit_frame, s.hit_scale, s.hud_projection_factor, s.unit_range_value, s.option_bytes);
+    d.add(s.owned_items, s.level_bytes, s.gold_weapon_flags, s.interaction_values, s.planet_flags, s.gold_bolt_flags,
+          s.gold_bolt_count, s.gold_weapons_at_entry, s.level_flags16, s.story_flags, s.bolts, s.bolt_drop_state,
+          s.change_log);
+    d.add(s.interaction_active, s.interaction_moby, s.message_text, s.message_box_state, s.message_box_owner,
+          s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
+          s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);
+    d.add(s.scene_requests, s.flow_requests, s.flow_requests_second, s.request_history, s.pending_scene.has_value());
+    d.add(s.damage_table.records, s.damage_table.head, s.moby_events, s.sound_requests, s.event_log.entries,
+          s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests,
+          s.moby_commands);
+    d.add(s.deferred.calls, s.deferred.second, s.deferred.third);
+    d.add(s.nearest_pending, s.nearest_value, s.nearest_published, s.nearest_published_value,
+          s.nearest_published_distance, s.nearest_near_count, s.nearest_distance, s.nearest_near);
+    d.add(s.path_table, s.spawn_counters, s.fx_moby_count, s.class_anim_slots.size());
+    d.add(static_cast<uint64_t>(s.destroyed_ids.size()));
+    for (const auto& [level, id] : s.destroyed_ids) d.add(level, id);
+    d.add(static_cast<uint64_t>(s.shared_angles.size()));
+    for (const auto& [key, lanes] : s.shared_angles) d.add(key, lanes);
+    d.add(static_cast<uint64_t>(s.named_counters.size()));
+    for (const auto& [text, count] : s.named_counters) d.add(text, count);
+    d.add(static_cast<uint64_t>(s.particle_types.counts.size()));
+    for (const auto& [type, count] : s.particle_types.counts) d.add(type, count);
+    d.add(s.particle_types.failed);
+    d.add(s.spatial_grid ? s.spatial_grid->cells : std::vector<std::vector<uint16_t>>{});
+    d.add(s.hero_snapshot_cache.has_value());
+    if (s.hero_snapshot_cache) {
+        const HeroSnapshot& h = s.hero_snapshot_cache->second;
+        d.add(s.hero_snapshot_cache->first, h.state_word, h.posed, h.pose_position, h.pose_heading, h.overrides,
+              h.mode_word, h.flag_word, h.pose_mark);
+    }
+}
+
+}  // namespace qz::game

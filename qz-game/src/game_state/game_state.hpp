@@ -1,0 +1,676 @@
+// The game state: everything the game logic keeps about the running level
+// apart from the hero record and the moby table. Created fresh at every level
+// start by game_state_new and dropped when the level is left. Class updates
+// reach it through the services context, the tick through its services.
+//
+// Lists are owned by the record; shared members are reference-counted and
+// made unique by their writer before an edit (copy on write). Maps are
+// ordered maps, so that nothing, not even a digest, depends on hashing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qz-formats/src/moby_anim.hpp"
+#include "qz-formats/src/ps2_float.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hud/map_state.hpp"
+#include "qz-game/src/moby_runtime/groups.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
+
+namespace qz::game {
+
+using formats::Ps2Float;
+using formats::Ps2Vec;
+
+// ---- Progress change log ----------------------------------------------------
+
+enum class ProgressKind : uint8_t {
+    ClearFlag = 0,
+    Flag = 1,
+    GoldWeapon = 2,
+    UnlockPlanet = 3,
+    Talked = 4,
+    GoldBolt = 5,
+    GiveItem = 6,
+    SkillPoint = 7,
+    Owned = 8,
+    Acquired = 9,
+    MaxHp = 10,
+    MetalDetectorDig = 11,
+};
+
+// The kind's name as the record's readable form prints it ("GoldBolt").
+const char* progress_kind_name(ProgressKind kind);
+
+struct ProgressChange {
+    ProgressKind kind = ProgressKind::ClearFlag;
+    uint8_t small = 0;  // small value byte
+    int32_t value = 0;
+    uint64_t index = 0;
+    uint64_t extra = 0;
+    friend bool operator==(const ProgressChange&, const ProgressChange&) = default;
+};
+
+// ---- Requests the engine side reads after each tick ------------------------
+
+struct MessageRequest {
+    uint32_t kind = 0;  // 1 talk message of a moby, 2 message with the 0x4000 bit
+    int32_t message = 0;
+    uint64_t present = 1;
+    uint64_t moby_row = 0;
+    friend bool operator==(const MessageRequest&, const MessageRequest&) = default;
+};
+
+struct SceneRequest {
+    uint16_t code = 0;  // 263: a request of the follow camera
+    uint16_t word = 0;
+    uint32_t argument = 0;
+    uint64_t extra = 0;
+    friend bool operator==(const SceneRequest&, const SceneRequest&) = default;
+};
+
+struct FlowRequest {
+    uint32_t kind = 0;  // 0, 1, 2, 3, 5 or 10
+    int32_t value = 0;
+    uint64_t extra = 0;
+    friend bool operator==(const FlowRequest&, const FlowRequest&) = default;
+};
+
+inline constexpr size_t kRequestHistoryLimit = 64;
+
+struct PendingScene {
+    std::vector<uint8_t> list;
+    int64_t value = 0;
+    int32_t word = 0;
+    friend bool operator==(const PendingScene&, const PendingScene&) = default;
+};
+
+// ---- Moby runtime bookkeeping ------------------------------------------------
+
+// A class-sound request (40 bytes on the console).
+struct MobyEvent {
+    uint64_t slot = 0;
+    uint64_t frame = 0;
+    int32_t sound = 0;
+    uint32_t kind = 0;  // 0 a sound at an animation trigger, 4 the looping sound
+    std::array<Ps2Float, 3> position{};
+    uint16_t class_id = 0;
+    uint16_t class_id_again = 0;
+    friend bool operator==(const MobyEvent&, const MobyEvent&) = default;
+};
+
+struct SoundRequest {
+    uint64_t sound = 0;
+    uint64_t moby_row = 0;
+    friend bool operator==(const SoundRequest&, const SoundRequest&) = default;
+};
+
+inline constexpr size_t kEventLogLimit = 1024;
+
+struct EventLogEntry {
+    uint64_t sequence = 0;
+    uint32_t kind = 0;  // 0, 1 or 3
+    int32_t value = 0;  // kind 1 only
+    std::array<uint32_t, 5> payload{};
+    friend bool operator==(const EventLogEntry&, const EventLogEntry&) = default;
+};
+
+struct EventLog {
+    std::deque<EventLogEntry> entries;
+    uint64_t sequence = 0;
+    friend bool operator==(const EventLog&, const EventLog&) = default;
+};
+
+// Stores the running sequence number in the entry, raises it and drops the
+// oldest entries beyond 1,024.
+void event_log_append(EventLog& log, EventLogEntry entry);
+
+using VisitEntryBytes = std::array<uint8_t, 20>;
+
+struct VisitRecord {
+    std::vector<VisitEntryBytes> entries;
+    friend bool operator==(const VisitRecord&, const VisitRecord&) = default;
+};
+
+using PathPoints = std::vector<Ps2Vec>;
+
+struct CameraOverride {
+    uint64_t value = 0;  // low half a float, high half a word
+    uint8_t slot = 0;    // parameter pair 0 or 1; 2 ends the list
+    friend bool operator==(const CameraOverride&, const CameraOverride&) = default;
+};
+
+struct Quad {
+    std::array<Ps2Vec, 4> corners{};
+    uint32_t colour = 0;
+    friend bool operator==(const Quad&, const Quad&) = default;
+};
+
+struct StaticQuad {
+    uint64_t a = 0, b = 30;
+    int32_t x = 0, y = 0;
+    uint32_t width = 32, height = 32;
+    uint32_t u = 0, v = 0;
+    uint32_t texture_width = 32, texture_height = 32;
+    uint32_t colour = 0;
+    uint16_t last = 512;
+    friend bool operator==(const StaticQuad&, const StaticQuad&) = default;
+};
+
+struct HeroPose {
+    uint64_t value = 0;
+    uint8_t set = 0;
+    friend bool operator==(const HeroPose&, const HeroPose&) = default;
+};
+
+// An optional moby slot of a talk request.
+struct TalkSlot {
+    uint32_t tag = 0;  // 1 = present
+    uint64_t slot = 0;
+    friend bool operator==(const TalkSlot&, const TalkSlot&) = default;
+};
+
+struct FrameRequest {
+    uint32_t talk_tag = 2;  // 2 = none
+    std::array<TalkSlot, 3> talk_slots{};
+    int16_t speaker_count = 0;
+    uint8_t talk_mode = 0;
+    uint8_t pose_flag = 0;
+    std::array<Ps2Float, 3> pose_position{};
+    Ps2Float pose_heading{};
+    uint32_t pose_value = 0;
+    uint32_t actor_tag = 2;  // 2 = none
+    std::array<uint8_t, 32> actor_bytes{};
+    uint32_t actor_word = 0;
+    uint32_t snapshot_flag = 0;
+    std::array<uint8_t, 8> snapshot_extra{};
+    friend bool operator==(const FrameRequest&, const FrameRequest&) = default;
+};
+
+struct MobyCommand {
+    uint8_t kind = 0;
+    uint8_t byte = 0;
+    uint32_t value = 0;
+    uint64_t slot = 0;
+    uint64_t extra = 0;
+    friend bool operator==(const MobyCommand&, const MobyCommand&) = default;
+};
+
+struct BlobShadow {
+    uint64_t slot = 0;
+    Ps2Vec position{};
+    Ps2Float size{};
+    friend bool operator==(const BlobShadow&, const BlobShadow&) = default;
+};
+
+inline constexpr size_t kBlobShadowLimit = 32;
+
+struct BlobShadows {
+    uint64_t frame_key = 0;
+    std::vector<BlobShadow> entries;  // at most 32
+    friend bool operator==(const BlobShadows&, const BlobShadows&) = default;
+};
+
+struct LightSlot {
+    int32_t state = 0;  // 0 free, 1 on
+    std::array<uint32_t, 4> colour{};  // colour and intensity words
+    std::array<Ps2Float, 4> sphere{};  // x, y, z, radius
+    friend bool operator==(const LightSlot&, const LightSlot&) = default;
+};
+
+struct LightSlots {
+    std::array<LightSlot, 8> slots{};
+    std::array<uint32_t, 8> keys{};
+    friend bool operator==(const LightSlots&, const LightSlots&) = default;
+};
+
+struct ParticleTypeCounts {
+    std::map<uint8_t, uint64_t> counts;  // particle type -> requests
+    uint64_t failed = 0;                 // requests the particle system refused
+    friend bool operator==(const ParticleTypeCounts&, const ParticleTypeCounts&) = default;
+};
+
+struct DebrisRecord {
+    std::vector<std::array<uint8_t, 16>> primitives;  // kind, index or length, radius, offset
+    uint32_t joint_count = 0;
+    friend bool operator==(const DebrisRecord&, const DebrisRecord&) = default;
+};
+
+struct CollisionOverride {
+    uint64_t override_word = 0;
+    friend bool operator==(const CollisionOverride&, const CollisionOverride&) = default;
+};
+
+struct GaitRecord {
+    std::vector<uint8_t> bytes;  // the walker's own layout
+    friend bool operator==(const GaitRecord&, const GaitRecord&) = default;
+};
+
+// Paths and per-level data shared with the engine, copied on write.
+struct SharedLevelRecord {
+    std::vector<PathPoints> paths;
+    std::vector<std::array<uint8_t, 128>> entries;  // the per-level 128-byte list
+    friend bool operator==(const SharedLevelRecord&, const SharedLevelRecord&) = default;
+};
+
+struct ActorMark {
+    uint64_t slot = 0;
+    uint64_t frame = 0;
+    friend bool operator==(const ActorMark&, const ActorMark&) = default;
+};
+
+// ---- Interaction and help ----------------------------------------------------
+
+struct HelpState {
+    uint32_t kind = 0;  // 0 none, 1 help message
+    uint64_t entry_index = 0;
+    std::array<uint8_t, 2> before_open{1, 1};
+    uint8_t open = 0;
+    std::vector<int32_t> list_a;
+    std::vector<int32_t> list_b;
+    std::shared_ptr<const std::vector<uint64_t>> shared_words = std::make_shared<const std::vector<uint64_t>>();
+    std::shared_ptr<const std::vector<uint16_t>> help_table = std::make_shared<const std::vector<uint16_t>>();
+    std::array<uint8_t, 1768> area{};
+    int32_t reset_word = -1;  // reset to -1 by an interaction start
+    int32_t second_word = -1;
+    uint32_t after_second = 0;
+    uint32_t word_one = 1;
+    std::array<uint32_t, 2> pair{0, 1};
+    uint32_t talk_value = 0;  // compared with the open help entry's value + 30000
+    uint32_t talk_state = 0;  // set to 5 by an interaction start (unless 6 or 7)
+    friend bool operator==(const HelpState&, const HelpState&) = default;
+};
+
+// The help block with its initial values.
+HelpState help_state_new();
+
+// The level's interaction tables and texts, shared with the engine.
+struct LevelTables {
+    std::vector<std::vector<uint8_t>> scripts;
+    std::vector<std::array<int32_t, 4>> prices;
+    std::vector<std::array<int32_t, 2>> level_ranges;
+    std::vector<int32_t> pickup_messages;
+    friend bool operator==(const LevelTables&, const LevelTables&) = default;
+};
+
+struct TextEntry {
+    std::vector<uint8_t> text;
+    uint32_t length = 0;
+    int32_t id = 0;
+    friend bool operator==(const TextEntry&, const TextEntry&) = default;
+};
+
+using TextTable = std::vector<TextEntry>;
+
+// ---- Level-specific blocks -------------------------------------------------
+
+// One entry of the water state's table of liquid states.
+struct EntryTableEntry {
+    std::array<uint8_t, 72> bytes{};
+    std::array<uint64_t, 4> words{};
+    uint8_t byte = 0;
+    uint16_t short_value = 0;
+    friend bool operator==(const EntryTableEntry&, const EntryTableEntry&) = default;
+};
+
+inline constexpr size_t kEntryTableSize = 27;
+
+// 27 entries, all zero.
+std::vector<EntryTableEntry> game_state_entry_table_new();
+
+struct WaterState {
+    std::vector<std::vector<uint8_t>> managers;
+    std::vector<EntryTableEntry> liquids;  // 27 entries
+    std::vector<uint32_t> settings_words;  // copied from the loaded level's settings
+    friend bool operator==(const WaterState&, const WaterState&) = default;
+};
+
+struct BeamRecords {
+    std::array<std::array<uint8_t, 772>, 3> records{};
+    std::array<uint32_t, 3> counters{};
+    friend bool operator==(const BeamRecords&, const BeamRecords&) = default;
+};
+
+struct FinaleEffects {
+    std::map<uint64_t, std::vector<uint8_t>> entries;
+    std::array<uint8_t, 64> area{};
+    friend bool operator==(const FinaleEffects&, const FinaleEffects&) = default;
+};
+
+struct ArcRecords {
+    std::array<std::vector<std::vector<uint8_t>>, 3> lists;
+    std::array<uint8_t, 64> area{};
+    friend bool operator==(const ArcRecords&, const ArcRecords&) = default;
+};
+
+struct LightningRecords {
+    std::array<uint8_t, 256> area{};
+    friend bool operator==(const LightningRecords&, const LightningRecords&) = default;
+};
+
+struct SweepRecord {
+    std::array<uint8_t, 1144> area{};
+    int32_t marker = -1;
+    std::array<uint8_t, 3> colour{0x20, 0x20, 0x7f};
+    uint8_t flag = 1;
+    friend bool operator==(const SweepRecord&, const SweepRecord&) = default;
+};
+
+inline constexpr size_t kBeastEffectCount = 200;
+
+struct BeastEffects {
+    std::vector<std::array<uint8_t, 64>> records = std::vector<std::array<uint8_t, 64>>(kBeastEffectCount);
+    std::array<int16_t, 10> counters{};  // the tongue's hook call reads the first
+    std::array<uint8_t, 64> area{};
+    friend bool operator==(const BeastEffects&, const BeastEffects&) = default;
+};
+
+struct SentryRecords {
+    std::array<uint8_t, 256> area{};
+    friend bool operator==(const SentryRecords&, const SentryRecords&) = default;
+};
+
+// Four shared records taken from the loaded level.
+struct LevelResources {
+    std::array<std::shared_ptr<const std::vector<uint8_t>>, 4> records{};
+    friend bool operator==(const LevelResources&, const LevelResources&) = default;
+};
+
+struct TowerRecord {
+    std::array<uint32_t, 4> table{0, 11, 23, 34};
+    std::array<Ps2Float, 6> floats{Ps2Float::from_host(0.1f),  Ps2Float::from_host(1.0f),
+                                   Ps2Float::from_host(0.33f), Ps2Float::from_host(0.55f),
+                                   Ps2Float::from_host(0.22f), Ps2Float::from_host(1.0f)};
+    friend bool operator==(const TowerRecord&, const TowerRecord&) = default;
+};
+
+struct MissileViews {
+    std::array<std::array<uint8_t, 64>, 4> slots{};
+    HeroSnapshot snapshot{};
+    friend bool operator==(const MissileViews&, const MissileViews&) = default;
+};
+
+struct FlightState {
+    std::vector<uint32_t> parameters;
+    std::array<std::array<uint8_t, 64>, 32> records{};
+    std::array<uint32_t, 2> colours{};
+    std::array<int32_t, 2> markers{-1, -1};
+    friend bool operator==(const FlightState&, const FlightState&) = default;
+};
+
+struct FireField {
+    std::array<uint8_t, 64> area{};
+    friend bool operator==(const FireField&, const FireField&) = default;
+};
+
+// ---- Fields of single units and classes --------------------------------------
+
+struct DroneSlots {
+    std::array<std::optional<uint64_t>, 15> rows{};  // six drones, nine targets
+    Ps2Float phase{};
+    uint8_t frame_counter = 0;
+    uint8_t period = 0;
+    uint8_t count = 0;
+    friend bool operator==(const DroneSlots&, const DroneSlots&) = default;
+};
+
+struct HeldEnemyState {
+    uint64_t active = 0;
+    uint64_t owner = 0;
+    std::array<uint8_t, 64> orientation{};
+    std::array<int32_t, 10> slots{};  // moby row + 1, 0 = empty
+    uint32_t held_count = 0;
+    uint32_t incoming_count = 0;
+    uint32_t status_word = 0;
+    uint8_t status_a = 0;
+    uint8_t status_b = 0;
+    uint8_t extra_slots = 0;
+    uint8_t status_c = 0;
+    friend bool operator==(const HeldEnemyState&, const HeldEnemyState&) = default;
+};
+
+struct ChickenRing {
+    std::array<uint32_t, 20> entries{};  // moby row + 1, 0 = empty
+    uint64_t next = 0;
+    uint8_t byte = 0;
+    friend bool operator==(const ChickenRing&, const ChickenRing&) = default;
+};
+
+struct RideWords {
+    uint32_t word = 0;
+    uint32_t kind = 0;
+    uint32_t count = 0;
+    uint8_t flag = 0;
+    friend bool operator==(const RideWords&, const RideWords&) = default;
+};
+
+struct GroundProbe {
+    uint32_t flag = 0;
+    std::array<uint32_t, 3> words{};
+    std::array<Ps2Float, 2> floats{};
+    friend bool operator==(const GroundProbe&, const GroundProbe&) = default;
+};
+
+struct MissionFlags {
+    Ps2Float value{};
+    uint8_t flag = 0;
+    friend bool operator==(const MissionFlags&, const MissionFlags&) = default;
+};
+
+struct PickupBlock {
+    std::array<uint32_t, 8> words{};
+    uint8_t flag = 0;
+    friend bool operator==(const PickupBlock&, const PickupBlock&) = default;
+};
+
+struct AmmoCounter {
+    uint64_t count = 0;
+    uint32_t word = 0;
+    friend bool operator==(const AmmoCounter&, const AmmoCounter&) = default;
+};
+
+// The maps and lists of single level units, each used by the unit that
+// names it.
+struct UnitMaps {
+    std::map<std::string, std::map<uint64_t, std::vector<uint8_t>>> maps;
+    std::map<std::string, std::vector<std::vector<uint8_t>>> lists;
+    friend bool operator==(const UnitMaps&, const UnitMaps&) = default;
+};
+
+// ---- The record ------------------------------------------------------------------
+
+struct GameState {
+    // Level and timing scalars.
+    uint32_t current_level = 1;
+    uint32_t flow_mode = 0;
+    int32_t level_value = 0;
+    Ps2Float frame_time_factor = formats::ps2::kOne;
+    Ps2Float load_factor{};
+    Ps2Float load_extra{};
+    uint64_t run_frame = 0;
+    uint64_t interaction_cooldown_until = 0;
+    Ps2Float fade_level{};
+    uint8_t camera_word = 0;
+    uint32_t pad_bits = 0;
+    uint8_t prompt_shown = 0;
+    uint8_t prompt_shown_after = 0;  // the byte after it, cleared with it
+    int32_t last_hit_frame = 0;
+    Ps2Float hit_scale = Ps2Float::from_host(720.0f);
+    Ps2Float hud_projection_factor = Ps2Float::from_host(0.63f);
+    Ps2Float unit_range_value = Ps2Float::from_host(745472.0f);
+    std::array<uint8_t, 12> option_bytes{};
+
+    // Progress mirrors: empty here, replaced with fresh copies of the start
+    // state before every tick.
+    std::vector<uint8_t> owned_items;  // 37 obtained-item flags
+    std::vector<uint8_t> level_bytes;  // 128 progress bytes
+    std::vector<uint8_t> gold_weapon_flags;  // 40
+    std::vector<int32_t> interaction_values;  // 121
+    std::vector<uint8_t> planet_flags;  // 20; a write first grows it
+    std::vector<std::array<uint8_t, 4>> gold_bolt_flags;  // per level; a write first grows it
+    int32_t gold_bolt_count = 0;
+    std::vector<uint8_t> gold_weapons_at_entry;  // 40, copied once at level start
+    std::vector<std::array<uint8_t, 16>> level_flags16;
+    std::vector<uint8_t> story_flags;  // 32; a write first grows it
+    int32_t bolts = 0;
+    std::array<int32_t, 5> bolt_drop_state{};
+
+    std::vector<ProgressChange> change_log;
+
+    // Interaction and message state.
+    uint64_t interaction_active = 0;
+    uint64_t interaction_moby = 0;
+    std::vector<uint8_t> message_text;
+    uint32_t message_box_state = 0;
+    uint32_t message_box_owner = 0;
+    int32_t message_box_text_id = 0;
+    uint32_t message_box_released = 0;
+    uint32_t message_box_owner_seen = 0;
+    uint8_t message_showing = 0;
+    uint8_t flow_done = 0;
+    std::vector<MessageRequest> message_requests;
+    int32_t message_seq = 0;
+    int32_t message_id = 0;
+    uint32_t message_frames = 0;
+    std::shared_ptr<const LevelTables> level_tables = std::make_shared<const LevelTables>();
+    std::shared_ptr<const TextTable> text_table = std::make_shared<const TextTable>();
+    std::map<uint64_t, int32_t> interaction_slots;
+    HelpState help_state = help_state_new();
+    int32_t prompt_counter = 0;
+
+    // Requests the engine side drains after each tick.
+    std::vector<SceneRequest> scene_requests;
+    std::vector<FlowRequest> flow_requests;
+    std::vector<SceneRequest> flow_requests_second;
+    std::deque<SceneRequest> request_history;  // at most 64, oldest first
+    std::optional<PendingScene> pending_scene;
+
+    // Moby runtime bookkeeping.
+    DamageTable damage_table;
+    std::vector<MobyEvent> moby_events;
+    std::vector<SoundRequest> sound_requests;
+    EventLog event_log;
+    VisitRecord visit_record;
+    std::set<std::pair<int32_t, int16_t>> destroyed_ids;  // (level, spawn id)
+    std::map<int16_t, uint8_t> respawn_ids;
+    std::set<int16_t> active_ids;
+    std::map<int16_t, uint8_t> pending_respawn_ids;
+    std::map<std::pair<int32_t, uint64_t>, int16_t> destroyed_by_level;
+    std::vector<PathPoints> path_table;
+    std::vector<std::optional<formats::MobyFrame>> class_anim_slots;  // blend snapshots per slot
+    MobyGroupTable groups;
+    std::vector<CameraOverride> camera_overrides;
+    DeferredBlock deferred = deferred_block_new();
+    std::vector<uint64_t> flagged_mobys;
+    uint8_t deferred_coin = 0;
+
+    uint64_t nearest_pending = 0;
+    uint64_t nearest_value = 0;
+    uint64_t nearest_published = 0;
+    uint64_t nearest_published_value = 0;
+    Ps2Float nearest_published_distance{};
+    uint64_t nearest_near_count = 0;
+    Ps2Float nearest_distance{};
+    uint8_t nearest_near = 0;
+
+    std::vector<Quad> streak_quads;  // its length is the streak count
+    Ps2Float streak_phase{};
+    Ps2Float streak_max_phase{};
+    std::array<Ps2Float, 3> streak_origin{};
+    std::array<Ps2Float, 3> streak_direction{};
+    uint32_t streak_colour = 0;
+
+    uint64_t static_shown = 0;
+    uint64_t static_frame = 0;
+    std::vector<StaticQuad> static_quads;
+
+    HeroPose hero_pose;
+    std::vector<FrameRequest> frame_requests;
+    std::vector<MobyCommand> moby_commands;
+    BlobShadows blob_shadows;
+    LightSlots light_slots;
+    // Two 16-bit accumulators per key, the first and the second lane.
+    std::map<int16_t, std::array<int16_t, 2>> shared_angles;
+    ParticleTypeCounts particle_types;
+    std::array<uint64_t, 3> spawn_counters{};
+    uint64_t fx_moby_count = 0;
+    std::map<uint16_t, std::array<Ps2Float, 4>> class_spheres;
+    std::map<std::string, uint64_t> named_counters;
+    SharedSpatialGrid spatial_grid = std::make_shared<SpatialGrid>();
+    std::shared_ptr<const std::map<uint16_t, DebrisRecord>> debris_table =
+        std::make_shared<const std::map<uint16_t, DebrisRecord>>();
+    CollisionOverride collision_world;
+    std::map<uint16_t, std::vector<std::vector<uint8_t>>> class_joints;
+    std::map<std::pair<int16_t, uint8_t>, GaitRecord> gait_table;
+    std::map<uint16_t, std::vector<uint8_t>> class_map_c;
+    std::shared_ptr<const SharedLevelRecord> shared_level_record = std::make_shared<const SharedLevelRecord>();
+    std::optional<std::pair<uint64_t, HeroSnapshot>> hero_snapshot_cache;  // (frame stamp, snapshot)
+    std::vector<ActorMark> actor_marks;
+    std::array<uint8_t, 4> actor_head_flags{};
+    std::map<uint32_t, uint32_t> console_globals;
+    std::map<uint64_t, uint64_t> unit_flags;
+
+    // Level-specific blocks.
+    WaterState water_state;
+    BeamRecords beam_records;
+    FinaleEffects finale_effects;
+    ArcRecords arc_records;
+    LightningRecords lightning_records;
+    std::array<SweepRecord, 2> sweep_records{};
+    BeastEffects beast_effects;
+    SentryRecords sentry_records;
+    LevelResources level_resources;
+    TowerRecord tower_record;
+    MissileViews missile_views;
+    FlightState flight_state;
+    MapState map_state = map_state_new();
+    FireField fire_field;
+
+    // Fields of single units and classes.
+    std::optional<uint64_t> big_head_actor;
+    DroneSlots drone_slots;
+    HeldEnemyState held_enemies;
+    std::map<uint64_t, std::vector<uint8_t>> target_profiles;
+    ChickenRing chicken_ring;
+    std::vector<uint64_t> path_enemy_list;
+    std::array<uint32_t, 3> biter_words{};
+    RideWords ride_words;
+    GroundProbe ground_probe;
+    std::array<Ps2Float, 2> spin_angles{};
+    MissionFlags mission_flags;
+    PickupBlock pickup_block;
+    std::array<uint64_t, 2> gunship_words{};
+    std::vector<std::vector<uint8_t>> countdown_texts;
+    std::array<uint32_t, 5> pause_words{};
+    UnitMaps unit_maps;
+    std::array<int32_t, 2> box_words{};
+    AmmoCounter ammo_counter;
+};
+
+// The scalars, lists and maps of the record in field order, for the per-tick
+// digests (the level-specific and single-unit blocks are left out until
+// their units use them).
+void digest_fields(Digest& d, const GameState& state);
+
+// A fresh record with every initial value; level start fills the rest.
+GameState game_state_new();
+
+// ---- Progress setters stated with the record ----------------------------------
+
+// `level_bytes[slot]` := value and a kind-1 change record; a slot past the
+// list writes nothing but still logs.
+void set_level_byte(GameState& state, uint64_t slot, uint8_t value);
+
+}  // namespace qz::game

@@ -1,0 +1,67 @@
+// The hero snapshot: the per-frame copy of the hero that class code reads,
+// with four override slots through which class code asks the tick to act on
+// the hero after the moby run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "qz-formats/src/ps2_float.hpp"
+
+namespace qz::game {
+
+struct HeroOverride {
+    uint8_t kind = 255;  // 255 = free
+    uint8_t byte_arg = 0;
+    uint16_t short_arg = 0;
+    uint32_t word_arg = 0;
+    std::array<uint8_t, 16> block{};
+    uint32_t word2_arg = 0;
+    uint64_t reference = 0;
+    friend bool operator==(const HeroOverride&, const HeroOverride&) = default;
+};
+
+// An edit of the shared record table that the tick applies after the run:
+// when the flag is set, the tenth word of entry `index` becomes `value`.
+struct SharedTableEdit {
+    uint8_t flag = 0;
+    uint16_t index = 0;
+    uint32_t value = 0;
+    friend bool operator==(const SharedTableEdit&, const SharedTableEdit&) = default;
+};
+
+struct HeroSnapshot {
+    uint64_t state_word = 0;  // 2 marks an empty cache
+    uint32_t posed = 0;
+    std::array<formats::Ps2Float, 3> pose_position{};
+    std::array<formats::Ps2Float, 2> pose_heading{};
+    // When the flag is set the tick takes the level value over (flushed).
+    uint8_t level_value_flag = 0;
+    formats::Ps2Float level_value{};
+    std::array<SharedTableEdit, 8> table_edits{};
+    uint32_t mode_word = 2;
+    std::array<HeroOverride, 4> overrides{};
+    std::array<formats::Ps2Vec, 2> copied_vectors{};
+    uint32_t flag_word = 0;
+    std::array<uint8_t, 8> flag_extra{};
+    formats::Ps2Vec copied_vector{};
+    uint32_t copied_word = 0;
+    uint32_t health = 0;
+    std::array<uint8_t, 148> copied_block{};
+    std::array<uint8_t, 148> second_block{};
+    std::array<formats::Ps2Float, 2> two_floats{};
+    formats::Ps2Float range = formats::Ps2Float::from_host(9999.0f);
+    std::array<uint16_t, 2> two_words{};
+    std::array<int16_t, 2> two_values{};
+    uint64_t packed_word = 0;
+    uint32_t pose_mark = 0;
+    uint16_t last_word = 512;
+    // Read after the override slots by the override interpreter.
+    uint8_t camera_flag = 0;
+    uint8_t camera_flag_value = 0;
+    uint16_t closing_short = 0;
+    uint8_t closing_flag = 0;
+    friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
+};
+
+}  // namespace qz::game

@@ -1,0 +1,102 @@
+// The class updates that replace the console routines, one per update kind
+// (the level units are in units/unit_routines.hpp). Each takes the services
+// context of the moby run and the moby's slot; the table-driven managers and
+// the path platform take a byte as well (the entry index, the variant).
+#pragma once
+
+#include <cstdint>
+
+namespace qz::game {
+
+struct ServicesContext;
+
+// Common classes: pickups, props and hazards.
+void bolt_update(ServicesContext& ctx, uint64_t slot);  // kind 0
+void crate_update(ServicesContext& ctx, uint64_t slot);  // kind 1
+void class724_update(ServicesContext& ctx, uint64_t slot);  // kind 2
+void class149_update(ServicesContext& ctx, uint64_t slot);  // kind 6
+void class112_update(ServicesContext& ctx, uint64_t slot);  // kind 7
+void class805_update(ServicesContext& ctx, uint64_t slot);  // kind 9
+void class679_update(ServicesContext& ctx, uint64_t slot);  // kind 10
+void class1736_update(ServicesContext& ctx, uint64_t slot);  // kind 13
+void class639_update(ServicesContext& ctx, uint64_t slot);  // kind 14
+void class122_update(ServicesContext& ctx, uint64_t slot);  // kind 17
+void class280_update(ServicesContext& ctx, uint64_t slot);  // kind 18
+void class641_update(ServicesContext& ctx, uint64_t slot);  // kind 19
+void class665_update(ServicesContext& ctx, uint64_t slot);  // kind 20
+void class815_update(ServicesContext& ctx, uint64_t slot);  // kind 28
+void class11_update(ServicesContext& ctx, uint64_t slot);  // kind 29
+void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31
+void class809_update(ServicesContext& ctx, uint64_t slot);  // kind 32
+void class705_update(ServicesContext& ctx, uint64_t slot);  // kind 33
+void props_kind34_update(ServicesContext& ctx, uint64_t slot);  // kind 34
+void class768_update(ServicesContext& ctx, uint64_t slot);  // kind 35
+void class1042_update(ServicesContext& ctx, uint64_t slot);  // kind 36
+void props_kind37_update(ServicesContext& ctx, uint64_t slot);  // kind 37
+void class1007_update(ServicesContext& ctx, uint64_t slot);  // kind 38
+void class778_update(ServicesContext& ctx, uint64_t slot);  // kind 42
+void class779_update(ServicesContext& ctx, uint64_t slot);  // kind 43
+void class746_update(ServicesContext& ctx, uint64_t slot);  // kind 47
+void class1546_update(ServicesContext& ctx, uint64_t slot);  // kind 48
+void class204_update(ServicesContext& ctx, uint64_t slot);  // kind 49
+void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50
+void class775_update(ServicesContext& ctx, uint64_t slot);  // kind 51
+void class1134_update(ServicesContext& ctx, uint64_t slot);  // kind 52
+void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54
+void class605_update(ServicesContext& ctx, uint64_t slot);  // kind 55
+void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56
+void class172_update(ServicesContext& ctx, uint64_t slot);  // kind 57
+void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61
+void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
+void props_update(ServicesContext& ctx, uint64_t slot);  // kind 65
+void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66
+void class270_update(ServicesContext& ctx, uint64_t slot);  // kind 67
+void class428_update(ServicesContext& ctx, uint64_t slot);  // kind 68
+void class230_update(ServicesContext& ctx, uint64_t slot);  // kind 72
+void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75
+
+// Level units of levels 0 to 2 (built-in kinds).
+void class758_update(ServicesContext& ctx, uint64_t slot);  // kind 11
+void class704_update(ServicesContext& ctx, uint64_t slot);  // kind 39
+void air_traffic_kind40_update(ServicesContext& ctx, uint64_t slot);  // kind 40
+void class729_update(ServicesContext& ctx, uint64_t slot);  // kind 41
+
+// Common classes: enemies, vehicles and missiles.
+void flyer_kind3_update(ServicesContext& ctx, uint64_t slot);  // kind 3
+void zevi_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 4
+void blaster_shot_kind5_update(ServicesContext& ctx, uint64_t slot);  // kind 5
+void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t variant);  // kind 8
+void critter_update(ServicesContext& ctx, uint64_t slot);  // kind 12
+void amoeboid_update(ServicesContext& ctx, uint64_t slot);  // kind 15
+void bomb_update(ServicesContext& ctx, uint64_t slot);  // kind 16
+void path_enemy_update(ServicesContext& ctx, uint64_t slot);  // kind 21
+void path_enemy_kind22_update(ServicesContext& ctx, uint64_t slot);  // kind 22
+void dropship_kind23_update(ServicesContext& ctx, uint64_t slot);  // kind 23
+void gunship_kind24_update(ServicesContext& ctx, uint64_t slot);  // kind 24
+void path_enemy_kind25_update(ServicesContext& ctx, uint64_t slot);  // kind 25
+void gunship_kind26_update(ServicesContext& ctx, uint64_t slot);  // kind 26
+void class696_update(ServicesContext& ctx, uint64_t slot);  // kind 27
+void talking_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 30
+void flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 45
+void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46
+void class604_update(ServicesContext& ctx, uint64_t slot);  // kind 58
+void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59
+void class1633_update(ServicesContext& ctx, uint64_t slot);  // kind 60
+void blaster_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 63
+void decoy_update(ServicesContext& ctx, uint64_t slot);  // kind 69
+void class74_update(ServicesContext& ctx, uint64_t slot);  // kind 70
+void drone_update(ServicesContext& ctx, uint64_t slot);  // kind 71
+void doom_bot_update(ServicesContext& ctx, uint64_t slot);  // kind 73
+
+// Level units of levels 3 and 4 (built-in kinds).
+void class830_update(ServicesContext& ctx, uint64_t slot);  // kind 62
+
+// Travel and scenes.
+void sky_stars_update(ServicesContext& ctx, uint64_t slot);  // kind 53
+void ship_update(ServicesContext& ctx, uint64_t slot);  // kind 74
+
+// Water managers and the sea.
+void water_manager_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 76
+void sea_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 77
+
+}  // namespace qz::game

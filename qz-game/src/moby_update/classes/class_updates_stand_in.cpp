@@ -1,0 +1,92 @@
+// StandIn: the class updates that are not built yet do nothing. Each is
+// replaced by its class code when that is built; the manager updates already
+// check their entry index as their contract says.
+#include "qz-game/src/moby_update/classes/class_updates.hpp"
+
+#include "core/src/checked.hpp"
+#include "qz-game/src/moby_update/update_codes.hpp"
+
+namespace qz::game {
+
+void bolt_update(ServicesContext&, uint64_t) {}
+void crate_update(ServicesContext&, uint64_t) {}
+void class724_update(ServicesContext&, uint64_t) {}
+void class149_update(ServicesContext&, uint64_t) {}
+void class112_update(ServicesContext&, uint64_t) {}
+void class805_update(ServicesContext&, uint64_t) {}
+void class679_update(ServicesContext&, uint64_t) {}
+void class1736_update(ServicesContext&, uint64_t) {}
+void class639_update(ServicesContext&, uint64_t) {}
+void class122_update(ServicesContext&, uint64_t) {}
+void class280_update(ServicesContext&, uint64_t) {}
+void class641_update(ServicesContext&, uint64_t) {}
+void class665_update(ServicesContext&, uint64_t) {}
+void class815_update(ServicesContext&, uint64_t) {}
+void class11_update(ServicesContext&, uint64_t) {}
+void fire_field_update(ServicesContext&, uint64_t) {}
+void class809_update(ServicesContext&, uint64_t) {}
+void class705_update(ServicesContext&, uint64_t) {}
+void props_kind34_update(ServicesContext&, uint64_t) {}
+void class768_update(ServicesContext&, uint64_t) {}
+void class1042_update(ServicesContext&, uint64_t) {}
+void props_kind37_update(ServicesContext&, uint64_t) {}
+void class1007_update(ServicesContext&, uint64_t) {}
+void class778_update(ServicesContext&, uint64_t) {}
+void class779_update(ServicesContext&, uint64_t) {}
+void class746_update(ServicesContext&, uint64_t) {}
+void class1546_update(ServicesContext&, uint64_t) {}
+void class204_update(ServicesContext&, uint64_t) {}
+void pickup_update(ServicesContext&, uint64_t) {}
+void class775_update(ServicesContext&, uint64_t) {}
+void class1134_update(ServicesContext&, uint64_t) {}
+void pyro_glow_update(ServicesContext&, uint64_t) {}
+void class605_update(ServicesContext&, uint64_t) {}
+void class832_update(ServicesContext&, uint64_t) {}
+void class172_update(ServicesContext&, uint64_t) {}
+void activation_zone_update(ServicesContext&, uint64_t) {}
+void burning_wreck_update(ServicesContext&, uint64_t) {}
+void props_update(ServicesContext&, uint64_t) {}
+void infobot_update(ServicesContext&, uint64_t) {}
+void class270_update(ServicesContext&, uint64_t) {}
+void class428_update(ServicesContext&, uint64_t) {}
+void class230_update(ServicesContext&, uint64_t) {}
+void class758_update(ServicesContext&, uint64_t) {}
+void class704_update(ServicesContext&, uint64_t) {}
+void air_traffic_kind40_update(ServicesContext&, uint64_t) {}
+void class729_update(ServicesContext&, uint64_t) {}
+void flyer_kind3_update(ServicesContext&, uint64_t) {}
+void zevi_missile_update(ServicesContext&, uint64_t) {}
+void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}
+void path_platform_update(ServicesContext&, uint64_t, uint8_t) {}
+void critter_update(ServicesContext&, uint64_t) {}
+void amoeboid_update(ServicesContext&, uint64_t) {}
+void bomb_update(ServicesContext&, uint64_t) {}
+void path_enemy_update(ServicesContext&, uint64_t) {}
+void path_enemy_kind22_update(ServicesContext&, uint64_t) {}
+void dropship_kind23_update(ServicesContext&, uint64_t) {}
+void gunship_kind24_update(ServicesContext&, uint64_t) {}
+void path_enemy_kind25_update(ServicesContext&, uint64_t) {}
+void gunship_kind26_update(ServicesContext&, uint64_t) {}
+void class696_update(ServicesContext&, uint64_t) {}
+void talking_npc_update(ServicesContext&, uint64_t) {}
+void flyer_update(ServicesContext&, uint64_t) {}
+void mission_npc_update(ServicesContext&, uint64_t) {}
+void class604_update(ServicesContext&, uint64_t) {}
+void gunship_update(ServicesContext&, uint64_t) {}
+void class1633_update(ServicesContext&, uint64_t) {}
+void blaster_shot_update(ServicesContext&, uint64_t) {}
+void decoy_update(ServicesContext&, uint64_t) {}
+void class74_update(ServicesContext&, uint64_t) {}
+void drone_update(ServicesContext&, uint64_t) {}
+void doom_bot_update(ServicesContext&, uint64_t) {}
+void class830_update(ServicesContext&, uint64_t) {}
+void sky_stars_update(ServicesContext&, uint64_t) {}
+void ship_update(ServicesContext&, uint64_t) {}
+
+// An entry index above 20 stops the program (the table has 21 entries).
+void breakables_update(ServicesContext&, uint64_t, uint8_t entry) { (void)at(manager_table(kBreakablesKind), entry); }
+// Indexes above 6 and 26 are ignored, as every index is for now.
+void water_manager_update(ServicesContext&, uint64_t, uint8_t) {}
+void sea_update(ServicesContext&, uint64_t, uint8_t) {}
+
+}  // namespace qz::game

@@ -1,0 +1,141 @@
+#include "qz-game/src/moby_update/dispatch.hpp"
+
+#include "core/src/checked.hpp"
+#include "qz-game/src/moby_update/classes/class_updates.hpp"
+
+namespace qz::game {
+
+const DispatchTable& default_dispatch_table() {
+    static const DispatchTable table{
+        .kinds = {{
+        &bolt_update,
+        &crate_update,
+        &class724_update,
+        &flyer_kind3_update,
+        &zevi_missile_update,
+        &blaster_shot_kind5_update,
+        &class149_update,
+        &class112_update,
+        nullptr,  // 8: the path platform, below
+        &class805_update,
+        &class679_update,
+        &class758_update,
+        &critter_update,
+        &class1736_update,
+        &class639_update,
+        &amoeboid_update,
+        &bomb_update,
+        &class122_update,
+        &class280_update,
+        &class641_update,
+        &class665_update,
+        &path_enemy_update,
+        &path_enemy_kind22_update,
+        &dropship_kind23_update,
+        &gunship_kind24_update,
+        &path_enemy_kind25_update,
+        &gunship_kind26_update,
+        &class696_update,
+        &class815_update,
+        &class11_update,
+        &talking_npc_update,
+        &fire_field_update,
+        &class809_update,
+        &class705_update,
+        &props_kind34_update,
+        &class768_update,
+        &class1042_update,
+        &props_kind37_update,
+        &class1007_update,
+        &class704_update,
+        &air_traffic_kind40_update,
+        &class729_update,
+        &class778_update,
+        &class779_update,
+        nullptr,  // 44: no routine
+        &flyer_update,
+        &mission_npc_update,
+        &class746_update,
+        &class1546_update,
+        &class204_update,
+        &pickup_update,
+        &class775_update,
+        &class1134_update,
+        &sky_stars_update,
+        &pyro_glow_update,
+        &class605_update,
+        &class832_update,
+        &class172_update,
+        &class604_update,
+        &gunship_update,
+        &class1633_update,
+        &activation_zone_update,
+        &class830_update,
+        &blaster_shot_update,
+        &burning_wreck_update,
+        &props_update,
+        &infobot_update,
+        &class270_update,
+        &class428_update,
+        &decoy_update,
+        &class74_update,
+        &drone_update,
+        &class230_update,
+        &doom_bot_update,
+        &ship_update,
+        }},
+        .path_platform = &path_platform_update,
+        .breakables = &breakables_update,
+        .water_managers = &water_manager_update,
+        .seas = &sea_update,
+        .units = unit_routines(),
+    };
+    return table;
+}
+
+void moby_update_dispatch(UpdateCode code, ServicesContext& ctx, uint64_t slot) {
+    moby_update_dispatch_with(default_dispatch_table(), code, ctx, slot);
+}
+
+namespace {
+
+enum class Route : uint8_t { Kind, PathPlatform, None, Entry, Unit };
+
+// What each of the 79 kinds runs; a kind past the table stops the program.
+constexpr std::array<Route, 79> kRoutes = [] {
+    std::array<Route, 79> routes{};
+    routes.fill(Route::Kind);
+    routes[8] = Route::PathPlatform;
+    routes[44] = Route::None;
+    routes[kBreakablesKind] = routes[kWaterManagerKind] = routes[kSeaKind] = Route::Entry;
+    routes[kUnitKind] = Route::Unit;
+    return routes;
+}();
+
+}  // namespace
+
+void moby_update_dispatch_with(const DispatchTable& table, UpdateCode code, ServicesContext& ctx, uint64_t slot) {
+    const uint32_t kind = update_code_kind(code);
+    switch (at(kRoutes, kind)) {
+        case Route::Kind:
+            table.kinds[kind](ctx, slot);
+            return;
+        case Route::PathPlatform:
+            table.path_platform(ctx, slot, 0);
+            return;
+        case Route::None:
+            return;
+        case Route::Entry: {
+            const EntryUpdate update = kind == kBreakablesKind    ? table.breakables
+                                       : kind == kWaterManagerKind ? table.water_managers
+                                                                   : table.seas;
+            update(ctx, slot, static_cast<uint8_t>(update_code_entry(code)));
+            return;
+        }
+        case Route::Unit:
+            at(table.units, update_code_unit(code))(ctx, slot);
+            return;
+    }
+}
+
+}  // namespace qz::game

@@ -1,0 +1,59 @@
+// The tick's access to the game state outside the moby run: 24 operations,
+// each borrowing the game state for one call. The engine builds the object
+// for every tick from its game-state cell and the class provider.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "qz-formats/src/ps2_float.hpp"
+#include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/anim_snapshot.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/held_moby.hpp"
+
+namespace qz::game {
+
+// A view of the game state's water block.
+class WaterQuery {
+public:
+    virtual ~WaterQuery() = default;
+    virtual bool in_water_fog_zone(const std::array<Ps2Float, 3>& position) const = 0;
+};
+
+class TickStateServices {
+public:
+    virtual ~TickStateServices() = default;
+    virtual std::shared_ptr<const MobyAnimSnapshot> anim_snapshot(const MobyArray& table) = 0;  // 0
+    virtual void refresh_moby(MobyArray& table, uint64_t slot) = 0;                           // 1
+    virtual void submit_damage(MobyArray& table, uint64_t slot, const HitTemplate& hit) = 0;  // 2
+    virtual std::shared_ptr<const WaterQuery> water_query() = 0;                              // 3
+    virtual std::optional<DamageRecord> damage_of(const MobyArray& table, uint64_t slot) = 0;  // 4
+    virtual std::optional<HeroSnapshot> take_hero_snapshot() = 0;                             // 5
+    virtual std::optional<PathPoints> path_copy(uint64_t index) = 0;                          // 6
+    virtual std::vector<CameraOverride> take_camera_overrides() = 0;                          // 7
+    virtual std::vector<CameraCommand> take_camera_commands() = 0;                            // 8
+    virtual std::optional<std::vector<uint64_t>> active_mobys_near(const MobyArray& table,
+                                                                   const Ps2Vec& position) = 0;  // 9
+    virtual std::shared_ptr<const SharedLevelRecord> shared_level_record() = 0;                  // 10
+    virtual std::vector<uint64_t> group_members(uint8_t group) = 0;                              // 11
+    virtual SlotSpawn spawn_moby(MobyArray& table, uint16_t class_id, uint64_t frame) = 0;       // 12
+    virtual void despawn_moby(MobyArray& table, uint64_t slot, uint64_t frame) = 0;              // 13
+    virtual uint32_t flow_mode() = 0;                                                            // 14
+    virtual std::optional<HeldMobyRecord> held_moby_record(const MobyArray& table, uint64_t slot) = 0;  // 15
+    virtual void queue_moby_commands(std::vector<MobyCommand> commands) = 0;                     // 16
+    virtual Ps2Float fade_level() = 0;                                                           // 17
+    virtual void set_fade_level(Ps2Float level) = 0;                                             // 18
+    virtual Ps2Float hud_projection_factor() = 0;                                                // 19
+    virtual void set_hud_projection_factor(Ps2Float factor) = 0;                                 // 20
+    virtual void set_camera_word(uint8_t word) = 0;                                              // 21
+    virtual void push_scene_request_263(uint32_t value) = 0;                                     // 22
+    virtual void push_camera_request(const CameraRequest& request) = 0;                          // 23
+};
+
+}  // namespace qz::game

@@ -1,0 +1,47 @@
+#include "qz-game/src/tick/play.hpp"
+
+namespace qz::game {
+
+void digest_fields(Digest& d, const HeroSlotRef& r) { d.add(r.tag, r.row); }
+void digest_fields(Digest& d, const HeroDamageBlock& b) {
+    d.add(b.tag, b.source_row, b.source_position, b.source_class, b.source_group, b.direction, b.hit_kind, b.strength,
+          b.direction_present, b.byte_a);
+}
+void digest_fields(Digest& d, const CameraOverride& o);
+void digest_fields(Digest& d, const MobyCommand& c);
+void digest_fields(Digest& d, const CameraParam& p) { d.add(p.value, p.word); }
+void digest_fields(Digest& d, const ForcedState& f) { d.add(f.state, f.flag); }
+
+void digest_fields(Digest& d, const HeroRecord& h) {
+    d.add(h.position, h.rotation, h.velocity, h.matrix_rows, h.current_state, h.health, h.anim_speed, h.active_body,
+          h.alt_body, h.position_invalid, h.owned_items, h.button_word);
+    d.add(h.input.camera_vector, h.input.anim.first_word, h.input.anim.frame_values, h.input.anim.sequences,
+          h.input.camera_position, h.input.pad.buttons, h.input.pad.pressed, h.input.pad.released);
+    d.add(h.cheat.bytes, h.cheat_progress, h.flow_word, h.damage, h.reference, h.second_reference,
+          h.followed_position, h.held_flag, h.held_row, h.held_position, h.held_rows, h.transform_ready, h.path_index,
+          h.pending_reset, h.reset_byte, h.reset_word, h.reset_request);
+    d.add(h.moby_edits.size(), h.effects.size(), h.spawn_requests.size(), h.moby_commands, h.camera_overrides,
+          h.sounds.size(), h.select_flag, h.second_select_flag, h.item_ready, h.item_words, h.current_item,
+          h.item_target, h.item_snapshot, h.item_mode, h.injected_buttons, h.fade_active, h.fade.bytes,
+          h.squash_counter, h.squash_flag, h.squash_factor, h.ride_flag, h.ride_row, h.camera_flag, h.camera_reset,
+          h.unported_states);
+}
+
+void digest_fields(Digest& d, const FollowCamera& c) {
+    d.add(c.view.eye, c.view.second, c.view.rows, c.params, c.fade_pair, c.target_rows, c.watched_tag, c.watched_row,
+          c.cut_word, c.hold, c.hold_mode, c.hit_flag, c.hit_row, c.hit_vector);
+}
+
+void digest_fields(Digest& d, const TickState& t) {
+    d.add(t.hero, t.camera, t.mobys, t.forced_states, t.item_model.has_value(), t.options.cheat_progress,
+          t.options.mirror, t.options.cheats_enabled, t.options.cheat_flag);
+    const PadState& p = t.pad;
+    d.add(p.sticks, p.pressures, p.pressed_history, p.game_sticks, p.buttons, p.pressed, p.released, p.previous,
+          p.raw, p.frames_seen, p.ring_pos);
+    d.add(t.cheat_event.value, t.cheat_event.kind, t.shared_records ? *t.shared_records : std::vector<SharedRecord>{},
+          t.hero_row, t.frame, t.items.words, t.seed, t.level_value, t.fade_countdown, t.travel_hold);
+}
+
+void digest_fields(Digest& d, const Play& play) { d.add(play.tick, play.game); }
+
+}  // namespace qz::game

@@ -1,0 +1,450 @@
+#include "qz-game/src/tick/tick.hpp"
+
+#include <utility>
+
+#include "core/src/checked.hpp"
+#include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
+
+namespace qz::game {
+
+using formats::ps2_flush_zero;
+using formats::ps2_to_ieee;
+
+const std::array<float, 43> kSquash = {0.0f, 1.0f, 1.2f,  1.35f, 1.5f, 1.35f, 1.2f,  1.0f,  0.9f, 0.8f, 0.7f,
+                                       0.6f, 0.5f, 0.4f,  0.3f,  0.2f, 0.1f,  0.01f, 0.01f, 0.01f, 0.1f, 0.2f,
+                                       0.3f, 0.4f, 0.5f,  0.6f,  0.7f, 0.8f,  0.9f,  1.0f,  1.2f, 1.35f, 1.4f,
+                                       1.45f, 1.4f, 1.35f, 1.3f, 1.25f, 1.2f, 1.15f, 1.1f, 1.05f, 1.0f};
+
+const TickRoutines& default_tick_routines() {
+    static HeroCoreRoutinesStandIn hero;
+    static CameraRoutinesStandIn cameras;
+    static ItemRoutinesStandIn items;
+    static CheatRoutinesStandIn cheats;
+    static TickStageRoutinesStandIn stages;
+    static const TickRoutines routines{&hero, &cameras, &items, &cheats, &stages};
+    return routines;
+}
+
+uint64_t controlled_row(const TickState& tick) {
+    const HeroRecord& hero = tick.hero;
+    return hero.active_body != 0 && hero.alt_body.tag == 1 ? hero.alt_body.row : tick.hero_row;
+}
+
+namespace {
+
+std::array<Ps2Float, 3> sanitised(const std::array<Ps2Float, 3>& v) {
+    return {ps2_to_ieee(v[0]), ps2_to_ieee(v[1]), ps2_to_ieee(v[2])};
+}
+
+Ps2Vec sanitised(const Ps2Vec& v) { return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)}; }
+
+std::array<Ps2Vec, 3> sanitised(const std::array<Ps2Vec, 3>& rows) {
+    return {sanitised(rows[0]), sanitised(rows[1]), sanitised(rows[2])};
+}
+
+// Overrides up to, not including, the first whose slot is 2.
+void apply_camera_overrides(FollowCamera& camera, const std::vector<CameraOverride>& overrides) {
+    for (const CameraOverride& o : overrides) {
+        if (o.slot == 2) break;
+        at(camera.params, o.slot) = {ps2_flush_zero(Ps2Float::from_bits(static_cast<uint32_t>(o.value))),
+                                     static_cast<uint32_t>(o.value >> 32)};
+    }
+}
+
+void fill_damage_block(HeroRecord& hero, const MobyArray& table, TickStateServices* services, uint64_t row) {
+    HeroDamageBlock& block = hero.damage;
+    if (!services) {
+        block.tag = 2;
+        return;
+    }
+    const std::optional<DamageRecord> r = services->damage_of(table, row);
+    if (!r) {
+        block.tag = 2;
+        return;
+    }
+    if (r->source_kind == 1) block.source_row = r->source;
+    block.direction = sanitised(r->direction);
+    block.hit_kind = r->hit_kind;
+    block.strength = ps2_to_ieee(r->strength);
+    block.direction_present = r->direction_present;
+    block.byte_a = r->byte_a;
+    if (r->source_kind == 1 && r->source < table.size()) {
+        const MobyRecord& source = table.records[r->source];
+        block.tag = 1;
+        block.source_position = {source.position.x, source.position.y, source.position.z};
+        block.source_class = source.class_id;
+        block.source_group = source.respawn_group;
+    } else {
+        block.tag = 0;
+    }
+}
+
+// The first 16 bytes of the camera view: the eye and the word after it.
+Ps2Vec view_point(const CameraView& view) { return {view.eye[0], view.eye[1], view.eye[2], view.second[0]}; }
+
+}  // namespace
+
+TickOutcome game_tick(Play& play, std::optional<std::span<const uint8_t>> pad_report, const CollisionWorld& world,
+                      HeroAnimServices& anim, TickHooks& hooks, GameServices& services, TickDebugHook* debug,
+                      TickSoundServices& sound) {
+    return game_tick_with(default_tick_routines(), play, pad_report, world, anim, hooks, services, debug, sound);
+}
+
+TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::optional<std::span<const uint8_t>> pad_report,
+                           const CollisionWorld& world, HeroAnimServices& anim, TickHooks& hooks,
+                           GameServices& services, TickDebugHook* debug, TickSoundServices& sound) {
+    HeroCoreRoutines& hero_core = *routines.hero;
+    CameraRoutines& cameras = *routines.cameras;
+    ItemRoutines& item_routines = *routines.items;
+    TickStageRoutines& stages = *routines.stages;
+    TickState& t = play.tick;
+    HeroRecord& hero = t.hero;
+    MobyArray& table = t.mobys;
+    TickStateServices* const state = hooks.state_services;
+
+    // 1. Pad.
+    pad_update(t.pad, pad_report, t.options.mirror != 0);
+
+    // 2. Cheat bookkeeping.
+    hero.cheat_progress = t.options.cheat_progress;
+    t.cheat_event.kind = 2;
+
+    // 3. Free slots.
+    if (t.travel_hold == 0) moby_free_slots_recount(table, t.frame);
+
+    // 4. Hero input block.
+    hero.input.camera_vector = sanitised(t.camera.view.second);
+    hero.input.anim = anim.summary();
+    const Ps2Vec eye_row = cameras.follow_camera_view(t.camera)[3];
+    hero.input.camera_position = sanitised(std::array<Ps2Float, 3>{eye_row.x, eye_row.y, eye_row.z});
+    hero.input.pad = t.pad;
+
+    // The environment of the hero steps; the tick view joins it in step 13.
+    auto hero_env = [&](uint64_t row) {
+        HeroTickEnv env;
+        env.controlled_row = row;
+        env.world = &world;
+        env.pad = &t.pad;
+        env.camera_rows = t.camera.view.rows;
+        if (state) env.water = state->water_query();
+        env.camera_z_bits = t.camera.view.second[2].bits;
+        env.level_value = t.level_value;
+        env.mirror = t.options.mirror;
+        return env;
+    };
+
+    // 5. Forced hero states.
+    if (!t.forced_states.empty()) {
+        const std::vector<ForcedState> forced = std::exchange(t.forced_states, {});
+        const HeroTickEnv early = hero_env(controlled_row(t));
+        const HeroStepEnv step{&early, &anim, &t.seed, 0};
+        for (const ForcedState& f : forced) hero_core.hero_set_state(play, step, f.state, f.flag);
+    }
+
+    // 6. Moby run.
+    hooks.moby_frame_hook(table, play, t.seed, t.camera.view, world, t.frame);
+
+    // 7. Hero snapshot.
+    std::optional<HeroSnapshot> snapshot;
+    if (state) snapshot = state->take_hero_snapshot();
+    if (snapshot) {
+        item_routines.hero_snapshot_apply(*snapshot, play);
+        if (snapshot->level_value_flag != 0) t.level_value = ps2_flush_zero(snapshot->level_value);
+        for (const SharedTableEdit& edit : snapshot->table_edits) {
+            if (edit.flag == 0) continue;
+            std::vector<SharedRecord>& records = shared_table_make_mut(t.shared_records);
+            if (edit.index < records.size()) {
+                SharedRecord& r = records[edit.index];
+                for (size_t k = 0; k < 4; ++k) r[36 + k] = static_cast<uint8_t>(edit.value >> (8 * k));
+            }
+        }
+    }
+
+    // 8. Camera overrides.
+    if (state) {
+        apply_camera_overrides(t.camera, state->take_camera_overrides());
+        hero.flow_word = state->flow_mode();
+    } else {
+        hero.flow_word = 0;
+    }
+
+    // 9. First camera commands.
+    const uint64_t c = controlled_row(t);
+    std::vector<CameraCommand> commands;
+    if (state) commands = state->take_camera_commands();
+    cameras.follow_camera_apply_commands(t.camera, commands, CameraEnv{1, c, &play, &t.pad, &world, nullptr});
+
+    // 10. Hero damage block.
+    fill_damage_block(hero, table, state, c);
+
+    // 11. Animation snapshot.
+    std::shared_ptr<const MobyAnimSnapshot> anim_snapshot;
+    if (state) anim_snapshot = state->anim_snapshot(table);
+
+    // 12. Tick context.
+    TickContext context = stages.tick_context_new(table, c);
+    context.shared_records = t.shared_records;
+    bool special_classes = false;
+    for (const MobyRecord& m : table.records) special_classes = special_classes || m.class_id == 758 || m.class_id == 803;
+    if (special_classes) {
+        std::optional<std::vector<uint64_t>> candidates;
+        if (state) candidates = state->active_mobys_near(table, view_point(t.camera.view));
+        if (!candidates) candidates = stages.live_rows_prefix(table);
+        std::shared_ptr<const SharedLevelRecord> level_record;
+        if (state) level_record = state->shared_level_record();
+        for (uint64_t row : *candidates)
+            if (auto r = stages.special_class_record(table, row, level_record.get())) context.special.push_back(*r);
+    }
+    context.camera_eye = sanitised(t.camera.view.eye);
+    context.camera_values = {ps2_to_ieee(t.camera.view.second[2]), ps2_to_ieee(t.camera.view.second[1])};
+    for (uint64_t row : stages.tick_targets(play, state))
+        if (auto r = stages.target_record(table, row)) context.targets.push_back(*r);
+    if (hero.reference.tag == 1 && hero.reference.row < table.size()) {
+        const MobyRecord& m = table.records[hero.reference.row];
+        context.reference = {1, hero.reference.row, {m.position.x, m.position.y, m.position.z}, m.class_id,
+                             m.rotation.z.bits};
+    }
+    if (state && hero.held_flag != 0) context.held = state->held_moby_record(table, hero.held_row);
+    context.path_index = hero.path_index;
+    if (hero.path_index != 0 && state) context.path = state->path_copy(hero.path_index);
+    if (hero.second_reference.tag == 1 && hero.second_reference.row < table.size()) {
+        const Ps2Vec& p = table.records[hero.second_reference.row].position;
+        hero.followed_position = {p.x, p.y, p.z};
+    }
+
+    // 13. Environments.
+    const TickView view{&context};
+    HeroTickEnv env = hero_env(c);
+    env.snapshot = anim_snapshot;
+    env.view = &view;
+    const HeroStepEnv step{&env, &anim, &t.seed, 0};
+
+    ItemEnv item_env;
+    item_env.camera_eye = sanitised(t.camera.view.eye);
+    item_env.camera_rows = sanitised(t.camera.view.rows);
+    item_env.hero_row = t.hero_row;
+    item_env.model = t.item_model ? &*t.item_model : nullptr;
+    item_env.pad = &t.pad;
+    item_env.world = &world;
+
+    bool reset_will_run = hero.pending_reset != 2;
+    if (snapshot)
+        for (const HeroOverride& o : snapshot->overrides) reset_will_run = reset_will_run || o.kind == 5;
+    ItemResyncData resync{&play, &t.items, &table, &services, item_env, t.frame};
+    resync.env.target_rows = reset_will_run && hero.item_target != -2 ? stages.tick_targets(play, state)
+                                                                       : std::vector<uint64_t>{};
+    const ItemCallback item_callback = [&item_routines, &resync] { item_routines.item_resync(resync); };
+
+    // 14. Pending hero reset.
+    if (std::exchange(hero.pending_reset, 2u) != 2)
+        hero_core.hero_reset(play, step, hero.reset_byte, hero.reset_word, hero.reset_request, &item_callback);
+
+    // 15. Override slots.
+    if (snapshot) stages.hero_overrides_apply(*snapshot, play, step, &item_callback);
+
+    // 16. Camera state commands.
+    for (const CameraCommand& command : commands)
+        if (command.kind == 7) hero_core.hero_set_state(play, step, command.state, command.flag);
+
+    // 17. Hero moby edits.
+    if (!hero.moby_edits.empty()) {
+        hero_core.hero_moby_edits_apply(play, table, t.hero_row, services, t.frame);
+        const uint64_t now = controlled_row(t);
+        if (now != c) fill_damage_block(hero, table, state, now);
+    }
+
+    // 18. Item words to the hero.
+    hero.item_words = {t.items.words[1], t.items.words[0]};
+
+    // 19. Hero frame update.
+    const uint64_t c2 = controlled_row(t);
+    const HeroFrameResult result = hero_core.hero_frame_update(play, table[c2], env, anim, t.seed, sound);
+
+    // 20. HUD projection.
+    if (state && hero.active_body == 0 && hero.current_state != 50 && hero.flow_word == 0)
+        state->set_hud_projection_factor(Ps2Float::from_host(0.63f));
+
+    // 21. Item word back.
+    if (hero.current_item != t.items.words[0]) t.items.words[0] = hero.current_item;
+
+    // 22. Hero effects.
+    if (!hero.effects.empty()) {
+        const std::vector<uint64_t> moved = hero_core.hero_fx_step(play, table, c2, services, sound, t.seed, t.frame);
+        if (state)
+            for (uint64_t row : moved) state->refresh_moby(table, row);
+    }
+
+    // 23. Held moby transform.
+    if ((std::exchange(hero.transform_ready, 0u) & 1) != 0 && hero.held_flag != 0 && hero.held_row < table.size()) {
+        MobyRecord& held = table.records[hero.held_row];
+        held.position = hero.held_position;
+        for (size_t row = 0; row < 3; ++row) {
+            const Ps2Vec& r = hero.held_rows[row];
+            held.matrix[4 * row + 0] = r.x;
+            held.matrix[4 * row + 1] = r.y;
+            held.matrix[4 * row + 2] = r.z;
+            held.matrix[4 * row + 3] = r.w;
+        }
+    }
+
+    // 24. Hoverboard.
+    item_routines.hoverboard_step(play);
+
+    // 25. Moby commands.
+    std::vector<MobyCommand> moby_commands = std::exchange(hero.moby_commands, {});
+    if (state && !moby_commands.empty()) state->queue_moby_commands(std::move(moby_commands));
+
+    // 26. Hero camera overrides.
+    apply_camera_overrides(t.camera, std::exchange(hero.camera_overrides, {}));
+
+    // 27. Hero moby.
+    bool hero_moby_updated = false;
+    if (result.kind == 1) {
+        hero.damage.tag = 2;
+    } else {
+        MobyRecord& moby = table[c2];
+        moby.damage_slot = 255;
+        hero.damage.tag = 2;
+        if (result.kind == 0) {
+            const HeroAnimSummary summary = anim.summary();
+            auto byte_of = [](int16_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+            moby.anim.phase = Ps2Float::from_bits(summary.first_word);
+            moby.anim.current_sequence = byte_of(summary.sequences[0]);
+            moby.anim.current_frame = byte_of(summary.sequences[1]);
+            moby.anim.target_sequence = byte_of(summary.sequences[2]);
+            moby.anim.next_frame = byte_of(summary.sequences[3]);
+            if (state) state->refresh_moby(table, c2);
+            hero_moby_updated = true;
+        }
+    }
+
+    // 28. Body.
+    if (hero.active_body != 0 || !hero.moby_edits.empty()) {
+        hero_core.body_step(play, table, t.hero_row, anim, services, sound, t.seed, t.frame);
+        if (state && hero.active_body != 0) state->refresh_moby(table, t.hero_row);
+    }
+
+    // 29. Item selection.
+    if (std::exchange(hero.select_flag, uint8_t{0}) != 0 && t.item_model)
+        item_routines.item_select(play, t.items, t.seed, item_env);
+    if (std::exchange(hero.second_select_flag, uint8_t{0}) == 1 && t.item_model) {
+        hero.item_ready = 0;
+        item_routines.item_select(play, t.items, t.seed, item_env);
+        hero.item_ready = 1;
+        t.items.words[0] = 36;
+    }
+
+    // 30. Hero sounds.
+    for (const HeroSound& s : std::exchange(hero.sounds, {})) sound.play(table[t.hero_row], s.sound, s.second, t.seed);
+
+    // 31. Hero spawns.
+    if (!hero.spawn_requests.empty()) hero_core.hero_spawns_apply(play, table, t.hero_row, services);
+
+    // 32. Items, weapons and gadgets.
+    if (hero_moby_updated && hero.active_body == 0) {
+        if (t.item_model) {
+            ItemEnv step_env = item_env;
+            if (hero.item_target != -2) step_env.target_rows = stages.tick_targets(play, state);
+            std::shared_ptr<const MobyAnimSnapshot> item_snapshot;
+            if (state && (hero.item_snapshot != 0 || hero.item_mode == 10)) item_snapshot = state->anim_snapshot(table);
+            step_env.snapshot = item_snapshot.get();
+            item_routines.items_step(play, t.items, table, anim, t.seed, step_env, services);
+            t.pad.pressed |= std::exchange(hero.injected_buttons, 0u);
+            if (hero.item_requests.any()) {
+                HeroTickEnv request_env = env;
+                request_env.snapshot = item_snapshot;
+                const HeroStepEnv request_step{&request_env, &anim, &t.seed, 0};
+                hero_core.hero_item_requests_apply(play, request_step, &*t.item_model);
+            }
+            item_routines.gadget_step(play, table[t.hero_row], sound, t.seed);
+        }
+        if (state && hero.fade_active != 0) {
+            Ps2Float level = state->fade_level();
+            hero_core.fade_step(hero.fade, level);
+            state->set_fade_level(level);
+        }
+        hero.squash_flag = 0;
+        if (hero.squash_counter != 0) {
+            hero.squash_counter = strict_add(hero.squash_counter, uint16_t{1});
+            if (hero.squash_counter >= 43) {
+                hero.squash_counter = 0;
+            } else {
+                const float factor = kSquash[hero.squash_counter];
+                MobyRecord& moby = table[t.hero_row];
+                for (size_t row = 0; row < 2; ++row)
+                    for (size_t k = 0; k < 3; ++k) {
+                        Ps2Float& v = moby.matrix[4 * row + k];
+                        v = Ps2Float::from_host(v.to_host() * factor);
+                    }
+                if (hero.active_body == 0) {
+                    hero.squash_flag = 1;
+                    hero.squash_factor = Ps2Float::from_host(factor);
+                }
+            }
+        }
+        hero_core.hero_scale_step(play);
+        item_routines.item_step(play, table[t.hero_row], anim, world, anim_snapshot.get(), sound, t.seed);
+        CheatInputs inputs;
+        inputs.hero_words = {hero.current_state, hero.button_word, hero.health, hero.flow_word, hero.active_body};
+        inputs.cheat_flag = t.options.cheat_flag != 0;
+        std::array<uint8_t, 12> progress = t.options.cheat_progress;
+        const CheatEvent event =
+            routines.cheats->cheat_step(hero.cheat, t.options.cheats_enabled, inputs, *t.cheats, progress);
+        if (event.kind != 2) {
+            t.options.cheat_progress = progress;
+            hero.cheat_progress = progress;
+            t.cheat_event = event;
+        }
+    }
+
+    // 33. Second camera commands.
+    std::vector<CameraCommand> second;
+    if (state) second = state->take_camera_commands();
+    if (std::exchange(hero.camera_reset, uint8_t{0}) != 0) second.insert(second.begin(), CameraCommand{.kind = 6});
+    if (!second.empty())
+        cameras.follow_camera_apply_commands(t.camera, second, CameraEnv{1, c2, &play, &t.pad, &world, nullptr});
+
+    // 34. Hero effects hook.
+    hooks.hero_fx_hook(play, t.camera.view, t.seed, t.frame);
+
+    // 35. Travel hold.
+    if (t.travel_hold != 0) {
+        if (debug) debug->tick_done(table, play, t.camera.view, t.seed, t.frame);
+        t.frame = strict_add(t.frame, uint64_t{1});
+        return {result.kind, result.value, t.camera.view, 0};
+    }
+
+    // 36. Camera stage.
+    const CameraStageResult stage = stages.camera_stage(play, state, c2, world);
+
+    // 37. Debug hook.
+    if (debug) debug->tick_done(table, play, stage.view, t.seed, t.frame);
+
+    // 38. Frame counter.
+    t.frame = strict_add(t.frame, uint64_t{1});
+
+    // 39. Outcome.
+    return {result.kind, result.value, stage.view, static_cast<uint8_t>(t.camera.cut_word != stage.remembered_cut)};
+}
+
+TickState tick_state_new(const HeroSource& source, MobyArray table, uint64_t hero_row, const TickOptions& options,
+                         Ps2Float level_value, uint32_t seed) {
+    return tick_state_new_with(default_tick_routines(), source, std::move(table), hero_row, options, level_value,
+                               seed);
+}
+
+TickState tick_state_new_with(const TickRoutines& routines, const HeroSource& source, MobyArray table,
+                              uint64_t hero_row, const TickOptions& options, Ps2Float level_value, uint32_t seed) {
+    TickState t;
+    t.hero = routines.hero->hero_init_from_moby(table[hero_row], source, seed);
+    t.camera = routines.cameras->follow_camera_new(options);
+    t.mobys = std::move(table);
+    t.hero_row = hero_row;
+    t.options = options;
+    t.seed = seed;
+    t.level_value = ps2_flush_zero(level_value);
+    return t;
+}
+
+}  // namespace qz::game

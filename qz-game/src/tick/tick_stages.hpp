@@ -1,0 +1,61 @@
+// The stages of the tick that their own parts of the game logic fill: the
+// tick context's list builders, the hero override slots and the camera stage.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/hero/hero_core.hpp"
+#include "qz-game/src/tick/tick_context.hpp"
+
+namespace qz::game {
+
+struct CollisionWorld;
+struct HeroSnapshot;
+struct MobyArray;
+struct Play;
+struct SharedLevelRecord;
+class TickStateServices;
+
+struct CameraStageResult {
+    CameraView view{};
+    uint32_t remembered_cut = 0;  // the cut word before the camera ran
+};
+
+class TickStageRoutines {
+public:
+    virtual ~TickStageRoutines() = default;
+    // The context with its own lists built (triggers, trigger rows, target
+    // words, the controlled priority); the tick fills the rest.
+    virtual TickContext tick_context_new(const MobyArray& table, uint64_t controlled_row) = 0;
+    virtual std::optional<SpecialClassRecord> special_class_record(const MobyArray& table, uint64_t row,
+                                                                   const SharedLevelRecord* level_record) = 0;
+    virtual std::optional<TargetRecord> target_record(const MobyArray& table, uint64_t row) = 0;
+    virtual std::vector<uint64_t> live_rows_prefix(const MobyArray& table) = 0;
+    virtual std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services) = 0;
+    virtual void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+                                      const ItemCallback* item_callback) = 0;
+    virtual CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
+                                           const CollisionWorld& world) = 0;
+};
+
+// StandIn: an empty context (only the controlled priority), no special or
+// target records, no rows, no overrides, and a camera stage that keeps the
+// current view.
+class TickStageRoutinesStandIn final : public TickStageRoutines {
+public:
+    TickContext tick_context_new(const MobyArray& table, uint64_t controlled_row) override;
+    std::optional<SpecialClassRecord> special_class_record(const MobyArray&, uint64_t,
+                                                           const SharedLevelRecord*) override {
+        return std::nullopt;
+    }
+    std::optional<TargetRecord> target_record(const MobyArray&, uint64_t) override { return std::nullopt; }
+    std::vector<uint64_t> live_rows_prefix(const MobyArray&) override { return {}; }
+    std::vector<uint64_t> tick_targets(const Play&, TickStateServices*) override { return {}; }
+    void hero_overrides_apply(const HeroSnapshot&, Play&, const HeroStepEnv&, const ItemCallback*) override {}
+    CameraStageResult camera_stage(Play& play, TickStateServices*, uint64_t, const CollisionWorld&) override;
+};
+
+}  // namespace qz::game

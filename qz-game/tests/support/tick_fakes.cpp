@@ -1,0 +1,343 @@
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+#include <string>
+#include <utility>
+
+#include "qz-game/src/moby_runtime/anim_snapshot.hpp"
+
+namespace qz::game::test {
+
+// ---- Hero core
+
+HeroRecord RecordingHeroCore::hero_init_from_moby(const MobyRecord& hero_moby, const HeroSource&, uint32_t seed) {
+    log.add("hero.init", hero_moby.slot_index, seed);
+    HeroRecord hero;
+    hero.position = hero_moby.position;
+    hero.rotation = hero_moby.rotation;
+    return hero;
+}
+
+HeroFrameResult RecordingHeroCore::hero_frame_update(Play&, MobyRecord& controlled, const HeroTickEnv& env,
+                                                     HeroAnimServices&, uint32_t&, TickSoundServices&) {
+    log.add("hero.frame_update", controlled.slot_index, env.controlled_row, env.view != nullptr);
+    return result;
+}
+
+bool RecordingHeroCore::hero_set_state(Play&, const HeroStepEnv& env, uint32_t state, uint8_t flag) {
+    log.add("hero.set_state", state, flag, env.env->view != nullptr);
+    return true;
+}
+
+void RecordingHeroCore::hero_reset(Play&, const HeroStepEnv&, uint8_t reset_byte, uint32_t reset_word,
+                                   uint64_t reset_request, const ItemCallback* item_callback) {
+    log.add("hero.reset", reset_byte, reset_word, reset_request);
+    if (item_callback) (*item_callback)();
+}
+
+void RecordingHeroCore::hero_moby_edits_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&,
+                                              uint64_t frame) {
+    log.add("hero.moby_edits", hero_row, frame);
+    if (clear_edits) play.tick.hero.moby_edits.clear();
+}
+
+std::vector<uint64_t> RecordingHeroCore::hero_fx_step(Play& play, MobyArray&, uint64_t controlled_row, GameServices&,
+                                                      TickSoundServices&, uint32_t&, uint64_t frame) {
+    log.add("hero.fx_step", controlled_row, frame);
+    play.tick.hero.effects.clear();
+    return fx_rows;
+}
+
+void RecordingHeroCore::body_step(Play&, MobyArray&, uint64_t hero_row, HeroAnimServices&, GameServices&,
+                                  TickSoundServices&, uint32_t&, uint64_t frame) {
+    log.add("hero.body_step", hero_row, frame);
+}
+
+void RecordingHeroCore::hero_spawns_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&) {
+    log.add("hero.spawns", hero_row);
+    play.tick.hero.spawn_requests.clear();
+}
+
+void RecordingHeroCore::hero_item_requests_apply(Play& play, const HeroStepEnv& env, const ItemModel*) {
+    log.add("hero.item_requests", env.env->snapshot != nullptr);
+    play.tick.hero.item_requests = {};
+}
+
+void RecordingHeroCore::hero_scale_step(Play&) { log.add("hero.scale_step"); }
+
+void RecordingHeroCore::fade_step(HeroFadeRecord&, Ps2Float& level) {
+    log.add("hero.fade_step", level);
+    level = ps2_add(level, Ps2Float::from_host(0.25f));
+}
+
+// ---- Cameras
+
+FollowCamera RecordingCameras::follow_camera_new(const TickOptions&) {
+    log.add("camera.new");
+    return FollowCamera{};
+}
+
+std::array<Ps2Vec, 4> RecordingCameras::follow_camera_view(const FollowCamera& camera) {
+    log.add("camera.view");
+    const CameraView& v = camera.view;
+    return {v.rows[0], v.rows[1], v.rows[2], Ps2Vec{v.eye[0], v.eye[1], v.eye[2], formats::ps2::kOne}};
+}
+
+void RecordingCameras::follow_camera_apply_commands(FollowCamera&, const std::vector<CameraCommand>& commands,
+                                                    const CameraEnv& env) {
+    std::string kinds;
+    for (const CameraCommand& c : commands) kinds += std::to_string(c.kind);
+    log.add("camera.apply", kinds, env.controlled_row);
+}
+
+CameraView RecordingCameras::follow_camera_step(FollowCamera& camera, const CameraEnv&) {
+    log.add("camera.step");
+    return camera.view;
+}
+
+// ---- Items
+
+void RecordingItems::hero_snapshot_apply(const HeroSnapshot&, Play&) { log.add("items.snapshot_apply"); }
+void RecordingItems::hoverboard_step(Play&) { log.add("items.hoverboard"); }
+void RecordingItems::item_select(Play& play, ItemState&, uint32_t&, const ItemEnv&) {
+    log.add("items.select", play.tick.hero.item_ready);
+}
+void RecordingItems::items_step(Play&, ItemState&, MobyArray&, HeroAnimServices&, uint32_t&, const ItemEnv& env,
+                                GameServices&) {
+    log.add("items.step", env.target_rows.has_value() ? env.target_rows->size() : 99, env.snapshot != nullptr);
+}
+void RecordingItems::gadget_step(Play&, MobyRecord& hero_moby, TickSoundServices&, uint32_t&) {
+    log.add("items.gadget", hero_moby.slot_index);
+}
+void RecordingItems::item_step(Play&, MobyRecord& hero_moby, HeroAnimServices&, const CollisionWorld&,
+                               const MobyAnimSnapshot* snapshot, TickSoundServices&, uint32_t&) {
+    log.add("items.item_step", hero_moby.slot_index, snapshot != nullptr);
+}
+void RecordingItems::item_resync(const ItemResyncData& data) {
+    log.add("items.resync", data.env.target_rows ? data.env.target_rows->size() : 99);
+}
+
+// ---- Cheats
+
+CheatEvent RecordingCheats::cheat_step(CheatRecord&, uint8_t enabled, const CheatInputs& inputs,
+                                       const std::vector<CheatEntry>&, std::array<uint8_t, 12>& progress) {
+    log.add("cheats.step", enabled, inputs.hero_words[0], inputs.cheat_flag);
+    if (answer.kind != 2) progress[0] = static_cast<uint8_t>(progress[0] + 1);
+    return answer;
+}
+
+// ---- Stages
+
+TickContext RecordingStages::tick_context_new(const MobyArray&, uint64_t controlled_row) {
+    log.add("stages.context", controlled_row);
+    return TickContext{};
+}
+
+std::optional<SpecialClassRecord> RecordingStages::special_class_record(const MobyArray& table, uint64_t row,
+                                                                        const SharedLevelRecord* level_record) {
+    log.add("stages.special", row, level_record != nullptr);
+    if (row >= table.size() || (table.records[row].class_id != 758 && table.records[row].class_id != 803))
+        return std::nullopt;
+    SpecialClassRecord r;
+    r.row = row;
+    r.class_id = table.records[row].class_id;
+    return r;
+}
+
+std::optional<TargetRecord> RecordingStages::target_record(const MobyArray&, uint64_t row) {
+    log.add("stages.target", row);
+    TargetRecord r;
+    r.row = row;
+    return r;
+}
+
+std::vector<uint64_t> RecordingStages::live_rows_prefix(const MobyArray& table) {
+    log.add("stages.live_rows");
+    std::vector<uint64_t> rows;
+    for (uint64_t i = 0; i < table.size() && table.records[i].state != moby_state::kFree; ++i) rows.push_back(i);
+    return rows;
+}
+
+std::vector<uint64_t> RecordingStages::tick_targets(const Play&, TickStateServices* services) {
+    log.add("stages.targets", services != nullptr);
+    return targets;
+}
+
+void RecordingStages::hero_overrides_apply(const HeroSnapshot& snapshot, Play&, const HeroStepEnv&,
+                                           const ItemCallback*) {
+    log.add("stages.overrides", snapshot.overrides[0].kind);
+}
+
+CameraStageResult RecordingStages::camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
+                                                const CollisionWorld&) {
+    log.add("stages.camera", services != nullptr, controlled_row);
+    const uint32_t before = play.tick.camera.cut_word;
+    // The camera of the synthetic level cuts every 100th frame.
+    if (play.tick.frame % 100 == 99) play.tick.camera.cut_word += 1;
+    play.tick.camera.view.eye[0] = ps2_add(play.tick.camera.view.eye[0], Ps2Float::from_host(0.5f));
+    return {play.tick.camera.view, before};
+}
+
+// ---- Engine services
+
+void RecordingHeroAnim::start(uint32_t sequence, uint8_t blend, int32_t value) {
+    log.add("anim.start", sequence, blend, value);
+}
+void RecordingHeroAnim::stop() { log.add("anim.stop"); }
+HeroAnimSummary RecordingHeroAnim::summary() {
+    log.add("anim.summary");
+    return answer;
+}
+std::pair<uint32_t, uint32_t> RecordingHeroAnim::sequences() {
+    log.add("anim.sequences");
+    return {uint32_t(answer.sequences[0]), uint32_t(answer.sequences[1])};
+}
+
+void RecordingGameServices::run_with_services(const std::function<void(ServicesContext&)>&) {
+    log.add("services.run");
+}
+
+int32_t RecordingTickSound::play(const MobyRecord& moby, uint32_t sound, uint32_t second, uint32_t&) {
+    log.add("sound.play", moby.slot_index, sound, second);
+    return 0;
+}
+bool RecordingTickSound::voice_active(uint32_t voice) {
+    log.add("sound.active", voice);
+    return false;
+}
+void RecordingTickSound::stop(uint32_t voice) { log.add("sound.stop", voice); }
+
+void RecordingDebugHook::tick_done(const MobyArray&, const Play&, const CameraView&, uint32_t, uint64_t frame) {
+    log.add("debug.tick_done", frame);
+}
+
+// ---- State services
+
+namespace {
+struct NoWater final : WaterQuery {
+    bool in_water_fog_zone(const std::array<Ps2Float, 3>&) const override { return false; }
+};
+}  // namespace
+
+std::shared_ptr<const MobyAnimSnapshot> RecordingStateServices::anim_snapshot(const MobyArray& table) {
+    log.add("state.anim_snapshot");
+    return std::make_shared<const MobyAnimSnapshot>(moby_anim_snapshot(table, game));
+}
+void RecordingStateServices::refresh_moby(MobyArray&, uint64_t slot) { log.add("state.refresh", slot); }
+void RecordingStateServices::submit_damage(MobyArray&, uint64_t slot, const HitTemplate&) {
+    log.add("state.submit_damage", slot);
+}
+std::shared_ptr<const WaterQuery> RecordingStateServices::water_query() {
+    log.add("state.water");
+    return std::make_shared<const NoWater>();
+}
+std::optional<DamageRecord> RecordingStateServices::damage_of(const MobyArray&, uint64_t slot) {
+    log.add("state.damage_of", slot);
+    return damage;
+}
+std::optional<HeroSnapshot> RecordingStateServices::take_hero_snapshot() {
+    log.add("state.take_snapshot");
+    return std::exchange(snapshot, std::nullopt);
+}
+std::optional<PathPoints> RecordingStateServices::path_copy(uint64_t index) {
+    log.add("state.path", index);
+    if (index >= game.path_table.size()) return std::nullopt;
+    return game.path_table[index];
+}
+std::vector<CameraOverride> RecordingStateServices::take_camera_overrides() {
+    log.add("state.take_overrides");
+    return std::exchange(game.camera_overrides, {});
+}
+std::vector<CameraCommand> RecordingStateServices::take_camera_commands() {
+    log.add("state.take_commands");
+    if (commands.empty()) return {};
+    std::vector<CameraCommand> first = std::move(commands.front());
+    commands.erase(commands.begin());
+    return first;
+}
+std::optional<std::vector<uint64_t>> RecordingStateServices::active_mobys_near(const MobyArray&, const Ps2Vec&) {
+    log.add("state.near");
+    return std::nullopt;
+}
+std::shared_ptr<const SharedLevelRecord> RecordingStateServices::shared_level_record() {
+    log.add("state.level_record");
+    return game.shared_level_record;
+}
+std::vector<uint64_t> RecordingStateServices::group_members(uint8_t group) {
+    log.add("state.group", group);
+    return {};
+}
+SlotSpawn RecordingStateServices::spawn_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
+    log.add("state.spawn", class_id, frame);
+    return moby_slot_spawn(table, class_id, std::nullopt, frame);
+}
+void RecordingStateServices::despawn_moby(MobyArray& table, uint64_t slot, uint64_t frame) {
+    log.add("state.despawn", slot, frame);
+    despawn_moby_at(table, game, slot, frame);
+}
+uint32_t RecordingStateServices::flow_mode() {
+    log.add("state.flow_mode");
+    return game.flow_mode;
+}
+std::optional<HeldMobyRecord> RecordingStateServices::held_moby_record(const MobyArray& table, uint64_t slot) {
+    log.add("state.held", slot);
+    if (slot >= table.size()) return std::nullopt;
+    HeldMobyRecord r;
+    r.slot = slot;
+    return r;
+}
+void RecordingStateServices::queue_moby_commands(std::vector<MobyCommand> commands_in) {
+    log.add("state.queue_commands", commands_in.size());
+    game.moby_commands.insert(game.moby_commands.end(), commands_in.begin(), commands_in.end());
+}
+Ps2Float RecordingStateServices::fade_level() {
+    log.add("state.fade_level");
+    return game.fade_level;
+}
+void RecordingStateServices::set_fade_level(Ps2Float level) {
+    log.add("state.set_fade_level", level);
+    game.fade_level = level;
+}
+Ps2Float RecordingStateServices::hud_projection_factor() {
+    log.add("state.hud_factor");
+    return game.hud_projection_factor;
+}
+void RecordingStateServices::set_hud_projection_factor(Ps2Float factor) {
+    log.add("state.set_hud_factor", factor);
+    game.hud_projection_factor = factor;
+}
+void RecordingStateServices::set_camera_word(uint8_t word) {
+    log.add("state.set_camera_word", word);
+    game.camera_word = word;
+}
+void RecordingStateServices::push_scene_request_263(uint32_t value) {
+    log.add("state.scene_263", value);
+    game.scene_requests.push_back({263, 0, value, 0});
+}
+void RecordingStateServices::push_camera_request(const CameraRequest&) { log.add("state.camera_request"); }
+
+// ---- The rig
+
+TickRig::TickRig(Play& play) : state(log, play.game) {
+    hooks.moby_frame_hook = [this](MobyArray& table, Play&, uint32_t& seed, const CameraView&, const CollisionWorld&,
+                                   uint64_t frame) {
+        log.add("hooks.moby_frame", frame);
+        // A stand-in for the moby run: one draw, and the last moby moves.
+        seed = seed * 1103515245u + 12345u;
+        if (table.size() > 0) {
+            MobyRecord& m = table.records.back();
+            m.position.x = ps2_add(m.position.x, Ps2Float::from_bits(0x3c23d70a + ((seed >> 16) & 0xff)));
+        }
+    };
+    hooks.hero_fx_hook = [this](Play&, const CameraView&, uint32_t&, uint64_t frame) {
+        log.add("hooks.hero_fx", frame);
+    };
+}
+
+TickOutcome TickRig::tick(Play& play, std::optional<std::span<const uint8_t>> pad_report) {
+    log.clear();
+    hooks.state_services = with_services ? &state : nullptr;
+    return game_tick_with(routines(), play, pad_report, world, anim, hooks, services, with_debug ? &debug : nullptr,
+                          sound);
+}
+
+}  // namespace qz::game::test

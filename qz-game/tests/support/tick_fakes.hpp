@@ -1,0 +1,180 @@
+// Recording fakes of every service and seam the game tick calls. Each logs
+// its calls in one shared CallLog, in order, and returns scripted answers;
+// TickRig bundles them with the hooks and runs one tick.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
+#include "qz-game/src/tick/tick.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+
+namespace qz::game::test {
+
+struct RecordingHeroCore final : HeroCoreRoutines {
+    explicit RecordingHeroCore(CallLog& l) : log(l) {}
+    CallLog& log;
+    HeroFrameResult result{};              // the frame update's answer
+    std::vector<uint64_t> fx_rows;          // the rows the effects step moved
+    bool clear_edits = true;                // the moby edits step empties the list
+    HeroRecord hero_init_from_moby(const MobyRecord& hero_moby, const HeroSource& source, uint32_t seed) override;
+    HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickEnv& env,
+                                      HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
+    bool hero_set_state(Play& play, const HeroStepEnv& env, uint32_t state, uint8_t flag) override;
+    void hero_reset(Play& play, const HeroStepEnv& env, uint8_t reset_byte, uint32_t reset_word,
+                    uint64_t reset_request, const ItemCallback* item_callback) override;
+    void hero_moby_edits_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services,
+                               uint64_t frame) override;
+    std::vector<uint64_t> hero_fx_step(Play& play, MobyArray& table, uint64_t controlled_row, GameServices& services,
+                                       TickSoundServices& sound, uint32_t& seed, uint64_t frame) override;
+    void body_step(Play& play, MobyArray& table, uint64_t hero_row, HeroAnimServices& anim, GameServices& services,
+                   TickSoundServices& sound, uint32_t& seed, uint64_t frame) override;
+    void hero_spawns_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) override;
+    void hero_item_requests_apply(Play& play, const HeroStepEnv& env, const ItemModel* model) override;
+    void hero_scale_step(Play& play) override;
+    void fade_step(HeroFadeRecord& fade, Ps2Float& level) override;
+};
+
+struct RecordingCameras final : CameraRoutines {
+    explicit RecordingCameras(CallLog& l) : log(l) {}
+    CallLog& log;
+    FollowCamera follow_camera_new(const TickOptions& options) override;
+    std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) override;
+    void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
+                                      const CameraEnv& env) override;
+    CameraView follow_camera_step(FollowCamera& camera, const CameraEnv& env) override;
+};
+
+struct RecordingItems final : ItemRoutines {
+    explicit RecordingItems(CallLog& l) : log(l) {}
+    CallLog& log;
+    void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
+    void hoverboard_step(Play& play) override;
+    void item_select(Play& play, ItemState& items, uint32_t& seed, const ItemEnv& env) override;
+    void items_step(Play& play, ItemState& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
+                    const ItemEnv& env, GameServices& services) override;
+    void gadget_step(Play& play, MobyRecord& hero_moby, TickSoundServices& sound, uint32_t& seed) override;
+    void item_step(Play& play, MobyRecord& hero_moby, HeroAnimServices& anim, const CollisionWorld& world,
+                   const MobyAnimSnapshot* snapshot, TickSoundServices& sound, uint32_t& seed) override;
+    void item_resync(const ItemResyncData& data) override;
+};
+
+struct RecordingCheats final : CheatRoutines {
+    explicit RecordingCheats(CallLog& l) : log(l) {}
+    CallLog& log;
+    CheatEvent answer{};
+    CheatEvent cheat_step(CheatRecord& record, uint8_t enabled, const CheatInputs& inputs,
+                          const std::vector<CheatEntry>& cheats, std::array<uint8_t, 12>& progress) override;
+};
+
+struct RecordingStages final : TickStageRoutines {
+    explicit RecordingStages(CallLog& l) : log(l) {}
+    CallLog& log;
+    std::vector<uint64_t> targets;  // tick_targets' answer
+    TickContext tick_context_new(const MobyArray& table, uint64_t controlled_row) override;
+    std::optional<SpecialClassRecord> special_class_record(const MobyArray& table, uint64_t row,
+                                                           const SharedLevelRecord* level_record) override;
+    std::optional<TargetRecord> target_record(const MobyArray& table, uint64_t row) override;
+    std::vector<uint64_t> live_rows_prefix(const MobyArray& table) override;
+    std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services) override;
+    void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+                              const ItemCallback* item_callback) override;
+    CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
+                                   const CollisionWorld& world) override;
+};
+
+struct RecordingHeroAnim final : HeroAnimServices {
+    explicit RecordingHeroAnim(CallLog& l) : log(l) {}
+    CallLog& log;
+    HeroAnimSummary answer{};
+    void start(uint32_t sequence, uint8_t blend, int32_t value) override;
+    void stop() override;
+    HeroAnimSummary summary() override;
+    std::pair<uint32_t, uint32_t> sequences() override;
+};
+
+struct RecordingGameServices final : GameServices {
+    explicit RecordingGameServices(CallLog& l) : log(l) {}
+    CallLog& log;
+    void run_with_services(const std::function<void(ServicesContext&)>& body) override;
+};
+
+struct RecordingTickSound final : TickSoundServices {
+    explicit RecordingTickSound(CallLog& l) : log(l) {}
+    CallLog& log;
+    int32_t play(const MobyRecord& moby, uint32_t sound, uint32_t second, uint32_t& seed) override;
+    bool voice_active(uint32_t voice) override;
+    void stop(uint32_t voice) override;
+};
+
+struct RecordingDebugHook final : TickDebugHook {
+    explicit RecordingDebugHook(CallLog& l) : log(l) {}
+    CallLog& log;
+    void tick_done(const MobyArray& table, const Play& play, const CameraView& view, uint32_t seed,
+                   uint64_t frame) override;
+};
+
+// The state services over a game state, logging every operation; the lists
+// it hands out are the game state's own, so a test scripts them there.
+struct RecordingStateServices final : TickStateServices {
+    RecordingStateServices(CallLog& l, GameState& g) : log(l), game(g) {}
+    CallLog& log;
+    GameState& game;
+    std::optional<HeroSnapshot> snapshot;            // handed out once by take_hero_snapshot
+    std::vector<std::vector<CameraCommand>> commands;  // one list per take_camera_commands, in order
+    std::optional<DamageRecord> damage;               // damage_of's answer
+    std::shared_ptr<const MobyAnimSnapshot> anim_snapshot(const MobyArray& table) override;
+    void refresh_moby(MobyArray& table, uint64_t slot) override;
+    void submit_damage(MobyArray& table, uint64_t slot, const HitTemplate& hit) override;
+    std::shared_ptr<const WaterQuery> water_query() override;
+    std::optional<DamageRecord> damage_of(const MobyArray& table, uint64_t slot) override;
+    std::optional<HeroSnapshot> take_hero_snapshot() override;
+    std::optional<PathPoints> path_copy(uint64_t index) override;
+    std::vector<CameraOverride> take_camera_overrides() override;
+    std::vector<CameraCommand> take_camera_commands() override;
+    std::optional<std::vector<uint64_t>> active_mobys_near(const MobyArray& table, const Ps2Vec& position) override;
+    std::shared_ptr<const SharedLevelRecord> shared_level_record() override;
+    std::vector<uint64_t> group_members(uint8_t group) override;
+    SlotSpawn spawn_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
+    void despawn_moby(MobyArray& table, uint64_t slot, uint64_t frame) override;
+    uint32_t flow_mode() override;
+    std::optional<HeldMobyRecord> held_moby_record(const MobyArray& table, uint64_t slot) override;
+    void queue_moby_commands(std::vector<MobyCommand> commands) override;
+    Ps2Float fade_level() override;
+    void set_fade_level(Ps2Float level) override;
+    Ps2Float hud_projection_factor() override;
+    void set_hud_projection_factor(Ps2Float factor) override;
+    void set_camera_word(uint8_t word) override;
+    void push_scene_request_263(uint32_t value) override;
+    void push_camera_request(const CameraRequest& request) override;
+};
+
+// Every fake, the hooks and the routine table, over one log.
+struct TickRig {
+    explicit TickRig(Play& play);
+    CallLog log;
+    RecordingHeroCore hero{log};
+    RecordingCameras cameras{log};
+    RecordingItems items{log};
+    RecordingCheats cheats{log};
+    RecordingStages stages{log};
+    RecordingHeroAnim anim{log};
+    RecordingGameServices services{log};
+    RecordingTickSound sound{log};
+    RecordingDebugHook debug{log};
+    RecordingStateServices state;
+    TickHooks hooks;
+    bool with_services = true;
+    bool with_debug = true;
+    CollisionWorld world;
+
+    TickRoutines routines() { return {&hero, &cameras, &items, &cheats, &stages}; }
+    // One tick; the log then holds this tick's calls only.
+    TickOutcome tick(Play& play, std::optional<std::span<const uint8_t>> pad_report);
+};
+
+}  // namespace qz::game::test

@@ -1,0 +1,288 @@
+#include "qz-game/src/tick/tick.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+using Calls = std::vector<std::string>;
+
+// One expected log line, formatted as the fakes log it.
+template <class... Args>
+std::string call(std::string_view name, const Args&... args) {
+    CallLog l;
+    l.add(name, args...);
+    return l.calls().front();
+}
+
+void append(Calls& to, const Calls& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// A level with the hero's moby (row 0), a bolt, a crate and four free slots,
+// its recording fakes, and the pad report of the tick.
+struct TickRun {
+    SyntheticLevel level = SyntheticLevelBuilder().static_moby(13).static_moby(500).dynamic_slots(4).build();
+    std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
+    Play& play() { return *level.play; }
+};
+
+void digest_fields(Digest& d, const TickRun& run) { d.add(*run.level.play); }
+
+// What the steps call when nothing but the options below asks for more.
+struct Shape {
+    bool services = true;
+    bool travel = false;
+    uint32_t kind = 0;
+};
+
+Calls steps_to_moby_run(uint64_t frame) { return {call("anim.summary"), call("camera.view"), call("hooks.moby_frame", frame)}; }
+
+// Steps 7 to 13 without a snapshot, commands, targets or special classes.
+Calls steps_after_moby_run(const Shape& s) {
+    if (!s.services)
+        return {call("camera.apply", std::string(), 0), call("stages.context", 0), call("stages.targets", false)};
+    return {call("state.take_snapshot"),   call("state.take_overrides"), call("state.flow_mode"),
+            call("state.take_commands"),   call("camera.apply", std::string(), 0),
+            call("state.damage_of", 0),    call("state.anim_snapshot"),  call("stages.context", 0),
+            call("stages.targets", true),  call("state.water")};
+}
+
+// Steps 19 to 39.
+Calls steps_from_frame_update(const Shape& s, uint64_t frame) {
+    Calls c = {call("hero.frame_update", 0, 0, true)};
+    if (s.services) c.push_back(call("state.set_hud_factor", f(0.63f)));
+    c.push_back(call("items.hoverboard"));
+    if (s.kind == 0) {
+        c.push_back(call("anim.summary"));
+        if (s.services) c.push_back(call("state.refresh", 0));
+        append(c, {call("hero.scale_step"), call("items.item_step", 0, s.services), call("cheats.step", 0, 0, false)});
+    }
+    if (s.services) c.push_back(call("state.take_commands"));
+    c.push_back(call("hooks.hero_fx", frame));
+    if (!s.travel) c.push_back(call("stages.camera", s.services, 0));
+    c.push_back(call("debug.tick_done", frame));
+    return c;
+}
+
+Calls steady(const Shape& s, uint64_t frame) {
+    Calls c = steps_to_moby_run(frame);
+    append(c, steps_after_moby_run(s));
+    append(c, steps_from_frame_update(s, frame));
+    return c;
+}
+
+// The engine's own holder of the level's shared record table.
+struct EngineHolder {
+    SharedRecordTable table;
+};
+
+struct Scenario {
+    const char* name;
+    Shape shape;
+    // Changes the run before tick 0.
+    std::function<void(TickRun&)> setup;
+    // The calls of tick 0.
+    Calls first;
+    // Checks after tick 0, with its outcome.
+    std::function<void(TickRun&, const TickOutcome&)> check;
+};
+
+const PadReport kReport = pad_frame_to_ps2_report(pad_frame_press(PadFrame{}, pad::kCross));
+
+std::vector<Scenario> scenarios() {
+    std::vector<Scenario> out;
+    out.push_back({"pad report", {}, [](TickRun&) {}, steady({}, 0), [](TickRun& r, const TickOutcome& o) {
+                       EXPECT_EQ(r.play().tick.pad.buttons, pad::kCross);
+                       EXPECT_EQ(r.play().tick.hero.input.pad.buttons, pad::kCross);
+                       EXPECT_EQ(r.play().tick.frame, 1u);
+                       EXPECT_EQ(o.kind, 0u);
+                   }});
+    out.push_back({"no pad report", {}, [](TickRun& r) { r.play().tick.pad.buttons = pad::kCross; }, steady({}, 0),
+                   [](TickRun& r, const TickOutcome&) { EXPECT_EQ(r.play().tick.pad.buttons, 0u); }});
+    {
+        Calls first = steps_to_moby_run(0);
+        first.insert(first.begin() + 2, {call("state.water"), call("hero.set_state", 5, 1, false),
+                                         call("hero.set_state", 6, 0, false), call("hero.set_state", 7, 2, false)});
+        append(first, steps_after_moby_run({}));
+        append(first, steps_from_frame_update({}, 0));
+        out.push_back({"three forced states", {},
+                       [](TickRun& r) { r.play().tick.forced_states = {{5, 1}, {6, 0}, {7, 2}}; }, first,
+                       [](TickRun& r, const TickOutcome&) { EXPECT_TRUE(r.play().tick.forced_states.empty()); }});
+    }
+    out.push_back({"services absent", {.services = false},
+                   [](TickRun& r) {
+                       r.rig->with_services = false;
+                       r.play().tick.hero.flow_word = 9;
+                       r.play().tick.hero.damage.tag = 1;
+                   },
+                   steady({.services = false}, 0), [](TickRun& r, const TickOutcome&) {
+                       EXPECT_EQ(r.play().tick.hero.flow_word, 0u);
+                       EXPECT_EQ(r.play().tick.hero.damage.tag, 2u);
+                       EXPECT_EQ(r.play().tick.frame, 1u);
+                   }});
+    out.push_back({"travel hold", {.travel = true},
+                   [](TickRun& r) {
+                       r.play().tick.travel_hold = 1;
+                       r.play().tick.mobys.free_count = 99;  // not recounted under the hold
+                       r.play().tick.camera.view.eye = {f(3.0f), f(4.0f), f(5.0f)};
+                   },
+                   steady({.travel = true}, 0), [](TickRun& r, const TickOutcome& o) {
+                       EXPECT_EQ(r.play().tick.mobys.free_count, 99u);
+                       EXPECT_EQ(o.view.eye, (std::array{f(3.0f), f(4.0f), f(5.0f)}));
+                       EXPECT_EQ(o.cut, 0);
+                       EXPECT_EQ(r.play().tick.frame, 1u);
+                   }});
+    for (uint32_t kind : {0u, 1u, 2u}) {
+        static const char* names[] = {"hero kind 0", "hero kind 1", "hero kind 2"};
+        out.push_back({names[kind], {.kind = kind},
+                       [kind](TickRun& r) {
+                           r.rig->hero.result = {kind, kind == 2 ? 77u : 0u};
+                           r.play().tick.mobys.records[0].damage_slot = 7;
+                           r.rig->anim.answer = {0x3f000000, {}, {300, -4, 2, 9}};
+                       },
+                       steady({.kind = kind}, 0), [kind](TickRun& r, const TickOutcome& o) {
+                           const MobyRecord& hero = r.play().tick.mobys.records[0];
+                           EXPECT_EQ(hero.damage_slot, kind == 1 ? 7 : 255);
+                           EXPECT_EQ(r.play().tick.hero.damage.tag, 2u);
+                           EXPECT_EQ(o.kind, kind);
+                           if (kind == 2) EXPECT_EQ(o.value, 77u);
+                           if (kind == 0) {
+                               EXPECT_EQ(hero.anim.phase, f(0.5f));
+                               EXPECT_EQ(hero.anim.current_sequence, 255);
+                               EXPECT_EQ(hero.anim.current_frame, 0);
+                               EXPECT_EQ(hero.anim.target_sequence, 2);
+                               EXPECT_EQ(hero.anim.next_frame, 9);
+                           }
+                       }});
+    }
+    out.push_back({"squash counter 1", {},
+                   [](TickRun& r) {
+                       r.play().tick.hero.squash_counter = 1;
+                       auto& m = r.play().tick.mobys.records[0].matrix;
+                       for (auto& v : m) v = f(2.0f);
+                   },
+                   steady({}, 0), [](TickRun& r, const TickOutcome&) {
+                       const HeroRecord& hero = r.play().tick.hero;
+                       EXPECT_EQ(hero.squash_counter, 2);
+                       EXPECT_EQ(hero.squash_flag, 1);
+                       EXPECT_EQ(hero.squash_factor, f(1.2f));
+                       const auto& m = r.play().tick.mobys.records[0].matrix;
+                       for (size_t i = 0; i < 16; ++i) {
+                           const bool scaled = i < 8 && i % 4 != 3;
+                           EXPECT_EQ(m[i], scaled ? f(2.0f * 1.2f) : f(2.0f)) << "element " << i;
+                       }
+                   }});
+    out.push_back({"squash counter 42", {},
+                   [](TickRun& r) {
+                       r.play().tick.hero.squash_counter = 42;
+                       r.play().tick.hero.squash_flag = 1;
+                       for (auto& v : r.play().tick.mobys.records[0].matrix) v = f(2.0f);
+                   },
+                   steady({}, 0), [](TickRun& r, const TickOutcome&) {
+                       EXPECT_EQ(r.play().tick.hero.squash_counter, 0);
+                       EXPECT_EQ(r.play().tick.hero.squash_flag, 0);
+                       for (const auto& v : r.play().tick.mobys.records[0].matrix) EXPECT_EQ(v, f(2.0f));
+                   }});
+    {
+        Calls first = steps_to_moby_run(0);
+        Calls after = steps_after_moby_run({});
+        after.insert(after.begin() + 1, call("items.snapshot_apply"));
+        append(first, after);
+        first.push_back(call("stages.overrides", 255));
+        append(first, steps_from_frame_update({}, 0));
+        auto engine_copy = std::make_shared<EngineHolder>();
+        out.push_back({"snapshot table edit past the end, table shared", {},
+                       [engine_copy](TickRun& r) {
+                           auto table = std::make_shared<std::vector<SharedRecord>>(2);
+                           r.play().tick.shared_records = table;
+                           engine_copy->table = table;
+                           HeroSnapshot s;
+                           s.table_edits[0] = {1, 5, 0xdeadbeef};  // past the end
+                           s.table_edits[3] = {0, 1, 0x11111111};  // flag clear
+                           s.level_value_flag = 1;
+                           s.level_value = Ps2Float::from_bits(0x00000123);  // flushed to +0
+                           r.rig->state.snapshot = s;
+                       },
+                       first, [engine_copy](TickRun& r, const TickOutcome&) {
+                           const SharedRecordTable& mine = r.play().tick.shared_records;
+                           EXPECT_NE(mine.get(), engine_copy->table.get());
+                           EXPECT_EQ(mine.use_count(), 1);
+                           EXPECT_EQ(*mine, *engine_copy->table);
+                           EXPECT_EQ(*mine, std::vector<SharedRecord>(2));
+                           EXPECT_EQ(r.play().tick.level_value, Ps2Float::from_bits(0));
+                       }});
+    }
+    {
+        Calls first = steps_to_moby_run(0);
+        Calls after = steps_after_moby_run({});
+        after[4] = call("camera.apply", std::string("72"), 0);
+        append(first, after);
+        first.push_back(call("hero.set_state", 12, 3, true));
+        append(first, steps_from_frame_update({}, 0));
+        out.push_back({"camera commands of kind 7", {},
+                       [](TickRun& r) {
+                           r.rig->state.commands = {
+                               {CameraCommand{.kind = 7, .flag = 3, .state = 12}, CameraCommand{.kind = 2}}};
+                       },
+                       first, [](TickRun&, const TickOutcome&) {}});
+    }
+    return out;
+}
+
+TEST(GameTick, StepsRunInTheirOrderOverSixHundredTicks) {
+    for (const Scenario& sc : scenarios()) {
+        SCOPED_TRACE(sc.name);
+        TickRun run;
+        sc.setup(run);
+        const bool pad = std::string(sc.name) != "no pad report";
+        const TickOutcome outcome = run.rig->tick(run.play(), pad ? std::optional<std::span<const uint8_t>>(kReport)
+                                                                  : std::nullopt);
+        EXPECT_THAT(run.rig->log.calls(), testing::ElementsAreArray(sc.first));
+        sc.check(run, outcome);
+        for (uint64_t t = 1; t < 600; ++t) {
+            run.rig->tick(run.play(), kReport);
+            ASSERT_THAT(run.rig->log.calls(), testing::ElementsAreArray(steady(sc.shape, t))) << "tick " << t;
+        }
+        EXPECT_EQ(run.play().tick.frame, 600u);
+    }
+}
+
+TEST(GameTick, TwoRunsGiveTheSameDigestEveryTick) {
+    // The scenarios whose levels part from the first one's over the run.
+    const std::set<std::string> parting = {"pad report", "services absent", "travel hold", "hero kind 1",
+                                           "squash counter 1"};
+    for (const Scenario& sc : scenarios()) {
+        if (!parting.contains(sc.name)) continue;
+        SCOPED_TRACE(sc.name);
+        auto build = [&sc] {
+            TickRun run;
+            sc.setup(run);
+            return run;
+        };
+        auto tick = [](TickRun& run, uint64_t t) {
+            PadFrame frame = PadFrame{};
+            if (t % 7 < 3) frame = pad_frame_press(frame, pad::kSquare);
+            const PadReport report = pad_frame_to_ps2_report(frame);
+            run.rig->tick(run.play(), report);
+        };
+        const auto digests = run_headless(build, tick, 600);
+        EXPECT_TRUE(same_digests(digests, run_headless(build, tick, 600)));
+        // The level changes from tick to tick: the digests follow it.
+        EXPECT_NE(digests.front(), digests.back());
+    }
+}
+
+}  // namespace
+}  // namespace qz::game::test
