@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {
 

@@ -2,7 +2,7 @@
 // passes it on (to the moby run, the cameras, the hero and the items).
 #pragma once
 
-#include "qz-formats/src/collision.hpp"
+#include "qz-formats/src/level/collision.hpp"
 
 namespace qz::game {
 

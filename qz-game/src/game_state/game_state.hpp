@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "qz-formats/src/moby_anim.hpp"
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hud/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/items/items.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/pad/pad.hpp"
 

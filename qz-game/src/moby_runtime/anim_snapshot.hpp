@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "qz-formats/src/moby_anim.hpp"
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 
 namespace qz::game {

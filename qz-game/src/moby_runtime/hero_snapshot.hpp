@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {
 

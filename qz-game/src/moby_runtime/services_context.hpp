@@ -11,8 +11,8 @@
 #include <optional>
 #include <utility>
 
-#include "qz-formats/src/joints.hpp"
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/moby/joints.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::game {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-formats/src/code_match.hpp"
+#include "qz-formats/src/containers/code_match.hpp"
 #include "core/src/checked.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-formats/src/overlay.hpp"
+#include "qz-formats/src/containers/overlay.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 
 namespace qz::game {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 
 namespace qz::game {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/game_state/game_state.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_update/services/held_moby.hpp"
 
 namespace qz::game {

@@ -1,6 +1,6 @@
 #include "qz-game/tests/support/synthetic_level.hpp"
 
-#include "qz-formats/src/moby_class.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/tick/tick.hpp"
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "qz-formats/src/joints.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/tick/play.hpp"

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {
 
