@@ -1,0 +1,106 @@
+#include "qz-game/src/game_state/game_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::test::f;
+
+TEST(GameStateNew, InitialValues) {
+    const GameState s = game_state_new();
+    // Level and timing scalars.
+    EXPECT_EQ(s.current_level, 1u);
+    EXPECT_EQ(s.flow_mode, 0u);
+    EXPECT_EQ(s.frame_time_factor, f(1.0f));
+    EXPECT_EQ(s.load_factor, f(0.0f));
+    EXPECT_EQ(s.hit_scale, f(720.0f));
+    EXPECT_EQ(s.hud_projection_factor, f(0.63f));
+    EXPECT_EQ(s.unit_range_value, f(745472.0f));
+    EXPECT_EQ(s.fade_level, f(0.0f));
+    EXPECT_EQ(s.option_bytes, (std::array<uint8_t, 12>{}));
+    // Logs, queues and rings start empty; the damage ring holds 64 empty records.
+    EXPECT_TRUE(s.change_log.empty());
+    ASSERT_EQ(s.damage_table.records.size(), 64u);
+    for (const DamageRecord& r : s.damage_table.records) EXPECT_EQ(r, DamageRecord{});
+    EXPECT_EQ(s.damage_table.head, 0);
+    EXPECT_TRUE(s.event_log.entries.empty());
+    EXPECT_EQ(s.event_log.sequence, 0u);
+    EXPECT_TRUE(s.deferred.calls.empty() && s.deferred.second.empty() && s.deferred.third.empty());
+    EXPECT_EQ(s.deferred.last_word, 2u);
+    EXPECT_FALSE(s.hero_snapshot_cache.has_value());
+    EXPECT_FALSE(s.pending_scene.has_value());
+    // Progress mirrors wait for the engine's copies.
+    EXPECT_TRUE(s.story_flags.empty() && s.planet_flags.empty() && s.gold_bolt_flags.empty());
+    // Shared members exist and are empty.
+    ASSERT_TRUE(s.spatial_grid);
+    EXPECT_EQ(s.spatial_grid->cells.size(), 4096u);
+    ASSERT_TRUE(s.shared_level_record && s.debris_table && s.level_tables && s.text_table);
+    // The water state's table of liquid states: 27 zero entries.
+    ASSERT_EQ(s.water_state.liquids.size(), 27u);
+    for (const EntryTableEntry& e : s.water_state.liquids) EXPECT_EQ(e, EntryTableEntry{});
+    // Level-specific blocks with their listed values.
+    for (const SweepRecord& r : s.sweep_records) {
+        EXPECT_EQ(r.marker, -1);
+        EXPECT_EQ(r.colour, (std::array<uint8_t, 3>{0x20, 0x20, 0x7f}));
+        EXPECT_EQ(r.flag, 1);
+        EXPECT_EQ(r.area, (std::array<uint8_t, 1144>{}));
+    }
+    EXPECT_EQ(s.tower_record.table, (std::array<uint32_t, 4>{0, 11, 23, 34}));
+    EXPECT_EQ(s.tower_record.floats,
+              (std::array{f(0.1f), f(1.0f), f(0.33f), f(0.55f), f(0.22f), f(1.0f)}));
+    EXPECT_EQ(s.beast_effects.records.size(), 200u);
+    EXPECT_EQ(s.beam_records.records[2], (std::array<uint8_t, 772>{}));
+    EXPECT_EQ(s.flight_state.markers, (std::array<int32_t, 2>{-1, -1}));
+    EXPECT_EQ(s.missile_views.snapshot.mode_word, 2u);
+    EXPECT_EQ(s.missile_views.snapshot.range, f(9999.0f));
+    EXPECT_EQ(s.missile_views.snapshot.last_word, 512);
+}
+
+TEST(GameStateNew, HelpBlock) {
+    const HelpState h = help_state_new();
+    EXPECT_EQ(h.kind, 0u);
+    EXPECT_EQ(h.before_open, (std::array<uint8_t, 2>{1, 1}));
+    EXPECT_EQ(h.open, 0);
+    EXPECT_TRUE(h.list_a.empty() && h.list_b.empty());
+    ASSERT_TRUE(h.shared_words && h.help_table);
+    EXPECT_TRUE(h.shared_words->empty() && h.help_table->empty());
+    EXPECT_EQ(h.area, (std::array<uint8_t, 1768>{}));
+    EXPECT_EQ(h.reset_word, -1);
+    EXPECT_EQ(h.second_word, -1);
+    EXPECT_EQ(h.after_second, 0u);
+    EXPECT_EQ(h.word_one, 1u);
+    EXPECT_EQ(h.pair, (std::array<uint32_t, 2>{0, 1}));
+    EXPECT_EQ(h.entry_index, 0u);
+    EXPECT_EQ(h.talk_value, 0u);
+    EXPECT_EQ(h.talk_state, 0u);
+}
+
+TEST(EventLog, NumbersEntriesAndKeepsTheLast1024) {
+    EventLog log;
+    for (uint32_t i = 0; i < 1030; ++i) event_log_append(log, {.sequence = 999, .kind = i % 4});
+    ASSERT_EQ(log.entries.size(), 1024u);
+    EXPECT_EQ(log.sequence, 1030u);
+    EXPECT_EQ(log.entries.front().sequence, 6u);
+    EXPECT_EQ(log.entries.front().kind, 2u);
+    EXPECT_EQ(log.entries.back().sequence, 1029u);
+}
+
+TEST(LevelByte, WritesAnExistingSlotAndLogsEveryCall) {
+    GameState s = game_state_new();
+    s.level_bytes.assign(128, 0);
+    set_level_byte(s, 5, 9);
+    set_level_byte(s, 128, 3);  // past the list: nothing written, still logged
+    EXPECT_EQ(s.level_bytes[5], 9);
+    EXPECT_EQ(s.level_bytes.size(), 128u);
+    ASSERT_EQ(s.change_log.size(), 2u);
+    EXPECT_EQ(s.change_log[0], (ProgressChange{ProgressKind::Flag, 9, 0, 5, 0}));
+    EXPECT_EQ(s.change_log[1], (ProgressChange{ProgressKind::Flag, 3, 0, 128, 0}));
+    EXPECT_STREQ(progress_kind_name(s.change_log[0].kind), "Flag");
+    EXPECT_STREQ(progress_kind_name(ProgressKind::MetalDetectorDig), "MetalDetectorDig");
+}
+
+}  // namespace
+}  // namespace qz::game
