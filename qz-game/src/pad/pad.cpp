@@ -83,9 +83,9 @@ bool is_flick(const PadState& s, int pos, Ps2Float m, Ps2Float a) {
 
 PadReport pad_frame_to_ps2_report(const PadFrame& f) {
     PadReport r{};
-    const uint16_t inverted = uint16_t(~f.buttons);
-    r[0] = uint8_t(inverted >> 8);
-    r[1] = uint8_t(inverted & 0xff);
+    const uint16_t inverted = wrapping_cast<uint16_t>(~uint32_t(f.buttons));
+    r[0] = wrapping_cast<uint8_t>(inverted >> 8);
+    r[1] = wrapping_cast<uint8_t>(inverted);
     r[2] = f.right_x;
     r[3] = f.right_y;
     r[4] = f.left_x;
@@ -96,7 +96,8 @@ PadReport pad_frame_to_ps2_report(const PadFrame& f) {
 
 PadFrame pad_frame_press(const PadFrame& frame, uint32_t mask) {
     PadFrame f = frame;
-    f.buttons = uint16_t(f.buttons | mask);
+    // The pad has 16 buttons: bits above them (the flick) are not buttons.
+    f.buttons = wrapping_cast<uint16_t>(f.buttons | mask);
     for (int bit = 0; bit < 16; ++bit)
         if ((mask >> bit) & 1u && kPressureOf[bit] != 0) f.pressure[kPressureOf[bit] - 1] = 255;
     return f;
@@ -206,11 +207,12 @@ void pad_update(PadState& s, std::optional<std::span<const uint8_t>> report, boo
     const size_t pos = wrapping_cast<size_t>(s.ring_pos);
     at(s.magnitude_history, pos) = m;
     at(s.angle_history, pos) = a;
-    if (is_flick(s, int(pos), m, a)) s.pressed |= pad::kFlick;
+    if (is_flick(s, narrow<int>(pos), m, a)) s.pressed |= pad::kFlick;
 
     at(s.pressed_history, pos) = s.pressed;
-    s.frames_seen = s.frames_seen + 1 < uint32_t(pad::kHistory) ? s.frames_seen + 1 : uint32_t(pad::kHistory);
-    s.ring_pos = int16_t((pos + 1) % pad::kHistory);
+    constexpr uint32_t kRing = pad::kHistory;
+    s.frames_seen = s.frames_seen + 1 < kRing ? s.frames_seen + 1 : kRing;
+    s.ring_pos = narrow<int16_t>((pos + 1) % kRing);
 }
 
 }  // namespace qz::game

@@ -186,7 +186,7 @@ std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points,
         const float d = distance(point(points, i).pos());
         if (d < nearest) {
             nearest = d;
-            o = int32_t(i);
+            o = narrow<int32_t>(i);
         }
         if (i == w) break;
         i = (i + 1) % n;
