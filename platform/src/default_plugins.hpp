@@ -21,6 +21,9 @@ struct DefaultPluginsConfig {
     std::string asset_folder = "assets";
     std::optional<uint32_t> threads;  // the task pools' total; absent: one per hardware thread
     bool headless = false;  // no window: tests drive App::update() themselves
+    // Pools made before the application (the start-up load ran on them);
+    // absent: made from `threads`.
+    std::optional<TaskPools> pools;
 };
 
 class DefaultPlugins : public Plugin {
@@ -29,7 +32,7 @@ public:
     std::string name() const override { return "DefaultPlugins"; }
     void build(App& app) override {
         app.insert_resource(AssetFolder{config_.asset_folder});
-        app.insert_resource(make_task_pools(config_.threads));
+        app.insert_resource(config_.pools ? *config_.pools : make_task_pools(config_.threads));
         if (!config_.headless) app.add_plugin<WindowPlugin>(config_.window);
     }
 

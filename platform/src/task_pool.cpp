@@ -92,6 +92,23 @@ void TaskPool::scope(const std::function<void(TaskScope&)>& body) {
     if (s.failure_) std::rethrow_exception(s.failure_);
 }
 
+void parallel_for(TaskPool* pool, size_t n, const std::function<void(size_t, size_t)>& body) {
+    if (n == 0) return;
+    if (!pool || pool->thread_count() <= 1 || n < 2) {
+        body(0, n);
+        return;
+    }
+    // A few ranges per thread (the caller counts as one), so that one slow
+    // range does not leave the others idle.
+    const size_t ranges = std::min<size_t>(n, 4 * (size_t{pool->thread_count()} + 1));
+    pool->scope([&](TaskScope& s) {
+        for (size_t r = 0; r < ranges; ++r) {
+            const size_t begin = n * r / ranges, end = n * (r + 1) / ranges;
+            s.spawn([&body, begin, end] { body(begin, end); });
+        }
+    });
+}
+
 TaskPoolSizes task_pool_sizes(std::optional<uint32_t> total) {
     uint32_t n = total.value_or(std::max(1u, std::thread::hardware_concurrency()));
     if (n == 0) n = 1;

@@ -68,6 +68,14 @@ private:
     bool stopping_ = false;
 };
 
+// Runs `body(begin, end)` on contiguous ranges that together cover [0, n)
+// exactly once, as the tasks of one scope of `pool` (the calling thread
+// helps), and returns when all have ended; the first exception a range
+// throws is rethrown. Without a pool, with a pool of at most one thread
+// (QZ_THREADS=1) or for fewer than two items it is the one call body(0, n)
+// on the calling thread: the serial path.
+void parallel_for(TaskPool* pool, size_t n, const std::function<void(size_t begin, size_t end)>& body);
+
 // How a thread total is shared: input/output and asynchronous compute take a
 // quarter each (1 to 4 threads) once there are at least three threads;
 // compute takes the rest.

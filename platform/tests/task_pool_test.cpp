@@ -1,11 +1,16 @@
 #include "platform/src/task_pool.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/src/default_plugins.hpp"
 
@@ -85,6 +90,67 @@ TEST(TaskPool, FirstFailureIsRethrownAfterAllTasksEnd) {
     int after = 0;
     pool.scope([&](TaskScope& s) { s.spawn([&] { after = 1; }); });
     EXPECT_EQ(after, 1);
+}
+
+TEST(ParallelFor, CoversEveryIndexOnceAndRunsSeriallyOnAPoolOfOneThread) {
+    struct Case {
+        std::optional<uint32_t> threads;  // none: no pool
+        size_t n;
+        bool serial;
+    };
+    const Case cases[] = {
+        {std::nullopt, 100, true}, {0, 100, true}, {1, 1000, true}, {2, 1, true},
+        {2, 2, false},             {2, 7, false},  {8, 1000, false}, {8, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::optional<TaskPool> pool;
+        if (c.threads) pool.emplace("test", *c.threads);
+        std::vector<std::atomic<int>> visits(c.n);
+        std::mutex m;
+        std::vector<std::pair<size_t, size_t>> ranges;
+        std::set<std::thread::id> ids;
+        parallel_for(pool ? &*pool : nullptr, c.n, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) ++visits[i];
+            // Slow enough that the pool's threads take some of the ranges.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::lock_guard lock(m);
+            ranges.emplace_back(begin, end);
+            ids.insert(std::this_thread::get_id());
+        });
+        const std::string what = fmt::format("threads {} n {}", c.threads ? int(*c.threads) : -1, c.n);
+        for (size_t i = 0; i < c.n; ++i) EXPECT_EQ(visits[i].load(), 1) << what << " index " << i;
+        if (c.serial) {
+            // One call over everything, on this thread (none at all for n = 0).
+            if (c.n == 0) {
+                EXPECT_TRUE(ranges.empty()) << what;
+            } else {
+                EXPECT_EQ(ranges, (std::vector<std::pair<size_t, size_t>>{{0, c.n}})) << what;
+                EXPECT_EQ(ids, std::set{std::this_thread::get_id()}) << what;
+            }
+        } else {
+            EXPECT_GT(ranges.size(), 1u) << what;
+            EXPECT_LE(ranges.size(), c.n) << what;
+            for (const auto& [begin, end] : ranges) EXPECT_LT(begin, end) << what;
+        }
+    }
+}
+
+TEST(ParallelFor, AFailingRangeIsRethrownAfterTheOthersEnd) {
+    TaskPool pool("test", 4);
+    std::atomic<size_t> done{0}, failed{0};
+    EXPECT_THROW(parallel_for(&pool, 64,
+                              [&](size_t begin, size_t end) {
+                                  if (begin == 0) {
+                                      failed = end;
+                                      throw std::runtime_error("first range");
+                                  }
+                                  std::this_thread::sleep_for(std::chrono::microseconds(100));
+                                  done += end - begin;
+                              }),
+                 std::runtime_error);
+    // Every other range has run to its end.
+    EXPECT_GT(failed.load(), 0u);
+    EXPECT_EQ(done.load() + failed.load(), 64u);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ Res<void> read_level_settings(Bytes gameplay, LevelData& out) {
     return {};
 }
 
-Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level) {
+Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
     LevelData out;
 
     auto t = Clock::now();
@@ -63,7 +63,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level) {
 
     t = Clock::now();
     QZ_TRY(out.tfrags, with_context(formats::read_tfrags(header, core), "parsing tfrags"));
-    QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags), "lighting tfrags"));
+    QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
     out.tfrags_time = LoadTime::since(t);
 
     t = Clock::now();
@@ -213,9 +213,9 @@ double LevelData::load_millis() const {
     return sum.millis();
 }
 
-Res<LevelData> load_level_now(const fs::path& data_dir, uint32_t level) {
+Res<LevelData> load_level_now(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
     if (is_kep2_data(data_dir)) return load_second_game_level(data_dir, level);
-    return load_first_game_level(data_dir, level);
+    return load_first_game_level(data_dir, level, pool);
 }
 
 }  // namespace qz::engine

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/src/task_pool.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/level_steps.hpp"
 #include "core/src/error.hpp"
@@ -53,7 +54,10 @@ struct LevelData {
 };
 
 // Level `level` of the data folder (0 to 18 in the first game; the level
-// file's number in the second). The error names the failing step.
-Res<LevelData> load_level_now(const std::filesystem::path& data_dir, uint32_t level);
+// file's number in the second). The error names the failing step. The
+// independent per-element steps (the tfrag light bake) run on `pool` when
+// it has more than one thread, with the same result as without.
+Res<LevelData> load_level_now(const std::filesystem::path& data_dir, uint32_t level,
+                              platform::TaskPool* pool = nullptr);
 
 }  // namespace qz::engine

@@ -26,16 +26,17 @@ LevelLoader::~LevelLoader() {
     if (thread.joinable()) thread.join();
 }
 
-void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t level, const LevelEntry& entry) {
+void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t level, const LevelEntry& entry,
+                        std::shared_ptr<TaskPool> pool) {
     if ((change.loading() || change.has_outcome()) && change.level == level) return;
     auto loader = std::make_unique<LevelLoader>();
     LevelLoader* shared = loader.get();
     try {
-        loader->thread = std::thread([shared, data_dir, level, entry] {
+        loader->thread = std::thread([shared, data_dir, level, entry, pool = std::move(pool)] {
             pthread_setname_np(pthread_self(), fmt::format("level {:02} load", level).c_str());
             Res<LoadedLevel> result = Err{Error("the level loader thread panicked")};
             try {
-                result = load_start_level(data_dir, level, entry);
+                result = load_start_level(data_dir, level, entry, pool.get());
             } catch (const std::exception& e) {
                 result = Err{Error(e.what()).context("the level loader thread panicked")};
             }

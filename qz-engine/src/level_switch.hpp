@@ -60,10 +60,11 @@ struct LevelChange {
     }
 };
 
-// Travel's side. Starts the thread "level NN load" that runs load_start_level,
-// unless that level is already pending.
+// Travel's side. Starts the thread "level NN load" that runs load_start_level
+// (its parallel steps on `pool`, the world's compute pool), unless that level
+// is already pending.
 void request_level_load(LevelChange& change, const std::filesystem::path& data_dir, uint32_t level,
-                        const LevelEntry& entry);
+                        const LevelEntry& entry, std::shared_ptr<platform::TaskPool> pool = nullptr);
 // Joins a finished loader and puts its outcome in the slot; whether an outcome is there.
 bool poll_level_loader(LevelChange& change);
 

@@ -137,7 +137,9 @@ int quelm_main(int argc, char** argv) {
     install_crash_log_hook();
     const fs::path data_dir = resolve_data_source(argc, argv);
     const bool kep2 = is_kep2_data(data_dir);
-    auto load = load_start_up(data_dir, kep2);
+    // The pools exist before the window: the start level's load uses them.
+    const TaskPools pools = make_task_pools(task_pool_threads());
+    auto load = load_start_up(data_dir, kep2, pools.compute.get());
     if (!load) {
         std::fflush(stdout);
         std::fprintf(stderr, "Error: %s\n", load.error().debug().c_str());
@@ -146,7 +148,7 @@ int quelm_main(int argc, char** argv) {
     App app;
     DefaultPluginsConfig config;
     config.asset_folder = choose_asset_folder(executable_folder(), QZ_BUILD_ASSET_DIR);
-    config.threads = task_pool_threads();
+    config.pools = pools;
     app.add_plugin<DefaultPlugins>(config);
     if (auto added = add_program_plugins(app, *load, kep2, [&] { return load_front_end(data_dir); }); !added) {
         // Nothing has run yet: no window was shown.

@@ -68,8 +68,9 @@ Res<FogWorld> load_fog_world(const fs::path& data_dir, uint32_t level) {
     return world;
 }
 
-Res<LoadedLevel> load_start_level(const fs::path& data_dir, uint32_t level, const LevelEntry& entry) {
-    QZ_TRY(LevelData data, load_level_now(data_dir, level));
+Res<LoadedLevel> load_start_level(const fs::path& data_dir, uint32_t level, const LevelEntry& entry,
+                                  platform::TaskPool* pool) {
+    QZ_TRY(LevelData data, load_level_now(data_dir, level, pool));
     LoadedLevel out{std::move(data), {}, {}, level};
     if (!is_kep2_data(data_dir)) {
         QZ_TRY(out.spawn, spawn_level_mobys(data_dir, level, out.data, entry));

@@ -34,7 +34,9 @@ struct LoadedLevel {
     uint32_t level = 0;
 };
 
-Res<LoadedLevel> load_start_level(const std::filesystem::path& data_dir, uint32_t level, const LevelEntry& entry);
+// `pool`: as for load_level_now.
+Res<LoadedLevel> load_start_level(const std::filesystem::path& data_dir, uint32_t level, const LevelEntry& entry,
+                                  platform::TaskPool* pool = nullptr);
 Res<FogWorld> load_fog_world(const std::filesystem::path& data_dir, uint32_t level);
 
 }  // namespace qz::engine

@@ -28,9 +28,10 @@ struct StartUpLoad {
 // colour and the controls text.
 std::string load_report(const LevelData& data, uint32_t level, const std::filesystem::path& data_dir);
 
-// Builds the start state and loads the start level; prints the level's load
-// report. A failure ends the program before the window opens.
-Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2);
+// Builds the start state and loads the start level (its parallel steps on
+// `pool`); prints the level's load report. A failure ends the program before
+// the window opens.
+Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2, platform::TaskPool* pool = nullptr);
 
 // Second-game data with the front end wanted: the front end's state.
 Res<void> load_front_end(const std::filesystem::path& data_dir);

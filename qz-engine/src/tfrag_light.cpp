@@ -4,11 +4,18 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
-#include "qz-formats/src/world/lights.hpp"
 
 namespace qz::engine {
 
-Res<bool> light_tfrags(const std::filesystem::path& data_dir, uint32_t level, std::vector<formats::Tfrag>& tfrags) {
+void bake_tfrags(std::vector<formats::Tfrag>& tfrags, const formats::DirectionalLights& lights,
+                 const formats::NormalTable& normals, platform::TaskPool* pool) {
+    platform::parallel_for(pool, tfrags.size(), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) tfrags[i].rgba = formats::bake_tfrag_lights(tfrags[i], lights, normals);
+    });
+}
+
+Res<bool> light_tfrags(const std::filesystem::path& data_dir, uint32_t level, std::vector<formats::Tfrag>& tfrags,
+                       platform::TaskPool* pool) {
     if (auto v = env_text("QZ_NO_LIGHT"); v && *v != "0") return false;
     QZ_TRY(cache::SharedBytes gameplay,
            with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
@@ -18,7 +25,7 @@ Res<bool> light_tfrags(const std::filesystem::path& data_dir, uint32_t level, st
     QZ_TRY(formats::NormalTable normals,
            with_context(formats::read_normal_table(boot, formats::kNormalTableAddress),
                         "reading the normal table from the boot ELF"));
-    for (formats::Tfrag& tfrag : tfrags) tfrag.rgba = formats::bake_tfrag_lights(tfrag, lights, normals);
+    bake_tfrags(tfrags, lights, normals, pool);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "engine-cache/tests/support/data_folder.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -43,6 +46,19 @@ std::string text_of(const std::filesystem::path& path) {
 
 std::string text_of_stamp(const std::filesystem::path& source, const std::string& writer) {
     return stamp_text(expected_stamp(source, writer).value());
+}
+
+void evict_from_page_cache(const fs::path& path) {
+    if (fs::is_directory(path)) {
+        for (const auto& e : fs::recursive_directory_iterator(path))
+            if (e.is_regular_file()) evict_from_page_cache(e.path());
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 }  // namespace qz::cache

@@ -26,6 +26,11 @@ void put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 void put(const std::filesystem::path& path, const std::string& text);
 std::string text_of(const std::filesystem::path& path);
 
+// Drops the file's pages from the page cache (after writing back any that
+// are dirty), so that its next read comes from the disk; a folder: every
+// regular file below it.
+void evict_from_page_cache(const std::filesystem::path& path);
+
 // The stamp text this build writes for the folder, with that writer.
 std::string text_of_stamp(const std::filesystem::path& source, const std::string& writer);
 

@@ -20,15 +20,30 @@ struct SyntheticLevelSpec {
     // Fragment i has its bounding sphere at game (10 i, 40, 2) with radius 5:
     // three give the centroid (10, 40, 2) and the extent 15.
     size_t tfrags = 3;
-    size_t textures = 2;  // tfrag textures, each 4 x 4
+    // Colours and light entries of each fragment (1 to 255). Other than 4,
+    // a fragment also carries as many positions and vertex records, and
+    // strips over them, as a fragment of the real terrain does.
+    size_t tfrag_vertices = 4;
+    size_t textures = 2;      // tfrag textures, each texture_side x texture_side
+    size_t texture_side = 4;  // 4 to 256
     std::array<uint32_t, 3> background = {0x18, 0x2c, 0x150};  // whole words: the colour is 0x18, 0x2c, 0x50
     std::array<uint8_t, 3> fog_colour = {90, 100, 110};
     float fog_near = 2048, fog_far = 65536, fog_near_value = 255, fog_far_value = 64;
     float death_height = -40;
     size_t fog_zones = 2;
     size_t point_lights = 1;
+    size_t directional_lights = 1;  // records of the directional light table (1 to 12)
     bool collision = true;  // false: a collision block that does not parse
+    // 0: a floor of two cells; n: a full grid of n x n cells at one height,
+    // each a patch of 3 x 3 vertices in four quads.
+    size_t collision_grid = 0;
+    size_t moby_instances = 0;  // records of the gameplay file's moby instance section
 };
+
+// A level of the sizes a real one has: 2,000 fragments of 96 vertices lit
+// by 8 directional light records, 300 textures of 64 x 64, a collision grid
+// of 64 x 64 cells and 600 mobys.
+SyntheticLevelSpec level_sized_spec();
 
 // The colours, one per level, that a spec's background words give.
 std::array<uint8_t, 3> background_of(const SyntheticLevelSpec& spec);

@@ -1,0 +1,108 @@
+#include "qz-engine/src/tfrag_light.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/src/task_pool.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/src/world/light_bake.hpp"
+
+namespace qz::engine {
+namespace {
+
+using formats::DirectionalLights;
+using test_support::ScopedEnv;
+using formats::NormalTable;
+using formats::Ps2Float;
+using formats::Tfrag;
+namespace fs = std::filesystem;
+
+struct RandomLevel {
+    std::vector<Tfrag> tfrags;
+    DirectionalLights lights;
+    NormalTable normals;
+};
+
+// Fragments of 0 to 255 colours, light entries that may be fewer or more
+// than the colours, light counts that may cut either, both kinds of light
+// selector, and light words that blend any two records (also past the
+// table's count). Float fields are any 32-bit pattern.
+RandomLevel random_level(uint64_t seed, size_t fragments) {
+    std::mt19937_64 g(seed);
+    auto below = [&](uint64_t n) { return g() % n; };
+    RandomLevel l;
+    l.lights.count = below(13);
+    for (size_t r = 0; r < l.lights.count; ++r)
+        for (auto& row : l.lights.records[r].rows)
+            for (int k = 0; k < 4; ++k) row[k] = Ps2Float{uint32_t(g())};
+    for (auto& e : l.normals.entries) e = {Ps2Float{uint32_t(g())}, Ps2Float{uint32_t(g())}};
+    l.tfrags.resize(fragments);
+    for (Tfrag& t : l.tfrags) {
+        const size_t colours = below(256);
+        for (size_t v = 0; v < colours; ++v) t.rgba.push_back(uint32_t(g()));
+        const size_t entries = below(4) == 0 ? below(256) : colours;
+        for (size_t v = 0; v < entries; ++v)
+            t.lights.push_back({uint16_t(g()), uint16_t(g()), uint16_t(g()), uint16_t(g())});
+        t.header.bytes[52] = uint8_t(g());  // light selector
+        t.header.bytes[60] = below(4) == 0 ? uint8_t(g()) : uint8_t(entries);
+    }
+    return l;
+}
+
+TEST(TfragLightBake, ThePoolGivesTheSerialBakeBitForBit) {
+    // Fragment counts that do and do not split evenly, and fewer fragments
+    // than threads.
+    const std::pair<uint64_t, size_t> levels[] = {{1, 2000}, {2, 333}, {3, 7}, {4, 1}, {5, 0}};
+    for (const auto& [seed, fragments] : levels) {
+        const RandomLevel level = random_level(seed, fragments);
+        std::vector<std::vector<uint32_t>> serial;
+        for (const Tfrag& t : level.tfrags) serial.push_back(formats::bake_tfrag_lights(t, level.lights, level.normals));
+        for (uint32_t threads : {1u, 2u, 8u}) {
+            platform::TaskPool pool("bake", threads);
+            std::vector<Tfrag> tfrags = level.tfrags;
+            bake_tfrags(tfrags, level.lights, level.normals, &pool);
+            ASSERT_EQ(tfrags.size(), serial.size());
+            for (size_t i = 0; i < tfrags.size(); ++i)
+                ASSERT_EQ(tfrags[i].rgba, serial[i]) << "seed " << seed << ", " << threads << " threads, fragment " << i;
+        }
+    }
+}
+
+TEST(TfragLightBake, TheLevelLoadBakesTheSameOnOneTwoAndEightThreads) {
+    test_support::SyntheticLevelSpec spec = test_support::level_sized_spec();
+    spec.tfrags = 150;
+    spec.textures = 2;
+    spec.collision_grid = 4;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "bake-threads";
+    test_support::write_first_game_folder(root, {{1, spec}});
+    ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
+
+    auto unlit = [&] {
+        ScopedEnv off({{"QZ_NO_LIGHT", "1"}});
+        return load_level_now(root, 1);
+    }();
+    ASSERT_TRUE(unlit.ok()) << unlit.error().debug();
+    std::optional<std::vector<Tfrag>> first;
+    for (uint32_t total : {1u, 2u, 8u}) {
+        const platform::TaskPools pools = platform::make_task_pools(total);
+        auto r = load_level_now(root, 1, pools.compute.get());
+        ASSERT_TRUE(r.ok()) << r.error().debug();
+        ASSERT_EQ(r->tfrags.size(), spec.tfrags);
+        if (!first) {
+            first = r->tfrags;
+            // The bake ran: the stored colours are replaced.
+            size_t changed = 0;
+            for (size_t i = 0; i < spec.tfrags; ++i) changed += (*first)[i].rgba != unlit->tfrags[i].rgba;
+            EXPECT_EQ(changed, spec.tfrags);
+            continue;
+        }
+        for (size_t i = 0; i < spec.tfrags; ++i)
+            ASSERT_EQ(r->tfrags[i].rgba, (*first)[i].rgba) << total << " threads, fragment " << i;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
