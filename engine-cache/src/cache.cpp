@@ -366,7 +366,7 @@ Result<std::vector<uint8_t>, LumpStatus> read_lump(const CacheTarget& target, st
     const std::unique_ptr<XXH64_state_t, decltype(&XXH64_freeState)> state(XXH64_createState(), &XXH64_freeState);
     XXH64_reset(state.get(), 0);
     size_t hashed = 0;
-    ec = read_into(fd.get(), bytes, kLumpReadPiece, [&](size_t done) {
+    ec = read_into(fd.get(), bytes, kReadPiece, [&](size_t done) {
         const size_t upto = std::min(done, hashed_length);
         XXH64_update(state.get(), bytes.data() + hashed, upto - hashed);
         hashed = upto;
@@ -408,7 +408,7 @@ Result<std::vector<uint8_t>, std::error_code> read_file(const fs::path& path) {
     size_t length = 0;
     if (const std::error_code ec = file_length(fd.get(), length)) return ec;
     std::vector<uint8_t> bytes(length);
-    std::error_code ec = read_into(fd.get(), bytes, bytes.size(), [](size_t) {});
+    std::error_code ec = read_into(fd.get(), bytes, kReadPiece, [](size_t) {});
     if (!ec) ec = read_growth(fd.get(), bytes);
     if (ec) return ec;
     return bytes;

@@ -31,9 +31,12 @@ inline constexpr std::string_view kGameId = "kep1";
 inline constexpr std::string_view kStampName = "stamp.toml";
 inline constexpr std::string_view kManifestFile = "extract-info.json";
 inline constexpr size_t kTrailerSize = 48;
-// read_lump reads a lump in pieces of this size and hashes each while it is
+// Whole files (lumps, data files) are read in pieces of this size. From the
+// disk, the kernel's read-ahead stays ahead of reads of this size, where one
+// read of the whole file waits for each part in turn (two to three times as
+// long here); from the page cache, read_lump hashes each piece while it is
 // still in the processor's cache.
-inline constexpr size_t kLumpReadPiece = size_t{256} << 10;
+inline constexpr size_t kReadPiece = size_t{128} << 10;
 
 // A lump kind this build writes and the version of its converter.
 struct ConverterKind {
@@ -167,7 +170,8 @@ struct Unwadded {
 // Every cached file is WAD-packed, so one that is not is a Wad error.
 CResult<Unwadded> read_file_unwad(const fs::path& source, std::string_view name);
 
-// The whole file, in one read.
+// The whole file, read in pieces of kReadPiece into a buffer of its length
+// (to its end when that differs: it grew, shrank or has no length).
 Result<std::vector<uint8_t>, std::error_code> read_file(const fs::path& path);
 
 // Writes the slices in order to "<final>.<pid>.partial" and renames it to

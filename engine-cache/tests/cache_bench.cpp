@@ -27,6 +27,7 @@
 #include <fmt/format.h>
 
 #include "engine-cache/src/cache.hpp"
+#include "engine-cache/tests/support/data_folder.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::cache {
@@ -132,15 +133,6 @@ void BM_RawRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RawRead)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
-// Drops the file's pages from the page cache, so the next read comes from the disk.
-void evict(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) std::abort();
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
-
 // Plain read and read_lump of one file in turns; `cold` evicts it before each.
 // From the page cache the ratio is bounded by XXH64's speed against a memory
 // copy (see BM_Xxh64); from the disk, as at a level's first load, the read dominates.
@@ -149,11 +141,11 @@ void read_lump_vs_plain_read(benchmark::State& state, bool cold) {
     const Folder& f = folder(static_cast<size_t>(state.range(0)));
     Clock::duration lump{}, plain{};
     for (auto _ : state) {
-        if (cold) evict(f.lump);
+        if (cold) evict_from_page_cache(f.lump);
         const auto a = Clock::now();
         benchmark::DoNotOptimize(plain_read(f.lump).data());
         const auto b = Clock::now();
-        if (cold) evict(f.lump);
+        if (cold) evict_from_page_cache(f.lump);
         const auto c = Clock::now();
         auto payload = read_lump(f.target, kName);
         const auto d = Clock::now();
@@ -168,6 +160,50 @@ void BM_ReadLumpVsPlainRead(benchmark::State& state) { read_lump_vs_plain_read(s
 void BM_ReadLumpVsPlainReadCold(benchmark::State& state) { read_lump_vs_plain_read(state, true); }
 BENCHMARK(BM_ReadLumpVsPlainRead)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLumpVsPlainReadCold)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// A whole file read from the disk (evicted before each read) into a vector
+// of its size, in pieces of range(1) KiB (0: in one read), and read_file of
+// the same file: the measurement behind the piece size of the cache's reads.
+void BM_ColdReadInPieces(benchmark::State& state) {
+    const Folder& f = folder(static_cast<size_t>(state.range(0)));
+    const size_t piece = static_cast<size_t>(state.range(1)) << 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        evict_from_page_cache(f.lump);
+        state.ResumeTiming();
+        const int fd = ::open(f.lump.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
+        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        for (size_t done = 0; done < bytes.size();) {
+            const size_t want = piece == 0 ? bytes.size() - done : std::min(piece, bytes.size() - done);
+            const ssize_t n = ::read(fd, bytes.data() + done, want);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    report(state, f.lump_bytes);
+}
+BENCHMARK(BM_ColdReadInPieces)
+    ->ArgNames({"MiB", "KiB"})
+    ->ArgsProduct({{1, 8, 32}, {0, 64, 128, 256, 512, 1024}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ColdReadFile(benchmark::State& state) {
+    const Folder& f = folder(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        evict_from_page_cache(f.lump);
+        state.ResumeTiming();
+        auto bytes = read_file(f.lump);
+        if (!bytes.ok()) state.SkipWithError("read_file failed");
+        benchmark::DoNotOptimize(bytes->data());
+    }
+    report(state, f.lump_bytes);
+}
+BENCHMARK(BM_ColdReadFile)->ArgName("MiB")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_Xxh64(benchmark::State& state) {
     const Folder& f = folder(static_cast<size_t>(state.range(0)));

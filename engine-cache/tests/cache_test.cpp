@@ -296,7 +296,7 @@ TEST(EngineCache, ReadLumpAgreesWithCheckLumpAcrossReadPieces) {
     const std::string name = "levels/00/core_data.bin";
     const std::vector<uint8_t> source = formats::testing::read_file(data.root / name);
     const fs::path lump = lump_path(target, name);
-    constexpr size_t P = kLumpReadPiece;
+    constexpr size_t P = kReadPiece;
     const LumpStatus mismatch = LumpStatus::corrupt("payload hash mismatch");
 
     for (const size_t file_length : {P - 1, P, P + 1, 2 * P - 33, 2 * P + 31}) {
@@ -422,6 +422,38 @@ TEST(EngineCache, AtomicWritesLeaveNoPartialFile) {
     EXPECT_FALSE(fs::exists(dir / "limited.bin"));
 
     EXPECT_TRUE(partial_files(dir).empty());
+}
+
+// read_file fills a buffer of the file's length piece by piece: whole files
+// at and around the piece boundaries, a file that reports no length, and the
+// system's error for what cannot be read.
+TEST(EngineCache, ReadFileAcrossReadPieces) {
+    const DataFolder data = make_data_folder("read_pieces");
+    constexpr size_t P = kReadPiece;
+    for (const size_t length : {size_t{0}, size_t{1}, P - 1, P, P + 1, 3 * P + 7}) {
+        const fs::path file = data.root / fmt::format("file-{}.bin", length);
+        std::vector<uint8_t> bytes = formats::level_like_data(length, length + 1);
+        bytes.resize(length);
+        put(file, bytes);
+        const auto read = read_file(file);
+        ASSERT_TRUE(read.ok()) << length << ": " << read.error().message();
+        EXPECT_TRUE(*read == bytes) << length;
+    }
+
+    // A kernel file has no length: it is read to its end all the same.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::vector<uint8_t> cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(cmdline.empty());
+    const auto proc = read_file("/proc/self/cmdline");
+    ASSERT_TRUE(proc.ok());
+    EXPECT_EQ(*proc, cmdline);
+
+    const auto missing = read_file(data.root / "nothing.bin");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+    const auto folder = read_file(data.root);
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), std::errc::is_a_directory);
 }
 
 TEST(EngineCache, ReadFileUnwadErrors) {

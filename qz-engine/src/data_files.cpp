@@ -1,12 +1,13 @@
 #include "qz-engine/src/data_files.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
 
 #include <fmt/format.h>
+
+#include "engine-cache/src/cache.hpp"
 
 namespace qz::engine {
 
@@ -16,17 +17,9 @@ Res<std::vector<uint8_t>> read_file_bytes(const fs::path& path) {
     auto fail = [&](int err) { return Err{Error(std::strerror(err)).context(fmt::format("reading {}", path.string()))}; };
     std::error_code ec;
     if (fs::is_directory(path, ec)) return fail(EISDIR);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return fail(errno);
-    std::vector<uint8_t> bytes;
-    uint8_t buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    const bool failed = std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    if (failed) return fail(err ? err : EIO);
-    return bytes;
+    auto bytes = cache::read_file(path);
+    if (!bytes.ok()) return fail(bytes.error().value() ? bytes.error().value() : EIO);
+    return std::move(bytes).value();
 }
 
 Res<std::vector<uint8_t>> read_data_file(const fs::path& data_dir, const fs::path& path) {
