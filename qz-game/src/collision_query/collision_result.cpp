@@ -1,0 +1,51 @@
+#include "qz-game/src/collision_query/collision_result.hpp"
+
+namespace qz::game {
+
+using namespace query_math;
+
+CollisionHit collision_hit_from_triangle(uint32_t surface, const Ps2Vec& p, const Ps2Vec& n, const Ps2Vec& a,
+                                         const Ps2Vec& ab, const Ps2Vec& ac, const Ps2Vec& origin, uint64_t kind,
+                                         uint64_t moby_index) {
+    CollisionHit hit;
+    hit.kind = kind;
+    hit.moby_index = moby_index;
+    hit.sub_kind = 0;
+    hit.primitive_index = 0;
+    hit.surface_word = (surface & 0xFFu) | 0x1000u;
+    hit.a = add3(a, origin);
+    hit.point = add3(p, hit.a);
+    hit.b = add3(ab, hit.a);
+    hit.c = add3(ac, hit.a);
+    hit.normal = n;
+    hit.normal.w = {};
+    return hit;
+}
+
+std::array<Ps2Vec, 3> collision_scale_points(const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c, Ps2Float scale) {
+    return {sanitize3(mul3(a, scale)), sanitize3(mul3(b, scale)), sanitize3(mul3(c, scale))};
+}
+
+CollisionResult collision_result_from_hit(const CollisionHit& hit, Ps2Float measure,
+                                          const std::optional<Ps2Vec>& push_out, Ps2Float scale) {
+    CollisionResult r;
+    r.kind = hit.kind;
+    r.moby_index = hit.moby_index;
+    r.sub_kind = hit.sub_kind;
+    r.primitive_index = hit.primitive_index;
+    r.surface_word = hit.surface_word;
+    r.point = sanitize3(mul3(hit.point, scale));
+    const auto abc = collision_scale_points(hit.a, hit.b, hit.c, scale);
+    r.a = abc[0];
+    r.b = abc[1];
+    r.c = abc[2];
+    r.normal = sanitize3(hit.normal);
+    r.measure = formats::ps2_to_ieee(measure);
+    if (push_out) {
+        r.has_push_out = 1;
+        r.push_out = sanitize3(*push_out);
+    }
+    return r;
+}
+
+}  // namespace qz::game

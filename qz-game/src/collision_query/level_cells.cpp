@@ -1,0 +1,65 @@
+#include "qz-game/src/collision_query/level_cells.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "qz-formats/src/level_lookups.hpp"
+
+namespace qz::game {
+namespace {
+
+int32_t sign_extend(uint32_t v, unsigned bits) {
+    const uint32_t sign = 1u << (bits - 1);
+    v &= (1u << bits) - 1;
+    return static_cast<int32_t>(v ^ sign) - static_cast<int32_t>(sign);
+}
+
+// The outcode bits of one axis: the sign of the 16-bit wrapped differences.
+uint32_t axis_outcode(int32_t v, int16_t lo, int16_t hi, uint32_t below, uint32_t above) {
+    const uint16_t to_min = static_cast<uint16_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(lo));
+    const uint16_t to_max = static_cast<uint16_t>(static_cast<uint32_t>(hi) - static_cast<uint32_t>(v));
+    return ((to_min & 0x8000u) != 0 ? below : 0u) | ((to_max & 0x8000u) != 0 ? above : 0u);
+}
+
+}  // namespace
+
+void collision_vertex_index_fault(size_t index, size_t count) {
+    std::fprintf(stderr, "index out of bounds: the len is %zu but the index is %zu\n", count, index);
+    std::abort();
+}
+
+void collision_leaf_vertices_into(std::span<const uint32_t> words, const CellBox& box_min, const CellBox& box_max,
+                                  std::vector<DecodedVertex>& out) {
+    out.clear();
+    out.reserve(words.size());
+    for (uint32_t w : words) {
+        const int32_t x = sign_extend(w, 10) * 64;
+        const int32_t y = sign_extend(w >> 10, 10) * 64;
+        const int32_t z = sign_extend(w >> 20, 12) * 16;
+        DecodedVertex v;
+        v.p = {formats::ps2_int_to_float(x), formats::ps2_int_to_float(y), formats::ps2_int_to_float(z), {}};
+        v.outcode = axis_outcode(x, box_min[0], box_max[0], outcode::kXBelow, outcode::kXAbove) |
+                    axis_outcode(y, box_min[1], box_max[1], outcode::kYBelow, outcode::kYAbove) |
+                    axis_outcode(z, box_min[2], box_max[2], outcode::kZBelow, outcode::kZAbove);
+        out.push_back(v);
+    }
+}
+
+std::vector<DecodedVertex> collision_leaf_vertices(std::span<const uint32_t> words, const CellBox& box_min,
+                                                   const CellBox& box_max) {
+    std::vector<DecodedVertex> out;
+    collision_leaf_vertices_into(words, box_min, box_max, out);
+    return out;
+}
+
+const CollisionLeaf* collision_find_leaf(const LevelCollision& world, int32_t x, int32_t y, int32_t z) {
+    const auto [found, index] =
+        formats::search_cell_by_coords(world.leaves, static_cast<int16_t>(static_cast<uint16_t>(x)),
+                                       static_cast<int16_t>(static_cast<uint16_t>(y)),
+                                       static_cast<int16_t>(static_cast<uint16_t>(z)));
+    if (!found) return nullptr;
+    if (index >= world.leaves.size()) collision_vertex_index_fault(index, world.leaves.size());
+    return &world.leaves[index];
+}
+
+}  // namespace qz::game

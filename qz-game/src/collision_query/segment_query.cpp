@@ -1,0 +1,197 @@
+#include "qz-game/src/collision_query/segment_query.hpp"
+
+#include "qz-game/src/collision_query/mobys/segment_mobys.hpp"
+
+namespace qz::game {
+
+using namespace query_math;
+using formats::ps2_add;
+using formats::ps2_div;
+using formats::ps2_float_to_int;
+using formats::ps2_int_to_float;
+using formats::ps2_mul;
+using formats::ps2_sub;
+
+namespace {
+
+constexpr uint32_t kExhausted = 0x50000000u;
+
+bool axis_in_world(Ps2Float a, Ps2Float b) {
+    const SmPair p = sm_order(a, b);
+    if (sign_set(ps2_sub(p.lo, kZero))) return false;
+    return sign_set(ps2_sub(p.hi, kWorldSize));
+}
+
+// The crossings of one axis, produced in order.
+struct AxisWalk {
+    Ps2Float start{};
+    Ps2Float inv{};
+    uint32_t next = 0;       // the next boundary F
+    uint32_t remaining = 0;  // crossings left
+    int32_t step = 1;
+
+    Ps2Float fraction() const {
+        // Cell boundaries lie below 2^20 query units for any end inside the world.
+        const uint32_t at = next << 12;
+        const Ps2Float t = ps2_mul(ps2_sub(ps2_int_to_float(static_cast<int32_t>(at)), start), inv);
+        if (signed_pattern(t) <= 0) return kZero;
+        if (signed_pattern(t) >= signed_pattern(kOne)) return kOne;
+        return t;
+    }
+    uint32_t key() const { return remaining == 0 ? kExhausted : fraction().bits; }
+};
+
+Ps2Float lane(const Ps2Vec& v, int axis) { return v[axis]; }
+
+}  // namespace
+
+bool collision_segment_in_world(const Ps2Vec& a, const Ps2Vec& b) {
+    return axis_in_world(a.x, b.x) && axis_in_world(a.y, b.y) && axis_in_world(a.z, b.z);
+}
+
+bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled,
+                                  std::vector<CollisionCellCrossing>& out) {
+    out.clear();
+    int32_t ia[3], ib[3];
+    uint32_t s[3], e[3];
+    for (int i = 0; i < 3; ++i) {
+        ia[i] = ps2_float_to_int(lane(a_scaled, i));
+        ib[i] = ps2_float_to_int(lane(b_scaled, i));
+        s[i] = static_cast<uint32_t>(ia[i]) >> 12;
+        e[i] = static_cast<uint32_t>(ib[i]) >> 12;
+    }
+    int32_t cur[3] = {static_cast<int32_t>(s[0]), static_cast<int32_t>(s[1]), static_cast<int32_t>(s[2])};
+    if (s[0] == e[0] && s[1] == e[1] && s[2] == e[2]) {
+        if (ia[0] == ib[0] && ia[1] == ib[1] && ia[2] == ib[2]) return false;
+        out.push_back({kZero, cur[0], cur[1], cur[2]});
+        return true;
+    }
+    AxisWalk walk[3];
+    for (int i = 0; i < 3; ++i) {
+        AxisWalk& w = walk[i];
+        w.start = lane(a_scaled, i);
+        w.inv = ps2_div(kOne, ps2_sub(lane(b_scaled, i), lane(a_scaled, i)));
+        if (e[i] >= s[i]) {
+            w.step = 1;
+            w.next = s[i] + 1;
+            w.remaining = e[i] - s[i];
+        } else {
+            w.step = -1;
+            w.next = s[i];
+            w.remaining = s[i] - e[i];
+        }
+    }
+    out.push_back({kZero, cur[0], cur[1], cur[2]});
+    while (walk[0].remaining + walk[1].remaining + walk[2].remaining != 0) {
+        const uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
+        int pick = 0;
+        if (static_cast<int32_t>(k[1] - k[0]) < 0) pick = 1;
+        if (static_cast<int32_t>(k[2] - k[pick]) < 0) pick = 2;
+        AxisWalk& w = walk[pick];
+        cur[pick] += w.step;
+        w.next += static_cast<uint32_t>(w.step);
+        w.remaining -= 1;
+        out.push_back({Ps2Float{k[pick]}, cur[0], cur[1], cur[2]});
+    }
+    return true;
+}
+
+std::optional<std::vector<CollisionCellCrossing>> collision_segment_cells(const Ps2Vec& a_scaled,
+                                                                          const Ps2Vec& b_scaled) {
+    std::vector<CollisionCellCrossing> out;
+    if (!collision_segment_cells_into(a_scaled, b_scaled, out)) return std::nullopt;
+    return out;
+}
+
+SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
+                                               const Ps2Vec& end, const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c,
+                                               Ps2Float best) {
+    SegmentTriangleTest r;
+    r.ab = sub3(b, a);
+    r.ac = sub3(c, a);
+    r.n = cross3(r.ac, r.ab);
+    const Ps2Float w = dot3(delta, r.n);
+    const Ps2Float j = dot3(sub3(a, start), r.n);
+    const Ps2Float s = dot3(sub3(a, end), r.n);
+    r.t = ps2_div(j, w);
+    if ((flags & query_flags::kTwoSided) != 0) {
+        if (sign_set(j) == sign_set(s)) return r;
+    } else {
+        if (!(signed_pattern(s) > 0 && sign_set(j))) return r;
+    }
+    r.p = ps2_vec3_add_scaled(sub3(start, a), delta, r.t);
+    const Ps2Float e1 = dot3(cross3(r.p, r.ab), r.n);
+    const Ps2Float e2 = dot3(cross3(r.ac, r.p), r.n);
+    const Ps2Float e3 = dot3(cross3(sub3(r.p, r.ab), sub3(r.ac, r.ab)), r.n);
+    if (sign_set(e1) || sign_set(e2) || sign_set(e3)) return r;
+    r.hit = signed_pattern(ps2_sub(best, r.t)) > 0;
+    return r;
+}
+
+CollisionResult collision_query_segment(const LevelCollision& world, const MobyCollisionContext* mobys,
+                                        const Ps2Vec& a, const Ps2Vec& b, uint32_t flags, uint64_t ignore_flag,
+                                        uint64_t ignore_index) {
+    if (!collision_segment_in_world(a, b)) return {};
+    const Ps2Vec as = scale_to_query_units(a);
+    const Ps2Vec bs = scale_to_query_units(b);
+    thread_local std::vector<CollisionCellCrossing> crossings;
+    if (!collision_segment_cells_into(as, bs, crossings)) return {};
+
+    const Ps2Vec delta = sub3(bs, as);
+    Ps2Float best = kOne;
+    CollisionHit hit;
+
+    if ((flags & query_flags::kSkipLevel) == 0) {
+        thread_local std::vector<DecodedVertex> verts;
+        for (size_t i = 0; i < crossings.size(); ++i) {
+            const CollisionCellCrossing& rec = crossings[i];
+            const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
+            if (rec.t.bits == kOne.bits) break;
+            if (hit.kind != kHitNone && static_cast<int32_t>(best.bits - rec.t.bits) <= 0) break;
+            const CollisionLeaf* leaf = collision_find_leaf(world, rec.x, rec.y, rec.z);
+            if (leaf == nullptr || leaf->packed.empty()) continue;
+
+            const int32_t cell[3] = {rec.x, rec.y, rec.z};
+            const Ps2Vec p0 = ps2_vec3_add_scaled(as, delta, rec.t);
+            const Ps2Vec p1 = ps2_vec3_add_scaled(as, delta, t_exit);
+            CellBox lo{}, hi{};
+            Ps2Vec centre{};
+            for (int k = 0; k < 3; ++k) {
+                const int64_t c = (int64_t{cell[k]} << 12) + 2048;
+                const int64_t q0 = int64_t{ps2_float_to_int(lane(p0, k))} - c;
+                const int64_t q1 = int64_t{ps2_float_to_int(lane(p1, k))} - c;
+                // The box is kept in 16 bits, as the outcode test reads it.
+                lo[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(std::min(q0, q1) - 1)));
+                hi[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(std::max(q0, q1) + 1)));
+                centre[k] = ps2_int_to_float(static_cast<int32_t>(c));
+            }
+            const Ps2Vec start = sub3(as, centre);
+            const Ps2Vec end = sub3(bs, centre);
+            collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
+            collision_walk_leaf_faces(*leaf, verts, flags,
+                                      [&](const Ps2Vec& va, const Ps2Vec& vb, const Ps2Vec& vc, uint8_t surface) {
+                                          const SegmentTriangleTest t =
+                                              collision_segment_triangle(flags, delta, start, end, va, vb, vc, best);
+                                          if (!t.hit) return;
+                                          best = t.t;
+                                          hit = collision_hit_from_triangle(surface, t.p, t.n, va, t.ab, t.ac,
+                                                                            centre, kHitLevel, 0);
+                                      });
+        }
+    }
+
+    if (mobys != nullptr)
+        collision_query_mobys_segment(*mobys, flags, as, bs, delta, crossings, ignore_flag, ignore_index, best, hit);
+    if (hit.kind == kHitNone) return {};
+    return collision_result_from_hit(hit, best, std::nullopt, kUnscale);
+}
+
+SegmentHitPoint WorldSegmentHitPoint::world_segment_hit_point(const LevelCollision* world, const Ps2Vec& a,
+                                                              const Ps2Vec& b) {
+    if (world == nullptr) return {};
+    const CollisionResult r = collision_query_segment(*world, nullptr, a, b, 0x12, 0, 0);
+    if (r.kind == kHitNone) return {};
+    return {1, r.point};
+}
+
+}  // namespace qz::game
