@@ -106,6 +106,8 @@ constexpr Ps2Vec scale_to_query_units(const Ps2Vec& v) {
     return {scale_to_query_units(v.x), scale_to_query_units(v.y), scale_to_query_units(v.z), {}};
 }
 
+namespace query_math {
+
 // The sign bit of the raw pattern (a negative zero counts as negative).
 constexpr bool sign_set(Ps2Float v) { return (v.bits & formats::ps2::kSign) != 0; }
 // The pattern read as a signed 32-bit integer.
@@ -151,12 +153,16 @@ constexpr Ps2Vec cross3(const Ps2Vec& a, const Ps2Vec& b) {
     c.w = {};
     return c;
 }
-// p + d x t: a console product per lane, then a console add.
-constexpr Ps2Vec ps2_vec3_add_scaled(const Ps2Vec& p, const Ps2Vec& d, Ps2Float t) { return add3(p, mul3(d, t)); }
-
 // Every lane whose exponent field is 255 becomes the largest finite float of its sign.
 constexpr Ps2Vec sanitize3(const Ps2Vec& v) {
     return {formats::ps2_to_ieee(v.x), formats::ps2_to_ieee(v.y), formats::ps2_to_ieee(v.z), {}};
+}
+
+}  // namespace query_math
+
+// p + d x t: a console product per lane, then a console add.
+constexpr Ps2Vec ps2_vec3_add_scaled(const Ps2Vec& p, const Ps2Vec& d, Ps2Float t) {
+    return query_math::add3(p, query_math::mul3(d, t));
 }
 
 // ---- Building hits and results --------------------------------------------

@@ -7,6 +7,7 @@
 namespace qz::game {
 
 using formats::ps2_float_to_int;
+using query_math::sign_set;
 using formats::ps2_int_to_float;
 using formats::ps2_mul;
 using formats::ps2_sub;

@@ -1,0 +1,261 @@
+// The queries against the plainly written model of the test support, on
+// random levels, mobys and shapes: both must agree bit for bit on every
+// field of the result and on the pose fetches they make.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "qz-formats/src/ps2_vec.hpp"
+#include "qz-game/src/collision_query/mobys/moby_collision.hpp"
+#include "qz-game/src/collision_query/segment_query.hpp"
+#include "qz-game/src/collision_query/shape_query.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/collision_model.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::Ps2Float;
+using testing::f32;
+
+model::F3 f3(const Ps2Vec& v) { return {v.x, v.y, v.z}; }
+
+void expect_same(const CollisionResult& r, const model::Result& m, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(r.kind, m.kind);
+    if (r.kind == kHitNone) return;
+    EXPECT_EQ(r.moby_index, m.moby);
+    EXPECT_EQ(r.sub_kind, m.sub);
+    EXPECT_EQ(r.primitive_index, m.prim);
+    EXPECT_EQ(r.surface_word, m.surface);
+    EXPECT_EQ(r.has_push_out, m.has_push);
+    EXPECT_EQ(f3(r.point), m.point);
+    EXPECT_EQ(f3(r.normal), m.normal);
+    EXPECT_EQ(f3(r.a), m.a);
+    EXPECT_EQ(f3(r.b), m.b);
+    EXPECT_EQ(f3(r.c), m.c);
+    EXPECT_EQ(r.measure, m.measure);
+    if (r.has_push_out) EXPECT_EQ(f3(r.push_out), m.push);
+}
+
+// A random world: leaves with random packed vertices (reaching 32 units
+// from their cell's centre), triangles and quads with random surface bytes,
+// in a block of cells around (20..27, 20..27, 2..5).
+class World {
+public:
+    explicit World(uint32_t seed) : rng_(seed) {}
+
+    formats::LevelCollision level() {
+        testing::LevelBuilder b;
+        const int cells = pick(4, 40);
+        for (int i = 0; i < cells; ++i) {
+            formats::testing::CollisionCellSpec s;
+            s.x = static_cast<int16_t>(pick(20, 27));
+            s.y = static_cast<int16_t>(pick(20, 27));
+            s.z = static_cast<int16_t>(pick(2, 5));
+            const int verts = pick(3, 12);
+            for (int v = 0; v < verts; ++v) {
+                // Mostly near the cell, sometimes anywhere in reach.
+                const bool far = pick(0, 5) == 0;
+                const int xy = far ? 511 : 48, zr = far ? 2047 : 192;
+                s.vertices.push_back(formats::testing::pack_collision_vertex(pick(-xy - 1, xy), pick(-xy - 1, xy),
+                                                                             pick(-zr - 1, zr)));
+            }
+            const int faces = pick(1, 8);
+            const int quads = pick(0, faces);
+            for (int f = 0; f < faces; ++f)
+                s.faces.push_back({static_cast<uint8_t>(pick(0, verts - 1)), static_cast<uint8_t>(pick(0, verts - 1)),
+                                   static_cast<uint8_t>(pick(0, verts - 1)), static_cast<uint8_t>(pick(0, 255))});
+            for (int q = 0; q < quads; ++q) s.quads.push_back(static_cast<uint8_t>(pick(0, verts - 1)));
+            b.raw_cell(s);
+        }
+        return b.build();
+    }
+
+    float coordinate(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+    Ps2Vec point() { return testing::vec(coordinate(78, 114), coordinate(78, 114), coordinate(6, 24)); }
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    uint32_t flags() {
+        uint32_t f = 0;
+        const uint32_t bits[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x80};
+        for (uint32_t b : bits)
+            if (pick(0, 3) == 0) f |= b;
+        return f | static_cast<uint32_t>(pick(0, 31)) << 8;
+    }
+
+    testing::ClassCollisionSpec moby_class() {
+        testing::ClassCollisionSpec c;
+        c.pose_count_a = static_cast<uint16_t>(pick(0, 3) == 0 ? 0 : pick(1, 200));
+        c.pose_count_b = static_cast<uint16_t>(pick(0, 3) == 0 ? 0 : pick(1, 60));
+        const int prims = pick(0, 6) == 0 ? 36 : pick(0, 5);
+        for (int j = 0; j < prims; ++j) {
+            const std::array<float, 3> at{coordinate(-600, 600), coordinate(-600, 600), coordinate(-300, 900)};
+            const uint16_t set = static_cast<uint16_t>(pick(0, 3));
+            switch (pick(0, 3)) {
+                case 0: c.primitives.push_back(testing::fixed_sphere(at, coordinate(50, 900), set)); break;
+                case 1:
+                    c.primitives.push_back(testing::joint_sphere(pick(-2, 70), at, coordinate(50, 900), set));
+                    break;
+                case 2:
+                    c.primitives.push_back(testing::vertical_cylinder(at, coordinate(0, 2000), coordinate(50, 900), set));
+                    break;
+                default:
+                    c.primitives.push_back(testing::joint_capsule(static_cast<int16_t>(pick(-2, 70)),
+                                                                  static_cast<int16_t>(pick(-2, 70)), coordinate(50, 900),
+                                                                  set));
+            }
+        }
+        if (pick(0, 2) != 0) {
+            const int verts = pick(3, 16);
+            for (int v = 0; v < verts; ++v)
+                c.vertices.push_back({static_cast<int16_t>(pick(-2000, 2000)), static_cast<int16_t>(pick(-2000, 2000)),
+                                      static_cast<int16_t>(pick(-1000, 3000))});
+            const int faces = pick(1, 12);
+            for (int f = 0; f < faces; ++f)
+                c.faces.push_back({static_cast<uint8_t>(pick(0, verts - 1)), static_cast<uint8_t>(pick(0, verts - 1)),
+                                   static_cast<uint8_t>(pick(0, verts - 1)), static_cast<uint8_t>(pick(0, 255))});
+        }
+        return c;
+    }
+
+    std::vector<Ps2Vec> pose(int n) {
+        std::vector<Ps2Vec> p;
+        for (int i = 0; i < n; ++i)
+            p.push_back(testing::vec(coordinate(-800, 800), coordinate(-800, 800), coordinate(-200, 1600)));
+        return p;
+    }
+
+    MobyCollisionView moby(uint16_t class_id, uint16_t slot) {
+        MobyCollisionView v = testing::moby_view(class_id, point(), coordinate(0.5f, 6), coordinate(0.5f, 2.5f),
+                                                 uint32_t{slot} << 16 | static_cast<uint32_t>(pick(0, 3)));
+        const auto m = formats::euler_to_matrix(f32(coordinate(-3, 3)), f32(coordinate(-3, 3)), f32(coordinate(-3, 3)));
+        for (int r = 0; r < 3; ++r) v.rotation[r] = {m[r].x, m[r].y, m[r].z, {}};
+        v.primitive_mask = static_cast<uint32_t>(pick(0, 3) == 0 ? pick(0, 0xFFFF) : 0);
+        v.flags = static_cast<uint16_t>(pick(0, 1) ? 0x4000 : 0);
+        v.in_grid = static_cast<uint8_t>(pick(0, 9) == 0 ? 0 : pick(0, 9) == 0 ? 3 : 1);
+        return v;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+struct Scene {
+    formats::LevelCollision level;
+    testing::FakeMobySource source;
+    std::vector<std::vector<uint16_t>> grid;
+    std::shared_ptr<const ClassCollisionMap> classes;
+    PoseCache cache;
+    model::Mobys model;
+};
+
+void build_scene(World& w, Scene& s) {
+    s.level = w.level();
+    std::vector<formats::LevelMobyCollision> classes;
+    const int class_count = w.pick(1, 6);
+    for (int c = 0; c < class_count; ++c) {
+        auto blob = formats::read_moby_collision(testing::class_block_with_collision(w.moby_class()));
+        ASSERT_TRUE(blob.ok()) << blob.error().message();
+        classes.push_back({100 + c, **blob});
+        s.model.classes[static_cast<uint16_t>(100 + c)] = **blob;
+    }
+    s.classes = build_class_collision_map(classes);
+    const int mobys = w.pick(1, 24);
+    for (int i = 0; i < mobys; ++i) {
+        // Some mobys of a class the map does not hold.
+        s.source.views.push_back(w.moby(static_cast<uint16_t>(100 + w.pick(0, class_count)), static_cast<uint16_t>(i)));
+        s.source.poses.push_back(w.pick(0, 4) == 0 ? std::vector<Ps2Vec>{} : w.pose(w.pick(1, 220)));
+    }
+    s.grid = testing::grid_of(s.source.views);
+    // A slot beyond the array in one cell, and a moby in cells it does not cover.
+    s.grid[w.pick(1280, 1800)].push_back(static_cast<uint16_t>(mobys + 3));
+    s.grid[w.pick(1280, 1800)].push_back(static_cast<uint16_t>(w.pick(0, mobys - 1)));
+    for (const auto& v : s.source.views) {
+        model::View m;
+        m.bounds = {v.bounds.x, v.bounds.y, v.bounds.z, v.bounds.w};
+        m.position = f3(v.position);
+        for (int r = 0; r < 3; ++r) m.rows[r] = f3(v.rotation[r]);
+        m.scale = v.scale;
+        m.mask = v.primitive_mask;
+        m.stamp = v.pose_stamp;
+        m.flags = v.flags;
+        m.class_id = v.class_id;
+        m.grid_state = v.in_grid;
+        s.model.views.push_back(m);
+    }
+    for (const auto& p : s.source.poses) {
+        std::vector<std::array<Ps2Float, 4>> q;
+        for (const auto& v : p) q.push_back({v.x, v.y, v.z, v.w});
+        s.model.poses.push_back(q);
+    }
+    s.model.grid = s.grid;
+}
+
+TEST(CollisionDifferential, QueriesAgreeWithThePlainModel) {
+    uint64_t hits[3] = {0, 0, 0}, moby_hits = 0, primitive_hits = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        World w(seed);
+        Scene s;
+        build_scene(w, s);
+        if (HasFatalFailure()) return;
+        const MobyCollisionContext ctx{s.source, s.grid, s.classes.get(), s.cache};
+        for (int q = 0; q < 60; ++q) {
+            const uint32_t flags = w.flags();
+            const bool with_mobys = w.pick(0, 5) != 0;
+            const uint64_t ignore_flag = static_cast<uint64_t>(w.pick(0, 2));
+            const uint64_t ignore = static_cast<uint64_t>(w.pick(0, 25));
+            const MobyCollisionContext* c = with_mobys ? &ctx : nullptr;
+            model::Mobys* m = with_mobys ? &s.model : nullptr;
+            const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
+            switch (q % 3) {
+                case 0: {
+                    const Ps2Vec a = w.point();
+                    Ps2Vec b = w.point();
+                    if (w.pick(0, 3) == 0) b = {a.x, a.y, f32(w.coordinate(0.5f, 6)), {}};
+                    const CollisionResult r = collision_query_segment(s.level, c, a, b, flags, ignore_flag, ignore);
+                    expect_same(r, model::segment(s.level, m, f3(a), f3(b), flags, ignore_flag, ignore), what);
+                    hits[0] += r.kind != kHitNone;
+                    moby_hits += r.kind == kHitMoby;
+                    primitive_hits += r.kind == kHitMoby && r.sub_kind == 1;
+                    break;
+                }
+                case 1: {
+                    const Ps2Vec p = w.point();
+                    const Ps2Float radius = f32(w.coordinate(0.2f, 12));
+                    const CollisionResult r = collision_query_sphere(s.level, c, p, radius, flags, ignore_flag, ignore);
+                    expect_same(r, model::sphere(s.level, m, f3(p), radius, flags, ignore_flag, ignore), what);
+                    hits[1] += r.kind != kHitNone;
+                    moby_hits += r.kind == kHitMoby;
+                    primitive_hits += r.kind == kHitMoby && r.sub_kind == 1;
+                    break;
+                }
+                default: {
+                    const Ps2Vec p = w.point();
+                    const Ps2Float radius = f32(w.coordinate(0.2f, 6));
+                    const Ps2Float height = f32(w.coordinate(0.1f, 8));
+                    const CollisionResult r =
+                        collision_query_capsule(s.level, c, p, height, radius, flags, ignore_flag, ignore);
+                    expect_same(r, model::capsule(s.level, m, f3(p), height, radius, flags, ignore_flag, ignore), what);
+                    hits[2] += r.kind != kHitNone;
+                    moby_hits += r.kind == kHitMoby;
+                    primitive_hits += r.kind == kHitMoby && r.sub_kind == 1;
+                }
+            }
+            ASSERT_FALSE(HasFailure()) << what;
+        }
+        EXPECT_EQ(s.cache.misses, s.model.fetches) << seed;
+        EXPECT_EQ(s.source.pose_fetches, s.model.fetches) << seed;
+        EXPECT_EQ(s.cache.keys, s.model.cache_keys) << seed;
+    }
+    std::printf("hits %llu %llu %llu moby %llu prim %llu\n", (unsigned long long)hits[0], (unsigned long long)hits[1], (unsigned long long)hits[2], (unsigned long long)moby_hits, (unsigned long long)primitive_hits);
+    // The random scenes reach every kind of answer.
+    EXPECT_GT(hits[0], 200u);
+    EXPECT_GT(hits[1], 200u);
+    EXPECT_GT(hits[2], 200u);
+    EXPECT_GT(moby_hits, 100u);
+    EXPECT_GT(primitive_hits, 30u);
+}
+
+}  // namespace
+}  // namespace qz::game

@@ -1,0 +1,212 @@
+#include "qz-game/src/collision_query/segment_query.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-game/tests/support/collision_fixtures.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::Ps2Float;
+using testing::f32;
+using testing::LevelBuilder;
+using testing::vec;
+
+constexpr Ps2Float kOneF{0x3F800000u};
+
+Ps2Vec scaled(float x, float y, float z) { return scale_to_query_units(vec(x, y, z)); }
+
+TEST(CollisionScaling, TimesAThousandAndTwentyFourOnTheExponent) {
+    struct Case {
+        uint32_t in, out;
+    };
+    const Case cases[] = {
+        {0x3F800000u, 0x44800000u},  // 1.0 -> 1024.0
+        {0x80000000u, 0x80000000u},  // -0 stays
+        {0x007FFFFFu, 0x00000000u},  // a zero exponent keeps only its sign
+        {0x807FFFFFu, 0x80000000u},
+        {0x7A800000u, 0x7F800000u},  // exponent 245 -> 255, an ordinary value
+        {0x7B000000u, 0x7FFFFFFFu},  // exponent 246 saturates
+        {0xFB000001u, 0xFFFFFFFFu},
+        {0x7FFFFFFFu, 0x7FFFFFFFu},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scale_to_query_units(Ps2Float{c.in}).bits, c.out) << std::hex << c.in;
+}
+
+TEST(CollisionSegmentCells, WalkTableOfCrossings) {
+    struct Case {
+        const char* what;
+        Ps2Vec a, b;
+        std::optional<std::vector<CollisionCellCrossing>> cells;
+    };
+    const Case cases[] = {
+        {"inside one cell", vec(1, 1, 1), vec(2, 3, 1.5f), std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}}},
+        {"ends truncating to one integer point", vec(1, 1, 1), vec(1.0004f, 1, 1), std::nullopt},
+        {"x and y crossed at one fraction: x first", vec(1, 1, 1), vec(5, 5, 1),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.75f), 1, 0, 0}, {f32(0.75f), 1, 1, 0}}},
+        {"moving down crosses the lower edge of the cell left", vec(9, 1, 1), vec(1, 1, 1),
+         std::vector<CollisionCellCrossing>{{{}, 2, 0, 0}, {f32(0.125f), 1, 0, 0}, {f32(0.625f), 0, 0, 0}}},
+        {"an end on a boundary gives the fraction 1.0", vec(2, 1, 1), vec(4, 1, 1),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {kOneF, 1, 0, 0}}},
+        {"z crossed first", vec(1, 1, 3.5f), vec(1.5f, 1.5f, 4.5f),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.5f), 0, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(collision_segment_cells(scale_to_query_units(c.a), scale_to_query_units(c.b)), c.cells) << c.what;
+    }
+}
+
+TEST(CollisionSegmentTriangle, EdgeTestsAndSides) {
+    // The segment falls straight down through the point (px, py) of a
+    // triangle lying in z = 0.
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        std::array<float, 6> abc;  // A.x, A.y, B.x, B.y, C.x, C.y
+        float px, py;
+        bool from_below;
+        bool hit;
+    };
+    const Case cases[] = {
+        // An edge test of +0 counts as inside, one of -0 as outside.
+        {"on an edge, edge test +0", 0x10, {4, -1, 4, 2, -3, -4}, 4, 0.5f, false, true},
+        {"on an edge, edge test -0", 0x10, {1, 1, -1, 2, 2, -1}, 0, 1.5f, false, false},
+        {"front side", 0, {0, 0, 0, 4, 4, 0}, 1, 1, false, true},
+        {"back side, one-sided", 0, {0, 0, 0, 4, 4, 0}, 1, 1, true, false},
+        {"back side, two-sided", 0x10, {0, 0, 0, 4, 4, 0}, 1, 1, true, true},
+        {"outside edge BC", 0, {0, 0, 0, 4, 4, 0}, 3, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        const Ps2Vec a = vec(c.abc[0], c.abc[1], 0), b = vec(c.abc[2], c.abc[3], 0), cc = vec(c.abc[4], c.abc[5], 0);
+        Ps2Vec s = vec(c.px, c.py, 4), e = vec(c.px, c.py, -4);
+        if (c.from_below) std::swap(s, e);
+        const Ps2Vec d = query_math::sub3(e, s);
+        const SegmentTriangleTest t = collision_segment_triangle(c.flags, d, s, e, a, b, cc, kOneF);
+        EXPECT_EQ(t.hit, c.hit) << c.what;
+        if (t.hit) EXPECT_EQ(t.t, f32(0.5f)) << c.what;
+    }
+    // A crossing exactly at the best so far is not nearer.
+    const Ps2Vec s = vec(1, 1, 4), e = vec(1, 1, -4);
+    const auto t = collision_segment_triangle(0, query_math::sub3(e, s), s, e, vec(0, 0, 0), vec(0, 4, 0), vec(4, 0, 0),
+                                              f32(0.5f));
+    EXPECT_FALSE(t.hit);
+}
+
+// A level of a few faces for the query cases below.
+formats::LevelCollision test_level() {
+    LevelBuilder b;
+    // A floor at z = 8 over cells (2..5, 2..5), surface 0x03 and, on cell (3, 3), 0x85.
+    for (int16_t x = 2; x <= 5; ++x)
+        for (int16_t y = 2; y <= 5; ++y) {
+            const double ax = 4.0 * x, ay = 4.0 * y;
+            const uint8_t s = (x == 3 && y == 3) ? 0x85 : 0x03;
+            b.quad({x, y, 2}, {ax, ay, 8}, {ax, ay + 4, 8}, {ax + 4, ay + 4, 8}, {ax + 4, ay, 8}, s);
+        }
+    // A ceiling at z = 12 over cell (2, 2) facing down.
+    b.triangle({2, 2, 3}, {8, 8, 12}, {12, 8, 12}, {8, 12, 12}, 0x07);
+    // Two triangles of one cell at the same height: the first one met stays.
+    b.triangle({6, 2, 2}, {24, 8, 9}, {24, 12, 9}, {28, 8, 9}, 0x11);
+    b.triangle({6, 2, 2}, {24, 8, 9}, {24, 12, 9}, {28, 8, 9}, 0x12);
+    // A slanted face stored in cell (1, 0, 0) that reaches back into cell 0.
+    b.triangle({1, 0, 0}, {-1, -3, -5}, {8, 6, -5}, {5, 3, 8}, 0x09);
+    return b.build();
+}
+
+TEST(CollisionQuerySegment, QueryTable) {
+    const formats::LevelCollision level = test_level();
+    struct Case {
+        const char* what;
+        Ps2Vec a, b;
+        uint32_t flags;
+        uint64_t kind;
+        uint32_t surface;
+        Ps2Vec point;
+        Ps2Float t;
+    };
+    const Case cases[] = {
+        {"a floor from above", vec(10, 10, 10), vec(10, 10, 6), 0, 0, 0x1003, vec(10, 10, 8), f32(0.5f)},
+        {"the far end outside the world box", vec(10, 10, 10), vec(10, 10, 1100), 0, 2, 0, {}, {}},
+        {"the same segment inside the box hits the ceiling", vec(10, 10, 10), vec(10, 10, 14), 0, 0, 0x1007,
+         vec(10, 10, 12), f32(0.5f)},
+        {"a negative zero coordinate is below the box", vec(10, 10, 10), vec(-0.0f, 10, 6), 0, 2, 0, {}, {}},
+        {"the floor from below passes one-sided", vec(10, 10, 6), vec(10, 10, 10), 0, 2, 0, {}, {}},
+        {"two-sided from below", vec(9, 9, 7), vec(9, 9, 11), 0x10, 0, 0x1003, vec(9, 9, 8), f32(0.25f)},
+        {"surface bit 7 skipped with flag 0x80", vec(13, 13, 10), vec(13, 13, 6), 0x80, 2, 0, {}, {}},
+        {"surface bit 7 hit without it", vec(13, 13, 10), vec(13, 13, 6), 0, 0, 0x1085, vec(13, 13, 8), f32(0.5f)},
+        {"surface id 5 skipped whatever bits 5-7", vec(13, 13, 10), vec(13, 13, 6), 0x20 | 5u << 8, 2, 0, {}, {}},
+        {"surface id 3 skipped on the other cells", vec(10, 10, 10), vec(10, 10, 6), 0x20 | 3u << 8, 2, 0, {}, {}},
+        {"id 4 in the flags skips nothing here", vec(10, 10, 10), vec(10, 10, 6), 0x20 | 4u << 8, 0, 0x1003,
+         vec(10, 10, 8), f32(0.5f)},
+        {"level skipped without mobys", vec(10, 10, 10), vec(10, 10, 6), 0x1, 2, 0, {}, {}},
+        {"equal crossings: the first face stays", vec(25, 9, 10), vec(25, 9, 8), 0, 0, 0x1011, vec(25, 9, 9),
+         f32(0.5f)},
+        {"the cell behind an end on its boundary is not walked", vec(2, 1, 1), vec(4, 1, 1), 0x10, 2, 0, {}, {}},
+        // 1 / 2.5 truncated: the console's 0.39999998 and 2.9999998.
+        {"the face of the next cell, reaching back", vec(2, 1, 1), vec(4.5f, 1, 1), 0x10, 0, 0x1009,
+         {Ps2Float{0x403FFFFFu}, f32(1), f32(1), {}}, Ps2Float{0x3ECCCCCCu}},
+    };
+    for (const Case& c : cases) {
+        const CollisionResult r = collision_query_segment(level, nullptr, c.a, c.b, c.flags, 0, 0);
+        ASSERT_EQ(r.kind, c.kind) << c.what;
+        if (r.kind == kHitNone) continue;
+        EXPECT_EQ(r.surface_word, c.surface) << c.what;
+        EXPECT_EQ(r.point, c.point) << c.what;
+        EXPECT_EQ(r.measure, c.t) << c.what;
+        EXPECT_EQ(r.has_push_out, 0u) << c.what;
+        EXPECT_EQ(r.sub_kind, 0u) << c.what;
+    }
+}
+
+TEST(CollisionQuerySegment, ResultHoldsTheTriangleAndItsUnscaledNormal) {
+    // Legs of 1 world unit: the normal's length is 1024 x 1024 x 1.
+    LevelBuilder b;
+    b.triangle({2, 2, 2}, {9, 9, 10}, {9, 10, 10}, {10, 9, 10}, 0x02);
+    const formats::LevelCollision level = b.build();
+    const CollisionResult r = collision_query_segment(level, nullptr, vec(9.25f, 9.25f, 11), vec(9.25f, 9.25f, 9), 0, 0, 0);
+    ASSERT_EQ(r.kind, kHitLevel);
+    EXPECT_EQ(r.normal, vec(0, 0, 1024.0f * 1024.0f));
+    EXPECT_EQ(r.a, vec(9, 9, 10));
+    EXPECT_EQ(r.b, vec(9, 10, 10));
+    EXPECT_EQ(r.c, vec(10, 9, 10));
+    EXPECT_EQ(r.point, vec(9.25f, 9.25f, 10));
+}
+
+TEST(CollisionResult, HandsBackWorldUnitsWithExponent255Sanitised) {
+    CollisionHit h;
+    h.kind = kHitMoby;
+    h.moby_index = 7;
+    h.sub_kind = 1;
+    h.primitive_index = 2;
+    h.surface_word = static_cast<uint32_t>(-80);
+    h.point = scaled(1, 2, 3);
+    h.normal = {Ps2Float{0x7FC00000u}, Ps2Float{0xFF800001u}, f32(5), {}};
+    h.a = {Ps2Float{0x7FFFFFFFu}, {}, {}, {}};
+    const CollisionResult r = collision_result_from_hit(h, f32(0.5f), std::nullopt, query_math::kUnscale);
+    EXPECT_EQ(r.point, vec(1, 2, 3));
+    EXPECT_EQ(r.normal.x.bits, 0x7F7FFFFFu);
+    EXPECT_EQ(r.normal.y.bits, 0xFF7FFFFFu);
+    EXPECT_EQ(r.normal.z, f32(5));
+    // 0x7FFFFFFF / 1024 keeps the exponent 245: a finite value.
+    EXPECT_EQ(r.a.x.bits, 0x7AFFFFFFu);
+    EXPECT_EQ(r.has_push_out, 0u);
+    const CollisionResult p = collision_result_from_hit(h, f32(0.5f), Ps2Vec{Ps2Float{0xFF800000u}, f32(1), {}, {}},
+                                                        query_math::kUnscale);
+    EXPECT_EQ(p.has_push_out, 1u);
+    EXPECT_EQ(p.push_out.x.bits, 0xFF7FFFFFu);
+    EXPECT_EQ(p.push_out.y, f32(1));
+}
+
+TEST(WorldSegmentHitPoint, LevelOnlyTwoSidedProbe) {
+    LevelBuilder b;
+    b.floor(2, 3, 2, 3, 8);
+    const auto level = std::make_shared<const formats::LevelCollision>(b.build());
+    const WorldSegmentHitPoint probe(level);
+    // Flags 0x12: two-sided, so the floor is found from below too.
+    EXPECT_EQ(probe.entry0(vec(10, 10, 6), vec(10, 10, 10)), (SegmentHitPoint{1, vec(10, 10, 8)}));
+    EXPECT_EQ(probe.entry1(vec(10, 10, 10), vec(10, 10, 6)), (SegmentHitPoint{1, vec(10, 10, 8)}));
+    EXPECT_EQ(probe.entry0(vec(30, 30, 10), vec(30, 30, 6)), SegmentHitPoint{});
+    EXPECT_EQ(WorldSegmentHitPoint().entry0(vec(10, 10, 10), vec(10, 10, 6)), SegmentHitPoint{});
+}
+
+}  // namespace
+}  // namespace qz::game
