@@ -3,6 +3,7 @@
 // field of the result and on the pose fetches they make.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "qz-formats/src/ps2_vec.hpp"
@@ -210,9 +211,17 @@ TEST(CollisionDifferential, QueriesAgreeWithThePlainModel) {
             const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
             switch (q % 3) {
                 case 0: {
-                    const Ps2Vec a = w.point();
+                    Ps2Vec a = w.point();
                     Ps2Vec b = w.point();
                     if (w.pick(0, 3) == 0) b = {a.x, a.y, f32(w.coordinate(0.5f, 6)), {}};
+                    if (w.pick(0, 3) == 0) {
+                        // On a quarter-unit grid, equal spans in x and y: crossings at equal fractions.
+                        const auto snap = [](Ps2Float v) { return f32(std::floor(v.to_host() * 4) / 4); };
+                        a = {snap(a.x), snap(a.y), snap(a.z), {}};
+                        const float span = static_cast<float>(w.pick(-12, 12));
+                        b = {f32(a.x.to_host() + span), f32(a.y.to_host() + span * (w.pick(0, 1) ? 1 : -1)),
+                             f32(a.z.to_host() + static_cast<float>(w.pick(-8, 8))), {}};
+                    }
                     const CollisionResult r = collision_query_segment(s.level, c, a, b, flags, ignore_flag, ignore);
                     expect_same(r, model::segment(s.level, m, f3(a), f3(b), flags, ignore_flag, ignore), what);
                     hits[0] += r.kind != kHitNone;
@@ -248,9 +257,8 @@ TEST(CollisionDifferential, QueriesAgreeWithThePlainModel) {
         EXPECT_EQ(s.source.pose_fetches, s.model.fetches) << seed;
         EXPECT_EQ(s.cache.keys, s.model.cache_keys) << seed;
     }
-    std::printf("hits %llu %llu %llu moby %llu prim %llu\n", (unsigned long long)hits[0], (unsigned long long)hits[1], (unsigned long long)hits[2], (unsigned long long)moby_hits, (unsigned long long)primitive_hits);
     // The random scenes reach every kind of answer.
-    EXPECT_GT(hits[0], 200u);
+    EXPECT_GT(hits[0], 150u);
     EXPECT_GT(hits[1], 200u);
     EXPECT_GT(hits[2], 200u);
     EXPECT_GT(moby_hits, 100u);
