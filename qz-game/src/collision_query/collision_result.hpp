@@ -13,13 +13,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "qz-formats/src/ps2_float.hpp"
-#include "qz-formats/src/ps2_vec.hpp"
+#include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/core/convert.hpp"
 
 namespace qz::game {
-
-using formats::Ps2Float;
-using formats::Ps2Vec;
 
 // The query flag word: one meaning in every query.
 namespace query_flags {
@@ -111,7 +108,7 @@ namespace query_math {
 // The sign bit of the raw pattern (a negative zero counts as negative).
 constexpr bool sign_set(Ps2Float v) { return (v.bits & formats::ps2::kSign) != 0; }
 // The pattern read as a signed 32-bit integer.
-constexpr int32_t signed_pattern(Ps2Float v) { return static_cast<int32_t>(v.bits); }
+constexpr int32_t signed_pattern(Ps2Float v) { return wrapping_cast<int32_t>(v.bits); }
 
 // Sign-magnitude comparisons: a value below, or above, another.
 constexpr bool sm_less(Ps2Float a, Ps2Float b) { return formats::ps2_order_value(a) < formats::ps2_order_value(b); }

@@ -1,9 +1,7 @@
 #include "qz-game/src/collision_query/level_cells.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "qz-formats/src/level_lookups.hpp"
+#include "qz-game/src/core/ints.hpp"
 
 namespace qz::game {
 namespace {
@@ -11,22 +9,17 @@ namespace {
 int32_t sign_extend(uint32_t v, unsigned bits) {
     const uint32_t sign = 1u << (bits - 1);
     v &= (1u << bits) - 1;
-    return static_cast<int32_t>(v ^ sign) - static_cast<int32_t>(sign);
+    return wrapping_cast<int32_t>(v ^ sign) - wrapping_cast<int32_t>(sign);
 }
 
 // The outcode bits of one axis: the sign of the 16-bit wrapped differences.
 uint32_t axis_outcode(int32_t v, int16_t lo, int16_t hi, uint32_t below, uint32_t above) {
-    const uint16_t to_min = static_cast<uint16_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(lo));
-    const uint16_t to_max = static_cast<uint16_t>(static_cast<uint32_t>(hi) - static_cast<uint32_t>(v));
+    const auto to_min = wrapping_cast<uint16_t>(wrapping_sub(wrapping_cast<uint32_t>(v), wrapping_cast<uint32_t>(lo)));
+    const auto to_max = wrapping_cast<uint16_t>(wrapping_sub(wrapping_cast<uint32_t>(hi), wrapping_cast<uint32_t>(v)));
     return ((to_min & 0x8000u) != 0 ? below : 0u) | ((to_max & 0x8000u) != 0 ? above : 0u);
 }
 
 }  // namespace
-
-void collision_vertex_index_fault(size_t index, size_t count) {
-    std::fprintf(stderr, "index out of bounds: the len is %zu but the index is %zu\n", count, index);
-    std::abort();
-}
 
 void collision_leaf_vertices_into(std::span<const uint32_t> words, const CellBox& box_min, const CellBox& box_max,
                                   std::vector<DecodedVertex>& out) {
@@ -54,12 +47,10 @@ std::vector<DecodedVertex> collision_leaf_vertices(std::span<const uint32_t> wor
 
 const CollisionLeaf* collision_find_leaf(const LevelCollision& world, int32_t x, int32_t y, int32_t z) {
     const auto [found, index] =
-        formats::search_cell_by_coords(world.leaves, static_cast<int16_t>(static_cast<uint16_t>(x)),
-                                       static_cast<int16_t>(static_cast<uint16_t>(y)),
-                                       static_cast<int16_t>(static_cast<uint16_t>(z)));
+        formats::search_cell_by_coords(world.leaves, wrapping_cast<int16_t>(x), wrapping_cast<int16_t>(y),
+                                       wrapping_cast<int16_t>(z));
     if (!found) return nullptr;
-    if (index >= world.leaves.size()) collision_vertex_index_fault(index, world.leaves.size());
-    return &world.leaves[index];
+    return &qz::at(world.leaves, index);
 }
 
 }  // namespace qz::game

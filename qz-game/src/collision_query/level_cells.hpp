@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "core/src/checked.hpp"
 #include "qz-formats/src/collision.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
 
@@ -60,9 +61,6 @@ constexpr bool collision_face_rejected(uint32_t oa, uint32_t ob, uint32_t oc, ui
     return false;
 }
 
-// Stops the program: a face names a vertex the leaf does not have.
-[[noreturn]] void collision_vertex_index_fault(size_t index, size_t count);
-
 // Calls visit(A, B, C, surface byte) for every face of the leaf that passes
 // the filters, in order: the triangle pass over the first min(face count,
 // low 8 bits of the header's face count) faces as (i0, i1, i2), then the
@@ -71,10 +69,7 @@ constexpr bool collision_face_rejected(uint32_t oa, uint32_t ob, uint32_t oc, ui
 template <class Visit>
 void collision_walk_leaf_faces(const CollisionLeaf& leaf, std::span<const DecodedVertex> verts, uint32_t flags,
                                Visit&& visit) {
-    const auto vertex = [&](uint32_t i) -> const DecodedVertex& {
-        if (i >= verts.size()) collision_vertex_index_fault(i, verts.size());
-        return verts[i];
-    };
+    const auto vertex = [&](uint32_t i) -> const DecodedVertex& { return qz::at(verts, i); };
     const size_t triangles = std::min<size_t>(leaf.faces.size(), leaf.header & 0xFFu);
     for (size_t f = 0; f < triangles; ++f) {
         const auto& face = leaf.faces[f];

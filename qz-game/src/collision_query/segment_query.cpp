@@ -1,6 +1,7 @@
 #include "qz-game/src/collision_query/segment_query.hpp"
 
 #include "qz-game/src/collision_query/mobys/segment_mobys.hpp"
+#include "qz-game/src/core/ints.hpp"
 
 namespace qz::game {
 
@@ -31,9 +32,9 @@ struct AxisWalk {
     int32_t step = 1;
 
     Ps2Float fraction() const {
-        // Cell boundaries lie below 2^20 query units for any end inside the world.
-        const uint32_t at = next << 12;
-        const Ps2Float t = ps2_mul(ps2_sub(ps2_int_to_float(static_cast<int32_t>(at)), start), inv);
+        // Boundaries lie below 2^20 query units for ends inside the world box.
+        const int32_t at = wrapping_cast<int32_t>(wrapping_shl(next, 12));
+        const Ps2Float t = ps2_mul(ps2_sub(ps2_int_to_float(at), start), inv);
         if (signed_pattern(t) <= 0) return kZero;
         if (signed_pattern(t) >= signed_pattern(kOne)) return kOne;
         return t;
@@ -57,10 +58,10 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
     for (int i = 0; i < 3; ++i) {
         ia[i] = ps2_float_to_int(lane(a_scaled, i));
         ib[i] = ps2_float_to_int(lane(b_scaled, i));
-        s[i] = static_cast<uint32_t>(ia[i]) >> 12;
-        e[i] = static_cast<uint32_t>(ib[i]) >> 12;
+        s[i] = wrapping_cast<uint32_t>(ia[i]) >> 12;
+        e[i] = wrapping_cast<uint32_t>(ib[i]) >> 12;
     }
-    int32_t cur[3] = {static_cast<int32_t>(s[0]), static_cast<int32_t>(s[1]), static_cast<int32_t>(s[2])};
+    int32_t cur[3] = {narrow<int32_t>(s[0]), narrow<int32_t>(s[1]), narrow<int32_t>(s[2])};
     if (s[0] == e[0] && s[1] == e[1] && s[2] == e[2]) {
         if (ia[0] == ib[0] && ia[1] == ib[1] && ia[2] == ib[2]) return false;
         out.push_back({kZero, cur[0], cur[1], cur[2]});
@@ -85,11 +86,11 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
     while (walk[0].remaining + walk[1].remaining + walk[2].remaining != 0) {
         const uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
         int pick = 0;
-        if (static_cast<int32_t>(k[1] - k[0]) < 0) pick = 1;
-        if (static_cast<int32_t>(k[2] - k[pick]) < 0) pick = 2;
+        if (wrapping_cast<int32_t>(wrapping_sub(k[1], k[0])) < 0) pick = 1;
+        if (wrapping_cast<int32_t>(wrapping_sub(k[2], k[pick])) < 0) pick = 2;
         AxisWalk& w = walk[pick];
-        cur[pick] += w.step;
-        w.next += static_cast<uint32_t>(w.step);
+        cur[pick] = strict_add(cur[pick], w.step);
+        w.next = wrapping_add(w.next, wrapping_cast<uint32_t>(w.step));
         w.remaining -= 1;
         out.push_back({Ps2Float{k[pick]}, cur[0], cur[1], cur[2]});
     }
@@ -147,7 +148,7 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
             const CollisionCellCrossing& rec = crossings[i];
             const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
             if (rec.t.bits == kOne.bits) break;
-            if (hit.kind != kHitNone && static_cast<int32_t>(best.bits - rec.t.bits) <= 0) break;
+            if (hit.kind != kHitNone && wrapping_cast<int32_t>(wrapping_sub(best.bits, rec.t.bits)) <= 0) break;
             const CollisionLeaf* leaf = collision_find_leaf(world, rec.x, rec.y, rec.z);
             if (leaf == nullptr || leaf->packed.empty()) continue;
 
@@ -161,9 +162,9 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
                 const int64_t q0 = int64_t{ps2_float_to_int(lane(p0, k))} - c;
                 const int64_t q1 = int64_t{ps2_float_to_int(lane(p1, k))} - c;
                 // The box is kept in 16 bits, as the outcode test reads it.
-                lo[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(std::min(q0, q1) - 1)));
-                hi[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(std::max(q0, q1) + 1)));
-                centre[k] = ps2_int_to_float(static_cast<int32_t>(c));
+                lo[k] = wrapping_cast<int16_t>(std::min(q0, q1) - 1);
+                hi[k] = wrapping_cast<int16_t>(std::max(q0, q1) + 1);
+                centre[k] = ps2_int_to_float(narrow<int32_t>(c));
             }
             const Ps2Vec start = sub3(as, centre);
             const Ps2Vec end = sub3(bs, centre);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr Ps2Float kHalfCell{0x45000000u};  // 2048.0
 
-int16_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
+int16_t low16(int32_t v) { return wrapping_cast<int16_t>(v); }
 
 // The shape's centre clamped into [lo, hi] (sign-magnitude), minus the centre.
 Ps2Float nearest_offset(Ps2Float centre, Ps2Float lo, Ps2Float hi) {
@@ -107,13 +107,13 @@ void collision_sphere_cells_into(const CollisionQueryShape& shape, std::vector<C
                 const int64_t cell[3] = {x, y, z};
                 Ps2Float d[3];
                 for (int k = 0; k < 3; ++k) {
-                    const int32_t edge = static_cast<int32_t>(cell[k] * 4096);
+                    const int32_t edge = narrow<int32_t>(cell[k] * 4096);
                     d[k] = nearest_offset(shape.centre[k], ps2_int_to_float(edge), ps2_int_to_float(edge + 4096));
                 }
                 const Ps2Float v = ps2_add(ps2_add(ps2_add(minus_r2, ps2_mul(d[0], d[0])), ps2_mul(d[1], d[1])),
                                            ps2_mul(d[2], d[2]));
                 if (sign_set(v))
-                    out.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)});
+                    out.push_back({narrow<int32_t>(x), narrow<int32_t>(y), narrow<int32_t>(z)});
             }
         }
     }
@@ -128,7 +128,7 @@ std::vector<CollisionCell> collision_sphere_cells(const CollisionQueryShape& sha
 ShapeCellFrame collision_shape_cell_frame(const CollisionQueryShape& shape, const CollisionCell& cell) {
     ShapeCellFrame f;
     for (int k = 0; k < 3; ++k) {
-        f.cell_centre[k] = ps2_add(ps2_int_to_float(cell[k] * 4096), kHalfCell);
+        f.cell_centre[k] = ps2_add(ps2_int_to_float(narrow<int32_t>(int64_t{cell[k]} * 4096)), kHalfCell);
         f.centre_relative[k] = ps2_sub(shape.centre[k], f.cell_centre[k]);
         f.box_min[k] = low16(ps2_float_to_int(ps2_sub(shape.box_min_scaled[k], f.cell_centre[k])));
         f.box_max[k] = low16(ps2_float_to_int(ps2_sub(shape.box_max_scaled[k], f.cell_centre[k])));

@@ -36,7 +36,9 @@ void expect_same(const CollisionResult& r, const model::Result& m, const std::st
     EXPECT_EQ(f3(r.b), m.b);
     EXPECT_EQ(f3(r.c), m.c);
     EXPECT_EQ(r.measure, m.measure);
-    if (r.has_push_out) EXPECT_EQ(f3(r.push_out), m.push);
+    if (r.has_push_out) {
+        EXPECT_EQ(f3(r.push_out), m.push);
+    }
 }
 
 // A random world: leaves with random packed vertices (reaching 32 units

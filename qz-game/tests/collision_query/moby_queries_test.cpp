@@ -88,7 +88,9 @@ TEST(MobySphereQuery, PrimitiveCases) {
         s.add(5, vec(100, 100, 10), 1.5f);
         const CollisionResult r = s.sphere(vec(101.5f, 100, 10), 1, c.flags, c.ignore_flag, 0);
         EXPECT_EQ(r.kind, c.kind) << c.what;
-        if (c.flags == 0x2) EXPECT_EQ(s.source.pose_fetches, 0u) << c.what;
+        if (c.flags == 0x2) {
+            EXPECT_EQ(s.source.pose_fetches, 0u) << c.what;
+        }
     }
 }
 
@@ -214,8 +216,12 @@ TEST(MobySegmentQuery, Cases) {
         s.source.views[ball_slot].flags = c.moby_flags;
         const CollisionResult r = s.segment(c.a, c.b, c.flags);
         EXPECT_EQ(r.kind, c.kind) << c.what;
-        if (r.kind == kHitMoby) EXPECT_EQ(r.sub_kind, c.sub_kind) << c.what;
-        if (c.flags == 0x2) EXPECT_EQ(s.source.pose_fetches, 0u) << c.what;
+        if (r.kind == kHitMoby) {
+            EXPECT_EQ(r.sub_kind, c.sub_kind) << c.what;
+        }
+        if (c.flags == 0x2) {
+            EXPECT_EQ(s.source.pose_fetches, 0u) << c.what;
+        }
     }
 }
 

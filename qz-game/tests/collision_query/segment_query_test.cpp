@@ -83,7 +83,9 @@ TEST(CollisionSegmentTriangle, EdgeTestsAndSides) {
         const Ps2Vec d = query_math::sub3(e, s);
         const SegmentTriangleTest t = collision_segment_triangle(c.flags, d, s, e, a, b, cc, kOneF);
         EXPECT_EQ(t.hit, c.hit) << c.what;
-        if (t.hit) EXPECT_EQ(t.t, f32(0.5f)) << c.what;
+        if (t.hit) {
+            EXPECT_EQ(t.t, f32(0.5f)) << c.what;
+        }
     }
     // A crossing exactly at the best so far is not nearer.
     const Ps2Vec s = vec(1, 1, 4), e = vec(1, 1, -4);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qz-game/src/collision_query/level_cells.hpp"
+#include "qz-game/src/core/ints.hpp"
 
 namespace qz::game {
 
@@ -21,7 +22,7 @@ ClassCollision class_collision_from_blob(const formats::MobyCollision& blob) {
     for (const auto& p : blob.primitives) c.primitives.push_back({p});
     c.vertices.reserve(blob.vertices.size());
     for (const auto& v : blob.vertices) {
-        const auto i16 = [&](size_t at) { return static_cast<int16_t>(static_cast<uint16_t>(v[at] | v[at + 1] << 8)); };
+        const auto i16 = [&](size_t at) { return wrapping_cast<int16_t>(v[at] | v[at + 1] << 8); };
         c.vertices.push_back({i16(0), i16(2), i16(4)});
     }
     c.faces.reserve(blob.faces.size());
@@ -34,7 +35,7 @@ std::shared_ptr<const ClassCollisionMap> build_class_collision_map(
     auto map = std::make_shared<ClassCollisionMap>();
     for (const auto& c : classes) {
         if (c.class_id < 0 || c.class_id > 0xFFFF) continue;
-        (*map)[static_cast<uint16_t>(c.class_id)] = class_collision_from_blob(c.collision);
+        (*map)[narrow<uint16_t>(c.class_id)] = class_collision_from_blob(c.collision);
     }
     return map;
 }
@@ -66,8 +67,8 @@ std::vector<Ps2Vec> moby_pose_cached(const MobyCollisionContext& ctx, uint64_t s
 namespace {
 
 GridCellPair cell_pair(const Ps2Vec& corner, unsigned shift) {
-    return {static_cast<uint32_t>(ps2_float_to_int(corner.x)) >> shift,
-            static_cast<uint32_t>(ps2_float_to_int(corner.y)) >> shift};
+    return {wrapping_cast<uint32_t>(ps2_float_to_int(corner.x)) >> shift,
+            wrapping_cast<uint32_t>(ps2_float_to_int(corner.y)) >> shift};
 }
 
 uint32_t outcode_of(const Ps2Vec& p, const Ps2Vec& lo, const Ps2Vec& hi) {
@@ -90,7 +91,7 @@ GridCellPair cell_pair_scaled_max(const Ps2Vec& corner) { return cell_pair(corne
 
 std::span<const uint16_t> grid_cell_slots(std::span<const std::vector<uint16_t>> grid, uint32_t column,
                                           uint32_t row) {
-    const uint32_t entry = row * 64u + column;  // 32-bit, wrapping
+    const uint32_t entry = wrapping_add(wrapping_mul(row, 64u), column);
     if (entry >= grid.size()) return {};
     return grid[entry];
 }
@@ -125,10 +126,7 @@ std::vector<TransformedVertex> collision_points_collect(std::span<const std::arr
 
 std::optional<FilteredFace> moby_face_filter(MobyFaceCursor& cursor, std::span<const TransformedVertex> verts,
                                              uint32_t flags) {
-    const auto vertex = [&](uint8_t i) -> const TransformedVertex& {
-        if (i >= verts.size()) collision_vertex_index_fault(i, verts.size());
-        return verts[i];
-    };
+    const auto vertex = [&](uint8_t i) -> const TransformedVertex& { return qz::at(verts, i); };
     while (cursor.next < cursor.faces.size()) {
         const MobyCollisionFace& f = cursor.faces[cursor.next++];
         FilteredFace out{vertex(f.a), vertex(f.b), vertex(f.c), f.surface};
@@ -155,8 +153,8 @@ uint16_t collision_pose_count(const ClassCollision& cls, uint32_t flags) {
 }
 
 Ps2Vec pose_point_or_origin(std::span<const Ps2Vec> pose, int64_t index) {
-    if (index < 0 || static_cast<uint64_t>(index) >= pose.size()) return {};
-    Ps2Vec p = pose[static_cast<size_t>(index)];
+    if (index < 0 || narrow<uint64_t>(index) >= pose.size()) return {};
+    Ps2Vec p = qz::at(pose, narrow<size_t>(index));
     p.w = {};
     return p;
 }

@@ -59,7 +59,7 @@ struct CollisionPrimitive {
 
     uint8_t kind() const { return bytes[0]; }
     // Bit 0: used with query flag 0x4; bit 1: without it; bit 15: the end bit.
-    uint16_t set_mask() const { return static_cast<uint16_t>(bytes[2] | bytes[3] << 8); }
+    uint16_t set_mask() const { return wrapping_cast<uint16_t>(bytes[2] | bytes[3] << 8); }
     bool ends_list() const { return (set_mask() & 0x8000u) != 0; }
     uint32_t word(size_t at) const {
         return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
@@ -145,7 +145,7 @@ template <class Visit>
 void for_each_grid_slot(std::span<const std::vector<uint16_t>> grid, GridCellPair lo, GridCellPair hi, Visit&& visit) {
     for (uint64_t r = lo.row; r <= hi.row; ++r)
         for (uint64_t c = lo.column; c <= hi.column; ++c)
-            for (uint16_t slot : grid_cell_slots(grid, static_cast<uint32_t>(c), static_cast<uint32_t>(r)))
+            for (uint16_t slot : grid_cell_slots(grid, narrow<uint32_t>(c), narrow<uint32_t>(r)))
                 visit(slot);
 }
 
@@ -193,6 +193,11 @@ uint16_t collision_pose_count(const ClassCollision& cls, uint32_t flags);
 
 // Pose point i, or (0, 0, 0) when i is negative or not below the pose count.
 Ps2Vec pose_point_or_origin(std::span<const Ps2Vec> pose, int64_t index);
+
+// The surface word of a hit on primitive j: -(16 + 32 j) as a 32-bit word.
+constexpr uint32_t primitive_surface_word(size_t j) {
+    return wrapping_cast<uint32_t>(-(16 + 32 * narrow<int64_t>(j)));
+}
 
 // The class record of a view, or null when the map is empty or lacks it.
 const ClassCollision* class_collision_of(const MobyCollisionContext& ctx, uint16_t class_id);

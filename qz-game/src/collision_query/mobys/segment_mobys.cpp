@@ -42,7 +42,7 @@ std::vector<GridCellPair> segment_moby_cells(std::span<const CollisionCellCrossi
     std::vector<GridCellPair> cells;
     if (crossings.empty()) return cells;
     const auto cell_of = [](const CollisionCellCrossing& c) {
-        return GridCellPair{static_cast<uint32_t>(c.x >> 2) & 63u, static_cast<uint32_t>(c.y >> 2) & 63u};
+        return GridCellPair{wrapping_cast<uint32_t>(c.x >> 2) & 63u, wrapping_cast<uint32_t>(c.y >> 2) & 63u};
     };
     cells.push_back(cell_of(crossings[0]));
     for (size_t i = 1; i < crossings.size(); ++i) {
@@ -65,7 +65,7 @@ SegmentPrimitive segment_pose_primitive(const CollisionPrimitive& prim, const Mo
             out.radius = ps2_mul(prim.f32(28), s);
             return out;
         case 2: {
-            const Ps2Vec q = pose_point_or_origin(pose, static_cast<int32_t>(prim.word(4)));
+            const Ps2Vec q = pose_point_or_origin(pose, wrapping_cast<int32_t>(prim.word(4)));
             out.centre = pose_local_point(view, add3(q, record_centre), m);
             out.radius = ps2_mul(prim.f32(12), s);
             return out;
@@ -96,8 +96,8 @@ SegmentPrimitive segment_pose_primitive(const CollisionPrimitive& prim, const Mo
         }
         default: {
             const uint32_t word = prim.word(4);
-            const Ps2Vec q0 = pose_point_or_origin(pose, static_cast<int16_t>(static_cast<uint16_t>(word)));
-            const Ps2Vec q1 = static_cast<int32_t>(word) >= 0 ? pose_point_or_origin(pose, int64_t{word >> 16})
+            const Ps2Vec q0 = pose_point_or_origin(pose, wrapping_cast<int16_t>(word));
+            const Ps2Vec q1 = wrapping_cast<int32_t>(word) >= 0 ? pose_point_or_origin(pose, int64_t{word >> 16})
                                                               : Ps2Vec{};
             const Ps2Float r = ps2_mul(prim.f32(12), s);
             const Ps2Vec a_local = pose_rotate_scaled(view, q0);
@@ -229,7 +229,7 @@ void collision_query_mobys_segment(const MobyCollisionContext& ctx, uint32_t fla
                 next.moby_index = slot;
                 next.sub_kind = 1;
                 next.primitive_index = j;
-                next.surface_word = static_cast<uint32_t>(-(16 + 32 * static_cast<int64_t>(j)));
+                next.surface_word = primitive_surface_word(j);
                 next.point = e;
                 next.normal = sub3(e, sp.centre);
                 if (hit.kind != kHitNone) {

@@ -68,7 +68,7 @@ PosedPrimitive collision_pose_primitive(const CollisionPrimitive& prim, const Mo
             out.radius = ps2_mul(s, prim.f32(28));
             return out;
         case 2: {
-            const Ps2Vec joint = pose_point_or_origin(pose, static_cast<int32_t>(prim.word(4)));
+            const Ps2Vec joint = pose_point_or_origin(pose, wrapping_cast<int32_t>(prim.word(4)));
             out.centre = pose_local_point(view, add3(joint, record_centre), p);
             out.radius = ps2_mul(s, prim.f32(12));
             return out;
@@ -83,9 +83,9 @@ PosedPrimitive collision_pose_primitive(const CollisionPrimitive& prim, const Mo
         default: {
             const uint32_t joints = prim.word(4);
             const Ps2Vec e1 = pose_local_point(
-                view, pose_point_or_origin(pose, static_cast<int16_t>(static_cast<uint16_t>(joints))), p);
+                view, pose_point_or_origin(pose, wrapping_cast<int16_t>(joints)), p);
             const Ps2Vec e2 = pose_local_point(
-                view, pose_point_or_origin(pose, static_cast<int16_t>(static_cast<uint16_t>(joints >> 16))), p);
+                view, pose_point_or_origin(pose, wrapping_cast<int16_t>(joints >> 16)), p);
             const Ps2Vec d = sub3(e2, e1);
             if (!capsule) {
                 const Ps2Float t = clamp_fraction(ps2_div(dot3(sub3(query, e1), d), dot3(d, d)));
@@ -195,7 +195,7 @@ void collision_query_mobys_shape(const MobyCollisionContext& ctx, uint32_t flags
             next.moby_index = slot;
             next.sub_kind = 1;
             next.primitive_index = j;
-            next.surface_word = static_cast<uint32_t>(-(16 + 32 * static_cast<int64_t>(j)));
+            next.surface_word = primitive_surface_word(j);
             next.point = t.contact;
             next.normal = t.offset;
             if (hit.kind != kHitNone) {
