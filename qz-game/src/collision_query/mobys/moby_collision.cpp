@@ -165,4 +165,35 @@ const ClassCollision* class_collision_of(const MobyCollisionContext& ctx, uint16
     return it == ctx.class_map->end() ? nullptr : &it->second;
 }
 
+std::optional<MobyClassPose> moby_class_and_pose(const MobyCollisionContext& ctx, uint64_t slot,
+                                                 const MobyCollisionView& view, uint32_t flags) {
+    MobyClassPose out;
+    out.cls = class_collision_of(ctx, view.class_id);
+    if (out.cls == nullptr) return std::nullopt;
+    const uint16_t n = collision_pose_count(*out.cls, flags);
+    if (n != 0) {
+        if ((flags & query_flags::kMeshesOnly) != 0 && out.cls->vertices.empty()) return std::nullopt;
+        out.pose = moby_pose_cached(ctx, slot, view.pose_stamp, n);
+    }
+    return out;
+}
+
+CollisionHit primitive_hit(const CollisionHit& replaced, uint64_t slot, size_t j, const Ps2Vec& point,
+                           const Ps2Vec& normal) {
+    CollisionHit hit;
+    hit.kind = kHitMoby;
+    hit.moby_index = slot;
+    hit.sub_kind = 1;
+    hit.primitive_index = j;
+    hit.surface_word = primitive_surface_word(j);
+    hit.point = point;
+    hit.normal = normal;
+    if (replaced.kind != kHitNone) {
+        hit.a = replaced.a;
+        hit.b = replaced.b;
+        hit.c = replaced.c;
+    }
+    return hit;
+}
+
 }  // namespace qz::game

@@ -202,4 +202,20 @@ constexpr uint32_t primitive_surface_word(size_t j) {
 // The class record of a view, or null when the map is empty or lacks it.
 const ClassCollision* class_collision_of(const MobyCollisionContext& ctx, uint16_t class_id);
 
+// The class and pose of a moby that passed its bounding test, as every moby
+// query takes them: none when the map lacks the class, or when flag 0x2 is
+// set and a class without a mesh would have its pose fetched; an empty pose
+// for a pose count of 0.
+struct MobyClassPose {
+    const ClassCollision* cls = nullptr;
+    std::vector<Ps2Vec> pose;
+};
+std::optional<MobyClassPose> moby_class_and_pose(const MobyCollisionContext& ctx, uint64_t slot,
+                                                 const MobyCollisionView& view, uint32_t flags);
+
+// A hit on primitive j of the moby in the slot; its vertex fields are those
+// of the hit it replaces, or zero when that was no hit.
+CollisionHit primitive_hit(const CollisionHit& replaced, uint64_t slot, size_t j, const Ps2Vec& point,
+                           const Ps2Vec& normal);
+
 }  // namespace qz::game

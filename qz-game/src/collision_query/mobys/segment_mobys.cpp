@@ -171,14 +171,10 @@ void collision_query_mobys_segment(const MobyCollisionContext& ctx, uint32_t fla
             if (std::find(visited.begin(), visited.end(), slot) != visited.end()) continue;
             visited.push_back(slot);
 
-            const ClassCollision* cls = class_collision_of(ctx, view.class_id);
-            if (cls == nullptr) continue;
-            const uint16_t n = collision_pose_count(*cls, flags);
-            std::vector<Ps2Vec> pose;
-            if (n != 0) {
-                if ((flags & query_flags::kMeshesOnly) != 0 && cls->vertices.empty()) continue;
-                pose = moby_pose_cached(ctx, slot, view.pose_stamp, n);
-            }
+            const auto class_pose = moby_class_and_pose(ctx, slot, view, flags);
+            if (!class_pose) continue;
+            const ClassCollision* cls = class_pose->cls;
+            const std::vector<Ps2Vec>& pose = class_pose->pose;
             const Ps2Vec m = scale_to_query_units(view.position);
 
             if (!cls->vertices.empty()) {
@@ -224,20 +220,7 @@ void collision_query_mobys_segment(const MobyCollisionContext& ctx, uint32_t fla
                 const Ps2Vec e = ps2_vec3_add_scaled(start, jv, u);
                 if (signed_pattern(ps2_sub(best0, u)) <= 0) continue;
                 best = ps2_add(kZero, u);
-                CollisionHit next;
-                next.kind = kHitMoby;
-                next.moby_index = slot;
-                next.sub_kind = 1;
-                next.primitive_index = j;
-                next.surface_word = primitive_surface_word(j);
-                next.point = e;
-                next.normal = sub3(e, sp.centre);
-                if (hit.kind != kHitNone) {
-                    next.a = hit.a;
-                    next.b = hit.b;
-                    next.c = hit.c;
-                }
-                hit = next;
+                hit = primitive_hit(hit, slot, j, e, sub3(e, sp.centre));
             }
         }
     }

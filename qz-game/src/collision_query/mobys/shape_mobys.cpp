@@ -146,14 +146,10 @@ void collision_query_mobys_shape(const MobyCollisionContext& ctx, uint32_t flags
         if (!bounding_sphere_passes(view, shape, capsule, h)) return;
         visited.push_back(slot);
 
-        const ClassCollision* cls = class_collision_of(ctx, view.class_id);
-        if (cls == nullptr) return;
-        const uint16_t n = collision_pose_count(*cls, flags);
-        std::vector<Ps2Vec> pose;
-        if (n != 0) {
-            if ((flags & query_flags::kMeshesOnly) != 0 && cls->vertices.empty()) return;
-            pose = moby_pose_cached(ctx, slot, view.pose_stamp, n);
-        }
+        const auto class_pose = moby_class_and_pose(ctx, slot, view, flags);
+        if (!class_pose) return;
+        const ClassCollision* cls = class_pose->cls;
+        const std::vector<Ps2Vec>& pose = class_pose->pose;
         const Ps2Vec p = scale_to_query_units(view.position);
 
         if (!cls->vertices.empty()) {
@@ -190,20 +186,7 @@ void collision_query_mobys_shape(const MobyCollisionContext& ctx, uint32_t flags
             const SpherePrimitiveTest t = collision_sphere_primitive(query, r, posed.centre, posed.radius, best);
             if (!t.hit) continue;
             best = ps2_flush_zero(t.distance_squared);
-            CollisionHit next;
-            next.kind = kHitMoby;
-            next.moby_index = slot;
-            next.sub_kind = 1;
-            next.primitive_index = j;
-            next.surface_word = primitive_surface_word(j);
-            next.point = t.contact;
-            next.normal = t.offset;
-            if (hit.kind != kHitNone) {
-                next.a = hit.a;
-                next.b = hit.b;
-                next.c = hit.c;
-            }
-            hit = next;
+            hit = primitive_hit(hit, slot, j, t.contact, t.offset);
         }
     });
 }
