@@ -1,6 +1,6 @@
 #include "qz-game/src/collision_query/level_cells.hpp"
 
-#include "qz-formats/src/level_lookups.hpp"
+#include "qz-formats/src/level/level_lookups.hpp"
 #include "qz-game/src/core/ints.hpp"
 
 namespace qz::game {

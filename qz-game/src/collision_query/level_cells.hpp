@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/src/checked.hpp"
-#include "qz-formats/src/collision.hpp"
+#include "qz-formats/src/level/collision.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
 
 namespace qz::game {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "qz-formats/src/ps2_vec.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"

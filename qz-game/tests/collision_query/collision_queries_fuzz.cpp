@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qz-formats/src/collision.hpp"
+#include "qz-formats/src/level/collision.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"

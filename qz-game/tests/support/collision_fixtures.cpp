@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qz-formats/src/moby_collision.hpp"
+#include "qz-formats/src/moby/moby_collision.hpp"
 #include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 

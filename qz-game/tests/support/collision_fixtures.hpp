@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "qz-formats/src/collision.hpp"
+#include "qz-formats/src/level/collision.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 

@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "qz-formats/src/collision.hpp"
-#include "qz-formats/src/moby_collision.hpp"
-#include "qz-formats/src/ps2_float.hpp"
+#include "qz-formats/src/level/collision.hpp"
+#include "qz-formats/src/moby/moby_collision.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game::model {
 

@@ -17,8 +17,8 @@
 #include <span>
 #include <vector>
 
-#include "qz-formats/src/moby_collision.hpp"
-#include "qz-formats/src/ps2_vec.hpp"
+#include "qz-formats/src/moby/moby_collision.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
 
 namespace qz::game {
