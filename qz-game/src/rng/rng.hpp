@@ -21,6 +21,8 @@
 
 namespace qz::game {
 
+struct ServicesContext;
+
 inline constexpr uint32_t kRandMultiplier = 1103515245u;
 inline constexpr uint32_t kRandIncrement = 12345u;
 
@@ -67,7 +69,9 @@ Ps2Float ps2_rand_signed(uint32_t& seed, Ps2Float a, Ps2Float b);
 // z = cos phi len into out and leaves out.w alone.
 void ps2_rand_direction(uint32_t& seed, Ps2Float a, Ps2Float b, Ps2Vec& out);
 
-// 2 when bit 16 of the stepped seed is clear, 0 when it is set.
+// 2 when bit 16 of the stepped seed is clear, 0 when it is set; class code
+// draws it through its services context.
 int32_t ps2_rand_bool(uint32_t& seed);
+int32_t ps2_rand_bool(ServicesContext& ctx);
 
 }  // namespace qz::game
