@@ -34,7 +34,19 @@ function(qz_package target)
     add_library(${target} INTERFACE)
     set(vis INTERFACE)
   endif()
-  target_include_directories(${target} ${vis} ${PROJECT_SOURCE_DIR})
+  # Includes are spelled from the repository root ("qz-formats/src/..."), but
+  # a target sees only the packages it links: build/include/<target>/ holds
+  # <package>/src, a link to this package's sources, and the include folders
+  # travel along the link dependencies. The tests' own folder is a second
+  # one, seen by the tests, benchmarks and fuzzers of this package and by
+  # those that link its test support.
+  get_filename_component(pkg ${dir} NAME)
+  set(inc ${CMAKE_BINARY_DIR}/include/${target})
+  set(test_inc ${CMAKE_BINARY_DIR}/include/${target}_tests)
+  file(MAKE_DIRECTORY ${inc}/${pkg} ${test_inc}/${pkg})
+  file(CREATE_LINK ${dir}/src ${inc}/${pkg}/src SYMBOLIC)
+  file(CREATE_LINK ${dir}/tests ${test_inc}/${pkg}/tests SYMBOLIC)
+  target_include_directories(${target} ${vis} ${inc})
   target_link_libraries(${target} ${vis} ${P_DEPS})
   target_compile_definitions(${target} ${vis} QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
@@ -45,9 +57,10 @@ function(qz_package target)
 
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
   set(support_target "")
-  if(support)
+  if(support AND (QZ_TESTS OR QZ_BENCHMARKS OR QZ_FUZZ))
     add_library(${target}_test_support STATIC ${support})
     target_link_libraries(${target}_test_support PUBLIC ${target} ${P_TEST_DEPS})
+    target_include_directories(${target}_test_support PUBLIC ${test_inc})
     set(support_target ${target}_test_support)
   endif()
 
@@ -57,11 +70,13 @@ function(qz_package target)
       add_executable(${target}_tests ${tests})
       target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
+      target_include_directories(${target}_tests PRIVATE ${test_inc})
       target_compile_definitions(${target}_tests PRIVATE
         QZ_BINARY_DIR="${CMAKE_BINARY_DIR}" QZ_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1")
+        PROPERTIES LABELS unit
+                   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1")
     endif()
   endif()
 
@@ -71,6 +86,7 @@ function(qz_package target)
       add_executable(${target}_bench ${benches})
       target_link_libraries(${target}_bench PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             benchmark::benchmark benchmark::benchmark_main)
+      target_include_directories(${target}_bench PRIVATE ${test_inc})
     endif()
   endif()
 
@@ -81,6 +97,7 @@ function(qz_package target)
       add_executable(${name} ${f})
       target_link_libraries(${name} PRIVATE ${target} ${support_target} ${P_TEST_DEPS})
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+      target_include_directories(${name} PRIVATE ${test_inc})
       # New inputs go to the build tree; tests/fuzz-seeds/<name>/ (if any) seeds the run.
       set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
       file(MAKE_DIRECTORY ${corpus})
@@ -91,6 +108,7 @@ function(qz_package target)
       add_test(NAME fuzz.${name}
                COMMAND ${name} -max_total_time=${QZ_FUZZ_SECONDS} -rss_limit_mb=2048
                        -timeout=10 -print_final_stats=1 ${corpus} ${seeds})
+      set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
     endforeach()
   endif()
 endfunction()
