@@ -1,9 +1,11 @@
 #include "qz-engine/src/level_load.hpp"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -15,6 +17,7 @@
 #include "qz-formats/src/level/kep2_level.hpp"
 #include "qz-formats/src/level/level_settings.hpp"
 #include "qz-formats/src/containers/wad.hpp"
+#include "qz-formats/src/world/tfrag.hpp"
 
 namespace qz::engine {
 
@@ -62,7 +65,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     out.core_time = LoadTime::since(t);
 
     t = Clock::now();
-    QZ_TRY(out.tfrags, with_context(formats::read_tfrags(header, core), "parsing tfrags"));
+    QZ_TRY(out.tfrags, with_context(read_tfrags_on(header, core, pool), "parsing tfrags"));
     QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
     out.tfrags_time = LoadTime::since(t);
 
@@ -111,7 +114,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
 }
 
 // Second game: one level file "G/LEVEL<n>.WAD" holds everything.
-Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level) {
+Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
     LevelData out;
     const std::string name = fmt::format("G/LEVEL{}.WAD", level);
 
@@ -146,7 +149,7 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level) 
     out.core_time = LoadTime::since(t);
 
     t = Clock::now();
-    QZ_TRY(out.tfrags, with_context(formats::read_tfrags(header, core), "parsing tfrags"));
+    QZ_TRY(out.tfrags, with_context(read_tfrags_on(header, core, pool), "parsing tfrags"));
     out.tfrags_time = LoadTime::since(t);
 
     t = Clock::now();
@@ -195,6 +198,38 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level) 
 
 }  // namespace
 
+formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& header, Bytes core,
+                                                             platform::TaskPool* pool) {
+    QZ_TRY(std::optional<Bytes> block, formats::find_core_block(header.blocks, core, "tfrags"));
+    QZ_TRY(const formats::TfragTable table, formats::read_tfrag_table(*block));
+    std::vector<std::optional<formats::Tfrag>> parsed(table.count);
+    // The serial parse ends at its first failing fragment: the lowest failing
+    // index wins, and no range goes on past one.
+    std::atomic<uint64_t> first_failed{UINT64_MAX};
+    std::mutex mutex;
+    std::optional<formats::FormatError> error;
+    platform::parallel_for(pool, table.count, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end && i < first_failed.load(std::memory_order_relaxed); ++i) {
+            auto t = formats::parse_tfrag(*block, table, i);
+            if (t.ok()) {
+                parsed[i] = std::move(t).value();
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            if (i < first_failed.load()) {
+                first_failed.store(i);
+                error = std::move(t).error();
+            }
+            return;
+        }
+    });
+    if (error) return std::move(*error);
+    std::vector<formats::Tfrag> out;
+    out.reserve(parsed.size());
+    for (auto& t : parsed) out.push_back(std::move(*t));
+    return out;
+}
+
 LoadTime LoadTime::since(Clock::time_point start) {
     const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(d);
@@ -214,7 +249,7 @@ double LevelData::load_millis() const {
 }
 
 Res<LevelData> load_level_now(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
-    if (is_kep2_data(data_dir)) return load_second_game_level(data_dir, level);
+    if (is_kep2_data(data_dir)) return load_second_game_level(data_dir, level, pool);
     return load_first_game_level(data_dir, level, pool);
 }
 

@@ -53,10 +53,15 @@ struct LevelData {
     double load_millis() const;
 };
 
+// The core's tfrags, parsed on `pool` (as for load_level_now): the same
+// fragments, or the same first error, as formats::read_tfrags gives.
+formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& header, Bytes core,
+                                                             platform::TaskPool* pool);
+
 // Level `level` of the data folder (0 to 18 in the first game; the level
 // file's number in the second). The error names the failing step. The
-// independent per-element steps (the tfrag light bake) run on `pool` when
-// it has more than one thread, with the same result as without.
+// independent per-element steps (the tfrag parse and light bake) run on
+// `pool` when it has more than one thread, with the same result as without.
 Res<LevelData> load_level_now(const std::filesystem::path& data_dir, uint32_t level,
                               platform::TaskPool* pool = nullptr);
 

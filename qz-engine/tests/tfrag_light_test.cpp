@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/src/task_pool.hpp"
@@ -102,6 +103,53 @@ TEST(TfragLightBake, TheLevelLoadBakesTheSameOnOneTwoAndEightThreads) {
         for (size_t i = 0; i < spec.tfrags; ++i)
             ASSERT_EQ(r->tfrags[i].rgba, (*first)[i].rgba) << total << " threads, fragment " << i;
     }
+}
+
+// The parse on the pool against the serial one, on the level-sized core and
+// on copies with random bytes of the tfrags block changed: the same
+// fragments, or the same first error when several fragments fail.
+TEST(TfragParse, ThePoolGivesTheSerialParseOrItsFirstError) {
+    test_support::SyntheticLevelSpec spec = test_support::level_sized_spec();
+    spec.tfrags = 400;
+    spec.textures = 2;
+    spec.collision_grid = 2;
+    const auto files = test_support::first_game_level_files(1, spec);
+    const std::vector<uint8_t> core = test_support::first_game_level_plain(1, spec).at("levels/01/core_data.bin");
+    auto header = formats::read_core_header(files.at("levels/01/core_index.bin"), core.size());
+    ASSERT_TRUE(header.ok()) << header.error().message();
+    const auto block = std::find_if(header->blocks.begin(), header->blocks.end(),
+                                    [](const formats::CoreBlock& b) { return b.name == "tfrags"; });
+    ASSERT_NE(block, header->blocks.end());
+
+    std::mt19937_64 g(7);
+    size_t failed = 0;
+    for (int variant = 0; variant < 40; ++variant) {
+        std::vector<uint8_t> damaged = core;
+        // Variant 0 is the core as written; then 1 to 4 bytes are changed,
+        // and from variant 20 on 50 to 250, so that many fragments fail.
+        const size_t changes = variant == 0 ? 0 : variant < 20 ? 1 + g() % 4 : 50 + g() % 200;
+        for (size_t k = 0; k < changes; ++k)
+            damaged[block->offset + g() % block->size] = uint8_t(g());
+        const auto serial = formats::read_tfrags(*header, damaged);
+        failed += !serial.ok();
+        for (uint32_t threads : {1u, 2u, 8u}) {
+            platform::TaskPool pool("parse", threads);
+            const auto parallel = read_tfrags_on(*header, damaged, &pool);
+            ASSERT_EQ(parallel.ok(), serial.ok()) << "variant " << variant << ", " << threads << " threads";
+            if (serial.ok()) {
+                ASSERT_EQ(parallel->size(), serial->size());
+                for (size_t i = 0; i < serial->size(); ++i)
+                    ASSERT_TRUE((*parallel)[i] == (*serial)[i])
+                        << "variant " << variant << ", " << threads << " threads, fragment " << i;
+            } else {
+                EXPECT_EQ(parallel.error().message(), serial.error().message())
+                    << "variant " << variant << ", " << threads << " threads";
+            }
+        }
+    }
+    // Both outcomes were met.
+    EXPECT_GT(failed, 0u);
+    EXPECT_LT(failed, 40u);
 }
 
 }  // namespace

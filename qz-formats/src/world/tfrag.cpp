@@ -132,61 +132,70 @@ std::array<float, 4> TfragHeader::bounding_sphere() const {
     return out;
 }
 
-FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block) {
+FResult<TfragTable> read_tfrag_table(Bytes block) {
     QZ_TRY(auto head, read_tfrag_block_header(block));
-    const int32_t table_offset = static_cast<int32_t>(head[0]);
-    const uint32_t count = head[1];
-    if (table_offset < 16 || count > 100000) return FormatError::msg("implausible tfrag block header");
+    const TfragTable table{static_cast<int32_t>(head[0]), head[1]};
+    if (table.offset < 16 || table.count > 100000) return FormatError::msg("implausible tfrag block header");
+    return table;
+}
 
+FResult<Tfrag> parse_tfrag(Bytes block, const TfragTable& table, uint64_t i) {
+    const int32_t table_offset = table.offset;
+    QZ_TRY(auto raw, read_bytes_at<64>(block, static_cast<uint64_t>(table_offset) + 64 * i, "tfrag header"));
+    TfragHeader h{raw};
+    const int64_t base = int64_t{table_offset} + h.data_offset();
+
+    // Only the VU header of a first walk over the common list is kept:
+    // the lists after it compare their addresses with it.
+    QZ_TRY(Bytes common, list_range(block, base, h.common_start(), h.lod1_start()));
+    TfragBuild scratch;
+    QZ_CHECK(read_tfrag_vu_list(scratch, common));
+
+    TfragBuild b;
+    b.tfrag.header = h;
+    b.tfrag.vu_header = scratch.tfrag.vu_header;
+    Tfrag& t = b.tfrag;
+    auto take_lod = [&](size_t lod) {
+        t.strips[lod] = std::move(b.strips);
+        t.indices[lod] = std::move(b.indices);
+        b.strips.clear();
+        b.indices.clear();
+    };
+    QZ_CHECK(read_tfrag_vu_list(b, common));
+    QZ_TRY(Bytes lod2, list_range(block, base, h.lod2_start(), h.common_start()));
+    QZ_CHECK(read_tfrag_vu_list(b, lod2));
+    take_lod(2);
+    QZ_TRY(Bytes lod1, list_range(block, base, h.lod1_start(), h.lod0_start()));
+    QZ_CHECK(read_tfrag_vu_list(b, lod1));
+    take_lod(1);
+    const uint32_t split = uint32_t{h.common_start()} + 16u * h.split_qwords();
+    QZ_TRY(Bytes lod0a, list_range(block, base, h.lod0_start(), split));
+    QZ_CHECK(read_tfrag_vu_list(b, lod0a));
+    QZ_TRY(Bytes lod0b, list_range(block, base, split, h.rgba_start()));
+    QZ_CHECK(read_tfrag_vu_list(b, lod0b));
+    take_lod(0);
+
+    QZ_TRY(Bytes rgba, base_slice(block, base, h.rgba_start(), 16u * h.rgba_qwords(), "tfrag rgba"));
+    t.rgba.resize(rgba.size() / 4);
+    for (size_t k = 0; k < t.rgba.size(); ++k) t.rgba[k] = load_le32(rgba.data() + 4 * k);
+    QZ_TRY(Bytes origin, base_slice(block, base, h.origin_offset(), 16, "tfrag origin"));
+    if (!b.origin_set)
+        for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(origin.data() + 4 * k));
+    QZ_TRY(Bytes lights, base_slice(block, base, uint64_t{h.origin_offset()} + 16, 8u * h.light_count(),
+                                    "tfrag lights"));
+    t.lights = copy_records<std::array<uint16_t, 4>>(lights, h.light_count());
+    QZ_TRY(Bytes spheres, base_slice(block, base, h.msphere_offset(), 16u * h.msphere_count(), "tfrag mspheres"));
+    t.mspheres = copy_records<std::array<uint32_t, 4>>(spheres, h.msphere_count());
+    QZ_TRY(Bytes cube, base_slice(block, base, h.cube_offset(), 64, "tfrag cube"));
+    std::memcpy(t.cube.data(), cube.data(), 64);
+    return std::move(t);
+}
+
+FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block) {
+    QZ_TRY(const TfragTable table, read_tfrag_table(block));
     std::vector<Tfrag> out;
-    for (uint64_t i = 0; i < count; ++i) {
-        QZ_TRY(auto raw, read_bytes_at<64>(block, static_cast<uint64_t>(table_offset) + 64 * i, "tfrag header"));
-        TfragHeader h{raw};
-        const int64_t base = int64_t{table_offset} + h.data_offset();
-
-        // Only the VU header of a first walk over the common list is kept:
-        // the lists after it compare their addresses with it.
-        QZ_TRY(Bytes common, list_range(block, base, h.common_start(), h.lod1_start()));
-        TfragBuild scratch;
-        QZ_CHECK(read_tfrag_vu_list(scratch, common));
-
-        TfragBuild b;
-        b.tfrag.header = h;
-        b.tfrag.vu_header = scratch.tfrag.vu_header;
-        Tfrag& t = b.tfrag;
-        auto take_lod = [&](size_t lod) {
-            t.strips[lod] = std::move(b.strips);
-            t.indices[lod] = std::move(b.indices);
-            b.strips.clear();
-            b.indices.clear();
-        };
-        QZ_CHECK(read_tfrag_vu_list(b, common));
-        QZ_TRY(Bytes lod2, list_range(block, base, h.lod2_start(), h.common_start()));
-        QZ_CHECK(read_tfrag_vu_list(b, lod2));
-        take_lod(2);
-        QZ_TRY(Bytes lod1, list_range(block, base, h.lod1_start(), h.lod0_start()));
-        QZ_CHECK(read_tfrag_vu_list(b, lod1));
-        take_lod(1);
-        const uint32_t split = uint32_t{h.common_start()} + 16u * h.split_qwords();
-        QZ_TRY(Bytes lod0a, list_range(block, base, h.lod0_start(), split));
-        QZ_CHECK(read_tfrag_vu_list(b, lod0a));
-        QZ_TRY(Bytes lod0b, list_range(block, base, split, h.rgba_start()));
-        QZ_CHECK(read_tfrag_vu_list(b, lod0b));
-        take_lod(0);
-
-        QZ_TRY(Bytes rgba, base_slice(block, base, h.rgba_start(), 16u * h.rgba_qwords(), "tfrag rgba"));
-        t.rgba.resize(rgba.size() / 4);
-        for (size_t k = 0; k < t.rgba.size(); ++k) t.rgba[k] = load_le32(rgba.data() + 4 * k);
-        QZ_TRY(Bytes origin, base_slice(block, base, h.origin_offset(), 16, "tfrag origin"));
-        if (!b.origin_set)
-            for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(origin.data() + 4 * k));
-        QZ_TRY(Bytes lights, base_slice(block, base, uint64_t{h.origin_offset()} + 16, 8u * h.light_count(),
-                                        "tfrag lights"));
-        t.lights = copy_records<std::array<uint16_t, 4>>(lights, h.light_count());
-        QZ_TRY(Bytes spheres, base_slice(block, base, h.msphere_offset(), 16u * h.msphere_count(), "tfrag mspheres"));
-        t.mspheres = copy_records<std::array<uint32_t, 4>>(spheres, h.msphere_count());
-        QZ_TRY(Bytes cube, base_slice(block, base, h.cube_offset(), 64, "tfrag cube"));
-        std::memcpy(t.cube.data(), cube.data(), 64);
+    for (uint64_t i = 0; i < table.count; ++i) {
+        QZ_TRY(Tfrag t, parse_tfrag(block, table, i));
         out.push_back(std::move(t));
     }
     return out;

@@ -41,6 +41,7 @@ struct TfragHeader {
     uint16_t cube_offset() const { return u16(56); }
     uint8_t light_count() const { return bytes[60]; }
     uint8_t occlusion_key() const { return bytes[61]; }
+    friend bool operator==(const TfragHeader&, const TfragHeader&) = default;
 };
 
 // The 40-byte vector-unit header found in a fragment's common list.
@@ -56,6 +57,7 @@ struct TfragVuHeader {
     uint16_t index_address() const { return u16(26); }
     uint16_t morph_address(size_t k) const { return u16(28 + 2 * k); }
     uint16_t strip_address() const { return u16(36); }
+    friend bool operator==(const TfragVuHeader&, const TfragVuHeader&) = default;
 };
 
 struct TfragStripEntry {
@@ -63,6 +65,7 @@ struct TfragStripEntry {
     int8_t flags;
     uint8_t adgif;  // ad-gif offset in 16-byte units (5 per ad-gif)
     uint8_t unused;
+    friend bool operator==(const TfragStripEntry&, const TfragStripEntry&) = default;
 };
 static_assert(sizeof(TfragStripEntry) == 4);
 
@@ -82,6 +85,7 @@ struct Tfrag {
     std::array<std::array<int16_t, 4>, 8> cube{};
     std::array<uint32_t, 3> position_counts{};
     std::array<uint32_t, 3> vertex_info_counts{};
+    friend bool operator==(const Tfrag&, const Tfrag&) = default;
 };
 
 // Three index-byte values and the strip's ad-gif number.
@@ -96,6 +100,16 @@ struct TfragMorphLink {
     bool first_table = false;    // the parent came from table 1 or 3
 };
 
+// Where a block's fragment table starts and how many fragments it lists.
+struct TfragTable {
+    int32_t offset = 0;
+    uint32_t count = 0;
+};
+// The table of the block's header, checked to be plausible.
+FResult<TfragTable> read_tfrag_table(Bytes block);
+// Fragment `index` of the table. Each fragment is read on its own, so the
+// fragments of one block can be parsed in any order or at the same time.
+FResult<Tfrag> parse_tfrag(Bytes block, const TfragTable& table, uint64_t index);
 // The whole block, in table order; the first error ends the parse.
 FResult<std::vector<Tfrag>> parse_tfrag_block(Bytes block);
 // The core's "tfrags" block, located and parsed.
