@@ -69,6 +69,17 @@ std::string program_source(const OverlayProgramLayout& l) {
             address - l.text);
     };
     std::string s = "    .set noreorder\n    .set nomacro\n    .text\nsec_text_start:\n";
+    // A test's routines go in before the first group that lies above them.
+    size_t next_extra = 0;
+    auto extras_below = [&](uint64_t limit) {
+        std::string out;
+        for (; next_extra < l.extra_routines.size() && l.extra_routines[next_extra].address < limit; ++next_extra) {
+            const ExtraRoutine& r = l.extra_routines[next_extra];
+            out += org(r.address) + r.label + ":\n" + r.body;
+        }
+        return out;
+    };
+    s += extras_below(l.misc);
     s += org(l.misc);
     s += R"(main_loop:
     addiu $sp, $sp, -32
@@ -191,6 +202,7 @@ draw_fonts:
     jr $ra
     addiu $sp, $sp, 16
 )";
+    s += extras_below(l.ripple_guard);
     s += org(l.ripple_guard);
     s += R"(ripple_guard:
     addiu $sp, $sp, -16
@@ -209,6 +221,7 @@ draw_fonts:
     jr $ra
     addiu $sp, $sp, 16
 )";
+    s += extras_below(l.scan_target);
     s += org(l.scan_target);
     s += R"(scan_target:
     addiu $sp, $sp, -16
@@ -218,9 +231,11 @@ draw_fonts:
     addiu $sp, $sp, 16
 )";
     for (int k = 0; k < 3; ++k) {
+        s += extras_below(l.triples + l.triple_offsets[k]);
         s += org(l.triples + l.triple_offsets[k]);
         s += triple_routine(k);
     }
+    s += extras_below(l.callers01);
     s += org(l.callers01);
     s += R"(caller0:
     addiu $sp, $sp, -32
@@ -266,6 +281,7 @@ handler1:
     jr $ra
     addiu $sp, $sp, 16
 )";
+    s += extras_below(l.callers2);
     s += org(l.callers2);
     s += R"(caller2:
     addiu $sp, $sp, -24
@@ -286,6 +302,7 @@ handler2:
     jr $ra
     addiu $sp, $sp, 16
 )";
+    s += extras_below(l.callers3);
     s += org(l.callers3);
     s += R"(caller3:
     addiu $sp, $sp, -32
@@ -303,13 +320,16 @@ handler2:
     jr $ra
     addiu $sp, $sp, 32
 )";
+    s += extras_below(l.callers3 + 0xA0);
     s += org(l.callers3 + 0xA0);
     s += R"(handler3:
     addiu $sp, $sp, -16
     srl $v0, $a0, 2
     jr $ra
     addiu $sp, $sp, 16
-sec_text_end:
+)";
+    s += extras_below(0x100000000);
+    s += R"(sec_text_end:
 
     .data
 sec_data_start:
@@ -353,7 +373,9 @@ sec_sec3_start:
     .word 0x0102, descriptor_b, 0
     .word 0x0051, callback, 0
     .word 0x0061, main_loop, 0
-sec_sec3_end:
+)";
+    for (const auto& [id, label] : l.extra_classes) s += fmt::format("    .word {:#x}, {}, 0\n", id, label);
+    s += R"(sec_sec3_end:
 
     .section .sec4,"aw"
 sec_sec4_start:

@@ -13,9 +13,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::formats::testing {
+
+// A routine of a test's own, placed at `address` of the code section: its
+// label, then the assembly lines of its body.
+struct ExtraRoutine {
+    std::string label;
+    uint32_t address = 0;
+    std::string body;
+};
 
 struct OverlayProgramLayout {
     // Output sections; the code is section 6 of the overlay.
@@ -43,6 +52,11 @@ struct OverlayProgramLayout {
     bool long_tail_variant = false;  // `use_long` differs from its 25th word on
     bool conflicting_font1 = false;  // a second font-1 call site with another table
     bool glyphs3_hidden = false;     // glyph table 3 in the section with word 8
+    // Routines of a test, in ascending address order, each in a gap between
+    // the routine groups above (or after the last one).
+    std::vector<ExtraRoutine> extra_routines;
+    // Further class-table entries (section 3): a class id and the label of its routine.
+    std::vector<std::pair<uint32_t, std::string>> extra_classes;
 };
 
 // The reference build: the routine groups at the addresses the matchers know.
