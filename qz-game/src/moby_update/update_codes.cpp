@@ -349,7 +349,11 @@ UpdateCode update_code_for_address(uint32_t packed) {
     // packed address, found once.
     static const std::unordered_map<uint32_t, UpdateCode> first = [] {
         std::unordered_map<uint32_t, UpdateCode> m;
-        for_each_candidate([&](UpdateCode code) { m.try_emplace(update_code_packed_address(code), code); });
+        for_each_candidate([&](UpdateCode code) {
+            // A unit whose console address is not known matches no routine.
+            if (update_code_kind(code) == kUnitKind && update_code_address(code) == 0) return;
+            m.try_emplace(update_code_packed_address(code), code);
+        });
         return m;
     }();
     const auto hit = first.find(packed);

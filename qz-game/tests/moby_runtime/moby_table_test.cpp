@@ -10,6 +10,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/anim_snapshot.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
@@ -367,6 +368,52 @@ TEST(ServicesContext, NeutralAndRealProviders) {
     EXPECT_EQ(copy.item_byte(36), 1);
     EXPECT_EQ(copy.item_value(36), 8);
     EXPECT_EQ(none.item_pair(), (std::pair<uint64_t, uint32_t>{~uint64_t{0}, ~uint32_t{0}}));
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+TEST(MobyAnimSnapshot, SummariesStatesAndSharedHandles) {
+    GameState state = game_state_new();
+    MobyArray t = synthetic_moby_table(2, 1);
+    MobyRecord& m = t.records[1];
+    m.class_id = 500;
+    m.bounds = {f(1.0f), f(2.0f), f(3.0f), f(4.0f)};
+    m.position = {f(5.0f), f(6.0f), f(7.0f), f(8.0f)};
+    for (size_t i = 0; i < 16; ++i) m.matrix[i] = Ps2Float::from_bits(0x3f800000 + static_cast<uint32_t>(i));
+    m.scale = f(0.5f);
+    m.rig_word = 0x99;
+    m.change_counter = 3;
+    m.flags = 0x1040;
+    m.kept_in_grid = 1;
+    m.anim.target_sequence = 4;
+
+    MobyAnimSnapshot s = moby_anim_snapshot(t, state);
+    ASSERT_EQ(s.summaries.size(), 3u);
+    const MobySummary r = *s.summary(1);
+    EXPECT_EQ(r.bounds, m.bounds);
+    EXPECT_EQ(r.position, (std::array{f(5.0f), f(6.0f), f(7.0f)}));
+    EXPECT_EQ(r.rows[1], (std::array{m.matrix[4], m.matrix[5], m.matrix[6]}));
+    EXPECT_EQ(r.scale, f(0.5f));
+    EXPECT_EQ(r.rig_word, 0x99u);
+    EXPECT_EQ(r.change_stamp, 3u | 1u << 16);
+    EXPECT_EQ(r.flags, 0x1040);
+    EXPECT_EQ(r.class_id, 500);
+    EXPECT_EQ(r.kept_in_grid, 1);
+    EXPECT_FALSE(s.summary(3).has_value());
+    EXPECT_EQ(s.anim_states[1].target_sequence, 4);
+    EXPECT_EQ(s.class_ids, (std::vector<uint16_t>{0, 500, 0}));
+    EXPECT_EQ(s.spatial_grid, state.spatial_grid);
+    EXPECT_EQ(s.level_record, state.shared_level_record);
+    // The blend snapshots come along only while one is in use.
+    EXPECT_TRUE(s.blend_snapshots.empty());
+    state.class_anim_slots.resize(3);
+    EXPECT_TRUE(moby_anim_snapshot(t, state).blend_snapshots.empty());
+    state.class_anim_slots[2] = formats::MobyFrame{};
+    EXPECT_EQ(moby_anim_snapshot(t, state).blend_snapshots.size(), 3u);
 }
 
 }  // namespace

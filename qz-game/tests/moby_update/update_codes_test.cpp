@@ -43,6 +43,7 @@ TEST(UpdateCodes, ForAddress) {
         {"a unit at level 15", pack_address(15, 0x29ead0), (299u << 16) | 78},
         {"a unit at level 6", pack_address(6, 0x305170), (568u << 16) | 78},
         {"nothing there", 0x123456, kNoUpdateCode},
+        {"a unit whose address is not known", pack_address(9, 0), kNoUpdateCode},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);
