@@ -43,12 +43,63 @@ private:
     int fd_;
 };
 
-// The length of the open file when it is a regular file, else 0 (it is read
-// to its end all the same).
+// What stands where a regular file was expected: its text names the kind,
+// so that "cannot read {}: {}" says what the path is.
+class FileKindCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file kind"; }
+    std::string message(int kind) const override {
+        switch (kind) {
+            case 2: return "a named pipe, not a regular file";
+            case 3: return "a character device, not a regular file";
+            case 4: return "a block device, not a regular file";
+            case 5: return "a socket, not a regular file";
+        }
+        return "not a regular file";
+    }
+};
+
+std::error_code not_regular(mode_t mode) {
+    static const FileKindCategory category;
+    // A folder keeps the system's own word for it.
+    if (S_ISDIR(mode)) return {EISDIR, std::system_category()};
+    int kind = 6;
+    if (S_ISFIFO(mode)) kind = 2;
+    else if (S_ISCHR(mode)) kind = 3;
+    else if (S_ISBLK(mode)) kind = 4;
+    else if (S_ISSOCK(mode)) kind = 5;
+    return {kind, category};
+}
+
+// Opens a regular file for reading. A named pipe is opened without waiting
+// for a writer and refused like any other thing that is not a regular file:
+// a pipe would block the reader, a device could feed it without end.
+int open_regular(const fs::path& path, std::error_code& ec) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        ec = last_os_error();
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ec = last_os_error();
+    } else if (!S_ISREG(st.st_mode)) {
+        ec = not_regular(st.st_mode);
+    } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ec = last_os_error();
+    } else {
+        ec.clear();
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// The length of the open regular file.
 std::error_code file_length(int fd, size_t& length) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return last_os_error();
-    length = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    length = static_cast<size_t>(st.st_size);
     return {};
 }
 
@@ -72,14 +123,16 @@ std::error_code read_into(int fd, std::vector<uint8_t>& out, size_t piece, Fille
 }
 
 // Appends what the open file holds beyond `out`: normally nothing, which one
-// read finds; more when the file grew after its length was taken.
-std::error_code read_growth(int fd, std::vector<uint8_t>& out) {
+// read finds; more when the file grew after its length was taken, but never
+// more than `cap` bytes in all.
+std::error_code read_growth(int fd, std::vector<uint8_t>& out, uint64_t cap) {
     for (;;) {
         uint8_t piece[4096];
         const ssize_t n = ::read(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return last_os_error();
         if (n == 0) return {};
+        if (out.size() + static_cast<size_t>(n) > cap) return std::make_error_code(std::errc::file_too_large);
         out.insert(out.end(), piece, piece + n);
     }
 }
@@ -202,7 +255,7 @@ std::string LumpStatus::message() const {
 
 CResult<std::string> manifest_id(const fs::path& source) {
     const fs::path path = source / kManifestFile;
-    auto bytes = read_file(path);
+    auto bytes = read_file(path, kManifestCap);
     if (!bytes.ok()) {
         if (bytes.error() == std::errc::no_such_file_or_directory) return std::string("none");
         return CacheError::read(path, bytes.error());
@@ -273,7 +326,7 @@ std::optional<Stamp> parse_stamp(std::string_view text) {
 
 CResult<CacheStatus> check_stamp(const CacheTarget& target) {
     const auto stale = [](std::string reason) { return CacheStatus{CacheStatus::Kind::Stale, std::move(reason)}; };
-    auto bytes = read_file(target.cache / kStampName);
+    auto bytes = read_file(target.cache / kStampName, kStampCap);
     if (!bytes.ok()) {
         if (bytes.error() == std::errc::no_such_file_or_directory) return CacheStatus{CacheStatus::Kind::Missing, {}};
         return stale("unreadable stamp: " + bytes.error().message());
@@ -350,14 +403,17 @@ Result<LumpTrailer, LumpStatus> check_lump(Bytes lump_file) {
 
 Result<std::vector<uint8_t>, LumpStatus> read_lump(const CacheTarget& target, std::string_view name) {
     const fs::path path = lump_path(target, name);
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::error_code ec;
+    Fd fd(open_regular(path, ec));
     if (fd.get() < 0) {
-        if (errno == ENOENT) return LumpStatus::missing();
-        return LumpStatus::corrupt("unreadable: " + last_os_error().message());
+        if (ec == std::errc::no_such_file_or_directory) return LumpStatus::missing();
+        return LumpStatus::corrupt("unreadable: " + ec.message());
     }
     size_t expected_length = 0;
-    std::error_code ec = file_length(fd.get(), expected_length);
+    ec = file_length(fd.get(), expected_length);
     if (ec) return LumpStatus::corrupt("unreadable: " + ec.message());
+    if (expected_length > kMaxFileBytes)
+        return LumpStatus::corrupt("unreadable: " + std::make_error_code(std::errc::file_too_large).message());
     const size_t hashed_length = expected_length >= kTrailerSize ? expected_length - kTrailerSize : 0;
 
     // One read into the returned buffer, in pieces that are hashed while
@@ -372,7 +428,7 @@ Result<std::vector<uint8_t>, LumpStatus> read_lump(const CacheTarget& target, st
         hashed = upto;
     });
     const bool whole = bytes.size() == expected_length;
-    if (!ec) ec = read_growth(fd.get(), bytes);
+    if (!ec) ec = read_growth(fd.get(), bytes, kMaxFileBytes);
     if (ec) return LumpStatus::corrupt("unreadable: " + ec.message());
     fd.close();
 
@@ -402,14 +458,16 @@ CResult<void> write_lump(const CacheTarget& target, std::string_view name, Bytes
     return write_atomic(path, slices);
 }
 
-Result<std::vector<uint8_t>, std::error_code> read_file(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return last_os_error();
+Result<std::vector<uint8_t>, std::error_code> read_file(const fs::path& path, uint64_t cap) {
+    std::error_code ec;
+    Fd fd(open_regular(path, ec));
+    if (fd.get() < 0) return ec;
     size_t length = 0;
-    if (const std::error_code ec = file_length(fd.get(), length)) return ec;
+    if ((ec = file_length(fd.get(), length))) return ec;
+    if (length > cap) return std::make_error_code(std::errc::file_too_large);
     std::vector<uint8_t> bytes(length);
-    std::error_code ec = read_into(fd.get(), bytes, kReadPiece, [](size_t) {});
-    if (!ec) ec = read_growth(fd.get(), bytes);
+    ec = read_into(fd.get(), bytes, kReadPiece, [](size_t) {});
+    if (!ec) ec = read_growth(fd.get(), bytes, cap);
     if (ec) return ec;
     return bytes;
 }

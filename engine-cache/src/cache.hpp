@@ -170,9 +170,18 @@ struct Unwadded {
 // Every cached file is WAD-packed, so one that is not is a Wad error.
 CResult<Unwadded> read_file_unwad(const fs::path& source, std::string_view name);
 
-// The whole file, read in pieces of kReadPiece into a buffer of its length
-// (to its end when that differs: it grew, shrank or has no length).
-Result<std::vector<uint8_t>, std::error_code> read_file(const fs::path& path);
+// The largest file of each kind that the cache reads: the description file
+// and the stamp are a few lines; a data file or a lump holds at most what the
+// console's memory does, many times over.
+inline constexpr uint64_t kManifestCap = uint64_t{4} << 20;
+inline constexpr uint64_t kStampCap = uint64_t{1} << 20;
+inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
+
+// The whole regular file, read in pieces of kReadPiece into a buffer of its
+// length (to its end when that differs: it grew or shrank). A file longer
+// than `cap` is refused (File too large), and so is anything that is not a
+// regular file.
+Result<std::vector<uint8_t>, std::error_code> read_file(const fs::path& path, uint64_t cap = kMaxFileBytes);
 
 // Writes the slices in order to "<final>.<pid>.partial" and renames it to
 // `final_path`; on any failure the temporary file is removed, so the final

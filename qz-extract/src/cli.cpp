@@ -180,14 +180,26 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }
 
 // The table is written whole through a temporary name, and never over the
-// disc image it was read from. Every failure names the output file itself.
+// disc image it was read from. Only a regular file is replaced: a link is
+// written through to its file (which keeps its mode), and a folder, a device
+// or a named pipe is refused. Every failure names the output file itself.
 XResult<void> write_table_file(const fs::path& output, const fs::path& iso, const std::string& text) {
+    auto target = output_target(output);
+    if (!target.ok()) {
+        const FileFault& f = target.error();
+        if (f.kind == FileFault::Kind::NotRegular)
+            return xerr(fmt::format("cannot write {}: it is {}, not a regular file", display(output),
+                                    file_kind_text(f.file)),
+                        kWrite);
+        return xerr(fmt::format("cannot write {}: {}", display(output), f.text()), kWrite);
+    }
     std::error_code ec;
-    if (fs::exists(output, ec) && fs::equivalent(output, iso, ec))
+    if (fs::exists(target->path, ec) && fs::equivalent(target->path, iso, ec))
         return xerr(fmt::format("cannot write {}: it is the disc image itself", display(output)), kWrite);
-    return write_file_through_partial(output, text, [](const fs::path& final, const fs::path&, const std::error_code& e) {
-        return xerr(fmt::format("cannot write {}: {}", display(final), sys_text(e)), kWrite);
-    });
+    auto written = write_file_atomically(target->path, text, target->mode);
+    if (!written.ok())
+        return xerr(fmt::format("cannot write {}: {}", display(output), sys_text(written.error().error)), kWrite);
+    return {};
 }
 
 }  // namespace
@@ -213,7 +225,7 @@ CommandOutcome run_command(const ExtractCommand& c, ExtractReporter& reporter, c
             return fmt::format("verified {} files, {:.1f} MiB: all match", r.files, mib(r.bytes));
         }
         case CommandKind::Prepare: {
-            QZ_TRY(auto r, prepare_command(*c.out, c.threads, nullptr, sink));
+            QZ_TRY(auto r, prepare_command(*c.out, db, c.threads, nullptr, sink));
             return fmt::format("prepared {} lumps ({} built, {} kept) in {:.1f} s", r.lumps, r.built, r.kept,
                                seconds_since(t0));
         }

@@ -56,8 +56,10 @@ struct PrepareStats {
     uint64_t payload_bytes = 0;
     uint64_t cache_bytes = 0;
 };
-XResult<PrepareStats> prepare_command(const fs::path& data, uint64_t threads, const std::atomic<bool>* cancel,
-                                      const EventSink& sink);
+// Lumps are made only of the files of the folder's build when its
+// description file names a build of `db` (other files are named, not cached).
+XResult<PrepareStats> prepare_command(const fs::path& data, const BuildDb& db, uint64_t threads,
+                                      const std::atomic<bool>* cancel, const EventSink& sink);
 // Free bytes for the user on the volume holding `p` (or its nearest existing
 // parent), or nothing when the system gives no answer.
 std::optional<uint64_t> check_free_space(const fs::path& p);

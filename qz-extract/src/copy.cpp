@@ -1,6 +1,7 @@
 #include "qz-extract/src/copy.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,9 @@ ImageWorker::~ImageWorker() {
 
 XResult<ImageWorker> open_image_worker(const fs::path& image) {
     ImageWorker w;
-    w.fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-    if (w.fd < 0) return xerr(fmt::format("cannot open {}: {}", display(image), std::strerror(errno)), kRead);
+    auto opened = open_for_reading(image, true);
+    if (!opened.ok()) return xerr(fmt::format("cannot open {}: {}", display(image), opened.error().text()), kRead);
+    w.fd = opened.value().release();
     // The whole image is read once, front to back within each file.
     ::posix_fadvise(w.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     w.buffer.assign(kCopyBufferSize, 0);
@@ -80,7 +82,7 @@ XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t coun
 }
 
 XResult<std::optional<std::string>> extract_copy_job(const CopyJob& job, const fs::path& out, const fs::path& image,
-                                                     ImageWorker& w, PoolState& state) {
+                                                     ImageWorker& w, PoolState& state, const BeforePlace* before_place) {
     const fs::path dest = out / job.path;
     const fs::path tmp = partial_path(dest);
     std::error_code ec;
@@ -106,6 +108,14 @@ XResult<std::optional<std::string>> extract_copy_job(const CopyJob& job, const f
         ::unlink(tmp.c_str());
         return std::optional<std::string>(
             fmt::format("{}: SHA-1 {} differs from the table", job.path, hex_lower(digest.value())));
+    }
+    if (before_place && *before_place) {
+        struct stat st {};
+        auto ready = (*before_place)(job, ::lstat(dest.c_str(), &st) == 0);
+        if (!ready.ok()) {
+            ::unlink(tmp.c_str());
+            return std::move(ready).error();
+        }
     }
     if (::rename(tmp.c_str(), dest.c_str()) != 0) {
         const auto e = errno_code();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,9 +51,15 @@ inline XResult<Sha1Digest> hash_image_range(ImageWorker& w, uint64_t offset, uin
     return copy_and_hash(w, offset, count, state, image, -1, {});
 }
 
+// Asked by a copy job just before a finished, matching file takes its final
+// name; `replaces` tells whether a file of that name is there. An error ends
+// the job (its temporary file removed) before anything is replaced.
+using BeforePlace = std::function<XResult<void>(const CopyJob& job, bool replaces)>;
+
 // Nothing (the file is in place) or a failure line (its digest differs).
 XResult<std::optional<std::string>> extract_copy_job(const CopyJob& job, const fs::path& out, const fs::path& image,
-                                                     ImageWorker& w, PoolState& state);
+                                                     ImageWorker& w, PoolState& state,
+                                                     const BeforePlace* before_place = nullptr);
 XResult<Sha1Digest> table_hash_job(const PlannedFile& f, const fs::path& image, ImageWorker& w, PoolState& state);
 
 }  // namespace qz::extract

@@ -20,6 +20,7 @@ enum ExitCode : uint8_t {
     kUnsupported = 21,   // recognised, but the edition is not supported
     kWrite = 30,         // an output cannot be written
     kDiskFull = 31,      // disk full, or not enough free space
+    kBusy = 32,          // another run is writing the data folder
     kDamaged = 40,       // data damaged or different from the reference
     kInternal = 99,      // usage errors and internal faults
 };

@@ -1,14 +1,20 @@
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
 
 #include "qz-extract/src/commands.hpp"
 #include "qz-extract/src/copy.hpp"
+#include "qz-extract/src/data_folder.hpp"
 #include "qz-extract/src/extract_info.hpp"
+#include "qz-extract/src/prepare.hpp"
 #include "qz-extract/src/files.hpp"
 #include "qz-extract/src/text.hpp"
 #include "qz-extract/src/toc.hpp"
@@ -94,15 +100,29 @@ XResult<uint64_t> remove_partial_files(const fs::path& out, const std::vector<Co
     return removed;
 }
 
-uint64_t bytes_needed(const std::vector<CopyJob>& jobs, const fs::path& out) {
-    uint64_t needed = 0;
+uint64_t bytes_needed(const std::vector<CopyJob>& jobs, const fs::path& out, uint64_t workers) {
+    // A file already there is rewritten beside its old copy, through its
+    // temporary name: while it is copied the volume holds both. So the peak
+    // is the growth of every file, plus the old copies of the largest files
+    // that the workers can have in hand at one time.
+    uint64_t growth = 0;
+    std::vector<uint64_t> beside;
     for (const auto& j : jobs) {
-        std::error_code ec;
-        const uint64_t have = fs::file_size(out / j.path, ec);
-        if (ec) needed += j.size;
-        else if (have < j.size) needed += j.size - have;
+        struct stat st {};
+        const fs::path dest = out / j.path;
+        if (::stat(dest.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            growth += j.size;
+            continue;
+        }
+        const uint64_t have = static_cast<uint64_t>(st.st_size);
+        if (have < j.size) growth += j.size - have;
+        beside.push_back(std::min(have, j.size));
     }
-    return needed;
+    const size_t at_once = std::min<size_t>(beside.size(), std::max<uint64_t>(workers, 1));
+    std::partial_sort(beside.begin(), beside.begin() + static_cast<ptrdiff_t>(at_once), beside.end(),
+                      std::greater<>());
+    for (size_t i = 0; i < at_once; ++i) growth += beside[i];
+    return growth;
 }
 
 // Extraction writes only into a folder that is new, empty, or holds nothing
@@ -113,7 +133,7 @@ XResult<void> check_output_folder(const fs::path& out, const std::vector<CopyJob
     const auto st = fs::status(out, ec);
     if (st.type() == fs::file_type::not_found) return {};
     if (st.type() != fs::file_type::directory) return {};  // creating it reports the error
-    std::set<std::string> ours = {kExtractInfoName, std::string(kExtractInfoName) + ".partial", "exports"};
+    std::set<std::string> ours = {kExtractInfoName, std::string(kExtractInfoName) + ".partial", "exports", kLockName};
     if (game == GameId::Kep1) ours.insert("cache");
     for (const auto& j : jobs) {
         const std::string top = j.path.substr(0, j.path.find('/'));
@@ -135,36 +155,105 @@ XResult<void> check_output_folder(const fs::path& out, const std::vector<CopyJob
     return {};
 }
 
+namespace {
+
+// MiB to one decimal, rounded away from the side that would hide a shortfall.
+std::string mib_up(uint64_t bytes) { return fmt::format("{:.1f}", std::ceil(mib(bytes) * 10.0) / 10.0); }
+std::string mib_down(uint64_t bytes) { return fmt::format("{:.1f}", std::floor(mib(bytes) * 10.0) / 10.0); }
+
+// Whether the folder holds a finished extraction of this very build: its
+// description file reads, and the folder's boot executable is the build's.
+// Its files are then the files this run writes, byte for byte, so the old
+// description stays true while they are rewritten.
+bool holds_this_build(const fs::path& out, const DiscIdentity& id, const BuildDb& db) {
+    auto info = read_extract_info(out);
+    if (!info.ok() || info->data_format != 1) return false;
+    auto found = find_folder_build(out, *info, db);
+    return found.ok() && found->by_digest && id.build && found->index == *id.build;
+}
+
+}  // namespace
+
 XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out, const BuildDb& db,
                                        const ExtractOptions& opt, const EventSink& sink) {
     QZ_TRY(DiscIdentity id, identify_disc(iso, db, sink));
-    QZ_TRY(std::vector<TableRow> table, load_build_table(db[*id.build]));
+    const Build& build = db[*id.build];
+    QZ_TRY(std::vector<TableRow> table, load_build_table(build));
     QZ_TRY(std::vector<PlannedFile> plan, read_disc_toc(id.game, id.image));
     QZ_TRY(std::vector<CopyJob> all_jobs, compare_toc_with_table(plan, table));
     std::vector<CopyJob> jobs;
     for (auto& j : all_jobs)
         if (!opt.ntsc_only || !is_pal_variant(j.path)) jobs.push_back(j);
     QZ_CHECK(check_output_folder(out, all_jobs, id.game));
-    // The free space is checked before anything in the folder is created or
-    // removed, so that a refusal leaves the folder as it was.
-    const uint64_t needed = bytes_needed(jobs, out);
+
+    // One run at a time writes a folder. The free space is checked before
+    // anything in the folder is created or removed, so that a refusal leaves
+    // the folder as it was.
+    std::error_code ec;
+    FolderLock lock;
+    const bool existed = fs::symlink_status(out, ec).type() == fs::file_type::directory;
+    if (existed) {
+        QZ_TRY(lock, lock_data_folder(out));
+    }
+    const uint64_t workers = std::min<uint64_t>(opt.threads, std::max<size_t>(jobs.size(), 1));
+    const uint64_t needed = bytes_needed(jobs, out, workers);
     if (const auto free = check_free_space(out)) {
         if (*free < needed + kMargin)
-            return xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available", display(out),
-                                    two_mib(needed + kMargin), two_mib(*free)),
+            return xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available ({} MiB for the "
+                                    "files at the peak of the copy and a 64 MiB safety margin)",
+                                    display(out), mib_up(needed + kMargin), mib_down(*free), mib_up(needed)),
                         kDiskFull);
     } else {
         send_info(sink, "free disk space unknown on this platform; not checked");
     }
 
-
-    std::error_code ec;
     fs::create_directories(out, ec);
     if (ec) return write_error(out, ec);
-    const fs::path info = out / kExtractInfoName;
-    if (fs::symlink_status(info, ec).type() != fs::file_type::not_found) {
-        if (!fs::remove(info, ec) || ec) return write_error(info, ec);
+    if (!existed) {
+        QZ_TRY(lock, lock_data_folder(out));
     }
+    const fs::path info = out / kExtractInfoName;
+    // A finished extraction of this build stays finished while its files are
+    // rewritten with the same bytes. Any other description is removed just
+    // before the first file takes its final name, so that a run that fails
+    // before that leaves the folder as it was, and a folder of mixed files
+    // never looks complete.
+    const bool had_info = fs::symlink_status(info, ec).type() != fs::file_type::not_found;
+    const bool keep_info = had_info && holds_this_build(out, id, db);
+    std::mutex info_mutex;
+    bool info_removed = false;
+    std::vector<uint8_t> replaced(jobs.size(), 0);
+    const BeforePlace before_place = [&](const CopyJob& job, bool replaces) -> XResult<void> {
+        if (replaces) replaced[static_cast<size_t>(&job - jobs.data())] = 1;
+        if (!had_info || keep_info) return {};
+        std::lock_guard guard(info_mutex);
+        if (info_removed) return {};
+        std::error_code rec;
+        if (fs::symlink_status(info, rec).type() != fs::file_type::not_found && (!fs::remove(info, rec) || rec))
+            return write_error(info, rec);
+        info_removed = true;
+        return {};
+    };
+    // After a failure: whether the earlier extraction is still whole, or
+    // which of its files this run replaced.
+    const auto failed = [&](ExtractError e) -> ExtractError {
+        if (!had_info) return e;
+        if (!info_removed) {
+            send_info(sink, fmt::format("the earlier extraction in {} is still complete and usable", display(out)));
+            return e;
+        }
+        std::vector<std::string> names;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (replaced[i]) names.push_back(jobs[i].path);
+        send_info(sink, fmt::format("the earlier extraction in {} is no longer complete: this run replaced {} of its "
+                                    "files before it failed; an extraction into the folder that finishes makes it "
+                                    "whole again",
+                                    display(out), names.size()));
+        for (size_t i = 0; i < names.size() && i < 50; ++i) send_info(sink, "replaced: " + names[i]);
+        if (names.size() > 50) send_info(sink, fmt::format("\u2026 and {} more replaced", names.size() - 50));
+        return e;
+    };
+
     QZ_TRY(uint64_t removed, remove_partial_files(out, all_jobs));
     if (removed) send_info(sink, fmt::format("removed {} unfinished file(s) of an interrupted extraction", removed));
 
@@ -181,18 +270,23 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     spec.workers = opt.threads;
     spec.cancel = opt.cancel;
     spec.init_worker = [&] { return open_image_worker(image); };
-    spec.job = [&](size_t i, ImageWorker& w, PoolState& st) { return extract_copy_job(jobs[i], out, image, w, st); };
+    spec.job = [&](size_t i, ImageWorker& w, PoolState& st) {
+        return extract_copy_job(jobs[i], out, image, w, st, &before_place);
+    };
     spec.name = [&](size_t i) { return jobs[i].path; };
-    QZ_TRY(auto results, run_jobs(spec, sink));
-    const std::vector<std::string> lines = failure_lines(results);
+    auto results = run_jobs(spec, sink);
+    if (!results.ok()) return failed(std::move(results).error());
+    const std::vector<std::string> lines = failure_lines(results.value());
     if (!lines.empty())
-        return report_mismatches(lines, "file(s) differ from the reference: the disc image is damaged; re-dump the disc",
-                                 sink);
+        return failed(report_mismatches(
+            lines, "file(s) differ from the reference: the disc image is damaged; re-dump the disc", sink));
 
-    QZ_CHECK(write_extract_info(out, id.game, id.serial, opt.ntsc_only, jobs.size(), total));
+    report_entries_not_in_table(entries_not_in_table(out, table), build, "was not checked", sink);
+    if (auto written = write_extract_info(out, id.game, id.serial, opt.ntsc_only, jobs.size(), total); !written.ok())
+        return failed(std::move(written).error());
 
     if (id.game == GameId::Kep1) {
-        auto prepared = prepare_command(out, opt.threads, opt.cancel, sink);
+        auto prepared = prepare_locked(out, db, opt.threads, opt.cancel, sink, false);
         if (!prepared.ok()) {
             if (opt.cancel && opt.cancel->load()) return std::move(prepared).error();
             send_info(sink, fmt::format("the engine cache was not built ({}); the game builds it on first start, or run "

@@ -16,7 +16,9 @@ namespace qz::extract {
 XResult<std::vector<CopyJob>> compare_toc_with_table(const std::vector<PlannedFile>& plan,
                                                      const std::vector<TableRow>& table);
 XResult<uint64_t> remove_partial_files(const fs::path& out, const std::vector<CopyJob>& jobs);
-uint64_t bytes_needed(const std::vector<CopyJob>& jobs, const fs::path& out);
+// The most that the run's files add to the volume at any moment, with
+// `workers` files copied at once.
+uint64_t bytes_needed(const std::vector<CopyJob>& jobs, const fs::path& out, uint64_t workers);
 XResult<void> check_output_folder(const fs::path& out, const std::vector<CopyJob>& jobs, GameId game);
 
 }  // namespace qz::extract

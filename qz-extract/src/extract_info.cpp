@@ -32,8 +32,8 @@ XResult<ExtractInfo> read_extract_info(const fs::path& data) {
                                 reason),
                     kDamaged);
     };
-    auto read = read_whole_file(path);
-    if (!read.ok()) return fail(sys_text(read.error()));
+    auto read = read_capped_file(path, kExtractInfoCap);
+    if (!read.ok()) return fail(read.error().text());
     const std::string& text = read.value();
     const auto fields = json_parse(text);
     if (!fields) return fail("not a JSON object");

@@ -11,6 +11,8 @@
 namespace qz::extract {
 
 inline constexpr const char* kExtractInfoName = "extract-info.json";
+// The file is a few hundred bytes; anything longer is not one.
+inline constexpr uint64_t kExtractInfoCap = uint64_t{4} << 20;
 
 // The file's text: one compact object and a line feed.
 std::string extract_info_text(GameId game, std::string_view disc, bool ntsc_only, uint64_t files, uint64_t bytes);

@@ -48,61 +48,11 @@ std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& 
 }
 
 XResult<void> write_file_through_partial(const fs::path& final, std::string_view text, WriteFailure fail) {
-    const fs::path tmp = partial_path(final);
-    auto failed = [&](const fs::path& at, const std::error_code& ec) {
-        return fail ? fail(final, at, ec) : qz::extract::write_error(at, ec);
-    };
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return failed(tmp, errno_code());
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const auto ec = errno_code();
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return failed(tmp, ec);
-        }
-        done += static_cast<size_t>(n);
-    }
-    std::error_code ec;
-    if (::fsync(fd) != 0) ec = errno_code();
-    if (::close(fd) != 0 && !ec) ec = errno_code();
-    if (ec) {
-        ::unlink(tmp.c_str());
-        return failed(tmp, ec);
-    }
-    if (::rename(tmp.c_str(), final.c_str()) != 0) {
-        const auto ec = errno_code();
-        ::unlink(tmp.c_str());
-        return failed(final, ec);
-    }
-    return {};
+    auto written = write_file_atomically(final, text);
+    if (written.ok()) return {};
+    const WriteFault& f = written.error();
+    return fail ? fail(final, f.at, f.error) : qz::extract::write_error(f.at, f.error);
 }
 
 }  // namespace qz::extract
 
-namespace qz::extract {
-
-Result<std::string, std::error_code> read_whole_file(const fs::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err{errno_code()};
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const auto ec = errno_code();
-            ::close(fd);
-            return Err{ec};
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
-}  // namespace qz::extract

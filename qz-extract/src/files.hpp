@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qz-extract/src/error.hpp"
+#include "qz-extract/src/file_access.hpp"
 #include "qz-extract/src/report.hpp"
 
 namespace qz::extract {
@@ -41,7 +42,3 @@ XResult<void> write_file_through_partial(const fs::path& final, std::string_view
 
 }  // namespace qz::extract
 
-namespace qz::extract {
-// The whole file, or the system's error.
-Result<std::string, std::error_code> read_whole_file(const fs::path& p);
-}  // namespace qz::extract

@@ -46,16 +46,6 @@ constexpr KnownSerial kKnownSerials[] = {
     {"SCKA_040.09", "", GameId::Kep4},
 };
 
-bool iequal_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool contains(std::span<const uint8_t> hay, std::string_view needle) {
     const auto* b = reinterpret_cast<const char*>(hay.data());
@@ -72,6 +62,26 @@ XResult<std::vector<uint8_t>> read_disc_file(const IsoImage& img, const IsoEntry
 }
 
 }  // namespace
+
+bool iequal_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> boot_path_from_cnf(std::string_view cnf_text) {
+    auto boot2 = cnf_value(cnf_text, "BOOT2");
+    if (!boot2) return std::nullopt;
+    std::string boot = *boot2;
+    if (boot.size() >= 7 && boot.compare(0, 7, "cdrom0:") == 0) boot.erase(0, 7);
+    std::replace(boot.begin(), boot.end(), '\\', '/');
+    return boot;
+}
 
 std::optional<std::string> cnf_value(std::string_view text, std::string_view key) {
     while (!text.empty()) {
@@ -143,11 +153,9 @@ XResult<DiscIdentity> read_disc_identity(const std::filesystem::path& iso, const
     const std::string cnf_text =
         qz::utf8_lossy(std::string_view(reinterpret_cast<const char*>(cnf_bytes.data()), cnf_bytes.size()));
 
-    auto boot2 = cnf_value(cnf_text, "BOOT2");
-    if (!boot2) return xerr("SYSTEM.CNF has no BOOT2 line: not a PlayStation 2 game disc", kNotSeries);
-    std::string boot = *boot2;
-    if (boot.size() >= 7 && boot.compare(0, 7, "cdrom0:") == 0) boot.erase(0, 7);
-    std::replace(boot.begin(), boot.end(), '\\', '/');
+    const auto boot_path = boot_path_from_cnf(cnf_text);
+    if (!boot_path) return xerr("SYSTEM.CNF has no BOOT2 line: not a PlayStation 2 game disc", kNotSeries);
+    const std::string& boot = *boot_path;
 
     DiscIdentity id;
     const size_t slash = boot.rfind('/');
@@ -205,6 +213,27 @@ Build new_row(const DiscIdentity& id) {
     return row;
 }
 
+namespace {
+
+// The builds that the support sentence names, by serial and version.
+constexpr std::pair<const char*, const char*> kNamedBuilds[] = {{"SCUS_010.01", "1.00"}, {"SCUS_020.02", "2.00"}};
+
+// What ends a refusal: the support sentence, unless the disc is a build that
+// the sentence names, whose refusal can only mean that this copy of the
+// program lacks the build's table.
+std::string refusal_tail(const DiscIdentity& id) {
+    for (const auto& [serial, version] : kNamedBuilds)
+        if (alnum_lower(id.serial) == alnum_lower(serial) && id.version == version)
+            return fmt::format("this copy of Quelm has no known-good file table of {} v{} yet; to make one from a "
+                               "known-good dump, run `quelm-extract table --iso <image> --output "
+                               "qz-extract/data/{}.tsv` and add it with the build row to qz-extract/data/builds.txt "
+                               "(the steps are at the top of that file)",
+                               serial, version, serial);
+    return kSupportSentence;
+}
+
+}  // namespace
+
 XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const EventSink& sink) {
     if (id.supported) {
         const Build& row = db[*id.build];
@@ -216,13 +245,13 @@ XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const 
     }
     if (id.game == GameId::Kep1 && id.build)
         return xerr(fmt::format("Brannik & Zinko {} v{} ({}, {}) is recognised but not supported yet; {}", id.serial,
-                                id.version, id.region, id.note, kSupportSentence),
+                                id.version, id.region, id.note, refusal_tail(id)),
                     kUnsupported);
     if (id.game == GameId::Kep1) {
         const Build row = new_row(id);
         send_info(sink, "new build DB row: " + build_row_line(row));
         return xerr(fmt::format("unknown Brannik & Zinko build {} v{} ({}; boot ELF SHA-1 {}); {}", id.serial,
-                                id.version, id.region, row.elf_sha1, kSupportSentence),
+                                id.version, id.region, row.elf_sha1, refusal_tail(id)),
                     kUnsupported);
     }
     if (id.game == GameId::Kep2 && !id.build) {
@@ -230,7 +259,7 @@ XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const 
         send_info(sink, "new build DB row: " + build_row_line(new_row(id)));
     }
     return xerr(fmt::format("{} ({}, {}) is not supported; {}", game_title(id.game), id.serial, id.region,
-                            kSupportSentence),
+                            refusal_tail(id)),
                 kUnsupported);
 }
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/file_access.hpp"
 #include "qz-extract/src/text.hpp"
 #include "core/src/utf8.hpp"
 
@@ -183,11 +184,19 @@ XResult<IsoImage> iso_open(const std::filesystem::path& path) {
     const std::string shown = display(path);
     IsoImage img;
     img.path = path;
-    img.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (img.fd_ < 0) return xerr(fmt::format("cannot open {}: {}", shown, std::strerror(errno)), kRead);
+    // A disc image is a regular file, or a disc drive's block device; a named
+    // pipe or another device is refused before a read could wait on it.
+    auto opened = open_for_reading(path, true);
+    if (!opened.ok()) {
+        const FileFault& f = opened.error();
+        if (f.kind == FileFault::Kind::System)
+            return xerr(fmt::format("cannot open {}: {}", shown, f.text()), kRead);
+        if (f.file == FileKind::Folder) return xerr(fmt::format("{} is a folder, not a disc image", shown), kRead);
+        return xerr(fmt::format("{} is {}, not a disc image", shown, file_kind_text(f.file)), kRead);
+    }
+    img.fd_ = opened.value().release();
     struct stat st {};
     if (::fstat(img.fd_, &st) != 0) return xerr(fmt::format("cannot read {}: {}", shown, std::strerror(errno)), kRead);
-    if (S_ISDIR(st.st_mode)) return xerr(fmt::format("{} is a folder, not a disc image", shown), kRead);
     uint64_t file_size = static_cast<uint64_t>(st.st_size);
     if (!S_ISREG(st.st_mode)) {
         const off_t end = ::lseek(img.fd_, 0, SEEK_END);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "engine-cache/src/cache.hpp"
 #include "qz-extract/src/commands.hpp"
+#include "qz-extract/src/data_folder.hpp"
+#include "qz-extract/src/extract_info.hpp"
 #include "qz-extract/src/files.hpp"
 #include "qz-extract/src/prepare.hpp"
 #include "qz-extract/src/text.hpp"
@@ -101,16 +104,60 @@ cache::CResult<LumpResult> ensure_lump(const cache::CacheTarget& target, const s
     return LumpResult{true, payload->size()};
 }
 
-XResult<PrepareStats> prepare_command(const fs::path& data, uint64_t threads, const std::atomic<bool>* cancel,
-                                      const EventSink& sink) {
+namespace {
+
+ExtractError no_data_folder(const fs::path& data) {
+    return xerr(fmt::format("{} is not a Quelm data folder (no toc.bin); extract the disc first", display(data)),
+                kRead);
+}
+
+// Keeps the lumps whose sources the table of the folder's build holds, when
+// the folder names a build that the database knows; returns the others.
+std::vector<std::string> keep_build_lumps(const fs::path& data, const BuildDb& db, std::vector<std::string>& lumps,
+                                          const Build*& build) {
+    build = nullptr;
+    auto info = read_extract_info(data);
+    if (!info.ok()) return {};
+    auto found = find_folder_build(data, *info, db);
+    if (!found.ok()) return {};
+    auto rows = load_build_table(db[found->index]);
+    if (!rows.ok()) return {};
+    build = &db[found->index];
+    std::set<std::string_view> held;
+    for (const auto& r : *rows) held.insert(r.path);
+    std::vector<std::string> kept, skipped;
+    for (auto& l : lumps) (held.count(l) ? kept : skipped).push_back(std::move(l));
+    lumps = std::move(kept);
+    return skipped;
+}
+
+}  // namespace
+
+XResult<PrepareStats> prepare_command(const fs::path& data, const BuildDb& db, uint64_t threads,
+                                      const std::atomic<bool>* cancel, const EventSink& sink) {
     std::error_code ec;
-    if (!fs::exists(data / "toc.bin", ec))
-        return xerr(fmt::format("{} is not a Quelm data folder (no toc.bin); extract the disc first", display(data)),
-                    kRead);
+    if (!fs::exists(data / "toc.bin", ec)) return no_data_folder(data);
+    QZ_TRY(const FolderLock lock, lock_data_folder(data, true));
+    return prepare_locked(data, db, threads, cancel, sink, true);
+}
+
+XResult<PrepareStats> prepare_locked(const fs::path& data, const BuildDb& db, uint64_t threads,
+                                     const std::atomic<bool>* cancel, const EventSink& sink, bool name_skipped) {
+    std::error_code ec;
+    if (!fs::exists(data / "toc.bin", ec)) return no_data_folder(data);
     QZ_TRY(std::vector<std::string> lumps, lump_list(data));
+    const Build* build = nullptr;
+    const std::vector<std::string> skipped = keep_build_lumps(data, db, lumps, build);
+    if (name_skipped && build) report_entries_not_in_table(skipped, *build, "gets no lump in the engine cache", sink);
     std::vector<uint64_t> sizes;
     uint64_t total = 0;
     for (const auto& p : lumps) {
+        // A named pipe or a device in a source's place would hang or flood
+        // the job that reads it.
+        if (const FileKind kind = path_kind(data / p); kind != FileKind::Regular && kind != FileKind::Missing)
+            return xerr(fmt::format("cannot read the archive in {}: {} is {}, not a regular file", display(data), p,
+                                    file_kind_text(kind)),
+                        kRead);
         const uint64_t n = fs::file_size(data / p, ec);
         if (ec) return xerr(fmt::format("cannot read the archive in {}: {}", display(data), sys_text(ec)), kRead);
         sizes.push_back(n);

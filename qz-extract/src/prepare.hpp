@@ -19,5 +19,9 @@ struct LumpResult {
 XResult<std::vector<std::string>> lump_list(const fs::path& data);
 cache::CResult<LumpResult> ensure_lump(const cache::CacheTarget& target, const std::string& name);
 ExtractError cache_error(const cache::CacheError& e);
+// The command's work on a folder whose lock the caller holds; `name_skipped`
+// names the level files that are not the build's and get no lump.
+XResult<PrepareStats> prepare_locked(const fs::path& data, const BuildDb& db, uint64_t threads,
+                                     const std::atomic<bool>* cancel, const EventSink& sink, bool name_skipped);
 
 }  // namespace qz::extract

@@ -326,10 +326,36 @@ PlanResult plan_disc_files(const std::vector<IsoEntry>& files) {
     return plan;
 }
 
+std::optional<std::string> unsafe_disc_entry(GameId game, const std::vector<IsoEntry>& files) {
+    std::map<std::string_view, const IsoEntry*> folders;
+    for (const auto& e : files)
+        if (e.is_dir) folders.emplace(e.path, &e);
+    // The entries that name a file of the plan, and every folder above one.
+    std::set<const IsoEntry*> named;
+    for (const auto& e : files) {
+        if (e.is_dir || (game == GameId::Kep2 && e.path == "/G/DUMMY.")) continue;
+        for (const IsoEntry* at = &e; at && named.insert(at).second;) {
+            const std::string_view parent = std::string_view(at->path).substr(0, at->path.size() - at->name.size() - 1);
+            const auto up = folders.find(parent);
+            at = up == folders.end() ? nullptr : up->second;
+        }
+    }
+    for (const auto& e : files) {
+        if (!named.count(&e) || is_safe_name(e.name)) continue;
+        const std::string parent = e.path.substr(0, e.path.size() - e.name.size() - 1);
+        return fmt::format("the disc's directory entry {} in folder {} has a name that cannot be written safely",
+                           debug_str(e.name), debug_str(parent.empty() ? "/" : parent));
+    }
+    return std::nullopt;
+}
+
 XResult<std::vector<PlannedFile>> read_disc_toc(GameId game, const IsoImage& image) {
     auto wrap = [](std::string reason) {
         return xerr(fmt::format("cannot read the disc's table of contents: {}", reason), kRead);
     };
+    // A name that cannot be a file name here is the disc's directory, not its
+    // table of contents: the message names the entry.
+    if (auto bad = unsafe_disc_entry(game, image.files)) return xerr(std::move(*bad), kRead);
     if (game == GameId::Kep2) {
         auto plan = plan_disc_files(image.files);
         if (!plan.ok()) return wrap(plan.error());

@@ -73,5 +73,8 @@ bool is_pal_variant(std::string_view path);
 
 // A name from the disc that may stand as one component of an output path.
 bool is_safe_name(std::string_view name);
+// The refusal of the first directory entry on the way to a planned file
+// whose name is not safe to write, naming the entry and its folder.
+std::optional<std::string> unsafe_disc_entry(GameId game, const std::vector<IsoEntry>& files);
 
 }  // namespace qz::extract

@@ -8,8 +8,10 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/commands.hpp"
+#include "qz-extract/src/data_folder.hpp"
 #include "qz-extract/src/extract_info.hpp"
 #include "qz-extract/src/files.hpp"
+#include "qz-extract/src/text.hpp"
 #include "qz-extract/src/toc.hpp"
 #include "qz-extract/src/workers.hpp"
 
@@ -22,8 +24,14 @@ void drop_pal_rows(std::vector<TableRow>& rows) {
 XResult<std::optional<std::string>> verify_job(const fs::path& data, const TableRow& row, std::vector<uint8_t>& buffer,
                                                PoolState& state) {
     const fs::path file = data / row.path;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::optional<std::string>(fmt::format("{}: missing", row.path));
+    auto opened = open_for_reading(file);
+    if (!opened.ok()) {
+        // A named pipe or a device in a file's place is reported, never read.
+        if (opened.error().kind == FileFault::Kind::NotRegular)
+            return std::optional<std::string>(fmt::format("{}: {}", row.path, opened.error().text()));
+        return std::optional<std::string>(fmt::format("{}: missing", row.path));
+    }
+    const int fd = opened.value().release();
     struct stat st {};
     const uint64_t length = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     if (length != row.size) {
@@ -51,16 +59,14 @@ XResult<VerifyResult> verify_command(const fs::path& data, const BuildDb& db, ui
         return xerr(fmt::format("data format {} in {}; this extractor checks format {}", info.data_format,
                                 kExtractInfoName, 1),
                     kDamaged);
-    const std::string key = alnum_lower(info.disc);
-    const Build* build = nullptr;
-    for (const auto& b : db)
-        if (b.supported && b.table && alnum_lower(b.serial) == key) {
-            build = &b;
-            break;
-        }
-    if (!build)
-        return xerr(fmt::format("{} names disc {}, which has no file table", kExtractInfoName, info.disc), kDamaged);
-    QZ_TRY(std::vector<TableRow> rows, load_build_table(*build));
+    QZ_TRY(const FolderBuild found, find_folder_build(data, info, db));
+    const Build& build = db[found.index];
+    if (!found.by_digest && found.candidates > 1)
+        send_info(sink, fmt::format("note: the boot ELF in {} matches none of the {} builds of {}; checking against {} "
+                                    "v{}",
+                                    display(data), found.candidates, info.disc, build.serial, build.version));
+    QZ_TRY(std::vector<TableRow> rows, load_build_table(build));
+    report_entries_not_in_table(entries_not_in_table(data, rows), build, "was not checked", sink);
     if (info.ntsc_only) drop_pal_rows(rows);
     uint64_t total = 0;
     for (const auto& r : rows) total += r.size;

@@ -170,7 +170,8 @@ TEST(Program, IdentifyOfAMissingImage) {
 }
 
 // The shipped database holds no digests of real discs: a first-game disc is
-// recognised, and refused with 21 after the row a developer would paste in.
+// recognised, and refused with 21 after the row a developer would paste in,
+// saying that the build the program supports has no table in this copy.
 TEST(Program, ShippedDatabaseRefusesWithTheNewRowLine) {
     const fs::path dir = testing::fresh_dir("program-shipped-db");
     const fs::path iso = testing::make_kep1_disc(dir, {});
@@ -193,8 +194,10 @@ TEST(Program, ShippedDatabaseRefusesWithTheNewRowLine) {
     EXPECT_EQ(lines[4], "{\"type\":\"error\",\"code\":21,\"message\":\"unknown Brannik & Zinko build SCUS_010.01 v1.00 "
                         "(NTSC-U; boot ELF SHA-1 " +
                             elf_sha1 +
-                            "); Quelm supports Brannik & Zinko NTSC-U SCUS_010.01 v1.00 and Far Reach NTSC-U "
-                            "SCUS_020.02 v2.00 only for now\"}");
+                            "); this copy of Quelm has no known-good file table of SCUS_010.01 v1.00 yet; to make "
+                            "one from a known-good dump, run `quelm-extract table --iso <image> --output "
+                            "qz-extract/data/SCUS_010.01.tsv` and add it with the build row to "
+                            "qz-extract/data/builds.txt (the steps are at the top of that file)\"}");
 }
 
 TEST(Program, ShippedDatabaseParses) {

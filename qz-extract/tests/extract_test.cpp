@@ -43,6 +43,16 @@ std::vector<std::string> partial_files(const fs::path& dir) {
     return out;
 }
 
+// MiB to one decimal, a needed figure rounded up and an available one down.
+std::string tenths_up(uint64_t bytes) {
+    const uint64_t t = (bytes * 10 + 1048575) / 1048576;
+    return fmt::format("{}.{}", t / 10, t % 10);
+}
+std::string tenths_down(uint64_t bytes) {
+    const uint64_t t = bytes * 10 / 1048576;
+    return fmt::format("{}.{}", t / 10, t % 10);
+}
+
 struct Kep1Fixture {
     fs::path dir, iso, out;
     BuildDb db;
@@ -351,9 +361,10 @@ TEST(Extract, NearlyFullDiskIsRefusedBeforeAnythingIsWritten) {
     Events ev;
     auto r = extract_command(f.iso, out, f.db, {}, ev.sink());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available", out.string(),
-                                          display_f64(static_cast<double>(total + 67108864) / 1048576.0),
-                                          display_f64(static_cast<double>(free) / 1048576.0)),
+    EXPECT_EQ(r.error(), xerr(fmt::format("not enough free space at {}: {} MiB needed, {} MiB available ({} MiB for "
+                                          "the files at the peak of the copy and a 64 MiB safety margin)",
+                                          out.string(), tenths_up(total + 67108864), tenths_down(free),
+                                          tenths_up(total)),
                               31));
     EXPECT_FALSE(fs::exists(out));
 }

@@ -62,6 +62,15 @@ TEST(Identify, DiscsAndVerdicts) {
         Build{"SCUS_010.01", "1.00", "NTSC-U", k1.size(), k1_sha, 0, true, std::string()},
         Build{"SCUS_010.02", "9.99", "NTSC-U", 1, hex_lower(sha1_digest(std::string("demo Brannik & Zinko"))), 0,
               false, std::nullopt},
+        Build{"SCUS_010.01", "1.00", "NTSC-U", 1, hex_lower(sha1_digest(k1 + " no table")), 0, false, std::nullopt},
+    };
+    // A refused build that the support sentence names lacks only its table.
+    const auto no_table = [](const std::string& serial, const std::string& version) {
+        return "this copy of Quelm has no known-good file table of " + serial + " v" + version +
+               " yet; to make one from a known-good dump, run `quelm-extract table --iso <image> --output "
+               "qz-extract/data/" +
+               serial + ".tsv` and add it with the build row to qz-extract/data/builds.txt (the steps are at the top "
+               "of that file)";
     };
     const std::vector<DiscCase> cases = {
         {"no-cnf", {{"/OTHER.TXT", "x"}}, 20, "no SYSTEM.CNF: not a PlayStation 2 game disc", {}, false},
@@ -93,8 +102,34 @@ TEST(Identify, DiscsAndVerdicts) {
         {"unknown-first-game-build",
          {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_010.01;1")}, {"/SCUS_010.01", k1 + " patched"}},
          21,
-         "unknown Brannik & Zinko build SCUS_010.01 v1.00 (NTSC-U; boot ELF SHA-1 {elf}); " + support,
+         "unknown Brannik & Zinko build SCUS_010.01 v1.00 (NTSC-U; boot ELF SHA-1 {elf}); " +
+             no_table("SCUS_010.01", "1.00"),
          {"new build DB row: Build { serial: \"SCUS_010.01\", version: \"1.00\", region: \"NTSC-U\", elf_size: 28, "
+          "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"}},
+        {"unknown-first-game-build-of-another-version",
+         {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_010.01;1", "1.01")}, {"/SCUS_010.01", k1 + " patched"}},
+         21,
+         "unknown Brannik & Zinko build SCUS_010.01 v1.01 (NTSC-U; boot ELF SHA-1 {elf}); " + support,
+         {"new build DB row: Build { serial: \"SCUS_010.01\", version: \"1.01\", region: \"NTSC-U\", elf_size: 28, "
+          "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"}},
+        {"unknown-first-game-build-serial-spelt-otherwise",
+         {{"/SYSTEM.CNF", cnf("cdrom0:\\scus_010.01;1")}, {"/SCUS_010.01", k1 + " patched"}},
+         21,
+         "unknown Brannik & Zinko build scus_010.01 v1.00 (NTSC-U; boot ELF SHA-1 {elf}); " +
+             no_table("SCUS_010.01", "1.00"),
+         {"new build DB row: Build { serial: \"scus_010.01\", version: \"1.00\", region: \"NTSC-U\", elf_size: 28, "
+          "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"}},
+        {"known-first-game-build-without-table",
+         {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_010.01;1")}, {"/SCUS_010.01", k1 + " no table"}},
+         21,
+         "Brannik & Zinko SCUS_010.01 v1.00 (NTSC-U, first press / reissue) is recognised but not supported yet; " +
+             no_table("SCUS_010.01", "1.00"),
+         {}},
+        {"second-game-named-build",
+         {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_020.02;1", "2.00")}, {"/SCUS_020.02", "Far Reach"}},
+         21,
+         "Brannik & Zinko: Far Reach (SCUS_020.02, NTSC-U) is not supported; " + no_table("SCUS_020.02", "2.00"),
+         {"new build DB row: Build { serial: \"SCUS_020.02\", version: \"2.00\", region: \"NTSC-U\", elf_size: 9, "
           "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"}},
         {"pal-first-game",
          {{"/SYSTEM.CNF", cnf("cdrom0:\\SCES_010.04;1", "1.10", "PAL")}, {"/SCES_010.04", k1}},

@@ -42,7 +42,7 @@ TEST(Prepare, RefusesAFolderWithoutToc) {
     const fs::path d = fresh_dir("prepare-no-toc");
     write_file(d / "levels/00/core_data.bin", "x");
     Events ev;
-    auto r = prepare_command(d, 2, nullptr, ev.sink());
+    auto r = prepare_command(d, {}, 2, nullptr, ev.sink());
     EXPECT_EQ(r.error(), xerr(d.string() + " is not a Quelm data folder (no toc.bin); extract the disc first", 10));
     EXPECT_FALSE(fs::exists(d / "cache"));
     EXPECT_TRUE(ev.all.empty());
@@ -80,7 +80,7 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
     fs::create_directory_symlink(outside, d / "cache/v7");
 
     Events ev;
-    auto r = prepare_command(d, 2, nullptr, ev.sink());
+    auto r = prepare_command(d, {}, 2, nullptr, ev.sink());
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(r->lumps, 3u);
     EXPECT_EQ(r->built, 3u);
@@ -116,7 +116,7 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
     write_file(hud_lump, bytes);
     write_file(cache::lump_path(target, "levels/00/core_data.bin").string() + ".1234.partial", "half");
     Events again;
-    auto r2 = prepare_command(d, 1, nullptr, again.sink());
+    auto r2 = prepare_command(d, {}, 1, nullptr, again.sink());
     ASSERT_TRUE(r2.ok()) << r2.error().message;
     EXPECT_EQ(r2->built, 1u);
     EXPECT_EQ(r2->kept, 2u);
@@ -129,7 +129,7 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
     // A new extraction makes the stamp stale: every lump is built again.
     write_file(d / "extract-info.json", R"({"game":"kep1","disc":"SCUS_010.01","data_format":1,"files":2})");
     Events stale;
-    auto r3 = prepare_command(d, 4, nullptr, stale.sink());
+    auto r3 = prepare_command(d, {}, 4, nullptr, stale.sink());
     ASSERT_TRUE(r3.ok()) << r3.error().message;
     EXPECT_EQ(r3->built, 3u);
     EXPECT_EQ(stale.infos()[0].rfind("the engine cache in " + cache + " is stale (", 0), 0u) << stale.infos()[0];
@@ -138,14 +138,14 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
 TEST(Prepare, NoLevelsAndDamagedSources) {
     const fs::path d = data_folder("prepare-empty", {});
     Events ev;
-    auto r = prepare_command(d, 2, nullptr, ev.sink());
+    auto r = prepare_command(d, {}, 2, nullptr, ev.sink());
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(r->lumps, 0u);
     EXPECT_TRUE(fs::exists(d / "cache/v1/stamp.toml"));
     EXPECT_EQ(ev.infos().back().rfind("engine cache: 0 lumps (0 built, 0 kept), ", 0), 0u);
 
     const fs::path bad = data_folder("prepare-damaged", {{"levels/02/core_data.bin", "not packed at all"}});
-    auto e = prepare_command(bad, 2, nullptr, ev.sink());
+    auto e = prepare_command(bad, {}, 2, nullptr, ev.sink());
     EXPECT_EQ(e.error(), xerr((bad / "levels/02/core_data.bin").string() +
                                   " is not a valid WAD stream (not a WAD stream); the game data is damaged; run "
                                   "`quelm-extract verify` and re-extract",
@@ -177,7 +177,7 @@ TEST(Prepare, NotEnoughFreeSpace) {
     write_file(mnt / "levels/00/core_data.bin", core);
     struct statvfs st {};
     Events ev;
-    auto r = prepare_command(mnt, 2, nullptr, ev.sink());
+    auto r = prepare_command(mnt, {}, 2, nullptr, ev.sink());
     ASSERT_EQ(::statvfs(mnt.c_str(), &st), 0);
     const uint64_t free = uint64_t{st.f_bavail} * st.f_frsize;
     EXPECT_EQ(r.error(), xerr(fmt::format("not enough free space at {} for the engine cache: {} MiB needed, {} MiB "

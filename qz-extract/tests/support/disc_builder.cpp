@@ -1,6 +1,7 @@
 #include "qz-extract/tests/support/disc_builder.hpp"
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -248,10 +249,21 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
     return image;
 }
 
-SmallVolume::SmallVolume(fs::path at, const std::string& size) : dir(std::move(at)) {
+SmallVolume::SmallVolume(fs::path at, const std::string& size, const std::string& options) : dir(std::move(at)) {
     fs::create_directories(dir);
-    mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    const std::string all = "size=" + size + (options.empty() ? "" : "," + options);
+    mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, all.c_str()) == 0;
     if (!mounted) error = std::strerror(errno);
+}
+
+bool SmallVolume::remount(const std::string& options) const {
+    return mounted && ::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0;
+}
+
+uint64_t SmallVolume::inodes_used() const {
+    struct statvfs st {};
+    if (::statvfs(dir.c_str(), &st) != 0) return 0;
+    return uint64_t{st.f_files} - uint64_t{st.f_ffree};
 }
 
 SmallVolume::~SmallVolume() {

@@ -68,7 +68,13 @@ struct SmallVolume {
     fs::path dir;
     bool mounted = false;
     std::string error;
-    SmallVolume(fs::path at, const std::string& size);
+    // `options` are more tmpfs options, such as "nr_inodes=100".
+    SmallVolume(fs::path at, const std::string& size, const std::string& options = "");
+    // Mounts it again with other options (tmpfs takes a new size or inode
+    // count on a mounted volume); false when the system refuses.
+    bool remount(const std::string& options) const;
+    // Inodes in use: files and folders, the root folder included.
+    uint64_t inodes_used() const;
     SmallVolume(const SmallVolume&) = delete;
     ~SmallVolume();
 };
