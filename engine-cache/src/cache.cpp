@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/files.hpp"
 #include "core/src/text_format.hpp"
 #include "core/src/utf8.hpp"
 #include "qz-formats/src/containers/wad.hpp"
@@ -43,56 +44,16 @@ private:
     int fd_;
 };
 
-// What stands where a regular file was expected: its text names the kind,
-// so that "cannot read {}: {}" says what the path is.
-class FileKindCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "file kind"; }
-    std::string message(int kind) const override {
-        switch (kind) {
-            case 2: return "a named pipe, not a regular file";
-            case 3: return "a character device, not a regular file";
-            case 4: return "a block device, not a regular file";
-            case 5: return "a socket, not a regular file";
-        }
-        return "not a regular file";
-    }
-};
-
-std::error_code not_regular(mode_t mode) {
-    static const FileKindCategory category;
-    // A folder keeps the system's own word for it.
-    if (S_ISDIR(mode)) return {EISDIR, std::system_category()};
-    int kind = 6;
-    if (S_ISFIFO(mode)) kind = 2;
-    else if (S_ISCHR(mode)) kind = 3;
-    else if (S_ISBLK(mode)) kind = 4;
-    else if (S_ISSOCK(mode)) kind = 5;
-    return {kind, category};
-}
-
-// Opens a regular file for reading. A named pipe is opened without waiting
-// for a writer and refused like any other thing that is not a regular file:
-// a pipe would block the reader, a device could feed it without end.
+// Opens a regular file for reading; anything else is refused before a read
+// could block on it (a named pipe) or never end (a device).
 int open_regular(const fs::path& path, std::error_code& ec) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        ec = last_os_error();
+    auto opened = open_for_reading(path);
+    if (!opened.ok()) {
+        ec = opened.error().code();
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ec = last_os_error();
-    } else if (!S_ISREG(st.st_mode)) {
-        ec = not_regular(st.st_mode);
-    } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ec = last_os_error();
-    } else {
-        ec.clear();
-        return fd;
-    }
-    ::close(fd);
-    return -1;
+    ec.clear();
+    return opened.value().release();
 }
 
 // The length of the open regular file.

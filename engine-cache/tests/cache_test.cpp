@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,6 +282,17 @@ TEST(EngineCache, LumpStatuses) {
     EXPECT_EQ(read_lump(target, name).error(), LumpStatus::missing());
     fs::create_directories(lump);
     EXPECT_EQ(read_lump(target, name).error(), LumpStatus::corrupt("unreadable: Is a directory"));
+    // A named pipe or a device in a lump's place is never read (it would
+    // block the reader, or feed it without end).
+    fs::remove(lump);
+    ASSERT_EQ(::mkfifo(lump.c_str(), 0644), 0);
+    EXPECT_EQ(read_lump(target, name).error(), LumpStatus::corrupt("unreadable: a named pipe, not a regular file"));
+    fs::remove(lump);
+    fs::create_symlink("/dev/zero", lump);
+    EXPECT_EQ(read_lump(target, name).error(),
+              LumpStatus::corrupt("unreadable: a character device, not a regular file"));
+    EXPECT_EQ(read_file(lump).error().message(), "a character device, not a regular file");
+    fs::remove(lump);
 
     EXPECT_EQ(LumpStatus::missing().message(), "missing");
     EXPECT_EQ(LumpStatus::corrupt("x").message(), "corrupt (x)");

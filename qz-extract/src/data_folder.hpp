@@ -11,7 +11,7 @@
 #include "qz-extract/src/builds.hpp"
 #include "qz-extract/src/commands.hpp"
 #include "qz-extract/src/error.hpp"
-#include "qz-extract/src/file_access.hpp"
+#include "core/src/files.hpp"
 #include "qz-extract/src/report.hpp"
 #include "qz-extract/src/sha1.hpp"
 #include "qz-extract/src/tables.hpp"

@@ -43,7 +43,6 @@ namespace {
 
 constexpr uint64_t kMargin = 67108864;  // 64 MiB
 
-std::string two_mib(uint64_t bytes) { return shortest(static_cast<double>(bytes) * (1.0 / 1048576.0)); }
 
 }  // namespace
 
@@ -165,10 +164,8 @@ std::string mib_down(uint64_t bytes) { return fmt::format("{:.1f}", std::floor(m
 // description file reads, and the folder's boot executable is the build's.
 // Its files are then the files this run writes, byte for byte, so the old
 // description stays true while they are rewritten.
-bool holds_this_build(const fs::path& out, const DiscIdentity& id, const BuildDb& db) {
-    auto info = read_extract_info(out);
-    if (!info.ok() || info->data_format != 1) return false;
-    auto found = find_folder_build(out, *info, db);
+bool holds_this_build(const fs::path& out, const ExtractInfo& info, const DiscIdentity& id, const BuildDb& db) {
+    auto found = find_folder_build(out, info, db);
     return found.ok() && found->by_digest && id.build && found->index == *id.build;
 }
 
@@ -219,7 +216,9 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     // before that leaves the folder as it was, and a folder of mixed files
     // never looks complete.
     const bool had_info = fs::symlink_status(info, ec).type() != fs::file_type::not_found;
-    const bool keep_info = had_info && holds_this_build(out, id, db);
+    auto earlier = had_info ? read_extract_info(out) : XResult<ExtractInfo>(ExtractInfo{});
+    const bool was_complete = had_info && earlier.ok() && earlier->data_format == 1;
+    const bool keep_info = was_complete && holds_this_build(out, *earlier, id, db);
     std::mutex info_mutex;
     bool info_removed = false;
     std::vector<uint8_t> replaced(jobs.size(), 0);
@@ -237,7 +236,7 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     // After a failure: whether the earlier extraction is still whole, or
     // which of its files this run replaced.
     const auto failed = [&](ExtractError e) -> ExtractError {
-        if (!had_info) return e;
+        if (!was_complete) return e;
         if (!info_removed) {
             send_info(sink, fmt::format("the earlier extraction in {} is still complete and usable", display(out)));
             return e;

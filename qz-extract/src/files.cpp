@@ -1,6 +1,7 @@
 #include "qz-extract/src/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,31 @@ std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& 
     for (auto& r : results)
         if (r) lines.push_back(std::move(*r));
     return lines;
+}
+
+Result<void, WriteFault> write_file_atomically(const fs::path& target, std::string_view bytes,
+                                              std::optional<mode_t> mode) {
+    fs::path tmp = target;
+    tmp += ".partial";
+    const auto failed = [&](const fs::path& at, std::error_code ec) {
+        ::unlink(tmp.c_str());
+        return Err{WriteFault{at, ec}};
+    };
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (fd.get() < 0) return Err{WriteFault{tmp, errno_code()}};
+    if (mode && ::fchmod(fd.get(), *mode) != 0) return failed(tmp, errno_code());
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed(tmp, errno_code());
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) return failed(tmp, errno_code());
+    if (::close(fd.release()) != 0) return failed(tmp, errno_code());
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return failed(target, errno_code());
+    return {};
 }
 
 XResult<void> write_file_through_partial(const fs::path& final, std::string_view text, WriteFailure fail) {

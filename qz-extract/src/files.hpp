@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qz-extract/src/error.hpp"
-#include "qz-extract/src/file_access.hpp"
+#include "core/src/files.hpp"
 #include "qz-extract/src/report.hpp"
 
 namespace qz::extract {
@@ -33,6 +33,17 @@ std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& 
 // The operating system's text for an error code, without the code's category.
 std::string sys_text(const std::error_code& ec);
 inline std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
+
+// A failed write: the path that the system refused, and its error.
+struct WriteFault {
+    fs::path at;
+    std::error_code error;
+};
+// Writes `bytes` to partial_path(target), flushes them to the disk and
+// renames the file over `target`; a failure removes the temporary file.
+// `mode`, when given, is the new file's mode (an existing file's is kept).
+Result<void, WriteFault> write_file_atomically(const fs::path& target, std::string_view bytes,
+                                              std::optional<mode_t> mode = std::nullopt);
 
 // Writes `text` to partial_path(final), flushes it to the disk and renames it
 // to `final`. Failures: write_error for the temporary path (writing) or for

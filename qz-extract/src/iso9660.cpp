@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-extract/src/file_access.hpp"
+#include "core/src/files.hpp"
 #include "qz-extract/src/text.hpp"
 #include "core/src/utf8.hpp"
 

@@ -46,6 +46,20 @@ Disc make_disc(const std::string& name, const Kep1Disc& d = {}) {
     return disc;
 }
 
+// A first press and its reissue: one serial and version, two boot
+// executables, and a database that knows both (the first press first).
+struct TwoPresses {
+    Disc first, reissue;
+    BuildDb db;
+};
+TwoPresses two_presses(const std::string& name) {
+    Kep1Disc reissue;
+    reissue.elf += " (reissue)";
+    TwoPresses t{make_disc(name), make_disc(name + "-reissue", reissue), {}};
+    t.db = {t.first.db[0], t.reissue.db[0]};
+    return t;
+}
+
 // The run of the tool on `args`, with its text output.
 struct Outcome {
     int status = -1;
@@ -117,11 +131,9 @@ TEST(ReExtraction, FailedRunOfTheSameBuildKeepsTheFolder) {
 // A volume without a free inode: the first temporary file cannot be made, and
 // the run ends with 31 before it has replaced anything.
 TEST(ReExtraction, DiskFullLeavesTheFolderAsItWas) {
-    Disc a = make_disc("reextract-disk-full");
-    Kep1Disc reissue;
-    reissue.elf += " (reissue)";
-    Disc b = make_disc("reextract-disk-full-reissue", reissue);
-    const BuildDb db = {a.db[0], b.db[0]};
+    const TwoPresses t = two_presses("reextract-disk-full");
+    const Disc &a = t.first, &b = t.reissue;
+    const BuildDb& db = t.db;
     const SmallVolume volume(a.dir / "volume", "72m", "nr_inodes=4000");
     if (!volume.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (the tests run as root in CI): " << volume.error;
     const fs::path out = volume.dir / "data";
@@ -147,11 +159,9 @@ TEST(ReExtraction, DiskFullLeavesTheFolderAsItWas) {
 // has its final name the folder is no longer that extraction, so a run that
 // fails then leaves no description, and says which files it replaced.
 TEST(ReExtraction, FailedRunOfAnotherBuildNamesTheFilesItReplaced) {
-    Disc a = make_disc("reextract-other-build");
-    Kep1Disc reissue;
-    reissue.elf += " (reissue)";
-    Disc b = make_disc("reextract-other-build-reissue", reissue);
-    const BuildDb db = {a.db[0], b.db[0]};
+    const TwoPresses t = two_presses("reextract-other-build");
+    const Disc &a = t.first, &b = t.reissue;
+    const BuildDb& db = t.db;
     const fs::path out = a.dir / "data";
     ASSERT_EQ(extract(a.iso, out, db).status, 0);
     damage(b.iso, "levels/00/core_data.bin");
@@ -224,11 +234,9 @@ TEST(ReExtraction, BytesNeededAtThePeak) {
 // Two builds with one serial (a first press and its reissue): verify checks
 // a folder against the build whose boot executable it holds.
 TEST(Verify, PicksTheBuildByItsBootExecutable) {
-    Disc a = make_disc("verify-two-builds");
-    Kep1Disc reissue;
-    reissue.elf += " (reissue)";
-    Disc b = make_disc("verify-two-builds-reissue", reissue);
-    const BuildDb db = {a.db[0], b.db[0]};
+    const TwoPresses t = two_presses("verify-two-builds");
+    const Disc &a = t.first, &b = t.reissue;
+    const BuildDb& db = t.db;
     for (const Disc* d : {&b, &a}) {
         const fs::path out = d->dir / "data";
         ASSERT_EQ(extract(d->iso, out, db).status, 0);

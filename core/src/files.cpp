@@ -1,4 +1,4 @@
-#include "qz-extract/src/file_access.hpp"
+#include "core/src/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-namespace qz::extract {
+namespace qz {
 
 namespace {
 
@@ -79,6 +79,31 @@ std::string FileFault::text() const {
     return "not a regular file";
 }
 
+namespace {
+
+// The codes of the kinds that are no regular file, for FileFault::code().
+class FileKindCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file kind"; }
+    std::string message(int kind) const override {
+        return FileFault{FileFault::Kind::NotRegular, {}, static_cast<FileKind>(kind)}.text();
+    }
+};
+
+}  // namespace
+
+std::error_code FileFault::code() const {
+    static const FileKindCategory category;
+    switch (kind) {
+        case Kind::System: return error;
+        case Kind::TooLarge: return std::make_error_code(std::errc::file_too_large);
+        case Kind::NotRegular:
+            if (file == FileKind::Folder) return std::make_error_code(std::errc::is_a_directory);
+            return {static_cast<int>(file), category};
+    }
+    return error;
+}
+
 Result<UniqueFd, FileFault> open_for_reading(const fs::path& p, bool allow_block_device) {
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may
     // never come; the flag is dropped again once the file is known to be one.
@@ -139,29 +164,4 @@ Result<OutputTarget, FileFault> output_target(const fs::path& p) {
     }
 }
 
-Result<void, WriteFault> write_file_atomically(const fs::path& target, std::string_view bytes,
-                                              std::optional<mode_t> mode) {
-    fs::path tmp = target;
-    tmp += ".partial";
-    const auto failed = [&](const fs::path& at, std::error_code ec) {
-        ::unlink(tmp.c_str());
-        return Err{WriteFault{at, ec}};
-    };
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (fd.get() < 0) return Err{WriteFault{tmp, last_error()}};
-    if (mode && ::fchmod(fd.get(), *mode) != 0) return failed(tmp, last_error());
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failed(tmp, last_error());
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0) return failed(tmp, last_error());
-    if (::close(fd.release()) != 0) return failed(tmp, last_error());
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return failed(target, last_error());
-    return {};
-}
-
-}  // namespace qz::extract
+}  // namespace qz

@@ -1,6 +1,6 @@
-// Reading files without ever blocking on them or running out of memory, and
-// replacing a file only when it is a file. Nothing here knows the tool's
-// errors: callers word the faults for their own messages.
+// Files that either program reads or replaces: a read never blocks on a
+// named pipe nor runs out of memory on a device or a huge file, and a write
+// replaces only a regular file. Callers word the faults for their messages.
 #pragma once
 
 #include <sys/types.h>
@@ -12,9 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "qz-formats/src/result.hpp"
+#include "core/src/result.hpp"
 
-namespace qz::extract {
+namespace qz {
 
 namespace fs = std::filesystem;
 
@@ -64,6 +64,9 @@ struct FileFault {
     // "longer than 4 MiB".
     std::string text() const;
     bool missing() const { return kind == Kind::System && error == std::errc::no_such_file_or_directory; }
+    // As a system error code for callers that carry one: a folder is EISDIR,
+    // a longer file EFBIG, any other kind a code whose message is text().
+    std::error_code code() const;
 };
 
 // Opens `p` (following links) for reading without blocking on it, and keeps
@@ -85,15 +88,4 @@ struct OutputTarget {
 // that a device, a named pipe or a folder is never replaced by a file.
 Result<OutputTarget, FileFault> output_target(const fs::path& p);
 
-// A failed write: the path that the system refused, and its error.
-struct WriteFault {
-    fs::path at;
-    std::error_code error;
-};
-// Writes `bytes` to partial_path(target), flushes them to the disk and
-// renames the file over `target`; a failure removes the temporary file.
-// `mode`, when given, is the new file's mode (an existing file's is kept).
-Result<void, WriteFault> write_file_atomically(const fs::path& target, std::string_view bytes,
-                                              std::optional<mode_t> mode = std::nullopt);
-
-}  // namespace qz::extract
+}  // namespace qz
