@@ -139,7 +139,9 @@ TEST(SpecialFiles, TableOutputTargets) {
     struct stat st {};
     EXPECT_TRUE(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
     EXPECT_TRUE(::lstat(to_pipe.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
-    if (refused.size() == 4) EXPECT_TRUE(::lstat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+    if (refused.size() == 4) {
+        EXPECT_TRUE(::lstat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+    }
     EXPECT_TRUE(fs::is_empty(folder));
 
     // Through a link to a file, and through a link to a file not made yet.
