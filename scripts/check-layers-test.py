@@ -12,6 +12,7 @@ CHECK = pathlib.Path(__file__).resolve().parent / "check-layers.py"
 GOOD = {
     "core/src/error.hpp": ['#include <string>', '#include <fmt/format.h>'],
     "core/tests/error_test.cpp": ['#include "core/src/error.hpp"', '#include <gtest/gtest.h>'],
+    "core/src/files.cpp": ['#include <fcntl.h>', '#include <sys/stat.h>', '#include <unistd.h>'],
     "qz-formats/src/numerics/ps2_float.hpp": ['#include <cstdint>', '#include "core/src/result.hpp"'],
     "qz-formats/src/moby/anim/anim_simd.cpp": ['#include <immintrin.h>'],
     "qz-formats/tests/support/tools.cpp": ['#include <spawn.h>', '#include <sys/wait.h>', '#include <zlib.h>'],
@@ -38,6 +39,7 @@ BAD = [
     ("platform reaches the formats", "platform/src/png_file.hpp", '#include "qz-formats/src/containers/bytes.hpp"'),
     ("platform tests reach the engine", "platform/tests/app_test.cpp", '#include "qz-engine/src/start.hpp"'),
     ("core reaches the formats", "core/src/error.hpp", '#include "qz-formats/src/containers/bytes.hpp"'),
+    ("core reaches POSIX beyond the file calls", "core/src/log.cpp", '#include <sys/wait.h>'),
 ]
 
 

@@ -32,7 +32,9 @@ NO_GRAPHICS = {"qz-game", "qz-game2"}
 # in "/" stands for every header of that folder.
 STANDARD = re.compile(r"^[a-z_0-9]+$")
 DECLARED = {
-    "core": ["fmt/"],
+    # core also holds the file helpers of both programs (regular-file reads,
+    # output targets), which need the POSIX file calls.
+    "core": ["fmt/", "fcntl.h", "unistd.h", "sys/stat.h", "sys/types.h"],
     "qz-formats": ["fmt/", "immintrin.h"],
 }
 # Their tests may also use the test frameworks and, to run the tools that
