@@ -100,7 +100,7 @@ void despawn_moby_at(MobyArray& table, GameState& state, uint64_t slot, uint64_t
 
 void moby_free_slots_recount(MobyArray& table, uint64_t frame) {
     const uint64_t count = table.size();
-    if (table.first_dynamic > count) at(table.records, table.first_dynamic);  // stops: past the table
+    if (table.first_dynamic > count) index_out_of_bounds(count, table.first_dynamic);
     uint32_t free = 0;
     bool past_end_marker = false;
     for (uint64_t slot = table.first_dynamic; slot < count; ++slot) {

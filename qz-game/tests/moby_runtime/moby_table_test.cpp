@@ -418,3 +418,38 @@ TEST(MobyAnimSnapshot, SummariesStatesAndSharedHandles) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+TEST(SyntheticLevel, LaysOutSlotsTemplatesAndClassData) {
+    const MobySpawnTemplate bolt{.has_update = 1, .routine_address = 0x2bb758, .priority = 3};
+    const test::SyntheticLevel level = test::SyntheticLevelBuilder()
+                                           .static_moby(13, {f(2.0f), f(3.0f), f(0.0f), f(1.0f)})
+                                           .class_template(13, bolt)
+                                           .class_data(13)
+                                           .dynamic_slots(2)
+                                           .build();
+    const MobyArray& t = level.play->tick.mobys;
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t.first_dynamic, 2u);
+    EXPECT_EQ(t.free_count, 2u);
+    EXPECT_EQ(t.records[0].hero_candidate, 1);
+    EXPECT_EQ(t.records[1].routine_address, 0x2bb758u);
+    EXPECT_EQ(t.records[1].position.x, f(2.0f));
+    EXPECT_EQ(t.records[3].state, 255);
+    EXPECT_EQ(level.play->tick.seed, 1234u);
+    EXPECT_EQ(level.play->tick.hero.position, t.records[0].position);
+    EXPECT_EQ(level.classes->class_spawn_template(13), bolt);
+    EXPECT_FALSE(level.classes->class_spawn_template(14).has_value());
+    const formats::MobyBindPose* data = level.classes->class_data(13);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->joint_count, 1u);
+    ASSERT_EQ(data->sequences.size(), 1u);
+    ASSERT_TRUE(data->sequences[0].has_value());
+    EXPECT_EQ(data->sequences[0]->frames.size(), 2u);
+    EXPECT_EQ(level.classes->class_data(14), nullptr);
+}
+
+}  // namespace
+}  // namespace qz::game
