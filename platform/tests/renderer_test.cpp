@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+#include <xxhash.h>
+
 #include "platform/src/default_plugins.hpp"
 #include "platform/src/window.hpp"
 
@@ -253,6 +256,75 @@ TEST_F(RendererTest, SpritesShowImagesAndMissingTargetsFailTheCapture) {
                                [&](World&, Res<Picture> r) { failed = !r.ok(); }});
     render_frame(world, *window);
     EXPECT_TRUE(failed);
+}
+
+// A scene of every kind of draw, pinned by the XXH64 of its pixels: opaque
+// meshes overlapping at several depths, blended ones (two at one depth, so
+// the entity decides), an additive one without depth test, sprites of an
+// image with transparent pixels (two at one z), a second camera on its own
+// layer. Any change of draw order, state or transform shows here.
+TEST_F(RendererTest, AMixedSceneDrawsItsRecordedPicture) {
+    const ImageHandle img = add_target(64, 48);
+    const auto target = RenderTarget::to_image(img);
+    camera(0, target, ClearColorConfig::custom({0.1f, 0.1f, 0.1f, 1}), Viewport{0, 0, 40, 48});
+    Entity side = camera(1, target, ClearColorConfig::custom({0, 0, 0.3f, 1}), Viewport{40, 0, 24, 48});
+    world.insert(side, RenderLayers::layer(3));
+
+    Mesh quad;
+    quad.positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    const auto quad_h = world.resource_mut<Meshes>()->add(quad);
+    auto tint = [&](std::array<float, 4> rgba) {
+        StorageBuffer buf;
+        buf.bytes.resize(sizeof rgba);
+        std::memcpy(buf.bytes.data(), rgba.data(), sizeof rgba);
+        return world.resource_mut<StorageBuffers>()->add(buf);
+    };
+    auto draw = [&](Vec3 at, float scale, Material mat, RenderLayers layers = {}) {
+        Entity e = world.spawn();
+        world.insert(e, MeshDraw{quad_h, world.resource_mut<Materials>()->add(std::move(mat))});
+        world.insert(e, Transform{at, Quat{}, Vec3{scale, scale, 1}});
+        world.insert(e, layers);
+        return e;
+    };
+    auto flat = [](std::vector<std::string> defines) {
+        Material m;
+        m.shader = "flat";
+        m.defines = std::move(defines);
+        return m;
+    };
+    auto tinted = [&](std::array<float, 4> rgba, BlendMode blend) {
+        Material m = flat({"FROM_BUFFER"});
+        m.storage_buffers = {{3, tint(rgba)}};
+        m.blend = blend;
+        return m;
+    };
+    draw({-0.3f, 0, 0.3f}, 1.2f, flat({}));
+    draw({0.2f, 0.1f, 0.6f}, 0.8f, flat({"RED"}));
+    draw({0, -0.3f, 0.45f}, 1.0f, tinted({0.1f, 0.2f, 0.9f, 1}, BlendMode::Opaque));
+    draw({0.3f, -0.2f, 0.5f}, 0.9f, tinted({1, 1, 0, 0.5f}, BlendMode::Alpha));
+    draw({0.1f, 0, 0.5f}, 0.9f, tinted({0, 1, 1, 0.5f}, BlendMode::Alpha));
+    draw({-0.2f, 0.2f, 0.7f}, 0.7f, tinted({1, 0, 1, 0.5f}, BlendMode::Alpha));
+    Material glow = tinted({0.2f, 0.2f, 0.2f, 1}, BlendMode::Additive);
+    glow.depth_test = false;
+    draw({0, 0, 0.2f}, 1.5f, glow);
+    draw({0, 0, 0.5f}, 1.0f, flat({"RED"}), RenderLayers::layer(3));
+
+    Image spots;
+    spots.width = 2;
+    spots.height = 2;
+    spots.pixels = {255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 200, 100, 0, 128};
+    spots.filter = ImageFilter::Nearest;
+    const ImageHandle spots_h = world.resource_mut<Images>()->add(spots);
+    for (Vec3 at : {Vec3{-0.5f, 0.5f, 0.1f}, Vec3{-0.4f, 0.4f, 0.1f}, Vec3{-0.45f, 0.3f, -0.2f}}) {
+        Entity s = world.spawn();
+        world.insert(s, Sprite{spots_h, Vec2{0.5f, 0.5f}});
+        world.insert(s, Transform::from_translation(at));
+    }
+    const Picture p = capture(target);
+    ASSERT_EQ(p.rgba.size(), 64u * 48 * 4);
+    EXPECT_EQ(XXH64(p.rgba.data(), p.rgba.size(), 0), 0x1b58d15150cd8bddu)
+        << fmt::format("{:#018x}", XXH64(p.rgba.data(), p.rgba.size(), 0));
 }
 
 }  // namespace
