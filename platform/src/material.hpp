@@ -5,16 +5,25 @@
 // (NAME.vert.glsl and NAME.frag.glsl, GLSL 450). The renderer builds one
 // program per pipeline key: the shader name, the material's #defines and the
 // defines of the mesh's vertex layout (VERTEX_UVS, VERTEX_COLORS), inserted
-// right after the #version line.
+// right after the #version line. The blend mode, depth test and write and
+// culling are the pipeline's fixed state; the textures and storage buffers
+// are what the material binds.
 //
 // What every shader can rely on:
 //   layout(std140, binding = 0) uniform View { mat4 clip_from_world;
 //       mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view;
 //       vec4 viewport; };                      // x, y, width, height (pixels)
-//   layout(location = 0) uniform mat4 world_from_local;
 //   vertex inputs: location 0 position (vec3), 1 uv (vec2), 2 colour (vec4)
+// and the item's transform, in one of two ways:
+//   layout(location = 0) uniform mat4 world_from_local;   // one draw per item
+// or, for a program that declares the instance block, one instanced draw for
+// each run of items sharing pipeline, material and mesh:
+//   layout(std430, binding = 7) readonly buffer Instances {
+//       mat4 instance_world_from_local[]; };
+//   layout(location = 1) uniform uint first_instance;
+//   ... instance_world_from_local[first_instance + uint(gl_InstanceID)]
 // Textures are bound to the units, storage buffers to the binding points the
-// material lists.
+// material lists (binding 7 is the instance block's).
 #pragma once
 
 #include <cstdint>

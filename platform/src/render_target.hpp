@@ -75,6 +75,8 @@ struct RenderStats {
     uint64_t views = 0;               // cameras drawn in the last frame
     uint64_t pipelines_known = 0;     // shader programs built so far
     uint64_t pipelines_compiling = 0; // programs still being built (building is synchronous here)
+    uint64_t draw_calls = 0;          // GL draws in the last frame (an instanced run is one)
+    uint64_t items_drawn = 0;         // draw items those draws covered
 };
 
 // A captured picture: 8-bit RGBA, top row first.

@@ -14,12 +14,10 @@ namespace qz::platform {
 
 namespace {
 
-void delete_target(uint32_t& fbo, uint32_t& colour, uint32_t& depth) {
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    if (colour) glDeleteRenderbuffers(1, &colour);
-    if (depth) glDeleteRenderbuffers(1, &depth);
-    fbo = colour = depth = 0;
-}
+constexpr uint32_t kNone = UINT32_MAX;
+// Where instanced programs find their transforms.
+constexpr GLuint kInstanceBinding = 7;
+constexpr GLint kFirstInstanceLocation = 1;
 
 std::vector<GLint> format_samples(GLenum format) {
     GLint n = 0;
@@ -59,11 +57,6 @@ void store(float* dst, const Mat4& m) {
 
 }  // namespace
 
-struct Renderer::View {
-    Mat4 clip_from_world;
-    Mat4 view_from_world;
-};
-
 Renderer::Renderer() {
     // Every target is an offscreen framebuffer whose row 0 is the top row.
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -80,13 +73,14 @@ Renderer::Renderer() {
     glGetIntegerv(GL_MAX_FRAMEBUFFER_HEIGHT, &fh);
     limits_.max_texture_size = uint32_t(std::max(1, std::min({tex, rb, fw, fh})));
 
-    glCreateBuffers(1, &view_ubo_);
-    glNamedBufferData(view_ubo_, sizeof(ViewBlock), nullptr, GL_DYNAMIC_DRAW);
+    view_ubo_ = create_gl_buffer();
+    glNamedBufferData(view_ubo_.get(), sizeof(ViewBlock), nullptr, GL_DYNAMIC_DRAW);
+    instances_ = create_gl_buffer();
 
     const uint8_t magenta[4] = {255, 0, 255, 255};
-    glCreateTextures(GL_TEXTURE_2D, 1, &fallback_texture_);
-    glTextureStorage2D(fallback_texture_, 1, GL_RGBA8, 1, 1);
-    glTextureSubImage2D(fallback_texture_, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, magenta);
+    fallback_texture_ = create_gl_texture_2d();
+    glTextureStorage2D(fallback_texture_.get(), 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(fallback_texture_.get(), 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, magenta);
 
     // A unit quad centred on the origin; uv (0, 0) is the image's top left.
     quad_mesh_.topology = Mesh::Topology::TriangleStrip;
@@ -94,50 +88,28 @@ Renderer::Renderer() {
     quad_mesh_.uvs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
 }
 
-Renderer::~Renderer() {
-    auto drop_target = [&](Target& t) { delete_target(t.fbo, t.colour, t.depth); };
-    for (auto& [id, img] : images_) {
-        if (img.texture) glDeleteTextures(1, &img.texture);
-        drop_target(img.target);
-    }
-    for (auto& [id, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(4, m.buffers);
-    }
-    if (quad_.vao) {
-        glDeleteVertexArrays(1, &quad_.vao);
-        glDeleteBuffers(4, quad_.buffers);
-    }
-    for (auto& [id, b] : buffers_) glDeleteBuffers(1, &b.buffer);
-    for (auto& [key, p] : programs_)
-        if (p.id) glDeleteProgram(p.id);
-    for (auto& [key, t] : msaa_) drop_target(t);
-    if (window_.colour) glDeleteTextures(1, &window_.colour);
-    window_.colour = 0;
-    drop_target(window_);
-    glDeleteBuffers(1, &view_ubo_);
-    glDeleteTextures(1, &fallback_texture_);
-}
+Renderer::~Renderer() = default;
 
 namespace {
 
-// A framebuffer with a colour texture (single-sampled) or renderbuffer
-// (multisampled) and a 32-bit float depth renderbuffer.
-void make_target(uint32_t& fbo, uint32_t& depth, uint32_t colour_texture, uint32_t& colour_rb, uint32_t w,
-                 uint32_t h, uint32_t samples) {
-    glCreateFramebuffers(1, &fbo);
-    glCreateRenderbuffers(1, &depth);
+// Attaches depth (and, multisampled, its own colour renderbuffer; otherwise
+// the colour texture) to a new framebuffer of the target.
+void make_target(GlFramebuffer& fbo, GlRenderbuffer& colour_rb, GlRenderbuffer& depth,
+                 uint32_t colour_texture, uint32_t w, uint32_t h, uint32_t samples) {
+    fbo = create_gl_framebuffer();
+    depth = create_gl_renderbuffer();
     if (samples > 1) {
-        glCreateRenderbuffers(1, &colour_rb);
-        glNamedRenderbufferStorageMultisample(colour_rb, GLsizei(samples), GL_RGBA8, GLsizei(w), GLsizei(h));
-        glNamedRenderbufferStorageMultisample(depth, GLsizei(samples), GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h));
-        glNamedFramebufferRenderbuffer(fbo, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_rb);
+        colour_rb = create_gl_renderbuffer();
+        glNamedRenderbufferStorageMultisample(colour_rb.get(), GLsizei(samples), GL_RGBA8, GLsizei(w), GLsizei(h));
+        glNamedRenderbufferStorageMultisample(depth.get(), GLsizei(samples), GL_DEPTH_COMPONENT32F, GLsizei(w),
+                                              GLsizei(h));
+        glNamedFramebufferRenderbuffer(fbo.get(), GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_rb.get());
     } else {
-        glNamedRenderbufferStorage(depth, GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h));
-        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour_texture, 0);
+        glNamedRenderbufferStorage(depth.get(), GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h));
+        glNamedFramebufferTexture(fbo.get(), GL_COLOR_ATTACHMENT0, colour_texture, 0);
     }
-    glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    if (glCheckNamedFramebufferStatus(fbo, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    glNamedFramebufferRenderbuffer(fbo.get(), GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.get());
+    if (glCheckNamedFramebufferStatus(fbo.get(), GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         std::fprintf(stderr, "render: a %ux%u target with %u samples is incomplete\n", w, h, samples);
 }
 
@@ -148,15 +120,7 @@ GLenum gl_filter(ImageFilter f) { return f == ImageFilter::Nearest ? GL_NEAREST 
 void Renderer::sync_assets(World& world) {
     const uint32_t max = limits_.max_texture_size;
     if (const Images* images = world.resource<Images>()) {
-        for (auto it = images_.begin(); it != images_.end();) {
-            if (images->contains(ImageHandle{it->first})) {
-                ++it;
-                continue;
-            }
-            if (it->second.texture) glDeleteTextures(1, &it->second.texture);
-            delete_target(it->second.target.fbo, it->second.target.colour, it->second.target.depth);
-            it = images_.erase(it);
-        }
+        std::erase_if(images_, [&](const auto& kv) { return !images->contains(ImageHandle{kv.first}); });
         for (const auto& [id, entry] : images->entries()) {
             GpuImage& g = images_[id];
             if (g.version == entry.version) continue;
@@ -164,128 +128,116 @@ void Renderer::sync_assets(World& world) {
             const Image& img = entry.value;
             const uint32_t w = std::clamp(img.width, 1u, max), h = std::clamp(img.height, 1u, max);
             if (g.texture && (g.width != w || g.height != h)) {
-                glDeleteTextures(1, &g.texture);
-                g.texture = 0;
-                delete_target(g.target.fbo, g.target.colour, g.target.depth);
+                g.texture.reset();
+                g.target = Target{};
             }
             if (!g.texture) {
-                glCreateTextures(GL_TEXTURE_2D, 1, &g.texture);
-                glTextureStorage2D(g.texture, 1, GL_RGBA8, GLsizei(w), GLsizei(h));
+                g.texture = create_gl_texture_2d();
+                glTextureStorage2D(g.texture.get(), 1, GL_RGBA8, GLsizei(w), GLsizei(h));
                 g.width = w;
                 g.height = h;
             }
-            glTextureParameteri(g.texture, GL_TEXTURE_MIN_FILTER, gl_filter(img.filter));
-            glTextureParameteri(g.texture, GL_TEXTURE_MAG_FILTER, gl_filter(img.filter));
-            glTextureParameteri(g.texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTextureParameteri(g.texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            const GLuint t = g.texture.get();
+            glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, gl_filter(img.filter));
+            glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, gl_filter(img.filter));
+            glTextureParameteri(t, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTextureParameteri(t, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             if (img.pixels.size() == size_t(img.width) * img.height * 4 && img.width == w && img.height == h) {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glTextureSubImage2D(g.texture, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
-                                    img.pixels.data());
+                glTextureSubImage2D(t, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
             }
             if (img.render_target && !g.target.fbo) {
-                uint32_t unused = 0;
-                make_target(g.target.fbo, g.target.depth, g.texture, unused, w, h, 1);
+                make_target(g.target.fbo, g.target.colour, g.target.depth, t, w, h, 1);
                 g.target.width = w;
                 g.target.height = h;
             }
         }
     }
-    if (const Meshes* meshes = world.resource<Meshes>()) {
-        for (auto it = meshes_.begin(); it != meshes_.end();) {
-            if (meshes->contains(Handle<Mesh>{it->first})) {
-                ++it;
-                continue;
-            }
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(4, it->second.buffers);
-            it = meshes_.erase(it);
-        }
-    }
+    if (const Meshes* meshes = world.resource<Meshes>())
+        std::erase_if(meshes_, [&](const auto& kv) { return !meshes->contains(Handle<Mesh>{kv.first}); });
     if (const StorageBuffers* buffers = world.resource<StorageBuffers>()) {
-        for (auto it = buffers_.begin(); it != buffers_.end();) {
-            if (buffers->contains(Handle<StorageBuffer>{it->first})) {
-                ++it;
-                continue;
-            }
-            glDeleteBuffers(1, &it->second.buffer);
-            it = buffers_.erase(it);
-        }
+        std::erase_if(buffers_,
+                      [&](const auto& kv) { return !buffers->contains(Handle<StorageBuffer>{kv.first}); });
         for (const auto& [id, entry] : buffers->entries()) {
             GpuBuffer& g = buffers_[id];
             if (g.version == entry.version) continue;
             g.version = entry.version;
-            if (g.buffer) glDeleteBuffers(1, &g.buffer);
-            glCreateBuffers(1, &g.buffer);
+            g.buffer = create_gl_buffer();
             const auto& bytes = entry.value.bytes;
             // A zero-sized buffer cannot be bound; keep at least one word.
             std::vector<uint8_t> data(bytes.begin(), bytes.end());
             if (data.size() < 4) data.resize(4, 0);
-            glNamedBufferData(g.buffer, GLsizeiptr(data.size()), data.data(), GL_DYNAMIC_DRAW);
+            glNamedBufferData(g.buffer.get(), GLsizeiptr(data.size()), data.data(), GL_DYNAMIC_DRAW);
         }
     }
 }
 
 namespace {
 
-void upload_mesh(const Mesh& mesh, uint32_t& vao, uint32_t (&buffers)[4], int32_t& count, bool& indexed,
-                 uint32_t& mode) {
-    if (vao) {
-        glDeleteVertexArrays(1, &vao);
-        glDeleteBuffers(4, buffers);
-    }
-    glCreateVertexArrays(1, &vao);
-    glCreateBuffers(4, buffers);
-    auto attribute = [&](GLuint index, GLuint buffer, const void* data, size_t bytes, GLint comps) {
+}  // namespace
+
+void Renderer::upload_mesh(const Mesh& mesh, GpuMesh& g) {
+    g.vao = create_gl_vertex_array();
+    for (auto& b : g.buffers) b = create_gl_buffer();
+    const GLuint vao = g.vao.get();
+    auto attribute = [&](GLuint index, const void* data, size_t bytes, GLint comps) {
+        const GLuint buffer = g.buffers[index].get();
         glNamedBufferData(buffer, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
         glVertexArrayVertexBuffer(vao, index, buffer, 0, GLsizei(comps * sizeof(float)));
         glVertexArrayAttribFormat(vao, index, comps, GL_FLOAT, GL_FALSE, 0);
         glVertexArrayAttribBinding(vao, index, index);
         glEnableVertexArrayAttrib(vao, index);
     };
-    attribute(0, buffers[0], mesh.positions.data(), mesh.positions.size() * sizeof(Vec3), 3);
+    attribute(0, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3), 3);
     if (mesh.uvs.size() == mesh.positions.size() && !mesh.uvs.empty())
-        attribute(1, buffers[1], mesh.uvs.data(), mesh.uvs.size() * sizeof(Vec2), 2);
+        attribute(1, mesh.uvs.data(), mesh.uvs.size() * sizeof(Vec2), 2);
     if (mesh.colours.size() == mesh.positions.size() && !mesh.colours.empty())
-        attribute(2, buffers[2], mesh.colours.data(), mesh.colours.size() * sizeof(Vec4), 4);
-    indexed = !mesh.indices.empty();
-    if (indexed) {
-        glNamedBufferData(buffers[3], GLsizeiptr(mesh.indices.size() * 4), mesh.indices.data(), GL_STATIC_DRAW);
-        glVertexArrayElementBuffer(vao, buffers[3]);
+        attribute(2, mesh.colours.data(), mesh.colours.size() * sizeof(Vec4), 4);
+    g.indexed = !mesh.indices.empty();
+    if (g.indexed) {
+        glNamedBufferData(g.buffers[3].get(), GLsizeiptr(mesh.indices.size() * 4), mesh.indices.data(),
+                          GL_STATIC_DRAW);
+        glVertexArrayElementBuffer(vao, g.buffers[3].get());
     }
-    count = int32_t(indexed ? mesh.indices.size() : mesh.positions.size());
-    mode = mesh.topology == Mesh::Topology::TriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
+    g.count = int32_t(g.indexed ? mesh.indices.size() : mesh.positions.size());
+    g.mode = mesh.topology == Mesh::Topology::TriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
 }
 
-GLuint compile_stage(GLenum stage, const std::string& source, std::string& log) {
-    const GLuint s = glCreateShader(stage);
+namespace {
+
+GlShader compile_stage(GLenum stage, const std::string& source, std::string& log) {
+    GlShader s(glCreateShader(stage));
     const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
+    glShaderSource(s.get(), 1, &text, nullptr);
+    glCompileShader(s.get());
     GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    glGetShaderiv(s.get(), GL_COMPILE_STATUS, &ok);
     if (!ok) {
         GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        glGetShaderiv(s.get(), GL_INFO_LOG_LENGTH, &len);
         std::string msg(size_t(std::max(len, 1)), '\0');
-        glGetShaderInfoLog(s, len, nullptr, msg.data());
+        glGetShaderInfoLog(s.get(), len, nullptr, msg.data());
         log = msg.c_str();
-        glDeleteShader(s);
-        return 0;
+        return GlShader{};
     }
     return s;
 }
 
 }  // namespace
 
-const Renderer::Program& Renderer::program(const std::string& folder, const PipelineKey& key) {
-    if (auto it = programs_.find(key); it != programs_.end()) return it->second;
-    Program& p = programs_[key];
+const Renderer::Program& Renderer::program(const std::string& folder, uint32_t pipeline) {
+    if (pipeline < pipeline_programs_.size() && pipeline_programs_[pipeline]) return *pipeline_programs_[pipeline];
+    const PipelineKey& key = caches_.pipeline(pipeline).program;
+    auto [it, added] = programs_.try_emplace(key);
+    Program& p = it->second;
+    if (pipeline >= pipeline_programs_.size()) pipeline_programs_.resize(pipeline + 1, nullptr);
+    pipeline_programs_[pipeline] = &p;
+    if (!added) return p;
     auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "render: shader %s [%s]: %s\n", key.shader.c_str(), joined(key.defines).c_str(),
                      why.c_str());
     };
-    GLuint stages[2] = {0, 0};
+    GlShader stages[2];
     const std::pair<GLenum, const char*> kinds[2] = {{GL_VERTEX_SHADER, "vert"}, {GL_FRAGMENT_SHADER, "frag"}};
     for (int i = 0; i < 2; ++i) {
         const std::string path = fmt::format("{}/shaders/{}.{}.glsl", folder, key.shader, kinds[i].second);
@@ -307,23 +259,22 @@ const Renderer::Program& Renderer::program(const std::string& folder, const Pipe
         }
     }
     if (stages[0] && stages[1]) {
-        const GLuint prog = glCreateProgram();
-        glAttachShader(prog, stages[0]);
-        glAttachShader(prog, stages[1]);
-        glLinkProgram(prog);
+        GlProgram prog(glCreateProgram());
+        glAttachShader(prog.get(), stages[0].get());
+        glAttachShader(prog.get(), stages[1].get());
+        glLinkProgram(prog.get());
         GLint ok = 0;
-        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+        glGetProgramiv(prog.get(), GL_LINK_STATUS, &ok);
         if (ok) {
-            p.id = prog;
+            p.instanced =
+                glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "Instances") != GL_INVALID_INDEX;
+            p.id = std::move(prog);
         } else {
             char msg[2048] = {0};
-            glGetProgramInfoLog(prog, sizeof msg, nullptr, msg);
+            glGetProgramInfoLog(prog.get(), sizeof msg, nullptr, msg);
             fail(std::string("linking: ") + msg);
-            glDeleteProgram(prog);
         }
     }
-    for (GLuint s : stages)
-        if (s) glDeleteShader(s);
     return p;
 }
 
@@ -332,11 +283,26 @@ Renderer::GpuImage* Renderer::gpu_image(ImageHandle h) {
     return it == images_.end() ? nullptr : &it->second;
 }
 
+Renderer::GpuMesh* Renderer::gpu_mesh(const Meshes* meshes, uint32_t mesh) {
+    if (mesh == 0) {
+        if (!quad_.vao) upload_mesh(quad_mesh_, quad_);
+        return &quad_;
+    }
+    const Mesh* m = meshes ? meshes->get(Handle<Mesh>{mesh}) : nullptr;
+    if (!m) return nullptr;
+    GpuMesh& g = meshes_[mesh];
+    if (const uint64_t v = caches_.mesh_version(Handle<Mesh>{mesh}); g.version != v) {
+        upload_mesh(*m, g);
+        g.version = v;
+    }
+    return &g;
+}
+
 Renderer::Target* Renderer::msaa_target(const RenderTarget& t, uint32_t samples, uint32_t w, uint32_t h) {
     Target& m = msaa_[{uint8_t(t.kind), t.is_window() ? 0u : t.image.id, samples}];
-    if (m.fbo && (m.width != w || m.height != h)) delete_target(m.fbo, m.colour, m.depth);
+    if (m.fbo && (m.width != w || m.height != h)) m = Target{};
     if (!m.fbo) {
-        make_target(m.fbo, m.depth, 0, m.colour, w, h, samples);
+        make_target(m.fbo, m.colour, m.depth, 0, w, h, samples);
         m.width = w;
         m.height = h;
         m.samples = samples;
@@ -344,47 +310,99 @@ Renderer::Target* Renderer::msaa_target(const RenderTarget& t, uint32_t samples,
     return &m;
 }
 
-void Renderer::draw_mesh(const Material& material, const Mesh& mesh, const GpuMesh& gpu,
-                         const Mat4& world_from_local, const std::string& folder) {
-    const Program& p = program(folder, pipeline_key(material, mesh));
-    if (!p.id || gpu.count == 0) return;
-    glUseProgram(p.id);
-    float m[16];
-    store(m, world_from_local);
-    glProgramUniformMatrix4fv(p.id, 0, 1, GL_FALSE, m);
-    for (const auto& [unit, image] : material.textures) {
-        const GpuImage* g = gpu_image(image);
-        glBindTextureUnit(unit, g && g->texture ? g->texture : fallback_texture_);
+void Renderer::submit(const Meshes* meshes, const std::string& folder) {
+    const auto entries = list_.entries();
+    if (entries.size() > instance_capacity_) {
+        instance_capacity_ = std::max(entries.size(), instance_capacity_ * 2);
+        glNamedBufferData(instances_.get(), GLsizeiptr(instance_capacity_ * 64), nullptr, GL_STREAM_DRAW);
     }
-    for (const auto& [binding, buffer] : material.storage_buffers) {
-        auto it = buffers_.find(buffer.id);
-        if (it != buffers_.end()) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, it->second.buffer);
+    std::vector<float> transforms;
+    uint32_t next_instance = 0;
+    uint32_t bound_pipeline = kNone, bound_material = kNone;
+    const GpuMesh* bound_mesh = nullptr;
+    for (size_t i = 0; i < entries.size();) {
+        const DrawItem& first = items_[entries[i].item];
+        size_t end = i + 1;
+        while (end < entries.size()) {
+            const DrawItem& it = items_[entries[end].item];
+            if (it.pipeline != first.pipeline || it.material != first.material || it.mesh != first.mesh) break;
+            ++end;
+        }
+        const Program& p = program(folder, first.pipeline);
+        const GpuMesh* gpu = gpu_mesh(meshes, first.mesh);
+        if (!p.id || !gpu || gpu->count == 0) {
+            i = end;
+            continue;
+        }
+        if (first.pipeline != bound_pipeline) {
+            bound_pipeline = first.pipeline;
+            const PipelineDesc& d = caches_.pipeline(first.pipeline);
+            glUseProgram(p.id.get());
+            switch (d.blend) {
+                case BlendMode::Opaque: glDisable(GL_BLEND); break;
+                case BlendMode::Alpha:
+                    glEnable(GL_BLEND);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    break;
+                case BlendMode::Additive:
+                    glEnable(GL_BLEND);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                    break;
+            }
+            if (d.depth_test) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_GREATER);
+            } else {
+                glDisable(GL_DEPTH_TEST);
+            }
+            glDepthMask(d.depth_write ? GL_TRUE : GL_FALSE);
+            if (d.double_sided) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+        }
+        if (first.material != bound_material) {
+            bound_material = first.material;
+            const MaterialBinding& b = caches_.binding(first.material);
+            for (const auto& [unit, image] : b.textures) {
+                const GpuImage* g = gpu_image(image);
+                glBindTextureUnit(unit, g && g->texture ? g->texture.get() : fallback_texture_.get());
+            }
+            for (const auto& [binding, buffer] : b.storage_buffers) {
+                auto it = buffers_.find(buffer.id);
+                if (it != buffers_.end()) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, it->second.buffer.get());
+            }
+        }
+        if (gpu != bound_mesh) {
+            bound_mesh = gpu;
+            glBindVertexArray(gpu->vao.get());
+        }
+        auto draw = [&](GLsizei instances) {
+            if (gpu->indexed)
+                glDrawElementsInstanced(gpu->mode, gpu->count, GL_UNSIGNED_INT, nullptr, instances);
+            else
+                glDrawArraysInstanced(gpu->mode, 0, gpu->count, instances);
+            ++draw_calls_;
+        };
+        if (p.instanced) {
+            transforms.resize((end - i) * 16);
+            for (size_t k = i; k < end; ++k) store(&transforms[(k - i) * 16], items_[entries[k].item].world_from_local);
+            glNamedBufferSubData(instances_.get(), GLintptr(next_instance) * 64, GLsizeiptr(transforms.size() * 4),
+                                 transforms.data());
+            // Bound per run: a material may have bound its own buffer there.
+            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kInstanceBinding, instances_.get());
+            glProgramUniform1ui(p.id.get(), kFirstInstanceLocation, next_instance);
+            next_instance += uint32_t(end - i);
+            draw(GLsizei(end - i));
+        } else {
+            for (size_t k = i; k < end; ++k) {
+                float m[16];
+                store(m, items_[entries[k].item].world_from_local);
+                glProgramUniformMatrix4fv(p.id.get(), 0, 1, GL_FALSE, m);
+                draw(1);
+            }
+        }
+        drawn_items_ += end - i;
+        i = end;
     }
-    switch (material.blend) {
-        case BlendMode::Opaque: glDisable(GL_BLEND); break;
-        case BlendMode::Alpha:
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            break;
-        case BlendMode::Additive:
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-            break;
-    }
-    if (material.depth_test) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_GREATER);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(material.depth_write ? GL_TRUE : GL_FALSE);
-    if (material.double_sided) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
-    glBindVertexArray(gpu.vao);
-    if (gpu.indexed)
-        glDrawElements(gpu.mode, gpu.count, GL_UNSIGNED_INT, nullptr);
-    else
-        glDrawArrays(gpu.mode, 0, gpu.count);
 }
 
 void Renderer::draw_camera(World& world, Entity e, const std::string& folder, uint64_t& views) {
@@ -419,7 +437,8 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     Target* draw = samples > 1 ? msaa_target(cam.target, samples, tw, th) : target;
     ++views;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, draw->fbo);
+    const GLuint fbo = draw->fbo.get();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(GLint(vx), GLint(vy), GLsizei(vw), GLsizei(vh));
     glDepthRangef(min_depth, max_depth);
     glEnable(GL_SCISSOR_TEST);
@@ -432,10 +451,10 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
             c = d ? *d : ClearColor{};
         }
         const float rgba[4] = {c.r, c.g, c.b, c.a};
-        glClearNamedFramebufferfv(draw->fbo, GL_COLOR, 0, rgba);
+        glClearNamedFramebufferfv(fbo, GL_COLOR, 0, rgba);
     }
     const float zero = 0.0f;
-    glClearNamedFramebufferfv(draw->fbo, GL_DEPTH, 0, &zero);
+    glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &zero);
 
     // Projection and view.
     const float lw = float(vw) / scale, lh = float(vh) / scale;
@@ -450,11 +469,11 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     }
     const Transform* t = world.get<Transform>(e);
     const Mat4 world_from_view = t ? t->matrix() : Mat4::identity();
-    View view;
+    ViewSetup view;
     view.view_from_world = world_from_view.inverse();
-    view.clip_from_world = clip_from_view * view.view_from_world;
+    const Mat4 clip_from_world = clip_from_view * view.view_from_world;
     ViewBlock block{};
-    store(block.clip_from_world, view.clip_from_world);
+    store(block.clip_from_world, clip_from_world);
     store(block.clip_from_view, clip_from_view);
     store(block.view_from_world, view.view_from_world);
     store(block.world_from_view, world_from_view);
@@ -462,82 +481,16 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     block.viewport[1] = float(vy);
     block.viewport[2] = float(vw);
     block.viewport[3] = float(vh);
-    glNamedBufferSubData(view_ubo_, 0, sizeof block, &block);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, view_ubo_);
+    glNamedBufferSubData(view_ubo_.get(), 0, sizeof block, &block);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, view_ubo_.get());
 
-    const RenderLayers cam_layers = world.get<RenderLayers>(e) ? *world.get<RenderLayers>(e) : RenderLayers{};
-    auto visible = [&](Entity d) {
-        const RenderLayers* l = world.get<RenderLayers>(d);
-        return (l ? *l : RenderLayers{}).intersects(cam_layers);
-    };
-
-    // Meshes: opaque ones in entity order, blended ones from far to near.
-    const Meshes* meshes = world.resource<Meshes>();
-    const Materials* materials = world.resource<Materials>();
-    if (meshes && materials) {
-        struct Item {
-            Entity e;
-            const Mesh* mesh;
-            const Material* material;
-            Mat4 world_from_local;
-            float depth;
-        };
-        std::vector<Item> opaque, blended;
-        for (Entity d : world.entities_with<MeshDraw>()) {
-            if (!visible(d)) continue;
-            const MeshDraw& md = *world.get<MeshDraw>(d);
-            const Mesh* mesh = meshes->get(md.mesh);
-            const Material* mat = materials->get(md.material);
-            if (!mesh || !mat) continue;
-            GpuMesh& g = meshes_[md.mesh.id];
-            if (const auto v = meshes->version(md.mesh); g.version != *v) {
-                upload_mesh(*mesh, g.vao, g.buffers, g.count, g.indexed, g.mode);
-                g.version = *v;
-            }
-            const Transform* dt = world.get<Transform>(d);
-            const Mat4 wfl = dt ? dt->matrix() : Mat4::identity();
-            const Vec3 pos{wfl.m[3][0], wfl.m[3][1], wfl.m[3][2]};
-            const float depth = -view.view_from_world.transform_point(pos).z;
-            (mat->blend == BlendMode::Opaque ? opaque : blended).push_back({d, mesh, mat, wfl, depth});
-        }
-        std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) {
-            return a.depth != b.depth ? a.depth > b.depth : a.e < b.e;
-        });
-        for (auto* list : {&opaque, &blended})
-            for (const Item& it : *list) {
-                const MeshDraw& md = *world.get<MeshDraw>(it.e);
-                draw_mesh(*it.material, *it.mesh, meshes_[md.mesh.id], it.world_from_local, folder);
-            }
-    }
-
-    // Sprites, by ascending z.
-    std::vector<std::pair<float, Entity>> sprites;
-    for (Entity d : world.entities_with<Sprite>())
-        if (visible(d)) sprites.push_back({world.get<Transform>(d) ? world.get<Transform>(d)->translation.z : 0, d});
-    std::stable_sort(sprites.begin(), sprites.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-    });
-    if (!sprites.empty() && !quad_.vao) upload_mesh(quad_mesh_, quad_.vao, quad_.buffers, quad_.count, quad_.indexed, quad_.mode);
-    const Images* images = world.resource<Images>();
-    for (const auto& [z, d] : sprites) {
-        const Sprite& s = *world.get<Sprite>(d);
-        Vec2 size{1, 1};
-        if (s.custom_size) size = *s.custom_size;
-        else if (const Image* img = images ? images->get(s.image) : nullptr) size = {float(img->width), float(img->height)};
-        const Transform* st = world.get<Transform>(d);
-        Transform sized = st ? *st : Transform{};
-        sized.scale = {sized.scale.x * size.x, sized.scale.y * size.y, sized.scale.z};
-        Material m;
-        m.shader = "sprite";
-        m.textures = {{0, s.image}};
-        m.blend = BlendMode::Alpha;
-        m.depth_test = false;
-        m.depth_write = false;
-        draw_mesh(m, quad_mesh_, quad_, sized.matrix(), folder);
-    }
+    const RenderLayers* layers = world.get<RenderLayers>(e);
+    view.layers = layers ? *layers : RenderLayers{};
+    list_.build(items_, view);
+    submit(world.resource<Meshes>(), folder);
 
     if (draw != target)
-        glBlitNamedFramebuffer(draw->fbo, target->fbo, GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh),
+        glBlitNamedFramebuffer(fbo, target->fbo.get(), GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh),
                                GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glDisable(GL_SCISSOR_TEST);
 }
@@ -545,11 +498,11 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
 Res<Picture> Renderer::read_back(const RenderTarget& source) {
     uint32_t texture = 0, w = 0, h = 0;
     if (source.is_window()) {
-        texture = window_.colour;
+        texture = window_colour_.get();
         w = window_.width;
         h = window_.height;
     } else if (const GpuImage* g = gpu_image(source.image)) {
-        texture = g->texture;
+        texture = g->texture.get();
         w = g->width;
         h = g->height;
     }
@@ -570,13 +523,10 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     dw = std::clamp(dw, 1u, limits_.max_texture_size);
     dh = std::clamp(dh, 1u, limits_.max_texture_size);
     if (window_.width != dw || window_.height != dh) {
-        if (window_.colour) glDeleteTextures(1, &window_.colour);
-        window_.colour = 0;
-        delete_target(window_.fbo, window_.colour, window_.depth);
-        glCreateTextures(GL_TEXTURE_2D, 1, &window_.colour);
-        glTextureStorage2D(window_.colour, 1, GL_RGBA8, GLsizei(dw), GLsizei(dh));
-        uint32_t unused = 0;
-        make_target(window_.fbo, window_.depth, window_.colour, unused, dw, dh, 1);
+        window_ = Target{};
+        window_colour_ = create_gl_texture_2d();
+        glTextureStorage2D(window_colour_.get(), 1, GL_RGBA8, GLsizei(dw), GLsizei(dh));
+        make_target(window_.fbo, window_.colour, window_.depth, window_colour_.get(), dw, dh, 1);
         window_.width = dw;
         window_.height = dh;
     }
@@ -584,20 +534,23 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     const ClearColor* cc = world.resource<ClearColor>();
     const ClearColor c = cc ? *cc : ClearColor{};
     const float rgba[4] = {c.r, c.g, c.b, c.a};
-    glClearNamedFramebufferfv(window_.fbo, GL_COLOR, 0, rgba);
+    glClearNamedFramebufferfv(window_.fbo.get(), GL_COLOR, 0, rgba);
 
     std::vector<std::pair<int32_t, Entity>> cameras;
-    for (Entity e : world.entities_with<Camera>())
-        if (world.get<Camera>(e)->active) cameras.push_back({world.get<Camera>(e)->order, e});
+    world.each<const Camera>([&](Entity e, const Camera& cam) {
+        if (cam.active) cameras.push_back({cam.order, e});
+    });
     std::stable_sort(cameras.begin(), cameras.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
+    draw_calls_ = drawn_items_ = 0;
+    extract_draws(world, caches_, items_);
     uint64_t views = 0;
     for (const auto& [order, e] : cameras) draw_camera(world, e, folder, views);
 
     // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBlitNamedFramebuffer(window_.fbo, 0, 0, 0, GLint(dw), GLint(dh), 0, GLint(dh), GLint(dw), 0,
+    glBlitNamedFramebuffer(window_.fbo.get(), 0, 0, 0, GLint(dw), GLint(dh), 0, GLint(dh), GLint(dw), 0,
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
     // Captures: read everything first, then hand the pictures over.
@@ -612,8 +565,8 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
 
     ++frames_;
     uint64_t known = 0;
-    for (const auto& [key, p] : programs_) known += p.id != 0;
-    world.insert_resource(RenderStats{frames_, views, known, 0});
+    for (const auto& [key, p] : programs_) known += bool(p.id);
+    world.insert_resource(RenderStats{frames_, views, known, 0, draw_calls_, drawn_items_});
     world.run_schedule(schedule::Render);
     world.apply_commands();
 }

@@ -1,20 +1,34 @@
 // The OpenGL 4.5 renderer: draws the world's cameras into their targets.
 //
+// A frame goes in three stages: extraction reads the world once into draw
+// items (draw_extract.hpp); each camera keeps the items its layers see in a
+// draw list sorted by key (draw_list.hpp); submission walks the list, sets
+// a pipeline's state and a material's bindings only where they change, and
+// draws runs of items that share pipeline, material and mesh as one
+// instanced draw when the program reads its transforms from the instance
+// buffer (material.hpp), one draw per item otherwise.
+//
 // It keeps GPU copies of the image, mesh and storage-buffer assets (keyed by
 // handle, refreshed when an asset's version moves) and one program per
-// pipeline key. Every target, the window included, is an offscreen
-// framebuffer with 8-bit RGBA colour and 32-bit float depth, drawn with the
-// clip origin at the upper left and depth from 0 to 1; the window's
-// framebuffer is copied to its back buffer at the end of the frame.
+// pipeline key, every GL object in an owning handle. Every target, the
+// window included, is an offscreen framebuffer with 8-bit RGBA colour and
+// 32-bit float depth, drawn with the clip origin at the upper left and depth
+// from 0 to 1; the window's framebuffer is copied to its back buffer at the
+// end of the frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/src/camera.hpp"
+#include "platform/src/draw_extract.hpp"
+#include "platform/src/draw_list.hpp"
+#include "platform/src/gl_object.hpp"
 #include "platform/src/material.hpp"
 #include "platform/src/render_target.hpp"
 #include "platform/src/schedule.hpp"
@@ -42,38 +56,42 @@ public:
 
 private:
     struct Target {
-        uint32_t fbo = 0, colour = 0, depth = 0;
+        GlFramebuffer fbo;
+        GlRenderbuffer colour;  // multisampled targets only; the others draw into a texture
+        GlRenderbuffer depth;
         uint32_t width = 0, height = 0, samples = 1;
     };
     struct GpuImage {
         uint64_t version = 0;
-        uint32_t texture = 0;
+        GlTexture texture;
         uint32_t width = 0, height = 0;
         Target target;  // when the image is a render target
     };
     struct GpuMesh {
         uint64_t version = 0;
-        uint32_t vao = 0, buffers[4] = {0, 0, 0, 0};
+        GlVertexArray vao;
+        std::array<GlBuffer, 4> buffers;  // positions, uvs, colours, indices
         int32_t count = 0;
         bool indexed = false;
         uint32_t mode = 0;
     };
     struct GpuBuffer {
         uint64_t version = 0;
-        uint32_t buffer = 0;
+        GlBuffer buffer;
     };
     struct Program {
-        uint32_t id = 0;  // 0: failed to build (reported once)
+        GlProgram id;            // empty: failed to build (reported once)
+        bool instanced = false;  // reads its transforms from the instance buffer
     };
-    struct View;
 
+    static void upload_mesh(const Mesh& mesh, GpuMesh& g);
     void sync_assets(World& world);
     GpuImage* gpu_image(ImageHandle h);
+    GpuMesh* gpu_mesh(const Meshes* meshes, uint32_t mesh);
     Target* msaa_target(const RenderTarget& t, uint32_t samples, uint32_t w, uint32_t h);
-    const Program& program(const std::string& folder, const PipelineKey& key);
+    const Program& program(const std::string& folder, uint32_t pipeline);
     void draw_camera(World& world, Entity camera, const std::string& folder, uint64_t& views);
-    void draw_mesh(const Material& material, const Mesh& mesh, const GpuMesh& gpu,
-                   const Mat4& world_from_local, const std::string& folder);
+    void submit(const Meshes* meshes, const std::string& folder);
     Res<Picture> read_back(const RenderTarget& source);
 
     GpuLimits limits_;
@@ -81,13 +99,21 @@ private:
     std::map<uint32_t, GpuMesh> meshes_;
     std::map<uint32_t, GpuBuffer> buffers_;
     std::map<PipelineKey, Program> programs_;
+    std::vector<const Program*> pipeline_programs_;  // by pipeline id, once resolved
     std::map<std::tuple<uint8_t, uint32_t, uint32_t>, Target> msaa_;  // (kind, image, samples)
     Target window_;
-    uint32_t view_ubo_ = 0;
-    uint32_t fallback_texture_ = 0;  // magenta, for images that are missing
-    GpuMesh quad_;                   // the sprite quad
+    GlTexture window_colour_;
+    GlBuffer view_ubo_;
+    GlBuffer instances_;
+    size_t instance_capacity_ = 0;  // in transforms
+    GlTexture fallback_texture_;  // magenta, for images that are missing
+    GpuMesh quad_;                // the sprite quad
     Mesh quad_mesh_;
+    DrawCaches caches_;
+    std::vector<DrawItem> items_;
+    DrawList list_;
     uint64_t frames_ = 0;
+    uint64_t draw_calls_ = 0, drawn_items_ = 0;  // in the frame being drawn
 };
 
 }  // namespace qz::platform

@@ -46,6 +46,20 @@ void main() {
 }
 )";
 
+// The flat shader reading its transforms from the instance block.
+const char* kInstancedVert = R"(#version 450
+layout(std140, binding = 0) uniform View {
+    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
+};
+layout(std430, binding = 7) readonly buffer Instances { mat4 instance_world_from_local[]; };
+layout(location = 1) uniform uint first_instance;
+layout(location = 0) in vec3 position;
+void main() {
+    mat4 world_from_local = instance_world_from_local[first_instance + uint(gl_InstanceID)];
+    gl_Position = clip_from_world * world_from_local * vec4(position, 1.0);
+}
+)";
+
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,6 +71,8 @@ protected:
         fs::create_directories(assets / "shaders");
         std::ofstream(assets / "shaders/flat.vert.glsl") << kFlatVert;
         std::ofstream(assets / "shaders/flat.frag.glsl") << kFlatFrag;
+        std::ofstream(assets / "shaders/instanced.vert.glsl") << kInstancedVert;
+        std::ofstream(assets / "shaders/instanced.frag.glsl") << kFlatFrag;
         // The sprite shader comes from the project's own folder.
         for (const char* f : {"sprite.vert.glsl", "sprite.frag.glsl"})
             fs::copy_file(fs::path(QZ_SOURCE_DIR) / "assets/shaders" / f, assets / "shaders" / f);
@@ -202,6 +218,27 @@ TEST_F(RendererTest, DefinesAndStorageBuffersSpecialiseTheProgramAndLayersFilter
     EXPECT_EQ(world.resource<RenderStats>()->views, 2u);
 }
 
+TEST_F(RendererTest, AReplacedAssetCollectionReachesTheGpu) {
+    const ImageHandle img = add_target(8, 8);
+    const auto target = RenderTarget::to_image(img);
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    Entity e = cover(0.5f, "flat", {"FROM_BUFFER"});
+    auto buffers_of = [](std::array<float, 4> rgba) {
+        StorageBuffers buffers;
+        StorageBuffer b;
+        b.bytes.resize(sizeof rgba);
+        std::memcpy(b.bytes.data(), rgba.data(), sizeof rgba);
+        buffers.add(b);
+        return buffers;
+    };
+    world.insert_resource(buffers_of({1, 0, 0, 1}));
+    world.resource_mut<Materials>()->get_mut(world.get<MeshDraw>(e)->material)->storage_buffers = {{3, {1}}};
+    EXPECT_EQ(at(capture(target), 4, 4), (Rgba{255, 0, 0, 255}));
+    // Same handle, same number of edits, other bytes.
+    world.insert_resource(buffers_of({0, 0, 1, 1}));
+    EXPECT_EQ(at(capture(target), 4, 4), (Rgba{0, 0, 255, 255}));
+}
+
 TEST_F(RendererTest, MultisamplingBlendsEdgesAndTheSupportedCountsAreListed) {
     const auto& counts = window->renderer().limits().msaa_sample_counts;
     ASSERT_FALSE(counts.empty());
@@ -325,6 +362,60 @@ TEST_F(RendererTest, AMixedSceneDrawsItsRecordedPicture) {
     ASSERT_EQ(p.rgba.size(), 64u * 48 * 4);
     EXPECT_EQ(XXH64(p.rgba.data(), p.rgba.size(), 0), 0x1b58d15150cd8bddu)
         << fmt::format("{:#018x}", XXH64(p.rgba.data(), p.rgba.size(), 0));
+}
+
+// Items sharing pipeline, material and mesh draw as one instanced draw when
+// the program reads the instance block, one draw each otherwise, with the
+// same picture; a transparent run is cut wherever the depth order puts
+// another material between its items.
+TEST_F(RendererTest, RunsOfOneMeshAndMaterialDrawAsOneInstancedDraw) {
+    const ImageHandle img = add_target(32, 32);
+    const auto target = RenderTarget::to_image(img);
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    Mesh quad;
+    quad.positions = {{-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {0.1f, 0.1f, 0}, {-0.1f, 0.1f, 0}};
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    const auto quad_h = world.resource_mut<Meshes>()->add(quad);
+    auto scene = [&](const std::string& shader) {
+        Material green;
+        green.shader = shader;
+        Material red = green;
+        red.defines = {"RED"};
+        const auto g = world.resource_mut<Materials>()->add(green), r = world.resource_mut<Materials>()->add(red);
+        std::vector<Entity> es;
+        for (int i = 0; i < 6; ++i) {
+            es.push_back(world.spawn());
+            world.insert(es.back(), MeshDraw{quad_h, g});
+            world.insert(es.back(), Transform::from_translation({-0.75f + 0.3f * float(i), -0.5f, 0.5f}));
+        }
+        Material glass = red;
+        glass.blend = BlendMode::Alpha;
+        Material glass2 = green;
+        glass2.blend = BlendMode::Alpha;
+        const auto a = world.resource_mut<Materials>()->add(glass), b = world.resource_mut<Materials>()->add(glass2);
+        for (int i = 0; i < 4; ++i) {
+            es.push_back(world.spawn());
+            world.insert(es.back(), MeshDraw{quad_h, i == 2 ? b : a});
+            world.insert(es.back(), Transform::from_translation({-0.6f + 0.4f * float(i), 0.5f, 0.1f * float(i + 1)}));
+        }
+        (void)r;
+        return es;
+    };
+    struct Case {
+        const char* shader;
+        uint64_t draw_calls;
+    };
+    std::vector<Picture> pictures;
+    for (const Case& c : std::vector<Case>{{"flat", 10}, {"instanced", 4}}) {
+        const auto es = scene(c.shader);
+        pictures.push_back(capture(target));
+        EXPECT_EQ(world.resource<RenderStats>()->draw_calls, c.draw_calls) << c.shader;
+        EXPECT_EQ(world.resource<RenderStats>()->items_drawn, 10u) << c.shader;
+        for (Entity e : es) world.despawn(e);
+    }
+    EXPECT_EQ(pictures[0].rgba, pictures[1].rgba);
+    EXPECT_EQ(at(pictures[1], 1, 24), (Rgba{0, 0, 0, 255}));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(at(pictures[1], 4 + 5 * uint32_t(i), 24), (Rgba{0, 255, 0, 255})) << i;
 }
 
 }  // namespace

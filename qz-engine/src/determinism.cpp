@@ -1,6 +1,5 @@
 #include "qz-engine/src/determinism.hpp"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "qz-engine/src/env.hpp"
@@ -57,13 +56,6 @@ bool deterministic_mode() {
     if (screenshot_frame_env()) return true;
     if (dump_frames_range() && !env_counts_as("QZ_DUMP_REALTIME", "1")) return true;
     return env_counts_as("QZ_DETERMINISTIC", "1");
-}
-
-void stable_phase_order(std::vector<SortedDrawItem>& items) {
-    std::stable_sort(items.begin(), items.end(), [](const SortedDrawItem& a, const SortedDrawItem& b) {
-        if (a.distance != b.distance) return a.distance < b.distance;
-        return a.entity < b.entity;
-    });
 }
 
 void tick_pattern_system(World& world) {

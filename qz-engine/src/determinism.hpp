@@ -1,6 +1,7 @@
 // Frame-exact mode: every frame runs one fixed step of 1/60 s (or a cycled
-// pattern of steps) whatever time it really took, live input is discarded,
-// and equal-distance draws keep a fixed order. The frame and tick counters
+// pattern of steps) whatever time it really took, and live input is
+// discarded. (Equal-distance draws keep a fixed order in every mode: the
+// renderer's draw key breaks ties by entity.) The frame and tick counters
 // kept here are used in every mode.
 #pragma once
 
@@ -39,15 +40,6 @@ std::optional<std::pair<uint64_t, uint64_t>> parse_dump_frames(std::string_view 
 std::optional<std::vector<uint32_t>> parse_dump_ticks(std::string_view value);
 // Read from the environment on every call.
 bool deterministic_mode();
-
-// Sorts draw items by distance, then entity id, keeping the order of equal
-// keys: equal-distance items draw the same way whatever order they were queued in.
-struct SortedDrawItem {
-    float distance;
-    uint64_t entity;
-    uint32_t payload;  // the caller's index of the item
-};
-void stable_phase_order(std::vector<SortedDrawItem>& items);
 
 void tick_pattern_system(platform::World& world);
 void tick_count_system(platform::World& world);

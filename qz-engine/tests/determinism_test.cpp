@@ -123,13 +123,5 @@ TEST(Determinism, NormalModeCountsTicksFromVirtualTime) {
     EXPECT_EQ(app.world().resource<FrameNumber>()->value, 5u);
 }
 
-TEST(Determinism, EqualDistanceDrawsOrderByEntity) {
-    std::vector<SortedDrawItem> items = {{2.0f, 9, 0}, {1.0f, 7, 1}, {2.0f, 3, 2}, {1.0f, 7, 3}, {-1.0f, 50, 4}};
-    stable_phase_order(items);
-    std::vector<uint32_t> order;
-    for (const auto& i : items) order.push_back(i.payload);
-    EXPECT_EQ(order, (std::vector<uint32_t>{4, 1, 3, 2, 0}));
-}
-
 }  // namespace
 }  // namespace qz::engine

@@ -1,0 +1,133 @@
+#include "platform/src/draw_extract.hpp"
+
+#include <algorithm>
+
+namespace qz::platform {
+
+namespace {
+
+// The fixed layout of the sprite quad: positions and uvs.
+constexpr uint8_t kSpriteLayout = 1;
+
+template <class T>
+void grow_to(std::vector<T>& v, size_t index, const T& fill = T{}) {
+    if (index >= v.size()) v.resize(index + 1, fill);
+}
+
+}  // namespace
+
+uint8_t mesh_layout(const Mesh& mesh) {
+    return uint8_t((mesh.uvs.empty() ? 0 : 1) | (mesh.colours.empty() ? 0 : 2));
+}
+
+DrawCaches::DrawCaches() {
+    Mesh quad;
+    quad.uvs.resize(1);
+    Material m;
+    m.shader = "sprite";
+    m.blend = BlendMode::Alpha;
+    m.depth_test = false;
+    m.depth_write = false;
+    sprite_pipeline_ = pipeline_id({pipeline_key(m, quad), m.blend, m.depth_test, m.depth_write, m.double_sided});
+}
+
+uint32_t DrawCaches::pipeline_id(PipelineDesc desc) {
+    auto [it, added] = pipeline_ids_.try_emplace(desc, uint32_t(pipelines_.size()));
+    if (added) pipelines_.push_back(std::move(desc));
+    return it->second;
+}
+
+uint32_t DrawCaches::new_material(MaterialBinding binding) {
+    bindings_.push_back(std::move(binding));
+    return uint32_t(bindings_.size() - 1);
+}
+
+void DrawCaches::sync(const Materials* materials, const Meshes* meshes) {
+    if (meshes && meshes->stamp() != meshes_stamp_) {
+        meshes_stamp_ = meshes->stamp();
+        for (auto& m : meshes_) m.version = 0;
+        for (const auto& [id, entry] : meshes->entries()) {
+            grow_to(meshes_, id);
+            meshes_[id] = {entry.version, mesh_layout(entry.value)};
+        }
+    } else if (!meshes) {
+        meshes_.clear();
+        meshes_stamp_ = 0;
+    }
+    if (materials && materials->stamp() != materials_stamp_) {
+        materials_stamp_ = materials->stamp();
+        std::vector<bool> present(materials_.size(), false);
+        for (const auto& [id, entry] : materials->entries()) {
+            grow_to(materials_, id);
+            present.resize(materials_.size(), false);
+            present[id] = true;
+            MaterialEntry& e = materials_[id];
+            if (e.version == entry.version) continue;
+            e.version = entry.version;
+            const Material& mat = entry.value;
+            MaterialBinding binding{mat.textures, mat.storage_buffers};
+            if (e.material == kNone) e.material = new_material(std::move(binding));
+            else bindings_[e.material] = std::move(binding);
+            e.phase = mat.blend == BlendMode::Opaque ? Phase::Opaque : Phase::Transparent;
+            for (uint8_t layout = 0; layout < kMeshLayouts; ++layout) {
+                Mesh shape;
+                if (layout & 1) shape.uvs.resize(1);
+                if (layout & 2) shape.colours.resize(1);
+                e.pipeline[layout] =
+                    pipeline_id({pipeline_key(mat, shape), mat.blend, mat.depth_test, mat.depth_write, mat.double_sided});
+            }
+        }
+        for (size_t id = 0; id < materials_.size(); ++id)
+            if (!present[id]) materials_[id].version = 0;
+    } else if (!materials) {
+        for (auto& e : materials_) e.version = 0;
+        materials_stamp_ = 0;
+    }
+}
+
+std::optional<DrawCaches::Drawn> DrawCaches::mesh_draw(Handle<Material> material, Handle<Mesh> mesh) const {
+    if (material.id >= materials_.size() || mesh.id >= meshes_.size()) return std::nullopt;
+    const MaterialEntry& m = materials_[material.id];
+    const MeshEntry& g = meshes_[mesh.id];
+    if (m.version == 0 || g.version == 0) return std::nullopt;
+    return Drawn{m.pipeline[g.layout], m.material, m.phase};
+}
+
+DrawCaches::Drawn DrawCaches::sprite(ImageHandle image) {
+    grow_to(sprite_materials_, image.id, kNone);
+    uint32_t& m = sprite_materials_[image.id];
+    if (m == kNone) m = new_material(MaterialBinding{{{0, image}}, {}});
+    return {sprite_pipeline_, m, Phase::Transparent};
+}
+
+void extract_draws(World& world, DrawCaches& caches, std::vector<DrawItem>& items) {
+    items.clear();
+    caches.sync(world.resource<Materials>(), world.resource<Meshes>());
+    auto layers_of = [&](Entity e) {
+        const RenderLayers* l = world.get<RenderLayers>(e);
+        return (l ? *l : RenderLayers{}).mask;
+    };
+    if (world.has_resource<Meshes>() && world.has_resource<Materials>()) {
+        world.each<const MeshDraw>([&](Entity e, const MeshDraw& md) {
+            const auto drawn = caches.mesh_draw(md.material, md.mesh);
+            if (!drawn) return;
+            const Transform* t = world.get<Transform>(e);
+            items.push_back({t ? t->matrix() : Mat4::identity(), e, layers_of(e), md.mesh.id, drawn->pipeline,
+                             drawn->material, PassSlot::Main, drawn->phase});
+        });
+    }
+    const Images* images = world.resource<Images>();
+    world.each<const Sprite>([&](Entity e, const Sprite& s) {
+        Vec2 size{1, 1};
+        if (s.custom_size) size = *s.custom_size;
+        else if (const Image* img = images ? images->get(s.image) : nullptr) size = {float(img->width), float(img->height)};
+        const Transform* t = world.get<Transform>(e);
+        Transform sized = t ? *t : Transform{};
+        sized.scale = {sized.scale.x * size.x, sized.scale.y * size.y, sized.scale.z};
+        const DrawCaches::Drawn drawn = caches.sprite(s.image);
+        items.push_back(
+            {sized.matrix(), e, layers_of(e), 0, drawn.pipeline, drawn.material, PassSlot::Sprites, drawn.phase});
+    });
+}
+
+}  // namespace qz::platform

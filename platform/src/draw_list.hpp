@@ -1,0 +1,80 @@
+// The draw list: what one view draws, as items ordered by a 64-bit key.
+//
+// Extraction reads the world once a frame into draw items (draw_extract.hpp);
+// each view then keeps the items its layers see, gives each a key and sorts
+// them. The key, from its top bit down:
+//
+//   pass slot (3 bits) | phase (2 bits) | the phase's own order (59 bits)
+//
+// Opaque and alpha-mask items order by pipeline (12 bits), material (16
+// bits), mesh (15 bits, so that items to draw as one instanced run are
+// neighbours) and distance front to back (16 bits, coarse: it only helps
+// the depth test reject early). Transparent items order by distance back to
+// front (32 bits, exact) and nothing else. Items of equal key keep ascending entity
+// order, and items of one entity the order they were extracted in, so the
+// order never depends on anything but the world: frame-exact runs draw every
+// frame the same way. Pipeline and material ids beyond their bits share key
+// values; that only costs batching, never order or correctness.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/src/camera.hpp"
+#include "platform/src/math.hpp"
+#include "platform/src/world.hpp"
+
+namespace qz::platform {
+
+// The passes of a view, in drawing order. Main: the world's meshes; Sprites:
+// images on quads, after the world, ordered by ascending z alone. More slots
+// (up to 8) go here as renderers need them.
+enum class PassSlot : uint8_t { Main = 0, Sprites = 1 };
+// The phases of a pass slot, in drawing order.
+enum class Phase : uint8_t { Opaque = 0, AlphaMask = 1, Transparent = 2 };
+
+// The key of an item; `distance` grows away from the camera (for sprites,
+// it is minus the world z). -0 sorts as 0; NaN sorts as +infinity.
+uint64_t draw_key(PassSlot slot, Phase phase, uint32_t pipeline, uint32_t material, uint32_t mesh, float distance);
+
+// One thing to draw: a mesh (0: the sprite quad) with a pipeline and a
+// material of the draw caches, at a transform, on render layers.
+struct DrawItem {
+    Mat4 world_from_local;
+    Entity entity;
+    uint64_t layers = 1;
+    uint32_t mesh = 0;
+    uint32_t pipeline = 0;
+    uint32_t material = 0;
+    PassSlot slot = PassSlot::Main;
+    Phase phase = Phase::Opaque;
+};
+
+// What a view needs of its camera to build its list.
+struct ViewSetup {
+    RenderLayers layers;
+    Mat4 view_from_world = Mat4::identity();
+};
+
+class DrawList {
+public:
+    struct Entry {
+        uint64_t key;
+        uint32_t entity;  // the entity's index: the tie-break
+        uint32_t item;    // index into the items the list was built from
+    };
+
+    // The items the view's layers see, keyed and sorted.
+    void build(std::span<const DrawItem> items, const ViewSetup& view);
+    std::span<const Entry> entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_, scratch_;
+};
+
+// Sorts by key, then entity, keeping the order of entries equal in both
+// (a stable radix sort over the twelve bytes, skipping the bytes all share).
+void sort_draw_entries(std::vector<DrawList::Entry>& entries, std::vector<DrawList::Entry>& scratch);
+
+}  // namespace qz::platform

@@ -1,0 +1,153 @@
+// The draw key and the sorted draw list: pass slots and phases first, then
+// each phase's own order; ties by entity, then by extraction order.
+#include "platform/src/draw_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qz::platform {
+namespace {
+
+struct KeyArgs {
+    PassSlot slot = PassSlot::Main;
+    Phase phase = Phase::Opaque;
+    uint32_t pipeline = 0, material = 0, mesh = 0;
+    float distance = 0;
+};
+uint64_t key(const KeyArgs& a) { return draw_key(a.slot, a.phase, a.pipeline, a.material, a.mesh, a.distance); }
+
+TEST(DrawKey, OrdersBySlotPhaseAndThePhasesOwnRule) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    constexpr auto Op = Phase::Opaque, Mask = Phase::AlphaMask, Tr = Phase::Transparent;
+    struct Case {
+        const char* what;
+        KeyArgs first, second;
+        bool equal = false;  // else first sorts strictly before second
+    };
+    const std::vector<Case> cases = {
+        {"the main pass before the sprites", {PassSlot::Main, Tr, 9, 9, 9, -5}, {PassSlot::Sprites, Op, 0, 0, 0, 0}},
+        {"opaque before alpha mask", {PassSlot::Main, Op, 9, 9, 9, 100}, {PassSlot::Main, Mask, 0, 0, 0, 0}},
+        {"alpha mask before transparent", {PassSlot::Main, Mask, 9, 9, 9, 100}, {PassSlot::Main, Tr, 0, 0, 0, 0}},
+        {"opaque: pipeline first", {PassSlot::Main, Op, 1, 9, 9, 100}, {PassSlot::Main, Op, 2, 0, 0, 1}},
+        {"opaque: then material", {PassSlot::Main, Op, 1, 1, 9, 100}, {PassSlot::Main, Op, 1, 2, 0, 1}},
+        {"opaque: then mesh", {PassSlot::Main, Op, 1, 1, 1, 100}, {PassSlot::Main, Op, 1, 1, 2, 1}},
+        {"opaque: then near before far", {PassSlot::Main, Op, 1, 1, 1, 1}, {PassSlot::Main, Op, 1, 1, 1, 100}},
+        {"opaque: behind the camera is nearest", {PassSlot::Main, Op, 0, 0, 0, -3}, {PassSlot::Main, Op, 0, 0, 0, 2}},
+        {"opaque: distances a float's low bits apart share a key", {PassSlot::Main, Op, 0, 0, 0, 100.0f},
+         {PassSlot::Main, Op, 0, 0, 0, 100.01f}, true},
+        {"transparent: far before near, whatever the pipeline", {PassSlot::Main, Tr, 9, 9, 9, 100},
+         {PassSlot::Main, Tr, 0, 0, 0, 99.99f}},
+        {"transparent: pipeline and material do not count", {PassSlot::Main, Tr, 9, 9, 9, 5},
+         {PassSlot::Main, Tr, 0, 0, 0, 5}, true},
+        {"transparent: in front of behind the camera", {PassSlot::Main, Tr, 0, 0, 0, 0.5f},
+         {PassSlot::Main, Tr, 0, 0, 0, -0.5f}},
+        {"-0 is 0", {PassSlot::Sprites, Tr, 0, 0, 0, -0.0f}, {PassSlot::Sprites, Tr, 0, 0, 0, 0.0f}, true},
+        {"NaN is +infinity", {PassSlot::Main, Tr, 0, 0, 0, nan}, {PassSlot::Main, Tr, 0, 0, 0, inf}, true},
+        {"infinity before the largest float, back to front", {PassSlot::Main, Tr, 0, 0, 0, inf},
+         {PassSlot::Main, Tr, 0, 0, 0, std::numeric_limits<float>::max()}},
+        {"ids beyond their bits share key values", {PassSlot::Main, Op, 0x1000, 0x10000, 0x8000, 1},
+         {PassSlot::Main, Op, 0, 0, 0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.equal)
+            EXPECT_EQ(key(c.first), key(c.second)) << c.what;
+        else
+            EXPECT_LT(key(c.first), key(c.second)) << c.what;
+    }
+}
+
+// Items in a row along the view axis, of the entities and distances given.
+std::vector<DrawItem> row(Phase phase, const std::vector<std::pair<uint32_t, float>>& entity_distance) {
+    std::vector<DrawItem> items;
+    for (const auto& [entity, distance] : entity_distance) {
+        DrawItem it;
+        it.world_from_local = Mat4::from_scale_rotation_translation({1, 1, 1}, Quat{}, {0, 0, -distance});
+        it.entity = Entity{entity, 0};
+        it.phase = phase;
+        items.push_back(it);
+    }
+    return items;
+}
+
+std::vector<uint32_t> order(const DrawList& list) {
+    std::vector<uint32_t> out;
+    for (const auto& e : list.entries()) out.push_back(e.item);
+    return out;
+}
+
+TEST(DrawList, EqualDistancesDrawInEntityOrderThenInExtractionOrder) {
+    // (entity, distance); two items of entity 7 at one distance keep their order.
+    const std::vector<std::pair<uint32_t, float>> items = {{9, 2.0f}, {7, 1.0f}, {3, 2.0f}, {7, 1.0f}, {50, -1.0f}};
+    struct Case {
+        Phase phase;
+        std::vector<uint32_t> order;
+    };
+    for (const Case& c : std::vector<Case>{{Phase::Opaque, {4, 1, 3, 2, 0}}, {Phase::Transparent, {2, 0, 1, 3, 4}}}) {
+        DrawList list;
+        list.build(row(c.phase, items), ViewSetup{});
+        EXPECT_EQ(order(list), c.order) << int(c.phase);
+    }
+}
+
+TEST(DrawList, TheViewsLayersChooseAndItsTransformGivesTheDistance) {
+    std::vector<DrawItem> items = row(Phase::Transparent, {{0, 1}, {1, 2}, {2, 3}, {3, 4}});
+    items[1].layers = RenderLayers::layer(5).mask;
+    items[2].layers = RenderLayers::layer(5).with(0).mask;
+    // Sprites order by their world z alone: ascending, whatever the view.
+    DrawItem sprite_low, sprite_high;
+    sprite_low.slot = sprite_high.slot = PassSlot::Sprites;
+    sprite_low.phase = sprite_high.phase = Phase::Transparent;
+    sprite_low.entity = {10, 0};
+    sprite_high.entity = {11, 0};
+    sprite_high.world_from_local = Mat4::from_scale_rotation_translation({1, 1, 1}, Quat{}, {0, 0, 5});
+    sprite_low.world_from_local = Mat4::from_scale_rotation_translation({1, 1, 1}, Quat{}, {0, 0, -5});
+    items.push_back(sprite_high);
+    items.push_back(sprite_low);
+
+    DrawList list;
+    list.build(items, ViewSetup{});  // layer 0, looking down -z from the origin
+    EXPECT_EQ(order(list), (std::vector<uint32_t>{3, 2, 0, 5, 4}));
+    // Turned around (looking down +z), the far ones are the near ones.
+    ViewSetup behind;
+    behind.view_from_world =
+        Mat4::from_scale_rotation_translation({1, 1, 1}, Quat::from_euler_yxz(3.14159265f, 0, 0), {}).inverse();
+    list.build(items, behind);
+    EXPECT_EQ(order(list), (std::vector<uint32_t>{0, 2, 3, 5, 4}));
+    behind.layers = RenderLayers::layer(5);
+    list.build(items, behind);
+    EXPECT_EQ(order(list), (std::vector<uint32_t>{1, 2}));
+}
+
+// The radix sort against std::stable_sort on entries whose keys share most
+// bytes (as real lists do) and whose entities repeat.
+TEST(DrawList, TheRadixSortAgreesWithAStableSortByKeyThenEntity) {
+    uint64_t seed = 99;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    for (size_t n : {0u, 1u, 2u, 3u, 100u, 5000u}) {
+        std::vector<DrawList::Entry> entries, scratch;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t key = uint64_t(next() % 3) << 61 | uint64_t(next() % 4) << 40 | (next() % 5);
+            entries.push_back({key, uint32_t(next() % 300) * 0x01010101u % 0x7fffffff, uint32_t(i)});
+        }
+        std::vector<DrawList::Entry> want = entries;
+        std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+            return a.key != b.key ? a.key < b.key : a.entity < b.entity;
+        });
+        sort_draw_entries(entries, scratch);
+        ASSERT_EQ(entries.size(), want.size());
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(entries[i].key == want[i].key && entries[i].entity == want[i].entity &&
+                        entries[i].item == want[i].item)
+                << "n " << n << ", entry " << i;
+    }
+}
+
+}  // namespace
+}  // namespace qz::platform
