@@ -101,6 +101,13 @@ void digest_fields(Digest& d, const GameState& s) {
     for (const auto& [type, count] : s.particle_types.counts) d.add(type, count);
     d.add(s.particle_types.failed);
     d.add(s.spatial_grid ? s.spatial_grid->cells : std::vector<std::vector<uint16_t>>{});
+    // The pose cache decides what the moby queries see (a hit returns the
+    // kept points, stale ones included).
+    if (s.pose_cache) {
+        d.add(s.pose_cache->keys, s.pose_cache->next);
+        for (const auto& entry : s.pose_cache->entries) d.add(entry);
+    }
+    d.add(s.manipulators_enabled);
     d.add(s.hero_snapshot_cache.has_value());
     if (s.hero_snapshot_cache) {
         const HeroSnapshot& h = s.hero_snapshot_cache->second;

@@ -21,6 +21,7 @@
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hud/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"
@@ -609,6 +610,12 @@ struct GameState {
     std::map<uint16_t, std::array<Ps2Float, 4>> class_spheres;
     std::map<std::string, uint64_t> named_counters;
     SharedSpatialGrid spatial_grid = std::make_shared<SpatialGrid>();
+    // The collision of the level's moby classes (installed at level start by
+    // install_class_collisions, replaced, never edited) and the pose cache of
+    // the moby collision queries.
+    std::shared_ptr<const ClassCollisionMap> class_collisions = std::make_shared<const ClassCollisionMap>();
+    std::shared_ptr<PoseCache> pose_cache = std::make_shared<PoseCache>();
+    uint8_t manipulators_enabled = 0;  // the switch of the class joint manipulators
     std::shared_ptr<const std::map<uint16_t, DebrisRecord>> debris_table =
         std::make_shared<const std::map<uint16_t, DebrisRecord>>();
     CollisionOverride collision_world;

@@ -23,6 +23,7 @@
 
 namespace qz::game {
 
+struct GameState;
 using formats::Ps2Mat3;
 
 // One moby as the collision queries see it, copied out of its record.
@@ -95,6 +96,10 @@ ClassCollision class_collision_from_blob(const formats::MobyCollision& blob);
 // replaces an earlier one; ids outside 0..65535 can match no moby and are left out).
 std::shared_ptr<const ClassCollisionMap> build_class_collision_map(
     std::span<const formats::LevelMobyCollision> classes);
+
+// Level start: the map of the level's class collisions becomes the game
+// state's, shared; the previous map is let go.
+void install_class_collisions(GameState& state, std::span<const formats::LevelMobyCollision> classes);
 
 // The posed joints of eight recent mobys, keyed by pose stamp alone.
 struct PoseCache {
