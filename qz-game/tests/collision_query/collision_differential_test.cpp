@@ -17,7 +17,7 @@ namespace qz::game {
 namespace {
 
 using formats::Ps2Float;
-using testing::f32;
+using test::f32;
 
 model::F3 f3(const Ps2Vec& v) { return {v.x, v.y, v.z}; }
 
@@ -49,7 +49,7 @@ public:
     explicit World(uint32_t seed) : rng_(seed) {}
 
     formats::LevelCollision level() {
-        testing::LevelBuilder b;
+        test::LevelBuilder b;
         const int cells = pick(4, 40);
         for (int i = 0; i < cells; ++i) {
             formats::testing::CollisionCellSpec s;
@@ -76,7 +76,7 @@ public:
     }
 
     float coordinate(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
-    Ps2Vec point() { return testing::vec(coordinate(78, 114), coordinate(78, 114), coordinate(6, 24)); }
+    Ps2Vec point() { return test::vec(coordinate(78, 114), coordinate(78, 114), coordinate(6, 24)); }
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
     uint32_t flags() {
@@ -87,8 +87,8 @@ public:
         return f | static_cast<uint32_t>(pick(0, 31)) << 8;
     }
 
-    testing::ClassCollisionSpec moby_class() {
-        testing::ClassCollisionSpec c;
+    test::ClassCollisionSpec moby_class() {
+        test::ClassCollisionSpec c;
         c.pose_count_a = static_cast<uint16_t>(pick(0, 3) == 0 ? 0 : pick(1, 200));
         c.pose_count_b = static_cast<uint16_t>(pick(0, 3) == 0 ? 0 : pick(1, 60));
         const int prims = pick(0, 6) == 0 ? 36 : pick(0, 5);
@@ -96,15 +96,15 @@ public:
             const std::array<float, 3> at{coordinate(-600, 600), coordinate(-600, 600), coordinate(-300, 900)};
             const uint16_t set = static_cast<uint16_t>(pick(0, 3));
             switch (pick(0, 3)) {
-                case 0: c.primitives.push_back(testing::fixed_sphere(at, coordinate(50, 900), set)); break;
+                case 0: c.primitives.push_back(test::fixed_sphere(at, coordinate(50, 900), set)); break;
                 case 1:
-                    c.primitives.push_back(testing::joint_sphere(pick(-2, 70), at, coordinate(50, 900), set));
+                    c.primitives.push_back(test::joint_sphere(pick(-2, 70), at, coordinate(50, 900), set));
                     break;
                 case 2:
-                    c.primitives.push_back(testing::vertical_cylinder(at, coordinate(0, 2000), coordinate(50, 900), set));
+                    c.primitives.push_back(test::vertical_cylinder(at, coordinate(0, 2000), coordinate(50, 900), set));
                     break;
                 default:
-                    c.primitives.push_back(testing::joint_capsule(static_cast<int16_t>(pick(-2, 70)),
+                    c.primitives.push_back(test::joint_capsule(static_cast<int16_t>(pick(-2, 70)),
                                                                   static_cast<int16_t>(pick(-2, 70)), coordinate(50, 900),
                                                                   set));
             }
@@ -125,12 +125,12 @@ public:
     std::vector<Ps2Vec> pose(int n) {
         std::vector<Ps2Vec> p;
         for (int i = 0; i < n; ++i)
-            p.push_back(testing::vec(coordinate(-800, 800), coordinate(-800, 800), coordinate(-200, 1600)));
+            p.push_back(test::vec(coordinate(-800, 800), coordinate(-800, 800), coordinate(-200, 1600)));
         return p;
     }
 
     MobyCollisionView moby(uint16_t class_id, uint16_t slot) {
-        MobyCollisionView v = testing::moby_view(class_id, point(), coordinate(0.5f, 6), coordinate(0.5f, 2.5f),
+        MobyCollisionView v = test::moby_view(class_id, point(), coordinate(0.5f, 6), coordinate(0.5f, 2.5f),
                                                  uint32_t{slot} << 16 | static_cast<uint32_t>(pick(0, 3)));
         const auto m = formats::euler_to_matrix(f32(coordinate(-3, 3)), f32(coordinate(-3, 3)), f32(coordinate(-3, 3)));
         for (int r = 0; r < 3; ++r) v.rotation[r] = {m[r].x, m[r].y, m[r].z, {}};
@@ -146,7 +146,7 @@ private:
 
 struct Scene {
     formats::LevelCollision level;
-    testing::FakeMobySource source;
+    test::FakeMobySource source;
     std::vector<std::vector<uint16_t>> grid;
     std::shared_ptr<const ClassCollisionMap> classes;
     PoseCache cache;
@@ -158,7 +158,7 @@ void build_scene(World& w, Scene& s) {
     std::vector<formats::LevelMobyCollision> classes;
     const int class_count = w.pick(1, 6);
     for (int c = 0; c < class_count; ++c) {
-        auto blob = formats::read_moby_collision(testing::class_block_with_collision(w.moby_class()));
+        auto blob = formats::read_moby_collision(test::class_block_with_collision(w.moby_class()));
         ASSERT_TRUE(blob.ok()) << blob.error().message();
         classes.push_back({100 + c, **blob});
         s.model.classes[static_cast<uint16_t>(100 + c)] = **blob;
@@ -170,7 +170,7 @@ void build_scene(World& w, Scene& s) {
         s.source.views.push_back(w.moby(static_cast<uint16_t>(100 + w.pick(0, class_count)), static_cast<uint16_t>(i)));
         s.source.poses.push_back(w.pick(0, 4) == 0 ? std::vector<Ps2Vec>{} : w.pose(w.pick(1, 220)));
     }
-    s.grid = testing::grid_of(s.source.views);
+    s.grid = test::grid_of(s.source.views);
     // A slot beyond the array in one cell, and a moby in cells it does not cover.
     s.grid[w.pick(1280, 1800)].push_back(static_cast<uint16_t>(mobys + 3));
     s.grid[w.pick(1280, 1800)].push_back(static_cast<uint16_t>(w.pick(0, mobys - 1)));

@@ -30,13 +30,13 @@ public:
     Ps2Float coordinate() {
         const uint8_t mode = u8();
         if (mode < 16) return Ps2Float{u32()};
-        return testing::f32(static_cast<float>(u16()) / 64.0f + (mode < 128 ? 60.0f : 0.0f));
+        return test::f32(static_cast<float>(u16()) / 64.0f + (mode < 128 ? 60.0f : 0.0f));
     }
     Ps2Vec point() { return {coordinate(), coordinate(), coordinate(), {}}; }
     Ps2Float length() {
         const uint8_t mode = u8();
         if (mode < 16) return Ps2Float{u32()};
-        return testing::f32(static_cast<float>(u16()) / 2048.0f);
+        return test::f32(static_cast<float>(u16()) / 2048.0f);
     }
     bool empty() const { return at_ >= size_; }
 
@@ -47,15 +47,15 @@ private:
 };
 
 qz::formats::LevelCollision random_level(Stream& in) {
-    testing::LevelBuilder b;
+    test::LevelBuilder b;
     const int cells = in.u8() % 24;
-    std::vector<testing::Cell> used;
+    std::vector<test::Cell> used;
     for (int i = 0; i < cells; ++i) {
         qz::formats::testing::CollisionCellSpec s;
         s.x = static_cast<int16_t>(14 + in.u8() % 6);
         s.y = static_cast<int16_t>(14 + in.u8() % 6);
         s.z = static_cast<int16_t>(in.u8() % 6);
-        const testing::Cell cell{s.x, s.y, s.z};
+        const test::Cell cell{s.x, s.y, s.z};
         if (std::find(used.begin(), used.end(), cell) != used.end()) continue;
         used.push_back(cell);
         const int verts = 1 + in.u8() % 16;
@@ -71,13 +71,13 @@ qz::formats::LevelCollision random_level(Stream& in) {
     return b.build();
 }
 
-testing::ClassCollisionSpec random_class(Stream& in) {
-    testing::ClassCollisionSpec c;
+test::ClassCollisionSpec random_class(Stream& in) {
+    test::ClassCollisionSpec c;
     c.pose_count_a = static_cast<uint16_t>(in.u8() * 2);
     c.pose_count_b = in.u8();
     const int prims = in.u8() % 40;
     for (int j = 0; j < prims; ++j) {
-        testing::PrimitiveSpec p;
+        test::PrimitiveSpec p;
         p.kind = in.u8() % 6;
         p.set_mask = in.u16() & 0x7FFF;
         p.word4 = in.u32();
@@ -134,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClassCollisionMap classes;
     const int class_count = in.u8() % 4;
     for (int c = 0; c < class_count; ++c) {
-        auto blob = qz::formats::read_moby_collision(testing::class_block_with_collision(random_class(in)));
+        auto blob = qz::formats::read_moby_collision(test::class_block_with_collision(random_class(in)));
         if (blob.ok() && blob->has_value()) classes[static_cast<uint16_t>(c)] = class_collision_from_blob(**blob);
     }
-    testing::FakeMobySource source;
+    test::FakeMobySource source;
     const int mobys = in.u8() % 12;
     for (int m = 0; m < mobys; ++m) {
         MobyCollisionView v;
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         source.poses.push_back(std::move(pose));
     }
     std::vector<std::vector<uint16_t>> grid(4096);
-    for (size_t m = 0; m < source.views.size(); ++m) testing::grid_enter(grid, static_cast<uint16_t>(m), source.views[m].bounds);
+    for (size_t m = 0; m < source.views.size(); ++m) test::grid_enter(grid, static_cast<uint16_t>(m), source.views[m].bounds);
     // Slots beyond the array, and slots in cells they do not cover.
     for (int extra = in.u8() % 4; extra > 0; --extra) grid[in.u16() % 4096].push_back(in.u8());
     PoseCache cache;

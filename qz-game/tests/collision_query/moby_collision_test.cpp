@@ -9,8 +9,8 @@
 namespace qz::game {
 namespace {
 
-using testing::f32;
-using testing::vec;
+using test::f32;
+using test::vec;
 
 Ps2Vec mark(int slot, int i) { return vec(static_cast<float>(slot), static_cast<float>(i), 1); }
 
@@ -21,14 +21,14 @@ std::vector<Ps2Vec> marked_pose(int slot, int n) {
 }
 
 struct CacheScene {
-    testing::FakeMobySource source;
+    test::FakeMobySource source;
     PoseCache cache;
     std::vector<std::vector<uint16_t>> grid = std::vector<std::vector<uint16_t>>(4096);
     MobyCollisionContext ctx{source, grid, nullptr, cache};
 
     explicit CacheScene(int mobys) {
         for (int s = 0; s < mobys; ++s) {
-            source.views.push_back(testing::moby_view(1, vec(10, 10, 10), 1, 1, static_cast<uint32_t>(s) << 16 | 1));
+            source.views.push_back(test::moby_view(1, vec(10, 10, 10), 1, 1, static_cast<uint32_t>(s) << 16 | 1));
             source.poses.push_back(marked_pose(s, 200));
         }
     }
@@ -82,7 +82,7 @@ TEST(PoseCache, StampZeroHitsTheZeroEntry) {
 }
 
 // A source that checks the cache's mutex is held while it poses.
-class LockCheckingSource : public testing::FakeMobySource {
+class LockCheckingSource : public test::FakeMobySource {
 public:
     PoseCache* cache = nullptr;
     mutable bool locked_during_pose = false;
@@ -95,7 +95,7 @@ public:
 
 TEST(PoseCache, MutexIsHeldThroughAMiss) {
     LockCheckingSource source;
-    source.views.push_back(testing::moby_view(1, vec(10, 10, 10), 1, 1, 5));
+    source.views.push_back(test::moby_view(1, vec(10, 10, 10), 1, 1, 5));
     PoseCache cache;
     source.cache = &cache;
     const MobyCollisionContext ctx{source, {}, nullptr, cache};
@@ -171,9 +171,9 @@ TEST(MobyFaceFilter, FiltersAndOutcodes) {
 }
 
 TEST(CollisionPrimitives, ChoiceByEndBitMaskAndSet) {
-    testing::ClassCollisionSpec spec;
-    for (int j = 0; j < 36; ++j) spec.primitives.push_back(testing::fixed_sphere({}, 1, j % 3 == 0 ? 1 : 3));
-    const ClassCollision cls = testing::read_class_collision(spec);
+    test::ClassCollisionSpec spec;
+    for (int j = 0; j < 36; ++j) spec.primitives.push_back(test::fixed_sphere({}, 1, j % 3 == 0 ? 1 : 3));
+    const ClassCollision cls = test::read_class_collision(spec);
     EXPECT_EQ(collision_primitive_count(cls), 36u);
     // Every mask bit set: only primitives 32 and up remain.
     std::vector<size_t> chosen;
@@ -192,19 +192,19 @@ TEST(CollisionPrimitives, ChoiceByEndBitMaskAndSet) {
 }
 
 TEST(ClassCollisionMap, BuiltFromTheLevelsClasses) {
-    testing::ClassCollisionSpec a;
+    test::ClassCollisionSpec a;
     a.pose_count_a = 7;
     a.pose_count_b = 3;
-    a.primitives = {testing::joint_sphere(2, {1, 2, 3}, 50), testing::vertical_cylinder({0, 0, 0}, 80, 40)};
+    a.primitives = {test::joint_sphere(2, {1, 2, 3}, 50), test::vertical_cylinder({0, 0, 0}, 80, 40)};
     a.vertices = {{1, -2, 3}, {4, 5, -6}, {7, 8, 9}};
     a.faces = {{0, 1, 2, 0x85}};
-    testing::ClassCollisionSpec b;
-    b.primitives = {testing::fixed_sphere({0, 0, 10}, 20)};
+    test::ClassCollisionSpec b;
+    b.primitives = {test::fixed_sphere({0, 0, 10}, 20)};
 
     formats::testing::CoreWriter core;
-    core.add_moby_class(300, testing::class_block_with_collision(a));
+    core.add_moby_class(300, test::class_block_with_collision(a));
     core.add_moby_class(301, std::vector<uint8_t>(96));  // no collision
-    core.add_moby_class(302, testing::class_block_with_collision(b));
+    core.add_moby_class(302, test::class_block_with_collision(b));
     auto header = formats::read_core_header(core.index(), core.data().size());
     ASSERT_TRUE(header.ok()) << header.error().message();
     auto classes = formats::load_moby_collisions(*header, core.data());

@@ -13,26 +13,26 @@ namespace qz::game {
 namespace {
 
 using formats::Ps2Float;
-using testing::f32;
-using testing::host;
-using testing::vec;
+using test::f32;
+using test::host;
+using test::vec;
 
 struct MobyScene {
-    testing::FakeMobySource source;
+    test::FakeMobySource source;
     ClassCollisionMap classes;
     std::vector<std::vector<uint16_t>> grid;
     PoseCache cache;
     formats::LevelCollision level;
 
-    void add_class(uint16_t id, const testing::ClassCollisionSpec& spec) { classes[id] = testing::read_class_collision(spec); }
+    void add_class(uint16_t id, const test::ClassCollisionSpec& spec) { classes[id] = test::read_class_collision(spec); }
     uint64_t add(uint16_t class_id, const Ps2Vec& position, float radius, std::vector<Ps2Vec> pose = {}) {
         const uint64_t slot = source.views.size();
-        source.views.push_back(testing::moby_view(class_id, position, radius, 1, static_cast<uint32_t>(slot) << 16 | 1));
+        source.views.push_back(test::moby_view(class_id, position, radius, 1, static_cast<uint32_t>(slot) << 16 | 1));
         source.poses.push_back(std::move(pose));
         return slot;
     }
     MobyCollisionContext ctx() {
-        grid = testing::grid_of(source.views);
+        grid = test::grid_of(source.views);
         return {source, grid, &classes, cache};
     }
     CollisionResult sphere(const Ps2Vec& c, float r, uint32_t flags = 0, uint64_t ignore_flag = 0, uint64_t ignore = 0) {
@@ -51,15 +51,15 @@ struct MobyScene {
 };
 
 // A class of one fixed sphere of radius 1 world unit (1024 class units) at its origin.
-testing::ClassCollisionSpec ball(float radius = 1024) {
-    testing::ClassCollisionSpec c;
-    c.primitives = {testing::fixed_sphere({0, 0, 0}, radius)};
+test::ClassCollisionSpec ball(float radius = 1024) {
+    test::ClassCollisionSpec c;
+    c.primitives = {test::fixed_sphere({0, 0, 0}, radius)};
     return c;
 }
 
 // A class whose mesh is one upward-facing triangle of legs 2 units at z = 0.
-testing::ClassCollisionSpec plate() {
-    testing::ClassCollisionSpec c;
+test::ClassCollisionSpec plate() {
+    test::ClassCollisionSpec c;
     c.vertices = {{-1024, -1024, 0}, {-1024, 1024, 0}, {1024, -1024, 0}};
     c.faces = {{0, 1, 2, 0x06}};
     return c;
@@ -81,7 +81,7 @@ TEST(MobySphereQuery, PrimitiveCases) {
     };
     for (const Case& c : cases) {
         MobyScene s;
-        testing::ClassCollisionSpec spec = ball();
+        test::ClassCollisionSpec spec = ball();
         spec.primitives[0].set_mask = 2;
         spec.pose_count_a = spec.pose_count_b = 4;
         s.add_class(5, spec);
@@ -111,7 +111,7 @@ TEST(MobySphereQuery, CentreInsideAPrimitive) {
 
 TEST(MobySphereQuery, TestedOnceInTwoCells) {
     MobyScene s;
-    testing::ClassCollisionSpec spec = ball();
+    test::ClassCollisionSpec spec = ball();
     spec.pose_count_b = 3;
     s.add_class(5, spec);
     // At x = 16 the bounding sphere covers grid columns 0 and 1.
@@ -126,8 +126,8 @@ TEST(MobySphereQuery, TestedOnceInTwoCells) {
 
 TEST(MobySphereQuery, PrimitivesPastThirtyOneIgnoreTheMask) {
     MobyScene s;
-    testing::ClassCollisionSpec spec;
-    for (int j = 0; j < 34; ++j) spec.primitives.push_back(testing::fixed_sphere({0, 0, 0}, 1024));
+    test::ClassCollisionSpec spec;
+    for (int j = 0; j < 34; ++j) spec.primitives.push_back(test::fixed_sphere({0, 0, 0}, 1024));
     s.add_class(5, spec);
     const uint64_t slot = s.add(5, vec(100, 100, 10), 2);
     s.source.views[slot].primitive_mask = 0xFFFFFFFFu;
@@ -140,9 +140,9 @@ TEST(MobySphereQuery, PrimitivesPastThirtyOneIgnoreTheMask) {
 
 TEST(MobySphereQuery, PrimitiveAfterAMeshHitKeepsItsTriangle) {
     MobyScene s;
-    testing::ClassCollisionSpec spec = plate();
+    test::ClassCollisionSpec spec = plate();
     // A sphere primitive reaching above the plate.
-    spec.primitives = {testing::fixed_sphere({0, 0, 512}, 512)};
+    spec.primitives = {test::fixed_sphere({0, 0, 512}, 512)};
     s.add_class(5, spec);
     s.add(5, vec(100, 100, 10), 2);
     const CollisionResult r = s.sphere(vec(100, 100, 10.9f), 1);
@@ -164,9 +164,9 @@ TEST(MobySphereQuery, PrimitiveAfterAMeshHitKeepsItsTriangle) {
 
 TEST(MobyCapsuleQuery, BesideATallJointCapsule) {
     MobyScene s;
-    testing::ClassCollisionSpec spec;
+    test::ClassCollisionSpec spec;
     spec.pose_count_b = 2;
-    spec.primitives = {testing::joint_capsule(0, 1, 512)};
+    spec.primitives = {test::joint_capsule(0, 1, 512)};
     s.add_class(5, spec);
     // The moby's capsule runs upright from z 12 to 20 at (100, 100).
     s.add(5, vec(100, 100, 10), 6, {vec(0, 0, 2048), vec(0, 0, 10240)});
@@ -187,7 +187,7 @@ TEST(MobyCapsuleQuery, BesideATallJointCapsule) {
 
 TEST(MobySegmentQuery, Cases) {
     // A level floor at z = 8 under everything.
-    testing::LevelBuilder lb;
+    test::LevelBuilder lb;
     lb.floor(24, 26, 24, 26, 8);
     struct Case {
         const char* what;
@@ -239,8 +239,8 @@ TEST(MobySegmentQuery, StartInsideAPrimitive) {
 
 TEST(MobySegmentQuery, CylinderIsDomedAboveItsTop) {
     MobyScene s;
-    testing::ClassCollisionSpec spec;
-    spec.primitives = {testing::vertical_cylinder({0, 0, 0}, 4096, 1024)};
+    test::ClassCollisionSpec spec;
+    spec.primitives = {test::vertical_cylinder({0, 0, 0}, 4096, 1024)};
     s.add_class(7, spec);
     s.add(7, vec(100, 100, 2), 6);
     // Across, half a radius above the top at z = 6: met by the sphere at the top.
@@ -257,9 +257,9 @@ TEST(MobySegmentQuery, CylinderIsDomedAboveItsTop) {
 
 TEST(MobySegmentQuery, JointCapsuleParallelToTheSegment) {
     MobyScene s;
-    testing::ClassCollisionSpec spec;
+    test::ClassCollisionSpec spec;
     spec.pose_count_b = 2;
-    spec.primitives = {testing::joint_capsule(0, 1, 512)};
+    spec.primitives = {test::joint_capsule(0, 1, 512)};
     s.add_class(5, spec);
     s.add(5, vec(100, 100, 0), 6, {vec(0, 0, 2048), vec(0, 0, 6144)});
     // Straight down beside the axis: the start's nearest axis point is the top.
@@ -271,7 +271,7 @@ TEST(MobySegmentQuery, JointCapsuleParallelToTheSegment) {
 
 TEST(MobySegmentQuery, TestedOnceAlongSeveralCells) {
     MobyScene s;
-    testing::ClassCollisionSpec spec = ball();
+    test::ClassCollisionSpec spec = ball();
     spec.pose_count_b = 1;
     s.add_class(6, spec);
     s.add(6, vec(16, 40, 10), 3);  // grid columns 0 and 1

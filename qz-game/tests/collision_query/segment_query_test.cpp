@@ -8,9 +8,9 @@ namespace qz::game {
 namespace {
 
 using formats::Ps2Float;
-using testing::f32;
-using testing::LevelBuilder;
-using testing::vec;
+using test::f32;
+using test::LevelBuilder;
+using test::vec;
 
 constexpr Ps2Float kOneF{0x3F800000u};
 

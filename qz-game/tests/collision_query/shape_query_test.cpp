@@ -11,10 +11,10 @@ namespace qz::game {
 namespace {
 
 using formats::Ps2Float;
-using testing::f32;
-using testing::host;
-using testing::LevelBuilder;
-using testing::vec;
+using test::f32;
+using test::host;
+using test::LevelBuilder;
+using test::vec;
 
 // A floor at z = 8 over cells (8..12, 8..12).
 formats::LevelCollision floor_level() {

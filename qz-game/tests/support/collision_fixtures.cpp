@@ -9,7 +9,7 @@
 #include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
-namespace qz::game::testing {
+namespace qz::game::test {
 
 namespace {
 
@@ -214,4 +214,4 @@ std::vector<std::vector<uint16_t>> grid_of(const std::vector<MobyCollisionView>&
     return grid;
 }
 
-}  // namespace qz::game::testing
+}  // namespace qz::game::test

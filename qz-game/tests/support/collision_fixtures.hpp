@@ -14,7 +14,7 @@
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 
-namespace qz::game::testing {
+namespace qz::game::test {
 
 inline formats::Ps2Float f32(float v) { return formats::Ps2Float::from_host(v); }
 inline Ps2Vec vec(float x, float y, float z) { return {f32(x), f32(y), f32(z), {}}; }
@@ -110,4 +110,4 @@ public:
 std::vector<std::vector<uint16_t>> grid_of(const std::vector<MobyCollisionView>& views);
 void grid_enter(std::vector<std::vector<uint16_t>>& grid, uint16_t slot, const Ps2Vec& bounds);
 
-}  // namespace qz::game::testing
+}  // namespace qz::game::test
