@@ -71,7 +71,8 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
     for (int i = 0; i < 3; ++i) {
         AxisWalk& w = walk[i];
         w.start = lane(a_scaled, i);
-        w.inv = ps2_div(kOne, ps2_sub(lane(b_scaled, i), lane(a_scaled, i)));
+        // An axis without crossings never reads its inverse.
+        if (e[i] != s[i]) w.inv = ps2_div(kOne, ps2_sub(lane(b_scaled, i), lane(a_scaled, i)));
         if (e[i] >= s[i]) {
             w.step = 1;
             w.next = s[i] + 1;
@@ -114,17 +115,18 @@ SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& del
     const Ps2Float w = dot3(delta, r.n);
     const Ps2Float j = dot3(sub3(a, start), r.n);
     const Ps2Float s = dot3(sub3(a, end), r.n);
-    r.t = ps2_div(j, w);
     if ((flags & query_flags::kTwoSided) != 0) {
         if (sign_set(j) == sign_set(s)) return r;
     } else {
         if (!(signed_pattern(s) > 0 && sign_set(j))) return r;
     }
+    r.t = ps2_div(j, w);
     r.p = ps2_vec3_add_scaled(sub3(start, a), delta, r.t);
-    const Ps2Float e1 = dot3(cross3(r.p, r.ab), r.n);
-    const Ps2Float e2 = dot3(cross3(r.ac, r.p), r.n);
-    const Ps2Float e3 = dot3(cross3(sub3(r.p, r.ab), sub3(r.ac, r.ab)), r.n);
-    if (sign_set(e1) || sign_set(e2) || sign_set(e3)) return r;
+    // Any edge test with its sign bit set puts the point outside; the later
+    // ones need not be formed.
+    if (sign_set(dot3(cross3(r.p, r.ab), r.n))) return r;
+    if (sign_set(dot3(cross3(r.ac, r.p), r.n))) return r;
+    if (sign_set(dot3(cross3(sub3(r.p, r.ab), sub3(r.ac, r.ab)), r.n))) return r;
     r.hit = signed_pattern(ps2_sub(best, r.t)) > 0;
     return r;
 }

@@ -11,15 +11,29 @@ using formats::ps2_sub;
 
 namespace {
 
-// The three edge tests of a point p in the plane, relative to A.
-struct EdgeTests {
-    Ps2Float e1, e2, e3;
-};
-EdgeTests edge_tests(const Ps2Vec& p, const Ps2Vec& ab, const Ps2Vec& ac, const Ps2Vec& n) {
-    return {dot3(cross3(p, ab), n), dot3(cross3(ac, p), n), dot3(cross3(sub3(p, ab), sub3(ac, ab)), n)};
+const Ps2Vec kOrigin{};
+
+// Where p lies by the three edge tests, taken in order (the first negative
+// one decides, so the later ones are formed only when needed): outside edge
+// AB, outside CA, inside, or outside BC.
+enum class EdgeRegion { OutsideAB, OutsideCA, Inside, OutsideBC };
+EdgeRegion edge_region(const Ps2Vec& p, const Ps2Vec& ab, const Ps2Vec& ac, const Ps2Vec& n) {
+    if (sign_set(dot3(cross3(p, ab), n))) return EdgeRegion::OutsideAB;
+    if (sign_set(dot3(cross3(ac, p), n))) return EdgeRegion::OutsideCA;
+    if (!sign_set(dot3(cross3(sub3(p, ab), sub3(ac, ab)), n))) return EdgeRegion::Inside;
+    return EdgeRegion::OutsideBC;
 }
 
-const Ps2Vec kOrigin{};
+// The nearest point of the edge that the region names (p itself inside).
+Ps2Vec nearest_in_region(EdgeRegion region, const Ps2Vec& p, const Ps2Vec& ab, const Ps2Vec& ac) {
+    switch (region) {
+        case EdgeRegion::OutsideAB: return collision_closest_on_segment(p, kOrigin, ab);
+        case EdgeRegion::OutsideCA: return collision_closest_on_segment(p, ac, kOrigin);
+        case EdgeRegion::OutsideBC: return collision_closest_on_segment(p, ab, ac);
+        case EdgeRegion::Inside: break;
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -34,20 +48,14 @@ ClosestOnTriangle collision_closest_on_triangle(const Ps2Vec& p, Ps2Float plane_
                                                 const Ps2Vec& n, Ps2Float best) {
     ClosestOnTriangle r;
     if (sign_set(ps2_sub(best, plane_distance_squared))) return r;
-    const EdgeTests e = edge_tests(p, ab, ac, n);
-    Ps2Vec q;
-    if (sign_set(e.e1)) {
-        q = collision_closest_on_segment(p, kOrigin, ab);
-    } else if (sign_set(e.e2)) {
-        q = collision_closest_on_segment(p, ac, kOrigin);
-    } else if (!sign_set(e.e3)) {
+    const EdgeRegion region = edge_region(p, ab, ac, n);
+    if (region == EdgeRegion::Inside) {
         r.hit = true;
         r.point = p;
         r.distance_squared = plane_distance_squared;
         return r;
-    } else {
-        q = collision_closest_on_segment(p, ab, ac);
     }
+    const Ps2Vec q = nearest_in_region(region, p, ab, ac);
     const Ps2Vec d = sub3(q, query);
     r.point = q;
     r.distance_squared = dot3(d, d);
@@ -116,17 +124,7 @@ TriangleTest collision_capsule_triangle(uint32_t flags, const Ps2Vec& base, Ps2F
         } else {
             const Ps2Float along = ps2_div(v, ps2_mul(height, n.z));
             const Ps2Vec cross_point{cp.x, cp.y, ps2_sub(cp.z, ps2_mul(height, along)), {}};
-            const EdgeTests e = edge_tests(cross_point, r.ab, r.ac, n);
-            Ps2Vec q;
-            if (sign_set(e.e1)) {
-                q = collision_closest_on_segment(cross_point, kOrigin, r.ab);
-            } else if (sign_set(e.e2)) {
-                q = collision_closest_on_segment(cross_point, r.ac, kOrigin);
-            } else if (sign_set(e.e3)) {
-                q = collision_closest_on_segment(cross_point, r.ab, r.ac);
-            } else {
-                q = cross_point;
-            }
+            const Ps2Vec q = nearest_in_region(edge_region(cross_point, r.ab, r.ac, n), cross_point, r.ab, r.ac);
             axis = collision_capsule_axis_point(frame, q.z);
         }
     }

@@ -49,13 +49,15 @@ PoseCache::PoseCache() {
     for (auto& e : entries) e.assign(kPoints, Ps2Vec{});
 }
 
-std::vector<Ps2Vec> moby_pose_cached(const MobyCollisionContext& ctx, uint64_t slot, uint32_t stamp, uint32_t n) {
+void moby_pose_cached_into(const MobyCollisionContext& ctx, uint64_t slot, uint32_t stamp, uint32_t n,
+                           std::vector<Ps2Vec>& out) {
     PoseCache& cache = ctx.pose_cache;
     std::lock_guard<std::mutex> lock(cache.mutex);
     for (size_t e = 0; e < PoseCache::kEntries; ++e) {
         if (cache.keys[e] == stamp) {
             ++cache.hits;
-            return cache.entries[e];
+            out.assign(cache.entries[e].begin(), cache.entries[e].end());
+            return;
         }
     }
     ++cache.misses;
@@ -65,8 +67,16 @@ std::vector<Ps2Vec> moby_pose_cached(const MobyCollisionContext& ctx, uint64_t s
     std::vector<Ps2Vec> fresh = ctx.source.moby_pose_points(slot, n);
     std::vector<Ps2Vec>& entry = cache.entries[e];
     std::copy_n(fresh.begin(), std::min(fresh.size(), entry.size()), entry.begin());
-    if (fresh.size() > entry.size()) return fresh;
-    return entry;
+    if (fresh.size() > entry.size())
+        out = std::move(fresh);
+    else
+        out.assign(entry.begin(), entry.end());
+}
+
+std::vector<Ps2Vec> moby_pose_cached(const MobyCollisionContext& ctx, uint64_t slot, uint32_t stamp, uint32_t n) {
+    std::vector<Ps2Vec> out;
+    moby_pose_cached_into(ctx, slot, stamp, n, out);
+    return out;
 }
 
 namespace {
@@ -170,17 +180,17 @@ const ClassCollision* class_collision_of(const MobyCollisionContext& ctx, uint16
     return it == ctx.class_map->end() ? nullptr : &it->second;
 }
 
-std::optional<MobyClassPose> moby_class_and_pose(const MobyCollisionContext& ctx, uint64_t slot,
-                                                 const MobyCollisionView& view, uint32_t flags) {
-    MobyClassPose out;
-    out.cls = class_collision_of(ctx, view.class_id);
-    if (out.cls == nullptr) return std::nullopt;
-    const uint16_t n = collision_pose_count(*out.cls, flags);
+const ClassCollision* moby_class_and_pose(const MobyCollisionContext& ctx, uint64_t slot,
+                                          const MobyCollisionView& view, uint32_t flags, std::vector<Ps2Vec>& pose) {
+    pose.clear();
+    const ClassCollision* cls = class_collision_of(ctx, view.class_id);
+    if (cls == nullptr) return nullptr;
+    const uint16_t n = collision_pose_count(*cls, flags);
     if (n != 0) {
-        if ((flags & query_flags::kMeshesOnly) != 0 && out.cls->vertices.empty()) return std::nullopt;
-        out.pose = moby_pose_cached(ctx, slot, view.pose_stamp, n);
+        if ((flags & query_flags::kMeshesOnly) != 0 && cls->vertices.empty()) return nullptr;
+        moby_pose_cached_into(ctx, slot, view.pose_stamp, n, pose);
     }
-    return out;
+    return cls;
 }
 
 CollisionHit primitive_hit(const CollisionHit& replaced, uint64_t slot, size_t j, const Ps2Vec& point,

@@ -126,6 +126,9 @@ struct MobyCollisionContext {
 // The pose points through the cache: the mutex is held for the whole call,
 // the pose computation on a miss included.
 std::vector<Ps2Vec> moby_pose_cached(const MobyCollisionContext& ctx, uint64_t slot, uint32_t stamp, uint32_t n);
+// The same into a buffer (its old contents replaced).
+void moby_pose_cached_into(const MobyCollisionContext& ctx, uint64_t slot, uint32_t stamp, uint32_t n,
+                           std::vector<Ps2Vec>& out);
 
 // ---- Grid cells ----------------------------------------------------------
 
@@ -208,15 +211,11 @@ constexpr uint32_t primitive_surface_word(size_t j) {
 const ClassCollision* class_collision_of(const MobyCollisionContext& ctx, uint16_t class_id);
 
 // The class and pose of a moby that passed its bounding test, as every moby
-// query takes them: none when the map lacks the class, or when flag 0x2 is
-// set and a class without a mesh would have its pose fetched; an empty pose
-// for a pose count of 0.
-struct MobyClassPose {
-    const ClassCollision* cls = nullptr;
-    std::vector<Ps2Vec> pose;
-};
-std::optional<MobyClassPose> moby_class_and_pose(const MobyCollisionContext& ctx, uint64_t slot,
-                                                 const MobyCollisionView& view, uint32_t flags);
+// query takes them: null when the map lacks the class, or when flag 0x2 is
+// set and a class without a mesh would have its pose fetched; the pose (into
+// the buffer) is empty for a pose count of 0.
+const ClassCollision* moby_class_and_pose(const MobyCollisionContext& ctx, uint64_t slot,
+                                          const MobyCollisionView& view, uint32_t flags, std::vector<Ps2Vec>& pose);
 
 // A hit on primitive j of the moby in the slot; its vertex fields are those
 // of the hit it replaces, or zero when that was no hit.

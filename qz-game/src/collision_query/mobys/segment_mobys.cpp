@@ -40,7 +40,13 @@ Ps2Float segment_sphere_entry(Ps2Float a, Ps2Float b, Ps2Float c, Ps2Float r2) {
 
 std::vector<GridCellPair> segment_moby_cells(std::span<const CollisionCellCrossing> crossings) {
     std::vector<GridCellPair> cells;
-    if (crossings.empty()) return cells;
+    segment_moby_cells_into(crossings, cells);
+    return cells;
+}
+
+void segment_moby_cells_into(std::span<const CollisionCellCrossing> crossings, std::vector<GridCellPair>& cells) {
+    cells.clear();
+    if (crossings.empty()) return;
     const auto cell_of = [](const CollisionCellCrossing& c) {
         return GridCellPair{wrapping_cast<uint32_t>(c.x >> 2) & 63u, wrapping_cast<uint32_t>(c.y >> 2) & 63u};
     };
@@ -50,7 +56,6 @@ std::vector<GridCellPair> segment_moby_cells(std::span<const CollisionCellCrossi
         const GridCellPair c = cell_of(crossings[i]);
         if (!(c == cells.back())) cells.push_back(c);
     }
-    return cells;
 }
 
 SegmentPrimitive segment_pose_primitive(const CollisionPrimitive& prim, const MobyCollisionView& view,
@@ -147,12 +152,14 @@ void collision_query_mobys_segment(const MobyCollisionContext& ctx, uint32_t fla
                                    std::span<const CollisionCellCrossing> crossings, uint64_t ignore_flag,
                                    uint64_t ignore_slot, Ps2Float& best, CollisionHit& hit) {
     if (crossings.empty()) return;
-    const std::vector<GridCellPair> cells = segment_moby_cells(crossings);
+    thread_local std::vector<GridCellPair> cells;
+    segment_moby_cells_into(crossings, cells);
     const Ps2Float inv = ps2_div(kOne, dot3(delta, delta));
     const Ps2Vec dn = mul3(delta, inv);
     const bool damageable_only = (flags & (query_flags::kSkipLevel | query_flags::kDamageableOnly)) != 0;
     thread_local std::vector<uint64_t> visited;
     thread_local std::vector<TransformedVertex> verts;
+    thread_local std::vector<Ps2Vec> pose;
     visited.clear();
 
     for (const GridCellPair& cell : cells) {
@@ -171,10 +178,8 @@ void collision_query_mobys_segment(const MobyCollisionContext& ctx, uint32_t fla
             if (std::find(visited.begin(), visited.end(), slot) != visited.end()) continue;
             visited.push_back(slot);
 
-            const auto class_pose = moby_class_and_pose(ctx, slot, view, flags);
-            if (!class_pose) continue;
-            const ClassCollision* cls = class_pose->cls;
-            const std::vector<Ps2Vec>& pose = class_pose->pose;
+            const ClassCollision* cls = moby_class_and_pose(ctx, slot, view, flags, pose);
+            if (cls == nullptr) continue;
             const Ps2Vec m = scale_to_query_units(view.position);
 
             if (!cls->vertices.empty()) {

@@ -23,6 +23,7 @@ Ps2Float segment_sphere_entry(Ps2Float a, Ps2Float b, Ps2Float c, Ps2Float r2);
 
 // The moby grid cells the crossings pass, in order, without repeats in a row.
 std::vector<GridCellPair> segment_moby_cells(std::span<const CollisionCellCrossing> crossings);
+void segment_moby_cells_into(std::span<const CollisionCellCrossing> crossings, std::vector<GridCellPair>& cells);
 
 struct SegmentPrimitive {
     bool rejected = false;

@@ -132,6 +132,7 @@ void collision_query_mobys_shape(const MobyCollisionContext& ctx, uint32_t flags
     const bool capsule = shape_switch == 1;
     thread_local std::vector<uint64_t> visited;
     thread_local std::vector<TransformedVertex> verts;
+    thread_local std::vector<Ps2Vec> pose;
     visited.clear();
     const Ps2Vec& c = shape.centre;
     const Ps2Float r = shape.radius;
@@ -146,10 +147,8 @@ void collision_query_mobys_shape(const MobyCollisionContext& ctx, uint32_t flags
         if (!bounding_sphere_passes(view, shape, capsule, h)) return;
         visited.push_back(slot);
 
-        const auto class_pose = moby_class_and_pose(ctx, slot, view, flags);
-        if (!class_pose) return;
-        const ClassCollision* cls = class_pose->cls;
-        const std::vector<Ps2Vec>& pose = class_pose->pose;
+        const ClassCollision* cls = moby_class_and_pose(ctx, slot, view, flags, pose);
+        if (cls == nullptr) return;
         const Ps2Vec p = scale_to_query_units(view.position);
 
         if (!cls->vertices.empty()) {
