@@ -15,7 +15,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
-#include "qz-game/tests/moby_update/creature/creature_fixture.hpp"
+#include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game {

@@ -17,7 +17,7 @@
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
-#include "qz-game/tests/moby_update/creature/creature_fixture.hpp"
+#include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
@@ -58,10 +58,11 @@ struct Room {
     Room() { level.world->level = room(); }
     ServicesContext ctx() { return level.ctx(); }
     MobyRecord& walker() { return level.moby(1); }
-    void put(float x, float y, float z) { walker().position = {Ps2Float::from_host(x), Ps2Float::from_host(y),
-                                                               Ps2Float::from_host(z), {}}; }
-    HostPoint4 at() const {
-        const Ps2Vec& p = const_cast<Room*>(this)->walker().position;
+    void put(float x, float y, float z) {
+        walker().position = {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}};
+    }
+    HostPoint4 at() {
+        const Ps2Vec& p = walker().position;
         return {p.x.to_host(), p.y.to_host(), p.z.to_host(), p.w.to_host()};
     }
 };

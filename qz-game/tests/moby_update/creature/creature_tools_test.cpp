@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/vector_sanitize.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/moby_update/creature/creature_fixture.hpp"
+#include "qz-game/tests/support/creature_level.hpp"
 
 namespace qz::game {
 namespace {

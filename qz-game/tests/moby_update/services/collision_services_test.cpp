@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/tests/moby_update/creature/creature_fixture.hpp"
+#include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game {
