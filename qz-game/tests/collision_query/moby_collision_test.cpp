@@ -4,6 +4,7 @@
 
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/collision_query/level_cells.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game {
@@ -38,7 +39,9 @@ struct CacheScene {
 };
 
 TEST(PoseCache, StartsWithEightZeroEntries) {
-    PoseCache c;
+    const GameState state = game_state_new();
+    ASSERT_NE(state.pose_cache, nullptr);
+    const PoseCache& c = *state.pose_cache;
     for (const auto& e : c.entries) EXPECT_EQ(e, std::vector<Ps2Vec>(128));
     EXPECT_EQ(c.keys, (std::array<uint32_t, 8>{}));
     EXPECT_EQ(c.next, 0u);
@@ -209,7 +212,13 @@ TEST(ClassCollisionMap, BuiltFromTheLevelsClasses) {
     ASSERT_TRUE(header.ok()) << header.error().message();
     auto classes = formats::load_moby_collisions(*header, core.data());
     ASSERT_TRUE(classes.ok()) << classes.error().message();
-    const auto map = build_class_collision_map(*classes);
+    // Installed at level start as the game state's shared map.
+    GameState state = game_state_new();
+    EXPECT_TRUE(state.class_collisions->empty());
+    const auto previous = state.class_collisions;
+    install_class_collisions(state, *classes);
+    EXPECT_EQ(previous.use_count(), 1);
+    const auto map = state.class_collisions;
     ASSERT_EQ(map->size(), 2u);
     const ClassCollision& c = map->at(300);
     EXPECT_EQ(c.pose_count_a, 7);
