@@ -5,13 +5,22 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+# Each fuzz target runs QZ_FUZZ_SECONDS seconds (15 unless set; CI keeps 15).
+# A longer local run: QZ_FUZZ_SECONDS=600 scripts/test.sh
+fuzz_seconds=${QZ_FUZZ_SECONDS:-15}
+if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]] || [ "$fuzz_seconds" -lt 1 ]; then
+  echo "QZ_FUZZ_SECONDS must be a whole number of seconds above 0, got '$fuzz_seconds'" >&2
+  exit 2
+fi
+fuzz_seconds=$((10#$fuzz_seconds))
 
 "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 900
 
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
   cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DQZ_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
   cmake --build "$root/build-fuzz" --parallel "$jobs"
-  ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel "$jobs"
+  # A target's run ends by itself after its time; the limit only catches a hang.
+  ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel "$jobs" --timeout $((fuzz_seconds + 300))
 fi

@@ -142,7 +142,14 @@ namespace {
 class Packer {
 public:
     Packer(Bytes plain, const WadPackOptions& options)
-        : in_(plain), options_(options), head_(kHashSize, -1), prev_(kWindowSlots, -1) {}
+        : in_(plain),
+          options_(options),
+          head_(kHashSize, -1),
+          // A position's slot is its value while the data is shorter than
+          // the slots: a table of the data's length gives the same chains.
+          prev_(std::min(kWindowSlots, plain.size()), -1) {
+        require(plain.size() < (size_t{1} << 31), "data below 2 GiB");
+    }
 
     std::vector<uint8_t> run() {
         size_t pos = 0;
@@ -181,13 +188,13 @@ private:
         if (pos + 3 > in_.size()) return;
         const uint32_t h = hash(pos);
         prev_[pos % kWindowSlots] = head_[h];
-        head_[h] = static_cast<int64_t>(pos);
+        head_[h] = static_cast<int32_t>(pos);
     }
 
     std::optional<Found> longest_match(size_t pos) const {
         if (pos + 3 > in_.size()) return std::nullopt;
         std::optional<Found> best;
-        int64_t cand = head_[hash(pos)];
+        int32_t cand = head_[hash(pos)];
         for (int depth = 0; cand >= 0 && depth < kChainDepth; ++depth) {
             const size_t distance = pos - static_cast<size_t>(cand);
             if (distance > kMaxFarDistance) break;
@@ -199,7 +206,7 @@ private:
             const bool worth = len >= 4 || (len == 3 && distance <= kMaxShortDistance);
             if (worth && (!best || len > best->length))
                 best = Found{static_cast<uint32_t>(distance), static_cast<uint32_t>(len)};
-            const int64_t next = prev_[static_cast<size_t>(cand) % kWindowSlots];
+            const int32_t next = prev_[static_cast<size_t>(cand) % kWindowSlots];
             if (next >= cand) break;
             cand = next;
         }
@@ -247,8 +254,10 @@ private:
 
     Bytes in_;
     WadPackOptions options_;
-    std::vector<int64_t> head_;
-    std::vector<int64_t> prev_;
+    // Positions (the data is below 2 GiB), -1 for none: small tables, since
+    // fixtures and the fuzz target pack many short buffers.
+    std::vector<int32_t> head_;
+    std::vector<int32_t> prev_;
     std::optional<Found> pending_;
     WadWriter w_;
     size_t last_skip_ = 0;
