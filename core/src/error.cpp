@@ -1,6 +1,15 @@
 #include "core/src/error.hpp"
 
+#include <cerrno>
+
 namespace qz {
+
+bool is_disk_full(const std::error_code& ec) {
+    return ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT) ||
+           (ec.category() == std::system_category() && (ec.value() == ENOSPC || ec.value() == EDQUOT));
+}
+
+bool Error::disk_full() const { return is_disk_full(os_error_); }
 
 const std::string& Error::message() const {
     static const std::string empty;

@@ -20,6 +20,9 @@ std::string utf8_lossy(std::string_view s);
 std::string_view trim_ws(std::string_view s);
 std::string_view trim_ws_start(std::string_view s);
 
+// Equal but for the case of ASCII letters.
+bool ascii_iequal(std::string_view a, std::string_view b);
+
 // "+12" and "12" read as 12; empty, a lone sign, "-", other characters or a
 // value above `max` read as nothing. The text is taken as it stands.
 std::optional<uint64_t> parse_unsigned(std::string_view s, uint64_t max = UINT64_MAX);

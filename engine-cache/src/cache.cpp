@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/atomic_write.hpp"
 #include "core/src/files.hpp"
 #include "core/src/text_format.hpp"
 #include "core/src/utf8.hpp"
@@ -134,23 +135,6 @@ Result<LumpTrailer, LumpStatus> check_trailer(Bytes file, PayloadHash payload_ha
     return r;
 }
 
-std::string_view trim(std::string_view s) {
-    constexpr std::string_view ws = " \t\r\n\f\v";
-    const size_t a = s.find_first_not_of(ws);
-    if (a == std::string_view::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
-
-// An unsigned 32-bit value: an optional "+", then decimal digits only.
-std::optional<uint32_t> parse_u32(std::string_view s) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    uint32_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
 // A value in double quotes with no other double quote; escapes are not read.
 std::optional<std::string> parse_quoted(std::string_view s) {
     if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::nullopt;
@@ -200,6 +184,12 @@ std::string CacheError::message() const {
             break;
     }
     return fmt::format("{} is not a valid WAD stream ({}); the game data is damaged", path.string(), wad.message());
+}
+
+Error CacheError::to_error() const {
+    Error e = Error(message()).with_code(static_cast<int>(kind) + 1).with_path(path);
+    if (code) e = std::move(e).with_os_error(code);
+    return e;
 }
 
 std::string LumpStatus::message() const {
@@ -252,13 +242,13 @@ std::optional<Stamp> parse_stamp(std::string_view text) {
     bool has_version = false, has_game = false, has_manifest = false;
     while (!text.empty()) {
         const size_t nl = text.find('\n');
-        const std::string_view line = trim(text.substr(0, nl));
+        const std::string_view line = trim_ws(text.substr(0, nl));
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         if (line.empty() || line[0] == '#') continue;
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) return std::nullopt;
-        const std::string_view key = trim(line.substr(0, eq));
-        const std::string_view value = trim(line.substr(eq + 1));
+        const std::string_view key = trim_ws(line.substr(0, eq));
+        const std::string_view value = trim_ws(line.substr(eq + 1));
         if (key == "game" || key == "tier0_manifest" || key == "written_by") {
             auto v = parse_quoted(value);
             if (!v) return std::nullopt;
@@ -270,13 +260,13 @@ std::optional<Stamp> parse_stamp(std::string_view text) {
                 s.writer = std::move(*v);
             }
         } else if (key == "cache_version") {
-            const auto v = parse_u32(value);
+            const auto v = parse_unsigned(value, UINT32_MAX);
             if (!v) return std::nullopt;
-            s.cache_version = *v, has_version = true;
+            s.cache_version = static_cast<uint32_t>(*v), has_version = true;
         } else if (key.size() > 5 && key.substr(0, 5) == "kind.") {
-            const auto v = parse_u32(value);
+            const auto v = parse_unsigned(value, UINT32_MAX);
             if (!v) return std::nullopt;
-            s.kinds.emplace_back(std::string(key.substr(5)), *v);
+            s.kinds.emplace_back(std::string(key.substr(5)), static_cast<uint32_t>(*v));
         } else {
             return std::nullopt;
         }
@@ -443,28 +433,12 @@ CResult<Unwadded> read_file_unwad(const fs::path& source, std::string_view name)
 }
 
 CResult<void> write_atomic(const fs::path& final_path, std::span<const Bytes> slices) {
-    const fs::path temp = final_path.native() + fmt::format(".{}.partial", ::getpid());
-    const auto fail = [&](CacheError error) {
-        ::unlink(temp.c_str());
-        return error;
-    };
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return fail(CacheError::write(temp, last_os_error()));
-    for (const Bytes slice : slices) {
-        size_t done = 0;
-        while (done < slice.size()) {
-            const ssize_t n = ::write(fd.get(), slice.data() + done, slice.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail(CacheError::write(temp, last_os_error()));
-            if (n == 0)
-                return fail(CacheError::write(temp, std::make_error_code(std::errc::io_error),
-                                              "failed to write whole buffer"));
-            done += static_cast<size_t>(n);
-        }
-    }
-    if (const std::error_code ec = fd.close()) return fail(CacheError::write(temp, ec));
-    if (::rename(temp.c_str(), final_path.c_str()) != 0) return fail(CacheError::write(final_path, last_os_error()));
-    return {};
+    auto written = write_file_atomically(final_path, slices);
+    if (written.ok()) return {};
+    const WriteFault& fault = written.error();
+    if (fault.step == WriteFault::Step::Target && !fault.what.empty())
+        return CacheError::write(fault.at, fault.error, fault.text());
+    return CacheError::write(fault.at, fault.error);
 }
 
 }  // namespace qz::cache

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qz-formats/src/containers/bytes.hpp"
+#include "core/src/error.hpp"
 #include "core/src/result.hpp"
 
 namespace qz::cache {
@@ -81,6 +82,9 @@ struct CacheError {
     // "cannot read {}: {}", "cannot write {}: {}", or
     // "{} is not a valid WAD stream ({}); the game data is damaged".
     std::string message() const;
+    // The message with the kind as its code (Read 1, Write 2, Wad 3), the
+    // system's error and the path, so that a full disk stays recognisable.
+    Error to_error() const;
 };
 
 template <class T>

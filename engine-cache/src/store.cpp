@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/switches.hpp"
+
 namespace qz::cache {
 namespace {
 
@@ -138,7 +140,8 @@ CResult<SharedBytes> cached_decompress(CacheStore& store, const fs::path& source
 }
 
 CacheStore& data_cache_store() {
-    static CacheStore store(store_options(std::getenv("QZ_CACHE"), std::getenv("QZ_PERF_LOG")));
+    static const std::optional<std::string> cache = switch_raw("QZ_CACHE"), perf_log = switch_raw("QZ_PERF_LOG");
+    static CacheStore store(store_options(cache ? cache->c_str() : nullptr, perf_log ? perf_log->c_str() : nullptr));
     return store;
 }
 

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include "core/src/atomic_write.hpp"
+
 namespace qz::platform {
 
 namespace fs = std::filesystem;
@@ -35,9 +37,15 @@ struct FileCloser {
     }
 };
 
-// Runs the libpng write; kept apart from any object with a destructor so the
-// longjmp crosses no C++ frames that need unwinding.
-bool encode(FILE* file, uint32_t width, uint32_t height, const uint8_t* rgb, PngErrors* errors) {
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void flush_nothing(png_structp) {}
+
+// Runs the libpng write into `out`; kept apart from any object with a
+// destructor so the longjmp crosses no C++ frames that need unwinding.
+bool encode(std::vector<uint8_t>* out, uint32_t width, uint32_t height, const uint8_t* rgb, PngErrors* errors) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, errors, on_png_error, on_png_warning);
     if (!png) {
         errors->message = "libpng could not start";
@@ -53,7 +61,7 @@ bool encode(FILE* file, uint32_t width, uint32_t height, const uint8_t* rgb, Png
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, out, append_bytes, flush_nothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -69,27 +77,34 @@ Res<void> write_png_rgb8(const fs::path& path, uint32_t width, uint32_t height, 
     if (width == 0 || height == 0) return Err{Error(fmt::format("a {}x{} picture cannot be written", width, height))};
     if (rgb.size() != uint64_t{width} * height * 3)
         return Err{Error(fmt::format("{} bytes given for a {}x{} RGB picture", rgb.size(), width, height))};
-    fs::path partial = path;
-    partial += fmt::format(".{}.partial", ::getpid());
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(partial.c_str(), "wb"));
-    if (!file) return Err{Error(fmt::format("creating {}: {}", partial.string(), std::strerror(errno)))};
+    std::vector<uint8_t> encoded;
+    encoded.reserve(rgb.size() / 2 + 1024);
     PngErrors errors;
-    const bool encoded = encode(file.get(), width, height, rgb.data(), &errors);
-    const bool flushed = encoded && std::fflush(file.get()) == 0 && !std::ferror(file.get());
-    const int write_errno = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    std::error_code ec;
-    if (!encoded || !flushed || !closed) {
-        fs::remove(partial, ec);
-        if (!encoded) return Err{Error(fmt::format("encoding {}: {}", partial.string(), errors.message))};
-        return Err{Error(fmt::format("writing {}: {}", partial.string(), std::strerror(write_errno)))};
+    const fs::path partial = temporary_path_for(path);
+    if (!encode(&encoded, width, height, rgb.data(), &errors))
+        return Err{Error(fmt::format("encoding {}: {}", partial.string(), errors.message))};
+    auto written = write_file_atomically(
+        path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+    if (written.ok()) return {};
+    const WriteFault& fault = written.error();
+    Error error;
+    switch (fault.step) {
+        case WriteFault::Step::Target:
+            error = fault.what.empty() ? Error(fmt::format("cannot write {}: {}", path.string(), fault.text()))
+                                       : Error(fmt::format("{} is {}", path.string(), fault.text()));
+            break;
+        case WriteFault::Step::Create:
+            error = Error(fmt::format("creating {}: {}", fault.temporary.string(), fault.text()));
+            break;
+        case WriteFault::Step::Write:
+            error = Error(fmt::format("writing {}: {}", fault.temporary.string(), fault.text()));
+            break;
+        case WriteFault::Step::Rename:
+            error = Error(
+                fmt::format("moving {} to {}: {}", fault.temporary.string(), fault.at.string(), fault.text()));
+            break;
     }
-    fs::rename(partial, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        return Err{Error(fmt::format("moving {} to {}: {}", partial.string(), path.string(), ec.message()))};
-    }
+    return Err{std::move(error).with_os_error(fault.error).with_path(fault.at)};
     return {};
 }
 

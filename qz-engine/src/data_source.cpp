@@ -1,13 +1,13 @@
 #include "qz-engine/src/data_source.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/switches.hpp"
 #include "core/src/text_format.hpp"
 
 namespace qz::engine {
@@ -24,7 +24,7 @@ constexpr const char* kHint =
 const char* build_tree_data_dir() { return QZ_SOURCE_DIR "/extracted"; }
 
 std::mutex root_mutex;
-std::optional<fs::path> root_cell;
+std::optional<DataFolder> root_cell;
 
 std::optional<size_t> after_key(std::string_view text, std::string_view key) {
     const std::string quoted = fmt::format("\"{}\"", key);
@@ -53,17 +53,10 @@ std::optional<std::string> read_text_file(const fs::path& p) {
     return text;
 }
 
-std::optional<std::string> non_empty_env(const char* name) {
-    // Paths are used as they stand; only an unset or empty value is skipped.
-    const char* v = std::getenv(name);
-    if (!v || !*v) return std::nullopt;
-    return std::string(v);
-}
-
-[[noreturn]] void fail(const std::string& message, int status) {
+DataSourceOutcome fail(const std::string& message, int status) {
     std::fflush(stdout);
     std::fprintf(stderr, "error: %s\n", message.c_str());
-    std::exit(status);
+    return {std::nullopt, status};
 }
 
 }  // namespace
@@ -98,6 +91,11 @@ bool is_kep2_data(const fs::path& folder) {
     return regular_file(folder / "QZ2.HDR") && !regular_file(folder / "toc.bin");
 }
 
+DataFolder DataFolder::at(fs::path path, DataSource source) {
+    const GameKind game = is_kep2_data(path) ? GameKind::Kep2 : GameKind::Kep1;
+    return DataFolder{std::move(path), source, game};
+}
+
 ChosenFolder fallback_data_dir(const std::optional<std::string>& command_line,
                                const std::optional<std::string>& qz_data_dir,
                                const std::optional<std::string>& qz_extracted) {
@@ -113,6 +111,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         const std::string text = utf8_lossy(args[i]);
         if (text == "--version-json") {
             out.version_json = true;
+            return out;
+        }
+        if (text == "--help" || text == "-h") {
+            out.help = true;
             return out;
         }
         if (text == "--data-dir") {
@@ -171,38 +173,46 @@ DataFolderCheck check_data_folder(const fs::path& folder, DataSource source) {
             std::nullopt};
 }
 
-fs::path resolve_data_source(int argc, char** argv) {
+DataSourceOutcome resolve_data_source(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CommandLine cl = parse_command_line(args);
-    if (cl.version_json) {
-        std::printf("%s\n", kVersionJson);
+    if (cl.version_json || cl.help) {
+        std::fputs(cl.help ? quelm_help().c_str() : (std::string(kVersionJson) + "\n").c_str(), stdout);
         std::fflush(stdout);
-        std::exit(0);
+        return {std::nullopt, 0};
     }
-    if (cl.usage_error) fail(*cl.usage_error, 2);
+    if (cl.usage_error) return fail(*cl.usage_error, 2);
     if (!cl.unknown.empty())
         std::fprintf(stderr, "warning: ignoring unknown arguments %s\n", debug_list(cl.unknown).c_str());
     for (const char* name : {"QZ_ISO", "QZ_SOURCE"})
-        if (non_empty_env(name))
+        if (env_non_empty(name))
             std::printf("note: %s is ignored; the engine reads only the game data folder (disc images: quelm-extract)\n",
                         name);
     const ChosenFolder chosen =
-        fallback_data_dir(cl.data_dir, non_empty_env("QZ_DATA_DIR"), non_empty_env("QZ_EXTRACTED"));
+        fallback_data_dir(cl.data_dir, env_non_empty("QZ_DATA_DIR"), env_non_empty("QZ_EXTRACTED"));
     const DataFolderCheck check = check_data_folder(chosen.folder, chosen.source);
-    if (check.failure) fail(check.failure->message, check.failure->status);
+    if (check.failure) return fail(check.failure->message, check.failure->status);
     std::printf("%s\n", check.report->c_str());
     std::fflush(stdout);
     std::lock_guard lock(root_mutex);
-    if (!root_cell) root_cell = chosen.folder;
-    return *root_cell;
+    if (!root_cell) root_cell = DataFolder::at(chosen.folder, chosen.source);
+    return {*root_cell, 0};
 }
 
 fs::path data_root() {
     {
         std::lock_guard lock(root_mutex);
+        if (root_cell) return root_cell->path;
+    }
+    return fallback_data_dir(std::nullopt, env_non_empty("QZ_DATA_DIR"), env_non_empty("QZ_EXTRACTED")).folder;
+}
+
+DataFolder data_folder() {
+    {
+        std::lock_guard lock(root_mutex);
         if (root_cell) return *root_cell;
     }
-    return fallback_data_dir(std::nullopt, non_empty_env("QZ_DATA_DIR"), non_empty_env("QZ_EXTRACTED")).folder;
+    return DataFolder::at(data_root());
 }
 
 }  // namespace qz::engine

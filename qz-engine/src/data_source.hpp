@@ -33,6 +33,21 @@ std::optional<std::string> json_str_field(std::string_view text, std::string_vie
 // Second-game data: QZ2.HDR is a regular file and toc.bin is not.
 bool is_kep2_data(const std::filesystem::path& folder);
 
+enum class GameKind { Kep1, Kep2 };
+
+// The data folder as found and checked once at start: where it is, where
+// the choice came from and which game's data it holds. The load steps take
+// this rather than probing the folder again.
+struct DataFolder {
+    std::filesystem::path path;
+    DataSource source = DataSource::DevelopmentDefault;
+    GameKind game = GameKind::Kep1;
+
+    bool kep2() const { return game == GameKind::Kep2; }
+    // Probes the folder's game kind (is_kep2_data) once.
+    static DataFolder at(std::filesystem::path path, DataSource source = DataSource::CommandLine);
+};
+
 struct ChosenFolder {
     std::filesystem::path folder;
     DataSource source;
@@ -47,6 +62,7 @@ struct CommandLine {
     std::optional<std::string> data_dir;
     std::vector<std::string> unknown;  // in their text form
     bool version_json = false;
+    bool help = false;
     std::optional<std::string> usage_error;
 };
 // Arguments without the program name.
@@ -64,13 +80,24 @@ struct DataFolderCheck {
 };
 DataFolderCheck check_data_folder(const std::filesystem::path& folder, DataSource source);
 
-// Reads the command line and the environment, prints the notes and the report
-// line, stores the folder as the data root and returns it; ends the process
-// on "--version-json" (status 0) and on every failure (statuses 2, 3, 4).
-std::filesystem::path resolve_data_source(int argc, char** argv);
+// What the start does after reading the command line and the environment:
+// go on with the data folder, or end at once with a status ("--version-json"
+// and "--help": 0, after printing their text; a failure: 2, 3 or 4, after
+// printing "error: {message}").
+struct DataSourceOutcome {
+    std::optional<DataFolder> folder;
+    int status = 0;
+};
+
+// Reads the command line and the switches, prints the notes and the report
+// line, stores the folder as the data root and returns it.
+DataSourceOutcome resolve_data_source(int argc, char** argv);
 
 // The data folder fixed by resolve_data_source; before that, the folder the
 // environment alone would choose, unchecked.
 std::filesystem::path data_root();
+// The folder fixed by resolve_data_source, with its game kind; before that,
+// data_root() probed once.
+DataFolder data_folder();
 
 }  // namespace qz::engine

@@ -29,13 +29,6 @@ constexpr const char* kAspectNames[] = {"Original", "Wide16x10", "Wide16x9", "Fi
 constexpr uint16_t kHeights[] = {416, 720, 1080, 1440, 2160};
 constexpr float kFourThirds = 4.0f / 3.0f;
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // Rounds half away from zero and saturates to the u32 range.
 uint32_t round_u32(float v) {
     const float r = std::round(v);

@@ -4,10 +4,23 @@
 
 namespace qz::engine {
 
-std::optional<std::string> env_text(const char* name) {
+std::optional<std::string> env_raw(const char* name) {
+    if (std::string_view(name).starts_with("QZ_")) return switch_raw(name);
     const char* v = std::getenv(name);
-    if (!v || !valid_utf8(v)) return std::nullopt;
+    if (!v) return std::nullopt;
     return std::string(v);
+}
+
+std::optional<std::string> env_text(const char* name) {
+    auto v = env_raw(name);
+    if (!v || !valid_utf8(*v)) return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> env_non_empty(const char* name) {
+    auto v = env_raw(name);
+    if (!v || v->empty()) return std::nullopt;
+    return v;
 }
 
 bool env_counts_as(const char* name, std::string_view value) {

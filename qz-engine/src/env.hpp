@@ -1,4 +1,6 @@
-// Reading the program's environment switches.
+// Reading the program's environment switches. The QZ_* switches come from
+// the process's one snapshot of them (core/src/switches.hpp), taken at start;
+// other variables (the system's language, APPDATA, ...) from the environment.
 //
 // Rules shared by every switch: a value that is not valid UTF-8 counts as
 // unset; "counts as" compares the value trimmed of white space with a text;
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/src/switches.hpp"
 #include "core/src/utf8.hpp"
 
 namespace qz::engine {
@@ -22,6 +25,10 @@ using qz::trim_ws_start;
 using qz::utf8_lossy;
 using qz::valid_utf8;
 
+// The value as it stands: a path, taken byte for byte.
+std::optional<std::string> env_raw(const char* name);
+// As env_raw, but an empty value is unset too.
+std::optional<std::string> env_non_empty(const char* name);
 // The variable as text: nothing when unset or not valid UTF-8.
 std::optional<std::string> env_text(const char* name);
 // True when the variable, trimmed, is exactly `value`.

@@ -26,9 +26,9 @@ void out_line(const std::string& s) { std::fputs(s.c_str(), stdout); }
 
 // An OS path from the environment, used as it stands.
 std::optional<fs::path> env_path(const char* name) {
-    const char* v = std::getenv(name);
+    const auto v = env_raw(name);
     if (!v) return std::nullopt;
-    return fs::path(v);
+    return fs::path(*v);
 }
 
 uint64_t frame_number(const World& w) {

@@ -248,9 +248,13 @@ double LevelData::load_millis() const {
     return sum.millis();
 }
 
+Res<LevelData> load_level_now(const DataFolder& data, uint32_t level, platform::TaskPool* pool) {
+    if (data.kep2()) return load_second_game_level(data.path, level, pool);
+    return load_first_game_level(data.path, level, pool);
+}
+
 Res<LevelData> load_level_now(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
-    if (is_kep2_data(data_dir)) return load_second_game_level(data_dir, level, pool);
-    return load_first_game_level(data_dir, level, pool);
+    return load_level_now(DataFolder::at(data_dir), level, pool);
 }
 
 }  // namespace qz::engine

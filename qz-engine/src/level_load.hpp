@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/src/task_pool.hpp"
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/level_steps.hpp"
 #include "core/src/error.hpp"
@@ -62,6 +63,8 @@ formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& h
 // file's number in the second). The error names the failing step. The
 // independent per-element steps (the tfrag parse and light bake) run on
 // `pool` when it has more than one thread, with the same result as without.
+Res<LevelData> load_level_now(const DataFolder& data, uint32_t level, platform::TaskPool* pool = nullptr);
+// As above for the folder at `data_dir`, its game kind probed here.
 Res<LevelData> load_level_now(const std::filesystem::path& data_dir, uint32_t level,
                               platform::TaskPool* pool = nullptr);
 

@@ -35,12 +35,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-std::optional<std::string> non_empty_env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return std::nullopt;
-    return std::string(v);
-}
-
 void carry_over_old_file(const fs::path& app_data) {
     const fs::path old_file = app_data / "vostrel" / "settings.toml";
     const fs::path current = app_data / "quelm" / "settings.toml";
@@ -107,9 +101,9 @@ std::optional<std::string> write_replacing(const fs::path& path, const std::stri
 }  // namespace
 
 std::optional<fs::path> app_data_folder() {
-    if (auto v = non_empty_env("APPDATA")) return fs::path(*v);
-    if (auto v = non_empty_env("XDG_CONFIG_HOME")) return fs::path(*v);
-    if (auto v = non_empty_env("HOME")) return fs::path(*v) / ".config";
+    if (auto v = env_non_empty("APPDATA")) return fs::path(*v);
+    if (auto v = env_non_empty("XDG_CONFIG_HOME")) return fs::path(*v);
+    if (auto v = env_non_empty("HOME")) return fs::path(*v) / ".config";
     return std::nullopt;
 }
 
@@ -121,9 +115,9 @@ struct Location {
 };
 
 Location locate_settings_file() {
-    if (const char* v = std::getenv("QZ_SETTINGS_FILE")) {
-        if (!*v || std::string_view(v) == "0") return {};
-        return {fs::path(v), std::nullopt};
+    if (const auto v = env_raw("QZ_SETTINGS_FILE")) {
+        if (v->empty() || *v == "0") return {};
+        return {fs::path(*v), std::nullopt};
     }
     if (deterministic_mode()) return {};
     const auto app_data = app_data_folder();

@@ -16,6 +16,7 @@
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 
 namespace qz::engine {
@@ -133,13 +134,22 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
 }
 
 int quelm_main(int argc, char** argv) {
+    read_switches_at_start();
     set_gamepad_mapping_env();
     install_crash_log_hook();
-    const fs::path data_dir = resolve_data_source(argc, argv);
-    const bool kep2 = is_kep2_data(data_dir);
+    const DataSourceOutcome source = resolve_data_source(argc, argv);
+    if (!source.folder) return source.status;
+    const DataFolder& data = *source.folder;
+    const fs::path& data_dir = data.path;
+    const bool kep2 = data.kep2();
     // The pools exist before the window: the start level's load uses them.
     const TaskPools pools = make_task_pools(task_pool_threads());
-    auto load = load_start_up(data_dir, kep2, pools.compute.get());
+    if (const auto bad_level = malformed_level_switch()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", bad_level->c_str());
+        return 2;
+    }
+    auto load = load_start_up(data, pools.compute.get());
     if (!load) {
         std::fflush(stdout);
         std::fprintf(stderr, "Error: %s\n", load.error().debug().c_str());

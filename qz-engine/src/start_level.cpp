@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -29,16 +28,17 @@ std::optional<uint32_t> parse_level_index(std::string_view value) {
     return static_cast<uint32_t>(*n);
 }
 
+std::optional<std::string> malformed_level_switch() {
+    const auto raw = env_text("QZ_LEVEL");
+    if (!raw || parse_level_index(*raw)) return std::nullopt;
+    return fmt::format("QZ_LEVEL must be a level index, got {}", debug_str(*raw));
+}
+
 uint32_t start_level_from_env() {
     if (const uint32_t level = current_level(); level != kNoLevel) return level;
-    if (auto raw = env_text("QZ_LEVEL")) {
+    if (auto raw = env_text("QZ_LEVEL"))
         if (auto level = parse_level_index(*raw)) return *level;
-        std::fflush(stdout);
-        std::fputs(fmt::format("QZ_LEVEL must be a level index, got {}\n", debug_str(*raw)).c_str(), stderr);
-        std::exit(2);
-    }
-    static const bool kep2 = is_kep2_data(data_root());
-    return kep2 ? 0 : 1;
+    return data_folder().kep2() ? 0 : 1;
 }
 
 Res<FogWorld> load_fog_world(const fs::path& data_dir, uint32_t level) {
@@ -70,9 +70,15 @@ Res<FogWorld> load_fog_world(const fs::path& data_dir, uint32_t level) {
 
 Res<LoadedLevel> load_start_level(const fs::path& data_dir, uint32_t level, const LevelEntry& entry,
                                   platform::TaskPool* pool) {
-    QZ_TRY(LevelData data, load_level_now(data_dir, level, pool));
+    return load_start_level(DataFolder::at(data_dir), level, entry, pool);
+}
+
+Res<LoadedLevel> load_start_level(const DataFolder& folder, uint32_t level, const LevelEntry& entry,
+                                  platform::TaskPool* pool) {
+    const fs::path& data_dir = folder.path;
+    QZ_TRY(LevelData data, load_level_now(folder, level, pool));
     LoadedLevel out{std::move(data), {}, {}, level};
-    if (!is_kep2_data(data_dir)) {
+    if (!folder.kep2()) {
         QZ_TRY(out.spawn, spawn_level_mobys(data_dir, level, out.data, entry));
         QZ_TRY(FogWorld world, load_fog_world(data_dir, level));
         out.fog = fog_settings_new(std::move(world), out.data.fog);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/level_load.hpp"
 
@@ -22,9 +23,11 @@ void set_current_level(uint32_t level);
 
 // QZ_LEVEL's value: trimmed, an optional "+" and decimal digits within 32 bits.
 std::optional<uint32_t> parse_level_index(std::string_view value);
-// The current level; while there is none, QZ_LEVEL (read on every call), else
-// 1 for first-game data and 0 for second-game data. A malformed QZ_LEVEL ends
-// the program with the usage status 2.
+// "QZ_LEVEL must be a level index, got \"7a\"" when QZ_LEVEL is set, valid
+// UTF-8 and not a level index: the start ends with the usage status 2.
+std::optional<std::string> malformed_level_switch();
+// The current level; while there is none, QZ_LEVEL, else 1 for first-game
+// data and 0 for second-game data (the data folder fixed at start).
 uint32_t start_level_from_env();
 
 struct LoadedLevel {
@@ -35,6 +38,8 @@ struct LoadedLevel {
 };
 
 // `pool`: as for load_level_now.
+Res<LoadedLevel> load_start_level(const DataFolder& data, uint32_t level, const LevelEntry& entry,
+                                  platform::TaskPool* pool = nullptr);
 Res<LoadedLevel> load_start_level(const std::filesystem::path& data_dir, uint32_t level, const LevelEntry& entry,
                                   platform::TaskPool* pool = nullptr);
 Res<FogWorld> load_fog_world(const std::filesystem::path& data_dir, uint32_t level);

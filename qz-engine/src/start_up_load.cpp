@@ -22,7 +22,9 @@ std::string load_report(const LevelData& d, uint32_t level, const std::filesyste
         d.background[0], d.background[1], d.background[2]);
 }
 
-Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2, platform::TaskPool* pool) {
+Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool) {
+    const std::filesystem::path& data_dir = data.path;
+    const bool kep2 = data.kep2();
     StartUpLoad out;
     out.level = start_level_from_env();
     // The level's record in the start state's level table: the start state is
@@ -30,7 +32,7 @@ Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2,
     LevelEntry entry;
     if (!kep2) out.start_state = build_start_state(data_dir, out.level);
     // A failure ends the start with the failing step's own chain.
-    QZ_TRY(out.loaded, load_start_level(data_dir, out.level, entry, pool));
+    QZ_TRY(out.loaded, load_start_level(data, out.level, entry, pool));
     out.background = out.loaded->data.background;
     out.fog = out.loaded->data.fog;
     std::fputs(load_report(out.loaded->data, out.level, data_dir).c_str(), stdout);

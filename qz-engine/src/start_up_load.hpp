@@ -31,7 +31,7 @@ std::string load_report(const LevelData& data, uint32_t level, const std::filesy
 // Builds the start state and loads the start level (its parallel steps on
 // `pool`); prints the level's load report. A failure ends the program before
 // the window opens.
-Res<StartUpLoad> load_start_up(const std::filesystem::path& data_dir, bool kep2, platform::TaskPool* pool = nullptr);
+Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool = nullptr);
 
 // Second-game data with the front end wanted: the front end's state.
 Res<void> load_front_end(const std::filesystem::path& data_dir);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/switches.hpp"
+
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -47,8 +49,8 @@ int crash_child(const std::string& settings_file, void (*crash)(), const fs::pat
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(99);
         // Keep the child's own reports off the test's output.
         if (FILE* f = freopen("/dev/null", "w", stderr)) (void)f;
-        setenv("QZ_SETTINGS_FILE", settings_file.c_str(), 1);
-        unsetenv("QZ_DETERMINISTIC");
+        set_switch("QZ_SETTINGS_FILE", settings_file);
+        set_switch("QZ_DETERMINISTIC", std::nullopt);
         install_crash_log_hook();
         uncaught(crash);
         _exit(0);
@@ -136,7 +138,7 @@ TEST(CrashLog, TheUsualReportStillFollows) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        setenv("QZ_SETTINGS_FILE", settings.c_str(), 1);
+        set_switch("QZ_SETTINGS_FILE", settings.string());
         install_crash_log_hook();
         uncaught([] { throw std::runtime_error("reported"); });
         _exit(0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/switches.hpp"
+
 #include <SDL2/SDL_scancode.h>
 
 #include "platform/src/camera.hpp"
@@ -116,16 +118,16 @@ TEST_F(DisplayEnv, SettingsFromTheFileAndTheSwitches) {
              {"QZ_FULLSCREEN 1", "", {{"QZ_FULLSCREEN", " 1 "}}, {R::window(), true, DisplayAspect::Original}},
          }) {
         write_file(file, c.file);
-        for (const char* n : {"QZ_ASPECT", "QZ_RESOLUTION", "QZ_FULLSCREEN"}) ::unsetenv(n);
-        for (const auto& [n, v] : c.env) ::setenv(n, v.c_str(), 1);
+        for (const char* n : {"QZ_ASPECT", "QZ_RESOLUTION", "QZ_FULLSCREEN"}) set_switch(n, std::nullopt);
+        for (const auto& [n, v] : c.env) set_switch(n, v);
         EXPECT_EQ(load_display_settings(), c.want) << c.what;
     }
 }
 
 // The plug-in without a window: the systems work from the PrimaryWindow resource.
 TEST_F(DisplayEnv, TheFrameFollowsTheWindowAndTheSettingsWithinAFrame) {
-    ::setenv("QZ_ASPECT", "16:9", 1);
-    ::setenv("QZ_RESOLUTION", "720p", 1);
+    set_switch("QZ_ASPECT", "16:9");
+    set_switch("QZ_RESOLUTION", "720p");
     ::testing::internal::CaptureStdout();
     App app;
     app.add_plugin<DisplayPlugin>();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/switches.hpp"
+
 #include "platform/src/camera.hpp"
 #include "platform/src/render_target.hpp"
 #include "qz-engine/src/determinism.hpp"
@@ -69,8 +71,8 @@ TEST_F(GraphicsEnv, StartValueFromTheFileAndTheSwitches) {
     };
     for (const Case& c : cases) {
         write_file(file, c.file);
-        for (const char* name : kSwitches) ::unsetenv(name);
-        for (const auto& [name, value] : c.env) ::setenv(name, value.c_str(), 1);
+        for (const char* name : kSwitches) set_switch(name, std::nullopt);
+        for (const auto& [name, value] : c.env) set_switch(name, value);
         EXPECT_EQ(debug_string(load_graphics_settings()), debug_string(c.want)) << c.what;
     }
 }
@@ -152,8 +154,8 @@ TEST(GraphicsSettings, MsaaSwitchForms) {
 
 // Both plug-ins with a GPU that offers [1, 2, 4] (or none), through several frames.
 TEST_F(GraphicsEnv, TheSampleCountReachesTheWorldCamerasWithinWhatTheGpuOffers) {
-    ::setenv("QZ_MSAA", "8", 1);
-    ::setenv("QZ_MSAA_SWITCH", "3:2", 1);
+    set_switch("QZ_MSAA", "8");
+    set_switch("QZ_MSAA_SWITCH", "3:2");
     write_file(file, "detail = maximum\n");
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -199,7 +201,7 @@ TEST_F(GraphicsEnv, TheSampleCountReachesTheWorldCamerasWithinWhatTheGpuOffers) 
 }
 
 TEST_F(GraphicsEnv, WithoutARendererTheListIsOneAndFour) {
-    ::setenv("QZ_MSAA", "2", 1);
+    set_switch("QZ_MSAA", "2");
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     App app;

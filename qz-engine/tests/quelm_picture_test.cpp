@@ -3,6 +3,8 @@
 // dumps, and the start camera placed from the level's bounds. Nothing draws
 // over the level's clear colour yet, so every captured pixel is its
 // background colour. Each test works in a folder of its own.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -44,6 +46,41 @@ TEST_F(QuelmPicture, TheWantedFrameIsSavedInTheLevelsBackgroundColour) {
     EXPECT_NE(run.out.find("fog: FOGCOL [90, 100, 110], F 255 at depth 2048 .. F 64 at depth 65536 (integer units)"),
               std::string::npos)
         << run.out;
+}
+
+// The screenshot replaces only what is absent or a regular file: a named
+// pipe or a folder is refused with status 1 and left as it was; a link is
+// written through to the file it names and stays a link.
+TEST_F(QuelmPicture, TheScreenshotReplacesOnlyARegularFile) {
+    const fs::path pipe = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path folder = dir / "folder.png";
+    fs::create_directories(folder);
+    struct Case {
+        fs::path path;
+        const char* what;
+    };
+    for (const Case& c : {Case{pipe, "a named pipe"}, Case{folder, "a folder"}}) {
+        const ProgramRun run = quelm({{"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", c.path.string()}});
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(fmt::format("cannot save screenshot to {}: {} is {}, not a regular file\n",
+                                           c.path.string(), c.path.string(), c.what)),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+
+    const fs::path real = dir / "real.png";
+    write_file(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    const fs::path link = dir / "link.png";
+    fs::create_symlink("real.png", link);
+    const ProgramRun run = quelm({{"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", link.string()}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(png_fill_problem(real, 1024, 768, background), "");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(QuelmPicture, TheDisplaySwitchesGiveTheGameFrameItsSize) {
@@ -141,11 +178,17 @@ TEST_F(QuelmPicture, TheStartCameraIsPlacedFromTheLevelsBounds) {
     for (const char* cam : {"", "1,2,3,4,5"}) {
         std::map<std::string, std::string> env = {{"QZ_SCREENSHOT_FRAME", "3"},
                                                   {"QZ_SCREENSHOT", (dir / "cam.png").string()}};
-        if (*cam) env["QZ_CAM"] = cam;  // five numbers: ignored without a message
+        if (*cam) env["QZ_CAM"] = cam;  // five numbers: ignored, said once at start
         const ProgramRun run = quelm(env);
         EXPECT_EQ(run.status, 0) << cam << "\n" << run.err;
         EXPECT_NE(run.out.find(bounds), std::string::npos) << cam << "\n" << run.out;
-        EXPECT_EQ(run.err.find("QZ_CAM"), std::string::npos) << cam << "\n" << run.err;
+        const std::string report = "warning: QZ_CAM=\"1,2,3,4,5\" is not six numbers; using the start camera\n";
+        if (*cam) {
+            EXPECT_TRUE(run.err.starts_with(report)) << run.err;
+            EXPECT_EQ(run.err.find("QZ_CAM", report.size()), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("QZ_CAM"), std::string::npos) << run.err;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/src/error.hpp"
 #include "core/src/result.hpp"
 #include "core/src/version.hpp"
 
@@ -30,6 +31,8 @@ struct ExtractError {
     uint8_t code = kInternal;
 
     bool operator==(const ExtractError&) const = default;
+    // The message with the exit status as its code.
+    Error to_error() const { return Error(message).with_code(code); }
 };
 
 template <class T>

@@ -63,17 +63,6 @@ XResult<std::vector<uint8_t>> read_disc_file(const IsoImage& img, const IsoEntry
 
 }  // namespace
 
-bool iequal_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> boot_path_from_cnf(std::string_view cnf_text) {
     auto boot2 = cnf_value(cnf_text, "BOOT2");
     if (!boot2) return std::nullopt;
@@ -185,7 +174,7 @@ XResult<DiscIdentity> read_disc_identity(const std::filesystem::path& iso, const
     const std::string key = alnum_lower(id.serial);
     const std::string hex = hex_lower(id.elf_sha1);
     for (size_t i = 0; i < db.size(); ++i) {
-        if (alnum_lower(db[i].serial) == key && iequal_ascii(db[i].elf_sha1, hex)) {
+        if (alnum_lower(db[i].serial) == key && ascii_iequal(db[i].elf_sha1, hex)) {
             id.build = i;
             id.version = db[i].version;
             id.region = db[i].region;

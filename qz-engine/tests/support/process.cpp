@@ -1,5 +1,7 @@
 #include "qz-engine/tests/support/process.hpp"
 
+#include "core/src/switches.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,24 +21,37 @@ namespace qz::engine::test_support {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool is_switch(std::string_view name) { return name.starts_with("QZ_"); }
+
+std::optional<std::string> current(const std::string& name) {
+    if (is_switch(name)) return switch_raw(name);
+    const char* old = std::getenv(name.c_str());
+    return old ? std::optional<std::string>(old) : std::nullopt;
+}
+
+void put(const std::string& name, const std::optional<std::string>& value) {
+    if (is_switch(name)) {
+        set_switch(name, value);
+    } else if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+}
+
+}  // namespace
+
 ScopedEnv::ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars) {
     for (const auto& [name, value] : vars) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
+        saved_.emplace_back(name, current(name));
+        put(name, value);
     }
 }
 
 ScopedEnv::~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second)
-            ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else
-            ::unsetenv(it->first.c_str());
-    }
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) put(it->first, it->second);
 }
 
 namespace {

@@ -10,7 +10,9 @@
 
 namespace qz::engine::test_support {
 
-// Sets (or, with nullopt, unsets) variables and restores them on exit.
+// Sets (or, with nullopt, unsets) variables and restores them on exit. The
+// QZ_* switches are set on the process's snapshot of them, which the program
+// reads; other variables in the environment.
 class ScopedEnv {
 public:
     ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars);

@@ -4,7 +4,14 @@
 
 #include <ostream>
 
+#include "core/src/checked.hpp"
+
 namespace qz::formats {
+
+void set_u32(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
+    if (at > b.size() || b.size() - at < 4) index_out_of_bounds(b.size(), at > b.size() ? at : b.size());
+    store_le32(b.data() + at, v);
+}
 
 std::string FormatError::message() const {
     if (!is_range()) return text;

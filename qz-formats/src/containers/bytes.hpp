@@ -65,6 +65,14 @@ inline uint32_t load_le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// Stores a little-endian word into a buffer already known to hold it.
+inline void store_le32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+// The word at `at` of a buffer that the caller sized to hold it; a word past
+// the end is a programming error and stops the program.
+void set_u32(std::vector<uint8_t>& b, uint64_t at, uint32_t v);
+
 inline FResult<uint8_t> read_u8_at(Bytes buf, uint64_t offset) {
     if (!in_bounds(buf.size(), offset, 1)) return FormatError::range("u8", offset, 1, buf.size());
     return buf[offset];

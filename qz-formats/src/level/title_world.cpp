@@ -10,10 +10,6 @@
 namespace qz::formats {
 namespace {
 
-void set_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 std::vector<uint8_t> copy_of(Bytes b) { return {b.begin(), b.end()}; }
 
 }  // namespace

@@ -27,10 +27,6 @@ int32_t get_i32(const std::vector<uint8_t>& b, uint64_t at) {
                                 uint32_t(b[at + 3]) << 24);
 }
 
-void set_u32(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 FResult<std::vector<MobyInstanceRecord>> read_moby_instance_records(Bytes file) {

@@ -11,10 +11,6 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void set_u32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 uint32_t area_crc(Bytes area) { return area.size() <= kSaveCrcLimit ? save_crc16(area) : 0; }
 
 }  // namespace
