@@ -20,12 +20,6 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-    }
-
-private:
-    int fd_;
-};
-
 std::error_code write_all(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
     while (done < bytes.size()) {

@@ -66,7 +66,7 @@ XResult<FolderBuild> find_folder_build(const fs::path& data, const ExtractInfo& 
     if (!boot.elf_sha1) return found;
     const std::string hex = hex_lower(*boot.elf_sha1);
     for (const size_t i : candidates) {
-        if (!iequal_ascii(db[i].elf_sha1, hex)) continue;
+        if (!ascii_iequal(db[i].elf_sha1, hex)) continue;
         if (!found.by_digest) found = FolderBuild{i, true, candidates.size()};
         if (db[i].version == boot.version) return FolderBuild{i, true, candidates.size()};
     }

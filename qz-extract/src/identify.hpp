@@ -48,8 +48,6 @@ std::optional<std::string> cnf_value(std::string_view text, std::string_view key
 // The boot path of the BOOT2 line: without its "cdrom0:" prefix, every
 // backslash a '/' (BOOT2 = cdrom0:\SCUS_010.01;1 gives /SCUS_010.01).
 std::optional<std::string> boot_path_from_cnf(std::string_view cnf_text);
-// Equal texts when ASCII letter case is ignored (digests in hexadecimal).
-bool iequal_ascii(std::string_view a, std::string_view b);
 const KnownSerial* known_serial_lookup(std::string_view serial);
 std::optional<std::string> region_of_serial(std::string_view serial);
 std::string region_from_vmode(std::string_view vmode);
