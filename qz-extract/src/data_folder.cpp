@@ -103,12 +103,11 @@ std::vector<std::string> entries_not_in_table(const fs::path& data, const std::v
 
 void report_entries_not_in_table(const std::vector<std::string>& entries, const Build& build,
                                  std::string_view consequence, const EventSink& sink) {
-    const size_t shown = std::min<size_t>(entries.size(), 50);
-    for (size_t i = 0; i < shown; ++i)
-        send_info(sink, fmt::format("warning: {} is not in the file table of {} v{}; it is left in place and {}",
-                                    strip_controls(entries[i]), build.serial, build.version, consequence));
-    if (entries.size() > 50)
-        send_info(sink, fmt::format("\u2026 and {} more not in the file table", entries.size() - 50));
+    std::vector<std::string> lines;
+    for (const auto& e : entries)
+        lines.push_back(fmt::format("warning: {} is not in the file table of {} v{}; it is left in place and {}",
+                                    strip_controls(e), build.serial, build.version, consequence));
+    send_capped_lines(lines, " not in the file table", sink);
 }
 
 XResult<FolderLock> lock_data_folder(const fs::path& data, bool optional_lock) {

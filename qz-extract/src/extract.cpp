@@ -248,8 +248,8 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
                                     "files before it failed; an extraction into the folder that finishes makes it "
                                     "whole again",
                                     display(out), names.size()));
-        for (size_t i = 0; i < names.size() && i < 50; ++i) send_info(sink, "replaced: " + names[i]);
-        if (names.size() > 50) send_info(sink, fmt::format("\u2026 and {} more replaced", names.size() - 50));
+        for (auto& n : names) n = "replaced: " + n;
+        send_capped_lines(names, " replaced", sink);
         return e;
     };
 

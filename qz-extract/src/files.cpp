@@ -34,10 +34,14 @@ ExtractError write_error(const fs::path& p, const std::error_code& ec) {
     return xerr(fmt::format("cannot write {}: {}", display(p), sys_text(ec)), kWrite);
 }
 
-ExtractError report_mismatches(const std::vector<std::string>& lines, std::string_view closing, const EventSink& sink) {
-    const size_t shown = lines.size() < 50 ? lines.size() : 50;
+void send_capped_lines(const std::vector<std::string>& lines, std::string_view rest, const EventSink& sink) {
+    const size_t shown = lines.size() < kShownLines ? lines.size() : kShownLines;
     for (size_t i = 0; i < shown; ++i) send_info(sink, lines[i]);
-    if (lines.size() > 50) send_info(sink, fmt::format("\u2026 and {} more", lines.size() - 50));
+    if (lines.size() > kShownLines) send_info(sink, fmt::format("\u2026 and {} more{}", lines.size() - kShownLines, rest));
+}
+
+ExtractError report_mismatches(const std::vector<std::string>& lines, std::string_view closing, const EventSink& sink) {
+    send_capped_lines(lines, "", sink);
     return xerr(fmt::format("{} {}", lines.size(), closing), kDamaged);
 }
 

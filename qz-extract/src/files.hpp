@@ -23,6 +23,10 @@ fs::path partial_path(const fs::path& p);
 bool is_disk_full(const std::error_code& ec);
 // "disk full while writing {}" (31) or "cannot write {}: {}" (30).
 ExtractError write_error(const fs::path& p, const std::error_code& ec);
+// Sends up to 50 lines as notices, then "… and {n} more" followed by `rest`
+// for the lines left out.
+inline constexpr size_t kShownLines = 50;
+void send_capped_lines(const std::vector<std::string>& lines, std::string_view rest, const EventSink& sink);
 // Sends up to 50 lines as notices (and the count of the rest) and returns the
 // error "<count> <closing>" with code 40.
 ExtractError report_mismatches(const std::vector<std::string>& lines, std::string_view closing, const EventSink& sink);
