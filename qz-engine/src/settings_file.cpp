@@ -1,18 +1,19 @@
 #include "qz-engine/src/settings_file.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/src/atomic_write.hpp"
+#include "core/src/files.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/env.hpp"
 
@@ -30,6 +31,26 @@ std::vector<std::string_view> split_lines(std::string_view text) {
         if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         lines.push_back(line);
         if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}
+
+// A line and the line ending that followed it ("\n", "\r\n" or none).
+struct Line {
+    std::string_view text;
+    std::string_view end;
+};
+std::vector<Line> split_lines_with_ends(std::string_view text) {
+    std::vector<Line> lines;
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        if (nl == std::string_view::npos) {
+            lines.push_back({text, {}});
+            break;
+        }
+        const size_t end = nl > 0 && text[nl - 1] == '\r' ? nl - 1 : nl;
+        lines.push_back({text.substr(0, end), text.substr(end, nl + 1 - end)});
         text.remove_prefix(nl + 1);
     }
     return lines;
@@ -57,45 +78,58 @@ struct FileText {
     std::string error;
 };
 
+// The settings file is a few lines of text: anything longer is not one.
+constexpr uint64_t kSettingsCap = 4u << 20;
+
 FileText read_file(const fs::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) return {ReadStatus::Missing, {}, {}};
-        return {ReadStatus::Unreadable, {}, std::strerror(errno ? errno : EIO)};
+    auto bytes = read_capped_file(path, kSettingsCap);
+    if (!bytes.ok()) {
+        const FileFault& f = bytes.error();
+        if (f.missing()) return {ReadStatus::Missing, {}, {}};
+        if (f.kind == FileFault::Kind::NotRegular && f.file == FileKind::Folder)
+            return {ReadStatus::Unreadable, {}, "it is a folder"};
+        return {ReadStatus::Unreadable, {}, f.text()};
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return {ReadStatus::Unreadable, {}, "read error"};
-    std::string text = ss.str();
-    // A directory opens but yields nothing and sets failbit on the read.
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return {ReadStatus::Unreadable, {}, "it is a folder"};
-    if (!valid_utf8(text)) return {ReadStatus::Unreadable, {}, "it is not UTF-8 text"};
-    return {ReadStatus::Ok, std::move(text), {}};
+    if (!valid_utf8(bytes.value())) return {ReadStatus::Unreadable, {}, "it is not UTF-8 text"};
+    return {ReadStatus::Ok, std::move(bytes).value(), {}};
 }
 
-// Writes through "<path>.<pid>.partial" and renames over the file.
-std::optional<std::string> write_replacing(const fs::path& path, const std::string& text) {
-    const fs::path tmp = fs::path(path.string() + fmt::format(".{}.partial", ::getpid()));
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return std::strerror(errno);
-    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int write_errno = errno;
-    const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-    const int flush_errno = errno;
-    if (std::fclose(f) != 0 || !wrote || !flushed) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        return std::strerror(!wrote ? write_errno : flush_errno ? flush_errno : EIO);
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return ec.message();
-    }
-    return std::nullopt;
+// What tells one version of the file on the disk from another, so that the
+// text is read again only when the file was changed or replaced.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtime_ns = 0;
+    bool exists = false;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stamp_of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, true};
+}
+
+// The settings file as last read: read once, and again only after it changed
+// on the disk. A file that cannot be read is said once, when it is read.
+struct CachedFile {
+    fs::path path;
+    FileStamp stamp;
+    FileText file;
+};
+std::mutex g_settings_mutex;
+std::optional<CachedFile> g_settings;
+
+FileText settings_text_locked(const fs::path& path) {
+    const FileStamp stamp = stamp_of(path);
+    const bool same = g_settings && g_settings->path == path && g_settings->stamp == stamp;
+    if (same && stamp.exists) return g_settings->file;
+    FileText file = read_file(path);
+    if (file.status == ReadStatus::Unreadable && !(same && g_settings->file.status == ReadStatus::Unreadable))
+        std::fprintf(stderr, "render settings: cannot read %s: %s; its settings are not used\n", path.c_str(),
+                     file.error.c_str());
+    g_settings = CachedFile{path, stamp, file};
+    return file;
 }
 
 }  // namespace
@@ -155,29 +189,41 @@ std::optional<std::string> settings_value_in(std::string_view text, std::string_
 
 std::string settings_with_key(std::string_view text, std::string_view key, std::string_view value) {
     const std::string entry = fmt::format("{} = {}", key, value);
-    std::vector<std::string> lines;
+    const std::vector<Line> lines = split_lines_with_ends(text);
+    // New lines end as the file's first line does.
+    const std::string_view newline = !lines.empty() && lines.front().end == "\r\n" ? "\r\n" : "\n";
+    std::string out;
     bool replaced = false;
-    for (std::string_view line : split_lines(text)) {
-        const size_t eq = line.find('=');
-        const bool comment = trim_ws_start(line).starts_with('#');
-        if (eq != std::string_view::npos && !comment && trim_ws(line.substr(0, eq)) == key) {
-            lines.push_back(entry);
+    for (const Line& line : lines) {
+        const size_t eq = line.text.find('=');
+        const bool comment = trim_ws_start(line.text).starts_with('#');
+        if (!replaced && eq != std::string_view::npos && !comment && trim_ws(line.text.substr(0, eq)) == key) {
+            // Only the first line of the key is the one that is read; a
+            // comment after its value stays, with the blanks before it.
+            out += entry;
+            const std::string_view rest = line.text.substr(eq + 1);
+            if (const size_t hash = rest.find('#'); hash != std::string_view::npos) {
+                size_t from = hash;
+                while (from > 0 && (rest[from - 1] == ' ' || rest[from - 1] == '\t')) --from;
+                if (from == hash) out += ' ';
+                out += rest.substr(from);
+            }
             replaced = true;
         } else {
-            lines.emplace_back(line);
+            out += line.text;
         }
+        out += line.end.empty() ? newline : line.end;
     }
-    if (lines.empty()) lines.push_back(kSettingsHeader);
-    if (!replaced) lines.push_back(entry);
-    std::string out;
-    for (const auto& l : lines) out += l + "\n";
+    if (lines.empty()) out += std::string(kSettingsHeader) + std::string(newline);
+    if (!replaced) out += entry + std::string(newline);
     return out;
 }
 
 std::optional<std::string> settings_read_key(std::string_view key) {
     const auto path = settings_file_path();
     if (!path) return std::nullopt;
-    const FileText file = read_file(*path);
+    std::lock_guard lock(g_settings_mutex);
+    const FileText file = settings_text_locked(*path);
     if (file.status != ReadStatus::Ok) return std::nullopt;
     return settings_value_in(file.text, key);
 }
@@ -185,7 +231,8 @@ std::optional<std::string> settings_read_key(std::string_view key) {
 void settings_write_key(std::string_view key, std::string_view value) {
     const auto path = settings_file_path();
     if (!path) return;
-    const FileText file = read_file(*path);
+    std::lock_guard lock(g_settings_mutex);
+    const FileText file = settings_text_locked(*path);
     auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "render settings: could not write %s: %s\n", path->c_str(), why.c_str());
     };
@@ -196,7 +243,9 @@ void settings_write_key(std::string_view key, std::string_view value) {
     std::error_code ec;
     if (path->has_parent_path()) fs::create_directories(path->parent_path(), ec);
     if (ec) return fail(ec.message());
-    if (auto err = write_replacing(*path, text)) return fail(*err);
+    // Through a link to the file it names; the file keeps its mode.
+    if (auto written = write_file_atomically(*path, text); !written) return fail(written.error().text());
+    g_settings = CachedFile{*path, stamp_of(*path), FileText{ReadStatus::Ok, text, {}}};
     std::printf("render settings: saved %.*s = %.*s to %s\n", int(key.size()), key.data(), int(value.size()),
                 value.data(), path->c_str());
 }

@@ -1,5 +1,7 @@
 #include "qz-engine/src/settings_file.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "qz-engine/tests/support/process.hpp"
@@ -43,10 +45,80 @@ TEST(SettingsFile, ReadingKeys) {
 }
 
 TEST(SettingsFile, WritingKeysKeepsEveryOtherLine) {
-    EXPECT_EQ(settings_with_key("", "hud", "sharp"), std::string(kSettingsHeader) + "\nhud = sharp\n");
-    EXPECT_EQ(settings_with_key("# mine\r\n\n[x]\ntextures=a\nhud = b\ntextures = c", "textures", "sharp"),
-              "# mine\n\n[x]\ntextures = sharp\nhud = b\ntextures = sharp\n");
-    EXPECT_EQ(settings_with_key("# hud = old\nother = 1\n", "hud", "new"), "# hud = old\nother = 1\nhud = new\n");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string want;  // after setting textures = sharp
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", std::string(kSettingsHeader) + "\ntextures = sharp\n"},
+        {"only the first line of the key, the one that is read",
+         "# mine\n\n[x]\ntextures=a\nhud = b\n[y]\ntextures = c", "# mine\n\n[x]\ntextures = sharp\nhud = b\n[y]\ntextures = c\n"},
+        {"a commented key is not the key", "# textures = old\nother = 1\n",
+         "# textures = old\nother = 1\ntextures = sharp\n"},
+        {"line endings stay, new lines end as the first", "# mine\r\nhud = b\r\ntextures = a\r\n",
+         "# mine\r\nhud = b\r\ntextures = sharp\r\n"},
+        {"a new key in a CRLF file", "# mine\r\nhud = b", "# mine\r\nhud = b\r\ntextures = sharp\r\n"},
+        {"mixed endings each stay", "a = 1\nb = 2\r\ntextures = x\n", "a = 1\nb = 2\r\ntextures = sharp\n"},
+        {"a trailing comment stays", "textures = smooth   # my choice\n", "textures = sharp   # my choice\n"},
+        {"a comment without a blank before it", "textures=smooth# mine\n", "textures = sharp # mine\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = settings_with_key(c.text, "textures", "sharp");
+        EXPECT_EQ(out, c.want) << c.what;
+        EXPECT_EQ(settings_value_in(out, "textures"), "sharp") << c.what;
+    }
+}
+
+// The settings file as the writer finds it on the disk: a link to the real
+// file, a narrow mode, CRLF lines and several sections.
+TEST(SettingsFile, TheWriterKeepsTheUsersFile) {
+    const fs::path dir = fresh_dir("settings-users-file");
+    const fs::path real = dir / "dotfiles" / "quelm.toml";
+    write_file(real, "# mine\r\n[a]\r\nhud = original  # keep\r\n[b]\r\nhud = original\r\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path link = dir / "settings.toml";
+    fs::create_symlink("dotfiles/quelm.toml", link);
+    ScopedEnv env({{"QZ_SETTINGS_FILE", link.string()}});
+    ::testing::internal::CaptureStdout();
+    settings_write_key("hud", "sharp");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "render settings: saved hud = sharp to " + link.string() + "\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(real), "# mine\r\n[a]\r\nhud = sharp  # keep\r\n[b]\r\nhud = original\r\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(settings_read_key("hud"), "sharp");
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        EXPECT_FALSE(e.path().string().ends_with(".partial")) << e.path();
+}
+
+// Special files are never read to their end nor waited on: a named pipe and
+// an endless device read as unreadable at once, said once, and are left alone.
+TEST(SettingsFile, SpecialFilesAreRefusedAtOnce) {
+    const fs::path dir = fresh_dir("settings-special");
+    const fs::path pipe = dir / "pipe.toml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path zero = dir / "zero.toml";
+    fs::create_symlink("/dev/zero", zero);
+    struct Case {
+        fs::path path;
+        const char* why;
+    };
+    for (const Case& c : {Case{pipe, "a named pipe, not a regular file"},
+                          Case{zero, "a character device, not a regular file"}}) {
+        ScopedEnv env({{"QZ_SETTINGS_FILE", c.path.string()}});
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(settings_read_key("hud"), std::nullopt);
+        EXPECT_EQ(settings_read_key("textures"), std::nullopt);
+        settings_write_key("hud", "sharp");
+        const std::string read_line =
+            "render settings: cannot read " + c.path.string() + ": " + c.why + "; its settings are not used\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  read_line + "render settings: could not write " + c.path.string() + ": the file could not be read (" +
+                      c.why + "); it is left as it is\n");
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(zero));
 }
 
 struct SettingsDir : ::testing::Test {
@@ -73,11 +145,16 @@ TEST_F(SettingsDir, AFileThatCannotBeReadIsNeverRewritten) {
     write_file(file, not_utf8);
     ::testing::internal::CaptureStderr();
     settings_write_key("hud", "original");
+    EXPECT_EQ(settings_read_key("hud"), std::nullopt);
+    settings_write_key("hud", "original");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(file), not_utf8);
-    EXPECT_EQ(err.rfind("render settings: could not write " + file.string() + ": the file could not be read", 0), 0u)
-        << err;
-    EXPECT_EQ(settings_read_key("hud"), std::nullopt);
+    // The file is said to be unreadable once, when it is read; each write that
+    // it refuses says so.
+    const std::string refused = "render settings: could not write " + file.string() +
+                                ": the file could not be read (it is not UTF-8 text); it is left as it is\n";
+    EXPECT_EQ(err, "render settings: cannot read " + file.string() +
+                       ": it is not UTF-8 text; its settings are not used\n" + refused + refused);
 
     // A folder where the file should be: unreadable too, and left alone.
     fs::remove(file);
