@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "qz-extract/src/workers.hpp"
 
@@ -98,156 +100,176 @@ namespace {
 
 // Four rounds at a time with the SHA extensions: sha1rnds4 does the rounds,
 // sha1nexte derives the next E, sha1msg1/sha1msg2 extend the message schedule.
-__attribute__((target("sha,sse4.1,ssse3"))) void sha1_blocks_shani(uint32_t st[5], const uint8_t* p, size_t count) {
+// N independent streams go side by side, statement by statement: each
+// stream's rounds wait on its own previous ones, and a second stream fills
+// the cycles the first leaves idle, so two take little longer than one.
+#define QZ_LANES(...) _Pragma("GCC unroll 2") for (size_t l = 0; l < N; ++l) { __VA_ARGS__; }
+
+template <size_t N>
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void sha1_lanes_shani(uint32_t* const st[N],
+                                                                                       const uint8_t* const in[N],
+                                                                                       size_t count) {
     const __m128i shuf = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-    __m128i abcd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st));
-    __m128i e0 = _mm_set_epi32(static_cast<int>(st[4]), 0, 0, 0);
-    abcd = _mm_shuffle_epi32(abcd, 0x1B);
+    __m128i abcd[N], e0[N], e1[N], m0[N], m1[N], m2[N], m3[N], abcd_save[N], e_save[N];
+    QZ_LANES(abcd[l] = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(st[l])), 0x1B);
+             e0[l] = _mm_set_epi32(static_cast<int>(st[l][4]), 0, 0, 0));
 
-    for (; count; --count, p += 64) {
-        const __m128i abcd_save = abcd;
-        const __m128i e_save = e0;
-        __m128i e1;
-        __m128i m0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 0)), shuf);
-        __m128i m1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), shuf);
-        __m128i m2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), shuf);
-        __m128i m3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), shuf);
-
+    for (size_t b = 0; b < count; ++b) {
+        QZ_LANES(abcd_save[l] = abcd[l]);
+        QZ_LANES(e_save[l] = e0[l]);
+        QZ_LANES(m0[l] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[l] + 64 * b) + 0), shuf));
+        QZ_LANES(m1[l] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[l] + 64 * b) + 1), shuf));
+        QZ_LANES(m2[l] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[l] + 64 * b) + 2), shuf));
+        QZ_LANES(m3[l] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[l] + 64 * b) + 3), shuf));
         // Rounds 0-3
-        e0 = _mm_add_epi32(e0, m0);
-        e1 = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+        QZ_LANES(e0[l] = _mm_add_epi32(e0[l], m0[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 0));
         // Rounds 4-7
-        e1 = _mm_sha1nexte_epu32(e1, m1);
-        e0 = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
-        m0 = _mm_sha1msg1_epu32(m0, m1);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m1[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 0));
+        QZ_LANES(m0[l] = _mm_sha1msg1_epu32(m0[l], m1[l]));
         // Rounds 8-11
-        e0 = _mm_sha1nexte_epu32(e0, m2);
-        e1 = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
-        m1 = _mm_sha1msg1_epu32(m1, m2);
-        m0 = _mm_xor_si128(m0, m2);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m2[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 0));
+        QZ_LANES(m1[l] = _mm_sha1msg1_epu32(m1[l], m2[l]));
+        QZ_LANES(m0[l] = _mm_xor_si128(m0[l], m2[l]));
         // Rounds 12-15
-        e1 = _mm_sha1nexte_epu32(e1, m3);
-        e0 = abcd;
-        m0 = _mm_sha1msg2_epu32(m0, m3);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
-        m2 = _mm_sha1msg1_epu32(m2, m3);
-        m1 = _mm_xor_si128(m1, m3);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m3[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m0[l] = _mm_sha1msg2_epu32(m0[l], m3[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 0));
+        QZ_LANES(m2[l] = _mm_sha1msg1_epu32(m2[l], m3[l]));
+        QZ_LANES(m1[l] = _mm_xor_si128(m1[l], m3[l]));
         // Rounds 16-19
-        e0 = _mm_sha1nexte_epu32(e0, m0);
-        e1 = abcd;
-        m1 = _mm_sha1msg2_epu32(m1, m0);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
-        m3 = _mm_sha1msg1_epu32(m3, m0);
-        m2 = _mm_xor_si128(m2, m0);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m0[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m1[l] = _mm_sha1msg2_epu32(m1[l], m0[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 0));
+        QZ_LANES(m3[l] = _mm_sha1msg1_epu32(m3[l], m0[l]));
+        QZ_LANES(m2[l] = _mm_xor_si128(m2[l], m0[l]));
         // Rounds 20-23
-        e1 = _mm_sha1nexte_epu32(e1, m1);
-        e0 = abcd;
-        m2 = _mm_sha1msg2_epu32(m2, m1);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 1);
-        m0 = _mm_sha1msg1_epu32(m0, m1);
-        m3 = _mm_xor_si128(m3, m1);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m1[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m2[l] = _mm_sha1msg2_epu32(m2[l], m1[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 1));
+        QZ_LANES(m0[l] = _mm_sha1msg1_epu32(m0[l], m1[l]));
+        QZ_LANES(m3[l] = _mm_xor_si128(m3[l], m1[l]));
         // Rounds 24-27
-        e0 = _mm_sha1nexte_epu32(e0, m2);
-        e1 = abcd;
-        m3 = _mm_sha1msg2_epu32(m3, m2);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 1);
-        m1 = _mm_sha1msg1_epu32(m1, m2);
-        m0 = _mm_xor_si128(m0, m2);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m2[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m3[l] = _mm_sha1msg2_epu32(m3[l], m2[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 1));
+        QZ_LANES(m1[l] = _mm_sha1msg1_epu32(m1[l], m2[l]));
+        QZ_LANES(m0[l] = _mm_xor_si128(m0[l], m2[l]));
         // Rounds 28-31
-        e1 = _mm_sha1nexte_epu32(e1, m3);
-        e0 = abcd;
-        m0 = _mm_sha1msg2_epu32(m0, m3);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 1);
-        m2 = _mm_sha1msg1_epu32(m2, m3);
-        m1 = _mm_xor_si128(m1, m3);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m3[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m0[l] = _mm_sha1msg2_epu32(m0[l], m3[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 1));
+        QZ_LANES(m2[l] = _mm_sha1msg1_epu32(m2[l], m3[l]));
+        QZ_LANES(m1[l] = _mm_xor_si128(m1[l], m3[l]));
         // Rounds 32-35
-        e0 = _mm_sha1nexte_epu32(e0, m0);
-        e1 = abcd;
-        m1 = _mm_sha1msg2_epu32(m1, m0);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 1);
-        m3 = _mm_sha1msg1_epu32(m3, m0);
-        m2 = _mm_xor_si128(m2, m0);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m0[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m1[l] = _mm_sha1msg2_epu32(m1[l], m0[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 1));
+        QZ_LANES(m3[l] = _mm_sha1msg1_epu32(m3[l], m0[l]));
+        QZ_LANES(m2[l] = _mm_xor_si128(m2[l], m0[l]));
         // Rounds 36-39
-        e1 = _mm_sha1nexte_epu32(e1, m1);
-        e0 = abcd;
-        m2 = _mm_sha1msg2_epu32(m2, m1);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 1);
-        m0 = _mm_sha1msg1_epu32(m0, m1);
-        m3 = _mm_xor_si128(m3, m1);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m1[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m2[l] = _mm_sha1msg2_epu32(m2[l], m1[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 1));
+        QZ_LANES(m0[l] = _mm_sha1msg1_epu32(m0[l], m1[l]));
+        QZ_LANES(m3[l] = _mm_xor_si128(m3[l], m1[l]));
         // Rounds 40-43
-        e0 = _mm_sha1nexte_epu32(e0, m2);
-        e1 = abcd;
-        m3 = _mm_sha1msg2_epu32(m3, m2);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 2);
-        m1 = _mm_sha1msg1_epu32(m1, m2);
-        m0 = _mm_xor_si128(m0, m2);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m2[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m3[l] = _mm_sha1msg2_epu32(m3[l], m2[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 2));
+        QZ_LANES(m1[l] = _mm_sha1msg1_epu32(m1[l], m2[l]));
+        QZ_LANES(m0[l] = _mm_xor_si128(m0[l], m2[l]));
         // Rounds 44-47
-        e1 = _mm_sha1nexte_epu32(e1, m3);
-        e0 = abcd;
-        m0 = _mm_sha1msg2_epu32(m0, m3);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 2);
-        m2 = _mm_sha1msg1_epu32(m2, m3);
-        m1 = _mm_xor_si128(m1, m3);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m3[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m0[l] = _mm_sha1msg2_epu32(m0[l], m3[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 2));
+        QZ_LANES(m2[l] = _mm_sha1msg1_epu32(m2[l], m3[l]));
+        QZ_LANES(m1[l] = _mm_xor_si128(m1[l], m3[l]));
         // Rounds 48-51
-        e0 = _mm_sha1nexte_epu32(e0, m0);
-        e1 = abcd;
-        m1 = _mm_sha1msg2_epu32(m1, m0);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 2);
-        m3 = _mm_sha1msg1_epu32(m3, m0);
-        m2 = _mm_xor_si128(m2, m0);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m0[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m1[l] = _mm_sha1msg2_epu32(m1[l], m0[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 2));
+        QZ_LANES(m3[l] = _mm_sha1msg1_epu32(m3[l], m0[l]));
+        QZ_LANES(m2[l] = _mm_xor_si128(m2[l], m0[l]));
         // Rounds 52-55
-        e1 = _mm_sha1nexte_epu32(e1, m1);
-        e0 = abcd;
-        m2 = _mm_sha1msg2_epu32(m2, m1);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 2);
-        m0 = _mm_sha1msg1_epu32(m0, m1);
-        m3 = _mm_xor_si128(m3, m1);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m1[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m2[l] = _mm_sha1msg2_epu32(m2[l], m1[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 2));
+        QZ_LANES(m0[l] = _mm_sha1msg1_epu32(m0[l], m1[l]));
+        QZ_LANES(m3[l] = _mm_xor_si128(m3[l], m1[l]));
         // Rounds 56-59
-        e0 = _mm_sha1nexte_epu32(e0, m2);
-        e1 = abcd;
-        m3 = _mm_sha1msg2_epu32(m3, m2);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 2);
-        m1 = _mm_sha1msg1_epu32(m1, m2);
-        m0 = _mm_xor_si128(m0, m2);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m2[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m3[l] = _mm_sha1msg2_epu32(m3[l], m2[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 2));
+        QZ_LANES(m1[l] = _mm_sha1msg1_epu32(m1[l], m2[l]));
+        QZ_LANES(m0[l] = _mm_xor_si128(m0[l], m2[l]));
         // Rounds 60-63
-        e1 = _mm_sha1nexte_epu32(e1, m3);
-        e0 = abcd;
-        m0 = _mm_sha1msg2_epu32(m0, m3);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
-        m2 = _mm_sha1msg1_epu32(m2, m3);
-        m1 = _mm_xor_si128(m1, m3);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m3[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m0[l] = _mm_sha1msg2_epu32(m0[l], m3[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 3));
+        QZ_LANES(m2[l] = _mm_sha1msg1_epu32(m2[l], m3[l]));
+        QZ_LANES(m1[l] = _mm_xor_si128(m1[l], m3[l]));
         // Rounds 64-67
-        e0 = _mm_sha1nexte_epu32(e0, m0);
-        e1 = abcd;
-        m1 = _mm_sha1msg2_epu32(m1, m0);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 3);
-        m3 = _mm_sha1msg1_epu32(m3, m0);
-        m2 = _mm_xor_si128(m2, m0);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m0[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m1[l] = _mm_sha1msg2_epu32(m1[l], m0[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 3));
+        QZ_LANES(m3[l] = _mm_sha1msg1_epu32(m3[l], m0[l]));
+        QZ_LANES(m2[l] = _mm_xor_si128(m2[l], m0[l]));
         // Rounds 68-71
-        e1 = _mm_sha1nexte_epu32(e1, m1);
-        e0 = abcd;
-        m2 = _mm_sha1msg2_epu32(m2, m1);
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
-        m3 = _mm_xor_si128(m3, m1);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m1[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(m2[l] = _mm_sha1msg2_epu32(m2[l], m1[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 3));
+        QZ_LANES(m3[l] = _mm_xor_si128(m3[l], m1[l]));
         // Rounds 72-75
-        e0 = _mm_sha1nexte_epu32(e0, m2);
-        e1 = abcd;
-        m3 = _mm_sha1msg2_epu32(m3, m2);
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 3);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], m2[l]));
+        QZ_LANES(e1[l] = abcd[l]);
+        QZ_LANES(m3[l] = _mm_sha1msg2_epu32(m3[l], m2[l]));
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e0[l], 3));
         // Rounds 76-79
-        e1 = _mm_sha1nexte_epu32(e1, m3);
-        e0 = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
+        QZ_LANES(e1[l] = _mm_sha1nexte_epu32(e1[l], m3[l]));
+        QZ_LANES(e0[l] = abcd[l]);
+        QZ_LANES(abcd[l] = _mm_sha1rnds4_epu32(abcd[l], e1[l], 3));
 
-        e0 = _mm_sha1nexte_epu32(e0, e_save);
-        abcd = _mm_add_epi32(abcd, abcd_save);
+        QZ_LANES(e0[l] = _mm_sha1nexte_epu32(e0[l], e_save[l]));
+        QZ_LANES(abcd[l] = _mm_add_epi32(abcd[l], abcd_save[l]));
     }
-    abcd = _mm_shuffle_epi32(abcd, 0x1B);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(st), abcd);
-    st[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+    QZ_LANES(_mm_storeu_si128(reinterpret_cast<__m128i*>(st[l]), _mm_shuffle_epi32(abcd[l], 0x1B));
+             st[l][4] = static_cast<uint32_t>(_mm_extract_epi32(e0[l], 3)));
+}
+#undef QZ_LANES
+
+__attribute__((target("sha,sse4.1,ssse3"))) void sha1_blocks_shani(uint32_t st[5], const uint8_t* p, size_t count) {
+    uint32_t* const states[1] = {st};
+    const uint8_t* const in[1] = {p};
+    sha1_lanes_shani<1>(states, in, count);
+}
+
+__attribute__((target("sha,sse4.1,ssse3"))) void sha1_pair_blocks_shani(uint32_t a[5], uint32_t b[5],
+                                                                        const uint8_t* pa, const uint8_t* pb,
+                                                                        size_t count) {
+    uint32_t* const states[2] = {a, b};
+    const uint8_t* const in[2] = {pa, pb};
+    sha1_lanes_shani<2>(states, in, count);
 }
 
 bool cpu_has_sha() {
@@ -264,8 +286,13 @@ Sha1BlockFn sha1_blocks_accelerated() {
     static const Sha1BlockFn fn = cpu_has_sha() ? &sha1_blocks_shani : nullptr;
     return fn;
 }
+Sha1PairBlockFn sha1_pair_blocks_accelerated() {
+    static const Sha1PairBlockFn fn = cpu_has_sha() ? &sha1_pair_blocks_shani : nullptr;
+    return fn;
+}
 #else
 Sha1BlockFn sha1_blocks_accelerated() { return nullptr; }
+Sha1PairBlockFn sha1_pair_blocks_accelerated() { return nullptr; }
 #endif
 
 namespace {
@@ -300,6 +327,21 @@ void sha1_update(Sha1& s, std::span<const uint8_t> in) {
         std::memcpy(s.buf, p, n);
         s.fill = n;
     }
+}
+
+void sha1_update_pair(Sha1& a, std::span<const uint8_t> in_a, Sha1& b, std::span<const uint8_t> in_b) {
+    const Sha1PairBlockFn pair = sha1_pair_blocks_accelerated();
+    const size_t blocks = std::min(in_a.size(), in_b.size()) / 64;
+    if (pair && blocks && a.fill == 0 && b.fill == 0 && a.blocks == sha1_blocks_accelerated() &&
+        b.blocks == a.blocks) {
+        pair(a.h, b.h, in_a.data(), in_b.data(), blocks);
+        a.total += 64 * blocks;
+        b.total += 64 * blocks;
+        in_a = in_a.subspan(64 * blocks);
+        in_b = in_b.subspan(64 * blocks);
+    }
+    sha1_update(a, in_a);
+    sha1_update(b, in_b);
 }
 
 Sha1Digest sha1_finish(Sha1& s) {
@@ -337,27 +379,76 @@ std::string hex_lower(std::span<const uint8_t> bytes) {
     return out;
 }
 
+namespace {
+
+// Fills `piece` from the file: the system's error (40) when a read fails or
+// the file ends first.
+XResult<void> read_piece(int fd, std::span<uint8_t> piece) {
+    size_t got = 0;
+    while (got < piece.size()) {
+        const ssize_t r = ::read(fd, piece.data() + got, piece.size() - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return xerr(std::strerror(errno), kDamaged);
+        }
+        if (r == 0) return xerr("failed to fill whole buffer", kDamaged);
+        got += static_cast<size_t>(r);
+    }
+    return {};
+}
+
+}  // namespace
+
 XResult<Sha1Digest> sha1_file_range(int fd, uint64_t n, std::span<uint8_t> buffer, PoolState& state) {
     Sha1 s;
     uint64_t remaining = n;
     while (remaining > 0) {
         if (state.should_stop()) return cancelled_error();
         const size_t want = static_cast<size_t>(remaining < buffer.size() ? remaining : buffer.size());
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t r = ::read(fd, buffer.data() + got, want - got);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return xerr(std::strerror(errno), kDamaged);
-            }
-            if (r == 0) return xerr("failed to fill whole buffer", kDamaged);
-            got += static_cast<size_t>(r);
-        }
+        QZ_CHECK(read_piece(fd, buffer.first(want)));
         sha1_update(s, std::span<const uint8_t>(buffer.data(), want));
         state.progress.fetch_add(want);
         remaining -= want;
     }
     return sha1_finish(s);
+}
+
+std::array<XResult<Sha1Digest>, 2> sha1_file_pair(const std::array<int, 2>& fd, const std::array<uint64_t, 2>& n,
+                                                  std::span<uint8_t> buffer, PoolState& state) {
+    // Halves of whole blocks, so that no stream holds a partial block
+    // between pieces.
+    const size_t half = buffer.size() / 2 / 64 * 64;
+    if (half == 0) return {sha1_file_range(fd[0], n[0], buffer, state), sha1_file_range(fd[1], n[1], buffer, state)};
+    const std::array<std::span<uint8_t>, 2> part = {buffer.first(half), buffer.subspan(half, half)};
+    std::array<Sha1, 2> s;
+    std::array<uint64_t, 2> remaining = n;
+    std::array<std::optional<ExtractError>, 2> failed;
+    const auto going = [&](size_t k) { return remaining[k] > 0 && !failed[k]; };
+    while (going(0) || going(1)) {
+        if (state.should_stop()) {
+            for (size_t k = 0; k < 2; ++k)
+                if (going(k)) failed[k] = cancelled_error();
+            break;
+        }
+        std::array<size_t, 2> got = {0, 0};
+        for (size_t k = 0; k < 2; ++k) {
+            if (!going(k)) continue;
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining[k], half));
+            if (auto r = read_piece(fd[k], part[k].first(want)); !r.ok()) {
+                failed[k] = std::move(r).error();
+                continue;
+            }
+            got[k] = want;
+            remaining[k] -= want;
+        }
+        sha1_update_pair(s[0], part[0].first(got[0]), s[1], part[1].first(got[1]));
+        state.progress.fetch_add(got[0] + got[1]);
+    }
+    const auto outcome = [&](size_t k) -> XResult<Sha1Digest> {
+        if (failed[k]) return std::move(*failed[k]);
+        return sha1_finish(s[k]);
+    };
+    return {outcome(0), outcome(1)};
 }
 
 }  // namespace qz::extract
