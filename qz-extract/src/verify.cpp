@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -21,15 +25,21 @@ void drop_pal_rows(std::vector<TableRow>& rows) {
     std::erase_if(rows, [](const TableRow& r) { return is_pal_variant(r.path); });
 }
 
-XResult<std::optional<std::string>> verify_job(const fs::path& data, const TableRow& row, std::vector<uint8_t>& buffer,
-                                               PoolState& state) {
-    const fs::path file = data / row.path;
-    auto opened = open_for_reading(file);
+namespace {
+
+// Each file is read in pieces of this size, which stay in the processor's
+// cache while they are hashed (measured from 64 KiB to 4 MiB).
+constexpr size_t kVerifyReadPiece = size_t{256} << 10;
+
+// The open file of a row, when it is a regular file of the table's length;
+// else the row's failure line.
+std::variant<int, std::string> open_row(const fs::path& data, const TableRow& row, PoolState& state) {
+    auto opened = open_for_reading(data / row.path);
     if (!opened.ok()) {
         // A named pipe or a device in a file's place is reported, never read.
         if (opened.error().kind == FileFault::Kind::NotRegular)
-            return std::optional<std::string>(fmt::format("{}: {}", row.path, opened.error().text()));
-        return std::optional<std::string>(fmt::format("{}: missing", row.path));
+            return fmt::format("{}: {}", row.path, opened.error().text());
+        return fmt::format("{}: missing", row.path);
     }
     const int fd = opened.value().release();
     struct stat st {};
@@ -37,11 +47,15 @@ XResult<std::optional<std::string>> verify_job(const fs::path& data, const Table
     if (length != row.size) {
         ::close(fd);
         state.progress.fetch_add(row.size);
-        return std::optional<std::string>(fmt::format("{}: {} bytes, {} expected", row.path, length, row.size));
+        return fmt::format("{}: {} bytes, {} expected", row.path, length, row.size);
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    auto digest = sha1_file_range(fd, row.size, buffer, state);
-    ::close(fd);
+    return fd;
+}
+
+// The row's failure line for its file's digest, if any; a cancelled read
+// is the job's error.
+XResult<std::optional<std::string>> digest_line(const TableRow& row, XResult<Sha1Digest> digest) {
     if (!digest.ok()) {
         if (digest.error().code == kInternal) return std::move(digest).error();
         return std::optional<std::string>(fmt::format("{}: cannot read ({})", row.path, digest.error().message));
@@ -51,6 +65,43 @@ XResult<std::optional<std::string>> verify_job(const fs::path& data, const Table
             fmt::format("{}: SHA-1 {} differs from the table", row.path, hex_lower(digest.value())));
     return std::optional<std::string>();
 }
+
+using JobLines = std::array<std::optional<std::string>, 2>;
+
+// The one or two rows of a job (the second may be null). The files that
+// open with their table lengths are hashed, two side by side on this core.
+XResult<JobLines> verify_rows(const fs::path& data, const std::array<const TableRow*, 2>& rows,
+                              std::vector<uint8_t>& buffer, PoolState& state) {
+    JobLines lines;
+    std::array<int, 2> fd = {-1, -1};
+    for (size_t k = 0; k < 2; ++k) {
+        if (!rows[k]) continue;
+        auto opened = open_row(data, *rows[k], state);
+        if (auto* line = std::get_if<std::string>(&opened)) {
+            lines[k] = std::move(*line);
+        } else {
+            fd[k] = std::get<int>(opened);
+        }
+    }
+    std::array<std::optional<XResult<Sha1Digest>>, 2> digests;
+    if (fd[0] >= 0 && fd[1] >= 0) {
+        auto both = sha1_file_pair(fd, {rows[0]->size, rows[1]->size}, buffer, state);
+        digests = {std::move(both[0]), std::move(both[1])};
+    } else {
+        for (size_t k = 0; k < 2; ++k)
+            if (fd[k] >= 0)
+                digests[k] = sha1_file_range(fd[k], rows[k]->size, std::span(buffer).first(kVerifyReadPiece), state);
+    }
+    for (const int f : fd)
+        if (f >= 0) ::close(f);
+    for (size_t k = 0; k < 2; ++k) {
+        if (!digests[k]) continue;
+        QZ_TRY(lines[k], digest_line(*rows[k], std::move(*digests[k])));
+    }
+    return lines;
+}
+
+}  // namespace
 
 XResult<VerifyResult> verify_command(const fs::path& data, const BuildDb& db, uint64_t threads,
                                      const std::atomic<bool>* cancel, const EventSink& sink) {
@@ -71,17 +122,36 @@ XResult<VerifyResult> verify_command(const fs::path& data, const BuildDb& db, ui
     uint64_t total = 0;
     for (const auto& r : rows) total += r.size;
 
-    JobSpec<std::optional<std::string>, std::vector<uint8_t>> spec;
-    spec.count = rows.size();
+    // The files go two to a job, largest first and each beside the next in
+    // size, so that a job's two streams end close together; with fewer than
+    // two files for each worker, one to a job keeps every worker busy.
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].size > rows[b].size; });
+    const size_t per_job = rows.size() >= 2 * std::max<uint64_t>(threads, 1) ? 2 : 1;
+    const auto job_row = [&](size_t job, size_t k) -> const TableRow* {
+        const size_t at = job * per_job + k;
+        return k < per_job && at < order.size() ? &rows[order[at]] : nullptr;
+    };
+
+    JobSpec<JobLines, std::vector<uint8_t>> spec;
+    spec.count = (rows.size() + per_job - 1) / per_job;
     spec.total = total;
     spec.stage = ProgressStage::Verify;
     spec.workers = threads;
     spec.cancel = cancel;
-    spec.init_worker = [] { return XResult<std::vector<uint8_t>>(std::vector<uint8_t>(4194304, 0)); };
-    spec.job = [&](size_t i, std::vector<uint8_t>& buf, PoolState& st) { return verify_job(data, rows[i], buf, st); };
-    spec.name = [&](size_t i) { return rows[i].path; };
+    spec.init_worker = [] { return XResult<std::vector<uint8_t>>(std::vector<uint8_t>(2 * kVerifyReadPiece, 0)); };
+    spec.job = [&](size_t i, std::vector<uint8_t>& buf, PoolState& st) {
+        return verify_rows(data, {job_row(i, 0), job_row(i, 1)}, buf, st);
+    };
+    spec.name = [&](size_t i) { return job_row(i, 0)->path; };
     QZ_TRY(auto results, run_jobs(spec, sink));
-    const std::vector<std::string> lines = failure_lines(results);
+    // The lines in table order.
+    std::vector<std::optional<std::string>> by_row(rows.size());
+    for (size_t i = 0; i < results.size(); ++i)
+        for (size_t k = 0; k < per_job && i * per_job + k < order.size(); ++k)
+            by_row[order[i * per_job + k]] = std::move(results[i][k]);
+    const std::vector<std::string> lines = failure_lines(by_row);
     if (!lines.empty())
         return report_mismatches(lines, "file(s) failed verification; re-extract from the disc image", sink);
     return VerifyResult{std::move(info), rows.size(), total};

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,23 @@ void BM_Sha1Accelerated(benchmark::State& s) { sha1_blocks(s, sha1_blocks_accele
 BENCHMARK(BM_Sha1Portable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1Accelerated)->Unit(benchmark::kMillisecond);
 
+// Two streams side by side on one core, in bytes of both.
+void BM_Sha1AcceleratedPair(benchmark::State& state) {
+    if (!sha1_pair_blocks_accelerated()) {
+        state.SkipWithError("no SHA extensions on this processor");
+        return;
+    }
+    const auto a = random_bytes(size_t{1} << 24), b = random_bytes(size_t{1} << 24);
+    for (auto _ : state) {
+        Sha1 x, y;
+        sha1_update_pair(x, a, y, b);
+        benchmark::DoNotOptimize(sha1_finish(x));
+        benchmark::DoNotOptimize(sha1_finish(y));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * a.size()));
+}
+BENCHMARK(BM_Sha1AcceleratedPair)->Unit(benchmark::kMillisecond);
+
 // Files of 128 MiB in the page cache, one per benchmark thread, made once
 // and removed when the program ends.
 struct CachedFiles {
@@ -88,9 +106,9 @@ const std::vector<fs::path>& cached_files(size_t count) {
     return files;
 }
 
-// Hashing a file from the page cache as each verify worker does, with a read
-// buffer of range(0) KiB, on one or several threads (each its own file): the
-// measurement behind the size verify reads with.
+// Hashing a file from the page cache as a verify worker does with a file on
+// its own, with a read buffer of range(0) KiB, on one or several threads
+// (each its own file): the measurement behind the size verify reads with.
 void BM_Sha1FileRange(benchmark::State& state) {
     const fs::path file = cached_files(static_cast<size_t>(state.threads()))[static_cast<size_t>(state.thread_index())];
     const uint64_t size = fs::file_size(file);
@@ -106,6 +124,29 @@ void BM_Sha1FileRange(benchmark::State& state) {
 BENCHMARK(BM_Sha1FileRange)
     ->ArgName("KiB")
     ->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Arg(4096)
+    ->Threads(1)->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Two files of the page cache hashed side by side, as a verify worker does
+// (pieces of range(0) KiB each), on one or several threads.
+void BM_Sha1FilePair(benchmark::State& state) {
+    const auto t = static_cast<size_t>(state.thread_index());
+    const auto& files = cached_files(2 * static_cast<size_t>(state.threads()));
+    const std::array<fs::path, 2> pair = {files[2 * t], files[2 * t + 1]};
+    const std::array<uint64_t, 2> size = {fs::file_size(pair[0]), fs::file_size(pair[1])};
+    std::vector<uint8_t> buffer(2 * (static_cast<size_t>(state.range(0)) << 10));
+    for (auto _ : state) {
+        PoolState st;
+        const std::array<int, 2> fd = {::open(pair[0].c_str(), O_RDONLY), ::open(pair[1].c_str(), O_RDONLY)};
+        benchmark::DoNotOptimize(sha1_file_pair(fd, size, buffer, st));
+        for (int f : fd) ::close(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (size[0] + size[1])));
+}
+BENCHMARK(BM_Sha1FilePair)
+    ->ArgName("KiB")
+    ->Arg(64)->Arg(128)->Arg(256)->Arg(512)
     ->Threads(1)->Threads(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -239,6 +239,49 @@ TEST(Verify, FindsEveryKindOfBadFile) {
                            }));
 }
 
+// verify hashes two files to a job when there are enough of them (each
+// beside the next in size): whatever the thread count, every damaged file is
+// named once, in table order, and a stop ends it as cancelled.
+TEST(Verify, TheSameLinesWhateverTheThreadCount) {
+    Kep1Fixture f("verify-threads");
+    Events ev;
+    ASSERT_TRUE(extract_command(f.iso, f.out, f.db, {}, ev.sink()).ok());
+    uint64_t total = 0;
+    for (const auto& row : f.rows) total += row.size;
+    for (uint64_t threads : {1u, 2u, 3u, 64u}) {
+        Events good;
+        auto ok = verify_command(f.out, f.db, threads, nullptr, good.sink());
+        ASSERT_TRUE(ok.ok()) << threads << ": " << ok.error().message;
+        EXPECT_EQ(ok->files, f.rows.size());
+        EXPECT_EQ(ok->bytes, total);
+    }
+    // Every third file with a byte changed.
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < f.rows.size(); i += 3) {
+        const TableRow& row = f.rows[i];
+        if (row.size == 0) continue;
+        std::string bytes = read_file(f.out / row.path);
+        bytes[bytes.size() / 2] ^= 0x20;
+        write_file(f.out / row.path, bytes);
+        expected.push_back(row.path + ": SHA-1 " + hex_lower(sha1_digest(bytes)) + " differs from the table");
+    }
+    ASSERT_GE(expected.size(), 3u);
+    for (uint64_t threads : {1u, 2u, 3u, 64u}) {
+        Events bad;
+        auto r = verify_command(f.out, f.db, threads, nullptr, bad.sink());
+        ASSERT_FALSE(r.ok()) << threads;
+        EXPECT_EQ(r.error(), xerr(fmt::format("{} file(s) failed verification; re-extract from the disc image",
+                                              expected.size()),
+                                  40));
+        EXPECT_EQ(bad.infos(), expected) << threads;
+    }
+    const std::atomic<bool> stop{true};
+    Events stopped;
+    auto cancelled = verify_command(f.out, f.db, 2, &stop, stopped.sink());
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_EQ(cancelled.error(), xerr("cancelled", 99));
+}
+
 TEST(Verify, DescriptionFileAndDatabaseChecks) {
     const fs::path dir = fresh_dir("verify-info");
     BuildDb db = {Build{"SCUS_010.01", "1.00", "NTSC-U", 1, std::string(40, '0'), 1, true, std::string("")}};
