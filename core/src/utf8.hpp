@@ -20,6 +20,11 @@ std::string utf8_lossy(std::string_view s);
 std::string_view trim_ws(std::string_view s);
 std::string_view trim_ws_start(std::string_view s);
 
+// Removes C0 and C1 control characters and DEL, so that text from a disc, a
+// data folder or the command line cannot move the cursor or recolour a
+// terminal (an escape sequence loses the escape that starts it).
+std::string strip_controls(std::string_view s);
+
 // Equal but for the case of ASCII letters.
 bool ascii_iequal(std::string_view a, std::string_view b);
 

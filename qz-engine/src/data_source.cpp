@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/files.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/switches.hpp"
@@ -44,13 +45,24 @@ bool regular_file(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-// Missing, unreadable (a folder too) or not UTF-8: nothing.
-std::optional<std::string> read_text_file(const fs::path& p) {
-    auto bytes = read_file_bytes(p);
-    if (!bytes.ok()) return std::nullopt;
-    std::string text(bytes.value().begin(), bytes.value().end());
-    if (!valid_utf8(text)) return std::nullopt;
-    return text;
+// The description file is a few KiB of text; anything far longer is not one.
+constexpr uint64_t kInfoCap = 4u << 20;
+
+// The description file's text, or why there is none: missing, what it is
+// when it is no regular file, too long, unreadable or not UTF-8 text.
+struct InfoText {
+    std::optional<std::string> text;
+    bool missing = false;
+    std::string why;
+};
+InfoText read_info_file(const fs::path& p) {
+    auto bytes = read_capped_file(p, kInfoCap);
+    if (!bytes.ok()) {
+        if (bytes.error().missing()) return {std::nullopt, true, {}};
+        return {std::nullopt, false, bytes.error().text()};
+    }
+    if (!valid_utf8(bytes.value())) return {std::nullopt, false, "not UTF-8 text"};
+    return {std::move(bytes).value(), false, {}};
 }
 
 DataSourceOutcome fail(const std::string& message, int status) {
@@ -144,19 +156,27 @@ DataFolderCheck check_data_folder(const fs::path& folder, DataSource source) {
         return DataFolderCheck{std::nullopt, DataFolderFailure{std::move(message), status}};
     };
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    if (!fs::is_directory(folder, ec)) {
+        if (fs::exists(folder, ec))
+            return failure(fmt::format("the game data folder {} ({}) is {}, not a folder. {}", shown, src,
+                                       file_kind_text(path_kind(folder)), kHint),
+                           3);
         return failure(fmt::format("the game data folder {} ({}) does not exist. {}", shown, src, kHint), 3);
+    }
     if (!regular_file(folder / "toc.bin") && !regular_file(folder / "QZ2.HDR"))
         return failure(fmt::format("{} ({}) is not a Quelm game data folder (no toc.bin). {}", shown, src, kHint), 3);
-    const auto info = read_text_file(folder / "extract-info.json");
+    const InfoText read = read_info_file(folder / "extract-info.json");
+    const auto& info = read.text;
     if (!info) {
         if (source == DataSource::DevelopmentDefault)
             return {fmt::format("warning: no extract-info.json in {} (development tree; data format not checked)",
                                 shown),
                     std::nullopt};
-        return failure(fmt::format("the extraction in {} ({}) is incomplete (no extract-info.json). {}", shown, src,
-                                   kHint),
-                       3);
+        std::string message =
+            fmt::format("the extraction in {} ({}) is incomplete (no extract-info.json). {}", shown, src, kHint);
+        if (!read.missing)
+            message += fmt::format(" ({} is {})", utf8_lossy((folder / "extract-info.json").string()), read.why);
+        return failure(std::move(message), 3);
     }
     const auto format = json_u64_field(*info, "data_format");
     if (format != kDataFormat)
@@ -167,8 +187,8 @@ DataFolderCheck check_data_folder(const fs::path& folder, DataSource source) {
                        4);
     const auto files = json_u64_field(*info, "files");
     return {fmt::format("data: {} ({}; disc {}, data_format {}, extractor {}, {} files)", shown, src,
-                        json_str_field(*info, "disc").value_or("?"), kDataFormat,
-                        json_str_field(*info, "extractor_version").value_or("?"),
+                        strip_controls(json_str_field(*info, "disc").value_or("?")), kDataFormat,
+                        strip_controls(json_str_field(*info, "extractor_version").value_or("?")),
                         files ? fmt::format("{}", *files) : "?"),
             std::nullopt};
 }

@@ -153,6 +153,8 @@ int quelm_main(int argc, char** argv) {
     if (!load) {
         std::fflush(stdout);
         std::fprintf(stderr, "Error: %s\n", load.error().debug().c_str());
+        if (!missing_level(data, start_level_from_env()))
+            std::fprintf(stderr, "%s\n", level_load_hint(data, start_level_from_env()).c_str());
         return 1;
     }
     App app;

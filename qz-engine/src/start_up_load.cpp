@@ -1,10 +1,12 @@
 #include "qz-engine/src/start_up_load.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
 
 #include "platform/src/window.hpp"
+#include "qz-engine/src/env.hpp"
 #include "qz-engine/src/game_language.hpp"
 
 namespace qz::engine {
@@ -30,6 +32,9 @@ Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool)
     // The level's record in the start state's level table: the start state is
     // not built yet, so the all-zero record stands in.
     LevelEntry entry;
+    // A level asked for by number that the folder does not have.
+    if (env_text("QZ_LEVEL") && current_level() == kNoLevel)
+        if (auto missing = missing_level(data, out.level)) return Err{Error(*missing)};
     if (!kep2) out.start_state = build_start_state(data_dir, out.level);
     // A failure ends the start with the failing step's own chain.
     QZ_TRY(out.loaded, load_start_level(data, out.level, entry, pool));
@@ -39,6 +44,44 @@ Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool)
     std::fflush(stdout);
     set_level_text_slots(text_slots_with_messages(out.loaded->data.gameplay));
     return out;
+}
+
+std::string level_place(const DataFolder& data, uint32_t level) {
+    return data.kep2() ? fmt::format("G/LEVEL{}.WAD", level) : fmt::format("levels/{:02}", level);
+}
+
+std::vector<uint32_t> levels_in(const DataFolder& data) {
+    std::vector<uint32_t> out;
+    std::error_code ec;
+    const std::filesystem::path dir = data.kep2() ? data.path / "G" : data.path / "levels";
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (data.kep2()) {
+            if (!name.starts_with("LEVEL") || !name.ends_with(".WAD")) continue;
+            name = name.substr(5, name.size() - 9);
+        }
+        if (name.empty() || name[0] == '+') continue;
+        if (const auto n = parse_unsigned(name, UINT32_MAX)) out.push_back(static_cast<uint32_t>(*n));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::string> missing_level(const DataFolder& data, uint32_t level) {
+    std::error_code ec;
+    if (std::filesystem::exists(data.path / level_place(data, level), ec)) return std::nullopt;
+    const std::vector<uint32_t> levels = levels_in(data);
+    std::string list;
+    for (const uint32_t n : levels) list += (list.empty() ? "" : ", ") + (data.kep2() ? fmt::format("{}", n) : fmt::format("{:02}", n));
+    return fmt::format("the data folder {} has no level {} ({}); {}", data.path.string(), level,
+                       level_place(data, level),
+                       levels.empty() ? std::string("it holds no levels") : "it has levels " + list);
+}
+
+std::string level_load_hint(const DataFolder& data, uint32_t level) {
+    return fmt::format("level {} ({}) could not be loaded from {}; run `quelm-extract verify --out {}` to check the "
+                       "game data folder",
+                       level, level_place(data, level), data.path.string(), data.path.string());
 }
 
 Res<void> load_front_end(const std::filesystem::path& data_dir) {

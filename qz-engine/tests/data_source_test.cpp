@@ -1,5 +1,7 @@
 #include "qz-engine/src/data_source.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "qz-engine/tests/support/process.hpp"
@@ -156,10 +158,10 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
          not_loaded + no_info + no_index},
         {"description file is a folder", {"--data-dir", info_folder}, {}, 3, "",
          "error: the extraction in " + info_folder + " (--data-dir) is incomplete (no extract-info.json)." + kHint +
-             "\n"},
+             " (" + info_folder + "/extract-info.json is a folder, not a regular file)\n"},
         {"description file is not UTF-8", {}, {{"QZ_DATA_DIR", info_binary}}, 3, "",
          "error: the extraction in " + info_binary + " (QZ_DATA_DIR) is incomplete (no extract-info.json)." + kHint +
-             "\n"},
+             " (" + info_binary + "/extract-info.json is not UTF-8 text)\n"},
         {"development tree with a folder for a description", {}, {{"QZ_EXTRACTED", info_folder}}, 1,
          "warning: no extract-info.json in " + info_folder + " (development tree; data format not checked)\n",
          not_loaded + info_folder + no_index},
@@ -213,6 +215,68 @@ TEST(DataSource, BuildTreeDefaultWhenNothingIsGiven) {
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "error: the game data folder " QZ_SOURCE_DIR "/extracted (development default) does not exist." +
                            kHint + "\n");
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+// What the description file or the data folder is, when it is not what it
+// should be, is said after the usual text; a named pipe or an endless device
+// is refused at once. Text from the description file reaches the terminal
+// without its control characters.
+TEST(DataSource, QuelmSaysWhatTheDescriptionFileIs) {
+    const fs::path root = fresh_dir("data-source-kinds");
+    auto folder = [&](const std::string& name) {
+        const fs::path d = root / name;
+        write_file(d / "toc.bin", "");
+        return d;
+    };
+    const fs::path as_folder = folder("info-folder");
+    fs::create_directories(as_folder / "extract-info.json");
+    const fs::path binary = folder("info-binary");
+    write_file(binary / "extract-info.json", "{\"data_format\":1,\"disc\":\"\xff\"}");
+    const fs::path pipe = folder("info-pipe");
+    ASSERT_EQ(::mkfifo((pipe / "extract-info.json").c_str(), 0644), 0);
+    const fs::path zero = folder("info-zero");
+    fs::create_symlink("/dev/zero", zero / "extract-info.json");
+    const fs::path file = root / "a-file";
+    write_file(file, "not a folder");
+
+    const auto incomplete = [](const fs::path& d, const std::string& what) {
+        return "error: the extraction in " + d.string() + " (--data-dir) is incomplete (no extract-info.json)." +
+               kHint + " (" + (d / "extract-info.json").string() + " is " + what + ")\n";
+    };
+    struct Case {
+        fs::path dir;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {as_folder, incomplete(as_folder, "a folder, not a regular file")},
+        {binary, incomplete(binary, "not UTF-8 text")},
+        {pipe, incomplete(pipe, "a named pipe, not a regular file")},
+        {zero, incomplete(zero, "a character device, not a regular file")},
+        {file, "error: the game data folder " + file.string() + " (--data-dir) is a regular file, not a folder." +
+                   kHint + "\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run =
+            run_program(quelm_binary(), {"--data-dir", c.dir.string()}, {{"QZ_SETTINGS_FILE", "0"}}, 10);
+        EXPECT_EQ(run.status, 3) << c.dir;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+
+    const fs::path escapes = folder("info-escapes");
+    write_file(escapes / "extract-info.json",
+               "{\"data_format\":1,\"disc\":\"SCUS\x1b[2J\x07-97199\",\"extractor_version\":\"0.\xc2\x9b" "9\","
+               "\"files\":3}");
+    const ProgramRun run =
+        run_program(quelm_binary(), {"--data-dir", escapes.string()}, {{"QZ_SETTINGS_FILE", "0"}}, 10);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+              "data: " + escapes.string() + " (--data-dir; disc SCUS[2J-97199, data_format 1, extractor 0.9, 3 files)\n");
 }
 
 }  // namespace

@@ -86,9 +86,12 @@ TEST(QuelmLevel, ATruncatedCoreIndexEndsTheStart) {
     fs::resize_file(root / "levels/01/core_index.bin", 100);
     const ProgramRun run = quelm(root, {{"QZ_LEVEL", "1"}});
     EXPECT_EQ(run.status, 1);
-    // The failing step's own chain, with no context of the start around it.
+    // The failing step's own chain, then the level, its files and the check to run.
     EXPECT_TRUE(run.err.ends_with("\nError: parsing core index\n\nCaused by:\n"
-                                  "    read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n"))
+                                  "    read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n"
+                                  "level 1 (levels/01) could not be loaded from " + root.string() +
+                                  "; run `quelm-extract verify --out " + root.string() +
+                                  "` to check the game data folder\n"))
         << run.err;
     EXPECT_EQ(run.out.find("level 01 from"), std::string::npos);
 }
@@ -108,11 +111,16 @@ TEST(QuelmLevel, StartLevelSwitch) {
     // A value that is not UTF-8 counts as not set: the default level 1.
     const ProgramRun not_text = quelm(root, {{"QZ_LEVEL", "7\xff"}});
     EXPECT_NE(not_text.out.find("level 01 from " + root.string() + ": 3 tfrags"), std::string::npos) << not_text.err;
-    const ProgramRun beyond = quelm(root, {{"QZ_LEVEL", "4294967295"}});
-    EXPECT_EQ(beyond.status, 1);
-    EXPECT_TRUE(beyond.err.ends_with("\nError: reading " + (root / "levels/4294967295/core_index.bin").string() +
-                                     "\n\nCaused by:\n    No such file or directory\n"))
-        << beyond.err;
+    // A level the folder does not have: the status of a failed load, and the
+    // levels it has.
+    for (const char* missing : {"4294967295", "99"}) {
+        const ProgramRun beyond = quelm(root, {{"QZ_LEVEL", missing}});
+        EXPECT_EQ(beyond.status, 1);
+        EXPECT_TRUE(beyond.err.ends_with(fmt::format("Error: the data folder {} has no level {} (levels/{:02}); it "
+                                                     "has levels 01, 07\n",
+                                                     root.string(), missing, std::stoul(missing))))
+            << beyond.err;
+    }
 }
 
 TEST(QuelmLevel, SecondGameLevel) {

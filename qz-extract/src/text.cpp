@@ -18,25 +18,6 @@ std::string quote_arg(std::string_view s) {
     return out;
 }
 
-std::string strip_controls(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        if (b < 0x20 || b == 0x7F) continue;
-        // C1 controls are U+0080..U+009F, encoded C2 80..C2 9F.
-        if (b == 0xC2 && i + 1 < s.size()) {
-            const auto c = static_cast<uint8_t>(s[i + 1]);
-            if (c >= 0x80 && c <= 0x9F) {
-                ++i;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 std::string_view next_line(std::string_view& text) {
     const size_t nl = text.find('\n');
     const std::string_view line = text.substr(0, nl);

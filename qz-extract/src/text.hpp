@@ -18,9 +18,7 @@ std::string display(const std::filesystem::path& p);
 // "\"word\"" with inner double quotes and backslashes escaped by a backslash.
 std::string quote_arg(std::string_view s);
 
-// Removes C0 and C1 control characters and DEL, so that text from a disc or
-// the command line cannot move the cursor or recolour a terminal.
-std::string strip_controls(std::string_view s);
+using qz::strip_controls;
 
 // The shortest decimal text that reads back as the same double, without an
 // exponent and without a fraction for a whole value (364, 363.9999990463257).
