@@ -104,6 +104,7 @@ struct StoreBase {
 
     const std::string& type;
     std::vector<uint32_t> sparse;  // entity index -> dense slot, or kNoSlot
+    std::vector<uint64_t> present;  // one bit per entity index: what With and Without read
     std::vector<Entity> owners;
     std::vector<uint32_t> added;    // tick of insertion, per slot
     std::vector<uint32_t> changed;  // tick of the last insertion or mutable access, per slot
@@ -112,7 +113,9 @@ struct StoreBase {
 
     size_t size() const { return owners.size(); }
     uint32_t slot(uint32_t index) const { return index < sparse.size() ? sparse[index] : kNoSlot; }
-    bool contains(uint32_t index) const { return slot(index) != kNoSlot; }
+    bool contains(uint32_t index) const {
+        return index / 64 < present.size() && (present[index / 64] >> (index % 64) & 1) != 0;
+    }
     virtual void remove(uint32_t index) = 0;
     void make_ordered() {
         if (!ordered) reorder();
@@ -145,7 +148,11 @@ struct Store final : StoreBase {
             return dense[s];
         }
         guard("an insertion");
-        if (e.index >= sparse.size()) sparse.resize(size_t(e.index) + 1, kNoSlot);
+        if (e.index >= sparse.size()) {
+            sparse.resize(size_t(e.index) + 1, kNoSlot);
+            present.resize(sparse.size() / 64 + 1, 0);
+        }
+        present[e.index / 64] |= uint64_t{1} << (e.index % 64);
         if (!owners.empty() && owners.back().index > e.index) ordered = false;
         sparse[e.index] = static_cast<uint32_t>(dense.size());
         owners.push_back(e);
@@ -172,6 +179,7 @@ struct Store final : StoreBase {
         added.pop_back();
         changed.pop_back();
         sparse[index] = kNoSlot;
+        present[index / 64] &= ~(uint64_t{1} << (index % 64));
     }
 
 protected:
@@ -203,23 +211,78 @@ protected:
     }
 };
 
-// A query filter made ready for one walk: the stores it reads.
+// A store's sparse index as raw memory for the length of one walk: the walk
+// locks the stores it reads, so nothing reallocates them meanwhile.
+struct SparseView {
+    const uint32_t* sparse = nullptr;
+    size_t size = 0;
+    uint32_t slot(uint32_t index) const { return index < size ? sparse[index] : kNoSlot; }
+};
+inline SparseView sparse_view(const StoreBase* s) {
+    return s ? SparseView{s->sparse.data(), s->sparse.size()} : SparseView{};
+}
+struct PresenceView {
+    const uint64_t* words = nullptr;
+    size_t size = 0;  // in words
+    bool contains(uint32_t index) const { return index / 64 < size && (words[index / 64] >> (index % 64) & 1) != 0; }
+};
+inline PresenceView presence_view(const StoreBase* s) {
+    return s ? PresenceView{s->present.data(), s->present.size()} : PresenceView{};
+}
+
+// A query filter made ready for one walk: the stores it reads, then (once
+// the walk has ordered its stores) their raw views.
 template <bool Present, size_t N>
 struct PresenceTest {
-    std::array<const StoreBase*, N> stores;  // null: no entity has the type
+    std::array<StoreBase*, N> stores;  // null: no entity has the type
+    std::array<PresenceView, N> views{};
+    void ready() {
+        for (size_t k = 0; k < N; ++k) views[k] = presence_view(stores[k]);
+    }
     bool pass(uint32_t index) const {
-        for (const StoreBase* s : stores)
-            if ((s && s->contains(index)) != Present) return false;
+        for (const PresenceView& v : views)
+            if (v.contains(index) != Present) return false;
         return true;
     }
 };
 template <bool OfInsertion>
 struct TickTest {
-    const StoreBase* store;
+    std::array<StoreBase*, 1> stores;
     uint32_t last_run, now;
+    SparseView view{};
+    const uint32_t* ticks = nullptr;
+    void ready() {
+        view = sparse_view(stores[0]);
+        ticks = (OfInsertion ? stores[0]->added : stores[0]->changed).data();
+    }
     bool pass(uint32_t index) const {
-        const uint32_t s = store->slot(index);
-        return s != kNoSlot && newer((OfInsertion ? store->added : store->changed)[s], last_run, now);
+        const uint32_t s = view.slot(index);
+        return s != kNoSlot && newer(ticks[s], last_run, now);
+    }
+};
+template <class T>
+struct FilterStores;
+template <bool P, size_t N>
+struct FilterStores<PresenceTest<P, N>> {
+    static constexpr size_t count = N;
+};
+template <bool I>
+struct FilterStores<TickTest<I>> {
+    static constexpr size_t count = 1;
+};
+
+// Counts walkers of the stores of one walk for its length.
+template <size_t N>
+struct WalkLocks {
+    std::array<StoreBase*, N> stores{};  // nulls allowed
+    WalkLocks(const WalkLocks&) = delete;
+    explicit WalkLocks(const std::array<StoreBase*, N>& s) : stores(s) {
+        for (StoreBase* st : stores)
+            if (st) ++st->walkers;
+    }
+    ~WalkLocks() {
+        for (StoreBase* st : stores)
+            if (st) --st->walkers;
     }
 };
 
@@ -302,6 +365,17 @@ public:
         const auto* s = find_store<T>();
         return s ? s->get(e.index) : nullptr;
     }
+    // Read access with the tick of the component's last change (insertion or
+    // mutable access), for what mirrors components outside the schedule.
+    template <class T>
+    const T* get_with_tick(Entity e, uint32_t& changed_tick) const {
+        if (!alive(e)) return nullptr;
+        const auto* s = find_store<T>();
+        const uint32_t slot = s ? s->slot(e.index) : detail::kNoSlot;
+        if (slot == detail::kNoSlot) return nullptr;
+        changed_tick = s->changed[slot];
+        return &s->dense[slot];
+    }
     // Write access; marks the component changed.
     template <class T>
     T* get_mut(Entity e) {
@@ -327,8 +401,9 @@ public:
     // A `const C` is handed out as `const C&` and does not count as a change;
     // any other C counts as changed for every entity visited. The walk is over
     // the stores themselves: structural edits (insertions of new components,
-    // removals, despawns) of the stores of Cs stop the program while it runs,
-    // so use Commands for them; replacing a component's value is fine.
+    // removals, despawns) of the stores of Cs or of the filters' types stop
+    // the program while it runs, so use Commands for them; replacing a
+    // component's value is fine.
     template <class... Cs, class F, class... Filters>
     void each(F&& f, Filters... filters);
     // The entities a query with the same arguments would visit.
@@ -461,8 +536,10 @@ private:
 
     // Filters made ready for a walk; `none` is set when no entity can pass.
     template <class... Ts>
-    detail::PresenceTest<true, sizeof...(Ts)> prepare(With<Ts...>, bool&) {
-        return {{find_store<Ts>()...}};
+    detail::PresenceTest<true, sizeof...(Ts)> prepare(With<Ts...>, bool& none) {
+        detail::PresenceTest<true, sizeof...(Ts)> t{{find_store<Ts>()...}};
+        for (const auto* s : t.stores) none = none || !s;
+        return t;
     }
     template <class... Ts>
     detail::PresenceTest<false, sizeof...(Ts)> prepare(Without<Ts...>, bool&) {
@@ -470,28 +547,26 @@ private:
     }
     template <class T>
     detail::TickTest<true> prepare(Added<T>, bool& none) {
-        const auto* s = find_store<T>();
+        detail::StoreBase* s = find_store<T>();
         none = none || !s;
-        return {s, last_run_tick_, change_tick_};
+        return {{s}, last_run_tick_, change_tick_};
     }
     template <class T>
     detail::TickTest<false> prepare(Changed<T>, bool& none) {
-        const auto* s = find_store<T>();
+        detail::StoreBase* s = find_store<T>();
         none = none || !s;
-        return {s, last_run_tick_, change_tick_};
+        return {{s}, last_run_tick_, change_tick_};
     }
     // A With filter's stores may drive the walk (they bound it as Cs do).
     template <size_t N>
-    static void required(const detail::PresenceTest<true, N>& t, detail::StoreBase*& smallest, bool& none) {
-        for (const detail::StoreBase* s : t.stores) {
-            if (!s) none = true;
-            else if (!smallest || s->size() < smallest->size()) smallest = const_cast<detail::StoreBase*>(s);
-        }
+    static void consider_driver(const detail::PresenceTest<true, N>& t, detail::StoreBase*& smallest) {
+        for (detail::StoreBase* s : t.stores)
+            if (s->size() < smallest->size()) smallest = s;
     }
     template <class T>
-    static void required(const T&, detail::StoreBase*&, bool&) {}
-    template <bool Lock, class... Cs, class Visit, class... Filters>
-    void walk(Visit&& visit, Filters... filters);
+    static void consider_driver(const T&, detail::StoreBase*&) {}
+    template <class... Cs, class Ready, class Visit, class... Filters>
+    void walk(Ready&& ready, Visit&& visit, Filters... filters);
 
     std::vector<uint32_t> generations_;
     std::vector<bool> live_;
@@ -508,80 +583,97 @@ private:
 // ---- template bodies
 
 // Walks the smallest of the stores every visited entity must be in, in
-// place (ordered first when an edit disturbed it), and calls
-// visit(entity, slots) with the entity's slot in the store of each of Cs.
-// With Lock, the stores of Cs and the driving store refuse structural edits
-// during the walk.
-template <bool Lock, class... Cs, class Visit, class... Filters>
-void World::walk(Visit&& visit, Filters... filters) {
+// place (ordered first when an edit disturbed it): calls ready() once the
+// stores are ordered and locked, then visit(entity, slots) with the entity's
+// slot in the store of each of Cs. Every store the walk reads refuses
+// structural edits until it ends.
+template <class... Cs, class Ready, class Visit, class... Filters>
+void World::walk(Ready&& ready, Visit&& visit, Filters... filters) {
     static_assert(sizeof...(Cs) > 0, "a query needs at least one component type");
     constexpr size_t K = sizeof...(Cs);
     const std::array<detail::StoreBase*, K> stores{find_store<std::remove_const_t<Cs>>()...};
+    for (detail::StoreBase* s : stores)
+        if (!s) return;
     bool none = false;
     auto tests = std::make_tuple(prepare(filters, none)...);
-    detail::StoreBase* driver = nullptr;
-    for (detail::StoreBase* s : stores) {
-        if (!s) return;
-        if (!driver || s->size() < driver->size()) driver = s;
-    }
-    std::apply([&](const auto&... t) { (required(t, driver, none), ...); }, tests);
     if (none) return;
+    detail::StoreBase* driver = stores[0];
+    for (detail::StoreBase* s : stores)
+        if (s->size() < driver->size()) driver = s;
+    std::apply([&](const auto&... t) { (consider_driver(t, driver), ...); }, tests);
     // A store being walked is always ordered, so ordering never moves the
     // components an outer walk has handed out.
     for (detail::StoreBase* s : stores) s->make_ordered();
     driver->make_ordered();
-    struct Locks {
-        const std::array<detail::StoreBase*, K>& stores;
-        detail::StoreBase* driver;
-        Locks(const std::array<detail::StoreBase*, K>& s, detail::StoreBase* d) : stores(s), driver(d) {
-            if constexpr (Lock) {
-                for (auto* st : stores) ++st->walkers;
-                ++driver->walkers;
-            }
-        }
-        ~Locks() {
-            if constexpr (Lock) {
-                for (auto* st : stores) --st->walkers;
-                --driver->walkers;
-            }
-        }
-    } locks(stores, driver);
+
+    constexpr size_t kLocked = K + 1 + (detail::FilterStores<decltype(prepare(filters, none))>::count + ... + 0);
+    std::array<detail::StoreBase*, kLocked> locked{};
+    size_t at = 0;
+    for (detail::StoreBase* s : stores) locked[at++] = s;
+    locked[at++] = driver;
+    std::apply([&](const auto&... t) { ((std::copy(t.stores.begin(), t.stores.end(), locked.begin() + at),
+                                         at += t.stores.size()),
+                                        ...); },
+               tests);
+    const detail::WalkLocks<kLocked> locks(locked);
+    std::apply([](auto&... t) { (t.ready(), ...); }, tests);
+    ready();
+
+    std::array<detail::SparseView, K> views;
+    size_t driver_k = K;
+    for (size_t k = 0; k < K; ++k) {
+        views[k] = detail::sparse_view(stores[k]);
+        if (stores[k] == driver && driver_k == K) driver_k = k;
+    }
     const size_t n = driver->size();
     const Entity* owners = driver->owners.data();
-    std::array<uint32_t, K> slots;
-    for (size_t i = 0; i < n; ++i) {
-        const Entity e = owners[i];
-        bool in_all = true;
-        for (size_t k = 0; k < K; ++k) {
-            slots[k] = stores[k] == driver ? static_cast<uint32_t>(i) : stores[k]->slot(e.index);
-            in_all = in_all && slots[k] != detail::kNoSlot;
+    // One loop per driving store (D == K: a With filter's store drives), so
+    // that the driver's own slot is the loop counter, known at compile time.
+    auto loop = [&]<size_t D, size_t... I>(std::integral_constant<size_t, D>, std::index_sequence<I...>) {
+        std::array<uint32_t, K> slots;
+        for (size_t i = 0; i < n; ++i) {
+            const Entity e = owners[i];
+            if (!(((slots[I] = I == D ? static_cast<uint32_t>(i) : views[I].slot(e.index)) != detail::kNoSlot) && ...))
+                continue;
+            if (!std::apply([&](const auto&... t) { return (t.pass(e.index) && ...); }, tests)) continue;
+            visit(e, slots);
         }
-        if (!in_all) continue;
-        if (!std::apply([&](const auto&... t) { return (t.pass(e.index) && ...); }, tests)) continue;
-        visit(e, slots);
-    }
+    };
+    [&]<size_t... D>(std::index_sequence<D...>) {
+        ((driver_k == D ? (loop(std::integral_constant<size_t, D>{}, std::index_sequence_for<Cs...>{}), 0) : 0), ...);
+    }(std::make_index_sequence<K + 1>{});
 }
 
 template <class... Cs, class... Filters>
 std::vector<Entity> World::entities_with(Filters... filters) {
     std::vector<Entity> out;
-    walk<false, Cs...>([&](Entity e, const auto&) { out.push_back(e); }, filters...);
+    walk<Cs...>([] {}, [&](Entity e, const auto&) { out.push_back(e); }, filters...);
     return out;
 }
 
 template <class... Cs, class F, class... Filters>
 void World::each(F&& f, Filters... filters) {
     const uint32_t now = change_tick_;
-    std::tuple<detail::Store<std::remove_const_t<Cs>>*...> typed{find_store<std::remove_const_t<Cs>>()...};
-    walk<true, Cs...>(
+    const std::tuple<detail::Store<std::remove_const_t<Cs>>*...> typed{find_store<std::remove_const_t<Cs>>()...};
+    // Raw arrays, taken once the walk has ordered and locked the stores.
+    std::tuple<std::remove_const_t<Cs>*...> dense{};
+    std::array<uint32_t*, sizeof...(Cs)> changed{};
+    walk<Cs...>(
+        [&] {
+            [&]<size_t... I>(std::index_sequence<I...>) {
+                ((std::get<I>(dense) = std::get<I>(typed)->dense.data(),
+                  changed[I] = std::get<I>(typed)->changed.data()),
+                 ...);
+            }(std::index_sequence_for<Cs...>{});
+        },
         [&](Entity e, const std::array<uint32_t, sizeof...(Cs)>& slots) {
             [&]<size_t... I>(std::index_sequence<I...>) {
                 (
                     [&] {
-                        if constexpr (!std::is_const_v<Cs>) std::get<I>(typed)->changed[slots[I]] = now;
+                        if constexpr (!std::is_const_v<Cs>) changed[I][slots[I]] = now;
                     }(),
                     ...);
-                f(e, static_cast<Cs&>(std::get<I>(typed)->dense[slots[I]])...);
+                f(e, static_cast<Cs&>(std::get<I>(dense)[slots[I]])...);
             }(std::index_sequence_for<Cs...>{});
         },
         filters...);

@@ -253,6 +253,8 @@ TEST(WorldDeath, AStructuralEditOfAWalkedStoreStopsWithTheTypeNamed) {
         {"despawn", [](World& w, Entity e) { w.despawn(e); }, "a removal of qz::platform::.* while a query"},
         {"insertion", [](World& w, Entity) { w.insert(w.spawn(), Tag{}); },
          "an insertion of qz::platform::.*Tag while a query walks its store; queue it on Commands"},
+        {"insertion of a filter's type", [](World& w, Entity e) { w.insert(e, Hidden{}); },
+         "an insertion of qz::platform::.*Hidden while a query walks its store"},
     };
     for (const Case& c : cases) {
         auto walk_and_edit = [&] {
@@ -260,7 +262,8 @@ TEST(WorldDeath, AStructuralEditOfAWalkedStoreStopsWithTheTypeNamed) {
             Entity e = w.spawn();
             w.insert(e, Pos{});
             w.insert(e, Tag{});
-            w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); });
+            w.insert(w.spawn(), Hidden{});
+            w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); }, Without<Hidden>{});
         };
         EXPECT_DEATH(walk_and_edit(), c.message) << c.what;
     }
