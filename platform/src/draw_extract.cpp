@@ -85,19 +85,19 @@ void DrawCaches::sync(const Materials* materials, const Meshes* meshes) {
     }
 }
 
-std::optional<DrawCaches::Drawn> DrawCaches::mesh_draw(Handle<Material> material, Handle<Mesh> mesh) const {
-    if (material.id >= materials_.size() || mesh.id >= meshes_.size()) return std::nullopt;
-    const MaterialEntry& m = materials_[material.id];
-    const MeshEntry& g = meshes_[mesh.id];
-    if (m.version == 0 || g.version == 0) return std::nullopt;
-    return Drawn{m.pipeline[g.layout], m.material, m.phase};
-}
-
 DrawCaches::Drawn DrawCaches::sprite(ImageHandle image) {
     grow_to(sprite_materials_, image.id, kNone);
     uint32_t& m = sprite_materials_[image.id];
     if (m == kNone) m = new_material(MaterialBinding{{{0, image}}, {}});
     return {sprite_pipeline_, m, Phase::Transparent};
+}
+
+const Mat4& DrawCaches::world_from_local(Entity e, const Transform& t, uint32_t changed_tick, uint32_t now) {
+    grow_to(matrices_, e.index);
+    CachedMatrix& c = matrices_[e.index];
+    if (c.kept && c.generation == e.generation && c.tick == changed_tick) return c.matrix;
+    c = {e.generation, changed_tick, changed_tick != now, t.matrix()};
+    return c.matrix;
 }
 
 void extract_draws(World& world, DrawCaches& caches, std::vector<DrawItem>& items) {
@@ -108,12 +108,14 @@ void extract_draws(World& world, DrawCaches& caches, std::vector<DrawItem>& item
         return (l ? *l : RenderLayers{}).mask;
     };
     if (world.has_resource<Meshes>() && world.has_resource<Materials>()) {
+        const uint32_t now = world.change_tick();
         world.each<const MeshDraw>([&](Entity e, const MeshDraw& md) {
             const auto drawn = caches.mesh_draw(md.material, md.mesh);
             if (!drawn) return;
-            const Transform* t = world.get<Transform>(e);
-            items.push_back({t ? t->matrix() : Mat4::identity(), e, layers_of(e), md.mesh.id, drawn->pipeline,
-                             drawn->material, PassSlot::Main, drawn->phase});
+            uint32_t tick = 0;
+            const Transform* t = world.get_with_tick<Transform>(e, tick);
+            items.push_back({t ? caches.world_from_local(e, *t, tick, now) : Mat4::identity(), e, layers_of(e),
+                             md.mesh.id, drawn->pipeline, drawn->material, PassSlot::Main, drawn->phase});
         });
     }
     const Images* images = world.resource<Images>();

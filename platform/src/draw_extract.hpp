@@ -7,7 +7,8 @@
 // what a draw binds: textures and storage buffers. Both get ids, in the
 // order they are first met, which the draw key sorts by; a material asset
 // keeps its material id and its pipeline ids until its version moves, and a
-// sprite's material is kept by image.
+// sprite's material is kept by image. A mesh draw's matrix is kept until
+// its Transform changes.
 //
 // Nothing here touches the GPU, so extraction runs (and is measured)
 // without a window.
@@ -60,7 +61,13 @@ public:
         Phase phase;
     };
     // Nothing when the material or the mesh does not exist.
-    std::optional<Drawn> mesh_draw(Handle<Material> material, Handle<Mesh> mesh) const;
+    std::optional<Drawn> mesh_draw(Handle<Material> material, Handle<Mesh> mesh) const {
+        if (material.id >= materials_.size() || mesh.id >= meshes_.size()) return std::nullopt;
+        const MaterialEntry& m = materials_[material.id];
+        const MeshEntry& g = meshes_[mesh.id];
+        if (m.version == 0 || g.version == 0) return std::nullopt;
+        return Drawn{m.pipeline[g.layout], m.material, m.phase};
+    }
     // The sprite quad's pipeline with the image bound to unit 0.
     Drawn sprite(ImageHandle image);
 
@@ -68,6 +75,11 @@ public:
     size_t pipeline_count() const { return pipelines_.size(); }
     const MaterialBinding& binding(uint32_t material) const { return bindings_[material]; }
     size_t material_count() const { return bindings_.size(); }
+    // The entity's world_from_local: its Transform's matrix, computed again
+    // only when the Transform's change tick moved. `now` is the world's tick:
+    // a matrix of a Transform changed in that very tick is not kept, as the
+    // Transform may change again within it.
+    const Mat4& world_from_local(Entity e, const Transform& t, uint32_t changed_tick, uint32_t now);
     // The version of a mesh at the last sync (0: absent).
     uint64_t mesh_version(Handle<Mesh> mesh) const {
         return mesh.id < meshes_.size() ? meshes_[mesh.id].version : 0;
@@ -95,6 +107,13 @@ private:
     std::vector<MaterialEntry> materials_;     // by material handle
     std::vector<MeshEntry> meshes_;            // by mesh handle
     std::vector<uint32_t> sprite_materials_;   // material id by image handle
+    struct CachedMatrix {
+        uint32_t generation = 0;
+        uint32_t tick = 0;
+        bool kept = false;
+        Mat4 matrix;
+    };
+    std::vector<CachedMatrix> matrices_;       // by entity index
     uint32_t sprite_pipeline_;
     uint64_t materials_stamp_ = 0, meshes_stamp_ = 0;
 };

@@ -17,6 +17,21 @@ uint32_t ordered_bits(float f) {
     return (b & 0x8000'0000u) ? ~b : b | 0x8000'0000u;
 }
 
+// The z of view_from_world.transform_point(p), computed alone: the same
+// operations in the same order, so the same float.
+float view_z(const Mat4& v, Vec3 p) {
+    float z = 0, w = 0;
+    z += v.m[0][2] * p.x;
+    z += v.m[1][2] * p.y;
+    z += v.m[2][2] * p.z;
+    z += v.m[3][2] * 1.0f;
+    w += v.m[0][3] * p.x;
+    w += v.m[1][3] * p.y;
+    w += v.m[2][3] * p.z;
+    w += v.m[3][3] * 1.0f;
+    return z / w;
+}
+
 }  // namespace
 
 uint64_t draw_key(PassSlot slot, Phase phase, uint32_t pipeline, uint32_t material, uint32_t mesh, float distance) {
@@ -34,35 +49,51 @@ void DrawList::build(std::span<const DrawItem> items, const ViewSetup& view) {
         if ((it.layers & view.layers.mask) == 0) continue;
         const Vec3 origin{it.world_from_local.m[3][0], it.world_from_local.m[3][1], it.world_from_local.m[3][2]};
         const float distance =
-            it.slot == PassSlot::Sprites ? -origin.z : -view.view_from_world.transform_point(origin).z;
+            it.slot == PassSlot::Sprites ? -origin.z : -view_z(view.view_from_world, origin);
         entries_.push_back(
             {draw_key(it.slot, it.phase, it.pipeline, it.material, it.mesh, distance), it.entity.index, i});
     }
     sort_draw_entries(entries_, scratch_);
 }
 
-void sort_draw_entries(std::vector<DrawList::Entry>& entries, std::vector<DrawList::Entry>& scratch) {
+void sort_draw_entries(std::vector<DrawList::Entry>& entries, DrawList::Scratch& scratch) {
     const size_t n = entries.size();
     if (n < 2) return;
-    // Byte b of the sort value: 0..3 the entity (least significant), 4..11 the key.
-    auto byte = [](const DrawList::Entry& e, int b) -> uint8_t {
-        return b < 4 ? uint8_t(e.entity >> (8 * b)) : uint8_t(e.key >> (8 * (b - 4)));
+    constexpr int kBits = 11, kRadix = 1 << kBits, kEntityDigits = 3, kDigits = kEntityDigits + 6;
+    // Digit d of the 96-bit sort value: 0..2 the entity (least significant), 3..8 the key.
+    auto digit = [](const DrawList::Entry& e, int d) -> uint32_t {
+        return d < kEntityDigits ? (e.entity >> (kBits * d)) & (kRadix - 1)
+                                 : uint32_t(e.key >> (kBits * (d - kEntityDigits))) & (kRadix - 1);
     };
-    std::array<std::array<uint32_t, 256>, 12> counts{};
+    // Equal keys share their top five bits; within each value of those, do
+    // the entities already ascend?
+    std::array<uint32_t, 32> last{};
+    bool entities_ascend = true;
+    for (const auto& e : entries) {
+        uint32_t& l = last[e.key >> 59];
+        if (e.entity < l) {
+            entities_ascend = false;
+            break;
+        }
+        l = e.entity;
+    }
+    const int first = entities_ascend ? kEntityDigits : 0;
+    scratch.counts.assign(size_t(kDigits) * kRadix, 0);
+    uint32_t* counts = scratch.counts.data();
     for (const auto& e : entries)
-        for (int b = 0; b < 12; ++b) ++counts[b][byte(e, b)];
-    scratch.resize(n);
-    for (int b = 0; b < 12; ++b) {
-        auto& c = counts[b];
-        if (c[byte(entries[0], b)] == n) continue;  // every entry has this byte: nothing to do
+        for (int d = first; d < kDigits; ++d) ++counts[d * kRadix + digit(e, d)];
+    scratch.entries.resize(n);
+    for (int d = first; d < kDigits; ++d) {
+        uint32_t* c = counts + d * kRadix;
+        if (c[digit(entries[0], d)] == n) continue;  // every entry has this digit: nothing to do
         uint32_t sum = 0;
-        for (auto& slot : c) {
-            const uint32_t k = slot;
-            slot = sum;
+        for (int b = 0; b < kRadix; ++b) {
+            const uint32_t k = c[b];
+            c[b] = sum;
             sum += k;
         }
-        for (const auto& e : entries) scratch[c[byte(e, b)]++] = e;
-        entries.swap(scratch);
+        for (const auto& e : entries) scratch.entries[c[digit(e, d)]++] = e;
+        entries.swap(scratch.entries);
     }
 }
 

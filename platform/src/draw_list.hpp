@@ -69,12 +69,21 @@ public:
     void build(std::span<const DrawItem> items, const ViewSetup& view);
     std::span<const Entry> entries() const { return entries_; }
 
+    // What a sort works in, kept between sorts.
+    struct Scratch {
+        std::vector<Entry> entries;
+        std::vector<uint32_t> counts;
+    };
+
 private:
-    std::vector<Entry> entries_, scratch_;
+    std::vector<Entry> entries_;
+    Scratch scratch_;
 };
 
-// Sorts by key, then entity, keeping the order of entries equal in both
-// (a stable radix sort over the twelve bytes, skipping the bytes all share).
-void sort_draw_entries(std::vector<DrawList::Entry>& entries, std::vector<DrawList::Entry>& scratch);
+// Sorts by key, then entity, keeping the order of entries equal in both: a
+// stable radix sort over 11-bit digits, skipping the digits all entries
+// share, and the entity's digits when the entities already ascend within
+// each pass slot and phase (as extraction gives them).
+void sort_draw_entries(std::vector<DrawList::Entry>& entries, DrawList::Scratch& scratch);
 
 }  // namespace qz::platform

@@ -51,12 +51,6 @@ Quat Quat::operator*(Quat o) const {
             w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
 }
 
-Vec3 Quat::rotate(Vec3 v) const {
-    const Vec3 u{x, y, z};
-    const Vec3 t = cross(u, v) * 2.0f;
-    return v + t * w + cross(u, t);
-}
-
 Quat Quat::normalized() const {
     const float len = std::sqrt(x * x + y * y + z * z + w * w);
     if (!(len > 0)) return Quat{};
@@ -80,20 +74,6 @@ Mat4 Mat4::identity() {
     Mat4 r;
     for (int i = 0; i < 4; ++i) r.m[i][i] = 1;
     return r;
-}
-
-Mat4 Mat4::from_columns(Vec4 c0, Vec4 c1, Vec4 c2, Vec4 c3) {
-    Mat4 r;
-    r.m[0] = {c0.x, c0.y, c0.z, c0.w};
-    r.m[1] = {c1.x, c1.y, c1.z, c1.w};
-    r.m[2] = {c2.x, c2.y, c2.z, c2.w};
-    r.m[3] = {c3.x, c3.y, c3.z, c3.w};
-    return r;
-}
-
-Mat4 Mat4::from_scale_rotation_translation(Vec3 s, Quat q, Vec3 t) {
-    const Vec3 x = q.rotate({1, 0, 0}) * s.x, y = q.rotate({0, 1, 0}) * s.y, z = q.rotate({0, 0, 1}) * s.z;
-    return from_columns({x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {z.x, z.y, z.z, 0}, {t.x, t.y, t.z, 1});
 }
 
 Mat4 Mat4::orthographic(float l, float r, float b, float t, float n, float f) {

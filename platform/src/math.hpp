@@ -93,4 +93,25 @@ struct Transform {
     Vec3 back() const { return rotation.rotate({0, 0, 1}); }
 };
 
+// Inline: the renderer builds a matrix for every moving thing every frame.
+inline Vec3 Quat::rotate(Vec3 v) const {
+    const Vec3 u{x, y, z};
+    const Vec3 t = cross(u, v) * 2.0f;
+    return v + t * w + cross(u, t);
+}
+
+inline Mat4 Mat4::from_columns(Vec4 c0, Vec4 c1, Vec4 c2, Vec4 c3) {
+    Mat4 r;
+    r.m[0] = {c0.x, c0.y, c0.z, c0.w};
+    r.m[1] = {c1.x, c1.y, c1.z, c1.w};
+    r.m[2] = {c2.x, c2.y, c2.z, c2.w};
+    r.m[3] = {c3.x, c3.y, c3.z, c3.w};
+    return r;
+}
+
+inline Mat4 Mat4::from_scale_rotation_translation(Vec3 s, Quat q, Vec3 t) {
+    const Vec3 x = q.rotate({1, 0, 0}) * s.x, y = q.rotate({0, 1, 0}) * s.y, z = q.rotate({0, 0, 1}) * s.z;
+    return from_columns({x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {z.x, z.y, z.z, 0}, {t.x, t.y, t.z, 1});
+}
+
 }  // namespace qz::platform

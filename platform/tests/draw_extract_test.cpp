@@ -139,5 +139,45 @@ TEST(DrawExtract, ItemsCarryTransformsLayersAndSpriteSizes) {
               (std::vector<std::pair<uint32_t, ImageHandle>>{{0, other}}));
 }
 
+// Matrices are kept between frames and follow every change of their
+// Transform: a write, two writes within one tick around an extraction, a
+// removal, and a new entity in a reused slot.
+TEST(DrawExtract, KeptMatricesFollowEveryChangeOfTheirTransform) {
+    Scene s;
+    const auto mesh = s.mesh(false);
+    const auto mat = s.material("flat");
+    Entity e = s.draw(mesh, mat);
+    auto at = [](float x) { return Transform::from_translation({x, 0, 0}); };
+    auto extracted = [&] {
+        const auto& items = s.extract();
+        EXPECT_EQ(items.size(), 1u);
+        return items.empty() ? Mat4{} : items[0].world_from_local;
+    };
+    s.world.insert(e, at(1));
+    EXPECT_EQ(extracted(), at(1).matrix());
+    s.world.end_system();  // later frames
+    EXPECT_EQ(extracted(), at(1).matrix());
+    s.world.end_system();
+    s.world.get_mut<Transform>(e)->translation.x = 2;
+    EXPECT_EQ(extracted(), at(2).matrix());
+    // Written again in the tick it was extracted in.
+    s.world.get_mut<Transform>(e)->translation.x = 3;
+    EXPECT_EQ(extracted(), at(3).matrix());
+    s.world.get_mut<Transform>(e)->translation.x = 4;
+    EXPECT_EQ(extracted(), at(4).matrix());
+    s.world.end_system();
+    s.world.remove<Transform>(e);
+    EXPECT_EQ(extracted(), Mat4::identity());
+    s.world.end_system();
+    s.world.insert(e, at(5));
+    EXPECT_EQ(extracted(), at(5).matrix());
+    s.world.end_system();
+    s.world.despawn(e);
+    const Entity reused = s.draw(mesh, mat);
+    ASSERT_EQ(reused.index, e.index);
+    s.world.insert(reused, at(6));
+    EXPECT_EQ(extracted(), at(6).matrix());
+}
+
 }  // namespace
 }  // namespace qz::platform

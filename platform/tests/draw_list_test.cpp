@@ -130,11 +130,14 @@ TEST(DrawList, TheRadixSortAgreesWithAStableSortByKeyThenEntity) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return seed >> 33;
     };
-    for (size_t n : {0u, 1u, 2u, 3u, 100u, 5000u}) {
-        std::vector<DrawList::Entry> entries, scratch;
+    for (size_t n : {0u, 1u, 2u, 3u, 100u, 5000u, 40000u})
+    for (bool entities_ascend : {false, true}) {
+        std::vector<DrawList::Entry> entries;
+        DrawList::Scratch scratch;
         for (size_t i = 0; i < n; ++i) {
             const uint64_t key = uint64_t(next() % 3) << 61 | uint64_t(next() % 4) << 40 | (next() % 5);
-            entries.push_back({key, uint32_t(next() % 300) * 0x01010101u % 0x7fffffff, uint32_t(i)});
+            const uint32_t entity = entities_ascend ? uint32_t(i / 2) : uint32_t(next() % 300) * 0x01010101u % 0x7fffffff;
+            entries.push_back({key, entity, uint32_t(i)});
         }
         std::vector<DrawList::Entry> want = entries;
         std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
@@ -145,7 +148,7 @@ TEST(DrawList, TheRadixSortAgreesWithAStableSortByKeyThenEntity) {
         for (size_t i = 0; i < n; ++i)
             ASSERT_TRUE(entries[i].key == want[i].key && entries[i].entity == want[i].entity &&
                         entries[i].item == want[i].item)
-                << "n " << n << ", entry " << i;
+                << "n " << n << (entities_ascend ? " (entities ascending)" : "") << ", entry " << i;
     }
 }
 
