@@ -14,6 +14,18 @@ void grow_to(std::vector<T>& v, size_t index, const T& fill = T{}) {
     if (index >= v.size()) v.resize(index + 1, fill);
 }
 
+// A mesh of the vertex layout, for the layout's defines.
+Mesh shape_of(uint8_t layout) {
+    Mesh m;
+    if (layout & 1) m.uvs.resize(1);
+    if (layout & 2) m.colours.resize(1);
+    return m;
+}
+
+PipelineDesc pipeline_desc(const Material& m, uint8_t layout) {
+    return {pipeline_key(m, shape_of(layout)), m.blend, m.depth_test, m.depth_write, m.double_sided};
+}
+
 }  // namespace
 
 uint8_t mesh_layout(const Mesh& mesh) {
@@ -21,14 +33,12 @@ uint8_t mesh_layout(const Mesh& mesh) {
 }
 
 DrawCaches::DrawCaches() {
-    Mesh quad;
-    quad.uvs.resize(1);
     Material m;
     m.shader = "sprite";
     m.blend = BlendMode::Alpha;
     m.depth_test = false;
     m.depth_write = false;
-    sprite_pipeline_ = pipeline_id({pipeline_key(m, quad), m.blend, m.depth_test, m.depth_write, m.double_sided});
+    sprite_pipeline_ = pipeline_id(pipeline_desc(m, kSpriteLayout));
 }
 
 uint32_t DrawCaches::pipeline_id(PipelineDesc desc) {
@@ -69,13 +79,7 @@ void DrawCaches::sync(const Materials* materials, const Meshes* meshes) {
             if (e.material == kNone) e.material = new_material(std::move(binding));
             else bindings_[e.material] = std::move(binding);
             e.phase = mat.blend == BlendMode::Opaque ? Phase::Opaque : Phase::Transparent;
-            for (uint8_t layout = 0; layout < kMeshLayouts; ++layout) {
-                Mesh shape;
-                if (layout & 1) shape.uvs.resize(1);
-                if (layout & 2) shape.colours.resize(1);
-                e.pipeline[layout] =
-                    pipeline_id({pipeline_key(mat, shape), mat.blend, mat.depth_test, mat.depth_write, mat.double_sided});
-            }
+            for (uint8_t layout = 0; layout < kMeshLayouts; ++layout) e.pipeline[layout] = pipeline_id(pipeline_desc(mat, layout));
         }
         for (size_t id = 0; id < materials_.size(); ++id)
             if (!present[id]) materials_[id].version = 0;
