@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/tick/level_cameras.hpp"
 
 namespace qz::game {
 
@@ -38,21 +39,6 @@ struct CameraCommand {
     uint32_t state = 0;
     std::array<uint8_t, 24> bytes{};
     friend bool operator==(const CameraCommand&, const CameraCommand&) = default;
-};
-
-// A level camera entry as the follow camera keeps it.
-struct LevelCamera {
-    uint32_t kind = 0;
-    struct Watch {
-        int32_t row = -1;
-        int32_t group = -1;
-        friend bool operator==(const Watch&, const Watch&) = default;
-    };
-    std::optional<Watch> watch;                       // a kind-18 part
-    std::optional<int32_t> moby_row;                  // a kind-19/20 part
-    std::optional<int32_t> focus_row;                 // a kind-20 extension
-    std::optional<std::array<int32_t, 3>> extra_rows;  // a kind-21 part
-    friend bool operator==(const LevelCamera&, const LevelCamera&) = default;
 };
 
 struct CameraParam {
