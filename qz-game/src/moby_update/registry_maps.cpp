@@ -9,6 +9,7 @@
 #include "core/src/checked.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
+#include "qz-game/src/tick/engine_glue.hpp"
 
 namespace qz::game {
 
@@ -32,14 +33,6 @@ std::optional<uint32_t> unit_index(uint32_t level, uint32_t address) {
 }
 
 bool contains(std::span<const uint16_t> ids, uint16_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-// A console routine that returns at once: jr $ra with an empty delay slot.
-bool empty_routine_at(const formats::LoadedOverlay& overlay, uint32_t address) {
-    if (address == 0) return false;
-    const auto i = overlay.code_index(address);
-    if (!i || *i + 1 >= overlay.code.size()) return false;
-    return overlay.code[*i] == 0x03e00008 && overlay.code[*i + 1] == 0;
-}
 
 }  // namespace
 
@@ -132,19 +125,16 @@ RegistryMaps registry_maps_build(const OverlayReader& reader, const formats::Loa
         empty_code = unit_code(*i);
 
     RegistryMaps maps;
+    std::vector<ClassRoutineEntry> entries;
     for (const auto& entry : formats::overlay_words(loaded)) {
         // Class ids are 16-bit; the table's word holds one in its low half.
         const uint16_t class_id = static_cast<uint16_t>(entry[0] & 0xffff);
         const uint32_t routine = entry[1];
-        UpdateCode code = kNoUpdateCode;
-        if (const auto hit = address_codes.find(routine); hit != address_codes.end() && hit->second != kNoUpdateCode)
-            code = hit->second;
-        else if (empty_code && empty_routine_at(loaded, routine))
-            code = *empty_code;
-        maps.class_codes.insert_or_assign(class_id, std::pair{code, routine});
+        entries.push_back({class_id, routine});
         if (const auto hit = reference_of.find(routine); hit != reference_of.end())
             maps.class_routines.insert_or_assign(class_id, hit->second);
     }
+    class_routine_entries_fold(entries, address_codes, empty_code.value_or(kNoUpdateCode), loaded, maps.class_codes);
     return maps;
 }
 
