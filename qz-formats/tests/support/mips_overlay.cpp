@@ -348,6 +348,7 @@ descriptor_b: .word handler0, 0, handler1, handler2
 )";
     s += glyph_table("glyphs1", 1) + glyph_table("glyphs2", 2) + glyph_table("glyphs_other", 1);
     if (!l.glyphs3_hidden) s += glyph_table("glyphs3", 3);
+    s += l.extra_data;
     s += "sec_data_end:\n\n    .section .sdata,\"aw\"\nsec_sdata_start:\n";
     if (l.sdata_pad) s += fmt::format("    .space {}\n", l.sdata_pad);
     s += R"(gp_var: .word 11
@@ -360,6 +361,7 @@ sec_hidden_start:
     .word 0x8888
 )";
     if (l.glyphs3_hidden) s += glyph_table("glyphs3", 3);
+    s += l.extra_hidden;
     s += R"(sec_hidden_end:
 
     .section .sec3,"aw"

@@ -57,6 +57,10 @@ struct OverlayProgramLayout {
     std::vector<ExtraRoutine> extra_routines;
     // Further class-table entries (section 3): a class id and the label of its routine.
     std::vector<std::pair<uint32_t, std::string>> extra_classes;
+    // Assembly lines of a test's own data, at the end of the data section and
+    // of the section with word 8.
+    std::string extra_data;
+    std::string extra_hidden;
 };
 
 // The reference build: the routine groups at the addresses the matchers know.

@@ -21,12 +21,14 @@
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hud/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
+#include "qz-game/src/moby_update/interact/talk_tables.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 
@@ -297,23 +299,8 @@ struct HelpState {
 // The help block with its initial values.
 HelpState help_state_new();
 
-// The level's interaction tables and texts, shared with the engine.
-struct LevelTables {
-    std::vector<std::vector<uint8_t>> scripts;
-    std::vector<std::array<int32_t, 4>> prices;
-    std::vector<std::array<int32_t, 2>> level_ranges;
-    std::vector<int32_t> pickup_messages;
-    friend bool operator==(const LevelTables&, const LevelTables&) = default;
-};
-
-struct TextEntry {
-    std::vector<uint8_t> text;
-    uint32_t length = 0;
-    int32_t id = 0;
-    friend bool operator==(const TextEntry&, const TextEntry&) = default;
-};
-
-using TextTable = std::vector<TextEntry>;
+// The level's message texts (its language's text block).
+using TextTable = std::vector<formats::TextMessage>;
 
 // ---- Level-specific blocks -------------------------------------------------
 
@@ -571,7 +558,7 @@ struct GameState {
     int32_t message_seq = 0;
     int32_t message_id = 0;
     uint32_t message_frames = 0;
-    std::shared_ptr<const LevelTables> level_tables = std::make_shared<const LevelTables>();
+    std::shared_ptr<const TalkTables> level_tables = std::make_shared<const TalkTables>();  // the level's talk tables
     std::shared_ptr<const TextTable> text_table = std::make_shared<const TextTable>();
     std::map<uint64_t, int32_t> interaction_slots;
     HelpState help_state = help_state_new();
