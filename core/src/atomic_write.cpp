@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -54,37 +55,127 @@ fs::path temporary_path_for(const fs::path& target) {
     return fs::path(target.native() + fmt::format(".{}.partial", ::getpid()));
 }
 
-Result<void, WriteFault> write_file_atomically(const fs::path& path, std::span<const std::span<const uint8_t>> slices,
-                                              AtomicWriteOptions options) {
-    // Where the bytes land: the end of the chain of links, which must be
-    // absent or a regular file (a device or a pipe is never replaced).
-    auto target_of = output_target(path);
-    if (!target_of.ok()) {
-        const FileFault& f = target_of.error();
-        const bool not_regular = f.kind == FileFault::Kind::NotRegular;
-        return WriteFault{WriteFault::Step::Target, path, {}, f.code(), not_regular ? file_kind_text(f.file) : ""};
-    }
-    const fs::path target = target_of.value().path;
-    const std::optional<mode_t> keep_mode = target_of.value().mode;
-    const fs::path temp = temporary_path_for(target);
+bool is_temporary_name_of(std::string_view name, std::string_view base) {
+    constexpr std::string_view kEnd = ".partial";
+    if (name.size() < base.size() + 2 + kEnd.size() || !name.starts_with(base) || !name.ends_with(kEnd)) return false;
+    const std::string_view middle = name.substr(base.size(), name.size() - base.size() - kEnd.size());
+    if (middle.size() < 2 || middle[0] != '.') return false;
+    for (const char c : middle.substr(1))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
-    auto fail = [&](WriteFault::Step step, const fs::path& at, std::error_code ec) {
-        ::unlink(temp.c_str());
-        return WriteFault{step, at, temp, ec, {}};
-    };
+Result<AtomicFile, WriteFault> AtomicFile::create(const fs::path& path, AtomicWriteOptions options) {
+    AtomicFile f;
+    std::optional<mode_t> keep_mode;
+    if (options.links == AtomicWriteOptions::Links::Follow) {
+        // Where the bytes land: the end of the chain of links, which must be
+        // absent or a regular file (a device or a pipe is never replaced).
+        auto target_of = output_target(path);
+        if (!target_of.ok()) {
+            const FileFault& fault = target_of.error();
+            const bool not_regular = fault.kind == FileFault::Kind::NotRegular;
+            return WriteFault{WriteFault::Step::Target, path, {}, fault.code(),
+                              not_regular ? file_kind_text(fault.file) : ""};
+        }
+        keep_mode = target_of.value().mode;
+        f.target_ = std::move(target_of).value().path;
+    } else {
+        f.target_ = path;
+    }
+    f.temporary_ = temporary_path_for(f.target_);
+    f.writeback_every_ = options.writeback_every;
     // A temporary left by an earlier run of a process with our number goes
     // first; O_EXCL and O_NOFOLLOW then make sure we write a file of our own.
-    ::unlink(temp.c_str());
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, options.new_mode));
-    if (fd.get() < 0) return WriteFault{WriteFault::Step::Create, temp, temp, last_error(), {}};
-    if (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) return fail(WriteFault::Step::Create, temp, last_error());
-    for (const auto slice : slices)
-        if (const std::error_code ec = write_all(fd.get(), slice)) return fail(WriteFault::Step::Write, temp, ec);
-    if (::fsync(fd.get()) != 0) return fail(WriteFault::Step::Write, temp, last_error());
-    if (::close(fd.release()) != 0 && errno != EINTR) return fail(WriteFault::Step::Write, temp, last_error());
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(WriteFault::Step::Rename, target, last_error());
-    sync_folder(target.parent_path());
+    ::unlink(f.temporary_.c_str());
+    f.fd_ = ::open(f.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, options.new_mode);
+    if (f.fd_ < 0) return WriteFault{WriteFault::Step::Create, f.temporary_, f.temporary_, last_error(), {}};
+    f.open_ = true;
+    if (keep_mode && ::fchmod(f.fd_, *keep_mode) != 0) {
+        auto failed = f.fail(WriteFault::Step::Create, f.temporary_, last_error());
+        return std::move(failed).error();
+    }
+    return f;
+}
+
+AtomicFile::AtomicFile(AtomicFile&& o) noexcept
+    : target_(std::move(o.target_)),
+      temporary_(std::move(o.temporary_)),
+      fd_(std::exchange(o.fd_, -1)),
+      open_(std::exchange(o.open_, false)),
+      written_(o.written_),
+      kicked_(o.kicked_),
+      writeback_every_(o.writeback_every_) {}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& o) noexcept {
+    if (this != &o) {
+        discard();
+        target_ = std::move(o.target_);
+        temporary_ = std::move(o.temporary_);
+        fd_ = std::exchange(o.fd_, -1);
+        open_ = std::exchange(o.open_, false);
+        written_ = o.written_;
+        kicked_ = o.kicked_;
+        writeback_every_ = o.writeback_every_;
+    }
+    return *this;
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (std::exchange(open_, false)) ::unlink(temporary_.c_str());
+}
+
+Result<void, WriteFault> AtomicFile::fail(WriteFault::Step step, const fs::path& at, std::error_code ec) {
+    discard();
+    return WriteFault{step, at, temporary_, ec, {}};
+}
+
+void AtomicFile::reserve(uint64_t size) {
+    // The size stays what is written: a reservation past the end is no data.
+    if (fd_ >= 0 && size > 0) ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+}
+
+Result<void, WriteFault> AtomicFile::write(std::span<const uint8_t> bytes) {
+    if (fd_ < 0) return fail(WriteFault::Step::Write, temporary_, std::make_error_code(std::errc::bad_file_descriptor));
+    if (const std::error_code ec = write_all(fd_, bytes)) return fail(WriteFault::Step::Write, temporary_, ec);
+    written_ += bytes.size();
+    if (writeback_every_ > 0 && written_ - kicked_ >= writeback_every_) {
+        ::sync_file_range(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
+                          SYNC_FILE_RANGE_WRITE);
+        kicked_ = written_;
+    }
     return {};
+}
+
+Result<void, WriteFault> AtomicFile::finish() {
+    if (fd_ < 0) {
+        if (open_) return {};  // finished before
+        return fail(WriteFault::Step::Write, temporary_, std::make_error_code(std::errc::bad_file_descriptor));
+    }
+    if (::fsync(fd_) != 0) return fail(WriteFault::Step::Write, temporary_, last_error());
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+        return fail(WriteFault::Step::Write, temporary_, last_error());
+    return {};
+}
+
+Result<void, WriteFault> AtomicFile::commit() {
+    if (auto done = finish(); !done.ok()) return done;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(WriteFault::Step::Rename, target_, last_error());
+    open_ = false;
+    sync_folder(target_.parent_path());
+    return {};
+}
+
+Result<void, WriteFault> write_file_atomically(const fs::path& path, std::span<const std::span<const uint8_t>> slices,
+                                              AtomicWriteOptions options) {
+    auto file = AtomicFile::create(path, options);
+    if (!file.ok()) return std::move(file).error();
+    for (const auto slice : slices)
+        if (auto w = file->write(slice); !w.ok()) return w;
+    return file->commit();
 }
 
 Result<void, WriteFault> write_file_atomically(const fs::path& target, std::string_view bytes,

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -135,6 +137,116 @@ TEST(AtomicWrite, FailedStepsNameTheirFile) {
     ASSERT_TRUE(write_file_atomically(file, "fine").ok());
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
     EXPECT_EQ(contents(file), "fine");
+}
+
+// The writer that copies stream through: pieces, the reserved size and the
+// early write-back change nothing of what lands; until commit() the target
+// is untouched, and a writer given up leaves nothing behind.
+TEST(AtomicFile, StreamedPiecesAndTheirEnd) {
+    const fs::path dir = fresh_dir("atomic-stream");
+    const fs::path file = dir / "copy.bin";
+    std::ofstream(file) << "old";
+    std::string bytes(3 * 65536 + 17, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 977);
+    const auto piece = [&](size_t from, size_t n) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + from, n);
+    };
+    struct Case {
+        const char* what;
+        uint64_t reserve, writeback;
+        size_t piece;
+    };
+    for (const Case& c : {Case{"plain", 0, 0, 4096}, Case{"reserved", bytes.size(), 0, 65536},
+                          Case{"reserved beyond its end", bytes.size() * 2, 0, 65536},
+                          Case{"write-back every 64 KiB", bytes.size(), 65536, 10000},
+                          Case{"write-back every byte", 0, 1, 65536}}) {
+        std::ofstream(file) << "old";
+        AtomicWriteOptions options;
+        options.writeback_every = c.writeback;
+        auto w = AtomicFile::create(file, options);
+        ASSERT_TRUE(w.ok()) << c.what;
+        EXPECT_EQ(w->target(), file);
+        EXPECT_EQ(w->temporary(), temporary_path_for(file));
+        w->reserve(c.reserve);
+        for (size_t at = 0; at < bytes.size(); at += c.piece)
+            ASSERT_TRUE(w->write(piece(at, std::min(c.piece, bytes.size() - at))).ok()) << c.what;
+        ASSERT_TRUE(w->finish().ok()) << c.what;
+        EXPECT_EQ(contents(file), "old") << c.what;
+        EXPECT_EQ(fs::file_size(w->temporary()), bytes.size()) << c.what;
+        ASSERT_TRUE(w->commit().ok()) << c.what;
+        EXPECT_EQ(contents(file), bytes) << c.what;
+        EXPECT_TRUE(leaves_no_temporary(dir)) << c.what;
+    }
+
+    // Given up after it was finished, by discard() or by going out of scope
+    // (also once moved into another writer): the old file stays.
+    for (const int way : {0, 1, 2}) {
+        {
+            auto w = AtomicFile::create(file);
+            ASSERT_TRUE(w.ok());
+            ASSERT_TRUE(w->write(piece(0, 100)).ok());
+            if (way == 0) {
+                ASSERT_TRUE(w->finish().ok());
+                w->discard();
+            } else if (way == 2) {
+                AtomicFile moved = std::move(w).value();
+                EXPECT_TRUE(fs::exists(moved.temporary()));
+            }
+        }
+        EXPECT_EQ(contents(file), bytes) << way;
+        EXPECT_TRUE(leaves_no_temporary(dir)) << way;
+    }
+}
+
+// The data folder's own files: a link in the file's place is replaced by
+// the file and what it named is not touched; a new file has the new mode.
+TEST(AtomicFile, ReplacingTheName) {
+    const fs::path dir = fresh_dir("atomic-replace");
+    const fs::path outside = dir / "outside.txt";
+    std::ofstream(outside) << "not ours";
+    ASSERT_EQ(::chmod(outside.c_str(), 0600), 0);
+    fs::create_symlink(outside, dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    AtomicWriteOptions options;
+    options.links = AtomicWriteOptions::Links::Replace;
+    options.new_mode = 0640;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const char* name : {"link", "dangling", "new"}) {
+        ASSERT_TRUE(write_file_atomically(dir / name, name, options).ok()) << name;
+        EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+        EXPECT_EQ(contents(dir / name), name);
+        EXPECT_EQ(mode_of(dir / name), 0640 & ~mask) << name;
+    }
+    EXPECT_EQ(contents(outside), "not ours");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    // A folder in the file's place is not replaced.
+    fs::create_directories(dir / "folder" / "inner");
+    const auto r = write_file_atomically(dir / "folder", "x", options);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().step, WriteFault::Step::Rename);
+    EXPECT_EQ(r.error().at, dir / "folder");
+    EXPECT_TRUE(fs::is_directory(dir / "folder" / "inner"));
+    EXPECT_TRUE(leaves_no_temporary(dir));
+}
+
+TEST(AtomicWrite, TemporaryNamesOfAnyProcess) {
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    for (const Case& c : std::vector<Case>{{"stamp.toml.1.partial", true},
+                                           {"stamp.toml.4194304.partial", true},
+                                           {"stamp.toml.partial", false},
+                                           {"stamp.toml..partial", false},
+                                           {"stamp.toml.1x.partial", false},
+                                           {"stamp.toml.1.partial.1.partial", false},
+                                           {"stamp.toml.1", false},
+                                           {"stamp.toml", false},
+                                           {"xstamp.toml.1.partial", false},
+                                           {"stamp.tom.1.partial", false}})
+        EXPECT_EQ(is_temporary_name_of(c.name, "stamp.toml"), c.temporary) << c.name;
+    EXPECT_TRUE(is_temporary_name_of(temporary_path_for("a/stamp.toml").filename().string(), "stamp.toml"));
 }
 
 // A full disk: a tmpfs of a few pages, where one can be mounted (root).

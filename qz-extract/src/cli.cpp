@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/atomic_write.hpp"
 #include "qz-extract/src/files.hpp"
 #include "qz-extract/src/text.hpp"
 #include "core/src/utf8.hpp"
@@ -196,7 +197,8 @@ XResult<void> write_table_file(const fs::path& output, const fs::path& iso, cons
     std::error_code ec;
     if (fs::exists(target->path, ec) && fs::equivalent(target->path, iso, ec))
         return xerr(fmt::format("cannot write {}: it is the disc image itself", display(output)), kWrite);
-    auto written = write_file_atomically(target->path, text, target->mode);
+    // The link is followed again to the same file, which keeps its mode.
+    auto written = write_file_atomically(target->path, text);
     if (!written.ok())
         return xerr(fmt::format("cannot write {}: {}", display(output), sys_text(written.error().error)), kWrite);
     return {};

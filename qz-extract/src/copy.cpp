@@ -35,11 +35,10 @@ ExtractError image_read_error(const fs::path& image, const std::error_code& ec, 
 }
 
 XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t count, PoolState& state,
-                                  const fs::path& image, int out_fd, const fs::path& out_path) {
+                                  const fs::path& image, AtomicFile* out) {
     Sha1 sha;
     uint64_t remaining = count;
     uint64_t pos = offset;
-    uint64_t kicked = 0;
     while (remaining > 0) {
         if (state.should_stop()) return cancelled_error();
         const size_t n = static_cast<size_t>(remaining < w.buffer.size() ? remaining : w.buffer.size());
@@ -53,27 +52,11 @@ XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t coun
             if (r == 0) return image_read_error(image, {}, true);
             got += static_cast<size_t>(r);
         }
-        sha1_update(sha, std::span<const uint8_t>(w.buffer.data(), n));
-        if (out_fd >= 0) {
-            size_t put = 0;
-            while (put < n) {
-                const ssize_t r = ::write(out_fd, w.buffer.data() + put, n - put);
-                if (r < 0) {
-                    if (errno == EINTR) continue;
-                    return write_error(out_path, errno_code());
-                }
-                put += static_cast<size_t>(r);
-            }
-            // Start the write-back of what is written now, so the disk works
-            // while the next pieces are read and hashed and the closing fsync
-            // has little left; large ranges keep the writes sequential.
-            const uint64_t written = pos + n - offset;
-            if (written - kicked >= kWritebackRange || n == remaining) {
-                ::sync_file_range(out_fd, static_cast<off_t>(kicked), static_cast<off_t>(written - kicked),
-                                  SYNC_FILE_RANGE_WRITE);
-                kicked = written;
-            }
-        }
+        const std::span<const uint8_t> piece(w.buffer.data(), n);
+        sha1_update(sha, piece);
+        if (out)
+            if (auto written = out->write(piece); !written.ok())
+                return write_error(written.error());
         state.progress.fetch_add(n);
         remaining -= n;
         pos += n;
@@ -84,44 +67,35 @@ XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t coun
 XResult<std::optional<std::string>> extract_copy_job(const CopyJob& job, const fs::path& out, const fs::path& image,
                                                      ImageWorker& w, PoolState& state, const BeforePlace* before_place) {
     const fs::path dest = out / job.path;
-    const fs::path tmp = partial_path(dest);
     std::error_code ec;
     fs::create_directories(dest.parent_path(), ec);
     if (ec) return write_error(dest.parent_path(), ec);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return write_error(tmp, errno_code());
-    // Reserving the whole file first keeps concurrent copies from interleaving
-    // their blocks; where the file system cannot, the copy goes on without.
-    if (job.size > 0) ::fallocate(fd, 0, 0, static_cast<off_t>(job.size));
-    auto digest = copy_and_hash(w, job.offset, job.size, state, image, fd, tmp);
+    // The data folder's own file: a link of that name is replaced, not
+    // followed. The write-back of what is written starts as the copy goes, so
+    // the disk works while the next pieces are read and hashed and the
+    // closing flush has little left.
+    AtomicWriteOptions options;
+    options.links = AtomicWriteOptions::Links::Replace;
+    options.new_mode = 0644;
+    options.writeback_every = kWritebackRange;
+    auto created = AtomicFile::create(dest, options);
+    if (!created.ok()) return write_error(created.error());
+    AtomicFile& file = created.value();
+    // Reserving the whole file first keeps concurrent copies from
+    // interleaving their blocks.
+    file.reserve(job.size);
+    QZ_TRY(const Sha1Digest digest, copy_and_hash(w, job.offset, job.size, state, image, &file));
     // The file is on the disk before it takes its final name, so a finished-
     // looking file is never one whose bytes were lost.
-    std::error_code close_ec;
-    if (digest.ok() && ::fsync(fd) != 0) close_ec = errno_code();
-    if (::close(fd) != 0 && !close_ec) close_ec = errno_code();
-    if (!digest.ok() || close_ec) {
-        ::unlink(tmp.c_str());
-        if (!digest.ok()) return std::move(digest).error();
-        return write_error(tmp, close_ec);
-    }
-    if (job.sha1 && *job.sha1 != digest.value()) {
-        ::unlink(tmp.c_str());
+    if (auto finished = file.finish(); !finished.ok()) return write_error(finished.error());
+    if (job.sha1 && *job.sha1 != digest)
         return std::optional<std::string>(
-            fmt::format("{}: SHA-1 {} differs from the table", job.path, hex_lower(digest.value())));
-    }
+            fmt::format("{}: SHA-1 {} differs from the table", job.path, hex_lower(digest)));
     if (before_place && *before_place) {
         struct stat st {};
-        auto ready = (*before_place)(job, ::lstat(dest.c_str(), &st) == 0);
-        if (!ready.ok()) {
-            ::unlink(tmp.c_str());
-            return std::move(ready).error();
-        }
+        QZ_CHECK((*before_place)(job, ::lstat(dest.c_str(), &st) == 0));
     }
-    if (::rename(tmp.c_str(), dest.c_str()) != 0) {
-        const auto e = errno_code();
-        ::unlink(tmp.c_str());
-        return write_error(dest, e);
-    }
+    if (auto placed = file.commit(); !placed.ok()) return write_error(placed.error());
     return std::optional<std::string>();
 }
 

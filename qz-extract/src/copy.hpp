@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/src/atomic_write.hpp"
 #include "qz-extract/src/error.hpp"
 #include "qz-extract/src/sha1.hpp"
 #include "qz-extract/src/toc.hpp"
@@ -43,12 +44,12 @@ XResult<ImageWorker> open_image_worker(const fs::path& image);
 ExtractError image_read_error(const fs::path& image, const std::error_code& ec, bool early_end);
 
 // Reads `count` bytes of the image from `offset` in buffer-sized pieces,
-// hashing each and writing it to `out_fd` (when not -1).
+// hashing each and writing it to `out` (when given).
 XResult<Sha1Digest> copy_and_hash(ImageWorker& w, uint64_t offset, uint64_t count, PoolState& state,
-                                  const fs::path& image, int out_fd, const fs::path& out_path);
+                                  const fs::path& image, AtomicFile* out);
 inline XResult<Sha1Digest> hash_image_range(ImageWorker& w, uint64_t offset, uint64_t count, PoolState& state,
                                             const fs::path& image) {
-    return copy_and_hash(w, offset, count, state, image, -1, {});
+    return copy_and_hash(w, offset, count, state, image, nullptr);
 }
 
 // Asked by a copy job just before a finished, matching file takes its final

@@ -83,19 +83,32 @@ XResult<std::vector<CopyJob>> compare_toc_with_table(const std::vector<PlannedFi
 }
 
 // The sweep touches only what a run of this extraction may have left: the
-// temporary names of its planned files and of extract-info.json.
+// unfinished copies of its planned files and of extract-info.json, whichever
+// process wrote them. It runs under the folder's lock, so no other run is
+// writing them.
 XResult<uint64_t> remove_partial_files(const fs::path& out, const std::vector<CopyJob>& jobs) {
+    std::map<fs::path, std::set<std::string, std::less<>>> planned;  // folder -> names
+    for (const auto& j : jobs) {
+        const fs::path dest = out / j.path;
+        planned[dest.parent_path()].insert(dest.filename().string());
+    }
+    planned[out].insert(kExtractInfoName);
     uint64_t removed = 0;
-    auto sweep = [&](const fs::path& tmp) -> XResult<void> {
+    for (const auto& [folder, names] : planned) {
         std::error_code ec;
-        const auto st = fs::symlink_status(tmp, ec);
-        if (ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::directory) return {};
-        if (!fs::remove(tmp, ec) || ec) return write_error(tmp, ec);
-        ++removed;
-        return {};
-    };
-    for (const auto& j : jobs) QZ_CHECK(sweep(partial_path(out / j.path)));
-    QZ_CHECK(sweep(partial_path(out / kExtractInfoName)));
+        fs::directory_iterator it(folder, ec);
+        if (ec) continue;  // not there yet: nothing was left in it
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (!is_unfinished_copy_of_any(name, names)) continue;
+            std::error_code sec;
+            if (it->symlink_status(sec).type() == fs::file_type::directory) continue;
+            std::error_code rec;
+            if (!fs::remove(it->path(), rec) || rec) return write_error(it->path(), rec);
+            ++removed;
+        }
+        if (ec) return xerr(fmt::format("cannot list {}: {}", display(folder), sys_text(ec)), kWrite);
+    }
     return removed;
 }
 
@@ -132,19 +145,17 @@ XResult<void> check_output_folder(const fs::path& out, const std::vector<CopyJob
     const auto st = fs::status(out, ec);
     if (st.type() == fs::file_type::not_found) return {};
     if (st.type() != fs::file_type::directory) return {};  // creating it reports the error
-    std::set<std::string> ours = {kExtractInfoName, std::string(kExtractInfoName) + ".partial", "exports", kLockName};
+    std::set<std::string, std::less<>> ours = {kExtractInfoName, "exports", kLockName};
     if (game == GameId::Kep1) ours.insert("cache");
-    for (const auto& j : jobs) {
-        const std::string top = j.path.substr(0, j.path.find('/'));
-        ours.insert(top);
-        ours.insert(top + ".partial");
-    }
+    for (const auto& j : jobs) ours.insert(j.path.substr(0, j.path.find('/')));
+
     fs::directory_iterator it(out, ec);
     if (ec) return xerr(fmt::format("cannot list {}: {}", display(out), sys_text(ec)), kWrite);
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const bool link = it->is_symlink(ec);
-        if (!ours.count(name) || link)
+        // An unfinished copy of a top-level file that an interrupted run left is ours too.
+        if ((!ours.count(name) && !is_unfinished_copy_of_any(name, ours)) || link)
             return xerr(fmt::format("{} holds {}, which is not part of a Quelm data folder; extract into an empty or new "
                                     "folder",
                                     display(out), debug_str(name)),

@@ -9,19 +9,21 @@
 
 #include <fmt/format.h>
 
+#include "core/src/atomic_write.hpp"
+#include "core/src/error.hpp"
 #include "qz-extract/src/text.hpp"
 
 namespace qz::extract {
 
-fs::path partial_path(const fs::path& p) {
-    fs::path out = p;
-    out += ".partial";
-    return out;
-}
-
-bool is_disk_full(const std::error_code& ec) {
-    return ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT) ||
-           (ec.category() == std::system_category() && (ec.value() == ENOSPC || ec.value() == EDQUOT));
+bool is_unfinished_copy_of_any(std::string_view name, const std::set<std::string, std::less<>>& bases) {
+    if (!name.ends_with(".partial")) return false;
+    // The base is what is left without ".partial" and, in the current
+    // scheme, without the process number before it.
+    const std::string_view stem = name.substr(0, name.size() - 8);
+    if (bases.count(stem)) return true;
+    const size_t dot = stem.rfind('.');
+    return dot != std::string_view::npos && bases.count(stem.substr(0, dot)) &&
+           is_temporary_name_of(name, stem.substr(0, dot));
 }
 
 std::string sys_text(const std::error_code& ec) {
@@ -52,36 +54,14 @@ std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& 
     return lines;
 }
 
-Result<void, WriteFault> write_file_atomically(const fs::path& target, std::string_view bytes,
-                                              std::optional<mode_t> mode) {
-    fs::path tmp = target;
-    tmp += ".partial";
-    const auto failed = [&](const fs::path& at, std::error_code ec) {
-        ::unlink(tmp.c_str());
-        return Err{WriteFault{at, ec}};
-    };
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (fd.get() < 0) return Err{WriteFault{tmp, errno_code()}};
-    if (mode && ::fchmod(fd.get(), *mode) != 0) return failed(tmp, errno_code());
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failed(tmp, errno_code());
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0) return failed(tmp, errno_code());
-    if (::close(fd.release()) != 0) return failed(tmp, errno_code());
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return failed(target, errno_code());
-    return {};
-}
-
 XResult<void> write_file_through_partial(const fs::path& final, std::string_view text, WriteFailure fail) {
-    auto written = write_file_atomically(final, text);
+    AtomicWriteOptions options;
+    options.links = AtomicWriteOptions::Links::Replace;
+    options.new_mode = 0644;
+    auto written = write_file_atomically(final, text, options);
     if (written.ok()) return {};
     const WriteFault& f = written.error();
-    return fail ? fail(final, f.at, f.error) : qz::extract::write_error(f.at, f.error);
+    return fail ? fail(final, f.at, f.error) : write_error(f);
 }
 
 }  // namespace qz::extract

@@ -1,14 +1,16 @@
-// What every command that writes or checks files shares: the temporary name of
-// an output file, the error of a failed write, and the end of a failed check.
+// What every command that writes or checks files shares: the unfinished names
+// of an output file, the error of a failed write, and the end of a failed check.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "core/src/atomic_write.hpp"
 #include "qz-extract/src/error.hpp"
 #include "core/src/files.hpp"
 #include "qz-extract/src/report.hpp"
@@ -17,12 +19,16 @@ namespace qz::extract {
 
 namespace fs = std::filesystem;
 
-// levels/00/core_data.bin -> levels/00/core_data.bin.partial
-fs::path partial_path(const fs::path& p);
+// Whether `name` is the unfinished copy of a file named as one of `bases` in
+// the same folder: "<base>.<process id>.partial", the temporary name of every
+// file either program writes, or "<base>.partial", the name that earlier
+// versions of the tool gave it.
+bool is_unfinished_copy_of_any(std::string_view name, const std::set<std::string, std::less<>>& bases);
 
-bool is_disk_full(const std::error_code& ec);
 // "disk full while writing {}" (31) or "cannot write {}: {}" (30).
 ExtractError write_error(const fs::path& p, const std::error_code& ec);
+// The same for a failed step of core's atomic write: the file it names.
+inline ExtractError write_error(const WriteFault& f) { return write_error(f.at, f.error); }
 // Sends up to 50 lines as notices, then "… and {n} more" followed by `rest`
 // for the lines left out.
 inline constexpr size_t kShownLines = 50;
@@ -38,20 +44,10 @@ std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& 
 std::string sys_text(const std::error_code& ec);
 inline std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
 
-// A failed write: the path that the system refused, and its error.
-struct WriteFault {
-    fs::path at;
-    std::error_code error;
-};
-// Writes `bytes` to partial_path(target), flushes them to the disk and
-// renames the file over `target`; a failure removes the temporary file.
-// `mode`, when given, is the new file's mode (an existing file's is kept).
-Result<void, WriteFault> write_file_atomically(const fs::path& target, std::string_view bytes,
-                                              std::optional<mode_t> mode = std::nullopt);
-
-// Writes `text` to partial_path(final), flushes it to the disk and renames it
-// to `final`. Failures: write_error for the temporary path (writing) or for
-// the final path (renaming); `fail` words them when given.
+// Writes `text` through core's atomic write to the data folder's own file
+// `final` (a link there is replaced, never followed). Failures: write_error
+// for the temporary path (writing) or for the final path (renaming); `fail`
+// words them when given.
 using WriteFailure = ExtractError (*)(const fs::path& final, const fs::path& at, const std::error_code& ec);
 XResult<void> write_file_through_partial(const fs::path& final, std::string_view text, WriteFailure fail = nullptr);
 

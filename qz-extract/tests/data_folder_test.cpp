@@ -145,7 +145,9 @@ TEST(ReExtraction, DiskFullLeavesTheFolderAsItWas) {
     for (const fs::path& iso : {a.iso, b.iso}) {
         const Outcome r = extract(iso, out, db, "1");
         EXPECT_EQ(r.status, 31) << iso;
-        EXPECT_EQ(r.err, "error 31: disk full while writing " + (out / "boot/IOP/IOPRP.IMG.partial").string() + "\n");
+        // The file the system refused: the first copy's temporary name.
+        EXPECT_EQ(r.err, fmt::format("error 31: disk full while writing {}.{}.partial\n",
+                                     (out / "boot/IOP/IOPRP.IMG").string(), ::getpid()));
         EXPECT_TRUE(has_line(r, "the earlier extraction in " + out.string() + " is still complete and usable"))
             << r.out;
         EXPECT_EQ(read_file(out / "extract-info.json"), info);
@@ -317,6 +319,7 @@ TEST(Extract, SecondRunIntoABusyFolderRefusesAtOnce) {
     ASSERT_EQ(extract(a.iso, out, a.db).status, 0);
     const std::string info = read_file(out / "extract-info.json");
     write_file(out / "toc.bin.partial", "the other run's copy in hand");
+    write_file(out / "toc.bin.4321.partial", "the other run's copy in hand");
 
     // The other run: a process that holds the folder's lock.
     int ready[2];
@@ -344,6 +347,7 @@ TEST(Extract, SecondRunIntoABusyFolderRefusesAtOnce) {
     EXPECT_EQ(p.status, 32);
     EXPECT_EQ(p.err, "error 32: another extraction is writing " + out.string() + "\n");
     EXPECT_EQ(read_file(out / "toc.bin.partial"), "the other run's copy in hand");
+    EXPECT_EQ(read_file(out / "toc.bin.4321.partial"), "the other run's copy in hand");
     EXPECT_EQ(read_file(out / "extract-info.json"), info);
 
     ::kill(holder, SIGKILL);
@@ -352,7 +356,7 @@ TEST(Extract, SecondRunIntoABusyFolderRefusesAtOnce) {
     ::close(ready[1]);
     const Outcome after = extract(a.iso, out, a.db);
     EXPECT_EQ(after.status, 0) << after.err;
-    EXPECT_TRUE(has_line(after, "removed 1 unfinished file(s) of an interrupted extraction")) << after.out;
+    EXPECT_TRUE(has_line(after, "removed 2 unfinished file(s) of an interrupted extraction")) << after.out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/src/text_format.hpp"
 #include "qz-extract/src/json.hpp"
 
+#include "core/src/atomic_write.hpp"
 #include "qz-extract/src/cli.hpp"
 #include "qz-extract/src/commands.hpp"
 #include "qz-extract/src/extract.hpp"
@@ -346,10 +347,20 @@ TEST(Extract, OutputFolderMustBeOurs) {
     write_file(f.out / "toc.bin.partial", "x");
     write_file(f.out / "extract-info.json.partial", "x");
     write_file(f.out / "global/stray.partial", "not one of ours");
+    // Unfinished copies under the temporary names of other processes, and
+    // names that only look like them.
+    write_file(f.out / "toc.bin.4321.partial", "x");
+    write_file(f.out / "extract-info.json.77.partial", "x");
+    write_file(f.out / "levels/00/core_data.bin.99.partial", "x");
+    write_file(f.out / "global/stray.1234.partial", "not one of ours");
+    write_file(f.out / "levels/00/core_data.bin.9x.partial", "not one of ours");
     Events ok;
     ASSERT_TRUE(extract_command(f.iso, f.out, f.db, {}, ok.sink()).ok());
-    EXPECT_EQ(ok.infos()[0], "removed 2 unfinished file(s) of an interrupted extraction");
+    EXPECT_EQ(ok.infos()[0], "removed 5 unfinished file(s) of an interrupted extraction");
     EXPECT_TRUE(fs::exists(f.out / "global/stray.partial"));
+    EXPECT_TRUE(fs::exists(f.out / "global/stray.1234.partial"));
+    EXPECT_TRUE(fs::exists(f.out / "levels/00/core_data.bin.9x.partial"));
+    EXPECT_FALSE(fs::exists(f.out / "levels/00/core_data.bin.99.partial"));
 }
 
 TEST(Extract, RunKilledMidCopyLeavesNoFinishedLookingFile) {
@@ -458,7 +469,7 @@ TEST(Table, DigestsMatchSha1sumAndTheFileIsWrittenSafely) {
     EXPECT_EQ(extract_tool_run({"table", "--iso", iso.string(), "--output", tsv.string()}, {}, false, c.console(), &empty), 0);
     EXPECT_EQ(parse_tier0_table(read_file(tsv)).value(), t->rows);
     EXPECT_NE(c.out->find("wrote " + std::to_string(plan.size()) + " rows to " + tsv.string() + "\n"), std::string::npos);
-    EXPECT_FALSE(fs::exists(tsv.string() + ".partial"));
+    EXPECT_TRUE(partial_files(dir).empty());
     const uint64_t before = fs::file_size(iso);
     EXPECT_EQ(extract_tool_run({"table", "--iso", iso.string(), "--output", iso.string()}, {}, false, c.console(), &empty),
               30);
@@ -510,12 +521,22 @@ TEST(CopyJobs, ChunksEmptyFilesAndFailures) {
     ASSERT_TRUE(line.ok());
     EXPECT_EQ(**line, "wrong.bin: SHA-1 " + hex_lower(sha1_digest(bytes.substr(0, 10))) + " differs from the table");
     EXPECT_FALSE(fs::exists(out / "wrong.bin"));
-    EXPECT_FALSE(fs::exists(out / "wrong.bin.partial"));
+    EXPECT_TRUE(partial_files(out).empty());
 
     CopyJob past{"past.bin", bytes.size() - 10, 20, std::nullopt};
     EXPECT_EQ(extract_copy_job(past, out, image, *w, st).error(), xerr(image.string() + " ends early (truncated image)", 10));
     EXPECT_FALSE(fs::exists(out / "past.bin"));
-    EXPECT_FALSE(fs::exists(out / "past.bin.partial"));
+    EXPECT_TRUE(partial_files(out).empty());
+
+    // A link in a planned file's place is replaced by the file, never
+    // written through to what it names.
+    write_file(dir / "outside.bin", "not the tool's");
+    fs::create_symlink(dir / "outside.bin", out / "linked.bin");
+    CopyJob linked{"linked.bin", 0, 10, sha1_digest(bytes.substr(0, 10))};
+    ASSERT_TRUE(extract_copy_job(linked, out, image, *w, st).ok());
+    EXPECT_FALSE(fs::is_symlink(out / "linked.bin"));
+    EXPECT_EQ(read_file(out / "linked.bin"), bytes.substr(0, 10));
+    EXPECT_EQ(read_file(dir / "outside.bin"), "not the tool's");
 
     write_file(out / "blocker", "a file where a folder should be");
     CopyJob blocked{"blocker/x.bin", 0, 1, std::nullopt};
@@ -523,8 +544,37 @@ TEST(CopyJobs, ChunksEmptyFilesAndFailures) {
               xerr("cannot write " + (out / "blocker").string() + ": Not a directory", 30));
 }
 
+// The unfinished copies that the sweep may remove: this scheme's temporary
+// names of any process, and the plain ".partial" of earlier versions; nothing
+// else, so that a file of a similar name is never taken for one.
+TEST(WrittenFiles, UnfinishedNamesOfAFile) {
+    EXPECT_EQ(temporary_path_for("levels/00/core_data.bin"),
+              fs::path(fmt::format("levels/00/core_data.bin.{}.partial", ::getpid())));
+    struct Case {
+        const char* name;
+        bool unfinished;
+    };
+    for (const Case& c : std::vector<Case>{{"core_data.bin.partial", true},
+                                           {"core_data.bin.1234.partial", true},
+                                           {"core_data.bin.7.partial", true},
+                                           {"core_data.bin", false},
+                                           {"core_data.bin..partial", false},
+                                           {"core_data.bin.12a.partial", false},
+                                           {"core_data.bin.-1.partial", false},
+                                           {"core_data.bin.1234.partial.partial", false},
+                                           {"core_data.bin.1234", false},
+                                           {"core_data.bin2.partial", false},
+                                           {"xcore_data.bin.partial", false},
+                                           {"gs_ram.bin.1234.partial", false}}) {
+        EXPECT_EQ(is_unfinished_copy_of_any(c.name, {"core_data.bin", "toc.bin"}), c.unfinished) << c.name;
+    }
+    // A planned name that itself looks like a temporary: each reading counts.
+    EXPECT_TRUE(is_unfinished_copy_of_any("a.12.partial", {"a.12"}));
+    EXPECT_TRUE(is_unfinished_copy_of_any("a.12.partial", {"a"}));
+    EXPECT_FALSE(is_unfinished_copy_of_any("a.12.partial", {"a.1"}));
+}
+
 TEST(WrittenFiles, ErrorsAndMismatchReports) {
-    EXPECT_EQ(partial_path("levels/00/core_data.bin"), fs::path("levels/00/core_data.bin.partial"));
     EXPECT_EQ(write_error("x/y", std::error_code(ENOSPC, std::generic_category())), xerr("disk full while writing x/y", 31));
     EXPECT_EQ(write_error("x/y", std::error_code(EDQUOT, std::generic_category())), xerr("disk full while writing x/y", 31));
     EXPECT_EQ(write_error("x/y", std::error_code(EACCES, std::generic_category())),
