@@ -40,6 +40,14 @@ std::vector<uint32_t> moby_class_ids(const CoreHeader& header) {
     return ids;
 }
 
+// A step's failure under the step's context and, outside it, the file whose
+// bytes the step was reading (its name in the data folder), for the steps
+// whose own errors name no file.
+template <class T, class E>
+Res<T> in_file(Result<T, E>&& r, std::string step, const std::string& file) {
+    return with_context(with_context(std::move(r), std::move(step)), file);
+}
+
 // Fog and background colour, both under one step context.
 Res<void> read_level_settings(Bytes gameplay, LevelData& out) {
     QZ_TRY(out.fog, with_context(formats::read_level_fog(gameplay), "parsing level settings"));
@@ -49,6 +57,7 @@ Res<void> read_level_settings(Bytes gameplay, LevelData& out) {
 
 Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
     LevelData out;
+    const auto file = [&](const char* name) { return fmt::format("levels/{:02}/{}", level, name); };
 
     auto t = Clock::now();
     QZ_TRY(std::vector<uint8_t> core_index, read_level_file(data_dir, level, "core_index.bin"));
@@ -61,16 +70,18 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     const Bytes core(*core_data);
 
     t = Clock::now();
-    QZ_TRY(CoreHeader header, with_context(formats::read_core_header(core_index, core.size()), "parsing core index"));
+    QZ_TRY(CoreHeader header,
+           in_file(formats::read_core_header(core_index, core.size()), "parsing core index", file("core_index.bin")));
     out.core_time = LoadTime::since(t);
 
     t = Clock::now();
-    QZ_TRY(out.tfrags, with_context(read_tfrags_on(header, core, pool), "parsing tfrags"));
+    QZ_TRY(out.tfrags, in_file(read_tfrags_on(header, core, pool), "parsing tfrags", file("core_data.bin")));
     QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
     out.tfrags_time = LoadTime::since(t);
 
     t = Clock::now();
-    QZ_TRY(out.textures, with_context(formats::read_level_textures(header, core, gs_ram), "decoding textures"));
+    QZ_TRY(out.textures, in_file(formats::read_level_textures(header, core, gs_ram), "decoding textures",
+                                 file("core_data.bin") + " and " + file("gs_ram.bin")));
     out.textures_time = LoadTime::since(t);
 
     QZ_TRY(out.tfrag_mips, decode_tfrag_mips(header, core, gs_ram));
@@ -80,35 +91,32 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
                with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
         out.gameplay = *shared;
     }
-    const Bytes gameplay(out.gameplay);
-    QZ_CHECK(read_level_settings(gameplay, out));
+    const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, out.gameplay};
+    QZ_CHECK(with_context(read_level_settings(files.gameplay, out), file("gameplay_ntsc.bin")));
 
-    if (auto collision = formats::read_collision(header, core); collision.ok())
+    if (auto collision = formats::read_collision(header, files.core); collision.ok())
         out.collision = std::move(collision).value();
     else
         say_err(fmt::format("level {:02}: collision not parsed ({}); no game tick\n", level,
                             collision.error().message()));
     const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
 
-    QZ_TRY(out.mobys, with_context(load_moby_env_maps(data_dir, level, header, core, gameplay, collision),
-                                   "loading mobys"));
-    QZ_TRY(out.ties, with_context(load_tie_level_data(header, core, gs_ram, gameplay, out.textures), "loading ties"));
-    QZ_TRY(out.shrubs,
-           with_context(load_shrub_level_data(header, core, gs_ram, gameplay, out.textures), "loading shrubs"));
-    QZ_TRY(out.sky, with_context(load_sky_level_data(header, core, level), "loading sky"));
+    QZ_TRY(out.mobys, with_context(load_moby_env_maps(files, collision), "loading mobys"));
+    QZ_TRY(out.ties, with_context(load_tie_level_data(files, out.textures), "loading ties"));
+    QZ_TRY(out.shrubs, with_context(load_shrub_level_data(files, out.textures), "loading shrubs"));
+    QZ_TRY(out.sky, with_context(load_sky_level_data(files), "loading sky"));
     QZ_TRY(out.occlusion,
-           with_context(load_occlusion_mappings(header, core, gameplay, out.tfrags, out.ties, out.mobys),
-                        "loading occlusion"));
-    QZ_TRY(out.particles, with_context(load_particle_level_data(header, core_index, core, gameplay, level),
-                                       "loading particles"));
-    if (auto hud = load_level_hud_data(data_dir, level, header, core_index, core, gameplay); hud.ok())
+           with_context(load_occlusion_mappings(files, out.tfrags, out.ties, out.mobys), "loading occlusion"));
+    QZ_TRY(out.particles, with_context(load_particle_level_data(files), "loading particles"));
+    if (auto hud = load_level_hud_data(files); hud.ok())
         out.hud = std::move(hud).value();
     else
         say_err(fmt::format("hud: {}\n", hud.error().alternate()));
-    QZ_TRY(out.water, with_context(load_level_water(data_dir, level, gameplay), "loading water"));
-    out.sea_fx = load_sea_fx_bank(header, core_index, core, out.water);
-    QZ_TRY(out.death_height, with_context(formats::read_death_height(gameplay), "reading the death height"));
-    out.sound = load_level_sound_data(data_dir, level, header, core_index, core, gameplay, out.collision);
+    QZ_TRY(out.water, with_context(load_level_water(files), "loading water"));
+    out.sea_fx = load_sea_fx_bank(files, out.water);
+    QZ_TRY(out.death_height,
+           in_file(formats::read_death_height(files.gameplay), "reading the death height", file("gameplay_ntsc.bin")));
+    out.sound = load_level_sound_data(files, out.collision);
     out.moby_class_ids = moby_class_ids(header);
     return out;
 }
@@ -157,25 +165,23 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
     out.textures_time = LoadTime::since(t);
     QZ_TRY(out.tfrag_mips, decode_tfrag_mips(header, core, gs_ram));
 
-    QZ_CHECK(read_level_settings(gameplay, out));
+    const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, gameplay};
+    QZ_CHECK(read_level_settings(files.gameplay, out));
 
-    if (auto collision = formats::read_collision(header, core); collision.ok())
+    if (auto collision = formats::read_collision(header, files.core); collision.ok())
         out.collision = std::move(collision).value();
     else
         say_err(fmt::format("kep2 level {}: collision not parsed ({})\n", level, collision.error().message()));
     const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
 
-    QZ_TRY(out.ties, with_context(load_tie_level_data(header, core, gs_ram, gameplay, out.textures), "loading ties"));
-    QZ_TRY(out.shrubs,
-           with_context(load_shrub_level_data(header, core, gs_ram, gameplay, out.textures), "loading shrubs"));
-    QZ_TRY(out.sky, with_context(load_sky_level_data(header, core, level), "loading the sky"));
-    QZ_TRY(out.mobys, with_context(load_moby_level_data(data_dir, header, core, gameplay, gs_ram, collision),
-                                   "loading mobys"));
+    QZ_TRY(out.ties, with_context(load_tie_level_data(files, out.textures), "loading ties"));
+    QZ_TRY(out.shrubs, with_context(load_shrub_level_data(files, out.textures), "loading shrubs"));
+    QZ_TRY(out.sky, with_context(load_sky_level_data(files), "loading the sky"));
+    QZ_TRY(out.mobys, with_context(load_moby_level_data(files, collision), "loading mobys"));
     if (auto armour = load_kep2_armour(data_dir, out.mobys, out.textures); !armour.ok())
         say_err(fmt::format("kep2: Brannik's armour not attached ({}); he has no mesh\n", armour.error().alternate()));
     QZ_TRY(out.occlusion,
-           with_context(load_occlusion_mappings(header, core, gameplay, out.tfrags, out.ties, out.mobys),
-                        "loading occlusion"));
+           with_context(load_occlusion_mappings(files, out.tfrags, out.ties, out.mobys), "loading occlusion"));
     if (auto banks = formats::parse_particle_banks(header, core_index, core); !banks.ok())
         say_err(fmt::format("kep2: no particle textures ({})\n", banks.error().message()));
     out.particles = ParticleLevelData{level};
@@ -246,6 +252,10 @@ double LevelData::load_millis() const {
     sum.seconds += nanos / 1000000000u;
     sum.nanos = uint32_t(nanos % 1000000000u);
     return sum.millis();
+}
+
+std::string level_place(const DataFolder& data, uint32_t level) {
+    return data.kep2() ? fmt::format("G/LEVEL{}.WAD", level) : fmt::format("levels/{:02}", level);
 }
 
 Res<LevelData> load_level_now(const DataFolder& data, uint32_t level, platform::TaskPool* pool) {

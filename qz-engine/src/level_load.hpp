@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/src/task_pool.hpp"
@@ -58,6 +59,9 @@ struct LevelData {
 // fragments, or the same first error, as formats::read_tfrags gives.
 formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& header, Bytes core,
                                                              platform::TaskPool* pool);
+
+// "levels/07" or "G/LEVEL3.WAD": where a level's files are in the data folder.
+std::string level_place(const DataFolder& data, uint32_t level);
 
 // Level `level` of the data folder (0 to 18 in the first game; the level
 // file's number in the second). The error names the failing step. The

@@ -2,37 +2,25 @@
 
 namespace qz::engine {
 
-Res<MobyLevelData> load_moby_env_maps(const fs::path&, uint32_t, const CoreHeader&, Bytes, Bytes,
-                                      const LevelCollision*) {
-    return MobyLevelData{};
-}
-Res<MobyLevelData> load_moby_level_data(const fs::path&, const CoreHeader&, Bytes, Bytes, std::optional<Bytes>,
-                                        const LevelCollision*) {
-    return MobyLevelData{};
-}
+Res<MobyLevelData> load_moby_env_maps(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
+Res<MobyLevelData> load_moby_level_data(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
 Res<TfragMips> decode_tfrag_mips(const CoreHeader&, Bytes, Bytes) { return TfragMips{}; }
-Res<TieLevelData> load_tie_level_data(const CoreHeader&, Bytes, Bytes, Bytes, std::span<const formats::LevelTexture>) {
+Res<TieLevelData> load_tie_level_data(const LevelFiles&, std::span<const formats::LevelTexture>) {
     return TieLevelData{};
 }
-Res<ShrubLevelData> load_shrub_level_data(const CoreHeader&, Bytes, Bytes, Bytes,
-                                          std::span<const formats::LevelTexture>) {
+Res<ShrubLevelData> load_shrub_level_data(const LevelFiles&, std::span<const formats::LevelTexture>) {
     return ShrubLevelData{};
 }
-Res<SkyLevelData> load_sky_level_data(const CoreHeader&, Bytes, uint32_t) { return SkyLevelData{}; }
-Res<OcclusionData> load_occlusion_mappings(const CoreHeader&, Bytes, Bytes, std::span<const formats::Tfrag>,
-                                           const TieLevelData&, const MobyLevelData&) {
+Res<SkyLevelData> load_sky_level_data(const LevelFiles&) { return SkyLevelData{}; }
+Res<OcclusionData> load_occlusion_mappings(const LevelFiles&, std::span<const formats::Tfrag>, const TieLevelData&,
+                                           const MobyLevelData&) {
     return OcclusionData{};
 }
-Res<ParticleLevelData> load_particle_level_data(const CoreHeader&, Bytes, Bytes, Bytes, uint32_t level) {
-    return ParticleLevelData{level};
-}
-Res<HudLevelData> load_level_hud_data(const fs::path&, uint32_t, const CoreHeader&, Bytes, Bytes, Bytes) {
-    return HudLevelData{};
-}
-Res<WaterLevelData> load_level_water(const fs::path&, uint32_t, Bytes) { return WaterLevelData{}; }
-SeaFxBank load_sea_fx_bank(const CoreHeader&, Bytes, Bytes, const WaterLevelData&) { return {}; }
-std::optional<SoundLevelData> load_level_sound_data(const fs::path&, uint32_t, const CoreHeader&, Bytes, Bytes, Bytes,
-                                                    std::optional<LevelCollision>) {
+Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { return ParticleLevelData{files.level}; }
+Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }
+Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }
+SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}; }
+std::optional<SoundLevelData> load_level_sound_data(const LevelFiles&, std::optional<LevelCollision>) {
     return std::nullopt;
 }
 Res<SpawnRecord> spawn_level_mobys(const fs::path&, uint32_t, const LevelData&, const LevelEntry&) {

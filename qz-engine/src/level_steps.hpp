@@ -60,28 +60,36 @@ struct LevelEntry {
     std::array<uint8_t, 408> bytes{};
 };
 
-Res<MobyLevelData> load_moby_env_maps(const fs::path& data_dir, uint32_t level, const CoreHeader& header, Bytes core,
-                                      Bytes gameplay, const LevelCollision* collision);
-Res<MobyLevelData> load_moby_level_data(const fs::path& data_dir, const CoreHeader& header, Bytes core,
-                                        Bytes gameplay, std::optional<Bytes> gs_ram, const LevelCollision* collision);
+// One level's files as the load steps read them, each under its own name:
+// the core index, the unpacked core data, the GS memory image and the
+// unpacked gameplay file, with the core header parsed from the index, the
+// data folder and the level number. Views only: the load keeps the bytes
+// while its steps run.
+struct LevelFiles {
+    const fs::path& data_dir;
+    uint32_t level = 0;
+    const CoreHeader& header;
+    Bytes core_index;
+    Bytes core;
+    Bytes gs_ram;
+    Bytes gameplay;
+};
+
+Res<MobyLevelData> load_moby_env_maps(const LevelFiles& files, const LevelCollision* collision);
+// Second game: its level file holds the GS memory image too.
+Res<MobyLevelData> load_moby_level_data(const LevelFiles& files, const LevelCollision* collision);
+// Runs before the gameplay file is read, on the two files it needs.
 Res<TfragMips> decode_tfrag_mips(const CoreHeader& header, Bytes core, Bytes gs_ram);
-Res<TieLevelData> load_tie_level_data(const CoreHeader& header, Bytes core, Bytes gs_ram, Bytes gameplay,
-                                      std::span<const formats::LevelTexture> textures);
-Res<ShrubLevelData> load_shrub_level_data(const CoreHeader& header, Bytes core, Bytes gs_ram, Bytes gameplay,
-                                          std::span<const formats::LevelTexture> textures);
-Res<SkyLevelData> load_sky_level_data(const CoreHeader& header, Bytes core, uint32_t level);
-Res<OcclusionData> load_occlusion_mappings(const CoreHeader& header, Bytes core, Bytes gameplay,
-                                           std::span<const formats::Tfrag> tfrags, const TieLevelData& ties,
-                                           const MobyLevelData& mobys);
-Res<ParticleLevelData> load_particle_level_data(const CoreHeader& header, Bytes core_index, Bytes core,
-                                                Bytes gameplay, uint32_t level);
-Res<HudLevelData> load_level_hud_data(const fs::path& data_dir, uint32_t level, const CoreHeader& header,
-                                      Bytes core_index, Bytes core, Bytes gameplay);
-Res<WaterLevelData> load_level_water(const fs::path& data_dir, uint32_t level, Bytes gameplay);
-SeaFxBank load_sea_fx_bank(const CoreHeader& header, Bytes core_index, Bytes core, const WaterLevelData& water);
-std::optional<SoundLevelData> load_level_sound_data(const fs::path& data_dir, uint32_t level, const CoreHeader& header,
-                                                    Bytes core_index, Bytes core, Bytes gameplay,
-                                                    std::optional<LevelCollision> collision);
+Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures);
+Res<ShrubLevelData> load_shrub_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures);
+Res<SkyLevelData> load_sky_level_data(const LevelFiles& files);
+Res<OcclusionData> load_occlusion_mappings(const LevelFiles& files, std::span<const formats::Tfrag> tfrags,
+                                           const TieLevelData& ties, const MobyLevelData& mobys);
+Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
+Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
+Res<WaterLevelData> load_level_water(const LevelFiles& files);
+SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);
+std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files, std::optional<LevelCollision> collision);
 struct LevelData;
 // The level's mobys as engine records (first game only).
 Res<SpawnRecord> spawn_level_mobys(const fs::path& data_dir, uint32_t level, const LevelData& data,

@@ -46,11 +46,14 @@ Res<FogWorld> load_fog_world(const fs::path& data_dir, uint32_t level) {
     FogWorld world;
     QZ_TRY(cache::SharedBytes gameplay,
            with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
-    QZ_TRY(world.zones, with_context(formats::read_fog_zones(*gameplay), "parsing fog zones"));
+    const auto file = [&](const char* name) { return fmt::format("levels/{:02}/{}", level, name); };
+    QZ_TRY(world.zones, with_context(with_context(formats::read_fog_zones(*gameplay), "parsing fog zones"),
+                                     file("gameplay_ntsc.bin")));
     QZ_TRY(std::vector<uint8_t> core_index, read_level_file(data_dir, level, "core_index.bin"));
     QZ_TRY(cache::SharedBytes core, with_context(cache::open_level_data(data_dir, level), "decompressing core_data"));
     QZ_TRY(formats::CoreHeader header,
-           with_context(formats::read_core_header(core_index, core->size()), "parsing core index"));
+           with_context(with_context(formats::read_core_header(core_index, core->size()), "parsing core index"),
+                        file("core_index.bin")));
     if (auto collision = formats::read_collision(header, *core); collision.ok()) {
         world.collision = std::move(collision).value();
     } else {
@@ -64,7 +67,9 @@ Res<FogWorld> load_fog_world(const fs::path& data_dir, uint32_t level) {
                            world.zones.records.size(), world.collision ? "loaded" : "missing", ms)
                    .c_str(),
                stdout);
-    QZ_TRY(world.point_lights, with_context(formats::read_point_lights(*gameplay), "parsing static point lights"));
+    QZ_TRY(world.point_lights,
+           with_context(with_context(formats::read_point_lights(*gameplay), "parsing static point lights"),
+                        file("gameplay_ntsc.bin")));
     return world;
 }
 
@@ -73,8 +78,10 @@ Res<LoadedLevel> load_start_level(const fs::path& data_dir, uint32_t level, cons
     return load_start_level(DataFolder::at(data_dir), level, entry, pool);
 }
 
-Res<LoadedLevel> load_start_level(const DataFolder& folder, uint32_t level, const LevelEntry& entry,
-                                  platform::TaskPool* pool) {
+namespace {
+
+Res<LoadedLevel> load_level_and_fog(const DataFolder& folder, uint32_t level, const LevelEntry& entry,
+                                    platform::TaskPool* pool) {
     const fs::path& data_dir = folder.path;
     QZ_TRY(LevelData data, load_level_now(folder, level, pool));
     LoadedLevel out{std::move(data), {}, {}, level};
@@ -88,6 +95,16 @@ Res<LoadedLevel> load_start_level(const DataFolder& folder, uint32_t level, cons
         out.fog = fog_settings_new(std::move(world), out.data.fog);
     }
     return out;
+}
+
+}  // namespace
+
+Res<LoadedLevel> load_start_level(const DataFolder& folder, uint32_t level, const LevelEntry& entry,
+                                  platform::TaskPool* pool) {
+    // Every failure says which level it was and where its files are.
+    return with_context(load_level_and_fog(folder, level, entry, pool),
+                        fmt::format("loading level {} ({}) from {}", level, level_place(folder, level),
+                                    folder.path.string()));
 }
 
 }  // namespace qz::engine

@@ -46,10 +46,6 @@ Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool)
     return out;
 }
 
-std::string level_place(const DataFolder& data, uint32_t level) {
-    return data.kep2() ? fmt::format("G/LEVEL{}.WAD", level) : fmt::format("levels/{:02}", level);
-}
-
 std::vector<uint32_t> levels_in(const DataFolder& data) {
     std::vector<uint32_t> out;
     std::error_code ec;

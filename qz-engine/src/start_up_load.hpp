@@ -33,8 +33,6 @@ std::string load_report(const LevelData& data, uint32_t level, const std::filesy
 // the window opens.
 Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool = nullptr);
 
-// "levels/07" or "G/LEVEL3.WAD": where a level's files are.
-std::string level_place(const DataFolder& data, uint32_t level);
 // "the data folder {} has no level 99 (levels/99); it has levels 00, 01" when
 // the level's files are not there.
 std::optional<std::string> missing_level(const DataFolder& data, uint32_t level);

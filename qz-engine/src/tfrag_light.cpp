@@ -1,5 +1,7 @@
 #include "qz-engine/src/tfrag_light.hpp"
 
+#include <fmt/format.h>
+
 #include "engine-cache/src/store.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
@@ -19,12 +21,15 @@ Res<bool> light_tfrags(const std::filesystem::path& data_dir, uint32_t level, st
     if (auto v = env_text("QZ_NO_LIGHT"); v && *v != "0") return false;
     QZ_TRY(cache::SharedBytes gameplay,
            with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
+    // The parse failures name the file whose bytes they read.
     QZ_TRY(formats::DirectionalLights lights,
-           with_context(formats::read_directional_lights(*gameplay), "parsing directional lights"));
+           with_context(with_context(formats::read_directional_lights(*gameplay), "parsing directional lights"),
+                        fmt::format("levels/{:02}/gameplay_ntsc.bin", level)));
     QZ_TRY(std::vector<uint8_t> boot, read_data_file(data_dir, data_dir / "boot/SCUS_010.01"));
     QZ_TRY(formats::NormalTable normals,
-           with_context(formats::read_normal_table(boot, formats::kNormalTableAddress),
-                        "reading the normal table from the boot ELF"));
+           with_context(with_context(formats::read_normal_table(boot, formats::kNormalTableAddress),
+                                     "reading the normal table from the boot ELF"),
+                        "boot/SCUS_010.01"));
     bake_tfrags(tfrags, lights, normals, pool);
     return true;
 }

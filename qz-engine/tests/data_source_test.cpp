@@ -130,9 +130,12 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
     fs::create_directories(fs::path(info_folder) / "extract-info.json");
     const std::string info_binary =
         folder("info-binary", {{"toc.bin", ""}, {"extract-info.json", "{\"data_format\":1,\"disc\":\"\xff\"}"}});
-    // These folders hold no level files: the start level's load fails on the first file of the folder.
-    const std::string not_loaded = "Error: reading ";
-    const std::string no_index = "/levels/01/core_index.bin\n\nCaused by:\n    No such file or directory\n";
+    // These folders hold no level files: the start level's load fails on the
+    // level's first file, under the level and its place in the folder.
+    const auto not_loaded = [](const std::string& folder) {
+        return "Error: loading level 1 (levels/01) from " + folder + "\n\nCaused by:\n    0: reading " + folder +
+               "/levels/01/core_index.bin\n    1: No such file or directory\n";
+    };
 
     struct Case {
         const char* what;
@@ -155,7 +158,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
          "error: the extraction in " + no_info + " (QZ_DATA_DIR) is incomplete (no extract-info.json)." + kHint + "\n"},
         {"development tree without description", {}, {{"QZ_DATA_DIR", ""}, {"QZ_EXTRACTED", no_info}}, 1,
          "warning: no extract-info.json in " + no_info + " (development tree; data format not checked)\n",
-         not_loaded + no_info + no_index},
+         not_loaded(no_info)},
         {"description file is a folder", {"--data-dir", info_folder}, {}, 3, "",
          "error: the extraction in " + info_folder + " (--data-dir) is incomplete (no extract-info.json)." + kHint +
              " (" + info_folder + "/extract-info.json is a folder, not a regular file)\n"},
@@ -164,7 +167,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
              " (" + info_binary + "/extract-info.json is not UTF-8 text)\n"},
         {"development tree with a folder for a description", {}, {{"QZ_EXTRACTED", info_folder}}, 1,
          "warning: no extract-info.json in " + info_folder + " (development tree; data format not checked)\n",
-         not_loaded + info_folder + no_index},
+         not_loaded(info_folder)},
         {"format 2", {"--data-dir", format2}, {}, 4, "",
          "error: the game data in " + format2 +
              " has data format 2, but this Quelm build needs data format 1. Re-extract your disc via the Quelm "
@@ -174,21 +177,22 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
                                                "format 1. Re-extract your disc via the Quelm launcher (or "
                                                "quelm-extract from this build).\n"},
         {"good folder without levels", {"--data-dir", good}, {}, 1, good_line,
-         not_loaded + good + no_index},
+         not_loaded(good)},
         {"second game", {"--data-dir", kep2}, {}, 1,
          "data: " + kep2 + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n",
-         not_loaded + kep2 + "/G/LEVEL0.WAD\n\nCaused by:\n    No such file or directory\n"},
+         "Error: loading level 0 (G/LEVEL0.WAD) from " + kep2 + "\n\nCaused by:\n    0: reading " + kep2 +
+             "/G/LEVEL0.WAD\n    1: No such file or directory\n"},
         {"unknown fields show as ?", {"--data-dir", no_disc}, {}, 1,
-         "data: " + no_disc + " (--data-dir; disc ?, data_format 1, extractor ?, ? files)\n", not_loaded + no_disc},
+         "data: " + no_disc + " (--data-dir; disc ?, data_format 1, extractor ?, ? files)\n", not_loaded(no_disc)},
         {"unknown arguments", {"-x", "--data-dir", good, "extra"}, {}, 1, good_line,
          "warning: ignoring unknown arguments [\"-x\", \"extra\"]\ngame state: not built ("},
         {"disc image variables", {"--data-dir", good}, {{"QZ_ISO", "a.iso"}, {"QZ_SOURCE", "b"}}, 1,
          "note: QZ_ISO is ignored; the engine reads only the game data folder (disc images: quelm-extract)\n"
          "note: QZ_SOURCE is ignored; the engine reads only the game data folder (disc images: quelm-extract)\n" +
              good_line,
-         not_loaded + good},
-        {"empty disc image variable", {"--data-dir", good}, {{"QZ_ISO", ""}}, 1, good_line, not_loaded + good},
-        {"last --data-dir wins", {"--data-dir", missing, "--data-dir", good}, {}, 1, good_line, not_loaded + good},
+         not_loaded(good)},
+        {"empty disc image variable", {"--data-dir", good}, {{"QZ_ISO", ""}}, 1, good_line, not_loaded(good)},
+        {"last --data-dir wins", {"--data-dir", missing, "--data-dir", good}, {}, 1, good_line, not_loaded(good)},
         {"--data-dir without folder", {"--data-dir", good, "--data-dir"}, {}, 2, "",
          "error: usage: --data-dir <folder> needs a folder\n"},
         {"--data-dir with empty folder", {"--data-dir", "", good}, {}, 2, "",

@@ -10,6 +10,7 @@
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::engine {
@@ -93,7 +94,8 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
     const std::vector<Case> cases = {
         {"truncated-index",
          [](const fs::path& root) { fs::resize_file(root / "levels/01/core_index.bin", 100); },
-         {"parsing core index", "read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer"}},
+         {"levels/01/core_index.bin", "parsing core index",
+          "read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer"}},
         {"no-gs-ram", [](const fs::path& root) { fs::remove(root / "levels/01/gs_ram.bin"); },
          {"reading {root}/levels/01/gs_ram.bin", "No such file or directory"}},
         {"damaged-core",
@@ -104,7 +106,7 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
          [](const fs::path& root) {
              put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) { put_u32(g, 0, 0); }));
          },
-         {"parsing level settings", "gameplay file has no level-settings section"}},
+         {"levels/01/gameplay_ntsc.bin", "parsing level settings", "gameplay file has no level-settings section"}},
         {"negative-light-count",
          [](const fs::path& root) {
              put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) {
@@ -112,7 +114,8 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
                           put_u32(g, at, 0xFFFFFFFFu);
                       }));
          },
-         {"lighting tfrags", "parsing directional lights", "negative directional light count"}},
+         {"lighting tfrags", "levels/01/gameplay_ntsc.bin", "parsing directional lights",
+          "negative directional light count"}},
         {"no-boot", [](const fs::path& root) { fs::remove(root / "boot/SCUS_010.01"); },
          {"lighting tfrags", "reading {root}/boot/SCUS_010.01", "No such file or directory"}},
     };
@@ -121,6 +124,67 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
         const fs::path root = synthetic_folder(std::string("fail-") + c.name);
         c.damage(root);
         auto r = load_level_now(root, 1);
+        ASSERT_FALSE(r.ok()) << c.name;
+        std::vector<std::string> want;
+        for (std::string link : c.chain) {
+            if (auto at = link.find("{root}"); at != std::string::npos) link.replace(at, 6, root.string());
+            want.push_back(link);
+        }
+        EXPECT_EQ(r.error().chain(), want) << c.name;
+    }
+}
+
+// What the start and a level switch report: the level and where its files
+// are, then the file whose bytes failed, the step and the cause.
+TEST(LevelLoad, AFailedLevelLoadNamesTheLevelAndTheFile) {
+    struct Case {
+        const char* name;
+        bool second_game;
+        std::function<void(const fs::path&)> damage;
+        std::vector<std::string> chain;  // "{root}" stands for the folder
+    };
+    const std::vector<Case> cases = {
+        {"truncated-index", false,
+         [](const fs::path& root) { fs::resize_file(root / "levels/01/core_index.bin", 100); },
+         {"loading level 1 (levels/01) from {root}", "levels/01/core_index.bin", "parsing core index",
+          "read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer"}},
+        {"negative-fog-zone-count", false,
+         [](const fs::path& root) {
+             put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) {
+                          const size_t word = formats::gameplay_section_word("env_transitions");
+                          const uint32_t at = uint32_t(g[word]) | uint32_t(g[word + 1]) << 8 |
+                                              uint32_t(g[word + 2]) << 16 | uint32_t(g[word + 3]) << 24;
+                          put_u32(g, at, 0xFFFFFFFFu);
+                      }));
+         },
+         {"loading level 1 (levels/01) from {root}", "levels/01/gameplay_ntsc.bin", "parsing fog zones",
+          "negative fog zone count"}},
+        {"missing-gs-ram", false, [](const fs::path& root) { fs::remove(root / "levels/01/gs_ram.bin"); },
+         {"loading level 1 (levels/01) from {root}", "reading {root}/levels/01/gs_ram.bin",
+          "No such file or directory"}},
+        {"second-game-without-gameplay", true,
+         [](const fs::path& root) {
+             std::vector<uint8_t> file;
+             {
+                 std::ifstream in(root / "G/LEVEL0.WAD", std::ios::binary);
+                 file.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             put_u32(file, 36, 0);  // the gameplay part's sector count
+             put_file(root / "G/LEVEL0.WAD", file);
+         },
+         {"loading level 0 (G/LEVEL0.WAD) from {root}", "no gameplay part"}},
+    };
+    ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
+    for (const Case& c : cases) {
+        const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / (std::string("start-fail-") + c.name);
+        if (c.second_game)
+            write_second_game_folder(root, 0, {});
+        else
+            write_first_game_folder(root, {{1, {}}});
+        c.damage(root);
+        ::testing::internal::CaptureStdout();
+        auto r = load_start_level(root, c.second_game ? 0 : 1, LevelEntry{});
+        ::testing::internal::GetCapturedStdout();
         ASSERT_FALSE(r.ok()) << c.name;
         std::vector<std::string> want;
         for (std::string link : c.chain) {

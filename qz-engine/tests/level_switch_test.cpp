@@ -219,7 +219,10 @@ TEST(LevelSwitch, TheLoaderThreadBuildsTheNextLevel) {
     request_level_load(change, root, 5, LevelEntry{});  // a level that is not there
     while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(std::holds_alternative<Error>(change.outcome));
-    EXPECT_EQ(std::get<Error>(change.outcome).message(), "reading " + (root / "levels/05/core_index.bin").string());
+    EXPECT_EQ(std::get<Error>(change.outcome).chain(),
+              (std::vector<std::string>{"loading level 5 (levels/05) from " + root.string(),
+                                        "reading " + (root / "levels/05/core_index.bin").string(),
+                                        "No such file or directory"}));
 }
 
 }  // namespace

@@ -86,9 +86,12 @@ TEST(QuelmLevel, ATruncatedCoreIndexEndsTheStart) {
     fs::resize_file(root / "levels/01/core_index.bin", 100);
     const ProgramRun run = quelm(root, {{"QZ_LEVEL", "1"}});
     EXPECT_EQ(run.status, 1);
-    // The failing step's own chain, then the level, its files and the check to run.
-    EXPECT_TRUE(run.err.ends_with("\nError: parsing core index\n\nCaused by:\n"
-                                  "    read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n"
+    // The level, the file and the failing step in the chain, then the check to run.
+    EXPECT_TRUE(run.err.ends_with("\nError: loading level 1 (levels/01) from " + root.string() +
+                                  "\n\nCaused by:\n"
+                                  "    0: levels/01/core_index.bin\n"
+                                  "    1: parsing core index\n"
+                                  "    2: read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n"
                                   "level 1 (levels/01) could not be loaded from " + root.string() +
                                   "; run `quelm-extract verify --out " + root.string() +
                                   "` to check the game data folder\n"))
