@@ -1,6 +1,9 @@
 #include "platform/src/app.hpp"
 
 #include "core/src/fatal.hpp"
+#include "platform/src/material.hpp"
+#include "platform/src/render_target.hpp"
+#include "platform/src/visibility.hpp"
 
 namespace qz::platform {
 
@@ -18,7 +21,18 @@ App::App() {
     world_.insert_resource(Gamepads{});
     world_.insert_resource(InputEvents{});
     add_system(schedule::First, make_system(system_name::TimeUpdate, time_update_system));
+    add_system(schedule::First, make_system("asset_events_system", [](World& w) {
+                   if (auto* a = w.resource_bypass_change<Meshes>()) a->update_events();
+                   if (auto* a = w.resource_bypass_change<Materials>()) a->update_events();
+                   if (auto* a = w.resource_bypass_change<StorageBuffers>()) a->update_events();
+                   if (auto* a = w.resource_bypass_change<Images>()) a->update_events();
+               }));
     add_system(schedule::PreUpdate, make_system(system_name::Input, input_system));
+    add_system(schedule::PostUpdate, make_system("visibility_propagate_system", visibility_propagate_system)
+                                         .in_set(visibility_set::Propagate));
+    add_system(schedule::PostUpdate, check_visibility_system()
+                                         .in_set(visibility_set::CheckVisibility)
+                                         .after(visibility_set::Propagate));
 }
 
 App& App::add_plugin(std::unique_ptr<Plugin> plugin) {

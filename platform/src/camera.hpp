@@ -37,12 +37,17 @@ struct ClearColorConfig {
     static ClearColorConfig none() { return {Mode::None, {}}; }
 };
 
+// What a camera does with the depth of its target before it draws: clear
+// it (to 0, the far end) or keep what the cameras before it left there.
+enum class DepthLoad : uint8_t { Clear, Load };
+
 struct Camera {
     int32_t order = 0;
     RenderTarget target;
     std::optional<Viewport> viewport;  // none: the whole target
     ClearColorConfig clear;
     bool active = true;
+    DepthLoad depth = DepthLoad::Clear;
 };
 struct Camera2d {};
 struct Camera3d {};

@@ -1,6 +1,9 @@
 #include "platform/src/draw_extract.hpp"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "platform/src/visibility.hpp"
 
 namespace qz::platform {
 
@@ -22,14 +25,29 @@ Mesh shape_of(uint8_t layout) {
     return m;
 }
 
-PipelineDesc pipeline_desc(const Material& m, uint8_t layout) {
-    return {pipeline_key(m, shape_of(layout)), m.blend, m.depth_test, m.depth_write, m.double_sided};
-}
+PipelineDesc layout_pipeline(const Material& m, uint8_t layout) { return pipeline_desc(m, shape_of(layout)); }
 
 }  // namespace
 
 uint8_t mesh_layout(const Mesh& mesh) {
     return uint8_t((mesh.uvs.empty() ? 0 : 1) | (mesh.colours.empty() ? 0 : 2));
+}
+
+PipelineDesc pipeline_desc(const Material& m, const Mesh& shape) {
+    return {pipeline_key(m, shape), m.blend,         m.target_blend, m.depth_test,
+            m.depth_compare,        m.depth_write,   m.double_sided};
+}
+
+Phase material_phase(const Material& m) {
+    if (m.alpha_mode) {
+        switch (*m.alpha_mode) {
+            case AlphaMode::Opaque: return Phase::Opaque;
+            case AlphaMode::Mask: return Phase::AlphaMask;
+            case AlphaMode::Blend: return Phase::Transparent;
+        }
+    }
+    const bool blends = m.target_blend ? *m.target_blend != BlendState{} : m.blend != BlendMode::Opaque;
+    return blends ? Phase::Transparent : Phase::Opaque;
 }
 
 DrawCaches::DrawCaches() {
@@ -38,7 +56,22 @@ DrawCaches::DrawCaches() {
     m.blend = BlendMode::Alpha;
     m.depth_test = false;
     m.depth_write = false;
-    sprite_pipeline_ = pipeline_id(pipeline_desc(m, kSpriteLayout));
+    sprite_pipeline_ = pipeline_id(layout_pipeline(m, kSpriteLayout));
+}
+
+bool DrawCaches::has_required(const MaterialEntry& m, const MeshEntry& g, Handle<Material> material,
+                              Handle<Mesh> mesh) {
+    for (uint32_t id : m.required) {
+        if (id == kPositionAttribute || std::binary_search(g.attributes.begin(), g.attributes.end(), id)) continue;
+        const std::pair<uint32_t, uint32_t> pair{material.id, mesh.id};
+        if (std::find(warned_.begin(), warned_.end(), pair) == warned_.end()) {
+            warned_.push_back(pair);
+            std::fprintf(stderr, "render: mesh %u lacks the vertex attribute %#x that material %u needs; not drawn\n",
+                         mesh.id, id, material.id);
+        }
+        return false;
+    }
+    return true;
 }
 
 uint32_t DrawCaches::pipeline_id(PipelineDesc desc) {
@@ -55,11 +88,19 @@ uint32_t DrawCaches::new_material(MaterialBinding binding) {
 void DrawCaches::sync(const Materials* materials, const Meshes* meshes) {
     if (meshes && meshes->stamp() != meshes_stamp_) {
         meshes_stamp_ = meshes->stamp();
-        for (auto& m : meshes_) m.version = 0;
+        std::vector<bool> present(meshes_.size(), false);
         for (const auto& [id, entry] : meshes->entries()) {
             grow_to(meshes_, id);
-            meshes_[id] = {entry.version, mesh_layout(entry.value)};
+            present.resize(meshes_.size(), false);
+            present[id] = true;
+            MeshEntry& g = meshes_[id];
+            if (g.version == entry.version) continue;
+            g = {entry.version, mesh_layout(entry.value), {}};
+            for (const VertexAttribute& a : entry.value.attributes) g.attributes.push_back(a.id);
+            std::sort(g.attributes.begin(), g.attributes.end());
         }
+        for (size_t id = 0; id < meshes_.size(); ++id)
+            if (!present[id]) meshes_[id].version = 0;
     } else if (!meshes) {
         meshes_.clear();
         meshes_stamp_ = 0;
@@ -75,11 +116,13 @@ void DrawCaches::sync(const Materials* materials, const Meshes* meshes) {
             if (e.version == entry.version) continue;
             e.version = entry.version;
             const Material& mat = entry.value;
-            MaterialBinding binding{mat.textures, mat.storage_buffers};
+            MaterialBinding binding{mat.textures, mat.storage_buffers, mat.uniform_blocks, entry.version};
             if (e.material == kNone) e.material = new_material(std::move(binding));
             else bindings_[e.material] = std::move(binding);
-            e.phase = mat.blend == BlendMode::Opaque ? Phase::Opaque : Phase::Transparent;
-            for (uint8_t layout = 0; layout < kMeshLayouts; ++layout) e.pipeline[layout] = pipeline_id(pipeline_desc(mat, layout));
+            e.phase = material_phase(mat);
+            e.depth_bias = mat.depth_bias;
+            e.required = mat.required_attributes;
+            for (uint8_t layout = 0; layout < kMeshLayouts; ++layout) e.pipeline[layout] = pipeline_id(layout_pipeline(mat, layout));
         }
         for (size_t id = 0; id < materials_.size(); ++id)
             if (!present[id]) materials_[id].version = 0;
@@ -92,7 +135,7 @@ void DrawCaches::sync(const Materials* materials, const Meshes* meshes) {
 DrawCaches::Drawn DrawCaches::sprite(ImageHandle image) {
     grow_to(sprite_materials_, image.id, kNone);
     uint32_t& m = sprite_materials_[image.id];
-    if (m == kNone) m = new_material(MaterialBinding{{{0, image}}, {}});
+    if (m == kNone) m = new_material(MaterialBinding{{{0, image}}, {}, {}, 0});
     return {sprite_pipeline_, m, Phase::Transparent};
 }
 
@@ -114,12 +157,15 @@ void extract_draws(World& world, DrawCaches& caches, std::vector<DrawItem>& item
     if (world.has_resource<Meshes>() && world.has_resource<Materials>()) {
         const uint32_t now = world.change_tick();
         world.each<const MeshDraw>([&](Entity e, const MeshDraw& md) {
+            if (const ViewVisibility* v = world.get<ViewVisibility>(e); v && !v->visible) return;
             const auto drawn = caches.mesh_draw(md.material, md.mesh);
             if (!drawn) return;
             uint32_t tick = 0;
             const Transform* t = world.get_with_tick<Transform>(e, tick);
+            const MeshTag* tag = world.get<MeshTag>(e);
             items.push_back({t ? caches.world_from_local(e, *t, tick, now) : Mat4::identity(), e, layers_of(e),
-                             md.mesh.id, drawn->pipeline, drawn->material, PassSlot::Main, drawn->phase});
+                             md.mesh.id, drawn->pipeline, drawn->material, PassSlot::Main, drawn->phase,
+                             tag ? tag->value : 0u, drawn->depth_bias});
         });
     }
     const Images* images = world.resource<Images>();

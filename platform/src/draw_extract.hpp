@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,16 +32,30 @@ namespace qz::platform {
 struct PipelineDesc {
     PipelineKey program;
     BlendMode blend = BlendMode::Opaque;
+    std::optional<BlendState> target_blend;  // when set, instead of `blend`
     bool depth_test = true;
+    DepthCompare depth_compare = DepthCompare::Greater;
     bool depth_write = true;
     bool double_sided = true;
     friend bool operator==(const PipelineDesc&, const PipelineDesc&) = default;
     friend auto operator<=>(const PipelineDesc&, const PipelineDesc&) = default;
 };
+PipelineDesc pipeline_desc(const Material& material, const Mesh& mesh_shape);
 
 struct MaterialBinding {
     std::vector<std::pair<uint32_t, ImageHandle>> textures;                  // texture unit, image
     std::vector<std::pair<uint32_t, Handle<StorageBuffer>>> storage_buffers;  // binding, buffer
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> uniform_blocks;   // binding, bytes
+    uint64_t version = 0;  // of the material asset it was made from
+};
+
+// The phase of its pass a material draws in.
+Phase material_phase(const Material& material);
+
+// An entity's mesh tag: a number its shader reads (instance_tag or mesh_tag),
+// for instance to index a storage buffer of per-instance records.
+struct MeshTag {
+    uint32_t value = 0;
 };
 
 // The vertex layout of a mesh as the pipeline sees it: bit 0 uvs, bit 1 colours.
@@ -59,14 +74,17 @@ public:
         uint32_t pipeline;
         uint32_t material;
         Phase phase;
+        float depth_bias = 0.0f;
     };
-    // Nothing when the material or the mesh does not exist.
-    std::optional<Drawn> mesh_draw(Handle<Material> material, Handle<Mesh> mesh) const {
+    // Nothing when the material or the mesh does not exist, or when the mesh
+    // lacks an attribute the material needs (said once per pair).
+    std::optional<Drawn> mesh_draw(Handle<Material> material, Handle<Mesh> mesh) {
         if (material.id >= materials_.size() || mesh.id >= meshes_.size()) return std::nullopt;
         const MaterialEntry& m = materials_[material.id];
         const MeshEntry& g = meshes_[mesh.id];
         if (m.version == 0 || g.version == 0) return std::nullopt;
-        return Drawn{m.pipeline[g.layout], m.material, m.phase};
+        if (!m.required.empty() && !has_required(m, g, material, mesh)) return std::nullopt;
+        return Drawn{m.pipeline[g.layout], m.material, m.phase, m.depth_bias};
     }
     // The sprite quad's pipeline with the image bound to unit 0.
     Drawn sprite(ImageHandle image);
@@ -94,12 +112,17 @@ private:
         uint64_t version = 0;  // 0: absent
         uint32_t material = kNone;
         Phase phase = Phase::Opaque;
+        float depth_bias = 0.0f;
         std::array<uint32_t, kMeshLayouts> pipeline{};  // by mesh layout
+        std::vector<uint32_t> required;                 // attribute ids
     };
     struct MeshEntry {
         uint64_t version = 0;  // 0: absent
         uint8_t layout = 0;
+        std::vector<uint32_t> attributes;  // ids, ascending
     };
+    bool has_required(const MaterialEntry& m, const MeshEntry& g, Handle<Material> material, Handle<Mesh> mesh);
+    std::vector<std::pair<uint32_t, uint32_t>> warned_;  // (material, mesh) said to lack an attribute
 
     std::map<PipelineDesc, uint32_t> pipeline_ids_;
     std::vector<PipelineDesc> pipelines_;

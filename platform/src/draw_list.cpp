@@ -48,8 +48,8 @@ void DrawList::build(std::span<const DrawItem> items, const ViewSetup& view) {
         const DrawItem& it = items[i];
         if ((it.layers & view.layers.mask) == 0) continue;
         const Vec3 origin{it.world_from_local.m[3][0], it.world_from_local.m[3][1], it.world_from_local.m[3][2]};
-        const float distance =
-            it.slot == PassSlot::Sprites ? -origin.z : -view_z(view.view_from_world, origin);
+        float distance = it.slot == PassSlot::Sprites ? -origin.z : -view_z(view.view_from_world, origin);
+        if (it.phase == Phase::Transparent) distance -= it.depth_bias;
         entries_.push_back(
             {draw_key(it.slot, it.phase, it.pipeline, it.material, it.mesh, distance), it.entity.index, i});
     }

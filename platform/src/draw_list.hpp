@@ -39,7 +39,9 @@ enum class Phase : uint8_t { Opaque = 0, AlphaMask = 1, Transparent = 2 };
 uint64_t draw_key(PassSlot slot, Phase phase, uint32_t pipeline, uint32_t material, uint32_t mesh, float distance);
 
 // One thing to draw: a mesh (0: the sprite quad) with a pipeline and a
-// material of the draw caches, at a transform, on render layers.
+// material of the draw caches, at a transform, on render layers, with the
+// entity's mesh tag (MeshTag) for its shader. A transparent item sorts
+// `depth_bias` nearer to the camera than its distance.
 struct DrawItem {
     Mat4 world_from_local;
     Entity entity;
@@ -49,6 +51,8 @@ struct DrawItem {
     uint32_t material = 0;
     PassSlot slot = PassSlot::Main;
     Phase phase = Phase::Opaque;
+    uint32_t tag = 0;
+    float depth_bias = 0.0f;
 };
 
 // What a view needs of its camera to build its list.

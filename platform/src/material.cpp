@@ -13,12 +13,71 @@ std::vector<std::string> Mesh::layout_defines() const {
     return out;
 }
 
+const VertexAttribute* Mesh::attribute(uint32_t id) const {
+    for (const VertexAttribute& a : attributes)
+        if (a.id == id) return &a;
+    return nullptr;
+}
+
+std::vector<std::string> Mesh::attribute_names() const {
+    std::vector<std::string> out{"Vertex_Position"};
+    if (!uvs.empty()) out.push_back("Vertex_Uv");
+    if (!colours.empty()) out.push_back("Vertex_Color");
+    for (const VertexAttribute& a : attributes) out.push_back(a.name);
+    return out;
+}
+
 PipelineKey pipeline_key(const Material& material, const Mesh& mesh) {
     PipelineKey key{material.shader, material.defines};
     for (auto& d : mesh.layout_defines()) key.defines.push_back(std::move(d));
     std::sort(key.defines.begin(), key.defines.end());
     key.defines.erase(std::unique(key.defines.begin(), key.defines.end()), key.defines.end());
     return key;
+}
+
+namespace {
+
+Res<std::string> expand(const std::string& source,
+                        const std::function<std::optional<std::string>(const std::string&)>& read, int depth) {
+    std::string out;
+    size_t pos = 0, line_no = 0;
+    while (pos < source.size()) {
+        const size_t end = source.find('\n', pos);
+        const size_t line_end = end == std::string::npos ? source.size() : end;
+        const std::string_view line(source.data() + pos, line_end - pos);
+        ++line_no;
+        const size_t first = line.find_first_not_of(" \t");
+        const std::string_view body = first == std::string_view::npos ? std::string_view{} : line.substr(first);
+        if (body.starts_with("#extension") && body.find("GL_GOOGLE_include_directive") != std::string_view::npos) {
+            out += '\n';  // the line stays counted
+        } else if (body.starts_with("#include")) {
+            const size_t open = body.find('"'), close = body.rfind('"');
+            if (open == std::string_view::npos || close <= open)
+                return Err{Error(fmt::format("line {}: #include without a quoted file name", line_no))};
+            const std::string name(body.substr(open + 1, close - open - 1));
+            if (depth >= 8) return Err{Error(fmt::format("{}: snippets include each other too deep", name))};
+            const auto text = read(name);
+            if (!text) return Err{Error(fmt::format("cannot read the included {}", name))};
+            QZ_TRY(std::string inner, expand(*text, read, depth + 1));
+            out += "#line 1\n";
+            out += inner;
+            if (!inner.empty() && inner.back() != '\n') out += '\n';
+            out += fmt::format("#line {}\n", line_no + 1);
+        } else {
+            out.append(line);
+            if (end != std::string::npos) out += '\n';
+        }
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+Res<std::string> expand_shader_includes(const std::string& source,
+                                        const std::function<std::optional<std::string>(const std::string&)>& read) {
+    return expand(source, read, 0);
 }
 
 Res<std::string> specialise_shader(const std::string& source, const std::vector<std::string>& defines) {

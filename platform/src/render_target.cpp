@@ -1,8 +1,17 @@
 #include "platform/src/render_target.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace qz::platform {
+
+size_t Image::chain_bytes() const {
+    size_t n = 0;
+    for (uint32_t k = 0; k < mip_levels && k < 32; ++k)
+        n += size_t(std::max(1u, width >> k)) * std::max(1u, height >> k) * 4;
+    return n;
+}
 
 Res<std::vector<uint8_t>> picture_to_rgb8(const Picture& p) {
     const uint64_t pixels = uint64_t{p.width} * p.height;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/src/assets.hpp"
@@ -20,15 +21,33 @@ namespace qz::platform {
 
 enum class ImageFilter : uint8_t { Linear, Nearest };
 
+enum class AddressMode : uint8_t { ClampToEdge, Repeat, MirrorRepeat };
+// How shaders sample an image.
+struct Sampler {
+    AddressMode address_u = AddressMode::ClampToEdge;
+    AddressMode address_v = AddressMode::ClampToEdge;
+    AddressMode address_w = AddressMode::ClampToEdge;
+    ImageFilter mag_filter = ImageFilter::Linear;
+    ImageFilter min_filter = ImageFilter::Linear;
+    ImageFilter mip_filter = ImageFilter::Linear;
+    uint16_t anisotropy_clamp = 1;  // 1: no anisotropic filtering
+    float lod_min = 0.0f, lod_max = 32.0f;
+    friend bool operator==(const Sampler&, const Sampler&) = default;
+};
+
 struct Image {
     uint32_t width = 1;
     uint32_t height = 1;
-    // width × height × 4 bytes, top row first; empty for a render target
+    // The mip levels' texels, level 0 first, each level of max(1, w >> k) ×
+    // max(1, h >> k) × 4 bytes, top row first; empty for a render target
     // whose contents the GPU draws.
     std::vector<uint8_t> pixels;
+    uint32_t mip_levels = 1;
     bool render_target = false;  // cameras may draw into it
     bool copy_source = false;    // captures may read it back
     ImageFilter filter = ImageFilter::Linear;
+    // None: `filter` both ways, clamped to the edge, no mip levels used.
+    std::optional<Sampler> sampler;
 
     static Image target(uint32_t width, uint32_t height) {
         Image i;
@@ -38,12 +57,15 @@ struct Image {
         i.copy_source = true;
         return i;
     }
-    // Resizes in place; the contents are undefined until drawn again.
+    // Resizes in place (one mip level); the contents are undefined until drawn again.
     void resize(uint32_t w, uint32_t h) {
         width = w;
         height = h;
+        mip_levels = 1;
         if (!pixels.empty()) pixels.assign(size_t(w) * h * 4, 0);
     }
+    // The bytes of all `mip_levels` levels.
+    size_t chain_bytes() const;
 };
 using ImageHandle = Handle<Image>;
 using Images = Assets<Image>;

@@ -17,7 +17,56 @@ namespace {
 constexpr uint32_t kNone = UINT32_MAX;
 // Where instanced programs find their transforms.
 constexpr GLuint kInstanceBinding = 7;
+constexpr GLuint kInstanceTagBinding = 8;
 constexpr GLint kFirstInstanceLocation = 1;
+constexpr GLint kMeshTagLocation = 2;
+
+GLenum gl_factor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstColor: return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    }
+    return GL_ONE;
+}
+GLenum gl_op(BlendOp op) {
+    switch (op) {
+        case BlendOp::Add: return GL_FUNC_ADD;
+        case BlendOp::Subtract: return GL_FUNC_SUBTRACT;
+        case BlendOp::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+        case BlendOp::Min: return GL_MIN;
+        case BlendOp::Max: return GL_MAX;
+    }
+    return GL_FUNC_ADD;
+}
+GLenum gl_compare(DepthCompare c) {
+    switch (c) {
+        case DepthCompare::Never: return GL_NEVER;
+        case DepthCompare::Less: return GL_LESS;
+        case DepthCompare::Equal: return GL_EQUAL;
+        case DepthCompare::LessEqual: return GL_LEQUAL;
+        case DepthCompare::Greater: return GL_GREATER;
+        case DepthCompare::NotEqual: return GL_NOTEQUAL;
+        case DepthCompare::GreaterEqual: return GL_GEQUAL;
+        case DepthCompare::Always: return GL_ALWAYS;
+    }
+    return GL_GREATER;
+}
+GLenum gl_address(AddressMode a) {
+    switch (a) {
+        case AddressMode::ClampToEdge: return GL_CLAMP_TO_EDGE;
+        case AddressMode::Repeat: return GL_REPEAT;
+        case AddressMode::MirrorRepeat: return GL_MIRRORED_REPEAT;
+    }
+    return GL_CLAMP_TO_EDGE;
+}
 
 std::vector<GLint> format_samples(GLenum format) {
     GLint n = 0;
@@ -72,10 +121,17 @@ Renderer::Renderer() {
     glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &fw);
     glGetIntegerv(GL_MAX_FRAMEBUFFER_HEIGHT, &fh);
     limits_.max_texture_size = uint32_t(std::max(1, std::min({tex, rb, fw, fh})));
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        GLfloat most = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        anisotropy_ = std::max(1.0f, most);
+    }
 
     view_ubo_ = create_gl_buffer();
     glNamedBufferData(view_ubo_.get(), sizeof(ViewBlock), nullptr, GL_DYNAMIC_DRAW);
     instances_ = create_gl_buffer();
+    instance_tags_ = create_gl_buffer();
 
     const uint8_t magenta[4] = {255, 0, 255, 255};
     fallback_texture_ = create_gl_texture_2d();
@@ -127,24 +183,56 @@ void Renderer::sync_assets(World& world) {
             g.version = entry.version;
             const Image& img = entry.value;
             const uint32_t w = std::clamp(img.width, 1u, max), h = std::clamp(img.height, 1u, max);
-            if (g.texture && (g.width != w || g.height != h)) {
+            // A chain whose bytes do not add up, or of a clamped size, is shown as one level.
+            const bool whole = img.width == w && img.height == h && img.pixels.size() == img.chain_bytes();
+            const uint32_t levels = whole && !img.render_target ? std::clamp(img.mip_levels, 1u, 16u) : 1u;
+            if (g.texture && (g.width != w || g.height != h || g.levels != levels)) {
                 g.texture.reset();
                 g.target = Target{};
             }
             if (!g.texture) {
                 g.texture = create_gl_texture_2d();
-                glTextureStorage2D(g.texture.get(), 1, GL_RGBA8, GLsizei(w), GLsizei(h));
+                glTextureStorage2D(g.texture.get(), GLsizei(levels), GL_RGBA8, GLsizei(w), GLsizei(h));
                 g.width = w;
                 g.height = h;
+                g.levels = levels;
             }
             const GLuint t = g.texture.get();
-            glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, gl_filter(img.filter));
-            glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, gl_filter(img.filter));
-            glTextureParameteri(t, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTextureParameteri(t, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            if (img.pixels.size() == size_t(img.width) * img.height * 4 && img.width == w && img.height == h) {
+            if (img.sampler) {
+                const Sampler& smp = *img.sampler;
+                const bool mip = levels > 1;
+                const GLenum min = smp.min_filter == ImageFilter::Nearest
+                                       ? (mip ? (smp.mip_filter == ImageFilter::Nearest ? GL_NEAREST_MIPMAP_NEAREST
+                                                                                         : GL_NEAREST_MIPMAP_LINEAR)
+                                              : GL_NEAREST)
+                                       : (mip ? (smp.mip_filter == ImageFilter::Nearest ? GL_LINEAR_MIPMAP_NEAREST
+                                                                                         : GL_LINEAR_MIPMAP_LINEAR)
+                                              : GL_LINEAR);
+                glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, GLint(min));
+                glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, gl_filter(smp.mag_filter));
+                glTextureParameteri(t, GL_TEXTURE_WRAP_S, GLint(gl_address(smp.address_u)));
+                glTextureParameteri(t, GL_TEXTURE_WRAP_T, GLint(gl_address(smp.address_v)));
+                glTextureParameteri(t, GL_TEXTURE_WRAP_R, GLint(gl_address(smp.address_w)));
+                glTextureParameterf(t, GL_TEXTURE_MIN_LOD, smp.lod_min);
+                glTextureParameterf(t, GL_TEXTURE_MAX_LOD, smp.lod_max);
+                if (anisotropy_ > 1.0f)
+                    glTextureParameterf(t, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                        std::clamp(float(smp.anisotropy_clamp), 1.0f, anisotropy_));
+            } else {
+                glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, gl_filter(img.filter));
+                glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, gl_filter(img.filter));
+                glTextureParameteri(t, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTextureParameteri(t, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            }
+            if (whole && !img.pixels.empty()) {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glTextureSubImage2D(t, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+                size_t at = 0;
+                for (uint32_t k = 0; k < levels; ++k) {
+                    const uint32_t lw = std::max(1u, w >> k), lh = std::max(1u, h >> k);
+                    glTextureSubImage2D(t, GLint(k), 0, 0, GLsizei(lw), GLsizei(lh), GL_RGBA, GL_UNSIGNED_BYTE,
+                                        img.pixels.data() + at);
+                    at += size_t(lw) * lh * 4;
+                }
             }
             if (img.render_target && !g.target.fbo) {
                 make_target(g.target.fbo, g.target.colour, g.target.depth, t, w, h, 1);
@@ -193,6 +281,21 @@ void Renderer::upload_mesh(const Mesh& mesh, GpuMesh& g) {
         attribute(1, mesh.uvs.data(), mesh.uvs.size() * sizeof(Vec2), 2);
     if (mesh.colours.size() == mesh.positions.size() && !mesh.colours.empty())
         attribute(2, mesh.colours.data(), mesh.colours.size() * sizeof(Vec4), 4);
+    g.attributes.clear();
+    const size_t vertices = mesh.positions.size();
+    for (const VertexAttribute& a : mesh.attributes) {
+        if (a.components < 1 || a.components > 4 || a.words.size() != vertices * a.components || a.location < 3 ||
+            a.location >= 16)
+            continue;
+        GlBuffer& buffer = g.attributes.emplace_back(create_gl_buffer());
+        const GLuint index = a.location;
+        glNamedBufferData(buffer.get(), GLsizeiptr(a.words.size() * 4), a.words.data(), GL_STATIC_DRAW);
+        glVertexArrayVertexBuffer(vao, index, buffer.get(), 0, GLsizei(a.components * 4));
+        if (a.format == VertexFormat::U32) glVertexArrayAttribIFormat(vao, index, a.components, GL_UNSIGNED_INT, 0);
+        else glVertexArrayAttribFormat(vao, index, a.components, GL_FLOAT, GL_FALSE, 0);
+        glVertexArrayAttribBinding(vao, index, index);
+        glEnableVertexArrayAttrib(vao, index);
+    }
     g.indexed = !mesh.indices.empty();
     if (g.indexed) {
         glNamedBufferData(g.buffers[3].get(), GLsizeiptr(mesh.indices.size() * 4), mesh.indices.data(),
@@ -246,7 +349,13 @@ const Renderer::Program& Renderer::program(const std::string& folder, uint32_t p
             fail("cannot read " + path);
             break;
         }
-        auto source = specialise_shader(*text, key.defines);
+        auto read_snippet = [&](const std::string& name) { return read_text(fmt::format("{}/shaders/{}", folder, name)); };
+        auto expanded = expand_shader_includes(*text, read_snippet);
+        if (!expanded) {
+            fail(path + ": " + expanded.error().alternate());
+            break;
+        }
+        auto source = specialise_shader(*expanded, key.defines);
         if (!source) {
             fail(path + ": " + source.error().alternate());
             break;
@@ -268,6 +377,9 @@ const Renderer::Program& Renderer::program(const std::string& folder, uint32_t p
         if (ok) {
             p.instanced =
                 glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "Instances") != GL_INVALID_INDEX;
+            p.tags = p.instanced ? glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "InstanceTags") !=
+                                       GL_INVALID_INDEX
+                                 : glGetUniformLocation(prog.get(), "mesh_tag") == kMeshTagLocation;
             p.id = std::move(prog);
         } else {
             char msg[2048] = {0};
@@ -315,8 +427,10 @@ void Renderer::submit(const Meshes* meshes, const std::string& folder) {
     if (entries.size() > instance_capacity_) {
         instance_capacity_ = std::max(entries.size(), instance_capacity_ * 2);
         glNamedBufferData(instances_.get(), GLsizeiptr(instance_capacity_ * 64), nullptr, GL_STREAM_DRAW);
+        glNamedBufferData(instance_tags_.get(), GLsizeiptr(instance_capacity_ * 4), nullptr, GL_STREAM_DRAW);
     }
     std::vector<float> transforms;
+    std::vector<uint32_t> tags;
     uint32_t next_instance = 0;
     uint32_t bound_pipeline = kNone, bound_material = kNone;
     const GpuMesh* bound_mesh = nullptr;
@@ -338,20 +452,29 @@ void Renderer::submit(const Meshes* meshes, const std::string& folder) {
             bound_pipeline = first.pipeline;
             const PipelineDesc& d = caches_.pipeline(first.pipeline);
             glUseProgram(p.id.get());
-            switch (d.blend) {
-                case BlendMode::Opaque: glDisable(GL_BLEND); break;
-                case BlendMode::Alpha:
-                    glEnable(GL_BLEND);
-                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                    break;
-                case BlendMode::Additive:
-                    glEnable(GL_BLEND);
-                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-                    break;
+            if (d.target_blend) {
+                const BlendState& b = *d.target_blend;
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(gl_factor(b.colour.src), gl_factor(b.colour.dst), gl_factor(b.alpha.src),
+                                    gl_factor(b.alpha.dst));
+                glBlendEquationSeparate(gl_op(b.colour.op), gl_op(b.alpha.op));
+            } else {
+                glBlendEquation(GL_FUNC_ADD);
+                switch (d.blend) {
+                    case BlendMode::Opaque: glDisable(GL_BLEND); break;
+                    case BlendMode::Alpha:
+                        glEnable(GL_BLEND);
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                        break;
+                    case BlendMode::Additive:
+                        glEnable(GL_BLEND);
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                        break;
+                }
             }
             if (d.depth_test) {
                 glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_GREATER);
+                glDepthFunc(gl_compare(d.depth_compare));
             } else {
                 glDisable(GL_DEPTH_TEST);
             }
@@ -369,6 +492,23 @@ void Renderer::submit(const Meshes* meshes, const std::string& folder) {
             for (const auto& [binding, buffer] : b.storage_buffers) {
                 auto it = buffers_.find(buffer.id);
                 if (it != buffers_.end()) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, it->second.buffer.get());
+            }
+            if (!b.uniform_blocks.empty()) {
+                if (first.material >= uniforms_.size()) uniforms_.resize(first.material + 1);
+                GpuUniforms& u = uniforms_[first.material];
+                if (u.version != b.version || u.blocks.size() != b.uniform_blocks.size()) {
+                    u.version = b.version;
+                    u.blocks.clear();
+                    for (const auto& [binding, bytes] : b.uniform_blocks) {
+                        GlBuffer buffer = create_gl_buffer();
+                        std::vector<uint8_t> data(bytes);
+                        if (data.size() < 16) data.resize(16, 0);
+                        glNamedBufferData(buffer.get(), GLsizeiptr(data.size()), data.data(), GL_DYNAMIC_DRAW);
+                        u.blocks.emplace_back(binding, std::move(buffer));
+                    }
+                }
+                for (const auto& [binding, buffer] : u.blocks)
+                    if (binding != 0) glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer.get());
             }
         }
         if (gpu != bound_mesh) {
@@ -389,6 +529,13 @@ void Renderer::submit(const Meshes* meshes, const std::string& folder) {
                                  transforms.data());
             // Bound per run: a material may have bound its own buffer there.
             glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kInstanceBinding, instances_.get());
+            if (p.tags) {
+                tags.resize(end - i);
+                for (size_t k = i; k < end; ++k) tags[k - i] = items_[entries[k].item].tag;
+                glNamedBufferSubData(instance_tags_.get(), GLintptr(next_instance) * 4, GLsizeiptr(tags.size() * 4),
+                                     tags.data());
+                glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kInstanceTagBinding, instance_tags_.get());
+            }
             glProgramUniform1ui(p.id.get(), kFirstInstanceLocation, next_instance);
             next_instance += uint32_t(end - i);
             draw(GLsizei(end - i));
@@ -397,6 +544,7 @@ void Renderer::submit(const Meshes* meshes, const std::string& folder) {
                 float m[16];
                 store(m, items_[entries[k].item].world_from_local);
                 glProgramUniformMatrix4fv(p.id.get(), 0, 1, GL_FALSE, m);
+                if (p.tags) glProgramUniform1ui(p.id.get(), kMeshTagLocation, items_[entries[k].item].tag);
                 draw(1);
             }
         }
@@ -453,8 +601,10 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
         const float rgba[4] = {c.r, c.g, c.b, c.a};
         glClearNamedFramebufferfv(fbo, GL_COLOR, 0, rgba);
     }
-    const float zero = 0.0f;
-    glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &zero);
+    if (cam.depth == DepthLoad::Clear) {
+        const float zero = 0.0f;
+        glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &zero);
+    }
 
     // Projection and view.
     const float lw = float(vw) / scale, lh = float(vh) / scale;

@@ -64,16 +64,21 @@ private:
     struct GpuImage {
         uint64_t version = 0;
         GlTexture texture;
-        uint32_t width = 0, height = 0;
+        uint32_t width = 0, height = 0, levels = 1;
         Target target;  // when the image is a render target
     };
     struct GpuMesh {
         uint64_t version = 0;
         GlVertexArray vao;
         std::array<GlBuffer, 4> buffers;  // positions, uvs, colours, indices
+        std::vector<GlBuffer> attributes;  // the mesh's own
         int32_t count = 0;
         bool indexed = false;
         uint32_t mode = 0;
+    };
+    struct GpuUniforms {
+        uint64_t version = 0;
+        std::vector<std::pair<uint32_t, GlBuffer>> blocks;  // binding, buffer
     };
     struct GpuBuffer {
         uint64_t version = 0;
@@ -82,6 +87,7 @@ private:
     struct Program {
         GlProgram id;            // empty: failed to build (reported once)
         bool instanced = false;  // reads its transforms from the instance buffer
+        bool tags = false;       // reads the instance tags (instanced) or mesh_tag
     };
 
     static void upload_mesh(const Mesh& mesh, GpuMesh& g);
@@ -95,17 +101,19 @@ private:
     Res<Picture> read_back(const RenderTarget& source);
 
     GpuLimits limits_;
+    float anisotropy_ = 1.0f;  // the largest anisotropy the GPU filters with (1: none)
     std::map<uint32_t, GpuImage> images_;
     std::map<uint32_t, GpuMesh> meshes_;
     std::map<uint32_t, GpuBuffer> buffers_;
+    std::vector<GpuUniforms> uniforms_;  // by draw-cache material id
     std::map<PipelineKey, Program> programs_;
     std::vector<const Program*> pipeline_programs_;  // by pipeline id, once resolved
     std::map<std::tuple<uint8_t, uint32_t, uint32_t>, Target> msaa_;  // (kind, image, samples)
     Target window_;
     GlTexture window_colour_;
     GlBuffer view_ubo_;
-    GlBuffer instances_;
-    size_t instance_capacity_ = 0;  // in transforms
+    GlBuffer instances_, instance_tags_;
+    size_t instance_capacity_ = 0;  // in transforms (and tags)
     GlTexture fallback_texture_;  // magenta, for images that are missing
     GpuMesh quad_;                // the sprite quad
     Mesh quad_mesh_;

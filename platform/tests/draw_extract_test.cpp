@@ -131,7 +131,7 @@ TEST(DrawExtract, ItemsCarryTransformsLayersAndSpriteSizes) {
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(items[i].slot, PassSlot::Sprites);
         EXPECT_EQ(items[i].mesh, 0u) << "the sprite quad";
-        EXPECT_EQ(s.pipeline(i), (PipelineDesc{{"sprite", {"VERTEX_UVS"}}, BlendMode::Alpha, false, false, true}));
+        EXPECT_EQ(s.pipeline(i), (PipelineDesc{{"sprite", {"VERTEX_UVS"}}, BlendMode::Alpha, std::nullopt, false, DepthCompare::Greater, false, true}));
     }
     EXPECT_EQ(items[1].material, items[2].material) << "one material per image";
     EXPECT_NE(items[1].material, items[3].material);

@@ -418,5 +418,319 @@ TEST_F(RendererTest, RunsOfOneMeshAndMaterialDrawAsOneInstancedDraw) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(at(pictures[1], 4 + 5 * uint32_t(i), 24), (Rgba{0, 255, 0, 255})) << i;
 }
 
+
+// ---- the pipeline state, vertex layouts and bindings the world renderers use
+
+// Vertex attributes of a mesh's own: a u32 code at location 3 and a float
+// colour at location 4; and a snippet taken in with #include.
+const char* kAttrVert = R"(#version 450
+layout(std140, binding = 0) uniform View {
+    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
+};
+layout(location = 0) uniform mat4 world_from_local;
+layout(location = 0) in vec3 position;
+layout(location = 3) in uint code;
+layout(location = 4) in vec4 tint_in;
+layout(location = 0) flat out uint v_code;
+layout(location = 1) out vec4 v_tint;
+void main() {
+    v_code = code;
+    v_tint = tint_in;
+    gl_Position = clip_from_world * world_from_local * vec4(position, 1.0);
+}
+)";
+const char* kAttrFrag = R"(#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "pick.inc.glsl"
+layout(location = 0) flat in uint v_code;
+layout(location = 1) in vec4 v_tint;
+layout(location = 0) out vec4 colour;
+void main() { colour = pick(v_code, v_tint); }
+)";
+const char* kPickSnippet = R"(vec4 pick(uint code, vec4 tint) { return code == 7u ? vec4(1.0, 0.0, 0.0, 1.0) : tint; }
+)";
+// A colour from the material's own uniform block.
+const char* kUboFrag = R"(#version 450
+layout(std140, binding = 3) uniform Tint { vec4 tint; };
+layout(location = 0) out vec4 colour;
+void main() { colour = tint; }
+)";
+// Texture probes: uv from the position, a chosen mip level or a far uv.
+const char* kTexVert = R"(#version 450
+layout(std140, binding = 0) uniform View {
+    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
+};
+layout(location = 0) uniform mat4 world_from_local;
+layout(location = 0) in vec3 position;
+void main() { gl_Position = clip_from_world * world_from_local * vec4(position, 1.0); }
+)";
+const char* kTexFrag = R"(#version 450
+layout(binding = 0) uniform sampler2D tex;
+layout(location = 0) out vec4 colour;
+void main() {
+#if defined(LEVEL1)
+    colour = textureLod(tex, vec2(0.25, 0.25), 1.0);
+#elif defined(FAR_UV)
+    colour = texture(tex, vec2(1.25, 0.5));
+#else
+    colour = textureLod(tex, vec2(0.25, 0.25), 0.0);
+#endif
+}
+)";
+// The mesh tag as the red channel, one draw per item or instanced.
+const char* kTaggedFrag = R"(#version 450
+layout(location = 2) uniform uint mesh_tag;
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(float(mesh_tag) / 255.0, 0.0, 0.0, 1.0); }
+)";
+const char* kTaggedInstancedVert = R"(#version 450
+layout(std140, binding = 0) uniform View {
+    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
+};
+layout(std430, binding = 7) readonly buffer Instances { mat4 instance_world_from_local[]; };
+layout(std430, binding = 8) readonly buffer InstanceTags { uint instance_tag[]; };
+layout(location = 1) uniform uint first_instance;
+layout(location = 0) in vec3 position;
+layout(location = 0) flat out uint v_tag;
+void main() {
+    uint i = first_instance + uint(gl_InstanceID);
+    v_tag = instance_tag[i];
+    gl_Position = clip_from_world * instance_world_from_local[i] * vec4(position, 1.0);
+}
+)";
+const char* kTaggedInstancedFrag = R"(#version 450
+layout(location = 0) flat in uint v_tag;
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(0.0, float(v_tag) / 255.0, 0.0, 1.0); }
+)";
+
+class RenderStateTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        auto put = [&](const char* name, const char* text) { std::ofstream(assets / "shaders" / name) << text; };
+        put("attr.vert.glsl", kAttrVert);
+        put("attr.frag.glsl", kAttrFrag);
+        put("pick.inc.glsl", kPickSnippet);
+        put("ubo.vert.glsl", kFlatVert);
+        put("ubo.frag.glsl", kUboFrag);
+        put("tex.vert.glsl", kTexVert);
+        put("tex.frag.glsl", kTexFrag);
+        put("tagged.vert.glsl", kFlatVert);
+        put("tagged.frag.glsl", kTaggedFrag);
+        put("tagged_instanced.vert.glsl", kTaggedInstancedVert);
+        put("tagged_instanced.frag.glsl", kTaggedInstancedFrag);
+        target = RenderTarget::to_image(add_target(8, 8));
+    }
+    // A triangle over the whole clip square at depth z, with a material.
+    Entity cover_with(float z, Material mat, std::vector<VertexAttribute> attributes = {}) {
+        Mesh m;
+        m.positions = {{-1, -1, z}, {3, -1, z}, {-1, 3, z}};
+        m.attributes = std::move(attributes);
+        Entity e = world.spawn();
+        world.insert(e, MeshDraw{world.resource_mut<Meshes>()->add(m), world.resource_mut<Materials>()->add(std::move(mat))});
+        return e;
+    }
+    static Material shaded(const std::string& shader, std::vector<std::string> defines = {}) {
+        Material m;
+        m.shader = shader;
+        m.defines = std::move(defines);
+        return m;
+    }
+    Handle<StorageBuffer> tint(std::array<float, 4> rgba) {
+        StorageBuffer b;
+        b.bytes.resize(sizeof rgba);
+        std::memcpy(b.bytes.data(), rgba.data(), sizeof rgba);
+        return world.resource_mut<StorageBuffers>()->add(b);
+    }
+    Rgba centre() { return at(capture(target), 4, 4); }
+    RenderTarget target;
+};
+
+uint32_t bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+TEST_F(RenderStateTest, OwnAttributesAtFixedLocationsAndTheAttributesAMaterialNeeds) {
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    const VertexAttribute code7{3, "Code", 0x11, VertexFormat::U32, 1, {7, 7, 7}};
+    const VertexAttribute code0{3, "Code", 0x11, VertexFormat::U32, 1, {0, 0, 0}};
+    std::vector<uint32_t> blue;
+    for (int v = 0; v < 3; ++v)
+        for (float c : {0.0f, 0.0f, 1.0f, 1.0f}) blue.push_back(bits(c));
+    const VertexAttribute tint_attr{4, "Tint", 0x12, VertexFormat::F32, 4, blue};
+    struct Case {
+        const char* what;
+        std::vector<VertexAttribute> attributes;
+        std::vector<uint32_t> required;
+        Rgba want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the u32 code 7 picks red", {code7, tint_attr}, {0x11}, {255, 0, 0, 255}},
+             {"code 0 takes the float colour", {code0, tint_attr}, {0x11, 0x12}, {0, 0, 255, 255}},
+             {"a mesh without a needed attribute is not drawn", {code7}, {0x11, 0x12}, {0, 0, 0, 255}},
+         }) {
+        Material m = shaded("attr");
+        m.required_attributes = c.required;
+        const Entity e = cover_with(0.5f, m, c.attributes);
+        EXPECT_EQ(centre(), c.want) << c.what;
+        world.despawn(e);
+    }
+}
+
+TEST_F(RenderStateTest, AMaterialsUniformBlockFollowsItsEdits) {
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    auto block = [](std::array<float, 4> rgba) {
+        std::vector<uint8_t> b(16);
+        std::memcpy(b.data(), rgba.data(), 16);
+        return b;
+    };
+    Material m = shaded("ubo");
+    m.uniform_blocks = {{3, block({0.2f, 0.4f, 0.6f, 1})}};
+    const Entity e = cover_with(0.5f, m);
+    EXPECT_EQ(centre(), (Rgba{51, 102, 153, 255}));
+    world.resource_mut<Materials>()->get_mut(world.get<MeshDraw>(e)->material)->uniform_blocks[0].second =
+        block({1, 1, 0, 1});
+    EXPECT_EQ(centre(), (Rgba{255, 255, 0, 255}));
+}
+
+TEST_F(RenderStateTest, MipChainsAndSamplersReachTheShader) {
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    // Level 0 is 2 x 1 (red, green), level 1 is 1 x 1 (blue).
+    Image chain;
+    chain.width = 2;
+    chain.height = 1;
+    chain.mip_levels = 2;
+    chain.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    struct Case {
+        const char* what;
+        const char* define;
+        AddressMode u;
+        Rgba want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"level 0 at u 0.25", "LEVEL0", AddressMode::Repeat, {255, 0, 0, 255}},
+             {"level 1", "LEVEL1", AddressMode::Repeat, {0, 0, 255, 255}},
+             {"u 1.25 repeats to the first texel", "FAR_UV", AddressMode::Repeat, {255, 0, 0, 255}},
+             {"u 1.25 clamps to the last texel", "FAR_UV", AddressMode::ClampToEdge, {0, 255, 0, 255}},
+         }) {
+        Image img = chain;
+        Sampler s;
+        s.address_u = c.u;
+        s.mag_filter = s.min_filter = s.mip_filter = ImageFilter::Nearest;
+        img.sampler = s;
+        Material m = shaded("tex", {c.define});
+        m.textures = {{0, world.resource_mut<Images>()->add(img)}};
+        const Entity e = cover_with(0.5f, m);
+        EXPECT_EQ(centre(), c.want) << c.what;
+        world.despawn(e);
+    }
+}
+
+TEST_F(RenderStateTest, ColourAndAlphaBlendApartAndTheDepthCompare) {
+    camera(0, target, ClearColorConfig::custom({0, 0, 1, 1}));
+    // Red at alpha 0.25 over blue: colour by source alpha, alpha dst × (1 - src.a).
+    Material glass = shaded("flat", {"FROM_BUFFER"});
+    glass.storage_buffers = {{3, tint({1, 0, 0, 0.25f})}};
+    glass.target_blend = BlendState{{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
+                                    {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
+    Entity e = cover_with(0.5f, glass);
+    EXPECT_EQ(centre(), (Rgba{64, 0, 191, 191}));
+    world.despawn(e);
+
+    // Two covers at one depth: the second passes GreaterEqual, not Greater;
+    // a first one that writes no depth lets a farther one pass.
+    struct Case {
+        const char* what;
+        DepthCompare second;
+        bool first_writes;
+        float second_z;
+        Rgba want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"equal depth fails Greater", DepthCompare::Greater, true, 0.5f, {0, 255, 0, 255}},
+             {"equal depth passes GreaterEqual", DepthCompare::GreaterEqual, true, 0.5f, {255, 0, 0, 255}},
+             {"farther fails against written depth", DepthCompare::Greater, true, 0.3f, {0, 255, 0, 255}},
+             {"farther passes when none was written", DepthCompare::Greater, false, 0.3f, {255, 0, 0, 255}},
+             {"Always passes", DepthCompare::Always, true, 0.1f, {255, 0, 0, 255}},
+         }) {
+        Material green = shaded("flat");
+        green.depth_write = c.first_writes;
+        Material red = shaded("flat", {"RED"});
+        red.depth_compare = c.second;
+        red.alpha_mode = AlphaMode::Mask;  // drawn after the opaque first one
+        const Entity a = cover_with(0.5f, green), b = cover_with(c.second_z, red);
+        EXPECT_EQ(centre(), c.want) << c.what;
+        world.despawn(a);
+        world.despawn(b);
+    }
+}
+
+// Without depth test the last item drawn shows: opaque, then alpha-masked,
+// then blended ones from back to front, a depth bias counting as nearness.
+TEST_F(RenderStateTest, PhasesDrawInOrderAndBlendedOnesSortByDistanceAndBias) {
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    auto item = [&](std::array<float, 4> rgba, AlphaMode mode, float z, float bias = 0) {
+        Material m = shaded("flat", {"FROM_BUFFER"});
+        m.storage_buffers = {{3, tint(rgba)}};
+        m.depth_test = false;
+        m.alpha_mode = mode;
+        m.depth_bias = bias;
+        const Entity e = cover_with(0.0f, m);
+        world.insert(e, Transform::from_translation({0, 0, z}));
+        return e;
+    };
+    // Entities in the reverse of the drawing order.
+    std::vector<Entity> es = {item({1, 0, 0, 1}, AlphaMode::Mask, 0.5f), item({0, 1, 0, 1}, AlphaMode::Opaque, 0.5f)};
+    EXPECT_EQ(centre(), (Rgba{255, 0, 0, 255})) << "the masked item after the opaque one";
+    // The camera looks down -z from the origin: z = 0.6 is nearer than z = 0.2.
+    es.push_back(item({0, 0, 1, 1}, AlphaMode::Blend, 0.6f));
+    es.push_back(item({1, 1, 1, 1}, AlphaMode::Blend, 0.2f));
+    EXPECT_EQ(centre(), (Rgba{0, 0, 255, 255})) << "the nearer blended item last";
+    world.resource_mut<Materials>()->get_mut(world.get<MeshDraw>(es[3])->material)->depth_bias = 0.5f;
+    EXPECT_EQ(centre(), (Rgba{255, 255, 255, 255})) << "a bias of 0.5 puts z = 0.2 nearer than z = 0.6";
+    for (Entity e : es) world.despawn(e);
+}
+
+TEST_F(RenderStateTest, MeshTagsReachOneDrawPerItemAndInstancedRuns) {
+    camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    const Entity e = cover_with(0.5f, shaded("tagged"));
+    world.insert(e, MeshTag{51});
+    EXPECT_EQ(centre(), (Rgba{51, 0, 0, 255}));
+    world.despawn(e);
+    // Two instances of one mesh and material: the left and the right half.
+    Mesh half;
+    half.positions = {{-1, -1, 0.5f}, {0, -1, 0.5f}, {0, 1, 0.5f}, {-1, 1, 0.5f}};
+    half.indices = {0, 1, 2, 0, 2, 3};
+    const auto mesh = world.resource_mut<Meshes>()->add(half);
+    const auto mat = world.resource_mut<Materials>()->add(shaded("tagged_instanced"));
+    for (uint32_t k = 0; k < 2; ++k) {
+        const Entity i = world.spawn();
+        world.insert(i, MeshDraw{mesh, mat});
+        world.insert(i, Transform::from_translation({float(k), 0, 0}));
+        world.insert(i, MeshTag{102 * (k + 1)});
+    }
+    const Picture p = capture(target);
+    EXPECT_EQ(world.resource<RenderStats>()->draw_calls, 1u);
+    EXPECT_EQ(at(p, 1, 4), (Rgba{0, 102, 0, 255}));
+    EXPECT_EQ(at(p, 6, 4), (Rgba{0, 204, 0, 255}));
+}
+
+TEST_F(RenderStateTest, ACameraThatLoadsDepthDrawsBehindWhatItsTargetHolds) {
+    Entity near_cam = camera(0, target, ClearColorConfig::custom({0, 0, 0, 1}));
+    world.insert(near_cam, RenderLayers::layer(1));
+    Entity later = camera(1, target, ClearColorConfig::none());
+    world.insert(later, RenderLayers::layer(2));
+    Entity red = cover(0.8f, "flat", {"RED"}, RenderLayers::layer(1));
+    Entity green = cover(0.3f, "flat", {}, RenderLayers::layer(2));
+    EXPECT_EQ(centre(), (Rgba{0, 255, 0, 255})) << "a cleared depth lets the farther cover draw";
+    world.get_mut<Camera>(later)->depth = DepthLoad::Load;
+    EXPECT_EQ(centre(), (Rgba{255, 0, 0, 255})) << "the first camera's depth keeps it out";
+    (void)red;
+    (void)green;
+}
+
 }  // namespace
 }  // namespace qz::platform
