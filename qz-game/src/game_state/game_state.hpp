@@ -31,6 +31,7 @@
 #include "qz-game/src/moby_update/interact/talk_tables.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/water/water_bodies.hpp"
 
 namespace qz::game {
 
@@ -318,20 +319,6 @@ inline constexpr size_t kEntryTableSize = 27;
 // 27 entries, all zero.
 std::vector<EntryTableEntry> game_state_entry_table_new();
 
-// The level's water surfaces, as the collision side finds them.
-class WaterBody {
-public:
-    virtual ~WaterBody() = default;
-    // (found, surface height) of the water under the point.
-    virtual std::pair<bool, float> water_height_at(float x, float y, float z) const = 0;
-};
-
-// StandIn: a level without water surfaces.
-class WaterBodyStandIn final : public WaterBody {
-public:
-    std::pair<bool, float> water_height_at(float, float, float) const override { return {false, 0.0f}; }
-};
-
 // The circle of the level's water fog, active while its byte is set.
 struct FogWindow {
     float centre_x = 0.0f;
@@ -346,7 +333,10 @@ struct WaterState {
     std::vector<std::vector<uint8_t>> managers;
     std::vector<EntryTableEntry> liquids;  // 27 entries
     std::vector<uint32_t> settings_words;  // copied from the loaded level's settings
-    std::shared_ptr<const WaterBody> water_body;  // none: the level has no water body
+    // The level's water bodies, installed by its water managers; none on a
+    // level without them (every point is dry).
+    std::optional<WaterBodies> water_bodies;
+    std::vector<WaterBodySource> water_sources;  // what a rebuild of the bodies copies
     FogWindow fog_window;
     friend bool operator==(const WaterState&, const WaterState&) = default;
 };

@@ -14,7 +14,8 @@ using formats::ps2_to_ieee;
 
 bool in_water_fog_zone(const WaterState& water, const std::array<Ps2Float, 3>& position) {
     const float x = position[0].to_host(), y = position[1].to_host(), z = position[2].to_host();
-    if (water.water_body && water.water_body->water_height_at(x, y, z).first) return true;
+    if (water.water_bodies && water_height_at(*water.water_bodies, position[0], position[1], position[2]).found)
+        return true;
     const FogWindow& w = water.fog_window;
     if (w.active == 0) return false;
     const float dz = z - w.height;

@@ -16,13 +16,13 @@ namespace {
 
 using formats::test::f;
 
-struct WaterAt final : WaterBody {
-    float x0, x1;  // water under x0 <= x < x1
-    WaterAt(float a, float b) : x0(a), x1(b) {}
-    std::pair<bool, float> water_height_at(float x, float, float) const override {
-        return {x >= x0 && x < x1, 3.0f};
-    }
-};
+// One live water body: x 92..108, y -8..8, z -1..1.
+WaterBodies water_at_100() {
+    WaterBodySource s;
+    s.origin_x = f(100.0f);
+    s.block_mask = 0xFFFF;
+    return water_bodies_new(std::vector{s}, formats::RippleTables{}, {f(1.0f), f(0.0f)});
+}
 
 TEST(EngineGlue, InWaterFogZone) {
     WaterState water;
@@ -47,7 +47,7 @@ TEST(EngineGlue, InWaterFogZone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         water.fog_window.active = c.active ? 1 : 0;
-        water.water_body = c.body ? std::make_shared<WaterAt>(50.0f, 200.0f) : nullptr;
+        water.water_bodies = c.body ? std::optional(water_at_100()) : std::nullopt;
         EXPECT_EQ(in_water_fog_zone(water, {f(c.p[0]), f(c.p[1]), f(c.p[2])}), c.inside);
     }
 }
