@@ -10,6 +10,7 @@
 #include <random>
 
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
+#include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -174,6 +175,24 @@ void BM_CapsuleQuery(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CapsuleQuery);
+
+// The mobys a sphere of radius 1 or 15 touches, at each moby's place.
+void BM_MobysInSphere(benchmark::State& state) {
+    const float radius = static_cast<float>(state.range(0));
+    uint64_t found = 0;
+    run_queries(state, [radius, &found](ServicesContext& c, uint64_t slot, float x, float y, float z) {
+        MobyTableCollisionSource source(c.table, c.classes, c.game);
+        const MobyCollisionContext mobys{source, c.game.spatial_grid->cells, c.game.class_collisions.get(),
+                                         *c.game.pose_cache};
+        const auto list = collision_query_mobys_sphere(mobys, test::vec(x, y, z + 0.5f + radius),
+                                                       Ps2Float::from_host(radius), 0, 1, slot);
+        found += list.size();
+        return list.size();
+    });
+    state.counters["found_per_query"] =
+        static_cast<double>(found) / static_cast<double>(state.iterations() * static_cast<int64_t>(kMobys));
+}
+BENCHMARK(BM_MobysInSphere)->Arg(1)->Arg(15);
 
 }  // namespace
 }  // namespace qz::game
