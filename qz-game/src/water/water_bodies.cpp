@@ -7,7 +7,6 @@ namespace qz::game {
 
 using formats::ps2_flush_zero;
 using formats::ps2_float_to_int;
-using formats::ps2_order_value;
 using formats::ps2_sincos;
 
 namespace {
