@@ -11,6 +11,7 @@
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_update/services/held_moby.hpp"
+#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
 
 namespace qz::game {
 
@@ -24,13 +25,6 @@ using SharedRecordTable = std::shared_ptr<std::vector<SharedRecord>>;
 // The table for writing: kept when the holder is its only holder, else a
 // copy that the holder then holds.
 std::vector<SharedRecord>& shared_table_make_mut(SharedRecordTable& holder);
-
-struct MobyTriggerRecord {
-    std::array<Ps2Float, 4> displacement{};
-    std::array<Ps2Float, 4> rotation_delta{};
-    uint32_t word = 0;  // the word at block byte 60
-    friend bool operator==(const MobyTriggerRecord&, const MobyTriggerRecord&) = default;
-};
 
 struct TriggerRecord {
     uint64_t row = 0;

@@ -11,6 +11,9 @@
 
 namespace qz::game {
 
+struct GameState;
+struct MobyArray;
+
 struct HeldMobyRef {
     uint64_t present = 0;
     uint64_t slot = 0;
@@ -48,5 +51,11 @@ struct HeldMobyRecord {
     uint8_t time_scaled = 0;
     friend bool operator==(const HeldMobyRecord&, const HeldMobyRecord&) = default;
 };
+
+// The record of the moby in `slot` and of what its private block names
+// (words 8 and 9 paths, 11..15 mobys, 16 how many of them to list with
+// positions, 17..19 groups; a word past the block reads -1); none when the
+// slot is past the table.
+std::optional<HeldMobyRecord> held_moby_record(const GameState& game, const MobyArray& table, uint64_t slot);
 
 }  // namespace qz::game

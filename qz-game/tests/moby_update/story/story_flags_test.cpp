@@ -1,0 +1,87 @@
+#include "qz-game/src/moby_update/story/story_flags.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+// Counts the sounds without a source; every other operation is unused here.
+struct SourcelessSounds final : SoundProvider {
+    std::vector<std::pair<uint32_t, uint32_t>> played;
+    int32_t play_event(const MobyEvent&, uint32_t&) override { return -1; }
+    bool voice_owned(uint32_t, uint32_t) override { return false; }
+    void release_voice(uint32_t, uint32_t) override {}
+    VoiceQuery query_voice(uint32_t) override { return {}; }
+    int32_t play_sound(uint32_t sound, uint32_t parameter, uint32_t&) override {
+        played.emplace_back(sound, parameter);
+        return 0;
+    }
+    int32_t play_from(uint32_t, const SoundSource&, uint32_t&) override { return -1; }
+    void apply_sound_point(const std::array<Ps2Float, 3>&) override {}
+    void store_value(const std::array<uint8_t, 16>&) override {}
+    void set_value(uint32_t, uint32_t) override {}
+    void set_voice_first(uint32_t, uint32_t) override {}
+    void set_voice_second(uint32_t, uint32_t) override {}
+    uint64_t mark_restart() override { return 0; }
+    void set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) override {}
+    void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
+};
+
+struct Rig {
+    SyntheticLevel level = SyntheticLevelBuilder().build();
+    SourcelessSounds sounds;
+    ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
+                                               *level.classes, level.play->game, 0);
+    GameState& game() { return level.play->game; }
+};
+
+TEST(StoryFlags, SetGrowsTheListAndLogs) {
+    Rig r;
+    r.game().story_flags.assign(10, 0);
+    story_flag_set(r.ctx, 20);
+    ASSERT_EQ(r.game().story_flags.size(), 32u);
+    EXPECT_EQ(r.game().story_flags[20], 1);
+    story_flag_set(r.ctx, 20);  // set again: logged again
+    ASSERT_EQ(r.game().change_log.size(), 2u);
+    EXPECT_EQ(r.game().change_log[0], (ProgressChange{ProgressKind::SkillPoint, 0, 0, 20, 0}));
+    EXPECT_DEATH(story_flag_set(r.ctx, 32), "index out of bounds: the len is 32 but the index is 32");
+}
+
+TEST(StoryFlags, RaiseActsOnce) {
+    Rig r;
+    r.ctx.sound = &r.sounds;
+    r.game().message_seq = 4;
+    EXPECT_EQ(story_flag_raise(r.ctx, 3), (std::pair<uint64_t, bool>{180, true}));
+    EXPECT_EQ(r.game().story_flags.size(), 32u);
+    EXPECT_EQ(r.game().message_seq, 5);
+    EXPECT_EQ(r.game().message_id, 21462);
+    EXPECT_EQ(r.game().message_frames, 180u);
+    EXPECT_EQ(r.sounds.played, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    EXPECT_EQ(r.game().change_log.size(), 1u);
+    // The second raise changes nothing.
+    EXPECT_EQ(story_flag_raise(r.ctx, 3), (std::pair<uint64_t, bool>{0, false}));
+    EXPECT_EQ(r.game().message_seq, 5);
+    EXPECT_EQ(r.sounds.played.size(), 1u);
+    EXPECT_EQ(r.game().change_log.size(), 1u);
+    // Flags past 31 are ignored.
+    EXPECT_EQ(story_flag_raise(r.ctx, 32), (std::pair<uint64_t, bool>{0, false}));
+    EXPECT_EQ(r.game().change_log.size(), 1u);
+}
+
+TEST(StoryFlags, RaiseWithoutSoundAndWithATimeScale) {
+    Rig r;
+    r.game().frame_time_factor = f(0.5f);
+    EXPECT_EQ(story_flag_raise(r.ctx, 31), (std::pair<uint64_t, bool>{90, true}));
+    EXPECT_EQ(r.game().message_frames, 90u);  // the message is posted without a provider
+    EXPECT_EQ(r.game().message_id, 21462);
+}
+
+}  // namespace
+}  // namespace qz::game::test
