@@ -20,7 +20,7 @@ struct MobyArray;
 struct MobyRecord;
 struct PadState;
 struct Play;
-struct TickView;
+class TickView;
 class GameServices;
 class HeroAnimServices;
 class TickSoundServices;
@@ -68,7 +68,15 @@ public:
                                               HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) = 0;
     virtual bool hero_set_state(Play& play, const HeroStepEnv& env, uint32_t state, uint8_t flag) = 0;
     virtual void hero_reset(Play& play, const HeroStepEnv& env, uint8_t reset_byte, uint32_t reset_word,
-                            uint64_t reset_request, const ItemCallback* item_callback) = 0;
+                            const HeroResetRequest& reset_request, const ItemCallback* item_callback) = 0;
+    // Places the hero and rebuilds its rotation rows.
+    virtual void hero_set_transform(Play& play, const HeroStepEnv& env, const Ps2Vec& position, const Ps2Vec& rotation,
+                                    uint32_t word, uint32_t flag) = 0;
+    // Starts a hero animation sequence with a blend time; the animation speed becomes 1.0.
+    virtual void hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence, uint8_t blend,
+                                 int32_t value) = 0;
+    // Switches the active body.
+    virtual void hero_switch_body(Play& play, const HeroStepEnv& env, uint32_t body) = 0;
     virtual void hero_moby_edits_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services,
                                        uint64_t frame) = 0;
     virtual std::vector<uint64_t> hero_fx_step(Play& play, MobyArray& table, uint64_t controlled_row,
@@ -91,7 +99,10 @@ public:
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickEnv& env,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
     bool hero_set_state(Play&, const HeroStepEnv&, uint32_t, uint8_t) override { return false; }
-    void hero_reset(Play&, const HeroStepEnv&, uint8_t, uint32_t, uint64_t, const ItemCallback*) override {}
+    void hero_reset(Play&, const HeroStepEnv&, uint8_t, uint32_t, const HeroResetRequest&, const ItemCallback*) override {}
+    void hero_set_transform(Play&, const HeroStepEnv&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint32_t) override {}
+    void hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t, uint8_t, int32_t) override {}
+    void hero_switch_body(Play&, const HeroStepEnv&, uint32_t) override {}
     void hero_moby_edits_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
     std::vector<uint64_t> hero_fx_step(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&, uint32_t&,
                                        uint64_t) override {

@@ -109,12 +109,37 @@ struct CheatRecord {
     friend bool operator==(const CheatRecord&, const CheatRecord&) = default;
 };
 
+struct HeroCheckpointEvent {
+    uint32_t word = 0;
+    uint16_t half = 0;
+    friend bool operator==(const HeroCheckpointEvent&, const HeroCheckpointEvent&) = default;
+};
+
 struct HeroCheckpoint {
-    uint64_t tag = 2;
-    uint32_t id = 0;
+    uint64_t tag = 2;  // 1 present
+    uint16_t id = 0;
     uint8_t byte = 0;
-    std::vector<uint32_t> events;
+    std::vector<HeroCheckpointEvent> events;
     friend bool operator==(const HeroCheckpoint&, const HeroCheckpoint&) = default;
+};
+
+// What a launch override gives the hero: 8 bytes (a word and four bytes),
+// a word and 8 bytes.
+struct HeroLaunch {
+    uint32_t word = 0;
+    std::array<uint8_t, 4> first{};
+    uint32_t second = 0;
+    std::array<uint8_t, 8> half{};
+    friend bool operator==(const HeroLaunch&, const HeroLaunch&) = default;
+};
+
+// What a respawn or warp of the hero carries.
+struct HeroResetRequest {
+    uint64_t reference = 0;
+    std::array<uint8_t, 16> block{};
+    uint32_t word = 0;
+    uint16_t short_value = 0;
+    friend bool operator==(const HeroResetRequest&, const HeroResetRequest&) = default;
 };
 
 struct HeroIdleFields {
@@ -158,7 +183,7 @@ struct HeroRecord {
     uint32_t pending_reset = 2;  // 2 none
     uint8_t reset_byte = 0;
     uint32_t reset_word = 0;
-    uint64_t reset_request = 0;
+    HeroResetRequest reset_request{};
     std::vector<HeroMobyEdit> moby_edits;
     std::vector<HeroEffect> effects;
     std::vector<HeroSpawnRequest> spawn_requests;
@@ -183,10 +208,11 @@ struct HeroRecord {
     uint8_t ride_flag = 0;
     uint64_t ride_row = 0;
     uint8_t camera_flag = 0;
+    uint8_t camera_hold = 0;
     uint8_t camera_reset = 0;  // a kind-6 camera command at the front of the second commands
     uint16_t snapshot_short = 0;
     HeroCheckpoint checkpoint{};
-    std::array<Ps2Float, 4> launch{};
+    HeroLaunch launch{};
     int32_t slot_counter = 0;
     HeroIdleFields idle{};
     uint8_t scale_mode = 0;

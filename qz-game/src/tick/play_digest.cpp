@@ -3,6 +3,9 @@
 namespace qz::game {
 
 void digest_fields(Digest& d, const HeroSlotRef& r) { d.add(r.tag, r.row); }
+void digest_fields(Digest& d, const HeroResetRequest& r) { d.add(r.reference, r.block, r.word, r.short_value); }
+void digest_fields(Digest& d, const HeroCheckpointEvent& e) { d.add(e.word, e.half); }
+void digest_fields(Digest& d, const HeroLaunch& l) { d.add(l.word, l.first, l.second, l.half); }
 void digest_fields(Digest& d, const HeroDamageBlock& b) {
     d.add(b.tag, b.source_row, b.source_position, b.source_class, b.source_group, b.direction, b.hit_kind, b.strength,
           b.direction_present, b.byte_a);
@@ -25,11 +28,34 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.item_target, h.item_snapshot, h.item_mode, h.injected_buttons, h.fade_active, h.fade.bytes,
           h.squash_counter, h.squash_flag, h.squash_factor, h.ride_flag, h.ride_row, h.camera_flag, h.camera_reset,
           h.unported_states);
+    d.add(h.camera_hold, h.snapshot_short, h.checkpoint.tag, h.checkpoint.id, h.checkpoint.byte, h.checkpoint.events,
+          h.launch, h.slot_counter);
 }
+
+template <class A, class B>
+void digest_fields(Digest& d, const std::pair<A, B>& p) {
+    d.add(p.first, p.second);
+}
+template <class T>
+void digest_fields(Digest& d, const std::optional<T>& o) {
+    d.add(o.has_value());
+    if (o) d.add(*o);
+}
+void digest_fields(Digest& d, const CameraGroupPosition& p) { d.add(p.row, p.position, p.class_id); }
+void digest_fields(Digest& d, const CameraRide& r) { d.add(r.members, r.position, r.group); }
+void digest_fields(Digest& d, const CameraRecordPart& p) { d.add(p.tag, p.bytes); }
+void digest_fields(Digest& d, const CameraRequest& r) { d.add(r.first, r.first_flag, r.second, r.second_flag); }
+void digest_fields(Digest& d, const CameraRequestBlock& b) {
+    d.add(b.request, b.countdown_flag, b.countdown, b.fade_flag, b.fade, b.camera_word, b.hud_flag, b.hud,
+          b.scene_flag, b.scene);
+}
+void digest_fields(Digest& d, const CameraSpawnRequest& s) { d.add(s.tag, s.position, s.row); }
 
 void digest_fields(Digest& d, const FollowCamera& c) {
     d.add(c.view.eye, c.view.second, c.view.rows, c.params, c.fade_pair, c.target_rows, c.watched_tag, c.watched_row,
           c.cut_word, c.hold, c.hold_mode, c.hit_flag, c.hit_row, c.hit_vector);
+    d.add(c.level_cameras.size(), c.watch_positions, c.watch_groups, c.focus_points, c.focus_groups, c.ride,
+          c.requests, c.spawn, c.spawn_result);
 }
 
 void digest_fields(Digest& d, const TickState& t) {

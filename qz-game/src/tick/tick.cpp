@@ -21,7 +21,7 @@ const TickRoutines& default_tick_routines() {
     static CameraRoutinesStandIn cameras;
     static ItemRoutinesStandIn items;
     static CheatRoutinesStandIn cheats;
-    static TickStageRoutinesStandIn stages;
+    static TickStages stages(hero, cameras);
     static const TickRoutines routines{&hero, &cameras, &items, &cheats, &stages};
     return routines;
 }
@@ -214,7 +214,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     }
 
     // 13. Environments.
-    const TickView view{&context};
+    const TickView view(context);
     HeroTickEnv env = hero_env(c);
     env.snapshot = anim_snapshot;
     env.view = &view;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -89,9 +91,87 @@ struct TickContext {
     uint64_t controlled_priority = 0;
 };
 
-// The hero code's read-only window on the context.
-struct TickView {
-    const TickContext* context = nullptr;
+// What trigger_of gives: a trigger record without its row.
+struct TriggerView {
+    MobyTriggerRecord trigger{};
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 9> rows{};
+    uint32_t priority = 0;
+    friend bool operator==(const TriggerView&, const TriggerView&) = default;
 };
+
+struct CameraEyeView {
+    std::array<Ps2Float, 3> eye{};
+    std::array<Ps2Float, 2> values{};
+    friend bool operator==(const CameraEyeView&, const CameraEyeView&) = default;
+};
+
+struct SpecialRecordsView {
+    std::span<const SpecialClassRecord> records;
+    CameraEyeView camera{};
+};
+
+struct ReferenceView {
+    std::array<Ps2Float, 3> position{};
+    uint16_t class_id = 0;
+    uint32_t heading = 0;
+    friend bool operator==(const ReferenceView&, const ReferenceView&) = default;
+};
+
+// The hero, item and gadget code's read-only window on the context: eleven
+// operations, in slot order. It borrows the context for the tick's hero steps.
+class TickView {
+public:
+    explicit TickView(const TickContext& context) : c_(&context) {}
+    std::optional<TriggerView> trigger_of(uint64_t row) const;            // 0: the first record of the row
+    uint64_t controlled_priority() const { return c_->controlled_priority; }  // 1
+    bool is_trigger_row(uint64_t row) const;                                // 2
+    std::span<const SharedRecord> shared_records() const;                   // 3
+    SpecialRecordsView special_records() const;                             // 4
+    CameraEyeView camera_eye() const;                                       // 5
+    std::span<const TargetRecord> targets() const { return c_->targets; }   // 6
+    std::optional<ReferenceView> reference_moby(uint64_t row) const;        // 7
+    uint16_t target_word(uint64_t row) const;                               // 8: 0 without an entry
+    const HeldMobyRecord* held_record() const { return c_->held ? &*c_->held : nullptr; }  // 9
+    std::optional<std::span<const Ps2Vec>> path_points(uint64_t index) const;  // 10
+
+private:
+    const TickContext* c_;
+};
+
+// ---- The list builders -------------------------------------------------------
+// Single passes over the moby table in row order. The "block" of a moby is
+// its private-variable block; a target header sits in the blocks of mobys
+// with flag 0x20, at the byte offset given by the block's first i32. A check
+// that fails skips the moby.
+
+struct CameraGroupPosition;
+struct LevelCamera;
+struct MobyArray;
+struct Play;
+struct SharedLevelRecord;
+class TickStateServices;
+
+// The context with its own lists: trigger records, trigger rows, target
+// words and the controlled moby's priority (0 past the table).
+TickContext tick_context_new(const MobyArray& table, uint64_t controlled_row);
+std::vector<TriggerRecord> trigger_records(const MobyArray& table);
+// Header byte 30, bit 0.
+std::vector<uint64_t> trigger_rows(const MobyArray& table);
+// (row, the header's u16 at 30) where that word is not 0.
+std::vector<std::pair<uint64_t, uint16_t>> target_words(const MobyArray& table);
+// Rows up to the first never-used one (state 255).
+std::vector<uint64_t> live_rows_prefix(const MobyArray& table);
+// The candidates near the camera (or the live rows without a list) whose
+// moby has flag 0x1000.
+std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services);
+std::optional<TargetRecord> target_record(const MobyArray& table, uint64_t row);
+std::optional<SpecialClassRecord> special_class_record(const MobyArray& table, uint64_t row,
+                                                       const SharedLevelRecord* level_record);
+// Rows other than the hero's whose header byte 13 is set.
+std::vector<uint64_t> camera_target_rows(const MobyArray& table, uint64_t hero_row);
+std::vector<CameraGroupPosition> group_positions(const MobyArray& table, std::span<const uint64_t> rows);
+// The moby rows (0 or more) of the cameras' kind-19/20 parts.
+std::vector<uint64_t> level_camera_rows(std::span<const LevelCamera> cameras);
 
 }  // namespace qz::game

@@ -1,5 +1,5 @@
-// The stages of the tick that their own parts of the game logic fill: the
-// tick context's list builders, the hero override slots and the camera stage.
+// The stages of the tick that have their own modules: the tick context's
+// list builders, the hero override slots and the camera stage.
 #pragma once
 
 #include <cstdint>
@@ -41,21 +41,26 @@ public:
                                            const CollisionWorld& world) = 0;
 };
 
-// StandIn: an empty context (only the controlled priority), no special or
-// target records, no rows, no overrides, and a camera stage that keeps the
-// current view.
-class TickStageRoutinesStandIn final : public TickStageRoutines {
+// The stages as the tick runs them: the tick context's builders, the
+// override slots through the hero core and the camera stage through the
+// follow camera.
+class TickStages final : public TickStageRoutines {
 public:
+    TickStages(HeroCoreRoutines& hero, CameraRoutines& cameras) : hero_(hero), cameras_(cameras) {}
     TickContext tick_context_new(const MobyArray& table, uint64_t controlled_row) override;
-    std::optional<SpecialClassRecord> special_class_record(const MobyArray&, uint64_t,
-                                                           const SharedLevelRecord*) override {
-        return std::nullopt;
-    }
-    std::optional<TargetRecord> target_record(const MobyArray&, uint64_t) override { return std::nullopt; }
-    std::vector<uint64_t> live_rows_prefix(const MobyArray&) override { return {}; }
-    std::vector<uint64_t> tick_targets(const Play&, TickStateServices*) override { return {}; }
-    void hero_overrides_apply(const HeroSnapshot&, Play&, const HeroStepEnv&, const ItemCallback*) override {}
-    CameraStageResult camera_stage(Play& play, TickStateServices*, uint64_t, const CollisionWorld&) override;
+    std::optional<SpecialClassRecord> special_class_record(const MobyArray& table, uint64_t row,
+                                                           const SharedLevelRecord* level_record) override;
+    std::optional<TargetRecord> target_record(const MobyArray& table, uint64_t row) override;
+    std::vector<uint64_t> live_rows_prefix(const MobyArray& table) override;
+    std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services) override;
+    void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+                              const ItemCallback* item_callback) override;
+    CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
+                                   const CollisionWorld& world) override;
+
+private:
+    HeroCoreRoutines& hero_;
+    CameraRoutines& cameras_;
 };
 
 }  // namespace qz::game

@@ -29,9 +29,24 @@ bool RecordingHeroCore::hero_set_state(Play&, const HeroStepEnv& env, uint32_t s
 }
 
 void RecordingHeroCore::hero_reset(Play&, const HeroStepEnv&, uint8_t reset_byte, uint32_t reset_word,
-                                   uint64_t reset_request, const ItemCallback* item_callback) {
-    log.add("hero.reset", reset_byte, reset_word, reset_request);
+                                   const HeroResetRequest& reset_request, const ItemCallback* item_callback) {
+    log.add("hero.reset", reset_byte, reset_word, reset_request.reference, reset_request.block[0],
+            reset_request.word, reset_request.short_value);
     if (item_callback) (*item_callback)();
+}
+
+void RecordingHeroCore::hero_set_transform(Play&, const HeroStepEnv&, const Ps2Vec& position, const Ps2Vec& rotation,
+                                           uint32_t word, uint32_t flag) {
+    log.add("hero.set_transform", position, rotation, word, flag);
+}
+
+void RecordingHeroCore::hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t sequence, uint8_t blend,
+                                        int32_t value) {
+    log.add("hero.start_anim", sequence, blend, value);
+}
+
+void RecordingHeroCore::hero_switch_body(Play&, const HeroStepEnv&, uint32_t body) {
+    log.add("hero.switch_body", body);
 }
 
 void RecordingHeroCore::hero_moby_edits_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&,
@@ -89,8 +104,11 @@ void RecordingCameras::follow_camera_apply_commands(FollowCamera&, const std::ve
     log.add("camera.apply", kinds, env.controlled_row);
 }
 
-CameraView RecordingCameras::follow_camera_step(FollowCamera& camera, const CameraEnv&) {
+CameraView RecordingCameras::follow_camera_step(FollowCamera& camera, const CameraEnv& env) {
     log.add("camera.step");
+    step_env = env;
+    step_snapshot = env.snapshot != nullptr;
+    if (on_step) on_step(camera);
     return camera.view;
 }
 
@@ -223,8 +241,9 @@ std::shared_ptr<const MobyAnimSnapshot> RecordingStateServices::anim_snapshot(co
     return std::make_shared<const MobyAnimSnapshot>(moby_anim_snapshot(table, game));
 }
 void RecordingStateServices::refresh_moby(MobyArray&, uint64_t slot) { log.add("state.refresh", slot); }
-void RecordingStateServices::submit_damage(MobyArray&, uint64_t slot, const HitTemplate&) {
+void RecordingStateServices::submit_damage(MobyArray&, uint64_t slot, const HitTemplate& hit) {
     log.add("state.submit_damage", slot);
+    hits.emplace_back(slot, hit);
 }
 std::shared_ptr<const WaterQuery> RecordingStateServices::water_query() {
     log.add("state.water");
@@ -256,7 +275,7 @@ std::vector<CameraCommand> RecordingStateServices::take_camera_commands() {
 }
 std::optional<std::vector<uint64_t>> RecordingStateServices::active_mobys_near(const MobyArray&, const Ps2Vec&) {
     log.add("state.near");
-    return std::nullopt;
+    return near;
 }
 std::shared_ptr<const SharedLevelRecord> RecordingStateServices::shared_level_record() {
     log.add("state.level_record");
@@ -264,7 +283,8 @@ std::shared_ptr<const SharedLevelRecord> RecordingStateServices::shared_level_re
 }
 std::vector<uint64_t> RecordingStateServices::group_members(uint8_t group) {
     log.add("state.group", group);
-    return {};
+    const auto hit = groups.find(group);
+    return hit == groups.end() ? std::vector<uint64_t>{} : hit->second;
 }
 SlotSpawn RecordingStateServices::spawn_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
     log.add("state.spawn", class_id, frame);
@@ -313,7 +333,10 @@ void RecordingStateServices::push_scene_request_263(uint32_t value) {
     log.add("state.scene_263", value);
     game.scene_requests.push_back({263, 0, value, 0});
 }
-void RecordingStateServices::push_camera_request(const CameraRequest&) { log.add("state.camera_request"); }
+void RecordingStateServices::push_camera_request(const CameraRequest& request) {
+    log.add("state.camera_request");
+    camera_requests.push_back(request);
+}
 
 // ---- The rig
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,7 +28,12 @@ struct RecordingHeroCore final : HeroCoreRoutines {
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
     bool hero_set_state(Play& play, const HeroStepEnv& env, uint32_t state, uint8_t flag) override;
     void hero_reset(Play& play, const HeroStepEnv& env, uint8_t reset_byte, uint32_t reset_word,
-                    uint64_t reset_request, const ItemCallback* item_callback) override;
+                    const HeroResetRequest& reset_request, const ItemCallback* item_callback) override;
+    void hero_set_transform(Play& play, const HeroStepEnv& env, const Ps2Vec& position, const Ps2Vec& rotation,
+                            uint32_t word, uint32_t flag) override;
+    void hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence, uint8_t blend,
+                         int32_t value) override;
+    void hero_switch_body(Play& play, const HeroStepEnv& env, uint32_t body) override;
     void hero_moby_edits_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services,
                                uint64_t frame) override;
     std::vector<uint64_t> hero_fx_step(Play& play, MobyArray& table, uint64_t controlled_row, GameServices& services,
@@ -42,6 +49,11 @@ struct RecordingHeroCore final : HeroCoreRoutines {
 struct RecordingCameras final : CameraRoutines {
     explicit RecordingCameras(CallLog& l) : log(l) {}
     CallLog& log;
+    // What the step saw and what it does: a test's camera behaviour (the
+    // request block it fills, the view it makes), run inside the step.
+    std::optional<CameraEnv> step_env;
+    bool step_snapshot = false;
+    std::function<void(FollowCamera&)> on_step;
     FollowCamera follow_camera_new(const TickOptions& options) override;
     std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) override;
     void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
@@ -127,6 +139,10 @@ struct RecordingStateServices final : TickStateServices {
     std::optional<HeroSnapshot> snapshot;            // handed out once by take_hero_snapshot
     std::vector<std::vector<CameraCommand>> commands;  // one list per take_camera_commands, in order
     std::optional<DamageRecord> damage;               // damage_of's answer
+    std::optional<std::vector<uint64_t>> near;        // active_mobys_near's answer
+    std::map<uint8_t, std::vector<uint64_t>> groups;  // group_members' answers (empty for the others)
+    std::vector<std::pair<uint64_t, HitTemplate>> hits;  // submit_damage's calls
+    std::vector<CameraRequest> camera_requests;       // push_camera_request's calls
     std::shared_ptr<const MobyAnimSnapshot> anim_snapshot(const MobyArray& table) override;
     void refresh_moby(MobyArray& table, uint64_t slot) override;
     void submit_damage(MobyArray& table, uint64_t slot, const HitTemplate& hit) override;

@@ -111,7 +111,10 @@ struct RunningHero final : HeroCoreRoutines {
         return {0, 0};
     }
     bool hero_set_state(Play&, const HeroStepEnv&, uint32_t, uint8_t) override { return false; }
-    void hero_reset(Play&, const HeroStepEnv&, uint8_t, uint32_t, uint64_t, const ItemCallback*) override {}
+    void hero_reset(Play&, const HeroStepEnv&, uint8_t, uint32_t, const HeroResetRequest&, const ItemCallback*) override {}
+    void hero_set_transform(Play&, const HeroStepEnv&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint32_t) override {}
+    void hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t, uint8_t, int32_t) override {}
+    void hero_switch_body(Play&, const HeroStepEnv&, uint32_t) override {}
     void hero_moby_edits_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
     std::vector<uint64_t> hero_fx_step(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&, uint32_t&,
                                        uint64_t) override {

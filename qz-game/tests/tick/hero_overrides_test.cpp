@@ -1,0 +1,160 @@
+#include "qz-game/src/tick/hero_overrides.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-game/src/tick/play.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+template <class... Args>
+std::string call(std::string_view name, const Args&... args) {
+    CallLog l;
+    l.add(name, args...);
+    return l.calls().front();
+}
+
+HeroOverride slot(uint8_t kind, uint32_t word = 0, uint8_t byte = 0) {
+    HeroOverride o;
+    o.kind = kind;
+    o.word_arg = word;
+    o.byte_arg = byte;
+    return o;
+}
+
+struct Rig {
+    CallLog log;
+    RecordingHeroCore hero{log};
+    RecordingHeroAnim anim{log};
+    Play play;
+    HeroTickEnv tick_env;
+    uint32_t seed = 5;
+    HeroStepEnv env{&tick_env, &anim, &seed, 0};
+    HeroSnapshot snapshot;
+    void run(std::array<HeroOverride, 4> slots) {
+        snapshot.overrides = slots;
+        hero_overrides_apply(hero, snapshot, play, env, nullptr);
+    }
+    HeroRecord& h() { return play.tick.hero; }
+};
+
+const HeroOverride kFree{};
+
+TEST(HeroOverrides, SlotsInOrder) {
+    Rig r;
+    r.run({slot(0, 10, 1), slot(0, 11), slot(0, 12, 2), slot(0, 13)});
+    EXPECT_THAT(r.log.calls(), ElementsAre(call("hero.set_state", 10, 1, false), call("hero.set_state", 11, 0, false),
+                                           call("hero.set_state", 12, 2, false), call("hero.set_state", 13, 0, false)));
+}
+
+TEST(HeroOverrides, Kinds) {
+    struct Case {
+        const char* name;
+        HeroOverride o;
+        std::function<void(Rig&)> setup;
+        std::vector<std::string> calls;
+        std::function<void(Rig&)> check;
+    };
+    HeroOverride anim = slot(2, 33, 4);
+    anim.block = {0xfe, 0xff, 0xff, 0xff};
+    HeroOverride launch = slot(4, 0x11223344);
+    for (uint8_t i = 0; i < 16; ++i) launch.block[i] = i;
+    HeroOverride reset = slot(5, 9, 3);
+    reset.reference = 77;
+    reset.block[0] = 6;
+    reset.word2_arg = 8;
+    reset.short_arg = 12;
+    auto none = [](Rig&) {};
+    const std::vector<Case> cases = {
+        {"re-place where the hero stands", slot(1, 4),
+         [](Rig& r) {
+             r.h().position = {f(1), Ps2Float::from_bits(0x7f800000), f(3), f(1)};
+             r.h().rotation = {f(0), f(0), Ps2Float::from_bits(0xffffffff), f(0)};
+         },
+         {call("hero.set_transform", Ps2Vec{f(1), Ps2Float::from_bits(0x7f7fffff), f(3), f(1)},
+               Ps2Vec{f(0), f(0), Ps2Float::from_bits(0xff7fffff), f(0)}, 4, 0)},
+         none},
+        {"animation", anim, none, {call("hero.start_anim", 33, 4, -2)}, none},
+        {"checkpoint event", slot(3),
+         [](Rig& r) { r.h().checkpoint = {1, 5, 7, {}}; }, {},
+         [](Rig& r) {
+             EXPECT_EQ(r.h().checkpoint.events, (std::vector<HeroCheckpointEvent>{{5 * 65536 + 1, 7 * 256 + 1}}));
+             EXPECT_EQ(r.h().position_invalid, 1);
+         }},
+        {"checkpoint byte 255", slot(3), [](Rig& r) { r.h().checkpoint = {1, 5, 255, {}}; }, {},
+         [](Rig& r) { EXPECT_EQ(r.h().checkpoint.events[0].half, 255 * 256); }},
+        {"no checkpoint", slot(3), [](Rig& r) { r.h().checkpoint = {2, 5, 7, {{1, 1}}}; }, {},
+         [](Rig& r) {
+             EXPECT_EQ(r.h().checkpoint.events, (std::vector<HeroCheckpointEvent>{{1, 1}, {0, 0}}));
+             EXPECT_EQ(r.h().position_invalid, 1);
+         }},
+        {"launch", launch, [](Rig& r) { r.h().current_state = 50; }, {call("hero.set_state", 101, 1, false)},
+         [](Rig& r) {
+             EXPECT_EQ(r.h().launch, (HeroLaunch{0x11223344, {0, 1, 2, 3}, 0x07060504, {8, 9, 10, 11, 12, 13, 14, 15}}));
+         }},
+        {"launch in state 102", launch, [](Rig& r) { r.h().current_state = 102; }, {},
+         [](Rig& r) { EXPECT_EQ(r.h().launch.second, 0x07060504u); }},
+        {"launch in state 101", launch, [](Rig& r) { r.h().current_state = 101; }, {}, none},
+        {"launch in state 104", launch, [](Rig& r) { r.h().current_state = 104; },
+         {call("hero.set_state", 101, 1, false)}, none},
+        {"reset", reset, none, {call("hero.reset", 3, 9, 77, 6, 8, 12)}, none},
+        {"body switch keeping the body", slot(6, 2, 0), [](Rig& r) { r.h().alt_body = {1, 4}; },
+         {call("hero.switch_body", 2)}, [](Rig& r) { EXPECT_EQ(r.h().alt_body.tag, 1u); }},
+        {"body switch clearing the body", slot(6, 2, 1), [](Rig& r) { r.h().alt_body = {1, 4}; },
+         {call("hero.switch_body", 2)}, [](Rig& r) { EXPECT_EQ(r.h().alt_body.tag, 0u); }},
+        {"body state of the hero", slot(7), none, {call("hero.set_state", 0, 1, false)}, none},
+        {"body state of body 3", slot(7), [](Rig& r) { r.h().active_body = 3; }, {call("hero.set_state", 83, 1, false)},
+         none},
+        {"body 4 has none", slot(7), [](Rig& r) { r.h().active_body = 4; }, {}, none},
+        {"position invalid", slot(8), none, {}, [](Rig& r) { EXPECT_EQ(r.h().position_invalid, 1); }},
+        {"slot counter wraps", slot(9, 2), [](Rig& r) { r.h().slot_counter = std::numeric_limits<int32_t>::max(); }, {},
+         [](Rig& r) { EXPECT_EQ(r.h().slot_counter, std::numeric_limits<int32_t>::min() + 1); }},
+        {"slot counter down", slot(9, 0xfffffffd), [](Rig& r) { r.h().slot_counter = 1; }, {},
+         [](Rig& r) { EXPECT_EQ(r.h().slot_counter, -2); }},
+        {"kind 10", slot(10, 5), none, {}, [](Rig& r) { EXPECT_EQ(r.h(), HeroRecord{}); }},
+        {"free slot", kFree, none, {}, [](Rig& r) { EXPECT_EQ(r.h(), HeroRecord{}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        c.setup(r);
+        r.run({kFree, c.o, kFree, kFree});
+        EXPECT_EQ(r.log.calls(), c.calls);
+        c.check(r);
+    }
+}
+
+TEST(HeroOverrides, ClosingFields) {
+    Rig r;
+    r.snapshot.camera_flag = 1;
+    r.snapshot.closing_short = 0x1234;
+    r.snapshot.closing_flag = 1;
+    r.snapshot.camera_flag_value = 6;
+    r.run({kFree, kFree, kFree, kFree});
+    EXPECT_EQ(r.h().camera_hold, 1);
+    EXPECT_EQ(r.h().snapshot_short, 0x1234);
+    EXPECT_EQ(r.h().camera_flag, 6);
+    // Without the flags only the short is copied.
+    Rig s;
+    s.h().camera_flag = 2;
+    s.snapshot.camera_flag_value = 6;
+    s.snapshot.closing_short = 9;
+    s.run({kFree, kFree, kFree, kFree});
+    EXPECT_EQ(s.h().camera_hold, 0);
+    EXPECT_EQ(s.h().camera_flag, 2);
+    EXPECT_EQ(s.h().snapshot_short, 9);
+    EXPECT_THAT(s.log.calls(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace qz::game::test
