@@ -1,0 +1,51 @@
+// Joint manipulators: class code turns, scales and offsets one joint of a
+// moby's skeleton after its animation. The records live with the manipulated
+// moby (its manipulator records and keys, newest first); their inputs live in
+// a 128-byte block of the owner's private variables at a class-chosen offset:
+//
+//   0 joint id asked for, 1 installed, 3 extra byte, 4 joint index found
+//   (255 none), 12 mode, 16 rotation quaternion (x, y, z, w), 32 scale (3),
+//   48 offset (3), 64 current angles (3), 80 angular speeds (3), 96 target
+//   angles (3), 112 target scale, 120 target slot + 1 (0 none)
+//
+// The key of an owner's record is (owner slot << 16) | offset.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+
+namespace qz::game {
+
+struct ServicesContext;
+
+inline constexpr uint32_t kManipFiller = 0xffffffffu;  // -1
+inline constexpr uint32_t kBigHeadKey = static_cast<uint32_t>(-16);
+inline constexpr uint32_t kHeroHeadKey = static_cast<uint32_t>(-32);
+
+// (found, joint index) of a class joint id in the moby's class joint map.
+std::pair<bool, uint8_t> manip_joint_lookup(const ServicesContext& ctx, uint64_t slot, uint32_t joint_id);
+// The record the owner block at `offset` describes.
+JointManipulator joint_manip_record(const ServicesContext& ctx, uint64_t owner, uint64_t offset);
+void joint_manip_install(ServicesContext& ctx, uint64_t target, uint32_t joint_id, uint64_t owner, uint64_t offset);
+// Takes the owner's record off the target (when there) and clears the first
+// 64 bytes of the owner block.
+void joint_manip_remove(ServicesContext& ctx, uint64_t target, uint64_t owner, uint64_t offset);
+// Copies the owner block's current record into the target's entry of its key.
+void joint_manip_find(ServicesContext& ctx, uint64_t target, uint64_t owner, uint64_t offset);
+// One tick of the driver: the current angles turn toward the target angles
+// with the gain and damping; at rest the manipulator is removed. Class code
+// sets the targets every tick it wants the joint held.
+void joint_manip_update(ServicesContext& ctx, uint64_t target, uint64_t owner, uint64_t offset, uint32_t joint_id,
+                        formats::Ps2Float gain, formats::Ps2Float damping);
+// A scale-only record of the given key on the actor in `slot`.
+void scene_actor_manip_apply(ServicesContext& ctx, uint64_t slot, uint32_t joint_id, uint32_t key,
+                             formats::Ps2Float scale);
+
+// The quaternion (x, y, z, w) of the rotation by the Euler angles x, y, z,
+// in the order z, y, x, from half-angle terms in plain single precision.
+std::array<float, 4> manip_rotation(float x, float y, float z);
+
+}  // namespace qz::game
