@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/version.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -149,7 +150,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
     const std::string good_line = "data: " + good + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n";
     const std::vector<Case> cases = {
         {"version", {"--version-json", "--data-dir", missing}, {}, 0,
-         R"({"name":"quelm","version":"0.3.9","game":"kep1","data_format":1})" "\n", ""},
+         R"({"name":"quelm","version":")" QZ_VERSION R"(","game":"kep1","data_format":1})" "\n", ""},
         {"missing folder", {"--data-dir", missing}, {}, 3, "",
          "error: the game data folder " + missing + " (--data-dir) does not exist." + kHint + "\n"},
         {"no marker", {"--data-dir=" + no_marker}, {}, 3, "",

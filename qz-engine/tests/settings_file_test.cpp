@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/version.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -219,7 +220,7 @@ TEST(SettingsPath, OlderFileIsCopiedOnceAndKept) {
     EXPECT_EQ(early.out, "");
     const ProgramRun version = run_program(quelm_binary(), {"--version-json"}, env);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, R"({"name":"quelm","version":"0.3.9","game":"kep1","data_format":1})" "\n");
+    EXPECT_EQ(version.out, R"({"name":"quelm","version":")" QZ_VERSION R"(","game":"kep1","data_format":1})" "\n");
     EXPECT_FALSE(fs::exists(app / "quelm"));
 
     const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env);

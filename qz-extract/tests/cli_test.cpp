@@ -2,6 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
+
+#include "core/src/version.hpp"
+#include "engine-cache/src/cache.hpp"
 #include "qz-extract/src/cli.hpp"
 #include "qz-extract/tests/support/capture.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
@@ -106,7 +110,7 @@ TEST(CommandLine, OptionValues) {
 
 TEST(CommandLine, UsageTextIsExact) {
     EXPECT_EQ(kUsageText.size(), 1139u);
-    EXPECT_EQ(version_line(), "quelm-extract 0.3.9");
+    EXPECT_EQ(version_line(), "quelm-extract " QZ_VERSION);
 }
 
 // The real program, as a launcher runs it.
@@ -129,13 +133,35 @@ ProgramRun run_program(const std::string& args, const std::string& env = "") {
     return r;
 }
 
+// The texts that send a reader to a document of the repository: each named
+// document is there.
+TEST(CommandLine, CitedDocumentsExist) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t cited;
+    };
+    for (const Case& c : {Case{"usage text", std::string(kUsageText), 1},
+                          Case{"cache stamp", cache::stamp_text(cache::Stamp{1, "kep1", "none", {{"wad", 1}}, "x"}), 1}}) {
+        size_t found = 0;
+        for (size_t at = c.text.find("docs/"); at != std::string::npos; at = c.text.find("docs/", at + 1)) {
+            const size_t end = c.text.find(".md", at);
+            ASSERT_NE(end, std::string::npos) << c.what;
+            const std::string doc = c.text.substr(at, end + 3 - at);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(QZ_SOURCE_DIR) / doc)) << c.what << ": " << doc;
+            ++found;
+        }
+        EXPECT_EQ(found, c.cited) << c.what;
+    }
+}
+
 TEST(Program, HelpVersionAndUsageErrors) {
     auto r = run_program("--help --json");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string(kUsageText) + "\n");
     r = run_program("-V");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "quelm-extract 0.3.9\n");
+    EXPECT_EQ(r.out, "quelm-extract " QZ_VERSION "\n");
     r = run_program("");
     EXPECT_EQ(r.status, 99);
     EXPECT_EQ(r.out, "");

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/version.hpp"
 #include "core/src/text_format.hpp"
 #include "qz-extract/src/json.hpp"
 
@@ -90,7 +91,7 @@ TEST(Extract, WritesTheDataFolder) {
     }
     EXPECT_EQ(read_file(f.out / "boot/SYSTEM.CNF"), read_file(f.dir / "stage/SYSTEM.CNF"));
     EXPECT_EQ(read_file(f.out / "extract-info.json"),
-              "{\"game\":\"kep1\",\"disc\":\"SCUS_010.01\",\"data_format\":1,\"extractor_version\":\"0.3.9\","
+              "{\"game\":\"kep1\",\"disc\":\"SCUS_010.01\",\"data_format\":1,\"extractor_version\":\"" QZ_VERSION "\","
               "\"ntsc_only\":false,\"files\":" +
                   std::to_string(f.rows.size()) + ",\"bytes\":" + std::to_string(total) + "}\n");
     EXPECT_TRUE(partial_files(f.out).empty());
@@ -645,7 +646,7 @@ TEST(Program, GameAcceptsTheExtractedFolder) {
     const int raw = std::system(cmd.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     const std::string said = read_file(dir / "game.out");
-    EXPECT_NE(said.find(fmt::format("data: {} (--data-dir; disc SCUS_010.01, data_format 1, extractor 0.3.9, {} files)",
+    EXPECT_NE(said.find(fmt::format("data: {} (--data-dir; disc SCUS_010.01, data_format 1, extractor " QZ_VERSION ", {} files)",
                                     out.string(), r->files)),
               std::string::npos)
         << said << read_file(dir / "game.err");
