@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -85,6 +86,7 @@ Result<AtomicFile, WriteFault> AtomicFile::create(const fs::path& path, AtomicWr
     }
     f.temporary_ = temporary_path_for(f.target_);
     f.writeback_every_ = options.writeback_every;
+    f.keep_hard_links_ = options.keep_hard_links && options.links == AtomicWriteOptions::Links::Follow;
     // A temporary left by an earlier run of a process with our number goes
     // first; O_EXCL and O_NOFOLLOW then make sure we write a file of our own.
     ::unlink(f.temporary_.c_str());
@@ -105,7 +107,8 @@ AtomicFile::AtomicFile(AtomicFile&& o) noexcept
       open_(std::exchange(o.open_, false)),
       written_(o.written_),
       kicked_(o.kicked_),
-      writeback_every_(o.writeback_every_) {}
+      writeback_every_(o.writeback_every_),
+      keep_hard_links_(o.keep_hard_links_) {}
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& o) noexcept {
     if (this != &o) {
@@ -117,6 +120,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& o) noexcept {
         written_ = o.written_;
         kicked_ = o.kicked_;
         writeback_every_ = o.writeback_every_;
+        keep_hard_links_ = o.keep_hard_links_;
     }
     return *this;
 }
@@ -161,8 +165,44 @@ Result<void, WriteFault> AtomicFile::finish() {
     return {};
 }
 
+Result<void, WriteFault> AtomicFile::rewrite_in_place() {
+    UniqueFd from(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (from.get() < 0) return fail(WriteFault::Step::Write, temporary_, last_error());
+    UniqueFd to(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (to.get() < 0) return fail(WriteFault::Step::Rename, target_, last_error());
+    // Nothing of the old file changes before its new size is on the disk.
+    if (written_ > 0 && ::fallocate(to.get(), 0, 0, static_cast<off_t>(written_)) != 0 && errno != EOPNOTSUPP)
+        return fail(WriteFault::Step::Rename, target_, last_error());
+    std::vector<uint8_t> buffer(size_t{1} << 16);
+    for (uint64_t at = 0; at < written_;) {
+        const ssize_t n = ::pread(from.get(), buffer.data(), buffer.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            return fail(WriteFault::Step::Write, temporary_,
+                        n < 0 ? last_error() : std::make_error_code(std::errc::io_error));
+        for (size_t put = 0; put < static_cast<size_t>(n);) {
+            const ssize_t m = ::pwrite(to.get(), buffer.data() + put, static_cast<size_t>(n) - put,
+                                       static_cast<off_t>(at + put));
+            if (m < 0 && errno == EINTR) continue;
+            if (m <= 0)
+                return fail(WriteFault::Step::Rename, target_,
+                            m < 0 ? last_error() : std::make_error_code(std::errc::io_error));
+            put += static_cast<size_t>(m);
+        }
+        at += static_cast<uint64_t>(n);
+    }
+    if (::ftruncate(to.get(), static_cast<off_t>(written_)) != 0 || ::fsync(to.get()) != 0)
+        return fail(WriteFault::Step::Rename, target_, last_error());
+    discard();
+    return {};
+}
+
 Result<void, WriteFault> AtomicFile::commit() {
     if (auto done = finish(); !done.ok()) return done;
+    if (keep_hard_links_) {
+        struct stat st {};
+        if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) return rewrite_in_place();
+    }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(WriteFault::Step::Rename, target_, last_error());
     open_ = false;
     sync_folder(target_.parent_path());

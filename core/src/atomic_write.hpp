@@ -31,7 +31,8 @@ namespace qz {
 struct WriteFault {
     // Target: the path names something that is not a regular file (or its
     // links cannot be followed); Create, Write and Rename: the system refused
-    // that step.
+    // that step (Rename: putting the file in place, also by the rewrite in
+    // place of a file with other hard links).
     enum class Step { Target, Create, Write, Rename };
     Step step = Step::Write;
     // The temporary file for Create and Write, the target for Target and Rename.
@@ -62,6 +63,11 @@ struct AtomicWriteOptions {
     // at once, so that the disk works while the writer goes on and the closing
     // flush has little left (a large range keeps the writes sequential).
     uint64_t writeback_every = 0;
+    // With Links::Follow: a target that has other hard links is rewritten in
+    // place once its new bytes are safe in the temporary, so that every name
+    // of the file shows them (a rename would leave the other names with the
+    // old file). The space is reserved first, so a full disk leaves it as it was.
+    bool keep_hard_links = false;
 };
 
 // A file being written under its temporary name. Nothing has the target's
@@ -89,7 +95,8 @@ public:
     // temporary name: a caller may still check it and then commit or discard.
     Result<void, WriteFault> finish();
     // finish() when not done yet, then the rename over the target and the
-    // flush of its folder. Any failure removes the temporary.
+    // flush of its folder (or the rewrite in place, see keep_hard_links).
+    // Any failure removes the temporary.
     Result<void, WriteFault> commit();
     // Removes the temporary; the target stays as it was.
     void discard();
@@ -97,11 +104,13 @@ public:
 private:
     AtomicFile() = default;
     Result<void, WriteFault> fail(WriteFault::Step step, const std::filesystem::path& at, std::error_code ec);
+    Result<void, WriteFault> rewrite_in_place();
 
     std::filesystem::path target_, temporary_;
     int fd_ = -1;
     bool open_ = false;  // the temporary exists and is ours
     uint64_t written_ = 0, kicked_ = 0, writeback_every_ = 0;
+    bool keep_hard_links_ = false;
 };
 
 Result<void, WriteFault> write_file_atomically(const std::filesystem::path& target,

@@ -230,6 +230,31 @@ TEST(AtomicFile, ReplacingTheName) {
     EXPECT_TRUE(leaves_no_temporary(dir));
 }
 
+// A user's file with a second name: asked to, the writer keeps it one file
+// with both names showing the new bytes, longer or shorter than before.
+TEST(AtomicWrite, HardLinksKeptWhenAsked) {
+    const fs::path dir = fresh_dir("atomic-hard-links");
+    const fs::path file = dir / "settings.toml", other = dir / "backup.toml";
+    std::ofstream(file) << "a fairly long first text";
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    fs::create_hard_link(file, other);
+    AtomicWriteOptions keep;
+    keep.keep_hard_links = true;
+    for (const std::string text : {std::string("short"), std::string(200000, 'x'), std::string()}) {
+        ASSERT_TRUE(write_file_atomically(file, text, keep).ok());
+        EXPECT_EQ(contents(file), text);
+        EXPECT_EQ(contents(other), text);
+        EXPECT_TRUE(fs::equivalent(file, other));
+        EXPECT_EQ(mode_of(file), 0600);
+    }
+    EXPECT_TRUE(leaves_no_temporary(dir));
+    // Without it the name is replaced: the other name keeps the old file.
+    ASSERT_TRUE(write_file_atomically(file, "new", AtomicWriteOptions{}).ok());
+    EXPECT_EQ(contents(file), "new");
+    EXPECT_EQ(contents(other), "");
+    EXPECT_FALSE(fs::equivalent(file, other));
+}
+
 TEST(AtomicWrite, TemporaryNamesOfAnyProcess) {
     struct Case {
         const char* name;
@@ -262,6 +287,17 @@ TEST(AtomicWrite, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(r.error().step, WriteFault::Step::Write);
     EXPECT_TRUE(r.error().disk_full());
     EXPECT_EQ(contents(file), "old");
+    EXPECT_TRUE(leaves_no_temporary(dir));
+    // A file of two names too: its new bytes do not fit beside it, and it stays whole.
+    fs::create_hard_link(file, dir / "second.bin");
+    AtomicWriteOptions keep;
+    keep.keep_hard_links = true;
+    const std::string half(10 * 1024, 'y');
+    const auto r2 = write_file_atomically(file, half, keep);
+    ASSERT_FALSE(r2.ok());
+    EXPECT_TRUE(r2.error().disk_full());
+    EXPECT_EQ(contents(file), "old");
+    EXPECT_EQ(contents(dir / "second.bin"), "old");
     EXPECT_TRUE(leaves_no_temporary(dir));
     ::umount(dir.c_str());
 }

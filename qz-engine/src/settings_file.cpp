@@ -243,8 +243,11 @@ void settings_write_key(std::string_view key, std::string_view value) {
     std::error_code ec;
     if (path->has_parent_path()) fs::create_directories(path->parent_path(), ec);
     if (ec) return fail(ec.message());
-    // Through a link to the file it names; the file keeps its mode.
-    if (auto written = write_file_atomically(*path, text); !written) return fail(written.error().text());
+    // Through a link to the file it names; the file keeps its mode, and a
+    // file of several names (hard links) stays one file.
+    AtomicWriteOptions options;
+    options.keep_hard_links = true;
+    if (auto written = write_file_atomically(*path, text, options); !written) return fail(written.error().text());
     g_settings = CachedFile{*path, stamp_of(*path), FileText{ReadStatus::Ok, text, {}}};
     std::printf("render settings: saved %.*s = %.*s to %s\n", int(key.size()), key.data(), int(value.size()),
                 value.data(), path->c_str());

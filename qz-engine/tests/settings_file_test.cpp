@@ -1,10 +1,19 @@
 #include "qz-engine/src/settings_file.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "core/src/switches.hpp"
 #include "core/src/version.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -91,6 +100,106 @@ TEST(SettingsFile, TheWriterKeepsTheUsersFile) {
     EXPECT_EQ(settings_read_key("hud"), "sharp");
     for (const auto& e : fs::recursive_directory_iterator(dir))
         EXPECT_FALSE(e.path().string().ends_with(".partial")) << e.path();
+}
+
+// The options page's save in a process of its own, started with a real
+// environment: the settings file at its default place under
+// XDG_CONFIG_HOME, found and written as the program does. What it printed.
+std::string save_options_in_a_fresh_process(const fs::path& config_home, const GraphicsSettings& s,
+                                            const fs::path& out_file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+        for (const char* name : {"APPDATA", "QZ_SETTINGS_FILE", "QZ_DETERMINISTIC", "QZ_SCREENSHOT_FRAME",
+                                 "QZ_DUMP_FRAMES"})
+            ::unsetenv(name);
+        set_switch_values(SwitchValues::from_environment());
+        if (!std::freopen(out_file.c_str(), "w", stdout)) ::_exit(127);
+        settings_write_graphics(s);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return read_file(out_file);
+}
+
+// The user's own settings file as people keep them: behind a link into a
+// folder of their own, under two names, with CRLF lines, sections and
+// comments. The save writes the file itself, keeps its names, its mode and
+// its line endings, and changes only the first line of each key.
+TEST(SettingsFile, TheOptionsSaveKeepsTheUsersFile) {
+    const std::string crlf =
+        "# my settings\r\n[graphics]\r\nanti_aliasing = off   # my choice\r\nhud = original\r\n[other]\r\n"
+        "hud = original\r\ndetail=far # far enough\r\n";
+    const std::string crlf_saved =
+        "# my settings\r\n[graphics]\r\nanti_aliasing = 8x   # my choice\r\nhud = sharp\r\n[other]\r\n"
+        "hud = original\r\ndetail = maximum # far enough\r\ntextures = sharp\r\n";
+    const std::string lf = "hud = original\ntextures = smooth\n";
+    const std::string lf_saved = "hud = sharp\ntextures = sharp\nanti_aliasing = 8x\ndetail = maximum\n";
+    struct Case {
+        const char* what;
+        // Makes the files under `dir`; `settings` is the default place
+        // (`dir`/config/quelm/settings.toml). The file that holds the text.
+        std::function<fs::path(const fs::path& dir, const fs::path& settings)> make;
+        std::string text, saved;
+        mode_t mode;
+    };
+    const std::vector<Case> cases = {
+        {"a relative link into a folder of the user's",
+         [](const fs::path& dir, const fs::path& settings) {
+             fs::create_directories(dir / "dotfiles");
+             fs::create_symlink("../../dotfiles/quelm.toml", settings);
+             return dir / "dotfiles" / "quelm.toml";
+         },
+         crlf, crlf_saved, 0600},
+        {"a link to a link", [](const fs::path& dir, const fs::path& settings) {
+             fs::create_directories(dir / "dotfiles");
+             fs::create_symlink(dir / "dotfiles" / "quelm.toml", dir / "dotfiles" / "current.toml");
+             fs::create_symlink(dir / "dotfiles" / "current.toml", settings);
+             return dir / "dotfiles" / "quelm.toml";
+         },
+         lf, lf_saved, 0640},
+        {"a file of two names", [](const fs::path& dir, const fs::path& settings) {
+             fs::create_directories(dir / "backup");
+             write_file(settings, "");
+             fs::create_hard_link(settings, dir / "backup" / "settings.toml");
+             return settings;
+         },
+         crlf, crlf_saved, 0600},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = fresh_dir(std::string("settings-options-save-") + std::to_string(&c - cases.data()));
+        const fs::path settings = dir / "config" / "quelm" / "settings.toml";
+        fs::create_directories(settings.parent_path());
+        const fs::path real = c.make(dir, settings);
+        write_file(real, c.text);
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0) << c.what;
+        struct stat before {};
+        ASSERT_EQ(::stat(real.c_str(), &before), 0);
+
+        const std::string said =
+            save_options_in_a_fresh_process(dir / "config", {AntiAliasing::X8, HudStyle::SharpPixels,
+                                                             TextureFilter::Sharp, DetailLevel::Maximum},
+                                            dir / "out.txt");
+        std::string want_said;
+        for (const char* line : {"anti_aliasing = 8x", "hud = sharp", "textures = sharp", "detail = maximum"})
+            want_said += fmt::format("render settings: saved {} to {}\n", line, settings.string());
+        EXPECT_EQ(said, want_said) << c.what;
+        EXPECT_EQ(read_file(real), c.saved) << c.what;
+        struct stat after {};
+        ASSERT_EQ(::stat(real.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(after.st_nlink, before.st_nlink) << c.what;
+        if (before.st_nlink > 1)
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": the names of the file stay the names of one file";
+        EXPECT_EQ(fs::is_symlink(settings), real != settings) << c.what;
+        if (fs::exists(dir / "backup" / "settings.toml"))
+            EXPECT_EQ(read_file(dir / "backup" / "settings.toml"), c.saved) << c.what;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            EXPECT_FALSE(e.path().string().ends_with(".partial")) << c.what << ": " << e.path();
+    }
 }
 
 // Special files are never read to their end nor waited on: a named pipe and
