@@ -100,9 +100,7 @@ bool World::alive(Entity e) const {
 
 void World::require_alive(Entity e, std::string_view what) const {
     if (!alive(e)) {
-        std::fprintf(stderr, "internal error: insert of %.*s into entity %s, which does not exist\n",
-                     int(what.size()), what.data(), to_string(e).c_str());
-        std::abort();
+        fatal("internal error: insert of {} into entity {}, which does not exist", what, to_string(e));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/fatal.hpp"
 #include "platform/src/png_file.hpp"
 #include "platform/src/renderer.hpp"
 #include "qz-engine/src/determinism.hpp"
@@ -57,11 +58,6 @@ Res<std::vector<uint8_t>> capture_rgb(const Res<Picture>& picture) {
 
 std::string dump_file_name(uint64_t frame) { return fmt::format("frame_{:05}.png", frame); }
 
-void end_process_now(int status) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
 void frame_dump_system(World& world) {
     const FrameDump* dump = world.resource<FrameDump>();
     if (!dump) return;
@@ -92,7 +88,8 @@ void frame_dump_system(World& world) {
                           err_line(fmt::format("determinism: QZ_DUMP_FRAMES: {} of {} frames could not be saved; "
                                                "exit status 1\n",
                                                bad, total));
-                          end_process_now(1);
+                          w.insert_resource(AppExit{1});
+                          return;
                       }
                       out_line(fmt::format("determinism: QZ_DUMP_FRAMES: {} frames saved; exiting\n", total));
                       w.insert_resource(AppExit{0});
@@ -154,8 +151,7 @@ System screenshot_frame_system() {
                                   return;
                               }
                               saved->store(true);
-                              if (o.status != 0) end_process_now(o.status);
-                              w.insert_resource(AppExit{0});
+                              w.insert_resource(AppExit{o.status});
                           });
             return;
         }
@@ -175,7 +171,7 @@ System capture_exit_guard_system() {
         err_line(fmt::format("determinism: the app is exiting at frame {} before the frame-{} capture was saved; exit "
                              "status 2\n",
                              frame_number(world), req->wanted_frame));
-        end_process_now(2);
+        world.insert_resource(AppExit{2});
     });
 }
 
@@ -204,8 +200,7 @@ void install_frame_captures(App& app) {
     if (!env_counts_as("QZ_CAPTURE_WINDOW", "1")) {
         const GameFrame* game_frame = app.world().resource<GameFrame>();
         if (!game_frame) {
-            err_line("internal error: the frame captures need the GameFrame resource of DisplayPlugin\n");
-            std::abort();
+            fatal("internal error: the frame captures need the GameFrame resource of DisplayPlugin");
         }
         target = RenderTarget::to_image(game_frame->image, 1.0f);
         out_line("determinism: capturing the game frame (QZ_CAPTURE_WINDOW=1 captures the window)\n");

@@ -53,9 +53,6 @@ Res<std::vector<uint8_t>> capture_rgb(const Res<platform::Picture>& picture);
 // "frame_00042.png"
 std::string dump_file_name(uint64_t frame);
 
-// Flushes the standard streams and ends the process with `status`.
-[[noreturn]] void end_process_now(int status);
-
 // What a frame capture ends with once its picture arrived; 0 also means
 // "end the run normally", and nothing means "retry a later frame".
 struct ScreenshotOutcome {

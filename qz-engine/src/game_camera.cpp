@@ -10,6 +10,7 @@
 #include <SDL2/SDL_scancode.h>
 #include <fmt/format.h>
 
+#include "core/src/fatal.hpp"
 #include "platform/src/input.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
@@ -97,8 +98,7 @@ std::string f32_list(std::initializer_list<float> v) { return debug_list(std::ve
 
 Handle<StorageBuffer> fog_buffer() {
     if (!g_fog_buffer) {
-        std::fprintf(stderr, "GameCameraPlugin creates the fog buffer\n");
-        std::abort();
+        fatal("GameCameraPlugin creates the fog buffer");
     }
     return *g_fog_buffer;
 }

@@ -168,9 +168,11 @@ int quelm_main(int argc, char** argv) {
         std::fprintf(stderr, "Error: %s\n", added.error().debug().c_str());
         return 1;
     }
-    // The application's own exit value does not matter; a window that could
-    // not be opened is a failed start, not a normal end.
-    return app.run() == kWindowOpenFailed ? 1 : 0;
+    // The run ends with the status that ended the application (a capture
+    // that was asked for and failed, or missed its frame, says which); a
+    // window that could not be opened is a failed start.
+    const int code = app.run();
+    return code == kWindowOpenFailed ? 1 : code;
 }
 
 }  // namespace qz::engine

@@ -70,8 +70,7 @@ System screenshot_plan_system() {
                                   ok = true;
                               }
                               // A screenshot that was asked for and not written fails the run.
-                              if (!ok) end_process_now(1);
-                              w.insert_resource(AppExit{0});
+                              w.insert_resource(AppExit{ok ? 0 : 1});
                           }});
     });
 }

@@ -2,11 +2,13 @@
 // driver: an application built as the program builds it (window, display,
 // frame-exact mode), with the clear colour set directly and a camera aimed at
 // the window in place of the main camera. Every run happens in a child
-// process, since a capture ends its process with the status it reports.
+// process, which ends with the status the application ended with.
 #include "qz-engine/src/frame_capture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/src/camera.hpp"
@@ -50,7 +52,8 @@ constexpr std::array<uint8_t, 3> kBackground{51, 102, 153};
                        }));
     add_timed_screenshot_and_diagnostics(app);
     const int code = app.run();
-    end_process_now(code == kWindowOpenFailed ? 1 : 0);
+    std::fflush(nullptr);
+    std::_Exit(code == kWindowOpenFailed ? 1 : code);
 }
 
 struct Captures : ::testing::Test {

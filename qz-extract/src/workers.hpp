@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/src/fatal.hpp"
 #include "qz-extract/src/error.hpp"
 #include "qz-extract/src/report.hpp"
 
@@ -127,8 +128,7 @@ XResult<std::vector<T>> run_jobs(const JobSpec<T, W>& spec, const EventSink& sin
         try {
             threads.emplace_back(worker_loop);
         } catch (const std::system_error&) {
-            std::fputs("failed to spawn thread\n", stderr);
-            std::abort();
+            fatal("failed to spawn thread");
         }
     }
     {

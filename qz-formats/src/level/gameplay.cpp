@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/fatal.hpp"
+
 namespace qz::formats {
 namespace {
 
@@ -19,7 +21,7 @@ FResult<uint64_t> section_offset(Bytes file, std::string_view name) {
 size_t gameplay_section_word(std::string_view name) {
     for (size_t i = 0; i < kGameplaySectionCount; ++i)
         if (kGameplaySectionNames[i] == name) return 4 * i;
-    std::abort();  // a misspelt section name in our own code
+    fatal("internal error: no gameplay section is named {}", name);  // a misspelt name in our own code
 }
 
 FResult<std::vector<GameplaySection>> gameplay_sections(Bytes file) {

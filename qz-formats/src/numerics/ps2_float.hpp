@@ -19,6 +19,8 @@
 #include <string>
 #include <type_traits>
 
+#include "core/src/checked.hpp"
+
 namespace qz::formats {
 
 struct Ps2Float {
@@ -55,7 +57,7 @@ struct Ps2Vec {
             case 2: return z;
             case 3: return w;
         }
-        std::abort();
+        index_out_of_bounds(4, static_cast<std::size_t>(i));
     }
 
     friend constexpr bool operator==(const Ps2Vec&, const Ps2Vec&) = default;
