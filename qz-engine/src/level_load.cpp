@@ -1,5 +1,6 @@
 #include "qz-engine/src/level_load.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -208,13 +209,18 @@ formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& h
                                                              platform::TaskPool* pool) {
     QZ_TRY(std::optional<Bytes> block, formats::find_core_block(header.blocks, core, "tfrags"));
     QZ_TRY(const formats::TfragTable table, formats::read_tfrag_table(*block));
-    std::vector<std::optional<formats::Tfrag>> parsed(table.count);
+    // Only the fragments whose headers lie in the block are parsed side by
+    // side; the first beyond them fails on its header, as the serial parse
+    // does there.
+    const uint64_t fitting = std::min<uint64_t>(
+        table.count, block->size() > uint64_t(table.offset) ? (block->size() - uint64_t(table.offset)) / 64 : 0);
+    std::vector<std::optional<formats::Tfrag>> parsed(fitting);
     // The serial parse ends at its first failing fragment: the lowest failing
     // index wins, and no range goes on past one.
     std::atomic<uint64_t> first_failed{UINT64_MAX};
     std::mutex mutex;
     std::optional<formats::FormatError> error;
-    platform::parallel_for(pool, table.count, [&](size_t begin, size_t end) {
+    platform::parallel_for(pool, fitting, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end && i < first_failed.load(std::memory_order_relaxed); ++i) {
             auto t = formats::parse_tfrag(*block, table, i);
             if (t.ok()) {
@@ -230,6 +236,7 @@ formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& h
         }
     });
     if (error) return std::move(*error);
+    if (fitting < table.count) return formats::parse_tfrag(*block, table, fitting).error();
     std::vector<formats::Tfrag> out;
     out.reserve(parsed.size());
     for (auto& t : parsed) out.push_back(std::move(*t));

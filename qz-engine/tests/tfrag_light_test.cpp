@@ -110,7 +110,7 @@ TEST(TfragLightBake, TheLevelLoadBakesTheSameOnOneTwoAndEightThreads) {
 // fragments, or the same first error when several fragments fail.
 TEST(TfragParse, ThePoolGivesTheSerialParseOrItsFirstError) {
     test_support::SyntheticLevelSpec spec = test_support::level_sized_spec();
-    spec.tfrags = 400;
+    spec.tfrags = 200;
     spec.textures = 2;
     spec.collision_grid = 2;
     const auto files = test_support::first_game_level_files(1, spec);
@@ -123,11 +123,17 @@ TEST(TfragParse, ThePoolGivesTheSerialParseOrItsFirstError) {
 
     std::mt19937_64 g(7);
     size_t failed = 0;
-    for (int variant = 0; variant < 40; ++variant) {
+    const auto set_count = [&](std::vector<uint8_t>& bytes, uint32_t count) {
+        for (size_t k = 0; k < 4; ++k) bytes[block->offset + 4 + k] = uint8_t(count >> (8 * k));
+    };
+    for (int variant = 0; variant < 42; ++variant) {
         std::vector<uint8_t> damaged = core;
+        // The last two list more fragments than the block holds headers for.
+        if (variant == 40) set_count(damaged, uint32_t(spec.tfrags + 1));
+        if (variant == 41) set_count(damaged, 100000);
         // Variant 0 is the core as written; then 1 to 4 bytes are changed,
         // and from variant 20 on 50 to 250, so that many fragments fail.
-        const size_t changes = variant == 0 ? 0 : variant < 20 ? 1 + g() % 4 : 50 + g() % 200;
+        const size_t changes = variant == 0 || variant >= 40 ? 0 : variant < 20 ? 1 + g() % 4 : 50 + g() % 200;
         for (size_t k = 0; k < changes; ++k)
             damaged[block->offset + g() % block->size] = uint8_t(g());
         const auto serial = formats::read_tfrags(*header, damaged);
@@ -148,8 +154,8 @@ TEST(TfragParse, ThePoolGivesTheSerialParseOrItsFirstError) {
         }
     }
     // Both outcomes were met.
-    EXPECT_GT(failed, 0u);
-    EXPECT_LT(failed, 40u);
+    EXPECT_GT(failed, 2u);
+    EXPECT_LT(failed, 42u);
 }
 
 }  // namespace
