@@ -60,32 +60,27 @@ const LevelCollision& services_world(const ServicesContext& ctx) {
     return (ctx.collision_world != nullptr ? *ctx.collision_world : default_collision_world()).level;
 }
 
-// The moby part's context over the table and the game state's shared records.
-struct TableContext {
-    MobyTableCollisionSource source;
-    std::optional<MobyCollisionContext> ctx;
-
-    explicit TableContext(ServicesContext& s) : source(s.table, s.classes, s.game) {
-        if (s.game.pose_cache == nullptr) return;
-        std::span<const std::vector<uint16_t>> grid;
-        if (s.game.spatial_grid != nullptr) grid = s.game.spatial_grid->cells;
-        ctx.emplace(MobyCollisionContext{source, grid, s.game.class_collisions.get(), *s.game.pose_cache});
-    }
-    const MobyCollisionContext* get() const { return ctx ? &*ctx : nullptr; }
-};
-
 }  // namespace
+
+MobyTableQueryContext::MobyTableQueryContext(const MobyArray& table, const MobyClassProvider& classes,
+                                             const GameState& game)
+    : source_(table, classes, game) {
+    if (game.pose_cache == nullptr) return;
+    std::span<const std::vector<uint16_t>> grid;
+    if (game.spatial_grid != nullptr) grid = game.spatial_grid->cells;
+    ctx_.emplace(MobyCollisionContext{source_, grid, game.class_collisions.get(), *game.pose_cache});
+}
 
 CollisionResult collision_segment_query(ServicesContext& ctx, const Ps2Vec& a, const Ps2Vec& b, uint32_t flags,
                                         uint64_t ignore_flag, uint64_t ignore_index) {
-    const TableContext mobys(ctx);
+    const MobyTableQueryContext mobys(ctx.table, ctx.classes, ctx.game);
     return collision_query_segment(services_world(ctx), mobys.get(), cleaned(a), cleaned(b), flags, ignore_flag,
                                    ignore_index);
 }
 
 CollisionResult collision_probe_ctx(ServicesContext& ctx, const Ps2Vec& centre, Ps2Float radius, uint32_t flags,
                                     uint64_t ignore_flag, uint64_t ignore_index) {
-    const TableContext mobys(ctx);
+    const MobyTableQueryContext mobys(ctx.table, ctx.classes, ctx.game);
     return collision_query_sphere(services_world(ctx), mobys.get(), cleaned(centre), radius, flags, ignore_flag,
                                   ignore_index);
 }

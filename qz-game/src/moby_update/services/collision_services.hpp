@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
@@ -37,6 +38,19 @@ private:
     const MobyArray& table_;
     const MobyClassProvider& classes_;
     const GameState& game_;
+};
+
+// The moby part's context of a query over a table and the game state's
+// shared records (grid, class collision map, pose cache); none without a pose
+// cache.
+class MobyTableQueryContext {
+public:
+    MobyTableQueryContext(const MobyArray& table, const MobyClassProvider& classes, const GameState& game);
+    const MobyCollisionContext* get() const { return ctx_ ? &*ctx_ : nullptr; }
+
+private:
+    MobyTableCollisionSource source_;
+    std::optional<MobyCollisionContext> ctx_;
 };
 
 // The segment query over the services context's world and the moby table.
