@@ -78,6 +78,11 @@ private:
             bytes_.insert(bytes_.end(), s.begin(), s.end());
         } else if constexpr (requires(Digest& d) { digest_fields(d, v); }) {
             digest_fields(*this, v);
+        } else if constexpr (std::ranges::contiguous_range<const T&> &&
+                             std::same_as<std::ranges::range_value_t<const T&>, uint8_t>) {
+            // Bytes in one piece: the same bytes as element by element.
+            put(static_cast<uint64_t>(std::ranges::size(v)));
+            bytes_.insert(bytes_.end(), std::ranges::data(v), std::ranges::data(v) + std::ranges::size(v));
         } else if constexpr (std::ranges::sized_range<const T&>) {
             put(static_cast<uint64_t>(std::ranges::size(v)));
             for (const auto& item : v) add_one(item);

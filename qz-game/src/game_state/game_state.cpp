@@ -68,6 +68,11 @@ void digest_fields(Digest& d, const HeroOverride& o) {
     d.add(o.kind, o.byte_arg, o.short_arg, o.word_arg, o.block, o.word2_arg, o.reference);
 }
 void digest_fields(Digest& d, const TalkSlot& s) { d.add(s.tag, s.slot); }
+void digest_fields(Digest& d, const BlobShadow& b) { d.add(b.slot, b.x, b.y, b.height, b.size, b.normal); }
+void digest_fields(Digest& d, const StaticQuad& q) {
+    d.add(q.a, q.b, q.x, q.y, q.width, q.height, q.u, q.v, q.texture_width, q.texture_height, q.colour, q.last);
+}
+void digest_fields(Digest& d, const Quad& q) { d.add(q.corners, q.colour); }
 void digest_fields(Digest& d, const FrameRequest& r) {
     d.add(r.talk_tag, r.talk_slots, r.speaker_count, r.talk_mode, r.pose_flag, r.pose_position, r.pose_heading,
           r.pose_value, r.actor_tag, r.actor_bytes, r.actor_word, r.snapshot_flag, r.snapshot_extra);
@@ -114,6 +119,12 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.hero_snapshot_cache->first, h.state_word, h.posed, h.pose_position, h.pose_heading, h.overrides,
               h.mode_word, h.flag_word, h.pose_mark);
     }
+    // What the moby run and the moby services leave for the engine.
+    d.add(s.blob_shadows.frame_key, s.blob_shadows.entries, s.static_shown, s.static_frame, s.static_quads,
+          s.streak_phase, s.streak_max_phase, s.streak_quads, s.hero_pose.value, s.hero_pose.set,
+          s.front_point.set, s.front_point.position, s.front_point.heading, s.scene_state);
+    d.add(static_cast<uint64_t>(s.deferred.transforms.size()));
+    for (const auto& [slot, transform] : s.deferred.transforms) d.add(slot, transform);
 }
 
 }  // namespace qz::game

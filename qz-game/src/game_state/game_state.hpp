@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
@@ -30,6 +31,7 @@
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/interact/talk_tables.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/water/water_bodies.hpp"
 
@@ -173,6 +175,14 @@ struct StaticQuad {
     friend bool operator==(const StaticQuad&, const StaticQuad&) = default;
 };
 
+// The point in front of a moby that some classes publish (host floats).
+struct FrontPoint {
+    uint32_t set = 0;
+    std::array<float, 3> position{};
+    float heading = 0;
+    friend bool operator==(const FrontPoint&, const FrontPoint&) = default;
+};
+
 struct HeroPose {
     uint64_t value = 0;
     uint8_t set = 0;
@@ -212,10 +222,13 @@ struct MobyCommand {
     friend bool operator==(const MobyCommand&, const MobyCommand&) = default;
 };
 
+// One blob shadow of a frame, computed in host single precision.
 struct BlobShadow {
     uint64_t slot = 0;
-    Ps2Vec position{};
-    Ps2Float size{};
+    float x = 0, y = 0;   // the moby's x and y
+    float height = 0;     // the ground height + 0.025
+    float size = 0;
+    std::array<float, 3> normal{};  // the ground normal
     friend bool operator==(const BlobShadow&, const BlobShadow&) = default;
 };
 
@@ -266,6 +279,9 @@ struct GaitRecord {
 struct SharedLevelRecord {
     std::vector<PathPoints> paths;
     std::vector<std::array<uint8_t, 128>> entries;  // the per-level 128-byte list
+    // The level's volume shapes; the cuboids are the boxes of the joint and
+    // cuboid tests of class code.
+    formats::SharedLevelShapes shapes;
     friend bool operator==(const SharedLevelRecord&, const SharedLevelRecord&) = default;
 };
 
@@ -344,6 +360,7 @@ struct WaterState {
 struct BeamRecords {
     std::array<std::array<uint8_t, 772>, 3> records{};
     std::array<uint32_t, 3> counters{};
+    std::vector<FxPrimBatch> batches;  // written by the beams' frame hook, copied by the batch dispatcher
     friend bool operator==(const BeamRecords&, const BeamRecords&) = default;
 };
 
@@ -356,11 +373,13 @@ struct FinaleEffects {
 struct ArcRecords {
     std::array<std::vector<std::vector<uint8_t>>, 3> lists;
     std::array<uint8_t, 64> area{};
+    std::vector<FxPrimBatch> batches;  // written by the arcs' frame hook, copied by the batch dispatcher
     friend bool operator==(const ArcRecords&, const ArcRecords&) = default;
 };
 
 struct LightningRecords {
     std::array<uint8_t, 256> area{};
+    std::vector<FxPrimBatch> batches;  // written by the bolt's frame hook, copied by the batch dispatcher
     friend bool operator==(const LightningRecords&, const LightningRecords&) = default;
 };
 
@@ -535,6 +554,7 @@ struct GameState {
 
     // Interaction and message state.
     uint64_t interaction_active = 0;
+    uint32_t scene_state = 0;  // the scene role of the frame (2 big heads, 6 head scale limited)
     uint64_t interaction_moby = 0;
     std::vector<uint8_t> message_text;
     uint32_t message_box_state = 0;
@@ -601,6 +621,7 @@ struct GameState {
     std::vector<StaticQuad> static_quads;
 
     HeroPose hero_pose;
+    FrontPoint front_point;
     std::vector<FrameRequest> frame_requests;
     std::vector<MobyCommand> moby_commands;
     BlobShadows blob_shadows;

@@ -1,11 +1,13 @@
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::game {
 
-uint64_t moby_initial_pass(MobyRunHolder& holder, ServicesContext& ctx, const MobyUpdateStep& update_step) {
+uint64_t moby_initial_pass(MobyRunHolder& holder, ServicesContext& ctx) {
     holder.flagged.clear();
     moby_free_slots_recount(ctx.table, ctx.frame);
     std::vector<uint64_t> order;
@@ -15,8 +17,8 @@ uint64_t moby_initial_pass(MobyRunHolder& holder, ServicesContext& ctx, const Mo
         if (m.state < moby_state::kDormant && (m.flags & moby_flag::kNoUpdate) == 0) order.push_back(slot);
     }
     anim_slots_resize(ctx.game.class_anim_slots, ctx.table.size(), std::optional<formats::MobyFrame>{});
-    for (uint64_t slot : order) update_step(ctx, slot);
-    particles_moby_step(ctx);
+    for (uint64_t slot : order) moby_update_step(ctx, slot);
+    moby_routines(ctx).particles->particles_moby_step(ctx);
     holder.order = std::move(order);
     return holder.order.size();
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -16,13 +15,10 @@ struct MobyRunHolder {
     std::vector<uint64_t> order;    // the update order of the last run
 };
 
-// One moby's update step (animation, update routine, bounds and grid).
-using MobyUpdateStep = std::function<void(ServicesContext& ctx, uint64_t slot)>;
-
-// Recounts the free slots, runs the update step for every live moby before
-// the first free slot (state below 128, flag 0x0002 clear) in slot order,
-// then the particles' moby step; keeps that list as the update order and
-// returns its length.
-uint64_t moby_initial_pass(MobyRunHolder& holder, ServicesContext& ctx, const MobyUpdateStep& update_step);
+// Recounts the free slots, runs the update step of the moby run
+// (moby_update_step) for every live moby before the first free slot (state
+// below 128, flag 0x0002 clear) in slot order, then the particles' moby step;
+// keeps that list as the update order and returns its length.
+uint64_t moby_initial_pass(MobyRunHolder& holder, ServicesContext& ctx);
 
 }  // namespace qz::game

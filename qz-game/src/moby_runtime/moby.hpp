@@ -43,6 +43,7 @@ inline constexpr uint16_t kStoredMatrix = 0x0100;
 inline constexpr uint16_t kWidthB = 0x0400;
 inline constexpr uint16_t kCollected = 0x1000;   // collected into the game state's list each frame
 inline constexpr uint16_t kTakesHits = 0x4000;
+inline constexpr uint16_t kMirrorMiddleRow = 0x8000;  // the bounds update negates the middle row
 }  // namespace moby_flag
 
 // The grid cell rectangle of a moby that is in no cell.

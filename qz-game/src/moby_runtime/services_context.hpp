@@ -21,6 +21,7 @@ struct CollisionWorld;
 struct GameState;
 struct HeroRecord;
 struct MobyEvent;
+struct MobyRoutines;
 struct ParticleSystem;
 
 // ---- Providers (implemented by the engine side) ------------------------------
@@ -153,8 +154,9 @@ public:
     virtual VoiceQuery query_voice(uint32_t voice) = 0;
     // 5: a sound without a source.
     virtual int32_t play_sound(uint32_t sound, uint32_t parameter, uint32_t& seed) = 0;
-    // 6: a sound from a source.
-    virtual int32_t play_from(uint32_t sound, const SoundSource& source, uint32_t& seed) = 0;
+    // 6: a sound from a source, with the caller's parameter and the frame.
+    virtual int32_t play_from(uint32_t sound, uint32_t parameter, const SoundSource& source, uint64_t frame,
+                              uint32_t& seed) = 0;
     // 7: applies the settings of the nearest sound point within 8.0 of a position.
     virtual void apply_sound_point(const std::array<Ps2Float, 3>& position) = 0;
     // 8: stores a 16-byte value.
@@ -209,6 +211,9 @@ struct ServicesContext {
     std::array<Ps2Float, 9> camera_rotation{};
     uint32_t camera_mode = 0;
     uint32_t camera_subject = 0;
+    // The neighbouring routines the run and the services call (class updates,
+    // unit hooks, particles, ...); none means the defaults.
+    const MobyRoutines* routines = nullptr;
 };
 
 // The shared neutral providers.

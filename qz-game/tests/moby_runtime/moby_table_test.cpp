@@ -265,11 +265,12 @@ TEST(InitialPass, RunsLiveMobysUpToTheFirstFreeSlot) {
     ServicesContext ctx = services_context_new(t, level.play->tick.hero, level.play->tick.seed, *level.classes, game, 4);
     MobyRunHolder holder;
     holder.flagged = {3};
+    const uint64_t n = moby_initial_pass(holder, ctx);
+    // The update step's bounds refresh advances the change counter of every
+    // moby it ran for, and of no other.
     std::vector<uint64_t> ran;
-    const uint64_t n = moby_initial_pass(holder, ctx, [&](ServicesContext& c, uint64_t slot) {
-        EXPECT_EQ(&c, &ctx);
-        ran.push_back(slot);
-    });
+    for (uint64_t slot = 0; slot < t.size(); ++slot)
+        if (t.records[slot].change_counter != 0) ran.push_back(slot);
     EXPECT_EQ(ran, (std::vector<uint64_t>{0, 1, 4, 5}));
     EXPECT_EQ(n, 4u);
     EXPECT_EQ(holder.order, ran);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -42,5 +43,54 @@ struct DeferredBlock {
 
 // A fresh block: every queue and map empty, the last word 2.
 inline DeferredBlock deferred_block_new() { return DeferredBlock{}; }
+
+// Call kinds the drain runs (the others are effect calls or discarded).
+namespace deferred_kind {
+inline constexpr uint8_t kFireField = 0;
+inline constexpr uint8_t kBillboards = 8;   // read by the effect drawing (unit_fx_hooks_a)
+inline constexpr uint8_t kBatches = 9;      // read by the effect drawing (unit_fx_hooks_b)
+inline constexpr uint8_t kWeaponAlign = 7;
+inline constexpr uint8_t kCoin = 10;
+inline constexpr uint8_t kScreenStatic = 11;
+inline constexpr uint8_t kFrameHook = 12;
+inline constexpr uint8_t kShip = 14;
+inline constexpr uint8_t kStreak = 16;
+inline constexpr uint8_t kTrespasserLock = 17;
+}  // namespace deferred_kind
+
+struct ServicesContext;
+
+// The call packed as its first word: kind | byte << 8 | value << 16.
+constexpr DeferredCall deferred_call_of(uint32_t code, uint64_t argument) {
+    return {static_cast<uint8_t>(code & 0xff), static_cast<uint8_t>((code >> 8) & 0xff),
+            static_cast<uint16_t>(code >> 16), 0, argument};
+}
+
+// Appends a call while the call queue holds at most 63 entries; false (and
+// nothing queued) when it is full.
+bool deferred_push(DeferredBlock& block, const DeferredCall& call);
+// The same with a transform stored under the argument (replacing one stored
+// earlier in the frame); a full queue takes neither.
+void push_deferred_raw(DeferredBlock& block, uint32_t code, uint64_t argument, const MobyTransform& transform);
+
+// The registry index of the unit record of (level, console address), found
+// by scanning the registry from its start.
+std::optional<uint16_t> unit_record_at(uint32_t level, uint32_t address);
+
+// The beast tongue's effect call (level 7): while the first of the beast
+// effect counters is above 0, every counter becomes min(counter, 64) - 4 and
+// a kind-9 call of "U254 1106 tongue" for the argument is queued.
+void push_deferred_unit_call(ServicesContext& ctx, uint64_t argument);
+
+// Step 2 of every moby run: the block is exchanged for a fresh one and the
+// calls of the old one are run in the order third queue, call queue, second
+// queue, each on its moby when that is a slot of the table in a state below
+// 128. Calls pushed meanwhile land in the fresh block.
+void deferred_calls_drain(ServicesContext& ctx);
+
+// The effects of the kinds the drain runs itself.
+void weapon_attach_align(ServicesContext& ctx, uint64_t slot);
+void screen_static_build(ServicesContext& ctx, uint64_t slot);
+void streak_build(ServicesContext& ctx);
 
 }  // namespace qz::game

@@ -57,6 +57,24 @@ struct HitTemplate {
 // target is the moby; none otherwise. A slot past the table stops the program.
 std::optional<uint8_t> damage_current_entry(const MobyArray& table, const DamageTable& damage, uint64_t slot);
 
+// Writes one hit on `target` by the replacement rule: nothing when the
+// target has a current entry whose strength is larger, compared as numbers
+// (two strengths that are both zero or subnormal never block each other);
+// otherwise the ring's head entry takes the template (hit point zero, extra
+// index 0), the target's damage slot names it and the head moves on.
+void damage_submit(MobyArray& table, DamageTable& damage, uint64_t target, const HitTemplate& hit);
+// A hit the engine side reports, on the context's ring.
+void engine_hit_submit(ServicesContext& ctx, uint64_t target, const HitTemplate& hit);
+
+// The submissions of the collision services: only a moby whose flags carry
+// 0x4000 is hit, and a weaker hit is the one whose strength word, read as a
+// signed 32-bit integer, is below the stored one. A ray hit records the hit
+// position (w 0) and the query's extra index (-1 without one); a sphere hit
+// records (0, 0, 0, 1.0) and extra index 0.
+void ray_hit_submit(MobyArray& table, DamageTable& damage, uint64_t target, const HitTemplate& hit,
+                    const formats::Ps2Vec& position, int32_t extra_index);
+void sphere_hit_submit(MobyArray& table, DamageTable& damage, uint64_t target, const HitTemplate& hit);
+
 // A direct hit of class code on `target`: writes a source-kind-1 record at the
 // ring's head unless the target's current entry is stronger; the target's
 // damage slot then names the record.

@@ -1,90 +1,152 @@
+// The damage ring: the replacement rule of hits handed in and of attacks
+// (strengths compared as numbers), the rule of the collision submissions
+// (strength words compared as signed integers), the ring's wrap and the
+// records each kind of hit writes.
 #include "qz-game/src/moby_update/services/damage.hpp"
 
 #include <gtest/gtest.h>
 
-#include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/tests/support/synthetic_level.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {
 namespace {
 
-using formats::test::f;
+Ps2Float f(float v) { return Ps2Float::from_host(v); }
 
-struct Level {
-    test::SyntheticLevel level = test::SyntheticLevelBuilder().static_moby(13).static_moby(14).build();
-    ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
-                                               *level.classes, level.play->game, 0);
-    DamageTable& ring() { return level.play->game.damage_table; }
-    MobyRecord& moby(uint64_t slot) { return level.play->tick.mobys.records[slot]; }
-    void hit(uint64_t target, float strength, Ps2Vec direction = {f(1.0f), f(0.0f), f(0.0f), f(0.0f)}) {
-        attack_submit(ctx, target, 0, f(strength), 0x10000, Ps2Vec{f(1.0f), f(2.0f), f(3.0f), f(0.0f)}, direction);
-    }
-};
+HitTemplate hit_of(Ps2Float strength) {
+    HitTemplate h;
+    h.source_kind = 3;
+    h.source = 44;
+    h.direction = {f(0.0f), f(1.0f), f(0.0f), f(0.0f)};
+    h.hit_kind = 2;
+    h.strength = strength;
+    h.direction_present = 1;
+    h.hit_value = -5;
+    h.byte_a = 7;
+    h.byte_b = 8;
+    return h;
+}
 
-TEST(AttackSubmit, TheStrongerHitStays) {
+enum class Rule { Submit, Attack, Ray, Sphere };
+
+// The second hit on slot 1 after a first of strength `first`: written or not.
+bool second_written(Rule rule, Ps2Float first, Ps2Float second) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
+    level.table.records[1].flags = moby_flag::kTakesHits;
+    ServicesContext ctx = level.context(1);
+    DamageTable& ring = level.game.damage_table;
+    auto submit = [&](Ps2Float s) {
+        switch (rule) {
+            case Rule::Submit: damage_submit(level.table, ring, 1, hit_of(s)); break;
+            case Rule::Attack: attack_submit(ctx, 1, 0, s, 1, Ps2Vec{}, Ps2Vec{}); break;
+            case Rule::Ray: ray_hit_submit(level.table, ring, 1, hit_of(s), Ps2Vec{}, -1); break;
+            case Rule::Sphere: sphere_hit_submit(level.table, ring, 1, hit_of(s)); break;
+        }
+    };
+    submit(first);
+    submit(second);
+    const bool written = ring.head == 2;
+    EXPECT_EQ(level.table.records[1].damage_slot, written ? 1 : 0);
+    return written;
+}
+
+TEST(DamageRules, EachRuleWhereItHolds) {
     struct Case {
         const char* name;
-        float first, second;
-        bool second_written;
+        Ps2Float first, second;
+        bool numbers;   // damage_submit and attack_submit
+        bool patterns;  // ray and sphere submissions
     };
+    const Ps2Float subnormal_a{0x00000005}, subnormal_b{0x80000003};
     const Case cases[] = {
-        {"weaker then stronger", 2.0f, 5.0f, true},
-        {"stronger then weaker", 5.0f, 2.0f, false},
-        {"equal strengths", 3.0f, 3.0f, true},
-        {"zero then zero", 0.0f, 0.0f, true},
-        {"zero then negative", 0.0f, -1.0f, false},
+        {"2 then 5", f(2.0f), f(5.0f), true, true},
+        {"5 then 2: weaker", f(5.0f), f(2.0f), false, false},
+        {"equal", f(3.0f), f(3.0f), true, true},
+        {"0 then 0", f(0.0f), f(0.0f), true, true},
+        {"two subnormals", subnormal_a, subnormal_b, true, false},
+        {"-1 then -2: weaker as a number, a larger pattern", f(-1.0f), f(-2.0f), false, true},
+        {"-1 then -0.5: stronger as a number, a smaller pattern", f(-1.0f), f(-0.5f), true, false},
+        {"-1 then 0", f(-1.0f), f(0.0f), true, true},
+        {"1 then -1", f(1.0f), f(-1.0f), false, false},
+        {"+0 then -0", f(0.0f), f(-0.0f), true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Level l;
-        l.hit(1, c.first);
-        l.hit(1, c.second);
-        EXPECT_EQ(l.ring().head, c.second_written ? 2 : 1);
-        EXPECT_EQ(l.moby(1).damage_slot, c.second_written ? 1 : 0);
-        EXPECT_EQ(l.ring().records[l.moby(1).damage_slot].strength, f(c.second_written ? c.second : c.first));
+        EXPECT_EQ(second_written(Rule::Submit, c.first, c.second), c.numbers) << c.name << " (submit)";
+        EXPECT_EQ(second_written(Rule::Attack, c.first, c.second), c.numbers) << c.name << " (attack)";
+        EXPECT_EQ(second_written(Rule::Ray, c.first, c.second), c.patterns) << c.name << " (ray)";
+        EXPECT_EQ(second_written(Rule::Sphere, c.first, c.second), c.patterns) << c.name << " (sphere)";
     }
 }
 
-TEST(AttackSubmit, WritesTheRecordAtTheHead) {
-    Level l;
-    l.ring().head = 63;
-    attack_submit(l.ctx, 2, 7, f(4.0f), 0x20, Ps2Vec{Ps2Float::from_bits(0x80000001), f(2.0f), f(3.0f), f(1.0f)},
-                  Ps2Vec{f(0.00005f), f(0.0f), Ps2Float::from_bits(0x00400000), f(9.0f)});
-    const DamageRecord& r = l.ring().records[63];
-    EXPECT_EQ(l.ring().head, 0);  // the ring wraps
-    EXPECT_EQ(l.moby(2).damage_slot, 63);
-    EXPECT_EQ(r.source_kind, 1u);
-    EXPECT_EQ(r.source, 7u);
-    EXPECT_EQ(r.target, 2u);
-    EXPECT_EQ(r.hit_kind, 0x20);
-    EXPECT_EQ(r.strength, f(4.0f));
-    // Lanes with a zero exponent become signed zeros.
-    EXPECT_EQ(r.hit_point, (Ps2Vec{Ps2Float::from_bits(0x80000000), f(2.0f), f(3.0f), f(1.0f)}));
-    EXPECT_EQ(r.direction, (Ps2Vec{f(0.00005f), f(0.0f), f(0.0f), f(9.0f)}));
-    // A direction of length 0.00005 is not present; the fourth lane does not count.
-    EXPECT_EQ(r.direction_present, 0u);
-    EXPECT_EQ(r.extra_index, 0);
-    EXPECT_EQ(r.marker, 0);
-    l.hit(1, 1.0f, Ps2Vec{f(0.0f), f(0.0002f), f(0.0f), f(0.0f)});
-    EXPECT_EQ(l.ring().records[0].direction_present, 1u);
+TEST(DamageRing, SixtyFourLaterTheEntryIsAnotherMobys) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 0);
+    DamageTable& ring = level.game.damage_table;
+    damage_submit(level.table, ring, 1, hit_of(f(9.0f)));
+    ASSERT_TRUE(damage_current_entry(level.table, ring, 1));
+    for (int i = 0; i < 63; ++i) damage_submit(level.table, ring, 2, hit_of(f(float(i))));
+    EXPECT_EQ(ring.head, 0);
+    EXPECT_EQ(damage_current_entry(level.table, ring, 1), std::optional<uint8_t>(0));
+    damage_submit(level.table, ring, 2, hit_of(f(100.0f)));
+    EXPECT_EQ(damage_current_entry(level.table, ring, 1), std::nullopt);
+    // With no current entry any strength is written.
+    damage_submit(level.table, ring, 1, hit_of(f(-50.0f)));
+    EXPECT_EQ(level.table.records[1].damage_slot, 1);
 }
 
-TEST(AttackSubmit, AnEntryTakenOverByAnotherMobyIsNoLongerCurrent) {
-    Level l;
-    l.hit(1, 9.0f);
-    for (int i = 0; i < 64; ++i) l.hit(2, 1.0f);  // 64 further records: entry 0 now belongs to moby 2
-    EXPECT_EQ(l.moby(1).damage_slot, 0);
-    EXPECT_FALSE(damage_current_entry(l.level.play->tick.mobys, l.ring(), 1).has_value());
-    l.hit(1, 0.5f);  // no current entry: even a weak hit is written
-    EXPECT_EQ(l.moby(1).damage_slot, 1);
-    EXPECT_EQ(l.ring().records[1].strength, f(0.5f));
+TEST(DamageRecords, WhatEachSubmissionWrites) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
+    level.table.records[1].flags = moby_flag::kTakesHits;
+    DamageTable& ring = level.game.damage_table;
+    ServicesContext ctx = level.context(1);
+    engine_hit_submit(ctx, 1, hit_of(f(1.0f)));
+    ray_hit_submit(level.table, ring, 1, hit_of(f(2.0f)), Ps2Vec{f(1.0f), f(2.0f), f(3.0f), f(4.0f)}, 6);
+    sphere_hit_submit(level.table, ring, 1, hit_of(f(3.0f)));
+    attack_submit(ctx, 1, 12, f(4.0f), 9, Ps2Vec{f(5.0f), Ps2Float{0x00400000}, f(6.0f), f(1.0f)},
+                  Ps2Vec{Ps2Float{0x80000001}, f(0.00001f), f(0.0f), f(0.0f)});
+    const auto& r = ring.records;
+    EXPECT_EQ(r[0].source_kind, 3u);
+    EXPECT_EQ(r[0].source, 44u);
+    EXPECT_EQ(r[0].hit_point, Ps2Vec{});
+    EXPECT_EQ(r[0].direction, hit_of(f(1.0f)).direction);
+    EXPECT_EQ(r[0].extra_index, 0);
+    EXPECT_EQ(r[0].hit_value, -5);
+    EXPECT_EQ(r[0].byte_b, 8);
+    EXPECT_EQ(r[0].marker, 0);
+    EXPECT_EQ(r[1].hit_point, (Ps2Vec{f(1.0f), f(2.0f), f(3.0f), ps2::kZero}));
+    EXPECT_EQ(r[1].extra_index, 6);
+    EXPECT_EQ(r[2].hit_point, (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}));
+    EXPECT_EQ(r[2].extra_index, 0);
+    EXPECT_EQ(r[3].source_kind, 1u);
+    EXPECT_EQ(r[3].source, 12u);
+    EXPECT_EQ(r[3].hit_kind, 9);
+    EXPECT_EQ(r[3].hit_point, (Ps2Vec{f(5.0f), ps2::kZero, f(6.0f), f(1.0f)})) << "zero exponents flushed";
+    EXPECT_EQ(r[3].direction.x, Ps2Float{0x80000000});
+    EXPECT_EQ(r[3].direction_present, 0u) << "a length of 0.00001 is not above 0.0001";
+    EXPECT_EQ(level.table.records[1].damage_slot, 3);
+    EXPECT_EQ(ring.head, 4);
 }
 
-TEST(AttackSubmitDeathTest, TargetPastTheTableStops) {
-    Level l;
-    EXPECT_DEATH(l.hit(3, 1.0f), "index out of bounds: the len is 3 but the index is 3");
+TEST(DamageRecords, QueryHitsNeedFlag4000) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
+    DamageTable& ring = level.game.damage_table;
+    ray_hit_submit(level.table, ring, 1, hit_of(f(2.0f)), Ps2Vec{}, -1);
+    sphere_hit_submit(level.table, ring, 1, hit_of(f(2.0f)));
+    EXPECT_EQ(ring.head, 0);
+    EXPECT_EQ(level.table.records[1].damage_slot, 255);
+    damage_submit(level.table, ring, 1, hit_of(f(2.0f)));
+    EXPECT_EQ(ring.head, 1) << "hits handed in need no flag";
+}
+
+TEST(DamageRingDeathTest, AShortRingOrASlotPastTheTableStops) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+    DamageTable& ring = level.game.damage_table;
+    ring.records.resize(10);
+    ring.head = 12;
+    EXPECT_DEATH(damage_submit(level.table, ring, 1, hit_of(f(1.0f))),
+                 "index out of bounds: the len is 10 but the index is 12");
+    ring.head = 0;
+    EXPECT_DEATH(damage_submit(level.table, ring, 5, hit_of(f(1.0f))),
+                 "index out of bounds: the len is 2 but the index is 5");
 }
 
 }  // namespace

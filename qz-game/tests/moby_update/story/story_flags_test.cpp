@@ -23,7 +23,7 @@ struct SourcelessSounds final : SoundProvider {
         played.emplace_back(sound, parameter);
         return 0;
     }
-    int32_t play_from(uint32_t, const SoundSource&, uint32_t&) override { return -1; }
+    int32_t play_from(uint32_t, uint32_t, const SoundSource&, uint64_t, uint32_t&) override { return -1; }
     void apply_sound_point(const std::array<Ps2Float, 3>&) override {}
     void store_value(const std::array<uint8_t, 16>&) override {}
     void set_value(uint32_t, uint32_t) override {}

@@ -1,0 +1,85 @@
+// The routines of neighbouring parts of the game logic that the moby run and
+// the moby services call: the class updates (through the dispatcher), the
+// unit hooks, the particle subsystem, the collision queries that are not
+// built yet, and the few single routines of other subsystems named below.
+// A services context names the set it runs with; without one it runs with
+// the defaults (the built routines and the stand-ins of the others).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "qz-game/src/core/console_float.hpp"
+
+namespace qz::game {
+
+struct DispatchTable;
+struct FrameRequest;
+struct HeroRecord;
+struct MobyCollisionContext;
+struct ServicesContext;
+class ParticleRoutines;
+class UnitHooks;
+
+// Single routines of other subsystems.
+class MobyRunNeighbours {
+public:
+    virtual ~MobyRunNeighbours() = default;
+    // Step 6 of the moby run: the game state's moby command queue.
+    virtual void moby_commands_drain(ServicesContext& ctx) = 0;
+    // A frame request's actor part, for the rail-bot actors of level 14; it
+    // poses the hero snapshot itself.
+    virtual void rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) = 0;
+    // Step 4 of the moby run: the scene actors' deferred entries.
+    virtual void scene_actor_step(ServicesContext& ctx) = 0;
+    // Deferred kinds 0, 17 and 14: the fire field, the trespasser lock and
+    // the ship routine of travel, for one moby.
+    virtual void fire_field_deferred(ServicesContext& ctx, uint64_t slot) = 0;
+    virtual void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) = 0;
+    virtual void ship_deferred(ServicesContext& ctx, uint64_t slot) = 0;
+    // The world position of attach point 0..3 of the weapon model the hero
+    // holds; none while no model is held.
+    virtual std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, uint32_t point) = 0;
+    // The sphere query over the mobys: the slots whose collision shapes meet
+    // the sphere.
+    virtual std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys,
+                                                               const Ps2Vec& centre, Ps2Float radius,
+                                                               uint32_t flags, uint64_t ignore_flag,
+                                                               uint64_t ignore_index) = 0;
+};
+
+// StandIn: none of these routines is built yet; each does nothing, the
+// weapon has no attach point and the sphere query finds no moby.
+class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
+public:
+    void moby_commands_drain(ServicesContext&) override {}
+    void rail_bot_actor_request(ServicesContext&, const FrameRequest&) override {}
+    void scene_actor_step(ServicesContext&) override {}
+    void fire_field_deferred(ServicesContext&, uint64_t) override {}
+    void trespasser_lock_deferred(ServicesContext&, uint64_t) override {}
+    void ship_deferred(ServicesContext&, uint64_t) override {}
+    std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord&, uint32_t) override {
+        return std::nullopt;
+    }
+    std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext&, const Ps2Vec&, Ps2Float,
+                                                       uint32_t, uint64_t, uint64_t) override {
+        return {};
+    }
+};
+
+struct MobyRoutines {
+    const DispatchTable* dispatch = nullptr;
+    UnitHooks* unit_hooks = nullptr;
+    ParticleRoutines* particles = nullptr;
+    MobyRunNeighbours* neighbours = nullptr;
+};
+
+// The built routines and the stand-ins of the rest.
+const MobyRoutines& default_moby_routines();
+
+// The set the context runs with.
+const MobyRoutines& moby_routines(const ServicesContext& ctx);
+
+}  // namespace qz::game

@@ -1,0 +1,102 @@
+#include "qz-game/src/moby_update/services/joints.hpp"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "qz-formats/src/level/shapes.hpp"
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+
+namespace qz::game {
+namespace {
+
+// The first joint of list b in the moby's current pose, or none when the
+// class lacks the list or the data.
+std::optional<Ps2Mat4> posed_joint(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot, uint32_t b,
+                                   const formats::MobyBindPose* cls) {
+    const auto lists = ctx.game.class_joints.find(m.class_id);
+    if (lists == ctx.game.class_joints.end() || b >= lists->second.size() || lists->second[b].empty())
+        return std::nullopt;
+    if (cls == nullptr) return std::nullopt;
+    const formats::MobyFrame* snapshot = nullptr;
+    if (slot < ctx.game.class_anim_slots.size() && ctx.game.class_anim_slots[slot])
+        snapshot = &*ctx.game.class_anim_slots[slot];
+    const std::vector<formats::PoseJointList> one{lists->second[b]};
+    const std::vector<Ps2Mat4> posed = formats::pose_matrices(*cls, m.anim, snapshot, one);
+    return at(posed, 0);
+}
+
+bool hero_inside(const ServicesContext& ctx, int32_t j) {
+    if (j < 0) return false;
+    const formats::LevelShape* box =
+        formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, j);
+    if (box == nullptr) return false;
+    const Ps2Vec& h = ctx.hero.position;
+    const auto p = formats::point_to_shape_space(*box, {h.x.to_host(), h.y.to_host(), h.z.to_host()});
+    return std::abs(p[0]) <= 1.0f && std::abs(p[1]) <= 1.0f && std::abs(p[2]) <= 1.0f;
+}
+
+}  // namespace
+
+HostVec4 class_joint_offset(const ServicesContext& ctx, uint64_t slot, uint32_t b) {
+    const MobyRecord& m = ctx.table[slot];
+    const std::optional<Ps2Mat4> joint = posed_joint(ctx, m, slot, b, ctx.classes.class_data(m.class_id));
+    const Ps2Vec t = joint ? (*joint)[3] : Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
+    const float s = m.scale.to_host() * 0.0009765625f;
+    return {s * t.x.to_host(), s * t.y.to_host(), s * t.z.to_host(), t.w.to_host()};
+}
+
+HostVec4 moby_joint_world(const ServicesContext& ctx, uint64_t slot, uint32_t b) {
+    const HostVec4 o = class_joint_offset(ctx, slot, b);
+    const MobyRecord& m = ctx.table[slot];
+    HostVec4 w{};
+    for (size_t j = 0; j < 3; ++j) {
+        w[j] = ((m.position[int(j)].to_host() + o[0] * m.matrix[j].to_host()) + o[1] * m.matrix[4 + j].to_host()) +
+               o[2] * m.matrix[8 + j].to_host();
+    }
+    w[3] = m.position.w.to_host();
+    return w;
+}
+
+Ps2Mat4 moby_class_joint_pose(const ServicesContext& ctx, uint64_t slot, uint32_t b,
+                              const formats::MobyBindPose* cls) {
+    const MobyRecord& m = ctx.table[slot];
+    if (cls == nullptr) cls = ctx.classes.class_data(m.class_id);
+    const Ps2Mat34 rows{Ps2Vec{m.matrix[0], m.matrix[1], m.matrix[2], m.matrix[3]},
+                        Ps2Vec{m.matrix[4], m.matrix[5], m.matrix[6], m.matrix[7]},
+                        Ps2Vec{m.matrix[8], m.matrix[9], m.matrix[10], m.matrix[11]}};
+    const std::optional<Ps2Mat4> joint = posed_joint(ctx, m, slot, b, cls);
+    if (!joint) return {rows[0], rows[1], rows[2], Ps2Vec{m.position.x, m.position.y, m.position.z, ps2::kOne}};
+    return formats::ps2_matrix_compose_offset(*joint, rows, m.position, m.scale);
+}
+
+bool hero_in_cuboid(const ServicesContext& ctx, int32_t j) { return hero_inside(ctx, j); }
+
+void hero_in_cuboid_store(ServicesContext& ctx, uint64_t slot, uint64_t n, uint64_t k, Ps2Float fallback) {
+    Ps2Float value = fallback;
+    if (at(ctx.table[slot].pvars, strict_add(n, uint64_t{8})) == 1) {
+        const int32_t j = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, k));
+        if (hero_inside(ctx, j)) value = Ps2Float::from_host(255.0f);
+    }
+    pvar_write_f32(ctx.table, slot, strict_add(n, uint64_t{12}), value);
+}
+
+void moby_front_point(GameState& game, const MobyArray& table, uint64_t slot) {
+    const MobyRecord& m = table[slot];
+    const float h = m.rotation.z.to_host();
+    constexpr float kPi = 3.14159265358979f;
+    game.front_point.set = 1;
+    game.front_point.position = {m.position.x.to_host() + 2.5f * host::cos_f32(h),
+                                 m.position.y.to_host() + 2.5f * host::sin_f32(h), m.position.z.to_host()};
+    float heading = h + kPi;
+    if (heading >= kPi) heading -= 2.0f * kPi;
+    else if (heading < -kPi) heading += 2.0f * kPi;
+    game.front_point.heading = heading;
+}
+
+}  // namespace qz::game

@@ -1,0 +1,49 @@
+// Joint positions of class code: joint list b of a class (the game state's
+// class_joints) posed alone, giving the first joint's offset in model space,
+// its world position or its world matrix; two tests of the hero against the
+// level's cuboids, and the point in front of a moby.
+//
+// Offsets, world positions and the front point are host single precision;
+// the joint matrix is composed in console arithmetic.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "qz-formats/src/moby/joints.hpp"
+#include "qz-game/src/core/console_float.hpp"
+
+namespace qz::game {
+
+struct GameState;
+struct MobyArray;
+struct ServicesContext;
+
+using HostVec4 = std::array<float, 4>;
+
+// The first joint of list b posed with the moby's animation, its translation
+// times scale / 1024 (w as posed); (0, 0, 0, 1) when the class lacks the
+// list or its animation data.
+HostVec4 class_joint_offset(const ServicesContext& ctx, uint64_t slot, uint32_t b);
+// position + o.x row 0 + o.y row 1 + o.z row 2 of the world matrix; the
+// moby's position when the class lacks the list.
+HostVec4 moby_joint_world(const ServicesContext& ctx, uint64_t slot, uint32_t b);
+// The posed joint composed with the moby's rotation, position and scale
+// (console arithmetic); the moby's own rows and (position, 1.0) without a
+// usable list or class data. `cls` replaces the provider's data when given.
+Ps2Mat4 moby_class_joint_pose(const ServicesContext& ctx, uint64_t slot, uint32_t b,
+                              const formats::MobyBindPose* cls);
+
+// Whether the hero stands inside level cuboid j (each coordinate in its space
+// within [-1, 1]); false for j < 0 or a missing cuboid.
+bool hero_in_cuboid(const ServicesContext& ctx, int32_t j);
+// With the private byte at n + 8 equal to 1 and the cuboid named by the
+// private i32 at k holding the hero: 255.0 at private offset n + 12, else the
+// default.
+void hero_in_cuboid_store(ServicesContext& ctx, uint64_t slot, uint64_t n, uint64_t k, Ps2Float fallback);
+
+// Writes the game state's front point: 2.5 units ahead of the moby along
+// its heading, facing back (heading + pi, wrapped into [-pi, pi)).
+void moby_front_point(GameState& game, const MobyArray& table, uint64_t slot);
+
+}  // namespace qz::game

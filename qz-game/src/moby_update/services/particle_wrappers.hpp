@@ -1,0 +1,62 @@
+// The particle wrappers of class code, one per particle type: each keeps the
+// game state's count of requests of its type and of refused spawns, hands
+// the request to the type's spawn routine when the services context has a
+// particle system, and otherwise leaves the console random sequence exactly
+// where that spawn routine would have left it, so that a run without the
+// particle system sees the same random numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "qz-game/src/particles/particle_system.hpp"
+
+namespace qz::game {
+
+struct GameState;
+struct ServicesContext;
+
+// The count of particle type t in the game state, inserted at 0 first and raised by one.
+void particle_type_count(GameState& game, uint8_t type);
+// One more request refused by the particle system.
+void particle_spawn_failed(GameState& game);
+
+bool spawn_particle_type02(ServicesContext& ctx, const Type02Params& record);
+bool spawn_particle_type04(ServicesContext& ctx, const ParticleWords& record);
+// Nothing at all when c is 0.
+void spawn_particle_type05(ServicesContext& ctx, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& position,
+                           const std::array<uint32_t, 3>& colour, int32_t c);
+// False without counting when c is 0.
+bool spawn_particle_type08(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position,
+                           const std::array<uint8_t, 16>& colour, int32_t a, int32_t b, int32_t c);
+// ints = c, d, e, f, g, h. Counted only when the system's counters moved;
+// without a particle system the load mirror runs when e is not 0.
+bool spawn_particle_type11(ServicesContext& ctx, Ps2Float a, Ps2Float b, const Ps2Vec& position,
+                           const Ps2Vec& vector, const std::array<int32_t, 6>& ints);
+// False without counting when the record's twelfth word is 0.
+bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record);
+bool spawn_particle_type23(ServicesContext& ctx, const Type23Words& words, const Ps2Vec& p, int32_t a,
+                           const Ps2Vec& q, uint32_t b);
+bool spawn_particle_type27(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, const Ps2Vec& vector,
+                           int32_t a, int32_t b);
+bool spawn_particle_type52(ServicesContext& ctx, Ps2Float start_size, Ps2Float end_size, const Ps2Vec& position,
+                           uint32_t colour, uint32_t second_colour, int32_t life);
+// The hero's position goes to the particle system first; counted only when
+// its counters moved.
+bool spawn_particle_type60(ServicesContext& ctx, Ps2Float size, const Ps2Vec& p, const Ps2Vec& q,
+                           const std::array<int32_t, 4>& ints);
+// At the world position of joint list `joint` of the moby.
+bool spawn_particle_type61(ServicesContext& ctx, Ps2Float a, const std::array<Ps2Float, 2>& b, uint64_t slot,
+                           uint32_t joint);
+// Passes c + 1 when bit 0 of b is set, else 0.
+bool spawn_particle_type69(ServicesContext& ctx, const Ps2Vec& p, const Ps2Vec& q, Ps2Float a, int32_t b, int32_t c);
+// With the moby's frame record: its position and the x, y, z of its three matrix rows.
+bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, Ps2Float p, Ps2Float q, Ps2Float r, int32_t a);
+// Counts type t and takes a pool slot for it without filling it.
+bool spawn_particle_typed(ServicesContext& ctx, uint8_t type);
+
+// What the type-11 spawn routine draws while it drops particles under load,
+// from the game state's load pair: up to three generator steps.
+void particle_type11_load_mirror(ServicesContext& ctx);
+
+}  // namespace qz::game

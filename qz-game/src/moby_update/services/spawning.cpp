@@ -1,0 +1,49 @@
+#include "qz-game/src/moby_update/services/spawning.hpp"
+
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/services/bounds.hpp"
+
+namespace qz::game {
+
+SlotSpawn spawn_moby(ServicesContext& ctx, uint16_t class_id) {
+    const std::optional<MobySpawnTemplate> t = ctx.classes.class_spawn_template(class_id);
+    const SlotSpawn taken = moby_slot_spawn(ctx.table, class_id, t, ctx.frame);
+    if (!taken.taken) return taken;
+    MobyRecord& m = ctx.table[taken.slot];
+    if (const formats::MobyBindPose* cls = ctx.classes.class_data(class_id)) {
+        if (const formats::MobySequence* first = cls->sequence(0)) {
+            m.anim.trigger_count = first->trigger_count();
+            m.looping_sound = first->flags();
+        }
+    }
+    auto& snapshots = ctx.game.class_anim_slots;
+    const uint64_t needed = strict_add(taken.slot, uint64_t{1});
+    if (snapshots.size() < needed) snapshots.resize(needed);
+    snapshots[taken.slot].reset();
+    return taken;
+}
+
+void despawn_moby(ServicesContext& ctx, uint64_t slot) {
+    ctx.table[slot];  // a slot past the table stops here, before anything changes
+    spatial_grid_make_mut(ctx.game.spatial_grid);
+    despawn_moby_at(ctx.table, ctx.game, slot, ctx.frame);
+}
+
+void moby_grid_upkeep(GameState& game, MobyRecord& m, uint64_t slot) {
+    if (m.kept_in_grid != 1 || m.state >= moby_state::kDormant) return;
+    const uint32_t rect = grid_cell_rect(m.bounds);
+    if (!grid_rect_storable(rect) || rect == m.grid_rect) return;
+    grid_move_cells(spatial_grid_make_mut(game.spatial_grid), wrapping_cast<uint16_t>(slot), m.grid_rect, rect);
+    m.grid_rect = rect;
+}
+
+void moby_refresh_grid(GameState& game, MobyArray& table, const MobyClassProvider& classes, uint64_t slot) {
+    MobyRecord& m = table[slot];
+    moby_update_bounds(m, classes.class_data(m.class_id));
+    spatial_grid_make_mut(game.spatial_grid);
+    moby_grid_upkeep(game, m, slot);
+}
+
+}  // namespace qz::game

@@ -1,0 +1,360 @@
+#include "qz-game/tests/support/moby_run_fakes.hpp"
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game::test {
+
+// ---- Particles ---------------------------------------------------------------
+
+void RecordingParticles::add(std::string_view name, uint64_t value) {
+    if (log != nullptr) log->add(name, value);
+}
+
+std::pair<bool, uint32_t> RecordingParticles::particle_alloc(ParticleSystem& ps, uint8_t type) {
+    if (full || ps.first_free >= refuse_after || ps.first_free >= kParticlePoolSize) {
+        add("particle_alloc.full", type);
+        return {false, kParticlePoolSize};
+    }
+    const uint32_t slot = ps.first_free++;
+    ps.pool[slot].type = type;
+    add("particle_alloc", type);
+    return {true, slot};
+}
+
+bool RecordingParticles::spawn(ParticleSystem& ps, uint8_t type) {
+    const bool taken = particle_alloc(ps, type).first;
+    if (taken) ++ps.spawned;
+    else ++ps.failed;
+    return taken;
+}
+
+void RecordingParticles::particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) {
+    record.position = fill.position;
+    record.size = fill.size;
+    fills13.push_back(fill);
+}
+
+void RecordingParticles::particle_record_init(ParticleRecord& record, const Type53Fill& fill) {
+    record.position = fill.position;
+    fills53.push_back(fill);
+}
+
+void RecordingParticles::particle_type79_spawn(ParticleSystem& ps, uint32_t&, const std::optional<ParticleSource>& source,
+                                               const ParticleWords&, const ParticleWords&) {
+    add("type79", source ? source->slot : ~uint64_t{0});
+    spawn(ps, 79);
+}
+
+bool RecordingParticles::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params&) {
+    ps2_rand_float(seed, ps2::kZero, Ps2Float::from_host(255.0f));
+    return spawn(ps, 2);
+}
+
+bool RecordingParticles::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords&) {
+    rand_next(seed);
+    return spawn(ps, 4);
+}
+
+bool RecordingParticles::particle_type05_spawn(ParticleSystem& ps, Ps2Float, Ps2Float, const Ps2Vec&,
+                                               const std::array<uint32_t, 3>&, int32_t c) {
+    add("type05", uint64_t(c));
+    return spawn(ps, 5);
+}
+
+bool RecordingParticles::particle_type08_spawn(ParticleSystem& ps, Ps2Float, const Ps2Vec&,
+                                               const std::array<uint8_t, 16>&, int32_t, int32_t, int32_t c) {
+    add("type08", uint64_t(c));
+    return spawn(ps, 8);
+}
+
+bool RecordingParticles::particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, Ps2Float, const Ps2Vec&,
+                                               const Ps2Vec&, const std::array<int32_t, 6>& ints) {
+    // The drops under load: the same draws as the services' mirror, from the
+    // load pair the wrapper handed in.
+    if (ints[2] != 0) {
+        const float l1 = ps.load_pair[0].to_host(), l2 = ps.load_pair[1].to_host();
+        auto above = [&](float limit) { return l1 > limit || l2 > limit; };
+        if (above(0.85f) && rand_field15(rand_next(seed)) % 3 != 0 && above(0.9f) && rand_bit16(rand_next(seed)) &&
+            above(1.0f))
+            rand_next(seed);
+    }
+    if (!type11_moves_counters) return false;
+    return spawn(ps, 11);
+}
+
+bool RecordingParticles::particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords&) {
+    rand_next(seed);
+    return spawn(ps, 15);
+}
+
+bool RecordingParticles::particle_type23_spawn(ParticleSystem& ps, uint32_t&, const Type23Words&, const Ps2Vec&,
+                                               int32_t, const Ps2Vec&, uint32_t) {
+    return spawn(ps, 23);
+}
+
+bool RecordingParticles::particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, const Ps2Vec&,
+                                               const Ps2Vec&, int32_t, int32_t) {
+    rand_next(seed);
+    return spawn(ps, 27);
+}
+
+bool RecordingParticles::particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, Ps2Float, const Ps2Vec&,
+                                               uint32_t, uint32_t, int32_t) {
+    rand_next(seed);
+    return spawn(ps, 52);
+}
+
+bool RecordingParticles::particle_type60_spawn(ParticleSystem& ps, Ps2Float, const Ps2Vec&, const Ps2Vec&,
+                                               const std::array<int32_t, 4>&) {
+    if (!type60_moves_counters) return false;
+    return spawn(ps, 60);
+}
+
+bool RecordingParticles::particle_type61_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const std::array<Ps2Float, 2>&,
+                                               uint64_t slot, uint32_t, const std::array<float, 4>&) {
+    add("type61", slot);
+    return spawn(ps, 61);
+}
+
+bool RecordingParticles::particle_type69_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, const Ps2Vec&, Ps2Float,
+                                               int32_t c) {
+    add("type69", uint64_t(int64_t(c)));
+    return spawn(ps, 69);
+}
+
+bool RecordingParticles::particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
+                                               const std::array<Ps2Float, 12>&, Ps2Float, Ps2Float, Ps2Float,
+                                               int32_t) {
+    rand_next(seed);
+    add("type74", slot);
+    return spawn(ps, 74);
+}
+
+void RecordingParticles::particles_moby_step(ServicesContext& ctx) { add("particles_moby_step", ctx.frame); }
+
+// ---- Sound -------------------------------------------------------------------
+
+int32_t RecordingSound::play_event(const MobyEvent& event, uint32_t&) {
+    if (log != nullptr) log->add("sound.play_event", event.slot, event.sound, event.kind);
+    if (refuse) return -1;
+    for (size_t v = 0; v < voices.size(); ++v) {
+        if (voices[v].active) continue;
+        voices[v] = {true, uint32_t(event.slot), uint32_t(event.sound)};
+        return int32_t(v);
+    }
+    return -1;
+}
+
+bool RecordingSound::voice_owned(uint32_t voice, uint32_t owner) {
+    return voice < voices.size() && voices[voice].active && voices[voice].owner == owner;
+}
+
+void RecordingSound::release_voice(uint32_t voice, uint32_t owner) {
+    if (log != nullptr) log->add("sound.release", voice, owner);
+    if (voice_owned(voice, owner)) voices[voice] = {};
+}
+
+VoiceQuery RecordingSound::query_voice(uint32_t voice) {
+    if (log != nullptr) log->add("sound.query", voice);
+    if (voice >= voices.size()) return {};
+    return {voices[voice].active, voices[voice].owner, voices[voice].sound};
+}
+
+int32_t RecordingSound::play_sound(uint32_t sound, uint32_t parameter, uint32_t&) {
+    if (log != nullptr) log->add("sound.play_sound", sound, parameter);
+    return -1;
+}
+
+int32_t RecordingSound::play_from(uint32_t sound, uint32_t parameter, const SoundSource& source, uint64_t frame,
+                                  uint32_t&) {
+    if (log != nullptr) log->add("sound.play_from", sound, parameter, source.moby_slot, frame);
+    return refuse ? -1 : 7;
+}
+
+void RecordingSound::apply_sound_point(const std::array<Ps2Float, 3>& p) {
+    if (log != nullptr) log->add("sound.apply_sound_point", p[0], p[1], p[2]);
+}
+
+void RecordingSound::store_value(const std::array<uint8_t, 16>&) {}
+void RecordingSound::set_value(uint32_t, uint32_t) {}
+void RecordingSound::set_voice_first(uint32_t, uint32_t) {}
+void RecordingSound::set_voice_second(uint32_t, uint32_t) {}
+uint64_t RecordingSound::mark_restart() { return 0; }
+void RecordingSound::set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) {}
+void RecordingSound::follow_position(uint32_t, const std::array<Ps2Float, 3>&) {}
+
+// ---- Unported routines and neighbours ------------------------------------------
+
+std::pair<bool, uint32_t> RecordingUnported::class_test(uint16_t) { return {false, 0}; }
+
+void RecordingUnported::run(uint32_t address, uint64_t slot, MobyArray&, uint32_t&, const Ps2Vec&, uint64_t frame,
+                            ParticleSystem* particles) {
+    if (log != nullptr) log->add("unported.run", address, slot, frame, particles != nullptr);
+}
+
+void RecordingNeighbours::moby_commands_drain(ServicesContext& ctx) {
+    if (log != nullptr) log->add("moby_commands_drain", ctx.game.moby_commands.size());
+}
+
+void RecordingNeighbours::rail_bot_actor_request(ServicesContext&, const FrameRequest& request) {
+    if (log != nullptr) log->add("rail_bot_actor_request", request.actor_word);
+}
+
+void RecordingNeighbours::scene_actor_step(ServicesContext& ctx) {
+    if (log != nullptr) log->add("scene_actor_step", ctx.game.run_frame);
+}
+
+void RecordingNeighbours::fire_field_deferred(ServicesContext&, uint64_t slot) {
+    if (log != nullptr) log->add("fire_field_deferred", slot);
+}
+
+void RecordingNeighbours::trespasser_lock_deferred(ServicesContext&, uint64_t slot) {
+    if (log != nullptr) log->add("trespasser_lock_deferred", slot);
+}
+
+void RecordingNeighbours::ship_deferred(ServicesContext&, uint64_t slot) {
+    if (log != nullptr) log->add("ship_deferred", slot);
+}
+
+std::optional<std::array<float, 3>> RecordingNeighbours::hero_weapon_joint(const HeroRecord&, uint32_t point) {
+    if (log != nullptr) log->add("hero_weapon_joint", point);
+    const auto hit = weapon_points.find(point);
+    if (hit == weapon_points.end()) return std::nullopt;
+    return hit->second;
+}
+
+std::vector<uint64_t> RecordingNeighbours::collision_query_mobys_sphere(const MobyCollisionContext&,
+                                                                        const Ps2Vec& centre, Ps2Float radius,
+                                                                        uint32_t flags, uint64_t ignore_flag,
+                                                                        uint64_t ignore_index) {
+    if (log != nullptr) log->add("mobys_sphere", centre, radius, flags, ignore_flag, ignore_index);
+    return sphere_answer;
+}
+
+// ---- Unit hooks ----------------------------------------------------------------
+
+namespace {
+
+FxBillboards one_billboard(uint64_t mark) {
+    FxBillboard b;
+    b.colour = 0x80000000u | uint32_t(mark & 0xffffff);
+    return {b};
+}
+
+FxPrimBatch batch_marked(uint64_t mark) {
+    FxPrimBatch b;
+    b.prims.resize(1);
+    b.texture = mark;
+    return b;
+}
+
+}  // namespace
+
+#define QZ_FAKE_FRAME(name)                                             \
+    void RecordingUnitHooks::name(ServicesContext&, uint64_t slot) {    \
+        if (log != nullptr) log->add(#name, slot);                      \
+    }
+#define QZ_FAKE_BILLBOARD(name)                                                                  \
+    FxBillboards RecordingUnitHooks::name(const MobyArray&, const GameState&, uint64_t slot) {   \
+        if (log != nullptr) log->add(#name, slot);                                               \
+        return one_billboard(slot);                                                              \
+    }
+#define QZ_FAKE_RECORD_BILLBOARD(name)                                                               \
+    FxBillboards RecordingUnitHooks::name(const MobyRecord& moby, uint32_t first, uint32_t end) {    \
+        if (log != nullptr) log->add(#name, moby.slot_index, first, end);                            \
+        return one_billboard(moby.slot_index);                                                       \
+    }
+#define QZ_FAKE_BATCHES(name)                                                                 \
+    FxBatches RecordingUnitHooks::name(const MobyArray&, const GameState&, uint64_t slot) {   \
+        if (log != nullptr) log->add(#name, slot);                                            \
+        return {batch_marked(slot)};                                                          \
+    }
+#define QZ_FAKE_BATCH(name)                                                                 \
+    FxBatch RecordingUnitHooks::name(const MobyArray&, const GameState&, uint64_t slot) {   \
+        if (log != nullptr) log->add(#name, slot);                                          \
+        return batch_marked(slot);                                                          \
+    }
+QZ_UNIT_FRAME_HOOKS(QZ_FAKE_FRAME)
+QZ_UNIT_BILLBOARD_HOOKS(QZ_FAKE_BILLBOARD)
+QZ_UNIT_RECORD_BILLBOARD_HOOKS(QZ_FAKE_RECORD_BILLBOARD)
+QZ_UNIT_BATCH_HOOKS(QZ_FAKE_BATCHES)
+QZ_UNIT_SINGLE_BATCH_HOOKS(QZ_FAKE_BATCH)
+#undef QZ_FAKE_FRAME
+#undef QZ_FAKE_BILLBOARD
+#undef QZ_FAKE_RECORD_BILLBOARD
+#undef QZ_FAKE_BATCHES
+#undef QZ_FAKE_BATCH
+
+FxBillboards RecordingUnitHooks::vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members,
+                                                                     const MobyArray&) {
+    if (log != nullptr) log->add("vazida_u545_541_glow_billboard_hook", members.size());
+    return one_billboard(members.size());
+}
+
+std::vector<FxPrim> RecordingUnitHooks::blob_shadow_prims(std::span<const BlobShadow> shadows, uint64_t slot) {
+    if (log != nullptr) log->add("blob_shadow_prims", shadows.size(), slot);
+    std::vector<FxPrim> prims;
+    for (const BlobShadow& s : shadows)
+        if (s.slot == slot) prims.emplace_back();
+    return prims;
+}
+
+FxBatches RecordingUnitHooks::dodiv_u369_1378_shimmer_batch_hook(uint64_t run_frame, const std::array<Ps2Float, 16>&,
+                                                                 const Ps2Vec&, uint32_t word0, uint32_t word1,
+                                                                 uint32_t first, uint32_t end) {
+    if (log != nullptr) log->add("dodiv_u369_1378_shimmer_batch_hook", run_frame, word0, word1, first, end);
+    return {batch_marked(first)};
+}
+
+FxBatches RecordingUnitHooks::zideva2_u599_1563_batch_hook(const GameState&, uint32_t address) {
+    if (log != nullptr) log->add("zideva2_u599_1563_batch_hook", address);
+    return {batch_marked(address)};
+}
+
+FxBatches RecordingUnitHooks::zezadu_u254_batch_hook(const MobyArray&, const GameState&, uint32_t address,
+                                                     uint64_t slot) {
+    if (log != nullptr) log->add("zezadu_u254_batch_hook", address, slot);
+    return {batch_marked(slot)};
+}
+
+FxBatches RecordingUnitHooks::ririz_u236_glass_batch_hook(const MobyArray&, const GameState&, uint32_t address) {
+    if (log != nullptr) log->add("ririz_u236_glass_batch_hook", address);
+    return {batch_marked(address)};
+}
+
+FxBatch RecordingUnitHooks::wave_mesh_draw_batch_hook(const MobyArray&, const GameState&, uint32_t level,
+                                                      uint32_t address, uint64_t slot) {
+    if (log != nullptr) log->add("wave_mesh_draw_batch_hook", level, address, slot);
+    return batch_marked(slot);
+}
+
+FxBatch RecordingUnitHooks::vazida_u506_471_batch_hook(const MobyArray&, const GameState&, uint64_t slot, bool layer) {
+    if (log != nullptr) log->add("vazida_u506_471_batch_hook", slot, layer);
+    return batch_marked(slot);
+}
+
+FxBatch RecordingUnitHooks::dadurude_u359_318_beam_batch_hook(const MobyArray&, uint64_t slot, uint32_t offset) {
+    if (log != nullptr) log->add("dadurude_u359_318_beam_batch_hook", slot, offset);
+    return batch_marked(slot);
+}
+
+// ---- The rig ---------------------------------------------------------------------
+
+MobyRunRig::MobyRunRig() : dispatch(default_dispatch_table()) {
+    particles.log = &log;
+    sound.log = &log;
+    unported.log = &log;
+    neighbours.log = &log;
+    hooks.log = &log;
+    routines = {&dispatch, &hooks, &particles, &neighbours};
+}
+
+void MobyRunRig::install(ServicesContext& ctx, ParticleSystem* particle_system) {
+    ctx.routines = &routines;
+    ctx.sound = &sound;
+    ctx.unported = &unported;
+    if (particle_system != nullptr) ctx.particles = particle_system;
+}
+
+}  // namespace qz::game::test

@@ -1,0 +1,184 @@
+// Recording fakes of the neighbours of the moby run and the moby services:
+// the particle subsystem's routines, the sound provider, the unported-routine
+// hook, the single routines of other subsystems (with the sphere query over
+// the mobys), the unit hooks and the effect drawing's sink. Each logs its
+// calls in a CallLog and answers as scripted; MobyRunRig bundles them as the
+// routines of a services context.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/dispatch.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+
+namespace qz::game::test {
+
+// A particle subsystem that takes pool slots in order and draws from the seed
+// what the console's spawn routines draw that the wrappers mirror: one
+// ps2_rand_float(0, 255) for type 2, one step for types 4, 15, 27, 52 and
+// 74, the load mirror for type 11; the other types draw nothing.
+struct RecordingParticles final : ParticleRoutines {
+    CallLog* log = nullptr;
+    bool full = false;               // every slot refused
+    uint32_t refuse_after = kParticlePoolSize;  // slots handed out before the pool is full
+    bool type11_moves_counters = true;
+    bool type60_moves_counters = true;
+    std::vector<Type13Fill> fills13;
+    std::vector<Type53Fill> fills53;
+
+    std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
+    void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;
+    void particle_record_init(ParticleRecord& record, const Type53Fill& fill) override;
+    void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
+                               const ParticleWords& first, const ParticleWords& second) override;
+    bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) override;
+    bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) override;
+    bool particle_type05_spawn(ParticleSystem& ps, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& position,
+                               const std::array<uint32_t, 3>& colour, int32_t c) override;
+    bool particle_type08_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                               const std::array<uint8_t, 16>& colour, int32_t a, int32_t b, int32_t c) override;
+    bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b, const Ps2Vec& position,
+                               const Ps2Vec& vector, const std::array<int32_t, 6>& ints) override;
+    bool particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) override;
+    bool particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& words, const Ps2Vec& p,
+                               int32_t a, const Ps2Vec& q, uint32_t b) override;
+    bool particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size, const Ps2Vec& position,
+                               const Ps2Vec& vector, int32_t a, int32_t b) override;
+    bool particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size, Ps2Float end_size,
+                               const Ps2Vec& position, uint32_t colour, uint32_t second_colour, int32_t life) override;
+    bool particle_type60_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& p, const Ps2Vec& q,
+                               const std::array<int32_t, 4>& ints) override;
+    bool particle_type61_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, const std::array<Ps2Float, 2>& b,
+                               uint64_t slot, uint32_t joint, const std::array<float, 4>& joint_position) override;
+    bool particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& p, const Ps2Vec& q, Ps2Float a,
+                               int32_t c) override;
+    bool particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
+                               const std::array<Ps2Float, 12>& frame, Ps2Float p, Ps2Float q, Ps2Float r,
+                               int32_t a) override;
+    void particles_moby_step(ServicesContext& ctx) override;
+
+private:
+    bool spawn(ParticleSystem& ps, uint8_t type);
+    void add(std::string_view name, uint64_t value);
+};
+
+// Thirty voices: a played event takes the lowest free voice (owner the
+// event's slot, its sound), unless `refuse` says no voice is free.
+struct RecordingSound final : SoundProvider {
+    CallLog* log = nullptr;
+    bool refuse = false;
+    struct Voice {
+        bool active = false;
+        uint32_t owner = 0, sound = 0;
+    };
+    std::array<Voice, 30> voices{};
+
+    int32_t play_event(const MobyEvent& event, uint32_t& seed) override;
+    bool voice_owned(uint32_t voice, uint32_t owner) override;
+    void release_voice(uint32_t voice, uint32_t owner) override;
+    VoiceQuery query_voice(uint32_t voice) override;
+    int32_t play_sound(uint32_t sound, uint32_t parameter, uint32_t& seed) override;
+    int32_t play_from(uint32_t sound, uint32_t parameter, const SoundSource& source, uint64_t frame,
+                      uint32_t& seed) override;
+    void apply_sound_point(const std::array<Ps2Float, 3>& position) override;
+    void store_value(const std::array<uint8_t, 16>& value) override;
+    void set_value(uint32_t id, uint32_t value) override;
+    void set_voice_first(uint32_t voice, uint32_t value) override;
+    void set_voice_second(uint32_t voice, uint32_t value) override;
+    uint64_t mark_restart() override;
+    void set_voice_owner(uint32_t voice, uint32_t owner, const std::array<Ps2Float, 3>& position) override;
+    void follow_position(uint32_t voice, const std::array<Ps2Float, 3>& position) override;
+};
+
+struct RecordingUnported final : UnportedRoutineHook {
+    CallLog* log = nullptr;
+    std::pair<bool, uint32_t> class_test(uint16_t class_id) override;
+    void run(uint32_t address, uint64_t slot, MobyArray& table, uint32_t& seed, const Ps2Vec& view_position,
+             uint64_t frame, ParticleSystem* particles) override;
+};
+
+struct RecordingNeighbours : MobyRunNeighbours {
+    CallLog* log = nullptr;
+    std::map<uint32_t, std::array<float, 3>> weapon_points;  // attach point -> position
+    std::vector<uint64_t> sphere_answer;                      // the sphere query's slots
+    void moby_commands_drain(ServicesContext& ctx) override;
+    void rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) override;
+    void scene_actor_step(ServicesContext& ctx) override;
+    void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override;
+    void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) override;
+    void ship_deferred(ServicesContext& ctx, uint64_t slot) override;
+    std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, uint32_t point) override;
+    std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys, const Ps2Vec& centre,
+                                                       Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
+                                                       uint64_t ignore_index) override;
+};
+
+// Every hook logs "hook_name(arguments)" and answers with one item: a
+// billboard or a batch whose texture is the slot (or the index given to an
+// adapter), so a test sees which call reached which hook.
+struct RecordingUnitHooks : UnitHooks {
+    CallLog* log = nullptr;
+#define QZ_FAKE_FRAME(name) void name(ServicesContext& ctx, uint64_t slot) override;
+#define QZ_FAKE_BILLBOARD(name) FxBillboards name(const MobyArray& table, const GameState& game, uint64_t slot) override;
+#define QZ_FAKE_RECORD_BILLBOARD(name) FxBillboards name(const MobyRecord& moby, uint32_t first, uint32_t end) override;
+#define QZ_FAKE_BATCHES(name) FxBatches name(const MobyArray& table, const GameState& game, uint64_t slot) override;
+#define QZ_FAKE_BATCH(name) FxBatch name(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    QZ_UNIT_FRAME_HOOKS(QZ_FAKE_FRAME)
+    QZ_UNIT_BILLBOARD_HOOKS(QZ_FAKE_BILLBOARD)
+    QZ_UNIT_RECORD_BILLBOARD_HOOKS(QZ_FAKE_RECORD_BILLBOARD)
+    QZ_UNIT_BATCH_HOOKS(QZ_FAKE_BATCHES)
+    QZ_UNIT_SINGLE_BATCH_HOOKS(QZ_FAKE_BATCH)
+#undef QZ_FAKE_FRAME
+#undef QZ_FAKE_BILLBOARD
+#undef QZ_FAKE_RECORD_BILLBOARD
+#undef QZ_FAKE_BATCHES
+#undef QZ_FAKE_BATCH
+    FxBillboards vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members, const MobyArray& table) override;
+    std::vector<FxPrim> blob_shadow_prims(std::span<const BlobShadow> shadows, uint64_t slot) override;
+    FxBatches dodiv_u369_1378_shimmer_batch_hook(uint64_t run_frame, const std::array<Ps2Float, 16>& matrix,
+                                                 const Ps2Vec& position, uint32_t word0, uint32_t word1,
+                                                 uint32_t first, uint32_t end) override;
+    FxBatches zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) override;
+    FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
+                                     uint64_t slot) override;
+    FxBatches ririz_u236_glass_batch_hook(const MobyArray& table, const GameState& game, uint32_t address) override;
+    FxBatch wave_mesh_draw_batch_hook(const MobyArray& table, const GameState& game, uint32_t level,
+                                      uint32_t address, uint64_t slot) override;
+    FxBatch vazida_u506_471_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot,
+                                       bool layer) override;
+    FxBatch dadurude_u359_318_beam_batch_hook(const MobyArray& table, uint64_t slot, uint32_t offset) override;
+};
+
+struct RecordingFxSink final : FxDrawSink {
+    std::vector<FxBillboard> billboards;
+    std::vector<FxPrimBatch> batches;
+    void billboard(const FxBillboard& item) override { billboards.push_back(item); }
+    void batch(const FxPrimBatch& item) override { batches.push_back(item); }
+};
+
+// The fakes over one log, as the routines of a services context (the class
+// updates through `dispatch`, the built table unless a test replaces it).
+struct MobyRunRig {
+    MobyRunRig();
+    CallLog log;
+    RecordingParticles particles;
+    RecordingSound sound;
+    RecordingUnported unported;
+    RecordingNeighbours neighbours;
+    RecordingUnitHooks hooks;
+    DispatchTable dispatch;
+    MobyRoutines routines;
+    // Puts the rig into the context: routines, sound provider, unported hook
+    // and, when given, the particle system.
+    void install(ServicesContext& ctx, ParticleSystem* particle_system = nullptr);
+};
+
+}  // namespace qz::game::test
