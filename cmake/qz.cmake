@@ -21,6 +21,17 @@ if(QZ_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
+# Test sources are built for a fast build rather than fast code: -Og, while
+# the code under test keeps its own optimisation (a Debug build keeps -O0).
+# Each package's tests share one precompiled header of GoogleTest, libfmt
+# and the standard headers most of them include.
+option(QZ_PCH "Precompiled headers for the tests" ON)
+set(QZ_TEST_OPTIMISE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+set(QZ_TEST_PCH_HEADERS
+  <gtest/gtest.h> <fmt/format.h>
+  <algorithm> <array> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional> <set> <span>
+  <string> <string_view> <vector>)
+
 # qz_package(<target> [DEPS libs...] [PROGRAM <name>])
 function(qz_package target)
   cmake_parse_arguments(P "" "PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
@@ -71,6 +82,10 @@ function(qz_package target)
       target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
       target_include_directories(${target}_tests PRIVATE ${test_inc})
+      target_compile_options(${target}_tests PRIVATE ${QZ_TEST_OPTIMISE})
+      if(QZ_PCH)
+        target_precompile_headers(${target}_tests PRIVATE ${QZ_TEST_PCH_HEADERS})
+      endif()
       target_compile_definitions(${target}_tests PRIVATE
         QZ_BINARY_DIR="${CMAKE_BINARY_DIR}" QZ_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
