@@ -1,0 +1,185 @@
+// The hero's idle steps: the idle animation choices of state 47 by speed,
+// tilt, blending and settling time, the state moves between 2, 126 and 47,
+// the return to rest and the idle sequences' speeds.
+#include "qz-game/src/tick/hero_idle.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/tick/play.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+template <class... Args>
+std::string call(std::string_view name, const Args&... args) {
+    CallLog l;
+    l.add(name, args...);
+    return l.calls().front();
+}
+
+struct Rig {
+    CallLog log;
+    RecordingHeroCore core{log};
+    RecordingHeroAnim anim{log};
+    Play play;
+    HeroTickEnv tick_env;
+    uint32_t seed = 5;
+    HeroStepEnv env{&tick_env, &anim, &seed, 0};
+    HeroIdleContext ctx{play, core, env};
+    Rig(uint32_t state = 47) {
+        h().current_state = state;
+        h().idle.idle_mode = 1;
+        h().idle.idle_frames = 9;
+        h().health = 5;
+    }
+    HeroRecord& h() { return play.tick.hero; }
+    void sequences(int16_t current, int16_t target) { anim.answer.sequences = {current, target, 0, 0}; }
+    // The calls other than the sequence queries.
+    std::vector<std::string> actions() const {
+        std::vector<std::string> out;
+        for (const std::string& c : log.calls())
+            if (c.rfind("anim.sequences", 0) != 0) out.push_back(c);
+        return out;
+    }
+};
+
+TEST(HeroIdleAnimStep, Choices) {
+    struct Case {
+        const char* what;
+        float speed, tilt, vector_x;
+        int32_t frames;
+        int16_t current, target;
+        uint8_t body;
+        uint32_t health;
+        std::vector<std::string> calls;
+    };
+    const auto anim = [](uint32_t s, uint8_t blend) { return call("hero.start_anim", s, blend, 0); };
+    const Case cases[] = {
+        {"slow, turning, settled: shift", 0.1f, 0, 0, 9, 55, 55, 0, 5, {anim(109, 14)}},
+        {"slow, turning, blending: nothing", 0.1f, 0, 0, 9, 54, 55, 0, 5, {}},
+        {"slow, turning, not settled (8 frames): nothing", 0.1f, 0, 0, 8, 55, 55, 0, 5, {}},
+        {"slow at rest, tilted, settled: shift", 0.1f, 0.1f, 0, 9, 110, 110, 0, 5, {anim(109, 14)}},
+        {"rest of a hero at health 1 is 84", 0.1f, 0.1f, 0, 9, 84, 84, 0, 1, {anim(109, 14)}},
+        {"rest of another body is 0", 0.1f, 0.1f, 0, 9, 0, 0, 2, 5, {anim(109, 14)}},
+        {"slow at rest, level: nothing", 0.1f, 0.05f, 0, 9, 110, 110, 0, 5, {}},
+        {"fast: turn", 0.35f, 0, 0, 0, 110, 110, 0, 5, {anim(55, 14)}},
+        {"fast while blending: nothing", 0.35f, 0, 0, 0, 3, 110, 0, 5, {}},
+        {"fast, already turning: nothing", 0.35f, 0, 0, 0, 55, 55, 0, 5, {}},
+        {"between 0.17 and 0.3: nothing", 0.2f, 0, 0, 9, 110, 110, 0, 5, {}},
+        {"slow and still after a shift: rest", 0.1f, 0.05f, 0.01f, 0, 109, 109, 0, 5, {anim(110, 20)}},
+        {"slow after a shift, still moving: nothing", 0.1f, 0.05f, 0.03f, 0, 109, 109, 0, 5, {}},
+        {"slow after a shift, tilted: nothing", 0.1f, 0.09f, 0, 0, 109, 109, 0, 5, {}},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.h().idle.idle_speed = f(c.speed);
+        r.h().idle.tilt_angle = f(c.tilt);
+        r.h().idle.idle_vector = {f(c.vector_x), f(0)};
+        r.h().idle.idle_frames = c.frames;
+        r.h().active_body = c.body;
+        r.h().health = c.health;
+        r.sequences(c.current, c.target);
+        hero_idle_anim_step(r.ctx);
+        EXPECT_EQ(r.actions(), c.calls) << c.what;
+    }
+}
+
+TEST(HeroIdleAnimStep, StateMoves) {
+    struct Case {
+        uint32_t state;
+        uint8_t mode;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {2, 1, {call("hero.set_state", 47, 1, false)}},
+        {126, 1, {call("hero.set_state", 47, 1, false)}},
+        {47, 0, {call("hero.set_state", 2, 1, false)}},
+        {2, 0, {}},
+        {3, 1, {}},
+    };
+    for (const Case& c : cases) {
+        Rig r(c.state);
+        r.h().idle.idle_mode = c.mode;
+        r.h().idle.idle_speed = f(0.2f);  // no animation choice
+        r.sequences(110, 110);
+        EXPECT_EQ(hero_idle_anim_step(r.ctx), c.state);  // the fake leaves the state alone
+        EXPECT_EQ(r.actions(), c.calls) << c.state << " " << int(c.mode);
+    }
+}
+
+TEST(HeroIdleSpeedStep, SpeedsOfTheIdleSequences) {
+    struct Case {
+        int16_t target;
+        uint32_t a, b;
+        uint32_t speed;
+    };
+    const Case cases[] = {
+        {55, f(0).bits, 0, f(1.7f).bits},   // 2.0 limited
+        {55, f(0.9f).bits, 0, f(0.75f).bits},
+        {55, f(0.5f).bits, 0, f(1.0f).bits},
+        {55, 0x7fffffff, 0, f(0.75f).bits},          // the largest value
+        {109, 0, f(0.05f).bits, f(0.5f).bits},
+        {109, 0, f(0.2f).bits, f(1.1f).bits},
+        {109, 0, f(-1.0f).bits, f(0.3f).bits},
+        {109, 0, 0xffffffff, f(0.3f).bits},          // exponent 255: -infinity
+        {109, 0, 0x7f800001, f(1.1f).bits},          // +infinity, not NaN
+        {110, f(0).bits, f(0.2f).bits, f(1.25f).bits},  // another sequence: unchanged
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.h().anim_speed = f(1.25f);
+        r.h().idle.speed_input_a = Ps2Float::from_bits(c.a);
+        r.h().idle.speed_input_b = Ps2Float::from_bits(c.b);
+        r.h().velocity = {f(1), f(0)};
+        r.sequences(c.target, c.target);
+        hero_idle_speed_step(r.ctx);
+        EXPECT_EQ(r.h().anim_speed.bits, c.speed) << c.target << " " << std::hex << c.a << " " << c.b;
+    }
+    // Not in state 47: nothing at all.
+    Rig other(2);
+    other.h().anim_speed = f(1.25f);
+    other.sequences(55, 55);
+    hero_idle_speed_step(other.ctx);
+    EXPECT_EQ(other.h().anim_speed, f(1.25f));
+    EXPECT_THAT(other.log.calls(), IsEmpty());
+}
+
+TEST(HeroIdleSpeedStep, BackToRestWhenStill) {
+    struct Case {
+        const char* what;
+        uint8_t no_direction;
+        float vx, tilt;
+        bool rest;
+    };
+    const Case cases[] = {
+        {"still, no direction, level", 1, 0.0008f, 0, true},
+        {"a direction held", 0, 0, 0, false},
+        {"moving", 1, 0.00084f, 0, false},
+        {"tilted", 1, 0, 0.09f, false},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.play.tick.pad.no_direction = c.no_direction;
+        r.h().velocity = {f(c.vx), f(0)};
+        r.h().idle.tilt_angle = f(c.tilt);
+        r.sequences(110, 110);
+        hero_idle_speed_step(r.ctx);
+        if (c.rest) {
+            EXPECT_THAT(r.actions(), ElementsAre(call("hero.set_state", 0, 0, false),
+                                                 call("hero.start_anim", 110, 17, 0)))
+                << c.what;
+        } else {
+            EXPECT_THAT(r.actions(), IsEmpty()) << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game::test
