@@ -39,6 +39,24 @@ GameState game_state_new() {
     return state;
 }
 
+std::array<std::array<Ps2Float, 3>, 3> held_vortex_axes(const HeldEnemyState& held) {
+    std::array<std::array<Ps2Float, 3>, 3> axes{};
+    for (size_t i = 0; i < 9; ++i) {
+        const size_t at = 28 + 4 * i;
+        axes[i / 3][i % 3] = Ps2Float{uint32_t{held.orientation[at]} | uint32_t{held.orientation[at + 1]} << 8 |
+                                      uint32_t{held.orientation[at + 2]} << 16 |
+                                      uint32_t{held.orientation[at + 3]} << 24};
+    }
+    return axes;
+}
+
+void held_set_vortex_axes(HeldEnemyState& held, const std::array<std::array<Ps2Float, 3>, 3>& axes) {
+    for (size_t i = 0; i < 9; ++i) {
+        const uint32_t bits = axes[i / 3][i % 3].bits;
+        for (size_t k = 0; k < 4; ++k) held.orientation[28 + 4 * i + k] = static_cast<uint8_t>(bits >> (8 * k));
+    }
+}
+
 void set_level_byte(GameState& state, uint64_t slot, uint8_t value) {
     if (slot < state.level_bytes.size()) state.level_bytes[slot] = value;
     state.change_log.push_back({ProgressKind::Flag, value, 0, slot, 0});

@@ -449,6 +449,12 @@ struct DroneSlots {
     friend bool operator==(const DroneSlots&, const DroneSlots&) = default;
 };
 
+// The Dora Dezeri's block. The capture code calls the fields: active the
+// vortex's being out; the orientation's last 36 bytes the vortex axes (three
+// rows of three floats); slots the cannon slots; held_count the creatures
+// stored; status_word the creatures stored while the vortex is out;
+// status_a and status_b the vortex feedback; extra_slots the upgrade (ten
+// slots instead of five, double bursts); status_c a creature near the mouth.
 struct HeldEnemyState {
     uint64_t active = 0;
     uint64_t owner = 0;
@@ -461,7 +467,21 @@ struct HeldEnemyState {
     uint8_t status_b = 0;
     uint8_t extra_slots = 0;
     uint8_t status_c = 0;
+    std::array<Ps2Float, 3> mouth{};  // the point the creatures are drawn into
+    uint32_t burst_count = 0;         // bursts of creatures that ended their flight
     friend bool operator==(const HeldEnemyState&, const HeldEnemyState&) = default;
+};
+
+// The vortex axes kept in the orientation block's last 36 bytes.
+std::array<std::array<Ps2Float, 3>, 3> held_vortex_axes(const HeldEnemyState& held);
+void held_set_vortex_axes(HeldEnemyState& held, const std::array<std::array<Ps2Float, 3>, 3>& axes);
+
+// A camera shake the engine drains each tick.
+struct ShakeRequest {
+    Ps2Float strength{};
+    uint32_t duration = 0;  // ticks
+    uint8_t flag = 0;
+    friend bool operator==(const ShakeRequest&, const ShakeRequest&) = default;
 };
 
 struct ChickenRing {
@@ -673,6 +693,10 @@ struct GameState {
     std::optional<uint64_t> big_head_actor;
     DroneSlots drone_slots;
     HeldEnemyState held_enemies;
+    // Class id -> capture kind (0..13), built once by the engine from the
+    // level's programs; empty, the built-in list applies.
+    std::map<uint16_t, uint8_t> capture_kinds;
+    std::vector<ShakeRequest> shake_requests;
     std::map<uint64_t, std::vector<uint8_t>> target_profiles;
     ChickenRing chicken_ring;
     std::vector<uint64_t> path_enemy_list;

@@ -221,6 +221,16 @@ struct HeroRecord {
     uint8_t candidate_switch = 0;
     uint32_t weapon_class = 0;  // class id of the held weapon model, 0 = none
     std::vector<uint32_t> unported_states;
+    // Read by the creature toolkit.
+    uint32_t state_phase = 0;  // the step within the current state
+    uint32_t state_kind = 0;   // the current state's movement category (24 a cut-scene)
+    Ps2Vec head_point{};       // what creatures aim at when the hero is their target
+    Ps2Vec look_point{};       // what onlookers watch, a creature's second aim point
+    // Rows 0 and 1 steer a creature the Dora Dezeri draws in.
+    std::array<Ps2Vec, 3> equipment_rows{Ps2Vec{formats::ps2::kOne, {}, {}, {}}, Ps2Vec{{}, formats::ps2::kOne, {}, {}},
+                                         Ps2Vec{{}, {}, formats::ps2::kOne, {}}};
+    uint8_t spark_tint = 0;      // 0: the jump sparks' first colour pair, else the second
+    uint8_t explosion_size = 0;  // the size byte a moby's explosion hands on
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };
 

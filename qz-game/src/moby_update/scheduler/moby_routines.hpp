@@ -15,6 +15,7 @@
 
 namespace qz::game {
 
+class CreatureNeighbours;
 struct DispatchTable;
 struct FrameRequest;
 struct HeroRecord;
@@ -74,6 +75,7 @@ struct MobyRoutines {
     UnitHooks* unit_hooks = nullptr;
     ParticleRoutines* particles = nullptr;
     MobyRunNeighbours* neighbours = nullptr;
+    CreatureNeighbours* creature = nullptr;  // none: the creature toolkit's stand-in
 };
 
 // The built routines and the stand-ins of the rest.

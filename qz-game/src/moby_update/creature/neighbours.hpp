@@ -1,0 +1,90 @@
+// The routines of other parts of the game logic that the creature toolkit
+// calls and that are not built yet: the explosion and breakable debris of
+// the common hazard classes, the sandshark's death of its level unit, the
+// bomb classes' scatter spawn, and the shared spawning, destruction and
+// region routines of class code. A services context reaches them through
+// its routines (moby_routines); without a set of its own, the stand-in
+// below answers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "qz-game/src/moby_runtime/moby.hpp"
+
+namespace qz::game {
+
+struct ServicesContext;
+
+// A class's explosion as explode_at reads it: the blast radius (nothing is
+// hit when it is not above 0), the value carried in the hit, the debris
+// speed and the further words of the record in order.
+struct ExplosionRecord {
+    Ps2Float blast_radius{};
+    int32_t hit_value = 0;
+    Ps2Float debris_speed{};
+    std::array<uint32_t, 9> further{};
+    friend bool operator==(const ExplosionRecord&, const ExplosionRecord&) = default;
+};
+
+// The static spawn records and effect templates the toolkit hands on; their
+// contents are the receiving routine's.
+enum class ScatterRecord : uint8_t { CaptureBurst = 0 };
+enum class EffectTemplate : uint8_t { CaptureBurst = 0 };
+
+class CreatureNeighbours {
+public:
+    virtual ~CreatureNeighbours() = default;
+    // The explosion at a point with the hero's size byte.
+    virtual void explode_at(ServicesContext& ctx, const Ps2Vec& point, const ExplosionRecord& record,
+                            uint8_t size) = 0;
+    // Up to `count` debris points of the moby's class from the debris table.
+    virtual std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale,
+                                                           int32_t count, uint16_t value) = 0;
+    virtual void vazera_sandshark_death(ServicesContext& ctx, uint64_t moby) = 0;
+    // 10 / k pieces around the position, 4 / k more on a second ring; k of 0 stops the program.
+    virtual void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
+                                    const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor,
+                                    int32_t divisor, bool second_ring, uint8_t mode) = 0;
+    // A piece with the parent's relative scale; zero records ask for the
+    // routine's own random motion.
+    virtual SlotSpawn spawn_moby_spread(ServicesContext& ctx, uint64_t parent, uint16_t class_id,
+                                        const Ps2Vec& position, const Ps2Vec& rotation, int32_t frames,
+                                        int32_t mode, const Ps2Vec& velocity, const Ps2Vec& spin,
+                                        const Ps2Vec& extra) = 0;
+    // The splash moby of class 775 at the point (one random heading draw).
+    virtual SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec& point) = 0;
+    virtual bool spawn_creature_fx_moby(ServicesContext& ctx, EffectTemplate effect, const Ps2Vec& point) = 0;
+    // Destruction bookkeeping of a moby with a spawn id.
+    virtual void moby_on_destroyed(ServicesContext& ctx, uint64_t moby, int32_t a, int32_t b) = 0;
+    // Whether (x, y) lies inside the region (false for a missing or empty one).
+    virtual bool region_contains(const ServicesContext& ctx, int32_t region, float x, float y) = 0;
+};
+
+// StandIn: none of them is built yet. Explosions, deaths and scatters do
+// nothing, there is no debris, every spawn fails, nothing is destroyed and
+// no point lies in a region.
+class CreatureNeighboursStandIn final : public CreatureNeighbours {
+public:
+    void explode_at(ServicesContext&, const Ps2Vec&, const ExplosionRecord&, uint8_t) override {}
+    std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
+        return {};
+    }
+    void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
+    void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
+                            Ps2Float, int32_t, bool, uint8_t) override {}
+    SlotSpawn spawn_moby_spread(ServicesContext&, uint64_t, uint16_t, const Ps2Vec&, const Ps2Vec&, int32_t, int32_t,
+                                const Ps2Vec&, const Ps2Vec&, const Ps2Vec&) override {
+        return {};
+    }
+    SlotSpawn spawn_class775(ServicesContext&, Ps2Float, const Ps2Vec&) override { return {}; }
+    bool spawn_creature_fx_moby(ServicesContext&, EffectTemplate, const Ps2Vec&) override { return false; }
+    void moby_on_destroyed(ServicesContext&, uint64_t, int32_t, int32_t) override {}
+    bool region_contains(const ServicesContext&, int32_t, float, float) override { return false; }
+};
+
+// The set the context runs with.
+CreatureNeighbours& creature_neighbours(const ServicesContext& ctx);
+
+}  // namespace qz::game
