@@ -293,6 +293,17 @@ struct ActorMark {
 
 // ---- Interaction and help ----------------------------------------------------
 
+// The help messages asked for, by help index, the oldest first.
+struct HelpQueue {
+    int32_t count = 0;
+    std::array<uint8_t, 150> entries{};
+    friend bool operator==(const HelpQueue&, const HelpQueue&) = default;
+};
+
+// The help block. The help requests call reset_word the pending help id
+// (-1 none), pending_index its help index, second_word the second voice
+// word (-1 none); the help table holds two 16-bit words per help index, the
+// help id first (-1: an empty entry).
 struct HelpState {
     uint32_t kind = 0;  // 0 none, 1 help message
     uint64_t entry_index = 0;
@@ -310,6 +321,9 @@ struct HelpState {
     std::array<uint32_t, 2> pair{0, 1};
     uint32_t talk_value = 0;  // compared with the open help entry's value + 30000
     uint32_t talk_state = 0;  // set to 5 by an interaction start (unless 6 or 7)
+    uint32_t pending_index = 0;
+    uint8_t busy = 0;
+    HelpQueue queue;
     friend bool operator==(const HelpState&, const HelpState&) = default;
 };
 
