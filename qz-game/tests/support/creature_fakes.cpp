@@ -1,0 +1,79 @@
+#include "qz-game/tests/support/creature_fakes.hpp"
+
+#include <algorithm>
+
+namespace qz::game::test {
+
+namespace {
+
+template <class... Args>
+void note(CallLog* log, std::string_view name, const Args&... args) {
+    if (log != nullptr) log->add(name, args...);
+}
+
+}  // namespace
+
+SlotSpawn RecordingCreatureNeighbours::take() {
+    if (spawn_slots.empty()) return {};
+    const uint64_t slot = spawn_slots.front();
+    spawn_slots.pop_front();
+    return {true, slot};
+}
+
+void RecordingCreatureNeighbours::explode_at(ServicesContext&, const Ps2Vec& point, const ExplosionRecord& r,
+                                             uint8_t size) {
+    note(log, "explode_at", point, r.blast_radius, r.hit_value, r.debris_speed, int(size));
+}
+
+std::vector<Ps2Vec> RecordingCreatureNeighbours::breakable_debris_for_class(ServicesContext&, uint64_t moby,
+                                                                            Ps2Float scale, int32_t count,
+                                                                            uint16_t value) {
+    note(log, "breakable_debris_for_class", moby, scale, count, value);
+    const size_t n = std::min<size_t>(debris.size(), count < 0 ? 0 : static_cast<size_t>(count));
+    return {debris.begin(), debris.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+void RecordingCreatureNeighbours::vazera_sandshark_death(ServicesContext&, uint64_t moby) {
+    note(log, "vazera_sandshark_death", moby);
+}
+
+void RecordingCreatureNeighbours::bomb_scatter_spawn(ServicesContext&, ScatterRecord record, uint64_t source,
+                                                     const Ps2Vec& position, const Ps2Vec& velocity,
+                                                     const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
+                                                     bool second_ring, uint8_t mode) {
+    note(log, "bomb_scatter_spawn", record, source, position, velocity, direction, factor, divisor, second_ring,
+         int(mode));
+}
+
+SlotSpawn RecordingCreatureNeighbours::spawn_moby_spread(ServicesContext&, uint64_t parent, uint16_t class_id,
+                                                         const Ps2Vec& position, const Ps2Vec& rotation,
+                                                         int32_t frames, int32_t mode, const Ps2Vec& velocity,
+                                                         const Ps2Vec& spin, const Ps2Vec& extra) {
+    note(log, "spawn_moby_spread", parent, class_id, position, rotation, frames, mode, velocity, spin, extra);
+    return take();
+}
+
+SlotSpawn RecordingCreatureNeighbours::spawn_class775(ServicesContext&, Ps2Float scale, const Ps2Vec& point) {
+    note(log, "spawn_class775", scale, point);
+    return take();
+}
+
+bool RecordingCreatureNeighbours::spawn_creature_fx_moby(ServicesContext&, EffectTemplate effect,
+                                                         const Ps2Vec& point) {
+    note(log, "spawn_creature_fx_moby", effect, point);
+    return take().taken;
+}
+
+void RecordingCreatureNeighbours::moby_on_destroyed(ServicesContext&, uint64_t moby, int32_t a, int32_t b) {
+    note(log, "moby_on_destroyed", moby, a, b);
+}
+
+bool RecordingCreatureNeighbours::region_contains(const ServicesContext&, int32_t region, float x, float y) {
+    if (log_regions) note(log, "region_contains", region, x, y);
+    const auto it = regions.find(region);
+    if (it == regions.end()) return false;
+    const auto& r = it->second;
+    return x >= r[0] && y >= r[1] && x < r[2] && y < r[3];
+}
+
+}  // namespace qz::game::test

@@ -1,0 +1,44 @@
+// A recording fake of the creature toolkit's neighbour routines: every call
+// is logged as "name(arguments)" and answered as scripted. Regions are
+// rectangles; the spawns take the slots a test lists (none: they fail);
+// debris comes from a list. It never draws from the seed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "qz-game/src/moby_update/creature/neighbours.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+
+namespace qz::game::test {
+
+struct RecordingCreatureNeighbours final : CreatureNeighbours {
+    CallLog* log = nullptr;
+    bool log_regions = false;  // region tests are frequent: logged only on request
+    std::map<int32_t, std::array<float, 4>> regions;  // x0, y0, x1, y1 (half-open)
+    std::vector<Ps2Vec> debris;
+    std::deque<uint64_t> spawn_slots;  // taken in order by the spawns; empty: they fail
+
+    void explode_at(ServicesContext& ctx, const Ps2Vec& point, const ExplosionRecord& record, uint8_t size) override;
+    std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
+                                                   uint16_t value) override;
+    void vazera_sandshark_death(ServicesContext& ctx, uint64_t moby) override;
+    void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
+                            const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
+                            bool second_ring, uint8_t mode) override;
+    SlotSpawn spawn_moby_spread(ServicesContext& ctx, uint64_t parent, uint16_t class_id, const Ps2Vec& position,
+                                const Ps2Vec& rotation, int32_t frames, int32_t mode, const Ps2Vec& velocity,
+                                const Ps2Vec& spin, const Ps2Vec& extra) override;
+    SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec& point) override;
+    bool spawn_creature_fx_moby(ServicesContext& ctx, EffectTemplate effect, const Ps2Vec& point) override;
+    void moby_on_destroyed(ServicesContext& ctx, uint64_t moby, int32_t a, int32_t b) override;
+    bool region_contains(const ServicesContext& ctx, int32_t region, float x, float y) override;
+
+private:
+    SlotSpawn take();
+};
+
+}  // namespace qz::game::test
