@@ -1,11 +1,19 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
+#include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::game {
+
+std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(const MobyCollisionContext& mobys,
+                                                                           const Ps2Vec& centre, Ps2Float radius,
+                                                                           uint32_t flags, uint64_t ignore_flag,
+                                                                           uint64_t ignore_index) {
+    return qz::game::collision_query_mobys_sphere(mobys, centre, radius, flags, ignore_flag, ignore_index);
+}
 
 const MobyRoutines& default_moby_routines() {
     static ParticleRoutinesStandIn particles;

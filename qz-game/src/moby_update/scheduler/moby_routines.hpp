@@ -51,8 +51,9 @@ public:
                                                                uint64_t ignore_index) = 0;
 };
 
-// StandIn: none of these routines is built yet; each does nothing, the
-// weapon has no attach point and the sphere query finds no moby.
+// StandIn: none of these routines but the sphere query is built yet; each
+// does nothing and the weapon has no attach point. The sphere query is the
+// moby sphere query of the collision queries.
 class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
 public:
     void moby_commands_drain(ServicesContext&) override {}
@@ -64,10 +65,9 @@ public:
     std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord&, uint32_t) override {
         return std::nullopt;
     }
-    std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext&, const Ps2Vec&, Ps2Float,
-                                                       uint32_t, uint64_t, uint64_t) override {
-        return {};
-    }
+    std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys, const Ps2Vec& centre,
+                                                       Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
+                                                       uint64_t ignore_index) override;
 };
 
 struct MobyRoutines {

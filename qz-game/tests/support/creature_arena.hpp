@@ -1,0 +1,31 @@
+// The synthetic arena of the creature toolkit's tests, in world units:
+//   floor    z 8 over x, y 80..160 (surface 1), but for
+//   water    x, y 128..144: a water surface at z 8 (surface 0 in the
+//            collision) over a pool floor at z 4, and a water body there
+//   ramp     x 160..176, rising from z 8 to 12 (0.245 rad)
+//   ledge    a plateau at z 12 over x 176..200 that ends at x = 200
+//   wall     the plane y = 160 from z 8 to 16, facing -y, along x 80..200
+#pragma once
+
+#include <cstdint>
+
+#include "qz-formats/src/level/collision.hpp"
+#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/tests/support/creature_rig.hpp"
+
+namespace qz::game::test {
+
+formats::LevelCollision creature_arena_collision();
+WaterBodies creature_arena_water();
+
+// A rig over the arena: the collision world and the water bodies installed.
+struct ArenaRig : CreatureRig {
+    explicit ArenaRig(int statics, SyntheticLevelBuilder builder = {});
+    // Makes the moby solid for the moby queries: a class collision of one
+    // sphere of the radius (world units) at its origin, bounds, identity
+    // rows, scale 1, kept in the grid and taking hits.
+    void solid(uint64_t row, float radius);
+    void place(uint64_t row, float x, float y, float z);
+};
+
+}  // namespace qz::game::test
