@@ -1,0 +1,190 @@
+// Creature set-up routines: the jump start's heading wrap and timers, the
+// hopping creature's record and its draw, the idle timer, the timed
+// animation selector's countdown, the bounces and the corner choice.
+#include "qz-game/src/moby_update/creature/setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
+
+namespace qz::game {
+namespace {
+
+using namespace creature_host;
+constexpr uint64_t kMe = 1, kB = 32;
+
+int steps_between(uint32_t from, uint32_t to) {
+    for (int n = 0; n <= 1000; ++n) {
+        if (from == to) return n;
+        rand_next(from);
+    }
+    return -1;
+}
+
+struct Hopper : test::ArenaRig {
+    Hopper() : ArenaRig(3) {
+        animated(60);
+        moby(kMe).class_id = 60;
+        moby(kMe).pvars.assign(600, 0);
+        place(kMe, 120, 120, 8);
+    }
+    float get(uint64_t at) { return pvar_f32(ctx.table, kMe, at); }
+    void set(uint64_t at, float v) { set_pvar_f32(ctx.table, kMe, at, v); }
+};
+
+TEST(CreatureJumpStart, TheVelocityTheTurnAndTheTimers) {
+    struct Case {
+        float heading, turn_to;
+    };
+    // pi + pi loses 2 pi; 0 + pi is pi itself, which loses 2 pi as well.
+    for (const Case& c : {Case{3.1415927f, 0.0f}, Case{0.0f, -3.1415927f}, Case{1.0f, 1.0f + 3.1415927f - 6.2831855f}}) {
+        Hopper s;
+        s.set(kB + 24, 0.5f), s.set(kB + 28, 0.2f), s.set(kB + 68, 9.0f);
+        pvar_write_u16(s.ctx.table, kMe, kB + 62, 2);
+        creature_jump_start(s.ctx, kMe, kB, c.heading, 3, 5, 0);
+        EXPECT_NEAR(s.get(kB + 64), c.turn_to, 1e-6f) << c.heading;
+        EXPECT_FLOAT_EQ(s.get(kB + 0), std::cos(c.heading) * 0.5f);
+        EXPECT_EQ(s.get(kB + 8), 0.2f);
+        EXPECT_EQ(s.get(kB + 12), 1.0f);
+        EXPECT_EQ(s.get(kB + 68), 0.0f);
+        EXPECT_EQ(pvar_read_u16(s.ctx.table, kMe, kB + 44), 300);
+        EXPECT_EQ(pvar_read_u16(s.ctx.table, kMe, kB + 62), 0);
+        EXPECT_EQ(s.moby(kMe).pvars[kB + 60], 1);
+        EXPECT_EQ(s.moby(kMe).anim.target_sequence, 3);
+    }
+}
+
+TEST(CreatureInit, TheRecordAndOneDraw) {
+    Hopper s;
+    s.moby(kMe).pvars.clear();
+    s.moby(kMe).flags = 0x1006 | 0x8;
+    s.moby(kMe).rotation.z = w(0.5f);
+    uint32_t model = s.ctx.seed;
+    const bool sound = ((rand_next(model) >> 16) & 0x7FFF) % 3 == 0;
+    const size_t events = s.game().moby_events.size();
+    const uint32_t before = s.ctx.seed;
+    creature_init(s.ctx, kMe);
+    EXPECT_EQ(steps_between(before, s.ctx.seed), 1);
+    EXPECT_EQ(s.game().moby_events.size() - events, sound ? 1u : 0u);
+    EXPECT_EQ(s.moby(kMe).pvars.size(), 128u);
+    EXPECT_EQ(s.get(kB + 16), 0.011111112f);
+    EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, kB + 32), 716u);
+    EXPECT_EQ(s.get(kB + 76), 0.033333335f);
+    EXPECT_EQ(s.get(kB + 80), -1.0f);
+    EXPECT_EQ(s.moby(kMe).flags, 0x8) << "0x2, 0x4 and 0x1000 cleared";
+    EXPECT_EQ(s.moby(kMe).activation_distance, 255);
+    EXPECT_FLOAT_EQ(s.get(kB + 64), 0.5f) << "the jump along the reversed heading turns back to it";
+    EXPECT_FLOAT_EQ(s.get(kB + 0), std::cos(0.5f + 3.1415927f) * 0.60610324f);
+}
+
+TEST(CreatureIdleTimerReset, FlipsTheTurnOnBit16AndDrawsTheTimer) {
+    for (int round = 0; round < 8; ++round) {
+        Hopper s;
+        for (int i = 0; i < round; ++i) rand_next(s.ctx.seed);
+        s.set(504, 20.0f);
+        uint32_t model = s.ctx.seed;
+        const bool flip = (rand_next(model) >> 16 & 1) != 0;
+        const int32_t frames = static_cast<int32_t>(ps2_rand_float(model, w(30.0f), w(90.0f)).to_host());
+        const int32_t timer = creature_idle_timer_reset(s.ctx, kMe);
+        EXPECT_EQ(s.get(504), flip ? -20.0f : 20.0f);
+        EXPECT_EQ(s.get(500), s.get(504) * 0.017453292f);
+        EXPECT_EQ(timer, frames);
+        EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, 528), static_cast<uint32_t>(frames));
+        EXPECT_GE(timer, 30);
+        EXPECT_LT(timer, 90);
+    }
+}
+
+TEST(CreatureTimedAnim, TheCountdownOfAnIdleSequence) {
+    struct Case {
+        uint16_t countdown;
+        bool ended;
+        uint8_t sequence_after;
+        bool redrawn;
+    };
+    // Idle sequence 2: a countdown of 1 (or 0) picks the next idle sequence 5
+    // this tick; 2 only counts down, and an ended sequence then takes its
+    // follow-up 7.
+    for (const Case& c : {Case{1, false, 5, true}, Case{0, false, 5, true}, Case{2, false, 2, false},
+                          Case{2, true, 7, false}}) {
+        Hopper s;
+        s.moby(kMe).anim.current_sequence = 2;
+        s.moby(kMe).anim.target_sequence = 2;
+        s.moby(kMe).anim.advance_flags = c.ended ? 2 : 0;
+        pvar_write_u16(s.ctx.table, kMe, 200, c.countdown);
+        TimedAnim anim;
+        anim.is_idle = [](uint8_t q) { return q == 2; };
+        anim.next_idle = [] { return uint8_t{5}; };
+        anim.follow_up = [](uint8_t) { return std::optional<uint8_t>{7}; };
+        anim.countdown_offset = 200;
+        anim.countdown_16 = true;
+        const uint32_t before = s.ctx.seed;
+        creature_timed_anim(s.ctx, kMe, anim);
+        EXPECT_EQ(s.moby(kMe).anim.target_sequence, c.sequence_after) << c.countdown << c.ended;
+        const uint16_t left = pvar_read_u16(s.ctx.table, kMe, 200);
+        if (c.redrawn) {
+            EXPECT_EQ(steps_between(before, s.ctx.seed), 1);
+            EXPECT_GE(left, 1200);
+            EXPECT_LT(left, 2400);
+        } else {
+            EXPECT_EQ(left, c.countdown - 1);
+        }
+    }
+}
+
+TEST(PvarBounceVelocity, TheLevelRestsASlowBounceAMobyNever) {
+    struct Case {
+        uint64_t kind;
+        uint16_t class_id;  // of the struck moby
+        uint32_t surface;
+        float vz, expected_vz;
+        uint8_t state;
+    };
+    const uint32_t none = 0xFFFFFFE0u;  // negative: no surface kind
+    for (const Case& c : {Case{kHitLevel, 0, none, -0.04f, 0.02f, 1}, Case{kHitLevel, 0, none, -0.2f, 0.1f, 0},
+                          Case{kHitMoby, 9, none, -0.04f, 0.048f, 0}, Case{kHitLevel, 0, 0x1001, -0.04f, 0.04f, 0},
+                          Case{kHitLevel, 0, 0x101F, -0.04f, 0.02f, 1}}) {
+        Hopper s;
+        s.moby(2).class_id = c.class_id;
+        set_pvar_vec(s.ctx.table, kMe, 0, {0, 0, c.vz, 0});
+        CollisionResult hit;
+        hit.kind = c.kind;
+        hit.moby_index = 2;
+        hit.surface_word = c.surface;
+        hit.normal = point(0, 0, 5);
+        pvar_bounce_velocity(s.ctx, kMe, hit, 44);
+        EXPECT_NEAR(s.get(8), c.expected_vz, 1e-6f) << c.kind << " " << c.surface << " " << c.vz;
+        EXPECT_EQ(s.moby(kMe).state, c.state) << c.kind << " " << c.surface << " " << c.vz;
+    }
+}
+
+TEST(PvarBounceVelocity, AMobyOfTheClassScalesTheZSpeed) {
+    Hopper s;
+    s.moby(2).class_id = 44;
+    set_pvar_vec(s.ctx.table, kMe, 0, {1, 0, -0.5f, 0});
+    uint32_t model = s.ctx.seed;
+    const float k = ps2_rand_float(model, w(0.9f), w(1.1f)).to_host();
+    CollisionResult hit;
+    hit.kind = kHitMoby;
+    hit.moby_index = 2;
+    hit.normal = point(0, 0, 1);
+    pvar_bounce_velocity(s.ctx, kMe, hit, 44);
+    EXPECT_EQ(s.get(8), -0.5f * k);
+    EXPECT_EQ(s.get(0), 1.0f);
+}
+
+TEST(PickThreeCorners, ChosenInOrder) {
+    const std::array<std::array<float, 3>, 4> p = {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}};
+    const auto r = pick_three_corners(3, 0, 2, p);
+    EXPECT_EQ(r[0], p[3]);
+    EXPECT_EQ(r[1], p[0]);
+    EXPECT_EQ(r[2], p[2]);
+    EXPECT_DEATH(pick_three_corners(0, 4, 1, p), "index out of bounds: the len is 4 but the index is 4");
+}
+
+}  // namespace
+}  // namespace qz::game
