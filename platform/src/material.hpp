@@ -52,7 +52,7 @@ namespace qz::platform {
 // four 32-bit components per vertex, read as floats or as unsigned integers.
 enum class VertexFormat : uint8_t { F32, U32 };
 struct VertexAttribute {
-    uint32_t location = 3;  // 0 to 2 are position, uv and colour
+    uint32_t location = 3;  // 1 to 15; 1 and 2 only in a mesh without uvs or colours
     std::string name;
     uint32_t id = 0;  // what materials ask for the attribute by
     VertexFormat format = VertexFormat::F32;

@@ -284,9 +284,9 @@ void Renderer::upload_mesh(const Mesh& mesh, GpuMesh& g) {
     g.attributes.clear();
     const size_t vertices = mesh.positions.size();
     for (const VertexAttribute& a : mesh.attributes) {
-        if (a.components < 1 || a.components > 4 || a.words.size() != vertices * a.components || a.location < 3 ||
-            a.location >= 16)
-            continue;
+        const bool taken = a.location == 0 || (a.location == 1 && !mesh.uvs.empty()) ||
+                           (a.location == 2 && !mesh.colours.empty()) || a.location >= 16;
+        if (a.components < 1 || a.components > 4 || a.words.size() != vertices * a.components || taken) continue;
         GlBuffer& buffer = g.attributes.emplace_back(create_gl_buffer());
         const GLuint index = a.location;
         glNamedBufferData(buffer.get(), GLsizeiptr(a.words.size() * 4), a.words.data(), GL_STATIC_DRAW);

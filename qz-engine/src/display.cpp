@@ -187,7 +187,10 @@ void present_sprite_fit_system(World& world) {
     const GameFrame* frame = world.resource<GameFrame>();
     const PrimaryWindow* win = world.resource<PrimaryWindow>();
     if (!frame || !win) return;
-    const auto [w, h] = present_sprite_size(frame->width, frame->height, win->logical_width(), win->logical_height());
+    // Plain names, not a structured binding: clang 14 cannot capture those.
+    const std::array<float, 2> fit =
+        present_sprite_size(frame->width, frame->height, win->logical_width(), win->logical_height());
+    const float w = fit[0], h = fit[1];
     world.each<Sprite>(
         [&](Entity, Sprite& s) {
             if (!s.custom_size || s.custom_size->x != w || s.custom_size->y != h) s.custom_size = Vec2{w, h};

@@ -37,7 +37,7 @@ struct LevelData {
     TieLevelData ties;
     ShrubLevelData shrubs;
     SkyLevelData sky;
-    OcclusionData occlusion;
+    OcclusionLevel occlusion;
     ParticleLevelData particles;
     std::optional<HudLevelData> hud;
     WaterLevelData water;

@@ -4,7 +4,6 @@ namespace qz::engine {
 
 Res<MobyLevelData> load_moby_env_maps(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
 Res<MobyLevelData> load_moby_level_data(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
-Res<TfragMips> decode_tfrag_mips(const CoreHeader&, Bytes, Bytes) { return TfragMips{}; }
 Res<TieLevelData> load_tie_level_data(const LevelFiles&, std::span<const formats::LevelTexture>) {
     return TieLevelData{};
 }
@@ -12,10 +11,6 @@ Res<ShrubLevelData> load_shrub_level_data(const LevelFiles&, std::span<const for
     return ShrubLevelData{};
 }
 Res<SkyLevelData> load_sky_level_data(const LevelFiles&) { return SkyLevelData{}; }
-Res<OcclusionData> load_occlusion_mappings(const LevelFiles&, std::span<const formats::Tfrag>, const TieLevelData&,
-                                           const MobyLevelData&) {
-    return OcclusionData{};
-}
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { return ParticleLevelData{files.level}; }
 Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }
 Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }

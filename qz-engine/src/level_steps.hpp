@@ -19,6 +19,8 @@
 #include "qz-formats/src/level/level_core.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
+#include "qz-engine/src/world/occlusion_level.hpp"
+#include "qz-engine/src/world/tfrag_textures.hpp"
 
 namespace qz::engine {
 
@@ -32,7 +34,6 @@ struct MobyLevelData {
     size_t class_count = 0;
     size_t instance_count = 0;
 };
-struct TfragMips {};
 struct TieLevelData {
     size_t class_count = 0;
     size_t instance_count = 0;
@@ -44,7 +45,6 @@ struct ShrubLevelData {
 struct SkyLevelData {
     bool present = false;
 };
-struct OcclusionData {};
 struct ParticleLevelData {
     uint32_t level = 0;
 };
@@ -78,13 +78,15 @@ struct LevelFiles {
 Res<MobyLevelData> load_moby_env_maps(const LevelFiles& files, const LevelCollision* collision);
 // Second game: its level file holds the GS memory image too.
 Res<MobyLevelData> load_moby_level_data(const LevelFiles& files, const LevelCollision* collision);
-// Runs before the gameplay file is read, on the two files it needs.
-Res<TfragMips> decode_tfrag_mips(const CoreHeader& header, Bytes core, Bytes gs_ram);
+// decode_tfrag_mips (world/tfrag_textures.hpp) runs before the gameplay
+// file is read, on the two files it needs.
 Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures);
 Res<ShrubLevelData> load_shrub_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures);
 Res<SkyLevelData> load_sky_level_data(const LevelFiles& files);
-Res<OcclusionData> load_occlusion_mappings(const LevelFiles& files, std::span<const formats::Tfrag> tfrags,
-                                           const TieLevelData& ties, const MobyLevelData& mobys);
+// The occlusion grid of the core's "occlusion" block and the mapping words of
+// the gameplay file (world/occlusion_level.cpp).
+Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<const formats::Tfrag> tfrags,
+                                            const TieLevelData& ties, const MobyLevelData& mobys);
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);

@@ -10,6 +10,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/display.hpp"
+#include "qz-engine/src/draw_stats.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/frame_pace.hpp"
@@ -18,6 +19,10 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/src/world/occlusion.hpp"
+#include "qz-engine/src/world/tfrag_lod.hpp"
+#include "qz-engine/src/world/tfrag_render.hpp"
+#include "platform/src/material_plugin.hpp"
 
 namespace qz::engine {
 
@@ -96,18 +101,17 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     // Our renderer has no clustered light assignment to switch off.
     named("NoClustersPlugin");
     app.add_plugin<GraphicsPlugin>();
-    named("DrawStatsPlugin");
+    app.add_plugin<DrawStatsPlugin>();
     app.add_plugin<RenderSettingsPlugin>();
-    named("MaterialPlugin<TfragMaterial>");
+    app.add_plugin<MaterialPlugin<TfragMaterial>>("MaterialPlugin<TfragMaterial>");
     app.add_plugin<FlyCamPlugin>();
     app.add_plugin<GameCameraPlugin>(load.fog);
-    named("OcclusionPlugin");
+    app.add_plugin<OcclusionPlugin>();
     // The tfrag level-of-detail plug-in owns the no-vsync switch.
-    named("TfragLodPlugin");
-    app.add_system(schedule::Startup, make_system("novsync_system", novsync_system));
-    for (const char* n : {"MobyRenderPlugin", "MobySpawnPlugin",
-                          "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin", "FrameLogPlugin"})
+    app.add_plugin<TfragLodPlugin>();
+    for (const char* n : {"MobyRenderPlugin", "MobySpawnPlugin", "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin"})
         named(n);
+    app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     for (const char* n : {"TieRenderPlugin", "ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin",
                           "DisplayBlendPlugin", "ParticlePlugin", "WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
@@ -121,6 +125,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<LevelSwitchPlugin>();
     for (const char* n : {"TravelPlugin", "FlightRenderPlugin", "TitleWorldPlugin"}) named(n);
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));
+    app.add_system(level_schedule::LevelStartup, make_system("build_tfrag_meshes_system", build_tfrag_meshes_system));
     app.add_system(schedule::Update, fps_report_system());
     if (kep2) {
         if (kep2_front_end_wanted()) {

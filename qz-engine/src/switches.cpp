@@ -19,6 +19,9 @@ bool zero_or_one(std::string_view v) {
     v = trim_ws(v);
     return v == "0" || v == "1";
 }
+// Switches compared untrimmed.
+bool one_character_switch(std::string_view v) { return v == "0" || v == "1"; }
+bool exactly_one(std::string_view v) { return v == "1"; }
 bool u32_value(std::string_view v) { return parse_unsigned(trim_ws(v), UINT32_MAX).has_value(); }
 bool u64_value(std::string_view v) { return parse_unsigned(trim_ws(v)).has_value(); }
 bool seconds(std::string_view v) { return parse_decimal_f32(v).has_value(); }
@@ -68,6 +71,15 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_FOG", "0 or 1", zero_or_one, "on", "0 turns the fog off"},
     {"QZ_NO_LIGHT", "any", nullptr, "lit", "any value but 0 skips the tfrag light bake"},
     {"QZ_CAM", "six numbers", camera, "the start camera", "start camera position and angles"},
+    // The world renderers.
+    {"QZ_OCCL", "0 or 1 (exactly)", one_character_switch, "the level's occlusion",
+     "0 turns occlusion off; 1 freezes its mask after the first frame"},
+    {"QZ_OCCL_STATS", "1 (exactly)", exactly_one, "off", "1 prints the occlusion trace once a second"},
+    {"QZ_GS_ALPHA", "0 or 1", zero_or_one, "on", "0 draws alpha-tested world textures blended, without the split"},
+    {"QZ_LOD", "0 or 1", zero_or_one, "on", "0 draws every tfrag at its nearest level of detail"},
+    {"QZ_LOD_TINT", "0 or 1", zero_or_one, "off", "1 tints the tfrags by their level of detail"},
+    {"QZ_DRAW_STATS", "0 or 1", zero_or_one, "off", "1 prints draw statistics every 300 frames"},
+    {"QZ_FRAME_LOG", "0 or 1", zero_or_one, "off", "1 prints every frame that takes over 25 ms"},
     // Pacing.
     {"QZ_FRAME_CAP", "0 or 1", zero_or_one, "on", "0 turns the frame cap off"},
     {"QZ_NOVSYNC", "0 or 1", zero_or_one, "off", "1 turns vertical sync off"},

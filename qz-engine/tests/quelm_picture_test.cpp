@@ -1,8 +1,9 @@
 // The real program on a synthetic level, headless: the frame capture and its
 // exit statuses, the game-frame sizes of the display switches, the frame
-// dumps, and the start camera placed from the level's bounds. Nothing draws
-// over the level's clear colour yet, so every captured pixel is its
-// background colour. Each test works in a folder of its own.
+// dumps, and the start camera placed from the level's bounds. The level has
+// no terrain (its tfrags block lists none) and nothing else draws over its
+// clear colour yet, so every captured pixel is its background colour. Each
+// test works in a folder of its own.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,12 @@ struct QuelmPicture : ::testing::Test {
     fs::path data = dir / "data";
     std::array<uint8_t, 3> background = background_of(SyntheticLevelSpec{});
 
-    void SetUp() override { write_first_game_folder(data); }
+    static SyntheticLevelSpec bare() {
+        SyntheticLevelSpec spec;
+        spec.tfrags = 0;
+        return spec;
+    }
+    void SetUp() override { write_first_game_folder(data, {{1, bare()}}); }
 
     ProgramRun quelm(std::map<std::string, std::string> env, const std::string& until = "") {
         env.emplace("QZ_SETTINGS_FILE", "0");
@@ -174,6 +180,7 @@ TEST_F(QuelmPicture, AnEndBeforeTheCaptureGivesStatusTwo) {
 
 TEST_F(QuelmPicture, TheStartCameraIsPlacedFromTheLevelsBounds) {
     // Three tfrag spheres of radius 5 at game x 0, 10 and 20.
+    write_first_game_folder(data);
     const std::string bounds = "bounds (game units): sphere centroid [10.0, 40.0, 2.0], extent 15.0\n";
     for (const char* cam : {"", "1,2,3,4,5"}) {
         std::map<std::string, std::string> env = {{"QZ_SCREENSHOT_FRAME", "3"},

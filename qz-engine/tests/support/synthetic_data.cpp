@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-formats/src/level/occlusion.hpp"
 #include "qz-formats/src/world/lights.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_settings_writer.hpp"
@@ -26,59 +27,161 @@ namespace {
 
 // The light entries of the small fragment, chosen to take the bake's paths:
 // a plain light word, blends of two records, and a word past the records.
-constexpr std::array<std::array<uint16_t, 4>, 4> kLightEntries = {{{1, 0x0101, 0x0040, 0x0010},
-                                                                   {2, 0x0101, 0x2010, 0x00f0},
-                                                                   {3, 0x0101, 0x0808, 0x0010},
-                                                                   {4, 0x0101, 0x7fff, 0x0000}}};
+// Bit 15 of each base colour makes the baked alpha 0x80 (opaque).
+constexpr std::array<std::array<uint16_t, 4>, 4> kLightEntries = {{{1, 0x0101, 0x8040, 0x0010},
+                                                                   {2, 0x0101, 0xa010, 0x00f0},
+                                                                   {3, 0x0101, 0x8808, 0x0010},
+                                                                   {4, 0x0101, 0xffff, 0x0000}}};
+
+// An 80-byte texture record (ad-gif): the level texture index, the TEX1
+// word and the clamp bits in s and t.
+std::array<uint8_t, 80> texture_record(int32_t texture, uint32_t tex1, bool clamp_s, bool clamp_t) {
+    ByteWriter w;
+    w.i32(texture).zeros(12).u32(tex1).zeros(12).u32(clamp_s ? 1 : 0).u32(clamp_t ? 1 : 0).zeros(40);
+    std::array<uint8_t, 80> out{};
+    std::copy(w.bytes.begin(), w.bytes.end(), out.begin());
+    return out;
+}
+
+// The V4_32 unpack of a fragment's texture records.
+void put_texture_records(ByteWriter& list, std::span<const std::array<uint8_t, 80>> records) {
+    std::vector<uint8_t> bytes;
+    for (const auto& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+    wt::vif_unpack_at(list, 0xc, uint8_t(records.size() * 5), 0x300, bytes);
+}
+
+// One strip of `indices` (4 to 127 of them) with the texture record `record`,
+// and the index list, as a level of detail's list carries them.
+void put_strip(ByteWriter& list, std::span<const uint8_t> indices, uint8_t record) {
+    ByteWriter strips, idx;
+    strips.u8(uint8_t(int(indices.size()) - 128)).u8(0).u8(uint8_t(5 * record)).u8(0);
+    strips.u8(0).u8(0).u8(0).u8(0);
+    for (uint8_t i : indices) idx.u8(i);
+    idx.align(4);
+    wt::vif_unpack_at(list, 0xe, uint8_t(strips.size() / 4), 0x1c0, strips.bytes);
+    wt::vif_unpack_at(list, 0xe, uint8_t(idx.size() / 4), 0x180, idx.bytes);
+}
+
+// A bounding cube of the box min .. max (raw units), in its 1/64 units.
+std::array<std::array<int16_t, 4>, 8> cube_of(const std::array<int32_t, 3>& lo, const std::array<int32_t, 3>& hi) {
+    std::array<std::array<int16_t, 4>, 8> c{};
+    for (int k = 0; k < 8; ++k)
+        for (int a = 0; a < 3; ++a) c[k][a] = int16_t(((k >> a) & 1 ? hi[a] : lo[a]) / 64);
+    return c;
+}
+
+// The small fragment: a square of four positions (game x and y ±3 units
+// around the sphere's centre, z from 0 to 0.75 above it), drawn at LOD 0
+// with corners 0-3, at LOD 1 with corners 4-7 (each morph-linked through
+// table 1 to corner k - 4) and at LOD 2 with corners 8-11 (8 and 9 through
+// table 3 to corners 4 and 5, 10 and 11 through table 4 to corners 6 and 7).
+wt::TfragSpec square_fragment(size_t i, bool damaged_strip) {
+    wt::TfragSpec f;
+    wt::TfragVuSpec vu;
+    vu.morph_sizes = {4, 0, 2, 2};
+    vu.vertex_info_b = 0x90;
+    ByteWriter common;
+    wt::tfrag_vu_header(common, vu);
+    ByteWriter positions;
+    const int16_t corners[4][2] = {{-3072, -3072}, {3072, -3072}, {-3072, 3072}, {3072, 3072}};
+    for (int k = 0; k < 4; ++k) positions.i16(corners[k][0]).i16(corners[k][1]).i16(int16_t(256 * k));
+    wt::vif_unpack_at(common, 0x9, 4, 0x10, positions.bytes);
+    // s and t in 1/4096: LOD 0 spans the texture once, LODs 1 and 2 twice.
+    auto corners_at = [&](uint16_t address, int16_t span) {
+        ByteWriter info;
+        const int16_t st[4][2] = {{0, 0}, {span, 0}, {0, span}, {span, span}};
+        for (int k = 0; k < 4; ++k) info.i16(st[k][0]).i16(st[k][1]).i16(int16_t(2 * (3 - k))).i16(int16_t(2 * k));
+        wt::vif_unpack_at(common, 0xd, 4, address, info.bytes);
+    };
+    corners_at(0x80, 4096);  // group A
+    corners_at(0x90, 8192);  // group B
+    corners_at(0xa0, 8192);  // group C
+    const uint8_t table1[] = {0, 1, 2, 3}, table3[] = {4, 5, 0, 0}, table4[] = {6, 7, 0, 0};
+    wt::vif_unpack_at(common, 0xe, 1, 0x200, table1);
+    wt::vif_unpack_at(common, 0xe, 1, 0x220, table3);
+    wt::vif_unpack_at(common, 0xe, 1, 0x230, table4);
+    // Fragment i draws texture i: texture 0 repeats, texture 1 is clamped in s
+    // (with TEX1's mip bits at 3); fragment 2's texture 2 is not in the level.
+    const uint32_t tex1 = i == 1 ? 3u << 2 : 0u;
+    const std::array<uint8_t, 80> record = texture_record(int32_t(i), tex1, i == 1, false);
+    put_texture_records(common, std::span(&record, 1));
+    f.lists[0] = common.bytes;
+    ByteWriter lod2, lod1, lod0;
+    const uint8_t lod0_idx[] = {0, 1, 2, 3}, lod1_idx[] = {4, 5, 6, 7}, lod2_idx[] = {8, 9, 10, 11};
+    put_strip(lod2, lod2_idx, 0);
+    put_strip(lod1, lod1_idx, damaged_strip && i == 1 ? 1 : 0);
+    put_strip(lod0, lod0_idx, 0);
+    f.lists[1] = lod2.bytes;
+    f.lists[2] = lod1.bytes;
+    f.lists[4] = lod0.bytes;
+    f.rgba = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+    f.lights.assign(kLightEntries.begin(), kLightEntries.end());
+    f.origin = {int32_t(10240 * i), 40960, 2048, 1};
+    f.cube = cube_of({int32_t(10240 * i) - 3072, 40960 - 3072, 2048}, {int32_t(10240 * i) + 3072, 40960 + 3072, 2048 + 768});
+    f.occlusion_key = uint8_t(i + 1);
+    return f;
+}
 
 // A fragment with `vertices` colours and light entries that the bake
 // replaces (the selector's high bit: each entry's own word), and its bounding
-// sphere on a row along game x. The small one (4) has a single strip of one
-// triangle; a larger one has its positions, vertex records and strips of up
-// to 96 vertices over them.
-wt::TfragSpec fragment(size_t i, size_t vertices, size_t lights) {
+// sphere on a row along game x. The small one (4) is the square above; a
+// larger one has its positions, corners and strips of up to 96 corners over
+// them at LOD 0, over every second corner at LOD 1 and every fourth at LOD 2.
+wt::TfragSpec fragment(size_t i, const SyntheticLevelSpec& spec) {
+    const size_t vertices = spec.tfrag_vertices, lights = spec.directional_lights;
     wt::TfragSpec f;
-    ByteWriter common;
-    wt::tfrag_vu_header(common, wt::TfragVuSpec{});
     if (vertices == 4) {
-        const uint8_t strip[] = {0x83, 0, 0, 0}, indices[] = {0, 1, 2, 0};
-        wt::vif_unpack_at(common, 0xe, 1, 0x1c0, strip);
-        wt::vif_unpack_at(common, 0xe, 1, 0x180, indices);
-        f.rgba = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
-        f.lights.assign(kLightEntries.begin(), kLightEntries.end());
+        f = square_fragment(i, spec.damaged_strip);
     } else {
+        ByteWriter common;
+        wt::tfrag_vu_header(common, wt::TfragVuSpec{});
         const auto n = uint8_t(vertices);
-        ByteWriter positions, info, strips, indices;
+        ByteWriter positions, info;
         for (size_t v = 0; v < vertices; ++v) {
             positions.i16(int16_t(64 * (v % 12))).i16(int16_t(64 * (v / 12))).i16(int16_t((v * 37) % 256));
-            info.i16(int16_t(v * 16)).i16(int16_t(v * 8)).i16(0).i16(int16_t(v));
-            indices.u8(uint8_t(v));
+            info.i16(int16_t(v * 16)).i16(int16_t(v * 8)).i16(0).i16(int16_t(2 * v));
         }
-        for (size_t at = 0; at < vertices; at += 96) {
-            const size_t length = std::min<size_t>(96, vertices - at);
-            strips.u8(at == 0 ? uint8_t(length - 128) : uint8_t(length)).u8(0).u8(0).u8(0);
-        }
-        strips.u8(0).u8(0).u8(0).u8(0);
-        indices.align(4);
         wt::vif_unpack_at(common, 0x9, n, 0x10, positions.bytes);
         wt::vif_unpack_at(common, 0xd, n, 0x80, info.bytes);
-        wt::vif_unpack_at(common, 0xe, uint8_t(strips.size() / 4), 0x1c0, strips.bytes);
-        wt::vif_unpack_at(common, 0xe, uint8_t(indices.size() / 4), 0x180, indices.bytes);
+        const std::array<uint8_t, 80> record =
+            texture_record(int32_t(i % std::max<size_t>(spec.textures, 1)), 0, i % 2 == 1, false);
+        put_texture_records(common, std::span(&record, 1));
+        f.lists[0] = common.bytes;
+        // Strips of at most 96 corners each, for every `step`-th corner.
+        auto strips_over = [&](size_t step) {
+            ByteWriter list, strips, indices;
+            std::vector<uint8_t> chosen;
+            for (size_t v = 0; v < vertices; v += step) chosen.push_back(uint8_t(v));
+            for (size_t at = 0; at < chosen.size(); at += 96) {
+                const size_t length = std::min<size_t>(96, chosen.size() - at);
+                strips.u8(at == 0 ? uint8_t(int(length) - 128) : uint8_t(length)).u8(0).u8(0).u8(0);
+            }
+            strips.u8(0).u8(0).u8(0).u8(0);
+            for (uint8_t c : chosen) indices.u8(c);
+            indices.align(4);
+            wt::vif_unpack_at(list, 0xe, uint8_t(strips.size() / 4), 0x1c0, strips.bytes);
+            wt::vif_unpack_at(list, 0xe, uint8_t(indices.size() / 4), 0x180, indices.bytes);
+            return list.bytes;
+        };
+        f.lists[1] = strips_over(4);
+        f.lists[2] = strips_over(2);
+        f.lists[4] = strips_over(1);
         for (size_t v = 0; v < vertices; ++v) {
             f.rgba.push_back(0x80000000u | uint32_t(v * 0x010203u + i));
             std::array<uint16_t, 4> e = kLightEntries[v % 4];
             e[0] = uint16_t(v);
             e[1] = uint16_t(((v * 7 + i) & 0xff) | ((v * 13 + 1) & 0xff) << 8);  // normal pair
-            e[2] = uint16_t((v * 0x0421u + i) & 0x7fff);                         // base colour
+            e[2] = uint16_t(0x8000 | ((v * 0x0421u + i) & 0x7fff));              // base colour, opaque
             if (v % 4 != 3) {  // three in four blend two records
                 const size_t a = v % lights, b = (v + i + 1) % lights;
                 e[3] = uint16_t(((v * 5 + i) % 255 + 1) << 8 | b << 4 | a);
             }
             f.lights.push_back(e);
         }
+        f.origin = {int32_t(10240 * i), 40960, 2048, 1};
+        f.cube = cube_of({int32_t(10240 * i), 40960, 2048}, {int32_t(10240 * i) + 768, 40960 + 512, 2048 + 256});
+        f.occlusion_key = uint8_t(i + 1);
     }
-    f.lists[0] = common.bytes;
-    f.origin = {int32_t(100 * i), 200, 300, 1};
     f.light_selector = 0x80;
     // Game units times 1024: centre (10 i, 40, 2), radius 5.
     f.bounds = std::array<float, 4>{10240.0f * float(i), 40960.0f, 2048.0f, 5120.0f};
@@ -131,6 +234,16 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
         g.set_section("point_lights", point_lights_section(lights));
         g.set_section("env_transitions", fog_zones(spec.fog_zones));
     }
+    if (first_game && spec.occlusion) {
+        // Fragment i (its key i + 1) owns mask bit 16 + i.
+        std::vector<formats::Record8> pairs(spec.tfrags);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            ByteWriter w;
+            w.i32(int32_t(16 + i)).i32(int32_t(i + 1));
+            std::copy(w.bytes.begin(), w.bytes.end(), pairs[i].bytes.begin());
+        }
+        g.set_section("occlusion_mappings", occlusion_mappings_section(pairs, {}, {}));
+    }
     if (spec.moby_instances) {
         std::vector<MobyInstanceFields> mobys(spec.moby_instances);
         for (size_t i = 0; i < mobys.size(); ++i) {
@@ -177,37 +290,88 @@ struct Core {
     std::vector<uint8_t> index, data, gs_ram;
 };
 
+// The occlusion masks: 0 sees everything, 1 hides fragment 1 (mask bit 17).
+std::vector<formats::OcclusionMask> occlusion_masks() {
+    formats::OcclusionMask all, no_fragment_1;
+    all.fill(0xff);
+    no_fragment_1 = all;
+    no_fragment_1[2] = uint8_t(~0x02);
+    return {all, no_fragment_1};
+}
+
+// A texture's pixels: gradients with a little noise, as packed as painted pixels are.
+std::vector<uint8_t> texture_pixels(size_t t, size_t side) {
+    std::vector<uint8_t> pixels(side * side);
+    if (side == 4) {
+        for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = uint8_t(t * 16 + p);
+        return pixels;
+    }
+    uint32_t noise = uint32_t(t) * 2654435761u + 1;
+    for (size_t p = 0; p < pixels.size(); ++p) {
+        noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+        pixels[p] = uint8_t((p % side + p / side) / 2 + t + (noise & 7));
+    }
+    return pixels;
+}
+
+// Every second pixel of every second row.
+std::vector<uint8_t> halved(const std::vector<uint8_t>& pixels, size_t side) {
+    std::vector<uint8_t> out;
+    for (size_t y = 0; y < side; y += 2)
+        for (size_t x = 0; x < side; x += 2) out.push_back(pixels[y * side + x]);
+    return out;
+}
+
 Core core_of(const SyntheticLevelSpec& spec) {
     CoreWriter core;
     std::vector<wt::TfragSpec> fragments;
-    for (size_t i = 0; i < spec.tfrags; ++i) fragments.push_back(fragment(i, spec.tfrag_vertices, spec.directional_lights));
-    core.set_block(CoreBlockField::Tfrags, wt::build_tfrag_block(fragments));
+    for (size_t i = 0; i < spec.tfrags; ++i) fragments.push_back(fragment(i, spec));
+    core.set_block(CoreBlockField::Tfrags, wt::build_tfrag_block(fragments, spec.lod_scale));
     core.set_block(CoreBlockField::Collision, collision(spec));
+    // Palettes at GS blocks 2 (opaque) and 6 (alphas 0, 0x40, 0x60, 0x80 by
+    // the index's low bits); mip levels 2 and 3 from block 16 on.
+    constexpr uint16_t kOpaquePalette = 2, kTranslucentPalette = 6;
+    GsRamWriter gs;
+    std::vector<Rgba> opaque(256), translucent(256);
+    const uint8_t alphas[] = {0, 0x40, 0x60, 0x80};
+    for (size_t c = 0; c < 256; ++c) {
+        opaque[c] = {uint8_t(c), uint8_t(255 - c), 0x40, 0x80};
+        translucent[c] = {uint8_t(c), uint8_t(255 - c), 0x40, alphas[c & 3]};
+    }
+    gs.put_block(kOpaquePalette, console_palette(opaque));
+    gs.put_block(kTranslucentPalette, console_palette(translucent));
+    uint32_t next_block = 16;
     ByteBuilder textures(16);
-    std::vector<int32_t> at;
     const size_t side = spec.texture_side;
     for (size_t t = 0; t < spec.textures; ++t) {
-        std::vector<uint8_t> pixels(side * side);
-        if (side == 4) {
-            for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = uint8_t(t * 16 + p);
-        } else {
-            // Gradients with a little noise, as packed as painted pixels are.
-            uint32_t noise = uint32_t(t) * 2654435761u + 1;
-            for (size_t p = 0; p < pixels.size(); ++p) {
-                noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
-                pixels[p] = uint8_t((p % side + p / side) / 2 + t + (noise & 7));
-            }
+        const uint16_t mips = spec.texture_mips.empty() ? 1 : spec.texture_mips[std::min(t, spec.texture_mips.size() - 1)];
+        std::vector<std::vector<uint8_t>> levels{texture_pixels(t, side)};
+        for (uint16_t k = 1; k < mips; ++k) levels.push_back(halved(levels.back(), side >> (k - 1)));
+        const int32_t at = int32_t(textures.add_bytes(levels[0]));
+        if (mips > 1) textures.add_bytes(levels[1]);
+        std::array<uint16_t, 2> gs_blocks{0x8000, 0x8000};
+        for (uint16_t k = 2; k < mips; ++k) {
+            gs_blocks[k - 2] = uint16_t(next_block);
+            gs.put_block(next_block, levels[k]);
+            next_block += uint32_t((levels[k].size() + 255) / 256);
         }
-        at.push_back(int32_t(textures.add_bytes(pixels)));
+        textures.align(16);
+        core.add_texture(TextureList::Tfrag,
+                         texture_entry(at, int16_t(side), int16_t(side), mips,
+                                       int16_t(t == 1 ? kTranslucentPalette : kOpaquePalette), gs_blocks[0], gs_blocks[1]));
     }
     core.set_block(CoreBlockField::Textures, textures.bytes());
-    for (int32_t a : at) core.add_texture(TextureList::Tfrag, texture_entry(a, int16_t(side), int16_t(side), 1, 2));
+    if (spec.occlusion) {
+        const formats::OcclusionCell cells[] = {{2, 8, 1, 0}, {2, 5, 5, 1}};
+        std::vector<uint8_t> block = occlusion_block_bytes(cells, occlusion_masks());
+        if (spec.damaged_occlusion) std::fill(block.begin(), block.begin() + 4, 0), block[0] = 8;
+        core.set_block(CoreBlockField::Occlusion, block);
+        std::array<formats::OcclusionMask, 8> octants;
+        for (auto& m : octants) m.fill(0xff);
+        core.set_word(168, core.add_data(octant_block_bytes(10.0f, 40.0f, 2.0f, 0, octants)));
+    }
     core.add_moby_class(7, {});
     core.add_moby_class(0x1234, {});
-    GsRamWriter gs;
-    std::vector<Rgba> colours(256);
-    for (size_t c = 0; c < colours.size(); ++c) colours[c] = {uint8_t(c), uint8_t(255 - c), 0x40, 0x80};
-    gs.put_block(2, console_palette(colours));
     return {core.index(), core.data(), gs.bytes()};
 }
 
@@ -227,6 +391,7 @@ SyntheticLevelSpec level_sized_spec() {
     spec.tfrag_vertices = 96;
     spec.textures = 300;
     spec.texture_side = 64;
+    spec.texture_mips = {1};
     spec.collision_grid = 64;
     spec.moby_instances = 600;
     spec.directional_lights = 8;

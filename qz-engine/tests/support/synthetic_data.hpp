@@ -20,12 +20,31 @@ struct SyntheticLevelSpec {
     // Fragment i has its bounding sphere at game (10 i, 40, 2) with radius 5:
     // three give the centroid (10, 40, 2) and the extent 15.
     size_t tfrags = 3;
-    // Colours and light entries of each fragment (1 to 255). Other than 4,
-    // a fragment also carries as many positions and vertex records, and
-    // strips over them, as a fragment of the real terrain does.
+    // Colours and light entries of each fragment (1 to 255). With 4, fragment
+    // i is a square of 6 x 6 units around its sphere's centre, at z 2, drawn
+    // at each level of detail with its own corners (LOD 1's and LOD 2's
+    // corners morph-linked to the finer ones) and texture i (texture 0 with
+    // repeat, texture 1 clamped in s; fragment 2 names texture 2, which the
+    // level does not have). Other than 4, a fragment carries as many
+    // positions and corners as a fragment of the real terrain does, with
+    // strips over all of them at LOD 0 and over fewer at LODs 1 and 2.
     size_t tfrag_vertices = 4;
+    float lod_scale = 2.0f;  // the tfrags block's L: switch distances 12, 8 and 4 units
+    // Fragment 1's LOD 1 strip names an ad-gif record past its fragment's.
+    bool damaged_strip = false;
     size_t textures = 2;      // tfrag textures, each texture_side x texture_side
-    size_t texture_side = 4;  // 4 to 256
+    size_t texture_side = 8;  // 4 to 256
+    // Mip levels of texture k (the last entry for the rest; 1 to 4, and at
+    // most as many as halve texture_side to one texel). Texture 1 draws from
+    // a palette whose alphas run from 0 to 0x80, the others from an opaque one.
+    std::vector<uint16_t> texture_mips = {1, 4};
+    // An "occlusion" block with two cells (the default start camera's,
+    // (2, 8, 1), sees everything; (2, 5, 5), the cell of a camera at game
+    // (10, 20, 20), hides fragment 1), octant masks that hide nothing, and
+    // mappings that give fragment i the mask bit 16 + i.
+    bool occlusion = true;
+    // The occlusion block's mask offset is 8, which its reader refuses.
+    bool damaged_occlusion = false;
     std::array<uint32_t, 3> background = {0x18, 0x2c, 0x150};  // whole words: the colour is 0x18, 0x2c, 0x50
     std::array<uint8_t, 3> fog_colour = {90, 100, 110};
     float fog_near = 2048, fog_far = 65536, fog_near_value = 255, fog_far_value = 64;

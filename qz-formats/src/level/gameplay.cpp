@@ -173,11 +173,7 @@ FResult<FogZones> read_fog_zones(Bytes file) {
     return out;
 }
 
-FResult<std::optional<OcclusionMappings>> read_occlusion_mappings(Bytes file) {
-    QZ_CHECK(read_u32_at(file, 140));
-    QZ_TRY(uint64_t off, section_offset(file, "occlusion_mappings"));
-    if (off == 0) return std::optional<OcclusionMappings>();
-    QZ_TRY(Bytes view, sub_slice(file, off, file.size() - std::min<uint64_t>(off, file.size()), "occlusion mappings"));
+FResult<OcclusionMappings> read_occlusion_mapping_section(Bytes view) {
     QZ_TRY(int32_t tfrags, read_i32_at(view, 0));
     QZ_TRY(int32_t ties, read_i32_at(view, 4));
     QZ_TRY(int32_t mobys, read_i32_at(view, 8));
@@ -190,6 +186,15 @@ FResult<std::optional<OcclusionMappings>> read_occlusion_mappings(Bytes file) {
     QZ_TRY(out.tfrags, read_pod_array<Record8>(view, 16, t, "tfrag mappings"));
     QZ_TRY(out.ties, read_pod_array<Record8>(view, 16 + 8 * t, i, "tie mappings"));
     QZ_TRY(out.mobys, read_pod_array<Record8>(view, 16 + 8 * t + 8 * i, m, "moby mappings"));
+    return out;
+}
+
+FResult<std::optional<OcclusionMappings>> read_occlusion_mappings(Bytes file) {
+    QZ_CHECK(read_u32_at(file, 140));
+    QZ_TRY(uint64_t off, section_offset(file, "occlusion_mappings"));
+    if (off == 0) return std::optional<OcclusionMappings>();
+    QZ_TRY(Bytes view, sub_slice(file, off, file.size() - std::min<uint64_t>(off, file.size()), "occlusion mappings"));
+    QZ_TRY(OcclusionMappings out, read_occlusion_mapping_section(view));
     return std::optional(std::move(out));
 }
 

@@ -94,6 +94,10 @@ struct OcclusionMappings {
     std::vector<Record8> ties;
     std::vector<Record8> mobys;
 };
+// The first game's occlusion-mapping section of the gameplay file; none when absent.
 FResult<std::optional<OcclusionMappings>> read_occlusion_mappings(Bytes file);
+// The section itself (the second game keeps it as the named section
+// "occlusion_mappings"): three i32 counts at 0, 4 and 8, the pairs from byte 16.
+FResult<OcclusionMappings> read_occlusion_mapping_section(Bytes section);
 
 }  // namespace qz::formats

@@ -201,9 +201,9 @@ void tfrag_vu_header(ByteWriter& w, const TfragVuSpec& vu) {
     vif_unpack_at(w, 0xd, 5, 0x4000, h.bytes);
 }
 
-std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments) {
+std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments, float lod_scale) {
     ByteWriter w;
-    w.u32(kTfragTableAt).u32(static_cast<uint32_t>(fragments.size())).zeros(8);
+    w.u32(kTfragTableAt).u32(static_cast<uint32_t>(fragments.size())).f32(lod_scale).zeros(4);
     w.zeros(64 * fragments.size());
     for (size_t i = 0; i < fragments.size(); ++i) {
         const TfragSpec& f = fragments[i];
@@ -236,7 +236,12 @@ std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments) 
         const uint16_t spheres = rel();
         for (size_t k = 0; k < 4 * f.mspheres; ++k) w.u32(0x5000 + static_cast<uint32_t>(k));
         const uint16_t cube = rel();
-        for (int k = 0; k < 32; ++k) w.i16(static_cast<int16_t>(k - 16));
+        if (f.cube) {
+            for (const auto& corner : *f.cube)
+                for (int16_t v : corner) w.i16(v);
+        } else {
+            for (int k = 0; k < 32; ++k) w.i16(static_cast<int16_t>(k - 16));
+        }
 
         const size_t h = kTfragTableAt + 64 * i;
         if (f.bounds) {

@@ -109,10 +109,13 @@ struct TfragSpec {
     std::optional<std::array<float, 4>> bounds;
     uint8_t light_selector = 0;
     uint8_t occlusion_key = 0;
+    // The bounding cube's eight corners; without it a fixed pattern.
+    std::optional<std::array<std::array<int16_t, 4>, 8>> cube;
 };
 // Fragment table at byte 16; each fragment's data (lists, colours, origin,
-// lights, spheres, cube) follows the table.
-std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments);
+// lights, spheres, cube) follows the table. The block header's float at
+// byte 8 is the level's LOD scale.
+std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments, float lod_scale = 0.0f);
 inline constexpr size_t kTfragTableAt = 16;
 
 // ---- Shrub packets and classes --------------------------------------------------

@@ -1,0 +1,142 @@
+#include "qz-engine/src/world/draw_layer.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "core/src/switches.hpp"
+#include "core/src/utf8.hpp"
+
+namespace qz::engine {
+
+using namespace qz::platform;
+
+namespace {
+
+constexpr const char* kKindNames[] = {"Opaque",      "OpaqueTested", "ColorOnlyLowAlpha", "BlendNoZ",   "SkyDome",
+                                      "SkyTextured", "Hud",          "LateTested",        "AdditiveNoZ", "EffectMix",
+                                      "EffectLowAlpha", "LateOpaque", "EffectOpaque",     "EffectTested"};
+
+// Colour by source alpha over the target; the target's alpha scaled by one minus it.
+constexpr BlendState kGsBlend{{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
+                              {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
+
+}  // namespace
+
+bool DrawLayer::tested() const {
+    switch (kind) {
+        case Kind::OpaqueTested:
+        case Kind::ColorOnlyLowAlpha:
+        case Kind::LateTested:
+        case Kind::EffectLowAlpha:
+        case Kind::EffectTested: return true;
+        default: return false;
+    }
+}
+
+std::string DrawLayer::debug() const {
+    const char* name = kKindNames[std::min<size_t>(size_t(kind), std::size(kKindNames) - 1)];
+    return tested() ? fmt::format("{} {{ aref: {} }}", name, aref) : std::string(name);
+}
+
+std::string debug_layers(std::span<const DrawLayer> layers) {
+    std::string out = "[";
+    for (size_t i = 0; i < layers.size(); ++i) out += (i ? ", " : "") + layers[i].debug();
+    return out + "]";
+}
+
+void apply_gs_blend(DrawLayer layer, Material& p) {
+    auto define_aref = [&](uint8_t aref) { p.defines.push_back(fmt::format("GS_AREF={}", aref)); };
+    switch (layer.kind) {
+        case DrawLayer::Kind::Opaque:
+            p.blend = BlendMode::Opaque;
+            p.target_blend.reset();
+            p.depth_write = true;
+            p.depth_compare = DepthCompare::GreaterEqual;
+            define_aref(0);
+            break;
+        case DrawLayer::Kind::OpaqueTested:
+            p.target_blend = kGsBlend;
+            p.depth_write = true;
+            p.depth_compare = DepthCompare::GreaterEqual;
+            p.defines.push_back("GS_ATEST_PASS");
+            define_aref(layer.aref);
+            break;
+        case DrawLayer::Kind::ColorOnlyLowAlpha:
+            p.target_blend = kGsBlend;
+            p.depth_write = false;
+            p.depth_compare = DepthCompare::GreaterEqual;
+            p.defines.push_back("GS_ATEST_FAIL");
+            define_aref(layer.aref);
+            break;
+        case DrawLayer::Kind::BlendNoZ:
+            p.target_blend = kGsBlend;
+            p.depth_write = false;
+            p.depth_compare = DepthCompare::GreaterEqual;
+            define_aref(0);
+            break;
+        case DrawLayer::Kind::SkyDome:
+        case DrawLayer::Kind::SkyTextured:
+            if (p.depth_test) {
+                p.depth_compare = DepthCompare::Always;
+                p.depth_write = layer.kind == DrawLayer::Kind::SkyDome;
+            }
+            p.target_blend = kGsBlend;
+            define_aref(0);
+            break;
+        default:
+            // The HUD's and the effects' layers are set up by their own renderers.
+            break;
+    }
+}
+
+bool gs_alpha_from_value(const std::optional<std::string>& value) {
+    if (!value || !valid_utf8(*value)) return true;
+    return trim_ws(*value) != "0";
+}
+
+bool gs_alpha_enabled() {
+    static const bool on = gs_alpha_from_value(switch_raw("QZ_GS_ALPHA"));
+    return on;
+}
+
+std::vector<DrawLayer> gs_alpha_split_with(bool split_on, uint8_t aref, uint8_t texel_min, uint8_t texel_max,
+                                           uint8_t vertex_min, uint8_t vertex_max) {
+    if (texel_min == 128 && texel_max == 128 && vertex_min == 128 && vertex_max == 128) return {DrawLayer::opaque()};
+    if (!split_on) return {DrawLayer::blend_no_z()};
+    const unsigned lowest = (unsigned(texel_min) * vertex_min) >> 7, highest = (unsigned(texel_max) * vertex_max) >> 7;
+    std::vector<DrawLayer> out;
+    if (highest >= aref) out.push_back(DrawLayer::opaque_tested(aref));
+    if (lowest < aref) out.push_back(DrawLayer::color_only_low_alpha(aref));
+    return out;
+}
+
+std::vector<DrawLayer> gs_alpha_split(uint8_t aref, uint8_t texel_min, uint8_t texel_max, uint8_t vertex_min,
+                                      uint8_t vertex_max) {
+    if (texel_min == 128 && texel_max == 128 && vertex_min == 128 && vertex_max == 128) return {DrawLayer::opaque()};
+    return gs_alpha_split_with(gs_alpha_enabled(), aref, texel_min, texel_max, vertex_min, vertex_max);
+}
+
+bool write_storage_buffer_if_changed(StorageBuffers& buffers, Handle<StorageBuffer> h, std::span<const uint8_t> bytes) {
+    const StorageBuffer* now = buffers.get(h);
+    if (!now) return false;
+    if (now->bytes.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), now->bytes.begin())) return false;
+    buffers.get_mut(h)->bytes.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+AlphaRange AlphaRange::of(std::span<const uint8_t> alphas) {
+    if (alphas.empty()) return {};
+    const auto [lo, hi] = std::minmax_element(alphas.begin(), alphas.end());
+    return {*lo, *hi};
+}
+
+void AlphaRange::widen(const AlphaRange& o) {
+    min = std::min(min, o.min);
+    max = std::max(max, o.max);
+}
+
+std::string AlphaRange::debug() const { return fmt::format("AlphaRange {{ min: {}, max: {} }}", min, max); }
+
+}  // namespace qz::engine

@@ -1,0 +1,44 @@
+#include "qz-engine/src/world/occlusion_level.hpp"
+
+#include <algorithm>
+
+#include "qz-engine/src/level_steps.hpp"
+#include "qz-formats/src/level/gameplay.hpp"
+#include "qz-formats/src/level/kep2_level.hpp"
+#include "qz-formats/src/level/occlusion_words.hpp"
+
+namespace qz::engine {
+
+Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<const formats::Tfrag> tfrags,
+                                            const TieLevelData& ties, const MobyLevelData& mobys) {
+    OcclusionLevel out;
+    const auto& blocks = files.header.blocks;
+    if (std::any_of(blocks.begin(), blocks.end(), [](const formats::CoreBlock& b) { return b.name == "occlusion"; })) {
+        QZ_TRY(out.grid, formats::read_occlusion_octants(files.header, files.core));
+        if (out.grid->octants) out.octant_override = out.grid->octants->kept;
+    }
+    std::optional<formats::OcclusionMappings> mappings;
+    if (files.header.second_game) {
+        QZ_TRY(std::optional<formats::Bytes> section, formats::kep2_gameplay_section(files.gameplay, "occlusion_mappings"));
+        if (section) {
+            QZ_TRY(formats::OcclusionMappings m, formats::read_occlusion_mapping_section(*section));
+            mappings = std::move(m);
+        }
+    } else {
+        QZ_TRY(mappings, formats::read_occlusion_mappings(files.gameplay));
+    }
+    // The tie and moby load steps do not hand their instance records on yet:
+    // until they do, the level has no tie or moby words to map.
+    (void)ties;
+    (void)mobys;
+    const formats::OcclusionWords words = formats::occlusion_words(mappings, tfrags, {}, {});
+    out.tfrag_words = words.tfrags;
+    out.tie_words = words.ties;
+    out.moby_words = words.mobys;
+    out.tfrags_out_of_date = words.tfrag_fallback;
+    out.ties_positional = words.ties_in_order;
+    out.mode = mappings ? formats::OcclusionMode::Active : formats::OcclusionMode::Off;
+    return out;
+}
+
+}  // namespace qz::engine

@@ -1,0 +1,153 @@
+// The draw layers of the world materials: the alpha-test split, the
+// pipeline state of each layer, the GS alpha switch, console alphas and the
+// write of a storage buffer only when its bytes change.
+#include "qz-engine/src/world/draw_layer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-engine/src/world/occlusion.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::platform;
+using K = DrawLayer::Kind;
+
+TEST(GsAlphaSplit, TheDrawsAnAlphaTestedDrawNeeds) {
+    const DrawLayer pass = DrawLayer::opaque_tested(96), fail = DrawLayer::color_only_low_alpha(96);
+    struct Case {
+        bool split_on;
+        uint8_t aref, t_lo, t_hi, v_lo, v_hi;
+        std::vector<DrawLayer> want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {true, 96, 128, 128, 128, 128, {DrawLayer::opaque()}},
+             {false, 96, 128, 128, 128, 128, {DrawLayer::opaque()}},  // the switch is not consulted
+             {true, 96, 0, 255, 0, 128, {pass, fail}},
+             {true, 96, 0, 95, 0, 128, {fail}},
+             {true, 96, 96, 255, 128, 128, {pass}},  // lowest 96 is not below 96
+             {true, 96, 128, 128, 0, 128, {pass, fail}},  // opaque texels, translucent vertices
+             {false, 96, 0, 128, 128, 128, {DrawLayer::blend_no_z()}},
+             {true, 96, 0, 128, 128, 128, {pass, fail}},
+             {true, 0, 0, 0, 0, 0, {DrawLayer::opaque_tested(0)}},  // nothing fails a reference of 0
+         }) {
+        EXPECT_EQ(gs_alpha_split_with(c.split_on, c.aref, c.t_lo, c.t_hi, c.v_lo, c.v_hi), c.want)
+            << int(c.aref) << " " << int(c.t_lo) << " " << int(c.t_hi) << " " << int(c.v_lo) << " " << int(c.v_hi);
+    }
+    EXPECT_EQ(gs_alpha_split(96, 128, 128, 128, 128), std::vector<DrawLayer>{DrawLayer::opaque()});
+}
+
+TEST(GsAlphaSplit, TheSwitchIsOffOnlyForZeroTrimmed) {
+    struct Case {
+        std::optional<std::string> value;
+        bool on;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, true},
+                                           {"0", false},
+                                           {" 0 ", false},
+                                           {"\t0\n", false},
+                                           {"00", true},
+                                           {"false", true},
+                                           {"1", true},
+                                           {"", true},
+                                           {"0\xff", true}})  // not text: as unset
+        EXPECT_EQ(gs_alpha_from_value(c.value), c.on) << (c.value ? *c.value : "(unset)");
+}
+
+TEST(DrawLayers, EachLayerSetsItsPipelineState) {
+    const BlendState gs{{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
+                        {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
+    struct Case {
+        DrawLayer layer;
+        std::optional<BlendState> blend;
+        bool depth_write;
+        DepthCompare compare;
+        std::vector<std::string> defines;
+    };
+    for (const Case& c : std::vector<Case>{
+             {DrawLayer::opaque(), std::nullopt, true, DepthCompare::GreaterEqual, {"GS_AREF=0"}},
+             {DrawLayer::opaque_tested(96), gs, true, DepthCompare::GreaterEqual, {"GS_ATEST_PASS", "GS_AREF=96"}},
+             {DrawLayer::color_only_low_alpha(40), gs, false, DepthCompare::GreaterEqual, {"GS_ATEST_FAIL", "GS_AREF=40"}},
+             {DrawLayer::blend_no_z(), gs, false, DepthCompare::GreaterEqual, {"GS_AREF=0"}},
+             {{K::SkyDome, 0}, gs, true, DepthCompare::Always, {"GS_AREF=0"}},
+             {{K::SkyTextured, 0}, gs, false, DepthCompare::Always, {"GS_AREF=0"}},
+         }) {
+        Material m;
+        m.target_blend = BlendState{};  // Opaque must clear what was there
+        apply_gs_blend(c.layer, m);
+        EXPECT_EQ(m.target_blend, c.blend) << c.layer.debug();
+        EXPECT_EQ(m.depth_write, c.depth_write) << c.layer.debug();
+        EXPECT_EQ(m.depth_compare, c.compare) << c.layer.debug();
+        EXPECT_EQ(m.defines, c.defines) << c.layer.debug();
+    }
+    // A sky layer without depth test keeps its depth state as it was.
+    Material no_depth;
+    no_depth.depth_test = false;
+    no_depth.depth_write = false;
+    apply_gs_blend({K::SkyDome, 0}, no_depth);
+    EXPECT_FALSE(no_depth.depth_write);
+    EXPECT_EQ(no_depth.depth_compare, DepthCompare::Greater);
+}
+
+TEST(DrawLayers, DebugFormsAsInEntityNames) {
+    EXPECT_EQ(DrawLayer::opaque().debug(), "Opaque");
+    EXPECT_EQ(DrawLayer::opaque_tested(96).debug(), "OpaqueTested { aref: 96 }");
+    EXPECT_EQ((DrawLayer{K::EffectTested, 7}).debug(), "EffectTested { aref: 7 }");
+    EXPECT_EQ((DrawLayer{K::SkyTextured, 0}).debug(), "SkyTextured");
+    const std::vector<DrawLayer> two = {DrawLayer::opaque_tested(96), DrawLayer::color_only_low_alpha(96)};
+    EXPECT_EQ(debug_layers(two), "[OpaqueTested { aref: 96 }, ColorOnlyLowAlpha { aref: 96 }]");
+    EXPECT_EQ(AlphaRange::of(std::vector<uint8_t>{}).debug(), "AlphaRange { min: 128, max: 128 }");
+    EXPECT_EQ(AlphaRange::of(std::vector<uint8_t>{64, 0, 128}).debug(), "AlphaRange { min: 0, max: 128 }");
+}
+
+TEST(ConsoleAlpha, TexelAlphasOnTheConsolesScale) {
+    for (const auto& [in, out] : std::vector<std::pair<uint8_t, uint8_t>>{{255, 128}, {254, 127}, {128, 64}, {1, 0}, {0, 0}})
+        EXPECT_EQ(console_alpha(in), out) << int(in);
+}
+
+TEST(StorageBufferWrite, OnlyDifferentBytesMarkTheBufferModified) {
+    StorageBuffers buffers;
+    const auto h = buffers.add(StorageBuffer{{1, 2, 3, 4}, "b"});
+    AssetEventCursor cursor;
+    auto modified = [&] {
+        size_t n = 0;
+        buffers.read_events(cursor, [&](const AssetEvent<StorageBuffer>& e) { n += e.kind == AssetEventKind::Modified; });
+        return n;
+    };
+    modified();
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool changes;
+    };
+    for (const Case& c : std::vector<Case>{{{1, 2, 3, 4}, false}, {{1, 2, 3, 5}, true}, {{1, 2, 3, 5}, false},
+                                           {{1, 2, 3}, true}, {{}, true}, {{}, false}}) {
+        EXPECT_EQ(write_storage_buffer_if_changed(buffers, h, c.bytes), c.changes);
+        EXPECT_EQ(modified(), c.changes ? 1u : 0u);
+        EXPECT_EQ(buffers.get(h)->bytes, c.bytes);
+    }
+    EXPECT_FALSE(write_storage_buffer_if_changed(buffers, Handle<StorageBuffer>{99}, std::vector<uint8_t>{1}));
+}
+
+TEST(OcclusionGate, BitFifteenHidesAlwaysAndTheUnmappedWordNeverHides) {
+    formats::OcclusionMask all, none, forced;
+    all.fill(0xff);
+    none.fill(0);
+    forced = none;
+    forced[127] = 0x80;  // what every chosen mask has
+    struct Case {
+        const formats::OcclusionMask* mask;
+        uint16_t word;
+        bool hidden;
+    };
+    for (const Case& c : std::vector<Case>{{&all, 0x8000, true},
+                                           {&all, 0xff80, true},
+                                           {&all, 0x0201, false},
+                                           {&none, 0x0201, true},
+                                           {&forced, 0x7f80, false},
+                                           {&forced, 0x7f40, true},
+                                           {&all, 0x0000, true}})  // a word that names no bit
+        EXPECT_EQ(occluded(*c.mask, c.word), c.hidden) << std::hex << c.word;
+}
+
+}  // namespace
+}  // namespace qz::engine
