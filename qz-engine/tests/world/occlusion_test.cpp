@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/src/camera.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/play_view.hpp"
@@ -54,6 +56,64 @@ TEST(OcclusionLoad, TheGridTheWordsAndTheMode) {
     ASSERT_GE(chain.size(), 2u);
     EXPECT_EQ(chain[chain.size() - 2], "loading occlusion");
     EXPECT_EQ(chain.back(), "occlusion: bad mask offset");
+}
+
+// The second game keeps the mappings in its named gameplay section
+// "occlusion_mappings" (header word 36, not the first game's 35).
+TEST(OcclusionLoad, TheSecondGamesNamedSection) {
+    constexpr size_t kWord = 4 * 36;
+    auto put_u32 = [](std::vector<uint8_t>& g, size_t at, uint32_t v) {
+        for (size_t k = 0; k < 4; ++k) g[at + k] = uint8_t(v >> (8 * k));
+    };
+    // Fragment i owns mask bit 8 * 5 + i (byte 5); `count` tfrag records are
+    // claimed, `pairs` written.
+    auto with_section = [&](uint32_t count, size_t pairs) {
+        return [=](std::vector<uint8_t>& g) {
+            g.resize((g.size() + 15) & ~size_t{15});
+            put_u32(g, kWord, uint32_t(g.size()));
+            std::vector<uint8_t> s(16);
+            put_u32(s, 0, count);
+            for (size_t i = 0; i < pairs; ++i) {
+                std::vector<uint8_t> r(8);
+                put_u32(r, 0, uint32_t(40 + i));
+                put_u32(r, 4, uint32_t(i + 1));
+                s.insert(s.end(), r.begin(), r.end());
+            }
+            g.insert(g.end(), s.begin(), s.end());
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> edit;
+        std::vector<uint16_t> words;
+        OcclusionMode mode;
+        const char* error;  // the reader's message under "loading occlusion", or none
+    };
+    const std::vector<Case> cases = {
+        {"kep2-occl-mapped", with_section(3, 3), {0x0501, 0x0502, 0x0504}, OcclusionMode::Active, nullptr},
+        {"kep2-occl-none", {}, {0x7f80, 0x7f80, 0x7f80}, OcclusionMode::Off, nullptr},
+        {"kep2-occl-short", with_section(3, 2), {}, OcclusionMode::Off, "tfrag mappings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / c.name;
+        test_support::write_second_game_folder(root, 0, {}, c.edit);
+        ::testing::internal::CaptureStdout();
+        auto level = load_level_now(root, 0);
+        ::testing::internal::GetCapturedStdout();
+        if (c.error) {
+            ASSERT_FALSE(level.ok());
+            const auto chain = level.error().chain();
+            ASSERT_GE(chain.size(), 2u);
+            EXPECT_EQ(chain[chain.size() - 2], "loading occlusion");
+            EXPECT_NE(chain.back().find(c.error), std::string::npos) << chain.back();
+            continue;
+        }
+        ASSERT_TRUE(level.ok()) << level.error().debug();
+        EXPECT_EQ(level->occlusion.tfrag_words, c.words);
+        EXPECT_EQ(level->occlusion.mode, c.mode);
+        EXPECT_EQ(level->occlusion.cells(), 2u) << "the core's grid is read as in the first game";
+    }
 }
 
 TEST(OcclusionStartTest, QzOcclActsOnlyAsExactlyOneCharacter) {
