@@ -1,6 +1,8 @@
 #include "qz-game/tests/support/creature_arena.hpp"
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game::test {
@@ -69,6 +71,15 @@ void ArenaRig::solid(uint64_t row, float radius) {
     m.kept_in_grid = 1;
     m.flags |= moby_flag::kTakesHits;
     grid_enter(game().spatial_grid->cells, static_cast<uint16_t>(row), m.bounds);
+    m.grid_rect = grid_cell_rect(m.bounds);
+}
+
+void ArenaRig::follow(uint64_t row) {
+    MobyRecord& m = moby(row);
+    const Ps2Float radius = m.bounds.w;
+    m.bounds = scale_to_query_units(m.position);
+    m.bounds.w = radius;
+    moby_grid_upkeep(game(), m, row);
 }
 
 }  // namespace qz::game::test

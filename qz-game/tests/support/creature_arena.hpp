@@ -26,6 +26,8 @@ struct ArenaRig : CreatureRig {
     // rows, scale 1, kept in the grid and taking hits.
     void solid(uint64_t row, float radius);
     void place(uint64_t row, float x, float y, float z);
+    // A solid moby's bounds and grid cells moved to its position.
+    void follow(uint64_t row);
 };
 
 }  // namespace qz::game::test

@@ -1,0 +1,187 @@
+// Six hundred ticks of test creatures on the arena (floor, ramp, wall,
+// ledge, the water pool): a walker going between points, a jumper that
+// stomps the ground where it lands, a wanderer, a pack of two that finds its
+// target and walks to it, each reacting to the hits it takes. One digest a
+// tick (the creatures' positions, headings, private blocks and animation,
+// the damage table, the events, the seed); two runs agree and the run matches
+// its recorded digests.
+#include <memory>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/jump.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
+#include "qz-game/src/moby_update/creature/setup.hpp"
+#include "qz-game/src/moby_update/creature/walk.hpp"
+#include "qz-game/src/moby_update/creature/wander.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+
+namespace qz::game {
+namespace {
+
+using namespace creature_host;
+constexpr uint64_t kWalker = 1, kJumper = 2, kWanderer = 3, kPackA = 4, kPackB = 5;
+constexpr uint64_t kWalk = 0, kReact = 96, kJump = 32, kWander = 200;
+using P4 = std::array<float, 4>;
+
+struct Arena : test::ArenaRig {
+    Arena() : ArenaRig(6) {
+        animated(60);
+        ctx.hero.position = point(150, 150, 8, 1);
+        ctx.hero.head_point = point(150, 150, 9, 1);
+        ctx.hero.look_point = point(150, 150, 8.5f, 1);
+        for (uint64_t r = kWalker; r <= kPackB; ++r) {
+            MobyRecord& m = moby(r);
+            m.class_id = 60;
+            m.pvars.assign(260, 0);
+            pvar_init_motion_params(m.pvars, kWalk);
+            set_pvar_f32(ctx.table, r, kWalk + 60, 0.2f);
+            set_pvar_f32(ctx.table, r, kWalk + 64, 0.5f);
+            m.pvars[kReact + 8] = static_cast<uint8_t>(r % 4);
+        }
+        place(kWalker, 100, 100, 8);
+        place(kJumper, 120, 110, 8);
+        place(kWanderer, 110, 130, 8);
+        place(kPackA, 90, 140, 8);
+        place(kPackB, 92, 144, 8);
+        for (uint64_t r = kWalker; r <= kPackB; ++r) solid(r, 0.6f);
+        // The jumper: the hopping creature's set-up with a longer hop.
+        creature_init(ctx, kJumper);
+        moby(kJumper).pvars.resize(260);
+        // The wanderer roams around its start.
+        set_pvar_vec(ctx.table, kWanderer, kWander, {110, 130, 8, 0});
+        set_pvar_f32(ctx.table, kWanderer, kWander + 16, 0.4f);
+        set_pvar_f32(ctx.table, kWanderer, kWander + 20, 0.08f);
+        set_pvar_f32(ctx.table, kWanderer, kWander + 24, 0.1f);
+        set_pvar_f32(ctx.table, kWanderer, kWander + 28, 6.0f);
+        set_pvar_f32(ctx.table, kWanderer, kWander + 32, 4.0f);
+        pvar_write_u16(ctx.table, kWanderer, kWander + 44, 10);
+        pvar_write_u16(ctx.table, kWanderer, kWander + 46, 40);
+    }
+
+    // A hit the creature holds this tick, if any.
+    void react(uint64_t r) {
+        const uint8_t slot = moby(r).damage_slot;
+        if (slot == 255) return;
+        HitReaction out;
+        creature_hit_react(out, ctx, r, game().damage_table.records[slot], kReact, 0, 4);
+        moby(r).damage_slot = 255;
+    }
+
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        // The hero walks a slow circle through the arena.
+        const float a = 0.01f * static_cast<float>(t);
+        ctx.hero.position = point(130 + 20 * host::cos_f32(a), 130 + 20 * host::sin_f32(a), 8, 1);
+
+        P4 made{};
+        const bool out = ((t / 150) & 1) != 0;
+        creature_goto_point(ctx, kWalker, kWalk, out ? P4{150, 100, 8, 0} : P4{100, 100, 8, 0}, made);
+        react(kWalker);
+
+        const uint32_t bits = creature_jump_step(ctx, kJumper, kJump);
+        if ((bits & jump_bits::kLanded) != 0 && pvar_read_u16(ctx.table, kJumper, kJump + 62) == jump_phase::kLanded &&
+            t % 40 == 0) {
+            AreaHit hit;
+            hit.source = kJumper;
+            hit.strength = w(2.0f);
+            hit.push_size = 0.3f;
+            hit.push_height = 0.2f;
+            hit.flags = 0x10000;
+            hit.reaction_class = 2;
+            hit.severity = 1;
+            area_hit(ctx, w(6.0f), moby(kJumper).position, hit);
+            creature_jump_start(ctx, kJumper, kJump, 0.7f * static_cast<float>(t / 40), 1, 5, 0);
+        }
+        react(kJumper);
+
+        creature_wander_step(ctx, kWanderer, 0.5f, 0.5f, kWander);
+        react(kWanderer);
+
+        for (uint64_t r : {kPackA, kPackB}) {
+            TargetPick target;
+            creature_find_target(target, ctx, r, 40.0f, {}, 0, 0);
+            if (target.found != 0) {
+                creature_goto_point(ctx, r, kWalk, vec(target.position), made);
+            }
+            react(r);
+        }
+        // The pack bites whoever stands close in front of it.
+        if (t % 25 == 0) collision_query_objects_ctx(ctx, w(1.5f), w(1.0f), 0.2f, kPackA, moby(kPackA).position, 0x10, 1,
+                                                     1, 16);
+        for (uint64_t r = kWalker; r <= kPackB; ++r) follow(r);
+    }
+};
+
+std::unique_ptr<Arena> build() { return std::make_unique<Arena>(); }
+void tick(std::unique_ptr<Arena>& a, uint64_t t) { a->tick(t); }
+void digest(Digest& d, const std::unique_ptr<Arena>& a) {
+    for (uint64_t r = kWalker; r <= kPackB; ++r) {
+        const MobyRecord& m = a->ctx.table[r];
+        d.add(m.position, m.rotation, m.pvars, m.anim.speed, m.anim.target_sequence, m.state, m.damage_slot);
+    }
+    for (const DamageRecord& r : a->ctx.game.damage_table.records)
+        d.add(r.source_kind, r.source, r.hit_point, r.direction, r.target, r.hit_kind, r.strength, r.direction_present,
+              r.extra_index, r.hit_value, r.marker, r.byte_a, r.byte_b);
+    d.add(a->ctx.game.damage_table.head, uint64_t{a->ctx.game.moby_events.size()}, a->ctx.seed);
+}
+
+constexpr uint64_t kTicks = 600;
+
+// Every 50th tick's digest of the run as recorded. A change that alters the
+// creatures' behaviour on purpose records them anew from the failure message.
+const std::array<uint64_t, 12> kRecorded = {
+    0xc76fa583719a7bc6, 0xb7aed83c46a373e5, 0xe5b1b2072bda3f3f,
+    0xda87f3eaf7a25f7d, 0x35744a49088bd8f8, 0xc3e1ccfebc3da7a5,
+    0x93c9fd59085c67a4, 0xc5271f42b47193c5, 0x451cc2c9812ac2d7,
+    0x5cff07368c0b3010, 0xfb690b96e0b86dac, 0x5b9b19f5ab2af4f7,
+};
+
+TEST(CreatureHeadless, TwoRunsGiveTheSameDigests) {
+    EXPECT_TRUE(test::runs_repeatably(build, tick, digest, kTicks));
+}
+
+TEST(CreatureHeadless, TheRunMatchesItsRecordedDigests) {
+    const std::vector<uint64_t> digests = test::run_headless(build, tick, digest, kTicks);
+    std::string got;
+    for (size_t i = 0; i < kRecorded.size(); ++i) got += fmt::format("0x{:016x}, ", digests[50 * i + 49]);
+    for (size_t i = 0; i < kRecorded.size(); ++i)
+        EXPECT_EQ(digests[50 * i + 49], kRecorded[i]) << "tick " << 50 * i + 49 << "; the run gives " << got;
+}
+
+TEST(CreatureHeadless, TheCreaturesMoveAndHitEachOther) {
+    Arena a;
+    const Vec4 walker0 = vec(a.moby(kWalker).position), wanderer0 = vec(a.moby(kWanderer).position);
+    const size_t head0 = a.game().damage_table.head;
+    int jumps = 0, stomps = 0;
+    for (uint64_t t = 0; t < kTicks; ++t) {
+        const uint16_t phase = pvar_read_u16(a.ctx.table, kJumper, kJump + 62);
+        const uint8_t head = a.game().damage_table.head;
+        a.tick(t);
+        if (phase == jump_phase::kLanded && pvar_read_u16(a.ctx.table, kJumper, kJump + 62) == jump_phase::kRising) {
+            ++jumps;
+            if (a.game().damage_table.head != head) ++stomps;
+        }
+    }
+    EXPECT_GT(jumps, 3);
+    EXPECT_GT(stomps, 0) << "a landing hit someone";
+    EXPECT_NE(vec(a.moby(kWalker).position)[0], walker0[0]);
+    EXPECT_NE(vec(a.moby(kWanderer).position), wanderer0);
+    EXPECT_NE(a.game().damage_table.head, head0) << "hits were written";
+    for (uint64_t r = kWalker; r <= kPackB; ++r) {
+        const Vec4 p = vec(a.moby(r).position);
+        EXPECT_GT(p[2], 3.0f) << r << " stays on the arena";
+        EXPECT_LT(p[2], 20.0f) << r;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
