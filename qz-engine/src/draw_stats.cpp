@@ -138,15 +138,10 @@ System camera_report() {
     });
 }
 
-bool switch_is_one(const char* name) {
-    const auto v = env_text(name);
-    return v && trim_ws(*v) == "1";
-}
-
 }  // namespace
 
 void DrawStatsPlugin::build(App& app) {
-    if (!switch_is_one("QZ_DRAW_STATS")) return;
+    if (!env_counts_as("QZ_DRAW_STATS", "1")) return;
     const Counter stand_in = MaterialDrawCountsStandIn::counts;
     const std::vector<std::pair<std::string, Counter>> kinds = {
         {"TfragMaterial", typed_counts<TfragMaterial>},
@@ -179,7 +174,7 @@ void DrawStatsPlugin::build(App& app) {
 }
 
 void FrameLogPlugin::build(App& app) {
-    if (!switch_is_one("QZ_FRAME_LOG")) return;
+    if (!env_counts_as("QZ_FRAME_LOG", "1")) return;
     std::printf("frame log: frames over 25 ms are printed (QZ_FRAME_LOG=1)\n");
     app.add_system(schedule::Last, make_system("frame_log_system", [previous = std::optional<Instant>{},
                                                                     before = FrameLogCounts{}](World& world) mutable {

@@ -8,11 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "core/src/switches.hpp"
-#include "core/src/utf8.hpp"
 #include "platform/src/camera.hpp"
 #include "platform/src/schedule.hpp"
 #include "platform/src/time.hpp"
+#include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -188,8 +187,7 @@ TfragLodState tfrag_lod_state_new(const LevelData& level, StorageBuffers& buffer
     s.buffers.push_back(s.lod_buffer);
     s.block_header = level.tfrag_mips.block_header;
     s.distances = tfrag_switch_distances(s.lod_scale());
-    const auto v = switch_raw("QZ_LOD");
-    s.lod_off = v && valid_utf8(*v) && trim_ws(*v) == "0";
+    s.lod_off = env_counts_as("QZ_LOD", "0");
     return s;
 }
 

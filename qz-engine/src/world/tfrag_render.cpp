@@ -8,12 +8,11 @@
 #include <fmt/format.h>
 
 #include "core/src/log.hpp"
-#include "core/src/switches.hpp"
 #include "core/src/text_format.hpp"
-#include "core/src/utf8.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/env.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
@@ -235,8 +234,7 @@ std::array<float, 20> tfrag_lod_constants_with(const std::array<uint32_t, 4>& he
 }
 
 std::array<float, 20> tfrag_lod_constants(const std::array<uint32_t, 4>& header, const LevelFog& fog) {
-    const auto v = switch_raw("QZ_LOD_TINT");
-    const bool tint = v && valid_utf8(*v) && trim_ws(*v) == "1";
+    const bool tint = env_counts_as("QZ_LOD_TINT", "1");
     return tfrag_lod_constants_with(header, fog, tint ? 1.0f : 0.0f);
 }
 
