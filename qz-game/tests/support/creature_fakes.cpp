@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
 namespace qz::game::test {
 
 namespace {
@@ -74,6 +77,25 @@ bool RecordingCreatureNeighbours::region_contains(const ServicesContext&, int32_
     if (it == regions.end()) return false;
     const auto& r = it->second;
     return x >= r[0] && y >= r[1] && x < r[2] && y < r[3];
+}
+
+bool RecordingCreatureNeighbours::particle_type16_spawn(ParticleSystem&, uint32_t& seed, const Type16Request& r) {
+    note(log, "particle_type16_spawn", r.life());
+    if (particles_succeed) rand_next(seed);
+    return particles_succeed;
+}
+
+bool RecordingCreatureNeighbours::particle_type22_spawn(ParticleSystem&, uint32_t& seed, const Type22Request&) {
+    note(log, "particle_type22_spawn");
+    if (particles_succeed) rand_next(seed);
+    return particles_succeed;
+}
+
+bool RecordingCreatureNeighbours::particle_type34_spawn(ParticleSystem&, Ps2Float size, Ps2Float height,
+                                                        const Ps2Vec& position, const Ps2Vec& velocity,
+                                                        const SparkParams& params) {
+    note(log, "particle_type34_spawn", size, height, position, velocity, params.size, params.shade, params.life);
+    return particles_succeed;
 }
 
 }  // namespace qz::game::test

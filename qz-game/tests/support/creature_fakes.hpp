@@ -36,6 +36,12 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
     bool spawn_creature_fx_moby(ServicesContext& ctx, EffectTemplate effect, const Ps2Vec& point) override;
     void moby_on_destroyed(ServicesContext& ctx, uint64_t moby, int32_t a, int32_t b) override;
     bool region_contains(const ServicesContext& ctx, int32_t region, float x, float y) override;
+    // The particle spawns are logged and refused unless particles_succeed.
+    bool particles_succeed = false;
+    bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;
+    bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;
+    bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,
+                               const Ps2Vec& velocity, const SparkParams& params) override;
 
 private:
     SlotSpawn take();

@@ -16,6 +16,10 @@
 namespace qz::game {
 
 struct ServicesContext;
+struct ParticleSystem;
+struct SparkParams;
+struct Type16Request;
+struct Type22Request;
 
 // A class's explosion as explode_at reads it: the blast radius (nothing is
 // hit when it is not above 0), the value carried in the hit, the debris
@@ -60,11 +64,18 @@ public:
     virtual void moby_on_destroyed(ServicesContext& ctx, uint64_t moby, int32_t a, int32_t b) = 0;
     // Whether (x, y) lies inside the region (false for a missing or empty one).
     virtual bool region_contains(const ServicesContext& ctx, int32_t region, float x, float y) = 0;
+    // The particle pool's spawns of types 16, 22 and 34: each takes a pool
+    // slot (failing without a draw when the pool is full) and fills it; types
+    // 16 and 22 take one generator step on success.
+    virtual bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) = 0;
+    virtual bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) = 0;
+    virtual bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,
+                                       const Ps2Vec& velocity, const SparkParams& params) = 0;
 };
 
 // StandIn: none of them is built yet. Explosions, deaths and scatters do
-// nothing, there is no debris, every spawn fails, nothing is destroyed and
-// no point lies in a region.
+// nothing, there is no debris, every spawn fails (the particle spawns as
+// from a full pool), nothing is destroyed and no point lies in a region.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     void explode_at(ServicesContext&, const Ps2Vec&, const ExplosionRecord&, uint8_t) override {}
@@ -82,6 +93,12 @@ public:
     bool spawn_creature_fx_moby(ServicesContext&, EffectTemplate, const Ps2Vec&) override { return false; }
     void moby_on_destroyed(ServicesContext&, uint64_t, int32_t, int32_t) override {}
     bool region_contains(const ServicesContext&, int32_t, float, float) override { return false; }
+    bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
+    bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
+    bool particle_type34_spawn(ParticleSystem&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,
+                               const SparkParams&) override {
+        return false;
+    }
 };
 
 // The set the context runs with.

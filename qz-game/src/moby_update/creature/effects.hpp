@@ -1,0 +1,85 @@
+// The particle routines of class code: the random parameter records several
+// effects share, the type-16 spawn thinned out under a heavy frame load,
+// the counted spawns of types 22 and 34, the random type-52 burst and the
+// sparks of a bounce. Each makes its draws in a fixed order, also when the
+// particle system is missing (then the draws of the type's spawn routine are
+// made in its place).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "qz-game/src/core/console_float.hpp"
+
+namespace qz::game {
+
+struct ServicesContext;
+
+struct SparkParams {
+    Ps2Float size{};
+    int32_t shade = 0;
+    int32_t life = 0;
+    Ps2Float angle{};
+    Ps2Float turn{};
+    Ps2Float rate{};
+    friend bool operator==(const SparkParams&, const SparkParams&) = default;
+};
+
+struct FlameParams {
+    Ps2Float size{};
+    Ps2Float unit_a{};
+    Ps2Float unit_b{};
+    int32_t variant = 0;
+    Ps2Float spin{};
+    uint8_t tone = 0;
+    friend bool operator==(const FlameParams&, const FlameParams&) = default;
+};
+
+struct BurstTemplate {
+    uint32_t arg_a = 0;
+    uint32_t arg_b = 0;
+    Ps2Float speed_split{};
+    Ps2Float speed_max{};
+    int32_t count_min = 0;
+    int32_t count_max = 0;
+    Ps2Float radius{};
+};
+
+// The requests of the type-16 and type-22 spawns: the words the spawn
+// routines read; the life is the type-16 request's word 11 (its low 16 bits
+// the particle's life).
+struct Type16Request {
+    std::array<uint32_t, 16> words{};
+    uint32_t life() const { return words[11]; }
+    friend bool operator==(const Type16Request&, const Type16Request&) = default;
+};
+struct Type22Request {
+    std::array<uint32_t, 16> words{};
+    friend bool operator==(const Type22Request&, const Type22Request&) = default;
+};
+
+// Six draws: size, shade, life, angle, turn, rate.
+SparkParams& random_spark_params(SparkParams& out, uint32_t& seed);
+// Flag bit 0: the larger flame without a variant draw.
+FlameParams& random_flame_params(FlameParams& out, uint32_t& seed, uint32_t flags);
+
+// 0 for a request without life or one dropped under the frame load (one
+// call in three above 0.9, a further half above 0.95, all above 1.0).
+int32_t spawn_load_limited_particle(ServicesContext& ctx, const Type16Request& request);
+bool spawn_particle_type22(ServicesContext& ctx, const Type22Request& request);
+bool spawn_particle_type34(ServicesContext& ctx, Ps2Float size, Ps2Float height, const Ps2Vec& position,
+                           const Ps2Vec& velocity);
+
+// Type 52 at a random point within the radius of the moby, with random
+// start and end sizes and a random count.
+bool spawn_random_burst(ServicesContext& ctx, uint64_t moby, const BurstTemplate& burst);
+
+// Five sparks off a surface: the velocity mirrored when it goes into it,
+// each spark on a random direction around it. The small twin calls the
+// type-27 spawn directly, uncounted; the big one is counted.
+void bounce_spark_fx(ServicesContext& ctx, const std::array<float, 3>& position, const std::array<float, 3>& velocity,
+                     const std::array<float, 3>& normal);
+void bounce_spark_fx_big(ServicesContext& ctx, const std::array<float, 3>& position,
+                         const std::array<float, 3>& velocity, const std::array<float, 3>& normal);
+
+}  // namespace qz::game
