@@ -7,21 +7,30 @@
 
 namespace qz::game {
 
-SlotSpawn spawn_moby(ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> t = ctx.classes.class_spawn_template(class_id);
-    const SlotSpawn taken = moby_slot_spawn(ctx.table, class_id, t, ctx.frame);
+SlotSpawn spawn_moby_slot(MobyArray& table, const MobyClassProvider& classes, uint16_t class_id, uint64_t frame) {
+    const std::optional<MobySpawnTemplate> t = classes.class_spawn_template(class_id);
+    const SlotSpawn taken = moby_slot_spawn(table, class_id, t, frame);
     if (!taken.taken) return taken;
-    MobyRecord& m = ctx.table[taken.slot];
-    if (const formats::MobyBindPose* cls = ctx.classes.class_data(class_id)) {
+    MobyRecord& m = table[taken.slot];
+    if (const formats::MobyBindPose* cls = classes.class_data(class_id)) {
         if (const formats::MobySequence* first = cls->sequence(0)) {
             m.anim.trigger_count = first->trigger_count();
             m.looping_sound = first->flags();
         }
     }
-    auto& snapshots = ctx.game.class_anim_slots;
-    const uint64_t needed = strict_add(taken.slot, uint64_t{1});
+    return taken;
+}
+
+void blend_snapshot_clear(GameState& game, uint64_t slot) {
+    auto& snapshots = game.class_anim_slots;
+    const uint64_t needed = strict_add(slot, uint64_t{1});
     if (snapshots.size() < needed) snapshots.resize(needed);
-    snapshots[taken.slot].reset();
+    snapshots[slot].reset();
+}
+
+SlotSpawn spawn_moby(ServicesContext& ctx, uint16_t class_id) {
+    const SlotSpawn taken = spawn_moby_slot(ctx.table, ctx.classes, class_id, ctx.frame);
+    if (taken.taken) blend_snapshot_clear(ctx.game, taken.slot);
     return taken;
 }
 

@@ -18,6 +18,10 @@ struct ServicesContext;
 // first sequence; its blend-snapshot entry starts empty. Nothing changes when
 // no slot is free.
 SlotSpawn spawn_moby(ServicesContext& ctx, uint16_t class_id);
+// Its two steps: the slot with the template and the sequence defaults, and
+// the empty blend-snapshot entry of a taken slot.
+SlotSpawn spawn_moby_slot(MobyArray& table, const MobyClassProvider& classes, uint16_t class_id, uint64_t frame);
+void blend_snapshot_clear(GameState& game, uint64_t slot);
 
 // Releases the slot at the context's frame and takes it out of the grid
 // (made uniquely owned first); the record stays readable.
