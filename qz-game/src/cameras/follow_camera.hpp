@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
 
 namespace qz::game {
@@ -76,6 +77,8 @@ struct CameraRequest {
     uint32_t second_flag = 0;
     friend bool operator==(const CameraRequest&, const CameraRequest&) = default;
 };
+
+void digest_fields(Digest& d, const CameraRequest& r);
 
 struct CameraRequestBlock {
     CameraRequest request{};

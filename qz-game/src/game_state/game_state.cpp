@@ -108,7 +108,7 @@ void digest_fields(Digest& d, const GameState& s) {
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);
     d.add(s.scene_requests, s.flow_requests, s.flow_requests_second, s.request_history, s.pending_scene.has_value());
     d.add(s.damage_table.records, s.damage_table.head, s.moby_events, s.sound_requests, s.event_log.entries,
-          s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests,
+          s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests, s.camera_requests,
           s.moby_commands);
     d.add(s.deferred.calls, s.deferred.second, s.deferred.third);
     d.add(s.nearest_pending, s.nearest_value, s.nearest_published, s.nearest_published_value,

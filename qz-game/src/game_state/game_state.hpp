@@ -23,6 +23,7 @@
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
+#include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hud/map_state.hpp"
@@ -657,6 +658,7 @@ struct GameState {
     HeroPose hero_pose;
     FrontPoint front_point;
     std::vector<FrameRequest> frame_requests;
+    std::vector<CameraRequest> camera_requests;  // from the follow camera, for the next moby run
     std::vector<MobyCommand> moby_commands;
     BlobShadows blob_shadows;
     LightSlots light_slots;

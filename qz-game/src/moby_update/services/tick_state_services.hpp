@@ -10,6 +10,7 @@
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/core/borrow_cell.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/anim_snapshot.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
@@ -55,5 +56,53 @@ public:
     virtual void push_scene_request_263(uint32_t value) = 0;                                     // 22
     virtual void push_camera_request(const CameraRequest& request) = 0;                          // 23
 };
+
+class MobyClassProvider;
+
+// The cell the engine keeps the game state in.
+using GameStateCell = BorrowCell<GameState>;
+
+// The tick's services over the game state cell and the class provider: each
+// operation borrows the game state for its own length (a reader shares it, a
+// writer takes it alone).
+class GameStateTickServices final : public TickStateServices {
+public:
+    GameStateTickServices(GameStateCell& cell, std::shared_ptr<const MobyClassProvider> classes)
+        : cell_(cell), classes_(std::move(classes)) {}
+    std::shared_ptr<const MobyAnimSnapshot> anim_snapshot(const MobyArray& table) override;
+    void refresh_moby(MobyArray& table, uint64_t slot) override;
+    void submit_damage(MobyArray& table, uint64_t slot, const HitTemplate& hit) override;
+    std::shared_ptr<const WaterQuery> water_query() override;
+    std::optional<DamageRecord> damage_of(const MobyArray& table, uint64_t slot) override;
+    std::optional<HeroSnapshot> take_hero_snapshot() override;
+    std::optional<PathPoints> path_copy(uint64_t index) override;
+    std::vector<CameraOverride> take_camera_overrides() override;
+    std::vector<CameraCommand> take_camera_commands() override;
+    std::optional<std::vector<uint64_t>> active_mobys_near(const MobyArray& table, const Ps2Vec& position) override;
+    std::shared_ptr<const SharedLevelRecord> shared_level_record() override;
+    std::vector<uint64_t> group_members(uint8_t group) override;
+    SlotSpawn spawn_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
+    void despawn_moby(MobyArray& table, uint64_t slot, uint64_t frame) override;
+    uint32_t flow_mode() override;
+    std::optional<HeldMobyRecord> held_moby_record(const MobyArray& table, uint64_t slot) override;
+    void queue_moby_commands(std::vector<MobyCommand> commands) override;
+    Ps2Float fade_level() override;
+    void set_fade_level(Ps2Float level) override;
+    Ps2Float hud_projection_factor() override;
+    void set_hud_projection_factor(Ps2Float factor) override;
+    void set_camera_word(uint8_t word) override;
+    void push_scene_request_263(uint32_t value) override;
+    void push_camera_request(const CameraRequest& request) override;
+
+private:
+    GameStateCell& cell_;
+    std::shared_ptr<const MobyClassProvider> classes_;
+};
+
+// Empties the scene request queue and its second queue, in that order, into
+// camera commands (kind the request code's low byte, flag its high byte, the
+// state word its argument, then its word and its extra value as the first ten
+// payload bytes) and keeps the drained requests in the history of 64.
+std::vector<CameraCommand> hero_requests_drain(GameState& game);
 
 }  // namespace qz::game

@@ -1,0 +1,151 @@
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
+
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/tick/engine_glue.hpp"
+
+namespace qz::game {
+
+namespace {
+
+// The water question over the same cell, borrowed for each question.
+class CellWaterQuery final : public WaterQuery {
+public:
+    explicit CellWaterQuery(const GameStateCell& cell) : cell_(cell) {}
+    bool in_water_fog_zone(const std::array<Ps2Float, 3>& position) const override {
+        return qz::game::in_water_fog_zone(cell_.borrow()->water_state, position);
+    }
+
+private:
+    const GameStateCell& cell_;
+};
+
+CameraCommand command_of(const SceneRequest& r) {
+    CameraCommand c;
+    c.kind = static_cast<uint8_t>(r.code & 0xff);
+    c.flag = static_cast<uint8_t>(r.code >> 8);
+    c.state = r.argument;
+    c.bytes[0] = static_cast<uint8_t>(r.word);
+    c.bytes[1] = static_cast<uint8_t>(r.word >> 8);
+    for (size_t i = 0; i < 8; ++i) c.bytes[2 + i] = static_cast<uint8_t>(r.extra >> (8 * i));
+    return c;
+}
+
+}  // namespace
+
+std::vector<CameraCommand> hero_requests_drain(GameState& game) {
+    std::vector<CameraCommand> out;
+    for (std::vector<SceneRequest>* queue : {&game.scene_requests, &game.flow_requests_second}) {
+        for (const SceneRequest& r : std::exchange(*queue, {})) {
+            out.push_back(command_of(r));
+            game.request_history.push_back(r);
+            while (game.request_history.size() > kRequestHistoryLimit) game.request_history.pop_front();
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<const MobyAnimSnapshot> GameStateTickServices::anim_snapshot(const MobyArray& table) {
+    return std::make_shared<const MobyAnimSnapshot>(moby_anim_snapshot(table, *cell_.borrow()));
+}
+
+void GameStateTickServices::refresh_moby(MobyArray& table, uint64_t slot) {
+    moby_refresh_grid(*cell_.borrow_mut(), table, *classes_, slot);
+}
+
+void GameStateTickServices::submit_damage(MobyArray& table, uint64_t slot, const HitTemplate& hit) {
+    damage_submit(table, cell_.borrow_mut()->damage_table, slot, hit);
+}
+
+std::shared_ptr<const WaterQuery> GameStateTickServices::water_query() {
+    return std::make_shared<const CellWaterQuery>(cell_);
+}
+
+std::optional<DamageRecord> GameStateTickServices::damage_of(const MobyArray& table, uint64_t slot) {
+    const uint8_t c = table[slot].damage_slot;
+    const auto g = cell_.borrow();
+    const std::vector<DamageRecord>& ring = g->damage_table.records;
+    if (c == 255 || c >= ring.size() || ring[c].target != slot) return std::nullopt;
+    return ring[c];
+}
+
+std::optional<HeroSnapshot> GameStateTickServices::take_hero_snapshot() {
+    auto taken = std::exchange(cell_.borrow_mut()->hero_snapshot_cache, std::nullopt);
+    if (!taken) return std::nullopt;
+    return std::move(taken->second);
+}
+
+std::optional<PathPoints> GameStateTickServices::path_copy(uint64_t index) {
+    const auto g = cell_.borrow();
+    if (index >= g->path_table.size()) return std::nullopt;
+    return g->path_table[index];
+}
+
+std::vector<CameraOverride> GameStateTickServices::take_camera_overrides() {
+    return std::exchange(cell_.borrow_mut()->camera_overrides, {});
+}
+
+std::vector<CameraCommand> GameStateTickServices::take_camera_commands() {
+    return hero_requests_drain(*cell_.borrow_mut());
+}
+
+std::optional<std::vector<uint64_t>> GameStateTickServices::active_mobys_near(const MobyArray& table,
+                                                                             const Ps2Vec& position) {
+    return moby_update_order(table, position, cell_.borrow()->groups).order;
+}
+
+std::shared_ptr<const SharedLevelRecord> GameStateTickServices::shared_level_record() {
+    return cell_.borrow()->shared_level_record;
+}
+
+std::vector<uint64_t> GameStateTickServices::group_members(uint8_t group) {
+    if ((group & 0x80) != 0) return {};
+    const auto g = cell_.borrow();
+    const auto& groups = g->groups.groups;
+    if (group >= groups.size() || !groups[group]) return {};
+    return {groups[group]->begin(), groups[group]->end()};
+}
+
+SlotSpawn GameStateTickServices::spawn_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
+    const SlotSpawn taken = spawn_moby_slot(table, *classes_, class_id, frame);
+    if (taken.taken) blend_snapshot_clear(*cell_.borrow_mut(), taken.slot);
+    return taken;
+}
+
+void GameStateTickServices::despawn_moby(MobyArray& table, uint64_t slot, uint64_t frame) {
+    table[slot];  // a slot past the table stops here, before anything changes
+    const auto g = cell_.borrow_mut();
+    spatial_grid_make_mut(g->spatial_grid);
+    despawn_moby_at(table, *g, slot, frame);
+}
+
+uint32_t GameStateTickServices::flow_mode() { return cell_.borrow()->flow_mode; }
+
+std::optional<HeldMobyRecord> GameStateTickServices::held_moby_record(const MobyArray& table, uint64_t slot) {
+    return qz::game::held_moby_record(*cell_.borrow(), table, slot);
+}
+
+void GameStateTickServices::queue_moby_commands(std::vector<MobyCommand> commands) {
+    const auto g = cell_.borrow_mut();
+    g->moby_commands.insert(g->moby_commands.end(), commands.begin(), commands.end());
+}
+
+Ps2Float GameStateTickServices::fade_level() { return cell_.borrow()->fade_level; }
+void GameStateTickServices::set_fade_level(Ps2Float level) { cell_.borrow_mut()->fade_level = level; }
+Ps2Float GameStateTickServices::hud_projection_factor() { return cell_.borrow()->hud_projection_factor; }
+void GameStateTickServices::set_hud_projection_factor(Ps2Float factor) {
+    cell_.borrow_mut()->hud_projection_factor = factor;
+}
+void GameStateTickServices::set_camera_word(uint8_t word) { cell_.borrow_mut()->camera_word = word; }
+
+void GameStateTickServices::push_scene_request_263(uint32_t value) {
+    cell_.borrow_mut()->scene_requests.push_back({263, 0, value, 0});
+}
+
+void GameStateTickServices::push_camera_request(const CameraRequest& request) {
+    cell_.borrow_mut()->camera_requests.push_back(request);
+}
+
+}  // namespace qz::game

@@ -1,0 +1,172 @@
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+// The hero's moby, three level mobys (classes 20..22) and two free slots.
+struct Rig {
+    SyntheticLevel level =
+        SyntheticLevelBuilder().static_moby(20).static_moby(21).static_moby(22).dynamic_slots(2).class_data(21).build();
+    GameStateCell cell{level.play->game};
+    GameStateTickServices services{cell, level.classes};
+    GameState& game() { return level.play->game; }
+    MobyArray& table() { return level.play->tick.mobys; }
+};
+
+TEST(TickStateServices, TakingLeavesNothing) {
+    Rig r;
+    HeroSnapshot s;
+    s.health = 7;
+    r.game().hero_snapshot_cache = std::pair{uint64_t{3}, s};
+    EXPECT_EQ(r.services.take_hero_snapshot()->health, 7u);
+    EXPECT_FALSE(r.services.take_hero_snapshot().has_value());
+    r.game().camera_overrides = {{5, 0}, {6, 2}};
+    EXPECT_EQ(r.services.take_camera_overrides().size(), 2u);
+    EXPECT_TRUE(r.services.take_camera_overrides().empty());
+}
+
+TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
+    Rig r;
+    r.services.push_scene_request_263(42);
+    r.game().flow_requests_second.push_back({0x0306, 0x0201, 9, 0x0807060504030201ull});
+    const auto commands = r.services.take_camera_commands();
+    ASSERT_EQ(commands.size(), 2u);
+    // 263: kind 7 with flag 1, a hero state change to the argument.
+    EXPECT_EQ(commands[0].kind, 7);
+    EXPECT_EQ(commands[0].flag, 1);
+    EXPECT_EQ(commands[0].state, 42u);
+    EXPECT_EQ(commands[1].kind, 6);
+    EXPECT_EQ(commands[1].flag, 3);
+    EXPECT_EQ(commands[1].bytes[0], 1);
+    EXPECT_EQ(commands[1].bytes[9], 8);
+    EXPECT_TRUE(r.game().scene_requests.empty() && r.game().flow_requests_second.empty());
+    EXPECT_TRUE(r.services.take_camera_commands().empty());
+    // The history keeps the last 64 drained requests.
+    for (uint32_t i = 0; i < 70; ++i) r.services.push_scene_request_263(i);
+    r.services.take_camera_commands();
+    ASSERT_EQ(r.game().request_history.size(), 64u);
+    EXPECT_EQ(r.game().request_history.back().argument, 69u);
+    EXPECT_EQ(r.game().request_history.front().argument, 6u);
+}
+
+TEST(TickStateServices, GroupsAndPaths) {
+    Rig r;
+    r.game().groups.groups = {std::vector<uint16_t>{3, 0x8001, 99}, std::nullopt};
+    EXPECT_EQ(r.services.group_members(0), (std::vector<uint64_t>{3, 0x8001, 99}));  // unmasked
+    EXPECT_TRUE(r.services.group_members(1).empty());
+    EXPECT_TRUE(r.services.group_members(2).empty());
+    EXPECT_TRUE(r.services.group_members(0x80).empty());
+    r.game().path_table = {{Ps2Vec{f(1), f(2), f(3), f(4)}}, {}};
+    EXPECT_EQ(r.services.path_copy(0)->size(), 1u);
+    ASSERT_TRUE(r.services.path_copy(1).has_value());  // a path without points is present
+    EXPECT_TRUE(r.services.path_copy(1)->empty());
+    EXPECT_FALSE(r.services.path_copy(2).has_value());
+}
+
+TEST(TickStateServices, DamageOfTheSlot) {
+    Rig r;
+    DamageTable& ring = r.game().damage_table;
+    ring.records[5].target = 2;
+    ring.records[5].strength = f(3);
+    ring.records[6].target = 1;
+    struct Case {
+        uint8_t damage_slot;
+        bool present;
+    };
+    for (const Case c : {Case{5, true}, Case{6, false}, Case{255, false}, Case{64, false}}) {
+        r.table().records[2].damage_slot = c.damage_slot;
+        const auto d = r.services.damage_of(r.table(), 2);
+        EXPECT_EQ(d.has_value(), c.present) << int(c.damage_slot);
+        if (d) EXPECT_EQ(d->strength, f(3));
+    }
+    EXPECT_DEATH(r.services.damage_of(r.table(), 6), "index out of bounds: the len is 6 but the index is 6");
+    // A hit lands in the ring and names its record.
+    HitTemplate hit;
+    hit.strength = f(9);
+    r.services.submit_damage(r.table(), 3, hit);
+    const uint8_t c = r.table().records[3].damage_slot;
+    ASSERT_NE(c, 255);
+    EXPECT_EQ(ring.records[c].target, 3u);
+    EXPECT_EQ(r.services.damage_of(r.table(), 3)->strength, f(9));
+}
+
+TEST(TickStateServices, SpawnRemoveAndRefresh) {
+    Rig r;
+    const SlotSpawn s = r.services.spawn_moby(r.table(), 21, 8);
+    ASSERT_TRUE(s.taken);
+    EXPECT_EQ(s.slot, 4u);
+    EXPECT_EQ(r.table().records[4].class_id, 21);
+    ASSERT_GE(r.game().class_anim_slots.size(), 5u);
+    EXPECT_FALSE(r.game().class_anim_slots[4].has_value());
+    r.services.refresh_moby(r.table(), 4);
+    r.services.despawn_moby(r.table(), 4, 8);
+    EXPECT_EQ(r.table().records[4].state, moby_state::kRemoved);
+    EXPECT_EQ(r.table().records[4].free_since, 10u);
+    EXPECT_DEATH(r.services.despawn_moby(r.table(), 6, 8), "index out of bounds");
+    EXPECT_DEATH(r.services.refresh_moby(r.table(), 6), "index out of bounds");
+    // No free slot from this frame on: slot 4 is free again only from frame 10.
+    r.services.spawn_moby(r.table(), 20, 9);
+    EXPECT_FALSE(r.services.spawn_moby(r.table(), 20, 9).taken);
+}
+
+TEST(TickStateServices, ValuesOfTheGameState) {
+    Rig r;
+    r.game().flow_mode = 6;
+    EXPECT_EQ(r.services.flow_mode(), 6u);
+    r.services.set_fade_level(f(0.5f));
+    EXPECT_EQ(r.services.fade_level(), f(0.5f));
+    r.services.set_hud_projection_factor(f(0.2f));
+    EXPECT_EQ(r.services.hud_projection_factor(), f(0.2f));
+    r.services.set_camera_word(3);
+    EXPECT_EQ(r.game().camera_word, 3);
+    r.services.queue_moby_commands({MobyCommand{1}, MobyCommand{2}});
+    EXPECT_EQ(r.game().moby_commands.size(), 2u);
+    CameraRequest request;
+    request.first_flag = 1;
+    r.services.push_camera_request(request);
+    EXPECT_EQ(r.game().camera_requests, std::vector<CameraRequest>{request});
+    EXPECT_EQ(r.services.shared_level_record(), r.game().shared_level_record);
+    EXPECT_EQ(r.services.held_moby_record(r.table(), 2)->slot, 2u);
+    EXPECT_FALSE(r.services.held_moby_record(r.table(), 6).has_value());
+    EXPECT_EQ(r.services.anim_snapshot(r.table())->summaries.size(), r.table().size());
+}
+
+TEST(TickStateServices, ActiveMobysAreTheUpdateOrder) {
+    Rig r;
+    for (MobyRecord& m : r.table().records)
+        if (m.state != moby_state::kFree) m.activation_distance = 255;
+    const Ps2Vec at{f(1), f(2), f(3), f(0)};
+    EXPECT_EQ(r.services.active_mobys_near(r.table(), at), moby_update_order(r.table(), at, r.game().groups).order);
+}
+
+TEST(TickStateServices, WaterQueryReadsTheCell) {
+    Rig r;
+    const auto water = r.services.water_query();
+    const std::array<Ps2Float, 3> p = {f(0), f(0), f(0)};
+    EXPECT_FALSE(water->in_water_fog_zone(p));
+    r.game().water_state.fog_window = {0, 0, 0, 1, 1};  // read at each question
+    EXPECT_TRUE(water->in_water_fog_zone(p));
+}
+
+TEST(TickStateServices, ConflictingBorrowsStop) {
+    Rig r;
+    {
+        const auto reading = r.cell.borrow();
+        EXPECT_EQ(r.services.flow_mode(), 0u);  // readers share
+        EXPECT_DEATH(r.services.set_fade_level(f(1)), "already borrowed: BorrowMutError");
+    }
+    const auto writing = r.cell.borrow_mut();
+    EXPECT_DEATH(r.services.flow_mode(), "already mutably borrowed: BorrowError");
+    EXPECT_DEATH(r.services.take_camera_commands(), "already borrowed: BorrowMutError");
+}
+
+}  // namespace
+}  // namespace qz::game::test
