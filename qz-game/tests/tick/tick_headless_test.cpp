@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/tick_level.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+// Now and then class code would leave a snapshot with overrides; here the
+// test leaves one before the tick, where the moby run keeps it.
+void leave_snapshots(TickLevel& l, uint64_t t) {
+    if (t % 20 != 7) return;
+    HeroSnapshot s;
+    s.overrides[0].kind = 9;
+    s.overrides[0].word_arg = 3;
+    s.overrides[1].kind = 4;
+    s.overrides[1].word_arg = static_cast<uint32_t>(t);
+    s.overrides[2].kind = 3;
+    s.closing_short = static_cast<uint16_t>(t);
+    l.game().hero_snapshot_cache = std::pair{t, s};
+}
+
+auto build = [] {
+    auto l = TickLevel::make(120);
+    l->before_tick = leave_snapshots;
+    return l;
+};
+auto tick = [](std::unique_ptr<TickLevel>& l, uint64_t) { l->tick(); };
+
+TEST(TickHeadless, DigestsAreStableOverTwoRuns) {
+    EXPECT_TRUE(runs_repeatably(build, tick, 300));
+    // The runs do change the level as they go.
+    const auto digests = run_headless(build, tick, 60);
+    EXPECT_NE(digests[0], digests[59]);
+}
+
+TEST(TickHeadless, TheHeroSeesTheMobysThroughTheView) {
+    auto l = build();
+    l->tick();
+    ASSERT_EQ(l->hero.readings.size(), 1u);
+    const ViewReading& r = l->hero.readings[0];
+    ASSERT_TRUE(r.platform.has_value());
+    EXPECT_EQ(r.platform->trigger.displacement[0], f(0.25f));
+    EXPECT_EQ(r.platform->trigger.word, 7u);
+    EXPECT_TRUE(r.platform_is_trigger_row);
+    EXPECT_EQ(r.target_word, 6);
+    EXPECT_EQ(r.special, 1u);
+    EXPECT_TRUE(r.held);
+    EXPECT_EQ(r.held_slot, tick_rows::kPlatform);
+    EXPECT_EQ(r.path_points, 2u);
+    ASSERT_TRUE(r.reference.has_value());
+    EXPECT_EQ(r.reference->class_id, 520);
+    // Targets: of the rows with flag 0x1000 near the camera, those with a
+    // target header (the plain ones have none).
+    EXPECT_EQ(r.targets, 1u);
+}
+
+TEST(TickHeadless, CameraStageWithTheRealServices) {
+    auto l = build();
+    for (int i = 0; i < 12; ++i) l->tick();
+    const FollowCamera& c = l->play().tick.camera;
+    // Group 5 is watched by the first camera, row 3 by the second.
+    EXPECT_TRUE(c.watch_groups.contains(5));
+    EXPECT_TRUE(c.watch_positions.contains(tick_rows::kSpecial));
+    EXPECT_TRUE(c.focus_groups.contains(tick_rows::kFocus));
+    EXPECT_TRUE(c.focus_points.contains(7));
+    ASSERT_TRUE(c.ride.has_value());
+    EXPECT_EQ(c.ride->group, 2);
+    EXPECT_EQ(c.target_rows, std::vector<uint64_t>{tick_rows::kTarget});
+    // The camera's spawn request of tick 10 took a free slot.
+    ASSERT_TRUE(c.spawn_result.first);
+    EXPECT_EQ(l->play().tick.mobys.records[c.spawn_result.second].class_id, 1007);
+    // The hit of tick 5 went into the damage ring on the target row.
+    EXPECT_NE(l->play().tick.mobys.records[tick_rows::kTarget].damage_slot, 255);
+}
+
+TEST(TickHeadless, OverridesActInTheSameTick) {
+    auto l = build();
+    for (int i = 0; i < 8; ++i) l->tick();
+    const HeroRecord& h = l->play().tick.hero;
+    EXPECT_EQ(h.slot_counter, 3);
+    EXPECT_EQ(h.launch.word, 7u);
+    EXPECT_EQ(h.position_invalid, 1);
+    EXPECT_EQ(h.snapshot_short, 7);
+    EXPECT_EQ(h.checkpoint.events.size(), 1u);
+    EXPECT_FALSE(l->game().hero_snapshot_cache.has_value());  // taken by the tick
+}
+
+}  // namespace
+}  // namespace qz::game::test
