@@ -99,7 +99,8 @@ void digest_fields(Digest& d, const FrameRequest& r) {
 void digest_fields(Digest& d, const GameState& s) {
     d.add(s.current_level, s.flow_mode, s.level_value, s.frame_time_factor, s.load_factor, s.load_extra, s.run_frame,
           s.interaction_cooldown_until, s.fade_level, s.camera_word, s.pad_bits, s.prompt_shown, s.prompt_shown_after,
-          s.last_hit_frame, s.hit_scale, s.hud_projection_factor, s.unit_range_value, s.option_bytes);
+          s.last_hit_frame, s.hit_scale, s.hud_projection_factor, s.unit_range_value, s.option_bytes,
+          s.language_word);
     d.add(s.owned_items, s.level_bytes, s.gold_weapon_flags, s.interaction_values, s.planet_flags, s.gold_bolt_flags,
           s.gold_bolt_count, s.gold_weapons_at_entry, s.level_flags16, s.story_flags, s.bolts, s.bolt_drop_state,
           s.change_log);
