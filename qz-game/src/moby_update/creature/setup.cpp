@@ -6,11 +6,13 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -128,6 +130,60 @@ void pvar_bounce_velocity(ServicesContext& ctx, uint64_t row, const CollisionRes
     for (size_t i = 0; i < 3; ++i) v[i] = v[i] * k;
     set_pvar_vec(t, row, 0, v);
     if (hit.kind == kHitLevel && host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) < 0.025f) t[row].state = 1;
+}
+
+void moby_reset_at(ServicesContext& ctx, uint64_t parent, uint64_t child, const std::array<float, 4>& at, bool shrink,
+                   uint8_t update_distance, int16_t range) {
+    MobyArray& t = ctx.table;
+    t[parent];
+    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(t[child].class_id);
+    MobyRecord& m = t[child];
+    m.position = point(at[0], at[1], at[2], 0.0f);
+    m.state = 0;
+    m.scene_state = 0;
+    if (tpl) {
+        m.flags = tpl->extra_flags;
+        if (tpl->colour_flag != 0) m.flags |= moby_flag::kColourOverride;
+        if (tpl->width_b != 0) m.flags |= moby_flag::kWidthB;
+        m.scale = shrink ? w(f(tpl->scale) * 0.1f) : tpl->scale;
+    } else {
+        m.flags = 0;
+        m.scale = formats::ps2::kZero;
+    }
+    m.activation_distance = update_distance;
+    m.spawn_mark = static_cast<uint16_t>(range);
+    m.always_active = 1;
+    m.reserved_7f80 = 0x7F80;
+    m.applied_sequence = 255;
+    m.damage_slot = 255;
+
+    moby_set_anim_frame(ctx, child, 0, 0);
+    if (const std::optional<uint64_t> record = capture_record_offset(ctx, child)) {
+        pvar_write_u32(t, child, *record + 108, 0);
+        pvar_write_u32(t, child, *record + 148, 0);
+        pvar_write_u16(t, child, *record + 104, 0);
+    }
+
+    const uint16_t own = static_cast<uint16_t>(t[child].reward_pool_size);
+    const uint16_t parents = static_cast<uint16_t>(t[parent].reward_pool_size);
+    const uint16_t kept = std::max<uint16_t>(std::min(own, parents), 1);
+    t[child].reward_pool_size = static_cast<int16_t>(kept);
+    const int32_t left = int32_t{parents} - int32_t{kept};
+    t[parent].reward_pool_size = static_cast<int16_t>(left < 0 ? 1 : left);
+
+    if (tpl) t[child].kept_in_grid = tpl->kept_in_grid;
+    if (ctx.hero_found) {
+        t[child].render_word = t[ctx.hero_slot].render_word;
+        t[child].colour = t[ctx.hero_slot].colour;
+    }
+    moby_refresh_grid(ctx.game, t, ctx.classes, child);
+
+    const PvarOffset header = moby_target_offsets(t, child)[0];
+    if (header.present) {
+        set_pvar_f32(t, child, header.offset + 48, 0.0f);
+        set_pvar_f32(t, child, header.offset + 52, 0.0f);
+        set_pvar_f32(t, child, header.offset, static_cast<float>(pvar_read_u16(t, child, header.offset + 4)));
+    }
 }
 
 std::array<std::array<float, 3>, 3> pick_three_corners(uint32_t i, uint32_t j, uint32_t k,

@@ -47,6 +47,17 @@ void creature_timed_anim(ServicesContext& ctx, uint64_t row, const TimedAnim& an
 // 1.2 (a moby) or 0.5 (the level, at rest below 0.025).
 void pvar_bounce_velocity(ServicesContext& ctx, uint64_t row, const CollisionResult& hit, uint16_t class_id);
 
+// A pooled child placed anew at the point: the record reset from its spawn
+// template (scale a tenth with `shrink`), the update distance and range from
+// the caller, sequence 0 at frame 0, its capture progress cleared, the
+// budget shared with the parent, the hero's colours, its grid cell and its
+// target header refreshed. The record's names: the update distance is the
+// activation distance, the range the spawn mark, the budget the reward pool
+// size, the draw override the 0x7f80 word, the bounds sequence the applied
+// sequence, the light the render word.
+void moby_reset_at(ServicesContext& ctx, uint64_t parent, uint64_t child, const std::array<float, 4>& at, bool shrink,
+                   uint8_t update_distance, int16_t range);
+
 // points[i], points[j], points[k]; an index of 4 or more stops the program.
 std::array<std::array<float, 3>, 3> pick_three_corners(uint32_t i, uint32_t j, uint32_t k,
                                                        const std::array<std::array<float, 3>, 4>& points);

@@ -177,6 +177,35 @@ TEST(PvarBounceVelocity, AMobyOfTheClassScalesTheZSpeed) {
     EXPECT_EQ(s.get(0), 1.0f);
 }
 
+TEST(MobyResetAt, PlacesTheChildAndSharesTheBudget) {
+    struct Case {
+        int16_t child, parent;
+        int16_t child_after, parent_after;
+    };
+    for (const Case& c : {Case{5, 3, 3, 0}, Case{0, 4, 1, 3}, Case{7, 0, 1, 1}, Case{2, 9, 2, 7}}) {
+        Hopper s;
+        s.moby(2).class_id = 60;
+        s.moby(2).reward_pool_size = c.child;
+        s.moby(kMe).reward_pool_size = c.parent;
+        s.moby(2).damage_slot = 4;
+        s.moby(2).state = 7;
+        s.moby(2).scene_state = 3;
+        moby_reset_at(s.ctx, kMe, 2, {10, 20, 30, 40}, true, 90, 126);
+        const MobyRecord& m = s.moby(2);
+        EXPECT_EQ(m.reward_pool_size, c.child_after) << c.child << "," << c.parent;
+        EXPECT_EQ(s.moby(kMe).reward_pool_size, c.parent_after) << c.child << "," << c.parent;
+        EXPECT_EQ(m.position, point(10, 20, 30, 0)) << "the fourth word 0";
+        EXPECT_EQ(m.state, 0);
+        EXPECT_EQ(m.scene_state, 0);
+        EXPECT_EQ(m.damage_slot, 255);
+        EXPECT_EQ(m.activation_distance, 90);
+        EXPECT_EQ(m.spawn_mark, 126);
+        EXPECT_EQ(m.always_active, 1);
+        EXPECT_EQ(m.applied_sequence, 0) << "reset to 255, then the grid refresh took sequence 0's bounds";
+        EXPECT_EQ(m.reserved_7f80, 0x7F80);
+    }
+}
+
 TEST(PickThreeCorners, ChosenInOrder) {
     const std::array<std::array<float, 3>, 4> p = {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}};
     const auto r = pick_three_corners(3, 0, 2, p);
