@@ -2,7 +2,8 @@
 
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_update/creature/pvar_seam.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -25,26 +26,26 @@ void pvar_ensure_len(ServicesContext& ctx, uint64_t row, uint64_t length) { grow
 
 void pvar_ensure_write_u32(ServicesContext& ctx, uint64_t row, uint64_t offset, uint32_t value) {
     grow(ctx.table[row], strict_add(offset, uint64_t{4}));
-    pvar_seam::write_u32(ctx.table, row, offset, value);
+    pvar_write_u32(ctx.table, row, offset, value);
 }
 
 void pvar_ensure_write_f32(ServicesContext& ctx, Ps2Float x, uint64_t row, uint64_t base) {
     grow(ctx.table[row], strict_add(base, uint64_t{128}));
-    pvar_seam::write_f32(ctx.table, row, strict_add(base, uint64_t{112}),
+    pvar_write_f32(ctx.table, row, strict_add(base, uint64_t{112}),
                          ctx.game.manipulators_enabled != 0 ? x : formats::ps2::kOne);
 }
 
 int32_t pvar_read_i32_or_zero(ServicesContext& ctx, uint64_t row, uint64_t offset) {
     const MobyRecord& m = ctx.table[row];
     if (!checked_add(offset, uint64_t{4}) || offset + 4 > m.pvars.size()) return 0;
-    return pvar_seam::read_i32(ctx.table, row, offset);
+    return creature_host::pvar_i32(ctx.table, row, offset);
 }
 
 std::array<uint32_t, 4> pvar_gather4(ServicesContext& ctx, uint64_t row, uint64_t base,
                                      const std::array<uint64_t, 4>& indices) {
     std::array<uint32_t, 4> out{};
     for (size_t i = 0; i < 4; ++i)
-        out[i] = pvar_seam::read_u32(ctx.table, row, strict_add(base, strict_mul(indices[i], uint64_t{4})));
+        out[i] = pvar_read_u32(ctx.table, row, strict_add(base, strict_mul(indices[i], uint64_t{4})));
     return out;
 }
 
@@ -72,9 +73,9 @@ void moby_set_countdown(ServicesContext& ctx, uint64_t row, int32_t frames) {
     const uint32_t scaled = wrapping_cast<uint32_t>(scaled_frames(ctx, frames));
     const uint8_t group = ctx.table[row].group;
     if (group == 255) {
-        pvar_seam::check(ctx.table, row, 0, 28);
-        pvar_seam::write_u32(ctx.table, row, 8, on);
-        pvar_seam::write_u32(ctx.table, row, 24, scaled);
+        creature_host::pvar_check(ctx.table, row, 0, 28);
+        pvar_write_u32(ctx.table, row, 8, on);
+        pvar_write_u32(ctx.table, row, 24, scaled);
         return;
     }
     const auto& groups = ctx.game.groups.groups;
@@ -84,25 +85,25 @@ void moby_set_countdown(ServicesContext& ctx, uint64_t row, int32_t frames) {
         if (member >= ctx.table.size()) continue;
         const MobyRecord& m = ctx.table[member];
         if (m.class_id != 408 || m.pvars.size() < 28) continue;
-        pvar_seam::write_u32(ctx.table, member, 8, on);
-        pvar_seam::write_u32(ctx.table, member, 24, scaled);
+        pvar_write_u32(ctx.table, member, 8, on);
+        pvar_write_u32(ctx.table, member, 24, scaled);
     }
 }
 
 Ps2Vec linked_moby_position(const MobyArray& table, uint64_t row) {
-    const int32_t linked = wrapping_sub(pvar_seam::read_i32(table, row, 352), 1);
+    const int32_t linked = wrapping_sub(creature_host::pvar_i32(table, row, 352), 1);
     if (linked < 0 || static_cast<uint64_t>(linked) >= table.size()) return {};
     return table[static_cast<uint64_t>(linked)].position;
 }
 
 std::optional<MobyLink> moby_link_target(const MobyArray& table, uint64_t row) {
     if (row >= table.size()) return std::nullopt;
-    const int32_t d = pvar_seam::read_i32(table, row, 12);
+    const int32_t d = creature_host::pvar_i32(table, row, 12);
     if (d <= 0 || static_cast<uint64_t>(d - 1) >= table.size()) return std::nullopt;
     const MobyRecord& m = table[row];
     MobyLink link;
     link.index = static_cast<uint64_t>(d - 1);
-    if (m.pvars.size() >= 148) link.width = pvar_seam::read_f32(table, row, 144);
+    if (m.pvars.size() >= 148) link.width = pvar_read_word(table, row, 144);
     link.active = (m.state == 1 || m.state == 2) && link.width.to_host() > 0.0f ? 1 : 0;
     return link;
 }
@@ -122,7 +123,7 @@ std::optional<uint64_t> group_has_class270_state6(const MobyArray& table, const 
 int32_t random_countdown_180_360(ServicesContext& ctx, uint64_t row) {
     const int32_t n = narrow<int32_t>(rand_field15(rand_next(ctx.seed)) % 181) + 180;
     const int32_t scaled = scaled_frames(ctx, n);
-    pvar_seam::write_u32(ctx.table, row, 12, wrapping_cast<uint32_t>(scaled));
+    pvar_write_u32(ctx.table, row, 12, wrapping_cast<uint32_t>(scaled));
     return scaled;
 }
 

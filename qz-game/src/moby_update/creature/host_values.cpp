@@ -10,6 +10,11 @@ namespace qz::game::creature_host {
 
 uint8_t pvar_u8(const MobyArray& t, uint64_t row, uint64_t offset) { return at(t[row].pvars, offset); }
 
+void pvar_check(const MobyArray& t, uint64_t row, uint64_t offset, uint64_t n) {
+    const std::vector<uint8_t>& block = t[row].pvars;
+    for (uint64_t i = 0; i < n; ++i) at(block, strict_add(offset, i));
+}
+
 int32_t scaled_frames(const ServicesContext& ctx, int32_t frames) {
     return formats::ps2_scale_frames(ctx.game.frame_time_factor, frames);
 }

@@ -39,6 +39,9 @@ inline int16_t pvar_i16(const MobyArray& t, uint64_t row, uint64_t offset) {
 }
 // A byte of the block; past its end the program stops with the bounds message.
 uint8_t pvar_u8(const MobyArray& t, uint64_t row, uint64_t offset);
+// Stops the program unless the n bytes from offset lie in the block (the
+// bytes tested in order).
+void pvar_check(const MobyArray& t, uint64_t row, uint64_t offset, uint64_t n);
 inline Vec4 pvar_vec(const MobyArray& t, uint64_t row, uint64_t offset) { return vec(pvar_read_vec4(t, row, offset)); }
 inline void set_pvar_vec(MobyArray& t, uint64_t row, uint64_t offset, const Vec4& v) {
     pvar_write_vec4(t, row, offset, words(v));

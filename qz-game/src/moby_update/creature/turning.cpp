@@ -4,7 +4,8 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/creature/pvar_seam.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 
 namespace qz::game {
 
@@ -110,10 +111,10 @@ float angular_approach(float current, float target, float gain, float damping, f
 
 float moby_turn_damped(ServicesContext& ctx, uint64_t moby, float target, float gain, float damping, float limit,
                        uint64_t speed_offset) {
-    float speed = pvar_seam::read_f32(ctx.table, moby, speed_offset).to_host();
+    float speed = pvar_read_word(ctx.table, moby, speed_offset).to_host();
     const float heading = angular_approach(heading_of(ctx.table[moby]), target, gain, damping, limit, speed);
     set_heading(ctx.table[moby], heading);
-    pvar_seam::write_f32(ctx.table, moby, speed_offset, Ps2Float::from_host(speed));
+    pvar_write_f32(ctx.table, moby, speed_offset, Ps2Float::from_host(speed));
     return heading;
 }
 
@@ -128,19 +129,19 @@ float seek_with_braking(float target, float acceleration, float braking, float t
 float moby_seek_angle(ServicesContext& ctx, uint64_t moby, float target, float acceleration, float braking,
                       float top_speed, uint64_t speed_offset) {
     float angle = heading_of(ctx.table[moby]);
-    float speed = pvar_seam::read_f32(ctx.table, moby, speed_offset).to_host();
+    float speed = pvar_read_word(ctx.table, moby, speed_offset).to_host();
     const float r = angle_seek_accel(target, acceleration, braking, top_speed, angle, speed);
     set_heading(ctx.table[moby], angle);
-    pvar_seam::write_f32(ctx.table, moby, speed_offset, Ps2Float::from_host(speed));
+    pvar_write_f32(ctx.table, moby, speed_offset, Ps2Float::from_host(speed));
     return r;
 }
 
 float pvar_seek_value(ServicesContext& ctx, uint64_t moby, float target, uint64_t value_offset, uint64_t speed_offset) {
-    float value = pvar_seam::read_f32(ctx.table, moby, value_offset).to_host();
-    float speed = pvar_seam::read_f32(ctx.table, moby, speed_offset).to_host();
+    float value = pvar_read_word(ctx.table, moby, value_offset).to_host();
+    float speed = pvar_read_word(ctx.table, moby, speed_offset).to_host();
     const float r = seek_with_braking(target, kSeekRate, kSeekRate, kSeekTop, value, speed);
-    pvar_seam::write_f32(ctx.table, moby, value_offset, Ps2Float::from_host(value));
-    pvar_seam::write_f32(ctx.table, moby, speed_offset, Ps2Float::from_host(speed));
+    pvar_write_f32(ctx.table, moby, value_offset, Ps2Float::from_host(value));
+    pvar_write_f32(ctx.table, moby, speed_offset, Ps2Float::from_host(speed));
     return r;
 }
 
@@ -166,13 +167,13 @@ namespace {
 template <class Step>
 Ps2Float pvar_console_step(ServicesContext& ctx, uint64_t moby, uint64_t value_offset, uint64_t speed_offset,
                            Step step) {
-    pvar_seam::check(ctx.table, moby, value_offset, 4);
-    pvar_seam::check(ctx.table, moby, speed_offset, 4);
-    Ps2Float value = flushed(pvar_seam::read_f32(ctx.table, moby, value_offset));
-    Ps2Float speed = flushed(pvar_seam::read_f32(ctx.table, moby, speed_offset));
+    creature_host::pvar_check(ctx.table, moby, value_offset, 4);
+    creature_host::pvar_check(ctx.table, moby, speed_offset, 4);
+    Ps2Float value = flushed(pvar_read_word(ctx.table, moby, value_offset));
+    Ps2Float speed = flushed(pvar_read_word(ctx.table, moby, speed_offset));
     const Ps2Float r = step(value, speed);
-    pvar_seam::write_f32(ctx.table, moby, value_offset, stored(value));
-    pvar_seam::write_f32(ctx.table, moby, speed_offset, stored(speed));
+    pvar_write_f32(ctx.table, moby, value_offset, stored(value));
+    pvar_write_f32(ctx.table, moby, speed_offset, stored(speed));
     return r;
 }
 

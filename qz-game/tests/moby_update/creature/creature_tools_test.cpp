@@ -5,7 +5,8 @@
 #include <random>
 
 #include "qz-game/src/moby_update/creature/accessors.hpp"
-#include "qz-game/src/moby_update/creature/pvar_seam.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/vector_sanitize.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -27,7 +28,7 @@ TEST(CreatureAccessors, GrowingReadingAndGathering) {
     ServicesContext ctx = l.ctx();
     MobyRecord& m = l.moby(1);
     m.pvars.resize(100);
-    pvar_seam::write_u32(l.table(), 1, 96, 0xDEADBEEF);
+    pvar_write_u32(l.table(), 1, 96, 0xDEADBEEF);
     EXPECT_EQ(pvar_read_i32_or_zero(ctx, 1, 96), static_cast<int32_t>(0xDEADBEEF));
     EXPECT_EQ(pvar_read_i32_or_zero(ctx, 1, 97), 0);
     EXPECT_EQ(pvar_read_i32_or_zero(ctx, 1, ~uint64_t{0}), 0);
@@ -35,20 +36,20 @@ TEST(CreatureAccessors, GrowingReadingAndGathering) {
     // The manipulator switch off: 1.0 at base + 112, the block grown to base + 128.
     pvar_ensure_write_f32(ctx, pf(2.5f), 1, 0);
     EXPECT_EQ(m.pvars.size(), 128u);
-    EXPECT_EQ(pvar_seam::read_f32(l.table(), 1, 112), pf(1.0f));
+    EXPECT_EQ(pvar_read_word(l.table(), 1, 112), pf(1.0f));
     l.game().manipulators_enabled = 1;
     pvar_ensure_write_f32(ctx, pf(2.5f), 1, 64);
     EXPECT_EQ(m.pvars.size(), 192u);
-    EXPECT_EQ(pvar_seam::read_f32(l.table(), 1, 176), pf(2.5f));
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 96), 0xDEADBEEFu);  // kept
+    EXPECT_EQ(pvar_read_word(l.table(), 1, 176), pf(2.5f));
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 96), 0xDEADBEEFu);  // kept
 
     pvar_ensure_len(ctx, 1, 150);
     EXPECT_EQ(m.pvars.size(), 192u);  // a longer block stays
     pvar_ensure_write_u32(ctx, 1, 300, 7);
     EXPECT_EQ(m.pvars.size(), 304u);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 300), 7u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 300), 7u);
 
-    for (uint32_t i = 0; i < 8; ++i) pvar_seam::write_u32(l.table(), 1, 16 + 4 * i, 100 + i);
+    for (uint32_t i = 0; i < 8; ++i) pvar_write_u32(l.table(), 1, 16 + 4 * i, 100 + i);
     EXPECT_EQ(pvar_gather4(ctx, 1, 16, {3, 0, 7, 3}), (std::array<uint32_t, 4>{103, 100, 107, 103}));
 }
 
@@ -58,9 +59,9 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // no flag 0x20
     m.flags |= moby_flag::kTarget;
     EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // an offset of 0
-    pvar_seam::write_u32(l.table(), 1, 0, 108);
+    pvar_write_u32(l.table(), 1, 0, 108);
     EXPECT_EQ(moby_target_block_offset(m), 108u);         // 108 + 20 = 128 fits
-    pvar_seam::write_u32(l.table(), 1, 0, 109);
+    pvar_write_u32(l.table(), 1, 0, 109);
     EXPECT_EQ(moby_target_block_offset(m), std::nullopt);
 
     l.moby(2).always_active = 1;
@@ -74,24 +75,24 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     l.moby(1).pvars.resize(356);
     l.moby(3).position = {pf(1), pf(2), pf(3), pf(4)};
     EXPECT_EQ(linked_moby_position(l.table(), 1), Ps2Vec{});
-    pvar_seam::write_u32(l.table(), 1, 352, 4);
+    pvar_write_u32(l.table(), 1, 352, 4);
     EXPECT_EQ(linked_moby_position(l.table(), 1), (Ps2Vec{pf(1), pf(2), pf(3), pf(4)}));
-    pvar_seam::write_u32(l.table(), 1, 352, 5);
+    pvar_write_u32(l.table(), 1, 352, 5);
     EXPECT_EQ(linked_moby_position(l.table(), 1), Ps2Vec{});
-    pvar_seam::write_u32(l.table(), 1, 352, 0x80000000u);  // minus 1 wraps to a huge index
+    pvar_write_u32(l.table(), 1, 352, 0x80000000u);  // minus 1 wraps to a huge index
     EXPECT_EQ(linked_moby_position(l.table(), 1), Ps2Vec{});
 
     // Word 12: d > 0 and d - 1 a row; the width at 144 when the block holds it.
     EXPECT_EQ(moby_link_target(l.table(), 9), std::nullopt);
     EXPECT_EQ(moby_link_target(l.table(), 1), std::nullopt);
-    pvar_seam::write_u32(l.table(), 1, 12, 3);
-    pvar_seam::write_f32(l.table(), 1, 144, pf(1.5f));
+    pvar_write_u32(l.table(), 1, 12, 3);
+    pvar_write_f32(l.table(), 1, 144, pf(1.5f));
     l.moby(1).state = 2;
     EXPECT_EQ(moby_link_target(l.table(), 1), (MobyLink{2, pf(1.5f), 1}));
     l.moby(1).state = 3;
     EXPECT_EQ(moby_link_target(l.table(), 1), (MobyLink{2, pf(1.5f), 0}));
     l.moby(2).pvars.resize(140);
-    pvar_seam::write_u32(l.table(), 2, 12, 1);
+    pvar_write_u32(l.table(), 2, 12, 1);
     l.moby(2).state = 1;
     EXPECT_EQ(moby_link_target(l.table(), 2), (MobyLink{0, {}, 0}));
 }
@@ -103,11 +104,11 @@ TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
     l.game().console_globals[0x161ABC] = 9;
     moby_set_countdown(ctx, 1, -1);
     EXPECT_EQ(l.game().console_globals[0x161ABC], 0u);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 8), 0u);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 24), 0u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 8), 0u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 24), 0u);
     moby_set_countdown(ctx, 1, 30);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 8), 1u);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 24), 30u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 8), 1u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 24), 30u);
 
     // A group of rows 2, 3 (class 408) and 4 (class 408, flagged entry).
     l.game().groups.groups = {std::nullopt, std::vector<uint16_t>{2, 3, 0x8004, 99}};
@@ -115,12 +116,12 @@ TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
     l.moby(4).class_id = 408;
     l.moby(2).group = 1;
     moby_set_countdown(ctx, 2, 12);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 2, 24), 0u);  // not of class 408
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 3, 24), 12u);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 4, 24), 12u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 2, 24), 0u);  // not of class 408
+    EXPECT_EQ(pvar_read_u32(l.table(), 3, 24), 12u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 4, 24), 12u);
     l.moby(2).group = 0;  // an empty group: nothing
     moby_set_countdown(ctx, 2, 5);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 3, 24), 12u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 3, 24), 12u);
 
     // Groups of class-270 members in state 6.
     l.moby(3).class_id = 270;
@@ -135,7 +136,7 @@ TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
     const int32_t n = random_countdown_180_360(ctx, 1);
     EXPECT_EQ(ctx.seed, rand_step(before));
     EXPECT_EQ(n, static_cast<int32_t>(rand_field15(rand_step(before)) % 181) + 180);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 12), static_cast<uint32_t>(n));
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 12), static_cast<uint32_t>(n));
 }
 
 TEST(CreatureAccessors, AnimationFlagAndPaths) {
@@ -153,9 +154,9 @@ TEST(CreatureAccessors, AnimationFlagAndPaths) {
 TEST(CreatureAccessorsDeathTest, PastTheBlockOrTheTableStops) {
     CreatureLevel l(1);
     ServicesContext ctx = l.ctx();
-    EXPECT_DEATH(pvar_seam::read_u32(l.table(), 1, 125), "index out of bounds: the len is 128 but the index is 128");
+    EXPECT_DEATH(pvar_read_u32(l.table(), 1, 125), "index out of bounds: the len is 128 but the index is 128");
     EXPECT_DEATH(pvar_gather4(ctx, 1, 0, {0, 1, 32, 2}), "index out of bounds");
-    EXPECT_DEATH(pvar_seam::read_u32(l.table(), 7, 0), "index out of bounds");
+    EXPECT_DEATH(pvar_read_u32(l.table(), 7, 0), "index out of bounds");
     // The moby forms check the speed word before changing the heading.
     l.moby(1).rotation.z = pf(0.5f);
     EXPECT_DEATH(moby_turn_damped(ctx, 1, 1.0f, 0.1f, 0.0f, 0.0f, 126), "index out of bounds");
@@ -268,42 +269,42 @@ TEST(CreatureTurning, ConsoleApproachFigures) {
     // an exponent-255 result is stored as the largest finite float.
     CreatureLevel l(1);
     ServicesContext ctx = l.ctx();
-    pvar_seam::write_u32(l.table(), 1, 40, 0x80000001u);
-    pvar_seam::write_u32(l.table(), 1, 44, 0);
+    pvar_write_u32(l.table(), 1, 40, 0x80000001u);
+    pvar_write_u32(l.table(), 1, 44, 0);
     Ps2Float a{0x80000000u}, s{};
     const Ps2Float expect = formats::ps2_turn_toward(pf(1.0f), pf(0.1f), pf(0.5f), pf(0.2f), a, s, 0);
     EXPECT_EQ(pvar_turn_toward(ctx, 1, pf(1.0f), pf(0.1f), pf(0.5f), pf(0.2f), 40, 44), expect);
-    EXPECT_EQ(pvar_seam::read_f32(l.table(), 1, 40), a);
-    EXPECT_EQ(pvar_seam::read_f32(l.table(), 1, 44), s);
-    pvar_seam::write_u32(l.table(), 1, 40, 0x7F800000u);
-    pvar_seam::write_u32(l.table(), 1, 44, 0);
+    EXPECT_EQ(pvar_read_word(l.table(), 1, 40), a);
+    EXPECT_EQ(pvar_read_word(l.table(), 1, 44), s);
+    pvar_write_u32(l.table(), 1, 40, 0x7F800000u);
+    pvar_write_u32(l.table(), 1, 44, 0);
     pvar_smooth_approach(ctx, 1, pf(1.0f), Ps2Float{}, Ps2Float{}, Ps2Float{}, 40, 44);
-    EXPECT_EQ(pvar_seam::read_u32(l.table(), 1, 40), 0x7F7FFFFFu);
+    EXPECT_EQ(pvar_read_u32(l.table(), 1, 40), 0x7F7FFFFFu);
 }
 
 TEST(CreatureTurning, MobyFormsReadTheHeadingAndThePrivateSpeed) {
     CreatureLevel l(1);
     ServicesContext ctx = l.ctx();
     l.moby(1).rotation.z = pf(0.5f);
-    pvar_seam::write_f32(l.table(), 1, 20, pf(0.0f));
+    pvar_write_f32(l.table(), 1, 20, pf(0.0f));
     float v = 0;
     const float expected = angular_approach(0.5f, 1.0f, 0.1f, 0.2f, 0.0f, v);
     EXPECT_EQ(moby_turn_damped(ctx, 1, 1.0f, 0.1f, 0.2f, 0.0f, 20), expected);
     EXPECT_EQ(l.moby(1).rotation.z, pf(expected));
-    EXPECT_EQ(pvar_seam::read_f32(l.table(), 1, 20), pf(v));
+    EXPECT_EQ(pvar_read_word(l.table(), 1, 20), pf(v));
 
     float angle = expected, speed = v;
     const float seek = angle_seek_accel(-2.0f, 0.02f, 0.03f, 0.4f, angle, speed);
     EXPECT_EQ(moby_seek_angle(ctx, 1, -2.0f, 0.02f, 0.03f, 0.4f, 20), seek);
     EXPECT_EQ(l.moby(1).rotation.z, pf(angle));
 
-    pvar_seam::write_f32(l.table(), 1, 60, pf(3.0f));
-    pvar_seam::write_f32(l.table(), 1, 64, pf(0.0f));
+    pvar_write_f32(l.table(), 1, 60, pf(3.0f));
+    pvar_write_f32(l.table(), 1, 64, pf(0.0f));
     float value = 3.0f, vs = 0;
     const float sv = seek_with_braking(4.0f, fb(0x3B5A7410u), fb(0x3B5A7410u), fb(0x3F088889u), value, vs);
     EXPECT_EQ(pvar_seek_value(ctx, 1, 4.0f, 60, 64), sv);
-    EXPECT_EQ(pvar_seam::read_f32(l.table(), 1, 60), pf(value));
-    EXPECT_EQ(pvar_seam::read_f32(l.table(), 1, 64), pf(vs));
+    EXPECT_EQ(pvar_read_word(l.table(), 1, 60), pf(value));
+    EXPECT_EQ(pvar_read_word(l.table(), 1, 64), pf(vs));
 }
 
 // ---- Turning and seeking against a second, plainly written model ---------------
