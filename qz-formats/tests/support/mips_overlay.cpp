@@ -383,7 +383,9 @@ sec_sec3_start:
 sec_sec4_start:
     .word 1, 2, 3, 4, 5
     .word 6, 7, 8, 9, 10
-sec_sec4_end:
+)";
+    s += l.extra_pairs;
+    s += R"(sec_sec4_end:
 
     .section .ripple,"aw"
 sec_ripple_start:

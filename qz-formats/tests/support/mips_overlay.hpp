@@ -61,6 +61,8 @@ struct OverlayProgramLayout {
     // of the section with word 8.
     std::string extra_data;
     std::string extra_hidden;
+    // Assembly lines of further key records (section 4), after the program's own.
+    std::string extra_pairs;
 };
 
 // The reference build: the routine groups at the addresses the matchers know.
