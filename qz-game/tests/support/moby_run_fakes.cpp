@@ -46,7 +46,8 @@ void RecordingParticles::particle_type79_spawn(ParticleSystem& ps, uint32_t&, co
     spawn(ps, 79);
 }
 
-bool RecordingParticles::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params&) {
+bool RecordingParticles::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) {
+    type02.push_back(record);
     ps2_rand_float(seed, ps2::kZero, Ps2Float::from_host(255.0f));
     return spawn(ps, 2);
 }

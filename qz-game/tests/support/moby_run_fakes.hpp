@@ -33,6 +33,7 @@ struct RecordingParticles final : ParticleRoutines {
     bool type60_moves_counters = true;
     std::vector<Type13Fill> fills13;
     std::vector<Type53Fill> fills53;
+    std::vector<Type02Params> type02;  // the type-2 records handed over
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;

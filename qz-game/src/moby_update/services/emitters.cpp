@@ -1,0 +1,190 @@
+#include "qz-game/src/moby_update/services/emitters.hpp"
+
+#include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float c(float v) { return Ps2Float::from_host(v); }
+float h(Ps2Float v) { return v.to_host(); }
+float rand_host(ServicesContext& ctx, float a, float b) { return h(ps2_rand_float(ctx.seed, c(a), c(b))); }
+int32_t scale_frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
+
+constexpr float kSixtieth = 0.016666668f;
+
+uint32_t colour_byte(Ps2Float s) {
+    const uint32_t e = s.exponent();
+    if (e < 127) return 0;
+    if (e > 157) return s.negative() ? 0 : 255;
+    return wrapping_cast<uint32_t>(formats::ps2_float_to_int(s)) & 0xff;
+}
+
+// The numbers that tell the chain routines apart.
+struct ChainShape {
+    int32_t groups = 0;
+    int32_t particles = 0;
+    float walk = 0;
+};
+
+// One group's chain: the particles walk from `point`, the end velocity from
+// `end`, each particle with its own size and colours.
+void emit_chain(ServicesContext& ctx, const ChainShape& shape, std::array<float, 3> point, float w,
+                const std::array<float, 3>& velocity, std::array<float, 3> end) {
+    for (int32_t k = 0; k < shape.particles; ++k) {
+        const float r = rand_host(ctx, 0.5f, 1.5f);
+        for (float& p : point) p = p + rand_host(ctx, -shape.walk, shape.walk);
+        for (float& v : end) v = v + rand_host(ctx, -1.0f / 120.0f, 1.0f / 120.0f);
+        Type02Params record;
+        record.start_colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, ps2::kZero, ps2::kOne), 0x8000eeee, 0x8000ffee);
+        record.end_colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, ps2::kZero, ps2::kOne), 0x0000ffee, 0x0000ffee);
+        record.time_a = scale_frames(ctx, 10);
+        record.time_b = scale_frames(ctx, 30);
+        record.time_c = formats::ps2_float_to_int(ps2_mul(ps2_rand_float(ctx.seed, c(5), c(25)), ctx.game.frame_time_factor));
+        record.position = {c(point[0]), c(point[1]), c(point[2]), Ps2Float::from_bits(std::bit_cast<uint32_t>(w))};
+        record.velocity = {c(velocity[0]), c(velocity[1]), c(velocity[2])};
+        record.start_size = c(r * 0.125f);
+        record.end_velocity = {c(end[0]), c(end[1]), c(end[2])};
+        record.end_size = c(r * 0.065f);
+        record.options = -1;
+        spawn_particle_type02(ctx, record);
+    }
+}
+
+// The end velocity a chain starts from: the velocity with the fall of 30
+// frames added to its z.
+std::array<float, 3> end_start(const ServicesContext& ctx, const std::array<float, 3>& v) {
+    return {v[0], v[1], float(scale_frames(ctx, 30)) * (-1.0f / 180.0f) + v[2]};
+}
+
+void spark(ServicesContext& ctx, const MobyRecord& m, float size, std::array<float, 4> ranges,
+           uint32_t colour, uint32_t second_colour) {
+    const float a = h(ps2_rand_angle(ctx.seed));
+    const float d = rand_host(ctx, 0.0f, 0.1f);
+    const float q = rand_host(ctx, ranges[0], ranges[1]);
+    const float e = rand_host(ctx, ranges[2], ranges[3]);
+    const Ps2Float t = ps2_rand_float(ctx.seed, c(120), c(180));
+    const Ps2Vec point{c(d * host::cos_f32(a) + h(m.position.x)), c(d * host::sin_f32(a) + h(m.position.y)),
+                       m.position.z, m.position.w};
+    const int32_t life = scale_frames(ctx, formats::ps2_float_to_int(t));
+    spawn_particle_type52(ctx, c(q * size), c(e * size), point, colour, second_colour, life);
+}
+
+}  // namespace
+
+uint32_t rgba_lerp_ps2(Ps2Float t, uint32_t a, uint32_t b) {
+    const Ps2Float u = ps2_sub(ps2::kOne, t);
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int32_t ak = int32_t((a >> (8 * k)) & 0xff), bk = int32_t((b >> (8 * k)) & 0xff);
+        const Ps2Float p = ps2_mul(u, formats::ps2_int_to_float(ak));
+        const Ps2Float q = ps2_mul(t, formats::ps2_int_to_float(bk));
+        out |= colour_byte(ps2_add(p, q)) << (8 * k);
+    }
+    return out;
+}
+
+void moby_emit_particle_chains(ServicesContext& ctx, uint64_t slot, uint64_t offset, int32_t count, bool damped) {
+    if (count <= 0) return;
+    const Ps2Vec position = ctx.table[slot].position;
+    const Ps2Vec pv = pvar_read_vec4(ctx.table, slot, offset);
+    const float x = h(position.x), y = h(position.y), z = h(position.z), w = h(position.w);
+    const float px = h(pv.x), py = h(pv.y), pz = h(pv.z);
+    for (int32_t g = 0; g < count; ++g) {
+        const float jx = rand_host(ctx, -0.5f, 0.5f), jy = rand_host(ctx, -0.5f, 0.5f), jz = rand_host(ctx, -0.5f, 0.5f);
+        const float a = h(ps2_rand_angle(ctx.seed));
+        float s = rand_host(ctx, 1, 5);
+        float u = rand_host(ctx, 2, 5);
+        if (damped) {
+            s = s * 0.55f;
+            u = u * 0.55f;
+        }
+        const std::array<float, 3> velocity{s * host::cos_f32(a) * kSixtieth + px * 0.5f,
+                                            s * host::sin_f32(a) * kSixtieth + py * 0.5f,
+                                            u * kSixtieth + 0.0f + pz * 0.5f};
+        const float lift = damped ? 0.55f - 0.2f : 0.55f;
+        emit_chain(ctx, {count, 8, 0.2f}, {x + jx, y + jy, jz + z + lift}, w, velocity, end_start(ctx, velocity));
+    }
+}
+
+void moby_emit_particle_burst(ServicesContext& ctx, uint64_t slot, const std::array<float, 3>& base,
+                              const BurstSpread& spread) {
+    const Ps2Vec position = ctx.table[slot].position;
+    const float x = h(position.x), y = h(position.y), z = h(position.z), w = h(position.w);
+    for (int32_t g = 0; g < 20; ++g) {
+        const float jx = rand_host(ctx, -spread.jitter, spread.jitter);
+        const float jy = rand_host(ctx, -spread.jitter, spread.jitter);
+        const float jz = rand_host(ctx, -spread.jitter, spread.jitter);
+        const float a = h(ps2_rand_angle(ctx.seed));
+        const float s = rand_host(ctx, 1, 8);
+        const float u = rand_host(ctx, 2, 6);
+        const float k = rand_host(ctx, 0, spread.push);
+        const float e = k * kSixtieth;
+        const std::array<float, 3> velocity{(s * kSixtieth) * host::cos_f32(a) + base[0] * e,
+                                            (s * kSixtieth) * host::sin_f32(a) + e * base[1],
+                                            e * base[2] + u * kSixtieth};
+        emit_chain(ctx, {20, 10, spread.walk}, {x + jx, y + jy, z + jz + spread.lift}, w, velocity,
+                   end_start(ctx, velocity));
+    }
+}
+
+void moby_emit_sparks(ServicesContext& ctx, uint64_t slot, float size) {
+    const MobyRecord m = ctx.table[slot];
+    if (m.always_active == 0) return;
+    const uint32_t s1 = rand_next(ctx.seed);
+    if (rand_field15(s1) % 19 == 0) spark(ctx, m, size, {0, 1, 1, 2}, 0x30002028, 0x00002020);
+    const uint32_t s2 = rand_next(ctx.seed);
+    if (((s2 >> 16) & 3) == 0) spark(ctx, m, size, {0, 3.5f, 3.5f, 4.5f}, 0x20002020, 0x00002030);
+}
+
+void pulse4_init(ServicesContext& ctx, uint64_t slot, uint64_t offset, const std::array<Ps2Float, 4>& steps,
+                 const std::array<Ps2Float, 4>& sizes) {
+    std::array<Ps2Float, 4> phases;
+    for (Ps2Float& p : phases) p = c(float(rand_field15(rand_next(ctx.seed)) % 255));
+    const int32_t countdowns[4] = {scale_frames(ctx, 63), scale_frames(ctx, 127), scale_frames(ctx, 191),
+                                   scale_frames(ctx, 255)};
+    for (uint64_t k = 0; k < 4; ++k) {
+        pvar_write_f32(ctx.table, slot, offset + 4 * k, phases[k]);
+        pvar_write_f32(ctx.table, slot, offset + 16 + 4 * k, steps[k]);
+        pvar_write_u32(ctx.table, slot, offset + 32 + 4 * k, wrapping_cast<uint32_t>(countdowns[k]));
+        pvar_write_f32(ctx.table, slot, offset + 48 + 4 * k, sizes[k]);
+    }
+}
+
+int32_t shared_angle_advance(ServicesContext& ctx, int16_t key, int32_t angle, int32_t delta, bool first_lane) {
+    int32_t n = strict_add(angle, delta);
+    int32_t applied = delta;
+    if (n > 4096) {
+        n = n - 4096;
+        applied = strict_sub(delta, 4096);
+    } else if (n < 0) {
+        n = n + 4096;
+        applied = strict_add(delta, 4096);
+    }
+    std::array<int16_t, 2>& acc = ctx.game.shared_angles[key];
+    int16_t& lane = acc[first_lane ? 0 : 1];
+    lane = wrapping_add(lane, wrapping_cast<int16_t>(applied));
+    return n;
+}
+
+std::optional<uint32_t> slot8_insert(LightSlots& slots, const std::array<uint32_t, 8>& payload, Ps2Float load) {
+    if (formats::ps2_to_ieee(load).to_host() > 0.8f) return std::nullopt;
+    for (uint32_t i = 0; i < 8; ++i) {
+        LightSlot& s = slots.slots[i];
+        if (s.state != 0) continue;
+        s.state = 1;
+        for (size_t k = 0; k < 4; ++k) s.colour[k] = payload[k];
+        for (size_t k = 0; k < 4; ++k) s.sphere[k] = Ps2Float::from_bits(payload[4 + k]);
+        slots.keys[i] = wrapping_add(slots.keys[i], uint32_t{1});
+        return i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qz::game

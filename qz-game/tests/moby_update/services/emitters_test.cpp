@@ -1,0 +1,176 @@
+// Particle bursts, sparks, pulses, shared angles and light slots: the steps
+// of the random sequence each takes (without a particle system, each spawn as
+// its routine would step), the counts, the records they fill.
+#include "qz-game/src/moby_update/services/emitters.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float f(float v) { return Ps2Float::from_host(v); }
+
+test::MobyRunLevel quiet_level() {
+    test::MobyRunLevel l = test::MobyRunLevel::plain(1, 0);
+    l.with_providers = false;
+    l.table.records[1].position = {f(10), f(20), f(30), f(1)};
+    l.table.records[1].always_active = 1;
+    return l;
+}
+
+TEST(ColourBlend, Ends) {
+    struct Case {
+        float t;
+        uint32_t a, b, want;
+    };
+    const Case cases[] = {
+        {0, 0x80402010, 0x10204080, 0x80402010},
+        {1, 0x80402010, 0x10204080, 0x10204080},
+        {0.5f, 0x000000ff, 0x00000000, 0x0000007f},  // 127.5 truncated
+        {0.5f, 0xffffffff, 0xffffffff, 0xffffffff},
+        {2.0f, 0x00000000, 0x000000ff, 0x000000fe},  // 510: the low 8 bits
+        {-1.0f, 0x00000000, 0x000000ff, 0x00000001},  // -255: its low 8 bits
+        {0.5f, 0x00000000, 0x000000ff, 0x0000007f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rgba_lerp_ps2(f(c.t), c.a, c.b), c.want) << c.t << " " << std::hex << c.a;
+}
+
+TEST(ParticleBursts, Steps) {
+    struct Case {
+        const char* what;
+        std::function<void(ServicesContext&)> call;
+        uint32_t steps;
+        uint64_t type2;
+    };
+    const Case cases[] = {
+        {"no group: nothing drawn, nothing read", [](ServicesContext& ctx) { moby_emit_particle_chains(ctx, 1, 4096, 0, false); }, 0, 0},
+        {"one group", [](ServicesContext& ctx) { moby_emit_particle_chains(ctx, 1, 16, 1, false); }, 94, 8},
+        {"one damped group", [](ServicesContext& ctx) { moby_emit_particle_chains(ctx, 1, 16, 1, true); }, 94, 8},
+        {"four groups", [](ServicesContext& ctx) { moby_emit_particle_chains(ctx, 1, 16, 4, false); }, 4 * 94, 32},
+        {"a burst: 20 groups of 7 draws and 10 particles of 11",
+         [](ServicesContext& ctx) { moby_emit_particle_burst(ctx, 1, {1, 0, 0}, {0.5f, 0.2f, 0.1f, 2}); }, 20 * 117, 200},
+    };
+    for (const Case& c : cases) {
+        test::MobyRunLevel l = quiet_level();
+        ServicesContext ctx = l.context(5);
+        const uint32_t before = ctx.seed;
+        c.call(ctx);
+        EXPECT_EQ(test::lcg_steps(before, ctx.seed), c.steps) << c.what;
+        EXPECT_EQ(l.game.particle_types.counts[2], c.type2) << c.what;
+    }
+}
+
+TEST(ParticleBursts, AChainWalksFromParticleToParticle) {
+    test::MobyRunLevel l = quiet_level();
+    l.with_providers = true;
+    ServicesContext ctx = l.context(5);
+    moby_emit_particle_chains(ctx, 1, 16, 1, false);
+    const std::vector<Type02Params>& spawned = l.rig->particles.type02;
+    ASSERT_EQ(spawned.size(), 8u);
+    for (size_t k = 1; k < spawned.size(); ++k) {
+        const float step = std::abs(spawned[k].position.x.to_host() - spawned[k - 1].position.x.to_host());
+        EXPECT_LE(step, 0.2f) << k;
+        EXPECT_EQ(spawned[k].velocity, spawned[0].velocity) << "one velocity a group";
+        EXPECT_EQ(spawned[k].position.w, f(1)) << "the moby's fourth lane";
+    }
+    EXPECT_NEAR(spawned[0].position.z.to_host(), 30.55f, 0.5f + 0.2f + 1e-4f);
+}
+
+TEST(Sparks, Steps) {
+    {
+        test::MobyRunLevel l = quiet_level();
+        l.table.records[1].always_active = 0;
+        ServicesContext ctx = l.context(5);
+        const uint32_t before = ctx.seed;
+        moby_emit_sparks(ctx, 1, 1.0f);
+        EXPECT_EQ(ctx.seed, before) << "not always active: no draw";
+    }
+    // A spark takes five draws and its spawn's step; the tests are one step each.
+    for (uint32_t seed = 1; seed < 400; ++seed) {
+        test::MobyRunLevel l = quiet_level();
+        l.seed = seed;
+        ServicesContext ctx = l.context(5);
+        uint32_t model = seed;
+        uint32_t steps = 1;
+        if (rand_field15(rand_next(model)) % 19 == 0) {
+            for (int i = 0; i < 6; ++i) rand_next(model);
+            steps += 6;
+        }
+        ++steps;
+        if (((rand_next(model) >> 16) & 3) == 0) steps += 6;
+        moby_emit_sparks(ctx, 1, 1.0f);
+        ASSERT_EQ(test::lcg_steps(seed, ctx.seed), steps) << seed;
+        ASSERT_EQ(l.game.particle_types.counts[52], (steps - 2) / 6) << seed;
+    }
+}
+
+TEST(Pulses, InitTakesFourStepsAndFillsTheRecord) {
+    test::MobyRunLevel l = quiet_level();
+    ServicesContext ctx = l.context(5);
+    const uint32_t before = ctx.seed;
+    pulse4_init(ctx, 1, 8, {f(1), f(2), f(3), f(4)}, {f(5), f(6), f(7), f(8)});
+    EXPECT_EQ(test::lcg_steps(before, ctx.seed), 4u);
+    uint32_t model = before;
+    for (uint64_t k = 0; k < 4; ++k) {
+        const float phase = pvar_read_word(l.table, 1, 8 + 4 * k).to_host();
+        EXPECT_EQ(phase, float(rand_field15(rand_next(model)) % 255)) << k;
+        EXPECT_LE(phase, 254.0f);
+        EXPECT_EQ(pvar_read_word(l.table, 1, 24 + 4 * k), f(float(k + 1)));
+        EXPECT_EQ(pvar_read_u32(l.table, 1, 40 + 4 * k), uint32_t(63 + 64 * k));
+        EXPECT_EQ(pvar_read_word(l.table, 1, 56 + 4 * k), f(float(k + 5)));
+    }
+}
+
+TEST(SharedAngles, WrapAndAccumulate) {
+    struct Case {
+        int32_t angle, delta;
+        bool first;
+        int32_t result;
+        std::array<int16_t, 2> lanes;
+    };
+    const Case cases[] = {
+        {4000, 100, true, 4, {-3996, 0}},
+        {4000, 96, true, 4096, {96, 0}},  // 4096 itself stays
+        {10, -20, false, 4086, {0, 4076}},
+        {0, 0, false, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        test::MobyRunLevel l = quiet_level();
+        ServicesContext ctx = l.context(5);
+        EXPECT_EQ(shared_angle_advance(ctx, 7, c.angle, c.delta, c.first), c.result) << c.angle << " " << c.delta;
+        EXPECT_EQ(l.game.shared_angles.at(7), c.lanes) << c.angle << " " << c.delta;
+    }
+    // The accumulators wrap in 16 bits.
+    test::MobyRunLevel l = quiet_level();
+    ServicesContext ctx = l.context(5);
+    l.game.shared_angles[-1] = {32767, 0};
+    shared_angle_advance(ctx, -1, 0, 1, true);
+    EXPECT_EQ(l.game.shared_angles.at(-1)[0], -32768);
+}
+
+TEST(LightSlots, Insert) {
+    LightSlots slots;
+    const std::array<uint32_t, 8> payload = {1, 2, 3, 4, f(5).bits, f(6).bits, f(7).bits, f(8).bits};
+    EXPECT_EQ(slot8_insert(slots, payload, f(0.8f)), std::optional<uint32_t>(0));  // 0.8 itself still takes
+    EXPECT_EQ(slots.slots[0].state, 1);
+    EXPECT_EQ(slots.slots[0].colour, (std::array<uint32_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(slots.slots[0].sphere[3], f(8));
+    EXPECT_EQ(slots.keys[0], 1u);
+    EXPECT_EQ(slot8_insert(slots, payload, f(0.81f)), std::nullopt);
+    slots.slots[2].state = 1;
+    EXPECT_EQ(slot8_insert(slots, payload, f(0)), std::optional<uint32_t>(1));
+    EXPECT_EQ(slot8_insert(slots, payload, f(0)), std::optional<uint32_t>(3));
+    slots.slots[0].state = 0;  // freed by its user
+    EXPECT_EQ(slot8_insert(slots, payload, f(0)), std::optional<uint32_t>(0));
+    EXPECT_EQ(slots.keys[0], 2u) << "the use counter only grows";
+    for (auto& s : slots.slots) s.state = 1;
+    EXPECT_EQ(slot8_insert(slots, payload, f(0)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qz::game
