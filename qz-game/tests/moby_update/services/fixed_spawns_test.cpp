@@ -1,0 +1,125 @@
+// Fixed-class spawns: their steps of the random sequence (the debris chunk's
+// class drawn even when the spawn fails), the shot's velocity and flight
+// time, the burst piece's scale.
+#include "qz-game/src/moby_update/services/fixed_spawns.hpp"
+
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float f(float v) { return Ps2Float::from_host(v); }
+Ps2Vec V(float x, float y, float z, float w = 0) { return {f(x), f(y), f(z), f(w)}; }
+
+test::MobyRunLevel level_with(uint64_t free_slots) {
+    test::MobyRunLevel l = test::MobyRunLevel::plain(1, free_slots);
+    MobySpawnTemplate t;
+    t.scale = f(0.5f);
+    t.extra_flags = 0x0030;
+    for (const uint16_t id : {1085, 1086, 1087, 1088, 1017, 775, 428}) l.classes->templates[id] = t;
+    return l;
+}
+
+TEST(FixedSpawns, Steps) {
+    struct Case {
+        const char* what;
+        bool free_slot;
+        std::function<void(ServicesContext&)> call;
+        uint32_t steps;
+    };
+    const Case cases[] = {
+        {"debris chunk", true, [](ServicesContext& ctx) { spawn_debris_chunk(ctx, V(0, 0, 0), V(0, 0, 0), 1); }, 5},
+        {"debris chunk, no free slot: its class still drawn", false,
+         [](ServicesContext& ctx) { spawn_debris_chunk(ctx, V(0, 0, 0), V(0, 0, 0), 1); }, 1},
+        {"shot", true, [](ServicesContext& ctx) { spawn_moby_class_1017(ctx, 10, 1, 0, 1, V(1, 0, 0), V(0, 0, 0)); }, 0},
+        {"splash", true, [](ServicesContext& ctx) { spawn_moby_class_775(ctx, 1, V(0, 0, 0)); }, 1},
+        {"splash, no free slot", false, [](ServicesContext& ctx) { spawn_moby_class_775(ctx, 1, V(0, 0, 0)); }, 0},
+        {"burst piece", true, [](ServicesContext& ctx) { spawn_burst_piece(ctx, V(0, 0, 0), V(0, 0, 0)); }, 11},
+        {"burst piece, no free slot", false,
+         [](ServicesContext& ctx) { spawn_burst_piece(ctx, V(0, 0, 0), V(0, 0, 0)); }, 0},
+        {"random burst", true, [](ServicesContext& ctx) { spawn_burst_random(ctx, V(0, 0, 0), 2); }, 17},
+        {"random burst, no free slot", false, [](ServicesContext& ctx) { spawn_burst_random(ctx, V(0, 0, 0), 2); }, 6},
+    };
+    for (const Case& c : cases) {
+        test::MobyRunLevel l = level_with(c.free_slot ? 1 : 0);
+        ServicesContext ctx = l.context(5);
+        const uint32_t before = ctx.seed;
+        c.call(ctx);
+        EXPECT_EQ(test::lcg_steps(before, ctx.seed), c.steps) << c.what;
+    }
+}
+
+TEST(FixedSpawns, DebrisChunkClasses) {
+    std::set<uint16_t> seen;
+    for (uint32_t seed = 1; seed < 200; ++seed) {
+        test::MobyRunLevel l = level_with(1);
+        l.seed = seed;
+        ServicesContext ctx = l.context(5);
+        ASSERT_TRUE(spawn_debris_chunk(ctx, V(1, 2, 3), V(4, 5, 6, 7), 2));
+        const MobyRecord& m = l.table.records[2];
+        seen.insert(m.class_id);
+        EXPECT_EQ(m.scale, f(2 * 0.5f * 0.1f));
+        EXPECT_GE(m.scene_state, 60);
+        EXPECT_LT(m.scene_state, 120);
+    }
+    EXPECT_EQ(seen, (std::set<uint16_t>{1085, 1086, 1087, 1088}));
+}
+
+TEST(FixedSpawns, Shot) {
+    struct Case {
+        const char* what;
+        float range, speed;
+        Ps2Vec direction;
+        Ps2Vec velocity;
+        int32_t flight;
+    };
+    const Case cases[] = {
+        {"along its direction at its speed", 20, 2, V(3, 0, 4, 9), V(1.2f, 0, 1.6f, 9), 10},
+        {"speed 0: the direction is the velocity, its length the speed", 20, 0, V(3, 0, 4, 9), V(3, 0, 4, 9), 4},
+        {"a zero direction: no velocity, range / speed", 20, 4, V(0, 0, 0, 1), V(0, 0, 0, 1), 5},
+        {"speed 0 and no direction: the flight time saturates", 20, 0, V(0, 0, 0, 0), V(0, 0, 0, 0), INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        test::MobyRunLevel l = level_with(1);
+        ServicesContext ctx = l.context(5);
+        const SpreadSpawn s = spawn_moby_class_1017(ctx, c.range, c.speed, 0.25f, 1, c.direction, V(7, 8, 9, 1));
+        ASSERT_TRUE(s.spawned) << c.what;
+        EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 0), c.velocity) << c.what;
+        EXPECT_EQ(int32_t(pvar_read_u32(l.table, s.slot, 20)), c.flight) << c.what;
+        EXPECT_EQ(int32_t(pvar_read_u32(l.table, s.slot, 24)), int32_t(uint32_t(c.flight) - 13u)) << c.what;
+        EXPECT_EQ(pvar_read_u32(l.table, s.slot, 28), 2u);
+        EXPECT_EQ(pvar_read_word(l.table, s.slot, 16), f(1));
+        EXPECT_EQ(pvar_read_word(l.table, s.slot, 32), f(0.25f));
+        EXPECT_EQ(l.table.records[s.slot].flags, 0x0200) << "whatever the template set";
+        EXPECT_EQ(l.table.records[s.slot].spawn_mark, 20);
+    }
+}
+
+TEST(FixedSpawns, BurstPieceScale) {
+    for (const uint8_t big : {0, 1}) {
+        test::MobyRunLevel l = level_with(1);
+        l.game.chicken_ring.byte = big;
+        ServicesContext ctx = l.context(5);
+        ASSERT_TRUE(spawn_burst_piece(ctx, V(0, 0, 0), V(1, 1, 0)));
+        const MobyRecord& m = l.table.records[2];
+        EXPECT_EQ(m.scale, f(big ? 9.0f : 4.5f));
+        EXPECT_EQ(m.flags & 0x1000, 0x1000);
+        EXPECT_EQ(m.activation_distance, 64);
+        const int32_t life = int32_t(pvar_read_u32(l.table, 2, 28));
+        EXPECT_GE(life, 168);
+        EXPECT_LE(life, 288);
+        const int32_t sign = int32_t(pvar_read_u32(l.table, 2, 36));
+        EXPECT_TRUE(sign == 1 || sign == -1);
+        EXPECT_LT(pvar_read_word(l.table, 2, 32).to_host(), 0.0f);
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
