@@ -4,8 +4,8 @@ namespace qz::engine {
 
 Res<MobyLevelData> load_moby_env_maps(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
 Res<MobyLevelData> load_moby_level_data(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
-Res<TieLevelData> load_tie_level_data(const LevelFiles&, std::span<const formats::LevelTexture>) {
-    return TieLevelData{};
+Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures) {
+    return load_tie_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures);
 }
 Res<ShrubLevelData> load_shrub_level_data(const LevelFiles&, std::span<const formats::LevelTexture>) {
     return ShrubLevelData{};

@@ -69,7 +69,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_GFX_TEXTURES", "a texture filter name", textures, "the settings file", "texture filter"},
     {"QZ_GFX_DETAIL", "a detail level name", detail, "the settings file", "draw distance"},
     {"QZ_FOG", "0 or 1", zero_or_one, "on", "0 turns the fog off"},
-    {"QZ_NO_LIGHT", "any", nullptr, "lit", "any value but 0 skips the tfrag light bake"},
+    {"QZ_NO_LIGHT", "any", nullptr, "lit", "any value but 0 skips the tfrag light bake and leaves ties and shrubs unlit"},
     {"QZ_CAM", "six numbers", camera, "the start camera", "start camera position and angles"},
     // The world renderers.
     {"QZ_OCCL", "0 or 1 (exactly)", one_character_switch, "the level's occlusion",
@@ -78,6 +78,9 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_GS_ALPHA", "0 or 1", zero_or_one, "on", "0 draws alpha-tested world textures blended, without the split"},
     {"QZ_LOD", "0 or 1", zero_or_one, "on", "0 draws every tfrag at its nearest level of detail"},
     {"QZ_LOD_TINT", "0 or 1", zero_or_one, "off", "1 tints the tfrags by their level of detail"},
+    {"QZ_TIE_LOD", "0", nullptr, "on", "0 (trimmed) draws every tie at its nearest level of detail"},
+    {"QZ_TIE_CPU_CULL", "0", nullptr, "on", "0 (trimmed) leaves culled ties' entities shown"},
+    {"QZ_SWAY", "0", nullptr, "on", "0 (trimmed) stops the wind sway of ties and shrubs"},
     {"QZ_DRAW_STATS", "0 or 1", zero_or_one, "off", "1 prints draw statistics every 300 frames"},
     {"QZ_FRAME_LOG", "0 or 1", zero_or_one, "off", "1 prints every frame that takes over 25 ms"},
     // Pacing.

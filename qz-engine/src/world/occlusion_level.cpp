@@ -27,11 +27,14 @@ Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<c
     } else {
         QZ_TRY(mappings, formats::read_occlusion_mappings(files.gameplay));
     }
-    // The tie and moby load steps do not hand their instance records on yet:
-    // until they do, the level has no tie or moby words to map.
-    (void)ties;
+    // A tie instance's key is its occlusion index. The moby load step does
+    // not hand its instance records on yet: until it does, the level has no
+    // moby words to map.
+    std::vector<uint32_t> tie_keys;
+    tie_keys.reserve(ties.instances.size());
+    for (const formats::TieInstance& t : ties.instances) tie_keys.push_back(static_cast<uint32_t>(t.occlusion_index));
     (void)mobys;
-    const formats::OcclusionWords words = formats::occlusion_words(mappings, tfrags, {}, {});
+    const formats::OcclusionWords words = formats::occlusion_words(mappings, tfrags, tie_keys, {});
     out.tfrag_words = words.tfrags;
     out.tie_words = words.ties;
     out.moby_words = words.mobys;
