@@ -32,13 +32,8 @@ std::optional<Ps2Mat4> posed_joint(const ServicesContext& ctx, const MobyRecord&
 }
 
 bool hero_inside(const ServicesContext& ctx, int32_t j) {
-    if (j < 0) return false;
-    const formats::LevelShape* box =
-        formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, j);
-    if (box == nullptr) return false;
     const Ps2Vec& h = ctx.hero.position;
-    const auto p = formats::point_to_shape_space(*box, {h.x.to_host(), h.y.to_host(), h.z.to_host()});
-    return std::abs(p[0]) <= 1.0f && std::abs(p[1]) <= 1.0f && std::abs(p[2]) <= 1.0f;
+    return point_in_level_cuboid(ctx, j, {h.x.to_host(), h.y.to_host(), h.z.to_host()});
 }
 
 }  // namespace
@@ -73,6 +68,15 @@ Ps2Mat4 moby_class_joint_pose(const ServicesContext& ctx, uint64_t slot, uint32_
     const std::optional<Ps2Mat4> joint = posed_joint(ctx, m, slot, b, cls);
     if (!joint) return {rows[0], rows[1], rows[2], Ps2Vec{m.position.x, m.position.y, m.position.z, ps2::kOne}};
     return formats::ps2_matrix_compose_offset(*joint, rows, m.position, m.scale);
+}
+
+bool point_in_level_cuboid(const ServicesContext& ctx, int32_t j, const std::array<float, 3>& point) {
+    if (j < 0) return false;
+    const formats::LevelShape* box =
+        formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, j);
+    if (box == nullptr) return false;
+    const auto p = formats::point_to_shape_space(*box, point);
+    return std::abs(p[0]) <= 1.0f && std::abs(p[1]) <= 1.0f && std::abs(p[2]) <= 1.0f;
 }
 
 bool hero_in_cuboid(const ServicesContext& ctx, int32_t j) { return hero_inside(ctx, j); }

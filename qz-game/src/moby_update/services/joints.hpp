@@ -37,6 +37,8 @@ Ps2Mat4 moby_class_joint_pose(const ServicesContext& ctx, uint64_t slot, uint32_
 // Whether the hero stands inside level cuboid j (each coordinate in its space
 // within [-1, 1]); false for j < 0 or a missing cuboid.
 bool hero_in_cuboid(const ServicesContext& ctx, int32_t j);
+// The same test for any point.
+bool point_in_level_cuboid(const ServicesContext& ctx, int32_t j, const std::array<float, 3>& point);
 // With the private byte at n + 8 equal to 1 and the cuboid named by the
 // private i32 at k holding the hero: 255.0 at private offset n + 12, else the
 // default.
