@@ -1,7 +1,6 @@
 #include "qz-game/src/moby_update/services/unit_helpers.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -13,6 +12,7 @@
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -23,34 +23,23 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
-constexpr uint64_t kJetVoice = 480;  // the i32 at 480..483 is the last word the jet reads
+constexpr uint64_t kJetVoice = 480;
 constexpr uint64_t kJetFallSpeed = 232;
 constexpr int32_t kNoVoice = -1;
 constexpr uint32_t kRedExhaust = 127 | 15 << 8 | 15 << 16 | 64u << 24;
 constexpr uint32_t kGreyExhaust = 127 | 127 << 8 | 127 << 16 | 64u << 24;
 
-uint32_t pvar_word(const std::vector<uint8_t>& b, uint64_t at) { return formats::load_le32(b.data() + at); }
-void put_pvar_word(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
-    for (uint64_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 Ps2Float w(float v) { return Ps2Float::from_host(v); }
 
-// The largest finite value of its sign for an infinity or NaN.
-float finite(float v) {
-    if (std::isfinite(v)) return v;
-    return std::signbit(v) ? -3.4028235e38f : 3.4028235e38f;
-}
-
 void jet_engine_sound(ServicesContext& ctx, uint64_t slot) {
-    const int32_t voice = wrapping_cast<int32_t>(pvar_word(ctx.table[slot].pvars, kJetVoice));
+    const int32_t voice = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, kJetVoice));
     if (ctx.sound != nullptr) {
         if (ctx.sound->voice_owned(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(slot))) return;
     } else if (voice != kNoVoice) {
         return;
     }
     const int32_t started = push_moby_event(ctx, 7, 4, slot);
-    put_pvar_word(ctx.table[slot].pvars, kJetVoice, wrapping_cast<uint32_t>(started));
+    pvar_write_u32(ctx.table, slot, kJetVoice, wrapping_cast<uint32_t>(started));
 }
 
 void jet_exhaust_particles(ServicesContext& ctx, uint64_t slot) {
@@ -93,22 +82,20 @@ void jet_exhaust_particles(ServicesContext& ctx, uint64_t slot) {
 }
 
 void jet_fall(ServicesContext& ctx, uint64_t slot) {
-    std::vector<uint8_t>& b = ctx.table[slot].pvars;
-    const float v = Ps2Float::from_bits(pvar_word(b, kJetFallSpeed)).to_host() + 0.0083333347f;
-    put_pvar_word(b, kJetFallSpeed, Ps2Float::from_host(v).bits);
+    const float v = pvar_read_word(ctx.table, slot, kJetFallSpeed).to_host() + 0.0083333347f;
+    pvar_write_f32(ctx.table, slot, kJetFallSpeed, Ps2Float::from_host(v));
     const Ps2Vec at = ctx.table[slot].position;
     float z = at.z.to_host() - (v - 2.0f);
     const Ps2Vec top{at.x, at.y, formats::ps2_add(w(z), w(0.5f)), at.w};
     const Ps2Vec bottom{at.x, at.y, w(0.01f), at.w};
     const CollisionResult hit = collision_segment_query(ctx, top, bottom, 2, 0, 0);
-    const float ground = hit.kind == kHitNone ? 0.0f : finite(hit.point.z.to_host());
+    const float ground = hit.kind == kHitNone ? 0.0f : formats::ps2_to_ieee(hit.point.z).to_host();
     z = z - 2.0f;
-    MobyRecord& m = ctx.table[slot];
     if (ground > z) {
         z = ground;
-        put_pvar_word(m.pvars, kJetFallSpeed, w(0.0f).bits);
+        pvar_write_f32(ctx.table, slot, kJetFallSpeed, w(0.0f));
     }
-    m.position.z = Ps2Float::from_host(z);
+    ctx.table[slot].position.z = Ps2Float::from_host(z);
 }
 
 constexpr uint64_t kFanOpening = 108;  // the f32 at 108..111 is the last one the fan reads
@@ -154,19 +141,18 @@ bool inside_path(const PathPoints& points, const std::array<float, 3>& p) {
 }  // namespace
 
 void rarovi_jet_exhaust(ServicesContext& ctx, uint64_t slot, bool engine_on) {
-    at(ctx.table[slot].pvars, kJetVoice + 3);  // a shorter block stops here
     if (engine_on) {
         jet_engine_sound(ctx, slot);
         jet_exhaust_particles(ctx, slot);
         return;
     }
-    const int32_t voice = wrapping_cast<int32_t>(pvar_word(ctx.table[slot].pvars, kJetVoice));
+    const int32_t voice = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, kJetVoice));
     if (voice != kNoVoice && ctx.sound != nullptr) {
         const uint32_t owner = wrapping_cast<uint32_t>(slot);
         if (ctx.sound->voice_owned(wrapping_cast<uint32_t>(voice), owner))
             ctx.sound->release_voice(wrapping_cast<uint32_t>(voice), owner);
     }
-    put_pvar_word(ctx.table[slot].pvars, kJetVoice, wrapping_cast<uint32_t>(kNoVoice));
+    pvar_write_u32(ctx.table, slot, kJetVoice, wrapping_cast<uint32_t>(kNoVoice));
     const uint8_t state = ctx.table[slot].state;
     if (state < 2 || state == 64) return;
     jet_fall(ctx, slot);
