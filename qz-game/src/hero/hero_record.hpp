@@ -1,84 +1,468 @@
-// The hero record: the first member of the level's play state. The tick, the
-// moby runtime and the item code read and write the fields below; the hero
-// core owns their meaning and fills the rest of its own state here as well.
+// The hero record: everything the hero core knows of the hero between two
+// ticks, in one plain record read and written field by field (there are no
+// accessors). It is the first member of the level's play state; the tick,
+// the moby runtime and the item code read and write it as well.
+//
+// Member kinds: plain values; owned lists (std::vector, copied element by
+// element with the record); shared boxes (SharedBox, shared by a copy, the
+// count raised); optional records and values (std::optional; an absent
+// value's payload has no meaning). Fields are in the record's order; runs of
+// values that no hero routine uses are grouped under "kept for" comments.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/moby/joints.hpp"
+#include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero/shared_box.hpp"
+#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
 
-// A moby reference of the hero record: tag 1 present.
-struct HeroSlotRef {
-    uint64_t tag = 0;
-    uint64_t row = 0;
-    friend bool operator==(const HeroSlotRef&, const HeroSlotRef&) = default;
+using HeroVec3 = std::array<Ps2Float, 3>;
+
+// ---- Element records of the lists -----------------------------------------
+
+struct HeroEvent {
+    uint16_t kind = 0;  // 2 hit, 3 Giant hit, 0/1 death of a body state
+    uint16_t class_id = 0;
+    uint8_t valid = 0;
+    uint8_t source = 0;
+    friend bool operator==(const HeroEvent&, const HeroEvent&) = default;
 };
 
-// What the hero animation services report of the hero's animation.
-struct HeroAnimSummary {
-    uint32_t first_word = 0;
-    std::array<Ps2Float, 2> frame_values{};
-    std::array<int16_t, 4> sequences{};  // current, target and two more sequence values
-    friend bool operator==(const HeroAnimSummary&, const HeroAnimSummary&) = default;
+struct VoiceRequest {
+    uint32_t sound = 0;
+    uint32_t parameter = 0;
+    friend bool operator==(const VoiceRequest&, const VoiceRequest&) = default;
 };
+
+struct SpringActiveEntry {
+    uint8_t kind = 0;  // 0 a spring of spring_bank, 1 a fixed pose
+    uint8_t index = 0;
+    friend bool operator==(const SpringActiveEntry&, const SpringActiveEntry&) = default;
+};
+
+// A command record (kind byte first): 0 ripple {x, y, a, b}; 1 splash {flag,
+// sound, count}; 2 play the sound; 3 the sound was played at once; 4 a
+// delayed sound; 255 ends the run.
+struct CommandRecord {
+    uint8_t kind = 255;
+    uint8_t flag = 0;
+    uint16_t sound = 0;
+    uint16_t delay = 0;
+    uint16_t count = 0;
+    std::array<Ps2Float, 4> values{};
+    friend bool operator==(const CommandRecord&, const CommandRecord&) = default;
+};
+
+struct StateSoundRequest {
+    uint32_t kind = 0;  // 0 play, 1 play held, other: stop
+    uint32_t sound = 0;
+    friend bool operator==(const StateSoundRequest&, const StateSoundRequest&) = default;
+};
+
+// The queued sound request of the hero code; the payload fields are those of
+// the kind.
+namespace sound_command {
+inline constexpr uint16_t kStartLoop = 0;
+inline constexpr uint16_t kPlayOnce = 1;
+inline constexpr uint16_t kStopOwn = 2;
+inline constexpr uint16_t kStartLoopAt = 3;
+inline constexpr uint16_t kStopOwnedBy = 4;
+}  // namespace sound_command
+
+struct HeroSoundCommand {
+    uint16_t kind = 0;
+    uint32_t sound = 0;     // kinds 0, 1, 3
+    uint64_t slot = 0;      // kinds 0, 3 (0..7)
+    uint32_t flags = 0;     // kind 1
+    int32_t voice = -1;     // kinds 2, 4
+    uint16_t class_id = 0;  // kind 3
+    HeroVec3 position{};    // kind 3
+    uint64_t owner = 0;     // kinds 3, 4
+    friend bool operator==(const HeroSoundCommand&, const HeroSoundCommand&) = default;
+};
+
+struct MobyRequest {
+    uint64_t kind = 0;  // 2 shadow record; all ones ends the batch; other values an area query
+    std::array<uint8_t, 40> payload{};
+    uint64_t word_a = 0;
+    uint64_t word_b = 0;
+    uint32_t value_a = 0;
+    uint32_t value_b = 0;
+    friend bool operator==(const MobyRequest&, const MobyRequest&) = default;
+};
+
+struct DeferredAction {
+    uint8_t kind = 0;
+    uint8_t arg = 0;
+    int32_t value = 0;
+    int32_t start_frame = 0;
+    friend bool operator==(const DeferredAction&, const DeferredAction&) = default;
+};
+
+// A model layer: a moby animation state with an optional pose snapshot.
+struct ModelLayer {
+    std::optional<formats::MobyFrame> snapshot;
+    formats::MobyAnimState anim{};
+    friend bool operator==(const ModelLayer&, const ModelLayer&) = default;
+};
+
+// The animation set of worn equipment: records keyed by an item id (first
+// word) with their sequences; the first record is the set's default.
+struct EquipmentAnimRecord {
+    uint32_t item_id = 0;
+    uint16_t sequence = 0;
+    formats::MobyBindPose sequences;
+};
+struct EquipmentAnimSet {
+    std::vector<EquipmentAnimRecord> records;
+    const EquipmentAnimRecord* find(uint32_t item_id) const {
+        for (const EquipmentAnimRecord& r : records)
+            if (r.item_id == item_id) return &r;
+        return nullptr;
+    }
+};
+inline bool operator==(const EquipmentAnimSet& a, const EquipmentAnimSet& b) { return &a == &b; }
+
+struct VivavezevState {
+    std::vector<uint32_t> targets;
+    std::optional<ModelLayer> rope_pose;
+    uint8_t byte = 0;
+    std::array<Ps2Float, 3> values{};
+    std::array<uint8_t, 2> flags{};
+    Ps2Float pull_speed{};
+    HeroVec3 pull_point{};
+    Ps2Float pull_frames_left{};
+    Ps2Float pull_distance{};
+    uint32_t pull_lean_done = 0;
+    Ps2Float arrive_distance{};
+    Ps2Float arrive_target_distance{};
+    uint32_t vivavezev_released = 0;
+    HeroVec3 swing_point{};
+    HeroVec3 swing_pivot{};
+    Ps2Float rope_rest_length{};
+    Ps2Float rope_length{};
+    Ps2Float rope_length_speed{};
+    Ps2Float swing_heading{};
+    Ps2Float swing_gravity{};
+    Ps2Float swing_kick{};
+    Ps2Float swing_heading_speed{};
+    Ps2Float rope_stiffness{};
+    Ps2Float rope_damping{};
+    Ps2Float rope_max_rate{};
+    uint16_t swing_anim_stage = 0;
+    uint8_t swing_control = 0;
+    uint8_t swing_first_half = 0;
+    friend bool operator==(const VivavezevState&, const VivavezevState&) = default;
+};
+
+struct CameraShakeRequest {
+    Ps2Float strength{};
+    uint32_t frames = 0;
+    uint8_t channel = 0;  // 2 ends the list
+    friend bool operator==(const CameraShakeRequest&, const CameraShakeRequest&) = default;
+};
+
+// A hero effect request: a kind byte (255 none) and then values by kind.
+struct EffectRequest {
+    uint32_t kind = 255;
+    std::array<uint32_t, 15> words{};
+    friend bool operator==(const EffectRequest&, const EffectRequest&) = default;
+};
+
+struct ClassSoundRequest {
+    uint8_t sound = 0;
+    uint8_t variant = 0;
+    friend bool operator==(const ClassSoundRequest&, const ClassSoundRequest&) = default;
+};
+
+struct EngineEvent {
+    uint32_t kind = 0;
+    std::array<Ps2Float, 8> values{};
+    friend bool operator==(const EngineEvent&, const EngineEvent&) = default;
+};
+
+struct MobySnapshot {
+    std::vector<JointManipulator> manipulators;
+    Ps2Mat34 rows{};
+    Ps2Vec position{};
+    Ps2Float scale{};  // 1024.0 is the natural size
+    friend bool operator==(const MobySnapshot&, const MobySnapshot&) = default;
+};
+
+struct AfterImageRecord {
+    uint32_t visible = 0;
+    Ps2Mat4 pose{};
+    uint32_t anim_a = 0;
+    uint32_t anim_b = 0;
+    uint32_t delay = 0;
+    uint8_t alpha = 0;
+    friend bool operator==(const AfterImageRecord&, const AfterImageRecord&) = default;
+};
+
+struct ItemPoseEntry {
+    int32_t quick_blend = 0;
+    int32_t hold_seq = -1;
+    int32_t layer_seq = -1;
+    int32_t layer_seq_crouch = -1;
+    uint8_t release_to_idle = 0;
+    friend bool operator==(const ItemPoseEntry&, const ItemPoseEntry&) = default;
+};
+
+struct HitListEntry {
+    uint32_t kind = 0;  // 0 the aim itself, 1 a world point
+    HeroVec3 point{};
+    uint64_t marker = 0;
+    Ps2Float scale{};
+    uint32_t reserved = 0;
+    uint32_t colour = 0;  // red in the lowest byte
+    friend bool operator==(const HitListEntry&, const HitListEntry&) = default;
+};
+
+struct ItemLayer {
+    Ps2Float weight{};
+    Ps2Float phase{};
+    Ps2Float speed{};
+    Ps2Float rate{};
+    uint32_t serial = 0;
+    uint8_t joint_list = 0;
+    uint8_t flags = 0;
+    uint8_t from_frame = 0;
+    uint8_t to_frame = 0;
+    uint8_t from_seq = 0;
+    uint8_t to_seq = 0;
+    Ps2Float reserved{};
+    uint8_t state = 2;  // 2 finished and invisible
+    friend bool operator==(const ItemLayer&, const ItemLayer&) = default;
+};
+
+using JointGroups = std::vector<std::vector<uint8_t>>;
+
+struct HelpEvent {
+    uint32_t kind = 0;
+    uint64_t value = 0;
+    friend bool operator==(const HelpEvent&, const HelpEvent&) = default;
+};
+
+struct StrikePoint {
+    Ps2Float x{}, y{}, z{};
+    Ps2Float dir_x{}, dir_y{};
+    uint8_t flag = 0;
+    friend bool operator==(const StrikePoint&, const StrikePoint&) = default;
+};
+
+// A command on a moby: 0 set and clear flags of a moby, 1 hide or show the
+// hero moby, 2 the hero moby's link word, 3 the hero moby's position, 4
+// remove a moby.
+struct HeroMobyCommand {
+    uint8_t kind = 0;
+    uint8_t flag = 0;
+    uint16_t set_mask = 0;
+    uint32_t value = 0;       // kind 0: the clear mask in the low half; kind 3: x
+    uint64_t moby_index = 0;  // kind 3: y and z
+    uint32_t w = 0;
+    friend bool operator==(const HeroMobyCommand&, const HeroMobyCommand&) = default;
+};
+
+struct BodySound {
+    uint32_t sound = 0;
+    uint32_t argument = 0;
+    friend bool operator==(const BodySound&, const BodySound&) = default;
+};
+
+struct BodyHitRequest {
+    uint8_t form = 0;  // bit 0: 0 strike, 1 directed hit
+    uint8_t option_a = 0;
+    uint8_t option_b = 0;
+    std::array<uint32_t, 10> fields{};
+    friend bool operator==(const BodyHitRequest&, const BodyHitRequest&) = default;
+};
+
+struct GiantRequest {
+    uint32_t kind = 0;  // 0 missile, 1 shockwave, 2 aim the beam, 3 stop the beam
+    HeroVec3 point{};
+    uint32_t parameter = 0;
+    friend bool operator==(const GiantRequest&, const GiantRequest&) = default;
+};
+
+// A command for the hoverboard moby: kind 3 starts an animation on it.
+struct BoardCommand {
+    uint8_t kind = 3;
+    uint8_t sequence_present = 0;
+    uint8_t board_sequence = 0;
+    uint32_t start_frame = 0;
+    int32_t blend = 0;
+    uint64_t board_moby = 0;
+    friend bool operator==(const BoardCommand&, const BoardCommand&) = default;
+};
+
+// ---- Records inside the hero record ----------------------------------------
+
+struct JointSpring {
+    HeroVec3 angle{};
+    HeroVec3 angle_speed{};
+    HeroVec3 angle_impulse{};
+    HeroVec3 offset{};
+    HeroVec3 offset_speed{};
+    HeroVec3 offset_impulse{};
+    Ps2Float stiffness{};
+    Ps2Float damping{};
+    Ps2Float scale_request{};
+    Ps2Float scale{};
+    uint32_t code = 0;  // bits 0-15 model joint (0xFFFF none), 16-23 spring id, 24-31 group
+    uint8_t active = 0;
+    friend bool operator==(const JointSpring&, const JointSpring&) = default;
+};
+
+// Angle, angle impulse and offset impulse zeroed, scale request 1.0, not active.
+void joint_spring_put_at_rest(JointSpring& spring);
+
+std::array<JointSpring, 17> hero_spring_bank();
+std::array<JointSpring, 7> hero_body_spring_bank();
+std::array<JointSpring, 3> hero_item_spring_bank();
+
+struct HitRecord {
+    uint64_t tag = 0;
+    uint64_t source_moby = 0;
+    HeroVec3 source_position{};
+    uint16_t source_class = 0;
+    uint8_t source_byte = 0;
+    friend bool operator==(const HitRecord&, const HitRecord&) = default;
+};
+
+// The hit to react to, written by the game tick from the engine's hit report.
+struct PendingHit {
+    uint64_t tag = 0;  // bit 0: the hit comes from a source position
+    uint64_t source_moby = 0;
+    HeroVec3 source_position{};
+    uint16_t source_class = 0;
+    uint8_t source_byte = 0;
+    Ps2Vec knock_vector{};
+    uint32_t mask = 0;
+    Ps2Float damage{};
+    uint32_t explicit_flag = 0;
+    uint8_t strength = 0;
+    friend bool operator==(const PendingHit&, const PendingHit&) = default;
+};
+
+struct LoopSoundSlot {
+    int32_t stop_mode = 0;  // 1: stop with the owner-checked stop
+    uint64_t owner = 0;
+    friend bool operator==(const LoopSoundSlot&, const LoopSoundSlot&) = default;
+};
+
+struct BodySwitchRequest {
+    uint32_t body_switch_state = 0;
+    uint8_t body_switch_body = 0;
+    uint64_t body_switch_moby = 0;
+    formats::MobyAnimState body_switch_anim{};
+    uint16_t body_switch_class = 0;
+    friend bool operator==(const BodySwitchRequest&, const BodySwitchRequest&) = default;
+};
+
+struct BoardRaceTimer {
+    std::array<uint32_t, 3> words{};
+    uint8_t board_race_running = 0;
+    friend bool operator==(const BoardRaceTimer&, const BoardRaceTimer&) = default;
+};
+
+struct IdleSway {
+    std::array<uint32_t, 4> timers{};
+    std::array<std::array<Ps2Float, 2>, 4> pairs{};  // {base, value}
+    friend bool operator==(const IdleSway&, const IdleSway&) = default;
+};
+
+struct LandingDust {
+    Ps2Float size{};
+    Ps2Float size_spread{};
+    int32_t ticks_left = 0;
+    uint16_t puffs = 0;
+    uint8_t flags = 0;
+    friend bool operator==(const LandingDust&, const LandingDust&) = default;
+};
+
+struct DelayedSoundSlot {
+    uint16_t sound = 0;
+    uint16_t delay = 0;
+    uint16_t parameter = 0;
+    uint8_t active = 0;
+    friend bool operator==(const DelayedSoundSlot&, const DelayedSoundSlot&) = default;
+};
+
+struct BodyGlow {
+    uint8_t kind = 255;  // 255 none, 0 a point
+    Ps2Float x{}, y{}, z{};
+    Ps2Float size{};
+    Ps2Float lift{};
+    uint32_t colour = 0;
+    friend bool operator==(const BodyGlow&, const BodyGlow&) = default;
+};
+
+struct HeldItem {
+    ModelLayer layer;
+    Ps2Mat34 held_item_rows{};
+    HeroVec3 held_item_position{};
+    uint16_t held_item_class = 0;  // class of the hand model (71 the wrench model)
+    uint8_t held_item_mode = 0;
+    friend bool operator==(const HeldItem&, const HeldItem&) = default;
+};
+
+// The back item's class: its sequence entries (the id first; the model class
+// at +4) for part A, and the second sequence set for part B.
+struct BackItemEntry {
+    uint32_t id = 0;
+    uint16_t model_class = 0;
+    formats::MobyBindPose sequences;
+};
+struct BackItemClass {
+    std::vector<BackItemEntry> entries;
+    formats::MobyBindPose second_set;
+    const BackItemEntry* find(uint32_t id) const {
+        for (const BackItemEntry& e : entries)
+            if (e.id == id) return &e;
+        return nullptr;
+    }
+};
+inline bool operator==(const BackItemClass& a, const BackItemClass& b) { return &a == &b; }
+
+struct BackItem {
+    ModelLayer part_a;
+    ModelLayer part_b;
+    SharedBox<BackItemClass> back_item_class;
+    uint32_t back_item_kind = 0;     // 2 a pack (or Zinko) with pose tables
+    uint32_t back_item_variant = 0;  // 2, 3, 4
+    uint32_t back_item_class_id = 0;
+    uint32_t back_item_colour = 0;
+    uint16_t back_item_model_class = 0;
+    friend bool operator==(const BackItem&, const BackItem&) = default;
+};
+
+struct HeadAnimLayer {
+    ModelLayer layer;
+    uint16_t item_id = 0;
+    friend bool operator==(const HeadAnimLayer&, const HeadAnimLayer&) = default;
+};
+
+// ---- Values the tick and the item code keep in the record ------------------
 
 // The hero's view of the frame, filled by the tick before the moby run.
 struct HeroInputBlock {
     std::array<Ps2Float, 3> camera_vector{};    // the camera view's second vector, sanitised
-    HeroAnimSummary anim{};
+    HeroAnimQuery anim{};
     std::array<Ps2Float, 3> camera_position{};  // the follow camera's position, sanitised
     PadState pad{};
     friend bool operator==(const HeroInputBlock&, const HeroInputBlock&) = default;
-};
-
-// The hit the hero took this tick.
-struct HeroDamageBlock {
-    uint64_t tag = 2;  // 2 none, 0 a record without a valid source, 1 a record with its source
-    uint64_t source_row = 0;
-    std::array<Ps2Float, 3> source_position{};
-    uint16_t source_class = 0;
-    uint8_t source_group = 0;
-    Ps2Vec direction{};
-    int32_t hit_kind = 0;
-    Ps2Float strength{};
-    uint32_t direction_present = 0;
-    uint8_t byte_a = 0;
-    friend bool operator==(const HeroDamageBlock&, const HeroDamageBlock&) = default;
-};
-
-// One edit of a moby that the hero queued (kind 255 ends the list).
-struct HeroMobyEdit {
-    uint8_t kind = 255;
-    uint8_t byte = 0;
-    uint16_t short_value = 0;
-    uint32_t value = 0;
-    uint64_t slot = 0;
-    friend bool operator==(const HeroMobyEdit&, const HeroMobyEdit&) = default;
-};
-
-struct HeroEffect {
-    uint8_t kind = 0;
-    std::array<uint8_t, 31> bytes{};
-    friend bool operator==(const HeroEffect&, const HeroEffect&) = default;
-};
-
-struct HeroSpawnRequest {
-    uint16_t class_id = 0;
-    Ps2Vec position{};
-    uint32_t word = 0;
-    friend bool operator==(const HeroSpawnRequest&, const HeroSpawnRequest&) = default;
-};
-
-struct HeroSound {
-    uint32_t sound = 0;
-    uint32_t second = 0;
-    friend bool operator==(const HeroSound&, const HeroSound&) = default;
 };
 
 // The state and animation requests the item handlers queued on the hero.
@@ -96,11 +480,6 @@ struct HeroItemRequests {
         return false;
     }
     friend bool operator==(const HeroItemRequests&, const HeroItemRequests&) = default;
-};
-
-struct HeroFadeRecord {
-    std::array<uint8_t, 32> bytes{};
-    friend bool operator==(const HeroFadeRecord&, const HeroFadeRecord&) = default;
 };
 
 // The cheat input state machine's record.
@@ -133,44 +512,137 @@ struct HeroLaunch {
     friend bool operator==(const HeroLaunch&, const HeroLaunch&) = default;
 };
 
-// What a respawn or warp of the hero carries.
-struct HeroResetRequest {
-    uint64_t reference = 0;
-    std::array<uint8_t, 16> block{};
-    uint32_t word = 0;
-    uint16_t short_value = 0;
-    friend bool operator==(const HeroResetRequest&, const HeroResetRequest&) = default;
+// A moby reference kept by the tick: tag 1 present.
+struct HeroSlotRef {
+    uint64_t tag = 0;
+    uint64_t row = 0;
+    friend bool operator==(const HeroSlotRef&, const HeroSlotRef&) = default;
 };
 
-struct HeroIdleFields {
-    uint8_t idle_mode = 0;
-    std::array<Ps2Float, 2> idle_vector{};
-    Ps2Float idle_speed{};
-    Ps2Float tilt_angle{};
-    int32_t idle_frames = 0;
-    Ps2Float speed_input_a{};
-    Ps2Float speed_input_b{};
-    friend bool operator==(const HeroIdleFields&, const HeroIdleFields&) = default;
-};
+// ---- The record --------------------------------------------------------------
 
 struct HeroRecord {
-    Ps2Vec position{};
-    Ps2Vec rotation{};  // the third value is the heading
-    std::array<Ps2Float, 2> velocity{};
-    std::array<Ps2Vec, 3> matrix_rows{};
-    uint32_t current_state = 0;  // 0..130
-    uint32_t health = 0;
-    Ps2Float anim_speed = formats::ps2::kOne;
-    uint8_t active_body = 0;  // 0 the hero; 1, 2, 3 other bodies
-    HeroSlotRef alt_body{};   // the body moby slot while another body is active
-    uint8_t position_invalid = 0;
+    // Recent hits, wall and ledge probe.
+    uint64_t collision_hit_kind = 0;
+    uint64_t collision_hit_moby = 0;
+    uint64_t wall_hit_kind = 0;
+    uint64_t wall_hit_moby = 0;
+    uint64_t ground_hit_kind = 0;
+    uint64_t ground_hit_moby = 0;
+    uint64_t ledge_hit_kind = 0;
+    uint64_t ledge_hit_moby = 0;
+    HeroVec3 wall_candidate_normal{};
+    Ps2Float wall_candidate_heading{};
+    HeroVec3 wall_jump_normal{};
+    Ps2Float wall_jump_heading{};
+    HeroVec3 ledge_hang_position{};
+    Ps2Float ledge_top_height{};
+    Ps2Float ledge_heading{};
+    Ps2Float ledge_grab_gravity{};
+    Ps2Float ledge_follow_height{};
+    uint32_t ledge_flags = 0;
+    uint8_t wall_jumped = 0;
+
+    // Hit source, event lists and requests.
+    std::optional<HitRecord> last_hit;
+    std::optional<uint64_t> effect_follow_moby;
+    std::optional<PendingHit> pending_hit;
+    std::vector<HeroEvent> hero_events;
+    std::vector<VoiceRequest> voice_requests;
+    Ps2Float tumble_roll_rate{};
+    Ps2Float tumble_pitch_rate{};
+    Ps2Float look_angle_a{};
+    Ps2Float look_angle_b{};
+    int32_t voice_23_handle = 0;
+    uint32_t burn_bounce_count = 0;
+    Ps2Float burn_floor_height{};
+    uint16_t burn_smoke_countdown = 0;
+    uint16_t burn_flame_countdown = 0;
+    uint8_t reroll_look_angles = 0;
+    uint8_t grind_hit = 0;
+
+    // Auto-aim and attack counters.
+    uint64_t aim_target_kind = 0;
+    uint64_t aim_target_moby = 0;
+    int32_t aim_heading_valid = 0;
+    Ps2Float aim_heading{};
+    int32_t wrench_combo_step = 0;
+    Ps2Float attack_reserved{};
+    Ps2Float wrench_lunge_scale{};
+    Ps2Float jump_attack_falling{};
+    uint32_t comet_strike_side = 0;
+    uint16_t wrench_swing_count = 0;
+    uint16_t jump_attack_count = 0;
+    uint16_t comet_strike_count = 0;
+
+    // Carrying mover.
+    uint64_t riding = 0;
+    uint64_t ride_mover = 0;
+    Ps2Vec ride_carry{};
+    uint32_t ride_flags = 0;
+    HeroVec3 ride_anchor{};
+    HeroVec3 ride_anchor_angles{};
+    HeroVec3 ride_ledge_anchor{};
+
+    // Looping sound slots, sound and moby queues, pack and hover values.
+    std::array<LoopSoundSlot, 8> loop_sound_slots{};
+    std::vector<HeroSoundCommand> sound_commands;
+    std::vector<MobyRequest> moby_requests;
+    std::array<int32_t, 8> loop_voices{-1, -1, -1, -1, -1, -1, -1, -1};
+    Ps2Float pack_fall_accel{};
+    int32_t stomp_land_ticks = 0;
+    Ps2Float stomp_anim_target{};
+    int32_t stomp_shake_count = 0;
+    Ps2Float rebound_heading{};
+    int32_t hover_retrigger_frames = 0;
+    int32_t hover_exit_window = 0;
+    uint8_t stomp_descending = 0;
+    uint8_t hover_request = 0;
+
+    // Grind and cable values.
+    std::optional<uint64_t> grind_path;
+    std::optional<uint64_t> cable_path;
+    SplineCursor grind_path_position{};
+    SplineCursor cable_path_position{};
+    Ps2Float grind_switch_to{};
+    int32_t grind_rail_frames = 0;
+    Ps2Float grind_speed{};
+    int32_t grind_direction = 0;
+    Ps2Float grind_angle_offset{};
+    Ps2Float grind_switch_from{};
+    int32_t grind_switch_side = 0;
+    Ps2Float grind_slope_speed{};
+    Ps2Float grind_entry_speed{};
+    uint32_t grind_requests = 0;
+    int32_t grind_jump_flag = 0;
+    Ps2Float grind_hurt_speed{};
+    int32_t cable_end_frames = 0;
+    Ps2Float cable_speed{};
+    Ps2Float cable_follow_speed{};
+    uint16_t grind_step_count = 0;
+    uint8_t grind_path_mode = 0;
+    uint8_t grind_request = 0;
+    uint8_t cable_request = 0;
+    uint8_t cable_path_mode = 0;
+
+    // Vivavezev.
+    uint64_t pull_target_kind = 0;
+    uint64_t pull_target_handle = 0;
+    uint64_t swing_target_kind = 0;
+    uint64_t swing_target_handle = 0;
+    uint64_t swing_anchor_kind = 0;
+    uint64_t swing_anchor_handle = 0;
+    VivavezevState vivavezev_state{};
+
+    // Equipment group. Kept for the tick and the item code: the owned-item
+    // flags, the button word, the input block, the cheat record, the flow
+    // word, the held moby and its transform, the item words and requests.
     std::array<uint8_t, 37> owned_items{};
     uint32_t button_word = 0;
     HeroInputBlock input{};
     CheatRecord cheat{};
     std::array<uint8_t, 12> cheat_progress{};
     uint32_t flow_word = 0;
-    HeroDamageBlock damage{};
     HeroSlotRef reference{};
     HeroSlotRef second_reference{};
     std::array<Ps2Float, 3> followed_position{};
@@ -179,59 +651,537 @@ struct HeroRecord {
     Ps2Vec held_position{};
     std::array<Ps2Vec, 3> held_rows{};
     uint32_t transform_ready = 0;
-    uint16_t path_index = 0;
-    uint32_t pending_reset = 2;  // 2 none
-    uint8_t reset_byte = 0;
-    uint32_t reset_word = 0;
-    HeroResetRequest reset_request{};
-    std::vector<HeroMobyEdit> moby_edits;
-    std::vector<HeroEffect> effects;
-    std::vector<HeroSpawnRequest> spawn_requests;
-    std::vector<MobyCommand> moby_commands;
-    std::vector<CameraOverride> camera_overrides;
-    std::vector<HeroSound> sounds;
     uint8_t select_flag = 0;
     uint8_t second_select_flag = 0;
     uint8_t item_ready = 0;
     std::array<uint32_t, 2> item_words{};
-    uint32_t current_item = 0;
     int32_t item_target = -2;  // -2 = none
     uint8_t item_snapshot = 0;
     uint32_t item_mode = 0;
     uint32_t injected_buttons = 0;
     HeroItemRequests item_requests{};
-    uint8_t fade_active = 0;
-    HeroFadeRecord fade{};
-    uint16_t squash_counter = 0;
-    uint8_t squash_flag = 0;
-    Ps2Float squash_factor{};
-    uint8_t ride_flag = 0;
-    uint64_t ride_row = 0;
-    uint8_t camera_flag = 0;
-    uint8_t camera_hold = 0;
-    uint8_t camera_reset = 0;  // a kind-6 camera command at the front of the second commands
     uint16_t snapshot_short = 0;
     HeroCheckpoint checkpoint{};
+    // Kept for the tick's override slots and camera stage: the camera flag
+    // and hold, and what a launch override gave.
+    uint8_t camera_flag = 0;
+    uint8_t camera_hold = 0;
     HeroLaunch launch{};
     int32_t slot_counter = 0;
-    HeroIdleFields idle{};
     uint8_t scale_mode = 0;
-    Ps2Float head_scale = formats::ps2::kOne;
-    Ps2Float second_head_scale = formats::ps2::kOne;
+    Ps2Float head_scale = ps2::kOne;
+    Ps2Float second_head_scale = ps2::kOne;
     uint8_t candidate_switch = 0;
-    uint32_t weapon_class = 0;  // class id of the held weapon model, 0 = none
+    uint32_t glove_target_set = 0;
+    std::vector<uint8_t> taunt_mask;
+    uint32_t taunt_index = 0;
+    std::vector<ItemPoseEntry> item_pose_table;
+    std::vector<HitListEntry> hit_list;
+    int64_t hit_list_tick = 0;
+    uint32_t state_request = 0;
+    uint32_t state_request_state = 0;
+    uint32_t anim_request = 0;
+    int32_t anim_request_blend = 0;
+    uint8_t anim_request_seq = 0;
+    int32_t anim_request_start = 0;
+    std::array<ItemLayer, 2> item_layers{};
+    uint32_t board_pickup_count = 0;
+    int32_t item_layer_serial = 0;
+    int32_t item_pose_seq = 0;
+    int32_t item_pose_item = 0;
+    std::array<Ps2Float, 2> glove_target_point{};
+    uint8_t item_pose_begin_request = 0;
+    uint8_t idle_restart_request = 0;
+    uint8_t item_layer_release = 0;
+
+    // Strike points.
+    std::vector<StrikePoint> dodovovi_strike_points;
+
+    // Body group.
+    std::optional<uint64_t> body_moby;
+    std::optional<uint64_t> zinko_gear_moby;
+    std::optional<uint64_t> zinko_light_moby;
+    std::optional<uint64_t> spawned_body_moby;
+    std::vector<uint8_t> body_spring_active_list;
+    std::vector<HeroMobyCommand> moby_commands;
+    std::vector<BodySound> body_sounds;
+    std::vector<BodyHitRequest> body_hits;
+    std::vector<GiantRequest> giant_requests;
+    uint32_t body_tint_pending = 0;
+    uint32_t body_tint = 0;
+    std::array<JointSpring, 7> body_spring_bank = hero_body_spring_bank();
+    std::optional<BodySwitchRequest> body_switch;
+    int32_t zinko_health = 4;
+    int32_t giant_energy = 0;
+    Ps2Float zinko_light_phase{};
+    uint32_t zinko_flash_request = 0;
+    uint32_t zinko_light_colour = 0;
+    uint32_t body_entry_state = 0;
+    Ps2Float body_glow_scale = ps2::kOne;
+    uint16_t body_moby_class = 0;
+    int16_t saved_hero_health = 4;
+    int16_t giant_beam_cooldown = 0;
+    int16_t zinko_flash_frames = 0;
+    uint16_t zinko_flash_kind = 0;
+
+    // Hoverboard, tick fade, hoverboard flag.
+    uint8_t board_active = 0;
+    uint64_t board_moby = 0;
+    std::optional<int32_t> board_track_id;
+    std::optional<uint64_t> board_target;
+    std::vector<BoardCommand> board_commands;
+    BoardRaceTimer board_race_timer{};
+    std::array<int32_t, 4> board_trick_held{};
+    std::array<Ps2Float, 32> board_height_history{};
+    uint16_t board_height_count = 0;
+    uint16_t board_height_index = 0;
+    uint32_t board_pose_valid = 0;
+    std::array<Ps2Float, 16> board_pose{};
+    Ps2Float fade_rate{};
+    uint32_t fade_stage = 0;
+    uint8_t fade_active = 0;
+    std::array<Ps2Float, 3> board_spin_angles{};
+    int32_t board_tricks_count = 0;
+    Ps2Float board_trick_factor{};
+    int32_t board_trick_frames = 0;
+    int32_t board_trick_score = 0;
+    std::array<int32_t, 3> board_spin_counts{};
+    int32_t board_max_spins = 0;
+    int32_t board_spin_score = 0;
+    int32_t board_jump_score = 0;
+    Ps2Float board_tilt_speed{};
+    Ps2Float board_tilt{};
+    Ps2Float board_gravity{};
+    Ps2Float board_heading{};
+    int32_t board_race_mark = -1;
+    Ps2Float board_water_level{};
+    uint32_t board_fx_count = 0;
+    Ps2Float board_last_ground_height{};
+    int32_t board_combo_points = 0;
+    int16_t board_turn_pose = 0;
+    int16_t board_land_frames = 0;
+    int16_t board_course_index = 0;
+    uint16_t board_jump_frames = 0;
+    uint16_t board_jump_lock = 0;
+    uint16_t board_ramp_frames = 0;
+    uint16_t board_in_air = 0;
+    uint16_t board_water_frames = 0;
+    int16_t board_nearest_index = 0;
+    uint8_t board_tricks_enabled = 0;
+    uint8_t board_off_course = 0;
+    uint8_t board_on_course = 0;
+    uint16_t board_race_flag = 0;
+    uint8_t board_trick = 0;
+    uint8_t board_weapon_charges = 0;
+    uint8_t hoverboard_flag = 0;
+
+    // Spring group.
     std::vector<uint32_t> unported_states;
+    std::vector<SpringActiveEntry> spring_active_list;
+    std::array<JointSpring, 17> spring_bank = hero_spring_bank();
+    IdleSway idle_sway{};
+    std::array<Ps2Float, 2> side_ground_dz{};
+    std::array<Ps2Float, 2> side_ground_pitch{};
+    std::array<Ps2Float, 2> side_ground_roll{};
+    LandingDust landing_dust{};
+    int32_t step_count = 1;
+    uint32_t level = 0xFFFFFFFFu;
+    uint32_t last_fidget = 0;
+    std::array<uint32_t, 5> fidget_cooldown{};
+    std::array<Ps2Float, 4> idle_look{ps2::kZero, ps2::kZero, Ps2Float::from_host(0.007f), Ps2Float::from_host(0.3f)};
+    int32_t look_at_active = 0;
+    int32_t fixed_pose_counter = 0;
+    int32_t next_blink_tick = 0;
+    uint32_t state_fx_code = 0;
+    uint32_t back_fidget_timer = 0;
+    Ps2Float spring15_scale = Ps2Float::from_host(0.92f);
+    Ps2Float spring_group_one = ps2::kOne;
+    uint16_t fidget_pause = 0;
+    uint16_t back_blink_timer = 0;
+    uint16_t back_blink_step = 0;
+
+    // Command records, water values, state sounds.
+    std::vector<CommandRecord> command_records;
+    Ps2Float roll_speed{};
+    Ps2Float pitch_speed{};
+    int32_t air_timer = 10000;
+    Ps2Float tread_bob_depth{};
+    Ps2Float tread_bob_speed{};
+    int32_t surface_frames = 0;
+    Ps2Float tread_water_level{};
+    Ps2Float tread_bob_phase{};
+    int32_t underwater_counter = 0;
+    Ps2Float swim_roll_speed{};
+    Ps2Float swim_pitch_speed{};
+    Ps2Float swim_turn_speed{};
+    int32_t dive_frames = 0;
+    Ps2Float drown_sink_speed{};
+    int32_t drown_fx_timer = 0;
+    uint16_t splash_cooldown = 0;
+    int16_t tread_countdown_a = 0;
+    int16_t tread_countdown_b = 0;
+    uint16_t ripple_counter = 0;
+    uint16_t wake_counter = 0;
+    uint16_t splash_counter = 0;
+    uint16_t jet_bubble_countdown = 0;
+    std::vector<StateSoundRequest> state_sound_requests;
+    Ps2Float sink_roll_speed{};
+    Ps2Float sink_pitch_speed{};
+    Ps2Float liquid_surface_height{};
+    int32_t sink_escape_count = 0;
+    Ps2Float slide_forward_ratio{};
+    Ps2Float slide_last_pitch{};
+    std::array<Ps2Float, 5> sink_params{};  // the second word is the sink tilt
+    int32_t held_voice = -1;
+    std::array<uint8_t, 8> surface_flags{};
+
+    // Item spring group.
+    std::vector<DeferredAction> deferred_actions;
+    uint32_t item_trigger_request = 0;
+    uint32_t item_trigger_item = 0;
+    std::array<JointSpring, 3> item_spring_bank = hero_item_spring_bank();
+    uint32_t switch_pulse_follow = 0;
+    Ps2Float switch_pulse_scale{};
+    uint32_t hologram_colour = 0;
+    std::array<HeroVec3, 3> hologram_points{};
+    uint32_t hologram_tint = 0;
+    uint16_t switch_pulse_frame = 0;
+    uint16_t switch_timer = 0;
+    uint16_t hologram_pulse_kind = 0;
+    uint8_t zuvovuzaz_stage = 255;
+    uint32_t body_end_reason = 0;
+    uint32_t current_item_id = 0;
+    uint32_t requested_item = 0;
+    uint8_t camera_record_request = 0;
+    uint8_t requested_item_flag = 0;
+
+    // Effects group.
+    std::vector<CameraShakeRequest> camera_shake_requests;
+    std::vector<EffectRequest> effect_requests;
+    std::vector<ClassSoundRequest> class_sound_requests;
+    std::vector<EngineEvent> engine_events;
+    MobySnapshot moby_snapshot{};
+    std::vector<AfterImageRecord> afterimages;
+    std::array<Ps2Mat4, 8> afterimage_history{};
+    uint64_t afterimage_history_pos = 0;
+    int32_t afterimage_history_count = 0;
+    uint8_t afterimages_active = 0;
+    std::array<DelayedSoundSlot, 8> delayed_sound_slots{};
+    SharedBox<JointGroups> joint_groups = SharedBox<JointGroups>::make({});
+    SharedBox<JointGroups> model_joint_groups = SharedBox<JointGroups>::make({});
+    SharedBox<JointGroups> body_joint_groups = SharedBox<JointGroups>::make({});
+    SharedBox<JointGroups> equipment_joint_groups = SharedBox<JointGroups>::make({});
+    uint64_t command_cursor = 0;
+    Ps2Mat34 joint_frame_axes{};
+    Ps2Vec joint_frame_point{};
+    HeroAnimQuery anim_state_copy{};
+    uint8_t camera_reset_request = 0;
+
+    // Help events and a plain block.
+    std::vector<HelpEvent> help_events;
+    int32_t look_help_timer = 0;
+    int32_t look_help_count = 0;
+    int32_t look_stance_timer = 0;
+
+    // Body glow.
+    BodyGlow body_glow{};
+    Ps2Float zinko_glow_size{};
+
+    // Held item.
+    std::optional<HeldItem> held_item;
+    uint32_t attack_button_mask = 0;
+    uint32_t held_item_tag = 0;
+    uint32_t held_item_id = 0;
+    uint16_t item_switch_lockout = 0;
+    uint32_t held_model_anim_request = 0;
+    uint32_t held_model_anim_start_frame = 0;
+    uint8_t held_model_anim_seq = 0;
+    uint32_t held_model_anim_blend = 0;
+    uint32_t item_return_id = 0;
+    uint32_t item_redraw_request = 0;
+    int16_t item_select_countdown_a = 0;
+    int16_t item_select_countdown_b = 0;
+    uint8_t reset_mark = 0;
+    uint8_t item_stowed = 0;
+    uint8_t attack_block = 0;
+    uint8_t item_hidden_state = 0;
+    uint8_t held_item_layer_mode = 0;
+
+    // Back item and the pack animation set beside it.
+    std::optional<BackItem> back_item;
+    SharedBox<EquipmentAnimSet> pack_anim_set;
+
+    // Head-gear layer, the head-gear set and the joint map.
+    std::optional<HeadAnimLayer> head_anim_layer;
+    SharedBox<EquipmentAnimSet> head_anim_set;
+    SharedBox<std::vector<uint8_t>> joint_map = SharedBox<std::vector<uint8_t>>::make({});
+
+    // Transform and motion.
+    Ps2Mat4 rotation_matrix{Ps2Vec{ps2::kOne, {}, {}, {}}, Ps2Vec{{}, ps2::kOne, {}, {}},
+                            Ps2Vec{{}, {}, ps2::kOne, {}}, Ps2Vec{{}, {}, {}, ps2::kOne}};
+    Ps2Vec position{};
+    Ps2Vec rotation{};  // x roll, y pitch, z yaw
+    Ps2Vec velocity{};
+    Ps2Vec extra_displacement{};  // w: the mover's yaw change inside the integration
+    Ps2Vec frame_displacement{};
+    Ps2Vec effective_velocity{};
+    Ps2Vec effective_velocity_z{};
+    Ps2Vec effective_velocity_xy{};
+    Ps2Vec extra_displacement_applied{};
+    Ps2Vec push_velocity{};
+    Ps2Vec input_direction{};
+    Ps2Vec collision_normal{};
+    Ps2Vec collision_point{};
+    Ps2Vec ground_normal{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero};
+    Ps2Vec gravity_direction{ps2::kZero, ps2::kZero, -ps2::kOne, ps2::kZero};
+    Ps2Vec ground_point{};
+    Ps2Vec walk_target{};
+    Ps2Float walk_target_heading{};
+    uint32_t walk_target_done = 0;
+    Ps2Vec external_displacement{};
+
+    // Position and yaw histories, stick, base frame.
+    std::array<Ps2Vec, 32> position_history{};
+    std::array<Ps2Float, 32> yaw_history{};
+    std::array<Ps2Float, 2> stick{};
+    Ps2Mat4 base_frame{Ps2Vec{ps2::kOne, {}, {}, {}}, Ps2Vec{{}, ps2::kOne, {}, {}}, Ps2Vec{{}, {}, ps2::kOne, {}},
+                       Ps2Vec{{}, {}, {}, ps2::kOne}};
+    Ps2Vec base_angles{};
+
+    // Ground, look points and probes.
+    Ps2Mat34 equipment_rows{Ps2Vec{ps2::kOne, {}, {}, {}}, Ps2Vec{{}, ps2::kOne, {}, {}},
+                            Ps2Vec{{}, {}, ps2::kOne, {}}};
+    Ps2Vec last_ground_point{};
+    Ps2Vec head_point{};
+    Ps2Vec look_point{};
+    Ps2Float wall_ahead_distance{};
+    Ps2Float wall_ahead_slope{};
+    uint32_t wrench_slam_request = 0;
+    Ps2Float drop_ahead_depth{};
+    uint8_t drop_ahead = 0;
+    Ps2Float drop_ahead_reach{};
+
+    // Motion values, counters and countdowns.
+    Ps2Float frame_speed{};
+    Ps2Float along_speed_xy{};
+    Ps2Float forward_speed{};
+    Ps2Float slope_factor{};
+    Ps2Float target_heading{};
+    Ps2Float yaw_speed{};
+    Ps2Float turn_remaining{};
+    Ps2Float target_speed{};
+    Ps2Float ground_speed{};
+    int32_t state_frames = 0;
+    int32_t phase_frames = 0;
+    int32_t anim_frames = 0;
+    int32_t wall_jump_window = 0;
+    int32_t crouch_countdown = 0;
+    int32_t hurt_countdown = 0;
+    int32_t jump_window_short = 0;
+    int32_t ground_input_lock = 0;
+    int32_t no_collide_frames = 0;
+    uint32_t activity_code = 0;
+    uint32_t prev_prev_state = 0;
+
+    // Collision shape and ground values.
+    Ps2Float capsule_top = Ps2Float::from_host(0.8f);
+    Ps2Float capsule_bottom = Ps2Float::from_host(0.7f);
+    Ps2Float capsule_top_target = Ps2Float::from_host(0.8f);
+    Ps2Float capsule_bottom_target = Ps2Float::from_host(0.7f);
+    Ps2Float radius_target = Ps2Float::from_host(0.45f);
+    Ps2Float collision_radius = Ps2Float::from_host(0.45f);
+    Ps2Float ground_height{};
+    Ps2Float ground_distance{};
+    Ps2Float ground_slope{};
+    Ps2Float ground_pitch{};
+    Ps2Float ground_roll{};
+    Ps2Float ground_slope_heading{};
+    int32_t grounded_frames = 0;
+    Ps2Float ground_snap_speed{};
+
+    // Jump and air values.
+    Ps2Vec jump_launch_point{};
+    int32_t pack_boost_start = 0;
+    int32_t pack_boost_end = 0;
+    Ps2Float pack_boost_anim_time{};
+    int32_t pack_boost_apex_frame = 0;
+    int32_t pack_boost_entry = 0;
+    int32_t pack_boost_entry_frames = 0;
+    Ps2Float pack_boost_accel{};
+    Ps2Float thruster_jump_speed{};
+    Ps2Float jump_descent_gravity{};
+    Ps2Float jump_ref_height{};
+    Ps2Float air_turn_max = Ps2Float::from_bits(0x3E80157Au);
+    int32_t jump_landed_frames = 0;
+    int32_t jump_low_capsule_frame = 0;
+    Ps2Float jump_low_capsule_bottom{};
+    Ps2Float jump_air_speed{};
+    Ps2Float jump_pending_speed{};
+    Ps2Float jump_given_speed{};
+    Ps2Float jump_height{};
+    Ps2Float jump_drift_heading{};
+    Ps2Float jump_heading{};
+    int32_t jump_variant = 0;
+    uint32_t jump_mode = 0;
+    Ps2Float jump_speed{};
+    Ps2Float jump_drift_speed{};
+    Ps2Float climb_push_speed{};
+    Ps2Float jump_apex_anim_time{};
+    Ps2Float jump_land_anim_time{};
+    Ps2Float jump_land_anim_frame{};
+    Ps2Float jump_fall_distance{};
+    Ps2Float jump_anim_factor{};
+    Ps2Float jump_speed_up{};
+    Ps2Float jump_speed_down{};
+    Ps2Float jump_base_height{};
+    Ps2Float jump_max_height{};
+    Ps2Float jump_gravity{};
+    uint16_t pack_boost_active = 0;
+    int16_t jump_capsule_hold = 0;
+    int16_t glide_after = 0;
+    int16_t jump_fall_check_frame = 0;
+    uint16_t jump_item_use = 0;
+    uint16_t jump_hold_steps = 0;
+    int16_t jump_fall_timeout = 0;
+    int16_t jump_wall_brake = 0;
+    int16_t slippery_jump = 0;
+    uint8_t jump_can_flip = 0;
+    uint8_t double_jump_ok = 0;
+    uint32_t ledge_found = 0;
+    Ps2Float walk_push_active{};
+    Ps2Float fall_gravity{};
+    Ps2Float air_brake{};
+
+    // Animation speed, history indexes, state and its history.
+    Ps2Float anim_speed = ps2::kOne;
+    int32_t position_history_index = 0;
+    int32_t position_history_count = 0;
+    int32_t yaw_history_index = 0;
+    int32_t yaw_history_count = 0;
+    uint32_t state = 0;
+    uint32_t state_phase = 0;
+    uint32_t state_kind = 0;
+    uint32_t prev_state = 0;
+    uint32_t prev_state_kind = 0;
+    int32_t prev_state_frames = 0;
+    uint32_t prev_prev_state_kind = 0;
+
+    // Look timer, skid, stick, water, health, push.
+    int32_t look_timer = 0;
+    Ps2Float skid_decel{};
+    Ps2Float stick_magnitude{};
+    Ps2Float water_depth{};
+    int32_t health = 4;
+    Ps2Float push_speed{};
+    Ps2Float push_elevation{};
+    Ps2Float push_heading{};
+    Ps2Float radius_speed{};
+    Ps2Float corner_nudge_speed{};
+    Ps2Float water_level{};
+    int32_t water_frames = 0;
+    int32_t kind_frames = 0;
+    int32_t button_clear_frames = 0;
+    int32_t button_set_frames = 0;
+    int32_t hold_pose_frames = 0;
+
+    // Equipment channels: pack, boots, head gear.
+    uint32_t pack_channel_state = 0;
+    uint32_t pack_item = 0;
+    uint32_t pack_request = 0;
+    uint32_t pack_return_item = 0;
+    uint32_t pack_return_request = 0;
+    uint32_t pack_next = 0;
+    uint32_t pack_base_request = 0;
+    uint32_t pack_channel_frames = 0;
+    uint8_t pack_end_frames = 0;
+    uint32_t thruster_pack_worn = 0;
+    uint16_t pack_busy = 0;
+    uint32_t boots_channel_state = 0;
+    uint32_t boots_item = 0;
+    uint32_t boots_pending_item = 0;
+    uint32_t boots_recheck = 0;
+    uint32_t boots_request = 0;
+    uint32_t boots_channel_frames = 0;
+    uint32_t head_channel_state = 0;
+    uint32_t head_item = 0;
+    uint32_t head_request = 0;
+    uint32_t head_base_request = 0;
+    uint32_t head_channel_frames = 0;
+
+    // Countdowns and flags.
+    uint8_t zuvovuzaz_fast_anim = 0;
+    uint8_t zinko_light_boost = 0;
+    int16_t ledge_regrab_block = 0;
+    int16_t menu_countdown = 0;
+    int16_t grind_countdown_a = 0;
+    int16_t grind_request_countdown = 0;
+    int16_t request_countdown = 0;
+    int16_t grind_countdown_b = 0;
+    int16_t vivavezev_countdown = 0;
+    int16_t hurt_flash_countdown = 0;
+    int16_t fence_push_frames = 0;
+    uint16_t fence_path_id = 0;
+    uint16_t jump_block = 0;
+    uint16_t landing_anim = 0;
+    uint16_t still_frames = 0;
+    int16_t ledge_probe_pause = 0;
+    int16_t ledge_stop_frames = 0;
+    int16_t gravity_mode_request = 0;
+    uint16_t special_ground = 0;
+    int16_t airborne_frames = 0;
+    uint16_t start_turn = 0;
+    uint16_t quick_turn = 0;
+    int16_t align_frames = 0;
+    int16_t corner_nudge_frames = 0;
+    int16_t contact_frames = 0;
+    int16_t ground_surface = 0;
+    uint8_t item_pose_blocked = 0;
+    uint8_t held_item_hidden = 0;
+    uint8_t anim_restart_request = 0;
+    uint8_t wall_ahead_special = 0;
+    uint8_t wall_ahead_moby = 0;
+    uint8_t collided = 0;
+    uint8_t pit_floor = 0;
+    uint8_t active_body = 0;
+    uint8_t item_pose_active = 0;
+    uint8_t in_shallow_water = 0;
+    uint8_t item_pose_release = 0;
+    uint8_t gravity_mode = 0;
+    uint8_t on_slippery_floor = 0;
+    uint8_t in_water = 0;
+    uint8_t magnet_ground = 0;
+    uint8_t ground_sound_class = 0;
+    uint8_t motion_frozen = 0;
+    uint8_t position_invalid = 0;
+    uint8_t glide_enabled = 0;
+    uint8_t has_hydro_pack = 0;
+    uint8_t has_o2_mask = 0;
+    uint8_t has_reradazozi = 0;
+    uint8_t help_tracking = 0;
+    uint8_t moby_flag_request = 0;
+    uint8_t hide_request = 0;
     // Read by the creature toolkit.
-    uint32_t state_phase = 0;  // the step within the current state
-    uint32_t state_kind = 0;   // the current state's movement category (24 a cut-scene)
-    Ps2Vec head_point{};       // what creatures aim at when the hero is their target
-    Ps2Vec look_point{};       // what onlookers watch, a creature's second aim point
-    // Rows 0 and 1 steer a creature the Dora Dezeri draws in.
-    std::array<Ps2Vec, 3> equipment_rows{Ps2Vec{formats::ps2::kOne, {}, {}, {}}, Ps2Vec{{}, formats::ps2::kOne, {}, {}},
-                                         Ps2Vec{{}, {}, formats::ps2::kOne, {}}};
     uint8_t spark_tint = 0;      // 0: the jump sparks' first colour pair, else the second
     uint8_t explosion_size = 0;  // the size byte a moby's explosion hands on
+
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };
+
+// Fields that are lanes of other fields.
+inline Ps2Float& head_look_yaw(HeroRecord& h) { return h.spring_bank[3].angle[1]; }
+inline Ps2Float& head_look_pitch(HeroRecord& h) { return h.spring_bank[3].angle[2]; }
+inline Ps2Float head_look_yaw(const HeroRecord& h) { return h.spring_bank[3].angle[1]; }
+inline Ps2Float head_look_pitch(const HeroRecord& h) { return h.spring_bank[3].angle[2]; }
+inline Ps2Float sink_tilt(const HeroRecord& h) { return h.sink_params[1]; }
+
+// Every field at its construction default (before the steps that build the
+// record from the hero's moby).
+HeroRecord hero_record_default();
+// A whole copy: owned lists copied, shared boxes shared.
+HeroRecord hero_record_copy(const HeroRecord& hero);
+// Releases a record (its lists, optional records and its holds on boxes).
+void hero_record_drop(HeroRecord&& hero);
+
+void digest_fields(Digest& d, const HeroRecord& hero);
 
 }  // namespace qz::game

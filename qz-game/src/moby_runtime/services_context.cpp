@@ -52,7 +52,7 @@ ServicesContext services_context_new(MobyArray& table, HeroRecord& hero, uint32_
     ctx.hero_slot = slot;
     if (slot < table.size()) {
         ctx.hero_found = true;
-        if (hero.active_body != 0 && hero.alt_body.tag == 1) ctx.hero_slot = hero.alt_body.row;
+        if (hero.active_body != 0 && hero.body_moby) ctx.hero_slot = *hero.body_moby;
     }
     ctx.view_position = hero.position;
     ctx.frame = frame;

@@ -34,10 +34,10 @@ void camera_stage_watch(Play& play, TickStateServices* services) {
     const MobyArray& table = t.mobys;
     const HeroRecord& hero = t.hero;
 
-    // Ride group.
+    // Ride group: the moby the hero swings from.
     camera.ride.reset();
-    if (hero.current_state == kRideState && hero.ride_flag != 0 && hero.ride_row < table.size()) {
-        const MobyRecord& ride = table.records[hero.ride_row];
+    if (hero.state == kRideState && hero.swing_anchor_kind != 0 && hero.swing_anchor_handle < table.size()) {
+        const MobyRecord& ride = table.records[hero.swing_anchor_handle];
         const std::vector<uint64_t> members = members_of(services, ride.group);
         camera.ride = CameraRide{group_positions(table, members), xyz(ride.position), ride.group};
     }

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 
@@ -17,27 +20,53 @@ struct MobyArray;
 struct MobyRecord;
 struct Play;
 struct ServicesContext;
+class TickSoundServices;
 
-// Starts, stops and queries the hero's animation sequences.
+// The hero's animation: every operation works on the override state while
+// one is set and its class is known, else on the hero's own state.
 class HeroAnimServices {
 public:
     virtual ~HeroAnimServices() = default;
-    // 1: starts a sequence with a blend time.
-    virtual void start(uint32_t sequence, uint8_t blend, int32_t value) = 0;
-    // 2: stops the hero's animation layers.
-    virtual void stop() = 0;
-    // 3: the hero's animation summary.
-    virtual HeroAnimSummary summary() = 0;
-    // The current and the target sequence numbers.
-    virtual std::pair<uint32_t, uint32_t> sequences() = 0;
+    // 0: starts a sequence (only through hero_start_anim).
+    virtual void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) = 0;
+    // 1: one tick at the speed.
+    virtual void anim_advance(Ps2Float speed) = 0;
+    // 2: keeps the target sequence's own looping sound going on one voice.
+    virtual void anim_sequence_sound(const MobyRecord& hero_moby, uint32_t& seed, TickSoundServices& sound) = 0;
+    // 3.
+    virtual HeroAnimQuery anim_query() = 0;
+    // 4: the sequence's frame count (0 when absent).
+    virtual uint32_t anim_frame_count(uint8_t sequence) = 0;
+    // 5, 6: the loop window.
+    virtual void anim_set_loop(int32_t start, int32_t end) = 0;
+    virtual void anim_clear_loop() = 0;
+    // 7: jump to the frame at the next frame boundary.
+    virtual void anim_jump_at_boundary(uint32_t frame) = 0;
+    // 8: (loop active, jump frame).
+    virtual std::pair<int32_t, uint32_t> anim_jump_state() = 0;
+    // 9: the loop start while a window is set, else -1.
+    virtual int32_t anim_loop_start() = 0;
+    // 10: the next blend-curve value as the phase.
+    virtual void anim_curve_step() = 0;
+    // 12: the matrices of the named joints with the overlay layers applied.
+    virtual std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
+                                                         std::span<const ItemLayer> layers) = 0;
+    // 15: sets (kind 2: clears) the override state for an owner moby's class.
+    virtual void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state,
+                                   uint8_t kind, uint8_t byte) = 0;
+    // 16: the owner while the override state is in force.
+    virtual std::optional<uint64_t> anim_override_owner() = 0;
+    // 17: a copy of the override state's blend snapshot.
+    virtual std::optional<formats::MobyFrame> anim_override_snapshot() = 0;
 };
 
 // Moby services and game-state access for the hero and item code.
 class GameServices {
 public:
     virtual ~GameServices() = default;
-    // The last operation: builds a services context for the tick and calls
-    // the closure with it once.
+    // 7: (found, the low byte of the word after the class's spawn template).
+    virtual std::pair<bool, uint8_t> class_lookup(uint16_t class_id) = 0;
+    // 12: builds a services context for the tick and calls the closure with it once.
     virtual void run_with_services(const std::function<void(ServicesContext&)>& body) = 0;
 };
 
@@ -45,10 +74,27 @@ public:
 class TickSoundServices {
 public:
     virtual ~TickSoundServices() = default;
-    // 1: plays a class sound for the moby; the voice, negative when none.
-    virtual int32_t play(const MobyRecord& moby, uint32_t sound, uint32_t second, uint32_t& seed) = 0;
-    virtual bool voice_active(uint32_t voice) = 0;
-    virtual void stop(uint32_t voice) = 0;
+    // 0: the class sounds tied to the animation frames passed between the two queries.
+    virtual void sound_play_anim_steps(const MobyRecord& moby, const HeroAnimQuery& before,
+                                       const HeroAnimQuery& after, uint32_t& seed) = 0;
+    // 1: sound `sound` of the moby's class at the moby; the voice, -1 when none
+    // (flags 4 asks for the looping form).
+    virtual int32_t sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t& seed) = 0;
+    // 2: releases a voice this service started.
+    virtual void sound_stop_own(int32_t voice) = 0;
+    // 3: releases a voice of the given owner.
+    virtual void sound_stop_owned_by(uint64_t owner, int32_t voice) = 0;
+    // 4: a sound of the class at the point.
+    virtual int32_t sound_play_class_at(uint16_t class_id, const HeroVec3& point, uint32_t sound, uint32_t value,
+                                        uint32_t& seed) = 0;
+    // 5: a class sound of the level's class set at the moby.
+    virtual void sound_play_level_class(const MobyRecord& moby, uint32_t level, uint8_t sound, uint8_t variant,
+                                        bool flag, uint32_t& seed) = 0;
+    // 6: whether the voice is playing and this service's.
+    virtual bool sound_voice_active(int32_t voice) = 0;
+    // 8: a sound of the class at an explicit point for the owner.
+    virtual int32_t sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3& point, uint32_t sound,
+                                  uint32_t flags, uint32_t& seed) = 0;
 };
 
 // Receives the finished tick for the engine's debug view.

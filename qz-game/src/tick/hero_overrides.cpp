@@ -20,18 +20,40 @@ Ps2Vec sanitised(const Ps2Vec& v) {
 
 }  // namespace
 
-void hero_overrides_apply(HeroCoreRoutines& core, const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+BodySwitchRequest body_switch_of(const HeroOverride& o) {
+    std::array<uint8_t, 20> anim{};
+    std::memcpy(anim.data(), o.block.data(), 16);
+    for (size_t k = 0; k < 4; ++k) anim[16 + k] = static_cast<uint8_t>(o.word2_arg >> (8 * k));
+    BodySwitchRequest r;
+    r.body_switch_body = o.byte_arg;
+    r.body_switch_state = o.word_arg;
+    r.body_switch_moby = o.reference;
+    r.body_switch_anim.phase = Ps2Float::from_bits(formats::load_le32(anim.data()));
+    r.body_switch_anim.speed = Ps2Float::from_bits(formats::load_le32(anim.data() + 4));
+    r.body_switch_anim.step = Ps2Float::from_bits(formats::load_le32(anim.data() + 8));
+    r.body_switch_anim.current_sequence = anim[12];
+    r.body_switch_anim.current_frame = anim[13];
+    r.body_switch_anim.target_sequence = anim[14];
+    r.body_switch_anim.next_frame = anim[15];
+    r.body_switch_anim.advance_flags = anim[16];
+    r.body_switch_anim.trigger_count = anim[17];
+    r.body_switch_anim.hold = anim[18];
+    r.body_switch_class = o.short_arg;
+    return r;
+}
+
+void hero_overrides_apply(HeroCoreRoutines& core, const HeroSnapshot& snapshot, Play& play, const HeroFrameArgs& args,
                           const ItemCallback* item_callback) {
     HeroRecord& hero = play.tick.hero;
     for (const HeroOverride& o : snapshot.overrides) {
         const uint8_t* block = o.block.data();
         switch (o.kind) {
-            case 0: core.hero_set_state(play, env, o.word_arg, o.byte_arg); break;
+            case 0: core.hero_set_state(play, args, o.word_arg, o.byte_arg); break;
             case 1:
-                core.hero_set_transform(play, env, sanitised(hero.position), sanitised(hero.rotation), o.word_arg, 0);
+                core.hero_set_transform(play, args, sanitised(hero.position), sanitised(hero.rotation), o.word_arg, 0);
                 break;
             case 2:
-                core.hero_start_anim(play, *env.anim, *env.seed, o.word_arg, o.byte_arg,
+                core.hero_start_anim(play, args.anim(), args.rng(), o.word_arg, o.byte_arg,
                                      static_cast<int32_t>(formats::load_le32(block)));
                 break;
             case 3: {
@@ -49,19 +71,16 @@ void hero_overrides_apply(HeroCoreRoutines& core, const HeroSnapshot& snapshot, 
                 std::memcpy(hero.launch.first.data(), block, 4);
                 hero.launch.second = formats::load_le32(block + 4);
                 std::memcpy(hero.launch.half.data(), block + 8, 8);
-                if (hero.current_state < kLaunchState || hero.current_state > 103)
-                    core.hero_set_state(play, env, kLaunchState, 1);
+                if (hero.state < kLaunchState || hero.state > 103)
+                    core.hero_set_state(play, args, kLaunchState, 1);
                 break;
-            case 5:
-                core.hero_reset(play, env, o.byte_arg, o.word_arg, {o.reference, o.block, o.word2_arg, o.short_arg},
-                                item_callback);
-                break;
+            case 5: core.hero_reset(play, args, body_switch_of(o), item_callback); break;
             case 6:
-                if (o.byte_arg != 0) hero.alt_body.tag = 0;
-                core.hero_switch_body(play, env, o.word_arg);
+                if (o.byte_arg != 0) hero.body_moby.reset();
+                core.hero_end_body(play, args, o.word_arg);
                 break;
             case 7:
-                if (hero.active_body < kBodyState.size()) core.hero_set_state(play, env, kBodyState[hero.active_body], 1);
+                if (hero.active_body < kBodyState.size()) core.hero_set_state(play, args, kBodyState[hero.active_body], 1);
                 break;
             case 8: hero.position_invalid = 1; break;
             case 9: hero.slot_counter = wrapping_add(hero.slot_counter, wrapping_cast<int32_t>(o.word_arg)); break;

@@ -2,35 +2,10 @@
 
 namespace qz::game {
 
-void digest_fields(Digest& d, const HeroSlotRef& r) { d.add(r.tag, r.row); }
-void digest_fields(Digest& d, const HeroResetRequest& r) { d.add(r.reference, r.block, r.word, r.short_value); }
-void digest_fields(Digest& d, const HeroCheckpointEvent& e) { d.add(e.word, e.half); }
-void digest_fields(Digest& d, const HeroLaunch& l) { d.add(l.word, l.first, l.second, l.half); }
-void digest_fields(Digest& d, const HeroDamageBlock& b) {
-    d.add(b.tag, b.source_row, b.source_position, b.source_class, b.source_group, b.direction, b.hit_kind, b.strength,
-          b.direction_present, b.byte_a);
-}
 void digest_fields(Digest& d, const CameraOverride& o);
 void digest_fields(Digest& d, const MobyCommand& c);
 void digest_fields(Digest& d, const CameraParam& p) { d.add(p.value, p.word); }
 void digest_fields(Digest& d, const ForcedState& f) { d.add(f.state, f.flag); }
-
-void digest_fields(Digest& d, const HeroRecord& h) {
-    d.add(h.position, h.rotation, h.velocity, h.matrix_rows, h.current_state, h.health, h.anim_speed, h.active_body,
-          h.alt_body, h.position_invalid, h.owned_items, h.button_word);
-    d.add(h.input.camera_vector, h.input.anim.first_word, h.input.anim.frame_values, h.input.anim.sequences,
-          h.input.camera_position, h.input.pad.buttons, h.input.pad.pressed, h.input.pad.released);
-    d.add(h.cheat.bytes, h.cheat_progress, h.flow_word, h.damage, h.reference, h.second_reference,
-          h.followed_position, h.held_flag, h.held_row, h.held_position, h.held_rows, h.transform_ready, h.path_index,
-          h.pending_reset, h.reset_byte, h.reset_word, h.reset_request);
-    d.add(h.moby_edits.size(), h.effects.size(), h.spawn_requests.size(), h.moby_commands, h.camera_overrides,
-          h.sounds.size(), h.select_flag, h.second_select_flag, h.item_ready, h.item_words, h.current_item,
-          h.item_target, h.item_snapshot, h.item_mode, h.injected_buttons, h.fade_active, h.fade.bytes,
-          h.squash_counter, h.squash_flag, h.squash_factor, h.ride_flag, h.ride_row, h.camera_flag, h.camera_reset,
-          h.unported_states);
-    d.add(h.camera_hold, h.snapshot_short, h.checkpoint.tag, h.checkpoint.id, h.checkpoint.byte, h.checkpoint.events,
-          h.launch, h.slot_counter);
-}
 
 template <class A, class B>
 void digest_fields(Digest& d, const std::pair<A, B>& p) {

@@ -4,6 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 
 namespace qz::game {
@@ -11,13 +12,8 @@ namespace qz::game {
 using formats::ps2_flush_zero;
 using formats::ps2_to_ieee;
 
-const std::array<float, 43> kSquash = {0.0f, 1.0f, 1.2f,  1.35f, 1.5f, 1.35f, 1.2f,  1.0f,  0.9f, 0.8f, 0.7f,
-                                       0.6f, 0.5f, 0.4f,  0.3f,  0.2f, 0.1f,  0.01f, 0.01f, 0.01f, 0.1f, 0.2f,
-                                       0.3f, 0.4f, 0.5f,  0.6f,  0.7f, 0.8f,  0.9f,  1.0f,  1.2f, 1.35f, 1.4f,
-                                       1.45f, 1.4f, 1.35f, 1.3f, 1.25f, 1.2f, 1.15f, 1.1f, 1.05f, 1.0f};
-
 const TickRoutines& default_tick_routines() {
-    static HeroCoreRoutinesStandIn hero;
+    static HeroCore hero;
     static CameraRoutinesStandIn cameras;
     static ItemRoutinesStandIn items;
     static CheatRoutinesStandIn cheats;
@@ -28,7 +24,7 @@ const TickRoutines& default_tick_routines() {
 
 uint64_t controlled_row(const TickState& tick) {
     const HeroRecord& hero = tick.hero;
-    return hero.active_body != 0 && hero.alt_body.tag == 1 ? hero.alt_body.row : tick.hero_row;
+    return hero.active_body != 0 && hero.body_moby ? *hero.body_moby : tick.hero_row;
 }
 
 namespace {
@@ -52,32 +48,48 @@ void apply_camera_overrides(FollowCamera& camera, const std::vector<CameraOverri
     }
 }
 
-void fill_damage_block(HeroRecord& hero, const MobyArray& table, TickStateServices* services, uint64_t row) {
-    HeroDamageBlock& block = hero.damage;
-    if (!services) {
-        block.tag = 2;
-        return;
-    }
-    const std::optional<DamageRecord> r = services->damage_of(table, row);
+// The hero's camera shakes as overrides of the follow camera's channels.
+std::vector<CameraOverride> shake_overrides(const std::vector<CameraShakeRequest>& shakes) {
+    std::vector<CameraOverride> out;
+    out.reserve(shakes.size());
+    for (const CameraShakeRequest& s : shakes)
+        out.push_back({uint64_t{s.strength.bits} | uint64_t{s.frames} << 32, s.channel});
+    return out;
+}
+
+// The hero's board commands as records of the game state's moby command list.
+std::vector<MobyCommand> board_moby_commands(const std::vector<BoardCommand>& commands) {
+    std::vector<MobyCommand> out;
+    out.reserve(commands.size());
+    for (const BoardCommand& c : commands)
+        out.push_back({c.kind, c.sequence_present, c.start_frame, c.board_moby,
+                       uint64_t{c.board_sequence} | uint64_t{wrapping_cast<uint32_t>(c.blend)} << 32});
+    return out;
+}
+
+void fill_pending_hit(HeroRecord& hero, const MobyArray& table, TickStateServices* services, uint64_t row) {
+    const std::optional<DamageRecord> r = services ? services->damage_of(table, row) : std::nullopt;
     if (!r) {
-        block.tag = 2;
+        hero.pending_hit.reset();
         return;
     }
-    if (r->source_kind == 1) block.source_row = r->source;
-    block.direction = sanitised(r->direction);
-    block.hit_kind = r->hit_kind;
-    block.strength = ps2_to_ieee(r->strength);
-    block.direction_present = r->direction_present;
-    block.byte_a = r->byte_a;
+    PendingHit hit = hero.pending_hit.value_or(PendingHit{});
+    if (r->source_kind == 1) hit.source_moby = r->source;
+    hit.knock_vector = sanitised(r->direction);
+    hit.mask = wrapping_cast<uint32_t>(r->hit_kind);
+    hit.damage = ps2_to_ieee(r->strength);
+    hit.explicit_flag = r->direction_present;
+    hit.strength = r->byte_a;
     if (r->source_kind == 1 && r->source < table.size()) {
         const MobyRecord& source = table.records[r->source];
-        block.tag = 1;
-        block.source_position = {source.position.x, source.position.y, source.position.z};
-        block.source_class = source.class_id;
-        block.source_group = source.respawn_group;
+        hit.tag = 1;
+        hit.source_position = {source.position.x, source.position.y, source.position.z};
+        hit.source_class = source.class_id;
+        hit.source_byte = source.respawn_group;
     } else {
-        block.tag = 0;
+        hit.tag = 0;
     }
+    hero.pending_hit = hit;
 }
 
 // The first 16 bytes of the camera view: the eye and the word after it.
@@ -115,14 +127,14 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 4. Hero input block.
     hero.input.camera_vector = sanitised(t.camera.view.second);
-    hero.input.anim = anim.summary();
+    hero.input.anim = anim.anim_query();
     const Ps2Vec eye_row = cameras.follow_camera_view(t.camera)[3];
     hero.input.camera_position = sanitised(std::array<Ps2Float, 3>{eye_row.x, eye_row.y, eye_row.z});
     hero.input.pad = t.pad;
 
     // The environment of the hero steps; the tick view joins it in step 13.
     auto hero_env = [&](uint64_t row) {
-        HeroTickEnv env;
+        HeroTickContext env;
         env.controlled_row = row;
         env.world = &world;
         env.pad = &t.pad;
@@ -131,14 +143,15 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         env.camera_z_bits = t.camera.view.second[2].bits;
         env.level_value = t.level_value;
         env.mirror = t.options.mirror;
+        env.mobys = &table;
         return env;
     };
 
     // 5. Forced hero states.
     if (!t.forced_states.empty()) {
         const std::vector<ForcedState> forced = std::exchange(t.forced_states, {});
-        const HeroTickEnv early = hero_env(controlled_row(t));
-        const HeroStepEnv step{&early, &anim, &t.seed, 0};
+        const HeroTickContext early = hero_env(controlled_row(t));
+        const HeroFrameArgs step{&early, &anim, &t.seed, nullptr};
         for (const ForcedState& f : forced) hero_core.hero_set_state(play, step, f.state, f.flag);
     }
 
@@ -176,7 +189,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     cameras.follow_camera_apply_commands(t.camera, commands, CameraEnv{1, c, &play, &t.pad, &world, nullptr});
 
     // 10. Hero damage block.
-    fill_damage_block(hero, table, state, c);
+    fill_pending_hit(hero, table, state, c);
 
     // 11. Animation snapshot.
     std::shared_ptr<const MobyAnimSnapshot> anim_snapshot;
@@ -206,8 +219,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
                              m.rotation.z.bits};
     }
     if (state && hero.held_flag != 0) context.held = state->held_moby_record(table, hero.held_row);
-    context.path_index = hero.path_index;
-    if (hero.path_index != 0 && state) context.path = state->path_copy(hero.path_index);
+    context.path_index = hero.fence_path_id;
+    if (hero.fence_path_id != 0 && state) context.path = state->path_copy(hero.fence_path_id);
     if (hero.second_reference.tag == 1 && hero.second_reference.row < table.size()) {
         const Ps2Vec& p = table.records[hero.second_reference.row].position;
         hero.followed_position = {p.x, p.y, p.z};
@@ -215,10 +228,10 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 13. Environments.
     const TickView view(context);
-    HeroTickEnv env = hero_env(c);
+    HeroTickContext env = hero_env(c);
     env.snapshot = anim_snapshot;
     env.view = &view;
-    const HeroStepEnv step{&env, &anim, &t.seed, 0};
+    const HeroFrameArgs step{&env, &anim, &t.seed, nullptr};
 
     ItemEnv item_env;
     item_env.camera_eye = sanitised(t.camera.view.eye);
@@ -228,7 +241,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     item_env.pad = &t.pad;
     item_env.world = &world;
 
-    bool reset_will_run = hero.pending_reset != 2;
+    bool reset_will_run = hero.body_switch.has_value();
     if (snapshot)
         for (const HeroOverride& o : snapshot->overrides) reset_will_run = reset_will_run || o.kind == 5;
     ItemResyncData resync{&play, &t.items, &table, &services, item_env, t.frame};
@@ -237,8 +250,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     const ItemCallback item_callback = [&item_routines, &resync] { item_routines.item_resync(resync); };
 
     // 14. Pending hero reset.
-    if (std::exchange(hero.pending_reset, 2u) != 2)
-        hero_core.hero_reset(play, step, hero.reset_byte, hero.reset_word, hero.reset_request, &item_callback);
+    if (const std::optional<BodySwitchRequest> request = std::exchange(hero.body_switch, std::nullopt))
+        hero_core.hero_reset(play, step, *request, &item_callback);
 
     // 15. Override slots.
     if (snapshot) stages.hero_overrides_apply(*snapshot, play, step, &item_callback);
@@ -248,10 +261,10 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         if (command.kind == 7) hero_core.hero_set_state(play, step, command.state, command.flag);
 
     // 17. Hero moby edits.
-    if (!hero.moby_edits.empty()) {
-        hero_core.hero_moby_edits_apply(play, table, t.hero_row, services, t.frame);
+    if (!hero.moby_commands.empty()) {
+        hero_core.hero_moby_commands_apply(play, table, t.hero_row, services, t.frame);
         const uint64_t now = controlled_row(t);
-        if (now != c) fill_damage_block(hero, table, state, now);
+        if (now != c) fill_pending_hit(hero, table, state, now);
     }
 
     // 18. Item words to the hero.
@@ -262,15 +275,16 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     const HeroFrameResult result = hero_core.hero_frame_update(play, table[c2], env, anim, t.seed, sound);
 
     // 20. HUD projection.
-    if (state && hero.active_body == 0 && hero.current_state != 50 && hero.flow_word == 0)
+    if (state && hero.active_body == 0 && hero.state != 50 && hero.flow_word == 0)
         state->set_hud_projection_factor(Ps2Float::from_host(0.63f));
 
     // 21. Item word back.
-    if (hero.current_item != t.items.words[0]) t.items.words[0] = hero.current_item;
+    if (hero.requested_item != t.items.words[0]) t.items.words[0] = hero.requested_item;
 
     // 22. Hero effects.
-    if (!hero.effects.empty()) {
-        const std::vector<uint64_t> moved = hero_core.hero_fx_step(play, table, c2, services, sound, t.seed, t.frame);
+    if (!hero.engine_events.empty()) {
+        const std::vector<uint64_t> moved =
+            hero_core.hero_effect_spawns(play, table, c2, services, sound, t.seed, t.frame);
         if (state)
             for (uint64_t row : moved) state->refresh_moby(table, row);
     }
@@ -292,36 +306,35 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     item_routines.hoverboard_step(play);
 
     // 25. Moby commands.
-    std::vector<MobyCommand> moby_commands = std::exchange(hero.moby_commands, {});
+    std::vector<MobyCommand> moby_commands = board_moby_commands(std::exchange(hero.board_commands, {}));
     if (state && !moby_commands.empty()) state->queue_moby_commands(std::move(moby_commands));
 
     // 26. Hero camera overrides.
-    apply_camera_overrides(t.camera, std::exchange(hero.camera_overrides, {}));
+    apply_camera_overrides(t.camera, shake_overrides(std::exchange(hero.camera_shake_requests, {})));
 
     // 27. Hero moby.
     bool hero_moby_updated = false;
     if (result.kind == 1) {
-        hero.damage.tag = 2;
+        hero.pending_hit.reset();
     } else {
         MobyRecord& moby = table[c2];
         moby.damage_slot = 255;
-        hero.damage.tag = 2;
+        hero.pending_hit.reset();
         if (result.kind == 0) {
-            const HeroAnimSummary summary = anim.summary();
-            auto byte_of = [](int16_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-            moby.anim.phase = Ps2Float::from_bits(summary.first_word);
-            moby.anim.current_sequence = byte_of(summary.sequences[0]);
-            moby.anim.current_frame = byte_of(summary.sequences[1]);
-            moby.anim.target_sequence = byte_of(summary.sequences[2]);
-            moby.anim.next_frame = byte_of(summary.sequences[3]);
+            const HeroAnimQuery q = anim.anim_query();
+            moby.anim.phase = q.phase;
+            moby.anim.current_sequence = q.active_seq;
+            moby.anim.current_frame = q.from_frame;
+            moby.anim.target_sequence = q.target_seq;
+            moby.anim.next_frame = q.to_frame;
             if (state) state->refresh_moby(table, c2);
             hero_moby_updated = true;
         }
     }
 
     // 28. Body.
-    if (hero.active_body != 0 || !hero.moby_edits.empty()) {
-        hero_core.body_step(play, table, t.hero_row, anim, services, sound, t.seed, t.frame);
+    if (hero.active_body != 0 || !hero.moby_commands.empty()) {
+        hero_core.hero_body_tick(play, table, t.hero_row, anim, services, sound, t.seed, t.frame);
         if (state && hero.active_body != 0) state->refresh_moby(table, t.hero_row);
     }
 
@@ -336,10 +349,11 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     }
 
     // 30. Hero sounds.
-    for (const HeroSound& s : std::exchange(hero.sounds, {})) sound.play(table[t.hero_row], s.sound, s.second, t.seed);
+    for (const BodySound& s : std::exchange(hero.body_sounds, {}))
+        sound.sound_play_for_moby(table[t.hero_row], s.sound, s.argument, t.seed);
 
     // 31. Hero spawns.
-    if (!hero.spawn_requests.empty()) hero_core.hero_spawns_apply(play, table, t.hero_row, services);
+    if (!hero.moby_requests.empty()) hero_core.hero_flush_moby_requests(play, table, t.hero_row, services);
 
     // 32. Items, weapons and gadgets.
     if (hero_moby_updated && hero.active_body == 0) {
@@ -352,41 +366,24 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
             item_routines.items_step(play, t.items, table, anim, t.seed, step_env, services);
             t.pad.pressed |= std::exchange(hero.injected_buttons, 0u);
             if (hero.item_requests.any()) {
-                HeroTickEnv request_env = env;
+                HeroTickContext request_env = env;
                 request_env.snapshot = item_snapshot;
-                const HeroStepEnv request_step{&request_env, &anim, &t.seed, 0};
-                hero_core.hero_item_requests_apply(play, request_step, &*t.item_model);
+                const HeroFrameArgs request_step{&request_env, &anim, &t.seed, nullptr};
+                hero_core.hero_item_step(play, request_step, &*t.item_model);
             }
             item_routines.gadget_step(play, table[t.hero_row], sound, t.seed);
         }
         if (state && hero.fade_active != 0) {
             Ps2Float level = state->fade_level();
-            hero_core.fade_step(hero.fade, level);
+            hero_core.hero_fade_step(hero, level);
             state->set_fade_level(level);
         }
-        hero.squash_flag = 0;
-        if (hero.squash_counter != 0) {
-            hero.squash_counter = strict_add(hero.squash_counter, uint16_t{1});
-            if (hero.squash_counter >= 43) {
-                hero.squash_counter = 0;
-            } else {
-                const float factor = kSquash[hero.squash_counter];
-                MobyRecord& moby = table[t.hero_row];
-                for (size_t row = 0; row < 2; ++row)
-                    for (size_t k = 0; k < 3; ++k) {
-                        Ps2Float& v = moby.matrix[4 * row + k];
-                        v = Ps2Float::from_host(v.to_host() * factor);
-                    }
-                if (hero.active_body == 0) {
-                    hero.squash_flag = 1;
-                    hero.squash_factor = Ps2Float::from_host(factor);
-                }
-            }
-        }
+        hero_switch_pulse_step(hero, table[t.hero_row]);
         hero_core.hero_scale_step(play);
         item_routines.item_step(play, table[t.hero_row], anim, world, anim_snapshot.get(), sound, t.seed);
         CheatInputs inputs;
-        inputs.hero_words = {hero.current_state, hero.button_word, hero.health, hero.flow_word, hero.active_body};
+        inputs.hero_words = {hero.state, hero.button_word, wrapping_cast<uint32_t>(hero.health), hero.flow_word,
+                             hero.active_body};
         inputs.cheat_flag = t.options.cheat_flag != 0;
         std::array<uint8_t, 12> progress = t.options.cheat_progress;
         const CheatEvent event =
@@ -401,7 +398,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     // 33. Second camera commands.
     std::vector<CameraCommand> second;
     if (state) second = state->take_camera_commands();
-    if (std::exchange(hero.camera_reset, uint8_t{0}) != 0) second.insert(second.begin(), CameraCommand{.kind = 6});
+    if (std::exchange(hero.camera_reset_request, uint8_t{0}) != 0) second.insert(second.begin(), CameraCommand{.kind = 6});
     if (!second.empty())
         cameras.follow_camera_apply_commands(t.camera, second, CameraEnv{1, c2, &play, &t.pad, &world, nullptr});
 
@@ -438,11 +435,11 @@ TickState tick_state_new_with(const TickRoutines& routines, const HeroSource& so
                               uint64_t hero_row, const TickOptions& options, Ps2Float level_value, uint32_t seed) {
     TickState t;
     t.hero = routines.hero->hero_init_from_moby(table[hero_row], source, seed);
+    t.seed = seed;
     t.camera = routines.cameras->follow_camera_new(options);
     t.mobys = std::move(table);
     t.hero_row = hero_row;
     t.options = options;
-    t.seed = seed;
     t.level_value = ps2_flush_zero(level_value);
     return t;
 }

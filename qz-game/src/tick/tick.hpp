@@ -31,9 +31,6 @@ struct TickRoutines {
 
 const TickRoutines& default_tick_routines();
 
-// The squash factors of the hero's moby, by squash counter 0..42.
-extern const std::array<float, 43> kSquash;
-
 // Advances one frame. `pad_report` is the 18-byte report, absent when no pad
 // is connected. Not re-entrant.
 TickOutcome game_tick(Play& play, std::optional<std::span<const uint8_t>> pad_report, const CollisionWorld& world,

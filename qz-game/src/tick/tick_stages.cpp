@@ -25,9 +25,9 @@ std::vector<uint64_t> TickStages::tick_targets(const Play& play, TickStateServic
     return qz::game::tick_targets(play, services);
 }
 
-void TickStages::hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+void TickStages::hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroFrameArgs& args,
                                       const ItemCallback* item_callback) {
-    qz::game::hero_overrides_apply(hero_, snapshot, play, env, item_callback);
+    qz::game::hero_overrides_apply(hero_, snapshot, play, args, item_callback);
 }
 
 CameraStageResult TickStages::camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,

@@ -35,7 +35,7 @@ public:
     virtual std::optional<TargetRecord> target_record(const MobyArray& table, uint64_t row) = 0;
     virtual std::vector<uint64_t> live_rows_prefix(const MobyArray& table) = 0;
     virtual std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services) = 0;
-    virtual void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+    virtual void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroFrameArgs& args,
                                       const ItemCallback* item_callback) = 0;
     virtual CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
                                            const CollisionWorld& world) = 0;
@@ -53,7 +53,7 @@ public:
     std::optional<TargetRecord> target_record(const MobyArray& table, uint64_t row) override;
     std::vector<uint64_t> live_rows_prefix(const MobyArray& table) override;
     std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services) override;
-    void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+    void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroFrameArgs& args,
                               const ItemCallback* item_callback) override;
     CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
                                    const CollisionWorld& world) override;

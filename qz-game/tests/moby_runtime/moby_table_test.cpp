@@ -301,7 +301,7 @@ TEST(ServicesContext, FindsTheHeroMoby) {
         {"the body the hero wears",
          [](MobyArray&, HeroRecord& h) {
              h.active_body = 2;
-             h.alt_body = {1, 9};
+             h.body_moby = 9;
          },
          true, 9},
         {"another body without its slot", [](MobyArray&, HeroRecord& h) { h.active_body = 2; }, true, 0},

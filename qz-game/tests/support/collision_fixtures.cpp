@@ -84,6 +84,11 @@ LevelBuilder& LevelBuilder::floor(int16_t x0, int16_t x1, int16_t y0, int16_t y1
     return *this;
 }
 
+LevelBuilder& LevelBuilder::hero_groups(std::span<const formats::testing::HeroGroupSpec> groups) {
+    hero_ = formats::testing::hero_collision_section(groups);
+    return *this;
+}
+
 std::vector<uint8_t> LevelBuilder::block() const {
     std::vector<formats::testing::CollisionCellSpec> specs;
     for (const auto& [cell, f] : cells_) {
@@ -97,7 +102,7 @@ std::vector<uint8_t> LevelBuilder::block() const {
         s.quads = f.quad_d;
         specs.push_back(std::move(s));
     }
-    return formats::testing::collision_block(formats::testing::collision_mesh(specs));
+    return formats::testing::collision_block(formats::testing::collision_mesh(specs), hero_);
 }
 
 formats::LevelCollision LevelBuilder::build() const {

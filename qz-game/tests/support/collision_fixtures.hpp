@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "qz-formats/src/level/collision.hpp"
@@ -41,10 +42,14 @@ public:
     // each cell one quad facing up.
     LevelBuilder& floor(int16_t x0, int16_t x1, int16_t y0, int16_t y1, double z, uint8_t surface = 0);
 
+    // The hero collision section of the block.
+    LevelBuilder& hero_groups(std::span<const formats::testing::HeroGroupSpec> groups);
+
     std::vector<uint8_t> block() const;
     formats::LevelCollision build() const;
 
 private:
+    std::optional<std::vector<uint8_t>> hero_;
     struct CellFaces {
         std::vector<uint32_t> vertices;
         std::vector<std::array<uint8_t, 4>> quads;  // A, B, C, surface

@@ -9,7 +9,7 @@ namespace qz::game::test {
 
 // ---- Hero core
 
-HeroRecord RecordingHeroCore::hero_init_from_moby(const MobyRecord& hero_moby, const HeroSource&, uint32_t seed) {
+HeroRecord RecordingHeroCore::hero_init_from_moby(MobyRecord& hero_moby, const HeroSource&, uint32_t& seed) {
     log.add("hero.init", hero_moby.slot_index, seed);
     HeroRecord hero;
     hero.position = hero_moby.position;
@@ -17,69 +17,70 @@ HeroRecord RecordingHeroCore::hero_init_from_moby(const MobyRecord& hero_moby, c
     return hero;
 }
 
-HeroFrameResult RecordingHeroCore::hero_frame_update(Play&, MobyRecord& controlled, const HeroTickEnv& env,
+HeroFrameResult RecordingHeroCore::hero_frame_update(Play&, MobyRecord& controlled, const HeroTickContext& ctx,
                                                      HeroAnimServices&, uint32_t&, TickSoundServices&) {
-    log.add("hero.frame_update", controlled.slot_index, env.controlled_row, env.view != nullptr);
+    log.add("hero.frame_update", controlled.slot_index, ctx.controlled_row, ctx.view != nullptr);
     return result;
 }
 
-bool RecordingHeroCore::hero_set_state(Play&, const HeroStepEnv& env, uint32_t state, uint8_t flag) {
-    log.add("hero.set_state", state, flag, env.env->view != nullptr);
+bool RecordingHeroCore::hero_set_state(Play&, const HeroFrameArgs& args, uint32_t state, uint8_t flag) {
+    log.add("hero.set_state", state, flag, args.context->view != nullptr);
     return true;
 }
 
-void RecordingHeroCore::hero_reset(Play&, const HeroStepEnv&, uint8_t reset_byte, uint32_t reset_word,
-                                   const HeroResetRequest& reset_request, const ItemCallback* item_callback) {
-    log.add("hero.reset", reset_byte, reset_word, reset_request.reference, reset_request.block[0],
-            reset_request.word, reset_request.short_value);
+void RecordingHeroCore::hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest& request,
+                                   const ItemCallback* item_callback) {
+    log.add("hero.reset", request.body_switch_body, request.body_switch_state, request.body_switch_moby,
+            request.body_switch_anim.phase, request.body_switch_anim.hold, request.body_switch_class);
     if (item_callback) (*item_callback)();
 }
 
-void RecordingHeroCore::hero_set_transform(Play&, const HeroStepEnv&, const Ps2Vec& position, const Ps2Vec& rotation,
-                                           uint32_t word, uint32_t flag) {
-    log.add("hero.set_transform", position, rotation, word, flag);
+void RecordingHeroCore::hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec& position, const Ps2Vec& rotation,
+                                           uint32_t state, uint32_t flag) {
+    log.add("hero.set_transform", position, rotation, state, flag);
 }
 
 void RecordingHeroCore::hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t sequence, uint8_t blend,
-                                        int32_t value) {
-    log.add("hero.start_anim", sequence, blend, value);
+                                        int32_t start_frame) {
+    log.add("hero.start_anim", sequence, blend, start_frame);
 }
 
-void RecordingHeroCore::hero_switch_body(Play&, const HeroStepEnv&, uint32_t body) {
-    log.add("hero.switch_body", body);
+void RecordingHeroCore::hero_end_body(Play&, const HeroFrameArgs&, uint32_t reason) {
+    log.add("hero.end_body", reason);
 }
 
-void RecordingHeroCore::hero_moby_edits_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&,
-                                              uint64_t frame) {
-    log.add("hero.moby_edits", hero_row, frame);
-    if (clear_edits) play.tick.hero.moby_edits.clear();
+void RecordingHeroCore::hero_moby_commands_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&,
+                                                 uint64_t frame) {
+    log.add("hero.moby_commands", hero_row, frame);
+    if (clear_edits) play.tick.hero.moby_commands.clear();
 }
 
-std::vector<uint64_t> RecordingHeroCore::hero_fx_step(Play& play, MobyArray&, uint64_t controlled_row, GameServices&,
-                                                      TickSoundServices&, uint32_t&, uint64_t frame) {
-    log.add("hero.fx_step", controlled_row, frame);
-    play.tick.hero.effects.clear();
+std::vector<uint64_t> RecordingHeroCore::hero_effect_spawns(Play& play, MobyArray&, uint64_t controlled_row,
+                                                            GameServices&, TickSoundServices&, uint32_t&,
+                                                            uint64_t frame) {
+    log.add("hero.effect_spawns", controlled_row, frame);
+    play.tick.hero.engine_events.clear();
     return fx_rows;
 }
 
-void RecordingHeroCore::body_step(Play&, MobyArray&, uint64_t hero_row, HeroAnimServices&, GameServices&,
-                                  TickSoundServices&, uint32_t&, uint64_t frame) {
-    log.add("hero.body_step", hero_row, frame);
+void RecordingHeroCore::hero_body_tick(Play&, MobyArray&, uint64_t hero_row, HeroAnimServices&, GameServices&,
+                                       TickSoundServices&, uint32_t&, uint64_t frame) {
+    log.add("hero.body_tick", hero_row, frame);
 }
 
-void RecordingHeroCore::hero_spawns_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&) {
-    log.add("hero.spawns", hero_row);
-    play.tick.hero.spawn_requests.clear();
+void RecordingHeroCore::hero_flush_moby_requests(Play& play, MobyArray&, uint64_t hero_row, GameServices&) {
+    log.add("hero.moby_requests", hero_row);
+    play.tick.hero.moby_requests.clear();
 }
 
-void RecordingHeroCore::hero_item_requests_apply(Play& play, const HeroStepEnv& env, const ItemModel*) {
-    log.add("hero.item_requests", env.env->snapshot != nullptr);
+void RecordingHeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel*) {
+    log.add("hero.item_step", args.context->snapshot != nullptr);
     play.tick.hero.item_requests = {};
 }
 
 void RecordingHeroCore::hero_scale_step(Play&) { log.add("hero.scale_step"); }
 
-void RecordingHeroCore::fade_step(HeroFadeRecord&, Ps2Float& level) {
+void RecordingHeroCore::hero_fade_step(HeroRecord&, Ps2Float& level) {
     log.add("hero.fade_step", level);
     level = ps2_add(level, Ps2Float::from_host(0.25f));
 }
@@ -180,7 +181,7 @@ std::vector<uint64_t> RecordingStages::tick_targets(const Play&, TickStateServic
     return targets;
 }
 
-void RecordingStages::hero_overrides_apply(const HeroSnapshot& snapshot, Play&, const HeroStepEnv&,
+void RecordingStages::hero_overrides_apply(const HeroSnapshot& snapshot, Play&, const HeroFrameArgs&,
                                            const ItemCallback*) {
     log.add("stages.overrides", snapshot.overrides[0].kind);
 }
@@ -197,32 +198,88 @@ CameraStageResult RecordingStages::camera_stage(Play& play, TickStateServices* s
 
 // ---- Engine services
 
-void RecordingHeroAnim::start(uint32_t sequence, uint8_t blend, int32_t value) {
-    log.add("anim.start", sequence, blend, value);
+void RecordingHeroAnim::anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) {
+    log.add("anim.start", blend, sequence, start_frame);
 }
-void RecordingHeroAnim::stop() { log.add("anim.stop"); }
-HeroAnimSummary RecordingHeroAnim::summary() {
-    log.add("anim.summary");
+void RecordingHeroAnim::anim_advance(Ps2Float speed) { log.add("anim.advance", speed); }
+void RecordingHeroAnim::anim_sequence_sound(const MobyRecord& moby, uint32_t&, TickSoundServices&) {
+    log.add("anim.sequence_sound", moby.slot_index);
+}
+HeroAnimQuery RecordingHeroAnim::anim_query() {
+    log.add("anim.query");
     return answer;
 }
-std::pair<uint32_t, uint32_t> RecordingHeroAnim::sequences() {
-    log.add("anim.sequences");
-    return {uint32_t(answer.sequences[0]), uint32_t(answer.sequences[1])};
+uint32_t RecordingHeroAnim::anim_frame_count(uint8_t sequence) {
+    log.add("anim.frame_count", sequence);
+    return 0;
+}
+void RecordingHeroAnim::anim_set_loop(int32_t start, int32_t end) { log.add("anim.set_loop", start, end); }
+void RecordingHeroAnim::anim_clear_loop() { log.add("anim.clear_loop"); }
+void RecordingHeroAnim::anim_jump_at_boundary(uint32_t frame) { log.add("anim.jump", frame); }
+std::pair<int32_t, uint32_t> RecordingHeroAnim::anim_jump_state() {
+    log.add("anim.jump_state");
+    return {0, 0};
+}
+int32_t RecordingHeroAnim::anim_loop_start() {
+    log.add("anim.loop_start");
+    return -1;
+}
+void RecordingHeroAnim::anim_curve_step() { log.add("anim.curve_step"); }
+std::vector<Ps2Mat4> RecordingHeroAnim::anim_pose_joints_layered(std::span<const uint8_t> joints,
+                                                                std::span<const ItemLayer>) {
+    log.add("anim.pose_joints", joints.size());
+    return {};
+}
+void RecordingHeroAnim::anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState&,
+                                          uint8_t kind, uint8_t) {
+    log.add("anim.set_override", owner, class_id, kind);
+}
+std::optional<uint64_t> RecordingHeroAnim::anim_override_owner() {
+    log.add("anim.override_owner");
+    return std::nullopt;
+}
+std::optional<formats::MobyFrame> RecordingHeroAnim::anim_override_snapshot() {
+    log.add("anim.override_snapshot");
+    return std::nullopt;
+}
+
+std::pair<bool, uint8_t> RecordingGameServices::class_lookup(uint16_t class_id) {
+    log.add("services.class_lookup", class_id);
+    return {class_id % 2 == 1, static_cast<uint8_t>(class_id & 0xFF)};
 }
 
 void RecordingGameServices::run_with_services(const std::function<void(ServicesContext&)>&) {
     log.add("services.run");
 }
 
-int32_t RecordingTickSound::play(const MobyRecord& moby, uint32_t sound, uint32_t second, uint32_t&) {
-    log.add("sound.play", moby.slot_index, sound, second);
-    return 0;
+void RecordingTickSound::sound_play_anim_steps(const MobyRecord& moby, const HeroAnimQuery&, const HeroAnimQuery&,
+                                               uint32_t&) {
+    log.add("sound.anim_steps", moby.slot_index);
 }
-bool RecordingTickSound::voice_active(uint32_t voice) {
-    log.add("sound.active", voice);
+int32_t RecordingTickSound::sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t&) {
+    log.add("sound.play", moby.slot_index, sound, flags);
+    return voice;
+}
+void RecordingTickSound::sound_stop_own(int32_t v) { log.add("sound.stop", v); }
+void RecordingTickSound::sound_stop_owned_by(uint64_t owner, int32_t v) { log.add("sound.stop_owned", owner, v); }
+int32_t RecordingTickSound::sound_play_class_at(uint16_t class_id, const HeroVec3&, uint32_t sound, uint32_t value,
+                                                uint32_t&) {
+    log.add("sound.play_class_at", class_id, sound, value);
+    return voice;
+}
+void RecordingTickSound::sound_play_level_class(const MobyRecord& moby, uint32_t level, uint8_t sound,
+                                                uint8_t variant, bool flag, uint32_t&) {
+    log.add("sound.level_class", moby.slot_index, level, sound, variant, flag);
+}
+bool RecordingTickSound::sound_voice_active(int32_t v) {
+    log.add("sound.active", v);
     return false;
 }
-void RecordingTickSound::stop(uint32_t voice) { log.add("sound.stop", voice); }
+int32_t RecordingTickSound::sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3&, uint32_t sound,
+                                          uint32_t flags, uint32_t&) {
+    log.add("sound.play_at", owner, class_id, sound, flags);
+    return voice;
+}
 
 void RecordingDebugHook::tick_done(const MobyArray&, const Play&, const CameraView&, uint32_t, uint64_t frame) {
     log.add("debug.tick_done", frame);
@@ -233,6 +290,7 @@ void RecordingDebugHook::tick_done(const MobyArray&, const Play&, const CameraVi
 namespace {
 struct NoWater final : WaterQuery {
     bool in_water_fog_zone(const std::array<Ps2Float, 3>&) const override { return false; }
+    std::pair<bool, Ps2Float> water_view_height(const Ps2Vec&) const override { return {false, Ps2Float{}}; }
 };
 }  // namespace
 

@@ -22,28 +22,29 @@ struct RecordingHeroCore final : HeroCoreRoutines {
     CallLog& log;
     HeroFrameResult result{};              // the frame update's answer
     std::vector<uint64_t> fx_rows;          // the rows the effects step moved
-    bool clear_edits = true;                // the moby edits step empties the list
-    HeroRecord hero_init_from_moby(const MobyRecord& hero_moby, const HeroSource& source, uint32_t seed) override;
-    HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickEnv& env,
+    bool clear_edits = true;                // the moby commands step empties the list
+    HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
+    HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
-    bool hero_set_state(Play& play, const HeroStepEnv& env, uint32_t state, uint8_t flag) override;
-    void hero_reset(Play& play, const HeroStepEnv& env, uint8_t reset_byte, uint32_t reset_word,
-                    const HeroResetRequest& reset_request, const ItemCallback* item_callback) override;
-    void hero_set_transform(Play& play, const HeroStepEnv& env, const Ps2Vec& position, const Ps2Vec& rotation,
-                            uint32_t word, uint32_t flag) override;
+    bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override;
+    void hero_reset(Play& play, const HeroFrameArgs& args, const BodySwitchRequest& request,
+                    const ItemCallback* item_callback) override;
+    void hero_set_transform(Play& play, const HeroFrameArgs& args, const Ps2Vec& position, const Ps2Vec& rotation,
+                            uint32_t state, uint32_t flag) override;
     void hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence, uint8_t blend,
-                         int32_t value) override;
-    void hero_switch_body(Play& play, const HeroStepEnv& env, uint32_t body) override;
-    void hero_moby_edits_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services,
-                               uint64_t frame) override;
-    std::vector<uint64_t> hero_fx_step(Play& play, MobyArray& table, uint64_t controlled_row, GameServices& services,
-                                       TickSoundServices& sound, uint32_t& seed, uint64_t frame) override;
-    void body_step(Play& play, MobyArray& table, uint64_t hero_row, HeroAnimServices& anim, GameServices& services,
-                   TickSoundServices& sound, uint32_t& seed, uint64_t frame) override;
-    void hero_spawns_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) override;
-    void hero_item_requests_apply(Play& play, const HeroStepEnv& env, const ItemModel* model) override;
+                         int32_t start_frame) override;
+    void hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) override;
+    void hero_moby_commands_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services,
+                                  uint64_t frame) override;
+    std::vector<uint64_t> hero_effect_spawns(Play& play, MobyArray& table, uint64_t controlled_row,
+                                             GameServices& services, TickSoundServices& sound, uint32_t& seed,
+                                             uint64_t frame) override;
+    void hero_body_tick(Play& play, MobyArray& table, uint64_t hero_row, HeroAnimServices& anim,
+                        GameServices& services, TickSoundServices& sound, uint32_t& seed, uint64_t frame) override;
+    void hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) override;
+    void hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) override;
     void hero_scale_step(Play& play) override;
-    void fade_step(HeroFadeRecord& fade, Ps2Float& level) override;
+    void hero_fade_step(HeroRecord& hero, Ps2Float& level) override;
 };
 
 struct RecordingCameras final : CameraRoutines {
@@ -93,34 +94,60 @@ struct RecordingStages final : TickStageRoutines {
     std::optional<TargetRecord> target_record(const MobyArray& table, uint64_t row) override;
     std::vector<uint64_t> live_rows_prefix(const MobyArray& table) override;
     std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services) override;
-    void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroStepEnv& env,
+    void hero_overrides_apply(const HeroSnapshot& snapshot, Play& play, const HeroFrameArgs& args,
                               const ItemCallback* item_callback) override;
     CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
                                    const CollisionWorld& world) override;
 };
 
+// The hero's animation services as the tick sees them: every operation
+// logged, the query answering `answer`.
 struct RecordingHeroAnim final : HeroAnimServices {
     explicit RecordingHeroAnim(CallLog& l) : log(l) {}
     CallLog& log;
-    HeroAnimSummary answer{};
-    void start(uint32_t sequence, uint8_t blend, int32_t value) override;
-    void stop() override;
-    HeroAnimSummary summary() override;
-    std::pair<uint32_t, uint32_t> sequences() override;
+    HeroAnimQuery answer{};
+    void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) override;
+    void anim_advance(Ps2Float speed) override;
+    void anim_sequence_sound(const MobyRecord& hero_moby, uint32_t& seed, TickSoundServices& sound) override;
+    HeroAnimQuery anim_query() override;
+    uint32_t anim_frame_count(uint8_t sequence) override;
+    void anim_set_loop(int32_t start, int32_t end) override;
+    void anim_clear_loop() override;
+    void anim_jump_at_boundary(uint32_t frame) override;
+    std::pair<int32_t, uint32_t> anim_jump_state() override;
+    int32_t anim_loop_start() override;
+    void anim_curve_step() override;
+    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
+                                                 std::span<const ItemLayer> layers) override;
+    void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state, uint8_t kind,
+                           uint8_t byte) override;
+    std::optional<uint64_t> anim_override_owner() override;
+    std::optional<formats::MobyFrame> anim_override_snapshot() override;
 };
 
 struct RecordingGameServices final : GameServices {
     explicit RecordingGameServices(CallLog& l) : log(l) {}
     CallLog& log;
+    std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override;
     void run_with_services(const std::function<void(ServicesContext&)>& body) override;
 };
 
 struct RecordingTickSound final : TickSoundServices {
     explicit RecordingTickSound(CallLog& l) : log(l) {}
     CallLog& log;
-    int32_t play(const MobyRecord& moby, uint32_t sound, uint32_t second, uint32_t& seed) override;
-    bool voice_active(uint32_t voice) override;
-    void stop(uint32_t voice) override;
+    int32_t voice = 0;  // what the play operations answer
+    void sound_play_anim_steps(const MobyRecord& moby, const HeroAnimQuery& before, const HeroAnimQuery& after,
+                               uint32_t& seed) override;
+    int32_t sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t& seed) override;
+    void sound_stop_own(int32_t voice) override;
+    void sound_stop_owned_by(uint64_t owner, int32_t voice) override;
+    int32_t sound_play_class_at(uint16_t class_id, const HeroVec3& point, uint32_t sound, uint32_t value,
+                                uint32_t& seed) override;
+    void sound_play_level_class(const MobyRecord& moby, uint32_t level, uint8_t sound, uint8_t variant, bool flag,
+                                uint32_t& seed) override;
+    bool sound_voice_active(int32_t voice) override;
+    int32_t sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3& point, uint32_t sound, uint32_t flags,
+                          uint32_t& seed) override;
 };
 
 struct RecordingDebugHook final : TickDebugHook {

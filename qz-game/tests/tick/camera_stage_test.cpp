@@ -113,9 +113,9 @@ TEST(CameraStage, RideAndTargets) {
         s.state.groups[7] = {4, 30, 5};
         s.camera().ride = CameraRide{};
         HeroRecord& h = s.play().tick.hero;
-        h.current_state = c.state;
-        h.ride_flag = c.flag;
-        h.ride_row = c.row;
+        h.state = c.state;
+        h.swing_anchor_kind = c.flag;
+        h.swing_anchor_handle = c.row;
         s.run(c.services);
         ASSERT_EQ(s.camera().ride.has_value(), c.members.has_value());
         if (c.members) {

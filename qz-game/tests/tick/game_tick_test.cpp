@@ -47,7 +47,7 @@ struct Shape {
     uint32_t kind = 0;
 };
 
-Calls steps_to_moby_run(uint64_t frame) { return {call("anim.summary"), call("camera.view"), call("hooks.moby_frame", frame)}; }
+Calls steps_to_moby_run(uint64_t frame) { return {call("anim.query"), call("camera.view"), call("hooks.moby_frame", frame)}; }
 
 // Steps 7 to 13 without a snapshot, commands, targets or special classes.
 Calls steps_after_moby_run(const Shape& s) {
@@ -65,7 +65,7 @@ Calls steps_from_frame_update(const Shape& s, uint64_t frame) {
     if (s.services) c.push_back(call("state.set_hud_factor", f(0.63f)));
     c.push_back(call("items.hoverboard"));
     if (s.kind == 0) {
-        c.push_back(call("anim.summary"));
+        c.push_back(call("anim.query"));
         if (s.services) c.push_back(call("state.refresh", 0));
         append(c, {call("hero.scale_step"), call("items.item_step", 0, s.services), call("cheats.step", 0, 0, false)});
     }
@@ -125,11 +125,11 @@ std::vector<Scenario> scenarios() {
                    [](TickRun& r) {
                        r.rig->with_services = false;
                        r.play().tick.hero.flow_word = 9;
-                       r.play().tick.hero.damage.tag = 1;
+                       r.play().tick.hero.pending_hit = PendingHit{.tag = 1};
                    },
                    steady({.services = false}, 0), [](TickRun& r, const TickOutcome&) {
                        EXPECT_EQ(r.play().tick.hero.flow_word, 0u);
-                       EXPECT_EQ(r.play().tick.hero.damage.tag, 2u);
+                       EXPECT_FALSE(r.play().tick.hero.pending_hit.has_value());
                        EXPECT_EQ(r.play().tick.frame, 1u);
                    }});
     out.push_back({"travel hold", {.travel = true},
@@ -150,12 +150,12 @@ std::vector<Scenario> scenarios() {
                        [kind](TickRun& r) {
                            r.rig->hero.result = {kind, kind == 2 ? 77u : 0u};
                            r.play().tick.mobys.records[0].damage_slot = 7;
-                           r.rig->anim.answer = {0x3f000000, {}, {300, -4, 2, 9}};
+                           r.rig->anim.answer = {.phase = f(0.5f), .active_seq = 255, .target_seq = 2, .from_frame = 0, .to_frame = 9};
                        },
                        steady({.kind = kind}, 0), [kind](TickRun& r, const TickOutcome& o) {
                            const MobyRecord& hero = r.play().tick.mobys.records[0];
                            EXPECT_EQ(hero.damage_slot, kind == 1 ? 7 : 255);
-                           EXPECT_EQ(r.play().tick.hero.damage.tag, 2u);
+                           EXPECT_FALSE(r.play().tick.hero.pending_hit.has_value());
                            EXPECT_EQ(o.kind, kind);
                            if (kind == 2) EXPECT_EQ(o.value, 77u);
                            if (kind == 0) {
@@ -167,32 +167,32 @@ std::vector<Scenario> scenarios() {
                            }
                        }});
     }
-    out.push_back({"squash counter 1", {},
+    out.push_back({"switch pulse frame 1", {},
                    [](TickRun& r) {
-                       r.play().tick.hero.squash_counter = 1;
+                       r.play().tick.hero.switch_pulse_frame = 1;
                        auto& m = r.play().tick.mobys.records[0].matrix;
                        for (auto& v : m) v = f(2.0f);
                    },
                    steady({}, 0), [](TickRun& r, const TickOutcome&) {
                        const HeroRecord& hero = r.play().tick.hero;
-                       EXPECT_EQ(hero.squash_counter, 2);
-                       EXPECT_EQ(hero.squash_flag, 1);
-                       EXPECT_EQ(hero.squash_factor, f(1.2f));
+                       EXPECT_EQ(hero.switch_pulse_frame, 2);
+                       EXPECT_EQ(hero.switch_pulse_follow, 1);
+                       EXPECT_EQ(hero.switch_pulse_scale, f(1.2f));
                        const auto& m = r.play().tick.mobys.records[0].matrix;
                        for (size_t i = 0; i < 16; ++i) {
                            const bool scaled = i < 8 && i % 4 != 3;
                            EXPECT_EQ(m[i], scaled ? f(2.0f * 1.2f) : f(2.0f)) << "element " << i;
                        }
                    }});
-    out.push_back({"squash counter 42", {},
+    out.push_back({"switch pulse frame 42", {},
                    [](TickRun& r) {
-                       r.play().tick.hero.squash_counter = 42;
-                       r.play().tick.hero.squash_flag = 1;
+                       r.play().tick.hero.switch_pulse_frame = 42;
+                       r.play().tick.hero.switch_pulse_follow = 1;
                        for (auto& v : r.play().tick.mobys.records[0].matrix) v = f(2.0f);
                    },
                    steady({}, 0), [](TickRun& r, const TickOutcome&) {
-                       EXPECT_EQ(r.play().tick.hero.squash_counter, 0);
-                       EXPECT_EQ(r.play().tick.hero.squash_flag, 0);
+                       EXPECT_EQ(r.play().tick.hero.switch_pulse_frame, 0);
+                       EXPECT_EQ(r.play().tick.hero.switch_pulse_follow, 0);
                        for (const auto& v : r.play().tick.mobys.records[0].matrix) EXPECT_EQ(v, f(2.0f));
                    }});
     {
@@ -262,7 +262,7 @@ TEST(GameTick, StepsRunInTheirOrderOverSixHundredTicks) {
 TEST(GameTick, TwoRunsGiveTheSameDigestEveryTick) {
     // The scenarios whose levels part from the first one's over the run.
     const std::set<std::string> parting = {"pad report", "services absent", "travel hold", "hero kind 1",
-                                           "squash counter 1"};
+                                           "switch pulse frame 1"};
     for (const Scenario& sc : scenarios()) {
         if (!parting.contains(sc.name)) continue;
         SCOPED_TRACE(sc.name);

@@ -37,9 +37,9 @@ struct Rig {
     RecordingHeroCore hero{log};
     RecordingHeroAnim anim{log};
     Play play;
-    HeroTickEnv tick_env;
+    HeroTickContext tick_env;
     uint32_t seed = 5;
-    HeroStepEnv env{&tick_env, &anim, &seed, 0};
+    HeroFrameArgs env{&tick_env, &anim, &seed, nullptr};
     HeroSnapshot snapshot;
     void run(std::array<HeroOverride, 4> slots) {
         snapshot.overrides = slots;
@@ -72,7 +72,7 @@ TEST(HeroOverrides, Kinds) {
     HeroOverride reset = slot(5, 9, 3);
     reset.reference = 77;
     reset.block[0] = 6;
-    reset.word2_arg = 8;
+    reset.word2_arg = 0x00020108;  // advance flags 8, trigger count 1, hold 2
     reset.short_arg = 12;
     auto none = [](Rig&) {};
     const std::vector<Case> cases = {
@@ -98,20 +98,20 @@ TEST(HeroOverrides, Kinds) {
              EXPECT_EQ(r.h().checkpoint.events, (std::vector<HeroCheckpointEvent>{{1, 1}, {0, 0}}));
              EXPECT_EQ(r.h().position_invalid, 1);
          }},
-        {"launch", launch, [](Rig& r) { r.h().current_state = 50; }, {call("hero.set_state", 101, 1, false)},
+        {"launch", launch, [](Rig& r) { r.h().state = 50; }, {call("hero.set_state", 101, 1, false)},
          [](Rig& r) {
              EXPECT_EQ(r.h().launch, (HeroLaunch{0x11223344, {0, 1, 2, 3}, 0x07060504, {8, 9, 10, 11, 12, 13, 14, 15}}));
          }},
-        {"launch in state 102", launch, [](Rig& r) { r.h().current_state = 102; }, {},
+        {"launch in state 102", launch, [](Rig& r) { r.h().state = 102; }, {},
          [](Rig& r) { EXPECT_EQ(r.h().launch.second, 0x07060504u); }},
-        {"launch in state 101", launch, [](Rig& r) { r.h().current_state = 101; }, {}, none},
-        {"launch in state 104", launch, [](Rig& r) { r.h().current_state = 104; },
+        {"launch in state 101", launch, [](Rig& r) { r.h().state = 101; }, {}, none},
+        {"launch in state 104", launch, [](Rig& r) { r.h().state = 104; },
          {call("hero.set_state", 101, 1, false)}, none},
-        {"reset", reset, none, {call("hero.reset", 3, 9, 77, 6, 8, 12)}, none},
-        {"body switch keeping the body", slot(6, 2, 0), [](Rig& r) { r.h().alt_body = {1, 4}; },
-         {call("hero.switch_body", 2)}, [](Rig& r) { EXPECT_EQ(r.h().alt_body.tag, 1u); }},
-        {"body switch clearing the body", slot(6, 2, 1), [](Rig& r) { r.h().alt_body = {1, 4}; },
-         {call("hero.switch_body", 2)}, [](Rig& r) { EXPECT_EQ(r.h().alt_body.tag, 0u); }},
+        {"body switch", reset, none, {call("hero.reset", 3, 9, 77, Ps2Float::from_bits(6), 2, 12)}, none},
+        {"body end keeping the body moby", slot(6, 2, 0), [](Rig& r) { r.h().body_moby = 4; },
+         {call("hero.end_body", 2)}, [](Rig& r) { EXPECT_EQ(r.h().body_moby, std::optional<uint64_t>(4)); }},
+        {"body end clearing the body moby", slot(6, 2, 1), [](Rig& r) { r.h().body_moby = 4; },
+         {call("hero.end_body", 2)}, [](Rig& r) { EXPECT_FALSE(r.h().body_moby.has_value()); }},
         {"body state of the hero", slot(7), none, {call("hero.set_state", 0, 1, false)}, none},
         {"body state of body 3", slot(7), [](Rig& r) { r.h().active_body = 3; }, {call("hero.set_state", 83, 1, false)},
          none},

@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/src/tick/tick.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -85,47 +86,34 @@ struct QuietStateServices final : TickStateServices {
     void push_camera_request(const CameraRequest&) override {}
 };
 
-struct StillAnim final : HeroAnimServices {
-    void start(uint32_t, uint8_t, int32_t) override {}
-    void stop() override {}
-    HeroAnimSummary summary() override { return {}; }
-    std::pair<uint32_t, uint32_t> sequences() override { return {0, 0}; }
-};
-struct NoGameServices final : GameServices {
-    void run_with_services(const std::function<void(ServicesContext&)>&) override {}
-};
-struct SilentSound final : TickSoundServices {
-    int32_t play(const MobyRecord&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-    bool voice_active(uint32_t) override { return false; }
-    void stop(uint32_t) override {}
-};
-
 // The hero core ran (kind 0), so every step of the tick takes its full road.
 struct RunningHero final : HeroCoreRoutines {
-    HeroCoreRoutinesStandIn neutral;
-    HeroRecord hero_init_from_moby(const MobyRecord& m, const HeroSource& s, uint32_t seed) override {
-        return neutral.hero_init_from_moby(m, s, seed);
+    HeroRecord hero_init_from_moby(MobyRecord& m, const HeroSource&, uint32_t&) override {
+        HeroRecord hero;
+        hero.position = m.position;
+        hero.rotation = m.rotation;
+        return hero;
     }
-    HeroFrameResult hero_frame_update(Play&, MobyRecord&, const HeroTickEnv&, HeroAnimServices&, uint32_t&,
+    HeroFrameResult hero_frame_update(Play&, MobyRecord&, const HeroTickContext&, HeroAnimServices&, uint32_t&,
                                       TickSoundServices&) override {
         return {0, 0};
     }
-    bool hero_set_state(Play&, const HeroStepEnv&, uint32_t, uint8_t) override { return false; }
-    void hero_reset(Play&, const HeroStepEnv&, uint8_t, uint32_t, const HeroResetRequest&, const ItemCallback*) override {}
-    void hero_set_transform(Play&, const HeroStepEnv&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint32_t) override {}
+    bool hero_set_state(Play&, const HeroFrameArgs&, uint32_t, uint8_t) override { return false; }
+    void hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest&, const ItemCallback*) override {}
+    void hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint32_t) override {}
     void hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t, uint8_t, int32_t) override {}
-    void hero_switch_body(Play&, const HeroStepEnv&, uint32_t) override {}
-    void hero_moby_edits_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
-    std::vector<uint64_t> hero_fx_step(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&, uint32_t&,
-                                       uint64_t) override {
+    void hero_end_body(Play&, const HeroFrameArgs&, uint32_t) override {}
+    void hero_moby_commands_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
+    std::vector<uint64_t> hero_effect_spawns(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&,
+                                             uint32_t&, uint64_t) override {
         return {};
     }
-    void body_step(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&, uint32_t&,
-                   uint64_t) override {}
-    void hero_spawns_apply(Play&, MobyArray&, uint64_t, GameServices&) override {}
-    void hero_item_requests_apply(Play&, const HeroStepEnv&, const ItemModel*) override {}
+    void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&, uint32_t&,
+                        uint64_t) override {}
+    void hero_flush_moby_requests(Play&, MobyArray&, uint64_t, GameServices&) override {}
+    void hero_item_step(Play&, const HeroFrameArgs&, const ItemModel*) override {}
     void hero_scale_step(Play&) override {}
-    void fade_step(HeroFadeRecord&, Ps2Float&) override {}
+    void hero_fade_step(HeroRecord&, Ps2Float&) override {}
 };
 
 void BM_TickOwnSteps(benchmark::State& state) {
@@ -137,9 +125,9 @@ void BM_TickOwnSteps(benchmark::State& state) {
     hooks.moby_frame_hook = [](MobyArray&, Play&, uint32_t&, const CameraView&, const CollisionWorld&, uint64_t) {};
     hooks.hero_fx_hook = [](Play&, const CameraView&, uint32_t&, uint64_t) {};
     hooks.state_services = &services;
-    StillAnim anim;
-    NoGameServices game_services;
-    SilentSound sound;
+    test::HeroAnimFake anim;
+    test::QuietGameServices game_services;
+    test::QuietTickSound sound;
     RunningHero hero;
     TickRoutines routines = default_tick_routines();
     routines.hero = &hero;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -25,6 +26,8 @@ class WaterQuery {
 public:
     virtual ~WaterQuery() = default;
     virtual bool in_water_fog_zone(const std::array<Ps2Float, 3>& position) const = 0;
+    // The hero's water view: (found, height of the water surface at the point).
+    virtual std::pair<bool, Ps2Float> water_view_height(const Ps2Vec& point) const = 0;
 };
 
 class TickStateServices {

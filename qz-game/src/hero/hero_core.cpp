@@ -1,0 +1,37 @@
+#include "qz-game/src/hero/hero_core.hpp"
+
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/anim/hero_anim.hpp"
+#include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/hero_init.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/tick/play.hpp"
+
+namespace qz::game {
+
+HeroRecord HeroCore::hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) {
+    return qz::game::hero_init_from_moby(hero_moby, source.world ? *source.world : default_collision_world(), seed);
+}
+
+HeroFrameResult HeroCore::hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
+                                            HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) {
+    return qz::game::hero_frame_update(play.tick.hero, controlled, ctx, anim, seed, sound);
+}
+
+bool HeroCore::hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) {
+    return qz::game::hero_set_state(play.tick.hero, args, state, flag != 0);
+}
+
+void HeroCore::hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence, uint8_t blend,
+                               int32_t start_frame) {
+    const HeroFrameArgs args{nullptr, &anim, &seed, nullptr};
+    qz::game::hero_start_anim(play.tick.hero, args, ps2_int_to_float(blend), wrapping_cast<uint8_t>(sequence),
+                              start_frame);
+}
+
+void HeroCore::hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) {
+    qz::game::hero_end_body(play.tick.hero, args, reason);
+}
+
+}  // namespace qz::game

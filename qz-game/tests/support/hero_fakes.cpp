@@ -1,0 +1,241 @@
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+#include <cmath>
+
+#include "qz-game/src/hero/hero_init.hpp"
+
+namespace qz::game::test {
+
+namespace {
+Ps2Float fl(float v) { return Ps2Float::from_host(v); }
+}  // namespace
+
+HeroSequenceSet hero_sequence_set() {
+    HeroSequenceSet set;
+    set.sequences.resize(131);
+    for (uint32_t s = 0; s < 131; ++s) {
+        const uint32_t n = s == 0 ? 40 : s == 3 ? 24 : s == 4 ? 18 : 20;
+        HeroSequence seq;
+        for (uint32_t k = 0; k < n; ++k) seq.frames.push_back({ps2::kOne, static_cast<int16_t>(16 * k)});
+        seq.end_count = static_cast<uint8_t>(n);
+        seq.seq_byte = static_cast<uint8_t>(s);
+        set.sequences[s] = seq;
+    }
+    return set;
+}
+
+void HeroAnimFake::anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) {
+    note("anim.start", blend, sequence, start_frame);
+    hero_anim_start_state(state, set_, blend, sequence, start_frame);
+}
+void HeroAnimFake::anim_advance(Ps2Float speed) {
+    note("anim.advance", speed);
+    hero_anim_advance(state, set_, speed);
+}
+void HeroAnimFake::anim_sequence_sound(const MobyRecord& moby, uint32_t& seed, TickSoundServices& sound) {
+    if (state.sound_voice == 255) {
+        if (state.sound_id >= 0) {
+            const int32_t v = sound.sound_play_for_moby(moby, static_cast<uint32_t>(state.sound_id), 4, seed);
+            if (v >= 0) {
+                state.sound_voice = static_cast<uint8_t>(v);
+                state.sound_playing = static_cast<uint8_t>(state.sound_id);
+            }
+        }
+    } else if (sound.sound_voice_active(state.sound_voice)) {
+        if (int32_t{state.sound_playing} != state.sound_id) {
+            sound.sound_stop_own(state.sound_voice);
+            state.sound_voice = 255;
+        }
+    } else {
+        state.sound_voice = 255;
+    }
+}
+HeroAnimQuery HeroAnimFake::anim_query() { return hero_anim_query_state(state, set_); }
+uint32_t HeroAnimFake::anim_frame_count(uint8_t sequence) { return hero_anim_frame_count(set_, sequence); }
+void HeroAnimFake::anim_set_loop(int32_t start, int32_t end) {
+    note("anim.set_loop", start, end);
+    hero_anim_set_loop_state(state, set_, start, end);
+}
+void HeroAnimFake::anim_clear_loop() { hero_anim_clear_loop_state(state); }
+void HeroAnimFake::anim_jump_at_boundary(uint32_t frame) {
+    note("anim.jump", frame);
+    hero_anim_jump_state(state, frame);
+}
+std::pair<int32_t, uint32_t> HeroAnimFake::anim_jump_state() { return {state.loop_active, state.jump_frame}; }
+int32_t HeroAnimFake::anim_loop_start() { return hero_anim_loop_start(state); }
+void HeroAnimFake::anim_curve_step() { hero_anim_curve_step(state); }
+std::vector<Ps2Mat4> HeroAnimFake::anim_pose_joints_layered(std::span<const uint8_t>, std::span<const ItemLayer>) {
+    return pose;
+}
+void HeroAnimFake::anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState&, uint8_t kind,
+                                     uint8_t) {
+    note("anim.set_override", owner, class_id, kind);
+}
+std::optional<uint64_t> HeroAnimFake::anim_override_owner() { return std::nullopt; }
+std::optional<formats::MobyFrame> HeroAnimFake::anim_override_snapshot() { return std::nullopt; }
+
+// ---- The room -------------------------------------------------------------------
+
+namespace {
+
+using Quad = std::array<WorldPoint, 4>;
+
+// A quad entered into every cell its box touches.
+void face(LevelBuilder& b, const Quad& q, uint8_t surface) {
+    std::array<double, 3> lo = q[0], hi = q[0];
+    for (const WorldPoint& p : q)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    for (int cz = static_cast<int>(std::floor(lo[2] / 4)); cz <= static_cast<int>(std::floor(hi[2] / 4)); ++cz)
+        for (int cy = static_cast<int>(std::floor(lo[1] / 4)); cy <= static_cast<int>(std::floor(hi[1] / 4)); ++cy)
+            for (int cx = static_cast<int>(std::floor(lo[0] / 4)); cx <= static_cast<int>(std::floor(hi[0] / 4));
+                 ++cx)
+                b.quad({static_cast<int16_t>(cx), static_cast<int16_t>(cy), static_cast<int16_t>(cz)}, q[0], q[1],
+                       q[2], q[3], surface);
+}
+
+// A slope over x: z0 at x0 to z1 at x0 + 4, one quad per y cell.
+void slope_x(LevelBuilder& b, double x0, double z0, double z1, int y0, int y1, uint8_t surface) {
+    for (int y = y0; y <= y1; ++y) {
+        const double ay = 4.0 * y;
+        face(b, {WorldPoint{x0, ay, z0}, {x0, ay + 4, z0}, {x0 + 4, ay + 4, z1}, {x0 + 4, ay, z1}}, surface);
+    }
+}
+
+// A wall in the plane x = x0 facing -x (facing +x when `toward_plus`), from z0 to z1 over y0..y1.
+void wall_x(LevelBuilder& b, double x0, double y0, double y1, double z0, double z1, bool toward_plus) {
+    for (double y = y0; y < y1; y += 4)
+        for (double z = z0; z < z1; z += 4) {
+            const double zt = std::min(z + 4, z1);
+            if (toward_plus)
+                face(b, {WorldPoint{x0, y, zt}, {x0, y + 4, zt}, {x0, y + 4, z}, {x0, y, z}}, room::kPlain);
+            else
+                face(b, {WorldPoint{x0, y + 4, zt}, {x0, y, zt}, {x0, y, z}, {x0, y + 4, z}}, room::kPlain);
+        }
+}
+
+// A riser in the plane y = y0 facing +y, from z0 to z1 over x0..x1.
+void wall_y_plus(LevelBuilder& b, double y0, double x0, double x1, double z0, double z1) {
+    for (double x = x0; x < x1; x += 4)
+        face(b, {WorldPoint{x + 4, y0, z1}, {x, y0, z1}, {x, y0, z0}, {x + 4, y0, z0}}, room::kPlain);
+}
+
+formats::testing::HeroGroupSpec hero_post() {
+    // An invisible wall at x = 98 facing +x, y 100..112, z 10..14 (1/64 units).
+    formats::testing::HeroGroupSpec g;
+    g.vertices = {{6272, 6400, 640, 0}, {6272, 7168, 640, 0}, {6272, 7168, 896, 0}, {6272, 6400, 896, 0}};
+    g.triangles = {{{3, 2, 1, 0}}, {{3, 1, 0, 0}}};
+    const uint16_t sphere[4] = {6272, 6784, 768, 600};
+    for (int i = 0; i < 4; ++i) {
+        g.kept[2 * i] = static_cast<uint8_t>(sphere[i] & 0xFF);
+        g.kept[2 * i + 1] = static_cast<uint8_t>(sphere[i] >> 8);
+    }
+    return g;
+}
+
+}  // namespace
+
+formats::LevelCollision hero_room_level() {
+    using namespace room;
+    LevelBuilder b;
+    b.floor(24, 34, 25, 27, kFloor, kPlain);
+    b.floor(35, 36, 25, 27, kFloor, 7);
+    slope_x(b, kRampX, kFloor, 12.3125, 25, 27, kPlain);
+    slope_x(b, kRampX + 4, 12.3125, kPlateau, 25, 27, kPlain);
+    b.floor(39, 40, 25, 27, kPlateau, kPlain);
+    wall_x(b, kDropX, 100, 112, kLower, kPlateau, true);
+    b.floor(41, 45, 25, 27, kLower, kPlain);
+    wall_x(b, kStepX, 100, 112, kLower, kUpper, false);
+    b.floor(46, 52, 25, 34, kUpper, kPlain);
+    b.floor(46, 49, 35, 36, kUpper, kPlain);
+    b.floor(50, 52, 35, 36, kUpper, 8);
+    wall_x(b, kWallX, 96, 160, 13.0, 21.0, false);
+    wall_y_plus(b, kDeepDropY, 200, 212, kDeep, kUpper);
+    b.floor(50, 52, 37, 39, kDeep, kPlain);
+    // The 55-degree ramp, rising toward -y beside the start.
+    for (int x = 25; x <= 25; ++x) {
+        const double ax = 4.0 * x;
+        face(b, {WorldPoint{ax, 96, 15.71875}, {ax, 100, kFloor}, {ax + 4, 100, kFloor}, {ax + 4, 96, 15.71875}},
+             kPlain);
+        face(b, {WorldPoint{ax, 92, 21.4375}, {ax, 96, 15.71875}, {ax + 4, 96, 15.71875}, {ax + 4, 92, 21.4375}},
+             kPlain);
+    }
+    const std::array<formats::testing::HeroGroupSpec, 1> groups{hero_post()};
+    b.hero_groups(groups);
+    return b.build();
+}
+
+// ---- The rig --------------------------------------------------------------------
+
+HeroRig::HeroRig(Ps2Vec start, uint32_t s) : seed(s), grid_(4096) {
+    world.level = hero_room_level();
+    mobys.records.resize(2);
+    MobyRecord& hero_moby = mobys.records[0];
+    hero_moby.position = start;
+    hero_moby.state = 0;
+    hero_moby.scale = fl(1024.0f);
+    hero_moby.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne};
+    MobyRecord& lift = mobys.records[1];
+    lift.class_id = room::kLiftClass;
+    lift.state = 0;
+    lift.position = {fl(206.0f), fl(128.0f), fl(static_cast<float>(room::kUpper)), {}};
+    lift.slot_index = 1;
+
+    ClassCollisionSpec plate;
+    plate.vertices = {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}};
+    plate.faces = {{0, 1, 2, room::kPlain}, {1, 3, 2, room::kPlain}};
+    classes_[room::kLiftClass] = read_class_collision(plate);
+    source_.views.push_back(moby_view(0, hero_moby.position, 0.0f));
+    source_.views.back().in_grid = 0;
+    source_.views.push_back(moby_view(room::kLiftClass, lift.position, 3.0f, 1.0f, 1u << 16 | 1));
+    source_.poses.resize(2);
+    grid_enter(grid_, 1, source_.views[1].bounds);
+    query_ = std::make_unique<MobyCollisionContext>(MobyCollisionContext{source_, grid_, &classes_, cache_});
+
+    TriggerRecord trigger;
+    trigger.row = 1;
+    trigger.position = {lift.position.x, lift.position.y, lift.position.z};
+    trigger.rows = {ps2::kOne, {}, {}, {}, ps2::kOne, {}, {}, {}, ps2::kOne};
+    tick.triggers.push_back(trigger);
+
+    hero = hero_init_from_moby(hero_moby, world, seed);
+    water_ptr_ = std::make_shared<FlatWater>();
+    ctx_.world = &world;
+    ctx_.pad = &pad;
+    ctx_.camera_rows = {Ps2Vec{ps2::kOne, {}, {}, {}}, Ps2Vec{{}, ps2::kOne, {}, {}}, Ps2Vec{{}, {}, ps2::kOne, {}}};
+    ctx_.water = water_ptr_;
+    ctx_.view = &view_;
+    ctx_.level_value = fl(5.0f);
+    ctx_.mobys = &mobys;
+    ctx_.query = query_.get();
+}
+
+HeroFrameResult HeroRig::step(const PadFrame& frame, float lift_dz) {
+    const PadReport report = pad_frame_to_ps2_report(frame);
+    pad_update(pad, std::span<const uint8_t>(report), false);
+    MobyRecord& lift = mobys.records[1];
+    const Ps2Float dz = fl(lift_dz);
+    lift.position.z = lift.position.z + dz;
+    MobyCollisionView& v = source_.views[1];
+    for (auto& cell : grid_) std::erase(cell, uint16_t{1});
+    v = moby_view(room::kLiftClass, lift.position, 3.0f, 1.0f, 1u << 16 | static_cast<uint32_t>(ticks + 2));
+    grid_enter(grid_, 1, v.bounds);
+    TriggerRecord& t = tick.triggers[0];
+    t.trigger.displacement = {ps2::kZero, ps2::kZero, dz, ps2::kZero};
+    t.position = {lift.position.x, lift.position.y, lift.position.z};
+    *water_ptr_ = water;
+    ++ticks;
+    return hero_frame_update(hero, mobys.records[0], ctx_, anim, seed, sound);
+}
+
+void digest_fields(Digest& d, const HeroRig& rig) {
+    d.add(rig.hero, rig.seed, rig.mobys.records[0].position, rig.mobys.records[1].position, rig.anim.state);
+}
+
+PadFrame pad_stick(float x, float y, uint32_t buttons) {
+    return pad_frame_press(pad_frame_with_left_stick(PadFrame{}, x, y), buttons);
+}
+
+}  // namespace qz::game::test

@@ -1,0 +1,166 @@
+// Fakes and a rig for the hero core's tests: animation services that keep a
+// real hero animation state (the advance, start, loop and jump rules), quiet
+// sound and game services, a synthetic hero sequence set, a synthetic room
+// (floor, ramps, wall, step, drops, pit, slippery floor, a lift) and a rig
+// that runs the hero's frame update in it under a pad.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/collision_query/mobys/moby_collision.hpp"
+#include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/hero_frame.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
+#include "qz-game/src/pad/pad.hpp"
+#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+
+namespace qz::game::test {
+
+// Sequence s: 20 frames (the walk 3: 24, the run 4: 18, the idle 0: 40), each
+// of rate 1.0 and a time stamp of one frame; byte 66 is s.
+HeroSequenceSet hero_sequence_set();
+
+// Animation services over one hero animation state. Every operation is
+// logged when a log is given.
+class HeroAnimFake final : public HeroAnimServices {
+public:
+    explicit HeroAnimFake(CallLog* log = nullptr, HeroSequenceSet set = hero_sequence_set())
+        : log_(log), set_(std::move(set)) {}
+    HeroAnimState state;
+    std::vector<Ps2Mat4> pose;  // what the layered pose answers
+    const HeroSequenceSet& set() const { return set_; }
+
+    void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) override;
+    void anim_advance(Ps2Float speed) override;
+    void anim_sequence_sound(const MobyRecord& hero_moby, uint32_t& seed, TickSoundServices& sound) override;
+    HeroAnimQuery anim_query() override;
+    uint32_t anim_frame_count(uint8_t sequence) override;
+    void anim_set_loop(int32_t start, int32_t end) override;
+    void anim_clear_loop() override;
+    void anim_jump_at_boundary(uint32_t frame) override;
+    std::pair<int32_t, uint32_t> anim_jump_state() override;
+    int32_t anim_loop_start() override;
+    void anim_curve_step() override;
+    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
+                                                 std::span<const ItemLayer> layers) override;
+    void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state, uint8_t kind,
+                           uint8_t byte) override;
+    std::optional<uint64_t> anim_override_owner() override;
+    std::optional<formats::MobyFrame> anim_override_snapshot() override;
+
+private:
+    template <class... Args>
+    void note(std::string_view name, const Args&... args) {
+        if (log_) log_->add(name, args...);
+    }
+    CallLog* log_;
+    HeroSequenceSet set_;
+};
+
+// No voice for anything.
+struct QuietTickSound final : TickSoundServices {
+    void sound_play_anim_steps(const MobyRecord&, const HeroAnimQuery&, const HeroAnimQuery&, uint32_t&) override {}
+    int32_t sound_play_for_moby(const MobyRecord&, uint32_t, uint32_t, uint32_t&) override { return -1; }
+    void sound_stop_own(int32_t) override {}
+    void sound_stop_owned_by(uint64_t, int32_t) override {}
+    int32_t sound_play_class_at(uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
+    void sound_play_level_class(const MobyRecord&, uint32_t, uint8_t, uint8_t, bool, uint32_t&) override {}
+    bool sound_voice_active(int32_t) override { return false; }
+    int32_t sound_play_at(uint64_t, uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
+};
+
+struct QuietGameServices final : GameServices {
+    std::pair<bool, uint8_t> class_lookup(uint16_t) override { return {false, 0}; }
+    void run_with_services(const std::function<void(ServicesContext&)>&) override {}
+};
+
+// A water view with one flat surface (or none).
+struct FlatWater final : WaterQuery {
+    std::optional<Ps2Float> height;
+    bool in_water_fog_zone(const std::array<Ps2Float, 3>&) const override { return false; }
+    std::pair<bool, Ps2Float> water_view_height(const Ps2Vec&) const override {
+        return height ? std::pair{true, *height} : std::pair{false, Ps2Float{}};
+    }
+};
+
+// ---- The synthetic room ---------------------------------------------------------
+
+// Heights and places of the room, world units. Lane 1 runs along +x at y
+// 100..112; lane 2 along +y at x 200..212.
+namespace room {
+inline constexpr double kFloor = 10.0;             // x 96..140
+inline constexpr double kSlipperyX = 140.0;        // x 140..148, surface 7
+inline constexpr double kRampX = 148.0;            // x 148..156, 30 degrees up
+inline constexpr double kPlateau = 14.625;         // x 156..164
+inline constexpr double kDropX = 164.0;            // a drop of 0.90625
+inline constexpr double kLower = 13.71875;         // x 164..184
+inline constexpr double kStepX = 184.0;            // a step of 0.296875 up
+inline constexpr double kUpper = 14.015625;        // x 184..212, lane 2 y 100..148
+inline constexpr double kWallX = 212.0;            // the wall across lane 1
+inline constexpr double kPitY = 140.0;             // lane 2 y 140..148, surface 8
+inline constexpr double kDeepDropY = 148.0;        // a drop of 2.0
+inline constexpr double kDeep = 12.015625;         // y 148..160
+inline constexpr double kSteepX = 100.0;           // x 100..104 at y 92..100: the 55-degree ramp
+inline constexpr uint16_t kLiftClass = 600;
+inline constexpr uint8_t kPlain = 10;
+}  // namespace room
+
+// The room's collision (with one hero-section group: a post at x 214).
+formats::LevelCollision hero_room_level();
+
+// ---- The rig ------------------------------------------------------------------
+
+// The hero in the room, with the lift as moby 1 (a 4 x 4 plate at (206, 128)
+// whose top starts at the upper floor), run through its frame update.
+class HeroRig {
+public:
+    explicit HeroRig(Ps2Vec start = Ps2Vec{Ps2Float::from_host(104.0f), Ps2Float::from_host(106.0f),
+                                           Ps2Float::from_host(10.0f), {}},
+                     uint32_t seed = 1234);
+    HeroRig(const HeroRig&) = delete;
+    HeroRig& operator=(const HeroRig&) = delete;
+
+    // One tick: the pad decoded from the frame, the lift moved by `lift_dz`,
+    // the frame update.
+    HeroFrameResult step(const PadFrame& frame, float lift_dz = 0.0f);
+    // The context the hero code sees (its pointers into the rig).
+    const HeroTickContext& context() const { return ctx_; }
+    HeroFrameArgs args() { return {&ctx_, &anim, &seed, nullptr}; }
+
+    HeroRecord hero;
+    MobyArray mobys;
+    CollisionWorld world;
+    PadState pad;
+    TickContext tick;
+    HeroAnimFake anim;
+    QuietTickSound sound;
+    FlatWater water;
+    uint32_t seed = 1234;
+    uint64_t ticks = 0;
+
+private:
+    FakeMobySource source_;
+    ClassCollisionMap classes_;
+    std::vector<std::vector<uint16_t>> grid_;
+    PoseCache cache_;
+    std::unique_ptr<MobyCollisionContext> query_;
+    TickView view_{tick};
+    std::shared_ptr<FlatWater> water_ptr_;
+    HeroTickContext ctx_;
+};
+
+void digest_fields(Digest& d, const HeroRig& rig);
+
+// Pad frames: the left stick and buttons.
+PadFrame pad_stick(float x, float y, uint32_t buttons = 0);
+
+}  // namespace qz::game::test
