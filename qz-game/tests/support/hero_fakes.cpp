@@ -123,11 +123,11 @@ void wall_y_plus(LevelBuilder& b, double y0, double x0, double x1, double z0, do
 }
 
 formats::testing::HeroGroupSpec hero_post() {
-    // An invisible wall at x = 98 facing +x, y 100..112, z 10..14 (1/64 units).
+    // An invisible wall at x = 98 facing +x, y 100..104, z 10..14 (1/64 units).
     formats::testing::HeroGroupSpec g;
-    g.vertices = {{6272, 6400, 640, 0}, {6272, 7168, 640, 0}, {6272, 7168, 896, 0}, {6272, 6400, 896, 0}};
+    g.vertices = {{6272, 6400, 640, 0}, {6272, 6656, 640, 0}, {6272, 6656, 896, 0}, {6272, 6400, 896, 0}};
     g.triangles = {{{3, 2, 1, 0}}, {{3, 1, 0, 0}}};
-    const uint16_t sphere[4] = {6272, 6784, 768, 600};
+    const uint16_t sphere[4] = {6272, 6528, 768, 300};
     for (int i = 0; i < 4; ++i) {
         g.kept[2 * i] = static_cast<uint8_t>(sphere[i] & 0xFF);
         g.kept[2 * i + 1] = static_cast<uint8_t>(sphere[i] >> 8);
@@ -140,28 +140,32 @@ formats::testing::HeroGroupSpec hero_post() {
 formats::LevelCollision hero_room_level() {
     using namespace room;
     LevelBuilder b;
-    b.floor(24, 34, 25, 27, kFloor, kPlain);
-    b.floor(35, 36, 25, 27, kFloor, 7);
-    slope_x(b, kRampX, kFloor, 12.3125, 25, 27, kPlain);
-    slope_x(b, kRampX + 4, 12.3125, kPlateau, 25, 27, kPlain);
-    b.floor(39, 40, 25, 27, kPlateau, kPlain);
-    wall_x(b, kDropX, 100, 112, kLower, kPlateau, true);
-    b.floor(41, 45, 25, 27, kLower, kPlain);
-    wall_x(b, kStepX, 100, 112, kLower, kUpper, false);
-    b.floor(46, 52, 25, 34, kUpper, kPlain);
-    b.floor(46, 49, 35, 36, kUpper, kPlain);
-    b.floor(50, 52, 35, 36, kUpper, 8);
-    wall_x(b, kWallX, 96, 160, 13.0, 21.0, false);
-    wall_y_plus(b, kDeepDropY, 200, 212, kDeep, kUpper);
-    b.floor(50, 52, 37, 39, kDeep, kPlain);
-    // The 55-degree ramp, rising toward -y beside the start.
-    for (int x = 25; x <= 25; ++x) {
-        const double ax = 4.0 * x;
-        face(b, {WorldPoint{ax, 96, 15.71875}, {ax, 100, kFloor}, {ax + 4, 100, kFloor}, {ax + 4, 96, 15.71875}},
-             kPlain);
-        face(b, {WorldPoint{ax, 92, 21.4375}, {ax, 96, 15.71875}, {ax + 4, 96, 15.71875}, {ax + 4, 92, 21.4375}},
+    b.floor(24, 25, 25, 25, kFloor, kPlain);
+    face(b, {WorldPoint{kSlipperyX, 100, kFloor}, {kSlipperyX, 104, kFloor}, {kRampX, 104, kFloor}, {kRampX, 100, kFloor}},
+         7);
+    face(b, {WorldPoint{kRampX, 100, kFloor}, {kRampX, 104, kFloor}, {kRampX + 2, 104, kPlateau}, {kRampX + 2, 100, kPlateau}},
+         kPlain);
+    face(b, {WorldPoint{108, 100, kPlateau}, {108, 104, kPlateau}, {kDropX, 104, kPlateau}, {kDropX, 100, kPlateau}},
+         kPlain);
+    wall_x(b, kDropX, 100, 104, kLower, kPlateau, true);
+    face(b, {WorldPoint{kDropX, 100, kLower}, {kDropX, 104, kLower}, {kStepX, 104, kLower}, {kStepX, 100, kLower}},
+         kPlain);
+    wall_x(b, kStepX, 100, 104, kLower, kUpper, false);
+    for (int y = 25; y <= 26; ++y) {
+        const double ay = 4.0 * y;
+        face(b, {WorldPoint{kStepX, ay, kUpper}, {kStepX, ay + 4, kUpper}, {kWallX, ay + 4, kUpper}, {kWallX, ay, kUpper}},
              kPlain);
     }
+    face(b, {WorldPoint{kStepX, 108, kUpper}, {kStepX, kPitY, kUpper}, {kWallX, kPitY, kUpper}, {kWallX, 108, kUpper}},
+         kPlain);
+    face(b, {WorldPoint{kStepX, kPitY, kUpper}, {kStepX, kDeepDropY, kUpper}, {kWallX, kDeepDropY, kUpper}, {kWallX, kPitY, kUpper}},
+         8);
+    wall_x(b, kWallX, 96, 124, 9.0, 17.0, false);
+    wall_y_plus(b, kDeepDropY, kStepX - 2, kWallX + 2, kDeep, kUpper);
+    face(b, {WorldPoint{kStepX, kDeepDropY, kDeep}, {kStepX, 120, kDeep}, {kWallX, 120, kDeep}, {kWallX, kDeepDropY, kDeep}},
+         kPlain);
+    // The 55-degree ramp, rising toward -y beside lane 1.
+    face(b, {WorldPoint{100, 96, 15.71875}, {100, 100, kFloor}, {104, 100, kFloor}, {104, 96, 15.71875}}, kPlain);
     const std::array<formats::testing::HeroGroupSpec, 1> groups{hero_post()};
     b.hero_groups(groups);
     return b.build();
@@ -180,16 +184,17 @@ HeroRig::HeroRig(Ps2Vec start, uint32_t s) : seed(s), grid_(4096) {
     MobyRecord& lift = mobys.records[1];
     lift.class_id = room::kLiftClass;
     lift.state = 0;
-    lift.position = {fl(206.0f), fl(128.0f), fl(static_cast<float>(room::kUpper)), {}};
+    lift.position = {fl(static_cast<float>(room::kLiftX)), fl(static_cast<float>(room::kLiftY)),
+                     fl(static_cast<float>(room::kUpper)), {}};
     lift.slot_index = 1;
 
     ClassCollisionSpec plate;
-    plate.vertices = {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}};
+    plate.vertices = {{-1536, -1536, 0}, {-1536, 1536, 0}, {1536, -1536, 0}, {1536, 1536, 0}};
     plate.faces = {{0, 1, 2, room::kPlain}, {1, 3, 2, room::kPlain}};
     classes_[room::kLiftClass] = read_class_collision(plate);
     source_.views.push_back(moby_view(0, hero_moby.position, 0.0f));
     source_.views.back().in_grid = 0;
-    source_.views.push_back(moby_view(room::kLiftClass, lift.position, 3.0f, 1.0f, 1u << 16 | 1));
+    source_.views.push_back(moby_view(room::kLiftClass, lift.position, 2.5f, 1.0f, 1u << 16 | 1));
     source_.poses.resize(2);
     grid_enter(grid_, 1, source_.views[1].bounds);
     query_ = std::make_unique<MobyCollisionContext>(MobyCollisionContext{source_, grid_, &classes_, cache_});
@@ -220,7 +225,7 @@ HeroFrameResult HeroRig::step(const PadFrame& frame, float lift_dz) {
     lift.position.z = lift.position.z + dz;
     MobyCollisionView& v = source_.views[1];
     for (auto& cell : grid_) std::erase(cell, uint16_t{1});
-    v = moby_view(room::kLiftClass, lift.position, 3.0f, 1.0f, 1u << 16 | static_cast<uint32_t>(ticks + 2));
+    v = moby_view(room::kLiftClass, lift.position, 2.5f, 1.0f, 1u << 16 | static_cast<uint32_t>(ticks + 2));
     grid_enter(grid_, 1, v.bounds);
     TriggerRecord& t = tick.triggers[0];
     t.trigger.displacement = {ps2::kZero, ps2::kZero, dz, ps2::kZero};

@@ -95,35 +95,36 @@ struct FlatWater final : WaterQuery {
 // ---- The synthetic room ---------------------------------------------------------
 
 // Heights and places of the room, world units. Lane 1 runs along +x at y
-// 100..112; lane 2 along +y at x 200..212.
+// 100..104; lane 2 along +y at x 116..120.
 namespace room {
-inline constexpr double kFloor = 10.0;             // x 96..140
-inline constexpr double kSlipperyX = 140.0;        // x 140..148, surface 7
-inline constexpr double kRampX = 148.0;            // x 148..156, 30 degrees up
-inline constexpr double kPlateau = 14.625;         // x 156..164
-inline constexpr double kDropX = 164.0;            // a drop of 0.90625
-inline constexpr double kLower = 13.71875;         // x 164..184
-inline constexpr double kStepX = 184.0;            // a step of 0.296875 up
-inline constexpr double kUpper = 14.015625;        // x 184..212, lane 2 y 100..148
-inline constexpr double kWallX = 212.0;            // the wall across lane 1
-inline constexpr double kPitY = 140.0;             // lane 2 y 140..148, surface 8
-inline constexpr double kDeepDropY = 148.0;        // a drop of 2.0
-inline constexpr double kDeep = 12.015625;         // y 148..160
-inline constexpr double kSteepX = 100.0;           // x 100..104 at y 92..100: the 55-degree ramp
+inline constexpr double kFloor = 10.0;        // x 96..106 (x 104..106 slippery, surface 7)
+inline constexpr double kSlipperyX = 104.0;
+inline constexpr double kRampX = 106.0;       // x 106..108, 30 degrees up
+inline constexpr double kPlateau = 11.15625;  // x 108..110
+inline constexpr double kDropX = 110.0;       // a drop of 0.90625
+inline constexpr double kLower = 10.25;       // x 110..114
+inline constexpr double kStepX = 114.0;       // a step of 0.296875 up
+inline constexpr double kUpper = 10.546875;   // x 114..120, lane 2 y 100..112
+inline constexpr double kWallX = 120.0;       // the wall across lane 1
+inline constexpr double kPitY = 110.0;        // lane 2 y 110..112, surface 8
+inline constexpr double kDeepDropY = 112.0;   // a drop of 2.0
+inline constexpr double kDeep = 8.546875;     // y 112..120
+inline constexpr double kLiftX = 119.0, kLiftY = 107.5;  // a 3 x 3 plate
 inline constexpr uint16_t kLiftClass = 600;
 inline constexpr uint8_t kPlain = 10;
 }  // namespace room
 
-// The room's collision (with one hero-section group: a post at x 214).
+// The room's collision, with one hero-section group: an invisible wall
+// behind the start (x 98, facing +x), and a 55-degree ramp beside lane 1.
 formats::LevelCollision hero_room_level();
 
 // ---- The rig ------------------------------------------------------------------
 
-// The hero in the room, with the lift as moby 1 (a 4 x 4 plate at (206, 128)
+// The hero in the room, with the lift as moby 1 (a 3 x 3 plate at (119, 107.5)
 // whose top starts at the upper floor), run through its frame update.
 class HeroRig {
 public:
-    explicit HeroRig(Ps2Vec start = Ps2Vec{Ps2Float::from_host(104.0f), Ps2Float::from_host(106.0f),
+    explicit HeroRig(Ps2Vec start = Ps2Vec{Ps2Float::from_host(100.5f), Ps2Float::from_host(102.0f),
                                            Ps2Float::from_host(10.0f), {}},
                      uint32_t seed = 1234);
     HeroRig(const HeroRig&) = delete;

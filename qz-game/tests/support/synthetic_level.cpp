@@ -94,7 +94,41 @@ SyntheticLevel SyntheticLevelBuilder::build() const {
         }
     }
     moby_free_slots_recount(table, 0);
-    level.play->tick = tick_state_new({}, std::move(table), 0, TickOptions{}, formats::ps2::kOne, seed_);
+    // The hero is only placed at his moby: the levels of the moby runtime's
+    // tests leave the hero's moby, its flags and the seed as they lay them out.
+    struct PlacedHero final : HeroCoreRoutines {
+        HeroCore core;
+        HeroRecord hero_init_from_moby(MobyRecord& m, const HeroSource&, uint32_t&) override {
+            HeroRecord h;
+            h.position = m.position;
+            h.rotation = m.rotation;
+            return h;
+        }
+        HeroFrameResult hero_frame_update(Play& play, MobyRecord& c, const HeroTickContext& ctx, HeroAnimServices& a,
+                                          uint32_t& seed, TickSoundServices& s) override {
+            return core.hero_frame_update(play, c, ctx, a, seed, s);
+        }
+        bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override {
+            return core.hero_set_state(play, args, state, flag);
+        }
+        void hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest&, const ItemCallback*) override {}
+        void hero_moby_commands_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
+        std::vector<uint64_t> hero_effect_spawns(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&,
+                                                 uint32_t&, uint64_t) override {
+            return {};
+        }
+        void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&,
+                            uint32_t&, uint64_t) override {}
+        void hero_flush_moby_requests(Play&, MobyArray&, uint64_t, GameServices&) override {}
+        void hero_item_step(Play&, const HeroFrameArgs&, const ItemModel*) override {}
+        void hero_scale_step(Play&) override {}
+        void hero_fade_step(HeroRecord&, Ps2Float&) override {}
+    };
+    static PlacedHero placed;
+    TickRoutines routines = default_tick_routines();
+    routines.hero = &placed;
+    level.play->tick =
+        tick_state_new_with(routines, {}, std::move(table), 0, TickOptions{}, formats::ps2::kOne, seed_);
     level.classes->templates = templates_;
     for (uint16_t id : data_) level.classes->data[id] = encoded_class_data();
     return level;

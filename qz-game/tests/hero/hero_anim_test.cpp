@@ -1,0 +1,403 @@
+// The hero's animation control: the per-tick advance against a plainly
+// written model, the blend curves, loops, jumps and ends, the start with the
+// back item and the hoverboard, and the speed that meets a deadline.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/anim/hero_anim.hpp"
+#include "qz-game/src/hero/idle/back_item_poses.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::Ps2Float;
+using formats::test::f;
+
+// ---- The model: the advance as its rules read, one console operation at a time.
+
+Ps2Float add(Ps2Float a, Ps2Float b) { return formats::ps2_add(a, b); }
+Ps2Float sub(Ps2Float a, Ps2Float b) { return formats::ps2_sub(a, b); }
+Ps2Float mul(Ps2Float a, Ps2Float b) { return formats::ps2_mul(a, b); }
+Ps2Float div(Ps2Float a, Ps2Float b) { return formats::ps2_div(a, b); }
+bool lt(Ps2Float a, Ps2Float b) { return formats::ps2_order_value(a) < formats::ps2_order_value(b); }
+
+const HeroAnimFrame* frame_in(const HeroSequenceSet& set, uint32_t seq, uint32_t frame) {
+    const HeroSequence* s = set.sequence(seq);
+    return s && frame < s->frames.size() ? &s->frames[frame] : nullptr;
+}
+
+void model_advance(HeroAnimState& s, const HeroSequenceSet& set, Ps2Float speed) {
+    const Ps2Float one = f(1.0f);
+    s.flags &= 0xFC;
+    Ps2Float p0 = s.phase;
+    if (p0.exponent() == 0) p0 = Ps2Float::from_bits(p0.bits & 0x80000000u);
+    const bool restart = s.restart == 1;
+    s.restart = 0;
+    Ps2Float n, delta;
+    bool loop;
+    if (restart) {
+        n = one;
+        delta = sub(one, p0);
+        loop = true;
+    } else {
+        if (s.active_seq == s.target_seq) {
+            n = add(p0, mul(speed, s.rate));
+        } else if (s.curve >= 0) {
+            const auto curve = blend_curve(s.curve);
+            const uint64_t k = std::min<uint64_t>(s.curve_step, curve.size() - 1);
+            n = Ps2Float::from_host(curve[k]);
+            s.curve_step++;
+        } else {
+            n = add(p0, s.rate);
+        }
+        if (lt(f(0.99f), n) && lt(n, f(1.01f))) {
+            n = one;
+            delta = sub(one, p0);
+            loop = true;
+        } else if (lt(formats::ps2_abs(n), f(0.01f))) {
+            n = Ps2Float{};
+            delta = formats::ps2_neg(p0);
+            loop = false;
+        } else {
+            delta = sub(n, p0);
+            loop = !lt(n, one);
+        }
+    }
+    bool first = restart;
+    for (int pass = 0; loop && pass < 256; ++pass) {
+        const Ps2Float old_rate = s.rate;
+        const uint32_t next = s.to_frame + 1u;
+        if (s.active_seq == s.target_seq) {
+            if (s.jump_pending) {
+                s.jump_pending = 0;
+                s.restart = 1;
+                s.loop_active = 0;
+                s.curve = -1;
+                s.flags |= 1;
+                s.from_frame = s.to_frame;
+                s.to_frame = static_cast<uint8_t>(s.jump_frame & 0xFF);
+                n = Ps2Float{};
+                break;
+            }
+            if (s.loop_active == 1 && s.loop_end < static_cast<int32_t>(next)) {
+                s.rate = Ps2Float::from_bits(0x3EAAAAABu);
+                s.curve = -1;
+                s.flags |= 1;
+                s.from_frame = s.to_frame;
+                s.to_frame = static_cast<uint8_t>(s.loop_start & 0xFF);
+                n = Ps2Float{};
+                break;
+            }
+            s.curve = -1;
+            s.flags |= 1;
+            s.from_frame = s.to_frame;
+            s.to_frame = static_cast<uint8_t>(next);
+        } else {
+            s.active_seq = s.target_seq;
+            if (const HeroSequence* q = set.sequence(s.active_seq)) s.seq_byte = q->seq_byte;
+            s.curve = -1;
+            s.flags |= 1;
+            s.from_frame = s.to_frame;
+            s.to_frame = static_cast<uint8_t>(next);
+            if (s.jump_pending) {
+                s.jump_pending = 0;
+                s.restart = 1;
+                s.to_frame = static_cast<uint8_t>(s.jump_frame);
+                s.loop_active = 0;
+                n = Ps2Float{};
+                break;
+            }
+            if (s.loop_active != 0 && s.loop_end < static_cast<int32_t>(next)) {
+                s.to_frame = static_cast<uint8_t>(s.loop_start);
+                s.rate = Ps2Float::from_bits(0x3EAAAAABu);
+                n = Ps2Float{};
+                break;
+            }
+        }
+        const HeroSequence* active = set.sequence(s.active_seq);
+        if (s.to_frame >= (active ? active->end_count : 1)) {
+            s.to_frame = 0;
+            s.flags |= 3;
+        }
+        const Ps2Float left = first ? speed : div(sub(n, one), old_rate);
+        first = false;
+        const HeroAnimFrame* fr = frame_in(set, s.active_seq, s.from_frame);
+        s.rate = fr ? fr->rate : one;
+        n = mul(left, s.rate);
+        if (lt(n, one)) break;
+    }
+    s.phase = formats::ps2_to_ieee(n);
+    s.shown_flags = s.flags;
+    s.last_rate = formats::ps2_to_ieee(s.rate);
+    s.last_speed = formats::ps2_to_ieee(speed);
+    auto stamp = [&](uint32_t seq, uint32_t frame) {
+        const HeroAnimFrame* fr = frame_in(set, seq, frame);
+        return fr ? formats::ps2_int_to_float(fr->time) : Ps2Float{};
+    };
+    auto sixteenth = [](Ps2Float x) {
+        return x.exponent() < 5 ? Ps2Float::from_bits(x.bits & 0x80000000u) : Ps2Float::from_bits(x.bits - (4u << 23));
+    };
+    const Ps2Float t_from = s.active_seq == 255 ? stamp(s.target_seq, s.to_frame) : stamp(s.active_seq, s.from_frame);
+    const Ps2Float t_to = stamp(s.target_seq, s.to_frame);
+    Ps2Float now;
+    if (s.phase.exponent() == 0)
+        now = sixteenth(t_from);
+    else if (s.active_seq == s.target_seq && s.from_frame <= s.to_frame)
+        now = sixteenth(add(mul(t_from, sub(one, s.phase)), mul(t_to, s.phase)));
+    else
+        now = add(sixteenth(t_from), s.phase);
+    if (!(now.exponent() == 0 && s.time.exponent() == 0) && lt(now, s.time))
+        s.time_delta = delta;
+    else
+        s.time_delta = sub(now, s.time);
+    s.time = now;
+}
+
+HeroSequenceSet random_set(std::mt19937& rng) {
+    HeroSequenceSet set;
+    set.sequences.resize(8);
+    std::uniform_int_distribution<int> frames(1, 12), rate(0, 6);
+    static const float rates[] = {1.0f, 0.5f, 2.0f, 0.25f, 1.5f, 3.0f, 0.0f};
+    for (size_t i = 0; i < set.sequences.size(); ++i) {
+        if (i == 5) continue;  // an empty slot
+        HeroSequence s;
+        const int n = frames(rng);
+        for (int k = 0; k < n; ++k) s.frames.push_back({f(rates[rate(rng)]), static_cast<int16_t>(16 * k + rate(rng))});
+        s.end_count = static_cast<uint8_t>(std::max(1, n - rate(rng) % 2));
+        s.seq_byte = static_cast<uint8_t>(40 + i);
+        set.sequences[i] = s;
+    }
+    return set;
+}
+
+TEST(HeroAnimAdvance, MatchesTheModelBitForBitOnRandomStates) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> small(0, 9), seq(0, 7), coin(0, 1);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int round = 0; round < 300; ++round) {
+        const HeroSequenceSet set = random_set(rng);
+        HeroAnimState s;
+        s.target_seq = static_cast<uint8_t>(seq(rng));
+        s.active_seq = coin(rng) ? s.target_seq : static_cast<uint8_t>(coin(rng) ? 255 : seq(rng));
+        s.to_frame = static_cast<uint8_t>(small(rng));
+        s.from_frame = static_cast<uint8_t>(small(rng));
+        s.phase = f(unit(rng));
+        s.rate = f(coin(rng) ? 1.0f : unit(rng) * 2);
+        s.curve = small(rng) % 5 - 1;
+        s.curve_step = static_cast<uint64_t>(small(rng) * 2);
+        s.loop_active = coin(rng);
+        s.loop_start = static_cast<uint32_t>(small(rng));
+        s.loop_end = small(rng);
+        s.jump_pending = small(rng) == 0 ? 1 : 0;
+        s.jump_frame = static_cast<uint32_t>(small(rng));
+        s.restart = small(rng) == 0 ? 1 : 0;
+        s.time = f(unit(rng) * 8);
+        HeroAnimState m = s;
+        const Ps2Float speed = f(small(rng) == 0 ? 40.0f : unit(rng) * 3);
+        for (int tick = 0; tick < 20; ++tick) {
+            hero_anim_advance(s, set, speed);
+            model_advance(m, set, speed);
+            ASSERT_EQ(s, m) << "round " << round << " tick " << tick;
+        }
+    }
+}
+
+struct Anim {
+    HeroSequenceSet set = hero_sequence_set();
+    HeroAnimState s;
+    void start(float blend, uint8_t seq, int32_t frame = 0) { hero_anim_start_state(s, set, f(blend), seq, frame); }
+    void advance(float speed = 1.0f) { hero_anim_advance(s, set, f(speed)); }
+    int ticks_to_settle() {
+        for (int t = 1; t <= 100; ++t) {
+            advance();
+            if (s.active_seq == s.target_seq) return t;
+        }
+        return -1;
+    }
+};
+
+TEST(HeroAnimBlend, CurvesAndBlendLengths) {
+    struct Case {
+        float blend;
+        int ticks;
+    };
+    const Case cases[] = {{-1.0f, 11}, {-2.0f, 16}, {-3.0f, 3}, {0.0f, 1}, {-0.5f, 1}, {4.0f, 4}, {-4.0f, 1}};
+    for (const Case& c : cases) {
+        Anim a;
+        a.start(c.blend, 3);
+        EXPECT_EQ(a.ticks_to_settle(), c.ticks) << "blend " << c.blend;
+    }
+    // Blend -3.0 stepped once at the start shows 0.5 at once and ends on the second advance.
+    Anim a;
+    a.start(-3.0f, 3);
+    hero_anim_curve_step(a.s);
+    EXPECT_EQ(a.s.phase, f(0.5f));
+    EXPECT_EQ(a.ticks_to_settle(), 2);
+}
+
+TEST(HeroAnimStart, RulesOfTheStart) {
+    Anim a;
+    a.s.swap_49_50 = 1;
+    a.start(5.0f, 49, 7);
+    EXPECT_EQ(a.s.target_seq, 50);
+    EXPECT_EQ(a.s.to_frame, 7);
+    EXPECT_EQ(a.s.active_seq, 255);
+    EXPECT_EQ(a.s.from_frame, 255);
+    EXPECT_TRUE(a.s.blend_snapshot.has_value());
+    EXPECT_EQ(a.s.rate, formats::ps2_div(f(1.0f), f(5.0f)));
+    EXPECT_EQ(a.s.seq_byte, 50);
+    EXPECT_EQ(a.s.sound_id, -1);
+    a.s.swap_49_50 = 0;
+    a.start(-2.0f, 49);
+    EXPECT_EQ(a.s.target_seq, 49);
+    EXPECT_EQ(a.s.curve, 1);
+    EXPECT_EQ(a.s.rate, f(1.0f));
+}
+
+TEST(HeroAnimAdvance, SnapsLoopsJumpsAndEnds) {
+    {
+        Anim a;  // 0.995 is taken as the next frame
+        a.s.active_seq = a.s.target_seq = 3;
+        a.s.to_frame = 4;
+        a.s.phase = f(0.985f);
+        a.advance(0.01f);
+        EXPECT_EQ(a.s.from_frame, 4);
+        EXPECT_EQ(a.s.to_frame, 5);
+        EXPECT_EQ(a.s.flags & anim_flag::kBoundary, anim_flag::kBoundary);
+    }
+    {
+        Anim a;  // 0.005 is taken as 0.0
+        a.s.active_seq = a.s.target_seq = 3;
+        a.s.phase = ps2::kZero;
+        a.advance(0.005f);
+        EXPECT_EQ(a.s.phase, ps2::kZero);
+    }
+    {
+        Anim a;  // a loop window 3..18 never shows frame 19
+        a.s.active_seq = a.s.target_seq = 3;
+        hero_anim_set_loop_state(a.s, a.set, 3, 18);
+        for (int t = 0; t < 200; ++t) {
+            a.advance(1.7f);
+            ASSERT_LE(a.s.to_frame, 18) << t;
+        }
+        EXPECT_EQ(a.s.loop_active, 1);
+    }
+    {
+        Anim a;  // past the last frame: frame 0 and the end flag
+        a.s.active_seq = a.s.target_seq = 4;
+        a.s.to_frame = 17;
+        a.advance(1.0f);
+        EXPECT_EQ(a.s.to_frame, 0);
+        EXPECT_EQ(a.s.flags & anim_flag::kEnded, anim_flag::kEnded);
+    }
+    {
+        Anim a;  // a jump waits for the boundary, then restarts there
+        a.s.active_seq = a.s.target_seq = 3;
+        a.s.to_frame = 2;
+        hero_anim_jump_state(a.s, 26);
+        a.advance(0.5f);
+        EXPECT_EQ(a.s.to_frame, 2);
+        a.advance(0.6f);
+        EXPECT_EQ(a.s.to_frame, 26);
+        EXPECT_EQ(a.s.restart, 1);
+        EXPECT_EQ(a.s.jump_pending, 0);
+    }
+    {
+        Anim a;  // a loop end past the frame count is refused
+        a.s.target_seq = 4;
+        hero_anim_set_loop_state(a.s, a.set, 3, 18);
+        EXPECT_EQ(a.s.loop_active, 0);
+    }
+}
+
+struct Started {
+    HeroTickContext ctx;
+    HeroAnimFake anim;
+    uint32_t seed = 5;
+    HeroRecord hero;
+    HeroFrameArgs args() { return {&ctx, &anim, &seed, nullptr}; }
+};
+
+TEST(HeroStartAnim, TheBackItemFollowsAndTheSeedStepsOnlyForAKeyInTheTable) {
+    EXPECT_EQ(back_item_blend_frames(f(-1.0f)), 11);
+    EXPECT_EQ(back_item_blend_frames(f(-2.0f)), 16);
+    EXPECT_EQ(back_item_blend_frames(f(-3.0f)), 1111490560);
+    EXPECT_EQ(back_item_blend_frames(f(-4.0f)), 0);
+    EXPECT_EQ(back_item_blend_frames(f(7.9f)), 7);
+    struct Case {
+        uint32_t variant;
+        uint8_t sequence;
+        int draws;
+    };
+    const Case cases[] = {{2, 0, 1}, {3, 0, 1}, {4, 0, 0}, {2, 21, 1}, {2, 5, 0}, {4, 101, 1}};
+    for (const Case& c : cases) {
+        Started s;
+        s.hero.back_item = BackItem{};
+        s.hero.back_item->back_item_kind = 2;
+        s.hero.back_item->back_item_variant = c.variant;
+        hero_start_anim(s.hero, s.args(), f(8.0f), c.sequence);
+        uint32_t want = 5;
+        for (int i = 0; i < c.draws; ++i) want = rand_step(want);
+        EXPECT_EQ(s.seed, want) << "variant " << c.variant << " sequence " << int(c.sequence);
+        EXPECT_EQ(s.hero.anim_speed, f(1.0f));
+    }
+}
+
+TEST(HeroStartAnim, TheHoverboardMirrorsTheSequence) {
+    struct Case {
+        uint8_t sequence;
+        uint8_t present, board;
+        int32_t blend;
+        uint32_t frame;
+    };
+    const Case cases[] = {{106, 1, 2, 6, 3}, {85, 1, 5, 6, 3}, {127, 1, 5, 6, 3}, {3, 0, 0, 7, 0}};
+    for (const Case& c : cases) {
+        Started s;
+        s.hero.state_kind = 22;
+        s.hero.board_active = 1;
+        s.hero.board_moby = 77;
+        hero_start_anim(s.hero, s.args(), f(6.5f), c.sequence, 3);
+        ASSERT_EQ(s.hero.board_commands.size(), 1u);
+        const BoardCommand& b = s.hero.board_commands[0];
+        EXPECT_EQ(b.kind, 3);
+        EXPECT_EQ(b.sequence_present, c.present) << int(c.sequence);
+        EXPECT_EQ(b.board_sequence, c.board);
+        EXPECT_EQ(b.blend, c.blend);
+        EXPECT_EQ(b.start_frame, c.frame);
+        EXPECT_EQ(b.board_moby, 77u);
+    }
+    Started off;
+    off.hero.state_kind = 1;
+    off.hero.board_active = 1;
+    hero_start_anim(off.hero, off.args(), f(6.5f), 106);
+    EXPECT_TRUE(off.hero.board_commands.empty());
+}
+
+TEST(HeroAnimSpeed, TheSpeedThatMeetsADeadline) {
+    HeroRecord h;
+    HeroAnimQuery q;
+    q.time = f(10.0f);
+    q.rate = f(1.0f);
+    q.active_seq = q.target_seq = 3;
+    q.frame_count = 24;
+    hero_anim_speed_from_motion(h, f(20.0f), f(5.0f), f(0.5f), f(-1.0f), q);
+    EXPECT_EQ(h.anim_speed, f(1.0f));  // (0.5 x 10) / (5 x 1)
+    // A target behind the current time is reached through the end of the sequence.
+    hero_anim_speed_from_motion(h, f(6.0f), f(10.0f), f(1.0f), f(-1.0f), q);
+    EXPECT_EQ(h.anim_speed, formats::ps2_div(f(6.0f) + (f(24.0f) * f(0.5f) - f(10.0f)), f(10.0f)));
+    // No ticks: the speed stays.
+    const Ps2Float before = h.anim_speed;
+    hero_anim_speed_from_motion(h, f(20.0f), f(0.0f), f(0.5f), f(-1.0f), q);
+    EXPECT_EQ(h.anim_speed, before);
+    // A step limit moves the speed by at most that much.
+    h.anim_speed = f(1.0f);
+    hero_anim_speed_from_motion(h, f(30.0f), f(1.0f), f(1.0f), f(0.25f), q);
+    EXPECT_EQ(h.anim_speed, f(1.25f));
+}
+
+}  // namespace
+}  // namespace qz::game::test

@@ -1,0 +1,67 @@
+// The hero in the synthetic room under a scripted pad for 600 ticks: one
+// digest per tick, and two runs agree.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <algorithm>
+#include <set>
+
+#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+// Stand, walk, run, skid, crouch, look, off the 0.9 drop, up the step, into
+// the wall, along it onto the lift, stand on the lift, over the pit floor and
+// off the 2.0 drop.
+PadFrame script(uint64_t t) {
+    if (t < 40) return PadFrame{};
+    if (t < 90) return pad_stick(0.0f, -0.5f);            // walk along +x
+    if (t < 150) return pad_stick(0.0f, -1.0f);           // run
+    if (t < 180) return PadFrame{};                       // skid to a stop
+    if (t < 210) return pad_stick(0.0f, 0.0f, pad::kR1);  // crouch
+    if (t < 225) return PadFrame{};
+    if (t < 250) return pad_stick(0.0f, 0.0f, pad::kL1);  // look
+    if (t < 270) return PadFrame{};
+    if (t < 430) return pad_stick(0.0f, -1.0f);           // the ramp, the drop, the step, the wall
+    if (t < 480) return pad_stick(-1.0f, 0.0f);           // along the wall toward +y, onto the lift
+    if (t < 520) return PadFrame{};                       // carried up
+    return pad_stick(-1.0f, 0.0f);                        // off the lift, over the pit floor, off the deep drop
+}
+
+float lift_motion(uint64_t t) { return t >= 485 && t < 515 ? 0.01f : 0.0f; }
+
+std::unique_ptr<HeroRig> build() { return std::make_unique<HeroRig>(); }
+void tick(std::unique_ptr<HeroRig>& rig, uint64_t t) { rig->step(script(t), lift_motion(t)); }
+void digest(Digest& d, const std::unique_ptr<HeroRig>& rig) { d.add(*rig); }
+
+TEST(HeroHeadless, SixHundredTicksOfAScriptedPadRunTheSameTwice) {
+    EXPECT_TRUE(runs_repeatably(build, tick, digest, 600));
+}
+
+TEST(HeroHeadless, TheScriptVisitsTheGroundStatesAndTheRoom) {
+    auto rig = build();
+    std::set<uint32_t> states;
+    float highest_x = 0, highest_z = 0;
+    for (uint64_t t = 0; t < 600; ++t) {
+        const HeroFrameResult r = rig->step(script(t), lift_motion(t));
+        ASSERT_EQ(r.kind, 0u) << "tick " << t;
+        states.insert(rig->hero.state);
+        highest_x = std::max(highest_x, rig->hero.position.x.to_host());
+        if (t >= 480 && t < 520) highest_z = std::max(highest_z, rig->hero.position.z.to_host());
+        if (t == 200) EXPECT_EQ(rig->hero.state, 4u);
+        if (t == 240) EXPECT_EQ(rig->hero.state, 1u);
+    }
+    for (uint32_t s : {0u, 1u, 2u, 3u, 4u, 6u}) EXPECT_TRUE(states.contains(s)) << "state " << s;
+    // The run stopped at the wall, one collision radius short of it.
+    EXPECT_NEAR(highest_x, static_cast<float>(room::kWallX) - 0.45f, 0.01f);
+    // The lift carried the standing hero 0.3 up.
+    EXPECT_NEAR(highest_z, static_cast<float>(room::kUpper) + 0.3f, 0.01f);
+    // Off the deep drop the hero falls (and the fall is not built yet: he stays).
+    EXPECT_EQ(rig->hero.state, 6u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
