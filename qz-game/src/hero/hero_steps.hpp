@@ -72,6 +72,11 @@ bool hero_try_jump(HeroRecord& hero, const HeroFrameArgs& args, int32_t window, 
 // The flip test of the crouch jump over `window` pad-history entries: true
 // when it entered state 11.
 bool hero_try_flip(HeroRecord& hero, const HeroFrameArgs& args, int32_t window);
+// The crouch jumps: a flip, a pack jump or a jump; true when one was requested.
+bool hero_crouch_jump(HeroRecord& hero, const HeroFrameArgs& args);
+bool hero_crouch_pack_jump(HeroRecord& hero, const HeroFrameArgs& args);
+// The camera-facing turn of the look stance with its help bookkeeping.
+void hero_look_face_camera(HeroRecord& hero, const HeroTickContext& ctx);
 
 // ---- Steps still to come: neutral until filled --------------------------------
 

@@ -1,0 +1,330 @@
+// Standing, looking, fidgeting, the scripted walk, walking, stopping and
+// crouching, in the synthetic room.
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/idle/idle.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+// A seed whose next 15-bit field is `field`.
+uint32_t seed_for_field(uint32_t field) {
+    for (uint32_t s = 0;; ++s)
+        if (rand_field15(rand_step(s)) == field) return s;
+}
+
+// Pad history: `frames` frames with `mask` pressed `age` frames ago.
+void press_in_history(PadState& pad, uint32_t mask, int32_t age) {
+    pad.frames_seen = 30;
+    const int32_t slot = ((pad.ring_pos - 1 - age) % 30 + 30) % 30;
+    pad.pressed_history[static_cast<size_t>(slot)] |= mask;
+}
+
+TEST(HeroIdleEnter, DrawsTheLookTimerAndStartsTheIdleSequence) {
+    struct Case {
+        int32_t health;
+        uint8_t sequence;
+    };
+    for (const Case& c : {Case{4, 0}, Case{1, 84}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = 2;
+        h.health = c.health;
+        h.idle_sway.pairs[2] = {f(1), f(2)};
+        h.idle_sway.timers[2] = 5;
+        h.idle_look = {f(3), f(4), f(0.007f), f(0.3f)};
+        h.effective_velocity = {f(0.002f), {}, {}, {}};
+        const uint32_t seed = rig.seed;
+        ASSERT_TRUE(hero_set_state(h, rig.args(), 0, true));
+        EXPECT_EQ(rig.seed, rand_step(seed));
+        EXPECT_EQ(h.look_timer, 50 + static_cast<int32_t>(rand_field15(rand_step(seed)) % 51));
+        EXPECT_EQ(h.idle_sway.pairs[2], (std::array<Ps2Float, 2>{}));
+        EXPECT_EQ(h.idle_sway.timers[2], 5u);
+        EXPECT_EQ(h.idle_look[0], Ps2Float{});
+        EXPECT_EQ(h.idle_look[2], f(0.007f));
+        EXPECT_EQ(h.push_velocity, h.effective_velocity);
+        EXPECT_EQ(h.state_fx_code, 104u);
+        EXPECT_EQ(rig.anim.state.target_seq, c.sequence);
+    }
+}
+
+TEST(HeroIdleFidgets, TheWeightedDraw) {
+    struct Case {
+        const char* what;
+        uint32_t field;  // r = field / 32768
+        int32_t picked;  // -1: none
+    };
+    // Entries 0 and 1 (period 10 s each) are the candidates: S = 1/600 + 1/600.
+    const Case cases[] = {
+        {"r = 0.0020 picks entry 0", 66, 0},
+        {"r = 0.0005 picks entry 1", 16, 1},
+        {"r above S: no fidget", 200, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        rig.anim.state.active_seq = rig.anim.state.target_seq = 0;
+        rig.seed = seed_for_field(c.field);
+        hero_idle_logic(h, rig.args());
+        if (c.picked < 0) {
+            EXPECT_EQ(h.fidget_pause, 0);
+            EXPECT_EQ(rig.anim.state.target_seq, 0);
+            continue;
+        }
+        EXPECT_EQ(h.last_fidget, static_cast<uint32_t>(c.picked));
+        EXPECT_EQ(h.fidget_pause, 120);
+        EXPECT_EQ(h.fidget_cooldown[static_cast<size_t>(c.picked)], 330u);
+        EXPECT_EQ(rig.anim.state.target_seq, IDLE_FIDGETS[static_cast<size_t>(c.picked)].sequence);
+    }
+    // No fidget while the pause runs, nor while another sequence plays.
+    HeroRig paused;
+    hero_set_state(paused.hero, paused.args(), 0, true);
+    paused.anim.state.active_seq = paused.anim.state.target_seq = 0;
+    paused.hero.fidget_pause = 5;
+    paused.seed = seed_for_field(16);
+    const uint32_t before = paused.seed;
+    hero_idle_logic(paused.hero, paused.args());
+    EXPECT_EQ(paused.seed, before);
+}
+
+TEST(HeroTryJump, FlipsJumpsAndTheWindow) {
+    struct Case {
+        const char* what;
+        int32_t cross_age;   // -1: no Cross
+        int32_t dir_age;     // -1: no direction press
+        uint32_t buttons;
+        float stick_y;       // +1: back against the facing (+x)
+        bool flips_only;
+        uint32_t want;       // 0: nothing
+    };
+    const Case cases[] = {
+        {"no Cross in the window", -1, -1, 0, 0, false, 0},
+        {"Cross: a jump", 2, -1, 0, 0, false, 7},
+        {"R1, stick back, Cross 3 frames after the direction: a flip", 0, 3, pad::kR1, 1, false, 11},
+        {"R1, stick back, Cross 15 frames after: a jump", 0, 15, pad::kR1, 1, false, 7},
+        {"the same, flips only: nothing", 0, 15, pad::kR1, 1, true, 0},
+        {"stick back without R1: a jump", 0, 3, 0, 1, false, 7},
+        {"Cross older than the window", 8, -1, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        rig.pad.ring_pos = 10;
+        rig.pad.frames_seen = 30;
+        if (c.cross_age >= 0) press_in_history(rig.pad, pad::kCross, c.cross_age);
+        if (c.dir_age >= 0) press_in_history(rig.pad, pad::kDown, c.dir_age);
+        rig.pad.buttons = c.buttons;
+        h.stick = {f(0.0f), f(c.stick_y)};
+        const bool jumped = hero_try_jump(h, rig.args(), 7, c.flips_only);
+        EXPECT_EQ(jumped, c.want != 0);
+        if (c.want != 0) EXPECT_EQ(h.state, c.want);
+    }
+}
+
+TEST(HeroWalk, TheGaitSwitchKeepsTheStride) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    hero_set_state(h, rig.args(), 2, true);
+    rig.anim.state.active_seq = rig.anim.state.target_seq = 3;
+    rig.anim.state.to_frame = 12;
+    h.phase_frames = 5;
+    h.ground_speed = f(0.039f);  // below 2.35 / 60: still walking
+    hero_walk_gait(h, rig.args());
+    EXPECT_EQ(h.state_phase, 0u);
+    EXPECT_EQ(rig.anim.state.target_seq, 3);
+    EXPECT_EQ(h.anim_speed, f(4.0f));  // 0.039 x 157 is above the walk's limit
+    h.ground_speed = f(0.0392f);
+    hero_walk_gait(h, rig.args());
+    EXPECT_EQ(h.state_phase, 1u);
+    EXPECT_EQ(rig.anim.state.target_seq, 4);
+    // Walk frame 12 of 24 into the run's 18: (12 x 18 / 24 + 1) mod 18.
+    EXPECT_EQ(rig.anim.state.to_frame, 10);
+    // Back to the walk only below 1.9 / 60; the run's speed limit is 2.2.
+    h.phase_frames = 5;
+    rig.anim.state.active_seq = 4;
+    h.ground_speed = f(0.032f);
+    hero_walk_gait(h, rig.args());
+    EXPECT_EQ(h.state_phase, 1u);
+    h.ground_speed = f(0.0316f);
+    rig.anim.state.to_frame = 9;
+    hero_walk_gait(h, rig.args());
+    EXPECT_EQ(h.state_phase, 0u);
+    EXPECT_EQ(rig.anim.state.to_frame, (9 * 24 / 18 + 5) % 24);
+    h.ground_speed = f(0.5f);
+    h.state_phase = 1;
+    h.phase_frames = 0;
+    hero_walk_gait(h, rig.args());
+    EXPECT_EQ(h.anim_speed, f(2.2f));
+}
+
+TEST(HeroWalk, StoppingSkidsOrEasesOff) {
+    struct Case {
+        const char* what;
+        float speed;
+        float stick_four_ago;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        {"a fast release after a full stick skids", 0.08f, 1.0f, 6},
+        {"a gentle release eases off", 0.08f, 0.5f, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 2, true);
+        h.frame_speed = f(c.speed);
+        h.stick_magnitude = f(0.0f);
+        rig.pad.ring_pos = 10;
+        rig.pad.magnitude_history[5] = f(c.stick_four_ago);
+        hero_walk_state(h, rig.args());
+        EXPECT_EQ(h.state, 3u);
+        EXPECT_EQ(rig.anim.state.target_seq, c.sequence);
+    }
+    // At walking pace the stop waits 25 frames, then idles.
+    HeroRig slow;
+    hero_set_state(slow.hero, slow.args(), 2, true);
+    slow.hero.frame_speed = f(0.03f);
+    hero_walk_state(slow.hero, slow.args());
+    EXPECT_EQ(slow.hero.state, 2u);
+    slow.hero.state_frames = 26;
+    hero_walk_state(slow.hero, slow.args());
+    EXPECT_EQ(slow.hero.state, 0u);
+}
+
+TEST(HeroCrouch, EnterLoopJumpsAndExits) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.effective_velocity = {f(0.3f), {}, {}, {}};
+    ASSERT_TRUE(hero_set_state(h, rig.args(), 4, true));
+    EXPECT_EQ(h.state_kind, 12u);
+    EXPECT_EQ(h.ground_speed, f(7.0f / 60.0f));
+    EXPECT_NEAR(formats::vec3_length(h.push_velocity).to_host(), 7.0f / 60.0f, 1e-6f);
+    EXPECT_EQ(rig.anim.state.target_seq, 13);
+    EXPECT_EQ(rig.anim.state.to_frame, 2);
+    EXPECT_EQ(rig.anim.state.loop_active, 1);
+    EXPECT_EQ(rig.anim.state.loop_start, 3u);
+    EXPECT_EQ(rig.anim.state.loop_end, 18);
+    // With the wrench a Square press gives the comet strike.
+    h.held_item_id = 8;
+    rig.pad.ring_pos = 3;
+    press_in_history(rig.pad, pad::kSquare, 4);
+    rig.pad.buttons = pad::kR1;
+    hero_crouch_logic(h, rig.args());
+    EXPECT_EQ(h.state, 21u);
+    // Released R1 and R2 end the crouch after 12 frames.
+    HeroRig out;
+    hero_set_state(out.hero, out.args(), 4, true);
+    out.hero.state_frames = 11;
+    hero_crouch_logic(out.hero, out.args());
+    EXPECT_EQ(out.hero.state, 4u);
+    out.hero.state_frames = 12;
+    hero_crouch_logic(out.hero, out.args());
+    EXPECT_EQ(out.hero.state, 0u);
+}
+
+TEST(HeroCrouch, PackJumps) {
+    struct Case {
+        const char* what;
+        uint32_t pack;
+        bool running;
+        float wall;
+        float wall_slope;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"Radiveza-Vava running into open space", 3, true, 4.0f, 1.5f, 16},
+        {"Radiveza-Vava running at a wall", 3, true, 2.0f, 1.5f, 13},
+        {"Radiveza-Vava standing", 3, false, 4.0f, 1.5f, 13},
+        {"Rozu-Rore running in the open", 2, true, 4.0f, 1.5f, 10},
+        {"Rozu-Rore running at a steep wall", 2, true, 2.0f, 1.5f, 15},
+        {"Rozu-Rore running at a gentle slope", 2, true, 2.0f, 0.5f, 10},
+        {"no pack: a plain jump", 0, true, 4.0f, 1.5f, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 4, true);
+        h.state_frames = 7;
+        h.pack_channel_state = 2;
+        h.pack_item = c.pack;
+        h.glide_enabled = 1;
+        h.stick_magnitude = f(c.running ? 1.0f : 0.0f);
+        h.forward_speed = f(c.running ? 0.05f : 0.0f);
+        h.wall_ahead_distance = f(c.wall);
+        h.wall_ahead_slope = f(c.wall_slope);
+        rig.pad.ring_pos = 3;
+        press_in_history(rig.pad, pad::kCross, 0);
+        rig.pad.buttons = pad::kR1;
+        EXPECT_TRUE(hero_crouch_jump(h, rig.args()));
+        EXPECT_EQ(h.state, c.want);
+    }
+}
+
+TEST(HeroLook, StancesAndTheirExits) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    hero_set_state(h, rig.args(), 30, true);
+    rig.pad.buttons = pad::kL1;
+    hero_look_logic(h, rig.args());
+    EXPECT_EQ(h.state, 30u);
+    rig.pad.buttons = 0;
+    hero_look_logic(h, rig.args());
+    EXPECT_EQ(h.state, 0u);
+    // The first-person stance leaves into the crouch with R1 held.
+    hero_set_state(h, rig.args(), 1, true);
+    EXPECT_EQ(h.look_stance_timer, 60);
+    rig.pad.buttons = pad::kR1;
+    hero_look_logic(h, rig.args());
+    EXPECT_EQ(h.state, 4u);
+}
+
+TEST(HeroLook, HelpTrackingCountsAUseAfterSixtyFrames) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.help_tracking = 1;
+    hero_set_state(h, rig.args(), 1, true);
+    for (int t = 0; t < 60; ++t) hero_ground_move_step(h, rig.args());
+    ASSERT_EQ(h.help_events.size(), 1u);
+    EXPECT_EQ(h.help_events[0], (HelpEvent{1, 18}));
+    EXPECT_EQ(h.look_help_timer, -1);
+    EXPECT_EQ(h.look_help_count, 1);
+    for (int t = 0; t < 60; ++t) hero_ground_move_step(h, rig.args());
+    EXPECT_EQ(h.help_events.size(), 1u);
+}
+
+TEST(HeroScriptedWalk, ArrivesAndTurns) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.walk_target = {h.position.x + f(0.19f), h.position.y, h.position.z, {}};
+    h.walk_target_heading = f(0.0f);
+    ASSERT_TRUE(hero_set_state(h, rig.args(), 101, true));
+    EXPECT_EQ(h.attack_block, 1);
+    h.frame_speed = f(0.05f);
+    hero_look_logic(h, rig.args());
+    EXPECT_EQ(h.state, 101u);
+    h.frame_speed = f(0.04f);
+    hero_look_logic(h, rig.args());
+    EXPECT_EQ(h.state, 103u);
+    // Pushed away again, the hero walks back.
+    h.walk_target.x = h.position.x + f(0.5f);
+    hero_look_logic(h, rig.args());
+    EXPECT_EQ(h.state, 101u);
+    // The walk moves him to the target.
+    for (int t = 0; t < 200 && h.state == 101; ++t) rig.step(PadFrame{});
+    EXPECT_EQ(h.state, 103u);
+    EXPECT_NEAR(h.position.x.to_host(), h.walk_target.x.to_host(), 0.2f);
+}
+
+}  // namespace
+}  // namespace qz::game::test

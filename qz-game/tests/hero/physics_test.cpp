@@ -1,0 +1,401 @@
+// The physics of the hero step in the synthetic room: collision response
+// with the fence push and the hero collision section, the ground probe, the
+// integration with a carrying mover, and the step tail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/physics/collision.hpp"
+#include "qz-game/src/hero/physics/ground_probe.hpp"
+#include "qz-game/src/hero/physics/integrate.hpp"
+#include "qz-game/src/hero/physics/step_tail.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+Ps2Vec pt(float x, float y, float z, float w = 1.0f) { return {f(x), f(y), f(z), f(w)}; }
+HeroVec3 h3(float x, float y, float z) { return {f(x), f(y), f(z)}; }
+const Ps2Vec kDown = {f(0), f(0), f(-1), f(0)};
+
+TEST(HeroFencePush, PushesAcrossGravityOnly) {
+    const std::vector<Ps2Vec> fence = {pt(0, 0, 5), pt(10, 0, 5)};
+    struct Case {
+        const char* what;
+        HeroVec3 at;
+        bool pushed;
+        float want_y;
+    };
+    const Case cases[] = {
+        {"beside the segment, inside the radius", h3(5, 0.3f, 1), true, 0.5f},
+        {"beside the segment, outside the radius", h3(5, 0.7f, 1), false, 0.7f},
+        {"beyond the far end: measured from the first point, out of reach", h3(10.2f, 0.2f, 1), false, 0.2f},
+        {"before the first point, within the radius of it", h3(-0.2f, 0.1f, 1), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FencePush p = hero_fence_push(f(0.5f), fence, c.at, kDown);
+        EXPECT_EQ(p.pushed, c.pushed);
+        if (!p.pushed) continue;
+        // The push keeps the starting height: it lies across gravity.
+        EXPECT_EQ(p.point[2], c.at[2]);
+        if (c.want_y != 0) EXPECT_NEAR(p.point[1].to_host(), c.want_y, 1e-6f);
+        const float dx = p.point[0].to_host(), dy = p.point[1].to_host();
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy) >= 0.4999f ? 1.0f : 0.0f, 1.0f, 0.0f);
+    }
+}
+
+TEST(HeroFencePush, DegenerateInputsDoNotPush) {
+    const HeroVec3 at = h3(5, 0.3f, 1);
+    struct Case {
+        const char* what;
+        std::vector<Ps2Vec> fence;
+        HeroVec3 at;
+        Ps2Vec gravity;
+    };
+    const Case cases[] = {
+        {"a segment whose points coincide", {pt(5, 0, 5), pt(5, 0, 5)}, at, kDown},
+        {"the hero exactly on a fence point", {pt(5, 0.3f, 9), pt(9, 0.3f, 9)}, at, kDown},
+        {"the hero exactly on the fence line", {pt(0, 0.3f, 9), pt(10, 0.3f, 9)}, at, kDown},
+        {"a zero gravity direction", {pt(0, 0, 5), pt(10, 0, 5)}, at, Ps2Vec{}},
+        {"both points inactive (w = 0)", {pt(0, 0, 5, 0), pt(10, 0, 5, 0)}, at, kDown},
+        {"a single point", {pt(5, 0, 5)}, at, kDown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FencePush p = hero_fence_push(f(0.5f), c.fence, c.at, c.gravity);
+        EXPECT_FALSE(p.pushed);
+        for (const Ps2Float v : p.point) EXPECT_NE(v.exponent(), 255u);
+    }
+}
+
+TEST(HeroCollisionFlags, ByLevelAndState) {
+    EXPECT_EQ(hero_collision_flags(0, 0), 36u);
+    EXPECT_EQ(hero_collision_flags(2, 0), 36u + 256 * 3);
+    EXPECT_EQ(hero_collision_flags(6, 0), 36u + 256 * 13);
+    EXPECT_EQ(hero_collision_flags(14, 0), 36u + 256 * 13);
+    EXPECT_EQ(hero_collision_flags(19, 0), 36u);
+    EXPECT_EQ(hero_collision_flags(0xFFFFFFFFu, 0), 36u);
+    EXPECT_EQ(hero_collision_flags(3, 127), 3364u);
+}
+
+TEST(HeroCollide, TheWallPushesTheHeroOut) {
+    HeroRig rig(pt(119.8f, 102, static_cast<float>(room::kUpper), 0));
+    const HeroTickContext& ctx = rig.context();
+    HeroRecord& h = rig.hero;
+    hero_collide(h, ctx);
+    EXPECT_NEAR(h.position.x.to_host(), 120.0f - 0.45f, 1e-3f);
+    EXPECT_EQ(h.collided, 1);
+    EXPECT_EQ(h.collision_hit_kind, 0u);
+    EXPECT_LT(h.collision_normal.x.to_host(), 0.0f);
+    // While no_collide_frames runs nothing happens and a fence request waits.
+    HeroRig quiet(pt(119.8f, 102, static_cast<float>(room::kUpper), 0));
+    quiet.hero.no_collide_frames = 3;
+    quiet.hero.fence_path_id = 7;
+    hero_collide(quiet.hero, quiet.context());
+    EXPECT_EQ(quiet.hero.position.x, f(119.8f));
+    EXPECT_EQ(quiet.hero.fence_path_id, 7);
+}
+
+TEST(HeroCollide, AFenceRequestIsConsumedAndPushes) {
+    HeroRig rig(pt(102, 102.2f, 10, 0));
+    rig.tick.path_index = 7;
+    rig.tick.path = std::vector<Ps2Vec>{pt(100, 102, 10), pt(104, 102, 10)};
+    rig.hero.fence_path_id = 7;
+    hero_collide(rig.hero, rig.context());
+    EXPECT_EQ(rig.hero.fence_path_id, 0);
+    EXPECT_EQ(rig.hero.fence_push_frames, 4);
+    EXPECT_NEAR(rig.hero.position.y.to_host(), 102.45f, 1e-4f);
+    // A request for another fence is consumed without a push.
+    HeroRig other(pt(102, 102.2f, 10, 0));
+    other.hero.fence_path_id = 9;
+    hero_collide(other.hero, other.context());
+    EXPECT_EQ(other.hero.fence_path_id, 0);
+    EXPECT_EQ(other.hero.fence_push_frames, 0);
+}
+
+TEST(HeroCollide, AnImplausiblePushStepsBackAlongTheHistory) {
+    // A corner of two walls on a floor: three push-outs of a radius-1 sphere
+    // low in the corner move it more than 1.5 radii, and the attempt is undone.
+    LevelBuilder b;
+    // (Surface 0 faces are passed through by the hero's push-outs: the walls are plain.)
+    b.floor(24, 25, 24, 25, 10.0, room::kPlain);
+    b.quad({25, 25, 2}, {104, 104, 14}, {104, 100, 14}, {104, 100, 10}, {104, 104, 10}, room::kPlain);  // x = 104
+    b.quad({25, 25, 2}, {100, 104, 14}, {104, 104, 14}, {104, 104, 10}, {100, 104, 10}, room::kPlain);  // y = 104
+    const CollisionWorld world{b.build()};
+    HeroTickContext ctx;
+    ctx.world = &world;
+    HeroRecord h;
+    h.collision_radius = f(1.0f);
+    h.capsule_bottom = f(0.05f);
+    h.capsule_top = f(0.1f);
+    h.position = pt(103.9f, 103.9f, 10.0f, 0);
+    h.position_history[0] = pt(101, 101, 10, 0);
+    h.position_history[1] = pt(101.5f, 101.5f, 10, 0);
+    h.position_history_index = 2;
+    h.position_history_count = 2;
+    hero_collide(h, ctx);
+    EXPECT_EQ(h.position_history_count, 1);
+    EXPECT_EQ(h.position_history_index, 1);
+    EXPECT_EQ(h.position.x, f(101.5f));
+    // An accepted push moves the hero at most 1.5 radii.
+    HeroRecord near = h;
+    near.position = pt(102.5f, 102.5f, 10.0f, 0);
+    hero_collide(near, ctx);
+    EXPECT_NEAR(near.position.x.to_host(), 102.5f, 1e-3f);
+    EXPECT_NEAR(near.position.z.to_host(), 10.95f, 1e-3f);
+    EXPECT_EQ(near.position_history_count, 1);
+}
+
+TEST(HeroSectionQuery, TheHeroOnlyWallBehindTheStart) {
+    const CollisionWorld world{hero_room_level()};
+    const CollisionResult hit = hero_section_sphere_query(world, pt(98.3f, 102, 12, 0), f(0.45f));
+    ASSERT_EQ(hit.kind, kHitLevel);
+    EXPECT_EQ(hit.has_push_out, 1u);
+    EXPECT_NEAR(hit.push_out.x.to_host(), 98.45f, 0.01f);
+    EXPECT_NEAR(hit.point.x.to_host(), 98.0f, 0.01f);
+    EXPECT_EQ(hero_section_sphere_query(world, pt(99, 102, 12, 0), f(0.45f)).kind, kHitNone);
+    EXPECT_EQ(hero_section_sphere_query(CollisionWorld{}, pt(98.3f, 102, 12, 0), f(0.45f)).kind, kHitNone);
+    // The capsule states meet it as a wall.
+    HeroRig rig(pt(98.2f, 102, 10, 0));
+    hero_collide(rig.hero, rig.context());
+    EXPECT_NEAR(rig.hero.position.x.to_host(), 98.45f, 0.01f);
+}
+
+struct ProbeCase {
+    const char* what;
+    float x, y, z;
+    uint32_t kind;
+    int16_t want_airborne;  // 0 grounded, 1 not
+    int16_t surface;
+    float ground;
+};
+
+TEST(HeroGroundProbe, WhatTheHeroStandsOn) {
+    const ProbeCase cases[] = {
+        {"the floor", 101, 102, 10.0f, 0, 0, room::kPlain, 10.0f},
+        {"the slippery floor", 105, 102, 10.0f, 0, 0, 7, 10.0f},
+        {"the pit floor", 118, 111, static_cast<float>(room::kUpper), 0, 0, 8, static_cast<float>(room::kUpper)},
+        {"above the floor by 0.5: in the air", 101, 102, 10.5f, 0, 1, room::kPlain, 10.0f},
+        {"the 30-degree ramp is walkable", 107, 102, 10.58f, 0, 0, room::kPlain, 10.578f},
+        {"the 55-degree ramp is not", 102, 98, 12.86f, 0, 1, room::kPlain, 12.86f},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(pt(c.x, c.y, c.z + 2, 0));
+        HeroRecord& h = rig.hero;
+        h.position = pt(c.x, c.y, c.z, 0);
+        h.state_kind = c.kind;
+        hero_ground_probe(h, rig.context());
+        EXPECT_EQ(h.airborne_frames != 0, c.want_airborne != 0);
+        EXPECT_EQ(h.ground_surface, c.surface);
+        EXPECT_NEAR(h.ground_height.to_host(), c.ground, 0.01f);
+    }
+}
+
+TEST(HeroGroundProbe, ResetsAndCounters) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.position = pt(101, 102, 70, 0);  // the probe reaches 48 below: nothing
+    h.airborne_frames = 4;
+    h.grounded_frames = 9;
+    hero_ground_probe(h, rig.context());
+    EXPECT_EQ(h.ground_distance, f(32.0f));
+    EXPECT_EQ(h.ground_height, f(0.0f));
+    EXPECT_EQ(h.airborne_frames, 5);
+    EXPECT_EQ(h.grounded_frames, 0);
+    // Contact needs a distance of at most 0.019999998: 0.02 is not.
+    h.position = pt(101, 102, 10.02f, 0);
+    hero_ground_probe(h, rig.context());
+    EXPECT_NE(h.contact_frames, 0);
+    h.position = pt(101, 102, 10.015f, 0);
+    hero_ground_probe(h, rig.context());
+    EXPECT_EQ(h.contact_frames, 0);
+    EXPECT_EQ(h.grounded_frames, 1);
+    EXPECT_EQ(h.last_ground_point, h.ground_point);
+    // A falling hero probes from 2.9 radii above his feet: a floor 1.1 above him is found.
+    HeroRig fall;
+    fall.hero.position = pt(101, 102, 8.95f, 0);
+    fall.hero.state_kind = 2;
+    hero_ground_probe(fall.hero, fall.context());
+    EXPECT_EQ(fall.hero.ground_height, f(10.0f));
+    fall.hero.state_kind = 0;
+    fall.hero.position = pt(101, 102, 8.95f, 0);
+    hero_ground_probe(fall.hero, fall.context());
+    EXPECT_EQ(fall.hero.ground_height, f(0.0f));
+}
+
+TEST(HeroGroundProbe, WaterLevelOverASurfaceZeroHit) {
+    // A moby surface with id 0 is read as the top of water: the level comes
+    // from the water view and the floor below is the ground.
+    HeroRig rig;
+    rig.water.height = f(10.4f);
+    rig.hero.position = pt(101, 102, 10.2f, 0);
+    rig.step(PadFrame{});
+    EXPECT_EQ(rig.hero.ground_surface, room::kPlain);
+}
+
+TEST(HeroIntegrate, TheVelocityLimitIsStrict) {
+    const Ps2Float r = f(0.45f) - f(0.02f);
+    struct Case {
+        const char* what;
+        uint32_t state;
+        Ps2Float vx, vz;
+        float ground_distance;
+        Ps2Float want_vx, want_vz;
+    };
+    const Case cases[] = {
+        {"exactly the radius less 0.02 is kept", 0, r, {}, 0, r, {}},
+        {"above it is cut", 0, f(0.6f), {}, 0, r, {}},
+        {"the jump attack cuts the fall to the ground", 20, {}, f(-0.3f), 0.2f, {}, f(-0.2f)},
+        {"the jump attack below the ground: no fall", 20, {}, f(-0.3f), -0.1f, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(pt(101, 102, 10.0f, 0));
+        HeroRecord& h = rig.hero;
+        h.position = pt(101, 102, 20.0f, 0);
+        h.state = c.state;
+        h.velocity = {c.vx, {}, c.vz, {}};
+        h.ground_distance = f(c.ground_distance);
+        hero_integrate(h, rig.context());
+        EXPECT_EQ(h.velocity.x, c.want_vx);
+        EXPECT_EQ(h.velocity.z, c.want_vz);
+    }
+}
+
+TEST(HeroIntegrate, TheFrameSpeedIsCapped) {
+    HeroRig rig(pt(101, 102, 15.0f, 0));
+    HeroRecord& h = rig.hero;
+    h.position = pt(101, 102, 40.0f, 0);
+    h.collision_radius = f(2.0f);
+    h.velocity = {f(0.9f), {}, {}, {}};
+    hero_integrate(h, rig.context());
+    EXPECT_EQ(h.frame_speed, Ps2Float::from_bits(0x3F5DDDDEu));
+    EXPECT_LT(h.frame_displacement.x.to_host(), 0.867f);
+    h.velocity = {f(0.5f), {}, {}, {}};
+    hero_integrate(h, rig.context());
+    EXPECT_NEAR(h.frame_speed.to_host(), 0.5f, 1e-4f);
+    EXPECT_NEAR(h.frame_displacement.x.to_host(), 0.5f, 1e-4f);
+}
+
+TEST(HeroIntegrate, TheExtraDisplacementTakesTheSecondPass) {
+    HeroRig rig(pt(101, 102, 10.0f, 0));
+    HeroRecord& h = rig.hero;
+    h.velocity = {f(0.01f), {}, f(-0.015f), {}};
+    h.extra_displacement = {f(0.2f), {}, {}, {}};
+    hero_integrate(h, rig.context());
+    EXPECT_NEAR(h.extra_displacement_applied.x.to_host(), 0.2f, 1e-4f);
+    EXPECT_EQ(h.extra_displacement, Ps2Vec{});
+    EXPECT_NEAR(h.frame_displacement.x.to_host(), 0.21f, 1e-4f);
+    // A tiny one (0.0001 or less) is not a second pass.
+    h.extra_displacement = {f(0.0001f), {}, {}, {}};
+    hero_integrate(h, rig.context());
+    EXPECT_EQ(h.extra_displacement_applied, Ps2Vec{});
+}
+
+TEST(HeroIntegrate, ALiftCarriesTheStandingHero) {
+    HeroRig rig(pt(119, 107.5f, static_cast<float>(room::kUpper) + 0.2f, 0));
+    for (int t = 0; t < 5; ++t) rig.step(PadFrame{});
+    ASSERT_EQ(rig.hero.ground_hit_kind, 1u);
+    ASSERT_EQ(rig.hero.ground_hit_moby, 1u);
+    const float z0 = rig.hero.position.z.to_host();
+    for (int t = 0; t < 20; ++t) rig.step(PadFrame{}, 0.01f);
+    EXPECT_NEAR(rig.hero.position.z.to_host(), z0 + 0.2f, 0.011f);
+    EXPECT_EQ(rig.hero.riding, 1u);
+    EXPECT_EQ(rig.hero.ride_mover, 1u);
+    EXPECT_NEAR(rig.hero.ride_carry.z.to_host(), 0.01f, 1e-6f);
+    // Stepping off onto the level ends the ride.
+    for (int t = 0; t < 60; ++t) rig.step(pad_stick(-1.0f, 0.0f));
+    EXPECT_EQ(rig.hero.riding, 0u);
+}
+
+TEST(HeroStepTail, ProbesCountdownsAndPoints) {
+    HeroRig rig(pt(101, 102, 10.0f, 0));
+    HeroRecord& h = rig.hero;
+    // The forward probe runs at step counts 1, 4, 7 ...; the edge probe at 1, 6, 11 ...
+    const int32_t counts[] = {1, 2, 4, 6, 16};
+    const int32_t want[] = {0, 1, 3, 0, 0};
+    for (size_t i = 0; i < 5; ++i) {
+        h.step_count = counts[i];
+        EXPECT_EQ(hero_forward_probe(h, rig.context()), want[i]) << counts[i];
+    }
+    h.step_count = 1;
+    hero_forward_probe(h, rig.context());
+    EXPECT_EQ(h.wall_ahead_distance, f(4.0f));  // nothing within 4 ahead along +x at the start
+    h.position = pt(116, 102, static_cast<float>(room::kUpper), 0);
+    hero_forward_probe(h, rig.context());
+    EXPECT_NEAR(h.wall_ahead_distance.to_host(), 4.0f, 1e-3f);
+    h.position = pt(117, 102, static_cast<float>(room::kUpper), 0);
+    hero_forward_probe(h, rig.context());
+    EXPECT_NEAR(h.wall_ahead_distance.to_host(), 3.0f, 1e-3f);
+    // Countdowns: 1 becomes 0, a negative one 0, others drop by one.
+    h.ground_input_lock = 1;
+    h.hurt_countdown = -4;
+    h.jump_block = 9;
+    h.fidget_cooldown = {0, 1, 2, 3, 300};
+    h.giant_beam_cooldown = 5;
+    h.kind_frames = 3;
+    hero_step_tail(h, rig.context());
+    EXPECT_EQ(h.ground_input_lock, 0);
+    EXPECT_EQ(h.hurt_countdown, 0);
+    EXPECT_EQ(h.jump_block, 8);
+    EXPECT_EQ(h.fidget_cooldown, (std::array<uint32_t, 5>{0, 0, 1, 2, 299}));
+    EXPECT_EQ(h.giant_beam_cooldown, 5);  // only while Giant Zinko is active
+    EXPECT_EQ(h.kind_frames, 4);
+    // The look point follows the ground below 4.0 above it, then the head.
+    h.ground_height = f(10.0f);
+    h.position = pt(101, 102, 13.99f, 0);
+    hero_step_tail(h, rig.context());
+    EXPECT_EQ(h.look_point.z, f(10.5f));
+    h.position = pt(101, 102, 14.0f, 0);
+    hero_step_tail(h, rig.context());
+    EXPECT_EQ(h.look_point, h.head_point);
+    EXPECT_NEAR(h.head_point.z.to_host(), 14.7f, 1e-5f);
+    // Below z = 1 the position is marked invalid.
+    h.position.z = f(0.99f);
+    hero_step_tail(h, rig.context());
+    EXPECT_EQ(h.position_invalid, 1);
+}
+
+TEST(HeroStepTail, StillInTheAirNeedsAFullHistory) {
+    HeroRig rig(pt(101, 102, 20.0f, 0));
+    HeroRecord& h = rig.hero;
+    h.airborne_frames = 3;
+    h.velocity = {{}, {}, f(-0.01f), {}};
+    for (auto& p : h.position_history) p = pt(101, 102, 20, 0);
+    h.position_history_count = 31;
+    hero_step_tail(h, rig.context());
+    EXPECT_EQ(h.still_frames, 0);
+    h.position_history_count = 32;
+    hero_step_tail(h, rig.context());
+    hero_step_tail(h, rig.context());
+    EXPECT_EQ(h.still_frames, 2);
+    h.velocity.z = f(0.01f);
+    hero_step_tail(h, rig.context());
+    EXPECT_EQ(h.still_frames, 0);
+}
+
+TEST(HeroEdgeProbe, FindsTheDropAhead) {
+    // Facing +x on the plateau, the 0.9 drop lies ahead; on the flat floor nothing.
+    HeroRig rig(pt(109, 102, static_cast<float>(room::kPlateau), 0));
+    HeroRecord& h = rig.hero;
+    h.grounded_frames = 3;
+    hero_edge_probe(h, rig.context());
+    EXPECT_EQ(h.drop_ahead, 0);  // within 3 of the probe start: no drop
+    HeroRig deep(pt(119, 111, static_cast<float>(room::kUpper) + 0.2f, 0));
+    deep.hero.position = pt(119, 111, static_cast<float>(room::kUpper) + 0.2f, 0);
+    deep.hero.rotation_matrix[0] = {f(0), f(1), f(0), f(0)};
+    deep.hero.rotation_matrix[1] = {f(-1), f(0), f(0), f(0)};
+    deep.hero.grounded_frames = 3;
+    hero_edge_probe(deep.hero, deep.context());
+    EXPECT_EQ(deep.hero.drop_ahead, 1);
+    EXPECT_NEAR(deep.hero.drop_ahead_depth.to_host(), 3.2f, 0.01f);
+    EXPECT_NEAR(deep.hero.drop_ahead_reach.to_host(), 0.85f, 0.01f);
+}
+
+}  // namespace
+}  // namespace qz::game::test
