@@ -173,8 +173,10 @@ formats::LevelCollision hero_room_level() {
 
 // ---- The rig --------------------------------------------------------------------
 
-HeroRig::HeroRig(Ps2Vec start, uint32_t s) : seed(s), grid_(4096) {
-    world.level = hero_room_level();
+HeroRig::HeroRig(Ps2Vec start, uint32_t s) : HeroRig(hero_room_level(), start, s) {}
+
+HeroRig::HeroRig(formats::LevelCollision level, Ps2Vec start, uint32_t s) : seed(s), grid_(4096) {
+    world.level = std::move(level);
     mobys.records.resize(2);
     MobyRecord& hero_moby = mobys.records[0];
     hero_moby.position = start;
@@ -217,16 +219,31 @@ HeroRig::HeroRig(Ps2Vec start, uint32_t s) : seed(s), grid_(4096) {
     ctx_.query = query_.get();
 }
 
+void HeroRig::add_grid_mobys(size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t slot = static_cast<uint16_t>(source_.views.size());
+        // Three to a 16-unit grid cell over 160 x 160 units around the room.
+        const float x = 30.0f + 16.0f * static_cast<float>(i % 10) + 5.0f * static_cast<float>(i / 100);
+        const float y = 30.0f + 16.0f * static_cast<float>(i / 10 % 10) + 3.0f;
+        MobyRecord m;
+        m.class_id = room::kLiftClass;
+        m.state = 0;
+        m.position = {fl(x), fl(y), fl(30.0f), {}};
+        mobys.records.push_back(m);
+        source_.views.push_back(moby_view(room::kLiftClass, m.position, 2.5f, 1.0f, uint32_t{slot} << 16 | 1));
+        source_.poses.emplace_back();
+        grid_enter(grid_, slot, source_.views.back().bounds);
+    }
+}
+
 HeroFrameResult HeroRig::step(const PadFrame& frame, float lift_dz) {
     const PadReport report = pad_frame_to_ps2_report(frame);
     pad_update(pad, std::span<const uint8_t>(report), false);
     MobyRecord& lift = mobys.records[1];
     const Ps2Float dz = fl(lift_dz);
     lift.position.z = lift.position.z + dz;
-    MobyCollisionView& v = source_.views[1];
-    for (auto& cell : grid_) std::erase(cell, uint16_t{1});
-    v = moby_view(room::kLiftClass, lift.position, 2.5f, 1.0f, 1u << 16 | static_cast<uint32_t>(ticks + 2));
-    grid_enter(grid_, 1, v.bounds);
+    // The lift moves up and down only: its grid cells stay.
+    source_.views[1] = moby_view(room::kLiftClass, lift.position, 2.5f, 1.0f, 1u << 16 | static_cast<uint32_t>(ticks + 2));
     TriggerRecord& t = tick.triggers[0];
     t.trigger.displacement = {ps2::kZero, ps2::kZero, dz, ps2::kZero};
     t.position = {lift.position.x, lift.position.y, lift.position.z};

@@ -127,12 +127,18 @@ public:
     explicit HeroRig(Ps2Vec start = Ps2Vec{Ps2Float::from_host(100.5f), Ps2Float::from_host(102.0f),
                                            Ps2Float::from_host(10.0f), {}},
                      uint32_t seed = 1234);
+    // The hero in another level (the lift stays where the room has it).
+    HeroRig(formats::LevelCollision level, Ps2Vec start, uint32_t seed);
     HeroRig(const HeroRig&) = delete;
     HeroRig& operator=(const HeroRig&) = delete;
 
     // One tick: the pad decoded from the frame, the lift moved by `lift_dz`,
     // the frame update.
     HeroFrameResult step(const PadFrame& frame, float lift_dz = 0.0f);
+    // n more mobys of the lift's class in the spatial grid, three to a cell
+    // over 160 x 160 units around the room, 20 above its floors (tested by
+    // the queries' bounds, never touched).
+    void add_grid_mobys(size_t n);
     // The context the hero code sees (its pointers into the rig).
     const HeroTickContext& context() const { return ctx_; }
     HeroFrameArgs args() { return {&ctx_, &anim, &seed, nullptr}; }

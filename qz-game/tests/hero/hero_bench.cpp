@@ -1,0 +1,46 @@
+// The hero's frame update in the synthetic room with 300 mobys in the grid:
+// a walking frame, and the worst frame of the probes (the forward and the
+// edge probe together, with the second collision pass of an extra
+// displacement, at the deep drop).
+#include <benchmark/benchmark.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::test::f;
+
+void BM_HeroWalkingFrame(benchmark::State& state) {
+    test::HeroRig rig;
+    rig.add_grid_mobys(300);
+    const PadFrame walk = test::pad_stick(0.0f, -1.0f);
+    for (int t = 0; t < 60; ++t) rig.step(walk);
+    for (auto _ : state) {
+        if (rig.hero.position.x > f(117.0f)) rig.hero.position.x = f(101.0f);
+        benchmark::DoNotOptimize(rig.step(walk));
+    }
+    state.SetLabel(rig.hero.state == 2 ? "walking" : "not walking");
+}
+BENCHMARK(BM_HeroWalkingFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_HeroWorstProbeFrame(benchmark::State& state) {
+    test::HeroRig rig(Ps2Vec{f(119.0f), f(108.5f), f(static_cast<float>(test::room::kUpper)), {}});
+    rig.add_grid_mobys(300);
+    const PadFrame walk = test::pad_stick(-1.0f, 0.0f);
+    for (int t = 0; t < 40; ++t) rig.step(walk);
+    const HeroRecord saved = rig.hero;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.hero = saved;
+        rig.hero.step_count = 16;  // both probes run: (16 - 1) mod 3 = 0 and mod 5 = 0
+        rig.hero.extra_displacement = {f(0.05f), f(0.0f), f(0.0f), {}};
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rig.step(walk));
+    }
+}
+BENCHMARK(BM_HeroWorstProbeFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qz::game

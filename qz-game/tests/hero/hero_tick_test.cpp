@@ -1,0 +1,86 @@
+// The game tick with the hero core: the hero built at level start from his
+// moby, a hero outside the level answered with 1 and nothing else run, and
+// the hero walking under the pad, tick by tick the same twice.
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_core.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/tick/tick.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+struct HeroTick {
+    SyntheticLevel level = SyntheticLevelBuilder().static_moby(13).dynamic_slots(2).build();
+    std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
+    HeroCore core;
+    HeroAnimFake anim;
+    QuietTickSound sound;
+
+    // The tick state rebuilt with the hero core over the room, the hero's moby at `at`.
+    explicit HeroTick(Ps2Vec at) {
+        rig->world.level = hero_room_level();
+        MobyArray table = level.play->tick.mobys;
+        table.records[0].position = at;
+        TickRoutines routines = rig->routines();
+        routines.hero = &core;
+        HeroSource source;
+        source.world = &rig->world;
+        level.play->tick = tick_state_new_with(routines, source, std::move(table), 0, TickOptions{}, f(5.0f), 1234);
+    }
+    TickOutcome tick(const PadFrame& frame) {
+        rig->log.clear();
+        TickRoutines routines = rig->routines();
+        routines.hero = &core;
+        const PadReport report = pad_frame_to_ps2_report(frame);
+        rig->hooks.state_services = &rig->state;
+        return game_tick_with(routines, *level.play, report, rig->world, anim, rig->hooks, rig->services, nullptr,
+                              sound);
+    }
+};
+
+TEST(HeroTick, TheLevelStartBuildsTheHeroFromHisMoby) {
+    HeroTick t(Ps2Vec{f(101), f(102), f(12), f(1)});
+    const TickState& s = t.level.play->tick;
+    EXPECT_EQ(s.hero.position, (Ps2Vec{f(101), f(102), f(10), f(0)}));
+    EXPECT_EQ(s.mobys.records[0].position.z, f(10.0f));
+    EXPECT_EQ(s.mobys.records[0].flags & 0x2, 0x2);
+    EXPECT_EQ(s.seed, rand_step(1234));
+}
+
+TEST(HeroTick, AHeroOutsideTheLevelAnswersOne) {
+    HeroTick t(Ps2Vec{f(1.5f), f(102), f(12), f(1)});
+    const HeroRecord before = t.level.play->tick.hero;
+    const TickOutcome o = t.tick(pad_stick(0.0f, -1.0f));
+    EXPECT_EQ(o.kind, 1u);
+    const HeroRecord& h = t.level.play->tick.hero;
+    EXPECT_EQ(h.position_invalid, 1);
+    EXPECT_EQ(h.position, before.position);
+    EXPECT_EQ(h.state_frames, before.state_frames);
+    EXPECT_EQ(t.anim.state, HeroAnimState{});
+}
+
+TEST(HeroTick, TheHeroWalksUnderThePadTheSameEveryRun) {
+    auto build = [] { return std::make_unique<HeroTick>(Ps2Vec{f(100.5f), f(102), f(10), {}}); };
+    auto tick = [](std::unique_ptr<HeroTick>& t, uint64_t n) {
+        const TickOutcome o = t->tick(n < 20 ? PadFrame{} : pad_stick(0.0f, -1.0f));
+        ASSERT_EQ(o.kind, 0u) << n;
+    };
+    auto digest = [](Digest& d, const std::unique_ptr<HeroTick>& t) { d.add(*t->level.play, t->anim.state); };
+    EXPECT_TRUE(runs_repeatably(build, tick, digest, 120));
+    auto t = build();
+    for (uint64_t n = 0; n < 120; ++n) tick(t, n);
+    const HeroRecord& h = t->level.play->tick.hero;
+    EXPECT_EQ(h.state, 2u);
+    EXPECT_GT(h.position.x.to_host(), 105.0f);
+}
+
+}  // namespace
+}  // namespace qz::game::test
