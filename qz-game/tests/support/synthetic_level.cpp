@@ -112,6 +112,15 @@ SyntheticLevel SyntheticLevelBuilder::build() const {
             return core.hero_set_state(play, args, state, flag);
         }
         void hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest&, const ItemCallback*) override {}
+        void hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec&, const Ps2Vec&, uint32_t,
+                                uint32_t) override {}
+        void hero_start_anim(Play& play, HeroAnimServices& a, uint32_t& seed, uint32_t sequence, uint8_t blend,
+                             int32_t start_frame) override {
+            core.hero_start_anim(play, a, seed, sequence, blend, start_frame);
+        }
+        void hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) override {
+            core.hero_end_body(play, args, reason);
+        }
         void hero_moby_commands_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
         std::vector<uint64_t> hero_effect_spawns(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&,
                                                  uint32_t&, uint64_t) override {
