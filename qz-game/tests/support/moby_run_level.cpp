@@ -268,7 +268,7 @@ MobyRunLevel MobyRunLevel::wide(uint64_t count) {
         if (slot % 7 == 0) members->push_back(uint16_t(0x8000 | slot));
     }
     level.game.groups.groups[5].reset();
-    level.hero.weapon_class = 608;
+    level.hero.held_item.emplace().held_item_class = 608;
     level.rig->neighbours.weapon_points = {{0, {1.0f, 2.0f, 3.0f}}, {1, {1.0f, 2.0f, 4.0f}},
                                            {2, {5.0f, 2.0f, 3.0f}}, {3, {4.0f, 2.0f, 3.0f}}};
     level.hero.candidate_switch = 1;

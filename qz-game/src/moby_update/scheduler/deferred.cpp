@@ -64,7 +64,7 @@ Ps2Float word_of(float f) { return Ps2Float::from_host(f); }
 
 void weapon_attach_align(ServicesContext& ctx, uint64_t slot) {
     if (pvar_read_u32(ctx.table, slot, 8) == 0) return;
-    if (ctx.hero.weapon_class != 608) return;
+    if (!ctx.hero.held_item || ctx.hero.held_item->held_item_class != 608) return;
     MobyRunNeighbours& neighbours = *moby_routines(ctx).neighbours;
     const bool near_pair = pvar_read_u32(ctx.table, slot, 4) != 0;
     const auto first = neighbours.hero_weapon_joint(ctx.hero, near_pair ? 0 : 2);

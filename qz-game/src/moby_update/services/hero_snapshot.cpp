@@ -68,9 +68,9 @@ void hero_snapshot_set_slot5(ServicesContext& ctx, uint8_t body, uint32_t value,
 
 void hero_snapshot_set_slot6(ServicesContext& ctx) {
     uint8_t cut = 0;
-    const HeroSlotRef& body = ctx.hero.alt_body;
-    if (body.tag == 1 && ctx.hero.active_body != 0 && body.row < ctx.table.size()) {
-        MobyRecord& m = ctx.table.records[body.row];
+    const std::optional<uint64_t>& body = ctx.hero.body_moby;
+    if (body && ctx.hero.active_body != 0 && *body < ctx.table.size()) {
+        MobyRecord& m = ctx.table.records[*body];
         m.flags &= static_cast<uint16_t>(~(moby_flag::kNoUpdate | moby_flag::kNoRefresh));
         cut = 1;
     }

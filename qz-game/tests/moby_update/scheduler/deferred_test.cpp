@@ -159,7 +159,7 @@ TEST(WeaponAlign, RowsFromTheAttachPointsThenFourDraws) {
     };
     for (const Case& c : cases) {
         test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
-        level.hero.weapon_class = c.weapon;
+        level.hero.held_item.emplace().held_item_class = c.weapon;
         if (c.points) {
             level.rig->neighbours.weapon_points = {
                 {0, {0.0f, 0.0f, 3.0f}}, {1, {0.0f, 0.0f, 1.0f}}, {2, {4.0f, 0.0f, 1.0f}}, {3, {1.0f, 0.0f, 1.0f}}};

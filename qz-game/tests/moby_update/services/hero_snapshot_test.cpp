@@ -79,21 +79,21 @@ TEST_F(SnapshotFixture, EndingABodyCutsTheRidingLink) {
     struct Case {
         const char* name;
         uint8_t body;
-        HeroSlotRef ref;
+        std::optional<uint64_t> ref;
         uint8_t cut;
         uint16_t flags;
     };
     const uint16_t both = moby_flag::kNoUpdate | moby_flag::kNoRefresh;
     const Case cases[] = {
-        {"a worn body moby", 2, {1, 3}, 1, 0x0100},
-        {"the hero's own body", 0, {1, 3}, 0, 0x0106},
-        {"no body moby", 2, {0, 3}, 0, 0x0106},
-        {"a body slot past the table", 2, {1, 40}, 0, 0x0106},
+        {"a worn body moby", 2, 3, 1, 0x0100},
+        {"the hero's own body", 0, 3, 0, 0x0106},
+        {"no body moby", 2, std::nullopt, 0, 0x0106},
+        {"a body slot past the table", 2, 40, 0, 0x0106},
     };
     for (const Case& c : cases) {
         test::MobyRunLevel l = test::MobyRunLevel::plain(4, 0);
         l.hero.active_body = c.body;
-        l.hero.alt_body = c.ref;
+        l.hero.body_moby = c.ref;
         l.table.records[3].flags = both | moby_flag::kStoredMatrix;
         l.game.scene_state = 6;
         ServicesContext ctx = l.context(1);
