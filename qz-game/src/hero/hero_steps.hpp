@@ -160,7 +160,7 @@ void equipment_post_step(HeroRecord& hero, const HeroFrameArgs& args);
 void comet_strike_extra(HeroRecord& hero, const HeroFrameArgs& args);
 void dodovovi_step(HeroRecord& hero, const HeroFrameArgs& args);
 EffectRequest footprint_effect(const HeroRecord& hero, const HeroFrameArgs& args, uint32_t foot);
-// The slippery-floor walk check and stop of the game tick's shared routines.
+// The slippery-floor walk check and stop: the idle steps of state 47 (tick/hero_idle).
 void slippery_walk_check(HeroRecord& hero, const HeroFrameArgs& args);
 void slippery_walk_stop(HeroRecord& hero, const HeroFrameArgs& args);
 

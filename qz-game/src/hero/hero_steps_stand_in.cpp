@@ -85,7 +85,5 @@ void comet_strike_extra(HeroRecord&, const HeroFrameArgs&) {}
 void dodovovi_step(HeroRecord&, const HeroFrameArgs&) {}
 EffectRequest footprint_effect(const HeroRecord&, const HeroFrameArgs&, uint32_t) { return EffectRequest{}; }
 
-void slippery_walk_check(HeroRecord&, const HeroFrameArgs&) {}
-void slippery_walk_stop(HeroRecord&, const HeroFrameArgs&) {}
 
 }  // namespace qz::game

@@ -1,9 +1,10 @@
 #include "qz-game/src/tick/hero_idle.hpp"
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
-#include "qz-game/src/hero/hero_core.hpp"
+#include "qz-game/src/hero/anim/hero_anim.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
-#include "qz-game/src/tick/play.hpp"
 
 namespace qz::game {
 namespace {
@@ -32,23 +33,33 @@ struct Sequences {
 };
 
 Sequences sequences(HeroIdleContext& ctx) {
-    const auto [current, target] = ctx.env.anim->sequences();
-    return {current, target};
+    const HeroAnimQuery q = ctx.args.anim().anim_query();
+    return {q.active_seq, q.target_seq};
 }
 
 void start(HeroIdleContext& ctx, uint32_t sequence, uint8_t blend) {
-    ctx.routines.hero_start_anim(ctx.play, *ctx.env.anim, *ctx.env.seed, sequence, blend, 0);
+    ctx.routines.start_anim(ctx.hero, ctx.args, sequence, blend);
 }
 
+class CoreIdleRoutines final : public HeroIdleRoutines {
+public:
+    bool set_state(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override {
+        return hero_set_state(hero, args, state, flag != 0);
+    }
+    void start_anim(HeroRecord& hero, const HeroFrameArgs& args, uint32_t sequence, uint8_t blend) override {
+        hero_start_anim(hero, args, ps2_int_to_float(blend), wrapping_cast<uint8_t>(sequence), 0);
+    }
+};
+
 void choose_idle_animation(HeroIdleContext& ctx) {
-    const HeroRecord& hero = ctx.play.tick.hero;
+    const HeroRecord& hero = ctx.hero;
     const Sequences seq = sequences(ctx);
     const uint32_t n = seq.target;
-    const float s = host(hero.idle.idle_speed);
-    const float g = host(hero.idle.tilt_angle);
-    const float p = host(formats::vec2_length(hero.idle.idle_vector[0], hero.idle.idle_vector[1]));
+    const float s = host(hero.stick_magnitude);
+    const float g = host(hero.ground_slope);
+    const float p = host(formats::vec2_length(hero.effective_velocity_xy.x, hero.effective_velocity_xy.y));
     const uint32_t rest = rest_sequence(hero);
-    const bool settled = hero.idle.idle_frames > kIdleFrames;
+    const bool settled = hero.state_frames > kIdleFrames;
 
     if (s < kSlow) {
         if (n == kIdleTurnSequence) {
@@ -74,38 +85,54 @@ float clamp(float v, float low, float high) {
 
 }  // namespace
 
+HeroIdleRoutines& hero_idle_routines() {
+    static CoreIdleRoutines routines;
+    return routines;
+}
+
 uint32_t hero_idle_anim_step(HeroIdleContext& ctx) {
-    HeroRecord& hero = ctx.play.tick.hero;
-    if (hero.idle.idle_mode != 0 && hero.current_state == kIdleState) choose_idle_animation(ctx);
-    if ((hero.current_state == 2 || hero.current_state == 126) && hero.idle.idle_mode != 0) {
-        ctx.routines.hero_set_state(ctx.play, ctx.env, kIdleState, 1);
-    } else if (hero.current_state == kIdleState && hero.idle.idle_mode == 0) {
-        ctx.routines.hero_set_state(ctx.play, ctx.env, 2, 1);
+    HeroRecord& hero = ctx.hero;
+    if (hero.on_slippery_floor != 0 && hero.state == kIdleState) choose_idle_animation(ctx);
+    if ((hero.state == 2 || hero.state == 126) && hero.on_slippery_floor != 0) {
+        ctx.routines.set_state(hero, ctx.args, kIdleState, 1);
+    } else if (hero.state == kIdleState && hero.on_slippery_floor == 0) {
+        ctx.routines.set_state(hero, ctx.args, 2, 1);
     }
-    return hero.current_state;
+    return hero.state;
 }
 
 void hero_idle_speed_step(HeroIdleContext& ctx) {
-    HeroRecord& hero = ctx.play.tick.hero;
-    if (hero.current_state != kIdleState) return;
-    const float speed = host(formats::vec2_length(hero.velocity[0], hero.velocity[1]));
-    if (ctx.play.tick.pad.no_direction != 0 && speed < kStillSpeed && host(hero.idle.tilt_angle) < kTilt &&
-        ctx.routines.hero_set_state(ctx.play, ctx.env, 0, 0)) {
+    HeroRecord& hero = ctx.hero;
+    if (hero.state != kIdleState) return;
+    const float speed = host(formats::vec2_length(hero.velocity.x, hero.velocity.y));
+    const bool no_direction = ctx.args.context && ctx.args.ctx().pad && ctx.args.ctx().pad->no_direction != 0;
+    if (no_direction && speed < kStillSpeed && host(hero.ground_slope) < kTilt &&
+        ctx.routines.set_state(hero, ctx.args, 0, 0)) {
         start(ctx, rest_sequence(hero), 17);
     }
     const uint32_t n = sequences(ctx).target;
     float k;
     if (n == kIdleTurnSequence) {
-        k = clamp((1.0f - host(hero.idle.speed_input_a)) * 2.0f, 0.75f, 1.7f);
+        k = clamp((1.0f - host(hero.slide_forward_ratio)) * 2.0f, 0.75f, 1.7f);
     } else if (n == kIdleShiftSequence) {
         // The exponent 255 counts as an infinity of its sign here.
-        const Ps2Float b = hero.idle.speed_input_b;
+        const Ps2Float b = hero.frame_speed;
         const float value = b.exponent() == 255 ? (b.negative() ? -INFINITY : INFINITY) : b.to_host();
         k = clamp(value * 10.0f, 0.3f, 1.1f);
     } else {
         return;
     }
     hero.anim_speed = formats::ps2_flush_zero(Ps2Float::from_host(k));
+}
+
+void slippery_walk_check(HeroRecord& hero, const HeroFrameArgs& args) {
+    HeroIdleContext ctx{hero, args, hero_idle_routines()};
+    hero_idle_anim_step(ctx);
+}
+
+void slippery_walk_stop(HeroRecord& hero, const HeroFrameArgs& args) {
+    HeroIdleContext ctx{hero, args, hero_idle_routines()};
+    hero_idle_speed_step(ctx);
 }
 
 }  // namespace qz::game

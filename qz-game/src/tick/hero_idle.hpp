@@ -7,17 +7,31 @@
 
 namespace qz::game {
 
-struct Play;
-struct HeroStepEnv;
-class HeroCoreRoutines;
+struct HeroFrameArgs;
+struct HeroRecord;
 
-// What the steps work through: the play state with the hero record and the
-// pad, the hero routines that start animations and change states, and the
-// step environment with the hero's animation services.
+// The two hero routines the steps call.
+class HeroIdleRoutines {
+public:
+    virtual ~HeroIdleRoutines() = default;
+    virtual bool set_state(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, uint8_t flag) = 0;
+    virtual void start_anim(HeroRecord& hero, const HeroFrameArgs& args, uint32_t sequence, uint8_t blend) = 0;
+};
+
+// The hero core's own: hero_set_state and hero_start_anim.
+HeroIdleRoutines& hero_idle_routines();
+
+// What the steps work through: the hero record, the frame args with the pad
+// and the hero's animation services, and the routines that change states
+// and start animations. The record's slippery-floor byte is the idle mode,
+// the ground slope the tilt, the stick's length the idle speed, the
+// horizontal part of the effective velocity the idle vector, the frames in
+// the state the idle frames, the slide's forward ratio and the frame speed
+// the two speed inputs.
 struct HeroIdleContext {
-    Play& play;
-    HeroCoreRoutines& routines;
-    const HeroStepEnv& env;
+    HeroRecord& hero;
+    const HeroFrameArgs& args;
+    HeroIdleRoutines& routines;
 };
 
 // The sequences the steps choose between.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/tick/play.hpp"
+#include "qz-game/src/hero/hero_frame.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::game::test {
@@ -24,28 +26,46 @@ std::string call(std::string_view name, const Args&... args) {
     return l.calls().front();
 }
 
+// Records the state changes and animation starts; the states stay as they are.
+struct RecordingIdleRoutines final : HeroIdleRoutines {
+    CallLog& log;
+    explicit RecordingIdleRoutines(CallLog& l) : log(l) {}
+    bool set_state(HeroRecord&, const HeroFrameArgs&, uint32_t state, uint8_t flag) override {
+        log.add("hero.set_state", state, flag, false);
+        return true;
+    }
+    void start_anim(HeroRecord&, const HeroFrameArgs&, uint32_t sequence, uint8_t blend) override {
+        log.add("hero.start_anim", sequence, blend, 0);
+    }
+};
+
 struct Rig {
     CallLog log;
-    RecordingHeroCore core{log};
+    RecordingIdleRoutines core{log};
     RecordingHeroAnim anim{log};
-    Play play;
-    HeroTickEnv tick_env;
+    HeroRecord hero;
+    PadState pad;
+    HeroTickContext tick_env;
     uint32_t seed = 5;
-    HeroStepEnv env{&tick_env, &anim, &seed, 0};
-    HeroIdleContext ctx{play, core, env};
+    HeroFrameArgs env{&tick_env, &anim, &seed, nullptr};
+    HeroIdleContext ctx{hero, env, core};
     Rig(uint32_t state = 47) {
-        h().current_state = state;
-        h().idle.idle_mode = 1;
-        h().idle.idle_frames = 9;
+        tick_env.pad = &pad;
+        h().state = state;
+        h().on_slippery_floor = 1;
+        h().state_frames = 9;
         h().health = 5;
     }
-    HeroRecord& h() { return play.tick.hero; }
-    void sequences(int16_t current, int16_t target) { anim.answer.sequences = {current, target, 0, 0}; }
+    HeroRecord& h() { return hero; }
+    void sequences(int16_t current, int16_t target) {
+        anim.answer.active_seq = static_cast<uint8_t>(current);
+        anim.answer.target_seq = static_cast<uint8_t>(target);
+    }
     // The calls other than the sequence queries.
     std::vector<std::string> actions() const {
         std::vector<std::string> out;
         for (const std::string& c : log.calls())
-            if (c.rfind("anim.sequences", 0) != 0) out.push_back(c);
+            if (c.rfind("anim.query", 0) != 0) out.push_back(c);
         return out;
     }
 };
@@ -79,10 +99,10 @@ TEST(HeroIdleAnimStep, Choices) {
     };
     for (const Case& c : cases) {
         Rig r;
-        r.h().idle.idle_speed = f(c.speed);
-        r.h().idle.tilt_angle = f(c.tilt);
-        r.h().idle.idle_vector = {f(c.vector_x), f(0)};
-        r.h().idle.idle_frames = c.frames;
+        r.h().stick_magnitude = f(c.speed);
+        r.h().ground_slope = f(c.tilt);
+        r.h().effective_velocity_xy = {f(c.vector_x), f(0), f(0), f(0)};
+        r.h().state_frames = c.frames;
         r.h().active_body = c.body;
         r.h().health = c.health;
         r.sequences(c.current, c.target);
@@ -106,8 +126,8 @@ TEST(HeroIdleAnimStep, StateMoves) {
     };
     for (const Case& c : cases) {
         Rig r(c.state);
-        r.h().idle.idle_mode = c.mode;
-        r.h().idle.idle_speed = f(0.2f);  // no animation choice
+        r.h().on_slippery_floor = c.mode;
+        r.h().stick_magnitude = f(0.2f);  // no animation choice
         r.sequences(110, 110);
         EXPECT_EQ(hero_idle_anim_step(r.ctx), c.state);  // the fake leaves the state alone
         EXPECT_EQ(r.actions(), c.calls) << c.state << " " << int(c.mode);
@@ -135,9 +155,9 @@ TEST(HeroIdleSpeedStep, SpeedsOfTheIdleSequences) {
     for (const Case& c : cases) {
         Rig r;
         r.h().anim_speed = f(1.25f);
-        r.h().idle.speed_input_a = Ps2Float::from_bits(c.a);
-        r.h().idle.speed_input_b = Ps2Float::from_bits(c.b);
-        r.h().velocity = {f(1), f(0)};
+        r.h().slide_forward_ratio = Ps2Float::from_bits(c.a);
+        r.h().frame_speed = Ps2Float::from_bits(c.b);
+        r.h().velocity = {f(1), f(0), f(0), f(0)};
         r.sequences(c.target, c.target);
         hero_idle_speed_step(r.ctx);
         EXPECT_EQ(r.h().anim_speed.bits, c.speed) << c.target << " " << std::hex << c.a << " " << c.b;
@@ -166,9 +186,9 @@ TEST(HeroIdleSpeedStep, BackToRestWhenStill) {
     };
     for (const Case& c : cases) {
         Rig r;
-        r.play.tick.pad.no_direction = c.no_direction;
-        r.h().velocity = {f(c.vx), f(0)};
-        r.h().idle.tilt_angle = f(c.tilt);
+        r.pad.no_direction = c.no_direction;
+        r.h().velocity = {f(c.vx), f(0), f(0), f(0)};
+        r.h().ground_slope = f(c.tilt);
         r.sequences(110, 110);
         hero_idle_speed_step(r.ctx);
         if (c.rest) {

@@ -80,7 +80,7 @@ TEST(CreatureFindTarget, TheHeroUnlessUnavailableOrOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig;
-        rig.ctx.hero.current_state = c.state;
+        rig.ctx.hero.state = c.state;
         rig.ctx.hero.state_kind = c.kind;
         rig.volume(0, 500, 500);
         rig.volume(1, 300, 300);
@@ -141,7 +141,7 @@ TEST(CreatureFindTarget, DecoysInRange) {
 
 TEST(CreatureFindTarget, DecoysAndTheCreaturesArea) {
     Rig rig;
-    rig.ctx.hero.current_state = 114;
+    rig.ctx.hero.state = 114;
     rig.decoy(2, 1900, 3, at(105, 100));
     rig.volume(0, 105, 100);
     EXPECT_EQ(rig.find(10, {0}).mode, target_mode::kNone);   // inside the volume

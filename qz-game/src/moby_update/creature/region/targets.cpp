@@ -69,7 +69,7 @@ void creature_find_target(TargetPick& out, ServicesContext& ctx, uint64_t row, f
     bool found = false;
     uint64_t index = out.index;
     uint32_t mode = target_mode::kNone;
-    if (hero.state_kind != 24 && hero.current_state != 114) {
+    if (hero.state_kind != 24 && hero.state != 114) {
         bool allowed = true;
         if (with_list) allowed = !inside_any(ctx.game, volumes, hero.position);
         else if (region_flag == 1) allowed = in_region(ctx, region, hero.position);
