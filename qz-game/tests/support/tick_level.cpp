@@ -43,7 +43,7 @@ void camera_behaviour(FollowCamera& c, uint64_t step) {
 
 }  // namespace
 
-HeroFrameResult ViewReadingHero::hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickEnv& env,
+HeroFrameResult ViewReadingHero::hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& env,
                                                    HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) {
     ViewReading r;
     if (const TickView* v = env.view) {
@@ -136,10 +136,10 @@ std::unique_ptr<TickLevel> TickLevel::make(uint64_t mobys) {
     hero.held_flag = 1;
     hero.held_row = tick_rows::kPlatform;
     hero.reference = {1, tick_rows::kTarget};
-    hero.path_index = 1;
-    hero.current_state = 44;
-    hero.ride_flag = 1;
-    hero.ride_row = tick_rows::kFocus;
+    hero.fence_path_id = 1;
+    hero.state = 44;
+    hero.swing_anchor_kind = 1;
+    hero.swing_anchor_handle = tick_rows::kFocus;
     return level;
 }
 

@@ -269,7 +269,7 @@ InteractStep moby_interact_step(ServicesContext& ctx, uint64_t moby, uint64_t of
     const HeroRecord& hero = ctx.hero;
     const std::array<float, 3> hero_at = sanitised(hero.position);
     const float hero_heading = formats::ps2_to_ieee(hero.rotation.z).to_host();
-    if (hero.current_state == 29 || hero.health == 0) return {};
+    if (hero.state == 29 || hero.health == 0) return {};
     if (ctx.table[moby].pvars.size() < offset + kInteractBlock) return {};
     if (block_of(ctx, moby, offset).initialised() == 0) interaction_block_init(ctx, moby, offset);
     GameState& g = ctx.game;

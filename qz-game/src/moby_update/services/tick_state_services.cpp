@@ -17,6 +17,12 @@ public:
     bool in_water_fog_zone(const std::array<Ps2Float, 3>& position) const override {
         return qz::game::in_water_fog_zone(cell_.borrow()->water_state, position);
     }
+    std::pair<bool, Ps2Float> water_view_height(const Ps2Vec& point) const override {
+        const auto game = cell_.borrow();
+        if (!game->water_state.water_bodies) return {false, {}};
+        const WaterHeight h = water_height_at(*game->water_state.water_bodies, point.x, point.y, point.z);
+        return {h.found, h.height};
+    }
 
 private:
     const GameStateCell& cell_;

@@ -41,7 +41,7 @@ struct Talk {
         h.position = {f(10), f(8), f(0), f(1)};
         h.rotation.z = f(1.5707964f);
         h.health = 5;
-        h.current_state = 1;
+        h.state = 1;
         tables->level_ranges = {0, 0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
         tables->node_lists.resize(4);
         tables->node_lists[2] = {entry(100, -1, 1), entry(101, 5, 2, 0, 0, 0, 0, 4), entry(102, -1, 2)};
@@ -125,7 +125,7 @@ TEST(Interaction, GatesOfTheStep) {
     };
     const Case cases[] = {
         {"pressed", [](Talk&) {}, true},
-        {"hero state 29", [](Talk& t) { t.hero().current_state = 29; }, false},
+        {"hero state 29", [](Talk& t) { t.hero().state = 29; }, false},
         {"no health", [](Talk& t) { t.hero().health = 0; }, false},
         {"block too short", [](Talk& t) { t.table().records[kTalker].pvars.resize(kBlock + 63); }, false},
         {"cooling down", [](Talk& t) { t.game().interaction_cooldown_until = 101; }, false},
