@@ -19,6 +19,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
+#include "qz-engine/src/world/tie_render.hpp"
 
 namespace qz::engine {
 
@@ -145,7 +146,7 @@ void DrawStatsPlugin::build(App& app) {
     const Counter stand_in = MaterialDrawCountsStandIn::counts;
     const std::vector<std::pair<std::string, Counter>> kinds = {
         {"TfragMaterial", typed_counts<TfragMaterial>},
-        {"TieMaterial", stand_in},
+        {"TieMaterial", typed_counts<TieMaterial>},
         {"ShrubMaterial", stand_in},
         {"BillboardMaterial", stand_in},
         {"MobyMaterial", stand_in},

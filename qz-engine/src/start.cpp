@@ -22,6 +22,7 @@
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
+#include "qz-engine/src/world/tie_render.hpp"
 #include "platform/src/material_plugin.hpp"
 
 namespace qz::engine {
@@ -113,7 +114,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
         named(n);
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
-    for (const char* n : {"TieRenderPlugin", "ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin",
+    app.add_plugin<TieRenderPlugin>();
+    for (const char* n : {"ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin",
                           "DisplayBlendPlugin", "ParticlePlugin", "WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
                           "AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin",
                           "SkyStarsPlugin", "FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin",

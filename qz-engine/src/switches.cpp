@@ -78,6 +78,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_GS_ALPHA", "0 or 1", zero_or_one, "on", "0 draws alpha-tested world textures blended, without the split"},
     {"QZ_LOD", "0 or 1", zero_or_one, "on", "0 draws every tfrag at its nearest level of detail"},
     {"QZ_LOD_TINT", "0 or 1", zero_or_one, "off", "1 tints the tfrags by their level of detail"},
+    {"QZ_NO_TIES", "1", nullptr, "ties drawn", "1 (trimmed) builds no ties"},
+    {"QZ_TIE_LOD_TINT", "1", nullptr, "off", "1 (trimmed) tints the ties by their level of detail"},
     {"QZ_TIE_LOD", "0", nullptr, "on", "0 (trimmed) draws every tie at its nearest level of detail"},
     {"QZ_TIE_CPU_CULL", "0", nullptr, "on", "0 (trimmed) leaves culled ties' entities shown"},
     {"QZ_SWAY", "0", nullptr, "on", "0 (trimmed) stops the wind sway of ties and shrubs"},

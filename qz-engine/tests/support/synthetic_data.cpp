@@ -1,6 +1,7 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -244,6 +245,17 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
         }
         g.set_section("occlusion_mappings", occlusion_mappings_section(pairs, {}, {}));
     }
+    if (first_game && spec.ties) {
+        std::vector<uint8_t> records;
+        for (size_t i = 0; i < spec.ties; ++i) {
+            std::array<float, 16> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20.0f, 28.0f + 8.0f * float(i), 2.5f, 1};
+            auto r = wt::tie_instance_record(42, m, 0, 0xffff);
+            const uint32_t draw = i == 1 ? 0 : 100;
+            for (size_t k = 0; k < 4; ++k) r[4 + k] = uint8_t(draw >> (8 * k));
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        g.set_section("tie_instances", wt::counted_section(uint32_t(spec.ties), records));
+    }
     if (spec.moby_instances) {
         std::vector<MobyInstanceFields> mobys(spec.moby_instances);
         for (size_t i = 0; i < mobys.size(); ++i) {
@@ -322,6 +334,36 @@ std::vector<uint8_t> halved(const std::vector<uint8_t>& pixels, size_t side) {
     return out;
 }
 
+// The flat square of the synthetic ties: four dinky vertices at (±3, ±3,
+// 0.5) in one strip, at scale 1024 (one unit per step).
+std::vector<uint8_t> tie_class_bytes(const SyntheticLevelSpec& spec) {
+    wt::TiePacketSpec p;
+    p.dinky_single = 4;
+    p.strips = {{{0, 1, 2, 3}, 0, 0}};
+    wt::BuiltTiePacket packet = wt::build_tie_packet(p);
+    const size_t vq = packet.header[8];
+    const int16_t corners[4][3] = {{-3, -3, 0}, {3, -3, 0}, {-3, 3, 0}, {3, 3, 0}};
+    for (size_t v = 0; v < 4; ++v)
+        for (size_t k = 0; k < 3; ++k) {
+            const uint16_t c = static_cast<uint16_t>(corners[v][k]);
+            packet.bytes[16 * vq + 16 * v + 2 * k] = uint8_t(c);
+            packet.bytes[16 * vq + 16 * v + 2 * k + 1] = uint8_t(c >> 8);
+        }
+    wt::TieClassSpec c;
+    c.lods[0] = {packet};
+    c.ad_gifs = 1;
+    c.scale = 1024.0f;
+    c.bsphere = {0, 0, 0, 5};
+    std::vector<uint8_t> bytes = wt::build_tie_class(c);
+    const float distances[3] = {100.0f, 200.0f, 300.0f};
+    for (size_t k = 0; k < 3; ++k) {
+        const uint32_t b = std::bit_cast<uint32_t>(distances[k]);
+        for (size_t i = 0; i < 4; ++i) bytes[16 + 4 * k + i] = uint8_t(b >> (8 * i));
+    }
+    if (spec.damaged_tie_class) bytes.resize(8);
+    return bytes;
+}
+
 Core core_of(const SyntheticLevelSpec& spec) {
     CoreWriter core;
     std::vector<wt::TfragSpec> fragments;
@@ -359,8 +401,12 @@ Core core_of(const SyntheticLevelSpec& spec) {
         core.add_texture(TextureList::Tfrag,
                          texture_entry(at, int16_t(side), int16_t(side), mips,
                                        int16_t(t == 1 ? kTranslucentPalette : kOpaquePalette), gs_blocks[0], gs_blocks[1]));
+        if (t == 0 && spec.ties)
+            core.add_texture(TextureList::Tie, texture_entry(at, int16_t(side), int16_t(side), mips, kOpaquePalette,
+                                                             gs_blocks[0], gs_blocks[1]));
     }
     core.set_block(CoreBlockField::Textures, textures.bytes());
+    if (spec.ties) core.add_tie_class(42, tie_class_bytes(spec));
     if (spec.occlusion) {
         const formats::OcclusionCell cells[] = {{2, 8, 1, 0}, {2, 5, 5, 1}};
         std::vector<uint8_t> block = occlusion_block_bytes(cells, occlusion_masks());

@@ -57,6 +57,13 @@ struct SyntheticLevelSpec {
     // each a patch of 3 x 3 vertices in four quads.
     size_t collision_grid = 0;
     size_t moby_instances = 0;  // records of the gameplay file's moby instance section
+    // Tie instances of class 42, a flat square of 6 x 6 units (one LOD-0
+    // strip, textured with tie texture 0, which is tfrag texture 0's
+    // picture), instance i at game (20, 28 + 8 i, 2.5) with draw distance
+    // 100 (instance 1: 0). LOD distances 100, 200, 300.
+    size_t ties = 0;
+    // The tie class block is cut to 8 bytes, which its reader refuses.
+    bool damaged_tie_class = false;
 };
 
 // A level of the sizes a real one has: 2,000 fragments of 96 vertices lit
