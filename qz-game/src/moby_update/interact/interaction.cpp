@@ -195,7 +195,9 @@ void interact_start_message(ServicesContext& ctx, uint64_t moby, int32_t message
     g.prompt_shown = 0;
     HelpState& help = g.help_state;
     if (help.open != 0) {
-        const int32_t v = help.entry_index < help.help_table->size() ? int32_t{(*help.help_table)[help.entry_index]} : -1;
+        // The table's words are signed on the console: 0xffff is -1, an empty entry.
+        const std::vector<uint16_t>& table = *help.help_table;
+        const int32_t v = help.entry_index < table.size() ? int32_t{wrapping_cast<int16_t>(table[help.entry_index])} : -1;
         if (help.kind == 1 && v != -1 && help.talk_value == wrapping_cast<uint32_t>(v + 30000) &&
             help.talk_state != 6 && help.talk_state != 7)
             help.talk_state = 5;

@@ -340,6 +340,20 @@ TEST(Interaction, StartMessage) {
     help.talk_state = 6;
     interact_start_message(t.ctx, kTalker, 9);
     EXPECT_EQ(help.talk_state, 6u);
+    // An empty help entry (-1) never matches, whatever the compare word.
+    help.open = 1;
+    help.kind = 1;
+    help.talk_state = 0;
+    help.help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{0, 0xffff});
+    help.talk_value = 0xffff + 30000;
+    interact_start_message(t.ctx, kTalker, 9);
+    EXPECT_EQ(help.talk_state, 0u);
+    EXPECT_EQ(help.open, 0);
+    help.open = 1;
+    help.kind = 1;
+    help.talk_value = 29999;
+    interact_start_message(t.ctx, kTalker, 9);
+    EXPECT_EQ(help.talk_state, 0u);
 }
 
 TEST(Interaction, SlotsAndSetters) {
