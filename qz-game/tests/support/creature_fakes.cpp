@@ -98,4 +98,11 @@ bool RecordingCreatureNeighbours::particle_type34_spawn(ParticleSystem&, Ps2Floa
     return particles_succeed;
 }
 
+bool RecordingCreatureNeighbours::particle_type18_spawn(ParticleSystem&, uint32_t& seed, const Ps2Vec& position,
+                                                        const std::array<Ps2Vec, 3>&) {
+    note(log, "particle_type18_spawn", position);
+    if (particles_succeed) rand_next(seed);
+    return particles_succeed;
+}
+
 }  // namespace qz::game::test

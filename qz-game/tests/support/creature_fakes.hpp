@@ -42,6 +42,8 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
     bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;
     bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,
                                const Ps2Vec& velocity, const SparkParams& params) override;
+    bool particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                               const std::array<Ps2Vec, 3>& rows) override;
 
 private:
     SlotSpawn take();

@@ -71,6 +71,10 @@ public:
     virtual bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) = 0;
     virtual bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,
                                        const Ps2Vec& velocity, const SparkParams& params) = 0;
+    // The trail of a flying captured creature at its position with its
+    // matrix rows; it draws from the seed.
+    virtual bool particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                                       const std::array<Ps2Vec, 3>& rows) = 0;
 };
 
 // StandIn: none of them is built yet. Explosions, deaths and scatters do
@@ -97,6 +101,9 @@ public:
     bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
     bool particle_type34_spawn(ParticleSystem&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,
                                const SparkParams&) override {
+        return false;
+    }
+    bool particle_type18_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const std::array<Ps2Vec, 3>&) override {
         return false;
     }
 };
