@@ -18,7 +18,7 @@ struct MobyArray;
 struct MobyCollisionContext;
 struct MobyRecord;
 struct PadState;
-struct TickView;
+class TickView;
 class WaterQuery;
 
 struct HeroTickContext {

@@ -11,7 +11,7 @@
 
 namespace qz::game {
 
-struct TickView;
+class TickView;
 
 struct MoverRecord {
     HeroVec3 frame_translation{};  // the mover's motion during this tick
