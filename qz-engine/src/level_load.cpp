@@ -195,7 +195,7 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
     std::fputs(fmt::format("kep2: level {} ({}): {} tfrags, {} textures, {} tie classes / {} instances, {} shrub "
                            "classes / {} instances, {} moby classes / {} instances, sky {}, collision {}\n",
                            level, name, out.tfrags.size(), out.textures.size(), out.ties.classes.size(),
-                           out.ties.instances.size(), out.shrubs.class_count, out.shrubs.instance_count,
+                           out.ties.instances.size(), out.shrubs.classes.size(), out.shrubs.instances.size(),
                            out.mobys.class_count, out.mobys.instance_count, out.sky.present,
                            out.collision.has_value())
                    .c_str(),

@@ -7,8 +7,8 @@ Res<MobyLevelData> load_moby_level_data(const LevelFiles&, const LevelCollision*
 Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures) {
     return load_tie_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures);
 }
-Res<ShrubLevelData> load_shrub_level_data(const LevelFiles&, std::span<const formats::LevelTexture>) {
-    return ShrubLevelData{};
+Res<ShrubLevelData> load_shrub_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures) {
+    return load_shrub_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures);
 }
 Res<SkyLevelData> load_sky_level_data(const LevelFiles&) { return SkyLevelData{}; }
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { return ParticleLevelData{files.level}; }

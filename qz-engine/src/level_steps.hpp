@@ -21,6 +21,7 @@
 #include "qz-formats/src/world/tfrag.hpp"
 #include "qz-engine/src/world/occlusion_level.hpp"
 #include "qz-engine/src/world/tfrag_textures.hpp"
+#include "qz-engine/src/world/shrub_level.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
 
 namespace qz::engine {
@@ -32,10 +33,6 @@ using formats::LevelCollision;
 
 // Moby classes and instances, with the environment maps of the GS memory image.
 struct MobyLevelData {
-    size_t class_count = 0;
-    size_t instance_count = 0;
-};
-struct ShrubLevelData {
     size_t class_count = 0;
     size_t instance_count = 0;
 };
