@@ -25,6 +25,7 @@ struct FxTextureSlots {
     std::vector<uint32_t> addresses;  // GS address per texture index
     uint32_t base = 0;
     std::vector<uint8_t> slots;
+    friend bool operator==(const FxTextureSlots&, const FxTextureSlots&) = default;
 };
 std::optional<uint8_t> fx_texture_slot(const FxTextureSlots& table, uint64_t texture_index);
 

@@ -9,7 +9,8 @@
 // exponent (no infinities or NaNs; the largest magnitude is 0x7FFFFFFF);
 // results are truncated, never rounded; overflow saturates to the largest
 // magnitude and underflow gives a signed zero. Every operation here is done
-// in integers, so the result does not depend on the host's rounding mode.
+// in integers (or by a host conversion that is exact), so the result does not
+// depend on the host's rounding mode.
 #pragma once
 
 #include <bit>
@@ -223,7 +224,9 @@ constexpr Ps2Float ps2_rsqrt(Ps2Float a, Ps2Float b) { return ps2_div(a, ps2_sqr
 
 // Exact below 2^24 in magnitude; larger values are truncated towards zero.
 constexpr Ps2Float ps2_int_to_float(int32_t n) {
-    if (n == 0) return ps2::kZero;
+    // Below 2^24 the host's conversion is exact, whatever its rounding mode.
+    if (n > -(1 << 24) && n < (1 << 24)) [[likely]]
+        return Ps2Float::from_host(static_cast<float>(n));
     const uint32_t m = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
     const int p = 31 - std::countl_zero(m);
     const uint32_t fraction = (p >= 23 ? m >> (p - 23) : m << (23 - p)) & 0x7FFFFFu;
