@@ -133,12 +133,14 @@ Ps2Float ps2_turn_toward(Ps2Float target, Ps2Float gain, Ps2Float damping, Ps2Fl
     return delta2;
 }
 
-Ps2SinCos ps2_sincos(Ps2Float a) {
+// The console operations of the routines below are inlined into them (a
+// call of each costs as much as the operation).
+[[gnu::flatten]] Ps2SinCos ps2_sincos(Ps2Float a) {
     const Ps2Float c0 = ps2_add(a, ps2::kHalfPi);
     return {sine_poly(reduce_half_turn(a)), sine_poly(reduce_half_turn(c0))};
 }
 
-Ps2Mat34 euler_to_matrix(Ps2Float x, Ps2Float y, Ps2Float z) {
+[[gnu::flatten]] Ps2Mat34 euler_to_matrix(Ps2Float x, Ps2Float y, Ps2Float z) {
     const Ps2Float o = ps2::kZero, l = ps2::kOne;
     Ps2Mat34 m{Ps2Vec{l, o, o, o}, Ps2Vec{o, l, o, o}, Ps2Vec{o, o, l, o}};
     if (!x.is_zero()) {

@@ -21,7 +21,7 @@ static_assert(scale_down<11>(Ps2Float::from_bits(0x85800000u)) ==
 static_assert(scale_down<11>(Ps2Float::from_bits(0x05FFFFFFu)) ==
               Ps2Float::from_bits(0x05FFFFFFu) * Ps2Float::from_bits(0x3A000000u));
 
-Ps2Float field_float(uint32_t field) { return ps2_int_to_float(narrow<int32_t>(field)); }
+constexpr Ps2Float field_float(uint32_t field) { return ps2_int_to_float(narrow<int32_t>(field)); }
 
 }  // namespace
 
@@ -40,19 +40,21 @@ int32_t ps2_rand_range(uint32_t& seed, int32_t a, int32_t b) {
     return wrapping_add(a, strict_rem(x, d));
 }
 
-Ps2Float ps2_rand_float(uint32_t& seed, Ps2Float a, Ps2Float b) {
+// The console operations of a draw are inlined into it: a call of each costs
+// as much as the operation.
+[[gnu::flatten]] Ps2Float ps2_rand_float(uint32_t& seed, Ps2Float a, Ps2Float b) {
     const Ps2Float x = field_float(rand_field15(rand_next(seed)));
     return a + scale_down<15>((b - a) * x);
 }
 
-Ps2Float ps2_rand_angle(uint32_t& seed) {
+[[gnu::flatten]] Ps2Float ps2_rand_angle(uint32_t& seed) {
     const int32_t m = narrow<int32_t>(rand_field12(rand_next(seed)));
     return scale_down<11>(ps2_int_to_float(m - 2048) * ps2::kPi);
 }
 
 uint32_t ps2_rand_angle_bits(uint32_t& seed) { return ps2_rand_angle(seed).bits; }
 
-Ps2Float ps2_rand_signed(uint32_t& seed, Ps2Float a, Ps2Float b) {
+[[gnu::flatten]] Ps2Float ps2_rand_signed(uint32_t& seed, Ps2Float a, Ps2Float b) {
     const uint32_t s = rand_next(seed);
     const Ps2Float r = a + scale_down<12>((b - a) * field_float(rand_field12(s)));
     return rand_bit16(s) ? -r : r;

@@ -30,7 +30,8 @@ void store_row(MobyRecord& m, size_t row, const Ps2Vec& v) {
 
 }  // namespace
 
-void moby_update_bounds(MobyRecord& m, const formats::MobyBindPose* cls) {
+// The console operations are inlined: the update runs for every moby of every frame.
+[[gnu::flatten]] void moby_update_bounds(MobyRecord& m, const formats::MobyBindPose* cls) {
     if (m.state >= moby_state::kDormant) return;
     Ps2Mat34 rows;
     if (m.flags & moby_flag::kStoredMatrix) {
