@@ -254,7 +254,9 @@ TEST_F(HooksFixture, TheSecondBatchDispatcherServesLevelsOneAndUpOnly) {
     for (const Hooked& h : kHooked) {
         log().clear();
         const FxBatch one = unit_fx_hooks_b2_with(hooks(), level.table, level.game, h.index, kSlot);
-        if (h.level == 0) EXPECT_FALSE(one) << h.index;
+        if (h.level == 0) {
+            EXPECT_FALSE(one) << h.index;
+        }
     }
     // The level-0 batch ("U37 1471 beams") is answered by the first dispatcher itself.
     EXPECT_FALSE(unit_fx_hooks_b2_with(hooks(), level.table, level.game, 260, kSlot));
@@ -332,11 +334,16 @@ TEST_F(HooksFixture, ABlobShadowWithoutContactIsOneEmptyBatch) {
 
 TEST(UnitHooksStandIn, GivesNothing) {
     test::MobyRunLevel level = test::MobyRunLevel::plain(6, 0);
-    for (uint16_t index : unit_batch_hook_records())
-        if (index != 254 && index != 260 && index != 349 && index != 367)
+    for (uint16_t index : unit_batch_hook_records()) {
+        if (index != 254 && index != 260 && index != 349 && index != 367) {
             EXPECT_TRUE(unit_fx_hooks_b(level.table, level.game, index, 2).empty()) << index;
-    for (uint16_t index : unit_billboard_hook_records())
-        if (index != 44) EXPECT_TRUE(unit_fx_hooks_a(level.table, level.game, index, 2).empty()) << index;
+        }
+    }
+    for (uint16_t index : unit_billboard_hook_records()) {
+        if (index != 44) {
+            EXPECT_TRUE(unit_fx_hooks_a(level.table, level.game, index, 2).empty()) << index;
+        }
+    }
 }
 
 TEST_F(HooksFixture, TheEffectDrawingWalksKindsEightAndNineOfTheFirstTwoQueues) {
