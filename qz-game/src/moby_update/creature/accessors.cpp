@@ -3,6 +3,7 @@
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -128,6 +129,18 @@ int32_t random_countdown_180_360(ServicesContext& ctx, uint64_t row) {
 }
 
 uint8_t moby_anim_flag1(const MobyArray& table, uint64_t row) { return (table[row].anim.advance_flags >> 1) & 1; }
+
+void play_anim_if_new_scaled(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t frames) {
+    moby_play_anim_if_new(ctx, row, sequence, 0, formats::ps2_scale_frames(ctx.game.frame_time_factor, frames));
+}
+
+void moby_play_anim_blend10(ServicesContext& ctx, uint64_t row, uint8_t sequence) {
+    play_anim_if_new_scaled(ctx, row, sequence, 10);
+}
+
+void play_anim_scaled_b(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t frames) {
+    play_anim_scaled(ctx, row, sequence, frames);
+}
 
 std::vector<Ps2Vec> path_points_clone(const GameState& game, int32_t path) {
     if (path < 0 || static_cast<uint64_t>(path) >= game.path_table.size()) return {};

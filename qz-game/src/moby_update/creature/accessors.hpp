@@ -52,6 +52,15 @@ int32_t random_countdown_180_360(ServicesContext& ctx, uint64_t row);
 
 // Bit 1 of the animation state's flags: the current sequence has ended.
 uint8_t moby_anim_flag1(const MobyArray& table, uint64_t row);
+// Starts the sequence from frame 0 with a blend of 10 frames scaled by the
+// frame-time factor, unless it already is the moby's sequence.
+void moby_play_anim_blend10(ServicesContext& ctx, uint64_t row, uint8_t sequence);
+// The same with a blend of the given frame count, scaled.
+void play_anim_if_new_scaled(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t frames);
+// Starts the sequence from frame 0 with a scaled blend, also when it already
+// is the moby's sequence.
+void play_anim_scaled_b(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t frames);
+
 // A copy of a path of the game state's path table; empty for an index below
 // 0 or past the end.
 std::vector<Ps2Vec> path_points_clone(const GameState& game, int32_t path);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {
@@ -84,6 +85,42 @@ TEST_F(AnimServicesFixture, ScaledBlendFrames) {
     ASSERT_TRUE(play_anim_scaled(c, 12, 1, 5));
     EXPECT_EQ(moby().anim.step, formats::ps2_div(ps2::kOne, f(10.0f)));
     EXPECT_EQ(moby().anim.next_frame, 0);
+}
+
+// The class code's three starts: the two "if new" forms leave a pending
+// sequence alone (its phase and frames stay), the scaled form restarts it; all
+// start at frame 0 with the blend scaled by the frame-time factor.
+TEST_F(AnimServicesFixture, ClassCodeStartsWithScaledBlends) {
+    level.game.frame_time_factor = f(2.0f);
+    struct Case {
+        const char* name;
+        void (*start)(ServicesContext&, uint64_t, uint8_t);
+        bool restarts_pending;
+        float step;  // 1 / scaled blend frames
+    };
+    const Case cases[] = {
+        {"blend10", [](ServicesContext& c, uint64_t r, uint8_t s) { moby_play_anim_blend10(c, r, s); }, false,
+         1.0f / 20.0f},
+        {"if new, 4", [](ServicesContext& c, uint64_t r, uint8_t s) { play_anim_if_new_scaled(c, r, s, 4); }, false,
+         1.0f / 8.0f},
+        {"scaled b, 4", [](ServicesContext& c, uint64_t r, uint8_t s) { play_anim_scaled_b(c, r, s, 4); }, true,
+         1.0f / 8.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ServicesContext c = ctx();
+        ASSERT_TRUE(moby_play_anim(c, 12, 0, 2, 2));
+        moby().anim.phase = f(0.5f);
+        k.start(c, 12, 1);
+        EXPECT_EQ(moby().anim.target_sequence, 1);
+        EXPECT_EQ(moby().anim.next_frame, 0);
+        EXPECT_EQ(moby().anim.step, formats::ps2_div(ps2::kOne, f(1.0f / k.step)));
+        moby().anim.phase = f(0.5f);
+        moby().anim.next_frame = 7;
+        k.start(c, 12, 1);
+        EXPECT_EQ(moby().anim.next_frame, k.restarts_pending ? 0 : 7) << "the same sequence again";
+        if (!k.restarts_pending) EXPECT_EQ(moby().anim.phase, f(0.5f));
+    }
 }
 
 TEST_F(AnimServicesFixture, JumpingToAFrame) {
