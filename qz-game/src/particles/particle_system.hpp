@@ -61,6 +61,7 @@ struct ParticleSystem {
 };
 
 struct ServicesContext;
+struct FlameParams;
 
 // ---- Spawn records ---------------------------------------------------------
 
@@ -165,6 +166,15 @@ public:
     virtual bool particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
                                        const std::array<Ps2Float, 12>& frame, Ps2Float p, Ps2Float q, Ps2Float r,
                                        int32_t a) = 0;
+    // A flame of the jet emitter: the free length of the jet, the strong flag
+    // and the drawn flame parameters; the pool index of the flame, none when
+    // refused.
+    virtual std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float reach,
+                                                          const Ps2Vec& position, const Ps2Vec& velocity, bool strong,
+                                                          int32_t a, const FlameParams& params) = 0;
+    // The jet emitter's smoke.
+    virtual bool particle_type25_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                                       const Ps2Vec& velocity, int32_t a, Ps2Float value) = 0;
     // The per-frame particle bookkeeping run after the mobys' update steps.
     virtual void particles_moby_step(ServicesContext& ctx) = 0;
 };
@@ -220,6 +230,15 @@ public:
     }
     bool particle_type74_spawn(ParticleSystem& ps, uint32_t&, uint64_t, const std::array<Ps2Float, 12>&, Ps2Float,
                                Ps2Float, Ps2Float, int32_t) override {
+        return refuse(ps);
+    }
+    std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&,
+                                                  const Ps2Vec&, bool, int32_t, const FlameParams&) override {
+        refuse(ps);
+        return std::nullopt;
+    }
+    bool particle_type25_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, const Ps2Vec&, int32_t,
+                               Ps2Float) override {
         return refuse(ps);
     }
     void particles_moby_step(ServicesContext&) override {}

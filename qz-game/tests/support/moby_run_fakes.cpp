@@ -94,6 +94,25 @@ bool RecordingParticles::particle_type23_spawn(ParticleSystem& ps, uint32_t&, co
     return spawn(ps, 23);
 }
 
+std::optional<uint32_t> RecordingParticles::particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float reach,
+                                                                  const Ps2Vec& position, const Ps2Vec& velocity,
+                                                                  bool strong, int32_t, const FlameParams&) {
+    jet.push_back({12, reach, position, velocity, strong, {}});
+    const auto [taken, slot] = particle_alloc(ps, 12);
+    if (!taken) {
+        ++ps.failed;
+        return std::nullopt;
+    }
+    ++ps.spawned;
+    return slot;
+}
+
+bool RecordingParticles::particle_type25_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec& position,
+                                               const Ps2Vec& velocity, int32_t, Ps2Float value) {
+    jet.push_back({25, {}, position, velocity, false, value});
+    return spawn(ps, 25);
+}
+
 bool RecordingParticles::particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, const Ps2Vec&,
                                                const Ps2Vec&, int32_t, int32_t) {
     rand_next(seed);

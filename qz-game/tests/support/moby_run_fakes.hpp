@@ -34,6 +34,14 @@ struct RecordingParticles final : ParticleRoutines {
     std::vector<Type13Fill> fills13;
     std::vector<Type53Fill> fills53;
     std::vector<Type02Params> type02;  // the type-2 records handed over
+    struct JetSpawn {
+        uint8_t type = 0;
+        Ps2Float reach{};
+        Ps2Vec position{}, velocity{};
+        bool strong = false;
+        Ps2Float value{};  // type 25's value
+    };
+    std::vector<JetSpawn> jet;  // the flame jet's type-12 and type-25 spawns
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;
@@ -64,6 +72,11 @@ struct RecordingParticles final : ParticleRoutines {
     bool particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
                                const std::array<Ps2Float, 12>& frame, Ps2Float p, Ps2Float q, Ps2Float r,
                                int32_t a) override;
+    std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float reach,
+                                                  const Ps2Vec& position, const Ps2Vec& velocity, bool strong,
+                                                  int32_t a, const FlameParams& params) override;
+    bool particle_type25_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position, const Ps2Vec& velocity,
+                               int32_t a, Ps2Float value) override;
     void particles_moby_step(ServicesContext& ctx) override;
 
 private:
