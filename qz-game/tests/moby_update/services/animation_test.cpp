@@ -119,7 +119,9 @@ TEST_F(AnimServicesFixture, ClassCodeStartsWithScaledBlends) {
         moby().anim.next_frame = 7;
         k.start(c, 12, 1);
         EXPECT_EQ(moby().anim.next_frame, k.restarts_pending ? 0 : 7) << "the same sequence again";
-        if (!k.restarts_pending) EXPECT_EQ(moby().anim.phase, f(0.5f));
+        if (!k.restarts_pending) {
+            EXPECT_EQ(moby().anim.phase, f(0.5f));
+        }
     }
 }
 
