@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
+
 #include "platform/src/default_plugins.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/frame_pace.hpp"
@@ -105,21 +109,42 @@ TEST(Start, ProgramPluginsInTheirOrderAndTheStartLevelSchedules) {
                    make_system("b", [&](World&) { ran.push_back("LevelPostStartup"); }));
     app.add_system(level_schedule::LevelUnload, make_system("c", [&](World&) { ran.push_back("LevelUnload"); }));
 
+    // The orderings the plug-ins rely on, not the whole list.
     const std::vector<std::string> names = app.plugin_names();
-    const std::vector<std::string> want = {
-        "DefaultPlugins", "DisplayPlugin", "DeterminismPlugin", "FramePacePlugin", "NoClustersPlugin",
-        "GraphicsPlugin", "DrawStatsPlugin", "RenderSettingsPlugin", "MaterialPlugin<TfragMaterial>",
-        "FlyCamPlugin", "GameCameraPlugin", "OcclusionPlugin", "TfragLodPlugin", "MobyRenderPlugin",
-        "MobySpawnPlugin", "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin", "FrameLogPlugin",
-        "TieRenderPlugin", "MaterialPlugin<TieMaterial>", "ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin",
-        "DisplayBlendPlugin",
-        "ParticlePlugin", "WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",
-        "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin", "SkyStarsPlugin", "FogStatePlugin", "ScreenTintPlugin",
-        "DebugHudPlugin", "ZadazeruViewPlugin", "HudPlugin", "GameplayPlugin", "MenuPlugin", "CanvasPlugin",
-        "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin", "MovieRenderPlugin", "MirrorRenderPlugin",
-        "AaBlitPlugin", "AudioOutPlugin", "LevelSwitchPlugin", "TravelPlugin", "FlightRenderPlugin",
-        "TitleWorldPlugin"};
-    EXPECT_EQ(names, want);
+    auto place = [&](const std::string& name) -> std::optional<size_t> {
+        const auto it = std::find(names.begin(), names.end(), name);
+        if (it == names.end()) return std::nullopt;
+        return size_t(it - names.begin());
+    };
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "DefaultPlugins") << "the framework's set comes before the program's plug-ins";
+    EXPECT_EQ(names[1], "DisplayPlugin") << "the display comes first among the program's plug-ins";
+    struct Before {
+        const char *first, *then, *why;
+    };
+    const Before orderings[] = {
+        {"DisplayPlugin", "DeterminismPlugin", "the frame captures read the display's game frame"},
+        {"MaterialPlugin<TfragMaterial>", "FlyCamPlugin", "one call adds the material, the fly camera, the game camera"},
+        {"FlyCamPlugin", "GameCameraPlugin", "one call adds the material, the fly camera, the game camera"},
+        {"GameCameraPlugin", "TieRenderPlugin", "the world renderers bind the game camera's fog buffer"},
+        {"MobySpawnPlugin", "TieRenderPlugin", "the spawn record goes in after the moby plug-ins"},
+        {"CanvasPlugin", "VendorRenderPlugin", "one call adds the canvas and the vendor renderer"},
+        {"AudioOutPlugin", "LevelSwitchPlugin", "the level data goes in between, before the level switch starts it"},
+        {"LevelSwitchPlugin", "TravelPlugin", "the level schedules exist before travel and the title world use them"},
+        {"LevelSwitchPlugin", "TitleWorldPlugin", "the title world tears down in the level switch's LevelUnload"},
+        {"GameplayPlugin", "TravelPlugin", "travel follows the gameplay plug-ins"},
+        {"MenuPlugin", "TravelPlugin", "travel orders its systems against the menus"},
+        {"HudPlugin", "TravelPlugin", "travel orders its systems against the HUD"},
+        {"TravelPlugin", "TitleWorldPlugin", "the title world comes last"},
+        {"FlightRenderPlugin", "TitleWorldPlugin", "the title world comes last"},
+    };
+    for (const auto& o : orderings) {
+        const auto first = place(o.first), then = place(o.then);
+        ASSERT_TRUE(first && then) << o.first << ", " << o.then;
+        EXPECT_LT(*first, *then) << o.first << " before " << o.then << ": " << o.why;
+    }
+    EXPECT_EQ(names.back(), "TitleWorldPlugin") << "the first game's last plug-in";
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "each plug-in once";
     const ClearColor* c = app.world().resource<ClearColor>();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->r, 10 / 255.0f);
@@ -138,6 +163,11 @@ TEST(Start, ProgramPluginsInTheirOrderAndTheStartLevelSchedules) {
     App kep2_no_front_end;
     ASSERT_TRUE(add_program_plugins(kep2_no_front_end, load, true, front_end_loaded).ok());
     EXPECT_TRUE(kep2.has_plugin("FrontEndPlugin") && kep2.has_plugin("Kep2PlayPlugin"));
+    const std::vector<std::string> kep2_names = kep2.plugin_names();
+    ASSERT_GE(kep2_names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(kep2_names.end() - 3, kep2_names.end()),
+              (std::vector<std::string>{"TitleWorldPlugin", "FrontEndPlugin", "Kep2PlayPlugin"}))
+        << "the second game's front end and play plug-ins come after all the others";
     EXPECT_FALSE(kep2_no_front_end.has_plugin("FrontEndPlugin"));
     EXPECT_TRUE(kep2_no_front_end.has_plugin("Kep2PlayPlugin"));
 }

@@ -48,7 +48,8 @@ TEST(Toc, PlanOfTheSyntheticDisc) {
         {"global/help_audio/000.bin", 1519 * S, 148},
         {"levels/00/level_header.bin", 1600 * S, 9268},
         {"levels/00/core_index.bin", dc + 88, 100},
-        {"levels/00/hud_bank_0.bin", dc + 2048, 63},
+        // The builder places hud_bank_0 after core_data's whole sectors.
+        {"levels/00/hud_bank_0.bin", dc + 4096, 63},
         {"levels/00/core_data.bin", dc + 2048, 1000},
         {"levels/00/gameplay_ntsc.bin", 1620 * S, 2048},
         {"levels/00/gameplay_pal.bin", 1621 * S, 2048},
@@ -58,10 +59,7 @@ TEST(Toc, PlanOfTheSyntheticDisc) {
         {"levels/00/scene/00_ntsc.bin", 1650 * S, 4096},
         {"levels/00/scene/00_pal.bin", 1660 * S, 2048},
     };
-    // The builder places hud_bank_0 after core_data's whole sectors.
-    auto fixed = expect;
-    fixed[15].offset = dc + 4096;
-    EXPECT_EQ(*plan, fixed);
+    EXPECT_EQ(*plan, expect);
 }
 
 // The same disc with one change written over it, and the plan's answer.
