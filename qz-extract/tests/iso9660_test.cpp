@@ -149,7 +149,7 @@ TEST(Iso9660, DirectoriesSpanningSectors) {
     root[1] = {{31, 10, false, "b.bin;1"}, {31, 0, false, "C.;1"}};
     root[2] = {{32, 4, false, "D;1"}};
     const fs::path p = dir / "hand.iso";
-    write_file(p, bytes_of(hand_image(20, 3 * 2048, 40, {{20, root}}, 40)));
+    write_file(p, text_of_bytes(hand_image(20, 3 * 2048, 40, {{20, root}}, 40)));
     auto img = iso_open(p);
     ASSERT_TRUE(img.ok()) << img.error().message;
     std::vector<std::string> paths;
@@ -220,7 +220,7 @@ TEST(Iso9660, Refusals) {
     }
     for (const auto& c : cases) {
         const fs::path p = dir / (c.name + ".iso");
-        write_file(p, bytes_of(c.bytes));
+        write_file(p, text_of_bytes(c.bytes));
         auto r = iso_open(p);
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error().code, c.code) << c.name;
@@ -243,7 +243,7 @@ TEST(Iso9660, EightLevelsDeepAndLongerThanDeclaredAreRead) {
     for (uint32_t d = 0; d < 8; ++d) dirs[20 + d] = {{{21 + d, 2048, true, "D" + std::to_string(d)}}};
     dirs[28] = {{{35, 1, false, "LEAF;1"}}};
     const fs::path p = dir / "deep.iso";
-    write_file(p, bytes_of(hand_image(20, 2048, 30, dirs, 40)));
+    write_file(p, text_of_bytes(hand_image(20, 2048, 30, dirs, 40)));
     auto img = iso_open(p);
     ASSERT_TRUE(img.ok()) << img.error().message;
     EXPECT_EQ(img->files.back().path, "/D0/D1/D2/D3/D4/D5/D6/D7/LEAF");
@@ -285,7 +285,7 @@ TEST(Iso9660, RawImagesAreReadThenRefused) {
     const std::string plain = read_file(iso);
     for (uint8_t mode : {1, 2}) {
         const fs::path p = dir / ("raw" + std::to_string(mode) + ".bin");
-        write_file(p, bytes_of(to_raw(std::vector<uint8_t>(plain.begin(), plain.end()), mode)));
+        write_file(p, text_of_bytes(to_raw(std::vector<uint8_t>(plain.begin(), plain.end()), mode)));
         auto r = iso_open(p);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), xerr(p.string() + " is a raw 2352-byte-sector image (.bin); only plain 2048-byte-sector "
@@ -294,7 +294,7 @@ TEST(Iso9660, RawImagesAreReadThenRefused) {
     }
     // A raw image whose tree cannot be read gets the not-an-image message.
     const fs::path bad = dir / "bad.bin";
-    write_file(bad, bytes_of(to_raw(std::vector<uint8_t>(40 * 2048, 0), 2)));
+    write_file(bad, text_of_bytes(to_raw(std::vector<uint8_t>(40 * 2048, 0), 2)));
     auto r = iso_open(bad);
     EXPECT_EQ(r.error().code, 11);
     EXPECT_NE(r.error().message.find("no ISO 9660 primary volume descriptor"), std::string::npos);

@@ -22,11 +22,11 @@ using namespace testing;
 
 std::string packed(size_t size, uint64_t seed) {
     const auto plain = formats::level_like_data(size, seed);
-    return bytes_of(formats::wad_pack(plain));
+    return text_of_bytes(formats::wad_pack(plain));
 }
 std::string plain_of(const std::string& wad) {
     const auto out = formats::wad_decompress(formats::Bytes(reinterpret_cast<const uint8_t*>(wad.data()), wad.size()));
-    return bytes_of(out.value());
+    return text_of_bytes(out.value());
 }
 
 // A data folder with the marker and the given files.
@@ -103,7 +103,7 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
     EXPECT_FALSE(fs::exists(d / "cache/v0"));
     auto lump = cache::read_lump(target, "levels/00/core_data.bin");
     ASSERT_TRUE(lump.ok());
-    EXPECT_EQ(bytes_of(lump.value()), plain_of(core));
+    EXPECT_EQ(text_of_bytes(lump.value()), plain_of(core));
     const auto p = ev.progress();
     EXPECT_EQ(p.front().stage, ProgressStage::Prepare);
     EXPECT_EQ(p.back().done, r->source_bytes);
@@ -207,7 +207,7 @@ TEST(Prepare, AfterExtraction) {
     EXPECT_EQ(infos[1], "building the engine cache in " + (dir / "data/cache/v1").string() + " (3 lumps)");
     EXPECT_EQ(infos.back().rfind("engine cache: 3 lumps (3 built, 0 kept), ", 0), 0u) << infos.back();
     const auto target = cache::cache_target(dir / "data");
-    EXPECT_EQ(bytes_of(cache::read_lump(target, "levels/00/core_data.bin").value()), plain_of(d.core_data));
+    EXPECT_EQ(text_of_bytes(cache::read_lump(target, "levels/00/core_data.bin").value()), plain_of(d.core_data));
     // The gameplay file is the whole sector: its lump is of the padded source.
     EXPECT_TRUE(cache::read_lump(target, "levels/00/gameplay_ntsc.bin").ok());
 

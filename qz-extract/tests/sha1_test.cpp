@@ -72,7 +72,7 @@ TEST(Sha1, FileRangeMatchesSha1sumAndFailsOnShortFiles) {
     const fs::path dir = testing::fresh_dir("sha1-file");
     const auto data = pseudo_random(3 * 65536 + 17, 9);
     const fs::path p = dir / "data.bin";
-    testing::write_file(p, testing::bytes_of(data));
+    testing::write_file(p, testing::text_of_bytes(data));
     std::vector<uint8_t> buffer(65536);
     {
         PoolState st;

@@ -65,7 +65,7 @@ void put_bytes(std::vector<uint8_t>& b, size_t at, const std::string& s) {
     std::copy(s.begin(), s.end(), b.begin() + static_cast<ptrdiff_t>(at));
 }
 
-std::string bytes_of(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string text_of_bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
 fs::path make_iso(const fs::path& dir, const IsoTree& tree) {
     const fs::path stage = dir / "stage";
@@ -82,7 +82,7 @@ fs::path make_iso(const fs::path& dir, const IsoTree& tree) {
 
 void dd_at(const fs::path& image, uint64_t sector, const std::vector<uint8_t>& bytes) {
     const fs::path piece = image.string() + ".piece";
-    write_file(piece, bytes_of(bytes));
+    write_file(piece, text_of_bytes(bytes));
     run("dd if='" + piece.string() + "' of='" + image.string() + "' bs=2048 seek=" + std::to_string(sector) +
         " conv=notrunc status=none");
     fs::remove(piece);
@@ -129,7 +129,7 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
     tree.volume_id = "KEP1SYNTH";
     tree.files["/SYSTEM.CNF"] = "BOOT2 = cdrom0:\\" + d.serial + ";1\r\nVER = " + d.version + "\r\nVMODE = NTSC\r\n";
     tree.files["/" + d.serial] = d.elf;
-    tree.files["/IOP/IOPRP.IMG"] = bytes_of(filled(3000, 7));
+    tree.files["/IOP/IOPRP.IMG"] = text_of_bytes(filled(3000, 7));
     const fs::path image = make_iso(dir, tree);
 
     std::vector<uint8_t> toc(10592, 0);
@@ -210,7 +210,7 @@ fs::path make_kep1_disc(const fs::path& dir, const Kep1Disc& d) {
     part(2, core_index_at, core_index_len);
     part(5, hud_at, static_cast<uint32_t>(d.hud_bank_0.size()));
     part(10, core_at, static_cast<uint32_t>(d.core_data.size()));
-    put_bytes(dc, core_index_at, bytes_of(filled(core_index_len, 11)));
+    put_bytes(dc, core_index_at, text_of_bytes(filled(core_index_len, 11)));
     put_bytes(dc, core_at, d.core_data);
     put_bytes(dc, hud_at, d.hud_bank_0);
     dc.resize(8 * 2048);
@@ -275,9 +275,9 @@ fs::path make_kep2_disc(const fs::path& dir, const std::string& serial) {
     tree.volume_id = "KEP2SYNTH";
     tree.files["/SYSTEM.CNF"] = "BOOT2 = cdrom0:\\" + serial + ";1\nVER = 2.00\nVMODE = NTSC\n";
     tree.files["/" + serial] = std::string("\x7f" "ELF", 4) + " Brannik & Zinko: Far Reach";
-    tree.files["/QZ2.HDR"] = bytes_of(filled(4096, 20));
-    tree.files["/G/LEVEL0.WAD"] = bytes_of(filled(5000, 21));
-    tree.files["/G/DUMMY"] = bytes_of(filled(2048, 22));
+    tree.files["/QZ2.HDR"] = text_of_bytes(filled(4096, 20));
+    tree.files["/G/LEVEL0.WAD"] = text_of_bytes(filled(5000, 21));
+    tree.files["/G/DUMMY"] = text_of_bytes(filled(2048, 22));
     return make_iso(dir, tree);
 }
 

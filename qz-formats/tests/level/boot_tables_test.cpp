@@ -17,7 +17,7 @@ namespace {
 using namespace testing;
 
 std::vector<uint8_t> system_cnf(std::string_view boot) {
-    return bytes_of(std::string("BOOT2 = cdrom0:\\") + std::string(boot) + ";1\r\nVER = 1.00\r\n");
+    return bytes_of_text(std::string("BOOT2 = cdrom0:\\") + std::string(boot) + ";1\r\nVER = 1.00\r\n");
 }
 
 TEST(MemcardFolderName, FromTheBootName) {

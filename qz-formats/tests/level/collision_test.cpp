@@ -6,6 +6,7 @@
 
 #include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
@@ -108,10 +109,7 @@ TEST(Collision, FromTheCore) {
     EXPECT_EQ(read_collision(CoreHeader{}, {}).error(), FormatError::msg("level has no collision block"));
 }
 
-std::vector<uint8_t> cut(std::vector<uint8_t> v, size_t n) {
-    v.resize(n);
-    return v;
-}
+using test::cut;
 
 // A block whose mesh is `mesh`, after the header at `m`.
 std::vector<uint8_t> block_at(int32_t m, uint32_t h, std::span<const uint8_t> mesh, size_t total = 0) {

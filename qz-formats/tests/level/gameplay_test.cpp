@@ -6,6 +6,7 @@
 
 #include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::formats {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 using testing::ByteBuilder;
 using testing::GameplayWriter;
 
-std::vector<uint8_t> cut(std::vector<uint8_t> v, size_t n) {
-    v.resize(n);
-    return v;
-}
+using test::cut;
 
 TEST(GameplaySections, ListedByOffsetThenName) {
     GameplayWriter w;

@@ -32,7 +32,7 @@ const OcclusionCell kCells[] = {
 };
 const OcclusionMask kMasks[] = {mask_with(0x01), mask_with(0x02), mask_with(0x04), mask_with(0x08)};
 
-OcclusionData sample() { return *read_occlusion_masks(occlusion_block_bytes(kCells, kMasks)); }
+OcclusionData sample_occlusion() { return *read_occlusion_masks(occlusion_block_bytes(kCells, kMasks)); }
 
 TEST(Occlusion, ParsesCellsInReadingOrder) {
     const auto block = occlusion_block_bytes(kCells, kMasks);
@@ -119,7 +119,7 @@ TEST(Occlusion, CellOfTruncatesAndSaturates) {
 }
 
 TEST(Occlusion, CellLookup) {
-    const auto d = sample();
+    const auto d = sample_occlusion();
     EXPECT_EQ(occlusion_cell_mask(d, 9, 20, 30), 1);
     EXPECT_EQ(occlusion_cell_mask(d, 10, 20, 31), 3);
     EXPECT_EQ(occlusion_cell_mask(d, 10, 20, 30), std::nullopt);  // 0xFFFF
@@ -134,7 +134,7 @@ TEST(Occlusion, CellLookup) {
 }
 
 TEST(Occlusion, VisibleMask) {
-    const auto d = sample();
+    const auto d = sample_occlusion();
     using M = OcclusionMode;
     using F = OcclusionFallback;
     OcclusionVisibility st;

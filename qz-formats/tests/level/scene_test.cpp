@@ -79,10 +79,10 @@ TEST(SceneLump, LoadsAThreeChunkScene) {
 
     const auto& subs = scene->chunks[0].subtitles;
     ASSERT_EQ(subs.size(), 2u);
-    EXPECT_EQ(subs[0].texts[0], bytes_of("Hello"));
+    EXPECT_EQ(subs[0].texts[0], bytes_of_text("Hello"));
     EXPECT_TRUE(subs[0].texts[1].empty());
     EXPECT_EQ(subs[0].text_offsets[1], -1);
-    EXPECT_EQ(subs[0].texts[4], bytes_of("Ciao"));
+    EXPECT_EQ(subs[0].texts[4], bytes_of_text("Ciao"));
     EXPECT_EQ(subs[0].value14, 3);
     EXPECT_EQ(subs[1].first_tick, 30);
     EXPECT_EQ(subs[1].last_tick, 40);
@@ -230,7 +230,7 @@ TEST(SceneChunk, SubtitleTableFromOffset1024) {
         ASSERT_TRUE(chunk.ok()) << c.offset << ": " << chunk.error().message();
         ASSERT_EQ(chunk->subtitles.size(), c.subtitles) << c.offset;
         if (c.subtitles) {
-            EXPECT_EQ(chunk->subtitles[0].texts[0], bytes_of("Hi"));
+            EXPECT_EQ(chunk->subtitles[0].texts[0], bytes_of_text("Hi"));
         }
     }
 }

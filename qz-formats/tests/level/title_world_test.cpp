@@ -28,22 +28,22 @@ std::vector<uint8_t> logo_bytes() {
     return b;
 }
 
-TitleWorldSpec sample() {
+TitleWorldSpec sample_title_world() {
     TitleWorldSpec s;
-    s.gs_image = bytes_of("gs memory image");
+    s.gs_image = bytes_of_text("gs memory image");
     ByteWriter fx;
     fx.raw(console_palette(colours())).raw(std::vector<uint8_t>{1, 2, 3, 250, 9, 8});
     s.fx_data = fx.bytes;
     s.fx_entries = {{0, 1024, 2, 2}, {0, 1024, 0, 1}, {0, 1026, 2, 2}, {2000000, 1024, 2, 1}, {-1, 0, 1, 1},
                     {0, 5000000, 1, 1}};
-    s.gameplay = bytes_of("gameplay block");
-    s.scene_chunks = bytes_of("scene chunk table");
+    s.gameplay = bytes_of_text("gameplay block");
+    s.scene_chunks = bytes_of_text("scene chunk table");
     s.logo = logo_bytes();
     return s;
 }
 
 TEST(TitleWorld, ReadsTheLumpPlainOrPacked) {
-    auto spec = sample();
+    auto spec = sample_title_world();
     spec.words = {{8, 2}, {12, 0x40}, {0x18, 1}, {0x1C, 0x50}, {0x70, 0xAB}};
     const auto lump = title_world_lump_bytes(spec);
     const uint32_t base = *read_u32_at(lump, 4);
@@ -51,10 +51,10 @@ TEST(TitleWorld, ReadsTheLumpPlainOrPacked) {
         auto w = read_title_world(input);
         ASSERT_TRUE(w.ok()) << w.error().message();
         EXPECT_EQ(w->gs_image.size() % 16, 0u);
-        EXPECT_EQ(std::vector<uint8_t>(w->gs_image.begin(), w->gs_image.begin() + 15), bytes_of("gs memory image"));
+        EXPECT_EQ(std::vector<uint8_t>(w->gs_image.begin(), w->gs_image.begin() + 15), bytes_of_text("gs memory image"));
         EXPECT_EQ(w->core_data, std::vector<uint8_t>(lump.begin() + base, lump.end()));
-        EXPECT_EQ(std::vector<uint8_t>(w->gameplay.begin(), w->gameplay.begin() + 14), bytes_of("gameplay block"));
-        EXPECT_EQ(w->scene_chunks, bytes_of("scene chunk table"));
+        EXPECT_EQ(std::vector<uint8_t>(w->gameplay.begin(), w->gameplay.begin() + 14), bytes_of_text("gameplay block"));
+        EXPECT_EQ(w->scene_chunks, bytes_of_text("scene chunk table"));
         // The synthesized index: a core header, then the lump's first B bytes.
         ASSERT_EQ(w->core_index.size(), 256u + base);
         EXPECT_TRUE(std::equal(lump.begin(), lump.begin() + base, w->core_index.begin() + 256));
@@ -95,7 +95,7 @@ TEST(TitleWorld, EveryHeaderWordLandsInItsCoreHeaderField) {
     }
     // Table counts stay 0 so that their offsets need not point at records;
     // block offsets stay inside the core data; kept words get marks.
-    auto spec = sample();
+    auto spec = sample_title_world();
     const std::vector<size_t> zero_counts = {8, 0x18, 0x20, 0x28, 0x30, 0x38, 0x40, 0x48};
     const std::vector<std::pair<size_t, uint32_t>> blocks = {{16, 0x20}, {20, 0x30}, {0x60, 0x40}, {0x64, 0x50}};
     for (const Field& f : fields) {
@@ -123,7 +123,7 @@ TEST(TitleWorld, EveryHeaderWordLandsInItsCoreHeaderField) {
 }
 
 TEST(TitleWorld, Failures) {
-    const auto lump = title_world_lump_bytes(sample());
+    const auto lump = title_world_lump_bytes(sample_title_world());
     const uint32_t base = *read_u32_at(lump, 4);
     auto with = [&](size_t at, uint32_t v) {
         ByteWriter w{lump};
@@ -182,7 +182,7 @@ TEST(TitleWorld, Failures) {
 }
 
 TEST(TitleLogo, LogoAndEffectsPixelForPixel) {
-    const auto lump = title_world_lump_bytes(sample());
+    const auto lump = title_world_lump_bytes(sample_title_world());
     auto t = read_title_logo(wad_pack(lump));
     ASSERT_TRUE(t.ok()) << t.error().message();
     EXPECT_EQ(t->logo, (RgbaPicture{logo_bytes(), 256, 128}));
@@ -206,7 +206,7 @@ TEST(TitleLogo, LogoAndEffectsPixelForPixel) {
         w.put_u32(at, v);
         return w.bytes;
     };
-    auto spec = sample();
+    auto spec = sample_title_world();
     spec.fx_entries.assign(256, {0, 1024, 1, 1});
     EXPECT_EQ(read_title_logo(title_world_lump_bytes(spec))->effects.size(), 256u);
     expect_outcome(read_title_logo(with(0x58, 257)), FormatError::msg("title world: 257 FX textures"), "257");
@@ -229,14 +229,14 @@ TEST(Armour, MeshAndTextures) {
         images.push_back(pif2_image(2, 1, palette, pixels));
     }
     ByteWriter archive;
-    archive.raw(bytes_of("mesh!"));
+    archive.raw(bytes_of_text("mesh!"));
     archive.align(16);
     const uint64_t tex_at = archive.size();
     const auto textures = armour_textures_bytes(images);
     archive.raw(textures);
     auto r = read_armour(archive.bytes, {0, 5}, {tex_at, textures.size()});
     ASSERT_TRUE(r.ok()) << r.error().message();
-    EXPECT_EQ(r->mesh, bytes_of("mesh!"));
+    EXPECT_EQ(r->mesh, bytes_of_text("mesh!"));
     ASSERT_EQ(r->textures.size(), 16u);
     // Alpha on the console's scale: 5 -> 10, 0x85 -> 255.
     EXPECT_EQ(r->textures[5].rgba, (std::vector<uint8_t>{5, 0, 0, 10, 0x85, 0, 0, 255}));

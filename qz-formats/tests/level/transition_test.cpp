@@ -22,16 +22,16 @@ std::vector<Rgba> ramp() {
 
 // 57 one-pixel pictures, picture i showing colour index i: the planets, then
 // two caption sets.
-TransitionSpec sample() {
+TransitionSpec sample_transition() {
     TransitionSpec s;
     const auto palette = console_palette(ramp());
     for (uint8_t i = 0; i < 57; ++i) {
         const uint8_t index[] = {i};
         s.pictures.push_back(pif2_image(1, 1, palette, index));
     }
-    s.flight_sky = bytes_of("sky!");
-    for (int i = 0; i < 5; ++i) s.variants[i] = bytes_of(std::string(size_t(i + 1), char('a' + i)));
-    s.sound_bank = bytes_of("bank bytes");
+    s.flight_sky = bytes_of_text("sky!");
+    for (int i = 0; i < 5; ++i) s.variants[i] = bytes_of_text(std::string(size_t(i + 1), char('a' + i)));
+    s.sound_bank = bytes_of_text("bank bytes");
     // FX data: a palette at 0 and a 2 x 2 texture at 1024.
     ByteWriter fx;
     fx.raw(console_palette(ramp())).raw(std::vector<uint8_t>{0, 0x40, 0x7F, 0xC8});
@@ -43,7 +43,7 @@ TransitionSpec sample() {
 uint8_t picture_index(const FResult<Pif2Image>& p) { return p.ok() ? p->pixels[0] : 0xEE; }
 
 TEST(TransitionLump, PicturesAndCaptions) {
-    const auto lump = transition_lump_bytes(sample());
+    const auto lump = transition_lump_bytes(sample_transition());
     EXPECT_EQ(picture_index(transition_picture(lump, 0)), 0);
     EXPECT_EQ(picture_index(transition_picture(lump, 18)), 18);
     expect_outcome(transition_picture(lump, 19), FormatError::msg("transition lump: no picture for level 19"), "19");
@@ -64,18 +64,18 @@ TEST(TransitionLump, PicturesAndCaptions) {
 }
 
 TEST(TransitionLump, FlightDataAndSoundBank) {
-    const auto lump = transition_lump_bytes(sample());
+    const auto lump = transition_lump_bytes(sample_transition());
     EXPECT_EQ(std::vector<uint8_t>(transition_flight_sky(lump)->begin(), transition_flight_sky(lump)->end()),
-              bytes_of("sky!"));
+              bytes_of_text("sky!"));
     for (uint32_t i = 0; i < 5; ++i) {
         auto v = transition_flight_variant(lump, i);
         ASSERT_TRUE(v.ok()) << i;
-        EXPECT_EQ(std::vector<uint8_t>(v->begin(), v->end()), sample().variants[i]);
+        EXPECT_EQ(std::vector<uint8_t>(v->begin(), v->end()), sample_transition().variants[i]);
     }
     expect_outcome(transition_flight_variant(lump, 5), FormatError::msg("transition lump: no flight variant 5"), "5");
     auto bank = transition_sound_bank(lump);
     ASSERT_TRUE(bank.ok());
-    EXPECT_EQ(std::vector<uint8_t>(bank->begin(), bank->end()), bytes_of("bank bytes"));
+    EXPECT_EQ(std::vector<uint8_t>(bank->begin(), bank->end()), bytes_of_text("bank bytes"));
 
     ByteWriter reversed{lump};
     reversed.put_u32(88, *read_u32_at(lump, 92) + 1);  // variant 2 starts after its end
@@ -93,7 +93,7 @@ TEST(TransitionLump, FlightDataAndSoundBank) {
 }
 
 TEST(TransitionLump, FxTexturesPixelForPixel) {
-    const auto lump = transition_lump_bytes(sample());
+    const auto lump = transition_lump_bytes(sample_transition());
     auto fx = read_transition_fx_textures(lump);
     ASSERT_TRUE(fx.ok()) << fx.error().message();
     ASSERT_EQ(fx->size(), 4u);
@@ -105,7 +105,7 @@ TEST(TransitionLump, FxTexturesPixelForPixel) {
     EXPECT_TRUE((*fx)[2].has_value());   // read after the absent one
     EXPECT_FALSE((*fx)[3].has_value());  // negative offset
 
-    auto spec = sample();
+    auto spec = sample_transition();
     spec.fx_entries.assign(64, {0, 1024, 1, 1});
     const auto full = transition_lump_bytes(spec);
     EXPECT_EQ(read_transition_fx_textures(full)->size(), 64u);
@@ -121,7 +121,7 @@ TEST(TransitionLump, FxTexturesPixelForPixel) {
 }
 
 TEST(TransitionLump, LoadingChecksTheBase) {
-    const auto lump = transition_lump_bytes(sample());
+    const auto lump = transition_lump_bytes(sample_transition());
     auto packed = read_transition_lump(wad_pack(lump));
     ASSERT_TRUE(packed.ok()) << packed.error().message();
     EXPECT_EQ(*packed, lump);

@@ -4,79 +4,82 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/test_helpers.hpp"
+
 namespace qz::formats {
 namespace {
 
-Ps2Float F(float v) { return Ps2Float::from_host(v); }
-Ps2Vec V(float x, float y, float z, float w) { return {F(x), F(y), F(z), F(w)}; }
+using test::f;
+using test::v4;
+
 LightRecord record(Ps2Vec c1, Ps2Vec d1, Ps2Vec c2, Ps2Vec d2) { return LightRecord{{c1, d1, c2, d2}}; }
 
-const MobyLightMatrix kIdentity = {V(1, 0, 0, 0), V(0, 1, 0, 0), V(0, 0, 1, 0)};
+const MobyLightMatrix kLightIdentity = {v4(1, 0, 0, 0), v4(0, 1, 0, 0), v4(0, 0, 1, 0)};
 
 DirectionalLights two_records() {
     DirectionalLights t;
-    t.records[3] = record(V(1, 0.5f, 0.25f, 0.3f), V(0, 0, 2, 0), V(0.5f, 0.5f, 0.5f, 0), V(2, 0, 0, 0));
-    t.records[5] = record(V(0, 0.5f, 0.75f, -0.3f), V(0, 2, 0, 0), V(0.5f, 0.5f, 0.5f, 0.5f), V(0, 0, 2, 0));
+    t.records[3] = record(v4(1, 0.5f, 0.25f, 0.3f), v4(0, 0, 2, 0), v4(0.5f, 0.5f, 0.5f, 0), v4(2, 0, 0, 0));
+    t.records[5] = record(v4(0, 0.5f, 0.75f, -0.3f), v4(0, 2, 0, 0), v4(0.5f, 0.5f, 0.5f, 0.5f), v4(0, 0, 2, 0));
     t.count = 6;
     return t;
 }
 
 TEST(MobyLightMatrices, AllZeroRecordAndAmbient) {
-    const MobyLightMatrices m = light_matrices(kIdentity, two_records(), 0x000010, 0x00302010, 128);
+    const MobyLightMatrices m = light_matrices(kLightIdentity, two_records(), 0x000010, 0x00302010, 128);
     for (int r = 0; r < 6; ++r) EXPECT_EQ(m.rows[r], (Ps2Vec{})) << r;
-    EXPECT_EQ(m.rows[6], (Ps2Vec{F(0), F(0), F(0), F(1)}));
+    EXPECT_EQ(m.rows[6], (Ps2Vec{f(0), f(0), f(0), f(1)}));
     EXPECT_EQ(m.rows[7], (Ps2Vec{Ps2Float{0x47800010}, Ps2Float{0x47800020}, Ps2Float{0x47800030}, Ps2Float{0x47800080}}));
 }
 
 TEST(MobyLightMatrices, SingleRecordIsTurnedButNotNormalised) {
     // Bytes (3, 5, 0): record 3 only; the identity turns d into -d.
-    const MobyLightMatrices m = light_matrices(kIdentity, two_records(), 0x000503, 0, 128);
-    EXPECT_EQ(m.rows[0], (Ps2Vec{F(0), F(-2), F(0), F(0)}));  // x of d1, d2
-    EXPECT_EQ(m.rows[2], (Ps2Vec{F(-2), F(0), F(0), F(0)}));  // z of d1, d2
-    EXPECT_EQ(m.rows[3], (Ps2Vec{F(1), F(0.5f), F(0.25f), F(0)}));
-    EXPECT_EQ(m.rows[4], (Ps2Vec{F(0.5f), F(0.5f), F(0.5f), F(0)}));
+    const MobyLightMatrices m = light_matrices(kLightIdentity, two_records(), 0x000503, 0, 128);
+    EXPECT_EQ(m.rows[0], (Ps2Vec{f(0), f(-2), f(0), f(0)}));  // x of d1, d2
+    EXPECT_EQ(m.rows[2], (Ps2Vec{f(-2), f(0), f(0), f(0)}));  // z of d1, d2
+    EXPECT_EQ(m.rows[3], (Ps2Vec{f(1), f(0.5f), f(0.25f), f(0)}));
+    EXPECT_EQ(m.rows[4], (Ps2Vec{f(0.5f), f(0.5f), f(0.5f), f(0)}));
     // Back factor +0.3 is stored as -0.3; a zero one as +0.
-    EXPECT_EQ(m.rows[6], (Ps2Vec{F(-0.3f), F(0), F(0), F(1)}));
+    EXPECT_EQ(m.rows[6], (Ps2Vec{f(-0.3f), f(0), f(0), f(1)}));
     // -0.3 stays -0.3.
-    const MobyLightMatrices b = light_matrices(kIdentity, two_records(), 0x000005, 0, 128);
-    EXPECT_EQ(b.rows[6].x, F(-0.3f));
-    EXPECT_EQ(b.rows[6].y, F(-0.5f));
+    const MobyLightMatrices b = light_matrices(kLightIdentity, two_records(), 0x000005, 0, 128);
+    EXPECT_EQ(b.rows[6].x, f(-0.3f));
+    EXPECT_EQ(b.rows[6].y, f(-0.5f));
 }
 
 TEST(MobyLightMatrices, BlendNormalisesAfterTurning) {
     // Bytes (3, 5, 128): t = 0.5; light 1's direction (0, 1, 1) is turned to
     // (0, -1, -1) and then scaled to unit length.
-    const MobyLightMatrices m = light_matrices(kIdentity, two_records(), 0x800503, 0, 128);
-    const Ps2Float inv_sqrt2 = ps2_rsqrt(ps2::kOne, F(2));
-    const Ps2Float c = ps2_mul(F(-1), inv_sqrt2);
-    EXPECT_EQ(m.rows[0].x, F(0));
+    const MobyLightMatrices m = light_matrices(kLightIdentity, two_records(), 0x800503, 0, 128);
+    const Ps2Float inv_sqrt2 = ps2_rsqrt(ps2::kOne, f(2));
+    const Ps2Float c = ps2_mul(f(-1), inv_sqrt2);
+    EXPECT_EQ(m.rows[0].x, f(0));
     EXPECT_EQ(m.rows[1].x, c);
     EXPECT_EQ(m.rows[2].x, c);
-    EXPECT_EQ(m.rows[3], (Ps2Vec{F(0.5f), F(0.5f), F(0.5f), F(0)}));
+    EXPECT_EQ(m.rows[3], (Ps2Vec{f(0.5f), f(0.5f), f(0.5f), f(0)}));
     // The back factors are blended in all four lanes: (0.3 - 0.3) / 2 is +0.
     EXPECT_EQ(m.rows[6].x.bits, 0u);
-    EXPECT_EQ(m.rows[6].y, F(-0.25f));
+    EXPECT_EQ(m.rows[6].y, f(-0.25f));
 }
 
 TEST(MobyLightSetup, TintedSingleLight) {
     DirectionalLights t;
-    t.records[2] = record(V(1, 1, 1, 0), V(0, 0, 1, 0.75f), V(9, 9, 9, 9), V(9, 9, 9, 9));
+    t.records[2] = record(v4(1, 1, 1, 0), v4(0, 0, 1, 0.75f), v4(9, 9, 9, 9), v4(9, 9, 9, 9));
     t.count = 3;
-    const MobyLightMatrices m = moby_light_setup(kIdentity, t, 0x02, 0x00c8c8c8, 128);
+    const MobyLightMatrices m = moby_light_setup(kLightIdentity, t, 0x02, 0x00c8c8c8, 128);
     // S = 3.0: light colour 1.5, 3.0 * 0.4 truncated (one step below the
     // float nearest to 1.2), then +0; back factor -0.3.
-    EXPECT_EQ(m.rows[3].x, F(1.5f));
+    EXPECT_EQ(m.rows[3].x, f(1.5f));
     EXPECT_EQ(m.rows[3].y.bits, 0x3f999999u);
     EXPECT_EQ(m.rows[3].z.bits, 0u);
     EXPECT_EQ(m.rows[6].x.bits, 0xbe99999au);
-    EXPECT_EQ(m.rows[2].x, F(-1));  // the direction, turned
+    EXPECT_EQ(m.rows[2].x, f(-1));  // the direction, turned
     EXPECT_EQ(m.rows[4], (Ps2Vec{}));  // light 2 of the tint record is zero
     // Ambient (200, 200, 200): D = 600, 240 + (180 << 8).
     EXPECT_EQ(m.rows[7].x.bits, 0x47800000u | 240);
     EXPECT_EQ(m.rows[7].y.bits, 0x47800000u | 180);
     EXPECT_EQ(m.rows[7].z.bits, 0x47800000u);
     // Ambient (255, 255, 200): D = 710, 284 + (213 << 8): red byte 28, green 214.
-    const MobyLightMatrices carry = moby_light_setup(kIdentity, t, 0x02, 0x00c8ffff, 128);
+    const MobyLightMatrices carry = moby_light_setup(kLightIdentity, t, 0x02, 0x00c8ffff, 128);
     EXPECT_EQ(carry.rows[7].x.bits, 0x47800000u | 28);
     EXPECT_EQ(carry.rows[7].y.bits, 0x47800000u | 214);
     // The caller's table is not changed.
@@ -88,22 +91,22 @@ TEST(MobyLightSetup, TintedSingleLight) {
 // Entry 1 = (0, 1): with any i, the normal (i, 1) is (0, 0, 1).
 NormalTable up_normals() {
     NormalTable t;
-    for (auto& e : t.entries) e = {F(0.5f), F(0.5f)};
-    t.entries[1] = {F(0), F(1)};
+    for (auto& e : t.entries) e = {f(0.5f), f(0.5f)};
+    t.entries[1] = {f(0), f(1)};
     return t;
 }
 
 // A block with one light along +z of the given colour and the given ambient.
 MobyLightMatrices block(float light, uint32_t ambient) {
     MobyLightMatrices b;
-    b.rows[2] = V(1, 0, 0, 0);
-    b.rows[3] = V(light, light, light, 0);
-    b.rows[6] = V(-0.0f, 0, 0, 1);
+    b.rows[2] = v4(1, 0, 0, 0);
+    b.rows[3] = v4(light, light, light, 0);
+    b.rows[6] = v4(-0.0f, 0, 0, 1);
     b.rows[7] = {accumulator(ambient), accumulator(ambient), accumulator(ambient), accumulator(128)};
     return b;
 }
 
-const std::array<Ps2Vec, 3> kJoint = {V(1, 0, 0, 0), V(0, 1, 0, 0), V(0, 0, 1, 0)};
+const std::array<Ps2Vec, 3> kJoint = {v4(1, 0, 0, 0), v4(0, 1, 0, 0), v4(0, 0, 1, 0)};
 
 TEST(MobyVertexColour, MultiplierScaledByLight) {
     const NormalTable n = up_normals();
@@ -127,10 +130,10 @@ TEST(MobyVertexColour, MultiplierScaledByLight) {
 
 TEST(MobyVertexColour, BackFactorLightsTheFarSide) {
     NormalTable n = up_normals();
-    n.entries[2] = {F(0), F(-1)};  // the normal (0, 0, -1)
+    n.entries[2] = {f(0), f(-1)};  // the normal (0, 0, -1)
     MobyLightMatrices b = block(1.0f, 0);
     EXPECT_EQ(moby_vertex_colour(b, n, kJoint, 0, 2, 0x80808080), 0x80000000u);
-    b.rows[6].x = F(-0.5f);  // |b| = 0.5 of the magnitude on the far side
+    b.rows[6].x = f(-0.5f);  // |b| = 0.5 of the magnitude on the far side
     EXPECT_EQ(moby_vertex_colour(b, n, kJoint, 0, 2, 0x80808080), 0x80404040u);
 }
 
@@ -250,13 +253,13 @@ TEST(MobyLight, AgreesWithAnIndependentEvaluation) {
     std::mt19937 rng(77);
     auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto bits = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
-    auto vec = [&](float lo, float hi) { return V(uni(lo, hi), uni(lo, hi), uni(lo, hi), uni(lo, hi)); };
+    auto vec = [&](float lo, float hi) { return v4(uni(lo, hi), uni(lo, hi), uni(lo, hi), uni(lo, hi)); };
     for (int round = 0; round < 300; ++round) {
         DirectionalLights T;
         for (int r = 0; r < 12; ++r) T.records[r] = record(vec(0, 1.2f), vec(-1, 1), vec(0, 1.2f), vec(-1, 1));
         T.count = 12;
         NormalTable N;
-        for (auto& e : N.entries) e = {F(uni(-1, 1)), F(uni(-1, 1))};
+        for (auto& e : N.entries) e = {f(uni(-1, 1)), f(uni(-1, 1))};
         const MobyLightMatrix mat = {vec(-2, 2), vec(-2, 2), vec(-2, 2)};
         // Record indexes up to 17 (above 15: the zero record), blends half the time.
         const uint32_t w = bits(18) | (bits(18) << 8) | ((round % 2) ? (bits(256) << 16) : 0) | (bits(256) << 24);

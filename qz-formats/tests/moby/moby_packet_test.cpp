@@ -75,7 +75,7 @@ FResult<MobyPacket> read(const PacketSpec& p, bool second_game = false) {
     return read_moby_vif_list(second_game, b.bytes, b.entry, p.metal, *g);
 }
 
-JointBlend two(uint8_t a, uint8_t b, uint16_t wa, uint16_t wb) { return JointBlend{2, a, b, 0, wa, wb, 0}; }
+using test::two_joints;
 
 TEST(MobyPacket, ReadsVerticesBlendsAndTriangles) {
     for (bool second_game : {false, true}) {
@@ -88,11 +88,11 @@ TEST(MobyPacket, ReadsVerticesBlendsAndTriangles) {
             uint16_t id;
         };
         const Want want[] = {
-            {two(0, 1, 64, 192), kMobyTwoWay, kMobyOwnVertex, 10},
+            {two_joints(0, 1, 64, 192), kMobyTwoWay, kMobyOwnVertex, 10},
             {JointBlend{3, 0, 5, 2, 100, 100, 56}, kMobyThreeWay, kMobyOwnVertex, 11},
-            {two(0, 1, 64, 192), kMobyMain, kMobyOwnVertex, 12},
+            {two_joints(0, 1, 64, 192), kMobyMain, kMobyOwnVertex, 12},
             {JointBlend::single(3), kMobyMain, kMobyOwnVertex, 300},
-            {two(0, 1, 64, 192), kMobyTwoWay, kMobyDuplicate, 10},  // copy of vertex id 10
+            {two_joints(0, 1, 64, 192), kMobyTwoWay, kMobyDuplicate, 10},  // copy of vertex id 10
             {JointBlend{}, kMobyMain, kMobyDuplicate, 5},          // empty cache entry
         };
         ASSERT_EQ(p.vertices.size(), 6u);
@@ -367,7 +367,7 @@ TEST(MobyPacket, MetalPackets) {
     EXPECT_TRUE(r->metal);
     EXPECT_TRUE(r->st_pairs.empty());
     const MobyVertex& v = r->vertices[1];
-    EXPECT_EQ(v.blend(), two(2, 3, 56, 200));
+    EXPECT_EQ(v.blend(), two_joints(2, 3, 56, 200));
     EXPECT_EQ(v.position_class, kMobyMetal);
     EXPECT_EQ(v.id, 1);
     EXPECT_EQ(v.st, 0u);

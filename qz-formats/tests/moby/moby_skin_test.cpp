@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "qz-formats/tests/support/moby_encode.hpp"
+
 namespace qz::formats {
 namespace {
 
 using B8 = std::array<uint8_t, 8>;
 
-JointBlend two(uint8_t a, uint8_t b, uint16_t wa, uint16_t wb) { return JointBlend{2, a, b, 0, wa, wb, 0}; }
+using test::two_joints;
 JointBlend three(uint8_t a, uint8_t b, uint8_t c, uint16_t wa, uint16_t wb, uint16_t wc) {
     return JointBlend{3, a, b, c, wa, wb, wc};
 }
@@ -38,12 +40,12 @@ TEST(MobySkin, VertexCommands) {
         JointBlend stored;
     };
     const Case cases[] = {
-        {"two-way blend of two slots", 1, {0, 40, 0, 4, 100, 156, 32, 36}, two(10, 11, 100, 156), nullptr, 32,
+        {"two-way blend of two slots", 1, {0, 40, 0, 4, 100, 156, 32, 36}, two_joints(10, 11, 100, 156), nullptr, 32,
          JointBlend::single(20)},
-        {"two-way result is stored at b7", 1, {0, 40, 0, 4, 100, 156, 32, 36}, two(10, 11, 100, 156), nullptr, 36,
-         two(10, 11, 100, 156)},
-        {"two-way blends with the joint it just stored", 1, {0, 14, 20, 4, 128, 128, 20, 40}, two(7, 11, 128, 128),
-         nullptr, 40, two(7, 11, 128, 128)},
+        {"two-way result is stored at b7", 1, {0, 40, 0, 4, 100, 156, 32, 36}, two_joints(10, 11, 100, 156), nullptr, 36,
+         two_joints(10, 11, 100, 156)},
+        {"two-way blends with the joint it just stored", 1, {0, 14, 20, 4, 128, 128, 20, 40}, two_joints(7, 11, 128, 128),
+         nullptr, 40, two_joints(7, 11, 128, 128)},
         {"two-way weights 128 + 127", 1, {0, 40, 0, 4, 128, 127, 32, 36}, {}, "moby skin: 2-way weights do not sum to 256",
          32, JointBlend::single(20)},
         {"two-way input that is a blend", 1, {0, 40, 16, 4, 128, 128, 32, 36}, {},
@@ -60,7 +62,7 @@ TEST(MobySkin, VertexCommands) {
          "moby skin: 3-way weights do not sum to 256", 0, JointBlend::single(10)},
         {"three-way with a blend input", 2, {0, 16, 0, 4, 100, 100, 56, 44}, {},
          "moby skin: blend input is itself a blend", 0, JointBlend::single(10)},
-        {"main vertex returns a stored two-way blend", 3, {0, 6, 16, 28, 0, 0, 0, 0}, two(1, 2, 56, 200), nullptr, 28,
+        {"main vertex returns a stored two-way blend", 3, {0, 6, 16, 28, 0, 0, 0, 0}, two_joints(1, 2, 56, 200), nullptr, 28,
          JointBlend::single(3)},
         {"main vertex reads the slot it just wrote", 3, {0, 6, 28, 28, 0, 0, 0, 0}, JointBlend::single(3), nullptr, 28,
          JointBlend::single(3)},
@@ -72,7 +74,7 @@ TEST(MobySkin, VertexCommands) {
         ASSERT_TRUE(skin_store(s, 0, JointBlend::single(10)).ok());
         ASSERT_TRUE(skin_store(s, 4, JointBlend::single(11)).ok());
         ASSERT_TRUE(skin_store(s, 8, JointBlend::single(12)).ok());
-        ASSERT_TRUE(skin_store(s, 16, two(1, 2, 56, 200)).ok());
+        ASSERT_TRUE(skin_store(s, 16, two_joints(1, 2, 56, 200)).ok());
         auto r = skin_vertex(s, c.kind, c.b);
         if (c.error) {
             ASSERT_FALSE(r.ok()) << c.what;
@@ -95,7 +97,7 @@ TEST(MobySkin, MetalVertexBlend) {
     const Case cases[] = {
         {{5, 6, 7, 0, 0, 0, 0, 0}, JointBlend::single(5), nullptr},
         {{5, 6, 7, 1, 9, 9, 9, 0}, JointBlend::single(5), nullptr},
-        {{5, 6, 7, 2, 100, 156, 9, 0}, two(5, 6, 100, 156), nullptr},
+        {{5, 6, 7, 2, 100, 156, 9, 0}, two_joints(5, 6, 100, 156), nullptr},
         {{5, 6, 7, 3, 100, 100, 56, 0}, three(5, 6, 7, 100, 100, 56), nullptr},
         {{5, 6, 7, 2, 100, 155, 1, 0}, {}, "moby metal vertex: weights do not sum to 256"},
         {{5, 6, 7, 3, 255, 1, 1, 0}, {}, "moby metal vertex: weights do not sum to 256"},

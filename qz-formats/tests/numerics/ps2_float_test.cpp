@@ -11,10 +11,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/test_helpers.hpp"
+
 namespace qz::formats {
 namespace {
 
-constexpr Ps2Float W(uint32_t bits) { return Ps2Float{bits}; }
+using test::W;
 
 struct Binary {
     uint32_t a, b, want;

@@ -41,13 +41,13 @@ std::vector<uint32_t> crcmod_crcs(const std::vector<std::vector<uint8_t>>& input
 
 TEST(SaveCrc, KnownVectors) {
     EXPECT_EQ(save_crc16({}), 0x8320);
-    EXPECT_EQ(save_crc16(bytes_of("abc")), 0x140F);
-    EXPECT_EQ(save_crc16(bytes_of("123456789")), 0xD989);
+    EXPECT_EQ(save_crc16(bytes_of_text("abc")), 0x140F);
+    EXPECT_EQ(save_crc16(bytes_of_text("123456789")), 0xD989);
 }
 
 TEST(SaveCrc, AgreesWithCrcmod) {
     std::mt19937 rng(5);
-    std::vector<std::vector<uint8_t>> inputs = {bytes_of("abc"), bytes_of("123456789"), {}, {0xFF}, {0x00, 0x80}};
+    std::vector<std::vector<uint8_t>> inputs = {bytes_of_text("abc"), bytes_of_text("123456789"), {}, {0xFF}, {0x00, 0x80}};
     for (size_t len : {1, 7, 64, 255, 1000, 6144}) {
         std::vector<uint8_t> b(len);
         for (auto& v : b) v = static_cast<uint8_t>(rng());
@@ -203,12 +203,12 @@ TEST(SaveFile, SizesAndNames) {
 }
 
 TEST(SaveTemplate, ReadsTheThreeFiles) {
-    const auto file = save_template_bytes(bytes_of("icon"), bytes_of("ico!!"), bytes_of("save"));
+    const auto file = save_template_bytes(bytes_of_text("icon"), bytes_of_text("ico!!"), bytes_of_text("save"));
     auto t = read_save_template(file);
     ASSERT_TRUE(t.ok()) << t.error().message();
-    EXPECT_EQ(t->icon_sys, bytes_of("icon"));
-    EXPECT_EQ(t->static_ico, bytes_of("ico!!"));
-    EXPECT_EQ(t->template_save, bytes_of("save"));
+    EXPECT_EQ(t->icon_sys, bytes_of_text("icon"));
+    EXPECT_EQ(t->static_ico, bytes_of_text("ico!!"));
+    EXPECT_EQ(t->template_save, bytes_of_text("save"));
 
     auto past = file;
     past.pop_back();  // the third range now runs one byte past the end

@@ -5,7 +5,7 @@
 
 namespace qz::formats::testing {
 
-std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytes_of_text(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::vector<uint8_t> save_section_bytes(uint32_t length, uint32_t crc, std::span<const uint8_t> area) {
     ByteWriter s;
@@ -48,7 +48,7 @@ std::vector<uint8_t> text_block_bytes(std::span<const TextEntry> entries) {
         s.u32(static_cast<uint32_t>(text_at)).u32(e.id).u32(e.audio).u32(0);
         text_at += e.text.size() + 1;
     }
-    for (const auto& e : entries) s.raw(bytes_of(e.text)).u8(0);
+    for (const auto& e : entries) s.raw(bytes_of_text(e.text)).u8(0);
     s.put_u32(4, static_cast<uint32_t>(s.size()));
     return s.bytes;
 }
@@ -240,7 +240,7 @@ std::vector<uint8_t> scene_chunk_bytes(const SceneChunkSpec& spec) {
                 int16_t off = -1;
                 if (sub.texts[k]) {
                     off = static_cast<int16_t>(w.size() - t);
-                    w.raw(bytes_of(*sub.texts[k])).u8(0);
+                    w.raw(bytes_of_text(*sub.texts[k])).u8(0);
                 }
                 w.put_u16(e + 4 + 2 * k, static_cast<uint16_t>(off));
             }

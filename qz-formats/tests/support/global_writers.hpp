@@ -24,7 +24,8 @@ namespace qz::formats::testing {
 
 using test::ByteWriter;
 
-std::vector<uint8_t> bytes_of(std::string_view s);
+// The bytes of a text, as a file holds them.
+std::vector<uint8_t> bytes_of_text(std::string_view s);
 
 // ---- save files and the save template ----
 

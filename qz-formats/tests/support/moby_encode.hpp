@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "qz-formats/src/containers/raw_record.hpp"
+#include "qz-formats/src/moby/moby_skin.hpp"
 #include "qz-formats/tests/support/byte_writer.hpp"
 
 namespace qz::formats::test {
+
+// A two-way joint blend of slots a and b with weights wa and wb.
+inline JointBlend two_joints(uint8_t a, uint8_t b, uint16_t wa, uint16_t wb) { return JointBlend{2, a, b, 0, wa, wb, 0}; }
 
 // ---- VIF lists
 

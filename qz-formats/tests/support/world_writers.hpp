@@ -22,6 +22,9 @@ using test::ByteWriter;
 
 inline uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
 
+// An instance matrix (column-major) that moves by (10, 20, 30) and turns nothing.
+inline constexpr std::array<float, 16> kMovedBy10_20_30 = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
+
 // A decompressed gameplay file: a header of section offsets (`header_bytes`
 // long, zero = absent) and the given sections, each placed at a 16-byte
 // boundary with its offset written at the given header byte.

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/test_helpers.hpp"
+
 namespace qz::formats {
 namespace {
 
-Ps2Float F(float v) { return Ps2Float::from_host(v); }
-Ps2Vec V(float x, float y, float z, float w) { return {F(x), F(y), F(z), F(w)}; }
+using test::f;
+using test::v4;
 
 // A light record with colours c1, c2 (back factors in w) and directions d1, d2.
 LightRecord record(Ps2Vec c1, Ps2Vec d1, Ps2Vec c2, Ps2Vec d2) { return LightRecord{{c1, d1, c2, d2}}; }
@@ -21,9 +23,9 @@ uint16_t rgba16(uint32_t r, uint32_t g, uint32_t b, bool a) {
 // Normal table entry 1 = (0, -1): with any i, tfrag_normal(i, 1) is (+0, +0, 1).
 NormalTable up_normals() {
     NormalTable t;
-    for (auto& e : t.entries) e = {F(0.5f), F(0.25f)};
-    t.entries[1] = {F(0.0f), F(-1.0f)};
-    t.entries[2] = {F(0.5f), F(-0.5f)};
+    for (auto& e : t.entries) e = {f(0.5f), f(0.25f)};
+    t.entries[1] = {f(0.0f), f(-1.0f)};
+    t.entries[2] = {f(0.5f), f(-0.5f)};
     return t;
 }
 
@@ -38,12 +40,12 @@ TEST(TfragBake, NormalsAndEntryView) {
     const Ps2Vec n = tfrag_normal(t, 7, 1);
     EXPECT_EQ(n.x.bits, 0u);  // -(0.5 * +0) is +0, never -0
     EXPECT_EQ(n.y.bits, 0u);
-    EXPECT_EQ(n.z.bits, F(1.0f).bits);
-    EXPECT_EQ(n.w.bits, F(-1.0f).bits);
+    EXPECT_EQ(n.z.bits, f(1.0f).bits);
+    EXPECT_EQ(n.w.bits, f(-1.0f).bits);
     const Ps2Vec m = tfrag_normal(t, 2, 2);  // P = Q = (0.5, -0.5)
-    EXPECT_EQ(m.x.bits, F(-0.25f).bits);
-    EXPECT_EQ(m.y.bits, F(0.25f).bits);
-    EXPECT_EQ(m.z.bits, F(0.5f).bits);
+    EXPECT_EQ(m.x.bits, f(-0.25f).bits);
+    EXPECT_EQ(m.y.bits, f(0.25f).bits);
+    EXPECT_EQ(m.z.bits, f(0.5f).bits);
     EXPECT_EQ(tfrag_light_entry_view({1, 2, 3, 4}), (std::array<uint16_t, 4>{1, 3, 4, 2}));
 }
 
@@ -52,13 +54,13 @@ TEST(TfragBake, FiguresOfTheColourRule) {
     const Ps2Vec n = tfrag_normal(normals, 0, 1);
     DirectionalLights lights;
     // Record 1: light 1 straight along the normal with colour 1.0 in red only.
-    lights.records[1] = record(V(1, 0, 0, 0), V(0, 0, 1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[1] = record(v4(1, 0, 0, 0), v4(0, 0, 1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     // Record 2: a light from behind (dot -1) with colour 0.5 and no back factor.
-    lights.records[2] = record(V(0.5f, 0.5f, 0.5f, 0), V(0, 0, -1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[2] = record(v4(0.5f, 0.5f, 0.5f, 0), v4(0, 0, -1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     // Record 4: as 2, with back factor -1: the far side is lit as well.
-    lights.records[4] = record(V(0.5f, 0.5f, 0.5f, -1), V(0, 0, -1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[4] = record(v4(0.5f, 0.5f, 0.5f, -1), v4(0, 0, -1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     // Record 5: a negative colour that pulls the sum below 65536.0.
-    lights.records[5] = record(V(-0.5f, 0, 0, 0), V(0, 0, 1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[5] = record(v4(-0.5f, 0, 0, 0), v4(0, 0, 1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     lights.count = 6;
     struct Case {
         const char* name;
@@ -88,8 +90,8 @@ TEST(TfragBake, BlendsNormaliseBothDirections) {
     const Ps2Vec n = tfrag_normal(normals, 0, 1);
     DirectionalLights lights;
     // Records 3 and 5 carry directions of length 2 along the normal.
-    lights.records[3] = record(V(0.5f, 0, 0, 0), V(0, 0, 2, 0), V(0, 0.5f, 0, 0), V(0, 0, 2, 0));
-    lights.records[5] = record(V(0.5f, 0, 0, 0), V(0, 0, 2, 0), V(0, 0.5f, 0, 0), V(0, 0, 2, 0));
+    lights.records[3] = record(v4(0.5f, 0, 0, 0), v4(0, 0, 2, 0), v4(0, 0.5f, 0, 0), v4(0, 0, 2, 0));
+    lights.records[5] = record(v4(0.5f, 0, 0, 0), v4(0, 0, 2, 0), v4(0, 0.5f, 0, 0), v4(0, 0, 2, 0));
     lights.count = 6;
     // 0x00f3: record 3 alone, unnormalised: dot = 2, each light adds 1.0.
     EXPECT_EQ(tfrag_vertex_colour(lights, n, view(0, 0x00f3)), 0x00008080u);
@@ -110,8 +112,8 @@ Tfrag lit_fragment(size_t colours, size_t lights, uint8_t light_count, uint8_t s
 TEST(TfragBake, SelectorAndLengths) {
     const NormalTable normals = up_normals();
     DirectionalLights lights;
-    lights.records[2] = record(V(1, 1, 1, 0), V(0, 0, 1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
-    lights.records[3] = record(V(0.5f, 0.5f, 0.5f, 0), V(0, 0, 1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[2] = record(v4(1, 1, 1, 0), v4(0, 0, 1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
+    lights.records[3] = record(v4(0.5f, 0.5f, 0.5f, 0), v4(0, 0, 1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     lights.count = 4;
     // 40 colours, light count 32: 32 baked colours, 32 to 39 kept.
     const auto own = bake_tfrag_lights(lit_fragment(40, 40, 32, 0x83), lights, normals);
@@ -190,20 +192,20 @@ struct Random {
     std::mt19937 rng{20241115};
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
     uint32_t bits(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
-    Ps2Vec vec(float lo, float hi) { return V(uniform(lo, hi), uniform(lo, hi), uniform(lo, hi), uniform(lo, hi)); }
+    Ps2Vec vec(float lo, float hi) { return v4(uniform(lo, hi), uniform(lo, hi), uniform(lo, hi), uniform(lo, hi)); }
     DirectionalLights lights() {
         DirectionalLights t;
         for (int r = 0; r < 12; ++r) {
             t.records[r] = record(vec(-0.3f, 1.5f), vec(-1, 1), vec(-0.3f, 1.5f), vec(-1, 1));
-            if (bits(4) == 0) t.records[r].rows[0].w = F(0.0f);  // some lights without a back factor
+            if (bits(4) == 0) t.records[r].rows[0].w = f(0.0f);  // some lights without a back factor
         }
         t.count = 12;
         return t;
     }
     NormalTable normals() {
         NormalTable n;
-        for (auto& e : n.entries) e = {F(uniform(-1, 1)), F(uniform(-1, 1))};
-        n.entries[0] = {F(0.0f), F(0.0f)};
+        for (auto& e : n.entries) e = {f(uniform(-1, 1)), f(uniform(-1, 1))};
+        n.entries[0] = {f(0.0f), f(0.0f)};
         return n;
     }
 };
@@ -252,7 +254,7 @@ TieInstance tie(const std::array<float, 16>& m, uint16_t word, uint16_t ambient)
 
 TEST(ShrubTieBake, ZeroNormalGivesTheBaseColour) {
     DirectionalLights lights;
-    lights.records[1] = record(V(1, 1, 1, 0), V(0, 0, 1, 0), V(1, 1, 1, 0), V(1, 0, 0, 0));
+    lights.records[1] = record(v4(1, 1, 1, 0), v4(0, 0, 1, 0), v4(1, 1, 1, 0), v4(1, 0, 0, 0));
     lights.count = 2;
     const InstanceLightRecord s = bake_shrub_lights(shrub(kIdentity, {0x10, 250, 0x20}, 1), lights);
     EXPECT_EQ(shrub_normal_colour(s, {0, 0, 0, 0}), 0x8020f310u);  // green 250 clamped at 243
@@ -266,7 +268,7 @@ TEST(ShrubTieBake, CeilingIs243) {
     // is -1, so the dot product is exactly 1. Red sums to 65538.0 and gives
     // 243, not 255; green sums to 65537.890625 and gives 242.
     DirectionalLights lights;
-    lights.records[1] = record(V(2.0f, 1.890625f, 0, 0), V(0, 0, 1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[1] = record(v4(2.0f, 1.890625f, 0, 0), v4(0, 0, 1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     lights.count = 2;
     const InstanceLightRecord s = bake_shrub_lights(shrub(kIdentity, {0, 0, 0}, 1), lights);
     EXPECT_EQ(shrub_normal_colour(s, {0, 0, -32768, 0}), 0x8000f2f3u);
@@ -278,24 +280,24 @@ TEST(ShrubTieBake, CeilingIs243) {
 
 TEST(ShrubTieBake, BlendsDifferInTheBackFactors) {
     DirectionalLights lights;
-    lights.records[1] = record(V(0.5f, 0, 0, 0.25f), V(0, 0, -1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
-    lights.records[10] = record(V(0.5f, 0, 0, 0.75f), V(0, 0, -1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[1] = record(v4(0.5f, 0, 0, 0.25f), v4(0, 0, -1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
+    lights.records[10] = record(v4(0.5f, 0, 0, 0.75f), v4(0, 0, -1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     lights.count = 11;
     // 0x80a1 blends records 1 and 10 with t = 0.5.
     const InstanceLightRecord s = bake_shrub_lights(shrub(kIdentity, {0, 0, 0}, 0x80a1), lights);
     const InstanceLightRecord t = bake_tie_lights(tie(kIdentity, 0x80a1, 0), lights);
-    EXPECT_EQ(s.rows[7].x.bits, F(1.0f).bits);  // A.w + B.w
-    EXPECT_EQ(t.rows[6].x.bits, F(0.5f).bits);  // A.w / 2 + B.w / 2
-    EXPECT_EQ(s.rows[0].x.bits, F(0.5f).bits);
+    EXPECT_EQ(s.rows[7].x.bits, f(1.0f).bits);  // A.w + B.w
+    EXPECT_EQ(t.rows[6].x.bits, f(0.5f).bits);  // A.w / 2 + B.w / 2
+    EXPECT_EQ(s.rows[0].x.bits, f(0.5f).bits);
     EXPECT_EQ(s.rows[0].w.bits, 0u);
     // The normalised blended direction, turned: (0, 0, 1).
-    EXPECT_EQ(s.rows[5].x.bits, F(1.0f).bits);
-    EXPECT_EQ(t.rows[5].x.bits, F(1.0f).bits);
+    EXPECT_EQ(s.rows[5].x.bits, f(1.0f).bits);
+    EXPECT_EQ(t.rows[5].x.bits, f(1.0f).bits);
 }
 
 TEST(ShrubTieBake, AxisVectors) {
     DirectionalLights lights;
-    lights.records[2] = record(V(1, 1, 1, 0), V(0.6f, 0.8f, 0, 0), V(0, 0, 0, 0), V(0, 0, 1, 0));
+    lights.records[2] = record(v4(1, 1, 1, 0), v4(0.6f, 0.8f, 0, 0), v4(0, 0, 0, 0), v4(0, 0, 1, 0));
     lights.count = 3;
     // Scaling the instance by 2 changes nothing: the axes are normalised first.
     std::array<float, 16> twice = kIdentity;
@@ -312,8 +314,8 @@ TEST(ShrubTieBake, AxisVectors) {
     const InstanceLightRecord t = bake_tie_lights(tie(flat, 2, 0), lights);
     EXPECT_EQ(s.rows[3].x.bits, 0u);
     EXPECT_EQ(t.rows[3].x.bits, 0u);                // +0.6 and +0.8 keep their + sign: +0 + +0
-    EXPECT_EQ(t.rows[4].x.bits, F(-0.8f).bits);
-    lights.records[2].rows[1] = V(-0.6f, -0.8f, -0.0f, 0);
+    EXPECT_EQ(t.rows[4].x.bits, f(-0.8f).bits);
+    lights.records[2].rows[1] = v4(-0.6f, -0.8f, -0.0f, 0);
     const InstanceLightRecord tn = bake_tie_lights(tie(flat, 2, 0), lights);
     EXPECT_EQ(tn.rows[3].x.bits, 0x80000000u);      // -0 + -0 + -0 on the tie
     EXPECT_EQ(bake_shrub_lights(shrub(flat, {0, 0, 0}, 2), lights).rows[3].x.bits, 0u);
@@ -321,7 +323,7 @@ TEST(ShrubTieBake, AxisVectors) {
 
 TEST(ShrubTieBake, ColourTablesUseTheClassNormals) {
     DirectionalLights lights;
-    lights.records[0] = record(V(0.5f, 0.5f, 0.5f, 0), V(0, 0, -1, 0), V(0, 0, 0, 0), V(0, 0, 0, 0));
+    lights.records[0] = record(v4(0.5f, 0.5f, 0.5f, 0), v4(0, 0, -1, 0), v4(0, 0, 0, 0), v4(0, 0, 0, 0));
     lights.count = 1;
     ShrubClass cls;
     for (int k = 0; k < 30; ++k) cls.normals.push_back({0, 0, int16_t(k < 24 ? 16384 : -16384), 0});
@@ -454,15 +456,15 @@ TEST(WorldSpheres, MovedScaledAndGrown) {
     std::array<float, 16> m = kIdentity;
     m[12] = 10;
     const Ps2Vec s = shrub_world_sphere(shrub_class({1, 2, 3, 4}, 1), shrub(m, {}, 0));
-    EXPECT_EQ(s, V(11, 2, 3, 4));
-    EXPECT_EQ(tie_world_sphere(tie_class({1, 2, 3, 4}, 1), tie(m, 0, 0)), V(11, 2, 3, 4));
+    EXPECT_EQ(s, v4(11, 2, 3, 4));
+    EXPECT_EQ(tie_world_sphere(tie_class({1, 2, 3, 4}, 1), tie(m, 0, 0)), v4(11, 2, 3, 4));
 
     // Axis lengths 1, 3 and 2: the radius grows by 3 before the scale.
     std::array<float, 16> axes = kIdentity;
     axes[5] = 3;
     axes[10] = 2;
     const Ps2Vec g = shrub_world_sphere(shrub_class({1, 1, 1, 4}, 0.5f), shrub(axes, {}, 0));
-    EXPECT_EQ(g, V(0.5f, 1.5f, 1.0f, 6.0f));
+    EXPECT_EQ(g, v4(0.5f, 1.5f, 1.0f, 6.0f));
 }
 
 TEST(WorldSpheres, SignedZeroCentresOfTies) {

@@ -306,11 +306,9 @@ TEST(ShrubClass, LoaderWrapsErrorsWithTheClass) {
     EXPECT_EQ(bare->at(0).class_id, 3);
 }
 
-const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
-
 TEST(ShrubInstances, ReadsRecordsAndEdges) {
     ByteWriter recs;
-    recs.raw(shrub_instance_record(9, kIdentity, {0x10, 0x20, 0x30}, 0x80a1));
+    recs.raw(shrub_instance_record(9, kMovedBy10_20_30, {0x10, 0x20, 0x30}, 0x80a1));
     const auto file = gameplay_file({{60, counted_section(1, recs.bytes)}});
     auto r = read_shrub_instances(file);
     ASSERT_TRUE(r.ok()) << r.error().message();
@@ -337,8 +335,8 @@ TEST(ShrubInstances, ReadsRecordsAndEdges) {
 // ---- billboards -----------------------------------------------------------------
 
 TEST(Billboard, Scale) {
-    EXPECT_EQ(billboard_scale(kIdentity), 0x10001000u);
-    std::array<float, 16> m = kIdentity;
+    EXPECT_EQ(billboard_scale(kMovedBy10_20_30), 0x10001000u);
+    std::array<float, 16> m = kMovedBy10_20_30;
     m[0] = 2, m[5] = 4, m[10] = 0.5f;  // horizontal (4 + 2) / 2 = 3, vertical 0.5
     EXPECT_EQ(billboard_scale(m), (3u * 4096) | ((2048u) << 16));
     m[0] = m[5] = 100;  // limited to 0x10000, which spills into the vertical half

@@ -374,12 +374,10 @@ TEST(TieClass, LoaderFindsBlocksAndWrapsErrors) {
 
 // ---- instances ----------------------------------------------------------------
 
-const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
-
 TEST(TieInstances, ReadsRecords) {
     ByteWriter recs;
-    recs.raw(tie_instance_record(5, kIdentity, 0x0153));
-    recs.raw(tie_instance_record(6, kIdentity, 0x0002, 0x8000));
+    recs.raw(tie_instance_record(5, kMovedBy10_20_30, 0x0153));
+    recs.raw(tie_instance_record(6, kMovedBy10_20_30, 0x0002, 0x8000));
     const auto file = gameplay_file({{52, counted_section(2, recs.bytes)}});
     auto r = read_tie_instances(file);
     ASSERT_TRUE(r.ok()) << r.error().message();
@@ -407,7 +405,7 @@ TEST(TieInstances, SectionEdges) {
 
     const auto too_many = gameplay_file({{52, counted_section(100001, {})}});
     EXPECT_EQ(read_tie_instances(too_many).error().message(), "implausible tie instance count");
-    const auto short_section = gameplay_file({{52, counted_section(2, tie_instance_record(1, kIdentity, 0))}});
+    const auto short_section = gameplay_file({{52, counted_section(2, tie_instance_record(1, kMovedBy10_20_30, 0))}});
     EXPECT_EQ(read_tie_instances(short_section).error(), FormatError::range("tie instances", 16, 448, 16 + 224));
 
     std::vector<uint8_t> many_records(100000 * 224, 0);
@@ -420,7 +418,7 @@ TEST(TieInstances, SectionEdges) {
 TEST(TieInstances, SecondGameRecords) {
     ByteWriter w;
     w.u32(2).zeros(12);
-    const auto full = tie_instance_record(3, kIdentity, 0);
+    const auto full = tie_instance_record(3, kMovedBy10_20_30, 0);
     w.raw(std::span<const uint8_t>(full).first(80)).u32(0x0042).u32(77).u32(0x88).u32(0x92);
     w.raw(std::span<const uint8_t>(full).first(40));  // the second record is cut short
     Kep2TieInstances it{w.bytes, 0, 2, std::nullopt};

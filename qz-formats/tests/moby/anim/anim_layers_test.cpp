@@ -11,7 +11,7 @@ namespace qz::formats {
 namespace {
 
 using test::f;
-Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
+using test::v4;
 
 // A class of `joints` roots with one sequence of one frame: joint j has the
 // quaternion (0, 0, -1, 0) (a half turn), scale 2 and translation (j, 0, 0).

@@ -16,7 +16,7 @@ namespace {
 using test::FrameSpec;
 
 using test::f;
-Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
+using test::v4;
 
 MobyFrame frame(const FrameSpec& s) { return *read_moby_frame(test::encode_frame(s), 0); }
 

@@ -14,7 +14,7 @@ namespace {
 using test::FrameSpec;
 
 using test::f;
-Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
+using test::v4;
 
 MobyBindPose chain_class(uint32_t joints, std::vector<FrameSpec> frames) {
     MobyBindPose c;
