@@ -8,12 +8,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/test_helpers.hpp"
+
 namespace qz::formats {
 namespace {
 
-constexpr Ps2Float W(uint32_t bits) { return Ps2Float{bits}; }
-Ps2Float F(float f) { return Ps2Float::from_host(f); }
-Ps2Vec V(float x, float y, float z, float w = 0.0f) { return {F(x), F(y), F(z), F(w)}; }
+using test::f;
+using test::v4;
+using test::W;
 
 std::string hex(Ps2Float v) { return fmt::format("{:#010x}", v.bits); }
 std::string hex(const Ps2Vec& v) {
@@ -42,28 +44,28 @@ Ps2Mat4 ones4() {
 }
 
 TEST(Ps2Vector, LaneFormulas) {
-    const Ps2Vec a = V(1, 2, 3, 7), b = V(4, 5, 6, 9);
-    EXPECT_EQ(ps2_vec3_mul(a, b), V(4, 10, 18, 7));
-    EXPECT_EQ(ps2_cross(a, b), V(-3, 6, -3, 7));
-    EXPECT_EQ(ps2_cross(b, a), V(3, -6, 3, 9));
-    EXPECT_EQ(ps2_dot3(a, b), F(32));
-    EXPECT_EQ(vec3_add(a, b), V(5, 7, 9, 7));
-    EXPECT_EQ(vec3_sub(a, b), V(-3, -3, -3, 7));
-    EXPECT_EQ(ps2_vec_scale(a, F(-2)), V(-2, -4, -6, 7));
-    EXPECT_EQ(vec3_scale_ps2(a, F(0.5f)), V(0.5f, 1, 1.5f, 7));
-    EXPECT_EQ(vec4_scale_ps2(a, F(-2)), V(-2, -4, -6, -14));
-    EXPECT_EQ(vec2_length(F(3), F(-4)), F(5));
-    EXPECT_EQ(vec3_length(V(2, -3, 6)), F(7));
-    EXPECT_EQ(vec_distance_xy(V(4, 6, 100), V(1, 2, -50)), F(5));
+    const Ps2Vec a = v4(1, 2, 3, 7), b = v4(4, 5, 6, 9);
+    EXPECT_EQ(ps2_vec3_mul(a, b), v4(4, 10, 18, 7));
+    EXPECT_EQ(ps2_cross(a, b), v4(-3, 6, -3, 7));
+    EXPECT_EQ(ps2_cross(b, a), v4(3, -6, 3, 9));
+    EXPECT_EQ(ps2_dot3(a, b), f(32));
+    EXPECT_EQ(vec3_add(a, b), v4(5, 7, 9, 7));
+    EXPECT_EQ(vec3_sub(a, b), v4(-3, -3, -3, 7));
+    EXPECT_EQ(ps2_vec_scale(a, f(-2)), v4(-2, -4, -6, 7));
+    EXPECT_EQ(vec3_scale_ps2(a, f(0.5f)), v4(0.5f, 1, 1.5f, 7));
+    EXPECT_EQ(vec4_scale_ps2(a, f(-2)), v4(-2, -4, -6, -14));
+    EXPECT_EQ(vec2_length(f(3), f(-4)), f(5));
+    EXPECT_EQ(vec3_length(v4(2, -3, 6)), f(7));
+    EXPECT_EQ(vec_distance_xy(v4(4, 6, 100), v4(1, 2, -50)), f(5));
 }
 
 TEST(Ps2Vector, LaneIndexIsChecked) {
-    Ps2Vec v = V(1, 2, 3, 4);
-    v[3] = F(5);
-    EXPECT_EQ(std::as_const(v)[3], F(5));
-    EXPECT_EQ(v[0], F(1));
-    EXPECT_DEATH(v[4] = F(0), "");
-    EXPECT_DEATH(v[-1] = F(0), "");
+    Ps2Vec v = v4(1, 2, 3, 4);
+    v[3] = f(5);
+    EXPECT_EQ(std::as_const(v)[3], f(5));
+    EXPECT_EQ(v[0], f(1));
+    EXPECT_DEATH(v[4] = f(0), "^index out of bounds: the len is 4 but the index is 4\n$");
+    EXPECT_DEATH(v[-1] = f(0), "^index out of bounds: the len is 4 but the index is 18446744073709551615\n$");
 }
 
 TEST(Ps2Vector, SquaresAreNeverNegative) {
@@ -71,37 +73,37 @@ TEST(Ps2Vector, SquaresAreNeverNegative) {
     // beyond the largest exponent the square saturates.
     const Ps2Vec v{W(0x80400000), W(0x9F800000), W(0xE0000000), W(0xC0000000)};
     EXPECT_EQ(hex(vec3_square_ps2(v)), hex(Ps2Vec{W(0), W(0), W(0x7FFFFFFF), W(0xC0000000)}));
-    EXPECT_EQ(vec3_square_ps2(V(-3, 0.5f, 0)), V(9, 0.25f, 0));
+    EXPECT_EQ(vec3_square_ps2(v4(-3, 0.5f, 0)), v4(9, 0.25f, 0));
     // 2^64 squared is 2^128, exponent 255: still an ordinary value.
     EXPECT_EQ(vec3_square_ps2(Ps2Vec{W(0x5F800000), W(0), W(0), W(0)}).x, W(0x7F800000));
 }
 
 TEST(Ps2Vector, SumsAreFormedLeftToRight) {
-    EXPECT_EQ(hex(ps2_dot3(Ps2Vec{kOne, kTiny, kMinusTiny, W(0)}, V(1, 1, 1))), hex(W(kProbeSum)));
+    EXPECT_EQ(hex(ps2_dot3(Ps2Vec{kOne, kTiny, kMinusTiny, W(0)}, v4(1, 1, 1))), hex(W(kProbeSum)));
     // Positive squares: (2^24 + 9) + 9 truncates to 2^24 + 16, whose root is
     // 0x45800003; 2^24 + (9 + 9) would give 0x45800004.
-    EXPECT_EQ(hex(vec3_length(V(4096, 3, 3))), hex(W(0x45800003)));
-    EXPECT_EQ(hex(vec3_length(V(3, 4096, 3))), hex(W(0x45800003)));
+    EXPECT_EQ(hex(vec3_length(v4(4096, 3, 3))), hex(W(0x45800003)));
+    EXPECT_EQ(hex(vec3_length(v4(3, 4096, 3))), hex(W(0x45800003)));
 }
 
 TEST(Ps2Vector, SetLength) {
-    EXPECT_EQ(vec3_set_length(V(3, 4, 0, 9), F(10)), V(6, 8, 0, 9));
-    EXPECT_EQ(vec3_set_length(V(0, 0, 0, 5), F(10)), V(0, 0, 0, 5));
-    EXPECT_EQ(vec3_set_length(V(-0.0f, 0, -0.0f, 5), F(10)), V(0, 0, 0, 5));
+    EXPECT_EQ(vec3_set_length(v4(3, 4, 0, 9), f(10)), v4(6, 8, 0, 9));
+    EXPECT_EQ(vec3_set_length(v4(0, 0, 0, 5), f(10)), v4(0, 0, 0, 5));
+    EXPECT_EQ(vec3_set_length(v4(-0.0f, 0, -0.0f, 5), f(10)), v4(0, 0, 0, 5));
     // Squares that underflow sum to the word 0: the zero vector, not a
     // saturated scale.
-    EXPECT_EQ(vec3_set_length(Ps2Vec{W(0x9F800000), W(0), W(0), F(5)}, F(10)), V(0, 0, 0, 5));
+    EXPECT_EQ(vec3_set_length(Ps2Vec{W(0x9F800000), W(0), W(0), f(5)}, f(10)), v4(0, 0, 0, 5));
     // The length is taken of the left-to-right sum (see above): scaling to
     // exactly that length changes nothing.
-    EXPECT_EQ(vec3_set_length(V(4096, 3, 3, 1), W(0x45800003)), V(4096, 3, 3, 1));
+    EXPECT_EQ(vec3_set_length(v4(4096, 3, 3, 1), W(0x45800003)), v4(4096, 3, 3, 1));
 }
 
 TEST(Ps2Matrix, RowVectorTimesMatrix) {
-    const Ps2Mat3 m3{{{F(1), F(2), F(3)}, {F(4), F(5), F(6)}, {F(7), F(8), F(9)}}};
-    EXPECT_EQ(ps2_vec3_mat3(V(1, 10, 100, 3), m3), V(741, 852, 963, 3));
+    const Ps2Mat3 m3{{{f(1), f(2), f(3)}, {f(4), f(5), f(6)}, {f(7), f(8), f(9)}}};
+    EXPECT_EQ(ps2_vec3_mat3(v4(1, 10, 100, 3), m3), v4(741, 852, 963, 3));
 
-    const Ps2Mat4 m4{V(1, 2, 3, 4), V(5, 6, 7, 8), V(9, 10, 11, 12), V(13, 14, 15, 16)};
-    EXPECT_EQ(mat4_mul_vec4(m4, V(1, 10, 100, 1000)), V(13951, 15062, 16173, 17284));
+    const Ps2Mat4 m4{v4(1, 2, 3, 4), v4(5, 6, 7, 8), v4(9, 10, 11, 12), v4(13, 14, 15, 16)};
+    EXPECT_EQ(mat4_mul_vec4(m4, v4(1, 10, 100, 1000)), v4(13951, 15062, 16173, 17284));
 
     const Ps2Mat3 probe3{{{kOne, kOne, kOne}, {kOne, kOne, kOne}, {kOne, kOne, kOne}}};
     const Ps2Vec p3 = ps2_vec3_mat3(Ps2Vec{kOne, kTiny, kMinusTiny, W(0)}, probe3);
@@ -111,17 +113,17 @@ TEST(Ps2Matrix, RowVectorTimesMatrix) {
 }
 
 TEST(Ps2Matrix, Products) {
-    const Ps2Mat4 a{V(1, 2, 3, 4), V(5, 6, 7, 8), V(9, 10, 11, 12), V(13, 14, 15, 16)};
-    const Ps2Mat4 b{V(1, 0, 2, 0), V(0, 3, 0, 1), V(1, 1, 0, 0), V(2, 0, 0, 1)};
+    const Ps2Mat4 a{v4(1, 2, 3, 4), v4(5, 6, 7, 8), v4(9, 10, 11, 12), v4(13, 14, 15, 16)};
+    const Ps2Mat4 b{v4(1, 0, 2, 0), v4(0, 3, 0, 1), v4(1, 1, 0, 0), v4(2, 0, 0, 1)};
     // a · b, worked by hand.
-    const Ps2Mat4 ab{V(12, 9, 2, 6), V(28, 25, 10, 14), V(44, 41, 18, 22), V(60, 57, 26, 30)};
+    const Ps2Mat4 ab{v4(12, 9, 2, 6), v4(28, 25, 10, 14), v4(44, 41, 18, 22), v4(60, 57, 26, 30)};
     EXPECT_EQ(ps2_mat4_mul(a, b), ab);
     EXPECT_NE(ps2_mat4_mul(b, a), ab);
 
-    const Ps2Mat34 a3{V(1, 2, 3, 99), V(4, 5, 6, 99), V(7, 8, 9, 99)};
-    const Ps2Mat34 r3{V(1, 0, 2, 1), V(0, 3, 0, 2), V(1, 1, 0, 3)};
+    const Ps2Mat34 a3{v4(1, 2, 3, 99), v4(4, 5, 6, 99), v4(7, 8, 9, 99)};
+    const Ps2Mat34 r3{v4(1, 0, 2, 1), v4(0, 3, 0, 2), v4(1, 1, 0, 3)};
     // The fourth lane of a's rows is not read; all four columns of r are.
-    const Ps2Mat34 ar{V(4, 9, 2, 14), V(10, 21, 8, 32), V(16, 33, 14, 50)};
+    const Ps2Mat34 ar{v4(4, 9, 2, 14), v4(10, 21, 8, 32), v4(16, 33, 14, 50)};
     EXPECT_EQ(ps2_mat3_mul(a3, r3), ar);
 
     const Ps2Vec probe{kOne, kTiny, kTiny, kMinusTiny};
@@ -137,44 +139,44 @@ TEST(Ps2Matrix, Products) {
 }
 
 TEST(Ps2Matrix, ComposeWithScaledOffset) {
-    const Ps2Mat4 a{V(1, 0, 0, 0), V(0, 2, 0, 0), V(0, 0, 1, 0), V(3, 4, 5, 1)};
-    const Ps2Mat34 b{V(0, 1, 0, 0), V(-1, 0, 0, 0), V(0, 0, 1, 0)};
-    const Ps2Vec t = V(100, 200, 300, 77);
+    const Ps2Mat4 a{v4(1, 0, 0, 0), v4(0, 2, 0, 0), v4(0, 0, 1, 0), v4(3, 4, 5, 1)};
+    const Ps2Mat34 b{v4(0, 1, 0, 0), v4(-1, 0, 0, 0), v4(0, 0, 1, 0)};
+    const Ps2Vec t = v4(100, 200, 300, 77);
     // P = a · b: rows (0,1,0,0), (-2,0,0,0), (0,0,1,0), (-4,3,5,1).
-    const Ps2Mat4 got = ps2_matrix_compose_offset(a, b, t, F(2048));  // k = 2
-    EXPECT_EQ(got[0], V(0, 1, 0, 0));
-    EXPECT_EQ(got[1], V(-2, 0, 0, 0));
-    EXPECT_EQ(got[2], V(0, 0, 1, 0));
-    EXPECT_EQ(got[3], V(92, 206, 310, 1));
+    const Ps2Mat4 got = ps2_matrix_compose_offset(a, b, t, f(2048));  // k = 2
+    EXPECT_EQ(got[0], v4(0, 1, 0, 0));
+    EXPECT_EQ(got[1], v4(-2, 0, 0, 0));
+    EXPECT_EQ(got[2], v4(0, 0, 1, 0));
+    EXPECT_EQ(got[3], v4(92, 206, 310, 1));
     // s with exponent 10 or less: the translation is the offset point itself.
-    EXPECT_EQ(ps2_matrix_compose_offset(a, b, t, W(0x05000000))[3], V(100, 200, 300, 1));
-    EXPECT_EQ(ps2_matrix_compose_offset(a, b, t, W(0x85000000))[3], V(100, 200, 300, 1));
+    EXPECT_EQ(ps2_matrix_compose_offset(a, b, t, W(0x05000000))[3], v4(100, 200, 300, 1));
+    EXPECT_EQ(ps2_matrix_compose_offset(a, b, t, W(0x85000000))[3], v4(100, 200, 300, 1));
 }
 
 TEST(Ps2Matrix, BatchPointTransform) {
-    const Ps2Mat34 rows{V(1, 0, 0, 0), V(0, 0, 1, 0), V(0, -1, 0, 0)};
-    const Ps2Vec fourth = V(10, 20, 30, 1);
-    const Ps2Vec t = V(1000, 2000, 3000, 555);
-    const std::vector<Ps2Vec> points{V(1, 2, 3, 1), V(-1, 0, 0.5f, 0)};
-    std::vector<Ps2Vec> out{V(9, 9, 9, 9)};
-    ps2_transform_points(points, F(2), rows, fourth, t, out);
+    const Ps2Mat34 rows{v4(1, 0, 0, 0), v4(0, 0, 1, 0), v4(0, -1, 0, 0)};
+    const Ps2Vec fourth = v4(10, 20, 30, 1);
+    const Ps2Vec t = v4(1000, 2000, 3000, 555);
+    const std::vector<Ps2Vec> points{v4(1, 2, 3, 1), v4(-1, 0, 0.5f, 0)};
+    std::vector<Ps2Vec> out{v4(9, 9, 9, 9)};
+    ps2_transform_points(points, f(2), rows, fourth, t, out);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0], V(9, 9, 9, 9));  // appended, not replaced
+    EXPECT_EQ(out[0], v4(9, 9, 9, 9));  // appended, not replaced
     // u = (2, 4, 6, 1): m = (2 + 10, -6 + 20, 4 + 30, 1); w is not scaled
     // and takes no offset.
-    EXPECT_EQ(out[1], V(1012, 2014, 3034, 1));
-    EXPECT_EQ(out[2], V(998, 1999, 3000, 0));
+    EXPECT_EQ(out[1], v4(1012, 2014, 3034, 1));
+    EXPECT_EQ(out[2], v4(998, 1999, 3000, 0));
 
     const Ps2Vec o{kOne, kOne, kOne, kOne};
     std::vector<Ps2Vec> probe;
     const Ps2Vec in[] = {{kOne, kTiny, kTiny, kMinusTiny}};
-    ps2_transform_points(in, kOne, {o, o, o}, o, V(0, 0, 0, 0), probe);
+    ps2_transform_points(in, kOne, {o, o, o}, o, v4(0, 0, 0, 0), probe);
     EXPECT_EQ(hex(probe.at(0)), hex(Ps2Vec{W(kProbeSum), W(kProbeSum), W(kProbeSum), W(kProbeSum)}));
 }
 
 TEST(Ps2Matrix, ToIeeeRowsOfThree) {
-    const Ps2Mat4 m{Ps2Vec{F(1), W(0x7FFFFFFF), W(0xFF800000), F(9)}, V(2, 3, 4, 9), V(5, 6, 7, 9),
-                    V(8, 9, 10, 9)};
+    const Ps2Mat4 m{Ps2Vec{f(1), W(0x7FFFFFFF), W(0xFF800000), f(9)}, v4(2, 3, 4, 9), v4(5, 6, 7, 9),
+                    v4(8, 9, 10, 9)};
     const auto out = mat4_to_mat43(m);
     EXPECT_EQ(out[0][0], 1.0f);
     EXPECT_EQ(std::bit_cast<uint32_t>(out[0][1]), 0x7F7FFFFFu);
@@ -186,18 +188,18 @@ TEST(Ps2Matrix, ToIeeeRowsOfThree) {
 const Ps2Float kPi = ps2::kPi;
 
 TEST(Ps2Angle, AddWrapAndAbsoluteDifference) {
-    EXPECT_EQ(angle_add_wrap(F(3.0f), F(0.2f)), ps2_sub(ps2_sub(ps2_add(F(3.0f), F(0.2f)), kPi), kPi));
-    EXPECT_EQ(angle_add_wrap(F(-3.0f), F(-0.2f)),
-              ps2_add(ps2_add(ps2_add(F(-3.0f), F(-0.2f)), kPi), kPi));
+    EXPECT_EQ(angle_add_wrap(f(3.0f), f(0.2f)), ps2_sub(ps2_sub(ps2_add(f(3.0f), f(0.2f)), kPi), kPi));
+    EXPECT_EQ(angle_add_wrap(f(-3.0f), f(-0.2f)),
+              ps2_add(ps2_add(ps2_add(f(-3.0f), f(-0.2f)), kPi), kPi));
     EXPECT_EQ(hex(angle_add_wrap(kPi, W(0))), hex(ps2_neg(kPi)));
     EXPECT_EQ(hex(angle_add_wrap(ps2_neg(kPi), W(0))), hex(ps2_neg(kPi)));
-    EXPECT_EQ(angle_add_wrap(F(1.0f), F(0.5f)), F(1.5f));
+    EXPECT_EQ(angle_add_wrap(f(1.0f), f(0.5f)), f(1.5f));
     // Just below pi stays; just beyond -pi wraps.
     EXPECT_EQ(angle_add_wrap(W(0x40490FDA), W(0)), W(0x40490FDA));
     EXPECT_EQ(angle_add_wrap(W(0xC0490FDC), W(0)), ps2_add(ps2_add(W(0xC0490FDC), kPi), kPi));
 
-    EXPECT_EQ(angle_diff_abs(F(3.0f), F(-3.0f)), ps2_sub(ps2_add(kPi, kPi), F(6.0f)));
-    EXPECT_EQ(angle_diff_abs(F(-1.0f), F(0.5f)), F(1.5f));
+    EXPECT_EQ(angle_diff_abs(f(3.0f), f(-3.0f)), ps2_sub(ps2_add(kPi, kPi), f(6.0f)));
+    EXPECT_EQ(angle_diff_abs(f(-1.0f), f(0.5f)), f(1.5f));
     EXPECT_EQ(angle_diff_abs(kPi, W(0)), ps2_sub(ps2_add(kPi, kPi), kPi));
 }
 
@@ -209,20 +211,20 @@ TEST(Ps2Angle, DeltaFollowsTheDirection) {
         Ps2Float want;
     };
     const Case cases[] = {
-        {1.0f, 2.0f, 0, F(-1.0f)},
-        {1.0f, 2.0f, -1, F(-1.0f)},                         // already turning that way
-        {1.0f, 2.0f, 1, ps2_add(F(-1.0f), two_pi)},         // the long way round
-        {2.0f, 1.0f, -1, ps2_sub(F(1.0f), two_pi)},
+        {1.0f, 2.0f, 0, f(-1.0f)},
+        {1.0f, 2.0f, -1, f(-1.0f)},                         // already turning that way
+        {1.0f, 2.0f, 1, ps2_add(f(-1.0f), two_pi)},         // the long way round
+        {2.0f, 1.0f, -1, ps2_sub(f(1.0f), two_pi)},
         {0.001f, 0.0f, -1, W(0)},                           // within a tenth of a degree
         {-0.001f, 0.0f, 1, W(0)},
-        {0.002f, 0.0f, -1, ps2_sub(F(0.002f), two_pi)},
-        {3.0f, -3.0f, 0, ps2_sub(ps2_sub(F(6.0f), kPi), kPi)},  // wrapped, never beyond
-        {3.0f, -3.0f, -1, ps2_sub(ps2_sub(F(6.0f), kPi), kPi)},  // wrapped, turning that way
-        {3.0f, -3.0f, 1, ps2_add(ps2_sub(ps2_sub(F(6.0f), kPi), kPi), two_pi)},
+        {0.002f, 0.0f, -1, ps2_sub(f(0.002f), two_pi)},
+        {3.0f, -3.0f, 0, ps2_sub(ps2_sub(f(6.0f), kPi), kPi)},  // wrapped, never beyond
+        {3.0f, -3.0f, -1, ps2_sub(ps2_sub(f(6.0f), kPi), kPi)},  // wrapped, turning that way
+        {3.0f, -3.0f, 1, ps2_add(ps2_sub(ps2_sub(f(6.0f), kPi), kPi), two_pi)},
         {0.0f, 0.0f, 1, W(0)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(hex(ps2_angle_delta(F(c.a), F(c.b), c.dir)), hex(c.want))
+        EXPECT_EQ(hex(ps2_angle_delta(f(c.a), f(c.b), c.dir)), hex(c.want))
             << c.a << " " << c.b << " " << c.dir;
 }
 
@@ -241,47 +243,47 @@ TEST(Ps2Angle, DampedStepClamps) {
         {0, 1, 0, 5, 0, 0},
     };
     for (const auto& c : cases) {
-        Ps2Float v = F(c.v);
-        ps2_damped_step(F(c.a), F(c.b), F(c.c), F(c.d), v);
-        EXPECT_EQ(hex(v), hex(F(c.want))) << c.a << " " << c.d << " " << c.v;
+        Ps2Float v = f(c.v);
+        ps2_damped_step(f(c.a), f(c.b), f(c.c), f(c.d), v);
+        EXPECT_EQ(hex(v), hex(f(c.want))) << c.a << " " << c.d << " " << c.v;
     }
     // A negative d is no limit either.
-    Ps2Float v = F(3);
-    ps2_damped_step(F(8), F(1), F(0), F(-1), v);
-    EXPECT_EQ(v, F(8));
+    Ps2Float v = f(3);
+    ps2_damped_step(f(8), f(1), f(0), f(-1), v);
+    EXPECT_EQ(v, f(8));
 }
 
 TEST(Ps2Angle, TurnTowardStepsAndSnaps) {
     // Far from the target: one damped step, the remaining difference returned.
-    Ps2Float angle = F(0), speed = F(0);
-    Ps2Float rest = ps2_turn_toward(F(1.0f), F(0.25f), F(0), F(0.5f), angle, speed, 0);
-    EXPECT_EQ(speed, F(0.25f));
-    EXPECT_EQ(angle, F(0.25f));
-    EXPECT_EQ(rest, F(0.75f));
+    Ps2Float angle = f(0), speed = f(0);
+    Ps2Float rest = ps2_turn_toward(f(1.0f), f(0.25f), f(0), f(0.5f), angle, speed, 0);
+    EXPECT_EQ(speed, f(0.25f));
+    EXPECT_EQ(angle, f(0.25f));
+    EXPECT_EQ(rest, f(0.75f));
 
     // Within a hundredth of max: the target exactly, no speed, +0.
-    angle = F(0.9995f);
-    speed = F(0);
-    rest = ps2_turn_toward(F(1.0f), F(0.5f), F(0), F(0.5f), angle, speed, 0);
-    EXPECT_EQ(angle, F(1.0f));
+    angle = f(0.9995f);
+    speed = f(0);
+    rest = ps2_turn_toward(f(1.0f), f(0.5f), f(0), f(0.5f), angle, speed, 0);
+    EXPECT_EQ(angle, f(1.0f));
     EXPECT_EQ(speed, W(0));
     EXPECT_EQ(rest, W(0));
 
     // Automatic direction: a positive target from a negative angle turns up
     // (+1), so the difference of 2.0 is taken directly.
-    angle = F(-1.0f);
-    speed = F(0);
-    rest = ps2_turn_toward(F(1.0f), F(0.125f), F(0), F(1.0f), angle, speed, 2);
-    EXPECT_EQ(speed, F(0.25f));
-    EXPECT_EQ(angle, F(-0.75f));
-    EXPECT_EQ(rest, F(1.75f));
+    angle = f(-1.0f);
+    speed = f(0);
+    rest = ps2_turn_toward(f(1.0f), f(0.125f), f(0), f(1.0f), angle, speed, 2);
+    EXPECT_EQ(speed, f(0.25f));
+    EXPECT_EQ(angle, f(-0.75f));
+    EXPECT_EQ(rest, f(1.75f));
     // With dir -1 the same turn goes the long way round (the speed is
     // clamped to -max, and the difference left is negative).
-    angle = F(-1.0f);
-    speed = F(0);
-    rest = ps2_turn_toward(F(1.0f), F(1.0f), F(0), F(1.0f), angle, speed, -1);
-    EXPECT_EQ(speed, F(-1.0f));
-    EXPECT_EQ(angle, F(-2.0f));
+    angle = f(-1.0f);
+    speed = f(0);
+    rest = ps2_turn_toward(f(1.0f), f(1.0f), f(0), f(1.0f), angle, speed, -1);
+    EXPECT_EQ(speed, f(-1.0f));
+    EXPECT_EQ(angle, f(-2.0f));
     EXPECT_TRUE(rest.negative());
 }
 
@@ -321,7 +323,7 @@ TEST(Ps2Trig, EulerToMatrix) {
     EXPECT_EQ(euler_to_matrix(W(0), W(0), kOne), rz);
 
     // Composed in the order Rx · Ry · Rz.
-    const Ps2Float x = F(0.3f), y = F(-1.2f), z = F(2.5f);
+    const Ps2Float x = f(0.3f), y = f(-1.2f), z = f(2.5f);
     const Ps2Mat34 mx = euler_to_matrix(x, W(0), W(0));
     const Ps2Mat34 my = euler_to_matrix(W(0), y, W(0));
     const Ps2Mat34 mz = euler_to_matrix(W(0), W(0), z);
@@ -365,20 +367,20 @@ TEST(Ps2Equations, WithinReach) {
         bool want;
     };
     const Case cases[] = {
-        {V(0, 0, 0), 0, item(3, 4, 0, 6), true},
-        {V(0, 0, 0), 0, item(3, 4, 0, 5), false},  // exactly at the reach: s is +0
-        {V(0, 0, 0), 1, item(3, 4, 0, 4), false},
-        {V(0, 0, 0), 1.5f, item(3, 4, 0, 4), true},
-        {V(0, 0, 0), 0, item(0, 0, 0, 0), true},   // s and the x square both zero
-        {V(0, 0, 0), 0, item(0, 1, 0, 1), true},   // on the reach with no x difference
-        {V(0, 0, 0), 0, item(1, 0, 0, 1), false},  // on the reach otherwise
-        {V(100, 200, 300), 0, item(103, 204, 300, 6), true},
-        {V(100, 200, 300), 0.1f, item(103, 204, 302, 5), false},  // z counts
-        {V(65535, 0, 0), 0, item(65535, 0, 0, 1), true},        // fields are unsigned
-        {V(0, 0, 0), 10, item(0, 0, 0xFFFF, 0), false},
+        {v4(0, 0, 0), 0, item(3, 4, 0, 6), true},
+        {v4(0, 0, 0), 0, item(3, 4, 0, 5), false},  // exactly at the reach: s is +0
+        {v4(0, 0, 0), 1, item(3, 4, 0, 4), false},
+        {v4(0, 0, 0), 1.5f, item(3, 4, 0, 4), true},
+        {v4(0, 0, 0), 0, item(0, 0, 0, 0), true},   // s and the x square both zero
+        {v4(0, 0, 0), 0, item(0, 1, 0, 1), true},   // on the reach with no x difference
+        {v4(0, 0, 0), 0, item(1, 0, 0, 1), false},  // on the reach otherwise
+        {v4(100, 200, 300), 0, item(103, 204, 300, 6), true},
+        {v4(100, 200, 300), 0.1f, item(103, 204, 302, 5), false},  // z counts
+        {v4(65535, 0, 0), 0, item(65535, 0, 0, 1), true},        // fields are unsigned
+        {v4(0, 0, 0), 10, item(0, 0, 0xFFFF, 0), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ps2_within_reach(c.centre, F(c.radius), c.item), c.want)
+        EXPECT_EQ(ps2_within_reach(c.centre, f(c.radius), c.item), c.want)
             << fmt::format("{:#018x} r {}", c.item, c.radius);
 }
 
