@@ -90,7 +90,7 @@ function(qz_package target)
         QZ_BINARY_DIR="${CMAKE_BINARY_DIR}" QZ_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES LABELS unit
+        PROPERTIES LABELS "unit;${target}"
                    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1")
     endif()
   endif()

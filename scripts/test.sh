@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the unit and program tests (g++),
+# the unit tests of the lower packages again under ASan/UBSan (g++, -O1),
 # then the fuzz targets for a bounded time under ASan/UBSan (clang).
+# Every build treats warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,11 +16,23 @@ if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]] || [ "$fuzz_seconds" -lt 1 ]; then
 fi
 fuzz_seconds=$((10#$fuzz_seconds))
 
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" -DQZ_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 900
 
+if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
+  # Only the test programs of these packages are built and run.
+  sanitized=(qz_core qz_formats qz_platform qz_game)
+  cmake -S "$root" -B "$root/build-san" -G Ninja -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+  cmake --build "$root/build-san" --parallel "$jobs" --target "${sanitized[@]/%/_tests}"
+  labels=$(IFS='|'; echo "^(${sanitized[*]})\$")
+  UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build-san" --output-on-failure --parallel "$jobs" --timeout 900 -L "$labels"
+fi
+
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
-  cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DQZ_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DQZ_FUZZ=ON -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
   cmake --build "$root/build-fuzz" --parallel "$jobs"
   # A target's run ends by itself after its time; the limit only catches a hang.

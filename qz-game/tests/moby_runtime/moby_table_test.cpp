@@ -79,7 +79,9 @@ TEST(MobySlotSpawn, TakesTheFirstReusableSlot) {
         for (const MobyRecord& m : t.records) states.push_back(m.state);
         EXPECT_EQ(states, c.states_after);
         EXPECT_EQ(t.free_count, c.taken ? 2u : 3u);
-        if (c.taken) EXPECT_EQ(t.records[c.slot].class_id, 77);
+        if (c.taken) {
+            EXPECT_EQ(t.records[c.slot].class_id, 77);
+        }
     }
 }
 

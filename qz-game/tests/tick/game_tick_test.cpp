@@ -157,7 +157,9 @@ std::vector<Scenario> scenarios() {
                            EXPECT_EQ(hero.damage_slot, kind == 1 ? 7 : 255);
                            EXPECT_FALSE(r.play().tick.hero.pending_hit.has_value());
                            EXPECT_EQ(o.kind, kind);
-                           if (kind == 2) EXPECT_EQ(o.value, 77u);
+                           if (kind == 2) {
+                               EXPECT_EQ(o.value, 77u);
+                           }
                            if (kind == 0) {
                                EXPECT_EQ(hero.anim.phase, f(0.5f));
                                EXPECT_EQ(hero.anim.current_sequence, 255);
