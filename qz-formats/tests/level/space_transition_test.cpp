@@ -26,6 +26,7 @@ TEST(SpaceTransition, PlansFromTheEdgeCases) {
     const auto level0_done = table({{0, 1}});
     const auto level1_done = table({{1, 1}});
     const auto level7_seen = table({{7, 1}});
+    const auto level14_at_2 = table({{14, 2}});  // the cases only view the tables
     struct Case {
         const char* what;
         int32_t d;
@@ -62,7 +63,7 @@ TEST(SpaceTransition, PlansFromTheEdgeCases) {
          {st(K::Begin), st(K::Fade, 12), card(240, 14, 14), st(K::Movie, 9), st(K::Fade, 12), card(240, 15, 16),
           st(K::Movie, 10), st(K::SetLevel), st(K::Flight), st(K::Enter)},
          16, 14, 0},
-        {"from 14, level 14 at 2", 3, {14, table({{14, 2}}), 0, 0, 0, 1},
+        {"from 14, level 14 at 2", 3, {14, level14_at_2, 0, 0, 0, 1},
          {st(K::Begin), st(K::SetLevel), st(K::Flight), st(K::Enter)}, 3, 14, 0},
         {"level beyond the table counts as 0", 16, {3, {}},
          {st(K::Begin), st(K::Fade, 12), card(240, 15, 16), st(K::Movie, 10), st(K::SetLevel), st(K::Flight),

@@ -93,12 +93,14 @@ TEST(LiquidGridTables, ReadTheStripOrderAndDataTable) {
     EXPECT_EQ(t->data[991], uint8_t(991 * 3));
 
     for (uint16_t bad : {505, 512, 0x8000, 4}) {
-        auto image_bad = *parse_overlay_image(liquid_overlay(grid, order_with(9, bad)));
+        const auto file_bad = liquid_overlay(grid, order_with(9, bad));  // the image views it
+        auto image_bad = *parse_overlay_image(file_bad);
         expect_outcome(read_liquid_grid_tables(image_bad, grid),
                        FormatError::msg(fmt::format("liquid grid: strip order entry 9 = {:#x}", bad)),
                        std::to_string(bad));
     }
-    auto short_data = *parse_overlay_image(liquid_overlay(grid, order_with(0, 0), 991));
+    const auto file_short = liquid_overlay(grid, order_with(0, 0), 991);
+    auto short_data = *parse_overlay_image(file_short);
     expect_outcome(read_liquid_grid_tables(short_data, grid),
                    FormatError::msg("EE address 0x1c5010 (+0x3e0) is not in the overlay"), "data cut");
     expect_outcome(read_liquid_grid_tables(*image, 0x1D0000),

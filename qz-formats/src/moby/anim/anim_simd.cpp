@@ -154,7 +154,7 @@ QZ_AVX2_INLINE void store_half(Ps2Vec& to, __m256 v, int half) {
 // wholly inside the payload read as zero).
 void copy_records(const std::vector<uint8_t>& payload, size_t n, size_t padded, int16_t* out) {
     const size_t bytes = std::min(payload.size() & ~size_t{1}, 8 * n);
-    std::memcpy(out, payload.data(), bytes);
+    if (bytes) std::memcpy(out, payload.data(), bytes);  // an empty payload may have no data pointer
     std::memset(reinterpret_cast<uint8_t*>(out) + bytes, 0, 8 * padded - bytes);
 }
 
