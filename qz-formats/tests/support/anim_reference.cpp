@@ -385,10 +385,18 @@ std::vector<Ps2Mat4> reference_pose(const MobyBindPose& cls, const MobyAnimState
         const Ps2Mat4& S = cls.bind[a];
         const Rec& Wm = ch[a];
         Rec o;
+        // The bind rows are copied out before the sums: with the copy made
+        // inside the loop of the sums, g++ 12 at -O1 dropped the copies of
+        // rows 1 and 2 and every row summed row 0.
+        F srows[3][4];
         for (int i = 0; i < 3; ++i) {
-            F srow[4] = {S[i].x, S[i].y, S[i].z, S[i].w};
-            for (int l = 0; l < 4; ++l) o.v[i][l] = dot_rows(Wm.v[0], srow, Wm.v[1], Wm.v[2], l);
+            srows[i][0] = S[i].x;
+            srows[i][1] = S[i].y;
+            srows[i][2] = S[i].z;
+            srows[i][3] = S[i].w;
         }
+        for (int i = 0; i < 3; ++i)
+            for (int l = 0; l < 4; ++l) o.v[i][l] = dot_rows(Wm.v[0], srows[i], Wm.v[1], Wm.v[2], l);
         F s3[4] = {S[3].x, S[3].y, S[3].z, S[3].w};
         for (int l = 0; l < 4; ++l) o.v[3][l] = point_lane(Wm, s3, l);
         out.push_back(as_out(o));
