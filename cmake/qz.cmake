@@ -32,9 +32,9 @@ set(QZ_TEST_PCH_HEADERS
   <algorithm> <array> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional> <set> <span>
   <string> <string_view> <vector>)
 
-# qz_package(<target> [DEPS libs...] [PROGRAM <name>])
+# qz_package(<target> [DEPS libs...] [PROGRAM <name>] [TEST_DEPS libs...] [TEST_ENV NAME=value...])
 function(qz_package target)
-  cmake_parse_arguments(P "" "PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(P "" "PROGRAM" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
   list(FILTER srcs EXCLUDE REGEX "/src/main\\.cpp$")
@@ -75,7 +75,7 @@ function(qz_package target)
     set(support_target ${target}_test_support)
   endif()
 
-  if(QZ_TESTS)
+  if(QZ_TESTS AND (NOT QZ_TEST_PACKAGES OR target IN_LIST QZ_TEST_PACKAGES))
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
     if(tests)
       add_executable(${target}_tests ${tests})
@@ -88,10 +88,15 @@ function(qz_package target)
       endif()
       target_compile_definitions(${target}_tests PRIVATE
         QZ_BINARY_DIR="${CMAKE_BINARY_DIR}" QZ_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+      # Every test runs headless. The discovered tests' properties lose the
+      # separators of a list value (only the first of several ENVIRONMENT
+      # entries would survive), so the variables are set by running each
+      # test through env instead.
+      set_target_properties(${target}_tests PROPERTIES CROSSCOMPILING_EMULATOR
+        "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;${P_TEST_ENV}")
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES LABELS "unit;${target}"
-                   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1")
+        PROPERTIES LABELS unit)
     endif()
   endif()
 

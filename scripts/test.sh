@@ -23,12 +23,17 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # Only the test programs of these packages are built and run.
   sanitized=(qz_core qz_formats qz_platform qz_game)
   cmake -S "$root" -B "$root/build-san" -G Ninja -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF \
+        "-DQZ_TEST_PACKAGES=$(IFS=';'; echo "${sanitized[*]}")" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
   cmake --build "$root/build-san" --parallel "$jobs" --target "${sanitized[@]/%/_tests}"
-  labels=$(IFS='|'; echo "^(${sanitized[*]})\$")
+  # Left out here: the random poses' joint manipulators do host float
+  # arithmetic on console words that are NaN to the host, and which NaN comes
+  # out depends on the compiler's operand order, which the instrumentation
+  # changes; the test runs in the plain build above.
   UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-san" --output-on-failure --parallel "$jobs" --timeout 900 -L "$labels"
+    ctest --test-dir "$root/build-san" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
+          -E '^Pose\.MatchesThePlainEvaluationOnRandomPoses$'
 fi
 
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
