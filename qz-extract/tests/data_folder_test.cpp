@@ -262,9 +262,9 @@ TEST(Verify, PicksTheBuildByItsBootExecutable) {
 // named, never removed, and never cached.
 TEST(Verify, NamesWhatTheTableDoesNotHold) {
     Kep1Disc packed;
-    packed.core_data = bytes_of(formats::wad_pack(formats::level_like_data(6000, 1)));
-    packed.hud_bank_0 = bytes_of(formats::wad_pack(formats::level_like_data(1500, 2)));
-    packed.gameplay_ntsc = bytes_of(formats::wad_pack(formats::level_like_data(2000, 3)));
+    packed.core_data = text_of_bytes(formats::wad_pack(formats::level_like_data(6000, 1)));
+    packed.hud_bank_0 = text_of_bytes(formats::wad_pack(formats::level_like_data(1500, 2)));
+    packed.gameplay_ntsc = text_of_bytes(formats::wad_pack(formats::level_like_data(2000, 3)));
     Disc a = make_disc("verify-not-in-table", packed);
     const fs::path out = a.dir / "data";
     ASSERT_EQ(extract(a.iso, out, a.db).status, 0);

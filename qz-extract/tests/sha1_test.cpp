@@ -151,8 +151,8 @@ TEST(Sha1, FilePairGivesEachFileItsOwnOutcome) {
     const fs::path dir = testing::fresh_dir("sha1-file-pair");
     const auto long_data = pseudo_random(3 * 65536 + 17, 21), short_data = pseudo_random(20000, 22);
     const fs::path long_file = dir / "long.bin", short_file = dir / "short.bin";
-    testing::write_file(long_file, testing::bytes_of(long_data));
-    testing::write_file(short_file, testing::bytes_of(short_data));
+    testing::write_file(long_file, testing::text_of_bytes(long_data));
+    testing::write_file(short_file, testing::text_of_bytes(short_data));
     const std::string long_sum = testing::sha1sum_of(long_file), short_sum = testing::sha1sum_of(short_file);
     const uint64_t L = long_data.size(), S = short_data.size();
 

@@ -235,8 +235,11 @@ TEST(SaveSections, BlockCases) {
         const StartState before = loaded;
         const SaveBlockCounts counts = restored(loaded, fixture_save(base, global, levels));
         EXPECT_EQ(counts[c.level_block ? 4 : 0], c.count);
-        for (size_t i = 0; i < counts.size(); ++i)
-            if (i != (c.level_block ? 4u : 0u)) EXPECT_EQ(counts[i], 0u) << i;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            if (i != (c.level_block ? 4u : 0u)) {
+                EXPECT_EQ(counts[i], 0u) << i;
+            }
+        }
         c.check(before, loaded);
     }
 }

@@ -48,7 +48,9 @@ TEST(UpdateCodes, ForAddress) {
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(update_code_for_address(c.packed), c.code);
-        if (c.code != kNoUpdateCode) EXPECT_EQ(update_code_packed_address(c.code), c.packed);
+        if (c.code != kNoUpdateCode) {
+            EXPECT_EQ(update_code_packed_address(c.code), c.packed);
+        }
     }
 }
 
