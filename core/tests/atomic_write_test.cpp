@@ -240,7 +240,7 @@ TEST(AtomicWrite, HardLinksKeptWhenAsked) {
     fs::create_hard_link(file, other);
     AtomicWriteOptions keep;
     keep.keep_hard_links = true;
-    for (const std::string text : {std::string("short"), std::string(200000, 'x'), std::string()}) {
+    for (const std::string& text : {std::string("short"), std::string(200000, 'x'), std::string()}) {
         ASSERT_TRUE(write_file_atomically(file, text, keep).ok());
         EXPECT_EQ(contents(file), text);
         EXPECT_EQ(contents(other), text);

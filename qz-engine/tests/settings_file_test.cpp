@@ -192,11 +192,13 @@ TEST(SettingsFile, TheOptionsSaveKeepsTheUsersFile) {
         ASSERT_EQ(::stat(real.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
         EXPECT_EQ(after.st_nlink, before.st_nlink) << c.what;
-        if (before.st_nlink > 1)
+        if (before.st_nlink > 1) {
             EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": the names of the file stay the names of one file";
+        }
         EXPECT_EQ(fs::is_symlink(settings), real != settings) << c.what;
-        if (fs::exists(dir / "backup" / "settings.toml"))
+        if (fs::exists(dir / "backup" / "settings.toml")) {
             EXPECT_EQ(read_file(dir / "backup" / "settings.toml"), c.saved) << c.what;
+        }
         for (const auto& e : fs::recursive_directory_iterator(dir))
             EXPECT_FALSE(e.path().string().ends_with(".partial")) << c.what << ": " << e.path();
     }
