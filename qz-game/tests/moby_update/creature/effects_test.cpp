@@ -60,7 +60,9 @@ TEST(RandomFlameParams, TheLargeFlameSkipsTheVariantDraw) {
         EXPECT_EQ(test::lcg_steps(4242, seed), c.steps);
         EXPECT_GE(f(p.size), c.lo);
         EXPECT_LT(f(p.size), c.hi);
-        if (c.flags & 1) EXPECT_EQ(p.variant, 0);
+        if (c.flags & 1) {
+            EXPECT_EQ(p.variant, 0);
+        }
         EXPECT_LT(p.tone, 255);
         EXPECT_GE(std::abs(f(p.spin)), 1.0f);
     }
@@ -108,7 +110,9 @@ TEST(SpawnLoadLimitedParticle, ThinnedByTheLoad) {
                 EXPECT_GE(steps, 1u);
                 EXPECT_LE(steps, 3u);
             }
-            if (load == 0.95f) EXPECT_LE(steps, 2u) << "exactly 0.95 passes the second test";
+            if (load == 0.95f) {
+                EXPECT_LE(steps, 2u) << "exactly 0.95 passes the second test";
+            }
         }
     }
     Fx fx;

@@ -85,7 +85,9 @@ TEST(TickStateServices, DamageOfTheSlot) {
         r.table().records[2].damage_slot = c.damage_slot;
         const auto d = r.services.damage_of(r.table(), 2);
         EXPECT_EQ(d.has_value(), c.present) << int(c.damage_slot);
-        if (d) EXPECT_EQ(d->strength, f(3));
+        if (d) {
+            EXPECT_EQ(d->strength, f(3));
+        }
     }
     EXPECT_DEATH(r.services.damage_of(r.table(), 6), "index out of bounds: the len is 6 but the index is 6");
     // A hit lands in the ring and names its record.
