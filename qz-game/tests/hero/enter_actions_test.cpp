@@ -46,10 +46,16 @@ TEST(HeroWaterEnter, TreadWaterSplashesAndBreathes) {
         h.effective_velocity = {f(0.2f), {}, f(0.1f), {}};
         hero_set_state(h, rig.args(), 55, true);
         EXPECT_EQ(kinds(h), c.records);
-        if (!c.records.empty()) EXPECT_EQ(h.command_records[0].count, c.splash);
+        if (!c.records.empty()) {
+            EXPECT_EQ(h.command_records[0].count, c.splash);
+        }
         EXPECT_EQ(h.splash_cooldown, c.cooldown);
-        if (c.air == 2499) EXPECT_EQ(h.command_records[2].sound, 8);
-        if (c.air == 7499) EXPECT_EQ(h.command_records[3].delay, 40);
+        if (c.air == 2499) {
+            EXPECT_EQ(h.command_records[2].sound, 8);
+        }
+        if (c.air == 7499) {
+            EXPECT_EQ(h.command_records[3].delay, 40);
+        }
         EXPECT_EQ(h.state_kind, 18u);
         EXPECT_EQ(h.push_velocity.z, Ps2Float{});
         EXPECT_NEAR(formats::vec3_length(h.push_velocity).to_host(), 0.091666669f, 1e-6f);
@@ -120,8 +126,12 @@ TEST(HeroHeldEnter, HeldAndCutsceneStates) {
         EXPECT_EQ(rig.hero.motion_frozen, c.frozen);
         EXPECT_EQ(rig.hero.item_stowed, c.stowed);
         EXPECT_EQ(rig.hero.attack_block, c.blocked);
-        if (c.state == 120) EXPECT_EQ(rig.hero.velocity, Ps2Vec{});
-        if (c.state == 99 || c.state == 114) EXPECT_EQ(rig.hero.item_pose_active, 0);
+        if (c.state == 120) {
+            EXPECT_EQ(rig.hero.velocity, Ps2Vec{});
+        }
+        if (c.state == 99 || c.state == 114) {
+            EXPECT_EQ(rig.hero.item_pose_active, 0);
+        }
     }
 }
 

@@ -51,8 +51,12 @@ TEST(HeroHeadless, TheScriptVisitsTheGroundStatesAndTheRoom) {
         states.insert(rig->hero.state);
         highest_x = std::max(highest_x, rig->hero.position.x.to_host());
         if (t >= 480 && t < 520) highest_z = std::max(highest_z, rig->hero.position.z.to_host());
-        if (t == 200) EXPECT_EQ(rig->hero.state, 4u);
-        if (t == 240) EXPECT_EQ(rig->hero.state, 1u);
+        if (t == 200) {
+            EXPECT_EQ(rig->hero.state, 4u);
+        }
+        if (t == 240) {
+            EXPECT_EQ(rig->hero.state, 1u);
+        }
     }
     for (uint32_t s : {0u, 1u, 2u, 3u, 4u, 6u}) EXPECT_TRUE(states.contains(s)) << "state " << s;
     // The run stopped at the wall, one collision radius short of it.

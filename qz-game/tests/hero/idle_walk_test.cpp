@@ -126,7 +126,9 @@ TEST(HeroTryJump, FlipsJumpsAndTheWindow) {
         h.stick = {f(0.0f), f(c.stick_y)};
         const bool jumped = hero_try_jump(h, rig.args(), 7, c.flips_only);
         EXPECT_EQ(jumped, c.want != 0);
-        if (c.want != 0) EXPECT_EQ(h.state, c.want);
+        if (c.want != 0) {
+            EXPECT_EQ(h.state, c.want);
+        }
     }
 }
 

@@ -42,7 +42,9 @@ TEST(HeroFencePush, PushesAcrossGravityOnly) {
         if (!p.pushed) continue;
         // The push keeps the starting height: it lies across gravity.
         EXPECT_EQ(p.point[2], c.at[2]);
-        if (c.want_y != 0) EXPECT_NEAR(p.point[1].to_host(), c.want_y, 1e-6f);
+        if (c.want_y != 0) {
+            EXPECT_NEAR(p.point[1].to_host(), c.want_y, 1e-6f);
+        }
         const float dx = p.point[0].to_host(), dy = p.point[1].to_host();
         EXPECT_NEAR(std::sqrt(dx * dx + dy * dy) >= 0.4999f ? 1.0f : 0.0f, 1.0f, 0.0f);
     }

@@ -96,14 +96,6 @@ void face(LevelBuilder& b, const Quad& q, uint8_t surface) {
                        q[2], q[3], surface);
 }
 
-// A slope over x: z0 at x0 to z1 at x0 + 4, one quad per y cell.
-void slope_x(LevelBuilder& b, double x0, double z0, double z1, int y0, int y1, uint8_t surface) {
-    for (int y = y0; y <= y1; ++y) {
-        const double ay = 4.0 * y;
-        face(b, {WorldPoint{x0, ay, z0}, {x0, ay + 4, z0}, {x0 + 4, ay + 4, z1}, {x0 + 4, ay, z1}}, surface);
-    }
-}
-
 // A wall in the plane x = x0 facing -x (facing +x when `toward_plus`), from z0 to z1 over y0..y1.
 void wall_x(LevelBuilder& b, double x0, double y0, double y1, double z0, double z1, bool toward_plus) {
     for (double y = y0; y < y1; y += 4)

@@ -27,7 +27,6 @@ namespace {
 constexpr uint32_t kAnchorPoint = 0x1;
 constexpr uint32_t kAnchorAngles = 0x2;
 
-HeroVec3 xyz(const Ps2Vec& v) { return {v.x, v.y, v.z}; }
 V3 v3(const HeroVec3& v) { return native::in3(v); }
 HeroVec3 h3(const V3& v) { return {native::out(v.x), native::out(v.y), native::out(v.z)}; }
 float vlen(const V3& v) { return host::sqrt_f32(native::dot(v, v)); }

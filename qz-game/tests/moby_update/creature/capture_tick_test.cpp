@@ -97,7 +97,9 @@ TEST(CaptureTick, WithoutTheVortexADrawnInCreatureStaysUntilItsKeepAliveRunsOut)
         cap.tick();
         keep.push_back(cap.get_f(cf::kKeepAlive));
         states.push_back(cap.state());
-        if (drawn_in) EXPECT_EQ(vec(cap.moby(kMe).position), start) << "it does not move";
+        if (drawn_in) {
+            EXPECT_EQ(vec(cap.moby(kMe).position), start) << "it does not move";
+        }
     }
     // Released on the third tick (keep-alive 0): dropped, and a dropped
     // creature's keep-alive no longer counts.

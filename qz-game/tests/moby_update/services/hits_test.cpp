@@ -49,7 +49,9 @@ TEST(MobyApplyHit, WindowAndDraws) {
         EXPECT_EQ(moby_apply_hit(ctx, s.target, f(s.b), f(s.c), 1, 3), s.applied) << s.what;
         EXPECT_EQ(test::lcg_steps(before, ctx.seed), s.steps) << s.what;
         EXPECT_EQ(h.level.game.moby_events.size(), s.events) << s.what;
-        if (s.applied) EXPECT_EQ(h.level.table.records[s.target].state, 4) << s.what;
+        if (s.applied) {
+            EXPECT_EQ(h.level.table.records[s.target].state, 4) << s.what;
+        }
     }
     EXPECT_EQ(h.level.game.last_hit_frame, 10);
     EXPECT_EQ(pvar_read_word(h.level.table, 1, 76), f(0)) << "the first branch keeps its zero angles";
