@@ -1,43 +1,13 @@
 #version 450
 // variants: GS_ATEST_PASS | GS_ATEST_FAIL
-// The terrain's texture modulated by the vertex colour as the console's
-// GS does it (128 stands for 1.0), the alpha test of the draw layer against
-// GS_AREF (on the same 0..128 scale), then the fog.
+#extension GL_GOOGLE_include_directive : require
+// The terrain's surface; its LOD constants carry the level-of-detail tint
+// (row 4, y) and the image's highest mip level (row 5, y).
 
-#ifndef GS_AREF
-#define GS_AREF 0
-#endif
-
-layout(std430, binding = 2) readonly buffer Fog {
-    vec4 fog_colour;
-    vec4 fog_ramp;
-    vec4 fog_extra;
-};
 layout(std140, binding = 3) uniform TfragLodConstants {
-    vec4 lod_rows[6];  // row 4: y the level-of-detail tint; row 5: y the image's highest mip level
+    vec4 lod_rows[6];
 };
-layout(binding = 0) uniform sampler2D tex;
 
-layout(location = 0) in vec2 v_uv;
-layout(location = 1) in vec4 v_colour;
-layout(location = 2) in float v_fog;
-layout(location = 3) flat in uint v_tex1;
-layout(location = 4) flat in uint v_lod;
+#include "world_surface.inc.glsl"
 
-layout(location = 0) out vec4 colour;
-
-void main() {
-    // TEX1's MXL bits cap the mip level, as the image's own count does.
-    float top = min(float((v_tex1 >> 2) & 7u), lod_rows[5].y);
-    vec4 texel = textureLod(tex, v_uv, min(textureQueryLod(tex, v_uv).x, top));
-    float alpha = texel.a * 255.0 * v_colour.a;  // console scale, 128 opaque
-#if defined(GS_ATEST_PASS)
-    if (alpha < float(GS_AREF)) discard;
-#elif defined(GS_ATEST_FAIL)
-    if (alpha >= float(GS_AREF)) discard;
-#endif
-    vec3 rgb = min(texel.rgb * v_colour.rgb, vec3(1.0));
-    if (lod_rows[4].y > 0.5) rgb *= v_lod == 0u ? vec3(1.0, 0.6, 0.6) : v_lod == 1u ? vec3(0.6, 1.0, 0.6) : vec3(0.6, 0.6, 1.0);
-    rgb = mix(fog_colour.rgb, rgb, v_fog);
-    colour = vec4(rgb, min(alpha / 128.0, 1.0));
-}
+void main() { world_surface(lod_rows[5].y, lod_rows[4].y > 0.5); }

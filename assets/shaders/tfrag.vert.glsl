@@ -10,18 +10,8 @@
 // The morph factor comes from the view depth scaled by the fog slope, against
 // the switch distances of the constant rows.
 
-layout(std140, binding = 0) uniform View {
-    mat4 clip_from_world;
-    mat4 clip_from_view;
-    mat4 view_from_world;
-    mat4 world_from_view;
-    vec4 viewport;
-};
-layout(std430, binding = 2) readonly buffer Fog {
-    vec4 fog_colour;  // r, g, b, enabled
-    vec4 fog_ramp;    // slope, intercept, far value, near value (255: no fog)
-    vec4 fog_extra;
-};
+#include "world_vertex.inc.glsl"
+
 layout(std140, binding = 3) uniform TfragLodConstants {
     vec4 lod_rows[6];
 };
@@ -42,12 +32,6 @@ uint world_light_table_word(uint k) { return lod_words[2u * tfrag_count() + k]; 
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in uvec2 tfrag_ref;
-
-layout(location = 0) out vec2 v_uv;
-layout(location = 1) out vec4 v_colour;  // 1.0 is the console's 128
-layout(location = 2) out float v_fog;    // 1: no fog
-layout(location = 3) flat out uint v_tex1;
-layout(location = 4) flat out uint v_lod;
 
 vec3 position_of(uint p) {
     return vec3(uintBitsToFloat(vertex_words[8u * p]), uintBitsToFloat(vertex_words[8u * p + 1u]),
@@ -71,11 +55,7 @@ void main() {
     v_tex1 = (tfrag_ref.y >> 18) & 0xfffu;
     v_lod = lod;
     if (mode == 0u || lod != wanted) {
-        // Beyond the far end of the depth range: the triangle is clipped away.
-        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
-        v_uv = vec2(0.0);
-        v_colour = vec4(0.0);
-        v_fog = 1.0;
+        world_vertex_clip_away();
         return;
     }
     uint own = corner_words[6u * corner + 2u];
@@ -95,7 +75,6 @@ void main() {
     rgba.rgb += world_lights_at(light_word, p);
     v_colour = rgba;
     v_uv = uv;
-    float f = clamp(fog_ramp.x * depth + fog_ramp.y, min(fog_ramp.z, fog_ramp.w), max(fog_ramp.z, fog_ramp.w));
-    v_fog = fog_colour.w > 0.5 ? f / 255.0 : 1.0;
+    v_fog = world_fog_at(depth);
     gl_Position = clip_from_world * vec4(p, 1.0);
 }

@@ -8,20 +8,10 @@
 // instance's is clipped away; a fat vertex moves along its delta as the
 // instance morphs toward the next level.
 
-layout(std140, binding = 0) uniform View {
-    mat4 clip_from_world;
-    mat4 clip_from_view;
-    mat4 view_from_world;
-    mat4 world_from_view;
-    vec4 viewport;
-};
+#include "world_vertex.inc.glsl"
+
 layout(location = 2) uniform uint mesh_tag;
 
-layout(std430, binding = 2) readonly buffer Fog {
-    vec4 fog_colour;
-    vec4 fog_ramp;
-    vec4 fog_extra;
-};
 layout(std140, binding = 3) uniform TieParams {
     vec4 params;  // 32, the image's highest mip level, the LOD tint, 0
 };
@@ -43,12 +33,6 @@ layout(location = 2) in uint tie_info;
 layout(location = 3) in uint tie_morph;
 layout(location = 4) in vec3 tie_delta;
 
-layout(location = 0) out vec2 v_uv;
-layout(location = 1) out vec4 v_colour;  // 1.0 is the console's 128
-layout(location = 2) out float v_fog;    // 1: no fog
-layout(location = 3) flat out uint v_tex1;
-layout(location = 4) flat out uint v_lod;
-
 float word_f(uint at) { return uintBitsToFloat(instance_words[at]); }
 vec4 row(uint base, uint k) {
     return vec4(word_f(base + 4u * k), word_f(base + 4u * k + 1u), word_f(base + 4u * k + 2u), word_f(base + 4u * k + 3u));
@@ -63,10 +47,7 @@ void main() {
     v_tex1 = tie_info >> 20;
     v_lod = vertex_lod;
     if (lod == 3u || vertex_lod != lod) {
-        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
-        v_uv = vec2(0.0);
-        v_colour = vec4(0.0);
-        v_fog = 1.0;
+        world_vertex_clip_away();
         return;
     }
     float weight = uintBitsToFloat(lod_words[lod_base + 3u]);

@@ -91,6 +91,23 @@ void apply_gs_blend(DrawLayer layer, Material& p) {
     }
 }
 
+void apply_world_layer(DrawLayer layer, Material& m) {
+    m.double_sided = true;
+    apply_gs_blend(layer, m);
+    // The target's alpha keeps dst.a × (1 − src.a); the colour keeps what the layer chose.
+    BlendState blend = m.target_blend.value_or(BlendState{});
+    blend.alpha = {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha, BlendOp::Add};
+    m.target_blend = blend;
+    switch (layer.kind) {
+        case DrawLayer::Kind::Opaque: m.alpha_mode = AlphaMode::Opaque; break;
+        case DrawLayer::Kind::OpaqueTested:
+            m.alpha_mode = AlphaMode::Mask;
+            m.alpha_cutoff = 0.5f;
+            break;
+        default: m.alpha_mode = AlphaMode::Blend; break;
+    }
+}
+
 bool gs_alpha_from_value(const std::optional<std::string>& value) {
     if (!value || !valid_utf8(*value)) return true;
     return trim_ws(*value) != "0";

@@ -55,6 +55,12 @@ std::string debug_layers(std::span<const DrawLayer> layers);
 // pipeline description); the world materials call it first and then make
 // their own changes.
 void apply_gs_blend(DrawLayer layer, platform::Material& pipeline);
+// The pipeline state the textured world geometry (terrain, ties, shrubs)
+// shares: both faces drawn, apply_gs_blend, then the target's alpha kept as
+// dst.a × (1 − src.a) whatever the colour blend, and the render phase of the
+// layer: opaque for Opaque, alpha mask (cut-off 0.5) for OpaqueTested,
+// blended for every other kind.
+void apply_world_layer(DrawLayer layer, platform::Material& pipeline);
 
 // Whether the GS alpha split is on for a value of QZ_GS_ALPHA: off only when
 // the value, trimmed, is exactly "0".

@@ -14,13 +14,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kTextureSlots = 16;
 
-std::chrono::nanoseconds since(Clock::time_point& start) {
-    const Clock::time_point now = Clock::now();
-    const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start);
-    start = now;
-    return d;
-}
-
 }  // namespace
 
 ShrubLightBlock neutral_shrub_light_block() {
@@ -75,7 +68,7 @@ Res<ShrubLevelData> load_shrub_level_data(const formats::CoreHeader& header, for
     for (const formats::ShrubClass& c : out.classes) class_ids.push_back(c.class_id);
     for (const formats::ShrubInstance& s : out.instances) instance_ids.push_back(s.o_class);
     out.instance_class = match_instance_classes(class_ids, instance_ids);
-    out.parse_time = since(clock);
+    out.parse_time = lap_time(clock);
 
     // LightShrubs
     if (header.second_game) {
@@ -83,7 +76,7 @@ Res<ShrubLevelData> load_shrub_level_data(const formats::CoreHeader& header, for
     } else {
         QZ_TRY(out.instance_lights, shrub_light_step(gameplay, out.instances, out.instance_class, out.classes));
     }
-    out.light_time = since(clock);
+    out.light_time = lap_time(clock);
 
     std::set<uint64_t> used;
     for (const formats::ShrubClass& c : out.classes)
@@ -107,7 +100,7 @@ Res<ShrubLevelData> load_shrub_level_data(const formats::CoreHeader& header, for
             break;
         }
     }
-    out.texture_time = since(clock);
+    out.texture_time = lap_time(clock);
 
     for (size_t ci = 0; ci < out.classes.size(); ++ci) {
         const formats::ShrubClass& c = out.classes[ci];

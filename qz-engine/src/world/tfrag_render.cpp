@@ -247,20 +247,7 @@ Material TfragMaterial::as_material() const {
     std::memcpy(rows.data(), constants.data(), rows.size());
     m.uniform_blocks = {{3, std::move(rows)}};
     m.required_attributes = {kTfragRefAttribute};
-    m.double_sided = true;
-    apply_gs_blend(layer, m);
-    // The target's alpha keeps dst.a × (1 − src.a); the colour keeps what the layer chose.
-    BlendState blend = m.target_blend.value_or(BlendState{});
-    blend.alpha = {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha, BlendOp::Add};
-    m.target_blend = blend;
-    switch (layer.kind) {
-        case DrawLayer::Kind::Opaque: m.alpha_mode = AlphaMode::Opaque; break;
-        case DrawLayer::Kind::OpaqueTested:
-            m.alpha_mode = AlphaMode::Mask;
-            m.alpha_cutoff = 0.5f;
-            break;
-        default: m.alpha_mode = AlphaMode::Blend; break;
-    }
+    apply_world_layer(layer, m);
     return m;
 }
 

@@ -17,14 +17,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kTexturedAdGifs = 16;
 
-std::chrono::nanoseconds since(Clock::time_point& start) {
+}  // namespace
+
+std::chrono::nanoseconds lap_time(std::chrono::steady_clock::time_point& start) {
     const Clock::time_point now = Clock::now();
     const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start);
     start = now;
     return d;
 }
-
-}  // namespace
 
 uint8_t tie_class_texture(const formats::TieClass& cls, size_t ad_gif) {
     return ad_gif < kTexturedAdGifs ? cls.table_entry.bytes[16 + ad_gif] : uint8_t{255};
@@ -66,7 +66,7 @@ Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats
     for (const formats::TieClass& c : out.classes) class_ids.push_back(c.class_id);
     for (const formats::TieInstance& t : out.instances) instance_ids.push_back(t.o_class);
     out.instance_class = match_instance_classes(class_ids, instance_ids);
-    out.parse_time = since(clock);
+    out.parse_time = lap_time(clock);
 
     // LightTies
     const TieLightBlock neutral = neutral_tie_light_block();
@@ -88,7 +88,7 @@ Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats
             out.instance_lights.push_back(block);
         }
     }
-    out.light_time = since(clock);
+    out.light_time = lap_time(clock);
 
     std::set<uint64_t> used;
     for (const formats::TieClass& c : out.classes)
@@ -109,7 +109,7 @@ Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats
             break;
         }
     }
-    out.texture_time = since(clock);
+    out.texture_time = lap_time(clock);
     return out;
 }
 

@@ -50,6 +50,10 @@ bool world_lights_off();
 std::vector<std::optional<uint32_t>> match_instance_classes(std::span<const int32_t> class_ids,
                                                             std::span<const int32_t> instance_ids);
 
+// The time from `start` until now, which becomes the new start: the load
+// steps time their parts one after the other with it.
+std::chrono::nanoseconds lap_time(std::chrono::steady_clock::time_point& start);
+
 // The level textures list 2 holds.
 inline constexpr uint8_t kTieTextureList = 2;
 
