@@ -6,11 +6,12 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 #include <gtest/gtest.h>
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 constexpr uint32_t rect(uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1) { return c0 | r0 << 8 | c1 << 16 | r1 << 24; }
 

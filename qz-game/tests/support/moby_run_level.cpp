@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game::test {
 
@@ -113,7 +114,7 @@ namespace {
 // Each is a plain function of the frame and the slot, so that a run with and
 // one without providers take the same branches.
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 // Wanders along x and turns, moving its grid cells through the update step.
 void drifter_update(ServicesContext& ctx, uint64_t slot) {

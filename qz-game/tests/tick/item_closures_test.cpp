@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
@@ -20,7 +21,7 @@ using formats::Ps2Vec;
 constexpr uint16_t kCaptureClass = 577;  // kind 0: record at 96
 constexpr uint64_t kRec = 96;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 struct Arena : test::ArenaRig {
     Arena() : ArenaRig(12) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "qz-game/src/spline/spline.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
@@ -16,7 +17,7 @@ using formats::ps2_flush_zero;
 using formats::ps2_float_to_int;
 using formats::ps2_int_to_float;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 WaterBodySource source(float x, float y, float base, uint16_t mask = 0xFFFF) {
     WaterBodySource s;

@@ -8,6 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr uint64_t kB = 32;
 constexpr uint64_t kCreature = 1, kAttacker = 2;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 struct Rig {
     test::CreatureLevel level{3};

@@ -9,11 +9,12 @@
 #include "qz-game/src/hud/help_queue.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 struct Rig {
     test::CreatureLevel level{6};

@@ -9,11 +9,12 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 Ps2Vec at(float x, float y, float z = 0) { return {f(x), f(y), f(z), f(1)}; }
 
 constexpr uint64_t kMe = 1;

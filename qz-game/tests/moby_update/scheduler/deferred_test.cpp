@@ -14,13 +14,14 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
 using ::testing::ElementsAre;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 DeferredCall call(uint8_t kind, uint64_t slot, uint16_t value = 0) { return {kind, 0, value, 0, slot}; }
 

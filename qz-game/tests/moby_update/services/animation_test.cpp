@@ -7,11 +7,12 @@
 
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 // Class 100: sequence 0 has frames of times 0, 16, 32, 48 and the looping
 // sound 21; sequence 1 has ten frames of times 0, 16, ..., 144 and none.

@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
+using formats::test::f;
+using formats::test::v4;
 
 struct BoundsFixture : ::testing::Test {
     test::FakeClassProvider classes;

@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 HitTemplate hit_of(Ps2Float strength) {
     HitTemplate h;

@@ -11,11 +11,12 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 Ps2Vec V(float x, float y, float z, float w = 0) { return {f(x), f(y), f(z), f(w)}; }
 
 test::MobyRunLevel level_with(uint64_t free_slots) {

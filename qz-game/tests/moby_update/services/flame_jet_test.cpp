@@ -14,6 +14,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
@@ -23,7 +24,7 @@ using formats::Ps2Vec;
 
 constexpr uint64_t kUnit = 1, kBlock = 40;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 Ps2Vec v3(float x, float y, float z) { return {f(x), f(y), f(z), {}}; }
 
 struct Jet : test::CreatureRig {

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 // Slots 1..6 with states 0, 3, 4, 130, 200, 0; group 0 lists 1..5, 0x8001
 // and 40; group 2 is absent; group 3 lists 6 twice.

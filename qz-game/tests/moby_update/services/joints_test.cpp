@@ -9,11 +9,12 @@
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 struct JointsFixture : ::testing::Test {
     test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/tests/support/synthetic_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 MobyArray table_of_two() { return test::synthetic_moby_table(2, 0); }
 

@@ -10,13 +10,14 @@
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
 using ::testing::ElementsAre;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 Ps2Vec at(float x, float y, float z) { return {f(x), f(y), f(z), ps2::kOne}; }
 
 constexpr float kFloor = 5.0f;

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 constexpr uint32_t cell_rect(uint32_t c, uint32_t r) { return c | r << 8 | c << 16 | r << 24; }
 

@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
@@ -38,7 +39,7 @@ TEST(UnitHelpers, EventLogKeepsTheLast1024) {
     }
 }
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 // A cuboid of half-size 2 around a centre (inverse rows of 0.5).
 formats::ShapeRecord cuboid_at(float cx, float cy, float cz) {
