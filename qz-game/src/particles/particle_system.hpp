@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qz-formats/src/level/level_lookups.hpp"
+#include "qz-game/src/particles/ground_marks.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {
@@ -27,7 +28,15 @@ struct ParticleRecord {
     int16_t remaining = 0;
     formats::Ps2Float size{};  // size x 210000
     formats::Ps2Vec position{};
-    std::array<uint8_t, 40> rest{};
+    // The fields class code sets on a particle it has just spawned: the
+    // blend selector, the life in frames and the fade (mode, start alpha and
+    // its length in ticks).
+    uint8_t blend = 0;
+    uint16_t life = 0;
+    uint32_t fade_mode = 0;
+    uint8_t fade_alpha = 0;
+    uint8_t fade_ticks = 0;
+    std::array<uint8_t, 31> rest{};
     friend bool operator==(const ParticleRecord&, const ParticleRecord&) = default;
 };
 
@@ -57,6 +66,7 @@ struct ParticleSystem {
     std::vector<ParticleRecord> pool = std::vector<ParticleRecord>(kParticlePoolSize);
     std::vector<ParticleCollisionRequest> collision_requests;
     std::vector<ParticleDamageRequest> damage_requests;
+    GroundMarkSource ground_marks;
     friend bool operator==(const ParticleSystem&, const ParticleSystem&) = default;
 };
 
@@ -88,6 +98,23 @@ struct Type23Words {
     Ps2Float first{}, second{};
     int32_t third = 0, fourth = 0;
     friend bool operator==(const Type23Words&, const Type23Words&) = default;
+};
+
+// Where a type-74 particle sits on its moby (x, y, z, a fourth word of 0.0)
+// and its ramp value k.
+struct Type74Offset {
+    Ps2Float x{}, y{}, z{}, w{}, k{};
+    friend bool operator==(const Type74Offset&, const Type74Offset&) = default;
+};
+
+// A type-74 colour ramp: colour A (the particle's first colour), colour B,
+// the life and two signed values. Two ramps are one when all five agree.
+struct Type74Template {
+    std::array<uint8_t, 4> colour_a{};
+    std::array<uint8_t, 4> colour_b{};
+    int32_t life = 0;
+    int16_t value_a = 0, value_b = 0;
+    friend bool operator==(const Type74Template&, const Type74Template&) = default;
 };
 
 // The source of a type-79 spawn.
@@ -149,8 +176,10 @@ public:
                                        const Ps2Vec& position, const Ps2Vec& vector,
                                        const std::array<int32_t, 6>& ints) = 0;
     virtual bool particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) = 0;
-    virtual bool particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& words,
-                                       const Ps2Vec& p, int32_t a, const Ps2Vec& q, uint32_t b) = 0;
+    // Whether it spawned and the pool slot of the new particle.
+    virtual std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                            const Type23Words& words, const Ps2Vec& p, int32_t a,
+                                                            const Ps2Vec& q, uint32_t b) = 0;
     virtual bool particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size, const Ps2Vec& position,
                                        const Ps2Vec& vector, int32_t a, int32_t b) = 0;
     virtual bool particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size, Ps2Float end_size,
@@ -163,9 +192,12 @@ public:
                                        const std::array<float, 4>& joint_position) = 0;
     virtual bool particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& p, const Ps2Vec& q,
                                        Ps2Float a, int32_t c) = 0;
+    // On the moby with its frame record: the offset, the velocity, the ramp
+    // (kept once in the system's ramp list) and a flag.
     virtual bool particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
-                                       const std::array<Ps2Float, 12>& frame, Ps2Float p, Ps2Float q, Ps2Float r,
-                                       int32_t a) = 0;
+                                       const std::array<Ps2Float, 12>& frame, const Type74Offset& offset,
+                                       const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp,
+                                       int32_t flag) = 0;
     // A flame of the jet emitter: the free length of the jet, the strong flag
     // and the drawn flame parameters; the pool index of the flame, none when
     // refused.
@@ -204,9 +236,9 @@ public:
         return false;
     }
     bool particle_type15_spawn(ParticleSystem& ps, uint32_t&, const ParticleWords&) override { return refuse(ps); }
-    bool particle_type23_spawn(ParticleSystem& ps, uint32_t&, const Type23Words&, const Ps2Vec&, int32_t,
-                               const Ps2Vec&, uint32_t) override {
-        return refuse(ps);
+    std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t&, const Type23Words&,
+                                                    const Ps2Vec&, int32_t, const Ps2Vec&, uint32_t) override {
+        return {refuse(ps), kParticlePoolSize};
     }
     bool particle_type27_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&, const Ps2Vec&, int32_t,
                                int32_t) override {
@@ -228,8 +260,9 @@ public:
                                int32_t) override {
         return refuse(ps);
     }
-    bool particle_type74_spawn(ParticleSystem& ps, uint32_t&, uint64_t, const std::array<Ps2Float, 12>&, Ps2Float,
-                               Ps2Float, Ps2Float, int32_t) override {
+    bool particle_type74_spawn(ParticleSystem& ps, uint32_t&, uint64_t, const std::array<Ps2Float, 12>&,
+                               const Type74Offset&, const std::array<Ps2Float, 3>&, const Type74Template&,
+                               int32_t) override {
         return refuse(ps);
     }
     std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&,

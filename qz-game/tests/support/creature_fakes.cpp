@@ -105,4 +105,9 @@ bool RecordingCreatureNeighbours::particle_type18_spawn(ParticleSystem&, uint32_
     return particles_succeed;
 }
 
+bool RecordingCreatureNeighbours::particle_type01_spawn(ParticleSystem&, const Ps2Vec& position, int32_t alpha) {
+    note(log, "particle_type01_spawn", position, alpha);
+    return particles_succeed;
+}
+
 }  // namespace qz::game::test

@@ -44,6 +44,7 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
                                const Ps2Vec& velocity, const SparkParams& params) override;
     bool particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
                                const std::array<Ps2Vec, 3>& rows) override;
+    bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) override;
 
 private:
     SlotSpawn take();

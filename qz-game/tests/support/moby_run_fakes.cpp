@@ -89,9 +89,14 @@ bool RecordingParticles::particle_type15_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 15);
 }
 
-bool RecordingParticles::particle_type23_spawn(ParticleSystem& ps, uint32_t&, const Type23Words&, const Ps2Vec&,
-                                               int32_t, const Ps2Vec&, uint32_t) {
-    return spawn(ps, 23);
+std::pair<bool, uint32_t> RecordingParticles::particle_type23_spawn(ParticleSystem& ps, uint32_t&,
+                                                                    const Type23Words& words, const Ps2Vec& p,
+                                                                    int32_t a, const Ps2Vec& q, uint32_t b) {
+    type23.push_back({words, p, q, a, b});
+    const auto [taken, slot] = particle_alloc(ps, 23);
+    if (taken) ++ps.spawned;
+    else ++ps.failed;
+    return {taken, slot};
 }
 
 std::optional<uint32_t> RecordingParticles::particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float reach,
@@ -144,8 +149,10 @@ bool RecordingParticles::particle_type69_spawn(ParticleSystem& ps, uint32_t&, co
 }
 
 bool RecordingParticles::particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
-                                               const std::array<Ps2Float, 12>&, Ps2Float, Ps2Float, Ps2Float,
-                                               int32_t) {
+                                               const std::array<Ps2Float, 12>&, const Type74Offset& offset,
+                                               const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp,
+                                               int32_t flag) {
+    type74.push_back({slot, offset, velocity, ramp, flag});
     rand_next(seed);
     add("type74", slot);
     return spawn(ps, 74);

@@ -42,6 +42,21 @@ struct RecordingParticles final : ParticleRoutines {
         Ps2Float value{};  // type 25's value
     };
     std::vector<JetSpawn> jet;  // the flame jet's type-12 and type-25 spawns
+    struct Type23Spawn {
+        Type23Words words{};
+        Ps2Vec p{}, q{};
+        int32_t a = 0;
+        uint32_t b = 0;
+    };
+    std::vector<Type23Spawn> type23;  // the type-23 requests handed over
+    struct Type74Spawn {
+        uint64_t slot = 0;
+        Type74Offset offset{};
+        std::array<Ps2Float, 3> velocity{};
+        Type74Template ramp{};
+        int32_t flag = 0;
+    };
+    std::vector<Type74Spawn> type74;  // the type-74 requests handed over
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;
@@ -57,8 +72,9 @@ struct RecordingParticles final : ParticleRoutines {
     bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b, const Ps2Vec& position,
                                const Ps2Vec& vector, const std::array<int32_t, 6>& ints) override;
     bool particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) override;
-    bool particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& words, const Ps2Vec& p,
-                               int32_t a, const Ps2Vec& q, uint32_t b) override;
+    std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& words,
+                                                    const Ps2Vec& p, int32_t a, const Ps2Vec& q,
+                                                    uint32_t b) override;
     bool particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size, const Ps2Vec& position,
                                const Ps2Vec& vector, int32_t a, int32_t b) override;
     bool particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size, Ps2Float end_size,
@@ -70,8 +86,9 @@ struct RecordingParticles final : ParticleRoutines {
     bool particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& p, const Ps2Vec& q, Ps2Float a,
                                int32_t c) override;
     bool particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
-                               const std::array<Ps2Float, 12>& frame, Ps2Float p, Ps2Float q, Ps2Float r,
-                               int32_t a) override;
+                               const std::array<Ps2Float, 12>& frame, const Type74Offset& offset,
+                               const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp,
+                               int32_t flag) override;
     std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float reach,
                                                   const Ps2Vec& position, const Ps2Vec& velocity, bool strong,
                                                   int32_t a, const FlameParams& params) override;

@@ -136,7 +136,7 @@ void emitter_update(ServicesContext& ctx, uint64_t slot) {
         case 3: spawn_particle_type15(ctx, ParticleWords{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}); break;
         case 4: spawn_particle_type27(ctx, f(0.5f), at, at, 1, 2); break;
         case 5: spawn_particle_type52(ctx, f(0.5f), f(0.25f), at, 0x80808080u, 0x40404040u, 30); break;
-        case 6: spawn_particle_type74(ctx, slot, f(1.0f), f(2.0f), f(3.0f), 4); break;
+        case 6: spawn_particle_type74(ctx, slot, {f(1.0f), f(2.0f), f(3.0f), {}, f(2.0f)}, {}, {}, 4); break;
         case 7: spawn_particle_type23(ctx, Type23Words{f(0.1f), f(0.2f), 3, 4}, at, 1, at, 0xffu); break;
         case 8: spawn_particle_type61(ctx, f(0.5f), {f(1.0f), f(2.0f)}, slot, 0); break;
         case 9: spawn_particle_type69(ctx, at, at, f(1.0f), 1, 5); break;

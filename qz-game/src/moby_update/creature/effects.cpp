@@ -1,11 +1,18 @@
 #include "qz-game/src/moby_update/creature/effects.hpp"
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/particles/ground_marks.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -136,6 +143,129 @@ bool spawn_random_burst(ServicesContext& ctx, uint64_t moby, const BurstTemplate
     const int32_t n = ps2_rand_range(ctx.seed, burst.count_min, burst.count_max);
     const Ps2Vec at = point(f(p.x) + host::cos_f32(a) * rho, f(p.y) + host::sin_f32(a) * rho, f(p.z) + 0.025f, f(p.w));
     return spawn_particle_type52(ctx, u, v, at, burst.arg_a, burst.arg_b, n);
+}
+
+bool spawn_particle_type23_burst(ServicesContext& ctx, const Ps2Vec& a, const Ps2Vec& b, int32_t count, Ps2Float lo,
+                                 Ps2Float hi) {
+    bool last = false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t step = static_cast<int32_t>(field15(ctx.seed) % 6);
+        if (rand_bit16(rand_next(ctx.seed))) step = -step;
+        const Ps2Float size = ps2_rand_float(ctx.seed, lo, hi);
+        const uint32_t grey = field15(ctx.seed) % 208 + 48;
+        const Type23Words shape{w(0.025f), w(1.0f), std::bit_cast<int32_t>(w(1.0f).bits),
+                                std::bit_cast<int32_t>(size.bits)};
+        const uint32_t colour = grey | grey << 8 | grey << 16 | 96u << 24;
+        const auto [spawned, index] = spawn_particle_type23(ctx, shape, a, step, b, colour);
+        last = spawned;
+        if (!spawned) continue;
+        const int32_t life = scaled_frames(ctx, 60);
+        if (ctx.particles == nullptr || index >= ctx.particles->pool.size()) continue;
+        ParticleRecord& p = ctx.particles->pool[index];
+        p.blend = 68;
+        p.life = static_cast<uint16_t>(life);
+        p.fade_mode = 2;
+        p.fade_alpha = 96;
+        p.fade_ticks = static_cast<uint8_t>(life);
+    }
+    return last;
+}
+
+namespace {
+
+struct JetRamps {
+    Type74Template t1, t2, t3, t4, t5;
+};
+
+const JetRamps& jet_ramps() {
+    static const JetRamps ramps{
+        {{255, 0, 0, 207}, {207, 0, 0, 0}, 10, -10, 30},   {{255, 255, 0, 96}, {128, 0, 0, 0}, 12, -10, 50},
+        {{79, 127, 255, 239}, {0, 0, 255, 0}, 8, -20, 20}, {{255, 128, 0, 96}, {128, 0, 0, 0}, 12, -5, 60},
+        {{0, 127, 255, 239}, {0, 0, 255, 0}, 10, -20, 30},
+    };
+    return ramps;
+}
+
+using V3 = std::array<float, 3>;
+
+// Three draws from (-l, l).
+V3 jitter(uint32_t& seed, float l) {
+    V3 v;
+    for (float& c : v) c = f(ps2_rand_float(seed, w(-l), w(l)));
+    return v;
+}
+
+V3 plus(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+}  // namespace
+
+bool joint_jets_type74(ServicesContext& ctx, uint64_t moby) {
+    const JetRamps& t = jet_ramps();
+    bool last = false;
+    for (uint32_t joint = 1; joint <= 2; ++joint) {
+        const float e = pvar_f32(ctx.table, moby, 100);
+        const HostVec4 at = moby_joint_world(ctx, moby, joint);
+        const V3 jp{at[0], at[1], at[2]};
+        const float h = pvar_f32(ctx.table, moby, 196);
+        const float l = h * 0.02f + 0.02f;
+        const V3 d1 = jitter(ctx.seed, l), d2 = jitter(ctx.seed, l);
+        const float m = h * 0.01f + 0.02f;
+        const V3 d3 = jitter(ctx.seed, m);
+        // Rust's min and max: a NaN quotient gives the lower bound.
+        const float scale = std::fmin(1.0f, std::fmax(0.35f, e / 0.40000004f));
+        auto jet = [&](const V3& offset, float k, const Type74Template& ramp) {
+            const float speed = ((h * k + f(ps2_rand_float(ctx.seed, w(6.0f), w(7.0f)))) * -0.016666668f) * scale;
+            last = spawn_particle_type74(ctx, moby, {w(offset[0]), w(offset[1]), w(offset[2]), w(0.0f), w(k)},
+                                         {w(speed), w(0.0f), w(0.0f)}, ramp, 1);
+        };
+        const V3 o1 = plus(jp, d1), o2 = plus(jp, d2), o3 = plus(jp, d3);
+        jet(o1, 2.0f, t.t1);
+        jet(o2, 3.0f, t.t2);
+        jet(o3, 4.0f, t.t3);
+        if (!(h > 0.5f)) continue;
+        const float p = h * 0.02f + 0.01f;
+        const V3 p1 = jitter(ctx.seed, p), p2 = jitter(ctx.seed, p);
+        const float q = h * 0.01f + 0.01f;
+        const V3 q1 = jitter(ctx.seed, q);
+        const V3 o4 = plus(o1, p1);
+        jet(o4, 2.0f, t.t1);
+        jet(plus(o2, p2), 3.0f, t.t2);
+        jet(plus(o3, q1), 4.0f, t.t3);
+        jet(o4, 2.0f, t.t4);
+        jet(jp, 3.0f, t.t5);
+    }
+    return last;
+}
+
+int32_t emit_ground_mark(ServicesContext& ctx, const Ps2Vec& point) {
+    if (ctx.particles == nullptr) return 0;
+    ParticleSystem& ps = *ctx.particles;
+    // The grid and the probe stay alive for the call, whoever else lets go.
+    const std::shared_ptr<const GroundHeightGrid> grid = ps.ground_marks.height_grid;
+    const std::shared_ptr<const GroundMarkProbe> probe = ps.ground_marks.probe;
+    if (grid == nullptr) return 0;
+    return ground_mark_at(ctx, ps, *grid, ps.ground_marks.reference, point, probe.get());
+}
+
+int32_t ground_mark_at(ServicesContext& ctx, ParticleSystem& ps, const GroundHeightGrid& grid,
+                       const std::array<Ps2Float, 3>& reference, const Ps2Vec& at_point, const GroundMarkProbe* probe) {
+    const float x = f(at_point.x), y = f(at_point.y);
+    const int64_t row = saturating_cast<int32_t>(y), column = saturating_cast<int32_t>(x);
+    const int64_t index = row * int64_t{grid.width} + column;
+    if (index < 0 || index > std::numeric_limits<int32_t>::max() || uint64_t(index) >= grid.bytes.size()) return 0;
+    const float lowest = f(grid.lowest), highest = f(grid.highest);
+    const float byte = static_cast<float>(grid.bytes[size_t(index)]);
+    const float g = (1.0f - byte / 255.0f) * (highest - lowest) + lowest + (highest - lowest) * 0.00390625f;
+    if (g >= f(reference[2]) + 5.0f) return 0;
+    if (probe == nullptr) return 0;
+    const float depth = 2.0f * 0.00390625f * (highest - lowest);
+    const GroundHit hit = probe->segment_hit(point(x, y, g, f(at_point.w)), point(x, y, g - depth, f(at_point.w)));
+    if (!hit.hit) return 0;
+    const float dx = f(hit.point.x) - f(reference[0]), dy = f(hit.point.y) - f(reference[1]);
+    const int32_t shade = saturating_cast<int32_t>(host::sqrt_f32(dx * dx + dy * dy) / 60.0f * 191.0f + 64.0f);
+    const int32_t alpha = shade & 0xFF;
+    const Ps2Vec at{hit.point.x, hit.point.y, hit.point.z, at_point.w};
+    return creature_neighbours(ctx).particle_type01_spawn(ps, at, alpha) ? 1 : 0;
 }
 
 void bounce_spark_fx(ServicesContext& ctx, const std::array<float, 3>& position, const std::array<float, 3>& velocity,

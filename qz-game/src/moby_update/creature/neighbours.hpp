@@ -71,6 +71,8 @@ public:
     virtual bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) = 0;
     virtual bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,
                                        const Ps2Vec& velocity, const SparkParams& params) = 0;
+    // A mark on the ground at the position with the alpha (no draw).
+    virtual bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) = 0;
     // The trail of a flying captured creature at its position with its
     // matrix rows; it draws from the seed.
     virtual bool particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
@@ -103,6 +105,7 @@ public:
                                const SparkParams&) override {
         return false;
     }
+    bool particle_type01_spawn(ParticleSystem&, const Ps2Vec&, int32_t) override { return false; }
     bool particle_type18_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const std::array<Ps2Vec, 3>&) override {
         return false;
     }

@@ -112,11 +112,12 @@ bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record) {
     return passed(ctx, routines_of(ctx).particle_type15_spawn(*ctx.particles, ctx.seed, record));
 }
 
-bool spawn_particle_type23(ServicesContext& ctx, const Type23Words& words, const Ps2Vec& p, int32_t a,
-                           const Ps2Vec& q, uint32_t b) {
+std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& words, const Ps2Vec& p,
+                                                int32_t a, const Ps2Vec& q, uint32_t b) {
     particle_type_count(ctx.game, 23);
-    if (ctx.particles == nullptr) return false;
-    return passed(ctx, routines_of(ctx).particle_type23_spawn(*ctx.particles, ctx.seed, words, p, a, q, b));
+    if (ctx.particles == nullptr) return {false, kParticlePoolSize};
+    const auto [spawned, index] = routines_of(ctx).particle_type23_spawn(*ctx.particles, ctx.seed, words, p, a, q, b);
+    return {passed(ctx, spawned), index};
 }
 
 bool spawn_particle_type27(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, const Ps2Vec& vector,
@@ -165,7 +166,8 @@ bool spawn_particle_type69(ServicesContext& ctx, const Ps2Vec& p, const Ps2Vec& 
     return passed(ctx, routines_of(ctx).particle_type69_spawn(*ctx.particles, ctx.seed, p, q, a, passed_c));
 }
 
-bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, Ps2Float p, Ps2Float q, Ps2Float r, int32_t a) {
+bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, const Type74Offset& offset,
+                           const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp, int32_t flag) {
     particle_type_count(ctx.game, 74);
     const MobyRecord& m = ctx.table[slot];
     const std::array<Ps2Float, 12> frame{m.position.x, m.position.y, m.position.z, m.matrix[0],
@@ -175,7 +177,8 @@ bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, Ps2Float p, Ps2F
         rand_next(ctx.seed);
         return false;
     }
-    return passed(ctx, routines_of(ctx).particle_type74_spawn(*ctx.particles, ctx.seed, slot, frame, p, q, r, a));
+    return passed(ctx, routines_of(ctx).particle_type74_spawn(*ctx.particles, ctx.seed, slot, frame, offset, velocity,
+                                                                              ramp, flag));
 }
 
 bool spawn_particle_typed(ServicesContext& ctx, uint8_t type) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "qz-game/src/particles/particle_system.hpp"
 
@@ -35,8 +36,10 @@ bool spawn_particle_type11(ServicesContext& ctx, Ps2Float a, Ps2Float b, const P
                            const Ps2Vec& vector, const std::array<int32_t, 6>& ints);
 // False without counting when the record's twelfth word is 0.
 bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record);
-bool spawn_particle_type23(ServicesContext& ctx, const Type23Words& words, const Ps2Vec& p, int32_t a,
-                           const Ps2Vec& q, uint32_t b);
+// Whether it spawned and the new particle's pool slot (the pool's size when
+// none was made).
+std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& words, const Ps2Vec& p,
+                                                int32_t a, const Ps2Vec& q, uint32_t b);
 bool spawn_particle_type27(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, const Ps2Vec& vector,
                            int32_t a, int32_t b);
 bool spawn_particle_type52(ServicesContext& ctx, Ps2Float start_size, Ps2Float end_size, const Ps2Vec& position,
@@ -50,8 +53,10 @@ bool spawn_particle_type61(ServicesContext& ctx, Ps2Float a, const std::array<Ps
                            uint32_t joint);
 // Passes c + 1 when bit 0 of b is set, else 0.
 bool spawn_particle_type69(ServicesContext& ctx, const Ps2Vec& p, const Ps2Vec& q, Ps2Float a, int32_t b, int32_t c);
-// With the moby's frame record: its position and the x, y, z of its three matrix rows.
-bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, Ps2Float p, Ps2Float q, Ps2Float r, int32_t a);
+// On the moby, with its frame record (its position and the x, y, z of its
+// three matrix rows), the offset, velocity, ramp and flag.
+bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, const Type74Offset& offset,
+                           const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp, int32_t flag);
 // Counts type t and takes a pool slot for it without filling it.
 bool spawn_particle_typed(ServicesContext& ctx, uint8_t type);
 

@@ -1,7 +1,8 @@
 // The captured creature's tick over the arena: the pulled creature's turn
 // window, the lift, the draw-in without the vortex, the drop and landing,
 // the homing flight toward a target as fast as the creature, the trail's
-// draws without particles and the end of a flight by its countdown.
+// draws without particles, the end of a flight by its countdown, the move
+// toward the mouth and storing, the roll's turn and the impacts.
 #include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
 
 #include <cmath>
@@ -185,6 +186,235 @@ TEST(CaptureTick, WithoutARecordOnlyTheGridIsRefreshed) {
     const uint16_t flags = cap.moby(kMe).flags;
     EXPECT_EQ(cap.tick(), 0u);
     EXPECT_EQ(cap.moby(kMe).flags, flags) << "flag 0x100 held only for the refresh";
+}
+
+
+// ---- Drawn in: the move to the mouth and storing ---------------------------------
+
+struct DrawnIn : Captive {
+    explicit DrawnIn(float mx, float my, float mz) {
+        ctx.game.held_enemies.active = 1;
+        ctx.game.held_enemies.mouth = {w(mx), w(my), w(mz)};
+        held_set_vortex_axes(ctx.game.held_enemies, {{{w(1), w(0), w(0)}, {w(0), w(1), w(0)}, {w(0), w(0), w(1)}}});
+        ctx.hero.equipment_rows[0] = point(1, 0, 0);
+        ctx.hero.equipment_rows[1] = point(0, 1, 0);
+        set_state(capture_state_value::kDrawnIn);
+        set_f(cf::kProgress, 1.0f);  // the turn done: only the move
+        set_f(cf::kStartDistance, 10.0f);
+        set_f(cf::kKeepAlive, 1000.0f);  // held all along
+        MobySpawnTemplate t;
+        t.scale = w(2.0f);
+        t.kept_in_grid = 1;
+        level.level.classes->templates[577] = t;
+        moby(kMe).kept_in_grid = 1;
+    }
+};
+
+TEST(CaptureDrawIn, TheCreatureHeadsForAPointBesideTheMouth) {
+    // The creature at (120, 120, 9); the item frame's rows are x and y, so
+    // a and b are the mouth's offsets along x and y.
+    struct Case {
+        const char* name;
+        float mx, my;
+        float aim_x, aim_y;  // the mouth offset by c0 along x and c1 along y
+    };
+    const Case cases[] = {
+        {"behind and left: c0 = -a/2, c1 = min(-a, 2)", 110, 125, 115, 127},
+        {"behind and right: c0 = -a/2, c1 = max(a, -2)", 110, 115, 115, 113},
+        {"ahead and left: c0 = min(|b|, 2), c1 = b/2", 130, 125, 132, 127.5f},
+        {"ahead and right", 130, 119, 131, 118.5f},
+        {"straight ahead, b = 0", 130, 120, 130, 120},
+    };
+    for (const Case& c : cases) {
+        DrawnIn cap(c.mx, c.my, 9.0f);
+        cap.tick();
+        const float ax = c.aim_x - 120.0f, ay = c.aim_y - 120.0f;
+        const float l = std::sqrt(ax * ax + ay * ay);
+        const Vec4 p = vec(cap.moby(kMe).position);
+        EXPECT_NEAR(p[0], 120.0f + ax * 0.11f / l, 1e-4f) << c.name;
+        EXPECT_NEAR(p[1], 120.0f + ay * 0.11f / l, 1e-4f) << c.name;
+        EXPECT_FLOAT_EQ(p[2], 9.0f) << c.name;
+        EXPECT_EQ(cap.state(), capture_state_value::kDrawnIn) << c.name;
+    }
+}
+
+TEST(CaptureDrawIn, TheStepGrowsToItsLimitAndTheCreatureShrinks) {
+    DrawnIn cap(150, 120, 9);  // 30 ahead: the aim is the mouth itself
+    std::vector<float> steps;
+    for (int i = 0; i < 8; ++i) {
+        const float before = cap.moby(kMe).position.x.to_host();
+        const float dist = 150.0f - before;
+        cap.tick();
+        steps.push_back(cap.get_f(cf::kDrawStep));
+        EXPECT_NEAR(cap.moby(kMe).position.x.to_host() - before, steps.back(), 1e-4f) << "tick " << i;
+        // base scale 2 x (dist / (2 x 10) + 0.5), from the distance before the move
+        EXPECT_NEAR(cap.moby(kMe).scale.to_host(), 2.0f * (dist / 20.0f + 0.5f), 1e-4f) << "tick " << i;
+    }
+    const std::vector<float> expected{0.11f, 0.22f, 0.33f, 0.44f, 0.55f, 0.66f, 0.75f, 0.75f};
+    for (size_t i = 0; i < steps.size(); ++i) EXPECT_NEAR(steps[i], expected[i], 1e-5f) << "tick " << i;
+}
+
+TEST(CaptureDrawIn, NearTheMouthTheVortexIsToldAndTheGridByteCleared) {
+    struct Case {
+        float dist;
+        uint8_t near, feedback_a, feedback_b, in_grid;
+    };
+    // The first step is 0.11: near when 70 x 0.11 = 7.7 exceeds the distance.
+    for (const Case& c : {Case{10.0f, 0, 0, 0, 1}, Case{7.0f, 1, 0, 0, 1}, Case{2.5f, 1, 1, 2, 0}}) {
+        DrawnIn cap(120.0f + c.dist, 120, 9);
+        cap.tick();
+        const HeldEnemyState& held = cap.ctx.game.held_enemies;
+        EXPECT_EQ(held.status_c, c.near) << c.dist;
+        EXPECT_EQ(held.status_a, c.feedback_a) << c.dist;
+        EXPECT_EQ(held.status_b, c.feedback_b) << c.dist;
+        EXPECT_EQ(cap.moby(kMe).kept_in_grid, c.in_grid) << c.dist;
+    }
+}
+
+TEST(CaptureDrawIn, ArrivingStoresTheCreatureAndFreesItsSlotsCandidate) {
+    struct Case {
+        const char* name;
+        uint16_t slot;          // the record's slot word
+        int32_t slot0, slot1;   // the cannon's slots 0 and 1
+        bool cleared;           // moby 2's flag 0x1000 cleared
+    };
+    const Case cases[] = {
+        {"slot -1 reads slot 0", 0xFFFF, int32_t(kTarget + 1), 0, true},
+        {"slot 1", 1, 0, int32_t(kTarget + 1), true},
+        {"an empty slot", 1, int32_t(kTarget + 1), 0, false},
+        {"slot 10 and above: none", 10, int32_t(kTarget + 1), int32_t(kTarget + 1), false},
+    };
+    for (const Case& c : cases) {
+        DrawnIn cap(120.5f, 120, 9);
+        cap.set_f(cf::kDrawStep, 0.7f);  // this tick's step 0.75 passes the mouth at 0.5
+        pvar_write_u16(cap.ctx.table, kMe, cap.R + cf::kSlot, c.slot);
+        HeldEnemyState& held = cap.ctx.game.held_enemies;
+        held.slots[0] = c.slot0;
+        held.slots[1] = c.slot1;
+        held.held_count = 2;
+        held.incoming_count = 0;
+        cap.moby(kTarget).flags = 0x1000 | 0x1;
+        cap.tick();
+        EXPECT_EQ(cap.state(), capture_state_value::kStored) << c.name;
+        EXPECT_EQ(held.held_count, 3u) << c.name;
+        EXPECT_EQ(held.incoming_count, 0xFFFFFFFFu) << c.name << ": wraps";
+        EXPECT_EQ(held.status_word, 1u) << c.name << ": stored while the vortex is out";
+        EXPECT_EQ(vec(cap.moby(kMe).position), (Vec4{120.5f, 120, 9, 1})) << c.name;
+        EXPECT_EQ(cap.moby(kMe).scale, w(0.0f)) << c.name;
+        EXPECT_EQ((cap.moby(kTarget).flags & 0x1000) == 0, c.cleared) << c.name;
+        EXPECT_EQ(cap.moby(kTarget).flags & 0x1, 0x1) << c.name << ": only 0x1000";
+    }
+}
+
+// ---- Rolling: the quaternion turned by the roll -----------------------------------
+
+TEST(CaptureRolling, TheRollTurnsTheCreatureAboutTheAxisAcrossItsPath) {
+    struct Case {
+        float vx, vy;
+        float radius;
+        int axis;      // 1: about +y, 0: about -x
+        float angle;   // |v| / r
+    };
+    for (const Case& c : {Case{0.1f, 0.0f, 0.3f, 1, 0.1f / 0.3f}, Case{0.0f, 0.2f, 0.4f, 0, 0.5f},
+                          Case{-0.15f, 0.0f, 0.5f, 1, -0.3f}}) {
+        Captive cap;
+        cap.set_state(capture_state_value::kRolling);
+        cap.place(kMe, 120, 120, 14);  // far above the floor: nothing met
+        cap.set_f(cf::kRadius, c.radius);
+        pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
+        set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity, {c.vx, c.vy, 0, 0});
+        MobyRecord& m = cap.moby(kMe);
+        m.matrix = {};
+        m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
+        m.flags = 0x8000;
+        cap.tick();
+        const float co = std::cos(c.angle), si = std::sin(c.angle);
+        // The rotation about +y by the angle, or about -x.
+        const std::array<float, 9> expected =
+            c.axis == 1 ? std::array<float, 9>{co, 0, si, 0, 1, 0, -si, 0, co}
+                        : std::array<float, 9>{1, 0, 0, 0, co, si, 0, -si, co};
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(m.matrix[4 * i + k].to_host(), expected[3 * i + k], 1e-5f)
+                    << c.vx << "," << c.vy << " row " << i << " column " << k;
+        EXPECT_EQ(m.flags & 0x8004, 0x4);
+        EXPECT_EQ(pvar_vec(cap.ctx.table, kMe, cap.R + cf::kContact), (Vec4{0, 0, 1, 0.01f}));
+        EXPECT_EQ(cap.state(), capture_state_value::kRolling);
+    }
+}
+
+// ---- Impacts: bounces, steep surfaces and strong creatures -------------------------
+
+TEST(CaptureImpact, ShallowSurfacesBounceSteepOnesBurst) {
+    struct Case {
+        const char* name;
+        float x, y, z;
+        float vx, vy, vz;
+        bool ends;
+        uint16_t event;  // the impact event word
+        size_t events;   // moby events pushed
+    };
+    const Case cases[] = {
+        {"the floor", 120, 120, 8.35f, 0.1f, 0, -0.1f, false, 7, 0},
+        {"the ramp (14 degrees)", 168, 120, 10.4f, 0.1f, 0, -0.1f, false, 7, 0},
+        {"the wall", 120, 159.75f, 12, 0, 0.1f, 0, true, 7, 1},
+        {"the wall, no event", 120, 159.75f, 12, 0, 0.1f, 0, true, 0x8000, 0},
+    };
+    for (const Case& c : cases) {
+        Captive cap;
+        cap.set_state(capture_state_value::kFired);
+        cap.place(kMe, c.x, c.y, c.z);
+        cap.ctx.hero.position = point(c.x, c.y - 5, c.z, 1);
+        cap.set_f(cf::kRadius, 0.4f);
+        pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
+        pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kMaskAfterImpact, 0xABCD);
+        pvar_write_u16(cap.ctx.table, kMe, cap.R + cf::kImpactEvent, c.event);
+        set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity, {c.vx, c.vy, c.vz, 0});
+        const uint64_t bursts = cap.ctx.game.held_enemies.burst_count;
+        const size_t events = cap.ctx.game.moby_events.size();
+        cap.tick();
+        EXPECT_EQ(cap.ctx.game.held_enemies.burst_count - bursts, c.ends ? 1u : 0u) << c.name;
+        EXPECT_EQ(cap.ctx.game.moby_events.size() - events, c.events) << c.name;
+        if (c.ends) {
+            EXPECT_EQ(cap.state(), capture_state_value::kFree) << c.name;
+            continue;
+        }
+        EXPECT_EQ(cap.state(), capture_state_value::kRolling) << c.name;
+        EXPECT_EQ(cap.moby(kMe).rig_word, 0xABCDu) << c.name;
+        const Vec4 v = pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity);
+        EXPECT_GT(v[2], 0.0f) << c.name << ": bounced off";
+    }
+}
+
+TEST(CaptureImpact, AStrongCreatureBurstsTheShotOnlyFromTheUpgradedCannon) {
+    struct Case {
+        uint32_t kind_word;
+        uint8_t upgraded;
+        bool ends;
+    };
+    for (const Case& c : {Case{5, 1, true}, Case{0x105, 1, true}, Case{5, 0, false}, Case{4, 1, false}}) {
+        Captive cap;
+        cap.set_state(capture_state_value::kFired);
+        cap.place(kMe, 120, 120, 12);
+        cap.ctx.hero.position = point(120, 110, 12, 1);
+        MobyRecord& other = cap.moby(kTarget);
+        other.class_id = 91;
+        MobySpawnTemplate t;
+        t.kind_word = c.kind_word;
+        cap.level.level.classes->templates[91] = t;
+        cap.place(kTarget, 120.1f, 120, 11.2f);  // below: a shallow hit
+        cap.solid(kTarget, 0.6f);
+        cap.ctx.game.held_enemies.extra_slots = c.upgraded;
+        cap.set_f(cf::kRadius, 0.4f);
+        pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
+        set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity, {0.1f, 0, 0, 0});
+        const uint64_t bursts = cap.ctx.game.held_enemies.burst_count;
+        cap.tick();
+        EXPECT_EQ(cap.ctx.game.held_enemies.burst_count - bursts, c.ends ? 1u : 0u)
+            << c.kind_word << " upgraded " << int(c.upgraded);
+        EXPECT_EQ(cap.state(), c.ends ? capture_state_value::kFree : capture_state_value::kRolling)
+            << c.kind_word << " upgraded " << int(c.upgraded);
+    }
 }
 
 }  // namespace

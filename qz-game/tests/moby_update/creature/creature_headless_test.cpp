@@ -1,10 +1,13 @@
 // Six hundred ticks of test creatures on the arena (floor, ramp, wall,
 // ledge, the water pool): a walker going between points, a jumper that
 // stomps the ground where it lands, a wanderer, a pack of two that finds its
-// target and walks to it, each reacting to the hits it takes. One digest a
-// tick (the creatures' positions, headings, private blocks and animation,
-// the damage table, the events, the seed); two runs agree and the run matches
-// its recorded digests.
+// target and walks to it, each reacting to the hits it takes, and apart
+// from them a creature that a scripted vortex pulls, lets fall, pulls
+// again, stores and fires. One digest a tick (the creatures' positions,
+// headings, private blocks and animation, the damage table, the events, the
+// seed) and one of the captured creature (its moby, its record, the vortex
+// fields, its own generator); two runs agree and the run matches its
+// recorded digests.
 #include <memory>
 
 #include <fmt/format.h>
@@ -13,6 +16,8 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/jump.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
@@ -28,8 +33,12 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
-constexpr uint64_t kWalker = 1, kJumper = 2, kWanderer = 3, kPackA = 4, kPackB = 5;
+constexpr uint64_t kWalker = 1, kJumper = 2, kWanderer = 3, kPackA = 4, kPackB = 5, kCaptive = 6;
 constexpr uint64_t kWalk = 0, kReact = 96, kJump = 32, kWander = 200;
+// The captured creature: its capture record at 96, its turning block at 300.
+constexpr uint64_t kRecord = 96, kTurnBlock = 300;
+namespace cf = capture_field;
+namespace cs = capture_state_value;
 using P4 = std::array<float, 4>;
 
 struct Arena : test::ArenaRig {
@@ -65,6 +74,91 @@ struct Arena : test::ArenaRig {
         set_pvar_f32(ctx.table, kWanderer, kWander + 32, 4.0f);
         pvar_write_u16(ctx.table, kWanderer, kWander + 44, 10);
         pvar_write_u16(ctx.table, kWanderer, kWander + 46, 40);
+        // The captured creature, in the arena's far corner; it draws from a
+        // generator of its own, so its run and the others' are checked apart.
+        MobyRecord& c = moby(kCaptive);
+        c.class_id = 577;
+        c.hero_candidate = 1;
+        c.state = 0;
+        c.pvars.assign(400, 0);
+        pvar_write_u16(ctx.table, kCaptive, kRecord + cf::kImpactEvent, 0x8000);
+        place(kCaptive, 86, 86, 8);
+        ctx.game.held_enemies.active = 0;
+        held_set_vortex_axes(ctx.game.held_enemies,
+                             {{{w(1), w(0), w(0)}, {w(0), w(1), w(0)}, {w(0), w(0), w(1)}}});
+    }
+
+    uint32_t capture_seed = 0x5EED;
+    ServicesContext cctx = captive_context();
+    uint32_t landings = 0;     // ticks the capture tick answered 1
+    std::array<uint32_t, 8> state_ticks{};  // ticks spent in each record state
+
+    ServicesContext captive_context() {
+        ServicesContext c = services_context_new(ctx.table, ctx.hero, capture_seed, ctx.classes, ctx.game, 0);
+        c.collision_world = ctx.collision_world;
+        c.routines = ctx.routines;
+        c.particles = ctx.particles;
+        c.sound = ctx.sound;
+        c.view_position = point(100, 100, 8, 1);
+        return c;
+    }
+    uint16_t capture_state() { return pvar_read_u16(ctx.table, kCaptive, kRecord + cf::kState); }
+    void set_capture_state(uint16_t s) { pvar_write_u16(ctx.table, kCaptive, kRecord + cf::kState, s); }
+    void set_record_f(uint64_t at, float v) { set_pvar_f32(ctx.table, kCaptive, kRecord + at, v); }
+
+    // The vortex as the weapon would hold it: a pull from tick 20 that lets
+    // go at tick 45 (the creature falls), a second pull from tick 120 that
+    // takes the creature into the cannon once the lift is done, and at
+    // tick 300, with the hero near enough, a shot away from the other
+    // creatures that bounces off the floor and rolls over its edge.
+    void vortex(uint64_t t) {
+        const uint16_t state = capture_state();
+        const Vec4 at = vec(moby(kCaptive).position);
+        const Vec4 mouth{at[0] + 3.0f, at[1] + 2.0f, 11.0f, 0};
+        const bool first_pull = t >= 20 && t < 45, second_pull = t >= 120 && state <= cs::kDrawnIn;
+        if ((first_pull || second_pull) && state == cs::kFree) {
+            set_capture_state(cs::kPulled);
+            set_pvar_vec(ctx.table, kCaptive, kRecord + cf::kMouth, mouth);
+        }
+        if (first_pull || second_pull) set_record_f(cf::kKeepAlive, 5.0f);
+        HeldEnemyState& held = ctx.game.held_enemies;
+        if (second_pull && state == cs::kLifted && pvar_f32(ctx.table, kCaptive, kRecord + cf::kProgress) >= 1.0f) {
+            const Vec4 m = pvar_vec(ctx.table, kCaptive, kRecord + cf::kMouth);
+            held.active = 1;
+            held.mouth = {w(m[0]), w(m[1]), w(m[2])};
+            held.slots[0] = static_cast<int32_t>(kCaptive + 1);
+            held.incoming_count += 1;
+            pvar_write_u16(ctx.table, kCaptive, kRecord + cf::kSlot, 0);
+            set_capture_state(cs::kDrawnIn);
+            const float dx = m[0] - at[0], dy = m[1] - at[1], dz = m[2] - at[2];
+            set_record_f(cf::kStartDistance, host::sqrt_f32(dx * dx + dy * dy + dz * dz));
+            set_record_f(cf::kProgress, 0.0f);
+            moby(kCaptive).anim.speed = formats::ps2::kOne;
+        }
+        if (state == cs::kStored && t == 300) {
+            const Vec4 m = pvar_vec(ctx.table, kCaptive, kRecord + cf::kMouth);
+            held.active = 0;
+            held.slots[0] = 0;
+            held.held_count -= 1;
+            moby(kCaptive).position = point(m[0], m[1], m[2], 1);
+            set_pvar_vec(ctx.table, kCaptive, kRecord + cf::kVelocity, {-0.3f, -0.1f, -0.05f, 0});
+            pvar_write_u32(ctx.table, kCaptive, kRecord + cf::kCountdown, 300);
+            set_record_f(cf::kRadius, 0.4f);
+            set_record_f(cf::kRegrowth, 0.05f);
+            set_capture_state(cs::kFired);
+        }
+    }
+
+    void captive_tick(uint64_t t) {
+        if (moby(kCaptive).state >= moby_state::kRemovedStatic) return;
+        cctx.frame = t;
+        vortex(t);
+        const uint16_t state = capture_state();
+        if (state < state_ticks.size()) ++state_ticks[state];
+        if (capture_tick(cctx, kCaptive, kTurnBlock) == 1) {
+            ++landings;
+            set_capture_state(cs::kFree);  // its class update takes over
+        }
     }
 
     // A hit the creature holds this tick, if any.
@@ -118,6 +212,7 @@ struct Arena : test::ArenaRig {
         if (t % 25 == 0) collision_query_objects_ctx(ctx, w(1.5f), w(1.0f), 0.2f, kPackA, moby(kPackA).position, 0x10, 1,
                                                      1, 16);
         for (uint64_t r = kWalker; r <= kPackB; ++r) follow(r);
+        captive_tick(t);
     }
 };
 
@@ -134,6 +229,15 @@ void digest(Digest& d, const std::unique_ptr<Arena>& a) {
     d.add(a->ctx.game.damage_table.head, uint64_t{a->ctx.game.moby_events.size()}, a->ctx.seed);
 }
 
+void capture_digest(Digest& d, const std::unique_ptr<Arena>& a) {
+    const MobyRecord& m = a->ctx.table[kCaptive];
+    d.add(m.position, m.rotation, m.matrix, m.scale, m.pvars, m.anim.speed, m.state, m.flags, m.kept_in_grid,
+          m.always_active);
+    const HeldEnemyState& h = a->ctx.game.held_enemies;
+    d.add(h.held_count, h.incoming_count, h.status_word, h.status_a, h.status_b, h.status_c, h.burst_count);
+    d.add(uint64_t{a->ctx.game.shake_requests.size()}, a->capture_seed, a->landings);
+}
+
 constexpr uint64_t kTicks = 600;
 
 // Every 50th tick's digest of the run as recorded. A change that alters the
@@ -145,8 +249,35 @@ const std::array<uint64_t, 12> kRecorded = {
     0x5cff07368c0b3010, 0xfb690b96e0b86dac, 0x5b9b19f5ab2af4f7,
 };
 
+// The same for the captured creature.
+const std::array<uint64_t, 12> kRecordedCapture = {
+    0x1414a110d32a51bf, 0x71c79fd80b0831af, 0x721db0539d67c7a4,
+    0x721db0539d67c7a4, 0x721db0539d67c7a4, 0x721db0539d67c7a4,
+    0x9a21fcbe6dcac55a, 0xd2e895dbad5da622, 0xd2e895dbad5da622,
+    0xd2e895dbad5da622, 0xd2e895dbad5da622, 0xd2e895dbad5da622,
+};
+
 TEST(CreatureHeadless, TwoRunsGiveTheSameDigests) {
     EXPECT_TRUE(test::runs_repeatably(build, tick, digest, kTicks));
+    EXPECT_TRUE(test::runs_repeatably(build, tick, capture_digest, kTicks));
+}
+
+TEST(CreatureHeadless, TheCapturedCreatureMatchesItsRecordedDigests) {
+    const std::vector<uint64_t> digests = test::run_headless(build, tick, capture_digest, kTicks);
+    std::string got;
+    for (size_t i = 0; i < kRecordedCapture.size(); ++i) got += fmt::format("0x{:016x}, ", digests[50 * i + 49]);
+    for (size_t i = 0; i < kRecordedCapture.size(); ++i)
+        EXPECT_EQ(digests[50 * i + 49], kRecordedCapture[i]) << "tick " << 50 * i + 49 << "; the run gives " << got;
+}
+
+TEST(CreatureHeadless, TheCapturedCreatureGoesThroughEveryState) {
+    Arena a;
+    for (uint64_t t = 0; t < kTicks; ++t) a.tick(t);
+    for (uint16_t s = cs::kPulled; s <= cs::kDropped; ++s) EXPECT_GT(a.state_ticks[s], 0u) << "state " << s;
+    EXPECT_EQ(a.landings, 1u) << "the fall ends on the floor once";
+    EXPECT_EQ(a.game().held_enemies.held_count, 0u) << "stored once, fired once";
+    EXPECT_EQ(a.capture_state(), cs::kFree) << "the shot ended";
+    EXPECT_GE(a.moby(kCaptive).state, moby_state::kRemovedStatic) << "and the creature is gone";
 }
 
 TEST(CreatureHeadless, TheRunMatchesItsRecordedDigests) {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/particles/ground_marks.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -186,6 +191,335 @@ TEST(BounceSparkFx, TwentyFiveDrawsAndTheBigTwinIsCounted) {
         EXPECT_EQ(test::lcg_steps(before, fx.ctx.seed), c.steps) << c.big << c.particles;
         EXPECT_EQ(fx.count(27), c.counted) << c.big << c.particles;
     }
+}
+
+
+// ---- The grey type-23 burst ---------------------------------------------------
+
+// What one particle of the burst draws, in order.
+struct BurstDraws {
+    int32_t step;
+    float size;
+    uint32_t grey;
+};
+BurstDraws burst_model(uint32_t& seed, float lo, float hi) {
+    BurstDraws d;
+    d.step = static_cast<int32_t>(((rand_next(seed) >> 16) & 0x7FFF) % 6);
+    if ((rand_next(seed) >> 16) & 1) d.step = -d.step;
+    d.size = f(ps2_rand_float(seed, w(lo), w(hi)));
+    d.grey = ((rand_next(seed) >> 16) & 0x7FFF) % 208 + 48;
+    return d;
+}
+
+TEST(SpawnParticleType23Burst, FourDrawsAParticleAndTheFadeOfEachOneMade) {
+    struct Case {
+        const char* name;
+        bool particles;
+        uint32_t free_slots;  // slots the pool hands out
+        int32_t count;
+        float frame_factor;
+        bool result;
+        uint64_t failed;
+        uint8_t fade_ticks;  // of the particles made
+    };
+    const Case cases[] = {
+        {"three made", true, 10, 3, 1.0f, true, 0, 60},
+        {"the last refused", true, 2, 3, 1.0f, false, 1, 60},
+        {"only the first refused: the last result counts", true, 0, 1, 1.0f, false, 1, 60},
+        {"no particle system: counted, nothing made", false, 10, 2, 1.0f, false, 0, 60},
+        {"a life of 300 frames keeps its low byte in the fade", true, 10, 2, 5.0f, true, 0, 300 & 0xFF},
+    };
+    for (const Case& c : cases) {
+        Fx fx;
+        if (!c.particles) fx.ctx.particles = nullptr;
+        fx.run.particles.refuse_after = c.free_slots;
+        fx.game().frame_time_factor = w(c.frame_factor);
+        const uint32_t start = fx.ctx.seed;
+        const Ps2Vec a = point(1, 2, 3, 1), b = point(0, 0.5f, 0, 0);
+        const bool result = spawn_particle_type23_burst(fx.ctx, a, b, c.count, w(60000.0f), w(140000.0f));
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(test::lcg_steps(start, fx.ctx.seed), uint32_t(4 * c.count)) << c.name;
+        EXPECT_EQ(fx.count(23), uint64_t(c.count)) << c.name;
+        EXPECT_EQ(fx.game().particle_types.failed, c.failed) << c.name;
+        const auto& handed = fx.run.particles.type23;
+        ASSERT_EQ(handed.size(), c.particles ? size_t(c.count) : 0u) << c.name;
+        uint32_t model = start;
+        for (size_t i = 0; i < handed.size(); ++i) {
+            const BurstDraws d = burst_model(model, 60000.0f, 140000.0f);
+            EXPECT_EQ(handed[i].words, (Type23Words{w(0.025f), w(1.0f), std::bit_cast<int32_t>(1.0f),
+                                                    std::bit_cast<int32_t>(d.size)}))
+                << c.name;
+            EXPECT_EQ(handed[i].a, d.step) << c.name;
+            EXPECT_EQ(handed[i].b, d.grey | d.grey << 8 | d.grey << 16 | 96u << 24) << c.name;
+            EXPECT_EQ(handed[i].p, a) << c.name;
+            EXPECT_EQ(handed[i].q, b) << c.name;
+        }
+        if (!c.particles) continue;
+        const uint32_t made = std::min<uint32_t>(c.free_slots, uint32_t(c.count));
+        for (uint32_t slot = 0; slot < made; ++slot) {
+            const ParticleRecord& r = fx.pool.pool[slot];
+            EXPECT_EQ(r.blend, 68) << c.name;
+            EXPECT_EQ(r.life, uint16_t(60 * c.frame_factor)) << c.name;
+            EXPECT_EQ(r.fade_mode, 2u) << c.name;
+            EXPECT_EQ(r.fade_alpha, 96) << c.name;
+            EXPECT_EQ(r.fade_ticks, c.fade_ticks) << c.name;
+        }
+        EXPECT_EQ(fx.pool.pool[made].blend, 0) << c.name << ": nothing beyond the particles made";
+    }
+}
+
+TEST(SpawnParticleType23Burst, StepsAndGreysCoverTheirRanges) {
+    Fx fx;
+    fx.ctx.particles = &fx.pool;
+    spawn_particle_type23_burst(fx.ctx, point(0, 0, 0), point(0, 0, 0), 400, w(1.0f), w(2.0f));
+    int32_t lo_step = 0, hi_step = 0;
+    uint32_t lo_grey = 255, hi_grey = 0;
+    for (const auto& r : fx.run.particles.type23) {
+        lo_step = std::min(lo_step, r.a);
+        hi_step = std::max(hi_step, r.a);
+        lo_grey = std::min(lo_grey, r.b & 0xFF);
+        hi_grey = std::max(hi_grey, r.b & 0xFF);
+        const float size = std::bit_cast<float>(r.words.fourth);
+        EXPECT_GE(size, 1.0f);
+        EXPECT_LT(size, 2.0f);
+    }
+    EXPECT_EQ(lo_step, -5);
+    EXPECT_EQ(hi_step, 5);
+    EXPECT_EQ(lo_grey, 48u);
+    EXPECT_EQ(hi_grey, 255u);
+}
+
+// ---- The joint jets -----------------------------------------------------------
+
+struct Jets : Fx {
+    Jets(float strength, float speed) {
+        level.moby(1).pvars.assign(200, 0);
+        set_pvar_f32(level.table(), 1, 100, speed);
+        set_pvar_f32(level.table(), 1, 196, strength);
+    }
+};
+
+TEST(JointJetsType74, ThreeJetsAJointUpToHalfStrengthThenEight) {
+    const Type74Template t1{{255, 0, 0, 207}, {207, 0, 0, 0}, 10, -10, 30};
+    const Type74Template t2{{255, 255, 0, 96}, {128, 0, 0, 0}, 12, -10, 50};
+    const Type74Template t3{{79, 127, 255, 239}, {0, 0, 255, 0}, 8, -20, 20};
+    const Type74Template t4{{255, 128, 0, 96}, {128, 0, 0, 0}, 12, -5, 60};
+    const Type74Template t5{{0, 127, 255, 239}, {0, 0, 255, 0}, 10, -20, 30};
+    struct Case {
+        float strength;
+        bool particles;
+        size_t jets_per_joint;
+        uint32_t steps;  // offsets, speeds and one step a spawn
+    };
+    for (const Case& c : {Case{0.5f, true, 3, 2 * (9 + 3 + 3)}, Case{0.6f, true, 8, 2 * (18 + 8 + 8)},
+                          Case{0.5f, false, 3, 2 * (9 + 3 + 3)}, Case{0.6f, false, 8, 2 * (18 + 8 + 8)}}) {
+        Jets fx(c.strength, 0.2f);
+        if (!c.particles) fx.ctx.particles = nullptr;
+        const uint32_t start = fx.ctx.seed;
+        joint_jets_type74(fx.ctx, 1);
+        EXPECT_EQ(test::lcg_steps(start, fx.ctx.seed), c.steps) << c.strength;
+        EXPECT_EQ(fx.count(74), 2 * c.jets_per_joint) << c.strength;
+        if (!c.particles) continue;
+        const auto& jets = fx.run.particles.type74;
+        ASSERT_EQ(jets.size(), 2 * c.jets_per_joint) << c.strength;
+        const std::vector<Type74Template> ramps = c.jets_per_joint == 3
+                                                      ? std::vector<Type74Template>{t1, t2, t3}
+                                                      : std::vector<Type74Template>{t1, t2, t3, t1, t2, t3, t4, t5};
+        const std::vector<float> ks = c.jets_per_joint == 3 ? std::vector<float>{2, 3, 4}
+                                                            : std::vector<float>{2, 3, 4, 2, 3, 4, 2, 3};
+        const Ps2Vec at = fx.moby(1).position;  // no joint lists: the joints are at the moby
+        for (size_t i = 0; i < jets.size(); ++i) {
+            const size_t j = i % c.jets_per_joint;
+            EXPECT_EQ(jets[i].slot, 1u);
+            EXPECT_EQ(jets[i].ramp, ramps[j]) << "jet " << i;
+            EXPECT_EQ(f(jets[i].offset.k), ks[j]) << "jet " << i;
+            EXPECT_EQ(jets[i].offset.w, w(0.0f));
+            EXPECT_EQ(jets[i].flag, 1);
+            EXPECT_EQ(jets[i].velocity[1], w(0.0f));
+            EXPECT_EQ(jets[i].velocity[2], w(0.0f));
+            // Within l = 0.02 h + 0.02 (jets 1 and 2), 0.01 h + 0.02 (jet 3)
+            // of the joint, and the second ring again as far from the first.
+            const float reach = j == 2 ? c.strength * 0.01f + 0.02f : c.strength * 0.02f + 0.02f;
+            const float ring = j == 5 ? c.strength * 0.01f + 0.01f : c.strength * 0.02f + 0.01f;
+            const float most = j < 3 ? reach : (j < 6 ? reach + ring : 0.0f);
+            if (j < 6) {
+                EXPECT_LE(std::abs(f(jets[i].offset.x) - f(at.x)), most * 1.0001f) << "jet " << i;
+                EXPECT_LE(std::abs(f(jets[i].offset.z) - f(at.z)), most * 1.0001f) << "jet " << i;
+            }
+        }
+        if (c.jets_per_joint == 8) {
+            for (size_t base : {size_t{0}, size_t{8}}) {
+                EXPECT_EQ(jets[base + 6].offset.x, jets[base + 3].offset.x) << "jet 7 sits on jet 4";
+                EXPECT_EQ(jets[base + 6].offset.y, jets[base + 3].offset.y);
+                EXPECT_EQ(jets[base + 7].offset.x, at.x) << "jet 8 sits on the joint";
+                EXPECT_EQ(jets[base + 7].offset.z, at.z);
+            }
+        }
+    }
+}
+
+TEST(JointJetsType74, TheSpeedScaleIsClampedTo035Through1) {
+    struct Case {
+        float speed;  // private f32 at 100
+        float scale;  // the clamped speed / 0.4
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{0.04f, 0.35f}, Case{0.2f, 0.5f}, Case{2.0f, 1.0f}, Case{nan, 0.35f}}) {
+        Jets fx(0.25f, c.speed);
+        joint_jets_type74(fx.ctx, 1);
+        for (const auto& jet : fx.run.particles.type74) {
+            // v = ((h k + d) x -1/60) x scale with d in [6, 7).
+            const float v = f(jet.velocity[0]), k = f(jet.offset.k);
+            const float d = v / c.scale / -0.016666668f - 0.25f * k;
+            EXPECT_GE(d, 5.999f) << c.speed;
+            EXPECT_LT(d, 7.001f) << c.speed;
+        }
+    }
+}
+
+TEST(JointJetsType74, AShortBlockStops) {
+    Jets fx(0.25f, 0.2f);
+    fx.level.moby(1).pvars.assign(199, 0);
+    EXPECT_DEATH(joint_jets_type74(fx.ctx, 1), "index out of bounds");
+    fx.level.moby(1).pvars.assign(103, 0);
+    EXPECT_DEATH(joint_jets_type74(fx.ctx, 1), "index out of bounds");
+}
+
+// ---- Marks on the ground --------------------------------------------------------
+
+// A probe that records its segments and answers as scripted.
+struct ScriptedProbe final : GroundMarkProbe {
+    mutable std::vector<std::pair<Ps2Vec, Ps2Vec>> segments;
+    GroundHit answer;
+    GroundHit segment_hit(const Ps2Vec& a, const Ps2Vec& b) const override {
+        segments.emplace_back(a, b);
+        return answer;
+    }
+};
+
+struct Marks : Fx {
+    Marks() {
+        // Four cells a row, three rows, heights from 10 (byte 255) to 265 (byte 0).
+        auto g = std::make_shared<GroundHeightGrid>();
+        g->bytes = {0, 51, 102, 153, 204, 255, 0, 0, 0, 0, 0, 255};
+        g->width = 4;
+        g->lowest = w(10.0f);
+        g->highest = w(265.0f);
+        grid = g;
+        pool.ground_marks.height_grid = grid;
+        pool.ground_marks.probe = probe;
+        pool.ground_marks.reference = {w(100.0f), w(100.0f), w(300.0f)};
+        creature.particles_succeed = true;
+    }
+    std::shared_ptr<const GroundHeightGrid> grid;
+    std::shared_ptr<ScriptedProbe> probe = std::make_shared<ScriptedProbe>();
+};
+
+TEST(GroundMarks, CellHeightProbeAndAlpha) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float x, y;
+        float ref_z;
+        bool hit;
+        float hit_x, hit_y;  // the hit point (z 7)
+        int32_t result;
+        size_t probes;
+        float top;      // the probe's start height
+        int32_t alpha;  // of the mark made
+    };
+    // Cell (1, 1) holds byte 255: g = 0 x 255 + 10 + 255 / 256.
+    const float g11 = 10.0f + 255.0f * 0.00390625f;
+    const float g00 = 265.0f + 255.0f * 0.00390625f;
+    const Case cases[] = {
+        {"60 units away: 255", 1.5f, 1.5f, 300, true, 160, 100, 1, 1, g11, 255},
+        {"80 units away: the low byte of 318", 1.5f, 1.5f, 300, true, 100, 180, 1, 1, g11, 62},
+        {"at the reference: 64", 1.5f, 1.5f, 300, true, 100, 100, 1, 1, g11, 64},
+        {"far beyond 2^31: 255", 1.5f, 1.5f, 300, true, 3e12f, 100, 1, 1, g11, 255},
+        {"byte 0 is the highest", 0.5f, 0.25f, 300, true, 100, 100, 1, 1, g00, 64},
+        {"NaN reads as cell 0", nan, nan, 300, true, 100, 100, 1, 1, g00, 64},
+        {"no ground below", 1.5f, 1.5f, 300, false, 0, 0, 0, 1, g11, 0},
+        {"as high as the reference + 5: no probe", 0.5f, 0.5f, g00 - 5.0f, true, 100, 100, 0, 0, 0, 0},
+        {"before the first cell", -1.0f, 0.0f, 300, true, 100, 100, 0, 0, 0, 0},
+        {"a column before the row reads the row before", -1.0f, 1.0f, 300, true, 100, 100, 1, 1,
+         (1.0f - 153.0f / 255.0f) * 255.0f + 10.0f + 255.0f * 0.00390625f, 64},
+        {"past the last byte", 0.0f, 3.0f, 300, true, 100, 100, 0, 0, 0, 0},
+        {"a row far out", 0.0f, 3e9f, 300, true, 100, 100, 0, 0, 0, 0},
+        {"a column past the row wraps into the next", 5.0f, 0.0f, 300, true, 100, 100, 1, 1, g11, 64},
+    };
+    for (const Case& c : cases) {
+        Marks fx;
+        fx.pool.ground_marks.reference[2] = w(c.ref_z);
+        fx.probe->answer = {c.hit, point(c.hit_x, c.hit_y, 7.0f)};
+        EXPECT_EQ(emit_ground_mark(fx.ctx, point(c.x, c.y, 50.0f, 0.75f)), c.result) << c.name;
+        ASSERT_EQ(fx.probe->segments.size(), c.probes) << c.name;
+        if (c.probes == 1) {
+            const auto& [top, bottom] = fx.probe->segments[0];
+            EXPECT_FLOAT_EQ(f(top.z), c.top) << c.name;
+            EXPECT_FLOAT_EQ(f(bottom.z), c.top - 2.0f * 255.0f * 0.00390625f) << c.name;
+            EXPECT_EQ(top.x, bottom.x) << c.name;
+        }
+        const auto calls = fx.log().calls();
+        if (c.result == 1) {
+            test::CallLog expected;
+            expected.add("particle_type01_spawn", point(c.hit_x, c.hit_y, 7.0f, 0.75f), c.alpha);
+            const std::string& mark = expected.calls().front();
+            EXPECT_NE(std::find(calls.begin(), calls.end(), mark), calls.end()) << c.name;
+        }
+    }
+}
+
+TEST(GroundMarks, NothingWithoutASystemAGridOrAProbeAndTheSpawnsAnswer) {
+    {
+        Marks fx;
+        fx.ctx.particles = nullptr;
+        EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0);
+        EXPECT_TRUE(fx.probe->segments.empty());
+    }
+    {
+        Marks fx;
+        fx.pool.ground_marks.height_grid = nullptr;
+        fx.probe->answer.hit = true;
+        EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0);
+        EXPECT_TRUE(fx.probe->segments.empty());
+    }
+    {
+        Marks fx;
+        fx.pool.ground_marks.probe = nullptr;
+        EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0) << "no probe: no hit";
+        fx.pool.ground_marks.probe = std::make_shared<GroundMarkProbeStandIn>();
+        EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0);
+    }
+    {
+        Marks fx;
+        fx.probe->answer.hit = true;
+        fx.creature.particles_succeed = false;
+        const uint32_t seed = fx.ctx.seed;
+        EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0) << "the spawn refused";
+        EXPECT_EQ(fx.ctx.seed, seed) << "marks draw nothing";
+    }
+}
+
+TEST(GroundMarks, TheCallHoldsTheGridAndTheProbe) {
+    // The owners let go while the mark is being made: the probe drops the
+    // system's references from inside its query.
+    struct DroppingProbe final : GroundMarkProbe {
+        ParticleSystem* ps = nullptr;
+        GroundHit segment_hit(const Ps2Vec&, const Ps2Vec&) const override {
+            ps->ground_marks.height_grid = nullptr;
+            ps->ground_marks.probe = nullptr;
+            return {true, point(100, 100, 7)};
+        }
+    };
+    Marks fx;
+    auto probe = std::make_shared<DroppingProbe>();
+    probe->ps = &fx.pool;
+    fx.pool.ground_marks.probe = probe;
+    std::weak_ptr<const GroundMarkProbe> watch = probe;
+    probe.reset();
+    fx.grid.reset();
+    EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 1);
+    EXPECT_TRUE(watch.expired()) << "released on return";
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(ParticleDraws, RoutinesAndConditionsToSteps) {
         {"type 52 without: one step", 52, Pool::None,
          [](auto& c) { spawn_particle_type52(c, f(1), f(2), kAt, 1, 2, 3); }, 1, 1, 0},
         {"type 74 without: one step", 74, Pool::None,
-         [](auto& c) { spawn_particle_type74(c, 1, f(1), f(2), f(3), 4); }, 1, 1, 0},
+         [](auto& c) { spawn_particle_type74(c, 1, {f(1), f(2), f(3), {}, f(2)}, {}, {}, 4); }, 1, 1, 0},
         {"type 23 without: counted only", 23, Pool::None,
          [](auto& c) { spawn_particle_type23(c, {}, kAt, 1, kAt, 2); }, 0, 1, 0},
         {"type 61 without: counted only", 61, Pool::None,
@@ -192,13 +192,37 @@ TEST(ParticleWrappers, WhatThePassesHandOn) {
     EXPECT_EQ(level.particles->hero_position,
               (std::array<Ps2Float, 3>{Ps2Float{0x7f7fffff}, Ps2Float{0xff7fffff}, f(3.0f)}))
         << "the largest exponent becomes the largest IEEE value of its sign";
-    spawn_particle_type74(ctx, 1, f(1), f(2), f(3), 4);
+    spawn_particle_type74(ctx, 1, {f(1), f(2), f(3), {}, f(2)}, {}, {}, 4);
     spawn_particle_type61(ctx, f(1), {f(1), f(2)}, 1, 0);
     EXPECT_THAT(level.rig->log.calls(),
                 ElementsAre("type69(6)", "particle_alloc(69)", "type69(0)", "particle_alloc(69)", "particle_alloc(11)",
                             "particle_alloc(60)", "type74(1)", "particle_alloc(74)", "type61(1)",
                             "particle_alloc(61)"));
     EXPECT_EQ(level.particles->spawned, 6u);
+}
+
+TEST(ParticleWrappers, TheType23SlotAndTheType74Request) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+    level.rig->particles.refuse_after = 2;
+    ServicesContext ctx = level.context(1);
+    spawn_particle_typed(ctx, 23);  // takes slot 0
+    EXPECT_EQ(spawn_particle_type23(ctx, {}, kAt, 1, kAt, 2), (std::pair<bool, uint32_t>{true, 1}));
+    EXPECT_EQ(spawn_particle_type23(ctx, {}, kAt, 1, kAt, 2), (std::pair<bool, uint32_t>{false, kParticlePoolSize}));
+    EXPECT_EQ(level.game.particle_types.failed, 1u);
+    const Type74Offset offset{f(1), f(2), f(3), f(0), f(4)};
+    const Type74Template ramp{{1, 2, 3, 4}, {5, 6, 7, 8}, 9, -10, 11};
+    spawn_particle_type74(ctx, 1, offset, {f(5), f(6), f(7)}, ramp, 1);
+    ASSERT_EQ(level.rig->particles.type74.size(), 1u);
+    const auto& got = level.rig->particles.type74[0];
+    EXPECT_EQ(got.slot, 1u);
+    EXPECT_EQ(got.offset, offset);
+    EXPECT_EQ(got.velocity, (std::array<Ps2Float, 3>{f(5), f(6), f(7)}));
+    EXPECT_EQ(got.ramp, ramp);
+    EXPECT_EQ(got.flag, 1);
+    // Without a particle system: counted, no slot.
+    level.with_providers = false;
+    ServicesContext bare = level.context(1);
+    EXPECT_EQ(spawn_particle_type23(bare, {}, kAt, 1, kAt, 2), (std::pair<bool, uint32_t>{false, kParticlePoolSize}));
 }
 
 TEST(ParticleWrappers, ATypedSpawnTakesASlotUnfilled) {
