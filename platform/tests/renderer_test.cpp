@@ -455,15 +455,9 @@ layout(std140, binding = 3) uniform Tint { vec4 tint; };
 layout(location = 0) out vec4 colour;
 void main() { colour = tint; }
 )";
-// Texture probes: uv from the position, a chosen mip level or a far uv.
-const char* kTexVert = R"(#version 450
-layout(std140, binding = 0) uniform View {
-    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
-};
-layout(location = 0) uniform mat4 world_from_local;
-layout(location = 0) in vec3 position;
-void main() { gl_Position = clip_from_world * world_from_local * vec4(position, 1.0); }
-)";
+// Texture probes: uv from the position, a chosen mip level or a far uv; the
+// vertex stage is the flat one.
+const char* kTexVert = kFlatVert;
 const char* kTexFrag = R"(#version 450
 layout(binding = 0) uniform sampler2D tex;
 layout(location = 0) out vec4 colour;
