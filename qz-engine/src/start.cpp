@@ -15,7 +15,9 @@
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
@@ -94,6 +96,23 @@ System fps_report_system() {
     });
 }
 
+namespace {
+
+// The first game's play mode takes the start state with it; the second
+// game's play mode is its own plug-in.
+void add_gameplay_plugin(App& app, StartUpLoad& load, bool kep2) {
+    if (kep2) {
+        app.add_plugin<NamedPlugin>("GameplayPlugin");
+        return;
+    }
+    std::optional<StartProgress> start;
+    if (load.start_state) start = StartProgress{std::move(*load.start_state), HeroStatus{}};
+    load.start_state.reset();
+    app.add_plugin<gameplay::GameplayPlugin>(std::move(start));
+}
+
+}  // namespace
+
 Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std::function<Res<void>()>& front_end) {
     auto named = [&](const char* name) { app.add_plugin<NamedPlugin>(name); };
     app.add_plugin<DisplayPlugin>();
@@ -115,13 +134,16 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();
-    for (const char* n : {"ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin",
-                          "DisplayBlendPlugin", "ParticlePlugin", "WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
+    for (const char* n : {"ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin", "DisplayBlendPlugin"}) named(n);
+    app.add_plugin<gameplay::ParticlePlugin>();
+    for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
                           "AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin",
                           "SkyStarsPlugin", "FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin",
-                          "ZadazeruViewPlugin", "HudPlugin", "GameplayPlugin", "MenuPlugin", "CanvasPlugin",
-                          "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin", "MovieRenderPlugin",
-                          "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})
+                          "ZadazeruViewPlugin", "HudPlugin"})
+        named(n);
+    add_gameplay_plugin(app, load, kep2);
+    for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
+                          "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})
         named(n);
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
@@ -155,6 +177,13 @@ int quelm_main(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", bad_level->c_str());
         return 2;
+    }
+    if (!kep2 && play_mode_enabled()) {
+        if (const auto bad_script = gameplay::malformed_play_script()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", bad_script->c_str());
+            return 2;
+        }
     }
     auto load = load_start_up(data, pools.compute.get());
     if (!load) {

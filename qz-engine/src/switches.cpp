@@ -89,6 +89,14 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_FRAME_CAP", "0 or 1", zero_or_one, "on", "0 turns the frame cap off"},
     {"QZ_NOVSYNC", "0 or 1", zero_or_one, "off", "1 turns vertical sync off"},
     {"QZ_RENDER_DIAG", "0 or 1", zero_or_one, "off", "1 logs the render views every 5 seconds"},
+    // Play mode.
+    {"QZ_PLAY", "0", nullptr, "play mode on", "0: fly camera only, no game tick"},
+    {"QZ_PLAY_SCRIPT", "ticks:action pieces", nullptr, "the keyboard and gamepad",
+     "scripted pad, e.g. 0-59:stick 0 -127,60:press x+square (a malformed script ends the start)"},
+    {"QZ_PLAY_FLY", "1", nullptr, "the game camera", "1: start with the fly camera"},
+    {"QZ_HUD_HELP", "a number", nullptr, "no help message", "the help message the first tick forces"},
+    {"QZ_DEBUG_HIT", "row@tick list", nullptr, "no hits", "hits on mobys (hero or a row) at ticks, comma-separated"},
+    {"QZ_PLAY_TRACE", "1", nullptr, "off", "1 prints one trace line per tick"},
     // Screenshots and frame-exact runs.
     {"QZ_SCREENSHOT", "path", nullptr, "no screenshot", "saves a screenshot to this PNG file"},
     {"QZ_SCREENSHOT_DELAY", "a number of seconds", seconds, "3 seconds", "delay before the timed screenshot"},

@@ -1,0 +1,135 @@
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "core/src/fatal.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/engine_keys.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-engine/src/gameplay/pad_input.hpp"
+#include "qz-engine/src/gameplay/pad_script.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/kep2_play/play_mode.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-game/src/pad/pad.hpp"
+
+namespace qz::engine::gameplay {
+
+using namespace qz::platform;
+
+const char* const kPlayControlsHelp =
+    "play controls (PS2 pad):  left stick = WASD / arrow keys (Shift: half stick = walk) | X = Space | [] = J | "
+    "O = K | /\\ = L\n"
+    "                          L1 = Q | R1 = E or Ctrl (crouch) | L2 = Z | R2 = C | Start = Enter | Select = "
+    "Backspace\n"
+    "                          d-pad = T/F/G/H | right stick = mouse with the right button held, or , and . | R3 = "
+    "V or middle mouse\n"
+    "                          gamepad: sticks, South = X, East = O, West = [], North = /\\, bumpers L1/R1, "
+    "triggers L2/R2,\n"
+    "                          Start/Select, stick clicks L3/R3, d-pad\n"
+    "engine keys:              Tab = fly camera <-> game camera (the fly camera takes the keys; the pad is "
+    "neutral) |\n"
+    "                          R = respawn at the level's uid-0 moby | P = print the camera | Esc releases the "
+    "cursor\n"
+    "                          F9 = dump the hero and the mobys near him | F10 = the respawn state (compare with "
+    "work/scratch/respawn_probe.py) | N = noclip (dev builds)";
+
+std::variant<std::optional<std::vector<PadScriptStep>>, std::string> pad_script_from_env() {
+    const auto text = env_text("QZ_PLAY_SCRIPT");
+    if (!text) return std::optional<std::vector<PadScriptStep>>{};
+    auto parsed = parse_pad_script(*text);
+    if (auto* error = std::get_if<std::string>(&parsed)) return fmt::format("QZ_PLAY_SCRIPT: {}", *error);
+    return std::optional<std::vector<PadScriptStep>>{std::move(std::get<std::vector<PadScriptStep>>(parsed))};
+}
+
+std::optional<std::string> malformed_play_script() {
+    auto script = pad_script_from_env();
+    if (auto* error = std::get_if<std::string>(&script)) return *error;
+    return std::nullopt;
+}
+
+void add_level_unload_systems(App& app) {
+    app.add_system(level_schedule::LevelUnload, make_system("remove_play_system", [](World& w) {
+        w.commands().remove_resource<Play>();
+    }));
+    app.add_system(level_schedule::LevelUnload, make_system("remove_ammo_table_system", [](World& w) {
+        w.commands().remove_resource<AmmoTable>();
+    }));
+    app.add_system(level_schedule::LevelUnload, make_system("remove_held_weapon_system", [](World& w) {
+        w.commands().remove_resource<HeldWeapon>();
+    }));
+    app.add_system(level_schedule::LevelUnload, make_system("remove_play_view_system", [](World& w) {
+        w.commands().remove_resource<PlayView>();
+    }));
+    app.add_system(level_schedule::LevelUnload, make_system("zero_tick_budget_system", [](World& w) {
+        w.commands().insert_resource(TickBudget{0});
+    }));
+}
+
+void GameplayPlugin::build(App& app) {
+    std::optional<StartProgress> start;
+    {
+        std::lock_guard lock(mutex_);
+        start = std::move(start_);
+        start_.reset();
+    }
+    if (start) {
+        app.insert_resource(std::move(start->state));
+        app.insert_resource(start->status);
+    }
+    if (!play_mode_enabled()) {
+        std::fputs("gameplay: QZ_PLAY=0: fly camera only, no game tick\n", stdout);
+        return;
+    }
+    auto script = pad_script_from_env();
+    if (auto* error = std::get_if<std::string>(&script)) {
+        std::fflush(stdout);
+        fatal_line(*error);
+    }
+    auto steps = std::get<std::optional<std::vector<PadScriptStep>>>(std::move(script));
+    std::fputs(fmt::format("{}\n", kPlayControlsHelp).c_str(), stdout);
+    if (steps)
+        std::fputs(fmt::format("gameplay: QZ_PLAY_SCRIPT drives the pad for ticks 0..={}  (keyboard and gamepad "
+                               "ignored)\n",
+                               pad_script_last_tick(*steps))
+                       .c_str(),
+                   stdout);
+    const bool fly_first = env_counts_as("QZ_PLAY_FLY", "1");
+    add_level_unload_systems(app);
+    app.insert_resource(GameCameraActive{!fly_first});
+    app.insert_resource(PadScript{std::move(steps)});
+    app.insert_resource(game::PadFrame{});
+    app.insert_resource(TickBudget{});
+
+    app.add_system(schedule::PreUpdate,
+                   make_system(kLevelStartSystem, level_start_system()).after(system_name::Input));
+    app.add_system(schedule::PreUpdate, make_system(kPadInputSystem, pad_input_system)
+                                            .after(system_name::Input)
+                                            .after(kLevelStartSystem));
+    app.add_system(schedule::PreUpdate, make_system(kTickBudgetSystem, tick_budget_system)
+                                            .after(system_name::Input)
+                                            .after(kPadInputSystem));
+    app.add_system(schedule::PreUpdate, make_system(kEngineKeysSystem, engine_keys_system)
+                                            .after(system_name::Input)
+                                            .after(kTickBudgetSystem));
+    app.add_system(schedule::FixedUpdate, make_system(kGameplayTickSystem, gameplay_tick_system)
+                                              .in_set(GameTick)
+                                              .before_if_present(kParticleStepSystem));
+    app.add_system(schedule::FixedUpdate, make_system(kTickCountSystem, tick_count_system)
+                                              .after(GameTick)
+                                              .after_if_present(MenuFrameSet));
+}
+
+void particle_step_system(World&) {}
+
+void ParticlePlugin::build(App& app) {
+    app.add_system(schedule::FixedUpdate, make_system(kParticleStepSystem, particle_step_system));
+}
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,125 @@
+// The per-level play state of the engine: the game logic's play state at its
+// head (the part every tick hands to the game logic) and the engine's working
+// data of the tick, the respawn and the death reload behind it. Level start
+// builds it whole and inserts it in one piece; leaving the level removes it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/src/world.hpp"
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/tick/play.hpp"
+
+namespace qz::engine::gameplay {
+
+// The moby the level took over from a placed instance.
+struct AdoptedMoby {
+    uint64_t present = 0;
+    uint64_t moby = 0;      // its row in the moby table
+    uint64_t instance = 0;  // the placed-instance index handed to the table build
+    friend bool operator==(const AdoptedMoby&, const AdoptedMoby&) = default;
+};
+
+// One updatable moby of a slot range and its instance's animation link.
+struct InstanceBinding {
+    uint64_t slot = 0;
+    uint64_t instance = 0;
+    uint8_t anim_present = 0;
+    uint64_t anim_index = 0;  // the instance index when no link is present
+    friend bool operator==(const InstanceBinding&, const InstanceBinding&) = default;
+};
+
+// The free-fly mode: tag 0 is off.
+struct FreeFlyState {
+    uint32_t tag = 0;
+    std::array<float, 3> point{};
+    friend bool operator==(const FreeFlyState&, const FreeFlyState&) = default;
+};
+
+// A help message the first tick forces (QZ_HUD_HELP).
+struct HudHelpRequest {
+    uint32_t present = 0;
+    int32_t id = 0;
+    friend bool operator==(const HudHelpRequest&, const HudHelpRequest&) = default;
+};
+
+// A hit the engine's debug controls ask for: (moby row, frame stamp).
+using PendingHit = std::pair<uint64_t, uint64_t>;
+
+// The hero's own render entities and the joint palette they share.
+struct HeroMeshData {
+    std::vector<platform::Entity> entities;
+    std::vector<std::array<float, 16>> joint_palette;
+};
+
+// The data object behind the services context's unported-routine hook.
+struct UnportedHookData {
+    std::vector<uint32_t> met;  // routine addresses met so far, in order
+};
+
+// Hand items and back items of the hero, as level start found them.
+struct ItemClassTable {
+    std::vector<std::pair<uint32_t, uint16_t>> entries;  // (item, moby class)
+    std::vector<uint16_t> second_list;
+};
+struct BackItemRecord {
+    std::vector<uint16_t> back_classes;
+    std::vector<uint16_t> head_classes;
+    uint16_t zinko_class = 0;
+};
+
+struct Play {
+    // What game_tick receives: the tick state (hero, follow camera, moby
+    // table, hero row, seed, tick counter ...) and the game state.
+    game::Play game;
+    // The level's collision mesh, shared with the level data for the level's length.
+    std::shared_ptr<const game::CollisionWorld> collision;
+    uint64_t collision_word = 0;
+    // The hero's moby as placed; a respawn restores it.
+    game::MobyRecord saved_hero_moby;
+    AdoptedMoby adopted;
+    game::HeroAnimState hero_anim;
+
+    // Working data of the tick, the death reload and the respawn.
+    uint8_t checkpoint = 0;
+    std::vector<uint64_t> static_tracker;  // the static mobys whose instance records were written
+    std::vector<InstanceBinding> instance_bindings;
+    std::vector<std::pair<uint16_t, uint32_t>> class_counts;  // (class id, placed count)
+    std::vector<uint64_t> adopted_list;                       // moby rows the hero meshes adopted
+
+    UnportedHookData unported_hook;
+    std::vector<PendingHit> pending_hits;
+    std::unordered_map<uint64_t, uint64_t> unported_routines;  // moby row -> record index
+    std::array<std::vector<uint8_t>, 3> pose_byte_lists;      // lists 12, 13 and 24
+    std::optional<game::HeroAnimState> anim_override;
+    std::optional<ItemClassTable> item_classes;
+    std::optional<BackItemRecord> back_items;
+    FreeFlyState free_fly;
+    HudHelpRequest hud_help;
+    HeroMeshData hero_mesh;
+    uint64_t hero_moby = 0;
+    uint64_t hero_class_slot = 0;
+    float hero_scale = 1.0f;
+    uint32_t joint_palette_size = 0;
+    uint32_t level = 0;
+
+    uint8_t kept_anim_byte = 0;
+    uint8_t play_trace = 0;
+    uint8_t respawn_request = 0;
+    uint8_t death_reload = 0;
+    uint8_t frozen_latch = 0;  // the frozen message was printed for this stay
+    uint8_t menu_step = 0;     // a menu ran instead of the game in this fixed step
+
+    // The tick counter shown in every message.
+    uint64_t tick() const { return game.tick.frame; }
+};
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,141 @@
+// The engine resources that the gameplay bridge reads and writes but that
+// other subsystems own: the moby renderer's instance store and animation
+// cache, the particle simulation, the menus, the audio state, travel and the
+// HUD. Each holds the fields the bridge uses; its own subsystem grows it.
+// Every one is optional: where one is absent the tick skips the steps that use it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/src/labels.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+
+namespace qz::engine::gameplay {
+
+// The placed instance that the moby-table build adopts, inserted with each
+// loaded level (start-up and level switch).
+struct AdoptedInstance {
+    uint64_t present = 0;
+    uint64_t index = 0;
+};
+
+// The level's moby render state: the CPU copy of the instance buffer with its
+// dirty flag. Level start waits for it.
+struct MobyOcclusion {
+    std::vector<uint8_t> instance_bytes;  // 208 bytes a slot
+    bool dirty = false;
+};
+
+// The moby animation cache: one entry per animated instance.
+struct MobyAnim {
+    std::vector<formats::MobyAnimState> entries;
+    std::optional<uint64_t> hero_entry;
+};
+
+// Receives the hero moby's transform after each tick.
+struct MobyAttach {
+    formats::Ps2Vec position{};
+    formats::Ps2Vec rotation{};
+    std::array<formats::Ps2Float, 16> matrix{};  // row by row
+};
+
+// The game's particle system and what the tick and level start read of it.
+struct ParticleSim {
+    game::ParticleSystem system;
+    float tan_x = 0.63f;
+    float tan_y = 0.48825f;
+    uint32_t live = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> routine_list;  // (moby row, record index)
+    uint8_t load_pass_done = 0;
+    std::vector<std::array<uint8_t, 64>> entries;
+    uint32_t marker = 0;
+    uint32_t count = 0;
+    std::array<uint8_t, 512> block{};
+    std::array<std::vector<uint64_t>, 3> asset_handles;
+};
+
+// The play camera's view: the follow camera's view record and two view values.
+struct PlayView {
+    game::CameraView view{};
+    float value_a = 0.63f;
+    float value_b = 745472.0f;
+};
+
+// The menu mode: bits 0x01, 0x04 and 0x08 of the hold flags hold the game; a
+// step request lets one tick through and the tick sets the stepped mark.
+struct MenuMode {
+    uint8_t hold_flags = 0;
+    uint8_t step_request = 0;
+    uint8_t stepped = 0;
+    uint64_t counter = 0;  // the play script's tick number
+
+    bool holds_game() const { return (hold_flags & 0x0d) != 0; }
+};
+
+// The system set of the menu frame; the step counter runs after it.
+inline constexpr platform::SetLabel MenuFrameSet{"MenuFrameSet"};
+
+// One of the 30 voices of the game-side audio state.
+struct AudioVoice {
+    uint32_t owner = 0;
+    uint8_t state = 2;  // 2 free
+    uint8_t hero = 0;
+    uint8_t mode = 0;   // 0 idle, 4 stop requested, 6 left alone by stop requests, 7 not yet started
+    int32_t sample = -1;
+    int32_t volume = 0;
+    int32_t pitch = 0;
+    std::array<float, 3> position{};
+    std::array<uint8_t, 12> emitter{};  // flag bit 0x40
+    uint16_t sound = 0;
+};
+inline constexpr size_t kAudioVoices = 30;
+
+// The game-side audio state.
+struct AudioState {
+    int16_t music_track = -1;
+    int8_t pending_track = -1;
+    int8_t pending_value = -1;
+    std::array<uint32_t, 2> busy{};
+    uint8_t started = 0;
+    uint32_t start_command = 0;
+    uint32_t ambience = 0;
+    uint8_t ambience_byte = 0;
+    uint16_t ambience_word = 0;
+    uint8_t ambience_request = 0;
+    uint8_t music_request = 0;
+    int16_t music_request_track = -1;
+    uint8_t listener = 0;
+    std::vector<std::array<uint8_t, 56>> entries;  // kind at byte 48
+    std::array<AudioVoice, kAudioVoices> voices{};
+};
+
+// The travel plug-in's pending level entry (all ones: none) and its one-shot flags.
+struct TravelState {
+    uint64_t pending_entry = UINT64_MAX;
+    uint8_t arrival = 0;
+    uint8_t landing = 0;
+};
+
+// The HUD's data; the death reload counts itself in `reloads`.
+struct HudFeed {
+    uint32_t reloads = 0;
+};
+
+// The HUD's held-item record and item table.
+struct HeldWeapon {
+    int32_t item = -1;
+    int32_t ammo = 0;
+    friend bool operator==(const HeldWeapon&, const HeldWeapon&) = default;
+};
+struct AmmoTable {
+    std::array<int32_t, 37> counts{};
+    std::array<int32_t, 37> maximums{};
+};
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,39 @@
+// When a game tick runs and running it: the frame's tick budget, the one tick
+// of a fixed step with everything it carries back into the engine, and the
+// count of fixed steps in which no menu held the game.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "platform/src/app.hpp"
+#include "qz-game/src/tick/tick.hpp"
+
+namespace qz::engine::gameplay {
+
+inline constexpr platform::SystemLabel kTickBudgetSystem{"tick_budget_system"};
+inline constexpr platform::SystemLabel kGameplayTickSystem{"gameplay_tick_system"};
+inline constexpr platform::SystemLabel kTickCountSystem{"tick_count_system"};
+
+// 1 in frame-exact mode; otherwise 1 when the frame lasted at most 1/60 s
+// and 1/576000 s, else 2.
+uint32_t tick_budget_for(bool deterministic, double frame_seconds);
+
+// The one way to the game logic's tick; tests put a recording stand-in here.
+using GameTickFn = std::function<game::TickOutcome(
+    game::Play& play, std::optional<std::span<const uint8_t>> pad_report, const game::CollisionWorld& world,
+    game::HeroAnimServices& anim, game::TickHooks& hooks, game::GameServices& services, game::TickDebugHook* audio,
+    game::TickSoundServices& sound)>;
+struct GameTickSlot {
+    GameTickFn call;
+};
+// The slot that calls the game logic's own tick.
+GameTickSlot game_tick_slot();
+
+void tick_budget_system(platform::World& world);
+void gameplay_tick_system(platform::World& world);
+void tick_count_system(platform::World& world);
+
+}  // namespace qz::engine::gameplay
