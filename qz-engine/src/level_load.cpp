@@ -119,6 +119,12 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
            in_file(formats::read_death_height(files.gameplay), "reading the death height", file("gameplay_ntsc.bin")));
     out.sound = load_level_sound_data(files, out.collision);
     out.moby_class_ids = moby_class_ids(header);
+    out.level = level;
+    if (auto placed = formats::read_moby_instance_records(files.gameplay); placed.ok())
+        out.moby_instances = std::move(placed).value();
+    else
+        say_err(fmt::format("level {:02}: placed mobys not read ({}); no game tick\n", level,
+                            placed.error().message()));
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/level_steps.hpp"
+#include "qz-formats/src/moby/moby_instances.hpp"
 #include "core/src/error.hpp"
 
 namespace qz::engine {
@@ -29,8 +30,20 @@ struct LoadTime {
     double millis() const { return (double(seconds) + double(nanos) / 1e9) * 1000.0; }
 };
 
+// What the level loader's spawn test keeps of a placed instance that passed it.
+struct SpawnedInstance {
+    uint64_t class_slot = 0;  // index of the instance's class record
+    float scale = 1.0f;
+    friend bool operator==(const SpawnedInstance&, const SpawnedInstance&) = default;
+};
+
 struct LevelData {
+    uint32_t level = 0;
     MobyLevelData mobys;
+    // The placed mobys (120-byte records) and, in the same order, the spawn
+    // test's record of each (absent: the instance did not pass).
+    std::vector<formats::MobyInstanceRecord> moby_instances;
+    std::vector<std::optional<SpawnedInstance>> spawn_records;
     std::vector<formats::Tfrag> tfrags;  // first game: with baked vertex colours
     std::vector<formats::LevelTexture> textures;
     TfragMips tfrag_mips;

@@ -30,6 +30,8 @@ struct QuelmTerrain : ::testing::Test {
     ProgramRun quelm(std::map<std::string, std::string> env) {
         env.emplace("QZ_SETTINGS_FILE", "0");
         env.emplace("QZ_LEVEL", "1");
+        // The fly camera's pictures: the play mode's game camera would take the view.
+        env.emplace("QZ_PLAY", "0");
         return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60);
     }
     // A 555 x 416 capture of frame 10.

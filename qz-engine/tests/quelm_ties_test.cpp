@@ -28,6 +28,8 @@ struct QuelmTies : ::testing::Test {
     ProgramRun quelm(std::map<std::string, std::string> env) {
         env.emplace("QZ_SETTINGS_FILE", "0");
         env.emplace("QZ_LEVEL", "1");
+        // The fly camera's pictures: the play mode's game camera would take the view.
+        env.emplace("QZ_PLAY", "0");
         return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60);
     }
     platform::PngPicture capture(const std::string& name, std::map<std::string, std::string> env) {

@@ -106,6 +106,7 @@ void GameplayPlugin::build(App& app) {
     app.insert_resource(PadScript{std::move(steps)});
     app.insert_resource(game::PadFrame{});
     app.insert_resource(TickBudget{});
+    app.insert_resource(game_tick_slot());
 
     app.add_system(schedule::PreUpdate,
                    make_system(kLevelStartSystem, level_start_system()).after(system_name::Input));

@@ -3,11 +3,88 @@
 // inserted; a level it cannot start runs without a game tick.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/src/error.hpp"
 #include "platform/src/app.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/start_state.hpp"
 
 namespace qz::engine::gameplay {
 
 inline constexpr platform::SystemLabel kLevelStartSystem{"level_start_system"};
+
+// The moby table of a level and where its placed instances went.
+struct LevelMobyTable {
+    game::MobyArray table;
+    std::vector<std::optional<uint64_t>> instance_map;  // per instance considered: its moby row
+    bool adopted = false;
+    uint64_t adopted_index = 0;
+};
+// The moby-table build from the level's placed instances, the adopted
+// instance, the start state's level records and the level number.
+using MobyTableFn = std::function<Res<LevelMobyTable>(const LevelData& level, const AdoptedInstance* adopted,
+                                                      const StartState* start, uint32_t level_number)>;
+struct MobyTableSlot {
+    MobyTableFn build;
+};
+// Every placed instance becomes one moby row of its class in order.
+Res<LevelMobyTable> moby_table_stand_in(const LevelData& level, const AdoptedInstance* adopted, const StartState*,
+                                        uint32_t);
+
+// The steps of the start that the hero placement, hand items, level cameras,
+// game-state seeding and instance refresh fill; they run in this order.
+class LevelStartSteps {
+public:
+    virtual ~LevelStartSteps() = default;
+    virtual void hero_placement(platform::World& w, Play& play) = 0;
+    virtual void hand_items(platform::World& w, Play& play) = 0;
+    virtual void game_state_seeding(platform::World& w, Play& play) = 0;
+    virtual void level_cameras(platform::World& w, Play& play) = 0;
+    virtual void joint_lists(platform::World& w, Play& play) = 0;
+    virtual void load_pass(platform::World& w, Play& play) = 0;
+    virtual void hero_meshes(platform::World& w, Play& play) = 0;
+    virtual void instance_refresh(platform::World& w, Play& play) = 0;
+};
+class LevelStartStepsStandIn final : public LevelStartSteps {
+public:
+    void hero_placement(platform::World&, Play&) override {}
+    void hand_items(platform::World&, Play&) override {}
+    void game_state_seeding(platform::World&, Play&) override {}
+    void level_cameras(platform::World&, Play&) override {}
+    void joint_lists(platform::World&, Play&) override {}
+    void load_pass(platform::World&, Play&) override {}
+    void hero_meshes(platform::World&, Play&) override {}
+    void instance_refresh(platform::World&, Play&) override {}
+};
+struct LevelStartStepsSlot {
+    std::shared_ptr<LevelStartSteps> steps;
+};
+
+// The first instance (of the first min(instances, spawn records)) of class 0
+// with a spawn record.
+std::optional<uint64_t> hero_instance(const LevelData& level);
+
+// The switches read at every level start.
+std::optional<int32_t> parse_hud_help(std::string_view value);
+// (moby row, frame stamp) pairs; "hero" stands for `hero_row`.
+std::vector<PendingHit> parse_debug_hits(std::string_view value, uint64_t hero_row);
+bool play_trace_enabled();
+
+// Builds the play state; the error is the line that ended the start.
+struct StartFailure {
+    std::string line;
+};
+std::variant<Play, StartFailure> build_play(platform::World& w, const LevelData& level);
 
 // The system with its started flag.
 platform::SystemFn level_start_system();

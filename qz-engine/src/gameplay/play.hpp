@@ -117,6 +117,10 @@ struct Play {
     uint8_t death_reload = 0;
     uint8_t frozen_latch = 0;  // the frozen message was printed for this stay
     uint8_t menu_step = 0;     // a menu ran instead of the game in this fixed step
+    // The hero's death flag and the tick counter's low word as the hero sees
+    // it: the hero record holds neither yet, so they wait here, beside it.
+    uint8_t hero_death_flag = 0;
+    uint32_t hero_tick = 0;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

@@ -1,13 +1,23 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "platform/src/time.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_steps.hpp"
+#include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/start_state.hpp"
 
@@ -54,6 +64,47 @@ void tick_count_system(World& w) {
     }
 }
 
+game::PadFrame choose_pad_frame(const PadScript* script, const MenuMode* menu, uint64_t tick_counter,
+                                bool game_camera_active, const game::PadFrame& live) {
+    if (script && script->steps) {
+        const uint64_t t = menu ? menu->counter : (tick_counter == 0 ? 0 : tick_counter - 1);
+        game::PadFrame frame;
+        for (const PadScriptStep& s : *script->steps) {
+            if (t < s.first || t > s.last) continue;
+            if (s.kind == PadScriptStep::LeftStick) {
+                frame = game::pad_frame_with_left_stick(frame, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
+            } else if (s.kind == PadScriptStep::RightStick) {
+                frame = game::pad_frame_with_right_stick(frame, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
+            } else {
+                frame = game::pad_frame_press(frame, s.a);
+            }
+        }
+        return frame;
+    }
+    return game_camera_active ? live : game::PadFrame{};
+}
+
+float finite_or_largest(float v) {
+    if (std::isfinite(v)) return v;
+    if (std::isnan(v)) return std::signbit(v) ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+    return v < 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+}
+
+std::string position_text(const std::array<float, 3>& p) {
+    return fmt::format("[{:.2f}, {:.2f}, {:.2f}]", finite_or_largest(p[0]), finite_or_largest(p[1]),
+                       finite_or_largest(p[2]));
+}
+
+namespace {
+
+TickSteps& steps_of(World& w) {
+    static TickStepsStandIn stand_in;
+    if (const TickStepsSlot* slot = w.resource<TickStepsSlot>(); slot && slot->steps) return *slot->steps;
+    return stand_in;
+}
+
+}  // namespace
+
 void gameplay_tick_system(World& w) {
     // 1 to 3: no play state, a menu holding the game without a step, no budget left.
     if (!w.has_resource<Play>()) return;
@@ -66,10 +117,90 @@ void gameplay_tick_system(World& w) {
         m.step_request = 0;
         m.stepped = 1;
     }
-    // 5, 6.
+    // 5, 6: the unit is spent even on a level without collision.
     w.res_mut<TickBudget>().count -= 1;
     const LevelData* level = w.resource<LevelData>();
     if (!level || !level->collision) return;
+
+    // 7.
+    Play& play = w.res_mut<Play>();
+    TickSteps& steps = steps_of(w);
+    // 8, 9: a pending respawn before a pending death reload.
+    if (std::exchange(play.respawn_request, uint8_t{0}) != 0) {
+        const uint64_t tick = play.game.tick.frame;
+        steps.respawn(w, play);
+        play.game.tick.frame = tick;
+        std::fputs("gameplay: respawned at the uid-0 moby (R)\n", stdout);
+    }
+    if (std::exchange(play.death_reload, uint8_t{0}) != 0) steps.death_reload(w, play);
+
+    // 10, 11.
+    const game::PadFrame* live = w.resource<game::PadFrame>();
+    const GameCameraActive* camera = w.resource<GameCameraActive>();
+    const game::PadFrame chosen = choose_pad_frame(w.resource<PadScript>(), w.resource<MenuMode>(),
+                                                   play.game.tick.frame, !camera || camera->active,
+                                                   live ? *live : game::PadFrame{});
+    const game::PadFrame pad = steps.tick_input(w, play, chosen);
+    steps.progress_before(w, play);
+
+    // 12: one call of the game logic's tick.
+    play.hero_tick = static_cast<uint32_t>(play.game.tick.frame);
+    const game::PadReport report = game::pad_frame_to_ps2_report(pad);
+    game::TickOutcome outcome{};
+    const GameTickSlot* slot = w.resource<GameTickSlot>();
+    const TickServicesSlot* services = w.resource<TickServicesSlot>();
+    if (slot && slot->call && services && services->with_services && play.collision) {
+        outcome = services->with_services(w, play, [&](TickServices& s) {
+            return slot->call(play.game, std::span<const uint8_t>(report), *play.collision, s.anim, s.hooks,
+                              s.services, s.audio, s.sound);
+        });
+    }
+
+    // 13 to 24.
+    steps.free_fly_after(w, play);
+    steps.progress_after(w, play);
+    steps.help_and_voice(w, play);
+    if (w.has_resource<StartState>()) steps.help_log_to_start_state(w, play);
+    steps.map_step(w, play);
+    if (StartState* start = w.resource_mut<StartState>()) start->tick_counter = start->tick_counter + 1;
+    steps.drain_hits(w, play);
+    if (w.has_resource<StartState>()) steps.progress_writes(w, play);
+    if (w.has_resource<MobyOcclusion>()) steps.instance_refresh(w, play);
+    if (play.play_trace != 0) steps.trace_line(w, play);
+    steps.water_and_checkpoints(w, play);
+    steps.death_events(w, play);
+
+    // 25: the frozen message, once per stay in an unported state.
+    const game::HeroRecord& hero = play.game.tick.hero;
+    if (outcome.kind == 2 && play.frozen_latch == 0) {
+        play.frozen_latch = 1;
+        std::fputs(fmt::format("gameplay: hero frozen in unported state {:#x}; R respawns\n", outcome.value).c_str(),
+                   stdout);
+    }
+    // 26: death detection; the reload runs at the start of the next tick.
+    if (play.hero_death_flag != 0 && play.death_reload != 1) {
+        const std::array<float, 3> at = {hero.position.x.to_host(), hero.position.y.to_host(),
+                                         hero.position.z.to_host()};
+        w.res_mut<TickBudget>().count = 0;
+        play.death_reload = 1;
+        play.game.game.flow_requests.push_back(game::FlowRequest{3, 16, 0});
+        std::fputs(fmt::format("gameplay: tick {}: death flag 0x141401 (state {:#x} at {}): fade to black, then "
+                               "the reload\n",
+                               play.game.tick.frame, hero.state, position_text(at))
+                       .c_str(),
+                   stdout);
+    }
+    // 27 to 31.
+    if (w.has_resource<MobyAnim>()) steps.hero_anim_refresh(w, play);
+    const game::MobyRecord& moby = play.game.tick.mobys[play.game.tick.hero_row];
+    if (MobyAttach* attach = w.resource_mut<MobyAttach>()) {
+        attach->position = moby.position;
+        attach->rotation = moby.rotation;
+        attach->matrix = moby.matrix;
+    }
+    if (PlayView* view = w.resource_mut<PlayView>()) view->view = play.game.tick.camera.view;
+    if (HeroStatus* status = w.resource_mut<HeroStatus>()) status->hit_points = hero.health;
+    if (w.has_resource<HeldWeapon>()) steps.held_weapon_refresh(w, play);
 }
 
 }  // namespace qz::engine::gameplay

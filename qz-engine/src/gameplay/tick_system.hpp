@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <array>
 
 #include "platform/src/app.hpp"
 #include "qz-game/src/tick/tick.hpp"
@@ -31,6 +33,20 @@ struct GameTickSlot {
 };
 // The slot that calls the game logic's own tick.
 GameTickSlot game_tick_slot();
+
+struct PadScript;
+struct MenuMode;
+// The pad the game logic sees: the script's (the tick number the menu's
+// counter, else the tick counter less one), else the live pad while the
+// game camera is active, else the neutral pad.
+game::PadFrame choose_pad_frame(const PadScript* script, const MenuMode* menu, uint64_t tick_counter,
+                                bool game_camera_active, const game::PadFrame& live);
+
+// A float as messages print it: a non-finite one as the largest finite
+// float of its sign.
+float finite_or_largest(float v);
+// "[x, y, z]" with two decimals.
+std::string position_text(const std::array<float, 3>& p);
 
 void tick_budget_system(platform::World& world);
 void gameplay_tick_system(platform::World& world);

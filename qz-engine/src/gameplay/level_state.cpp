@@ -1,0 +1,152 @@
+#include "qz-engine/src/gameplay/level_state.hpp"
+
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "core/src/fatal.hpp"
+
+#include "qz-engine/src/start_level.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
+#include "qz-game/src/moby_update/update_codes.hpp"
+
+namespace qz::engine::gameplay {
+
+namespace {
+
+std::optional<uint32_t> u32_at(std::span<const uint8_t> b, uint64_t at) {
+    if (at > b.size() || b.size() - at < 4) return std::nullopt;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+constexpr uint64_t kGroupSectionWord = 72;
+
+}  // namespace
+
+std::vector<std::optional<std::vector<uint64_t>>> group_lists_from_file(const UidLookup& slot_of,
+                                                                        std::span<const uint8_t> gameplay) {
+    std::vector<std::optional<std::vector<uint64_t>>> out;
+    if (gameplay.size() <= 75) return out;
+    const auto section_word = u32_at(gameplay, kGroupSectionWord);
+    const int32_t section_signed = static_cast<int32_t>(*section_word);
+    if (section_signed <= 0) return out;
+    const uint64_t section = static_cast<uint64_t>(section_signed);
+    if (gameplay.size() < section + 8) return out;
+    // A negative count reads as 0.
+    const int32_t count_word = static_cast<int32_t>(*u32_at(gameplay, section));
+    const uint64_t count = count_word < 0 ? 0 : static_cast<uint64_t>(count_word);
+    const uint64_t table = section + 16;
+    const uint64_t lists = table + 4 * count;
+    for (uint64_t i = 0; i < count; ++i) {
+        const auto offset_word = u32_at(gameplay, table + 4 * i);
+        if (!offset_word) break;
+        const int32_t offset = static_cast<int32_t>(*offset_word);
+        if (offset < 0) {
+            out.emplace_back();
+            continue;
+        }
+        std::vector<uint64_t> slots;
+        for (uint64_t at = lists + static_cast<uint64_t>(offset); at + 2 <= gameplay.size(); at += 2) {
+            const uint8_t low = gameplay[at];
+            const uint8_t high = gameplay[at + 1];
+            const auto uid = static_cast<uint16_t>(low | (high & 0x7f) << 8);
+            if (const auto slot = slot_of(uid)) slots.push_back(*slot);
+            if ((high & 0x80) != 0) break;
+        }
+        if (slots.empty()) {
+            out.emplace_back();
+        } else {
+            out.emplace_back(std::move(slots));
+        }
+    }
+    return out;
+}
+
+void rebuild_spatial_grid(game::GameState& state, game::MobyArray& table) {
+    auto grid = std::make_shared<game::SpatialGrid>();
+    for (game::MobyRecord& m : table.records) {
+        if (m.state == game::moby_state::kFree) break;
+        if ((m.state & 0x80) != 0 || m.kept_in_grid == 0) continue;
+        const uint32_t rect = game::grid_cell_rect(m.bounds);
+        if (!game::grid_rect_storable(rect) || rect == m.grid_rect) continue;
+        game::grid_move_cells(*grid, static_cast<uint16_t>(&m - table.records.data()), m.grid_rect, rect);
+        m.grid_rect = rect;
+    }
+    state.spatial_grid = std::move(grid);
+}
+
+std::vector<std::optional<uint32_t>> camera_link_values(std::span<const CameraLinkRecord> records) {
+    std::vector<std::optional<uint32_t>> out;
+    out.reserve(records.size());
+    for (const CameraLinkRecord& r : records) out.push_back(r.flag != 0 ? std::optional<uint32_t>(r.value) : std::nullopt);
+    return out;
+}
+
+std::vector<InstanceBinding> instanced_moby_bindings(const game::MobyArray& table, uint64_t first, uint64_t end,
+                                                     std::span<const uint64_t> slot_to_instance,
+                                                     const MobyAnim* instance_store) {
+    std::vector<InstanceBinding> out;
+    for (uint64_t slot = first; slot < end; ++slot) {
+        const game::MobyRecord& m = table[slot];
+        const bool updates =
+            m.has_update != 0 && game::update_code_for_address(m.routine_address) != game::kNoUpdateCode;
+        if (!updates && m.class_id != 419 && m.class_id != 87) continue;
+        if (slot >= slot_to_instance.size()) fatal_line(fmt::format("slot {} is past the {} slots of the instance list",
+                                                                    slot, slot_to_instance.size()));
+        const uint64_t instance = slot_to_instance[slot];
+        InstanceBinding b{slot, instance, 0, instance};
+        if (instance_store && instance < instance_store->entries.size()) {
+            b.anim_present = 1;
+            b.anim_index = instance;
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<DamageSlot> damage_table_new() { return std::vector<DamageSlot>(64); }
+
+MobySnapshot moby_snapshot(const game::MobyRecord& m) {
+    MobySnapshot s;
+    s.bounds = m.bounds;
+    s.position = m.position;
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c) s.rows[r][c] = m.matrix[4 * r + c];
+    s.scale = m.scale;
+    s.render_word = m.render_word;
+    s.rig_word = m.rig_word;
+    s.flags = m.flags;
+    s.class_id = m.class_id;
+    s.kept_in_grid = m.kept_in_grid;
+    return s;
+}
+
+uint32_t level_slot(uint32_t level) { return level > 19 ? 19 : level; }
+
+LevelValue level_value_compute() {
+    LevelValue v;
+    v.fill(1);
+    return v;
+}
+
+std::set<uint32_t> level_address_set_compute() { return {}; }
+
+LevelValue level_value_record() {
+    static std::mutex mutex;
+    static std::array<std::optional<LevelValue>, 20> slots;
+    std::lock_guard lock(mutex);
+    auto& slot = slots[level_slot(start_level_from_env())];
+    if (!slot) slot = level_value_compute();
+    return *slot;
+}
+
+std::set<uint32_t> level_address_set() {
+    static std::mutex mutex;
+    static std::array<std::optional<std::set<uint32_t>>, 20> slots;
+    std::lock_guard lock(mutex);
+    auto& slot = slots[level_slot(start_level_from_env())];
+    if (!slot) slot = level_address_set_compute();
+    return *slot;
+}
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,82 @@
+// What level start and the death reload both do to build a level's game-side
+// state from the loaded level: the group lists of the gameplay file, the
+// spatial grid, the camera links, the instance bindings of the updatable
+// mobys, and the per-level value record and address set, each computed once
+// per level slot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+
+namespace qz::engine::gameplay {
+
+// Per list of the file's group list section: the slots whose identifiers
+// `slot_of` resolves, or none (a negative offset, or nothing resolved).
+using UidLookup = std::function<std::optional<uint64_t>(uint16_t uid)>;
+std::vector<std::optional<std::vector<uint64_t>>> group_lists_from_file(const UidLookup& slot_of,
+                                                                        std::span<const uint8_t> gameplay);
+
+// A new grid holding every updatable moby kept in the grid, in slot order up
+// to the first free slot, installed as the game state's shared grid.
+void rebuild_spatial_grid(game::GameState& state, game::MobyArray& table);
+
+// One value per camera record: present when its flag byte is set.
+struct CameraLinkRecord {
+    uint8_t flag = 0;
+    uint32_t value = 0;
+};
+std::vector<std::optional<uint32_t>> camera_link_values(std::span<const CameraLinkRecord> records);
+
+// The updatable mobys of [first, end): those with an update routine that
+// resolves to an update code, and classes 419 and 87; a slot past the
+// slot-to-instance list stops the program.
+std::vector<InstanceBinding> instanced_moby_bindings(const game::MobyArray& table, uint64_t first, uint64_t end,
+                                                     std::span<const uint64_t> slot_to_instance,
+                                                     const MobyAnim* instance_store);
+
+// 64 empty damage slots.
+struct DamageSlot {
+    uint32_t kind = 0;
+    uint32_t value = 0;
+    std::vector<uint64_t> targets;
+    friend bool operator==(const DamageSlot&, const DamageSlot&) = default;
+};
+std::vector<DamageSlot> damage_table_new();
+
+// The moby's transform and identity in one compact record.
+struct MobySnapshot {
+    formats::Ps2Vec bounds{};
+    formats::Ps2Vec position{};
+    std::array<std::array<formats::Ps2Float, 3>, 3> rows{};
+    formats::Ps2Float scale{};
+    uint32_t render_word = 0;
+    uint32_t rig_word = 0;
+    uint16_t flags = 0;
+    uint16_t class_id = 0;
+    uint8_t kept_in_grid = 0;
+    friend bool operator==(const MobySnapshot&, const MobySnapshot&) = default;
+};
+MobySnapshot moby_snapshot(const game::MobyRecord& m);
+
+// The per-level value record: computed once per level slot (levels above 19
+// share slot 19) by `level_value_compute`.
+using LevelValue = std::array<uint8_t, 12>;
+LevelValue level_value_record();
+std::set<uint32_t> level_address_set();
+// Their computations: the fall-backs, every byte 1 and an empty set.
+LevelValue level_value_compute();
+std::set<uint32_t> level_address_set_compute();
+// The slot of a level number.
+uint32_t level_slot(uint32_t level);
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,88 @@
+// The steps of one tick that belong to the progress, help, respawn, reload
+// and instance-refresh parts of the bridge. The tick calls them by name in
+// its fixed order; until those parts are built the stand-in below takes
+// their place, so the order never moves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-game/src/pad/pad.hpp"
+#include "qz-game/src/tick/tick.hpp"
+
+namespace qz::engine::gameplay {
+
+class TickSteps {
+public:
+    virtual ~TickSteps() = default;
+    // Puts the hero back at the level's uid-0 moby; clears the frozen latch.
+    virtual void respawn(platform::World& w, Play& play) = 0;
+    // Rebuilds the level state after a death and respawns the hero.
+    virtual void death_reload(platform::World& w, Play& play) = 0;
+    // The pad, free-fly input, view record and inventory view of the tick.
+    virtual game::PadFrame tick_input(platform::World& w, Play& play, const game::PadFrame& chosen) = 0;
+    virtual void progress_before(platform::World& w, Play& play) = 0;
+    virtual void free_fly_after(platform::World& w, Play& play) = 0;
+    virtual void progress_after(platform::World& w, Play& play) = 0;
+    virtual void help_and_voice(platform::World& w, Play& play) = 0;
+    virtual void help_log_to_start_state(platform::World& w, Play& play) = 0;
+    virtual void map_step(platform::World& w, Play& play) = 0;
+    virtual void drain_hits(platform::World& w, Play& play) = 0;
+    virtual void progress_writes(platform::World& w, Play& play) = 0;
+    virtual void instance_refresh(platform::World& w, Play& play) = 0;
+    virtual void trace_line(platform::World& w, Play& play) = 0;
+    virtual void water_and_checkpoints(platform::World& w, Play& play) = 0;
+    virtual void death_events(platform::World& w, Play& play) = 0;
+    virtual void hero_anim_refresh(platform::World& w, Play& play) = 0;
+    virtual void held_weapon_refresh(platform::World& w, Play& play) = 0;
+};
+
+// Leaves everything as it is, but for the respawn's frozen latch; the tick
+// input is the chosen pad unchanged.
+class TickStepsStandIn final : public TickSteps {
+public:
+    void respawn(platform::World&, Play& play) override { play.frozen_latch = 0; }
+    void death_reload(platform::World&, Play&) override {}
+    game::PadFrame tick_input(platform::World&, Play&, const game::PadFrame& chosen) override { return chosen; }
+    void progress_before(platform::World&, Play&) override {}
+    void free_fly_after(platform::World&, Play&) override {}
+    void progress_after(platform::World&, Play&) override {}
+    void help_and_voice(platform::World&, Play&) override {}
+    void help_log_to_start_state(platform::World&, Play&) override {}
+    void map_step(platform::World&, Play&) override {}
+    void drain_hits(platform::World&, Play&) override {}
+    void progress_writes(platform::World&, Play&) override {}
+    void instance_refresh(platform::World&, Play&) override {}
+    void trace_line(platform::World&, Play&) override {}
+    void water_and_checkpoints(platform::World&, Play&) override {}
+    void death_events(platform::World&, Play&) override {}
+    void hero_anim_refresh(platform::World&, Play&) override {}
+    void held_weapon_refresh(platform::World&, Play&) override {}
+};
+
+// The steps the tick calls; without the resource, the stand-in's.
+struct TickStepsSlot {
+    std::shared_ptr<TickSteps> steps;
+};
+
+// The service objects of one tick.
+struct TickServices {
+    game::HeroAnimServices& anim;
+    game::TickHooks& hooks;
+    game::GameServices& services;
+    game::TickDebugHook* audio;  // absent without the audio state
+    game::TickSoundServices& sound;
+};
+// Builds the tick's service objects around the world's records and calls
+// `call` with them once; they are dropped when it returns.
+using TickServicesFn = std::function<game::TickOutcome(platform::World& w, Play& play,
+                                                       const std::function<game::TickOutcome(TickServices&)>& call)>;
+struct TickServicesSlot {
+    TickServicesFn with_services;
+};
+
+}  // namespace qz::engine::gameplay

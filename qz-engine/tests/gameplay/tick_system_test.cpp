@@ -1,0 +1,325 @@
+#include "qz-engine/src/gameplay/tick_system.hpp"
+
+#include <SDL2/SDL_scancode.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_steps.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using namespace qz::platform;
+using namespace std::chrono_literals;
+using test_support::ScopedEnv;
+
+TEST(TickBudget, OneTickUnlessTheFrameRanLongerThanOneTick) {
+    struct Case {
+        bool deterministic;
+        double seconds;
+        uint32_t budget;
+    };
+    const double unit = 1.0 / 576000.0;  // x grows by 1 per unit
+    const std::vector<Case> cases = {
+        {false, 9600 * unit, 1},           // exactly one tick
+        {false, 9600.9 * unit, 1},         // truncated to 9600
+        {false, 9601 * unit, 2},           // the first unit past one tick
+        {false, 1.0 / 60.0, 1},
+        {false, 0.0, 1},
+        {false, -0.5, 1},
+        {false, 1e30, 2},                  // clamped to the 32-bit range
+        {false, std::numeric_limits<double>::infinity(), 2},
+        {false, std::numeric_limits<double>::quiet_NaN(), 1},
+        {true, 10.0, 1},
+        {true, 0.0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tick_budget_for(c.deterministic, c.seconds), c.budget) << c.deterministic << " " << c.seconds;
+}
+
+TEST(TickMessages, NonFiniteNumbersPrintAsTheLargestFiniteFloat) {
+    const float big = std::numeric_limits<float>::max();
+    EXPECT_EQ(finite_or_largest(std::numeric_limits<float>::infinity()), big);
+    EXPECT_EQ(finite_or_largest(-std::numeric_limits<float>::infinity()), -big);
+    EXPECT_EQ(finite_or_largest(std::numeric_limits<float>::quiet_NaN()), big);
+    EXPECT_EQ(finite_or_largest(-std::numeric_limits<float>::quiet_NaN()), -big);
+    EXPECT_EQ(finite_or_largest(-2.5f), -2.5f);
+    EXPECT_EQ(position_text({1.0f, -0.006f, 12.346f}), "[1.00, -0.01, 12.35]");
+    EXPECT_EQ(position_text({-0.001f, std::numeric_limits<float>::infinity(), 0.0f}),
+              fmt::format("[-0.00, {:.2f}, 0.00]", std::numeric_limits<float>::max()));
+}
+
+// Logs the steps the tick calls, in order.
+struct RecordingSteps final : TickSteps {
+    std::vector<std::string>* log;
+    explicit RecordingSteps(std::vector<std::string>& l) : log(&l) {}
+    void respawn(World&, Play& play) override {
+        log->push_back("respawn");
+        play.game.tick.frame = 999;  // the tick restores its counter
+        play.frozen_latch = 0;
+    }
+    void death_reload(World&, Play& play) override {
+        log->push_back("death_reload");
+        play.hero_death_flag = 0;
+    }
+    game::PadFrame tick_input(World&, Play&, const game::PadFrame& chosen) override {
+        log->push_back("tick_input");
+        return chosen;
+    }
+    void progress_before(World&, Play&) override { log->push_back("progress_before"); }
+    void free_fly_after(World&, Play&) override { log->push_back("free_fly_after"); }
+    void progress_after(World&, Play&) override { log->push_back("progress_after"); }
+    void help_and_voice(World&, Play&) override { log->push_back("help_and_voice"); }
+    void help_log_to_start_state(World&, Play&) override { log->push_back("help_log_to_start_state"); }
+    void map_step(World&, Play&) override { log->push_back("map_step"); }
+    void drain_hits(World&, Play&) override { log->push_back("drain_hits"); }
+    void progress_writes(World&, Play&) override { log->push_back("progress_writes"); }
+    void instance_refresh(World&, Play&) override { log->push_back("instance_refresh"); }
+    void trace_line(World&, Play&) override { log->push_back("trace_line"); }
+    void water_and_checkpoints(World&, Play&) override { log->push_back("water_and_checkpoints"); }
+    void death_events(World&, Play&) override { log->push_back("death_events"); }
+    void hero_anim_refresh(World&, Play&) override { log->push_back("hero_anim_refresh"); }
+    void held_weapon_refresh(World&, Play&) override { log->push_back("held_weapon_refresh"); }
+};
+
+// What the recording game tick does at a tick number.
+struct TickScript {
+    std::vector<uint64_t> deaths;          // sets the death flag
+    std::pair<uint64_t, uint64_t> frozen{UINT64_MAX, 0};  // outcome 2 for these ticks
+};
+
+// A headless app with the gameplay plug-in, a manual clock, a level with a
+// collision mesh and a play state whose game tick is a recording stand-in.
+struct Rig {
+    ScopedEnv env{{"QZ_PLAY", std::nullopt}, {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt}};
+    ManualClock clock;
+    App app;
+    game::test::CallLog services_log;
+    game::test::RecordingHeroAnim anim{services_log};
+    game::test::RecordingGameServices services{services_log};
+    game::test::RecordingTickSound sound{services_log};
+    game::TickHooks hooks;
+    std::vector<std::string> steps_log;
+    std::vector<std::string> ticks;  // what the stand-in got: tick counter and pad buttons
+    TickScript script;
+
+    explicit Rig(bool with_collision = true) {
+        app.set_clock(clock.clock());
+        testing::internal::CaptureStdout();
+        GameplayPlugin plugin;
+        plugin.build(app);
+        testing::internal::GetCapturedStdout();
+        World& w = app.world();
+        LevelData level;
+        if (with_collision) level.collision.emplace();
+        w.insert_resource(std::move(level));
+        Play play;
+        play.game.tick.mobys.records.resize(2);
+        play.collision = std::make_shared<const game::CollisionWorld>();
+        w.insert_resource(std::move(play));
+        w.insert_resource(TickStepsSlot{std::make_shared<RecordingSteps>(steps_log)});
+        w.insert_resource(TickServicesSlot{[this](World&, Play&, const std::function<game::TickOutcome(TickServices&)>& call) {
+            TickServices s{anim, hooks, services, nullptr, sound};
+            return call(s);
+        }});
+        w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>> pad,
+                                              const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
+                                              game::GameServices&, game::TickDebugHook* audio,
+                                              game::TickSoundServices&) {
+            const uint64_t t = p.tick.frame;
+            ticks.push_back(fmt::format("{} pad {} audio {}", t, pad ? pad->size() : 0, audio != nullptr));
+            game::TickOutcome out;
+            if (t >= script.frozen.first && t < script.frozen.second) {
+                out.kind = 2;
+                out.value = 0x2a;
+            }
+            for (uint64_t d : script.deaths)
+                if (d == t) app.world().resource_bypass_change<Play>()->hero_death_flag = 1;
+            p.tick.frame += 1;
+            return out;
+        }});
+    }
+
+    World& world() { return app.world(); }
+    Play& play() { return *world().resource_bypass_change<Play>(); }
+
+    // One frame of `ms` milliseconds; R pressed in it when asked.
+    std::string frame(std::chrono::microseconds length, bool press_r = false) {
+        clock.advance(length);
+        if (press_r) {
+            InputEvents& events = world().res_mut<InputEvents>();
+            events.pending.push_back({InputEvent::Kind::KeyDown, SDL_SCANCODE_R});
+            events.pending.push_back({InputEvent::Kind::KeyUp, SDL_SCANCODE_R});
+        }
+        const size_t before = ticks.size();
+        testing::internal::CaptureStdout();
+        app.update();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        return fmt::format("ticks {} budget {} counter {} | {}", ticks.size() - before,
+                           world().res<TickBudget>().count, play().tick(), printed);
+    }
+};
+
+constexpr auto kTick = 16'667us;
+
+TEST(GameplayTick, HeadlessFramesFollowTheBudgetTheMenuAndTheHero) {
+    auto run = [] {
+        Rig rig;
+        rig.script.deaths = {6};
+        rig.script.frozen = {9, 12};
+        std::vector<std::string> digest;
+        digest.push_back(rig.frame(kTick));         // the first frame starts the clock
+        for (int i = 0; i < 3; ++i) digest.push_back(rig.frame(kTick));
+        digest.push_back(rig.frame(40ms));          // a long frame: two ticks
+        digest.push_back(rig.frame(100ms));         // six fixed steps, still two ticks
+        rig.world().insert_resource(MenuMode{0x04, 0, 0, 0});
+        digest.push_back(rig.frame(40ms));          // held: no tick, no budget spent
+        rig.world().res_mut<MenuMode>().step_request = 1;
+        digest.push_back(rig.frame(40ms));          // stepped: one tick
+        const MenuMode stepped = rig.world().res<MenuMode>();
+        digest.push_back(fmt::format("menu request {} stepped {}", stepped.step_request, stepped.stepped));
+        rig.world().res_mut<MenuMode>().hold_flags = 0x02;  // 0x02 does not hold the game
+        for (int i = 0; i < 6; ++i) digest.push_back(rig.frame(kTick));
+        digest.push_back(rig.frame(kTick, true));   // R: respawn
+        for (int i = 0; i < 4; ++i) digest.push_back(rig.frame(kTick));
+        digest.push_back(fmt::format("step counter {}", rig.world().has_resource<StartState>()));
+        return std::make_pair(digest, rig.ticks);
+    };
+    const auto [digest, ticks] = run();
+    const auto [again, ticks_again] = run();
+    EXPECT_EQ(digest, again) << "two runs give the same frames";
+    EXPECT_EQ(ticks, ticks_again);
+
+    const std::string death =
+        "gameplay: tick 7: death flag 0x141401 (state 0x0 at [0.00, 0.00, 0.00]): fade to black, then the reload\n";
+    const std::string frozen = "gameplay: hero frozen in unported state 0x2a; R respawns\n";
+    const std::vector<std::string> want = {
+        "ticks 0 budget 1 counter 0 | ",  // no time has passed yet: no fixed step
+        "ticks 1 budget 0 counter 1 | ",
+        "ticks 1 budget 0 counter 2 | ",
+        "ticks 1 budget 0 counter 3 | ",
+        "ticks 2 budget 0 counter 5 | ",
+        "ticks 2 budget 0 counter 7 | " + death,  // the death stops the frame after tick 6
+        "ticks 0 budget 2 counter 7 | ",          // held
+        "ticks 1 budget 1 counter 8 | ",          // the step's tick performs the reload
+        "menu request 0 stepped 1",
+        "ticks 1 budget 0 counter 9 | ",
+        "ticks 1 budget 0 counter 10 | " + frozen,
+        "ticks 1 budget 0 counter 11 | ",
+        "ticks 1 budget 0 counter 12 | ",
+        "ticks 1 budget 0 counter 13 | ",
+        "ticks 1 budget 0 counter 14 | ",
+        "ticks 1 budget 0 counter 15 | gameplay: respawned at the uid-0 moby (R)\n",
+        "ticks 1 budget 0 counter 16 | ",
+        "ticks 1 budget 0 counter 17 | ",
+        "ticks 1 budget 0 counter 18 | ",
+        "ticks 1 budget 0 counter 19 | ",
+        "step counter false",
+    };
+    EXPECT_EQ(digest, want);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticks.front(), "0 pad 18 audio false") << "an 18-byte report every tick";
+}
+
+TEST(GameplayTick, TheStepsRunInTheirOrderRespawnBeforeReload) {
+    Rig rig;
+    rig.frame(kTick);
+    Play& play = rig.play();
+    play.respawn_request = 1;
+    play.death_reload = 1;
+    play.game.tick.frame = 41;
+    rig.world().insert_resource(StartState{});
+    rig.world().insert_resource(MobyOcclusion{});
+    rig.world().insert_resource(MobyAnim{});
+    rig.world().insert_resource(HeldWeapon{});
+    play.play_trace = 1;
+    const std::string out = rig.frame(kTick);
+    EXPECT_EQ(rig.steps_log,
+              (std::vector<std::string>{"respawn", "death_reload", "tick_input", "progress_before", "free_fly_after",
+                                        "progress_after", "help_and_voice", "help_log_to_start_state", "map_step",
+                                        "drain_hits", "progress_writes", "instance_refresh", "trace_line",
+                                        "water_and_checkpoints", "death_events", "hero_anim_refresh",
+                                        "held_weapon_refresh"}));
+    EXPECT_EQ(rig.ticks.back().substr(0, 3), "41 ") << "the respawn keeps the tick counter";
+    EXPECT_EQ(rig.play().respawn_request, 0);
+    EXPECT_EQ(rig.play().death_reload, 0);
+    EXPECT_EQ(rig.world().res<StartState>().tick_counter, 1u);
+    EXPECT_NE(out.find("gameplay: respawned at the uid-0 moby (R)\n"), std::string::npos);
+}
+
+TEST(GameplayTick, OptionalResourcesSkipTheirSteps) {
+    Rig rig;
+    rig.frame(kTick);
+    rig.steps_log.clear();
+    rig.frame(kTick);
+    EXPECT_EQ(rig.steps_log, (std::vector<std::string>{"tick_input", "progress_before", "free_fly_after",
+                                                       "progress_after", "help_and_voice", "map_step", "drain_hits",
+                                                       "water_and_checkpoints", "death_events"}));
+}
+
+TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {
+    Rig rig(false);
+    rig.world().insert_resource(Deterministic{true});
+    rig.frame(kTick);
+    const std::string f = rig.frame(40ms);
+    EXPECT_EQ(f, "ticks 0 budget 0 counter 0 | ") << "the unit of budget is spent";
+    EXPECT_TRUE(rig.steps_log.empty());
+
+    Rig no_play;
+    no_play.world().remove_resource<Play>();
+    for (int i = 0; i < 2; ++i) {
+        no_play.clock.advance(kTick);
+        no_play.app.update();
+    }
+    EXPECT_EQ(no_play.world().res<TickBudget>().count, 1u) << "without a play state no budget is spent";
+}
+
+TEST(GameplayTick, TheStepCounterSkipsFixedStepsOfAMenu) {
+    Rig rig;
+    rig.world().insert_resource(StartState{});
+    rig.frame(kTick);
+    rig.frame(kTick);
+    rig.frame(kTick);
+    EXPECT_EQ(rig.world().res<StartState>().step_counter, 2u);
+    rig.play().menu_step = 1;
+    rig.frame(kTick);
+    EXPECT_EQ(rig.world().res<StartState>().step_counter, 2u) << "the menu ran instead of the game";
+    EXPECT_EQ(rig.play().menu_step, 0);
+    rig.frame(kTick);
+    EXPECT_EQ(rig.world().res<StartState>().step_counter, 3u);
+}
+
+TEST(GameplayTick, TheScriptDrivesThePadAndTheFlyCameraNeutralisesTheLivePad) {
+    PadScript script{std::vector<PadScriptStep>{{0, 4, 0, std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(-1.0f)},
+                                                {2, 2, 2, 0x0040, 0},
+                                                {3, 3, 0, std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(0.0f)}}};
+    game::PadFrame live = game::pad_frame_press(game::PadFrame{}, 0x0800);
+    const game::PadFrame neutral{};
+    EXPECT_EQ(choose_pad_frame(nullptr, nullptr, 5, true, live), live);
+    EXPECT_EQ(choose_pad_frame(nullptr, nullptr, 5, false, live), neutral) << "the fly camera has the keys";
+    const game::PadFrame t2 = choose_pad_frame(&script, nullptr, 3, true, live);  // t = counter - 1
+    EXPECT_EQ(t2.buttons, 0x0040) << "the live pad is ignored; the press adds to the stick";
+    EXPECT_EQ(t2.left_x, 251) << "full deflection";
+    EXPECT_EQ(t2.left_y, 3);
+    const game::PadFrame t3 = choose_pad_frame(&script, nullptr, 4, true, live);
+    EXPECT_EQ(t3.left_x, 127) << "a later stick entry overwrites the earlier";
+    EXPECT_EQ(choose_pad_frame(&script, nullptr, 0, true, live).left_x, 251) << "tick 0 reads t = 0";
+    EXPECT_EQ(choose_pad_frame(&script, nullptr, 7, true, live), neutral) << "no entry: the neutral pad";
+    MenuMode menu{0, 0, 0, 2};
+    EXPECT_EQ(choose_pad_frame(&script, &menu, 50, true, live).buttons, 0x0040) << "the menu's counter is t";
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
