@@ -256,7 +256,22 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
         }
         g.set_section("tie_instances", wt::counted_section(uint32_t(spec.ties), records));
     }
-    if (spec.moby_instances) {
+    if (!spec.placed_mobys.empty()) {
+        std::vector<MobyInstanceFields> mobys;
+        for (const SyntheticMoby& p : spec.placed_mobys) {
+            MobyInstanceFields m;
+            m.class_id = p.class_id;
+            m.rule_flags = p.rule_flags;
+            m.instance_id = p.spawn_id;
+            m.slot_key = p.mission;
+            m.first_value = p.count;
+            m.second_value = p.second_count;
+            m.pvar_index = p.pvar;
+            mobys.push_back(m);
+        }
+        g.set_section("moby_instances", moby_instances_section(mobys));
+        if (!spec.pvar_blocks.empty()) set_pvar_sections(g, spec.pvar_blocks);
+    } else if (spec.moby_instances) {
         std::vector<MobyInstanceFields> mobys(spec.moby_instances);
         for (size_t i = 0; i < mobys.size(); ++i) {
             mobys[i].slot_key = i % 2 ? 0x1234 : 7;
@@ -430,6 +445,23 @@ std::string extract_info(const std::string& game) {
 std::vector<uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
 
 }  // namespace
+
+std::vector<SyntheticMoby> placed_mobys_with_hero() {
+    return {
+        {0, 0, 0, 0, 0, 0, -1},      // the hero
+        {500, 0, 1, 0, 0, 0, -1},    // static, no private variables
+        {501, 0, 2, 0, 0, 0, 0},     // static with its block
+        {502, 0x1, 3, 3, 4, 0, -1},  // bound to mission 3
+        {503, 0x2, 4, 20, 2, 6, -1},  // while mission 20 is not under way
+        {504, 0x4, 5, 0, 0, 0, -1},  // kept away once spawn id 5 was killed
+    };
+}
+
+std::vector<std::vector<uint8_t>> placed_moby_blocks() {
+    std::vector<uint8_t> block(16);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(0x40 + i);
+    return {block};
+}
 
 SyntheticLevelSpec level_sized_spec() {
     SyntheticLevelSpec spec;

@@ -15,6 +15,28 @@
 
 namespace qz::engine::test_support {
 
+// One placed moby of a synthetic level: its class, placement flags (0x1 and
+// 0x2 tie it to a mission, 0x4 keeps it away once killed), spawn id, mission
+// index, counts and private-variable block (-1: none).
+struct SyntheticMoby {
+    int32_t class_id = 0;
+    uint32_t rule_flags = 0;
+    int32_t spawn_id = 0;
+    uint32_t mission = 0;
+    int32_t count = 0;
+    int32_t second_count = 0;
+    int32_t pvar = -1;
+};
+
+// A level's worth of placed mobys: the class-0 hero (instance 0), a static
+// moby without private variables (class 500), one with a 16-byte block
+// (class 501, block 0), a moby bound to mission 3 (flag 0x1), one shown only
+// while mission 20 is not under way (flag 0x2) and one kept away once its
+// spawn id 5 was killed (flag 0x4).
+std::vector<SyntheticMoby> placed_mobys_with_hero();
+// The blocks those mobys name.
+std::vector<std::vector<uint8_t>> placed_moby_blocks();
+
 // What one first-game level holds; the counts are what a load reports.
 struct SyntheticLevelSpec {
     // Fragment i has its bounding sphere at game (10 i, 40, 2) with radius 5:
@@ -57,6 +79,11 @@ struct SyntheticLevelSpec {
     // each a patch of 3 x 3 vertices in four quads.
     size_t collision_grid = 0;
     size_t moby_instances = 0;  // records of the gameplay file's moby instance section
+    // Placed mobys with their fields; when any are given they are the moby
+    // instance section (in place of `moby_instances`), and the private
+    // variable blocks they name are the pvar sections.
+    std::vector<SyntheticMoby> placed_mobys;
+    std::vector<std::vector<uint8_t>> pvar_blocks;
     // Tie instances of class 42, a flat square of 6 x 6 units (one LOD-0
     // strip, textured with tie texture 0, which is tfrag texture 0's
     // picture), instance i at game (20, 28 + 8 i, 2.5) with draw distance

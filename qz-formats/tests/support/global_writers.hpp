@@ -70,6 +70,7 @@ struct MobyInstanceFields {
     int32_t instance_id = 0;
     int32_t first_value = 0;
     int32_t second_value = 0;
+    int32_t class_id = 0;  // at byte 24
     int32_t pvar_index = -1;
     uint32_t size_word = 120;
 };

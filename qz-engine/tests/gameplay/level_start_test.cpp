@@ -1,0 +1,191 @@
+#include "qz-engine/src/gameplay/level_start.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using namespace qz::platform;
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+formats::MobyInstanceRecord placed(int32_t class_id) {
+    formats::MobyInstanceRecord r;
+    r.bytes[0] = 120;
+    for (size_t k = 0; k < 4; ++k) r.bytes[24 + k] = uint8_t(uint32_t(class_id) >> (8 * k));
+    return r;
+}
+
+// A level of the given classes, every instance passing the spawn test with
+// class slot 0 unless `spawned` says otherwise.
+LevelData level_of(std::vector<int32_t> classes, std::vector<bool> spawned = {}) {
+    LevelData level;
+    level.level = 1;
+    level.collision.emplace();
+    level.mobys.class_count = 2;
+    for (size_t i = 0; i < classes.size(); ++i) {
+        level.moby_instances.push_back(placed(classes[i]));
+        if (spawned.empty() || spawned[i]) {
+            level.spawn_records.push_back(SpawnedInstance{0, 1.0f});
+        } else {
+            level.spawn_records.push_back(std::nullopt);
+        }
+    }
+    return level;
+}
+
+// An app with the gameplay plug-in and the level; level start's output per frame.
+struct StartRig {
+    ScopedEnv env{{"QZ_PLAY", std::nullopt},     {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt},
+                  {"QZ_HUD_HELP", std::nullopt}, {"QZ_DEBUG_HIT", std::nullopt},   {"QZ_PLAY_TRACE", std::nullopt}};
+    App app;
+    explicit StartRig(LevelData level, bool occlusion = true) {
+        testing::internal::CaptureStdout();
+        GameplayPlugin plugin;
+        plugin.build(app);
+        testing::internal::GetCapturedStdout();
+        app.world().insert_resource(std::move(level));
+        app.world().insert_resource(LevelGeneration{0});
+        if (occlusion) app.world().insert_resource(MobyOcclusion{});
+    }
+    std::string frame() {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        app.update();
+        testing::internal::GetCapturedStdout();
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST(LevelStart, HardFailuresEndTheStartWithOneLine) {
+    struct Case {
+        const char* label;
+        LevelData level;
+        std::optional<AdoptedInstance> adopted;
+        std::string line;
+    };
+    LevelData no_collision = level_of({0});
+    no_collision.collision.reset();
+    LevelData bad_slot = level_of({0});
+    bad_slot.spawn_records[0]->class_slot = 2;
+    LevelData short_spawns = level_of({5, 0});
+    short_spawns.spawn_records.pop_back();
+    std::vector<Case> cases;
+    cases.push_back({"no collision", std::move(no_collision), {}, "gameplay: no collision mesh: no game tick\n"});
+    cases.push_back({"no class 0", level_of({5, 6}), {},
+                     "gameplay: no placed class-0 (Brannik) instance on this level: no game tick\n"});
+    cases.push_back({"class 0 without a spawn record", level_of({0, 5}, {false, true}), {},
+                     "gameplay: no placed class-0 (Brannik) instance on this level: no game tick\n"});
+    cases.push_back({"past the shorter list", std::move(short_spawns), {},
+                     "gameplay: no placed class-0 (Brannik) instance on this level: no game tick\n"});
+    cases.push_back({"class slot past the records", std::move(bad_slot), {},
+                     "gameplay: Brannik's class slot 2 is past the level's 2 class records: no game tick\n"});
+    cases.push_back({"adopt index at the count", level_of({0, 5}), AdoptedInstance{1, 2},
+                     "gameplay: moby table not built (adopt index 2 is at or past the instance count 2): no game "
+                     "tick\n"});
+    cases.push_back({"adopt index past the count", level_of({0, 5}), AdoptedInstance{1, 3},
+                     "gameplay: moby table not built (adopt index 3 is at or past the instance count 2): no game "
+                     "tick\n"});
+    cases.push_back({"hero instance not created", level_of({5, 0}), AdoptedInstance{1, 1},
+                     "gameplay: Brannik's instance 1 was not created by the spawn test: no game tick\n"});
+    for (Case& c : cases) {
+        StartRig rig(std::move(c.level));
+        if (c.adopted) rig.app.world().insert_resource(*c.adopted);
+        EXPECT_EQ(rig.frame(), c.line) << c.label;
+        EXPECT_FALSE(rig.app.world().has_resource<Play>()) << c.label;
+        EXPECT_FALSE(rig.app.world().has_resource<PlayView>()) << c.label;
+        EXPECT_EQ(rig.frame(), "") << c.label << ": nothing is retried on the same level";
+    }
+}
+
+TEST(LevelStart, WaitsForTheMobyRenderStateThenStartsOncePerLevel) {
+    StartRig rig(level_of({7, 0, 0}, {true, false, true}), false);
+    EXPECT_EQ(rig.frame(), "");
+    EXPECT_EQ(rig.frame(), "");
+    EXPECT_FALSE(rig.app.world().has_resource<Play>()) << "no moby render state yet";
+    rig.app.world().insert_resource(MobyOcclusion{});
+    EXPECT_EQ(rig.frame(), "");
+    ASSERT_TRUE(rig.app.world().has_resource<Play>());
+    const Play& play = rig.app.world().res<Play>();
+    EXPECT_EQ(play.hero_moby, 2u) << "the first class-0 instance with a spawn record";
+    EXPECT_EQ(play.game.tick.hero_row, 2u);
+    EXPECT_EQ(play.level, 1u);
+    EXPECT_NE(play.game.tick.seed, 1234u) << "the hero's set-up draws from the seed 1234";
+    EXPECT_EQ(play.respawn_request, 0);
+    EXPECT_EQ(play.death_reload, 0);
+    EXPECT_TRUE(rig.app.world().has_resource<PlayView>());
+    EXPECT_EQ(rig.app.world().res<PlayView>().value_b, 745472.0f);
+
+    rig.app.world().res_mut<Play>().level = 99;
+    rig.frame();
+    EXPECT_EQ(rig.app.world().res<Play>().level, 99u) << "the same level is not started again";
+    rig.app.world().insert_resource(LevelGeneration{1});
+    rig.frame();
+    EXPECT_EQ(rig.app.world().res<Play>().level, 1u) << "a new generation starts the level anew";
+}
+
+TEST(LevelStart, TheSwitchesOfTheStart) {
+    const std::vector<std::pair<const char*, std::optional<int32_t>>> help = {
+        {" 7 ", 7}, {"+7", 7}, {"-3", -3}, {"7a", std::nullopt}, {"", std::nullopt}, {"2147483648", std::nullopt},
+        {"2147483647", 2147483647}};
+    for (const auto& [text, want] : help) EXPECT_EQ(parse_hud_help(text), want) << text;
+
+    EXPECT_EQ(parse_debug_hits("hero@100, 12@5, nope, 3@x", 42),
+              (std::vector<PendingHit>{{42, 100}, {12, 5}}));
+    EXPECT_EQ(parse_debug_hits(" hero @+9,+4@ 1", 2), (std::vector<PendingHit>{{2, 9}}))
+        << "the part after the separator is not trimmed";
+    EXPECT_EQ(parse_debug_hits("", 2), std::vector<PendingHit>{});
+
+    for (const auto& [text, on] : std::vector<std::pair<const char*, bool>>{
+             {"1", true}, {" 1 ", true}, {"yes", false}, {"2", false}, {"11", false}}) {
+        ScopedEnv env({{"QZ_PLAY_TRACE", text}});
+        EXPECT_EQ(play_trace_enabled(), on) << text;
+    }
+
+    // Read at the start: the play state carries them.
+    StartRig rig(level_of({0}));
+    ScopedEnv env({{"QZ_HUD_HELP", "+12"}, {"QZ_DEBUG_HIT", "hero@3"}, {"QZ_PLAY_TRACE", "1"}});
+    rig.frame();
+    const Play& play = rig.app.world().res<Play>();
+    EXPECT_EQ(play.hud_help, (HudHelpRequest{1, 12}));
+    EXPECT_EQ(play.pending_hits, (std::vector<PendingHit>{{0, 3}}));
+    EXPECT_EQ(play.play_trace, 1);
+}
+
+TEST(LevelStart, TheSyntheticFolderPlacesTheHeroAndItsNeighbours) {
+    SyntheticLevelSpec spec;
+    spec.placed_mobys = placed_mobys_with_hero();
+    spec.pvar_blocks = placed_moby_blocks();
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "level-start";
+    write_first_game_folder(root, {{1, spec}});
+    auto loaded = load_level_now(root, 1);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().alternate();
+    LevelData level = std::move(loaded).value();
+    ASSERT_EQ(level.moby_instances.size(), 6u);
+    EXPECT_EQ(level.moby_instances[0].i32(24), 0);
+    EXPECT_EQ(level.moby_instances[2].i32(24), 501);
+    EXPECT_EQ(level.moby_instances[2].pvar_index(), 0);
+    EXPECT_EQ(level.moby_instances[3].rule_flags(), 0x1u);
+    EXPECT_EQ(level.moby_instances[5].instance_id(), 5);
+    EXPECT_TRUE(level.spawn_records.empty()) << "the loader's spawn test is not run yet";
+
+    {
+        StartRig rig(level);
+        EXPECT_EQ(rig.frame(), "gameplay: no placed class-0 (Brannik) instance on this level: no game tick\n");
+    }
+    // With every instance through the spawn test.
+    level.spawn_records.assign(level.moby_instances.size(), SpawnedInstance{0, 1.0f});
+    level.mobys.class_count = std::max<size_t>(level.mobys.class_count, 1);
+    StartRig rig(std::move(level));
+    EXPECT_EQ(rig.frame(), "");
+    ASSERT_TRUE(rig.app.world().has_resource<Play>());
+    EXPECT_EQ(rig.app.world().res<Play>().hero_moby, 0u);
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay

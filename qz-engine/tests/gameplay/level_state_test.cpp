@@ -1,0 +1,125 @@
+#include "qz-engine/src/gameplay/level_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using Lists = std::vector<std::optional<std::vector<uint64_t>>>;
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    if (b.size() < at + 4) b.resize(at + 4);
+    for (size_t k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
+}
+
+// A gameplay file whose group list section at 128 holds `count` and the
+// offsets, then the lists' bytes.
+std::vector<uint8_t> group_file(int32_t count, std::vector<int32_t> offsets, std::vector<uint8_t> lists) {
+    std::vector<uint8_t> b(128, 0);
+    put32(b, 72, 128);
+    put32(b, 128, uint32_t(count));
+    b.resize(144);
+    for (size_t i = 0; i < offsets.size(); ++i) put32(b, 144 + 4 * i, uint32_t(offsets[i]));
+    b.insert(b.end(), lists.begin(), lists.end());
+    return b;
+}
+
+// Identifiers below 100 are placed at slot uid + 1000.
+std::optional<uint64_t> lookup(uint16_t uid) {
+    return uid < 100 ? std::optional<uint64_t>(uid + 1000) : std::nullopt;
+}
+
+TEST(GroupLists, ListsOfResolvedSlotsOrNone) {
+    // List 0: uids 3, 0x1234 (unresolved), 7 (end). List 1: none (negative).
+    // List 2: only unresolved uids: none, not an empty list. List 3: 5 with
+    // the end bit, then bytes that belong to no list.
+    const std::vector<uint8_t> lists = {3, 0, 0x34, 0x12, 7, 0x80, 0xff, 0x7f, 0xc8, 0x80, 5, 0x80, 9, 0};
+    const auto file = group_file(4, {0, -1, 6, 10}, lists);
+    EXPECT_EQ(group_lists_from_file(lookup, file),
+              (Lists{std::vector<uint64_t>{1003, 1007}, std::nullopt, std::nullopt, std::vector<uint64_t>{1005}}));
+
+    auto zero_word = file;
+    put32(zero_word, 72, 0);
+    EXPECT_EQ(group_lists_from_file(lookup, zero_word), Lists{}) << "no section";
+    auto negative_section = file;
+    put32(negative_section, 72, 0x80000000u);
+    EXPECT_EQ(group_lists_from_file(lookup, negative_section), Lists{});
+    EXPECT_EQ(group_lists_from_file(lookup, std::vector<uint8_t>(75, 0)), Lists{}) << "75 bytes or fewer";
+    EXPECT_EQ(group_lists_from_file(lookup, group_file(-2, {0}, {3, 0x80})), Lists{}) << "a negative count is 0";
+    // A count past the offsets the file holds stops at the file's end.
+    EXPECT_EQ(group_lists_from_file(lookup, group_file(9, {}, {})).size(), 0u);
+    // A list without an end bit runs to the file's end; an odd last byte is dropped.
+    EXPECT_EQ(group_lists_from_file(lookup, group_file(1, {0}, {3, 0, 4, 0, 5})),
+              (Lists{std::vector<uint64_t>{1003, 1004}}));
+}
+
+TEST(LevelState, TheSpatialGridHoldsTheSlotsBeforeTheFirstFreeOne) {
+    game::MobyArray table;
+    table.records.resize(4);
+    for (size_t i = 0; i < 4; ++i) {
+        game::MobyRecord& m = table.records[i];
+        m.state = 0;
+        m.kept_in_grid = 1;
+        m.bounds = {formats::Ps2Float::from_host(float(20000 + 20000 * i)), formats::Ps2Float::from_host(20000.0f),
+                    {}, formats::Ps2Float::from_host(100.0f)};
+    }
+    table.records[1].kept_in_grid = 0;   // not in the grid
+    table.records[2].state = 255;        // free: the walk stops here
+    game::GameState state;
+    rebuild_spatial_grid(state, table);
+    size_t entries = 0;
+    for (const auto& cell : state.spatial_grid->cells) entries += cell.size();
+    EXPECT_EQ(entries, 1u) << "only slot 0";
+    EXPECT_EQ(table.records[0].grid_rect, game::grid_cell_rect(table.records[0].bounds));
+    EXPECT_EQ(table.records[3].grid_rect, game::kNoGridCells) << "past the free slot nothing is touched";
+}
+
+TEST(LevelState, CameraLinksDamageTableAndSnapshots) {
+    const std::vector<CameraLinkRecord> cameras = {{1, 7}, {0, 9}, {2, 11}};
+    EXPECT_EQ(camera_link_values(cameras), (std::vector<std::optional<uint32_t>>{7, std::nullopt, 11}));
+    const auto damage = damage_table_new();
+    ASSERT_EQ(damage.size(), 64u);
+    EXPECT_EQ(damage[63], DamageSlot{});
+
+    game::MobyRecord m;
+    m.class_id = 77;
+    m.kept_in_grid = 1;
+    for (size_t i = 0; i < 16; ++i) m.matrix[i] = formats::Ps2Float::from_host(float(i));
+    const MobySnapshot s = moby_snapshot(m);
+    EXPECT_EQ(s.class_id, 77);
+    EXPECT_EQ(s.rows[1][2].to_host(), 6.0f) << "row 1, third component";
+    EXPECT_EQ(s.rows[2][0].to_host(), 8.0f);
+}
+
+TEST(LevelState, BindingsOfTheUpdatableMobys) {
+    game::MobyArray table;
+    table.records.resize(4);
+    table.records[0].class_id = 419;
+    table.records[1].class_id = 5;  // no update routine
+    table.records[2].class_id = 87;
+    table.records[3].class_id = 419;
+    const std::vector<uint64_t> slot_to_instance = {10, 11, 12, 13};
+    MobyAnim store;
+    store.entries.resize(11);
+    EXPECT_EQ(instanced_moby_bindings(table, 0, 3, slot_to_instance, &store),
+              (std::vector<InstanceBinding>{{0, 10, 1, 10}, {2, 12, 0, 12}}));
+    EXPECT_EQ(instanced_moby_bindings(table, 0, 1, slot_to_instance, nullptr),
+              (std::vector<InstanceBinding>{{0, 10, 0, 10}}));
+    EXPECT_DEATH(instanced_moby_bindings(table, 0, 4, std::span(slot_to_instance).first(3), nullptr),
+                 "slot 3 is past the 3 slots");
+}
+
+TEST(LevelState, OneValueRecordPerLevelSlot) {
+    EXPECT_EQ(level_slot(19), level_slot(25));
+    EXPECT_EQ(level_slot(7), 7u);
+    LevelValue ones;
+    ones.fill(1);
+    EXPECT_EQ(level_value_record(), ones) << "the fall-back: every byte 1";
+    EXPECT_EQ(level_value_record(), level_value_record());
+    EXPECT_TRUE(level_address_set().empty());
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
