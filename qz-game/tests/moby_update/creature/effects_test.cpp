@@ -11,6 +11,8 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/particles/ground_marks.hpp"
+#include "qz-game/src/particles/world_ground_probe.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -520,6 +522,26 @@ TEST(GroundMarks, TheCallHoldsTheGridAndTheProbe) {
     fx.grid.reset();
     EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 1);
     EXPECT_TRUE(watch.expired()) << "released on return";
+}
+
+TEST(GroundMarks, TheLevelsProbeFindsTheArenaFloor) {
+    Marks fx;
+    // Byte 0 over heights 6 to 8: the ground height is 8 + 2/256, and the
+    // probe runs down to 8 - 2/256, across the arena's floor at z 8.
+    auto grid = std::make_shared<GroundHeightGrid>();
+    grid->width = 200;
+    grid->bytes.assign(200 * 200, 0);
+    grid->lowest = w(6.0f);
+    grid->highest = w(8.0f);
+    fx.pool.ground_marks.height_grid = grid;
+    fx.pool.ground_marks.reference = {w(120.0f), w(120.0f), w(8.0f)};
+    fx.pool.ground_marks.probe =
+        std::make_shared<WorldGroundMarkProbe>(std::make_shared<const LevelCollision>(test::creature_arena_collision()));
+    EXPECT_EQ(emit_ground_mark(fx.ctx, point(120.5f, 120.5f, 9.0f, 1.0f)), 1);
+    ASSERT_EQ(fx.log().count("particle_type01_spawn"), 1u);
+    EXPECT_EQ(emit_ground_mark(fx.ctx, point(60.5f, 60.5f, 9.0f, 1.0f)), 0) << "off the arena: no floor";
+    fx.pool.ground_marks.probe = std::make_shared<WorldGroundMarkProbe>();
+    EXPECT_EQ(emit_ground_mark(fx.ctx, point(120.5f, 120.5f, 9.0f, 1.0f)), 0) << "no level: no hit";
 }
 
 }  // namespace
