@@ -22,12 +22,14 @@ std::pair<bool, uint32_t> RecordingParticles::particle_alloc(ParticleSystem& ps,
     return {true, slot};
 }
 
-bool RecordingParticles::spawn(ParticleSystem& ps, uint8_t type) {
-    const bool taken = particle_alloc(ps, type).first;
-    if (taken) ++ps.spawned;
+std::pair<bool, uint32_t> RecordingParticles::spawn_at(ParticleSystem& ps, uint8_t type) {
+    const auto taken = particle_alloc(ps, type);
+    if (taken.first) ++ps.spawned;
     else ++ps.failed;
     return taken;
 }
+
+bool RecordingParticles::spawn(ParticleSystem& ps, uint8_t type) { return spawn_at(ps, type).first; }
 
 void RecordingParticles::particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) {
     record.position = fill.position;
@@ -93,10 +95,7 @@ std::pair<bool, uint32_t> RecordingParticles::particle_type23_spawn(ParticleSyst
                                                                     const Type23Words& words, const Ps2Vec& p,
                                                                     int32_t a, const Ps2Vec& q, uint32_t b) {
     type23.push_back({words, p, q, a, b});
-    const auto [taken, slot] = particle_alloc(ps, 23);
-    if (taken) ++ps.spawned;
-    else ++ps.failed;
-    return {taken, slot};
+    return spawn_at(ps, 23);
 }
 
 std::optional<uint32_t> RecordingParticles::particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float reach,

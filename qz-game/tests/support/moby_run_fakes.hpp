@@ -98,6 +98,8 @@ struct RecordingParticles final : ParticleRoutines {
 
 private:
     bool spawn(ParticleSystem& ps, uint8_t type);
+    // The slot taken as well.
+    std::pair<bool, uint32_t> spawn_at(ParticleSystem& ps, uint8_t type);
     void add(std::string_view name, uint64_t value);
 };
 
