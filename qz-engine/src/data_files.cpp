@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/utf8.hpp"
 #include "engine-cache/src/cache.hpp"
 
 namespace qz::engine {
@@ -22,15 +23,29 @@ Res<std::vector<uint8_t>> read_file_bytes(const fs::path& path) {
     return std::move(bytes).value();
 }
 
+std::optional<fs::path> path_below(const fs::path& root, const fs::path& path) {
+    auto p = path.begin();
+    for (const fs::path& part : root) {
+        if (part.empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != part) return std::nullopt;
+        ++p;
+    }
+    fs::path rest;
+    for (; p != path.end(); ++p) rest /= *p;
+    return rest;
+}
+
 Res<std::vector<uint8_t>> read_data_file(const fs::path& data_dir, const fs::path& path) {
-    const std::string root = data_dir.string();
-    std::string p = path.string();
-    if (!root.empty() && p.starts_with(root)) std::replace(p.begin() + std::ptrdiff_t(root.size()), p.end(), '\\', '/');
-    return read_file_bytes(p);
+    if (data_dir.empty()) return read_file_bytes(path);
+    const auto below = path_below(data_dir, path);
+    if (!below) return read_file_bytes(path);
+    std::string rest = utf8_lossy(below->string());
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return read_file_bytes(data_dir / rest);
 }
 
 Res<std::vector<uint8_t>> read_level_file(const fs::path& data_dir, uint32_t level, std::string_view name) {
-    return read_data_file(data_dir, data_dir / fmt::format("levels/{:02}/{}", level, name));
+    return read_file_bytes(data_dir / fmt::format("levels/{:02}/{}", level, name));
 }
 
 }  // namespace qz::engine

@@ -85,6 +85,7 @@ void GameplayPlugin::build(App& app) {
     }
     if (!play_mode_enabled()) {
         std::fputs("gameplay: QZ_PLAY=0: fly camera only, no game tick\n", stdout);
+        std::fflush(stdout);
         return;
     }
     auto script = pad_script_from_env();
@@ -100,6 +101,7 @@ void GameplayPlugin::build(App& app) {
                                pad_script_last_tick(*steps))
                        .c_str(),
                    stdout);
+    std::fflush(stdout);
     const bool fly_first = env_counts_as("QZ_PLAY_FLY", "1");
     add_level_unload_systems(app);
     app.insert_resource(GameCameraActive{!fly_first});

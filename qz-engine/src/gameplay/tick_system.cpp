@@ -131,6 +131,7 @@ void gameplay_tick_system(World& w) {
         steps.respawn(w, play);
         play.game.tick.frame = tick;
         std::fputs("gameplay: respawned at the uid-0 moby (R)\n", stdout);
+        std::fflush(stdout);
     }
     if (std::exchange(play.death_reload, uint8_t{0}) != 0) steps.death_reload(w, play);
 
@@ -176,6 +177,7 @@ void gameplay_tick_system(World& w) {
         play.frozen_latch = 1;
         std::fputs(fmt::format("gameplay: hero frozen in unported state {:#x}; R respawns\n", outcome.value).c_str(),
                    stdout);
+        std::fflush(stdout);
     }
     // 26: death detection; the reload runs at the start of the next tick.
     if (play.hero_death_flag != 0 && play.death_reload != 1) {
@@ -189,6 +191,7 @@ void gameplay_tick_system(World& w) {
                                play.game.tick.frame, hero.state, position_text(at))
                        .c_str(),
                    stdout);
+        std::fflush(stdout);
     }
     // 27 to 31.
     if (w.has_resource<MobyAnim>()) steps.hero_anim_refresh(w, play);

@@ -1,0 +1,71 @@
+// The play mode as a new user meets it: the controls help, QZ_PLAY=0 and a
+// malformed QZ_PLAY_SCRIPT, on the synthetic folder.
+#include <gtest/gtest.h>
+
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+// The last line of the play controls, and of the QZ_PLAY=0 notice: the run
+// is ended once it is out.
+constexpr const char* kHelpEnd = "N = noclip (dev builds)\n";
+constexpr const char* kOffEnd = "fly camera only, no game tick\n";
+
+ProgramRun quelm(const fs::path& root, std::map<std::string, std::string> env, const char* marker = kHelpEnd) {
+    env.emplace("QZ_SETTINGS_FILE", "0");
+    env.emplace("QZ_LEVEL", "1");
+    return run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, marker);
+}
+
+// Each test its own folder: the tests may run at once.
+struct QuelmPlay : ::testing::Test {
+    fs::path folder = fs::path(QZ_TEST_TMP) / "synthetic" /
+                      (std::string("quelm-play-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        SyntheticLevelSpec spec;
+        spec.placed_mobys = placed_mobys_with_hero();
+        spec.pvar_blocks = placed_moby_blocks();
+        write_first_game_folder(folder, {{1, spec}});
+    }
+    const fs::path& root() const { return folder; }
+};
+
+TEST_F(QuelmPlay, ThePlayControlsArePrintedAtTheStart) {
+    const ProgramRun run = quelm(root(), {});
+    EXPECT_NE(run.out.find(std::string(kPlayControlsHelp) + "\n"), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.out.find("QZ_PLAY=0"), std::string::npos);
+    const ProgramRun scripted = quelm(root(), {{"QZ_PLAY_SCRIPT", "0-59:stick 0 -1, 60:press x+square"}});
+    EXPECT_NE(scripted.out.find("gameplay: QZ_PLAY_SCRIPT drives the pad for ticks 0..=60  (keyboard and gamepad "
+                                "ignored)\n"),
+              std::string::npos)
+        << scripted.out << scripted.err;
+}
+
+TEST_F(QuelmPlay, ZeroLeavesOnlyTheFlyCamera) {
+    for (const char* zero : {"0", " 0 "}) {
+        const ProgramRun run = quelm(root(), {{"QZ_PLAY", zero}}, kOffEnd);
+        EXPECT_NE(run.out.find("gameplay: QZ_PLAY=0: fly camera only, no game tick\n"), std::string::npos)
+            << zero << run.out << run.err;
+        EXPECT_EQ(run.out.find("play controls"), std::string::npos) << zero;
+    }
+}
+
+TEST_F(QuelmPlay, AMalformedScriptEndsTheStartBeforeAnyWindow) {
+    const ProgramRun run = quelm(root(), {{"QZ_PLAY_SCRIPT", "10-5:press x"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "QZ_PLAY_SCRIPT: 10-5:press x: empty range\n");
+    EXPECT_EQ(run.out.find("level 01 from"), std::string::npos) << "the start ends before the level is loaded";
+    // With play mode off the script is not read.
+    const ProgramRun off = quelm(root(), {{"QZ_PLAY_SCRIPT", "10-5:press x"}, {"QZ_PLAY", "0"}}, kOffEnd);
+    EXPECT_NE(off.out.find(kOffEnd), std::string::npos) << off.err;
+    EXPECT_EQ(off.err.find("QZ_PLAY_SCRIPT"), std::string::npos) << off.err;
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
