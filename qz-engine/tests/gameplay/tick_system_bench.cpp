@@ -1,0 +1,89 @@
+// The bridge's own cost of one game tick on a level of 300 mobys: a frame
+// of one fixed step with the gameplay plug-in's systems, whose game tick is
+// a stand-in that only calls the moby frame hook (itself empty), so the
+// moby run is left out. Target: within 50 microseconds a tick.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_steps.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using namespace qz::platform;
+
+void BM_GameplayTickFrame(benchmark::State& state) {
+    ManualClock clock;
+    App app;
+    app.set_clock(clock.clock());
+    {
+        // The play controls help is not part of the table.
+        std::fflush(stdout);
+        const int saved = ::dup(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+        GameplayPlugin plugin;
+        plugin.build(app);
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+    }
+    World& w = app.world();
+    LevelData level;
+    level.collision.emplace();
+    w.insert_resource(std::move(level));
+    Play play;
+    play.game.tick.mobys.records.resize(300);
+    for (auto& m : play.game.tick.mobys.records) m.state = 0;
+    play.collision = std::make_shared<const game::CollisionWorld>();
+    w.insert_resource(std::move(play));
+    w.insert_resource(PlayView{});
+    w.insert_resource(MobyAttach{});
+    w.insert_resource(MenuMode{});
+    game::test::HeroAnimFake anim(nullptr);
+    game::test::QuietGameServices services;
+    game::test::QuietTickSound sound;
+    game::TickHooks hooks;
+    uint64_t mobys_seen = 0;
+    hooks.moby_frame_hook = [&](game::MobyArray& table, game::Play&, uint32_t&, const game::CameraView&,
+                                const game::CollisionWorld&, uint64_t) { mobys_seen += table.size(); };
+    w.insert_resource(TickServicesSlot{
+        [&](World&, Play&, const std::function<game::TickOutcome(TickServices&)>& call) {
+            TickServices s{anim, hooks, services, nullptr, sound};
+            return call(s);
+        }});
+    w.insert_resource(GameTickSlot{[](game::Play& p, std::optional<std::span<const uint8_t>>,
+                                      const game::CollisionWorld& world, game::HeroAnimServices&,
+                                      game::TickHooks& h, game::GameServices&, game::TickDebugHook*,
+                                      game::TickSoundServices&) {
+        h.moby_frame_hook(p.tick.mobys, p, p.tick.seed, p.tick.camera.view, world, p.tick.frame);
+        p.tick.frame += 1;
+        return game::TickOutcome{};
+    }});
+    app.update();
+    const uint64_t before = w.res<Play>().tick();
+    for (auto _ : state) {
+        clock.advance(std::chrono::microseconds(16'667));
+        app.update();
+    }
+    const uint64_t ticks = w.res<Play>().tick() - before;
+    if (ticks != uint64_t(state.iterations())) state.SkipWithError("not one tick per frame");
+    benchmark::DoNotOptimize(mobys_seen);
+    state.counters["ticks"] = double(ticks);
+}
+BENCHMARK(BM_GameplayTickFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qz::engine::gameplay
