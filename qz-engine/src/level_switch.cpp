@@ -15,6 +15,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/game_language.hpp"
 
 namespace qz::engine {
@@ -132,6 +133,7 @@ void level_switch_system(World& world) {
     world.insert_resource(std::move(next.spawn));
     set_level_text_slots(text_slots_with_messages(next.data.gameplay));
     world.insert_resource(std::move(next.data));
+    world.insert_resource(gameplay::AdoptedInstance{});
     auto* generation = world.resource_mut<LevelGeneration>();
     if (!generation) generation = &world.insert_resource(LevelGeneration{});
     ++generation->value;

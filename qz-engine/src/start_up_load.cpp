@@ -8,6 +8,7 @@
 #include "platform/src/window.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/game_language.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 
 namespace qz::engine {
 
@@ -93,7 +94,10 @@ void insert_level_resources(platform::App& app, StartUpLoad& load) {
     if (load.loaded) app.insert_resource(std::move(load.loaded->fog));
     app.insert_resource(platform::ClearColor{load.background[0] / 255.0f, load.background[1] / 255.0f,
                                              load.background[2] / 255.0f, 1.0f});
-    if (load.loaded) app.insert_resource(std::move(load.loaded->data));
+    if (load.loaded) {
+        app.insert_resource(std::move(load.loaded->data));
+        app.insert_resource(gameplay::AdoptedInstance{});
+    }
 }
 
 }  // namespace qz::engine
