@@ -62,6 +62,17 @@ std::vector<std::optional<std::vector<uint64_t>>> group_lists_from_file(const Ui
     return out;
 }
 
+void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes) {
+    auto record = std::make_shared<game::SharedLevelRecord>(*state.shared_level_record);
+    record->shapes = std::make_shared<const formats::LevelShapes>(shapes);
+    state.shared_level_record = std::move(record);
+}
+
+uint64_t install_paths(game::GameState& state, std::span<const formats::PathPoints> paths) {
+    state.path_table.assign(paths.begin(), paths.end());
+    return state.path_table.size();
+}
+
 void rebuild_spatial_grid(game::GameState& state, game::MobyArray& table) {
     auto grid = std::make_shared<game::SpatialGrid>();
     for (game::MobyRecord& m : table.records) {

@@ -15,6 +15,7 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
@@ -25,6 +26,11 @@ namespace qz::engine::gameplay {
 using UidLookup = std::function<std::optional<uint64_t>(uint16_t uid)>;
 std::vector<std::optional<std::vector<uint64_t>>> group_lists_from_file(const UidLookup& slot_of,
                                                                         std::span<const uint8_t> gameplay);
+
+// Replaces the game state's shared volume shapes by a new shared copy.
+void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes);
+// Replaces the game state's path list; the number of paths.
+uint64_t install_paths(game::GameState& state, std::span<const formats::PathPoints> paths);
 
 // A new grid holding every updatable moby kept in the grid, in slot order up
 // to the first free slot, installed as the game state's shared grid.

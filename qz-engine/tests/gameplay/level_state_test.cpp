@@ -76,6 +76,22 @@ TEST(LevelState, TheSpatialGridHoldsTheSlotsBeforeTheFirstFreeOne) {
     EXPECT_EQ(table.records[3].grid_rect, game::kNoGridCells) << "past the free slot nothing is touched";
 }
 
+TEST(LevelState, ShapesAndPathsAreInstalledAsNewCopies) {
+    game::GameState state;
+    const auto before = state.shared_level_record;
+    formats::LevelShapes shapes;
+    shapes.spheres.resize(3);
+    install_level_shapes(state, shapes);
+    EXPECT_NE(state.shared_level_record, before) << "a new shared record; holders of the old one keep theirs";
+    ASSERT_TRUE(state.shared_level_record->shapes);
+    EXPECT_EQ(state.shared_level_record->shapes->spheres.size(), 3u);
+    EXPECT_FALSE(before->shapes);
+    const std::vector<formats::PathPoints> paths(2, formats::PathPoints(4));
+    state.path_table.resize(7);
+    EXPECT_EQ(install_paths(state, paths), 2u);
+    EXPECT_EQ(state.path_table.size(), 2u) << "replaced, not appended";
+}
+
 TEST(LevelState, CameraLinksDamageTableAndSnapshots) {
     const std::vector<CameraLinkRecord> cameras = {{1, 7}, {0, 9}, {2, 11}};
     EXPECT_EQ(camera_link_values(cameras), (std::vector<std::optional<uint32_t>>{7, std::nullopt, 11}));
