@@ -132,6 +132,7 @@ void digest_fields(Digest& d, const GameState& s) {
         for (const auto& entry : s.pose_cache->entries) d.add(entry);
     }
     d.add(s.manipulators_enabled);
+    for (const BoltGlint& g : s.bolt_glints) d.add(g.position, g.angle, g.scale, g.ticks, g.intensity, g.owner, g.tail);
     d.add(s.hero_snapshot_cache.has_value());
     if (s.hero_snapshot_cache) {
         const HeroSnapshot& h = s.hero_snapshot_cache->second;

@@ -254,6 +254,19 @@ struct LightSlots {
     friend bool operator==(const LightSlots&, const LightSlots&) = default;
 };
 
+// One of the 16 bolt glints the bolt pickups start and the hero effects
+// step: a turning, brightening then fading sparkle at a position.
+struct BoltGlint {
+    Ps2Vec position{};
+    Ps2Float angle{};
+    Ps2Float scale{};
+    int16_t ticks = 0;  // ticks left; the entry is idle at 0 and below
+    int16_t intensity = 0;
+    int16_t owner = 0;
+    uint16_t tail = 0;  // the entry's last two bytes, kept when it is cleared
+    friend bool operator==(const BoltGlint&, const BoltGlint&) = default;
+};
+
 struct ParticleTypeCounts {
     std::map<uint8_t, uint64_t> counts;  // particle type -> requests
     uint64_t failed = 0;                 // requests the particle system refused
@@ -663,6 +676,7 @@ struct GameState {
     std::vector<MobyCommand> moby_commands;
     BlobShadows blob_shadows;
     LightSlots light_slots;
+    std::array<BoltGlint, 16> bolt_glints{};
     // Two 16-bit accumulators per key, the first and the second lane.
     std::map<int16_t, std::array<int16_t, 2>> shared_angles;
     ParticleTypeCounts particle_types;

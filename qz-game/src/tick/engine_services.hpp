@@ -2,6 +2,7 @@
 // declares them; the engine side implements them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,7 +12,9 @@
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
 
 namespace qz::game {
 
@@ -60,12 +63,70 @@ public:
     virtual std::optional<formats::MobyFrame> anim_override_snapshot() = 0;
 };
 
-// Moby services and game-state access for the hero and item code.
+// What the hit-delivering queries pass on: the hit written for each moby
+// struck, and whether the records the query wrote stay unmarked (a
+// non-zero byte) or get the engine's mark.
+struct HitParameters {
+    uint8_t leave_unmarked = 0;
+    HitTemplate hit;
+};
+
+// The full answer of a segment query for the hero and item code.
+struct SegmentQueryHit {
+    uint64_t kind = kHitNone;  // 2: nothing hit
+    uint64_t moby = 0;         // the hit reference
+    Ps2Vec point{};
+    Ps2Vec normal{};
+    int32_t surface = -1;  // the low 5 bits of the surface word; -1 for a negative word or 31
+    friend bool operator==(const SegmentQueryHit&, const SegmentQueryHit&) = default;
+};
+
+// One of the eight effect requests of the game state (in the game's use
+// four colour words, a position and a radius).
+using EffectPayload = std::array<uint32_t, 8>;
+struct EffectSlot {
+    uint32_t in_use = 0;
+    EffectPayload payload{};
+    friend bool operator==(const EffectSlot&, const EffectSlot&) = default;
+};
+
+// Moby services and game-state access for the hero and item code, in slot
+// order. Every operation holds the game state for its own length only.
 class GameServices {
 public:
     virtual ~GameServices() = default;
+    // 0: (found, the first moby found) of the sphere query; with hit
+    // parameters a hit on each moby that takes hits.
+    virtual std::pair<bool, uint64_t> query_objects(MobyArray& table, Ps2Float radius, const Ps2Vec& centre,
+                                                    uint32_t flags, uint64_t ignore_flag, uint64_t ignore_index,
+                                                    const HitParameters* hit) = 0;
+    // 1: (hit kind, hit moby) of the segment query that hits the moby struck.
+    virtual std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to,
+                                                        uint32_t flags, uint64_t ignore_flag, uint64_t ignore_index,
+                                                        const HitParameters& hit) = 0;
+    // 2: a hit on the moby (a row past the table stops the program).
+    virtual void submit_hit(MobyArray& table, uint64_t row, const HitTemplate& hit) = 0;
+    // 3: spawns a moby of the class from its template; 1 on success, else 0.
+    virtual uint32_t spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) = 0;
+    // 4: releases the row (253 below the first dynamic row, else 254).
+    virtual void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) = 0;
+    // 5: (hit, hit point) of the segment query.
+    virtual std::pair<bool, Ps2Vec> query_segment(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to,
+                                                  uint32_t flags, uint64_t ignore_flag, uint64_t ignore_index) = 0;
+    // 6: the same with the whole answer.
+    virtual SegmentQueryHit query_segment_full(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
+                                               uint64_t ignore_flag, uint64_t ignore_index) = 0;
     // 7: (found, the low byte of the word after the class's spawn template).
     virtual std::pair<bool, uint8_t> class_lookup(uint16_t class_id) = 0;
+    // 8: the first free effect slot takes the payload: its index, or -1 when
+    // every slot is taken or the frame load is above 0.8.
+    virtual int32_t add_effect_request(const EffectPayload& payload) = 0;
+    // 9: a copy of the slot (in use 0 past slot 7).
+    virtual EffectSlot effect_request(uint32_t slot) = 0;
+    // 10: stores the payload and marks the slot used, uncounted (nothing past 7).
+    virtual void set_effect_request(uint32_t slot, const EffectPayload& payload) = 0;
+    // 11: frees the slot, its payload kept (nothing past 7).
+    virtual void clear_effect_request(uint32_t slot) = 0;
     // 12: builds a services context for the tick and calls the closure with it once.
     virtual void run_with_services(const std::function<void(ServicesContext&)>& body) = 0;
 };

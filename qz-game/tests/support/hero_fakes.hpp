@@ -79,7 +79,30 @@ struct QuietTickSound final : TickSoundServices {
 };
 
 struct QuietGameServices final : GameServices {
+    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float, const Ps2Vec&, uint32_t, uint64_t, uint64_t,
+                                            const HitParameters*) override {
+        return {false, 0};
+    }
+    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
+                                                uint64_t, const HitParameters&) override {
+        return {kHitNone, 0};
+    }
+    void submit_hit(MobyArray&, uint64_t, const HitTemplate&) override {}
+    uint32_t spawn_class_moby(MobyArray&, uint16_t, uint64_t) override { return 0; }
+    void despawn_moby_at(MobyArray&, uint64_t, uint64_t) override {}
+    std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
+                                          uint64_t) override {
+        return {false, {}};
+    }
+    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
+                                       uint64_t) override {
+        return {};
+    }
     std::pair<bool, uint8_t> class_lookup(uint16_t) override { return {false, 0}; }
+    int32_t add_effect_request(const EffectPayload&) override { return -1; }
+    EffectSlot effect_request(uint32_t) override { return {}; }
+    void set_effect_request(uint32_t, const EffectPayload&) override {}
+    void clear_effect_request(uint32_t) override {}
     void run_with_services(const std::function<void(ServicesContext&)>&) override {}
 };
 

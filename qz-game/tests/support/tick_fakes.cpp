@@ -248,6 +248,50 @@ std::pair<bool, uint8_t> RecordingGameServices::class_lookup(uint16_t class_id) 
     return {class_id % 2 == 1, static_cast<uint8_t>(class_id & 0xFF)};
 }
 
+std::pair<bool, uint64_t> RecordingGameServices::query_objects(MobyArray&, Ps2Float, const Ps2Vec&, uint32_t flags,
+                                                              uint64_t, uint64_t, const HitParameters* hit) {
+    log.add("services.query_objects", flags, hit != nullptr);
+    return {false, 0};
+}
+std::pair<uint64_t, uint64_t> RecordingGameServices::query_ray_hit(MobyArray&, const Ps2Vec&, const Ps2Vec&,
+                                                                  uint32_t flags, uint64_t, uint64_t,
+                                                                  const HitParameters&) {
+    log.add("services.query_ray_hit", flags);
+    return {kHitNone, 0};
+}
+void RecordingGameServices::submit_hit(MobyArray&, uint64_t row, const HitTemplate&) {
+    log.add("services.submit_hit", row);
+}
+uint32_t RecordingGameServices::spawn_class_moby(MobyArray&, uint16_t class_id, uint64_t) {
+    log.add("services.spawn_class_moby", class_id);
+    return 0;
+}
+void RecordingGameServices::despawn_moby_at(MobyArray&, uint64_t row, uint64_t frame) {
+    log.add("services.despawn_moby_at", row, frame);
+}
+std::pair<bool, Ps2Vec> RecordingGameServices::query_segment(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t flags,
+                                                            uint64_t, uint64_t) {
+    log.add("services.query_segment", flags);
+    return {false, {}};
+}
+SegmentQueryHit RecordingGameServices::query_segment_full(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t flags,
+                                                          uint64_t, uint64_t) {
+    log.add("services.query_segment_full", flags);
+    return {};
+}
+int32_t RecordingGameServices::add_effect_request(const EffectPayload& payload) {
+    log.add("services.add_effect_request", payload[0]);
+    return -1;
+}
+EffectSlot RecordingGameServices::effect_request(uint32_t slot) {
+    log.add("services.effect_request", slot);
+    return {};
+}
+void RecordingGameServices::set_effect_request(uint32_t slot, const EffectPayload&) {
+    log.add("services.set_effect_request", slot);
+}
+void RecordingGameServices::clear_effect_request(uint32_t slot) { log.add("services.clear_effect_request", slot); }
+
 void RecordingGameServices::run_with_services(const std::function<void(ServicesContext&)>&) {
     log.add("services.run");
 }

@@ -128,7 +128,24 @@ struct RecordingHeroAnim final : HeroAnimServices {
 struct RecordingGameServices final : GameServices {
     explicit RecordingGameServices(CallLog& l) : log(l) {}
     CallLog& log;
+    std::pair<bool, uint64_t> query_objects(MobyArray& table, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
+                                            uint64_t ignore_flag, uint64_t ignore_index,
+                                            const HitParameters* hit) override;
+    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to,
+                                                uint32_t flags, uint64_t ignore_flag, uint64_t ignore_index,
+                                                const HitParameters& hit) override;
+    void submit_hit(MobyArray& table, uint64_t row, const HitTemplate& hit) override;
+    uint32_t spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
+    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override;
+    std::pair<bool, Ps2Vec> query_segment(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
+                                          uint64_t ignore_flag, uint64_t ignore_index) override;
+    SegmentQueryHit query_segment_full(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
+                                       uint64_t ignore_flag, uint64_t ignore_index) override;
     std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override;
+    int32_t add_effect_request(const EffectPayload& payload) override;
+    EffectSlot effect_request(uint32_t slot) override;
+    void set_effect_request(uint32_t slot, const EffectPayload& payload) override;
+    void clear_effect_request(uint32_t slot) override;
     void run_with_services(const std::function<void(ServicesContext&)>& body) override;
 };
 

@@ -1,0 +1,260 @@
+#include "qz-engine/src/gameplay/services/game_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using formats::Ps2Float;
+using game::EffectPayload;
+using game::EffectSlot;
+
+// A tick's services over a table of `statics` live class-3 mobys and
+// `dynamic` free slots, one class template (class 3) and a fresh game state.
+struct Fixture {
+    game::MobyArray table;
+    game::GameState state = game::game_state_new();
+    game::BorrowCell<game::GameState> cell{state};
+    game::HeroRecord hero;
+    uint32_t seed = 1234;
+    game::TemplateClassProvider classes;
+    EngineGameServices services;
+
+    static std::shared_ptr<const game::ClassTemplateTable> templates() {
+        auto t = std::make_shared<game::ClassTemplateTable>();
+        game::ClassTemplate c;
+        c.class_id = 3;
+        c.spawn.has_update = 1;
+        c.spawn.kind_word = 0x1205;
+        t->emplace(3, c);
+        return t;
+    }
+
+    explicit Fixture(uint64_t statics = 2, uint64_t dynamic = 2, GameServicesData extra = {})
+        : classes(templates()), services(data_for(extra)) {
+        std::vector<game::MobyRecord> placed(statics);
+        for (auto& m : placed) {
+            m.state = 0;
+            m.class_id = 3;
+        }
+        table = game::append_dynamic_slots(std::move(placed), dynamic);
+    }
+
+    GameServicesData data_for(GameServicesData d) {
+        d.classes = &classes;
+        d.game = &cell;
+        d.table = &table;
+        d.hero = &hero;
+        d.seed = &seed;
+        return d;
+    }
+};
+
+EffectPayload payload(uint32_t tag) { return {tag, tag + 1, tag + 2, tag + 3, 0x3f800000, 0, 0, 0x40000000}; }
+
+TEST(GameServicesEffects, LoadLimitAndFreeSlots) {
+    struct Case {
+        const char* name;
+        uint32_t load_bits;
+        int taken_before;  // slots 0.. in use beforehand
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"idle", 0x00000000, 0, 0},
+        {"load 0.8 exactly", Ps2Float::from_host(0.8f).bits, 0, 0},
+        {"load 0.81", Ps2Float::from_host(0.81f).bits, 0, -1},
+        {"three in use", 0, 3, 3},
+        {"all eight in use", 0, 8, -1},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.state.load_factor = Ps2Float::from_bits(c.load_bits);
+        for (int i = 0; i < c.taken_before; ++i) f.state.light_slots.slots[size_t(i)].state = 1;
+        const game::LightSlots before = f.state.light_slots;
+        EXPECT_EQ(f.services.add_effect_request(payload(7)), c.want) << c.name;
+        if (c.want < 0) {
+            EXPECT_EQ(f.state.light_slots, before) << c.name;
+        } else {
+            EXPECT_EQ(f.services.effect_request(uint32_t(c.want)), (EffectSlot{1, payload(7)})) << c.name;
+            EXPECT_EQ(f.state.light_slots.keys[size_t(c.want)], 1u) << c.name;
+        }
+    }
+}
+
+TEST(GameServicesEffects, ClearReusesAndCountsSetDoesNot) {
+    Fixture f;
+    ASSERT_EQ(f.services.add_effect_request(payload(1)), 0);
+    ASSERT_EQ(f.services.add_effect_request(payload(2)), 1);
+    f.services.clear_effect_request(0);
+    // Cleared: free again, the payload kept.
+    EXPECT_EQ(f.services.effect_request(0), (EffectSlot{0, payload(1)}));
+    EXPECT_EQ(f.services.add_effect_request(payload(3)), 0);
+    EXPECT_EQ(f.state.light_slots.keys[0], 2u);
+    f.services.set_effect_request(0, payload(4));
+    EXPECT_EQ(f.state.light_slots.keys[0], 2u);
+    EXPECT_EQ(f.services.effect_request(0), (EffectSlot{1, payload(4)}));
+    // Past slot 7 nothing happens and the answer is unused.
+    const game::LightSlots before = f.state.light_slots;
+    f.services.set_effect_request(8, payload(5));
+    f.services.clear_effect_request(9);
+    EXPECT_EQ(f.state.light_slots, before);
+    EXPECT_EQ(f.services.effect_request(8).in_use, 0u);
+    EXPECT_EQ(f.services.effect_request(0xffffffff).in_use, 0u);
+}
+
+TEST(GameServicesMobys, DespawnStaticAndDynamicRows) {
+    Fixture f(2, 2);
+    ASSERT_EQ(f.services.spawn_class_moby(f.table, 3, 0), 1u);
+    f.services.despawn_moby_at(f.table, 1, 10);
+    f.services.despawn_moby_at(f.table, 2, 11);
+    EXPECT_EQ(f.table[1].state, 253);
+    EXPECT_EQ(f.table[1].free_since, 12u);
+    EXPECT_EQ(f.table[2].state, 254);
+    EXPECT_EQ(f.table[2].free_since, 13u);
+    EXPECT_EQ(f.table[2].grid_rect, game::kNoGridCells);
+    EXPECT_DEATH(f.services.despawn_moby_at(f.table, 4, 0), "index out of bounds");
+}
+
+TEST(GameServicesMobys, SpawnResetsTheRowsAnimationEntry) {
+    Fixture f(2, 2);
+    f.state.class_anim_slots.assign(3, formats::MobyFrame{});
+    EXPECT_EQ(f.services.spawn_class_moby(f.table, 3, 0), 1u);
+    EXPECT_EQ(f.table[2].class_id, 3);
+    EXPECT_EQ(f.table[2].has_update, 1u);
+    ASSERT_EQ(f.state.class_anim_slots.size(), 3u);
+    EXPECT_FALSE(f.state.class_anim_slots[2].has_value());
+    EXPECT_TRUE(f.state.class_anim_slots[1].has_value());
+    EXPECT_EQ(f.services.spawn_class_moby(f.table, 9, 0), 1u);  // no template: a bare moby
+    EXPECT_EQ(f.table[3].flags, 7);
+    EXPECT_EQ(f.state.class_anim_slots.size(), 4u);
+    EXPECT_EQ(f.services.spawn_class_moby(f.table, 3, 0), 0u);  // no free slot
+}
+
+TEST(GameServicesMobys, ClassLookupAndSubmitHit) {
+    Fixture f;
+    EXPECT_EQ(f.services.class_lookup(3), (std::pair<bool, uint8_t>{true, 5}));
+    EXPECT_EQ(f.services.class_lookup(4), (std::pair<bool, uint8_t>{false, 0}));
+    game::HitTemplate hit;
+    hit.strength = Ps2Float::from_host(2.0f);
+    f.services.submit_hit(f.table, 1, hit);
+    EXPECT_EQ(f.table[1].damage_slot, 0);
+    EXPECT_EQ(f.state.damage_table.records[0].target, 1u);
+    EXPECT_EQ(f.state.damage_table.head, 1);
+    EXPECT_DEATH(f.services.submit_hit(f.table, 4, hit), "index out of bounds");
+}
+
+TEST(GameServicesHits, MarkingWalksTheRingFromTheOldHead) {
+    struct Case {
+        uint8_t old_head, new_head;
+        std::vector<size_t> marked;
+    };
+    const Case cases[] = {
+        {5, 5, {}},
+        {5, 8, {5, 6, 7}},
+        {62, 1, {0, 62, 63}},
+    };
+    for (const Case& c : cases) {
+        game::DamageTable d;
+        d.head = c.new_head;
+        mark_new_hits(d, c.old_head);
+        std::vector<size_t> got;
+        for (size_t i = 0; i < d.records.size(); ++i) {
+            if (d.records[i].marker == 1) got.push_back(i);
+        }
+        EXPECT_EQ(got, c.marked) << int(c.old_head) << " to " << int(c.new_head);
+    }
+    game::DamageTable d;
+    EXPECT_DEATH(mark_new_hits(d, 64), "index out of bounds");
+}
+
+TEST(GameServicesQueries, NothingToHitAnswersNone) {
+    Fixture f;
+    const formats::Ps2Vec a{Ps2Float::from_host(1), Ps2Float::from_host(1), Ps2Float::from_host(5), {}};
+    const formats::Ps2Vec b{Ps2Float::from_host(1), Ps2Float::from_host(1), Ps2Float::from_host(-5), {}};
+    game::HitParameters hit;
+    EXPECT_EQ(f.services.query_objects(f.table, Ps2Float::from_host(2), a, 0, 0, 0, &hit),
+              (std::pair<bool, uint64_t>{false, 0}));
+    EXPECT_EQ(f.services.query_ray_hit(f.table, a, b, 0, 0, 0, hit).first, game::kHitNone);
+    EXPECT_FALSE(f.services.query_segment(f.table, a, b, 0, 0, 0).first);
+    const game::SegmentQueryHit full = f.services.query_segment_full(f.table, a, b, 0, 0, 0);
+    EXPECT_EQ(full.kind, game::kHitNone);
+    EXPECT_EQ(f.state.damage_table.head, 0);
+}
+
+TEST(GameServicesContext, ProvidersOfTheContext) {
+    struct Sound final : game::SoundProvider {
+        int32_t play_event(const game::MobyEvent&, uint32_t&) override { return -1; }
+        bool voice_owned(uint32_t, uint32_t) override { return false; }
+        void release_voice(uint32_t, uint32_t) override {}
+        game::VoiceQuery query_voice(uint32_t) override { return {}; }
+        int32_t play_sound(uint32_t, uint32_t, uint32_t&) override { return -1; }
+        int32_t play_from(uint32_t, uint32_t, const game::SoundSource&, uint64_t, uint32_t&) override { return -1; }
+        void apply_sound_point(const std::array<Ps2Float, 3>&) override {}
+        void store_value(const std::array<uint8_t, 16>&) override {}
+        void set_value(uint32_t, uint32_t) override {}
+        void set_voice_first(uint32_t, uint32_t) override {}
+        void set_voice_second(uint32_t, uint32_t) override {}
+        uint64_t mark_restart() override { return 0; }
+        void set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) override {}
+        void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
+    } sound;
+    game::InventoryCopy inventory;
+    inventory.amounts[4] = 30;
+    inventory.bytes[5] = 1;
+    game::LevelGroupRecords groups;
+    groups.bytes[2] = 9;
+    struct Case {
+        const char* name;
+        bool listener, audio, views;
+        bool want_sound;
+    };
+    const Case cases[] = {
+        {"bare", false, false, false, false},
+        {"audio without listener", false, true, true, false},
+        {"listener without audio", true, false, true, false},
+        {"both", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        GameServicesData d;
+        if (c.listener) d.listener = SoundListener{};
+        if (c.audio) d.audio = &sound;
+        if (c.views) {
+            d.inventory = &inventory;
+            d.groups = &groups;
+        }
+        Fixture f(2, 2, d);
+        f.hero.owned_items[3] = 7;
+        int calls = 0;
+        f.services.run_with_services([&](game::ServicesContext& ctx) {
+            ++calls;
+            EXPECT_EQ(ctx.sound != nullptr, c.want_sound) << c.name;
+            EXPECT_EQ(&ctx.table, &f.table);
+            EXPECT_EQ(ctx.seed, 1234u);
+            if (c.views) {
+                EXPECT_EQ(ctx.inventory->item_byte(3), 1) << c.name;  // refreshed from the hero
+                EXPECT_EQ(ctx.inventory->item_byte(5), 0) << c.name;
+                EXPECT_EQ(ctx.inventory->item_amount(4), 30u) << c.name;
+                EXPECT_EQ(ctx.level_groups->entry_byte(2), 9) << c.name;
+            } else {
+                EXPECT_EQ(ctx.inventory->item_value(0), -1) << c.name;  // the neutral view
+                EXPECT_EQ(ctx.level_groups->entry_word(0), 0x7fffffffu) << c.name;
+            }
+        });
+        EXPECT_EQ(calls, 1) << c.name;
+    }
+}
+
+TEST(GameServicesContext, ANestedGameStateBorrowStops) {
+    Fixture f;
+    EXPECT_DEATH(f.services.run_with_services([&](game::ServicesContext&) { f.services.clear_effect_request(0); }),
+                 "already borrowed");
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,124 @@
+#include "qz-game/src/hero/anim/hero_anim_services.hpp"
+
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+
+namespace qz::game {
+
+std::vector<Ps2Mat4> HeroPoseStandIn::pose_joints(const HeroAnimState&, const HeroSequenceSet&,
+                                                  std::span<const uint8_t> joints, std::span<const ItemLayer>) {
+    return std::vector<Ps2Mat4>(joints.size(), formats::identity_matrix());
+}
+
+HeroAnimTable::Target HeroAnimTable::target() {
+    if (override_) {
+        if (const HeroSequenceSet* set = lookup_ ? lookup_(override_->class_id) : nullptr) return {*override_, *set};
+    }
+    return {hero_, hero_set_};
+}
+
+void HeroAnimTable::anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) {
+    const Target t = target();
+    hero_anim_start_state(t.state, t.set, blend, sequence, start_frame);
+}
+
+void HeroAnimTable::anim_advance(Ps2Float speed) {
+    const Target t = target();
+    hero_anim_advance(t.state, t.set, speed);
+}
+
+void HeroAnimTable::anim_sequence_sound(const MobyRecord& hero_moby, uint32_t& seed, TickSoundServices& sound) {
+    HeroAnimState& s = target().state;
+    const auto current = static_cast<uint8_t>(s.sound_id);
+    if (s.sound_voice == 255) {
+        if (current == 255) return;
+        const int32_t voice = sound.sound_play_for_moby(hero_moby, current, 4, seed);
+        if (voice >= 0) {
+            s.sound_voice = static_cast<uint8_t>(voice);
+            s.sound_playing = current;
+        }
+        return;
+    }
+    if (!sound.sound_voice_active(s.sound_voice)) {
+        s.sound_voice = 255;
+        return;
+    }
+    if (s.sound_playing == current) return;
+    sound.sound_stop_own(s.sound_voice);
+    s.sound_voice = 255;
+}
+
+HeroAnimQuery HeroAnimTable::anim_query() {
+    const Target t = target();
+    return hero_anim_query_state(t.state, t.set);
+}
+
+uint32_t HeroAnimTable::anim_frame_count(uint8_t sequence) { return hero_anim_frame_count(target().set, sequence); }
+
+void HeroAnimTable::anim_set_loop(int32_t start, int32_t end) {
+    const Target t = target();
+    hero_anim_set_loop_state(t.state, t.set, start, end);
+}
+
+void HeroAnimTable::anim_clear_loop() { hero_anim_clear_loop_state(target().state); }
+
+void HeroAnimTable::anim_jump_at_boundary(uint32_t frame) { hero_anim_jump_state(target().state, frame); }
+
+std::pair<int32_t, uint32_t> HeroAnimTable::anim_jump_state() {
+    const HeroAnimState& s = target().state;
+    return {s.loop_active, s.jump_frame};
+}
+
+int32_t HeroAnimTable::anim_loop_start() { return hero_anim_loop_start(target().state); }
+
+void HeroAnimTable::anim_curve_step() { hero_anim_curve_step(target().state); }
+
+std::vector<Ps2Mat4> HeroAnimTable::anim_pose_joints_layered(std::span<const uint8_t> joints,
+                                                            std::span<const ItemLayer> layers) {
+    const Target t = target();
+    return pose_.pose_joints(t.state, t.set, joints, layers);
+}
+
+void HeroAnimTable::anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& core,
+                                      uint8_t kind, uint8_t byte) {
+    if (kind == 2) {
+        override_.reset();
+        return;
+    }
+    if (override_ && override_->owner == owner && override_->class_id == class_id) return;
+    if (!lookup_ || lookup_(class_id) == nullptr) {
+        override_.reset();
+        return;
+    }
+    HeroAnimState s;
+    s.phase = core.phase;
+    s.last_speed = core.speed;
+    s.last_rate = core.step;
+    s.active_seq = core.current_sequence;
+    s.from_frame = core.current_frame;
+    s.target_seq = core.target_sequence;
+    s.to_frame = core.next_frame;
+    s.shown_flags = core.advance_flags;
+    s.seq_byte = core.hold;
+    s.override_bytes = {kind, byte};
+    s.rate = ps2::kOne;
+    s.curve = -1;
+    s.sound_id = -1;
+    s.sound_voice = 255;
+    s.sound_playing = 255;
+    s.owner = owner;
+    s.class_id = class_id;
+    override_ = std::move(s);
+}
+
+std::optional<uint64_t> HeroAnimTable::anim_override_owner() {
+    if (!override_ || !lookup_ || lookup_(override_->class_id) == nullptr) return std::nullopt;
+    return override_->owner;
+}
+
+std::optional<formats::MobyFrame> HeroAnimTable::anim_override_snapshot() {
+    if (!override_) return std::nullopt;
+    return override_->blend_snapshot;
+}
+
+}  // namespace qz::game

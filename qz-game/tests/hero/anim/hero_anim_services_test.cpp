@@ -1,0 +1,163 @@
+#include "qz-game/src/hero/anim/hero_anim_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qz-game/src/moby_runtime/moby.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float fl(float v) { return Ps2Float::from_host(v); }
+
+HeroSequenceSet set_of(size_t count, uint8_t frames, uint8_t sound) {
+    HeroSequenceSet s;
+    for (size_t i = 0; i < count; ++i) {
+        HeroSequence q;
+        q.frames.resize(frames, HeroAnimFrame{fl(1.0f), 0});
+        q.sound = sound;
+        q.end_count = frames;
+        s.sequences.push_back(q);
+    }
+    return s;
+}
+
+// The hero's set has 60 sequences of 10 frames with sound 7; class 500's
+// (the override's) 3 sequences of 4 frames with sound 255.
+struct Anim {
+    HeroAnimState hero;
+    HeroSequenceSet hero_set = set_of(60, 10, 7);
+    HeroSequenceSet vehicle_set = set_of(3, 4, 255);
+    std::optional<HeroAnimState> override_state;
+    HeroPoseStandIn pose;
+    HeroAnimTable table{hero, hero_set, override_state,
+                        [this](uint16_t id) -> const HeroSequenceSet* { return id == 500 ? &vehicle_set : nullptr; },
+                        pose};
+};
+
+TEST(HeroAnimServices, BlendCurveMinusTwoAndOtherBlends) {
+    Anim a;
+    a.table.anim_start(fl(-2.0f), 3, 0);
+    EXPECT_EQ(a.hero.curve, 1);
+    const float want[] = {0.1f, 0.2f, 0.29f, 0.38f, 0.46f, 0.54f, 0.61f, 0.68f, 0.74f,
+                          0.8f, 0.85f, 0.9f, 0.94f, 0.97f, 0.99f, 1.0f, 1.0f, 1.0f};
+    for (float w : want) {
+        a.table.anim_curve_step();
+        EXPECT_EQ(a.hero.phase, fl(w));
+    }
+    struct Case {
+        float blend;
+        int32_t curve;
+        float rate;
+    };
+    const Case cases[] = {{4.0f, -1, 0.25f}, {-1.0f, 0, 1.0f}, {-3.0f, 2, 1.0f}, {-0.5f, -1, 1.0f}, {0.0f, -1, 1.0f}};
+    for (const Case& c : cases) {
+        Anim b;
+        b.table.anim_start(fl(c.blend), 3, 0);
+        EXPECT_EQ(b.hero.curve, c.curve) << c.blend;
+        EXPECT_EQ(b.hero.rate, fl(c.rate)) << c.blend;
+    }
+    Anim mirrored;
+    mirrored.hero.swap_49_50 = 1;
+    mirrored.table.anim_start(fl(1.0f), 50, 0);
+    EXPECT_EQ(mirrored.table.anim_query().target_seq, 49);
+}
+
+TEST(HeroAnimServices, TheOverrideIsTheTargetOnlyWhileItsClassIsKnown) {
+    Anim a;
+    formats::MobyAnimState core;
+    core.current_sequence = 1;
+    core.target_sequence = 2;
+    core.next_frame = 3;
+    core.phase = fl(0.5f);
+    a.table.anim_set_override(77, 500, core, 0, 9);
+    ASSERT_TRUE(a.override_state.has_value());
+    EXPECT_EQ(a.table.anim_override_owner(), 77u);
+    EXPECT_EQ(a.override_state->target_seq, 2);
+    EXPECT_EQ(a.override_state->to_frame, 3);
+    EXPECT_EQ(a.override_state->phase, fl(0.5f));
+    EXPECT_EQ(a.override_state->override_bytes, (std::array<uint8_t, 2>{0, 9}));
+    // The vehicle's sequences answer now.
+    EXPECT_EQ(a.table.anim_frame_count(1), 4u);
+    EXPECT_EQ(a.table.anim_frame_count(5), 0u);
+    a.table.anim_start(fl(1.0f), 2, 1);
+    EXPECT_EQ(a.override_state->target_seq, 2);
+    EXPECT_EQ(a.hero.target_seq, 0);
+
+    // The same owner and class again changes nothing.
+    a.override_state->phase = fl(0.25f);
+    a.table.anim_set_override(77, 500, core, 0, 9);
+    EXPECT_EQ(a.override_state->phase, fl(0.25f));
+
+    // A class the level does not have: the hero's own state again.
+    a.override_state->class_id = 501;
+    EXPECT_EQ(a.table.anim_override_owner(), std::nullopt);
+    EXPECT_EQ(a.table.anim_frame_count(1), 10u);
+    a.table.anim_set_override(78, 501, core, 0, 0);
+    EXPECT_FALSE(a.override_state.has_value());
+
+    a.table.anim_set_override(77, 500, core, 0, 9);
+    a.table.anim_set_override(77, 500, core, 2, 0);  // kind 2 clears
+    EXPECT_FALSE(a.override_state.has_value());
+    EXPECT_EQ(a.table.anim_override_snapshot(), std::nullopt);
+}
+
+struct SoundLog final : TickSoundServices {
+    std::vector<std::string> calls;
+    int32_t voice = 5;
+    bool active = true;
+    void sound_play_anim_steps(const MobyRecord&, const HeroAnimQuery&, const HeroAnimQuery&, uint32_t&) override {}
+    int32_t sound_play_for_moby(const MobyRecord&, uint32_t sound, uint32_t flags, uint32_t&) override {
+        calls.push_back("play " + std::to_string(sound) + " " + std::to_string(flags));
+        return voice;
+    }
+    void sound_stop_own(int32_t v) override { calls.push_back("stop " + std::to_string(v)); }
+    void sound_stop_owned_by(uint64_t, int32_t) override {}
+    int32_t sound_play_class_at(uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
+    void sound_play_level_class(const MobyRecord&, uint32_t, uint8_t, uint8_t, bool, uint32_t&) override {}
+    bool sound_voice_active(int32_t v) override {
+        calls.push_back("active " + std::to_string(v));
+        return active;
+    }
+    int32_t sound_play_at(uint64_t, uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
+};
+
+TEST(HeroAnimServices, SequenceSoundKeepsOneVoice) {
+    struct Case {
+        const char* name;
+        int8_t sound;
+        uint8_t voice, voice_sound;
+        int32_t answer;
+        bool active;
+        std::vector<std::string> calls;
+        uint8_t want_voice, want_voice_sound;
+    };
+    const Case cases[] = {
+        {"no sound", -1, 255, 255, 5, true, {}, 255, 255},
+        {"starts", 7, 255, 255, 5, true, {"play 7 4"}, 5, 7},
+        {"no voice free", 7, 255, 255, -1, true, {"play 7 4"}, 255, 255},
+        {"still playing", 7, 5, 7, 5, true, {"active 5"}, 5, 7},
+        {"sound changed", 8, 5, 7, 5, true, {"active 5", "stop 5"}, 255, 7},
+        {"ended", 7, 5, 7, 5, false, {"active 5"}, 255, 7},
+    };
+    for (const Case& c : cases) {
+        Anim a;
+        a.hero.sound_id = c.sound;
+        a.hero.sound_voice = c.voice;
+        a.hero.sound_playing = c.voice_sound;
+        SoundLog sound;
+        sound.voice = c.answer;
+        sound.active = c.active;
+        MobyRecord moby;
+        uint32_t seed = 1;
+        a.table.anim_sequence_sound(moby, seed, sound);
+        EXPECT_EQ(sound.calls, c.calls) << c.name;
+        EXPECT_EQ(a.hero.sound_voice, c.want_voice) << c.name;
+        EXPECT_EQ(a.hero.sound_playing, c.want_voice_sound) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
