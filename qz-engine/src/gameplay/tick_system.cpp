@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/fatal.hpp"
 #include "platform/src/time.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
@@ -122,8 +123,11 @@ void gameplay_tick_system(World& w) {
     const LevelData* level = w.resource<LevelData>();
     if (!level || !level->collision) return;
 
-    // 7.
+    // 7: the hero's class record must be one of the level's.
     Play& play = w.res_mut<Play>();
+    if (play.hero_class_slot >= level->mobys.class_count)
+        fatal_line(fmt::format("{}:{}: the hero's class slot {} is past the level's {} class records", __FILE__,
+                               __LINE__, play.hero_class_slot, level->mobys.class_count));
     TickSteps& steps = steps_of(w);
     // 8, 9: a pending respawn before a pending death reload.
     if (std::exchange(play.respawn_request, uint8_t{0}) != 0) {

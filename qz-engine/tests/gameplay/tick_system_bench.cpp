@@ -43,6 +43,7 @@ void BM_GameplayTickFrame(benchmark::State& state) {
     World& w = app.world();
     LevelData level;
     level.collision.emplace();
+    level.mobys.class_count = 1;
     w.insert_resource(std::move(level));
     Play play;
     play.game.tick.mobys.records.resize(300);

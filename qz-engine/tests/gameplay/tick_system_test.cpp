@@ -124,6 +124,7 @@ struct Rig {
         World& w = app.world();
         LevelData level;
         if (with_collision) level.collision.emplace();
+        level.mobys.class_count = 1;
         w.insert_resource(std::move(level));
         Play play;
         play.game.tick.mobys.records.resize(2);
@@ -284,6 +285,13 @@ TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {
         no_play.app.update();
     }
     EXPECT_EQ(no_play.world().res<TickBudget>().count, 1u) << "without a play state no budget is spent";
+}
+
+TEST(GameplayTickDeath, AHeroClassSlotPastTheClassRecordsStopsTheTick) {
+    Rig rig;
+    rig.frame(kTick);
+    rig.play().hero_class_slot = 1;
+    EXPECT_DEATH(rig.frame(kTick), "the hero's class slot 1 is past the level's 1 class records");
 }
 
 TEST(GameplayTick, TheStepCounterSkipsFixedStepsOfAMenu) {
