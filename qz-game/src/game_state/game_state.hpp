@@ -151,6 +151,19 @@ struct VisitRecord {
     friend bool operator==(const VisitRecord&, const VisitRecord&) = default;
 };
 
+// Where the hero comes back after a death: written when the hero reaches a
+// restart point, read by the engine's respawn.
+struct RestartRecord {
+    uint8_t body = 0;
+    int32_t word = 0;
+    int32_t set = 0;  // 1 once a restart point was reached
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> rotation{};
+    int32_t hero_moby_flag = 0;  // 1: hero_moby_word holds the hero moby's render word and colour
+    uint64_t hero_moby_word = 0;
+    friend bool operator==(const RestartRecord&, const RestartRecord&) = default;
+};
+
 using PathPoints = std::vector<Ps2Vec>;
 
 struct CameraOverride {
@@ -636,6 +649,8 @@ struct GameState {
     std::vector<SoundRequest> sound_requests;
     EventLog event_log;
     VisitRecord visit_record;
+    VisitRecord visit_record_saved;  // the visit list as the last restart point found it
+    RestartRecord restart_record;
     std::set<std::pair<int32_t, int16_t>> destroyed_ids;  // (level, spawn id)
     std::map<int16_t, uint8_t> respawn_ids;
     std::set<int16_t> active_ids;

@@ -1163,6 +1163,13 @@ struct HeroRecord {
     // Read by the creature toolkit.
     uint8_t spark_tint = 0;      // 0: the jump sparks' first colour pair, else the second
     uint8_t explosion_size = 0;  // the size byte a moby's explosion hands on
+    // Read by the destruction and restart bookkeeping of class code.
+    uint8_t reward_flag = 0;       // non-zero: the rewards of destroyed mobys fly to the hero
+    uint8_t restart_mode = 0;      // 2: a restart takes the body from the snapshot's overrides
+    uint8_t restart_body = 0;      // the body a restart gives otherwise
+    int32_t restart_word = 0;
+    int32_t second_restart_word = 0;  // the restart word with restart_mode 2
+    uint16_t ground_hold = 0;      // non-zero: the ground moby does not count as stood on
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };

@@ -207,6 +207,10 @@ public:
     // The jet emitter's smoke.
     virtual bool particle_type25_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
                                        const Ps2Vec& velocity, int32_t a, Ps2Float value) = 0;
+    // A glow of a pulsing moby, drawn towards the hero position the system
+    // keeps: its size, position, colour, phase byte and four further words.
+    virtual bool particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, uint32_t colour,
+                                       uint8_t phase, const std::array<int32_t, 4>& ints) = 0;
     // The per-frame particle bookkeeping run after the mobys' update steps.
     virtual void particles_moby_step(ServicesContext& ctx) = 0;
 };
@@ -272,6 +276,10 @@ public:
     }
     bool particle_type25_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, const Ps2Vec&, int32_t,
                                Ps2Float) override {
+        return refuse(ps);
+    }
+    bool particle_type59_spawn(ParticleSystem& ps, Ps2Float, const Ps2Vec&, uint32_t, uint8_t,
+                               const std::array<int32_t, 4>&) override {
         return refuse(ps);
     }
     void particles_moby_step(ServicesContext&) override {}

@@ -117,6 +117,12 @@ bool RecordingParticles::particle_type25_spawn(ParticleSystem& ps, uint32_t&, co
     return spawn(ps, 25);
 }
 
+bool RecordingParticles::particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                               uint32_t colour, uint8_t phase, const std::array<int32_t, 4>& ints) {
+    glows.push_back({size, position, colour, phase, ints, ps.hero_position});
+    return spawn(ps, 59);
+}
+
 bool RecordingParticles::particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, const Ps2Vec&,
                                                const Ps2Vec&, int32_t, int32_t) {
     rand_next(seed);
@@ -206,7 +212,10 @@ void RecordingSound::store_value(const std::array<uint8_t, 16>&) {}
 void RecordingSound::set_value(uint32_t, uint32_t) {}
 void RecordingSound::set_voice_first(uint32_t, uint32_t) {}
 void RecordingSound::set_voice_second(uint32_t, uint32_t) {}
-uint64_t RecordingSound::mark_restart() { return 0; }
+uint64_t RecordingSound::mark_restart() {
+    if (log != nullptr) log->add("sound.mark_restart");
+    return restart_answer;
+}
 void RecordingSound::set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) {}
 void RecordingSound::follow_position(uint32_t, const std::array<Ps2Float, 3>&) {}
 
@@ -256,6 +265,15 @@ std::vector<uint64_t> RecordingNeighbours::collision_query_mobys_sphere(const Mo
                                                                         uint64_t ignore_index) {
     if (log != nullptr) log->add("mobys_sphere", centre, radius, flags, ignore_flag, ignore_index);
     return sphere_answer;
+}
+
+void RecordingNeighbours::drop_bolts(ServicesContext&, uint64_t slot, int32_t min, int32_t max, int32_t flags,
+                                     int32_t a) {
+    if (log != nullptr) log->add("drop_bolts", slot, min, max, flags, a);
+}
+
+void RecordingNeighbours::floor_switch_path_time(ServicesContext&, int32_t path, Ps2Float time) {
+    if (log != nullptr) log->add("floor_switch_path_time", path, time);
 }
 
 // ---- Unit hooks ----------------------------------------------------------------

@@ -57,6 +57,16 @@ struct RecordingParticles final : ParticleRoutines {
         int32_t flag = 0;
     };
     std::vector<Type74Spawn> type74;  // the type-74 requests handed over
+    struct GlowSpawn {
+        Ps2Float size{};
+        Ps2Vec position{};
+        uint32_t colour = 0;
+        uint8_t phase = 0;
+        std::array<int32_t, 4> ints{};
+        std::array<Ps2Float, 3> hero{};  // the system's hero position at the spawn
+        friend bool operator==(const GlowSpawn&, const GlowSpawn&) = default;
+    };
+    std::vector<GlowSpawn> glows;  // the type-59 spawns
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;
@@ -94,6 +104,8 @@ struct RecordingParticles final : ParticleRoutines {
                                                   int32_t a, const FlameParams& params) override;
     bool particle_type25_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position, const Ps2Vec& velocity,
                                int32_t a, Ps2Float value) override;
+    bool particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, uint32_t colour,
+                               uint8_t phase, const std::array<int32_t, 4>& ints) override;
     void particles_moby_step(ServicesContext& ctx) override;
 
 private:
@@ -108,6 +120,7 @@ private:
 struct RecordingSound final : SoundProvider {
     CallLog* log = nullptr;
     bool refuse = false;
+    uint64_t restart_answer = 0;  // what mark_restart answers
     struct Voice {
         bool active = false;
         uint32_t owner = 0, sound = 0;
@@ -152,6 +165,9 @@ struct RecordingNeighbours : MobyRunNeighbours {
     std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys, const Ps2Vec& centre,
                                                        Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
                                                        uint64_t ignore_index) override;
+    void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, int32_t flags,
+                    int32_t a) override;
+    void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) override;
 };
 
 // Every hook logs "hook_name(arguments)" and answers with one item: a

@@ -4,6 +4,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -154,6 +155,47 @@ void pulse4_init(ServicesContext& ctx, uint64_t slot, uint64_t offset, const std
         pvar_write_f32(ctx.table, slot, offset + 16 + 4 * k, steps[k]);
         pvar_write_u32(ctx.table, slot, offset + 32 + 4 * k, wrapping_cast<uint32_t>(countdowns[k]));
         pvar_write_f32(ctx.table, slot, offset + 48 + 4 * k, sizes[k]);
+    }
+}
+
+void pulse_glow_emit(ServicesContext& ctx, uint64_t slot, uint64_t offset, const std::array<float, 3>& point,
+                     float size, bool emit, uint32_t colour_a, uint32_t colour_b) {
+    const Ps2Vec& hero = ctx.hero.position;
+    std::array<float, 3> d{h(hero.x) - point[0], h(hero.y) - point[1], h(hero.z) - point[2]};
+    std::array<float, 3> e{};
+    if (d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f) {
+        const float away = -0.3f / host::sqrt_f32(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        d = {d[0] * away, d[1] * away, d[2] * away};
+        const float step = 0.1f / host::sqrt_f32(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        e = {d[0] * step, d[1] * step, d[2] * step};
+    } else {
+        d = {};
+    }
+    const int32_t t = scale_frames(ctx, 255);
+    const bool emitting = emit && ctx.particles != nullptr;
+    std::array<float, 3> q{point[0] + d[0], point[1] + d[1], point[2] + d[2]};
+    for (uint64_t i = 0; i < 4; ++i) {
+        const uint64_t phase_at = offset + 4 * i;
+        const uint64_t countdown_at = offset + 32 + 4 * i;
+        float phase = h(pvar_read_word(ctx.table, slot, phase_at)) + h(pvar_read_word(ctx.table, slot, offset + 16 + 4 * i));
+        if (phase >= 255.0f) {
+            phase -= 255.0f;
+        } else if (phase <= 0.0f) {
+            phase += 255.0f;
+        }
+        pvar_write_f32(ctx.table, slot, phase_at, c(phase));
+        int32_t countdown = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, countdown_at));
+        countdown = countdown < 2 ? t : countdown - 1;
+        pvar_write_u32(ctx.table, slot, countdown_at, wrapping_cast<uint32_t>(countdown));
+        float weight = 0.5f - static_cast<float>(strict_sub(t, countdown)) / static_cast<float>(t);
+        if (weight < 0.0f) weight = -weight;
+        const uint32_t colour = rgba_lerp_ps2(c(weight), colour_a, colour_b);
+        if (emitting) {
+            const float lane_size = h(pvar_read_word(ctx.table, slot, offset + 48 + 4 * i)) * size;
+            spawn_particle_type59(ctx, c(lane_size), {c(q[0]), c(q[1]), c(q[2]), ps2::kZero}, colour,
+                                  saturating_cast<uint8_t>(phase), {53, 1, 2, 0});
+        }
+        q = {q[0] + e[0], q[1] + e[1], q[2] + e[2]};
     }
 }
 

@@ -45,6 +45,14 @@ void moby_emit_sparks(ServicesContext& ctx, uint64_t slot, float size);
 void pulse4_init(ServicesContext& ctx, uint64_t slot, uint64_t offset, const std::array<Ps2Float, 4>& steps,
                  const std::array<Ps2Float, 4>& sizes);
 
+// Advances the pulse record at `offset` by a frame (each lane's phase by its
+// step, kept in 0..255, its countdown restarting at 255 frames) and, when
+// `emit` is set and there is a particle system, emits one type-59 glow per
+// lane along the line from the hero through `point`, 0.3 beyond the point
+// and 0.1 apart, its colour between a and b by the lane's countdown.
+void pulse_glow_emit(ServicesContext& ctx, uint64_t slot, uint64_t offset, const std::array<float, 3>& point,
+                     float size, bool emit, uint32_t colour_a, uint32_t colour_b);
+
 // Turns `angle` (in 4096ths) by `delta`, wrapped into 0..4096, and adds the
 // delta actually applied to the key's first or second accumulator.
 int32_t shared_angle_advance(ServicesContext& ctx, int16_t key, int32_t angle, int32_t delta, bool first_lane);

@@ -6,7 +6,7 @@
 
 namespace qz::game {
 
-int32_t push_moby_event(ServicesContext& ctx, int32_t sound, int32_t option, uint64_t moby) {
+int32_t push_moby_event_ex(ServicesContext& ctx, int32_t sound, int32_t option, uint64_t moby, uint16_t sound_class) {
     const MobyRecord& m = ctx.table[moby];
     MobyEvent e;
     e.slot = moby;
@@ -15,10 +15,21 @@ int32_t push_moby_event(ServicesContext& ctx, int32_t sound, int32_t option, uin
     e.kind = wrapping_cast<uint32_t>(option);
     e.position = {m.position.x, m.position.y, m.position.z};
     e.class_id = m.class_id;
-    e.class_id_again = m.class_id;
+    e.class_id_again = sound_class;
     ctx.game.moby_events.push_back(e);
     if (ctx.sound == nullptr) return -1;
     return ctx.sound->play_event(e, ctx.seed);
+}
+
+int32_t push_moby_event(ServicesContext& ctx, int32_t sound, int32_t option, uint64_t moby) {
+    return push_moby_event_ex(ctx, sound, option, moby, ctx.table[moby].class_id);
+}
+
+VoiceOwner sound_voice_query(ServicesContext& ctx, int32_t voice) {
+    if (voice < 0 || ctx.sound == nullptr) return {};
+    const VoiceQuery q = ctx.sound->query_voice(static_cast<uint32_t>(voice));
+    if (!q.active) return {};
+    return {true, q.owner};
 }
 
 }  // namespace qz::game

@@ -151,6 +151,16 @@ bool spawn_particle_type60(ServicesContext& ctx, Ps2Float size, const Ps2Vec& p,
     });
 }
 
+bool spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, uint32_t colour,
+                           uint8_t phase, const std::array<int32_t, 4>& ints) {
+    if (ctx.particles == nullptr) return false;
+    const Ps2Vec& h = ctx.hero.position;
+    ctx.particles->hero_position = {formats::ps2_to_ieee(h.x), formats::ps2_to_ieee(h.y), formats::ps2_to_ieee(h.z)};
+    const bool spawned = routines_of(ctx).particle_type59_spawn(*ctx.particles, size, position, colour, phase, ints);
+    particle_type_count(ctx.game, 59);
+    return spawned;
+}
+
 bool spawn_particle_type61(ServicesContext& ctx, Ps2Float a, const std::array<Ps2Float, 2>& b, uint64_t slot,
                            uint32_t joint) {
     particle_type_count(ctx.game, 61);

@@ -57,6 +57,11 @@ bool spawn_particle_type69(ServicesContext& ctx, const Ps2Vec& p, const Ps2Vec& 
 // three matrix rows), the offset, velocity, ramp and flag.
 bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, const Type74Offset& offset,
                            const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp, int32_t flag);
+// A pulsing moby's glow: the hero's position goes to the particle system
+// first; the type is counted whatever the spawn answers and a refusal is not
+// counted as failed. Nothing without a particle system.
+bool spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, uint32_t colour,
+                           uint8_t phase, const std::array<int32_t, 4>& ints);
 // Counts type t and takes a pool slot for it without filling it.
 bool spawn_particle_typed(ServicesContext& ctx, uint8_t type);
 

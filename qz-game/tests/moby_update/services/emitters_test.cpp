@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -171,6 +173,127 @@ TEST(LightSlots, Insert) {
     EXPECT_EQ(slots.keys[0], 2u) << "the use counter only grows";
     for (auto& s : slots.slots) s.state = 1;
     EXPECT_EQ(slot8_insert(slots, payload, f(0)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A pulse record at 8 of moby 1: the lanes' phases, steps, countdowns and sizes.
+struct PulseLanes {
+    std::array<float, 4> phase, step;
+    std::array<int32_t, 4> countdown;
+    std::array<float, 4> size;
+};
+
+void write_pulse(test::MobyRunLevel& l, const PulseLanes& p) {
+    for (uint64_t k = 0; k < 4; ++k) {
+        pvar_write_f32(l.table, 1, 8 + 4 * k, f(p.phase[k]));
+        pvar_write_f32(l.table, 1, 24 + 4 * k, f(p.step[k]));
+        pvar_write_u32(l.table, 1, 40 + 4 * k, uint32_t(p.countdown[k]));
+        pvar_write_f32(l.table, 1, 56 + 4 * k, f(p.size[k]));
+    }
+}
+
+TEST(Pulses, EachFrameAdvancesTheLanesWithoutADraw) {
+    struct Case {
+        const char* what;
+        float phase, step;
+        int32_t countdown;
+        float next_phase;
+        int32_t next_countdown;
+    };
+    const Case cases[] = {
+        {"0 wraps up to 255", 0, 0, 100, 255, 99},
+        {"255 wraps down to 0", 255, 0, 100, 0, 99},
+        {"past 255", 250, 10, 2, 5, 1},
+        {"below 0", 3, -5, 1, 253, 255},
+        {"a countdown of 0 restarts", 10, 1.5f, 0, 11.5f, 255},
+        {"a negative countdown restarts", 10, 1, -7, 11, 255},
+    };
+    for (const bool emit : {false, true}) {
+        for (const Case& c : cases) {
+            test::MobyRunLevel l = quiet_level();  // no particle system
+            write_pulse(l, {{c.phase, 1, 1, 1}, {c.step, 0, 0, 0}, {c.countdown, 5, 5, 5}, {1, 1, 1, 1}});
+            ServicesContext ctx = l.context(5);
+            const uint32_t seed = ctx.seed;
+            pulse_glow_emit(ctx, 1, 8, {10, 20, 30}, 1.0f, emit, 0, 0xffffffff);
+            EXPECT_EQ(pvar_read_word(l.table, 1, 8).to_host(), c.next_phase) << c.what;
+            EXPECT_EQ(pvar_read_u32(l.table, 1, 40), uint32_t(c.next_countdown)) << c.what;
+            EXPECT_EQ(pvar_read_word(l.table, 1, 12).to_host(), 1.0f) << "a lane of its own";
+            EXPECT_EQ(pvar_read_u32(l.table, 1, 44), 4u);
+            EXPECT_EQ(ctx.seed, seed);
+            EXPECT_TRUE(l.game.particle_types.counts.empty()) << "nothing emitted without a particle system";
+        }
+    }
+}
+
+TEST(Pulses, TheGlowsLieOnTheLineFromTheHeroThroughThePoint) {
+    for (const bool emit : {true, false}) {
+        test::MobyRunLevel l = quiet_level();
+        l.with_providers = true;
+        l.hero.position = {f(0), f(0), f(2), f(0)};
+        write_pulse(l, {{10.5f, 20, 30, 40}, {1, 1, 1, 1}, {1, 128, 255, 3}, {1, 2, 3, 4}});
+        ServicesContext ctx = l.context(5);
+        const uint32_t seed = ctx.seed;
+        pulse_glow_emit(ctx, 1, 8, {3, 4, 2}, 0.5f, emit, 0x00000000, 0x80808080);
+        EXPECT_EQ(ctx.seed, seed);
+        const auto& glows = l.rig->particles.glows;
+        if (!emit) {
+            EXPECT_TRUE(glows.empty());
+            EXPECT_TRUE(l.game.particle_types.counts.empty());
+            continue;
+        }
+        ASSERT_EQ(glows.size(), 4u);
+        EXPECT_EQ(l.game.particle_types.counts.at(59), 4u);
+        // Away from the hero (at the origin of the plane z = 2) along (0.6, 0.8).
+        const int32_t countdowns[4] = {255, 127, 254, 2};
+        for (size_t k = 0; k < 4; ++k) {
+            const float along = 5.3f + 0.1f * float(k);
+            const auto& g = glows[k];
+            EXPECT_NEAR(g.position.x.to_host(), 0.6f * along, 1e-5f) << k;
+            EXPECT_NEAR(g.position.y.to_host(), 0.8f * along, 1e-5f) << k;
+            EXPECT_EQ(g.position.z.to_host(), 2.0f) << k;
+            EXPECT_EQ(g.position.w, f(0));
+            EXPECT_EQ(g.size, f(0.5f * float(k + 1))) << k;
+            EXPECT_EQ(g.phase, uint8_t(std::array<int, 4>{11, 21, 31, 41}[k])) << k;
+            EXPECT_EQ(g.ints, (std::array<int32_t, 4>{53, 1, 2, 0}));
+            EXPECT_EQ(g.hero, (std::array<Ps2Float, 3>{f(0), f(0), f(2)}));
+            const float weight = std::abs(0.5f - float(255 - countdowns[k]) / 255.0f);
+            EXPECT_EQ(g.colour, rgba_lerp_ps2(f(weight), 0, 0x80808080)) << k;
+        }
+        EXPECT_EQ(glows[0].colour, 0x40404040u) << "half way at a fresh countdown";
+    }
+}
+
+TEST(Pulses, AHeroAtThePointAndRefusedGlows) {
+    test::MobyRunLevel l = quiet_level();
+    l.with_providers = true;
+    l.hero.position = {f(3), f(4), f(5), f(0)};
+    l.rig->particles.full = true;
+    write_pulse(l, {{1, 2, 3, 4}, {0, 0, 0, 0}, {9, 9, 9, 9}, {1, 1, 1, 1}});
+    ServicesContext ctx = l.context(5);
+    pulse_glow_emit(ctx, 1, 8, {3, 4, 5}, 1.0f, true, 0, 0);
+    const auto& glows = l.rig->particles.glows;
+    ASSERT_EQ(glows.size(), 4u);
+    for (const auto& g : glows) EXPECT_EQ(g.position, (Ps2Vec{f(3), f(4), f(5), f(0)}));
+    EXPECT_EQ(l.game.particle_types.counts.at(59), 4u) << "counted though refused";
+    EXPECT_EQ(l.game.particle_types.failed, 0u) << "a refused glow is not a failed spawn";
+    EXPECT_EQ(l.particles->failed, 4u);
+}
+
+TEST(Pulses, TheStandInRefusesTheGlow) {
+    test::MobyRunLevel l = quiet_level();
+    ServicesContext ctx = l.context(5);
+    ctx.routines = nullptr;
+    ctx.particles = l.particles.get();
+    write_pulse(l, {{1, 2, 3, 4}, {0, 0, 0, 0}, {9, 9, 9, 9}, {1, 1, 1, 1}});
+    pulse_glow_emit(ctx, 1, 8, {0, 0, 0}, 1.0f, true, 0, 0);
+    EXPECT_EQ(l.particles->spawned, 0u);
+    EXPECT_EQ(l.particles->failed, 4u);
+    EXPECT_EQ(l.game.particle_types.counts.at(59), 4u);
 }
 
 }  // namespace
