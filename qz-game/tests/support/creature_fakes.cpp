@@ -48,14 +48,6 @@ void RecordingCreatureNeighbours::bomb_scatter_spawn(ServicesContext&, ScatterRe
          int(mode));
 }
 
-SlotSpawn RecordingCreatureNeighbours::spawn_moby_spread(ServicesContext&, uint64_t parent, uint16_t class_id,
-                                                         const Ps2Vec& position, const Ps2Vec& rotation,
-                                                         int32_t frames, int32_t mode, const Ps2Vec& velocity,
-                                                         const Ps2Vec& spin, const Ps2Vec& extra) {
-    note(log, "spawn_moby_spread", parent, class_id, position, rotation, frames, mode, velocity, spin, extra);
-    return take();
-}
-
 SlotSpawn RecordingCreatureNeighbours::spawn_class775(ServicesContext&, Ps2Float scale, const Ps2Vec& point) {
     note(log, "spawn_class775", scale, point);
     return take();
@@ -65,18 +57,6 @@ bool RecordingCreatureNeighbours::spawn_creature_fx_moby(ServicesContext&, Effec
                                                          const Ps2Vec& point) {
     note(log, "spawn_creature_fx_moby", effect, point);
     return take().taken;
-}
-
-void RecordingCreatureNeighbours::moby_on_destroyed(ServicesContext&, uint64_t moby, int32_t a, int32_t b) {
-    note(log, "moby_on_destroyed", moby, a, b);
-}
-
-bool RecordingCreatureNeighbours::region_contains(const ServicesContext&, int32_t region, float x, float y) {
-    if (log_regions) note(log, "region_contains", region, x, y);
-    const auto it = regions.find(region);
-    if (it == regions.end()) return false;
-    const auto& r = it->second;
-    return x >= r[0] && y >= r[1] && x < r[2] && y < r[3];
 }
 
 bool RecordingCreatureNeighbours::particle_type16_spawn(ParticleSystem&, uint32_t& seed, const Type16Request& r) {

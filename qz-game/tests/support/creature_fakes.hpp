@@ -1,6 +1,6 @@
 // A recording fake of the creature toolkit's neighbour routines: every call
-// is logged as "name(arguments)" and answered as scripted. Regions are
-// rectangles; the spawns take the slots a test lists (none: they fail);
+// is logged as "name(arguments)" and answered as scripted. The spawns take
+// the slots a test lists (none: they fail);
 // debris comes from a list. It never draws from the seed.
 #pragma once
 
@@ -17,8 +17,6 @@ namespace qz::game::test {
 
 struct RecordingCreatureNeighbours final : CreatureNeighbours {
     CallLog* log = nullptr;
-    bool log_regions = false;  // region tests are frequent: logged only on request
-    std::map<int32_t, std::array<float, 4>> regions;  // x0, y0, x1, y1 (half-open)
     std::vector<Ps2Vec> debris;
     std::deque<uint64_t> spawn_slots;  // taken in order by the spawns; empty: they fail
 
@@ -29,13 +27,8 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
     void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
                             const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
                             bool second_ring, uint8_t mode) override;
-    SlotSpawn spawn_moby_spread(ServicesContext& ctx, uint64_t parent, uint16_t class_id, const Ps2Vec& position,
-                                const Ps2Vec& rotation, int32_t frames, int32_t mode, const Ps2Vec& velocity,
-                                const Ps2Vec& spin, const Ps2Vec& extra) override;
     SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec& point) override;
     bool spawn_creature_fx_moby(ServicesContext& ctx, EffectTemplate effect, const Ps2Vec& point) override;
-    void moby_on_destroyed(ServicesContext& ctx, uint64_t moby, int32_t a, int32_t b) override;
-    bool region_contains(const ServicesContext& ctx, int32_t region, float x, float y) override;
     // The particle spawns are logged and refused unless particles_succeed.
     bool particles_succeed = false;
     bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;

@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/spline/spline.hpp"
@@ -219,6 +220,19 @@ SlotSpawn spawn_debris_spin(ServicesContext& ctx, const DebrisSpin& piece) {
     return {true, row};
 }
 
+namespace {
+
+// A debris piece of the parent through the shared spread spawn; a zero
+// velocity, and always the spin and sphere, ask for its defaults.
+SlotSpawn spread(ServicesContext& ctx, uint64_t parent, uint16_t class_id, const Ps2Vec& position,
+                 const Ps2Vec& rotation, int32_t frames, int32_t mode, Ps2Vec velocity) {
+    Ps2Vec spin{};
+    const SpreadSpawn s = spawn_moby_spread(ctx, parent, class_id, position, rotation, frames, mode, velocity, spin, {});
+    return {s.spawned, s.slot};
+}
+
+}  // namespace
+
 void spawn_debris_set(ServicesContext& ctx, uint64_t moby, int16_t first_class, int32_t count, uint16_t base_class,
                       int32_t class_choices, int32_t pieces, bool alternate) {
     if (first_class < 1) return;
@@ -226,7 +240,7 @@ void spawn_debris_set(ServicesContext& ctx, uint64_t moby, int16_t first_class, 
     const int32_t mode = alternate ? 2 : 0;
     CreatureNeighbours& n = creature_neighbours(ctx);
     for (int32_t i = 0; i < count; ++i)
-        n.spawn_moby_spread(ctx, moby, static_cast<uint16_t>(first_class + i), position, rotation, 0, mode, {}, {}, {});
+        spread(ctx, moby, static_cast<uint16_t>(first_class + i), position, rotation, 0, mode, {});
     if (class_choices <= 0) return;
     const std::vector<Ps2Vec> points = n.breakable_debris_for_class(ctx, moby, w(1000.0f), pieces, 0xFFFF);
     const size_t take = pieces <= 0 ? 0 : std::min(points.size(), static_cast<size_t>(pieces));
@@ -235,7 +249,7 @@ void spawn_debris_set(ServicesContext& ctx, uint64_t moby, int16_t first_class, 
         const uint32_t r = (rand_next(ctx.seed) >> 16) & 0x7FFF;
         const uint16_t cls =
             static_cast<uint16_t>(base_class + r % static_cast<uint32_t>(class_choices));
-        n.spawn_moby_spread(ctx, moby, cls, points[i], {a, b, c, formats::ps2::kZero}, 0, mode, {}, {}, {});
+        spread(ctx, moby, cls, points[i], {a, b, c, formats::ps2::kZero}, 0, mode, {});
     }
 }
 
@@ -247,7 +261,7 @@ SlotSpawn spawn_wreck_pieces(ServicesContext& ctx, uint64_t moby, uint64_t class
     for (int k = 0; k < 3; ++k) {
         const uint16_t cls = static_cast<uint16_t>(classes >> (16 * k));
         const int32_t frames = scaled_frames(ctx, 90);
-        last = creature_neighbours(ctx).spawn_moby_spread(ctx, moby, cls, position, rotation, frames, 0, velocity, {}, {});
+        last = spread(ctx, moby, cls, position, rotation, frames, 0, velocity);
     }
     return last;
 }

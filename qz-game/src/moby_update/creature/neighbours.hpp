@@ -1,10 +1,11 @@
 // The routines of other parts of the game logic that the creature toolkit
 // calls and that are not built yet: the explosion and breakable debris of
 // the common hazard classes, the sandshark's death of its level unit, the
-// bomb classes' scatter spawn, and the shared spawning, destruction and
-// region routines of class code. A services context reaches them through
+// bomb classes' scatter spawn, the splash and effect mobys and the particle
+// spawns of the creature effects. A services context reaches them through
 // its routines (moby_routines); without a set of its own, the stand-in
-// below answers.
+// below answers. The debris spread, the destruction bookkeeping and the
+// region test are the shared routines of class code, called directly.
 #pragma once
 
 #include <array>
@@ -51,19 +52,9 @@ public:
     virtual void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
                                     const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor,
                                     int32_t divisor, bool second_ring, uint8_t mode) = 0;
-    // A piece with the parent's relative scale; zero records ask for the
-    // routine's own random motion.
-    virtual SlotSpawn spawn_moby_spread(ServicesContext& ctx, uint64_t parent, uint16_t class_id,
-                                        const Ps2Vec& position, const Ps2Vec& rotation, int32_t frames,
-                                        int32_t mode, const Ps2Vec& velocity, const Ps2Vec& spin,
-                                        const Ps2Vec& extra) = 0;
     // The splash moby of class 775 at the point (one random heading draw).
     virtual SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec& point) = 0;
     virtual bool spawn_creature_fx_moby(ServicesContext& ctx, EffectTemplate effect, const Ps2Vec& point) = 0;
-    // Destruction bookkeeping of a moby with a spawn id.
-    virtual void moby_on_destroyed(ServicesContext& ctx, uint64_t moby, int32_t a, int32_t b) = 0;
-    // Whether (x, y) lies inside the region (false for a missing or empty one).
-    virtual bool region_contains(const ServicesContext& ctx, int32_t region, float x, float y) = 0;
     // The particle pool's spawns of types 16, 22 and 34: each takes a pool
     // slot (failing without a draw when the pool is full) and fills it; types
     // 16 and 22 take one generator step on success.
@@ -80,8 +71,8 @@ public:
 };
 
 // StandIn: none of them is built yet. Explosions, deaths and scatters do
-// nothing, there is no debris, every spawn fails (the particle spawns as
-// from a full pool), nothing is destroyed and no point lies in a region.
+// nothing, there is no debris and every spawn fails (the particle spawns as
+// from a full pool).
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     void explode_at(ServicesContext&, const Ps2Vec&, const ExplosionRecord&, uint8_t) override {}
@@ -91,14 +82,8 @@ public:
     void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
-    SlotSpawn spawn_moby_spread(ServicesContext&, uint64_t, uint16_t, const Ps2Vec&, const Ps2Vec&, int32_t, int32_t,
-                                const Ps2Vec&, const Ps2Vec&, const Ps2Vec&) override {
-        return {};
-    }
     SlotSpawn spawn_class775(ServicesContext&, Ps2Float, const Ps2Vec&) override { return {}; }
     bool spawn_creature_fx_moby(ServicesContext&, EffectTemplate, const Ps2Vec&) override { return false; }
-    void moby_on_destroyed(ServicesContext&, uint64_t, int32_t, int32_t) override {}
-    bool region_contains(const ServicesContext&, int32_t, float, float) override { return false; }
     bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
     bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
     bool particle_type34_spawn(ParticleSystem&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,

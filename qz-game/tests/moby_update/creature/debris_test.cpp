@@ -131,29 +131,46 @@ TEST(SpawnDebrisSpin, FiveDrawsAndTheLifeInTicks) {
     EXPECT_LT(std::abs(spin), 0.104719765f);
 }
 
+// The classes of the live mobys past the level's rows, in slot order.
+std::vector<uint16_t> spawned_classes(Breaker& b) {
+    std::vector<uint16_t> out;
+    for (uint64_t r = b.ctx.table.first_dynamic; r < b.ctx.table.size(); ++r)
+        if (b.moby(r).state < 128) out.push_back(b.moby(r).class_id);
+    return out;
+}
+
 TEST(SpawnDebrisSet, FixedClassesThenRandomOnesAtTheDebrisPoints) {
     struct Case {
         int16_t first;
         int32_t count, choices, pieces;
-        size_t spreads;
+        uint64_t free_slots;
+        size_t fixed, random;  // pieces spawned
         bool table_asked;
-        uint32_t steps;
+        uint32_t points;  // debris points drawn for
     };
-    for (const Case& c : {Case{0, 3, 2, 2, 0, false, 0}, Case{20, 3, 0, 2, 3, false, 0}, Case{20, 2, 3, 2, 4, true, 8},
-                          Case{20, 1, 3, 9, 4, true, 12}}) {
-        Breaker b;
+    const Case cases[] = {
+        {0, 3, 2, 2, 8, 0, 0, false, 0},  {20, 3, 0, 2, 8, 3, 0, false, 0}, {20, 2, 3, 2, 8, 2, 2, true, 2},
+        {20, 1, 3, 9, 8, 1, 3, true, 3},  {20, 2, 3, 2, 0, 0, 0, true, 2},  // no free slot: no spread draws
+        {20, 2, 3, 2, 3, 2, 1, true, 2},
+    };
+    for (const Case& c : cases) {
+        Breaker b(c.free_slots);
         b.creature.debris = {point(1, 1, 1), point(2, 2, 2), point(3, 3, 3)};
         const uint32_t before = b.ctx.seed;
         spawn_debris_set(b.ctx, kParent, c.first, c.count, 100, c.choices, c.pieces, false);
-        size_t spreads = 0;
         bool asked = false;
-        for (const std::string& call : b.log().calls()) {
-            if (call.rfind("spawn_moby_spread", 0) == 0) ++spreads;
+        for (const std::string& call : b.log().calls())
             if (call.rfind("breakable_debris_for_class", 0) == 0) asked = true;
+        const std::vector<uint16_t> classes = spawned_classes(b);
+        ASSERT_EQ(classes.size(), c.fixed + c.random) << c.first << " " << c.choices << " " << c.pieces;
+        for (size_t k = 0; k < c.fixed; ++k) EXPECT_EQ(classes[k], 20 + k);
+        for (size_t k = c.fixed; k < classes.size(); ++k) {
+            EXPECT_GE(classes[k], 100);
+            EXPECT_LT(classes[k], 100 + c.choices);
         }
-        EXPECT_EQ(spreads, c.spreads) << c.first << " " << c.choices << " " << c.pieces;
         EXPECT_EQ(asked, c.table_asked);
-        EXPECT_EQ(test::lcg_steps(before, b.ctx.seed), c.steps) << "four draws a debris point";
+        EXPECT_EQ(test::lcg_steps(before, b.ctx.seed), 4 * c.points + 8 * (c.fixed + c.random))
+            << "four draws a debris point, eight a defaulted spread piece";
     }
 }
 
@@ -186,18 +203,22 @@ TEST(SpawnWreckGlow, FlungAlongTheDirectionAtARandomSpeed) {
 TEST(SpawnWreckPieces, ThePackedClassesInOrderAlongTheFacing) {
     Breaker b;
     b.moby(kParent).matrix[0] = w(1.0f);
-    b.creature.spawn_slots = {5, 6, 7};
+    const uint32_t before = b.ctx.seed;
     const SlotSpawn last = spawn_wreck_pieces(b.ctx, kParent, 0x0003'0002'0001ull);
-    std::vector<std::string> spreads;
-    for (const std::string& call : b.log().calls())
-        if (call.rfind("spawn_moby_spread", 0) == 0) spreads.push_back(call);
-    ASSERT_EQ(spreads.size(), 3u);
-    for (size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(spreads[k].rfind(fmt::format("spawn_moby_spread({}, {},", kParent, k + 1), 0), 0u) << spreads[k];
-        EXPECT_NE(spreads[k].find(", 90, 0, [0.095"), std::string::npos) << spreads[k];
-    }
+    EXPECT_EQ(spawned_classes(b), (std::vector<uint16_t>{1, 2, 3}));
     EXPECT_TRUE(last.taken);
-    EXPECT_EQ(last.slot, 7u);
+    ASSERT_LT(last.slot, b.ctx.table.size());
+    EXPECT_EQ(b.moby(last.slot).class_id, 3);
+    for (uint64_t r = b.ctx.table.first_dynamic; r <= last.slot; ++r) {
+        const Vec4 v = pvar_vec(b.ctx.table, r, 0);
+        EXPECT_FLOAT_EQ(v[0], 0.095f) << r;
+        EXPECT_EQ(v[1], 0.0f) << r;
+        EXPECT_FLOAT_EQ(v[2], 0.08f) << r;
+        EXPECT_EQ(pvar_read_u32(b.ctx.table, r, 48), 90u) << "the given life";
+    }
+    EXPECT_EQ(test::lcg_steps(before, b.ctx.seed), 12u) << "with life and velocity given: gravity and spin, four a piece";
+    Breaker full(0);
+    EXPECT_FALSE(spawn_wreck_pieces(full.ctx, kParent, 0x0003'0002'0001ull).taken);
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ struct Rig : test::CreatureRig {
         record->shapes = shapes;
         game().shared_level_record = record;
     }
+    // Region n: the rectangle x0..x1, y0..y1 as a closed path of the level.
+    void region(size_t n, float x0, float y0, float x1, float y1) {
+        auto& paths = game().path_table;
+        if (paths.size() <= n) paths.resize(n + 1);
+        paths[n] = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)};
+    }
     TargetPick find(float range, std::vector<int32_t> volumes = {}, uint32_t flag = 0, int32_t region = 0) {
         TargetPick p;
         p.index = 99;
@@ -85,7 +91,7 @@ TEST(CreatureFindTarget, TheHeroUnlessUnavailableOrOutside) {
         rig.ctx.hero.state_kind = c.kind;
         rig.volume(0, 500, 500);
         rig.volume(1, 300, 300);
-        if (c.hero_in_region) rig.creature.regions[4] = {290, 290, 310, 310};
+        if (c.hero_in_region) rig.region(4, 290, 290, 310, 310);
         const TargetPick p = rig.find(10, c.volumes, c.flag, 4);
         EXPECT_EQ(p.mode, c.mode);
         if (c.mode == target_mode::kHero) {
@@ -149,7 +155,7 @@ TEST(CreatureFindTarget, DecoysAndTheCreaturesArea) {
     EXPECT_EQ(rig.find(10, {-1}).mode, target_mode::kMoby);  // nothing tested
     EXPECT_EQ(rig.find(10, {}, 1, 4).mode, target_mode::kNone);  // outside region 4
     EXPECT_EQ(rig.find(10, {}, 2, 4).mode, target_mode::kMoby);  // bit 0 clear
-    rig.creature.regions[4] = {100, 90, 110, 110};
+    rig.region(4, 100, 90, 110, 110);
     EXPECT_EQ(rig.find(10, {}, 1, 4).mode, target_mode::kMoby);
 }
 
@@ -238,7 +244,7 @@ TEST(CreatureEngageTarget, AValidRegionKeepsTheTarget) {
     creature_find_target(t, pack.ctx, 1, 4.0f, {}, 0, 0);
     creature_engage_target(pack.ctx, 1, t, 3.0f, 0);
     EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 334), 0);  // outside region 1: nothing
-    pack.creature.regions[1] = {0, 0, 100, 100};
+    pack.game().path_table[1] = {at(0, 0), at(100, 0), at(100, 100), at(0, 100)};
     creature_engage_target(pack.ctx, 1, t, 3.0f, 0);
     EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 334), 1);
     EXPECT_TRUE(region_is_valid(pack.game(), 1));

@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -137,7 +138,7 @@ uint32_t capture_store(ServicesContext& ctx, uint64_t row, const std::array<floa
     refresh_held(ctx, row);
     HeldEnemyState& held = ctx.game.held_enemies;
     if (held.active != 0) held.status_word = held.status_word + 1;
-    creature_neighbours(ctx).moby_on_destroyed(ctx, row, 0, -1);
+    moby_on_destroyed(ctx, row, 0, -1);
     pvar_write_u16(ctx.table, row, *rec + cf::kState, cs::kStored);
     moby_play_anim_if_new(ctx, row, anim_of(ctx, row, capture_phase::kStored), 0, scaled_frames(ctx, 10));
     ctx.table[row].scale = formats::ps2::kZero;

@@ -5,7 +5,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/creature/neighbours.hpp"
+#include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -36,7 +36,8 @@ bool inside_any(const GameState& game, std::span<const int32_t> volumes, const P
 }
 
 bool in_region(const ServicesContext& ctx, int32_t region, const Ps2Vec& p) {
-    return creature_neighbours(ctx).region_contains(ctx, region, p.x.to_host(), p.y.to_host());
+    if (region < 0) return false;
+    return region_contains(ctx, static_cast<uint64_t>(region), p.x.to_host(), p.y.to_host());
 }
 
 Ps2Vec raised(const Ps2Vec& p) { return {p.x, p.y, Ps2Float::from_host(p.z.to_host() + 0.6f), p.w}; }
