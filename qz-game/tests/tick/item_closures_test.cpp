@@ -1,7 +1,8 @@
 // The item handlers' closure bodies over a small arena: the held slots'
 // refresh and grid release, the coin effect request and its queue limit, the
-// camera filter, the held matrix against a plain product, and the launch of a
-// held creature in both modes.
+// camera filter, the held matrix against a plain product, the launch of a
+// held creature in both modes, the shot with its target choice, the lure,
+// the beam query and the forward to a provider.
 #include "qz-game/src/tick/item_closures.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -263,6 +266,316 @@ TEST(CreatureRigLaunchFull, TheHeldStateAndTheRollingFireEvent) {
     }
     Arena a;
     EXPECT_EQ(creature_rig_launch_full(a.ctx, 2, f(0), Ps2Vec{}, false, 0), 0u);
+}
+
+// ---- The shot and its target --------------------------------------------------
+
+constexpr uint16_t kTargetClass = 900;  // kind word 5
+
+Ps2Vec at(float x, float y, float z) { return {f(x), f(y), f(z), f(1)}; }
+
+struct Range : Arena {
+    Range() {
+        level.level.classes->templates[kTargetClass].kind_word = 5;
+        ctx.hero.position = at(50, 50, 8);
+        ctx.hero.rotation = {};
+    }
+    // A target creature whose point (0.5 above it) is (x, y, z).
+    void target(uint64_t row, float x, float y, float z, float radius = 0) {
+        MobyRecord& m = moby(row);
+        m.class_id = kTargetClass;
+        m.state = 1;
+        m.flags |= moby_flag::kCollected;
+        m.hero_candidate = 1;
+        m.position = at(x, y, z - 0.5f);
+        m.bounds.w = f(radius * 1024.0f);
+    }
+    SuckPick pick(std::vector<uint64_t> rows, Ps2Vec muzzle = at(100, 120, 10), Ps2Vec aim = at(1, 0, 0),
+                  std::optional<Ps2Vec> sight = std::nullopt, float heading = 0) {
+        return suck_target_pick(ctx, rows, 0, muzzle, aim, sight.value_or(muzzle), ctx.hero.position, heading);
+    }
+};
+
+TEST(SuckTargetPick, TheAimConeAndTheYaw) {
+    struct Case {
+        const char* what;
+        float y;  // the target 10 ahead, this far aside
+        bool found;
+    };
+    const Case cases[] = {
+        {"straight ahead", 120, true},
+        {"5 degrees aside", 120.8749f, true},
+        {"15 degrees aside: in the cone, off the yaw", 122.6795f, false},
+        {"30 degrees aside: out of the cone", 125.7735f, false},
+    };
+    for (const Case& c : cases) {
+        Range r;
+        r.target(3, 110, c.y, 10);
+        const SuckPick p = r.pick({3});
+        EXPECT_EQ(p.found, c.found ? 1u : 0u) << c.what;
+        EXPECT_EQ(p.row, c.found ? std::optional<uint64_t>(3) : std::nullopt) << c.what;
+    }
+    Range r;
+    EXPECT_EQ(r.pick({}), SuckPick{}) << "no candidates";
+}
+
+TEST(SuckTargetPick, CandidatesThatDoNotCount) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Range&);
+    };
+    const Case cases[] = {
+        {"dormant", [](Range& r) { r.moby(3).state = 128; }},
+        {"not collected", [](Range& r) { r.moby(3).flags &= uint16_t(~moby_flag::kCollected); }},
+        {"no hero candidate", [](Range& r) { r.moby(3).hero_candidate = 0; }},
+        {"a class of another kind", [](Range& r) { r.moby(3).class_id = 901; }},
+    };
+    for (const Case& c : cases) {
+        Range r;
+        r.target(3, 110, 120, 10);
+        c.spoil(r);
+        EXPECT_EQ(r.pick({3}).found, 0u) << c.what;
+    }
+    Range r;
+    r.target(3, 110, 120, 10);
+    EXPECT_EQ(suck_target_pick(r.ctx, std::vector<uint64_t>{3, 99999}, 3, at(100, 120, 10), at(1, 0, 0),
+                               at(100, 120, 10), r.ctx.hero.position, 0)
+                  .found,
+              0u)
+        << "the excluded row, and a row past the table skipped";
+}
+
+TEST(SuckTargetPick, ANearerCandidateInTheConeShadowsFartherOnes) {
+    for (const float radius : {0.0f, 10.0f}) {
+        Range r;
+        r.target(3, 110, 125.7735f, 10, radius);  // 30 degrees aside, 11.5 away
+        r.target(4, 120, 120, 10);                 // straight ahead, 20 away
+        const SuckPick p = r.pick({3, 4});
+        // A wide creature is inside the cone: it is not chosen (off the yaw),
+        // but it is nearer than the one behind it.
+        EXPECT_EQ(p.found, radius == 0 ? 1u : 0u) << radius;
+    }
+}
+
+TEST(SuckTargetPick, ACloseCreatureInFrontOfTheHeroAtOnce) {
+    for (const float heading : {0.0f, 3.1415927f}) {
+        Range r;
+        r.ctx.hero.position = at(96, 120, 8);
+        r.target(3, 100, 122, 10);  // 2 from the muzzle, square to the aim
+        r.target(4, 110, 120, 10);  // well aimed
+        const SuckPick p = r.pick({3, 4}, at(100, 120, 10), at(1, 0, 0), std::nullopt, heading);
+        EXPECT_EQ(p, (SuckPick{1, heading == 0 ? 3u : 4u})) << heading;
+    }
+}
+
+TEST(SuckTargetPick, ABlockedSightEndsTheSearch) {
+    // The arena's wall stands at y = 160; the muzzle is in front of it.
+    const Ps2Vec muzzle = at(100, 159, 10);
+    for (const bool blocker : {false, true}) {
+        Range r;
+        r.target(3, 110, 158.5f, 10);  // aimed, clear
+        r.target(4, 105, 160.5f, 10);  // nearer, behind the wall
+        r.target(5, 103, 158.8f, 10);  // nearer still, clear
+        std::vector<uint64_t> rows{3, 4, 5};
+        if (!blocker) rows = {3, 5};
+        EXPECT_EQ(r.pick(rows, muzzle), (SuckPick{1, blocker ? 3u : 5u})) << blocker;
+    }
+}
+
+// A held creature in slot `slot` (row + 1 kept), its capture record stored.
+void hold(Arena& a, size_t slot, uint64_t row) {
+    a.creature(row, capture_state_value::kStored, 0);
+    a.game().held_enemies.slots[slot] = int32_t(row + 1);
+}
+
+TEST(HeldFire, FiresTheFirstHeldEnemy) {
+    for (const uint8_t extra : {uint8_t{0}, uint8_t{1}}) {
+        Range r;
+        r.game().held_enemies.extra_slots = extra;
+        hold(r, 6, 7);
+        HeldShot shot{at(90, 100, 9), 1, {}, at(0.5f, 0, 0), at(90, 100, 9), r.ctx.hero.position, 0, f(0)};
+        HeldTarget target{0, 42};
+        uint32_t fired = 0;
+        held_fire(r.ctx, shot, target, fired);
+        EXPECT_EQ(fired, extra ? 1u : 0u) << "slot 6 only with the extra slots";
+        EXPECT_EQ(r.game().held_enemies.slots[6], extra ? 0 : 8);
+        EXPECT_EQ(target, (HeldTarget{0, 42})) << "mode 1: no search";
+        if (extra) {
+            EXPECT_EQ(r.moby(7).position.x, f(90));
+            EXPECT_EQ(r.moby(7).position.z, f(9));
+            EXPECT_EQ(r.record_state(7), capture_state_value::kFired);
+            EXPECT_EQ(pvar_read_vec4(r.ctx.table, 7, kRec + capture_field::kVelocity), (Ps2Vec{f(0.5f), f(0), f(0), f(0)}));
+            EXPECT_EQ(r.moby(7).flags & moby_flag::kStoredMatrix, 0);
+        }
+    }
+    Range r;
+    hold(r, 3, 4);
+    hold(r, 1, 2);
+    HeldShot shot{at(90, 100, 9), 1, {}, at(1, 0, 0), at(90, 100, 9), r.ctx.hero.position, 0, f(0)};
+    HeldTarget target;
+    uint32_t fired = 0;
+    held_fire(r.ctx, shot, target, fired);
+    EXPECT_EQ(r.game().held_enemies.slots[1], 0) << "the first in slot order";
+    EXPECT_EQ(r.game().held_enemies.slots[3], 5);
+}
+
+TEST(HeldFire, AimsAtTheTargetFoundExceptItself) {
+    Range r;
+    hold(r, 0, 3);
+    // The held creature itself would count as a target.
+    r.level.level.classes->templates[kCaptureClass].kind_word = 5;
+    r.moby(3).flags |= moby_flag::kCollected;
+    r.target(5, 120, 120, 10);
+    HeldShot shot{at(100, 120, 10), 0, {3, 5}, at(1, 0, 0), at(100, 120, 10), r.ctx.hero.position, 0, f(0.25f)};
+    HeldTarget target;
+    uint32_t fired = 0;
+    held_fire(r.ctx, shot, target, fired);
+    EXPECT_EQ(target, (HeldTarget{1, 5}));
+    EXPECT_EQ(fired, 1u);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, 3, kRec + capture_field::kTarget), 6u);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, 3, kRec + capture_field::kTargetHeight), f(0.25f));
+}
+
+// ---- The lure -------------------------------------------------------------------
+
+struct Lure : Arena {
+    Lure() {
+        ctx.hero.position = at(100, 100, 8);
+        ctx.hero.rotation = {};  // facing +x
+    }
+    void crate(uint64_t row, uint16_t cls, float x, float y) {
+        MobyRecord& m = moby(row);
+        m.class_id = cls;
+        m.state = 1;
+        m.position = at(x, y, 8);
+        m.flags |= moby_flag::kTarget;
+        m.pvars.assign(64, 0);
+        pvar_write_u32(ctx.table, row, 0, 28);  // the header at 28
+    }
+    uint32_t lured(uint64_t row) { return pvar_read_u32(ctx.table, row, 28 + 24); }
+};
+
+TEST(TauntScan, OnlyInModeOne) {
+    Lure l;
+    l.crate(1, 500, 104, 100);
+    uint32_t counter = 3;
+    const uint32_t seed = l.ctx.seed;
+    EXPECT_EQ(taunt_scan(l.ctx, std::vector<uint64_t>{1}, at(104, 100, 8), 6, counter, 7, 0), TauntResult{});
+    EXPECT_EQ(l.ctx.seed, seed);
+    EXPECT_EQ(counter, 3u);
+    EXPECT_EQ(l.lured(1), 0u);
+}
+
+TEST(TauntScan, AttacksTheDrawnCrateAndLuresTheNearOnes) {
+    Lure l;
+    l.crate(1, 500, 104, 100);  // at the lure
+    l.crate(2, 511, 108, 100);
+    l.crate(3, 505, 112, 100);  // beyond the radius
+    l.crate(4, 500, 96, 100);   // behind the hero
+    l.crate(5, 502, 106, 100);  // another class: lured, never attacked
+    pvar_write_u32(l.ctx.table, 2, 28 + 24, 77);  // lured before
+    l.moby(6).class_id = 74;
+    l.moby(6).state = 1;
+    l.moby(6).position = at(107, 101, 40);  // near in x and y
+    l.moby(6).pvars.assign(16, 0);
+    l.moby(7).class_id = 74;
+    l.moby(7).state = 200;
+    l.moby(7).position = at(105, 100, 8);
+    const std::vector<uint64_t> rows{1, 2, 3, 4, 5};
+    uint32_t counter = 0;
+    uint32_t model = l.ctx.seed;
+    TauntResult r = taunt_scan(l.ctx, rows, at(104, 100, 8), 6, counter, 7, 1);
+    EXPECT_EQ(test::lcg_steps(model, l.ctx.seed), 2u) << "the pick and the timer";
+    rand_next(model);
+    EXPECT_EQ(r.timer, int32_t(rand_field15(rand_next(model)) % 41 + 5));
+    EXPECT_EQ(r.flag, 1u);
+    EXPECT_EQ(counter, 3u) << "crates 1, 2 and 3 are in front within 12";
+    EXPECT_EQ(r.rows, (std::vector<uint64_t>{1, 2, 5, 6}));
+    EXPECT_EQ(l.lured(1), 8u);
+    EXPECT_EQ(l.lured(2), 77u) << "kept";
+    EXPECT_EQ(l.lured(3), 0u);
+    EXPECT_EQ(l.lured(4), 0u);
+    EXPECT_EQ(l.moby(6).pvars.size(), 128u);
+    EXPECT_EQ(pvar_read_u32(l.ctx.table, 6, 120), 8u);
+    ASSERT_NE(l.moby(1).damage_slot, 255) << "no earlier scan: the first eligible crate";
+    const DamageRecord& hit = l.game().damage_table.records.at(l.moby(1).damage_slot);
+    EXPECT_EQ(hit.source, 7u);
+    EXPECT_EQ(hit.hit_kind, 0x10000);
+    EXPECT_EQ(hit.direction_present, 0u) << "a crate at the lure point gets no direction";
+    EXPECT_EQ(l.moby(2).damage_slot, 255);
+
+    // The next scan draws over the three eligible crates.
+    const uint32_t chosen = rand_field15(rand_next(model)) % 3;
+    r = taunt_scan(l.ctx, rows, at(104, 100, 8), 6, counter, 7, 1);
+    const uint64_t attacked = std::array<uint64_t, 3>{1, 2, 3}[chosen];
+    if (attacked != 1) {
+        ASSERT_NE(l.moby(attacked).damage_slot, 255) << chosen;
+        const DamageRecord& second = l.game().damage_table.records.at(l.moby(attacked).damage_slot);
+        EXPECT_EQ(second.direction.x.to_host(), 1.5f) << "towards the crate, 1.5 long";
+        EXPECT_EQ(second.direction.y, f(0));
+    }
+    EXPECT_EQ(counter, 3u);
+}
+
+// ---- The beam ------------------------------------------------------------------
+
+struct FakeBeam final : BeamQueryProvider {
+    CollisionResult answer;
+    std::vector<std::pair<Ps2Vec, Ps2Vec>> asked;
+    CollisionResult segment_query(const Ps2Vec& from, const Ps2Vec& to, uint32_t mask) override {
+        EXPECT_EQ(mask, 6u);
+        asked.push_back({from, to});
+        return answer;
+    }
+};
+
+TEST(MorphBeamQuery, TheProviderFirstThenTheLevel) {
+    struct Case {
+        const char* what;
+        uint64_t provider_kind;
+        bool world;
+        float to_z;
+        uint64_t kind;
+    };
+    const Case cases[] = {
+        {"the provider's moby", 1, true, 4, 1},
+        {"through the floor", 2, true, 4, 0},
+        {"above the floor", 2, true, 10, 2},
+        {"no world", 2, false, 4, 2},
+    };
+    for (const Case& c : cases) {
+        Arena a;
+        if (!c.world) a.ctx.collision_world = nullptr;
+        FakeBeam beam;
+        beam.answer.kind = c.provider_kind;
+        beam.answer.moby_index = 9;
+        const CollisionResult r = morph_beam_query(a.ctx, beam, at(100, 100, 12), at(100, 100, c.to_z));
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        if (c.kind == 1) {
+            EXPECT_EQ(r.moby_index, 9u) << c.what;
+        }
+        ASSERT_EQ(beam.asked.size(), 1u);
+        EXPECT_EQ(beam.asked[0].first.w, f(0)) << "fourth lanes 0";
+    }
+    Arena a;
+    FakeBeam beam;
+    const Ps2Vec from{Ps2Float{0x00000001}, Ps2Float{0x80000007}, f(12), f(3)};
+    morph_beam_query(a.ctx, beam, from, at(100, 100, 4));
+    EXPECT_EQ(beam.asked[0].first, (Ps2Vec{Ps2Float{0}, Ps2Float{0x80000000}, f(12), f(0)}))
+        << "zero-exponent lanes become signed zeros";
+}
+
+TEST(ProviderForward, HandsTheArgumentsOnAndTheAnswerBack) {
+    struct Provider {
+        std::vector<int> seen;
+        int add(int a, int b) {
+            seen.push_back(a);
+            seen.push_back(b);
+            return a + b;
+        }
+    } p;
+    EXPECT_EQ(provider_forward(p, &Provider::add, 2, 40), 42);
+    EXPECT_EQ(p.seen, (std::vector<int>{2, 40}));
 }
 
 }  // namespace
