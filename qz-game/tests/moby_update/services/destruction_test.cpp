@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 constexpr uint32_t kLevel = 6;
 

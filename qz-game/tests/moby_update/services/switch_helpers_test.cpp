@@ -10,6 +10,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 struct Switches {
     test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
