@@ -7,6 +7,8 @@
 
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/registry_maps.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
@@ -25,26 +27,28 @@ LevelStartSteps& start_steps_of(World& w) {
 
 }  // namespace
 
-Res<LevelMobyTable> moby_table_stand_in(const LevelData& level, const AdoptedInstance* adopted, const StartState*,
-                                        uint32_t) {
-    const uint64_t n = level.moby_instances.size();
-    uint64_t considered = n;
-    if (adopted && adopted->present != 0) {
-        if (adopted->index >= n)
-            return Err{Error(fmt::format("adopt index {} is at or past the instance count {}", adopted->index, n))};
-        considered = adopted->index;
+Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedInstance* adopted, const StartState*,
+                                          uint32_t level_number) {
+    // The class templates of the level's moby classes; their header fields
+    // and class data come with the moby level data.
+    std::vector<game::LevelClassSource> classes;
+    classes.reserve(level.moby_class_ids.size());
+    for (uint32_t id : level.moby_class_ids) {
+        game::LevelClassSource c;
+        c.class_id = static_cast<uint16_t>(id);
+        classes.push_back(c);
     }
+    game::ClassTemplateTable templates = game::build_class_templates(classes, {}, game::registry_maps_empty());
+    const std::optional<uint64_t> adopt =
+        adopted && adopted->present != 0 ? std::optional<uint64_t>(adopted->index) : std::nullopt;
+    QZ_TRY(game::MobyTableBuild built,
+           game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, templates, adopt,
+                                  std::nullopt, level_number, nullptr, std::nullopt));
     LevelMobyTable out;
-    for (uint64_t i = 0; i < considered; ++i) {
-        game::MobyRecord m;
-        m.state = 0;
-        m.class_id = static_cast<uint16_t>(level.moby_instances[i].i32(24));
-        out.instance_map.push_back(out.table.records.size());
-        out.table.records.push_back(std::move(m));
-    }
-    out.table.first_dynamic = out.table.records.size();
-    out.table.records.emplace_back();
-    out.table.free_count = 1;
+    out.table = std::move(built.table);
+    out.instance_map = std::move(built.instance_map);
+    out.adopted = built.adopted;
+    out.adopted_index = built.adopted_index;
     return out;
 }
 
@@ -97,7 +101,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     const MobyTableSlot* table_slot = w.resource<MobyTableSlot>();
     auto built = table_slot && table_slot->build
                      ? table_slot->build(level, adopted, w.resource<StartState>(), level.level)
-                     : moby_table_stand_in(level, adopted, w.resource<StartState>(), level.level);
+                     : moby_table_from_level(level, adopted, w.resource<StartState>(), level.level);
     if (!built) return StartFailure{fmt::format("gameplay: moby table not built ({}): no game tick\n",
                                                 built.error().alternate())};
     LevelMobyTable table = std::move(built).value();

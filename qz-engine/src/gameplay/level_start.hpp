@@ -37,9 +37,11 @@ using MobyTableFn = std::function<Res<LevelMobyTable>(const LevelData& level, co
 struct MobyTableSlot {
     MobyTableFn build;
 };
-// Every placed instance becomes one moby row of its class in order.
-Res<LevelMobyTable> moby_table_stand_in(const LevelData& level, const AdoptedInstance* adopted, const StartState*,
-                                        uint32_t);
+// The game logic's table build over the level's placed instances and the
+// class templates of its moby classes (without the start state's level
+// records, which the start state does not carry yet).
+Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedInstance* adopted,
+                                          const StartState* start, uint32_t level_number);
 
 // The steps of the start that the hero placement, hand items, level cameras,
 // game-state seeding and instance refresh fill; they run in this order.

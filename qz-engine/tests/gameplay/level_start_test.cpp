@@ -86,11 +86,11 @@ TEST(LevelStart, HardFailuresEndTheStartWithOneLine) {
     cases.push_back({"class slot past the records", std::move(bad_slot), {},
                      "gameplay: Brannik's class slot 2 is past the level's 2 class records: no game tick\n"});
     cases.push_back({"adopt index at the count", level_of({0, 5}), AdoptedInstance{1, 2},
-                     "gameplay: moby table not built (adopt index 2 is at or past the instance count 2): no game "
-                     "tick\n"});
+                     "gameplay: moby table not built (adopted instance 2 is not among the level's 2 placed instances): "
+                     "no game tick\n"});
     cases.push_back({"adopt index past the count", level_of({0, 5}), AdoptedInstance{1, 3},
-                     "gameplay: moby table not built (adopt index 3 is at or past the instance count 2): no game "
-                     "tick\n"});
+                     "gameplay: moby table not built (adopted instance 3 is not among the level's 2 placed instances): "
+                     "no game tick\n"});
     cases.push_back({"hero instance not created", level_of({5, 0}), AdoptedInstance{1, 1},
                      "gameplay: Brannik's instance 1 was not created by the spawn test: no game tick\n"});
     for (Case& c : cases) {
