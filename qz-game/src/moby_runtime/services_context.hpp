@@ -146,9 +146,12 @@ public:
     virtual ~SoundProvider() = default;
     // 1: plays a class-sound request; its voice, negative when none started.
     virtual int32_t play_event(const MobyEvent& event, uint32_t& seed) = 0;
-    // 2: whether voice v is active and owned by `owner`.
+    // 2: whether voice v is playing for `owner`: active (state byte not 0),
+    // not ended (mode byte not 2) and owned by it.
     virtual bool voice_owned(uint32_t voice, uint32_t owner) = 0;
-    // 3: releases voice v when `owner` owns it.
+    // 3: stops voice v when it is playing for `owner` and its state is not
+    // 6: a voice in state 7 ends at once (state 0, mode 2, no owner), any
+    // other goes into state 4.
     virtual void release_voice(uint32_t voice, uint32_t owner) = 0;
     // 4: active, owner and sound of voice v.
     virtual VoiceQuery query_voice(uint32_t voice) = 0;

@@ -123,8 +123,9 @@ bool RecordingParticles::particle_type59_spawn(ParticleSystem& ps, Ps2Float size
     return spawn(ps, 59);
 }
 
-bool RecordingParticles::particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, const Ps2Vec&,
-                                               const Ps2Vec&, int32_t, int32_t) {
+bool RecordingParticles::particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size,
+                                               const Ps2Vec& position, const Ps2Vec& vector, int32_t a, int32_t b) {
+    type27.push_back({size, position, vector, a, b});
     rand_next(seed);
     return spawn(ps, 27);
 }

@@ -67,6 +67,12 @@ struct RecordingParticles final : ParticleRoutines {
         friend bool operator==(const GlowSpawn&, const GlowSpawn&) = default;
     };
     std::vector<GlowSpawn> glows;  // the type-59 spawns
+    struct Type27Spawn {
+        Ps2Float size{};
+        Ps2Vec position{}, vector{};
+        int32_t a = 0, b = 0;
+    };
+    std::vector<Type27Spawn> type27;  // the type-27 requests handed over
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;

@@ -196,6 +196,44 @@ TEST(BounceSparkFx, TwentyFiveDrawsAndTheBigTwinIsCounted) {
 }
 
 
+TEST(BounceSparkFx, SparksLeaveAroundTheBouncedVelocity) {
+    struct Case {
+        const char* name;
+        bool big;
+        std::array<float, 3> velocity, normal;
+        std::array<float, 3> along;  // the direction the sparks fly around
+    };
+    const Case cases[] = {
+        {"into the floor: mirrored", false, {0.5f, 0, -1}, {0, 0, 2}, {0.5f, 0, 1}},
+        {"leaving the surface: kept", false, {0.5f, 0, -1}, {0, 0, -1}, {0.5f, 0, -1}},
+        {"the big twin, into a wall", true, {0, 1, 0}, {0, -3, 0}, {0, -1, 0}},
+        {"a zero normal: kept", true, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        Fx fx;
+        if (c.big) bounce_spark_fx_big(fx.ctx, {1, 2, 3}, c.velocity, c.normal);
+        else bounce_spark_fx(fx.ctx, {1, 2, 3}, c.velocity, c.normal);
+        const auto& sparks = fx.run.particles.type27;
+        ASSERT_EQ(sparks.size(), 5u) << c.name;
+        const float al = std::sqrt(c.along[0] * c.along[0] + c.along[1] * c.along[1] + c.along[2] * c.along[2]);
+        for (const auto& s : sparks) {
+            EXPECT_EQ(s.size, w(c.big ? 90000.0f : 30000.0f)) << c.name;
+            EXPECT_EQ(s.position, point(1, 2, 3, 0)) << c.name;
+            EXPECT_EQ(uint32_t(s.a), 111u | 79u << 8 | 47u << 16 | 127u << 24) << c.name;
+            EXPECT_GE(s.b, 10) << c.name;
+            EXPECT_LE(s.b, 15) << c.name;
+            const Vec4 v = vec(s.vector);
+            EXPECT_EQ(v[3], 0.0f);
+            const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            EXPECT_GE(l, c.big ? 0.0833f : 0.05f) << c.name;
+            EXPECT_LT(l, c.big ? 0.1501f : 0.1001f) << c.name;
+            // A random offset of half the speed turns a spark at most 30 degrees.
+            const float cosine = (v[0] * c.along[0] + v[1] * c.along[1] + v[2] * c.along[2]) / (l * al);
+            EXPECT_GT(cosine, 0.866f) << c.name;
+        }
+    }
+}
+
 // ---- The grey type-23 burst ---------------------------------------------------
 
 // What one particle of the burst draws, in order.
