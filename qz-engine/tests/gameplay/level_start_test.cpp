@@ -6,6 +6,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-game/tests/support/placed_mobys.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -18,6 +19,7 @@ formats::MobyInstanceRecord placed(int32_t class_id) {
     formats::MobyInstanceRecord r;
     r.bytes[0] = 120;
     for (size_t k = 0; k < 4; ++k) r.bytes[24 + k] = uint8_t(uint32_t(class_id) >> (8 * k));
+    for (size_t k = 0; k < 4; ++k) r.bytes[88 + k] = 0xff;  // no private variables
     return r;
 }
 
@@ -36,6 +38,7 @@ LevelData level_of(std::vector<int32_t> classes, std::vector<bool> spawned = {})
             level.spawn_records.push_back(std::nullopt);
         }
     }
+    level.gameplay = game::test::gameplay_of(level.moby_instances, 0);
     return level;
 }
 
