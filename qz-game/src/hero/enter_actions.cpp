@@ -87,13 +87,13 @@ void tread_enter(HeroRecord& hero, const HeroFrameArgs& args) {
     const Ps2Float dz = formats::ps2_to_ieee(hero.frame_displacement.z);
     const bool from_below = hero.prev_state_kind == hero_kind::kUnderwater;
     if (from_below) {
-        hero_splash(hero, args, 3, 10, false);
+        hero_splash(hero, args.rng(), 3, 10, false);
         hero.command_records.push_back(splash_record(0, 10));
         hero.command_records.push_back(ripple(hero.position, 0.4f, 0.3f));
     } else if (dz < f(-0.0083333338f)) {
         int32_t n = ps2_float_to_int(formats::ps2_abs(dz) * f(300.0f));
         if (n > 40) n = 40;
-        hero_splash(hero, args, 3, static_cast<uint32_t>(n), true);
+        hero_splash(hero, args.rng(), 3, n, true);
         hero.command_records.push_back(splash_record(1, static_cast<uint16_t>(n)));
         hero.command_records.push_back(ripple(hero.position, 0.5f, -0.4f));
         hero.splash_cooldown = 75;

@@ -15,7 +15,9 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/step_tail.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
+#include "qz-game/src/items/attachment_pose.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -406,6 +408,18 @@ bool hero_step(HeroRecord& hero, const HeroTickContext& ctx, HeroAnimServices& a
     return true;
 }
 
+std::vector<JointManipulator> hero_body_attach_pose(const HeroRecord& hero) {
+    std::vector<JointManipulator> list;
+    for (const uint8_t layer : hero.body_spring_active_list) {
+        if (layer > 6) continue;
+        const JointSpring& spring = hero.body_spring_bank[layer];
+        const uint32_t joint = spring.code & 0xFFFFu;
+        if (joint == 0xFFFFu) continue;
+        list.push_back(hero_attachment_pose(spring, narrow<uint8_t>(joint)));
+    }
+    return list;
+}
+
 void hero_body_frame_update(HeroRecord& hero, MobyRecord& moby, const HeroTickContext& ctx, HeroAnimServices& anim,
                             uint32_t& seed, TickSoundServices& sound, int32_t frame) {
     const HeroFrameArgs args{&ctx, &anim, &seed, nullptr};
@@ -446,6 +460,10 @@ void hero_body_frame_update(HeroRecord& hero, MobyRecord& moby, const HeroTickCo
         }
     }
     hero_sync_moby(hero, moby);
+    if (ctx.body_joint_set != 0) {
+        moby.manipulators = hero_body_attach_pose(hero);
+        moby.manipulator_keys.assign(moby.manipulators.size(), kManipFiller);
+    }
     hero_switch_pulse_step(hero, moby);
     zuvovuzaz_frame_effects(hero, args, frame);
     if (hero.active_body == 1 || hero.active_body == 2) {

@@ -20,6 +20,9 @@ HeroFrameResult hero_frame_update(HeroRecord& hero, MobyRecord& moby, const Hero
                                   HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound);
 // False when the motion step ended the step early.
 bool hero_step(HeroRecord& hero, const HeroTickContext& ctx, HeroAnimServices& anim, uint32_t& seed);
+// The body moby's joint manipulators: one per listed body spring (0..6)
+// whose joint is set, in the list's order.
+std::vector<JointManipulator> hero_body_attach_pose(const HeroRecord& hero);
 void hero_body_frame_update(HeroRecord& hero, MobyRecord& moby, const HeroTickContext& ctx, HeroAnimServices& anim,
                             uint32_t& seed, TickSoundServices& sound, int32_t frame);
 

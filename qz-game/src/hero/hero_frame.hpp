@@ -35,6 +35,8 @@ struct HeroTickContext {
     uint8_t mirror = 0;                             // the stick mirror flag
     const MobyArray* mobys = nullptr;               // the moby table of the lookups
     const MobyCollisionContext* query = nullptr;    // the moby part of the collision queries
+    uint8_t body_joint_set = 0;                     // the body's moby has a joint-animation set with
+                                                    // a record for the body's model
 
     Ps2Float camera_yaw() const { return Ps2Float::from_bits(camera_z_bits); }
 };

@@ -103,10 +103,18 @@ void digest_fields(Digest& d, const StateSoundRequest& r) { d.add(r.kind, r.soun
 void digest_fields(Digest& d, const HeroSoundCommand& c) {
     d.add(c.kind, c.sound, c.slot, c.flags, c.voice, c.class_id, c.position, c.owner);
 }
-void digest_fields(Digest& d, const MobyRequest& r) { d.add(r.kind, r.payload, r.word_a, r.word_b, r.value_a, r.value_b); }
+void digest_fields(Digest& d, const MobyRequest& r) {
+    d.add(r.kind, r.payload, r.word_a, r.word_b, r.value_a, r.value_b, r.knock.has_value());
+    // The references are not part of the state: only the values are.
+    if (r.knock) d.add(r.knock->push, r.knock->value, r.knock->scale);
+}
 void digest_fields(Digest& d, const DeferredAction& a) { d.add(a.kind, a.arg, a.value, a.start_frame); }
 void digest_fields(Digest& d, const CameraShakeRequest& r) { d.add(r.strength, r.frames, r.channel); }
-void digest_fields(Digest& d, const EffectRequest& r) { d.add(r.kind, r.words); }
+void digest_fields(Digest& d, const EffectRequest& r) {
+    d.add(r.kind, r.fields.index());
+    if (const auto* x = r.as<RippleRingRequest>()) d.add(x->size, x->rate, x->word, x->point);
+    if (const auto* x = r.as<WakeDropRequest>()) d.add(x->variant, x->life, x->word, x->start, x->velocity);
+}
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }
 void digest_fields(Digest& d, const AfterImageRecord& r) { d.add(r.visible, r.pose, r.anim_a, r.anim_b, r.delay, r.alpha); }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
@@ -27,6 +28,9 @@
 #include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
+
+struct CollisionWorld;
+struct MobyArray;
 
 using HeroVec3 = std::array<Ps2Float, 3>;
 
@@ -93,9 +97,23 @@ struct HeroSoundCommand {
     friend bool operator==(const HeroSoundCommand&, const HeroSoundCommand&) = default;
 };
 
+// The knock of a moby in the way of the long jump: the tick's collision
+// world and moby table (held by reference, never by address), the push and
+// its two values.
+struct MobyKnock {
+    const CollisionWorld* world = nullptr;
+    const MobyArray* mobys = nullptr;
+    Ps2Vec push{};
+    uint32_t value = 0;
+    Ps2Float scale{};
+    // Equal when they refer to the same world and table with the same values.
+    friend bool operator==(const MobyKnock&, const MobyKnock&) = default;
+};
+
 struct MobyRequest {
     uint64_t kind = 0;  // 2 shadow record; all ones ends the batch; other values an area query
     std::array<uint8_t, 40> payload{};
+    std::optional<MobyKnock> knock;  // kind 2 from the long jump
     uint64_t word_a = 0;
     uint64_t word_b = 0;
     uint32_t value_a = 0;
@@ -174,10 +192,36 @@ struct CameraShakeRequest {
     friend bool operator==(const CameraShakeRequest&, const CameraShakeRequest&) = default;
 };
 
-// A hero effect request: a kind byte (255 none) and then values by kind.
+// The effect requests the hero posts for the particle system, which reads
+// them after the tick by their kind byte.
+// Kind 6, a ripple ring on the water: its size, rate, random word and point.
+struct RippleRingRequest {
+    Ps2Float size{};
+    Ps2Float rate{};
+    uint32_t word = 0;
+    Ps2Vec point{};
+    friend bool operator==(const RippleRingRequest&, const RippleRingRequest&) = default;
+};
+// Kind 8, a wake drop thrown up from the water.
+struct WakeDropRequest {
+    uint32_t variant = 0;
+    uint32_t life = 0;  // frames
+    uint32_t word = 0;
+    Ps2Vec start{};
+    Ps2Vec velocity{};
+    friend bool operator==(const WakeDropRequest&, const WakeDropRequest&) = default;
+};
+// A request: its kind byte (255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
-    std::array<uint32_t, 15> words{};
+    std::variant<std::monostate, RippleRingRequest, WakeDropRequest> fields;
+    EffectRequest() = default;
+    EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
+    EffectRequest(const WakeDropRequest& r) : kind(8), fields(r) {}
+    template <class T>
+    const T* as() const {
+        return std::get_if<T>(&fields);
+    }
     friend bool operator==(const EffectRequest&, const EffectRequest&) = default;
 };
 

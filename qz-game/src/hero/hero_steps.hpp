@@ -93,14 +93,18 @@ void hero_sync_moby(HeroRecord& hero, MobyRecord& moby);
 void hero_collision_shape_update(HeroRecord& hero);
 // Falls and jumps.
 EnterOutcome hero_fall_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-EnterOutcome hero_jump_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-EnterOutcome hero_pack_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
+// previous_phase: the state phase before the change (a refused jump restores it).
+EnterOutcome hero_jump_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                             uint32_t previous_phase);
+EnterOutcome hero_pack_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                             uint32_t previous_phase);
 void hero_fall_logic(HeroRecord& hero, const HeroFrameArgs& args);
 void hero_jump_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_fall_motion(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_jump_motion(HeroRecord& hero, const HeroFrameArgs& args);
 void hero_water_exit_prestep(HeroRecord& hero, const HeroFrameArgs& args);
-void hero_splash(HeroRecord& hero, const HeroFrameArgs& args, uint32_t kind, uint32_t count, bool fall);
+// The water splash: a ring event (with_ring), foam rings and wake drops.
+void hero_splash(HeroRecord& hero, uint32_t& seed, int32_t foam_count, int32_t drop_count, bool with_ring);
 void hero_zinko_ledge_followup(HeroRecord& hero, const HeroFrameArgs& args);
 // Hurt and death.
 EnterOutcome hero_hurt_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
@@ -148,6 +152,20 @@ EnterOutcome hero_body_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32
 void hero_body_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_body_motion(HeroRecord& hero, const HeroFrameArgs& args);
 void zuvovuzaz_frame_effects(HeroRecord& hero, const HeroFrameArgs& args, int32_t frame);
+// Scales the hero's motion (velocity, displacement and speeds) by a factor.
+void hero_scale_motion(HeroRecord& hero, Ps2Float factor);
+// The slide on a slippery floor.
+void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
+// The steering of the wall jump and the ledge climb in the air.
+void wall_jump_climb_steer(HeroRecord& hero, const HeroFrameArgs& args, Ps2Float anim_time);
+// Sets the wall-jump window and the wall candidate.
+void air_ledge_and_wall_probe(HeroRecord& hero, const HeroFrameArgs& args);
+// Bubbles around the hero (mode 0), from the hands (1) or the feet (other).
+void hero_bubbles(HeroRecord& hero, uint32_t& seed, HeroAnimServices* anim, int32_t count, int32_t mode);
+// The counter-driven water surface effects (range -1 restarts the counter at 0).
+void hero_standing_ripple(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period);
+void hero_wake_ripple(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period);
+void hero_moving_splash(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period);
 // Item hold poses: true when the pose end put the hero into state 0.
 bool hero_item_pose_end(HeroRecord& hero, const HeroFrameArgs& args);
 // Procedural poses and joint springs.

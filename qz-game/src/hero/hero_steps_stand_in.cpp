@@ -3,29 +3,25 @@
 // handler does nothing, a motion handler answers false (the hero step then
 // ends for that frame), a pose end does not take over, and an effect request
 // is "none" (kind 255).
+#include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 
 namespace qz::game {
 
-bool hero_hit_reaction(HeroRecord&, const HeroFrameArgs&) { return false; }
-bool hero_water_entry_check(HeroRecord&, const HeroFrameArgs&) { return false; }
-bool hero_swim_check(HeroRecord&, const HeroFrameArgs&) { return false; }
-void hero_wading_fx(HeroRecord&, const HeroFrameArgs&) {}
-void hero_surface_reaction(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_attack_input(HeroRecord&, const HeroFrameArgs&) { return false; }
 void hero_sync_moby(HeroRecord&, MobyRecord&) {}
 void hero_collision_shape_update(HeroRecord&) {}
 
-EnterOutcome hero_fall_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-EnterOutcome hero_jump_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-EnterOutcome hero_pack_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_fall_logic(HeroRecord&, const HeroFrameArgs&) {}
-void hero_jump_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_fall_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-bool hero_jump_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-void hero_water_exit_prestep(HeroRecord&, const HeroFrameArgs&) {}
-void hero_splash(HeroRecord&, const HeroFrameArgs&, uint32_t, uint32_t, bool) {}
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
+void hero_scale_motion(HeroRecord&, Ps2Float) {}
+// Called by the jump motion.
+void slippery_motion(HeroRecord&, const HeroFrameArgs&) {}
+void wall_jump_climb_steer(HeroRecord&, const HeroFrameArgs&, Ps2Float) {}
+void air_ledge_and_wall_probe(HeroRecord&, const HeroFrameArgs&) {}
+void hero_bubbles(HeroRecord&, uint32_t&, HeroAnimServices*, int32_t, int32_t) {}
+// Called by the wading effects.
+void hero_standing_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
+void hero_wake_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
+void hero_moving_splash(HeroRecord&, uint32_t&, int32_t, int16_t) {}
 
 EnterOutcome hero_hurt_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
 void hero_hurt_logic(HeroRecord&, const HeroFrameArgs&) {}
@@ -77,7 +73,6 @@ bool hero_item_pose_end(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 void hero_pose_step(HeroRecord&, const HeroFrameArgs&, int32_t) {}
 void hero_lean_step(HeroRecord&) {}
-void joint_spring_step(JointSpring&) {}
 
 void equipment_pre_step(HeroRecord&, const HeroFrameArgs&) {}
 void equipment_post_step(HeroRecord&, const HeroFrameArgs&) {}
@@ -85,5 +80,13 @@ void comet_strike_extra(HeroRecord&, const HeroFrameArgs&) {}
 void dodovovi_step(HeroRecord&, const HeroFrameArgs&) {}
 EffectRequest footprint_effect(const HeroRecord&, const HeroFrameArgs&, uint32_t) { return EffectRequest{}; }
 
+
+// The equipment's side of the attack input: no item has its own attack
+// routine, the wrench's jump attack is never locked, the item state keeps no
+// hover flag and the throw request goes nowhere.
+bool hero_item_attack_routine(HeroRecord&, const HeroFrameArgs&, uint32_t) { return false; }
+bool wrench_jump_attack_locked(const HeroRecord&) { return false; }
+void item_hover_flag_clear(HeroRecord&) {}
+void wrench_throw_request(HeroRecord&, const WrenchThrow&) {}
 
 }  // namespace qz::game

@@ -99,7 +99,7 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
             return hero_crouch_enter(hero, args, start_anim);
         case 1: return hero_walk_enter(hero, args, s, start_anim);
         case 2: return hero_fall_enter(hero, args, s, start_anim);
-        case 3: return info.ported == 1 ? hero_jump_enter(hero, args, s, start_anim) : EnterOutcome::Done;
+        case 3: return info.ported == 1 ? hero_jump_enter(hero, args, s, start_anim, previous_phase) : EnterOutcome::Done;
         case 4:
             if (s == 32) {
                 hero_attack_entry_common(hero, args);
@@ -109,7 +109,7 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
             return hero_attack_enter(hero, args, s, start_anim);
         case 5: return hero_water_enter(hero, args, s, start_anim);
         case 6: return hero_ledge_enter(hero, args, s, start_anim);
-        case 7: return hero_pack_enter(hero, args, s, start_anim);
+        case 7: return hero_pack_enter(hero, args, s, start_anim, previous_phase);
         case 8: return hero_grind_enter(hero, args, s, start_anim);
         case 9: return hero_vivavezev_enter(hero, args, s, start_anim);
         case 10: return hero_surface_enter(hero, args, s, start_anim);
@@ -359,20 +359,27 @@ bool motion_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
     switch (info.group) {
         case 0: hero_ground_move_step(hero, args); return true;
         case 1: hero_walk_motion(hero, args); return true;
-        case 2: return hero_fall_motion(hero, args);
+        case 2: hero_fall_motion(hero, args); return true;
         case 3:
             if (info.ported != 1) return false;
             if (s == 18) hero_water_exit_prestep(hero, args);
             return hero_jump_motion(hero, args);
         case 4:
-            if (s == 19 || s == 20 || s == 21 || s == 32 || s == 33) return hero_attack_motion(hero, args);
+            if (s == 21 || s == 32) return hero_attack_motion(hero, args);
+            if (s == 19 || s == 20 || s == 33) {
+                hero_attack_motion(hero, args);
+                return true;
+            }
             return false;
         case 5:
             if (s == 106) {
                 drowned_motion(hero, args);
                 return true;
             }
-            if (s >= 51 && s <= 55) return hero_water_motion(hero, args);
+            if (s >= 51 && s <= 55) {
+                hero_water_motion(hero, args);
+                return true;
+            }
             return false;
         case 6: return hero_ledge_motion(hero, args);
         case 7: return hero_pack_motion(hero, args);

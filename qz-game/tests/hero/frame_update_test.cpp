@@ -5,6 +5,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -333,6 +334,86 @@ TEST(HeroSmallServices, RayQueryAndTargetClasses) {
     const auto classes = collect_target_classes(rows, table, services);
     EXPECT_EQ(classes, (std::vector<TargetClassEntry>{{501, 1, 501 & 0xFF}, {16, 0, 16}}));
     EXPECT_TRUE(collect_target_classes(std::vector<uint64_t>{20}, table, services).empty());
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+TEST(HeroBodyAttachPose, OneRecordPerListedSpringWithAJoint) {
+    HeroRecord h;
+    // Body springs sit on joints 4, 5, 6, 2, 1, 0, 3.
+    h.body_spring_bank[3].angle = {f(0.0f), f(0.0f), f(1.5707964f)};
+    h.body_spring_bank[3].scale = f(1.25f);
+    h.body_spring_bank[3].offset = {f(0.5f), f(-0.25f), f(2.0f)};
+    h.body_spring_bank[5].code = (h.body_spring_bank[5].code & 0xFFFF0000u) | 0xFFFFu;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> list;
+        std::vector<uint8_t> joints;
+    };
+    const Case cases[] = {
+        {"none listed", {}, {}},
+        {"in the list's order", {3, 0}, {2, 4}},
+        {"a number above 6 is skipped", {9, 6}, {3}},
+        {"an unset joint is skipped", {5, 1}, {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.body_spring_active_list = c.list;
+        const std::vector<JointManipulator> list = hero_body_attach_pose(h);
+        std::vector<uint8_t> joints;
+        for (const JointManipulator& m : list) joints.push_back(m.joint);
+        EXPECT_EQ(joints, c.joints);
+    }
+    h.body_spring_active_list = {3};
+    const JointManipulator m = hero_body_attach_pose(h).at(0);
+    // A quarter turn about z.
+    EXPECT_EQ(m.rotation[0], f(0.0f));
+    EXPECT_EQ(m.rotation[1], f(0.0f));
+    EXPECT_NEAR(m.rotation[2].to_host(), 0.70710677f, 1e-6f);
+    EXPECT_NEAR(m.rotation[3].to_host(), 0.70710677f, 1e-6f);
+    EXPECT_EQ(m.scale, (std::array<Ps2Float, 3>{f(1.25f), f(1.25f), f(1.25f)}));
+    EXPECT_EQ(m.offset, h.body_spring_bank[3].offset);
+    EXPECT_EQ(m.mode, 0u);
+    EXPECT_EQ(m.reserved, 0u);  // blend weight 0
+}
+
+// The body path steps all seven body springs, not only the active ones: a
+// spring at rest that is given a target this frame moves and is listed,
+// and one that has come to rest leaves the list.
+TEST(HeroBodyFrame, EveryBodySpringStepsAndTheListFollowsItsFlags) {
+    for (const bool joint_set : {false, true}) {
+        SCOPED_TRACE(joint_set);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.active_body = 2;
+        h.zuvovuzaz_stage = 255;
+        h.state = 90;
+        h.state_kind = HERO_STATES[90].kind;
+        h.body_spring_bank[4].angle_impulse = {f(0.3f), f(0.0f), f(0.0f)};
+        h.body_spring_bank[1].active = 1;  // at rest: nothing moves it
+        h.body_spring_active_list = {1};
+        MobyRecord& moby = rig.mobys.records[0];
+        moby.manipulators.resize(2);
+        HeroTickContext ctx = rig.context();
+        ctx.body_joint_set = joint_set ? 1 : 0;
+        QuietTickSound sound;
+        hero_body_frame_update(h, moby, ctx, rig.anim, rig.seed, sound, 0);
+        EXPECT_EQ(h.body_spring_bank[4].active, 1);
+        EXPECT_NE(h.body_spring_bank[4].angle[0], f(0.0f));
+        EXPECT_EQ(h.body_spring_bank[1].active, 0);
+        EXPECT_EQ(h.body_spring_active_list, (std::vector<uint8_t>{4}));
+        if (joint_set) {
+            ASSERT_EQ(moby.manipulators.size(), 1u);
+            EXPECT_EQ(moby.manipulators[0].joint, 1);  // spring 4's joint
+            EXPECT_EQ(moby.manipulator_keys.size(), 1u);
+        } else {
+            EXPECT_EQ(moby.manipulators.size(), 2u);
+        }
+    }
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ namespace qz::game::test {
 namespace {
 
 // Stand, walk, run, skid, crouch, look, off the 0.9 drop, up the step, into
-// the wall, along it onto the lift, stand on the lift, over the pit floor and
-// off the 2.0 drop.
+// the wall, along it onto the lift, stand on the lift, onto the pit floor.
 PadFrame script(uint64_t t) {
     if (t < 40) return PadFrame{};
     if (t < 90) return pad_stick(0.0f, -0.5f);            // walk along +x
@@ -28,7 +27,7 @@ PadFrame script(uint64_t t) {
     if (t < 430) return pad_stick(0.0f, -1.0f);           // the ramp, the drop, the step, the wall
     if (t < 480) return pad_stick(-1.0f, 0.0f);           // along the wall toward +y, onto the lift
     if (t < 520) return PadFrame{};                       // carried up
-    return pad_stick(-1.0f, 0.0f);                        // off the lift, over the pit floor, off the deep drop
+    return pad_stick(-1.0f, 0.0f);                        // off the lift onto the pit floor
 }
 
 float lift_motion(uint64_t t) { return t >= 485 && t < 515 ? 0.01f : 0.0f; }
@@ -58,13 +57,15 @@ TEST(HeroHeadless, TheScriptVisitsTheGroundStatesAndTheRoom) {
             EXPECT_EQ(rig->hero.state, 1u);
         }
     }
-    for (uint32_t s : {0u, 1u, 2u, 3u, 4u, 6u}) EXPECT_TRUE(states.contains(s)) << "state " << s;
+    for (uint32_t s : {0u, 1u, 2u, 3u, 4u, 121u}) EXPECT_TRUE(states.contains(s)) << "state " << s;
     // The run stopped at the wall, one collision radius short of it.
     EXPECT_NEAR(highest_x, static_cast<float>(room::kWallX) - 0.45f, 0.01f);
     // The lift carried the standing hero 0.3 up.
     EXPECT_NEAR(highest_z, static_cast<float>(room::kUpper) + 0.3f, 0.01f);
-    // Off the deep drop the hero falls (and the fall is not built yet: he stays).
-    EXPECT_EQ(rig->hero.state, 6u);
+    // Off the lift he walks onto the pit floor, which takes him into the pit fall.
+    EXPECT_EQ(rig->hero.state, 121u);
+    EXPECT_GE(rig->hero.position.y.to_host(), static_cast<float>(room::kPitY));
+    EXPECT_LT(rig->hero.position.y.to_host(), static_cast<float>(room::kDeepDropY));
 }
 
 }  // namespace

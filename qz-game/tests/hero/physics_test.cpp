@@ -236,7 +236,8 @@ TEST(HeroGroundProbe, WaterLevelOverASurfaceZeroHit) {
     HeroRig rig;
     rig.water.height = f(10.4f);
     rig.hero.position = pt(101, 102, 10.2f, 0);
-    rig.step(PadFrame{});
+    // The probe's answer (the frame's surface reaction reads and clears it).
+    hero_ground_probe(rig.hero, rig.context());
     EXPECT_EQ(rig.hero.ground_surface, room::kPlain);
 }
 

@@ -287,7 +287,7 @@ TEST(HeroMotionStep, TheDrownedHeroSinksTowardTheRestSpeed) {
 }
 
 TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
-    for (uint32_t s : {6u, 7u, 22u, 40u, 67u, 107u}) {
+    for (uint32_t s : {22u, 40u, 67u, 107u}) {
         Machine m;
         m.hero.state = s;
         EXPECT_FALSE(hero_motion_step(m.hero, m.args())) << s;
@@ -299,6 +299,24 @@ TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
     m.hero.velocity = {f(1), f(1), f(1), {}};
     EXPECT_TRUE(hero_motion_step(m.hero, m.args()));
     EXPECT_EQ(m.hero.velocity, Ps2Vec{});
+}
+
+TEST(HeroMotionStep, WhichGroupsPassOnTheHandlersAnswer) {
+    // The fall, the combo, jump attack and rebound, and the five swimming
+    // states go on to integration whatever their handler answers; the jump
+    // motion answers true.
+    struct Case {
+        uint32_t state;
+        bool goes_on;
+    };
+    const Case cases[] = {{6, true},  {7, true},  {19, true}, {20, true}, {33, true},  {51, true},
+                          {52, true}, {53, true}, {54, true}, {55, true}, {106, true}, {99, true}};
+    for (const Case& c : cases) {
+        Machine m;
+        m.hero.state = c.state;
+        m.hero.state_kind = HERO_STATES[c.state].kind;
+        EXPECT_EQ(hero_motion_step(m.hero, m.args()), c.goes_on) << c.state;
+    }
 }
 
 }  // namespace

@@ -531,4 +531,10 @@ bool hero_look_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     }
 }
 
+std::optional<int32_t> pad_history_newest(const PadState& pad, uint32_t mask, int32_t n) {
+    return newest_press(pad, mask, n);
+}
+
+bool hero_stick_sideways_or_back(const HeroRecord& hero) { return stick_sideways_or_back(hero); }
+
 }  // namespace qz::game

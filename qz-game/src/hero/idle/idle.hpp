@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -35,5 +36,11 @@ void hero_turn_by_stick(HeroRecord& hero);
 void hero_walk_gait(HeroRecord& hero, const HeroFrameArgs& args);
 // The vertical part of the walking motions.
 void hero_walk_vertical_part(HeroRecord& hero);
+
+// The age (0 = newest) of the newest of the pad history's newest n entries
+// that holds a bit of the mask.
+std::optional<int32_t> pad_history_newest(const PadState& pad, uint32_t mask, int32_t n);
+// Whether the stick's heading points sideways or back against the facing.
+bool hero_stick_sideways_or_back(const HeroRecord& hero);
 
 }  // namespace qz::game

@@ -1,0 +1,183 @@
+// The attack input: the wrench's ground and air attacks by the pad history,
+// the look stance's comet strike and throw, and the hover's double tap.
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/attack_input.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+constexpr uint32_t kSquare = pad::kSquare;
+
+struct Attack {
+    HeroTickContext ctx;
+    PadState pad;
+    HeroAnimFake anim;
+    uint32_t seed = 11;
+    HeroRecord hero;
+    Attack() {
+        ctx.pad = &pad;
+        pad.frames_seen = 30;
+        pad.ring_pos = 5;
+        hero.state = 0;
+        hero.state_kind = hero_kind::kIdle;
+        hero.state_frames = 40;
+        hero.held_item = HeldItem{};
+        hero.held_item->held_item_class = 71;
+        hero.held_item_tag = 2;
+        hero.held_item_id = 8;
+        hero.attack_button_mask = kSquare;
+    }
+    // A press of the mask `age` frames back (0 = this frame).
+    void press(uint32_t mask, int age) {
+        const int slot = ((pad.ring_pos - 1 - age) % pad::kHistory + pad::kHistory) % pad::kHistory;
+        pad.pressed_history[static_cast<size_t>(slot)] |= mask;
+    }
+    HeroFrameArgs args() { return {&ctx, &anim, &seed, nullptr}; }
+};
+
+TEST(HeroAttackInput, TheWrenchOnTheGround) {
+    struct Case {
+        const char* what;
+        uint32_t state, kind;
+        int32_t frames;
+        int age;
+        uint32_t held;
+        int16_t gravity;
+        uint8_t busy;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"a press this frame", 0, hero_kind::kIdle, 40, 0, 0, 0, 0, 19},
+        {"a press 6 frames back", 0, hero_kind::kIdle, 40, 6, 0, 0, 0, 19},
+        {"a press 7 frames back is too old", 0, hero_kind::kIdle, 40, 7, 0, 0, 0, 0},
+        {"walking", 2, hero_kind::kWalk, 40, 0, 0, 0, 0, 19},
+        {"with R1 held", 0, hero_kind::kIdle, 40, 0, pad::kR1, 0, 0, 21},
+        {"under gravity mode 1", 0, hero_kind::kIdle, 40, 0, 0, 1, 0, 112},
+        {"the model busy", 0, hero_kind::kIdle, 40, 0, 0, 0, 3, 0},
+        {"the look stance, early", 1, hero_kind::kIdle, 20, 0, 0, 0, 0, 21},
+        {"the look stance, late: the throw", 1, hero_kind::kIdle, 21, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attack a;
+        a.hero.state = c.state;
+        a.hero.state_kind = c.kind;
+        a.hero.state_frames = c.frames;
+        a.hero.gravity_mode_request = c.gravity;
+        a.hero.held_item->held_item_mode = c.busy;
+        a.pad.buttons = c.held;
+        a.press(kSquare, c.age);
+        const bool changed = hero_attack_input(a.hero, a.args());
+        EXPECT_EQ(a.hero.state, c.after);
+        EXPECT_EQ(changed, c.after != c.state);
+        if (c.state == 1 && c.after == 1) {
+            ASSERT_FALSE(a.hero.command_records.empty());
+            EXPECT_EQ(a.hero.command_records.back().kind, 1);
+            EXPECT_EQ(a.hero.command_records.back().sound, 27);
+            EXPECT_EQ(a.hero.held_item->held_item_mode, 10);
+        }
+    }
+}
+
+TEST(HeroAttackInput, NothingWithoutTheWrenchInHand) {
+    struct Case {
+        const char* what;
+        bool held_item;
+        uint32_t tag, id;
+        uint8_t attack_block, body;
+    };
+    const Case cases[] = {
+        {"nothing in hand", false, 2, 8, 0, 0},   {"not an item of the table", true, 1, 8, 0, 0},
+        {"attacks blocked", true, 2, 8, 1, 0},    {"a body", true, 2, 8, 0, 1},
+        {"another item without a routine", true, 2, 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attack a;
+        if (!c.held_item) a.hero.held_item.reset();
+        a.hero.held_item_tag = c.tag;
+        a.hero.held_item_id = c.id;
+        a.hero.attack_block = c.attack_block;
+        a.hero.active_body = c.body;
+        a.press(kSquare, 0);
+        EXPECT_FALSE(hero_attack_input(a.hero, a.args()));
+        EXPECT_EQ(a.hero.state, 0u);
+    }
+}
+
+TEST(HeroAttackInput, TheWrenchInTheAir) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames;
+        int age;
+        float ground_distance;
+        int16_t capsule_hold;
+        uint8_t pit;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"high in a jump: the jump attack", 7, 20, 0, 2.0f, 0, 0, 20},
+        {"just off the ground: the combo", 7, 20, 0, 0.05f, 0, 0, 19},
+        {"descending at 0.5: the combo", 7, 20, 0, 0.5f, 1, 0, 19},
+        {"descending at 0.6: the jump attack", 7, 20, 0, 0.6f, 1, 0, 20},
+        {"too early in the jump", 7, 10, 0, 2.0f, 0, 0, 7},
+        {"a press 9 frames back", 6, 20, 9, 2.0f, 0, 0, 20},
+        {"a press 10 frames back", 6, 20, 10, 2.0f, 0, 0, 6},
+        {"low over a pit", 7, 20, 0, 0.05f, 0, 1, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attack a;
+        a.hero.state = c.state;
+        a.hero.state_kind = HERO_STATES[c.state].kind;
+        a.hero.state_frames = c.frames;
+        a.hero.ground_distance = f(c.ground_distance);
+        a.hero.jump_capsule_hold = c.capsule_hold;
+        a.hero.pit_floor = c.pit;
+        a.press(kSquare, c.age);
+        hero_attack_input(a.hero, a.args());
+        EXPECT_EQ(a.hero.state, c.after);
+    }
+}
+
+TEST(HeroHoverCheck, ADoubleTapOfR1Within29Frames) {
+    struct Case {
+        int gap;
+        uint32_t kind;
+        int32_t grounded;
+        bool hovers;
+    };
+    const Case cases[] = {{29, hero_kind::kIdle, 0, true},  {30, hero_kind::kIdle, 0, false},
+                          {5, hero_kind::kIdle, 0, true},   {5, hero_kind::kJump, 0, false},
+                          {5, hero_kind::kJump, 1, true}};
+    for (const Case& c : cases) {
+        Attack a;
+        a.hero.state_kind = c.kind;
+        a.hero.grounded_frames = c.grounded;
+        a.hero.pack_channel_state = 2;
+        a.hero.pack_item = 3;
+        for (int t = 0; t <= c.gap; ++t) {
+            const bool tap = t == 0 || t == c.gap;
+            a.pad.buttons = tap ? pad::kR1 : 0;
+            a.pad.pressed = tap ? pad::kR1 : 0;
+            hero_thruster_hover_check(a.hero, a.args());
+        }
+        EXPECT_EQ(a.hero.state == 129, c.hovers) << c.gap << " frames, kind " << c.kind;
+    }
+    // Without the pack shown nothing counts.
+    Attack n;
+    n.pad.buttons = n.pad.pressed = pad::kR1;
+    hero_thruster_hover_check(n.hero, n.args());
+    EXPECT_EQ(n.hero.hover_retrigger_frames, 0);
+}
+
+}  // namespace
+}  // namespace qz::game::test

@@ -1,0 +1,333 @@
+// The forced checks: hits and knock-back per body, the surface reaction per
+// level mask, the water entry and the air under water.
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/hit_surface.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+struct Forced {
+    HeroTickContext ctx;
+    PadState pad;
+    HeroAnimFake anim;
+    uint32_t seed = 3;
+    HeroRecord hero;
+    Forced() {
+        ctx.pad = &pad;
+        hero.state = 0;
+        hero.state_kind = hero_kind::kIdle;
+        hero.health = 4;
+        hero.position = {f(100.0f), f(100.0f), f(10.0f), {}};
+    }
+    HeroFrameArgs args() { return {&ctx, &anim, &seed, nullptr}; }
+};
+
+PendingHit hit_from(uint16_t cls, bool with_source = true) {
+    PendingHit h;
+    h.tag = with_source ? 1 : 0;
+    h.source_class = cls;
+    h.source_position = {f(99.0f), f(100.0f), f(10.0f)};
+    h.mask = 1;
+    h.damage = f(1.0f);
+    return h;
+}
+
+TEST(HeroHitReaction, TheStateByKindAndSource) {
+    struct Case {
+        const char* what;
+        uint32_t state, kind;
+        uint16_t cls;
+        bool source;
+        uint32_t level;
+        uint32_t after;
+        size_t voices;
+    };
+    const Case cases[] = {
+        {"on the ground", 0, hero_kind::kIdle, 10, true, 3, 22, 0},
+        {"a hazard moby", 2, hero_kind::kWalk, 1259, true, 3, 128, 0},
+        {"the other hazard", 2, hero_kind::kWalk, 1368, true, 3, 128, 0},
+        {"a hazard class without a source position", 2, hero_kind::kWalk, 1259, false, 3, 22, 0},
+        {"on a ledge", 25, hero_kind::kLedge, 10, true, 3, 22, 0},
+        {"on a ledge, eaten", 25, hero_kind::kLedge, 655, true, 3, 130, 0},
+        {"under water", 51, hero_kind::kUnderwater, 10, true, 3, 118, 0},
+        {"under water, level 15, class 123", 51, hero_kind::kUnderwater, 123, true, 15, 118, 1},
+        {"under water, eaten", 51, hero_kind::kUnderwater, 655, true, 15, 130, 0},
+        {"at the surface", 54, hero_kind::kSurfaceSwim, 10, true, 3, 117, 0},
+        {"at the surface, eaten", 54, hero_kind::kSurfaceSwim, 655, true, 3, 130, 0},
+        {"on the board", 107, hero_kind::kHoverboard, 10, true, 3, 109, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.state = c.state;
+        m.hero.state_kind = c.kind;
+        m.hero.level = c.level;
+        m.hero.pending_hit = hit_from(c.cls, c.source);
+        EXPECT_TRUE(hero_hit_reaction(m.hero, m.args()));
+        EXPECT_EQ(m.hero.state, c.after);
+        EXPECT_EQ(m.hero.voice_requests.size(), c.voices);
+        ASSERT_TRUE(m.hero.last_hit.has_value());
+        EXPECT_EQ(m.hero.last_hit->source_class, c.cls);
+        ASSERT_EQ(m.hero.hero_events.size(), 1u);
+        EXPECT_EQ(m.hero.hero_events[0].kind, 2);
+        if (c.after == 109) {
+            EXPECT_EQ(m.hero.effective_velocity_z.z, f(0.11666667f));
+        }
+    }
+}
+
+TEST(HeroHitReaction, NothingHappensWithoutAHitThatApplies) {
+    struct Case {
+        const char* what;
+        uint32_t state, kind;
+        int32_t hurt_countdown;
+        uint32_t mask;
+        uint8_t body;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"no hit", 0, hero_kind::kIdle, 0, 1, 0, false},
+        {"hurt already", 22, hero_kind::kHurt, 0, 1, 0, true},
+        {"dead", 61, hero_kind::kDeath, 0, 1, 0, true},
+        {"state 50", 50, hero_kind::kIdle, 0, 1, 0, true},
+        {"still flashing", 0, hero_kind::kIdle, 5, 1, 0, true},
+        {"a Giant-only hit on the hero", 0, hero_kind::kIdle, 0, 2, 0, true},
+        {"a hero-only hit on the Giant", 90, hero_kind::kIdle, 0, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.state = c.state;
+        m.hero.state_kind = c.kind;
+        m.hero.hurt_countdown = c.hurt_countdown;
+        m.hero.active_body = c.body;
+        if (c.pending) {
+            PendingHit h = hit_from(10);
+            h.mask = c.mask;
+            m.hero.pending_hit = h;
+        }
+        m.hero.last_hit = HitRecord{1, 4, {}, 10, 0};
+        const Ps2Vec velocity = m.hero.velocity;
+        EXPECT_FALSE(hero_hit_reaction(m.hero, m.args()));
+        EXPECT_EQ(m.hero.state, c.state);
+        EXPECT_EQ(m.hero.velocity, velocity);
+        EXPECT_TRUE(m.hero.hero_events.empty());
+    }
+    // In a grind only the grind's hit flag is set.
+    Forced g;
+    g.hero.state = 40;
+    g.hero.state_kind = hero_kind::kGrind;
+    g.hero.pending_hit = hit_from(10);
+    EXPECT_FALSE(hero_hit_reaction(g.hero, g.args()));
+    EXPECT_EQ(g.hero.grind_hit, 1);
+    EXPECT_EQ(g.hero.state, 40u);
+}
+
+TEST(HeroHitReaction, TheKnockBack) {
+    struct Case {
+        const char* what;
+        bool explicit_vector, magnet;
+        uint8_t strength;
+        Ps2Vec push;  // added to the velocity
+    };
+    const Case cases[] = {
+        {"away from the source", false, false, 0, {f(0.095f), f(0.0f), f(0.04f), {}}},
+        {"away from the source, magnetic ground", false, true, 0, {f(0.0f), f(0.0f), f(0.028333334f), {}}},
+        {"an explicit vector", true, false, 0, {f(0.19f), f(-0.095f), f(0.04f), {}}},
+        {"an explicit vector of strength 4", true, false, 4, {f(0.19f), f(-0.095f), f(0.08f), {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.magnet_ground = c.magnet ? 1 : 0;
+        PendingHit h = hit_from(10);
+        if (c.explicit_vector) {
+            h.explicit_flag = 1;
+            h.knock_vector = {f(2.0f), f(-1.0f), f(1.0f), {}};
+            h.strength = c.strength;
+        }
+        m.hero.pending_hit = h;
+        ASSERT_TRUE(hero_hit_reaction(m.hero, m.args()));
+        EXPECT_NEAR(m.hero.velocity.x.to_host(), c.push.x.to_host(), 1e-7f);
+        EXPECT_NEAR(m.hero.velocity.y.to_host(), c.push.y.to_host(), 1e-7f);
+        EXPECT_NEAR(m.hero.velocity.z.to_host(), c.push.z.to_host(), 1e-7f);
+        EXPECT_EQ(m.hero.frame_displacement.z, m.hero.velocity.z);
+    }
+}
+
+TEST(HeroHitReaction, TheGiantTakesDamageUntilItsPointsRunOut) {
+    struct Case {
+        int32_t energy;
+        float damage;
+        uint32_t mask;
+        int32_t energy_after;
+        uint32_t state_after;
+    };
+    const Case cases[] = {
+        {200, 5.0f, 2, 195, 90},  // hit but not hurt
+        {4, 5.0f, 2, 0, 93},      // out of points
+        {200, 0.5f, 2, 200, 90},  // below one point takes none
+        {200, 5.0f, 6, 195, 93},  // bit 2 always hurts
+    };
+    for (const Case& c : cases) {
+        Forced m;
+        m.hero.active_body = 2;
+        m.hero.state = 90;
+        m.hero.state_kind = HERO_STATES[90].kind;
+        m.hero.giant_energy = c.energy;
+        PendingHit h = hit_from(10);
+        h.mask = c.mask;
+        h.damage = f(c.damage);
+        m.hero.pending_hit = h;
+        EXPECT_TRUE(hero_hit_reaction(m.hero, m.args()));
+        EXPECT_EQ(m.hero.giant_energy, c.energy_after) << c.energy << " " << c.damage;
+        EXPECT_EQ(m.hero.state, c.state_after) << c.energy << " " << c.damage;
+        EXPECT_EQ(m.hero.giant_requests.size(), c.state_after == 93 ? 1u : 0u);
+    }
+}
+
+TEST(HeroSurfaceReaction, TheSurfaceFlagsByLevel) {
+    struct Case {
+        const char* what;
+        uint32_t level;
+        int16_t surface;
+        uint8_t slippery, pit, magnet;
+        std::array<uint8_t, 8> flags;
+    };
+    const Case cases[] = {
+        {"slippery", 0, 7, 1, 0, 0, {}},
+        {"a pit", 0, 8, 0, 1, 0, {}},
+        {"the other pit", 0, 12, 0, 1, 0, {}},
+        {"surface 5 off on level 0", 0, 5, 0, 0, 0, {}},
+        {"surface 5 on level 5", 5, 5, 0, 0, 0, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {"surface 11", 0, 11, 0, 0, 0, {0, 0, 0, 0, 0, 1, 0, 0}},
+        {"deadly liquid", 0, 13, 0, 0, 0, {0, 0, 0, 0, 0, 0, 1, 0}},
+        {"magnetic, close to the ground", 0, 2, 0, 0, 1, {}},
+        {"slippery off on level 2", 2, 7, 0, 0, 0, {}},
+        {"no level: its own mask", 0xFFFFFFFFu, 8, 0, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.level = c.level;
+        m.hero.ground_surface = c.surface;
+        m.hero.ground_distance = f(0.1f);
+        m.hero.on_slippery_floor = 1;
+        m.hero.pit_floor = 1;
+        hero_surface_reaction(m.hero, m.args());
+        EXPECT_EQ(m.hero.ground_surface, -1);
+        EXPECT_EQ(m.hero.on_slippery_floor, c.slippery);
+        EXPECT_EQ(m.hero.pit_floor, c.pit);
+        EXPECT_EQ(m.hero.magnet_ground, c.magnet);
+        EXPECT_EQ(m.hero.surface_flags, c.flags);
+        EXPECT_EQ(m.hero.state, 0u);
+    }
+}
+
+TEST(HeroSurfaceReaction, WaterAndTheForcedStates) {
+    // The water under the hero.
+    struct Depth {
+        float water, ground;
+        uint8_t shallow;
+    };
+    for (const Depth& d : {Depth{10.5f, 10.0f, 1}, Depth{10.9f, 10.0f, 0}, Depth{10.2f, 10.0f, 0}}) {
+        Forced m;
+        m.hero.level = 0;
+        m.hero.ground_surface = 0;
+        m.hero.water_level = f(d.water);
+        m.hero.ground_height = f(d.ground);
+        hero_surface_reaction(m.hero, m.args());
+        EXPECT_EQ(m.hero.in_water, 1);
+        EXPECT_EQ(m.hero.in_shallow_water, d.shallow) << d.water;
+    }
+    Forced w;
+    w.hero.level = 0;
+    w.hero.ground_surface = 14;
+    w.hero.ground_height = f(3.0f);
+    hero_surface_reaction(w.hero, w.args());
+    EXPECT_EQ(w.hero.water_level, f(3.0f) + f(0.2f));
+    EXPECT_EQ(w.hero.water_depth, f(0.2f));
+    // Burning, sinking floors.
+    struct Case {
+        const char* what;
+        int16_t surface;
+        int32_t grounded, health;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"a burning floor", 1, 1, 3, 60},       {"a burning floor at no health", 1, 1, 0, 124},
+        {"a burning floor in the air", 1, 0, 3, 0}, {"a sinking floor", 4, 1, 3, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.level = 0;
+        m.hero.ground_surface = c.surface;
+        m.hero.grounded_frames = c.grounded;
+        m.hero.health = c.health;
+        EXPECT_EQ(hero_surface_reaction_state(m.hero, m.args()), c.after);
+    }
+}
+
+TEST(HeroWaterChecks, TheDiveIntoDeepWater) {
+    Forced m;
+    m.hero.step_count = 2;  // not a probe frame
+    m.hero.in_water = 1;
+    m.hero.water_level = f(11.0f);
+    m.hero.position.z = f(10.1f);
+    EXPECT_TRUE(hero_water_entry_check(m.hero, m.args()));
+    EXPECT_EQ(m.hero.state, 55u);
+    ASSERT_FALSE(m.hero.command_records.empty());
+    EXPECT_EQ(m.hero.command_records.back().kind, 2);
+    EXPECT_EQ(m.hero.command_records.back().sound, 3);
+    // Shallow: nothing.
+    Forced s;
+    s.hero.step_count = 2;
+    s.hero.in_water = 1;
+    s.hero.water_level = f(10.5f);
+    s.hero.water_depth = f(0.5f);
+    EXPECT_FALSE(hero_water_entry_check(s.hero, s.args()));
+    EXPECT_EQ(s.hero.state, 0u);
+}
+
+TEST(HeroWaterChecks, TheAirRunsOutOnThe910thFrame) {
+    Forced m;
+    m.hero.state = 51;
+    m.hero.state_kind = hero_kind::kUnderwater;
+    m.hero.water_level = f(20.0f);
+    int frames = 0;
+    while (m.hero.state == 51 && frames < 2000) {
+        hero_swim_check(m.hero, m.args());
+        ++frames;
+    }
+    EXPECT_EQ(frames, 910);
+    EXPECT_EQ(m.hero.state, 106u);
+    EXPECT_EQ(m.hero.air_timer, 0);
+    // With the mask the air lasts; above the surface the hero leaves the water.
+    Forced o;
+    o.hero.state = 51;
+    o.hero.state_kind = hero_kind::kUnderwater;
+    o.hero.has_o2_mask = 1;
+    o.hero.water_level = f(20.0f);
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(hero_swim_check(o.hero, o.args()));
+    EXPECT_EQ(o.hero.air_timer, 10000);
+    o.hero.position.z = f(20.5f);
+    EXPECT_TRUE(hero_swim_check(o.hero, o.args()));
+    EXPECT_EQ(o.hero.state, 6u);
+    EXPECT_EQ(o.hero.command_records.back().kind, 6);
+    // Out of the water the timer is refilled.
+    Forced r;
+    r.hero.air_timer = 5;
+    hero_swim_check(r.hero, r.args());
+    EXPECT_EQ(r.hero.air_timer, 10000);
+}
+
+}  // namespace
+}  // namespace qz::game::test
