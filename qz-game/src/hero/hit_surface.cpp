@@ -112,11 +112,10 @@ bool hero_hit_reaction(HeroRecord& hero, const HeroFrameArgs& args) {
         hero.giant_energy = std::max(saturating_sub(hero.giant_energy, ps2_float_to_int(hit.damage)), 0);
     // The direction of the push.
     Ps2Vec direction{};
-    bool special = false;
     const bool from_source = (hit.tag & 1u) != 0;
     if ((hit.explicit_flag & 1u) != 0) {
+        // A w of 5627.9248 marks a special vector; it stays with the pending hit.
         direction = hit.knock_vector;
-        special = hit.knock_vector.w.bits == 0x45AFDF66u;
     } else if (from_source) {
         direction = {hero.position.x - hit.source_position[0], hero.position.y - hit.source_position[1],
                      hero.position.z - hit.source_position[2], {}};
@@ -125,7 +124,6 @@ bool hero_hit_reaction(HeroRecord& hero, const HeroFrameArgs& args) {
         const formats::Ps2SinCos sc = formats::ps2_sincos(a);
         direction = {sc.cos, sc.sin, ps2::kZero, {}};
     }
-    (void)special;  // read by the hurt states through the pending hit's vector
     switch (hero.active_body) {
         case 0: {
             const uint16_t cls = hit.source_class;

@@ -44,3 +44,30 @@ BENCHMARK(BM_HeroWorstProbeFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A jumping frame: the hero in the air at the top of a plain jump, near the
+// wall, with 300 mobys in the grid.
+void BM_HeroJumpingFrame(benchmark::State& state) {
+    test::HeroRig rig(Ps2Vec{f(118.0f), f(102.0f), f(static_cast<float>(test::room::kUpper)), {}});
+    rig.add_grid_mobys(300);
+    rig.step(test::pad_stick(0.0f, -1.0f, pad::kCross));
+    for (int t = 0; t < 12; ++t) rig.step(test::pad_stick(0.0f, -1.0f));
+    const HeroRecord saved = rig.hero;
+    const HeroAnimState saved_anim = rig.anim.state;
+    const PadFrame steer = test::pad_stick(0.0f, -1.0f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.hero = saved;
+        rig.anim.state = saved_anim;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rig.step(steer));
+    }
+    state.SetLabel(saved.state_kind == 4 ? "jumping" : "not jumping");
+}
+BENCHMARK(BM_HeroJumpingFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qz::game
