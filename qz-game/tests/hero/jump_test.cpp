@@ -614,3 +614,121 @@ TEST(HeroJumpHeadless, TheScriptJumpsDoubleJumpsAndLands) {
 
 }  // namespace
 }  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+TEST(HeroJumpLand, TheStateAfterTheLanding) {
+    struct Case {
+        const char* what;
+        uint32_t held;
+        float stick, forward;
+        int32_t landed;
+        uint8_t slippery;
+        float along;
+        uint32_t after;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        {"R1 held: the crouch", pad::kR1, 0.0f, 0.0f, 2, 0, 0.0f, 4, 13},
+        {"the stick pushed: running on", 0, 0.8f, 0.0f, 2, 0, 0.0f, 2, 4},
+        {"the stick at 0.3 exactly does not count", 0, 0.3f, 0.0f, 13, 0, 0.0f, 0, 255},
+        {"moving on: the skid", 0, 0.0f, 0.08f, 4, 0, 0.0f, 3, 5},
+        {"moving on too early: still landing", 0, 0.0f, 0.08f, 3, 0, 0.0f, 7, 255},
+        {"standing after 13 frames", 0, 0.0f, 0.0f, 13, 0, 0.0f, 0, 255},
+        {"sliding on a slippery floor", 0, 0.0f, 0.0f, 2, 1, 0.02f, 47, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = 7;
+        h.state_kind = hero_kind::kJump;
+        h.jump_landed_frames = c.landed;
+        h.stick_magnitude = f(c.stick);
+        h.forward_speed = f(c.forward);
+        h.on_slippery_floor = c.slippery;
+        h.along_speed_xy = f(c.along);
+        h.health = 3;
+        a.pad.buttons = c.held;
+        a.anim.state.target_seq = 255;
+        hero_jump_land(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+        if (c.sequence != 255) {
+            EXPECT_EQ(a.anim.anim_query().target_seq, c.sequence);
+        }
+        if (c.after == 2) {
+            EXPECT_EQ(h.state_phase, 1u);
+            EXPECT_EQ(h.landing_anim, 1);
+        }
+    }
+}
+
+TEST(HeroJumpLogic, TheDoubleJumpAndTheFallTimeout) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames;
+        bool cross;
+        uint8_t double_ok;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"Cross in the air: the double jump", 7, 20, true, 1, 14},
+        {"too early for it", 7, 14, true, 1, 7},
+        {"not after a double jump", 14, 20, true, 0, 14},
+        {"no Cross", 7, 20, false, 1, 7},
+        {"past the fall timeout", 7, 81, false, 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), c.state, false, 0);
+        h.state = c.state;
+        h.state_frames = c.frames;
+        h.double_jump_ok = c.double_ok;
+        h.airborne_frames = 10;
+        h.ground_distance = f(2.0f);
+        h.velocity.z = f(0.1f);
+        a.pad.frames_seen = 30;
+        a.pad.ring_pos = 1;
+        if (c.cross) a.pad.pressed_history[0] = pad::kCross;
+        hero_jump_logic(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+    }
+}
+
+TEST(HeroThrusterJumpHits, TheKnockHoldsTheTablesByReference) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.state = 16;
+    h.state_frames = 20;
+    h.frame_displacement = {f(0.1f), f(0.0f), f(0.0f), f(1.0f)};
+    // The lift (class 600) is in reach but of a class the knock ignores.
+    h.position = {f(118.0f), f(107.5f), f(static_cast<float>(room::kUpper)), {}};
+    hero_thruster_jump_hits(h, rig.context(), f(10.0f));
+    EXPECT_TRUE(h.moby_requests.empty());
+    rig.mobys.records[1].class_id = 520;
+    hero_thruster_jump_hits(h, rig.context(), f(10.0f));
+    ASSERT_EQ(h.moby_requests.size(), 1u);
+    const MobyRequest& r = h.moby_requests[0];
+    EXPECT_EQ(r.kind, 2u);
+    EXPECT_EQ(r.word_a, 1u);
+    EXPECT_EQ(r.word_b, 1u);
+    ASSERT_TRUE(r.knock.has_value());
+    EXPECT_EQ(r.knock->world, rig.context().world);
+    EXPECT_EQ(r.knock->mobys, rig.context().mobys);
+    EXPECT_NEAR(r.knock->push.x.to_host(), 0.7f, 1e-6f);
+    EXPECT_EQ(r.knock->push.w, f(1.0f));
+    EXPECT_EQ(r.knock->value, 65536u);
+    // Late in the animation, or early in the state: nothing.
+    h.moby_requests.clear();
+    hero_thruster_jump_hits(h, rig.context(), f(28.0f));
+    h.state_frames = 8;
+    hero_thruster_jump_hits(h, rig.context(), f(10.0f));
+    EXPECT_TRUE(h.moby_requests.empty());
+}
+
+}  // namespace
+}  // namespace qz::game::test
