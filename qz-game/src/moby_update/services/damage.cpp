@@ -106,7 +106,7 @@ void attack_submit(ServicesContext& ctx, uint64_t target, uint64_t source, Ps2Fl
     r.direction = flushed(direction);
     r.target = target;
     r.hit_kind = hit_kind;
-    r.strength = strength;
+    r.strength = ps2_flush_zero(strength);
     const float x = r.direction.x.to_host(), y = r.direction.y.to_host(), z = r.direction.z.to_host();
     const float length = host::sqrt_f32(x * x + y * y + z * z);
     r.direction_present = length > 0.0001f ? 1 : 0;

@@ -123,8 +123,19 @@ TEST(DamageRecords, WhatEachSubmissionWrites) {
     EXPECT_EQ(r[3].hit_point, (Ps2Vec{f(5.0f), ps2::kZero, f(6.0f), f(1.0f)})) << "zero exponents flushed";
     EXPECT_EQ(r[3].direction.x, Ps2Float{0x80000000});
     EXPECT_EQ(r[3].direction_present, 0u) << "a length of 0.00001 is not above 0.0001";
+    EXPECT_EQ(r[3].strength, f(4.0f));
     EXPECT_EQ(level.table.records[1].damage_slot, 3);
     EXPECT_EQ(ring.head, 4);
+}
+
+TEST(DamageRecords, AttackStrengthWithAZeroExponentIsStoredAsAZeroOfItsSign) {
+    for (const uint32_t bits : {0x80000003u, 0x00400000u}) {
+        test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
+        level.table.records[1].flags = moby_flag::kTakesHits;
+        ServicesContext ctx = level.context(1);
+        attack_submit(ctx, 1, 0, Ps2Float{bits}, 1, Ps2Vec{}, Ps2Vec{});
+        EXPECT_EQ(level.game.damage_table.records[0].strength.bits, bits & 0x80000000u) << std::hex << bits;
+    }
 }
 
 TEST(DamageRecords, QueryHitsNeedFlag4000) {
