@@ -24,6 +24,7 @@
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
+#include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
 #include "platform/src/material_plugin.hpp"
 
@@ -134,7 +135,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();
-    for (const char* n : {"ShrubRenderPlugin", "WorldLightsPlugin", "SkyRenderPlugin", "DisplayBlendPlugin"}) named(n);
+    app.add_plugin<ShrubRenderPlugin>();
+    for (const char* n : {"WorldLightsPlugin", "SkyRenderPlugin", "DisplayBlendPlugin"}) named(n);
     app.add_plugin<gameplay::ParticlePlugin>();
     for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
                           "AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin",

@@ -127,6 +127,8 @@ TEST(Start, ProgramPluginsInTheirOrderAndTheStartLevelSchedules) {
         {"MaterialPlugin<TfragMaterial>", "FlyCamPlugin", "one call adds the material, the fly camera, the game camera"},
         {"FlyCamPlugin", "GameCameraPlugin", "one call adds the material, the fly camera, the game camera"},
         {"GameCameraPlugin", "TieRenderPlugin", "the world renderers bind the game camera's fog buffer"},
+        {"GameCameraPlugin", "ShrubRenderPlugin", "the world renderers bind the game camera's fog buffer"},
+        {"ShrubRenderPlugin", "ShrubBillboardPlugin", "the shrub renderer adds the billboards"},
         {"MobySpawnPlugin", "TieRenderPlugin", "the spawn record goes in after the moby plug-ins"},
         {"CanvasPlugin", "VendorRenderPlugin", "one call adds the canvas and the vendor renderer"},
         {"AudioOutPlugin", "LevelSwitchPlugin", "the level data goes in between, before the level switch starts it"},

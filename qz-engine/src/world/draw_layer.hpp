@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,6 +16,8 @@
 
 #include "platform/src/labels.hpp"
 #include "platform/src/material.hpp"
+#include "platform/src/world.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::engine {
 
@@ -92,6 +95,19 @@ inline constexpr platform::SetLabel FogSet{"FogSet"};
 // marks it modified, so the renderer uploads it); true when it did.
 bool write_storage_buffer_if_changed(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> h,
                                      std::span<const uint8_t> bytes);
+
+// A little-endian float into a record already sized to hold it.
+inline void store_le_f32(uint8_t* p, float v) { formats::store_le32(p, std::bit_cast<uint32_t>(v)); }
+
+// The stores a world renderer's level build writes (storage buffers, images,
+// meshes and the renderer's own materials), inserted where they are missing.
+template <class M>
+void ensure_world_build_stores(platform::World& world) {
+    if (!world.has_resource<platform::StorageBuffers>()) world.insert_resource(platform::StorageBuffers{});
+    if (!world.has_resource<platform::Images>()) world.insert_resource(platform::Images{});
+    if (!world.has_resource<platform::Meshes>()) world.insert_resource(platform::Meshes{});
+    if (!world.has_resource<platform::Assets<M>>()) world.insert_resource(platform::Assets<M>{});
+}
 
 // Console alpha (128 opaque) of a decoded texel alpha (255 opaque): 255
 // becomes 128, every other value a >> 1.

@@ -422,10 +422,7 @@ TfragBuildStats build_tfrag_meshes(Commands& commands, const LevelData& level, S
 void build_tfrag_meshes_system(World& world) {
     const LevelData* level = world.resource<LevelData>();
     if (!level) return;
-    if (!world.has_resource<StorageBuffers>()) world.insert_resource(StorageBuffers{});
-    if (!world.has_resource<Images>()) world.insert_resource(Images{});
-    if (!world.has_resource<Meshes>()) world.insert_resource(Meshes{});
-    if (!world.has_resource<TfragMaterials>()) world.insert_resource(TfragMaterials{});
+    ensure_world_build_stores<TfragMaterial>(world);
     const TfragBuildStats s =
         build_tfrag_meshes(world.commands(), *level, world.res_mut<StorageBuffers>(), world.res_mut<Images>(),
                            world.res_mut<Meshes>(), world.res_mut<TfragMaterials>());

@@ -35,7 +35,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr float kMaxDrawDistance = 720.0f;
 
-void put_f32(uint8_t* p, float v) { formats::store_le32(p, std::bit_cast<uint32_t>(v)); }
 void put_u16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -76,27 +75,27 @@ TieInstancePlace tie_instance_place(const formats::TieInstance& t, const formats
     const auto& m = t.matrix;
     for (size_t row = 0; row < 3; ++row) {
         const Vec3 v = render_axes(m[4 * row], m[4 * row + 1], m[4 * row + 2]);
-        put_f32(r + 16 * row, v.x);
-        put_f32(r + 16 * row + 4, v.y);
-        put_f32(r + 16 * row + 8, v.z);
-        put_f32(r + 16 * row + 12, m[4 * row + 3]);
+        store_le_f32(r + 16 * row, v.x);
+        store_le_f32(r + 16 * row + 4, v.y);
+        store_le_f32(r + 16 * row + 8, v.z);
+        store_le_f32(r + 16 * row + 12, m[4 * row + 3]);
     }
     const Vec3 tr = render_axes(m[12], m[13], m[14]);
-    put_f32(r + 48, tr.x);
-    put_f32(r + 52, tr.y);
-    put_f32(r + 56, tr.z);
-    put_f32(r + 60, 1.0f);
+    store_le_f32(r + 48, tr.x);
+    store_le_f32(r + 52, tr.y);
+    store_le_f32(r + 56, tr.z);
+    store_le_f32(r + 60, 1.0f);
     std::array<float, 4> sphere = {m[12], m[13], m[14], 0.0f};
     if (cls) {
         const formats::Ps2Vec s = formats::tie_world_sphere(*cls, t);
         for (int k = 0; k < 4; ++k) sphere[k] = formats::ps2_to_ieee(s[k]).to_host();
     }
     const Vec3 centre = render_axes(sphere[0], sphere[1], sphere[2]);
-    put_f32(r + 64, centre.x);
-    put_f32(r + 68, centre.y);
-    put_f32(r + 72, centre.z);
-    put_f32(r + 76, draw_distance_of(t));
-    put_f32(r + 80, sphere[3]);
+    store_le_f32(r + 64, centre.x);
+    store_le_f32(r + 68, centre.y);
+    store_le_f32(r + 72, centre.z);
+    store_le_f32(r + 76, draw_distance_of(t));
+    store_le_f32(r + 80, sphere[3]);
     std::memcpy(r + 96, lights.data(), lights.size());
     if (cls)
         for (size_t slot = 0; slot < cls->normals.size() && slot < 64; ++slot)
@@ -354,10 +353,7 @@ void build_ties_system(World& world) {
     if (env_counts_as("QZ_NO_TIES", "1")) return;
     const LevelData* level = world.resource<LevelData>();
     if (!level) return;
-    if (!world.has_resource<StorageBuffers>()) world.insert_resource(StorageBuffers{});
-    if (!world.has_resource<Images>()) world.insert_resource(Images{});
-    if (!world.has_resource<Meshes>()) world.insert_resource(Meshes{});
-    if (!world.has_resource<TieMaterials>()) world.insert_resource(TieMaterials{});
+    ensure_world_build_stores<TieMaterial>(world);
     const TieBuildStats s = build_ties(world.commands(), *level, world.res_mut<Meshes>(), world.res_mut<Images>(),
                                        world.res_mut<TieMaterials>(), world.res_mut<StorageBuffers>());
     std::fputs(tie_build_lines(level->ties, s).c_str(), stdout);
