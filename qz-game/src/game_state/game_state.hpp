@@ -286,8 +286,22 @@ struct ParticleTypeCounts {
     friend bool operator==(const ParticleTypeCounts&, const ParticleTypeCounts&) = default;
 };
 
+// One collision primitive of a class's debris entry. Kinds 0 and 1: a
+// sphere at the offset with radius offset.w; 2: a sphere at joint `index`
+// with the radius field; 3: a capsule at the offset of radius offset.w and
+// the length field (index read as f32); 4: a capsule between the joints in
+// the low 15 and high 16 bits of the index, of the radius field.
+struct DebrisPrimitive {
+    uint8_t kind = 0;
+    uint32_t index = 0;  // i32 for kinds 2 and 4, the f32 length's bits for kind 3
+    uint32_t unused = 0;
+    float radius = 0.0f;
+    std::array<float, 4> offset{};
+    friend bool operator==(const DebrisPrimitive&, const DebrisPrimitive&) = default;
+};
+
 struct DebrisRecord {
-    std::vector<std::array<uint8_t, 16>> primitives;  // kind, index or length, radius, offset
+    std::vector<DebrisPrimitive> primitives;
     uint32_t joint_count = 0;
     friend bool operator==(const DebrisRecord&, const DebrisRecord&) = default;
 };
