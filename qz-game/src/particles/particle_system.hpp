@@ -29,14 +29,15 @@ struct ParticleRecord {
     formats::Ps2Float size{};  // size x 210000
     formats::Ps2Vec position{};
     // The fields class code sets on a particle it has just spawned: the
-    // blend selector, the life in frames and the fade (mode, start alpha and
-    // its length in ticks).
+    // starting phase of its animation, the blend selector, the life in
+    // frames and the fade (mode, start alpha and its length in ticks).
+    uint8_t phase = 0;
     uint8_t blend = 0;
     uint16_t life = 0;
     uint32_t fade_mode = 0;
     uint8_t fade_alpha = 0;
     uint8_t fade_ticks = 0;
-    std::array<uint8_t, 31> rest{};
+    std::array<uint8_t, 30> rest{};
     friend bool operator==(const ParticleRecord&, const ParticleRecord&) = default;
 };
 
