@@ -21,6 +21,7 @@
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
@@ -97,10 +98,24 @@ struct FlowRequest {
 
 inline constexpr size_t kRequestHistoryLimit = 64;
 
+// One actor of the scene playing: its moby (none for actors of the scene
+// alone), its class animation data and joint lists (shared with the scene
+// player), its animation state, position and scale (1024 = 1.0).
+struct SceneActor {
+    std::optional<uint64_t> moby;
+    std::shared_ptr<const formats::MobyBindPose> class_data;
+    std::shared_ptr<const std::vector<std::vector<uint8_t>>> joint_lists;
+    formats::MobyAnimState anim{};
+    std::array<float, 3> position{};
+    float scale = 1024.0f;
+    uint16_t class_id = 0;
+    friend bool operator==(const SceneActor&, const SceneActor&) = default;
+};
+
 struct PendingScene {
-    std::vector<uint8_t> list;
-    int64_t value = 0;
-    int32_t word = 0;
+    std::vector<SceneActor> actors;
+    int64_t scene = 0;   // the scene number
+    int32_t frame = 0;   // the scene frame
     friend bool operator==(const PendingScene&, const PendingScene&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 
 namespace qz::game::test {
 

@@ -2,6 +2,7 @@
 
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -14,6 +15,8 @@ std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(con
                                                                            uint64_t ignore_index) {
     return qz::game::collision_query_mobys_sphere(mobys, centre, radius, flags, ignore_flag, ignore_index);
 }
+
+void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
 
 const MobyRoutines& default_moby_routines() {
     static ParticleRoutinesStandIn particles;
