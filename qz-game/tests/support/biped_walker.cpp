@@ -16,7 +16,9 @@ namespace {
 Ps2Float f(float v) { return Ps2Float::from_host(v); }
 
 constexpr int kFrames = 9;     // frames 0..8, one per 16 sixteenths: a span of 8 frames
-constexpr int16_t kReach = 6;  // how far a foot slides, in translation units
+// The class is modelled in units of 1/32 (the moby's scale is 32 / 1024).
+constexpr int16_t kReach = 4;  // how far a foot slides from the middle, in class units
+constexpr int16_t kFootY = 8;
 
 // Foot joint j's x translation at frame k: legs 0 (joints 1, 2) and 1
 // (joints 3, 4) half a cycle apart; a foot slides back over the first half of
@@ -33,15 +35,18 @@ formats::MobyBindPose biped_class_data() {
     spec.joint_count = 7;
     for (int j = 0; j < 7; ++j) spec.skeleton.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     spec.common.push_back({});
-    const std::array<std::array<float, 3>, 6> rest = {{{0, 0.25f, 0}, {0.1f, 0.25f, 0}, {0, -0.25f, 0},
-                                                        {0.1f, -0.25f, 0}, {0, 0, 1}, {0.2f, 0, 1}}};
+    const std::array<std::array<float, 3>, 6> rest = {{{0, kFootY, 0}, {3, kFootY, 0}, {0, -kFootY, 0},
+                                                        {3, -kFootY, 0}, {0, 0, 32}, {6, 0, 32}}};
     for (const auto& r : rest) spec.common.push_back({r[0], r[1], r[2], formats::test::parent_word(0)});
     const auto frame = [](int k, bool moving) {
         formats::test::FrameSpec fr;
         fr.word4 = static_cast<uint16_t>(16 * k);
         fr.quats.assign(7, {0, 0, 0, 0x7fff});
         if (moving)
-            for (int j = 1; j <= 4; ++j) fr.translations.push_back({foot_x(j, k), 0, 0, static_cast<int16_t>(j)});
+            for (int j = 1; j <= 4; ++j)
+                fr.translations.push_back({static_cast<int16_t>(foot_x(j, k) + (j % 2 == 0 ? 3 : 0)),
+                                           static_cast<int16_t>(j <= 2 ? kFootY : -kFootY), 0,
+                                           static_cast<int16_t>(j)});
         return fr;
     };
     // Sequence 0 stands; 1..13 are the gait sequences of slots 0..12.
@@ -113,8 +118,8 @@ BipedLevel::BipedLevel(bool with_records) {
         DebrisRecord debris;
         DebrisPrimitive capsule;
         capsule.kind = 3;
-        capsule.index = std::bit_cast<uint32_t>(1.2f);
-        capsule.offset = {0.0f, 0.0f, 0.3f, 0.35f};
+        capsule.index = std::bit_cast<uint32_t>(38.0f);  // 1.1875 world units long
+        capsule.offset = {0.0f, 0.0f, 0.0f, 11.0f};       // at the body's feet, radius 0.34
         debris.primitives.push_back(capsule);
         debris.joint_count = 7;
         level.game.debris_table = std::make_shared<const std::map<uint16_t, DebrisRecord>>(
@@ -124,7 +129,7 @@ BipedLevel::BipedLevel(bool with_records) {
     MobyRecord& m = moby();
     m.class_id = kBipedClass;
     m.state = 1;
-    m.scale = f(1024.0f);
+    m.scale = f(32.0f);
     m.position = {f(0.0f), f(0.0f), f(1.0f), f(1.0f)};
     m.rotation = {};
     face_rows();
@@ -154,7 +159,7 @@ BipedLevel::BipedLevel(bool with_records) {
     pvar_write_f32(ctx.table, kBipedSlot, w + walker::kTurnDamping, f(0.2f));
     pvar_write_f32(ctx.table, kBipedSlot, w + walker::kTurnLimit, f(0.05f));
     pvar_write_f32(ctx.table, kBipedSlot, w + walker::kGravity, f(0.01f));
-    pvar_write_f32(ctx.table, kBipedSlot, w + walker::kStepHeight, f(0.4f));
+    pvar_write_f32(ctx.table, kBipedSlot, w + walker::kStepHeight, f(0.36f));
     leg_walker_reset(ctx, kBipedSlot, w);
 }
 

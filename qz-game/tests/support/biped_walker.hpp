@@ -1,7 +1,7 @@
 // A synthetic two-legged class for the leg walker's tests: class data made
 // with the moby encoders (seven joints: the root, two joints per foot and two
-// body joints; gait sequences whose foot joints slide back while planted and
-// swing forward), a gait table over it, a debris entry with one capsule, and
+// body joints, modelled in units of 1/32 at a moby scale of 32; gait
+// sequences whose foot joints slide back while planted and swing forward), a gait table over it, a debris entry with one capsule, and
 // a recording collision fake of flat ground with a step up and a step down.
 #pragma once
 

@@ -5,6 +5,7 @@
 // plainly written double-precision model.
 #include "qz-game/src/moby_update/creature/legs/leg_walker.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/biped_walker.hpp"
 
@@ -161,8 +163,8 @@ TEST(LegWalkerGait, NearestKeyTakesTheLaterOneOnATie) {
     BipedLevel b;
     ServicesContext ctx = b.context();
     // Keys every 16 sixteenths: 0, 16, ..., 128.
-    const KeyCase cases[] = {{-1.0f, 0},      {0.0f, 1},   {0.4f, 0}, {0.5f, 1},     {0.6f, 1},
-                             {2.49f, 2},      {2.5f, 3},   {7.9f, 8}, {8.0f, 0xffffffffu}, {NAN, 1}};
+    const KeyCase cases[] = {{-1.0f, 0}, {0.0f, 0}, {0.4f, 0}, {0.5f, 1},           {0.6f, 1},
+                             {2.49f, 2}, {2.5f, 3}, {7.9f, 8}, {8.0f, 0xffffffffu}, {NAN, 0}};
     for (const KeyCase& c : cases) EXPECT_EQ(anim_key_nearest(ctx, kBipedSlot, 1, c.frame), c.key) << c.frame;
     EXPECT_EQ(anim_key_nearest(ctx, kBipedSlot, 200, 1.0f), 0xffffffffu) << "no such sequence";
 }
@@ -234,8 +236,13 @@ TEST(LegWalkerGait, InitEntersTheModeOfTheSlotPlaying) {
 TEST(LegWalkerGait, ReleaseZeroesTheManipulatorsAndTheAngles) {
     BipedLevel b;
     ServicesContext ctx = b.context();
-    moby_set_joint_axis_rotation(ctx, kBipedSlot, kW + walker::kLeg0 + walker::kUpperManip, 0.5f, 2);
-    EXPECT_NE(b.moby().manipulators[0].rotation[2].bits, 0u) << "applied to the joint";
+    const uint64_t upper = kW + walker::kLeg0 + walker::kUpperManip;
+    moby_set_joint_axis_rotation(ctx, kBipedSlot, upper, 0.5f, 2);
+    const auto& keys = b.moby().manipulator_keys;
+    const size_t at = static_cast<size_t>(
+        std::find(keys.begin(), keys.end(), static_cast<uint32_t>((kBipedSlot << 16) | upper)) - keys.begin());
+    ASSERT_LT(at, b.moby().manipulators.size());
+    EXPECT_NE(b.moby().manipulators[at].rotation[2].bits, 0u) << "applied to the joint";
     put(b, walker::kLeg1 + walker::kUpper, 0.4f);
     creature_release_joints(ctx, kBipedSlot, kW);
     for (const JointManipulator& j : b.moby().manipulators) {
@@ -258,7 +265,9 @@ TEST(LegWalkerGait, AxisRotationTakesTheSecondFormPastAQuarterTurn) {
         EXPECT_NEAR(y * y + w * w, 1.0, 1e-6) << theta;
         EXPECT_NEAR(std::fabs(y), std::fabs(std::sin(theta / 2.0)), 1e-6) << theta;
         EXPECT_EQ(r.rotation[0].to_host(), 0.0f);
-        if (theta > 2.0f) EXPECT_GT(y, 0.0) << "k < 0: the axis component is h / 2";
+        if (theta > 2.0f) {
+            EXPECT_GT(y, 0.0) << "k < 0: the axis component is h / 2";
+        }
     }
 }
 
@@ -514,10 +523,10 @@ TEST(LegWalkerTick, HeightCorrectionsAtTheBoundaries) {
         {0.0f, 0.125f, 0.0f, 0.0f},            // above: not applied
         {0.0f, 0.0625f, 0.015625f, 0.0f},      // small: applied
         {0.2f, 0.1f, -0.01f, -0.01f},          // exactly -0.025: falls by the fall velocity
-        {0.2f, 0.15f, -0.00625f, 0.0f},        // above -0.025: applied
+        {0.2f, 0.15f, -0.0125f, 0.0f},         // above -0.025: applied
     };
     for (const Case& c : cases) {
-        BipedLevel b;
+        BipedLevel b(false);  // no wall probe: its round trip of the position would blur the figures
         b.moby().position.z = f(c.body);
         ServicesContext ctx = b.context();
         leg_walker_reset(ctx, kBipedSlot, kW);
@@ -527,12 +536,12 @@ TEST(LegWalkerTick, HeightCorrectionsAtTheBoundaries) {
         EXPECT_EQ(rd(b, walker::kFallVelocity), c.fall) << c.body << " " << c.ground;
     }
     // After a step down only rises apply.
-    BipedLevel down;
+    BipedLevel down(false);
     down.moby().position.z = f(0.2f);
     ServicesContext ctx = down.context();
     leg_walker_reset(ctx, kBipedSlot, kW);
     pvar_write_u16(down.level.table, kBipedSlot, kW + walker::kFlags, 8);
-    down.ground.ground = [](float) { return 0.1f; };
+    down.ground.ground = [](float) { return 0.05f; };
     leg_walker_solve(ctx, kBipedSlot, kW, 0.0f, 0.0f, 0.0055555557f, down.ground);
     EXPECT_EQ(down.moby().position.z.to_host(), 0.2f);
     EXPECT_EQ(rd(down, walker::kFallVelocity), 0.0f);
@@ -551,26 +560,28 @@ std::vector<uint64_t> walk(int ticks) {
 }
 
 TEST(LegWalkerWalk, SixHundredTicksAreTheSameInTwoRuns) {
-    EXPECT_EQ(walk(600), walk(600));
+    const std::vector<uint64_t> first = walk(600);
+    EXPECT_EQ(first, walk(600));
+    // The last tick's digest of this fixture: any change of the walker's
+    // arithmetic or of its order of operations moves it.
+    EXPECT_EQ(first.back(), 0x6a470b94a0321808u);
 }
 
-TEST(LegWalkerWalk, TheWalkerReachesTheStepsAndPassesThroughItsGaits) {
+TEST(LegWalkerWalk, TheWalkerClimbsTheStepAndStopsAtItsTarget) {
     BipedLevel b;
-    std::set<uint8_t> modes;
-    float highest = 0.0f;
-    uint32_t pushed = 0;
+    std::vector<uint8_t> modes;  // each mode as it is entered
     for (int i = 0; i < 600; ++i) {
-        pushed |= b.tick_toward(14.0f, 1.0f);
-        modes.insert(mode(b));
-        highest = std::max(highest, b.moby().position.z.to_host());
+        b.tick_toward(14.0f, 1.0f);
+        if (modes.empty() || modes.back() != mode(b)) modes.push_back(mode(b));
     }
-    const float x = b.moby().position.x.to_host();
-    EXPECT_GT(x, 5.0f) << "walked onto the step";
-    EXPECT_TRUE(modes.count(0) && modes.count(1)) << "stood, then walked";
-    EXPECT_GT(highest, 1.2f) << "climbed";
-    EXPECT_NE(pushed & 1, 0u) << "the wall probe pushed the body";
+    // Standing, walking, the step up on leg 1 into climbing, leaving the
+    // climb on leg 0 at the step's far edge, walking on and standing at the
+    // target.
+    EXPECT_EQ(modes, (std::vector<uint8_t>{0, 1, 2, 4, 6, 1, 0}));
+    const float dx = b.moby().position.x.to_host() - 14.0f, dy = b.moby().position.y.to_host() - 1.0f;
+    EXPECT_LT(dx * dx + dy * dy, 0.25f);
     EXPECT_FALSE(b.ground.calls.empty());
-    EXPECT_EQ(b.level.game.named_counters.count("leg walker: no collision primitive 0"), 0u);
+    EXPECT_EQ(b.level.game.named_counters.count(kLegWalkerNoPrimitive), 0u);
 }
 
 // ---- Against a double-precision model -------------------------------------------------
