@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "qz-formats/src/level/shapes.hpp"
@@ -15,20 +16,57 @@
 namespace qz::game {
 namespace {
 
-// The first joint of list b in the moby's current pose, or none when the
-// class lacks the list or the data.
-std::optional<Ps2Mat4> posed_joint(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot, uint32_t b,
-                                   const formats::MobyBindPose* cls) {
+// The first joints of the lists bs in the moby's current pose, posed
+// together; none for a list the class lacks (or without class data).
+std::vector<std::optional<Ps2Mat4>> posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot,
+                                                 std::span<const uint32_t> bs, const formats::MobyBindPose* cls) {
+    std::vector<std::optional<Ps2Mat4>> out(bs.size());
     const auto lists = ctx.game.class_joints.find(m.class_id);
-    if (lists == ctx.game.class_joints.end() || b >= lists->second.size() || lists->second[b].empty())
-        return std::nullopt;
-    if (cls == nullptr) return std::nullopt;
+    if (lists == ctx.game.class_joints.end() || cls == nullptr) return out;
+    std::vector<formats::PoseJointList> wanted;
+    std::vector<size_t> at_of;
+    for (size_t i = 0; i < bs.size(); ++i) {
+        if (bs[i] >= lists->second.size() || lists->second[bs[i]].empty()) continue;
+        wanted.push_back(lists->second[bs[i]]);
+        at_of.push_back(i);
+    }
+    if (wanted.empty()) return out;
     const formats::MobyFrame* snapshot = nullptr;
     if (slot < ctx.game.class_anim_slots.size() && ctx.game.class_anim_slots[slot])
         snapshot = &*ctx.game.class_anim_slots[slot];
-    const std::vector<formats::PoseJointList> one{lists->second[b]};
-    const std::vector<Ps2Mat4> posed = formats::pose_matrices(*cls, m.anim, snapshot, one);
-    return at(posed, 0);
+    const std::vector<Ps2Mat4> posed = formats::pose_matrices(*cls, m.anim, snapshot, wanted);
+    for (size_t k = 0; k < at_of.size(); ++k) out[at_of[k]] = at(posed, k);
+    return out;
+}
+
+std::optional<Ps2Mat4> posed_joint(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot, uint32_t b,
+                                   const formats::MobyBindPose* cls) {
+    const uint32_t one[1] = {b};
+    return posed_joints(ctx, m, slot, one, cls)[0];
+}
+
+HostVec4 offset_of(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) {
+    const Ps2Vec t = joint ? (*joint)[3] : Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
+    const float s = m.scale.to_host() * 0.0009765625f;
+    return {s * t.x.to_host(), s * t.y.to_host(), s * t.z.to_host(), t.w.to_host()};
+}
+
+HostVec4 world_of(const MobyRecord& m, const HostVec4& o) {
+    HostVec4 w{};
+    for (size_t j = 0; j < 3; ++j) {
+        w[j] = ((m.position[int(j)].to_host() + o[0] * m.matrix[j].to_host()) + o[1] * m.matrix[4 + j].to_host()) +
+               o[2] * m.matrix[8 + j].to_host();
+    }
+    w[3] = m.position.w.to_host();
+    return w;
+}
+
+Ps2Mat4 pose_of(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) {
+    const Ps2Mat34 rows{Ps2Vec{m.matrix[0], m.matrix[1], m.matrix[2], m.matrix[3]},
+                        Ps2Vec{m.matrix[4], m.matrix[5], m.matrix[6], m.matrix[7]},
+                        Ps2Vec{m.matrix[8], m.matrix[9], m.matrix[10], m.matrix[11]}};
+    if (!joint) return {rows[0], rows[1], rows[2], Ps2Vec{m.position.x, m.position.y, m.position.z, ps2::kOne}};
+    return formats::ps2_matrix_compose_offset(*joint, rows, m.position, m.scale);
 }
 
 bool hero_inside(const ServicesContext& ctx, int32_t j) {
@@ -40,34 +78,39 @@ bool hero_inside(const ServicesContext& ctx, int32_t j) {
 
 HostVec4 class_joint_offset(const ServicesContext& ctx, uint64_t slot, uint32_t b) {
     const MobyRecord& m = ctx.table[slot];
-    const std::optional<Ps2Mat4> joint = posed_joint(ctx, m, slot, b, ctx.classes.class_data(m.class_id));
-    const Ps2Vec t = joint ? (*joint)[3] : Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
-    const float s = m.scale.to_host() * 0.0009765625f;
-    return {s * t.x.to_host(), s * t.y.to_host(), s * t.z.to_host(), t.w.to_host()};
+    return offset_of(m, posed_joint(ctx, m, slot, b, ctx.classes.class_data(m.class_id)));
 }
 
 HostVec4 moby_joint_world(const ServicesContext& ctx, uint64_t slot, uint32_t b) {
-    const HostVec4 o = class_joint_offset(ctx, slot, b);
     const MobyRecord& m = ctx.table[slot];
-    HostVec4 w{};
-    for (size_t j = 0; j < 3; ++j) {
-        w[j] = ((m.position[int(j)].to_host() + o[0] * m.matrix[j].to_host()) + o[1] * m.matrix[4 + j].to_host()) +
-               o[2] * m.matrix[8 + j].to_host();
-    }
-    w[3] = m.position.w.to_host();
-    return w;
+    return world_of(m, class_joint_offset(ctx, slot, b));
+}
+
+std::vector<HostVec4> moby_joints_world(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs) {
+    const MobyRecord& m = ctx.table[slot];
+    const std::vector<std::optional<Ps2Mat4>> joints =
+        posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id));
+    std::vector<HostVec4> out;
+    out.reserve(joints.size());
+    for (const std::optional<Ps2Mat4>& j : joints) out.push_back(world_of(m, offset_of(m, j)));
+    return out;
 }
 
 Ps2Mat4 moby_class_joint_pose(const ServicesContext& ctx, uint64_t slot, uint32_t b,
                               const formats::MobyBindPose* cls) {
     const MobyRecord& m = ctx.table[slot];
     if (cls == nullptr) cls = ctx.classes.class_data(m.class_id);
-    const Ps2Mat34 rows{Ps2Vec{m.matrix[0], m.matrix[1], m.matrix[2], m.matrix[3]},
-                        Ps2Vec{m.matrix[4], m.matrix[5], m.matrix[6], m.matrix[7]},
-                        Ps2Vec{m.matrix[8], m.matrix[9], m.matrix[10], m.matrix[11]}};
-    const std::optional<Ps2Mat4> joint = posed_joint(ctx, m, slot, b, cls);
-    if (!joint) return {rows[0], rows[1], rows[2], Ps2Vec{m.position.x, m.position.y, m.position.z, ps2::kOne}};
-    return formats::ps2_matrix_compose_offset(*joint, rows, m.position, m.scale);
+    return pose_of(m, posed_joint(ctx, m, slot, b, cls));
+}
+
+std::vector<Ps2Mat4> moby_class_joint_poses(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs) {
+    const MobyRecord& m = ctx.table[slot];
+    const std::vector<std::optional<Ps2Mat4>> joints =
+        posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id));
+    std::vector<Ps2Mat4> out;
+    out.reserve(joints.size());
+    for (const std::optional<Ps2Mat4>& j : joints) out.push_back(pose_of(m, j));
+    return out;
 }
 
 bool point_in_level_cuboid(const ServicesContext& ctx, int32_t j, const std::array<float, 3>& point) {

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/console_float.hpp"
@@ -28,11 +30,16 @@ HostVec4 class_joint_offset(const ServicesContext& ctx, uint64_t slot, uint32_t 
 // position + o.x row 0 + o.y row 1 + o.z row 2 of the world matrix; the
 // moby's position when the class lacks the list.
 HostVec4 moby_joint_world(const ServicesContext& ctx, uint64_t slot, uint32_t b);
+// moby_joint_world of every list in bs, from one pose of the skeleton.
+std::vector<HostVec4> moby_joints_world(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs);
 // The posed joint composed with the moby's rotation, position and scale
 // (console arithmetic); the moby's own rows and (position, 1.0) without a
 // usable list or class data. `cls` replaces the provider's data when given.
 Ps2Mat4 moby_class_joint_pose(const ServicesContext& ctx, uint64_t slot, uint32_t b,
                               const formats::MobyBindPose* cls);
+// moby_class_joint_pose of every list in bs (the provider's class data),
+// from one pose of the skeleton.
+std::vector<Ps2Mat4> moby_class_joint_poses(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs);
 
 // Whether the hero stands inside level cuboid j (each coordinate in its space
 // within [-1, 1]); false for j < 0 or a missing cuboid.

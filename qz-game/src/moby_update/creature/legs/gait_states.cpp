@@ -30,7 +30,7 @@ struct Machine {
     LegWalkerCollision& collision;
 
     MobyArray& t() { return ctx.table; }
-    GaitView view(uint32_t s) { return leg_walker_gait(ctx, slot, w, s); }
+    GaitView view(uint32_t s) { return in.views != nullptr ? at(*in.views, s) : leg_walker_gait(ctx, slot, w, s); }
     uint8_t mode() { return rb(t(), slot, w + walker::kMode); }
     float error() { return walker_folded_error(t()[slot].rotation.z.to_host(), in.heading); }
     void play(const GaitView& g, float start_frame, int32_t blend) {

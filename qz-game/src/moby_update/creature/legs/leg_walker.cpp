@@ -195,15 +195,23 @@ uint8_t gait_view_contacts(const GaitView& g, float f) {
     return c;
 }
 
-uint8_t leg_walker_contacts(const ServicesContext& ctx, uint64_t slot, uint64_t w, float f) {
+GaitViews leg_walker_gaits(const ServicesContext& ctx, uint64_t slot, uint64_t w) {
+    GaitViews views{};
+    for (uint32_t s = 0; s < kGaitSlots; ++s) views[s] = leg_walker_gait(ctx, slot, w, s);
+    return views;
+}
+
+uint8_t gait_views_contacts(const ServicesContext& ctx, uint64_t slot, uint64_t w, const GaitViews& views, float f) {
     const uint8_t current = ctx.table[slot].anim.current_sequence;
-    std::optional<GaitView> found;
-    for (uint32_t s = 0; s < kGaitSlots; ++s) {
-        GaitView g = leg_walker_gait(ctx, slot, w, s);
-        if (view_sequence(g) == current) found = g;
-    }
-    if (!found) return rb(ctx.table, slot, w + walker::kContacts);
+    const GaitView* found = nullptr;
+    for (const GaitView& g : views)
+        if (view_sequence(g) == current) found = &g;
+    if (found == nullptr) return rb(ctx.table, slot, w + walker::kContacts);
     return gait_view_contacts(*found, f);
+}
+
+uint8_t leg_walker_contacts(const ServicesContext& ctx, uint64_t slot, uint64_t w, float f) {
+    return gait_views_contacts(ctx, slot, w, leg_walker_gaits(ctx, slot, w), f);
 }
 
 uint32_t anim_key_nearest(const ServicesContext& ctx, uint64_t slot, uint8_t sequence, float frame) {

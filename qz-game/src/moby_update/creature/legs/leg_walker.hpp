@@ -154,6 +154,11 @@ uint8_t gait_view_contacts(const GaitView& g, float f);
 
 GaitView leg_walker_gait(const ServicesContext& ctx, uint64_t slot, uint64_t w, uint32_t gait_slot);
 uint8_t leg_walker_contacts(const ServicesContext& ctx, uint64_t slot, uint64_t w, float frame);
+// The views of slots 0..12, and leg_walker_contacts over them.
+using GaitViews = std::array<GaitView, kGaitSlots>;
+GaitViews leg_walker_gaits(const ServicesContext& ctx, uint64_t slot, uint64_t w);
+uint8_t gait_views_contacts(const ServicesContext& ctx, uint64_t slot, uint64_t w, const GaitViews& views,
+                            float frame);
 // The key nearest the frame; all ones for none.
 uint32_t anim_key_nearest(const ServicesContext& ctx, uint64_t slot, uint8_t sequence, float frame);
 void leg_walker_start_gait(ServicesContext& ctx, uint64_t slot, uint64_t w, uint32_t gait_slot, uint32_t leg,
@@ -192,6 +197,7 @@ struct GaitStep {
     float speed = 0.0f;   // requested speed u
     float heading = 0.0f; // requested heading
     float step = 0.0f;    // speed step a used this tick
+    const std::array<GaitView, 13>* views = nullptr;  // the tick's gait views; none: looked up
 };
 void leg_walker_gait_step(ServicesContext& ctx, uint64_t slot, uint64_t w, const GaitStep& in,
                           LegWalkerCollision& collision);

@@ -48,9 +48,13 @@ constexpr std::array<uint64_t, 6> kTracked = {walker::kLeg0 + walker::kJointA, w
                                               walker::kLeg1 + walker::kJointA, walker::kLeg1 + walker::kJointB,
                                               walker::kBodyJoint0,            walker::kBodyJoint1};
 
+// The six tracked joints' world positions, from one pose of the skeleton.
 std::array<V4, 6> tracked_world(const ServicesContext& ctx, uint64_t slot, uint64_t w) {
+    std::array<uint32_t, 6> lists{};
+    for (size_t k = 0; k < 6; ++k) lists[k] = rb(ctx.table, slot, w + kTracked[k]);
+    const std::vector<HostVec4> world = moby_joints_world(ctx, slot, lists);
     std::array<V4, 6> p{};
-    for (size_t k = 0; k < 6; ++k) p[k] = moby_joint_world(ctx, slot, rb(ctx.table, slot, w + kTracked[k]));
+    for (size_t k = 0; k < 6; ++k) p[k] = world[k];
     return p;
 }
 
@@ -61,10 +65,14 @@ void set_position(MobyRecord& m, const V4& p) { m.position = to_ps2(p); }
 
 void legs(ServicesContext& ctx, uint64_t slot, uint64_t w, uint8_t c, uint8_t mode) {
     MobyArray& t = ctx.table;
+    // Both legs' a joints from one pose: nothing below changes the animation.
+    const std::array<uint32_t, 2> feet = {rb(t, slot, w + walker::kLeg0 + walker::kJointA),
+                                          rb(t, slot, w + walker::kLeg1 + walker::kJointA)};
+    const std::vector<Ps2Mat4> poses = moby_class_joint_poses(ctx, slot, feet);
     for (uint32_t leg = 0; leg < 2; ++leg) {
         const uint64_t l = w + leg_offset(leg);
         const uint8_t mask = static_cast<uint8_t>(3u << (2 * leg));
-        const Ps2Mat4 pose = moby_class_joint_pose(ctx, slot, rb(t, slot, l + walker::kJointA), nullptr);
+        const Ps2Mat4& pose = poses[leg];
         const float a = heading_of(pose[1].y.to_host(), pose[1].x.to_host());
         float upper = rf(t, slot, l + walker::kUpper);
         float lower = rf(t, slot, l + walker::kLower);
@@ -257,9 +265,12 @@ uint32_t wall_probe(ServicesContext& ctx, uint64_t slot, uint64_t w, LegWalkerCo
 uint32_t leg_walker_solve(ServicesContext& ctx, uint64_t slot, uint64_t w, float u, float target_heading,
                           float cap, LegWalkerCollision& collision) {
     MobyArray& t = ctx.table;
+    // The gait views stay the same through the tick: the gait table, the
+    // class data and the slots' sequences do not change.
+    const GaitViews views = leg_walker_gaits(ctx, slot, w);
     // 1, 2: frame and contacts.
     const float f = leg_walker_frame(ctx, slot);
-    const uint8_t c = leg_walker_contacts(ctx, slot, w, f);
+    const uint8_t c = gait_views_contacts(ctx, slot, w, views, f);
 
     // 3: turning.
     {
@@ -366,7 +377,7 @@ uint32_t leg_walker_solve(ServicesContext& ctx, uint64_t slot, uint64_t w, float
         const float ahead = rf(t, slot, w + walker::kAheadHeight);
         if (mode == walker_mode::kRunning && (c & 0xF) == 0 && ahead > 0.0f) {
             const float z = t[slot].position.z.to_host();
-            const float q = heading_of(ahead - z, leg_walker_gait(ctx, slot, w, 7)[14]);
+            const float q = heading_of(ahead - z, views[7][14]);
             if (std::fabs(q) < 0.52359879f) {
                 wf(t, slot, w + walker::kTargetPitch, -q);
                 probe.g = probe.g + 4.0f;
@@ -397,7 +408,7 @@ uint32_t leg_walker_solve(ServicesContext& ctx, uint64_t slot, uint64_t w, float
 
     // 13, 14: steep ground and the gait state machine.
     const bool steep = std::fabs(rf(t, slot, w + walker::kTargetPitch)) > 0.7853982f;
-    leg_walker_gait_step(ctx, slot, w, GaitStep{f, c, planted, u, target_heading, a}, collision);
+    leg_walker_gait_step(ctx, slot, w, GaitStep{f, c, planted, u, target_heading, a, &views}, collision);
 
     // 15: the wall probe.
     uint32_t status = steep ? 2 : 0;
@@ -415,13 +426,13 @@ uint32_t leg_walker_solve(ServicesContext& ctx, uint64_t slot, uint64_t w, float
     if (rb(t, slot, w + walker::kMode) != 0) {
         const uint8_t current = t[slot].anim.current_sequence;
         for (uint32_t s = 0; s < kGaitSlots; ++s) {
-            const GaitView g = leg_walker_gait(ctx, slot, w, s);
+            const GaitView& g = views[s];
             if (saturating_cast<uint8_t>(g[19]) != current) continue;
             float v = rf(t, slot, w + walker::kSpeed);
             float m = g[15];
             if (v < kStillSpeed && u < kStillSpeed &&
                 walker_folded_error(t[slot].rotation.z.to_host(), target_heading) > kStillError) {
-                m = leg_walker_gait(ctx, slot, w, 0)[15];
+                m = views[0][15];
                 v = kStillSpeed;
             }
             if (m != 0.0f) t[slot].anim.speed = Ps2Float::from_host(std::fabs(v / m));
