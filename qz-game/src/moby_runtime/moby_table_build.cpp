@@ -332,6 +332,11 @@ Res<MobyTableBuild> build_moby_table(const MobyTableInput& level, ClassTemplateT
     if (adopt && *adopt >= count) {
         return Error(fmt::format("adopted instance {} is not among the level's {} placed instances", *adopt, count));
     }
+    const uint64_t dynamic = dynamic_slot_count(level.gameplay);
+    if (dynamic > kMaxDynamicSlots) {
+        return Error(fmt::format("the level asks for {} dynamic moby slots, more than the {} a moby table is built with",
+                                 dynamic, kMaxDynamicSlots));
+    }
     const auto considered = level.instances.first(adopt ? *adopt : count);
 
     std::optional<std::span<const uint8_t>> section;
@@ -354,7 +359,7 @@ Res<MobyTableBuild> build_moby_table(const MobyTableInput& level, ClassTemplateT
 
     PlacedMobys placed = mobys_from_instances(considered, templates, *blocks, entries);
     MobyTableBuild out;
-    out.table = append_dynamic_slots(std::move(placed.records), dynamic_slot_count(level.gameplay));
+    out.table = append_dynamic_slots(std::move(placed.records), dynamic);
     out.instance_map = std::move(placed.instance_map);
     out.created = std::move(placed.created);
     out.not_created = std::move(placed.not_created);

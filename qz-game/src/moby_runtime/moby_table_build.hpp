@@ -141,6 +141,10 @@ PlacedMobys mobys_from_instances(std::span<const formats::MobyInstanceRecord> in
 // its moby_instances section, at least 1 (1 when it cannot be read).
 uint64_t dynamic_slot_count(std::span<const uint8_t> gameplay);
 
+// The most dynamic slots a table is built with: far above what a level asks
+// for, and it keeps a damaged count word from asking for gigabytes.
+inline constexpr uint64_t kMaxDynamicSlots = 65536;
+
 // The placed records followed by `count` free slots.
 MobyArray append_dynamic_slots(std::vector<MobyRecord> records, uint64_t count);
 
@@ -151,8 +155,9 @@ struct MobyTableInput {
 
 // Builds the table. Without `adopt` every instance is considered; with it the
 // instances before it, and the adopted instance then takes a dynamic slot.
-// An adopt index at or past the instance count is an error naming both; so
-// is the private-variable reader's error. With a visit record and
+// An adopt index at or past the instance count is an error naming both, a
+// dynamic slot count past kMaxDynamicSlots one naming the count and the
+// limit; so is the private-variable reader's error. With a visit record and
 // QZ_TRACE_RESPAWN=1 the respawn trace goes to standard output.
 Res<MobyTableBuild> build_moby_table(const MobyTableInput& level, ClassTemplateTable& templates,
                                      std::optional<uint64_t> adopt,

@@ -1,8 +1,8 @@
 // Any gameplay bytes through the moby-table build: the instances are read
 // from the same bytes (or taken raw from the input when they do not read),
 // with random class templates, level progress and adopt index. Nothing may
-// crash, hang or trip a sanitizer; an adopt index past the instances is an
-// error, never a stop.
+// crash, hang or trip a sanitizer; an adopt index past the instances and a
+// dynamic slot count past the limit are errors, never a stop.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     std::span<const std::vector<uint8_t>>(table), level,
                                     (adopt_mode & 2) ? &visit : nullptr, std::nullopt);
     if (adopt && *adopt >= instances.size() && r.ok()) __builtin_trap();
+    if (dynamic_slot_count(gameplay) > kMaxDynamicSlots && r.ok()) __builtin_trap();
     return 0;
 }

@@ -446,6 +446,32 @@ TEST(BuildMobyTable, AdoptIndexAtOrPastTheCountIsAnErrorNamingBoth) {
     EXPECT_EQ(last->adopted_index, 1u);
 }
 
+TEST(BuildMobyTable, DynamicSlotCountPastTheLimitIsAnErrorNamingBoth) {
+    struct Case {
+        int32_t dynamic;
+        const char* error;  // null: built
+    };
+    const Case cases[] = {
+        {65536, nullptr},
+        {65537, "the level asks for 65537 dynamic moby slots, more than the 65536 a moby table is built with"},
+        {0x7fffffff,
+         "the level asks for 2147483647 dynamic moby slots, more than the 65536 a moby table is built with"},
+    };
+    for (const Case& c : cases) {
+        const TableLevel l = level_of({{.class_id = 3}}, c.dynamic);
+        ClassTemplateTable templates{{3, full_template(3)}};
+        const auto r = build_moby_table(l.input(), templates, std::nullopt, std::nullopt, 1, nullptr, std::nullopt);
+        if (c.error) {
+            ASSERT_FALSE(r.ok()) << c.dynamic;
+            EXPECT_EQ(r.error().message(), c.error);
+        } else {
+            ASSERT_TRUE(r.ok()) << r.error().message();
+            EXPECT_EQ(r->table.size(), 1u + 65536u);
+            EXPECT_EQ(r->table.first_dynamic, 1u);
+        }
+    }
+}
+
 TEST(BuildMobyTable, ProgressDecidesWhichInstancesAppear) {
     // Placement flag 4: left out when the killed-ever bit is set; flag 8: when
     // it died this visit; flags 1: when its mission is not under way.
