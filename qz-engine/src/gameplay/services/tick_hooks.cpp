@@ -1,0 +1,61 @@
+#include "qz-engine/src/gameplay/services/tick_hooks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include <fmt/format.h>
+
+namespace qz::engine::gameplay {
+
+namespace {
+
+formats::Ps2Float finite_float(formats::Ps2Float v) {
+    const uint32_t bits = v.bits;
+    if ((bits & 0x7f800000u) != 0x7f800000u) return v;
+    // Infinity or NaN: the largest finite float with the same sign bit.
+    return formats::Ps2Float::from_bits((bits & 0x80000000u) | 0x7f7fffffu);
+}
+
+}  // namespace
+
+SoundListener listener_from_camera(const game::CameraView& camera) {
+    SoundListener out;
+    for (size_t i = 0; i < 3; ++i) out.position[i] = finite_float(camera.eye[i]);
+    for (size_t r = 0; r < 3; ++r) {
+        out.rotation[r * 3 + 0] = camera.rows[r].x;
+        out.rotation[r * 3 + 1] = camera.rows[r].y;
+        out.rotation[r * 3 + 2] = camera.rows[r].z;
+    }
+    return out;
+}
+
+game::HitTemplate pending_hit_template(uint64_t row, uint64_t hero_row) {
+    game::HitTemplate hit;
+    hit.hit_kind = row == hero_row ? 1 : 0x10000;
+    hit.strength = formats::Ps2Float::from_host(1.0f);
+    return hit;
+}
+
+std::vector<uint64_t> pending_hits_due(std::span<const PendingHit> hits, uint64_t tick) {
+    std::vector<uint64_t> due;
+    for (const auto& [row, stamp] : hits)
+        if (stamp != std::numeric_limits<uint64_t>::max() && stamp + 1 == tick) due.push_back(row);
+    return due;
+}
+
+void submit_pending_hits(game::ServicesContext& ctx, std::span<const PendingHit> hits, uint64_t hero_row,
+                         uint64_t tick) {
+    for (const uint64_t row : pending_hits_due(hits, tick))
+        game::engine_hit_submit(ctx, row, pending_hit_template(row, hero_row));
+}
+
+std::optional<std::string> unported_report(uint64_t tick, const char* variable, std::span<const uint32_t> met) {
+    if (tick % 600 != 0 || variable == nullptr || std::strcmp(variable, "1") != 0) return std::nullopt;
+    const std::set<uint32_t> once(met.begin(), met.end());
+    return fmt::format("unported after tick {}: {{{}}}\n", tick, fmt::join(once, ", "));
+}
+
+}  // namespace qz::engine::gameplay

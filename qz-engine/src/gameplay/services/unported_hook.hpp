@@ -1,0 +1,56 @@
+// The engine's runner for the console routine that serves every class whose
+// routine has no port: it answers which classes the current level maps to
+// that routine, and hands the mobys registered at level start to the
+// particle routine that stands in for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/registry_maps.hpp"
+
+namespace qz::engine::gameplay {
+
+// The tick's view record as the particle routines read it.
+using ViewRecordBytes = std::array<uint8_t, 64>;
+
+// The particle routine that copies a registered moby's placement into its
+// particle record (record index from the level's registration).
+using Type6RunFn = std::function<void(game::ParticleSystem& particles, uint32_t& seed, uint64_t record,
+                                      const ViewRecordBytes* view, uint32_t level, const game::MobyRecord& moby)>;
+
+// Until the particle routine exists: leaves the particle state as it is.
+void type6_run_stand_in(game::ParticleSystem&, uint32_t&, uint64_t, const ViewRecordBytes*, uint32_t,
+                        const game::MobyRecord&);
+
+class EngineUnportedRoutineHook final : public game::UnportedRoutineHook {
+public:
+    // `maps` are the current level's class-routine maps; `routines` maps a
+    // moby row to its particle record index.
+    EngineUnportedRoutineHook(const game::RegistryMaps& maps,
+                              const std::unordered_map<uint64_t, uint64_t>& routines, const ViewRecordBytes* view,
+                              uint32_t level, Type6RunFn run = type6_run_stand_in)
+        : maps_(maps), routines_(routines), view_(view), level_(level), run_(std::move(run)) {}
+
+    // (whether the class's routine is the unported one, the routine found).
+    std::pair<bool, uint32_t> class_test(uint16_t class_id) override;
+    // Acts only for the unported routine, a registered row and a particle
+    // state; a row past the table stops the program.
+    void run(uint32_t address, uint64_t slot, game::MobyArray& table, uint32_t& seed, const game::Ps2Vec& view_position,
+             uint64_t frame, game::ParticleSystem* particles) override;
+
+private:
+    const game::RegistryMaps& maps_;
+    const std::unordered_map<uint64_t, uint64_t>& routines_;
+    const ViewRecordBytes* view_;
+    uint32_t level_;
+    Type6RunFn run_;
+};
+
+}  // namespace qz::engine::gameplay
