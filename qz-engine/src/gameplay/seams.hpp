@@ -93,6 +93,7 @@ struct AudioVoice {
     std::array<float, 3> position{};
     std::array<uint8_t, 12> emitter{};  // flag bit 0x40
     uint16_t sound = 0;
+    uint8_t flags = 0;  // 0x40: the emitter record is set
 };
 inline constexpr size_t kAudioVoices = 30;
 
@@ -108,6 +109,10 @@ struct AudioState {
     uint8_t ambience_byte = 0;
     uint16_t ambience_word = 0;
     uint8_t ambience_request = 0;
+    // The ambience settings as last requested.
+    uint32_t requested_ambience = 0;
+    uint8_t requested_ambience_byte = 0;
+    uint16_t requested_ambience_word = 0;
     uint8_t music_request = 0;
     int16_t music_request_track = -1;
     uint8_t listener = 0;

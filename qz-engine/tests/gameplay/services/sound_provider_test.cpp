@@ -1,0 +1,240 @@
+#include "qz-engine/src/gameplay/services/sound_provider.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace qz::engine::gameplay {
+namespace {
+
+using formats::Ps2Float;
+
+// Logs what reaches the audio state's starts and answers voice 3.
+struct RecordingStarts final : SoundStarts {
+    std::vector<std::string> log;
+    int32_t play_request(AudioState&, const SoundStartContext&, const SoundRequest&, uint32_t&) override {
+        log.push_back("request");
+        return 3;
+    }
+    int32_t play_request4(AudioState&, const SoundStartContext&, uint64_t, uint64_t, const std::array<Ps2Float, 3>&,
+                          const std::array<uint32_t, 4>&, uint32_t&) override {
+        log.push_back("request4");
+        return 3;
+    }
+    int32_t play_class_sound(AudioState&, const SoundStartContext& ctx, const game::MobyEvent&, uint32_t&) override {
+        log.push_back(fmt::format("class active {} hero {}", ctx.active, ctx.hero_row));
+        return 3;
+    }
+    int32_t play_indexed_sound(AudioState&, const SoundStartContext&, uint32_t entry, uint32_t sound,
+                               uint32_t&) override {
+        log.push_back(fmt::format("indexed {} sound {}", entry, sound));
+        return 3;
+    }
+    int32_t play_listed_sound(AudioState&, const SoundStartContext&, uint32_t entry, uint32_t sound,
+                              const game::SoundSource&, uint64_t frame, uint32_t&) override {
+        log.push_back(fmt::format("listed {} sound {} frame {}", entry, sound, frame));
+        return 3;
+    }
+    void ambience_at(AudioState&, const std::array<Ps2Float, 3>& p) override {
+        log.push_back(fmt::format("ambience {}", p[0].to_host()));
+    }
+};
+
+struct Fixture {
+    AudioState audio;
+    game::BorrowCell<AudioState> cell{audio};
+    RecordingStarts starts;
+    EngineSoundProvider sound{cell, 17, SoundListener{}, starts};
+    uint32_t seed = 1;
+};
+
+AudioVoice voice(uint32_t owner, uint8_t state, uint8_t mode) {
+    AudioVoice v;
+    v.owner = owner;
+    v.state = state;
+    v.mode = mode;
+    v.sample = 12;
+    v.sound = 0x55;
+    return v;
+}
+
+TEST(EngineSoundProviderVoices, OwnedAndStopByModeStateAndOwner) {
+    struct Case {
+        const char* name;
+        AudioVoice before;
+        uint32_t owner_asked;
+        bool owned;
+        uint8_t mode_after, state_after;
+        int32_t sample_after;
+    };
+    const Case cases[] = {
+        {"playing, own", voice(9, 0, 1), 9, true, 4, 0, 12},
+        {"playing, another owner", voice(9, 0, 1), 8, false, 1, 0, 12},
+        {"not yet started", voice(9, 0, 7), 9, true, 0, 2, -1},
+        {"left alone by stops", voice(9, 0, 6), 9, true, 6, 0, 12},
+        {"already stopping", voice(9, 0, 4), 9, true, 4, 0, 12},
+        {"idle", voice(9, 0, 0), 9, false, 0, 0, 12},
+        {"free", voice(9, 2, 1), 9, false, 1, 2, 12},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.audio.voices[5] = c.before;
+        EXPECT_EQ(f.sound.voice_owned(5, c.owner_asked), c.owned) << c.name;
+        f.sound.release_voice(5, c.owner_asked);
+        EXPECT_EQ(f.audio.voices[5].mode, c.mode_after) << c.name;
+        EXPECT_EQ(f.audio.voices[5].state, c.state_after) << c.name;
+        EXPECT_EQ(f.audio.voices[5].sample, c.sample_after) << c.name;
+    }
+}
+
+TEST(EngineSoundProviderVoices, IndicesPastTheLastVoiceAnswerTheDefaultsAndChangeNothing) {
+    Fixture f;
+    for (auto& v : f.audio.voices) v = voice(9, 0, 7);
+    const AudioState before = f.audio;
+    for (uint32_t i : {30u, 31u, 0xffffffffu}) {
+        EXPECT_FALSE(f.sound.voice_owned(i, 9));
+        f.sound.release_voice(i, 9);
+        EXPECT_EQ(f.sound.query_voice(i).active, false);
+        f.sound.set_voice_first(i, 5);
+        f.sound.set_voice_second(i, 5);
+        f.sound.set_voice_owner(i, 17, {});
+        f.sound.follow_position(i, {});
+    }
+    for (size_t i = 0; i < kAudioVoices; ++i) {
+        EXPECT_EQ(f.audio.voices[i].mode, before.voices[i].mode);
+        EXPECT_EQ(f.audio.voices[i].owner, before.voices[i].owner);
+        EXPECT_EQ(f.audio.voices[i].pitch, 0);
+        EXPECT_EQ(f.audio.voices[i].flags, 0);
+    }
+    // Voice 29 is the last one served.
+    f.sound.set_voice_first(29, 7);
+    EXPECT_EQ(f.audio.voices[29].pitch, 7);
+}
+
+TEST(EngineSoundProviderVoices, InfoPitchVolumeOwnerAndEmitter) {
+    Fixture f;
+    f.audio.voices[2] = voice(40, 0, 1);
+    EXPECT_EQ(f.sound.query_voice(2).active, true);
+    EXPECT_EQ(f.sound.query_voice(2).owner, 40u);
+    EXPECT_EQ(f.sound.query_voice(2).sound, 0x55u);
+    EXPECT_EQ(f.sound.query_voice(3).active, false);  // free
+
+    f.sound.set_voice_first(2, 900);
+    f.sound.set_voice_second(2, 1024);
+    EXPECT_EQ(f.audio.voices[2].pitch, 900);
+    EXPECT_EQ(f.audio.voices[2].volume, 1024);
+
+    const std::array<Ps2Float, 3> at = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3)};
+    f.sound.set_voice_owner(2, 17, at);  // the hero's row
+    EXPECT_EQ(f.audio.voices[2].hero, 1);
+    EXPECT_EQ(f.audio.voices[2].position, (std::array<float, 3>{1, 2, 3}));
+    f.sound.set_voice_owner(2, 18, at);
+    EXPECT_EQ(f.audio.voices[2].hero, 0);
+    EXPECT_EQ(f.audio.voices[2].owner, 18u);
+
+    f.audio.voices[2].flags = 0x01;
+    f.sound.follow_position(2, at);
+    EXPECT_EQ(f.audio.voices[2].flags, 0x41);
+    EXPECT_EQ(f.audio.voices[2].emitter,
+              (std::array<uint8_t, 12>{0, 0, 0x80, 0x3f, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40}));
+}
+
+TEST(EngineSoundProviderMusic, TrackSelectionWithBusyOutputAndPendingTracks) {
+    struct Case {
+        const char* name;
+        int16_t current;
+        int8_t pending;
+        uint32_t busy;
+        int16_t asked;
+        int16_t current_after;
+        int8_t pending_after;
+        int8_t value_after;
+    };
+    const Case cases[] = {
+        {"new track, idle output", 2, -1, 0, 5, 5, -1, -1},
+        {"new track, busy output", 2, -1, 1, 5, 2, 5, 9},
+        {"same track, nothing pending", 5, -1, 1, 5, 5, -1, -1},
+        {"same track, a track pending", 5, 3, 1, 5, 5, 5, 9},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.audio.music_track = c.current;
+        f.audio.pending_track = c.pending;
+        f.audio.busy[1] = c.busy;
+        f.sound.set_value(uint32_t(uint16_t(c.asked)), 9);
+        EXPECT_EQ(f.audio.started, 1) << c.name;
+        EXPECT_EQ(f.audio.music_track, c.current_after) << c.name;
+        EXPECT_EQ(f.audio.pending_track, c.pending_after) << c.name;
+        EXPECT_EQ(f.audio.pending_value, c.value_after) << c.name;
+    }
+}
+
+TEST(EngineSoundProviderMusic, LatchCopiesTheAmbienceAndRequestsTheTrack) {
+    for (const int8_t pending : {int8_t{-1}, int8_t{6}}) {
+        Fixture f;
+        f.audio.music_track = 4;
+        f.audio.pending_track = pending;
+        f.audio.ambience = 0x12345678;
+        f.audio.ambience_byte = 3;
+        f.audio.ambience_word = 0x9abc;
+        f.sound.mark_restart();
+        EXPECT_EQ(f.audio.requested_ambience, 0x12345678u);
+        EXPECT_EQ(f.audio.requested_ambience_byte, 3);
+        EXPECT_EQ(f.audio.requested_ambience_word, 0x9abc);
+        EXPECT_EQ(f.audio.ambience_request, 1);
+        EXPECT_EQ(f.audio.music_request, 1);
+        EXPECT_EQ(f.audio.music_request_track, pending == -1 ? 4 : 6);
+    }
+}
+
+TEST(EngineSoundProviderStarts, EntriesAndListedSoundWords) {
+    struct Case {
+        const char* name;
+        bool listed;  // else indexed
+        uint32_t entry;
+        size_t list_size;
+        int32_t want;
+        const char* log;  // empty: nothing reached the starts
+    };
+    const Case cases[] = {
+        {"indexed 0", false, 0, 0, 3, "indexed 0 sound 77"},
+        {"indexed 1", false, 1, 0, 3, "indexed 1 sound 77"},
+        {"indexed 2", false, 2, 8, -1, ""},
+        {"listed 0 is entry 2", true, 0, 3, 3, "listed 2 sound 77 frame 40"},
+        {"listed past the list", true, 1, 3, -1, ""},
+        {"listed negative", true, 0xffffffffu, 8, -1, ""},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.audio.entries.resize(c.list_size);
+        const int32_t got = c.listed ? f.sound.play_from(c.entry, 77, game::SoundSource{}, 40, f.seed)
+                                     : f.sound.play_sound(c.entry, 77, f.seed);
+        EXPECT_EQ(got, c.want) << c.name;
+        EXPECT_EQ(f.starts.log.empty() ? "" : f.starts.log.back(), std::string(c.log)) << c.name;
+        if (c.listed && got == 3) {
+            EXPECT_EQ(f.audio.voices[3].sound, c.entry + 2) << c.name;
+        }
+    }
+    Fixture f;
+    f.sound.store_value({0, 0, 0x20, 0x41, 0, 0, 0, 0, 0, 0, 0x80, 0xbf, 9, 9, 9, 9});
+    EXPECT_EQ(f.sound.listener().position[0].to_host(), 10.0f);
+    EXPECT_EQ(f.sound.listener().position[2].to_host(), -1.0f);
+    f.sound.apply_sound_point({Ps2Float::from_host(2.5f), {}, {}});
+    EXPECT_EQ(f.starts.log.back(), "ambience 2.5");
+}
+
+TEST(EngineSoundProviderDeath, AnOperationDuringABorrowOfTheAudioCellStopsTheProgram) {
+    Fixture f;
+    EXPECT_DEATH(
+        {
+            auto held = f.cell.borrow_mut();
+            f.sound.voice_owned(0, 0);
+        },
+        "already borrowed");
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
