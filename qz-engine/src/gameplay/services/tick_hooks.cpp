@@ -1,7 +1,6 @@
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -10,20 +9,9 @@
 
 namespace qz::engine::gameplay {
 
-namespace {
-
-formats::Ps2Float finite_float(formats::Ps2Float v) {
-    const uint32_t bits = v.bits;
-    if ((bits & 0x7f800000u) != 0x7f800000u) return v;
-    // Infinity or NaN: the largest finite float with the same sign bit.
-    return formats::Ps2Float::from_bits((bits & 0x80000000u) | 0x7f7fffffu);
-}
-
-}  // namespace
-
 SoundListener listener_from_camera(const game::CameraView& camera) {
     SoundListener out;
-    for (size_t i = 0; i < 3; ++i) out.position[i] = finite_float(camera.eye[i]);
+    for (size_t i = 0; i < 3; ++i) out.position[i] = formats::ps2_to_ieee(camera.eye[i]);
     for (size_t r = 0; r < 3; ++r) {
         out.rotation[r * 3 + 0] = camera.rows[r].x;
         out.rotation[r * 3 + 1] = camera.rows[r].y;
