@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -101,9 +102,39 @@ struct CameraSpawnRequest {
     friend bool operator==(const CameraSpawnRequest&, const CameraSpawnRequest&) = default;
 };
 
+// A level camera set as a spawn point installs it: the camera records, the
+// engine's shared handle, an optional second handle and three values.
+struct FollowCameraLevelSet {
+    std::vector<LevelCamera> cameras;
+    std::shared_ptr<const void> handle;
+    std::shared_ptr<const void> extra_handle;  // may be absent
+    std::array<Ps2Vec, 3> values{};
+};
+
+// What the camera keeps of one life of the hero; cleared on a respawn.
+struct FollowCameraLife {
+    uint32_t mode = 0;  // 2 after a respawn
+    std::vector<std::array<Ps2Float, 4>> path_points;
+    std::vector<std::array<Ps2Float, 4>> path_targets;
+    std::vector<uint32_t> path_rows;
+    std::vector<uint32_t> path_marks;
+    std::vector<uint32_t> path_links;
+    std::array<uint32_t, 4> path_state{};
+    std::array<Ps2Float, 8> blend_values{};
+    std::array<int32_t, 4> counters{};
+    std::array<uint64_t, 3> handles{};
+    std::array<uint32_t, 2> words{};
+    uint8_t flag = 0;
+    friend bool operator==(const FollowCameraLife&, const FollowCameraLife&) = default;
+};
+
 struct FollowCamera {
     CameraView view{};
     std::vector<LevelCamera> level_cameras;
+    std::shared_ptr<const void> level_camera_handle;
+    std::shared_ptr<const void> level_camera_extra;
+    std::array<Ps2Vec, 3> level_camera_values{};
+    FollowCameraLife life{};
     std::array<CameraParam, 2> params{};
     std::array<Ps2Float, 2> fade_pair{};
     std::map<uint64_t, std::array<Ps2Float, 3>> watch_positions;

@@ -6,6 +6,8 @@
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/hero_init.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/placement.hpp"
+#include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::game {
@@ -22,6 +24,22 @@ HeroFrameResult HeroCore::hero_frame_update(Play& play, MobyRecord& controlled, 
 bool HeroCore::hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) {
     return qz::game::hero_set_state(play.tick.hero, args, state, flag != 0);
 }
+
+bool HeroCore::hero_reset(Play& play, const HeroFrameArgs& args, uint8_t body, uint32_t state,
+                          const BodySwitchRequest& request, const ItemCallback* item_callback) {
+    return qz::game::hero_reset(play.tick.hero, args, body, state, request, item_callback);
+}
+
+void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const Ps2Vec& position,
+                                  const Ps2Vec& rotation, uint32_t state, uint32_t flag) {
+    qz::game::hero_set_transform(play.tick.hero, args, position, rotation, state, flag != 0);
+}
+
+void HeroCore::hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) {
+    qz::game::hero_flush_moby_requests(play.tick.hero, table, hero_row, services);
+}
+
+void HeroCore::hero_fade_step(HeroRecord& hero, Ps2Float& level) { qz::game::hero_fade_step(hero, level); }
 
 void HeroCore::hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence, uint8_t blend,
                                int32_t start_frame) {

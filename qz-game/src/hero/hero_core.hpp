@@ -31,10 +31,12 @@ public:
     virtual HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                               HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) = 0;
     virtual bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) = 0;
-    // The pending body switch, taken by the tick.
-    virtual void hero_reset(Play& play, const HeroFrameArgs& args, const BodySwitchRequest& request,
-                            const ItemCallback* item_callback) = 0;
-    // Places the hero and rebuilds its rotation rows.
+    // Into the body (0 back to the hero) with the state: the pending body
+    // switch and the tick's switch command; the answer of the state change.
+    virtual bool hero_reset(Play& play, const HeroFrameArgs& args, uint8_t body, uint32_t state,
+                            const BodySwitchRequest& request, const ItemCallback* item_callback) = 0;
+    // Places the hero and rebuilds its rotation rows; state 0xFFFFFFFF keeps
+    // the state, a non-zero flag asks for a camera reset.
     virtual void hero_set_transform(Play& play, const HeroFrameArgs& args, const Ps2Vec& position,
                                     const Ps2Vec& rotation, uint32_t state, uint32_t flag) = 0;
     // Starts a hero animation sequence with a blend time in frames; the
@@ -57,18 +59,20 @@ public:
 };
 
 // The hero core: the record, the frame update, the state machine, the
-// animation start and the end of a body are built. StandIn for the rest
-// still to come: the body switch reset, the placement, the moby commands,
-// the body step, the effect spawns, the moby requests, the item step, the
-// scale step and the fade leave the play state alone.
+// animation start, the end of a body, the body switch, the placement, the
+// moby requests and the fade are built. StandIn for the rest still to come:
+// the moby commands, the body step, the effect spawns, the item step and the
+// scale step leave the play state alone.
 class HeroCore final : public HeroCoreRoutines {
 public:
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
     bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override;
-    void hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest&, const ItemCallback*) override {}
-    void hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint32_t) override {}
+    bool hero_reset(Play& play, const HeroFrameArgs& args, uint8_t body, uint32_t state,
+                    const BodySwitchRequest& request, const ItemCallback* item_callback) override;
+    void hero_set_transform(Play& play, const HeroFrameArgs& args, const Ps2Vec& position, const Ps2Vec& rotation,
+                            uint32_t state, uint32_t flag) override;
     void hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence, uint8_t blend,
                          int32_t start_frame) override;
     void hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) override;
@@ -79,10 +83,10 @@ public:
     }
     void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&, uint32_t&,
                         uint64_t) override {}
-    void hero_flush_moby_requests(Play&, MobyArray&, uint64_t, GameServices&) override {}
+    void hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) override;
     void hero_item_step(Play&, const HeroFrameArgs&, const ItemModel*) override {}
     void hero_scale_step(Play&) override {}
-    void hero_fade_step(HeroRecord&, Ps2Float&) override {}
+    void hero_fade_step(HeroRecord& hero, Ps2Float& level) override;
 };
 
 }  // namespace qz::game

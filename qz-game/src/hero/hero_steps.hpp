@@ -11,6 +11,7 @@
 
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero/placement.hpp"
 
 namespace qz::game {
 
@@ -78,7 +79,23 @@ bool hero_crouch_pack_jump(HeroRecord& hero, const HeroFrameArgs& args);
 // The camera-facing turn of the look stance with its help bookkeeping.
 void hero_look_face_camera(HeroRecord& hero, const HeroTickContext& ctx);
 
+// Hurt and death (hero/hurt). previous_phase: the state phase before the
+// change (a refused burn bounce restores it).
+EnterOutcome hero_hurt_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                             uint32_t previous_phase);
+void hero_hurt_logic(HeroRecord& hero, const HeroFrameArgs& args);
+bool hero_hurt_motion(HeroRecord& hero, const HeroFrameArgs& args);
+// The death event: {1 when the last hit had a source moby, its class, 1 when
+// its source byte is not 255, the byte} into hero_events, and position_invalid.
+void hero_death_event(HeroRecord& hero);
+// State 106's motion: the push velocity shortens and the hero sinks, with
+// breath bubbles on a random timer.
+void hero_drowned_motion(HeroRecord& hero, const HeroFrameArgs& args);
+
 // ---- Steps still to come: neutral until filled --------------------------------
+
+// The height of a hero floating at the water surface.
+void hero_bob_spring_step(HeroRecord& hero);
 
 // Hit reaction, surface reaction and water checks.
 bool hero_hit_reaction(HeroRecord& hero, const HeroFrameArgs& args);
@@ -88,9 +105,6 @@ void hero_wading_fx(HeroRecord& hero, const HeroFrameArgs& args);
 void hero_surface_reaction(HeroRecord& hero, const HeroFrameArgs& args);
 // Attack input; true when it changed the state.
 bool hero_attack_input(HeroRecord& hero, const HeroFrameArgs& args);
-// Placement and moby sync.
-void hero_sync_moby(HeroRecord& hero, MobyRecord& moby);
-void hero_collision_shape_update(HeroRecord& hero);
 // Falls and jumps.
 EnterOutcome hero_fall_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
 // previous_phase: the state phase before the change (a refused jump restores it).
@@ -106,10 +120,6 @@ void hero_water_exit_prestep(HeroRecord& hero, const HeroFrameArgs& args);
 // The water splash: a ring event (with_ring), foam rings and wake drops.
 void hero_splash(HeroRecord& hero, uint32_t& seed, int32_t foam_count, int32_t drop_count, bool with_ring);
 void hero_zinko_ledge_followup(HeroRecord& hero, const HeroFrameArgs& args);
-// Hurt and death.
-EnterOutcome hero_hurt_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-void hero_hurt_logic(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_hurt_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Wrench attacks and the glove throw.
 EnterOutcome hero_attack_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
 void hero_attack_entry_common(HeroRecord& hero, const HeroFrameArgs& args);

@@ -8,9 +8,6 @@
 
 namespace qz::game {
 
-void hero_sync_moby(HeroRecord&, MobyRecord&) {}
-void hero_collision_shape_update(HeroRecord&) {}
-
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 void hero_scale_motion(HeroRecord&, Ps2Float) {}
 // Called by the jump motion.
@@ -23,9 +20,7 @@ void hero_standing_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
 void hero_wake_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
 void hero_moving_splash(HeroRecord&, uint32_t&, int32_t, int16_t) {}
 
-EnterOutcome hero_hurt_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_hurt_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_hurt_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
+void hero_bob_spring_step(HeroRecord&) {}
 
 EnterOutcome hero_attack_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
 void hero_attack_entry_common(HeroRecord&, const HeroFrameArgs&) {}

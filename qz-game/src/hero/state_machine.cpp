@@ -113,7 +113,7 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
         case 8: return hero_grind_enter(hero, args, s, start_anim);
         case 9: return hero_vivavezev_enter(hero, args, s, start_anim);
         case 10: return hero_surface_enter(hero, args, s, start_anim);
-        case 11: return hero_hurt_enter(hero, args, s, start_anim);
+        case 11: return hero_hurt_enter(hero, args, s, start_anim, previous_phase);
         case 12: return hero_look_enter(hero, args, s, start_anim, previous_phase);
         case 13: return hero_item_stance_enter(hero, args, s, start_anim);
         case 14: return hero_bolt_crank_enter(hero, args);
@@ -163,8 +163,8 @@ bool hero_set_state(HeroRecord& hero, const HeroFrameArgs& args, uint32_t new_st
 
 void hero_pit_redirect(HeroRecord& hero, const HeroFrameArgs& args) {
     if (refused(hero, 121)) return;
-    change_head(hero, args, 121);
-    hero_hurt_enter(hero, args, 121, true);
+    const ChangeHead head = change_head(hero, args, 121);
+    hero_hurt_enter(hero, args, 121, true, head.previous_phase);
 }
 
 namespace {
@@ -303,11 +303,9 @@ void hero_state_step(HeroRecord& hero, const HeroFrameArgs& args) {
     if (args.anim().anim_query().target_seq != sequence) hero.anim_frames = 0;
 }
 
-namespace {
-
 // State 106: the push velocity shortens by 1/900 a frame and the hero sinks
 // toward 0.025 below, with breath bubbles on a random timer.
-void drowned_motion(HeroRecord& hero, const HeroFrameArgs& args) {
+void hero_drowned_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     const float px = ps2_to_ieee(hero.push_velocity.x).to_host();
     const float py = ps2_to_ieee(hero.push_velocity.y).to_host();
     const float pz = ps2_to_ieee(hero.push_velocity.z).to_host();
@@ -351,6 +349,8 @@ void drowned_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     hero.velocity.z = hero.drown_sink_speed;
 }
 
+namespace {
+
 // The motion handler of the current group; the second member says whether
 // the table's bookkeeping follows.
 bool motion_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
@@ -373,7 +373,7 @@ bool motion_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
             return false;
         case 5:
             if (s == 106) {
-                drowned_motion(hero, args);
+                hero_drowned_motion(hero, args);
                 return true;
             }
             if (s >= 51 && s <= 55) {

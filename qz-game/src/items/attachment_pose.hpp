@@ -9,9 +9,12 @@
 
 namespace qz::game {
 
-// Rotation: the quaternion of the spring's three angles (plain single
-// precision); blend weight 0; scale (s, s, s) with s the spring's scale;
-// offset the spring's offset; the given joint; mode 0.
+// Rotation: the product x (x) y (x) z of one half-angle quaternion per angle of
+// the spring (host single precision; each the turn by minus the angle, its
+// sign flipped when the angle's cosine is negative); blend weight 0 (`mode`,
+// the word after the rotation); scale (s, s, s) with s the spring's scale;
+// offset the spring's offset; the given joint; mode byte 0 (`extra`, the byte
+// after the joint); the padding word `reserved` 0.
 JointManipulator hero_attachment_pose(const JointSpring& spring, uint8_t joint);
 
 }  // namespace qz::game

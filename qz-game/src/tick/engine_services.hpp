@@ -116,6 +116,16 @@ public:
     // 6: the same with the whole answer.
     virtual SegmentQueryHit query_segment_full(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
                                                uint64_t ignore_flag, uint64_t ignore_index) = 0;
+    // The hero's moby requests: an area query over the mobys and the level
+    // with the hit description {kind, payload}, which marks the touched
+    // entries of the game state's table.
+    virtual void moby_area_query(const MobyArray& table, uint32_t flags, const Ps2Vec& point, Ps2Float radius,
+                                 uint32_t mode, uint64_t hero_slot, uint64_t hit_kind,
+                                 const std::array<uint8_t, 40>& hit_payload) = 0;
+    // The shadow record {payload, last word} into the moby's shadow slot
+    // (kept when the slot's record is nearer).
+    virtual void moby_shadow_slot(const MobyArray& table, uint64_t moby, const std::array<uint8_t, 40>& payload,
+                                  uint64_t last_word) = 0;
     // 7: (found, the low byte of the word after the class's spawn template).
     virtual std::pair<bool, uint8_t> class_lookup(uint16_t class_id) = 0;
     // 8: the first free effect slot takes the payload: its index, or -1 when

@@ -74,7 +74,11 @@ void hero_overrides_apply(HeroCoreRoutines& core, const HeroSnapshot& snapshot, 
                 if (hero.state < kLaunchState || hero.state > 103)
                     core.hero_set_state(play, args, kLaunchState, 1);
                 break;
-            case 5: core.hero_reset(play, args, body_switch_of(o), item_callback); break;
+            case 5: {
+                const BodySwitchRequest r = body_switch_of(o);
+                core.hero_reset(play, args, r.body_switch_body, r.body_switch_state, r, item_callback);
+                break;
+            }
             case 6:
                 if (o.byte_arg != 0) hero.body_moby.reset();
                 core.hero_end_body(play, args, o.word_arg);

@@ -31,6 +31,10 @@ void digest_fields(Digest& d, const FollowCamera& c) {
           c.cut_word, c.hold, c.hold_mode, c.hit_flag, c.hit_row, c.hit_vector);
     d.add(c.level_cameras.size(), c.watch_positions, c.watch_groups, c.focus_points, c.focus_groups, c.ride,
           c.requests, c.spawn, c.spawn_result);
+    const FollowCameraLife& l = c.life;
+    d.add(c.level_camera_handle != nullptr, c.level_camera_extra != nullptr, c.level_camera_values, l.mode,
+          l.path_points, l.path_targets, l.path_rows, l.path_marks, l.path_links, l.path_state, l.blend_values,
+          l.counters, l.handles, l.words, l.flag);
 }
 
 void digest_fields(Digest& d, const TickState& t) {

@@ -5,6 +5,7 @@
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 
 namespace qz::game {
@@ -251,7 +252,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 14. Pending hero reset.
     if (const std::optional<BodySwitchRequest> request = std::exchange(hero.body_switch, std::nullopt))
-        hero_core.hero_reset(play, step, *request, &item_callback);
+        hero_core.hero_reset(play, step, request->body_switch_body, request->body_switch_state, *request,
+                             &item_callback);
 
     // 15. Override slots.
     if (snapshot) stages.hero_overrides_apply(*snapshot, play, step, &item_callback);
@@ -379,6 +381,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
             state->set_fade_level(level);
         }
         hero_switch_pulse_step(hero, table[t.hero_row]);
+        hero_switch_pulse_follow(hero);
         hero_core.hero_scale_step(play);
         item_routines.item_step(play, table[t.hero_row], anim, world, anim_snapshot.get(), sound, t.seed);
         CheatInputs inputs;

@@ -287,7 +287,7 @@ TEST(HeroMotionStep, TheDrownedHeroSinksTowardTheRestSpeed) {
 }
 
 TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
-    for (uint32_t s : {22u, 40u, 67u, 107u}) {
+    for (uint32_t s : {40u, 67u, 107u}) {
         Machine m;
         m.hero.state = s;
         EXPECT_FALSE(hero_motion_step(m.hero, m.args())) << s;

@@ -111,7 +111,10 @@ SyntheticLevel SyntheticLevelBuilder::build() const {
         bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override {
             return core.hero_set_state(play, args, state, flag);
         }
-        void hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest&, const ItemCallback*) override {}
+        bool hero_reset(Play&, const HeroFrameArgs&, uint8_t, uint32_t, const BodySwitchRequest&,
+                        const ItemCallback*) override {
+            return false;
+        }
         void hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec&, const Ps2Vec&, uint32_t,
                                 uint32_t) override {}
         void hero_start_anim(Play& play, HeroAnimServices& a, uint32_t& seed, uint32_t sequence, uint8_t blend,

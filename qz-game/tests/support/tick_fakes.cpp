@@ -1,6 +1,9 @@
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 #include <string>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <utility>
 
 #include "qz-game/src/moby_runtime/anim_snapshot.hpp"
@@ -28,11 +31,12 @@ bool RecordingHeroCore::hero_set_state(Play&, const HeroFrameArgs& args, uint32_
     return true;
 }
 
-void RecordingHeroCore::hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest& request,
-                                   const ItemCallback* item_callback) {
-    log.add("hero.reset", request.body_switch_body, request.body_switch_state, request.body_switch_moby,
-            request.body_switch_anim.phase, request.body_switch_anim.hold, request.body_switch_class);
+bool RecordingHeroCore::hero_reset(Play&, const HeroFrameArgs&, uint8_t body, uint32_t state,
+                                   const BodySwitchRequest& request, const ItemCallback* item_callback) {
+    log.add("hero.reset", body, state, request.body_switch_moby, request.body_switch_anim.phase,
+            request.body_switch_anim.hold, request.body_switch_class);
     if (item_callback) (*item_callback)();
+    return true;
 }
 
 void RecordingHeroCore::hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec& position, const Ps2Vec& rotation,
@@ -241,6 +245,18 @@ std::optional<uint64_t> RecordingHeroAnim::anim_override_owner() {
 std::optional<formats::MobyFrame> RecordingHeroAnim::anim_override_snapshot() {
     log.add("anim.override_snapshot");
     return std::nullopt;
+}
+
+void RecordingGameServices::moby_area_query(const MobyArray&, uint32_t flags, const Ps2Vec& point, Ps2Float radius,
+                                            uint32_t mode, uint64_t hero_slot, uint64_t hit_kind,
+                                            const std::array<uint8_t, 40>& hit_payload) {
+    log.add("services.area_query", flags, point, radius, mode, hero_slot, hit_kind,
+            fmt::format("[{}]", fmt::join(hit_payload, ", ")));
+}
+
+void RecordingGameServices::moby_shadow_slot(const MobyArray&, uint64_t moby, const std::array<uint8_t, 40>& payload,
+                                             uint64_t last_word) {
+    log.add("services.shadow_slot", moby, fmt::format("[{}]", fmt::join(payload, ", ")), last_word);
 }
 
 std::pair<bool, uint8_t> RecordingGameServices::class_lookup(uint16_t class_id) {

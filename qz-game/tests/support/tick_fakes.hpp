@@ -27,7 +27,7 @@ struct RecordingHeroCore final : HeroCoreRoutines {
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
     bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override;
-    void hero_reset(Play& play, const HeroFrameArgs& args, const BodySwitchRequest& request,
+    bool hero_reset(Play& play, const HeroFrameArgs& args, uint8_t body, uint32_t state, const BodySwitchRequest& request,
                     const ItemCallback* item_callback) override;
     void hero_set_transform(Play& play, const HeroFrameArgs& args, const Ps2Vec& position, const Ps2Vec& rotation,
                             uint32_t state, uint32_t flag) override;
@@ -141,6 +141,10 @@ struct RecordingGameServices final : GameServices {
                                           uint64_t ignore_flag, uint64_t ignore_index) override;
     SegmentQueryHit query_segment_full(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
                                        uint64_t ignore_flag, uint64_t ignore_index) override;
+    void moby_area_query(const MobyArray& table, uint32_t flags, const Ps2Vec& point, Ps2Float radius, uint32_t mode,
+                         uint64_t hero_slot, uint64_t hit_kind, const std::array<uint8_t, 40>& hit_payload) override;
+    void moby_shadow_slot(const MobyArray& table, uint64_t moby, const std::array<uint8_t, 40>& payload,
+                          uint64_t last_word) override;
     std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override;
     int32_t add_effect_request(const EffectPayload& payload) override;
     EffectSlot effect_request(uint32_t slot) override;

@@ -59,8 +59,9 @@ struct ViewReadingHero final : HeroCoreRoutines {
     bool hero_set_state(Play& p, const HeroFrameArgs& e, uint32_t s, uint8_t f) override {
         return core.hero_set_state(p, e, s, f);
     }
-    void hero_reset(Play& p, const HeroFrameArgs& e, const BodySwitchRequest& r, const ItemCallback* c) override {
-        core.hero_reset(p, e, r, c);
+    bool hero_reset(Play& p, const HeroFrameArgs& e, uint8_t b, uint32_t s, const BodySwitchRequest& r,
+                    const ItemCallback* c) override {
+        return core.hero_reset(p, e, b, s, r, c);
     }
     void hero_set_transform(Play& p, const HeroFrameArgs& e, const Ps2Vec& pos, const Ps2Vec& rot, uint32_t w,
                             uint32_t f) override {

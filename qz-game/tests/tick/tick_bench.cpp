@@ -99,7 +99,10 @@ struct RunningHero final : HeroCoreRoutines {
         return {0, 0};
     }
     bool hero_set_state(Play&, const HeroFrameArgs&, uint32_t, uint8_t) override { return false; }
-    void hero_reset(Play&, const HeroFrameArgs&, const BodySwitchRequest&, const ItemCallback*) override {}
+    bool hero_reset(Play&, const HeroFrameArgs&, uint8_t, uint32_t, const BodySwitchRequest&,
+                    const ItemCallback*) override {
+        return false;
+    }
     void hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint32_t) override {}
     void hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t, uint8_t, int32_t) override {}
     void hero_end_body(Play&, const HeroFrameArgs&, uint32_t) override {}

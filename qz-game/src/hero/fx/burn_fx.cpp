@@ -1,0 +1,144 @@
+#include "qz-game/src/hero/fx/burn_fx.hpp"
+
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game {
+
+using formats::ps2_to_ieee;
+
+namespace {
+
+constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
+
+Ps2Vec sanitised(const Ps2Vec& v) { return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)}; }
+
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+
+// A life in thousandths, truncated into the 16-bit range.
+int16_t life_of(Ps2Float l) {
+    Ps2Float v = l / f(1000.0f);
+    if (v < f(-32768.0f)) v = f(-32768.0f);
+    if (f(32767.0f) < v) v = f(32767.0f);
+    return narrow<int16_t>(ps2_float_to_int(v));
+}
+
+// The angle of a stepped seed: (12-bit field - 2048) pi / 2048.
+Ps2Float angle_of(uint32_t stepped) {
+    const Ps2Float m = ps2_int_to_float(static_cast<int32_t>(rand_field12(stepped)) - 2048) * ps2::kPi;
+    return m.exponent() > 11 ? Ps2Float::from_bits(m.bits - (11u << 23)) : Ps2Float::from_bits(m.bits & ps2::kSign);
+}
+
+// The heading a quarter turn left of the yaw, wrapped into -pi..pi (host floats).
+float quarter_left(Ps2Float yaw) {
+    constexpr float kPi = 3.14159265f;
+    float a = ps2_to_ieee(yaw).to_host() + kPi / 2.0f;
+    if (a >= kPi || a != a)
+        a -= 2.0f * kPi;
+    else if (a < -kPi)
+        a += 2.0f * kPi;
+    return a;
+}
+
+}  // namespace
+
+EffectRequest smoke_puff_request(const Ps2Vec& position, Ps2Float vx, Ps2Float vy, Ps2Float life) {
+    EffectRequest r;
+    r.kind = effect_kind::kSmokePuff;
+    r.words = {position.x.bits, position.y.bits, position.z.bits, position.w.bits, vx.bits, vy.bits, 0u,
+               f(-0.0022222223f).bits, life.bits};
+    return r;
+}
+
+EffectRequest flame_request(const FlameSpec& s) {
+    EffectRequest r;
+    r.kind = effect_kind::kFlame;
+    r.words = {s.random,
+               s.position.x.bits,
+               s.position.y.bits,
+               s.position.z.bits,
+               s.position.w.bits,
+               s.velocity.x.bits,
+               s.velocity.y.bits,
+               s.velocity.z.bits,
+               0u,
+               s.colour,
+               0x70F0u,
+               40u,
+               uint32_t{static_cast<uint16_t>(s.life_a)} | uint32_t{static_cast<uint16_t>(s.life_b)} << 16,
+               1u};
+    return r;
+}
+
+void hero_burn_bounce_fx(HeroRecord& hero, uint32_t& seed) {
+    const Ps2Vec p = sanitised(hero.position);
+    bool smoke = hero.burn_smoke_countdown == 0;
+    if (!smoke) {
+        hero.burn_smoke_countdown = strict_sub(hero.burn_smoke_countdown, uint16_t{1});
+        smoke = hero.burn_smoke_countdown == 0;
+    }
+    if (smoke) {
+        const formats::Ps2SinCos a = formats::ps2_sincos(Ps2Float::from_host(quarter_left(hero.rotation.z)));
+        const Ps2Float s = ps2_rand_float(seed, f(0.0033333336f), f(0.011666667f));
+        const Ps2Float life = ps2_rand_float(seed, f(5000.0f), f(30000.0f));
+        hero.effect_requests.push_back(smoke_puff_request(p, s * a.cos, s * a.sin, life));
+        const uint32_t next = rand_next(seed);
+        hero.burn_smoke_countdown = rand_bit16(next) ? 3 : 2;
+    }
+
+    if (hero.burn_flame_countdown != 0) {
+        hero.burn_flame_countdown = strict_sub(hero.burn_flame_countdown, uint16_t{1});
+        if (hero.burn_flame_countdown != 0) return;
+    }
+    Ps2Float share = ps2_int_to_float(strict_sub(40, hero.state_frames)) / f(40.0f);
+    if (share < ps2::kZero) share = ps2::kZero;
+    if (ps2::kOne < share) share = ps2::kOne;
+    int32_t alpha = ps2_float_to_int(share * f(240.0f));
+    alpha = alpha < 32 ? 32 : alpha > 160 ? 160 : alpha;
+    const uint32_t colour = rgba(240, 192, 0, static_cast<uint32_t>(alpha));
+    for (int flame = 0; flame < 57; ++flame) {
+        const Ps2Float l1 = ps2_rand_float(seed, f(4200.0f), f(7350.0f));
+        const Ps2Float l2 = ps2_rand_float(seed, f(21000.0f), f(31500.002f));
+        const Ps2Float sp = ps2_rand_float(seed, f(0.0025f), f(0.0095f));
+        const uint32_t first = rand_next(seed);
+        const uint32_t second = rand_next(seed);
+        rand_next(seed);
+        const formats::Ps2SinCos az = formats::ps2_sincos(angle_of(first));
+        const formats::Ps2SinCos el = formats::ps2_sincos(angle_of(second));
+        FlameSpec spec;
+        spec.random = second;
+        spec.position = p;
+        spec.velocity = {sp * az.cos * el.cos, sp * az.sin * el.cos, sp * el.sin, ps2::kZero};
+        spec.colour = colour;
+        spec.life_a = life_of(l1);
+        spec.life_b = life_of(l2);
+        hero.effect_requests.push_back(flame_request(spec));
+    }
+    const uint32_t next = rand_next(seed);
+    hero.burn_flame_countdown = static_cast<uint16_t>(rand_field15(next) % 5 + 3);
+}
+
+void hero_burn_flames(HeroRecord& hero, uint32_t& seed, Ps2Float height) {
+    const Ps2Vec p = sanitised(hero.position);
+    const Ps2Float z = hero.level == 6 ? p.z : height;
+    for (int flame = 0; flame < 10; ++flame) {
+        const Ps2Float l1 = ps2_rand_float(seed, f(4200.0f), f(7350.0f));
+        const Ps2Float l2 = ps2_rand_float(seed, f(21000.0f), f(31500.002f));
+        const Ps2Float sp = ps2_rand_float(seed, f(0.0025f), f(0.011666667f));
+        const formats::Ps2SinCos az = formats::ps2_sincos(angle_of(rand_next(seed)));
+        const formats::Ps2SinCos el = formats::ps2_sincos(ps2_rand_float(seed, f(0.34906584f), f(1.3962634f)));
+        const Ps2Float rad = ps2_rand_float(seed, f(0.05f), hero.collision_radius + f(0.2f));
+        const uint32_t m = seed;
+        rand_next(seed);
+        FlameSpec spec;
+        spec.random = m;
+        spec.position = {p.x + rad * az.cos, p.y + rad * az.sin, z, p.w};
+        spec.velocity = {sp * az.cos * el.cos, sp * az.sin * el.cos, sp * el.sin, ps2::kZero};
+        spec.colour = rgba(240, 192, 0, 112);
+        spec.life_a = life_of(l1);
+        spec.life_b = life_of(l2);
+        hero.effect_requests.push_back(flame_request(spec));
+    }
+}
+
+}  // namespace qz::game

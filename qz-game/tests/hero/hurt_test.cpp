@@ -1,0 +1,428 @@
+// The hurt and death states: the entry (damage, halved motion, burn bounce
+// rules), the logic (back to control or the death event, every frame its
+// condition holds), the motion, and the fire effects with their draws.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/fx/burn_fx.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+// The hero in the room in a state of the hurt group, as if he had been in it
+// for `frames` frames.
+void put_in(HeroRig& rig, uint32_t state, int32_t frames = 0) {
+    hero_set_state(rig.hero, rig.args(), state, true);
+    rig.hero.state_frames = frames;
+}
+
+TEST(HeroHurtEnter, DamageTakesAtMostOnePoint) {
+    struct Case {
+        const char* what;
+        bool pending;
+        uint32_t flag;
+        float damage;
+        int32_t health, after;
+    };
+    const Case cases[] = {
+        {"no pending hit: one", false, 0, 0.0f, 4, 3},
+        {"damage 5.0: still one", true, 1, 5.0f, 4, 3},
+        {"damage 0.0: none", true, 1, 0.0f, 4, 4},
+        {"no damage value: one", true, 0, 0.0f, 4, 3},
+        {"never below zero", true, 1, 3.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        rig.hero.health = c.health;
+        if (c.pending) {
+            PendingHit hit;
+            hit.explicit_flag = c.flag;
+            hit.damage = f(c.damage);
+            rig.hero.pending_hit = hit;
+        }
+        hero_set_state(rig.hero, rig.args(), 22, true);
+        EXPECT_EQ(rig.hero.health, c.after);
+        EXPECT_EQ(rig.hero.hurt_countdown, 77);
+    }
+}
+
+TEST(HeroHurtEnter, KnockbackHalvesThenCapsWhileWaterHurtsDoNot) {
+    struct Case {
+        uint32_t state;
+        float vx;
+        float expected_length;  // of the new velocity
+    };
+    for (const Case c : {Case{22, 0.4f, 0.11666667f}, Case{22, 0.1f, 0.05f}, Case{118, 0.4f, 0.2f}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.effective_velocity = {f(c.vx), {}, {}, {}};
+        h.frame_displacement = {f(c.vx), {}, {}, {}};
+        h.ground_speed = f(0.3f);
+        hero_set_state(h, rig.args(), c.state, true);
+        EXPECT_EQ(h.state_kind, 7u);
+        EXPECT_EQ(h.ground_speed, f(0.15f));
+        EXPECT_FLOAT_EQ(formats::vec3_length(h.velocity).to_host(), c.expected_length) << c.state << " " << c.vx;
+        if (c.state == 22) {
+            EXPECT_EQ(h.hurt_flash_countdown, 45);
+        } else {
+            EXPECT_EQ(h.item_stowed, 1);
+        }
+    }
+}
+
+TEST(HeroHurtEnter, BurnBounceRules) {
+    struct Case {
+        const char* what;
+        uint32_t level;
+        int32_t health;
+        uint32_t before;  // the state before the one the bounce comes from
+        uint32_t count;
+        uint32_t state_after;
+        uint32_t count_after;
+    };
+    const Case cases[] = {
+        {"a first bounce", 2, 4, 0, 0, 60, 0},
+        {"a second in a row burns", 2, 4, 60, 1, 124, 2},
+        {"one that empties the health burns", 2, 1, 0, 0, 124, 1},
+        {"level 10: every burn is deadly", 10, 4, 0, 0, 124, 0},
+        {"level 6: never a burn death", 6, 1, 60, 1, 60, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.level = c.level;
+        h.health = c.health;
+        h.burn_bounce_count = c.count;
+        h.state = 3;
+        h.prev_state = c.before;
+        hero_set_state(h, rig.args(), 60, true);
+        EXPECT_EQ(h.state, c.state_after);
+        EXPECT_EQ(h.burn_bounce_count, c.count_after);
+        if (c.state_after == 60) {
+            EXPECT_EQ(h.jump_height, f(5.5f));
+            EXPECT_EQ(h.jump_max_height, f(5.55f));
+            EXPECT_EQ(h.burn_smoke_countdown, 4);
+            EXPECT_EQ(h.burn_flame_countdown, 5);
+            EXPECT_EQ(h.jump_fall_check_frame, 150);
+        } else {
+            EXPECT_EQ(h.health, 0);
+            EXPECT_EQ(h.no_collide_frames, 10000);
+        }
+    }
+}
+
+TEST(HeroHurtEnter, BurnDeathOnLevel6BecomesThePlainDeath) {
+    HeroRig rig;
+    rig.hero.level = 6;
+    EXPECT_FALSE(hero_set_state(rig.hero, rig.args(), 124, true));
+    EXPECT_EQ(rig.hero.state, 61u);
+    EXPECT_EQ(rig.hero.state_kind, 20u);
+}
+
+TEST(HeroHurtEnter, BlockedBurnBounceRestoresStateButKeepsTheShiftedHistory) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    hero_set_state(h, rig.args(), 2, false);
+    hero_set_state(h, rig.args(), 3, false);
+    h.state_frames = 17;
+    h.state_phase = 5;
+    h.jump_block = 1;
+    const uint32_t health = static_cast<uint32_t>(h.health);
+    EXPECT_FALSE(hero_set_state(h, rig.args(), 60, true));
+    EXPECT_EQ(h.state, 3u);
+    EXPECT_EQ(h.state_frames, 17);
+    EXPECT_EQ(h.state_phase, 5u);
+    EXPECT_EQ(h.prev_state, 3u) << "the history moved on";
+    EXPECT_EQ(h.prev_prev_state, 2u);
+    EXPECT_EQ(static_cast<uint32_t>(h.health), health);
+}
+
+TEST(HeroHurtEnter, SinkingDeathStartsNoFasterThanItsCap) {
+    struct Case {
+        float dz;
+        float speed;
+    };
+    for (const Case c : {Case{-0.1f, 0.2f * -0.1f}, Case{-1.0f, -0.11666667f}, Case{0.5f, 0.2f * 0.5f}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.water_level = f(11.0f);
+        h.frame_displacement.z = f(c.dz);
+        hero_set_state(h, rig.args(), 127, true);
+        EXPECT_EQ(h.tread_bob_speed, f(c.speed)) << c.dz;
+        EXPECT_EQ(h.tread_water_level, f(11.0f) - f(0.37f));
+        EXPECT_EQ(h.tread_bob_depth, h.position.z - h.tread_water_level);
+        EXPECT_EQ(h.health, 0);
+    }
+}
+
+TEST(HeroHurtLogic, KnockbackEndsAtFrame28OrFallsEarly) {
+    struct Case {
+        const char* what;
+        int32_t frames;
+        int32_t health;
+        float anim_time;
+        int16_t airborne;
+        float ground;
+        uint32_t prev;
+        uint32_t state_after;
+    };
+    const Case cases[] = {
+        {"waits up to frame 27", 27, 0, 0.0f, 0, 0.0f, 0, 22},
+        {"no health: death at frame 28", 28, 0, 0.0f, 0, 0.0f, 0, 61},
+        {"back to idle", 28, 2, 0.0f, 0, 0.0f, 0, 0},
+        {"back to the hover", 28, 2, 0.0f, 0, 0.0f, 129, 129},
+        {"high in the air after 12.5 frames: a fall", 3, 2, 13.0f, 1, 1.5f, 0, 6},
+        {"not high enough: waits", 3, 2, 13.0f, 1, 1.0f, 0, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), c.prev, false);
+        put_in(rig, 22, c.frames);
+        h.health = c.health;
+        h.airborne_frames = c.airborne;
+        h.ground_distance = f(c.ground);
+        rig.anim.state.time = f(c.anim_time);
+        hero_hurt_logic(h, rig.args());
+        EXPECT_EQ(h.state, c.state_after);
+    }
+}
+
+TEST(HeroHurtLogic, WaterHurtsWithoutHealth) {
+    struct Case {
+        uint32_t state;
+        uint32_t level;
+        uint32_t after;
+    };
+    for (const Case c : {Case{118, 15, 130}, Case{118, 17, 130}, Case{118, 2, 106}, Case{117, 15, 106}}) {
+        HeroRig rig;
+        rig.hero.level = c.level;
+        put_in(rig, c.state, 3);
+        rig.hero.health = 0;
+        hero_hurt_logic(rig.hero, rig.args());
+        EXPECT_EQ(rig.hero.state, c.after) << c.state << " on level " << c.level;
+    }
+}
+
+TEST(HeroHurtLogic, DeathsPostAnEventEveryFrameTheirConditionHolds) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint32_t level;
+        int32_t frames;
+        float z;
+        uint8_t collided;
+        float dz;
+        size_t events;  // after three frames
+    };
+    const Case cases[] = {
+        {"sinking death waits 220 frames", 127, 2, 219, 10.0f, 0, 0.0f, 1},
+        {"burn death after 100 frames", 124, 2, 100, 10.0f, 0, 0.0f, 2},
+        {"death fall on level 6 below 50: at once", 119, 6, 0, 20.0f, 0, 0.0f, 3},
+        {"death fall on level 3 above 5: waits", 119, 3, 0, 20.0f, 0, 0.0f, 0},
+        {"death fall on level 16 landing after 21 frames", 119, 16, 21, 90.0f, 1, 0.0f, 3},
+        {"death fall on level 16 still descending", 119, 16, 21, 90.0f, 1, -0.1f, 0},
+        {"any death fall from frame 121", 119, 2, 120, 90.0f, 0, 0.0f, 2},
+        {"pit fall from frame 301", 121, 2, 300, 10.0f, 0, 0.0f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.level = c.level;
+        put_in(rig, c.state, c.frames);
+        h.pit_floor = 1;
+        h.position.z = f(c.z);
+        h.burn_floor_height = f(0.0f);
+        h.collided = c.collided;
+        h.frame_displacement.z = f(c.dz);
+        for (int tick = 0; tick < 3; ++tick) {
+            hero_hurt_logic(h, rig.args());
+            h.state_frames += 1;
+        }
+        EXPECT_EQ(h.hero_events.size(), c.events);
+        EXPECT_EQ(h.position_invalid, c.events > 0 ? 1 : 0);
+        EXPECT_EQ(h.state, c.state) << "the state waits for the bridge";
+    }
+}
+
+TEST(HeroHurtLogic, DeathEventCarriesTheLastHitsSource) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    put_in(rig, 61);
+    HitRecord hit;
+    hit.tag = 1;
+    hit.source_class = 1259;
+    hit.source_byte = 3;
+    h.last_hit = hit;
+    rig.anim.state.flags = anim_flag::kEnded;
+    hero_hurt_logic(h, rig.args());
+    hit.tag = 0;
+    hit.source_class = 655;
+    hit.source_byte = 255;
+    h.last_hit = hit;
+    hero_hurt_logic(h, rig.args());
+    ASSERT_EQ(h.hero_events.size(), 2u);
+    EXPECT_EQ(h.hero_events[0], (HeroEvent{1, 1259, 1, 3}));
+    EXPECT_EQ(h.hero_events[1], (HeroEvent{0, 655, 0, 255}));
+}
+
+TEST(HeroHurtLogic, PitFallLeftBeforeFrame301EndsWithoutAnEvent) {
+    for (const int16_t airborne : {int16_t{0}, int16_t{4}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.pit_floor = 1;
+        put_in(rig, 121, 40);
+        h.pit_floor = 0;
+        h.airborne_frames = airborne;
+        hero_hurt_logic(h, rig.args());
+        EXPECT_EQ(h.state, airborne != 0 ? 6u : 0u);
+        EXPECT_TRUE(h.hero_events.empty());
+    }
+}
+
+TEST(HeroHurtMotion, KnockbackDecaysAndFalls) {
+    struct Case {
+        int32_t frames;
+        int16_t airborne;
+        float loss;
+    };
+    for (const Case c : {Case{5, 0, 0.0011111111f}, Case{11, 0, 0.0027777778f}, Case{11, 2, 0.0011111111f}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        put_in(rig, 22, c.frames);
+        h.airborne_frames = c.airborne;
+        h.velocity = {f(0.03f), f(0.04f), f(0.01f), {}};
+        EXPECT_TRUE(hero_hurt_motion(h, rig.args()));
+        const Ps2Float expected = f(0.05f) - f(c.loss);
+        EXPECT_NEAR(formats::vec2_length(h.velocity.x, h.velocity.y).to_host(), expected.to_host(), 3e-8);
+        EXPECT_EQ(h.velocity.z, f(0.01f) - f(0.004f));
+    }
+}
+
+TEST(HeroHurtMotion, DeathFallCapsTheDescentAndTurnsTowardTheLookAngles) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    put_in(rig, 119, 3);
+    h.look_angle_a = f(0.5f);
+    h.look_angle_b = f(-0.001f);
+    h.tumble_roll_rate = {};
+    h.tumble_pitch_rate = {};
+    h.fall_gravity = f(0.01f);
+    h.velocity = {f(0.1f), {}, f(-0.83f), {}};
+    hero_hurt_motion(h, rig.args());
+    EXPECT_EQ(h.tumble_roll_rate, f(0.0024240685f));
+    EXPECT_EQ(h.tumble_pitch_rate, f(-0.001f));
+    EXPECT_EQ(h.velocity.z, f(-0.8333333f));
+    EXPECT_EQ(h.velocity.x, f(0.1f) + f(-0.10000002f) * f(0.1f));
+    EXPECT_EQ(h.attack_block, 1);
+    EXPECT_NE(h.rotation.x, Ps2Float{}) << "the hero rolls about the pivot";
+}
+
+TEST(HeroHurtMotion, OtherStatesAreNotHandled) {
+    HeroRig rig;
+    rig.hero.state = 0;
+    EXPECT_FALSE(hero_hurt_motion(rig.hero, rig.args()));
+}
+
+TEST(HeroBurnFx, DrawCountsAndFlameAlpha) {
+    struct Case {
+        const char* what;
+        uint16_t smoke, flame;
+        int32_t frames;
+        uint32_t steps;
+        size_t requests;
+        uint32_t alpha;
+    };
+    const Case cases[] = {
+        {"smoke and 57 flames", 0, 0, 0, 3 + 57 * 6 + 1, 58, 160},
+        {"smoke only", 1, 3, 0, 3, 1, 0},
+        {"flames only, late in the bounce", 2, 1, 35, 57 * 6 + 1, 57, 32},
+        {"neither", 3, 3, 0, 0, 0, 0},
+        {"frame 20: alpha 120", 2, 0, 20, 57 * 6 + 1, 57, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.position = {f(100.0f), f(100.0f), f(10.0f), {}};
+        h.burn_smoke_countdown = c.smoke;
+        h.burn_flame_countdown = c.flame;
+        h.state_frames = c.frames;
+        uint32_t seed = 99;
+        hero_burn_bounce_fx(h, seed);
+        EXPECT_EQ(lcg_steps(99, seed), c.steps);
+        ASSERT_EQ(h.effect_requests.size(), c.requests);
+        if (c.alpha != 0) {
+            const EffectRequest& flame = h.effect_requests.back();
+            EXPECT_EQ(flame.kind, effect_kind::kFlame);
+            EXPECT_EQ(flame.words[9], 240u | 192u << 8 | c.alpha << 24);
+            EXPECT_EQ(flame.words[10], 0x70F0u);
+            EXPECT_EQ(flame.words[11], 40u);
+            EXPECT_EQ(flame.words[13], 1u);
+            EXPECT_GE(h.burn_flame_countdown, 3);
+            EXPECT_LE(h.burn_flame_countdown, 7);
+        }
+        if (c.smoke <= 1) {
+            EXPECT_EQ(h.effect_requests.front().kind, effect_kind::kSmokePuff);
+            EXPECT_TRUE(h.burn_smoke_countdown == 2 || h.burn_smoke_countdown == 3);
+        }
+    }
+}
+
+TEST(HeroBurnFx, SmokePuffDrawsInOrder) {
+    HeroRecord h;
+    h.position = {f(1.0f), f(2.0f), f(3.0f), f(4.0f)};
+    h.rotation.z = {};
+    h.burn_flame_countdown = 9;
+    uint32_t seed = 7;
+    hero_burn_bounce_fx(h, seed);
+    uint32_t model = 7;
+    const Ps2Float s = ps2_rand_float(model, f(0.0033333336f), f(0.011666667f));
+    const Ps2Float life = ps2_rand_float(model, f(5000.0f), f(30000.0f));
+    const uint32_t last = rand_next(model);
+    ASSERT_EQ(h.effect_requests.size(), 1u);
+    const EffectRequest& r = h.effect_requests[0];
+    const formats::Ps2SinCos a = formats::ps2_sincos(f(3.14159265f / 2.0f));
+    EXPECT_EQ(r.words[0], f(1.0f).bits);
+    EXPECT_EQ(r.words[3], f(4.0f).bits);
+    EXPECT_EQ(r.words[4], (s * a.cos).bits);
+    EXPECT_EQ(r.words[5], (s * a.sin).bits);
+    EXPECT_EQ(r.words[7], f(-0.0022222223f).bits);
+    EXPECT_EQ(r.words[8], life.bits);
+    EXPECT_EQ(h.burn_smoke_countdown, rand_bit16(last) ? 3 : 2);
+    EXPECT_EQ(seed, model);
+}
+
+TEST(HeroBurnFx, TenFlamesAtTheHeight) {
+    for (const uint32_t level : {2u, 6u}) {
+        HeroRecord h;
+        h.level = level;
+        h.position = {f(100.0f), f(100.0f), f(12.0f), {}};
+        h.collision_radius = f(0.45f);
+        uint32_t seed = 5;
+        hero_burn_flames(h, seed, f(9.5f));
+        EXPECT_EQ(lcg_steps(5, seed), 70u);
+        ASSERT_EQ(h.effect_requests.size(), 10u);
+        for (const EffectRequest& r : h.effect_requests) {
+            EXPECT_EQ(r.kind, effect_kind::kFlame);
+            EXPECT_EQ(r.words[3], (level == 6 ? f(12.0f) : f(9.5f)).bits);
+            EXPECT_EQ(r.words[9], 240u | 192u << 8 | 112u << 24);
+            const float dx = Ps2Float::from_bits(r.words[1]).to_host() - 100.0f;
+            const float dy = Ps2Float::from_bits(r.words[2]).to_host() - 100.0f;
+            EXPECT_LE(dx * dx + dy * dy, 0.65f * 0.65f + 1e-4f) << "within the radius plus 0.2";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game::test
