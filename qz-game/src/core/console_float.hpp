@@ -19,4 +19,12 @@ namespace ps2 = formats::ps2;  // the constants: ps2::kOne, ps2::kHalfPi, ...
 
 using formats::ps2_int_to_float;
 
+// x times 2^-k as the console multiplies by a power of two: the exponent is
+// lowered, a signed zero when it would drop below 1.
+template <uint32_t k>
+constexpr Ps2Float ps2_scale_down(Ps2Float x) {
+    if (x.exponent() <= k) return Ps2Float::from_bits(x.bits & ps2::kSign);
+    return Ps2Float::from_bits(x.bits - (k << 23));
+}
+
 }  // namespace qz::game

@@ -22,17 +22,10 @@ using formats::ps2_to_ieee;
 namespace {
 
 constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
-constexpr Ps2Float bits(uint32_t b) { return Ps2Float::from_bits(b); }
 
 void anim(HeroRecord& hero, const HeroFrameArgs& args, bool start_anim, uint8_t sequence, float blend,
           int32_t start_frame = 0) {
     if (start_anim) hero_start_anim(hero, args, f(blend), sequence, start_frame);
-}
-
-// Half of a value: its exponent one lower (a signed zero below exponent 2).
-Ps2Float halved(Ps2Float v) {
-    if (v.exponent() < 2) return bits(v.bits & ps2::kSign);
-    return bits(v.bits - 0x00800000u);
 }
 
 void halve_motion(HeroRecord& hero) {
@@ -40,7 +33,7 @@ void halve_motion(HeroRecord& hero) {
     hero.effective_velocity = formats::ps2_vec_scale(hero.effective_velocity, ps2::kHalf);
     hero.velocity = formats::ps2_vec_scale(hero.velocity, ps2::kHalf);
     hero.push_velocity = formats::ps2_vec_scale(hero.push_velocity, ps2::kHalf);
-    hero.ground_speed = halved(hero.ground_speed);
+    hero.ground_speed = ps2_scale_down<1>(hero.ground_speed);
 }
 
 // The vector with its 3D length capped at `cap` from `from` up.

@@ -60,12 +60,6 @@ Ps2Float relax(Ps2Float value, Ps2Float target) {
     return value + step;
 }
 
-// Half of a radius: its exponent one lower (0 below exponent 2).
-Ps2Float half_of(Ps2Float r) {
-    if (r.exponent() < 2) return Ps2Float::from_bits(r.bits & ps2::kSign);
-    return Ps2Float::from_bits(r.bits - 0x00800000u);
-}
-
 }  // namespace
 
 std::array<Ps2Float, 3> hero_position(const HeroRecord& hero) {
@@ -194,7 +188,7 @@ void hero_collision_shape_update(HeroRecord& hero) {
         hero.radius_target = f(0x3F4CCCCDu);
     }
     if (hero.state_kind != 17 && hero.collided != 0 && hero.prev_state_kind != 18 && hero.in_water == 0) {
-        const Ps2Float half = half_of(hero.collision_radius);
+        const Ps2Float half = ps2_scale_down<1>(hero.collision_radius);
         const Ps2Float distance = formats::vec_distance_xy(hero.collision_point, hero.position);
         if ((half.exponent() == 0 && distance.exponent() == 0) || distance <= half) return;
     }

@@ -26,7 +26,7 @@ int16_t life_of(Ps2Float l) {
 // The angle of a stepped seed: (12-bit field - 2048) pi / 2048.
 Ps2Float angle_of(uint32_t stepped) {
     const Ps2Float m = ps2_int_to_float(static_cast<int32_t>(rand_field12(stepped)) - 2048) * ps2::kPi;
-    return m.exponent() > 11 ? Ps2Float::from_bits(m.bits - (11u << 23)) : Ps2Float::from_bits(m.bits & ps2::kSign);
+    return ps2_scale_down<11>(m);
 }
 
 // The heading a quarter turn left of the yaw, wrapped into -pi..pi (host floats).
