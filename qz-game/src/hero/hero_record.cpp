@@ -291,7 +291,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.external_displacement);
     d.add(h.position_history, h.yaw_history, h.stick, h.base_frame, h.base_angles, h.equipment_rows,
           h.last_ground_point, h.head_point, h.look_point, h.wall_ahead_distance, h.wall_ahead_slope,
-          h.wrench_slam_request, h.drop_ahead_depth, h.drop_ahead, h.drop_ahead_reach);
+          h.wrench_slam_request, h.wrench_slam.values, h.drop_ahead_depth, h.drop_ahead, h.drop_ahead_reach);
     d.add(h.frame_speed, h.along_speed_xy, h.forward_speed, h.slope_factor, h.target_heading, h.yaw_speed,
           h.turn_remaining, h.target_speed, h.ground_speed, h.state_frames, h.phase_frames, h.anim_frames,
           h.wall_jump_window, h.crouch_countdown, h.hurt_countdown, h.jump_window_short, h.ground_input_lock,

@@ -319,6 +319,13 @@ struct HeroMobyCommand {
     friend bool operator==(const HeroMobyCommand&, const HeroMobyCommand&) = default;
 };
 
+// The slam of a landing jump attack: the hero position (z lowered by 0.5)
+// and w, the direction (2 cos yaw, 2 sin yaw), 0.0 and 5627.9248046875.
+struct WrenchSlam {
+    std::array<Ps2Float, 8> values{};
+    friend bool operator==(const WrenchSlam&, const WrenchSlam&) = default;
+};
+
 struct BodySound {
     uint32_t sound = 0;
     uint32_t argument = 0;
@@ -1001,6 +1008,7 @@ struct HeroRecord {
     Ps2Float wall_ahead_distance{};
     Ps2Float wall_ahead_slope{};
     uint32_t wrench_slam_request = 0;
+    WrenchSlam wrench_slam{};
     Ps2Float drop_ahead_depth{};
     uint8_t drop_ahead = 0;
     Ps2Float drop_ahead_reach{};

@@ -92,6 +92,24 @@ void hero_death_event(HeroRecord& hero);
 // breath bubbles on a random timer.
 void hero_drowned_motion(HeroRecord& hero, const HeroFrameArgs& args);
 
+// Ledges and wall jump (hero/jump/ledges).
+EnterOutcome hero_ledge_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
+void hero_ledge_logic(HeroRecord& hero, const HeroFrameArgs& args);
+bool hero_ledge_motion(HeroRecord& hero, const HeroFrameArgs& args);
+// The ledge detector of the frame update.
+void hero_ledge_wall_probes(HeroRecord& hero, const HeroFrameArgs& args, const HeroAnimQuery& query);
+// The end of a jump or glide frame: a ledge twenty frames ahead, or a wall to jump from.
+void air_ledge_and_wall_probe(HeroRecord& hero, const HeroFrameArgs& args);
+// The steering of the wall jump (17) and the climb (28) in the air.
+void wall_jump_climb_steer(HeroRecord& hero, const HeroFrameArgs& args, Ps2Float anim_time);
+
+// Wrench attacks and the glove throw (hero/wrench).
+EnterOutcome hero_attack_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
+void hero_attack_entry_common(HeroRecord& hero, const HeroFrameArgs& args);
+bool hero_attack_motion(HeroRecord& hero, const HeroFrameArgs& args);
+void hero_glove_throw_logic(HeroRecord& hero, const HeroFrameArgs& args);
+bool hero_glove_throw_motion(HeroRecord& hero, const HeroFrameArgs& args);
+
 // ---- Steps still to come: neutral until filled --------------------------------
 
 // The height of a hero floating at the water surface.
@@ -120,17 +138,6 @@ void hero_water_exit_prestep(HeroRecord& hero, const HeroFrameArgs& args);
 // The water splash: a ring event (with_ring), foam rings and wake drops.
 void hero_splash(HeroRecord& hero, uint32_t& seed, int32_t foam_count, int32_t drop_count, bool with_ring);
 void hero_zinko_ledge_followup(HeroRecord& hero, const HeroFrameArgs& args);
-// Wrench attacks and the glove throw.
-EnterOutcome hero_attack_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-void hero_attack_entry_common(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_attack_motion(HeroRecord& hero, const HeroFrameArgs& args);
-void hero_glove_throw_logic(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_glove_throw_motion(HeroRecord& hero, const HeroFrameArgs& args);
-// Ledges and wall jump.
-EnterOutcome hero_ledge_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-void hero_ledge_logic(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_ledge_motion(HeroRecord& hero, const HeroFrameArgs& args);
-void hero_ledge_wall_probes(HeroRecord& hero, const HeroFrameArgs& args, const HeroAnimQuery& query);
 // Vivavezev.
 EnterOutcome hero_vivavezev_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
 void hero_vivavezev_logic(HeroRecord& hero, const HeroFrameArgs& args);
@@ -166,10 +173,6 @@ void zuvovuzaz_frame_effects(HeroRecord& hero, const HeroFrameArgs& args, int32_
 void hero_scale_motion(HeroRecord& hero, Ps2Float factor);
 // The slide on a slippery floor.
 void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
-// The steering of the wall jump and the ledge climb in the air.
-void wall_jump_climb_steer(HeroRecord& hero, const HeroFrameArgs& args, Ps2Float anim_time);
-// Sets the wall-jump window and the wall candidate.
-void air_ledge_and_wall_probe(HeroRecord& hero, const HeroFrameArgs& args);
 // Bubbles around the hero (mode 0), from the hands (1) or the feet (other).
 void hero_bubbles(HeroRecord& hero, uint32_t& seed, HeroAnimServices* anim, int32_t count, int32_t mode);
 // The counter-driven water surface effects (range -1 restarts the counter at 0).

@@ -12,8 +12,6 @@ void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 void hero_scale_motion(HeroRecord&, Ps2Float) {}
 // Called by the jump motion.
 void slippery_motion(HeroRecord&, const HeroFrameArgs&) {}
-void wall_jump_climb_steer(HeroRecord&, const HeroFrameArgs&, Ps2Float) {}
-void air_ledge_and_wall_probe(HeroRecord&, const HeroFrameArgs&) {}
 void hero_bubbles(HeroRecord&, uint32_t&, HeroAnimServices*, int32_t, int32_t) {}
 // Called by the wading effects.
 void hero_standing_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
@@ -21,17 +19,6 @@ void hero_wake_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
 void hero_moving_splash(HeroRecord&, uint32_t&, int32_t, int16_t) {}
 
 void hero_bob_spring_step(HeroRecord&) {}
-
-EnterOutcome hero_attack_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_attack_entry_common(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_attack_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-void hero_glove_throw_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_glove_throw_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-
-EnterOutcome hero_ledge_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_ledge_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_ledge_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-void hero_ledge_wall_probes(HeroRecord&, const HeroFrameArgs&, const HeroAnimQuery&) {}
 
 EnterOutcome hero_vivavezev_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
 void hero_vivavezev_logic(HeroRecord&, const HeroFrameArgs&) {}

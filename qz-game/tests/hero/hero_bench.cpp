@@ -1,11 +1,15 @@
 // The hero's frame update in the synthetic room with 300 mobys in the grid:
 // a walking frame, and the worst frame of the probes (the forward and the
 // edge probe together, with the second collision pass of an extra
-// displacement, at the deep drop).
+// displacement, at the deep drop); and a frame of a hero rising in front of
+// a ledge wall (the detector in the frame update, then the jump frame's air
+// probe: the prediction twenty frames ahead and the wall probes).
 #include <benchmark/benchmark.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/ledge_room.hpp"
 
 namespace qz::game {
 namespace {
@@ -41,6 +45,31 @@ void BM_HeroWorstProbeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeroWorstProbeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_HeroJumpingFrameAtALedgeWall(benchmark::State& state) {
+    const Ps2Vec start{f(static_cast<float>(test::ledge_room::kLedgeX - 0.8)), f(106.0f), f(10.6f), {}};
+    test::HeroRig rig(test::ledge_room_level(), start, 5);
+    rig.add_grid_mobys(300);
+    const PadFrame still = test::pad_stick(0.0f, 0.0f);
+    HeroRecord& h = rig.hero;
+    h.state = 7;
+    h.state_kind = 4;
+    h.prev_state_kind = 4;
+    const HeroRecord saved = h;
+    for (auto _ : state) {
+        state.PauseTiming();
+        h = saved;
+        h.velocity = {f(0.05f), {}, f(0.04f), {}};
+        h.frame_displacement = h.velocity;
+        h.effective_velocity = h.velocity;
+        h.ground_distance = f(0.6f);
+        h.jump_gravity = f(0.0041666664f);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rig.step(still));
+        air_ledge_and_wall_probe(h, rig.args());
+    }
+}
+BENCHMARK(BM_HeroJumpingFrameAtALedgeWall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game

@@ -129,6 +129,8 @@ formats::testing::HeroGroupSpec hero_post() {
 
 }  // namespace
 
+void room_face(LevelBuilder& b, const std::array<WorldPoint, 4>& q, uint8_t surface) { face(b, q, surface); }
+
 formats::LevelCollision hero_room_level() {
     using namespace room;
     LevelBuilder b;

@@ -140,6 +140,9 @@ inline constexpr uint16_t kLiftClass = 600;
 inline constexpr uint8_t kPlain = 10;
 }  // namespace room
 
+// A quad (a, b, c, d; facing by its winding) entered into every cell its box touches.
+void room_face(LevelBuilder& b, const std::array<WorldPoint, 4>& q, uint8_t surface);
+
 // The room's collision, with one hero-section group: an invisible wall
 // behind the start (x 98, facing +x), and a 55-degree ramp beside lane 1.
 formats::LevelCollision hero_room_level();

@@ -1,0 +1,290 @@
+// Ledges and the wall jump in the ledge room: the ledge check's heights and
+// angles, the detector, the air probe's wall jump window, the hang, shimmy
+// and climb states, and a scripted hang-shimmy-climb run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/jump/ledges.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/ledge_room.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+Ps2Vec at(double x, double y, double z) {
+    return {f(static_cast<float>(x)), f(static_cast<float>(y)), f(static_cast<float>(z)), {}};
+}
+
+// The hero on the floor in front of the ledge, facing it (+x) turned by `yaw`.
+struct LedgeRig {
+    explicit LedgeRig(float yaw = 0.0f, double x = ledge_room::kLedgeX - 0.6)
+        : rig(ledge_room_level(), at(x, 106.0, ledge_room::kFloor), 77) {
+        rig.hero.position = at(x, 106.0, ledge_room::kFloor);
+        rig.hero.rotation.z = f(yaw);
+        rig.hero.ground_height = f(10.0f);
+    }
+    HeroRig rig;
+};
+
+TEST(LedgeWrap, IntoMinusPiToPi) {
+    constexpr float kPi = 3.14159265f;
+    struct Case {
+        float in, out;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{kPi + 0.5f, -kPi + 0.5f}, Case{-kPi - 0.5f, kPi - 0.5f},
+                         Case{7.0f * kPi + 0.25f, -kPi + 0.25f}, Case{-0.25f, -0.25f}}) {
+        EXPECT_NEAR(ledge_wrap(c.in), c.out, 2e-6f) << c.in;
+        EXPECT_GE(ledge_wrap(c.in), -kPi);
+        EXPECT_LT(ledge_wrap(c.in), kPi + 1e-6f);
+    }
+}
+
+TEST(LedgeCheck, HeightsAboveTheProbePointAndTheGround) {
+    struct Case {
+        const char* what;
+        double probe_z;
+        float ground;
+        bool found;
+    };
+    const Case cases[] = {
+        {"the top 1.5 above the probe point", 10.5, 10.0f, true},
+        {"1.51 above: too high", 10.49, 10.0f, false},
+        {"the top 1.8 above the ground", 10.5, 10.2f, true},
+        {"less than 1.8 above the ground", 10.5, 10.3f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LedgeRig r;
+        r.rig.hero.ground_height = f(c.ground);
+        const Ps2Vec p = at(ledge_room::kLedgeX - 0.45, 106.0, c.probe_z);
+        EXPECT_EQ(ledge_check(r.rig.hero, r.rig.args(), p, r.rig.hero.rotation.z), c.found);
+    }
+}
+
+TEST(LedgeCheck, FacingTheWallWithin30Degrees) {
+    struct Case {
+        float yaw;
+        bool found;
+    };
+    for (const Case c : {Case{0.0f, true}, Case{0.5f, true}, Case{-0.5f, true}, Case{0.54f, false},
+                         Case{1.2f, false}, Case{3.0f, false}}) {
+        LedgeRig r(c.yaw);
+        const Ps2Vec p = at(ledge_room::kLedgeX - 0.45, 106.0, 10.5);
+        EXPECT_EQ(ledge_check(r.rig.hero, r.rig.args(), p, f(c.yaw)), c.found) << c.yaw;
+    }
+}
+
+TEST(LedgeCheck, OffWhileTheGravityModeIsRequested) {
+    LedgeRig r;
+    r.rig.hero.gravity_mode_request = 2;
+    EXPECT_FALSE(ledge_check(r.rig.hero, r.rig.args(), at(ledge_room::kLedgeX - 0.45, 106.0, 10.5), {}));
+}
+
+TEST(LedgeDetect, FindsTheHangPointOfAFallingHero) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        float yaw;
+        int16_t block;
+        bool found;
+    };
+    const Case cases[] = {
+        {"falling, facing the wall", 2, 0.0f, 0, true},
+        {"falling 60 degrees off: the detector takes up to 65", 2, 1.05f, 0, true},
+        {"falling 70 degrees off", 2, 1.22f, 0, false},
+        {"walking: not probed", 1, 0.0f, 0, false},
+        {"the regrab block", 2, 0.0f, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LedgeRig r(c.yaw);
+        HeroRecord& h = r.rig.hero;
+        // Close to the wall, so that the probe points reach the top at every heading.
+        h.position = at(ledge_room::kLedgeX - 0.2, 106.0, 10.6);
+        h.state_kind = c.kind;
+        h.state = c.kind == 2 ? 6 : 2;
+        h.effective_velocity = {};
+        h.fall_gravity = {};
+        h.ledge_regrab_block = c.block;
+        h.ledge_found = 1;
+        ledge_detect(h, r.rig.args(), HeroAnimQuery{});
+        EXPECT_EQ(h.ledge_found, c.found ? 1u : 0u);
+        if (c.found) {
+            EXPECT_EQ(h.ledge_top_height, f(12.0f));
+            EXPECT_NEAR(std::fabs(h.ledge_heading.to_host()), 3.14159265f, 1e-5f) << "the wall faces -x";
+            EXPECT_NEAR(h.ledge_hang_position[2].to_host(), 12.0f - 1.43f, 1e-5f);
+            // The edge is the first point past the lip, 0.03 apart; the hero hangs 0.435 out of it.
+            EXPECT_LT(h.ledge_hang_position[0].to_host(), ledge_room::kLedgeX - 0.435f + 1e-4f);
+            EXPECT_GT(h.ledge_hang_position[0].to_host(), ledge_room::kLedgeX - 0.435f - 0.031f);
+        }
+    }
+}
+
+TEST(LedgeDetect, DoubleJumpGrabsOnlyFromTime37) {
+    for (const float time : {36.0f, 37.0f}) {
+        LedgeRig r;
+        HeroRecord& h = r.rig.hero;
+        h.position = at(ledge_room::kLedgeX - 0.45, 106.0, 10.6);
+        h.state_kind = 4;
+        h.state = 14;
+        h.velocity.z = f(0.01f);
+        HeroAnimQuery q;
+        q.time = f(time);
+        ledge_detect(h, r.rig.args(), q);
+        EXPECT_EQ(h.ledge_found, time >= 37.0f ? 1u : 0u) << time;
+    }
+}
+
+// The hero in the corridor, jumping toward the far wall (facing +x).
+struct CorridorRig {
+    explicit CorridorRig(double x = ledge_room::kCorridorFar - 0.6)
+        : rig(ledge_room_level(), at(x, 98.0, 11.0), 3) {
+        HeroRecord& h = rig.hero;
+        h.position = at(x, 98.0, 11.0);
+        h.rotation.z = {};
+        h.ground_distance = f(1.0f);
+        h.velocity.z = f(0.05f);
+        h.state = 7;
+        h.state_kind = 4;
+    }
+    HeroRig rig;
+};
+
+TEST(AirWallProbe, OpensTheWallJumpWindowFacingAWall) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        double x;
+        uint8_t jumped;
+        float previous_heading;
+        int32_t window;
+    };
+    const Case cases[] = {
+        {"a jump near the wall", 4, ledge_room::kCorridorFar - 0.6, 0, 0.0f, 6},
+        {"the wall beyond 0.72 of the probe start", 4, ledge_room::kCorridorFar - 0.8, 0, 0.0f, 0},
+        {"too far from the wall", 4, ledge_room::kCorridorFar - 1.5, 0, 0.0f, 0},
+        {"not a jump", 2, ledge_room::kCorridorFar - 0.6, 0, 0.0f, 0},
+        {"after a wall jump from the opposite wall", 4, ledge_room::kCorridorFar - 0.6, 1, 0.0f, 6},
+        {"after a wall jump from a wall facing the same way", 4, ledge_room::kCorridorFar - 0.6, 1, 3.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CorridorRig r(c.x);
+        HeroRecord& h = r.rig.hero;
+        h.state_kind = c.kind;
+        h.prev_state_kind = c.kind;
+        h.prev_prev_state_kind = c.kind;
+        h.wall_jumped = c.jumped;
+        h.wall_jump_heading = f(c.previous_heading);
+        h.wall_jump_window = 0;
+        air_ledge_and_wall_probe(h, r.rig.args());
+        EXPECT_EQ(h.wall_jump_window, c.window);
+        if (c.window != 0) {
+            EXPECT_NEAR(std::fabs(h.wall_candidate_heading.to_host()), 3.14159265f, 1e-5f);
+        }
+    }
+}
+
+TEST(AirWallProbe, NothingNearTheGroundOrFallingFast) {
+    for (const float ground : {0.3f, 1.0f}) {
+        CorridorRig r;
+        HeroRecord& h = r.rig.hero;
+        h.ground_distance = f(ground);
+        h.velocity.z = ground < 0.4f ? f(0.05f) : f(-0.4f);
+        h.wall_jump_window = 3;
+        air_ledge_and_wall_probe(h, r.rig.args());
+        EXPECT_EQ(h.wall_jump_window, 3);
+    }
+}
+
+TEST(WallJumpSteer, TurnsAwayAndPushesOffTheWall) {
+    CorridorRig r;
+    HeroRecord& h = r.rig.hero;
+    h.state = 17;
+    h.wall_jump_heading = f(3.0f);
+    h.wall_jump_normal = {f(-1.0f), {}, {}};
+    h.along_speed_xy = f(0.2f);
+    h.state_frames = 9;
+    wall_jump_climb_steer(h, r.rig.args(), {});
+    EXPECT_EQ(h.target_heading, f(3.0f));
+    EXPECT_EQ(h.rotation.z, Ps2Float{}) << "the turn starts at frame 10";
+    EXPECT_FLOAT_EQ(h.velocity.x.to_host(), 0.08166667f * std::cos(3.0f));
+    EXPECT_EQ(h.ground_speed, f(0.2f));
+    h.state_frames = 10;
+    wall_jump_climb_steer(h, r.rig.args(), {});
+    EXPECT_LT(h.rotation.z.to_host(), 0.0f) << "always the negative way";
+}
+
+TEST(LedgeStates, HangDropsWhenNoLongerFacingTheLedge) {
+    struct Case {
+        const char* what;
+        float yaw;
+        uint32_t state_after;
+    };
+    for (const Case c : {Case{"facing the wall", 0.0f, 25}, Case{"31 degrees off", 0.541f, 6}}) {
+        SCOPED_TRACE(c.what);
+        LedgeRig r(c.yaw, ledge_room::kLedgeX - 0.45);
+        HeroRecord& h = r.rig.hero;
+        h.position.z = f(12.0f - 1.43f);
+        h.ground_height = f(10.0f);
+        hero_set_state(h, r.rig.args(), 25, true);
+        hero_ledge_logic(h, r.rig.args());
+        EXPECT_EQ(h.state, c.state_after);
+        EXPECT_EQ(h.ledge_regrab_block, c.state_after == 6 ? 10 : 0);
+    }
+}
+
+TEST(LedgeStates, GrabEnterAndHangMotion) {
+    LedgeRig r;
+    HeroRecord& h = r.rig.hero;
+    h.prev_state_kind = 2;
+    h.along_speed_xy = f(0.01f);
+    h.ledge_heading = f(3.14159265f);
+    h.ledge_hang_position = {f(105.565f), f(106.0f), f(10.57f)};
+    hero_set_state(h, r.rig.args(), 24, true);
+    EXPECT_EQ(h.state_kind, 3u);
+    EXPECT_EQ(h.activity_code, 13u);
+    EXPECT_EQ(h.ledge_grab_gravity, f(0.0066666668f));
+    EXPECT_EQ(r.rig.anim.state.target_seq, 32);
+    EXPECT_TRUE(hero_ledge_motion(h, r.rig.args()));
+    const float dx = h.velocity.x.to_host(), dz = h.velocity.z.to_host();
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.06666667f, 1e-6f) << "shortened toward the hang point";
+    EXPECT_GT(dz, 0.0f);
+}
+
+TEST(LedgeStates, HangShimmyClimbRunsTheSameTwice) {
+    auto run = [] {
+        LedgeRig r(0.0f, ledge_room::kLedgeX - 0.435);
+        HeroRecord& h = r.rig.hero;
+        h.position.z = f(12.0f - 1.43f);
+        h.ledge_heading = f(3.14159265f);
+        h.ledge_hang_position = {h.position.x, h.position.y, h.position.z};
+        hero_set_state(h, r.rig.args(), 25, true);
+        std::vector<uint64_t> digests;
+        std::vector<uint32_t> states;
+        for (int tick = 0; tick < 90; ++tick) {
+            PadFrame pad = tick < 60 ? pad_stick(tick < 30 ? 1.0f : -1.0f, 0.0f) : pad_stick(0.0f, 0.0f);
+            if (tick == 75) pad = pad_stick(0.0f, 0.0f, pad::kCross);
+            r.rig.step(pad);
+            Digest d;
+            digest_fields(d, r.rig);
+            digests.push_back(d.finish());
+            states.push_back(h.state);
+        }
+        return std::pair{digests, states};
+    };
+    const auto first = run();
+    const auto second = run();
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_THAT(first.second, ::testing::Contains(25u));
+    EXPECT_THAT(first.second, ::testing::Contains(::testing::AnyOf(26u, 27u)));
+}
+
+}  // namespace
+}  // namespace qz::game::test

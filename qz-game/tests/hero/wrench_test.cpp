@@ -1,0 +1,227 @@
+// The wrench attacks: combo chaining by the swing table, the lunge toward a
+// target, the jump attack's vertical profile and slam, the held-model
+// requests, the rebound, and the Dodovovi's after-image trail.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/wrench_table.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+void hold_wrench_model(HeroRecord& h) {
+    h.held_item = HeldItem{};
+    h.held_item->held_item_class = 71;
+    h.held_item_tag = 2;
+}
+
+TEST(WrenchCombo, ChainsWhileThePreviousSwingIsBelowItsChainEnd) {
+    struct Case {
+        const char* what;
+        int32_t step;
+        uint32_t prev_kind;
+        float frame;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {"first swing at frame 24: the second", 0, 6, 24.0f, 1},
+        {"first swing at frame 33: starts over", 0, 6, 33.0f, 0},
+        {"second swing at frame 24: the third", 1, 6, 24.0f, 2},
+        {"second swing at frame 25: starts over", 1, 6, 25.0f, 0},
+        {"after the third swing always the first", 2, 6, 0.0f, 0},
+        {"after a comet strike", 3, 6, 1.0f, 0},
+        {"after a jump attack", 4, 6, 1.0f, 0},
+        {"not from an attack", 0, 0, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = 19;
+        h.state_kind = c.prev_kind;
+        h.wrench_combo_step = c.step;
+        rig.anim.state.time = f(c.frame);
+        hold_wrench_model(h);
+        const uint16_t swings = h.wrench_swing_count;
+        hero_set_state(h, rig.args(), 19, true);
+        EXPECT_EQ(h.wrench_combo_step, c.next);
+        EXPECT_EQ(rig.anim.state.target_seq, 23 + c.next);
+        EXPECT_EQ(h.state_kind, 6u);
+        EXPECT_EQ(h.wrench_lunge_scale, ps2::kOne);
+        EXPECT_EQ(h.wrench_swing_count, swings + 1);
+        EXPECT_EQ(h.held_model_anim_request, 1u);
+        EXPECT_EQ(h.held_model_anim_seq, c.next + 3);
+        EXPECT_EQ(h.held_model_anim_blend, c.next == 0 ? 5u : 7u);
+    }
+}
+
+TEST(WrenchCombo, OnlyTheWrenchModelGetsTheHeldModelRequest) {
+    for (const uint16_t model : {uint16_t{71}, uint16_t{72}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hold_wrench_model(h);
+        h.held_item->held_item_class = model;
+        hero_set_state(h, rig.args(), 19, true);
+        EXPECT_EQ(h.held_model_anim_request, model == 71 ? 1u : 0u);
+        h.held_model_anim_request = 0;
+        hero_set_state(h, rig.args(), 33, true);  // the rebound asks for the wrench model too
+        EXPECT_EQ(h.held_model_anim_request, model == 71 ? 1u : 0u);
+    }
+}
+
+TEST(WrenchCombo, CounterStopsAt65535) {
+    HeroRig rig;
+    rig.hero.wrench_swing_count = 65535;
+    hero_set_state(rig.hero, rig.args(), 19, true);
+    EXPECT_EQ(rig.hero.wrench_swing_count, 65535);
+}
+
+TEST(WrenchCombo, LungeScaleTowardAFarTarget) {
+    struct Case {
+        float distance;
+        float scale;
+    };
+    for (const Case c : {Case{3.0f, 1.9444444f}, Case{2.0f, 1.0f}, Case{9.0f, 1.0f}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 19, true);
+        TargetRecord t;
+        t.row = 1;
+        t.position = {h.position.x + f(c.distance), h.position.y, h.position.z};
+        rig.tick.targets = {t};
+        h.aim_target_kind = 1;
+        h.aim_target_moby = 1;
+        h.state_frames = 0;
+        EXPECT_TRUE(hero_attack_motion(h, rig.args()));
+        EXPECT_NEAR(h.wrench_lunge_scale.to_host(), c.scale, 1e-6f) << c.distance;
+        EXPECT_EQ(h.target_speed, h.wrench_lunge_scale * f(0.0733333379f));
+    }
+}
+
+TEST(JumpAttack, ClimbsHangsAndFallsToItsTerminalSpeed) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    hero_set_state(h, rig.args(), 20, true);
+    EXPECT_EQ(h.wrench_combo_step, 4);
+    EXPECT_EQ(h.item_switch_lockout, 10);
+    h.ground_distance = f(1.0f);
+    h.velocity = {};
+    std::vector<float> vz;
+    for (int32_t frame = 0; frame < 40; ++frame) {
+        h.state_frames = frame;
+        hero_attack_motion(h, rig.args());
+        vz.push_back(h.velocity.z.to_host());
+    }
+    EXPECT_FLOAT_EQ(vz[0], 0.0416666642f);
+    EXPECT_FLOAT_EQ(vz[3], 0.12833333f) << "the rise is reached";
+    EXPECT_EQ(vz[9], vz[8]);
+    EXPECT_EQ(vz[14], vz[8]) << "hangs from frame 9 to 14";
+    EXPECT_LT(vz[15], vz[14]);
+    EXPECT_FLOAT_EQ(vz.back(), -0.616666675f);
+    EXPECT_EQ(h.jump_attack_falling, ps2::kOne);
+}
+
+TEST(JumpAttack, SlamOnTheFramesOfTheLandingSwing) {
+    struct Case {
+        const char* what;
+        float frame;
+        float dz;
+        int16_t airborne;
+        bool slam;
+    };
+    const Case cases[] = {
+        {"descending past frame 23.5", 24.0f, -0.1f, 3, true},
+        {"at frame 23.5", 23.5f, -0.1f, 3, false},
+        {"rising", 24.0f, 0.1f, 3, false},
+        {"on the ground", 24.0f, -0.1f, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 20, true);
+        rig.anim.state.time = f(c.frame);
+        rig.anim.state.active_seq = rig.anim.state.target_seq;
+        h.frame_displacement.z = f(c.dz);
+        h.airborne_frames = c.airborne;
+        h.rotation.z = {};
+        h.wrench_slam_request = 0;
+        hero_attack_motion(h, rig.args());
+        EXPECT_EQ(h.wrench_slam_request, c.slam ? 1u : 0u);
+        if (c.slam) {
+            EXPECT_EQ(h.wrench_slam.values[2], h.position.z - ps2::kHalf);
+            EXPECT_EQ(h.wrench_slam.values[4], f(2.0f));
+            EXPECT_EQ(h.wrench_slam.values[7].bits, 0x45AFDF66u) << "5627.9248";
+        }
+    }
+}
+
+TEST(AfterImages, DodovoviTrailOfThreeFadesFromFrame19) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.held_item = HeldItem{};
+    hero_set_state(h, rig.args(), 32, true);
+    std::vector<size_t> visible;
+    std::vector<size_t> sizes;
+    for (int32_t t = 0; t < 40; ++t) {
+        h.state_frames = t;
+        h.position.x = h.position.x + f(0.1f);
+        hero_attack_motion(h, rig.args());
+        size_t shown = 0;
+        for (const AfterImageRecord& r : h.afterimages) shown += r.visible;
+        visible.push_back(shown);
+        sizes.push_back(h.afterimages.size());
+    }
+    EXPECT_EQ(sizes[8], 3u);
+    EXPECT_EQ(visible[8], 0u) << "the first frame fills one ring entry";
+    EXPECT_EQ(visible[9], 1u) << "delay 2";
+    EXPECT_EQ(visible[13], 3u);
+    // Alphas 48, 23 and 12 fall by 5 a frame from frame 19: all spent after ten frames.
+    EXPECT_EQ(sizes[27], 3u);
+    EXPECT_EQ(sizes[28], 0u);
+    EXPECT_EQ(h.afterimages_active, 0);
+    EXPECT_FALSE(h.dodovovi_strike_points.empty());
+}
+
+TEST(AfterImages, ARecordShowsThePoseOfDelayFramesAgo) {
+    HeroRecord h;
+    afterimage_start(h);
+    afterimage_start(h);
+    ASSERT_EQ(h.afterimages.size(), 4u) << "a second start tops the list up to four";
+    HeroAnimQuery q;
+    q.phase = f(0.25f);
+    q.target_seq = 7;
+    for (int i = 0; i < 6; ++i) {
+        Ps2Mat4 pose{};
+        pose[3].x = f(static_cast<float>(i));
+        afterimage_step(h, pose, q, 0);
+    }
+    EXPECT_EQ(h.afterimages[0].pose[3].x, f(4.0f)) << "delay 2: the pose of one frame before";
+    EXPECT_EQ(h.afterimages[1].pose[3].x, f(2.0f));
+    EXPECT_EQ(h.afterimages[2].pose[3].x, f(0.0f));
+    EXPECT_EQ(h.afterimages[0].anim_a, f(0.25f).bits);
+    EXPECT_EQ((h.afterimages[0].anim_b >> 8) & 0xFF, 7u);
+    EXPECT_EQ(h.afterimage_history_count, 6);
+}
+
+TEST(Rebound, SlowsAlongTheReboundHeading) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    hero_set_state(h, rig.args(), 33, true);
+    EXPECT_EQ(h.ground_speed, f(0.15f));
+    h.rebound_heading = {};
+    h.ground_distance = {};
+    hero_attack_motion(h, rig.args());
+    EXPECT_EQ(h.ground_speed, f(0.15f) - f(0.00666666683f));
+    EXPECT_EQ(h.velocity.x, h.ground_speed);
+    EXPECT_EQ(h.velocity.z, Ps2Float{});
+}
+
+}  // namespace
+}  // namespace qz::game::test
