@@ -50,7 +50,7 @@ EffectRequest smoke_puff_request(const Ps2Vec& position, Ps2Float vx, Ps2Float v
     return r;
 }
 
-EffectRequest flame_request(const FlameSpec& s) {
+EffectRequest flame_request(const FlameValues& s) {
     EffectRequest r;
     r.kind = effect_kind::kFlame;
     r.words = {s.random,
@@ -96,7 +96,7 @@ void hero_burn_bounce_fx(HeroRecord& hero, uint32_t& seed) {
     int32_t alpha = ps2_float_to_int(share * f(240.0f));
     alpha = alpha < 32 ? 32 : alpha > 160 ? 160 : alpha;
     const uint32_t colour = rgba(240, 192, 0, static_cast<uint32_t>(alpha));
-    for (int flame = 0; flame < 57; ++flame) {
+    for (int n = 0; n < 57; ++n) {
         const Ps2Float l1 = ps2_rand_float(seed, f(4200.0f), f(7350.0f));
         const Ps2Float l2 = ps2_rand_float(seed, f(21000.0f), f(31500.002f));
         const Ps2Float sp = ps2_rand_float(seed, f(0.0025f), f(0.0095f));
@@ -105,14 +105,14 @@ void hero_burn_bounce_fx(HeroRecord& hero, uint32_t& seed) {
         rand_next(seed);
         const formats::Ps2SinCos az = formats::ps2_sincos(angle_of(first));
         const formats::Ps2SinCos el = formats::ps2_sincos(angle_of(second));
-        FlameSpec spec;
-        spec.random = second;
-        spec.position = p;
-        spec.velocity = {sp * az.cos * el.cos, sp * az.sin * el.cos, sp * el.sin, ps2::kZero};
-        spec.colour = colour;
-        spec.life_a = life_of(l1);
-        spec.life_b = life_of(l2);
-        hero.effect_requests.push_back(flame_request(spec));
+        FlameValues flame;
+        flame.random = second;
+        flame.position = p;
+        flame.velocity = {sp * az.cos * el.cos, sp * az.sin * el.cos, sp * el.sin, ps2::kZero};
+        flame.colour = colour;
+        flame.life_a = life_of(l1);
+        flame.life_b = life_of(l2);
+        hero.effect_requests.push_back(flame_request(flame));
     }
     const uint32_t next = rand_next(seed);
     hero.burn_flame_countdown = static_cast<uint16_t>(rand_field15(next) % 5 + 3);
@@ -121,7 +121,7 @@ void hero_burn_bounce_fx(HeroRecord& hero, uint32_t& seed) {
 void hero_burn_flames(HeroRecord& hero, uint32_t& seed, Ps2Float height) {
     const Ps2Vec p = sanitised(hero.position);
     const Ps2Float z = hero.level == 6 ? p.z : height;
-    for (int flame = 0; flame < 10; ++flame) {
+    for (int n = 0; n < 10; ++n) {
         const Ps2Float l1 = ps2_rand_float(seed, f(4200.0f), f(7350.0f));
         const Ps2Float l2 = ps2_rand_float(seed, f(21000.0f), f(31500.002f));
         const Ps2Float sp = ps2_rand_float(seed, f(0.0025f), f(0.011666667f));
@@ -130,14 +130,14 @@ void hero_burn_flames(HeroRecord& hero, uint32_t& seed, Ps2Float height) {
         const Ps2Float rad = ps2_rand_float(seed, f(0.05f), hero.collision_radius + f(0.2f));
         const uint32_t m = seed;
         rand_next(seed);
-        FlameSpec spec;
-        spec.random = m;
-        spec.position = {p.x + rad * az.cos, p.y + rad * az.sin, z, p.w};
-        spec.velocity = {sp * az.cos * el.cos, sp * az.sin * el.cos, sp * el.sin, ps2::kZero};
-        spec.colour = rgba(240, 192, 0, 112);
-        spec.life_a = life_of(l1);
-        spec.life_b = life_of(l2);
-        hero.effect_requests.push_back(flame_request(spec));
+        FlameValues flame;
+        flame.random = m;
+        flame.position = {p.x + rad * az.cos, p.y + rad * az.sin, z, p.w};
+        flame.velocity = {sp * az.cos * el.cos, sp * az.sin * el.cos, sp * el.sin, ps2::kZero};
+        flame.colour = rgba(240, 192, 0, 112);
+        flame.life_a = life_of(l1);
+        flame.life_b = life_of(l2);
+        hero.effect_requests.push_back(flame_request(flame));
     }
 }
 

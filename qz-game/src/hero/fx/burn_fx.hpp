@@ -28,7 +28,7 @@ EffectRequest smoke_puff_request(const Ps2Vec& position, Ps2Float vx, Ps2Float v
 // A flame: words the random word, x, y, z, w, velocity x, y, z, 0, the RGBA
 // colour (red in the low byte), 0x70F0, 40, the two lives (the first in the
 // low half) and 1.
-struct FlameSpec {
+struct FlameValues {
     uint32_t random = 0;
     Ps2Vec position{};
     Ps2Vec velocity{};
@@ -36,7 +36,7 @@ struct FlameSpec {
     int16_t life_a = 0;
     int16_t life_b = 0;
 };
-EffectRequest flame_request(const FlameSpec& spec);
+EffectRequest flame_request(const FlameValues& values);
 
 // One smoke puff when its countdown runs out, and 57 flames when theirs does.
 void hero_burn_bounce_fx(HeroRecord& hero, uint32_t& seed);
