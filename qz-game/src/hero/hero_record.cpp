@@ -114,6 +114,12 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     d.add(r.kind, r.fields.index());
     if (const auto* x = r.as<RippleRingRequest>()) d.add(x->size, x->rate, x->word, x->point);
     if (const auto* x = r.as<WakeDropRequest>()) d.add(x->variant, x->life, x->word, x->start, x->velocity);
+    if (const auto* x = r.as<SmokePuffRequest>()) d.add(x->position, x->vx, x->vy, x->zero, x->rise, x->life);
+    if (const auto* x = r.as<SparkRequest>())
+        d.add(x->flag, x->size, x->length, x->rate, x->frames, x->colour, x->velocity, x->point, x->zero);
+    if (const auto* x = r.as<FlameRequest>())
+        d.add(x->random, x->position, x->velocity, x->zero, x->colour, x->word_a, x->word_b, x->life_a, x->life_b,
+              x->last);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

@@ -211,13 +211,59 @@ struct WakeDropRequest {
     Ps2Vec velocity{};
     friend bool operator==(const WakeDropRequest&, const WakeDropRequest&) = default;
 };
-// A request: its kind byte (255 none) and the fields of that kind.
+// Kind 0, a smoke puff: its point, its horizontal velocity, a zero, its rise
+// per frame and its life.
+struct SmokePuffRequest {
+    Ps2Vec position{};
+    Ps2Float vx{};
+    Ps2Float vy{};
+    Ps2Float zero{};
+    Ps2Float rise{};
+    Ps2Float life{};
+    friend bool operator==(const SmokePuffRequest&, const SmokePuffRequest&) = default;
+};
+// Kind 3, a spark (its glow is kind 3 with the second byte 0x20): the flag
+// (1 or 255), size, length, rate and frame count as the particle system reads
+// them, the RGBA colour (red in the low byte), velocity, point and a zero.
+struct SparkRequest {
+    uint32_t flag = 0;
+    Ps2Float size{};
+    Ps2Float length{};
+    Ps2Float rate{};
+    uint32_t frames = 0;
+    uint32_t colour = 0;
+    std::array<Ps2Float, 3> velocity{};
+    std::array<Ps2Float, 3> point{};
+    uint32_t zero = 0;
+    friend bool operator==(const SparkRequest&, const SparkRequest&) = default;
+};
+// Kind 17, a flame: the random word, point, velocity, a zero, the RGBA colour
+// (red in the low byte), the two words 0x70F0 and 40 as the particle system
+// reads them, the two lives and the closing byte 1.
+struct FlameRequest {
+    uint32_t random = 0;
+    Ps2Vec position{};
+    std::array<Ps2Float, 3> velocity{};
+    uint32_t zero = 0;
+    uint32_t colour = 0;
+    uint32_t word_a = 0x70F0u;
+    uint32_t word_b = 40;
+    int16_t life_a = 0;
+    int16_t life_b = 0;
+    uint8_t last = 1;
+    friend bool operator==(const FlameRequest&, const FlameRequest&) = default;
+};
+// A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
-    std::variant<std::monostate, RippleRingRequest, WakeDropRequest> fields;
+    std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest>
+        fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
     EffectRequest(const WakeDropRequest& r) : kind(8), fields(r) {}
+    EffectRequest(const SmokePuffRequest& r) : kind(0), fields(r) {}
+    EffectRequest(const SparkRequest& r) : kind(3), fields(r) {}
+    EffectRequest(const FlameRequest& r) : kind(17), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

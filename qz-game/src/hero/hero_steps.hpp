@@ -93,7 +93,10 @@ void hero_death_event(HeroRecord& hero);
 void hero_drowned_motion(HeroRecord& hero, const HeroFrameArgs& args);
 
 // Ledges and wall jump (hero/jump/ledges).
-EnterOutcome hero_ledge_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
+// previous_phase: the state phase before the change (a refused wall jump or
+// climb restores it).
+EnterOutcome hero_ledge_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                              uint32_t previous_phase);
 void hero_ledge_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_ledge_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // The ledge detector of the frame update.

@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/jump/falls_jumps.hpp"
+#include "qz-game/src/hero/jump/jump_motion.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 
@@ -313,7 +314,8 @@ bool hero_hurt_motion(HeroRecord& hero, const HeroFrameArgs& args) {
             return true;
         }
         case 60:
-            hero_jump_motion(hero, args);
+            // A burn bounce moves as a jump at animation time 0.
+            hero_jump_motion(hero, args, ps2::kZero);
             if (hero.state == 60 && hero.jump_capsule_hold == 0 && f(0.025f) < hero.velocity.z)
                 hero_burn_bounce_fx(hero, args.rng());
             return true;

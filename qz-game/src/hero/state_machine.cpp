@@ -108,7 +108,7 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
             if (s == 33) return hero_rebound_enter(hero, args, start_anim);
             return hero_attack_enter(hero, args, s, start_anim);
         case 5: return hero_water_enter(hero, args, s, start_anim);
-        case 6: return hero_ledge_enter(hero, args, s, start_anim);
+        case 6: return hero_ledge_enter(hero, args, s, start_anim, previous_phase);
         case 7: return hero_pack_enter(hero, args, s, start_anim, previous_phase);
         case 8: return hero_grind_enter(hero, args, s, start_anim);
         case 9: return hero_vivavezev_enter(hero, args, s, start_anim);

@@ -27,16 +27,17 @@ TEST(SparkBurst, TwoRequestsPerSparkAndThePointMoves) {
         EXPECT_EQ(lcg_steps(4242, seed), c.steps) << c.count;
         if (c.count == 3) {
             EXPECT_NE(point[0], f(1.0f)) << "the point moved";
-            const EffectRequest& spark = h.effect_requests[4];
-            const EffectRequest& glow = h.effect_requests[5];
-            EXPECT_EQ(spark.kind, 3u);
-            EXPECT_EQ(glow.kind, 0x2003u);
-            EXPECT_EQ(spark.words[9], point[0].bits) << "the last spark sits at the moved point";
-            EXPECT_EQ(spark.words[4], 30u);
-            EXPECT_EQ(spark.words[5], 127u | 127u << 8 | 32u << 16 | 127u << 24);
-            EXPECT_EQ(glow.words[5], 0x7F7F7F7Fu);
-            EXPECT_EQ(spark.words[0] == 1u, glow.words[0] == 255u) << "the flag bit flips between the two";
-            EXPECT_EQ(Ps2Float::from_bits(spark.words[2]) * f(0.1f), Ps2Float::from_bits(spark.words[1]));
+            EXPECT_EQ(h.effect_requests[4].kind, 3u);
+            EXPECT_EQ(h.effect_requests[5].kind, 0x2003u);
+            const SparkRequest* spark = h.effect_requests[4].as<SparkRequest>();
+            const SparkRequest* glow = h.effect_requests[5].as<SparkRequest>();
+            ASSERT_TRUE(spark && glow);
+            EXPECT_EQ(spark->point[0], point[0]) << "the last spark sits at the moved point";
+            EXPECT_EQ(spark->frames, 30u);
+            EXPECT_EQ(spark->colour, 127u | 127u << 8 | 32u << 16 | 127u << 24);
+            EXPECT_EQ(glow->colour, 0x7F7F7F7Fu);
+            EXPECT_EQ(spark->flag == 1u, glow->flag == 255u) << "the flag bit flips between the two";
+            EXPECT_EQ(spark->length * f(0.1f), spark->size);
         }
     }
 }
@@ -53,9 +54,11 @@ TEST(SparkBurst, DrawOrderOfOneSpark) {
     ps2_rand_float(model, f(0.34906584f), f(1.5358897f));
     ps2_rand_float(model, f(0.05f), f(0.1f));
     const Ps2Float dx = ps2_rand_signed(model, {}, f(0.15f));
-    EXPECT_EQ(h.effect_requests[0].words[2], size.bits);
-    EXPECT_EQ(h.effect_requests[0].words[0], flag ? 1u : 255u);
-    EXPECT_EQ(h.effect_requests[0].words[9], (Ps2Float{} + dx).bits);
+    const SparkRequest* spark = h.effect_requests.at(0).as<SparkRequest>();
+    ASSERT_TRUE(spark);
+    EXPECT_EQ(spark->length.bits, size.bits);
+    EXPECT_EQ(spark->flag, flag ? 1u : 255u);
+    EXPECT_EQ(spark->point[0].bits, (Ps2Float{} + dx).bits);
 }
 
 TEST(BackItemLight, ColoursByHealthAndFlash) {

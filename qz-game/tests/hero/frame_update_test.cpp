@@ -370,11 +370,12 @@ TEST(HeroBodyAttachPose, OneRecordPerListedSpringWithAJoint) {
     }
     h.body_spring_active_list = {3};
     const JointManipulator m = hero_body_attach_pose(h).at(0);
-    // A quarter turn about z.
+    // A quarter turn about z: the turn by minus the angle, and its sign
+    // flipped because the single-precision cosine of the angle is just below 0.
     EXPECT_EQ(m.rotation[0], f(0.0f));
     EXPECT_EQ(m.rotation[1], f(0.0f));
     EXPECT_NEAR(m.rotation[2].to_host(), 0.70710677f, 1e-6f);
-    EXPECT_NEAR(m.rotation[3].to_host(), 0.70710677f, 1e-6f);
+    EXPECT_NEAR(m.rotation[3].to_host(), -0.70710677f, 1e-6f);
     EXPECT_EQ(m.scale, (std::array<Ps2Float, 3>{f(1.25f), f(1.25f), f(1.25f)}));
     EXPECT_EQ(m.offset, h.body_spring_bank[3].offset);
     EXPECT_EQ(m.mode, 0u);

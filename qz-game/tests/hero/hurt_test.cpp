@@ -363,12 +363,13 @@ TEST(HeroBurnFx, DrawCountsAndFlameAlpha) {
         EXPECT_EQ(lcg_steps(99, seed), c.steps);
         ASSERT_EQ(h.effect_requests.size(), c.requests);
         if (c.alpha != 0) {
-            const EffectRequest& flame = h.effect_requests.back();
-            EXPECT_EQ(flame.kind, effect_kind::kFlame);
-            EXPECT_EQ(flame.words[9], 240u | 192u << 8 | c.alpha << 24);
-            EXPECT_EQ(flame.words[10], 0x70F0u);
-            EXPECT_EQ(flame.words[11], 40u);
-            EXPECT_EQ(flame.words[13], 1u);
+            EXPECT_EQ(h.effect_requests.back().kind, effect_kind::kFlame);
+            const FlameRequest* flame = h.effect_requests.back().as<FlameRequest>();
+            ASSERT_TRUE(flame);
+            EXPECT_EQ(flame->colour, 240u | 192u << 8 | c.alpha << 24);
+            EXPECT_EQ(flame->word_a, 0x70F0u);
+            EXPECT_EQ(flame->word_b, 40u);
+            EXPECT_EQ(flame->last, 1u);
             EXPECT_GE(h.burn_flame_countdown, 3);
             EXPECT_LE(h.burn_flame_countdown, 7);
         }
@@ -391,14 +392,17 @@ TEST(HeroBurnFx, SmokePuffDrawsInOrder) {
     const Ps2Float life = ps2_rand_float(model, f(5000.0f), f(30000.0f));
     const uint32_t last = rand_next(model);
     ASSERT_EQ(h.effect_requests.size(), 1u);
-    const EffectRequest& r = h.effect_requests[0];
+    EXPECT_EQ(h.effect_requests[0].kind, effect_kind::kSmokePuff);
+    const SmokePuffRequest* r = h.effect_requests[0].as<SmokePuffRequest>();
+    ASSERT_TRUE(r);
     const formats::Ps2SinCos a = formats::ps2_sincos(f(3.14159265f / 2.0f));
-    EXPECT_EQ(r.words[0], f(1.0f).bits);
-    EXPECT_EQ(r.words[3], f(4.0f).bits);
-    EXPECT_EQ(r.words[4], (s * a.cos).bits);
-    EXPECT_EQ(r.words[5], (s * a.sin).bits);
-    EXPECT_EQ(r.words[7], f(-0.0022222223f).bits);
-    EXPECT_EQ(r.words[8], life.bits);
+    EXPECT_EQ(r->position.x.bits, f(1.0f).bits);
+    EXPECT_EQ(r->position.w.bits, f(4.0f).bits);
+    EXPECT_EQ(r->vx.bits, (s * a.cos).bits);
+    EXPECT_EQ(r->vy.bits, (s * a.sin).bits);
+    EXPECT_EQ(r->zero.bits, 0u);
+    EXPECT_EQ(r->rise.bits, f(-0.0022222223f).bits);
+    EXPECT_EQ(r->life.bits, life.bits);
     EXPECT_EQ(h.burn_smoke_countdown, rand_bit16(last) ? 3 : 2);
     EXPECT_EQ(seed, model);
 }
@@ -413,12 +417,14 @@ TEST(HeroBurnFx, TenFlamesAtTheHeight) {
         hero_burn_flames(h, seed, f(9.5f));
         EXPECT_EQ(lcg_steps(5, seed), 70u);
         ASSERT_EQ(h.effect_requests.size(), 10u);
-        for (const EffectRequest& r : h.effect_requests) {
-            EXPECT_EQ(r.kind, effect_kind::kFlame);
-            EXPECT_EQ(r.words[3], (level == 6 ? f(12.0f) : f(9.5f)).bits);
-            EXPECT_EQ(r.words[9], 240u | 192u << 8 | 112u << 24);
-            const float dx = Ps2Float::from_bits(r.words[1]).to_host() - 100.0f;
-            const float dy = Ps2Float::from_bits(r.words[2]).to_host() - 100.0f;
+        for (const EffectRequest& e : h.effect_requests) {
+            EXPECT_EQ(e.kind, effect_kind::kFlame);
+            const FlameRequest* r = e.as<FlameRequest>();
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->position.z.bits, (level == 6 ? f(12.0f) : f(9.5f)).bits);
+            EXPECT_EQ(r->colour, 240u | 192u << 8 | 112u << 24);
+            const float dx = r->position.x.to_host() - 100.0f;
+            const float dy = r->position.y.to_host() - 100.0f;
             EXPECT_LE(dx * dx + dy * dy, 0.65f * 0.65f + 1e-4f) << "within the radius plus 0.2";
         }
     }

@@ -43,30 +43,17 @@ float quarter_left(Ps2Float yaw) {
 }  // namespace
 
 EffectRequest smoke_puff_request(const Ps2Vec& position, Ps2Float vx, Ps2Float vy, Ps2Float life) {
-    EffectRequest r;
-    r.kind = effect_kind::kSmokePuff;
-    r.words = {position.x.bits, position.y.bits, position.z.bits, position.w.bits, vx.bits, vy.bits, 0u,
-               f(-0.0022222223f).bits, life.bits};
-    return r;
+    return SmokePuffRequest{position, vx, vy, ps2::kZero, f(-0.0022222223f), life};
 }
 
 EffectRequest flame_request(const FlameValues& s) {
-    EffectRequest r;
-    r.kind = effect_kind::kFlame;
-    r.words = {s.random,
-               s.position.x.bits,
-               s.position.y.bits,
-               s.position.z.bits,
-               s.position.w.bits,
-               s.velocity.x.bits,
-               s.velocity.y.bits,
-               s.velocity.z.bits,
-               0u,
-               s.colour,
-               0x70F0u,
-               40u,
-               uint32_t{static_cast<uint16_t>(s.life_a)} | uint32_t{static_cast<uint16_t>(s.life_b)} << 16,
-               1u};
+    FlameRequest r;
+    r.random = s.random;
+    r.position = s.position;
+    r.velocity = {s.velocity.x, s.velocity.y, s.velocity.z};
+    r.colour = s.colour;
+    r.life_a = s.life_a;
+    r.life_b = s.life_b;
     return r;
 }
 

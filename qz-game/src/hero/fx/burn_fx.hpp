@@ -21,13 +21,12 @@ inline constexpr uint32_t kFlame = 17;
 inline constexpr uint32_t kNone = 255;
 }  // namespace effect_kind
 
-// A smoke puff: words x, y, z, w, velocity x, y, 0.0, the rise -0.0022222223
-// and the life.
+// A smoke puff at the position with the velocity (vx, vy), the rise
+// -0.0022222223 and the life.
 EffectRequest smoke_puff_request(const Ps2Vec& position, Ps2Float vx, Ps2Float vy, Ps2Float life);
 
-// A flame: words the random word, x, y, z, w, velocity x, y, z, 0, the RGBA
-// colour (red in the low byte), 0x70F0, 40, the two lives (the first in the
-// low half) and 1.
+// A flame from the random word, position, velocity (x, y, z), the RGBA colour
+// (red in the low byte) and the two lives.
 struct FlameValues {
     uint32_t random = 0;
     Ps2Vec position{};

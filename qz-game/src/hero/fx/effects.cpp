@@ -13,21 +13,17 @@ constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return
 
 EffectRequest spark_request(uint32_t kind, uint32_t flag, Ps2Float size, Ps2Float length, uint32_t colour,
                             const std::array<float, 3>& v, const std::array<Ps2Float, 3>& p) {
-    EffectRequest r;
+    EffectRequest r = SparkRequest{flag,
+                                   size,
+                                   length,
+                                   f(0.003f),
+                                   30u,
+                                   colour,
+                                   {formats::ps2_flush_zero(f(v[0])), formats::ps2_flush_zero(f(v[1])),
+                                    formats::ps2_flush_zero(f(v[2]))},
+                                   p,
+                                   0u};
     r.kind = kind;
-    r.words = {flag,
-               size.bits,
-               length.bits,
-               f(0.003f).bits,
-               30u,
-               colour,
-               formats::ps2_flush_zero(f(v[0])).bits,
-               formats::ps2_flush_zero(f(v[1])).bits,
-               formats::ps2_flush_zero(f(v[2])).bits,
-               p[0].bits,
-               p[1].bits,
-               p[2].bits,
-               0u};
     return r;
 }
 

@@ -10,6 +10,7 @@
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/jump/jump_motion.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/ground_probe.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -306,10 +307,11 @@ void wall_jump_climb_steer(HeroRecord& hero, const HeroFrameArgs& args, Ps2Float
 
 // ---- The ledge states ---------------------------------------------------------
 
-EnterOutcome hero_ledge_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim) {
+EnterOutcome hero_ledge_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                              uint32_t previous_phase) {
     switch (state) {
         case 17:
-        case 28: return hero_jump_enter(hero, args, state, start_anim);
+        case 28: return hero_jump_enter(hero, args, state, start_anim, previous_phase);
         case 24:
             if (hero.prev_state_kind == 4) {
                 hero.ledge_grab_gravity = hero.jump_gravity;
@@ -471,7 +473,7 @@ bool hero_ledge_motion(HeroRecord& hero, const HeroFrameArgs& args) {
             c.flags = 0;
             hero.sound_commands.push_back(c);
         }
-        hero_jump_motion(hero, args);
+        hero_jump_motion(hero, args, q.time);
         return true;
     }
     return false;
