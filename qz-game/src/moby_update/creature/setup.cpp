@@ -99,8 +99,8 @@ void creature_timed_anim(ServicesContext& ctx, uint64_t row, const TimedAnim& an
         if (step != 0) {
             const Ps2Float frames = ps2_rand_float(ctx.seed, w(1200.0f), w(2400.0f)) * ctx.game.frame_time_factor;
             const int32_t n = formats::ps2_float_to_int(frames);
-            if (anim.countdown_16) pvar_write_u16(t, row, anim.countdown_offset, static_cast<uint16_t>(n));
-            else pvar_write_u32(t, row, anim.countdown_offset, static_cast<uint32_t>(n));
+            if (anim.countdown_16) pvar_write_u16(t, row, anim.countdown_offset, wrapping_cast<uint16_t>(n));
+            else pvar_write_u32(t, row, anim.countdown_offset, wrapping_cast<uint32_t>(n));
             chosen = anim.next_idle();
             only_ended = false;
         }

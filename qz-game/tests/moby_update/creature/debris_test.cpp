@@ -51,6 +51,30 @@ TEST(SpawnClass315, ThreeChildrenAtThirdsOfATurn) {
     EXPECT_DEATH(spawn_class315(short_block.ctx, kParent), "index out of bounds: the len is 30 but the index is 30");
 }
 
+// Children past the free slots fail one by one: each failed child leaves a
+// zero word, and every child taken keeps the heading step of its own turn.
+TEST(SpawnClass315, ChildrenPastTheFreeSlotsLeaveZeroWords) {
+    struct Case {
+        uint64_t free_slots;
+        std::array<bool, 3> taken;
+    };
+    const Case cases[] = {{1, {true, false, false}}, {2, {true, true, false}}, {3, {true, true, true}}};
+    const float expected[] = {3.0f, ((3.0f + 2.0943952f) - 3.1415927f) - 3.1415927f,
+                              ((3.0f + 4.1887903f) - 3.1415927f) - 3.1415927f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.free_slots << " free slots");
+        Breaker b(c.free_slots);
+        spawn_class315(b.ctx, kParent);
+        for (uint64_t k = 0; k < 3; ++k) {
+            const uint32_t word = pvar_read_u32(b.ctx.table, kParent, 20 + 4 * k);
+            EXPECT_EQ(word != 0, c.taken[k]) << k;
+            if (word == 0) continue;
+            EXPECT_EQ(b.moby(word - 1).class_id, 315) << k;
+            EXPECT_EQ(f(b.moby(word - 1).rotation.z), expected[k]) << k;
+        }
+    }
+}
+
 TEST(SpawnClass325, SixDrawsAlsoOverTheHero) {
     struct Case {
         float x, y;

@@ -136,6 +136,72 @@ TEST(CreatureTimedAnim, TheCountdownOfAnIdleSequence) {
     }
 }
 
+// The countdown is a signed word of its width: a value with the top bit set
+// is below 1, so it ends this tick like 1 does, where an unsigned count would
+// still have tens of thousands of ticks to go. The largest positive value
+// only counts down.
+TEST(CreatureTimedAnim, ACountdownWithItsTopBitSetEndsThisTick) {
+    struct Case {
+        bool short_word;
+        uint32_t countdown;
+        bool redrawn;
+        uint32_t left;  // when not redrawn
+    };
+    const Case cases[] = {
+        {true, 0, true, 0},
+        {true, 1, true, 0},
+        {true, 2, false, 1},
+        {true, 0x7FFF, false, 0x7FFE},
+        {true, 0x8000, true, 0},
+        {true, 0xFFFF, true, 0},
+        {false, 0, true, 0},
+        {false, 1, true, 0},
+        {false, 2, false, 1},
+        {false, 0x7FFFFFFF, false, 0x7FFFFFFE},
+        {false, 0x80000000, true, 0},
+        {false, 0xFFFFFFFF, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.short_word ? "16-bit " : "32-bit ") << std::hex << c.countdown);
+        Hopper s;
+        s.moby(kMe).anim.current_sequence = 2;
+        s.moby(kMe).anim.target_sequence = 2;
+        // Set 0xAAAA in the word's neighbours, so a write of the wrong width shows.
+        pvar_write_u32(s.ctx.table, kMe, 196, 0xAAAAAAAAu);
+        pvar_write_u32(s.ctx.table, kMe, 204, 0xAAAAAAAAu);
+        if (c.short_word) {
+            pvar_write_u32(s.ctx.table, kMe, 200, 0xAAAA0000u);
+            pvar_write_u16(s.ctx.table, kMe, 200, static_cast<uint16_t>(c.countdown));
+        } else {
+            pvar_write_u32(s.ctx.table, kMe, 200, c.countdown);
+        }
+        TimedAnim anim;
+        anim.is_idle = [](uint8_t q) { return q == 2; };
+        anim.next_idle = [] { return uint8_t{5}; };
+        anim.follow_up = [](uint8_t) { return std::optional<uint8_t>{7}; };
+        anim.countdown_offset = 200;
+        anim.countdown_16 = c.short_word;
+        const uint32_t before = s.ctx.seed;
+        creature_timed_anim(s.ctx, kMe, anim);
+        const uint32_t left = c.short_word ? pvar_read_u16(s.ctx.table, kMe, 200) : pvar_read_u32(s.ctx.table, kMe, 200);
+        if (c.redrawn) {
+            EXPECT_EQ(s.moby(kMe).anim.target_sequence, 5);
+            EXPECT_EQ(steps_between(before, s.ctx.seed), 1);
+            EXPECT_GE(left, 1200u);
+            EXPECT_LT(left, 2400u);
+        } else {
+            EXPECT_EQ(s.moby(kMe).anim.target_sequence, 2);
+            EXPECT_EQ(s.ctx.seed, before);
+            EXPECT_EQ(left, c.left);
+        }
+        EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, 196), 0xAAAAAAAAu);
+        EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, 204), 0xAAAAAAAAu);
+        if (c.short_word) {
+            EXPECT_EQ(pvar_read_u16(s.ctx.table, kMe, 202), 0xAAAA);
+        }
+    }
+}
+
 TEST(PvarBounceVelocity, TheLevelRestsASlowBounceAMobyNever) {
     struct Case {
         uint64_t kind;
