@@ -1,13 +1,7 @@
 // What the world geometry's vertex stages share: the view, the fog state,
 // the outputs the world surface stage reads, and the way a vertex that is
 // not drawn leaves the picture.
-layout(std140, binding = 0) uniform View {
-    mat4 clip_from_world;
-    mat4 clip_from_view;
-    mat4 view_from_world;
-    mat4 world_from_view;
-    vec4 viewport;
-};
+#include "world_view.inc.glsl"
 
 #include "world_fog.inc.glsl"
 

@@ -202,7 +202,7 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
                            "classes / {} instances, {} moby classes / {} instances, sky {}, collision {}\n",
                            level, name, out.tfrags.size(), out.textures.size(), out.ties.classes.size(),
                            out.ties.instances.size(), out.shrubs.classes.size(), out.shrubs.instances.size(),
-                           out.mobys.class_count, out.mobys.instance_count, out.sky.present,
+                           out.mobys.class_count, out.mobys.instance_count, out.sky.has_value(),
                            out.collision.has_value())
                    .c_str(),
                stdout);

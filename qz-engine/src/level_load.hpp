@@ -49,7 +49,7 @@ struct LevelData {
     TfragMips tfrag_mips;
     TieLevelData ties;
     ShrubLevelData shrubs;
-    SkyLevelData sky;
+    std::optional<SkyLevelData> sky;  // absent: the level has no sky
     OcclusionLevel occlusion;
     ParticleLevelData particles;
     std::optional<HudLevelData> hud;

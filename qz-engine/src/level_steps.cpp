@@ -10,7 +10,9 @@ Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const f
 Res<ShrubLevelData> load_shrub_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures) {
     return load_shrub_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures);
 }
-Res<SkyLevelData> load_sky_level_data(const LevelFiles&) { return SkyLevelData{}; }
+Res<std::optional<SkyLevelData>> load_sky_level_data(const LevelFiles& files) {
+    return load_sky_level_data(files.header.blocks, files.core, static_cast<int32_t>(files.level));
+}
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { return ParticleLevelData{files.level}; }
 Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }
 Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }

@@ -19,6 +19,7 @@
 #include "qz-formats/src/level/level_core.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
+#include "qz-engine/src/world/sky_level.hpp"
 #include "qz-engine/src/world/occlusion_level.hpp"
 #include "qz-engine/src/world/tfrag_textures.hpp"
 #include "qz-engine/src/world/shrub_level.hpp"
@@ -35,9 +36,6 @@ using formats::LevelCollision;
 struct MobyLevelData {
     size_t class_count = 0;
     size_t instance_count = 0;
-};
-struct SkyLevelData {
-    bool present = false;
 };
 struct ParticleLevelData {
     uint32_t level = 0;
@@ -76,7 +74,8 @@ Res<MobyLevelData> load_moby_level_data(const LevelFiles& files, const LevelColl
 // file is read, on the two files it needs.
 Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures);
 Res<ShrubLevelData> load_shrub_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures);
-Res<SkyLevelData> load_sky_level_data(const LevelFiles& files);
+// The level's sky; absent when its core has none.
+Res<std::optional<SkyLevelData>> load_sky_level_data(const LevelFiles& files);
 // The occlusion grid of the core's "occlusion" block and the mapping words of
 // the gameplay file (world/occlusion_level.cpp).
 Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<const formats::Tfrag> tfrags,

@@ -25,6 +25,8 @@
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/src/world/world_lights.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
 #include "platform/src/material_plugin.hpp"
 
@@ -136,7 +138,9 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();
     app.add_plugin<ShrubRenderPlugin>();
-    for (const char* n : {"WorldLightsPlugin", "SkyRenderPlugin", "DisplayBlendPlugin"}) named(n);
+    app.add_plugin<WorldLightsPlugin>();
+    app.add_plugin<SkyRenderPlugin>();
+    named("DisplayBlendPlugin");
     app.add_plugin<gameplay::ParticlePlugin>();
     for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
                           "AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin",

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/log.hpp"
 #include "core/src/switches.hpp"
 #include "core/src/utf8.hpp"
 
@@ -155,5 +156,74 @@ void AlphaRange::widen(const AlphaRange& o) {
 }
 
 std::string AlphaRange::debug() const { return fmt::format("AlphaRange {{ min: {}, max: {} }}", min, max); }
+
+WorldTexels world_texels(std::span<const formats::RgbaPicture> levels) {
+    WorldTexels out;
+    std::vector<uint8_t> alphas;
+    for (const formats::RgbaPicture& level : levels) {
+        const size_t at = out.rgba.size();
+        out.rgba.insert(out.rgba.end(), level.rgba.begin(), level.rgba.end());
+        for (size_t i = at + 3; i < out.rgba.size(); i += 4) {
+            out.rgba[i] = console_alpha(out.rgba[i]);
+            alphas.push_back(out.rgba[i]);
+        }
+    }
+    out.alpha = AlphaRange::of(alphas);
+    return out;
+}
+
+WorldImage world_image_from_mips(std::span<const formats::RgbaPicture> levels, const platform::Sampler& sampler) {
+    WorldTexels texels = world_texels(levels);
+    WorldImage out;
+    if (!levels.empty()) {
+        out.image.width = levels.front().width;
+        out.image.height = levels.front().height;
+    }
+    out.image.mip_levels = static_cast<uint32_t>(levels.size());
+    out.image.pixels = std::move(texels.rgba);
+    out.image.sampler = sampler;
+    out.texels = texels.alpha;
+    return out;
+}
+
+platform::Mesh world_group_mesh(std::vector<platform::Vec3>&& positions, const std::vector<std::array<float, 2>>& uvs,
+                                std::vector<uint32_t>&& info, std::vector<uint32_t>&& indices, std::string info_name,
+                                uint32_t info_id) {
+    platform::Mesh mesh;
+    mesh.positions = std::move(positions);
+    mesh.uvs.reserve(uvs.size());
+    for (const auto& uv : uvs) mesh.uvs.push_back({uv[0], uv[1]});
+    mesh.attributes.push_back({2, std::move(info_name), info_id, platform::VertexFormat::U32, 1, std::move(info)});
+    mesh.indices = std::move(indices);
+    return mesh;
+}
+
+platform::Sampler world_sampler(bool clamp_s, bool clamp_t) {
+    platform::Sampler s;
+    s.address_u = clamp_s ? platform::AddressMode::ClampToEdge : platform::AddressMode::Repeat;
+    s.address_v = clamp_t ? platform::AddressMode::ClampToEdge : platform::AddressMode::Repeat;
+    s.address_w = platform::AddressMode::ClampToEdge;
+    s.anisotropy_clamp = 16;
+    return s;
+}
+
+ImageFallback ImageFallback::add(platform::Images& images, std::array<uint8_t, 4> rgba, std::string_view log_area,
+                                 std::string_view colour) {
+    platform::Image img;
+    img.pixels.assign(rgba.begin(), rgba.end());
+    return {images.add(std::move(img)), log_area, colour};
+}
+
+LevelImage level_texture_image(const std::map<uint64_t, std::vector<formats::RgbaPicture>>& textures,
+                               uint64_t index, const platform::Sampler& sampler, platform::Images& images,
+                               const ImageFallback& fallback, std::string_view what) {
+    const auto it = textures.find(index);
+    if (it == textures.end() || it->second.empty()) {
+        log_warn(fallback.log_area, "{} {} has no decoded texture; drawing {}", what, index, fallback.colour);
+        return {fallback.image, {}, 0};
+    }
+    WorldImage img = world_image_from_mips(it->second, sampler);
+    return {images.add(std::move(img.image)), img.texels, static_cast<uint32_t>(it->second.size() - 1)};
+}
 
 }  // namespace qz::engine

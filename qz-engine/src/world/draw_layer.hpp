@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/world/texture.hpp"
 
 namespace qz::engine {
 
@@ -123,5 +125,61 @@ struct AlphaRange {
     std::string debug() const;
     friend bool operator==(const AlphaRange&, const AlphaRange&) = default;
 };
+
+// The texels of every mip level, level 0 first, with each alpha on the
+// console's 0..128 scale, and the range of those alphas.
+struct WorldTexels {
+    std::vector<uint8_t> rgba;
+    AlphaRange alpha;
+};
+WorldTexels world_texels(std::span<const formats::RgbaPicture> levels);
+
+// One image of a texture's mip levels (level 0's size, the levels' texels)
+// with its sampler, and the range of its texel alphas.
+struct WorldImage {
+    platform::Image image;
+    AlphaRange texels;
+};
+WorldImage world_image_from_mips(std::span<const formats::RgbaPicture> levels, const platform::Sampler& sampler);
+
+// A world texture's sampler: each axis repeats unless clamped, the third
+// always clamps, anisotropy up to 16.
+platform::Sampler world_sampler(bool clamp_s, bool clamp_t);
+
+// The mesh of a built world group: its positions and uvs, its 32-bit info
+// word per vertex as attribute 2 (named and asked for by `info_id`) and its
+// indices, moved out of the group.
+platform::Mesh world_group_mesh(std::vector<platform::Vec3>&& positions, const std::vector<std::array<float, 2>>& uvs,
+                                std::vector<uint32_t>&& info, std::vector<uint32_t>&& indices, std::string info_name,
+                                uint32_t info_id);
+template <class Group>
+platform::Mesh world_group_mesh(Group& g, std::string info_name, uint32_t info_id) {
+    return world_group_mesh(std::move(g.positions), g.uvs, std::move(g.info), std::move(g.indices),
+                            std::move(info_name), info_id);
+}
+
+// The image a world draw uses for a texture index, kept per index and
+// sampler by the builders.
+struct LevelImage {
+    platform::ImageHandle image;
+    AlphaRange texels;          // 128, 128 for the fallback
+    uint32_t highest_mip = 0;   // 0 for the fallback
+};
+// What a builder draws a texture without decoded pictures with: a one-texel
+// image, and where and how the warning names it.
+struct ImageFallback {
+    platform::ImageHandle image;
+    std::string_view log_area;
+    std::string_view colour;  // "magenta", "white"
+    // A one-texel image of the colour (RGBA, alpha on the console's scale).
+    static ImageFallback add(platform::Images& images, std::array<uint8_t, 4> rgba, std::string_view log_area,
+                             std::string_view colour);
+};
+// The image of texture `index` of a level's mip chains, added to the images;
+// when the index has no chain or an empty one, the fallback after the
+// warning "{what} {index} has no decoded texture; drawing {colour}".
+LevelImage level_texture_image(const std::map<uint64_t, std::vector<formats::RgbaPicture>>& textures,
+                               uint64_t index, const platform::Sampler& sampler, platform::Images& images,
+                               const ImageFallback& fallback, std::string_view what);
 
 }  // namespace qz::engine

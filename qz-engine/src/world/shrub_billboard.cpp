@@ -168,7 +168,7 @@ BillboardBuildStats update_billboards(Commands& commands, const ShrubLevelData& 
             {1, "ShrubBillboardInfo", kShrubBillboardInfoAttribute, VertexFormat::U32, 1, std::move(info)});
         Sampler sampler;
         sampler.anisotropy_clamp = 16;
-        ShrubImage image = shrub_image_from_mips(pictures->second, sampler);
+        WorldImage image = world_image_from_mips(pictures->second, sampler);
         KeptClass k;
         k.mesh = meshes.add(std::move(mesh));
         k.image = images.add(std::move(image.image));

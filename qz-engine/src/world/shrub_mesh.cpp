@@ -89,18 +89,6 @@ ShrubClassGroups build_shrub_class_groups(const formats::ShrubClass& cls) {
     return out;
 }
 
-ShrubImage shrub_image_from_mips(const MipChain& levels, const platform::Sampler& sampler) {
-    TieTexels texels = tie_texels(levels);
-    ShrubImage out;
-    out.image.width = levels.front().width;
-    out.image.height = levels.front().height;
-    out.image.mip_levels = static_cast<uint32_t>(levels.size());
-    out.image.pixels = std::move(texels.rgba);
-    out.image.sampler = sampler;
-    out.texels = texels.alpha;
-    return out;
-}
-
 ShrubLayerLists shrub_layer_lists(bool split_on, const AlphaRange& t) {
     return {gs_alpha_split_with(split_on, 32, t.min, t.max, 128, 128),
             gs_alpha_split_with(split_on, 12, t.min, t.max, 0, 127)};

@@ -76,14 +76,6 @@ ShrubPaletteIndex shrub_palette_index(uint8_t c, uint16_t vertex, size_t packet_
 // dropped (counted, and warned about once per class).
 ShrubClassGroups build_shrub_class_groups(const formats::ShrubClass& cls);
 
-// One image of a mip chain (level 0 first, never empty) with the texel
-// alphas on the console's scale, and the range of those alphas.
-struct ShrubImage {
-    platform::Image image;
-    AlphaRange texels;
-};
-ShrubImage shrub_image_from_mips(const MipChain& levels, const platform::Sampler& sampler);
-
 // The layers of a shrub mesh with the texel range of its image: the full
 // list (draw list 1) tests at 32 with opaque vertices, the fading list
 // (draw list 2) at 12 with vertex alphas 0 to 127.

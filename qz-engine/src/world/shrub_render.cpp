@@ -52,38 +52,6 @@ struct ClassMesh {
     uint64_t triangles = 0;
 };
 
-struct CachedImage {
-    ImageHandle image;
-    AlphaRange texels;
-    uint32_t highest_mip = 0;
-};
-
-Mesh shrub_mesh(ShrubMeshGroup& g) {
-    Mesh mesh;
-    mesh.positions = std::move(g.positions);
-    mesh.uvs.reserve(g.uvs.size());
-    for (const auto& uv : g.uvs) mesh.uvs.push_back({uv[0], uv[1]});
-    mesh.attributes.push_back({2, "ShrubInfo", kShrubInfoAttribute, VertexFormat::U32, 1, std::move(g.info)});
-    mesh.indices = std::move(g.indices);
-    return mesh;
-}
-
-CachedImage shrub_image(const ShrubLevelData& data, uint64_t texture, SamplerKey key, Images& images,
-                        ImageHandle fallback) {
-    const auto it = data.textures.find(texture);
-    if (it == data.textures.end() || it->second.empty()) {
-        log_warn("shrubs", "shrub texture {} has no decoded texture; drawing magenta", texture);
-        return {fallback, {}, 0};
-    }
-    Sampler s;
-    s.address_u = key.clamp_s ? AddressMode::ClampToEdge : AddressMode::Repeat;
-    s.address_v = key.clamp_t ? AddressMode::ClampToEdge : AddressMode::Repeat;
-    s.address_w = AddressMode::ClampToEdge;
-    s.anisotropy_clamp = 16;
-    ShrubImage img = shrub_image_from_mips(it->second, s);
-    return {images.add(std::move(img.image)), img.texels, static_cast<uint32_t>(it->second.size() - 1)};
-}
-
 }  // namespace
 
 Material ShrubMaterial::as_material() const {
@@ -190,7 +158,8 @@ ShrubBuild build_shrubs(Commands& commands, const LevelData& level, Meshes& mesh
         auto& list = class_meshes[ci];
         for (auto& [key, g] : groups.groups) {
             const uint64_t triangles = g.triangles;
-            list.push_back({meshes.add(shrub_mesh(g)), key.texture, key.sampler, triangles});
+            list.push_back(
+                {meshes.add(world_group_mesh(g, "ShrubInfo", kShrubInfoAttribute)), key.texture, key.sampler, triangles});
             ++stats.meshes;
         }
     }
@@ -212,12 +181,10 @@ ShrubBuild build_shrubs(Commands& commands, const LevelData& level, Meshes& mesh
     sway.enabled = !env_counts_as("QZ_SWAY", "0");
     stats.sway_on = sway.enabled;
 
-    Image magenta;
-    magenta.pixels = {255, 0, 255, 128};
-    const ImageHandle fallback = images.add(std::move(magenta));
+    const ImageFallback fallback = ImageFallback::add(images, {255, 0, 255, 128}, "shrubs", "magenta");
     const Handle<StorageBuffer> fog = fog_buffer();
 
-    std::map<std::pair<uint64_t, SamplerKey>, CachedImage> image_cache;
+    std::map<std::pair<uint64_t, SamplerKey>, LevelImage> image_cache;
     std::map<std::tuple<uint64_t, SamplerKey, uint8_t, DrawLayer>, Handle<ShrubMaterial>> material_cache;
     std::set<std::pair<uint32_t, uint32_t>> draws;
     const bool split = gs_alpha_enabled();
@@ -259,8 +226,11 @@ ShrubBuild build_shrubs(Commands& commands, const LevelData& level, Meshes& mesh
             const ClassMesh& cm = list[k];
             stats.triangles_per_full_draw += cm.triangles;
             auto [img, miss] = image_cache.try_emplace({cm.texture, cm.sampler});
-            if (miss) img->second = shrub_image(data, cm.texture, cm.sampler, images, fallback);
-            const CachedImage& image = img->second;
+            if (miss)
+                img->second = level_texture_image(data.textures, cm.texture,
+                                                  world_sampler(cm.sampler.clamp_s, cm.sampler.clamp_t), images,
+                                                  fallback, "shrub texture");
+            const LevelImage& image = img->second;
             const ShrubLayerLists lists = shrub_layer_lists(split, image.texels);
             for (uint8_t draw_list : {uint8_t{1}, uint8_t{2}}) {
                 for (const DrawLayer& layer : draw_list == 1 ? lists.full : lists.fading) {

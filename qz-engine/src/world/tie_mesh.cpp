@@ -60,21 +60,6 @@ TieClassGroups build_tie_class_groups(const formats::TieClass& cls) {
     return out;
 }
 
-TieTexels tie_texels(const MipChain& chain) {
-    TieTexels out;
-    std::vector<uint8_t> alphas;
-    for (const formats::RgbaPicture& level : chain) {
-        const size_t at = out.rgba.size();
-        out.rgba.insert(out.rgba.end(), level.rgba.begin(), level.rgba.end());
-        for (size_t i = at + 3; i < out.rgba.size(); i += 4) {
-            out.rgba[i] = console_alpha(out.rgba[i]);
-            alphas.push_back(out.rgba[i]);
-        }
-    }
-    out.alpha = AlphaRange::of(alphas);
-    return out;
-}
-
 AlphaRange tie_light_alpha(const TieLightBlock& lights, uint64_t slot_mask) {
     std::vector<uint8_t> alphas;
     for (size_t slot = 0; slot < 64; ++slot)

@@ -55,14 +55,6 @@ SamplerKey tie_ad_gif_sampler(const std::array<uint8_t, 80>& entry);
 
 TieClassGroups build_tie_class_groups(const formats::TieClass& cls);
 
-// The texels of every level, level 0 first, with each alpha on the console's
-// 0..128 scale, and the range of those alphas.
-struct TieTexels {
-    std::vector<uint8_t> rgba;
-    AlphaRange alpha;
-};
-TieTexels tie_texels(const MipChain& chain);
-
 // The alpha range of the instance's light colours over the slots of `slot_mask`.
 AlphaRange tie_light_alpha(const TieLightBlock& lights, uint64_t slot_mask);
 // The draw layers of an instance and a group (alpha reference 96).

@@ -177,12 +177,6 @@ struct ClassMesh {
     uint64_t slot_mask = 0;
 };
 
-struct CachedImage {
-    ImageHandle image;
-    AlphaRange texels;
-    uint32_t highest_mip = 0;
-};
-
 std::vector<uint32_t> float_words(const std::vector<Vec3>& v) {
     std::vector<uint32_t> out;
     out.reserve(3 * v.size());
@@ -192,37 +186,10 @@ std::vector<uint32_t> float_words(const std::vector<Vec3>& v) {
 }
 
 Mesh tie_mesh(TieMeshGroup& g) {
-    Mesh mesh;
-    mesh.positions = std::move(g.positions);
-    mesh.uvs.reserve(g.uvs.size());
-    for (const auto& uv : g.uvs) mesh.uvs.push_back({uv[0], uv[1]});
-    mesh.attributes.push_back({2, "TieInfo", kTieInfoAttribute, VertexFormat::U32, 1, std::move(g.info)});
+    Mesh mesh = world_group_mesh(g, "TieInfo", kTieInfoAttribute);
     mesh.attributes.push_back({3, "TieMorph", kTieMorphAttribute, VertexFormat::U32, 1, std::move(g.morph)});
     mesh.attributes.push_back({4, "TieDelta", kTieDeltaAttribute, VertexFormat::F32, 3, float_words(g.deltas)});
-    mesh.indices = std::move(g.indices);
     return mesh;
-}
-
-CachedImage tie_image(const TieLevelData& data, uint8_t texture, SamplerKey sampler, Images& images,
-                      ImageHandle fallback) {
-    const auto it = data.textures.find(texture);
-    if (it == data.textures.end() || it->second.empty()) {
-        log_warn("tie_render", "tie texture {} has no decoded texture; drawing magenta", texture);
-        return {fallback, {}, 0};
-    }
-    TieTexels texels = tie_texels(it->second);
-    Image img;
-    img.width = it->second.front().width;
-    img.height = it->second.front().height;
-    img.mip_levels = static_cast<uint32_t>(it->second.size());
-    img.pixels = std::move(texels.rgba);
-    Sampler s;
-    s.address_u = sampler.clamp_s ? AddressMode::ClampToEdge : AddressMode::Repeat;
-    s.address_v = sampler.clamp_t ? AddressMode::ClampToEdge : AddressMode::Repeat;
-    s.address_w = AddressMode::ClampToEdge;
-    s.anisotropy_clamp = 16;
-    img.sampler = s;
-    return {images.add(std::move(img)), texels.alpha, static_cast<uint32_t>(it->second.size() - 1)};
 }
 
 }  // namespace
@@ -265,12 +232,10 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
 
     TieLodState state = tie_lod_state_new(std::move(infos), level.occlusion.tie_words, level.fog, buffers);
     const float tint = tie_lod_tint_enabled() ? 1.0f : 0.0f;
-    Image magenta;
-    magenta.pixels = {255, 0, 255, 128};
-    const ImageHandle fallback = images.add(std::move(magenta));
+    const ImageFallback fallback = ImageFallback::add(images, {255, 0, 255, 128}, "tie_render", "magenta");
     const Handle<StorageBuffer> fog = fog_buffer();
 
-    std::map<std::pair<uint8_t, SamplerKey>, CachedImage> image_cache;
+    std::map<std::pair<uint8_t, SamplerKey>, LevelImage> image_cache;
     std::map<std::tuple<uint8_t, SamplerKey, DrawLayer>, Handle<TieMaterial>> material_cache;
     std::set<std::pair<uint32_t, uint32_t>> draws;
     const bool split = gs_alpha_enabled();
@@ -297,8 +262,11 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
             const ClassMesh& cm = list[k];
             for (size_t l = 0; l < 3; ++l) stats.lod_triangles[l] += cm.triangles[l];
             auto [img, miss] = image_cache.try_emplace({cm.texture, cm.sampler});
-            if (miss) img->second = tie_image(data, cm.texture, cm.sampler, images, fallback);
-            const CachedImage& image = img->second;
+            if (miss)
+                img->second = level_texture_image(data.textures, cm.texture,
+                                                  world_sampler(cm.sampler.clamp_s, cm.sampler.clamp_t), images,
+                                                  fallback, "tie texture");
+            const LevelImage& image = img->second;
             const AlphaRange light = tie_light_alpha(data.instance_lights[m], cm.slot_mask);
             for (const DrawLayer& layer : tie_draw_layers(split, image.texels, light)) {
                 auto [mat, new_material] = material_cache.try_emplace({cm.texture, cm.sampler, layer});

@@ -1,9 +1,13 @@
 // The draw layers of the world materials: the alpha-test split, the
 // pipeline state of each layer, the GS alpha switch, console alphas and the
-// write of a storage buffer only when its bytes change.
+// write of a storage buffer only when its bytes change, and the textures and
+// meshes the world builders share: a texture's image or its fallback, the
+// sampler of a clamp pair, a group's mesh.
 #include "qz-engine/src/world/draw_layer.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include "qz-engine/src/world/occlusion.hpp"
 
@@ -126,6 +130,89 @@ TEST(StorageBufferWrite, OnlyDifferentBytesMarkTheBufferModified) {
         EXPECT_EQ(buffers.get(h)->bytes, c.bytes);
     }
     EXPECT_FALSE(write_storage_buffer_if_changed(buffers, Handle<StorageBuffer>{99}, std::vector<uint8_t>{1}));
+}
+
+TEST(LevelTextureImage, TheChainsImageOrTheFallbackWithOneWarning) {
+    Images images;
+    const ImageFallback fallback = ImageFallback::add(images, {255, 0, 255, 128}, "ties", "magenta");
+    ASSERT_NE(images.get(fallback.image), nullptr);
+    EXPECT_EQ(images.get(fallback.image)->pixels, (std::vector<uint8_t>{255, 0, 255, 128}));
+    std::map<uint64_t, std::vector<formats::RgbaPicture>> chains;
+    chains[3] = {{{9, 9, 9, 255, 1, 1, 1, 40, 0, 0, 0, 0, 2, 2, 2, 254}, 2, 2}, {{5, 5, 5, 200}, 1, 1}};
+    chains[4] = {};
+    const Sampler clamped_s = world_sampler(true, false);
+    struct Case {
+        uint64_t index;
+        bool found;
+    };
+    for (const Case& c : {Case{3, true}, Case{4, false}, Case{5, false}}) {
+        ::testing::internal::CaptureStderr();
+        const LevelImage li = level_texture_image(chains, c.index, clamped_s, images, fallback, "tie texture");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (!c.found) {
+            EXPECT_EQ(li.image, fallback.image) << c.index;
+            EXPECT_EQ(li.texels, (AlphaRange{128, 128})) << c.index;
+            EXPECT_EQ(li.highest_mip, 0u) << c.index;
+            EXPECT_NE(err.find(fmt::format("tie texture {} has no decoded texture; drawing magenta", c.index)),
+                      std::string::npos)
+                << err;
+            continue;
+        }
+        EXPECT_EQ(err, "") << c.index;
+        EXPECT_NE(li.image, fallback.image);
+        EXPECT_EQ(li.highest_mip, 1u);
+        EXPECT_EQ(li.texels, (AlphaRange{0, 128}));
+        const Image* img = images.get(li.image);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->width, 2u);
+        EXPECT_EQ(img->height, 2u);
+        EXPECT_EQ(img->mip_levels, 2u);
+        EXPECT_EQ(img->pixels.size(), 20u);
+        EXPECT_EQ(img->pixels[7], 20u);
+        EXPECT_EQ(img->pixels[19], 100u);
+        ASSERT_TRUE(img->sampler.has_value());
+        EXPECT_EQ(*img->sampler, clamped_s);
+    }
+}
+
+TEST(LevelTextureImage, SamplersOfTheClampPairs) {
+    struct Case {
+        bool s, t;
+        AddressMode u, v;
+    };
+    for (const Case& c : {Case{false, false, AddressMode::Repeat, AddressMode::Repeat},
+                          Case{true, false, AddressMode::ClampToEdge, AddressMode::Repeat},
+                          Case{false, true, AddressMode::Repeat, AddressMode::ClampToEdge},
+                          Case{true, true, AddressMode::ClampToEdge, AddressMode::ClampToEdge}}) {
+        const Sampler s = world_sampler(c.s, c.t);
+        EXPECT_EQ(s.address_u, c.u) << c.s << c.t;
+        EXPECT_EQ(s.address_v, c.v) << c.s << c.t;
+        EXPECT_EQ(s.address_w, AddressMode::ClampToEdge);
+        EXPECT_EQ(s.anisotropy_clamp, 16);
+    }
+}
+
+TEST(WorldGroupMesh, PositionsUvsInfoWordsAndIndices) {
+    struct Group {
+        std::vector<Vec3> positions{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+        std::vector<std::array<float, 2>> uvs{{0.5f, 1.0f}, {0.0f, 0.25f}, {2.0f, -1.0f}};
+        std::vector<uint32_t> info{7, 0x00100003, 0xffffffff};
+        std::vector<uint32_t> indices{0, 2, 1, 1, 2, 0};
+    } g;
+    const Mesh m = world_group_mesh(g, "Info", 0x1234);
+    EXPECT_EQ(m.positions, (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}));
+    ASSERT_EQ(m.uvs.size(), 3u);
+    EXPECT_EQ(m.uvs[2].x, 2.0f);
+    EXPECT_EQ(m.uvs[2].y, -1.0f);
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 2, 1, 1, 2, 0}));
+    ASSERT_EQ(m.attributes.size(), 1u);
+    const VertexAttribute& a = m.attributes[0];
+    EXPECT_EQ(a.location, 2u);
+    EXPECT_EQ(a.name, "Info");
+    EXPECT_EQ(a.id, 0x1234u);
+    EXPECT_EQ(a.format, VertexFormat::U32);
+    EXPECT_EQ(a.components, 1);
+    EXPECT_EQ(a.words, (std::vector<uint32_t>{7, 0x00100003, 0xffffffff}));
 }
 
 TEST(OcclusionGate, BitFifteenHidesAlwaysAndTheUnmappedWordNeverHides) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/world_level_files.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
@@ -20,23 +21,8 @@ namespace ft = formats::testing;
 namespace wt = formats::world_test;
 using test_support::ScopedEnv;
 
-constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
-
-std::vector<uint8_t> lights_section(int32_t count) {
-    wt::ByteWriter w;
-    w.i32(count).zeros(12);
-    for (int r = 0; r < std::max(count, 0); ++r)
-        for (float v : {0.75f, 0.25f + r * 0.25f, 0.5f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f,  //
-                        0.25f, 0.5f, 0.125f * r, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
-            w.f32(v);
-    return w.bytes;
-}
-
-struct Fixture {
-    std::vector<uint8_t> index, core, gs, gameplay;
-    formats::CoreHeader header;
-    std::vector<formats::LevelTexture> level_textures;
-};
+using test_support::kPlacedAt567;
+using Fixture = test_support::WorldLevelFiles;
 
 // Classes 10 (primitives of slots 0 and 1: textures 0 and 4), 11 (slot 0:
 // texture 1) and a later 10 (slot 1: texture 2); the shrub texture table
@@ -57,43 +43,23 @@ Fixture fixture(bool second_game = false, int32_t light_count = 2) {
     add(10, {{4, 6, 0, true}, {3, 3, 1, true}}, {0, 4});
     add(11, {{4, 6, 0, true}}, {1}, ft::billboard_entry(8, 8, 1, 900, {950, 0, 0, 0}));
     add(10, {{4, 6, 1, true}}, {255, 2});
-    std::vector<uint8_t> pixels(20);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i);
-    core.set_block(ft::CoreBlockField::Textures, pixels);
-    core.add_texture(ft::TextureList::Shrub, ft::texture_entry(0, 4, 4, 2, 2));
-    core.add_texture(ft::TextureList::Shrub, ft::texture_entry(0, 0, 4, 1, 2));
-    core.add_texture(ft::TextureList::Shrub, ft::texture_entry(0, 4, 4, 5, 2));
     ft::GsRamWriter gs;
-    std::vector<ft::Rgba> colours(256);
-    for (size_t c = 0; c < 256; ++c) colours[c] = {uint8_t(c), 9, 7, 0x80};
-    gs.put_block(2, ft::console_palette(colours));
-
-    Fixture f;
-    f.index = core.index();
-    f.core = core.data();
-    f.gs = gs.bytes();
-    auto header = formats::parse_core_header(f.index, second_game, f.core.size());
-    EXPECT_TRUE(header.ok()) << header.error().message();
-    f.header = *header;
+    test_support::add_world_textures(core, ft::TextureList::Shrub, gs, 9, 0);
+    Fixture f = test_support::world_level_files(core, gs, second_game);
+    EXPECT_EQ(f.header_error, "");
 
     ft::GameplayWriter g;
     std::vector<uint8_t> records;
     for (int32_t id : {10, 11, 99}) {
-        const auto rec = wt::shrub_instance_record(id, kIdentity, {0x40, 0x50, 0x60}, 0x0101);
+        const auto rec = wt::shrub_instance_record(id, kPlacedAt567, {0x40, 0x50, 0x60}, 0x0101);
         records.insert(records.end(), rec.begin(), rec.end());
     }
     g.set_section("shrub_instances", wt::counted_section(3, records));
-    g.set_section("directional_lights", lights_section(light_count));
+    g.set_section("directional_lights", test_support::directional_lights_section(light_count));
     f.gameplay = g.bytes();
 
-    auto plain = [](uint8_t list, uint32_t index, uint8_t shade) {
-        formats::LevelTexture t;
-        t.image = {std::vector<uint8_t>(16, shade), 2, 2};
-        t.list = list;
-        t.index = index;
-        return t;
-    };
-    f.level_textures = {plain(2, 2, 0x11), plain(3, 1, 0x22), plain(3, 4, 0x44)};
+    f.level_textures = {test_support::plain_level_texture(2, 2, 0x11), test_support::plain_level_texture(3, 1, 0x22),
+                        test_support::plain_level_texture(3, 4, 0x44)};
     return f;
 }
 
@@ -188,7 +154,7 @@ TEST(ShrubLevel, NoShrubs) {
     ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
     formats::CoreHeader header;
     ft::GameplayWriter g;
-    g.set_section("directional_lights", lights_section(1));
+    g.set_section("directional_lights", test_support::directional_lights_section(1));
     const auto gameplay = g.bytes();
     auto r = load_shrub_level_data(header, {}, {}, gameplay, {});
     ASSERT_TRUE(r.ok()) << r.error().debug();

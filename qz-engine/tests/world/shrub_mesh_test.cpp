@@ -154,7 +154,7 @@ TEST(ShrubMesh, ImageFromMips) {
     chain[1].rgba = {13, 14, 15, 30};
     platform::Sampler s;
     s.address_u = platform::AddressMode::Repeat;
-    const ShrubImage img = shrub_image_from_mips(chain, s);
+    const WorldImage img = world_image_from_mips(chain, s);
     EXPECT_EQ(img.image.width, 2u);
     EXPECT_EQ(img.image.height, 2u);
     EXPECT_EQ(img.image.mip_levels, 2u);

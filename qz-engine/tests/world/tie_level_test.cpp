@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/world_level_files.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
 #include "qz-formats/src/world/lights.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
@@ -20,24 +21,8 @@ namespace ft = formats::testing;
 namespace wt = formats::world_test;
 using test_support::ScopedEnv;
 
-constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
-
-// Two directional lights of unequal colours and directions.
-std::vector<uint8_t> lights_section(int32_t count) {
-    wt::ByteWriter w;
-    w.i32(count).zeros(12);
-    for (int r = 0; r < std::max(count, 0); ++r)
-        for (float v : {0.75f, 0.25f + r * 0.25f, 0.5f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f,  //
-                        0.25f, 0.5f, 0.125f * r, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
-            w.f32(v);
-    return w.bytes;
-}
-
-struct Fixture {
-    std::vector<uint8_t> index, core, gs, gameplay;
-    formats::CoreHeader header;
-    std::vector<formats::LevelTexture> level_textures;
-};
+using test_support::kPlacedAt567;
+using Fixture = test_support::WorldLevelFiles;
 
 // Classes 10 (textures 0, 1, none, 2), 11 (textures 0, 3) and a later 10
 // (texture 2); the tie texture table has 3 entries: 0 reads (two levels),
@@ -58,25 +43,10 @@ Fixture fixture(bool second_game = false, bool lights_readable = true) {
     add(10, {0, 1, 255, 2});
     add(11, {0, 3});
     add(10, {2});
-    // 4 x 4 indices then a 2 x 2 level, palette at GS block 2.
-    std::vector<uint8_t> pixels(20);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i);
-    core.set_block(ft::CoreBlockField::Textures, pixels);
-    core.add_texture(ft::TextureList::Tie, ft::texture_entry(0, 4, 4, 2, 2));
-    core.add_texture(ft::TextureList::Tie, ft::texture_entry(0, 0, 4, 1, 2));   // no pixels
-    core.add_texture(ft::TextureList::Tie, ft::texture_entry(0, 4, 4, 5, 2));   // five levels
     ft::GsRamWriter gs;
-    std::vector<ft::Rgba> colours(256);
-    for (size_t c = 0; c < 256; ++c) colours[c] = {uint8_t(c), uint8_t(2 * c), 7, 0x80};
-    gs.put_block(2, ft::console_palette(colours));
-
-    Fixture f;
-    f.index = core.index();
-    f.core = core.data();
-    f.gs = gs.bytes();
-    auto header = formats::parse_core_header(f.index, second_game, f.core.size());
-    EXPECT_TRUE(header.ok()) << header.error().message();
-    f.header = *header;
+    test_support::add_world_textures(core, ft::TextureList::Tie, gs, 0, 2);
+    Fixture f = test_support::world_level_files(core, gs, second_game);
+    EXPECT_EQ(f.header_error, "");
 
     ft::GameplayWriter g;
     if (second_game) {
@@ -84,7 +54,7 @@ Fixture fixture(bool second_game = false, bool lights_readable = true) {
         wt::ByteWriter s;
         s.u32(3).zeros(12);
         for (int32_t id : {10, 11, 99}) {
-            const auto rec = wt::tie_instance_record(id, kIdentity, 0x0101);
+            const auto rec = wt::tie_instance_record(id, kPlacedAt567, 0x0101);
             s.raw(std::span(rec).first(80));
             s.u32(0x0101).i32(1234).u32(0).u32(0);
         }
@@ -92,23 +62,17 @@ Fixture fixture(bool second_game = false, bool lights_readable = true) {
     } else {
         std::vector<uint8_t> records;
         for (int32_t id : {10, 11, 99}) {
-            const auto rec = wt::tie_instance_record(id, kIdentity, 0x0101, 0x7fff);
+            const auto rec = wt::tie_instance_record(id, kPlacedAt567, 0x0101, 0x7fff);
             records.insert(records.end(), rec.begin(), rec.end());
         }
         g.set_section("tie_instances", wt::counted_section(3, records));
     }
     // A negative count does not read.
-    g.set_section("directional_lights", lights_section(lights_readable ? 2 : -1));
+    g.set_section("directional_lights", test_support::directional_lights_section(lights_readable ? 2 : -1));
     f.gameplay = g.bytes();
 
-    auto plain = [](uint8_t list, uint32_t index, uint8_t shade) {
-        formats::LevelTexture t;
-        t.image = {std::vector<uint8_t>(4 * 4, shade), 2, 2};
-        t.list = list;
-        t.index = index;
-        return t;
-    };
-    f.level_textures = {plain(0, 2, 0x11), plain(2, 1, 0x22), plain(2, 3, 0x33)};
+    f.level_textures = {test_support::plain_level_texture(0, 2, 0x11), test_support::plain_level_texture(2, 1, 0x22),
+                        test_support::plain_level_texture(2, 3, 0x33)};
     return f;
 }
 
@@ -221,7 +185,7 @@ TEST(TieLevel, NoTies) {
     ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
     formats::CoreHeader header;
     ft::GameplayWriter g;
-    g.set_section("directional_lights", lights_section(1));
+    g.set_section("directional_lights", test_support::directional_lights_section(1));
     const auto gameplay = g.bytes();
     auto r = load_tie_level_data(header, {}, {}, gameplay, {});
     ASSERT_TRUE(r.ok()) << r.error().debug();

@@ -132,10 +132,11 @@ TEST(TieMesh, UntexturedTriangles) {
 TEST(TieMesh, TexelsAndLayers) {
     formats::RgbaPicture level{{1, 2, 3, 255, 4, 5, 6, 254, 7, 8, 9, 128, 0, 0, 0, 0}, 2, 2};
     formats::RgbaPicture small{{9, 9, 9, 255}, 1, 1};
-    const TieTexels t = tie_texels({level, small});
+    const std::vector<formats::RgbaPicture> levels{level, small};
+    const WorldTexels t = world_texels(levels);
     EXPECT_EQ(t.rgba, (std::vector<uint8_t>{1, 2, 3, 128, 4, 5, 6, 127, 7, 8, 9, 64, 0, 0, 0, 0, 9, 9, 9, 128}));
     EXPECT_EQ(t.alpha, (AlphaRange{0, 128}));
-    EXPECT_EQ(tie_texels({}).alpha, (AlphaRange{128, 128}));
+    EXPECT_EQ(world_texels({}).alpha, (AlphaRange{128, 128}));
 
     TieLightBlock lights = neutral_tie_light_block();
     lights[4 * 3 + 3] = 0x40;

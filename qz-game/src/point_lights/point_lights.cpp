@@ -110,7 +110,9 @@ bool point_lights_assign(PointLightAssignment& assignment, const LightSlots& lig
                 const ElementSphere& e = list[k];
                 const float ex = s.x - e.x, ey = s.y - e.y, ez = s.z - e.z;
                 const float rr = e.radius + s.r;
-                if (!(rr * rr > ez * ez + (ey * ey + ex * ex))) continue;
+                // A negative reach (an element of radius -1.0e30 stands for one
+                // that is never lit) touches nothing, though its square is large.
+                if (!(rr > 0.0f) || !(rr * rr > ez * ez + (ey * ey + ex * ex))) continue;
                 LightSlotSet& set = at(sets, k);
                 const std::optional<LightSlotSet> next = light_slot_set_add(set, uint32_t(i));
                 if (!next) continue;

@@ -108,6 +108,33 @@ TEST(PointLights, ALightReachesTheElementsItsSphereTouchesAndStaysWhileItHovers)
     EXPECT_FALSE(s.frame());
 }
 
+TEST(PointLights, AnElementOfNegativeReachIsNeverLit) {
+    // A light at 100 with radius 2 (reach 10) over elements at its centre:
+    // radius -1.0e30 (the summed reach squares to infinity), -10 (reach 0),
+    // -9.5 (reach 0.5, lit), and one 5 away in the second list with a radius
+    // of -1.0e30 in its own units.
+    struct Case {
+        size_t list;
+        float at, radius;
+        LightSlotSet want;
+    };
+    const Case cases[] = {
+        {0, 100, -1.0e30f, kNoLights},
+        {0, 100, -10.0f, kNoLights},
+        {0, 100, -9.5f, 0xfff1},
+        {1, 105 * 1024.0f, -1.0e30f, kNoLights},
+        {2, 100, -1.0e30f, kNoLights},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.spheres[c.list].push_back({c.at, 0, 0, c.radius});
+        s.start();
+        s.light(1, 1, 100, 0, 0, 2);
+        EXPECT_EQ(s.frame(), c.want != kNoLights) << c.list << " " << c.radius;
+        EXPECT_EQ(s.set(c.list, 0), c.want) << c.list << " " << c.radius;
+    }
+}
+
 TEST(PointLights, ALightSwitchedOnNearTheOriginWaitsUntilItMovedEightUnitsAway) {
     Scene s;
     s.spheres[0].push_back({0, 0, 0, 50});
@@ -313,7 +340,7 @@ struct Model {
                     const double dx = double(x * scale - e.x), dy = double(y * scale - e.y),
                                  dz = double(z * scale - e.z);
                     const double r = double(e.radius + (l.sphere[3].to_host() + 8.0f) * scale);
-                    if (count < 512 && r * r > dx * dx + dy * dy + dz * dz && held[list][k].size() < 4) {
+                    if (count < 512 && r > 0 && r * r > dx * dx + dy * dy + dz * dz && held[list][k].size() < 4) {
                         held[list][k].push_back(i);
                         s.mine[list].push_back(k);
                         ++count;

@@ -1,0 +1,8 @@
+// The view block every world vertex stage reads (binding 0).
+layout(std140, binding = 0) uniform View {
+    mat4 clip_from_world;
+    mat4 clip_from_view;
+    mat4 view_from_world;
+    mat4 world_from_view;
+    vec4 viewport;
+};

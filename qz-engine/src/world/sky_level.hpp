@@ -1,0 +1,35 @@
+// The level's sky as the load keeps it: the parsed sky block, its decoded
+// textures, the raw star records the star field reads, and the level it
+// belongs to (−1: the title world).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/src/error.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/world/sky.hpp"
+
+namespace qz::engine {
+
+struct SkyLevelData {
+    formats::Sky sky;
+    std::vector<formats::SkyTexture> textures;  // in definition order; undecodable ones left out
+    std::vector<uint8_t> star_records;          // 32 bytes each
+    int32_t level = 0;
+};
+
+inline constexpr uint64_t kSkyStarRecordSize = 32;
+
+// The star records of a sky block: header count (u16 at 10, signed; 0 or
+// less: none) records of 32 bytes from the header offset (i32 at 28; 0 or
+// less: none); none when they do not lie wholly within the block.
+std::vector<uint8_t> sky_star_records(formats::Bytes block, const formats::SkyHeader& header);
+
+// Absent when the core has no "sky" block; errors in the steps "locating sky
+// block", "parsing sky" and "decoding sky textures".
+Res<std::optional<SkyLevelData>> load_sky_level_data(std::span<const formats::CoreBlock> blocks, formats::Bytes core,
+                                                     int32_t level);
+
+}  // namespace qz::engine
