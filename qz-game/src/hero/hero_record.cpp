@@ -120,6 +120,10 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     if (const auto* x = r.as<FlameRequest>())
         d.add(x->random, x->position, x->velocity, x->zero, x->colour, x->word_a, x->word_b, x->life_a, x->life_b,
               x->last);
+    if (const auto* x = r.as<BubbleRequest>())
+        d.add(x->life, x->surface, x->velocity, x->spark.size, x->spark.shade, x->spark.life, x->spark.angle,
+              x->spark.turn, x->spark.rate, x->point);
+    if (const auto* x = r.as<SplashWaveRequest>()) d.add(x->size, x->side, x->word, x->point, x->velocity, x->zero);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

@@ -23,6 +23,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/shared_box.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/spline/spline.hpp"
@@ -211,6 +212,28 @@ struct WakeDropRequest {
     Ps2Vec velocity{};
     friend bool operator==(const WakeDropRequest&, const WakeDropRequest&) = default;
 };
+// Kind 2, a bubble rising to the surface height: its life, the surface
+// height, its velocity, the six values of a random spark record and its start.
+struct BubbleRequest {
+    Ps2Float life{};
+    Ps2Float surface{};
+    std::array<Ps2Float, 3> velocity{};
+    SparkParams spark{};
+    Ps2Vec point{};
+    friend bool operator==(const BubbleRequest&, const BubbleRequest&) = default;
+};
+// Kind 7, a splash wave beside a moving hero: its size, its side (2.0 left,
+// -2.0 right), the random word, its point (x, y, height, 0), its horizontal
+// velocity and a 64-bit zero.
+struct SplashWaveRequest {
+    Ps2Float size{};
+    Ps2Float side{};
+    uint32_t word = 0;
+    Ps2Vec point{};
+    std::array<Ps2Float, 2> velocity{};
+    uint64_t zero = 0;
+    friend bool operator==(const SplashWaveRequest&, const SplashWaveRequest&) = default;
+};
 // Kind 0, a smoke puff: its point, its horizontal velocity, a zero, its rise
 // per frame and its life.
 struct SmokePuffRequest {
@@ -256,7 +279,8 @@ struct FlameRequest {
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
-    std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest>
+    std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
+                 BubbleRequest, SplashWaveRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -264,6 +288,8 @@ struct EffectRequest {
     EffectRequest(const SmokePuffRequest& r) : kind(0), fields(r) {}
     EffectRequest(const SparkRequest& r) : kind(3), fields(r) {}
     EffectRequest(const FlameRequest& r) : kind(17), fields(r) {}
+    EffectRequest(const BubbleRequest& r) : kind(2), fields(r) {}
+    EffectRequest(const SplashWaveRequest& r) : kind(7), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);
@@ -338,6 +364,20 @@ struct ItemLayer {
 };
 
 using JointGroups = std::vector<std::vector<uint8_t>>;
+// The joint groups of a body's model, by the body moby's class.
+struct BodyJointGroups {
+    JointGroups groups;
+    uint16_t class_id = 0;
+    friend bool operator==(const BodyJointGroups&, const BodyJointGroups&) = default;
+};
+// The joint groups of a model worn on the back, with its scale (1024.0 the
+// natural size), by its class.
+struct ModelJointGroups {
+    Ps2Float scale{};
+    uint16_t class_id = 0;
+    JointGroups groups;
+    friend bool operator==(const ModelJointGroups&, const ModelJointGroups&) = default;
+};
 
 struct HelpEvent {
     uint32_t kind = 0;
@@ -965,8 +1005,8 @@ struct HeroRecord {
     uint8_t afterimages_active = 0;
     std::array<DelayedSoundSlot, 8> delayed_sound_slots{};
     SharedBox<JointGroups> joint_groups = SharedBox<JointGroups>::make({});
-    SharedBox<JointGroups> model_joint_groups = SharedBox<JointGroups>::make({});
-    SharedBox<JointGroups> body_joint_groups = SharedBox<JointGroups>::make({});
+    SharedBox<std::vector<ModelJointGroups>> model_joint_groups = SharedBox<std::vector<ModelJointGroups>>::make({});
+    SharedBox<std::vector<BodyJointGroups>> body_joint_groups = SharedBox<std::vector<BodyJointGroups>>::make({});
     SharedBox<JointGroups> equipment_joint_groups = SharedBox<JointGroups>::make({});
     uint64_t command_cursor = 0;
     Ps2Mat34 joint_frame_axes{};

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "qz-game/src/hero/fx/water_fx.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/placement.hpp"
@@ -113,10 +114,10 @@ bool hero_attack_motion(HeroRecord& hero, const HeroFrameArgs& args);
 void hero_glove_throw_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_glove_throw_motion(HeroRecord& hero, const HeroFrameArgs& args);
 
-// ---- Steps still to come: neutral until filled --------------------------------
-
-// The height of a hero floating at the water surface.
+// The height of a hero floating at the water surface (hero/water).
 void hero_bob_spring_step(HeroRecord& hero);
+
+// ---- Steps still to come: neutral until filled --------------------------------
 
 // Hit reaction, surface reaction and water checks.
 bool hero_hit_reaction(HeroRecord& hero, const HeroFrameArgs& args);
@@ -156,7 +157,6 @@ bool grind_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Water states.
 void hero_water_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_water_motion(HeroRecord& hero, const HeroFrameArgs& args);
-void hero_breath_bubble(HeroRecord& hero, const HeroFrameArgs& args, uint32_t joint);
 // Packs.
 void hero_pack_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_pack_motion(HeroRecord& hero, const HeroFrameArgs& args);
@@ -176,12 +176,6 @@ void zuvovuzaz_frame_effects(HeroRecord& hero, const HeroFrameArgs& args, int32_
 void hero_scale_motion(HeroRecord& hero, Ps2Float factor);
 // The slide on a slippery floor.
 void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
-// Bubbles around the hero (mode 0), from the hands (1) or the feet (other).
-void hero_bubbles(HeroRecord& hero, uint32_t& seed, HeroAnimServices* anim, int32_t count, int32_t mode);
-// The counter-driven water surface effects (range -1 restarts the counter at 0).
-void hero_standing_ripple(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period);
-void hero_wake_ripple(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period);
-void hero_moving_splash(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period);
 // Item hold poses: true when the pose end put the hero into state 0.
 bool hero_item_pose_end(HeroRecord& hero, const HeroFrameArgs& args);
 // Procedural poses and joint springs.

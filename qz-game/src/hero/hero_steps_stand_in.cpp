@@ -12,13 +12,6 @@ void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 void hero_scale_motion(HeroRecord&, Ps2Float) {}
 // Called by the jump motion.
 void slippery_motion(HeroRecord&, const HeroFrameArgs&) {}
-void hero_bubbles(HeroRecord&, uint32_t&, HeroAnimServices*, int32_t, int32_t) {}
-// Called by the wading effects.
-void hero_standing_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
-void hero_wake_ripple(HeroRecord&, uint32_t&, int32_t, int16_t) {}
-void hero_moving_splash(HeroRecord&, uint32_t&, int32_t, int16_t) {}
-
-void hero_bob_spring_step(HeroRecord&) {}
 
 EnterOutcome hero_vivavezev_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
 void hero_vivavezev_logic(HeroRecord&, const HeroFrameArgs&) {}
@@ -32,9 +25,6 @@ EnterOutcome hero_grind_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool)
 void grind_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
-void hero_water_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_water_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-void hero_breath_bubble(HeroRecord&, const HeroFrameArgs&, uint32_t) {}
 
 void hero_pack_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool hero_pack_motion(HeroRecord&, const HeroFrameArgs&) { return false; }

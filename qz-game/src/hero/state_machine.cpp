@@ -322,7 +322,7 @@ void hero_drowned_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     if (hero.drown_fx_timer != 0) {
         hero.drown_fx_timer = strict_sub(hero.drown_fx_timer, 1);
         if (hero.drown_fx_timer == 0) {
-            hero_breath_bubble(hero, args, 4);
+            hero_breath_bubble(hero, args.rng(), args.animation);
             const uint32_t r = rand_next(args.rng());
             if (hero.state_frames < 40)
                 hero.drown_fx_timer = static_cast<int32_t>((r >> 16) & 3) + hero.state_frames / 5 + 2;

@@ -56,7 +56,7 @@ TEST(HeroRecord, DefaultsAreTheConstructionValues) {
     EXPECT_TRUE(h.joint_groups && h.joint_groups->empty());
     EXPECT_TRUE(h.model_joint_groups && h.body_joint_groups && h.equipment_joint_groups);
     EXPECT_TRUE(h.joint_map && h.joint_map->empty());
-    EXPECT_FALSE(h.joint_groups.same_box(h.model_joint_groups));
+    EXPECT_FALSE(h.joint_groups.same_box(h.equipment_joint_groups));
 }
 
 TEST(HeroRecord, SpringBanksHoldTheirConstants) {

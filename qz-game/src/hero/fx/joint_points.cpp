@@ -1,9 +1,61 @@
 #include "qz-game/src/hero/fx/joint_points.hpp"
 
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 
 namespace qz::game {
+
+namespace {
+
+// base + s (t.x a0 + t.y a1 + t.z a2), in host floats.
+Ps2Vec place(const Ps2Vec& base, float s, const Ps2Vec& t, const std::array<Ps2Vec, 3>& axes, Ps2Float w) {
+    const native::V3 tt = native::in3(t);
+    const native::V3 sum = (native::in3(axes[0]) * tt.x + native::in3(axes[1]) * tt.y) + native::in3(axes[2]) * tt.z;
+    const native::V3 p = native::in3(base) + sum * s;
+    return {native::out(p.x), native::out(p.y), native::out(p.z), w};
+}
+
+}  // namespace
+
+Ps2Vec hero_joint_point(const HeroRecord& hero, HeroAnimServices* anim, const MobySnapshot& snapshot, size_t n) {
+    const JointGroups* groups = hero.joint_groups.get();
+    if (hero.active_body != 0 && hero.body_joint_groups) {
+        for (const BodyJointGroups& b : *hero.body_joint_groups)
+            if (b.class_id == hero.body_moby_class) {
+                groups = &b.groups;
+                break;
+            }
+    }
+    Ps2Vec t{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
+    if (anim != nullptr && groups != nullptr && n < groups->size() && !(*groups)[n].empty()) {
+        const std::vector<Ps2Mat4> pose = anim->anim_pose_joints_layered((*groups)[n], hero.item_layers);
+        if (!pose.empty()) t = pose.front()[3];
+    }
+    const float s = native::in(snapshot.scale) * (1.0f / 1024.0f);
+    return place(snapshot.position, s, t, snapshot.rows, t.w);
+}
+
+BackJointPoint back_item_joint_point(const HeroRecord& hero, size_t n) {
+    if (!hero.back_item || !hero.back_item->back_item_class) return {};
+    const BackItem& item = *hero.back_item;
+    const BackItemEntry* entry = item.back_item_class->find(item.back_item_class_id);
+    if (entry == nullptr || entry->model_class != item.back_item_model_class) return {};
+    if (!hero.model_joint_groups) return {};
+    const ModelJointGroups* model = nullptr;
+    for (const ModelJointGroups& m : *hero.model_joint_groups)
+        if (m.class_id == entry->model_class) {
+            model = &m;
+            break;
+        }
+    if (model == nullptr || n >= model->groups.size() || model->groups[n].empty()) return {};
+    const std::array<formats::PoseJointList, 1> lists{model->groups[n]};
+    const formats::MobyFrame* snapshot = item.part_a.snapshot ? &*item.part_a.snapshot : nullptr;
+    const std::vector<Ps2Mat4> pose = formats::pose_matrices(entry->sequences, item.part_a.anim, snapshot, lists);
+    if (pose.empty()) return {};
+    const float s = native::in(model->scale) * (1.0f / 1024.0f);
+    return {true, place(hero.joint_frame_point, s, pose.front()[3], hero.joint_frame_axes, hero.joint_frame_point.w)};
+}
 
 namespace {
 
