@@ -100,3 +100,38 @@ BENCHMARK(BM_HeroJumpingFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A swimming frame: the hero stroking under deep water with the cross held
+// and a bubble burst running (eight bubbles and the hand bubbles), with 300
+// mobys in the grid.
+void BM_HeroSwimmingFrameWithABubbleBurst(benchmark::State& state) {
+    test::HeroRig rig(Ps2Vec{f(104.0f), f(102.0f), f(13.0f), {}});
+    rig.add_grid_mobys(300);
+    rig.water.height = f(16.0f);
+    HeroRecord& h = rig.hero;
+    h.state = 51;
+    h.state_kind = 17;
+    h.prev_state_kind = 17;
+    h.in_water = 1;
+    h.water_level = f(16.0f);
+    const PadFrame stroke = test::pad_stick(0.0f, -1.0f, pad::kCross);
+    for (int t = 0; t < 5; ++t) rig.step(stroke);
+    const HeroRecord saved = rig.hero;
+    const HeroAnimState saved_anim = rig.anim.state;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.hero = saved;
+        rig.anim.state = saved_anim;
+        rig.hero.splash_cooldown = 60;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rig.step(stroke));
+    }
+    state.SetLabel(saved.state_kind == 17 ? "swimming" : "not swimming");
+}
+BENCHMARK(BM_HeroSwimmingFrameWithABubbleBurst)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qz::game
