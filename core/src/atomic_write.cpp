@@ -20,14 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 std::error_code write_all(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return last_error();
+        if (n < 0) return errno_code();
         if (n == 0) return std::make_error_code(std::errc::io_error);
         done += static_cast<size_t>(n);
     }
@@ -91,10 +89,10 @@ Result<AtomicFile, WriteFault> AtomicFile::create(const fs::path& path, AtomicWr
     // first; O_EXCL and O_NOFOLLOW then make sure we write a file of our own.
     ::unlink(f.temporary_.c_str());
     f.fd_ = ::open(f.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, options.new_mode);
-    if (f.fd_ < 0) return WriteFault{WriteFault::Step::Create, f.temporary_, f.temporary_, last_error(), {}};
+    if (f.fd_ < 0) return WriteFault{WriteFault::Step::Create, f.temporary_, f.temporary_, errno_code(), {}};
     f.open_ = true;
     if (keep_mode && ::fchmod(f.fd_, *keep_mode) != 0) {
-        auto failed = f.fail(WriteFault::Step::Create, f.temporary_, last_error());
+        auto failed = f.fail(WriteFault::Step::Create, f.temporary_, errno_code());
         return std::move(failed).error();
     }
     return f;
@@ -159,40 +157,40 @@ Result<void, WriteFault> AtomicFile::finish() {
         if (open_) return {};  // finished before
         return fail(WriteFault::Step::Write, temporary_, std::make_error_code(std::errc::bad_file_descriptor));
     }
-    if (::fsync(fd_) != 0) return fail(WriteFault::Step::Write, temporary_, last_error());
+    if (::fsync(fd_) != 0) return fail(WriteFault::Step::Write, temporary_, errno_code());
     if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
-        return fail(WriteFault::Step::Write, temporary_, last_error());
+        return fail(WriteFault::Step::Write, temporary_, errno_code());
     return {};
 }
 
 Result<void, WriteFault> AtomicFile::rewrite_in_place() {
     UniqueFd from(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (from.get() < 0) return fail(WriteFault::Step::Write, temporary_, last_error());
+    if (from.get() < 0) return fail(WriteFault::Step::Write, temporary_, errno_code());
     UniqueFd to(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (to.get() < 0) return fail(WriteFault::Step::Rename, target_, last_error());
+    if (to.get() < 0) return fail(WriteFault::Step::Rename, target_, errno_code());
     // Nothing of the old file changes before its new size is on the disk.
     if (written_ > 0 && ::fallocate(to.get(), 0, 0, static_cast<off_t>(written_)) != 0 && errno != EOPNOTSUPP)
-        return fail(WriteFault::Step::Rename, target_, last_error());
+        return fail(WriteFault::Step::Rename, target_, errno_code());
     std::vector<uint8_t> buffer(size_t{1} << 16);
     for (uint64_t at = 0; at < written_;) {
         const ssize_t n = ::pread(from.get(), buffer.data(), buffer.size(), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
             return fail(WriteFault::Step::Write, temporary_,
-                        n < 0 ? last_error() : std::make_error_code(std::errc::io_error));
+                        n < 0 ? errno_code() : std::make_error_code(std::errc::io_error));
         for (size_t put = 0; put < static_cast<size_t>(n);) {
             const ssize_t m = ::pwrite(to.get(), buffer.data() + put, static_cast<size_t>(n) - put,
                                        static_cast<off_t>(at + put));
             if (m < 0 && errno == EINTR) continue;
             if (m <= 0)
                 return fail(WriteFault::Step::Rename, target_,
-                            m < 0 ? last_error() : std::make_error_code(std::errc::io_error));
+                            m < 0 ? errno_code() : std::make_error_code(std::errc::io_error));
             put += static_cast<size_t>(m);
         }
         at += static_cast<uint64_t>(n);
     }
     if (::ftruncate(to.get(), static_cast<off_t>(written_)) != 0 || ::fsync(to.get()) != 0)
-        return fail(WriteFault::Step::Rename, target_, last_error());
+        return fail(WriteFault::Step::Rename, target_, errno_code());
     discard();
     return {};
 }
@@ -203,7 +201,7 @@ Result<void, WriteFault> AtomicFile::commit() {
         struct stat st {};
         if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) return rewrite_in_place();
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(WriteFault::Step::Rename, target_, last_error());
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(WriteFault::Step::Rename, target_, errno_code());
     open_ = false;
     sync_folder(target_.parent_path());
     return {};

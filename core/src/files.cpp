@@ -11,11 +11,7 @@
 
 namespace qz {
 
-namespace {
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-}  // namespace
+std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
 
 FileKind file_kind_of(mode_t mode) {
     if (S_ISREG(mode)) return FileKind::Regular;
@@ -108,22 +104,22 @@ Result<UniqueFd, FileFault> open_for_reading(const fs::path& p, bool allow_block
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may
     // never come; the flag is dropped again once the file is known to be one.
     UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return Err{FileFault{FileFault::Kind::System, last_error()}};
+    if (fd.get() < 0) return Err{FileFault{FileFault::Kind::System, errno_code()}};
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Err{FileFault{FileFault::Kind::System, last_error()}};
+    if (::fstat(fd.get(), &st) != 0) return Err{FileFault{FileFault::Kind::System, errno_code()}};
     const FileKind kind = file_kind_of(st.st_mode);
     if (kind != FileKind::Regular && !(allow_block_device && kind == FileKind::BlockDevice))
         return Err{FileFault{FileFault::Kind::NotRegular, {}, kind}};
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return Err{FileFault{FileFault::Kind::System, last_error()}};
+        return Err{FileFault{FileFault::Kind::System, errno_code()}};
     return fd;
 }
 
 Result<std::string, FileFault> read_capped_file(const fs::path& p, uint64_t cap) {
     QZ_TRY(UniqueFd fd, open_for_reading(p));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Err{FileFault{FileFault::Kind::System, last_error()}};
+    if (::fstat(fd.get(), &st) != 0) return Err{FileFault{FileFault::Kind::System, errno_code()}};
     const auto too_large = Err{FileFault{FileFault::Kind::TooLarge, {}, FileKind::Regular, cap}};
     if (static_cast<uint64_t>(st.st_size) > cap) return too_large;
     std::string out;
@@ -133,7 +129,7 @@ Result<std::string, FileFault> read_capped_file(const fs::path& p, uint64_t cap)
         const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Err{FileFault{FileFault::Kind::System, last_error()}};
+            return Err{FileFault{FileFault::Kind::System, errno_code()}};
         }
         if (n == 0) break;
         if (out.size() + static_cast<size_t>(n) > cap) return too_large;
@@ -150,7 +146,7 @@ Result<OutputTarget, FileFault> output_target(const fs::path& p) {
         struct stat st {};
         if (::lstat(at.c_str(), &st) != 0) {
             if (errno == ENOENT) return OutputTarget{at, std::nullopt};
-            return Err{FileFault{FileFault::Kind::System, last_error()}};
+            return Err{FileFault{FileFault::Kind::System, errno_code()}};
         }
         const FileKind kind = file_kind_of(st.st_mode);
         if (kind == FileKind::Regular) return OutputTarget{at, st.st_mode & 07777};

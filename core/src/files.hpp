@@ -26,6 +26,9 @@ const char* file_kind_text(FileKind k);
 // After following links; Missing when nothing is there (or it cannot be looked at).
 FileKind path_kind(const fs::path& p);
 
+// The error of the last failed system call (errno).
+std::error_code errno_code();
+
 // "4 MiB", "64 KiB", "100 bytes".
 std::string size_text(uint64_t bytes);
 

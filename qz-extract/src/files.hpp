@@ -42,7 +42,6 @@ std::vector<std::string> failure_lines(std::vector<std::optional<std::string>>& 
 
 // The operating system's text for an error code, without the code's category.
 std::string sys_text(const std::error_code& ec);
-inline std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
 
 // Writes `text` through core's atomic write to the data folder's own file
 // `final` (a link there is replaced, never followed). Failures: write_error

@@ -16,6 +16,7 @@
 namespace qz::formats {
 namespace {
 
+using test::SplitMix;
 using test::W;
 
 struct Binary {
@@ -326,16 +327,6 @@ float host_sqrt(float a, float) {
     return r;
 }
 
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-};
-
 constexpr uint32_t make_word(uint32_t sign, uint32_t exponent, uint32_t fraction) {
     return sign << 31 | exponent << 23 | (fraction & 0x7FFFFFu);
 }
@@ -345,32 +336,32 @@ struct DiffCase {
     float (*host)(float, float);
     Ps2Float (*console)(Ps2Float, Ps2Float);
     // Draws two operands whose exact result is a normal, finite single.
-    void (*draw)(Rng&, uint32_t&, uint32_t&);
+    void (*draw)(SplitMix&, uint32_t&, uint32_t&);
 };
 
 Ps2Float console_sqrt(Ps2Float a, Ps2Float) { return ps2_sqrt(a); }
 
 const DiffCase kDiffCases[] = {
     {"mul", host_mul, ps2_mul,
-     [](Rng& r, uint32_t& a, uint32_t& b) {
+     [](SplitMix& r, uint32_t& a, uint32_t& b) {
          const uint64_t v = r.next(), u = r.next();
          a = make_word(v >> 63, 64 + uint32_t(v >> 23) % 127, uint32_t(v));
          b = make_word(u >> 63, 64 + uint32_t(u >> 23) % 127, uint32_t(u));
      }},
     {"div", host_div, ps2_div,
-     [](Rng& r, uint32_t& a, uint32_t& b) {
+     [](SplitMix& r, uint32_t& a, uint32_t& b) {
          const uint64_t v = r.next(), u = r.next();
          a = make_word(v >> 63, 64 + uint32_t(v >> 23) % 127, uint32_t(v));
          b = make_word(u >> 63, 64 + uint32_t(u >> 23) % 127, uint32_t(u));
      }},
     {"sqrt", host_sqrt, console_sqrt,
-     [](Rng& r, uint32_t& a, uint32_t& b) {
+     [](SplitMix& r, uint32_t& a, uint32_t& b) {
          const uint64_t v = r.next();
          a = make_word(0, 1 + uint32_t(v >> 23) % 254, uint32_t(v));
          b = 0;
      }},
     {"same-sign add", host_add, ps2_add,
-     [](Rng& r, uint32_t& a, uint32_t& b) {
+     [](SplitMix& r, uint32_t& a, uint32_t& b) {
          // Mostly close exponents, where the sum keeps bits of both.
          const uint64_t v = r.next(), u = r.next();
          const uint32_t sign = uint32_t(v >> 63);
@@ -386,7 +377,7 @@ class Ps2Differential : public ::testing::TestWithParam<DiffCase> {};
 TEST_P(Ps2Differential, AgreesWithHostRoundingTowardZero) {
     const DiffCase& c = GetParam();
     constexpr int kOperands = 10'000'000;
-    Rng rng{0x5EED0000u + uint64_t(c.name[0])};
+    SplitMix rng{0x5EED0000u + uint64_t(c.name[0])};
     std::vector<std::string> mismatches;
     int compared = 0;
     {
@@ -414,7 +405,7 @@ TEST_P(Ps2Differential, AgreesWithHostRoundingTowardZero) {
 // The operators are the console operations, one call each, in the order the
 // expression is written.
 TEST(Ps2Operators, AreTheConsoleOperationsInWrittenOrder) {
-    Rng rng{0x0A11CEu};
+    SplitMix rng{0x0A11CEu};
     for (int i = 0; i < 100'000; ++i) {
         const Ps2Float a = W(uint32_t(rng.next())), b = W(uint32_t(rng.next())), c = W(uint32_t(rng.next()));
         ASSERT_EQ(a + b, ps2_add(a, b));

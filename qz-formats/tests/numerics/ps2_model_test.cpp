@@ -4,6 +4,7 @@
 // magnitudes, cancellation to zero and to underflow, and the integers around
 // the 2^24 limit of exact conversion.
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -15,6 +16,8 @@
 
 namespace qz::formats {
 namespace {
+
+using test::SplitMix;
 
 // ---- The models ------------------------------------------------------------
 
@@ -84,19 +87,8 @@ uint32_t model_int(int32_t n) {
 
 // ---- Operands --------------------------------------------------------------
 
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    uint32_t below(uint32_t n) { return uint32_t(next() % n); }
-};
-
 // A pair of words of one of the shapes the operations treat apart.
-std::pair<uint32_t, uint32_t> draw_pair(Rng& r) {
+std::pair<uint32_t, uint32_t> draw_pair(SplitMix& r) {
     const uint32_t a = uint32_t(r.next());
     uint32_t b = uint32_t(r.next());
     const uint32_t ea = exponent_of(a);
@@ -125,7 +117,7 @@ std::pair<uint32_t, uint32_t> draw_pair(Rng& r) {
 }
 
 TEST(Ps2Model, SumsAndProductsOfEveryShape) {
-    Rng r{0xADD5EED};
+    SplitMix r{0xADD5EED};
     std::vector<std::string> mismatches;
     for (int i = 0; i < 4'000'000 && mismatches.size() < 10; ++i) {
         const auto [a, b] = draw_pair(r);
@@ -149,7 +141,7 @@ TEST(Ps2Model, IntegersOfEverySize) {
     std::vector<int32_t> values{0, 1, -1, (1 << 24) - 1, -(1 << 24) + 1, 1 << 24, -(1 << 24), (1 << 24) + 1,
                                 -(1 << 24) - 1, (1 << 25) + 3, std::numeric_limits<int32_t>::max(),
                                 std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min() + 1};
-    Rng r{0x1277};
+    SplitMix r{0x1277};
     for (int i = 0; i < 1'000'000; ++i) {
         const uint32_t shift = r.below(32);
         values.push_back(int32_t(uint32_t(r.next()) >> shift));

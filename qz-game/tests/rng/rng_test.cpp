@@ -29,21 +29,10 @@ using formats::Ps2SinCos;
 using test::lcg_steps;
 
 using formats::test::f;
+using formats::test::SplitMix;
 constexpr Ps2Float kPi{0x40490FDBu};
 
 // ---- The model -------------------------------------------------------------
-
-// A small generator for the test's own seeds and arguments (not the game's).
-struct SplitMix {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t u32() { return uint32_t(next()); }
-};
 
 uint32_t model_step(uint32_t s) { return uint32_t((uint64_t(s) * 1103515245ull + 12345ull) % 4294967296ull); }
 uint32_t model_field15(uint32_t s) { return (s / 65536) % 32768; }
