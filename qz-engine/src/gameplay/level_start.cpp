@@ -38,17 +38,19 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
         c.class_id = static_cast<uint16_t>(id);
         classes.push_back(c);
     }
-    game::ClassTemplateTable templates = game::build_class_templates(classes, {}, game::registry_maps_empty());
+    auto templates = std::make_shared<game::ClassTemplateTable>(
+        game::build_class_templates(classes, {}, game::registry_maps_empty()));
     const std::optional<uint64_t> adopt =
         adopted && adopted->present != 0 ? std::optional<uint64_t>(adopted->index) : std::nullopt;
     QZ_TRY(game::MobyTableBuild built,
-           game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, templates, adopt,
+           game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
                                   std::nullopt, level_number, nullptr, std::nullopt));
     LevelMobyTable out;
     out.table = std::move(built.table);
     out.instance_map = std::move(built.instance_map);
     out.adopted = built.adopted;
     out.adopted_index = built.adopted_index;
+    out.templates = std::move(templates);
     return out;
 }
 
@@ -120,6 +122,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     play.hero_class_slot = spawned.class_slot;
     play.hero_scale = spawned.scale;
     play.level = level.level;
+    play.class_templates = table.templates;
     play.game.tick = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(table.table), *row,
                                           game::TickOptions{}, formats::Ps2Float::from_host(level.death_height),
                                           kHeroSeed);

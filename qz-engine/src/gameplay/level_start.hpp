@@ -29,6 +29,9 @@ struct LevelMobyTable {
     std::vector<std::optional<uint64_t>> instance_map;  // per instance considered: its moby row
     bool adopted = false;
     uint64_t adopted_index = 0;
+    // The class templates the table was built with; the tick's class
+    // provider shares them.
+    std::shared_ptr<const game::ClassTemplateTable> templates;
 };
 // The moby-table build from the level's placed instances, the adopted
 // instance, the start state's level records and the level number.

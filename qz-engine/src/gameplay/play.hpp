@@ -15,7 +15,10 @@
 #include "platform/src/world.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/moby_runtime/initial_pass.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::engine::gameplay {
@@ -96,6 +99,18 @@ struct Play {
     std::vector<uint64_t> adopted_list;                       // moby rows the hero meshes adopted
 
     UnportedHookData unported_hook;
+    // What the tick's services read: the class templates the moby table was
+    // built with, the level's group table (absent: the neutral one), the
+    // tick's inventory snapshot and view record (absent without a camera),
+    // the moby run's state and its last result, and whether this tick
+    // leaves the bolt glints alone.
+    std::shared_ptr<const game::ClassTemplateTable> class_templates;
+    std::optional<game::LevelGroupRecords> level_groups;
+    game::InventoryCopy inventory_snapshot;
+    std::optional<std::array<uint8_t, 64>> view_record;
+    game::MobyRunHolder moby_run;
+    uint64_t moby_run_result = 0;
+    uint8_t skip_glints = 0;
     std::vector<PendingHit> pending_hits;
     std::unordered_map<uint64_t, uint64_t> unported_routines;  // moby row -> record index
     std::array<std::vector<uint8_t>, 3> pose_byte_lists;      // lists 12, 13 and 24

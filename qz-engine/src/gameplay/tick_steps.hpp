@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/services/frame_hooks.hpp"
+#include "qz-engine/src/gameplay/services/sound_provider.hpp"
+#include "qz-engine/src/gameplay/services/tick_audio.hpp"
+#include "qz-game/src/hero/anim/hero_anim_services.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
@@ -74,7 +79,7 @@ struct TickServices {
     game::HeroAnimServices& anim;
     game::TickHooks& hooks;
     game::GameServices& services;
-    game::TickDebugHook* audio;  // absent without the audio state
+    game::TickAudioHook* audio;  // absent without the audio state
     game::TickSoundServices& sound;
 };
 // Builds the tick's service objects around the world's records and calls
@@ -84,5 +89,24 @@ using TickServicesFn = std::function<game::TickOutcome(platform::World& w, Play&
 struct TickServicesSlot {
     TickServicesFn with_services;
 };
+
+// The parts of the audio state and the particles that the tick's services
+// call but that are not built yet: each is its stand-in unless a test or a
+// later part puts its own here.
+struct TickServiceParts {
+    std::shared_ptr<SoundStarts> starts = std::make_shared<SoundStartsStandIn>();
+    std::shared_ptr<AudioTickSteps> audio = std::make_shared<AudioTickStepsStandIn>();
+    std::shared_ptr<HeroFxParticles> particles = std::make_shared<HeroFxParticlesStandIn>();
+    std::shared_ptr<game::HeroPoseSource> pose = std::make_shared<game::HeroPoseStandIn>();
+    MobyRunFn run_moby = game::moby_frame_run;
+};
+
+// The engine's service objects of one tick, over the world's records: the
+// three cells (the particle resource's system, the play state's game state,
+// the audio state) for the length of the call; the game, animation and sound
+// services; the hooks with the moby frame hook and the hero effects hook;
+// the audio hook only with an audio state.
+TickServicesSlot engine_tick_services(TickServiceParts parts);
+TickServicesSlot engine_tick_services();
 
 }  // namespace qz::engine::gameplay

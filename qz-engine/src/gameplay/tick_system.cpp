@@ -39,7 +39,7 @@ uint32_t tick_budget_for(bool deterministic, double frame_seconds) {
 GameTickSlot game_tick_slot() {
     return GameTickSlot{[](game::Play& play, std::optional<std::span<const uint8_t>> pad,
                            const game::CollisionWorld& world, game::HeroAnimServices& anim, game::TickHooks& hooks,
-                           game::GameServices& services, game::TickDebugHook* audio, game::TickSoundServices& sound) {
+                           game::GameServices& services, game::TickAudioHook* audio, game::TickSoundServices& sound) {
         return game::game_tick(play, pad, world, anim, hooks, services, audio, sound);
     }};
 }

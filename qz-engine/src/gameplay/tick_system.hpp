@@ -26,7 +26,7 @@ uint32_t tick_budget_for(bool deterministic, double frame_seconds);
 // The one way to the game logic's tick; tests put a recording stand-in here.
 using GameTickFn = std::function<game::TickOutcome(
     game::Play& play, std::optional<std::span<const uint8_t>> pad_report, const game::CollisionWorld& world,
-    game::HeroAnimServices& anim, game::TickHooks& hooks, game::GameServices& services, game::TickDebugHook* audio,
+    game::HeroAnimServices& anim, game::TickHooks& hooks, game::GameServices& services, game::TickAudioHook* audio,
     game::TickSoundServices& sound)>;
 struct GameTickSlot {
     GameTickFn call;

@@ -67,7 +67,7 @@ void BM_GameplayTickFrame(benchmark::State& state) {
         }});
     w.insert_resource(GameTickSlot{[](game::Play& p, std::optional<std::span<const uint8_t>>,
                                       const game::CollisionWorld& world, game::HeroAnimServices&,
-                                      game::TickHooks& h, game::GameServices&, game::TickDebugHook*,
+                                      game::TickHooks& h, game::GameServices&, game::TickAudioHook*,
                                       game::TickSoundServices&) {
         h.moby_frame_hook(p.tick.mobys, p, p.tick.seed, p.tick.camera.view, world, p.tick.frame);
         p.tick.frame += 1;

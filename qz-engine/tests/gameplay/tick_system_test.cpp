@@ -137,7 +137,7 @@ struct Rig {
         }});
         w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>> pad,
                                               const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
-                                              game::GameServices&, game::TickDebugHook* audio,
+                                              game::GameServices&, game::TickAudioHook* audio,
                                               game::TickSoundServices&) {
             const uint64_t t = p.tick.frame;
             ticks.push_back(fmt::format("{} pad {} audio {}", t, pad ? pad->size() : 0, audio != nullptr));

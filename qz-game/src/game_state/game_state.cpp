@@ -133,6 +133,9 @@ void digest_fields(Digest& d, const GameState& s) {
     }
     d.add(s.manipulators_enabled);
     for (const BoltGlint& g : s.bolt_glints) d.add(g.position, g.angle, g.scale, g.ticks, g.intensity, g.owner, g.tail);
+    const TimedMode& timed = s.timed_mode;
+    d.add(timed.countdown, timed.mode, timed.flag, timed.published_status, timed.published_pair, timed.published_mode,
+          timed.published_active);
     d.add(s.hero_snapshot_cache.has_value());
     if (s.hero_snapshot_cache) {
         const HeroSnapshot& h = s.hero_snapshot_cache->second;

@@ -295,6 +295,19 @@ struct BoltGlint {
     friend bool operator==(const BoltGlint&, const BoltGlint&) = default;
 };
 
+// The timed mode (its countdown, mode code and flag) and what the moby frame
+// hook publishes of it and of the hero every tick.
+struct TimedMode {
+    uint32_t countdown = 0;
+    uint32_t mode = 0;
+    uint32_t flag = 0;
+    uint32_t published_status = 0;  // the hero's status-flags word
+    std::array<uint16_t, 2> published_pair{};
+    uint32_t published_mode = 0;
+    uint8_t published_active = 0;
+    friend bool operator==(const TimedMode&, const TimedMode&) = default;
+};
+
 struct ParticleTypeCounts {
     std::map<uint8_t, uint64_t> counts;  // particle type -> requests
     uint64_t failed = 0;                 // requests the particle system refused
@@ -721,6 +734,7 @@ struct GameState {
     BlobShadows blob_shadows;
     LightSlots light_slots;
     std::array<BoltGlint, 16> bolt_glints{};
+    TimedMode timed_mode;
     // Two 16-bit accumulators per key, the first and the second lane.
     std::map<int16_t, std::array<int16_t, 2>> shared_angles;
     ParticleTypeCounts particle_types;

@@ -242,6 +242,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.last_fidget, h.fidget_cooldown, h.idle_look, h.look_at_active, h.fixed_pose_counter, h.next_blink_tick,
           h.state_fx_code, h.back_fidget_timer, h.spring15_scale, h.spring_group_one, h.fidget_pause,
           h.back_blink_timer, h.back_blink_step);
+    d.add(h.status_flags, h.fx_vectors, h.fx_mode, h.fx_target, h.fx_key, h.fx_word_a, h.fx_word_b);
     d.add(h.command_records, h.roll_speed, h.pitch_speed, h.air_timer, h.tread_bob_depth, h.tread_bob_speed,
           h.surface_frames, h.tread_water_level, h.tread_bob_phase, h.underwater_counter, h.swim_roll_speed,
           h.swim_pitch_speed, h.swim_turn_speed, h.dive_frames, h.drown_sink_speed, h.drown_fx_timer,

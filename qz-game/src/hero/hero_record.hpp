@@ -1308,6 +1308,17 @@ struct HeroRecord {
     int32_t restart_word = 0;
     int32_t second_restart_word = 0;  // the restart word with restart_mode 2
     uint16_t ground_hold = 0;      // non-zero: the ground moby does not count as stood on
+    // Handed to the engine every tick: the status-flags word that the game
+    // state publishes, and the particles' inputs: three vectors, the effect
+    // mode and, while the effect-target word is 1, the effect key with the
+    // two words its entry takes.
+    uint32_t status_flags = 0;
+    std::array<Ps2Vec, 3> fx_vectors{};
+    uint8_t fx_mode = 0;
+    uint32_t fx_target = 0;
+    uint32_t fx_key = 0;
+    uint32_t fx_word_a = 0;
+    uint64_t fx_word_b = 0;
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,6 +58,27 @@ struct ParticleDamageRequest {
     friend bool operator==(const ParticleDamageRequest&, const ParticleDamageRequest&) = default;
 };
 
+// What the hero effects hook hands the particles every tick: the tick
+// counter, the camera's position and view float, the hero's water level;
+// and the hero block: the three effect vectors and the effect mode (the
+// hero's position goes to `hero_position`).
+struct ParticleFrameInputs {
+    uint64_t tick = 0;
+    std::array<formats::Ps2Float, 3> camera_position{};
+    formats::Ps2Float view_float{};
+    formats::Ps2Float hero_float{};
+    std::array<formats::Ps2Vec, 3> hero_vectors{};
+    uint8_t hero_fx_mode = 0;
+    friend bool operator==(const ParticleFrameInputs&, const ParticleFrameInputs&) = default;
+};
+
+// An entry of the effect map: the two words the hero's effect hands it.
+struct ParticleEffectEntry {
+    uint32_t word_a = 0;
+    uint64_t word_b = 0;
+    friend bool operator==(const ParticleEffectEntry&, const ParticleEffectEntry&) = default;
+};
+
 struct ParticleSystem {
     uint64_t spawned = 0;
     uint64_t failed = 0;
@@ -68,6 +90,8 @@ struct ParticleSystem {
     std::vector<ParticleCollisionRequest> collision_requests;
     std::vector<ParticleDamageRequest> damage_requests;
     GroundMarkSource ground_marks;
+    ParticleFrameInputs frame_inputs;
+    std::map<uint32_t, ParticleEffectEntry> effects;  // by effect key
     friend bool operator==(const ParticleSystem&, const ParticleSystem&) = default;
 };
 

@@ -168,12 +168,15 @@ public:
                                   uint32_t flags, uint32_t& seed) = 0;
 };
 
-// Receives the finished tick for the engine's debug view.
-class TickDebugHook {
+// The audio side's step of one tick: it hears from the hero and the camera,
+// mixes one tick of sound and submits it. The tick calls it on every tick
+// that advances the tick counter, just before the counter rises; without an
+// audio state the engine passes none.
+class TickAudioHook {
 public:
-    virtual ~TickDebugHook() = default;
-    virtual void tick_done(const MobyArray& table, const Play& play, const CameraView& view, uint32_t seed,
-                           uint64_t frame) = 0;
+    virtual ~TickAudioHook() = default;
+    virtual void tick_audio(const MobyArray& table, const HeroRecord& hero, const CameraView& view, uint32_t seed,
+                            uint64_t frame) = 0;
 };
 
 }  // namespace qz::game

@@ -99,14 +99,14 @@ Ps2Vec view_point(const CameraView& view) { return {view.eye[0], view.eye[1], vi
 }  // namespace
 
 TickOutcome game_tick(Play& play, std::optional<std::span<const uint8_t>> pad_report, const CollisionWorld& world,
-                      HeroAnimServices& anim, TickHooks& hooks, GameServices& services, TickDebugHook* debug,
+                      HeroAnimServices& anim, TickHooks& hooks, GameServices& services, TickAudioHook* audio,
                       TickSoundServices& sound) {
-    return game_tick_with(default_tick_routines(), play, pad_report, world, anim, hooks, services, debug, sound);
+    return game_tick_with(default_tick_routines(), play, pad_report, world, anim, hooks, services, audio, sound);
 }
 
 TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::optional<std::span<const uint8_t>> pad_report,
                            const CollisionWorld& world, HeroAnimServices& anim, TickHooks& hooks,
-                           GameServices& services, TickDebugHook* debug, TickSoundServices& sound) {
+                           GameServices& services, TickAudioHook* audio, TickSoundServices& sound) {
     HeroCoreRoutines& hero_core = *routines.hero;
     CameraRoutines& cameras = *routines.cameras;
     ItemRoutines& item_routines = *routines.items;
@@ -410,7 +410,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 35. Travel hold.
     if (t.travel_hold != 0) {
-        if (debug) debug->tick_done(table, play, t.camera.view, t.seed, t.frame);
+        if (audio) audio->tick_audio(table, hero, t.camera.view, t.seed, t.frame);
         t.frame = strict_add(t.frame, uint64_t{1});
         return {result.kind, result.value, t.camera.view, 0};
     }
@@ -418,8 +418,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     // 36. Camera stage.
     const CameraStageResult stage = stages.camera_stage(play, state, c2, world);
 
-    // 37. Debug hook.
-    if (debug) debug->tick_done(table, play, stage.view, t.seed, t.frame);
+    // 37. Audio hook.
+    if (audio) audio->tick_audio(table, hero, stage.view, t.seed, t.frame);
 
     // 38. Frame counter.
     t.frame = strict_add(t.frame, uint64_t{1});

@@ -34,11 +34,11 @@ const TickRoutines& default_tick_routines();
 // Advances one frame. `pad_report` is the 18-byte report, absent when no pad
 // is connected. Not re-entrant.
 TickOutcome game_tick(Play& play, std::optional<std::span<const uint8_t>> pad_report, const CollisionWorld& world,
-                      HeroAnimServices& anim, TickHooks& hooks, GameServices& services, TickDebugHook* debug,
+                      HeroAnimServices& anim, TickHooks& hooks, GameServices& services, TickAudioHook* audio,
                       TickSoundServices& sound);
 TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::optional<std::span<const uint8_t>> pad_report,
                            const CollisionWorld& world, HeroAnimServices& anim, TickHooks& hooks,
-                           GameServices& services, TickDebugHook* debug, TickSoundServices& sound);
+                           GameServices& services, TickAudioHook* audio, TickSoundServices& sound);
 
 // The tick's block of the play state, at level start (seed 1234) and after a
 // death reload (the seed the play state held).

@@ -341,8 +341,9 @@ int32_t RecordingTickSound::sound_play_at(uint64_t owner, uint16_t class_id, con
     return voice;
 }
 
-void RecordingDebugHook::tick_done(const MobyArray&, const Play&, const CameraView&, uint32_t, uint64_t frame) {
-    log.add("debug.tick_done", frame);
+void RecordingAudioHook::tick_audio(const MobyArray&, const HeroRecord&, const CameraView&, uint32_t,
+                                    uint64_t frame) {
+    log.add("audio.tick", frame);
 }
 
 // ---- State services
@@ -477,7 +478,7 @@ TickRig::TickRig(Play& play) : state(log, play.game) {
 TickOutcome TickRig::tick(Play& play, std::optional<std::span<const uint8_t>> pad_report) {
     log.clear();
     hooks.state_services = with_services ? &state : nullptr;
-    return game_tick_with(routines(), play, pad_report, world, anim, hooks, services, with_debug ? &debug : nullptr,
+    return game_tick_with(routines(), play, pad_report, world, anim, hooks, services, with_audio ? &audio : nullptr,
                           sound);
 }
 

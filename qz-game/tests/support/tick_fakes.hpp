@@ -171,11 +171,11 @@ struct RecordingTickSound final : TickSoundServices {
                           uint32_t& seed) override;
 };
 
-struct RecordingDebugHook final : TickDebugHook {
-    explicit RecordingDebugHook(CallLog& l) : log(l) {}
+struct RecordingAudioHook final : TickAudioHook {
+    explicit RecordingAudioHook(CallLog& l) : log(l) {}
     CallLog& log;
-    void tick_done(const MobyArray& table, const Play& play, const CameraView& view, uint32_t seed,
-                   uint64_t frame) override;
+    void tick_audio(const MobyArray& table, const HeroRecord& hero, const CameraView& view, uint32_t seed,
+                    uint64_t frame) override;
 };
 
 // The state services over a game state, logging every operation; the lists
@@ -229,11 +229,11 @@ struct TickRig {
     RecordingHeroAnim anim{log};
     RecordingGameServices services{log};
     RecordingTickSound sound{log};
-    RecordingDebugHook debug{log};
+    RecordingAudioHook audio{log};
     RecordingStateServices state;
     TickHooks hooks;
     bool with_services = true;
-    bool with_debug = true;
+    bool with_audio = true;
     CollisionWorld world;
 
     TickRoutines routines() { return {&hero, &cameras, &items, &cheats, &stages}; }

@@ -72,7 +72,7 @@ Calls steps_from_frame_update(const Shape& s, uint64_t frame) {
     if (s.services) c.push_back(call("state.take_commands"));
     c.push_back(call("hooks.hero_fx", frame));
     if (!s.travel) c.push_back(call("stages.camera", s.services, 0));
-    c.push_back(call("debug.tick_done", frame));
+    c.push_back(call("audio.tick", frame));
     return c;
 }
 

@@ -24,7 +24,7 @@ void EngineTickSoundServices::sound_play_anim_steps(const game::MobyRecord& moby
                                                     const game::HeroAnimQuery& after, uint32_t& seed) {
     if (data_.audio == nullptr) return;
     const formats::MobyBindPose* cls =
-        moby.class_id == 0 ? data_.hero_class : (data_.classes ? data_.classes->class_data(moby.class_id) : nullptr);
+        moby.class_id == 0 ? data_.hero_class : (data_.classes ? data_.classes->find(moby.class_id) : nullptr);
     if (cls == nullptr) return;
     const std::optional<uint32_t> fired = game::anim_sound_trigger(*cls, before, after);
     if (!fired) return;

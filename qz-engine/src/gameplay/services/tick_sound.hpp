@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/class_records.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-game/src/core/borrow_cell.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
@@ -15,7 +16,7 @@ namespace qz::engine::gameplay {
 
 // The data of the tick's sound services, in slot-table order.
 struct TickSoundData {
-    const game::MobyClassProvider* classes = nullptr;  // the class records; absent: none found
+    const ClassRecordLookup* classes = nullptr;          // the class records; absent: none found
     uint64_t owner = 0;                                  // the sound owner id
     uint64_t tick = 0;
     game::BorrowCell<AudioState>* audio = nullptr;       // absent without an audio state

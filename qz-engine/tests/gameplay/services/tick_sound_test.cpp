@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -58,18 +57,13 @@ struct Fixture {
     AudioState audio;
     game::BorrowCell<AudioState> cell{audio};
     formats::MobyBindPose hero_class = class_with_trigger(12);
-    std::shared_ptr<game::ClassTemplateTable> templates = std::make_shared<game::ClassTemplateTable>();
-    game::TemplateClassProvider classes{templates};
+    // Class 9 has a record; class 11 is listed without one (no model).
+    std::vector<uint32_t> class_ids = {11, 9};
+    std::vector<std::shared_ptr<const formats::MobyBindPose>> records = {
+        nullptr, std::make_shared<const formats::MobyBindPose>(class_with_trigger(7))};
+    ClassRecordLookup classes{class_ids, records};
     RecordingStarts starts;
     uint32_t seed = 99;
-
-    Fixture() {
-        game::ClassTemplate t;
-        t.class_id = 9;
-        t.class_data = std::make_shared<const formats::MobyBindPose>(class_with_trigger(7));
-        t.model_marker = 0;
-        templates->emplace(9, t);
-    }
 
     EngineTickSoundServices services(bool with_audio = true) {
         TickSoundData d;
@@ -110,7 +104,8 @@ TEST(TickSoundAnim, TriggersCrossedPlayTheirSoundOnceForTheOwner) {
         {"the hero's own class record", 0, at(1, 0.9f), at(2, 0), {"owner 21 tick 300 sound 12 variant 0 class 0/0 at 5.5 active 1 seed 99"}},
         {"32 to 34 does not fire again", 9, at(2, 0), at(2, 0.125f), {}},
         {"blending before", 9, at(1, 0.9f, 1), at(2, 0), {}},
-        {"class without a record", 10, at(1, 0.9f), at(2, 0), {}},
+        {"class not listed", 10, at(1, 0.9f), at(2, 0), {}},
+        {"class listed without a record", 11, at(1, 0.9f), at(2, 0), {}},
     };
     for (const Case& c : cases) {
         Fixture f;

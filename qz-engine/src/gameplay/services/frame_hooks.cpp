@@ -1,0 +1,132 @@
+#include "qz-engine/src/gameplay/services/frame_hooks.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/services/tick_hooks.hpp"
+#include "qz-game/src/inventory/inventory_view.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/tick/bolt_glints.hpp"
+#include "qz-game/src/tick/timed_mode.hpp"
+
+namespace qz::engine::gameplay {
+
+using formats::ps2_to_ieee;
+
+namespace {
+
+formats::Ps2Vec finite(const formats::Ps2Vec& v) {
+    return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)};
+}
+
+// The services context and the rest of the hook once the cells are held.
+void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroRecord& hero, uint32_t& seed,
+                    const game::CameraView& camera, const game::CollisionWorld* collision, uint64_t tick,
+                    game::ParticleSystem* particles, game::GameState& game, AudioState* audio) {
+    // 2: the sound provider hears from the camera, over the audio state
+    // already held; its operations take that state one at a time.
+    std::optional<game::BorrowCell<AudioState>> held_audio;
+    std::optional<EngineSoundProvider> sound;
+    SoundStartsStandIn no_starts;
+    if (audio != nullptr) {
+        held_audio.emplace(*audio);
+        sound.emplace(*held_audio, d.hero_row, listener_from_camera(camera), d.starts ? *d.starts : no_starts);
+    }
+    // 3, 4.
+    static const std::unordered_map<uint64_t, uint64_t> no_routines;
+    static const game::RegistryMaps no_maps = game::registry_maps_empty();
+    EngineUnportedRoutineHook unported(d.maps ? *d.maps : no_maps,
+                                       d.unported_routines ? *d.unported_routines : no_routines, d.view_record,
+                                       d.level, d.type6);
+    const game::InventoryCopy inventory = game::inventory_refreshed(d.inventory ? *d.inventory : game::InventoryCopy{},
+                                                                    hero);
+    // 5, 6.
+    const game::TemplateClassProvider classes(d.classes ? d.classes
+                                                        : std::make_shared<const game::ClassTemplateTable>());
+    game::ServicesContext ctx = game::services_context_new(table, hero, seed, classes, game, tick);
+    ctx.inventory = &inventory;
+    ctx.sound = sound ? &*sound : nullptr;
+    ctx.view_position = {camera.eye[0], camera.eye[1], camera.eye[2], camera.second[0]};
+    ctx.camera_yaw = ps2_to_ieee(camera.second[0]);
+    ctx.camera_rotation = listener_from_camera(camera).rotation;
+    ctx.camera_mode = camera.second[1].bits;
+    ctx.camera_subject = camera.second[2].bits & 0xffffu;
+    ctx.collision_world = collision;
+    ctx.particles = particles;
+    ctx.unported = &unported;
+    if (d.groups) ctx.level_groups = d.groups;
+    // 7, 8, 9.
+    if (d.pending_hits) submit_pending_hits(ctx, *d.pending_hits, d.hero_row, tick);
+    game::timed_mode_step(game.timed_mode, hero);
+    const uint64_t result = d.run_moby && d.run ? d.run_moby(*d.run, ctx) : 0;
+    if (d.result) *d.result = result;
+    // 10.
+    if (tick % 600 == 0) {
+        const std::vector<uint32_t> none;
+        const std::optional<std::string> value = env_text("QZ_UNPORTED");
+        if (auto line = unported_report(tick, value ? value->c_str() : nullptr, d.unported_met ? *d.unported_met : none)) {
+            std::fflush(stdout);
+            std::fputs(line->c_str(), stderr);
+            std::fflush(stderr);
+        }
+    }
+}
+
+// Calls `body` with the content of the optional cell, borrowed exclusively
+// for the call, or with none.
+template <class T, class F>
+void with_borrow(game::BorrowCell<T>* cell, F&& body) {
+    if (cell == nullptr) {
+        body(static_cast<T*>(nullptr));
+        return;
+    }
+    auto held = cell->borrow_mut();
+    body(&*held);
+}
+
+}  // namespace
+
+void moby_frame_hook(MobyFrameHookData& d, game::MobyArray& table, game::HeroRecord& hero, uint32_t& seed,
+                     const game::CameraView& camera, const game::CollisionWorld* collision, uint64_t tick) {
+    // 1: the three cells, in this order, for the whole hook.
+    with_borrow(d.cells.particles, [&](game::ParticleSystem* particles) {
+        auto game = d.cells.game->borrow_mut();
+        with_borrow(d.cells.audio, [&](AudioState* audio) {
+            run_with_cells(d, table, hero, seed, camera, collision, tick, particles, *game, audio);
+        });
+    });
+}
+
+void hero_fx_inputs(const game::HeroRecord& hero, game::ParticleSystem& particles, HeroFxParticles& steps) {
+    particles.hero_position = {ps2_to_ieee(hero.position.x), ps2_to_ieee(hero.position.y),
+                               ps2_to_ieee(hero.position.z)};
+    for (size_t i = 0; i < 3; ++i) particles.frame_inputs.hero_vectors[i] = finite(hero.fx_vectors[i]);
+    particles.frame_inputs.hero_fx_mode = hero.fx_mode;
+    if (hero.fx_target == 1) {
+        if (auto it = particles.effects.find(hero.fx_key); it != particles.effects.end())
+            it->second = game::ParticleEffectEntry{hero.fx_word_a, hero.fx_word_b};
+    }
+    steps.apply_fx_request(hero, particles, hero.fx_mode);
+}
+
+void hero_fx_hook(HeroFxHookData& d, const game::HeroRecord& hero, const game::CameraView& camera, uint32_t& seed,
+                  uint64_t tick) {
+    if (d.particles) {
+        auto particles = d.particles->borrow_mut();
+        game::ParticleFrameInputs& in = particles->frame_inputs;
+        in.tick = tick;
+        in.camera_position = {ps2_to_ieee(camera.eye[0]), ps2_to_ieee(camera.eye[1]), ps2_to_ieee(camera.eye[2])};
+        in.view_float = ps2_to_ieee(camera.second[0]);
+        in.hero_float = ps2_to_ieee(hero.water_level);
+        HeroFxParticlesStandIn none;
+        HeroFxParticles& steps = d.steps ? *d.steps : none;
+        hero_fx_inputs(hero, *particles, steps);
+        steps.tick_particle_sim(*particles, seed);
+    }
+    if (d.skip_glints && *d.skip_glints != 0) return;
+    game::bolt_glints_step(d.game->borrow_mut()->bolt_glints);
+}
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,138 @@
+#include "qz-engine/src/gameplay/tick_steps.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/class_records.hpp"
+#include "qz-engine/src/gameplay/services/game_services.hpp"
+#include "qz-engine/src/gameplay/services/tick_hooks.hpp"
+#include "qz-engine/src/gameplay/services/tick_sound.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
+
+namespace qz::engine::gameplay {
+
+using namespace qz::platform;
+
+namespace {
+
+// The owner of the tick's sounds: the hero's row, or his body's row while he
+// is in another body that has one.
+uint64_t sound_owner(const game::TickState& tick) {
+    const game::HeroRecord& hero = tick.hero;
+    return hero.active_body != 0 && hero.body_moby ? *hero.body_moby : tick.hero_row;
+}
+
+template <class T>
+game::BorrowCell<T>* cell_ptr(std::optional<game::BorrowCell<T>>& cell) {
+    return cell ? &*cell : nullptr;
+}
+
+}  // namespace
+
+TickServicesSlot engine_tick_services(TickServiceParts parts) {
+    auto shared = std::make_shared<TickServiceParts>(std::move(parts));
+    return TickServicesSlot{[shared](World& w, Play& play,
+                                     const std::function<game::TickOutcome(TickServices&)>& call) {
+        TickServiceParts& p = *shared;
+        game::TickState& tick = play.game.tick;
+        ParticleSim* sim = w.resource_bypass_change<ParticleSim>();
+        std::optional<game::BorrowCell<game::ParticleSystem>> particle_cell;
+        if (sim) particle_cell.emplace(sim->system);
+        game::BorrowCell<game::GameState> game_cell(play.game.game);
+        std::optional<game::BorrowCell<AudioState>> audio_cell;
+        if (AudioState* audio = w.resource_bypass_change<AudioState>()) audio_cell.emplace(*audio);
+
+        // The class templates of the table, shared by the class provider.
+        const std::shared_ptr<const game::ClassTemplateTable> templates =
+            play.class_templates ? play.class_templates : std::make_shared<const game::ClassTemplateTable>();
+        const auto classes = std::make_shared<const game::TemplateClassProvider>(templates);
+
+        // The class records of the level's class list, one per listed class.
+        static const std::vector<uint32_t> no_ids;
+        const LevelData* level = w.resource<LevelData>();
+        const std::vector<uint32_t>& class_ids = level ? level->moby_class_ids : no_ids;
+        std::vector<std::shared_ptr<const formats::MobyBindPose>> records;
+        records.reserve(class_ids.size());
+        for (const uint32_t id : class_ids) {
+            const auto it = templates->find(static_cast<uint16_t>(id));
+            records.push_back(it != templates->end() ? it->second.class_data : nullptr);
+        }
+        const ClassRecordLookup lookup(class_ids, records);
+        const auto hero_record_it = templates->find(0);
+        const formats::MobyBindPose* hero_class =
+            hero_record_it != templates->end() ? hero_record_it->second.class_data.get() : nullptr;
+
+        const SoundListener listener = listener_from_camera(tick.camera.view);
+        std::optional<EngineSoundProvider> provider;
+        if (audio_cell) provider.emplace(*audio_cell, tick.hero_row, listener, *p.starts);
+
+        game::GameStateTickServices state(game_cell, classes);
+        GameServicesData services_data;
+        services_data.classes = classes.get();
+        services_data.particles = cell_ptr(particle_cell);
+        services_data.inventory = &play.inventory_snapshot;
+        services_data.groups = play.level_groups ? &*play.level_groups : nullptr;
+        services_data.game = &game_cell;
+        services_data.collision_override = play.collision.get();
+        if (provider) services_data.listener = listener;
+        services_data.audio = provider ? &*provider : nullptr;
+        services_data.hero_row = tick.hero_row;
+        services_data.table = &tick.mobys;
+        services_data.hero = &tick.hero;
+        services_data.seed = &tick.seed;
+        services_data.frame = tick.frame;
+        EngineGameServices services(std::move(services_data));
+
+        static const game::HeroSequenceSet no_sequences;
+        game::HeroAnimTable anim(play.hero_anim, no_sequences, play.anim_override,
+                                 [](uint16_t) -> const game::HeroSequenceSet* { return nullptr; }, *p.pose);
+
+        TickSoundData sound_data;
+        sound_data.classes = &lookup;
+        sound_data.owner = sound_owner(tick);
+        sound_data.tick = tick.frame;
+        sound_data.audio = cell_ptr(audio_cell);
+        sound_data.hero_class = hero_class;
+        sound_data.listener = listener;
+        EngineTickSoundServices sound(sound_data, *p.starts);
+
+        std::optional<EngineTickAudioHook> audio_hook;
+        if (audio_cell) audio_hook.emplace(*audio_cell, *p.audio);
+
+        MobyFrameHookData frame;
+        frame.cells = {cell_ptr(particle_cell), &game_cell, cell_ptr(audio_cell)};
+        frame.hero_row = tick.hero_row;
+        frame.level = play.level;
+        frame.unported_routines = &play.unported_routines;
+        frame.view_record = play.view_record ? &*play.view_record : nullptr;
+        frame.inventory = &play.inventory_snapshot;
+        frame.classes = templates;
+        frame.groups = play.level_groups ? &*play.level_groups : nullptr;
+        frame.pending_hits = &play.pending_hits;
+        frame.result = &play.moby_run_result;
+        frame.run = &play.moby_run;
+        frame.unported_met = &play.unported_hook.met;
+        frame.starts = p.starts.get();
+        frame.run_moby = p.run_moby;
+        HeroFxHookData fx{cell_ptr(particle_cell), &play.skip_glints, &game_cell, p.particles.get()};
+
+        game::TickHooks hooks;
+        hooks.moby_frame_hook = [&frame](game::MobyArray& table, game::Play& game_play, uint32_t& seed,
+                                         const game::CameraView& view, const game::CollisionWorld& world,
+                                         uint64_t counter) {
+            moby_frame_hook(frame, table, game_play.tick.hero, seed, view, &world, counter);
+        };
+        hooks.hero_fx_hook = [&fx](game::Play& game_play, const game::CameraView& view, uint32_t& seed,
+                                   uint64_t counter) { hero_fx_hook(fx, game_play.tick.hero, view, seed, counter); };
+        hooks.state_services = &state;
+
+        TickServices s{anim, hooks, services, audio_hook ? &*audio_hook : nullptr, sound};
+        return call(s);
+    }};
+}
+
+TickServicesSlot engine_tick_services() { return engine_tick_services(TickServiceParts{}); }
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,308 @@
+#include "qz-engine/src/gameplay/services/frame_hooks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using formats::Ps2Float;
+using formats::Ps2Vec;
+using test_support::ScopedEnv;
+
+constexpr uint32_t kLargest = 0x7f7fffffu;
+
+// A table of three placed mobys, the hero (class 0) at row 1, and one free
+// dynamic slot.
+game::MobyArray hero_table() {
+    std::vector<game::MobyRecord> placed(3);
+    for (auto& m : placed) {
+        m.state = 0;
+        m.class_id = 3;
+    }
+    placed[1].class_id = 0;
+    placed[1].hero_candidate = 1;
+    return game::append_dynamic_slots(std::move(placed), 1);
+}
+
+game::CameraView camera_view() {
+    game::CameraView v;
+    v.eye = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_bits(0x7f800000u)};
+    v.second = {Ps2Float::from_host(0.75f), Ps2Float::from_bits(0x12345678u), Ps2Float::from_bits(0xabcd9876u)};
+    for (size_t r = 0; r < 3; ++r)
+        v.rows[r] = {Ps2Float::from_host(float(3 * r + 1)), Ps2Float::from_host(float(3 * r + 2)),
+                     Ps2Float::from_host(float(3 * r + 3)), Ps2Float::from_host(-1)};
+    return v;
+}
+
+// What the moby run saw of its context.
+struct Seen {
+    bool ran = false;
+    bool sound = false;
+    bool particles = false;
+    bool unported = false;
+    uint8_t owned_5 = 0;
+    uint32_t first_word_5 = 0;
+    uint64_t hero_slot = 0;
+    std::array<uint32_t, 4> view_position{};
+    uint32_t camera_yaw = 0;
+    std::array<float, 9> rotation{};
+    uint32_t camera_mode = 0, camera_subject = 0;
+    uint8_t group_byte_2 = 0;
+    bool collision = false;
+    game::TimedMode timed;
+    uint8_t hero_damage_slot = 255;
+};
+
+struct Rig {
+    game::GameState state = game::game_state_new();
+    game::BorrowCell<game::GameState> game_cell{state};
+    game::ParticleSystem particles;
+    game::BorrowCell<game::ParticleSystem> particle_cell{particles};
+    AudioState audio;
+    game::BorrowCell<AudioState> audio_cell{audio};
+    game::MobyArray table = hero_table();
+    game::HeroRecord hero;
+    uint32_t seed = 1234;
+    game::InventoryCopy inventory;
+    game::LevelGroupRecords groups;
+    std::vector<PendingHit> hits;
+    std::vector<uint32_t> met = {0x2bd100};
+    uint64_t result = 0;
+    game::MobyRunHolder holder;
+    game::CollisionWorld world;
+    Seen seen;
+    MobyFrameHookData data;
+
+    Rig(bool with_particles, bool with_audio) {
+        inventory.first_words[5] = 77;
+        groups.bytes[2] = 9;
+        hero.owned_items[5] = 3;
+        data.cells = {with_particles ? &particle_cell : nullptr, &game_cell, with_audio ? &audio_cell : nullptr};
+        data.hero_row = 1;
+        data.level = 4;
+        data.inventory = &inventory;
+        data.groups = &groups;
+        data.pending_hits = &hits;
+        data.result = &result;
+        data.run = &holder;
+        data.unported_met = &met;
+        data.run_moby = [this](game::MobyRunHolder& h, game::ServicesContext& ctx) -> uint64_t {
+            EXPECT_EQ(&h, &holder);
+            seen.ran = true;
+            seen.sound = ctx.sound != nullptr;
+            seen.particles = ctx.particles == &particles;
+            seen.unported = ctx.unported != nullptr;
+            seen.owned_5 = ctx.inventory->item_byte(5);
+            seen.first_word_5 = ctx.inventory->item_first_word(5);
+            seen.hero_slot = ctx.hero_slot;
+            seen.view_position = {ctx.view_position.x.bits, ctx.view_position.y.bits, ctx.view_position.z.bits,
+                                  ctx.view_position.w.bits};
+            seen.camera_yaw = ctx.camera_yaw.bits;
+            for (size_t i = 0; i < 9; ++i) seen.rotation[i] = ctx.camera_rotation[i].to_host();
+            seen.camera_mode = ctx.camera_mode;
+            seen.camera_subject = ctx.camera_subject;
+            seen.group_byte_2 = ctx.level_groups->entry_byte(2);
+            seen.collision = ctx.collision_world == &world;
+            seen.timed = ctx.game.timed_mode;
+            seen.hero_damage_slot = ctx.table[1].damage_slot;
+            return 42;
+        };
+    }
+
+    void run(uint64_t tick) { moby_frame_hook(data, table, hero, seed, camera_view(), &world, tick); }
+};
+
+TEST(MobyFrameHook, BuildsTheContextFromTheTickAndRunsTheMobys) {
+    struct Case {
+        bool particles, audio;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        Rig rig(c.particles, c.audio);
+        rig.run(20);
+        const Seen& s = rig.seen;
+        const std::string name = fmt::format("particles {} audio {}", c.particles, c.audio);
+        ASSERT_TRUE(s.ran) << name;
+        EXPECT_EQ(rig.result, 42u) << name;
+        EXPECT_EQ(s.sound, c.audio) << name;
+        EXPECT_EQ(s.particles, c.particles) << name;
+        EXPECT_TRUE(s.unported) << name;
+        EXPECT_EQ(s.owned_5, 1) << name;        // the hero's owned byte 3, as 1
+        EXPECT_EQ(s.first_word_5, 77u) << name;  // kept from the snapshot
+        EXPECT_EQ(s.hero_slot, 1u) << name;
+        EXPECT_EQ(s.view_position, (std::array<uint32_t, 4>{Ps2Float::from_host(1).bits, Ps2Float::from_host(2).bits,
+                                                            0x7f800000u, Ps2Float::from_host(0.75f).bits}))
+            << name;
+        EXPECT_EQ(s.camera_yaw, Ps2Float::from_host(0.75f).bits) << name;
+        EXPECT_EQ(s.rotation, (std::array<float, 9>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << name;
+        EXPECT_EQ(s.camera_mode, 0x12345678u) << name;
+        EXPECT_EQ(s.camera_subject, 0x9876u) << name;
+        EXPECT_EQ(s.group_byte_2, 9) << name;
+        EXPECT_TRUE(s.collision) << name;
+        // The snapshot itself is left as it was.
+        EXPECT_EQ(rig.inventory.bytes[5], 0) << name;
+    }
+}
+
+TEST(MobyFrameHook, PendingHitsAndTheTimedModeComeBeforeTheRun) {
+    Rig rig(false, false);
+    rig.hits = {{1, 19}, {2, 7}};
+    rig.state.timed_mode.countdown = 1;
+    rig.state.timed_mode.mode = 6;
+    rig.state.timed_mode.flag = 1;
+    rig.hero.status_flags = 0x40;
+    rig.run(20);
+    EXPECT_NE(rig.seen.hero_damage_slot, 255);  // stamped 19, due at 20
+    EXPECT_EQ(rig.seen.timed.published_status, 0x40u);
+    EXPECT_EQ(rig.seen.timed.mode, 0u);  // the countdown of 1 ended it
+    EXPECT_EQ(rig.seen.timed.published_active, 0);
+    EXPECT_EQ(rig.state.damage_table.records[rig.seen.hero_damage_slot].hit_kind, 1);
+    EXPECT_EQ(rig.table[2].damage_slot, 255);
+    EXPECT_EQ(rig.hits.size(), 2u);  // entries stay in the list
+}
+
+TEST(MobyFrameHook, ReportsTheUnportedRoutinesOnEverySixHundredthTick) {
+    ScopedEnv env{{"QZ_UNPORTED", "1"}};
+    struct Case {
+        uint64_t tick;
+        std::string want;
+    };
+    const Case cases[] = {{0, "unported after tick 0: {2871552}\n"},
+                          {599, ""},
+                          {600, "unported after tick 600: {2871552}\n"},
+                          {1201, ""}};
+    for (const Case& c : cases) {
+        Rig rig(false, false);
+        testing::internal::CaptureStderr();
+        rig.run(c.tick);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.want) << c.tick;
+    }
+}
+
+TEST(MobyFrameHookDeath, TheCellsAreHeldWhileTheMobysRun) {
+    struct Case {
+        const char* name;
+        bool particles, audio;
+        std::function<void(Rig&)> reach;
+    };
+    const Case cases[] = {
+        {"game state", false, false, [](Rig& r) { (void)r.game_cell.borrow(); }},
+        {"particles", true, false, [](Rig& r) { (void)r.particle_cell.borrow(); }},
+        {"audio", false, true, [](Rig& r) { (void)r.audio_cell.borrow(); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                Rig rig(c.particles, c.audio);
+                rig.data.run_moby = [&](game::MobyRunHolder&, game::ServicesContext&) -> uint64_t {
+                    c.reach(rig);
+                    return 0;
+                };
+                rig.run(1);
+            },
+            "already mutably borrowed")
+            << c.name;
+    }
+}
+
+// Logs the particle steps with the inputs they found.
+struct RecordingFx final : HeroFxParticles {
+    std::vector<std::string> log;
+    void apply_fx_request(const game::HeroRecord&, game::ParticleSystem& p, uint8_t mode) override {
+        log.push_back(fmt::format("apply mode {} tick {}", mode, p.frame_inputs.tick));
+    }
+    void tick_particle_sim(game::ParticleSystem&, uint32_t& seed) override {
+        log.push_back(fmt::format("sim seed {}", seed));
+    }
+};
+
+TEST(HeroFxHook, HandsTheHeroAndCameraToTheParticlesThenStepsTheGlints) {
+    game::GameState state = game::game_state_new();
+    game::BorrowCell<game::GameState> game_cell(state);
+    game::ParticleSystem particles;
+    particles.effects[5] = {1, 2};
+    particles.effects[6] = {3, 4};
+    game::BorrowCell<game::ParticleSystem> particle_cell(particles);
+    RecordingFx fx;
+    uint8_t skip = 0;
+    HeroFxHookData data{&particle_cell, &skip, &game_cell, &fx};
+    game::HeroRecord hero;
+    hero.position = {Ps2Float::from_host(4), Ps2Float::from_bits(0xff800000u), Ps2Float::from_host(6), {}};
+    hero.fx_vectors[1] = {Ps2Float::from_host(1), Ps2Float::from_bits(0x7fc00000u), {}, Ps2Float::from_host(2)};
+    hero.fx_mode = 3;
+    hero.fx_target = 1;
+    hero.fx_key = 6;
+    hero.fx_word_a = 0xaa;
+    hero.fx_word_b = 0xbbbbbbbbbull;
+    hero.water_level = Ps2Float::from_bits(0x7f800000u);
+    state.bolt_glints[0].ticks = 13;
+    uint32_t seed = 55;
+    hero_fx_hook(data, hero, camera_view(), seed, 80);
+
+    EXPECT_EQ(fx.log, (std::vector<std::string>{"apply mode 3 tick 80", "sim seed 55"}));
+    const game::ParticleFrameInputs& in = particles.frame_inputs;
+    EXPECT_EQ(in.tick, 80u);
+    EXPECT_EQ(in.camera_position[2].bits, kLargest);
+    EXPECT_EQ(in.view_float.to_host(), 0.75f);
+    EXPECT_EQ(in.hero_float.bits, kLargest);
+    EXPECT_EQ(particles.hero_position[1].bits, 0xff7fffffu);
+    EXPECT_EQ(in.hero_vectors[1].y.bits, kLargest);
+    EXPECT_EQ(in.hero_vectors[1].w.to_host(), 2.0f);
+    EXPECT_EQ(in.hero_fx_mode, 3);
+    EXPECT_EQ(particles.effects[6], (game::ParticleEffectEntry{0xaa, 0xbbbbbbbbbull}));
+    EXPECT_EQ(particles.effects[5], (game::ParticleEffectEntry{1, 2}));
+    EXPECT_EQ(state.bolt_glints[0].ticks, 12);
+    EXPECT_EQ(state.bolt_glints[0].intensity, 5);
+}
+
+TEST(HeroFxHook, TheEffectEntryTheGlintsAndAMissingParticleSystem) {
+    struct Case {
+        const char* name;
+        bool particles;
+        uint32_t target;
+        uint32_t key;
+        uint8_t skip;
+        bool entry_written;
+        int16_t glint_ticks;
+    };
+    const Case cases[] = {
+        {"target 1, key present", true, 1, 6, 0, true, 12},
+        {"target 0 leaves the map", true, 0, 6, 0, false, 12},
+        {"target 2 leaves the map", true, 2, 6, 0, false, 12},
+        {"key absent adds nothing", true, 1, 9, 0, false, 12},
+        {"skipped glints", true, 1, 6, 1, true, 13},
+        {"no particle system: glints only", false, 1, 6, 0, false, 12},
+    };
+    for (const Case& c : cases) {
+        game::GameState state = game::game_state_new();
+        game::BorrowCell<game::GameState> game_cell(state);
+        game::ParticleSystem particles;
+        particles.effects[6] = {3, 4};
+        game::BorrowCell<game::ParticleSystem> particle_cell(particles);
+        RecordingFx fx;
+        HeroFxHookData data{c.particles ? &particle_cell : nullptr, &c.skip, &game_cell, &fx};
+        game::HeroRecord hero;
+        hero.fx_target = c.target;
+        hero.fx_key = c.key;
+        hero.fx_word_a = 8;
+        hero.fx_word_b = 9;
+        state.bolt_glints[0].ticks = 13;
+        uint32_t seed = 1;
+        hero_fx_hook(data, hero, game::CameraView{}, seed, 2);
+        EXPECT_EQ(particles.effects.size(), 1u) << c.name;
+        EXPECT_EQ(particles.effects[6] == (game::ParticleEffectEntry{8, 9}), c.entry_written) << c.name;
+        EXPECT_EQ(fx.log.size(), c.particles ? 2u : 0u) << c.name;
+        EXPECT_EQ(state.bolt_glints[0].ticks, c.glint_ticks) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay

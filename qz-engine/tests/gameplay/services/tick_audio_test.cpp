@@ -1,0 +1,115 @@
+#include "qz-engine/src/gameplay/services/tick_audio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-game/src/hero/hero_record.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using formats::Ps2Float;
+
+constexpr uint32_t kLargest = 0x7f7fffffu;
+constexpr uint32_t kLargestNegative = 0xff7fffffu;
+
+// Logs each step with what it got; the audio state's music track marks
+// that each step had the state itself.
+struct RecordingAudioSteps final : AudioTickSteps {
+    std::vector<std::string> log;
+    AudioListenerRecord listener;
+    const game::MobyArray* table = nullptr;
+    void audio_frame_update(AudioState& audio, const AudioListenerRecord& l, uint64_t tick, uint32_t seed,
+                            const game::MobyArray& t) override {
+        log.push_back(fmt::format("frame_update tick {} seed {} track {}", tick, seed, audio.music_track));
+        listener = l;
+        table = &t;
+        audio.music_track += 1;
+    }
+    void mix_audio_frame(AudioState& audio, uint32_t samples) override {
+        log.push_back(fmt::format("mix {} track {}", samples, audio.music_track));
+        audio.music_track += 1;
+    }
+    void audio_submit_frame(AudioState& audio) override {
+        log.push_back(fmt::format("submit track {}", audio.music_track));
+    }
+};
+
+game::CameraView camera_view() {
+    game::CameraView v;
+    v.eye = {Ps2Float::from_host(1), Ps2Float::from_bits(0x7fc00000u), Ps2Float::from_host(3)};
+    for (size_t r = 0; r < 3; ++r)
+        v.rows[r] = {Ps2Float::from_host(10.0f * r + 1), Ps2Float::from_host(10.0f * r + 2),
+                     Ps2Float::from_host(10.0f * r + 3), Ps2Float::from_host(99)};
+    v.rows[2].z = Ps2Float::from_bits(0xff800000u);  // minus infinity
+    return v;
+}
+
+TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
+    AudioState audio;
+    audio.music_track = 5;
+    audio.listener = 3;
+    game::BorrowCell<AudioState> cell(audio);
+    RecordingAudioSteps steps;
+    EngineTickAudioHook hook(cell, steps);
+    game::MobyArray table;
+    game::HeroRecord hero;
+    hero.position = {Ps2Float::from_host(-4), Ps2Float::from_bits(0x7f800000u), Ps2Float::from_host(6), {}};
+    hero.water_level = Ps2Float::from_host(2.5f);
+    hook.tick_audio(table, hero, camera_view(), 777, 41);
+    EXPECT_EQ(steps.log, (std::vector<std::string>{"frame_update tick 41 seed 777 track 5", "mix 800 track 6",
+                                                   "submit track 7"}));
+    EXPECT_EQ(steps.table, &table);
+
+    struct Field {
+        const char* name;
+        Ps2Float got;
+        uint32_t want;
+    };
+    const AudioListenerRecord& l = steps.listener;
+    const Field fields[] = {
+        {"hero x", l.hero_position[0], Ps2Float::from_host(-4).bits},
+        {"hero y (infinite)", l.hero_position[1], kLargest},
+        {"hero z", l.hero_position[2], Ps2Float::from_host(6).bits},
+        {"camera x", l.camera_position[0], Ps2Float::from_host(1).bits},
+        {"camera y (NaN)", l.camera_position[1], kLargest},
+        {"camera z", l.camera_position[2], Ps2Float::from_host(3).bits},
+        {"row 0 x", l.camera_rows[0], Ps2Float::from_host(1).bits},
+        {"row 1 y", l.camera_rows[4], Ps2Float::from_host(12).bits},
+        {"row 2 x", l.camera_rows[6], Ps2Float::from_host(21).bits},
+        {"row 2 z (minus infinity)", l.camera_rows[8], kLargestNegative},
+        {"hero water level", l.hero_water_level, Ps2Float::from_host(2.5f).bits},
+    };
+    for (const Field& f : fields) EXPECT_EQ(f.got.bits, f.want) << f.name;
+    EXPECT_EQ(l.listener_byte, 3);
+    // The cell is free again after the call.
+    EXPECT_EQ(cell.borrow_mut()->music_track, 7);
+}
+
+// A step that reaches for the audio cell itself.
+struct BorrowingSteps final : AudioTickSteps {
+    game::BorrowCell<AudioState>* cell = nullptr;
+    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t, uint32_t,
+                            const game::MobyArray&) override {}
+    void mix_audio_frame(AudioState&, uint32_t) override { (void)cell->borrow(); }
+    void audio_submit_frame(AudioState&) override {}
+};
+
+TEST(TickAudioHookDeath, TheAudioCellIsHeldForTheWholeCall) {
+    AudioState audio;
+    game::BorrowCell<AudioState> cell(audio);
+    BorrowingSteps steps;
+    steps.cell = &cell;
+    EngineTickAudioHook hook(cell, steps);
+    game::MobyArray table;
+    game::HeroRecord hero;
+    EXPECT_DEATH(hook.tick_audio(table, hero, game::CameraView{}, 0, 0), "already mutably borrowed: BorrowError");
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
