@@ -1,7 +1,8 @@
 // The bridge's own cost of one game tick on a level of 300 mobys: a frame
 // of one fixed step with the gameplay plug-in's systems, whose game tick is
 // a stand-in that only calls the moby frame hook (itself empty), so the
-// moby run is left out. Target: within 50 microseconds a tick.
+// moby run is left out. Target: within 50 microseconds a tick. The second
+// case does the same over the engine's own tick services.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -85,6 +86,68 @@ void BM_GameplayTickFrame(benchmark::State& state) {
     state.counters["ticks"] = double(ticks);
 }
 BENCHMARK(BM_GameplayTickFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame over the engine's own tick services (cells, game, animation
+// and sound services, the moby frame hook with its services context, pending
+// hits and timed mode, the hero effects hook, the audio hook over an audio
+// state), with a moby run that runs nothing.
+void BM_GameplayTickFrameEngineServices(benchmark::State& state) {
+    ManualClock clock;
+    App app;
+    app.set_clock(clock.clock());
+    {
+        std::fflush(stdout);
+        const int saved = ::dup(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+        GameplayPlugin plugin;
+        plugin.build(app);
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+    }
+    World& w = app.world();
+    LevelData level;
+    level.collision.emplace();
+    level.mobys.class_count = 1;
+    w.insert_resource(std::move(level));
+    Play play;
+    play.game.tick.mobys.records.resize(300);
+    for (auto& m : play.game.tick.mobys.records) m.state = 0;
+    play.collision = std::make_shared<const game::CollisionWorld>();
+    w.insert_resource(std::move(play));
+    w.insert_resource(PlayView{});
+    w.insert_resource(MobyAttach{});
+    w.insert_resource(MenuMode{});
+    w.insert_resource(ParticleSim{});
+    w.insert_resource(AudioState{});
+    TickServiceParts parts;
+    uint64_t runs = 0;
+    parts.run_moby = [&](game::MobyRunHolder&, game::ServicesContext& ctx) { return runs += ctx.table.size(); };
+    w.insert_resource(engine_tick_services(std::move(parts)));
+    w.insert_resource(GameTickSlot{[](game::Play& p, std::optional<std::span<const uint8_t>>,
+                                      const game::CollisionWorld& world, game::HeroAnimServices&,
+                                      game::TickHooks& h, game::GameServices&, game::TickAudioHook* audio,
+                                      game::TickSoundServices&) {
+        h.moby_frame_hook(p.tick.mobys, p, p.tick.seed, p.tick.camera.view, world, p.tick.frame);
+        h.hero_fx_hook(p, p.tick.camera.view, p.tick.seed, p.tick.frame);
+        if (audio) audio->tick_audio(p.tick.mobys, p.tick.hero, p.tick.camera.view, p.tick.seed, p.tick.frame);
+        p.tick.frame += 1;
+        return game::TickOutcome{};
+    }});
+    app.update();
+    const uint64_t before = w.res<Play>().tick();
+    for (auto _ : state) {
+        clock.advance(std::chrono::microseconds(16'667));
+        app.update();
+    }
+    const uint64_t ticks = w.res<Play>().tick() - before;
+    if (ticks != uint64_t(state.iterations())) state.SkipWithError("not one tick per frame");
+    benchmark::DoNotOptimize(runs);
+    state.counters["ticks"] = double(ticks);
+}
+BENCHMARK(BM_GameplayTickFrameEngineServices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::engine::gameplay
