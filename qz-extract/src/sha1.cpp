@@ -1,5 +1,6 @@
 #include "qz-extract/src/sha1.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "qz-extract/src/mapped_file.hpp"
 #include "qz-extract/src/workers.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -381,6 +383,9 @@ std::string hex_lower(std::span<const uint8_t> bytes) {
 
 namespace {
 
+// The error of a file that ends before the bytes asked of it.
+const char* const kFileEndedEarly = "failed to fill whole buffer";
+
 // Fills `piece` from the file: the system's error (40) when a read fails or
 // the file ends first.
 XResult<void> read_piece(int fd, std::span<uint8_t> piece) {
@@ -391,7 +396,7 @@ XResult<void> read_piece(int fd, std::span<uint8_t> piece) {
             if (errno == EINTR) continue;
             return xerr(std::strerror(errno), kDamaged);
         }
-        if (r == 0) return xerr("failed to fill whole buffer", kDamaged);
+        if (r == 0) return xerr(kFileEndedEarly, kDamaged);
         got += static_cast<size_t>(r);
     }
     return {};
@@ -449,6 +454,80 @@ std::array<XResult<Sha1Digest>, 2> sha1_file_pair(const std::array<int, 2>& fd, 
         return sha1_finish(s[k]);
     };
     return {outcome(0), outcome(1)};
+}
+
+namespace {
+
+// One piece of each stream, hashed inside run_guarded.
+struct MappedPiece {
+    Sha1* a;
+    Sha1* b;
+    std::span<const uint8_t> bytes_a, bytes_b;
+};
+
+void hash_mapped_piece(void* context) {
+    auto* p = static_cast<MappedPiece*>(context);
+    sha1_update_pair(*p->a, p->bytes_a, *p->b, p->bytes_b);
+}
+
+bool shorter_than_mapped(const MappedFile& f) {
+    struct stat st {};
+    return ::fstat(f.fd(), &st) == 0 && static_cast<uint64_t>(st.st_size) < f.bytes().size();
+}
+
+// What a read of the file would have failed with where its mapped page could
+// not be read.
+ExtractError mapped_fault_error(const MappedFile& f) {
+    if (shorter_than_mapped(f)) return xerr(kFileEndedEarly, kDamaged);
+    return xerr(std::strerror(EIO), kDamaged);
+}
+
+}  // namespace
+
+std::array<std::optional<XResult<Sha1Digest>>, 2> sha1_mapped_files(const std::array<const MappedFile*, 2>& files,
+                                                                     size_t piece, PoolState& state) {
+    // Pieces of whole blocks, so that no stream holds a partial block
+    // between pieces and the two go side by side.
+    piece = std::max<size_t>(piece / 64 * 64, 64);
+    std::array<Sha1, 2> s;
+    std::array<size_t, 2> at = {0, 0};
+    std::array<std::optional<ExtractError>, 2> failed;
+    const auto going = [&](size_t k) { return files[k] && !failed[k] && at[k] < files[k]->bytes().size(); };
+    while (going(0) || going(1)) {
+        if (state.should_stop()) {
+            for (size_t k = 0; k < 2; ++k)
+                if (going(k)) failed[k] = cancelled_error();
+            break;
+        }
+        std::array<std::span<const uint8_t>, 2> now;
+        for (size_t k = 0; k < 2; ++k)
+            if (going(k)) now[k] = files[k]->bytes().subspan(at[k], std::min(piece, files[k]->bytes().size() - at[k]));
+        // A fault leaves the streams part-way through the piece: both start
+        // it again from here, the faulted one no more.
+        const std::array<Sha1, 2> before = s;
+        MappedPiece work{&s[0], &s[1], now[0], now[1]};
+        if (const int fault = run_guarded(now, &hash_mapped_piece, &work); fault >= 0) {
+            s = before;
+            failed[static_cast<size_t>(fault)] = mapped_fault_error(*files[static_cast<size_t>(fault)]);
+            continue;
+        }
+        for (size_t k = 0; k < 2; ++k) at[k] += now[k].size();
+        state.progress.fetch_add(now[0].size() + now[1].size());
+    }
+    std::array<std::optional<XResult<Sha1Digest>>, 2> out;
+    for (size_t k = 0; k < 2; ++k) {
+        if (!files[k]) continue;
+        if (failed[k]) {
+            out[k] = std::move(*failed[k]);
+        } else if (shorter_than_mapped(*files[k])) {
+            // Shrunk by less than a page, whose end then reads as zeros
+            // where a read would have found the file's end.
+            out[k] = xerr(kFileEndedEarly, kDamaged);
+        } else {
+            out[k] = sha1_finish(s[k]);
+        }
+    }
+    return out;
 }
 
 }  // namespace qz::extract

@@ -15,6 +15,7 @@
 namespace qz::extract {
 
 struct PoolState;
+class MappedFile;
 
 using Sha1Digest = std::array<uint8_t, 20>;
 
@@ -64,5 +65,14 @@ XResult<Sha1Digest> sha1_file_range(int fd, uint64_t n, std::span<uint8_t> buffe
 // alone; when the pool stops, both that are not done are "cancelled".
 std::array<XResult<Sha1Digest>, 2> sha1_file_pair(const std::array<int, 2>& fd, const std::array<uint64_t, 2>& n,
                                                   std::span<uint8_t> buffer, PoolState& state);
+// Up to two mapped files (a null one is skipped) hashed side by side as
+// sha1_file_pair hashes what it reads, in pieces of `piece` bytes of each,
+// each piece added to the pool's progress. A page that cannot be read fails
+// its file alone with the error that reading it would give: "failed to fill
+// whole buffer" (40) when the file has become shorter than its mapping, else
+// the system's text for an input/output error (40); the other file goes on.
+// When the pool stops, both that are not done are "cancelled".
+std::array<std::optional<XResult<Sha1Digest>>, 2> sha1_mapped_files(const std::array<const MappedFile*, 2>& files,
+                                                                     size_t piece, PoolState& state);
 
 }  // namespace qz::extract

@@ -15,6 +15,8 @@
 #include "qz-extract/src/data_folder.hpp"
 #include "qz-extract/src/extract_info.hpp"
 #include "qz-extract/src/files.hpp"
+#include "qz-extract/src/mapped_file.hpp"
+#include "qz-extract/src/sha1.hpp"
 #include "qz-extract/src/text.hpp"
 #include "qz-extract/src/toc.hpp"
 #include "qz-extract/src/workers.hpp"
@@ -27,9 +29,12 @@ void drop_pal_rows(std::vector<TableRow>& rows) {
 
 namespace {
 
-// Each file is read in pieces of this size, which stay in the processor's
-// cache while they are hashed (measured from 64 KiB to 4 MiB).
+// A file that cannot be mapped is read in pieces of this size, which stay in
+// the processor's cache while they are hashed (measured from 64 KiB to 4 MiB).
 constexpr size_t kVerifyReadPiece = size_t{256} << 10;
+// Mapped files are hashed in pieces of this size, each one step of the
+// progress and of the check for a stop (256 KiB to 4 MiB measured alike).
+constexpr size_t kVerifyMappedPiece = size_t{1} << 20;
 
 // The open file of a row, when it is a regular file of the table's length;
 // else the row's failure line.
@@ -83,8 +88,19 @@ XResult<JobLines> verify_rows(const fs::path& data, const std::array<const Table
             fd[k] = std::get<int>(opened);
         }
     }
+    // Mapped files are hashed straight from the page cache, with no copy
+    // into a buffer; a file that cannot be mapped is read.
+    std::array<MappedFile, 2> maps;
+    for (size_t k = 0; k < 2; ++k)
+        if (fd[k] >= 0) maps[k] = MappedFile::map(fd[k], rows[k]->size);
     std::array<std::optional<XResult<Sha1Digest>>, 2> digests;
-    if (fd[0] >= 0 && fd[1] >= 0) {
+    if (maps[0].mapped() || maps[1].mapped()) {
+        digests = sha1_mapped_files({maps[0].mapped() ? &maps[0] : nullptr, maps[1].mapped() ? &maps[1] : nullptr},
+                                    kVerifyMappedPiece, state);
+        for (size_t k = 0; k < 2; ++k)
+            if (fd[k] >= 0 && !maps[k].mapped())
+                digests[k] = sha1_file_range(fd[k], rows[k]->size, std::span(buffer).first(kVerifyReadPiece), state);
+    } else if (fd[0] >= 0 && fd[1] >= 0) {
         auto both = sha1_file_pair(fd, {rows[0]->size, rows[1]->size}, buffer, state);
         digests = {std::move(both[0]), std::move(both[1])};
     } else {

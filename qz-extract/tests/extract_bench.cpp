@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/commands.hpp"
+#include "qz-extract/src/mapped_file.hpp"
 #include "qz-extract/src/sha1.hpp"
 #include "qz-extract/src/tables.hpp"
 #include "qz-extract/src/workers.hpp"
@@ -147,6 +148,33 @@ void BM_Sha1FilePair(benchmark::State& state) {
 BENCHMARK(BM_Sha1FilePair)
     ->ArgName("KiB")
     ->Arg(64)->Arg(128)->Arg(256)->Arg(512)
+    ->Threads(1)->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same two files hashed from their mappings, as verify does where the
+// system maps them (pieces of range(0) KiB of each between the checks for a
+// stop): the copy into a read buffer is what it saves.
+void BM_Sha1MappedPair(benchmark::State& state) {
+    const auto t = static_cast<size_t>(state.thread_index());
+    const auto& files = cached_files(2 * static_cast<size_t>(state.threads()));
+    const std::array<fs::path, 2> pair = {files[2 * t], files[2 * t + 1]};
+    const std::array<uint64_t, 2> size = {fs::file_size(pair[0]), fs::file_size(pair[1])};
+    for (auto _ : state) {
+        PoolState st;
+        const std::array<int, 2> fd = {::open(pair[0].c_str(), O_RDONLY), ::open(pair[1].c_str(), O_RDONLY)};
+        {
+            const std::array<MappedFile, 2> maps = {MappedFile::map(fd[0], size[0]), MappedFile::map(fd[1], size[1])};
+            benchmark::DoNotOptimize(
+                sha1_mapped_files({&maps[0], &maps[1]}, static_cast<size_t>(state.range(0)) << 10, st));
+        }
+        for (int f : fd) ::close(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (size[0] + size[1])));
+}
+BENCHMARK(BM_Sha1MappedPair)
+    ->ArgName("KiB")
+    ->Arg(256)->Arg(1024)->Arg(4096)
     ->Threads(1)->Threads(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
