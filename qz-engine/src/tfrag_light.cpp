@@ -11,8 +11,11 @@ namespace qz::engine {
 
 void bake_tfrags(std::vector<formats::Tfrag>& tfrags, const formats::DirectionalLights& lights,
                  const formats::NormalTable& normals, platform::TaskPool* pool) {
+    // Each light word's rows once, then every vertex from them.
+    formats::TfragLightTable table(lights, tfrags);
+    platform::parallel_for(pool, table.word_count(), [&](size_t begin, size_t end) { table.compute(begin, end); });
     platform::parallel_for(pool, tfrags.size(), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) tfrags[i].rgba = formats::bake_tfrag_lights(tfrags[i], lights, normals);
+        for (size_t i = begin; i < end; ++i) tfrags[i].rgba = formats::bake_tfrag_lights(tfrags[i], table, normals);
     });
 }
 

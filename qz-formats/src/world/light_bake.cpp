@@ -15,11 +15,9 @@ using ps2::kZero;
 // A back factor as the bakes keep it: a zero exponent reads as +0.
 Ps2Float clean_zero(Ps2Float v) { return exponent_zero(v) ? kZero : v; }
 
-// The two light rows the bakes use, with the blend of a 16-bit light word.
-struct Rows {
-    Ps2Vec c1, d1, c2, d2;
-};
+using Rows = LightRows;
 
+// The two light rows the bakes use, with the blend of a 16-bit light word.
 Rows world_rows(const DirectionalLights& lights, uint32_t word, bool weighted_back) {
     const LightChoice ch = light_word16(word);
     const LightRecord& a = light_record(lights, ch.a);
@@ -53,8 +51,9 @@ Ps2Vec tfrag_normal(const NormalTable& normals, uint8_t i, uint8_t j) {
     return {ps2_negate_clean(pp), ps2_negate_clean(qq), ps2_negate_clean(q[1]), q[1]};
 }
 
-uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& n, const std::array<uint16_t, 4>& view) {
-    Rows r = world_rows(lights, view[2], true);
+namespace {
+
+uint32_t vertex_colour(Rows r, const Ps2Vec& n, const std::array<uint16_t, 4>& view) {
     const Ps2Float k1 = clean_zero(r.c1.w), k2 = clean_zero(r.c2.w);
     r.c1.w = kZero;
     r.c2.w = kZero;
@@ -72,7 +71,9 @@ uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& n, c
                 static_cast<uint8_t>(s.w.bits));
 }
 
-std::vector<uint32_t> bake_tfrag_lights(const Tfrag& t, const DirectionalLights& lights, const NormalTable& normals) {
+// The lit vertices of a fragment, each with the rows of its light word.
+template <class RowsOf>
+std::vector<uint32_t> bake(const Tfrag& t, const NormalTable& normals, const RowsOf& rows_of) {
     std::vector<uint32_t> out = t.rgba;
     const size_t k = std::min({out.size(), t.lights.size(), size_t{t.header.light_count()}});
     const uint8_t selector = t.header.light_selector();
@@ -80,9 +81,59 @@ std::vector<uint32_t> bake_tfrag_lights(const Tfrag& t, const DirectionalLights&
         std::array<uint16_t, 4> view = tfrag_light_entry_view(t.lights[v]);
         const Ps2Vec n = tfrag_normal(normals, static_cast<uint8_t>(view[3]), static_cast<uint8_t>(view[3] >> 8));
         if (!(selector & 0x80)) view[2] = selector & 15;
-        out[v] = tfrag_vertex_colour(lights, n, view);
+        out[v] = vertex_colour(rows_of(view[2]), n, view);
     }
     return out;
+}
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+}  // namespace
+
+uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& n, const std::array<uint16_t, 4>& view) {
+    return vertex_colour(world_rows(lights, view[2], true), n, view);
+}
+
+std::vector<uint32_t> bake_tfrag_lights(const Tfrag& t, const DirectionalLights& lights, const NormalTable& normals) {
+    return bake(t, normals, [&](uint16_t word) { return world_rows(lights, word, true); });
+}
+
+TfragLightTable::TfragLightTable(const DirectionalLights& lights, std::span<const Tfrag> tfrags)
+    : lights_(&lights), slot_(size_t{1} << 16, kNone) {
+    const auto add = [&](uint16_t word) {
+        if (slot_[word] != kNone) return;
+        slot_[word] = static_cast<uint32_t>(words_.size());
+        words_.push_back(word);
+    };
+    for (const Tfrag& t : tfrags) {
+        const size_t k = std::min({t.rgba.size(), t.lights.size(), size_t{t.header.light_count()}});
+        if (k == 0) continue;
+        const uint8_t selector = t.header.light_selector();
+        if (!(selector & 0x80)) {
+            add(selector & 15);
+            continue;
+        }
+        for (size_t v = 0; v < k; ++v) add(tfrag_light_entry_view(t.lights[v])[2]);
+    }
+    rows_.resize(words_.size());
+    computed_.assign(words_.size(), 0);
+}
+
+void TfragLightTable::compute(size_t begin, size_t end) {
+    for (size_t i = begin; i < end && i < words_.size(); ++i) {
+        rows_[i] = world_rows(*lights_, words_[i], true);
+        computed_[i] = 1;
+    }
+}
+
+LightRows TfragLightTable::rows(uint16_t word) const {
+    const uint32_t at = slot_[word];
+    if (at != kNone && computed_[at]) return rows_[at];
+    return world_rows(*lights_, word, true);
+}
+
+std::vector<uint32_t> bake_tfrag_lights(const Tfrag& t, const TfragLightTable& table, const NormalTable& normals) {
+    return bake(t, normals, [&](uint16_t word) { return table.rows(word); });
 }
 
 // ---- Shrubs and ties -----------------------------------------------------------

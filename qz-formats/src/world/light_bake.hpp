@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "qz-formats/src/world/lights.hpp"
@@ -28,6 +29,41 @@ uint32_t tfrag_vertex_colour(const DirectionalLights& lights, const Ps2Vec& norm
 // The fragment's colour list with its lit vertices replaced.
 std::vector<uint32_t> bake_tfrag_lights(const Tfrag& tfrag, const DirectionalLights& lights,
                                         const NormalTable& normals);
+
+// The two lights that a 16-bit light word gives a vertex (colour 1 with its
+// back factor, direction 1, colour 2 with its back factor, direction 2): one
+// record's rows, or the blend of two records with both directions
+// normalised.
+struct LightRows {
+    Ps2Vec c1, d1, c2, d2;
+};
+
+// The light rows of every word that a level's fragments light their
+// vertices with, each word's computed once: a level has far fewer words than
+// vertices, and the blend of two records is most of a vertex's cost.
+class TfragLightTable {
+public:
+    // The words of the fragments' lit vertices, their rows not computed yet.
+    TfragLightTable(const DirectionalLights& lights, std::span<const Tfrag> tfrags);
+    // The number of different words.
+    size_t word_count() const { return words_.size(); }
+    // Computes the rows of the words [begin, end) of word_count(); ranges
+    // that do not overlap may be computed side by side.
+    void compute(size_t begin, size_t end);
+    // The rows of a word: from the table once computed, else computed here.
+    LightRows rows(uint16_t word) const;
+
+private:
+    const DirectionalLights* lights_;
+    std::vector<uint32_t> slot_;  // for each word, its index in words_, or kNone
+    std::vector<uint16_t> words_;
+    std::vector<LightRows> rows_;
+    std::vector<uint8_t> computed_;
+};
+
+// bake_tfrag_lights with the rows of each vertex's word from the table: the
+// same colours.
+std::vector<uint32_t> bake_tfrag_lights(const Tfrag& tfrag, const TfragLightTable& table, const NormalTable& normals);
 
 // ---- Shrubs and ties -----------------------------------------------------------
 

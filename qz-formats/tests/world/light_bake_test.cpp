@@ -1,6 +1,7 @@
 #include "qz-formats/src/world/light_bake.hpp"
 
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,47 @@ TEST(TfragBake, AgreesWithAnIndependentEvaluation) {
                 << "round " << round << " vertex " << v << std::hex << " word " << e[3] << " selector " << +selector;
         }
     }
+}
+
+// The table of each word's rows, computed in uneven ranges, against the
+// plain bake: the same colours for the fragments it was made from and for
+// others whose words it lacks, and a word's rows before they are computed.
+TEST(TfragBake, TheWordTableGivesThePlainBakesColours) {
+    Random rnd;
+    const DirectionalLights lights = rnd.lights();
+    const NormalTable normals = rnd.normals();
+    std::vector<Tfrag> tfrags(60);
+    for (size_t i = 0; i < tfrags.size(); ++i) {
+        Tfrag& t = tfrags[i];
+        // Own words, one fixed record, or none lit (light count 0).
+        t.header.bytes[52] = static_cast<uint8_t>(i % 3 == 0 ? rnd.bits(128) : 0x80 | rnd.bits(128));
+        const size_t n = rnd.bits(120);
+        t.header.bytes[60] = static_cast<uint8_t>(i % 7 == 0 ? 0 : rnd.bits(256));
+        for (size_t v = 0; v < n; ++v) {
+            t.rgba.push_back(rnd.bits(UINT32_MAX));
+            // Few words repeat across fragments: a small set, and any word.
+            const uint16_t word = static_cast<uint16_t>(rnd.bits(2) ? 0x0100 * rnd.bits(4) + rnd.bits(64) : rnd.bits(65536));
+            t.lights.push_back({static_cast<uint16_t>(rnd.bits(65536)), static_cast<uint16_t>(rnd.bits(65536)),
+                                static_cast<uint16_t>(rnd.bits(65536)), word});
+        }
+    }
+    const std::span<const Tfrag> known = std::span<const Tfrag>(tfrags).first(40);
+    TfragLightTable table(lights, known);
+    // The words of the lit vertices, counted apart from the table.
+    std::set<uint16_t> words;
+    for (const Tfrag& t : known) {
+        const size_t lit = std::min({t.rgba.size(), t.lights.size(), size_t{t.header.bytes[60]}});
+        for (size_t v = 0; v < lit; ++v) words.insert(t.header.bytes[52] & 0x80 ? t.lights[v][3] : t.header.bytes[52] & 15);
+    }
+    EXPECT_EQ(table.word_count(), words.size());
+    ASSERT_GE(words.size(), 100u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(bake_tfrag_lights(tfrags[i], table, normals), bake_tfrag_lights(tfrags[i], lights, normals)) << i;
+    const size_t n = table.word_count();
+    for (const auto& [begin, end] : {std::pair{size_t{0}, size_t{1}}, std::pair{size_t{1}, n / 3}, std::pair{n / 3, n + 5}})
+        table.compute(begin, end);
+    for (size_t i = 0; i < tfrags.size(); ++i)
+        EXPECT_EQ(bake_tfrag_lights(tfrags[i], table, normals), bake_tfrag_lights(tfrags[i], lights, normals)) << i;
 }
 
 // ---- shrubs and ties -----------------------------------------------------------------

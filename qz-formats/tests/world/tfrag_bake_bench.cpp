@@ -62,5 +62,25 @@ void BM_TfragLightBake(benchmark::State& state) {
 }
 BENCHMARK(BM_TfragLightBake)->Unit(benchmark::kMillisecond);
 
+// The same with each light word's rows computed once, as the level loader
+// bakes: the table's making counts.
+void BM_TfragLightBakeWordTable(benchmark::State& state) {
+    const Level level = synthetic_level();
+    for (auto _ : state) {
+        TfragLightTable table(level.lights, level.tfrags);
+        table.compute(0, table.word_count());
+        size_t sum = 0;
+        for (const Tfrag& t : level.tfrags) {
+            const std::vector<uint32_t> colours = bake_tfrag_lights(t, table, level.normals);
+            sum += colours[0];
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["words"] = double(table.word_count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kFragments * kVertices));
+    state.SetLabel("one level: 2000 tfrags x 96 vertices");
+}
+BENCHMARK(BM_TfragLightBakeWordTable)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace qz::formats
