@@ -375,6 +375,7 @@ struct HelpQueue {
 // help id first (-1: an empty entry).
 struct HelpState {
     uint32_t kind = 0;  // 0 none, 1 help message
+    uint32_t after_kind = 0;  // the word after the kind, cleared with it when the block closes
     uint64_t entry_index = 0;
     std::array<uint8_t, 2> before_open{1, 1};
     uint8_t open = 0;

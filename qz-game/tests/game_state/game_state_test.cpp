@@ -62,6 +62,7 @@ TEST(GameStateNew, InitialValues) {
 TEST(GameStateNew, HelpBlock) {
     const HelpState h = help_state_new();
     EXPECT_EQ(h.kind, 0u);
+    EXPECT_EQ(h.after_kind, 0u);
     EXPECT_EQ(h.before_open, (std::array<uint8_t, 2>{1, 1}));
     EXPECT_EQ(h.open, 0);
     EXPECT_TRUE(h.list_a.empty() && h.list_b.empty());

@@ -202,7 +202,7 @@ void interact_start_message(ServicesContext& ctx, uint64_t moby, int32_t message
             help.talk_state != 6 && help.talk_state != 7)
             help.talk_state = 5;
         help.open = 0;
-        help.second_word = 0;
+        help.after_kind = 0;
         help.kind = 0;
         help.reset_word = -1;
     }

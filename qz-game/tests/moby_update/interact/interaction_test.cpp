@@ -5,6 +5,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -328,12 +329,13 @@ TEST(Interaction, StartMessage) {
     help.entry_index = 1;
     help.help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{0, 44});
     help.talk_value = 30044;
-    help.second_word = 3;
+    help.after_kind = 3;
     interact_start_message(t.ctx, kTalker, 9);
     EXPECT_EQ(help.talk_state, 5u);
     EXPECT_EQ(help.open, 0);
     EXPECT_EQ(help.kind, 0u);
-    EXPECT_EQ(help.second_word, 0);
+    EXPECT_EQ(help.after_kind, 0u);
+    EXPECT_EQ(help.second_word, -1) << "the second voice word is not the close's";
     EXPECT_EQ(help.reset_word, -1);
     help.open = 1;
     help.kind = 1;
@@ -354,6 +356,31 @@ TEST(Interaction, StartMessage) {
     help.talk_value = 29999;
     interact_start_message(t.ctx, kTalker, 9);
     EXPECT_EQ(help.talk_state, 0u);
+}
+
+// Closing an open help message on the start of a message frees the help
+// block: a later help request, open or not, is judged on its own.
+TEST(Interaction, AHelpRequestAfterTheStartOfAMessageClosedTheHelpBlock) {
+    struct Case {
+        const char* what;
+        uint8_t open;
+        uint32_t kind;
+    };
+    const Case cases[] = {{"an open help message", 1, 1}, {"an open block of no kind", 1, 0}, {"nothing open", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Talk t;
+        HelpState& help = t.game().help_state;
+        help.help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{40, 0, 41, 0});
+        help.open = c.open;
+        help.kind = c.kind;
+        interact_start_message(t.ctx, kTalker, 9);
+        EXPECT_EQ(help.open, 0);
+        EXPECT_TRUE(help_request(t.game(), 41, 1));
+        EXPECT_EQ(help.reset_word, 41);
+        EXPECT_EQ(help.queue.count, 1);
+        EXPECT_EQ(help.queue.entries[0], 1);
+    }
 }
 
 TEST(Interaction, SlotsAndSetters) {
