@@ -775,6 +775,7 @@ struct HeroRecord {
     // flags, the button word, the input block, the cheat record, the flow
     // word, the held moby and its transform, the item words and requests.
     std::array<uint8_t, 37> owned_items{};
+    std::array<int32_t, 37> item_counts{};  // the per-item counts (ammunition) the start state hands in
     uint32_t button_word = 0;
     HeroInputBlock input{};
     CheatRecord cheat{};

@@ -56,7 +56,8 @@ struct MobyFrameHookData {
 
 // Once per tick, in this order: borrows the particle, game-state and audio
 // cells; builds the sound provider (only with an audio state), the
-// unported-routine hook and the inventory copy refreshed from the hero; the
+// unported-routine hook and the inventory copy refreshed from the hero (his
+// per-item counts as the amounts, his owned bytes as 0 or 1); the
 // services context with the camera's view values; delivers the pending hits
 // due; runs the timed-mode step; runs the mobys and stores the run's result;
 // on every 600th tick reports the unported routines met under QZ_UNPORTED=1.

@@ -51,6 +51,7 @@ struct Seen {
     bool unported = false;
     uint8_t owned_5 = 0;
     uint32_t first_word_5 = 0;
+    std::array<uint32_t, 3> amounts{};  // items 0, 5 and 36
     uint64_t hero_slot = 0;
     std::array<uint32_t, 4> view_position{};
     uint32_t camera_yaw = 0;
@@ -86,6 +87,9 @@ struct Rig {
         inventory.first_words[5] = 77;
         groups.bytes[2] = 9;
         hero.owned_items[5] = 3;
+        inventory.amounts[0] = 9;  // the hero's count replaces it
+        hero.item_counts[5] = 40;
+        hero.item_counts[36] = -1;
         data.cells = {with_particles ? &particle_cell : nullptr, &game_cell, with_audio ? &audio_cell : nullptr};
         data.hero_row = 1;
         data.level = 4;
@@ -103,6 +107,8 @@ struct Rig {
             seen.unported = ctx.unported != nullptr;
             seen.owned_5 = ctx.inventory->item_byte(5);
             seen.first_word_5 = ctx.inventory->item_first_word(5);
+            seen.amounts = {ctx.inventory->item_amount(0), ctx.inventory->item_amount(5),
+                            ctx.inventory->item_amount(36)};
             seen.hero_slot = ctx.hero_slot;
             seen.view_position = {ctx.view_position.x.bits, ctx.view_position.y.bits, ctx.view_position.z.bits,
                                   ctx.view_position.w.bits};
@@ -137,6 +143,7 @@ TEST(MobyFrameHook, BuildsTheContextFromTheTickAndRunsTheMobys) {
         EXPECT_TRUE(s.unported) << name;
         EXPECT_EQ(s.owned_5, 1) << name;        // the hero's owned byte 3, as 1
         EXPECT_EQ(s.first_word_5, 77u) << name;  // kept from the snapshot
+        EXPECT_EQ(s.amounts, (std::array<uint32_t, 3>{0, 40, 0xffffffffu})) << name;
         EXPECT_EQ(s.hero_slot, 1u) << name;
         EXPECT_EQ(s.view_position, (std::array<uint32_t, 4>{Ps2Float::from_host(1).bits, Ps2Float::from_host(2).bits,
                                                             0x7f800000u, Ps2Float::from_host(0.75f).bits}))
