@@ -4,6 +4,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/fx/effects.hpp"
 #include "qz-game/src/hero/hero_init.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/placement.hpp"
@@ -37,6 +38,12 @@ void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const P
 
 void HeroCore::hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) {
     qz::game::hero_flush_moby_requests(play.tick.hero, table, hero_row, services);
+}
+
+std::vector<uint64_t> HeroCore::hero_effect_spawns(Play& play, MobyArray& table, uint64_t controlled_row,
+                                                   GameServices& services, TickSoundServices& sound, uint32_t& seed,
+                                                   uint64_t frame) {
+    return qz::game::hero_effect_spawns(play.tick.hero, table, controlled_row, services, sound, seed, frame);
 }
 
 void HeroCore::hero_fade_step(HeroRecord& hero, Ps2Float& level) { qz::game::hero_fade_step(hero, level); }

@@ -60,9 +60,9 @@ public:
 
 // The hero core: the record, the frame update, the state machine, the
 // animation start, the end of a body, the body switch, the placement, the
-// moby requests and the fade are built. StandIn for the rest still to come:
-// the moby commands, the body step, the effect spawns, the item step and the
-// scale step leave the play state alone.
+// effect spawns, the moby requests and the fade are built. StandIn for the
+// rest still to come: the moby commands, the body step, the item step and
+// the scale step leave the play state alone.
 class HeroCore final : public HeroCoreRoutines {
 public:
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
@@ -77,10 +77,9 @@ public:
                          int32_t start_frame) override;
     void hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) override;
     void hero_moby_commands_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
-    std::vector<uint64_t> hero_effect_spawns(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&,
-                                             uint32_t&, uint64_t) override {
-        return {};
-    }
+    std::vector<uint64_t> hero_effect_spawns(Play& play, MobyArray& table, uint64_t controlled_row,
+                                             GameServices& services, TickSoundServices& sound, uint32_t& seed,
+                                             uint64_t frame) override;
     void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&, uint32_t&,
                         uint64_t) override {}
     void hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) override;

@@ -1340,5 +1340,6 @@ HeroRecord hero_record_copy(const HeroRecord& hero);
 void hero_record_drop(HeroRecord&& hero);
 
 void digest_fields(Digest& d, const HeroRecord& hero);
+void digest_fields(Digest& d, const EffectRequest& request);
 
 }  // namespace qz::game

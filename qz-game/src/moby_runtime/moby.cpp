@@ -131,7 +131,7 @@ void digest_fields(Digest& d, const MobyRecord& m) {
           m.base_reward, m.reward_pool_size, m.reserved_word, m.hero_candidate, m.kept_in_grid, m.state, m.group,
           m.priority, m.alpha, m.activation_distance, m.always_active, m.applied_sequence, m.template_byte,
           m.template_width_a, m.looping_sound, m.looping_voice, m.template_width_b, m.damage_slot, m.respawn_group,
-          m.reward_slot, m.scene_state, m.reserved_byte);
+          m.reward_slot, m.scene_state, m.reserved_byte, m.visibility);
 }
 
 void digest_fields(Digest& d, const MobyArray& table) { d.add(table.records, table.first_dynamic, table.free_count); }

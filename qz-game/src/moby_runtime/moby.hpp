@@ -101,6 +101,9 @@ struct MobyRecord {
     int8_t reward_slot = 0;  // -2 = no reward and no destroyed bookkeeping
     uint8_t scene_state = 0;
     uint8_t reserved_byte = 0;
+    // Whether the engine draws the moby (0 = hidden); 0 at spawn, set by the
+    // code that spawns the hero's effect mobys.
+    uint8_t visibility = 0;
 
     friend bool operator==(const MobyRecord&, const MobyRecord&) = default;
 };

@@ -92,6 +92,13 @@ struct EffectSlot {
 
 // Moby services and game-state access for the hero and item code, in slot
 // order. Every operation holds the game state for its own length only.
+// The answer of a spawn: found 1 with the new moby's row, else 0.
+struct SpawnedMoby {
+    uint32_t found = 0;
+    uint64_t row = 0;
+    friend bool operator==(const SpawnedMoby&, const SpawnedMoby&) = default;
+};
+
 class GameServices {
 public:
     virtual ~GameServices() = default;
@@ -106,8 +113,9 @@ public:
                                                         const HitParameters& hit) = 0;
     // 2: a hit on the moby (a row past the table stops the program).
     virtual void submit_hit(MobyArray& table, uint64_t row, const HitTemplate& hit) = 0;
-    // 3: spawns a moby of the class from its template; 1 on success, else 0.
-    virtual uint32_t spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) = 0;
+    // 3: spawns a moby of the class from its template: whether it was
+    // spawned, and its row.
+    virtual SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) = 0;
     // 4: releases the row (253 below the first dynamic row, else 254).
     virtual void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) = 0;
     // 5: (hit, hit point) of the segment query.

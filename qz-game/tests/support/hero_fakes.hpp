@@ -14,6 +14,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/fx/effect_consumer.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -88,7 +89,7 @@ struct QuietGameServices final : GameServices {
         return {kHitNone, 0};
     }
     void submit_hit(MobyArray&, uint64_t, const HitTemplate&) override {}
-    uint32_t spawn_class_moby(MobyArray&, uint16_t, uint64_t) override { return 0; }
+    SpawnedMoby spawn_class_moby(MobyArray&, uint16_t, uint64_t) override { return {}; }
     void despawn_moby_at(MobyArray&, uint64_t, uint64_t) override {}
     std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
                                           uint64_t) override {
@@ -198,5 +199,16 @@ void digest_fields(Digest& d, const HeroRig& rig);
 
 // Pad frames: the left stick and buttons.
 PadFrame pad_stick(float x, float y, uint32_t buttons = 0);
+
+// Keeps every effect request handed to it, in order.
+struct RecordingEffectConsumer final : EffectRequestConsumer {
+    std::vector<EffectRequest> requests;
+    void apply_fx_request(const EffectRequest& request) override { requests.push_back(request); }
+    size_t count(uint32_t kind) const {
+        size_t n = 0;
+        for (const EffectRequest& r : requests) n += (r.kind & 0xFFu) == kind ? 1 : 0;
+        return n;
+    }
+};
 
 }  // namespace qz::game::test

@@ -1,5 +1,6 @@
 #include "qz-game/tests/support/tick_fakes.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -278,9 +279,18 @@ std::pair<uint64_t, uint64_t> RecordingGameServices::query_ray_hit(MobyArray&, c
 void RecordingGameServices::submit_hit(MobyArray&, uint64_t row, const HitTemplate&) {
     log.add("services.submit_hit", row);
 }
-uint32_t RecordingGameServices::spawn_class_moby(MobyArray&, uint16_t class_id, uint64_t) {
-    log.add("services.spawn_class_moby", class_id);
-    return 0;
+SpawnedMoby RecordingGameServices::spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
+    log.add("services.spawn_class_moby", class_id, frame);
+    if (!spawns || std::find(refused.begin(), refused.end(), class_id) != refused.end()) return {};
+    for (uint64_t row = table.first_dynamic; row < table.size(); ++row) {
+        if (table[row].state != moby_state::kRemoved && table[row].state != moby_state::kFree) continue;
+        table[row] = MobyRecord{};
+        table[row].class_id = class_id;
+        table[row].slot_index = static_cast<uint32_t>(row);
+        table[row].state = 0;
+        return {1, row};
+    }
+    return {};
 }
 void RecordingGameServices::despawn_moby_at(MobyArray&, uint64_t row, uint64_t frame) {
     log.add("services.despawn_moby_at", row, frame);

@@ -128,6 +128,11 @@ struct RecordingHeroAnim final : HeroAnimServices {
 struct RecordingGameServices final : GameServices {
     explicit RecordingGameServices(CallLog& l) : log(l) {}
     CallLog& log;
+    // With `spawns` set a spawn takes the first free dynamic row (a fresh
+    // record of the class in state 0) unless its class is refused; without
+    // it every spawn fails.
+    bool spawns = false;
+    std::vector<uint16_t> refused;
     std::pair<bool, uint64_t> query_objects(MobyArray& table, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
                                             uint64_t ignore_flag, uint64_t ignore_index,
                                             const HitParameters* hit) override;
@@ -135,7 +140,7 @@ struct RecordingGameServices final : GameServices {
                                                 uint32_t flags, uint64_t ignore_flag, uint64_t ignore_index,
                                                 const HitParameters& hit) override;
     void submit_hit(MobyArray& table, uint64_t row, const HitTemplate& hit) override;
-    uint32_t spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
+    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
     void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override;
     std::pair<bool, Ps2Vec> query_segment(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
                                           uint64_t ignore_flag, uint64_t ignore_index) override;

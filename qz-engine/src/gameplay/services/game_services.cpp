@@ -50,15 +50,15 @@ void EngineGameServices::submit_hit(MobyArray& table, uint64_t row, const game::
     game::damage_submit(table, game->damage_table, row, hit);
 }
 
-uint32_t EngineGameServices::spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
+game::SpawnedMoby EngineGameServices::spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
     auto game = data_.game->borrow_mut();
     const game::SlotSpawn spawn =
         game::moby_slot_spawn(table, class_id, data_.classes->class_spawn_template(class_id), frame);
-    if (!spawn.taken) return 0;
+    if (!spawn.taken) return {};
     auto& slots = game->class_anim_slots;
     if (slots.size() <= spawn.slot) slots.resize(spawn.slot + 1);
     slots[spawn.slot].reset();
-    return 1;
+    return {1, spawn.slot};
 }
 
 void EngineGameServices::despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) {

@@ -55,7 +55,7 @@ public:
                                                 const formats::Ps2Vec& to, uint32_t flags, uint64_t ignore_flag,
                                                 uint64_t ignore_index, const game::HitParameters& hit) override;
     void submit_hit(game::MobyArray& table, uint64_t row, const game::HitTemplate& hit) override;
-    uint32_t spawn_class_moby(game::MobyArray& table, uint16_t class_id, uint64_t frame) override;
+    game::SpawnedMoby spawn_class_moby(game::MobyArray& table, uint16_t class_id, uint64_t frame) override;
     void despawn_moby_at(game::MobyArray& table, uint64_t row, uint64_t frame) override;
     std::pair<bool, formats::Ps2Vec> query_segment(game::MobyArray& table, const formats::Ps2Vec& from,
                                                    const formats::Ps2Vec& to, uint32_t flags, uint64_t ignore_flag,

@@ -110,7 +110,7 @@ TEST(GameServicesEffects, ClearReusesAndCountsSetDoesNot) {
 
 TEST(GameServicesMobys, DespawnStaticAndDynamicRows) {
     Fixture f(2, 2);
-    ASSERT_EQ(f.services.spawn_class_moby(f.table, 3, 0), 1u);
+    ASSERT_EQ(f.services.spawn_class_moby(f.table, 3, 0), (game::SpawnedMoby{1, 2}));
     f.services.despawn_moby_at(f.table, 1, 10);
     f.services.despawn_moby_at(f.table, 2, 11);
     EXPECT_EQ(f.table[1].state, 253);
@@ -124,16 +124,16 @@ TEST(GameServicesMobys, DespawnStaticAndDynamicRows) {
 TEST(GameServicesMobys, SpawnResetsTheRowsAnimationEntry) {
     Fixture f(2, 2);
     f.state.class_anim_slots.assign(3, formats::MobyFrame{});
-    EXPECT_EQ(f.services.spawn_class_moby(f.table, 3, 0), 1u);
+    EXPECT_EQ(f.services.spawn_class_moby(f.table, 3, 0), (game::SpawnedMoby{1, 2}));
     EXPECT_EQ(f.table[2].class_id, 3);
     EXPECT_EQ(f.table[2].has_update, 1u);
     ASSERT_EQ(f.state.class_anim_slots.size(), 3u);
     EXPECT_FALSE(f.state.class_anim_slots[2].has_value());
     EXPECT_TRUE(f.state.class_anim_slots[1].has_value());
-    EXPECT_EQ(f.services.spawn_class_moby(f.table, 9, 0), 1u);  // no template: a bare moby
+    EXPECT_EQ(f.services.spawn_class_moby(f.table, 9, 0), (game::SpawnedMoby{1, 3}));  // no template: a bare moby
     EXPECT_EQ(f.table[3].flags, 7);
     EXPECT_EQ(f.state.class_anim_slots.size(), 4u);
-    EXPECT_EQ(f.services.spawn_class_moby(f.table, 3, 0), 0u);  // no free slot
+    EXPECT_EQ(f.services.spawn_class_moby(f.table, 3, 0).found, 0u);  // no free slot
 }
 
 TEST(GameServicesMobys, ClassLookupAndSubmitHit) {

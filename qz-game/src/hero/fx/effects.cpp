@@ -1,7 +1,10 @@
 #include "qz-game/src/hero/fx/effects.hpp"
 
+#include <utility>
+
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/fx/burn_fx.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -50,6 +53,92 @@ void spawn_spark_burst(HeroRecord& hero, uint32_t& seed, std::array<Ps2Float, 3>
                                                      size * f(0.07f), size * f(0.7f), rgba(127, 127, 127, 127), v,
                                                      point));
     }
+}
+
+std::vector<uint64_t> hero_effect_spawns(HeroRecord& hero, MobyArray& table, uint64_t hero_row,
+                                         GameServices& services, TickSoundServices& sound, uint32_t& seed,
+                                         uint64_t frame) {
+    // The effect mobys' draw fields: the activation distance (always), the
+    // spawn mark their class code reads, the visibility byte, and the alpha
+    // that fades them in (its word cleared with it).
+    constexpr uint8_t kAlways = 255;
+    constexpr uint16_t kJumpRing = 775, kFrameMoby = 167, kZuvovuzaz = 634, kHurtFlash = 1322;
+    const std::vector<EngineEvent> events = std::exchange(hero.engine_events, {});
+    const uint64_t source = hero.active_body != 0 && hero.body_moby ? *hero.body_moby : hero_row;
+    std::vector<uint64_t> rows;
+    auto spawn = [&](uint16_t class_id) -> MobyRecord* {
+        const SpawnedMoby s = services.spawn_class_moby(table, class_id, frame);
+        if (s.found == 0) return nullptr;
+        rows.push_back(s.row);
+        return &table[s.row];
+    };
+    for (const EngineEvent& e : events) {
+        const std::array<Ps2Float, 8>& p = e.values;
+        switch (e.kind) {
+            case 0: {
+                MobyRecord* m = spawn(kJumpRing);
+                if (m == nullptr) break;
+                if (hero_row < table.size()) m->render_word = table[hero_row].render_word;
+                m->colour = {40, 40, 70, 0};
+                m->activation_distance = kAlways;
+                m->spawn_mark = 64;
+                m->scale = m->scale * p[0];
+                m->position = {p[2], p[3], p[4], p[5]};
+                m->rotation.z = p[1];
+                break;
+            }
+            case 1: {
+                MobyRecord* m = spawn(kFrameMoby);
+                if (m == nullptr) break;
+                m->pvars.assign(std::max<size_t>(m->pvars.size(), 80), 0);
+                const uint32_t word = p[0].bits;
+                for (size_t i = 0; i < 4; ++i) m->pvars[4 + i] = static_cast<uint8_t>(word >> (8 * i));
+                m->activation_distance = kAlways;
+                m->spawn_mark = 126;
+                m->state = 0;
+                break;
+            }
+            case 2: {
+                MobyRecord* m = spawn(kZuvovuzaz);
+                if (m == nullptr) break;
+                m->position = {p[0], p[1], p[2], p[3]};
+                m->rotation = {p[4], p[5], p[6], p[7]};
+                m->spawn_mark = 64;
+                m->visibility = 1;
+                if (source < table.size()) m->render_word = table[source].render_word;
+                const uint64_t row = rows.back();
+                hero.spawned_body_moby = row;
+                hero.body_switch = BodySwitchRequest{83, 3, row, m->anim, kZuvovuzaz};
+                break;
+            }
+            case 3: {
+                if (!hero.effect_follow_moby) {
+                    const SpawnedMoby s = services.spawn_class_moby(table, kHurtFlash, frame);
+                    if (s.found == 0) break;
+                    MobyRecord& m = table[s.row];
+                    m.position = hero.position;
+                    m.rotation = hero.rotation;
+                    m.visibility = 1;
+                    m.spawn_mark = 64;
+                    m.alpha = 0;
+                    m.flags = static_cast<uint16_t>(m.flags | 0x800u);
+                    hero.effect_follow_moby = s.row;
+                    sound.sound_play_class_at(kHurtFlash, {m.position.x, m.position.y, m.position.z}, 0, 0, seed);
+                }
+                const uint64_t row = *hero.effect_follow_moby;
+                MobyRecord& m = table[row];
+                if (source < table.size()) {
+                    m.position = table[source].position;
+                    m.rotation = table[source].rotation;
+                    m.alpha = m.alpha < 123 ? static_cast<uint8_t>(m.alpha + 5) : 128;
+                }
+                rows.push_back(row);
+                break;
+            }
+            default: break;
+        }
+    }
+    return rows;
 }
 
 uint32_t back_item_light_colour(int32_t t, int32_t health, int16_t flash) {

@@ -6,8 +6,20 @@
 #include <cstdint>
 
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/tick/engine_services.hpp"
 
 namespace qz::game {
+
+struct MobyArray;
+
+// Turns the frame's engine events into effect mobys: the jump ring (class
+// 775), the frame update's moby (167), the Zuvovuzaz (634, with its body
+// switch) and the hurt flash that follows the hero (1322, spawned once and
+// then moved and faded in). Takes and empties the event list; returns the
+// rows spawned or moved, in order. A failed spawn skips its event.
+std::vector<uint64_t> hero_effect_spawns(HeroRecord& hero, MobyArray& table, uint64_t hero_row,
+                                         GameServices& services, TickSoundServices& sound, uint32_t& seed,
+                                         uint64_t frame);
 
 // `count` sparks, each a spark and a glow request (kind 3, the glow with the
 // second byte 0x20); the point moves a little before each one.
