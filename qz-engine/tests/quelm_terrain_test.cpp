@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // A camera high above the three squares that sees all of them: game (10, 20, 20)
 // looking at (10, 40, 2). Its occlusion cell hides fragment 1.
-constexpr const char* kHighCamera = "10,20,20,10,40,2";
+using test_support::kHighCamera;
 
 struct QuelmTerrain : ::testing::Test {
     fs::path dir = fresh_dir(std::string("terrain-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -18,7 +18,7 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 
 // High above the terrain and the ties, looking down at the middle square.
-constexpr const char* kHighCamera = "10,20,20,10,40,2";
+using test_support::kHighCamera;
 
 struct QuelmTies : ::testing::Test {
     fs::path dir = fresh_dir(std::string("ties-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -15,7 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kTexturedAdGifs = 16;
 
 }  // namespace
 
@@ -27,7 +26,7 @@ std::chrono::nanoseconds lap_time(std::chrono::steady_clock::time_point& start) 
 }
 
 uint8_t tie_class_texture(const formats::TieClass& cls, size_t ad_gif) {
-    return ad_gif < kTexturedAdGifs ? cls.table_entry.bytes[16 + ad_gif] : uint8_t{255};
+    return ad_gif < kTieTexturedAdGifs ? cls.table_entry.bytes[16 + ad_gif] : uint8_t{255};
 }
 
 TieLightBlock neutral_tie_light_block() {
@@ -92,7 +91,7 @@ Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats
 
     std::set<uint64_t> used;
     for (const formats::TieClass& c : out.classes)
-        for (size_t k = 0; k < c.ad_gifs.size() && k < kTexturedAdGifs; ++k)
+        for (size_t k = 0; k < c.ad_gifs.size() && k < kTieTexturedAdGifs; ++k)
             if (tie_class_texture(c, k) != 255) used.insert(tie_class_texture(c, k));
     for (uint64_t index : used) {
         if (index >= header.tie_textures.size()) continue;

@@ -56,6 +56,8 @@ std::chrono::nanoseconds lap_time(std::chrono::steady_clock::time_point& start);
 
 // The level textures list 2 holds.
 inline constexpr uint8_t kTieTextureList = 2;
+// The slots of a tie class's texture table that name textures.
+inline constexpr size_t kTieTexturedAdGifs = 16;
 
 Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats::Bytes core, formats::Bytes gs_ram,
                                       formats::Bytes gameplay, std::span<const formats::LevelTexture> level_textures);

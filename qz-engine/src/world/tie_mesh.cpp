@@ -4,7 +4,6 @@ namespace qz::engine {
 
 namespace {
 constexpr uint8_t kTieAlphaReference = 96;
-constexpr size_t kTexturedAdGifs = 16;
 }  // namespace
 
 uint16_t tie_ad_gif_tex1(const std::array<uint8_t, 80>& entry) {
@@ -24,7 +23,7 @@ TieClassGroups build_tie_class_groups(const formats::TieClass& cls) {
             const formats::TiePacket& packet = packets[p];
             for (const formats::TieTriangle& tri : formats::tie_packet_triangles(packet)) {
                 const uint16_t ad_gif = tri[3];
-                if (ad_gif >= kTexturedAdGifs || ad_gif >= cls.ad_gifs.size() || tie_class_texture(cls, ad_gif) == 255) {
+                if (ad_gif >= kTieTexturedAdGifs || ad_gif >= cls.ad_gifs.size() || tie_class_texture(cls, ad_gif) == 255) {
                     ++out.untextured;
                     continue;
                 }

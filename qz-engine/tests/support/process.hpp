@@ -10,6 +10,10 @@
 
 namespace qz::engine::test_support {
 
+// A camera high over the synthetic levels (QZ_CAMERA), for the program tests
+// that look down on the whole level.
+inline constexpr const char* kHighCamera = "10,20,20,10,40,2";
+
 // Sets (or, with nullopt, unsets) variables and restores them on exit. The
 // QZ_* switches are set on the process's snapshot of them, which the program
 // reads; other variables in the environment.

@@ -43,7 +43,7 @@ formats::ShrubClass billboard_class(float fade, uint32_t lod = 0, int16_t mips =
     return c;
 }
 
-formats::ShrubInstance instance(float draw, float x = 1, float y = 2, float z = 3, float scale = 1) {
+formats::ShrubInstance billboard_shrub(float draw, float x = 1, float y = 2, float z = 3, float scale = 1) {
     formats::ShrubInstance t;
     t.matrix = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1};
     t.draw_distance = std::bit_cast<uint32_t>(draw);
@@ -58,7 +58,7 @@ TEST(ShrubBillboard, InstanceRecord) {
         lights[4 * k + 2] = 0x10;
         lights[4 * k + 3] = uint8_t(k);
     }
-    const BillboardInstanceRecord r = billboard_instance_record(billboard_class(300.0f), instance(10, 1, 2, 3, 2),
+    const BillboardInstanceRecord r = billboard_instance_record(billboard_class(300.0f), billboard_shrub(10, 1, 2, 3, 2),
                                                                 lights);
     EXPECT_EQ(f32_at(&r[0]), 1.0f);
     EXPECT_EQ(f32_at(&r[4]), 2.0f);
@@ -80,7 +80,7 @@ TEST(ShrubBillboard, InstanceRecord) {
     lights.fill(0);
     lights[0] = 23;
     lights[9] = 47;
-    const BillboardInstanceRecord m = billboard_instance_record(billboard_class(0), instance(10), lights);
+    const BillboardInstanceRecord m = billboard_instance_record(billboard_class(0), billboard_shrub(10), lights);
     EXPECT_EQ(formats::load_le32(&m[48]), 0x00000100u);
 }
 
@@ -91,7 +91,7 @@ TEST(ShrubBillboard, FarDistance) {
     for (const Case c : {Case{0, 10, 24}, Case{0, 800, 500}, Case{300, 10, 68}, Case{300, 100, 100},
                          Case{0, 2, 24}, Case{200, 600, 500}}) {
         const BillboardInstanceRecord r =
-            billboard_instance_record(billboard_class(c.fade), instance(c.draw), neutral_shrub_light_block());
+            billboard_instance_record(billboard_class(c.fade), billboard_shrub(c.draw), neutral_shrub_light_block());
         EXPECT_EQ(f32_at(&r[28]), c.far) << c.fade << " " << c.draw;
     }
 }
@@ -143,10 +143,10 @@ TEST(ShrubBillboard, PassMaterials) {
     }
 }
 
-struct BuildWorld {
+struct BillboardWorld {
     App app;
     World& w = app.world();
-    BuildWorld() {
+    BillboardWorld() {
         app.add_plugin<GameCameraPlugin>(LevelFog{2048, 65536, 255, 64, {90, 100, 110}});
         app.add_plugin<MaterialPlugin<BillboardMaterial>>("MaterialPlugin<BillboardMaterial>");
         w.insert_resource(Images{});
@@ -183,10 +183,10 @@ ShrubLevelData billboard_level() {
     for (size_t k = 0; k < d.classes.size(); ++k) d.classes[k].class_id = int32_t(200 + k);
     const std::vector<uint32_t> owners = {0, 4, 0, 1, 4, 4, 2, 3, 0, 4, 4, 5};
     for (size_t k = 0; k < owners.size(); ++k) {
-        d.instances.push_back(instance(50, float(k), 0, 0));
+        d.instances.push_back(billboard_shrub(50, float(k), 0, 0));
         d.instance_class.push_back(owners[k]);
     }
-    d.instances.push_back(instance(50));
+    d.instances.push_back(billboard_shrub(50));
     d.instance_class.push_back(std::nullopt);
     d.instance_lights.assign(d.instances.size(), neutral_shrub_light_block());
     d.billboards[0] = picture(1);
@@ -199,7 +199,7 @@ ShrubLevelData billboard_level() {
 
 TEST(ShrubBillboard, TheBuild) {
     ScopedEnv env({{"QZ_NO_SHRUBS", std::nullopt}, {"QZ_NO_BILLBOARDS", std::nullopt}});
-    BuildWorld b;
+    BillboardWorld b;
     ::testing::internal::CaptureStdout();
     const BillboardBuildStats s = b.build(billboard_level(), RenderLayers::layer(32));
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -266,14 +266,14 @@ TEST(ShrubBillboard, TheSwitchesAndALevelWithoutBillboards) {
                          Case{"0", "2", true}, Case{nullptr, nullptr, true}}) {
         ScopedEnv env({{"QZ_NO_SHRUBS", c.shrubs ? std::optional<std::string>(c.shrubs) : std::nullopt},
                        {"QZ_NO_BILLBOARDS", c.billboards ? std::optional<std::string>(c.billboards) : std::nullopt}});
-        BuildWorld b;
+        BillboardWorld b;
         ::testing::internal::CaptureStdout();
         const BillboardBuildStats s = b.build(billboard_level());
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.empty(), !c.built) << out;
         EXPECT_EQ(s.instances, c.built ? 8u : 0u);
     }
-    BuildWorld b;
+    BillboardWorld b;
     ShrubLevelData none = billboard_level();
     none.billboards.clear();
     ::testing::internal::CaptureStdout();

@@ -22,13 +22,13 @@ namespace wt = formats::world_test;
 using test_support::ScopedEnv;
 
 using test_support::kPlacedAt567;
-using Fixture = test_support::WorldLevelFiles;
+using TieFixture = test_support::WorldLevelFiles;
 
 // Classes 10 (textures 0, 1, none, 2), 11 (textures 0, 3) and a later 10
 // (texture 2); the tie texture table has 3 entries: 0 reads (two levels),
 // 1 and 2 do not. The level's plain textures hold tie textures 1 and 3 and
 // a tfrag texture 2. Instances of classes 10, 11 and 99.
-Fixture fixture(bool second_game = false, bool lights_readable = true) {
+TieFixture fixture(bool second_game = false, bool lights_readable = true) {
     ft::CoreWriter core;
     wt::TieClassSpec spec;
     spec.packed = second_game;
@@ -45,7 +45,7 @@ Fixture fixture(bool second_game = false, bool lights_readable = true) {
     add(10, {2});
     ft::GsRamWriter gs;
     test_support::add_world_textures(core, ft::TextureList::Tie, gs, 0, 2);
-    Fixture f = test_support::world_level_files(core, gs, second_game);
+    TieFixture f = test_support::world_level_files(core, gs, second_game);
     EXPECT_EQ(f.header_error, "");
 
     ft::GameplayWriter g;
@@ -76,14 +76,14 @@ Fixture fixture(bool second_game = false, bool lights_readable = true) {
     return f;
 }
 
-Res<TieLevelData> load(const Fixture& f) {
+Res<TieLevelData> load_ties(const TieFixture& f) {
     return load_tie_level_data(f.header, f.core, f.gs, f.gameplay, f.level_textures);
 }
 
 TEST(TieLevel, ClassesInstancesAndTextures) {
     ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
-    const Fixture f = fixture();
-    auto r = load(f);
+    const TieFixture f = tie_fixture();
+    auto r = load_ties(f);
     ASSERT_TRUE(r.ok()) << r.error().debug();
     ASSERT_EQ(r->classes.size(), 3u);
     ASSERT_EQ(r->instances.size(), 3u);
@@ -106,7 +106,7 @@ TEST(TieLevel, ClassesInstancesAndTextures) {
 }
 
 TEST(TieLevel, LightStepAndItsSwitch) {
-    const Fixture f = fixture();
+    const TieFixture f = tie_fixture();
     auto lights = formats::read_directional_lights(f.gameplay);
     ASSERT_TRUE(lights.ok());
     const TieLightBlock neutral = neutral_tie_light_block();
@@ -117,7 +117,7 @@ TEST(TieLevel, LightStepAndItsSwitch) {
     for (const Case& c : {Case{std::nullopt, true}, Case{"0", true}, Case{"1", false}, Case{"", false},
                           Case{" 0", false}, Case{"0 ", false}}) {
         ScopedEnv env({{"QZ_NO_LIGHT", c.value}});
-        auto r = load(f);
+        auto r = load_ties(f);
         ASSERT_TRUE(r.ok()) << r.error().debug();
         ASSERT_EQ(r->instance_lights.size(), 3u);
         const std::string what = c.value ? "\"" + *c.value + "\"" : "unset";
@@ -139,8 +139,8 @@ TEST(TieLevel, LightStepAndItsSwitch) {
 TEST(TieLevel, SecondGameInstancesAreNeverLit) {
     ScopedEnv env({{"QZ_NO_LIGHT", "0"}});
     // The light table's count is negative: reading it would fail.
-    const Fixture f = fixture(true, false);
-    auto r = load(f);
+    const TieFixture f = fixture(true, false);
+    auto r = load_ties(f);
     ASSERT_TRUE(r.ok()) << r.error().debug();
     ASSERT_EQ(r->instances.size(), 3u);
     EXPECT_EQ(r->instances[1].o_class, 11);
@@ -152,30 +152,30 @@ TEST(TieLevel, ErrorsCarryTheirStep) {
     ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
     struct Case {
         const char* what;
-        std::function<void(Fixture&)> damage;
+        std::function<void(TieFixture&)> damage;
         const char* context;
     };
     const Case cases[] = {
         {"a class block cut short",
-         [](Fixture& f) {
+         [](TieFixture& f) {
              for (auto& b : f.header.blocks)
                  if (b.name.rfind("tie_class/", 0) == 0) b.size = 8;
          },
          "parsing tie classes"},
         {"an instance count past the section",
-         [](Fixture& f) {
+         [](TieFixture& f) {
              const uint32_t at = formats::load_le32(&f.gameplay[52]);
              formats::store_le32(&f.gameplay[at], 50);
          },
          "parsing tie instances"},
         {"a light table past the file",
-         [](Fixture& f) { formats::store_le32(&f.gameplay[4], uint32_t(f.gameplay.size() + 64)); },
+         [](TieFixture& f) { formats::store_le32(&f.gameplay[4], uint32_t(f.gameplay.size() + 64)); },
          "parsing directional lights"},
     };
     for (const Case& c : cases) {
-        Fixture f = fixture();
+        TieFixture f = tie_fixture();
         c.damage(f);
-        auto r = load(f);
+        auto r = load_ties(f);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error().message(), c.context) << c.what << ": " << r.error().alternate();
     }

@@ -6,7 +6,6 @@
 namespace qz::game {
 namespace {
 
-constexpr Ps2Float kOne = ps2::kOne;
 constexpr Ps2Float k255 = Ps2Float::from_bits(0x437F0000);  // 255.0
 constexpr uint32_t kOnePattern = 0x3F800000;
 
@@ -64,7 +63,7 @@ std::optional<FogZoneHit> fog_zone_find(const FogZoneSet& set, const Ps2Vec& pos
         const Ps2Float l1 = fog_zone_local_coord(zone, p, 1);
         const Ps2Float l2 = fog_zone_local_coord(zone, p, 2);
         if (!within_one(l0) || !within_one(l1) || !within_one(l2)) return std::nullopt;
-        const Ps2Float sum = ps2_add(l0, kOne);
+        const Ps2Float sum = ps2_add(l0, ps2::kOne);
         const Ps2Float t = sum.exponent() < 2 ? ps2::kZero : ps2_mul(sum, ps2::kHalf);
         return FogZoneHit{i, t};
     }
@@ -79,7 +78,7 @@ std::optional<FogZoneHit> fog_zone_lookup(FogParams& params, const FogZoneSet& s
 
 void fog_zone_params(FogParams& params, const formats::Record128& zone, Ps2Float t) {
     const int64_t k = blend_k(t);
-    const Ps2Float s = ps2_sub(kOne, t);
+    const Ps2Float s = ps2_sub(ps2::kOne, t);
     const auto lerp = [&](size_t n) {
         const Ps2Float a = word_f32(zone, kFogF + 4 * n), b = word_f32(zone, kFogG + 4 * n);
         return ps2_add(ps2_mul(t, b), ps2_mul(s, a));

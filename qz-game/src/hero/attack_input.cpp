@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "core/src/checked.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/spline/spline.hpp"
@@ -19,18 +21,14 @@ using formats::ps2_float_to_int;
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
-constexpr uint32_t kShoulder = pad::kR1 | pad::kR2;
+using hero_step::kShoulder;
 
-const PadState* pad_of(const HeroFrameArgs& args) { return args.ctx().pad; }
-uint32_t held(const HeroFrameArgs& args) { return pad_of(args) ? pad_of(args)->buttons : 0; }
-bool pressed(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
-    return pad_of(args) && pad_history_any(*pad_of(args), mask, n);
-}
-bool enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state) {
-    return hero_set_state(hero, args, state, true);
-}
+using hero_step::enter;
+using hero_step::held;
+using hero_step::pad_of;
+using hero_step::pressed;
 
 bool item_with_routine(uint32_t id) {
     return (id >= 9 && id <= 23) || (id >= 25 && id <= 27) || id == 31 || id == 32 || id == 36;

@@ -7,6 +7,7 @@
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -25,7 +26,7 @@ using formats::vec3_length;
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
 void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
     hero_start_anim(hero, args, f(blend), sequence, frame);

@@ -6,11 +6,13 @@
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace qz::game {
@@ -30,11 +32,9 @@ uint32_t hero_surface_mask(int64_t level) {
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
-bool enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state) {
-    return hero_set_state(hero, args, state, true);
-}
+using hero_step::enter;
 
 // The knockback of a body: an explicit vector scaled by (h, h, v) (2 v in z
 // with strength 4 on the hero), else the direction with its horizontal part

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/fx/burn_fx.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
@@ -22,7 +23,7 @@ using formats::ps2_to_ieee;
 
 namespace {
 
-constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
 void anim(HeroRecord& hero, const HeroFrameArgs& args, bool start_anim, uint8_t sequence, float blend,
           int32_t start_frame = 0) {

@@ -3,6 +3,7 @@
 // bob spring that floats him at the surface.
 #include "qz-game/src/hero/water.hpp"
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
@@ -19,7 +20,7 @@ using formats::ps2_to_ieee;
 
 namespace {
 
-constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
 // The pull of a floating hero back down to the rest depth in surface swim.
 constexpr Ps2Float kSurfacePull = f(0.011666667f);
@@ -35,7 +36,7 @@ void surface_pull(Ps2Float& c, Ps2Float& d) {
 constexpr uint32_t kCrossSquare = pad::kCross | pad::kSquare;
 constexpr uint32_t kR = pad::kR1 | pad::kR2;
 constexpr uint32_t kDirections = 0xF000;
-constexpr float kPi = 3.14159265f;
+using host::kPi;
 constexpr uint8_t kDriftSequence = 60;
 
 uint32_t held(const HeroFrameArgs& args) { return args.ctx().pad ? args.ctx().pad->buttons : 0u; }

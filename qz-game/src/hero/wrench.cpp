@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
@@ -22,8 +23,8 @@ namespace qz::game {
 
 namespace {
 
-constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
-constexpr float kPi = 3.14159265f;
+using host_words::f;
+using host::kPi;
 const Ps2Float kKeepYaw = f(99999.0f);
 
 uint16_t count_up(uint16_t n) { return n == 0xFFFF ? n : static_cast<uint16_t>(n + 1); }

@@ -9,8 +9,6 @@ namespace qz::game {
 namespace {
 
 constexpr Ps2Float kZero = ps2::kZero;
-constexpr Ps2Float kOne = ps2::kOne;
-constexpr Ps2Float kPi = ps2::kPi;
 constexpr Ps2Float kSeventySix = Ps2Float::from_bits(0x42980000u);
 constexpr Ps2Float kInv255 = Ps2Float::from_bits(0x3b808081u);
 // The flick's limits, compared with the words read as signed integers.
@@ -34,7 +32,7 @@ Ps2Float stick_value(uint8_t b) {
     const int32_t j = b < 127 ? 127 - b : b - 127;
     if (j < 48) return kZero;
     Ps2Float v = ps2_int_to_float(j - 48) / kSeventySix;
-    if (pattern(v) >= pattern(kOne)) v = kOne;
+    if (pattern(v) >= pattern(ps2::kOne)) v = ps2::kOne;
     return b < 127 ? -v : v;
 }
 
@@ -73,7 +71,7 @@ bool is_flick(const PadState& s, int pos, Ps2Float m, Ps2Float a) {
     }
     for (int k = 1; k <= 4; ++k) {
         Ps2Float d = ps2_abs(at(s.angle_history, narrow<size_t>(back(k))) - a);
-        if (pattern(d) >= pattern(kPi)) d = (kPi + kPi) - d;
+        if (pattern(d) >= pattern(ps2::kPi)) d = (ps2::kPi + ps2::kPi) - d;
         if (pattern(d) > kFlickTurn) return true;
     }
     return false;

@@ -14,12 +14,12 @@ constexpr float kSlow = 0.17f;
 constexpr float kFast = 0.3f;
 constexpr float kTilt = 0.08726646f;  // 5 degrees
 constexpr float kStillVector = 0.028333336f;
-constexpr float kStillSpeed = 0.00083333341f;
+constexpr float kIdleStillSpeed = 0.00083333341f;
 constexpr int32_t kIdleFrames = 8;
 
 // A console value for a host comparison: the exponent 255 as the largest
 // finite value of its sign.
-float host(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
+float comparable(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
 
 // The rest sequence of the active body and its health.
 uint32_t rest_sequence(const HeroRecord& hero) {
@@ -55,9 +55,9 @@ void choose_idle_animation(HeroIdleContext& ctx) {
     const HeroRecord& hero = ctx.hero;
     const Sequences seq = sequences(ctx);
     const uint32_t n = seq.target;
-    const float s = host(hero.stick_magnitude);
-    const float g = host(hero.ground_slope);
-    const float p = host(formats::vec2_length(hero.effective_velocity_xy.x, hero.effective_velocity_xy.y));
+    const float s = comparable(hero.stick_magnitude);
+    const float g = comparable(hero.ground_slope);
+    const float p = comparable(formats::vec2_length(hero.effective_velocity_xy.x, hero.effective_velocity_xy.y));
     const uint32_t rest = rest_sequence(hero);
     const bool settled = hero.state_frames > kIdleFrames;
 
@@ -104,16 +104,16 @@ uint32_t hero_idle_anim_step(HeroIdleContext& ctx) {
 void hero_idle_speed_step(HeroIdleContext& ctx) {
     HeroRecord& hero = ctx.hero;
     if (hero.state != kIdleState) return;
-    const float speed = host(formats::vec2_length(hero.velocity.x, hero.velocity.y));
+    const float speed = comparable(formats::vec2_length(hero.velocity.x, hero.velocity.y));
     const bool no_direction = ctx.args.context && ctx.args.ctx().pad && ctx.args.ctx().pad->no_direction != 0;
-    if (no_direction && speed < kStillSpeed && host(hero.ground_slope) < kTilt &&
+    if (no_direction && speed < kIdleStillSpeed && comparable(hero.ground_slope) < kTilt &&
         ctx.routines.set_state(hero, ctx.args, 0, 0)) {
         start(ctx, rest_sequence(hero), 17);
     }
     const uint32_t n = sequences(ctx).target;
     float k;
     if (n == kIdleTurnSequence) {
-        k = clamp((1.0f - host(hero.slide_forward_ratio)) * 2.0f, 0.75f, 1.7f);
+        k = clamp((1.0f - comparable(hero.slide_forward_ratio)) * 2.0f, 0.75f, 1.7f);
     } else if (n == kIdleShiftSequence) {
         // The exponent 255 counts as an infinity of its sign here.
         const Ps2Float b = hero.frame_speed;

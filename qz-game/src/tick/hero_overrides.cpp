@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/tick/play.hpp"
@@ -14,9 +15,6 @@ namespace {
 constexpr std::array<uint32_t, 4> kBodyState = {0, 67, 90, 83};
 constexpr uint32_t kLaunchState = 101;
 
-Ps2Vec sanitised(const Ps2Vec& v) {
-    return {formats::ps2_to_ieee(v.x), formats::ps2_to_ieee(v.y), formats::ps2_to_ieee(v.z), formats::ps2_to_ieee(v.w)};
-}
 
 }  // namespace
 
@@ -50,7 +48,7 @@ void hero_overrides_apply(HeroCoreRoutines& core, const HeroSnapshot& snapshot, 
         switch (o.kind) {
             case 0: core.hero_set_state(play, args, o.word_arg, o.byte_arg); break;
             case 1:
-                core.hero_set_transform(play, args, sanitised(hero.position), sanitised(hero.rotation), o.word_arg, 0);
+                core.hero_set_transform(play, args, to_ieee_lanes(hero.position), to_ieee_lanes(hero.rotation), o.word_arg, 0);
                 break;
             case 2:
                 core.hero_start_anim(play, args.anim(), args.rng(), o.word_arg, o.byte_arg,

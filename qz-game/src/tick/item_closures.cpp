@@ -2,6 +2,7 @@
 
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -38,8 +39,8 @@ void refresh_with_stored_matrix(ServicesContext& ctx, uint64_t row) {
     ctx.table[row].flags &= static_cast<uint16_t>(~moby_flag::kStoredMatrix);
 }
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+using host::kPi;
+using host::kTwoPi;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kAimCone = 0.4537856f;     // 26 degrees
 constexpr float kAimYaw = 0.1745329f;      // 10 degrees

@@ -12,7 +12,7 @@ namespace {
 using test::f32;
 using test::vec;
 
-struct Scene {
+struct SphereScene {
     test::FakeMobySource source;
     ClassCollisionMap classes;
     std::vector<std::vector<uint16_t>> grid;
@@ -33,7 +33,7 @@ struct Scene {
 };
 
 // One fixed sphere of radius 1 at the origin, in primitive set `set`.
-test::ClassCollisionSpec ball(uint16_t set = 3, float radius = 1024) {
+test::ClassCollisionSpec ball_in_set(uint16_t set = 3, float radius = 1024) {
     test::ClassCollisionSpec c;
     c.primitives = {test::fixed_sphere({0, 0, 0}, radius, set)};
     return c;
@@ -76,8 +76,8 @@ TEST(MobysTouchedBySphere, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene s;
-        s.classes[7] = test::read_class_collision(ball(2));
+        SphereScene s;
+        s.classes[7] = test::read_class_collision(ball_in_set(2));
         s.classes[8] = test::read_class_collision(plate_with_ball());
         s.add(7, vec(100, 100, 10), 2.0f);
         s.add(7, vec(103, 100, 10), 2.0f);
@@ -89,7 +89,7 @@ TEST(MobysTouchedBySphere, Cases) {
 }
 
 TEST(MobysTouchedBySphere, AMobyInFourCellsIsListedAndTestedOnce) {
-    Scene s;
+    SphereScene s;
     s.classes[8] = test::read_class_collision(plate_with_ball());
     s.add(8, vec(128, 128, 10), 3.0f);  // on the corner of four 16-unit cells
     EXPECT_EQ(s.query(vec(128, 128, 10.2f), 8.0f), (std::vector<uint64_t>{0}));
@@ -97,7 +97,7 @@ TEST(MobysTouchedBySphere, AMobyInFourCellsIsListedAndTestedOnce) {
 
     // A moby whose bounding sphere is reached but whose shapes are not: not
     // listed, and its pose is fetched once whatever the cells.
-    Scene t;
+    SphereScene t;
     t.classes[8] = test::read_class_collision(plate_with_ball());
     t.add(8, vec(128, 128, 10), 30.0f);
     EXPECT_TRUE(t.query(vec(128, 128, 14.0f), 2.0f).empty());
@@ -105,8 +105,8 @@ TEST(MobysTouchedBySphere, AMobyInFourCellsIsListedAndTestedOnce) {
 }
 
 TEST(MobysTouchedBySphere, TheOrderIsTheGridWalkNotTheDistance) {
-    Scene s;
-    s.classes[7] = test::read_class_collision(ball());
+    SphereScene s;
+    s.classes[7] = test::read_class_collision(ball_in_set());
     // Slot 0 in the row of cells y 32..47, slot 1 in the row below it and
     // nearer to the centre: rows come first.
     s.add(7, vec(40, 40, 20), 1.5f);

@@ -16,14 +16,8 @@ namespace qz::game::test {
 namespace {
 
 using formats::test::f;
-using testing::ElementsAre;
+using ::testing::ElementsAre;
 
-template <class... Args>
-std::string call(std::string_view name, const Args&... args) {
-    CallLog l;
-    l.add(name, args...);
-    return l.calls().front();
-}
 
 struct Frame {
     CallLog log;
@@ -76,7 +70,7 @@ TEST(HeroFrameUpdate, AnUnportedStateFreezesTheHeroAndIsLoggedOnce) {
     Frame fr;
     fr.rig.hero.state = 12;
     const Ps2Vec at = fr.rig.hero.position;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     for (int t = 0; t < 3; ++t) {
         const HeroFrameResult r = fr.run(pad_stick(0.0f, -1.0f));
         EXPECT_EQ(r.kind, 2u);
@@ -84,7 +78,7 @@ TEST(HeroFrameUpdate, AnUnportedStateFreezesTheHeroAndIsLoggedOnce) {
     }
     fr.rig.hero.state = 140;
     EXPECT_EQ(fr.run().value, 140u);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err,
               "qz_game::hero: state 12 is not ported; the hero is frozen\n"
               "qz_game::hero: state 140 is not ported; the hero is frozen\n");

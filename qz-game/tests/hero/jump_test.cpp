@@ -450,7 +450,7 @@ TEST(HeroSplash, TheDrawsPerRingFoamAndDrop) {
                           {3, 0, true, 1 + 21},          {0, 0, false, 0},
                           {2, -3, false, 14}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.foam << " foam, " << c.drops << " drops, ring " << c.ring);
+        SCOPED_TRACE(::testing::Message() << c.foam << " foam, " << c.drops << " drops, ring " << c.ring);
         HeroRecord h;
         h.position = {f(100.0f), f(102.0f), f(9.5f), f(1.0f)};
         h.water_level = f(10.0f);

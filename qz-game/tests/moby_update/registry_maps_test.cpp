@@ -118,7 +118,7 @@ TEST(RegistryMapsCache, OneSetPerLevelUpToNineteen) {
 
     const RegistryMaps& level3 = registry_maps_for_level(cache, 3, nullptr, reader, notice);
     EXPECT_EQ(level3, registry_maps_empty());
-    EXPECT_THAT(notices, testing::ElementsAre("gameplay: level 3 overlay not read: class ports by class number"));
+    EXPECT_THAT(notices, ::testing::ElementsAre("gameplay: level 3 overlay not read: class ports by class number"));
     // Cached: asked again with an overlay, the level keeps its set.
     EXPECT_EQ(&registry_maps_for_level(cache, 3, &reference->loaded, reader, notice), &level3);
     EXPECT_EQ(notices.size(), 1u);

@@ -10,9 +10,9 @@
 namespace qz::game {
 namespace {
 
-using testing::ElementsAre;
-using testing::ElementsAreArray;
-using testing::IsEmpty;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 struct AddressCase {
     const char* name;
@@ -73,7 +73,7 @@ TEST(UpdateCodes, LevelAddressAndClasses) {
     EXPECT_THAT(update_code_classes(0), ElementsAre(13, 14, 15, 16));
     EXPECT_THAT(update_code_classes((10 << 8) | 75), ElementsAre(1663, 1677));
     EXPECT_EQ(update_code_address((10 << 8) | 75), 0x31f5b0u);
-    EXPECT_THAT(update_code_classes((3 << 8) | 76), testing::SizeIs(20));
+    EXPECT_THAT(update_code_classes((3 << 8) | 76), ::testing::SizeIs(20));
     EXPECT_EQ(manager_table(kWaterManagerKind)[3].name, "902 pools");
     EXPECT_EQ(manager_table(kSeaKind)[7].name, "1901 Rerer liquid");
     EXPECT_THAT(update_code_classes(unit_code(3)), ElementsAre(1182, 1183, 1184, 1185, 1186, 1187, 1188, 1189));

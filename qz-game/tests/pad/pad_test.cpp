@@ -1,6 +1,7 @@
 // Pad input: the report, stick dead zones, pressures, mirroring, the filters,
 // the history ring and the stick flick.
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 #include <optional>
 #include <vector>
@@ -12,7 +13,7 @@ namespace {
 
 using formats::Ps2Float;
 
-constexpr Ps2Float W(uint32_t bits) { return Ps2Float{bits}; }
+using formats::test::W;
 
 PadFrame centred() { return PadFrame{}; }
 PadFrame left_stick(float x, float y) { return pad_frame_with_left_stick(centred(), x, y); }

@@ -30,7 +30,7 @@ using test::lcg_steps;
 
 using formats::test::f;
 using formats::test::SplitMix;
-constexpr Ps2Float kPi{0x40490FDBu};
+using formats::ps2::kPi;
 
 // ---- The model -------------------------------------------------------------
 

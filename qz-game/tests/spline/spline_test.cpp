@@ -200,7 +200,8 @@ TEST(Spline, NearestEndsWhenTheStepCannotMoveTheCursor) {
 
 // ---- The console arc tangent ------------------------------------------------
 
-constexpr Ps2Float kPi{0x40490fdbu}, kHalfPi{0x3fc90fdbu};
+using formats::ps2::kPi;
+constexpr Ps2Float kHalfPi{0x3fc90fdbu};
 
 // Written from the definition: the polynomial for atan(s / l) about pi / 4,
 // then the quadrant and the half of it.

@@ -5,6 +5,7 @@
 
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -13,7 +14,7 @@ namespace qz::game::test {
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 constexpr int kFrames = 9;     // frames 0..8, one per 16 sixteenths: a span of 8 frames
 // The class is modelled in units of 1/32 (the moby's scale is 32 / 1024).

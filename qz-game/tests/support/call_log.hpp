@@ -69,4 +69,12 @@ private:
     std::vector<std::string> calls_;
 };
 
+// One expected log line, formatted as the log writes it.
+template <class... Args>
+std::string call(std::string_view name, const Args&... args) {
+    CallLog l;
+    l.add(name, args...);
+    return l.calls().front();
+}
+
 }  // namespace qz::game::test

@@ -10,6 +10,9 @@
 
 namespace qz::game::test {
 
+// The row of the creature under test in the rigs' tables.
+inline constexpr uint64_t kMe = 1;
+
 // One joint; `sequences` sequences of `frames` frames each, frame k of
 // sequence s at the time 16 k (one frame a tick), sequence flag byte s.
 formats::MobyBindPose creature_class_data(int sequences = 14, int frames = 4);

@@ -46,17 +46,17 @@ std::vector<uint64_t> run_headless(Build&& build, Tick&& tick, uint64_t ticks) {
 
 // Two runs, compared tick by tick: the first tick whose digests differ names
 // the failure.
-testing::AssertionResult same_digests(const std::vector<uint64_t>& first, const std::vector<uint64_t>& second);
+::testing::AssertionResult same_digests(const std::vector<uint64_t>& first, const std::vector<uint64_t>& second);
 
 template <class Build, class Tick, class DigestFn>
-testing::AssertionResult runs_repeatably(Build&& build, Tick&& tick, DigestFn&& digest, uint64_t ticks) {
+::testing::AssertionResult runs_repeatably(Build&& build, Tick&& tick, DigestFn&& digest, uint64_t ticks) {
     const auto first = run_headless(build, tick, digest, ticks);
     const auto second = run_headless(build, tick, digest, ticks);
     return same_digests(first, second);
 }
 
 template <class Build, class Tick>
-testing::AssertionResult runs_repeatably(Build&& build, Tick&& tick, uint64_t ticks) {
+::testing::AssertionResult runs_repeatably(Build&& build, Tick&& tick, uint64_t ticks) {
     const auto first = run_headless(build, tick, ticks);
     const auto second = run_headless(build, tick, ticks);
     return same_digests(first, second);

@@ -4,6 +4,14 @@
 
 namespace qz::game::test {
 
+int steps_between(uint32_t from, uint32_t to) {
+    for (int n = 0; n <= 1000; ++n) {
+        if (from == to) return n;
+        rand_next(from);
+    }
+    return -1;
+}
+
 uint32_t lcg_steps(uint32_t before, uint32_t after) {
     // (mul, add) is the jump of 2^j single steps: s -> s * mul + add.
     uint32_t mul = kRandMultiplier, add = kRandIncrement;

@@ -12,4 +12,7 @@ namespace qz::game::test {
 // repeat with period 2^j), not by walking the sequence.
 uint32_t lcg_steps(uint32_t before, uint32_t after);
 
+// The steps from `from` to `to` when there are at most 1000, else -1.
+int steps_between(uint32_t from, uint32_t to);
+
 }  // namespace qz::game::test

@@ -20,13 +20,6 @@ namespace {
 using formats::test::f;
 using Calls = std::vector<std::string>;
 
-// One expected log line, formatted as the fakes log it.
-template <class... Args>
-std::string call(std::string_view name, const Args&... args) {
-    CallLog l;
-    l.add(name, args...);
-    return l.calls().front();
-}
 
 void append(Calls& to, const Calls& more) { to.insert(to.end(), more.begin(), more.end()); }
 
@@ -251,11 +244,11 @@ TEST(GameTick, StepsRunInTheirOrderOverSixHundredTicks) {
         const bool pad = std::string(sc.name) != "no pad report";
         const TickOutcome outcome = run.rig->tick(run.play(), pad ? std::optional<std::span<const uint8_t>>(kReport)
                                                                   : std::nullopt);
-        EXPECT_THAT(run.rig->log.calls(), testing::ElementsAreArray(sc.first));
+        EXPECT_THAT(run.rig->log.calls(), ::testing::ElementsAreArray(sc.first));
         sc.check(run, outcome);
         for (uint64_t t = 1; t < 600; ++t) {
             run.rig->tick(run.play(), kReport);
-            ASSERT_THAT(run.rig->log.calls(), testing::ElementsAreArray(steady(sc.shape, t))) << "tick " << t;
+            ASSERT_THAT(run.rig->log.calls(), ::testing::ElementsAreArray(steady(sc.shape, t))) << "tick " << t;
         }
         EXPECT_EQ(run.play().tick.frame, 600u);
     }

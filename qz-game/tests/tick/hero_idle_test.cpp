@@ -19,12 +19,6 @@ using formats::test::f;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-template <class... Args>
-std::string call(std::string_view name, const Args&... args) {
-    CallLog l;
-    l.add(name, args...);
-    return l.calls().front();
-}
 
 // Records the state changes and animation starts; the states stay as they are.
 struct RecordingIdleRoutines final : HeroIdleRoutines {
@@ -39,7 +33,7 @@ struct RecordingIdleRoutines final : HeroIdleRoutines {
     }
 };
 
-struct Rig {
+struct IdleRig {
     CallLog log;
     RecordingIdleRoutines core{log};
     RecordingHeroAnim anim{log};
@@ -49,7 +43,7 @@ struct Rig {
     uint32_t seed = 5;
     HeroFrameArgs env{&tick_env, &anim, &seed, nullptr};
     HeroIdleContext ctx{hero, env, core};
-    Rig(uint32_t state = 47) {
+    IdleRig(uint32_t state = 47) {
         tick_env.pad = &pad;
         h().state = state;
         h().on_slippery_floor = 1;
@@ -98,7 +92,7 @@ TEST(HeroIdleAnimStep, Choices) {
         {"slow after a shift, tilted: nothing", 0.1f, 0.09f, 0, 0, 109, 109, 0, 5, {}},
     };
     for (const Case& c : cases) {
-        Rig r;
+        IdleRig r;
         r.h().stick_magnitude = f(c.speed);
         r.h().ground_slope = f(c.tilt);
         r.h().effective_velocity_xy = {f(c.vector_x), f(0), f(0), f(0)};
@@ -125,7 +119,7 @@ TEST(HeroIdleAnimStep, StateMoves) {
         {3, 1, {}},
     };
     for (const Case& c : cases) {
-        Rig r(c.state);
+        IdleRig r(c.state);
         r.h().on_slippery_floor = c.mode;
         r.h().stick_magnitude = f(0.2f);  // no animation choice
         r.sequences(110, 110);
@@ -153,7 +147,7 @@ TEST(HeroIdleSpeedStep, SpeedsOfTheIdleSequences) {
         {110, f(0).bits, f(0.2f).bits, f(1.25f).bits},  // another sequence: unchanged
     };
     for (const Case& c : cases) {
-        Rig r;
+        IdleRig r;
         r.h().anim_speed = f(1.25f);
         r.h().slide_forward_ratio = Ps2Float::from_bits(c.a);
         r.h().frame_speed = Ps2Float::from_bits(c.b);
@@ -163,7 +157,7 @@ TEST(HeroIdleSpeedStep, SpeedsOfTheIdleSequences) {
         EXPECT_EQ(r.h().anim_speed.bits, c.speed) << c.target << " " << std::hex << c.a << " " << c.b;
     }
     // Not in state 47: nothing at all.
-    Rig other(2);
+    IdleRig other(2);
     other.h().anim_speed = f(1.25f);
     other.sequences(55, 55);
     hero_idle_speed_step(other.ctx);
@@ -185,7 +179,7 @@ TEST(HeroIdleSpeedStep, BackToRestWhenStill) {
         {"tilted", 1, 0, 0.09f, false},
     };
     for (const Case& c : cases) {
-        Rig r;
+        IdleRig r;
         r.pad.no_direction = c.no_direction;
         r.h().velocity = {f(c.vx), f(0), f(0), f(0)};
         r.h().ground_slope = f(c.tilt);

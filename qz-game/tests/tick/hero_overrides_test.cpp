@@ -17,12 +17,6 @@ using formats::test::f;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-template <class... Args>
-std::string call(std::string_view name, const Args&... args) {
-    CallLog l;
-    l.add(name, args...);
-    return l.calls().front();
-}
 
 HeroOverride slot(uint8_t kind, uint32_t word = 0, uint8_t byte = 0) {
     HeroOverride o;
@@ -32,7 +26,7 @@ HeroOverride slot(uint8_t kind, uint32_t word = 0, uint8_t byte = 0) {
     return o;
 }
 
-struct Rig {
+struct OverrideRig {
     CallLog log;
     RecordingHeroCore hero{log};
     RecordingHeroAnim anim{log};
@@ -51,7 +45,7 @@ struct Rig {
 const HeroOverride kFree{};
 
 TEST(HeroOverrides, SlotsInOrder) {
-    Rig r;
+    OverrideRig r;
     r.run({slot(0, 10, 1), slot(0, 11), slot(0, 12, 2), slot(0, 13)});
     EXPECT_THAT(r.log.calls(), ElementsAre(call("hero.set_state", 10, 1, false), call("hero.set_state", 11, 0, false),
                                            call("hero.set_state", 12, 2, false), call("hero.set_state", 13, 0, false)));
@@ -61,9 +55,9 @@ TEST(HeroOverrides, Kinds) {
     struct Case {
         const char* name;
         HeroOverride o;
-        std::function<void(Rig&)> setup;
+        std::function<void(OverrideRig&)> setup;
         std::vector<std::string> calls;
-        std::function<void(Rig&)> check;
+        std::function<void(OverrideRig&)> check;
     };
     HeroOverride anim = slot(2, 33, 4);
     anim.block = {0xfe, 0xff, 0xff, 0xff};
@@ -74,10 +68,10 @@ TEST(HeroOverrides, Kinds) {
     reset.block[0] = 6;
     reset.word2_arg = 0x00020108;  // advance flags 8, trigger count 1, hold 2
     reset.short_arg = 12;
-    auto none = [](Rig&) {};
+    auto none = [](OverrideRig&) {};
     const std::vector<Case> cases = {
         {"re-place where the hero stands", slot(1, 4),
-         [](Rig& r) {
+         [](OverrideRig& r) {
              r.h().position = {f(1), Ps2Float::from_bits(0x7f800000), f(3), f(1)};
              r.h().rotation = {f(0), f(0), Ps2Float::from_bits(0xffffffff), f(0)};
          },
@@ -86,47 +80,47 @@ TEST(HeroOverrides, Kinds) {
          none},
         {"animation", anim, none, {call("hero.start_anim", 33, 4, -2)}, none},
         {"checkpoint event", slot(3),
-         [](Rig& r) { r.h().checkpoint = {1, 5, 7, {}}; }, {},
-         [](Rig& r) {
+         [](OverrideRig& r) { r.h().checkpoint = {1, 5, 7, {}}; }, {},
+         [](OverrideRig& r) {
              EXPECT_EQ(r.h().checkpoint.events, (std::vector<HeroCheckpointEvent>{{5 * 65536 + 1, 7 * 256 + 1}}));
              EXPECT_EQ(r.h().position_invalid, 1);
          }},
-        {"checkpoint byte 255", slot(3), [](Rig& r) { r.h().checkpoint = {1, 5, 255, {}}; }, {},
-         [](Rig& r) { EXPECT_EQ(r.h().checkpoint.events[0].half, 255 * 256); }},
-        {"no checkpoint", slot(3), [](Rig& r) { r.h().checkpoint = {2, 5, 7, {{1, 1}}}; }, {},
-         [](Rig& r) {
+        {"checkpoint byte 255", slot(3), [](OverrideRig& r) { r.h().checkpoint = {1, 5, 255, {}}; }, {},
+         [](OverrideRig& r) { EXPECT_EQ(r.h().checkpoint.events[0].half, 255 * 256); }},
+        {"no checkpoint", slot(3), [](OverrideRig& r) { r.h().checkpoint = {2, 5, 7, {{1, 1}}}; }, {},
+         [](OverrideRig& r) {
              EXPECT_EQ(r.h().checkpoint.events, (std::vector<HeroCheckpointEvent>{{1, 1}, {0, 0}}));
              EXPECT_EQ(r.h().position_invalid, 1);
          }},
-        {"launch", launch, [](Rig& r) { r.h().state = 50; }, {call("hero.set_state", 101, 1, false)},
-         [](Rig& r) {
+        {"launch", launch, [](OverrideRig& r) { r.h().state = 50; }, {call("hero.set_state", 101, 1, false)},
+         [](OverrideRig& r) {
              EXPECT_EQ(r.h().launch, (HeroLaunch{0x11223344, {0, 1, 2, 3}, 0x07060504, {8, 9, 10, 11, 12, 13, 14, 15}}));
          }},
-        {"launch in state 102", launch, [](Rig& r) { r.h().state = 102; }, {},
-         [](Rig& r) { EXPECT_EQ(r.h().launch.second, 0x07060504u); }},
-        {"launch in state 101", launch, [](Rig& r) { r.h().state = 101; }, {}, none},
-        {"launch in state 104", launch, [](Rig& r) { r.h().state = 104; },
+        {"launch in state 102", launch, [](OverrideRig& r) { r.h().state = 102; }, {},
+         [](OverrideRig& r) { EXPECT_EQ(r.h().launch.second, 0x07060504u); }},
+        {"launch in state 101", launch, [](OverrideRig& r) { r.h().state = 101; }, {}, none},
+        {"launch in state 104", launch, [](OverrideRig& r) { r.h().state = 104; },
          {call("hero.set_state", 101, 1, false)}, none},
         {"body switch", reset, none, {call("hero.reset", 3, 9, 77, Ps2Float::from_bits(6), 2, 12)}, none},
-        {"body end keeping the body moby", slot(6, 2, 0), [](Rig& r) { r.h().body_moby = 4; },
-         {call("hero.end_body", 2)}, [](Rig& r) { EXPECT_EQ(r.h().body_moby, std::optional<uint64_t>(4)); }},
-        {"body end clearing the body moby", slot(6, 2, 1), [](Rig& r) { r.h().body_moby = 4; },
-         {call("hero.end_body", 2)}, [](Rig& r) { EXPECT_FALSE(r.h().body_moby.has_value()); }},
+        {"body end keeping the body moby", slot(6, 2, 0), [](OverrideRig& r) { r.h().body_moby = 4; },
+         {call("hero.end_body", 2)}, [](OverrideRig& r) { EXPECT_EQ(r.h().body_moby, std::optional<uint64_t>(4)); }},
+        {"body end clearing the body moby", slot(6, 2, 1), [](OverrideRig& r) { r.h().body_moby = 4; },
+         {call("hero.end_body", 2)}, [](OverrideRig& r) { EXPECT_FALSE(r.h().body_moby.has_value()); }},
         {"body state of the hero", slot(7), none, {call("hero.set_state", 0, 1, false)}, none},
-        {"body state of body 3", slot(7), [](Rig& r) { r.h().active_body = 3; }, {call("hero.set_state", 83, 1, false)},
+        {"body state of body 3", slot(7), [](OverrideRig& r) { r.h().active_body = 3; }, {call("hero.set_state", 83, 1, false)},
          none},
-        {"body 4 has none", slot(7), [](Rig& r) { r.h().active_body = 4; }, {}, none},
-        {"position invalid", slot(8), none, {}, [](Rig& r) { EXPECT_EQ(r.h().position_invalid, 1); }},
-        {"slot counter wraps", slot(9, 2), [](Rig& r) { r.h().slot_counter = std::numeric_limits<int32_t>::max(); }, {},
-         [](Rig& r) { EXPECT_EQ(r.h().slot_counter, std::numeric_limits<int32_t>::min() + 1); }},
-        {"slot counter down", slot(9, 0xfffffffd), [](Rig& r) { r.h().slot_counter = 1; }, {},
-         [](Rig& r) { EXPECT_EQ(r.h().slot_counter, -2); }},
-        {"kind 10", slot(10, 5), none, {}, [](Rig& r) { EXPECT_EQ(r.h(), HeroRecord{}); }},
-        {"free slot", kFree, none, {}, [](Rig& r) { EXPECT_EQ(r.h(), HeroRecord{}); }},
+        {"body 4 has none", slot(7), [](OverrideRig& r) { r.h().active_body = 4; }, {}, none},
+        {"position invalid", slot(8), none, {}, [](OverrideRig& r) { EXPECT_EQ(r.h().position_invalid, 1); }},
+        {"slot counter wraps", slot(9, 2), [](OverrideRig& r) { r.h().slot_counter = std::numeric_limits<int32_t>::max(); }, {},
+         [](OverrideRig& r) { EXPECT_EQ(r.h().slot_counter, std::numeric_limits<int32_t>::min() + 1); }},
+        {"slot counter down", slot(9, 0xfffffffd), [](OverrideRig& r) { r.h().slot_counter = 1; }, {},
+         [](OverrideRig& r) { EXPECT_EQ(r.h().slot_counter, -2); }},
+        {"kind 10", slot(10, 5), none, {}, [](OverrideRig& r) { EXPECT_EQ(r.h(), HeroRecord{}); }},
+        {"free slot", kFree, none, {}, [](OverrideRig& r) { EXPECT_EQ(r.h(), HeroRecord{}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r;
+        OverrideRig r;
         c.setup(r);
         r.run({kFree, c.o, kFree, kFree});
         EXPECT_EQ(r.log.calls(), c.calls);
@@ -135,7 +129,7 @@ TEST(HeroOverrides, Kinds) {
 }
 
 TEST(HeroOverrides, ClosingFields) {
-    Rig r;
+    OverrideRig r;
     r.snapshot.camera_flag = 1;
     r.snapshot.closing_short = 0x1234;
     r.snapshot.closing_flag = 1;
@@ -145,7 +139,7 @@ TEST(HeroOverrides, ClosingFields) {
     EXPECT_EQ(r.h().snapshot_short, 0x1234);
     EXPECT_EQ(r.h().camera_flag, 6);
     // Without the flags only the short is copied.
-    Rig s;
+    OverrideRig s;
     s.h().camera_flag = 2;
     s.snapshot.camera_flag_value = 6;
     s.snapshot.closing_short = 9;

@@ -11,20 +11,20 @@
 namespace qz::game {
 namespace {
 
-std::unique_ptr<test::TickLevel> level_of_500() {
+std::unique_ptr<test::TickLevel> tick_level_of_500() {
     auto l = test::TickLevel::make(500);
     l->before_tick = [](test::TickLevel& level, uint64_t) { level.hero.readings.clear(); };
     return l;
 }
 
 void BM_GameTick500(benchmark::State& state) {
-    auto l = level_of_500();
+    auto l = tick_level_of_500();
     for (auto _ : state) benchmark::DoNotOptimize(l->tick());
 }
 BENCHMARK(BM_GameTick500)->Unit(benchmark::kMicrosecond);
 
 void BM_TickContextAndCameraStage500(benchmark::State& state) {
-    auto l = level_of_500();
+    auto l = tick_level_of_500();
     Play& play = l->play();
     for (int i = 0; i < 3; ++i) l->tick();
     for (auto _ : state) {

@@ -43,7 +43,7 @@ struct RecordingStarts final : SoundStarts {
     }
 };
 
-struct Fixture {
+struct SoundFixture {
     AudioState audio;
     game::BorrowCell<AudioState> cell{audio};
     RecordingStarts starts;
@@ -80,7 +80,7 @@ TEST(EngineSoundProviderVoices, OwnedAndStopByModeStateAndOwner) {
         {"free", voice(9, 2, 1), 9, false, 1, 2, 12},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        SoundFixture f;
         f.audio.voices[5] = c.before;
         EXPECT_EQ(f.sound.voice_owned(5, c.owner_asked), c.owned) << c.name;
         f.sound.release_voice(5, c.owner_asked);
@@ -91,7 +91,7 @@ TEST(EngineSoundProviderVoices, OwnedAndStopByModeStateAndOwner) {
 }
 
 TEST(EngineSoundProviderVoices, IndicesPastTheLastVoiceAnswerTheDefaultsAndChangeNothing) {
-    Fixture f;
+    SoundFixture f;
     for (auto& v : f.audio.voices) v = voice(9, 0, 7);
     const AudioState before = f.audio;
     for (uint32_t i : {30u, 31u, 0xffffffffu}) {
@@ -115,7 +115,7 @@ TEST(EngineSoundProviderVoices, IndicesPastTheLastVoiceAnswerTheDefaultsAndChang
 }
 
 TEST(EngineSoundProviderVoices, InfoPitchVolumeOwnerAndEmitter) {
-    Fixture f;
+    SoundFixture f;
     f.audio.voices[2] = voice(40, 0, 1);
     EXPECT_EQ(f.sound.query_voice(2).active, true);
     EXPECT_EQ(f.sound.query_voice(2).owner, 40u);
@@ -160,7 +160,7 @@ TEST(EngineSoundProviderMusic, TrackSelectionWithBusyOutputAndPendingTracks) {
         {"same track, a track pending", 5, 3, 1, 5, 5, 5, 9},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        SoundFixture f;
         f.audio.music_track = c.current;
         f.audio.pending_track = c.pending;
         f.audio.busy[1] = c.busy;
@@ -174,7 +174,7 @@ TEST(EngineSoundProviderMusic, TrackSelectionWithBusyOutputAndPendingTracks) {
 
 TEST(EngineSoundProviderMusic, LatchCopiesTheAmbienceAndRequestsTheTrack) {
     for (const int8_t pending : {int8_t{-1}, int8_t{6}}) {
-        Fixture f;
+        SoundFixture f;
         f.audio.music_track = 4;
         f.audio.pending_track = pending;
         f.audio.ambience = 0x12345678;
@@ -208,7 +208,7 @@ TEST(EngineSoundProviderStarts, EntriesAndListedSoundWords) {
         {"listed negative", true, 0xffffffffu, 8, -1, ""},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        SoundFixture f;
         f.audio.entries.resize(c.list_size);
         const int32_t got = c.listed ? f.sound.play_from(c.entry, 77, game::SoundSource{}, 40, f.seed)
                                      : f.sound.play_sound(c.entry, 77, f.seed);
@@ -218,7 +218,7 @@ TEST(EngineSoundProviderStarts, EntriesAndListedSoundWords) {
             EXPECT_EQ(f.audio.voices[3].sound, c.entry + 2) << c.name;
         }
     }
-    Fixture f;
+    SoundFixture f;
     f.sound.store_value({0, 0, 0x20, 0x41, 0, 0, 0, 0, 0, 0, 0x80, 0xbf, 9, 9, 9, 9});
     EXPECT_EQ(f.sound.listener().position[0].to_host(), 10.0f);
     EXPECT_EQ(f.sound.listener().position[2].to_host(), -1.0f);
@@ -227,7 +227,7 @@ TEST(EngineSoundProviderStarts, EntriesAndListedSoundWords) {
 }
 
 TEST(EngineSoundProviderDeath, AnOperationDuringABorrowOfTheAudioCellStopsTheProgram) {
-    Fixture f;
+    SoundFixture f;
     EXPECT_DEATH(
         {
             auto held = f.cell.borrow_mut();

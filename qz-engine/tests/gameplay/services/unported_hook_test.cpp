@@ -14,7 +14,7 @@ namespace {
 
 // A level whose class 40 runs the unported routine, class 41 another
 // routine, and whose rows 1 and 3 were registered with records 7 and 9.
-struct Fixture {
+struct HookFixture {
     game::RegistryMaps maps;
     std::unordered_map<uint64_t, uint64_t> routines{{1, 7}, {3, 9}};
     ViewRecordBytes view{};
@@ -23,7 +23,7 @@ struct Fixture {
     uint32_t seed = 55;
     std::vector<std::string> runs;
 
-    Fixture() {
+    HookFixture() {
         maps.class_routines = {{40, game::kUnportedRoutine}, {41, 0x2bd104}};
         std::vector<game::MobyRecord> placed(4);
         for (uint16_t i = 0; i < 4; ++i) placed[i].class_id = uint16_t(40 + i);
@@ -44,7 +44,7 @@ struct Fixture {
 };
 
 TEST(UnportedHook, ClassTestAnswersOnlyForTheUnportedRoutine) {
-    Fixture f;
+    HookFixture f;
     EngineUnportedRoutineHook h = f.hook(&f.view);
     struct Case {
         uint16_t class_id;
@@ -78,7 +78,7 @@ TEST(UnportedHook, RunsOnlyForTheRoutineARegisteredRowAndAParticleState) {
         {"unregistered row past the table", game::kUnportedRoutine, 99, true, true, true, {}},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        HookFixture f;
         if (!c.registered) f.routines.clear();
         EngineUnportedRoutineHook h = f.hook(c.with_view ? &f.view : nullptr);
         h.run(c.address, c.row, f.table, f.seed, {}, 0, c.particles ? &f.particles : nullptr);
@@ -87,7 +87,7 @@ TEST(UnportedHook, RunsOnlyForTheRoutineARegisteredRowAndAParticleState) {
 }
 
 TEST(UnportedHookDeath, ARegisteredRowPastTheTableStopsTheProgram) {
-    Fixture f;
+    HookFixture f;
     f.routines.emplace(12, 1);
     EngineUnportedRoutineHook h = f.hook(&f.view);
     EXPECT_DEATH(h.run(game::kUnportedRoutine, 12, f.table, f.seed, {}, 0, &f.particles), "index out of bounds");

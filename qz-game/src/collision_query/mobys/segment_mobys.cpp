@@ -19,7 +19,6 @@ namespace {
 
 constexpr Ps2Float kMinFlatLength{0x3C800000u};  // 0.015625
 
-Ps2Float square(Ps2Float v) { return ps2_mul(v, v); }
 
 // ((dx^2 - r2) + dy^2) + dz^2 of Q - C.
 Ps2Float sphere_excess(const Ps2Vec& q, const Ps2Vec& c, Ps2Float r2) {

@@ -16,7 +16,6 @@ using formats::ps2_sub;
 
 namespace {
 
-Ps2Float square(Ps2Float v) { return ps2_mul(v, v); }
 
 Ps2Mat3 rotation_rows(const MobyCollisionView& view) {
     Ps2Mat3 m;

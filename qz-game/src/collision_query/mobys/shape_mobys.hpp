@@ -11,6 +11,10 @@
 
 namespace qz::game {
 
+namespace query_math {
+constexpr Ps2Float square(Ps2Float v) { return formats::ps2_mul(v, v); }
+}  // namespace query_math
+
 // Updates best (squared distance, query units) and hit in place. The shape
 // switch is 0 for the sphere, 1 for the capsule of scaled height h.
 void collision_query_mobys_shape(const MobyCollisionContext& ctx, uint32_t flags, const CollisionQueryShape& shape,

@@ -16,7 +16,6 @@ using formats::ps2_sub;
 
 namespace {
 
-Ps2Float square(Ps2Float v) { return ps2_mul(v, v); }
 
 // ((Sx - cx)^2 - w^2) + (Sy - cy)^2 + (Sz - cz)^2 at most 0 as a signed pattern.
 bool bounding_sphere_touches(const Ps2Vec& s, const Ps2Vec& c, Ps2Float r) {

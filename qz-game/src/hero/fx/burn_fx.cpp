@@ -1,5 +1,6 @@
 #include "qz-game/src/hero/fx/burn_fx.hpp"
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -9,11 +10,7 @@ using formats::ps2_to_ieee;
 
 namespace {
 
-constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
-
-Ps2Vec sanitised(const Ps2Vec& v) { return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)}; }
-
-constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+using host_words::f;
 
 // A life in thousandths, truncated into the 16-bit range.
 int16_t life_of(Ps2Float l) {
@@ -58,7 +55,7 @@ EffectRequest flame_request(const FlameValues& s) {
 }
 
 void hero_burn_bounce_fx(HeroRecord& hero, uint32_t& seed) {
-    const Ps2Vec p = sanitised(hero.position);
+    const Ps2Vec p = to_ieee_lanes(hero.position);
     bool smoke = hero.burn_smoke_countdown == 0;
     if (!smoke) {
         hero.burn_smoke_countdown = strict_sub(hero.burn_smoke_countdown, uint16_t{1});
@@ -106,7 +103,7 @@ void hero_burn_bounce_fx(HeroRecord& hero, uint32_t& seed) {
 }
 
 void hero_burn_flames(HeroRecord& hero, uint32_t& seed, Ps2Float height) {
-    const Ps2Vec p = sanitised(hero.position);
+    const Ps2Vec p = to_ieee_lanes(hero.position);
     const Ps2Float z = hero.level == 6 ? p.z : height;
     for (int n = 0; n < 10; ++n) {
         const Ps2Float l1 = ps2_rand_float(seed, f(4200.0f), f(7350.0f));

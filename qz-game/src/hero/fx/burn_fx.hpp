@@ -8,6 +8,9 @@
 
 namespace qz::game {
 
+// An effect colour word from its channels, red in the lowest byte.
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+
 // Effect request kinds of the hero's effects.
 namespace effect_kind {
 inline constexpr uint32_t kSmokePuff = 0;

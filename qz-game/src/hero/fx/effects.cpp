@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/fx/burn_fx.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -11,8 +12,7 @@ namespace qz::game {
 
 namespace {
 
-constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
-constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+using host_words::f;
 
 EffectRequest spark_request(uint32_t kind, uint32_t flag, Ps2Float size, Ps2Float length, uint32_t colour,
                             const std::array<float, 3>& v, const std::array<Ps2Float, 3>& p) {

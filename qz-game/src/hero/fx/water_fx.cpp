@@ -1,5 +1,6 @@
 #include "qz-game/src/hero/fx/water_fx.hpp"
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -10,7 +11,7 @@ using formats::ps2_to_ieee;
 
 namespace {
 
-constexpr Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
 // The state the surface heights change in: the sinking floor of surface 4.
 constexpr uint32_t kSinkingFloor = 49;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/src/checked.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/core/convert.hpp"
@@ -19,6 +20,7 @@
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/spline/spline.hpp"
@@ -38,13 +40,11 @@ const std::array<IdleFidget, 5> IDLE_FIDGETS = {{
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
-const PadState* pad_of(const HeroFrameArgs& args) { return args.ctx().pad; }
-uint32_t held(const HeroFrameArgs& args) { return pad_of(args) ? pad_of(args)->buttons : 0; }
-bool pressed_within(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
-    return pad_of(args) && pad_history_any(*pad_of(args), mask, n);
-}
+using hero_step::held;
+using hero_step::pad_of;
+using hero_step::pressed;
 
 // The age (0 = newest) of the newest of the newest m history entries that
 // holds a bit of the mask.
@@ -221,7 +221,7 @@ bool hero_try_flip(HeroRecord& hero, const HeroFrameArgs& args, int32_t window) 
 }
 
 bool hero_try_jump(HeroRecord& hero, const HeroFrameArgs& args, int32_t window, bool flips_only) {
-    if (!pressed_within(args, pad::kCross, window)) return false;
+    if (!pressed(args, pad::kCross, window)) return false;
     hero_stick_heading(hero, args.ctx(), ps2::kOne);
     uint32_t next = 7;
     if (stick_sideways_or_back(hero) && (held(args) & (pad::kR1 | pad::kR2)) != 0) {
@@ -335,7 +335,7 @@ void hero_idle_logic(HeroRecord& hero, const HeroFrameArgs& args) {
     } else if (hero.gravity_mode_request != 1 && hero_try_jump(hero, args, window, false)) {
         return;
     }
-    if (hero.gravity_mode_request == 1 && pressed_within(args, pad::kCross, 7)) {
+    if (hero.gravity_mode_request == 1 && pressed(args, pad::kCross, 7)) {
         hero_set_state(hero, args, 113, true);
         return;
     }

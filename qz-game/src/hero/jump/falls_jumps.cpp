@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/src/checked.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
@@ -10,6 +11,7 @@
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -23,18 +25,16 @@ using formats::vec3_length;
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 Ps2Float fb(uint32_t bits) { return Ps2Float::from_bits(bits); }
 
-constexpr uint32_t kShoulder = pad::kR1 | pad::kR2;
+using hero_step::kShoulder;
 constexpr uint32_t kDirections = 0x1F000;
 
-const PadState* pad_of(const HeroFrameArgs& args) { return args.ctx().pad; }
-uint32_t held(const HeroFrameArgs& args) { return pad_of(args) ? pad_of(args)->buttons : 0; }
-uint32_t raw_held(const HeroFrameArgs& args) { return pad_of(args) ? pad_of(args)->raw : 0; }
-bool pressed(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
-    return pad_of(args) && pad_history_any(*pad_of(args), mask, n);
-}
+using hero_step::held;
+using hero_step::pad_of;
+using hero_step::pressed;
+using hero_step::raw_held;
 std::optional<int32_t> newest(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
     if (!pad_of(args)) return std::nullopt;
     return pad_history_newest(*pad_of(args), mask, n);
@@ -43,9 +43,7 @@ std::optional<int32_t> newest(const HeroFrameArgs& args, uint32_t mask, int32_t 
 void start(HeroRecord& hero, const HeroFrameArgs& args, Ps2Float blend, uint8_t sequence, int32_t frame = 0) {
     hero_start_anim(hero, args, blend, sequence, frame);
 }
-bool enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool anim = true) {
-    return hero_set_state(hero, args, state, anim);
-}
+using hero_step::enter;
 
 bool one_of(uint32_t s, std::initializer_list<uint32_t> list) {
     return std::find(list.begin(), list.end(), s) != list.end();

@@ -4,6 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/idle/idle.hpp"
@@ -23,7 +24,7 @@ using formats::vec2_length;
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
 constexpr std::array<PackBoostEntry, 5> kCurveA = {{
     {151.0f, 0.0f, 5}, {0.0f, 0.0f, 27}, {22.0f, 2.0f, 6}, {kKeepAcceleration, -3.0f, 6}, {0.0f, 2.0f, 99}}};

@@ -6,6 +6,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
@@ -27,7 +28,7 @@ namespace {
 using native::in;
 using native::out;
 
-constexpr float kPi = 3.14159265f;
+using host::kPi;
 constexpr uint32_t kFloorFlags = 4;
 constexpr uint32_t kWallFlags = 2;
 

@@ -2,10 +2,12 @@
 
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/physics/collision.hpp"
 #include "qz-game/src/hero/physics/ground_probe.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
@@ -18,7 +20,7 @@ using formats::vec3_set_length;
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
 // x / 2 on the exponent field.
 Ps2Float half(Ps2Float x) {
@@ -36,10 +38,7 @@ void turn_in_air(HeroRecord& hero, Ps2Float max_step) {
     }
 }
 
-CollisionResult segment(const HeroTickContext& ctx, const Ps2Vec& a, const Ps2Vec& b, uint32_t flags) {
-    if (!ctx.world) return CollisionResult{};
-    return collision_query_segment(ctx.world->level, ctx.query, a, b, flags, 0, 0);
-}
+using hero_step::segment;
 
 Ps2Float slope_of(const Ps2Vec& n) { return ps2_atan2(n.z, vec2_length(n.x, n.y)); }
 

@@ -7,6 +7,7 @@
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/spline/spline.hpp"
@@ -65,10 +66,7 @@ std::pair<Ps2Vec, Ps2Vec> hero_gravity_probe_segment(const HeroRecord& hero, Ps2
 
 namespace {
 
-CollisionResult segment(const HeroTickContext& ctx, const Ps2Vec& a, const Ps2Vec& b, uint32_t flags) {
-    if (!ctx.world) return CollisionResult{};
-    return collision_query_segment(ctx.world->level, ctx.query, a, b, flags, 0, 0);
-}
+using hero_step::segment;
 
 void airborne_finish(HeroRecord& hero, const HeroTickContext& ctx) { hero_ground_tilt_probe(hero, ctx); }
 

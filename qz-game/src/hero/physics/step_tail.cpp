@@ -14,6 +14,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
@@ -26,10 +27,7 @@ namespace {
 
 Ps2Vec store(const V3& v) { return {native::out(v.x), native::out(v.y), native::out(v.z), ps2::kZero}; }
 
-CollisionResult segment(const HeroTickContext& ctx, const Ps2Vec& a, const Ps2Vec& b, uint32_t flags) {
-    if (!ctx.world) return CollisionResult{};
-    return collision_query_segment(ctx.world->level, ctx.query, a, b, flags, 0, 0);
-}
+using hero_step::segment;
 
 template <class T>
 void count_down(T& v) {

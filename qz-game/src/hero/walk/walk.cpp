@@ -5,6 +5,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -12,6 +13,7 @@
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
@@ -22,13 +24,11 @@ using formats::vec2_length;
 
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
-const PadState* pad_of(const HeroFrameArgs& args) { return args.ctx().pad; }
-uint32_t held(const HeroFrameArgs& args) { return pad_of(args) ? pad_of(args)->buttons : 0; }
-bool pressed_within(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
-    return pad_of(args) && pad_history_any(*pad_of(args), mask, n);
-}
+using hero_step::held;
+using hero_step::pad_of;
+using hero_step::pressed;
 
 void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
     hero_start_anim(hero, args, f(blend), sequence, frame);
@@ -164,7 +164,7 @@ void hero_walk_state(HeroRecord& hero, const HeroFrameArgs& args) {
         }
     }
     const int32_t window = hero.jump_window_short != 0 ? 1 : 9;
-    if (pressed_within(args, pad::kCross, window)) {
+    if (pressed(args, pad::kCross, window)) {
         if (hero.airborne_frames >= 5 && hero.still_frames == 0) return;
         hero_stick_heading(hero, ctx, ps2::kOne);
         if (hero_try_jump(hero, args, window, true)) return;
@@ -427,7 +427,7 @@ bool hero_crouch_jump(HeroRecord& hero, const HeroFrameArgs& args) {
     if (hero.state == 14) return false;
     if (hero_try_flip(hero, args, 17)) return true;
     if (hero.state_frames <= 6) return false;
-    if (!pressed_within(args, pad::kCross, 9)) return false;
+    if (!pressed(args, pad::kCross, 9)) return false;
     if (!hero_crouch_pack_jump(hero, args)) hero_set_state(hero, args, 7, true);
     return true;
 }
@@ -448,14 +448,14 @@ void hero_crouch_logic(HeroRecord& hero, const HeroFrameArgs& args) {
         return;
     }
     if (hero.gravity_mode_request == 1) {
-        if (pressed_within(args, pad::kCross, 7)) {
+        if (pressed(args, pad::kCross, 7)) {
             hero_set_state(hero, args, 113, true);
             return;
         }
     } else if (hero_crouch_jump(hero, args)) {
         return;
     }
-    if (pressed_within(args, pad::kSquare, 15) && hero.held_item_id == 8) {
+    if (pressed(args, pad::kSquare, 15) && hero.held_item_id == 8) {
         hero_set_state(hero, args, 21, true);
         return;
     }

@@ -15,9 +15,7 @@ void grow(MobyRecord& m, uint64_t length) {
     if (m.pvars.size() < length) m.pvars.resize(length, 0);
 }
 
-int32_t scaled_frames(const ServicesContext& ctx, int32_t frames) {
-    return formats::ps2_scale_frames(ctx.game.frame_time_factor, frames);
-}
+using creature_host::scaled_frames;
 
 constexpr uint32_t kCountdownGlobal = 0x161ABC;
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -20,7 +21,10 @@ using namespace creature_host;
 
 namespace {
 
-const float kPi = std::bit_cast<float>(0x40490FDBu);
+// Named here too, so that it overloads any other f in reach.
+using creature_host::f;
+
+using host::kPi;
 
 // One correction of the heading sum: not below pi loses 2 pi, below -pi gains it.
 float wrap_once(float x) {

@@ -22,11 +22,11 @@ using namespace creature_host;
 
 namespace {
 
+// Named here too, so that it overloads any other f in reach.
+using creature_host::f;
+
 uint32_t field15(uint32_t& seed) { return (rand_next(seed) >> 16) & 0x7FFF; }
 
-using V3 = std::array<float, 3>;
-
-float dot3(const V3& a, const V3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
 
 // The vector rescaled to the length; zero when its squared length is 0.
 V3 with_length(const V3& v, float length) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include <optional>
@@ -22,6 +23,18 @@ namespace qz::game::creature_host {
 using Vec4 = std::array<float, 4>;
 
 inline float f(Ps2Float v) { return v.to_host(); }
+using V3 = std::array<float, 3>;
+// |x| by clearing the sign bit (NaN and -0 included).
+inline float abs_f(float x) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu); }
+// |x| by a comparison with zero: -0 and NaN keep their sign.
+inline float abs_by_compare(float x) { return x < 0.0f ? -x : x; }
+// ((x product + y product) + z product), host floats.
+inline float dot3(const V3& a, const V3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
+// A value whose exponent field is 0 becomes a zero of its sign.
+inline float flushed(float v) {
+    const uint32_t b = std::bit_cast<uint32_t>(v);
+    return (b & 0x7F800000u) == 0 ? std::bit_cast<float>(b & 0x80000000u) : v;
+}
 inline Ps2Float w(float v) { return Ps2Float::from_host(v); }
 inline Vec4 vec(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host(), v.w.to_host()}; }
 inline Ps2Vec words(const Vec4& v) { return {w(v[0]), w(v[1]), w(v[2]), w(v[3])}; }

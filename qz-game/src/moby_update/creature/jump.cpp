@@ -23,7 +23,6 @@ namespace {
 
 float length3(const Vec4& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 
-float abs_f(float x) { return x < 0.0f ? -x : x; }
 
 // The floor below a point: the hit's height, or 0 without a hit.
 struct Floor {
@@ -73,7 +72,7 @@ void time_animation(ServicesContext& ctx, uint64_t row, uint64_t base, uint16_t 
             speed = toward(speed, goal);
         }
     } else {
-        const float ticks = abs_f(v[2] / g);
+        const float ticks = abs_by_compare(v[2] / g);
         if (ticks > 2.0f) {
             const float goal = (apex - l) / ticks;
             if (goal > 0.0f) speed = toward(speed, goal);
@@ -86,7 +85,7 @@ void time_animation(ServicesContext& ctx, uint64_t row, uint64_t base, uint16_t 
 
 void pvar_jump_velocity(ServicesContext& ctx, uint64_t row, float distance, float height, uint64_t base) {
     const float g = pvar_f32(ctx.table, row, base + 16);
-    const float v = host::sqrt_f32(abs_f(2.0f * height * g));
+    const float v = host::sqrt_f32(abs_by_compare(2.0f * height * g));
     set_pvar_f32(ctx.table, row, base + 28, v);
     const float t = 2.0f * v / g;
     set_pvar_f32(ctx.table, row, base + 24, 2.0f * distance / t);
@@ -133,7 +132,7 @@ uint32_t creature_jump_step(ServicesContext& ctx, uint64_t row, uint64_t base) {
     const float speed = host::sqrt_f32(v[0] * v[0] + v[1] * v[1]);
     const float change = pvar_f32(t, row, base + 20);
     float new_speed = target_speed;
-    if (abs_f(target_speed - speed) > change) new_speed = target_speed > speed ? speed + change : speed - change;
+    if (abs_by_compare(target_speed - speed) > change) new_speed = target_speed > speed ? speed + change : speed - change;
     if (speed == 0.0f) {
         v[0] = v[1] = 0.0f;
     } else {
@@ -223,7 +222,7 @@ uint32_t creature_jump_step(ServicesContext& ctx, uint64_t row, uint64_t base) {
             for (size_t i = 0; i < 3; ++i) v[i] = v[i] - n[i] * d;
             if (phase == jump_phase::kLanded) {
                 const float l = length3(v);
-                const float friction = abs_f(pvar_f32(t, row, base + 16));
+                const float friction = abs_by_compare(pvar_f32(t, row, base + 16));
                 if (friction >= l) v[0] = v[1] = v[2] = 0.0f;
                 else
                     for (size_t i = 0; i < 3; ++i) v[i] = v[i] * ((l - friction) / l);

@@ -4,6 +4,7 @@
 
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 
 namespace qz::game {
@@ -30,7 +31,7 @@ float slope_of(const CollisionResult& r) {
     return surface_slope(r.normal.x.to_host(), r.normal.y.to_host(), r.normal.z.to_host());
 }
 
-float abs_f(float x) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu); }
+using creature_host::abs_f;
 
 }  // namespace
 

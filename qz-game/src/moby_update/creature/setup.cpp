@@ -22,6 +22,9 @@ using namespace creature_host;
 
 namespace {
 
+// Named here too, so that it overloads any other f in reach.
+using creature_host::f;
+
 constexpr uint64_t kInitBase = 32;
 
 float finite_or_limit(float v) {

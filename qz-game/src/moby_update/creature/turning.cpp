@@ -4,6 +4,7 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 
@@ -13,13 +14,13 @@ namespace {
 
 float bits(uint32_t b) { return std::bit_cast<float>(b); }
 
-const float kPi = bits(0x40490FDBu);
+using host::kPi;
 const float kTwentiethPi = bits(0x3E20D97Cu);  // pi / 20
 const float kHarderBrake = bits(0x3F8CCCCDu);  // 1.1
 const float kSeekRate = bits(0x3B5A7410u);     // 0.0033333338
 const float kSeekTop = bits(0x3F088889u);      // 0.53333336
 
-float abs_f(float x) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu); }
+using creature_host::abs_f;
 
 float heading_of(const MobyRecord& m) { return m.rotation.z.to_host(); }
 void set_heading(MobyRecord& m, float h) { m.rotation.z = Ps2Float::from_host(h); }

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -17,9 +18,12 @@ using namespace creature_host;
 
 namespace {
 
+// Named here too, so that it overloads any other f in reach.
+using creature_host::f;
+
 const float kFallStep = std::bit_cast<float>(0xBB23D70Cu);     // -0.0025000004
 const float kLandedFall = std::bit_cast<float>(0xBC23D70Au);   // -0.01
-const float kTwoPi = std::bit_cast<float>(0x40C90FDBu);
+using host::kTwoPi;
 
 void store_le32(std::vector<uint8_t>& block, uint64_t at, uint32_t v) {
     for (uint64_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));

@@ -19,6 +19,9 @@ using namespace creature_host;
 
 namespace {
 
+// Named here too, so that it overloads any other f in reach.
+using creature_host::f;
+
 const float kQuarterPi = std::bit_cast<float>(0x3F490FDBu);    // 0.7853982
 const float kFiveSixthsPi = std::bit_cast<float>(0x40278D36u); // 2.6179938
 const float kSixthPi = std::bit_cast<float>(0x3F060A92u);      // 0.5235988

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -17,12 +18,12 @@ namespace qz::game {
 namespace {
 
 constexpr int32_t kTalkMessageFrames = 300;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
+using host::kTwoPi;
+using host::kPi;
 
 // ---- The block, by its byte offsets ----------------------------------------------
 
-struct Block {
+struct InteractionBlock {
     std::vector<uint8_t>& b;
     uint64_t at;
     uint32_t u(uint64_t off, int n) const {
@@ -45,7 +46,7 @@ struct Block {
     void set_frame(uint64_t frame) { put(56, wrapping_cast<uint32_t>(frame), 4); }
 };
 
-Block block_of(ServicesContext& ctx, uint64_t moby, uint64_t offset) { return {ctx.table[moby].pvars, offset}; }
+InteractionBlock interaction_block(ServicesContext& ctx, uint64_t moby, uint64_t offset) { return {ctx.table[moby].pvars, offset}; }
 
 const TalkTables& tables(const ServicesContext& ctx) { return *ctx.game.level_tables; }
 
@@ -174,7 +175,7 @@ int32_t interaction_block_init(ServicesContext& ctx, uint64_t moby, uint64_t off
     const int32_t slot = interact_slot_of(ctx, moby);
     const auto* script = script_of(ctx, slot);
     if (!script || script->empty()) return -1;
-    Block b = block_of(ctx, moby, offset);
+    InteractionBlock b = interaction_block(ctx, moby, offset);
     b.put(9, 1, 1);
     b.set_last(-1);
     b.set_frame(ctx.frame);
@@ -225,7 +226,7 @@ void interact_show_dialog(ServicesContext& ctx, uint64_t moby, uint64_t offset, 
     // A script whose conditions lead round in a circle ends after as many
     // steps as it has entries.
     for (size_t steps = 0;; ++steps) {
-        Block b = block_of(ctx, moby, offset);
+        InteractionBlock b = interaction_block(ctx, moby, offset);
         const int32_t slot = b.slot();
         int32_t i = b.current();
         const InteractionEntry* e = entry_at(ctx, slot, i);
@@ -258,7 +259,7 @@ void interact_show_dialog(ServicesContext& ctx, uint64_t moby, uint64_t offset, 
         if (entry.condition == 0) return;
         const int32_t t = condition_holds(ctx, entry) ? entry.branch : entry.otherwise;
         if (t == i) return;
-        Block again = block_of(ctx, moby, offset);
+        InteractionBlock again = interaction_block(ctx, moby, offset);
         again.set_current(t);
         again.set_frame(ctx.frame);
         again.set_automatic(automatic_flag(entry_at(ctx, slot, t)));
@@ -273,22 +274,22 @@ InteractStep moby_interact_step(ServicesContext& ctx, uint64_t moby, uint64_t of
     const float hero_heading = formats::ps2_to_ieee(hero.rotation.z).to_host();
     if (hero.state == 29 || hero.health == 0) return {};
     if (ctx.table[moby].pvars.size() < offset + kInteractBlock) return {};
-    if (block_of(ctx, moby, offset).initialised() == 0) interaction_block_init(ctx, moby, offset);
+    if (interaction_block(ctx, moby, offset).initialised() == 0) interaction_block_init(ctx, moby, offset);
     GameState& g = ctx.game;
     if (g.flow_mode != 0) return {};
     {
-        const Block b = block_of(ctx, moby, offset);
+        const InteractionBlock b = interaction_block(ctx, moby, offset);
         if (b.current() == -1 || b.automatic() == -1) return {};
     }
     const MobyRecord& m = ctx.table[moby];
     const std::array<float, 3> moby_at = {m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
-    const float radius = block_of(ctx, moby, offset).radius();
+    const float radius = interaction_block(ctx, moby, offset).radius();
     const float dx = hero_at[0] - moby_at[0], dy = hero_at[1] - moby_at[1], dz = hero_at[2] - moby_at[2];
     const float d = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
     if (d > 2.0f * radius) return {false, d};
 
     interact_show_dialog(ctx, moby, offset, false);
-    const Block b = block_of(ctx, moby, offset);
+    const InteractionBlock b = interaction_block(ctx, moby, offset);
     const bool automatic = b.automatic() != 0;
     if (!automatic && !hero_facing_check(hero_at, hero_heading, moby_at, m.rotation.z.to_host(), radius, false))
         return {};

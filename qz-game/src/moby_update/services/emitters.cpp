@@ -2,6 +2,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -13,12 +14,11 @@
 namespace qz::game {
 namespace {
 
-Ps2Float c(float v) { return Ps2Float::from_host(v); }
-float h(Ps2Float v) { return v.to_host(); }
-float rand_host(ServicesContext& ctx, float a, float b) { return h(ps2_rand_float(ctx.seed, c(a), c(b))); }
+using host_words::f;
+using host_words::h;
 int32_t scale_frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
-constexpr float kSixtieth = 0.016666668f;
+using host_words::kSixtieth;
 
 uint32_t colour_byte(Ps2Float s) {
     const uint32_t e = s.exponent();
@@ -39,20 +39,20 @@ struct ChainShape {
 void emit_chain(ServicesContext& ctx, const ChainShape& shape, std::array<float, 3> point, float w,
                 const std::array<float, 3>& velocity, std::array<float, 3> end) {
     for (int32_t k = 0; k < shape.particles; ++k) {
-        const float r = rand_host(ctx, 0.5f, 1.5f);
-        for (float& p : point) p = p + rand_host(ctx, -shape.walk, shape.walk);
-        for (float& v : end) v = v + rand_host(ctx, -1.0f / 120.0f, 1.0f / 120.0f);
+        const float r = rand_float_host(ctx.seed, 0.5f, 1.5f);
+        for (float& p : point) p = p + rand_float_host(ctx.seed, -shape.walk, shape.walk);
+        for (float& v : end) v = v + rand_float_host(ctx.seed, -1.0f / 120.0f, 1.0f / 120.0f);
         Type02Params record;
         record.start_colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, ps2::kZero, ps2::kOne), 0x8000eeee, 0x8000ffee);
         record.end_colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, ps2::kZero, ps2::kOne), 0x0000ffee, 0x0000ffee);
         record.time_a = scale_frames(ctx, 10);
         record.time_b = scale_frames(ctx, 30);
-        record.time_c = formats::ps2_float_to_int(ps2_mul(ps2_rand_float(ctx.seed, c(5), c(25)), ctx.game.frame_time_factor));
-        record.position = {c(point[0]), c(point[1]), c(point[2]), Ps2Float::from_bits(std::bit_cast<uint32_t>(w))};
-        record.velocity = {c(velocity[0]), c(velocity[1]), c(velocity[2])};
-        record.start_size = c(r * 0.125f);
-        record.end_velocity = {c(end[0]), c(end[1]), c(end[2])};
-        record.end_size = c(r * 0.065f);
+        record.time_c = formats::ps2_float_to_int(ps2_mul(ps2_rand_float(ctx.seed, f(5), f(25)), ctx.game.frame_time_factor));
+        record.position = {f(point[0]), f(point[1]), f(point[2]), Ps2Float::from_bits(std::bit_cast<uint32_t>(w))};
+        record.velocity = {f(velocity[0]), f(velocity[1]), f(velocity[2])};
+        record.start_size = f(r * 0.125f);
+        record.end_velocity = {f(end[0]), f(end[1]), f(end[2])};
+        record.end_size = f(r * 0.065f);
         record.options = -1;
         spawn_particle_type02(ctx, record);
     }
@@ -67,14 +67,14 @@ std::array<float, 3> end_start(const ServicesContext& ctx, const std::array<floa
 void spark(ServicesContext& ctx, const MobyRecord& m, float size, std::array<float, 4> ranges,
            uint32_t colour, uint32_t second_colour) {
     const float a = h(ps2_rand_angle(ctx.seed));
-    const float d = rand_host(ctx, 0.0f, 0.1f);
-    const float q = rand_host(ctx, ranges[0], ranges[1]);
-    const float e = rand_host(ctx, ranges[2], ranges[3]);
-    const Ps2Float t = ps2_rand_float(ctx.seed, c(120), c(180));
-    const Ps2Vec point{c(d * host::cos_f32(a) + h(m.position.x)), c(d * host::sin_f32(a) + h(m.position.y)),
+    const float d = rand_float_host(ctx.seed, 0.0f, 0.1f);
+    const float q = rand_float_host(ctx.seed, ranges[0], ranges[1]);
+    const float e = rand_float_host(ctx.seed, ranges[2], ranges[3]);
+    const Ps2Float t = ps2_rand_float(ctx.seed, f(120), f(180));
+    const Ps2Vec point{f(d * host::cos_f32(a) + h(m.position.x)), f(d * host::sin_f32(a) + h(m.position.y)),
                        m.position.z, m.position.w};
     const int32_t life = scale_frames(ctx, formats::ps2_float_to_int(t));
-    spawn_particle_type52(ctx, c(q * size), c(e * size), point, colour, second_colour, life);
+    spawn_particle_type52(ctx, f(q * size), f(e * size), point, colour, second_colour, life);
 }
 
 }  // namespace
@@ -98,10 +98,10 @@ void moby_emit_particle_chains(ServicesContext& ctx, uint64_t slot, uint64_t off
     const float x = h(position.x), y = h(position.y), z = h(position.z), w = h(position.w);
     const float px = h(pv.x), py = h(pv.y), pz = h(pv.z);
     for (int32_t g = 0; g < count; ++g) {
-        const float jx = rand_host(ctx, -0.5f, 0.5f), jy = rand_host(ctx, -0.5f, 0.5f), jz = rand_host(ctx, -0.5f, 0.5f);
+        const float jx = rand_float_host(ctx.seed, -0.5f, 0.5f), jy = rand_float_host(ctx.seed, -0.5f, 0.5f), jz = rand_float_host(ctx.seed, -0.5f, 0.5f);
         const float a = h(ps2_rand_angle(ctx.seed));
-        float s = rand_host(ctx, 1, 5);
-        float u = rand_host(ctx, 2, 5);
+        float s = rand_float_host(ctx.seed, 1, 5);
+        float u = rand_float_host(ctx.seed, 2, 5);
         if (damped) {
             s = s * 0.55f;
             u = u * 0.55f;
@@ -119,13 +119,13 @@ void moby_emit_particle_burst(ServicesContext& ctx, uint64_t slot, const std::ar
     const Ps2Vec position = ctx.table[slot].position;
     const float x = h(position.x), y = h(position.y), z = h(position.z), w = h(position.w);
     for (int32_t g = 0; g < 20; ++g) {
-        const float jx = rand_host(ctx, -spread.jitter, spread.jitter);
-        const float jy = rand_host(ctx, -spread.jitter, spread.jitter);
-        const float jz = rand_host(ctx, -spread.jitter, spread.jitter);
+        const float jx = rand_float_host(ctx.seed, -spread.jitter, spread.jitter);
+        const float jy = rand_float_host(ctx.seed, -spread.jitter, spread.jitter);
+        const float jz = rand_float_host(ctx.seed, -spread.jitter, spread.jitter);
         const float a = h(ps2_rand_angle(ctx.seed));
-        const float s = rand_host(ctx, 1, 8);
-        const float u = rand_host(ctx, 2, 6);
-        const float k = rand_host(ctx, 0, spread.push);
+        const float s = rand_float_host(ctx.seed, 1, 8);
+        const float u = rand_float_host(ctx.seed, 2, 6);
+        const float k = rand_float_host(ctx.seed, 0, spread.push);
         const float e = k * kSixtieth;
         const std::array<float, 3> velocity{(s * kSixtieth) * host::cos_f32(a) + base[0] * e,
                                             (s * kSixtieth) * host::sin_f32(a) + e * base[1],
@@ -147,7 +147,7 @@ void moby_emit_sparks(ServicesContext& ctx, uint64_t slot, float size) {
 void pulse4_init(ServicesContext& ctx, uint64_t slot, uint64_t offset, const std::array<Ps2Float, 4>& steps,
                  const std::array<Ps2Float, 4>& sizes) {
     std::array<Ps2Float, 4> phases;
-    for (Ps2Float& p : phases) p = c(float(rand_field15(rand_next(ctx.seed)) % 255));
+    for (Ps2Float& p : phases) p = f(float(rand_field15(rand_next(ctx.seed)) % 255));
     const int32_t countdowns[4] = {scale_frames(ctx, 63), scale_frames(ctx, 127), scale_frames(ctx, 191),
                                    scale_frames(ctx, 255)};
     for (uint64_t k = 0; k < 4; ++k) {
@@ -183,16 +183,16 @@ void pulse_glow_emit(ServicesContext& ctx, uint64_t slot, uint64_t offset, const
         } else if (phase <= 0.0f) {
             phase += 255.0f;
         }
-        pvar_write_f32(ctx.table, slot, phase_at, c(phase));
+        pvar_write_f32(ctx.table, slot, phase_at, f(phase));
         int32_t countdown = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, countdown_at));
         countdown = countdown < 2 ? t : countdown - 1;
         pvar_write_u32(ctx.table, slot, countdown_at, wrapping_cast<uint32_t>(countdown));
         float weight = 0.5f - static_cast<float>(strict_sub(t, countdown)) / static_cast<float>(t);
         if (weight < 0.0f) weight = -weight;
-        const uint32_t colour = rgba_lerp_ps2(c(weight), colour_a, colour_b);
+        const uint32_t colour = rgba_lerp_ps2(f(weight), colour_a, colour_b);
         if (emitting) {
             const float lane_size = h(pvar_read_word(ctx.table, slot, offset + 48 + 4 * i)) * size;
-            spawn_particle_type59(ctx, c(lane_size), {c(q[0]), c(q[1]), c(q[2]), ps2::kZero}, colour,
+            spawn_particle_type59(ctx, f(lane_size), {f(q[0]), f(q[1]), f(q[2]), ps2::kZero}, colour,
                                   saturating_cast<uint8_t>(phase), {53, 1, 2, 0});
         }
         q = {q[0] + e[0], q[1] + e[1], q[2] + e[2]};

@@ -2,6 +2,7 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -13,7 +14,6 @@ namespace qz::game {
 namespace {
 
 constexpr Ps2Float kDegree = Ps2Float::from_bits(0x3C8EFA35);    // pi / 180
-constexpr Ps2Float kSixtieth = Ps2Float::from_bits(0x3C888889);  // 1 / 60
 constexpr Ps2Float kThird = Ps2Float::from_bits(0x3EAA7EFA);     // 0.333
 
 Ps2Float saturated(Ps2Float v) {
@@ -44,7 +44,7 @@ bool moby_apply_hit(ServicesContext& ctx, uint64_t target, Ps2Float b, Ps2Float 
     if (ctx.table[target].state == 3) {
         const Ps2Vec r = pvar_read_vec4(ctx.table, target, 16);
         const formats::Ps2Mat34 m = formats::euler_to_matrix(saturated(r.x), saturated(r.y), saturated(r.z));
-        const Ps2Float v = ps2_mul(ps2_rand_float(ctx.seed, Ps2Float::from_host(3.0f), Ps2Float::from_host(7.0f)), kSixtieth);
+        const Ps2Float v = ps2_mul(ps2_rand_float(ctx.seed, Ps2Float::from_host(3.0f), Ps2Float::from_host(7.0f)), kSixtiethWord);
         pvar_write_vec4(ctx.table, target, 32, formats::vec3_set_length(m[2], v));
     }
     const Ps2Vec from = source_kind == 1 ? ctx.table[source].position : ctx.hero.position;
@@ -63,7 +63,7 @@ bool moby_apply_hit(ServicesContext& ctx, uint64_t target, Ps2Float b, Ps2Float 
 
     const Ps2Float t = ctx.game.hit_scale;
     const Ps2Float r = ps2_rand_float(ctx.seed, ps2_mul(t, kThird), t);
-    const Ps2Float h = half(ps2_mul(ps2_mul(r, kDegree), kSixtieth));
+    const Ps2Float h = half(ps2_mul(ps2_mul(r, kDegree), kSixtiethWord));
     const formats::Ps2SinCos sc = formats::ps2_sincos(h);
     const Ps2Vec spin = formats::ps2_vec_scale(axis, sc.sin);
     pvar_write_f32(ctx.table, target, 48, spin.x);

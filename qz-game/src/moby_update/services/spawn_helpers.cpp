@@ -3,6 +3,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -13,14 +14,14 @@
 namespace qz::game {
 namespace {
 
-Ps2Float c(float v) { return Ps2Float::from_host(v); }
-float h(Ps2Float v) { return v.to_host(); }
+using host_words::f;
+using host_words::h;
 
 constexpr float kPi60 = 0.05235988f;
 constexpr float kPi30 = 0.10471976f;
 constexpr float kPi15 = 0.20943953f;
 constexpr float kPi180 = 0.017453292f;
-constexpr float kSixtieth = 0.016666668f;
+using host_words::kSixtieth;
 constexpr float kPer3600 = 0.00027777781f;
 constexpr float kPer1024 = 0.0009765625f;
 
@@ -64,22 +65,22 @@ SpreadSpawn spawn_moby_spread(ServicesContext& ctx, uint64_t parent, uint16_t cl
     const float new_template = template_scale(ctx, class_id);
 
     if (life == 0) {
-        const Ps2Float r = ps2_rand_float(ctx.seed, c(60), c(120));
+        const Ps2Float r = ps2_rand_float(ctx.seed, f(60), f(120));
         life = formats::ps2_float_to_int(ps2_mul(r, ctx.game.frame_time_factor));
     }
-    const float gravity = h(ps2_rand_float(ctx.seed, c(10), c(15))) * kPer3600;
+    const float gravity = h(ps2_rand_float(ctx.seed, f(10), f(15))) * kPer3600;
     Ps2Vec v = velocity;
     const float vx = h(velocity.x), vy = h(velocity.y), vz = h(velocity.z);
     if (vx * vx + vy * vy + vz * vz == 0.0f) {
         const float a = h(ps2_rand_angle(ctx.seed));
-        const float speed = h(ps2_rand_float(ctx.seed, c(2), c(4))) * kSixtieth;
-        const float lift = h(ps2_rand_float(ctx.seed, c(5), c(8))) * kSixtieth;
-        v = {c(speed * host::cos_f32(a)), c(speed * host::sin_f32(a)), c(lift), ps2::kZero};
+        const float speed = h(ps2_rand_float(ctx.seed, f(2), f(4))) * kSixtieth;
+        const float lift = h(ps2_rand_float(ctx.seed, f(5), f(8))) * kSixtieth;
+        v = {f(speed * host::cos_f32(a)), f(speed * host::sin_f32(a)), f(lift), ps2::kZero};
         velocity = v;
     }
     Ps2Vec w = spin;
     if (zero3(spin)) {
-        ps2_rand_direction(ctx.seed, c(kPi60), c(kPi30), w);
+        ps2_rand_direction(ctx.seed, f(kPi60), f(kPi30), w);
         w.w = ps2::kZero;
         spin = w;
     }
@@ -88,13 +89,13 @@ SpreadSpawn spawn_moby_spread(ServicesContext& ctx, uint64_t parent, uint16_t cl
     if (sphere.x.bits == 0 && sphere.y.bits == 0 && sphere.z.bits == 0 && sphere.w.bits == 0) {
         const std::array<float, 4> found = class_sphere(ctx, class_id);
         const float k = scale * kPer1024;
-        bounds = {c(found[0] * k), c(found[1] * k), c(found[2] * k), c(found[3] * k)};
+        bounds = {f(found[0] * k), f(found[1] * k), f(found[2] * k), f(found[3] * k)};
     }
 
     MobyRecord& m = ctx.table[s.slot];
     m.always_active = 1;
     m.flags |= 0x0100;
-    m.scale = c(scale);
+    m.scale = f(scale);
     m.render_word = render_word;
     m.colour = colour;
     m.state = 1;
@@ -109,7 +110,7 @@ SpreadSpawn spawn_moby_spread(ServicesContext& ctx, uint64_t parent, uint16_t cl
     pvar_write_vec4(ctx.table, s.slot, 32, bounds);
     pvar_write_u32(ctx.table, s.slot, 48, wrapping_cast<uint32_t>(life));
     pvar_write_u32(ctx.table, s.slot, 52, wrapping_cast<uint32_t>(mode));
-    pvar_write_f32(ctx.table, s.slot, 56, c(gravity));
+    pvar_write_f32(ctx.table, s.slot, 56, f(gravity));
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, s.slot);
     return {true, s.slot};
 }
@@ -128,11 +129,11 @@ bool spawn_moby_scattered(ServicesContext& ctx, const ScatterTemplate& scatter, 
     if (scatter.random_alpha != 0) {
         alpha = wrapping_cast<uint8_t>(ps2_rand_range(ctx.seed, scatter.alpha_low, scatter.alpha_high));
     }
-    const Ps2Float a = ps2_rand_float(ctx.seed, c(kPi30), c(kPi15));
-    const Ps2Float b = ps2_rand_float(ctx.seed, c(kPi30), c(kPi15));
+    const Ps2Float a = ps2_rand_float(ctx.seed, f(kPi30), f(kPi15));
+    const Ps2Float b = ps2_rand_float(ctx.seed, f(kPi30), f(kPi15));
     float grow = 0.0f, size = 0.0f;
-    if (keep_size == 0) grow = h(ps2_rand_float(ctx.seed, c(0.5f), c(0.75f)));
-    if (scatter.options & 1) size = h(ps2_rand_float(ctx.seed, c(scatter.size_low), c(scatter.size_high)));
+    if (keep_size == 0) grow = h(ps2_rand_float(ctx.seed, f(0.5f), f(0.75f)));
+    if (scatter.options & 1) size = h(ps2_rand_float(ctx.seed, f(scatter.size_low), f(scatter.size_high)));
 
     MobyRecord& m = ctx.table[s.slot];
     m.alpha = alpha;
@@ -151,10 +152,10 @@ bool spawn_moby_scattered(ServicesContext& ctx, const ScatterTemplate& scatter, 
     pvar_write_u16(ctx.table, s.slot, 24, wrapping_cast<uint16_t>(value));
     pvar_write_u16(ctx.table, s.slot, 26, wrapping_cast<uint16_t>(value));
     MobyRecord& n = ctx.table[s.slot];
-    if (keep_size == 0) n.scale = c(grow * h(n.scale));
+    if (keep_size == 0) n.scale = f(grow * h(n.scale));
     pvar_write_f32(ctx.table, s.slot, 28, n.scale);
     n.scene_state = scatter.combine_flags != 0 ? uint8_t(keep_size | (flag_b << 1)) : keep_size;
-    if (scatter.options & 1) n.scale = c(size * h(n.scale));
+    if (scatter.options & 1) n.scale = f(size * h(n.scale));
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, s.slot);
     return true;
 }
@@ -179,7 +180,7 @@ bool spawn_effect_moby(ServicesContext& ctx, const EffectMobyTemplate& effect, f
     m.colour = {red, green, blue, 0};
     pvar_extend(ctx.table, s.slot, 32);
     float full = size * h(ctx.table[s.slot].scale);
-    pvar_write_f32(ctx.table, s.slot, 24, c(full));
+    pvar_write_f32(ctx.table, s.slot, 24, f(full));
     pvar_write_u32(ctx.table, s.slot, 16, wrapping_cast<uint32_t>(wrapping_add(source, uint64_t{1})));
     MobyRecord& n = ctx.table[s.slot];
     n.position = position;
@@ -199,7 +200,7 @@ bool spawn_effect_moby(ServicesContext& ctx, const EffectMobyTemplate& effect, f
         full = 0.0f;
     }
     pvar_write_u16(ctx.table, s.slot, 28, wrapping_cast<uint16_t>(mark));
-    ctx.table[s.slot].scale = c(full);
+    ctx.table[s.slot].scale = f(full);
     pvar_write_u8(ctx.table, s.slot, 30, alpha);
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, s.slot);
     return true;
@@ -228,9 +229,9 @@ SpreadSpawn spawn_child_moby(ServicesContext& ctx, float size_low, float size_hi
     }
     // Drawn into the rotation and replaced below: they only move the sequence.
     for (int i = 0; i < 3; ++i) ctx.table[s.slot].rotation[i] = ps2_rand_angle(ctx.seed);
-    const float bx = h(ps2_rand_signed(ctx.seed, ps2::kZero, c(360)));
-    const float by = h(ps2_rand_signed(ctx.seed, ps2::kZero, c(360)));
-    const float d = h(ps2_rand_float(ctx.seed, c(size_low), c(size_high)));
+    const float bx = h(ps2_rand_signed(ctx.seed, ps2::kZero, f(360)));
+    const float by = h(ps2_rand_signed(ctx.seed, ps2::kZero, f(360)));
+    const float d = h(ps2_rand_float(ctx.seed, f(size_low), f(size_high)));
 
     MobyRecord& m = ctx.table[s.slot];
     m.position = position;
@@ -239,11 +240,11 @@ SpreadSpawn spawn_child_moby(ServicesContext& ctx, float size_low, float size_hi
     pvar_write_f32(ctx.table, s.slot, 4, position.z);
     pvar_write_u16(ctx.table, s.slot, 14, wrapping_cast<uint16_t>(h20));
     pvar_write_f32(ctx.table, s.slot, 32, ps2::kZero);
-    pvar_write_f32(ctx.table, s.slot, 36, c(bx * kPi180 * kSixtieth));
-    pvar_write_f32(ctx.table, s.slot, 40, c(by * kPi180 * kSixtieth));
+    pvar_write_f32(ctx.table, s.slot, 36, f(bx * kPi180 * kSixtieth));
+    pvar_write_f32(ctx.table, s.slot, 40, f(by * kPi180 * kSixtieth));
     pvar_write_f32(ctx.table, s.slot, 44, ps2::kZero);
-    ctx.table[s.slot].scale = c(h(ctx.table[s.slot].scale) * d);
-    pvar_write_f32(ctx.table, s.slot, 8, c(d * 0.25f));
+    ctx.table[s.slot].scale = f(h(ctx.table[s.slot].scale) * d);
+    pvar_write_f32(ctx.table, s.slot, 8, f(d * 0.25f));
     pvar_write_u16(ctx.table, s.slot, 12, wrapping_cast<uint16_t>(value));
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, s.slot);
     return {true, s.slot};
@@ -252,18 +253,18 @@ SpreadSpawn spawn_child_moby(ServicesContext& ctx, float size_low, float size_hi
 std::array<float, 4> random_dir_scaled(ServicesContext& ctx, float low, float high) {
     const float az = h(ps2_rand_angle(ctx.seed));
     const float el = h(ps2_rand_angle(ctx.seed));
-    const float len = h(ps2_rand_float(ctx.seed, c(low), c(high)));
+    const float len = h(ps2_rand_float(ctx.seed, f(low), f(high)));
     return {(host::cos_f32(az) * len) * host::cos_f32(el), (host::sin_f32(az) * len) * host::cos_f32(el),
             host::sin_f32(el) * len, 0.0f};
 }
 
 void jitter_point(ServicesContext& ctx, float x, Ps2Vec& point) {
-    const float dx = h(ps2_rand_float(ctx.seed, c(-x), c(x)));
-    const float dy = h(ps2_rand_float(ctx.seed, c(-x), c(x)));
-    const float dz = h(ps2_rand_float(ctx.seed, c(-x), c(x)));
-    point.x = c(h(point.x) + dx);
-    point.y = c(h(point.y) + dy);
-    point.z = c(h(point.z) + dz);
+    const float dx = h(ps2_rand_float(ctx.seed, f(-x), f(x)));
+    const float dy = h(ps2_rand_float(ctx.seed, f(-x), f(x)));
+    const float dz = h(ps2_rand_float(ctx.seed, f(-x), f(x)));
+    point.x = f(h(point.x) + dx);
+    point.y = f(h(point.y) + dy);
+    point.z = f(h(point.z) + dz);
 }
 
 }  // namespace qz::game

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -21,8 +22,8 @@ namespace qz::game {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+using host::kPi;
+using host::kTwoPi;
 constexpr uint64_t kJetVoice = 480;
 constexpr uint64_t kJetFallSpeed = 232;
 constexpr int32_t kNoVoice = -1;

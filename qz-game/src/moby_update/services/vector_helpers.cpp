@@ -6,10 +6,8 @@ namespace qz::game {
 namespace {
 
 constexpr Ps2Float kZero = ps2::kZero;
-constexpr Ps2Float kOne = ps2::kOne;
 constexpr Ps2Float kTwo = ps2::kTwo;
 constexpr Ps2Float kHalf = ps2::kHalf;
-constexpr Ps2Float kPi = ps2::kPi;
 // The first magnitude above pi.
 constexpr uint32_t kAbovePi = 0x40490FDCu;
 
@@ -29,13 +27,13 @@ double exact_value(Ps2Float x) {
 // nearest single in [-pi, pi). A value that rounds up onto pi is taken as
 // -pi, as the console steps would have made it.
 Ps2Float host_wrap(Ps2Float x) {
-    const double pi = exact_value(kPi);
+    const double pi = exact_value(ps2::kPi);
     const double two_pi = 2.0 * pi;
     double r = host::fmod_f64(exact_value(x), two_pi);  // exact, the sign of x
     if (r >= pi) r -= two_pi;
     if (r < -pi) r += two_pi;
     const Ps2Float out = Ps2Float::from_host(float(r));
-    return word(out) >= word(kPi) ? -kPi : out;
+    return word(out) >= word(ps2::kPi) ? -ps2::kPi : out;
 }
 
 }  // namespace
@@ -43,7 +41,7 @@ Ps2Float host_wrap(Ps2Float x) {
 Ps2Vec reflect_off_plane_ps2(const Ps2Vec& v, const Ps2Vec& n) {
     const Ps2Float a[3] = {kZero - v.x, kZero - v.y, kZero - v.z};
     const Ps2Float len = ps2_sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    const Ps2Float inv = kOne / len;
+    const Ps2Float inv = ps2::kOne / len;
     const Ps2Float u[3] = {n.x * inv, n.y * inv, n.z * inv};
     const Ps2Float d = a[0] * u[0] + a[1] * u[1] + a[2] * u[2];
     if (d.negative()) return v;
@@ -93,33 +91,33 @@ Ps2Mat34 matrix_from_quat_ps2(const Ps2Vec& q) {
     const Ps2Float yy = q.y * y2, yz = q.y * z2;
     const Ps2Float zz = q.z * z2;
     return {
-        Ps2Vec{kOne - yy - zz, xy - zw, xz + yw, kZero},
-        Ps2Vec{kZero + zw + xy, kOne - xx - zz, yz - xw, kZero},
-        Ps2Vec{kZero - yw + xz, kZero + xw + yz, kOne - xx - yy, kZero},
+        Ps2Vec{ps2::kOne - yy - zz, xy - zw, xz + yw, kZero},
+        Ps2Vec{kZero + zw + xy, ps2::kOne - xx - zz, yz - xw, kZero},
+        Ps2Vec{kZero - yw + xz, kZero + xw + yz, ps2::kOne - xx - yy, kZero},
     };
 }
 
 Ps2Vec quat_nlerp_ps2(Ps2Float t, const Ps2Vec& q0, const Ps2Vec& q1) {
-    const Ps2Vec a = vec4_scale_ps2(q0, kOne - t);
+    const Ps2Vec a = vec4_scale_ps2(q0, ps2::kOne - t);
     const Ps2Vec b = vec4_scale_ps2(q1, t);
     // The hemisphere test weighs the quaternions first.
     const Ps2Float d = a.y * b.y + a.x * b.x + a.z * b.z + a.w * b.w;
     Ps2Vec r;
     for (int i = 0; i < 4; ++i) r[i] = d.negative() ? a[i] - b[i] : a[i] + b[i];
     const Ps2Vec sq = vec4_square_ps2(r);
-    return vec4_scale_ps2(r, kOne / ps2_sqrt(sq.x + sq.y + sq.z + sq.w));
+    return vec4_scale_ps2(r, ps2::kOne / ps2_sqrt(sq.x + sq.y + sq.z + sq.w));
 }
 
 Ps2Float wrap_angle_pi(Ps2Float x) {
     // From 2^26 on (and for the exponent 255) a console step gives x back
     // unchanged: the loops would never end there.
-    while (word(x) >= word(kPi)) {
-        const Ps2Float next = x - kPi - kPi;
+    while (word(x) >= word(ps2::kPi)) {
+        const Ps2Float next = x - ps2::kPi - ps2::kPi;
         if (next == x) return host_wrap(x);
         x = next;
     }
     while (x.negative() && (x.bits & ps2::kMagnitude) >= kAbovePi) {
-        const Ps2Float next = x + kPi + kPi;
+        const Ps2Float next = x + ps2::kPi + ps2::kPi;
         if (next == x) return host_wrap(x);
         x = next;
     }

@@ -14,6 +14,7 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
+using creature_host::f;
 constexpr uint64_t kSource = 1;
 
 struct Area : test::ArenaRig {

@@ -22,7 +22,8 @@ namespace {
 
 using namespace creature_host;
 namespace cf = capture_field;
-constexpr uint64_t kMe = 1, kTarget = 2, kTurn = 300;
+using test::kMe;
+constexpr uint64_t kTarget = 2, kTurn = 300;
 
 struct Captive : test::ArenaRig {
     uint64_t R = 0;

@@ -155,7 +155,7 @@ TEST(SurfaceSlope, Table) {
     EXPECT_NEAR(surface_slope(-4, 0, 0), 1.5707964f, 1e-6f);
 }
 
-const GroundStepParams kWalker{1.0f, 0.4f, 0.5f, 0.8f};
+const GroundStepParams kWalkerStep{1.0f, 0.4f, 0.5f, 0.8f};
 
 TEST(CreatureGroundStep, RoomTable) {
     struct Case {
@@ -192,7 +192,7 @@ TEST(CreatureGroundStep, RoomTable) {
         Room r;
         ServicesContext ctx = r.ctx();
         HostPoint4 old = c.old, proposed = c.proposed;
-        EXPECT_EQ(creature_ground_step(ctx, 1, kWalker, old, &proposed, c.flags), c.result) << c.what;
+        EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, old, &proposed, c.flags), c.result) << c.what;
         expect_near4(proposed, c.step, 2e-4f, c.what);
         // The current position takes the accepted x and y; its z stays.
         EXPECT_EQ(old[0], proposed[0]) << c.what;
@@ -221,7 +221,7 @@ TEST(CreatureGroundStep, AMobyContactIsAlwaysActedOn) {
 
     ServicesContext ctx = r.ctx();
     HostPoint4 current{103.5f, 100, 8, 0};
-    EXPECT_EQ(creature_ground_step(ctx, 1, kWalker, current, nullptr, 0), 0u);
+    EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, current, nullptr, 0), 0u);
     // Pushed to one radius from the ball's surface, along the line from its centre.
     EXPECT_NEAR(current[0], 104 - 0.25f - 0.4f, 2e-4f);
     EXPECT_NEAR(current[1], 100, 1e-5f);
@@ -230,7 +230,7 @@ TEST(CreatureGroundStep, AMobyContactIsAlwaysActedOn) {
     // Without the moby the position stands.
     m.kept_in_grid = 0;
     HostPoint4 alone{103.5f, 100, 8, 0};
-    EXPECT_EQ(creature_ground_step(ctx, 1, kWalker, alone, nullptr, 0), 1u);
+    EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, alone, nullptr, 0), 1u);
     EXPECT_EQ(alone, (HostPoint4{103.5f, 100, 8, 0}));
 }
 
@@ -249,7 +249,7 @@ TEST(CreatureMotion, HeadlessRunsRepeat) {
         moby_move_collide(ctx, 1, 0.5f, 0.4f, 0.2f, move, 0);
         HostPoint4 old = r->at(), next = old;
         next[0] += 0.2f;
-        creature_ground_step(ctx, 1, kWalker, old, &next, 0);
+        creature_ground_step(ctx, 1, kWalkerStep, old, &next, 0);
     };
     auto digest = [](Digest& d, const std::unique_ptr<Room>& r) {
         d.add(r->level.level.play->tick.mobys, r->level.level.play->game);

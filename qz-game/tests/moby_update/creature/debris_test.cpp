@@ -17,6 +17,7 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
+using creature_host::f;
 constexpr uint64_t kParent = 1;
 
 struct Breaker : test::CreatureRig {

@@ -21,6 +21,7 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
+using creature_host::f;
 
 struct Fx : test::CreatureRig {
     Fx() : CreatureRig(2) { ctx.particles = &pool; }

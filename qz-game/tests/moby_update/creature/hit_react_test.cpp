@@ -13,26 +13,26 @@
 namespace qz::game {
 namespace {
 
-constexpr uint64_t kB = 32;
+constexpr uint64_t kReactBlock = 32;
 constexpr uint64_t kCreature = 1, kAttacker = 2;
 
 using formats::test::f;
 
-struct Rig {
+struct ReactRig {
     test::CreatureLevel level{3};
     ServicesContext ctx = level.ctx();
-    Rig() {
+    ReactRig() {
         level.moby(kAttacker).class_id = 400;
         set_weight(1);
     }
-    void set_weight(uint8_t w) { level.moby(kCreature).pvars[kB + 8] = w; }
-    uint16_t cooldown() { return pvar_read_u16(ctx.table, kCreature, kB + 28); }
-    void set_cooldown(uint16_t n) { pvar_write_u16(ctx.table, kCreature, kB + 28, n); }
-    int16_t running() { return static_cast<int16_t>(pvar_read_u16(ctx.table, kCreature, kB + 20)); }
-    int16_t this_tick() { return static_cast<int16_t>(pvar_read_u16(ctx.table, kCreature, kB + 22)); }
+    void set_weight(uint8_t w) { level.moby(kCreature).pvars[kReactBlock + 8] = w; }
+    uint16_t cooldown() { return pvar_read_u16(ctx.table, kCreature, kReactBlock + 28); }
+    void set_cooldown(uint16_t n) { pvar_write_u16(ctx.table, kCreature, kReactBlock + 28, n); }
+    int16_t running() { return static_cast<int16_t>(pvar_read_u16(ctx.table, kCreature, kReactBlock + 20)); }
+    int16_t this_tick() { return static_cast<int16_t>(pvar_read_u16(ctx.table, kCreature, kReactBlock + 22)); }
     HitReaction react(const DamageRecord& r, uint32_t mask = 0, uint32_t weight = 4) {
         HitReaction out;
-        creature_hit_react(out, ctx, kCreature, r, kB, mask, weight);
+        creature_hit_react(out, ctx, kCreature, r, kReactBlock, mask, weight);
         return out;
     }
 };
@@ -55,7 +55,7 @@ TEST(CreatureHitReact, WithoutAHitTheCooldownRunsDown) {
         uint16_t before, after;
     };
     for (const Case c : {Case{5, 4}, Case{1, 0}, Case{0, 0}, Case{0x8000, 0}, Case{0xFFFF, 0}}) {
-        Rig rig;
+        ReactRig rig;
         rig.set_cooldown(c.before);
         DamageRecord none;
         none.source_kind = kNoHitKind;
@@ -88,8 +88,8 @@ TEST(CreatureHitReact, ReactionTable) {
         {200, 0, 400, 1, 2, 15, 3}, {7, 1, 400, 12, 2, 30, 1}, {7, 2, 400, 17, 2, 30, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "L " << int(c.L) << " S " << int(c.S));
-        Rig rig;
+        SCOPED_TRACE(::testing::Message() << "L " << int(c.L) << " S " << int(c.S));
+        ReactRig rig;
         const HitReaction r = rig.react(planar(c.L, c.S, c.source_class));
         EXPECT_EQ(r.reaction_code, c.code);
         EXPECT_EQ(r.response, c.response);
@@ -112,17 +112,17 @@ TEST(CreatureHitReact, StepTableByWeight) {
     EXPECT_EQ(kHitReactionSteps, want);
     // The weight comes from the block (override 4) or the override's low bits.
     for (uint32_t weight : {0u, 1u, 2u, 3u, 6u}) {
-        Rig rig;
+        ReactRig rig;
         rig.set_weight(2);
         EXPECT_EQ(rig.react(planar(1, 0), 0, weight).step, want[11][weight == 6 ? 2 : weight]) << weight;
     }
-    Rig rig;
+    ReactRig rig;
     rig.set_weight(7);  // & 3
     EXPECT_EQ(rig.react(planar(1, 0)).step, want[11][3]);
 }
 
 TEST(CreatureHitReact, AStreamOfHitsFromOneSource) {
-    Rig rig;
+    ReactRig rig;
     const HitReaction first = rig.react(planar(0, 0));
     EXPECT_EQ(first.damage, f(3.0f));
     EXPECT_EQ(rig.cooldown(), 15);
@@ -164,7 +164,7 @@ TEST(CreatureHitReact, InsideACooldown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        ReactRig rig;
         rig.react(planar(c.L, c.S));
         rig.set_cooldown(9);
         const HitReaction r = rig.react(planar(c.L, c.S), c.mask);
@@ -176,7 +176,7 @@ TEST(CreatureHitReact, InsideACooldown) {
 }
 
 TEST(CreatureHitReact, AHeavyClass3HitAlwaysRestarts) {
-    Rig rig;
+    ReactRig rig;
     rig.react(planar(3, 3));
     EXPECT_EQ(rig.cooldown(), 30);
     const HitReaction again = rig.react(planar(3, 3));
@@ -186,7 +186,7 @@ TEST(CreatureHitReact, AHeavyClass3HitAlwaysRestarts) {
 }
 
 TEST(CreatureHitReact, TheHeavyClass5CooldownDependsOnOwnedItem19) {
-    Rig rig;
+    ReactRig rig;
     rig.level.game().owned_items.assign(40, 0);
     rig.level.game().owned_items[19] = 1;
     rig.react(planar(5, 2));
@@ -200,7 +200,7 @@ TEST(CreatureHitReact, TheHeavyClass5CooldownDependsOnOwnedItem19) {
 TEST(CreatureHitReact, DamageOverridesOfClasses168And305) {
     for (uint16_t cls : {168, 305, 306}) {
         for (uint8_t w : {0, 1, 2, 3, 9}) {
-            Rig rig;
+            ReactRig rig;
             rig.level.moby(kAttacker).class_id = cls;
             rig.set_weight(w);
             const float want = cls == 306 ? 3.0f : kHitDamageByWeight[std::min<uint8_t>(w, 3)];
@@ -208,7 +208,7 @@ TEST(CreatureHitReact, DamageOverridesOfClasses168And305) {
         }
     }
     // Kind 0: the source is not looked up.
-    Rig rig;
+    ReactRig rig;
     rig.level.moby(kAttacker).class_id = 305;
     DamageRecord r = planar(0, 0);
     r.source_kind = 0;
@@ -217,7 +217,7 @@ TEST(CreatureHitReact, DamageOverridesOfClasses168And305) {
 
 TEST(CreatureHitReact, PushesScaledUnscaledAndTurned) {
     {
-        Rig rig;
+        ReactRig rig;
         rig.set_weight(2);
         const HitReaction r = rig.react(planar(5, 0));
         EXPECT_EQ(r.record.direction.x, f(1.0f * 0.85f));
@@ -229,7 +229,7 @@ TEST(CreatureHitReact, PushesScaledUnscaledAndTurned) {
     }
     {
         // Any other fourth word: kept, class 8, code 1, the attacker's class as source.
-        Rig rig;
+        ReactRig rig;
         DamageRecord in = planar(3, 3);
         in.direction.w = f(1.0f);
         const HitReaction r = rig.react(in);
@@ -238,11 +238,11 @@ TEST(CreatureHitReact, PushesScaledUnscaledAndTurned) {
         EXPECT_EQ(r.reaction_code, 1u);
         EXPECT_EQ(r.source_id, 400);
         in.source_kind = 0;
-        EXPECT_EQ(Rig().react(in).source_id, 71);
+        EXPECT_EQ(ReactRig().react(in).source_id, 71);
     }
     {
         // Class 71 on the hero's ground position: angle 0.
-        Rig rig;
+        ReactRig rig;
         rig.level.moby(kCreature).position = rig.ctx.hero.position;
         rig.level.moby(kCreature).position.z = f(5.0f);
         rig.set_weight(0);
@@ -260,7 +260,7 @@ TEST(CreatureHitReact, PushesScaledUnscaledAndTurned) {
 }
 
 TEST(CreatureHitReact, TheTableRecordAndTheLightFlag) {
-    Rig rig;
+    ReactRig rig;
     MobyRecord& me = rig.level.moby(kCreature);
     attack_submit(rig.ctx, kCreature, kAttacker, f(3.0f), 0x10000, {}, {f(1), f(0), f(0), f(0)});
     const uint8_t entry = me.damage_slot;
@@ -284,7 +284,7 @@ TEST(CreatureHitReact, TheTableRecordAndTheLightFlag) {
 }
 
 TEST(CreatureHitReactDeathTest, AShortBlockStops) {
-    Rig rig;
+    ReactRig rig;
     rig.level.moby(kCreature).pvars.resize(50);
     EXPECT_DEATH(rig.react(planar(0, 0)), "index out of bounds");
 }

@@ -10,12 +10,14 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
 
 using namespace creature_host;
-constexpr uint64_t kB = 32, kMe = 1;
+using test::kMe;
+constexpr uint64_t kJumpBlock = 32;
 
 struct Jumper : test::ArenaRig {
     Jumper() : ArenaRig(3) {
@@ -25,28 +27,28 @@ struct Jumper : test::ArenaRig {
         set(16, 0.01f);    // gravity
         set(20, 0.05f);    // speed change
         set(28, 0.3f);     // launch speed
-        pvar_write_u32(ctx.table, kMe, kB + 32, 512);  // radius 0.5
+        pvar_write_u32(ctx.table, kMe, kJumpBlock + 32, 512);  // radius 0.5
         set(40, 0.5f);     // body height
         set(72, 0.0f);
         set(76, 0.2f);     // air speed
         set(80, -1.0f), set(84, -1.0f);
-        pvar_write_u32(ctx.table, kMe, kB + 36, 0x04);  // no turning
+        pvar_write_u32(ctx.table, kMe, kJumpBlock + 36, 0x04);  // no turning
         place(kMe, 100, 100, 8);
     }
-    void set(uint64_t at, float v) { set_pvar_f32(ctx.table, kMe, kB + at, v); }
-    float get(uint64_t at) { return pvar_f32(ctx.table, kMe, kB + at); }
-    Vec4 velocity() { return pvar_vec(ctx.table, kMe, kB); }
-    void set_velocity(Vec4 v) { set_pvar_vec(ctx.table, kMe, kB, v); }
-    uint16_t phase() { return pvar_read_u16(ctx.table, kMe, kB + 62); }
-    void set_phase(uint16_t p) { pvar_write_u16(ctx.table, kMe, kB + 62, p); }
-    uint32_t step() { return creature_jump_step(ctx, kMe, kB); }
+    void set(uint64_t at, float v) { set_pvar_f32(ctx.table, kMe, kJumpBlock + at, v); }
+    float get(uint64_t at) { return pvar_f32(ctx.table, kMe, kJumpBlock + at); }
+    Vec4 velocity() { return pvar_vec(ctx.table, kMe, kJumpBlock); }
+    void set_velocity(Vec4 v) { set_pvar_vec(ctx.table, kMe, kJumpBlock, v); }
+    uint16_t phase() { return pvar_read_u16(ctx.table, kMe, kJumpBlock + 62); }
+    void set_phase(uint16_t p) { pvar_write_u16(ctx.table, kMe, kJumpBlock + 62, p); }
+    uint32_t step() { return creature_jump_step(ctx, kMe, kJumpBlock); }
     Vec4 at() { return vec(moby(kMe).position); }
 };
 
 TEST(PvarJumpVelocity, PlansTheArc) {
     Jumper j;
     j.set(16, 0.02f);
-    pvar_jump_velocity(j.ctx, kMe, 6.0f, 1.0f, kB);
+    pvar_jump_velocity(j.ctx, kMe, 6.0f, 1.0f, kJumpBlock);
     const float v = std::sqrt(2.0f * 1.0f * 0.02f), t = 2.0f * v / 0.02f;
     EXPECT_FLOAT_EQ(j.get(28), v);
     EXPECT_FLOAT_EQ(j.get(24), 2.0f * 6.0f / t);
@@ -191,14 +193,7 @@ TEST(CreatureJumpStep, AnimationTimingNeedsBothFrames) {
     }
 }
 
-// Generator steps from one seed to another (at most 1000).
-int steps_between(uint32_t from, uint32_t to) {
-    for (int n = 0; n <= 1000; ++n) {
-        if (from == to) return n;
-        rand_next(from);
-    }
-    return -1;
-}
+using test::steps_between;
 
 TEST(CreatureJumpSparks, FourDrawsAPointAndAtMostTwentyPoints) {
     struct Case {

@@ -16,11 +16,11 @@ namespace {
 
 using formats::test::f;
 
-struct Rig {
+struct TablesRig {
     test::CreatureLevel level{6};
     ServicesContext ctx = level.ctx();
     LevelGroupRecords groups_table;
-    Rig() { ctx.level_groups = &groups_table; }
+    TablesRig() { ctx.level_groups = &groups_table; }
     GameState& game() { return level.game(); }
     void group(size_t g, std::vector<uint16_t> members) {
         auto& t = game().groups.groups;
@@ -46,7 +46,7 @@ TEST(SpawnIds, MarkForgetAndAsk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        TablesRig rig;
         rig.game().current_level = 4;
         MobyRecord& m = rig.level.moby(1);
         m.spawn_id = 77;
@@ -60,7 +60,7 @@ TEST(SpawnIds, MarkForgetAndAsk) {
         EXPECT_EQ(rig.game().pending_respawn_ids.contains(77), c.pending);
         EXPECT_EQ(moby_spawn_id_marked(rig.game(), rig.ctx.table, 1), c.pending);
     }
-    Rig rig;
+    TablesRig rig;
     rig.game().current_level = 4;
     rig.level.moby(1).spawn_id = 77;
     rig.game().pending_respawn_ids[77] = 0;  // a zero value asks the destroyed set
@@ -76,7 +76,7 @@ TEST(SpawnIds, MarkForgetAndAsk) {
 }
 
 TEST(MobyGroups, MembersWakeSignalAndSwitches) {
-    Rig rig;
+    TablesRig rig;
     rig.group(2, {3, 1, 0x8004, 5});  // bit 15 ends some readers
     rig.group(4, {6, 200, 4});         // no end bit; 200 lies past the array
     rig.game().groups.groups.resize(6);  // group 5 empty
@@ -140,7 +140,7 @@ TEST(MobySetActive, EachSwitchAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        TablesRig rig;
         MobyRecord& m = rig.level.moby(1);
         m.class_id = 90;
         if (c.with_template) {
@@ -159,7 +159,7 @@ TEST(MobySetActive, EachSwitchAlone) {
 }
 
 TEST(MobySetActive, ClassListsStopAtTheFirstFreeSlotAndCutTheList) {
-    Rig rig;
+    TablesRig rig;
     const uint16_t classes[] = {60, 61, 3000, 62};  // 3000 ends the list
     for (uint64_t r = 1; r <= 6; ++r) rig.level.moby(r).flags = moby_flag::kNoUpdate;
     rig.level.moby(1).class_id = 60;
@@ -176,7 +176,7 @@ TEST(MobySetActive, ClassListsStopAtTheFirstFreeSlotAndCutTheList) {
 }
 
 TEST(LevelBytes, GrowStoreAndLog) {
-    Rig rig;
+    TablesRig rig;
     set_level_byte(rig.ctx, 200, 9);
     EXPECT_EQ(rig.game().level_bytes, std::vector<uint8_t>(128, 0));
     set_level_byte(rig.ctx, 5, 3);
@@ -187,7 +187,7 @@ TEST(LevelBytes, GrowStoreAndLog) {
 }
 
 TEST(LevelMatrices, PositionHeadingAndScale) {
-    Rig rig;
+    TablesRig rig;
     auto shapes = std::make_shared<formats::LevelShapes>();
     formats::ShapeRecord r{};
     const auto put = [&r](size_t at, float v) {
@@ -223,7 +223,7 @@ TEST(HelpRequests, RefusalsAndTheQueue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        TablesRig rig;
         HelpState& help = rig.game().help_state;
         std::vector<uint16_t> table;
         for (uint16_t i = 0; i < 148; ++i) table.insert(table.end(), {static_cast<uint16_t>(i == 1 ? 0xFFFF : 500 + i), 0});

@@ -10,20 +10,16 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
 
 using namespace creature_host;
-constexpr uint64_t kMe = 1, kB = 32;
+using test::kMe;
+constexpr uint64_t kHopBlock = 32;
 
-int steps_between(uint32_t from, uint32_t to) {
-    for (int n = 0; n <= 1000; ++n) {
-        if (from == to) return n;
-        rand_next(from);
-    }
-    return -1;
-}
+using test::steps_between;
 
 struct Hopper : test::ArenaRig {
     Hopper() : ArenaRig(3) {
@@ -43,17 +39,17 @@ TEST(CreatureJumpStart, TheVelocityTheTurnAndTheTimers) {
     // pi + pi loses 2 pi; 0 + pi is pi itself, which loses 2 pi as well.
     for (const Case& c : {Case{3.1415927f, 0.0f}, Case{0.0f, -3.1415927f}, Case{1.0f, 1.0f + 3.1415927f - 6.2831855f}}) {
         Hopper s;
-        s.set(kB + 24, 0.5f), s.set(kB + 28, 0.2f), s.set(kB + 68, 9.0f);
-        pvar_write_u16(s.ctx.table, kMe, kB + 62, 2);
-        creature_jump_start(s.ctx, kMe, kB, c.heading, 3, 5, 0);
-        EXPECT_NEAR(s.get(kB + 64), c.turn_to, 1e-6f) << c.heading;
-        EXPECT_FLOAT_EQ(s.get(kB + 0), std::cos(c.heading) * 0.5f);
-        EXPECT_EQ(s.get(kB + 8), 0.2f);
-        EXPECT_EQ(s.get(kB + 12), 1.0f);
-        EXPECT_EQ(s.get(kB + 68), 0.0f);
-        EXPECT_EQ(pvar_read_u16(s.ctx.table, kMe, kB + 44), 300);
-        EXPECT_EQ(pvar_read_u16(s.ctx.table, kMe, kB + 62), 0);
-        EXPECT_EQ(s.moby(kMe).pvars[kB + 60], 1);
+        s.set(kHopBlock + 24, 0.5f), s.set(kHopBlock + 28, 0.2f), s.set(kHopBlock + 68, 9.0f);
+        pvar_write_u16(s.ctx.table, kMe, kHopBlock + 62, 2);
+        creature_jump_start(s.ctx, kMe, kHopBlock, c.heading, 3, 5, 0);
+        EXPECT_NEAR(s.get(kHopBlock + 64), c.turn_to, 1e-6f) << c.heading;
+        EXPECT_FLOAT_EQ(s.get(kHopBlock + 0), std::cos(c.heading) * 0.5f);
+        EXPECT_EQ(s.get(kHopBlock + 8), 0.2f);
+        EXPECT_EQ(s.get(kHopBlock + 12), 1.0f);
+        EXPECT_EQ(s.get(kHopBlock + 68), 0.0f);
+        EXPECT_EQ(pvar_read_u16(s.ctx.table, kMe, kHopBlock + 44), 300);
+        EXPECT_EQ(pvar_read_u16(s.ctx.table, kMe, kHopBlock + 62), 0);
+        EXPECT_EQ(s.moby(kMe).pvars[kHopBlock + 60], 1);
         EXPECT_EQ(s.moby(kMe).anim.target_sequence, 3);
     }
 }
@@ -71,14 +67,14 @@ TEST(CreatureInit, TheRecordAndOneDraw) {
     EXPECT_EQ(steps_between(before, s.ctx.seed), 1);
     EXPECT_EQ(s.game().moby_events.size() - events, sound ? 1u : 0u);
     EXPECT_EQ(s.moby(kMe).pvars.size(), 128u);
-    EXPECT_EQ(s.get(kB + 16), 0.011111112f);
-    EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, kB + 32), 716u);
-    EXPECT_EQ(s.get(kB + 76), 0.033333335f);
-    EXPECT_EQ(s.get(kB + 80), -1.0f);
+    EXPECT_EQ(s.get(kHopBlock + 16), 0.011111112f);
+    EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, kHopBlock + 32), 716u);
+    EXPECT_EQ(s.get(kHopBlock + 76), 0.033333335f);
+    EXPECT_EQ(s.get(kHopBlock + 80), -1.0f);
     EXPECT_EQ(s.moby(kMe).flags, 0x8) << "0x2, 0x4 and 0x1000 cleared";
     EXPECT_EQ(s.moby(kMe).activation_distance, 255);
-    EXPECT_FLOAT_EQ(s.get(kB + 64), 0.5f) << "the jump along the reversed heading turns back to it";
-    EXPECT_FLOAT_EQ(s.get(kB + 0), std::cos(0.5f + 3.1415927f) * 0.60610324f);
+    EXPECT_FLOAT_EQ(s.get(kHopBlock + 64), 0.5f) << "the jump along the reversed heading turns back to it";
+    EXPECT_FLOAT_EQ(s.get(kHopBlock + 0), std::cos(0.5f + 3.1415927f) * 0.60610324f);
 }
 
 TEST(CreatureIdleTimerReset, FlipsTheTurnOnBit16AndDrawsTheTimer) {

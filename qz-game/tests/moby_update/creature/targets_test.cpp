@@ -17,10 +17,10 @@ namespace {
 using formats::test::f;
 Ps2Vec at(float x, float y, float z = 0) { return {f(x), f(y), f(z), f(1)}; }
 
-constexpr uint64_t kMe = 1;
+using test::kMe;
 
-struct Rig : test::CreatureRig {
-    Rig() : CreatureRig(6) {
+struct TargetsRig : test::CreatureRig {
+    TargetsRig() : CreatureRig(6) {
         moby(kMe).position = at(100, 100);
         moby(0).position = at(300, 300, 2);
         ctx.hero.position = at(300, 300, 2);
@@ -86,7 +86,7 @@ TEST(CreatureFindTarget, TheHeroUnlessUnavailableOrOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        TargetsRig rig;
         rig.ctx.hero.state = c.state;
         rig.ctx.hero.state_kind = c.kind;
         rig.volume(0, 500, 500);
@@ -133,7 +133,7 @@ TEST(CreatureFindTarget, DecoysInRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        TargetsRig rig;
         for (const auto& [row, cls, state, x, signal] : c.decoys) rig.decoy(row, cls, state, at(x, 100, 1), signal);
         const TargetPick p = rig.find(c.range);
         EXPECT_EQ(p.mode, c.mode);
@@ -147,7 +147,7 @@ TEST(CreatureFindTarget, DecoysInRange) {
 }
 
 TEST(CreatureFindTarget, DecoysAndTheCreaturesArea) {
-    Rig rig;
+    TargetsRig rig;
     rig.ctx.hero.state = 114;
     rig.decoy(2, 1900, 3, at(105, 100));
     rig.volume(0, 105, 100);

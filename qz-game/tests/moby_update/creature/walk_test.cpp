@@ -16,24 +16,25 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
-constexpr uint64_t kB = 16, kMe = 1;
+using test::kMe;
+constexpr uint64_t kWalkBlock = 16;
 using P4 = std::array<float, 4>;
 
 struct Walker : test::ArenaRig {
     explicit Walker(uint32_t flags = 0) : ArenaRig(2) {
-        moby(kMe).pvars.resize(kB + 80);
-        pvar_init_motion_params(moby(kMe).pvars, kB);
+        moby(kMe).pvars.resize(kWalkBlock + 80);
+        pvar_init_motion_params(moby(kMe).pvars, kWalkBlock);
         set(48, 0.0f);  // feet at the position
-        pvar_write_u32(ctx.table, kMe, kB + 56, flags);
+        pvar_write_u32(ctx.table, kMe, kWalkBlock + 56, flags);
         set(60, 0.5f), set(64, 0.5f), set(68, 0.0f);
         place(kMe, 100, 100, 8);
     }
-    void set(uint64_t at, float v) { set_pvar_f32(ctx.table, kMe, kB + at, v); }
-    float get(uint64_t at) { return pvar_f32(ctx.table, kMe, kB + at); }
+    void set(uint64_t at, float v) { set_pvar_f32(ctx.table, kMe, kWalkBlock + at, v); }
+    float get(uint64_t at) { return pvar_f32(ctx.table, kMe, kWalkBlock + at); }
     void face(float h) { moby(kMe).rotation.z = w(h); }
     Vec4 at() { return vec(moby(kMe).position); }
     uint32_t step(const P4& goal, P4& made, float factor = 1.0f) {
-        return creature_walk_step(ctx, kMe, kB, factor, goal, made);
+        return creature_walk_step(ctx, kMe, kWalkBlock, factor, goal, made);
     }
 };
 
@@ -179,14 +180,14 @@ TEST(CreatureGotoPoint, TheGoalBehindTurnsInPlaceAfterTheCountdown) {
     Walker wk;
     wk.face(0.0f);
     wk.set(60, 0.01f);  // a slow turn
-    pvar_write_u32(wk.ctx.table, kMe, kB + 72, 4);
+    pvar_write_u32(wk.ctx.table, kMe, kWalkBlock + 72, 4);
     const P4 goal = {80.5f, 100, 8, 0};
     std::vector<int32_t> ticks;
     for (int i = 0; i < 6; ++i) {
         P4 made = {1, 1, 1, 1};
-        const uint32_t bits = creature_goto_point(wk.ctx, kMe, kB, goal, made);
+        const uint32_t bits = creature_goto_point(wk.ctx, kMe, kWalkBlock, goal, made);
         EXPECT_EQ(bits & walk_bits::kFacingAway, walk_bits::kFacingAway);
-        ticks.push_back(pvar_i32(wk.ctx.table, kMe, kB + 72));
+        ticks.push_back(pvar_i32(wk.ctx.table, kMe, kWalkBlock + 72));
         if (ticks.back() == 0) {
             EXPECT_EQ(made, (P4{0, 0, 0, 0})) << "no step: the output stays cleared";
         }
@@ -200,16 +201,16 @@ TEST(CreatureGotoPoint, WalksWhileFacingAndAGoalOnTheSpotHeadsToZero) {
         Walker wk;
         wk.face(0.0f);
         P4 made{};
-        const uint32_t bits = creature_goto_point(wk.ctx, kMe, kB, {150, 100, 8, 0}, made);
+        const uint32_t bits = creature_goto_point(wk.ctx, kMe, kWalkBlock, {150, 100, 8, 0}, made);
         EXPECT_EQ(bits & walk_bits::kFacingAway, 0u);
-        EXPECT_EQ(pvar_i32(wk.ctx.table, kMe, kB + 72), 4) << "four scaled ticks";
+        EXPECT_EQ(pvar_i32(wk.ctx.table, kMe, kWalkBlock + 72), 4) << "four scaled ticks";
         EXPECT_NEAR(made[0], 0.3f, 1e-5f);
     }
     {
         Walker wk;
         wk.face(1.0f);
         P4 made{};
-        creature_goto_point(wk.ctx, kMe, kB, {100, 100, 9, 0}, made);
+        creature_goto_point(wk.ctx, kMe, kWalkBlock, {100, 100, 9, 0}, made);
         EXPECT_LT(wk.moby(kMe).rotation.z.to_host(), 1.0f) << "turning toward 0";
     }
 }

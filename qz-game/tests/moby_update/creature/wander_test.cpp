@@ -11,36 +11,32 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
 
 using namespace creature_host;
-constexpr uint64_t kB = 8, kMe = 1;
+using test::kMe;
+constexpr uint64_t kWanderBlock = 8;
 
-int steps_between(uint32_t from, uint32_t to) {
-    for (int n = 0; n <= 1000; ++n) {
-        if (from == to) return n;
-        rand_next(from);
-    }
-    return -1;
-}
+using test::steps_between;
 
 struct Wanderer : test::ArenaRig {
     Wanderer() : ArenaRig(2) {
-        moby(kMe).pvars.resize(kB + 48);
+        moby(kMe).pvars.resize(kWanderBlock + 48);
         place(kMe, 120, 120, 8);
-        set_pvar_vec(ctx.table, kMe, kB, {120, 120, 8, 0});
+        set_pvar_vec(ctx.table, kMe, kWanderBlock, {120, 120, 8, 0});
         set(16, 0.3f), set(20, 0.1f), set(24, 0.2f), set(28, 10.0f), set(32, 3.0f);
-        pvar_write_u16(ctx.table, kMe, kB + 44, 5);
-        pvar_write_u16(ctx.table, kMe, kB + 46, 9);
+        pvar_write_u16(ctx.table, kMe, kWanderBlock + 44, 5);
+        pvar_write_u16(ctx.table, kMe, kWanderBlock + 46, 9);
         ctx.hero.position = point(300, 300, 8);
     }
-    void set(uint64_t at, float v) { set_pvar_f32(ctx.table, kMe, kB + at, v); }
-    float get(uint64_t at) { return pvar_f32(ctx.table, kMe, kB + at); }
-    uint16_t turning() { return pvar_read_u16(ctx.table, kMe, kB + 40); }
-    int16_t ticks() { return pvar_i16(ctx.table, kMe, kB + 42); }
-    void step() { creature_wander_step(ctx, kMe, 0.5f, 0.5f, kB); }
+    void set(uint64_t at, float v) { set_pvar_f32(ctx.table, kMe, kWanderBlock + at, v); }
+    float get(uint64_t at) { return pvar_f32(ctx.table, kMe, kWanderBlock + at); }
+    uint16_t turning() { return pvar_read_u16(ctx.table, kMe, kWanderBlock + 40); }
+    int16_t ticks() { return pvar_i16(ctx.table, kMe, kWanderBlock + 42); }
+    void step() { creature_wander_step(ctx, kMe, 0.5f, 0.5f, kWanderBlock); }
     Vec4 at() { return vec(moby(kMe).position); }
 };
 
@@ -67,8 +63,8 @@ TEST(CreatureWanderStep, ATurnOfOneTickEndsAtTheNextCall) {
     };
     for (const Case& c : {Case{1, 0, 0}, Case{0, 0, 0}, Case{-3, 0, 0}, Case{2, 1, 1}, Case{7, 1, 6}}) {
         Wanderer wd;
-        pvar_write_u16(wd.ctx.table, kMe, kB + 40, 1);
-        pvar_write_u16(wd.ctx.table, kMe, kB + 42, static_cast<uint16_t>(c.ticks));
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 42, static_cast<uint16_t>(c.ticks));
         wd.set(36, 1.0f);
         const uint32_t before = wd.ctx.seed;
         wd.step();
@@ -83,8 +79,8 @@ TEST(CreatureWanderStep, BeyondTheLeashItTurnsHomeAfterTheStep) {
     Wanderer wd;
     wd.set(28, 2.0f);
     wd.place(kMe, 122.0f, 120, 8);  // the stride takes it to 122.1
-    pvar_write_u16(wd.ctx.table, kMe, kB + 40, 1);
-    pvar_write_u16(wd.ctx.table, kMe, kB + 42, 5);
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 42, 5);
     uint32_t model = wd.ctx.seed;
     const int32_t ticks = ps2_rand_range(model, 30, 90);
     wd.step();
@@ -106,8 +102,8 @@ TEST(CreatureWanderStep, TheHeroInsideTheShyRadius) {
     for (const Case& c : {Case{120.1f, 120, 0.0f}, Case{118.6f, 120, 0.0f},
                           Case{120.1f, 121.5f, 0.5f * -1.5707964f}}) {
         Wanderer wd;
-        pvar_write_u16(wd.ctx.table, kMe, kB + 40, 1);
-        pvar_write_u16(wd.ctx.table, kMe, kB + 42, 5);
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 42, 5);
         wd.ctx.hero.position = point(c.hero_x, c.hero_y, 8);
         wd.step();
         EXPECT_NEAR(wd.get(36), c.heading, 1e-5f) << c.hero_x << "," << c.hero_y;
@@ -117,19 +113,19 @@ TEST(CreatureWanderStep, TheHeroInsideTheShyRadius) {
 TEST(CreatureWanderStep, OverTheVoidItIsSetToHeightZero) {
     Wanderer wd;
     wd.place(kMe, 300, 300, 8);
-    set_pvar_vec(wd.ctx.table, kMe, kB, {300, 300, 8, 0});
-    pvar_write_u16(wd.ctx.table, kMe, kB + 40, 1);
+    set_pvar_vec(wd.ctx.table, kMe, kWanderBlock, {300, 300, 8, 0});
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
     wd.step();
     EXPECT_EQ(wd.at()[2], 0.0f);
 }
 
 TEST(CreatureWanderStepDeathTest, AnEmptyTickRangeStops) {
     Wanderer wd;
-    pvar_write_u16(wd.ctx.table, kMe, kB + 44, 10);
-    pvar_write_u16(wd.ctx.table, kMe, kB + 46, 9);
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 44, 10);
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 46, 9);
     EXPECT_DEATH(wd.step(), "rand_range: division by zero \\(break 7 on the PS2\\)");
     Wanderer short_block;
-    short_block.moby(kMe).pvars.resize(kB + 41);
+    short_block.moby(kMe).pvars.resize(kWanderBlock + 41);
     EXPECT_DEATH(short_block.step(), "index out of bounds: the len is 49 but the index is 49");
 }
 

@@ -17,7 +17,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-Ps2Vec V(float x, float y, float z, float w = 0) { return {f(x), f(y), f(z), f(w)}; }
+using formats::test::v4;
 
 test::MobyRunLevel level_with(uint64_t free_slots) {
     test::MobyRunLevel l = test::MobyRunLevel::plain(1, free_slots);
@@ -36,17 +36,17 @@ TEST(FixedSpawns, Steps) {
         uint32_t steps;
     };
     const Case cases[] = {
-        {"debris chunk", true, [](ServicesContext& ctx) { spawn_debris_chunk(ctx, V(0, 0, 0), V(0, 0, 0), 1); }, 5},
+        {"debris chunk", true, [](ServicesContext& ctx) { spawn_debris_chunk(ctx, v4(0, 0, 0), v4(0, 0, 0), 1); }, 5},
         {"debris chunk, no free slot: its class still drawn", false,
-         [](ServicesContext& ctx) { spawn_debris_chunk(ctx, V(0, 0, 0), V(0, 0, 0), 1); }, 1},
-        {"shot", true, [](ServicesContext& ctx) { spawn_moby_class_1017(ctx, 10, 1, 0, 1, V(1, 0, 0), V(0, 0, 0)); }, 0},
-        {"splash", true, [](ServicesContext& ctx) { spawn_moby_class_775(ctx, 1, V(0, 0, 0)); }, 1},
-        {"splash, no free slot", false, [](ServicesContext& ctx) { spawn_moby_class_775(ctx, 1, V(0, 0, 0)); }, 0},
-        {"burst piece", true, [](ServicesContext& ctx) { spawn_burst_piece(ctx, V(0, 0, 0), V(0, 0, 0)); }, 11},
+         [](ServicesContext& ctx) { spawn_debris_chunk(ctx, v4(0, 0, 0), v4(0, 0, 0), 1); }, 1},
+        {"shot", true, [](ServicesContext& ctx) { spawn_moby_class_1017(ctx, 10, 1, 0, 1, v4(1, 0, 0), v4(0, 0, 0)); }, 0},
+        {"splash", true, [](ServicesContext& ctx) { spawn_moby_class_775(ctx, 1, v4(0, 0, 0)); }, 1},
+        {"splash, no free slot", false, [](ServicesContext& ctx) { spawn_moby_class_775(ctx, 1, v4(0, 0, 0)); }, 0},
+        {"burst piece", true, [](ServicesContext& ctx) { spawn_burst_piece(ctx, v4(0, 0, 0), v4(0, 0, 0)); }, 11},
         {"burst piece, no free slot", false,
-         [](ServicesContext& ctx) { spawn_burst_piece(ctx, V(0, 0, 0), V(0, 0, 0)); }, 0},
-        {"random burst", true, [](ServicesContext& ctx) { spawn_burst_random(ctx, V(0, 0, 0), 2); }, 17},
-        {"random burst, no free slot", false, [](ServicesContext& ctx) { spawn_burst_random(ctx, V(0, 0, 0), 2); }, 6},
+         [](ServicesContext& ctx) { spawn_burst_piece(ctx, v4(0, 0, 0), v4(0, 0, 0)); }, 0},
+        {"random burst", true, [](ServicesContext& ctx) { spawn_burst_random(ctx, v4(0, 0, 0), 2); }, 17},
+        {"random burst, no free slot", false, [](ServicesContext& ctx) { spawn_burst_random(ctx, v4(0, 0, 0), 2); }, 6},
     };
     for (const Case& c : cases) {
         test::MobyRunLevel l = level_with(c.free_slot ? 1 : 0);
@@ -63,7 +63,7 @@ TEST(FixedSpawns, DebrisChunkClasses) {
         test::MobyRunLevel l = level_with(1);
         l.seed = seed;
         ServicesContext ctx = l.context(5);
-        ASSERT_TRUE(spawn_debris_chunk(ctx, V(1, 2, 3), V(4, 5, 6, 7), 2));
+        ASSERT_TRUE(spawn_debris_chunk(ctx, v4(1, 2, 3), v4(4, 5, 6, 7), 2));
         const MobyRecord& m = l.table.records[2];
         seen.insert(m.class_id);
         EXPECT_EQ(m.scale, f(2 * 0.5f * 0.1f));
@@ -82,15 +82,15 @@ TEST(FixedSpawns, Shot) {
         int32_t flight;
     };
     const Case cases[] = {
-        {"along its direction at its speed", 20, 2, V(3, 0, 4, 9), V(1.2f, 0, 1.6f, 9), 10},
-        {"speed 0: the direction is the velocity, its length the speed", 20, 0, V(3, 0, 4, 9), V(3, 0, 4, 9), 4},
-        {"a zero direction: no velocity, range / speed", 20, 4, V(0, 0, 0, 1), V(0, 0, 0, 1), 5},
-        {"speed 0 and no direction: the flight time saturates", 20, 0, V(0, 0, 0, 0), V(0, 0, 0, 0), INT32_MAX},
+        {"along its direction at its speed", 20, 2, v4(3, 0, 4, 9), v4(1.2f, 0, 1.6f, 9), 10},
+        {"speed 0: the direction is the velocity, its length the speed", 20, 0, v4(3, 0, 4, 9), v4(3, 0, 4, 9), 4},
+        {"a zero direction: no velocity, range / speed", 20, 4, v4(0, 0, 0, 1), v4(0, 0, 0, 1), 5},
+        {"speed 0 and no direction: the flight time saturates", 20, 0, v4(0, 0, 0, 0), v4(0, 0, 0, 0), INT32_MAX},
     };
     for (const Case& c : cases) {
         test::MobyRunLevel l = level_with(1);
         ServicesContext ctx = l.context(5);
-        const SpreadSpawn s = spawn_moby_class_1017(ctx, c.range, c.speed, 0.25f, 1, c.direction, V(7, 8, 9, 1));
+        const SpreadSpawn s = spawn_moby_class_1017(ctx, c.range, c.speed, 0.25f, 1, c.direction, v4(7, 8, 9, 1));
         ASSERT_TRUE(s.spawned) << c.what;
         EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 0), c.velocity) << c.what;
         EXPECT_EQ(int32_t(pvar_read_u32(l.table, s.slot, 20)), c.flight) << c.what;
@@ -108,7 +108,7 @@ TEST(FixedSpawns, BurstPieceScale) {
         test::MobyRunLevel l = level_with(1);
         l.game.chicken_ring.byte = big;
         ServicesContext ctx = l.context(5);
-        ASSERT_TRUE(spawn_burst_piece(ctx, V(0, 0, 0), V(1, 1, 0)));
+        ASSERT_TRUE(spawn_burst_piece(ctx, v4(0, 0, 0), v4(1, 1, 0)));
         const MobyRecord& m = l.table.records[2];
         EXPECT_EQ(m.scale, f(big ? 9.0f : 4.5f));
         EXPECT_EQ(m.flags & 0x1000, 0x1000);

@@ -9,6 +9,7 @@
 
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game {
 namespace {
@@ -107,22 +108,7 @@ TEST_F(SnapshotFixture, EndingABodyCutsTheRidingLink) {
     }
 }
 
-// A cuboid record: the identity inverse rows around a centre, scaled by 1/2
-// (a box of half-size 2).
-formats::ShapeRecord cuboid_at(float cx, float cy, float cz) {
-    formats::ShapeRecord r{};
-    auto put = [&](size_t at, float v) {
-        const uint32_t w = std::bit_cast<uint32_t>(v);
-        for (size_t i = 0; i < 4; ++i) r.bytes[at + i] = uint8_t(w >> (8 * i));
-    };
-    put(48, cx);
-    put(52, cy);
-    put(56, cz);
-    put(64, 0.5f);
-    put(64 + 20, 0.5f);
-    put(64 + 40, 0.5f);
-    return r;
-}
+using test::cuboid_at;
 
 TEST(HeroJointBox, AFaceCountsAsInside) {
     test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);

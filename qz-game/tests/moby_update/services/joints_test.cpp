@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game {
 namespace {
@@ -68,21 +69,7 @@ TEST_F(JointsFixture, AListIsPosedAloneAndScaled) {
                                                                                           moby().scale));
 }
 
-// A cuboid of half-size 2 around a centre (inverse rows of 0.5).
-formats::ShapeRecord cuboid_at(float cx, float cy, float cz) {
-    formats::ShapeRecord r{};
-    auto put = [&](size_t at, float v) {
-        const uint32_t w = std::bit_cast<uint32_t>(v);
-        for (size_t i = 0; i < 4; ++i) r.bytes[at + i] = uint8_t(w >> (8 * i));
-    };
-    put(48, cx);
-    put(52, cy);
-    put(56, cz);
-    put(64, 0.5f);
-    put(84, 0.5f);
-    put(104, 0.5f);
-    return r;
-}
+using test::cuboid_at;
 
 TEST_F(JointsFixture, TheHeroInACuboid) {
     auto shapes = std::make_shared<formats::LevelShapes>();

@@ -19,8 +19,8 @@ namespace {
 
 using formats::test::f;
 
-Ps2Float W(uint32_t bits) { return Ps2Float::from_bits(bits); }
-Ps2Vec V(float x, float y, float z, float w = 0.0f) { return {f(x), f(y), f(z), f(w)}; }
+using formats::test::W;
+using formats::test::v4;
 
 // A run of pseudo-random words for the differential cases.
 struct Words {
@@ -105,13 +105,13 @@ TEST(ConsoleQuadratic, TheLargerRootSolvesTheEquationApproximately) {
 }
 
 TEST(ConsoleBlend, EndsAndFourthLane) {
-    const Ps2Vec a = V(1.5f, -2, 1000.25f, 7), b = V(-3, 4.75f, 0.125f, 9);
+    const Ps2Vec a = v4(1.5f, -2, 1000.25f, 7), b = v4(-3, 4.75f, 0.125f, 9);
     const Ps2Vec at0 = vec3_lerp_ps2(a, b, f(0));
     EXPECT_EQ(at0, a);
     const Ps2Vec at1 = vec3_lerp_ps2(a, b, f(1));
     EXPECT_EQ(at1, (Ps2Vec{b.x, b.y, f(0.125f), f(7)}));
     const Ps2Vec half = vec3_lerp_ps2(a, b, f(0.5f));
-    EXPECT_EQ(half, V(-0.75f, 1.375f, 500.1875f, 7));
+    EXPECT_EQ(half, v4(-0.75f, 1.375f, 500.1875f, 7));
 }
 
 TEST(ConsoleBlend, MatchesTheFormulaBitForBit) {
@@ -174,20 +174,20 @@ PathClip clip_model(const PathPoints& path, const Ps2Vec& from, const Ps2Vec& to
 
 TEST(PathClipMove, Cases) {
     const std::vector<PathPoints> paths = {
-        {V(4, -10, 0, 1), V(4, 10, 0, 1)},                    // 0: a fence across x = 4
-        {V(4, -10, 0, 0), V(4, 10, 0, 0)},                    // 1: the same, inactive
+        {v4(4, -10, 0, 1), v4(4, 10, 0, 1)},                    // 0: a fence across x = 4
+        {v4(4, -10, 0, 0), v4(4, 10, 0, 0)},                    // 1: the same, inactive
         {},                                                    // 2: no points
-        {V(8, -10, 0, 1), V(8, 10, 0, 1)},                     // 3: exactly at the end point
-        {V(6, -1, 0, 1), V(6, 1, 0, 0), V(2, 1, 0, 0), V(2, -1, 0, 1)},  // 4: the nearer crossing wins
-        {V(4, 1, 0, 1), V(4, 10, 0, 1)},                      // 5: passes beside the move
-        {V(-5, -10, 0, 1), V(-5, 10, 0, 1)},                  // 6: behind the start
-        {V(4, -10, 0, 0), V(4, 10, 0, 1)},                    // 7: one active end is enough
+        {v4(8, -10, 0, 1), v4(8, 10, 0, 1)},                     // 3: exactly at the end point
+        {v4(6, -1, 0, 1), v4(6, 1, 0, 0), v4(2, 1, 0, 0), v4(2, -1, 0, 1)},  // 4: the nearer crossing wins
+        {v4(4, 1, 0, 1), v4(4, 10, 0, 1)},                      // 5: passes beside the move
+        {v4(-5, -10, 0, 1), v4(-5, 10, 0, 1)},                  // 6: behind the start
+        {v4(4, -10, 0, 0), v4(4, 10, 0, 1)},                    // 7: one active end is enough
     };
     // The move's w is 0 here: it weights the along-distance into the frame's
     // w (the differential test below covers other values).
     // A move of length 8: its frame is exact, so a crossing at the end point
     // lies at the fraction 1.0 itself.
-    const Ps2Vec from = V(0, 0, 3, 4), to = V(8, 0, 7, 0);
+    const Ps2Vec from = v4(0, 0, 3, 4), to = v4(8, 0, 7, 0);
     struct Case {
         int32_t path;
         float fraction;  // of the move, where it is clipped (1: not)

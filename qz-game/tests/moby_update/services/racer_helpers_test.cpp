@@ -12,7 +12,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-Ps2Vec V(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
+using formats::test::v4;
 
 const RacerPathLayout kLayout{1, 0, 4, 8, 12, 16, 0, 32, 48};
 const RacerPathLayout kShortMarker{0, 0, 4, 8, 12, 16, 1, 32, 48};
@@ -21,9 +21,9 @@ struct Racer {
     test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
     Racer() {
         level.game.path_table = {
-            {V(0, 0, 0, 0)},
-            {V(1, 0, 0, 1), V(2, 0, 0, 0), V(3, 0, 0, 2), V(4, 0, 0, 1)},
-            {V(1, 0, 0, 1), V(2, 0, 0, 0), V(3, 0, 0, 0)},
+            {v4(0, 0, 0, 0)},
+            {v4(1, 0, 0, 1), v4(2, 0, 0, 0), v4(3, 0, 0, 2), v4(4, 0, 0, 1)},
+            {v4(1, 0, 0, 1), v4(2, 0, 0, 0), v4(3, 0, 0, 0)},
             {},
         };
         path(1);
@@ -42,7 +42,7 @@ TEST(PvarPathPoint, Cases) {
         Ps2Vec want;
     };
     const Case cases[] = {
-        {1, 2, V(3, 0, 0, 2)}, {1, 0, V(1, 0, 0, 1)}, {1, 4, {}}, {1, -1, {}}, {-1, 0, {}}, {3, 0, {}}, {4, 0, {}},
+        {1, 2, v4(3, 0, 0, 2)}, {1, 0, v4(1, 0, 0, 1)}, {1, 4, {}}, {1, -1, {}}, {-1, 0, {}}, {3, 0, {}}, {4, 0, {}},
     };
     for (const Case& c : cases) {
         Racer r;
@@ -63,9 +63,9 @@ TEST(RacerNextMarker, Cases) {
         Ps2Vec point;
     };
     const Case cases[] = {
-        {"from a 1.0 point to the next 2.0 point", 1, 0, 0, false, 2, V(3, 0, 0, 2)},
-        {"wrapping round the end", 1, 3, 0, false, 2, V(3, 0, 0, 2)},
-        {"no 2.0 point: once round, back where it started", 2, 0, 0, false, 0, V(1, 0, 0, 1)},
+        {"from a 1.0 point to the next 2.0 point", 1, 0, 0, false, 2, v4(3, 0, 0, 2)},
+        {"wrapping round the end", 1, 3, 0, false, 2, v4(3, 0, 0, 2)},
+        {"no 2.0 point: once round, back where it started", 2, 0, 0, false, 0, v4(1, 0, 0, 1)},
         {"a waypoint not marked 1.0", 1, 1, 0, false, 0xaaaaaaaa, {}},
         {"a waypoint past the path", 1, 9, 0, false, 0xaaaaaaaa, {}},
         {"a waypoint of 32768 or more", 1, 32768, 0, false, 0xaaaaaaaa, {}},

@@ -16,7 +16,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-Ps2Vec V(float x, float y, float z, float w = 0) { return {f(x), f(y), f(z), f(w)}; }
+using formats::test::v4;
 
 constexpr uint16_t kClass = 101;
 constexpr uint64_t kParent = 1;
@@ -50,46 +50,46 @@ TEST(SpawnHelpers, DrawOrderSteps) {
     const ScatterTemplate all{1, 10, 20, 1, 0.5f, 2.0f, kClass, 1, {9, 8, 7}};
     const auto spread = [](int32_t life, Ps2Vec velocity, Ps2Vec spin) {
         return [=](ServicesContext& ctx) mutable {
-            spawn_moby_spread(ctx, kParent, kClass, V(1, 2, 3), V(0, 0, 0), life, 0, velocity, spin, V(0, 0, 0));
+            spawn_moby_spread(ctx, kParent, kClass, v4(1, 2, 3), v4(0, 0, 0), life, 0, velocity, spin, v4(0, 0, 0));
         };
     };
     const StepCase cases[] = {
-        {"spread, every default", true, spread(0, V(0, 0, 0), V(0, 0, 0)), 8},
-        {"spread, life, velocity and spin given", true, spread(30, V(1, 0, 0), V(0, 1, 0)), 1},
-        {"spread, a velocity of only w counts as zero", true, spread(30, V(0, 0, 0, 5), V(0, 1, 0)), 4},
-        {"spread, spin defaulted", true, spread(30, V(1, 0, 0), V(0, 0, 0, 2)), 4},
-        {"spread, no free slot", false, spread(0, V(0, 0, 0), V(0, 0, 0)), 0},
-        {"at spread", true, [](ServicesContext& ctx) { spawn_moby_at_spread(ctx, kParent, kClass, V(0, 0, 0), V(0, 0, 0), 0, 1); }, 8},
+        {"spread, every default", true, spread(0, v4(0, 0, 0), v4(0, 0, 0)), 8},
+        {"spread, life, velocity and spin given", true, spread(30, v4(1, 0, 0), v4(0, 1, 0)), 1},
+        {"spread, a velocity of only w counts as zero", true, spread(30, v4(0, 0, 0, 5), v4(0, 1, 0)), 4},
+        {"spread, spin defaulted", true, spread(30, v4(1, 0, 0), v4(0, 0, 0, 2)), 4},
+        {"spread, no free slot", false, spread(0, v4(0, 0, 0), v4(0, 0, 0)), 0},
+        {"at spread", true, [](ServicesContext& ctx) { spawn_moby_at_spread(ctx, kParent, kClass, v4(0, 0, 0), v4(0, 0, 0), 0, 1); }, 8},
         {"scattered, keep size, fixed size and alpha", true,
-         [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, plain, V(0, 0, 0), V(0, 0, 0), 1, 1, 0); }, 2},
+         [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, plain, v4(0, 0, 0), v4(0, 0, 0), 1, 1, 0); }, 2},
         {"scattered, every draw", true,
-         [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, all, V(0, 0, 0), V(0, 0, 0), 1, 0, 0); }, 5},
+         [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, all, v4(0, 0, 0), v4(0, 0, 0), 1, 0, 0); }, 5},
         {"scattered, random alpha only", true,
          [&](ServicesContext& ctx) {
              ScatterTemplate t = plain;
              t.random_alpha = 1;
              t.alpha_high = 5;
-             spawn_moby_scattered(ctx, t, V(0, 0, 0), V(0, 0, 0), 1, 1, 0);
+             spawn_moby_scattered(ctx, t, v4(0, 0, 0), v4(0, 0, 0), 1, 1, 0);
          },
          3},
         {"scattered, no free slot", false,
-         [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, all, V(0, 0, 0), V(0, 0, 0), 1, 0, 0); }, 0},
+         [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, all, v4(0, 0, 0), v4(0, 0, 0), 1, 0, 0); }, 0},
         {"effect with a grow time", true,
-         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kParent, V(0, 0, 0), V(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
+         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
         {"effect without", true,
-         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {0, kClass}, 2, kParent, V(0, 0, 0), V(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
+         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {0, kClass}, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
         {"effect, no free slot", false,
-         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kParent, V(0, 0, 0), V(0, 0, 0), 20, 1, 2, 3, 4); }, 0},
+         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 0},
         {"child", true,
-         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kParent, V(0, 0, 0), V(0, 0, 0), V(0, 0, 0), kClass, 0); }, 6},
+         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), v4(0, 0, 0), kClass, 0); }, 6},
         {"child, no free slot", false,
-         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kParent, V(0, 0, 0), V(0, 0, 0), V(0, 0, 0), kClass, 0); }, 0},
+         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), v4(0, 0, 0), kClass, 0); }, 0},
         {"random direction", true, [](ServicesContext& ctx) { random_dir_scaled(ctx, 1, 2); }, 3},
         {"jitter of 0", true,
          [](ServicesContext& ctx) {
-             Ps2Vec p = V(1, 2, 3, 4);
+             Ps2Vec p = v4(1, 2, 3, 4);
              jitter_point(ctx, 0, p);
-             EXPECT_EQ(p, V(1, 2, 3, 4));
+             EXPECT_EQ(p, v4(1, 2, 3, 4));
          },
          3},
     };
@@ -105,10 +105,10 @@ TEST(SpawnHelpers, DrawOrderSteps) {
 TEST(SpawnHelpers, SpreadFillsTheRecordAndTheDebrisBlock) {
     test::MobyRunLevel l = level_with(2);
     ServicesContext ctx = l.context(5);
-    Ps2Vec velocity = V(0.5f, 0.25f, 1, 9), spin = V(0, 0, 0, 7);
-    const Ps2Vec sphere = V(0, 0, 0, 2);  // w alone: stored as passed
+    Ps2Vec velocity = v4(0.5f, 0.25f, 1, 9), spin = v4(0, 0, 0, 7);
+    const Ps2Vec sphere = v4(0, 0, 0, 2);  // w alone: stored as passed
     const SpreadSpawn s =
-        spawn_moby_spread(ctx, kParent, kClass, V(10, 20, 30, 1), V(0, 0, 0), 40, 6, velocity, spin, sphere);
+        spawn_moby_spread(ctx, kParent, kClass, v4(10, 20, 30, 1), v4(0, 0, 0), 40, 6, velocity, spin, sphere);
     ASSERT_TRUE(s.spawned);
     EXPECT_EQ(s.slot, 2u);
     const MobyRecord& m = l.table.records[s.slot];
@@ -121,10 +121,10 @@ TEST(SpawnHelpers, SpreadFillsTheRecordAndTheDebrisBlock) {
     EXPECT_EQ(m.activation_distance, 255);
     EXPECT_EQ(m.always_active, 1);
     EXPECT_EQ(m.kept_in_grid, 0);
-    EXPECT_EQ(m.position, V(10, 20, 30, 1));
-    EXPECT_EQ(velocity, V(0.5f, 0.25f, 1, 9)) << "a given velocity is left alone";
+    EXPECT_EQ(m.position, v4(10, 20, 30, 1));
+    EXPECT_EQ(velocity, v4(0.5f, 0.25f, 1, 9)) << "a given velocity is left alone";
     EXPECT_EQ(spin.w, f(0)) << "a defaulted spin's fourth lane";
-    EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 0), V(0.5f, 0.25f, 1, 9));
+    EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 0), v4(0.5f, 0.25f, 1, 9));
     EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 16), spin);
     EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 32), sphere);
     EXPECT_EQ(pvar_read_u32(l.table, s.slot, 48), 40u);
@@ -145,9 +145,9 @@ TEST(SpawnHelpers, SpreadDefaults) {
         l.seed = seed;
         l.game.class_spheres[kClass] = {f(1024), f(0), f(-2048), f(512)};
         ServicesContext ctx = l.context(5);
-        Ps2Vec velocity = V(0, 0, 0, 5), spin{};
+        Ps2Vec velocity = v4(0, 0, 0, 5), spin{};
         const SpreadSpawn s =
-            spawn_moby_spread(ctx, kParent, kClass, V(0, 0, 0), V(0, 0, 0), 0, 0, velocity, spin, Ps2Vec{});
+            spawn_moby_spread(ctx, kParent, kClass, v4(0, 0, 0), v4(0, 0, 0), 0, 0, velocity, spin, Ps2Vec{});
         ASSERT_TRUE(s.spawned);
         const int32_t life = int32_t(pvar_read_u32(l.table, s.slot, 48));
         EXPECT_GE(life, 60) << seed;
@@ -159,7 +159,7 @@ TEST(SpawnHelpers, SpreadDefaults) {
         EXPECT_LT(speed, 4.0f / 60 + 1e-6f) << seed;
         EXPECT_GE(velocity.z.to_host(), 5.0f / 60 - 1e-6f) << seed;
         // The class's sphere from the per-class map, times scale / 1024.
-        EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 32), V(1, 0, -2, 0.5f));
+        EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 32), v4(1, 0, -2, 0.5f));
     }
 }
 
@@ -174,14 +174,14 @@ TEST(SpawnHelpers, EffectMobyGrowsFromItsMarkOrStartsAtZero) {
     for (const Case& c : cases) {
         test::MobyRunLevel l = level_with(2);
         ServicesContext ctx = l.context(5);
-        ASSERT_TRUE(spawn_effect_moby(ctx, {c.grow, kClass}, 8, 1, V(1, 2, 3), V(4, 5, 6, 7), c.life, 10, 20, 30, 40));
+        ASSERT_TRUE(spawn_effect_moby(ctx, {c.grow, kClass}, 8, 1, v4(1, 2, 3), v4(4, 5, 6, 7), c.life, 10, 20, 30, 40));
         const MobyRecord& m = l.table.records[2];
         EXPECT_EQ(m.scale, f(c.scale)) << c.grow << " " << c.life;
         EXPECT_EQ(int16_t(pvar_read_u16(l.table, 2, 28)), c.mark) << c.grow << " " << c.life;
         EXPECT_EQ(pvar_read_word(l.table, 2, 24), f(4));
         EXPECT_EQ(pvar_read_u32(l.table, 2, 16), 2u);
         EXPECT_EQ(pvar_read_u32(l.table, 2, 20), uint32_t(c.life));
-        EXPECT_EQ(pvar_read_vec4(l.table, 2, 0), V(4, 5, 6, 7));
+        EXPECT_EQ(pvar_read_vec4(l.table, 2, 0), v4(4, 5, 6, 7));
         EXPECT_EQ(l.table.records[2].pvars[30], 40);
         EXPECT_EQ(m.colour, (std::array<uint8_t, 4>{10, 20, 30, 0}));
         EXPECT_EQ(m.alpha, 40);
@@ -195,12 +195,12 @@ TEST(SpawnHelpers, EffectMobyGrowsFromItsMarkOrStartsAtZero) {
 TEST(SpawnHelpers, ChildKeepsTheCallersRotation) {
     test::MobyRunLevel l = level_with(2);
     ServicesContext ctx = l.context(5);
-    const SpreadSpawn s = spawn_child_moby(ctx, 2, 2, kParent, V(1, 2, 3, 4), V(5, 6, 7, 8), V(0.1f, 0.2f, 0.3f, 0.4f),
+    const SpreadSpawn s = spawn_child_moby(ctx, 2, 2, kParent, v4(1, 2, 3, 4), v4(5, 6, 7, 8), v4(0.1f, 0.2f, 0.3f, 0.4f),
                                            kClass, -3);
     ASSERT_TRUE(s.spawned);
     const MobyRecord& m = l.table.records[s.slot];
-    EXPECT_EQ(m.rotation, V(0.1f, 0.2f, 0.3f, 0.4f));
-    EXPECT_EQ(m.position, V(5, 6, 7, 8));
+    EXPECT_EQ(m.rotation, v4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(m.position, v4(5, 6, 7, 8));
     EXPECT_EQ(m.render_word, 0xabcdu);
     EXPECT_EQ(m.spawn_mark, 126);
     EXPECT_EQ(m.scale, f(1.0f));  // the template's 0.5 times the size 2
@@ -209,7 +209,7 @@ TEST(SpawnHelpers, ChildKeepsTheCallersRotation) {
     EXPECT_EQ(pvar_read_word(l.table, s.slot, 8), f(0.5f));
     EXPECT_EQ(int16_t(pvar_read_u16(l.table, s.slot, 12)), -3);
     EXPECT_EQ(pvar_read_u16(l.table, s.slot, 14), 20);
-    EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 16), V(1, 2, 3, 4));
+    EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 16), v4(1, 2, 3, 4));
     // Spin rates: degrees in [-360, 360) as radians per tick.
     for (const uint64_t at : {36u, 40u}) {
         const float rate = pvar_read_word(l.table, s.slot, at).to_host();
@@ -222,7 +222,7 @@ TEST(SpawnHelpers, ScatteredPiece) {
     test::MobyRunLevel l = level_with(2);
     ServicesContext ctx = l.context(5);
     const ScatterTemplate t{0, 0, 0, 0, 0, 0, kClass, 1, {9, 8, 7}};
-    ASSERT_TRUE(spawn_moby_scattered(ctx, t, V(1, 2, 3), V(4, 5, 6, 7), -2, 1, 1));
+    ASSERT_TRUE(spawn_moby_scattered(ctx, t, v4(1, 2, 3), v4(4, 5, 6, 7), -2, 1, 1));
     const MobyRecord& m = l.table.records[2];
     EXPECT_EQ(m.alpha, 128);
     EXPECT_EQ(m.scene_state, 3);  // keep flag a | flag b << 1
@@ -230,7 +230,7 @@ TEST(SpawnHelpers, ScatteredPiece) {
     EXPECT_EQ(pvar_read_word(l.table, 2, 28), f(0.5f));
     EXPECT_EQ(int16_t(pvar_read_u16(l.table, 2, 24)), -2);
     EXPECT_EQ(int16_t(pvar_read_u16(l.table, 2, 26)), -2);
-    EXPECT_EQ(pvar_read_vec4(l.table, 2, 0), V(4, 5, 6, 7));
+    EXPECT_EQ(pvar_read_vec4(l.table, 2, 0), v4(4, 5, 6, 7));
     EXPECT_EQ(m.colour, (std::array<uint8_t, 4>{9, 8, 7, 0}));
     for (const uint64_t at : {16u, 20u}) {
         const float rate = pvar_read_word(l.table, 2, at).to_host();

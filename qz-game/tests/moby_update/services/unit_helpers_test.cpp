@@ -261,7 +261,7 @@ TEST(UnitHelpers, FanChildHeadings) {
         {0.5f, 2, {-45, -45, -45, -45, -45, -45}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "opening " << c.opening << " row " << c.row);
+        SCOPED_TRACE(::testing::Message() << "opening " << c.opening << " row " << c.row);
         FanFixture fan(c.opening);
         ServicesContext ctx = fan.level.context(1);
         fan_children_place(ctx, 1);
@@ -283,7 +283,7 @@ TEST(UnitHelpers, FanChildPositions) {
     fan_children_place(ctx, 1);
     for (uint64_t row = 0; row < 4; ++row) {
         for (uint64_t i = 0; i < 6; ++i) {
-            SCOPED_TRACE(testing::Message() << "row " << row << " column " << i);
+            SCOPED_TRACE(::testing::Message() << "row " << row << " column " << i);
             const MobyRecord& m = fan.child(row, i);
             const float h = m.rotation.z.to_host();
             EXPECT_NEAR(m.matrix[0].to_host(), std::cos(h), 1e-5f);

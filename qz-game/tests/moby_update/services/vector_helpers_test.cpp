@@ -20,14 +20,14 @@ using formats::ps2_add;
 using formats::ps2_neg;
 using formats::ps2_sub;
 
-constexpr Ps2Float W(uint32_t bits) { return Ps2Float{bits}; }
+using formats::test::W;
 using formats::test::f;
-Ps2Vec V(float x, float y, float z, float w = 0.0f) { return {f(x), f(y), f(z), f(w)}; }
+using formats::test::v4;
 std::string hex(const Ps2Vec& v) {
     return fmt::format("({:#010x}, {:#010x}, {:#010x}, {:#010x})", v.x.bits, v.y.bits, v.z.bits, v.w.bits);
 }
 
-constexpr Ps2Float kPi{0x40490FDBu};
+using formats::ps2::kPi;
 constexpr Ps2Float kMinusPi{0xC0490FDBu};
 // ((one + tiny) + tiny) + -tiny stays below 1.0 (0x3F7FFFFF); any other
 // grouping of those terms gives 1.0 or above.
@@ -39,14 +39,14 @@ TEST(VectorHelpers, ReflectOffPlane) {
         Ps2Vec v, n, want;
     };
     const Case cases[] = {
-        {"into the plane: mirrored, w carried", V(0, 0, -5, 1), V(0, 0, 2), V(0, 0, 5, 1)},
-        {"away from the plane: unchanged", V(0, 0, 5, 1), V(0, 0, 2), V(0, 0, 5, 1)},
-        {"slanted hit, normal of length 4", V(3, -4, 0, 7), V(0, 4, 0), V(3, 4, 0, 7)},
-        {"along the plane, d = -0: unchanged to the bit", Ps2Vec{f(3), f(5), W(0x80000000), f(2)}, V(0, 0, -2),
+        {"into the plane: mirrored, w carried", v4(0, 0, -5, 1), v4(0, 0, 2), v4(0, 0, 5, 1)},
+        {"away from the plane: unchanged", v4(0, 0, 5, 1), v4(0, 0, 2), v4(0, 0, 5, 1)},
+        {"slanted hit, normal of length 4", v4(3, -4, 0, 7), v4(0, 4, 0), v4(3, 4, 0, 7)},
+        {"along the plane, d = -0: unchanged to the bit", Ps2Vec{f(3), f(5), W(0x80000000), f(2)}, v4(0, 0, -2),
          Ps2Vec{f(3), f(5), W(0x80000000), f(2)}},
         // A zero normal: inv saturates, every u lane is a signed zero, so d
         // is a zero; here -0 (a negative lane times +0), so v comes back.
-        {"zero normal", V(-3, 0, 0, 1), V(0, 0, 0), V(-3, 0, 0, 1)},
+        {"zero normal", v4(-3, 0, 0, 1), v4(0, 0, 0), v4(-3, 0, 0, 1)},
     };
     for (const Case& c : cases) {
         const Ps2Vec r = reflect_off_plane_ps2(c.v, c.n);
@@ -60,29 +60,29 @@ TEST(VectorHelpers, ReflectOffPlane) {
         }
     }
     // Along the plane with d = +0: the formula runs and gives v back as values.
-    const Ps2Vec r = reflect_off_plane_ps2(V(3, 5, 0, 1), V(0, 0, 2));
+    const Ps2Vec r = reflect_off_plane_ps2(v4(3, 5, 0, 1), v4(0, 0, 2));
     EXPECT_EQ(r.x, f(3));
     EXPECT_EQ(r.y, f(5));
 }
 
 TEST(VectorHelpers, Quaternions) {
-    const Ps2Vec id = V(0, 0, 0, 1), qx = V(1, 0, 0, 0);
-    const Ps2Vec b = V(0.25f, -0.5f, 0.75f, 0.125f);
+    const Ps2Vec id = v4(0, 0, 0, 1), qx = v4(1, 0, 0, 0);
+    const Ps2Vec b = v4(0.25f, -0.5f, 0.75f, 0.125f);
     EXPECT_EQ(hex(quat_mul_ps2(id, b)), hex(b));
-    EXPECT_EQ(hex(quat_mul_ps2(qx, qx)), hex(V(0, 0, 0, -1)));
+    EXPECT_EQ(hex(quat_mul_ps2(qx, qx)), hex(v4(0, 0, 0, -1)));
     // i j = k, j i = -k.
-    EXPECT_EQ(quat_mul_ps2(V(1, 0, 0, 0), V(0, 1, 0, 0)), V(0, 0, 1, 0));
-    EXPECT_EQ(quat_mul_ps2(V(0, 1, 0, 0), V(1, 0, 0, 0)).z, f(-1));
+    EXPECT_EQ(quat_mul_ps2(v4(1, 0, 0, 0), v4(0, 1, 0, 0)), v4(0, 0, 1, 0));
+    EXPECT_EQ(quat_mul_ps2(v4(0, 1, 0, 0), v4(1, 0, 0, 0)).z, f(-1));
 
     const formats::Ps2Mat34 m = matrix_from_quat_ps2(id);
-    EXPECT_EQ(m[0], V(1, 0, 0, 0));
-    EXPECT_EQ(m[1], V(0, 1, 0, 0));
-    EXPECT_EQ(m[2], V(0, 0, 1, 0));
+    EXPECT_EQ(m[0], v4(1, 0, 0, 0));
+    EXPECT_EQ(m[1], v4(0, 1, 0, 0));
+    EXPECT_EQ(m[2], v4(0, 0, 1, 0));
     // Half a turn about z: x and y flip.
-    const formats::Ps2Mat34 rz = matrix_from_quat_ps2(V(0, 0, 1, 0));
-    EXPECT_EQ(rz[0], V(-1, 0, 0, 0));
-    EXPECT_EQ(rz[1], V(0, -1, 0, 0));
-    EXPECT_EQ(rz[2], V(0, 0, 1, 0));
+    const formats::Ps2Mat34 rz = matrix_from_quat_ps2(v4(0, 0, 1, 0));
+    EXPECT_EQ(rz[0], v4(-1, 0, 0, 0));
+    EXPECT_EQ(rz[1], v4(0, -1, 0, 0));
+    EXPECT_EQ(rz[2], v4(0, 0, 1, 0));
 }
 
 TEST(VectorHelpers, AxisAngleHalfAngleFormula) {
@@ -110,8 +110,8 @@ TEST(VectorHelpers, AxisAngleHalfAngleFormula) {
 }
 
 TEST(VectorHelpers, NlerpHemisphereAndOrder) {
-    const Ps2Vec q0 = V(0.6f, 0, 0, 0.8f);
-    const Ps2Vec minus_q0 = V(-0.6f, 0, 0, -0.8f);
+    const Ps2Vec q0 = v4(0.6f, 0, 0, 0.8f);
+    const Ps2Vec minus_q0 = v4(-0.6f, 0, 0, -0.8f);
     // Opposite hemispheres: the weighted pair is subtracted, giving q0 back.
     const Ps2Vec r = quat_nlerp_ps2(f(0.5f), q0, minus_q0);
     EXPECT_NEAR(r.x.to_host(), 0.6f, 1e-6);
@@ -119,17 +119,17 @@ TEST(VectorHelpers, NlerpHemisphereAndOrder) {
     EXPECT_TRUE(r.y.is_zero() && r.z.is_zero());
     // The hemisphere is judged on the weighted pair: at t = 2 the weight of q0
     // is -1, so equal quaternions count as opposite.
-    const Ps2Vec flipped = quat_nlerp_ps2(f(2.0f), V(1, 0, 0, 0), V(1, 0, 0, 0));
+    const Ps2Vec flipped = quat_nlerp_ps2(f(2.0f), v4(1, 0, 0, 0), v4(1, 0, 0, 0));
     EXPECT_NEAR(flipped.x.to_host(), -1.0f, 1e-6) << hex(flipped);
     // The weighted products are 2^-24, 1, -1 and -2^-25 for x, y, z, w:
     // ((y + x) + z) + w is -2^-25 (the subtracting branch, leaving mostly z),
     // while (y + z) + x first would give +2^-25 (adding, leaving mostly y).
     const float e11 = 0x1p-11f, e12 = 0x1p-12f;
-    const Ps2Vec order = quat_nlerp_ps2(f(0.5f), V(e11, 2, 2, e11), V(e11, 2, -2, -e12));
+    const Ps2Vec order = quat_nlerp_ps2(f(0.5f), v4(e11, 2, 2, e11), v4(e11, 2, -2, -e12));
     EXPECT_NEAR(order.z.to_host(), 1.0f, 1e-6) << hex(order);
     EXPECT_TRUE(order.x.is_zero() && order.y.is_zero()) << hex(order);
     // Same hemisphere: halfway between x and w quaternions.
-    const Ps2Vec h = quat_nlerp_ps2(f(0.5f), V(1, 0, 0, 0), V(0, 0, 0, 1));
+    const Ps2Vec h = quat_nlerp_ps2(f(0.5f), v4(1, 0, 0, 0), v4(0, 0, 0, 1));
     EXPECT_NEAR(h.x.to_host(), 0.70710678f, 1e-6);
     EXPECT_NEAR(h.w.to_host(), 0.70710678f, 1e-6);
 }
@@ -214,20 +214,20 @@ TEST(VectorHelpers, RowProductsReadTheirRowsInOrder) {
     // Row 3 holds values that would show in any lane if it were read.
     const Ps2Mat4 m{Ps2Vec{kOne, f(2), f(0), f(1)}, Ps2Vec{kTiny, f(3), f(0), f(1)},
                     Ps2Vec{kMinusTiny, f(4), f(1), f(1)}, Ps2Vec{f(1000), f(1000), f(1000), f(1000)}};
-    const Ps2Vec list[] = {V(1, 1, 1, 5), V(2, 0, 0, 0)};
+    const Ps2Vec list[] = {v4(1, 1, 1, 5), v4(2, 0, 0, 0)};
     Mat3RowsApplyIter it = mat3_rows_apply_iter(list, m);
     const Ps2Vec r0 = it.next().value();
     EXPECT_EQ(r0.x.bits, 0x3F7FFFFFu);  // ((x M00 + y M10) + z M20), left to right
     EXPECT_EQ(r0.y, f(9));
     EXPECT_EQ(r0.z, f(1));
     EXPECT_EQ(r0.w, f(3));
-    EXPECT_EQ(it.next().value(), V(2, 4, 0, 2));
+    EXPECT_EQ(it.next().value(), v4(2, 4, 0, 2));
     EXPECT_FALSE(it.next().has_value());
     EXPECT_FALSE(it.next().has_value());
 
     const Ps2Mat4 m4{Ps2Vec{kOne, f(1), f(0), f(0)}, Ps2Vec{kTiny, f(0), f(0), f(0)},
                      Ps2Vec{kTiny, f(0), f(0), f(0)}, Ps2Vec{kMinusTiny, f(2), f(0), f(0)}};
-    const Ps2Vec list4[] = {V(1, 1, 1, 1), V(2, 0, 0, 0)};
+    const Ps2Vec list4[] = {v4(1, 1, 1, 1), v4(2, 0, 0, 0)};
     Mat4ApplyIter it4 = mat4_apply_iter(list4, m4);
     const Ps2Vec s0 = it4.next().value();
     EXPECT_EQ(s0.x.bits, 0x3F7FFFFFu);  // (((x M00 + y M10) + z M20) + w M30)

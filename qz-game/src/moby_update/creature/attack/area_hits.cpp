@@ -19,6 +19,9 @@ using namespace creature_host;
 
 namespace {
 
+// Named here too, so that it overloads any other f in reach.
+using creature_host::f;
+
 const Ps2Float kMarker{kPlanarPushMarker};
 
 HitTemplate offer_of(const AreaHit& hit, int16_t source_class) {

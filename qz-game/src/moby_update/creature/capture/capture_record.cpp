@@ -2,6 +2,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 
@@ -136,9 +137,7 @@ namespace qz::game {
 
 namespace {
 
-int32_t scaled(const ServicesContext& ctx, int32_t frames) {
-    return formats::ps2_scale_frames(ctx.game.frame_time_factor, frames);
-}
+using creature_host::scaled_frames;
 
 void play_if_new(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t blend) {
     moby_play_anim_if_new(ctx, row, sequence, 0, blend);
@@ -147,7 +146,7 @@ void play_if_new(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t b
 }  // namespace
 
 void play_anim_if_new_blend3(ServicesContext& ctx, uint64_t row, uint8_t sequence) {
-    play_if_new(ctx, row, sequence, scaled(ctx, 3));
+    play_if_new(ctx, row, sequence, scaled_frames(ctx, 3));
 }
 
 uint32_t capture_set_held(ServicesContext& ctx, uint64_t row, const CaptureProfile& profile, uint32_t taken) {
@@ -160,7 +159,7 @@ uint32_t capture_set_held(ServicesContext& ctx, uint64_t row, const CaptureProfi
     if (m.state == profile.held_state) {
         m.state = profile.restore_saved ? m.scene_state : profile.restore_state;
         if (profile.release_anim)
-            play_if_new(ctx, row, profile.release_anim->sequence, scaled(ctx, profile.release_anim->blend_frames));
+            play_if_new(ctx, row, profile.release_anim->sequence, scaled_frames(ctx, profile.release_anim->blend_frames));
     }
     return 0;
 }
@@ -179,7 +178,7 @@ bool capture_drop(ServicesContext& ctx, uint64_t row) {
             if (held.incoming_count > 0) held.incoming_count -= 1;
         }
     }
-    play_if_new(ctx, row, capture_anim(ctx, row, capture_phase::kDropped), scaled(ctx, 10));
+    play_if_new(ctx, row, capture_anim(ctx, row, capture_phase::kDropped), scaled_frames(ctx, 10));
     pvar_write_u16(ctx.table, row, *base + capture_field::kState, capture_state_value::kDropped);
     return false;
 }
@@ -208,7 +207,7 @@ void capture_release(ServicesContext& ctx, uint64_t row) {
 
 void capture_land_state(ServicesContext& ctx, uint64_t row, uint8_t state) {
     ctx.table[row].state = state;
-    if (ctx.table[row].anim.target_sequence != 0) moby_play_anim(ctx, row, 0, 0, scaled(ctx, 10));
+    if (ctx.table[row].anim.target_sequence != 0) moby_play_anim(ctx, row, 0, 0, scaled_frames(ctx, 10));
     MobyRecord& m = ctx.table[row];
     m.always_active = 0;
     m.kept_in_grid = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -34,8 +35,10 @@ namespace cs = capture_state_value;
 
 namespace {
 
-const float kPi = std::bit_cast<float>(0x40490FDBu);
-using V3 = std::array<float, 3>;
+// Named here too, so that it overloads any other f in reach.
+using creature_host::f;
+
+using host::kPi;
 
 float finite_or_limit(float v) {
     if (std::isfinite(v)) return v;
@@ -44,18 +47,12 @@ float finite_or_limit(float v) {
 }
 
 float len3(const V3& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
-float dot3(const V3& a, const V3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
 V3 scaled_to(const V3& v, float length) {
     const float l = len3(v);
     if (l == 0.0f) return {0.0f, 0.0f, 0.0f};
     return {v[0] * length / l, v[1] * length / l, v[2] * length / l};
 }
 
-// A lane whose exponent field is 0 becomes a zero of its sign.
-float flushed(float v) {
-    const uint32_t b = std::bit_cast<uint32_t>(v);
-    return (b & 0x7F800000u) == 0 ? std::bit_cast<float>(b & 0x80000000u) : v;
-}
 
 Rows3 rows_of(const MobyRecord& m) {
     Rows3 r;

@@ -1,9 +1,11 @@
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -14,12 +16,10 @@ namespace qz::game {
 
 namespace {
 
-int32_t scaled(const ServicesContext& ctx, int32_t frames) {
-    return formats::ps2_scale_frames(ctx.game.frame_time_factor, frames);
-}
+using creature_host::scaled_frames;
 
-float h(Ps2Float v) { return v.to_host(); }
-Ps2Float c(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
+using host_words::h;
 
 float angle_of(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : host::atan2_f32(y, x); }
 
@@ -56,14 +56,14 @@ bool creature_fx_emit(ServicesContext& ctx, const FxShape& shape, const Ps2Vec& 
 
 void creature_splash_fx(ServicesContext& ctx, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& a, const Ps2Vec& b,
                         const Ps2Vec& velocity) {
-    const FxShape drop{c(0.1f), c(1.0f), c(0.9f), size_a};
+    const FxShape drop{f(0.1f), f(1.0f), f(0.9f), size_a};
     for (int i = 0; i < 2; ++i) {
         const int32_t r = creature_spread_draw(ctx.seed);
-        creature_fx_emit(ctx, drop, a, r, velocity, 0x7f204080u, scaled(ctx, 30), false, 127);
+        creature_fx_emit(ctx, drop, a, r, velocity, 0x7f204080u, scaled_frames(ctx, 30), false, 127);
     }
-    const FxShape spark{c(0.05f), c(1.0f), c(0.97f), size_b};
+    const FxShape spark{f(0.05f), f(1.0f), f(0.97f), size_b};
     for (int32_t spin : {16, -16, 16})
-        creature_fx_emit(ctx, spark, b, spin, velocity, 0x7fffffffu, scaled(ctx, 6), true, 127);
+        creature_fx_emit(ctx, spark, b, spin, velocity, 0x7fffffffu, scaled_frames(ctx, 6), true, 127);
 }
 
 bool spawn_creature_fx_moby(ServicesContext& ctx, const CreatureFxTemplate& effect, const Ps2Vec& position) {
@@ -101,22 +101,22 @@ void spawn_class819(ServicesContext& ctx, Ps2Float scale_factor, const Ps2Vec& v
     m.always_active = 1;
     m.spawn_mark = 126;
     m.state = 1;
-    m.scale = c(h(m.scale) * h(scale_factor));
+    m.scale = f(h(m.scale) * h(scale_factor));
     m.position = position;
     pvar_write_vec4(ctx.table, s.slot, 0, velocity);
     pvar_write_u32(ctx.table, s.slot, 16, wrapping_cast<uint32_t>(wrapping_add(owner, uint64_t{1})));
     pvar_write_u32(ctx.table, s.slot, 20, has_target ? wrapping_cast<uint32_t>(wrapping_add(target, uint64_t{1})) : 0);
     pvar_write_f32(ctx.table, s.slot, 40, ps2::kZero);
-    pvar_write_u32(ctx.table, s.slot, 24, wrapping_cast<uint32_t>(scaled(ctx, lifetime_frames)));
+    pvar_write_u32(ctx.table, s.slot, 24, wrapping_cast<uint32_t>(scaled_frames(ctx, lifetime_frames)));
     pvar_write_f32(ctx.table, s.slot, 48, ps2::kZero);
     pvar_write_f32(ctx.table, s.slot, 52, ps2::kZero);
     const Ps2Vec& hero = ctx.hero.position;
     const float dx = h(position.x) - h(hero.x), dy = h(position.y) - h(hero.y), dz = h(position.z) - h(hero.z);
-    pvar_write_f32(ctx.table, s.slot, 56, c(host::sqrt_f32(dx * dx + dy * dy + dz * dz)));
+    pvar_write_f32(ctx.table, s.slot, 56, f(host::sqrt_f32(dx * dx + dy * dy + dz * dz)));
     const float vx = h(velocity.x), vy = h(velocity.y), vz = h(velocity.z);
     MobyRecord& n = ctx.table[s.slot];
-    n.rotation.z = c(angle_of(vy, vx));
-    n.rotation.y = c(-angle_of(vz, host::sqrt_f32(vx * vx + vy * vy)));
+    n.rotation.z = f(angle_of(vy, vx));
+    n.rotation.y = f(-angle_of(vz, host::sqrt_f32(vx * vx + vy * vy)));
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, s.slot);
 }
 

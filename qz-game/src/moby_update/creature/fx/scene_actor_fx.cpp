@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
@@ -15,13 +16,13 @@ namespace qz::game {
 
 namespace {
 
-Ps2Float c(float v) { return Ps2Float::from_host(v); }
-float h(Ps2Float v) { return v.to_host(); }
+using host_words::f;
+using host_words::h;
 
 // A host value handed on as a console value: a zero exponent field becomes
 // the signed zero.
-Ps2Float flushed(float v) {
-    const Ps2Float x = c(v);
+Ps2Float flushed_word(float v) {
+    const Ps2Float x = f(v);
     return x.exponent() == 0 ? Ps2Float::from_bits(x.bits & formats::ps2::kSign) : x;
 }
 
@@ -76,7 +77,7 @@ void scene_actor_step(ServicesContext& ctx) {
                 if (a.class_id != 530) continue;
                 Ps2Mat4 m = scene_actor_pose(a);
                 const std::array<float, 4> p = scene_actor_point(a, m);
-                m[3] = {c(p[0]), c(p[1]), c(p[2]), c(p[3])};
+                m[3] = {f(p[0]), f(p[1]), f(p[2]), f(p[3])};
                 push_deferred_raw(game.deferred, 2, moby_argument(a), flat(m));
             }
             break;
@@ -101,26 +102,26 @@ void scene_actor_sparks(ServicesContext& ctx, const SceneActor& actor) {
     const int32_t life = formats::ps2_scale_frames(ctx.game.frame_time_factor, 60);
     const Ps2Float d = formats::ps2_int_to_float(life);
     for (int i = 0; i < 4; ++i) {
-        const Ps2Float g = ps2_rand_float(ctx.seed, c(0.15f), c(0.5f));
+        const Ps2Float g = ps2_rand_float(ctx.seed, f(0.15f), f(0.5f));
         const uint32_t s1 = rand_step(ctx.seed);
         const uint32_t s2 = rand_step(s1);
         ctx.seed = s2;
         const float theta = h(angle_of_field(s2));
-        const float e = h(ps2_rand_float(ctx.seed, c(0.34906584f), c(1.5358897f)));
-        const float v = h(ps2_rand_float(ctx.seed, c(0.05f), c(0.2f)));
-        const float jx = h(ps2_rand_signed(ctx.seed, formats::ps2::kZero, c(0.15f)));
-        const float jy = h(ps2_rand_signed(ctx.seed, formats::ps2::kZero, c(0.15f)));
-        const float jz = h(ps2_rand_signed(ctx.seed, formats::ps2::kZero, c(0.15f)));
+        const float e = h(ps2_rand_float(ctx.seed, f(0.34906584f), f(1.5358897f)));
+        const float v = h(ps2_rand_float(ctx.seed, f(0.05f), f(0.2f)));
+        const float jx = h(ps2_rand_signed(ctx.seed, formats::ps2::kZero, f(0.15f)));
+        const float jy = h(ps2_rand_signed(ctx.seed, formats::ps2::kZero, f(0.15f)));
+        const float jz = h(ps2_rand_signed(ctx.seed, formats::ps2::kZero, f(0.15f)));
         const float ce = host::cos_f32(e);
-        const std::array<Ps2Float, 3> velocity = {flushed(ce * v * host::cos_f32(theta)),
-                                                  flushed(ce * v * host::sin_f32(theta)),
-                                                  flushed(host::sin_f32(e) * v)};
+        const std::array<Ps2Float, 3> velocity = {flushed_word(ce * v * host::cos_f32(theta)),
+                                                  flushed_word(ce * v * host::sin_f32(theta)),
+                                                  flushed_word(host::sin_f32(e) * v)};
         base = {base[0] + jx, base[1] + jy, base[2] + jz, h(pose[3].w)};
-        const Ps2Vec at{c(base[0]), c(base[1]), c(base[2]), c(base[3])};
+        const Ps2Vec at{f(base[0]), f(base[1]), f(base[2]), f(base[3])};
         const bool odd = rand_bit16(s1);
         const float gh = h(g);
-        spawn_particle_type53(ctx, flushed(gh * 0.1f), g, c(0.009f), at, d, 0x7f7f2020u, 0, odd ? 1 : 255, velocity);
-        spawn_particle_type53(ctx, flushed(gh * 0.07f), flushed(gh * 0.7f), c(0.009f), at, d, 0x7f7f7f7fu, 1,
+        spawn_particle_type53(ctx, flushed_word(gh * 0.1f), g, f(0.009f), at, d, 0x7f7f2020u, 0, odd ? 1 : 255, velocity);
+        spawn_particle_type53(ctx, flushed_word(gh * 0.07f), flushed_word(gh * 0.7f), f(0.009f), at, d, 0x7f7f7f7fu, 1,
                               odd ? 255 : 1, velocity);
     }
 }
@@ -140,17 +141,17 @@ void creature_motion_fx(ServicesContext& ctx, const SceneActor& actor) {
     const float length = host::sqrt_f32(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
     const auto along = [&](float distance) {
         const float t = length == 0.0f ? 0.0f : distance / length;
-        return Ps2Vec{c(p[0] + axis[0] * t), c(p[1] + axis[1] * t), c(p[2] + axis[2] * t), c(p[3])};
+        return Ps2Vec{f(p[0] + axis[0] * t), f(p[1] + axis[1] * t), f(p[2] + axis[2] * t), f(p[3])};
     };
     const Ps2Vec still{};
-    const FxShape glow{c(0.02f * l + 0.01f), c(1.0f), c(0.75f), c(44000.0f * l + 6000.0f)};
+    const FxShape glow{f(0.02f * l + 0.01f), f(1.0f), f(0.75f), f(44000.0f * l + 6000.0f)};
     const Ps2Vec glow_at = along(-0.025f - 0.025f * l);
     for (int i = 0; i < 2; ++i) {
         const int32_t r = creature_spread_draw(ctx.seed);
         creature_fx_emit(ctx, glow, glow_at, r, still, 0x503030ffu,
                          formats::ps2_scale_frames(ctx.game.frame_time_factor, 6), false, 80);
     }
-    const FxShape trail{c(0.015f * l + 0.01f), c(1.0f), c(1.0f), c(25000.0f * l + 5000.0f)};
+    const FxShape trail{f(0.015f * l + 0.01f), f(1.0f), f(1.0f), f(25000.0f * l + 5000.0f)};
     const Ps2Vec trail_at = along(-0.01f - 0.015f * l);
     for (int i = 0; i < 5; ++i)
         creature_fx_emit(ctx, trail, trail_at, 16, still, 0x7fffffffu,

@@ -17,8 +17,6 @@ using namespace walker_access;
 
 namespace {
 
-constexpr float kStillSpeed = 0.0031666667f;
-constexpr float kStillError = 0.0923997834f;
 
 uint8_t seq(const GaitView& g) { return saturating_cast<uint8_t>(g[19]); }
 

@@ -5,6 +5,7 @@
 
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/legs/walker_access.hpp"
@@ -68,8 +69,8 @@ GaitFields gait_record_fields(const GaitRecord& r) {
 // ---- Host helpers ------------------------------------------------------------
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+using host::kPi;
+using host::kTwoPi;
 }  // namespace
 
 float walker_wrap(float x) {

@@ -23,6 +23,10 @@ inline uint8_t rb(const MobyArray& t, uint64_t slot, uint64_t off) {
 }
 inline void wb(MobyArray& t, uint64_t slot, uint64_t off, uint8_t v) { pvar_write_u8(t, slot, off, v); }
 
+// Below both, the walker counts as standing still.
+inline constexpr float kStillSpeed = 0.0031666667f;
+inline constexpr float kStillError = 0.0923997834f;
+
 using V4 = std::array<float, 4>;
 inline V4 rv(const MobyArray& t, uint64_t slot, uint64_t off) {
     return {rf(t, slot, off), rf(t, slot, off + 4), rf(t, slot, off + 8), rf(t, slot, off + 12)};

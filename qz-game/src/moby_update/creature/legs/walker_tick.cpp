@@ -20,8 +20,6 @@ namespace {
 constexpr float kRateScale = 0.15707964f;  // pi / 20
 constexpr float kTwoDegrees = 0.034906585f;
 constexpr float kOneDegree = 0.017453292f;
-constexpr float kStillSpeed = 0.0031666667f;
-constexpr float kStillError = 0.0923997834f;
 
 float clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 

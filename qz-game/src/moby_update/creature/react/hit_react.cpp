@@ -4,6 +4,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 
 namespace qz::game {
@@ -29,7 +30,7 @@ float host_of(Ps2Float v) { return v.to_host(); }
 Ps2Float word_of(float v) { return Ps2Float::from_host(v); }
 
 // A product whose exponent field is 0 becomes a zero of its sign.
-float flushed(float v) { return formats::ps2_flush_zero(word_of(v)).to_host(); }
+using creature_host::flushed;
 
 uint8_t read_u8(const MobyArray& table, uint64_t row, uint64_t offset) { return at(table[row].pvars, offset); }
 int16_t read_i16(const MobyArray& table, uint64_t row, uint64_t offset) {

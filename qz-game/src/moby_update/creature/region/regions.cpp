@@ -4,6 +4,7 @@
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 
 namespace qz::game {
 namespace {
@@ -20,7 +21,7 @@ RegionPoint host_point(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), 
 
 bool solid(const Ps2Vec& a, const Ps2Vec& b) { return a.w.to_host() != 0.0f || b.w.to_host() != 0.0f; }
 
-float abs_f(float x) { return x < 0.0f ? -x : x; }
+using creature_host::abs_by_compare;
 
 // The parameter along s → t at which the edge q0 → q1 crosses its line, when
 // the edge's ends lie on both sides of it.
@@ -100,7 +101,7 @@ RegionPush region_nearest_edge_point(std::span<const PathPoints> regions, float 
         const float len = host::sqrt_f32(mx * mx + my * my);
         const float ex = len != 0.0f ? mx / len : 0.0f, ey = len != 0.0f ? my / len : 0.0f;
         const float ux = qx - ax, uy = qy - ay;
-        const float w = abs_f(ey * ux - ex * uy);
+        const float w = abs_by_compare(ey * ux - ex * uy);
         if (w < out.nearest) out.nearest = w;
         if (!(w <= radius)) continue;
         const float a = ux * ex + uy * ey;

@@ -5,6 +5,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
@@ -42,9 +43,7 @@ bool in_region(const ServicesContext& ctx, int32_t region, const Ps2Vec& p) {
 
 Ps2Vec raised(const Ps2Vec& p) { return {p.x, p.y, Ps2Float::from_host(p.z.to_host() + 0.6f), p.w}; }
 
-int32_t scaled(const ServicesContext& ctx, int32_t frames) {
-    return formats::ps2_scale_frames(ctx.game.frame_time_factor, frames);
-}
+using creature_host::scaled_frames;
 
 float pvar_f(const ServicesContext& ctx, uint64_t row, uint64_t offset) {
     return pvar_read_word(ctx.table, row, offset).to_host();
@@ -158,18 +157,18 @@ void creature_engage_target(ServicesContext& ctx, uint64_t row, const TargetPick
     const uint16_t played = pvar_read_u16(ctx.table, row, 334);
     if ((played & 1) == 0) {
         pvar_write_u16(ctx.table, row, 334, static_cast<uint16_t>(played | 1));
-        moby_play_anim(ctx, row, 6, 0, scaled(ctx, 10));
-        pvar_write_u16(ctx.table, row, 326, wrapping_cast<uint16_t>(scaled(ctx, 60)));
+        moby_play_anim(ctx, row, 6, 0, scaled_frames(ctx, 10));
+        pvar_write_u16(ctx.table, row, 326, wrapping_cast<uint16_t>(scaled_frames(ctx, 60)));
     }
     if (distance < 2.0f && pvar_read_u16(ctx.table, row, 326) == 0 && pack_nearest_to_target(ctx, row)) {
-        moby_play_anim(ctx, row, 7, 0, scaled(ctx, 10));
-        pvar_write_u16(ctx.table, row, 326, wrapping_cast<uint16_t>(scaled(ctx, 60)));
+        moby_play_anim(ctx, row, 7, 0, scaled_frames(ctx, 10));
+        pvar_write_u16(ctx.table, row, 326, wrapping_cast<uint16_t>(scaled_frames(ctx, 60)));
         ctx.table[row].state = 7;
         if (flag != 0) pvar_write_f32(ctx.table, row, 304, {});
         return;
     }
     if (pvar_read_u16(ctx.table, row, 326) == 0) {
-        moby_play_anim(ctx, row, 1, 0, scaled(ctx, 10));
+        moby_play_anim(ctx, row, 1, 0, scaled_frames(ctx, 10));
         pvar_write_u8(ctx.table, row, 332, 0);
         ctx.table[row].state = 3;
     }

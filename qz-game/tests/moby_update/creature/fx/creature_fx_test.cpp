@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -16,7 +17,7 @@
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 Ps2Vec V(float x, float y, float z, float w = 0) { return {f(x), f(y), f(z), f(w)}; }
 
 const FxShape kShape{f(0.1f), f(1.0f), f(0.9f), f(2.0f)};

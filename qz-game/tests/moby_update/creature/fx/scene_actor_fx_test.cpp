@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -16,7 +17,7 @@
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 SceneActor actor(uint16_t class_id, std::optional<uint64_t> moby, std::array<float, 3> position = {1, 2, 3}) {
     SceneActor a;

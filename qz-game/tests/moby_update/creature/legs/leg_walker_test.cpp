@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/biped_walker.hpp"
@@ -27,7 +28,7 @@ using test::kBipedGaitBase;
 using test::kBipedSlot;
 constexpr uint64_t kW = kLegWalkerOffset;
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 float rd(BipedLevel& b, uint64_t off) {
     return std::bit_cast<float>(pvar_read_u32(b.level.table, kBipedSlot, kW + off));
