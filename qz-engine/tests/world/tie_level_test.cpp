@@ -28,7 +28,7 @@ using TieFixture = test_support::WorldLevelFiles;
 // (texture 2); the tie texture table has 3 entries: 0 reads (two levels),
 // 1 and 2 do not. The level's plain textures hold tie textures 1 and 3 and
 // a tfrag texture 2. Instances of classes 10, 11 and 99.
-TieFixture fixture(bool second_game = false, bool lights_readable = true) {
+TieFixture tie_fixture(bool second_game = false, bool lights_readable = true) {
     ft::CoreWriter core;
     wt::TieClassSpec spec;
     spec.packed = second_game;
@@ -139,7 +139,7 @@ TEST(TieLevel, LightStepAndItsSwitch) {
 TEST(TieLevel, SecondGameInstancesAreNeverLit) {
     ScopedEnv env({{"QZ_NO_LIGHT", "0"}});
     // The light table's count is negative: reading it would fail.
-    const TieFixture f = fixture(true, false);
+    const TieFixture f = tie_fixture(true, false);
     auto r = load_ties(f);
     ASSERT_TRUE(r.ok()) << r.error().debug();
     ASSERT_EQ(r->instances.size(), 3u);
