@@ -106,6 +106,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     QZ_TRY(out.ties, with_context(load_tie_level_data(files, out.textures), "loading ties"));
     QZ_TRY(out.shrubs, with_context(load_shrub_level_data(files, out.textures), "loading shrubs"));
     QZ_TRY(out.sky, with_context(load_sky_level_data(files), "loading sky"));
+    if (out.sky) read_sky_overlay(*out.sky, data_dir, level);
     QZ_TRY(out.occlusion,
            with_context(load_occlusion_mappings(files, out.tfrags, out.ties, out.mobys), "loading occlusion"));
     QZ_TRY(out.particles, with_context(load_particle_level_data(files), "loading particles"));

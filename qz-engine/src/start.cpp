@@ -26,6 +26,7 @@
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/world_lights.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
 #include "platform/src/material_plugin.hpp"
@@ -142,10 +143,11 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<SkyRenderPlugin>();
     named("DisplayBlendPlugin");
     app.add_plugin<gameplay::ParticlePlugin>();
-    for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin",
-                          "AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin",
-                          "SkyStarsPlugin", "FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin",
-                          "ZadazeruViewPlugin", "HudPlugin"})
+    for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",
+                          "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
+        named(n);
+    app.add_plugin<SkyStarsPlugin>();
+    for (const char* n : {"FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin", "HudPlugin"})
         named(n);
     add_gameplay_plugin(app, load, kep2);
     for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",

@@ -1,5 +1,8 @@
 #include "qz-engine/src/world/sky_level.hpp"
 
+#include "qz-engine/src/data_files.hpp"
+#include "qz-game/src/sky/star_field.hpp"
+
 namespace qz::engine {
 
 std::vector<uint8_t> sky_star_records(formats::Bytes block, const formats::SkyHeader& header) {
@@ -23,6 +26,15 @@ Res<std::optional<SkyLevelData>> load_sky_level_data(std::span<const formats::Co
     out.star_records = sky_star_records(*block, out.sky.header);
     out.level = level;
     return std::optional<SkyLevelData>{std::move(out)};
+}
+
+void read_sky_overlay(SkyLevelData& sky, const std::filesystem::path& data_dir, uint32_t level) {
+    if (!game::star_tables_in_overlay(static_cast<int32_t>(level))) return;
+    auto bytes = read_level_file(data_dir, level, "overlay.bin");
+    if (bytes.ok())
+        sky.overlay = std::move(bytes).value();
+    else
+        sky.overlay_error = bytes.error().context("reading overlay.bin");
 }
 
 }  // namespace qz::engine

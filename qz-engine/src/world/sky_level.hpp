@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct SkyLevelData {
     std::vector<formats::SkyTexture> textures;  // in definition order; undecodable ones left out
     std::vector<uint8_t> star_records;          // 32 bytes each
     int32_t level = 0;
+    // The level overlay, read for the levels whose star tables it holds:
+    // its bytes, or why it did not read.
+    std::optional<std::vector<uint8_t>> overlay;
+    std::optional<Error> overlay_error;
 };
 
 inline constexpr uint64_t kSkyStarRecordSize = 32;
@@ -31,5 +36,8 @@ std::vector<uint8_t> sky_star_records(formats::Bytes block, const formats::SkyHe
 // block", "parsing sky" and "decoding sky textures".
 Res<std::optional<SkyLevelData>> load_sky_level_data(std::span<const formats::CoreBlock> blocks, formats::Bytes core,
                                                      int32_t level);
+// The overlay of a level whose star tables it holds, read into the sky;
+// nothing for the other levels.
+void read_sky_overlay(SkyLevelData& sky, const std::filesystem::path& data_dir, uint32_t level);
 
 }  // namespace qz::engine

@@ -8,6 +8,7 @@
 
 #include "platform/src/schedule.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
@@ -139,14 +140,17 @@ System update_world_lights() {
         const LevelData* level = world.resource<LevelData>();
         if (!level) return;
         if (!state || world.resource_changed<LevelData>()) state = world_lights_state_new(*level);
-        // The play state's light bank once it exists; until then every slot is off.
-        const game::LightSlots bank{};
+        // The play state's light bank when it exists and the lights are on;
+        // otherwise every slot is off.
+        const gameplay::Play* play = world.resource<gameplay::Play>();
+        const game::LightSlots bank = play && state->enabled ? play->game.game.light_slots : game::LightSlots{};
+        const uint64_t tick = play ? play->game.tick.frame : 0;
         world_lights_frame(*state, bank, world);
         const auto now = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(now - state->clock).count();
         state->clock = now;
         if (state->trace) {
-            std::fputs(world_lights_trace_line(*state, bank, 0, ms).c_str(), stdout);
+            std::fputs(world_lights_trace_line(*state, bank, tick, ms).c_str(), stdout);
             std::fflush(stdout);
         }
     });

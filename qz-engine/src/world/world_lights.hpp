@@ -60,7 +60,8 @@ bool world_lights_frame(WorldLightsState& state, const game::LightSlots& bank, p
 std::string world_lights_trace_line(const WorldLightsState& state, const game::LightSlots& bank, uint64_t tick,
                                     double frame_ms);
 
-// PostUpdate. Until the play state exists the bank is dark (every slot off).
+// PostUpdate: the play state's light bank and frame counter; without the
+// play state (or with QZ_WORLD_LIGHTS=0) the bank is dark and the tick 0.
 platform::System update_world_lights();
 
 class WorldLightsPlugin : public platform::Plugin {

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <random>
 
+#include "platform/src/app.hpp"
+#include "platform/src/camera.hpp"
+#include "platform/src/schedule.hpp"
+#include "platform/src/time.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/world/tie.hpp"
@@ -293,6 +297,64 @@ TEST(TieLod, RandomInstancesAgainstTheModel) {
     // The random set reaches both sides of every test.
     EXPECT_GT(drawn, 200u);
     EXPECT_GT(morphing, 50u);
+}
+
+// The LOD buffer of 300 instances, some swaying, over 120 frames of a
+// camera that flies a circle while turning: one digest of the buffer's
+// bytes per frame.
+std::vector<uint64_t> tie_lod_buffer_digests() {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-200.0f, 200.0f), rad(0.5f, 6.0f);
+    std::vector<TieInstanceInfo> infos;
+    for (int k = 0; k < 300; ++k) {
+        TieInstanceInfo in;
+        in.sphere = {pos(rng), pos(rng), pos(rng) / 8, rad(rng)};
+        in.draw_distance = 150.0f + pos(rng) / 2;
+        in.lod_distances = {15.0f, 40.0f, 90.0f};
+        in.sway = k % 3 == 0;
+        infos.push_back(in);
+    }
+    platform::App app;
+    platform::World& w = app.world();
+    w.insert_resource(platform::StorageBuffers{});
+    TieLodState state = tie_lod_state_new(infos, std::vector<uint16_t>(infos.size(), 0xffff),
+                                          {100.0f * 1024, 420.0f * 1024, 200.0f, 40.0f, {}},
+                                          w.res_mut<platform::StorageBuffers>());
+    const platform::Handle<platform::StorageBuffer> buffer = state.buffer;
+    w.insert_resource(std::move(state));
+    w.insert_resource(platform::FixedTime{});
+    app.add_system(platform::schedule::PostUpdate, update_tie_lods());
+    const platform::Entity cam = w.spawn();
+    w.insert(cam, platform::Camera{});
+    w.insert(cam, platform::Camera3d{});
+    w.insert(cam, platform::Transform{});
+    std::vector<uint64_t> digests;
+    ::testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 120; ++frame) {
+        const float a = 0.05f * float(frame);
+        platform::Transform t;
+        t.translation = {60.0f * std::cos(a), 2.0f, 60.0f * std::sin(a)};
+        t.rotation = platform::Quat::from_axis_angle({0, 1, 0}, 1.3f * a);
+        *w.get_mut<platform::Transform>(cam) = t;
+        platform::FixedTime& ft = w.res_mut<platform::FixedTime>();
+        ft.steps_run = uint64_t(frame);
+        ft.elapsed = ft.step * frame;
+        app.update();
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (uint8_t b : w.res<platform::StorageBuffers>().get(buffer)->bytes) h = (h ^ b) * 0x100000001b3ull;
+        digests.push_back(h);
+    }
+    ::testing::internal::GetCapturedStdout();
+    return digests;
+}
+
+TEST(TieLod, BufferDigestsOfAMovingCameraRepeat) {
+    ScopedEnv env({{"QZ_TIE_LOD", std::nullopt}, {"QZ_TIE_CPU_CULL", std::nullopt}, {"QZ_SWAY", std::nullopt}});
+    const std::vector<uint64_t> first = tie_lod_buffer_digests();
+    EXPECT_EQ(tie_lod_buffer_digests(), first) << "two runs of the same frames";
+    size_t changed = 0;
+    for (size_t k = 1; k < first.size(); ++k) changed += first[k] != first[k - 1];
+    EXPECT_GT(changed, 100u) << "the moving camera and the sway change the buffer nearly every frame";
 }
 
 TEST(TieLod, Line) {

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/src/schedule.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
@@ -179,6 +180,38 @@ TEST(WorldLights, TraceLineEveryFrame) {
              at = out.find("world lights: tick 0: frame ", at + 1))
             ++lines;
         EXPECT_EQ(lines, std::string(value) == "1" ? 2u : 0u) << out;
+    }
+}
+
+TEST(WorldLights, ThePlayStatesBankUnlessSwitchedOff) {
+    struct Case {
+        std::optional<std::string> lights;
+        bool play;
+        std::string want;  // the start of the trace line
+    };
+    const Case cases[] = {
+        {std::nullopt, true, "world lights: tick 42: frame "},
+        {" 0 ", true, "world lights: tick 42: frame "},
+        {std::nullopt, false, "world lights: tick 0: frame "},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env({{"QZ_WORLD_LIGHTS_TRACE", std::string("1")}, {"QZ_WORLD_LIGHTS", c.lights}});
+        App app;
+        app.world().insert_resource(small_level());
+        if (c.play) {
+            gameplay::Play play;
+            play.game.tick.frame = 42;
+            play.game.game.light_slots.slots[2] = light(12, 0, 0, 0.5f);
+            app.world().insert_resource(std::move(play));
+        }
+        app.add_system(schedule::PostUpdate, update_world_lights());
+        ::testing::internal::CaptureStdout();
+        app.update();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(c.want, 0), 0u) << out;
+        const bool lit = c.play && !c.lights;
+        EXPECT_EQ(out.find("shrubs 1; bank [(2, [12, 0, 0]") != std::string::npos, lit) << out;
+        EXPECT_EQ(out.find("shrubs 0; bank []") != std::string::npos, !lit) << out;
     }
 }
 

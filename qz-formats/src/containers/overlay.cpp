@@ -126,4 +126,37 @@ std::vector<std::array<uint32_t, 5>> overlay_pairs(const LoadedOverlay& overlay)
     return word_records<5>(overlay.overlay.sections[4].data);
 }
 
+std::optional<std::vector<uint8_t>> find_star_chunk(Bytes image, uint32_t address, uint64_t length) {
+    constexpr uint64_t kHeader = 16;
+    const uint64_t total = image.size();
+    struct Header {
+        uint32_t base, size, word, tag;
+    };
+    const auto header_at = [&](uint64_t at) {
+        const uint8_t* p = image.data() + at;
+        return Header{load_le32(p), load_le32(p + 4), load_le32(p + 8), load_le32(p + 12)};
+    };
+    // In 64 bits: an address and length near the top must not wrap into the section.
+    const auto serves = [&](const Header& h) {
+        return address >= h.base && h.word == 1 && uint64_t(address - h.base) + length <= h.size;
+    };
+    const auto copy = [&](uint64_t data_at, const Header& h) {
+        const uint64_t from = data_at + (address - h.base);
+        return std::vector<uint8_t>(image.begin() + static_cast<std::ptrdiff_t>(from),
+                                    image.begin() + static_cast<std::ptrdiff_t>(from + length));
+    };
+    if (total < kHeader) return std::nullopt;
+    const Header first = header_at(0);
+    if (total < kHeader + first.size) return std::nullopt;
+    if (serves(first)) return copy(kHeader, first);
+    uint64_t at = kHeader + first.size;
+    while (true) {
+        if (at + kHeader > total) return std::nullopt;
+        const Header h = header_at(at);
+        if (h.tag != first.tag || at + kHeader + h.size > total) return std::nullopt;
+        if (serves(h)) return copy(at + kHeader, h);
+        at += kHeader + h.size;
+    }
+}
+
 }  // namespace qz::formats

@@ -40,6 +40,13 @@ FResult<Bytes> ee_slice(const EeImage& image, uint32_t address, uint64_t length)
 FResult<uint32_t> ee_read_u32(const EeImage& image, uint32_t address);
 FResult<Ps2Float> ee_read_f32(const EeImage& image, uint32_t address);
 
+// The `length` bytes at console address `address` of an overlay image read
+// for the sky's star tables: the first section when it holds them and its
+// word is 1; else the sections after it in turn, each header and its data
+// lying within the image and carrying the first header's tag, until one
+// holds them (word 1). Absent when none does or the walk leaves the image.
+std::optional<std::vector<uint8_t>> find_star_chunk(Bytes image, uint32_t address, uint64_t length);
+
 struct OverlaySection {
     std::vector<uint8_t> data;
     uint32_t address = 0;

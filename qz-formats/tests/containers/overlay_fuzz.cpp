@@ -1,6 +1,7 @@
 // Overlay files of any shape: both forms, reads by console address, the
-// loaded form, code matching between two overlays, the glyph tables and the
-// entry matching.
+// loaded form, code matching between two overlays, the glyph tables, the
+// entry matching and the star tables' chunk reads (address and length from
+// the first six bytes; a chunk is always as long as asked).
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     (void)read_glyph_tables(all);
+    if (size >= 6) {
+        const uint32_t address = load_le32(data);
+        const uint64_t length = uint64_t(data[4]) << 8 | data[5];
+        if (auto chunk = find_star_chunk(all, address, length); chunk && chunk->size() != length) __builtin_trap();
+        if (auto chunk = find_star_chunk(all, address, 0xffffffffull); chunk) __builtin_trap();
+    }
     // The first half is the reference, the second the loaded overlay.
     auto reference = load_level_overlay(all.first(size / 2));
     auto loaded = load_level_overlay(all.subspan(size / 2));

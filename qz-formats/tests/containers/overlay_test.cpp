@@ -178,3 +178,69 @@ TEST(Overlay, EntriesOfALinkedProgram) {
 
 }  // namespace
 }  // namespace qz::formats
+
+namespace qz::formats {
+namespace {
+
+// Sections: 0x1000 (16 bytes, word 1), 0x2000 (8, word 8: never serves),
+// 0x2000 again (8, word 1), 0x3000 (4, word 1).
+TEST(StarChunk, TheServingSectionOrAbsent) {
+    const std::vector<testing::OverlaySectionSpec> sections = {
+        {0x1000, testing::counting_bytes(16, 0x10), 1},
+        {0x2000, testing::counting_bytes(8, 0x40), 8},
+        {0x2000, testing::counting_bytes(8, 0x80), 1},
+        {0x3000, testing::counting_bytes(4, 0xC0), 1},
+    };
+    const std::vector<uint8_t> image = testing::overlay_file(sections, 0x77);
+    struct Case {
+        uint32_t address;
+        uint64_t length;
+        std::optional<uint8_t> first;  // the first byte returned
+    };
+    const Case cases[] = {
+        {0x1000, 16, 0x10},  {0x100c, 4, 0x1c},  {0x100d, 4, std::nullopt},  // past the first section's end
+        {0x0fff, 1, std::nullopt},                                            // below every base
+        {0x2000, 8, 0x80},                                                    // the word-8 twin is passed over
+        {0x3000, 4, 0xC0},   {0x3000, 0, 0xC0},  {0x3004, 1, std::nullopt},
+        // An address near the top with a length that would wrap a 32-bit sum.
+        {0x1000, 0xffffffffull, std::nullopt}, {0xffffffff, 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto r = find_star_chunk(image, c.address, c.length);
+        EXPECT_EQ(r.has_value(), c.first.has_value()) << fmt::format("{:#x}+{}", c.address, c.length);
+        if (r && c.first) {
+            EXPECT_EQ(r->size(), c.length);
+            if (c.length > 0) {
+                EXPECT_EQ((*r)[0], *c.first) << fmt::format("{:#x}", c.address);
+            }
+        }
+    }
+}
+
+TEST(StarChunk, TheWalkStopsAtAForeignTagOrTheImagesEnd) {
+    const std::vector<testing::OverlaySectionSpec> a = {{0x1000, testing::counting_bytes(4, 1), 1}};
+    const std::vector<testing::OverlaySectionSpec> b = {{0x2000, testing::counting_bytes(4, 9), 1}};
+    std::vector<uint8_t> image = testing::overlay_file(a, 0x77);
+    const std::vector<uint8_t> other = testing::overlay_file(b, 0x78);
+    image.insert(image.end(), other.begin(), other.end());
+    EXPECT_FALSE(find_star_chunk(image, 0x2000, 4)) << "a section of another tag ends the walk";
+    // The same tag, but the data runs past the image.
+    std::vector<uint8_t> cut = testing::overlay_file(std::vector<testing::OverlaySectionSpec>{a[0], b[0]}, 0x77);
+    EXPECT_TRUE(find_star_chunk(cut, 0x2000, 4));
+    cut.pop_back();
+    EXPECT_FALSE(find_star_chunk(cut, 0x2000, 4));
+    // A header cut short, an image shorter than its first section, and none.
+    EXPECT_TRUE(find_star_chunk(std::vector<uint8_t>(image.begin(), image.begin() + 24), 0x1000, 4));
+    EXPECT_FALSE(find_star_chunk(std::vector<uint8_t>(image.begin(), image.begin() + 24), 0x1004, 4));
+    EXPECT_FALSE(find_star_chunk(std::vector<uint8_t>(image.begin(), image.begin() + 15), 0x1000, 0));
+    EXPECT_FALSE(find_star_chunk({}, 0x1000, 0));
+    // The first section with another word than 1 does not serve, a later one may.
+    std::vector<testing::OverlaySectionSpec> hidden_first = {a[0], {0x1000, testing::counting_bytes(4, 5), 1}};
+    hidden_first[0].word = 2;
+    const auto r = find_star_chunk(testing::overlay_file(hidden_first, 0x77), 0x1000, 4);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)[0], 5);
+}
+
+}  // namespace
+}  // namespace qz::formats
