@@ -270,7 +270,8 @@ void SkyStarsPlugin::build(App& app) {
                        world.commands().remove_resource<StarSim>();
                    }));
     // Every fixed step, also those in which the game tick does not run.
-    app.add_system(schedule::FixedUpdate, make_system("step_sky_stars", step_sky_stars).after(gameplay::GameTick));
+    app.add_system(schedule::FixedUpdate, make_system("step_sky_stars", step_sky_stars)
+                                                        .after_if_present(gameplay::GameTick));
     app.add_system(schedule::PostUpdate, make_system("upload_sky_stars", upload_sky_stars));
 }
 
