@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "core/src/error.hpp"
 
@@ -15,6 +16,9 @@ namespace qz::engine {
 struct StartState {
     uint32_t step_counter = 0;  // fixed steps in which no menu held the game
     uint32_t tick_counter = 0;  // game ticks run
+    // The item selection record (a 64-bit and a 32-bit value) the inventory
+    // view of every tick carries; all ones until the save template fills it.
+    std::pair<uint64_t, uint32_t> selection{~uint64_t{0}, ~uint32_t{0}};
 };
 
 // The hero values that travel with the start state.

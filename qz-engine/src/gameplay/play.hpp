@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/free_fly.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -71,7 +74,19 @@ struct UnportedHookData {
 // Hand items and back items of the hero, as level start found them.
 struct ItemClassTable {
     std::vector<std::pair<uint32_t, uint16_t>> entries;  // (item, moby class)
-    std::vector<uint16_t> second_list;
+    std::vector<game::ItemListEntry> second_list;
+};
+
+// One of the HUD item table's per-item records (five words; the first is the
+// item's value as a float), as the play state keeps its copy.
+using ItemValueRecord = std::array<uint32_t, 5>;
+
+// What the tick's input step keeps for after the tick: the pad's buttons
+// and left stick for the free-fly move (present while free-fly mode was on
+// before the tick). The view record and the inventory view it builds go to
+// `view_record` and `inventory_snapshot`. Rebuilt before every tick.
+struct TickInput {
+    std::optional<FreeFlyInput> free_fly;
 };
 struct BackItemRecord {
     std::vector<uint16_t> back_classes;
@@ -118,6 +133,8 @@ struct Play {
     std::optional<ItemClassTable> item_classes;
     std::optional<BackItemRecord> back_items;
     FreeFlyState free_fly;
+    std::vector<ItemValueRecord> item_records;  // empty until the progress exchange copies the HUD's
+    TickInput input;
     HudHelpRequest hud_help;
     HeroMeshData hero_mesh;
     uint64_t hero_moby = 0;

@@ -1,7 +1,8 @@
-// The steps of one tick that belong to the progress, help, respawn, reload
-// and instance-refresh parts of the bridge. The tick calls them by name in
-// its fixed order; until those parts are built the stand-in below takes
-// their place, so the order never moves.
+// The steps of one tick besides the game logic's call: the tick input and
+// the free-fly move (built), and the progress, help, respawn, reload and
+// instance-refresh steps. The tick calls them by name in its fixed order;
+// until the latter are built the stand-in below takes their place, so the
+// order never moves.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-engine/src/gameplay/services/tick_audio.hpp"
 #include "qz-game/src/hero/anim/hero_anim_services.hpp"
+#include "qz-engine/src/gameplay/tick_input.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
@@ -28,10 +30,14 @@ public:
     virtual void respawn(platform::World& w, Play& play) = 0;
     // Rebuilds the level state after a death and respawns the hero.
     virtual void death_reload(platform::World& w, Play& play) = 0;
-    // The pad, free-fly input, view record and inventory view of the tick.
-    virtual game::PadFrame tick_input(platform::World& w, Play& play, const game::PadFrame& chosen) = 0;
+    // The pad, free-fly input, view record and inventory view of the tick
+    // (into `play.input`); the pad the game logic sees.
+    virtual game::PadFrame tick_input(platform::World& w, Play& play, const game::PadFrame& chosen) {
+        return build_tick_input(w, play, chosen);
+    }
     virtual void progress_before(platform::World& w, Play& play) = 0;
-    virtual void free_fly_after(platform::World& w, Play& play) = 0;
+    // The free-fly point's move and the hero at it.
+    virtual void free_fly_after(platform::World&, Play& play) { free_fly_after_tick(play); }
     virtual void progress_after(platform::World& w, Play& play) = 0;
     virtual void help_and_voice(platform::World& w, Play& play) = 0;
     virtual void help_log_to_start_state(platform::World& w, Play& play) = 0;
@@ -47,14 +53,12 @@ public:
 };
 
 // Leaves everything as it is, but for the respawn's frozen latch; the tick
-// input is the chosen pad unchanged.
+// input and the free-fly move are the real ones.
 class TickStepsStandIn final : public TickSteps {
 public:
     void respawn(platform::World&, Play& play) override { play.frozen_latch = 0; }
     void death_reload(platform::World&, Play&) override {}
-    game::PadFrame tick_input(platform::World&, Play&, const game::PadFrame& chosen) override { return chosen; }
     void progress_before(platform::World&, Play&) override {}
-    void free_fly_after(platform::World&, Play&) override {}
     void progress_after(platform::World&, Play&) override {}
     void help_and_voice(platform::World&, Play&) override {}
     void help_log_to_start_state(platform::World&, Play&) override {}

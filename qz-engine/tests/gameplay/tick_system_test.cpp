@@ -3,7 +3,9 @@
 #include <SDL2/SDL_scancode.h>
 
 #include <chrono>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
@@ -327,6 +330,95 @@ TEST(GameplayTick, TheScriptDrivesThePadAndTheFlyCameraNeutralisesTheLivePad) {
     EXPECT_EQ(choose_pad_frame(&script, nullptr, 7, true, live), neutral) << "no entry: the neutral pad";
     MenuMode menu{0, 0, 0, 2};
     EXPECT_EQ(choose_pad_frame(&script, &menu, 50, true, live).buttons, 0x0040) << "the menu's counter is t";
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
+
+namespace qz::engine::gameplay {
+namespace {
+
+// The real tick input over a scripted pad: free-fly mode holds the pad from
+// the game logic and moves the hero; the view record follows the camera.
+TEST(GameplayTick, HeadlessFreeFlyRunMovesTheHeroAndHandsTheViewToTheTick) {
+    auto run = [] {
+        Rig rig;
+        World& w = rig.world();
+        w.remove_resource<TickStepsSlot>();  // the built tick input and free-fly move
+        w.insert_resource(PadScript{std::vector<PadScriptStep>{
+            {0, 9, 0, std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(-1.0f)},  // stick up
+            {3, 4, 2, 0x0002, 0},                                                      // R2: faster
+            {6, 6, 2, 0x0008, 0},                                                      // R1: up
+            {7, 7, 2, 0x0004, 0}}});                                                   // L1: down
+        const Entity camera = w.spawn();
+        w.insert(camera, WorldCamera{});
+        w.insert(camera, Transform::from_translation({0, 1, 0}));
+        rig.play().free_fly = FreeFlyState{1, {0.0f, 8.0f, 1.0f}};
+        std::vector<std::string> seen;  // what the game logic got in each tick
+        w.insert_resource(GameTickSlot{[&](game::Play& p, std::optional<std::span<const uint8_t>> pad,
+                                           const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
+                                           game::GameServices&, game::TickDebugHook*, game::TickSoundServices&) {
+            const Play& engine = *rig.world().resource_bypass_change<Play>();
+            std::string bytes;
+            for (uint8_t b : *pad) bytes += fmt::format("{:02x}", b);
+            seen.push_back(fmt::format("{} pad {} view {}", p.tick.frame, bytes,
+                                       engine.view_record ? fmt::format("{:02x}{:02x}{:02x}{:02x}",
+                                                                                        (*engine.view_record)[63],
+                                                                                        (*engine.view_record)[62],
+                                                                                        (*engine.view_record)[61],
+                                                                                        (*engine.view_record)[60])
+                                                          : "none"));
+            p.tick.frame += 1;
+            return game::TickOutcome{};
+        }});
+        std::vector<std::string> digest;
+        rig.frame(kTick);
+        for (int i = 0; i < 9; ++i) {
+            rig.frame(kTick);
+            const Play& play = rig.play();
+            const game::HeroRecord& hero = play.game.tick.hero;
+            const game::MobyRecord& moby = play.game.tick.mobys[play.game.tick.hero_row];
+            const bool at_point = hero.position.y.bits == std::bit_cast<uint32_t>(play.free_fly.point[1]) &&
+                                  hero.position.z.bits == std::bit_cast<uint32_t>(play.free_fly.point[2]) &&
+                                  moby.position.y == hero.position.y;
+            digest.push_back(fmt::format("{} point {:.4f} {:.4f} {:.4f} hero {:08x} {:08x} {:08x} {}", play.tick(),
+                                         play.free_fly.point[0], play.free_fly.point[1], play.free_fly.point[2],
+                                         hero.position.x.bits, hero.position.y.bits, hero.position.z.bits,
+                                         at_point ? "at the point" : "elsewhere"));
+        }
+        return std::make_pair(digest, seen);
+    };
+    const auto [digest, seen] = run();
+    const auto [again, seen_again] = run();
+    EXPECT_EQ(digest, again) << "two runs give the same ticks";
+    EXPECT_EQ(seen, seen_again);
+    ASSERT_EQ(digest.size(), 9u);
+    ASSERT_EQ(seen.size(), 9u);
+    // The game logic gets the neutral pad report every tick; the camera at
+    // render height 1 is at game z 1, 1024 in the view record.
+    for (const std::string& s : seen) EXPECT_EQ(s.substr(s.find(" pad ")), " pad ffff7f7f7f7f000000000000000000000000 view 44800000") << s;
+
+    // Each tick the point moves away from the camera (game +y from the
+    // origin): 0.2 a tick, 0.6 with R2; R1 raises it by 0.2, L1 lowers it.
+    std::vector<float> y, z;
+    for (const std::string& d : digest) {
+        float px, py, pz;
+        ASSERT_EQ(std::sscanf(d.c_str(), "%*u point %f %f %f", &px, &py, &pz), 3) << d;
+        y.push_back(py);
+        z.push_back(pz);
+    }
+    const float stick = (3.0f - 127.5f) / 127.5f;  // the script's full push up is byte 3
+    // The script's tick is the counter less one (0 for the first two ticks).
+    const std::vector<float> steps = {0.2f, 0.2f, 0.2f, 0.2f, 0.6f, 0.6f, 0.2f, 0.2f, 0.2f};
+    float want_y = 8.0f;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        want_y -= steps[i] * stick;
+        EXPECT_NEAR(y[i], want_y, 1e-3f) << "tick " << i;
+    }
+    EXPECT_NEAR(z[6], 1.0f, 1e-4f);
+    EXPECT_NEAR(z[7], 1.2f, 1e-4f) << "R1 on script tick 6";
+    EXPECT_NEAR(z[8], 1.0f, 1e-4f) << "L1 on script tick 7";
+    for (const std::string& d : digest) EXPECT_NE(d.find("at the point"), std::string::npos) << d;
 }
 
 }  // namespace

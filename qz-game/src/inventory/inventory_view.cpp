@@ -1,8 +1,35 @@
 #include "qz-game/src/inventory/inventory_view.hpp"
 
+#include <algorithm>
+
 #include "qz-game/src/hero/hero_record.hpp"
 
 namespace qz::game {
+
+namespace {
+
+uint16_t word_at(const ItemListEntry& e, size_t at) { return static_cast<uint16_t>(e[at] | (e[at + 1] << 8)); }
+
+}  // namespace
+
+InventoryCopy inventory_view_new(std::span<const ItemListEntry> second_list, std::optional<ItemSelection> selection) {
+    InventoryCopy view;
+    view.values.fill(-1);
+    view.pair = selection.value_or(kNoItemSelection);
+    const size_t n = std::min(second_list.size(), size_t{kInventoryItems});
+    for (size_t i = 0; i < n; ++i) {
+        view.first_words[i] = word_at(second_list[i], 14);
+        view.second_words[i] = word_at(second_list[i], 12);
+    }
+    return view;
+}
+
+InventoryCopy inventory_view_copy(const InventoryCopy& view, std::span<const uint32_t> values) {
+    InventoryCopy out = view;
+    const size_t m = std::min(values.size(), size_t{kInventoryItems});
+    for (size_t i = 0; i < m; ++i) out.values[i] = static_cast<int32_t>(values[i]);
+    return out;
+}
 
 InventoryCopy inventory_refreshed(const InventoryCopy& snapshot, const HeroRecord& hero) {
     InventoryCopy out = snapshot;

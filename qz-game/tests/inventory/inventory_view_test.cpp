@@ -1,0 +1,74 @@
+#include "qz-game/src/inventory/inventory_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <vector>
+
+
+namespace qz::game {
+namespace {
+
+// Entry i holds 1000 + i at byte 12 and 2000 + i at byte 14; the other bytes
+// are noise the view must not read.
+std::vector<ItemListEntry> second_list(size_t n) {
+    std::vector<ItemListEntry> list(n);
+    for (size_t i = 0; i < n; ++i) {
+        list[i].fill(0xAB);
+        const uint16_t a = uint16_t(1000 + i), b = uint16_t(2000 + i);
+        list[i][12] = uint8_t(a);
+        list[i][13] = uint8_t(a >> 8);
+        list[i][14] = uint8_t(b);
+        list[i][15] = uint8_t(b >> 8);
+    }
+    return list;
+}
+
+TEST(InventoryView, TheWordsComeFromTheFirst37EntriesOfTheList) {
+    struct Case {
+        size_t entries;
+        size_t filled;
+    };
+    const Case cases[] = {{0, 0}, {5, 5}, {37, 37}, {40, 37}};
+    for (const Case& c : cases) {
+        const std::vector<ItemListEntry> list = second_list(c.entries);
+        const InventoryCopy v = inventory_view_new(list, std::nullopt);
+        for (uint32_t i = 0; i < kInventoryItems; ++i) {
+            const bool set = i < c.filled;
+            EXPECT_EQ(v.item_first_word(i), set ? 2000 + i : 0) << c.entries << " entries, slot " << i;
+            EXPECT_EQ(v.item_second_word(i), set ? 1000 + i : 0) << c.entries << " entries, slot " << i;
+            EXPECT_EQ(v.item_value(i), -1) << "all ones until set";
+            EXPECT_EQ(v.item_amount(i), 0u) << "no counts in the view of a tick";
+            EXPECT_EQ(v.item_byte(i), 0) << "no owned flags in the view of a tick";
+        }
+    }
+}
+
+TEST(InventoryView, TheSelectionIsAllOnesWithoutOne) {
+    EXPECT_EQ(inventory_view_new({}, std::nullopt).item_pair(), (ItemSelection{~uint64_t{0}, ~uint32_t{0}}));
+    EXPECT_EQ(inventory_view_new({}, ItemSelection{0x1122334455667788ull, 7}).item_pair(),
+              (ItemSelection{0x1122334455667788ull, 7}));
+}
+
+TEST(InventoryView, PerItemValuesFillTheFirstSlotsOnly) {
+    struct Case {
+        size_t values;
+        size_t filled;
+    };
+    const Case cases[] = {{0, 0}, {3, 3}, {37, 37}, {50, 37}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> values(c.values);
+        for (size_t i = 0; i < c.values; ++i) values[i] = std::bit_cast<uint32_t>(float(i) + 0.5f);
+        const InventoryCopy base = inventory_view_new(second_list(2), ItemSelection{1, 2});
+        const InventoryCopy v = inventory_view_copy(base, values);
+        for (uint32_t i = 0; i < kInventoryItems; ++i) {
+            const int32_t want = i < c.filled ? std::bit_cast<int32_t>(float(i) + 0.5f) : -1;
+            EXPECT_EQ(v.item_value(i), want) << c.values << " values, slot " << i;
+        }
+        EXPECT_EQ(v.item_first_word(1), 2001) << "the rest of the view is kept";
+        EXPECT_EQ(v.item_pair(), (ItemSelection{1, 2}));
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
