@@ -357,7 +357,7 @@ TEST(GameplayTick, HeadlessFreeFlyRunMovesTheHeroAndHandsTheViewToTheTick) {
         std::vector<std::string> seen;  // what the game logic got in each tick
         w.insert_resource(GameTickSlot{[&](game::Play& p, std::optional<std::span<const uint8_t>> pad,
                                            const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
-                                           game::GameServices&, game::TickDebugHook*, game::TickSoundServices&) {
+                                           game::GameServices&, game::TickAudioHook*, game::TickSoundServices&) {
             const Play& engine = *rig.world().resource_bypass_change<Play>();
             std::string bytes;
             for (uint8_t b : *pad) bytes += fmt::format("{:02x}", b);
