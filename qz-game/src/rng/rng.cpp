@@ -6,22 +6,14 @@
 namespace qz::game {
 namespace {
 
-// x times 2^-k: the console multiply by a power of two only lowers the
-// exponent, and gives the signed zero when it would drop below 1.
-template <uint32_t k>
-constexpr Ps2Float scale_down(Ps2Float x) {
-    if (x.exponent() <= k) return Ps2Float::from_bits(x.bits & ps2::kSign);
-    return Ps2Float::from_bits(x.bits - (k << 23));
-}
-static_assert(scale_down<15>(ps2::kOne) == ps2::kOne * Ps2Float::from_bits(0x38000000u));
-static_assert(scale_down<12>(Ps2Float::from_bits(0x86000001u)) ==
+// The scale by a power of two is the console multiply by it.
+static_assert(ps2_scale_down<15>(ps2::kOne) == ps2::kOne * Ps2Float::from_bits(0x38000000u));
+static_assert(ps2_scale_down<12>(Ps2Float::from_bits(0x86000001u)) ==
               Ps2Float::from_bits(0x86000001u) * Ps2Float::from_bits(0x39800000u));
-static_assert(scale_down<11>(Ps2Float::from_bits(0x85800000u)) ==
+static_assert(ps2_scale_down<11>(Ps2Float::from_bits(0x85800000u)) ==
               Ps2Float::from_bits(0x85800000u) * Ps2Float::from_bits(0x3A000000u));
-static_assert(scale_down<11>(Ps2Float::from_bits(0x05FFFFFFu)) ==
+static_assert(ps2_scale_down<11>(Ps2Float::from_bits(0x05FFFFFFu)) ==
               Ps2Float::from_bits(0x05FFFFFFu) * Ps2Float::from_bits(0x3A000000u));
-
-constexpr Ps2Float field_float(uint32_t field) { return ps2_int_to_float(narrow<int32_t>(field)); }
 
 }  // namespace
 
@@ -42,23 +34,12 @@ int32_t ps2_rand_range(uint32_t& seed, int32_t a, int32_t b) {
 
 // The console operations of a draw are inlined into it: a call of each costs
 // as much as the operation.
-[[gnu::flatten]] Ps2Float ps2_rand_float(uint32_t& seed, Ps2Float a, Ps2Float b) {
-    const Ps2Float x = field_float(rand_field15(rand_next(seed)));
-    return a + scale_down<15>((b - a) * x);
-}
-
 [[gnu::flatten]] Ps2Float ps2_rand_angle(uint32_t& seed) {
     const int32_t m = narrow<int32_t>(rand_field12(rand_next(seed)));
-    return scale_down<11>(ps2_int_to_float(m - 2048) * ps2::kPi);
+    return ps2_scale_down<11>(ps2_int_to_float(m - 2048) * ps2::kPi);
 }
 
 uint32_t ps2_rand_angle_bits(uint32_t& seed) { return ps2_rand_angle(seed).bits; }
-
-[[gnu::flatten]] Ps2Float ps2_rand_signed(uint32_t& seed, Ps2Float a, Ps2Float b) {
-    const uint32_t s = rand_next(seed);
-    const Ps2Float r = a + scale_down<12>((b - a) * field_float(rand_field12(s)));
-    return rand_bit16(s) ? -r : r;
-}
 
 void ps2_rand_direction(uint32_t& seed, Ps2Float a, Ps2Float b, Ps2Vec& out) {
     const Ps2Float len = ps2_rand_float(seed, a, b);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "qz-formats/src/numerics/ps2_span.hpp"
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/ints.hpp"
 
@@ -52,8 +53,12 @@ int32_t ps2_randi(uint32_t& seed, int32_t n);
 int32_t ps2_rand_range(uint32_t& seed, int32_t a, int32_t b);
 
 // a + ((b - a) * field15) / 32768 in console arithmetic: from a (field 0)
-// towards b, never quite reaching it.
-Ps2Float ps2_rand_float(uint32_t& seed, Ps2Float a, Ps2Float b);
+// towards b, never quite reaching it. Inline, so that the part the bounds
+// alone decide is folded where they are constants.
+[[gnu::always_inline]] inline Ps2Float ps2_rand_float(uint32_t& seed, Ps2Float a, Ps2Float b) {
+    const uint32_t field = rand_field15(rand_next(seed));
+    return formats::ps2_span_point<15>(a, b, field);
+}
 
 // (field12 - 2048) * pi / 2048: an angle in [-pi, pi).
 Ps2Float ps2_rand_angle(uint32_t& seed);
@@ -62,7 +67,11 @@ uint32_t ps2_rand_angle_bits(uint32_t& seed);
 
 // a + ((b - a) * field12) / 4096, negated when bit 16 is set (so every odd
 // field gives the negated value).
-Ps2Float ps2_rand_signed(uint32_t& seed, Ps2Float a, Ps2Float b);
+[[gnu::always_inline]] inline Ps2Float ps2_rand_signed(uint32_t& seed, Ps2Float a, Ps2Float b) {
+    const uint32_t s = rand_next(seed);
+    const Ps2Float r = formats::ps2_span_point<12>(a, b, rand_field12(s));
+    return rand_bit16(s) ? formats::ps2_neg(r) : r;
+}
 
 // Three draws: a length from ps2_rand_float(a, b), then two angles theta and
 // phi; writes x = (cos theta sin phi) len, y = (sin phi sin theta) len,

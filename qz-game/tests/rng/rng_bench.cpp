@@ -1,5 +1,8 @@
 // One random draw of each kind; the game makes hundreds per tick, each must
-// stay within a few nanoseconds.
+// stay within a few nanoseconds (target: 5 ns per draw). The float draws take
+// constant bounds as most callers do, then bounds the compiler cannot see.
+#include <array>
+
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/rng/rng.hpp"
@@ -43,6 +46,39 @@ void BM_RandSigned(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RandSigned);
+
+// Bounds the compiler cannot see: the part they decide is taken with every
+// draw (the bounds themselves stay the same, as in a burst of particles).
+void BM_RandFloatRuntimeBounds(benchmark::State& state) {
+    uint32_t seed = 1234;
+    Ps2Float lo = kLo, hi = kHi;
+    benchmark::DoNotOptimize(lo);
+    benchmark::DoNotOptimize(hi);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ps2_rand_float(seed, lo, hi));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RandFloatRuntimeBounds);
+
+// Bounds that change with every draw: eight pairs of both sign patterns.
+void BM_RandFloatVaryingBounds(benchmark::State& state) {
+    uint32_t seed = 1234;
+    const std::array<Ps2Float, 8> lo = {kLo, ps2::kZero, Ps2Float::from_host(0.5f), Ps2Float::from_host(-1.0f),
+                                        Ps2Float::from_host(20.0f), Ps2Float::from_host(0.05f), kLo,
+                                        Ps2Float::from_host(4200.0f)};
+    const std::array<Ps2Float, 8> hi = {kHi, ps2::kOne, Ps2Float::from_host(1.25f), ps2::kOne,
+                                        Ps2Float::from_host(30.0f), Ps2Float::from_host(0.1f), ps2::kZero,
+                                        Ps2Float::from_host(7350.0f)};
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ps2_rand_float(seed, lo[i], hi[i]));
+        i = (i + 1) & 7;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RandFloatVaryingBounds);
 
 // Three draws and two sines and cosines.
 void BM_RandDirection(benchmark::State& state) {
