@@ -178,21 +178,37 @@ std::optional<MobyFrame> snapshot_pose_default(const MobyBindPose& cls, const Mo
     return snapshot_pose(cls, state, previous_snapshot, {}, {});
 }
 
-std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
-                                         std::span<const PoseJointList> joint_lists, std::span<const AnimLayer> layers,
-                                         std::span<const JointManipulator> manipulators) {
-    const std::vector<Ps2Mat4> identities(joint_lists.size(), identity_matrix());
-    if (cls.joint_count == 0) return identities;
+namespace {
+
+// Channels for the joints one pose reads, left unset until the pose sets them
+// (a pose runs many times per tick: clearing all 128 would cost more than the
+// pose of a small skeleton).
+union PoseChannels {
+    PoseChannels() {}
+    std::array<JointChannel, 128> ch;
+};
+
+// The pose of lists 0 .. count - 1 (list_at(i) gives list i) into out. Only
+// the channels below e (past the last joint any list names) and the parents
+// of the listed joints are read, so only those are set.
+template <class ListAt>
+void pose_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot, size_t count,
+                const ListAt& list_at, std::span<const AnimLayer> layers,
+                std::span<const JointManipulator> manipulators, std::span<Ps2Mat4> out) {
+    const Ps2Mat4 identity = identity_matrix();
+    const auto identities = [&] { std::fill(out.begin(), out.end(), identity); };
+    if (cls.joint_count == 0) return identities();
     std::array<bool, 128> needed{};
     uint32_t e = 0;
-    for (const PoseJointList& list : joint_lists) {
-        if (list.empty()) return identities;
+    for (size_t i = 0; i < count; ++i) {
+        const PoseJointList& list = list_at(i);
+        if (list.empty()) return identities();
         for (uint8_t b : list)
             if (b < 0x80) needed[b] = true;
         e = std::max<uint32_t>(e, std::min<uint32_t>(list.back() + 1u, 128));
     }
     const PoseFrames frames = find_pose_frames(cls, state, snapshot);
-    if (!frames.found) return identities;
+    if (!frames.found) return identities();
     const MobyFrame& from = *frames.from;
     const MobyFrame* to = frames.to;
     const Ps2Float t = state.phase;
@@ -200,13 +216,26 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
     const uint32_t live_joints = std::min<uint32_t>(std::min<uint32_t>(cls.joint_count, 128),
                                                     static_cast<uint32_t>(cls.joint_records.size()));
 
-    std::vector<JointChannel> ch(128);
-    for (uint32_t j = 0; j < live_joints; ++j) set_rest_channel(ch[j], cls, j);
+    // A listed joint's parent comes from its joint word, which no step below
+    // changes; a parent at or past e widens the channels read to all 128.
+    uint32_t read = e;
+    for (uint32_t j = 0; j < e && read < 128; ++j) {
+        if (!needed[j]) continue;
+        const uint32_t word = j < live_joints && j < cls.joint_words.size() ? cls.joint_words[j] : 0;
+        if (joint_word_parent(word) >= static_cast<int>(e)) read = 128;
+    }
+
+    PoseChannels channels;
+    std::array<JointChannel, 128>& ch = channels.ch;
+    for (uint32_t j = 0; j < read; ++j) {
+        if (j < live_joints) set_rest_channel(ch[j], cls, j);
+        else ch[j] = JointChannel{};
+    }
     std::array<bool, 128> scaled{}, moved{};
     auto take = [&](const MobyFrame& f, bool is_to) {
         for (const auto& r : f.scale_records) {
             const uint8_t k = r[6];
-            if (!(r[7] & 0x80) || k >= 128) continue;
+            if (!(r[7] & 0x80) || k >= read) continue;
             const Ps2Vec v = scale_values(r);
             const int row = !to || is_to ? 1 : 0;
             ch[k][row] = {v.x, v.y, v.z, ch[k][row].w};
@@ -215,7 +244,7 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
         }
         for (const auto& r : f.translation_records) {
             const uint8_t k = r[6];
-            if (k >= 128) continue;
+            if (k >= read) continue;
             const Ps2Vec v = translation_values(r);
             Ps2Vec& row = ch[k][is_to ? 3 : 2];
             row = {v.x, v.y, v.z, row.w};
@@ -225,7 +254,7 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
     take(from, false);
     if (to) {
         take(*to, true);
-        for (uint32_t j = 0; j < 128; ++j) {
+        for (uint32_t j = 0; j < read; ++j) {
             for (int i = 0; i < 3 && scaled[j]; ++i) ch[j][1][i] = blend_keyframe_channel(ch[j][0], w0, ch[j][1], t, i);
             for (int i = 0; i < 3 && moved[j]; ++i) ch[j][2][i] = blend_keyframe_channel(ch[j][2], w0, ch[j][3], t, i);
         }
@@ -238,16 +267,30 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
     apply_anim_layers(cls, layers, live, e);
     apply_joint_manipulators(manipulators, live, e, 128, true);
 
-    const Ps2Mat4 identity = identity_matrix();
     for (uint32_t j = 0; j < e; ++j) {
         if (!needed[j]) continue;
         const int parent = joint_word_parent(ch[j][2].w.bits);
         const Ps2Mat4 p = parent < 0 ? identity : ch[parent];
         ch[j] = joint_world_matrix(ch[j], p, ch[j][1].w.bits != 0);
     }
-    std::vector<Ps2Mat4> out;
-    for (const PoseJointList& list : joint_lists) out.push_back(ch[std::min<uint8_t>(list.back(), 127)]);
+    for (size_t i = 0; i < count; ++i) out[i] = ch[std::min<uint8_t>(list_at(i).back(), 127)];
+}
+
+}  // namespace
+
+std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
+                                         std::span<const PoseJointList> joint_lists, std::span<const AnimLayer> layers,
+                                         std::span<const JointManipulator> manipulators) {
+    std::vector<Ps2Mat4> out(joint_lists.size());
+    pose_lists(cls, state, snapshot, joint_lists.size(), [&](size_t i) -> const PoseJointList& { return joint_lists[i]; },
+               layers, manipulators, out);
     return out;
+}
+
+void pose_matrices_into(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
+                        std::span<const PoseJointList* const> joint_lists, std::span<Ps2Mat4> out) {
+    pose_lists(cls, state, snapshot, joint_lists.size(),
+               [&](size_t i) -> const PoseJointList& { return *joint_lists[i]; }, {}, {}, out.first(joint_lists.size()));
 }
 
 std::vector<Ps2Mat4> pose_matrices(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,

@@ -34,6 +34,10 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
                                          std::span<const JointManipulator> manipulators);
 std::vector<Ps2Mat4> pose_matrices(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
                                    std::span<const PoseJointList> joint_lists);
+// pose_matrices of lists given by address, into out (at least one matrix per
+// list); no allocation.
+void pose_matrices_into(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
+                        std::span<const PoseJointList* const> joint_lists, std::span<Ps2Mat4> out);
 Ps2Mat4 pose_joints_in_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
                              const PoseJointList& joint_list);
 // The positions (row 3) of the lists' joints.

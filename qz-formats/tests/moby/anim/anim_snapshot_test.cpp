@@ -223,6 +223,17 @@ TEST(PoseJoints, ChainsAndLists) {
                       v4(1, 0, 0, 0)};
     EXPECT_EQ(k[0], joint_world_matrix(Ps2Mat4{v4(0, 0, 0, -1), v4(1, 1, 1, 0), v4(0, 0, 3, 0), {}}, ch3, false));
 
+    // A listed joint whose parent comes after every listed joint is built on
+    // that parent's channel as the rest pose left it (no frame quaternion
+    // reaches joints past the lists).
+    c.joint_words[2] = test::parent_word(6);
+    const std::vector<PoseJointList> late_parent = {{2}};
+    const Ps2Mat4 ch6{v4(1, 1, 1, 0), v4(1, 1, 1, 0), Ps2Vec{f(1), f(0), f(0), Ps2Float{test::parent_word(5)}},
+                      v4(1, 0, 0, 0)};
+    EXPECT_EQ(pose_matrices(c, at(0), nullptr, late_parent)[0],
+              joint_world_matrix(Ps2Mat4{v4(0, 0, 0, -1), v4(1, 1, 1, 0), v4(1, 0, 0, 0), {}}, ch6, false));
+    c.joint_words[2] = test::parent_word(1);
+
     // An empty list makes every result the identity.
     const std::vector<PoseJointList> with_empty = {{0, 3}, {}};
     EXPECT_EQ(pose_matrices(c, at(0), nullptr, with_empty), std::vector<Ps2Mat4>(2, identity_matrix()));

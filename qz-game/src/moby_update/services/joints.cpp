@@ -17,32 +17,52 @@ namespace qz::game {
 namespace {
 
 // The first joints of the lists bs in the moby's current pose, posed
-// together; none for a list the class lacks (or without class data).
-std::vector<std::optional<Ps2Mat4>> posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot,
-                                                 std::span<const uint32_t> bs, const formats::MobyBindPose* cls) {
-    std::vector<std::optional<Ps2Mat4>> out(bs.size());
+// together, into out (one per list); none for a list the class lacks (or
+// without class data). Up to 16 lists pose without an allocation.
+void posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot, std::span<const uint32_t> bs,
+                  const formats::MobyBindPose* cls, std::span<std::optional<Ps2Mat4>> out) {
+    std::fill(out.begin(), out.end(), std::nullopt);
     const auto lists = ctx.game.class_joints.find(m.class_id);
-    if (lists == ctx.game.class_joints.end() || cls == nullptr) return out;
-    std::vector<formats::PoseJointList> wanted;
-    std::vector<size_t> at_of;
+    if (lists == ctx.game.class_joints.end() || cls == nullptr) return;
+    constexpr size_t kInline = 16;
+    std::array<const formats::PoseJointList*, kInline> wanted_inline{};
+    std::array<size_t, kInline> at_inline{};
+    std::array<Ps2Mat4, kInline> posed_inline;
+    std::vector<const formats::PoseJointList*> wanted_heap;
+    std::vector<size_t> at_heap;
+    std::vector<Ps2Mat4> posed_heap;
+    std::span<const formats::PoseJointList*> wanted(wanted_inline);
+    std::span<size_t> at_of(at_inline);
+    std::span<Ps2Mat4> posed(posed_inline);
+    if (bs.size() > kInline) {
+        wanted_heap.resize(bs.size());
+        at_heap.resize(bs.size());
+        posed_heap.resize(bs.size());
+        wanted = wanted_heap;
+        at_of = at_heap;
+        posed = posed_heap;
+    }
+    size_t n = 0;
     for (size_t i = 0; i < bs.size(); ++i) {
         if (bs[i] >= lists->second.size() || lists->second[bs[i]].empty()) continue;
-        wanted.push_back(lists->second[bs[i]]);
-        at_of.push_back(i);
+        wanted[n] = &lists->second[bs[i]];
+        at_of[n] = i;
+        ++n;
     }
-    if (wanted.empty()) return out;
+    if (n == 0) return;
     const formats::MobyFrame* snapshot = nullptr;
     if (slot < ctx.game.class_anim_slots.size() && ctx.game.class_anim_slots[slot])
         snapshot = &*ctx.game.class_anim_slots[slot];
-    const std::vector<Ps2Mat4> posed = formats::pose_matrices(*cls, m.anim, snapshot, wanted);
-    for (size_t k = 0; k < at_of.size(); ++k) out[at_of[k]] = at(posed, k);
-    return out;
+    formats::pose_matrices_into(*cls, m.anim, snapshot, wanted.first(n), posed);
+    for (size_t k = 0; k < n; ++k) out[at_of[k]] = posed[k];
 }
 
 std::optional<Ps2Mat4> posed_joint(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot, uint32_t b,
                                    const formats::MobyBindPose* cls) {
     const uint32_t one[1] = {b};
-    return posed_joints(ctx, m, slot, one, cls)[0];
+    std::optional<Ps2Mat4> joint;
+    posed_joints(ctx, m, slot, one, cls, std::span(&joint, 1));
+    return joint;
 }
 
 HostVec4 offset_of(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) {
@@ -88,8 +108,8 @@ HostVec4 moby_joint_world(const ServicesContext& ctx, uint64_t slot, uint32_t b)
 
 std::vector<HostVec4> moby_joints_world(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs) {
     const MobyRecord& m = ctx.table[slot];
-    const std::vector<std::optional<Ps2Mat4>> joints =
-        posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id));
+    std::vector<std::optional<Ps2Mat4>> joints(bs.size());
+    posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id), joints);
     std::vector<HostVec4> out;
     out.reserve(joints.size());
     for (const std::optional<Ps2Mat4>& j : joints) out.push_back(world_of(m, offset_of(m, j)));
@@ -105,13 +125,25 @@ Ps2Mat4 moby_class_joint_pose(const ServicesContext& ctx, uint64_t slot, uint32_
 
 std::vector<Ps2Mat4> moby_class_joint_poses(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs) {
     const MobyRecord& m = ctx.table[slot];
-    const std::vector<std::optional<Ps2Mat4>> joints =
-        posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id));
+    std::vector<std::optional<Ps2Mat4>> joints(bs.size());
+    posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id), joints);
     std::vector<Ps2Mat4> out;
     out.reserve(joints.size());
     for (const std::optional<Ps2Mat4>& j : joints) out.push_back(pose_of(m, j));
     return out;
 }
+
+void moby_posed_joints(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs,
+                       std::span<std::optional<Ps2Mat4>> out) {
+    const MobyRecord& m = ctx.table[slot];
+    posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id), out.first(bs.size()));
+}
+
+HostVec4 posed_joint_world(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) {
+    return world_of(m, offset_of(m, joint));
+}
+
+Ps2Mat4 posed_joint_pose(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) { return pose_of(m, joint); }
 
 bool point_in_level_cuboid(const ServicesContext& ctx, int32_t j, const std::array<float, 3>& point) {
     if (j < 0) return false;

@@ -46,13 +46,48 @@ constexpr std::array<uint64_t, 6> kTracked = {walker::kLeg0 + walker::kJointA, w
                                               walker::kLeg1 + walker::kJointA, walker::kLeg1 + walker::kJointB,
                                               walker::kBodyJoint0,            walker::kBodyJoint1};
 
-// The six tracked joints' world positions, from one pose of the skeleton.
-std::array<V4, 6> tracked_world(const ServicesContext& ctx, uint64_t slot, uint64_t w) {
+// The six tracked joints in model space from one pose of the skeleton, with
+// what that pose read: the class, the lists and the animation's frames and
+// phase. Nothing between the legs and the foot lock moves the animation, so
+// both take this pose; the references after the gait states take it again
+// unless the animation moved.
+struct TrackedPose {
+    std::array<std::optional<Ps2Mat4>, 6> joints;
+    std::array<uint32_t, 6> lists{};
+    uint16_t class_id = 0;
+    formats::MobyAnimState anim{};
+};
+
+std::array<uint32_t, 6> tracked_lists(const ServicesContext& ctx, uint64_t slot, uint64_t w) {
     std::array<uint32_t, 6> lists{};
     for (size_t k = 0; k < 6; ++k) lists[k] = rb(ctx.table, slot, w + kTracked[k]);
-    const std::vector<HostVec4> world = moby_joints_world(ctx, slot, lists);
+    return lists;
+}
+
+TrackedPose pose_tracked(const ServicesContext& ctx, uint64_t slot, uint64_t w) {
+    TrackedPose p;
+    p.lists = tracked_lists(ctx, slot, w);
+    p.class_id = ctx.table[slot].class_id;
+    p.anim = ctx.table[slot].anim;
+    moby_posed_joints(ctx, slot, p.lists, p.joints);
+    return p;
+}
+
+// Whether posing again would read the same: the pose reads the frames, the
+// phase and (from a captured pose) the snapshot, which is never compared.
+bool still_posed(const TrackedPose& p, const ServicesContext& ctx, uint64_t slot, uint64_t w) {
+    const MobyRecord& m = ctx.table[slot];
+    const formats::MobyAnimState& a = m.anim;
+    return a.current_sequence != formats::kSnapshotSequence && a.current_sequence == p.anim.current_sequence &&
+           a.current_frame == p.anim.current_frame && a.target_sequence == p.anim.target_sequence &&
+           a.next_frame == p.anim.next_frame && a.phase == p.anim.phase && m.class_id == p.class_id &&
+           tracked_lists(ctx, slot, w) == p.lists;
+}
+
+// The six tracked joints' world positions at the moby's matrix and position.
+std::array<V4, 6> tracked_world(const TrackedPose& pose, const MobyRecord& m) {
     std::array<V4, 6> p{};
-    for (size_t k = 0; k < 6; ++k) p[k] = world[k];
+    for (size_t k = 0; k < 6; ++k) p[k] = posed_joint_world(m, pose.joints[k]);
     return p;
 }
 
@@ -61,12 +96,12 @@ V4 position_of(const MobyRecord& m) {
 }
 void set_position(MobyRecord& m, const V4& p) { m.position = to_ps2(p); }
 
-void legs(ServicesContext& ctx, uint64_t slot, uint64_t w, uint8_t c, uint8_t mode) {
+void legs(ServicesContext& ctx, uint64_t slot, uint64_t w, uint8_t c, uint8_t mode, const TrackedPose& tracked) {
     MobyArray& t = ctx.table;
-    // Both legs' a joints from one pose: nothing below changes the animation.
-    const std::array<uint32_t, 2> feet = {rb(t, slot, w + walker::kLeg0 + walker::kJointA),
-                                          rb(t, slot, w + walker::kLeg1 + walker::kJointA)};
-    const std::vector<Ps2Mat4> poses = moby_class_joint_poses(ctx, slot, feet);
+    // Both legs' a joints (tracked joints 0 and 2) from the tick's pose:
+    // nothing below changes the animation.
+    const std::array<Ps2Mat4, 2> poses = {posed_joint_pose(t[slot], tracked.joints[0]),
+                                          posed_joint_pose(t[slot], tracked.joints[2])};
     for (uint32_t leg = 0; leg < 2; ++leg) {
         const uint64_t l = w + leg_offset(leg);
         const uint8_t mask = static_cast<uint8_t>(3u << (2 * leg));
@@ -291,7 +326,8 @@ uint32_t leg_walker_solve(ServicesContext& ctx, uint64_t slot, uint64_t w, float
 
     // 4, 5: the mode and the legs.
     const uint8_t mode = rb(t, slot, w + walker::kMode);
-    legs(ctx, slot, w, c, mode);
+    const TrackedPose tracked = pose_tracked(ctx, slot, w);
+    legs(ctx, slot, w, c, mode, tracked);
 
     // 6: pitch.
     {
@@ -309,7 +345,7 @@ uint32_t leg_walker_solve(ServicesContext& ctx, uint64_t slot, uint64_t w, float
     // 7: the foot lock.
     const uint8_t before = rb(t, slot, w + walker::kContacts);
     {
-        const std::array<V4, 6> now = tracked_world(ctx, slot, w);
+        const std::array<V4, 6> now = tracked_world(tracked, t[slot]);
         const uint8_t lock = static_cast<uint8_t>(c | (before & 0x30));
         V4 d{};
         int count = 0;
@@ -414,7 +450,9 @@ uint32_t leg_walker_solve(ServicesContext& ctx, uint64_t slot, uint64_t w, float
 
     // 16: references.
     {
-        const std::array<V4, 6> now = tracked_world(ctx, slot, w);
+        const std::array<V4, 6> now = still_posed(tracked, ctx, slot, w)
+                                          ? tracked_world(tracked, t[slot])
+                                          : tracked_world(pose_tracked(ctx, slot, w), t[slot]);
         for (uint64_t k = 0; k < 6; ++k) wv(t, slot, w + 16 * k, now[k]);
     }
 
