@@ -19,6 +19,7 @@ namespace qz::formats {
 namespace {
 
 using test::W;
+using Rng = test::SplitMix;
 
 // a + ((b - a) * n) * 2^-k, one console operation at a time; the scale is
 // the console multiply by the power of two.
@@ -30,17 +31,6 @@ Ps2Float written_out(Ps2Float a, Ps2Float b, uint32_t n) {
 
 static_assert(ps2_span_point<15>(W(0xC0400000), W(0x40A00000), 16384).bits == 0x3F800000);  // -3 + 8/2
 static_assert(ps2_span_point<12>(W(0x3F800000), W(0x40000000), 2048).bits == 0x3FC00000);   // 1 + 1/2
-
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    uint32_t below(uint32_t n) { return uint32_t(next() % n); }
-};
 
 uint32_t word(uint32_t sign, uint32_t exponent, uint32_t fraction) {
     return sign << 31 | exponent << 23 | (fraction & 0x7FFFFFu);
