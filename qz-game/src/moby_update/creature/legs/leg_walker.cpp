@@ -27,10 +27,10 @@ void put(std::vector<uint8_t>& b, uint32_t word) {
 }
 void put(std::vector<uint8_t>& b, float v) { put(b, std::bit_cast<uint32_t>(v)); }
 
+// Word i of a record whose length was checked.
 uint32_t word(const std::vector<uint8_t>& b, uint64_t i) {
-    uint32_t v = 0;
-    for (uint64_t k = 0; k < 4; ++k) v |= uint32_t{at(b, 4 * i + k)} << (8 * k);
-    return v;
+    const uint8_t* p = b.data() + 4 * i;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 float real(const std::vector<uint8_t>& b, uint64_t i) { return std::bit_cast<float>(word(b, i)); }
 
@@ -52,6 +52,9 @@ GaitRecord gait_record_make(const GaitFields& g) {
 }
 
 GaitFields gait_record_fields(const GaitRecord& r) {
+    // The fields are read in order: a short record stops at its first
+    // missing byte.
+    if (r.bytes.size() < kGaitRecordSize) (void)at(r.bytes, r.bytes.size());
     GaitFields g;
     g.sequence = static_cast<uint8_t>(word(r.bytes, 0));
     g.stride = real(r.bytes, 1);
