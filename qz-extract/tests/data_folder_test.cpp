@@ -22,6 +22,7 @@
 #include "qz-extract/src/toc.hpp"
 #include "qz-extract/tests/support/capture.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
+#include "qz-extract/tests/support/partial_files.hpp"
 #include "qz-extract/tests/support/test_db.hpp"
 #include "qz-extract/tests/support/tool_run.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
@@ -93,16 +94,6 @@ void damage(const fs::path& iso, const std::string& path) {
     std::vector<uint8_t> sector = *iso_read(*img, f->offset / 2048 * 2048, 2048);
     sector[f->offset % 2048] ^= 0x40;
     dd_at(iso, f->offset / 2048, sector);
-}
-
-std::vector<std::string> partial_files(const fs::path& dir) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, ec), end; it != end; it.increment(ec)) {
-        const std::string p = it->path().string();
-        if (p.size() > 8 && p.substr(p.size() - 8) == ".partial") out.push_back(p);
-    }
-    return out;
 }
 
 // A failed re-extraction of the build that the folder holds leaves the folder

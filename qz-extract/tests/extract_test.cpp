@@ -21,6 +21,7 @@
 #include "qz-extract/src/files.hpp"
 #include "qz-extract/tests/support/capture.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
+#include "qz-extract/tests/support/partial_files.hpp"
 #include "qz-extract/tests/support/test_db.hpp"
 
 namespace qz::extract {
@@ -33,16 +34,6 @@ std::string dd_sha1(const fs::path& iso, uint64_t offset, uint64_t size) {
     return run_output("dd if='" + iso.string() + "' iflag=skip_bytes,count_bytes bs=65536 skip=" +
                       std::to_string(offset) + " count=" + std::to_string(size) + " status=none | sha1sum")
         .substr(0, 40);
-}
-
-std::vector<std::string> partial_files(const fs::path& dir) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, ec), end; it != end; it.increment(ec)) {
-        const std::string p = it->path().string();
-        if (p.size() > 8 && p.substr(p.size() - 8) == ".partial") out.push_back(p);
-    }
-    return out;
 }
 
 // MiB to one decimal, a needed figure rounded up and an available one down.

@@ -46,8 +46,6 @@ Ps2Float times_256(Ps2Float x) {
     return {x.bits + (8u << 23)};
 }
 
-float host(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
-
 }  // namespace
 
 uint32_t tie_fog_value(const formats::LevelFog& fog, float e) {
@@ -115,9 +113,9 @@ TieLodRecord tie_lod_record(const TieInstanceInfo& info, uint16_t word, uint32_t
             }
         }
         r.word = tie_fog_value(frame.fog, e) << 8 | lod;
-        r.t = host(t);
-        r.w = host(w);
-        r.weight = host(weight);
+        r.t = host_float(t);
+        r.w = host_float(w);
+        r.weight = host_float(weight);
     } else {
         count = kTieCulled;
     }

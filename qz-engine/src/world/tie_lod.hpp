@@ -16,8 +16,13 @@
 #include "platform/src/material.hpp"
 #include "qz-formats/src/level/level_settings.hpp"
 #include "qz-formats/src/level/occlusion.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::engine {
+
+// A console word as the host float handed to drawing: the exponent 255,
+// finite on the console, becomes the largest host magnitude.
+inline float host_float(formats::Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
 
 struct TieInstanceInfo {
     bool sway = false;

@@ -23,9 +23,9 @@ namespace {
 
 constexpr float kUnlit = -1.0e30f;
 
-float host(formats::Ps2Float f) { return formats::ps2_to_ieee(f).to_host(); }
-
-game::ElementSphere sphere_of(const formats::Ps2Vec& s) { return {host(s[0]), host(s[1]), host(s[2]), host(s[3])}; }
+game::ElementSphere sphere_of(const formats::Ps2Vec& s) {
+    return {host_float(s[0]), host_float(s[1]), host_float(s[2]), host_float(s[3])};
+}
 
 size_t listed(const std::vector<game::LightSlotSet>& words) {
     size_t n = 0;
@@ -65,8 +65,8 @@ std::array<uint8_t, kPointLightBlockSize> world_light_table(const game::LightSlo
         PointLightRecord& r = records[k];
         r.active = static_cast<uint32_t>(s.state);
         for (size_t c = 0; c < 4; ++c) r.colour[c] = std::bit_cast<float>(s.colour[c]);
-        r.position = {host(s.sphere[0]), host(s.sphere[1]), host(s.sphere[2])};
-        r.radius = host(s.sphere[3]);
+        r.position = {host_float(s.sphere[0]), host_float(s.sphere[1]), host_float(s.sphere[2])};
+        r.radius = host_float(s.sphere[3]);
     }
     return pack_point_lights(std::span<const PointLightRecord, 8>(records));
 }
@@ -126,7 +126,8 @@ std::string world_lights_trace_line(const WorldLightsState& state, const game::L
         const game::LightSlot& s = bank.slots[k];
         if ((s.state & 0xff) == 0) continue;
         slots += fmt::format("{}({}, [{}, {}, {}], r {}, [{}, {}, {}, {}])", slots.empty() ? "" : ", ", k,
-                             host(s.sphere[0]), host(s.sphere[1]), host(s.sphere[2]), host(s.sphere[3]),
+                             host_float(s.sphere[0]), host_float(s.sphere[1]), host_float(s.sphere[2]),
+                             host_float(s.sphere[3]),
                              std::bit_cast<float>(s.colour[0]), std::bit_cast<float>(s.colour[1]),
                              std::bit_cast<float>(s.colour[2]), std::bit_cast<float>(s.colour[3]));
     }

@@ -24,9 +24,9 @@ namespace {
 
 using namespace qz::platform;
 
-void BM_GameplayTickFrame(benchmark::State& state) {
-    ManualClock clock;
-    App app;
+// The app of both cases: the gameplay plug-in, a level of 300 mobys and the
+// resources its systems read; each case adds its tick services.
+World& set_up_frame(App& app, ManualClock& clock) {
     app.set_clock(clock.clock());
     {
         // The play controls help is not part of the table.
@@ -54,6 +54,28 @@ void BM_GameplayTickFrame(benchmark::State& state) {
     w.insert_resource(PlayView{});
     w.insert_resource(MobyAttach{});
     w.insert_resource(MenuMode{});
+    return w;
+}
+
+// One fixed step a frame after a first update; the ticks run, which must be
+// one per frame.
+void run_frames(benchmark::State& state, App& app, ManualClock& clock) {
+    World& w = app.world();
+    app.update();
+    const uint64_t before = w.res<Play>().tick();
+    for (auto _ : state) {
+        clock.advance(std::chrono::microseconds(16'667));
+        app.update();
+    }
+    const uint64_t ticks = w.res<Play>().tick() - before;
+    if (ticks != uint64_t(state.iterations())) state.SkipWithError("not one tick per frame");
+    state.counters["ticks"] = double(ticks);
+}
+
+void BM_GameplayTickFrame(benchmark::State& state) {
+    ManualClock clock;
+    App app;
+    World& w = set_up_frame(app, clock);
     game::test::HeroAnimFake anim(nullptr);
     game::test::QuietGameServices services;
     game::test::QuietTickSound sound;
@@ -74,16 +96,8 @@ void BM_GameplayTickFrame(benchmark::State& state) {
         p.tick.frame += 1;
         return game::TickOutcome{};
     }});
-    app.update();
-    const uint64_t before = w.res<Play>().tick();
-    for (auto _ : state) {
-        clock.advance(std::chrono::microseconds(16'667));
-        app.update();
-    }
-    const uint64_t ticks = w.res<Play>().tick() - before;
-    if (ticks != uint64_t(state.iterations())) state.SkipWithError("not one tick per frame");
+    run_frames(state, app, clock);
     benchmark::DoNotOptimize(mobys_seen);
-    state.counters["ticks"] = double(ticks);
 }
 BENCHMARK(BM_GameplayTickFrame)->Unit(benchmark::kMicrosecond);
 
@@ -94,32 +108,7 @@ BENCHMARK(BM_GameplayTickFrame)->Unit(benchmark::kMicrosecond);
 void BM_GameplayTickFrameEngineServices(benchmark::State& state) {
     ManualClock clock;
     App app;
-    app.set_clock(clock.clock());
-    {
-        std::fflush(stdout);
-        const int saved = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-        GameplayPlugin plugin;
-        plugin.build(app);
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-    World& w = app.world();
-    LevelData level;
-    level.collision.emplace();
-    level.mobys.class_count = 1;
-    w.insert_resource(std::move(level));
-    Play play;
-    play.game.tick.mobys.records.resize(300);
-    for (auto& m : play.game.tick.mobys.records) m.state = 0;
-    play.collision = std::make_shared<const game::CollisionWorld>();
-    w.insert_resource(std::move(play));
-    w.insert_resource(PlayView{});
-    w.insert_resource(MobyAttach{});
-    w.insert_resource(MenuMode{});
+    World& w = set_up_frame(app, clock);
     w.insert_resource(ParticleSim{});
     w.insert_resource(AudioState{});
     TickServiceParts parts;
@@ -136,16 +125,8 @@ void BM_GameplayTickFrameEngineServices(benchmark::State& state) {
         p.tick.frame += 1;
         return game::TickOutcome{};
     }});
-    app.update();
-    const uint64_t before = w.res<Play>().tick();
-    for (auto _ : state) {
-        clock.advance(std::chrono::microseconds(16'667));
-        app.update();
-    }
-    const uint64_t ticks = w.res<Play>().tick() - before;
-    if (ticks != uint64_t(state.iterations())) state.SkipWithError("not one tick per frame");
+    run_frames(state, app, clock);
     benchmark::DoNotOptimize(runs);
-    state.counters["ticks"] = double(ticks);
 }
 BENCHMARK(BM_GameplayTickFrameEngineServices)->Unit(benchmark::kMicrosecond);
 

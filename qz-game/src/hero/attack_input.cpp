@@ -23,12 +23,12 @@ namespace {
 
 using host_words::f;
 
-using hero_step::kShoulder;
+using step_helpers::kShoulder;
 
-using hero_step::enter;
-using hero_step::held;
-using hero_step::pad_of;
-using hero_step::pressed;
+using step_helpers::enter;
+using step_helpers::held;
+using step_helpers::pad_of;
+using step_helpers::pressed;
 
 bool item_with_routine(uint32_t id) {
     return (id >= 9 && id <= 23) || (id >= 25 && id <= 27) || id == 31 || id == 32 || id == 36;

@@ -34,7 +34,7 @@ namespace {
 
 using host_words::f;
 
-using hero_step::enter;
+using step_helpers::enter;
 
 // The knockback of a body: an explicit vector scaled by (h, h, v) (2 v in z
 // with strength 4 on the hero), else the direction with its horizontal part

@@ -11,7 +11,7 @@
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
-namespace qz::game::hero_step {
+namespace qz::game::step_helpers {
 
 // The shoulder buttons (R1 or R2).
 inline constexpr uint32_t kShoulder = pad::kR1 | pad::kR2;
@@ -34,4 +34,4 @@ inline bool enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, b
 // The level's segment query from a to b (no moby part); no hit without a level.
 CollisionResult segment(const HeroTickContext& ctx, const Ps2Vec& a, const Ps2Vec& b, uint32_t flags);
 
-}  // namespace qz::game::hero_step
+}  // namespace qz::game::step_helpers

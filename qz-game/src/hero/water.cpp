@@ -12,6 +12,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 
 namespace qz::game {
 
@@ -21,6 +22,9 @@ using formats::ps2_to_ieee;
 namespace {
 
 using host_words::f;
+using step_helpers::held;
+using step_helpers::kShoulder;
+using step_helpers::pressed;
 
 // The pull of a floating hero back down to the rest depth in surface swim.
 constexpr Ps2Float kSurfacePull = f(0.011666667f);
@@ -34,15 +38,10 @@ void surface_pull(Ps2Float& c, Ps2Float& d) {
 }
 
 constexpr uint32_t kCrossSquare = pad::kCross | pad::kSquare;
-constexpr uint32_t kR = pad::kR1 | pad::kR2;
 constexpr uint32_t kDirections = 0xF000;
 using host::kPi;
 constexpr uint8_t kDriftSequence = 60;
 
-uint32_t held(const HeroFrameArgs& args) { return args.ctx().pad ? args.ctx().pad->buttons : 0u; }
-bool pressed_within(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
-    return args.ctx().pad && pad_history_any(*args.ctx().pad, mask, n);
-}
 Ps2Float pressure(const HeroFrameArgs& args, pad::Pressure which) {
     return args.ctx().pad ? ps2_to_ieee(args.ctx().pad->pressures[which]) : ps2::kZero;
 }
@@ -150,7 +149,7 @@ Ps2Float swim_pitch_target(uint32_t state, uint32_t buttons, uint32_t phase, Ps2
 }
 
 Ps2Float swim_target_speed(uint32_t state, uint32_t buttons, uint32_t phase, Ps2Float stick) {
-    const bool r_held = (buttons & kR) != 0;
+    const bool r_held = (buttons & kShoulder) != 0;
     const bool dive = phase == 1;
     Ps2Float rate = f(0.05f);
     if (dive)
@@ -197,7 +196,7 @@ void hero_underwater_stroke_logic(HeroRecord& hero, const HeroFrameArgs& args) {
             return;
         }
     }
-    if ((b & kR) != 0 && hero.has_hydro_pack != 0) {
+    if ((b & kShoulder) != 0 && hero.has_hydro_pack != 0) {
         if (hero.state == 51 && hero.state_frames > 20) request(hero, args, 53);
         return;
     }
@@ -206,7 +205,8 @@ void hero_underwater_stroke_logic(HeroRecord& hero, const HeroFrameArgs& args) {
         request(hero, args, 51);
         return;
     }
-    if ((b & kR) == 0 && s < f(0.7f) && (b & kCrossSquare) == 0 && hero.state_phase != 1) request(hero, args, 52);
+    if ((b & kShoulder) == 0 && s < f(0.7f) && (b & kCrossSquare) == 0 && hero.state_phase != 1)
+        request(hero, args, 52);
 }
 
 void hero_underwater_drift_logic(HeroRecord& hero, const HeroFrameArgs& args) {
@@ -215,7 +215,7 @@ void hero_underwater_drift_logic(HeroRecord& hero, const HeroFrameArgs& args) {
         hero_start_anim(hero, args, f(11.0f), kDriftSequence, 0);
     const uint32_t b = held(args);
     const bool slow = (b & kCrossSquare) == 0 && !(f(0.2f) < ps2_to_ieee(hero.stick_magnitude));
-    const bool thrust = (b & kR) != 0 && hero.has_hydro_pack != 0;
+    const bool thrust = (b & kShoulder) != 0 && hero.has_hydro_pack != 0;
     if (thrust)
         request(hero, args, 53);
     else if (!slow)
@@ -224,12 +224,12 @@ void hero_underwater_drift_logic(HeroRecord& hero, const HeroFrameArgs& args) {
 
 void hero_surface_swim_logic(HeroRecord& hero, const HeroFrameArgs& args) {
     const uint32_t b = held(args);
-    if (hero.tread_countdown_a == 0 && pressed_within(args, pad::kCross, 8)) {
+    if (hero.tread_countdown_a == 0 && pressed(args, pad::kCross, 8)) {
         request(hero, args, 18);
         return;
     }
-    if (hero.tread_countdown_b == 0 && pressed_within(args, pad::kSquare, 7)) {
-        request(hero, args, hero.has_hydro_pack != 0 && (b & kR) != 0 ? 53 : 51);
+    if (hero.tread_countdown_b == 0 && pressed(args, pad::kSquare, 7)) {
+        request(hero, args, hero.has_hydro_pack != 0 && (b & kShoulder) != 0 ? 53 : 51);
         return;
     }
     if (hero.in_shallow_water != 0 && hero.water_depth < f(0.7f)) {
@@ -245,18 +245,18 @@ void hero_surface_swim_logic(HeroRecord& hero, const HeroFrameArgs& args) {
 
 void hero_tread_water_logic(HeroRecord& hero, const HeroFrameArgs& args) {
     const uint32_t b = held(args);
-    if (hero.tread_countdown_a == 0 && pressed_within(args, pad::kCross, 8) && hero.state_frames > 10) {
+    if (hero.tread_countdown_a == 0 && pressed(args, pad::kCross, 8) && hero.state_frames > 10) {
         request(hero, args, 18);
         return;
     }
     hero.item_stowed = 1;
     if (hero.tread_countdown_b == 0) {
-        if (pressed_within(args, pad::kSquare, 7)) {
-            request(hero, args, hero.has_hydro_pack != 0 && (b & kR) != 0 ? 53 : 51);
+        if (pressed(args, pad::kSquare, 7)) {
+            request(hero, args, hero.has_hydro_pack != 0 && (b & kShoulder) != 0 ? 53 : 51);
             return;
         }
-        if (hero.has_hydro_pack != 0 && pressed_within(args, kR, 7)) {
-            request(hero, args, (b & kR) != 0 ? 53 : 51);
+        if (hero.has_hydro_pack != 0 && pressed(args, kShoulder, 7)) {
+            request(hero, args, (b & kShoulder) != 0 ? 53 : 51);
             return;
         }
     }

@@ -8,7 +8,6 @@
 namespace qz::game {
 namespace {
 
-constexpr Ps2Float kZero = ps2::kZero;
 constexpr Ps2Float kSeventySix = Ps2Float::from_bits(0x42980000u);
 constexpr Ps2Float kInv255 = Ps2Float::from_bits(0x3b808081u);
 // The flick's limits, compared with the words read as signed integers.
@@ -30,7 +29,7 @@ constexpr uint32_t swap_left_right(uint32_t v) {
 // 76 steps beyond it.
 Ps2Float stick_value(uint8_t b) {
     const int32_t j = b < 127 ? 127 - b : b - 127;
-    if (j < 48) return kZero;
+    if (j < 48) return ps2::kZero;
     Ps2Float v = ps2_int_to_float(j - 48) / kSeventySix;
     if (pattern(v) >= pattern(ps2::kOne)) v = ps2::kOne;
     return b < 127 ? -v : v;
@@ -187,7 +186,7 @@ void pad_update(PadState& s, std::optional<std::span<const uint8_t>> report, boo
         s.buttons &= 0xafcfu;
         s.pressed &= 0xafcfu;
         s.released &= 0xafcfu;
-        s.game_sticks[0] = s.game_sticks[1] = kZero;
+        s.game_sticks[0] = s.game_sticks[1] = ps2::kZero;
         s.filter = pad::kFilterNone;
     } else if (s.filter == pad::kFilterStartSelect) {
         s.buttons &= 0x900u;
@@ -195,7 +194,7 @@ void pad_update(PadState& s, std::optional<std::span<const uint8_t>> report, boo
         s.released &= 0x900u;
         s.raw &= 0x900u;
         s.no_direction = 1;
-        s.game_sticks[2] = s.game_sticks[3] = kZero;
+        s.game_sticks[2] = s.game_sticks[3] = ps2::kZero;
         s.filter = pad::kFilterNone;
     }
 

@@ -59,7 +59,7 @@ public:
 };
 
 // Until the audio state's routines exist: nothing starts, no ambience applies.
-class SoundStartsStandIn final : public SoundStarts {
+class SoundStartsStandIn : public SoundStarts {
 public:
     int32_t play_request(AudioState&, const SoundStartContext&, const SoundRequest&, uint32_t&) override {
         return -1;

@@ -14,7 +14,8 @@ namespace {
 using formats::Ps2Float;
 
 // Logs every request that reaches the audio state's starts; answers voice 4.
-struct RecordingStarts final : SoundStarts {
+// The other starts are the stand-in's: nothing starts.
+struct RecordingRequestStarts final : SoundStartsStandIn {
     std::vector<std::string> log;
     int32_t play_request(AudioState&, const SoundStartContext& ctx, const SoundRequest& r, uint32_t& seed) override {
         log.push_back(fmt::format("owner {} tick {} sound {} variant {} class {}/{} at {} active {} seed {}", r.owner,
@@ -27,17 +28,6 @@ struct RecordingStarts final : SoundStarts {
         log.push_back(fmt::format("four owner {} tick {} words {} {} {} {}", owner, tick, w[0], w[1], w[2], w[3]));
         return 4;
     }
-    int32_t play_class_sound(AudioState&, const SoundStartContext&, const game::MobyEvent&, uint32_t&) override {
-        return -1;
-    }
-    int32_t play_indexed_sound(AudioState&, const SoundStartContext&, uint32_t, uint32_t, uint32_t&) override {
-        return -1;
-    }
-    int32_t play_listed_sound(AudioState&, const SoundStartContext&, uint32_t, uint32_t, const game::SoundSource&,
-                              uint64_t, uint32_t&) override {
-        return -1;
-    }
-    void ambience_at(AudioState&, const std::array<Ps2Float, 3>&) override {}
 };
 
 uint32_t trigger(int16_t time, uint16_t sound) { return uint32_t(uint16_t(time)) << 16 | sound; }
@@ -62,7 +52,7 @@ struct Fixture {
     std::vector<std::shared_ptr<const formats::MobyBindPose>> records = {
         nullptr, std::make_shared<const formats::MobyBindPose>(class_with_trigger(7))};
     ClassRecordLookup classes{class_ids, records};
-    RecordingStarts starts;
+    RecordingRequestStarts starts;
     uint32_t seed = 99;
 
     EngineTickSoundServices services(bool with_audio = true) {

@@ -42,9 +42,9 @@ namespace {
 
 using host_words::f;
 
-using hero_step::held;
-using hero_step::pad_of;
-using hero_step::pressed;
+using step_helpers::held;
+using step_helpers::pad_of;
+using step_helpers::pressed;
 
 // The age (0 = newest) of the newest of the newest m history entries that
 // holds a bit of the mask.

@@ -28,13 +28,13 @@ namespace {
 using host_words::f;
 Ps2Float fb(uint32_t bits) { return Ps2Float::from_bits(bits); }
 
-using hero_step::kShoulder;
+using step_helpers::kShoulder;
 constexpr uint32_t kDirections = 0x1F000;
 
-using hero_step::held;
-using hero_step::pad_of;
-using hero_step::pressed;
-using hero_step::raw_held;
+using step_helpers::held;
+using step_helpers::pad_of;
+using step_helpers::pressed;
+using step_helpers::raw_held;
 std::optional<int32_t> newest(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
     if (!pad_of(args)) return std::nullopt;
     return pad_history_newest(*pad_of(args), mask, n);
@@ -43,7 +43,7 @@ std::optional<int32_t> newest(const HeroFrameArgs& args, uint32_t mask, int32_t 
 void start(HeroRecord& hero, const HeroFrameArgs& args, Ps2Float blend, uint8_t sequence, int32_t frame = 0) {
     hero_start_anim(hero, args, blend, sequence, frame);
 }
-using hero_step::enter;
+using step_helpers::enter;
 
 bool one_of(uint32_t s, std::initializer_list<uint32_t> list) {
     return std::find(list.begin(), list.end(), s) != list.end();

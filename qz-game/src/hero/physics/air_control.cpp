@@ -38,7 +38,7 @@ void turn_in_air(HeroRecord& hero, Ps2Float max_step) {
     }
 }
 
-using hero_step::segment;
+using step_helpers::segment;
 
 Ps2Float slope_of(const Ps2Vec& n) { return ps2_atan2(n.z, vec2_length(n.x, n.y)); }
 

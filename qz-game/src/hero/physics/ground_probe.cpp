@@ -66,7 +66,7 @@ std::pair<Ps2Vec, Ps2Vec> hero_gravity_probe_segment(const HeroRecord& hero, Ps2
 
 namespace {
 
-using hero_step::segment;
+using step_helpers::segment;
 
 void airborne_finish(HeroRecord& hero, const HeroTickContext& ctx) { hero_ground_tilt_probe(hero, ctx); }
 

@@ -27,7 +27,7 @@ namespace {
 
 Ps2Vec store(const V3& v) { return {native::out(v.x), native::out(v.y), native::out(v.z), ps2::kZero}; }
 
-using hero_step::segment;
+using step_helpers::segment;
 
 template <class T>
 void count_down(T& v) {

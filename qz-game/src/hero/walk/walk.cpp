@@ -26,9 +26,9 @@ namespace {
 
 using host_words::f;
 
-using hero_step::held;
-using hero_step::pad_of;
-using hero_step::pressed;
+using step_helpers::held;
+using step_helpers::pad_of;
+using step_helpers::pressed;
 
 void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
     hero_start_anim(hero, args, f(blend), sequence, frame);

@@ -5,9 +5,6 @@
 namespace qz::game {
 namespace {
 
-constexpr Ps2Float kZero = ps2::kZero;
-constexpr Ps2Float kTwo = ps2::kTwo;
-constexpr Ps2Float kHalf = ps2::kHalf;
 // The first magnitude above pi.
 constexpr uint32_t kAbovePi = 0x40490FDCu;
 
@@ -39,7 +36,7 @@ Ps2Float host_wrap(Ps2Float x) {
 }  // namespace
 
 Ps2Vec reflect_off_plane_ps2(const Ps2Vec& v, const Ps2Vec& n) {
-    const Ps2Float a[3] = {kZero - v.x, kZero - v.y, kZero - v.z};
+    const Ps2Float a[3] = {ps2::kZero - v.x, ps2::kZero - v.y, ps2::kZero - v.z};
     const Ps2Float len = ps2_sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     const Ps2Float inv = ps2::kOne / len;
     const Ps2Float u[3] = {n.x * inv, n.y * inv, n.z * inv};
@@ -64,22 +61,22 @@ Ps2Vec quat_mul_ps2(const Ps2Vec& a, const Ps2Vec& b) {
 Ps2Vec quat_from_axis_angle_ps2(Ps2Float angle, int axis) {
     const formats::Ps2SinCos sc = formats::ps2_sincos(angle);
     const Ps2Float c2 = sc.cos + sc.cos;
-    const Ps2Float e = ps2_sqrt(ps2_abs(c2) + kTwo);
-    const Ps2Float h = (kZero + e) * kHalf;
-    const Ps2Float g = kZero + e;
+    const Ps2Float e = ps2_sqrt(ps2_abs(c2) + ps2::kTwo);
+    const Ps2Float h = (ps2::kZero + e) * ps2::kHalf;
+    const Ps2Float g = ps2::kZero + e;
     const Ps2Float q = -sc.sin / g;
     // The half-angle formula that stays accurate for the sign of cos(angle).
-    const Ps2Float k = c2.negative() ? h : kZero + q;
-    const Ps2Float m = c2.negative() ? kZero + q : h;
-    Ps2Vec r{kZero, kZero, kZero, m};
+    const Ps2Float k = c2.negative() ? h : ps2::kZero + q;
+    const Ps2Float m = c2.negative() ? ps2::kZero + q : h;
+    Ps2Vec r{ps2::kZero, ps2::kZero, ps2::kZero, m};
     if (axis == 0) {
         r.x = k;
     } else if (axis == 1) {
-        r.y = kZero + k;
-        r.x = kZero + kZero;
+        r.y = ps2::kZero + k;
+        r.x = ps2::kZero + ps2::kZero;
     } else {
-        r.z = kZero + k;
-        r.x = kZero + kZero;
+        r.z = ps2::kZero + k;
+        r.x = ps2::kZero + ps2::kZero;
     }
     return r;
 }
@@ -91,9 +88,9 @@ Ps2Mat34 matrix_from_quat_ps2(const Ps2Vec& q) {
     const Ps2Float yy = q.y * y2, yz = q.y * z2;
     const Ps2Float zz = q.z * z2;
     return {
-        Ps2Vec{ps2::kOne - yy - zz, xy - zw, xz + yw, kZero},
-        Ps2Vec{kZero + zw + xy, ps2::kOne - xx - zz, yz - xw, kZero},
-        Ps2Vec{kZero - yw + xz, kZero + xw + yz, ps2::kOne - xx - yy, kZero},
+        Ps2Vec{ps2::kOne - yy - zz, xy - zw, xz + yw, ps2::kZero},
+        Ps2Vec{ps2::kZero + zw + xy, ps2::kOne - xx - zz, yz - xw, ps2::kZero},
+        Ps2Vec{ps2::kZero - yw + xz, ps2::kZero + xw + yz, ps2::kOne - xx - yy, ps2::kZero},
     };
 }
 

@@ -34,7 +34,7 @@ struct SourcelessSounds final : SoundProvider {
     void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
 };
 
-struct Rig {
+struct StoryRig {
     SyntheticLevel level = SyntheticLevelBuilder().build();
     SourcelessSounds sounds;
     ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
@@ -43,7 +43,7 @@ struct Rig {
 };
 
 TEST(StoryFlags, SetGrowsTheListAndLogs) {
-    Rig r;
+    StoryRig r;
     r.game().story_flags.assign(10, 0);
     story_flag_set(r.ctx, 20);
     ASSERT_EQ(r.game().story_flags.size(), 32u);
@@ -55,7 +55,7 @@ TEST(StoryFlags, SetGrowsTheListAndLogs) {
 }
 
 TEST(StoryFlags, RaiseActsOnce) {
-    Rig r;
+    StoryRig r;
     r.ctx.sound = &r.sounds;
     r.game().message_seq = 4;
     EXPECT_EQ(story_flag_raise(r.ctx, 3), (std::pair<uint64_t, bool>{180, true}));
@@ -76,7 +76,7 @@ TEST(StoryFlags, RaiseActsOnce) {
 }
 
 TEST(StoryFlags, RaiseWithoutSoundAndWithATimeScale) {
-    Rig r;
+    StoryRig r;
     r.game().frame_time_factor = f(0.5f);
     EXPECT_EQ(story_flag_raise(r.ctx, 31), (std::pair<uint64_t, bool>{90, true}));
     EXPECT_EQ(r.game().message_frames, 90u);  // the message is posted without a provider
