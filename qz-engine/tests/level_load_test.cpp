@@ -270,6 +270,46 @@ TEST(LevelLoad, SecondGameLevelFile) {
     EXPECT_EQ(failed.error().chain(), std::vector<std::string>{"no gameplay part"});
 }
 
+// A second-game level with both instance sections (ties of the packed class
+// layout in 96-byte records, shrubs in the first game's 112-byte records
+// under the second game's own header word) and a sky: everything is read,
+// matched to its class and left unlit, as the second game's levels are.
+TEST(LevelLoad, SecondGameLevelWithTiesShrubsAndSky) {
+    SyntheticLevelSpec spec;
+    spec.ties = 3;
+    spec.shrubs = 2;
+    spec.sky = true;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "kep2-instances";
+    write_second_game_folder(root, 0, spec);
+    ::testing::internal::CaptureStdout();
+    auto r = load_start_level(root, 0, LevelEntry{});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r.ok()) << r.error().debug();
+    EXPECT_NE(out.find("kep2: level 0 (G/LEVEL0.WAD): 3 tfrags, 5 textures, 1 tie classes / 3 instances, 1 shrub "
+                       "classes / 2 instances, 0 moby classes / 0 instances, sky true, collision true\n"),
+              std::string::npos)
+        << out;
+    const TieLevelData& ties = r->data.ties;
+    ASSERT_EQ(ties.instances.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ties.instance_class[i], std::optional<uint32_t>(0u)) << i;
+        EXPECT_EQ(ties.instances[i].matrix[13], 28.0f + 8.0f * float(i)) << i;
+        EXPECT_EQ(ties.instance_lights[i], neutral_tie_light_block()) << "tie " << i << " is not lit";
+    }
+    EXPECT_EQ(static_cast<int32_t>(ties.instances[1].draw_distance), 0);
+    EXPECT_EQ(static_cast<int32_t>(ties.instances[2].draw_distance), 100);
+    const ShrubLevelData& shrubs = r->data.shrubs;
+    ASSERT_EQ(shrubs.instances.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(shrubs.instance_class[i], std::optional<uint32_t>(0u)) << i;
+        EXPECT_EQ(shrubs.instances[i].matrix[13], 28.0f + 8.0f * float(i)) << i;
+        EXPECT_EQ(shrubs.instance_lights[i], neutral_shrub_light_block()) << "shrub " << i << " is not lit";
+    }
+    EXPECT_EQ(shrubs.billboards.size(), 1u) << "the class's billboard picture reads";
+    ASSERT_TRUE(r->data.sky.has_value());
+    EXPECT_EQ(r->data.sky->sky.shells.size(), 2u);
+}
+
 TEST(LevelLoad, ASecondGameLevelFileWithoutALumpNamesIt) {
     // The data part starts at sector 1; its table holds {offset, size} per lump number.
     constexpr size_t kLumpTable = 2048;

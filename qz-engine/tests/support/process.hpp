@@ -28,6 +28,19 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// Sends standard output and standard error to /dev/null for its scope (for
+// benchmarks of steps that print their lines).
+class QuietOutput {
+public:
+    QuietOutput();
+    ~QuietOutput();
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int out_, err_;
+};
+
 struct ProgramRun {
     int status = -1;  // exit status, or 128 + signal
     std::string out;

@@ -256,6 +256,41 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
         }
         g.set_section("tie_instances", wt::counted_section(uint32_t(spec.ties), records));
     }
+    if (!first_game && spec.ties) {
+        // 96-byte records: the first 80 bytes of the first game's, the light word, an id, two zero words.
+        ByteWriter w;
+        w.u32(uint32_t(spec.ties)).zeros(12);
+        for (size_t i = 0; i < spec.ties; ++i) {
+            std::array<float, 16> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20.0f, 28.0f + 8.0f * float(i), 2.5f, 1};
+            auto r = wt::tie_instance_record(42, m, 0);
+            const uint32_t draw = i == 1 ? 0 : 100;
+            for (size_t k = 0; k < 4; ++k) r[4 + k] = uint8_t(draw >> (8 * k));
+            w.raw(std::span(r).first(80));
+            w.u32(0).i32(int32_t(700 + i)).u32(0).u32(0);
+        }
+        g.set_section("tie_instances", w.bytes);
+    }
+    if (!first_game && spec.shrubs) {
+        std::vector<uint8_t> records;
+        for (size_t i = 0; i < spec.shrubs; ++i) {
+            std::array<float, 16> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.0f, 28.0f + 8.0f * float(i), 2.5f, 1};
+            const auto r = wt::shrub_instance_record(43, m, {0x40, 0x50, 0x60}, 0xffff);
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        // The second game's shrub instances have the header word the first game gives its moby classes.
+        const uint32_t at = g.set_section("shrub_instances", wt::counted_section(uint32_t(spec.shrubs), records));
+        g.set_word("shrub_instances", 0);
+        g.set_word("moby_classes", at);
+    }
+    if (first_game && spec.shrubs) {
+        std::vector<uint8_t> records;
+        for (size_t i = 0; i < spec.shrubs; ++i) {
+            std::array<float, 16> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.0f, 28.0f + 8.0f * float(i), 2.5f, 1};
+            const auto r = wt::shrub_instance_record(43, m, {0x40, 0x50, 0x60}, 0xffff);
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        g.set_section("shrub_instances", wt::counted_section(uint32_t(spec.shrubs), records));
+    }
     if (!spec.placed_mobys.empty()) {
         std::vector<MobyInstanceFields> mobys;
         for (const SyntheticMoby& p : spec.placed_mobys) {
@@ -351,7 +386,7 @@ std::vector<uint8_t> halved(const std::vector<uint8_t>& pixels, size_t side) {
 
 // The flat square of the synthetic ties: four dinky vertices at (±3, ±3,
 // 0.5) in one strip, at scale 1024 (one unit per step).
-std::vector<uint8_t> tie_class_bytes(const SyntheticLevelSpec& spec) {
+std::vector<uint8_t> tie_class_bytes(const SyntheticLevelSpec& spec, bool packed) {
     wt::TiePacketSpec p;
     p.dinky_single = 4;
     p.strips = {{{0, 1, 2, 3}, 0, 0}};
@@ -365,6 +400,7 @@ std::vector<uint8_t> tie_class_bytes(const SyntheticLevelSpec& spec) {
             packet.bytes[16 * vq + 16 * v + 2 * k + 1] = uint8_t(c >> 8);
         }
     wt::TieClassSpec c;
+    c.packed = packed;
     c.lods[0] = {packet};
     c.ad_gifs = 1;
     c.scale = 1024.0f;
@@ -379,7 +415,69 @@ std::vector<uint8_t> tie_class_bytes(const SyntheticLevelSpec& spec) {
     return bytes;
 }
 
-Core core_of(const SyntheticLevelSpec& spec) {
+// The synthetic shrub class: one packet of six vertices, a billboard whose
+// fade distance is 4, width 4, height 6 and lift 0 (scale 1024: one unit per
+// step), its culling sphere 3 units above the instance.
+std::vector<uint8_t> shrub_class_bytes() {
+    wt::ShrubClassSpec c;
+    c.packets = {wt::shrub_vif_list(wt::shrub_input({{4, 6, 0, true}}))};
+    c.billboard = true;
+    c.scale = 1024.0f;
+    c.bsphere = {0, 0, 3, 4};
+    std::vector<uint8_t> bytes = wt::build_shrub_class(c);
+    const uint32_t at = uint32_t(bytes[28]) | uint32_t(bytes[29]) << 8 | uint32_t(bytes[30]) << 16 |
+                        uint32_t(bytes[31]) << 24;
+    const uint32_t words[5] = {std::bit_cast<uint32_t>(4.0f), std::bit_cast<uint32_t>(4.0f),
+                               std::bit_cast<uint32_t>(6.0f), 0, 0};
+    for (size_t k = 0; k < 5; ++k)
+        for (size_t i = 0; i < 4; ++i) bytes[at + 4 * k + i] = uint8_t(words[k] >> (8 * i));
+    return bytes;
+}
+
+// The GS block of the shrub billboard's 8 x 8 indices (colour 200 of the
+// opaque palette).
+constexpr uint16_t kBillboardBlock = 200;
+
+wt::SkySpec sky_spec_of() {
+    wt::SkySpec s;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<Rgba> colours(2);
+        colours[0] = {255, 0, 0, 0x80};
+        colours[1] = {0, 200, 0, 0x80};
+        s.textures.push_back({2, 2, {0, 1, 1, 0}, console_palette(colours)});
+    }
+    // Octahedron corners: +x, -x, +y, -y, +z, -z.
+    const int16_t r = 1000;
+    wt::SkyClusterSpec dome;
+    dome.vertices = {{r, 0, 0, 0x80}, {-r, 0, 0, 0x80}, {0, r, 0, 0x80}, {0, -r, 0, 0x80}, {0, 0, r, 0x80}, {0, 0, -r, 0x80}};
+    dome.entries = {0x80905030, 0x80905030, 0x80a06030, 0x80804020, 0x80c08040, 0x80402010};
+    for (uint8_t x : {0, 1})
+        for (uint8_t y : {2, 3})
+            for (uint8_t z : {4, 5}) dome.faces.push_back({x, y, z, 0});
+    wt::SkyClusterSpec front = dome;
+    front.entries = {0, 0x1000, 0x10000000, 0, 0, 0x10001000};
+    front.faces = {{0, 2, 5, 0}};
+    s.shells = {{1, {dome}}, {0, {front}}};
+    return s;
+}
+
+// The sky block, with `records` star records (record k: bytes 32 k + i of
+// value k + i) after it.
+std::vector<uint8_t> sky_block(size_t records) {
+    std::vector<uint8_t> block = wt::build_sky(sky_spec_of());
+    if (records == 0) return block;
+    block.resize((block.size() + 15) / 16 * 16);
+    const uint32_t at = uint32_t(block.size());
+    for (size_t k = 0; k < records; ++k)
+        for (size_t i = 0; i < 32; ++i) block.push_back(uint8_t(k + i));
+    block[10] = uint8_t(records);
+    block[11] = uint8_t(records >> 8);
+    for (size_t i = 0; i < 4; ++i) block[28 + i] = uint8_t(at >> (8 * i));
+    return block;
+}
+
+// The second game's tie classes are of the packed layout.
+Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     CoreWriter core;
     std::vector<wt::TfragSpec> fragments;
     for (size_t i = 0; i < spec.tfrags; ++i) fragments.push_back(fragment(i, spec));
@@ -419,9 +517,21 @@ Core core_of(const SyntheticLevelSpec& spec) {
         if (t == 0 && spec.ties)
             core.add_texture(TextureList::Tie, texture_entry(at, int16_t(side), int16_t(side), mips, kOpaquePalette,
                                                              gs_blocks[0], gs_blocks[1]));
+        if (t == 0 && spec.shrubs)
+            core.add_texture(TextureList::Shrub, texture_entry(at, int16_t(side), int16_t(side), mips, kOpaquePalette,
+                                                               gs_blocks[0], gs_blocks[1]));
     }
     core.set_block(CoreBlockField::Textures, textures.bytes());
-    if (spec.ties) core.add_tie_class(42, tie_class_bytes(spec));
+    if (spec.ties) core.add_tie_class(42, tie_class_bytes(spec, !first_game));
+    if (spec.shrubs) {
+        core.add_shrub_class(43, shrub_class_bytes(),
+                             billboard_entry(8, 8, 1, kOpaquePalette, {kBillboardBlock, 0x8000, 0x8000, 0x8000}));
+        auto& entry = core.shrub_classes.back().bytes;
+        std::fill(entry.begin() + 16, entry.begin() + 32, 255);
+        entry[16] = 0;
+        gs.put_block(kBillboardBlock, std::vector<uint8_t>(64, 200));
+    }
+    if (spec.sky) core.set_block(CoreBlockField::Sky, sky_block(spec.sky_star_records));
     if (spec.occlusion) {
         const formats::OcclusionCell cells[] = {{2, 8, 1, 0}, {2, 5, 5, 1}};
         std::vector<uint8_t> block = occlusion_block_bytes(cells, occlusion_masks());
@@ -495,6 +605,7 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
     files[dir + "core_data.bin"] = formats::wad_pack(core.data);
     files[dir + "gameplay_ntsc.bin"] = formats::wad_pack(gameplay_bytes(spec, true));
     files[dir + "level_header.bin"] = level_header_with_scene(0, {}, {});
+    if (!spec.overlay.empty()) files[dir + "overlay.bin"] = spec.overlay;
     return files;
 }
 
@@ -521,7 +632,7 @@ void write_second_game_folder(const fs::path& root, uint32_t level, const Synthe
     fs::remove_all(root);
     put_file(root / "QZ2.HDR", std::vector<uint8_t>(64, 0x2b));
     put_file(root / "extract-info.json", text(extract_info("kep2")));
-    const Core core = core_of(spec);
+    const Core core = core_of(spec, false);
     // The data part: the lump table, then CoreIndex (1), GsRam (2) and the packed CoreData (9).
     ByteBuilder data(96);
     auto lump = [&](uint32_t k, const std::vector<uint8_t>& bytes) {

@@ -91,6 +91,20 @@ struct SyntheticLevelSpec {
     size_t ties = 0;
     // The tie class block is cut to 8 bytes, which its reader refuses.
     bool damaged_tie_class = false;
+    // Shrub instances of class 43 (a 6-vertex packet textured with shrub
+    // texture 0, which is tfrag texture 0's picture, swaying, and a billboard
+    // of 8 x 8 texels of one colour, 4 units wide and 6 high, shown from 4
+    // units on), instance i at game (0, 28 + 8 i, 2.5), far distance 500.
+    size_t shrubs = 0;
+    // A sky: shell 0 a gouraud octahedron round the viewer (bluish towards
+    // game -x), shell 1 one textured face of it (between game +x, +y and -z)
+    // drawing sky texture 0 (a 2 x 2 red and green check), three sky
+    // textures in all, and `sky_star_records` star records of 32 bytes in the
+    // block.
+    bool sky = false;
+    size_t sky_star_records = 0;
+    // The level's overlay.bin (first game; none when empty).
+    std::vector<uint8_t> overlay;
 };
 
 // A level of the sizes a real one has: 2,000 fragments of 96 vertices lit

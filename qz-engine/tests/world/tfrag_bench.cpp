@@ -5,9 +5,6 @@
 // corners).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <random>
 
@@ -16,6 +13,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
@@ -25,28 +23,7 @@ using namespace qz::platform;
 namespace fs = std::filesystem;
 
 // The build prints its lines; keep the benchmark's table readable.
-class QuietOutput {
-public:
-    QuietOutput() : out_(::dup(1)), err_(::dup(2)) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::close(null);
-    }
-    ~QuietOutput() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(out_, 1);
-        ::dup2(err_, 2);
-        ::close(out_);
-        ::close(err_);
-    }
-
-private:
-    int out_, err_;
-};
+using test_support::QuietOutput;
 
 void BM_TfragLodModes(benchmark::State& state) {
     constexpr size_t kTfrags = 2000;
