@@ -1,9 +1,19 @@
 #include "qz-engine/src/level_steps.hpp"
 
+#include "qz-engine/src/data_files.hpp"
+
 namespace qz::engine {
 
-Res<MobyLevelData> load_moby_env_maps(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
-Res<MobyLevelData> load_moby_level_data(const LevelFiles&, const LevelCollision*) { return MobyLevelData{}; }
+Res<MobyLevelData> load_moby_env_maps(const LevelFiles& files, const LevelCollision* collision) {
+    return load_moby_level_data(files, collision);
+}
+Res<MobyLevelData> load_moby_level_data(const LevelFiles& files, const LevelCollision* collision) {
+    // The level record names no place for the environment maps yet: they
+    // stay absent and metal draws magenta.
+    MobyLevelInput in{files.header, files.core, files.gameplay, files.gs_ram, MobyEnvMapPlaces{}, collision,
+                      [&files] { return read_data_file(files.data_dir, files.data_dir / "boot/SCUS_010.01"); }};
+    return build_moby_level_data(in);
+}
 Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures) {
     return load_tie_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures);
 }

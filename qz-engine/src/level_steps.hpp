@@ -19,6 +19,7 @@
 #include "qz-formats/src/level/level_core.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/world/sky_level.hpp"
 #include "qz-engine/src/world/occlusion_level.hpp"
 #include "qz-engine/src/world/tfrag_textures.hpp"
@@ -32,11 +33,6 @@ using formats::Bytes;
 using formats::CoreHeader;
 using formats::LevelCollision;
 
-// Moby classes and instances, with the environment maps of the GS memory image.
-struct MobyLevelData {
-    size_t class_count = 0;
-    size_t instance_count = 0;
-};
 struct ParticleLevelData {
     uint32_t level = 0;
 };
@@ -67,6 +63,9 @@ struct LevelFiles {
     Bytes gameplay;
 };
 
+// The moby data of a level: classes, instances (rooted ones on the ground),
+// lights, per-instance light records and the environment maps. The first
+// game's form takes the GS memory image the level load read.
 Res<MobyLevelData> load_moby_env_maps(const LevelFiles& files, const LevelCollision* collision);
 // Second game: its level file holds the GS memory image too.
 Res<MobyLevelData> load_moby_level_data(const LevelFiles& files, const LevelCollision* collision);

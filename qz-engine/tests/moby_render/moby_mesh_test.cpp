@@ -1,0 +1,279 @@
+// The class mesh builders: vertex colours through the slot table, the split
+// by texture and packet kind, the skipped triangles (texture 255, a vertex
+// past the packet's), joint counts above 3, the metal split by slot code and
+// reflection, and the textured build against a plain one that emits three
+// vertices per triangle.
+#include "qz-engine/src/moby_render/moby_mesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+
+namespace qz::engine {
+namespace {
+
+using formats::MobyPacket;
+using formats::MobyTriangle;
+using formats::MobyVertex;
+
+MobyVertex vertex(int16_t x, uint16_t id, uint8_t joints = 1, std::array<uint8_t, 3> joint = {0, 0, 0}) {
+    MobyVertex v;
+    v.position = {static_cast<uint8_t>(x), static_cast<uint8_t>(uint16_t(x) >> 8), 2, 0};
+    v.last_position = 3;
+    v.id = id;
+    v.blend_kind = joints;
+    v.joints = joint;
+    v.weights = {256, 0, 0};
+    v.normal0 = 0x12;
+    v.normal1 = 0x34;
+    v.st = 0x1000u | (0xF000u << 16);  // u 1.0, v -1.0
+    return v;
+}
+MobyVertex reused(uint16_t slot) {
+    MobyVertex v = vertex(0, slot);
+    v.source = formats::kMobyDuplicate;
+    return v;
+}
+
+// A packet with these vertices, triangles and colour list.
+MobyPacket packet(std::vector<MobyVertex> vertices, std::vector<MobyTriangle> triangles,
+                  std::vector<uint32_t> colours = {}) {
+    MobyPacket p;
+    p.vertices = std::move(vertices);
+    p.triangles = std::move(triangles);
+    for (uint32_t c : colours)
+        for (int b = 0; b < 4; ++b) p.rgba_multipliers.push_back(static_cast<uint8_t>(c >> (8 * b)));
+    p.entry.transfer_count = static_cast<uint8_t>(colours.size());
+    return p;
+}
+
+MobyClassMeshInfo info_with(std::initializer_list<std::pair<size_t, uint8_t>> slots) {
+    MobyClassMeshInfo info;
+    info.textures.fill(255);
+    for (auto [slot, texture] : slots) info.textures[slot] = texture;
+    return info;
+}
+
+TEST(MobyMesh, VertexColoursThroughTheSlotTable) {
+    // Packet 0: three own vertices (slots 5, 6, 0x205) with a list of two
+    // colours; packet 1: an own vertex, then a reused one naming slot 6 and
+    // an own-flagged one after it naming slot 5 (0x205 wrote it last).
+    const std::vector<MobyPacket> list = {
+        packet({vertex(0, 5), vertex(1, 6), vertex(2, 0x205)}, {}, {0x11223344, 0x55667788}),
+        packet({vertex(0, 9), reused(6), vertex(0, 5)}, {}, {0x01020304}),
+        packet({reused(7)}, {}),
+    };
+    const auto colours = packet_vertex_colours(list);
+    const std::vector<std::vector<uint32_t>> expected = {
+        {0x11223344, 0x55667788, kMobyGrey},
+        {0x01020304, 0x55667788, kMobyGrey},  // slot 5 got grey from 0x205
+        {kMobyGrey},                          // slot 7 never written
+    };
+    EXPECT_EQ(colours, expected);
+}
+
+TEST(MobyMesh, TexturedSplitAndSkippedTriangles) {
+    // Slot 0 -> texture 4, slot 1 -> 255 (skipped), slot 20 is no slot, -1 untextured.
+    const MobyClassMeshInfo info = info_with({{0, 4}});
+    const std::vector<MobyPacket> list = {
+        packet({vertex(0, 0), vertex(1, 1), vertex(2, 2), vertex(3, 3)},
+               {{0, 1, 2, 0}, {1, 2, 3, 0}, {0, 1, 2, 1}, {0, 1, 2, 20}, {0, 1, 9, 0}, {0, 2, 3, formats::kMobyNoTexture}}),
+        packet({vertex(5, 0), vertex(6, 1), vertex(7, 2)}, {{0, 1, 2, 0}, {2, 1, 0, 0}}),
+    };
+    platform::Meshes meshes;
+    const auto built = build_moby_packet_mesh(info, list, false, 1, meshes);
+    struct Expect {
+        int64_t texture;
+        bool second;
+        uint64_t triangles;
+        size_t vertices;
+        std::vector<uint32_t> vids;
+    };
+    const Expect expected[] = {
+        {-1, false, 1, 3, {0, 2, 3}},
+        {4, false, 2, 4, {0, 1, 2, 3}},  // the triangle naming vertex 9 is gone
+        {4, true, 2, 3, {4, 5, 6}},      // packet 1 is of the second kind; vids run on
+    };
+    ASSERT_EQ(built.entries.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const MobyMeshEntry& e = built.entries[i];
+        EXPECT_EQ(e.texture, expected[i].texture);
+        EXPECT_EQ(e.second_kind, expected[i].second);
+        EXPECT_EQ(e.triangles, expected[i].triangles);
+        const platform::Mesh* m = meshes.get(e.mesh);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->positions.size(), expected[i].vertices);
+        EXPECT_EQ(m->indices.size(), 3 * expected[i].triangles);
+        EXPECT_EQ(m->attribute(kMobyVidAttribute)->words, expected[i].vids);
+        const auto& skin = m->attribute(kMobySkinAttribute)->words;
+        ASSERT_EQ(skin.size(), 4 * expected[i].vertices);
+        EXPECT_EQ(skin[0] >> 24, expected[i].second ? 1u : 0u);
+        EXPECT_EQ(skin[0] & 0xffff, 0x3412u);
+        ASSERT_EQ(m->uvs.size(), expected[i].vertices);
+        EXPECT_EQ(m->uvs[0].x, 1.0f);
+        EXPECT_EQ(m->uvs[0].y, -1.0f);
+    }
+    // Every triangle on a slot of entry 255 or no slot: no mesh at all.
+    const std::vector<MobyPacket> unused = {packet({vertex(0, 0), vertex(1, 1), vertex(2, 2)},
+                                                   {{0, 1, 2, 0}, {0, 1, 2, 15}, {0, 1, 2, 16}})};
+    platform::Meshes none;
+    EXPECT_TRUE(build_moby_packet_mesh(info_with({}), unused, false, 1, none).entries.empty());
+    EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(MobyMesh, JointCountsAndLargestJoint) {
+    struct Case {
+        const char* what;
+        uint8_t count;
+        std::array<uint8_t, 3> joints;
+        bool rigid;
+        uint8_t largest;
+        uint32_t word0_count;
+    };
+    const Case cases[] = {
+        {"count 0 still counts its first joint", 0, {9, 30, 40}, false, 9, 0},
+        {"count 2", 2, {3, 11, 40}, false, 11, 2},
+        {"count 3", 3, {3, 11, 40}, false, 40, 3},
+        {"count 7 reads three joints", 7, {3, 11, 40}, false, 40, 3},
+        {"rigid tracks nothing", 3, {3, 11, 40}, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MobyPacket> list = {
+            packet({vertex(0, 0, c.count, c.joints), vertex(1, 1), vertex(2, 2)}, {{0, 1, 2, formats::kMobyNoTexture}})};
+        platform::Meshes meshes;
+        const auto built = build_moby_packet_mesh(info_with({}), list, c.rigid, 1, meshes);
+        EXPECT_EQ(built.max_joint, c.largest);
+        const auto& skin = meshes.get(built.entries.at(0).mesh)->attribute(kMobySkinAttribute)->words;
+        EXPECT_EQ((skin[0] >> 16) & 0xff, c.word0_count);
+        EXPECT_EQ(skin[1], uint32_t{c.joints[0]} | uint32_t{c.joints[1]} << 8 | uint32_t{c.joints[2]} << 16);
+        EXPECT_EQ(skin[2], 256u);
+        formats::MobyClass cls;
+        cls.packets0 = list;
+        EXPECT_EQ(moby_max_joint_index(cls), c.rigid ? 40 : c.largest);
+    }
+    EXPECT_EQ(moby_max_joint_index(formats::MobyClass{}), 0);
+}
+
+TEST(MobyMesh, MetalSplitBySlotCodeAndReflection) {
+    const uint32_t m2 = static_cast<uint32_t>(-2), m3 = static_cast<uint32_t>(-3);
+    MobyPacket p0 = packet({vertex(0, 0, 1, {5, 0, 0}), vertex(1, 1), vertex(2, 2)},
+                           {{0, 1, 2, m2}, {0, 1, 2, m3}, {0, 1, 2, 0}, {0, 1, 7, m3}});
+    p0.metal_header = {3, 0, m3, 0};  // a word list of one: the reference word is -3
+    MobyPacket p1 = packet({vertex(3, 0), vertex(4, 1), vertex(5, 2)}, {{0, 1, 2, m3}});  // empty list: inherits
+    MobyPacket p2 = packet({vertex(3, 0), vertex(4, 1), vertex(5, 2)}, {{0, 1, 2, m3}});
+    p2.metal_header = {3, m2, 0, 0};  // its own list: not reflecting
+    MobyPacket p3 = packet({vertex(3, 0), vertex(4, 1), vertex(5, 2)}, {{0, 1, 2, m3}});  // after p2: clear
+    platform::Meshes meshes;
+    const auto built = build_moby_metal_mesh(info_with({}), std::vector<MobyPacket>{p0, p1, p2, p3}, meshes);
+    struct Expect {
+        int32_t code;
+        bool reflection;
+        uint64_t triangles;
+    };
+    const Expect expected[] = {{-3, false, 2}, {-3, true, 2}, {-2, false, 1}};
+    ASSERT_EQ(built.entries.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(built.entries[i].slot_code, expected[i].code);
+        EXPECT_EQ(built.entries[i].reflection, expected[i].reflection);
+        EXPECT_EQ(built.entries[i].triangles, expected[i].triangles);
+        const platform::Mesh* m = meshes.get(built.entries[i].mesh);
+        EXPECT_TRUE(m->uvs.empty());
+        EXPECT_EQ(m->attribute(kMobyVidAttribute), nullptr);
+        const auto& skin = m->attribute(kMobySkinAttribute)->words;
+        for (size_t k = 3; k < skin.size(); k += 4) EXPECT_EQ(skin[k], 0u);
+    }
+    EXPECT_EQ(built.max_joint, 5);
+}
+
+// The plain model: every kept triangle's three corners in key order, as
+// (position x, MobyVid, skin words) per corner.
+using Corner = std::tuple<float, uint32_t, std::array<uint32_t, 4>>;
+std::map<std::pair<int64_t, bool>, std::vector<Corner>> plain_build(const MobyClassMeshInfo& info,
+                                                                   const std::vector<MobyPacket>& list,
+                                                                   uint8_t first_kind) {
+    std::map<std::pair<int64_t, bool>, std::vector<Corner>> out;
+    const auto colours = packet_vertex_colours(list);
+    uint32_t base = 0;
+    for (size_t d = 0; d < list.size(); ++d) {
+        for (const MobyTriangle& t : list[d].triangles) {
+            if (t.a >= list[d].vertices.size() || t.b >= list[d].vertices.size() || t.c >= list[d].vertices.size())
+                continue;
+            int64_t texture = -1;
+            if (t.texture != formats::kMobyNoTexture) {
+                if (t.texture > 15 || info.textures[t.texture] == 255) continue;
+                texture = info.textures[t.texture];
+            }
+            for (uint32_t i : {t.a, t.b, t.c}) {
+                const MobyVertex& v = list[d].vertices[i];
+                out[{texture, d >= first_kind}].push_back(
+                    {float(int16_t(v.position[0] | v.position[1] << 8)), base + i,
+                     moby_skin_words(v, false, d >= first_kind, colours[d][i])});
+            }
+        }
+        base += static_cast<uint32_t>(list[d].vertices.size());
+    }
+    return out;
+}
+
+TEST(MobyMesh, TexturedBuildMatchesAPlainOne) {
+    formats::test::SplitMix rng{0x6d6f6279};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        MobyClassMeshInfo info = info_with({});
+        for (auto& t : info.textures) t = rng.below(4) == 0 ? 255 : static_cast<uint8_t>(rng.below(6));
+        std::vector<MobyPacket> list(1 + rng.below(4));
+        for (MobyPacket& p : list) {
+            const uint32_t n = 3 + rng.below(8);
+            for (uint32_t k = 0; k < n; ++k) {
+                MobyVertex v = rng.below(5) == 0 && k > 0 ? reused(static_cast<uint16_t>(rng.below(16)))
+                                                           : vertex(static_cast<int16_t>(rng.below(2000)) - 1000,
+                                                                    static_cast<uint16_t>(rng.below(16)),
+                                                                    static_cast<uint8_t>(rng.below(5)),
+                                                                    {uint8_t(rng.below(30)), uint8_t(rng.below(30)),
+                                                                     uint8_t(rng.below(30))});
+                p.vertices.push_back(v);
+            }
+            for (uint32_t t = 0, m = rng.below(12); t < m; ++t) {
+                const uint32_t slot = rng.below(6) == 0 ? formats::kMobyNoTexture : rng.below(18);
+                p.triangles.push_back({rng.below(n + 1), rng.below(n), rng.below(n), slot});
+            }
+            const uint32_t c = rng.below(n);
+            for (uint32_t k = 0; k < 4 * c; ++k) p.rgba_multipliers.push_back(static_cast<uint8_t>(rng.u32()));
+            p.entry.transfer_count = static_cast<uint8_t>(c);
+        }
+        const uint8_t first_kind = static_cast<uint8_t>(rng.below(3));
+        platform::Meshes meshes;
+        const auto built = build_moby_packet_mesh(info, list, false, first_kind, meshes);
+        const auto plain = plain_build(info, list, first_kind);
+        ASSERT_EQ(built.entries.size(), plain.size());
+        size_t i = 0;
+        for (const auto& [key, corners] : plain) {
+            const MobyMeshEntry& e = built.entries[i++];
+            EXPECT_EQ(e.texture, key.first);
+            EXPECT_EQ(e.second_kind, key.second);
+            const platform::Mesh& m = *meshes.get(e.mesh);
+            const auto& skin = m.attribute(kMobySkinAttribute)->words;
+            const auto& vid = m.attribute(kMobyVidAttribute)->words;
+            ASSERT_EQ(m.indices.size(), corners.size());
+            for (size_t k = 0; k < corners.size(); ++k) {
+                const uint32_t at = m.indices[k];
+                const std::array<uint32_t, 4> words = {skin[4 * at], skin[4 * at + 1], skin[4 * at + 2],
+                                                       skin[4 * at + 3]};
+                EXPECT_EQ(Corner(m.positions[at].x, vid[at], words), corners[k]) << k;
+            }
+            // Deduplicated: no vertex twice.
+            std::set<uint32_t> vids(vid.begin(), vid.end());
+            EXPECT_EQ(vids.size(), vid.size());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine

@@ -1,0 +1,44 @@
+// A small synthetic level for the moby load step and its fuzzer: class 7
+// (class scale 2, one single-joint packet) and class 9 from the moby
+// encoder, placed instances with their render fields, directional lights
+// and a boot executable holding the normal table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/tests/support/world_level_files.hpp"
+
+namespace qz::engine::test_support {
+
+// One placed instance of the synthetic level.
+struct PlacedMoby {
+    int32_t class_id = 7;
+    float scale = 1.5f;
+    std::array<float, 3> position{10, 20, 30};
+    std::array<uint32_t, 3> colour{0x40, 0x50, 0x60};
+    uint32_t light_word = 0;
+    uint32_t rooted = 0;
+    float ground_offset = 0;
+};
+
+// The "moby_instances" section of these instances (rotation zero).
+std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed);
+
+struct MobyLevelFiles {
+    WorldLevelFiles files;
+    std::vector<uint8_t> boot;  // empty: the read fails
+    int boot_reads = 0;
+
+    // The step's input over these files; the boot executable is read from `boot`.
+    MobyLevelInput input(const formats::LevelCollision* collision = nullptr,
+                         const MobyEnvMapPlaces& places = {});
+};
+
+// `lights` directional lights (negative: a count that does not read);
+// `broken_class` damages class 7's packet.
+MobyLevelFiles moby_level_files(const std::vector<PlacedMoby>& placed, int32_t lights = 2, bool broken_class = false);
+
+}  // namespace qz::engine::test_support
