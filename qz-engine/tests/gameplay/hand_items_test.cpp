@@ -6,105 +6,21 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/tests/support/synthetic_data.hpp"
-#include "qz-formats/tests/support/level_writers.hpp"
-#include "qz-formats/tests/support/moby_encode.hpp"
-#include "qz-formats/tests/support/program_writers.hpp"
-#include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-engine/tests/support/hand_item_level.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
 
 namespace fs = std::filesystem;
-namespace fx = formats::testing;
 
-// 37 definitions; definition i has slot 100 + i, attach 200 + i, o_class
-// 300 + i, the byte 24 = i and the words 24, 36 .. 48 = i << 8 | k.
-std::vector<uint8_t> definitions() {
-    std::vector<uint8_t> out(kItemDefinitionBytes, 0);
-    auto put = [&](size_t at, uint32_t v) {
-        for (size_t k = 0; k < 4; ++k) out[at + k] = static_cast<uint8_t>(v >> (8 * k));
-    };
-    for (uint32_t i = 0; i < kHandItems; ++i) {
-        const size_t d = 76 * i;
-        put(d + 8, 100 + i);
-        put(d + 12, 200 + i);
-        put(d + 16, 300 + i);
-        const uint32_t words[] = {24, 36, 40, 44, 48};
-        for (uint32_t k = 0; k < 5; ++k) put(d + words[k], i << 8 | k);
-    }
-    return out;
-}
+using test_support::HandItemLevelSpec;
+using LevelSpec = HandItemLevelSpec;
 
-// A class block with `lists` joint lists (list n: joint bytes {n}, payload
-// {n, n}) and `sequences` sequences of one frame.
-std::vector<uint8_t> class_block_with(size_t lists, size_t sequences = 0) {
-    fx::ClassSpec spec;
-    for (size_t n = 0; n < lists; ++n)
-        spec.joint_lists.push_back({{static_cast<uint8_t>(n)}, {static_cast<uint8_t>(n), static_cast<uint8_t>(n)}});
-    for (size_t s = 0; s < sequences; ++s) {
-        fx::SequenceSpec q;
-        q.frames.push_back(fx::FrameSpec{});
-        spec.sequences.push_back(q);
-    }
-    return fx::encode_class(spec);
-}
-
-struct LevelSpec {
-    bool overlay = true;
-    bool boot = true;
-    bool definitions_whole = true;
-    bool hero_class = true;
-    std::vector<int32_t> gadgets = {71};
-    bool broken_gadget_sequences = false;
-    std::vector<uint32_t> classes = {0, 71, 500};  // the level's class list
-    bool class_209_record = true;
-};
-
-// The level's files under a fresh folder; the class list the reader gets.
 struct HandItemFixture {
     fs::path root;
     HandItemLevel level;
-    HandItemFixture(const std::string& name, const LevelSpec& spec) {
-        root = fs::path(QZ_TEST_TMP) / "hand-items" / name;
-        fs::remove_all(root);
-        const fs::path dir = root / "levels" / "01";
-        if (spec.boot) test_support::put_file(root / "boot" / "SCUS_010.01", fx::item_boot_executable());
-        if (spec.overlay) {
-            std::vector<uint8_t> defs = definitions();
-            if (!spec.definitions_whole) defs.pop_back();
-            const auto sections = fx::item_overlay_sections(
-                fx::give_item_site(fx::kFixtureVendorAt, fx::kFixtureDefinitionsAt), std::move(defs));
-            test_support::put_file(dir / "overlay.bin", fx::overlay_file(sections));
-        }
-        fx::CoreWriter core;
-        if (spec.hero_class) core.add_moby_class(0, class_block_with(3));
-        for (int32_t id : spec.gadgets) {
-            std::vector<uint8_t> plain = class_block_with(0, 2);
-            if (spec.broken_gadget_sequences) {
-                for (size_t k = 0; k < 4; ++k) plain[72 + k] = k == 3 ? 0x7f : 0;  // a sequence far past the end
-            }
-            const std::vector<uint8_t> stream = fx::wad_pack(plain);
-            const uint32_t at = core.add_data(stream);
-            formats::Record16 entry;
-            const uint32_t words[] = {at, static_cast<uint32_t>(id), static_cast<uint32_t>(stream.size())};
-            for (size_t w = 0; w < 3; ++w)
-                for (size_t k = 0; k < 4; ++k) entry.bytes[4 * w + k] = static_cast<uint8_t>(words[w] >> (8 * k));
-            core.gadgets.push_back(entry);
-            core.add_moby_class(id, plain);
-        }
-        core.add_moby_class(209, class_block_with(1, 1));
-        test_support::put_file(dir / "core_index.bin", core.index());
-        test_support::put_file(dir / "core_data.bin", fx::wad_pack(core.data()));
-
-        level.class_ids = spec.classes;
-        for (uint32_t id : spec.classes) {
-            auto pose = std::make_shared<formats::MobyBindPose>();
-            pose->joint_count = id == 209 ? 7 : 1;
-            level.class_records.push_back(id == 209 && !spec.class_209_record ? nullptr : pose);
-            level.class_values.push_back(formats::Ps2Float::from_host(float(id) / 4));
-        }
-    }
+    HandItemFixture(const std::string& name, const LevelSpec& spec)
+        : root(fs::path(QZ_TEST_TMP) / "hand-items" / name), level(test_support::write_hand_item_level(root, spec)) {}
     Res<HandItemTables> read() const { return read_hand_item_tables(root, 1, level); }
 };
 
@@ -199,7 +115,7 @@ TEST(HandItems, EachFailureNamesItsStep) {
         {"gadget sequences", broken, "gadget 71 sequences: "},
     };
     for (const Case& c : cases) {
-        const HandItemFixture f(std::string("fail-") + c.label, c.spec);
+        const HandItemFixture f(std::string("fail-") + std::to_string(&c - cases.data()), c.spec);
         auto t = f.read();
         ASSERT_FALSE(t.ok()) << c.label;
         EXPECT_TRUE(t.error().alternate().starts_with(c.starts)) << c.label << ": " << t.error().alternate();

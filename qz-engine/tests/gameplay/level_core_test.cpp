@@ -13,7 +13,7 @@ namespace qz::engine::gameplay {
 namespace {
 
 namespace fs = std::filesystem;
-using formats::testing::ClassSpec;
+using formats::test::ClassSpec;
 using formats::testing::CoreWriter;
 
 using Lists = std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>;
@@ -24,7 +24,7 @@ std::vector<uint8_t> class_with_lists(const Lists& lists, std::optional<size_t> 
     ClassSpec spec;
     spec.joint_lists = lists;
     spec.collision = std::vector<uint8_t>(16, 0);  // an empty collision blob
-    std::vector<uint8_t> block = formats::testing::encode_class(spec);
+    std::vector<uint8_t> block = formats::test::encode_class(spec);
     if (broken) {
         const uint32_t table = uint32_t(block[28]) | uint32_t(block[29]) << 8 | uint32_t(block[30]) << 16 |
                                uint32_t(block[31]) << 24;
@@ -37,7 +37,7 @@ std::vector<uint8_t> class_with_lists(const Lists& lists, std::optional<size_t> 
 void write_core(const fs::path& root, uint32_t level, const CoreWriter& core) {
     const fs::path dir = root / "levels" / fmt::format("{:02}", level);
     test_support::put_file(dir / "core_index.bin", core.index());
-    test_support::put_file(dir / "core_data.bin", formats::testing::wad_pack(core.data()));
+    test_support::put_file(dir / "core_data.bin", formats::wad_pack(core.data()));
 }
 
 fs::path fresh_folder(const std::string& name) {
@@ -111,7 +111,7 @@ TEST(LevelCore, JointListsStopAtTheFirstUnreadableList) {
 TEST(LevelCore, ReaderErrorsNameTheirStep) {
     CoreWriter core;
     core.add_moby_class(419, class_with_lists({{{11}, {}}}));
-    core.moby_classes.push_back(formats::testing::class_table_entry(0x100000, 87));
+    core.moby_classes.push_back(formats::test::class_table_entry(0x100000, 87));
     const fs::path root = fresh_folder("errors");
     write_core(root, 1, core);
     auto past = read_body_joint_lists(CoreSource{root, 1, {419, 87}});
