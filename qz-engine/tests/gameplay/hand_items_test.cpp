@@ -32,7 +32,7 @@ TEST(HandItems, TheTablesOfALevel) {
     EXPECT_EQ(t->item_defs[10], (ItemDef{110, 210, 310, 10}));
     EXPECT_EQ(item_def_text(t->item_defs[10]), "ItemDef { slot: 110, attach: 210, o_class: 310, b18: 10 }");
     ASSERT_EQ(t->item_records.size(), kHandItems);
-    EXPECT_EQ(t->item_records[36], (std::array<uint32_t, 5>{0x2400, 0x2401, 0x2402, 0x2403, 0x2404}));
+    EXPECT_EQ(t->item_records[36], (std::array<uint32_t, 5>{36, 0x10024, 0x20024, 0x30024, 0x40024}));
 
     // The hero class has lists 0, 1 and 2.
     for (size_t k = 0; k < kWrenchLists.size(); ++k) EXPECT_EQ(t->wrench_lists[k].has_value(), k < 3) << k;
@@ -69,7 +69,7 @@ TEST(HandItems, ClassTwoHundredNineJoinsTheGadgets) {
         {"no class-table entry at its index", no_entry, 1},
     };
     for (const Case& c : cases) {
-        const HandItemFixture f(fmt::format("209-{}", c.gadgets), c.spec);
+        const HandItemFixture f(fmt::format("209-{}", &c - cases.data()), c.spec);
         auto t = f.read();
         ASSERT_TRUE(t.ok()) << c.label << ": " << t.error().alternate();
         ASSERT_EQ(t->gadgets.size(), c.gadgets) << c.label;

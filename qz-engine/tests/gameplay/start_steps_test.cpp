@@ -58,17 +58,30 @@ struct StepsRig {
     }
 };
 
+// The lines a step printed, without the data cache's own.
 struct Said {
     std::string out, err;
 };
+std::string without_cache_lines(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (!line.starts_with("qz-data: ")) out += line;
+        start = end;
+    }
+    return out;
+}
 template <class F>
 Said capture(F&& f) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     f();
     Said s;
-    s.err = testing::internal::GetCapturedStderr();
-    s.out = testing::internal::GetCapturedStdout();
+    s.err = without_cache_lines(testing::internal::GetCapturedStderr());
+    s.out = without_cache_lines(testing::internal::GetCapturedStdout());
     return s;
 }
 
@@ -114,7 +127,7 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         rig.w.apply_commands();
         ASSERT_TRUE(rig.w.has_resource<AmmoTable>());
         EXPECT_EQ(rig.w.res<AmmoTable>().records.size(), 37u);
-        EXPECT_EQ(rig.w.res<AmmoTable>().records[1][0], 0x100u);
+        EXPECT_EQ(rig.w.res<AmmoTable>().records[1][1], 0x10001u);
         ASSERT_TRUE(rig.w.has_resource<HeldWeapon>());
         EXPECT_EQ(rig.w.res<HeldWeapon>(), HeldWeapon{}) << "nothing held";
         ASSERT_TRUE(rig.play.item_classes);

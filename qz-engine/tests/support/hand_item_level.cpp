@@ -25,7 +25,7 @@ std::vector<uint8_t> hand_item_definitions() {
         put(d + 12, 200 + i);
         put(d + 16, 300 + i);
         const uint32_t words[] = {24, 36, 40, 44, 48};
-        for (uint32_t k = 0; k < 5; ++k) put(d + words[k], i << 8 | k);
+        for (uint32_t k = 0; k < 5; ++k) put(d + words[k], k << 16 | i);
     }
     return out;
 }

@@ -12,8 +12,8 @@
 
 namespace qz::engine::test_support {
 
-// Definition i: slot 100 + i, attach 200 + i, o_class 300 + i, byte 24 = i,
-// and the words at 24, 36, 40, 44, 48 = i << 8 | k (k = 0 .. 4).
+// Definition i: slot 100 + i, attach 200 + i, o_class 300 + i, and the words
+// at 24, 36, 40, 44, 48 = k << 16 | i (k = 0 .. 4), so its byte 24 is i.
 std::vector<uint8_t> hand_item_definitions();
 
 // A class block with `lists` joint lists (list n: joint bytes {n}, payload
