@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
@@ -111,6 +112,7 @@ void GameplayPlugin::build(App& app) {
     app.insert_resource(TickBudget{});
     app.insert_resource(game_tick_slot());
     app.insert_resource(engine_tick_services());
+    app.insert_resource(LevelStartStepsSlot{std::make_shared<GameplayStartSteps>()});
 
     app.add_system(schedule::PreUpdate,
                    make_system(kLevelStartSystem, level_start_system()).after(system_name::Input));

@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/level_state.hpp"
 
+#include <cstdio>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -158,6 +159,61 @@ std::set<uint32_t> level_address_set() {
     auto& slot = slots[level_slot(start_level_from_env())];
     if (!slot) slot = level_address_set_compute();
     return *slot;
+}
+
+void adopt_level13_ship(game::MobyArray& table, game::ShipRecord& ship, uint32_t level,
+                        const game::MobyClassProvider& classes) {
+    if (level != 13 || ship.ship_number != 2 || ship.adopted == 0) return;
+    constexpr uint16_t kShipClass = 533;
+    std::optional<uint64_t> found;
+    for (uint64_t slot = 0; slot < table.size(); ++slot) {
+        const game::MobyRecord& m = table[slot];
+        if (m.class_id == kShipClass && m.state <= 252) {
+            found = slot;
+            break;
+        }
+    }
+    if (!found) return;
+    const uint64_t slot = *found;
+    const std::optional<game::MobySpawnTemplate> tmpl = classes.class_spawn_template(kShipClass);
+    ship.adopted = 1;
+    if (ship.present != 0 && ship.slot != slot && ship.slot < table.size()) {
+        game::MobyRecord& old = table[ship.slot];
+        old.flags |= 0x3;
+        old.kept_in_grid = 0;
+    }
+    ship.flag = 1;
+    ship.placement = {};
+    ship.placement[0] = formats::Ps2Float::from_host(464.66f);
+    ship.placement[1] = formats::Ps2Float::from_host(580.68f);
+    ship.placement[2] = formats::Ps2Float::from_host(316.72f);
+    ship.placement[6] = formats::Ps2Float::from_host(2.77f);
+    game::MobyRecord& m = table[slot];
+    ship.ship_number = uint32_t{m.class_id} - 531;
+    ship.present = 1;
+    ship.slot = slot;
+    m.flags &= static_cast<uint16_t>(~0x3u);
+    m.kept_in_grid = tmpl && tmpl->kept_in_grid != 0 ? 1 : 0;
+    for (size_t i = 0; i < 3; ++i) {
+        if (m.pvars.size() >= 4 * (i + 1)) {
+            ship.saved_private[i] = static_cast<int32_t>(uint32_t(m.pvars[4 * i]) | uint32_t(m.pvars[4 * i + 1]) << 8 |
+                                                         uint32_t(m.pvars[4 * i + 2]) << 16 |
+                                                         uint32_t(m.pvars[4 * i + 3]) << 24);
+        } else {
+            ship.saved_private[i] = -1;
+        }
+    }
+    // The animation's phase, then sequence 1 frame 0 as both the current and the next.
+    m.anim.phase = formats::Ps2Float{};
+    m.anim.current_sequence = 1;
+    m.anim.current_frame = 0;
+    m.anim.target_sequence = 1;
+    m.anim.next_frame = 0;
+    std::fputs(fmt::format("gameplay: level 13 with ship 2 after the escape: the placed ship 533 (moby {}) adopted\n",
+                           slot)
+                   .c_str(),
+               stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace qz::engine::gameplay

@@ -17,7 +17,9 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -73,6 +75,15 @@ struct MobySnapshot {
     friend bool operator==(const MobySnapshot&, const MobySnapshot&) = default;
 };
 MobySnapshot moby_snapshot(const game::MobyRecord& m);
+
+// On level 13, with ship 2 and the record's adopted byte set: the level's
+// ship moby (the first of class 533 in a state of 252 or less) becomes the
+// record's ship: a ship adopted before it is dropped from the update and
+// the grid, the record takes the ship's fixed placement, number and first
+// three private values, and the moby's animation restarts on sequence 1.
+// Anywhere else nothing changes.
+void adopt_level13_ship(game::MobyArray& table, game::ShipRecord& ship, uint32_t level,
+                        const game::MobyClassProvider& classes);
 
 // The per-level value record: computed once per level slot (levels above 19
 // share slot 19) by `level_value_compute`.

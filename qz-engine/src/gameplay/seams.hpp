@@ -139,6 +139,8 @@ struct HeldWeapon {
 struct AmmoTable {
     std::array<int32_t, 37> counts{};
     std::array<int32_t, 37> maximums{};
+    // The level's per-item records (five definition words each), as level start read them.
+    std::vector<std::array<uint32_t, 5>> records;
 };
 
 }  // namespace qz::engine::gameplay

@@ -87,7 +87,7 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
 
         static const game::HeroSequenceSet no_sequences;
         game::HeroAnimTable anim(play.hero_anim, no_sequences, play.anim_override,
-                                 [](uint16_t) -> const game::HeroSequenceSet* { return nullptr; }, *p.pose);
+                                 [](uint16_t) -> const game::HeroSequenceSet* { return nullptr; }, *p.layers);
 
         TickSoundData sound_data;
         sound_data.classes = &lookup;

@@ -101,7 +101,7 @@ struct TickServiceParts {
     std::shared_ptr<SoundStarts> starts = std::make_shared<SoundStartsStandIn>();
     std::shared_ptr<AudioTickSteps> audio = std::make_shared<AudioTickStepsStandIn>();
     std::shared_ptr<HeroFxParticles> particles = std::make_shared<HeroFxParticlesStandIn>();
-    std::shared_ptr<game::HeroPoseSource> pose = std::make_shared<game::HeroPoseStandIn>();
+    std::shared_ptr<game::HeroLayerSource> layers = std::make_shared<game::HeroLayersStandIn>();
     MobyRunFn run_moby = game::moby_frame_run;
 };
 

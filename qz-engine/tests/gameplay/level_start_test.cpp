@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/src/time.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -42,16 +43,22 @@ LevelData level_of(std::vector<int32_t> classes, std::vector<bool> spawned = {})
     return level;
 }
 
-// An app with the gameplay plug-in and the level; level start's output per frame.
+// An app with the gameplay plug-in and the level; level start's output per
+// frame. Its clock stands still, so no frame runs a fixed step (and so no game
+// tick), however slowly the machine runs the frames.
 struct StartRig {
     ScopedEnv env{{"QZ_PLAY", std::nullopt},     {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt},
                   {"QZ_HUD_HELP", std::nullopt}, {"QZ_DEBUG_HIT", std::nullopt},   {"QZ_PLAY_TRACE", std::nullopt}};
+    ManualClock clock;
     App app;
     explicit StartRig(LevelData level, bool occlusion = true) {
+        app.set_clock(clock.clock());
         testing::internal::CaptureStdout();
         GameplayPlugin plugin;
         plugin.build(app);
         testing::internal::GetCapturedStdout();
+        // The start's own steps read the data folder; these tests are about the start around them.
+        app.world().insert_resource(LevelStartStepsSlot{std::make_shared<LevelStartStepsStandIn>()});
         app.world().insert_resource(std::move(level));
         app.world().insert_resource(LevelGeneration{0});
         if (occlusion) app.world().insert_resource(MobyOcclusion{});
@@ -123,6 +130,8 @@ TEST(LevelStart, WaitsForTheMobyRenderStateThenStartsOncePerLevel) {
     EXPECT_EQ(play.death_reload, 0);
     EXPECT_TRUE(rig.app.world().has_resource<PlayView>());
     EXPECT_EQ(rig.app.world().res<PlayView>().value_b, 745472.0f);
+
+    EXPECT_EQ(rig.app.world().res<FixedTime>().steps_run, 0u) << "the rig's clock stands still: no game tick";
 
     rig.app.world().res_mut<Play>().level = 99;
     rig.frame();

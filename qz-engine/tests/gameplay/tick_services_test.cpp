@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -76,6 +77,8 @@ struct Rig {
         testing::internal::GetCapturedStdout();
         World& w = app.world();
         EXPECT_TRUE(w.has_resource<TickServicesSlot>()) << "the plug-in fills the slot";
+        // The start's own steps read the data folder; the level here has none.
+        w.insert_resource(LevelStartStepsSlot{std::make_shared<LevelStartStepsStandIn>()});
         if (recording_audio) {
             TickServiceParts parts;
             parts.audio = std::make_shared<RecordingAudio>(audio_log);

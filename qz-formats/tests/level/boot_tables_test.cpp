@@ -119,58 +119,13 @@ TEST(ChunkTables, Failures) {
               FormatError::msg("vaddr 0x1a0bc0+0x10 is not in any ELF load segment"));
 }
 
-// The 80-byte vendor item table of the fixtures.
-std::vector<uint8_t> vendor_table() {
-    ByteWriter w;
-    for (uint32_t i = 0; i < 20; ++i) w.u32(0xA0000000u + i * 0x01010101u);
-    return w.bytes;
-}
+constexpr uint32_t kVendorAt = kFixtureVendorAt, kDefsAt = kFixtureDefinitionsAt;
+using SiteGaps = GiveItemGaps;
 
-// 37 item definitions of 76 bytes whose word at 8 is 0x1000 + i.
-std::vector<uint8_t> item_definitions() {
-    ByteWriter w;
-    for (uint32_t i = 0; i < kItemCount; ++i) {
-        w.pad_to(76 * i);
-        w.put_u32(76 * i + 8, 0x1000 + i);
-    }
-    w.pad_to(76 * kItemCount);
-    return w.bytes;
-}
-
-// MIPS words: the GiveItem site for a vendor table at `vendor` and
-// definitions at `defs`, with `gap_*` filler words between its steps.
-constexpr uint32_t kNop = 0;
-uint32_t lui(uint32_t reg, uint32_t v) { return 0x3C000000u | reg << 16 | (v & 0xFFFF); }
-uint32_t addiu(uint32_t rt, uint32_t rs, uint32_t v) { return 0x24000000u | rs << 21 | rt << 16 | (v & 0xFFFF); }
-uint32_t lw(uint32_t rt, uint32_t rs, uint32_t v) { return 0x8C000000u | rs << 21 | rt << 16 | (v & 0xFFFF); }
-uint32_t hi_of(uint32_t a) { return (a + 0x8000) >> 16; }
-
-struct SiteGaps {
-    size_t first = 0, second = 0, third = 0, load = 0;
-};
-std::vector<uint32_t> give_item_site(uint32_t vendor, uint32_t defs, SiteGaps g = {}) {
-    std::vector<uint32_t> w = {lui(3, hi_of(vendor))};
-    w.insert(w.end(), g.first, kNop);
-    w.push_back(addiu(5, 3, vendor));
-    w.insert(w.end(), g.second, kNop);
-    w.push_back(lui(8, hi_of(defs)));
-    w.insert(w.end(), g.third, kNop);
-    w.push_back(addiu(9, 8, defs));
-    w.insert(w.end(), g.load, kNop);
-    w.push_back(lw(10, 9, 8));
-    w.push_back(0x03E00008);  // jr ra
-    w.push_back(kNop);
-    return w;
-}
-
-constexpr uint32_t kVendorAt = 0x1F0100, kDefsAt = 0x1F8010;
+std::vector<uint8_t> vendor_table() { return vendor_item_table(); }
 
 std::vector<testing::OverlaySectionSpec> overlay_with(std::vector<uint32_t> code, uint32_t defs_at = kDefsAt) {
-    std::vector<testing::OverlaySectionSpec> sections;
-    sections.push_back({kVendorAt, vendor_table(), 1});
-    sections.push_back({defs_at, item_definitions(), 1});
-    sections.push_back({0x2B0000, word_bytes(code), 1});
-    return sections;
+    return item_overlay_sections(std::move(code), item_definition_bytes(), defs_at);
 }
 
 FResult<uint32_t> find_in(const std::vector<testing::OverlaySectionSpec>& sections) {
@@ -206,8 +161,8 @@ TEST(ItemDefinitions, CodeScanWindows) {
             expect_outcome(r, FormatError::msg("item definition table: GiveItem pattern not found"), c.what);
         }
     }
-    EXPECT_EQ(give_item_site(kVendorAt, kDefsAt)[2], lui(8, 0x0020));
-    EXPECT_EQ(give_item_site(kVendorAt, kDefsAt)[3], addiu(9, 8, 0x8010));
+    EXPECT_EQ(give_item_site(kVendorAt, kDefsAt)[2], mips_lui(8, 0x0020));
+    EXPECT_EQ(give_item_site(kVendorAt, kDefsAt)[3], mips_addiu(9, 8, 0x8010));
 }
 
 TEST(ItemDefinitions, CandidatesAndMatches) {
@@ -237,18 +192,8 @@ TEST(ItemDefinitions, CandidatesAndMatches) {
                    FormatError::msg("vendor item table found 5 times in the overlay"), "overlapping");
 }
 
-// The boot executable: the vendor table at 0x1DFD98, the item records at 0x1DFFB0.
-std::vector<uint8_t> boot_executable() {
-    ByteWriter seg;
-    seg.put_raw(kVendorItemTableAddress - 0x1DF000, vendor_table());
-    for (uint32_t i = 0; i < kItemCount; ++i) seg.put_u32(kItemRecordsAddress - 0x1DF000 + 24 * i, 0x500 + i);
-    seg.pad_to(kItemRecordsAddress - 0x1DF000 + 24 * kItemCount);
-    const ElfSegment segs[] = {{1, 0x1DF000, seg.bytes}};
-    return mips_elf(segs);
-}
-
 TEST(BootTables, ReadsTheTablesAndTheDefinitions) {
-    const auto elf = boot_executable();
+    const auto elf = item_boot_executable();
     auto t = read_boot_tables(elf, overlay_file(overlay_with(give_item_site(kVendorAt, kDefsAt))));
     ASSERT_TRUE(t.ok()) << t.error().message();
     EXPECT_EQ(t->item_definition_address, kDefsAt);
@@ -300,7 +245,7 @@ vendor_items:
     source += "    .space 12\nitem_defs:\n";
     for (uint32_t i = 0; i < kItemCount; ++i) source += fmt::format("    .word 0, 0, {:#x}\n    .space 64\n", 0x1000 + i);
 
-    const auto elf = boot_executable();
+    const auto elf = item_boot_executable();
     for (uint32_t data_at : {0x320000u, 0x1F7FB0u}) {
         const auto dir = testing::fresh_dir(QZ_TEST_TMP, fmt::format("give_item_{:x}", data_at));
         std::string error;

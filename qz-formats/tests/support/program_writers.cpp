@@ -57,4 +57,51 @@ std::vector<uint8_t> word_bytes(std::span<const uint32_t> words) {
     return b.take();
 }
 
+std::vector<uint8_t> vendor_item_table() {
+    ByteBuilder b;
+    for (uint32_t i = 0; i < 20; ++i) b.add_u32(0xA0000000u + i * 0x01010101u);
+    return b.take();
+}
+
+std::vector<uint8_t> item_definition_bytes() {
+    ByteBuilder b;
+    b.resize(76 * 37);
+    for (uint32_t i = 0; i < 37; ++i) b.put_u32(76 * i + 8, 0x1000 + i);
+    return b.take();
+}
+
+std::vector<uint32_t> give_item_site(uint32_t vendor, uint32_t defs, GiveItemGaps g) {
+    std::vector<uint32_t> w = {mips_lui(3, mips_hi_of(vendor))};
+    w.insert(w.end(), g.first, kMipsNop);
+    w.push_back(mips_addiu(5, 3, vendor));
+    w.insert(w.end(), g.second, kMipsNop);
+    w.push_back(mips_lui(8, mips_hi_of(defs)));
+    w.insert(w.end(), g.third, kMipsNop);
+    w.push_back(mips_addiu(9, 8, defs));
+    w.insert(w.end(), g.load, kMipsNop);
+    w.push_back(mips_lw(10, 9, 8));
+    w.push_back(0x03E00008);  // jr ra
+    w.push_back(kMipsNop);
+    return w;
+}
+
+std::vector<OverlaySectionSpec> item_overlay_sections(std::vector<uint32_t> code, std::vector<uint8_t> definitions,
+                                                      uint32_t defs_at) {
+    std::vector<OverlaySectionSpec> sections;
+    sections.push_back({kFixtureVendorAt, vendor_item_table(), 1});
+    sections.push_back({defs_at, std::move(definitions), 1});
+    sections.push_back({0x2B0000, word_bytes(code), 1});
+    return sections;
+}
+
+std::vector<uint8_t> item_boot_executable() {
+    constexpr uint32_t base = 0x1DF000, vendor = 0x1DFD98, records = 0x1DFFB0;
+    ByteBuilder seg;
+    seg.put_bytes(vendor - base, vendor_item_table());
+    for (uint32_t i = 0; i < 37; ++i) seg.put_u32(records - base + 24 * i, 0x500 + i);
+    seg.resize(records - base + 24 * 37);
+    const ElfSegment segs[] = {{1, base, seg.take()}};
+    return mips_elf(segs);
+}
+
 }  // namespace qz::formats::testing

@@ -31,4 +31,37 @@ std::vector<uint8_t> overlay_file(std::span<const OverlaySectionSpec> sections, 
 // Little-endian bytes of 32-bit words.
 std::vector<uint8_t> word_bytes(std::span<const uint32_t> words);
 
+// ---- The item definitions and the code that finds them
+
+// MIPS instruction words.
+inline constexpr uint32_t kMipsNop = 0;
+inline uint32_t mips_lui(uint32_t reg, uint32_t v) { return 0x3C000000u | reg << 16 | (v & 0xFFFF); }
+inline uint32_t mips_addiu(uint32_t rt, uint32_t rs, uint32_t v) {
+    return 0x24000000u | rs << 21 | rt << 16 | (v & 0xFFFF);
+}
+inline uint32_t mips_lw(uint32_t rt, uint32_t rs, uint32_t v) {
+    return 0x8C000000u | rs << 21 | rt << 16 | (v & 0xFFFF);
+}
+// The high half that a LUI carries for an ADDIU of the low half.
+inline uint32_t mips_hi_of(uint32_t a) { return (a + 0x8000) >> 16; }
+
+// The 80-byte vendor item table of the fixtures (word i: 0xA0000000 + i * 0x01010101).
+std::vector<uint8_t> vendor_item_table();
+// 37 item definitions of 76 bytes whose word at 8 is 0x1000 + i.
+std::vector<uint8_t> item_definition_bytes();
+// The GiveItem site for a vendor table at `vendor` and definitions at
+// `defs`, with filler words between its steps.
+struct GiveItemGaps {
+    size_t first = 0, second = 0, third = 0, load = 0;
+};
+std::vector<uint32_t> give_item_site(uint32_t vendor, uint32_t defs, GiveItemGaps gaps = {});
+// Where the fixtures' overlays keep the vendor table and the definitions.
+inline constexpr uint32_t kFixtureVendorAt = 0x1F0100, kFixtureDefinitionsAt = 0x1F8010;
+// Overlay sections: the vendor table, the definitions at `defs_at` and the code.
+std::vector<OverlaySectionSpec> item_overlay_sections(std::vector<uint32_t> code, std::vector<uint8_t> definitions,
+                                                      uint32_t defs_at = kFixtureDefinitionsAt);
+// The boot executable: the vendor table at 0x1DFD98, the item records at
+// 0x1DFFB0 (record i's first word 0x500 + i).
+std::vector<uint8_t> item_boot_executable();
+
 }  // namespace qz::formats::testing

@@ -24,6 +24,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
+#include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -797,6 +798,7 @@ struct GameState {
     MissionFlags mission_flags;
     PickupBlock pickup_block;
     std::array<uint64_t, 2> gunship_words{};
+    ShipRecord ship;
     std::vector<std::vector<uint8_t>> countdown_texts;
     std::array<uint32_t, 5> pause_words{};
     UnitMaps unit_maps;

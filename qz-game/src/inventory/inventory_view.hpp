@@ -33,6 +33,13 @@ InventoryCopy inventory_view_new(std::span<const ItemListEntry> second_list, std
 // rest keep what the view holds.
 InventoryCopy inventory_view_copy(const InventoryCopy& view, std::span<const uint32_t> values);
 
+// The view of the level's load pass: built as for a tick from the list, the
+// per-item values (none without a list) and the selection, then filled from
+// the hero: its 37 per-item counts and its owned flags as 0 or 1.
+InventoryCopy load_pass_inventory(std::span<const ItemListEntry> second_list,
+                                  std::optional<std::span<const uint32_t>> values,
+                                  std::optional<ItemSelection> selection, const HeroRecord& hero);
+
 // The snapshot with the hero's 37 owned-item flags, each stored as 1 when
 // set and 0 when not; everything else as the snapshot holds it.
 InventoryCopy inventory_refreshed(const InventoryCopy& snapshot, const HeroRecord& hero);

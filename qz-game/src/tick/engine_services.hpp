@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
@@ -51,9 +52,17 @@ public:
     virtual int32_t anim_loop_start() = 0;
     // 10: the next blend-curve value as the phase.
     virtual void anim_curve_step() = 0;
-    // 12: the matrices of the named joints with the overlay layers applied.
+    // 11: one model-space matrix per joint list (the last joint of each).
+    virtual std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList> joint_lists) = 0;
+    // 12: the matrix of a joint list's last joint with the item layers applied.
     virtual std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
                                                          std::span<const ItemLayer> layers) = 0;
+    // 13: the current pose with the item layers applied, as a keyframe; none
+    // when a frame is missing.
+    virtual std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t> joints,
+                                                                 std::span<const ItemLayer> layers) = 0;
+    // 14: the frame's scale (1.0 when the sequence or the frame is missing).
+    virtual Ps2Float anim_frame_scale(uint8_t sequence, uint8_t frame) = 0;
     // 15: sets (kind 2: clears) the override state for an owner moby's class.
     virtual void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state,
                                    uint8_t kind, uint8_t byte) = 0;
@@ -61,6 +70,10 @@ public:
     virtual std::optional<uint64_t> anim_override_owner() = 0;
     // 17: a copy of the override state's blend snapshot.
     virtual std::optional<formats::MobyFrame> anim_override_snapshot() = 0;
+    // 18: on the hero's own state always: starts the sequence (frame 0, the
+    // start value as the blend) when it is not the current one, then one
+    // tick; whether the tick advanced.
+    virtual bool anim_play_and_advance(uint8_t sequence, int32_t start_value) = 0;
 };
 
 // What the hit-delivering queries pass on: the hit written for each moby

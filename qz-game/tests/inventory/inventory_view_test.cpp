@@ -5,6 +5,7 @@
 #include <bit>
 #include <vector>
 
+#include "qz-game/src/hero/hero_record.hpp"
 
 namespace qz::game {
 namespace {
@@ -68,6 +69,36 @@ TEST(InventoryView, PerItemValuesFillTheFirstSlotsOnly) {
         EXPECT_EQ(v.item_first_word(1), 2001) << "the rest of the view is kept";
         EXPECT_EQ(v.item_pair(), (ItemSelection{1, 2}));
     }
+}
+
+TEST(InventoryView, TheLoadPassViewTakesCountsAndOwnedFlagsFromTheHero) {
+    HeroRecord hero;
+    hero.owned_items[0] = 1;
+    hero.owned_items[3] = 0x80;  // any nonzero byte is owned
+    hero.owned_items[36] = 2;
+    hero.item_counts[0] = 40;
+    hero.item_counts[3] = -1;  // the block is copied as it is
+    hero.item_counts[36] = 7;
+    const std::vector<ItemListEntry> list = second_list(4);
+    const std::vector<uint32_t> values = {0x3F800000u, 0x40000000u};
+
+    const InventoryCopy v = load_pass_inventory(list, std::span<const uint32_t>(values), std::nullopt, hero);
+    EXPECT_EQ(v.item_byte(0), 1);
+    EXPECT_EQ(v.item_byte(1), 0);
+    EXPECT_EQ(v.item_byte(3), 1);
+    EXPECT_EQ(v.item_byte(36), 1);
+    EXPECT_EQ(v.item_amount(0), 40u);
+    EXPECT_EQ(v.item_amount(3), 0xFFFFFFFFu);
+    EXPECT_EQ(v.item_amount(36), 7u);
+    EXPECT_EQ(v.item_value(1), 0x40000000);
+    EXPECT_EQ(v.item_value(2), -1);
+    EXPECT_EQ(v.item_first_word(3), 2003);
+    EXPECT_EQ(v.item_pair(), kNoItemSelection);
+
+    const InventoryCopy none = load_pass_inventory(list, std::nullopt, ItemSelection{5, 6}, hero);
+    EXPECT_EQ(none.item_value(0), -1) << "without a value list every value stays all ones";
+    EXPECT_EQ(none.item_pair(), (ItemSelection{5, 6}));
+    EXPECT_EQ(none.item_amount(36), 7u);
 }
 
 }  // namespace

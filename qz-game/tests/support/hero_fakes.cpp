@@ -73,6 +73,23 @@ void HeroAnimFake::anim_set_override(uint64_t owner, uint16_t class_id, const fo
 }
 std::optional<uint64_t> HeroAnimFake::anim_override_owner() { return std::nullopt; }
 std::optional<formats::MobyFrame> HeroAnimFake::anim_override_snapshot() { return std::nullopt; }
+std::vector<Ps2Mat4> HeroAnimFake::anim_pose(std::span<const formats::PoseJointList> joint_lists) {
+    note("anim.pose", joint_lists.size());
+    return std::vector<Ps2Mat4>(joint_lists.size(), pose.empty() ? formats::identity_matrix() : pose.front());
+}
+std::optional<formats::MobyFrame> HeroAnimFake::anim_pose_snapshot(std::span<const uint8_t> joints,
+                                                                   std::span<const ItemLayer>) {
+    note("anim.pose_snapshot", joints.size());
+    return std::nullopt;
+}
+Ps2Float HeroAnimFake::anim_frame_scale(uint8_t sequence, uint8_t frame) {
+    note("anim.frame_scale", sequence, frame);
+    return hero_anim_frame_rate(set_, sequence, frame);
+}
+bool HeroAnimFake::anim_play_and_advance(uint8_t sequence, int32_t start_value) {
+    note("anim.play_and_advance", sequence, start_value);
+    return false;
+}
 
 // ---- The room -------------------------------------------------------------------
 

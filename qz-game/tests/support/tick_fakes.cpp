@@ -247,6 +247,23 @@ std::optional<formats::MobyFrame> RecordingHeroAnim::anim_override_snapshot() {
     log.add("anim.override_snapshot");
     return std::nullopt;
 }
+std::vector<Ps2Mat4> RecordingHeroAnim::anim_pose(std::span<const formats::PoseJointList> joint_lists) {
+    log.add("anim.pose", joint_lists.size());
+    return {};
+}
+std::optional<formats::MobyFrame> RecordingHeroAnim::anim_pose_snapshot(std::span<const uint8_t> joints,
+                                                                        std::span<const ItemLayer>) {
+    log.add("anim.pose_snapshot", joints.size());
+    return std::nullopt;
+}
+Ps2Float RecordingHeroAnim::anim_frame_scale(uint8_t sequence, uint8_t frame) {
+    log.add("anim.frame_scale", sequence, frame);
+    return formats::ps2::kOne;
+}
+bool RecordingHeroAnim::anim_play_and_advance(uint8_t sequence, int32_t start_value) {
+    log.add("anim.play_and_advance", sequence, start_value);
+    return false;
+}
 
 void RecordingGameServices::moby_area_query(const MobyArray&, uint32_t flags, const Ps2Vec& point, Ps2Float radius,
                                             uint32_t mode, uint64_t hero_slot, uint64_t hit_kind,

@@ -117,12 +117,17 @@ struct RecordingHeroAnim final : HeroAnimServices {
     std::pair<int32_t, uint32_t> anim_jump_state() override;
     int32_t anim_loop_start() override;
     void anim_curve_step() override;
+    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList> joint_lists) override;
     std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
                                                  std::span<const ItemLayer> layers) override;
+    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t> joints,
+                                                         std::span<const ItemLayer> layers) override;
+    Ps2Float anim_frame_scale(uint8_t sequence, uint8_t frame) override;
     void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state, uint8_t kind,
                            uint8_t byte) override;
     std::optional<uint64_t> anim_override_owner() override;
     std::optional<formats::MobyFrame> anim_override_snapshot() override;
+    bool anim_play_and_advance(uint8_t sequence, int32_t start_value) override;
 };
 
 struct RecordingGameServices final : GameServices {

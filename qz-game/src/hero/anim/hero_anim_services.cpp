@@ -1,14 +1,26 @@
 #include "qz-game/src/hero/anim/hero_anim_services.hpp"
 
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::game {
 
-std::vector<Ps2Mat4> HeroPoseStandIn::pose_joints(const HeroAnimState&, const HeroSequenceSet&,
-                                                  std::span<const uint8_t> joints, std::span<const ItemLayer>) {
-    return std::vector<Ps2Mat4>(joints.size(), formats::identity_matrix());
+namespace {
+
+// The class data a set poses with; a class without any poses every joint at
+// the origin.
+const formats::MobyBindPose& pose_of(const HeroSequenceSet& set) {
+    static const formats::MobyBindPose none;
+    return set.pose ? *set.pose : none;
 }
+
+const formats::MobyFrame* snapshot_of(const HeroAnimState& state) {
+    return state.blend_snapshot ? &*state.blend_snapshot : nullptr;
+}
+
+}  // namespace
 
 HeroAnimTable::Target HeroAnimTable::target() {
     if (override_) {
@@ -73,10 +85,38 @@ int32_t HeroAnimTable::anim_loop_start() { return hero_anim_loop_start(target().
 
 void HeroAnimTable::anim_curve_step() { hero_anim_curve_step(target().state); }
 
-std::vector<Ps2Mat4> HeroAnimTable::anim_pose_joints_layered(std::span<const uint8_t> joints,
-                                                            std::span<const ItemLayer> layers) {
+std::vector<Ps2Mat4> HeroAnimTable::anim_pose(std::span<const formats::PoseJointList> joint_lists) {
     const Target t = target();
-    return pose_.pose_joints(t.state, t.set, joints, layers);
+    return formats::pose_matrices(pose_of(t.set), hero_anim_core(t.state), snapshot_of(t.state), joint_lists);
+}
+
+std::vector<Ps2Mat4> HeroAnimTable::anim_pose_joints_layered(std::span<const uint8_t> joints,
+                                                            std::span<const ItemLayer> items) {
+    const Target t = target();
+    const std::vector<formats::AnimLayer> layers = layers_.layers(t.state, joints, items, &t.state != &hero_);
+    const formats::PoseJointList list(joints.begin(), joints.end());
+    return formats::pose_joint_matrices(pose_of(t.set), hero_anim_core(t.state), snapshot_of(t.state),
+                                        std::span(&list, 1), layers, {});
+}
+
+std::optional<formats::MobyFrame> HeroAnimTable::anim_pose_snapshot(std::span<const uint8_t> joints,
+                                                                    std::span<const ItemLayer> items) {
+    const Target t = target();
+    const std::vector<formats::AnimLayer> layers = layers_.layers(t.state, joints, items, &t.state != &hero_);
+    return formats::snapshot_pose(pose_of(t.set), hero_anim_core(t.state), snapshot_of(t.state), layers, {});
+}
+
+Ps2Float HeroAnimTable::anim_frame_scale(uint8_t sequence, uint8_t frame) {
+    return hero_anim_frame_rate(target().set, sequence, frame);
+}
+
+bool HeroAnimTable::anim_play_and_advance(uint8_t sequence, int32_t start_value) {
+    const formats::MobyBindPose& pose = pose_of(hero_set_);
+    formats::MobyAnimState core = hero_anim_core(hero_);
+    if (sequence != core.target_sequence) formats::anim_play(core, pose, sequence, 0, start_value, &hero_.blend_snapshot);
+    const bool advanced = formats::anim_advance(core, pose);
+    hero_anim_core_store(hero_, core);
+    return advanced;
 }
 
 void HeroAnimTable::anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& core,
@@ -91,15 +131,7 @@ void HeroAnimTable::anim_set_override(uint64_t owner, uint16_t class_id, const f
         return;
     }
     HeroAnimState s;
-    s.phase = core.phase;
-    s.last_speed = core.speed;
-    s.last_rate = core.step;
-    s.active_seq = core.current_sequence;
-    s.from_frame = core.current_frame;
-    s.target_seq = core.target_sequence;
-    s.to_frame = core.next_frame;
-    s.shown_flags = core.advance_flags;
-    s.seq_byte = core.hold;
+    hero_anim_core_store(s, core);
     s.override_bytes = {kind, byte};
     s.rate = ps2::kOne;
     s.curve = -1;

@@ -2,31 +2,37 @@
 // state: the hero's own and the override that lets another moby class's
 // sequences animate him (a vehicle, a turret, a disguise). Every operation
 // but the override's own works on the override while it is set and its
-// class is in the level, else on the hero's own state.
+// class is in the level, else on the hero's own state. The joints are posed
+// from the target class's keyframes, blended from the state's snapshot.
 #pragma once
 
 #include <functional>
 #include <optional>
 
+#include "qz-formats/src/moby/anim/anim_layers.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
 
 namespace qz::game {
 
-// The matrices of the named joints of a posed state. Posing belongs to the
-// moby animation code that is not built yet.
-class HeroPoseSource {
+// The animation layers that the hero's item layers lay over a joint list,
+// as the render side collects its entries; while the override is posed its
+// fixed entries take the place of the caller's.
+class HeroLayerSource {
 public:
-    virtual ~HeroPoseSource() = default;
-    virtual std::vector<Ps2Mat4> pose_joints(const HeroAnimState& state, const HeroSequenceSet& set,
-                                             std::span<const uint8_t> joints, std::span<const ItemLayer> layers) = 0;
+    virtual ~HeroLayerSource() = default;
+    virtual std::vector<formats::AnimLayer> layers(const HeroAnimState& state, std::span<const uint8_t> joints,
+                                                   std::span<const ItemLayer> items, bool override_posed) = 0;
 };
 
-// One identity matrix per joint.
-class HeroPoseStandIn final : public HeroPoseSource {
+// Until the render side collects its entries: no layers, the sequences
+// alone pose the joints.
+class HeroLayersStandIn final : public HeroLayerSource {
 public:
-    std::vector<Ps2Mat4> pose_joints(const HeroAnimState&, const HeroSequenceSet&, std::span<const uint8_t> joints,
-                                     std::span<const ItemLayer>) override;
+    std::vector<formats::AnimLayer> layers(const HeroAnimState&, std::span<const uint8_t>, std::span<const ItemLayer>,
+                                           bool) override {
+        return {};
+    }
 };
 
 // A class's sequences by class id; none when the class is not in the level.
@@ -35,8 +41,8 @@ using SequenceSetLookup = std::function<const HeroSequenceSet*(uint16_t class_id
 class HeroAnimTable final : public HeroAnimServices {
 public:
     HeroAnimTable(HeroAnimState& hero, const HeroSequenceSet& hero_set, std::optional<HeroAnimState>& override_state,
-                  SequenceSetLookup lookup, HeroPoseSource& pose)
-        : hero_(hero), hero_set_(hero_set), override_(override_state), lookup_(std::move(lookup)), pose_(pose) {}
+                  SequenceSetLookup lookup, HeroLayerSource& layers)
+        : hero_(hero), hero_set_(hero_set), override_(override_state), lookup_(std::move(lookup)), layers_(layers) {}
 
     void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) override;
     void anim_advance(Ps2Float speed) override;
@@ -49,12 +55,17 @@ public:
     std::pair<int32_t, uint32_t> anim_jump_state() override;
     int32_t anim_loop_start() override;
     void anim_curve_step() override;
+    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList> joint_lists) override;
     std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
                                                  std::span<const ItemLayer> layers) override;
+    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t> joints,
+                                                         std::span<const ItemLayer> layers) override;
+    Ps2Float anim_frame_scale(uint8_t sequence, uint8_t frame) override;
     void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state, uint8_t kind,
                            uint8_t byte) override;
     std::optional<uint64_t> anim_override_owner() override;
     std::optional<formats::MobyFrame> anim_override_snapshot() override;
+    bool anim_play_and_advance(uint8_t sequence, int32_t start_value) override;
 
 private:
     struct Target {
@@ -67,7 +78,7 @@ private:
     const HeroSequenceSet& hero_set_;
     std::optional<HeroAnimState>& override_;
     SequenceSetLookup lookup_;
-    HeroPoseSource& pose_;
+    HeroLayerSource& layers_;
 };
 
 }  // namespace qz::game

@@ -285,4 +285,30 @@ uint8_t hero_anim_frame_count(const HeroSequenceSet& set, uint8_t sequence) {
     return seq ? seq->end_count : 0;
 }
 
+formats::MobyAnimState hero_anim_core(const HeroAnimState& s) {
+    formats::MobyAnimState core;
+    core.phase = s.phase;
+    core.speed = s.last_speed;
+    core.step = s.last_rate;
+    core.current_sequence = s.active_seq;
+    core.current_frame = s.from_frame;
+    core.target_sequence = s.target_seq;
+    core.next_frame = s.to_frame;
+    core.advance_flags = s.shown_flags;
+    core.hold = s.seq_byte;
+    return core;
+}
+
+void hero_anim_core_store(HeroAnimState& s, const formats::MobyAnimState& core) {
+    s.phase = core.phase;
+    s.last_speed = core.speed;
+    s.last_rate = core.step;
+    s.active_seq = core.current_sequence;
+    s.from_frame = core.current_frame;
+    s.target_seq = core.target_sequence;
+    s.to_frame = core.next_frame;
+    s.shown_flags = core.advance_flags;
+    s.seq_byte = core.hold;
+}
+
 }  // namespace qz::game

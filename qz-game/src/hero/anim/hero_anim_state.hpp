@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
 
@@ -36,9 +37,12 @@ struct HeroSequence {
     friend bool operator==(const HeroSequence&, const HeroSequence&) = default;
 };
 
-// A sequence set: slot i holds sequence i; an empty slot is absent.
+// A sequence set: slot i holds sequence i; an empty slot is absent. The
+// class's bind pose, joint records and keyframes pose the joints; without
+// them (the level's class data not loaded) every joint is at the origin.
 struct HeroSequenceSet {
     std::vector<std::optional<HeroSequence>> sequences;
+    const formats::MobyBindPose* pose = nullptr;
     const HeroSequence* sequence(uint32_t i) const {
         return i < sequences.size() && sequences[i] ? &*sequences[i] : nullptr;
     }
@@ -127,5 +131,11 @@ void hero_anim_set_loop_state(HeroAnimState& state, const HeroSequenceSet& set, 
 void hero_anim_clear_loop_state(HeroAnimState& state);
 void hero_anim_jump_state(HeroAnimState& state, uint32_t frame);
 uint8_t hero_anim_frame_count(const HeroSequenceSet& set, uint8_t sequence);
+
+// The state's animation core as the moby animation code reads it: the
+// phase, speed and step, the sequence and frame blended from (the previous)
+// and to (the current), the advance flags and the hold byte; and back.
+formats::MobyAnimState hero_anim_core(const HeroAnimState& state);
+void hero_anim_core_store(HeroAnimState& state, const formats::MobyAnimState& core);
 
 }  // namespace qz::game

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::game {
@@ -31,10 +33,10 @@ struct Anim {
     HeroSequenceSet hero_set = set_of(60, 10, 7);
     HeroSequenceSet vehicle_set = set_of(3, 4, 255);
     std::optional<HeroAnimState> override_state;
-    HeroPoseStandIn pose;
+    HeroLayersStandIn layers;
     HeroAnimTable table{hero, hero_set, override_state,
                         [this](uint16_t id) -> const HeroSequenceSet* { return id == 500 ? &vehicle_set : nullptr; },
-                        pose};
+                        layers};
 };
 
 TEST(HeroAnimServices, BlendCurveMinusTwoAndOtherBlends) {
@@ -157,6 +159,114 @@ TEST(HeroAnimServices, SequenceSoundKeepsOneVoice) {
         EXPECT_EQ(a.hero.sound_voice, c.want_voice) << c.name;
         EXPECT_EQ(a.hero.sound_playing, c.want_voice_sound) << c.name;
     }
+}
+
+// A one-joint class whose sequence 0 moves the joint from the origin along
+// x over its two frames.
+formats::MobyBindPose sliding_class() {
+    formats::test::ClassSpec shape;
+    shape.joint_count = 1;
+    shape.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    shape.common = {{}};
+    formats::test::FrameSpec a, b;
+    a.quats = b.quats = {{0, 0, 0, 0x7fff}};
+    a.translations = {{0, 0, 0, 0}};
+    b.translations = {{1024, 0, 0, 0}};
+    formats::test::SequenceSpec sequence;
+    sequence.frames = {a, b};
+    shape.sequences = {sequence};
+    const std::vector<uint8_t> bytes = formats::test::encode_class(shape);
+    auto cls = formats::parse_moby_class(bytes);
+    EXPECT_TRUE(cls.ok());
+    auto sequences = formats::parse_moby_sequences(bytes, cls->sequence_pointers);
+    EXPECT_TRUE(sequences.ok());
+    return formats::moby_class_bind_pose(*cls, std::move(*sequences));
+}
+
+// The override on class 500 between frames 0 and 1 of sequence 0.
+formats::MobyAnimState sliding_core(float phase) {
+    formats::MobyAnimState core;
+    core.current_sequence = 0;
+    core.current_frame = 0;
+    core.target_sequence = 0;
+    core.next_frame = 1;
+    core.phase = fl(phase);
+    return core;
+}
+
+TEST(HeroAnimServices, PosingUsesTheTargetClassAndItsPhase) {
+    const formats::MobyBindPose cls = sliding_class();
+    ASSERT_GT(cls.joint_count, 0u);
+    const std::vector<uint8_t> joint = {0};
+    const std::vector<formats::PoseJointList> lists = {{0}};
+    Anim a;
+    a.vehicle_set.pose = &cls;
+    // The hero's own class has no class data: every joint at the origin.
+    EXPECT_EQ(a.table.anim_pose_joints_layered(joint, {}), std::vector<Ps2Mat4>{formats::identity_matrix()});
+    EXPECT_FALSE(a.table.anim_pose_snapshot(joint, {}).has_value()) << "no frame to capture";
+
+    std::vector<float> x;
+    for (float phase : {0.0f, 0.5f, 1.0f}) {
+        a.table.anim_set_override(0, 2, {}, 2, 0);  // clear
+        a.table.anim_set_override(77, 500, sliding_core(phase), 0, 0);
+        const std::vector<Ps2Mat4> layered = a.table.anim_pose_joints_layered(joint, {});
+        ASSERT_EQ(layered.size(), 1u);
+        EXPECT_EQ(a.table.anim_pose(lists), layered) << "without item layers both forms agree, phase " << phase;
+        x.push_back(layered[0][3].x.to_host());
+        EXPECT_TRUE(a.table.anim_pose_snapshot(joint, {}).has_value()) << phase;
+    }
+    EXPECT_EQ(x[0], 0.0f) << "frame 0 holds the joint at the origin";
+    EXPECT_GT(x[2], 0.0f) << "frame 1 moves it along x";
+    EXPECT_FLOAT_EQ(x[1], x[2] / 2) << "half way at phase 0.5";
+
+    a.table.anim_set_override(0, 0, {}, 2, 0);
+    EXPECT_EQ(a.table.anim_pose(lists), std::vector<Ps2Mat4>{formats::identity_matrix()})
+        << "back on the hero's own state";
+}
+
+TEST(HeroAnimServices, FrameScalesOfTheTargetSet) {
+    Anim a;
+    a.hero_set.sequences[2]->frames[1].rate = fl(0.5f);
+    a.vehicle_set.sequences[1]->frames[3].rate = fl(2.0f);
+    struct Case {
+        bool override_on;
+        uint8_t sequence, frame;
+        float want;
+    };
+    const Case cases[] = {{false, 2, 1, 0.5f},  {false, 2, 0, 1.0f}, {false, 2, 10, 1.0f},  // past the frames
+                          {false, 99, 0, 1.0f},                                            // no such sequence
+                          {true, 1, 3, 2.0f},   {true, 2, 1, 1.0f},  {true, 1, 4, 1.0f}};
+    for (const Case& c : cases) {
+        if (c.override_on) {
+            a.table.anim_set_override(5, 500, {}, 0, 0);
+        } else {
+            a.table.anim_set_override(0, 0, {}, 2, 0);
+        }
+        EXPECT_EQ(a.table.anim_frame_scale(c.sequence, c.frame), fl(c.want))
+            << c.override_on << " " << int(c.sequence) << " " << int(c.frame);
+    }
+}
+
+TEST(HeroAnimServices, PlayAndAdvanceWorksOnTheHerosOwnState) {
+    const formats::MobyBindPose cls = sliding_class();
+    Anim a;
+    a.hero_set.pose = &cls;
+    a.hero.target_seq = 7;
+    a.table.anim_set_override(5, 500, sliding_core(0.25f), 0, 0);
+    const HeroAnimState override_before = *a.override_state;
+
+    EXPECT_TRUE(a.table.anim_play_and_advance(0, 0)) << "sequence 0 started and advanced";
+    EXPECT_EQ(a.hero.target_seq, 0);
+    EXPECT_EQ(*a.override_state, override_before) << "the override is never the target here";
+    const HeroAnimState started = a.hero;
+    EXPECT_TRUE(a.table.anim_play_and_advance(0, 0));
+    EXPECT_NE(a.hero, started) << "the same sequence is not started again, only advanced";
+    EXPECT_EQ(a.hero.target_seq, 0);
+
+    Anim bare;  // no class data: nothing to start or advance
+    bare.hero.target_seq = 7;
+    EXPECT_FALSE(bare.table.anim_play_and_advance(0, 0));
+    EXPECT_EQ(bare.hero.target_seq, 7);
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+#include "qz-engine/src/gameplay/start_steps.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/src/text_format.hpp"
+#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-game/src/collision_query/mobys/moby_collision.hpp"
+#include "qz-engine/src/gameplay/level_state.hpp"
+
+namespace qz::engine::gameplay {
+
+using namespace qz::platform;
+
+namespace {
+
+void say_out(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void say_err(const std::string& line) {
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// The joint bytes of each list, empty for an absent one.
+game::JointGroups joint_bytes(std::span<const std::optional<formats::JointList>> lists) {
+    game::JointGroups out;
+    out.reserve(lists.size());
+    for (const auto& l : lists) out.push_back(l ? l->first : std::vector<uint8_t>{});
+    return out;
+}
+
+// The class of a definition's o_class as a 16-bit value, when positive.
+std::optional<uint16_t> positive_class(uint32_t o_class) {
+    const auto c = static_cast<int16_t>(static_cast<uint16_t>(o_class & 0xffff));
+    if (c <= 0) return std::nullopt;
+    return static_cast<uint16_t>(c);
+}
+
+// Merges a class's lists into the game state's two class tables (the joint
+// table and the byte-list table of first joints), where the class is not
+// there yet.
+void merge_class_tables(game::GameState& state, const JointListMap& lists) {
+    for (const auto& [id, entries] : lists) {
+        if (!state.class_joints.contains(id)) {
+            std::vector<std::vector<uint8_t>> compact;
+            for (const formats::JointList& l : entries) compact.push_back(l.first);
+            state.class_joints.emplace(id, std::move(compact));
+        }
+        if (!state.class_map_c.contains(id)) {
+            std::vector<uint8_t> firsts;
+            for (const formats::JointList& l : entries) firsts.push_back(l.first.empty() ? 0xff : l.first[0]);
+            state.class_map_c.emplace(id, std::move(firsts));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<float> parse_hero_at(std::string_view value) {
+    std::vector<float> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        const std::string_view piece =
+            trim_ws(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (const auto v = parse_decimal_f32(piece)) out.push_back(*v);
+        if (comma == std::string_view::npos) return out;
+        start = comma + 1;
+    }
+}
+
+std::string float_list_text(std::span<const float> values) { return debug_list(values); }
+
+std::array<std::vector<uint8_t>, 3> pick_byte_lists(uint32_t packed, std::span<const std::vector<uint8_t>> table) {
+    std::array<std::vector<uint8_t>, 3> out;
+    for (size_t k = 0; k < 3; ++k) {
+        const size_t at = (packed >> (8 * k)) & 0xff;
+        if (at < table.size()) out[k] = table[at];
+    }
+    return out;
+}
+
+HandItemLevel StartSources::hand_item_level() const {
+    HandItemLevel out;
+    out.class_ids = class_ids;
+    for (uint32_t id : class_ids) {
+        const game::ClassTemplate* t = nullptr;
+        if (templates && id <= 0xffff) {
+            const auto hit = templates->find(static_cast<uint16_t>(id));
+            if (hit != templates->end()) t = &hit->second;
+        }
+        out.class_records.push_back(t ? t->class_data : nullptr);
+        out.class_values.push_back(t ? t->spawn.scale : formats::Ps2Float{});
+    }
+    return out;
+}
+
+bool StartSources::class_has_update(uint16_t class_id) const {
+    if (!templates) return false;
+    const auto hit = templates->find(class_id);
+    return hit != templates->end() && hit->second.spawn.has_update != 0;
+}
+
+StartSources GameplayStartSteps::sources(const World& w, const Play& play) const {
+    StartSources s;
+    s.root = root_ ? *root_ : data_root();
+    s.level = play.level;
+    if (const LevelData* level = w.resource<LevelData>()) s.class_ids = level->moby_class_ids;
+    s.templates = play.class_templates;
+    return s;
+}
+
+void GameplayStartSteps::hero_placement(World& w, Play& play) {
+    const LevelGeneration* generation = w.resource<LevelGeneration>();
+    if (!generation || generation->value != 0) return;
+    const std::optional<std::string> value = env_text("QZ_HERO_AT");
+    if (!value) return;
+    const std::vector<float> numbers = parse_hero_at(*value);
+    if (numbers.size() < 3) return;
+    game::MobyRecord& hero = play.game.tick.mobys[play.hero_moby];
+    hero.position.x = formats::Ps2Float::from_host(numbers[0]);
+    hero.position.y = formats::Ps2Float::from_host(numbers[1]);
+    hero.position.z = formats::Ps2Float::from_host(numbers[2]);
+    if (numbers.size() >= 4) hero.rotation.z = formats::Ps2Float::from_host(numbers[3]);
+    say_out(fmt::format("gameplay: QZ_HERO_AT: Brannik placed at {}, yaw {}\n",
+                        float_list_text(std::span<const float>(numbers).first(3)),
+                        debug_f32(hero.rotation.z.to_host())));
+}
+
+void GameplayStartSteps::hand_items(World& w, Play& play) {
+    const StartSources src = sources(w, play);
+    auto tables = read_hand_item_tables(src.root, src.level, src.hand_item_level());
+    if (!tables) {
+        say_err(fmt::format("gameplay: no hand items ({}): the wrench is not created and \u25a1 does nothing\n",
+                            tables.error().alternate()));
+        w.commands().insert_resource(HeldWeapon{});
+        return;
+    }
+    game::HeroRecord& hero = play.game.tick.hero;
+    // The hand list and the hero's own joint lists; the three kept sequences.
+    hero.equipment_joint_groups = game::SharedBox<game::JointGroups>::make(joint_bytes(tables->wrench_lists));
+    play.pose_byte_lists = pick_byte_lists(0x180D0C, tables->sequence_table);
+    hero.joint_groups = game::SharedBox<game::JointGroups>::make(tables->sequence_table);
+
+    // The back packs' joint lists, for the classes items 2, 3 and 4 name.
+    std::vector<uint16_t> packs;
+    for (size_t item : {2, 3, 4})
+        if (item < tables->item_defs.size())
+            if (const auto c = positive_class(tables->item_defs[item].o_class)) packs.push_back(*c);
+    auto pack_lists = read_back_pack_joint_lists(src.core(), packs);
+    if (pack_lists) {
+        std::vector<game::ModelJointGroups> models;
+        for (const auto& [id, lists] : *pack_lists)
+            models.push_back(game::ModelJointGroups{formats::Ps2Float::from_host(1024.0f), id, lists});
+        hero.model_joint_groups = game::SharedBox<std::vector<game::ModelJointGroups>>::make(std::move(models));
+    } else {
+        say_err(fmt::format(
+            "gameplay: no back pack joint lists ({}): the Doviv-Oviv's jets start at the pack's origin\n",
+            pack_lists.error().alternate()));
+    }
+
+    const bool wrench = std::any_of(tables->gadgets.begin(), tables->gadgets.end(),
+                                    [](const GadgetClassRecord& g) { return g.class_id == 71; });
+    const std::string def10 =
+        tables->item_defs.size() > 10 ? fmt::format("Some({})", item_def_text(tables->item_defs[10])) : "None";
+    say_out(fmt::format("gameplay: hand items: {} item definitions, {} gadget classes (wrench 71: {}, vure redar "
+                        "def {})\n",
+                        tables->item_defs.size(), tables->gadgets.size(), wrench, def10));
+
+    AmmoTable ammo;
+    ammo.records = tables->item_records;
+    w.commands().insert_resource(std::move(ammo));
+    ItemClassTable classes;
+    for (size_t i = 0; i < tables->item_defs.size(); ++i)
+        classes.entries.emplace_back(static_cast<uint32_t>(i), static_cast<uint16_t>(tables->item_defs[i].o_class));
+    play.item_classes = std::move(classes);
+    w.commands().insert_resource(HeldWeapon{});
+}
+
+void GameplayStartSteps::joint_lists(World& w, Play& play) {
+    const StartSources src = sources(w, play);
+    const CoreSource core = src.core();
+    const ClassHasUpdate has_update = [&](uint16_t id) { return src.class_has_update(id); };
+    game::GameState& state = play.game.game;
+
+    if (auto lists = read_class_joint_lists(core, has_update)) {
+        for (auto& [id, entries] : *lists) state.class_joints[id] = std::move(entries);
+    } else {
+        say_err(fmt::format("gameplay: no class joint lists ({}): the Ririz flyers' exhaust sits at the flyer origin\n",
+                            lists.error().alternate()));
+    }
+    if (auto gaits = read_gait_records(core, has_update)) {
+        state.gait_table = std::move(gaits).value();
+    } else {
+        say_err(fmt::format("gameplay: no gait records ({}): the leg walkers stand still\n", gaits.error().alternate()));
+    }
+    if (auto body = read_body_joint_lists(core)) {
+        std::vector<game::BodyJointGroups> groups;
+        for (const auto& [id, entries] : *body) {
+            game::BodyJointGroups g;
+            g.class_id = id;
+            for (const formats::JointList& l : entries) g.groups.push_back(l.first);
+            groups.push_back(std::move(g));
+        }
+        merge_class_tables(state, *body);
+        play.game.tick.hero.body_joint_groups =
+            game::SharedBox<std::vector<game::BodyJointGroups>>::make(std::move(groups));
+    } else {
+        say_err(fmt::format("gameplay: no body joint lists ({}): Zinko / Giant Zinko's joint points sit at the body's "
+                            "origin\n",
+                            body.error().alternate()));
+    }
+    if (auto actors = read_scene_actor_joint_lists(core)) {
+        merge_class_tables(state, *actors);
+    } else {
+        say_err(fmt::format("gameplay: the scene actors' classes: no joint lists ({})\n", actors.error().alternate()));
+    }
+    auto ships = read_ship_joint_lists(core);
+    if (ships) {
+        merge_class_tables(state, *ships);
+    } else {
+        say_err(fmt::format("gameplay: the level's ship classes: no joint lists ({})\n", ships.error().alternate()));
+    }
+    // The level's ship, when the table adopted one: its class's joint list,
+    // and the hero's word pair that ends with the moby colour.
+    if (play.adopted.present != 0 && play.adopted.moby < play.game.tick.mobys.size()) {
+        game::MobyRecord& ship = play.game.tick.mobys[play.adopted.moby];
+        const uint16_t id = ship.class_id;
+        if (ships && ships->contains(id)) {
+            std::vector<std::vector<uint8_t>> compact;
+            for (const formats::JointList& l : ships->at(id)) compact.push_back(l.first);
+            state.class_joints[id] = std::move(compact);
+        } else {
+            say_err(fmt::format("gameplay: ship class {}: no joint lists (the canopy glass at the ship's origin)\n", id));
+        }
+        // The pair is the render word and the colour bytes.
+        const game::MobyRecord& hero_moby = play.game.tick.mobys[play.hero_moby];
+        ship.render_word = hero_moby.render_word;
+        ship.colour = hero_moby.colour;
+    }
+}
+
+void GameplayStartSteps::load_pass(World& w, Play& play) {
+    const StartSources src = sources(w, play);
+    auto collision = read_moby_collision(src.root, src.level);
+    if (!collision) {
+        say_err(fmt::format("gameplay: no moby collision ({}): the collision queries see no mobys\n",
+                            collision.error().alternate()));
+        return;
+    }
+    game::install_class_collisions(play.game.game, collision->classes);
+    rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
+    uint64_t entries = 0;
+    if (play.game.game.spatial_grid)
+        for (const auto& cell : play.game.game.spatial_grid->cells) entries += cell.size();
+    say_out(fmt::format("gameplay: moby collision: {} class blobs, {} grid entries\n", collision->classes.size(),
+                        entries));
+}
+
+}  // namespace qz::engine::gameplay

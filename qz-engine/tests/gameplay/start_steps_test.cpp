@@ -1,0 +1,205 @@
+#include "qz-engine/src/gameplay/start_steps.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/tests/support/hand_item_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using namespace qz::platform;
+namespace fs = std::filesystem;
+using test_support::ScopedEnv;
+
+TEST(StartSteps, HeroAtTakesTheNumbersThatParse) {
+    struct Case {
+        const char* value;
+        std::vector<float> numbers;
+    };
+    const std::vector<Case> cases = {
+        {"1,2,3", {1, 2, 3}},
+        {" 1 , 2.5 ,\t-3 ", {1, 2.5f, -3}},
+        {"1,x,2,3", {1, 2, 3}},
+        {"1,2,3,90,7", {1, 2, 3, 90, 7}},
+        {"1,2", {1, 2}},
+        {"", {}},
+        {",,", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_hero_at(c.value), c.numbers) << c.value;
+}
+
+TEST(StartSteps, PickByteListsTakesTheLowThreeBytes) {
+    std::vector<std::vector<uint8_t>> table(20);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = {static_cast<uint8_t>(i)};
+    const auto picked = pick_byte_lists(0x180D0C, table);
+    EXPECT_EQ(picked[0], std::vector<uint8_t>{12});
+    EXPECT_EQ(picked[1], std::vector<uint8_t>{13});
+    EXPECT_TRUE(picked[2].empty()) << "position 24 is past a table of 20";
+}
+
+// A world with the level record and a play state of two mobys, the hero at row 1.
+struct StepsRig {
+    World w;
+    Play play;
+    explicit StepsRig(uint64_t generation = 0, std::vector<uint32_t> class_ids = {0, 71, 500}) {
+        LevelData level;
+        level.level = 1;
+        level.moby_class_ids = std::move(class_ids);
+        w.insert_resource(std::move(level));
+        w.insert_resource(LevelGeneration{generation});
+        play.level = 1;
+        play.game.tick.mobys.records.resize(2);
+        play.hero_moby = 1;
+        play.game.tick.mobys[1].rotation.z = formats::Ps2Float::from_host(0.5f);
+    }
+};
+
+// The lines a step printed, without the data cache's own.
+struct Said {
+    std::string out, err;
+};
+std::string without_cache_lines(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (!line.starts_with("qz-data: ")) out += line;
+        start = end;
+    }
+    return out;
+}
+template <class F>
+Said capture(F&& f) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f();
+    Said s;
+    s.err = without_cache_lines(testing::internal::GetCapturedStderr());
+    s.out = without_cache_lines(testing::internal::GetCapturedStdout());
+    return s;
+}
+
+TEST(StartSteps, HeroAtPlacesTheHeroOnlyOnTheFirstLevel) {
+    struct Case {
+        std::optional<std::string> value;
+        uint64_t generation;
+        std::string line;
+        std::array<float, 4> after;  // x, y, z, heading
+    };
+    const std::vector<Case> cases = {
+        {"1,2,3", 0, "gameplay: QZ_HERO_AT: Brannik placed at [1.0, 2.0, 3.0], yaw 0.5\n", {1, 2, 3, 0.5f}},
+        {"1, 2, 3, 1.25, 9", 0, "gameplay: QZ_HERO_AT: Brannik placed at [1.0, 2.0, 3.0], yaw 1.25\n", {1, 2, 3, 1.25f}},
+        {"1,2,3", 1, "", {0, 0, 0, 0.5f}},
+        {"1,2", 0, "", {0, 0, 0, 0.5f}},
+        {std::nullopt, 0, "", {0, 0, 0, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env{{"QZ_HERO_AT", c.value}};
+        StepsRig rig(c.generation);
+        GameplayStartSteps steps(fs::path("/nonexistent"));
+        const Said said = capture([&] { steps.hero_placement(rig.w, rig.play); });
+        const std::string label = c.value.value_or("unset");
+        EXPECT_EQ(said.out, c.line) << label;
+        const game::MobyRecord& hero = rig.play.game.tick.mobys[1];
+        EXPECT_EQ(hero.position.x.to_host(), c.after[0]) << label;
+        EXPECT_EQ(hero.position.z.to_host(), c.after[2]) << label;
+        EXPECT_EQ(hero.rotation.z.to_host(), c.after[3]) << label;
+    }
+}
+
+TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "hand-items";
+    test_support::write_hand_item_level(root, {});
+    {
+        StepsRig rig;
+        GameplayStartSteps steps(root);
+        const Said said = capture([&] { steps.hand_items(rig.w, rig.play); });
+        EXPECT_EQ(said.out,
+                  "gameplay: hand items: 37 item definitions, 1 gadget classes (wrench 71: true, vure redar def "
+                  "Some(ItemDef { slot: 110, attach: 210, o_class: 310, b18: 10 }))\n");
+        EXPECT_EQ(said.err, "");
+        rig.w.apply_commands();
+        ASSERT_TRUE(rig.w.has_resource<AmmoTable>());
+        EXPECT_EQ(rig.w.res<AmmoTable>().records.size(), 37u);
+        EXPECT_EQ(rig.w.res<AmmoTable>().records[1][1], 0x10001u);
+        ASSERT_TRUE(rig.w.has_resource<HeldWeapon>());
+        EXPECT_EQ(rig.w.res<HeldWeapon>(), HeldWeapon{}) << "nothing held";
+        ASSERT_TRUE(rig.play.item_classes);
+        EXPECT_EQ(rig.play.item_classes->entries[2], (std::pair<uint32_t, uint16_t>{2, 302}));
+        // The hero's own lists: 64 from his class (0 to 2 readable), the nine wrench lists.
+        const game::HeroRecord& hero = rig.play.game.tick.hero;
+        ASSERT_TRUE(hero.joint_groups);
+        ASSERT_EQ(hero.joint_groups->size(), 64u);
+        EXPECT_EQ((*hero.joint_groups)[2], std::vector<uint8_t>{2});
+        ASSERT_TRUE(hero.equipment_joint_groups);
+        EXPECT_EQ(hero.equipment_joint_groups->size(), 9u);
+        EXPECT_TRUE(rig.play.pose_byte_lists[0].empty()) << "list 12 of the hero class cannot be read";
+    }
+    // Without an overlay: the one line, no item table, yet nothing held is inserted.
+    const fs::path bare = fs::path(QZ_TEST_TMP) / "start-steps" / "no-overlay";
+    test_support::HandItemLevelSpec spec;
+    spec.overlay = false;
+    test_support::write_hand_item_level(bare, spec);
+    StepsRig rig;
+    GameplayStartSteps steps(bare);
+    const Said said = capture([&] { steps.hand_items(rig.w, rig.play); });
+    EXPECT_EQ(said.out, "");
+    EXPECT_TRUE(said.err.starts_with("gameplay: no hand items (level overlay: reading ")) << said.err;
+    EXPECT_TRUE(said.err.ends_with("): the wrench is not created and \u25a1 does nothing\n")) << said.err;
+    rig.w.apply_commands();
+    EXPECT_FALSE(rig.w.has_resource<AmmoTable>());
+    EXPECT_TRUE(rig.w.has_resource<HeldWeapon>());
+    EXPECT_FALSE(rig.play.item_classes);
+}
+
+TEST(StartSteps, JointListsFillTheClassTables) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "joint-lists";
+    test_support::write_hand_item_level(root, {});
+    StepsRig rig;
+    GameplayStartSteps steps(root);
+    const Said said = capture([&] { steps.joint_lists(rig.w, rig.play); });
+    EXPECT_EQ(said.err, "");
+    const game::GameState& state = rig.play.game.game;
+    // Class 0 is a scene actor: its three lists in both tables.
+    ASSERT_TRUE(state.class_joints.contains(0));
+    EXPECT_EQ(state.class_joints.at(0), (std::vector<std::vector<uint8_t>>{{0}, {1}, {2}}));
+    EXPECT_EQ(state.class_map_c.at(0), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_FALSE(state.class_joints.contains(71)) << "no update routine, not a listed class";
+    EXPECT_TRUE(state.gait_table.empty());
+
+    // A level folder without core files: the scene actors' line (class 0 is
+    // selected), the rest select nothing.
+    StepsRig bare;
+    GameplayStartSteps none(fs::path(QZ_TEST_TMP) / "start-steps" / "no-core");
+    const Said missing = capture([&] { none.joint_lists(bare.w, bare.play); });
+    EXPECT_TRUE(missing.err.starts_with("gameplay: no class joint lists (decompressing core_data: ")) << missing.err;
+    EXPECT_NE(missing.err.find("\ngameplay: the scene actors' classes: no joint lists (decompressing core_data: "),
+              std::string::npos)
+        << missing.err;
+}
+
+TEST(StartSteps, MobyCollisionLine) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "collision";
+    test_support::write_hand_item_level(root, {});
+    StepsRig rig;
+    GameplayStartSteps steps(root);
+    const Said said = capture([&] { steps.load_pass(rig.w, rig.play); });
+    // The hero class, gadget 71 and class 209 each carry an empty blob.
+    EXPECT_EQ(said.out, "gameplay: moby collision: 3 class blobs, 0 grid entries\n");
+    EXPECT_EQ(rig.play.game.game.class_collisions->size(), 3u);
+
+    StepsRig bare;
+    GameplayStartSteps none(fs::path(QZ_TEST_TMP) / "start-steps" / "no-collision");
+    const Said missing = capture([&] { none.load_pass(bare.w, bare.play); });
+    EXPECT_TRUE(missing.err.starts_with("gameplay: no moby collision (core index: reading ")) << missing.err;
+    EXPECT_TRUE(missing.err.ends_with("): the collision queries see no mobys\n")) << missing.err;
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay

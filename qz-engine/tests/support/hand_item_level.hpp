@@ -1,0 +1,38 @@
+// A level folder for the hand-item and level-start step tests: the boot
+// executable with the item records, an overlay whose code finds 37 item
+// definitions, and a core with the hero class, gadget classes, class 209 and
+// an empty collision blob per class. Built from the format fixture writers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "qz-engine/src/gameplay/hand_items.hpp"
+
+namespace qz::engine::test_support {
+
+// Definition i: slot 100 + i, attach 200 + i, o_class 300 + i, and the words
+// at 24, 36, 40, 44, 48 = k << 16 | i (k = 0 .. 4), so its byte 24 is i.
+std::vector<uint8_t> hand_item_definitions();
+
+// A class block with `lists` joint lists (list n: joint bytes {n}, payload
+// {n, n}), `sequences` one-frame sequences and an empty collision blob.
+std::vector<uint8_t> class_block_with(size_t lists, size_t sequences = 0);
+
+struct HandItemLevelSpec {
+    bool overlay = true;
+    bool boot = true;
+    bool definitions_whole = true;  // false: the definitions one byte short
+    bool hero_class = true;         // class 0 with joint lists 0, 1 and 2
+    std::vector<int32_t> gadgets = {71};
+    bool broken_gadget_sequences = false;  // a gadget's first sequence far past its block
+    std::vector<uint32_t> classes = {0, 71, 500};  // the level's class list
+    bool class_209_record = true;  // class 209's class-table entry (joint count 7)
+};
+
+// Level 1 of a fresh folder at `root`; the class list as the reader gets it
+// (class k's float: k / 4).
+gameplay::HandItemLevel write_hand_item_level(const std::filesystem::path& root, const HandItemLevelSpec& spec);
+
+}  // namespace qz::engine::test_support
