@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/src/labels.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
@@ -25,12 +26,9 @@ struct AdoptedInstance {
     uint64_t index = 0;
 };
 
-// The level's moby render state: the CPU copy of the instance buffer with its
-// dirty flag. Level start waits for it.
-struct MobyOcclusion {
-    std::vector<uint8_t> instance_bytes;  // 208 bytes a slot
-    bool dirty = false;
-};
+// The level's moby render state (moby_render/moby_occlusion.hpp). Level
+// start waits for it.
+using MobyOcclusion = engine::MobyOcclusion;
 
 // The moby animation cache: one entry per animated instance.
 struct MobyAnim {

@@ -1,0 +1,66 @@
+#include "qz-engine/src/moby_render/moby_lod.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace qz::engine {
+
+void encode_moby_lod_record(std::span<uint8_t> out, const MobyLodRecord& r) {
+    std::array<uint32_t, 16> words{};
+    words[0] = r.alpha;
+    words[1] = r.lod_tint;
+    words[2] = r.metal;
+    words[3] = r.glow;
+    for (size_t v = 0; v < 3; ++v)
+        for (size_t k = 0; k < 3; ++k) words[4 + 4 * v + k] = std::bit_cast<uint32_t>(r.metal_vectors[3 * v + k]);
+    std::memcpy(out.data(), words.data(), std::min<size_t>(out.size(), 64));
+}
+
+std::vector<uint8_t> default_lod_buffer(size_t count) {
+    const size_t n = std::max<size_t>(count, 1);
+    std::vector<uint8_t> out(64 * n, 0);
+    for (size_t i = 0; i < n; ++i) encode_moby_lod_record(std::span(out).subspan(64 * i, 64), MobyLodRecord{});
+    return out;
+}
+
+namespace {
+
+// Truncated towards zero, saturated at the ends of i32; NaN gives 0.
+int32_t saturate_i32(float v) {
+    if (std::isnan(v)) return 0;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+uint32_t lod_fade_distance(const MobyLodInput& in, float tan_x, float tan_y, const MobyLodScale& scale) {
+    const uint32_t cap = scale.draw_cap ? 144 : 500;
+    const float d = static_cast<float>(std::min(cap, in.draw_distance) * 1024u);
+    if (in.z > d) return kLodBeyondDrawDistance;
+    if (in.r + in.z <= 32.0f) return kLodNear;
+    if (std::fabs(in.x) - in.r * std::sqrt(1.0f + tan_x * tan_x) > tan_x * in.z ||
+        std::fabs(in.y) - in.r * std::sqrt(1.0f + tan_y * tan_y) > tan_y * in.z)
+        return kLodOutsideFrustum;
+    const int32_t m = saturate_i32(in.z - in.r);
+    const int32_t o = std::clamp<int32_t>(m, 0, 0x30000);
+    const uint32_t lod = uint32_t{in.lod_distance} * 1024u;
+    const bool low = scale.lod_scale == 1.0f ? static_cast<uint32_t>(o) > lod
+                                             : static_cast<float>(o) > scale.lod_scale * static_cast<float>(lod);
+    const int32_t v = saturate_i32(d - in.z);
+    const uint32_t far = v < 0x4000 ? 1 : 0;
+    const uint32_t alpha = ((std::min<uint32_t>(static_cast<uint32_t>(v) >> 7, 128) * in.alpha) >> 7) & 0xff;
+    uint32_t metal = 0;
+    if (in.metal_distance != 0) {
+        const int64_t a = int64_t{in.metal_distance} * 1024 - int64_t{m};
+        if (a >= 1) metal = static_cast<uint32_t>(std::min<int64_t>(a >> 7, 128));
+    }
+    return (low ? 1u : 0u) | far << 8 | alpha << 16 | metal << 24;
+}
+
+}  // namespace qz::engine

@@ -1,0 +1,319 @@
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_render/moby_lod.hpp"
+
+namespace qz::engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::StorageBuffer;
+
+bool switch_not_zero(const char* name) { return !env_counts_as(name, "0"); }
+
+platform::Handle<StorageBuffer> add_buffer(platform::StorageBuffers& buffers, std::vector<uint8_t> bytes,
+                                           const char* label) {
+    return buffers.add(StorageBuffer{std::move(bytes), label});
+}
+
+void put_u32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+
+// The game axes' rotation rows of a light record.
+std::array<float, 9> rotation_of(const MobyLightRecord& r) {
+    std::array<float, 9> out{};
+    for (size_t row = 0; row < 3; ++row)
+        for (int lane = 0; lane < 3; ++lane) out[3 * row + lane] = r.rotation[row][lane].to_host();
+    return out;
+}
+
+std::array<float, 3> position_of(const formats::MobyInstanceRecord& r) {
+    std::array<float, 3> p{};
+    for (size_t k = 0; k < 3; ++k) p[k] = std::bit_cast<float>(r.u32(moby_instance::kPosition + 4 * k));
+    return p;
+}
+
+double millis(std::chrono::nanoseconds d) { return static_cast<double>(d.count()) / 1e6; }
+
+}  // namespace
+
+uint32_t moby_joint_palette_size(const MobyClassMeshes& meshes, const formats::LevelMobyClass& cls) {
+    const uint32_t largest = std::max(meshes.main.max_joint, meshes.metal.max_joint);
+    return std::max<uint32_t>(cls.cls.joint_count(), largest + 1);
+}
+
+MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderInputs& in, platform::Meshes& meshes,
+                                        platform::StorageBuffers& buffers) {
+    const Clock::time_point start = Clock::now();
+    stats = MobyBuildStats{};
+    const MobyLevelData& data = in.mobys;
+    MobyRenderBuild out;
+    MobyOcclusion& state = out.occlusion;
+    state.lod_on = switch_not_zero("QZ_MOBY_LOD") && !data.cpu_light;
+    state.lod_tint = env_counts_as("QZ_MOBY_LOD_TINT", "1");
+    state.metal_on = switch_not_zero("QZ_MOBY_METAL");
+    const bool build_low = state.lod_on;
+
+    // Slots walk the instance and light-record lists together; a class
+    // index outside the class list makes a slot without geometry.
+    const size_t n = std::min(data.instances.size(), data.light_records.size());
+    std::vector<bool> placed(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const MobyLightRecord& r = data.light_records[i];
+        if (r.kind == MobyLightKind::NoClass) continue;
+        if (r.class_index >= data.classes.size()) {
+            ++stats.out_of_table;
+            continue;
+        }
+        placed[i] = true;
+    }
+
+    std::set<uint64_t> used;
+    for (size_t i = 0; i < n; ++i)
+        if (placed[i]) used.insert(data.light_records[i].class_index);
+    stats.classes_used = used.size();
+    for (uint64_t c : used) {
+        const formats::LevelMobyClass& cls = data.classes[c];
+        const MobyClassMeshInfo info = moby_class_mesh_info(cls);
+        MobyClassMeshes m;
+        // No header byte gives the first-kind counts: every packet is of the first kind.
+        m.main = build_moby_packet_mesh(info, cls.cls.packets0, false,
+                                        static_cast<uint8_t>(std::min<size_t>(cls.cls.packets0.size(), 255)), meshes);
+        if (build_low && !cls.cls.packets1.empty())
+            m.low = build_moby_packet_mesh(info, cls.cls.packets1, !moby_class::low_detail_skinned(cls),
+                                           static_cast<uint8_t>(std::min<size_t>(cls.cls.packets1.size(), 255)),
+                                           meshes);
+        m.metal = build_moby_metal_mesh(info, cls.cls.metal_packets, meshes);
+        stats.meshes += m.main.entries.size() + m.low.entries.size() + m.metal.entries.size();
+        state.class_meshes.emplace(c, std::move(m));
+    }
+
+    // Colour sets, back to back; each set's start in u32 units.
+    std::vector<uint32_t> colour_words;
+    std::vector<uint32_t> set_start;
+    for (const MobyColourSet& set : data.colour_sets) {
+        set_start.push_back(static_cast<uint32_t>(colour_words.size()));
+        for (const auto& packet : set.colours) colour_words.insert(colour_words.end(), packet.begin(), packet.end());
+    }
+    std::vector<uint8_t> colour_bytes(std::max<size_t>(4 * colour_words.size(), 16), 0);
+    if (!colour_words.empty()) std::memcpy(colour_bytes.data(), colour_words.data(), 4 * colour_words.size());
+
+    out.anim_on = switch_not_zero("QZ_ANIM") && !data.cpu_light;
+    state.instance_bytes.assign(n * kMobyInstanceBytes, 0);
+    state.anim_links.assign(n, std::nullopt);
+    uint32_t palette = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!placed[i]) continue;
+        const MobyLightRecord& r = data.light_records[i];
+        const formats::LevelMobyClass& cls = data.classes[r.class_index];
+        const MobyClassMeshes& m = state.class_meshes.at(r.class_index);
+        const auto record = encode_moby_instance(position_of(data.instances[i]), rotation_of(r),
+                                                 r.scale.to_host(), r.setup ? &*r.setup : nullptr);
+        uint8_t* at = state.instance_bytes.data() + i * kMobyInstanceBytes;
+        std::memcpy(at, record.data(), record.size());
+        uint32_t mode = r.setup ? 0 : 2, offset = 0;
+        if (data.cpu_light && r.kind == MobyLightKind::ColourSet && r.colour_set < set_start.size()) {
+            mode = 1;
+            offset = set_start[r.colour_set];
+        }
+        std::memcpy(at + 192, &palette, 4);
+        std::memcpy(at + 196, &mode, 4);
+        std::memcpy(at + 200, &offset, 4);
+
+        const uint32_t size = moby_joint_palette_size(m, cls);
+        if (std::max(m.main.max_joint, m.metal.max_joint) >= std::max<uint32_t>(cls.cls.joint_count(), 1))
+            ++stats.joint_overflow;
+        MobyAnimEntry e;
+        e.class_index = r.class_index;
+        e.palette_base = palette;
+        e.palette_size = size;
+        const auto& seqs = r.class_index < data.sequences.size() ? data.sequences[r.class_index]
+                                                                 : std::vector<std::optional<MobySequenceSummary>>{};
+        if (seqs.size() == 1 && seqs[0] && seqs[0]->frames < 2) {
+            ++stats.static_count;
+            e.speed = 0.0f;
+            e.static_flag = seqs[0]->flags & 0x80;
+        } else {
+            ++stats.animated;
+            e.speed = 1.0f;
+            if ((seqs.empty() || !seqs[0]) && cls.cls.joint_count() > 0) ++stats.without_sequence_0;
+        }
+        state.anim_links[i] = out.anim.size();
+        out.anim.push_back(e);
+        palette += size;
+    }
+    stats.palette_matrices = palette;
+
+    std::vector<uint8_t> palette_bytes(64 * std::max<uint32_t>(palette, 1), 0);
+    for (size_t k = 0; k < palette_bytes.size() / 64; ++k)
+        for (size_t d = 0; d < 4; ++d) {
+            const float one = 1.0f;
+            std::memcpy(palette_bytes.data() + 64 * k + 20 * d, &one, 4);
+        }
+    std::vector<uint8_t> normal_bytes(2048, 0);
+    if (data.lights)
+        for (size_t k = 0; k < 256; ++k)
+            for (size_t j = 0; j < 2; ++j) put_u32(normal_bytes, 8 * k + 4 * j, data.lights->normals.entries[k][j].bits);
+    state.lod_bytes = default_lod_buffer(n);
+    state.instance_buffer = add_buffer(buffers, state.instance_bytes, "moby instances");
+    state.palette_buffer = add_buffer(buffers, std::move(palette_bytes), "moby palette");
+    state.normal_buffer = add_buffer(buffers, std::move(normal_bytes), "moby normal table");
+    state.colour_buffer = add_buffer(buffers, std::move(colour_bytes), "moby colour sets");
+    state.lod_buffer = add_buffer(buffers, state.lod_bytes, "moby LODs");
+    if (data.cpu_light && switch_not_zero("QZ_ANIM"))
+        std::fputs("mobys: QZ_MOBY_CPU_LIGHT=1 draws the bind pose (the CPU colours are for the identity palette)\n",
+                   stdout);
+
+    // The box of the tfrag spheres, grown by 50 units.
+    std::array<float, 3> lo, hi;
+    lo.fill(std::numeric_limits<float>::max());
+    hi.fill(-std::numeric_limits<float>::max());
+    for (const auto& s : in.tfrag_spheres)
+        for (size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], (s[k] - s[3]) / 1024.0f);
+            hi[k] = std::max(hi[k], (s[k] + s[3]) / 1024.0f);
+        }
+    if (!in.tfrag_spheres.empty())
+        for (size_t k = 0; k < 3; ++k) {
+            lo[k] -= 50.0f;
+            hi[k] += 50.0f;
+        }
+
+    state.slots.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        MobySlot slot;
+        if (!placed[i]) {
+            ++stats.without_geometry;
+            state.slots.push_back(std::move(slot));
+            continue;
+        }
+        ++stats.placed;
+        const MobyLightRecord& r = data.light_records[i];
+        const formats::LevelMobyClass& cls = data.classes[r.class_index];
+        const formats::MobyInstanceRecord& inst = data.instances[i];
+        const std::array<float, 3> p = position_of(inst);
+        for (size_t k = 0; k < 3; ++k)
+            if (p[k] < lo[k] || p[k] > hi[k]) {
+                ++stats.outside_tfrag_bounds;
+                break;
+            }
+        slot.occupied = true;
+        slot.lod.position = p;
+        slot.lod.rotation = rotation_of(r);
+        slot.lod.scale = r.scale.to_host();
+        slot.lod.draw_distance = static_cast<uint32_t>(static_cast<int32_t>(inst.i16(32)));
+        slot.lod.lod_distance = moby_class::lod_distance(cls);
+        slot.lod.metal_distance = cls.cls.metal_packets.empty() ? 0 : 24;
+        slot.lod.alpha = 128;
+        slot.sphere = moby_class::bounding_sphere(cls);
+        slot.class_index = r.class_index;
+        slot.world_translation = {p[0], p[2], -p[1]};
+        const MobyClassMeshes& m = state.class_meshes.at(r.class_index);
+        for (const MobyMeshEntry& e : m.main.entries) {
+            stats.high_triangles += e.triangles;
+            if (e.texture == -1) stats.untextured_triangles += e.triangles;
+        }
+        if (build_low)
+            for (const MobyMeshEntry& e : m.low.entries) stats.low_triangles += e.triangles;
+        for (const MobyMetalMeshEntry& e : m.metal.entries)
+            (e.slot_code == -2 ? stats.chrome_triangles : stats.glass_triangles) += e.triangles;
+        for (const formats::MobyPacket& pk : cls.cls.packets0)
+            for (const formats::MobyTriangle& t : pk.triangles)
+                if (t.texture != formats::kMobyNoTexture && static_cast<int32_t>(t.texture) >= 0 &&
+                    (t.texture > 15 || moby_class::texture(cls, t.texture) == 255))
+                    ++stats.skipped_unused_slot;
+        state.slots.push_back(std::move(slot));
+    }
+
+    state.lod_states.reserve(n);
+    for (size_t i = 0; i < n; ++i) state.lod_states.push_back(placed[i] ? MobyLodState{0, MobyBlend::Plain, 0, 1}
+                                                                        : MobyLodState{2, MobyBlend::Plain, 0, 1});
+    const size_t records = data.instances.size();
+    state.hidden.assign(records, 0);
+    state.moved.assign(records, 0);
+    state.point_lit.assign(records, 0);
+    state.settings.resize(data.light_records.size());
+    for (size_t i = 0; i < data.light_records.size(); ++i) {
+        const MobyLightRecord& r = data.light_records[i];
+        if (r.kind == MobyLightKind::NoClass || r.class_index >= data.classes.size()) continue;
+        const formats::LevelMobyClass& cls = data.classes[r.class_index];
+        MobySlotSettings& s = state.settings[i];
+        s.glow = moby_class::glow_word(cls);
+        s.flags = s.glow != 0 ? 0x0010 : 0;
+        s.metal_distance = cls.cls.metal_packets.empty() ? 0 : 24;
+    }
+    state.occlusion_words.assign(in.occlusion_words.begin(), in.occlusion_words.end());
+    state.occlusion_words_kept = state.occlusion_words;
+    stats.build_time = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+    return out;
+}
+
+std::string moby_build_report(const MobyLevelData& d, const MobyBuildStats& s, const MobyOcclusion& state) {
+    const char* light = d.cpu_light ? "CPU bit-exact colours, bind pose (QZ_MOBY_CPU_LIGHT=1)"
+                        : d.lights  ? "GPU skinning + lighting"
+                                    : "unlit (QZ_NO_LIGHT)";
+    std::string out = fmt::format(
+        "mobys: {} instances in the gameplay file, {} placed ({} without class geometry), {} classes parsed, {} used; "
+        "{} high-LOD triangles ({} of them texture -1, drawn with the grey 0x80 texture), {} low-LOD triangles, {} "
+        "metal triangles ({} chrome + {} glass), skipped {} on an unused class slot; {} meshes, {} entities "
+        "({}/{}/{}/{} per LOD group high/high fading/low/low fading, {} metal), <= {} instanced draws, {} images; {}\n",
+        d.instances.size(), s.placed, s.without_geometry, d.classes.size(), s.classes_used, s.high_triangles,
+        s.untextured_triangles, s.low_triangles, s.chrome_triangles + s.glass_triangles, s.chrome_triangles,
+        s.glass_triangles, s.skipped_unused_slot, s.meshes, s.entities, s.high, s.high_fading, s.low, s.low_fading,
+        s.metal_entities, s.instanced_draws, s.images, light);
+    out += fmt::format(
+        "mobys: parse {:.1f} ms, light blocks {:.1f} ms, mesh build {:.1f} ms; {} animated instances ({} static: 1 "
+        "sequence of <= 1 frame, {} classes without sequence 0), palette {} matrices; {} instance positions outside "
+        "the tfrag sphere bounds; {} vertices skinned to a joint past the class joint count; env maps: chrome {}, "
+        "glass {}; LOD {} (QZ_MOBY_LOD), metal pass {} (QZ_MOBY_METAL)\n",
+        millis(d.parse_time), millis(d.light_time), millis(s.build_time), s.animated, s.static_count,
+        s.without_sequence_0, s.palette_matrices, s.outside_tfrag_bounds, s.joint_overflow,
+        d.env_maps[0].has_value(), d.env_maps[1].has_value(), state.lod_on ? "on" : "off",
+        state.metal_on ? "on" : "off");
+    if (s.out_of_table > 0)
+        out += fmt::format("mobys: {} slots name a class outside the class list: drawn without geometry\n",
+                           s.out_of_table);
+    return out;
+}
+
+void moby_render_startup(platform::World& world) {
+    const LevelData* level = world.resource<LevelData>();
+    if (!level) return;
+    if (!world.has_resource<platform::Meshes>()) world.insert_resource(platform::Meshes{});
+    if (!world.has_resource<platform::StorageBuffers>()) world.insert_resource(platform::StorageBuffers{});
+    std::vector<std::array<float, 4>> spheres;
+    spheres.reserve(level->tfrags.size());
+    for (const formats::Tfrag& t : level->tfrags) spheres.push_back(t.header.bounding_sphere());
+    MobyBuildStats stats;
+    MobyRenderBuild built = build_moby_render_state(stats, {level->mobys, spheres, level->occlusion.moby_words},
+                                                    world.res_mut<platform::Meshes>(),
+                                                    world.res_mut<platform::StorageBuffers>());
+    std::fputs(moby_build_report(level->mobys, stats, built.occlusion).c_str(), stdout);
+    std::fflush(stdout);
+    gameplay::MobyAnim anim;
+    anim.entries.resize(level->mobys.instances.size());
+    world.commands().insert_resource(std::move(anim));
+    world.commands().insert_resource(std::move(built.occlusion));
+}
+
+void MobyRenderPlugin::build(platform::App& app) {
+    app.add_system(level_schedule::LevelStartup, platform::make_system("moby_render_startup", moby_render_startup));
+    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_render_state", [](platform::World& w) {
+                       w.commands().remove_resource<MobyOcclusion>();
+                       w.commands().remove_resource<gameplay::MobyAnim>();
+                   }));
+}
+
+}  // namespace qz::engine

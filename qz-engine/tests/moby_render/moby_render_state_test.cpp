@@ -1,0 +1,103 @@
+// The level's moby render state on the small synthetic level: slots with and
+// without geometry (also a class index outside the class list, which is
+// counted, not a stop), the buffers, the LOD states and links, the tfrag box,
+// QZ_MOBY_LOD=0, and the report lines.
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "qz-engine/tests/support/moby_level_files.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using test_support::ScopedEnv;
+
+// Instances: class 7, class 9, class 55 (not in the level), class 7 again.
+MobyLevelData level_data() {
+    std::vector<test_support::PlacedMoby> placed(4);
+    placed[1].class_id = 9;
+    placed[2].class_id = 55;
+    placed[3].position = {900, 900, 900};
+    test_support::MobyLevelFiles f = test_support::moby_level_files(placed);
+    auto r = build_moby_level_data(f.input());
+    EXPECT_TRUE(r.ok()) << r.error().message();
+    return std::move(r).value();
+}
+
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+TEST(MobyRenderState, SlotsBuffersAndReport) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> lod, no_light;
+        bool out_of_table;  // slot 1's class index made invalid
+        uint64_t placed, without, out;
+        const char* lod_text;
+        uint32_t mode;  // light mode of slot 0
+    };
+    const Case cases[] = {
+        {"lit", {}, {}, false, 3, 1, 0, "LOD on (QZ_MOBY_LOD)", 0},
+        {"unlit, LOD off", "0", "1", false, 3, 1, 0, "LOD off (QZ_MOBY_LOD)", 2},
+        {"class index outside the list", {}, {}, true, 2, 2, 1, "LOD on (QZ_MOBY_LOD)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env{{"QZ_MOBY_LOD", c.lod}, {"QZ_NO_LIGHT", c.no_light}, {"QZ_MOBY_CPU_LIGHT", std::nullopt}};
+        MobyLevelData data = level_data();
+        if (c.out_of_table) data.light_records[1].class_index = 99;
+        // One tfrag sphere at (10, 20, 30) game units, radius 1.
+        const std::vector<std::array<float, 4>> spheres = {{10240, 20480, 30720, 1024}};
+        const std::vector<uint16_t> words = {1, 2, 3, 4};
+        platform::Meshes meshes;
+        platform::StorageBuffers buffers;
+        MobyBuildStats stats;
+        const MobyRenderBuild b = build_moby_render_state(stats, {data, spheres, words}, meshes, buffers);
+        const MobyOcclusion& s = b.occlusion;
+        EXPECT_EQ(stats.placed, c.placed);
+        EXPECT_EQ(stats.without_geometry, c.without);
+        EXPECT_EQ(stats.out_of_table, c.out);
+        EXPECT_EQ(stats.outside_tfrag_bounds, 1u);  // slot 3 at (900, 900, 900)
+        ASSERT_EQ(s.instance_bytes.size(), 4 * kMobyInstanceBytes);
+        ASSERT_EQ(s.slots.size(), 4u);
+        EXPECT_EQ(u32_at(s.instance_bytes, 196), c.mode);
+        const std::vector<uint8_t> zero(kMobyInstanceBytes, 0);
+        for (size_t i : {size_t{1}, size_t{2}}) {
+            const bool empty = i == 2 || c.out_of_table;
+            EXPECT_EQ(s.slots[i].occupied, !empty) << i;
+            EXPECT_EQ(std::equal(zero.begin(), zero.end(), s.instance_bytes.begin() + i * kMobyInstanceBytes), empty)
+                << i;
+            EXPECT_EQ(s.lod_states[i].level, empty ? 2 : 0) << i;
+            EXPECT_EQ(s.anim_links[i].has_value(), !empty) << i;
+        }
+        // Palette bases run on by each placed slot's palette size (both classes name joint 1: 2 matrices each).
+        EXPECT_EQ(u32_at(s.instance_bytes, 192), 0u);
+        EXPECT_EQ(u32_at(s.instance_bytes, 3 * kMobyInstanceBytes + 192), c.out_of_table ? 2u : 4u);
+        EXPECT_EQ(s.lod_bytes.size(), 4 * kMobyLodRecordBytes);
+        EXPECT_EQ(u32_at(s.lod_bytes, 64), 128u);
+        EXPECT_EQ(buffers.get(s.lod_buffer)->bytes, s.lod_bytes);
+        EXPECT_EQ(buffers.get(s.instance_buffer)->bytes, s.instance_bytes);
+        EXPECT_EQ(buffers.get(s.palette_buffer)->bytes.size(), 64u * stats.palette_matrices);
+        EXPECT_EQ(buffers.get(s.normal_buffer)->bytes.size(), 2048u);
+        EXPECT_EQ(buffers.get(s.colour_buffer)->bytes.size(), 16u);
+        EXPECT_EQ(s.occlusion_words, words);
+        EXPECT_EQ(s.lod_on, !c.lod);
+        const std::string report = moby_build_report(data, stats, s);
+        EXPECT_NE(report.find(c.lod_text), std::string::npos) << report;
+        EXPECT_NE(report.find(fmt::format("4 instances in the gameplay file, {} placed ({} without class geometry)",
+                                          c.placed, c.without)),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("outside the class list") != std::string::npos, c.out_of_table) << report;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
