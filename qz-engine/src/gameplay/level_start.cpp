@@ -138,6 +138,8 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     steps.joint_lists(w, play);
     steps.load_pass(w, play);
     steps.hero_meshes(w, play);
+    // The bound mobys are refreshed every tick, the others once they change.
+    play.refresh = instance_refresh_start(play.game.tick.mobys, table.instance_map, play.instance_bindings);
 
     // 13: the switches.
     if (const auto help = env_text("QZ_HUD_HELP"); help) {

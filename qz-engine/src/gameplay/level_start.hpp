@@ -58,7 +58,7 @@ public:
     virtual void joint_lists(platform::World& w, Play& play) = 0;
     virtual void load_pass(platform::World& w, Play& play) = 0;
     virtual void hero_meshes(platform::World& w, Play& play) = 0;
-    virtual void instance_refresh(platform::World& w, Play& play) = 0;
+    virtual void instance_refresh(platform::World& w, Play& play) { refresh_moby_instances(w, play); }
 };
 class LevelStartStepsStandIn final : public LevelStartSteps {
 public:
@@ -69,7 +69,6 @@ public:
     void joint_lists(platform::World&, Play&) override {}
     void load_pass(platform::World&, Play&) override {}
     void hero_meshes(platform::World&, Play&) override {}
-    void instance_refresh(platform::World&, Play&) override {}
 };
 struct LevelStartStepsSlot {
     std::shared_ptr<LevelStartSteps> steps;

@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-engine/src/gameplay/instance_refresh.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::engine::gameplay {
@@ -109,6 +110,7 @@ struct Play {
     // Working data of the tick, the death reload and the respawn.
     uint8_t checkpoint = 0;
     std::vector<uint64_t> static_tracker;  // the static mobys whose instance records were written
+    InstanceRefresh refresh;               // the instance records refreshed after each tick
     std::vector<InstanceBinding> instance_bindings;
     std::vector<std::pair<uint16_t, uint32_t>> class_counts;  // (class id, placed count)
     std::vector<uint64_t> adopted_list;                       // moby rows the hero meshes adopted

@@ -44,7 +44,8 @@ public:
     virtual void map_step(platform::World& w, Play& play) = 0;
     virtual void drain_hits(platform::World& w, Play& play) = 0;
     virtual void progress_writes(platform::World& w, Play& play) = 0;
-    virtual void instance_refresh(platform::World& w, Play& play) = 0;
+    // The instance records of the mobys that changed (instance_refresh.hpp).
+    virtual void instance_refresh(platform::World& w, Play& play) { refresh_moby_instances(w, play); }
     virtual void trace_line(platform::World& w, Play& play) = 0;
     virtual void water_and_checkpoints(platform::World& w, Play& play) = 0;
     virtual void death_events(platform::World& w, Play& play) = 0;
@@ -53,7 +54,7 @@ public:
 };
 
 // Leaves everything as it is, but for the respawn's frozen latch; the tick
-// input and the free-fly move are the real ones.
+// input, the free-fly move and the instance refresh are the real ones.
 class TickStepsStandIn final : public TickSteps {
 public:
     void respawn(platform::World&, Play& play) override { play.frozen_latch = 0; }
@@ -65,7 +66,6 @@ public:
     void map_step(platform::World&, Play&) override {}
     void drain_hits(platform::World&, Play&) override {}
     void progress_writes(platform::World&, Play&) override {}
-    void instance_refresh(platform::World&, Play&) override {}
     void trace_line(platform::World&, Play&) override {}
     void water_and_checkpoints(platform::World&, Play&) override {}
     void death_events(platform::World&, Play&) override {}
