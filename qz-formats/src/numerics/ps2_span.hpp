@@ -12,13 +12,18 @@
 //   the other below one guard bit past the first one's last bit, so the
 //   exact sum of the two spans at most 26 bits; cut to 24 bits it is the
 //   console sum. Operands of one sign need no cut at all: the bits it drops
-//   lie below half the sum's last bit, so they never reach it.
+//   lie below half the sum's last bit, so they never reach it. Nor do bounds
+//   whose bits all lie near enough to the larger operand's exponent, whatever
+//   n (as with short fractions: -3 and 5): the cut then drops nothing;
+// - a sum of operands of one sign lies between a and b, so it never leaves
+//   the exponent range.
 // Exact operations do not depend on the host's rounding mode. Where a step
 // could leave these ranges (a bound with the exponent 255, a span whose
 // product or scale could leave the exponent range, n = 0, a sum that is zero
 // or whose exponent is 255) the point is the console operations' own chain.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -43,6 +48,10 @@ constexpr double value(uint64_t bits) { return std::bit_cast<double>(bits); }
 constexpr uint64_t bits_of(double x) { return std::bit_cast<uint64_t>(x); }
 // The console exponent of a double's bits (negative for a zero).
 constexpr int32_t exponent(uint64_t bits) { return int32_t((bits >> 52) & 0x7FF) - kExponentBias; }
+// The exponent of a non-zero console word's lowest set bit.
+constexpr int32_t lowest_bit(Ps2Float x) {
+    return int32_t(x.exponent()) - 23 + std::countr_zero((x.bits & 0x7FFFFFu) | 0x800000u);
+}
 
 // A console word with a non-zero exponent (255 included) as a double's bits;
 // a zero exponent gives the signed zero.
@@ -59,7 +68,8 @@ struct Span {
     uint64_t width = 0;       // b - a as a double
     int32_t from_exponent = 0;
     bool exact = false;       // the double steps hold for every n in 1 .. 2^15 - 1
-    bool same_sign = false;   // a zero, or a and b - a of one sign: the sum needs no cut
+    bool same_sign = false;   // a zero, or a and b - a of one sign: the sum stays in range
+    bool uncut = false;       // the cut of the sum's smaller operand drops nothing, for every n
 };
 
 template <uint32_t k>
@@ -75,6 +85,15 @@ template <uint32_t k>
     const uint32_t e = width.exponent();
     s.exact = a.exponent() != 255 && b.exponent() != 255 && e > k && e + 15 <= 255;
     s.same_sign = a.is_zero() || a.negative() == width.negative();
+    s.uncut = s.same_sign;
+    if (!s.uncut && s.exact) {
+        // The cut keeps the smaller operand's bits down to 24 exponents below
+        // the larger one, which is at most a's exponent or the product's
+        // highest (e + 15 - k); the product's lowest bit is at least the span's.
+        const int32_t highest = std::max(int32_t(a.exponent()), int32_t(e) + 15 - int32_t(k));
+        const int32_t lowest = std::min(lowest_bit(a), lowest_bit(width) - int32_t(k));
+        s.uncut = lowest >= highest - 24;
+    }
     return s;
 }
 
@@ -94,7 +113,7 @@ template <uint32_t k>
     const uint64_t y = product - (uint64_t(k) << 52);
     uint64_t from = s.from;
     uint64_t term = y;
-    if (!s.same_sign) {
+    if (!s.uncut) {
         // The operand of the smaller exponent keeps one bit below the other's
         // last bit; more than 24 exponents apart it is lost altogether.
         const int32_t d = s.from_exponent - exponent(y);
@@ -106,7 +125,7 @@ template <uint32_t k>
     }
     const uint64_t sum = bits_of(value(from) + value(term)) & ~kBelowSingle;
     const int32_t e = exponent(sum);
-    if (uint32_t(e - 1) > 253u) [[unlikely]] return ps2_span_point_chain<k>(a, b, n);
+    if (!s.same_sign && uint32_t(e - 1) > 253u) [[unlikely]] return ps2_span_point_chain<k>(a, b, n);
     return Ps2Float::from_host(float(value(sum)));
 }
 

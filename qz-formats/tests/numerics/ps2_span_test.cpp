@@ -49,6 +49,12 @@ const BoundShape kShapes[] = {
          a = word(1, e, uint32_t(r.next()));
          b = word(0, e + r.below(9) - 4, uint32_t(r.next()));
      }},
+    {"opposite signs, short fractions (the cut may drop nothing)",
+     [](Rng& r, uint32_t& a, uint32_t& b) {
+         const uint32_t e = 100 + r.below(40), s = r.below(2);
+         a = word(s, e, uint32_t(r.next()) & (0x7FFFFFu << r.below(24)));
+         b = word(1 - s, e + r.below(41) - 20, uint32_t(r.next()) & (0x7FFFFFu << r.below(24)));
+     }},
     {"one sign, a below b",
      [](Rng& r, uint32_t& a, uint32_t& b) {
          const uint32_t e = 100 + r.below(60);

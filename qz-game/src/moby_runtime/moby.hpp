@@ -12,6 +12,7 @@
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 
@@ -48,6 +49,17 @@ inline constexpr uint16_t kMirrorMiddleRow = 0x8000;  // the bounds update negat
 
 // The grid cell rectangle of a moby that is in no cell.
 inline constexpr uint32_t kNoGridCells = 0x80807f7f;
+
+// The rotation rows the bounds update last built from a moby's Euler
+// rotation, with the rotation's exact words: while they are unchanged the
+// rows are taken from here instead of built again. A memo of a pure function,
+// not part of the record's value: it takes part in no comparison and no digest.
+struct RotationRowsMemo {
+    bool filled = false;
+    std::array<uint32_t, 3> rotation{};  // the words of x, y and z
+    formats::Ps2Mat34 rows{};
+    friend bool operator==(const RotationRowsMemo&, const RotationRowsMemo&) { return true; }
+};
 
 // One slot. A default record is a free slot (state 255) holding the values a
 // spawn gives; `moby_slot_spawn` builds the fresh record explicitly.
@@ -104,6 +116,7 @@ struct MobyRecord {
     // Whether the engine draws the moby (0 = hidden); 0 at spawn, set by the
     // code that spawns the hero's effect mobys.
     uint8_t visibility = 0;
+    RotationRowsMemo rotation_rows{};
 
     friend bool operator==(const MobyRecord&, const MobyRecord&) = default;
 };

@@ -28,6 +28,19 @@ void store_row(MobyRecord& m, size_t row, const Ps2Vec& v) {
     m.matrix[4 * row + 3] = v.w;
 }
 
+// The rows of the moby's Euler rotation, built again only when one of its
+// words changed since the last build.
+const Ps2Mat34& euler_rows(MobyRecord& m) {
+    RotationRowsMemo& memo = m.rotation_rows;
+    const std::array<uint32_t, 3> key = {m.rotation.x.bits, m.rotation.y.bits, m.rotation.z.bits};
+    if (!memo.filled || memo.rotation != key) {
+        memo.rows = formats::euler_to_matrix(m.rotation.x, m.rotation.y, m.rotation.z);
+        memo.rotation = key;
+        memo.filled = true;
+    }
+    return memo.rows;
+}
+
 }  // namespace
 
 // The console operations are inlined: the update runs for every moby of every frame.
@@ -37,7 +50,7 @@ void store_row(MobyRecord& m, size_t row, const Ps2Vec& v) {
     if (m.flags & moby_flag::kStoredMatrix) {
         rows = {matrix_row(m, 0), matrix_row(m, 1), matrix_row(m, 2)};
     } else {
-        rows = formats::euler_to_matrix(m.rotation.x, m.rotation.y, m.rotation.z);
+        rows = euler_rows(m);
     }
 
     const uint8_t a = m.anim.current_sequence, b = m.anim.target_sequence;

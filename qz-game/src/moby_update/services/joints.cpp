@@ -143,7 +143,18 @@ HostVec4 posed_joint_world(const MobyRecord& m, const std::optional<Ps2Mat4>& jo
     return world_of(m, offset_of(m, joint));
 }
 
-Ps2Mat4 posed_joint_pose(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) { return pose_of(m, joint); }
+Ps2Vec posed_joint_pose_row(const MobyRecord& m, const std::optional<Ps2Mat4>& joint, uint32_t row) {
+    // Row r of the composition is row r of the joint through the moby's rows
+    // (their fourth row 0, 0, 0, 1); only the translation row takes the scale.
+    constexpr std::array<size_t, 3> kRowStart = {0, 4, 8};
+    const size_t o = at(kRowStart, row);
+    if (!joint) return {m.matrix[o], m.matrix[o + 1], m.matrix[o + 2], m.matrix[o + 3]};
+    const Ps2Mat4 rows{Ps2Vec{m.matrix[0], m.matrix[1], m.matrix[2], m.matrix[3]},
+                       Ps2Vec{m.matrix[4], m.matrix[5], m.matrix[6], m.matrix[7]},
+                       Ps2Vec{m.matrix[8], m.matrix[9], m.matrix[10], m.matrix[11]},
+                       Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}};
+    return formats::mat4_mul_vec4(rows, (*joint)[row]);
+}
 
 bool point_in_level_cuboid(const ServicesContext& ctx, int32_t j, const std::array<float, 3>& point) {
     if (j < 0) return false;

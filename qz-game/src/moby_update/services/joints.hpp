@@ -45,14 +45,15 @@ std::vector<Ps2Mat4> moby_class_joint_poses(const ServicesContext& ctx, uint64_t
 
 // The model-space first joints of the lists bs, posed together, into out
 // (at least one per list; none for a list the class lacks, or for all
-// without class data); then the world position and the composed pose of
-// one of them at the moby's matrix and position of the moment: what
-// moby_joints_world and moby_class_joint_poses give, from one pose the
-// caller may keep while the moby's animation stays where it was.
+// without class data); then the world position and one of the three rotation
+// rows (0..2) of the composed pose of one of them at the moby's matrix and
+// position of the moment: what moby_joints_world and moby_class_joint_poses
+// give, from one pose the caller may keep while the moby's animation stays
+// where it was.
 void moby_posed_joints(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs,
                        std::span<std::optional<Ps2Mat4>> out);
 HostVec4 posed_joint_world(const MobyRecord& m, const std::optional<Ps2Mat4>& joint);
-Ps2Mat4 posed_joint_pose(const MobyRecord& m, const std::optional<Ps2Mat4>& joint);
+Ps2Vec posed_joint_pose_row(const MobyRecord& m, const std::optional<Ps2Mat4>& joint, uint32_t row);
 
 // Whether the hero stands inside level cuboid j (each coordinate in its space
 // within [-1, 1]); false for j < 0 or a missing cuboid.

@@ -109,6 +109,44 @@ TEST_F(BoundsFixture, RowsFromTheRotationOrAsStored) {
     EXPECT_EQ(row(0), v4(1, 2, 3, 4));
 }
 
+// One moby through a run of rotations: every update's rows are those of the
+// rotation it sees, whether a word changed, came back, changed only in the
+// sign of a zero, or the stored matrix and the mirror came between.
+TEST_F(BoundsFixture, TheRowsFollowEveryChangeOfTheRotation) {
+    struct Step {
+        const char* what;
+        Ps2Vec rotation;
+        uint16_t flags;
+    };
+    const Ps2Float a = f(0.5f), b = f(-1.25f), c = ps2::kHalfPi, minus_zero = Ps2Float::from_bits(0x80000000u);
+    const Step steps[] = {
+        {"first", {a, b, c, ps2::kZero}, 0},
+        {"unchanged", {a, b, c, ps2::kZero}, 0},
+        {"x changed", {b, b, c, ps2::kZero}, 0},
+        {"x back", {a, b, c, ps2::kZero}, 0},
+        {"z one word up", {a, b, Ps2Float::from_bits(c.bits + 1), ps2::kZero}, 0},
+        {"y now zero", {a, ps2::kZero, c, ps2::kZero}, 0},
+        {"y the negative zero", {a, minus_zero, c, ps2::kZero}, 0},
+        {"mirrored", {a, minus_zero, c, ps2::kZero}, moby_flag::kMirrorMiddleRow},
+        {"stored rows between", {c, c, c, ps2::kZero}, moby_flag::kStoredMatrix},
+        {"after the stored rows", {c, c, c, ps2::kZero}, 0},
+        {"w alone changed", {c, c, c, ps2::kOne}, 0},
+    };
+    for (const Step& s : steps) {
+        m.rotation = s.rotation;
+        m.flags = s.flags;
+        for (size_t i = 0; i < 12; ++i) m.matrix[i] = f(float(i + 1));
+        moby_update_bounds(m, nullptr);
+        Ps2Mat34 want{Ps2Vec{f(1), f(2), f(3), f(4)}, Ps2Vec{f(5), f(6), f(7), f(8)},
+                      Ps2Vec{f(9), f(10), f(11), f(12)}};
+        if ((s.flags & moby_flag::kStoredMatrix) == 0)
+            want = formats::euler_to_matrix(s.rotation.x, s.rotation.y, s.rotation.z);
+        if (s.flags & moby_flag::kMirrorMiddleRow)
+            for (int i = 0; i < 3; ++i) want[1][i] = ps2::kZero - want[1][i];
+        for (size_t r = 0; r < 3; ++r) EXPECT_EQ(row(r), want[r]) << s.what << ", row " << r;
+    }
+}
+
 TEST_F(BoundsFixture, TheCentreIsRotatedByTheRows) {
     // Rows (0, 1, 0), (-1, 0, 0), (0, 0, 1): the sphere centre (512, -256, 128) goes to (256, 512, 128).
     m.flags = moby_flag::kStoredMatrix;

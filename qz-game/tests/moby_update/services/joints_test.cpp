@@ -69,6 +69,28 @@ TEST_F(JointsFixture, AListIsPosedAloneAndScaled) {
                                                                                           moby().scale));
 }
 
+// A pose kept by the caller gives what posing again gives: the world point
+// and each rotation row of the composed pose, for a posed list, an empty
+// list and a list past the class's.
+TEST_F(JointsFixture, AKeptPoseGivesWhatPosingAgainGives) {
+    moby().anim.phase = f(0.25f);
+    moby().scale = f(1536.0f);
+    moby().matrix = {f(0.6f), f(0.8f), f(0), f(0.5f), f(-0.8f), f(0.6f), f(0), f(-2), f(0), f(0), f(1), f(3),
+                     f(0), f(0), f(0), f(0)};
+    ServicesContext ctx = level.context(1);
+    const std::array<uint32_t, 3> lists = {1, 0, 5};
+    std::array<std::optional<Ps2Mat4>, 3> kept;
+    moby_posed_joints(ctx, 1, lists, kept);
+    EXPECT_TRUE(kept[0].has_value());
+    EXPECT_FALSE(kept[1].has_value() || kept[2].has_value()) << "no joint for an empty list or one past them";
+    for (size_t i = 0; i < lists.size(); ++i) {
+        EXPECT_EQ(posed_joint_world(moby(), kept[i]), moby_joint_world(ctx, 1, lists[i])) << lists[i];
+        const Ps2Mat4 again = moby_class_joint_pose(ctx, 1, lists[i], nullptr);
+        for (uint32_t r = 0; r < 3; ++r)
+            EXPECT_EQ(posed_joint_pose_row(moby(), kept[i], r), again[r]) << "list " << lists[i] << ", row " << r;
+    }
+}
+
 using test::cuboid_at;
 
 TEST_F(JointsFixture, TheHeroInACuboid) {

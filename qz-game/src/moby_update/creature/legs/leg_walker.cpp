@@ -132,9 +132,12 @@ uint8_t gait_sequence(const MobyArray& t, uint64_t slot, uint64_t w, uint32_t s)
 
 }  // namespace
 
-GaitView leg_walker_gait(const ServicesContext& ctx, uint64_t slot, uint64_t w, uint32_t s) {
-    const MobyRecord& m = ctx.table[slot];
-    const uint8_t sequence = gait_sequence(ctx.table, slot, w, s);
+namespace {
+
+// The view of one gait sequence of the moby's class; `cls` is its class data
+// (none without).
+GaitView gait_view(const ServicesContext& ctx, const MobyRecord& m, uint8_t sequence,
+                   const formats::MobyBindPose* cls) {
     GaitView v{};
     const auto hit = ctx.game.gait_table.find({static_cast<int16_t>(m.class_id), sequence});
     if (hit == ctx.game.gait_table.end()) {
@@ -143,7 +146,7 @@ GaitView leg_walker_gait(const ServicesContext& ctx, uint64_t slot, uint64_t w, 
     }
     const GaitFields g = gait_record_fields(hit->second);
     float first = 0.0f, last = 0.0f;
-    if (const formats::MobyBindPose* cls = ctx.classes.class_data(m.class_id)) {
+    if (cls != nullptr) {
         const formats::MobySequence* q = cls->sequence(g.sequence);
         if (q != nullptr && !q->frames.empty()) {
             first = key_time(q->frames.front());
@@ -181,6 +184,13 @@ GaitView leg_walker_gait(const ServicesContext& ctx, uint64_t slot, uint64_t w, 
     return v;
 }
 
+}  // namespace
+
+GaitView leg_walker_gait(const ServicesContext& ctx, uint64_t slot, uint64_t w, uint32_t s) {
+    const MobyRecord& m = ctx.table[slot];
+    return gait_view(ctx, m, gait_sequence(ctx.table, slot, w, s), ctx.classes.class_data(m.class_id));
+}
+
 bool walker_window_holds(float start, float end, float f) {
     if (end < start) return f >= start || f <= end;
     return start <= f && f <= end;
@@ -200,8 +210,18 @@ uint8_t gait_view_contacts(const GaitView& g, float f) {
 }
 
 GaitViews leg_walker_gaits(const ServicesContext& ctx, uint64_t slot, uint64_t w) {
+    // One look-up of the moby, its class data and its slots' sequences for all 13 views.
+    // A record too short for the last slot takes the slots one by one, to stop
+    // at the first missing one.
     GaitViews views{};
-    for (uint32_t s = 0; s < kGaitSlots; ++s) views[s] = leg_walker_gait(ctx, slot, w, s);
+    const MobyRecord& m = ctx.table[slot];
+    const uint64_t first = w + walker::kGaitSequences, last = first + 4 * uint64_t{kGaitSlots - 1};
+    if (first < w || last < first || last >= m.pvars.size()) {
+        for (uint32_t s = 0; s < kGaitSlots; ++s) views[s] = leg_walker_gait(ctx, slot, w, s);
+        return views;
+    }
+    const formats::MobyBindPose* const cls = ctx.classes.class_data(m.class_id);
+    for (uint32_t s = 0; s < kGaitSlots; ++s) views[s] = gait_view(ctx, m, m.pvars[first + 4 * uint64_t{s}], cls);
     return views;
 }
 

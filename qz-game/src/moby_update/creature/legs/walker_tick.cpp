@@ -99,14 +99,14 @@ void set_position(MobyRecord& m, const V4& p) { m.position = to_ps2(p); }
 void legs(ServicesContext& ctx, uint64_t slot, uint64_t w, uint8_t c, uint8_t mode, const TrackedPose& tracked) {
     MobyArray& t = ctx.table;
     // Both legs' a joints (tracked joints 0 and 2) from the tick's pose:
-    // nothing below changes the animation.
-    const std::array<Ps2Mat4, 2> poses = {posed_joint_pose(t[slot], tracked.joints[0]),
-                                          posed_joint_pose(t[slot], tracked.joints[2])};
+    // nothing below changes the animation. Only the second row's heading is read.
+    const std::array<Ps2Vec, 2> rows = {posed_joint_pose_row(t[slot], tracked.joints[0], 1),
+                                        posed_joint_pose_row(t[slot], tracked.joints[2], 1)};
     for (uint32_t leg = 0; leg < 2; ++leg) {
         const uint64_t l = w + leg_offset(leg);
         const uint8_t mask = static_cast<uint8_t>(3u << (2 * leg));
-        const Ps2Mat4& pose = poses[leg];
-        const float a = heading_of(pose[1].y.to_host(), pose[1].x.to_host());
+        const Ps2Vec& row = rows[leg];
+        const float a = heading_of(row.y.to_host(), row.x.to_host());
         float upper = rf(t, slot, l + walker::kUpper);
         float lower = rf(t, slot, l + walker::kLower);
         float upper_rate = rf(t, slot, l + walker::kUpperRate);
