@@ -33,10 +33,7 @@ layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 uv;
 layout(location = 2) in uint shrub_info;
 
-float word_f(uint at) { return uintBitsToFloat(instance_words[at]); }
-vec4 row(uint base, uint k) {
-    return vec4(word_f(base + 4u * k), word_f(base + 4u * k + 1u), word_f(base + 4u * k + 2u), word_f(base + 4u * k + 3u));
-}
+#include "world_instance.inc.glsl"
 
 void main() {
     uint m = mesh_tag;
@@ -52,11 +49,7 @@ void main() {
     if (params.x > 1.5) fade = clamp((reach - distance(centre, camera)) / 8.0, 0.0, 1.0) * (127.0 / 128.0);
 
     vec2 sway = vec2(uintBitsToFloat(state_words[2u * m]), uintBitsToFloat(state_words[2u * m + 1u]));
-    vec3 p = position;
-    // Sway bends the class along its console x and y by its height.
-    p.xy += sway * p.z;
-    vec4 r0 = row(base, 0u), r1 = row(base, 1u), r2 = row(base, 2u), t = row(base, 3u);
-    vec3 world = r0.xyz * p.x + r1.xyz * p.y + r2.xyz * p.z + t.xyz;
+    vec3 world = instance_world(base, position, sway);
 
     uint palette = min(shrub_info & 0xffu, 23u);
     vec4 light = unpackUnorm4x8(instance_words[base + 24u + palette]) * (255.0 / 128.0);

@@ -1,14 +1,10 @@
 #version 450
 // variants: SKY_TEXTURED
+#extension GL_GOOGLE_include_directive : require
 // A sky face: its vertex colour, times the texture on textured shells, as
 // the console's GS modulates them (128 stands for 1.0).
 
-layout(binding = 0) uniform sampler2D tex;
-
-layout(location = 0) in vec2 v_uv;
-layout(location = 1) in vec4 v_colour;
-
-layout(location = 0) out vec4 colour;
+#include "sky_fragment.inc.glsl"
 
 void main() {
     vec4 c = v_colour;

@@ -6,7 +6,7 @@
 // of the depth range, so that the world drawn after it stays in front.
 // Colours keep the console's range (128 is neutral and opaque).
 
-#include "world_view.inc.glsl"
+#include "view.inc.glsl"
 layout(location = 0) uniform mat4 world_from_local;
 
 layout(location = 0) in vec3 position;

@@ -6,7 +6,7 @@
 // offset in pixels, its colour and its flag; records at or past the
 // buffer's count are left over from earlier frames and are not drawn.
 
-#include "world_view.inc.glsl"
+#include "view.inc.glsl"
 
 layout(std430, binding = 2) readonly buffer Stars {
     uint star_count;

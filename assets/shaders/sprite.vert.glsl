@@ -1,13 +1,8 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // A textured quad: the platform's sprites (the game frame shown in the window).
 
-layout(std140, binding = 0) uniform View {
-    mat4 clip_from_world;
-    mat4 clip_from_view;
-    mat4 view_from_world;
-    mat4 world_from_view;
-    vec4 viewport;
-};
+#include "view.inc.glsl"
 layout(location = 0) uniform mat4 world_from_local;
 
 layout(location = 0) in vec3 position;

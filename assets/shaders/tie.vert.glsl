@@ -33,10 +33,7 @@ layout(location = 2) in uint tie_info;
 layout(location = 3) in uint tie_morph;
 layout(location = 4) in vec3 tie_delta;
 
-float word_f(uint at) { return uintBitsToFloat(instance_words[at]); }
-vec4 row(uint base, uint k) {
-    return vec4(word_f(base + 4u * k), word_f(base + 4u * k + 1u), word_f(base + 4u * k + 2u), word_f(base + 4u * k + 3u));
-}
+#include "world_instance.inc.glsl"
 
 void main() {
     uint m = mesh_tag;
@@ -54,11 +51,8 @@ void main() {
     vec2 sway = vec2(uintBitsToFloat(lod_words[lod_base + 4u]), uintBitsToFloat(lod_words[lod_base + 5u]));
     vec3 p = position;
     if (((tie_morph >> 12) & 1u) != 0u) p += tie_delta * ((256.0 - weight) / 256.0);
-    // Sway bends the class along its console x and y by its height.
-    p.xy += sway * p.z;
     uint base = 216u * m;
-    vec4 r0 = row(base, 0u), r1 = row(base, 1u), r2 = row(base, 2u), t = row(base, 3u);
-    vec3 world = r0.xyz * p.x + r1.xyz * p.y + r2.xyz * p.z + t.xyz;
+    vec3 world = instance_world(base, p, sway);
 
     uint slot = tie_info & 63u;
     vec4 light = unpackUnorm4x8(instance_words[base + 24u + slot]) * (255.0 / 128.0);

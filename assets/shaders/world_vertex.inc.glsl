@@ -1,7 +1,7 @@
 // What the world geometry's vertex stages share: the view, the fog state,
 // the outputs the world surface stage reads, and the way a vertex that is
 // not drawn leaves the picture.
-#include "world_view.inc.glsl"
+#include "view.inc.glsl"
 
 #include "world_fog.inc.glsl"
 

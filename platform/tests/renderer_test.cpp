@@ -73,8 +73,8 @@ protected:
         std::ofstream(assets / "shaders/flat.frag.glsl") << kFlatFrag;
         std::ofstream(assets / "shaders/instanced.vert.glsl") << kInstancedVert;
         std::ofstream(assets / "shaders/instanced.frag.glsl") << kFlatFrag;
-        // The sprite shader comes from the project's own folder.
-        for (const char* f : {"sprite.vert.glsl", "sprite.frag.glsl"})
+        // The sprite shader comes from the project's own folder, with the view block it includes.
+        for (const char* f : {"sprite.vert.glsl", "sprite.frag.glsl", "view.inc.glsl"})
             fs::copy_file(fs::path(QZ_SOURCE_DIR) / "assets/shaders" / f, assets / "shaders" / f);
         world.insert_resource(AssetFolder{assets.string()});
         world.insert_resource(Images{});

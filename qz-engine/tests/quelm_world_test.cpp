@@ -1,8 +1,9 @@
 // The real program on the synthetic level's shrubs and sky, headless: the
 // shrub, billboard and sky lines with the fixture's numbers, the switches
-// that leave them out, a capture in which the sky fills every pixel the
-// level's background showed before; and level 6's star field with its
-// overlay tables, its first step, and an overlay it cannot read.
+// that leave them out, captures in which the billboards show left of the
+// middle (where the shrubs stand) and nowhere else, and the sky fills every
+// pixel the level's background showed before; and level 6's star field
+// with its overlay tables, its first step, and an overlay it cannot read.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -101,6 +102,33 @@ TEST_F(QuelmWorld, TheShrubBillboardAndSkyLinesAndTheSwitches) {
         << none.out;
 }
 
+TEST_F(QuelmWorld, TheCaptureShowsTheBillboardsWhereTheShrubsStand) {
+    write(world_spec(false));
+    const platform::PngPicture with = capture("with.png", {});
+    const platform::PngPicture without = capture("without.png", {{"QZ_NO_SHRUBS", "1"}});
+    ASSERT_EQ(with.width, 555u);
+    ASSERT_EQ(with.pixels.size(), without.pixels.size());
+    const auto digest = png_pixel_digest(dir / "with.png");
+    ASSERT_TRUE(digest.has_value());
+    // The picture as recorded: a change of the billboards' drawing moves it.
+    EXPECT_EQ(*digest, 0x6c14a4d77717b01cu) << fmt::format("digest {:#018x}", *digest);
+    // Every changed pixel lies left of the middle (the shrubs stand at game
+    // x 0, the camera at x 10), and the billboards cover a good part of it
+    // in their own colour (palette entry 200, lit).
+    size_t changed = 0, changed_right = 0;
+    for (uint32_t y = 0; y < with.height; ++y)
+        for (uint32_t x = 0; x < with.width; ++x) {
+            if (same(pixel(with, x, y), pixel(without, x, y))) continue;
+            ++changed;
+            changed_right += x >= with.width / 2;
+        }
+    EXPECT_GT(changed, 1000u) << fmt::format("digest {:#018x}", *digest);
+    EXPECT_EQ(changed_right, 0u);
+    // Without billboards the picture is the one without shrubs: the meshes stay hidden.
+    const platform::PngPicture meshes_only = capture("meshes.png", {{"QZ_NO_BILLBOARDS", "1"}});
+    EXPECT_EQ(meshes_only.pixels, without.pixels);
+}
+
 TEST_F(QuelmWorld, TheSkyFillsWhatTheBackgroundShowed) {
     write(world_spec(true));
     const platform::PngPicture sky = capture("sky.png", {});
@@ -111,7 +139,7 @@ TEST_F(QuelmWorld, TheSkyFillsWhatTheBackgroundShowed) {
     const auto digest = png_pixel_digest(dir / "sky.png");
     ASSERT_TRUE(digest.has_value());
     // The picture as recorded: a change of the sky's drawing moves it.
-    EXPECT_EQ(*digest, 0xe96f2765b64c09dau) << fmt::format("digest {:#018x}", *digest);
+    EXPECT_EQ(*digest, 0x3cd826715fc7b4eau) << fmt::format("digest {:#018x}", *digest);
 
     const std::array<uint8_t, 3> bg = background_of(world_spec(false));
     size_t background = 0, covered = 0, sky_background = 0;

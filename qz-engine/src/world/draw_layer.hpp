@@ -98,6 +98,9 @@ inline constexpr platform::SetLabel FogSet{"FogSet"};
 bool write_storage_buffer_if_changed(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> h,
                                      std::span<const uint8_t> bytes);
 
+// Console axes (z up) to render axes (y up).
+inline platform::Vec3 render_axes(float x, float y, float z) { return {x, z, -y}; }
+
 // A little-endian float into a record already sized to hold it.
 inline void store_le_f32(uint8_t* p, float v) { formats::store_le32(p, std::bit_cast<uint32_t>(v)); }
 

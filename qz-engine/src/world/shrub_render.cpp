@@ -26,6 +26,7 @@
 #include "qz-engine/src/world/shrub_mesh.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
+#include "qz-engine/src/world/world_build.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
 
 namespace qz::engine {
@@ -38,9 +39,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr float kMinDrawDistance = 16.0f;
 constexpr float kMaxDrawDistance = 500.0f;
 
-
-// Console axes (z up) to render axes (y up).
-std::array<float, 3> render_axes(float x, float y, float z) { return {x, z, -y}; }
 
 bool class_skipped(const formats::ShrubClass& cls) { return (cls.header.mode_bits() & 1) != 0; }
 uint16_t class_sway_kind(const formats::ShrubClass& cls) { return (cls.header.mode_bits() >> 1) & 3; }
@@ -55,16 +53,7 @@ struct ClassMesh {
 }  // namespace
 
 Material ShrubMaterial::as_material() const {
-    Material m;
-    m.shader = "shrub";
-    m.textures = {{0, image}};
-    m.storage_buffers = {{2, fog}, {4, instances}, {5, state}};
-    std::vector<uint8_t> block(sizeof params);
-    std::memcpy(block.data(), params.data(), block.size());
-    m.uniform_blocks = {{3, std::move(block)}};
-    m.required_attributes = {kShrubInfoAttribute};
-    apply_world_layer(layer, m);
-    return m;
+    return world_instance_material("shrub", image, fog, instances, state, params, {kShrubInfoAttribute}, layer);
 }
 
 uint32_t shrub_billboard_distance(const formats::ShrubClass& cls) {
@@ -78,21 +67,23 @@ ShrubInstancePlace shrub_instance_place(const formats::ShrubInstance& t, const f
     uint8_t* r = out.record.data();
     const auto& m = t.matrix;
     for (size_t row = 0; row < 4; ++row) {
-        const auto v = render_axes(m[4 * row], m[4 * row + 1], m[4 * row + 2]);
+        const Vec3 v = render_axes(m[4 * row], m[4 * row + 1], m[4 * row + 2]);
         const float w = row == 3 ? 1.0f : m[4 * row + 3];
-        const float values[4] = {v[0], v[1], v[2], w};
+        const float values[4] = {v.x, v.y, v.z, w};
         for (size_t k = 0; k < 4; ++k) {
             store_le_f32(r + 16 * row + 4 * k, values[k]);
             out.matrix[4 * row + k] = values[k];
         }
     }
-    const auto position = render_axes(m[12], m[13], m[14]);
+    const Vec3 p = render_axes(m[12], m[13], m[14]);
+    const std::array<float, 3> position = {p.x, p.y, p.z};
     ShrubCull& c = out.cull;
     c.centre = position;
     if (cls) {
         const formats::Ps2Vec s = formats::shrub_world_sphere(*cls, t);
-        c.centre = render_axes(formats::ps2_to_ieee(s[0]).to_host(), formats::ps2_to_ieee(s[1]).to_host(),
-                               formats::ps2_to_ieee(s[2]).to_host());
+        const Vec3 centre = render_axes(formats::ps2_to_ieee(s[0]).to_host(), formats::ps2_to_ieee(s[1]).to_host(),
+                                        formats::ps2_to_ieee(s[2]).to_host());
+        c.centre = {centre.x, centre.y, centre.z};
         float d = std::max(kMinDrawDistance, std::bit_cast<float>(t.draw_distance));
         if (cls->billboard) {
             const uint32_t f = shrub_billboard_distance(*cls);
@@ -184,7 +175,7 @@ ShrubBuild build_shrubs(Commands& commands, const LevelData& level, Meshes& mesh
     const ImageFallback fallback = ImageFallback::add(images, {255, 0, 255, 128}, "shrubs", "magenta");
     const Handle<StorageBuffer> fog = fog_buffer();
 
-    std::map<std::pair<uint64_t, SamplerKey>, LevelImage> image_cache;
+    LevelImageCache image_cache(data.textures, images, fallback, "shrub texture");
     std::map<std::tuple<uint64_t, SamplerKey, uint8_t, DrawLayer>, Handle<ShrubMaterial>> material_cache;
     std::set<std::pair<uint32_t, uint32_t>> draws;
     const bool split = gs_alpha_enabled();
@@ -225,12 +216,7 @@ ShrubBuild build_shrubs(Commands& commands, const LevelData& level, Meshes& mesh
         for (uint32_t k = 0; k < list.size(); ++k) {
             const ClassMesh& cm = list[k];
             stats.triangles_per_full_draw += cm.triangles;
-            auto [img, miss] = image_cache.try_emplace({cm.texture, cm.sampler});
-            if (miss)
-                img->second = level_texture_image(data.textures, cm.texture,
-                                                  world_sampler(cm.sampler.clamp_s, cm.sampler.clamp_t), images,
-                                                  fallback, "shrub texture");
-            const LevelImage& image = img->second;
+            const LevelImage& image = image_cache.get(cm.texture, cm.sampler.clamp_s, cm.sampler.clamp_t);
             const ShrubLayerLists lists = shrub_layer_lists(split, image.texels);
             for (uint8_t draw_list : {uint8_t{1}, uint8_t{2}}) {
                 for (const DrawLayer& layer : draw_list == 1 ? lists.full : lists.fading) {
@@ -249,18 +235,15 @@ ShrubBuild build_shrubs(Commands& commands, const LevelData& level, Meshes& mesh
                     }
                     ShrubCull cull = place.cull;
                     cull.kind = draw_list;
-                    const Entity e = commands.spawn();
-                    commands.insert(e, Mesh3d{cm.mesh});
-                    commands.insert(e, MeshMaterial3d<ShrubMaterial>{mat->second});
-                    commands.insert(e, tt.transform);
-                    commands.insert(e, MeshTag{static_cast<uint32_t>(m)});
+                    const Entity e = spawn_world_instance(
+                        commands,
+                        {cm.mesh, tt.transform, static_cast<uint32_t>(m),
+                         {{2, draw_list, *ci, k, static_cast<uint32_t>(m)}},
+                         fmt::format("shrub {} class {} tex {} list {} {}", m, cls.class_id, cm.texture, draw_list,
+                                     layer.debug()),
+                         Visibility::Hidden, exempt, layers},
+                        mat->second);
                     commands.insert(e, cull);
-                    commands.insert(e, WorldDrawOrder{{2, draw_list, *ci, k, static_cast<uint32_t>(m)}});
-                    commands.insert(e, Name{fmt::format("shrub {} class {} tex {} list {} {}", m, cls.class_id,
-                                                        cm.texture, draw_list, layer.debug())});
-                    commands.insert(e, Visibility::Hidden);
-                    if (exempt) commands.insert(e, NoFrustumCulling{});
-                    if (layers) commands.insert(e, *layers);
                     draws.insert({cm.mesh.id, mat->second.id});
                     ++stats.entities;
                     if (draw_list == 2) ++stats.fading_entities;

@@ -24,6 +24,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tie_mesh.hpp"
+#include "qz-engine/src/world/world_build.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
 
 namespace qz::engine {
@@ -40,9 +41,6 @@ void put_u16(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Console axes (z up) to render axes (y up).
-Vec3 render_axes(float x, float y, float z) { return {x, z, -y}; }
-
 float draw_distance_of(const formats::TieInstance& t) {
     return std::min(static_cast<float>(static_cast<int32_t>(t.draw_distance)), kMaxDrawDistance);
 }
@@ -50,16 +48,8 @@ float draw_distance_of(const formats::TieInstance& t) {
 }  // namespace
 
 Material TieMaterial::as_material() const {
-    Material m;
-    m.shader = "tie";
-    m.textures = {{0, image}};
-    m.storage_buffers = {{2, fog}, {4, instances}, {5, lod}};
-    std::vector<uint8_t> block(sizeof params);
-    std::memcpy(block.data(), params.data(), block.size());
-    m.uniform_blocks = {{3, std::move(block)}};
-    m.required_attributes = {kTieInfoAttribute, kTieMorphAttribute, kTieDeltaAttribute};
-    apply_world_layer(layer, m);
-    return m;
+    return world_instance_material("tie", image, fog, instances, lod, params,
+                                   {kTieInfoAttribute, kTieMorphAttribute, kTieDeltaAttribute}, layer);
 }
 
 bool tie_lod_tint_enabled() { return env_counts_as("QZ_TIE_LOD_TINT", "1"); }
@@ -235,7 +225,7 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
     const ImageFallback fallback = ImageFallback::add(images, {255, 0, 255, 128}, "tie_render", "magenta");
     const Handle<StorageBuffer> fog = fog_buffer();
 
-    std::map<std::pair<uint8_t, SamplerKey>, LevelImage> image_cache;
+    LevelImageCache image_cache(data.textures, images, fallback, "tie texture");
     std::map<std::tuple<uint8_t, SamplerKey, DrawLayer>, Handle<TieMaterial>> material_cache;
     std::set<std::pair<uint32_t, uint32_t>> draws;
     const bool split = gs_alpha_enabled();
@@ -261,12 +251,7 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
         for (uint32_t k = 0; k < list.size(); ++k) {
             const ClassMesh& cm = list[k];
             for (size_t l = 0; l < 3; ++l) stats.lod_triangles[l] += cm.triangles[l];
-            auto [img, miss] = image_cache.try_emplace({cm.texture, cm.sampler});
-            if (miss)
-                img->second = level_texture_image(data.textures, cm.texture,
-                                                  world_sampler(cm.sampler.clamp_s, cm.sampler.clamp_t), images,
-                                                  fallback, "tie texture");
-            const LevelImage& image = img->second;
+            const LevelImage& image = image_cache.get(cm.texture, cm.sampler.clamp_s, cm.sampler.clamp_t);
             const AlphaRange light = tie_light_alpha(data.instance_lights[m], cm.slot_mask);
             for (const DrawLayer& layer : tie_draw_layers(split, image.texels, light)) {
                 auto [mat, new_material] = material_cache.try_emplace({cm.texture, cm.sampler, layer});
@@ -281,17 +266,12 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
                     mat->second = materials.add(std::move(tm));
                     if (layer != DrawLayer::opaque()) ++stats.blended_materials;
                 }
-                const Entity e = commands.spawn();
-                commands.insert(e, Mesh3d{cm.mesh});
-                commands.insert(e, MeshMaterial3d<TieMaterial>{mat->second});
-                commands.insert(e, tt.transform);
-                commands.insert(e, MeshTag{static_cast<uint32_t>(m)});
-                commands.insert(e, WorldDrawOrder{{1, *ci, k, static_cast<uint32_t>(m), 0}});
-                commands.insert(e, Name{fmt::format("tie {} class {} tex {} {}", m, cls.class_id, cm.texture,
-                                                    layer.debug())});
-                commands.insert(e, Visibility::Inherited);
-                if (exempt) commands.insert(e, NoFrustumCulling{});
-                if (layers) commands.insert(e, *layers);
+                const Entity e = spawn_world_instance(
+                    commands,
+                    {cm.mesh, tt.transform, static_cast<uint32_t>(m), {{1, *ci, k, static_cast<uint32_t>(m), 0}},
+                     fmt::format("tie {} class {} tex {} {}", m, cls.class_id, cm.texture, layer.debug()),
+                     Visibility::Inherited, exempt, layers},
+                    mat->second);
                 draws.insert({cm.mesh.id, mat->second.id});
                 entities.push_back(e);
                 ++stats.entities;

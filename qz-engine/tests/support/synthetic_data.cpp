@@ -416,14 +416,15 @@ std::vector<uint8_t> tie_class_bytes(const SyntheticLevelSpec& spec, bool packed
 }
 
 // The synthetic shrub class: one packet of six vertices, a billboard whose
-// fade distance is 4, width 4, height 6 and lift 0 (scale 1024: one unit per
-// step), its culling sphere 3 units above the instance.
+// fade distance is 4, width 4, height 6 and lift 0, and (at scale 1024, one
+// unit per step) a sphere of radius 4 whose centre lies 3 units above the
+// instance (the sphere is in steps).
 std::vector<uint8_t> shrub_class_bytes() {
     wt::ShrubClassSpec c;
     c.packets = {wt::shrub_vif_list(wt::shrub_input({{4, 6, 0, true}}))};
     c.billboard = true;
     c.scale = 1024.0f;
-    c.bsphere = {0, 0, 3, 4};
+    c.bsphere = {0, 0, 3.0f / 1024.0f, 4.0f / 1024.0f};
     std::vector<uint8_t> bytes = wt::build_shrub_class(c);
     const uint32_t at = uint32_t(bytes[28]) | uint32_t(bytes[29]) << 8 | uint32_t(bytes[30]) << 16 |
                         uint32_t(bytes[31]) << 24;

@@ -1,4 +1,5 @@
-// The view block every world vertex stage reads (binding 0).
+// The view block every vertex stage reads (binding 0): the world's, the
+// sky's and the platform's sprites.
 layout(std140, binding = 0) uniform View {
     mat4 clip_from_world;
     mat4 clip_from_view;
