@@ -9,6 +9,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
@@ -231,6 +232,23 @@ void GameplayStartSteps::level_cameras(World& w, Play& play) {
     say_out(fmt::format("gameplay: {} camera records, {} class-17 regions (ported: {})\n", records->size(),
                         block.class17_regions, block.ported));
     game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
+}
+
+void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
+    game::GameState& state = play.game.game;
+    state.current_level = play.level;
+    const LevelData* level = w.resource<LevelData>();
+    if (!level) return;
+    // The paths (none without a message when they cannot be read), then the
+    // trigger volumes.
+    if (auto paths = formats::read_paths(level->gameplay)) install_paths(state, *paths);
+    auto shapes = formats::read_level_shapes(level->gameplay);
+    if (!shapes) {
+        say_err(fmt::format("gameplay: no trigger volumes ({}): every volume test is false\n",
+                            shapes.error().message()));
+        return;
+    }
+    install_level_shapes(state, *shapes);
 }
 
 void GameplayStartSteps::joint_lists(World& w, Play& play) {

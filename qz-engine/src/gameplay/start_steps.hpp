@@ -1,8 +1,9 @@
 // Level start's own steps: the hero's placement from QZ_HERO_AT, his hand
-// items and the tables that go with them, the joint lists and gait records
-// of the level's classes, and the level's moby collision. Each optional
-// table that cannot be read prints one line naming what the level will lack
-// and the start goes on.
+// items and the tables that go with them, the level's paths and trigger
+// volumes, its camera records, the joint lists and gait records of its
+// classes, and its moby collision; the instance refresh is the base class's.
+// Each optional table that cannot be read prints one line naming what the
+// level will lack and the start goes on.
 #pragma once
 
 #include <cstdint>
@@ -69,12 +70,11 @@ public:
     explicit GameplayStartSteps(std::optional<std::filesystem::path> root = std::nullopt) : root_(std::move(root)) {}
     void hero_placement(platform::World& w, Play& play) override;
     void hand_items(platform::World& w, Play& play) override;
-    void game_state_seeding(platform::World&, Play&) override {}
+    void game_state_seeding(platform::World& w, Play& play) override;
     void level_cameras(platform::World& w, Play& play) override;
     void joint_lists(platform::World& w, Play& play) override;
     void load_pass(platform::World& w, Play& play) override;
     void hero_meshes(platform::World&, Play&) override {}
-    void instance_refresh(platform::World&, Play&) override {}
 
     StartSources sources(const platform::World& w, const Play& play) const;
 

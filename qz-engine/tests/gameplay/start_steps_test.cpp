@@ -258,5 +258,22 @@ TEST(StartSteps, CameraLinksFollowTheInstanceMap) {
     EXPECT_EQ(instance_moby(map, -1), std::nullopt);
 }
 
+TEST(StartSteps, SeedingTakesTheLevelPathsAndTriggerVolumes) {
+    StepsRig rig;
+    rig.play.level = 7;
+    rig.w.res_mut<LevelData>().gameplay = formats::testing::GameplayWriter{}.bytes();
+    GameplayStartSteps steps(fs::path("/nonexistent"));
+    const Said said = capture([&] { steps.game_state_seeding(rig.w, rig.play); });
+    EXPECT_EQ(said.err, "");
+    EXPECT_EQ(rig.play.game.game.current_level, 7u);
+
+    // A gameplay file too short for its header: no volumes, one line.
+    StepsRig cut;
+    cut.w.res_mut<LevelData>().gameplay = std::vector<uint8_t>(8, 0);
+    const Said missing = capture([&] { steps.game_state_seeding(cut.w, cut.play); });
+    EXPECT_TRUE(missing.err.starts_with("gameplay: no trigger volumes (")) << missing.err;
+    EXPECT_TRUE(missing.err.ends_with("): every volume test is false\n")) << missing.err;
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay
