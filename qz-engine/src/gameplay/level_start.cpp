@@ -123,6 +123,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     play.hero_scale = spawned.scale;
     play.level = level.level;
     play.class_templates = table.templates;
+    play.instance_map = table.instance_map;
     play.game.tick = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(table.table), *row,
                                           game::TickOptions{}, formats::Ps2Float::from_host(level.death_height),
                                           kHeroSeed);

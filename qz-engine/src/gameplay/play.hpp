@@ -114,6 +114,7 @@ struct Play {
     std::vector<InstanceBinding> instance_bindings;
     std::vector<std::pair<uint16_t, uint32_t>> class_counts;  // (class id, placed count)
     std::vector<uint64_t> adopted_list;                       // moby rows the hero meshes adopted
+    std::vector<std::optional<uint64_t>> instance_map;        // per placed instance considered: its moby row
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was

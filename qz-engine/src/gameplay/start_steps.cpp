@@ -9,7 +9,11 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-formats/src/level/paths.hpp"
+#include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
+#include "qz-game/src/hero/tick_side.hpp"
+#include "qz-game/src/tick/level_cameras.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 
 namespace qz::engine::gameplay {
@@ -183,6 +187,68 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
         classes.entries.emplace_back(static_cast<uint32_t>(i), static_cast<uint16_t>(tables->item_defs[i].o_class));
     play.item_classes = std::move(classes);
     w.commands().insert_resource(HeldWeapon{});
+}
+
+bool level_cameras_enabled() {
+    const std::optional<std::string> v = env_raw("QZ_LEVEL_CAMERAS");
+    return !(v && *v == "0");
+}
+
+CameraBlock camera_block_stand_in(std::span<const formats::LevelCamera> records, std::shared_ptr<const void> handle) {
+    CameraBlock block;
+    game::level_cameras_build(records, block.set.cameras);
+    block.set.handle = std::move(handle);
+    return block;
+}
+
+std::optional<int32_t> instance_moby(std::span<const std::optional<uint64_t>> instance_map, int32_t instance) {
+    if (instance < 0 || static_cast<uint64_t>(instance) >= instance_map.size()) return std::nullopt;
+    const std::optional<uint64_t>& row = instance_map[static_cast<size_t>(instance)];
+    if (!row || *row > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
+    return static_cast<int32_t>(*row);
+}
+
+void GameplayStartSteps::level_cameras(World& w, Play& play) {
+    const LevelData* level = w.resource<LevelData>();
+    if (!level) return;
+    const bool enabled = level_cameras_enabled();
+    auto records = formats::read_level_cameras(level->gameplay);
+    if (!records) {
+        say_err(fmt::format("gameplay: no camera records ({}): the follow camera only\n", records.error().message()));
+        return;
+    }
+    if (!enabled) {
+        say_out("gameplay: QZ_LEVEL_CAMERAS=0: the level's camera records not loaded\n");
+        return;
+    }
+    std::vector<formats::PvarMoby> links;
+    for (formats::LevelCamera& c : *records)
+        if (c.pvar) links.push_back(formats::PvarMoby{static_cast<int32_t>(c.words[7]), &*c.pvar});
+    const std::vector<std::optional<uint64_t>>& map = play.instance_map;
+    auto remapped = formats::apply_pvar_fixups(links, level->gameplay,
+                                               [&](int32_t instance) { return instance_moby(map, instance); });
+    if (!remapped) say_err(fmt::format("gameplay: camera moby links not remapped ({})\n", remapped.error().message()));
+    CameraBlock block = camera_block_stand_in(*records, play.game.game.shared_level_record);
+    say_out(fmt::format("gameplay: {} camera records, {} class-17 regions (ported: {})\n", records->size(),
+                        block.class17_regions, block.ported));
+    game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
+}
+
+void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
+    game::GameState& state = play.game.game;
+    state.current_level = play.level;
+    const LevelData* level = w.resource<LevelData>();
+    if (!level) return;
+    // The paths (none without a message when they cannot be read), then the
+    // trigger volumes.
+    if (auto paths = formats::read_paths(level->gameplay)) install_paths(state, *paths);
+    auto shapes = formats::read_level_shapes(level->gameplay);
+    if (!shapes) {
+        say_err(fmt::format("gameplay: no trigger volumes ({}): every volume test is false\n",
+                            shapes.error().message()));
+        return;
+    }
+    install_level_shapes(state, *shapes);
 }
 
 void GameplayStartSteps::joint_lists(World& w, Play& play) {

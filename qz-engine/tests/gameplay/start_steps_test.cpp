@@ -7,6 +7,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -199,6 +200,79 @@ TEST(StartSteps, MobyCollisionLine) {
     const Said missing = capture([&] { none.load_pass(bare.w, bare.play); });
     EXPECT_TRUE(missing.err.starts_with("gameplay: no moby collision (core index: reading ")) << missing.err;
     EXPECT_TRUE(missing.err.ends_with("): the collision queries see no mobys\n")) << missing.err;
+}
+
+// A gameplay file with `count` camera records (kind 17 + k, no private
+// variables) in its cameras section.
+std::vector<uint8_t> gameplay_with_cameras(uint32_t count) {
+    formats::testing::GameplayWriter w;
+    std::vector<std::array<uint32_t, 8>> cameras(std::min<uint32_t>(count, 2));
+    for (size_t k = 0; k < cameras.size(); ++k) cameras[k] = {17 + static_cast<uint32_t>(k), 0, 0, 0, 0, 0, 0, 0xffffffffu};
+    std::vector<uint8_t> section = formats::testing::cameras_section(cameras);
+    section[0] = static_cast<uint8_t>(count);  // the count word may claim more than are there
+    w.set_section("cameras", section);
+    return w.bytes();
+}
+
+TEST(StartSteps, LevelCamerasAndTheirSwitch) {
+    struct Case {
+        std::optional<std::string> value;
+        uint32_t count;
+        std::string out, err;
+        size_t installed;
+    };
+    const std::string loaded = "gameplay: 2 camera records, 0 class-17 regions (ported: false)\n";
+    const std::string off = "gameplay: QZ_LEVEL_CAMERAS=0: the level's camera records not loaded\n";
+    const std::string unreadable =
+        "gameplay: no camera records (camera count 49 (the runtime has 48 slots)): the follow camera only\n";
+    const std::vector<Case> cases = {
+        {std::nullopt, 2, loaded, "", 2},
+        {"1", 2, loaded, "", 2},
+        {"0", 2, off, "", 0},
+        {" 0", 2, loaded, "", 2},
+        {"00", 2, loaded, "", 2},
+        {"0", 49, "", unreadable, 0},
+        {std::nullopt, 0, "gameplay: 0 camera records, 0 class-17 regions (ported: false)\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env{{"QZ_LEVEL_CAMERAS", c.value}};
+        StepsRig rig;
+        rig.w.res_mut<LevelData>().gameplay = gameplay_with_cameras(c.count);
+        GameplayStartSteps steps(fs::path("/nonexistent"));
+        const Said said = capture([&] { steps.level_cameras(rig.w, rig.play); });
+        const std::string label = c.value.value_or("unset") + " / " + std::to_string(c.count);
+        EXPECT_EQ(said.out, c.out) << label;
+        EXPECT_EQ(said.err, c.err) << label;
+        const game::FollowCamera& camera = rig.play.game.tick.camera;
+        EXPECT_EQ(camera.level_cameras.size(), c.installed) << label;
+        EXPECT_EQ(camera.life.mode, c.err.empty() && c.out != off ? 2u : 0u) << label << ": the block went in";
+    }
+}
+
+TEST(StartSteps, CameraLinksFollowTheInstanceMap) {
+    const std::vector<std::optional<uint64_t>> map = {3, std::nullopt, 0};
+    EXPECT_EQ(instance_moby(map, 0), 3);
+    EXPECT_EQ(instance_moby(map, 1), std::nullopt) << "not created";
+    EXPECT_EQ(instance_moby(map, 2), 0);
+    EXPECT_EQ(instance_moby(map, 3), std::nullopt) << "past the map";
+    EXPECT_EQ(instance_moby(map, -1), std::nullopt);
+}
+
+TEST(StartSteps, SeedingTakesTheLevelPathsAndTriggerVolumes) {
+    StepsRig rig;
+    rig.play.level = 7;
+    rig.w.res_mut<LevelData>().gameplay = formats::testing::GameplayWriter{}.bytes();
+    GameplayStartSteps steps(fs::path("/nonexistent"));
+    const Said said = capture([&] { steps.game_state_seeding(rig.w, rig.play); });
+    EXPECT_EQ(said.err, "");
+    EXPECT_EQ(rig.play.game.game.current_level, 7u);
+
+    // A gameplay file too short for its header: no volumes, one line.
+    StepsRig cut;
+    cut.w.res_mut<LevelData>().gameplay = std::vector<uint8_t>(8, 0);
+    const Said missing = capture([&] { steps.game_state_seeding(cut.w, cut.play); });
+    EXPECT_TRUE(missing.err.starts_with("gameplay: no trigger volumes (")) << missing.err;
+    EXPECT_TRUE(missing.err.ends_with("): every volume test is false\n")) << missing.err;
 }
 
 }  // namespace
