@@ -14,6 +14,9 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
+#include "qz-engine/src/moby_render/moby_lod_pass.hpp"
+#include "qz-engine/src/world/occlusion.hpp"
+#include "platform/src/visibility.hpp"
 
 namespace qz::engine {
 
@@ -310,6 +313,8 @@ void moby_render_startup(platform::World& world) {
 
 void MobyRenderPlugin::build(platform::App& app) {
     app.add_system(level_schedule::LevelStartup, platform::make_system("moby_render_startup", moby_render_startup));
+    app.add_system(platform::schedule::PostUpdate,
+                   update_moby_lod().after(OcclusionSet).before(platform::visibility_set::Propagate));
     app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_render_state", [](platform::World& w) {
                        w.commands().remove_resource<MobyOcclusion>();
                        w.commands().remove_resource<gameplay::MobyAnim>();

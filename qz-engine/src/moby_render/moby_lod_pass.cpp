@@ -1,0 +1,231 @@
+#include "qz-engine/src/moby_render/moby_lod_pass.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "platform/src/camera.hpp"
+#include "platform/src/time.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/world/occlusion.hpp"
+#include "qz-engine/src/world/tie_lod.hpp"
+
+namespace qz::engine {
+
+namespace {
+
+using platform::Entity;
+using platform::Visibility;
+
+enum Counter : size_t { kOccluded, kDrawDistance, kNear, kFrustum, kHigh, kHighBlend, kLow, kLowBlend, kMetal };
+
+float dot3(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+MobyBlend blend_of(uint16_t flags, bool far_fade, uint8_t alpha) {
+    if (flags & 0x0200) return MobyBlend::Additive;
+    if ((flags & 0x0008) || far_fade) return MobyBlend::Fading;
+    if (alpha != 128) return MobyBlend::Translucent;
+    return MobyBlend::Plain;
+}
+
+}  // namespace
+
+MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& frame, std::vector<uint8_t>& bytes,
+                              std::vector<MobyLodState>& next) {
+    MobyLodCounters c{};
+    const size_t n = state.slots.size();
+    bytes.assign(std::max<size_t>(state.lod_bytes.size(), 64 * n), 0);
+    next.resize(n);
+    const MobySlotSettings plain{};
+    for (size_t i = 0; i < n; ++i) {
+        const MobySlot& slot = state.slots[i];
+        const std::span<uint8_t> out(bytes.data() + 64 * i, 64);
+        MobyLodRecord rec;
+        if (!slot.occupied) {
+            encode_moby_lod_record(out, rec);
+            next[i] = {2, MobyBlend::Plain, 0, 1};
+            continue;
+        }
+        const MobySlotSettings& s = i < state.settings.size() ? state.settings[i] : plain;
+        MobyLodInput in;
+        in.draw_distance = s.draw_override ? s.draw_override_value : slot.lod.draw_distance;
+        in.lod_distance = slot.lod.lod_distance;
+        in.metal_distance = s.metal_distance;
+        in.alpha = s.alpha;
+        const uint8_t twin = s.twin == 2 ? 1 : s.twin;
+        bool hidden = i < state.hidden.size() && state.hidden[i] != 0;
+        if (!hidden && frame.mask && i < state.occlusion_words.size() && occluded(*frame.mask, state.occlusion_words[i])) {
+            ++c[kOccluded];
+            hidden = true;
+        }
+        uint8_t level = 0;
+        bool far_fade = false;
+        uint8_t alpha = s.alpha;
+        uint32_t metal = 0;
+        if (!hidden && frame.camera) {
+            const MobyLodCamera& cam = *frame.camera;
+            const auto& m = slot.lod.rotation;  // rows
+            const float sc = slot.lod.scale;  // 1024 = 1.0: the sphere comes out in 1/1024 units
+            std::array<float, 3> centre{};
+            for (size_t k = 0; k < 3; ++k)
+                centre[k] = sc * (slot.sphere[0] * m[k] + slot.sphere[1] * m[3 + k] + slot.sphere[2] * m[6 + k]) +
+                            1024.0f * slot.lod.position[k] - cam.position[k];
+            in.x = dot3(centre, cam.right);
+            in.y = dot3(centre, cam.up);
+            in.z = dot3(centre, cam.forward);
+            in.r = sc * slot.sphere[3];
+            if (state.lod_on) {
+                const uint32_t w = lod_fade_distance(in, cam.tan_x, cam.tan_y, frame.scale);
+                if (w == kLodBeyondDrawDistance || w == kLodNear || w == kLodOutsideFrustum) {
+                    ++c[w == kLodBeyondDrawDistance ? kDrawDistance : w == kLodNear ? kNear : kFrustum];
+                    hidden = true;
+                } else {
+                    level = w & 1;
+                    far_fade = (w & 0x100) != 0;
+                    alpha = static_cast<uint8_t>(w >> 16);
+                    metal = w >> 24;
+                }
+            } else if (in.metal_distance != 0) {
+                const int64_t a = int64_t{in.metal_distance} * 1024 - static_cast<int64_t>(in.z - in.r);
+                metal = a < 1 ? 0 : static_cast<uint32_t>(std::min<int64_t>(a >> 7, 128));
+            }
+        }
+        if (hidden) {
+            rec.glow = state.lod_bytes.size() >= 64 * (i + 1) ? [&] {
+                uint32_t g = 0;
+                std::memcpy(&g, state.lod_bytes.data() + 64 * i + 12, 4);
+                return g;
+            }() : 0;
+            encode_moby_lod_record(out, rec);
+            next[i] = {2, MobyBlend::Plain, 0, twin};
+            continue;
+        }
+        const MobyBlend blend = blend_of(s.flags, far_fade, alpha);
+        const bool metal_pass = state.metal_on && metal != 0 && !slot.metal.empty();
+        if (frame.camera) {
+            ++c[level == 0 ? (blend == MobyBlend::Plain ? kHigh : kHighBlend)
+                           : (blend == MobyBlend::Plain ? kLow : kLowBlend)];
+            if (metal_pass) ++c[kMetal];
+        }
+        rec.alpha = alpha;
+        rec.lod_tint = state.lod_tint && level == 1 ? 1 : 0;
+        rec.metal = metal_pass ? metal : 0;
+        rec.glow = (s.flags & 0x0010) && frame.glow ? (0x01000000u | (s.glow & 0xFFFFFF)) : 0;
+        encode_moby_lod_record(out, rec);
+        next[i] = {level, blend, static_cast<uint8_t>(metal_pass ? 1 : 0), twin};
+    }
+    return c;
+}
+
+std::string moby_lods_line(const MobyLodCounters& c) {
+    return fmt::format(
+        "moby LODs: occluded {}, culled {} (draw distance {}, near {}, frustum {}), high {} (+{} fading/translucent), "
+        "low {} (+{} fading/translucent), metal pass {}",
+        c[kOccluded], c[kDrawDistance] + c[kNear] + c[kFrustum], c[kDrawDistance], c[kNear], c[kFrustum], c[kHigh],
+        c[kHighBlend], c[kLow], c[kLowBlend], c[kMetal]);
+}
+
+namespace {
+
+std::optional<MobyLodCamera> first_camera(platform::World& world) {
+    std::optional<MobyLodCamera> out;
+    world.each<const platform::Camera, const platform::Camera3d, const platform::Transform>(
+        [&](Entity e, const platform::Camera&, const platform::Camera3d&, const platform::Transform& t) {
+            if (out) return;
+            // Render (x, y, z) to game (x, -z, y).
+            auto game = [](platform::Vec3 v) { return std::array<float, 3>{v.x, -v.z, v.y}; };
+            MobyLodCamera c;
+            c.position = game(t.translation);
+            for (float& v : c.position) v *= 1024.0f;
+            c.right = game(t.right());
+            c.up = game(t.up());
+            c.forward = game(t.forward());
+            if (const platform::Projection* p = world.get<platform::Projection>(e))
+                if (const GameProjection* g = p->as<GameProjection>()) {
+                    c.tan_x = g->tan_x;
+                    c.tan_y = g->tan_y;
+                }
+            out = c;
+        });
+    return out;
+}
+
+void show(platform::World& world, const std::vector<Entity>& set, bool shown, const std::array<float, 3>& at) {
+    for (Entity e : set) {
+        if (platform::Visibility* v = world.get_mut<platform::Visibility>(e)) {
+            *v = shown ? Visibility::Inherited : Visibility::Hidden;
+            if (shown)
+                if (platform::Transform* t = world.get_mut<platform::Transform>(e)) t->translation = {at[0], at[1], at[2]};
+        }
+    }
+}
+
+}  // namespace
+
+platform::System update_moby_lod() {
+    return platform::make_system(
+        "update_moby_lod",
+        [bytes = std::vector<uint8_t>{}, next = std::vector<MobyLodState>{}, printed = false,
+         last = MobyLodCounters{}](platform::World& world) mutable {
+            MobyOcclusion* state = world.resource_bypass_change<MobyOcclusion>();
+            if (!state) return;
+            MobyLodFrame frame;
+            frame.camera = first_camera(world);
+            OcclusionFrame* occlusion = world.resource_mut<OcclusionFrame>();
+            if (occlusion) frame.mask = &occlusion->mask;
+            const GraphicsSettings* g = world.resource<GraphicsSettings>();
+            frame.scale = {draw_distance_cap_flag.load(std::memory_order_relaxed),
+                           draw_distance_factor(g ? g->detail : DetailLevel::Original)};
+            frame.glow = !env_counts_as("QZ_MOBY_GLOW", "0");
+            const MobyLodCounters c = moby_lod_pass(*state, frame, bytes, next);
+            for (size_t i = 0; i < next.size() && i < state->lod_states.size(); ++i) {
+                MobySlot& slot = state->slots[i];
+                const MobyLodState before = state->lod_states[i];
+                const MobyLodState now = next[i];
+                const bool moved = i < state->moved.size() && state->moved[i] != 0;
+                if (moved) state->moved[i] = 0;
+                if (moved && now.level != 2)
+                    if (auto it = slot.mesh_sets.find({now.level, now.blend}); it != slot.mesh_sets.end())
+                        show(world, it->second, true, slot.world_translation);
+                if ((before.level == 2 && now.level == 2) || before == now) continue;
+                state->lod_states[i] = now;
+                for (const auto& [key, set] : slot.mesh_sets) {
+                    const bool wanted = now.level != 2 && key == MobySetKey{now.level, now.blend};
+                    const bool was = before.level != 2 && key == MobySetKey{before.level, before.blend};
+                    if (wanted != was) show(world, set, wanted, slot.world_translation);
+                }
+                const bool metal_now = now.level != 2 && now.metal_shown;
+                const bool metal_before = before.level != 2 && before.metal_shown;
+                if (metal_now != metal_before) show(world, slot.metal, metal_now, slot.world_translation);
+            }
+            if (platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>()) {
+                if (bytes != state->lod_bytes) {
+                    state->lod_bytes = bytes;
+                    write_storage_buffer_if_changed(*buffers, state->lod_buffer, state->lod_bytes);
+                }
+                if (state->dirty) {
+                    state->dirty = false;
+                    write_storage_buffer_if_changed(*buffers, state->instance_buffer, state->instance_bytes);
+                }
+            }
+            if (occlusion) occlusion->mobys = {c[0], c[1] + c[2] + c[3], c[4] + c[5] + c[6] + c[7]};
+            if (printed && c == last) return;
+            const platform::Time* time = world.resource<platform::Time>();
+            const float now = time ? std::chrono::duration<float>(time->elapsed).count() : 0.0f;
+            if (frame.camera && now - state->last_print >= 1.0f) {
+                state->last_print = now;
+                last = c;
+                printed = true;
+                std::printf("%s\n", moby_lods_line(c).c_str());
+            }
+        });
+}
+
+}  // namespace qz::engine

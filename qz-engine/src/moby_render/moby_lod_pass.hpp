@@ -1,0 +1,50 @@
+// The per-frame level-of-detail pass over the moby slots: for each slot its
+// 64-byte LOD record (alpha, LOD tint, metal strength, glow) and its new
+// level (high, low or hidden) and blend class; the system around it shows
+// the mesh set of the new state, hides the others, uploads the LOD and
+// instance buffers when they changed and prints the statistics line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "qz-engine/src/moby_render/moby_lod.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-formats/src/level/occlusion.hpp"
+
+namespace qz::engine {
+
+// The camera in game axes: position times 1024 and the right, up and
+// forward directions, with the half-angle tangents.
+struct MobyLodCamera {
+    std::array<float, 3> position{}, right{}, up{}, forward{};
+    float tan_x = 0.63f, tan_y = 0.48825f;
+};
+
+struct MobyLodFrame {
+    std::optional<MobyLodCamera> camera;
+    const formats::OcclusionMask* mask = nullptr;  // none: nothing occluded
+    MobyLodScale scale;
+    bool glow = true;  // QZ_MOBY_GLOW is not "0"
+};
+
+// Occluded, culled for draw distance, near, frustum, high opaque, high
+// fading/translucent, low opaque, low fading/translucent, metal passes.
+using MobyLodCounters = std::array<uint64_t, 9>;
+
+// Fills `bytes` (the LOD buffer, 64 bytes a slot) and `next` (one state a
+// slot) for this frame.
+MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& frame, std::vector<uint8_t>& bytes,
+                              std::vector<MobyLodState>& next);
+
+std::string moby_lods_line(const MobyLodCounters& c);
+
+// PostUpdate: the pass, the visibility of the sets whose slot changed, the
+// uploads and the statistics line.
+platform::System update_moby_lod();
+
+}  // namespace qz::engine

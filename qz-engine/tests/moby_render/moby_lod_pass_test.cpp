@@ -1,0 +1,184 @@
+// The per-frame LOD pass: records and states of empty, hidden, occluded,
+// near (high), far (low) and fading slots, LOD off, no camera; the system's
+// set switching (each set shown only in its state), the uploads only on a
+// change, and a per-frame digest run of the LOD buffer that repeats.
+#include "qz-engine/src/moby_render/moby_lod_pass.hpp"
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <cstring>
+
+#include "platform/src/app.hpp"
+#include "platform/src/visibility.hpp"
+
+namespace qz::engine {
+namespace {
+
+// A camera at the origin looking along game +y (forward), right +x, up +z.
+MobyLodCamera camera() {
+    MobyLodCamera c;
+    c.right = {1, 0, 0};
+    c.up = {0, 0, 1};
+    c.forward = {0, 1, 0};
+    return c;
+}
+
+// Slot i at game (0, depth_i, 0), unit sphere of radius 1, scale 1024,
+// LOD distance 10, draw distance 100; slot 0 is empty.
+MobyOcclusion slots_at(std::initializer_list<float> depths) {
+    MobyOcclusion s;
+    s.slots.resize(1 + depths.size());
+    size_t i = 1;
+    for (float d : depths) {
+        MobySlot& slot = s.slots[i++];
+        slot.occupied = true;
+        slot.lod.position = {0, d, 0};
+        slot.lod.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        slot.lod.scale = 1024;
+        slot.lod.draw_distance = 100;
+        slot.lod.lod_distance = 10;
+        slot.sphere = {0, 0, 0, 1};
+        slot.world_translation = {0, 0, -d};
+    }
+    const size_t n = s.slots.size();
+    s.settings.resize(n);
+    s.hidden.assign(n, 0);
+    s.moved.assign(n, 0);
+    s.lod_states.assign(n, MobyLodState{});
+    s.lod_states[0].level = 2;
+    s.lod_bytes = default_lod_buffer(n);
+    s.occlusion_words.assign(n, 0x00ff);
+    return s;
+}
+
+uint32_t word(const std::vector<uint8_t>& b, size_t slot, size_t w) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + 64 * slot + 4 * w, 4);
+    return v;
+}
+
+TEST(MobyLodPass, StatesOfTheSlots) {
+    // 1: 5 units away (high), 2: 50 units (low), 3: 95 units (low, fading),
+    // 4: 150 units (past the draw distance), 5: hidden, 6: occluded.
+    MobyOcclusion s = slots_at({5, 50, 95, 150, 5, 5});
+    s.hidden[5] = 1;
+    s.occlusion_words[6] = 0x8000;
+    s.settings[1].flags = 0x0010;
+    s.settings[1].glow = 0xFF123456;
+    formats::OcclusionMask mask;
+    mask.fill(0xff);
+    MobyLodFrame frame{camera(), &mask, {}, true};
+    std::vector<uint8_t> bytes;
+    std::vector<MobyLodState> next;
+    const MobyLodCounters c = moby_lod_pass(s, frame, bytes, next);
+    EXPECT_EQ(c, (MobyLodCounters{1, 1, 0, 0, 1, 0, 1, 1, 0}));
+    const uint8_t levels[] = {2, 0, 1, 1, 2, 2, 2};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(next[i].level, levels[i]) << i;
+    EXPECT_EQ(next[3].blend, MobyBlend::Fading);
+    EXPECT_EQ(word(bytes, 0, 0), 128u);
+    EXPECT_EQ(word(bytes, 1, 0), 128u);
+    EXPECT_EQ(word(bytes, 1, 3), 0x01123456u);
+    EXPECT_LT(word(bytes, 3, 0), 128u);
+    // Glow off by switch; no camera: everything visible at the high level, nothing counted.
+    frame.glow = false;
+    moby_lod_pass(s, frame, bytes, next);
+    EXPECT_EQ(word(bytes, 1, 3), 0u);
+    frame.camera.reset();
+    EXPECT_EQ(moby_lod_pass(s, frame, bytes, next), (MobyLodCounters{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (size_t i : {1, 2, 3, 4}) EXPECT_EQ(next[i].level, 0) << i;
+    // LOD off: nothing culled by distance, all high.
+    s.lod_on = false;
+    frame.camera = camera();
+    EXPECT_EQ(moby_lod_pass(s, frame, bytes, next), (MobyLodCounters{1, 0, 0, 0, 4, 0, 0, 0, 0}));
+}
+
+struct Rig {
+    platform::App app;
+    std::array<platform::Entity, 2> high, low;
+
+    Rig() {
+        platform::World& w = app.world();
+        MobyOcclusion s = slots_at({5});
+        for (size_t k = 0; k < 2; ++k) {
+            high[k] = w.spawn();
+            low[k] = w.spawn();
+            w.insert(high[k], platform::Visibility::Inherited);
+            w.insert(low[k], platform::Visibility::Hidden);
+            w.insert(high[k], platform::Transform{});
+            w.insert(low[k], platform::Transform{});
+        }
+        s.slots[1].mesh_sets[{0, MobyBlend::Plain}] = {high[0], high[1]};
+        s.slots[1].mesh_sets[{1, MobyBlend::Plain}] = {low[0], low[1]};
+        platform::StorageBuffers buffers;
+        s.lod_buffer = buffers.add({s.lod_bytes, "lod"});
+        s.instance_bytes.assign(2 * kMobyInstanceBytes, 0);
+        s.instance_buffer = buffers.add({s.instance_bytes, "instances"});
+        w.insert_resource(std::move(buffers));
+        w.insert_resource(std::move(s));
+        app.add_system(platform::schedule::PostUpdate, update_moby_lod());
+        // The camera.
+        const platform::Entity cam = w.spawn();
+        w.insert(cam, platform::Camera{});
+        w.insert(cam, platform::Camera3d{});
+        w.insert(cam, platform::Transform{});
+    }
+    MobyOcclusion& state() { return *app.world().resource_mut<MobyOcclusion>(); }
+    platform::Visibility vis(platform::Entity e) { return *app.world().get<platform::Visibility>(e); }
+};
+
+TEST(MobyLodPass, TheSystemSwitchesSetsAndUploadsOnChange) {
+    Rig rig;
+    // The default camera looks along render -z, game +y: the slot is 5 units ahead.
+    rig.app.update();
+    EXPECT_EQ(rig.vis(rig.high[0]), platform::Visibility::Inherited);
+    EXPECT_EQ(rig.vis(rig.low[1]), platform::Visibility::Hidden);
+    // Move it to 50 units: low shown, high hidden.
+    rig.state().slots[1].lod.position = {0, 50, 0};
+    rig.app.update();
+    EXPECT_EQ(rig.state().lod_states[1].level, 1);
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(rig.vis(rig.high[k]), platform::Visibility::Hidden);
+        EXPECT_EQ(rig.vis(rig.low[k]), platform::Visibility::Inherited);
+    }
+    // A dirty instance copy goes up whole and the flag clears.
+    rig.state().instance_bytes[3] = 9;
+    rig.state().dirty = true;
+    rig.app.update();
+    EXPECT_FALSE(rig.state().dirty);
+    const auto* buffers = rig.app.world().resource<platform::StorageBuffers>();
+    EXPECT_EQ(buffers->get(rig.state().instance_buffer)->bytes[3], 9);
+    EXPECT_EQ(buffers->get(rig.state().lod_buffer)->bytes, rig.state().lod_bytes);
+}
+
+TEST(MobyLodPass, PerFrameDigestsRepeat) {
+    auto run = [] {
+        MobyOcclusion s = slots_at({5, 20, 40, 80});
+        s.lod_tint = true;
+        std::vector<uint64_t> digests;
+        std::vector<uint8_t> bytes;
+        std::vector<MobyLodState> next;
+        for (int f = 0; f < 30; ++f) {
+            MobyLodCamera cam = camera();
+            cam.position = {0, 3.0f * 1024.0f * float(f), 0};
+            moby_lod_pass(s, {cam, nullptr, {}, true}, bytes, next);
+            // The records (with the LOD tint on, low slots show) and the states.
+            XXH64_state_t* h = XXH64_createState();
+            XXH64_reset(h, 0);
+            XXH64_update(h, bytes.data(), bytes.size());
+            for (const MobyLodState& st : next) {
+                const uint8_t b[4] = {st.level, static_cast<uint8_t>(st.blend), st.metal_shown, st.twin};
+                XXH64_update(h, b, 4);
+            }
+            digests.push_back(XXH64_digest(h));
+            XXH64_freeState(h);
+        }
+        return digests;
+    };
+    const auto a = run();
+    EXPECT_EQ(a, run());
+    EXPECT_NE(a.front(), a.back());
+}
+
+}  // namespace
+}  // namespace qz::engine
