@@ -53,7 +53,6 @@ public:
     void joint_lists(platform::World& w, Play& play) override;
     void load_pass(platform::World& w, Play& play) override;
     void hero_meshes(platform::World&, Play&) override {}
-    void instance_refresh(platform::World&, Play&) override {}
 
     StartSources sources(const platform::World& w, const Play& play) const;
 
