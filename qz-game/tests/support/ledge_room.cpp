@@ -7,7 +7,10 @@ namespace qz::game::test {
 namespace {
 
 constexpr uint8_t kPlain = 10;
-constexpr uint8_t kWallSurface = 0;  // the air probe refuses walls of surfaces 10 and 12
+// The air probe refuses walls of surfaces 10 and 12, and the hero passes
+// through surface 0 (water): the corridor walls are of surface 5, solid and
+// without effect on this level.
+constexpr uint8_t kWallSurface = 5;
 
 // A wall in the plane x = x0 over y0..y1, z0..z1, facing +x or -x.
 void wall(LevelBuilder& b, double x0, double y0, double y1, double z0, double z1, bool toward_plus,
