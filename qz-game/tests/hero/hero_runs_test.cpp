@@ -1,8 +1,8 @@
 // Scripted runs of the hero, one digest per tick (the hero and the effect
 // requests the consumer received), two runs agreeing: the crouch flip, a
 // hit with its knock-back, the three-swing wrench combo by the swing table,
-// the jump attack and its landing slam, and the burn bounce to the burn
-// death on a burning floor.
+// the jump attack and its landing slam, the burn bounce to the burn death
+// on a burning floor, and a pit fall to its death.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -383,6 +383,36 @@ TEST(HeroRuns, BurnBouncesUntilTheThirdBurnsHimToDeath) {
     }
     const HeroEvent& e = first.ticks.back().hero.hero_events.front();
     EXPECT_EQ(e.kind, 0u) << "no hit source";
+}
+
+
+// ---- The pit ---------------------------------------------------------------------
+
+// The hero on lane 2 walking +y onto the pit floor (surface 8) at y 110.
+std::unique_ptr<HeroRig> pit_rig() {
+    const Ps2Vec at{f(115.5f), f(107.0f), f(static_cast<float>(room::kUpper)), {}};
+    auto rig = std::make_unique<HeroRig>(at);
+    rig->hero.rotation.z = f(1.5707964f);
+    return rig;
+}
+
+PadFrame pit_script(uint64_t t) { return t < 80 ? pad_stick(-1.0f, 0.0f) : PadFrame{}; }
+
+TEST(HeroRuns, APitFallPostsItsDeathFromFrame301) {
+    const RunLog first = run(pit_rig, 400, pit_script);
+    const RunLog second = run(pit_rig, 400, pit_script);
+    EXPECT_EQ(first.digests, second.digests);
+    const size_t fall = first_tick(first, 0, [](const TickLog& l) { return l.hero.state == 121; });
+    ASSERT_LT(fall, 80u) << "ran onto the pit floor";
+    for (size_t t = fall; t < first.ticks.size(); ++t) {
+        const HeroRecord& h = first.ticks[t].hero;
+        SCOPED_TRACE(t);
+        ASSERT_EQ(h.state, 121u) << "held on the pit floor";
+        // One event a tick from the state's 301st frame on, none before.
+        const int32_t frame = h.state_frames;
+        EXPECT_EQ(h.hero_events.size(), frame >= 301 ? static_cast<size_t>(frame - 300) : 0u);
+        EXPECT_EQ(h.position_invalid, frame >= 301 ? 1 : 0);
+    }
 }
 
 }  // namespace
