@@ -2,7 +2,7 @@
 // requests the consumer received), two runs agreeing: the crouch flip, a
 // hit with its knock-back, the three-swing wrench combo by the swing table,
 // the jump attack and its landing slam, the burn bounce to the burn death
-// on a burning floor, and a pit fall to its death.
+// on a burning floor, a pit fall to its death, and a long fall.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -413,6 +413,61 @@ TEST(HeroRuns, APitFallPostsItsDeathFromFrame301) {
         EXPECT_EQ(h.hero_events.size(), frame >= 301 ? static_cast<size_t>(frame - 300) : 0u);
         EXPECT_EQ(h.position_invalid, frame >= 301 ? 1 : 0);
     }
+}
+
+// ---- A long fall -----------------------------------------------------------------
+
+constexpr float kDropFrom = 70.0f;
+
+// The hero high above a wide floor at 10.0, falling from the first tick.
+std::unique_ptr<HeroRig> drop_rig() {
+    LevelBuilder b;
+    b.floor(23, 28, 23, 28, 10.0, room::kPlain);
+    auto rig = std::make_unique<HeroRig>(b.build(), Ps2Vec{f(100.5f), f(102.0f), f(10.0f), {}}, 11);
+    rig->hero.position.z = f(kDropFrom);
+    rig->mobys.records[0].position.z = f(kDropFrom);
+    return rig;
+}
+
+TEST(HeroRuns, ALongFallLocksTheInputOnLanding) {
+    const RunLog first = run(drop_rig, 200, no_pad);
+    const RunLog second = run(drop_rig, 200, no_pad);
+    EXPECT_EQ(first.digests, second.digests);
+    const size_t fall = first_tick(first, 0, [](const TickLog& l) { return l.hero.state == 6; });
+    ASSERT_LT(fall, 10u) << "the idle hero soon finds no ground under him";
+    const size_t landed = first_tick(first, fall, [](const TickLog& l) { return l.hero.state != 6; });
+    ASSERT_LT(landed, first.ticks.size());
+    ASSERT_GT(landed - fall, 90u) << "a fall of more than 89 frames";
+    // In the air the fall gravity pulls 0.006666667 a tick, until the
+    // velocity limit holds the fall at the collision radius less 0.02 a tick
+    // (0.43, before the fall's own terminal speed of 0.8333334).
+    const Ps2Float limit = -(first.ticks[fall].hero.collision_radius - f(0.02f));
+    bool held = false;
+    for (size_t t = fall + 2; t + 1 < landed; ++t) {
+        const Ps2Float before = first.ticks[t - 1].hero.velocity.z;
+        const Ps2Float pulled = before - f(0.006666667f);
+        SCOPED_TRACE(t);
+        if (pulled < limit) {
+            EXPECT_EQ(first.ticks[t].hero.velocity.z, limit);
+            held = true;
+        } else {
+            EXPECT_EQ(first.ticks[t].hero.velocity.z, pulled);
+        }
+    }
+    EXPECT_TRUE(held);
+    EXPECT_EQ(first.ticks[fall + 20].hero.state_phase, 1u) << "the long-fall phase";
+    // The long-fall landing: standing, the input locked for 22 frames on level
+    // ground, and the big landing dust.
+    const HeroRecord& h = first.ticks[landed].hero;
+    EXPECT_EQ(h.state, 0u);
+    EXPECT_EQ(first.ticks[landed].anim.target_seq, 12);
+    const int32_t lock = h.ground_input_lock;
+    EXPECT_EQ(lock, 22);
+    const size_t unlocked = first_tick(first, landed, [](const TickLog& l) { return l.hero.ground_input_lock == 0; });
+    EXPECT_EQ(unlocked - landed, static_cast<size_t>(lock));
+    EXPECT_EQ(h.landing_dust.size, f(0.022f));
+    EXPECT_EQ(h.landing_dust.size_spread, f(0.004f));
+    EXPECT_EQ(h.landing_dust.puffs, 4);
 }
 
 }  // namespace
