@@ -5,9 +5,11 @@
 // every source means the same by them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -26,6 +28,10 @@ namespace host {
 // pi and 2 pi as single floats (the words 0x40490FDB and 0x40C90FDB).
 inline constexpr float kPi = 3.14159265f;
 inline constexpr float kTwoPi = 6.2831855f;
+// pi / 180, a degree in radians.
+inline constexpr float kPi180 = 0.017453292f;
+// The arc tangent of y / x, 0 for a zero vector.
+inline float angle_of(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : atan2_f32(y, x); }
 }  // namespace host
 
 // ps2_rand_float with its bounds and result as host floats, the bits unchanged.
@@ -37,5 +43,8 @@ inline float rand_float_host(uint32_t& seed, float a, float b) {
 constexpr Ps2Vec to_ieee_lanes(const Ps2Vec& v) {
     return {formats::ps2_to_ieee(v.x), formats::ps2_to_ieee(v.y), formats::ps2_to_ieee(v.z), formats::ps2_to_ieee(v.w)};
 }
+
+// The first three lanes.
+constexpr std::array<Ps2Float, 3> xyz(const Ps2Vec& v) { return {v.x, v.y, v.z}; }
 
 }  // namespace qz::game

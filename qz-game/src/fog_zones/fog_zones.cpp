@@ -35,7 +35,7 @@ Ps2Float distance2(const Ps2Vec& p, Ps2Float cx, Ps2Float cy) {
     return ps2_add(ps2_mul(dx, dx), ps2_mul(dy, dy));
 }
 
-Ps2Vec flushed(const Ps2Vec& p) { return {ps2_flush_zero(p.x), ps2_flush_zero(p.y), ps2_flush_zero(p.z), p.w}; }
+Ps2Vec flushed_xyz(const Ps2Vec& p) { return {ps2_flush_zero(p.x), ps2_flush_zero(p.y), ps2_flush_zero(p.z), p.w}; }
 
 int32_t blend_k(Ps2Float t) { return ps2_float_to_int(ps2_mul(t, k255)); }
 
@@ -52,7 +52,7 @@ uint32_t byte_of(uint32_t word, int c) { return (word >> (8 * c)) & 0xff; }
 }  // namespace
 
 std::optional<FogZoneHit> fog_zone_find(const FogZoneSet& set, const Ps2Vec& position) {
-    const Ps2Vec p = flushed(position);
+    const Ps2Vec p = flushed_xyz(position);
     for (size_t i = 0; i < set.circles.size(); ++i) {
         const formats::Record16& c = set.circles[i];
         const Ps2Float d2 = distance2(p, word_f32(c, 0), word_f32(c, 4));
@@ -124,7 +124,7 @@ std::optional<GlowHit> glow_grid_lookup(const GlowGrid& grid, const Ps2Vec& posi
     const uint64_t list = w / 4;
     const uint64_t n = cells[list];
     if (n > cells.size() - list - 1) return std::nullopt;  // the list runs past the table
-    const Ps2Vec p = flushed(position);
+    const Ps2Vec p = flushed_xyz(position);
     for (uint64_t j = 0; j < n; ++j) {
         const uint32_t index = cells[list + 1 + j];
         if (index >= grid.lights.size()) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
@@ -27,10 +28,7 @@ using formats::vec3_length;
 namespace {
 
 using host_words::f;
-
-void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
-    hero_start_anim(hero, args, f(blend), sequence, frame);
-}
+using step_helpers::start;
 
 uint8_t current_sequence(const HeroFrameArgs& args) { return args.anim().anim_query().target_seq; }
 

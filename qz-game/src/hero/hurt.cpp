@@ -15,6 +15,7 @@
 #include "qz-game/src/hero/jump/jump_motion.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 
 namespace qz::game {
 
@@ -24,6 +25,7 @@ using formats::ps2_to_ieee;
 namespace {
 
 using host_words::f;
+using step_helpers::toward;
 
 void anim(HeroRecord& hero, const HeroFrameArgs& args, bool start_anim, uint8_t sequence, float blend,
           int32_t start_frame = 0) {
@@ -51,15 +53,6 @@ void take_damage(HeroRecord& hero) {
         d = saturating_cast<int32_t>(hero.pending_hit->damage.to_host());
     if (d == 0) return;
     hero.health = std::max(strict_sub(hero.health, std::min(d, 1)), 0);
-}
-
-// The value moved toward the target by at most `step`.
-Ps2Float toward(Ps2Float value, Ps2Float target, Ps2Float step) {
-    Ps2Float d = target - value;
-    if (step < d) d = step;
-    const Ps2Float low = formats::ps2_neg(step);
-    if (d < low) d = low;
-    return value + d;
 }
 
 // The horizontal velocity shortened by `factor` times its length.

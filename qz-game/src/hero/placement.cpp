@@ -40,9 +40,9 @@ constexpr std::array<ShapeTargets, 4> kBodyShape = {{
     {0x3F4CCCCDu, 0x3F19999Au, 0x3EE66666u},  // 0.8, 0.6, 0.45
 }};
 
-constexpr Ps2Float f(uint32_t bits) { return Ps2Float::from_bits(bits); }
+constexpr Ps2Float word(uint32_t bits) { return Ps2Float::from_bits(bits); }
 
-Ps2Vec flushed(const Ps2Vec& v) {
+Ps2Vec flushed_lanes(const Ps2Vec& v) {
     return {ps2_flush_zero(v.x), ps2_flush_zero(v.y), ps2_flush_zero(v.z), ps2_flush_zero(v.w)};
 }
 
@@ -55,8 +55,8 @@ void empty_afterimages(HeroRecord& hero) {
 // The value moved toward the target by at most 0.02.
 Ps2Float relax(Ps2Float value, Ps2Float target) {
     Ps2Float step = target - value;
-    if (step < f(0xBCA3D70Au)) step = f(0xBCA3D70Au);
-    if (f(0x3CA3D70Au) < step) step = f(0x3CA3D70Au);
+    if (step < word(0xBCA3D70Au)) step = word(0xBCA3D70Au);
+    if (word(0x3CA3D70Au) < step) step = word(0x3CA3D70Au);
     return value + step;
 }
 
@@ -68,8 +68,8 @@ std::array<Ps2Float, 3> hero_position(const HeroRecord& hero) {
 
 void hero_set_transform(HeroRecord& hero, const HeroFrameArgs& args, const Ps2Vec& position, const Ps2Vec& rotation,
                         uint32_t state, bool camera_reset) {
-    hero.position = flushed(position);
-    hero.rotation = flushed(rotation);
+    hero.position = flushed_lanes(position);
+    hero.rotation = flushed_lanes(rotation);
     const Ps2Mat34 rows = formats::euler_to_matrix(ps2_to_ieee(hero.rotation.x), ps2_to_ieee(hero.rotation.y),
                                                    ps2_to_ieee(hero.rotation.z));
     hero.rotation_matrix = {rows[0], rows[1], rows[2], Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}};
@@ -167,25 +167,25 @@ void body_switch_request_from_moby(HeroRecord& hero, const MobyArray& mobys, uin
 void hero_collision_shape_update(HeroRecord& hero) {
     if (hero.active_body < kBodyShape.size()) {
         const ShapeTargets& t = kBodyShape[hero.active_body];
-        hero.capsule_top_target = f(t.top);
-        hero.capsule_bottom_target = f(t.bottom);
-        hero.radius_target = f(t.radius);
+        hero.capsule_top_target = word(t.top);
+        hero.capsule_bottom_target = word(t.bottom);
+        hero.radius_target = word(t.radius);
     }
     if (hero.state_kind == 4) {
         if (hero.jump_low_capsule_frame < hero.state_frames && hero.jump_capsule_hold == 0)
             hero.capsule_bottom_target = hero.jump_low_capsule_bottom;
     } else if (hero.state == 4) {
-        hero.capsule_top_target = f(0x3EB33334u);
+        hero.capsule_top_target = word(0x3EB33334u);
     } else if (hero.state == 6) {
         hero.capsule_bottom_target = ps2::kHalf;
     } else if (hero.state_kind == 17 || hero.state_kind == 18) {
         hero.capsule_top_target = ps2::kZero;
         hero.capsule_bottom_target = ps2::kZero;
     } else if (hero.on_slippery_floor != 0 && hero.grounded_frames != 0) {
-        hero.capsule_top_target = f(0x3F4CCCCDu);
-        hero.capsule_bottom_target = f(0x3F666666u);
+        hero.capsule_top_target = word(0x3F4CCCCDu);
+        hero.capsule_bottom_target = word(0x3F666666u);
     } else if (hero.state == 127) {
-        hero.radius_target = f(0x3F4CCCCDu);
+        hero.radius_target = word(0x3F4CCCCDu);
     }
     if (hero.state_kind != 17 && hero.collided != 0 && hero.prev_state_kind != 18 && hero.in_water == 0) {
         const Ps2Float half = ps2_scale_down<1>(hero.collision_radius);
@@ -194,8 +194,8 @@ void hero_collision_shape_update(HeroRecord& hero) {
     }
     hero.capsule_top = relax(hero.capsule_top, hero.capsule_top_target);
     hero.capsule_bottom = relax(hero.capsule_bottom, hero.capsule_bottom_target);
-    formats::ps2_damped_step(hero.radius_target - hero.collision_radius, f(0x3CA3D70Au), f(0x3E99999Au),
-                             f(0x3D888889u), hero.radius_speed);
+    formats::ps2_damped_step(hero.radius_target - hero.collision_radius, word(0x3CA3D70Au), word(0x3E99999Au),
+                             word(0x3D888889u), hero.radius_speed);
     const Ps2Float radius = hero.collision_radius + hero.radius_speed;
     const uint32_t gap = (hero.radius_target - radius).bits & 0x7FFFFFFEu;
     if (gap < 0x3A2EC33Eu) {

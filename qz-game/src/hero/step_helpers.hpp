@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/core/host_words.hpp"
+#include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/small_services.hpp"
@@ -29,6 +31,18 @@ inline bool pressed(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
 // The state change, starting the state's animation unless told otherwise.
 inline bool enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool anim = true) {
     return hero_set_state(hero, args, state, anim);
+}
+// The state's animation with its blend given as a host float.
+inline void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
+    hero_start_anim(hero, args, host_words::f(blend), sequence, frame);
+}
+// The value moved toward the target by at most `step`.
+inline Ps2Float toward(Ps2Float value, Ps2Float target, Ps2Float step) {
+    Ps2Float d = target - value;
+    if (step < d) d = step;
+    const Ps2Float low = formats::ps2_neg(step);
+    if (d < low) d = low;
+    return value + d;
 }
 
 // The level's segment query from a to b (no moby part); no hit without a level.

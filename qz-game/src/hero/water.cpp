@@ -38,7 +38,6 @@ void surface_pull(Ps2Float& c, Ps2Float& d) {
 }
 
 constexpr uint32_t kCrossSquare = pad::kCross | pad::kSquare;
-constexpr uint32_t kDirections = 0xF000;
 using host::kPi;
 constexpr uint8_t kDriftSequence = 60;
 
@@ -403,7 +402,7 @@ void hero_water_surface_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     // 3-5. The stick, the turn and the glide count.
     hero.anim_speed = f(0.6f);
     hero_stick_heading(hero, args.ctx(), f(0.05f));
-    const bool centred = (held(args) & kDirections) == 0;
+    const bool centred = (held(args) & pad::kDirections) == 0;
     if (!centred && hero.target_speed < f(0.025f)) hero.target_speed = f(0.025f);
     swim_turn(hero);
     if (hero.surface_frames != 0) hero.surface_frames = strict_sub(hero.surface_frames, 1);

@@ -15,6 +15,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
@@ -24,6 +25,7 @@ namespace qz::game {
 namespace {
 
 using host_words::f;
+using step_helpers::toward;
 using host::kPi;
 const Ps2Float kKeepYaw = f(99999.0f);
 
@@ -60,14 +62,6 @@ void attack_gravity(HeroRecord& hero) {
         hero.velocity.z = hero.effective_velocity_z.z - f(0.0069444445f);
     else
         hero.velocity.z = hero.velocity.z - f(0.015f);
-}
-
-// The value moved toward the goal by at most `step`.
-Ps2Float toward(Ps2Float value, Ps2Float goal, Ps2Float step) {
-    Ps2Float d = goal - value;
-    if (step < d) d = step;
-    if (d < formats::ps2_neg(step)) d = formats::ps2_neg(step);
-    return value + d;
 }
 
 bool pressed_in(const HeroFrameArgs& args, int32_t n) {

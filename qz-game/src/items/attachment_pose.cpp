@@ -21,10 +21,10 @@ std::pair<float, float> half_angle(float a) {
     return {w, axis};
 }
 
-struct Quat {
+struct AttachQuat {
     float x = 0, y = 0, z = 0, w = 1;
 };
-Quat hamilton(const Quat& a, const Quat& b) {
+AttachQuat hamilton(const AttachQuat& a, const AttachQuat& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
@@ -35,7 +35,8 @@ JointManipulator hero_attachment_pose(const JointSpring& spring, uint8_t joint) 
     const auto [wx, ax] = half_angle(native::in(spring.angle[0]));
     const auto [wy, ay] = half_angle(native::in(spring.angle[1]));
     const auto [wz, az] = half_angle(native::in(spring.angle[2]));
-    const Quat q = hamilton(hamilton(Quat{ax, 0, 0, wx}, Quat{0, ay, 0, wy}), Quat{0, 0, az, wz});
+    const AttachQuat q =
+        hamilton(hamilton(AttachQuat{ax, 0, 0, wx}, AttachQuat{0, ay, 0, wy}), AttachQuat{0, 0, az, wz});
     JointManipulator m;
     m.rotation = {native::out(q.x), native::out(q.y), native::out(q.z), native::out(q.w)};
     m.mode = 0;  // the blend weight

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::array<uint16_t, 16> kPickupClasses = {226, 204, 0, 222, 0, 1006, 214, 225,
                                                      0,   213, 223, 0, 0, 1438, 1447, 1449};
-constexpr std::array<int32_t, 16> kItemMessages = {21429, 21431, 0, 21433, 0,     21435, 21437, 21439,
+constexpr std::array<int32_t, 16> kItemMessageBase = {21429, 21431, 0, 21433, 0,     21435, 21437, 21439,
                                                    0,     21441, 21443, 0, 0, 21445, 21447, 21449};
 constexpr uint32_t kMessageItems = 0xE6EB;  // bit k: item 10 + k
 
@@ -22,7 +22,7 @@ uint16_t inventory_pickup_class(uint32_t item) {
 
 int32_t inventory_item_message(uint32_t item, uint8_t variant) {
     if (item < 10 || item > 25 || ((kMessageItems >> (item - 10)) & 1) == 0) return 0;
-    return kItemMessages[item - 10] + variant;
+    return kItemMessageBase[item - 10] + variant;
 }
 
 const LevelGroupTable& neutral_level_group_table() {

@@ -31,6 +31,11 @@ inline constexpr uint32_t kRandIncrement = 12345u;
 constexpr uint32_t rand_step(uint32_t seed) {
     return wrapping_add(wrapping_mul(seed, kRandMultiplier), kRandIncrement);
 }
+// n steps of the sequence.
+constexpr uint32_t rand_steps(uint32_t seed, int n) {
+    for (int i = 0; i < n; ++i) seed = rand_step(seed);
+    return seed;
+}
 
 constexpr uint32_t rand_field15(uint32_t seed) { return (seed >> 16) & 0x7fffu; }
 constexpr uint32_t rand_field12(uint32_t seed) { return (seed >> 16) & 0xfffu; }

@@ -1,3 +1,4 @@
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/tick/camera_stage.hpp"
 
 #include "qz-formats/src/containers/bytes.hpp"
@@ -10,8 +11,6 @@ namespace qz::game {
 namespace {
 
 constexpr uint32_t kRideState = 44;
-
-std::array<Ps2Float, 3> xyz(const Ps2Vec& v) { return {v.x, v.y, v.z}; }
 
 std::vector<uint64_t> members_of(TickStateServices* services, uint8_t group) {
     return services ? services->group_members(group) : std::vector<uint64_t>{};

@@ -78,7 +78,7 @@ void choose_idle_animation(HeroIdleContext& ctx) {
     }
 }
 
-float clamp(float v, float low, float high) {
+float clamp_low_first(float v, float low, float high) {
     const float raised = v > low ? v : low;
     return raised < high ? raised : high;
 }
@@ -113,12 +113,12 @@ void hero_idle_speed_step(HeroIdleContext& ctx) {
     const uint32_t n = sequences(ctx).target;
     float k;
     if (n == kIdleTurnSequence) {
-        k = clamp((1.0f - comparable(hero.slide_forward_ratio)) * 2.0f, 0.75f, 1.7f);
+        k = clamp_low_first((1.0f - comparable(hero.slide_forward_ratio)) * 2.0f, 0.75f, 1.7f);
     } else if (n == kIdleShiftSequence) {
         // The exponent 255 counts as an infinity of its sign here.
         const Ps2Float b = hero.frame_speed;
         const float value = b.exponent() == 255 ? (b.negative() ? -INFINITY : INFINITY) : b.to_host();
-        k = clamp(value * 10.0f, 0.3f, 1.1f);
+        k = clamp_low_first(value * 10.0f, 0.3f, 1.1f);
     } else {
         return;
     }

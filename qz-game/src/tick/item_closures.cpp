@@ -48,8 +48,7 @@ constexpr float kHeroCone = 0.9599311f;    // 55 degrees
 
 float hv(Ps2Float v) { return v.to_host(); }
 
-// atan2 that answers 0 for a zero vector.
-float angle_of(float y, float x) { return (y == 0.0f && x == 0.0f) ? 0.0f : host::atan2_f32(y, x); }
+using host::angle_of;
 
 // |a - b| wrapped onto 0..pi.
 float angle_apart(float a, float b) {

@@ -1,3 +1,4 @@
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 #include <utility>
@@ -34,7 +35,7 @@ std::array<Ps2Float, 3> sanitised(const std::array<Ps2Float, 3>& v) {
     return {ps2_to_ieee(v[0]), ps2_to_ieee(v[1]), ps2_to_ieee(v[2])};
 }
 
-Ps2Vec sanitised(const Ps2Vec& v) { return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)}; }
+Ps2Vec sanitised(const Ps2Vec& v) { return to_ieee_lanes(v); }
 
 std::array<Ps2Vec, 3> sanitised(const std::array<Ps2Vec, 3>& rows) {
     return {sanitised(rows[0]), sanitised(rows[1]), sanitised(rows[2])};

@@ -5,6 +5,7 @@
 
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -78,8 +79,6 @@ std::optional<size_t> full_header(const MobyRecord& m) {
     if (!o || *o < 0 || m.pvars.size() < static_cast<uint64_t>(*o) + 32) return std::nullopt;
     return static_cast<size_t>(*o);
 }
-
-std::array<Ps2Float, 3> xyz(const Ps2Vec& v) { return {v.x, v.y, v.z}; }
 
 template <size_t N>
 std::array<uint8_t, N> bytes_at(const std::vector<uint8_t>& b, size_t at) {

@@ -18,13 +18,6 @@ constexpr uint32_t kSinkingFloor = 49;
 // The Doviv-Oviv model on the back.
 constexpr uint16_t kHydroPackModel = 609;
 
-Ps2Vec sanitised(const Ps2Vec& v) { return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)}; }
-
-uint32_t steps(uint32_t s, int n) {
-    for (int i = 0; i < n; ++i) s = rand_step(s);
-    return s;
-}
-
 // Where a rising bubble stops: 0.4 above the hero on the sinking floor, else
 // the water level.
 Ps2Float surface_height(const HeroRecord& hero) {
@@ -42,8 +35,8 @@ bool counter_passed(uint16_t& counter, int16_t period) {
 
 void hero_bubbles(HeroRecord& hero, uint32_t& seed, HeroAnimServices* anim, int32_t count, int32_t mode) {
     if (count < 1) return;
-    const Ps2Vec p = sanitised(hero.position);
-    const Ps2Vec d = sanitised(hero.frame_displacement);
+    const Ps2Vec p = to_ieee_lanes(hero.position);
+    const Ps2Vec d = to_ieee_lanes(hero.frame_displacement);
     const Ps2Float h = surface_height(hero);
     const Ps2Float q = hero.state == 52 ? f(1.15f) : f(0.7f);
     const Ps2Float drift = f(0.0066666673f);
@@ -85,7 +78,7 @@ void hero_hydro_jet_bubbles(HeroRecord& hero, uint32_t& seed) {
     const std::array<Ps2Float, 3> off{back * row.x, back * row.y, back * row.z};
     const formats::Ps2SinCos yaw = formats::ps2_sincos(hero.rotation.z);
     const formats::Ps2SinCos pitch = formats::ps2_sincos(hero.rotation.y);
-    const Ps2Vec d = sanitised(hero.frame_displacement);
+    const Ps2Vec d = to_ieee_lanes(hero.frame_displacement);
     const Ps2Float k = f(0.0125f);
     const std::array<Ps2Float, 3> velocity{d.x - k * (yaw.cos * pitch.cos), d.y - k * (yaw.sin * pitch.cos),
                                            d.z - k * pitch.sin};
@@ -119,7 +112,7 @@ void hero_breath_bubble(HeroRecord& hero, uint32_t& seed, HeroAnimServices* anim
     const Ps2Vec dir{reach * row.x, reach * row.y, reach * row.z, ps2::kZero};
     const Ps2Float length = formats::vec3_length(dir);
     const Ps2Float e = length == ps2::kZero ? ps2::kZero : f(0.025f) / length;
-    const Ps2Vec d = sanitised(hero.frame_displacement);
+    const Ps2Vec d = to_ieee_lanes(hero.frame_displacement);
     BubbleRequest b;
     b.life = f(25200.0f);
     random_spark_params(b.spark, seed);
@@ -137,21 +130,21 @@ int32_t hero_breath_bubble_timer(uint32_t& seed) {
 
 void hero_standing_ripple(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period) {
     if (!counter_passed(hero.ripple_counter, period)) return;
-    const Ps2Vec p = sanitised(hero.position);
+    const Ps2Vec p = to_ieee_lanes(hero.position);
     const Ps2Float x = p.x + ps2_rand_float(seed, f(-0.05f), f(0.05f));
     const Ps2Float y = p.y + ps2_rand_float(seed, f(-0.05f), f(0.05f));
     const Ps2Float size = ps2_rand_float(seed, f(0.4f), f(0.6f));
     const uint32_t m = seed;
     hero.effect_requests.push_back(
         RippleRingRequest{size, f(5250.0f), m, {x, y, ps2_to_ieee(hero.water_level), ps2::kZero}});
-    seed = steps(m, 5);
+    seed = rand_steps(m, 5);
     hero.ripple_counter = static_cast<uint16_t>(ps2_randi(seed, range));
 }
 
 void hero_wake_ripple(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period) {
     if (!counter_passed(hero.wake_counter, period)) return;
-    const Ps2Vec p = sanitised(hero.position);
-    const Ps2Vec d = sanitised(hero.frame_displacement);
+    const Ps2Vec p = to_ieee_lanes(hero.position);
+    const Ps2Vec d = to_ieee_lanes(hero.frame_displacement);
     const Ps2Float rx = ps2_rand_float(seed, f(-0.15f), f(0.15f));
     const Ps2Float ry = ps2_rand_float(seed, f(-0.15f), f(0.15f));
     const Ps2Float angle = ps2_rand_angle(seed);
@@ -168,13 +161,13 @@ void hero_wake_ripple(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t p
                   ps2::kZero};
     drop.velocity = {f(0.75f) * d.x + speed * sc.cos, f(0.75f) * d.y + speed * sc.sin, up, ps2::kZero};
     hero.effect_requests.push_back(drop);
-    seed = steps(m, 4);
+    seed = rand_steps(m, 4);
     hero.wake_counter = static_cast<uint16_t>(ps2_randi(seed, range));
 }
 
 void hero_moving_splash(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t period) {
     if (!counter_passed(hero.splash_counter, period)) return;
-    const Ps2Vec p = sanitised(hero.position);
+    const Ps2Vec p = to_ieee_lanes(hero.position);
     const Ps2Float w = ps2_to_ieee(hero.water_level);
     const formats::Ps2SinCos heading = formats::ps2_sincos(hero.rotation.z);
     const Ps2Float ahead = f(0.025f);
@@ -186,7 +179,7 @@ void hero_moving_splash(HeroRecord& hero, uint32_t& seed, int32_t range, int16_t
         SplashWaveRequest wave;
         wave.size = ps2_rand_float(seed, f(0.4f), f(0.5f));
         const uint32_t m = seed;
-        seed = steps(m, 2);
+        seed = rand_steps(m, 2);
         const formats::Ps2SinCos sc = formats::ps2_sincos(angles[i]);
         const Ps2Float ox = f(0.01f) * sc.cos, oy = f(0.01f) * sc.sin;
         wave.side = sides[i];

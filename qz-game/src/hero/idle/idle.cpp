@@ -41,6 +41,7 @@ const std::array<IdleFidget, 5> IDLE_FIDGETS = {{
 namespace {
 
 using host_words::f;
+using step_helpers::start;
 
 using step_helpers::held;
 using step_helpers::pad_of;
@@ -71,10 +72,6 @@ bool stick_sideways_or_back(const HeroRecord& hero) {
 }
 
 constexpr uint32_t kDirectionPresses = 0x1F000;
-
-void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
-    hero_start_anim(hero, args, f(blend), sequence, frame);
-}
 
 void play_back_part(HeroRecord& hero, bool part_a, uint8_t sequence, int32_t blend) {
     BackItem& item = *hero.back_item;

@@ -29,7 +29,7 @@ using host_words::f;
 Ps2Float fb(uint32_t bits) { return Ps2Float::from_bits(bits); }
 
 using step_helpers::kShoulder;
-constexpr uint32_t kDirections = 0x1F000;
+constexpr uint32_t kDirectionsOrFlick = pad::kDirections | pad::kFlick;
 
 using step_helpers::held;
 using step_helpers::pad_of;
@@ -77,11 +77,6 @@ CommandRecord splash_record(uint16_t count) {
     r.sound = 3;
     r.count = count;
     return r;
-}
-
-uint32_t steps(uint32_t s, int n) {
-    for (int i = 0; i < n; ++i) s = rand_step(s);
-    return s;
 }
 
 }  // namespace
@@ -683,7 +678,7 @@ void hero_jump_logic(HeroRecord& hero, const HeroFrameArgs& args) {
             } else {
                 direction_test = hero.jump_landed_frames == 0 && st != 11 && st != 28;
             }
-            if (direction_test && pressed(args, kDirections, 5) && (held(args) & kShoulder) != 0) {
+            if (direction_test && pressed(args, kDirectionsOrFlick, 5) && (held(args) & kShoulder) != 0) {
                 enter(hero, args, 11);
                 return;
             }
@@ -849,7 +844,7 @@ void hero_splash(HeroRecord& hero, uint32_t& seed, int32_t foam_count, int32_t d
         const Ps2Float dy = ps2_rand_float(seed, f(-0.3f), f(0.3f));
         const Ps2Float size = ps2_rand_float(seed, f(0.3f), f(0.6f));
         const uint32_t word = seed;
-        seed = steps(seed, 4);
+        seed = rand_steps(seed, 4);
         hero.effect_requests.push_back(RippleRingRequest{size, f(5250.0f), word, {px + dx, py + dy, h, w}});
     }
     for (int32_t i = 0; i < drop_count; ++i) {
@@ -858,13 +853,13 @@ void hero_splash(HeroRecord& hero, uint32_t& seed, int32_t foam_count, int32_t d
         const Ps2Float rise = ps2_rand_float(seed, fb(0x3D4CCCCEu), f(0.13333334f));
         const Ps2Float depth = ps2_rand_float(seed, ps2::kZero, f(0.2f));
         const uint32_t s = seed;
-        seed = steps(s, 4);
+        seed = rand_steps(s, 4);
         const formats::Ps2SinCos sc = formats::ps2_sincos(a);
         const Ps2Float r8 = f(8.0f) * r;
         WakeDropRequest d;
-        d.variant = (steps(s, 1) >> 16) & 1u;
-        d.life = ((steps(s, 2) >> 16) & 0x7FFFu) % 31u + 90u;
-        d.word = steps(s, 2);
+        d.variant = (rand_steps(s, 1) >> 16) & 1u;
+        d.life = ((rand_steps(s, 2) >> 16) & 0x7FFFu) % 31u + 90u;
+        d.word = rand_steps(s, 2);
         d.start = {px + r8 * sc.cos, py + r8 * sc.sin, h - depth, ps2::kZero};
         d.velocity = {r * sc.cos, r * sc.sin, rise, ps2::kZero};
         hero.effect_requests.push_back(d);

@@ -44,7 +44,7 @@ constexpr std::array<float, 24> kShimmySpeed = {-0.0f, -0.0f, 0.025f, 0.05f, 0.0
                                                 0.037f, 0.037f, 0.037f, -0.017f, -0.017f, -0.035f, -0.035f, 0.0f,
                                                 0.0f,  0.0f,  0.0f,   0.0f,  0.0f,   0.0f,   0.0f,   0.0f};
 
-Ps2Vec vec(float x, float y, float z) { return {out(x), out(y), out(z), ps2::kZero}; }
+Ps2Vec out3(float x, float y, float z) { return {out(x), out(y), out(z), ps2::kZero}; }
 
 CollisionResult segment(const HeroFrameArgs& args, const Ps2Vec& a, const Ps2Vec& b, uint32_t flags,
                         bool with_mobys = true) {
@@ -105,7 +105,7 @@ CollisionResult ledge_top_probe(const HeroRecord& hero, const HeroFrameArgs& arg
         const float reach = r + static_cast<float>(k) * s.spacing;
         const float qx = px + reach * c, qy = py + reach * sn;
         const CollisionResult top =
-            segment(args, vec(qx, qy, pz + s.segment_top), vec(qx, qy, pz + s.segment_bottom), kFloorFlags);
+            segment(args, out3(qx, qy, pz + s.segment_top), out3(qx, qy, pz + s.segment_bottom), kFloorFlags);
         if (!hit(top)) continue;
         const int16_t surface = hit_surface_id(top);
         const bool allowed = surface < 0 || (surface != 9 && surface != 12 && !(strict && surface == 0));
@@ -124,7 +124,7 @@ std::pair<bool, float> ledge_wall_probe(Ps2Float radius, uint32_t body, const He
     const float ex = tx + r2 * host::cos_f32(a), ey = ty + r2 * host::sin_f32(a);
     for (const float f : {1.0f, 0.8f, 0.6f, 0.4f, 0.2f}) {
         const float z = tz - f * s.wall_height;
-        const CollisionResult wall = segment(args, vec(px, py, z), vec(ex, ey, z), kWallFlags, false);
+        const CollisionResult wall = segment(args, out3(px, py, z), out3(ex, ey, z), kWallFlags, false);
         if (hit(wall)) return {true, host::atan2_f32(in(wall.normal.y), in(wall.normal.x))};
     }
     return {false, 0.0f};
@@ -135,8 +135,8 @@ std::pair<bool, Ps2Vec> ledge_edge_walk(const HeroFrameArgs& args, const Ps2Vec&
     const float c = host::cos_f32(heading), s = host::sin_f32(heading);
     for (float d = 0.0f; d < 2.4f; d += step) {
         const float x = tx + d * c, y = ty + d * s;
-        if (!hit(segment(args, vec(x, y, tz + 0.5f), vec(x, y, tz - 0.5f), kFloorFlags)))
-            return {true, vec(x, y, tz)};
+        if (!hit(segment(args, out3(x, y, tz + 0.5f), out3(x, y, tz - 0.5f), kFloorFlags)))
+            return {true, out3(x, y, tz)};
     }
     return {false, Ps2Vec{}};
 }
@@ -183,7 +183,7 @@ void ledge_detect(HeroRecord& hero, const HeroFrameArgs& args, const HeroAnimQue
     const float g = in(hero.state_kind == 4 ? hero.jump_gravity : hero.fall_gravity);
     const native::V3 p = native::in3(hero.position);
     const native::V3 v = native::in3(hero.effective_velocity);
-    const Ps2Vec q = vec(p.x + 2.0f * v.x, p.y + 2.0f * v.y, p.z + 2.0f * v.z - 3.0f * g);
+    const Ps2Vec q = out3(p.x + 2.0f * v.x, p.y + 2.0f * v.y, p.z + 2.0f * v.z - 3.0f * g);
     const CollisionResult top = ledge_top_probe(hero, args, q, true);
     if (!hit(top)) return;
     if (top.kind == kHitMoby) {
@@ -200,10 +200,10 @@ void ledge_detect(HeroRecord& hero, const HeroFrameArgs& args, const HeroAnimQue
 
     const native::V3 t = native::in3(top.point);
     if (t.z > p.z + s.highest) return;
-    if (hit(segment(args, vec(p.x, p.y, t.z + 0.05f), vec(t.x, t.y, t.z + 0.05f), kFloorFlags))) return;
+    if (hit(segment(args, out3(p.x, p.y, t.z + 0.05f), out3(t.x, t.y, t.z + 0.05f), kFloorFlags))) return;
     if (args.ctx().world) {
         const CollisionResult room =
-            collision_query_capsule(args.ctx().world->level, args.ctx().query, vec(t.x, t.y, t.z + 0.6f),
+            collision_query_capsule(args.ctx().world->level, args.ctx().query, out3(t.x, t.y, t.z + 0.6f),
                                     Ps2Float::from_host(0.6f), Ps2Float::from_host(0.45f), kFloorFlags, 0, 0);
         hero.ledge_flags = (hero.ledge_flags & ~1u) | (hit(room) ? 1u : 0u);
     }
@@ -233,7 +233,7 @@ void air_ledge_and_wall_probe(HeroRecord& hero, const HeroFrameArgs& args) {
     }
     const native::V3 p = native::in3(hero.position);
     const native::V3 d = native::in3(hero.frame_displacement);
-    const Ps2Vec ahead = vec(p.x + 20.0f * d.x, p.y + 20.0f * d.y, p.z + 20.0f * vz - 200.0f * in(hero.jump_gravity));
+    const Ps2Vec ahead = out3(p.x + 20.0f * d.x, p.y + 20.0f * d.y, p.z + 20.0f * vz - 200.0f * in(hero.jump_gravity));
     if (ledge_check(hero, args, ahead, hero.rotation.z)) {
         hero.wall_jump_window = 0;
         hero.ledge_probe_pause = 22;
@@ -245,7 +245,7 @@ void air_ledge_and_wall_probe(HeroRecord& hero, const HeroFrameArgs& args) {
     const float r = in(hero.collision_radius);
     auto at = [&](float forward, float lift) {
         const native::V3 q = p + fw * forward + up * lift;
-        return vec(q.x, q.y, q.z);
+        return out3(q.x, q.y, q.z);
     };
     if (!hit(segment(args, at(r - 0.02f, 0.3f), at(1.0f, 0.3f), kWallFlags))) return;
     const bool wall_jump = hero.state == 17;

@@ -22,12 +22,6 @@ namespace {
 
 using host_words::f;
 
-// x / 2 on the exponent field.
-Ps2Float half(Ps2Float x) {
-    if (x.exponent() <= 1) return {x.bits & ps2::kSign};
-    return {x.bits - (1u << 23)};
-}
-
 void turn_in_air(HeroRecord& hero, Ps2Float max_step) {
     const Ps2Float rate = f(0.04f), damping = f(0.2f);
     if (hero.gravity_mode != 0) {
@@ -269,14 +263,15 @@ Ps2Float hero_fall_ticks(HeroRecord& hero, const HeroFrameArgs& args, Ps2Float a
     const Ps2Vec& p = hero.position;
     const Ps2Vec& v = hero.velocity;
     if (c.negative()) {
-        Ps2Vec end{p.x + v.x * a, p.y + v.y * a, p.z + (v.z * a - half(g * (a * a + a))), ps2::kZero};
+        Ps2Vec end{p.x + v.x * a, p.y + v.y * a, p.z + (v.z * a - ps2_scale_down<1>(g * (a * a + a))), ps2::kZero};
         clip_segment_to_level(p, end);
         uint32_t flags = hero_collision_flags(hero.level, 0);
         const CollisionResult hit = segment(args.ctx(), Ps2Vec{p.x, p.y, p.z, ps2::kZero}, end, flags);
         if (hit.kind != kHitNone && slope_of(hit.normal) <= Ps2Float::from_bits(0x3F5F66F2u)) c = hit.point.z;
     }
     if (!(c > ps2::kZero)) return a;
-    const formats::Ps2Roots roots = formats::ps2_solve_quadratic(-half(g), v.z + half(g), p.z - c);
+    const formats::Ps2Roots roots =
+        formats::ps2_solve_quadratic(-ps2_scale_down<1>(g), v.z + ps2_scale_down<1>(g), p.z - c);
     if (roots.count != 0 && roots.root > ps2::kZero) return roots.root;
     return a;
 }

@@ -20,16 +20,15 @@ namespace qz::game {
 using formats::vec3_length;
 using formats::vec3_set_length;
 using formats::vec2_length;
-using native::V3;
 
 namespace {
 
 constexpr uint32_t kAnchorPoint = 0x1;
 constexpr uint32_t kAnchorAngles = 0x2;
 
-V3 v3(const HeroVec3& v) { return native::in3(v); }
-HeroVec3 h3(const V3& v) { return {native::out(v.x), native::out(v.y), native::out(v.z)}; }
-float vlen(const V3& v) { return host::sqrt_f32(native::dot(v, v)); }
+native::V3 v3(const HeroVec3& v) { return native::in3(v); }
+HeroVec3 h3(const native::V3& v) { return {native::out(v.x), native::out(v.y), native::out(v.z)}; }
+float vlen(const native::V3& v) { return host::sqrt_f32(native::dot(v, v)); }
 
 float wrap_native(float a) {
     if (a > 3.14159265f) return a - 6.2831853f;
@@ -55,8 +54,8 @@ void mover_follow(HeroRecord& hero, const HeroTickContext& ctx, float d, Ps2Floa
     // 1. The anchor point.
     auto ledge_anchors = [&] {
         const float h = wrap_native(native::in(hero.ledge_heading) + 3.14159265f);
-        const V3 hang = v3(hero.ledge_hang_position);
-        const V3 grab{hang.x + 0.45f * host::cos_f32(h), hang.y + 0.45f * host::sin_f32(h), hang.z + 1.43f};
+        const native::V3 hang = v3(hero.ledge_hang_position);
+        const native::V3 grab{hang.x + 0.45f * host::cos_f32(h), hang.y + 0.45f * host::sin_f32(h), hang.z + 1.43f};
         hero.ride_anchor = mover_world_to_local(m, hero.ledge_hang_position, angles).point;
         const MoverPose moved = mover_rigid_move(m, h3(grab), angles);
         hero.ride_ledge_anchor = mover_world_to_local(m, moved.point, angles).point;
@@ -89,7 +88,7 @@ void mover_follow(HeroRecord& hero, const HeroTickContext& ctx, float d, Ps2Floa
     }
 
     // 3. The carry.
-    V3 c{};
+    native::V3 c{};
     const bool rotates = !(m.frame_rotation[0].is_zero() && m.frame_rotation[1].is_zero() &&
                            m.frame_rotation[2].is_zero());
     if (d != 0.0f) {
@@ -129,10 +128,10 @@ void mover_follow(HeroRecord& hero, const HeroTickContext& ctx, float d, Ps2Floa
         } else if (hanging) {
             c = v3(moved.point) - v3(p);
             const float k = native::in(hero.ledge_heading);
-            const V3 lp = v3(l.point);
-            hero.ledge_hang_position = h3(V3{lp.x + 0.45f * host::cos_f32(k), lp.y + 0.45f * host::sin_f32(k),
+            const native::V3 lp = v3(l.point);
+            hero.ledge_hang_position = h3(native::V3{lp.x + 0.45f * host::cos_f32(k), lp.y + 0.45f * host::sin_f32(k),
                                              lp.z - 1.43f});
-            const V3 ap = v3(a.point);
+            const native::V3 ap = v3(a.point);
             hero.ledge_heading = native::out(host::atan2_f32(ap.y - lp.y, ap.x - lp.x));
         } else {
             c = v3(a.point) - v3(p);
@@ -146,7 +145,7 @@ void mover_follow(HeroRecord& hero, const HeroTickContext& ctx, float d, Ps2Floa
                 hero.ride_flags &= ~(kAnchorPoint | kAnchorAngles);
                 c = {};
             }
-            const V3 hang = v3(hero.ledge_hang_position) + c;
+            const native::V3 hang = v3(hero.ledge_hang_position) + c;
             hero.ledge_hang_position = h3(hang);
             if (vlen(c - native::in3(hero.extra_displacement_applied)) > 0.1f) hero.ride_flags &= ~kAnchorPoint;
         }
@@ -221,15 +220,15 @@ Ps2Vec moved_since(const HeroRecord& hero, const Ps2Vec& p0) {
 
 void hero_ground_snap_oriented(HeroRecord& hero) {
     if (hero.airborne_frames != 0 || !hero.ground_distance.negative() || hero.ground_distance.is_zero()) return;
-    const V3 v = native::in3(hero.velocity);
-    const V3 n = native::in3(hero.ground_normal);
-    const V3 p = native::in3(hero.position);
-    const V3 g = native::in3(hero.ground_point);
-    V3 next = p;
+    const native::V3 v = native::in3(hero.velocity);
+    const native::V3 n = native::in3(hero.ground_normal);
+    const native::V3 p = native::in3(hero.position);
+    const native::V3 g = native::in3(hero.ground_point);
+    native::V3 next = p;
     if (native::in(hero.ground_distance) < native::dot(v, n) + 0.0001f) {
         next = g;
     } else {
-        const V3 to = g - p;
+        const native::V3 to = g - p;
         const float dist = vlen(to);
         if (dist != 0.0f) {
             const float step = dist < 0.21f ? (dist < 0.05f ? dist : 0.05f) : dist * 0.5f;

@@ -21,11 +21,10 @@ namespace qz::game {
 
 using formats::vec2_length;
 using formats::vec3_length;
-using native::V3;
 
 namespace {
 
-Ps2Vec store(const V3& v) { return {native::out(v.x), native::out(v.y), native::out(v.z), ps2::kZero}; }
+Ps2Vec store(const native::V3& v) { return {native::out(v.x), native::out(v.y), native::out(v.z), ps2::kZero}; }
 
 using step_helpers::segment;
 
@@ -43,11 +42,11 @@ int32_t hero_forward_probe(HeroRecord& hero, const HeroTickContext& ctx) {
         hero.wall_ahead_distance = Ps2Float::from_host(4.0f);
         hero.wall_ahead_moby = 0;
         hero.wall_ahead_special = 0;
-        const V3 p = native::in3(hero.position);
-        const V3 r0 = native::in3(hero.rotation_matrix[0]);
-        const V3 r2 = native::in3(hero.rotation_matrix[2]);
+        const native::V3 p = native::in3(hero.position);
+        const native::V3 r0 = native::in3(hero.rotation_matrix[0]);
+        const native::V3 r2 = native::in3(hero.rotation_matrix[2]);
         const float reach = native::in(hero.collision_radius) - 0.02f;
-        const V3 base = p + r2 * 0.7f;
+        const native::V3 base = p + r2 * 0.7f;
         const CollisionResult hit = segment(ctx, store(base + r0 * reach), store(base + r0 * 4.0f), 2);
         if (hit.kind != kHitNone) {
             const float dx = native::in(hit.point.x) - p.x;
@@ -70,17 +69,17 @@ void hero_edge_probe(HeroRecord& hero, const HeroTickContext& ctx) {
     hero.drop_ahead = 0;
     hero.drop_ahead_depth = ps2::kZero;
     if (hero.grounded_frames == 0) return;
-    const V3 p = native::in3(hero.position);
-    const V3 r0 = native::in3(hero.rotation_matrix[0]);
-    const V3 r2 = native::in3(hero.rotation_matrix[2]);
-    const V3 a = r0 * 1.1f;
-    const V3 start = p + a + r2;
-    V3 end = p + a - r2 * 20.0f;
+    const native::V3 p = native::in3(hero.position);
+    const native::V3 r0 = native::in3(hero.rotation_matrix[0]);
+    const native::V3 r2 = native::in3(hero.rotation_matrix[2]);
+    const native::V3 a = r0 * 1.1f;
+    const native::V3 start = p + a + r2;
+    native::V3 end = p + a - r2 * 20.0f;
     if (end.z < 0.5f) end.z = 0.5f;
     const CollisionResult hit = segment(ctx, store(start), store(end), 2);
     float depth = 20.0f;
     if (hit.kind != kHitNone) {
-        const V3 d = native::in3(hit.point) - start;
+        const native::V3 d = native::in3(hit.point) - start;
         depth = host::sqrt_f32(native::dot(d, d));
         if (depth <= 3.0f) return;
     }
@@ -106,17 +105,17 @@ void hero_board_transform(HeroRecord& hero) {
     const Ps2Mat34 b = sanitize_mat3x4_ps2(formats::euler_to_matrix(
         formats::ps2_to_ieee(formats::ps2_flush_zero(a[0])), formats::ps2_to_ieee(formats::ps2_flush_zero(a[1])),
         formats::ps2_to_ieee(formats::ps2_flush_zero(a[2]))));
-    const V3 b0 = native::in3(b[0]), b1 = native::in3(b[1]), b2 = native::in3(b[2]);
-    auto times_b = [&](V3 v) { return b0 * v.x + b1 * v.y + b2 * v.z; };
-    const V3 f0 = native::in3(hero.base_frame[0]), f1 = native::in3(hero.base_frame[1]);
-    const V3 f2 = native::in3(hero.base_frame[2]);
+    const native::V3 b0 = native::in3(b[0]), b1 = native::in3(b[1]), b2 = native::in3(b[2]);
+    auto times_b = [&](native::V3 v) { return b0 * v.x + b1 * v.y + b2 * v.z; };
+    const native::V3 f0 = native::in3(hero.base_frame[0]), f1 = native::in3(hero.base_frame[1]);
+    const native::V3 f2 = native::in3(hero.base_frame[2]);
     hero.board_pose_valid = 1;
-    const V3 pos = native::in3(hero.position) + times_b(f2 * 0.21f);
+    const native::V3 pos = native::in3(hero.position) + times_b(f2 * 0.21f);
     hero.board_pose[0] = native::out(pos.x);
     hero.board_pose[1] = native::out(pos.y);
     hero.board_pose[2] = native::out(pos.z);
     hero.board_pose[3] = hero.position.w;
-    const V3 rows[3] = {times_b(f0), times_b(f1), times_b(f2)};
+    const native::V3 rows[3] = {times_b(f0), times_b(f1), times_b(f2)};
     for (size_t r = 0; r < 3; ++r) {
         hero.board_pose[4 + 4 * r] = native::out(rows[r].x);
         hero.board_pose[5 + 4 * r] = native::out(rows[r].y);
@@ -154,13 +153,13 @@ void hero_relax_orientation(HeroRecord& hero) {
 }
 
 void hero_align_to_ground(HeroRecord& hero) {
-    V3 n = native::in3(hero.ground_normal);
+    native::V3 n = native::in3(hero.ground_normal);
     const float nl = host::sqrt_f32(native::dot(n, n));
     if (nl != 0.0f) n = n * (1.0f / nl);
     const Ps2Mat3 r = euler_to_mat3(hero.rotation);
-    const V3 row0{native::in(r[0][0]), native::in(r[0][1]), native::in(r[0][2])};
-    const V3 row1{native::in(r[1][0]), native::in(r[1][1]), native::in(r[1][2])};
-    const V3 row2{native::in(r[2][0]), native::in(r[2][1]), native::in(r[2][2])};
+    const native::V3 row0{native::in(r[0][0]), native::in(r[0][1]), native::in(r[0][2])};
+    const native::V3 row1{native::in(r[1][0]), native::in(r[1][1]), native::in(r[1][2])};
+    const native::V3 row2{native::in(r[2][0]), native::in(r[2][1]), native::in(r[2][2])};
     float c = native::dot(n, row2);
     if (c > 1.0f) c = 1.0f;
     if (c < -1.0f) c = -1.0f;
@@ -170,23 +169,23 @@ void hero_align_to_ground(HeroRecord& hero) {
     formats::ps2_turn_toward(native::out(angle), native::out(l), native::out(l), ps2::kZero, step, hero.pitch_speed,
                              0);
     if (step.is_zero()) return;
-    V3 axis = native::cross(row2, n);
+    native::V3 axis = native::cross(row2, n);
     const float al = host::sqrt_f32(native::dot(axis, axis));
     if (al < 0.000001f) return;
     axis = axis * (1.0f / al);
     const float a = native::in(step);
     const float co = host::cos_f32(a), si = host::sin_f32(a);
-    auto turn = [&](V3 v) {
-        const V3 kv = native::cross(axis, v);
+    auto turn = [&](native::V3 v) {
+        const native::V3 kv = native::cross(axis, v);
         const float kd = native::dot(axis, v);
         return v * co + kv * si + axis * (kd * (1.0f - co));
     };
-    const V3 n2 = turn(row2);
+    const native::V3 n2 = turn(row2);
     const Ps2Mat4 m{store(turn(row0)), store(turn(row1)), store(n2),
                     Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}};
     hero.rotation = matrix_to_euler(m);
     if (hero.airborne_frames != 0 && hero.gravity_mode == 1) {
-        const V3 p = native::in3(hero.position) + (row2 - n2) * 0.8f;
+        const native::V3 p = native::in3(hero.position) + (row2 - n2) * 0.8f;
         hero.position.x = native::out(p.x);
         hero.position.y = native::out(p.y);
         hero.position.z = native::out(p.z);

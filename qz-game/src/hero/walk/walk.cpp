@@ -25,14 +25,11 @@ using formats::vec2_length;
 namespace {
 
 using host_words::f;
+using step_helpers::start;
 
 using step_helpers::held;
 using step_helpers::pad_of;
 using step_helpers::pressed;
-
-void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
-    hero_start_anim(hero, args, f(blend), sequence, frame);
-}
 
 Ps2Float cap(Ps2Float v, Ps2Float limit) { return v > limit ? limit : v; }
 

@@ -186,8 +186,6 @@ const JetRamps& jet_ramps() {
     return ramps;
 }
 
-using V3 = std::array<float, 3>;
-
 // Three draws from (-l, l).
 V3 jitter(uint32_t& seed, float l) {
     V3 v;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <optional>
 #include <vector>
@@ -34,6 +36,12 @@ inline float dot3(const V3& a, const V3& b) { return (a[0] * b[0] + a[1] * b[1])
 inline float flushed(float v) {
     const uint32_t b = std::bit_cast<uint32_t>(v);
     return (b & 0x7F800000u) == 0 ? std::bit_cast<float>(b & 0x80000000u) : v;
+}
+// An infinity or NaN becomes the largest finite value of its sign.
+inline float finite_or_limit(float v) {
+    if (std::isfinite(v)) return v;
+    const float big = std::numeric_limits<float>::max();
+    return std::signbit(v) ? -big : big;
 }
 inline Ps2Float w(float v) { return Ps2Float::from_host(v); }
 inline Vec4 vec(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host(), v.w.to_host()}; }

@@ -43,7 +43,7 @@ bool outside_level_box(const Ps2Vec& p) {
 }
 
 // A speed moves toward its goal by at most 0.1.
-float toward(float speed, float goal) {
+float speed_toward_goal(float speed, float goal) {
     if (goal > speed + 0.1f) return speed + 0.1f;
     if (goal < speed - 0.1f) return speed - 0.1f;
     return goal;
@@ -69,13 +69,13 @@ void time_animation(ServicesContext& ctx, uint64_t row, uint64_t base, uint16_t 
             if (roots.count == 0 || !(r > 0.0f && r < 60.0f)) r = 60.0f;
             float goal = (landing - l) / (r > 0.0001f ? r : 0.0001f);
             goal = goal < 0.0f ? 0.0f : (goal > 2.0f ? 2.0f : goal);
-            speed = toward(speed, goal);
+            speed = speed_toward_goal(speed, goal);
         }
     } else {
         const float ticks = abs_by_compare(v[2] / g);
         if (ticks > 2.0f) {
             const float goal = (apex - l) / ticks;
-            if (goal > 0.0f) speed = toward(speed, goal);
+            if (goal > 0.0f) speed = speed_toward_goal(speed, goal);
         }
     }
     m.anim.speed = w(speed);

@@ -27,12 +27,6 @@ using creature_host::f;
 
 constexpr uint64_t kInitBase = 32;
 
-float finite_or_limit(float v) {
-    if (v == v && v - v == 0.0f) return v;
-    const float big = std::numeric_limits<float>::max();
-    return std::signbit(v) ? -big : big;
-}
-
 }  // namespace
 
 void creature_jump_start(ServicesContext& ctx, uint64_t row, uint64_t base, float heading, uint8_t sequence,

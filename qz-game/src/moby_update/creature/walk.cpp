@@ -30,15 +30,15 @@ void store_le32(std::vector<uint8_t>& block, uint64_t at, uint32_t v) {
 }
 
 // The ground a vertical probe finds, if it counts as ground.
-struct Probe {
+struct FloorProbe {
     bool ground = false;
     float height = 0.0f;
     float slope = 0.0f;
     bool zero_normal = false;
 };
-Probe probe_down(ServicesContext& ctx, uint64_t row, float x, float y, float top, float bottom, uint32_t flags) {
+FloorProbe probe_down(ServicesContext& ctx, uint64_t row, float x, float y, float top, float bottom, uint32_t flags) {
     const CollisionResult r = collision_segment_query(ctx, point(x, y, top), point(x, y, bottom), 0x22, 1, row);
-    Probe p;
+    FloorProbe p;
     p.ground = !(r.kind == kHitNone || static_cast<int32_t>(r.surface_word) < 0 ||
                  (r.kind == kHitMoby && (flags & walk_flags::kMobyNoGround) != 0));
     if (!p.ground) return p;
@@ -99,7 +99,7 @@ uint32_t creature_walk_step(ServicesContext& ctx, uint64_t row, uint64_t base, f
 
     uint32_t c = 0;
     bool refused = false;
-    const Probe pa = probe_down(ctx, row, p[0] + d[0], p[1] + d[1], probe_top, probe_bottom, flags);
+    const FloorProbe pa = probe_down(ctx, row, p[0] + d[0], p[1] + d[1], probe_top, probe_bottom, flags);
     if (!pa.ground) {
         if (may_drop) c = walk_bits::kDropped;
         else refused = true;
@@ -108,7 +108,7 @@ uint32_t creature_walk_step(ServicesContext& ctx, uint64_t row, uint64_t base, f
     } else {
         const float len = host::sqrt_f32(step2 + d[2] * d[2]);
         const float k = len == 0.0f ? 0.0f : 0.57f / len;
-        const Probe pb = probe_down(ctx, row, p[0] + d[0] * k, p[1] + d[1] * k, probe_top, probe_bottom, flags);
+        const FloorProbe pb = probe_down(ctx, row, p[0] + d[0] * k, p[1] + d[1] * k, probe_top, probe_bottom, flags);
         const float high = p[2] + 0.04f;
         if (!pb.ground) {
             if (may_drop && pa.height < high) c = walk_bits::kDropped;

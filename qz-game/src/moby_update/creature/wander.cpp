@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -21,12 +22,11 @@ namespace {
 
 // Named here too, so that it overloads any other f in reach.
 using creature_host::f;
+using host::angle_of;
 
 const float kQuarterPi = std::bit_cast<float>(0x3F490FDBu);    // 0.7853982
 const float kFiveSixthsPi = std::bit_cast<float>(0x40278D36u); // 2.6179938
 const float kSixthPi = std::bit_cast<float>(0x3F060A92u);      // 0.5235988
-
-float toward(float dy, float dx) { return dy == 0.0f && dx == 0.0f ? 0.0f : host::atan2_f32(dy, dx); }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void creature_wander_step(ServicesContext& ctx, uint64_t row, float step_height,
             const float s = host::sqrt_f32(ey * ey + ex * ex);
             const float shy = pvar_f32(t, row, base + 32);
             if (shy > s) {
-                const float a = toward(ey, ex);
+                const float a = angle_of(ey, ex);
                 const float k = s / shy;
                 const float wh = pvar_f32(t, row, base + 36);
                 set_pvar_f32(t, row, base + 36, wrap_angle(wh + k * wrap_angle(a - wh)));
@@ -89,7 +89,7 @@ void creature_wander_step(ServicesContext& ctx, uint64_t row, float step_height,
         }
     }
     if (go_home) {
-        set_pvar_f32(t, row, base + 36, toward(home[1] - c[1], home[0] - c[0]));
+        set_pvar_f32(t, row, base + 36, angle_of(home[1] - c[1], home[0] - c[0]));
         const int32_t ticks = ps2_rand_range(ctx.seed, scaled_frames(ctx, 30), scaled_frames(ctx, 90));
         pvar_write_u16(t, row, base + 42, static_cast<uint16_t>(ticks));
         pvar_write_u16(t, row, base + 40, 1);

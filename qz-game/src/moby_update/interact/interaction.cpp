@@ -125,7 +125,7 @@ float reduced_angle(float a) {
     return r > kPi ? kTwoPi - r : r;
 }
 
-std::array<float, 3> sanitised(const Ps2Vec& v) {
+std::array<float, 3> host_xyz(const Ps2Vec& v) {
     return {formats::ps2_to_ieee(v.x).to_host(), formats::ps2_to_ieee(v.y).to_host(), formats::ps2_to_ieee(v.z).to_host()};
 }
 
@@ -270,7 +270,7 @@ void interact_show_dialog(ServicesContext& ctx, uint64_t moby, uint64_t offset, 
 
 InteractStep moby_interact_step(ServicesContext& ctx, uint64_t moby, uint64_t offset) {
     const HeroRecord& hero = ctx.hero;
-    const std::array<float, 3> hero_at = sanitised(hero.position);
+    const std::array<float, 3> hero_at = host_xyz(hero.position);
     const float hero_heading = formats::ps2_to_ieee(hero.rotation.z).to_host();
     if (hero.state == 29 || hero.health == 0) return {};
     if (ctx.table[moby].pvars.size() < offset + kInteractBlock) return {};

@@ -23,12 +23,12 @@ std::vector<uint8_t>& block_of(ServicesContext& ctx, uint64_t owner, uint64_t le
     return b;
 }
 
-uint32_t word_at(const std::vector<uint8_t>& b, uint64_t at) {
+uint32_t le_word_at(const std::vector<uint8_t>& b, uint64_t at) {
     uint32_t v = 0;
     for (uint64_t i = 0; i < 4; ++i) v |= uint32_t{qz::at(b, at + i)} << (8 * i);
     return v;
 }
-Ps2Float float_at(const std::vector<uint8_t>& b, uint64_t at) { return Ps2Float::from_bits(word_at(b, at)); }
+Ps2Float float_at(const std::vector<uint8_t>& b, uint64_t at) { return Ps2Float::from_bits(le_word_at(b, at)); }
 void put_word(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
     for (uint64_t i = 0; i < 4; ++i) qz::at(b, at + i) = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -64,7 +64,7 @@ JointManipulator joint_manip_record(const ServicesContext& ctx, uint64_t owner, 
     const std::vector<uint8_t>& b = ctx.table[owner].pvars;
     JointManipulator r;
     for (uint64_t i = 0; i < 4; ++i) r.rotation[i] = float_at(b, offset + 16 + 4 * i);
-    r.mode = word_at(b, offset + 12);
+    r.mode = le_word_at(b, offset + 12);
     for (uint64_t i = 0; i < 3; ++i) r.scale[i] = float_at(b, offset + 32 + 4 * i);
     r.reserved = 0;
     for (uint64_t i = 0; i < 3; ++i) r.offset[i] = float_at(b, offset + 48 + 4 * i);
@@ -128,7 +128,7 @@ void joint_manip_update(ServicesContext& ctx, uint64_t target, uint64_t owner, u
                         Ps2Float gain, Ps2Float damping) {
     std::vector<uint8_t>* b = &block_of(ctx, owner, offset + kBlock);
     const uint32_t wanted = wrapping_cast<uint32_t>(target + 1);
-    const uint32_t stored = word_at(*b, offset + 120);
+    const uint32_t stored = le_word_at(*b, offset + 120);
     if (stored != wanted) {
         const uint64_t previous = uint64_t{stored} - 1;
         if (stored != 0 && (*b)[offset + 1] != 0 && previous < ctx.table.size() && ctx.table.records[previous].state <= 126)

@@ -1,3 +1,4 @@
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 
 #include <utility>
@@ -58,8 +59,6 @@ HostVec3 normalised(const HostVec3& v) {
     return {v[0] / length, v[1] / length, v[2] / length};
 }
 
-Ps2Float word_of(float f) { return Ps2Float::from_host(f); }
-
 }  // namespace
 
 void weapon_attach_align(ServicesContext& ctx, uint64_t slot) {
@@ -76,10 +75,10 @@ void weapon_attach_align(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
     const HostVec3* rows[3] = {&x, &y, &f};
     for (size_t r = 0; r < 3; ++r) {
-        for (size_t c = 0; c < 3; ++c) m.matrix[4 * r + c] = word_of((*rows[r])[c]);
+        for (size_t c = 0; c < 3; ++c) m.matrix[4 * r + c] = host_words::f((*rows[r])[c]);
         m.matrix[4 * r + 3] = ps2::kZero;
     }
-    m.position = {word_of((*second)[0]), word_of((*second)[1]), word_of((*second)[2]), ps2::kOne};
+    m.position = {host_words::f((*second)[0]), host_words::f((*second)[1]), host_words::f((*second)[2]), ps2::kOne};
     const Ps2Float tenth = Ps2Float::from_host(0.1f);
     for (uint64_t offset : {64, 68, 72, 76})
         pvar_write_f32(ctx.table, slot, offset, ps2_rand_float(ctx.seed, ps2::kZero, tenth));
@@ -112,9 +111,9 @@ void streak_build(ServicesContext& ctx) {
     GameState& g = ctx.game;
     float phase = g.streak_phase.to_host() + 1.0f / 60.0f;
     if (phase > 1.0f) phase -= 1.0f;
-    g.streak_phase = word_of(phase);
+    g.streak_phase = host_words::f(phase);
     const float max_phase = std::max(g.streak_max_phase.to_host(), phase);
-    g.streak_max_phase = word_of(max_phase);
+    g.streak_max_phase = host_words::f(max_phase);
     g.streak_quads.clear();
 
     const HostVec3 dir = normalised({g.streak_direction[0].to_host(), g.streak_direction[1].to_host(),
@@ -136,8 +135,9 @@ void streak_build(ServicesContext& ctx) {
         const float signs[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
         for (size_t c = 0; c < 4; ++c) {
             const float sl = signs[c][0] * a, sw = signs[c][1] * a;
-            q.corners[c] = {word_of(centre[0] + sl * l[0] + sw * w[0]), word_of(centre[1] + sl * l[1] + sw * w[1]),
-                            word_of(centre[2] + sl * l[2] + sw * w[2]), ps2::kZero};
+            q.corners[c] = {host_words::f(centre[0] + sl * l[0] + sw * w[0]),
+                            host_words::f(centre[1] + sl * l[1] + sw * w[1]),
+                            host_words::f(centre[2] + sl * l[2] + sw * w[2]), ps2::kZero};
         }
         const int32_t alpha = saturating_cast<int32_t>((1.0f - t) * 255.0f);
         q.colour = (g.streak_colour & 0xffffffu) | (wrapping_cast<uint32_t>(alpha) & 0xffu) << 24;

@@ -7,6 +7,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -16,7 +17,7 @@ namespace {
 
 using host_words::f;
 using host_words::h;
-int32_t scale_frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
+using creature_host::scaled_frames;
 
 using host_words::kSixtieth;
 
@@ -45,8 +46,8 @@ void emit_chain(ServicesContext& ctx, const ChainShape& shape, std::array<float,
         Type02Params record;
         record.start_colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, ps2::kZero, ps2::kOne), 0x8000eeee, 0x8000ffee);
         record.end_colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, ps2::kZero, ps2::kOne), 0x0000ffee, 0x0000ffee);
-        record.time_a = scale_frames(ctx, 10);
-        record.time_b = scale_frames(ctx, 30);
+        record.time_a = scaled_frames(ctx, 10);
+        record.time_b = scaled_frames(ctx, 30);
         record.time_c = formats::ps2_float_to_int(ps2_mul(ps2_rand_float(ctx.seed, f(5), f(25)), ctx.game.frame_time_factor));
         record.position = {f(point[0]), f(point[1]), f(point[2]), Ps2Float::from_bits(std::bit_cast<uint32_t>(w))};
         record.velocity = {f(velocity[0]), f(velocity[1]), f(velocity[2])};
@@ -61,7 +62,7 @@ void emit_chain(ServicesContext& ctx, const ChainShape& shape, std::array<float,
 // The end velocity a chain starts from: the velocity with the fall of 30
 // frames added to its z.
 std::array<float, 3> end_start(const ServicesContext& ctx, const std::array<float, 3>& v) {
-    return {v[0], v[1], float(scale_frames(ctx, 30)) * (-1.0f / 180.0f) + v[2]};
+    return {v[0], v[1], float(scaled_frames(ctx, 30)) * (-1.0f / 180.0f) + v[2]};
 }
 
 void spark(ServicesContext& ctx, const MobyRecord& m, float size, std::array<float, 4> ranges,
@@ -73,7 +74,7 @@ void spark(ServicesContext& ctx, const MobyRecord& m, float size, std::array<flo
     const Ps2Float t = ps2_rand_float(ctx.seed, f(120), f(180));
     const Ps2Vec point{f(d * host::cos_f32(a) + h(m.position.x)), f(d * host::sin_f32(a) + h(m.position.y)),
                        m.position.z, m.position.w};
-    const int32_t life = scale_frames(ctx, formats::ps2_float_to_int(t));
+    const int32_t life = scaled_frames(ctx, formats::ps2_float_to_int(t));
     spawn_particle_type52(ctx, f(q * size), f(e * size), point, colour, second_colour, life);
 }
 
@@ -148,8 +149,8 @@ void pulse4_init(ServicesContext& ctx, uint64_t slot, uint64_t offset, const std
                  const std::array<Ps2Float, 4>& sizes) {
     std::array<Ps2Float, 4> phases;
     for (Ps2Float& p : phases) p = f(float(rand_field15(rand_next(ctx.seed)) % 255));
-    const int32_t countdowns[4] = {scale_frames(ctx, 63), scale_frames(ctx, 127), scale_frames(ctx, 191),
-                                   scale_frames(ctx, 255)};
+    const int32_t countdowns[4] = {scaled_frames(ctx, 63), scaled_frames(ctx, 127), scaled_frames(ctx, 191),
+                                   scaled_frames(ctx, 255)};
     for (uint64_t k = 0; k < 4; ++k) {
         pvar_write_f32(ctx.table, slot, offset + 4 * k, phases[k]);
         pvar_write_f32(ctx.table, slot, offset + 16 + 4 * k, steps[k]);
@@ -171,7 +172,7 @@ void pulse_glow_emit(ServicesContext& ctx, uint64_t slot, uint64_t offset, const
     } else {
         d = {};
     }
-    const int32_t t = scale_frames(ctx, 255);
+    const int32_t t = scaled_frames(ctx, 255);
     const bool emitting = emit && ctx.particles != nullptr;
     std::array<float, 3> q{point[0] + d[0], point[1] + d[1], point[2] + d[2]};
     for (uint64_t i = 0; i < 4; ++i) {

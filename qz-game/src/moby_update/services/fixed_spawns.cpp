@@ -15,7 +15,7 @@ namespace {
 using host_words::f;
 using host_words::h;
 
-constexpr float kPi180 = 0.017453292f;
+using host::kPi180;
 using host_words::kSixtieth;
 
 // The console's conversion of a saturated-or-not value into a byte's worth.

@@ -19,20 +19,20 @@ using formats::Ps2Vec;
 
 namespace {
 
-struct V3 {
+struct JetVec {
     float x = 0, y = 0, z = 0;
 };
 
-V3 host3(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}; }
-Ps2Vec console(const V3& v, Ps2Float w = {}) {
+JetVec host3(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}; }
+Ps2Vec console(const JetVec& v, Ps2Float w = {}) {
     return {Ps2Float::from_host(v.x), Ps2Float::from_host(v.y), Ps2Float::from_host(v.z), w};
 }
-V3 add(const V3& a, const V3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 scale(const V3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float length(const V3& a) { return host::sqrt_f32(a.z * a.z + (a.y * a.y + a.x * a.x)); }
-bool zero(const V3& a) { return a.x == 0 && a.y == 0 && a.z == 0; }
+JetVec add(const JetVec& a, const JetVec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+JetVec scale(const JetVec& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float length(const JetVec& a) { return host::sqrt_f32(a.z * a.z + (a.y * a.y + a.x * a.x)); }
+bool zero(const JetVec& a) { return a.x == 0 && a.y == 0 && a.z == 0; }
 // The vector at length s, zero for a zero vector.
-V3 scaled_to(const V3& a, float s) { return zero(a) ? V3{} : scale(a, s / length(a)); }
+JetVec scaled_to(const JetVec& a, float s) { return zero(a) ? JetVec{} : scale(a, s / length(a)); }
 
 uint64_t handle_at(uint64_t block, uint32_t i) {
     return block + flame_jet_field::kHandles + uint64_t{4} * i;
@@ -48,7 +48,7 @@ void keep_handle(ServicesContext& ctx, uint64_t slot, uint64_t block, uint32_t i
 
 bool pool_full(const ServicesContext& ctx) { return ctx.particles->first_free >= kParticlePoolSize; }
 
-void emit_smoke(ServicesContext& ctx, uint64_t slot, uint64_t block, const Ps2Vec& nozzle, const V3& velocity) {
+void emit_smoke(ServicesContext& ctx, uint64_t slot, uint64_t block, const Ps2Vec& nozzle, const JetVec& velocity) {
     const uint64_t at = block + flame_jet_field::kSmokeCountdown;
     const int16_t c = wrapping_cast<int16_t>(pvar_read_u16(ctx.table, slot, at));
     if (c > 1) {
@@ -82,8 +82,8 @@ void emit_smoke(ServicesContext& ctx, uint64_t slot, uint64_t block, const Ps2Ve
 void flame_jet_emit(ServicesContext& ctx, uint64_t slot, uint64_t block, Ps2Float reach_value, const Ps2Vec& nozzle,
                     const Ps2Vec& direction) {
     const float x = reach_value.to_host();
-    const V3 d = host3(direction), n = host3(nozzle);
-    const V3 reach = zero(d) ? V3{} : scale(d, (0.75f + x) / length(d));
+    const JetVec d = host3(direction), n = host3(nozzle);
+    const JetVec reach = zero(d) ? JetVec{} : scale(d, (0.75f + x) / length(d));
     const Ps2Vec end = console(add(n, reach), nozzle.w);
     const CollisionResult hit = collision_segment_query(ctx, nozzle, end, 2, 0, 0);
     float u = x;
@@ -99,7 +99,7 @@ void flame_jet_emit(ServicesContext& ctx, uint64_t slot, uint64_t block, Ps2Floa
         if (root < speed) speed = root;
         if (0.26666668f < speed) speed = 0.26666668f;
     }
-    const V3 v = scaled_to(reach, speed);
+    const JetVec v = scaled_to(reach, speed);
     const uint32_t count = u < 4 ? 3 : 4, strong_count = u < 4 ? 1 : 2;
     const Ps2Float spread = Ps2Float::from_host((3.0f - (u / x) * 2.0f) * (1.0f / 60.0f));
     for (uint32_t i = 0; i < count; ++i) {

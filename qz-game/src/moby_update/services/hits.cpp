@@ -16,14 +16,9 @@ namespace {
 constexpr Ps2Float kDegree = Ps2Float::from_bits(0x3C8EFA35);    // pi / 180
 constexpr Ps2Float kThird = Ps2Float::from_bits(0x3EAA7EFA);     // 0.333
 
-Ps2Float saturated(Ps2Float v) {
+// A word of the exponent 255 as the largest console magnitude of its sign.
+Ps2Float console_saturated(Ps2Float v) {
     return v.exponent() == 255 ? Ps2Float::from_bits(v.bits | ps2::kMagnitude) : v;
-}
-
-// Half the value by its exponent; below the exponent 2 a zero of its sign.
-Ps2Float half(Ps2Float v) {
-    if (v.exponent() < 2) return Ps2Float::from_bits(v.bits & ps2::kSign);
-    return Ps2Float::from_bits(v.bits - (1u << 23));
 }
 
 }  // namespace
@@ -43,7 +38,8 @@ bool moby_apply_hit(ServicesContext& ctx, uint64_t target, Ps2Float b, Ps2Float 
     }
     if (ctx.table[target].state == 3) {
         const Ps2Vec r = pvar_read_vec4(ctx.table, target, 16);
-        const formats::Ps2Mat34 m = formats::euler_to_matrix(saturated(r.x), saturated(r.y), saturated(r.z));
+        const formats::Ps2Mat34 m =
+            formats::euler_to_matrix(console_saturated(r.x), console_saturated(r.y), console_saturated(r.z));
         const Ps2Float v = ps2_mul(ps2_rand_float(ctx.seed, Ps2Float::from_host(3.0f), Ps2Float::from_host(7.0f)), kSixtiethWord);
         pvar_write_vec4(ctx.table, target, 32, formats::vec3_set_length(m[2], v));
     }
@@ -63,7 +59,7 @@ bool moby_apply_hit(ServicesContext& ctx, uint64_t target, Ps2Float b, Ps2Float 
 
     const Ps2Float t = ctx.game.hit_scale;
     const Ps2Float r = ps2_rand_float(ctx.seed, ps2_mul(t, kThird), t);
-    const Ps2Float h = half(ps2_mul(ps2_mul(r, kDegree), kSixtiethWord));
+    const Ps2Float h = ps2_scale_down<1>(ps2_mul(ps2_mul(r, kDegree), kSixtiethWord));
     const formats::Ps2SinCos sc = formats::ps2_sincos(h);
     const Ps2Vec spin = formats::ps2_vec_scale(axis, sc.sin);
     pvar_write_f32(ctx.table, target, 48, spin.x);

@@ -7,6 +7,7 @@
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -16,11 +17,12 @@ namespace {
 
 using host_words::f;
 using host_words::h;
+using creature_host::scaled_frames;
 
 constexpr float kPi60 = 0.05235988f;
 constexpr float kPi30 = 0.10471976f;
 constexpr float kPi15 = 0.20943953f;
-constexpr float kPi180 = 0.017453292f;
+using host::kPi180;
 using host_words::kSixtieth;
 constexpr float kPer3600 = 0.00027777781f;
 constexpr float kPer1024 = 0.0009765625f;
@@ -46,8 +48,6 @@ void set_matrix_rows(MobyRecord& m, const formats::Ps2Mat34& rows) {
         for (size_t i = 0; i < 4; ++i) m.matrix[4 * r + i] = rows[r][int(i)];
     }
 }
-
-int32_t scale_frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
 }  // namespace
 
@@ -169,7 +169,7 @@ bool spawn_effect_moby(ServicesContext& ctx, const EffectMobyTemplate& effect, f
     const Ps2Float rx = ps2_rand_float(ctx.seed, ps2_neg(ps2::kPi), ps2::kPi);
     const Ps2Float ry = ps2_rand_float(ctx.seed, ps2_neg(ps2::kPi), ps2::kPi);
     const Ps2Float rz = ps2_rand_float(ctx.seed, ps2_neg(ps2::kPi), ps2::kPi);
-    const int32_t grow = effect.grow_frames != 0 ? scale_frames(ctx, effect.grow_frames) : 0;
+    const int32_t grow = effect.grow_frames != 0 ? scaled_frames(ctx, effect.grow_frames) : 0;
 
     MobyRecord& m = ctx.table[s.slot];
     m.state = 0;
@@ -218,7 +218,7 @@ SpreadSpawn spawn_child_moby(ServicesContext& ctx, float size_low, float size_hi
         m.render_word = from.render_word;
         m.colour = from.colour;
     }
-    const int32_t h20 = scale_frames(ctx, 20);
+    const int32_t h20 = scaled_frames(ctx, 20);
     pvar_write_u32(ctx.table, s.slot, 0, wrapping_cast<uint32_t>(wrapping_add(parent, uint64_t{1})));
     {
         MobyRecord& m = ctx.table[s.slot];

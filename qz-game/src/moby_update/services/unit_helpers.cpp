@@ -30,7 +30,7 @@ constexpr int32_t kNoVoice = -1;
 constexpr uint32_t kRedExhaust = 127 | 15 << 8 | 15 << 16 | 64u << 24;
 constexpr uint32_t kGreyExhaust = 127 | 127 << 8 | 127 << 16 | 64u << 24;
 
-Ps2Float w(float v) { return Ps2Float::from_host(v); }
+using host_words::f;
 
 void jet_engine_sound(ServicesContext& ctx, uint64_t slot) {
     const int32_t voice = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, kJetVoice));
@@ -47,13 +47,13 @@ void jet_exhaust_particles(ServicesContext& ctx, uint64_t slot) {
     constexpr float kSixtieth = 1.0f / 60.0f;
     for (int pass = 0; pass < 10; ++pass) {
         for (uint32_t list = 2; list <= 5; ++list) {
-            const float a = ps2_rand_float(ctx.seed, w(1.0f), w(-1.0f)).to_host() * kSixtieth * 20.0f;
-            const float b = ps2_rand_float(ctx.seed, w(1.0f), w(-1.0f)).to_host() * kSixtieth * 20.0f;
-            const float c = ps2_rand_float(ctx.seed, w(0.8f), w(1.2f)).to_host();
+            const float a = ps2_rand_float(ctx.seed, f(1.0f), f(-1.0f)).to_host() * kSixtieth * 20.0f;
+            const float b = ps2_rand_float(ctx.seed, f(1.0f), f(-1.0f)).to_host() * kSixtieth * 20.0f;
+            const float c = ps2_rand_float(ctx.seed, f(0.8f), f(1.2f)).to_host();
             const uint32_t s1 = rand_next(ctx.seed);
             const bool red = ((s1 >> 16) & 0x7fff) % 100 % 2 == 1;
             const HostVec4 o = class_joint_offset(ctx, slot, list);
-            const float size = ps2_rand_float(ctx.seed, w(1.5f), w(3.0f)).to_host() * 210000.0f;
+            const float size = ps2_rand_float(ctx.seed, f(1.5f), f(3.0f)).to_host() * 210000.0f;
             const uint32_t k = (rand_next(ctx.seed) >> 16) & 0x7fff;
             const int32_t frames = static_cast<int32_t>(red ? k % 6 + 10 : k % 11 + 20);
             const int32_t life = formats::ps2_scale_frames(ctx.game.frame_time_factor, frames);
@@ -87,14 +87,14 @@ void jet_fall(ServicesContext& ctx, uint64_t slot) {
     pvar_write_f32(ctx.table, slot, kJetFallSpeed, Ps2Float::from_host(v));
     const Ps2Vec at = ctx.table[slot].position;
     float z = at.z.to_host() - (v - 2.0f);
-    const Ps2Vec top{at.x, at.y, formats::ps2_add(w(z), w(0.5f)), at.w};
-    const Ps2Vec bottom{at.x, at.y, w(0.01f), at.w};
+    const Ps2Vec top{at.x, at.y, formats::ps2_add(f(z), f(0.5f)), at.w};
+    const Ps2Vec bottom{at.x, at.y, f(0.01f), at.w};
     const CollisionResult hit = collision_segment_query(ctx, top, bottom, 2, 0, 0);
     const float ground = hit.kind == kHitNone ? 0.0f : formats::ps2_to_ieee(hit.point.z).to_host();
     z = z - 2.0f;
     if (ground > z) {
         z = ground;
-        pvar_write_f32(ctx.table, slot, kJetFallSpeed, w(0.0f));
+        pvar_write_f32(ctx.table, slot, kJetFallSpeed, f(0.0f));
     }
     ctx.table[slot].position.z = Ps2Float::from_host(z);
 }
@@ -104,7 +104,7 @@ constexpr uint64_t kFanRows = 4;
 constexpr uint64_t kFanColumns = 6;
 
 // Into [-pi, pi) by one turn either way.
-float wrap_angle(float t) {
+float wrap_by_two_pi(float t) {
     if (t >= kPi) return t - kTwoPi;
     if (t < -kPi) return t + kTwoPi;
     return t;
@@ -118,7 +118,7 @@ std::array<float, 4> with_length(const std::array<float, 4>& v, float length) {
     return {v[0] * k, v[1] * k, v[2] * k, v[3]};
 }
 
-std::array<float, 4> matrix_row(const MobyRecord& m, size_t r) {
+std::array<float, 4> host_matrix_row(const MobyRecord& m, size_t r) {
     return {m.matrix[4 * r].to_host(), m.matrix[4 * r + 1].to_host(), m.matrix[4 * r + 2].to_host(),
             m.matrix[4 * r + 3].to_host()};
 }
@@ -158,20 +158,20 @@ void rarovi_jet_exhaust(ServicesContext& ctx, uint64_t slot, bool engine_on) {
     if (state < 2 || state == 64) return;
     jet_fall(ctx, slot);
     const Ps2Vec centre = ctx.table[slot].position;
-    collision_query_objects_ctx(ctx, w(2.5f), w(50.0f), 1.0f, slot, centre, 0x10000, 0, 1, 0);
+    collision_query_objects_ctx(ctx, f(2.5f), f(50.0f), 1.0f, slot, centre, 0x10000, 0, 1, 0);
 }
 
 void fan_children_place(ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& fan = ctx.table[slot];
     const std::vector<uint8_t>& b = fan.pvars;
     at(b, kFanOpening + 3);  // a shorter block stops here
-    const std::array<float, 4> forward = with_length(matrix_row(fan, 0), 7.0f);
-    const std::array<float, 4> side = with_length(matrix_row(fan, 1), 7.0f);
+    const std::array<float, 4> forward = with_length(host_matrix_row(fan, 0), 7.0f);
+    const std::array<float, 4> side = with_length(host_matrix_row(fan, 1), 7.0f);
     const float opening = Ps2Float::from_bits(formats::load_le32(b.data() + kFanOpening)).to_host();
     const float low_a = std::max(90.0f - 180.0f * opening, -90.0f);
     const float low_b = std::min(90.0f, std::max(0.0f, 90.0f - 180.0f * (opening - 0.5f)));
     const float heading = fan.rotation.z.to_host();
-    const float base_odd = wrap_angle(heading), base_even = wrap_angle(heading + kPi);
+    const float base_odd = wrap_by_two_pi(heading), base_even = wrap_by_two_pi(heading + kPi);
     const std::array<float, 3> centre = {fan.position.x.to_host(), fan.position.y.to_host(), fan.position.z.to_host()};
 
     for (uint64_t r = 0; r < kFanRows; ++r) {
@@ -186,15 +186,15 @@ void fan_children_place(ServicesContext& ctx, uint64_t slot) {
             const bool odd = r % 2 == 1;
             float turn_base;
             if (odd) {
-                t = wrap_angle(t + u);
+                t = wrap_by_two_pi(t + u);
                 if (t < -kPi / 4.0f) t = t + kPi / 2.0f;
                 turn_base = base_odd;
             } else {
-                t = wrap_angle(t - u);
+                t = wrap_by_two_pi(t - u);
                 if (t > kPi / 4.0f) t = t - kPi / 2.0f;
                 turn_base = base_even;
             }
-            const float child_heading = wrap_angle(std::clamp(t, -kPi / 4.0f, kPi / 4.0f) + turn_base);
+            const float child_heading = wrap_by_two_pi(std::clamp(t, -kPi / 4.0f, kPi / 4.0f) + turn_base);
 
             MobyRecord& m = ctx.table[static_cast<uint64_t>(child)];
             m.rotation.z = Ps2Float::from_host(child_heading);
@@ -205,7 +205,7 @@ void fan_children_place(ServicesContext& ctx, uint64_t slot) {
                 m.matrix[4 * k + 2] = rows[k].z;
                 m.matrix[4 * k + 3] = rows[k].w;
             }
-            const std::array<float, 4> n = with_length(matrix_row(m, 1), -10.0f);
+            const std::array<float, 4> n = with_length(host_matrix_row(m, 1), -10.0f);
             const float across = odd ? 1.0f : -1.0f;
             for (size_t k = 0; k < 3; ++k) base[k] = base[k] + (n[k] + across * side[k]);
             m.position.x = Ps2Float::from_host(base[0]);

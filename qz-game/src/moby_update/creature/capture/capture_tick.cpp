@@ -40,19 +40,12 @@ using creature_host::f;
 
 using host::kPi;
 
-float finite_or_limit(float v) {
-    if (std::isfinite(v)) return v;
-    const float big = std::numeric_limits<float>::max();
-    return std::signbit(v) ? -big : big;
-}
-
 float len3(const V3& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 V3 scaled_to(const V3& v, float length) {
     const float l = len3(v);
     if (l == 0.0f) return {0.0f, 0.0f, 0.0f};
     return {v[0] * length / l, v[1] * length / l, v[2] * length / l};
 }
-
 
 Rows3 rows_of(const MobyRecord& m) {
     Rows3 r;

@@ -20,8 +20,7 @@ using creature_host::scaled_frames;
 
 using host_words::f;
 using host_words::h;
-
-float angle_of(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : host::atan2_f32(y, x); }
+using host::angle_of;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 
 #include "qz-game/src/core/kit.hpp"
@@ -27,7 +28,6 @@ const std::array<int32_t, 18> kHitCooldownFrames = {37, 15, 0, 0, 60, 30, 0, 0, 
 namespace {
 
 float host_of(Ps2Float v) { return v.to_host(); }
-Ps2Float word_of(float v) { return Ps2Float::from_host(v); }
 
 // A product whose exponent field is 0 becomes a zero of its sign.
 using creature_host::flushed;
@@ -146,7 +146,7 @@ void creature_hit_react(HitReaction& out, ServicesContext& ctx, uint64_t row, co
                                   flushed(host_of(record.direction.z) * factor)};
         float fourth = host_of(record.direction.w);
         if (h == 71) turn_from_hero(ctx, row, p, fourth);
-        processed.direction = {word_of(p[0]), word_of(p[1]), word_of(p[2]), word_of(fourth)};
+        processed.direction = {host_words::f(p[0]), host_words::f(p[1]), host_words::f(p[2]), host_words::f(fourth)};
         choice = choose(L, S, h);
         if (choice.code == 16) {
             write_i16(table, row, base + 20, -1);
@@ -213,13 +213,13 @@ void creature_hit_react(HitReaction& out, ServicesContext& ctx, uint64_t row, co
     const PvarOffset third = moby_target_offsets(table, row)[2];
     if (third.present) pvar_write_u8(table, row, uint64_t{third.offset} + 46, choice.light_form ? 1 : 0);
 
-    processed.strength = word_of(damage);
+    processed.strength = host_words::f(damage);
     out.record = processed;
     out.response = response;
     out.step = step;
     out.processed = 1;
     out.reaction_code = choice.code;
-    out.damage = word_of(damage);
+    out.damage = host_words::f(damage);
 
     if (const auto entry = damage_current_entry(table, ctx.game.damage_table, row))
         ctx.game.damage_table.records[*entry] = processed;
