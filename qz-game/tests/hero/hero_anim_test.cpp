@@ -9,6 +9,7 @@
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/idle/back_item_poses.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/console_model.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -19,11 +20,11 @@ using formats::test::f;
 
 // ---- The model: the advance as its rules read, one console operation at a time.
 
-Ps2Float add(Ps2Float a, Ps2Float b) { return formats::ps2_add(a, b); }
-Ps2Float sub(Ps2Float a, Ps2Float b) { return formats::ps2_sub(a, b); }
-Ps2Float mul(Ps2Float a, Ps2Float b) { return formats::ps2_mul(a, b); }
-Ps2Float div(Ps2Float a, Ps2Float b) { return formats::ps2_div(a, b); }
-bool lt(Ps2Float a, Ps2Float b) { return formats::ps2_order_value(a) < formats::ps2_order_value(b); }
+using console_model::add;
+using console_model::div;
+using console_model::lt;
+using console_model::mul;
+using console_model::sub;
 
 const HeroAnimFrame* frame_in(const HeroSequenceSet& set, uint32_t seq, uint32_t frame) {
     const HeroSequence* s = set.sequence(seq);

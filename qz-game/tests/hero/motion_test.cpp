@@ -10,6 +10,7 @@
 #include "qz-game/src/hero/physics/integrate.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/spline/spline.hpp"
+#include "qz-game/tests/support/console_model.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -18,12 +19,12 @@ namespace {
 using formats::Ps2Float;
 using formats::test::f;
 
-Ps2Float add(Ps2Float a, Ps2Float b) { return formats::ps2_add(a, b); }
-Ps2Float sub(Ps2Float a, Ps2Float b) { return formats::ps2_sub(a, b); }
-Ps2Float mul(Ps2Float a, Ps2Float b) { return formats::ps2_mul(a, b); }
-Ps2Float div(Ps2Float a, Ps2Float b) { return formats::ps2_div(a, b); }
-Ps2Float neg(Ps2Float a) { return formats::ps2_neg(a); }
-bool lt(Ps2Float a, Ps2Float b) { return formats::ps2_order_value(a) < formats::ps2_order_value(b); }
+using console_model::add;
+using console_model::div;
+using console_model::lt;
+using console_model::mul;
+using console_model::neg;
+using console_model::sub;
 Ps2Float len2(Ps2Float x, Ps2Float y) { return formats::ps2_sqrt(add(mul(x, x), mul(y, y))); }
 Ps2Float sin_of(Ps2Float a) { return formats::ps2_sincos(a).sin; }
 Ps2Float cos_of(Ps2Float a) { return formats::ps2_sincos(a).cos; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
@@ -26,14 +27,14 @@ using test::Placed;
 using test::record_of;
 using test::records_of;
 
-Ps2Float fl(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 ClassTemplate full_template(uint16_t id) {
     ClassTemplate t;
     t.class_id = id;
     t.spawn.has_update = 1;
     t.spawn.routine_address = 0x1234;
-    t.spawn.scale = fl(2.0f);
+    t.spawn.scale = f(2.0f);
     t.spawn.anim_mode = 2;
     return t;
 }
@@ -80,7 +81,7 @@ MobyRecord model_record(const MobyInstanceRecord& r, uint64_t index, const Model
             full = true;
             m.kept_in_grid = t.kept_in_grid;
             m.flags = uint16_t(m.flags | t.extra_flags);
-            m.anim.speed = m.anim.step = fl(1.0f);
+            m.anim.speed = m.anim.step = f(1.0f);
             m.scale = formats::ps2_mul(t.scale, Ps2Float::from_bits(r.u32(28)));
             if (t.colour_flag) {
                 m.flags |= 0x10;
@@ -94,7 +95,7 @@ MobyRecord model_record(const MobyInstanceRecord& r, uint64_t index, const Model
             }
             if (t.anim_mode != 2 && t.mode_limit > 1) m.flags &= uint16_t(~2);
             if (t.anim_mode != 2 && t.mode_limit <= 1 && t.class_driven == 1) {
-                m.anim.speed = fl(0.0f);
+                m.anim.speed = f(0.0f);
                 if (t.anim_mode == 1) {
                     m.flags |= 0x40;
                     m.anim.hold = 1;
@@ -274,8 +275,8 @@ TEST(MobysFromInstances, ClassDataGivesTheBoundsSphere) {
     want.change_counter = 0;
     moby_update_bounds(want, pose.get());
     EXPECT_EQ(got.records[0].bounds, want.bounds);
-    EXPECT_EQ(got.records[0].bounds.x, fl(1024.0f));
-    EXPECT_EQ(got.records[0].bounds.z, fl(3072.0f));
+    EXPECT_EQ(got.records[0].bounds.x, f(1024.0f));
+    EXPECT_EQ(got.records[0].bounds.z, f(3072.0f));
 }
 
 // ---- Class templates ---------------------------------------------------------------
@@ -295,7 +296,7 @@ TEST(ClassTemplates, PriorityFollowsTheFirstAppearanceAndExtraClassesAreStatic) 
     s.header[17] = 0x80;
     animated->sequences.push_back(s);
     const LevelClassSource classes[] = {
-        {.class_id = 100, .scale = fl(0.5f), .flags_word = 0x20, .grid = 1},
+        {.class_id = 100, .scale = f(0.5f), .flags_word = 0x20, .grid = 1},
         {.class_id = 531, .manipulation_word = 0xabc, .manipulation_present = 1, .class_data = animated},
         {.class_id = 100, .grid = 3, .marker_a = 1, .companion_word = 5},
         {.class_id = 101},
@@ -534,8 +535,8 @@ TEST(BuildMobyTable, AdoptedInstanceTakesADynamicSlot) {
         const MobyRecord& m = r->table[2];
         EXPECT_EQ(m.state, 0);
         EXPECT_EQ(m.class_id, 3);
-        EXPECT_EQ(m.position, (Ps2Vec{fl(4), fl(5), fl(6), {}}));
-        EXPECT_EQ(m.rotation, (Ps2Vec{fl(0), fl(0), fl(1.5f), {}}));
+        EXPECT_EQ(m.position, (Ps2Vec{f(4), f(5), f(6), {}}));
+        EXPECT_EQ(m.rotation, (Ps2Vec{f(0), f(0), f(1.5f), {}}));
         const formats::Ps2Mat34 rows = formats::moby_rotation_matrix(m.rotation, 0x8000);
         EXPECT_EQ(m.matrix[4], rows[1].x);
         EXPECT_EQ(m.matrix[1], rows[0].y);
@@ -544,7 +545,7 @@ TEST(BuildMobyTable, AdoptedInstanceTakesADynamicSlot) {
         EXPECT_EQ(m.anim.current_sequence, 1);
         EXPECT_EQ(m.anim.target_sequence, 1);
         EXPECT_EQ(m.anim.current_frame, 0);
-        EXPECT_EQ(m.anim.phase, fl(0));
+        EXPECT_EQ(m.anim.phase, f(0));
         EXPECT_EQ(m.flags & 0x3, npc_open ? 0x3 : 0x0);
         EXPECT_EQ(m.kept_in_grid, 0);
     }

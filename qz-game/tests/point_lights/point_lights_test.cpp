@@ -55,7 +55,7 @@ TEST(PointLights, AddingASlotTakesTheLowestFreeNibbleUntilFull) {
 
 // ---- The assignment ---------------------------------------------------------
 
-struct Scene {
+struct LightScene {
     std::array<std::vector<ElementSphere>, 3> spheres;
     LightSlots lights;
     PointLightAssignment state;
@@ -71,7 +71,7 @@ struct Scene {
 };
 
 TEST(PointLights, ALightReachesTheElementsItsSphereTouchesAndStaysWhileItHovers) {
-    Scene s;
+    LightScene s;
     // Along x from a light at 100 with radius 2 (reach 10): elements of radius
     // 1 at distances 5, 10.999, 11 (touching exactly is not reaching), 20.
     for (const float at : {105.0f, 110.999f, 111.0f, 120.0f}) s.spheres[0].push_back({at, 0, 0, 1});
@@ -126,7 +126,7 @@ TEST(PointLights, AnElementOfNegativeReachIsNeverLit) {
         {2, 100, -1.0e30f, kNoLights},
     };
     for (const Case& c : cases) {
-        Scene s;
+        LightScene s;
         s.spheres[c.list].push_back({c.at, 0, 0, c.radius});
         s.start();
         s.light(1, 1, 100, 0, 0, 2);
@@ -136,7 +136,7 @@ TEST(PointLights, AnElementOfNegativeReachIsNeverLit) {
 }
 
 TEST(PointLights, ALightSwitchedOnNearTheOriginWaitsUntilItMovedEightUnitsAway) {
-    Scene s;
+    LightScene s;
     s.spheres[0].push_back({0, 0, 0, 50});
     s.start();
     s.light(0, 1, 3, 4, 5, 1);  // squared distance 50 from the origin
@@ -151,7 +151,7 @@ TEST(PointLights, ALightSwitchedOnNearTheOriginWaitsUntilItMovedEightUnitsAway) 
 }
 
 TEST(PointLights, AKeyChangeWhileOnIsRemovedAndAssignedAfreshInTheSameFrame) {
-    Scene s;
+    LightScene s;
     s.spheres[2] = {{100, 0, 0, 1}, {200, 0, 0, 1}};
     s.start();
     s.light(6, 1, 100, 0, 0, 1);
@@ -175,7 +175,7 @@ TEST(PointLights, AKeyChangeWhileOnIsRemovedAndAssignedAfreshInTheSameFrame) {
 }
 
 TEST(PointLights, AnElementTouchedByFiveLightsKeepsTheFirstFour) {
-    Scene s;
+    LightScene s;
     s.spheres[0] = {{0, 0, 0, 100}};
     s.start();
     for (size_t i = 0; i < 5; ++i) s.light(i, 1, 20.0f + float(i), 0, 0, 1);
@@ -196,7 +196,7 @@ TEST(PointLights, AnElementTouchedByFiveLightsKeepsTheFirstFour) {
 }
 
 TEST(PointLights, StateWordsOtherThanOne) {
-    Scene s;
+    LightScene s;
     s.spheres[0] = {{100, 0, 0, 1}};
     s.start();
     // Bit 0 clear: not a light.
@@ -223,7 +223,7 @@ TEST(PointLights, StateWordsOtherThanOne) {
 }
 
 TEST(PointLights, TheSecondListIsMeasuredIn1024ths) {
-    Scene s;
+    LightScene s;
     // A light at (10, 20, 30) with radius 4 reaches 12 units: 12288 in the
     // second list's units.
     s.spheres[0] = {{10 + 12.5f, 20, 30, 0}};
@@ -239,7 +239,7 @@ TEST(PointLights, TheSecondListIsMeasuredIn1024ths) {
 }
 
 TEST(PointLights, ALightIsAddedToAtMost512ElementsOverTheThreeLists) {
-    Scene s;
+    LightScene s;
     s.spheres[0].assign(300, {50, 0, 0, 1});
     s.spheres[1].assign(100, {0, 0, 0, 1});  // out of reach in 1/1024 units
     s.spheres[2].assign(300, {50, 0, 0, 1});
@@ -253,7 +253,7 @@ TEST(PointLights, ALightIsAddedToAtMost512ElementsOverTheThreeLists) {
     EXPECT_EQ(s.set(2, 211), 0xfff3);
     EXPECT_EQ(s.set(2, 212), kNoLights);
     // Full elements are not counted towards the cap.
-    Scene full;
+    LightScene full;
     full.spheres[0].assign(700, {50, 0, 0, 1});
     full.start();
     std::fill(full.state.light_sets[0].begin(), full.state.light_sets[0].begin() + 100, LightSlotSet(0x0123));
@@ -278,7 +278,7 @@ TEST(PointLights, UnassignSkipsElementsPastItsArrayAndSaysWhetherItHadAny) {
 }
 
 TEST(PointLightsDeathTest, AnElementListLongerThanItsSetsStops) {
-    Scene s;
+    LightScene s;
     s.spheres[0] = {{100, 0, 0, 1}, {100, 0, 0, 1}};
     s.state = point_lights_new({1, 0, 0});
     s.light(0, 1, 100, 0, 0, 1);
@@ -372,7 +372,7 @@ TEST(PointLights, ARandomRunMatchesTheModel) {
     // the model's double arithmetic gives the same answers at every border.
     auto coord = [&](uint32_t span) { return float(next() % (span + 1)); };
 
-    Scene s;
+    LightScene s;
     Model m;
     for (size_t l = 0; l < 3; ++l) {
         const float scale = l == 1 ? 1024.0f : 1.0f;

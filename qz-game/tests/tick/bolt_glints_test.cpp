@@ -1,3 +1,4 @@
+#include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/tick/bolt_glints.hpp"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,7 @@
 namespace qz::game {
 namespace {
 
-Ps2Float fl(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 TEST(BoltGlints, IntensityTicksAndClearing) {
     struct Case {
@@ -24,9 +25,9 @@ TEST(BoltGlints, IntensityTicksAndClearing) {
     for (const Case& c : cases) {
         std::array<BoltGlint, 16> glints{};
         BoltGlint& g = glints[4];
-        g.position = {fl(1), fl(2), fl(3), fl(4)};
-        g.angle = fl(0.5f);
-        g.scale = fl(1.5f);
+        g.position = {f(1), f(2), f(3), f(4)};
+        g.angle = f(0.5f);
+        g.scale = f(1.5f);
         g.ticks = c.ticks;
         g.intensity = c.intensity;
         g.owner = 7;
@@ -41,7 +42,7 @@ TEST(BoltGlints, IntensityTicksAndClearing) {
             EXPECT_EQ(g, want);
         } else {
             EXPECT_EQ(g.owner, 7) << c.ticks;
-            EXPECT_EQ(g.scale, fl(1.5f)) << c.ticks;
+            EXPECT_EQ(g.scale, f(1.5f)) << c.ticks;
         }
         for (size_t i = 0; i < glints.size(); ++i) {
             if (i != 4) {
@@ -62,9 +63,9 @@ TEST(BoltGlints, AngleTurnsFiveDegreesAndWraps) {
     for (const Case& c : cases) {
         std::array<BoltGlint, 16> glints{};
         glints[0].ticks = 20;
-        glints[0].angle = fl(c.angle);
+        glints[0].angle = f(c.angle);
         bolt_glints_step(glints);
-        Ps2Float want = formats::ps2_add(fl(c.angle), turn);
+        Ps2Float want = formats::ps2_add(f(c.angle), turn);
         if (c.wrap < 0) want = formats::ps2_sub(formats::ps2_sub(want, pi), pi);
         if (c.wrap > 0) want = formats::ps2_add(formats::ps2_add(want, pi), pi);
         EXPECT_EQ(glints[0].angle, want) << c.angle;

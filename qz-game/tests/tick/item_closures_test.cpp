@@ -14,6 +14,7 @@
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/points.hpp"
 
 namespace qz::game {
 namespace {
@@ -26,8 +27,8 @@ constexpr uint64_t kRec = 96;
 
 using formats::test::f;
 
-struct Arena : test::ArenaRig {
-    Arena() : ArenaRig(12) {
+struct ClosureArena : test::ArenaRig {
+    ClosureArena() : ArenaRig(12) {
         animated(kCaptureClass);
         for (uint64_t row = 1; row <= 12; ++row) {
             place(row, 100.0f + static_cast<float>(row) * 4, 100, 8);
@@ -63,7 +64,7 @@ TEST(HeldSlotsRefresh, KeepsStoredAndIncomingCreaturesWithALink) {
         {"no capture record", capture_state_value::kStored, 2, false, false, 0},
     };
     for (const Case& c : cases) {
-        Arena a;
+        ClosureArena a;
         if (c.usable) a.creature(3, c.state, c.link);
         HeldEnemyState& held = a.game().held_enemies;
         held.slots[2] = 4;  // row 3
@@ -84,7 +85,7 @@ TEST(HeldSlotsRefresh, KeepsStoredAndIncomingCreaturesWithALink) {
 
 TEST(HeldSlotsRefresh, TheExtraSlotsOnlyWithTheirByteAndRowsPastTheTable) {
     for (const uint8_t extra : {uint8_t{0}, uint8_t{1}}) {
-        Arena a;
+        ClosureArena a;
         a.creature(1, capture_state_value::kStored, 0);
         a.creature(7, capture_state_value::kStored, 7);
         a.creature(8, capture_state_value::kFired, 8);
@@ -107,7 +108,7 @@ TEST(HeldSlotsRefresh, TheExtraSlotsOnlyWithTheirByteAndRowsPastTheTable) {
 
 TEST(HeldSlotsReleaseGrid, OccupiedVisitedSlotsOnly) {
     for (const uint8_t extra : {uint8_t{0}, uint8_t{1}}) {
-        Arena a;
+        ClosureArena a;
         for (uint64_t row = 1; row <= 3; ++row) {
             a.moby(row).kept_in_grid = 1;
             a.moby(row).flags = moby_flag::kCollected | moby_flag::kTarget;
@@ -128,13 +129,13 @@ TEST(HeldSlotsReleaseGrid, OccupiedVisitedSlotsOnly) {
 }
 
 TEST(HeldCountSet, SetsTheCount) {
-    Arena a;
+    ClosureArena a;
     held_count_set(a.game(), 4);
     EXPECT_EQ(a.game().held_enemies.held_count, 4u);
 }
 
 TEST(DodovoviEffectRequest, KindTenOnTheSecondQueueUpToSixtyFour) {
-    Arena a;
+    ClosureArena a;
     auto& q = a.game().deferred.second;
     q.assign(62, DeferredCall{3, 0, 0, 0, 1});
     const size_t first_queue = a.game().deferred.calls.size();
@@ -161,7 +162,7 @@ TEST(CameraQueryFilter, NothingPassesAndExcludedObjectsBecomeZero) {
 TEST(MobySetHeldMatrix, RotationTimesTheAxesOnlyWhenEnabled) {
     const std::array<std::array<Ps2Float, 3>, 3> axes = {{{f(0), f(1), f(0)}, {f(-1), f(0), f(0)}, {f(0), f(0), f(2)}}};
     for (const uint8_t enable : {uint8_t{0}, uint8_t{1}}) {
-        Arena a;
+        ClosureArena a;
         const uint64_t row = 2;
         for (size_t k = 0; k < 16; ++k) a.moby(row).matrix[k] = f(9.0f);
         a.moby(row).flags = 0;
@@ -197,7 +198,7 @@ TEST(CreatureRigLaunch, TheMarkSelectsTheRollingLaunch) {
                           {kRollingLaunchMark + 1, capture_state_value::kFired},
                           {0, capture_state_value::kFired}};
     for (const Case& c : cases) {
-        Arena a;
+        ClosureArena a;
         a.creature(2, capture_state_value::kStored, 1);
         pvar_write_u32(a.ctx.table, 2, kRec + capture_field::kMaskAfterImpact, 0x5151);
         a.moby(2).flags = 0x3 | moby_flag::kTarget;
@@ -219,7 +220,7 @@ TEST(CreatureRigLaunch, TheMarkSelectsTheRollingLaunch) {
 
 TEST(CreatureRigLaunch, RefusedTargetAndTheNudgeNearTheHero) {
     {
-        Arena a;
+        ClosureArena a;
         a.creature(2, capture_state_value::kExempt, 1);
         EXPECT_EQ(creature_rig_launch(a.ctx, 2, f(0), Ps2Vec{}, false, 0), 0u) << "an exempt record";
         EXPECT_EQ(a.record_state(2), capture_state_value::kExempt);
@@ -227,7 +228,7 @@ TEST(CreatureRigLaunch, RefusedTargetAndTheNudgeNearTheHero) {
         EXPECT_EQ(creature_rig_launch(a.ctx, 3, f(0), Ps2Vec{}, false, 0), 0u) << "no capture record";
     }
     for (const float offset : {0.5f, 1.5f}) {
-        Arena a;
+        ClosureArena a;
         a.creature(2, capture_state_value::kStored, 1);
         pvar_write_u16(a.ctx.table, 2, kRec + capture_field::kFireEvent, 12);
         a.moby(2).position = a.ctx.hero.position;
@@ -253,7 +254,7 @@ TEST(CreatureRigLaunch, RefusedTargetAndTheNudgeNearTheHero) {
 
 TEST(CreatureRigLaunchFull, TheHeldStateAndTheRollingFireEvent) {
     for (const bool rolling : {false, true}) {
-        Arena a;
+        ClosureArena a;
         a.creature(2, capture_state_value::kStored, 1);
         a.moby(2).state = 7;  // kind 0's held state
         const Ps2Vec v{f(0), f(0), f(0), rolling ? Ps2Float{kRollingLaunchMark} : f(0)};
@@ -264,7 +265,7 @@ TEST(CreatureRigLaunchFull, TheHeldStateAndTheRollingFireEvent) {
             EXPECT_EQ(a.game().moby_events[0].sound, 2) << "kind 0's fire event";
         }
     }
-    Arena a;
+    ClosureArena a;
     EXPECT_EQ(creature_rig_launch_full(a.ctx, 2, f(0), Ps2Vec{}, false, 0), 0u);
 }
 
@@ -272,12 +273,12 @@ TEST(CreatureRigLaunchFull, TheHeldStateAndTheRollingFireEvent) {
 
 constexpr uint16_t kTargetClass = 900;  // kind word 5
 
-Ps2Vec at(float x, float y, float z) { return {f(x), f(y), f(z), f(1)}; }
+using test::point_at;
 
-struct Range : Arena {
+struct Range : ClosureArena {
     Range() {
         level.level.classes->templates[kTargetClass].kind_word = 5;
-        ctx.hero.position = at(50, 50, 8);
+        ctx.hero.position = point_at(50, 50, 8);
         ctx.hero.rotation = {};
     }
     // A target creature whose point (0.5 above it) is (x, y, z).
@@ -287,10 +288,10 @@ struct Range : Arena {
         m.state = 1;
         m.flags |= moby_flag::kCollected;
         m.hero_candidate = 1;
-        m.position = at(x, y, z - 0.5f);
+        m.position = point_at(x, y, z - 0.5f);
         m.bounds.w = f(radius * 1024.0f);
     }
-    SuckPick pick(std::vector<uint64_t> rows, Ps2Vec muzzle = at(100, 120, 10), Ps2Vec aim = at(1, 0, 0),
+    SuckPick pick(std::vector<uint64_t> rows, Ps2Vec muzzle = point_at(100, 120, 10), Ps2Vec aim = point_at(1, 0, 0),
                   std::optional<Ps2Vec> sight = std::nullopt, float heading = 0) {
         return suck_target_pick(ctx, rows, 0, muzzle, aim, sight.value_or(muzzle), ctx.hero.position, heading);
     }
@@ -338,8 +339,8 @@ TEST(SuckTargetPick, CandidatesThatDoNotCount) {
     }
     Range r;
     r.target(3, 110, 120, 10);
-    EXPECT_EQ(suck_target_pick(r.ctx, std::vector<uint64_t>{3, 99999}, 3, at(100, 120, 10), at(1, 0, 0),
-                               at(100, 120, 10), r.ctx.hero.position, 0)
+    EXPECT_EQ(suck_target_pick(r.ctx, std::vector<uint64_t>{3, 99999}, 3, point_at(100, 120, 10), point_at(1, 0, 0),
+                               point_at(100, 120, 10), r.ctx.hero.position, 0)
                   .found,
               0u)
         << "the excluded row, and a row past the table skipped";
@@ -360,17 +361,17 @@ TEST(SuckTargetPick, ANearerCandidateInTheConeShadowsFartherOnes) {
 TEST(SuckTargetPick, ACloseCreatureInFrontOfTheHeroAtOnce) {
     for (const float heading : {0.0f, 3.1415927f}) {
         Range r;
-        r.ctx.hero.position = at(96, 120, 8);
+        r.ctx.hero.position = point_at(96, 120, 8);
         r.target(3, 100, 122, 10);  // 2 from the muzzle, square to the aim
         r.target(4, 110, 120, 10);  // well aimed
-        const SuckPick p = r.pick({3, 4}, at(100, 120, 10), at(1, 0, 0), std::nullopt, heading);
+        const SuckPick p = r.pick({3, 4}, point_at(100, 120, 10), point_at(1, 0, 0), std::nullopt, heading);
         EXPECT_EQ(p, (SuckPick{1, heading == 0 ? 3u : 4u})) << heading;
     }
 }
 
 TEST(SuckTargetPick, ABlockedSightEndsTheSearch) {
     // The arena's wall stands at y = 160; the muzzle is in front of it.
-    const Ps2Vec muzzle = at(100, 159, 10);
+    const Ps2Vec muzzle = point_at(100, 159, 10);
     for (const bool blocker : {false, true}) {
         Range r;
         r.target(3, 110, 158.5f, 10);  // aimed, clear
@@ -383,7 +384,7 @@ TEST(SuckTargetPick, ABlockedSightEndsTheSearch) {
 }
 
 // A held creature in slot `slot` (row + 1 kept), its capture record stored.
-void hold(Arena& a, size_t slot, uint64_t row) {
+void hold(ClosureArena& a, size_t slot, uint64_t row) {
     a.creature(row, capture_state_value::kStored, 0);
     a.game().held_enemies.slots[slot] = int32_t(row + 1);
 }
@@ -393,7 +394,7 @@ TEST(HeldFire, FiresTheFirstHeldEnemy) {
         Range r;
         r.game().held_enemies.extra_slots = extra;
         hold(r, 6, 7);
-        HeldShot shot{at(90, 100, 9), 1, {}, at(0.5f, 0, 0), at(90, 100, 9), r.ctx.hero.position, 0, f(0)};
+        HeldShot shot{point_at(90, 100, 9), 1, {}, point_at(0.5f, 0, 0), point_at(90, 100, 9), r.ctx.hero.position, 0, f(0)};
         HeldTarget target{0, 42};
         uint32_t fired = 0;
         held_fire(r.ctx, shot, target, fired);
@@ -411,7 +412,7 @@ TEST(HeldFire, FiresTheFirstHeldEnemy) {
     Range r;
     hold(r, 3, 4);
     hold(r, 1, 2);
-    HeldShot shot{at(90, 100, 9), 1, {}, at(1, 0, 0), at(90, 100, 9), r.ctx.hero.position, 0, f(0)};
+    HeldShot shot{point_at(90, 100, 9), 1, {}, point_at(1, 0, 0), point_at(90, 100, 9), r.ctx.hero.position, 0, f(0)};
     HeldTarget target;
     uint32_t fired = 0;
     held_fire(r.ctx, shot, target, fired);
@@ -426,7 +427,7 @@ TEST(HeldFire, AimsAtTheTargetFoundExceptItself) {
     r.level.level.classes->templates[kCaptureClass].kind_word = 5;
     r.moby(3).flags |= moby_flag::kCollected;
     r.target(5, 120, 120, 10);
-    HeldShot shot{at(100, 120, 10), 0, {3, 5}, at(1, 0, 0), at(100, 120, 10), r.ctx.hero.position, 0, f(0.25f)};
+    HeldShot shot{point_at(100, 120, 10), 0, {3, 5}, point_at(1, 0, 0), point_at(100, 120, 10), r.ctx.hero.position, 0, f(0.25f)};
     HeldTarget target;
     uint32_t fired = 0;
     held_fire(r.ctx, shot, target, fired);
@@ -438,16 +439,16 @@ TEST(HeldFire, AimsAtTheTargetFoundExceptItself) {
 
 // ---- The lure -------------------------------------------------------------------
 
-struct Lure : Arena {
+struct Lure : ClosureArena {
     Lure() {
-        ctx.hero.position = at(100, 100, 8);
+        ctx.hero.position = point_at(100, 100, 8);
         ctx.hero.rotation = {};  // facing +x
     }
     void crate(uint64_t row, uint16_t cls, float x, float y) {
         MobyRecord& m = moby(row);
         m.class_id = cls;
         m.state = 1;
-        m.position = at(x, y, 8);
+        m.position = point_at(x, y, 8);
         m.flags |= moby_flag::kTarget;
         m.pvars.assign(64, 0);
         pvar_write_u32(ctx.table, row, 0, 28);  // the header at 28
@@ -460,7 +461,7 @@ TEST(TauntScan, OnlyInModeOne) {
     l.crate(1, 500, 104, 100);
     uint32_t counter = 3;
     const uint32_t seed = l.ctx.seed;
-    EXPECT_EQ(taunt_scan(l.ctx, std::vector<uint64_t>{1}, at(104, 100, 8), 6, counter, 7, 0), TauntResult{});
+    EXPECT_EQ(taunt_scan(l.ctx, std::vector<uint64_t>{1}, point_at(104, 100, 8), 6, counter, 7, 0), TauntResult{});
     EXPECT_EQ(l.ctx.seed, seed);
     EXPECT_EQ(counter, 3u);
     EXPECT_EQ(l.lured(1), 0u);
@@ -476,15 +477,15 @@ TEST(TauntScan, AttacksTheDrawnCrateAndLuresTheNearOnes) {
     pvar_write_u32(l.ctx.table, 2, 28 + 24, 77);  // lured before
     l.moby(6).class_id = 74;
     l.moby(6).state = 1;
-    l.moby(6).position = at(107, 101, 40);  // near in x and y
+    l.moby(6).position = point_at(107, 101, 40);  // near in x and y
     l.moby(6).pvars.assign(16, 0);
     l.moby(7).class_id = 74;
     l.moby(7).state = 200;
-    l.moby(7).position = at(105, 100, 8);
+    l.moby(7).position = point_at(105, 100, 8);
     const std::vector<uint64_t> rows{1, 2, 3, 4, 5};
     uint32_t counter = 0;
     uint32_t model = l.ctx.seed;
-    TauntResult r = taunt_scan(l.ctx, rows, at(104, 100, 8), 6, counter, 7, 1);
+    TauntResult r = taunt_scan(l.ctx, rows, point_at(104, 100, 8), 6, counter, 7, 1);
     EXPECT_EQ(test::lcg_steps(model, l.ctx.seed), 2u) << "the pick and the timer";
     rand_next(model);
     EXPECT_EQ(r.timer, int32_t(rand_field15(rand_next(model)) % 41 + 5));
@@ -506,7 +507,7 @@ TEST(TauntScan, AttacksTheDrawnCrateAndLuresTheNearOnes) {
 
     // The next scan draws over the three eligible crates.
     const uint32_t chosen = rand_field15(rand_next(model)) % 3;
-    r = taunt_scan(l.ctx, rows, at(104, 100, 8), 6, counter, 7, 1);
+    r = taunt_scan(l.ctx, rows, point_at(104, 100, 8), 6, counter, 7, 1);
     const uint64_t attacked = std::array<uint64_t, 3>{1, 2, 3}[chosen];
     if (attacked != 1) {
         ASSERT_NE(l.moby(attacked).damage_slot, 255) << chosen;
@@ -544,12 +545,12 @@ TEST(MorphBeamQuery, TheProviderFirstThenTheLevel) {
         {"no world", 2, false, 4, 2},
     };
     for (const Case& c : cases) {
-        Arena a;
+        ClosureArena a;
         if (!c.world) a.ctx.collision_world = nullptr;
         FakeBeam beam;
         beam.answer.kind = c.provider_kind;
         beam.answer.moby_index = 9;
-        const CollisionResult r = morph_beam_query(a.ctx, beam, at(100, 100, 12), at(100, 100, c.to_z));
+        const CollisionResult r = morph_beam_query(a.ctx, beam, point_at(100, 100, 12), point_at(100, 100, c.to_z));
         EXPECT_EQ(r.kind, c.kind) << c.what;
         if (c.kind == 1) {
             EXPECT_EQ(r.moby_index, 9u) << c.what;
@@ -557,10 +558,10 @@ TEST(MorphBeamQuery, TheProviderFirstThenTheLevel) {
         ASSERT_EQ(beam.asked.size(), 1u);
         EXPECT_EQ(beam.asked[0].first.w, f(0)) << "fourth lanes 0";
     }
-    Arena a;
+    ClosureArena a;
     FakeBeam beam;
     const Ps2Vec from{Ps2Float{0x00000001}, Ps2Float{0x80000007}, f(12), f(3)};
-    morph_beam_query(a.ctx, beam, from, at(100, 100, 4));
+    morph_beam_query(a.ctx, beam, from, point_at(100, 100, 4));
     EXPECT_EQ(beam.asked[0].first, (Ps2Vec{Ps2Float{0}, Ps2Float{0x80000000}, f(12), f(0)}))
         << "zero-exponent lanes become signed zeros";
 }

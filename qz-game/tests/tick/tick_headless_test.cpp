@@ -24,22 +24,22 @@ void leave_snapshots(TickLevel& l, uint64_t t) {
     l.game().hero_snapshot_cache = std::pair{t, s};
 }
 
-auto build = [] {
+auto build_tick_level = [] {
     auto l = TickLevel::make(120);
     l->before_tick = leave_snapshots;
     return l;
 };
-auto tick = [](std::unique_ptr<TickLevel>& l, uint64_t) { l->tick(); };
+auto run_tick = [](std::unique_ptr<TickLevel>& l, uint64_t) { l->tick(); };
 
 TEST(TickHeadless, DigestsAreStableOverTwoRuns) {
-    EXPECT_TRUE(runs_repeatably(build, tick, 300));
+    EXPECT_TRUE(runs_repeatably(build_tick_level, run_tick, 300));
     // The runs do change the level as they go.
-    const auto digests = run_headless(build, tick, 60);
+    const auto digests = run_headless(build_tick_level, run_tick, 60);
     EXPECT_NE(digests[0], digests[59]);
 }
 
 TEST(TickHeadless, TheHeroSeesTheMobysThroughTheView) {
-    auto l = build();
+    auto l = build_tick_level();
     l->tick();
     ASSERT_EQ(l->hero.readings.size(), 1u);
     const ViewReading& r = l->hero.readings[0];
@@ -60,7 +60,7 @@ TEST(TickHeadless, TheHeroSeesTheMobysThroughTheView) {
 }
 
 TEST(TickHeadless, CameraStageWithTheRealServices) {
-    auto l = build();
+    auto l = build_tick_level();
     for (int i = 0; i < 12; ++i) l->tick();
     const FollowCamera& c = l->play().tick.camera;
     // Group 5 is watched by the first camera, row 3 by the second.
@@ -79,7 +79,7 @@ TEST(TickHeadless, CameraStageWithTheRealServices) {
 }
 
 TEST(TickHeadless, OverridesActInTheSameTick) {
-    auto l = build();
+    auto l = build_tick_level();
     for (int i = 0; i < 8; ++i) l->tick();
     const HeroRecord& h = l->play().tick.hero;
     EXPECT_EQ(h.slot_counter, 3);

@@ -1,3 +1,4 @@
+#include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/anim/hero_anim_services.hpp"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,13 @@
 namespace qz::game {
 namespace {
 
-Ps2Float fl(float v) { return Ps2Float::from_host(v); }
+using formats::test::f;
 
 HeroSequenceSet set_of(size_t count, uint8_t frames, uint8_t sound) {
     HeroSequenceSet s;
     for (size_t i = 0; i < count; ++i) {
         HeroSequence q;
-        q.frames.resize(frames, HeroAnimFrame{fl(1.0f), 0});
+        q.frames.resize(frames, HeroAnimFrame{f(1.0f), 0});
         q.sound = sound;
         q.end_count = frames;
         s.sequences.push_back(q);
@@ -41,13 +42,13 @@ struct Anim {
 
 TEST(HeroAnimServices, BlendCurveMinusTwoAndOtherBlends) {
     Anim a;
-    a.table.anim_start(fl(-2.0f), 3, 0);
+    a.table.anim_start(f(-2.0f), 3, 0);
     EXPECT_EQ(a.hero.curve, 1);
     const float want[] = {0.1f, 0.2f, 0.29f, 0.38f, 0.46f, 0.54f, 0.61f, 0.68f, 0.74f,
                           0.8f, 0.85f, 0.9f, 0.94f, 0.97f, 0.99f, 1.0f, 1.0f, 1.0f};
     for (float w : want) {
         a.table.anim_curve_step();
-        EXPECT_EQ(a.hero.phase, fl(w));
+        EXPECT_EQ(a.hero.phase, f(w));
     }
     struct Case {
         float blend;
@@ -57,13 +58,13 @@ TEST(HeroAnimServices, BlendCurveMinusTwoAndOtherBlends) {
     const Case cases[] = {{4.0f, -1, 0.25f}, {-1.0f, 0, 1.0f}, {-3.0f, 2, 1.0f}, {-0.5f, -1, 1.0f}, {0.0f, -1, 1.0f}};
     for (const Case& c : cases) {
         Anim b;
-        b.table.anim_start(fl(c.blend), 3, 0);
+        b.table.anim_start(f(c.blend), 3, 0);
         EXPECT_EQ(b.hero.curve, c.curve) << c.blend;
-        EXPECT_EQ(b.hero.rate, fl(c.rate)) << c.blend;
+        EXPECT_EQ(b.hero.rate, f(c.rate)) << c.blend;
     }
     Anim mirrored;
     mirrored.hero.swap_49_50 = 1;
-    mirrored.table.anim_start(fl(1.0f), 50, 0);
+    mirrored.table.anim_start(f(1.0f), 50, 0);
     EXPECT_EQ(mirrored.table.anim_query().target_seq, 49);
 }
 
@@ -73,25 +74,25 @@ TEST(HeroAnimServices, TheOverrideIsTheTargetOnlyWhileItsClassIsKnown) {
     core.current_sequence = 1;
     core.target_sequence = 2;
     core.next_frame = 3;
-    core.phase = fl(0.5f);
+    core.phase = f(0.5f);
     a.table.anim_set_override(77, 500, core, 0, 9);
     ASSERT_TRUE(a.override_state.has_value());
     EXPECT_EQ(a.table.anim_override_owner(), 77u);
     EXPECT_EQ(a.override_state->target_seq, 2);
     EXPECT_EQ(a.override_state->to_frame, 3);
-    EXPECT_EQ(a.override_state->phase, fl(0.5f));
+    EXPECT_EQ(a.override_state->phase, f(0.5f));
     EXPECT_EQ(a.override_state->override_bytes, (std::array<uint8_t, 2>{0, 9}));
     // The vehicle's sequences answer now.
     EXPECT_EQ(a.table.anim_frame_count(1), 4u);
     EXPECT_EQ(a.table.anim_frame_count(5), 0u);
-    a.table.anim_start(fl(1.0f), 2, 1);
+    a.table.anim_start(f(1.0f), 2, 1);
     EXPECT_EQ(a.override_state->target_seq, 2);
     EXPECT_EQ(a.hero.target_seq, 0);
 
     // The same owner and class again changes nothing.
-    a.override_state->phase = fl(0.25f);
+    a.override_state->phase = f(0.25f);
     a.table.anim_set_override(77, 500, core, 0, 9);
-    EXPECT_EQ(a.override_state->phase, fl(0.25f));
+    EXPECT_EQ(a.override_state->phase, f(0.25f));
 
     // A class the level does not have: the hero's own state again.
     a.override_state->class_id = 501;

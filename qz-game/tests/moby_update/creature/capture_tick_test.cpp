@@ -21,6 +21,7 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
+using creature_host::vec;
 namespace cf = capture_field;
 using test::kMe;
 constexpr uint64_t kTarget = 2, kTurn = 300;

@@ -33,6 +33,7 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
+using creature_host::vec;
 constexpr uint64_t kWalker = 1, kJumper = 2, kWanderer = 3, kPackA = 4, kPackB = 5, kCaptive = 6;
 constexpr uint64_t kWalk = 0, kReact = 96, kJump = 32, kWander = 200;
 // The captured creature: its capture record at 96, its turning block at 300.

@@ -22,6 +22,7 @@ namespace {
 
 using namespace creature_host;
 using creature_host::f;
+using creature_host::vec;
 
 struct Fx : test::CreatureRig {
     Fx() : CreatureRig(2) { ctx.particles = &pool; }

@@ -10,23 +10,24 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/points.hpp"
 
 namespace qz::game {
 namespace {
 
 using formats::test::f;
-Ps2Vec at(float x, float y, float z = 0) { return {f(x), f(y), f(z), f(1)}; }
+using test::point_at;
 
 using test::kMe;
 
 struct TargetsRig : test::CreatureRig {
     TargetsRig() : CreatureRig(6) {
-        moby(kMe).position = at(100, 100);
-        moby(0).position = at(300, 300, 2);
-        ctx.hero.position = at(300, 300, 2);
-        ctx.hero.head_point = at(300, 300, 3);
-        ctx.hero.look_point = at(300, 300, 2.5f);
-        for (uint64_t r = 2; r <= 6; ++r) moby(r).position = at(900, 900);
+        moby(kMe).position = point_at(100, 100);
+        moby(0).position = point_at(300, 300, 2);
+        ctx.hero.position = point_at(300, 300, 2);
+        ctx.hero.head_point = point_at(300, 300, 3);
+        ctx.hero.look_point = point_at(300, 300, 2.5f);
+        for (uint64_t r = 2; r <= 6; ++r) moby(r).position = point_at(900, 900);
     }
     void decoy(uint64_t row, uint16_t cls, uint8_t state, Ps2Vec p, uint8_t signal = 0) {
         moby(row).class_id = cls;
@@ -54,7 +55,7 @@ struct TargetsRig : test::CreatureRig {
     void region(size_t n, float x0, float y0, float x1, float y1) {
         auto& paths = game().path_table;
         if (paths.size() <= n) paths.resize(n + 1);
-        paths[n] = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)};
+        paths[n] = {point_at(x0, y0), point_at(x1, y0), point_at(x1, y1), point_at(x0, y1)};
     }
     TargetPick find(float range, std::vector<int32_t> volumes = {}, uint32_t flag = 0, int32_t region = 0) {
         TargetPick p;
@@ -97,9 +98,9 @@ TEST(CreatureFindTarget, TheHeroUnlessUnavailableOrOutside) {
         if (c.mode == target_mode::kHero) {
             EXPECT_EQ(p.found, 1u);
             EXPECT_EQ(p.index, 0u);
-            EXPECT_EQ(p.position, at(300, 300, 2));
-            EXPECT_EQ(p.aim_point, at(300, 300, 3));
-            EXPECT_EQ(p.aim_point_alt, at(300, 300, 2.5f));
+            EXPECT_EQ(p.position, point_at(300, 300, 2));
+            EXPECT_EQ(p.aim_point, point_at(300, 300, 3));
+            EXPECT_EQ(p.aim_point_alt, point_at(300, 300, 2.5f));
         } else {
             EXPECT_EQ(p, (TargetPick{0, 99, {}, {}, {}, {}, target_mode::kNone}));
         }
@@ -134,7 +135,7 @@ TEST(CreatureFindTarget, DecoysInRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TargetsRig rig;
-        for (const auto& [row, cls, state, x, signal] : c.decoys) rig.decoy(row, cls, state, at(x, 100, 1), signal);
+        for (const auto& [row, cls, state, x, signal] : c.decoys) rig.decoy(row, cls, state, point_at(x, 100, 1), signal);
         const TargetPick p = rig.find(c.range);
         EXPECT_EQ(p.mode, c.mode);
         EXPECT_EQ(p.index, c.index);
@@ -149,7 +150,7 @@ TEST(CreatureFindTarget, DecoysInRange) {
 TEST(CreatureFindTarget, DecoysAndTheCreaturesArea) {
     TargetsRig rig;
     rig.ctx.hero.state = 114;
-    rig.decoy(2, 1900, 3, at(105, 100));
+    rig.decoy(2, 1900, 3, point_at(105, 100));
     rig.volume(0, 105, 100);
     EXPECT_EQ(rig.find(10, {0}).mode, target_mode::kNone);   // inside the volume
     EXPECT_EQ(rig.find(10, {-1}).mode, target_mode::kMoby);  // nothing tested
@@ -162,12 +163,12 @@ TEST(CreatureFindTarget, DecoysAndTheCreaturesArea) {
 struct Pack : test::CreatureRig {
     Pack() : CreatureRig(4) {
         animated(340);
-        ctx.hero.position = at(50, 50);
-        moby(0).position = at(50, 50);
+        ctx.hero.position = point_at(50, 50);
+        moby(0).position = point_at(50, 50);
         for (uint64_t r = 1; r <= 4; ++r) {
             moby(r).class_id = 340;
             moby(r).activation_distance = 255;
-            moby(r).position = at(800, 800);
+            moby(r).position = point_at(800, 800);
             moby(r).pvars.resize(400);
             pvar_write_f32(ctx.table, r, 320, f(4.0f));
         }
@@ -176,16 +177,16 @@ struct Pack : test::CreatureRig {
 
 TEST(PackNearestToTarget, StrictlyNearestAndNotCrowded) {
     Pack pack;
-    pack.moby(1).position = at(53, 50);
-    pack.moby(2).position = at(50, 47);  // as near, 4.2 apart
+    pack.moby(1).position = point_at(53, 50);
+    pack.moby(2).position = point_at(50, 47);  // as near, 4.2 apart
     EXPECT_TRUE(pack_nearest_to_target(pack.ctx, 1));
     EXPECT_TRUE(pack_nearest_to_target(pack.ctx, 2));
-    pack.moby(2).position = at(51, 50);  // nearer
+    pack.moby(2).position = point_at(51, 50);  // nearer
     EXPECT_FALSE(pack_nearest_to_target(pack.ctx, 1));
     EXPECT_FALSE(pack_nearest_to_target(pack.ctx, 2));  // within 3 of each other
-    pack.moby(2).position = at(50, 45);
+    pack.moby(2).position = point_at(50, 45);
     pack.moby(2).class_id = 341;  // another class never counts
-    pack.moby(3).position = at(52, 51);
+    pack.moby(3).position = point_at(52, 51);
     pack.moby(3).flags = moby_flag::kNoUpdate;  // not in the update order
     EXPECT_TRUE(pack_nearest_to_target(pack.ctx, 1));
 }
@@ -214,7 +215,7 @@ TEST(CreatureEngageTarget, AlertAttackAndChase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Pack pack;
-        pack.moby(1).position = at(50 + c.distance, 50);
+        pack.moby(1).position = point_at(50 + c.distance, 50);
         pack.moby(1).anim.target_sequence = 255;
         pvar_write_u32(pack.ctx.table, 1, 56, static_cast<uint32_t>(c.alerted));
         pvar_write_u16(pack.ctx.table, 1, 310, static_cast<uint16_t>(c.engaged));
@@ -237,14 +238,14 @@ TEST(CreatureEngageTarget, AlertAttackAndChase) {
 
 TEST(CreatureEngageTarget, AValidRegionKeepsTheTarget) {
     Pack pack;
-    pack.game().path_table = {{}, {at(0, 0)}};
-    pack.moby(1).position = at(53, 50);
+    pack.game().path_table = {{}, {point_at(0, 0)}};
+    pack.moby(1).position = point_at(53, 50);
     pvar_write_u32(pack.ctx.table, 1, 312, 1);
     TargetPick t;
     creature_find_target(t, pack.ctx, 1, 4.0f, {}, 0, 0);
     creature_engage_target(pack.ctx, 1, t, 3.0f, 0);
     EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 334), 0);  // outside region 1: nothing
-    pack.game().path_table[1] = {at(0, 0), at(100, 0), at(100, 100), at(0, 100)};
+    pack.game().path_table[1] = {point_at(0, 0), point_at(100, 0), point_at(100, 100), point_at(0, 100)};
     creature_engage_target(pack.ctx, 1, t, 3.0f, 0);
     EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 334), 1);
     EXPECT_TRUE(region_is_valid(pack.game(), 1));

@@ -16,6 +16,7 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
+using creature_host::vec;
 using test::kMe;
 constexpr uint64_t kWalkBlock = 16;
 using P4 = std::array<float, 4>;

@@ -17,6 +17,7 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
+using creature_host::vec;
 using test::kMe;
 constexpr uint64_t kWanderBlock = 8;
 

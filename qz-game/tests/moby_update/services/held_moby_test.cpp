@@ -15,10 +15,10 @@ void put_word(MobyRecord& m, size_t word, int32_t v) {
     for (size_t i = 0; i < 4; ++i) m.pvars[4 * word + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-struct Level {
+struct HeldLevel {
     GameState game = game_state_new();
     MobyArray table;
-    Level() {
+    HeldLevel() {
         table.records.resize(6);
         for (uint64_t i = 0; i < 6; ++i) {
             MobyRecord& m = table.records[i];
@@ -36,7 +36,7 @@ struct Level {
 };
 
 TEST(HeldMoby, FreshBlockNamesSlotZeroPathZeroGroupZero) {
-    Level l;
+    HeldLevel l;
     const auto r = held_moby_record(l.game, l.table, 2);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->words, (std::array<int32_t, 24>{}));
@@ -63,7 +63,7 @@ TEST(HeldMoby, FreshBlockNamesSlotZeroPathZeroGroupZero) {
 }
 
 TEST(HeldMoby, ShortBlockReadsMinusOne) {
-    Level l;
+    HeldLevel l;
     l.table.records[1].pvars.assign(40, 0);
     const auto r = held_moby_record(l.game, l.table, 1);
     for (size_t k = 0; k < 24; ++k) EXPECT_EQ(r->words[k], k < 10 ? 0 : -1) << k;
@@ -79,7 +79,7 @@ TEST(HeldMoby, ReferencesPositionsAndGroups) {
         size_t listed;
     };
     for (const Case c : {Case{9, 5}, Case{-3, 0}, Case{2, 2}}) {
-        Level l;
+        HeldLevel l;
         MobyRecord& m = l.table.records[5];
         put_word(m, 8, 1);    // an empty path
         put_word(m, 9, 2);    // past the path table
@@ -125,7 +125,7 @@ TEST(HeldMoby, ReferencesPositionsAndGroups) {
 }
 
 TEST(HeldMoby, FirstAbsentPositionIsZero) {
-    Level l;
+    HeldLevel l;
     MobyRecord& m = l.table.records[5];
     put_word(m, 11, -1);
     put_word(m, 16, 1);

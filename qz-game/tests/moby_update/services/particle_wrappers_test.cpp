@@ -49,7 +49,7 @@ Outcome run(Pool pool, uint8_t type, const std::function<void(ServicesContext&)>
     return o;
 }
 
-const Ps2Vec kAt{f(1.0f), f(2.0f), f(3.0f), f(1.0f)};
+const Ps2Vec kEmitAt{f(1.0f), f(2.0f), f(3.0f), f(1.0f)};
 
 TEST(ParticleDraws, RoutinesAndConditionsToSteps) {
     struct Case {
@@ -61,11 +61,11 @@ TEST(ParticleDraws, RoutinesAndConditionsToSteps) {
         uint64_t count, failed;
     };
     auto t13 = [](ServicesContext& c) {
-        spawn_particle_type13(c, f(0.5f), f(1.0f), f(2.0f), 7, 8, kAt, f(3.0f), 0x11223344u);
+        spawn_particle_type13(c, f(0.5f), f(1.0f), f(2.0f), 7, 8, kEmitAt, f(3.0f), 0x11223344u);
     };
     auto t53 = [](uint32_t mode) {
         return [mode](ServicesContext& c) {
-            spawn_particle_type53(c, f(1), f(2), f(3), kAt, f(4), 5, mode, 6, {f(1), f(2), f(3)});
+            spawn_particle_type53(c, f(1), f(2), f(3), kEmitAt, f(4), 5, mode, 6, {f(1), f(2), f(3)});
         };
     };
     const Case cases[] = {
@@ -84,27 +84,27 @@ TEST(ParticleDraws, RoutinesAndConditionsToSteps) {
         {"type 15 with a zero twelfth word: nothing", 15, Pool::None,
          [](auto& c) { spawn_particle_type15(c, ParticleWords{}); }, 0, 0, 0},
         {"type 27 without: one step", 27, Pool::None,
-         [](auto& c) { spawn_particle_type27(c, f(1), kAt, kAt, 1, 2); }, 1, 1, 0},
+         [](auto& c) { spawn_particle_type27(c, f(1), kEmitAt, kEmitAt, 1, 2); }, 1, 1, 0},
         {"type 52 without: one step", 52, Pool::None,
-         [](auto& c) { spawn_particle_type52(c, f(1), f(2), kAt, 1, 2, 3); }, 1, 1, 0},
+         [](auto& c) { spawn_particle_type52(c, f(1), f(2), kEmitAt, 1, 2, 3); }, 1, 1, 0},
         {"type 74 without: one step", 74, Pool::None,
          [](auto& c) { spawn_particle_type74(c, 1, {f(1), f(2), f(3), {}, f(2)}, {}, {}, 4); }, 1, 1, 0},
         {"type 23 without: counted only", 23, Pool::None,
-         [](auto& c) { spawn_particle_type23(c, {}, kAt, 1, kAt, 2); }, 0, 1, 0},
+         [](auto& c) { spawn_particle_type23(c, {}, kEmitAt, 1, kEmitAt, 2); }, 0, 1, 0},
         {"type 61 without: counted only", 61, Pool::None,
          [](auto& c) { spawn_particle_type61(c, f(1), {f(1), f(2)}, 1, 0); }, 0, 1, 0},
         {"type 69 without: counted only", 69, Pool::None,
-         [](auto& c) { spawn_particle_type69(c, kAt, kAt, f(1), 1, 2); }, 0, 1, 0},
+         [](auto& c) { spawn_particle_type69(c, kEmitAt, kEmitAt, f(1), 1, 2); }, 0, 1, 0},
         {"type 5 without: counted, no draw", 5, Pool::None,
-         [](auto& c) { spawn_particle_type05(c, f(1), f(2), kAt, {1, 2, 3}, 1); }, 0, 1, 0},
+         [](auto& c) { spawn_particle_type05(c, f(1), f(2), kEmitAt, {1, 2, 3}, 1); }, 0, 1, 0},
         {"type 5 with c 0: nothing", 5, Pool::Free,
-         [](auto& c) { spawn_particle_type05(c, f(1), f(2), kAt, {1, 2, 3}, 0); }, 0, 0, 0},
+         [](auto& c) { spawn_particle_type05(c, f(1), f(2), kEmitAt, {1, 2, 3}, 0); }, 0, 0, 0},
         {"type 8 without: counted, no draw", 8, Pool::None,
-         [](auto& c) { spawn_particle_type08(c, f(1), kAt, {}, 1, 2, 3); }, 0, 1, 0},
-        {"type 8 with c 0: nothing", 8, Pool::Free, [](auto& c) { spawn_particle_type08(c, f(1), kAt, {}, 1, 2, 0); },
+         [](auto& c) { spawn_particle_type08(c, f(1), kEmitAt, {}, 1, 2, 3); }, 0, 1, 0},
+        {"type 8 with c 0: nothing", 8, Pool::Free, [](auto& c) { spawn_particle_type08(c, f(1), kEmitAt, {}, 1, 2, 0); },
          0, 0, 0},
         {"type 60 without: nothing", 60, Pool::None,
-         [](auto& c) { spawn_particle_type60(c, f(1), kAt, kAt, {}); }, 0, 0, 0},
+         [](auto& c) { spawn_particle_type60(c, f(1), kEmitAt, kEmitAt, {}); }, 0, 0, 0},
         {"the typed wrapper without: counted, no draw", 23, Pool::None,
          [](auto& c) { spawn_particle_typed(c, 23); }, 0, 1, 0},
         {"type 2, a full pool: the spawn routine's own draw, a failure", 2, Pool::Full,
@@ -133,8 +133,8 @@ TEST(ParticleDraws, TheType11LoadMirror) {
         else if (!bit16_next(s)) neither_bit = neither_bit ? neither_bit : s;
         else both = both ? both : s;
     }
-    auto t11 = [](ServicesContext& c) { spawn_particle_type11(c, f(1), f(2), kAt, kAt, {0, 0, 1, 0, 0, 0}); };
-    auto t11_e0 = [](ServicesContext& c) { spawn_particle_type11(c, f(1), f(2), kAt, kAt, {5, 5, 0, 5, 5, 5}); };
+    auto t11 = [](ServicesContext& c) { spawn_particle_type11(c, f(1), f(2), kEmitAt, kEmitAt, {0, 0, 1, 0, 0, 0}); };
+    auto t11_e0 = [](ServicesContext& c) { spawn_particle_type11(c, f(1), f(2), kEmitAt, kEmitAt, {5, 5, 0, 5, 5, 5}); };
     struct Case {
         const char* name;
         float load;
@@ -168,12 +168,12 @@ TEST(ParticleWrappers, CountedOnlyWhenTheSystemsCountersMoved) {
     level.rig->particles.type11_moves_counters = false;
     level.rig->particles.type60_moves_counters = false;
     ServicesContext ctx = level.context(1);
-    spawn_particle_type11(ctx, f(1), f(2), kAt, kAt, {});
-    spawn_particle_type60(ctx, f(1), kAt, kAt, {});
+    spawn_particle_type11(ctx, f(1), f(2), kEmitAt, kEmitAt, {});
+    spawn_particle_type60(ctx, f(1), kEmitAt, kEmitAt, {});
     EXPECT_TRUE(level.game.particle_types.counts.empty());
     level.rig->particles.type60_moves_counters = true;
     level.rig->particles.full = true;
-    spawn_particle_type60(ctx, f(1), kAt, kAt, {});
+    spawn_particle_type60(ctx, f(1), kEmitAt, kEmitAt, {});
     EXPECT_EQ(level.game.particle_types.counts.at(60), 1u);
     EXPECT_EQ(level.game.particle_types.failed, 1u);
 }
@@ -184,11 +184,11 @@ TEST(ParticleWrappers, WhatThePassesHandOn) {
     level.game.load_extra = f(0.75f);
     level.hero.position = {Ps2Float{0x7f900000}, Ps2Float{0xff800001}, f(3.0f), ps2::kOne};
     ServicesContext ctx = level.context(1);
-    spawn_particle_type69(ctx, kAt, kAt, f(1), 1, 5);
-    spawn_particle_type69(ctx, kAt, kAt, f(1), 2, 5);
-    spawn_particle_type11(ctx, f(1), f(2), kAt, kAt, {});
+    spawn_particle_type69(ctx, kEmitAt, kEmitAt, f(1), 1, 5);
+    spawn_particle_type69(ctx, kEmitAt, kEmitAt, f(1), 2, 5);
+    spawn_particle_type11(ctx, f(1), f(2), kEmitAt, kEmitAt, {});
     EXPECT_EQ(level.particles->load_pair, (std::array<Ps2Float, 2>{f(0.5f), f(0.75f)}));
-    spawn_particle_type60(ctx, f(1), kAt, kAt, {});
+    spawn_particle_type60(ctx, f(1), kEmitAt, kEmitAt, {});
     EXPECT_EQ(level.particles->hero_position,
               (std::array<Ps2Float, 3>{Ps2Float{0x7f7fffff}, Ps2Float{0xff7fffff}, f(3.0f)}))
         << "the largest exponent becomes the largest IEEE value of its sign";
@@ -206,8 +206,8 @@ TEST(ParticleWrappers, TheType23SlotAndTheType74Request) {
     level.rig->particles.refuse_after = 2;
     ServicesContext ctx = level.context(1);
     spawn_particle_typed(ctx, 23);  // takes slot 0
-    EXPECT_EQ(spawn_particle_type23(ctx, {}, kAt, 1, kAt, 2), (std::pair<bool, uint32_t>{true, 1}));
-    EXPECT_EQ(spawn_particle_type23(ctx, {}, kAt, 1, kAt, 2), (std::pair<bool, uint32_t>{false, kParticlePoolSize}));
+    EXPECT_EQ(spawn_particle_type23(ctx, {}, kEmitAt, 1, kEmitAt, 2), (std::pair<bool, uint32_t>{true, 1}));
+    EXPECT_EQ(spawn_particle_type23(ctx, {}, kEmitAt, 1, kEmitAt, 2), (std::pair<bool, uint32_t>{false, kParticlePoolSize}));
     EXPECT_EQ(level.game.particle_types.failed, 1u);
     const Type74Offset offset{f(1), f(2), f(3), f(0), f(4)};
     const Type74Template ramp{{1, 2, 3, 4}, {5, 6, 7, 8}, 9, -10, 11};
@@ -222,7 +222,7 @@ TEST(ParticleWrappers, TheType23SlotAndTheType74Request) {
     // Without a particle system: counted, no slot.
     level.with_providers = false;
     ServicesContext bare = level.context(1);
-    EXPECT_EQ(spawn_particle_type23(bare, {}, kAt, 1, kAt, 2), (std::pair<bool, uint32_t>{false, kParticlePoolSize}));
+    EXPECT_EQ(spawn_particle_type23(bare, {}, kEmitAt, 1, kEmitAt, 2), (std::pair<bool, uint32_t>{false, kParticlePoolSize}));
 }
 
 TEST(ParticleWrappers, ATypedSpawnTakesASlotUnfilled) {
@@ -248,7 +248,7 @@ TEST(ParticleSpawns, Type13FillsItsRecordInDrawOrder) {
     level.particles->texture_slots = slots;
     const uint32_t before = level.seed;
     ServicesContext ctx = level.context(1);
-    spawn_particle_type13(ctx, f(0.5f), f(1.0f), f(2.0f), 7, 8, kAt, f(3.0f), 0x11223344u);
+    spawn_particle_type13(ctx, f(0.5f), f(1.0f), f(2.0f), 7, 8, kEmitAt, f(3.0f), 0x11223344u);
     ASSERT_EQ(level.rig->particles.fills13.size(), 1u);
     const Type13Fill& fill = level.rig->particles.fills13[0];
     uint32_t s = before;
@@ -257,7 +257,7 @@ TEST(ParticleSpawns, Type13FillsItsRecordInDrawOrder) {
     const Ps2Float oz = ps2_rand_signed(s, ps2::kZero, f(0.5f));
     const bool positive_spin = rand_bit16(rand_next(s));
     EXPECT_EQ(fill.size, ps2_rand_float(s, f(1.0f), f(2.0f)));
-    EXPECT_EQ(fill.position, (Ps2Vec{kAt.x + ox, kAt.y + oy, kAt.z + oz, kAt.w}));
+    EXPECT_EQ(fill.position, (Ps2Vec{kEmitAt.x + ox, kEmitAt.y + oy, kEmitAt.z + oz, kEmitAt.w}));
     EXPECT_EQ(fill.spin, positive_spin ? f(3.0f) : f(-3.0f));
     EXPECT_EQ(fill.life, 20);
     EXPECT_EQ(fill.colour, 0x11223344u);
@@ -284,7 +284,7 @@ TEST(ParticleSpawns, Type53SpinBytes) {
         const uint32_t before = level.seed;
         ServicesContext ctx = level.context(1);
         const auto [spawned, slot] =
-            spawn_particle_type53(ctx, f(1), f(2), f(3), kAt, f(4), 5, c.mode, 6, {f(7), f(8), f(9)});
+            spawn_particle_type53(ctx, f(1), f(2), f(3), kEmitAt, f(4), 5, c.mode, 6, {f(7), f(8), f(9)});
         EXPECT_TRUE(spawned);
         EXPECT_EQ(slot, 0u);
         ASSERT_EQ(level.rig->particles.fills53.size(), 1u);

@@ -11,6 +11,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/points.hpp"
 
 namespace qz::game {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 
 using formats::test::f;
-Ps2Vec at(float x, float y, float z) { return {f(x), f(y), f(z), ps2::kOne}; }
+using test::point_at;
 
 constexpr float kFloor = 5.0f;
 
@@ -36,7 +37,7 @@ struct WorldFixture : ::testing::Test {
         level.game.class_collisions = map;
         MobyRecord& m = level.table.records[2];
         m.class_id = 900;
-        m.position = at(50, 50, 10);
+        m.position = point_at(50, 50, 10);
         m.scale = ps2::kOne;
         m.kept_in_grid = 1;
         m.always_active = 1;
@@ -44,7 +45,7 @@ struct WorldFixture : ::testing::Test {
         m.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
         level.build_grid();
         for (uint64_t s : {1, 3}) {
-            level.table.records[s].position = at(40, 40, 5.5f);
+            level.table.records[s].position = point_at(40, 40, 5.5f);
             level.table.records[s].always_active = 1;
         }
     }
@@ -59,18 +60,18 @@ struct WorldFixture : ::testing::Test {
 
 TEST_F(WorldFixture, GroundProbes) {
     ServicesContext c = ctx();
-    const GroundBelow below = probe_ground_below(c, at(40, 40, 9), 1.0f, 0);
-    const CollisionResult down = collision_segment_query(c, at(40, 40, 10), at(40, 40, 0.01f), 2, 0, 0);
+    const GroundBelow below = probe_ground_below(c, point_at(40, 40, 9), 1.0f, 0);
+    const CollisionResult down = collision_segment_query(c, point_at(40, 40, 10), point_at(40, 40, 0.01f), 2, 0, 0);
     ASSERT_EQ(down.kind, kHitLevel);
     EXPECT_TRUE(below.hit);
     EXPECT_EQ(below.height, down.point.z.to_host());
     EXPECT_NEAR(below.height, kFloor, 1e-5f);
     EXPECT_EQ(below.surface, 3);
-    EXPECT_FALSE(probe_ground_below(c, at(10, 10, 9), 0.0f, 0).hit) << "no floor there";
-    EXPECT_EQ(probe_ground_below(c, at(10, 10, 9), 0.0f, 0), (GroundBelow{0.0f, -1, false}));
-    EXPECT_EQ(probe_ground_height(c, f(1.0f), at(40, 40, 9), 0), down.point.z.bits);
-    EXPECT_EQ(probe_ground_height(c, f(1.0f), at(10, 10, 9), 0), 0u);
-    EXPECT_FALSE(probe_ground_below(c, at(40, 40, 4), 0.0f, 0).hit) << "starting under the floor";
+    EXPECT_FALSE(probe_ground_below(c, point_at(10, 10, 9), 0.0f, 0).hit) << "no floor there";
+    EXPECT_EQ(probe_ground_below(c, point_at(10, 10, 9), 0.0f, 0), (GroundBelow{0.0f, -1, false}));
+    EXPECT_EQ(probe_ground_height(c, f(1.0f), point_at(40, 40, 9), 0), down.point.z.bits);
+    EXPECT_EQ(probe_ground_height(c, f(1.0f), point_at(10, 10, 9), 0), 0u);
+    EXPECT_FALSE(probe_ground_below(c, point_at(40, 40, 4), 0.0f, 0).hit) << "starting under the floor";
 }
 
 TEST_F(WorldFixture, TheGroundBand) {
@@ -87,7 +88,7 @@ TEST_F(WorldFixture, TheGroundBand) {
     };
     ServicesContext c = ctx();
     for (const Case& k : cases) {
-        level.table.records[1].position = at(40, 40, k.z);
+        level.table.records[1].position = point_at(40, 40, k.z);
         level.table.records[1].ground_band = {f(9), f(9)};
         moby_ground_band(c, 1);
         const auto& band = level.table.records[1].ground_band;
@@ -103,26 +104,26 @@ TEST_F(WorldFixture, TheGroundBand) {
 
 TEST_F(WorldFixture, SegmentHits) {
     ServicesContext c = ctx();
-    const auto ground = collision_segment_hit(c, at(40, 40, 9), at(40, 40, 1), 0, 0, 0);
+    const auto ground = collision_segment_hit(c, point_at(40, 40, 9), point_at(40, 40, 1), 0, 0, 0);
     ASSERT_TRUE(ground);
     EXPECT_EQ(ground->kind, 0u);
     EXPECT_EQ(ground->position, (Ps2Vec{f(40), f(40), f(kFloor), ps2::kZero}));
     EXPECT_EQ(ground->normal.w, ps2::kZero);
-    const auto moby = collision_segment_hit(c, at(50, 50, 14), at(50, 50, 6), 0, 0, 0);
+    const auto moby = collision_segment_hit(c, point_at(50, 50, 14), point_at(50, 50, 6), 0, 0, 0);
     ASSERT_TRUE(moby);
     EXPECT_EQ(moby->kind, 1u);
     EXPECT_EQ(moby->slot, 2u);
-    EXPECT_FALSE(collision_segment_hit(c, at(20, 20, 9), at(20, 20, 6), 0, 0, 0));
+    EXPECT_FALSE(collision_segment_hit(c, point_at(20, 20, 9), point_at(20, 20, 6), 0, 0, 0));
 }
 
 TEST_F(WorldFixture, ARayHitsDamageOnlyMobysThatTakeHits) {
     const CollisionResult r = collision_ray_full(level.table, level.game, *level.classes, level.world.get(),
-                                                 at(50, 50, 14), at(50, 50, 6), 0, 0, 0, hit());
+                                                 point_at(50, 50, 14), point_at(50, 50, 6), 0, 0, 0, hit());
     EXPECT_EQ(r.kind, kHitMoby);
     EXPECT_EQ(level.game.damage_table.head, 0) << "no flag 0x4000: the hit is reported, no record";
     level.table.records[2].flags = moby_flag::kTakesHits;
     const CollisionResult again = collision_ray_full(level.table, level.game, *level.classes, level.world.get(),
-                                                     at(50, 50, 14), at(50, 50, 6), 0, 0, 0, hit());
+                                                     point_at(50, 50, 14), point_at(50, 50, 6), 0, 0, 0, hit());
     EXPECT_EQ(again, r);
     ASSERT_EQ(level.game.damage_table.head, 1);
     const DamageRecord& d = level.game.damage_table.records[0];
@@ -132,19 +133,19 @@ TEST_F(WorldFixture, ARayHitsDamageOnlyMobysThatTakeHits) {
     EXPECT_EQ(d.extra_index, r.sub_kind != 0 ? int32_t(r.primitive_index) : -1);
     // Ignoring the moby, the ray reaches the floor under it.
     const CollisionResult floor = collision_ray_full(level.table, level.game, *level.classes, level.world.get(),
-                                                     at(50, 50, 14), at(50, 50, 1), 0, 1, 2, hit());
+                                                     point_at(50, 50, 14), point_at(50, 50, 1), 0, 1, 2, hit());
     EXPECT_EQ(floor.kind, kHitLevel);
 }
 
 TEST_F(WorldFixture, AnInfiniteCoordinateIsQueriedAtTheLargestValue) {
-    Ps2Vec inf = at(50, 50, 14);
+    Ps2Vec inf = point_at(50, 50, 14);
     inf.x = Ps2Float{0x7f800000};
     Ps2Vec largest = inf;
     largest.x = Ps2Float{0x7f7fffff};
     const CollisionResult a = collision_ray_full(level.table, level.game, *level.classes, nullptr, inf,
-                                                 at(50, 50, 6), 0, 0, 0, hit());
+                                                 point_at(50, 50, 6), 0, 0, 0, hit());
     const CollisionResult b = collision_ray_full(level.table, level.game, *level.classes, nullptr, largest,
-                                                 at(50, 50, 6), 0, 0, 0, hit());
+                                                 point_at(50, 50, 6), 0, 0, 0, hit());
     EXPECT_EQ(a, b);
 }
 
@@ -153,12 +154,12 @@ TEST_F(WorldFixture, SphereQueriesSubmitInListOrder) {
     level.table.records[3].flags = moby_flag::kTakesHits;
     level.table.records[2].flags = moby_flag::kTakesHits;
     ServicesContext c = ctx();
-    EXPECT_EQ(collision_query_ctx(c, f(2.0f), at(Ps2Float{0xff800000}.to_host(), 50, 10), 4, 0, 0, std::nullopt), 3u);
+    EXPECT_EQ(collision_query_ctx(c, f(2.0f), point_at(Ps2Float{0xff800000}.to_host(), 50, 10), 4, 0, 0, std::nullopt), 3u);
     EXPECT_EQ(level.game.damage_table.head, 0) << "no template: nothing written";
     EXPECT_THAT(level.rig->log.calls(),
                 ElementsAre("mobys_sphere([-3.4028235e38(0xff7fffff), 50.0(0x42480000), "
                             "10.0(0x41200000), 0.0(0x00000000)], 2.0(0x40000000), 4, 0, 0)"));
-    EXPECT_EQ(collision_query_ctx(c, f(2.0f), at(50, 50, 10), 0, 0, 0, hit()), 3u);
+    EXPECT_EQ(collision_query_ctx(c, f(2.0f), point_at(50, 50, 10), 0, 0, 0, hit()), 3u);
     ASSERT_EQ(level.game.damage_table.head, 2);
     EXPECT_EQ(level.game.damage_table.records[0].target, 3u);
     EXPECT_EQ(level.game.damage_table.records[1].target, 2u);
@@ -186,7 +187,7 @@ TEST_F(WorldFixture, BlobShadows) {
     EXPECT_GT(s.normal[2], 0.0f);
     EXPECT_EQ(level.game.deferred.calls, (std::vector<DeferredCall>{{9, 0, 254, 0, 1}}));
 
-    level.table.records[3].position = at(40, 40, 25.0f);  // 20 above: the smallest factor
+    level.table.records[3].position = point_at(40, 40, 25.0f);  // 20 above: the smallest factor
     moby_blob_shadow(c, 2.0f, 3);
     EXPECT_EQ(level.game.blob_shadows.entries.back().size, 2.0f * 0.25f);
     level.table.records[3].always_active = 0;
@@ -200,7 +201,7 @@ TEST_F(WorldFixture, BlobShadows) {
     moby_blob_shadow(next, 1.0f, 1);
     EXPECT_EQ(level.game.blob_shadows.entries.size(), 1u) << "the next frame starts empty";
     EXPECT_EQ(level.game.blob_shadows.frame_key, 4u);
-    level.table.records[1].position = at(10, 10, 5.5f);  // no ground below
+    level.table.records[1].position = point_at(10, 10, 5.5f);  // no ground below
     moby_blob_shadow(next, 1.0f, 1);
     EXPECT_EQ(level.game.blob_shadows.entries.size(), 1u);
 }

@@ -19,13 +19,13 @@ using formats::test::f;
 using formats::test::v4;
 
 constexpr uint16_t kClass = 101;
-constexpr uint64_t kParent = 1;
+constexpr uint64_t kSpawnParent = 1;
 
 // A level with a parent moby in slot 1 and free slots from 2 (none when
 // `free_slots` is 0).
-test::MobyRunLevel level_with(uint64_t free_slots) {
+test::MobyRunLevel level_with_parent(uint64_t free_slots) {
     test::MobyRunLevel l = test::MobyRunLevel::plain(1, free_slots);
-    MobyRecord& parent = l.table.records[kParent];
+    MobyRecord& parent = l.table.records[kSpawnParent];
     parent.class_id = 100;
     parent.scale = f(3.0f);
     parent.render_word = 0xabcd;
@@ -38,7 +38,7 @@ test::MobyRunLevel level_with(uint64_t free_slots) {
     return l;
 }
 
-struct StepCase {
+struct SpawnStepCase {
     const char* what;
     bool free_slot;
     std::function<void(ServicesContext&)> call;
@@ -50,16 +50,16 @@ TEST(SpawnHelpers, DrawOrderSteps) {
     const ScatterTemplate all{1, 10, 20, 1, 0.5f, 2.0f, kClass, 1, {9, 8, 7}};
     const auto spread = [](int32_t life, Ps2Vec velocity, Ps2Vec spin) {
         return [=](ServicesContext& ctx) mutable {
-            spawn_moby_spread(ctx, kParent, kClass, v4(1, 2, 3), v4(0, 0, 0), life, 0, velocity, spin, v4(0, 0, 0));
+            spawn_moby_spread(ctx, kSpawnParent, kClass, v4(1, 2, 3), v4(0, 0, 0), life, 0, velocity, spin, v4(0, 0, 0));
         };
     };
-    const StepCase cases[] = {
+    const SpawnStepCase cases[] = {
         {"spread, every default", true, spread(0, v4(0, 0, 0), v4(0, 0, 0)), 8},
         {"spread, life, velocity and spin given", true, spread(30, v4(1, 0, 0), v4(0, 1, 0)), 1},
         {"spread, a velocity of only w counts as zero", true, spread(30, v4(0, 0, 0, 5), v4(0, 1, 0)), 4},
         {"spread, spin defaulted", true, spread(30, v4(1, 0, 0), v4(0, 0, 0, 2)), 4},
         {"spread, no free slot", false, spread(0, v4(0, 0, 0), v4(0, 0, 0)), 0},
-        {"at spread", true, [](ServicesContext& ctx) { spawn_moby_at_spread(ctx, kParent, kClass, v4(0, 0, 0), v4(0, 0, 0), 0, 1); }, 8},
+        {"at spread", true, [](ServicesContext& ctx) { spawn_moby_at_spread(ctx, kSpawnParent, kClass, v4(0, 0, 0), v4(0, 0, 0), 0, 1); }, 8},
         {"scattered, keep size, fixed size and alpha", true,
          [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, plain, v4(0, 0, 0), v4(0, 0, 0), 1, 1, 0); }, 2},
         {"scattered, every draw", true,
@@ -75,15 +75,15 @@ TEST(SpawnHelpers, DrawOrderSteps) {
         {"scattered, no free slot", false,
          [&](ServicesContext& ctx) { spawn_moby_scattered(ctx, all, v4(0, 0, 0), v4(0, 0, 0), 1, 0, 0); }, 0},
         {"effect with a grow time", true,
-         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
+         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kSpawnParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
         {"effect without", true,
-         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {0, kClass}, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
+         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {0, kClass}, 2, kSpawnParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 3},
         {"effect, no free slot", false,
-         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 0},
+         [](ServicesContext& ctx) { spawn_effect_moby(ctx, {4, kClass}, 2, kSpawnParent, v4(0, 0, 0), v4(0, 0, 0), 20, 1, 2, 3, 4); }, 0},
         {"child", true,
-         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), v4(0, 0, 0), kClass, 0); }, 6},
+         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kSpawnParent, v4(0, 0, 0), v4(0, 0, 0), v4(0, 0, 0), kClass, 0); }, 6},
         {"child, no free slot", false,
-         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kParent, v4(0, 0, 0), v4(0, 0, 0), v4(0, 0, 0), kClass, 0); }, 0},
+         [](ServicesContext& ctx) { spawn_child_moby(ctx, 1, 2, kSpawnParent, v4(0, 0, 0), v4(0, 0, 0), v4(0, 0, 0), kClass, 0); }, 0},
         {"random direction", true, [](ServicesContext& ctx) { random_dir_scaled(ctx, 1, 2); }, 3},
         {"jitter of 0", true,
          [](ServicesContext& ctx) {
@@ -93,8 +93,8 @@ TEST(SpawnHelpers, DrawOrderSteps) {
          },
          3},
     };
-    for (const StepCase& c : cases) {
-        test::MobyRunLevel l = level_with(c.free_slot ? 2 : 0);
+    for (const SpawnStepCase& c : cases) {
+        test::MobyRunLevel l = level_with_parent(c.free_slot ? 2 : 0);
         ServicesContext ctx = l.context(5);
         const uint32_t before = ctx.seed;
         c.call(ctx);
@@ -103,12 +103,12 @@ TEST(SpawnHelpers, DrawOrderSteps) {
 }
 
 TEST(SpawnHelpers, SpreadFillsTheRecordAndTheDebrisBlock) {
-    test::MobyRunLevel l = level_with(2);
+    test::MobyRunLevel l = level_with_parent(2);
     ServicesContext ctx = l.context(5);
     Ps2Vec velocity = v4(0.5f, 0.25f, 1, 9), spin = v4(0, 0, 0, 7);
     const Ps2Vec sphere = v4(0, 0, 0, 2);  // w alone: stored as passed
     const SpreadSpawn s =
-        spawn_moby_spread(ctx, kParent, kClass, v4(10, 20, 30, 1), v4(0, 0, 0), 40, 6, velocity, spin, sphere);
+        spawn_moby_spread(ctx, kSpawnParent, kClass, v4(10, 20, 30, 1), v4(0, 0, 0), 40, 6, velocity, spin, sphere);
     ASSERT_TRUE(s.spawned);
     EXPECT_EQ(s.slot, 2u);
     const MobyRecord& m = l.table.records[s.slot];
@@ -141,13 +141,13 @@ TEST(SpawnHelpers, SpreadFillsTheRecordAndTheDebrisBlock) {
 
 TEST(SpawnHelpers, SpreadDefaults) {
     for (uint32_t seed : {1u, 77u, 123456u, 0xdeadbeefu}) {
-        test::MobyRunLevel l = level_with(2);
+        test::MobyRunLevel l = level_with_parent(2);
         l.seed = seed;
         l.game.class_spheres[kClass] = {f(1024), f(0), f(-2048), f(512)};
         ServicesContext ctx = l.context(5);
         Ps2Vec velocity = v4(0, 0, 0, 5), spin{};
         const SpreadSpawn s =
-            spawn_moby_spread(ctx, kParent, kClass, v4(0, 0, 0), v4(0, 0, 0), 0, 0, velocity, spin, Ps2Vec{});
+            spawn_moby_spread(ctx, kSpawnParent, kClass, v4(0, 0, 0), v4(0, 0, 0), 0, 0, velocity, spin, Ps2Vec{});
         ASSERT_TRUE(s.spawned);
         const int32_t life = int32_t(pvar_read_u32(l.table, s.slot, 48));
         EXPECT_GE(life, 60) << seed;
@@ -172,7 +172,7 @@ TEST(SpawnHelpers, EffectMobyGrowsFromItsMarkOrStartsAtZero) {
     // The class scale 0.5 times the size 8 is the full size 4.
     const Case cases[] = {{0, 20, 0, 20}, {4, 20, 4.0f * 4 / 20, 16}, {4, 4, 4, 0}, {4, 0, 4, -4}};
     for (const Case& c : cases) {
-        test::MobyRunLevel l = level_with(2);
+        test::MobyRunLevel l = level_with_parent(2);
         ServicesContext ctx = l.context(5);
         ASSERT_TRUE(spawn_effect_moby(ctx, {c.grow, kClass}, 8, 1, v4(1, 2, 3), v4(4, 5, 6, 7), c.life, 10, 20, 30, 40));
         const MobyRecord& m = l.table.records[2];
@@ -193,9 +193,9 @@ TEST(SpawnHelpers, EffectMobyGrowsFromItsMarkOrStartsAtZero) {
 }
 
 TEST(SpawnHelpers, ChildKeepsTheCallersRotation) {
-    test::MobyRunLevel l = level_with(2);
+    test::MobyRunLevel l = level_with_parent(2);
     ServicesContext ctx = l.context(5);
-    const SpreadSpawn s = spawn_child_moby(ctx, 2, 2, kParent, v4(1, 2, 3, 4), v4(5, 6, 7, 8), v4(0.1f, 0.2f, 0.3f, 0.4f),
+    const SpreadSpawn s = spawn_child_moby(ctx, 2, 2, kSpawnParent, v4(1, 2, 3, 4), v4(5, 6, 7, 8), v4(0.1f, 0.2f, 0.3f, 0.4f),
                                            kClass, -3);
     ASSERT_TRUE(s.spawned);
     const MobyRecord& m = l.table.records[s.slot];
@@ -219,7 +219,7 @@ TEST(SpawnHelpers, ChildKeepsTheCallersRotation) {
 }
 
 TEST(SpawnHelpers, ScatteredPiece) {
-    test::MobyRunLevel l = level_with(2);
+    test::MobyRunLevel l = level_with_parent(2);
     ServicesContext ctx = l.context(5);
     const ScatterTemplate t{0, 0, 0, 0, 0, 0, kClass, 1, {9, 8, 7}};
     ASSERT_TRUE(spawn_moby_scattered(ctx, t, v4(1, 2, 3), v4(4, 5, 6, 7), -2, 1, 1));

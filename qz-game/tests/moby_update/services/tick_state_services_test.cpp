@@ -12,7 +12,7 @@ namespace {
 using formats::test::f;
 
 // The hero's moby, three level mobys (classes 20..22) and two free slots.
-struct Rig {
+struct StateRig {
     SyntheticLevel level =
         SyntheticLevelBuilder().static_moby(20).static_moby(21).static_moby(22).dynamic_slots(2).class_data(21).build();
     GameStateCell cell{level.play->game};
@@ -22,7 +22,7 @@ struct Rig {
 };
 
 TEST(TickStateServices, TakingLeavesNothing) {
-    Rig r;
+    StateRig r;
     HeroSnapshot s;
     s.health = 7;
     r.game().hero_snapshot_cache = std::pair{uint64_t{3}, s};
@@ -34,7 +34,7 @@ TEST(TickStateServices, TakingLeavesNothing) {
 }
 
 TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
-    Rig r;
+    StateRig r;
     r.services.push_scene_request_263(42);
     r.game().flow_requests_second.push_back({0x0306, 0x0201, 9, 0x0807060504030201ull});
     const auto commands = r.services.take_camera_commands();
@@ -58,7 +58,7 @@ TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
 }
 
 TEST(TickStateServices, GroupsAndPaths) {
-    Rig r;
+    StateRig r;
     r.game().groups.groups = {std::vector<uint16_t>{3, 0x8001, 99}, std::nullopt};
     EXPECT_EQ(r.services.group_members(0), (std::vector<uint64_t>{3, 0x8001, 99}));  // unmasked
     EXPECT_TRUE(r.services.group_members(1).empty());
@@ -72,7 +72,7 @@ TEST(TickStateServices, GroupsAndPaths) {
 }
 
 TEST(TickStateServices, DamageOfTheSlot) {
-    Rig r;
+    StateRig r;
     DamageTable& ring = r.game().damage_table;
     ring.records[5].target = 2;
     ring.records[5].strength = f(3);
@@ -101,7 +101,7 @@ TEST(TickStateServices, DamageOfTheSlot) {
 }
 
 TEST(TickStateServices, SpawnRemoveAndRefresh) {
-    Rig r;
+    StateRig r;
     const SlotSpawn s = r.services.spawn_moby(r.table(), 21, 8);
     ASSERT_TRUE(s.taken);
     EXPECT_EQ(s.slot, 4u);
@@ -120,7 +120,7 @@ TEST(TickStateServices, SpawnRemoveAndRefresh) {
 }
 
 TEST(TickStateServices, ValuesOfTheGameState) {
-    Rig r;
+    StateRig r;
     r.game().flow_mode = 6;
     EXPECT_EQ(r.services.flow_mode(), 6u);
     r.services.set_fade_level(f(0.5f));
@@ -142,7 +142,7 @@ TEST(TickStateServices, ValuesOfTheGameState) {
 }
 
 TEST(TickStateServices, ActiveMobysAreTheUpdateOrder) {
-    Rig r;
+    StateRig r;
     for (MobyRecord& m : r.table().records)
         if (m.state != moby_state::kFree) m.activation_distance = 255;
     const Ps2Vec at{f(1), f(2), f(3), f(0)};
@@ -150,7 +150,7 @@ TEST(TickStateServices, ActiveMobysAreTheUpdateOrder) {
 }
 
 TEST(TickStateServices, WaterQueryReadsTheCell) {
-    Rig r;
+    StateRig r;
     const auto water = r.services.water_query();
     const std::array<Ps2Float, 3> p = {f(0), f(0), f(0)};
     EXPECT_FALSE(water->in_water_fog_zone(p));
@@ -159,7 +159,7 @@ TEST(TickStateServices, WaterQueryReadsTheCell) {
 }
 
 TEST(TickStateServices, ConflictingBorrowsStop) {
-    Rig r;
+    StateRig r;
     {
         const auto reading = r.cell.borrow();
         EXPECT_EQ(r.services.flow_mode(), 0u);  // readers share

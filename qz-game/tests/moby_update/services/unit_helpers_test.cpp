@@ -11,6 +11,7 @@
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game {
 namespace {
@@ -42,20 +43,7 @@ TEST(UnitHelpers, EventLogKeepsTheLast1024) {
 using formats::test::f;
 
 // A cuboid of half-size 2 around a centre (inverse rows of 0.5).
-formats::ShapeRecord cuboid_at(float cx, float cy, float cz) {
-    formats::ShapeRecord r{};
-    auto put = [&](size_t at, float v) {
-        const uint32_t w = std::bit_cast<uint32_t>(v);
-        for (size_t i = 0; i < 4; ++i) r.bytes[at + i] = uint8_t(w >> (8 * i));
-    };
-    put(48, cx);
-    put(52, cy);
-    put(56, cz);
-    put(64, 0.5f);
-    put(84, 0.5f);
-    put(104, 0.5f);
-    return r;
-}
+using test::cuboid_at;
 
 // The zone moby at (0, 0, 0) in slot 1 with an empty zone (radius 0, path
 // -1, no cuboids); the level has a square path 0 from (0, 0) to (10, 10), a

@@ -18,7 +18,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-Ps2Vec V(float x, float y, float z, float w = 0) { return {f(x), f(y), f(z), f(w)}; }
+using formats::test::v4;
 
 const FxShape kShape{f(0.1f), f(1.0f), f(0.9f), f(2.0f)};
 
@@ -33,11 +33,11 @@ struct StepCase {
 
 TEST(CreatureFx, DrawOrderSteps) {
     const auto emit = [](bool phase) {
-        return [phase](ServicesContext& ctx) { creature_fx_emit(ctx, kShape, V(1, 2, 3), 4, V(0, 0, 0), 0, 10, phase, 1); };
+        return [phase](ServicesContext& ctx) { creature_fx_emit(ctx, kShape, v4(1, 2, 3), 4, v4(0, 0, 0), 0, 10, phase, 1); };
     };
-    const auto splash = [](ServicesContext& ctx) { creature_splash_fx(ctx, f(1), f(2), V(0, 0, 0), V(1, 1, 1), V(0, 0, 0)); };
-    const auto fx_moby = [](ServicesContext& ctx) { spawn_creature_fx_moby(ctx, CreatureFxTemplate{}, V(1, 2, 3)); };
-    const auto c819 = [](ServicesContext& ctx) { spawn_class819(ctx, f(1), V(1, 0, 0), V(0, 0, 0), 1, false, 0, 30); };
+    const auto splash = [](ServicesContext& ctx) { creature_splash_fx(ctx, f(1), f(2), v4(0, 0, 0), v4(1, 1, 1), v4(0, 0, 0)); };
+    const auto fx_moby = [](ServicesContext& ctx) { spawn_creature_fx_moby(ctx, CreatureFxTemplate{}, v4(1, 2, 3)); };
+    const auto c819 = [](ServicesContext& ctx) { spawn_class819(ctx, f(1), v4(1, 0, 0), v4(0, 0, 0), 1, false, 0, 30); };
     const StepCase cases[] = {
         {"emit without random phase", true, false, true, emit(false), 0},
         {"emit with random phase", true, false, true, emit(true), 1},
@@ -79,7 +79,7 @@ TEST(CreatureFx, EmitCountsAndFillsTheRecord) {
     test::MobyRunLevel l = test::MobyRunLevel::plain(1, 0);
     ServicesContext ctx = l.context(5);
     const uint32_t before = ctx.seed;
-    ASSERT_TRUE(creature_fx_emit(ctx, kShape, V(1, 2, 3, 4), -7, V(5, 6, 7), 0x11223344u, 0x1234, true, 0x5a));
+    ASSERT_TRUE(creature_fx_emit(ctx, kShape, v4(1, 2, 3, 4), -7, v4(5, 6, 7), 0x11223344u, 0x1234, true, 0x5a));
     EXPECT_EQ(l.game.particle_types.counts.at(23), 1u);
     ASSERT_EQ(l.rig->particles.type23.size(), 1u);
     const auto& asked = l.rig->particles.type23[0];
@@ -87,9 +87,9 @@ TEST(CreatureFx, EmitCountsAndFillsTheRecord) {
     EXPECT_EQ(asked.words.second, kShape.low);
     EXPECT_EQ(static_cast<uint32_t>(asked.words.third), kShape.high.bits);
     EXPECT_EQ(static_cast<uint32_t>(asked.words.fourth), kShape.size.bits);
-    EXPECT_EQ(asked.p, V(1, 2, 3, 4));
+    EXPECT_EQ(asked.p, v4(1, 2, 3, 4));
     EXPECT_EQ(asked.a, -7);
-    EXPECT_EQ(asked.q, V(5, 6, 7));
+    EXPECT_EQ(asked.q, v4(5, 6, 7));
     EXPECT_EQ(asked.b, 0x11223344u);
     const ParticleRecord& r = l.particles->pool.at(0);
     EXPECT_EQ(r.life, 0x1234);
@@ -102,7 +102,7 @@ TEST(CreatureFx, EmitCountsAndFillsTheRecord) {
     EXPECT_EQ(r.type, 23) << "the rest of the record as the spawn left it";
 
     // Without random phase the phase stays as the spawn left it.
-    ASSERT_TRUE(creature_fx_emit(ctx, kShape, V(1, 2, 3, 4), 0, V(0, 0, 0), 0, 3, false, 0));
+    ASSERT_TRUE(creature_fx_emit(ctx, kShape, v4(1, 2, 3, 4), 0, v4(0, 0, 0), 0, 3, false, 0));
     EXPECT_EQ(l.particles->pool.at(1).phase, 0);
     EXPECT_EQ(l.game.particle_types.counts.at(23), 2u);
 }
@@ -111,14 +111,14 @@ TEST(CreatureFx, EmitWithoutASystemSucceedsAndAFullPoolIsCounted) {
     test::MobyRunLevel none = test::MobyRunLevel::plain(1, 0);
     ServicesContext ctx = none.context(5);
     ctx.particles = nullptr;
-    EXPECT_TRUE(creature_fx_emit(ctx, kShape, V(0, 0, 0), 0, V(0, 0, 0), 0, 3, false, 0));
+    EXPECT_TRUE(creature_fx_emit(ctx, kShape, v4(0, 0, 0), 0, v4(0, 0, 0), 0, 3, false, 0));
     EXPECT_EQ(none.game.particle_types.counts.at(23), 1u);
     EXPECT_EQ(none.game.particle_types.failed, 0u);
 
     test::MobyRunLevel full = test::MobyRunLevel::plain(1, 0);
     full.rig->particles.full = true;
     ServicesContext fctx = full.context(5);
-    EXPECT_FALSE(creature_fx_emit(fctx, kShape, V(0, 0, 0), 0, V(0, 0, 0), 0, 3, true, 0));
+    EXPECT_FALSE(creature_fx_emit(fctx, kShape, v4(0, 0, 0), 0, v4(0, 0, 0), 0, 3, true, 0));
     EXPECT_EQ(full.game.particle_types.counts.at(23), 1u);
     EXPECT_EQ(full.game.particle_types.failed, 1u);
 }
@@ -128,14 +128,14 @@ TEST(CreatureFx, SplashEmitsTwoDropsAtAThenThreeSparksAtB) {
     l.game.frame_time_factor = f(2.0f);
     ServicesContext ctx = l.context(5);
     const uint32_t before = ctx.seed;
-    creature_splash_fx(ctx, f(1.5f), f(2.5f), V(1, 0, 0), V(0, 1, 0), V(0, 0, 9));
+    creature_splash_fx(ctx, f(1.5f), f(2.5f), v4(1, 0, 0), v4(0, 1, 0), v4(0, 0, 9));
     const auto& asked = l.rig->particles.type23;
     ASSERT_EQ(asked.size(), 5u);
     uint32_t s = before;
     for (int i = 0; i < 2; ++i) {
         const int32_t r = creature_spread_draw(s);
         EXPECT_EQ(asked[i].a, r) << i;
-        EXPECT_EQ(asked[i].p, V(1, 0, 0));
+        EXPECT_EQ(asked[i].p, v4(1, 0, 0));
         EXPECT_EQ(asked[i].b, 0x7f204080u);
         EXPECT_EQ(asked[i].words.first, f(0.1f));
         EXPECT_EQ(static_cast<uint32_t>(asked[i].words.fourth), f(1.5f).bits);
@@ -146,11 +146,11 @@ TEST(CreatureFx, SplashEmitsTwoDropsAtAThenThreeSparksAtB) {
     const int32_t spins[] = {16, -16, 16};
     for (int i = 2; i < 5; ++i) {
         EXPECT_EQ(asked[i].a, spins[i - 2]);
-        EXPECT_EQ(asked[i].p, V(0, 1, 0));
+        EXPECT_EQ(asked[i].p, v4(0, 1, 0));
         EXPECT_EQ(asked[i].b, 0x7fffffffu);
         EXPECT_EQ(asked[i].words.first, f(0.05f));
         EXPECT_EQ(static_cast<uint32_t>(asked[i].words.third), f(0.97f).bits);
-        EXPECT_EQ(asked[i].q, V(0, 0, 9));
+        EXPECT_EQ(asked[i].q, v4(0, 0, 9));
         EXPECT_EQ(l.particles->pool.at(i).life, formats::ps2_scale_frames(f(2.0f), 6));
     }
 }
@@ -166,7 +166,7 @@ TEST(CreatureFx, EffectMobyCarriesItsTemplate) {
     t.class_byte = 0x33;
     t.bytes = {5, 6, 7, 8};
     t.last = 0x44;
-    ASSERT_TRUE(spawn_creature_fx_moby(ctx, t, V(7, 8, 9, 1)));
+    ASSERT_TRUE(spawn_creature_fx_moby(ctx, t, v4(7, 8, 9, 1)));
     const uint64_t slot = 2;
     const MobyRecord& m = l.table.records.at(slot);
     EXPECT_EQ(m.class_id, kCreatureFxMobyClass);
@@ -175,7 +175,7 @@ TEST(CreatureFx, EffectMobyCarriesItsTemplate) {
     EXPECT_NE(m.flags & 1, 0);
     EXPECT_EQ(m.state, 0);
     EXPECT_EQ(m.scene_state, 0);
-    EXPECT_EQ(m.position, V(7, 8, 9, 1));
+    EXPECT_EQ(m.position, v4(7, 8, 9, 1));
     EXPECT_EQ(m.spawn_mark, 0x33);
     EXPECT_GE(m.pvars.size(), 128u);
     const auto u32 = [&](uint64_t at) { return pvar_read_u32(l.table, slot, at); };
@@ -192,7 +192,7 @@ TEST(CreatureFx, EffectMobyCarriesItsTemplate) {
 
     test::MobyRunLevel full = test::MobyRunLevel::plain(1, 0);
     ServicesContext fctx = full.context(5);
-    EXPECT_FALSE(spawn_creature_fx_moby(fctx, t, V(7, 8, 9, 1)));
+    EXPECT_FALSE(spawn_creature_fx_moby(fctx, t, v4(7, 8, 9, 1)));
     EXPECT_EQ(full.game.fx_moby_count, 0u);
 }
 
@@ -202,20 +202,20 @@ TEST(CreatureFx, Class819AimsAlongItsVelocity) {
         float heading, pitch;
     };
     const Case cases[] = {
-        {V(0, 0, 0), 0.0f, -0.0f},
-        {V(0, 1, 0), 1.5707964f, -0.0f},
-        {V(1, 0, 1), 0.0f, -0.7853982f},
-        {V(-1, 0, -1), 3.1415927f, 0.7853982f},
+        {v4(0, 0, 0), 0.0f, -0.0f},
+        {v4(0, 1, 0), 1.5707964f, -0.0f},
+        {v4(1, 0, 1), 0.0f, -0.7853982f},
+        {v4(-1, 0, -1), 3.1415927f, 0.7853982f},
     };
     for (const Case& c : cases) {
         test::MobyRunLevel l = test::MobyRunLevel::plain(1, 2);
-        l.hero.position = V(1, 1, 1, 1);
+        l.hero.position = v4(1, 1, 1, 1);
         l.game.frame_time_factor = f(2.0f);
         MobySpawnTemplate t;
         t.scale = f(0.5f);
         l.classes->templates[kClass819] = t;
         ServicesContext ctx = l.context(5);
-        spawn_class819(ctx, f(3.0f), c.velocity, V(4, 5, 1, 1), 6, true, 9, 30);
+        spawn_class819(ctx, f(3.0f), c.velocity, v4(4, 5, 1, 1), 6, true, 9, 30);
         const MobyRecord& m = l.table.records.at(2);
         ASSERT_EQ(m.class_id, kClass819);
         EXPECT_EQ(m.rotation.z.bits, f(c.heading).bits);
@@ -233,11 +233,11 @@ TEST(CreatureFx, Class819AimsAlongItsVelocity) {
     }
     test::MobyRunLevel no_target = test::MobyRunLevel::plain(1, 2);
     ServicesContext ctx = no_target.context(5);
-    spawn_class819(ctx, f(1.0f), V(1, 0, 0), V(0, 0, 0), 0, false, 9, 30);
+    spawn_class819(ctx, f(1.0f), v4(1, 0, 0), v4(0, 0, 0), 0, false, 9, 30);
     EXPECT_EQ(pvar_read_u32(no_target.table, 2, 20), 0u);
     test::MobyRunLevel full = test::MobyRunLevel::plain(1, 0);
     ServicesContext fctx = full.context(5);
-    spawn_class819(fctx, f(1.0f), V(1, 0, 0), V(0, 0, 0), 0, false, 9, 30);
+    spawn_class819(fctx, f(1.0f), v4(1, 0, 0), v4(0, 0, 0), 0, false, 9, 30);
     EXPECT_EQ(full.table.records.size(), 2u);
 }
 

@@ -1,4 +1,4 @@
-// Scene actor effects: when the per-tick step acts (flow mode, pending scene,
+// ActorScene actor effects: when the per-tick step acts (flow mode, pending scene,
 // level, scene number and frame), what it queues, the random steps of the
 // spark burst and the motion effect, and the step inside the moby run.
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
@@ -28,9 +28,9 @@ SceneActor actor(uint16_t class_id, std::optional<uint64_t> moby, std::array<flo
     return a;
 }
 
-struct Scene {
+struct ActorScene {
     test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
-    Scene(uint32_t current_level, int64_t number, int32_t frame, std::vector<SceneActor> actors) {
+    ActorScene(uint32_t current_level, int64_t number, int32_t frame, std::vector<SceneActor> actors) {
         level.game.flow_mode = 2;
         level.game.current_level = current_level;
         level.game.pending_scene = PendingScene{std::move(actors), number, frame};
@@ -46,19 +46,19 @@ struct Scene {
 
 TEST(SceneActorStep, NothingOutsideFlowModeTwoOrWithoutAScene) {
     for (uint32_t mode : {0u, 1u, 3u}) {
-        Scene s(0, 0, 0, {actor(530, 1)});
+        ActorScene s(0, 0, 0, {actor(530, 1)});
         s.level.game.flow_mode = mode;
         EXPECT_EQ(s.run(), 0u);
         EXPECT_TRUE(s.calls().empty()) << mode;
     }
-    Scene none(0, 0, 0, {actor(530, 1)});
+    ActorScene none(0, 0, 0, {actor(530, 1)});
     none.level.game.pending_scene.reset();
     none.run();
     EXPECT_TRUE(none.calls().empty());
 }
 
 TEST(SceneActorStep, LevelZeroPlacesEveryActorOfClass530) {
-    Scene s(0, 9, 0, {actor(530, 1), actor(531, 1), actor(530, std::nullopt, {4, 5, 6})});
+    ActorScene s(0, 9, 0, {actor(530, 1), actor(531, 1), actor(530, std::nullopt, {4, 5, 6})});
     EXPECT_EQ(s.run(), 0u);
     ASSERT_EQ(s.calls().size(), 2u);
     EXPECT_EQ(s.calls()[0].kind, 2);
@@ -73,7 +73,7 @@ TEST(SceneActorStep, LevelZeroPlacesEveryActorOfClass530) {
 }
 
 TEST(SceneActorStep, AFullQueueTakesNoMore) {
-    Scene s(0, 0, 0, {actor(530, 1), actor(530, 1)});
+    ActorScene s(0, 0, 0, {actor(530, 1), actor(530, 1)});
     for (int i = 0; i < 63; ++i) s.level.game.deferred.calls.push_back(DeferredCall{});
     s.run();
     EXPECT_EQ(s.calls().size(), 64u);
@@ -92,7 +92,7 @@ TEST(SceneActorStep, LevelSevenTakesActorFourOfScene4) {
     for (const Case& c : cases) {
         std::vector<SceneActor> list(c.actors, actor(532, 0));
         if (c.actors > 4) list[4] = actor(c.class_id, c.moby ? std::optional<uint64_t>(1) : std::nullopt);
-        Scene s(7, c.scene, 0, list);
+        ActorScene s(7, c.scene, 0, list);
         s.run();
         ASSERT_EQ(s.calls().size(), c.queued ? 1u : 0u) << c.scene << " " << c.actors;
         if (c.queued) {
@@ -104,7 +104,7 @@ TEST(SceneActorStep, LevelSevenTakesActorFourOfScene4) {
 
 TEST(SceneActorStep, LevelFourteenSparksOnFrames28To33) {
     for (int32_t frame : {27, 28, 30, 33, 34}) {
-        Scene s(14, 0, frame, {actor(1, 0), actor(2, 1)});
+        ActorScene s(14, 0, frame, {actor(1, 0), actor(2, 1)});
         const uint32_t steps = s.run();
         const bool on = frame >= 28 && frame <= 33;
         // Four bursts of eight steps: size, two at once, elevation, speed and three jitters.
@@ -116,14 +116,14 @@ TEST(SceneActorStep, LevelFourteenSparksOnFrames28To33) {
             EXPECT_EQ(s.level.rig->particles.fills53.size(), 8u);
         }
     }
-    Scene other(14, 1, 30, {actor(1, 0), actor(2, 1)});
+    ActorScene other(14, 1, 30, {actor(1, 0), actor(2, 1)});
     EXPECT_EQ(other.run(), 0u);
-    Scene no_moby(14, 0, 30, {actor(1, 0), actor(2, std::nullopt)});
+    ActorScene no_moby(14, 0, 30, {actor(1, 0), actor(2, std::nullopt)});
     EXPECT_EQ(no_moby.run(), 0u);
 }
 
 TEST(SceneActorSparks, BurstsFollowTheirDraws) {
-    Scene s(14, 0, 30, {actor(1, 0), actor(2, 1)});
+    ActorScene s(14, 0, 30, {actor(1, 0), actor(2, 1)});
     ServicesContext ctx = s.level.context(5);
     uint32_t seed = ctx.seed;
     scene_actor_sparks(ctx, s.level.game.pending_scene->actors[1]);

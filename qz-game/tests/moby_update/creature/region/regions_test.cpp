@@ -126,18 +126,18 @@ TEST(RegionNearestEdgePoint, Pushes) {
 
 // A room split by a wall along x = 5 from y = 0 to 8; waypoints around its
 // top end.
-struct Room {
+struct RegionRoom {
     std::vector<PathPoints> regions = {
         {P(5, 0), P(5, 8)},                                  // 0: the wall
         {P(2, 2, 0), P(2, 10, 0), P(8, 10, 0), P(8, 2, 0)},  // 1: waypoints
     };
     const std::vector<uint64_t> obstacles{0};
-    Room() { region_mark_points(regions, obstacles, 1); }
+    RegionRoom() { region_mark_points(regions, obstacles, 1); }
     uint32_t mask(size_t i) const { return regions[1][i].w.bits; }
 };
 
 TEST(RegionWaypoints, MasksAndVisibility) {
-    Room room;
+    RegionRoom room;
     // Round the wall's top: 0 sees 1, 1 sees 0 and 2, 2 sees 1 and 3; the
     // diagonals cross the wall below its top.
     EXPECT_EQ(room.mask(0), 0b0010u);
@@ -155,7 +155,7 @@ TEST(RegionWaypoints, MasksAndVisibility) {
 }
 
 TEST(RegionWaypoints, ClipMove) {
-    Room room;
+    RegionRoom room;
     const RegionPoint from{1, 4, 0, 0}, to{9, 4, 0, 0};
     // Blocked directly: the start sees 0 and 1, the goal 2 and 3; one
     // widening through the masks reaches 1, the waypoint to head for (its w
