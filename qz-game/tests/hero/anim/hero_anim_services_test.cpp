@@ -191,7 +191,7 @@ formats::MobyAnimState sliding_core(float phase) {
     core.current_frame = 0;
     core.target_sequence = 0;
     core.next_frame = 1;
-    core.phase = fl(phase);
+    core.phase = f(phase);
     return core;
 }
 
@@ -227,8 +227,8 @@ TEST(HeroAnimServices, PosingUsesTheTargetClassAndItsPhase) {
 
 TEST(HeroAnimServices, FrameScalesOfTheTargetSet) {
     Anim a;
-    a.hero_set.sequences[2]->frames[1].rate = fl(0.5f);
-    a.vehicle_set.sequences[1]->frames[3].rate = fl(2.0f);
+    a.hero_set.sequences[2]->frames[1].rate = f(0.5f);
+    a.vehicle_set.sequences[1]->frames[3].rate = f(2.0f);
     struct Case {
         bool override_on;
         uint8_t sequence, frame;
@@ -243,7 +243,7 @@ TEST(HeroAnimServices, FrameScalesOfTheTargetSet) {
         } else {
             a.table.anim_set_override(0, 0, {}, 2, 0);
         }
-        EXPECT_EQ(a.table.anim_frame_scale(c.sequence, c.frame), fl(c.want))
+        EXPECT_EQ(a.table.anim_frame_scale(c.sequence, c.frame), f(c.want))
             << c.override_on << " " << int(c.sequence) << " " << int(c.frame);
     }
 }
