@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the unit and program tests (g++),
+# a build-only check of the game logic as combined sources (g++, -O0),
 # the unit tests of the lower packages again under ASan/UBSan (g++, -O1),
 # then the fuzz targets for a bounded time under ASan/UBSan (clang).
 # Every build treats warnings as errors.
@@ -18,6 +19,16 @@ fuzz_seconds=$((10#$fuzz_seconds))
 
 "$root/scripts/build.sh" -DQZ_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 900
+
+if [ "${QZ_SKIP_UNITY:-0}" != "1" ]; then
+  # Build only: the game logic and its tests as combined sources (CMake's
+  # unity build, default batches), where two sources that give one name to
+  # different helpers in their unnamed namespaces no longer compile. No
+  # optimiser and no debug information: only the names matter here.
+  cmake -S "$root" -B "$root/build-unity" -G Ninja -DCMAKE_UNITY_BUILD=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF \
+        -DQZ_TEST_PACKAGES=qz_game -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
+  cmake --build "$root/build-unity" --parallel "$jobs" --target qz_game qz_game_tests
+fi
 
 if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # Only the test programs of these packages are built and run.

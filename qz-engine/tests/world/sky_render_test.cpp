@@ -29,7 +29,7 @@ using namespace qz::platform;
 using test_support::ScopedEnv;
 namespace wt = formats::world_test;
 
-formats::world_test::SkyTextureSpec picture(uint8_t alpha) {
+formats::world_test::SkyTextureSpec sky_texture(uint8_t alpha) {
     std::vector<formats::testing::Rgba> colours(2);
     colours[0] = {255, 0, 0, alpha};
     colours[1] = {0, 200, 0, 0x80};
@@ -40,7 +40,7 @@ formats::world_test::SkyTextureSpec picture(uint8_t alpha) {
 // gouraud; shell 2 textured without faces; shell 3 textured, texture 1.
 wt::SkySpec sky_spec() {
     wt::SkySpec s;
-    s.textures = {picture(0x80), picture(0x40)};
+    s.textures = {sky_texture(0x80), sky_texture(0x40)};
     wt::SkyClusterSpec a;
     a.vertices = {{10, 20, 30, 0x40}, {-1, -2, -3, 0xff}, {7, 8, 9, 0}};
     a.entries = {0, 0, 0};
