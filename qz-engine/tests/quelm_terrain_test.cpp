@@ -11,6 +11,7 @@
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/synthetic_program.hpp"
 
 namespace qz::engine {
 namespace {
@@ -22,29 +23,8 @@ namespace fs = std::filesystem;
 // looking at (10, 40, 2). Its occlusion cell hides fragment 1.
 using test_support::kHighCamera;
 
-struct QuelmTerrain : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("terrain-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void write(const SyntheticLevelSpec& spec = {}) { write_first_game_folder(data, {{1, spec}}); }
-    ProgramRun quelm(std::map<std::string, std::string> env) {
-        env.emplace("QZ_SETTINGS_FILE", "0");
-        env.emplace("QZ_LEVEL", "1");
-        // The fly camera's pictures: the play mode's game camera would take the view.
-        env.emplace("QZ_PLAY", "0");
-        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60);
-    }
-    // A 555 x 416 capture of frame 10.
-    platform::PngPicture capture(const std::string& name, std::map<std::string, std::string> env) {
-        const fs::path file = dir / name;
-        env.insert({{"QZ_SCREENSHOT_FRAME", "10"}, {"QZ_SCREENSHOT", file.string()}, {"QZ_ASPECT", "4:3"},
-                    {"QZ_RESOLUTION", "416p"}});
-        const ProgramRun run = quelm(env);
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
-        auto png = platform::read_png(file);
-        EXPECT_TRUE(png.ok()) << name;
-        return png.ok() ? std::move(png).value() : platform::PngPicture{};
-    }
+struct QuelmTerrain : SyntheticLevelProgram {
+    QuelmTerrain() : SyntheticLevelProgram("terrain-") {}
 };
 
 TEST_F(QuelmTerrain, TheLevelStartSaysWhatItBuilt) {
@@ -113,7 +93,7 @@ bool is_green(const uint8_t* p) { return p[1] > 120 && p[0] < 60 && p[2] < 110; 
 
 TEST_F(QuelmTerrain, TheCaptureOfTheTerrainAndTheRegionAMaskHides) {
     write();
-    const platform::PngPicture all = capture("all.png", {{"QZ_CAM", kHighCamera}, {"QZ_OCCL", "0"}});
+    const platform::PngPicture all = capture_from_above("all.png", {});
     ASSERT_EQ(all.width, 555u);
     ASSERT_EQ(all.height, 416u);
     ASSERT_EQ(all.channels, 3u);

@@ -10,6 +10,7 @@
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/synthetic_program.hpp"
 
 namespace qz::engine {
 namespace {
@@ -20,28 +21,8 @@ namespace fs = std::filesystem;
 // High above the terrain and the ties, looking down at the middle square.
 using test_support::kHighCamera;
 
-struct QuelmTies : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("ties-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void write(const SyntheticLevelSpec& spec) { write_first_game_folder(data, {{1, spec}}); }
-    ProgramRun quelm(std::map<std::string, std::string> env) {
-        env.emplace("QZ_SETTINGS_FILE", "0");
-        env.emplace("QZ_LEVEL", "1");
-        // The fly camera's pictures: the play mode's game camera would take the view.
-        env.emplace("QZ_PLAY", "0");
-        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60);
-    }
-    platform::PngPicture capture(const std::string& name, std::map<std::string, std::string> env) {
-        const fs::path file = dir / name;
-        env.insert({{"QZ_SCREENSHOT_FRAME", "10"}, {"QZ_SCREENSHOT", file.string()}, {"QZ_ASPECT", "4:3"},
-                    {"QZ_RESOLUTION", "416p"}, {"QZ_CAM", kHighCamera}, {"QZ_OCCL", "0"}});
-        const ProgramRun run = quelm(env);
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
-        auto png = platform::read_png(file);
-        EXPECT_TRUE(png.ok()) << name;
-        return png.ok() ? std::move(png).value() : platform::PngPicture{};
-    }
+struct QuelmTies : SyntheticLevelProgram {
+    QuelmTies() : SyntheticLevelProgram("ties-") {}
 };
 
 SyntheticLevelSpec three_ties() {
@@ -95,8 +76,8 @@ TEST_F(QuelmTies, ADamagedTieClassEndsTheLoad) {
 
 TEST_F(QuelmTies, TheCaptureShowsTheTiesWhereTheyStand) {
     write(three_ties());
-    const platform::PngPicture with = capture("with.png", {});
-    const platform::PngPicture without = capture("without.png", {{"QZ_NO_TIES", "1"}});
+    const platform::PngPicture with = capture_from_above("with.png", {});
+    const platform::PngPicture without = capture_from_above("without.png", {{"QZ_NO_TIES", "1"}});
     ASSERT_EQ(with.width, 555u);
     ASSERT_EQ(with.pixels.size(), without.pixels.size());
     const auto digest = png_pixel_digest(dir / "with.png");

@@ -12,6 +12,7 @@
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/synthetic_program.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 
 namespace qz::engine {
@@ -20,28 +21,8 @@ namespace {
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 
-struct QuelmWorld : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("world-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void write(const SyntheticLevelSpec& spec) { write_first_game_folder(data, {{1, spec}}); }
-    ProgramRun quelm(std::map<std::string, std::string> env) {
-        env.emplace("QZ_SETTINGS_FILE", "0");
-        env.emplace("QZ_LEVEL", "1");
-        // The fly camera's pictures: the play mode's game camera would take the view.
-        env.emplace("QZ_PLAY", "0");
-        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60);
-    }
-    platform::PngPicture capture(const std::string& name, std::map<std::string, std::string> env) {
-        const fs::path file = dir / name;
-        env.insert({{"QZ_SCREENSHOT_FRAME", "10"}, {"QZ_SCREENSHOT", file.string()}, {"QZ_ASPECT", "4:3"},
-                    {"QZ_RESOLUTION", "416p"}, {"QZ_CAM", kHighCamera}, {"QZ_OCCL", "0"}});
-        const ProgramRun run = quelm(env);
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
-        auto png = platform::read_png(file);
-        EXPECT_TRUE(png.ok()) << name;
-        return png.ok() ? std::move(png).value() : platform::PngPicture{};
-    }
+struct QuelmWorld : SyntheticLevelProgram {
+    QuelmWorld() : SyntheticLevelProgram("world-") {}
 };
 
 SyntheticLevelSpec world_spec(bool sky) {
@@ -104,8 +85,8 @@ TEST_F(QuelmWorld, TheShrubBillboardAndSkyLinesAndTheSwitches) {
 
 TEST_F(QuelmWorld, TheCaptureShowsTheBillboardsWhereTheShrubsStand) {
     write(world_spec(false));
-    const platform::PngPicture with = capture("with.png", {});
-    const platform::PngPicture without = capture("without.png", {{"QZ_NO_SHRUBS", "1"}});
+    const platform::PngPicture with = capture_from_above("with.png", {});
+    const platform::PngPicture without = capture_from_above("without.png", {{"QZ_NO_SHRUBS", "1"}});
     ASSERT_EQ(with.width, 555u);
     ASSERT_EQ(with.pixels.size(), without.pixels.size());
     const auto digest = png_pixel_digest(dir / "with.png");
@@ -125,15 +106,15 @@ TEST_F(QuelmWorld, TheCaptureShowsTheBillboardsWhereTheShrubsStand) {
     EXPECT_GT(changed, 1000u) << fmt::format("digest {:#018x}", *digest);
     EXPECT_EQ(changed_right, 0u);
     // Without billboards the picture is the one without shrubs: the meshes stay hidden.
-    const platform::PngPicture meshes_only = capture("meshes.png", {{"QZ_NO_BILLBOARDS", "1"}});
+    const platform::PngPicture meshes_only = capture_from_above("meshes.png", {{"QZ_NO_BILLBOARDS", "1"}});
     EXPECT_EQ(meshes_only.pixels, without.pixels);
 }
 
 TEST_F(QuelmWorld, TheSkyFillsWhatTheBackgroundShowed) {
     write(world_spec(true));
-    const platform::PngPicture sky = capture("sky.png", {});
+    const platform::PngPicture sky = capture_from_above("sky.png", {});
     write(world_spec(false));
-    const platform::PngPicture plain = capture("plain.png", {});
+    const platform::PngPicture plain = capture_from_above("plain.png", {});
     ASSERT_EQ(sky.width, 555u);
     ASSERT_EQ(sky.pixels.size(), plain.pixels.size());
     const auto digest = png_pixel_digest(dir / "sky.png");
