@@ -7,7 +7,7 @@
 namespace qz::engine::gameplay {
 namespace {
 
-using Lists = std::vector<std::optional<std::vector<uint64_t>>>;
+using SlotLists = std::vector<std::optional<std::vector<uint64_t>>>;
 
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     if (b.size() < at + 4) b.resize(at + 4);
@@ -38,21 +38,21 @@ TEST(GroupLists, ListsOfResolvedSlotsOrNone) {
     const std::vector<uint8_t> lists = {3, 0, 0x34, 0x12, 7, 0x80, 0xff, 0x7f, 0xc8, 0x80, 5, 0x80, 9, 0};
     const auto file = group_file(4, {0, -1, 6, 10}, lists);
     EXPECT_EQ(group_lists_from_file(lookup, file),
-              (Lists{std::vector<uint64_t>{1003, 1007}, std::nullopt, std::nullopt, std::vector<uint64_t>{1005}}));
+              (SlotLists{std::vector<uint64_t>{1003, 1007}, std::nullopt, std::nullopt, std::vector<uint64_t>{1005}}));
 
     auto zero_word = file;
     put32(zero_word, 72, 0);
-    EXPECT_EQ(group_lists_from_file(lookup, zero_word), Lists{}) << "no section";
+    EXPECT_EQ(group_lists_from_file(lookup, zero_word), SlotLists{}) << "no section";
     auto negative_section = file;
     put32(negative_section, 72, 0x80000000u);
-    EXPECT_EQ(group_lists_from_file(lookup, negative_section), Lists{});
-    EXPECT_EQ(group_lists_from_file(lookup, std::vector<uint8_t>(75, 0)), Lists{}) << "75 bytes or fewer";
-    EXPECT_EQ(group_lists_from_file(lookup, group_file(-2, {0}, {3, 0x80})), Lists{}) << "a negative count is 0";
+    EXPECT_EQ(group_lists_from_file(lookup, negative_section), SlotLists{});
+    EXPECT_EQ(group_lists_from_file(lookup, std::vector<uint8_t>(75, 0)), SlotLists{}) << "75 bytes or fewer";
+    EXPECT_EQ(group_lists_from_file(lookup, group_file(-2, {0}, {3, 0x80})), SlotLists{}) << "a negative count is 0";
     // A count past the offsets the file holds stops at the file's end.
     EXPECT_EQ(group_lists_from_file(lookup, group_file(9, {}, {})).size(), 0u);
     // A list without an end bit runs to the file's end; an odd last byte is dropped.
     EXPECT_EQ(group_lists_from_file(lookup, group_file(1, {0}, {3, 0, 4, 0, 5})),
-              (Lists{std::vector<uint64_t>{1003, 1004}}));
+              (SlotLists{std::vector<uint64_t>{1003, 1004}}));
 }
 
 TEST(LevelState, TheSpatialGridHoldsTheSlotsBeforeTheFirstFreeOne) {

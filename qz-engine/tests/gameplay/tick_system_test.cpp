@@ -105,7 +105,7 @@ struct TickScript {
 
 // A headless app with the gameplay plug-in, a manual clock, a level with a
 // collision mesh and a play state whose game tick is a recording stand-in.
-struct Rig {
+struct TickSystemRig {
     ScopedEnv env{{"QZ_PLAY", std::nullopt}, {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt}};
     ManualClock clock;
     App app;
@@ -118,7 +118,7 @@ struct Rig {
     std::vector<std::string> ticks;  // what the stand-in got: tick counter and pad buttons
     TickScript script;
 
-    explicit Rig(bool with_collision = true) {
+    explicit TickSystemRig(bool with_collision = true) {
         app.set_clock(clock.clock());
         testing::internal::CaptureStdout();
         GameplayPlugin plugin;
@@ -180,7 +180,7 @@ constexpr auto kTick = 16'667us;
 
 TEST(GameplayTick, HeadlessFramesFollowTheBudgetTheMenuAndTheHero) {
     auto run = [] {
-        Rig rig;
+        TickSystemRig rig;
         rig.script.deaths = {6};
         rig.script.frozen = {9, 12};
         std::vector<std::string> digest;
@@ -238,7 +238,7 @@ TEST(GameplayTick, HeadlessFramesFollowTheBudgetTheMenuAndTheHero) {
 }
 
 TEST(GameplayTick, TheStepsRunInTheirOrderRespawnBeforeReload) {
-    Rig rig;
+    TickSystemRig rig;
     rig.frame(kTick);
     Play& play = rig.play();
     play.respawn_request = 1;
@@ -264,7 +264,7 @@ TEST(GameplayTick, TheStepsRunInTheirOrderRespawnBeforeReload) {
 }
 
 TEST(GameplayTick, OptionalResourcesSkipTheirSteps) {
-    Rig rig;
+    TickSystemRig rig;
     rig.frame(kTick);
     rig.steps_log.clear();
     rig.frame(kTick);
@@ -274,14 +274,14 @@ TEST(GameplayTick, OptionalResourcesSkipTheirSteps) {
 }
 
 TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {
-    Rig rig(false);
+    TickSystemRig rig(false);
     rig.world().insert_resource(Deterministic{true});
     rig.frame(kTick);
     const std::string f = rig.frame(40ms);
     EXPECT_EQ(f, "ticks 0 budget 0 counter 0 | ") << "the unit of budget is spent";
     EXPECT_TRUE(rig.steps_log.empty());
 
-    Rig no_play;
+    TickSystemRig no_play;
     no_play.world().remove_resource<Play>();
     for (int i = 0; i < 2; ++i) {
         no_play.clock.advance(kTick);
@@ -291,14 +291,14 @@ TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {
 }
 
 TEST(GameplayTickDeath, AHeroClassSlotPastTheClassRecordsStopsTheTick) {
-    Rig rig;
+    TickSystemRig rig;
     rig.frame(kTick);
     rig.play().hero_class_slot = 1;
     EXPECT_DEATH(rig.frame(kTick), "the hero's class slot 1 is past the level's 1 class records");
 }
 
 TEST(GameplayTick, TheStepCounterSkipsFixedStepsOfAMenu) {
-    Rig rig;
+    TickSystemRig rig;
     rig.world().insert_resource(StartState{});
     rig.frame(kTick);
     rig.frame(kTick);
@@ -342,7 +342,7 @@ namespace {
 // the game logic and moves the hero; the view record follows the camera.
 TEST(GameplayTick, HeadlessFreeFlyRunMovesTheHeroAndHandsTheViewToTheTick) {
     auto run = [] {
-        Rig rig;
+        TickSystemRig rig;
         World& w = rig.world();
         w.remove_resource<TickStepsSlot>();  // the built tick input and free-fly move
         w.insert_resource(PadScript{std::vector<PadScriptStep>{

@@ -15,8 +15,8 @@ namespace {
 
 using formats::Ps2Float;
 
-constexpr uint32_t kLargest = 0x7f7fffffu;
-constexpr uint32_t kLargestNegative = 0xff7fffffu;
+constexpr uint32_t kLargestFinite = 0x7f7fffffu;
+constexpr uint32_t kLargestNegativeFinite = 0xff7fffffu;
 
 // Logs each step with what it got; the audio state's music track marks
 // that each step had the state itself.
@@ -40,7 +40,7 @@ struct RecordingAudioSteps final : AudioTickSteps {
     }
 };
 
-game::CameraView camera_view() {
+game::CameraView audio_camera_view() {
     game::CameraView v;
     v.eye = {Ps2Float::from_host(1), Ps2Float::from_bits(0x7fc00000u), Ps2Float::from_host(3)};
     for (size_t r = 0; r < 3; ++r)
@@ -61,7 +61,7 @@ TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
     game::HeroRecord hero;
     hero.position = {Ps2Float::from_host(-4), Ps2Float::from_bits(0x7f800000u), Ps2Float::from_host(6), {}};
     hero.water_level = Ps2Float::from_host(2.5f);
-    hook.tick_audio(table, hero, camera_view(), 777, 41);
+    hook.tick_audio(table, hero, audio_camera_view(), 777, 41);
     EXPECT_EQ(steps.log, (std::vector<std::string>{"frame_update tick 41 seed 777 track 5", "mix 800 track 6",
                                                    "submit track 7"}));
     EXPECT_EQ(steps.table, &table);
@@ -74,15 +74,15 @@ TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
     const AudioListenerRecord& l = steps.listener;
     const Field fields[] = {
         {"hero x", l.hero_position[0], Ps2Float::from_host(-4).bits},
-        {"hero y (infinite)", l.hero_position[1], kLargest},
+        {"hero y (infinite)", l.hero_position[1], kLargestFinite},
         {"hero z", l.hero_position[2], Ps2Float::from_host(6).bits},
         {"camera x", l.camera_position[0], Ps2Float::from_host(1).bits},
-        {"camera y (NaN)", l.camera_position[1], kLargest},
+        {"camera y (NaN)", l.camera_position[1], kLargestFinite},
         {"camera z", l.camera_position[2], Ps2Float::from_host(3).bits},
         {"row 0 x", l.camera_rows[0], Ps2Float::from_host(1).bits},
         {"row 1 y", l.camera_rows[4], Ps2Float::from_host(12).bits},
         {"row 2 x", l.camera_rows[6], Ps2Float::from_host(21).bits},
-        {"row 2 z (minus infinity)", l.camera_rows[8], kLargestNegative},
+        {"row 2 z (minus infinity)", l.camera_rows[8], kLargestNegativeFinite},
         {"hero water level", l.hero_water_level, Ps2Float::from_host(2.5f).bits},
     };
     for (const Field& f : fields) EXPECT_EQ(f.got.bits, f.want) << f.name;

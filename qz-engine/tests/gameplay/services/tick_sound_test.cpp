@@ -43,7 +43,7 @@ formats::MobyBindPose class_with_trigger(uint16_t sound) {
     return cls;
 }
 
-struct Fixture {
+struct TickSoundFixture {
     AudioState audio;
     game::BorrowCell<AudioState> cell{audio};
     formats::MobyBindPose hero_class = class_with_trigger(12);
@@ -98,7 +98,7 @@ TEST(TickSoundAnim, TriggersCrossedPlayTheirSoundOnceForTheOwner) {
         {"class listed without a record", 11, at(1, 0.9f), at(2, 0), {}},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        TickSoundFixture f;
         EngineTickSoundServices s = f.services();
         s.sound_play_anim_steps(moby_of(c.class_id), c.before, c.after, f.seed);
         EXPECT_EQ(f.starts.log, c.want) << c.name;
@@ -106,7 +106,7 @@ TEST(TickSoundAnim, TriggersCrossedPlayTheirSoundOnceForTheOwner) {
 }
 
 TEST(TickSoundPlays, RequestsCarryTheOwnerTickSoundAndClass) {
-    Fixture f;
+    TickSoundFixture f;
     EngineTickSoundServices s = f.services();
     const game::HeroVec3 point = {Ps2Float::from_host(-1), {}, {}};
     EXPECT_EQ(s.sound_play_for_moby(moby_of(9), 3, 4, f.seed), 4);
@@ -139,7 +139,7 @@ TEST(TickSoundVoices, StopsAndTheOwnVoiceTest) {
         {"idle voice", 21, 0, 0, false, 0, 0, 12},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        TickSoundFixture f;
         AudioVoice& v = f.audio.voices[3];
         v.owner = c.owner;
         v.state = c.state;
@@ -152,7 +152,7 @@ TEST(TickSoundVoices, StopsAndTheOwnVoiceTest) {
         EXPECT_EQ(v.state, c.state_after) << c.name;
         EXPECT_EQ(v.sample, c.sample_after) << c.name;
     }
-    Fixture f;
+    TickSoundFixture f;
     f.audio.voices[6].owner = 77;
     f.audio.voices[6].state = 0;
     f.audio.voices[6].mode = 1;
@@ -171,7 +171,7 @@ TEST(TickSoundVoices, StopsAndTheOwnVoiceTest) {
 }
 
 TEST(TickSoundAbsent, WithoutAudioEveryOperationIsANoOp) {
-    Fixture f;
+    TickSoundFixture f;
     EngineTickSoundServices s = f.services(false);
     const game::HeroVec3 point{};
     EXPECT_EQ(s.sound_play_for_moby(moby_of(9), 3, 0, f.seed), -1);
