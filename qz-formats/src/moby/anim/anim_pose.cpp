@@ -24,9 +24,14 @@ PoseFrames find_pose_frames(const MobyBindPose& cls, const MobyAnimState& state,
 }
 
 Ps2Mat4 joint_world_matrix(const JointChannel& ch, const Ps2Mat4& p, bool scaled) {
-    const Ps2Mat34 rot = quat_to_matrix_ps2(ch[0]);
+    return joint_world_rows(ch, p, scaled, 0xF);
+}
+
+Ps2Mat4 joint_world_rows(const JointChannel& ch, const Ps2Mat4& p, bool scaled, uint8_t rows) {
     Ps2Mat4 w;
+    const Ps2Mat34 rot = (rows & 7) != 0 ? quat_to_matrix_ps2(ch[0]) : Ps2Mat34{};
     for (int i = 0; i < 3; ++i) {
+        if ((rows >> i & 1) == 0) continue;
         Ps2Vec r = rot[i];
         if (scaled) {
             const Ps2Float s = ch[1][i];
@@ -34,6 +39,7 @@ Ps2Mat4 joint_world_matrix(const JointChannel& ch, const Ps2Mat4& p, bool scaled
         }
         for (int lane = 0; lane < 4; ++lane) w[i][lane] = soa_dot3(p[0], r, p[1], p[2], lane);
     }
+    if ((rows & 8) == 0) return w;
     // A translation lane whose exponent is zero enters as +0.
     const auto lane = [&](Ps2Float v) { return v.is_zero() ? ps2::kZero : v; };
     const Ps2Vec t{lane(ch[2].x), lane(ch[2].y), lane(ch[2].z), ps2::kOne};

@@ -69,5 +69,8 @@ void console_pose_hierarchy(std::span<JointChannel> channels, std::span<const Ps
 // The local transform of a channel (rotation rows scaled by row 1 when
 // `scaled`) chained onto its parent P: the world matrix of the joint.
 Ps2Mat4 joint_world_matrix(const JointChannel& channel, const Ps2Mat4& parent, bool scaled);
+// Only the rows of that matrix whose bits are set in `rows` (bit r for row
+// r); the others are zero.
+Ps2Mat4 joint_world_rows(const JointChannel& channel, const Ps2Mat4& parent, bool scaled, uint8_t rows);
 
 }  // namespace qz::formats

@@ -194,7 +194,8 @@ union PoseChannels {
 template <class ListAt>
 void pose_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot, size_t count,
                 const ListAt& list_at, std::span<const AnimLayer> layers,
-                std::span<const JointManipulator> manipulators, std::span<Ps2Mat4> out) {
+                std::span<const JointManipulator> manipulators, std::span<Ps2Mat4> out,
+                std::span<const uint8_t> rows = {}) {
     const Ps2Mat4 identity = identity_matrix();
     const auto identities = [&] { std::fill(out.begin(), out.end(), identity); };
     if (cls.joint_count == 0) return identities();
@@ -267,11 +268,21 @@ void pose_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyF
     apply_anim_layers(cls, layers, live, e);
     apply_joint_manipulators(manipulators, live, e, 128, true);
 
+    // The rows each joint's world matrix is read for: those its lists ask,
+    // and all of a joint that a later joint builds on (an earlier one reads
+    // its channel as it stands). A joint read for none is not taken.
+    std::array<uint8_t, 128> taken{};
+    for (size_t i = 0; i < count; ++i)
+        taken[std::min<uint8_t>(list_at(i).back(), 127)] |= i < rows.size() ? rows[i] : 0xF;
     for (uint32_t j = 0; j < e; ++j) {
-        if (!needed[j]) continue;
+        const int parent = needed[j] ? joint_word_parent(ch[j][2].w.bits) : -1;
+        if (parent >= 0 && parent < static_cast<int>(j)) taken[parent] = 0xF;
+    }
+    for (uint32_t j = 0; j < e; ++j) {
+        if (!needed[j] || taken[j] == 0) continue;
         const int parent = joint_word_parent(ch[j][2].w.bits);
         const Ps2Mat4 p = parent < 0 ? identity : ch[parent];
-        ch[j] = joint_world_matrix(ch[j], p, ch[j][1].w.bits != 0);
+        ch[j] = joint_world_rows(ch[j], p, ch[j][1].w.bits != 0, taken[j]);
     }
     for (size_t i = 0; i < count; ++i) out[i] = ch[std::min<uint8_t>(list_at(i).back(), 127)];
 }
@@ -288,9 +299,11 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
 }
 
 void pose_matrices_into(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
-                        std::span<const PoseJointList* const> joint_lists, std::span<Ps2Mat4> out) {
+                        std::span<const PoseJointList* const> joint_lists, std::span<Ps2Mat4> out,
+                        std::span<const uint8_t> rows) {
     pose_lists(cls, state, snapshot, joint_lists.size(),
-               [&](size_t i) -> const PoseJointList& { return *joint_lists[i]; }, {}, {}, out.first(joint_lists.size()));
+               [&](size_t i) -> const PoseJointList& { return *joint_lists[i]; }, {}, {}, out.first(joint_lists.size()),
+               rows);
 }
 
 std::vector<Ps2Mat4> pose_matrices(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,

@@ -35,9 +35,12 @@ std::vector<Ps2Mat4> pose_joint_matrices(const MobyBindPose& cls, const MobyAnim
 std::vector<Ps2Mat4> pose_matrices(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
                                    std::span<const PoseJointList> joint_lists);
 // pose_matrices of lists given by address, into out (at least one matrix per
-// list); no allocation.
+// list); no allocation. With `rows` (a mask per list, bit r for row r; all
+// four for a list past them) only those rows of each list's matrix are
+// taken, the others left zero; joints that others build on are taken whole.
 void pose_matrices_into(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
-                        std::span<const PoseJointList* const> joint_lists, std::span<Ps2Mat4> out);
+                        std::span<const PoseJointList* const> joint_lists, std::span<Ps2Mat4> out,
+                        std::span<const uint8_t> rows = {});
 Ps2Mat4 pose_joints_in_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyFrame* snapshot,
                              const PoseJointList& joint_list);
 // The positions (row 3) of the lists' joints.

@@ -240,6 +240,52 @@ TEST(PoseJoints, ChainsAndLists) {
     EXPECT_EQ(pose_matrices(c, at(5), nullptr, lists), std::vector<Ps2Mat4>(3, identity_matrix()));
 }
 
+// Lists asking only some rows get those rows of the whole pose and zeros
+// elsewhere, except a joint a later listed joint builds on, which is whole.
+TEST(PoseJoints, OnlyTheAskedRowsOfEachList) {
+    FrameSpec s;
+    s.quats.assign(8, {0, 0, 0, -32768});
+    s.quats[0] = {0, 0, -32768, 0};
+    s.quats[3] = {0, 23170, 0, 23170};
+    s.quats[7] = {12000, 0, 0, 30000};
+    s.translations = {{5, 0, 0, 0}, {0, 2, 0, 3}, {0, 0, 3, 7}, {1, 1, 0, 6}};
+    MobyBindPose c = chain_class(8, {s, s});
+    c.joint_words[3] = test::parent_word(0);
+    c.joint_words[7] = test::parent_word(3);
+    c.joint_words[2] = test::parent_word(6);  // a parent numbered after the joint
+    struct Case {
+        const char* what;
+        std::vector<PoseJointList> lists;
+        std::vector<uint8_t> rows;
+        std::vector<bool> whole;
+    };
+    const std::vector<Case> cases = {
+        {"a chain: its ends' parents whole", {{0, 3, 7}, {0, 3}, {0}}, {0x8, 0x8, 0x8}, {false, true, true}},
+        {"single rows", {{0, 3, 7}, {0, 3}, {0}}, {0x2, 0x1, 0x4}, {false, true, true}},
+        {"two rows of an end", {{0, 3, 7}}, {0xA}, {false}},
+        {"an end built on an unlisted joint", {{0, 7}}, {0x8}, {false}},
+        {"a parent listed after its joint", {{2}, {6}}, {0x1, 0x8}, {false, false}},
+        {"no masks: all rows", {{0, 3}, {0}}, {}, {true, true}},
+    };
+    for (const Case& k : cases) {
+        for (const float phase : {0.0f, 0.375f}) {
+            const MobyAnimState state = at(0, phase, 1);
+            const std::vector<Ps2Mat4> full = pose_matrices(c, state, nullptr, k.lists);
+            std::vector<const PoseJointList*> by_address;
+            for (const PoseJointList& l : k.lists) by_address.push_back(&l);
+            std::vector<Ps2Mat4> got(k.lists.size());
+            pose_matrices_into(c, state, nullptr, by_address, got, k.rows);
+            for (size_t i = 0; i < k.lists.size(); ++i) {
+                for (int r = 0; r < 4; ++r) {
+                    const bool asked = k.whole[i] || i >= k.rows.size() || (k.rows[i] >> r & 1) != 0;
+                    EXPECT_EQ(got[i][r], asked ? full[i][r] : Ps2Vec{})
+                        << k.what << ", phase " << phase << ", list " << i << ", row " << r;
+                }
+            }
+        }
+    }
+}
+
 TEST(PoseJoints, NormalizeAxes) {
     Ps2Mat34 m = {v4(3, 0, 0, 9), v4(0, 0, 0, 9), v4(4, 0, -2, 9)};
     const uint32_t word = ps2_normalize_axes(m);

@@ -20,7 +20,8 @@ namespace {
 // together, into out (one per list); none for a list the class lacks (or
 // without class data). Up to 16 lists pose without an allocation.
 void posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot, std::span<const uint32_t> bs,
-                  const formats::MobyBindPose* cls, std::span<std::optional<Ps2Mat4>> out) {
+                  const formats::MobyBindPose* cls, std::span<std::optional<Ps2Mat4>> out,
+                  std::span<const uint8_t> rows = {}) {
     std::fill(out.begin(), out.end(), std::nullopt);
     const auto lists = ctx.game.class_joints.find(m.class_id);
     if (lists == ctx.game.class_joints.end() || cls == nullptr) return;
@@ -28,32 +29,38 @@ void posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot
     std::array<const formats::PoseJointList*, kInline> wanted_inline{};
     std::array<size_t, kInline> at_inline{};
     std::array<Ps2Mat4, kInline> posed_inline;
+    std::array<uint8_t, kInline> rows_inline{};
     std::vector<const formats::PoseJointList*> wanted_heap;
     std::vector<size_t> at_heap;
     std::vector<Ps2Mat4> posed_heap;
+    std::vector<uint8_t> rows_heap;
     std::span<const formats::PoseJointList*> wanted(wanted_inline);
     std::span<size_t> at_of(at_inline);
     std::span<Ps2Mat4> posed(posed_inline);
+    std::span<uint8_t> rows_of(rows_inline);
     if (bs.size() > kInline) {
         wanted_heap.resize(bs.size());
         at_heap.resize(bs.size());
         posed_heap.resize(bs.size());
+        rows_heap.resize(bs.size());
         wanted = wanted_heap;
         at_of = at_heap;
         posed = posed_heap;
+        rows_of = rows_heap;
     }
     size_t n = 0;
     for (size_t i = 0; i < bs.size(); ++i) {
         if (bs[i] >= lists->second.size() || lists->second[bs[i]].empty()) continue;
         wanted[n] = &lists->second[bs[i]];
         at_of[n] = i;
+        rows_of[n] = i < rows.size() ? rows[i] : 0xF;
         ++n;
     }
     if (n == 0) return;
     const formats::MobyFrame* snapshot = nullptr;
     if (slot < ctx.game.class_anim_slots.size() && ctx.game.class_anim_slots[slot])
         snapshot = &*ctx.game.class_anim_slots[slot];
-    formats::pose_matrices_into(*cls, m.anim, snapshot, wanted.first(n), posed);
+    formats::pose_matrices_into(*cls, m.anim, snapshot, wanted.first(n), posed, rows_of.first(n));
     for (size_t k = 0; k < n; ++k) out[at_of[k]] = posed[k];
 }
 
@@ -134,9 +141,9 @@ std::vector<Ps2Mat4> moby_class_joint_poses(const ServicesContext& ctx, uint64_t
 }
 
 void moby_posed_joints(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs,
-                       std::span<std::optional<Ps2Mat4>> out) {
+                       std::span<std::optional<Ps2Mat4>> out, std::span<const uint8_t> rows) {
     const MobyRecord& m = ctx.table[slot];
-    posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id), out.first(bs.size()));
+    posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id), out.first(bs.size()), rows);
 }
 
 HostVec4 posed_joint_world(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) {

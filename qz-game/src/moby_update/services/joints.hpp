@@ -50,8 +50,10 @@ std::vector<Ps2Mat4> moby_class_joint_poses(const ServicesContext& ctx, uint64_t
 // position of the moment: what moby_joints_world and moby_class_joint_poses
 // give, from one pose the caller may keep while the moby's animation stays
 // where it was.
+// With `rows` (a mask per list, bit r for row r) only those rows of each
+// joint are taken, the others left zero.
 void moby_posed_joints(const ServicesContext& ctx, uint64_t slot, std::span<const uint32_t> bs,
-                       std::span<std::optional<Ps2Mat4>> out);
+                       std::span<std::optional<Ps2Mat4>> out, std::span<const uint8_t> rows = {});
 HostVec4 posed_joint_world(const MobyRecord& m, const std::optional<Ps2Mat4>& joint);
 Ps2Vec posed_joint_pose_row(const MobyRecord& m, const std::optional<Ps2Mat4>& joint, uint32_t row);
 

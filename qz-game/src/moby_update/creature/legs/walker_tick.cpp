@@ -69,7 +69,10 @@ TrackedPose pose_tracked(const ServicesContext& ctx, uint64_t slot, uint64_t w) 
     p.lists = tracked_lists(ctx, slot, w);
     p.class_id = ctx.table[slot].class_id;
     p.anim = ctx.table[slot].anim;
-    moby_posed_joints(ctx, slot, p.lists, p.joints);
+    // Each joint's translation row (its world position); the legs' a joints'
+    // second row too (their heading).
+    constexpr std::array<uint8_t, 6> kRows = {0xA, 0x8, 0xA, 0x8, 0x8, 0x8};
+    moby_posed_joints(ctx, slot, p.lists, p.joints, kRows);
     return p;
 }
 
