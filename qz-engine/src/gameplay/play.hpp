@@ -156,6 +156,10 @@ struct Play {
     // it: the hero record holds neither yet, so they wait here, beside it.
     uint8_t hero_death_flag = 0;
     uint32_t hero_tick = 0;
+    // The game's short-draw-distance byte: while it is non-zero, moby and tie
+    // draw distances are capped at 144. Copied out once a frame; the tick
+    // does not write it yet, so it stays 0.
+    uint8_t draw_distance_cap_flag = 0;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

@@ -23,6 +23,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/world/shrub_billboard.hpp"
+#include "qz-engine/src/world/shrub_distance.hpp"
 #include "qz-engine/src/world/shrub_mesh.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
@@ -277,6 +278,7 @@ void ShrubRenderPlugin::build(App& app) {
                        world.commands().remove_resource<ShrubSway>();
                    }));
     app.add_system(schedule::PostUpdate, make_system("shrub_sway_system", shrub_sway_system));
+    app.add_system(schedule::Update, make_system("shrub_distance_hide", shrub_distance_hide));
 }
 
 }  // namespace qz::engine

@@ -4,7 +4,8 @@
 // record per instance in one storage buffer, the state buffer of wind sway
 // and world lights, and per placed instance one entity per mesh, draw list
 // and layer, each with the culling data the shrub culling system reads.
-// ShrubRenderPlugin runs the build, the billboards, sway and the unload.
+// ShrubRenderPlugin runs the build, the billboards, sway, the distance
+// hiding and the unload.
 #pragma once
 
 #include <array>

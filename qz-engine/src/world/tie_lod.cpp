@@ -15,6 +15,7 @@
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
@@ -28,6 +29,11 @@ using namespace qz::platform;
 using formats::Ps2Float;
 
 std::atomic<bool> draw_distance_cap_flag{false};
+
+void draw_distance_cap_copy_system(World& world) {
+    const gameplay::Play* play = world.resource<gameplay::Play>();
+    draw_distance_cap_flag.store(play && play->draw_distance_cap_flag != 0, std::memory_order_relaxed);
+}
 
 namespace {
 

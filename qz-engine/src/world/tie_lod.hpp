@@ -78,6 +78,9 @@ std::string tie_lods_line(const TieLodCounts& c);
 
 // The engine copies the game's short-draw-distance byte here once a frame.
 extern std::atomic<bool> draw_distance_cap_flag;
+// Update: copies the play state's short-draw-distance byte into
+// draw_distance_cap_flag (false without a play state).
+void draw_distance_cap_copy_system(platform::World& world);
 
 struct TieLodState {
     std::vector<TieInstanceInfo> infos;

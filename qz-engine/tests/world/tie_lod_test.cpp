@@ -15,6 +15,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/schedule.hpp"
 #include "platform/src/time.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/world/tie.hpp"
@@ -355,6 +356,25 @@ TEST(TieLod, BufferDigestsOfAMovingCameraRepeat) {
     size_t changed = 0;
     for (size_t k = 1; k < first.size(); ++k) changed += first[k] != first[k - 1];
     EXPECT_GT(changed, 100u) << "the moving camera and the sway change the buffer nearly every frame";
+}
+
+TEST(TieLod, CapFlagFollowsThePlayStateEachFrame) {
+    platform::World w;
+    draw_distance_cap_flag.store(true);
+    draw_distance_cap_copy_system(w);
+    EXPECT_FALSE(draw_distance_cap_flag.load()) << "no play state: no cap";
+    w.insert_resource(gameplay::Play{});
+    for (uint8_t byte : {uint8_t{1}, uint8_t{0}, uint8_t{0x80}, uint8_t{0}}) {
+        w.res_mut<gameplay::Play>().draw_distance_cap_flag = byte;
+        draw_distance_cap_copy_system(w);
+        EXPECT_EQ(draw_distance_cap_flag.load(), byte != 0) << int(byte);
+    }
+    w.res_mut<gameplay::Play>().draw_distance_cap_flag = 1;
+    draw_distance_cap_copy_system(w);
+    ASSERT_TRUE(draw_distance_cap_flag.load());
+    w.remove_resource<gameplay::Play>();
+    draw_distance_cap_copy_system(w);
+    EXPECT_FALSE(draw_distance_cap_flag.load()) << "the play state removed: the cap ends";
 }
 
 TEST(TieLod, Line) {

@@ -5,7 +5,9 @@
 //  - the world lights with one light moving 10 units a frame (so that it is
 //    reassigned every frame) over 2,000 ties, 2,000 tfrags and 2,000
 //    shrubs, with all three receivers in place;
-//  - the tie and shrub builds of a synthetic level of 1,000 of each.
+//  - the tie and shrub builds of a synthetic level of 1,000 of each;
+//  - the shrub distance hiding over 10,000 shrub entities (body and band
+//    entities, half with a switch distance) with a turning camera.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,8 +16,10 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/time.hpp"
+#include "platform/src/visibility.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/world/shrub_distance.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/shrub_sway.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
@@ -175,6 +179,39 @@ void BM_BuildTiesAndShrubs(benchmark::State& state) {
     state.counters["shrubs"] = double(level->shrubs.instances.size());
 }
 BENCHMARK(BM_BuildTiesAndShrubs)->Unit(benchmark::kMillisecond);
+
+// Target: under 0.3 ms a frame.
+void BM_ShrubDistanceHide(benchmark::State& state) {
+    constexpr uint32_t kShrubs = 10000;
+    World w;
+    std::mt19937 g(23);
+    std::uniform_real_distribution<float> u(-400.0f, 400.0f), far(40.0f, 500.0f), sw(8.0f, 120.0f);
+    for (uint32_t k = 0; k < kShrubs; ++k) {
+        ShrubCull c;
+        c.centre = {u(g), u(g) / 40, u(g)};
+        c.draw_distance = far(g);
+        c.billboard_distance = k % 2 ? sw(g) : -1.0f;
+        c.kind = static_cast<uint8_t>(1 + k % 3 / 2);
+        const Entity e = w.spawn();
+        w.insert(e, c);
+        w.insert(e, Visibility::Hidden);
+    }
+    const Entity cam = w.spawn();
+    w.insert(cam, Camera{});
+    w.insert(cam, Camera3d{});
+    w.insert(cam, Transform::from_translation({0, 5, 0}));
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        // A turn of 0.02 radians a frame, so that some shrubs change each frame.
+        w.get_mut<Transform>(cam)->rotation = Quat::from_axis_angle({0, 1, 0}, 0.02f * float(frame++));
+        shrub_distance_hide(w);
+    }
+    uint64_t shown = 0;
+    w.each<const Visibility>([&](Entity, const Visibility& v) { shown += v == Visibility::Inherited; });
+    state.counters["shrubs"] = double(kShrubs);
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_ShrubDistanceHide)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::engine
