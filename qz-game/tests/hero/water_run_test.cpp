@@ -240,7 +240,8 @@ TEST(HeroSwimHeadless, TheAirRunsOutOnThe910thFrameUnderAndHeDrownsOnce) {
 // The surface check rises from the hero to just above the water height: in
 // the pool it meets the water's underside while he is below it, and nothing
 // once he is above it or where no water face lies over him (the room's open
-// water, seen only through the water view).
+// water, seen only through the water view). Exactly at the water height he
+// still meets it, as the run's first ticks rely on.
 TEST(HeroSwimHeadless, TheSurfaceCheckMeetsTheUndersideOfTheWater) {
     struct Case {
         bool pool;
@@ -248,7 +249,8 @@ TEST(HeroSwimHeadless, TheSurfaceCheckMeetsTheUndersideOfTheWater) {
         uint32_t state;
     };
     const Case cases[] = {
-        {true, 0.12f, 55}, {true, 0.3f, 55}, {true, 0.005f, 55}, {true, -0.02f, 51}, {false, 0.12f, 51},
+        {true, 0.12f, 55}, {true, 0.3f, 55},   {true, 0.005f, 55},
+        {true, 0.0f, 55},  {true, -0.02f, 51}, {false, 0.12f, 51},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pool " << c.pool << " depth " << c.depth);
