@@ -46,10 +46,11 @@ Ps2Vec capped(const Ps2Vec& v, Ps2Float from, Ps2Float cap) {
     return v;
 }
 
-// One point of health for a hit (none for a damage of 0).
+// One point of health for a hit (none for a damage of 0). A pending hit with
+// tag 2 is no hit, so its damage value is not read.
 void take_damage(HeroRecord& hero) {
     int32_t d = 1;
-    if (hero.pending_hit && (hero.pending_hit->explicit_flag & 1u) != 0)
+    if (hero.pending_hit && hero.pending_hit->tag != 2 && (hero.pending_hit->explicit_flag & 1u) != 0)
         d = saturating_cast<int32_t>(hero.pending_hit->damage.to_host());
     if (d == 0) return;
     hero.health = std::max(strict_sub(hero.health, std::min(d, 1)), 0);

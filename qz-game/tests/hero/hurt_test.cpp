@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/fx/burn_fx.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -27,16 +29,20 @@ TEST(HeroHurtEnter, DamageTakesAtMostOnePoint) {
     struct Case {
         const char* what;
         bool pending;
+        uint64_t tag;
         uint32_t flag;
         float damage;
         int32_t health, after;
     };
     const Case cases[] = {
-        {"no pending hit: one", false, 0, 0.0f, 4, 3},
-        {"damage 5.0: still one", true, 1, 5.0f, 4, 3},
-        {"damage 0.0: none", true, 1, 0.0f, 4, 4},
-        {"no damage value: one", true, 0, 0.0f, 4, 3},
-        {"never below zero", true, 1, 3.0f, 0, 0},
+        {"no pending hit: one", false, 0, 0, 0.0f, 4, 3},
+        {"damage 5.0: still one", true, 0, 1, 5.0f, 4, 3},
+        {"damage 0.0: none", true, 0, 1, 0.0f, 4, 4},
+        {"damage 0.0 from a source: none", true, 1, 1, 0.0f, 4, 4},
+        {"no damage value: one", true, 0, 0, 0.0f, 4, 3},
+        {"tag 2 is no hit: its damage 0.0 still takes one", true, 2, 1, 0.0f, 4, 3},
+        {"NaN damage counts as 0", true, 0, 1, std::numeric_limits<float>::quiet_NaN(), 4, 4},
+        {"never below zero", true, 0, 1, 3.0f, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -44,6 +50,7 @@ TEST(HeroHurtEnter, DamageTakesAtMostOnePoint) {
         rig.hero.health = c.health;
         if (c.pending) {
             PendingHit hit;
+            hit.tag = c.tag;
             hit.explicit_flag = c.flag;
             hit.damage = f(c.damage);
             rig.hero.pending_hit = hit;
@@ -327,6 +334,29 @@ TEST(HeroHurtMotion, DeathFallCapsTheDescentAndTurnsTowardTheLookAngles) {
     EXPECT_EQ(h.velocity.x, f(0.1f) + f(-0.10000002f) * f(0.1f));
     EXPECT_EQ(h.attack_block, 1);
     EXPECT_NE(h.rotation.x, Ps2Float{}) << "the hero rolls about the pivot";
+}
+
+TEST(HeroHurtMotion, OnlyTheUnderwaterHurtBubblesAndFewerAsItGoesOn) {
+    // Bubbles a frame by the state's frame count: 8 for frames 0 to 8, one
+    // fewer every 3 frames from 9, none from 30.
+    struct Case {
+        int32_t frames;
+        size_t under_water;
+    };
+    const Case cases[] = {{0, 8}, {8, 8}, {9, 7}, {11, 7}, {12, 6}, {27, 1}, {29, 1}, {30, 0}, {45, 0}};
+    for (const uint32_t state : {117u, 118u, 127u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "state " << state << " frame " << c.frames);
+            HeroRig rig;
+            HeroRecord& h = rig.hero;
+            put_in(rig, state, c.frames);
+            h.effect_requests.clear();
+            EXPECT_TRUE(hero_hurt_motion(h, rig.args()));
+            size_t bubbles = 0;
+            for (const EffectRequest& r : h.effect_requests) bubbles += r.as<BubbleRequest>() != nullptr ? 1 : 0;
+            EXPECT_EQ(bubbles, state == 118 ? c.under_water : 0u);
+        }
+    }
 }
 
 TEST(HeroHurtMotion, OtherStatesAreNotHandled) {
