@@ -197,7 +197,9 @@ void attack_step(HeroRecord& hero, const HeroFrameArgs& args) {
     if (f > ps2_int_to_float(row.cancel_start) && settled && !(hero.state == 21 && hero.gravity_mode_request != 0)) {
         const int32_t window = strict_mul(strict_sub(ps2_float_to_int(f), row.buffer_start), 2);
         if (args.ctx().pad && pad_history_any(*args.ctx().pad, pad::kCross, window)) {
-            if ((args.ctx().pad->buttons & (pad::kR1 | pad::kR2)) != 0 && hero_try_flip(hero, args, 17)) return;
+            // With R1 or R2 held the crouch's own jump check decides first (a
+            // flip, a pack jump or the plain jump).
+            if ((args.ctx().pad->buttons & (pad::kR1 | pad::kR2)) != 0 && hero_crouch_jump(hero, args)) return;
             if (hero.jump_block == 0) {
                 hero_set_state(hero, args, 7, true);
                 return;
@@ -212,7 +214,7 @@ void attack_step(HeroRecord& hero, const HeroFrameArgs& args) {
 }
 
 void rebound_step(HeroRecord& hero, const HeroFrameArgs& args) {
-    if ((args.anim().anim_query().flags & anim_flag::kEnded) != 0) hero_set_state(hero, args, 0, false);
+    if ((args.anim().anim_query().flags & anim_flag::kEnded) != 0) hero_set_state(hero, args, 0, true);
 }
 
 void logic_of_group(HeroRecord& hero, const HeroFrameArgs& args) {

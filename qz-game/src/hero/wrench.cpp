@@ -358,7 +358,7 @@ void hero_glove_throw_logic(HeroRecord& hero, const HeroFrameArgs& args) {
     const Ps2Float frame = frame_of(args.anim().anim_query());
     if (f(19.0f) < frame && pressed_in(args, 11)) {
         if (shoulder_held(args)) {
-            if (hero_try_flip(hero, args, 11)) return;
+            if (hero_crouch_jump(hero, args)) return;
         } else {
             hero_set_state(hero, args, 7, true);
             return;

@@ -250,8 +250,10 @@ TEST(HeroStateStep, TheReboundEndsOnTheEndFlagOnly) {
     hero_state_step(m.hero, m.args());
     EXPECT_EQ(m.hero.state, 33u);
     m.anim.state.flags = anim_flag::kEnded;
+    m.anim.state.target_seq = 40;
     hero_state_step(m.hero, m.args());
     EXPECT_EQ(m.hero.state, 0u);
+    EXPECT_EQ(m.anim.state.target_seq, 0) << "the idle sequence is started";
 }
 
 TEST(HeroStateStep, TheAttackStepEndsAtItsReturnFrame) {

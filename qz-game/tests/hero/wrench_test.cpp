@@ -104,6 +104,90 @@ TEST(WrenchCombo, LungeScaleTowardAFarTarget) {
     }
 }
 
+// Pad history: `mask` pressed `age` frames ago (age 0 is this frame).
+void press_in_history(PadState& pad, uint32_t mask, int32_t age) {
+    pad.frames_seen = 30;
+    const int32_t slot = ((pad.ring_pos - 1 - age) % 30 + 30) % 30;
+    pad.pressed_history[static_cast<size_t>(slot)] |= mask;
+}
+
+TEST(AttackStep, JumpCancelByTheSwingTable) {
+    // The first swing: presses count from frame 19 (two pad entries a frame
+    // back from the current frame), the cancel comes only past frame 24.
+    struct Case {
+        const char* what;
+        float frame;
+        int32_t cross_age;
+        uint32_t buttons;
+        uint32_t pack;  // Rozu-Rore (2) ready to glide, or none
+        uint8_t jump_block;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"at frame 24: not yet", 24.0f, 0, 0, 0, 0, 19},
+        {"first frame past 24: the jump", 24.5f, 5, 0, 0, 0, 7},
+        {"frame 25: Cross 11 entries back counts", 25.0f, 11, 0, 0, 0, 7},
+        {"frame 25: Cross 12 entries back came before frame 19", 25.0f, 12, 0, 0, 0, 19},
+        {"jump block: no jump", 25.0f, 0, 0, 0, 1, 19},
+        {"R1 with the glide pack: the pack jump", 25.0f, 0, pad::kR1, 2, 0, 15},
+        {"R1 without a pack: the plain jump", 25.0f, 0, pad::kR1, 0, 0, 7},
+        {"R1, Cross older than the crouch's 9 entries: the plain jump", 27.0f, 12, pad::kR1, 2, 0, 7},
+        {"past the end frame without Cross: idle", 31.5f, -1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 19, true);
+        ASSERT_EQ(h.wrench_combo_step, 0);
+        h.state_frames = 20;
+        h.jump_block = c.jump_block;
+        h.pack_channel_state = 2;
+        h.pack_item = c.pack;
+        h.glide_enabled = 1;
+        rig.anim.state.time = f(c.frame);
+        rig.anim.state.active_seq = rig.anim.state.target_seq;
+        rig.pad.ring_pos = 7;
+        rig.pad.frames_seen = 30;
+        if (c.cross_age >= 0) press_in_history(rig.pad, pad::kCross, c.cross_age);
+        rig.pad.buttons = c.buttons;
+        hero_state_step(h, rig.args());
+        EXPECT_EQ(h.state, c.want);
+    }
+}
+
+TEST(GloveThrow, CrossCancelsIntoTheCrouchJumpWithR1Held) {
+    struct Case {
+        const char* what;
+        float frame;
+        uint32_t buttons;
+        uint32_t pack;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"frame 19: not yet", 19.0f, 0, 0, 35},
+        {"past frame 19: the jump", 20.0f, 0, 0, 7},
+        {"R1 held: the crouch jump check, a plain jump", 20.0f, pad::kR1, 0, 7},
+        {"R1 held with the glide pack: the pack jump", 20.0f, pad::kR1, 2, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 35, true);
+        h.state_frames = 13;
+        h.pack_channel_state = 2;
+        h.pack_item = c.pack;
+        h.glide_enabled = 1;
+        rig.anim.state.time = f(c.frame);
+        rig.pad.ring_pos = 7;
+        press_in_history(rig.pad, pad::kCross, 1);
+        rig.pad.buttons = c.buttons;
+        hero_glove_throw_logic(h, rig.args());
+        EXPECT_EQ(h.state, c.want);
+    }
+}
+
 TEST(JumpAttack, ClimbsHangsAndFallsToItsTerminalSpeed) {
     HeroRig rig;
     HeroRecord& h = rig.hero;
