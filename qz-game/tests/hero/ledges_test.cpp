@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/jump/ledges.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
@@ -138,6 +139,185 @@ TEST(LedgeDetect, DoubleJumpGrabsOnlyFromTime37) {
         q.time = f(time);
         ledge_detect(h, r.rig.args(), q);
         EXPECT_EQ(h.ledge_found, time >= 37.0f ? 1u : 0u) << time;
+    }
+}
+
+TEST(LedgeCheck, TheZinkoBodyNeedsOnly07AboveTheGround) {
+    // The Zinko's probe reaches 0.7 to 0.875 above the point and takes tops
+    // up to 0.725 above it: the point is 0.71 below the top at 12.
+    struct Case {
+        const char* what;
+        float ground;
+        bool found;
+    };
+    const Case cases[] = {
+        {"0.703 above the ground", 11.296875f, true},
+        {"0.6875 above the ground", 11.3125f, false},
+        {"well above the ground", 10.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LedgeRig r;
+        HeroRecord& h = r.rig.hero;
+        h.active_body = 1;
+        h.ground_height = f(c.ground);
+        const Ps2Vec p = at(ledge_room::kLedgeX - 0.3, 106.0, 11.29);
+        EXPECT_EQ(ledge_check(h, r.rig.args(), p, h.rotation.z), c.found);
+    }
+}
+
+TEST(LedgeEdgeWalk, PointsAreWholeStepsOut) {
+    // A top at z 1 from x 2 to `edge`; the walk starts at x 4 along +x, 0.03
+    // a step. The edge is the first point k * 0.03 out with no top under it.
+    struct Case {
+        double edge;
+        bool found;
+    };
+    for (const Case c : {Case{4.5, true}, Case{5.25, true}, Case{6.375, true}, Case{6.5, false}}) {
+        SCOPED_TRACE(c.edge);
+        LevelBuilder b;
+        room_face(b, {WorldPoint{2, 2, 1}, {2, 6, 1}, {c.edge, 6, 1}, {c.edge, 2, 1}}, 10);
+        HeroRig rig(b.build(), at(3.0, 4.0, 1.0), 5);
+        const auto [found, point] = ledge_edge_walk(rig.args(), at(4.0, 4.0, 1.0), 0.0f, 0.03f);
+        EXPECT_EQ(found, c.found);
+        if (!c.found) continue;
+        float want = 0.0f;
+        for (int k = 0; k < 81; ++k) {
+            want = 4.0f + static_cast<float>(k) * 0.03f;
+            if (want > static_cast<float>(c.edge)) break;
+        }
+        EXPECT_EQ(point.x.bits, f(want).bits) << "x " << point.x.to_host() << " want " << want;
+        EXPECT_EQ(point.y, f(4.0f));
+        EXPECT_EQ(point.z, f(1.0f));
+    }
+}
+
+TEST(LedgeHangPoint, BackFromTheEdgeThenOutByTheBodysDistance) {
+    struct Case {
+        uint32_t body;
+        float ex, ey, heading;
+        float out_by, below;
+    };
+    const Case cases[] = {
+        {0, 4.51f, 4.0f, 0.0f, 0.45f, 1.43f},      {0, 5.26f, 3.0f, 0.0f, 0.45f, 1.43f},
+        {0, 105.98f, 106.0f, 3.14159274f, 0.45f, 1.43f}, {0, 4.0f, 7.25f, 0.7f, 0.45f, 1.43f},
+        {1, 5.26f, 3.0f, 0.0f, 0.32f, 0.71f},      {1, 6.1f, 2.2f, -2.0f, 0.32f, 0.71f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.body << " " << c.ex << " " << c.heading);
+        const float cs = host::cos_f32(c.heading), sn = host::sin_f32(c.heading);
+        float x = c.ex + -0.015f * cs;
+        x = x + c.out_by * cs;
+        float y = c.ey + -0.015f * sn;
+        y = y + c.out_by * sn;
+        const HeroVec3 hang = ledge_hang_point(c.body, at(c.ex, c.ey, 12.0), c.heading, f(12.0f));
+        EXPECT_EQ(hang[0].bits, f(x).bits);
+        EXPECT_EQ(hang[1].bits, f(y).bits);
+        EXPECT_EQ(hang[2], f(12.0f - c.below));
+    }
+}
+
+// A room with a block whose wall faces -x along y 100..108 and then bends
+// toward +x by `bend` (in 1/16 units of x over the 4 units from y 108 to
+// 112); its top is at 12 over a floor at 10.
+formats::LevelCollision bent_ledge_level(double bend_x) {
+    LevelBuilder b;
+    b.floor(24, 28, 24, 28, 10.0, 10);
+    const double x0 = 106.0, xb = 106.0 + bend_x;
+    room_face(b, {WorldPoint{x0, 108, 12}, {x0, 100, 12}, {x0, 100, 10}, {x0, 108, 10}}, 10);
+    room_face(b, {WorldPoint{xb, 112, 12}, {x0, 108, 12}, {x0, 108, 10}, {xb, 112, 10}}, 10);
+    room_face(b, {WorldPoint{x0, 100, 12}, {x0, 108, 12}, {110, 108, 12}, {110, 100, 12}}, 10);
+    room_face(b, {WorldPoint{x0, 108, 12}, {xb, 112, 12}, {110, 112, 12}, {110, 108, 12}}, 10);
+    return b.build();
+}
+
+TEST(LedgeStates, AShimmyStopsAtABendSharperThan30Degrees) {
+    // Hanging from the -x wall facing +x, shimmying left (+y) toward the bend.
+    struct Case {
+        const char* what;
+        double bend_x;  // the bend: atan(bend_x / 4)
+        double y;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"along the straight wall", 1.4375, 106.0, true},
+        {"round a bend of 19.8 degrees", 1.4375, 107.8, true},
+        {"into a bend of 43.2 degrees", 3.75, 107.8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(bent_ledge_level(c.bend_x), at(105.0, c.y, 10.0), 9);
+        HeroRecord& h = rig.hero;
+        h.position = at(106.0 - 0.435, c.y, 12.0 - 1.43);
+        h.rotation.z = {};
+        h.ground_height = f(10.0f);
+        h.fall_gravity = {};
+        h.effective_velocity = {};
+        hero_set_state(h, rig.args(), 26, true);
+        rig.anim.state.time = f(5.0f);  // a shimmy frame of speed 0.162
+        h.velocity = {f(0.01f), f(0.01f), f(0.01f), {}};
+        EXPECT_TRUE(hero_ledge_motion(h, rig.args()));
+        const float vx = h.velocity.x.to_host(), vy = h.velocity.y.to_host();
+        if (c.moves) {
+            EXPECT_NEAR(std::sqrt(vx * vx + vy * vy), 0.081f, 1e-6f);
+            EXPECT_GT(vy, 0.0f);
+        } else {
+            EXPECT_EQ(vx, 0.0f);
+            EXPECT_EQ(vy, 0.0f);
+            EXPECT_EQ(h.velocity.z, Ps2Float{});
+        }
+        EXPECT_EQ(h.state, 26u);
+    }
+}
+
+// A ledge whose top is the rig's lift plate (moby 1, x 117.5..120.5, top at
+// 10.546875), its edge flush over a wall of the level facing -x.
+formats::LevelCollision lift_ledge_level() {
+    LevelBuilder b;
+    b.floor(27, 31, 24, 28, 8.5, 10);
+    room_face(b, {WorldPoint{117.5, 112, 10.5}, {117.5, 104, 10.5}, {117.5, 104, 8.5}, {117.5, 112, 8.5}}, 10);
+    return b.build();
+}
+
+TEST(LedgeDetect, AMobyTopCountsOnlyWhenListedOrAFlaggedMover) {
+    struct Case {
+        const char* what;
+        bool listed;
+        bool mover;
+        uint32_t mover_word;
+        bool found;
+    };
+    const Case cases[] = {
+        {"listed by the tick view", true, false, 0, true},
+        {"a mover with flag bit 0", false, true, 1, true},
+        {"a mover without it", false, true, 2, false},
+        {"neither", false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(lift_ledge_level(), at(117.0, 107.5, 9.2), 11);
+        HeroRecord& h = rig.hero;
+        h.position = at(117.3, 107.5, 9.2);
+        h.rotation.z = {};
+        h.ground_height = f(8.5f);
+        h.state = 6;
+        h.state_kind = 2;
+        h.effective_velocity = {};
+        h.fall_gravity = {};
+        rig.tick.trigger_rows.clear();
+        if (c.listed) rig.tick.trigger_rows.push_back(1);
+        if (c.mover) {
+            rig.tick.triggers[0].trigger.word = c.mover_word;
+        } else {
+            rig.tick.triggers.clear();
+        }
+        ledge_detect(h, rig.args(), HeroAnimQuery{});
+        EXPECT_EQ(h.ledge_found, c.found ? 1u : 0u);
+        if (c.found) {
+            EXPECT_EQ(h.ledge_hit_kind, 1u);
+            EXPECT_EQ(h.ledge_hit_moby, 1u);
+            EXPECT_NEAR(h.ledge_hang_position[2].to_host(), 10.546875f - 1.43f, 1e-5f);
+        }
     }
 }
 

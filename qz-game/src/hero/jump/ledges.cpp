@@ -133,7 +133,11 @@ std::pair<bool, float> ledge_wall_probe(Ps2Float radius, uint32_t body, const He
 std::pair<bool, Ps2Vec> ledge_edge_walk(const HeroFrameArgs& args, const Ps2Vec& top, float heading, float step) {
     const float tx = in(top.x), ty = in(top.y), tz = in(top.z);
     const float c = host::cos_f32(heading), s = host::sin_f32(heading);
-    for (float d = 0.0f; d < 2.4f; d += step) {
+    // The points are k steps out, each from its own product: a running sum
+    // would drift by the step's rounding.
+    for (int32_t k = 0;; ++k) {
+        const float d = static_cast<float>(k) * step;
+        if (!(d < 2.4f)) break;
         const float x = tx + d * c, y = ty + d * s;
         if (!hit(segment(args, out3(x, y, tz + 0.5f), out3(x, y, tz - 0.5f), kFloorFlags)))
             return {true, out3(x, y, tz)};
@@ -155,6 +159,15 @@ bool ledge_check(const HeroRecord& hero, const HeroFrameArgs& args, const Ps2Vec
     if (!(std::fabs(ledge_wrap(y - facing)) < 1.134464f)) return false;
     if (!ledge_edge_walk(args, top.point, e, 0.07f).first) return false;
     return std::fabs(ledge_wrap(facing - y)) <= 0.52359879f;
+}
+
+HeroVec3 ledge_hang_point(uint32_t body, const Ps2Vec& edge, float heading, Ps2Float top_z) {
+    const LedgeSizes& s = sizes_of(body);
+    const float c = host::cos_f32(heading), sn = host::sin_f32(heading);
+    // Back 0.015 from the edge, then out by the body's hang distance.
+    const float x = in(edge.x) + -0.015f * c + s.hang_out * c;
+    const float y = in(edge.y) + -0.015f * sn + s.hang_out * sn;
+    return {out(x), out(y), out(in(top_z) - s.hang_below)};
 }
 
 Ps2Vec ledge_side_point(const HeroRecord& hero, float angle) {
@@ -216,9 +229,7 @@ void ledge_detect(HeroRecord& hero, const HeroFrameArgs& args, const HeroAnimQue
     if (!(std::fabs(ledge_wrap(yaw_of(hero) - ledge_wrap(e + kPi))) < 1.134464f)) return;
     const auto [found, edge] = ledge_edge_walk(args, top.point, e, 0.03f);
     if (!found) return;
-    const float c = host::cos_f32(e), sn = host::sin_f32(e);
-    const float out_by = s.hang_out - 0.015f;
-    hero.ledge_hang_position = {out(in(edge.x) + out_by * c), out(in(edge.y) + out_by * sn), out(t.z - s.hang_below)};
+    hero.ledge_hang_position = ledge_hang_point(hero.active_body, edge, e, top.point.z);
     hero.ledge_found = 1;
 }
 

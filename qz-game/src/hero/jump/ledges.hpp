@@ -23,6 +23,9 @@ std::pair<bool, float> ledge_wall_probe(Ps2Float radius, uint32_t body, const He
                                         const Ps2Vec& point, const Ps2Vec& top);
 // (found, the first point along the heading from the top with nothing under it).
 std::pair<bool, Ps2Vec> ledge_edge_walk(const HeroFrameArgs& args, const Ps2Vec& top, float heading, float step);
+// Where the body hangs from the edge point found along the wall's heading,
+// below a top at top_z.
+HeroVec3 ledge_hang_point(uint32_t body, const Ps2Vec& edge, float heading, Ps2Float top_z);
 // True when a grabbable ledge faces the hero at the point.
 bool ledge_check(const HeroRecord& hero, const HeroFrameArgs& args, const Ps2Vec& point, Ps2Float yaw);
 // The point 0.3 beside the hero at the side angle.
