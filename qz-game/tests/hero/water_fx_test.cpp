@@ -1,10 +1,15 @@
 // The hero's water effects: the number of draws of each routine, the
 // counters of the surface effects and their restarts (and the stop for a
 // range of 0), the bubbles' surface heights and start points, the jets'
-// countdown, the joint points they start from, and the bob spring.
+// countdown, the joint points they start from, the pivot turn, and the bob
+// spring.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
 #include "qz-game/src/hero/fx/water_fx.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
@@ -405,6 +410,108 @@ TEST(HeroJointPoints, TheBackItemPointIsNotFoundWithoutAModel) {
         SharedBox<std::vector<ModelJointGroups>>::make({ModelJointGroups{f(1024.0f), 600, JointGroups{{}}}});
     EXPECT_FALSE(back_item_joint_point(h, 0).found) << "an empty group";
     EXPECT_FALSE(back_item_joint_point(h, 1).found) << "beyond the groups";
+}
+
+// ---- The pivot turn ----------------------------------------------------------------------
+
+using M3 = std::array<std::array<float, 3>, 3>;
+
+M3 times(const M3& a, const M3& b) {
+    M3 r{};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            float sum = a[i][0] * b[0][j];
+            sum = sum + a[i][1] * b[1][j];
+            r[i][j] = sum + a[i][2] * b[2][j];
+        }
+    return r;
+}
+
+// Rows are the local axes: the turn about x, then y, then z.
+M3 euler(float x, float y, float z) {
+    const float sx = host::sin_f32(x), cx = host::cos_f32(x);
+    const float sy = host::sin_f32(y), cy = host::cos_f32(y);
+    const float sz = host::sin_f32(z), cz = host::cos_f32(z);
+    const M3 rx{{{1, 0, 0}, {0, cx, sx}, {0, -sx, cx}}};
+    const M3 ry{{{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}}};
+    const M3 rz{{{cz, sz, 0}, {-sz, cz, 0}, {0, 0, 1}}};
+    return times(times(rx, ry), rz);
+}
+
+std::array<float, 3> row_by(const std::array<float, 3>& p, const M3& m) {
+    std::array<float, 3> r{};
+    for (size_t j = 0; j < 3; ++j) {
+        float sum = p[0] * m[0][j];
+        sum = sum + p[1] * m[1][j];
+        r[j] = sum + p[2] * m[2][j];
+    }
+    return r;
+}
+
+TEST(HeroPivotRotate, TurnsInTheHerosFrameAboutAFixedPoint) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> position, rotation, angles, pivot;
+    };
+    const Case cases[] = {
+        {"a tilted hero far from the origin", {100.5f, 102.0f, 10.0f}, {0.2f, -0.1f, 1.3f}, {0.05f, 0.02f, -0.03f},
+         {0.1f, 0.2f, 0.6f}},
+        {"the death fall's tip forward", {250.25f, 37.125f, -3.5f}, {0.0f, 0.0f, -2.5f}, {0.0f, 0.1f, 0.0f},
+         {0.0f, 0.0f, 1.2f}},
+        {"a roll", {3.0f, -2.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.6f}},
+        {"a yaw about a point ahead", {511.7f, 733.3f, 64.1f}, {0.01f, 0.3f, 3.0f}, {0.0f, 0.0f, 0.25f},
+         {0.7f, -0.4f, 0.9f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.position = {f(c.position[0]), f(c.position[1]), f(c.position[2]), ps2::kOne};
+        h.rotation = {f(c.rotation[0]), f(c.rotation[1]), f(c.rotation[2]), ps2::kZero};
+        hero_pivot_rotate(h, {f(c.angles[0]), f(c.angles[1]), f(c.angles[2])},
+                          {f(c.pivot[0]), f(c.pivot[1]), f(c.pivot[2])});
+        const M3 r = euler(c.rotation[0], c.rotation[1], c.rotation[2]);
+        const M3 m = times(euler(c.angles[0], c.angles[1], c.angles[2]), r);
+        const std::array<float, 3> before = row_by(c.pivot, r), after = row_by(c.pivot, m);
+        const float want[3] = {c.position[0] + (before[0] - after[0]), c.position[1] + (before[1] - after[1]),
+                               c.position[2] + (before[2] - after[2])};
+        EXPECT_EQ(h.position.x.bits, f(want[0]).bits);
+        EXPECT_EQ(h.position.y.bits, f(want[1]).bits);
+        EXPECT_EQ(h.position.z.bits, f(want[2]).bits);
+        EXPECT_EQ(h.position.w, ps2::kOne);
+        const float yaw = host::atan2_f32(m[0][1], m[0][0]);
+        const float pitch = host::atan2_f32(-m[0][2], host::sqrt_f32(m[0][0] * m[0][0] + m[0][1] * m[0][1]));
+        const float roll = host::atan2_f32(m[1][2], m[2][2]);
+        EXPECT_EQ(h.rotation.x.bits, f(roll).bits);
+        EXPECT_EQ(h.rotation.y.bits, f(pitch).bits);
+        EXPECT_EQ(h.rotation.z.bits, f(yaw).bits);
+        // The pivot stays where it was.
+        const M3 now = euler(h.rotation.x.to_host(), h.rotation.y.to_host(), h.rotation.z.to_host());
+        const std::array<float, 3> was = row_by(c.pivot, r), is = row_by(c.pivot, now);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(c.position[k] + was[k], h.position[static_cast<int>(k)].to_host() + is[k], 2e-5f * (1.0f + std::fabs(c.position[k])));
+    }
+}
+
+TEST(HeroPivotRotate, ZeroAnglesAndTheRollOfTheFeet) {
+    // No turn: nothing moves, and the angles come back from their matrix.
+    HeroRecord still;
+    still.position = {f(100.5f), f(102.0f), f(10.0f), ps2::kOne};
+    still.rotation = {f(0.2f), f(-0.1f), f(1.3f), ps2::kZero};
+    const Ps2Vec at = still.position;
+    hero_pivot_rotate(still, {}, {f(0.3f), f(0.0f), f(0.6f)});
+    EXPECT_EQ(still.position, at);
+    EXPECT_NEAR(still.rotation.x.to_host(), 0.2f, 1e-6f);
+    EXPECT_NEAR(still.rotation.y.to_host(), -0.1f, 1e-6f);
+    EXPECT_NEAR(still.rotation.z.to_host(), 1.3f, 1e-6f);
+    // A roll of 0.1 about the point 0.6 above the feet swings them about 0.06 sideways.
+    HeroRecord upright;
+    upright.position = {f(3.0f), f(-2.0f), f(1.0f), ps2::kOne};
+    upright.rotation = {};
+    hero_pivot_rotate(upright, {f(0.1f), f(0.0f), f(0.0f)}, {f(0.0f), f(0.0f), f(0.6f)});
+    EXPECT_EQ(upright.position.x, f(3.0f));
+    EXPECT_NEAR(upright.position.y.to_host() - -2.0f, 0.6f * std::sin(0.1f), 1e-6f);
+    EXPECT_NEAR(upright.position.z.to_host() - 1.0f, 0.6f * (1.0f - std::cos(0.1f)), 1e-6f);
+    EXPECT_NEAR(upright.rotation.x.to_host(), 0.1f, 1e-6f);
 }
 
 // ---- The bob spring ----------------------------------------------------------------------

@@ -29,6 +29,9 @@ Ps2Vec hero_joint_point(const HeroRecord& hero, HeroAnimServices* anim, const Mo
     }
     Ps2Vec t{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
     if (anim != nullptr && groups != nullptr && n < groups->size() && !(*groups)[n].empty()) {
+        // The animation services pose the group with the item layers only:
+        // their joint pose takes no joint manipulators, so the snapshot's are
+        // not handed on.
         const std::vector<Ps2Mat4> pose = anim->anim_pose_joints_layered((*groups)[n], hero.item_layers);
         if (!pose.empty()) t = pose.front()[3];
     }
@@ -93,9 +96,10 @@ void hero_pivot_rotate(HeroRecord& hero, const std::array<Ps2Float, 3>& angles, 
     const std::array<float, 3> p{native::in(pivot[0]), native::in(pivot[1]), native::in(pivot[2])};
     const std::array<float, 3> before = row_times(p, r);
     const std::array<float, 3> after = row_times(p, m);
-    hero.position.x = native::out(native::in(hero.position.x) + before[0] - after[0]);
-    hero.position.y = native::out(native::in(hero.position.y) + before[1] - after[1]);
-    hero.position.z = native::out(native::in(hero.position.z) + before[2] - after[2]);
+    // The pivot's shift is taken first, then added to the position.
+    hero.position.x = native::out(native::in(hero.position.x) + (before[0] - after[0]));
+    hero.position.y = native::out(native::in(hero.position.y) + (before[1] - after[1]));
+    hero.position.z = native::out(native::in(hero.position.z) + (before[2] - after[2]));
     const float yaw = host::atan2_f32(m[0][1], m[0][0]);
     const float pitch = host::atan2_f32(-m[0][2], host::sqrt_f32(m[0][0] * m[0][0] + m[0][1] * m[0][1]));
     const float roll = host::atan2_f32(m[1][2], m[2][2]);
