@@ -524,6 +524,34 @@ TEST(HeroSplash, TheTreadEntryThrowsDropsByTheFallSpeed) {
     }
 }
 
+TEST(HeroFallMotion, TheTargetSpeedOfTheStickAndTheWadesLeastSpeed) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        float stick;
+        Ps2Float target;
+    };
+    const Case cases[] = {
+        {"a fall, the stick at rest", 6, 0.0f, f(0.0f)},
+        {"a fall, the stick half way", 6, 0.5f, f(0.015f)},
+        {"a fall, the stick pushed", 6, 1.0f, f(0.095f)},
+        {"a wade, the stick at rest", 115, 0.0f, f(1.0f / 24.0f)},
+        {"a wade, the stick half way", 115, 0.5f, f(1.0f / 24.0f)},
+        {"a wade, the stick pushed", 115, 1.0f, ps2_mul(f(0.095f), f(0.8f))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        a.hero.state = c.state;
+        a.hero.stick = {f(c.stick), f(0.0f)};
+        a.hero.ground_input_lock = 1;  // no air steering: the speed is left as the stick sets it
+        a.hero.fall_gravity = f(0.006666667f);
+        EXPECT_TRUE(hero_fall_motion(a.hero, a.args()));
+        EXPECT_EQ(a.hero.target_speed, c.target);
+        EXPECT_EQ(a.hero.velocity.z, f(-0.006666667f));
+    }
+}
+
 // ---- Falls in the room ------------------------------------------------------------------
 
 TEST(HeroFall, AFallingHeroIntegratesCollidesAndLands) {
