@@ -18,7 +18,6 @@
 namespace qz::game {
 
 using formats::ps2_abs;
-using formats::ps2_float_to_int;
 
 const std::array<uint32_t, 19> HERO_SURFACE_FLAGS = {
     0x1017B9F, 0x7B15,  0x13B0C,   0x7B15, 0x1017B9F, 0x7B7F,  0x1003306, 0x1017B9F, 0x17B15,  0x1017B9F,
@@ -108,8 +107,12 @@ bool hero_hit_reaction(HeroRecord& hero, const HeroFrameArgs& args) {
         hero.grind_hit = 1;
         return false;
     }
-    if (hero.active_body == 2)
-        hero.giant_energy = std::max(saturating_sub(hero.giant_energy, ps2_float_to_int(hit.damage)), 0);
+    if (hero.active_body == 2) {
+        // The damage in whole points, read as an IEEE float: a NaN is no
+        // damage, an infinity the largest count.
+        const int32_t points = saturating_cast<int32_t>(hit.damage.to_host());
+        hero.giant_energy = std::max(saturating_sub(hero.giant_energy, points), 0);
+    }
     // The direction of the push.
     Ps2Vec direction{};
     const bool from_source = (hit.tag & 1u) != 0;

@@ -2,6 +2,8 @@
 // level mask, the water entry and the air under water.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -175,6 +177,13 @@ TEST(HeroHitReaction, TheGiantTakesDamageUntilItsPointsRunOut) {
         {4, 5.0f, 2, 0, 93},      // out of points
         {200, 0.5f, 2, 200, 90},  // below one point takes none
         {200, 5.0f, 6, 195, 93},  // bit 2 always hurts
+        {200, 5.9f, 2, 195, 90},  // truncated toward zero
+        // The damage is read as an IEEE float: a NaN of either sign takes
+        // nothing, an infinity or a huge value all the points.
+        {200, std::numeric_limits<float>::quiet_NaN(), 2, 200, 90},
+        {200, -std::numeric_limits<float>::quiet_NaN(), 2, 200, 90},
+        {200, std::numeric_limits<float>::infinity(), 2, 0, 93},
+        {200, 3.0e9f, 2, 0, 93},
     };
     for (const Case& c : cases) {
         Forced m;

@@ -10,6 +10,7 @@
 #include "qz-game/src/hero/jump/falls_jumps.hpp"
 #include "qz-game/src/hero/jump/jump_motion.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -26,7 +27,8 @@ using formats::ps2_div;
 struct Air {
     HeroTickContext ctx;
     PadState pad;
-    HeroAnimFake anim;
+    CallLog log;
+    HeroAnimFake anim{&log};
     uint32_t seed = 7;
     HeroRecord hero;
     Air() { ctx.pad = &pad; }
@@ -137,6 +139,116 @@ TEST(HeroJumpEnter, ARefusedJumpRestoresTheStateButKeepsTheShiftedHistory) {
     EXPECT_TRUE(hero_set_state(h, a.args(), 7, true));
     EXPECT_EQ(h.state, 7u);
     EXPECT_EQ(h.state_frames, 0);
+}
+
+TEST(HeroJumpEnter, TheFlipModeAndItsSequenceByTheStick) {
+    // The stick relative to the facing (yaw 0, camera yaw 0): back, left,
+    // right or ahead. Ahead is mode 2, played as mode 0; the stick mirror
+    // swaps the side flips; from a jump the flip starts at frame 1.
+    struct Case {
+        const char* what;
+        float x, y;
+        uint8_t mirror;
+        uint32_t prev_kind;
+        uint8_t mode;
+        uint8_t sequence;
+        float blend;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {"back", 0.0f, 1.0f, 0, hero_kind::kIdle, 3, 31, 5.0f, 0},
+        {"back, mirrored", 0.0f, 1.0f, 1, hero_kind::kIdle, 3, 31, 5.0f, 0},
+        {"left", -1.0f, 0.0f, 0, hero_kind::kIdle, 0, 28, 5.0f, 0},
+        {"left, mirrored", -1.0f, 0.0f, 1, hero_kind::kIdle, 0, 29, 5.0f, 0},
+        {"right", 1.0f, 0.0f, 0, hero_kind::kIdle, 1, 29, 5.0f, 0},
+        {"right, mirrored", 1.0f, 0.0f, 1, hero_kind::kIdle, 1, 28, 5.0f, 0},
+        {"ahead: played as the left flip", 0.0f, -1.0f, 0, hero_kind::kIdle, 0, 28, 5.0f, 0},
+        {"back and a little left", -0.3f, 1.0f, 0, hero_kind::kIdle, 3, 31, 5.0f, 0},
+        {"right, from a jump", 1.0f, 0.0f, 0, hero_kind::kJump, 1, 29, 4.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        a.ctx.mirror = c.mirror;
+        a.hero.stick = {f(c.x), f(c.y)};
+        a.hero.prev_state_kind = c.prev_kind;
+        ASSERT_EQ(hero_jump_enter(a.hero, a.args(), 11, true, 0), EnterOutcome::Done);
+        EXPECT_EQ(a.hero.jump_mode, c.mode);
+        EXPECT_EQ(a.hero.jump_drift_heading, a.hero.target_heading);
+        EXPECT_EQ(a.hero.jump_low_capsule_frame, c.frame == 1 ? 1 : 5);
+        ASSERT_EQ(a.log.count("anim.start"), 1u);
+        EXPECT_EQ(a.log.calls().back(), call("anim.start", f(c.blend), c.sequence, c.frame));
+    }
+}
+
+TEST(HeroJumpEnter, TheFlipHeadingIsTheYawOfUpToTenFramesAgo) {
+    // The ring holds yaw k in slot k; the index is the next slot written.
+    struct Case {
+        int32_t index, count;
+        size_t slot;
+    };
+    const Case cases[] = {
+        {12, 32, 2},   // ten frames back
+        {3, 32, 25},   // ten frames back, across the end of the ring
+        {0, 32, 22},   // from the first slot
+        {4, 4, 0},     // fewer than ten written: the oldest
+        {31, 31, 21},  // the last slot about to be written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Air a;
+        for (size_t k = 0; k < a.hero.yaw_history.size(); ++k)
+            a.hero.yaw_history[k] = f(0.01f * static_cast<float>(k + 1));
+        a.hero.yaw_history_index = c.index;
+        a.hero.yaw_history_count = c.count;
+        hero_jump_enter(a.hero, a.args(), 11, false, 0);
+        EXPECT_EQ(a.hero.jump_heading, a.hero.yaw_history[c.slot]);
+    }
+}
+
+TEST(HeroJumpEnter, TheJumpOutOfTheWaterByTheDepth) {
+    // Shallow: a plain jump launched at frame 15. Deep (1.25 and more): no
+    // vertical speed, and the boost curve from frame 2 to 37.
+    struct Case {
+        float depth;
+        bool deep;
+    };
+    for (const Case& c : {Case{0.5f, false}, Case{1.2499999f, false}, Case{1.25f, true}, Case{3.0f, true}}) {
+        SCOPED_TRACE(c.depth);
+        Air a;
+        a.hero.state = 18;
+        a.hero.water_depth = f(c.depth);
+        a.hero.in_water = 1;
+        a.hero.water_level = f(1.0f);
+        a.hero.effective_velocity.z = f(0.05f);
+        ASSERT_EQ(hero_jump_enter(a.hero, a.args(), 18, false, 0), EnterOutcome::Done);
+        EXPECT_EQ(a.hero.item_stowed, 1);
+        // The jump out of the water throws no splash of its own at the entry.
+        EXPECT_TRUE(a.hero.effect_requests.empty());
+        if (c.deep) {
+            EXPECT_EQ(a.hero.jump_low_capsule_frame, 2);
+            EXPECT_EQ(a.hero.jump_base_height, f(0.1f));
+            EXPECT_EQ(a.hero.jump_max_height, f(0.2f));
+            EXPECT_EQ(a.hero.velocity.z, f(0.0f));
+            EXPECT_EQ(a.hero.pack_boost_active, 1);
+            EXPECT_EQ(a.hero.pack_boost_start, 2);
+            EXPECT_EQ(a.hero.pack_boost_end, 37);
+            EXPECT_EQ(a.hero.pack_boost_apex_frame, 40);
+        } else {
+            EXPECT_EQ(a.hero.jump_low_capsule_frame, 15);
+            EXPECT_EQ(a.hero.jump_base_height, f(1.95f));
+            EXPECT_EQ(a.hero.jump_height, f(1.95f));
+            EXPECT_EQ(a.hero.jump_max_height, f(1.98f));
+            EXPECT_EQ(a.hero.velocity.z, f(0.05f));
+            EXPECT_EQ(a.hero.pack_boost_active, 0);
+        }
+    }
+    // Any other jump near the water splashes at its entry.
+    Air j;
+    j.hero.in_water = 1;
+    j.hero.water_level = f(1.0f);
+    hero_jump_enter(j.hero, j.args(), 7, false, 0);
+    EXPECT_EQ(j.hero.effect_requests.size(), 3u + 16u);
 }
 
 // ---- The vertical step --------------------------------------------------------------
@@ -524,6 +636,34 @@ TEST(HeroSplash, TheTreadEntryThrowsDropsByTheFallSpeed) {
     }
 }
 
+TEST(HeroFallMotion, TheTargetSpeedOfTheStickAndTheWadesLeastSpeed) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        float stick;
+        Ps2Float target;
+    };
+    const Case cases[] = {
+        {"a fall, the stick at rest", 6, 0.0f, f(0.0f)},
+        {"a fall, the stick half way", 6, 0.5f, f(0.015f)},
+        {"a fall, the stick pushed", 6, 1.0f, f(0.095f)},
+        {"a wade, the stick at rest", 115, 0.0f, f(1.0f / 24.0f)},
+        {"a wade, the stick half way", 115, 0.5f, f(1.0f / 24.0f)},
+        {"a wade, the stick pushed", 115, 1.0f, ps2_mul(f(0.095f), f(0.8f))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        a.hero.state = c.state;
+        a.hero.stick = {f(c.stick), f(0.0f)};
+        a.hero.ground_input_lock = 1;  // no air steering: the speed is left as the stick sets it
+        a.hero.fall_gravity = f(0.006666667f);
+        EXPECT_TRUE(hero_fall_motion(a.hero, a.args()));
+        EXPECT_EQ(a.hero.target_speed, c.target);
+        EXPECT_EQ(a.hero.velocity.z, f(-0.006666667f));
+    }
+}
+
 // ---- Falls in the room ------------------------------------------------------------------
 
 TEST(HeroFall, AFallingHeroIntegratesCollidesAndLands) {
@@ -664,6 +804,117 @@ TEST(HeroJumpLand, TheStateAfterTheLanding) {
     }
 }
 
+TEST(HeroJumpLand, WithR1HeldTheCrouchLoopsOverFrames3To18) {
+    Air a;
+    HeroRecord& h = a.hero;
+    h.state = 7;
+    h.state_kind = hero_kind::kJump;
+    h.jump_landed_frames = 2;
+    h.health = 3;
+    a.pad.buttons = pad::kR2;
+    hero_jump_land(h, a.args());
+    EXPECT_EQ(h.state, 4u);
+    // Entered without its own animation: only the landing's start and loop.
+    ASSERT_EQ(a.log.calls().size(), 2u);
+    EXPECT_EQ(a.log.calls()[0], call("anim.start", f(-2.0f), uint8_t{13}, int32_t{2}));
+    EXPECT_EQ(a.log.calls()[1], call("anim.set_loop", int32_t{3}, int32_t{18}));
+    EXPECT_EQ(a.anim.state.loop_active, 1);
+    EXPECT_EQ(a.anim.state.loop_start, 3u);
+    EXPECT_EQ(a.anim.state.loop_end, 18);
+}
+
+TEST(HeroJumpDescent, ARunningJumpThatLosesItsRunGoesOnAsAPlainJump) {
+    struct Case {
+        const char* what;
+        uint8_t shown, target;
+        float time, target_speed, along, anim_speed;
+        bool plain;
+        float blend;
+    };
+    const Case cases[] = {
+        {"stick released, slowed down", 9, 9, 11.0f, 0.0f, 0.03f, 1.0f, true, 9.0f},
+        {"the other take-off sequence", 8, 8, 11.0f, 0.009f, 0.0f, 1.0f, true, 9.0f},
+        {"a slow animation: the blend is capped", 9, 9, 11.0f, 0.0f, 0.03f, 0.5f, true, 10.0f},
+        {"a fast animation: a short blend", 9, 9, 11.0f, 0.0f, 0.03f, 3.0f, true, 3.0f},
+        {"still fast enough", 9, 9, 11.0f, 0.0f, 0.041666668f, 1.0f, false, 0.0f},
+        {"the stick still pushed", 9, 9, 11.0f, 0.0095f, 0.03f, 1.0f, false, 0.0f},
+        {"close to the landing pose", 9, 9, 23.5f, 0.0f, 0.03f, 1.0f, false, 0.0f},
+        {"blending into another sequence", 9, 8, 11.0f, 0.0f, 0.03f, 1.0f, false, 0.0f},
+        {"not a take-off sequence", 7, 7, 11.0f, 0.0f, 0.03f, 1.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), 9, false, 0);
+        h.state = 9;
+        h.state_frames = 30;
+        h.prev_state = 2;
+        h.jump_land_anim_frame = f(0.0f);  // the landing pose lies behind: no speed timing
+        h.target_speed = f(c.target_speed);
+        h.along_speed_xy = f(c.along);
+        h.anim_speed = f(c.anim_speed);
+        a.anim.state.active_seq = c.shown;
+        a.anim.state.target_seq = c.target;
+        a.anim.state.time = f(c.time);
+        hero_jump_descent_timing(h, a.args(), false);
+        EXPECT_EQ(h.state, c.plain ? 7u : 9u);
+        // No enter action: the kind, the counters and the history stay.
+        EXPECT_EQ(h.state_kind, hero_kind::kJump);
+        EXPECT_EQ(h.state_frames, 30);
+        EXPECT_EQ(h.prev_state, 2u);
+        if (c.plain) {
+            ASSERT_EQ(a.log.count("anim.start"), 1u);
+            EXPECT_EQ(a.log.calls().back(), call("anim.start", f(c.blend), uint8_t{7}, int32_t{7}));
+        } else {
+            EXPECT_EQ(a.log.count("anim.start"), 0u);
+        }
+    }
+}
+
+TEST(HeroJumpLogic, APackLongJumpBlockedByAWallRebounds) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        float speed, advance, wall, ground;
+        uint8_t collided, ledge;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"blocked by a wall", 10, 0.15f, 0.05f, 0.5f, 1.0f, 1, 0, 122},
+        {"the thruster's long jump too", 16, 0.15f, 0.05f, 0.5f, 1.0f, 1, 0, 122},
+        {"too slow", 10, 0.11666667f, 0.0f, 0.5f, 1.0f, 1, 0, 10},
+        {"still advancing", 10, 0.15f, 0.075f, 0.5f, 1.0f, 1, 0, 10},
+        {"the wall too far", 10, 0.15f, 0.05f, 0.9f, 1.0f, 1, 0, 10},
+        {"no collision", 10, 0.15f, 0.05f, 0.5f, 1.0f, 0, 0, 10},
+        {"too high above the ground", 10, 0.15f, 0.05f, 0.5f, 2.0f, 1, 0, 10},
+        {"a ledge to grab instead", 10, 0.15f, 0.05f, 0.5f, 1.0f, 1, 1, 24},
+        {"not a long jump", 7, 0.15f, 0.05f, 0.5f, 1.0f, 1, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), c.state, false, 0);
+        h.state = c.state;
+        h.state_frames = 20;
+        h.airborne_frames = 10;
+        h.velocity = {f(c.speed), f(0.0f), f(0.0f), {}};
+        h.frame_displacement = {f(c.advance), f(0.0f), f(0.0f), {}};
+        h.wall_ahead_distance = f(c.wall);
+        h.ground_distance = f(c.ground);
+        h.collided = c.collided;
+        h.ledge_found = c.ledge;
+        h.rotation.z = f(0.5f);
+        hero_jump_logic(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+        if (c.after == 122) {
+            EXPECT_EQ(h.ground_speed, f(0.15f));
+            EXPECT_EQ(h.rebound_heading, ps2_sub(ps2_add(f(0.5f), ps2::kPi), ps2::kTwoPi));
+        }
+    }
+}
+
 TEST(HeroJumpLogic, TheDoubleJumpAndTheFallTimeout) {
     struct Case {
         const char* what;
@@ -728,6 +979,252 @@ TEST(HeroThrusterJumpHits, TheKnockHoldsTheTablesByReference) {
     h.state_frames = 8;
     hero_thruster_jump_hits(h, rig.context(), f(10.0f));
     EXPECT_TRUE(h.moby_requests.empty());
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// ---- The jump motion and its air motions --------------------------------------------
+
+TEST(HeroJumpMotion, TheRunningJumpIsPushedAlongTheBaseYawBeforeLaunchPlus4) {
+    // Standing still in the open room: only the take-off push moves him, so
+    // the velocity is k x (cos b, sin b) with b = 0, k = frames x 0.0044444446.
+    // The hero faces elsewhere (yaw 0.7) to show which yaw the push takes.
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames, landed;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"frame 0: no push", 9, 0, 0, true},
+        {"frame 1", 9, 1, 0, true},
+        {"frame 4, the last before the launch", 9, 4, 0, true},
+        {"frame 8, landed again", 9, 8, 2, true},
+        {"frame 9, launch + 4", 9, 9, 2, false},
+        {"a plain jump", 7, 3, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroFrameArgs args = rig.args();
+        HeroRecord& h = rig.hero;
+        ASSERT_EQ(hero_jump_enter(h, args, c.state, false, 0), EnterOutcome::Done);
+        h.state = c.state;
+        h.state_frames = c.frames;
+        h.jump_landed_frames = c.landed;
+        h.rotation.z = f(0.7f);
+        h.base_angles.z = f(0.0f);
+        h.ground_speed = f(0.0f);
+        h.velocity = {};
+        ASSERT_TRUE(hero_jump_motion(h, args, f(0.0f)));
+        const Ps2Float k =
+            c.pushed ? ps2_mul(formats::ps2_int_to_float(c.frames), f(0.0044444446f)) : f(0.0f);
+        EXPECT_EQ(h.velocity.x, k);
+        EXPECT_EQ(h.velocity.y.to_host(), 0.0f);
+    }
+}
+
+TEST(HeroJumpMotion, TheThrusterLongJumpFliesAlongItsTakeOff) {
+    struct Case {
+        int32_t frames;
+        float gravity_after, target;
+    };
+    // Before frame 55 the take-off speed; from 55 on the gravity grows toward
+    // 1/120 by at most 0.0019444445 a frame and the speed aims at 0.058333334.
+    const Case cases[] = {{54, 0.0023611111f, 0.19166666f}, {55, 0.0043055555f, 0.058333334f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), 16, false, 0);
+        h.state = 16;
+        h.state_frames = c.frames;
+        h.ground_speed = f(0.1f);
+        h.base_angles.z = f(0.0f);
+        h.rotation.z = f(1.0f);
+        h.velocity = {f(0.3f), f(0.3f), f(0.02f), {}};
+        hero_pack_long_jump_motion(h, a.args());
+        EXPECT_EQ(h.target_speed, f(c.target));
+        EXPECT_NEAR(h.jump_gravity.to_host(), c.gravity_after, 1e-9f);
+        const Ps2Float speed = c.frames < 55 ? ps2_add(f(0.1f), f(0.012222222f)) : ps2_sub(f(0.1f), f(0.0125f));
+        EXPECT_EQ(h.ground_speed, speed);
+        EXPECT_EQ(h.velocity.x, speed);
+        EXPECT_EQ(h.velocity.y.to_host(), 0.0f);
+        EXPECT_EQ(h.velocity.z, f(0.02f));
+    }
+    // The Rozu-Rore long jump is not steered: the push follows the external
+    // displacement and the ground speed the speed along the motion.
+    Air r;
+    HeroRecord& h = r.hero;
+    hero_jump_enter(h, r.args(), 10, false, 0);
+    h.state = 10;
+    h.along_speed_xy = f(0.07f);
+    h.velocity = {f(0.3f), f(0.2f), f(0.02f), {}};
+    hero_pack_long_jump_motion(h, r.args());
+    EXPECT_EQ(h.ground_speed, f(0.07f));
+    EXPECT_EQ(h.push_velocity, h.external_displacement);
+    EXPECT_EQ(h.velocity.x, f(0.3f));
+    EXPECT_EQ(h.velocity.y, f(0.2f));
+}
+
+TEST(HeroJumpMotion, TheZinkoClimbPushRisesThenDiesAway) {
+    struct Case {
+        float time, before, after;
+    };
+    const Case cases[] = {
+        {4.9f, 0.01f, 0.01f},                                                // not yet
+        {5.0f, 0.01f, ps2_add(f(0.01f), f(0.0022222223f)).to_host()},       // toward 1/30
+        {15.0f, 0.032f, 0.033333335f},                                       // at most to 1/30
+        {15.5f, 0.01f, ps2_sub(f(0.01f), f(0.0022222223f)).to_host()},      // toward 0
+        {18.0f, 0.001f, 0.0f},                                               // down to 0
+        {18.5f, 0.01f, 0.01f},                                               // held after the climb
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        HeroRecord h;
+        h.climb_push_speed = f(c.before);
+        h.rotation.z = f(0.0f);
+        h.velocity = {f(0.5f), f(0.5f), f(0.1f), {}};
+        zinko_climb_motion(h, f(c.time));
+        EXPECT_EQ(h.climb_push_speed, f(c.after));
+        EXPECT_EQ(h.velocity.x, f(c.after));
+        EXPECT_EQ(h.velocity.y.to_host(), 0.0f);
+        EXPECT_EQ(h.velocity.z, f(0.1f));
+    }
+}
+
+// The Zinko lean targets as written, in plain floats.
+struct LeanModel {
+    float spring[3][3] = {};
+    bool written[3][3] = {};
+    void put(int s, int axis, float v) {
+        spring[s][axis] = v;
+        written[s][axis] = true;
+    }
+};
+
+float model_clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+LeanModel model_zinko_lean(uint32_t state, uint32_t kind, float a, float s) {
+    LeanModel m;
+    const auto mag = [](float v) { return v < 0.0f ? -v : v; };
+    if (state == 79) {
+        const float c = model_clamp(1.6f * a, -1.25f, 1.25f);
+        m.put(2, 0, model_clamp(-0.52f * c, -0.28f, 0.28f));
+        m.put(1, 2, model_clamp(1.7f * c, -0.7f, 0.7f));
+        m.put(0, 2, 0.58f * c);
+        m.put(1, 1, std::min(0.2f * mag(c), 0.2f));
+        m.put(1, 0, 0.16f * mag(c));
+    } else if (state == 68) {
+        float c = model_clamp(0.5f * a, -0.7f, 0.7f);
+        c = mag(c) * c * 1.25f;
+        m.put(0, 2, c);
+        const float k = model_clamp(s / 0.050000004f, 0.0f, 1.0f);
+        m.put(2, 0, -0.3f * c * k);
+        m.put(0, 0, -0.35f * c);
+        m.put(1, 1, 0.25f * mag(c));
+        m.put(1, 2, 1.35f * c);
+    } else if (kind == 4 || kind == 2) {
+        const float c = model_clamp(a, -1.4f, 1.4f);
+        m.put(0, 2, 0.29f * c);
+        m.put(1, 2, 0.87f * c);
+    }
+    return m;
+}
+
+TEST(HeroJumpMotion, TheZinkoLeanAgreesWithThePlainModel) {
+    std::mt19937 rng(77);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto value = [&]() -> Ps2Float {
+        switch (pick(0, 5)) {
+            case 0: return formats::test::W(0x7F800000u);  // the largest: exponent 255
+            case 1: return formats::test::W(0xFF800001u);
+            case 2: return f(0.0f);
+            default: return f(std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng));
+        }
+    };
+    const uint32_t states[] = {79, 68, 7, 6, 2};
+    const uint32_t kinds[] = {0, 0, 4, 2, 1};
+    const Ps2Float untouched = f(9.0f);
+    for (int n = 0; n < 3000; ++n) {
+        const int i = pick(0, 4);
+        HeroRecord h;
+        h.state = states[i];
+        h.state_kind = kinds[i];
+        h.turn_remaining = value();
+        h.along_speed_xy = value();
+        for (auto& spring : h.body_spring_bank)
+            for (auto& axis : spring.angle_impulse) axis = untouched;
+        const float a = formats::ps2_to_ieee(h.turn_remaining).to_host();
+        const float s = formats::ps2_to_ieee(h.along_speed_xy).to_host();
+        const LeanModel m = model_zinko_lean(h.state, h.state_kind, a, s);
+        zinko_lean_step(h);
+        for (int sp = 0; sp < 3; ++sp) {
+            for (int axis = 0; axis < 3; ++axis) {
+                const Ps2Float want = m.written[sp][axis]
+                                          ? formats::ps2_flush_zero(Ps2Float::from_host(m.spring[sp][axis]))
+                                          : untouched;
+                ASSERT_EQ(h.body_spring_bank[static_cast<size_t>(sp)].angle_impulse[static_cast<size_t>(axis)].bits,
+                          want.bits)
+                    << "case " << n << " state " << h.state << " spring " << sp << " axis " << axis;
+            }
+        }
+    }
+}
+
+TEST(HeroJumpMotion, TheWaterJumpPrestepSplashesOnFrame20AndDripsEarly) {
+    struct Case {
+        int32_t frames;
+        float time;
+        bool splash;
+        size_t bubbles;
+    };
+    const Case cases[] = {{19, 3.9f, false, 0}, {20, 3.9f, true, 0}, {21, 4.0f, false, 7},
+                          {21, 7.0f, false, 7},  {21, 7.1f, false, 0}, {20, 5.0f, true, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " at " << c.time);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = 18;
+        h.state_frames = c.frames;
+        h.position = {f(3.0f), f(4.0f), f(0.5f), {}};
+        h.water_level = f(1.0f);
+        a.anim.state.time = f(c.time);
+        const uint32_t seed = a.seed;
+        hero_water_jump_prestep(h, a.args());
+        size_t bubbles = 0, splash = 0;
+        for (const EffectRequest& r : h.effect_requests) {
+            if (r.as<BubbleRequest>() != nullptr) {
+                ++bubbles;
+            } else {
+                ++splash;
+            }
+        }
+        EXPECT_EQ(bubbles, c.bubbles);
+        EXPECT_EQ(splash, c.splash ? 3u + 16u : 0u);
+        EXPECT_EQ(h.engine_events.size(), c.splash ? 1u : 0u);  // the splash's ring
+        if (c.splash) {
+            ASSERT_EQ(h.command_records.size(), 2u);
+            EXPECT_EQ(h.command_records[0].kind, 1);
+            EXPECT_EQ(h.command_records[0].flag, 1);
+            EXPECT_EQ(h.command_records[0].sound, 3);
+            EXPECT_EQ(h.command_records[0].count, 16);
+            EXPECT_EQ(h.command_records[1].kind, 0);
+            EXPECT_EQ(h.command_records[1].values[0], f(3.0f));
+            EXPECT_EQ(h.command_records[1].values[1], f(4.0f));
+            EXPECT_EQ(h.command_records[1].values[2], f(0.4f));
+            EXPECT_EQ(h.command_records[1].values[3], f(0.35f));
+        } else {
+            EXPECT_TRUE(h.command_records.empty());
+        }
+        if (!c.splash && c.bubbles == 0) {
+            EXPECT_EQ(a.seed, seed);
+        }
+    }
 }
 
 }  // namespace

@@ -257,10 +257,9 @@ void hero_fall_logic(HeroRecord& hero, const HeroFrameArgs& args) {
 
 bool hero_fall_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     hero_stick_heading(hero, args.ctx(), ps2::kOne);
-    if (hero.target_speed > ps2::kZero) {
-        hero.target_speed = hero.target_speed < f(0.82f) ? f(0.015f) : f(0.095f);
-        if (hero.state == 115) hero.target_speed = std::max(hero.target_speed * f(0.8f), f(1.0f / 24.0f));
-    }
+    if (hero.target_speed > ps2::kZero) hero.target_speed = hero.target_speed < f(0.82f) ? f(0.015f) : f(0.095f);
+    // The wade keeps a least speed, with the stick at rest too.
+    if (hero.state == 115) hero.target_speed = std::max(hero.target_speed * f(0.8f), f(1.0f / 24.0f));
     if (hero.ground_input_lock == 0) hero_air_control(hero, args);
     hero_lean_step(hero);
     hero_external_push(hero, f(0.7f), ps2::kZero);
