@@ -122,6 +122,9 @@ TEST(TieRender, TransformDecomposition) {
         {"mirrored", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, true, false, -1.0f},
         {"sheared", {1, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, false, true, 1.0f},
         {"flat", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, false, true, 1.0f},
+        {"row 3's fourth value is not read", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 0}, false, false, 1.0f},
+        {"nor is a large one", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 5}, false, false, 1.0f},
+        {"a fourth value in row 0", {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, false, true, 1.0f},
     };
     for (const Case& k : cases) {
         const TieTransform t = tie_instance_transform(k.m);
