@@ -12,12 +12,12 @@
 #include <filesystem>
 
 #include "platform/src/camera.hpp"
-#include "platform/src/default_plugins.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -36,11 +36,7 @@ constexpr std::array<uint8_t, 3> kBackground{51, 102, 153};
 // at that frame, as a user closing the window would.
 [[noreturn]] void run_app(std::array<uint8_t, 3> bg, uint64_t quit_at = 0) {
     App app;
-    DefaultPluginsConfig config;
-    config.asset_folder = std::string(QZ_SOURCE_DIR) + "/assets";
-    app.add_plugin<DefaultPlugins>(config);
-    app.add_plugin<DisplayPlugin>();
-    app.add_plugin<DeterminismPlugin>();
+    add_capture_plugins(app);
     app.insert_resource(ClearColor{bg[0] / 255.0f, bg[1] / 255.0f, bg[2] / 255.0f, 1.0f});
     app.add_system(schedule::Startup, make_system("world_camera", [](World& w) {
                        const Entity e = w.commands().spawn();
@@ -50,10 +46,7 @@ constexpr std::array<uint8_t, 3> kBackground{51, 102, 153};
         app.add_system(schedule::Update, make_system("quit", [quit_at](World& w) {
                            if (w.resource<FrameNumber>()->value == quit_at) w.commands().insert_resource(AppExit{0});
                        }));
-    add_timed_screenshot_and_diagnostics(app);
-    const int code = app.run();
-    std::fflush(nullptr);
-    std::_Exit(code == kWindowOpenFailed ? 1 : code);
+    run_capture_app(app);
 }
 
 struct Captures : ::testing::Test {

@@ -138,7 +138,7 @@ TieTransform tie_instance_transform(const std::array<float, 16>& m) {
             std::fabs(rebuilt.z - rows[k].z) > tolerance || std::fabs(w[k]) > tolerance)
             out.sheared = true;
     }
-    if (std::fabs(m[15] - 1.0f) > tolerance) out.sheared = true;
+    // Row 3 is the translation with 1.0, whatever its fourth value says.
     return out;
 }
 

@@ -7,24 +7,21 @@
 // child process, which ends with the status the application ended with.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "platform/src/camera.hpp"
-#include "platform/src/default_plugins.hpp"
 #include "platform/src/png_file.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/determinism.hpp"
-#include "qz-engine/src/display.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/start_level.hpp"
-#include "qz-engine/src/timed_screenshot.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -61,11 +58,7 @@ SkyLevelData synthetic_sky() {
 // frame kSwitchFrame.
 [[noreturn]] void run_sky_app(bool switch_level) {
     App app;
-    DefaultPluginsConfig config;
-    config.asset_folder = std::string(QZ_SOURCE_DIR) + "/assets";
-    app.add_plugin<DefaultPlugins>(config);
-    app.add_plugin<DisplayPlugin>();
-    app.add_plugin<DeterminismPlugin>();
+    add_capture_plugins(app);
     app.add_plugin<LevelSwitchPlugin>();
     app.add_plugin<SkyRenderPlugin>();
     LevelData level;
@@ -92,10 +85,7 @@ SkyLevelData synthetic_sky() {
                            change.level = 2;
                            change.ready = true;
                        }));
-    add_timed_screenshot_and_diagnostics(app);
-    const int code = app.run();
-    std::fflush(nullptr);
-    std::_Exit(code == kWindowOpenFailed ? 1 : code);
+    run_capture_app(app);
 }
 
 struct SkyCapture : ::testing::Test {

@@ -13,14 +13,13 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
+#include "qz-engine/tests/support/bench_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
 namespace {
 
 using namespace qz::platform;
-namespace fs = std::filesystem;
 
 // The build prints its lines; keep the benchmark's table readable.
 using test_support::QuietOutput;
@@ -72,19 +71,12 @@ void BM_TfragLodModes(benchmark::State& state) {
 BENCHMARK(BM_TfragLodModes);
 
 void BM_TfragMeshBuild(benchmark::State& state) {
-    static std::optional<LevelData> level;
-    static App app;
+    static test_support::BenchLevel bench;
+    std::string error;
+    const LevelData* level = bench.get("tfrag-build", test_support::level_sized_spec(), error);
     if (!level) {
-        QuietOutput quiet;
-        const fs::path root = fs::path(QZ_TEST_TMP) / "bench" / "tfrag-build";
-        test_support::write_first_game_folder(root, {{1, test_support::level_sized_spec()}});
-        auto loaded = load_level_now(root, 1);
-        if (!loaded.ok()) {
-            state.SkipWithError(loaded.error().debug().c_str());
-            return;
-        }
-        level = std::move(loaded).value();
-        app.add_plugin<GameCameraPlugin>(level->fog);  // the fog buffer the materials bind
+        state.SkipWithError(error.c_str());
+        return;
     }
     TfragBuildStats s;
     for (auto _ : state) {

@@ -1,16 +1,24 @@
 // Tie instance records and transforms: the record's fields in render axes,
 // the draw distance cap, the light block and slot normals, a class-less
 // instance; the decomposition with mirrored and sheared matrices; the
-// sway flags and the LOD tint switch.
+// sway flags and the LOD tint switch; the build's entities and the render
+// layers they are given.
 #include "qz-engine/src/world/tie_render.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
+#include <set>
 
+#include "platform/src/draw_extract.hpp"
+#include "platform/src/material_plugin.hpp"
+#include "platform/src/ui.hpp"
+#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
+#include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::engine {
 namespace {
@@ -114,6 +122,9 @@ TEST(TieRender, TransformDecomposition) {
         {"mirrored", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, true, false, -1.0f},
         {"sheared", {1, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, false, true, 1.0f},
         {"flat", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, false, true, 1.0f},
+        {"row 3's fourth value is not read", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 0}, false, false, 1.0f},
+        {"nor is a large one", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 5}, false, false, 1.0f},
+        {"a fourth value in row 0", {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, false, true, 1.0f},
     };
     for (const Case& k : cases) {
         const TieTransform t = tie_instance_transform(k.m);
@@ -137,6 +148,86 @@ TEST(TieRender, LodTintSwitch) {
              {std::nullopt, false}, {"1", true}, {" 1 ", true}, {"0", false}, {"2", false}}) {
         ScopedEnv env({{"QZ_TIE_LOD_TINT", value}});
         EXPECT_EQ(tie_lod_tint_enabled(), on) << value.value_or("unset");
+    }
+}
+
+// A class of three strips at LOD 0, the first drawing with ad-gif 2
+// (texture 0), the other two with ad-gif 5 (texture 1): one mesh each.
+// Instances 0 and 2 place it; instance 1 has no class and instance 3 a draw
+// distance of 0.
+LevelData two_mesh_tie_level() {
+    formats::world_test::TiePacketSpec spec;
+    spec.dinky_single = 4;
+    spec.dinky_double = 3;
+    spec.fat_single = 3;
+    spec.fat_double = 1;
+    spec.strips = {{{0, 1, 2, 3, 4, 5, 6}, 0, 2}, {{4, 5, 6, 7, 10}, 0, 5}, {{8, 9, 10}, 1, -1}};
+    const formats::world_test::BuiltTiePacket built = formats::world_test::build_tie_packet(spec);
+    formats::TiePacketHeader header;
+    header.bytes = built.header;
+    auto packet = formats::read_tie_packet(built.bytes, 0, header, false);
+    EXPECT_TRUE(packet.ok()) << packet.error().message();
+
+    LevelData level;
+    TieLevelData& d = level.ties;
+    formats::TieClass cls = flat_class(0);
+    cls.class_id = 40;
+    cls.packets[0] = {*packet};
+    cls.ad_gifs.assign(6, {});
+    std::fill(cls.table_entry.bytes.begin() + 16, cls.table_entry.bytes.end(), 255);
+    cls.table_entry.bytes[16 + 2] = 0;
+    cls.table_entry.bytes[16 + 5] = 1;
+    d.classes = {cls};
+    d.instances = {instance(100), instance(100), instance(100, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, 0, 2, 1}),
+                   instance(0)};
+    d.instance_class = {0, std::nullopt, 0, 0};
+    d.instance_lights.assign(d.instances.size(), neutral_tie_light_block());
+    for (uint64_t t : {0, 1}) {
+        MipChain chain(1);
+        chain[0].width = chain[0].height = 1;
+        chain[0].rgba = {40, 50, 60, 255};
+        d.textures[t] = chain;
+    }
+    level.occlusion.tie_words.assign(d.instances.size(), 0);
+    return level;
+}
+
+// The title world draws its ties on its own layers: every entity of a build
+// carries the layers it was given, and a level build leaves them to the
+// default.
+TEST(TieBuild, EntitiesCarryTheGivenRenderLayers) {
+    using namespace qz::platform;
+    const LevelData level = two_mesh_tie_level();
+    for (const std::optional<RenderLayers> layers :
+         {std::optional<RenderLayers>{}, std::optional{RenderLayers::layer(32)},
+          std::optional{RenderLayers::layer(33)}}) {
+        const std::string what = layers ? "layers " + std::to_string(layers->mask) : "no layers";
+        App app;
+        World& w = app.world();
+        app.add_plugin<GameCameraPlugin>(LevelFog{2048, 65536, 255, 64, {90, 100, 110}});
+        app.add_plugin<MaterialPlugin<TieMaterial>>("MaterialPlugin<TieMaterial>");
+        w.insert_resource(Images{});
+        w.insert_resource(Meshes{});
+        const TieBuildStats s = build_ties(w.commands(), level, w.res_mut<Meshes>(), w.res_mut<Images>(),
+                                           w.res_mut<TieMaterials>(), w.res_mut<StorageBuffers>(), layers);
+        w.apply_commands();
+        EXPECT_EQ(s.placed, 2u) << what;
+        EXPECT_EQ(s.meshes, 2u) << what;
+        ASSERT_EQ(s.entities, 4u) << what;
+
+        std::set<std::string> names;
+        uint64_t with_layers = 0;
+        w.each<const Name, const MeshTag>([&](Entity e, const Name& n, const MeshTag&) {
+            names.insert(n.value);
+            const RenderLayers* l = w.get<RenderLayers>(e);
+            if (!l) return;
+            ++with_layers;
+            if (layers) {
+                EXPECT_EQ(*l, *layers) << what << ": " << n.value;
+            }
+        });
+        EXPECT_EQ(names.size(), 4u) << what;
+        EXPECT_EQ(with_layers, layers ? 4u : 0u) << what;
     }
 }
 

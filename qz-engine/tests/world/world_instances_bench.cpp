@@ -26,14 +26,13 @@
 #include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
 #include "qz-engine/src/world/world_lights.hpp"
+#include "qz-engine/tests/support/bench_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
 namespace {
 
 using namespace qz::platform;
-namespace fs = std::filesystem;
 
 constexpr size_t kElements = 2000;
 
@@ -138,22 +137,15 @@ BENCHMARK(BM_UpdateWorldLights)->Unit(benchmark::kMicrosecond);
 
 // Target: both builds together under 100 ms.
 void BM_BuildTiesAndShrubs(benchmark::State& state) {
-    static std::optional<LevelData> level;
-    static App app;
+    static test_support::BenchLevel bench;
+    test_support::SyntheticLevelSpec spec;
+    spec.ties = 1000;
+    spec.shrubs = 1000;
+    std::string error;
+    const LevelData* level = bench.get("tie-shrub-build", spec, error);
     if (!level) {
-        test_support::QuietOutput quiet;
-        const fs::path root = fs::path(QZ_TEST_TMP) / "bench" / "tie-shrub-build";
-        test_support::SyntheticLevelSpec spec;
-        spec.ties = 1000;
-        spec.shrubs = 1000;
-        test_support::write_first_game_folder(root, {{1, spec}});
-        auto loaded = load_level_now(root, 1);
-        if (!loaded.ok()) {
-            state.SkipWithError(loaded.error().debug().c_str());
-            return;
-        }
-        level = std::move(loaded).value();
-        app.add_plugin<GameCameraPlugin>(level->fog);  // the fog buffer the materials bind
+        state.SkipWithError(error.c_str());
+        return;
     }
     uint64_t entities = 0;
     for (auto _ : state) {

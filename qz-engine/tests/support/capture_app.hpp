@@ -1,0 +1,18 @@
+// The in-process capture tests' application, built as the program builds
+// it: the default plug-ins on the source tree's assets (window, renderer),
+// the display and the frame-exact mode; the test adds its own world, then
+// runs it in a child process, which ends with the application's status.
+#pragma once
+
+#include "platform/src/app.hpp"
+
+namespace qz::engine::test_support {
+
+void add_capture_plugins(platform::App& app);
+
+// Adds the timed screenshot and its diagnostics, runs `app` until it ends
+// and ends this process with the status it ended with (1 when the window
+// could not open).
+[[noreturn]] void run_capture_app(platform::App& app);
+
+}  // namespace qz::engine::test_support
