@@ -13,6 +13,7 @@
 namespace qz::game {
 
 struct CollisionWorld;
+class HeroPoseNeighbours;
 struct MobyAnimSnapshot;
 struct MobyArray;
 struct MobyCollisionContext;
@@ -37,6 +38,8 @@ struct HeroTickContext {
     const MobyCollisionContext* query = nullptr;    // the moby part of the collision queries
     uint8_t body_joint_set = 0;                     // the body's moby has a joint-animation set with
                                                     // a record for the body's model
+    HeroPoseNeighbours* pose_neighbours = nullptr;  // the feet, look-at and gravity lean of the pose
+                                                    // step (none: they write no targets)
 
     Ps2Float camera_yaw() const { return Ps2Float::from_bits(camera_z_bits); }
 };

@@ -117,6 +117,13 @@ bool hero_glove_throw_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // The height of a hero floating at the water surface (hero/water).
 void hero_bob_spring_step(HeroRecord& hero);
 
+// Procedural poses and joint springs (hero/anim). The pose step runs once a
+// tick without a body (`step`: the step counter); the lean writes the turn
+// targets of the spine and arms and returns the lean it applied.
+void hero_pose_step(HeroRecord& hero, const HeroFrameArgs& args, int32_t step);
+float hero_lean_step(HeroRecord& hero);
+void joint_spring_step(JointSpring& spring);
+
 // ---- Steps still to come: neutral until filled --------------------------------
 
 // Hit reaction, surface reaction and water checks.
@@ -178,10 +185,6 @@ void hero_scale_motion(HeroRecord& hero, Ps2Float factor);
 void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Item hold poses: true when the pose end put the hero into state 0.
 bool hero_item_pose_end(HeroRecord& hero, const HeroFrameArgs& args);
-// Procedural poses and joint springs.
-void hero_pose_step(HeroRecord& hero, const HeroFrameArgs& args, int32_t frame);
-void hero_lean_step(HeroRecord& hero);
-void joint_spring_step(JointSpring& spring);
 // Equipment (weapons, gadgets, boots and boards).
 void equipment_pre_step(HeroRecord& hero, const HeroFrameArgs& args);
 void equipment_post_step(HeroRecord& hero, const HeroFrameArgs& args);

@@ -43,9 +43,6 @@ void zuvovuzaz_frame_effects(HeroRecord&, const HeroFrameArgs&, int32_t) {}
 
 bool hero_item_pose_end(HeroRecord&, const HeroFrameArgs&) { return false; }
 
-void hero_pose_step(HeroRecord&, const HeroFrameArgs&, int32_t) {}
-void hero_lean_step(HeroRecord&) {}
-
 void equipment_pre_step(HeroRecord&, const HeroFrameArgs&) {}
 void equipment_post_step(HeroRecord&, const HeroFrameArgs&) {}
 void comet_strike_extra(HeroRecord&, const HeroFrameArgs&) {}

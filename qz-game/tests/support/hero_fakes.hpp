@@ -177,6 +177,8 @@ public:
     // The context the hero code sees (its pointers into the rig).
     const HeroTickContext& context() const { return ctx_; }
     HeroFrameArgs args() { return {&ctx_, &anim, &seed, nullptr}; }
+    // The feet, look-at and gravity lean of the pose step (none: neutral).
+    void set_pose_neighbours(HeroPoseNeighbours* neighbours) { ctx_.pose_neighbours = neighbours; }
 
     HeroRecord hero;
     MobyArray mobys;
