@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -304,6 +305,121 @@ TEST(HeroWaterChecks, TheDiveIntoDeepWater) {
     s.hero.water_depth = f(0.5f);
     EXPECT_FALSE(hero_water_entry_check(s.hero, s.args()));
     EXPECT_EQ(s.hero.state, 0u);
+}
+
+// A water surface (surface 0, facing up) at 30 over a solid floor at 20,
+// 52 x 52 units wide; the hero's water level is 10.
+formats::LevelCollision water_over_floor() {
+    LevelBuilder b;
+    b.floor(20, 32, 20, 32, 30.0, 0);
+    b.floor(20, 32, 20, 32, 20.0, room::kPlain);
+    return b.build();
+}
+
+TEST(HeroWaterChecks, TheDeepWaterProbeRunsOnEvery16thFrame) {
+    // From 1.3 above the hero down to 16 above the water level on the frames
+    // whose count (less one) has bits 4 and 5 clear, else to 4 above it: the
+    // water face is met, and below it the short probe ends before the floor
+    // (the drift), the long one meets the floor (no drift).
+    struct Case {
+        const char* what;
+        int32_t step_count;
+        uint32_t state;
+        bool drift;
+        int16_t surface;
+    };
+    const Case cases[] = {
+        {"the first frame: to 16 above", 1, 0, true, 0},
+        {"frame 65: to 16 above", 65, 0, true, 0},
+        {"frame 17: to 4 above, the floor below", 17, 0, false, 0},
+        {"frame 49: to 4 above", 49, 0, false, 0},
+        {"not a probe frame", 2, 0, false, 7},
+        {"one past a probe frame", 66, 0, false, 7},
+        {"not in the jump out of the water", 1, 18, false, 7},
+        {"not under water", 1, 51, false, 7},
+        {"not while hurt", 1, 22, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(water_over_floor(), Ps2Vec{f(104.0f), f(102.0f), f(29.5f), {}}, 5);
+        HeroRecord& h = rig.hero;
+        h.state = c.state;
+        h.state_kind = HERO_STATES[c.state].kind;
+        h.position = {f(104.0f), f(102.0f), f(29.5f), {}};
+        h.step_count = c.step_count;
+        h.in_water = 0;
+        h.water_level = f(10.0f);
+        h.ground_surface = 7;
+        EXPECT_EQ(hero_water_entry_check(h, rig.args()), c.drift);
+        EXPECT_EQ(h.state, c.drift ? 52u : c.state);
+        EXPECT_EQ(h.ground_surface, c.surface);
+    }
+}
+
+TEST(HeroWadingFx, TheEffectsByStateWaterAndSpeed) {
+    // Each effect counts its frames: 1 after a call shows it ran.
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint8_t in_water, shallow;
+        float depth;
+        Ps2Float speed;
+        uint16_t splash, wake, ripple;
+    };
+    const Ps2Float huge = formats::test::W(0x7F800000u);
+    const Case cases[] = {
+        {"standing in shallow water", 0, 1, 1, 0.5f, f(0.0f), 0, 0, 1},
+        {"standing, the last of the standing states", 128, 1, 1, 0.5f, f(0.0f), 0, 0, 1},
+        {"standing in deep water", 0, 1, 0, 1.0f, f(0.0f), 0, 0, 0},
+        {"walking fast in shallow water", 2, 1, 1, 0.5f, f(0.02f), 1, 1, 1},
+        {"walking in shallow water", 2, 1, 1, 0.5f, f(0.01f), 0, 1, 1},
+        {"walking slowly in shallow water", 2, 1, 1, 0.5f, f(0.005f), 0, 0, 1},
+        {"wading in a puddle", 115, 1, 0, 0.2f, f(0.02f), 1, 1, 1},
+        {"walking in deeper water", 2, 1, 0, 0.5f, f(0.02f), 0, 0, 0},
+        {"a puddle depth, but dry", 2, 0, 0, 0.1f, f(0.02f), 0, 0, 0},
+        {"an endless speed counts as fast", 2, 1, 1, 0.5f, huge, 1, 1, 1},
+        {"jumping over shallow water", 7, 1, 1, 0.5f, f(0.02f), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.state = c.state;
+        m.hero.in_water = c.in_water;
+        m.hero.in_shallow_water = c.shallow;
+        m.hero.water_depth = f(c.depth);
+        m.hero.along_speed_xy = c.speed;
+        hero_wading_fx(m.hero, m.args());
+        EXPECT_EQ(m.hero.splash_counter, c.splash);
+        EXPECT_EQ(m.hero.wake_counter, c.wake);
+        EXPECT_EQ(m.hero.ripple_counter, c.ripple);
+    }
+    // The standing ripple comes after 30 frames and restarts below 15; the
+    // foot splash of the wade after 2, restarting below 5.
+    struct Due {
+        uint32_t state;
+        uint16_t counter;
+        uint16_t below;
+    };
+    for (const Due& d : {Due{0, 30, 15}, Due{2, 2, 5}}) {
+        SCOPED_TRACE(d.state);
+        Forced m;
+        m.hero.state = d.state;
+        m.hero.in_water = 1;
+        m.hero.in_shallow_water = 1;
+        m.hero.ripple_counter = d.counter;
+        hero_wading_fx(m.hero, m.args());
+        ASSERT_EQ(m.hero.effect_requests.size(), 1u);
+        EXPECT_EQ(m.hero.effect_requests[0].kind, 6u);
+        EXPECT_LT(m.hero.ripple_counter, d.below);
+        // One frame earlier nothing is thrown.
+        Forced e;
+        e.hero.state = d.state;
+        e.hero.in_water = 1;
+        e.hero.in_shallow_water = 1;
+        e.hero.ripple_counter = static_cast<uint16_t>(d.counter - 1);
+        hero_wading_fx(e.hero, e.args());
+        EXPECT_TRUE(e.hero.effect_requests.empty());
+    }
 }
 
 TEST(HeroWaterChecks, TheAirRunsOutOnThe910thFrame) {
