@@ -979,6 +979,11 @@ TEST(HeroThrusterJumpHits, TheKnockHoldsTheTablesByReference) {
     h.state_frames = 8;
     hero_thruster_jump_hits(h, rig.context(), f(10.0f));
     EXPECT_TRUE(h.moby_requests.empty());
+    // A slot that holds no live moby answers "none": no knock.
+    h.state_frames = 20;
+    rig.mobys.records[1].state = moby_state::kFree;
+    hero_thruster_jump_hits(h, rig.context(), f(10.0f));
+    EXPECT_TRUE(h.moby_requests.empty());
 }
 
 }  // namespace
