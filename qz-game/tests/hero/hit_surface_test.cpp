@@ -203,6 +203,55 @@ TEST(HeroHitReaction, TheGiantTakesDamageUntilItsPointsRunOut) {
     }
 }
 
+TEST(HeroHitReaction, TheKnockBackOfTheBodies) {
+    // An explicit vector (2, -1, 1) is scaled by the body's (h, h, v); a hit
+    // from a source gets h across and v up.
+    struct Case {
+        const char* what;
+        uint8_t body;
+        uint32_t state;
+        bool explicit_vector;
+        int16_t airborne;
+        uint32_t after;
+        float h, v;  // the push; 0 for none
+    };
+    const Case cases[] = {
+        {"Zinko, from a source", 1, 67, false, 0, 70, 0.083333336f, 0.05f},
+        {"Zinko, an explicit vector", 1, 67, true, 0, 70, 0.083333336f, 0.05f},
+        {"Zuvovuzaz, from a source", 3, 83, false, 0, 86, 0.083333336f, 0.04f},
+        {"Zuvovuzaz, an explicit vector", 3, 83, true, 0, 86, 0.083333336f, 0.04f},
+        {"the Giant out of points", 2, 90, false, 0, 93, 0.11666667f, 0.058333337f},
+        {"the Giant out of points, an explicit vector", 2, 90, true, 0, 93, 0.11666667f, 0.058333337f},
+        {"the Giant in the air: hurt but not pushed", 2, 90, false, 3, 93, 0.0f, 0.0f},
+        {"a body past the last: nothing", 4, 67, false, 0, 67, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.active_body = c.body;
+        m.hero.state = c.state;
+        m.hero.state_kind = HERO_STATES[c.state].kind;
+        m.hero.giant_energy = 0;
+        m.hero.airborne_frames = c.airborne;
+        PendingHit hit = hit_from(10);
+        hit.mask = c.body == 2 ? 2 : 1;
+        if (c.explicit_vector) {
+            hit.explicit_flag = 1;
+            hit.knock_vector = {f(2.0f), f(-1.0f), f(1.0f), {}};
+        }
+        m.hero.pending_hit = hit;
+        EXPECT_TRUE(hero_hit_reaction(m.hero, m.args()));
+        EXPECT_EQ(m.hero.state, c.after);
+        const Ps2Vec push = c.explicit_vector && c.h != 0.0f
+                                ? Ps2Vec{formats::ps2_mul(f(2.0f), f(c.h)), formats::ps2_mul(f(-1.0f), f(c.h)), f(c.v), {}}
+                                : Ps2Vec{f(c.h), f(0.0f), f(c.v), {}};
+        EXPECT_NEAR(m.hero.velocity.x.to_host(), push.x.to_host(), 1e-7f);
+        EXPECT_NEAR(m.hero.velocity.y.to_host(), push.y.to_host(), 1e-7f);
+        EXPECT_EQ(m.hero.velocity.z, push.z);
+        EXPECT_EQ(m.hero.giant_requests.size(), c.after == 93 ? 1u : 0u);
+    }
+}
+
 TEST(HeroSurfaceReaction, TheSurfaceFlagsByLevel) {
     struct Case {
         const char* what;
@@ -282,6 +331,53 @@ TEST(HeroSurfaceReaction, WaterAndTheForcedStates) {
         m.hero.ground_surface = c.surface;
         m.hero.grounded_frames = c.grounded;
         m.hero.health = c.health;
+        EXPECT_EQ(hero_surface_reaction_state(m.hero, m.args()), c.after);
+    }
+}
+
+TEST(HeroSurfaceReaction, TheSinkingLiquidsAndTheZinkoBurn) {
+    // Falling (dz < 0) below a surface height H and near it (|H - (z + 0.25)| < 1).
+    struct Case {
+        const char* what;
+        uint32_t level;
+        int16_t surface;
+        uint8_t body;
+        uint32_t state;
+        float z, dz;
+        int32_t health;
+        int16_t capsule_hold;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"deadly liquid", 0, 13, 0, 6, 9.5f, -0.01f, 3, 0, 127},
+        {"deadly liquid, not falling", 0, 13, 0, 6, 9.5f, 0.0f, 3, 0, 6},
+        {"deadly liquid, at the surface", 0, 13, 0, 6, 10.0f, -0.01f, 3, 0, 6},
+        {"deadly liquid, too deep", 0, 13, 0, 6, 8.7f, -0.01f, 3, 0, 6},
+        {"deadly liquid, sinking already", 0, 13, 0, 127, 9.5f, -0.01f, 3, 0, 127},
+        {"liquid", 0, 3, 0, 6, 9.5f, -0.01f, 3, 0, 104},
+        {"liquid at no health", 0, 3, 0, 6, 9.5f, -0.01f, 0, 0, 123},
+        {"liquid, the slide jump held up", 0, 3, 0, 105, 9.5f, -0.01f, 3, 1, 105},
+        {"liquid, sinking already", 0, 3, 0, 104, 9.5f, -0.01f, 3, 0, 104},
+        {"surface 11 where mask bit 3 is set", 0, 11, 0, 6, 9.5f, -0.01f, 3, 0, 123},
+        {"surface 11 where it is clear", 1, 11, 0, 6, 9.5f, -0.01f, 3, 0, 6},
+        {"Zinko on a burning floor", 0, 1, 1, 67, 9.5f, 0.0f, 3, 0, 125},
+        {"Zinko where bit 24 is clear: the burn bounce", 5, 1, 1, 67, 9.5f, 0.0f, 3, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.level = c.level;
+        m.hero.ground_surface = c.surface;
+        m.hero.active_body = c.body;
+        m.hero.state = c.state;
+        m.hero.state_kind = HERO_STATES[c.state].kind;
+        m.hero.position.z = f(c.z);
+        m.hero.frame_displacement.z = f(c.dz);
+        m.hero.water_level = f(10.0f);
+        m.hero.liquid_surface_height = f(10.0f);
+        m.hero.health = c.health;
+        m.hero.jump_capsule_hold = c.capsule_hold;
+        m.hero.grounded_frames = 1;
         EXPECT_EQ(hero_surface_reaction_state(m.hero, m.args()), c.after);
     }
 }
