@@ -2,6 +2,8 @@
 // groups, the end of a body and the attack aim.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
@@ -15,6 +17,39 @@ std::vector<uint8_t> kinds(const HeroRecord& h) {
     std::vector<uint8_t> out;
     for (const CommandRecord& r : h.command_records) out.push_back(r.kind);
     return out;
+}
+
+TEST(HeroPushVelocity, TheCapIsOnTheLengthInThreeDimensions) {
+    struct Case {
+        const char* what;
+        Ps2Vec v;
+        float limit;
+        bool capped;
+    };
+    const Case cases[] = {
+        {"longer: cut to the limit", {f(3.0f), f(4.0f), f(12.0f), f(7.0f)}, 5.0f, true},
+        {"exactly at the limit: kept", {f(3.0f), f(4.0f), f(0.0f), {}}, 5.0f, false},
+        {"shorter: kept", {f(0.03f), f(-0.04f), f(0.0f), {}}, 0.12833333f, false},
+        {"short across, long with its height", {f(0.1f), f(0.0f), f(0.1f), {}}, 0.12f, true},
+        {"straight up", {f(0.0f), f(0.0f), f(0.2f), {}}, 0.1f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ps2Vec v = c.v;
+        hero_set_push_velocity(v, f(c.limit));
+        if (!c.capped) {
+            EXPECT_EQ(v, c.v);
+            continue;
+        }
+        const float x = v.x.to_host(), y = v.y.to_host(), z = v.z.to_host();
+        EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), c.limit, c.limit * 3e-7f);
+        // The direction is kept.
+        const float k = c.limit / std::sqrt(c.v.x.to_host() * c.v.x.to_host() + c.v.y.to_host() * c.v.y.to_host() +
+                                            c.v.z.to_host() * c.v.z.to_host());
+        EXPECT_NEAR(x, c.v.x.to_host() * k, 1e-6f);
+        EXPECT_NEAR(y, c.v.y.to_host() * k, 1e-6f);
+        EXPECT_NEAR(z, c.v.z.to_host() * k, 1e-6f);
+    }
 }
 
 TEST(HeroWaterEnter, TreadWaterSplashesAndBreathes) {

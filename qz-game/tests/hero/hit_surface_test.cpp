@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -202,6 +203,55 @@ TEST(HeroHitReaction, TheGiantTakesDamageUntilItsPointsRunOut) {
     }
 }
 
+TEST(HeroHitReaction, TheKnockBackOfTheBodies) {
+    // An explicit vector (2, -1, 1) is scaled by the body's (h, h, v); a hit
+    // from a source gets h across and v up.
+    struct Case {
+        const char* what;
+        uint8_t body;
+        uint32_t state;
+        bool explicit_vector;
+        int16_t airborne;
+        uint32_t after;
+        float h, v;  // the push; 0 for none
+    };
+    const Case cases[] = {
+        {"Zinko, from a source", 1, 67, false, 0, 70, 0.083333336f, 0.05f},
+        {"Zinko, an explicit vector", 1, 67, true, 0, 70, 0.083333336f, 0.05f},
+        {"Zuvovuzaz, from a source", 3, 83, false, 0, 86, 0.083333336f, 0.04f},
+        {"Zuvovuzaz, an explicit vector", 3, 83, true, 0, 86, 0.083333336f, 0.04f},
+        {"the Giant out of points", 2, 90, false, 0, 93, 0.11666667f, 0.058333337f},
+        {"the Giant out of points, an explicit vector", 2, 90, true, 0, 93, 0.11666667f, 0.058333337f},
+        {"the Giant in the air: hurt but not pushed", 2, 90, false, 3, 93, 0.0f, 0.0f},
+        {"a body past the last: nothing", 4, 67, false, 0, 67, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.active_body = c.body;
+        m.hero.state = c.state;
+        m.hero.state_kind = HERO_STATES[c.state].kind;
+        m.hero.giant_energy = 0;
+        m.hero.airborne_frames = c.airborne;
+        PendingHit hit = hit_from(10);
+        hit.mask = c.body == 2 ? 2 : 1;
+        if (c.explicit_vector) {
+            hit.explicit_flag = 1;
+            hit.knock_vector = {f(2.0f), f(-1.0f), f(1.0f), {}};
+        }
+        m.hero.pending_hit = hit;
+        EXPECT_TRUE(hero_hit_reaction(m.hero, m.args()));
+        EXPECT_EQ(m.hero.state, c.after);
+        const Ps2Vec push = c.explicit_vector && c.h != 0.0f
+                                ? Ps2Vec{formats::ps2_mul(f(2.0f), f(c.h)), formats::ps2_mul(f(-1.0f), f(c.h)), f(c.v), {}}
+                                : Ps2Vec{f(c.h), f(0.0f), f(c.v), {}};
+        EXPECT_NEAR(m.hero.velocity.x.to_host(), push.x.to_host(), 1e-7f);
+        EXPECT_NEAR(m.hero.velocity.y.to_host(), push.y.to_host(), 1e-7f);
+        EXPECT_EQ(m.hero.velocity.z, push.z);
+        EXPECT_EQ(m.hero.giant_requests.size(), c.after == 93 ? 1u : 0u);
+    }
+}
+
 TEST(HeroSurfaceReaction, TheSurfaceFlagsByLevel) {
     struct Case {
         const char* what;
@@ -285,6 +335,53 @@ TEST(HeroSurfaceReaction, WaterAndTheForcedStates) {
     }
 }
 
+TEST(HeroSurfaceReaction, TheSinkingLiquidsAndTheZinkoBurn) {
+    // Falling (dz < 0) below a surface height H and near it (|H - (z + 0.25)| < 1).
+    struct Case {
+        const char* what;
+        uint32_t level;
+        int16_t surface;
+        uint8_t body;
+        uint32_t state;
+        float z, dz;
+        int32_t health;
+        int16_t capsule_hold;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"deadly liquid", 0, 13, 0, 6, 9.5f, -0.01f, 3, 0, 127},
+        {"deadly liquid, not falling", 0, 13, 0, 6, 9.5f, 0.0f, 3, 0, 6},
+        {"deadly liquid, at the surface", 0, 13, 0, 6, 10.0f, -0.01f, 3, 0, 6},
+        {"deadly liquid, too deep", 0, 13, 0, 6, 8.7f, -0.01f, 3, 0, 6},
+        {"deadly liquid, sinking already", 0, 13, 0, 127, 9.5f, -0.01f, 3, 0, 127},
+        {"liquid", 0, 3, 0, 6, 9.5f, -0.01f, 3, 0, 104},
+        {"liquid at no health", 0, 3, 0, 6, 9.5f, -0.01f, 0, 0, 123},
+        {"liquid, the slide jump held up", 0, 3, 0, 105, 9.5f, -0.01f, 3, 1, 105},
+        {"liquid, sinking already", 0, 3, 0, 104, 9.5f, -0.01f, 3, 0, 104},
+        {"surface 11 where mask bit 3 is set", 0, 11, 0, 6, 9.5f, -0.01f, 3, 0, 123},
+        {"surface 11 where it is clear", 1, 11, 0, 6, 9.5f, -0.01f, 3, 0, 6},
+        {"Zinko on a burning floor", 0, 1, 1, 67, 9.5f, 0.0f, 3, 0, 125},
+        {"Zinko where bit 24 is clear: the burn bounce", 5, 1, 1, 67, 9.5f, 0.0f, 3, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.level = c.level;
+        m.hero.ground_surface = c.surface;
+        m.hero.active_body = c.body;
+        m.hero.state = c.state;
+        m.hero.state_kind = HERO_STATES[c.state].kind;
+        m.hero.position.z = f(c.z);
+        m.hero.frame_displacement.z = f(c.dz);
+        m.hero.water_level = f(10.0f);
+        m.hero.liquid_surface_height = f(10.0f);
+        m.hero.health = c.health;
+        m.hero.jump_capsule_hold = c.capsule_hold;
+        m.hero.grounded_frames = 1;
+        EXPECT_EQ(hero_surface_reaction_state(m.hero, m.args()), c.after);
+    }
+}
+
 TEST(HeroWaterChecks, TheDiveIntoDeepWater) {
     Forced m;
     m.hero.step_count = 2;  // not a probe frame
@@ -304,6 +401,121 @@ TEST(HeroWaterChecks, TheDiveIntoDeepWater) {
     s.hero.water_depth = f(0.5f);
     EXPECT_FALSE(hero_water_entry_check(s.hero, s.args()));
     EXPECT_EQ(s.hero.state, 0u);
+}
+
+// A water surface (surface 0, facing up) at 30 over a solid floor at 20,
+// 52 x 52 units wide; the hero's water level is 10.
+formats::LevelCollision water_over_floor() {
+    LevelBuilder b;
+    b.floor(20, 32, 20, 32, 30.0, 0);
+    b.floor(20, 32, 20, 32, 20.0, room::kPlain);
+    return b.build();
+}
+
+TEST(HeroWaterChecks, TheDeepWaterProbeRunsOnEvery16thFrame) {
+    // From 1.3 above the hero down to 16 above the water level on the frames
+    // whose count (less one) has bits 4 and 5 clear, else to 4 above it: the
+    // water face is met, and below it the short probe ends before the floor
+    // (the drift), the long one meets the floor (no drift).
+    struct Case {
+        const char* what;
+        int32_t step_count;
+        uint32_t state;
+        bool drift;
+        int16_t surface;
+    };
+    const Case cases[] = {
+        {"the first frame: to 16 above", 1, 0, true, 0},
+        {"frame 65: to 16 above", 65, 0, true, 0},
+        {"frame 17: to 4 above, the floor below", 17, 0, false, 0},
+        {"frame 49: to 4 above", 49, 0, false, 0},
+        {"not a probe frame", 2, 0, false, 7},
+        {"one past a probe frame", 66, 0, false, 7},
+        {"not in the jump out of the water", 1, 18, false, 7},
+        {"not under water", 1, 51, false, 7},
+        {"not while hurt", 1, 22, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(water_over_floor(), Ps2Vec{f(104.0f), f(102.0f), f(29.5f), {}}, 5);
+        HeroRecord& h = rig.hero;
+        h.state = c.state;
+        h.state_kind = HERO_STATES[c.state].kind;
+        h.position = {f(104.0f), f(102.0f), f(29.5f), {}};
+        h.step_count = c.step_count;
+        h.in_water = 0;
+        h.water_level = f(10.0f);
+        h.ground_surface = 7;
+        EXPECT_EQ(hero_water_entry_check(h, rig.args()), c.drift);
+        EXPECT_EQ(h.state, c.drift ? 52u : c.state);
+        EXPECT_EQ(h.ground_surface, c.surface);
+    }
+}
+
+TEST(HeroWadingFx, TheEffectsByStateWaterAndSpeed) {
+    // Each effect counts its frames: 1 after a call shows it ran.
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint8_t in_water, shallow;
+        float depth;
+        Ps2Float speed;
+        uint16_t splash, wake, ripple;
+    };
+    const Ps2Float huge = formats::test::W(0x7F800000u);
+    const Case cases[] = {
+        {"standing in shallow water", 0, 1, 1, 0.5f, f(0.0f), 0, 0, 1},
+        {"standing, the last of the standing states", 128, 1, 1, 0.5f, f(0.0f), 0, 0, 1},
+        {"standing in deep water", 0, 1, 0, 1.0f, f(0.0f), 0, 0, 0},
+        {"walking fast in shallow water", 2, 1, 1, 0.5f, f(0.02f), 1, 1, 1},
+        {"walking in shallow water", 2, 1, 1, 0.5f, f(0.01f), 0, 1, 1},
+        {"walking slowly in shallow water", 2, 1, 1, 0.5f, f(0.005f), 0, 0, 1},
+        {"wading in a puddle", 115, 1, 0, 0.2f, f(0.02f), 1, 1, 1},
+        {"walking in deeper water", 2, 1, 0, 0.5f, f(0.02f), 0, 0, 0},
+        {"a puddle depth, but dry", 2, 0, 0, 0.1f, f(0.02f), 0, 0, 0},
+        {"an endless speed counts as fast", 2, 1, 1, 0.5f, huge, 1, 1, 1},
+        {"jumping over shallow water", 7, 1, 1, 0.5f, f(0.02f), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forced m;
+        m.hero.state = c.state;
+        m.hero.in_water = c.in_water;
+        m.hero.in_shallow_water = c.shallow;
+        m.hero.water_depth = f(c.depth);
+        m.hero.along_speed_xy = c.speed;
+        hero_wading_fx(m.hero, m.args());
+        EXPECT_EQ(m.hero.splash_counter, c.splash);
+        EXPECT_EQ(m.hero.wake_counter, c.wake);
+        EXPECT_EQ(m.hero.ripple_counter, c.ripple);
+    }
+    // The standing ripple comes after 30 frames and restarts below 15; the
+    // foot splash of the wade after 2, restarting below 5.
+    struct Due {
+        uint32_t state;
+        uint16_t counter;
+        uint16_t below;
+    };
+    for (const Due& d : {Due{0, 30, 15}, Due{2, 2, 5}}) {
+        SCOPED_TRACE(d.state);
+        Forced m;
+        m.hero.state = d.state;
+        m.hero.in_water = 1;
+        m.hero.in_shallow_water = 1;
+        m.hero.ripple_counter = d.counter;
+        hero_wading_fx(m.hero, m.args());
+        ASSERT_EQ(m.hero.effect_requests.size(), 1u);
+        EXPECT_EQ(m.hero.effect_requests[0].kind, 6u);
+        EXPECT_LT(m.hero.ripple_counter, d.below);
+        // One frame earlier nothing is thrown.
+        Forced e;
+        e.hero.state = d.state;
+        e.hero.in_water = 1;
+        e.hero.in_shallow_water = 1;
+        e.hero.ripple_counter = static_cast<uint16_t>(d.counter - 1);
+        hero_wading_fx(e.hero, e.args());
+        EXPECT_TRUE(e.hero.effect_requests.empty());
+    }
 }
 
 TEST(HeroWaterChecks, TheAirRunsOutOnThe910thFrame) {

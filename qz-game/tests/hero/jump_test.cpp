@@ -979,6 +979,11 @@ TEST(HeroThrusterJumpHits, TheKnockHoldsTheTablesByReference) {
     h.state_frames = 8;
     hero_thruster_jump_hits(h, rig.context(), f(10.0f));
     EXPECT_TRUE(h.moby_requests.empty());
+    // A slot that holds no live moby answers "none": no knock.
+    h.state_frames = 20;
+    rig.mobys.records[1].state = moby_state::kFree;
+    hero_thruster_jump_hits(h, rig.context(), f(10.0f));
+    EXPECT_TRUE(h.moby_requests.empty());
 }
 
 }  // namespace
@@ -1025,6 +1030,113 @@ TEST(HeroJumpMotion, TheRunningJumpIsPushedAlongTheBaseYawBeforeLaunchPlus4) {
             c.pushed ? ps2_mul(formats::ps2_int_to_float(c.frames), f(0.0044444446f)) : f(0.0f);
         EXPECT_EQ(h.velocity.x, k);
         EXPECT_EQ(h.velocity.y.to_host(), 0.0f);
+    }
+}
+
+TEST(HeroJumpMotion, TheGroundPhaseSpeedAndTheLandingPush) {
+    // Facing +x on level ground: the velocity is the ground speed along x
+    // (0.4 of it on the landed frames after the first), then the ground
+    // speed steps toward the stick's speed; on the landed frames the push
+    // velocity loses `jump_speed_down` of its length and is added.
+    const Ps2Float up = f(0.0055555557f), down = f(0.0030555555f);
+    struct Case {
+        const char* what;
+        int32_t frames, landed;
+        float stick;  // pushed ahead, along the facing
+        uint8_t gravity_request, special, no_direction;
+        Ps2Vec push;
+        Ps2Float vx, speed_after;
+        Ps2Vec push_after;
+    };
+    const Ps2Float v = f(0.05f), lowered = ps2_mul(f(0.05f), f(0.4f));
+    // The push (0.02, 0) set to its length less the step, as the length
+    // routines write it: L = sqrt(x^2 + y^2), then x (L - step) / sqrt(x^2 + y^2).
+    const Ps2Float root = formats::ps2_sqrt(ps2_add(ps2_mul(f(0.02f), f(0.02f)), ps2_mul(f(0.0f), f(0.0f))));
+    const Ps2Float decayed = ps2_mul(f(0.02f), ps2_div(ps2_sub(root, down), root));
+    const Case cases[] = {
+        {"crouching before the launch", 2, 0, 0.0f, 0, 0, 0, {}, v, ps2_sub(v, down), {}},
+        {"the stick pushed: speeding up", 2, 0, 1.0f, 0, 0, 0, {}, v, ps2_add(v, up), {}},
+        {"the landing frame keeps the speed", 20, 1, 0.0f, 0, 0, 0, {}, v, v, {}},
+        {"landed: slowed to 0.4 for the motion", 20, 2, 0.0f, 0, 0, 0, {}, lowered, ps2_sub(v, down), {}},
+        {"a gravity mode request stops him", 2, 0, 0.0f, 1, 0, 0, {}, v, f(0.0f), {}},
+        {"landed on special ground, no direction", 20, 2, 0.0f, 0, 1, 1, {}, lowered, f(0.0f), {}},
+        {"landed: the push decays and is added", 20, 2, 0.0f, 0, 0, 0, {f(0.02f), f(0.0f), f(0.5f), {}},
+         ps2_add(lowered, decayed), ps2_sub(v, down), {decayed, f(0.0f), f(0.0f), {}}},
+        {"landed: a push below 0.0010000002 is dropped", 20, 2, 0.0f, 0, 0, 0, {f(0.001f), f(0.0f), f(0.0f), {}},
+         lowered, ps2_sub(v, down), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), 7, false, 0);
+        h.state = 7;
+        h.state_frames = c.frames;
+        h.jump_landed_frames = c.landed;
+        h.stick = {f(0.0f), f(-c.stick)};
+        h.ground_speed = v;
+        h.gravity_mode_request = c.gravity_request;
+        h.special_ground = c.special;
+        a.pad.no_direction = c.no_direction;
+        h.push_velocity = c.push;
+        hero_jump_motion(h, a.args(), f(0.0f));
+        EXPECT_EQ(h.velocity.x, c.vx);
+        EXPECT_EQ(h.ground_speed, c.speed_after);
+        EXPECT_EQ(h.push_velocity.x, c.push_after.x);
+        EXPECT_EQ(h.push_velocity.z, c.push_after.z);
+    }
+}
+
+TEST(HeroJumpMotion, TheTopOfTheJumpSwitchesToTheDescentGravity) {
+    // Past the launch frame, rising slower than 0.001 and past any boost:
+    // the descent begins, with the row's descent gravity when it has one.
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames;
+        float vz;
+        bool descending;
+        float gravity;
+    };
+    const Case cases[] = {
+        {"a plain jump at its top", 7, 6, 0.0005f, true, 0.0096524991f},
+        {"on the launch frame", 7, 5, 0.0005f, false, 0.00825f},
+        {"still rising at 0.001", 7, 6, 0.001f, false, 0.00825f},
+        {"a running jump keeps its gravity", 9, 10, 0.0f, true, 0.00825f},
+        {"within the high jump's boost", 13, 30, 0.0f, false, 0.00825f},
+        {"past the high jump's boost", 13, 45, 0.0f, true, 0.00825f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), c.state, false, 0);
+        h.state = c.state;
+        h.state_frames = c.frames;
+        h.velocity.z = f(c.vz);
+        h.effective_velocity.z = f(c.vz);
+        hero_jump_motion(h, a.args(), f(0.0f));
+        EXPECT_EQ(h.jump_capsule_hold, c.descending ? 1 : 0);
+        EXPECT_EQ(h.jump_gravity, f(c.gravity));
+    }
+    // The reference height climbs toward the ground by 0.1 a frame, never
+    // past it, and never stays above the hero.
+    struct Ref {
+        float before, z, after;
+    };
+    for (const Ref& r : {Ref{4.0f, 10.0f, ps2_add(f(4.0f), f(0.1f)).to_host()}, Ref{4.95f, 10.0f, 5.0f},
+                         Ref{6.0f, 10.0f, 6.0f}, Ref{4.0f, 3.0f, 3.0f}}) {
+        SCOPED_TRACE(r.before);
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), 7, false, 0);
+        h.state = 7;
+        h.state_frames = 20;
+        h.position.z = f(r.z);
+        h.ground_height = f(5.0f);
+        h.jump_ref_height = f(r.before);
+        hero_jump_motion(h, a.args(), f(0.0f));
+        EXPECT_EQ(h.jump_ref_height, f(r.after));
     }
 }
 

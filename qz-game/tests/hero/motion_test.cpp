@@ -375,6 +375,31 @@ TEST(HeroMotionHelpers, EdgeCases) {
     EXPECT_TRUE(vec2_clamp_length(exact, f(5.0f)));
 }
 
+TEST(HeroWrapAngle, ThePiStepsAtTheirBitEdges) {
+    // Above 0x40490FDA pi is taken off twice; a negative angle whose
+    // magnitude, with its two lowest bits cleared, is above pi's bits has pi
+    // added twice; anything else is kept.
+    enum Step { kKeep, kDown, kUp };
+    struct Case {
+        uint32_t bits;
+        Step step;
+    };
+    const Case cases[] = {
+        {0x40490FDAu, kKeep}, {0x40490FDBu, kDown}, {0x40490FDCu, kDown}, {0x40C90FDBu, kDown},
+        {0x7F7FFFFFu, kDown}, {0xC0490FD8u, kKeep}, {0xC0490FDBu, kKeep}, {0xC0490FDCu, kUp},
+        {0xC0490FDFu, kUp},   {0xC0C90FDBu, kUp},   {0x80000000u, kKeep}, {0x00000000u, kKeep},
+        {0x3F800000u, kKeep}, {0xBF800000u, kKeep},
+    };
+    const Ps2Float pi = Ps2Float::from_bits(0x40490FDBu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.bits);
+        const Ps2Float a = Ps2Float::from_bits(c.bits);
+        const Ps2Float want = c.step == kDown ? sub(sub(a, pi), pi) : c.step == kUp ? add(add(a, pi), pi) : a;
+        EXPECT_EQ(hero_wrap_angle(a).bits, want.bits);
+    }
+    EXPECT_EQ(hero_wrap_angle(pi).bits, 0xC0490FDBu);  // pi itself turns into -pi
+}
+
 TEST(HeroMatrixToEuler, RecoversTheAnglesOfTheRotation) {
     const float cases[][3] = {{0, 0, 0}, {0, 0, 1.2f}, {0.3f, -0.4f, 2.5f}, {-0.2f, 0.6f, -3.0f}};
     for (const auto& c : cases) {
