@@ -110,8 +110,7 @@ void add_gameplay_plugin(App& app, StartUpLoad& load, bool kep2) {
         app.add_plugin<NamedPlugin>("GameplayPlugin");
         return;
     }
-    std::optional<StartProgress> start;
-    if (load.start_state) start = StartProgress{std::move(*load.start_state), HeroStatus{}};
+    std::optional<StartProgress> start = std::move(load.start_state);
     load.start_state.reset();
     app.add_plugin<gameplay::GameplayPlugin>(std::move(start));
 }

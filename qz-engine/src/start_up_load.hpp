@@ -20,7 +20,7 @@ struct StartUpLoad {
     uint32_t level = 0;
     std::array<uint8_t, 3> background{};  // the level's GS clear colour
     LevelFog fog;                          // the level's fog, for the game camera
-    std::optional<StartState> start_state;
+    std::optional<StartProgress> start_state;
     std::optional<LoadedLevel> loaded;     // moved into the world by the assembly
 };
 

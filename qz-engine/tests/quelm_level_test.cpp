@@ -8,6 +8,7 @@
 
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
@@ -64,6 +65,31 @@ TEST(QuelmLevel, LoadsTheStartLevelAndFillsTheCache) {
     EXPECT_EQ(second.out.find("qz-data: cached"), std::string::npos) << second.out;
     EXPECT_EQ(second.out.find("qz-data: no engine cache"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("qz-data: levels/01/core_data.bin: engine cache ("), std::string::npos) << second.out;
+}
+
+TEST(QuelmLevel, BuildsTheStartStateOrGoesOnWithout) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-start-state";
+    write_first_game_folder(root);
+    write_start_state_files(root);
+    const ProgramRun run = quelm(root, {{"QZ_LEVEL", "1"}, {"QZ_GIVE_BOLTS", "-5"}});
+    const std::string summary =
+        "game state: QZ_GIVE_BOLTS: -5 bolts\n"
+        "game state: direct boot into level 01 (new game \u2192 Vuduza start \u2192 transition): level 1, HP 8/8, "
+        "wrench held 0, equipped [10], quick select [10, 0, 0, 0, 0, 0, 0, 0], bolts -5; options Options { yaw_normal: "
+        "true, pitch_normal: false, rotation_speed: 1, helpdesk_voice: false, helpdesk_text: false, subtitles: false, "
+        "stereo: false, music_volume: 40, effects_volume: 60, mirror: false, mirror_anim: false }\n";
+    EXPECT_NE(run.out.find(summary), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.err.find("game state:"), std::string::npos) << run.err;
+    EXPECT_NE(level_line_shape(run.out), "(no level line)") << run.out << run.err;
+
+    fs::remove(root / "global/save_game.bin");
+    const ProgramRun without = quelm(root, {{"QZ_LEVEL", "1"}, {"QZ_GIVE_BOLTS", "-5"}});
+    const std::string not_built = "game state: not built (save_game lump: reading " +
+                                  (root / "global/save_game.bin").string() + ": ";
+    EXPECT_NE(without.err.find(not_built), std::string::npos) << without.err;
+    EXPECT_NE(without.err.find("); the tick uses the boot option defaults\n"), std::string::npos) << without.err;
+    EXPECT_EQ(without.out.find("game state:"), std::string::npos) << "no switch is read without a start state";
+    EXPECT_NE(without.out.find(kControls), std::string::npos) << "play goes on";
 }
 
 TEST(QuelmLevel, ABrokenCollisionIsReportedAndTheLevelLoads) {

@@ -1,0 +1,29 @@
+// The files the start state is built from, added to a synthetic data folder:
+// a boot executable with the normal table, the two save chunk tables, the
+// vendor item table and the item records; a save template written from a
+// progress record over those tables; and level overlays whose code finds the
+// item definitions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace qz::engine::test_support {
+
+struct StartStateFiles {
+    std::vector<uint32_t> overlay_levels = {0, 1};
+    int32_t max_hit_points = 8;
+    int32_t bolts = 250;
+    int32_t play_time = 1200;
+    // Low bytes of the option words: yaw, pitch, rotation speed; and the volumes.
+    uint8_t yaw_normal = 1, pitch_normal = 0, rotation_speed = 1;
+    int32_t music_volume = 40, effects_volume = 60;
+};
+
+// Level items of the vendor table: item 11 at level 1, 12 at level 2.
+// Items with ammunition: 11 (40 rounds) and 13 (20). Equipment slots of the
+// definitions: 28 and 29 feet, 5 to 7 head, 2 to 4 and 30 back, others hand.
+void write_start_state_files(const std::filesystem::path& root, const StartStateFiles& spec = {});
+
+}  // namespace qz::engine::test_support
