@@ -1,9 +1,8 @@
 #include "qz-engine/tests/support/start_state_files.hpp"
 
-#include <fstream>
-
 #include <fmt/format.h>
 
+#include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/src/save/save_file.hpp"
 #include "qz-formats/src/world/lights.hpp"
 #include "qz-formats/tests/support/byte_builder.hpp"
@@ -19,11 +18,6 @@ using namespace qz::formats::testing;
 using formats::test::ByteWriter;
 
 namespace {
-
-void put(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 std::vector<game::SaveSectionEntry> table_of(uint32_t scope, std::initializer_list<uint32_t> ids, uint32_t base) {
     std::vector<game::SaveSectionEntry> out;
@@ -79,7 +73,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     auto save = formats::write_save_file(game::save_file_from_records(game::save_level_records(s)),
                                          game::save_section_sizes(s));
     const std::vector<uint8_t> text = {'i', 'c', 'o', 'n'};
-    put(root / "global/save_game.bin", save_template_bytes(text, text, save.value()));
+    put_file(root / "global/save_game.bin", save_template_bytes(text, text, save.value()));
 
     ByteWriter normals;
     for (int i = 0; i < 256; ++i) normals.f32(0.0f).f32(-1.0f);
@@ -94,7 +88,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
                                    {1, formats::kLevelChunkTableAddress, chunk_table_bytes(s.level_sections)},
                                    {1, formats::kVendorItemTableAddress, vendor_items()},
                                    {1, formats::kItemRecordsAddress, items.take()}};
-    put(root / "boot/SCUS_010.01", mips_elf(segments));
+    put_file(root / "boot/SCUS_010.01", mips_elf(segments));
 
     ByteBuilder definitions;
     for (uint32_t i = 0; i < 37; ++i) definitions.put_u32(76 * i, 0x700 + i).put_u32(76 * i + 8, slot_of(i));
@@ -104,7 +98,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
         {kFixtureDefinitionsAt, definitions.take(), 1},
         {0x2B0000, word_bytes(give_item_site(kFixtureVendorAt, kFixtureDefinitionsAt)), 1}};
     const std::vector<uint8_t> overlay = overlay_file(sections);
-    for (uint32_t level : spec.overlay_levels) put(root / fmt::format("levels/{:02}/overlay.bin", level), overlay);
+    for (uint32_t level : spec.overlay_levels) put_file(root / fmt::format("levels/{:02}/overlay.bin", level), overlay);
 }
 
 }  // namespace qz::engine::test_support
