@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/src/fatal.hpp"
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
@@ -13,12 +14,14 @@
 #include "qz-engine/src/gameplay/pad_input.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/start_level.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace qz::engine::gameplay {
@@ -113,6 +116,8 @@ void GameplayPlugin::build(App& app) {
     app.insert_resource(game_tick_slot());
     app.insert_resource(engine_tick_services());
     app.insert_resource(LevelStartStepsSlot{std::make_shared<GameplayStartSteps>()});
+    app.insert_resource(
+        TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{data_root(), start_level_from_env()})});
 
     app.add_system(schedule::PreUpdate,
                    make_system(kLevelStartSystem, level_start_system()).after(system_name::Input));

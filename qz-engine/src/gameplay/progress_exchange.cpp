@@ -1,0 +1,171 @@
+#include "qz-engine/src/gameplay/progress_exchange.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/src/fatal.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/gameplay/respawn.hpp"
+
+namespace qz::engine::gameplay {
+
+namespace {
+
+using game::ProgressKind;
+
+constexpr size_t kCheats = 12;
+constexpr uint8_t kNoCheat = 2;
+constexpr int32_t kCheatMessage = 0x4fbf;
+constexpr uint32_t kCheatMessageTicks = 180;
+
+// The metal detector's 32 caches of a level: two four-bit counters a byte,
+// the odd cache in the high nibble.
+void raise_dig_counter(game::LevelProgress& level, uint64_t cache) {
+    if (cache < 1 || cache > 32) return;
+    uint8_t& b = level.flags_3004[(cache - 1) / 2];
+    const unsigned shift = cache % 2 == 1 ? 4 : 0;
+    const unsigned n = (b >> shift) & 0xFu;
+    if (n < 15) b = uint8_t((b & ~(0xFu << shift)) | (n + 1) << shift);
+}
+
+void print_lines(const std::string& lines) {
+    if (lines.empty()) return;
+    std::fputs(lines.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string game_write_text(const game::ProgressChange& w) {
+    switch (w.kind) {
+        case ProgressKind::ClearFlag: return fmt::format("ClearFlag({})", w.index);
+        case ProgressKind::Flag: return fmt::format("Flag({}, {})", w.index, w.small);
+        case ProgressKind::GoldWeapon: return fmt::format("GoldWeapon({})", w.index);
+        case ProgressKind::UnlockPlanet: return fmt::format("UnlockPlanet({})", w.index);
+        case ProgressKind::Talked: return fmt::format("Talked({}, {})", w.index, w.value);
+        case ProgressKind::GoldBolt: return fmt::format("GoldBolt {{ level: {}, index: {} }}", w.index, w.extra);
+        case ProgressKind::GiveItem: return fmt::format("GiveItem {{ item: {}, equip: {} }}", w.index, w.small);
+        case ProgressKind::SkillPoint: return fmt::format("SkillPoint({})", w.index);
+        case ProgressKind::Owned: return fmt::format("Owned({}, {})", w.index, w.small);
+        case ProgressKind::Acquired: return fmt::format("Acquired({}, {})", w.index, w.small);
+        case ProgressKind::MaxHp: return fmt::format("MaxHp({})", w.value);
+        case ProgressKind::MetalDetectorDig:
+            return fmt::format("MetalDetectorDig {{ level: {}, cache: {} }}", w.index, w.small);
+    }
+    return fmt::format("{}({})", game::progress_kind_name(w.kind), w.index);
+}
+
+void apply_game_write(game::StartState& s, const game::ProgressChange& w) {
+    const uint64_t i = w.index;
+    switch (w.kind) {
+        case ProgressKind::ClearFlag:
+            if (i < s.progress_bytes.size()) s.progress_bytes[i] = 0;
+            break;
+        case ProgressKind::Flag:
+            if (i < s.progress_bytes.size()) s.progress_bytes[i] = w.small;
+            break;
+        case ProgressKind::GoldWeapon:
+            if (i < s.gold_weapon_flags.size()) s.gold_weapon_flags[i] = 1;
+            break;
+        case ProgressKind::UnlockPlanet:
+            if (i < s.planet_flags.size()) game::unlock_planet(s, uint32_t(i));
+            break;
+        case ProgressKind::Talked:
+            if (i < s.interaction_records.size()) s.interaction_records[i][0] = w.value;
+            break;
+        case ProgressKind::GoldBolt:
+            if (i < s.levels.size() && w.extra <= 3) s.levels[i].gold_bolts[w.extra] = 1;
+            break;
+        case ProgressKind::GiveItem: break;  // the item gift after the writes
+        case ProgressKind::SkillPoint:
+            if (i < s.story_flags.size()) s.story_flags[i] = 1;
+            break;
+        case ProgressKind::Owned:
+            if (i < s.owned_items.size()) s.owned_items[i] = w.small;
+            break;
+        case ProgressKind::Acquired:
+            if (i < s.obtained_items.size()) s.obtained_items[i] = w.small;
+            break;
+        case ProgressKind::MaxHp: progress_field::max_hit_points(s) = w.value; break;
+        case ProgressKind::MetalDetectorDig:
+            if (i < s.levels.size()) raise_dig_counter(s.levels[i], w.small);
+            break;
+    }
+}
+
+ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game::GameState& game, uint64_t tick,
+                                     const ItemTableSource& source) {
+    const std::vector<game::ProgressChange> writes = std::exchange(game.change_log, {});
+    for (const game::ProgressChange& w : writes) apply_game_write(start.progress, w);
+    ProgressWrites result;
+    result.start_changed = !writes.empty();
+    std::string& out = result.lines;
+    for (const game::ProgressChange& w : writes) {
+        out += fmt::format("interact: tick {}: game write {}\n", tick, game_write_text(w));
+        if (w.kind != ProgressKind::GiveItem) continue;
+        std::optional<formats::BootTables> tables;
+        if (auto boot = read_data_file(source.data_dir, source.data_dir / "boot/SCUS_010.01"); boot.ok())
+            if (auto read = read_level_boot_tables(*boot, source.data_dir, source.start_level); read.ok())
+                tables = std::move(read).value();
+        if (tables && status && w.index < game::kProgressItems) {
+            game::ProgressReport report = progress_report_of(*status);
+            game::give_item(start.progress, uint32_t(w.index), w.small != 0, game::progress_item_tables(*tables),
+                            report);
+            const HeroStatus before = *status;
+            set_from_report(*status, report);
+            result.status_changed = result.status_changed || *status != before;
+        } else {
+            out += fmt::format("interact: GiveItem({}) not applied (no item tables or session)\n", w.index);
+        }
+    }
+    if (start.progress.bolts != game.bolts) {
+        start.progress.bolts = game.bolts;
+        result.start_changed = true;
+    }
+    return result;
+}
+
+std::string serve_cheat_toggle(StartState* start, game::Play& play) {
+    const game::CheatEvent toggle = std::exchange(play.tick.cheat_event, game::CheatEvent{});
+    if (toggle.kind == kNoCheat) return {};
+    if (start) {
+        if (toggle.value >= kCheats)
+            fatal_line(fmt::format("{}:{}: cheat index {} is past the {} cheats", __FILE__, __LINE__, toggle.value,
+                                   kCheats));
+        start->progress.record_37[toggle.value] = 1;           // seen
+        start->progress.record_7[toggle.value] = toggle.kind;  // its state
+    }
+    game::GameState& g = play.game;
+    g.message_seq = g.message_seq + 1;
+    g.message_id = kCheatMessage ^ int32_t{toggle.kind};
+    g.message_frames = kCheatMessageTicks;
+    return fmt::format("cheats: tick {}: cheat {} {} (the move entry 0x2285a0)\n", play.tick.frame, toggle.value,
+                       toggle.kind == 1 ? "enabled" : "disabled");
+}
+
+void GameplayTickSteps::respawn(platform::World& w, Play& play) {
+    rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
+}
+
+void GameplayTickSteps::progress_after(platform::World& w, Play& play) {
+    stand_in_.progress_after(w, play);
+    if (play.game.tick.cheat_event.kind == kNoCheat) {
+        play.game.tick.cheat_event = game::CheatEvent{};
+        return;
+    }
+    print_lines(serve_cheat_toggle(w.resource_mut<StartState>(), play.game));
+}
+
+void GameplayTickSteps::progress_writes(platform::World& w, Play& play) {
+    StartState* start = w.resource_bypass_change<StartState>();
+    if (!start) return;
+    HeroStatus* status = w.resource_bypass_change<HeroStatus>();
+    const ProgressWrites done = apply_progress_writes(*start, status, play.game.game, play.game.tick.frame, source_);
+    if (done.start_changed) w.resource_mut<StartState>();
+    if (done.status_changed) w.resource_mut<HeroStatus>();
+    print_lines(done.lines);
+}
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,76 @@
+// The progress that outlives a level, kept in `StartState`, and the game
+// logic's queues around the tick: the game writes the tick queued, the item
+// gifts among them, the bolt count, and the cheat toggle.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "qz-engine/src/gameplay/tick_steps.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/tick/play.hpp"
+
+namespace qz::engine::gameplay {
+
+// The write as the log prints it: "Flag(5, 1)", "GoldBolt { level: 1, index: 2 }".
+std::string game_write_text(const game::ProgressChange& write);
+// One write applied to the progress record; a write whose index is out of
+// range changes nothing.
+void apply_game_write(game::StartState& state, const game::ProgressChange& write);
+
+// Where the item gifts read the item tables: the data folder and the level
+// start-up chose.
+struct ItemTableSource {
+    std::filesystem::path data_dir;
+    uint32_t start_level = 0;
+};
+
+// Drains the game state's queued writes: applies them in queue order, then
+// logs each ("interact: tick {}: game write {}") and serves the item gifts;
+// then copies the game state's bolt count when it differs.
+struct ProgressWrites {
+    std::string lines;
+    bool start_changed = false;   // a write was queued or the bolt count differed
+    bool status_changed = false;  // an item gift reached the hero status
+};
+ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game::GameState& game, uint64_t tick,
+                                     const ItemTableSource& source);
+
+// The cheat toggle the tick left: reset to none; a toggled cheat is recorded
+// in the start state (when there is one), shown as a message and logged. A
+// cheat index of 12 or more with a start state stops the program.
+std::string serve_cheat_toggle(StartState* start, game::Play& play);
+
+// The tick's steps with the progress writes, the cheat toggle and the
+// respawn built; the steps not built yet are the stand-in's.
+class GameplayTickSteps final : public TickSteps {
+public:
+    explicit GameplayTickSteps(ItemTableSource source) : source_(std::move(source)) {}
+    // The respawn of the R key (respawn.hpp); the tick keeps its counter.
+    void respawn(platform::World& w, Play& play) override;
+    void death_reload(platform::World& w, Play& play) override { stand_in_.death_reload(w, play); }
+    void progress_before(platform::World& w, Play& play) override { stand_in_.progress_before(w, play); }
+    void progress_after(platform::World& w, Play& play) override;
+    void help_and_voice(platform::World& w, Play& play) override { stand_in_.help_and_voice(w, play); }
+    void help_log_to_start_state(platform::World& w, Play& play) override {
+        stand_in_.help_log_to_start_state(w, play);
+    }
+    void map_step(platform::World& w, Play& play) override { stand_in_.map_step(w, play); }
+    void drain_hits(platform::World& w, Play& play) override { stand_in_.drain_hits(w, play); }
+    void progress_writes(platform::World& w, Play& play) override;
+    void trace_line(platform::World& w, Play& play) override { stand_in_.trace_line(w, play); }
+    void water_and_checkpoints(platform::World& w, Play& play) override {
+        stand_in_.water_and_checkpoints(w, play);
+    }
+    void death_events(platform::World& w, Play& play) override { stand_in_.death_events(w, play); }
+    void hero_anim_refresh(platform::World& w, Play& play) override { stand_in_.hero_anim_refresh(w, play); }
+    void held_weapon_refresh(platform::World& w, Play& play) override { stand_in_.held_weapon_refresh(w, play); }
+
+private:
+    ItemTableSource source_;
+    TickStepsStandIn stand_in_;
+};
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,353 @@
+// The progress exchange of the tick: the game writes applied to the progress
+// record and logged, the item gifts, the bolt count and the cheat toggle,
+// also over headless ticks of the gameplay plug-in.
+#include "qz-engine/src/gameplay/progress_exchange.hpp"
+#include "qz-engine/src/gameplay/respawn.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_scancode.h>
+
+#include <chrono>
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/start_state_files.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qz::platform;
+using namespace std::chrono_literals;
+using game::ProgressChange;
+using game::ProgressKind;
+using K = ProgressKind;
+
+ProgressChange write(K kind, uint64_t index, uint8_t small = 0, int32_t value = 0, uint64_t extra = 0) {
+    return ProgressChange{kind, small, value, index, extra};
+}
+
+fs::path item_folder(const std::string& name, std::vector<uint32_t> overlays = {0, 1}) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / name;
+    fs::remove_all(root);
+    test_support::StartStateFiles files;
+    files.overlay_levels = std::move(overlays);
+    test_support::write_start_state_files(root, files);
+    return root;
+}
+
+TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
+    game::StartState base;
+    base.levels[3].flags_3004[0] = 0xF3;  // cache 1 at 15, cache 2 at 3
+    struct Case {
+        ProgressChange w;
+        std::string printed;
+        std::function<void(game::StartState&)> expect;  // none: nothing changes
+    };
+    const std::vector<Case> cases = {
+        {write(K::Flag, 127, 9), "Flag(127, 9)", [](auto& s) { s.progress_bytes[127] = 9; }},
+        {write(K::Flag, 128, 9), "Flag(128, 9)", nullptr},
+        {write(K::ClearFlag, 0), "ClearFlag(0)", nullptr},
+        {write(K::GoldWeapon, 39), "GoldWeapon(39)", [](auto& s) { s.gold_weapon_flags[39] = 1; }},
+        {write(K::GoldWeapon, 40), "GoldWeapon(40)", nullptr},
+        {write(K::UnlockPlanet, 4), "UnlockPlanet(4)",
+         [](auto& s) {
+             s.planet_flags[4] = 1;
+             s.planet_order[0] = 4;
+         }},
+        {write(K::UnlockPlanet, 20), "UnlockPlanet(20)", nullptr},
+        {write(K::Talked, 120, 0, 77), "Talked(120, 77)", [](auto& s) { s.interaction_records[120][0] = 77; }},
+        {write(K::Talked, 121, 0, 77), "Talked(121, 77)", nullptr},
+        {write(K::GoldBolt, 2, 0, 0, 3), "GoldBolt { level: 2, index: 3 }", [](auto& s) { s.levels[2].gold_bolts[3] = 1; }},
+        {write(K::GoldBolt, 2, 0, 0, 4), "GoldBolt { level: 2, index: 4 }", nullptr},
+        {write(K::GoldBolt, 20, 0, 0, 0), "GoldBolt { level: 20, index: 0 }", nullptr},
+        {write(K::GiveItem, 11, 1), "GiveItem { item: 11, equip: 1 }", nullptr},
+        {write(K::SkillPoint, 31), "SkillPoint(31)", [](auto& s) { s.story_flags[31] = 1; }},
+        {write(K::SkillPoint, 32), "SkillPoint(32)", nullptr},
+        {write(K::Owned, 36, 1), "Owned(36, 1)", [](auto& s) { s.owned_items[36] = 1; }},
+        {write(K::Owned, 37, 1), "Owned(37, 1)", nullptr},
+        {write(K::Acquired, 0, 5), "Acquired(0, 5)", [](auto& s) { s.obtained_items[0] = 5; }},
+        {write(K::Acquired, 37, 5), "Acquired(37, 5)", nullptr},
+        {write(K::MaxHp, 0, 0, 12), "MaxHp(12)", [](auto& s) { s.word_19 = 12; }},
+        {write(K::MetalDetectorDig, 3, 1), "MetalDetectorDig { level: 3, cache: 1 }", nullptr},  // a full nibble
+        {write(K::MetalDetectorDig, 3, 2), "MetalDetectorDig { level: 3, cache: 2 }",
+         [](auto& s) { s.levels[3].flags_3004[0] = 0xF4; }},
+        {write(K::MetalDetectorDig, 3, 0), "MetalDetectorDig { level: 3, cache: 0 }", nullptr},
+        {write(K::MetalDetectorDig, 3, 33), "MetalDetectorDig { level: 3, cache: 33 }", nullptr},
+        {write(K::MetalDetectorDig, 4, 1), "MetalDetectorDig { level: 4, cache: 1 }",
+         [](auto& s) { s.levels[4].flags_3004[0] = 0x10; }},
+        {write(K::MetalDetectorDig, 4, 32), "MetalDetectorDig { level: 4, cache: 32 }",
+         [](auto& s) { s.levels[4].flags_3004[15] = 0x01; }},
+        {write(K::MetalDetectorDig, 20, 1), "MetalDetectorDig { level: 20, cache: 1 }", nullptr},
+    };
+    for (const Case& c : cases) {
+        game::StartState s = base;
+        apply_game_write(s, c.w);
+        game::StartState want = base;
+        if (c.expect) c.expect(want);
+        EXPECT_EQ(s, want) << c.printed;
+        EXPECT_EQ(game_write_text(c.w), c.printed);
+    }
+}
+
+TEST(GameWrites, AllAppliedBeforeTheGiftsThenLoggedInQueueOrder) {
+    const fs::path root = item_folder("gifts");
+    StartState start;
+    HeroStatus status;
+    game::GameState g;
+    g.bolts = 75;
+    // The gift comes after every write: an Owned(11, 0) queued behind it does not undo it.
+    g.change_log = {write(K::GiveItem, 11, 0), write(K::Owned, 11, 0), write(K::Flag, 5, 2), write(K::GiveItem, 37, 0)};
+    const ProgressWrites done = apply_progress_writes(start, &status, g, 42, {root, 1});
+    EXPECT_EQ(done.lines,
+              "interact: tick 42: game write GiveItem { item: 11, equip: 0 }\n"
+              "interact: tick 42: game write Owned(11, 0)\n"
+              "interact: tick 42: game write Flag(5, 2)\n"
+              "interact: tick 42: game write GiveItem { item: 37, equip: 0 }\n"
+              "interact: GiveItem(37) not applied (no item tables or session)\n");
+    EXPECT_TRUE(g.change_log.empty()) << "the queue is drained";
+    EXPECT_EQ(start.progress.owned_items[11], 1);
+    EXPECT_EQ(start.progress.ammo[11], 40) << "the item tables of the start level";
+    EXPECT_EQ(start.progress.progress_bytes[5], 2);
+    EXPECT_EQ(start.progress.bolts, 75);
+    EXPECT_TRUE(done.start_changed);
+
+    // A gift with the notice flag reports the item in the hero status.
+    g.change_log = {write(K::GiveItem, 13, 1)};
+    const ProgressWrites noticed = apply_progress_writes(start, &status, g, 43, {root, 1});
+    EXPECT_EQ(status.hand_item, 13);
+    EXPECT_TRUE(noticed.status_changed);
+
+    // Without the start level's overlay, or without a hero status, nothing is given.
+    const fs::path bare = item_folder("no-overlay", {0});
+    for (HeroStatus* s : {&status, static_cast<HeroStatus*>(nullptr)}) {
+        StartState other;
+        g.change_log = {write(K::GiveItem, 12, 0)};
+        const fs::path folder = s ? bare : root;
+        const ProgressWrites r = apply_progress_writes(other, s, g, 7, {folder, 1});
+        EXPECT_EQ(r.lines, "interact: tick 7: game write GiveItem { item: 12, equip: 0 }\n"
+                           "interact: GiveItem(12) not applied (no item tables or session)\n");
+        EXPECT_EQ(other.progress.owned_items[12], 0);
+    }
+
+    // Nothing queued and the same bolt count: the record is left unchanged.
+    const ProgressWrites idle = apply_progress_writes(start, &status, g, 44, {root, 1});
+    EXPECT_EQ(idle.lines, "");
+    EXPECT_FALSE(idle.start_changed);
+    EXPECT_FALSE(idle.status_changed);
+}
+
+TEST(CheatToggle, RecordedShownAndLoggedOnce) {
+    struct Case {
+        bool with_start;
+        game::CheatEvent toggle;
+        std::string line;
+    };
+    const Case cases[] = {
+        {true, {3, 1}, "cheats: tick 9: cheat 3 enabled (the move entry 0x2285a0)\n"},
+        {true, {11, 0}, "cheats: tick 9: cheat 11 disabled (the move entry 0x2285a0)\n"},
+        {false, {40, 1}, "cheats: tick 9: cheat 40 enabled (the move entry 0x2285a0)\n"},
+        {true, {3, 2}, ""},
+    };
+    for (const Case& c : cases) {
+        StartState start;
+        game::Play play;
+        play.tick.frame = 9;
+        play.tick.cheat_event = c.toggle;
+        play.game.message_seq = 4;
+        EXPECT_EQ(serve_cheat_toggle(c.with_start ? &start : nullptr, play), c.line);
+        EXPECT_EQ(play.tick.cheat_event.kind, 2) << "reset to none";
+        if (c.toggle.kind == 2) {
+            EXPECT_EQ(play.game.message_seq, 4);
+            EXPECT_EQ(start.progress, game::StartState{});
+            continue;
+        }
+        EXPECT_EQ(play.game.message_seq, 5);
+        EXPECT_EQ(play.game.message_id, 0x4fbf ^ c.toggle.kind);
+        EXPECT_EQ(play.game.message_frames, 180u);
+        if (c.with_start) {
+            EXPECT_EQ(start.progress.record_37[c.toggle.value], 1) << "seen";
+            EXPECT_EQ(start.progress.record_7[c.toggle.value], c.toggle.kind);
+        }
+    }
+    auto past_the_cheats = [] {
+        StartState start;
+        game::Play play;
+        play.tick.cheat_event = {12, 1};
+        serve_cheat_toggle(&start, play);
+    };
+    EXPECT_DEATH(past_the_cheats(), "cheat index 12");
+}
+
+// Headless frames of the plug-in with the gameplay tick steps; the game
+// tick is the test's `script`, run before the tick counter advances.
+struct StepsRig {
+    test_support::ScopedEnv env{{"QZ_PLAY", std::nullopt}, {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt}};
+    ManualClock clock;
+    App app;
+    game::test::CallLog log;
+    game::test::RecordingHeroAnim anim{log};
+    game::test::RecordingGameServices services{log};
+    game::test::RecordingTickSound sound{log};
+    game::TickHooks hooks;
+    std::function<void(game::Play&)> script = [](game::Play&) {};
+
+    StepsRig(const fs::path& root, StartProgress start) {
+        app.set_clock(clock.clock());
+        testing::internal::CaptureStdout();
+        GameplayPlugin plugin(std::move(start));
+        plugin.build(app);
+        testing::internal::GetCapturedStdout();
+        World& w = app.world();
+        LevelData level;
+        level.collision.emplace();
+        level.mobys.class_count = 1;
+        w.insert_resource(std::move(level));
+        Play play;
+        play.game.tick.mobys.records.resize(2);
+        play.collision = std::make_shared<const game::CollisionWorld>();
+        w.insert_resource(std::move(play));
+        w.insert_resource(TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{root, 1})});
+        w.insert_resource(TickServicesSlot{[this](World&, Play&, const std::function<game::TickOutcome(TickServices&)>& call) {
+            TickServices s{anim, hooks, services, nullptr, sound};
+            return call(s);
+        }});
+        w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>>,
+                                              const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
+                                              game::GameServices&, game::TickAudioHook*, game::TickSoundServices&) {
+            p.tick.cheat_event = {};
+            script(p);
+            p.tick.frame += 1;
+            return game::TickOutcome{};
+        }});
+    }
+
+    World& world() { return app.world(); }
+    Play& play() { return *world().resource_bypass_change<Play>(); }
+
+    // One frame of one tick; R pressed in it when asked. Returns what it printed.
+    std::string frame(bool press_r = false) {
+        clock.advance(16'667us);
+        if (press_r) {
+            InputEvents& events = world().res_mut<InputEvents>();
+            events.pending.push_back({InputEvent::Kind::KeyDown, SDL_SCANCODE_R});
+            events.pending.push_back({InputEvent::Kind::KeyUp, SDL_SCANCODE_R});
+        }
+        testing::internal::CaptureStdout();
+        app.update();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
+    const fs::path root = item_folder("headless");
+    auto run = [&] {
+        StepsRig rig(root, StartProgress{});
+        rig.script = [](game::Play& p) {
+            const uint64_t t = p.tick.frame;
+            if (t == 1) p.game.change_log.push_back(write(K::Flag, 127, 3));
+            if (t == 2) {
+                p.game.change_log.push_back(write(K::GiveItem, 11, 1));
+                p.game.change_log.push_back(write(K::MetalDetectorDig, 0, 1));
+            }
+            if (t == 3) p.tick.cheat_event = {5, 1};
+            p.game.bolts = int32_t(10 * t);
+        };
+        std::vector<std::string> digest;
+        for (int i = 0; i < 6; ++i) {
+            const std::string printed = rig.frame();
+            const World& w = rig.world();
+            const StartState& s = w.res<StartState>();
+            const HeroStatus& h = w.res<HeroStatus>();
+            digest.push_back(fmt::format(
+                "tick {} steps {} ticks {} bolts {} flag127 {} dig {:#x} cheat5 {}/{} hp {} hand {} | {}",
+                w.res<Play>().game.tick.frame, s.step_counter, s.tick_counter, s.progress.bolts,
+                s.progress.progress_bytes[127], s.progress.levels[0].flags_3004[0], s.progress.record_37[5],
+                s.progress.record_7[5], h.hit_points, h.hand_item, printed));
+        }
+        return digest;
+    };
+    const std::vector<std::string> digest = run();
+    EXPECT_EQ(digest, run()) << "two runs give the same frames";
+    // The hero of the hand-made play state starts with 4 hit points; the
+    // tick hands them to the hero status.
+    const std::vector<std::string> want = {
+        "tick 0 steps 0 ticks 0 bolts 0 flag127 0 dig 0x0 cheat5 0/0 hp 0 hand 0 | ",
+        "tick 1 steps 1 ticks 1 bolts 0 flag127 0 dig 0x0 cheat5 0/0 hp 4 hand 0 | ",
+        "tick 2 steps 2 ticks 2 bolts 10 flag127 3 dig 0x0 cheat5 0/0 hp 4 hand 0 | "
+        "interact: tick 2: game write Flag(127, 3)\n",
+        "tick 3 steps 3 ticks 3 bolts 20 flag127 3 dig 0x10 cheat5 0/0 hp 4 hand 11 | "
+        "interact: tick 3: game write GiveItem { item: 11, equip: 1 }\n"
+        "interact: tick 3: game write MetalDetectorDig { level: 0, cache: 1 }\n",
+        "tick 4 steps 4 ticks 4 bolts 30 flag127 3 dig 0x10 cheat5 1/1 hp 4 hand 11 | "
+        "cheats: tick 4: cheat 5 enabled (the move entry 0x2285a0)\n",
+        "tick 5 steps 5 ticks 5 bolts 40 flag127 3 dig 0x10 cheat5 1/1 hp 4 hand 11 | ",
+    };
+    EXPECT_EQ(digest, want);
+}
+
+TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
+    const fs::path root = item_folder("respawn");
+    auto built = try_build_start_state(root, 1);
+    ASSERT_TRUE(built.ok()) << built.error().alternate();
+    built->state.progress.weapon_words[0] = 0;
+    built->state.progress.weapon_words[2] = 7;
+    built->status.hand_item = 13;
+    built->status.scale = 0.5f;
+    built->state.progress.ammo[11] = 33;
+    auto run = [&] {
+        StepsRig rig(root, *built);
+        Play& play = rig.play();
+        play.hero_moby = 1;
+        play.saved_hero_moby = play.game.tick.mobys.records[1];
+        play.saved_hero_moby.position.x = formats::Ps2Float::from_host(3.0f);
+        play.frozen_latch = 1;
+        std::vector<std::string> digest;
+        rig.script = [&digest](game::Play& p) {
+            // What the tick sees of the hero's row and record, then a step away.
+            game::MobyRecord& row = p.tick.mobys.records[1];
+            digest.push_back(fmt::format("tick {} row x {} other x {} health {} ammo11 {}", p.tick.frame,
+                                         row.position.x.to_host(), p.tick.mobys.records[0].position.x.to_host(),
+                                         p.tick.hero.health, p.tick.hero.item_counts[11]));
+            row.position.x = formats::Ps2Float::from_host(row.position.x.to_host() + 1.0f);
+            p.tick.mobys.records[0].position.x = row.position.x;
+            p.tick.hero.health = 1;
+        };
+        for (int i = 0; i < 3; ++i) digest.push_back(rig.frame());
+        digest.push_back(rig.frame(true));
+        digest.push_back(rig.frame());
+        const HeroStatus& h = rig.world().res<HeroStatus>();
+        const game::StartState& s = rig.world().res<StartState>().progress;
+        digest.push_back(fmt::format("status hp {} hand {} scale {} latch {} weapon words {} {}", h.hit_points,
+                                     h.hand_item, h.scale, rig.play().frozen_latch, s.weapon_words[0],
+                                     s.weapon_words[2]));
+        return digest;
+    };
+    const std::vector<std::string> digest = run();
+    EXPECT_EQ(digest, run());
+    const std::vector<std::string> want = {
+        "",
+        "tick 0 row x 0 other x 0 health 4 ammo11 0",  // the hand-made hero
+        "",
+        "tick 1 row x 1 other x 1 health 1 ammo11 0",
+        "",
+        "tick 2 row x 3 other x 2 health 8 ammo11 33",  // the saved row; the start state's values
+        "gameplay: respawned at the uid-0 moby (R)\n",
+        "tick 3 row x 4 other x 4 health 1 ammo11 33",
+        "",
+        "status hp 1 hand 0 scale 0.5 latch 0 weapon words 10 0",
+    };
+    EXPECT_EQ(digest, want);
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
