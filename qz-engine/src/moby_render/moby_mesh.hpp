@@ -20,6 +20,12 @@ inline constexpr uint32_t kMobyVidAttribute = 0x4D4F4232;
 inline constexpr uint32_t kMobySkinLocation = 2;
 inline constexpr uint32_t kMobyVidLocation = 3;
 inline constexpr uint32_t kMobyGrey = 0x80808080u;
+inline constexpr size_t kMobyInstanceBytes = 208;
+inline constexpr size_t kMobyLodRecordBytes = 64;
+
+// How a moby's textured meshes blend: the layers its materials draw in.
+enum class MobyBlend : uint8_t { Plain = 0, Translucent = 1, Fading = 2, Additive = 3 };
+const char* moby_blend_name(MobyBlend b);
 
 struct MobyMeshEntry {
     platform::Handle<platform::Mesh> mesh;

@@ -15,13 +15,12 @@
 
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 
 namespace qz::engine {
 
-inline constexpr size_t kMobyInstanceBytes = 208;
-inline constexpr size_t kMobyLodRecordBytes = 64;
 
 // Where the placed moby is, as the LOD pass reads it (game axes).
 struct MobyLodBlock {
@@ -35,8 +34,6 @@ struct MobyLodBlock {
 };
 
 // The level of detail and blend class of a spawned entity set.
-enum class MobyBlend : uint8_t { Plain = 0, Translucent = 1, Fading = 2, Additive = 3 };
-const char* moby_blend_name(MobyBlend b);
 using MobySetKey = std::pair<uint8_t, MobyBlend>;  // level (0 high, 1 low), blend class
 
 struct MobyExtraMetal {
@@ -99,6 +96,7 @@ struct MobyOcclusion {
     std::vector<platform::Entity> pending_hide;
     platform::Handle<platform::StorageBuffer> instance_buffer, palette_buffer, normal_buffer, colour_buffer,
         lod_buffer;
+    MobyRenderCache cache;  // the materials, images and meshes the spawners share
     std::map<uint64_t, MobyClassMeshes> class_meshes;
     float last_print = -std::numeric_limits<float>::max();
     bool dirty = false;

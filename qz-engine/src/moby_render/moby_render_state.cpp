@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
+#include <tuple>
+#include <cmath>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -16,7 +19,11 @@
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
+#include "platform/src/draw_extract.hpp"
+#include "platform/src/material_plugin.hpp"
+#include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/game_camera.hpp"
 
 namespace qz::engine {
 
@@ -57,8 +64,24 @@ uint32_t moby_joint_palette_size(const MobyClassMeshes& meshes, const formats::L
     return std::max<uint32_t>(cls.cls.joint_count(), largest + 1);
 }
 
+platform::Transform moby_record_transform(std::span<const uint8_t> record) {
+    auto vec = [&](size_t k) {
+        float v[3];
+        std::memcpy(v, record.data() + 16 * k, 12);
+        return platform::Vec3{v[0], v[1], v[2]};
+    };
+    const platform::Vec3 c0 = vec(0), c1 = vec(1), c2 = vec(2);
+    platform::Transform t;
+    t.translation = vec(3);
+    const float det = platform::dot(c0, platform::cross(c1, c2));
+    t.scale = {(std::signbit(det) ? -1.0f : 1.0f) * platform::length(c0), platform::length(c1), platform::length(c2)};
+    if (t.scale.x != 0.0f && t.scale.y != 0.0f && t.scale.z != 0.0f)
+        t.rotation = platform::Quat::from_axes(c0 * (1.0f / t.scale.x), c1 * (1.0f / t.scale.y), c2 * (1.0f / t.scale.z));
+    return t;
+}
+
 MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderInputs& in, platform::Meshes& meshes,
-                                        platform::StorageBuffers& buffers) {
+                                        platform::StorageBuffers& buffers, MobyRenderSpawn* spawn) {
     const Clock::time_point start = Clock::now();
     stats = MobyBuildStats{};
     const MobyLevelData& data = in.mobys;
@@ -175,6 +198,11 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
     state.normal_buffer = add_buffer(buffers, std::move(normal_bytes), "moby normal table");
     state.colour_buffer = add_buffer(buffers, std::move(colour_bytes), "moby colour sets");
     state.lod_buffer = add_buffer(buffers, state.lod_bytes, "moby LODs");
+    state.cache = MobyRenderCache::over(spawn ? spawn->fog : platform::Handle<StorageBuffer>{},
+                                        {state.instance_buffer, state.palette_buffer, state.normal_buffer,
+                                         state.colour_buffer, state.lod_buffer});
+    std::map<std::tuple<int32_t, DrawLayer, bool>, platform::Handle<MobyMetalMaterial>> metal_materials;
+    const bool split = gs_alpha_enabled();
     if (data.cpu_light && switch_not_zero("QZ_ANIM"))
         std::fputs("mobys: QZ_MOBY_CPU_LIGHT=1 draws the bind pose (the CPU colours are for the identity palette)\n",
                    stdout);
@@ -232,6 +260,50 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
             for (const MobyMeshEntry& e : m.low.entries) stats.low_triangles += e.triangles;
         for (const MobyMetalMeshEntry& e : m.metal.entries)
             (e.slot_code == -2 ? stats.chrome_triangles : stats.glass_triangles) += e.triangles;
+        if (spawn) {
+            MobySpawnAssets assets{spawn->commands, meshes, spawn->images, spawn->materials, spawn->metal_materials,
+                                   in.textures};
+            const platform::Transform transform = moby_record_transform(
+                std::span<const uint8_t>(state.instance_bytes).subspan(i * kMobyInstanceBytes, 64));
+            for (uint8_t level = 0; level < (build_low ? 2 : 1); ++level) {
+                const auto& entries = level == 0 ? m.main.entries : m.low.entries;
+                for (MobyBlend blend : {MobyBlend::Plain, MobyBlend::Fading}) {
+                    if (blend == MobyBlend::Fading && !build_low) continue;
+                    const bool shown = level == 0 && blend == MobyBlend::Plain;
+                    MobySpawnCall call{blend, true, transform, static_cast<uint32_t>(i), !shown,
+                                       fmt::format("moby {} class {} {} {}", i, cls.class_id,
+                                                   level == 0 ? "high" : "low", moby_blend_name(blend))};
+                    std::vector<platform::Entity> set = moby_material_for(state.cache, assets, entries, call);
+                    stats.entities += set.size();
+                    uint64_t& counter = level == 0 ? (shown ? stats.high : stats.high_fading)
+                                                   : (blend == MobyBlend::Plain ? stats.low : stats.low_fading);
+                    counter += set.size();
+                    slot.mesh_sets[{level, blend}] = std::move(set);
+                }
+            }
+            for (const MobyMetalMeshEntry& e : m.metal.entries) {
+                auto [img, miss] = state.cache.env_images.try_emplace(e.slot_code);
+                if (miss) img->second = moby_env_map_image(data, e.slot_code, spawn->images);
+                for (const DrawLayer& layer : moby_metal_layers(split, img->second.alpha)) {
+                    auto [mat, fresh] = metal_materials.try_emplace({e.slot_code, layer, e.class_flag});
+                    if (fresh)
+                        mat->second = spawn->metal_materials.add(MobyMetalMaterial{
+                            img->second.image, spawn->fog, state.cache.metal_buffers, layer, e.class_flag, std::nullopt});
+                    const platform::Entity ent = spawn->commands.spawn();
+                    spawn->commands.insert(ent, platform::Mesh3d{e.mesh});
+                    spawn->commands.insert(ent, platform::MeshMaterial3d<MobyMetalMaterial>{mat->second});
+                    spawn->commands.insert(ent, transform);
+                    spawn->commands.insert(ent, platform::MeshTag{static_cast<uint32_t>(i)});
+                    spawn->commands.insert(ent, platform::Visibility::Hidden);
+                    spawn->commands.insert(ent, platform::NoFrustumCulling{});
+                    spawn->commands.insert(ent, platform::Name{fmt::format("moby {} class {} metal {} {}", i,
+                                                                            cls.class_id, e.slot_code, layer.debug())});
+                    slot.metal.push_back(ent);
+                    ++stats.metal_entities;
+                    ++stats.entities;
+                }
+            }
+        }
         for (const formats::MobyPacket& pk : cls.cls.packets0)
             for (const formats::MobyTriangle& t : pk.triangles)
                 if (t.texture != formats::kMobyNoTexture && static_cast<int32_t>(t.texture) >= 0 &&
@@ -257,6 +329,8 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         s.flags = s.glow != 0 ? 0x0010 : 0;
         s.metal_distance = cls.cls.metal_packets.empty() ? 0 : 24;
     }
+    stats.instanced_draws = stats.metal_entities + state.cache.materials.size();
+    stats.images = state.cache.env_images.size() + state.cache.texture_images.size();
     state.occlusion_words.assign(in.occlusion_words.begin(), in.occlusion_words.end());
     state.occlusion_words_kept = state.occlusion_words;
     stats.build_time = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
@@ -299,10 +373,15 @@ void moby_render_startup(platform::World& world) {
     std::vector<std::array<float, 4>> spheres;
     spheres.reserve(level->tfrags.size());
     for (const formats::Tfrag& t : level->tfrags) spheres.push_back(t.header.bounding_sphere());
+    if (!world.has_resource<platform::Images>()) world.insert_resource(platform::Images{});
+    if (!world.has_resource<MobyMaterials>()) world.insert_resource(MobyMaterials{});
+    if (!world.has_resource<MobyMetalMaterials>()) world.insert_resource(MobyMetalMaterials{});
     MobyBuildStats stats;
-    MobyRenderBuild built = build_moby_render_state(stats, {level->mobys, spheres, level->occlusion.moby_words},
-                                                    world.res_mut<platform::Meshes>(),
-                                                    world.res_mut<platform::StorageBuffers>());
+    MobyRenderSpawn spawn{world.commands(), world.res_mut<platform::Images>(), world.res_mut<MobyMaterials>(),
+                          world.res_mut<MobyMetalMaterials>(), fog_buffer()};
+    MobyRenderBuild built =
+        build_moby_render_state(stats, {level->mobys, spheres, level->occlusion.moby_words, level->textures},
+                                world.res_mut<platform::Meshes>(), world.res_mut<platform::StorageBuffers>(), &spawn);
     std::fputs(moby_build_report(level->mobys, stats, built.occlusion).c_str(), stdout);
     std::fflush(stdout);
     gameplay::MobyAnim anim;
@@ -312,6 +391,8 @@ void moby_render_startup(platform::World& world) {
 }
 
 void MobyRenderPlugin::build(platform::App& app) {
+    app.add_plugin<platform::MaterialPlugin<MobyMaterial>>("MaterialPlugin<MobyMaterial>");
+    app.add_plugin<platform::MaterialPlugin<MobyMetalMaterial>>("MaterialPlugin<MobyMetalMaterial>");
     app.add_system(level_schedule::LevelStartup, platform::make_system("moby_render_startup", moby_render_startup));
     app.add_system(platform::schedule::PostUpdate,
                    update_moby_lod().after(OcclusionSet).before(platform::visibility_set::Propagate));

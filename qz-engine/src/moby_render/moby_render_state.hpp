@@ -51,7 +51,23 @@ struct MobyRenderInputs {
     const MobyLevelData& mobys;
     std::span<const std::array<float, 4>> tfrag_spheres;  // 1/1024 units
     std::span<const uint16_t> occlusion_words;
+    std::span<const formats::LevelTexture> textures = {};  // the level's decoded textures
 };
+
+// Where the build spawns the slots' render entities and makes their
+// materials and images; without one, only the buffers and slot state are made.
+struct MobyRenderSpawn {
+    platform::Commands& commands;
+    platform::Images& images;
+    MobyMaterials& materials;
+    MobyMetalMaterials& metal_materials;
+    platform::Handle<platform::StorageBuffer> fog;
+};
+
+// The transform of an instance record's first four vectors (render axes):
+// scale (±|c0|, |c1|, |c2|), the sign that of their determinant, the
+// rotation of the normalised axes and the translation c3.
+platform::Transform moby_record_transform(std::span<const uint8_t> record);
 
 // The palette size a slot of class `class_index` needs: the larger of the
 // class's joint count and its largest joint index (main and metal) + 1.
@@ -60,7 +76,7 @@ uint32_t moby_joint_palette_size(const MobyClassMeshes& meshes, const formats::L
 // The buffers and slot state; class indices outside the class list make
 // slots without geometry (counted in out_of_table).
 MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderInputs& in, platform::Meshes& meshes,
-                                        platform::StorageBuffers& buffers);
+                                        platform::StorageBuffers& buffers, MobyRenderSpawn* spawn = nullptr);
 
 // The two "mobys:" report lines.
 std::string moby_build_report(const MobyLevelData& mobys, const MobyBuildStats& s, const MobyOcclusion& state);

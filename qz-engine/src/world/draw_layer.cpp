@@ -86,8 +86,30 @@ void apply_gs_blend(DrawLayer layer, Material& p) {
             p.target_blend = kGsBlend;
             define_aref(0);
             break;
+        case DrawLayer::Kind::LateOpaque:
+        case DrawLayer::Kind::EffectOpaque:
+            apply_gs_blend(DrawLayer::opaque(), p);
+            break;
+        case DrawLayer::Kind::LateTested:
+        case DrawLayer::Kind::EffectTested:
+            apply_gs_blend(DrawLayer::opaque_tested(layer.aref), p);
+            break;
+        case DrawLayer::Kind::EffectLowAlpha:
+            apply_gs_blend(DrawLayer::color_only_low_alpha(layer.aref), p);
+            break;
+        case DrawLayer::Kind::EffectMix:
+            apply_gs_blend(DrawLayer::blend_no_z(), p);
+            break;
+        case DrawLayer::Kind::AdditiveNoZ:
+            // Colour by source alpha added to the target; the target's alpha kept.
+            p.target_blend = BlendState{{BlendFactor::SrcAlpha, BlendFactor::One, BlendOp::Add},
+                                        {BlendFactor::Zero, BlendFactor::One, BlendOp::Add}};
+            p.depth_write = false;
+            p.depth_compare = DepthCompare::GreaterEqual;
+            define_aref(0);
+            break;
         default:
-            // The HUD's and the effects' layers are set up by their own renderers.
+            // The HUD's layer is set up by its own renderer.
             break;
     }
 }
