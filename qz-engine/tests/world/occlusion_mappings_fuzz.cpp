@@ -9,7 +9,7 @@
 
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_steps.hpp"
-#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/level_fuzzing.hpp"
 
 using namespace qz;
 using namespace qz::engine;
@@ -25,11 +25,10 @@ struct Base {
 Base& base() {
     static Base* b = [] {
         auto* out = new Base;
-        const auto files = test_support::first_game_level_files(1, {});
-        const auto plain = test_support::first_game_level_plain(1, {});
-        out->index = files.at("levels/01/core_index.bin");
-        out->core = plain.at("levels/01/core_data.bin");
-        out->gameplay = plain.at("levels/01/gameplay_ntsc.bin");
+        test_support::LevelFileBytes files = test_support::synthetic_level_bytes();
+        out->index = std::move(files.index);
+        out->core = std::move(files.core);
+        out->gameplay = std::move(files.gameplay);
         out->header = formats::read_core_header(out->index, out->core.size()).value();
         out->tfrags = formats::read_tfrags(out->header, out->core).value();
         return out;
