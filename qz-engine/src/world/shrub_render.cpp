@@ -67,15 +67,8 @@ ShrubInstancePlace shrub_instance_place(const formats::ShrubInstance& t, const f
     ShrubInstancePlace out;
     uint8_t* r = out.record.data();
     const auto& m = t.matrix;
-    for (size_t row = 0; row < 4; ++row) {
-        const Vec3 v = render_axes(m[4 * row], m[4 * row + 1], m[4 * row + 2]);
-        const float w = row == 3 ? 1.0f : m[4 * row + 3];
-        const float values[4] = {v.x, v.y, v.z, w};
-        for (size_t k = 0; k < 4; ++k) {
-            store_le_f32(r + 16 * row + 4 * k, values[k]);
-            out.matrix[4 * row + k] = values[k];
-        }
-    }
+    out.matrix = instance_render_rows(m);
+    store_instance_rows(r, out.matrix);
     const Vec3 p = render_axes(m[12], m[13], m[14]);
     const std::array<float, 3> position = {p.x, p.y, p.z};
     ShrubCull& c = out.cull;

@@ -63,18 +63,7 @@ TieInstancePlace tie_instance_place(const formats::TieInstance& t, const formats
     TieInstancePlace out;
     uint8_t* r = out.record.data();
     const auto& m = t.matrix;
-    for (size_t row = 0; row < 3; ++row) {
-        const Vec3 v = render_axes(m[4 * row], m[4 * row + 1], m[4 * row + 2]);
-        store_le_f32(r + 16 * row, v.x);
-        store_le_f32(r + 16 * row + 4, v.y);
-        store_le_f32(r + 16 * row + 8, v.z);
-        store_le_f32(r + 16 * row + 12, m[4 * row + 3]);
-    }
-    const Vec3 tr = render_axes(m[12], m[13], m[14]);
-    store_le_f32(r + 48, tr.x);
-    store_le_f32(r + 52, tr.y);
-    store_le_f32(r + 56, tr.z);
-    store_le_f32(r + 60, 1.0f);
+    store_instance_rows(r, instance_render_rows(m));
     std::array<float, 4> sphere = {m[12], m[13], m[14], 0.0f};
     if (cls) {
         const formats::Ps2Vec s = formats::tie_world_sphere(*cls, t);

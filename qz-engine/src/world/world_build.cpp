@@ -4,6 +4,22 @@
 
 namespace qz::engine {
 
+std::array<float, 16> instance_render_rows(const std::array<float, 16>& m) {
+    std::array<float, 16> out;
+    for (size_t row = 0; row < 4; ++row) {
+        const platform::Vec3 v = render_axes(m[4 * row], m[4 * row + 1], m[4 * row + 2]);
+        out[4 * row] = v.x;
+        out[4 * row + 1] = v.y;
+        out[4 * row + 2] = v.z;
+        out[4 * row + 3] = row == 3 ? 1.0f : m[4 * row + 3];
+    }
+    return out;
+}
+
+void store_instance_rows(uint8_t* out, const std::array<float, 16>& rows) {
+    for (size_t k = 0; k < rows.size(); ++k) store_le_f32(out + 4 * k, rows[k]);
+}
+
 platform::Material world_instance_material(std::string shader, platform::ImageHandle image,
                                            platform::Handle<platform::StorageBuffer> fog,
                                            platform::Handle<platform::StorageBuffer> instances,

@@ -20,6 +20,14 @@
 
 namespace qz::engine {
 
+// A placed instance's matrix (four console rows, the fourth its position)
+// in render axes: every row (x, y, z, w) becomes (x, z, -y, w), the fourth
+// ending in 1.0 whatever it held.
+std::array<float, 16> instance_render_rows(const std::array<float, 16>& console_rows);
+// The 16 values little-endian at `out`: the first 64 bytes of both
+// instance records.
+void store_instance_rows(uint8_t* out, const std::array<float, 16>& rows);
+
 // The material of a tie or shrub draw: the shader, the image at texture 0,
 // the fog, instance and per-frame state buffers at bindings 2, 4 and 5, the
 // four parameters as uniform block 3, the attributes the mesh must carry,
