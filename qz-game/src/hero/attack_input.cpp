@@ -141,8 +141,7 @@ void hero_thruster_hover_check(HeroRecord& hero, const HeroFrameArgs& args) {
     if (pad && (pad->pressed & pad::kR1) != 0 && hero.state != 129) hero.hover_retrigger_frames = 30;
 }
 
-void hero_wrench_throw_aim(HeroRecord& hero, const HeroFrameArgs& args) {
-    const HeroTickContext& ctx = args.ctx();
+WrenchThrow hero_wrench_throw(const HeroRecord& hero, const HeroTickContext& ctx) {
     WrenchThrow t;
     // The view: the tick's look view, else the base frame.
     Ps2Vec eye = hero.position;
@@ -154,6 +153,7 @@ void hero_wrench_throw_aim(HeroRecord& hero, const HeroFrameArgs& args) {
         view_heading = v.values[0];
         view_pitch = v.values[1];
     }
+    t.from = eye;
     t.aimed = hero.state_frames > 20;
     if (t.aimed) {
         const formats::Ps2SinCos h = formats::ps2_sincos(view_heading);
@@ -170,26 +170,28 @@ void hero_wrench_throw_aim(HeroRecord& hero, const HeroFrameArgs& args) {
         }
         const Ps2Float flat = formats::vec2_length(target.x - hero.position.x, target.y - hero.position.y);
         t.elevation = ps2_atan2(flat, target.z - hero.position.z);
+        const formats::Ps2SinCos th = formats::ps2_sincos(t.heading);
+        const formats::Ps2SinCos te = formats::ps2_sincos(t.elevation);
+        t.direction = {th.cos * te.cos, th.sin * te.cos, te.sin, {}};
+    } else if (hero.has_reradazozi != 0 && hero.gravity_mode_request != 0) {
+        const Ps2Vec& forward = hero.rotation_matrix[0];
+        t.direction = {forward.x, forward.y, forward.z, {}};
+    } else {
+        const formats::Ps2SinCos y = formats::ps2_sincos(hero.base_angles.z);
+        t.direction = {y.cos, y.sin, ps2::kZero, {}};
     }
+    return t;
+}
+
+void hero_wrench_throw_aim(HeroRecord& hero, const HeroFrameArgs& args) {
+    const WrenchThrow t = hero_wrench_throw(hero, args.ctx());
     if (!hero.held_item || hero.held_item->held_item_class != 71 || hero.held_item_tag != 2) return;
     if (t.aimed) {
         CommandRecord r;
         r.kind = 1;
         r.sound = 27;
         hero.command_records.push_back(r);
-        const formats::Ps2SinCos h = formats::ps2_sincos(t.heading);
-        const formats::Ps2SinCos e = formats::ps2_sincos(t.elevation);
-        t.direction = {h.cos * e.cos, h.sin * e.cos, e.sin, {}};
-    } else {
-        if (hero.has_reradazozi != 0 && hero.gravity_mode_request != 0) {
-            const Ps2Vec& forward = hero.rotation_matrix[0];
-            t.direction = {forward.x, forward.y, forward.z, {}};
-        } else {
-            const formats::Ps2SinCos y = formats::ps2_sincos(hero.base_angles.z);
-            t.direction = {y.cos, y.sin, ps2::kZero, {}};
-        }
     }
-    t.from = eye;
     hero.held_item->held_item_mode = 10;
     wrench_throw_request(hero, t);
 }

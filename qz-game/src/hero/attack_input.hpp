@@ -23,6 +23,10 @@ struct WrenchThrow {
 };
 
 void hero_thruster_hover_check(HeroRecord& hero, const HeroFrameArgs& args);
+// The look stance's throw: after 20 frames aimed along the view (toward
+// what a 10-unit probe meets, else the view heading less 0.12217305), before
+// that along the facing.
+WrenchThrow hero_wrench_throw(const HeroRecord& hero, const HeroTickContext& ctx);
 void hero_wrench_throw_aim(HeroRecord& hero, const HeroFrameArgs& args);
 // Whether the wrench model is in hand and free.
 bool hero_wrench_model_ready(const HeroRecord& hero);

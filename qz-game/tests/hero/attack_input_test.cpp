@@ -2,6 +2,8 @@
 // the look stance's comet strike and throw, and the hover's double tap.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
@@ -177,6 +179,80 @@ TEST(HeroHoverCheck, ADoubleTapOfR1Within29Frames) {
     n.pad.buttons = n.pad.pressed = pad::kR1;
     hero_thruster_hover_check(n.hero, n.args());
     EXPECT_EQ(n.hero.hover_retrigger_frames, 0);
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+TEST(HeroWrenchThrow, AlongTheFacingUntilFrame20ThenAlongTheView) {
+    const Ps2Float pi = ps2::kPi;
+    struct Case {
+        const char* what;
+        int32_t frames;
+        float base_yaw;
+        uint8_t reradazozi;
+        bool aimed;
+        Ps2Float heading;  // aimed: the view heading less 0.12217305, wrapped
+    };
+    const Case cases[] = {
+        {"frame 20: the base yaw", 20, 0.5f, 0, false, {}},
+        {"frame 20 under the Reradazozi: the rotation's first row", 20, 0.5f, 1, false, {}},
+        {"frame 21: aimed, nothing in the way", 21, 1.0f, 0, true,
+         formats::ps2_sub(f(1.0f), f(0.12217305f))},
+        {"aimed past -pi: wrapped", 21, -3.1f, 0, true,
+         formats::ps2_add(formats::ps2_add(formats::ps2_sub(f(-3.1f), f(0.12217305f)), pi), pi)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.state = 1;
+        h.state_frames = c.frames;
+        h.base_angles.z = f(c.base_yaw);
+        h.rotation.z = f(2.0f);
+        h.has_reradazozi = c.reradazozi;
+        h.gravity_mode_request = c.reradazozi;
+        h.rotation_matrix[0] = {f(0.0f), f(0.6f), f(0.8f), f(1.0f)};
+        h.position = {f(3.0f), f(4.0f), f(5.0f), {}};
+        HeroTickContext ctx;
+        const WrenchThrow t = hero_wrench_throw(h, ctx);
+        EXPECT_EQ(t.aimed, c.aimed);
+        EXPECT_EQ(t.from, h.position);
+        if (c.aimed) {
+            EXPECT_EQ(t.heading, c.heading);
+            // Level along the view (the console arc tangent is within 2e-7 of 0).
+            EXPECT_NEAR(t.elevation.to_host(), 0.0f, 2e-7f);
+            const formats::Ps2SinCos sc = formats::ps2_sincos(c.heading);
+            EXPECT_EQ(t.direction.x, sc.cos);
+            EXPECT_EQ(t.direction.y, sc.sin);
+            EXPECT_NEAR(t.direction.z.to_host(), 0.0f, 2e-7f);
+        } else if (c.reradazozi != 0) {
+            EXPECT_EQ(t.direction, (Ps2Vec{f(0.0f), f(0.6f), f(0.8f), {}}));
+        } else {
+            const formats::Ps2SinCos sc = formats::ps2_sincos(f(c.base_yaw));
+            EXPECT_EQ(t.direction, (Ps2Vec{sc.cos, sc.sin, f(0.0f), {}}));
+        }
+    }
+    // Aimed along the look view down at the room's floor: toward the point
+    // the probe meets, from the view's eye.
+    HeroRig rig;
+    rig.tick.camera_eye = {f(104.0f), f(102.0f), f(11.5f)};
+    rig.tick.camera_values = {pi, f(-0.6f)};
+    HeroRecord& h = rig.hero;
+    h.state = 1;
+    h.state_frames = 30;
+    h.position = {f(104.0f), f(102.0f), f(11.0f), {}};
+    const WrenchThrow t = hero_wrench_throw(h, rig.context());
+    ASSERT_TRUE(t.aimed);
+    EXPECT_EQ(t.from, (Ps2Vec{f(104.0f), f(102.0f), f(11.5f), {}}));
+    // The floor (z 10) is met 1.5 / sin 0.6 along the view, 2.2 units back along -x.
+    const float back = 1.5f * std::cos(0.6f) / std::sin(0.6f);
+    EXPECT_NEAR(std::fabs(t.heading.to_host()), 3.14159265f, 1e-3f);
+    EXPECT_NEAR(t.elevation.to_host(), -std::atan2(1.0f, back), 1e-3f);
+    EXPECT_NEAR(t.direction.x.to_host(), -std::cos(std::atan2(1.0f, back)), 1e-3f);
+    EXPECT_NEAR(t.direction.z.to_host(), -std::sin(std::atan2(1.0f, back)), 1e-3f);
 }
 
 }  // namespace
