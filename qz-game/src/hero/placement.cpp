@@ -102,7 +102,7 @@ bool hero_reset(HeroRecord& hero, const HeroFrameArgs& args, uint8_t body, uint3
                 const BodySwitchRequest& request, const ItemCallback* item_step) {
     hero_end_item_hold_pose(hero);
     hero.reset_mark = 1;
-    if (item_step && *item_step) (*item_step)();
+    if (item_step && *item_step) (*item_step)(hero, args.anim(), args.rng());
     empty_afterimages(hero);
     HeroMobyCommand link;
     link.kind = 2;

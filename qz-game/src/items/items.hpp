@@ -16,6 +16,7 @@ using formats::Ps2Float;
 using formats::Ps2Vec;
 
 struct CollisionWorld;
+struct HeroRecord;
 struct HeroSnapshot;
 struct MobyAnimSnapshot;
 struct MobyArray;
@@ -52,7 +53,8 @@ struct ItemEnv {
     const MobyAnimSnapshot* snapshot = nullptr;
 };
 
-// What the hero reset and the override slots hand to item_resync.
+// What the hero reset and the override slots hand to item_resync: the tick's
+// data, and the hero record, animation services and seed of the call.
 struct ItemResyncData {
     Play* play = nullptr;
     ItemState* items = nullptr;
@@ -60,10 +62,15 @@ struct ItemResyncData {
     GameServices* services = nullptr;
     ItemEnv env{};
     uint64_t frame = 0;
+    HeroRecord* hero = nullptr;
+    HeroAnimServices* anim = nullptr;
+    uint32_t* seed = nullptr;
 };
 
 // The tick's item callback: brings the held item back in line with the hero.
-using ItemCallback = std::function<void()>;
+// Called with the hero record and the animation services and seed of the
+// caller's frame arguments.
+using ItemCallback = std::function<void(HeroRecord&, HeroAnimServices&, uint32_t&)>;
 
 class ItemRoutines {
 public:

@@ -249,7 +249,13 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     ItemResyncData resync{&play, &t.items, &table, &services, item_env, t.frame};
     resync.env.target_rows = reset_will_run && hero.item_target != -2 ? stages.tick_targets(play, state)
                                                                        : std::vector<uint64_t>{};
-    const ItemCallback item_callback = [&item_routines, &resync] { item_routines.item_resync(resync); };
+    const ItemCallback item_callback = [&item_routines, &resync](HeroRecord& h, HeroAnimServices& a, uint32_t& s) {
+        ItemResyncData data = resync;
+        data.hero = &h;
+        data.anim = &a;
+        data.seed = &s;
+        item_routines.item_resync(data);
+    };
 
     // 14. Pending hero reset.
     if (const std::optional<BodySwitchRequest> request = std::exchange(hero.body_switch, std::nullopt))

@@ -101,7 +101,15 @@ TEST(HeroReset, GiantSwitchSetsTheCapsuleAtOnceAndRelaxesTheRadius) {
     h.spring_active_list = {{0, 3}, {1, 2}, {0, 5}};
     h.body_spring_active_list = {1, 2};
     int calls = 0;
-    const ItemCallback item_step = [&calls] { ++calls; };
+    // The item step gets the hero and the animation services and seed of the frame arguments.
+    const ItemCallback item_step = [&](HeroRecord& hero, HeroAnimServices& services, uint32_t& seed) {
+        ++calls;
+        EXPECT_EQ(&hero, &h);
+        EXPECT_EQ(&services, static_cast<HeroAnimServices*>(&anim));
+        EXPECT_EQ(&seed, args.seed);
+        EXPECT_EQ(hero.reset_mark, 1) << "after the item pose ends, before the body changes";
+        EXPECT_EQ(hero.active_body, 0);
+    };
     hero_reset(h, args, 2, 90, request_for(17, 419), &item_step);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(h.capsule_top, f(5.25f));

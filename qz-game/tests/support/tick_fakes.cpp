@@ -32,11 +32,11 @@ bool RecordingHeroCore::hero_set_state(Play&, const HeroFrameArgs& args, uint32_
     return true;
 }
 
-bool RecordingHeroCore::hero_reset(Play&, const HeroFrameArgs&, uint8_t body, uint32_t state,
+bool RecordingHeroCore::hero_reset(Play& play, const HeroFrameArgs& args, uint8_t body, uint32_t state,
                                    const BodySwitchRequest& request, const ItemCallback* item_callback) {
     log.add("hero.reset", body, state, request.body_switch_moby, request.body_switch_anim.phase,
             request.body_switch_anim.hold, request.body_switch_class);
-    if (item_callback) (*item_callback)();
+    if (item_callback) (*item_callback)(play.tick.hero, args.anim(), args.rng());
     return true;
 }
 
@@ -138,6 +138,7 @@ void RecordingItems::item_step(Play&, MobyRecord& hero_moby, HeroAnimServices&, 
 }
 void RecordingItems::item_resync(const ItemResyncData& data) {
     log.add("items.resync", data.env.target_rows ? data.env.target_rows->size() : 99);
+    last_resync = data;
 }
 
 // ---- Cheats

@@ -74,6 +74,8 @@ struct RecordingItems final : ItemRoutines {
     void item_step(Play& play, MobyRecord& hero_moby, HeroAnimServices& anim, const CollisionWorld& world,
                    const MobyAnimSnapshot* snapshot, TickSoundServices& sound, uint32_t& seed) override;
     void item_resync(const ItemResyncData& data) override;
+    // What the last resync was handed.
+    std::optional<ItemResyncData> last_resync;
 };
 
 struct RecordingCheats final : CheatRoutines {

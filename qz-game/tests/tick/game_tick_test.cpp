@@ -254,6 +254,24 @@ TEST(GameTick, StepsRunInTheirOrderOverSixHundredTicks) {
     }
 }
 
+TEST(GameTick, APendingBodySwitchResyncsTheItemWithTheTicksAnimationAndSeed) {
+    TickRun run;
+    BodySwitchRequest request;
+    request.body_switch_state = 83;
+    request.body_switch_body = 3;
+    request.body_switch_moby = 2;
+    run.play().tick.hero.body_switch = request;
+    run.rig->tick(run.play(), kReport);
+    EXPECT_FALSE(run.play().tick.hero.body_switch.has_value());
+    EXPECT_THAT(run.rig->log.calls(), ::testing::Contains(call("hero.reset", 3, 83, 2, Ps2Float{}, 0, 0)));
+    ASSERT_TRUE(run.rig->items.last_resync.has_value());
+    const ItemResyncData& data = *run.rig->items.last_resync;
+    EXPECT_EQ(data.hero, &run.play().tick.hero);
+    EXPECT_EQ(data.anim, static_cast<HeroAnimServices*>(&run.rig->anim));
+    EXPECT_EQ(data.seed, &run.play().tick.seed);
+    EXPECT_EQ(data.play, &run.play());
+}
+
 TEST(GameTick, TwoRunsGiveTheSameDigestEveryTick) {
     // The scenarios whose levels part from the first one's over the run.
     const std::set<std::string> parting = {"pad report", "services absent", "travel hold", "hero kind 1",
