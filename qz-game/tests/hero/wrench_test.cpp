@@ -1,6 +1,7 @@
-// The wrench attacks: combo chaining by the swing table, the lunge toward a
-// target, the jump attack's vertical profile and slam, the held-model
-// requests, the rebound, and the Dodovovi's after-image trail.
+// The wrench attacks: combo chaining by the swing table, the jump cancel,
+// the lunge toward a target, the jump attack's vertical profile and slam,
+// the comet strike's pushes on a slippery floor, the held-model requests,
+// the rebound, the glove throw's cancel and the Dodovovi's after-image trail.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -185,6 +186,51 @@ TEST(GloveThrow, CrossCancelsIntoTheCrouchJumpWithR1Held) {
         rig.pad.buttons = c.buttons;
         hero_glove_throw_logic(h, rig.args());
         EXPECT_EQ(h.state, c.want);
+    }
+}
+
+TEST(CometStrike, SlipperyPushAtTheReleaseAndRecoilAtFrame84) {
+    // On a slippery floor the strike pushes the hero forward (+x) as frame 33
+    // is crossed, only when he is nearly still, and back as frame 84 is
+    // crossed: amount / 15 along the heading.
+    struct Case {
+        const char* what;
+        float frame, advance, frame_speed;
+        uint32_t buttons;
+        float push;  // the change of the x velocity
+    };
+    const Case cases[] = {
+        {"crossing 33, nearly still", 33.5f, 1.0f, 0.01f, 0, 1.3f / 15.0f},
+        {"crossing 33, moving", 33.5f, 1.0f, 0.04f, 0, 0.0f},
+        {"past 33 already", 34.5f, 1.0f, 0.01f, 0, 0.0f},
+        {"crossing 84", 84.5f, 1.0f, 0.04f, 0, -2.5f / 15.0f},
+        {"crossing 84 with R1 held", 84.5f, 1.0f, 0.04f, pad::kR1, -3.0f / 15.0f},
+        {"at 84: not crossed yet", 84.0f, 0.5f, 0.04f, 0, 0.0f},
+        {"past 84 already", 85.5f, 1.0f, 0.04f, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 21, true);
+        ASSERT_EQ(h.wrench_combo_step, 3);
+        h.on_slippery_floor = 1;
+        h.rotation.z = {};
+        h.aim_heading_valid = 0;
+        h.aim_target_kind = 0;
+        h.frame_speed = f(c.frame_speed);
+        h.velocity = {f(0.02f), f(0.0f), f(-0.01f), {}};
+        rig.anim.state.time = f(c.frame);
+        rig.anim.state.time_delta = f(c.advance);
+        rig.anim.state.active_seq = rig.anim.state.target_seq;
+        rig.pad.buttons = c.buttons;
+        EXPECT_TRUE(hero_attack_motion(h, rig.args()));
+        EXPECT_NEAR(h.velocity.x.to_host() - 0.02f, c.push, 2e-6f);
+        EXPECT_NEAR(h.velocity.y.to_host(), 0.0f, 2e-6f);
+        EXPECT_EQ(h.velocity.z, f(-0.01f));
+        if (c.push != 0.0f) {
+            EXPECT_EQ(h.effective_velocity_xy, h.velocity);
+        }
     }
 }
 
