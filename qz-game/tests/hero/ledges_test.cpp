@@ -237,12 +237,13 @@ TEST(LedgeStates, AShimmyStopsAtABendSharperThan30Degrees) {
         const char* what;
         double bend_x;  // the bend: atan(bend_x / 4)
         double y;
+        float ahead_turn;  // how far the wall 0.3 ahead turns from the first
         bool moves;
     };
     const Case cases[] = {
-        {"along the straight wall", 1.4375, 106.0, true},
-        {"round a bend of 19.8 degrees", 1.4375, 107.8, true},
-        {"into a bend of 43.2 degrees", 3.75, 107.8, false},
+        {"along the straight wall", 1.4375, 106.0, 0.0f, true},
+        {"round a bend of 19.8 degrees", 1.4375, 107.8, 0.34500f, true},
+        {"into a bend of 43.2 degrees", 3.75, 107.8, 0.75315f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,6 +257,15 @@ TEST(LedgeStates, AShimmyStopsAtABendSharperThan30Degrees) {
         hero_set_state(h, rig.args(), 26, true);
         rig.anim.state.time = f(5.0f);  // a shimmy frame of speed 0.162
         h.velocity = {f(0.01f), f(0.01f), f(0.01f), {}};
+        // Both ledges are found; the one 0.3 ahead turns by the bend.
+        HeroRecord probe = h;
+        ledge_detect(probe, rig.args(), HeroAnimQuery{});
+        ASSERT_EQ(probe.ledge_found, 1u);
+        const float first = probe.ledge_heading.to_host();
+        probe.position.y = f(static_cast<float>(c.y + 0.3));
+        ledge_detect(probe, rig.args(), HeroAnimQuery{});
+        ASSERT_EQ(probe.ledge_found, 1u);
+        EXPECT_NEAR(std::fabs(ledge_wrap(probe.ledge_heading.to_host() - first)), c.ahead_turn, 1e-4f);
         EXPECT_TRUE(hero_ledge_motion(h, rig.args()));
         const float vx = h.velocity.x.to_host(), vy = h.velocity.y.to_host();
         if (c.moves) {

@@ -123,6 +123,8 @@ TEST(AttackStep, JumpCancelByTheSwingTable) {
         uint32_t pack;  // Rozu-Rore (2) ready to glide, or none
         uint8_t jump_block;
         uint32_t want;
+        int32_t direction_age = -1;  // a direction press, -1: none
+        float stick_y = 0.0f;        // +1: back against the facing
     };
     const Case cases[] = {
         {"at frame 24: not yet", 24.0f, 0, 0, 0, 0, 19},
@@ -134,6 +136,7 @@ TEST(AttackStep, JumpCancelByTheSwingTable) {
         {"R1 without a pack: the plain jump", 25.0f, 0, pad::kR1, 0, 0, 7},
         {"R1, Cross older than the crouch's 9 entries: the plain jump", 27.0f, 12, pad::kR1, 2, 0, 7},
         {"past the end frame without Cross: idle", 31.5f, -1, 0, 0, 0, 0},
+        {"R1, stick back, a direction 3 entries before Cross: the flip", 25.0f, 0, pad::kR1, 2, 0, 11, 3, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +154,9 @@ TEST(AttackStep, JumpCancelByTheSwingTable) {
         rig.pad.ring_pos = 7;
         rig.pad.frames_seen = 30;
         if (c.cross_age >= 0) press_in_history(rig.pad, pad::kCross, c.cross_age);
+        if (c.direction_age >= 0) press_in_history(rig.pad, pad::kDown, c.direction_age);
         rig.pad.buttons = c.buttons;
+        h.stick = {f(0.0f), f(c.stick_y)};
         hero_state_step(h, rig.args());
         EXPECT_EQ(h.state, c.want);
     }
