@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -20,6 +21,9 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::engine::gameplay {
@@ -295,6 +299,49 @@ TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
     EXPECT_EQ(digest, want);
 }
 
+TEST(ProgressExchange, TheHeroAndTheMirrorsTakeTheStartStateAndTheCountsComeBack) {
+    const fs::path root = item_folder("exchange");
+    StartProgress start;
+    game::StartState& s = start.state.progress;
+    s.ammo[3] = 7;
+    s.owned_items[3] = 1;
+    s.obtained_items[4] = 1;
+    s.progress_bytes[9] = 4;
+    s.gold_weapon_flags[39] = 1;
+    s.levels[2].gold_bolts = {1, 0, 1, 0};
+    s.levels[5].flags_3008[15] = 6;
+    s.interaction_records[120][0] = 11;
+    s.planet_flags[19] = 1;
+    auto run = [&] {
+        StepsRig rig(root, start);
+        std::vector<std::string> digest;
+        rig.script = [&digest](game::Play& p) {
+            const game::GameState& g = p.game;
+            digest.push_back(fmt::format(
+                "tick {} hero ammo3 {} owned3 {} | owned4 {} byte9 {} gold39 {} bolts {} level2 {} flags5 {} talk {} "
+                "planet19 {}",
+                p.tick.frame, p.tick.hero.item_counts[3], p.tick.hero.owned_items[3], g.owned_items.at(4),
+                g.level_bytes.at(9), g.gold_weapon_flags.at(39), g.gold_bolt_count, fmt::join(g.gold_bolt_flags.at(2), ""),
+                g.level_flags16.at(5)[15], g.interaction_values.at(120), g.planet_flags.at(19)));
+            if (p.tick.frame == 2) p.tick.hero.item_counts[3] -= 1;  // a shot
+            p.game.level_bytes[9] = 0;  // the mirror is refreshed before the next tick
+        };
+        for (int i = 0; i < 5; ++i) rig.frame();
+        digest.push_back(fmt::format("ammo3 {}", rig.world().res<StartState>().progress.ammo[3]));
+        return digest;
+    };
+    const std::vector<std::string> digest = run();
+    EXPECT_EQ(digest, run());
+    const std::vector<std::string> want = {
+        "tick 0 hero ammo3 7 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "tick 1 hero ammo3 7 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "tick 2 hero ammo3 7 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "tick 3 hero ammo3 6 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "ammo3 6",
+    };
+    EXPECT_EQ(digest, want);
+}
+
 TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
     const fs::path root = item_folder("respawn");
     auto built = try_build_start_state(root, 1);
@@ -336,17 +383,120 @@ TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
     EXPECT_EQ(digest, run());
     const std::vector<std::string> want = {
         "",
-        "tick 0 row x 0 other x 0 health 4 ammo11 0",  // the hand-made hero
+        // The hand-made hero; the exchange before each tick hands it the counts.
+        "tick 0 row x 0 other x 0 health 4 ammo11 33",
         "",
-        "tick 1 row x 1 other x 1 health 1 ammo11 0",
+        "tick 1 row x 1 other x 1 health 1 ammo11 33",
         "",
-        "tick 2 row x 3 other x 2 health 8 ammo11 33",  // the saved row; the start state's values
+        "tick 2 row x 3 other x 2 health 8 ammo11 33",  // the saved row; the start state's hit points
         "gameplay: respawned at the uid-0 moby (R)\n",
         "tick 3 row x 4 other x 4 health 1 ammo11 33",
         "",
         "status hp 1 hand 0 scale 0.5 latch 0 weapon words 10 0",
     };
     EXPECT_EQ(digest, want);
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
+
+namespace qz::engine::gameplay {
+namespace {
+
+// A play state over the synthetic level's placed mobys (the hero is instance
+// 0; instance 5 stays away once spawn id 5 was killed).
+struct ReloadLevel {
+    LevelData level;
+    Play play;
+};
+// Each test writes its own folder: the tests run in parallel processes.
+ReloadLevel reload_level(const std::string& name) {
+    test_support::SyntheticLevelSpec spec;
+    spec.placed_mobys = test_support::placed_mobys_with_hero();
+    spec.pvar_blocks = test_support::placed_moby_blocks();
+    const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / name;
+    test_support::write_first_game_folder(root, {{1, spec}});
+    auto loaded = load_level_now(root, 1);
+    EXPECT_TRUE(loaded.ok()) << loaded.error().alternate();
+    ReloadLevel out{std::move(loaded).value(), Play{}};
+    auto table = moby_table_from_level(out.level, nullptr, nullptr, 1);
+    EXPECT_TRUE(table.ok()) << table.error().alternate();
+    Play& play = out.play;
+    play.level = 1;
+    play.collision = std::make_shared<const game::CollisionWorld>();
+    play.class_templates = table->templates;
+    play.instance_map = table->instance_map;
+    play.hero_moby = table->instance_map.at(0).value();
+    play.game.tick.mobys = std::move(table->table);
+    play.game.tick.hero_row = play.hero_moby;
+    play.saved_hero_moby = play.game.tick.mobys[play.hero_moby];
+    play.game.tick.frame = 57;
+    return out;
+}
+
+TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
+    ReloadLevel r = reload_level("reload-visit");
+    World w;
+    w.insert_resource(std::move(r.level));
+    w.insert_resource(HudFeed{});
+    Play& play = r.play;
+    ASSERT_TRUE(play.instance_map.at(5).has_value());
+    const uint64_t statics = play.game.tick.mobys.first_dynamic;
+
+    play.visit.killed_ever.insert({1, 5});
+    play.visit.killed_this_visit[5] = 1;
+    const DeathReloadLines first = death_reload(w, play);
+    EXPECT_EQ(first.out, fmt::format("gameplay: death reload: {} static mobys (1 gone this visit, 0 back)\n"
+                                     "gameplay: death reload: 0 run by the load pass\n"
+                                     "gameplay: death reload done: respawned at the uid-0 moby\n",
+                                     play.game.tick.mobys.first_dynamic));
+    EXPECT_EQ(first.err, "");
+    EXPECT_LT(play.game.tick.mobys.first_dynamic, statics);
+    EXPECT_FALSE(play.instance_map.at(5).has_value());
+    EXPECT_EQ(play.game.tick.frame, 1u) << "the tick counter after a reload";
+    EXPECT_EQ(play.instance_map.at(0), play.hero_moby);
+    EXPECT_TRUE(play.visit.killed_this_visit.empty()) << "no restart point: cleared";
+    EXPECT_EQ(w.res<HudFeed>().reloads, 1u);
+
+    play.visit.killed_ever.clear();
+    const DeathReloadLines second = death_reload(w, play);
+    EXPECT_EQ(second.out.substr(0, second.out.find('\n')),
+              fmt::format("gameplay: death reload: {} static mobys (0 gone this visit, 1 back)", statics));
+    EXPECT_TRUE(play.instance_map.at(5).has_value());
+
+    // The hero's instance missing from the old table's map: the old table stays, the hero still respawns.
+    play.instance_map.clear();
+    play.game.tick.frame = 9;
+    const DeathReloadLines lost = death_reload(w, play);
+    EXPECT_EQ(lost.err, "gameplay: death reload: Brannik's instance not created: the old table stays\n");
+    EXPECT_EQ(lost.out, "gameplay: death reload: 0 run by the load pass\n"
+                        "gameplay: death reload done: respawned at the uid-0 moby\n");
+    EXPECT_EQ(play.game.tick.frame, 1u);
+}
+
+TEST(DeathReload, AtTheRestartPointZeroExponentsReadAsSignedZeros) {
+    ReloadLevel r = reload_level("reload-restart-point");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    game::RestartRecord& at = play.game.game.restart_record;
+    at.set = 1;
+    const auto f = [](float v) { return formats::Ps2Float::from_host(v); };
+    at.position = {formats::Ps2Float::from_bits(0x80000001u), f(2.0f), formats::Ps2Float::from_bits(0x00400000u)};
+    at.rotation = {formats::Ps2Float::from_bits(0x00000005u), f(0.5f), f(1.5f)};
+    play.visit.never_again[7] = 1;
+    const DeathReloadLines done = death_reload(w, play);
+    EXPECT_NE(done.out.find("gameplay: death reload done: respawned at the checkpoint\n"), std::string::npos)
+        << done.out;
+    const game::HeroRecord& hero = play.game.tick.hero;
+    EXPECT_EQ(hero.position.x.bits, 0x80000000u) << "a negative denormal is -0";
+    EXPECT_EQ(hero.position.y, f(2.0f));
+    EXPECT_EQ(hero.position.z.bits, 0u);
+    EXPECT_EQ(hero.position.w.bits, 0u);
+    EXPECT_EQ(hero.rotation.x.bits, 0u);
+    const formats::Ps2Mat34 rows = formats::euler_to_matrix(formats::Ps2Float{}, f(0.5f), f(1.5f));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(hero.rotation_matrix[i], rows[i]) << i;
+    EXPECT_EQ(play.visit.killed_this_visit, play.visit.never_again) << "the restart point keeps the never-again marks";
 }
 
 }  // namespace
