@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,7 @@
 #include "qz-formats/src/world/effect_banks.hpp"
 #include "qz-formats/src/level/kep2_level.hpp"
 #include "qz-formats/src/level/level_settings.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
 
@@ -126,6 +128,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     else
         say_err(fmt::format("level {:02}: placed mobys not read ({}); no game tick\n", level,
                             placed.error().message()));
+    out.spawn_records = spawn_test_stand_in(out.mobys, out.moby_instances);
     return out;
 }
 
@@ -211,6 +214,25 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
 }
 
 }  // namespace
+
+std::vector<std::optional<SpawnedInstance>> spawn_test_stand_in(
+    const MobyLevelData& mobys, std::span<const formats::MobyInstanceRecord> placed) {
+    std::unordered_map<int32_t, uint64_t> by_id;
+    for (size_t i = 0; i < mobys.classes.size(); ++i) by_id[mobys.classes[i].class_id] = i;
+    std::vector<std::optional<SpawnedInstance>> out;
+    out.reserve(placed.size());
+    for (const formats::MobyInstanceRecord& r : placed) {
+        const auto it = by_id.find(r.i32(moby_instance::kClassId));
+        if (it == by_id.end()) {
+            out.emplace_back();
+            continue;
+        }
+        const formats::Ps2Float scale = formats::ps2_mul(moby_class::scale(mobys.classes[it->second]),
+                                                         formats::Ps2Float::from_bits(r.u32(moby_instance::kScale)));
+        out.push_back(SpawnedInstance{it->second, scale.to_host()});
+    }
+    return out;
+}
 
 formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& header, Bytes core,
                                                              platform::TaskPool* pool) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ struct LevelData {
     // The five timed steps together, in milliseconds.
     double load_millis() const;
 };
+
+// The loader's spawn test until the level's spawn rules are ported: every
+// placed instance whose class the level's moby classes hold passes, with
+// that class's index in the list (the last class of an id, as the render
+// side's light pass finds it) and the instance's scale, the class scale
+// times the instance's own with the console's multiply. Instances of a class
+// the level lacks do not pass.
+std::vector<std::optional<SpawnedInstance>> spawn_test_stand_in(
+    const MobyLevelData& mobys, std::span<const formats::MobyInstanceRecord> placed);
 
 // The core's tfrags, parsed on `pool` (as for load_level_now): the same
 // fragments, or the same first error, as formats::read_tfrags gives.

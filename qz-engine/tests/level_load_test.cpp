@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -72,6 +73,50 @@ TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
         ASSERT_TRUE(again.ok()) << again.error().debug();
         EXPECT_EQ(again->tfrags[0].rgba, lit ? d.tfrags[0].rgba : stored) << value;
     }
+}
+
+// Until the spawn rules are ported, an instance passes when the level holds
+// its class: the record carries the class's index in the class list (the
+// last class of an id) and the class scale times the instance's scale.
+TEST(LevelLoad, TheSpawnTestPassesTheInstancesWhoseClassTheLevelHolds) {
+    const auto with_scale = [](int32_t id, float scale) {
+        formats::LevelMobyClass c;
+        c.class_id = id;
+        const auto bits = std::bit_cast<std::array<uint8_t, 4>>(scale);
+        std::copy(bits.begin(), bits.end(), c.cls.header.begin() + 36);
+        return c;
+    };
+    MobyLevelData mobys;
+    mobys.classes = {with_scale(0, 1.0f), with_scale(7, 2.0f), with_scale(9, 0.5f), with_scale(7, 3.0f)};
+    const auto placed = [](int32_t id, float scale) {
+        formats::MobyInstanceRecord r;
+        const auto idb = std::bit_cast<std::array<uint8_t, 4>>(id);
+        const auto sb = std::bit_cast<std::array<uint8_t, 4>>(scale);
+        std::copy(idb.begin(), idb.end(), r.bytes.begin() + 24);
+        std::copy(sb.begin(), sb.end(), r.bytes.begin() + 28);
+        return r;
+    };
+    struct Case {
+        int32_t class_id;
+        float instance_scale;
+        std::optional<SpawnedInstance> record;
+    };
+    const std::vector<Case> cases = {
+        {0, 1.0f, SpawnedInstance{0, 1.0f}},
+        {9, 0.25f, SpawnedInstance{2, 0.125f}},
+        {7, 1.5f, SpawnedInstance{3, 4.5f}},  // the later class 7 wins
+        {8, 1.0f, std::nullopt},              // a class the level does not have
+        {-1, 1.0f, std::nullopt},
+        {0, 0.0f, SpawnedInstance{0, 0.0f}},
+    };
+    std::vector<formats::MobyInstanceRecord> records;
+    for (const Case& c : cases) records.push_back(placed(c.class_id, c.instance_scale));
+    const auto spawned = spawn_test_stand_in(mobys, records);
+    ASSERT_EQ(spawned.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(spawned[i], cases[i].record) << i;
+
+    EXPECT_EQ(spawn_test_stand_in(MobyLevelData{}, records), std::vector<std::optional<SpawnedInstance>>(6));
+    EXPECT_TRUE(spawn_test_stand_in(mobys, {}).empty());
 }
 
 // A copy of the synthetic level's gameplay file with one change, packed again.

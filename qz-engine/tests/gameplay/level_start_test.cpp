@@ -184,15 +184,18 @@ TEST(LevelStart, TheSyntheticFolderPlacesTheHeroAndItsNeighbours) {
     EXPECT_EQ(level.moby_instances[2].pvar_index(), 0);
     EXPECT_EQ(level.moby_instances[3].rule_flags(), 0x1u);
     EXPECT_EQ(level.moby_instances[5].instance_id(), 5);
-    EXPECT_TRUE(level.spawn_records.empty()) << "the loader's spawn test is not run yet";
+    // Every placed class is a class of the level (after the two empty ones,
+    // which the class list skips), so every instance passes the spawn test
+    // with its class's index; the instances' scale word is 0.
+    ASSERT_EQ(level.spawn_records.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(level.spawn_records[i], (SpawnedInstance{i, 0.0f})) << i;
 
     {
-        StartRig rig(level);
+        LevelData unspawned = level;
+        unspawned.spawn_records.clear();
+        StartRig rig(std::move(unspawned));
         EXPECT_EQ(rig.frame(), "gameplay: no placed class-0 (Brannik) instance on this level: no game tick\n");
     }
-    // With every instance through the spawn test.
-    level.spawn_records.assign(level.moby_instances.size(), SpawnedInstance{0, 1.0f});
-    level.mobys.class_count = std::max<size_t>(level.mobys.class_count, 1);
     StartRig rig(std::move(level));
     EXPECT_EQ(rig.frame(), "");
     ASSERT_TRUE(rig.app.world().has_resource<Play>());

@@ -11,6 +11,7 @@
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_settings_writer.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
@@ -544,6 +545,20 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     }
     core.add_moby_class(7, {});
     core.add_moby_class(0x1234, {});
+    // The classes of the placed mobys, each one single-joint packet at class scale 1.
+    if (first_game) {
+        std::vector<int32_t> placed_classes;
+        for (const SyntheticMoby& p : spec.placed_mobys)
+            if (std::find(placed_classes.begin(), placed_classes.end(), p.class_id) == placed_classes.end())
+                placed_classes.push_back(p.class_id);
+        for (int32_t id : placed_classes) {
+            formats::test::ClassSpec c;
+            c.group0 = {formats::test::single_joint_packet(1)};
+            const auto one = std::bit_cast<std::array<uint8_t, 4>>(1.0f);
+            std::copy(one.begin(), one.end(), c.header_extra.begin() + 36);
+            core.add_moby_class(id, formats::test::encode_class(c));
+        }
+    }
     return {core.index(), core.data(), gs.bytes()};
 }
 

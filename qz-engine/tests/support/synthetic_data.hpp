@@ -81,7 +81,9 @@ struct SyntheticLevelSpec {
     size_t moby_instances = 0;  // records of the gameplay file's moby instance section
     // Placed mobys with their fields; when any are given they are the moby
     // instance section (in place of `moby_instances`), and the private
-    // variable blocks they name are the pvar sections.
+    // variable blocks they name are the pvar sections. In a first-game
+    // level each class they name is a moby class of the core (one
+    // single-joint packet, class scale 1), after classes 7 and 0x1234.
     std::vector<SyntheticMoby> placed_mobys;
     std::vector<std::vector<uint8_t>> pvar_blocks;
     // Tie instances of class 42, a flat square of 6 x 6 units (one LOD-0
