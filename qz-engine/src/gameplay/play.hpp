@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -65,6 +66,10 @@ using PendingHit = std::pair<uint64_t, uint64_t>;
 struct HeroMeshData {
     std::vector<platform::Entity> entities;
     std::vector<std::array<float, 16>> joint_palette;
+    // Moby render entities hidden at level start: those of the hero's placed
+    // instance, and those of the instances the moby table did not create.
+    uint64_t hero_entities_hidden = 0;
+    uint64_t not_created_hidden = 0;
 };
 
 // The data object behind the services context's unported-routine hook.
@@ -89,10 +94,34 @@ using ItemValueRecord = std::array<uint32_t, 5>;
 struct TickInput {
     std::optional<FreeFlyInput> free_fly;
 };
+// What the line after the hero meshes says of the level's load pass.
+struct LoadPassReport {
+    uint64_t mobys_run = 0;
+    uint32_t seed_before = 0;
+    uint32_t seed_after = 0;
+    uint64_t tick = 0;                         // the tick counter after the pass
+    std::map<uint16_t, uint64_t> statics;     // scheduler-driven statics per class
+    uint64_t groups = 0;                      // group lists present
+    uint64_t class27_emitters = 0;
+    bool ripple_initialised = false;
+    uint32_t palette_matrices = 0;            // per dynamic slot drawn as an extra instance
+    friend bool operator==(const LoadPassReport&, const LoadPassReport&) = default;
+};
+
+// A back pack or head item the level has the class of. The class record's
+// lists travel with it once the level's class records are loaded.
+struct BackItemEntry {
+    uint32_t item = 0;
+    uint16_t class_id = 0;
+    friend bool operator==(const BackItemEntry&, const BackItemEntry&) = default;
+};
 struct BackItemRecord {
-    std::vector<uint16_t> back_classes;
-    std::vector<uint16_t> head_classes;
-    uint16_t zinko_class = 0;
+    std::vector<BackItemEntry> back_packs;
+    std::vector<BackItemEntry> head_items;
+    uint16_t zinko_class = 601;
+    uint8_t zinko_found = 0;    // the companion's class is among the level's class headers
+    uint32_t zinko_word = 0;    // that header's word at byte 180 (0 when not found)
+    friend bool operator==(const BackItemRecord&, const BackItemRecord&) = default;
 };
 
 struct Play {
@@ -118,6 +147,7 @@ struct Play {
     std::vector<std::pair<uint16_t, uint32_t>> class_counts;  // (class id, placed count)
     std::vector<uint64_t> adopted_list;                       // moby rows the hero meshes adopted
     std::vector<std::optional<uint64_t>> instance_map;        // per placed instance considered: its moby row
+    std::vector<uint64_t> not_created;                        // placed instances the table did not create
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was
@@ -138,11 +168,13 @@ struct Play {
     std::optional<game::HeroAnimState> anim_override;
     std::optional<ItemClassTable> item_classes;
     std::optional<BackItemRecord> back_items;
+    std::optional<LoadPassReport> load_pass;  // none until the load pass ran
     FreeFlyState free_fly;
     std::vector<ItemValueRecord> item_records;  // empty until the progress exchange copies the HUD's
     TickInput input;
     HudHelpRequest hud_help;
     HeroMeshData hero_mesh;
+    uint64_t hero_instance = 0;  // the hero's placed instance
     uint64_t hero_moby = 0;
     uint64_t hero_class_slot = 0;
     float hero_scale = 1.0f;
