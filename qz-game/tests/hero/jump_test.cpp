@@ -1087,6 +1087,53 @@ TEST(HeroJumpMotion, TheGroundPhaseSpeedAndTheLandingPush) {
     }
 }
 
+TEST(HeroJumpMotion, TheSlipperyTakeOffOfTheRozuRoreLongJump) {
+    // Taking off from a slippery floor the speed follows the slide, and the
+    // Rozu-Rore long jump gets 0.011666667 along the facing while slow, up to
+    // frame 9 of the ground phase.
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames, landed;
+        float forward;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"before the launch", 10, 4, 0, 0.1f, true},
+        {"landed, frame 9", 10, 9, 2, 0.1f, true},
+        {"landed, frame 10", 10, 10, 2, 0.1f, false},
+        {"fast already", 10, 4, 0, 0.11666667f, false},
+        {"a plain jump", 7, 4, 0, 0.1f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.on_slippery_floor = 1;
+        hero_jump_enter(h, a.args(), c.state, false, 0);
+        ASSERT_EQ(h.slippery_jump, 1);
+        h.state = c.state;
+        h.state_frames = c.frames;
+        h.jump_landed_frames = c.landed;
+        h.forward_speed = f(c.forward);
+        h.ground_speed = f(0.07f);
+        h.rotation.z = f(0.3f);
+        h.velocity = {f(0.1f), f(0.2f), f(0.0f), {}};
+        hero_jump_motion(h, a.args(), f(0.0f));
+        EXPECT_EQ(h.target_speed, f(0.07f));
+        const formats::Ps2SinCos sc = formats::ps2_sincos(f(0.3f));
+        const Ps2Float k = f(0.011666667f);
+        const Ps2Float x = c.pushed ? ps2_add(f(0.1f), ps2_mul(k, sc.cos)) : f(0.1f);
+        const Ps2Float y = c.pushed ? ps2_add(f(0.2f), ps2_mul(k, sc.sin)) : f(0.2f);
+        EXPECT_EQ(h.velocity.x, x);
+        EXPECT_EQ(h.velocity.y, y);
+        if (c.pushed) {
+            EXPECT_EQ(h.effective_velocity_xy.x, x);
+            EXPECT_EQ(h.effective_velocity_xy.y, y);
+        }
+    }
+}
+
 TEST(HeroJumpMotion, TheTopOfTheJumpSwitchesToTheDescentGravity) {
     // Past the launch frame, rising slower than 0.001 and past any boost:
     // the descent begins, with the row's descent gravity when it has one.
