@@ -3,6 +3,7 @@
 // the double jump's lift, the splash's draws, and the fall's landings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -662,6 +663,78 @@ TEST(HeroFallMotion, TheTargetSpeedOfTheStickAndTheWadesLeastSpeed) {
         EXPECT_EQ(a.hero.target_speed, c.target);
         EXPECT_EQ(a.hero.velocity.z, f(-0.006666667f));
     }
+}
+
+TEST(HeroFallLogic, TheLandingByTheFallsLengthPhaseAndStick) {
+    struct Case {
+        const char* what;
+        uint32_t state, phase;
+        int32_t frames;
+        int32_t hit_kind;  // 0 level ground
+        float stick, along;
+        int32_t lock_before;
+        uint32_t after;
+        int32_t lock_after;
+        LandingDust dust;  // ticks 0: none written
+    };
+    const LandingDust none{};
+    const LandingDust long_fall{f(0.022f), f(0.004f), 10, 4, 0};
+    const LandingDust high{f(0.019f), f(0.002f), 10, 2, 0};
+    const auto drop = [](int32_t ticks) { return LandingDust{f(0.016f), f(0.002f), ticks, 2, 0}; };
+    const Case cases[] = {
+        {"a long fall on level ground", 6, 1, 90, 0, 0.0f, 0.0f, 0, 0, 22, long_fall},
+        {"a long fall onto a moby: no lock", 6, 1, 90, 1, 0.0f, 0.0f, 0, 0, 0, long_fall},
+        {"a high fall of 51 frames on level ground", 6, 1, 51, 0, 0.0f, 0.0f, 0, 0, 18, high},
+        {"a high fall of 50 frames", 6, 1, 50, 0, 0.0f, 0.0f, 0, 0, 7, high},
+        {"a high fall onto a moby", 6, 1, 60, 1, 0.0f, 0.0f, 0, 0, 7, high},
+        {"the fall after a swing", 45, 1, 40, 0, 0.0f, 0.0f, 0, 0, 10, high},
+        {"a short drop, still moving: the skid", 6, 0, 10, 0, 0.0f, 0.06f, 0, 3, 0, none},
+        {"a short drop, standing", 6, 0, 10, 0, 0.0f, 0.03f, 0, 0, 0, drop(5)},
+        {"a short drop, the stick at 0.50000006", 6, 0, 10, 0, 0.50000006f, 0.06f, 0, 2, 0, drop(7)},
+        {"a short drop, the stick just below", 6, 0, 10, 0, 0.5f, 0.03f, 0, 0, 0, drop(5)},
+        {"a short drop, the stick pushed but locked", 6, 0, 10, 0, 0.8f, 0.03f, 3, 0, 3, drop(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = c.state;
+        h.state_kind = hero_kind::kFall;
+        h.state_phase = c.phase;
+        h.state_frames = c.frames;
+        h.airborne_frames = 0;
+        h.health = 3;
+        h.ground_hit_kind = c.hit_kind;
+        h.stick_magnitude = f(c.stick);
+        h.along_speed_xy = f(c.along);
+        h.effective_velocity_xy = {f(0.3f), f(0.4f), f(0.0f), {}};
+        h.ground_input_lock = c.lock_before;
+        h.velocity.z = f(0.2f);
+        h.landing_dust.flags = 1;
+        hero_fall_logic(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+        EXPECT_EQ(h.ground_input_lock, c.lock_after);
+        EXPECT_EQ(h.velocity.z, f(-0.15f));  // lowered to -0.15 on landing
+        if (c.dust.ticks_left != 0) {
+            EXPECT_EQ(h.landing_dust, c.dust);
+        } else {
+            EXPECT_EQ(h.landing_dust.ticks_left, 0);
+            EXPECT_EQ(h.landing_dust.flags, 1);
+        }
+        if (c.after == 3) {
+            // The skid keeps the landing's motion, at most 0.12833333 long.
+            const float x = h.push_velocity.x.to_host(), y = h.push_velocity.y.to_host();
+            EXPECT_NEAR(std::sqrt(x * x + y * y), 0.12833333f, 1e-7f);
+            EXPECT_NEAR(x / y, 0.75f, 1e-5f);
+        }
+    }
+    // Landing dead.
+    Air d;
+    d.hero.state = 6;
+    d.hero.state_kind = hero_kind::kFall;
+    d.hero.health = 0;
+    hero_fall_logic(d.hero, d.args());
+    EXPECT_EQ(d.hero.state, 61u);
 }
 
 // ---- Falls in the room ------------------------------------------------------------------
