@@ -737,6 +737,77 @@ TEST(HeroFallLogic, TheLandingByTheFallsLengthPhaseAndStick) {
     EXPECT_EQ(d.hero.state, 61u);
 }
 
+TEST(HeroFallLogic, TheExitsInTheAirAndTheLongFallPhase) {
+    struct Case {
+        const char* what;
+        bool cross;
+        uint8_t glide;
+        uint32_t pack_item;
+        int32_t lock;
+        float ground;
+        uint8_t ledge, grind, cable;
+        int32_t health;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"Cross held high enough: the glide", true, 1, 2, 0, 0.7f, 0, 0, 0, 3, 8},
+        {"too low for the glide", true, 1, 2, 0, 0.6f, 0, 0, 0, 3, 6},
+        {"no glide", true, 0, 2, 0, 0.7f, 0, 0, 0, 3, 6},
+        {"the Doviv-Oviv worn", true, 1, 4, 0, 0.7f, 0, 0, 0, 3, 6},
+        {"the ground input locked", true, 1, 2, 1, 0.7f, 0, 0, 0, 3, 6},
+        {"a ledge", false, 0, 2, 0, 0.7f, 1, 0, 0, 3, 24},
+        {"a rail", false, 0, 2, 0, 0.7f, 0, 1, 0, 3, 40},
+        {"a cable, any value", false, 0, 2, 0, 0.7f, 0, 0, 2, 3, 116},
+        {"the ledge before the rail", false, 0, 2, 0, 0.7f, 1, 1, 0, 3, 24},
+        {"no health: nothing", true, 1, 2, 0, 0.7f, 1, 0, 0, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = 6;
+        h.state_kind = hero_kind::kFall;
+        h.state_phase = 1;
+        h.state_frames = 5;
+        h.airborne_frames = 5;
+        h.health = c.health;
+        a.pad.buttons = c.cross ? pad::kCross : 0;
+        h.glide_enabled = c.glide;
+        h.pack_channel_state = 2;
+        h.pack_item = c.pack_item;
+        h.ground_input_lock = c.lock;
+        h.ground_distance = f(c.ground);
+        h.ledge_found = c.ledge;
+        h.grind_request = c.grind;
+        h.cable_request = c.cable;
+        hero_fall_logic(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+    }
+    // The long fall's phase: from frame 18, or more than 1.75 above the ground.
+    struct Phase {
+        int32_t frames;
+        float ground;
+        uint32_t phase;
+    };
+    for (const Phase& p : {Phase{17, 1.75f, 0}, Phase{18, 0.5f, 1}, Phase{3, 1.76f, 1}}) {
+        SCOPED_TRACE(testing::Message() << p.frames << " frames, " << p.ground << " up");
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = 6;
+        h.state_kind = hero_kind::kFall;
+        h.state_frames = p.frames;
+        h.ground_distance = f(p.ground);
+        h.airborne_frames = 5;
+        h.health = 3;
+        hero_fall_logic(h, a.args());
+        EXPECT_EQ(h.state_phase, p.phase);
+        EXPECT_EQ(a.log.count("anim.start"), p.phase);
+        if (p.phase == 1) {
+            EXPECT_EQ(a.log.calls().back(), call("anim.start", f(16.0f), uint8_t{11}, int32_t{0}));
+        }
+    }
+}
+
 // ---- Falls in the room ------------------------------------------------------------------
 
 TEST(HeroFall, AFallingHeroIntegratesCollidesAndLands) {
