@@ -3,6 +3,7 @@
 // the double jump's lift, the splash's draws, and the fall's landings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -664,6 +665,149 @@ TEST(HeroFallMotion, TheTargetSpeedOfTheStickAndTheWadesLeastSpeed) {
     }
 }
 
+TEST(HeroFallLogic, TheLandingByTheFallsLengthPhaseAndStick) {
+    struct Case {
+        const char* what;
+        uint32_t state, phase;
+        int32_t frames;
+        int32_t hit_kind;  // 0 level ground
+        float stick, along;
+        int32_t lock_before;
+        uint32_t after;
+        int32_t lock_after;
+        LandingDust dust;  // ticks 0: none written
+    };
+    const LandingDust none{};
+    const LandingDust long_fall{f(0.022f), f(0.004f), 10, 4, 0};
+    const LandingDust high{f(0.019f), f(0.002f), 10, 2, 0};
+    const auto drop = [](int32_t ticks) { return LandingDust{f(0.016f), f(0.002f), ticks, 2, 0}; };
+    const Case cases[] = {
+        {"a long fall on level ground", 6, 1, 90, 0, 0.0f, 0.0f, 0, 0, 22, long_fall},
+        {"a long fall onto a moby: no lock", 6, 1, 90, 1, 0.0f, 0.0f, 0, 0, 0, long_fall},
+        {"a high fall of 51 frames on level ground", 6, 1, 51, 0, 0.0f, 0.0f, 0, 0, 18, high},
+        {"a high fall of 50 frames", 6, 1, 50, 0, 0.0f, 0.0f, 0, 0, 7, high},
+        {"a high fall onto a moby", 6, 1, 60, 1, 0.0f, 0.0f, 0, 0, 7, high},
+        {"the fall after a swing", 45, 1, 40, 0, 0.0f, 0.0f, 0, 0, 10, high},
+        {"a short drop, still moving: the skid", 6, 0, 10, 0, 0.0f, 0.06f, 0, 3, 0, none},
+        {"a short drop, standing", 6, 0, 10, 0, 0.0f, 0.03f, 0, 0, 0, drop(5)},
+        {"a short drop, the stick at 0.50000006", 6, 0, 10, 0, 0.50000006f, 0.06f, 0, 2, 0, drop(7)},
+        {"a short drop, the stick just below", 6, 0, 10, 0, 0.5f, 0.03f, 0, 0, 0, drop(5)},
+        {"a short drop, the stick pushed but locked", 6, 0, 10, 0, 0.8f, 0.03f, 3, 0, 3, drop(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = c.state;
+        h.state_kind = hero_kind::kFall;
+        h.state_phase = c.phase;
+        h.state_frames = c.frames;
+        h.airborne_frames = 0;
+        h.health = 3;
+        h.ground_hit_kind = c.hit_kind;
+        h.stick_magnitude = f(c.stick);
+        h.along_speed_xy = f(c.along);
+        h.effective_velocity_xy = {f(0.3f), f(0.4f), f(0.0f), {}};
+        h.ground_input_lock = c.lock_before;
+        h.velocity.z = f(0.2f);
+        h.landing_dust.flags = 1;
+        hero_fall_logic(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+        EXPECT_EQ(h.ground_input_lock, c.lock_after);
+        EXPECT_EQ(h.velocity.z, f(-0.15f));  // lowered to -0.15 on landing
+        if (c.dust.ticks_left != 0) {
+            EXPECT_EQ(h.landing_dust, c.dust);
+        } else {
+            EXPECT_EQ(h.landing_dust.ticks_left, 0);
+            EXPECT_EQ(h.landing_dust.flags, 1);
+        }
+        if (c.after == 3) {
+            // The skid keeps the landing's motion, at most 0.12833333 long.
+            const float x = h.push_velocity.x.to_host(), y = h.push_velocity.y.to_host();
+            EXPECT_NEAR(std::sqrt(x * x + y * y), 0.12833333f, 1e-7f);
+            EXPECT_NEAR(x / y, 0.75f, 1e-5f);
+        }
+    }
+    // Landing dead.
+    Air d;
+    d.hero.state = 6;
+    d.hero.state_kind = hero_kind::kFall;
+    d.hero.health = 0;
+    hero_fall_logic(d.hero, d.args());
+    EXPECT_EQ(d.hero.state, 61u);
+}
+
+TEST(HeroFallLogic, TheExitsInTheAirAndTheLongFallPhase) {
+    struct Case {
+        const char* what;
+        bool cross;
+        uint8_t glide;
+        uint32_t pack_item;
+        int32_t lock;
+        float ground;
+        uint8_t ledge, grind, cable;
+        int32_t health;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"Cross held high enough: the glide", true, 1, 2, 0, 0.7f, 0, 0, 0, 3, 8},
+        {"too low for the glide", true, 1, 2, 0, 0.6f, 0, 0, 0, 3, 6},
+        {"no glide", true, 0, 2, 0, 0.7f, 0, 0, 0, 3, 6},
+        {"the Doviv-Oviv worn", true, 1, 4, 0, 0.7f, 0, 0, 0, 3, 6},
+        {"the ground input locked", true, 1, 2, 1, 0.7f, 0, 0, 0, 3, 6},
+        {"a ledge", false, 0, 2, 0, 0.7f, 1, 0, 0, 3, 24},
+        {"a rail", false, 0, 2, 0, 0.7f, 0, 1, 0, 3, 40},
+        {"a cable, any value", false, 0, 2, 0, 0.7f, 0, 0, 2, 3, 116},
+        {"the ledge before the rail", false, 0, 2, 0, 0.7f, 1, 1, 0, 3, 24},
+        {"no health: nothing", true, 1, 2, 0, 0.7f, 1, 0, 0, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = 6;
+        h.state_kind = hero_kind::kFall;
+        h.state_phase = 1;
+        h.state_frames = 5;
+        h.airborne_frames = 5;
+        h.health = c.health;
+        a.pad.buttons = c.cross ? pad::kCross : 0;
+        h.glide_enabled = c.glide;
+        h.pack_channel_state = 2;
+        h.pack_item = c.pack_item;
+        h.ground_input_lock = c.lock;
+        h.ground_distance = f(c.ground);
+        h.ledge_found = c.ledge;
+        h.grind_request = c.grind;
+        h.cable_request = c.cable;
+        hero_fall_logic(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+    }
+    // The long fall's phase: from frame 18, or more than 1.75 above the ground.
+    struct Phase {
+        int32_t frames;
+        float ground;
+        uint32_t phase;
+    };
+    for (const Phase& p : {Phase{17, 1.75f, 0}, Phase{18, 0.5f, 1}, Phase{3, 1.76f, 1}}) {
+        SCOPED_TRACE(testing::Message() << p.frames << " frames, " << p.ground << " up");
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = 6;
+        h.state_kind = hero_kind::kFall;
+        h.state_frames = p.frames;
+        h.ground_distance = f(p.ground);
+        h.airborne_frames = 5;
+        h.health = 3;
+        hero_fall_logic(h, a.args());
+        EXPECT_EQ(h.state_phase, p.phase);
+        EXPECT_EQ(a.log.count("anim.start"), p.phase);
+        if (p.phase == 1) {
+            EXPECT_EQ(a.log.calls().back(), call("anim.start", f(16.0f), uint8_t{11}, int32_t{0}));
+        }
+    }
+}
+
 // ---- Falls in the room ------------------------------------------------------------------
 
 TEST(HeroFall, AFallingHeroIntegratesCollidesAndLands) {
@@ -1084,6 +1228,53 @@ TEST(HeroJumpMotion, TheGroundPhaseSpeedAndTheLandingPush) {
         EXPECT_EQ(h.ground_speed, c.speed_after);
         EXPECT_EQ(h.push_velocity.x, c.push_after.x);
         EXPECT_EQ(h.push_velocity.z, c.push_after.z);
+    }
+}
+
+TEST(HeroJumpMotion, TheSlipperyTakeOffOfTheRozuRoreLongJump) {
+    // Taking off from a slippery floor the speed follows the slide, and the
+    // Rozu-Rore long jump gets 0.011666667 along the facing while slow, up to
+    // frame 9 of the ground phase.
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames, landed;
+        float forward;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"before the launch", 10, 4, 0, 0.1f, true},
+        {"landed, frame 9", 10, 9, 2, 0.1f, true},
+        {"landed, frame 10", 10, 10, 2, 0.1f, false},
+        {"fast already", 10, 4, 0, 0.11666667f, false},
+        {"a plain jump", 7, 4, 0, 0.1f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.on_slippery_floor = 1;
+        hero_jump_enter(h, a.args(), c.state, false, 0);
+        ASSERT_EQ(h.slippery_jump, 1);
+        h.state = c.state;
+        h.state_frames = c.frames;
+        h.jump_landed_frames = c.landed;
+        h.forward_speed = f(c.forward);
+        h.ground_speed = f(0.07f);
+        h.rotation.z = f(0.3f);
+        h.velocity = {f(0.1f), f(0.2f), f(0.0f), {}};
+        hero_jump_motion(h, a.args(), f(0.0f));
+        EXPECT_EQ(h.target_speed, f(0.07f));
+        const formats::Ps2SinCos sc = formats::ps2_sincos(f(0.3f));
+        const Ps2Float k = f(0.011666667f);
+        const Ps2Float x = c.pushed ? ps2_add(f(0.1f), ps2_mul(k, sc.cos)) : f(0.1f);
+        const Ps2Float y = c.pushed ? ps2_add(f(0.2f), ps2_mul(k, sc.sin)) : f(0.2f);
+        EXPECT_EQ(h.velocity.x, x);
+        EXPECT_EQ(h.velocity.y, y);
+        if (c.pushed) {
+            EXPECT_EQ(h.effective_velocity_xy.x, x);
+            EXPECT_EQ(h.effective_velocity_xy.y, y);
+        }
     }
 }
 
