@@ -25,6 +25,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
+#include "qz-engine/tests/support/moby_packets.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -49,13 +50,8 @@ formats::MobyPacket square(uint32_t colour) {
     formats::MobyPacket p;
     const int16_t corners[4][2] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}};
     for (uint16_t k = 0; k < 4; ++k) {
-        formats::MobyVertex v;
-        const auto x = static_cast<uint16_t>(corners[k][0]);
-        v.position = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), 0, 0};
-        v.last_position = static_cast<uint16_t>(corners[k][1]);
+        formats::MobyVertex v = moby_vertex_at(corners[k][0], corners[k][1]);
         v.id = k;
-        v.blend_kind = 1;
-        v.weights = {256, 0, 0};
         p.vertices.push_back(v);
         for (int b = 0; b < 4; ++b) p.rgba_multipliers.push_back(static_cast<uint8_t>(colour >> (8 * b)));
     }

@@ -11,25 +11,19 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/tests/support/moby_packets.hpp"
 
 namespace qz::engine {
 namespace {
 
 using Kind = DrawLayer::Kind;
 
-formats::MobyVertex corner(int16_t x) {
-    formats::MobyVertex v;
-    v.position = {static_cast<uint8_t>(x), static_cast<uint8_t>(uint16_t(x) >> 8), 0, 0};
-    v.blend_kind = 1;
-    return v;
-}
-
 // One metal packet: a chrome triangle (-2, map A) and a reflecting glass
 // one (-3, map B, with map C as its alternate).
 formats::LevelMobyClass metal_class() {
     const uint32_t m2 = static_cast<uint32_t>(-2), m3 = static_cast<uint32_t>(-3);
     formats::MobyPacket p;
-    p.vertices = {corner(0), corner(1), corner(2)};
+    p.vertices = {test_support::moby_vertex_at(0), test_support::moby_vertex_at(1), test_support::moby_vertex_at(2)};
     p.triangles = {{0, 1, 2, m2}, {0, 1, 2, m3}};
     p.metal_header = {3, 0, m3, 0};
     formats::LevelMobyClass c;
