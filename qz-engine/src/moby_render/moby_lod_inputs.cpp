@@ -60,16 +60,8 @@ bool write_point_light(std::span<uint8_t> record, const PointLightResult& light)
 
 std::array<float, 4> moby_anim_sphere(std::span<const std::optional<std::array<float, 4>>> spheres,
                                       const formats::MobyAnimState& state, const std::array<float, 4>& fallback) {
-    auto sphere = [&](uint8_t seq) {
-        return seq < spheres.size() && spheres[seq] ? *spheres[seq] : fallback;
-    };
-    const uint8_t a = state.current_sequence, b = state.target_sequence;
-    if (a == formats::kSnapshotSequence || a == b) return sphere(b);
-    const std::array<float, 4> from = sphere(a), to = sphere(b);
-    const float f = state.phase.to_host();
-    std::array<float, 4> out{};
-    for (size_t k = 0; k < 4; ++k) out[k] = from[k] + (to[k] - from[k]) * f;
-    return out;
+    return moby_anim_sphere_of(
+        [&](uint8_t seq) { return seq < spheres.size() ? spheres[seq] : std::nullopt; }, state, fallback);
 }
 
 std::array<float, 9> lod_blend_params(const std::array<float, 3>& centre, float /*radius*/,

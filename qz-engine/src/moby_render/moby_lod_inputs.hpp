@@ -49,6 +49,23 @@ bool write_point_light(std::span<uint8_t> record, const PointLightResult& light)
 // or without a sphere gives `fallback`.
 std::array<float, 4> moby_anim_sphere(std::span<const std::optional<std::array<float, 4>>> spheres,
                                       const formats::MobyAnimState& state, const std::array<float, 4>& fallback);
+// The same with the spheres given by `sphere_of(sequence)` (an optional
+// sphere), for callers that keep them inside other records.
+template <class SphereOf>
+std::array<float, 4> moby_anim_sphere_of(SphereOf&& sphere_of, const formats::MobyAnimState& state,
+                                         const std::array<float, 4>& fallback) {
+    auto sphere = [&](uint8_t seq) {
+        const std::optional<std::array<float, 4>> s = sphere_of(seq);
+        return s ? *s : fallback;
+    };
+    const uint8_t a = state.current_sequence, b = state.target_sequence;
+    if (a == formats::kSnapshotSequence || a == b) return sphere(b);
+    const std::array<float, 4> from = sphere(a), to = sphere(b);
+    const float f = state.phase.to_host();
+    std::array<float, 4> out{};
+    for (size_t k = 0; k < 4; ++k) out[k] = from[k] + (to[k] - from[k]) * f;
+    return out;
+}
 
 // The metal pass's three vectors: the camera's right and up directions and
 // the direction from the camera to the centre (game axes), each expressed in

@@ -95,10 +95,12 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
             if (link && *link < frame.anim.size() && frame.sequences) {
                 const auto& seqs = slot.class_index < frame.sequences->size() ? (*frame.sequences)[slot.class_index]
                                                                               : kNoSequences;
-                std::vector<std::optional<std::array<float, 4>>> spheres;
-                spheres.reserve(seqs.size());
-                for (const auto& q : seqs) spheres.push_back(q ? std::optional(q->sphere) : std::nullopt);
-                sphere = moby_anim_sphere(spheres, frame.anim[*link], slot.sphere);
+                sphere = moby_anim_sphere_of(
+                    [&](uint8_t q) -> std::optional<std::array<float, 4>> {
+                        if (q >= seqs.size() || !seqs[q]) return std::nullopt;
+                        return seqs[q]->sphere;
+                    },
+                    frame.anim[*link], slot.sphere);
             }
             std::array<float, 3> world{}, centre{};
             for (size_t k = 0; k < 3; ++k) {
