@@ -5,9 +5,7 @@
 // (128 stands for 1.0), the alpha test of the draw layer, the glow colour
 // added, the LOD tint, then the fog.
 
-#ifndef GS_AREF
-#define GS_AREF 0
-#endif
+#include "gs_alpha_test.inc.glsl"
 
 #include "world_fog.inc.glsl"
 
@@ -23,11 +21,7 @@ layout(location = 0) out vec4 colour;
 void main() {
     vec4 texel = texture(tex, v_uv);
     float alpha = texel.a * 255.0 * v_colour.a;  // console scale, 128 opaque
-#if defined(GS_ATEST_PASS)
-    if (alpha < float(GS_AREF)) discard;
-#elif defined(GS_ATEST_FAIL)
-    if (alpha >= float(GS_AREF)) discard;
-#endif
+    gs_alpha_test(alpha);
     vec3 rgb = min(texel.rgb * v_colour.rgb, vec3(1.0));
     if ((v_lod.y & 0x1000000u) != 0u) {
         uint g = v_lod.y;

@@ -4,9 +4,7 @@
 // A metal surface: the env map at the slot's metal strength, the alpha test
 // of the draw layer, then the fog.
 
-#ifndef GS_AREF
-#define GS_AREF 0
-#endif
+#include "gs_alpha_test.inc.glsl"
 
 #include "world_fog.inc.glsl"
 
@@ -21,10 +19,6 @@ layout(location = 0) out vec4 colour;
 void main() {
     vec4 texel = texture(tex, v_uv);
     float alpha = texel.a * 255.0 * v_strength;  // console scale, 128 opaque
-#if defined(GS_ATEST_PASS)
-    if (alpha < float(GS_AREF)) discard;
-#elif defined(GS_ATEST_FAIL)
-    if (alpha >= float(GS_AREF)) discard;
-#endif
+    gs_alpha_test(alpha);
     colour = vec4(mix(fog_colour.rgb, texel.rgb, v_fog), min(alpha / 128.0, 1.0));
 }

@@ -4,9 +4,7 @@
 // Variants: GS_ATEST_PASS keeps what passes the test, GS_ATEST_FAIL what
 // fails it.
 
-#ifndef GS_AREF
-#define GS_AREF 0
-#endif
+#include "gs_alpha_test.inc.glsl"
 
 #include "world_fog.inc.glsl"
 
@@ -27,11 +25,7 @@ void world_surface(float highest_mip, bool lod_tint) {
     float top = min(float((v_tex1 >> 2) & 7u), highest_mip);
     vec4 texel = textureLod(tex, v_uv, min(textureQueryLod(tex, v_uv).x, top));
     float alpha = texel.a * 255.0 * v_colour.a;  // console scale, 128 opaque
-#if defined(GS_ATEST_PASS)
-    if (alpha < float(GS_AREF)) discard;
-#elif defined(GS_ATEST_FAIL)
-    if (alpha >= float(GS_AREF)) discard;
-#endif
+    gs_alpha_test(alpha);
     vec3 rgb = min(texel.rgb * v_colour.rgb, vec3(1.0));
     if (lod_tint) rgb *= v_lod == 0u ? vec3(1.0, 0.6, 0.6) : v_lod == 1u ? vec3(0.6, 1.0, 0.6) : vec3(0.6, 0.6, 1.0);
     rgb = mix(fog_colour.rgb, rgb, v_fog);

@@ -34,6 +34,9 @@ using MobyOcclusion = engine::MobyOcclusion;
 struct MobyAnim {
     std::vector<formats::MobyAnimState> entries;
     std::optional<uint64_t> hero_entry;
+    std::vector<uint8_t> drawn;           // per entry: 1 while its slot is shown (the LOD pass writes it)
+    std::vector<uint8_t> metal_suppress;  // per entry: 1 keeps its slot's metal pass off
+    bool became_visible = false;          // a slot was shown again since this was last cleared
 };
 
 // Receives the hero moby's transform after each tick.

@@ -111,9 +111,16 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
         if (block.ok()) {
             auto read = formats::parse_moby_sequences(block.value(), c.cls.sequence_pointers);
             if (read.ok())
-                for (const auto& s : read.value())
-                    list.push_back(s ? std::optional<MobySequenceSummary>({s->frame_count(), s->flags()})
-                                     : std::nullopt);
+                for (const auto& s : read.value()) {
+                    if (!s) {
+                        list.push_back(std::nullopt);
+                        continue;
+                    }
+                    MobySequenceSummary summary{s->frame_count(), s->flags(), {}};
+                    for (size_t k = 0; k < 4; ++k)
+                        summary.sphere[k] = Ps2Float::from_bits(formats::load_le32(&s->header[4 * k])).to_host();
+                    list.push_back(summary);
+                }
         }
         out.sequences.push_back(std::move(list));
     }

@@ -61,6 +61,7 @@ inline constexpr std::array<uint32_t, 3> kMobyEnvMapSide = {128, 64, 128};
 struct MobySequenceSummary {
     uint8_t frames = 0;
     uint8_t flags = 0;
+    std::array<float, 4> sphere{};  // the header's first 16 bytes: centre and radius, as the class sphere
 };
 
 struct MobyLevelData {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/src/app.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
+#include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/level/occlusion.hpp"
 
@@ -30,6 +32,20 @@ struct MobyLodFrame {
     const formats::OcclusionMask* mask = nullptr;  // none: nothing occluded
     MobyLodScale scale;
     bool glow = true;  // QZ_MOBY_GLOW is not "0"
+    // The game mobys' animation states (indexed by the slots' links) and the
+    // classes' sequences: game-linked slots take their sphere from them.
+    std::span<const formats::MobyAnimState> anim;
+    const std::vector<std::vector<std::optional<MobySequenceSummary>>>* sequences = nullptr;
+    // Per game moby: 1 suppresses the metal pass.
+    std::span<const uint8_t> metal_suppress;
+    std::span<const PointLight> lights;
+};
+
+// A slot's point light this frame, for slots the frame's lights reach or
+// that had light before.
+struct MobySlotLight {
+    size_t slot = 0;
+    PointLightResult light;
 };
 
 // Occluded, culled for draw distance, near, frustum, high opaque, high
@@ -39,7 +55,11 @@ using MobyLodCounters = std::array<uint64_t, 9>;
 // Fills `bytes` (the LOD buffer, 64 bytes a slot) and `next` (one state a
 // slot) for this frame.
 MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& frame, std::vector<uint8_t>& bytes,
-                              std::vector<MobyLodState>& next);
+                              std::vector<MobyLodState>& next, std::vector<MobySlotLight>* lights = nullptr);
+
+// Writes the slots' point lights into their instance records and the
+// settings' instance words into byte 204; sets the dirty flag on a change.
+void apply_moby_slot_words(MobyOcclusion& state, std::span<const MobySlotLight> lights);
 
 std::string moby_lods_line(const MobyLodCounters& c);
 

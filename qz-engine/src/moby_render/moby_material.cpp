@@ -11,6 +11,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 
 namespace qz::engine {
@@ -49,8 +50,10 @@ DrawLayer late_of(DrawLayer l) {
     return l.kind == Kind::Opaque ? DrawLayer{Kind::LateOpaque, 0} : DrawLayer{Kind::LateTested, l.aref};
 }
 
-Entity spawn_entity(platform::Commands& commands, Handle<platform::Mesh> mesh, const platform::Transform& transform,
-                    uint32_t slot, bool hidden, std::string name) {
+}  // namespace
+
+Entity spawn_moby_entity(platform::Commands& commands, Handle<platform::Mesh> mesh, const platform::Transform& transform,
+                         uint32_t slot, bool hidden, std::string name) {
     const Entity e = commands.spawn();
     commands.insert(e, platform::Mesh3d{mesh});
     commands.insert(e, transform);
@@ -61,30 +64,40 @@ Entity spawn_entity(platform::Commands& commands, Handle<platform::Mesh> mesh, c
     return e;
 }
 
-}  // namespace
+const MobyImage& cached_env_map_image(MobyRenderCache& cache, const MobyLevelData& data, int32_t slot_code,
+                                      platform::Images& images) {
+    auto [it, absent] = cache.env_images.try_emplace(slot_code);
+    if (absent) it->second = moby_env_map_image(data, slot_code, images);
+    return it->second;
+}
 
-platform::Material MobyMaterial::as_material() const {
+namespace {
+
+// Both moby materials: the image at texture 0, the fog and the buffers from
+// storage binding 2 on, the material's own words, the attributes a mesh
+// must carry and the layer's pipeline state.
+platform::Material moby_material(std::string shader, platform::ImageHandle image, Handle<StorageBuffer> fog,
+                                 std::span<const Handle<StorageBuffer>> buffers, std::optional<uint32_t> slot,
+                                 bool class_flag, std::vector<uint32_t> required, DrawLayer layer) {
     platform::Material m;
-    m.shader = "moby";
-    m.textures = {{0, texture}};
+    m.shader = std::move(shader);
+    m.textures = {{0, image}};
     m.storage_buffers = {{kMobyFogBinding, fog}};
     for (uint32_t k = 0; k < buffers.size(); ++k) m.storage_buffers.push_back({kMobyFogBinding + 1 + k, buffers[k]});
-    m.uniform_blocks = {{kMobyMaterialBlock, material_block(slot, false)}};
-    m.required_attributes = {kMobySkinAttribute, kMobyVidAttribute};
+    m.uniform_blocks = {{kMobyMaterialBlock, material_block(slot, class_flag)}};
+    m.required_attributes = std::move(required);
     apply_moby_layer(layer, m);
     return m;
 }
 
+}  // namespace
+
+platform::Material MobyMaterial::as_material() const {
+    return moby_material("moby", texture, fog, buffers, slot, false, {kMobySkinAttribute, kMobyVidAttribute}, layer);
+}
+
 platform::Material MobyMetalMaterial::as_material() const {
-    platform::Material m;
-    m.shader = "moby_metal";
-    m.textures = {{0, env_map}};
-    m.storage_buffers = {{kMobyFogBinding, fog}};
-    for (uint32_t k = 0; k < buffers.size(); ++k) m.storage_buffers.push_back({kMobyFogBinding + 1 + k, buffers[k]});
-    m.uniform_blocks = {{kMobyMaterialBlock, material_block(slot, class_flag)}};
-    m.required_attributes = {kMobySkinAttribute};
-    apply_moby_layer(layer, m);
-    return m;
+    return moby_material("moby_metal", env_map, fog, buffers, slot, class_flag, {kMobySkinAttribute}, layer);
 }
 
 void apply_moby_layer(DrawLayer layer, platform::Material& m) {
@@ -253,7 +266,7 @@ std::vector<Entity> moby_material_for(MobyRenderCache& cache, MobySpawnAssets& a
                 }
                 name = fmt::format("{} tex {} {}", call.prefix, entry.texture, layer.debug());
             }
-            const Entity e = spawn_entity(a.commands, entry.mesh, call.transform, call.slot, call.hidden, std::move(name));
+            const Entity e = spawn_moby_entity(a.commands, entry.mesh, call.transform, call.slot, call.hidden, std::move(name));
             a.commands.insert(e, platform::MeshMaterial3d<MobyMaterial>{material});
             if (twin) a.commands.insert(e, *twin);
             if (moby_display_effect_layer(layer)) a.commands.insert(e, DisplayEffect{0});
@@ -270,11 +283,7 @@ std::vector<Entity> spawn_moby_metal_parts(MobyRenderCache& cache, MobySpawnAsse
     auto [parts_it, miss] = cache.metal_parts.try_emplace(class_id);
     if (miss) parts_it->second = build_moby_metal_mesh(moby_class_mesh_info(cls), cls.cls.metal_packets, a.meshes);
     const std::vector<MobyMetalMeshEntry> parts = parts_it->second.entries;
-    auto env_image = [&](int32_t code) -> const MobyImage& {
-        auto [it, absent] = cache.env_images.try_emplace(code);
-        if (absent) it->second = moby_env_map_image(data, code, a.images);
-        return it->second;
-    };
+    auto env_image = [&](int32_t code) -> const MobyImage& { return cached_env_map_image(cache, data, code, a.images); };
     std::vector<Entity> out;
     const bool split = gs_alpha_enabled();
     for (const MobyMetalMeshEntry& part : parts) {
@@ -295,12 +304,12 @@ std::vector<Entity> spawn_moby_metal_parts(MobyRenderCache& cache, MobySpawnAsse
             if (cache.effect) layer = moby_effect_layer(layer);
             MobyMetalMaterial m{base.image, cache.fog, cache.metal_buffers, layer, part.class_flag,
                                 cache.effect ? std::optional<uint32_t>(slot) : std::nullopt};
-            const Entity e = spawn_entity(
+            const Entity e = spawn_moby_entity(
                 a.commands, part.mesh, transform, slot, false,
                 fmt::format("{} class {} metal {} {}", prefix, class_id, part.slot_code, layer.debug()));
             if (moby_display_effect_layer(layer)) a.commands.insert(e, DisplayEffect{0});
             if (alternate) alternate->entities.push_back({e, layer});
-            a.commands.insert(e, platform::MeshMaterial3d<MobyMetalMaterial>{a.metal_materials.add(std::move(m))});
+            add_metal_material(a.commands, std::move(m), e);
             out.push_back(e);
         }
     }
@@ -330,14 +339,7 @@ MobySpawned spawn_moby_meshes(MobyRenderCache& cache, MobySpawnAssets& a, const 
     if (moby_metal_enabled()) out.metal = spawn_moby_metal_parts(cache, a, data, cls, slot, transform, prefix);
     const uint32_t glow = moby_class::glow_word(cls);
     if (glow != 0 && moby_glow_enabled()) {
-        const uint32_t word = (glow & 0xFFFFFF) | 0x1000000;
-        const Handle<StorageBuffer> lod = cache.moby_buffers[4];
-        a.commands.add([lod, slot, word](platform::World& world) {
-            uint8_t bytes[4];
-            std::memcpy(bytes, &word, 4);
-            if (auto* buffers = world.resource_mut<platform::StorageBuffers>())
-                write_buffer_bytes(*buffers, lod, slot, 12, bytes);
-        });
+        set_moby_glow(a.commands, cache.moby_buffers[4], slot, (glow & 0xFFFFFF) | 0x1000000);
     }
     return out;
 }

@@ -170,6 +170,16 @@ const MobyImage& moby_texture_image(MobyRenderCache& cache, int64_t texture,
 // missing map is an opaque magenta texel (with a warning).
 MobyImage moby_env_map_image(const MobyLevelData& data, int32_t slot_code, platform::Images& images);
 
+// The env map image of a slot code, made once per cache.
+const MobyImage& cached_env_map_image(MobyRenderCache& cache, const MobyLevelData& data, int32_t slot_code,
+                                      platform::Images& images);
+
+// A moby render entity without its material: the mesh, the transform, the
+// slot as mesh tag, no frustum culling (the LOD pass culls), visibility
+// inherited or hidden, and the name.
+platform::Entity spawn_moby_entity(platform::Commands& commands, platform::Handle<platform::Mesh> mesh,
+                                   const platform::Transform& transform, uint32_t slot, bool hidden, std::string name);
+
 // The materials and entities of each mesh entry, in entry and layer order.
 std::vector<platform::Entity> moby_material_for(MobyRenderCache& cache, MobySpawnAssets& assets,
                                                 std::span<const MobyMeshEntry> entries, const MobySpawnCall& call);

@@ -51,6 +51,45 @@ platform::Handle<platform::Mesh> store_mesh(Builder& b, bool textured, platform:
     return meshes.add(std::move(mesh));
 }
 
+// Adds a triangle of packet `d` to the builder `builder_of()` gives, unless
+// it names a vertex past the packet's: a corner already given in that
+// builder keeps its index, a new one is added by `add_vertex(b, vertex, i)`.
+template <class BuilderOf, class AddVertex>
+void add_triangle(const MobyPacket& p, size_t d, const formats::MobyTriangle& t, BuilderOf&& builder_of,
+                  AddVertex&& add_vertex) {
+    const std::array<uint32_t, 3> corner = {t.a, t.b, t.c};
+    if (std::any_of(corner.begin(), corner.end(), [&](uint32_t i) { return i >= p.vertices.size(); })) return;
+    Builder& b = builder_of();
+    ++b.triangles;
+    for (uint32_t i : corner) {
+        const uint64_t key = uint64_t{d} << 32 | i;
+        auto [at, fresh] = b.seen.try_emplace(key, static_cast<uint32_t>(b.positions.size()));
+        if (fresh) {
+            const MobyVertex& v = p.vertices[i];
+            b.positions.push_back({float(vertex_x(v)), float(vertex_y(v)), float(vertex_z(v))});
+            add_vertex(b, v, i);
+        }
+        b.indices.push_back(at->second);
+    }
+}
+
+// One entry per builder, in key order: its mesh stored, its triangle count
+// and the class flag set, the rest by `fill(entry, key, builder)`.
+template <class Entry, class Key, class Fill>
+std::vector<Entry> builder_entries(std::map<Key, Builder>& builders, bool textured, const MobyClassMeshInfo& info,
+                                   platform::Meshes& meshes, Fill&& fill) {
+    std::vector<Entry> out;
+    for (auto& [key, b] : builders) {
+        Entry e;
+        fill(e, key, b);
+        e.triangles = b.triangles;
+        e.class_flag = info.class_flag;
+        e.mesh = store_mesh(b, textured, meshes);
+        out.push_back(e);
+    }
+    return out;
+}
+
 // The metal words of a packet: the carried words of its metal header that are set.
 std::vector<uint32_t> metal_words(const MobyPacket& p) {
     std::vector<uint32_t> out;
@@ -115,18 +154,10 @@ MobyMeshBuild<MobyMeshEntry> build_moby_packet_mesh(const MobyClassMeshInfo& inf
                 if (t.texture >= 16 || info.textures[t.texture] == 255) continue;
                 texture = info.textures[t.texture];
             }
-            const std::array<uint32_t, 3> corner = {t.a, t.b, t.c};
-            if (std::any_of(corner.begin(), corner.end(), [&](uint32_t i) { return i >= p.vertices.size(); }))
-                continue;
-            Builder& b = builders[{texture, second}];
-            ++b.triangles;
-            for (uint32_t i : corner) {
-                const uint64_t key = uint64_t{d} << 32 | i;
-                auto [at, fresh] = b.seen.try_emplace(key, static_cast<uint32_t>(b.positions.size()));
-                if (fresh) {
-                    const MobyVertex& v = p.vertices[i];
+            add_triangle(
+                p, d, t, [&]() -> Builder& { return builders[{texture, second}]; },
+                [&](Builder& b, const MobyVertex& v, uint32_t i) {
                     const uint32_t colour = colours[d][i];
-                    b.positions.push_back({float(vertex_x(v)), float(vertex_y(v)), float(vertex_z(v))});
                     b.uvs.push_back({float(static_cast<int16_t>(v.st & 0xffff)) / 4096.0f,
                                      float(static_cast<int16_t>(v.st >> 16)) / 4096.0f});
                     const auto skin = moby_skin_words(v, rigid, second, colour);
@@ -141,23 +172,17 @@ MobyMeshBuild<MobyMeshEntry> build_moby_packet_mesh(const MobyClassMeshInfo& inf
                         b.alpha_min = std::min(b.alpha_min, alpha);
                         b.alpha_max = std::max(b.alpha_max, alpha);
                     }
-                }
-                b.indices.push_back(at->second);
-            }
+                });
         }
         base += static_cast<uint32_t>(p.vertices.size());
     }
-    for (auto& [key, b] : builders) {
-        MobyMeshEntry e;
-        e.texture = key.first;
-        e.second_kind = key.second;
-        e.triangles = b.triangles;
-        e.alpha_min = b.alpha_min;
-        e.alpha_max = b.alpha_max;
-        e.class_flag = info.class_flag;
-        e.mesh = store_mesh(b, true, meshes);
-        out.entries.push_back(e);
-    }
+    out.entries = builder_entries<MobyMeshEntry>(builders, true, info, meshes,
+                                                 [](MobyMeshEntry& e, const auto& key, const Builder& b) {
+                                                     e.texture = key.first;
+                                                     e.second_kind = key.second;
+                                                     e.alpha_min = b.alpha_min;
+                                                     e.alpha_max = b.alpha_max;
+                                                 });
     return out;
 }
 
@@ -182,34 +207,20 @@ MobyMeshBuild<MobyMetalMeshEntry> build_moby_metal_mesh(const MobyClassMeshInfo&
         for (const formats::MobyTriangle& t : p.triangles) {
             const auto code = static_cast<int32_t>(t.texture);
             if (code != -2 && code != -3) continue;
-            const std::array<uint32_t, 3> corner = {t.a, t.b, t.c};
-            if (std::any_of(corner.begin(), corner.end(), [&](uint32_t i) { return i >= p.vertices.size(); }))
-                continue;
-            Builder& b = builders[{code, reflects[d] && t.texture == reference}];
-            ++b.triangles;
-            for (uint32_t i : corner) {
-                const uint64_t key = uint64_t{d} << 32 | i;
-                auto [at, fresh] = b.seen.try_emplace(key, static_cast<uint32_t>(b.positions.size()));
-                if (fresh) {
-                    const MobyVertex& v = p.vertices[i];
-                    b.positions.push_back({float(vertex_x(v)), float(vertex_y(v)), float(vertex_z(v))});
+            add_triangle(
+                p, d, t, [&]() -> Builder& { return builders[{code, reflects[d] && t.texture == reference}]; },
+                [&](Builder& b, const MobyVertex& v, uint32_t) {
                     const auto skin = moby_skin_words(v, false, false, 0);
                     b.skin.insert(b.skin.end(), skin.begin(), skin.end());
                     out.max_joint = std::max(out.max_joint, vertex_max_joint(v));
-                }
-                b.indices.push_back(at->second);
-            }
+                });
         }
     }
-    for (auto& [key, b] : builders) {
-        MobyMetalMeshEntry e;
-        e.slot_code = key.first;
-        e.reflection = key.second;
-        e.triangles = b.triangles;
-        e.class_flag = info.class_flag;
-        e.mesh = store_mesh(b, false, meshes);
-        out.entries.push_back(e);
-    }
+    out.entries = builder_entries<MobyMetalMeshEntry>(builders, false, info, meshes,
+                                                      [](MobyMetalMeshEntry& e, const auto& key, const Builder&) {
+                                                          e.slot_code = key.first;
+                                                          e.reflection = key.second;
+                                                      });
     return out;
 }
 

@@ -282,22 +282,16 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
                 }
             }
             for (const MobyMetalMeshEntry& e : m.metal.entries) {
-                auto [img, miss] = state.cache.env_images.try_emplace(e.slot_code);
-                if (miss) img->second = moby_env_map_image(data, e.slot_code, spawn->images);
-                for (const DrawLayer& layer : moby_metal_layers(split, img->second.alpha)) {
+                const MobyImage img = cached_env_map_image(state.cache, data, e.slot_code, spawn->images);
+                for (const DrawLayer& layer : moby_metal_layers(split, img.alpha)) {
                     auto [mat, fresh] = metal_materials.try_emplace({e.slot_code, layer, e.class_flag});
                     if (fresh)
                         mat->second = spawn->metal_materials.add(MobyMetalMaterial{
-                            img->second.image, spawn->fog, state.cache.metal_buffers, layer, e.class_flag, std::nullopt});
-                    const platform::Entity ent = spawn->commands.spawn();
-                    spawn->commands.insert(ent, platform::Mesh3d{e.mesh});
+                            img.image, spawn->fog, state.cache.metal_buffers, layer, e.class_flag, std::nullopt});
+                    const platform::Entity ent = spawn_moby_entity(
+                        spawn->commands, e.mesh, transform, static_cast<uint32_t>(i), true,
+                        fmt::format("moby {} class {} metal {} {}", i, cls.class_id, e.slot_code, layer.debug()));
                     spawn->commands.insert(ent, platform::MeshMaterial3d<MobyMetalMaterial>{mat->second});
-                    spawn->commands.insert(ent, transform);
-                    spawn->commands.insert(ent, platform::MeshTag{static_cast<uint32_t>(i)});
-                    spawn->commands.insert(ent, platform::Visibility::Hidden);
-                    spawn->commands.insert(ent, platform::NoFrustumCulling{});
-                    spawn->commands.insert(ent, platform::Name{fmt::format("moby {} class {} metal {} {}", i,
-                                                                            cls.class_id, e.slot_code, layer.debug())});
                     slot.metal.push_back(ent);
                     ++stats.metal_entities;
                     ++stats.entities;

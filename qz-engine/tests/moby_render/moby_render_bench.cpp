@@ -55,6 +55,38 @@ void BM_MobyLodPass2000Slots(benchmark::State& st) {
 }
 BENCHMARK(BM_MobyLodPass2000Slots)->Unit(benchmark::kMicrosecond);
 
+// The same slots, each mirroring a game moby blending between two
+// sequences, with the point lights handed out.
+void BM_MobyLodPass2000LinkedSlots(benchmark::State& st) {
+    MobyOcclusion s = lod_slots(2000);
+    s.point_lit.assign(2000, 0);
+    std::vector<formats::MobyAnimState> anim(2000);
+    for (size_t i = 0; i < 2000; ++i) {
+        s.anim_links.push_back(i);
+        anim[i].current_sequence = 0;
+        anim[i].target_sequence = 1;
+        anim[i].phase = Ps2Float::from_host(0.5f);
+    }
+    const std::vector<std::vector<std::optional<MobySequenceSummary>>> sequences(
+        1, {MobySequenceSummary{2, 0, {0, 0, 0, 2}}, MobySequenceSummary{2, 0, {0, 0, 1, 3}}});
+    MobyLodCamera cam;
+    cam.right = {1, 0, 0};
+    cam.up = {0, 0, 1};
+    cam.forward = {0, 1, 0};
+    MobyLodFrame frame{cam, nullptr, {}, true};
+    frame.anim = anim;
+    frame.sequences = &sequences;
+    std::vector<uint8_t> bytes;
+    std::vector<MobyLodState> next;
+    std::vector<MobySlotLight> lights;
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(moby_lod_pass(s, frame, bytes, next, &lights));
+        benchmark::DoNotOptimize(bytes == s.lod_bytes);
+    }
+    st.SetItemsProcessed(st.iterations() * 2000);
+}
+BENCHMARK(BM_MobyLodPass2000LinkedSlots)->Unit(benchmark::kMicrosecond);
+
 struct RefreshRig {
     game::MobyArray table;
     gameplay::InstanceRefresh refresh;

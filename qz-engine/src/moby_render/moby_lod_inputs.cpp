@@ -1,0 +1,81 @@
+#include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace qz::engine {
+
+namespace {
+
+float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Stores the word when the record holds it; true when it changed.
+bool store_word(std::span<uint8_t> record, size_t at, uint32_t word) {
+    if (at > record.size() || record.size() - at < 4) return false;
+    uint32_t now = 0;
+    std::memcpy(&now, record.data() + at, 4);
+    if (now == word) return false;
+    std::memcpy(record.data() + at, &word, 4);
+    return true;
+}
+
+}  // namespace
+
+PointLightResult accumulate_point_light(std::span<const PointLight> lights, size_t count,
+                                        const std::array<float, 3>& centre, const std::array<float, 9>& axes) {
+    PointLightResult out;
+    for (size_t i = 0; i < std::min(count, lights.size()); ++i) {
+        const PointLight& l = lights[i];
+        const float v[3] = {l.position[0] - centre[0], l.position[1] - centre[1], l.position[2] - centre[2]};
+        const float d = std::sqrt(dot3(v, v));
+        if (!(d > 0.0f) || !(d < l.radius)) continue;
+        const float t = 1.0f - d / l.radius;
+        for (size_t k = 0; k < 3; ++k) {
+            out.direction[k] += dot3(v, &axes[3 * k]) / d * t;
+            out.colour[k] += l.colour[k] * t;
+        }
+        out.found = 1;
+    }
+    const float len = std::sqrt(dot3(out.direction.data(), out.direction.data()));
+    if (len > 0.0f)
+        for (float& c : out.direction) c /= len;
+    return out;
+}
+
+bool write_point_light(std::span<uint8_t> record, const PointLightResult& light) {
+    bool changed = false;
+    for (size_t k = 0; k < 3; ++k) {
+        changed |= store_word(record, 72 + 16 * k, light.found ? std::bit_cast<uint32_t>(light.direction[k]) : 0);
+        changed |= store_word(record, 144 + 4 * k, light.found ? std::bit_cast<uint32_t>(light.colour[k]) : 0);
+    }
+    if (record.size() >= 172) {
+        uint32_t back = 0;
+        std::memcpy(&back, record.data() + 168, 4);
+        if (back != 0) changed |= store_word(record, 168, 0);
+    }
+    return changed;
+}
+
+std::array<float, 4> moby_anim_sphere(std::span<const std::optional<std::array<float, 4>>> spheres,
+                                      const formats::MobyAnimState& state, const std::array<float, 4>& fallback) {
+    return moby_anim_sphere_of(
+        [&](uint8_t seq) { return seq < spheres.size() ? spheres[seq] : std::nullopt; }, state, fallback);
+}
+
+std::array<float, 9> lod_blend_params(const std::array<float, 3>& centre, float /*radius*/,
+                                      const std::array<float, 3>& camera, const std::array<float, 3>& right,
+                                      const std::array<float, 3>& up, const std::array<float, 9>& rows) {
+    float view[3] = {centre[0] - camera[0], centre[1] - camera[1], centre[2] - camera[2]};
+    const float len = std::sqrt(dot3(view, view));
+    if (len > 0.0f)
+        for (float& c : view) c /= len;
+    const float* basis[3] = {right.data(), up.data(), view};
+    std::array<float, 9> out{};
+    for (size_t v = 0; v < 3; ++v)
+        for (size_t k = 0; k < 3; ++k) out[3 * v + k] = dot3(basis[v], &rows[3 * k]);
+    return out;
+}
+
+}  // namespace qz::engine

@@ -1,0 +1,198 @@
+// One lit moby drawn on SDL's offscreen driver and llvmpipe: an application
+// with the display, the level switch, the game camera's fog and the moby
+// renderer, a level of one placed moby (a square lit by one directional
+// light and an ambient), and a world camera looking at it from near and
+// from far. Near, the main list shows in its baked grey, lit as the console
+// lights it; far, past the class's LOD distance, the low-detail list shows
+// in its own baked colour. Each run happens in a child process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "platform/src/camera.hpp"
+#include "platform/src/default_plugins.hpp"
+#include "platform/src/png_file.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/src/world/occlusion.hpp"
+#include "qz-engine/tests/support/moby_packets.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::platform;
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using formats::Ps2Float;
+using formats::Ps2Vec;
+
+constexpr std::array<uint8_t, 3> kBackground{20, 90, 160};
+
+Ps2Vec vec4(float x, float y, float z, float w) {
+    return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(w)};
+}
+
+// A square of side 8 in the game's x-z plane, centred on the moby, with
+// every vertex on joint 0, normal byte 0 and the baked colour `colour`.
+formats::MobyPacket square(uint32_t colour) {
+    formats::MobyPacket p;
+    const int16_t corners[4][2] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}};
+    for (uint16_t k = 0; k < 4; ++k) {
+        formats::MobyVertex v = moby_vertex_at(corners[k][0], corners[k][1]);
+        v.id = k;
+        p.vertices.push_back(v);
+        for (int b = 0; b < 4; ++b) p.rgba_multipliers.push_back(static_cast<uint8_t>(colour >> (8 * b)));
+    }
+    p.entry.transfer_count = 4;
+    p.triangles = {{0, 1, 2, formats::kMobyNoTexture}, {0, 2, 3, formats::kMobyNoTexture}};
+    return p;
+}
+
+// One class (LOD distance 10, sphere radius 6, main list grey, low list
+// red halved) placed once at the origin, draw distance 100, lit by light 0
+// along the vertices' normal with colour (0.5, 0.25, 0.125) and the ambient
+// (16, 16, 16).
+MobyLevelData one_moby() {
+    MobyLevelData d;
+    LevelLights lights;
+    for (auto& e : lights.normals.entries) e = {Ps2Float::from_host(1.0f), Ps2Float::from_host(0.0f)};
+    d.lights = lights;
+    formats::LevelMobyClass c;
+    c.class_id = 5;
+    c.entry.bytes.fill(255);
+    c.cls.header[14] = 10;
+    const float sphere[4] = {0, 0, 0, 6};
+    std::memcpy(&c.cls.header[48], sphere, sizeof sphere);
+    c.cls.packets0 = {square(0x80808080u)};
+    c.cls.packets1 = {square(0x80808040u)};
+    d.classes = {c};
+    formats::MobyInstanceRecord inst;
+    const uint32_t id = 5;
+    std::memcpy(&inst.bytes[moby_instance::kClassId], &id, 4);
+    const int16_t draw = 100;
+    std::memcpy(&inst.bytes[32], &draw, 2);
+    d.instances = {inst};
+    MobyLightRecord r;
+    r.class_index = 0;
+    formats::MobyLightMatrices m;
+    m.rows[0] = vec4(1, 0, 0, 0);
+    m.rows[3] = vec4(0.5f, 0.25f, 0.125f, 0);
+    m.rows[6] = vec4(-0.5f, -0.5f, 0, 1);
+    for (int k = 0; k < 4; ++k) m.rows[7][k] = Ps2Float::from_bits(k < 3 ? 16 : 128);
+    r.setup = m;
+    r.rotation = {vec4(1, 0, 0, 0), vec4(0, 1, 0, 0), vec4(0, 0, 1, 0)};
+    r.scale = Ps2Float::from_host(1024.0f);
+    d.light_records = {r};
+    d.class_count = 1;
+    d.instance_count = 1;
+    return d;
+}
+
+// Runs the application until the timed screenshot ends it, the camera
+// `distance` game units in front of the moby, looking at it.
+[[noreturn]] void run_moby_app(float distance) {
+    App app;
+    DefaultPluginsConfig config;
+    config.asset_folder = std::string(QZ_SOURCE_DIR) + "/assets";
+    app.add_plugin<DefaultPlugins>(config);
+    app.add_plugin<DisplayPlugin>();
+    app.add_plugin<DeterminismPlugin>();
+    app.add_plugin<LevelSwitchPlugin>();
+    app.add_plugin<GameCameraPlugin>(LevelFog{});
+    app.add_plugin<OcclusionPlugin>();
+    app.add_plugin<MobyRenderPlugin>();
+    LevelData level;
+    level.background = kBackground;
+    level.mobys = one_moby();
+    app.insert_resource(std::move(level));
+    app.insert_resource(ClearColor{kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f});
+    app.add_system(schedule::Startup, make_system("world_camera", [distance](World& w) {
+                       const Entity e = w.commands().spawn();
+                       w.commands().insert(e, Camera{});
+                       w.commands().insert(e, Camera3d{});
+                       Transform t;
+                       t.translation = {0, 0, distance};
+                       w.commands().insert(e, t);
+                       w.commands().insert(e, Projection::of(GameProjection{}));
+                   }));
+    add_timed_screenshot_and_diagnostics(app);
+    const int code = app.run();
+    std::fflush(nullptr);
+    std::_Exit(code == kWindowOpenFailed ? 1 : code);
+}
+
+struct MobyCapture : ::testing::Test {
+    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    fs::path dir = fresh_dir(std::string("moby-capture-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ScopedEnv clean{{"QZ_DUMP_FRAMES", std::nullopt},      {"QZ_CAPTURE_WINDOW", std::nullopt},
+                    {"QZ_ASPECT", "4:3"},                  {"QZ_RESOLUTION", "416p"},
+                    {"QZ_DETERMINISTIC", std::nullopt},    {"QZ_SETTINGS_FILE", "0"},
+                    {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_LEVEL", std::nullopt},
+                    {"QZ_MOBY_LOD", std::nullopt},         {"QZ_MOBY_METAL", std::nullopt},
+                    {"QZ_GS_ALPHA", std::nullopt},         {"QZ_NO_LIGHT", std::nullopt}};
+};
+
+struct Stats {
+    std::array<uint8_t, 3> centre{};
+    size_t background = 0, like_centre = 0, total = 0;
+};
+Stats stats_of(const PngPicture& p) {
+    Stats s;
+    const size_t mid = (size_t{p.height} / 2 * p.width + p.width / 2) * 3;
+    s.centre = {p.pixels[mid], p.pixels[mid + 1], p.pixels[mid + 2]};
+    for (size_t i = 0; i + 2 < p.pixels.size(); i += 3) {
+        const std::array<uint8_t, 3> px = {p.pixels[i], p.pixels[i + 1], p.pixels[i + 2]};
+        s.background += px == kBackground;
+        s.like_centre += px == s.centre;
+        ++s.total;
+    }
+    return s;
+}
+
+// Lit: floor(128 × light colour) + ambient = (80, 48, 32) on the console's
+// scale, times the baked byte / 128, times the grey texel. The square is 8
+// units wide: near it fills most of the frame, far a small part around the
+// middle. Everything else is the background: the square is drawn flat.
+
+TEST_F(MobyCapture, NearTheMainListLit) {
+    const fs::path file = dir / "near.png";
+    ScopedEnv env({{"QZ_SCREENSHOT_FRAME", "6"}, {"QZ_SCREENSHOT", file.string()}});
+    EXPECT_EXIT(run_moby_app(8.0f), ::testing::ExitedWithCode(0), "");
+    auto picture = read_png(file);
+    ASSERT_TRUE(picture.ok()) << picture.error().alternate();
+    const Stats s = stats_of(*picture);
+    EXPECT_EQ(s.centre, (std::array<uint8_t, 3>{80, 48, 32}));
+    EXPECT_GE(s.like_centre, 100000u);
+    EXPECT_LE(s.like_centre, 200000u);
+    EXPECT_EQ(s.background + s.like_centre, s.total);
+}
+
+TEST_F(MobyCapture, FarTheLowList) {
+    const fs::path file = dir / "far.png";
+    ScopedEnv env({{"QZ_SCREENSHOT_FRAME", "6"}, {"QZ_SCREENSHOT", file.string()}});
+    EXPECT_EXIT(run_moby_app(40.0f), ::testing::ExitedWithCode(0), "");
+    auto picture = read_png(file);
+    ASSERT_TRUE(picture.ok()) << picture.error().alternate();
+    const Stats s = stats_of(*picture);
+    // The low list's red byte is 0x40: half the red of the main list.
+    EXPECT_EQ(s.centre, (std::array<uint8_t, 3>{40, 48, 32}));
+    EXPECT_GE(s.like_centre, 2000u);
+    EXPECT_LE(s.like_centre, 20000u);
+    EXPECT_EQ(s.background + s.like_centre, s.total);
+}
+
+}  // namespace
+}  // namespace qz::engine
