@@ -1094,14 +1094,6 @@ TEST(HeroJumpLogic, TheDoubleJumpAndTheFallTimeout) {
     }
 }
 
-// A press of `mask` `age` frames back (0 = this frame) in the pad's ring.
-void press(PadState& pad, uint32_t mask, int age) {
-    pad.frames_seen = 30;
-    pad.ring_pos = 5;
-    const int slot = ((pad.ring_pos - 1 - age) % pad::kHistory + pad::kHistory) % pad::kHistory;
-    pad.pressed_history[static_cast<size_t>(slot)] |= mask;
-}
-
 TEST(HeroJumpLogic, TheWallJumpTakesACrossPressedSinceTheJumpBegan) {
     struct Case {
         const char* what;
@@ -1132,7 +1124,7 @@ TEST(HeroJumpLogic, TheWallJumpTakesACrossPressedSinceTheJumpBegan) {
         h.state_frames = c.frames;
         h.jump_landed_frames = c.landed;
         h.wall_jump_window = c.window;
-        press(a.pad, pad::kCross, c.age);
+        press_in_history(a.pad, pad::kCross, c.age);
         EXPECT_EQ(hero_wall_jump_check(h, a.args()), c.jumps);
         EXPECT_EQ(h.state, c.jumps ? 17u : c.state);
     }
@@ -1177,7 +1169,7 @@ TEST(HeroJumpLogic, ThePackLongJumpAtTheTakeOff) {
         h.pack_busy = c.busy;
         h.crouch_countdown = c.crouch;
         h.forward_speed = f(c.forward);
-        press(a.pad, pad::kR1, c.age);
+        press_in_history(a.pad, pad::kR1, c.age);
         hero_pack_long_jump(h, a.args());
         EXPECT_EQ(h.state, c.after);
     }
