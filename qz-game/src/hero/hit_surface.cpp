@@ -109,7 +109,7 @@ bool hero_hit_reaction(HeroRecord& hero, const HeroFrameArgs& args) {
     }
     if (hero.active_body == 2) {
         // The damage in whole points, read as an IEEE float: a NaN is no
-        // damage, an infinity the largest count.
+        // damage, a value past the int32 range counts as that end.
         const int32_t points = saturating_cast<int32_t>(hit.damage.to_host());
         hero.giant_energy = std::max(saturating_sub(hero.giant_energy, points), 0);
     }

@@ -37,10 +37,7 @@ struct Attack {
         hero.attack_button_mask = kSquare;
     }
     // A press of the mask `age` frames back (0 = this frame).
-    void press(uint32_t mask, int age) {
-        const int slot = ((pad.ring_pos - 1 - age) % pad::kHistory + pad::kHistory) % pad::kHistory;
-        pad.pressed_history[static_cast<size_t>(slot)] |= mask;
-    }
+    void press(uint32_t mask, int age) { press_in_history(pad, mask, age); }
     HeroFrameArgs args() { return {&ctx, &anim, &seed, nullptr}; }
 };
 

@@ -19,13 +19,6 @@ uint32_t seed_for_field(uint32_t field) {
         if (rand_field15(rand_step(s)) == field) return s;
 }
 
-// Pad history: `frames` frames with `mask` pressed `age` frames ago.
-void press_in_history(PadState& pad, uint32_t mask, int32_t age) {
-    pad.frames_seen = 30;
-    const int32_t slot = ((pad.ring_pos - 1 - age) % 30 + 30) % 30;
-    pad.pressed_history[static_cast<size_t>(slot)] |= mask;
-}
-
 TEST(HeroIdleEnter, DrawsTheLookTimerAndStartsTheIdleSequence) {
     struct Case {
         int32_t health;

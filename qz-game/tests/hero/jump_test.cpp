@@ -1094,6 +1094,117 @@ TEST(HeroJumpLogic, TheDoubleJumpAndTheFallTimeout) {
     }
 }
 
+TEST(HeroJumpLogic, TheWallJumpTakesACrossPressedSinceTheJumpBegan) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames, landed, age;
+        uint8_t window;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"pressed now", 7, 10, 0, 0, 6, true},
+        {"pressed 6 frames back", 7, 10, 0, 6, 6, true},
+        {"pressed 7 frames back", 7, 10, 0, 7, 6, false},
+        {"pressed before the jump began", 7, 3, 0, 3, 6, false},
+        {"pressed just after it began", 7, 3, 0, 2, 6, true},
+        {"from a running jump", 9, 10, 0, 0, 6, true},
+        {"no wall in reach", 7, 10, 0, 0, 0, false},
+        {"landed", 7, 10, 1, 0, 6, false},
+        {"a wall jump before its 26th frame", 17, 25, 0, 0, 7, false},
+        {"a wall jump from its 26th frame", 17, 26, 0, 0, 7, true},
+        {"not from a double jump", 14, 20, 0, 0, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = c.state;
+        h.state_kind = hero_kind::kJump;
+        h.state_frames = c.frames;
+        h.jump_landed_frames = c.landed;
+        h.wall_jump_window = c.window;
+        press_in_history(a.pad, pad::kCross, c.age);
+        EXPECT_EQ(hero_wall_jump_check(h, a.args()), c.jumps);
+        EXPECT_EQ(h.state, c.jumps ? 17u : c.state);
+    }
+}
+
+TEST(HeroJumpLogic, ThePackLongJumpAtTheTakeOff) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t frames;
+        uint32_t pack_item;
+        uint8_t glide;
+        uint16_t busy;
+        int32_t crouch;
+        float forward;
+        int age;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"the Rozu-Rore", 7, 6, 2, 1, 0, 0, 0.05f, 0, 10},
+        {"the Rozu-Rore, R1 the frame before", 7, 6, 2, 1, 0, 0, 0.05f, 1, 10},
+        {"R1 two frames back", 7, 6, 2, 1, 0, 0, 0.05f, 2, 7},
+        {"past the take-off", 7, 7, 2, 1, 0, 0, 0.05f, 0, 7},
+        {"too slow", 7, 6, 2, 1, 0, 0, 0.015f, 0, 7},
+        {"just fast enough", 7, 6, 2, 1, 0, 0, 0.0150000006f, 0, 10},
+        {"the Rozu-Rore without its glide", 7, 6, 2, 0, 0, 0, 0.05f, 0, 7},
+        {"the Radiveza-Vava", 9, 6, 3, 0, 0, 0, 0.05f, 0, 16},
+        {"the Radiveza-Vava out of a crouch", 9, 6, 3, 0, 0, 2, 0.05f, 0, 9},
+        {"the Radiveza-Vava busy", 9, 6, 3, 0, 1, 0, 0.05f, 0, 9},
+        {"not from a double jump", 14, 6, 2, 1, 0, 0, 0.05f, 0, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = c.state;
+        h.state_kind = hero_kind::kJump;
+        h.state_frames = c.frames;
+        h.pack_channel_state = 2;
+        h.pack_item = c.pack_item;
+        h.glide_enabled = c.glide;
+        h.pack_busy = c.busy;
+        h.crouch_countdown = c.crouch;
+        h.forward_speed = f(c.forward);
+        press_in_history(a.pad, pad::kR1, c.age);
+        hero_pack_long_jump(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+    }
+}
+
+TEST(HeroJumpLogic, TheRejumpAtTheLandingRunsOnWhenFastAndAhead) {
+    struct Case {
+        const char* what;
+        float target, along, yaw, heading;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"fast and ahead", 0.82000005f, 0.081f, 0.0f, 0.0f, 9},
+        {"the stick below 0.82000005", 0.82f, 0.081f, 0.0f, 0.0f, 7},
+        {"moving at 0.080749996", 0.9f, 0.080749996f, 0.0f, 0.0f, 7},
+        {"turned 60 degrees", 0.9f, 0.081f, 0.0f, 1.0471976f, 7},
+        {"turned a little less the other way", 0.9f, 0.081f, 0.0f, -1.04f, 9},
+        {"ahead across the wrap", 0.9f, 0.081f, 3.0f, -3.0f, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        HeroRecord& h = a.hero;
+        h.state = 7;
+        h.state_kind = hero_kind::kJump;
+        h.target_speed = f(c.target);
+        h.along_speed_xy = f(c.along);
+        h.rotation.z = f(c.yaw);
+        h.target_heading = f(c.heading);
+        hero_jump_rejump(h, a.args());
+        EXPECT_EQ(h.state, c.after);
+        EXPECT_EQ(h.state_frames, 0);
+    }
+}
+
 TEST(HeroThrusterJumpHits, TheKnockHoldsTheTablesByReference) {
     HeroRig rig;
     HeroRecord& h = rig.hero;

@@ -267,6 +267,12 @@ void digest_fields(Digest& d, const HeroRig& rig) {
     d.add(rig.hero, rig.seed, rig.mobys.records[0].position, rig.mobys.records[1].position, rig.anim.state);
 }
 
+void press_in_history(PadState& pad, uint32_t mask, int32_t age) {
+    pad.frames_seen = 30;
+    const int32_t slot = ((pad.ring_pos - 1 - age) % pad::kHistory + pad::kHistory) % pad::kHistory;
+    pad.pressed_history[static_cast<size_t>(slot)] |= mask;
+}
+
 PadFrame pad_stick(float x, float y, uint32_t buttons) {
     return pad_frame_press(pad_frame_with_left_stick(PadFrame{}, x, y), buttons);
 }

@@ -207,6 +207,10 @@ void digest_fields(Digest& d, const HeroRig& rig);
 // Pad frames: the left stick and buttons.
 PadFrame pad_stick(float x, float y, uint32_t buttons = 0);
 
+// A full pad history (30 frames seen) with `mask` among the presses of the
+// entry `age` frames back (0 = the newest).
+void press_in_history(PadState& pad, uint32_t mask, int32_t age);
+
 // Keeps every effect request handed to it, in order.
 struct RecordingEffectConsumer final : EffectRequestConsumer {
     std::vector<EffectRequest> requests;
