@@ -95,6 +95,37 @@ void apply_game_write(game::StartState& s, const game::ProgressChange& w) {
     }
 }
 
+void refresh_progress_snapshot(game::GameState& g, const game::StartState& s) {
+    g.owned_items.assign(s.obtained_items.begin(), s.obtained_items.end());
+    g.level_bytes.assign(s.progress_bytes.begin(), s.progress_bytes.end());
+    g.gold_weapon_flags.assign(s.gold_weapon_flags.begin(), s.gold_weapon_flags.end());
+    int32_t collected = 0;
+    g.gold_bolt_flags.clear();
+    g.level_flags16.clear();
+    for (const game::LevelProgress& level : s.levels) {
+        for (uint8_t f : level.gold_bolts) collected += f != 0 ? 1 : 0;
+        g.gold_bolt_flags.push_back(level.gold_bolts);
+        g.level_flags16.push_back(level.flags_3008);
+    }
+    g.gold_bolt_count = collected;
+    g.interaction_values.clear();
+    for (const auto& record : s.interaction_records) g.interaction_values.push_back(record[0]);
+    g.planet_flags.assign(s.planet_flags.begin(), s.planet_flags.end());
+}
+
+void exchange_before_tick(const StartState& start, game::Play& play) {
+    const game::StartState& s = start.progress;
+    play.tick.hero.item_counts = s.ammo;
+    play.tick.hero.owned_items = s.owned_items;
+    refresh_progress_snapshot(play.game, s);
+}
+
+bool exchange_after_tick(StartState& start, const game::Play& play) {
+    if (start.progress.ammo == play.tick.hero.item_counts) return false;
+    start.progress.ammo = play.tick.hero.item_counts;
+    return true;
+}
+
 ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game::GameState& game, uint64_t tick,
                                      const ItemTableSource& source) {
     const std::vector<game::ProgressChange> writes = std::exchange(game.change_log, {});
@@ -149,8 +180,15 @@ void GameplayTickSteps::respawn(platform::World& w, Play& play) {
     rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
 }
 
+void GameplayTickSteps::progress_before(platform::World& w, Play& play) {
+    stand_in_.progress_before(w, play);
+    if (const StartState* start = w.resource<StartState>()) exchange_before_tick(*start, play.game);
+}
+
 void GameplayTickSteps::progress_after(platform::World& w, Play& play) {
     stand_in_.progress_after(w, play);
+    if (StartState* start = w.resource_bypass_change<StartState>(); start && exchange_after_tick(*start, play.game))
+        w.resource_mut<StartState>();
     if (play.game.tick.cheat_event.kind == kNoCheat) {
         play.game.tick.cheat_event = game::CheatEvent{};
         return;

@@ -27,6 +27,19 @@ struct ItemTableSource {
     uint32_t start_level = 0;
 };
 
+// The game state's mirrors of the progress record, rewritten from it: the
+// acquired items, the 128 progress bytes, the gold-item flags, the gold-bolt
+// count and flags, the per-level 16-byte blocks, the talk values and the
+// planet flags.
+void refresh_progress_snapshot(game::GameState& game, const game::StartState& state);
+
+// Before the tick: the hero takes the per-item counts and the owned items of
+// the start state, and the game state's mirrors are refreshed.
+void exchange_before_tick(const StartState& start, game::Play& play);
+// After the tick: the hero's per-item counts go back to the start state when
+// they differ; true when they did.
+bool exchange_after_tick(StartState& start, const game::Play& play);
+
 // Drains the game state's queued writes: applies them in queue order, then
 // logs each ("interact: tick {}: game write {}") and serves the item gifts;
 // then copies the game state's bolt count when it differs.
@@ -43,15 +56,16 @@ ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game
 // cheat index of 12 or more with a start state stops the program.
 std::string serve_cheat_toggle(StartState* start, game::Play& play);
 
-// The tick's steps with the progress writes, the cheat toggle and the
-// respawn built; the steps not built yet are the stand-in's.
+// The tick's steps with the progress exchange before and after the tick
+// (its item counts, owned items and mirrors), the progress writes, the cheat
+// toggle and the respawn built; the steps not built yet are the stand-in's.
 class GameplayTickSteps final : public TickSteps {
 public:
     explicit GameplayTickSteps(ItemTableSource source) : source_(std::move(source)) {}
     // The respawn of the R key (respawn.hpp); the tick keeps its counter.
     void respawn(platform::World& w, Play& play) override;
     void death_reload(platform::World& w, Play& play) override { stand_in_.death_reload(w, play); }
-    void progress_before(platform::World& w, Play& play) override { stand_in_.progress_before(w, play); }
+    void progress_before(platform::World& w, Play& play) override;
     void progress_after(platform::World& w, Play& play) override;
     void help_and_voice(platform::World& w, Play& play) override { stand_in_.help_and_voice(w, play); }
     void help_log_to_start_state(platform::World& w, Play& play) override {

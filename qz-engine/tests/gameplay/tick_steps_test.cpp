@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -295,6 +296,49 @@ TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
     EXPECT_EQ(digest, want);
 }
 
+TEST(ProgressExchange, TheHeroAndTheMirrorsTakeTheStartStateAndTheCountsComeBack) {
+    const fs::path root = item_folder("exchange");
+    StartProgress start;
+    game::StartState& s = start.state.progress;
+    s.ammo[3] = 7;
+    s.owned_items[3] = 1;
+    s.obtained_items[4] = 1;
+    s.progress_bytes[9] = 4;
+    s.gold_weapon_flags[39] = 1;
+    s.levels[2].gold_bolts = {1, 0, 1, 0};
+    s.levels[5].flags_3008[15] = 6;
+    s.interaction_records[120][0] = 11;
+    s.planet_flags[19] = 1;
+    auto run = [&] {
+        StepsRig rig(root, start);
+        std::vector<std::string> digest;
+        rig.script = [&digest](game::Play& p) {
+            const game::GameState& g = p.game;
+            digest.push_back(fmt::format(
+                "tick {} hero ammo3 {} owned3 {} | owned4 {} byte9 {} gold39 {} bolts {} level2 {} flags5 {} talk {} "
+                "planet19 {}",
+                p.tick.frame, p.tick.hero.item_counts[3], p.tick.hero.owned_items[3], g.owned_items.at(4),
+                g.level_bytes.at(9), g.gold_weapon_flags.at(39), g.gold_bolt_count, fmt::join(g.gold_bolt_flags.at(2), ""),
+                g.level_flags16.at(5)[15], g.interaction_values.at(120), g.planet_flags.at(19)));
+            if (p.tick.frame == 2) p.tick.hero.item_counts[3] -= 1;  // a shot
+            p.game.level_bytes[9] = 0;  // the mirror is refreshed before the next tick
+        };
+        for (int i = 0; i < 5; ++i) rig.frame();
+        digest.push_back(fmt::format("ammo3 {}", rig.world().res<StartState>().progress.ammo[3]));
+        return digest;
+    };
+    const std::vector<std::string> digest = run();
+    EXPECT_EQ(digest, run());
+    const std::vector<std::string> want = {
+        "tick 0 hero ammo3 7 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "tick 1 hero ammo3 7 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "tick 2 hero ammo3 7 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "tick 3 hero ammo3 6 owned3 1 | owned4 1 byte9 4 gold39 1 bolts 2 level2 1010 flags5 6 talk 11 planet19 1",
+        "ammo3 6",
+    };
+    EXPECT_EQ(digest, want);
+}
+
 TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
     const fs::path root = item_folder("respawn");
     auto built = try_build_start_state(root, 1);
@@ -336,11 +380,12 @@ TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
     EXPECT_EQ(digest, run());
     const std::vector<std::string> want = {
         "",
-        "tick 0 row x 0 other x 0 health 4 ammo11 0",  // the hand-made hero
+        // The hand-made hero; the exchange before each tick hands it the counts.
+        "tick 0 row x 0 other x 0 health 4 ammo11 33",
         "",
-        "tick 1 row x 1 other x 1 health 1 ammo11 0",
+        "tick 1 row x 1 other x 1 health 1 ammo11 33",
         "",
-        "tick 2 row x 3 other x 2 health 8 ammo11 33",  // the saved row; the start state's values
+        "tick 2 row x 3 other x 2 health 8 ammo11 33",  // the saved row; the start state's hit points
         "gameplay: respawned at the uid-0 moby (R)\n",
         "tick 3 row x 4 other x 4 health 1 ammo11 33",
         "",
