@@ -109,6 +109,9 @@ struct Play {
 
     // Working data of the tick, the death reload and the respawn.
     uint8_t checkpoint = 0;
+    // What this visit adds to the level's saved progress; the death reload's
+    // table build applies it.
+    game::VisitProgress visit;
     std::vector<uint64_t> static_tracker;  // the static mobys whose instance records were written
     InstanceRefresh refresh;               // the instance records refreshed after each tick
     std::vector<InstanceBinding> instance_bindings;

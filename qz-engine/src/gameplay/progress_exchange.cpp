@@ -180,6 +180,15 @@ void GameplayTickSteps::respawn(platform::World& w, Play& play) {
     rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
 }
 
+void GameplayTickSteps::death_reload(platform::World& w, Play& play) {
+    const DeathReloadLines lines = gameplay::death_reload(w, play);
+    print_lines(lines.out);
+    if (!lines.err.empty()) {
+        std::fputs(lines.err.c_str(), stderr);
+        std::fflush(stderr);
+    }
+}
+
 void GameplayTickSteps::progress_before(platform::World& w, Play& play) {
     stand_in_.progress_before(w, play);
     if (const StartState* start = w.resource<StartState>()) exchange_before_tick(*start, play.game);

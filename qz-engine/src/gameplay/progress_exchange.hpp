@@ -58,13 +58,13 @@ std::string serve_cheat_toggle(StartState* start, game::Play& play);
 
 // The tick's steps with the progress exchange before and after the tick
 // (its item counts, owned items and mirrors), the progress writes, the cheat
-// toggle and the respawn built; the steps not built yet are the stand-in's.
+// toggle, the respawn and the death reload built; the steps not built yet are the stand-in's.
 class GameplayTickSteps final : public TickSteps {
 public:
     explicit GameplayTickSteps(ItemTableSource source) : source_(std::move(source)) {}
     // The respawn of the R key (respawn.hpp); the tick keeps its counter.
     void respawn(platform::World& w, Play& play) override;
-    void death_reload(platform::World& w, Play& play) override { stand_in_.death_reload(w, play); }
+    void death_reload(platform::World& w, Play& play) override;
     void progress_before(platform::World& w, Play& play) override;
     void progress_after(platform::World& w, Play& play) override;
     void help_and_voice(platform::World& w, Play& play) override { stand_in_.help_and_voice(w, play); }

@@ -4,7 +4,14 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
 #include "core/src/fatal.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
@@ -15,7 +22,102 @@ namespace {
 constexpr uint32_t kHeroSeed = 1234;
 constexpr int32_t kFirstWeapon = 10;
 
+formats::Ps2Float zero_exponent_as_zero(formats::Ps2Float f) {
+    return f.exponent() == 0 ? formats::Ps2Float::from_bits(f.bits & 0x80000000u) : f;
+}
+
+// The hero at the restart point: position and rotation (fourth components
+// 0) and the rotation rows from the angles, then written into its moby row.
+void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
+    game::HeroRecord& hero = tick.hero;
+    std::array<formats::Ps2Float, 3> p{}, r{};
+    for (size_t i = 0; i < 3; ++i) {
+        p[i] = zero_exponent_as_zero(at.position[i]);
+        r[i] = zero_exponent_as_zero(at.rotation[i]);
+    }
+    const formats::Ps2Mat34 rows = formats::euler_to_matrix(r[0], r[1], r[2]);
+    for (size_t i = 0; i < 3; ++i) hero.rotation_matrix[i] = rows[i];
+    hero.position = formats::Ps2Vec{p[0], p[1], p[2], {}};
+    hero.rotation = formats::Ps2Vec{r[0], r[1], r[2], {}};
+    game::hero_sync_moby(hero, tick.mobys[tick.hero_row]);
+}
+
+// The created instances of a table, from its instance map.
+std::set<uint64_t> created_instances(const std::vector<std::optional<uint64_t>>& map) {
+    std::set<uint64_t> out;
+    for (uint64_t i = 0; i < map.size(); ++i)
+        if (map[i]) out.insert(i);
+    return out;
+}
+
+// Steps of the reload that replace the moby table; on failure the old table stays.
+void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines) {
+    auto templates = play.class_templates ? std::make_shared<game::ClassTemplateTable>(*play.class_templates)
+                                          : std::make_shared<game::ClassTemplateTable>();
+    const std::optional<uint64_t> adopt =
+        play.adopted.present != 0 ? std::optional<uint64_t>(play.adopted.instance) : std::nullopt;
+    auto built = game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
+                                        std::nullopt, play.level, &play.visit, std::nullopt);
+    if (!built.ok()) {
+        lines.err += fmt::format("gameplay: death reload: moby table not rebuilt ({}): the old table stays\n",
+                                 built.error().alternate());
+        return;
+    }
+    // The hero's instance: the one whose row the hero holds.
+    std::optional<uint64_t> hero_instance;
+    for (uint64_t i = 0; i < play.instance_map.size() && !hero_instance; ++i)
+        if (play.instance_map[i] == play.hero_moby) hero_instance = i;
+    const std::optional<uint64_t> row = hero_instance && *hero_instance < built->instance_map.size()
+                                            ? built->instance_map[*hero_instance]
+                                            : std::nullopt;
+    if (!row) {
+        lines.err += "gameplay: death reload: Brannik's instance not created: the old table stays\n";
+        return;
+    }
+    const std::set<uint64_t> before = created_instances(play.instance_map);
+    const std::set<uint64_t> after = created_instances(built->instance_map);
+    uint64_t gone = 0, back = 0;
+    MobyOcclusion* store = w.resource_bypass_change<MobyOcclusion>();
+    static const std::array<float, 9> kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (uint64_t i : before) {
+        if (after.count(i) != 0) continue;
+        ++gone;
+        if (store && i < store->slots.size()) store->write_moby_instance(i, {0, 0, 0}, kIdentity, 1.0f, nullptr, 1);
+    }
+    for (uint64_t i : after) back += before.count(i) == 0 ? 1 : 0;
+
+    play.game.tick.mobys = std::move(built->table);
+    play.hero_moby = *row;
+    play.game.tick.hero_row = *row;
+    play.saved_hero_moby = play.game.tick.mobys[*row];
+    play.adopted.present = adopt && built->adopted ? 1 : 0;
+    if (play.adopted.present != 0) play.adopted.moby = built->adopted_index;
+    play.instance_map = std::move(built->instance_map);
+    play.class_templates = std::move(templates);
+    lines.out += fmt::format("gameplay: death reload: {} static mobys ({} gone this visit, {} back)\n",
+                             play.game.tick.mobys.first_dynamic, gone, back);
+}
+
 }  // namespace
+
+DeathReloadLines death_reload(platform::World& w, Play& play) {
+    DeathReloadLines lines;
+    const bool checkpoint = play.game.game.restart_record.set == 1;
+    w.resource_mut<MobyOcclusion>();  // marked changed when present
+    if (const LevelData* level = w.resource<LevelData>()) rebuild_moby_table(w, play, *level, lines);
+    // Without a restart point this visit's deaths since the level began count again.
+    if (checkpoint)
+        play.visit.killed_this_visit = play.visit.never_again;
+    else
+        play.visit.killed_this_visit.clear();
+    rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
+    play.game.tick.frame += 1;
+    lines.out += "gameplay: death reload: 0 run by the load pass\n";
+    if (HudFeed* hud = w.resource_mut<HudFeed>()) hud->reloads += 1;
+    lines.out += fmt::format("gameplay: death reload done: respawned at {}\n",
+                             checkpoint ? "the checkpoint" : "the uid-0 moby");
+    return lines;
+}
 
 void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* status) {
     game::TickState& old = play.game.tick;
@@ -40,6 +142,7 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
         if (s.weapon_words[0] == 0) s.weapon_words[0] = kFirstWeapon;
         s.weapon_words[2] = 0;
     }
+    if (play.game.game.restart_record.set == 1) place_at_checkpoint(fresh, play.game.game.restart_record);
     old = std::move(fresh);
     play.game.game.hero_snapshot_cache.reset();
     play.anim_override.reset();

@@ -1,7 +1,12 @@
 // The respawn: the hero's tick state made anew inside the running level from
-// what level start kept, with every other moby row left as it is.
+// what level start kept, with every other moby row left as it is; and the
+// death reload, which first builds the level's moby table again with this
+// visit's deaths applied.
 #pragma once
 
+#include <string>
+
+#include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/start_state.hpp"
 
@@ -14,5 +19,14 @@ namespace qz::engine::gameplay {
 // health, items and ammunition come from the start state. The hero snapshot,
 // the animation override and the frozen-message latch are cleared.
 void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* status);
+
+// The moby table built again from the level's placed instances and the
+// visit; the instances gone and come back; the hero respawned on it. After it
+// the tick counter is 1. Returns the lines for standard output and standard
+// error.
+struct DeathReloadLines {
+    std::string out, err;
+};
+DeathReloadLines death_reload(platform::World& w, Play& play);
 
 }  // namespace qz::engine::gameplay

@@ -21,6 +21,9 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::engine::gameplay {
@@ -392,6 +395,107 @@ TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
         "status hp 1 hand 0 scale 0.5 latch 0 weapon words 10 0",
     };
     EXPECT_EQ(digest, want);
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
+
+namespace qz::engine::gameplay {
+namespace {
+
+// A play state over the synthetic level's placed mobys (the hero is instance
+// 0; instance 5 stays away once spawn id 5 was killed).
+struct ReloadLevel {
+    LevelData level;
+    Play play;
+};
+ReloadLevel reload_level() {
+    test_support::SyntheticLevelSpec spec;
+    spec.placed_mobys = test_support::placed_mobys_with_hero();
+    spec.pvar_blocks = test_support::placed_moby_blocks();
+    const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / "reload";
+    test_support::write_first_game_folder(root, {{1, spec}});
+    auto loaded = load_level_now(root, 1);
+    EXPECT_TRUE(loaded.ok()) << loaded.error().alternate();
+    ReloadLevel out{std::move(loaded).value(), Play{}};
+    auto table = moby_table_from_level(out.level, nullptr, nullptr, 1);
+    EXPECT_TRUE(table.ok()) << table.error().alternate();
+    Play& play = out.play;
+    play.level = 1;
+    play.collision = std::make_shared<const game::CollisionWorld>();
+    play.class_templates = table->templates;
+    play.instance_map = table->instance_map;
+    play.hero_moby = table->instance_map.at(0).value();
+    play.game.tick.mobys = std::move(table->table);
+    play.game.tick.hero_row = play.hero_moby;
+    play.saved_hero_moby = play.game.tick.mobys[play.hero_moby];
+    play.game.tick.frame = 57;
+    return out;
+}
+
+TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
+    ReloadLevel r = reload_level();
+    World w;
+    w.insert_resource(std::move(r.level));
+    w.insert_resource(HudFeed{});
+    Play& play = r.play;
+    ASSERT_TRUE(play.instance_map.at(5).has_value());
+    const uint64_t statics = play.game.tick.mobys.first_dynamic;
+
+    play.visit.killed_ever.insert({1, 5});
+    play.visit.killed_this_visit[5] = 1;
+    const DeathReloadLines first = death_reload(w, play);
+    EXPECT_EQ(first.out, fmt::format("gameplay: death reload: {} static mobys (1 gone this visit, 0 back)\n"
+                                     "gameplay: death reload: 0 run by the load pass\n"
+                                     "gameplay: death reload done: respawned at the uid-0 moby\n",
+                                     play.game.tick.mobys.first_dynamic));
+    EXPECT_EQ(first.err, "");
+    EXPECT_LT(play.game.tick.mobys.first_dynamic, statics);
+    EXPECT_FALSE(play.instance_map.at(5).has_value());
+    EXPECT_EQ(play.game.tick.frame, 1u) << "the tick counter after a reload";
+    EXPECT_EQ(play.instance_map.at(0), play.hero_moby);
+    EXPECT_TRUE(play.visit.killed_this_visit.empty()) << "no restart point: cleared";
+    EXPECT_EQ(w.res<HudFeed>().reloads, 1u);
+
+    play.visit.killed_ever.clear();
+    const DeathReloadLines second = death_reload(w, play);
+    EXPECT_EQ(second.out.substr(0, second.out.find('\n')),
+              fmt::format("gameplay: death reload: {} static mobys (0 gone this visit, 1 back)", statics));
+    EXPECT_TRUE(play.instance_map.at(5).has_value());
+
+    // The hero's instance missing from the old table's map: the old table stays, the hero still respawns.
+    play.instance_map.clear();
+    play.game.tick.frame = 9;
+    const DeathReloadLines lost = death_reload(w, play);
+    EXPECT_EQ(lost.err, "gameplay: death reload: Brannik's instance not created: the old table stays\n");
+    EXPECT_EQ(lost.out, "gameplay: death reload: 0 run by the load pass\n"
+                        "gameplay: death reload done: respawned at the uid-0 moby\n");
+    EXPECT_EQ(play.game.tick.frame, 1u);
+}
+
+TEST(DeathReload, AtTheRestartPointZeroExponentsReadAsSignedZeros) {
+    ReloadLevel r = reload_level();
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    game::RestartRecord& at = play.game.game.restart_record;
+    at.set = 1;
+    const auto f = [](float v) { return formats::Ps2Float::from_host(v); };
+    at.position = {formats::Ps2Float::from_bits(0x80000001u), f(2.0f), formats::Ps2Float::from_bits(0x00400000u)};
+    at.rotation = {formats::Ps2Float::from_bits(0x00000005u), f(0.5f), f(1.5f)};
+    play.visit.never_again[7] = 1;
+    const DeathReloadLines done = death_reload(w, play);
+    EXPECT_NE(done.out.find("gameplay: death reload done: respawned at the checkpoint\n"), std::string::npos)
+        << done.out;
+    const game::HeroRecord& hero = play.game.tick.hero;
+    EXPECT_EQ(hero.position.x.bits, 0x80000000u) << "a negative denormal is -0";
+    EXPECT_EQ(hero.position.y, f(2.0f));
+    EXPECT_EQ(hero.position.z.bits, 0u);
+    EXPECT_EQ(hero.position.w.bits, 0u);
+    EXPECT_EQ(hero.rotation.x.bits, 0u);
+    const formats::Ps2Mat34 rows = formats::euler_to_matrix(formats::Ps2Float{}, f(0.5f), f(1.5f));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(hero.rotation_matrix[i], rows[i]) << i;
+    EXPECT_EQ(play.visit.killed_this_visit, play.visit.never_again) << "the restart point keeps the never-again marks";
 }
 
 }  // namespace
