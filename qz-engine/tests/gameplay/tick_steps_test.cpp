@@ -409,11 +409,12 @@ struct ReloadLevel {
     LevelData level;
     Play play;
 };
-ReloadLevel reload_level() {
+// Each test writes its own folder: the tests run in parallel processes.
+ReloadLevel reload_level(const std::string& name) {
     test_support::SyntheticLevelSpec spec;
     spec.placed_mobys = test_support::placed_mobys_with_hero();
     spec.pvar_blocks = test_support::placed_moby_blocks();
-    const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / "reload";
+    const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / name;
     test_support::write_first_game_folder(root, {{1, spec}});
     auto loaded = load_level_now(root, 1);
     EXPECT_TRUE(loaded.ok()) << loaded.error().alternate();
@@ -434,7 +435,7 @@ ReloadLevel reload_level() {
 }
 
 TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
-    ReloadLevel r = reload_level();
+    ReloadLevel r = reload_level("reload-visit");
     World w;
     w.insert_resource(std::move(r.level));
     w.insert_resource(HudFeed{});
@@ -474,7 +475,7 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
 }
 
 TEST(DeathReload, AtTheRestartPointZeroExponentsReadAsSignedZeros) {
-    ReloadLevel r = reload_level();
+    ReloadLevel r = reload_level("reload-restart-point");
     World w;
     w.insert_resource(std::move(r.level));
     Play& play = r.play;
