@@ -1,12 +1,12 @@
 #include "qz-engine/src/gameplay/respawn.hpp"
 
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include <set>
-
 #include "core/src/fatal.hpp"
+#include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
@@ -94,6 +94,9 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     if (play.adopted.present != 0) play.adopted.moby = built->adopted_index;
     play.instance_map = std::move(built->instance_map);
     play.class_templates = std::move(templates);
+    // The game state's parts that name rows of the old table.
+    play.game.game.damage_table = game::DamageTable{};
+    rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
     lines.out += fmt::format("gameplay: death reload: {} static mobys ({} gone this visit, {} back)\n",
                              play.game.tick.mobys.first_dynamic, gone, back);
 }

@@ -445,7 +445,12 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
 
     play.visit.killed_ever.insert({1, 5});
     play.visit.killed_this_visit[5] = 1;
+    play.game.game.damage_table.records[3].hit_value = 9;
+    play.game.game.damage_table.head = 4;
+    const auto grid = play.game.game.spatial_grid;
     const DeathReloadLines first = death_reload(w, play);
+    EXPECT_EQ(play.game.game.damage_table, game::DamageTable{}) << "the hits named rows of the old table";
+    EXPECT_NE(play.game.game.spatial_grid, grid) << "a new grid over the new table";
     EXPECT_EQ(first.out, fmt::format("gameplay: death reload: {} static mobys (1 gone this visit, 0 back)\n"
                                      "gameplay: death reload: 0 run by the load pass\n"
                                      "gameplay: death reload done: respawned at the uid-0 moby\n",
@@ -467,7 +472,9 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     // The hero's instance missing from the old table's map: the old table stays, the hero still respawns.
     play.instance_map.clear();
     play.game.tick.frame = 9;
+    play.game.game.damage_table.head = 4;
     const DeathReloadLines lost = death_reload(w, play);
+    EXPECT_EQ(play.game.game.damage_table.head, 4) << "the old table stays, and so do its hits";
     EXPECT_EQ(lost.err, "gameplay: death reload: Brannik's instance not created: the old table stays\n");
     EXPECT_EQ(lost.out, "gameplay: death reload: 0 run by the load pass\n"
                         "gameplay: death reload done: respawned at the uid-0 moby\n");
