@@ -194,7 +194,7 @@ TEST(CheatToggle, RecordedShownAndLoggedOnce) {
 
 // Headless frames of the plug-in with the gameplay tick steps; the game
 // tick is the test's `script`, run before the tick counter advances.
-struct StepsRig {
+struct TickStepsRig {
     test_support::ScopedEnv env{{"QZ_PLAY", std::nullopt}, {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt}};
     ManualClock clock;
     App app;
@@ -205,7 +205,7 @@ struct StepsRig {
     game::TickHooks hooks;
     std::function<void(game::Play&)> script = [](game::Play&) {};
 
-    StepsRig(const fs::path& root, StartProgress start) {
+    TickStepsRig(const fs::path& root, StartProgress start) {
         app.set_clock(clock.clock());
         testing::internal::CaptureStdout();
         GameplayPlugin plugin(std::move(start));
@@ -255,7 +255,7 @@ struct StepsRig {
 TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
     const fs::path root = item_folder("headless");
     auto run = [&] {
-        StepsRig rig(root, StartProgress{});
+        TickStepsRig rig(root, StartProgress{});
         rig.script = [](game::Play& p) {
             const uint64_t t = p.tick.frame;
             if (t == 1) p.game.change_log.push_back(write(K::Flag, 127, 3));
@@ -352,7 +352,7 @@ TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
     built->status.scale = 0.5f;
     built->state.progress.ammo[11] = 33;
     auto run = [&] {
-        StepsRig rig(root, *built);
+        TickStepsRig rig(root, *built);
         Play& play = rig.play();
         play.hero_moby = 1;
         play.saved_hero_moby = play.game.tick.mobys.records[1];

@@ -154,7 +154,8 @@ TEST(TieRender, LodTintSwitch) {
 // A class of three strips at LOD 0, the first drawing with ad-gif 2
 // (texture 0), the other two with ad-gif 5 (texture 1): one mesh each.
 // Instances 0 and 2 place it; instance 1 has no class and instance 3 a draw
-// distance of 0.
+// distance of 0. Class 41 has the same strips with no texture, so instance
+// 4 is placed but draws nothing.
 LevelData two_mesh_tie_level() {
     formats::world_test::TiePacketSpec spec;
     spec.dinky_single = 4;
@@ -177,10 +178,13 @@ LevelData two_mesh_tie_level() {
     std::fill(cls.table_entry.bytes.begin() + 16, cls.table_entry.bytes.end(), 255);
     cls.table_entry.bytes[16 + 2] = 0;
     cls.table_entry.bytes[16 + 5] = 1;
-    d.classes = {cls};
+    formats::TieClass bare = cls;
+    bare.class_id = 41;
+    std::fill(bare.table_entry.bytes.begin() + 16, bare.table_entry.bytes.end(), 255);
+    d.classes = {cls, bare};
     d.instances = {instance(100), instance(100), instance(100, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, 0, 2, 1}),
-                   instance(0)};
-    d.instance_class = {0, std::nullopt, 0, 0};
+                   instance(0), instance(100)};
+    d.instance_class = {0, std::nullopt, 0, 0, 1};
     d.instance_lights.assign(d.instances.size(), neutral_tie_light_block());
     for (uint64_t t : {0, 1}) {
         MipChain chain(1);
@@ -211,8 +215,11 @@ TEST(TieBuild, EntitiesCarryTheGivenRenderLayers) {
         const TieBuildStats s = build_ties(w.commands(), level, w.res_mut<Meshes>(), w.res_mut<Images>(),
                                            w.res_mut<TieMaterials>(), w.res_mut<StorageBuffers>(), layers);
         w.apply_commands();
-        EXPECT_EQ(s.placed, 2u) << what;
-        EXPECT_EQ(s.meshes, 2u) << what;
+        EXPECT_EQ(s.placed, 3u) << what;
+        EXPECT_EQ(s.without_class, 1u) << what;
+        EXPECT_EQ(s.zero_draw_distance, 1u) << what;
+        EXPECT_EQ(s.meshes, 2u) << what << ": the untextured class has none";
+        EXPECT_EQ(s.untextured, 9u) << what << ": counted once for its class";
         ASSERT_EQ(s.entities, 4u) << what;
 
         std::set<std::string> names;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "qz-game/src/core/host_words.hpp"
+#include "qz-game/src/hero/anim/spring_targets.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 
@@ -15,18 +16,13 @@ namespace {
 
 using native::in;
 using native::out;
-
-float clampf(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using spring_targets::clampf;
+using spring_targets::set_rates;
 
 float wrap_once(float a) {
     if (a > host::kPi) return a - host::kTwoPi;
     if (a < -host::kPi) return a + host::kTwoPi;
     return a;
-}
-
-void set_rates(JointSpring& s, float stiffness, float damping) {
-    s.stiffness = out(stiffness);
-    s.damping = out(damping);
 }
 
 void set_impulse(JointSpring& s, size_t axis, float value) { s.angle_impulse[axis] = out(value); }

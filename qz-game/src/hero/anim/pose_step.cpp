@@ -9,6 +9,7 @@
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/pose_neighbours.hpp"
+#include "qz-game/src/hero/anim/spring_targets.hpp"
 #include "qz-game/src/hero/fx/effects.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/ground_probe.hpp"
@@ -22,22 +23,17 @@ namespace {
 
 using native::in;
 using native::out;
+using spring_targets::clampf;
+using spring_targets::set_rates;
 
 constexpr size_t kFixedPoses = 7;
 
 uint32_t field_mod(uint32_t r, uint32_t n) { return rand_field15(r) % n; }
 
-float clampf(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-
 // Moves `value` toward `target` by at most `step`.
 void approach(Ps2Float& value, float target, float step) {
     const float v = in(value);
     value = out(v < target ? std::min(v + step, target) : std::max(v - step, target));
-}
-
-void set_rates(JointSpring& s, float stiffness, float damping) {
-    s.stiffness = out(stiffness);
-    s.damping = out(damping);
 }
 
 HeroPoseNeighbours& neighbours_of(const HeroFrameArgs& args) {
