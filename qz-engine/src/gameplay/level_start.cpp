@@ -1,10 +1,14 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "core/src/log.hpp"
+#include "core/src/text_format.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
@@ -23,6 +27,13 @@ LevelStartSteps& start_steps_of(World& w) {
     static LevelStartStepsStandIn stand_in;
     if (const LevelStartStepsSlot* slot = w.resource<LevelStartStepsSlot>(); slot && slot->steps) return *slot->steps;
     return stand_in;
+}
+
+std::string optional_text(std::optional<uint64_t> v) { return v ? fmt::format("Some({})", *v) : "None"; }
+
+float shown(float v) {
+    if (std::isfinite(v)) return v;
+    return std::signbit(v) ? -FLT_MAX : FLT_MAX;
 }
 
 }  // namespace
@@ -48,6 +59,7 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
     LevelMobyTable out;
     out.table = std::move(built.table);
     out.instance_map = std::move(built.instance_map);
+    out.not_created = std::move(built.not_created);
     out.adopted = built.adopted;
     out.adopted_index = built.adopted_index;
     out.templates = std::move(templates);
@@ -59,6 +71,52 @@ std::optional<uint64_t> hero_instance(const LevelData& level) {
     for (uint64_t i = 0; i < n; ++i)
         if (level.moby_instances[i].i32(24) == 0 && level.spawn_records[i]) return i;
     return std::nullopt;
+}
+
+std::optional<uint64_t> moby_table_hero(const game::MobyArray& table) {
+    for (uint64_t i = 0; i < table.records.size(); ++i) {
+        const game::MobyRecord& m = table.records[i];
+        if (m.class_id == 0 && m.state <= 252 && m.hero_candidate != 0) return i;
+    }
+    return std::nullopt;
+}
+
+HeroSummary hero_summary(const Play& play, float death_height) {
+    const game::HeroRecord& hero = play.game.tick.hero;
+    const game::MobyArray& table = play.game.tick.mobys;
+    HeroSummary s;
+    s.instance = play.hero_instance;
+    s.moby = play.hero_moby;
+    s.class_slot = play.hero_class_slot;
+    s.position = {formats::ps2_to_ieee(hero.position.x).to_host(), formats::ps2_to_ieee(hero.position.y).to_host(),
+                  formats::ps2_to_ieee(hero.position.z).to_host()};
+    s.yaw = formats::ps2_to_ieee(hero.rotation.z).to_host();
+    s.fidget_timer = hero.look_timer;
+    s.death_height = death_height;
+    s.static_count = table.first_dynamic;
+    s.not_created = play.not_created.size();
+    s.not_created_hidden = play.hero_mesh.not_created_hidden;
+    s.dynamic_slots = table.size() - std::min<uint64_t>(table.first_dynamic, table.size());
+    if (play.adopted.present != 0) {
+        s.ship = play.adopted.moby;
+        s.ship_hidden_by_npc = play.adopted.moby < table.size() && (table.records[play.adopted.moby].flags & 1) != 0;
+    }
+    s.hero_entities_hidden = play.hero_mesh.hero_entities_hidden;
+    s.mesh_entities = play.hero_mesh.entities.size();
+    s.palette_slots = play.joint_palette_size;
+    return s;
+}
+
+std::string hero_summary_line(const HeroSummary& s) {
+    return fmt::format(
+        "gameplay: Brannik = instance {} = moby {} (class slot {}), ground-snapped to [{:.3f}, {:.3f}, {:.3f}] yaw "
+        "{:.4f}, fidget timer {}; death z {}; moby table {} static ({} instances not created by the spawn test, {} "
+        "entities hidden) + {} dynamic slots (spawnable count; ship {}{}); {} gameplay entities hidden, drawn as an "
+        "extra instance ({} entities, {} palette slots)\n",
+        s.instance, s.moby, s.class_slot, shown(s.position[0]), shown(s.position[1]), shown(s.position[2]),
+        shown(s.yaw), s.fidget_timer, display_f32(shown(s.death_height)), s.static_count, s.not_created,
+        s.not_created_hidden, s.dynamic_slots, optional_text(s.ship), s.ship_hidden_by_npc ? ", hidden by the mission NPC" : "",
+        s.hero_entities_hidden, s.mesh_entities, s.palette_slots);
 }
 
 std::optional<int32_t> parse_hud_help(std::string_view value) {
@@ -112,33 +170,46 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     if (!row)
         return StartFailure{fmt::format(
             "gameplay: Brannik's instance {} was not created by the spawn test: no game tick\n", *hero)};
+    // The table's own lookup should agree; the instance map wins.
+    if (const std::optional<uint64_t> listed = moby_table_hero(table.table); listed != row)
+        log_warn("gameplay", "MobyTable::hero() = {}, using moby {} (instance {})", optional_text(listed), *row, *hero);
 
-    // 6: the tick state, with the fixed hero seed.
     Play play;
     play.collision = std::make_shared<const game::CollisionWorld>(game::CollisionWorld{*level.collision});
     play.adopted = AdoptedMoby{table.adopted ? 1u : 0u, table.adopted_index,
                                adopted && adopted->present != 0 ? adopted->index : 0};
+    play.hero_instance = *hero;
     play.hero_moby = *row;
     play.hero_class_slot = spawned.class_slot;
     play.hero_scale = spawned.scale;
     play.level = level.level;
     play.class_templates = table.templates;
     play.instance_map = table.instance_map;
-    play.game.tick = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(table.table), *row,
+    play.not_created = table.not_created;
+
+    // 4: QZ_HERO_AT moves the hero's moby before the hero record is made
+    // from it; the saved record is the moby as placed.
+    LevelStartSteps& steps = start_steps_of(w);
+    play.game.tick.mobys = std::move(table.table);
+    steps.hero_placement(w, play);
+    play.saved_hero_moby = play.game.tick.mobys[play.hero_moby];
+
+    // 6: the tick state, with the fixed hero seed.
+    game::MobyArray placed = std::move(play.game.tick.mobys);
+    play.game.tick = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(placed), *row,
                                           game::TickOptions{}, formats::Ps2Float::from_host(level.death_height),
                                           kHeroSeed);
     if (const HeroStatus* status = w.resource<HeroStatus>()) play.game.tick.hero.health = status->hit_points;
 
-    // 4, 7 to 12: placement, hand items, seeding, cameras, joint lists, load pass, meshes.
-    LevelStartSteps& steps = start_steps_of(w);
-    steps.hero_placement(w, play);
-    play.saved_hero_moby = play.game.tick.mobys[play.hero_moby];
+    // 7 to 12: hand items, seeding, cameras, joint lists, load pass, meshes.
     steps.hand_items(w, play);
     steps.game_state_seeding(w, play);
     steps.level_cameras(w, play);
     steps.joint_lists(w, play);
     steps.load_pass(w, play);
     steps.hero_meshes(w, play);
+    std::fputs(hero_summary_line(hero_summary(play, level.death_height)).c_str(), stdout);
+    std::fflush(stdout);
     // The bound mobys are refreshed every tick, the others once they change.
     play.refresh = instance_refresh_start(play.game.tick.mobys, table.instance_map, play.instance_bindings);
 

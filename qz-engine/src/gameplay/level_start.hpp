@@ -27,6 +27,7 @@ inline constexpr platform::SystemLabel kLevelStartSystem{"level_start_system"};
 struct LevelMobyTable {
     game::MobyArray table;
     std::vector<std::optional<uint64_t>> instance_map;  // per instance considered: its moby row
+    std::vector<uint64_t> not_created;                  // the instances considered but not created
     bool adopted = false;
     uint64_t adopted_index = 0;
     // The class templates the table was built with; the tick's class
@@ -77,6 +78,34 @@ struct LevelStartStepsSlot {
 // The first instance (of the first min(instances, spawn records)) of class 0
 // with a spawn record.
 std::optional<uint64_t> hero_instance(const LevelData& level);
+
+// The table's own idea of the hero: the first moby of class 0 in a state of
+// 252 or below that is marked as a hero candidate.
+std::optional<uint64_t> moby_table_hero(const game::MobyArray& table);
+
+// What the line after the hero meshes says of the hero and the moby table.
+struct HeroSummary {
+    uint64_t instance = 0;
+    uint64_t moby = 0;
+    uint64_t class_slot = 0;
+    std::array<float, 3> position{};  // the hero record's, after its set-up
+    float yaw = 0;
+    int64_t fidget_timer = 0;
+    float death_height = 0;
+    uint64_t static_count = 0;
+    uint64_t not_created = 0;
+    uint64_t not_created_hidden = 0;
+    uint64_t dynamic_slots = 0;
+    std::optional<uint64_t> ship;  // the adopted moby
+    bool ship_hidden_by_npc = false;
+    uint64_t hero_entities_hidden = 0;
+    uint64_t mesh_entities = 0;
+    uint32_t palette_slots = 0;
+};
+HeroSummary hero_summary(const Play& play, float death_height);
+// "gameplay: Brannik = instance … palette slots)\n"; a float that is not
+// finite shows as the largest finite float of its sign.
+std::string hero_summary_line(const HeroSummary& s);
 
 // The switches read at every level start.
 std::optional<int32_t> parse_hud_help(std::string_view value);

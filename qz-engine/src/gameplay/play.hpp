@@ -65,6 +65,10 @@ using PendingHit = std::pair<uint64_t, uint64_t>;
 struct HeroMeshData {
     std::vector<platform::Entity> entities;
     std::vector<std::array<float, 16>> joint_palette;
+    // Moby render entities hidden at level start: those of the hero's placed
+    // instance, and those of the instances the moby table did not create.
+    uint64_t hero_entities_hidden = 0;
+    uint64_t not_created_hidden = 0;
 };
 
 // The data object behind the services context's unported-routine hook.
@@ -115,6 +119,7 @@ struct Play {
     std::vector<std::pair<uint16_t, uint32_t>> class_counts;  // (class id, placed count)
     std::vector<uint64_t> adopted_list;                       // moby rows the hero meshes adopted
     std::vector<std::optional<uint64_t>> instance_map;        // per placed instance considered: its moby row
+    std::vector<uint64_t> not_created;                        // placed instances the table did not create
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was
@@ -140,6 +145,7 @@ struct Play {
     TickInput input;
     HudHelpRequest hud_help;
     HeroMeshData hero_mesh;
+    uint64_t hero_instance = 0;  // the hero's placed instance
     uint64_t hero_moby = 0;
     uint64_t hero_class_slot = 0;
     float hero_scale = 1.0f;

@@ -9,6 +9,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
@@ -187,6 +188,25 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
         classes.entries.emplace_back(static_cast<uint32_t>(i), static_cast<uint16_t>(tables->item_defs[i].o_class));
     play.item_classes = std::move(classes);
     w.commands().insert_resource(HeldWeapon{});
+}
+
+uint32_t hero_joint_palette_size(const formats::MobyClass& cls) {
+    return std::max<uint32_t>(cls.joint_count(), uint32_t{moby_max_joint_index(cls)} + 1);
+}
+
+void GameplayStartSteps::hero_meshes(World& w, Play& play) {
+    // The hero's render assets: a palette of identity matrices (one at
+    // least), when his class slot names one of the level's classes. The
+    // meshes themselves, and the hiding of the placed instance's and the
+    // not-created instances' render entities, wait for the moby spawners.
+    const LevelData* level = w.resource<LevelData>();
+    if (level && play.hero_class_slot < level->mobys.classes.size()) {
+        play.joint_palette_size = hero_joint_palette_size(level->mobys.classes[play.hero_class_slot].cls);
+        constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        play.hero_mesh.joint_palette.assign(std::max<uint32_t>(play.joint_palette_size, 1), kIdentity);
+    }
+    // The level's ship, when the table adopted one for an adopted instance.
+    if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) play.adopted_list.push_back(play.adopted.moby);
 }
 
 bool level_cameras_enabled() {

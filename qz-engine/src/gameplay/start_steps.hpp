@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 
 namespace qz::engine::gameplay {
@@ -32,6 +33,10 @@ std::string float_list_text(std::span<const float> values);
 // The three byte lists the low three bytes of `packed` name (low byte
 // first), each empty past the table.
 std::array<std::vector<uint8_t>, 3> pick_byte_lists(uint32_t packed, std::span<const std::vector<uint8_t>> table);
+
+// The hero mesh's joint palette: the class's joint count or, when its skinned
+// vertices name a higher joint, that joint's index plus one.
+uint32_t hero_joint_palette_size(const formats::MobyClass& cls);
 
 // QZ_LEVEL_CAMERAS: off only for exactly "0" (not trimmed).
 bool level_cameras_enabled();
@@ -74,7 +79,7 @@ public:
     void level_cameras(platform::World& w, Play& play) override;
     void joint_lists(platform::World& w, Play& play) override;
     void load_pass(platform::World& w, Play& play) override;
-    void hero_meshes(platform::World&, Play&) override {}
+    void hero_meshes(platform::World& w, Play& play) override;
 
     StartSources sources(const platform::World& w, const Play& play) const;
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "platform/src/time.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -24,14 +28,18 @@ formats::MobyInstanceRecord placed(int32_t class_id) {
     return r;
 }
 
-// A level of the given classes, every instance passing the spawn test with
-// class slot 0 unless `spawned` says otherwise.
+// A level of the given classes (each in the level's class table), every
+// instance passing the spawn test with class slot 0 unless `spawned` says
+// otherwise.
 LevelData level_of(std::vector<int32_t> classes, std::vector<bool> spawned = {}) {
     LevelData level;
     level.level = 1;
     level.collision.emplace();
     level.mobys.class_count = 2;
     for (size_t i = 0; i < classes.size(); ++i) {
+        const auto id = static_cast<uint32_t>(classes[i]);
+        if (std::find(level.moby_class_ids.begin(), level.moby_class_ids.end(), id) == level.moby_class_ids.end())
+            level.moby_class_ids.push_back(id);
         level.moby_instances.push_back(placed(classes[i]));
         if (spawned.empty() || spawned[i]) {
             level.spawn_records.push_back(SpawnedInstance{0, 1.0f});
@@ -63,11 +71,12 @@ struct StartRig {
         app.world().insert_resource(LevelGeneration{0});
         if (occlusion) app.world().insert_resource(MobyOcclusion{});
     }
+    std::string out;  // the last frame's standard output
     std::string frame() {
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         app.update();
-        testing::internal::GetCapturedStdout();
+        out = testing::internal::GetCapturedStdout();
         return testing::internal::GetCapturedStderr();
     }
 };
@@ -119,7 +128,7 @@ TEST(LevelStart, WaitsForTheMobyRenderStateThenStartsOncePerLevel) {
     EXPECT_EQ(rig.frame(), "");
     EXPECT_FALSE(rig.app.world().has_resource<Play>()) << "no moby render state yet";
     rig.app.world().insert_resource(MobyOcclusion{});
-    EXPECT_EQ(rig.frame(), "");
+    EXPECT_EQ(rig.frame(), "gameplay: MobyTable::hero() = Some(1), using moby 2 (instance 2)\n");
     ASSERT_TRUE(rig.app.world().has_resource<Play>());
     const Play& play = rig.app.world().res<Play>();
     EXPECT_EQ(play.hero_moby, 2u) << "the first class-0 instance with a spawn record";
@@ -139,6 +148,124 @@ TEST(LevelStart, WaitsForTheMobyRenderStateThenStartsOncePerLevel) {
     rig.app.world().insert_resource(LevelGeneration{1});
     rig.frame();
     EXPECT_EQ(rig.app.world().res<Play>().level, 1u) << "a new generation starts the level anew";
+}
+
+TEST(LevelStart, TheTablesHeroIsTheFirstLiveCandidateOfClassZero) {
+    const auto moby = [](uint16_t class_id, uint8_t state, uint8_t candidate) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.hero_candidate = candidate;
+        return m;
+    };
+    struct Case {
+        std::vector<game::MobyRecord> records;
+        std::optional<uint64_t> hero;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt},
+        {{moby(0, 0, 1)}, 0},
+        {{moby(5, 0, 1), moby(0, 252, 1)}, 1},
+        {{moby(0, 253, 1), moby(0, 0, 0), moby(0, 128, 2)}, 2},  // removed, then no candidate
+        {{moby(0, 255, 1), moby(1, 0, 1)}, std::nullopt},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        game::MobyArray table;
+        table.records = cases[i].records;
+        EXPECT_EQ(moby_table_hero(table), cases[i].hero) << i;
+    }
+}
+
+TEST(LevelStart, TheInstanceMapWinsWhenTheTablesHeroDisagrees) {
+    {
+        StartRig rig(level_of({0, 5}));
+        EXPECT_EQ(rig.frame(), "");
+    }
+    // Instance 1 is of class 0 but did not pass the spawn test; the table
+    // still made it a moby, the first hero candidate.
+    StartRig rig(level_of({7, 0, 0}, {true, false, true}));
+    EXPECT_EQ(rig.frame(), "gameplay: MobyTable::hero() = Some(1), using moby 2 (instance 2)\n");
+    ASSERT_TRUE(rig.app.world().has_resource<Play>());
+    EXPECT_EQ(rig.app.world().res<Play>().hero_moby, 2u);
+}
+
+TEST(LevelStart, TheHeroSummaryLine) {
+    HeroSummary plain;
+    plain.instance = 4;
+    plain.moby = 3;
+    plain.class_slot = 1;
+    plain.position = {1.0f, -2.5f, 0.0625f};
+    plain.yaw = 1.5707964f;
+    plain.fidget_timer = 233;
+    plain.death_height = -40.0f;
+    plain.static_count = 6;
+    plain.not_created = 2;
+    plain.dynamic_slots = 0;
+    plain.palette_slots = 2;
+    HeroSummary ship = plain;
+    ship.ship = 5;
+    ship.ship_hidden_by_npc = true;
+    ship.hero_entities_hidden = 3;
+    ship.not_created_hidden = 1;
+    ship.mesh_entities = 7;
+    HeroSummary wild = plain;
+    wild.yaw = -std::numeric_limits<float>::infinity();
+    wild.death_height = std::numeric_limits<float>::quiet_NaN();
+    wild.position[0] = std::numeric_limits<float>::infinity();
+    wild.ship = 0;
+    const std::vector<std::pair<HeroSummary, std::string>> cases = {
+        {plain,
+         "gameplay: Brannik = instance 4 = moby 3 (class slot 1), ground-snapped to [1.000, -2.500, 0.062] yaw 1.5708, "
+         "fidget timer 233; death z -40; moby table 6 static (2 instances not created by the spawn test, 0 entities "
+         "hidden) + 0 dynamic slots (spawnable count; ship None); 0 gameplay entities hidden, drawn as an extra "
+         "instance (0 entities, 2 palette slots)\n"},
+        {ship,
+         "gameplay: Brannik = instance 4 = moby 3 (class slot 1), ground-snapped to [1.000, -2.500, 0.062] yaw 1.5708, "
+         "fidget timer 233; death z -40; moby table 6 static (2 instances not created by the spawn test, 1 entities "
+         "hidden) + 0 dynamic slots (spawnable count; ship Some(5), hidden by the mission NPC); 3 gameplay entities "
+         "hidden, drawn as an extra instance (7 entities, 2 palette slots)\n"},
+        {wild,
+         "gameplay: Brannik = instance 4 = moby 3 (class slot 1), ground-snapped to [340282346638528859811704183484516925440.000, -2.500, 0.062] "
+         "yaw -340282346638528859811704183484516925440.0000, fidget timer 233; death z 340282350000000000000000000000000000000; moby table 6 "
+         "static (2 instances not created by the spawn test, 0 entities hidden) + 0 dynamic slots (spawnable count; "
+         "ship Some(0)); 0 gameplay entities hidden, drawn as an extra instance (0 entities, 2 palette slots)\n"},
+    };
+    for (const auto& [summary, line] : cases) EXPECT_EQ(hero_summary_line(summary), line);
+}
+
+TEST(LevelStart, TheSummaryLineFollowsTheHeroMeshes) {
+    LevelData level = level_of({5, 0, 6});
+    level.death_height = -12.5f;
+    StartRig rig(std::move(level));
+    EXPECT_EQ(rig.frame(), "");
+    ASSERT_TRUE(rig.app.world().has_resource<Play>());
+    const Play& play = rig.app.world().res<Play>();
+    EXPECT_EQ(play.hero_instance, 1u);
+    EXPECT_EQ(rig.out, fmt::format("gameplay: Brannik = instance 1 = moby {} (class slot 0), ground-snapped to "
+                                   "[0.000, 0.000, 0.000] yaw 0.0000, fidget timer {}; death z -12.5; moby table {} "
+                                   "static (0 instances not created by the spawn test, 0 entities hidden) + {} dynamic "
+                                   "slots (spawnable count; ship None); 0 gameplay entities hidden, drawn as an extra "
+                                   "instance (0 entities, 0 palette slots)\n",
+                                   play.hero_moby, play.game.tick.hero.look_timer, play.game.tick.mobys.first_dynamic,
+                                   play.game.tick.mobys.size() - play.game.tick.mobys.first_dynamic));
+}
+
+// QZ_HERO_AT moves the moby before the hero record is made from it, so the
+// hero himself starts there and the summary shows the place.
+TEST(LevelStart, TheHeroStartsWhereQzHeroAtPutHim) {
+    StartRig rig(level_of({5, 0}));
+    rig.app.world().insert_resource(LevelStartStepsSlot{std::make_shared<GameplayStartSteps>(fs::path("/nonexistent"))});
+    ScopedEnv env({{"QZ_HERO_AT", "1, 2, 3, 0.5"}});
+    rig.frame();
+    ASSERT_TRUE(rig.app.world().has_resource<Play>());
+    const Play& play = rig.app.world().res<Play>();
+    const game::HeroRecord& hero = play.game.tick.hero;
+    EXPECT_EQ(std::make_tuple(hero.position.x.to_host(), hero.position.y.to_host(), hero.position.z.to_host()),
+              std::make_tuple(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(hero.rotation.z.to_host(), 0.5f);
+    EXPECT_EQ(play.saved_hero_moby.position.y.to_host(), 2.0f) << "the saved record is the moby as placed";
+    EXPECT_NE(rig.out.find("gameplay: QZ_HERO_AT: Brannik placed at [1.0, 2.0, 3.0], yaw 0.5\n"), std::string::npos);
+    EXPECT_NE(rig.out.find("ground-snapped to [1.000, 2.000, 3.000] yaw 0.5000, "), std::string::npos) << rig.out;
 }
 
 TEST(LevelStart, TheSwitchesOfTheStart) {
