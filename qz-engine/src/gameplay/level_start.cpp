@@ -119,6 +119,17 @@ std::string hero_summary_line(const HeroSummary& s) {
         s.hero_entities_hidden, s.mesh_entities, s.palette_slots);
 }
 
+std::string load_pass_line(const LoadPassReport& r) {
+    std::string statics = "{";
+    for (const auto& [id, n] : r.statics) statics += fmt::format("{}{}: {}", statics.size() > 1 ? ", " : "", id, n);
+    statics += "}";
+    return fmt::format("gameplay: moby load pass: {} mobys run, rng {:#010x} -> {:#010x}, tick counter now {}; "
+                       "scheduler-driven statics per class {}; {} groups; {} class-27 emitters, ripple module {}; "
+                       "dynamic slots drawn as extras ({} palette matrices each)\n",
+                       r.mobys_run, r.seed_before, r.seed_after, r.tick, statics, r.groups, r.class27_emitters,
+                       r.ripple_initialised ? "initialised on the game stream" : "none", r.palette_matrices);
+}
+
 std::optional<int32_t> parse_hud_help(std::string_view value) {
     const auto v = parse_signed(trim_ws(value), INT32_MIN, INT32_MAX);
     if (!v) return std::nullopt;
@@ -209,6 +220,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     steps.load_pass(w, play);
     steps.hero_meshes(w, play);
     std::fputs(hero_summary_line(hero_summary(play, level.death_height)).c_str(), stdout);
+    if (play.load_pass) std::fputs(load_pass_line(*play.load_pass).c_str(), stdout);
     std::fflush(stdout);
     // The bound mobys are refreshed every tick, the others once they change.
     play.refresh = instance_refresh_start(play.game.tick.mobys, table.instance_map, play.instance_bindings);

@@ -106,6 +106,8 @@ HeroSummary hero_summary(const Play& play, float death_height);
 // "gameplay: Brannik = instance … palette slots)\n"; a float that is not
 // finite shows as the largest finite float of its sign.
 std::string hero_summary_line(const HeroSummary& s);
+// "gameplay: moby load pass: … palette matrices each)\n".
+std::string load_pass_line(const LoadPassReport& r);
 
 // The switches read at every level start.
 std::optional<int32_t> parse_hud_help(std::string_view value);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -93,6 +94,20 @@ using ItemValueRecord = std::array<uint32_t, 5>;
 struct TickInput {
     std::optional<FreeFlyInput> free_fly;
 };
+// What the line after the hero meshes says of the level's load pass.
+struct LoadPassReport {
+    uint64_t mobys_run = 0;
+    uint32_t seed_before = 0;
+    uint32_t seed_after = 0;
+    uint64_t tick = 0;                         // the tick counter after the pass
+    std::map<uint16_t, uint64_t> statics;     // scheduler-driven statics per class
+    uint64_t groups = 0;                      // group lists present
+    uint64_t class27_emitters = 0;
+    bool ripple_initialised = false;
+    uint32_t palette_matrices = 0;            // per dynamic slot drawn as an extra instance
+    friend bool operator==(const LoadPassReport&, const LoadPassReport&) = default;
+};
+
 struct BackItemRecord {
     std::vector<uint16_t> back_classes;
     std::vector<uint16_t> head_classes;
@@ -140,6 +155,7 @@ struct Play {
     std::optional<game::HeroAnimState> anim_override;
     std::optional<ItemClassTable> item_classes;
     std::optional<BackItemRecord> back_items;
+    std::optional<LoadPassReport> load_pass;  // none until the load pass ran
     FreeFlyState free_fly;
     std::vector<ItemValueRecord> item_records;  // empty until the progress exchange copies the HUD's
     TickInput input;

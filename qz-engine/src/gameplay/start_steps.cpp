@@ -16,6 +16,10 @@
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
+#include "qz-engine/src/gameplay/services/unported_hook.hpp"
+#include "qz-game/src/inventory/inventory_view.hpp"
+#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/registry_maps.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -229,6 +233,7 @@ std::optional<int32_t> instance_moby(std::span<const std::optional<uint64_t>> in
 }
 
 void GameplayStartSteps::level_cameras(World& w, Play& play) {
+    steps_run_.emplace_back("level cameras");
     const LevelData* level = w.resource<LevelData>();
     if (!level) return;
     const bool enabled = level_cameras_enabled();
@@ -254,14 +259,71 @@ void GameplayStartSteps::level_cameras(World& w, Play& play) {
     game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
 }
 
+std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay) {
+    std::array<int32_t, 3> out{-1, -1, -1};
+    if (gameplay.size() <= 3) return out;
+    const int32_t d = static_cast<int32_t>(uint32_t(gameplay[0]) | uint32_t(gameplay[1]) << 8 |
+                                           uint32_t(gameplay[2]) << 16 | uint32_t(gameplay[3]) << 24);
+    if (d <= 0) return out;
+    for (size_t k = 0; k < 3; ++k) {
+        const uint64_t at = uint64_t(d) + 60 + 4 * k;
+        if (at + 4 > gameplay.size()) continue;
+        out[k] = static_cast<int32_t>(uint32_t(gameplay[at]) | uint32_t(gameplay[at + 1]) << 8 |
+                                      uint32_t(gameplay[at + 2]) << 16 | uint32_t(gameplay[at + 3]) << 24);
+    }
+    return out;
+}
+
+uint32_t ship_env_override(uint32_t level, std::optional<uint32_t> travel_kind) {
+    if (const auto v = env_text("QZ_SHIP"))
+        if (const auto n = parse_unsigned(trim_ws(*v)); n && *n < 3) return static_cast<uint32_t>(*n);
+    if (travel_kind) return *travel_kind;
+    return level <= 7 ? 0 : level <= 13 ? 1 : 2;
+}
+
+bool ship_adopted_env(bool adopted_latch) { return !adopted_latch && env_counts_as("QZ_SHIP_ADOPTED", "1"); }
+
+std::array<formats::Ps2Float, 8> hero_start_pose(const game::HeroRecord& hero) {
+    using formats::ps2_to_ieee;
+    return {ps2_to_ieee(hero.position.x), ps2_to_ieee(hero.position.y), ps2_to_ieee(hero.position.z),
+            ps2_to_ieee(hero.position.w), ps2_to_ieee(hero.rotation.x), ps2_to_ieee(hero.rotation.y),
+            ps2_to_ieee(hero.rotation.z), ps2_to_ieee(hero.rotation.w)};
+}
+
+game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroRecord& hero,
+                                   std::span<const uint8_t> gameplay, uint32_t level) {
+    game::ShipRecord ship;
+    ship.present = adopted.present != 0 ? 1 : 0;
+    ship.slot = adopted.present != 0 ? adopted.moby : 0;
+    ship.placement = hero_start_pose(hero);
+    ship.saved_private = gameplay_header_triple(gameplay);
+    ship.ship_number = ship_env_override(level);
+    ship.adopted = ship_adopted_env() ? 1 : 0;
+    return ship;
+}
+
 void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
+    steps_run_.clear();
+    const auto step = [&](const char* name) { steps_run_.emplace_back(name); };
     game::GameState& state = play.game.game;
-    state.current_level = play.level;
     const LevelData* level = w.resource<LevelData>();
+
+    step("game state");  // the level number; the death height stays the tick state's
+    state.current_level = play.level;
+    step("ship record");
+    state.ship = level_ship_record(play.adopted, play.game.tick.hero,
+                                   level ? std::span<const uint8_t>(level->gameplay) : std::span<const uint8_t>{},
+                                   play.level);
+    if (play.class_templates) {
+        const game::TemplateClassProvider classes(play.class_templates);
+        adopt_level13_ship(play.game.tick.mobys, state.ship, play.level, classes);
+    }
     if (!level) return;
     // The paths (none without a message when they cannot be read), then the
     // trigger volumes.
+    step("paths");
     if (auto paths = formats::read_paths(level->gameplay)) install_paths(state, *paths);
+    step("trigger volumes");
     auto shapes = formats::read_level_shapes(level->gameplay);
     if (!shapes) {
         say_err(fmt::format("gameplay: no trigger volumes ({}): every volume test is false\n",
@@ -272,6 +334,7 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
 }
 
 void GameplayStartSteps::joint_lists(World& w, Play& play) {
+    steps_run_.emplace_back("joint lists");
     const StartSources src = sources(w, play);
     const CoreSource core = src.core();
     const ClassHasUpdate has_update = [&](uint16_t id) { return src.class_has_update(id); };
@@ -334,21 +397,120 @@ void GameplayStartSteps::joint_lists(World& w, Play& play) {
     }
 }
 
+void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
+                   uint32_t palette_matrices) {
+    game::TickState& tick = play.game.tick;
+    LoadPassReport report;
+    report.seed_before = tick.seed;
+
+    // The services context, over a copy of the hero record.
+    game::HeroRecord hero = tick.hero;
+    std::vector<game::ItemListEntry> no_list;
+    std::vector<uint32_t> values;
+    for (const ItemValueRecord& r : play.item_records) values.push_back(r[0]);
+    const std::optional<std::span<const uint32_t>> item_values =
+        play.item_classes ? std::optional<std::span<const uint32_t>>(values) : std::nullopt;
+    const std::optional<game::ItemSelection> selection =
+        start ? std::optional<game::ItemSelection>(start->selection) : std::nullopt;
+    const game::InventoryCopy inventory = game::load_pass_inventory(
+        play.item_classes ? std::span<const game::ItemListEntry>(play.item_classes->second_list)
+                          : std::span<const game::ItemListEntry>(no_list),
+        item_values, selection, hero);
+    const game::TemplateClassProvider classes(play.class_templates ? play.class_templates
+                                                                   : std::make_shared<const game::ClassTemplateTable>());
+    static const game::RegistryMaps no_maps = game::registry_maps_empty();
+    EngineUnportedRoutineHook unported(no_maps, play.unported_routines,
+                                       play.view_record ? &*play.view_record : nullptr, play.level);
+    game::ServicesContext ctx =
+        game::services_context_new(tick.mobys, hero, tick.seed, classes, play.game.game, tick.frame);
+    ctx.inventory = &inventory;
+    if (play.level_groups) ctx.level_groups = &*play.level_groups;
+    ctx.unported = &unported;
+    ctx.collision_world = play.collision.get();
+    ctx.particles = particles ? &particles->system : nullptr;
+
+    report.mobys_run = game::moby_initial_pass(play.moby_run, ctx);
+    tick.frame += 1;
+    if (play.game.game.hero_snapshot_cache) play.game.game.hero_snapshot_cache->first = tick.frame;
+    if (particles) particles->load_pass_done = 1;
+    report.seed_after = tick.seed;
+    report.tick = tick.frame;
+
+    // The scheduler-driven statics: the updatable mobys of the level's own slots.
+    const uint64_t statics = std::min<uint64_t>(tick.mobys.first_dynamic, tick.mobys.size());
+    std::vector<uint64_t> slot_to_instance(statics, UINT64_MAX);
+    for (uint64_t i = 0; i < play.instance_map.size(); ++i)
+        if (const auto& row = play.instance_map[i]; row && *row < statics) slot_to_instance[*row] = i;
+    play.instance_bindings = instanced_moby_bindings(tick.mobys, 0, statics, slot_to_instance, instance_store);
+    for (const InstanceBinding& b : play.instance_bindings) ++report.statics[tick.mobys[b.slot].class_id];
+    play.class_counts.clear();
+    for (const auto& [id, n] : report.statics) play.class_counts.emplace_back(id, static_cast<uint32_t>(n));
+
+    for (const auto& g : play.game.game.groups.groups) report.groups += g ? 1 : 0;
+    for (const game::MobyRecord& m : tick.mobys.records) report.class27_emitters += m.class_id == 27 ? 1 : 0;
+    report.palette_matrices = palette_matrices;
+    play.load_pass = std::move(report);
+}
+
 void GameplayStartSteps::load_pass(World& w, Play& play) {
+    const auto step = [&](const char* name) { steps_run_.emplace_back(name); };
     const StartSources src = sources(w, play);
-    auto collision = read_moby_collision(src.root, src.level);
-    if (!collision) {
+    const LevelData* level = w.resource<LevelData>();
+
+    // The group lists of the gameplay file, by the placed mobys' spawn ids.
+    step("group lists");
+    if (level) {
+        const game::MobyArray& table = play.game.tick.mobys;
+        const UidLookup slot_of = [&](uint16_t uid) -> std::optional<uint64_t> {
+            for (uint64_t s = 0; s < table.size(); ++s)
+                if (static_cast<uint16_t>(table.records[s].spawn_id) == uid && table.records[s].state <= 252) return s;
+            return std::nullopt;
+        };
+        game::MobyGroupTable groups;
+        for (const auto& list : group_lists_from_file(slot_of, level->gameplay)) {
+            if (!list) {
+                groups.groups.emplace_back();
+                continue;
+            }
+            std::vector<uint16_t> slots;
+            for (uint64_t s : *list)
+                if (s <= 0xffff) slots.push_back(static_cast<uint16_t>(s));
+            groups.groups.emplace_back(std::move(slots));
+        }
+        play.game.game.groups = std::move(groups);
+    }
+
+    step("moby collision");
+    if (auto collision = read_moby_collision(src.root, src.level); !collision) {
         say_err(fmt::format("gameplay: no moby collision ({}): the collision queries see no mobys\n",
                             collision.error().alternate()));
-        return;
+    } else {
+        game::install_class_collisions(play.game.game, collision->classes);
+        rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
+        uint64_t entries = 0;
+        if (play.game.game.spatial_grid)
+            for (const auto& cell : play.game.game.spatial_grid->cells) entries += cell.size();
+        say_out(fmt::format("gameplay: moby collision: {} class blobs, {} grid entries\n", collision->classes.size(),
+                            entries));
     }
-    game::install_class_collisions(play.game.game, collision->classes);
-    rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
-    uint64_t entries = 0;
-    if (play.game.game.spatial_grid)
-        for (const auto& cell : play.game.game.spatial_grid->cells) entries += cell.size();
-    say_out(fmt::format("gameplay: moby collision: {} class blobs, {} grid entries\n", collision->classes.size(),
-                        entries));
+
+    // The unported-routine table and the level's group table.
+    step("unported routines");
+    ParticleSim* particles = w.has_resource<ParticleSim>() ? w.resource_mut<ParticleSim>() : nullptr;
+    play.unported_routines.clear();
+    if (particles)
+        for (const auto& [row, record] : particles->routine_list) play.unported_routines.emplace(row, record);
+    game::LevelGroupRecords group_table;
+    group_table.level = play.level;
+    play.level_groups = group_table;
+
+    step("load pass");
+    uint32_t palette = 1;
+    if (level)
+        for (const formats::LevelMobyClass& c : level->mobys.classes)
+            palette = std::max(palette, hero_joint_palette_size(c.cls));
+    run_load_pass(play, particles, w.resource<StartState>(), w.resource<MobyAnim>(), palette);
+    step("scheduler-driven statics");
 }
 
 }  // namespace qz::engine::gameplay

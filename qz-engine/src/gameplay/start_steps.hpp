@@ -19,7 +19,9 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/game_state/ship_record.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -37,6 +39,39 @@ std::array<std::vector<uint8_t>, 3> pick_byte_lists(uint32_t packed, std::span<c
 // The hero mesh's joint palette: the class's joint count or, when its skinned
 // vertices name a higher joint, that joint's index plus one.
 uint32_t hero_joint_palette_size(const formats::MobyClass& cls);
+
+// The words at d + 60, d + 64 and d + 68 of the gameplay file, d being its
+// first signed 32-bit word; -1 for each that does not lie wholly in the
+// file, and all three -1 when the file has 3 bytes or fewer or d is not
+// positive.
+std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay);
+
+// The level's ship kind: QZ_SHIP (trimmed, an unsigned decimal) when below
+// 3; else the kind a travel left behind; else 0 up to level 7, 1 for levels 8
+// to 13 and 2 above.
+uint32_t ship_env_override(uint32_t level, std::optional<uint32_t> travel_kind = std::nullopt);
+// QZ_SHIP_ADOPTED (trimmed) exactly "1", unless the adopted latch is set.
+bool ship_adopted_env(bool adopted_latch = false);
+
+// The hero record's position and rotation (x, y, z, w each), every float of
+// exponent 255 as the largest finite float of its sign.
+std::array<formats::Ps2Float, 8> hero_start_pose(const game::HeroRecord& hero);
+
+// The level's ship record before the level-13 adoption: the table's adopted
+// moby, the hero's start pose, the gameplay file's header triple, the ship
+// kind of the level and the adopted switch.
+game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroRecord& hero,
+                                   std::span<const uint8_t> gameplay, uint32_t level);
+
+// The level's load pass over the play state: one frame step of every live
+// moby through a services context like the tick's (a copy of the hero
+// record, the load pass's inventory view, the class templates, the level's
+// group table, the unported-routine hook, the level's collision and the
+// particle system when there is one); then the tick counter goes up by one,
+// and the scheduler-driven statics are bound. The seed before and after
+// and the counts go into `play.load_pass`.
+void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
+                   uint32_t palette_matrices);
 
 // QZ_LEVEL_CAMERAS: off only for exactly "0" (not trimmed).
 bool level_cameras_enabled();
@@ -82,9 +117,13 @@ public:
     void hero_meshes(platform::World& w, Play& play) override;
 
     StartSources sources(const platform::World& w, const Play& play) const;
+    // The seeding and load-pass steps, by name, in the order the last level
+    // start ran them.
+    const std::vector<std::string>& steps_run() const { return steps_run_; }
 
 private:
     std::optional<std::filesystem::path> root_;
+    std::vector<std::string> steps_run_;
 };
 
 }  // namespace qz::engine::gameplay

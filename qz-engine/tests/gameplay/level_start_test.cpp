@@ -329,5 +329,33 @@ TEST(LevelStart, TheSyntheticFolderPlacesTheHeroAndItsNeighbours) {
     EXPECT_EQ(rig.app.world().res<Play>().hero_moby, 0u);
 }
 
+TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {
+    SyntheticLevelSpec spec;
+    spec.placed_mobys = placed_mobys_with_hero();
+    spec.pvar_blocks = placed_moby_blocks();
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "level-start-steps";
+    write_first_game_folder(root, {{1, spec}});
+    auto loaded = load_level_now(root, 1);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().alternate();
+    StartRig rig(std::move(loaded).value());
+    auto steps = std::make_shared<GameplayStartSteps>(root);
+    rig.app.world().insert_resource(LevelStartStepsSlot{steps});
+    rig.frame();
+    ASSERT_TRUE(rig.app.world().has_resource<Play>());
+    EXPECT_EQ(steps->steps_run(),
+              (std::vector<std::string>{"game state", "ship record", "paths", "trigger volumes", "level cameras",
+                                        "joint lists", "group lists", "moby collision", "unported routines",
+                                        "load pass", "scheduler-driven statics"}));
+    const Play& play = rig.app.world().res<Play>();
+    EXPECT_EQ(play.tick(), 1u) << "the load pass counts as one tick";
+    ASSERT_TRUE(play.load_pass);
+    // The summary, then the load pass's line, at the end of the start.
+    const size_t summary = rig.out.find("gameplay: Brannik = instance 0 = moby 0 (class slot 0), ");
+    ASSERT_NE(summary, std::string::npos) << rig.out;
+    const size_t next = rig.out.find('\n', summary) + 1;
+    EXPECT_EQ(rig.out.substr(next), load_pass_line(*play.load_pass)) << rig.out;
+    EXPECT_TRUE(rig.out.substr(next).starts_with("gameplay: moby load pass: ")) << rig.out;
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
@@ -273,6 +277,141 @@ TEST(StartSteps, SeedingTakesTheLevelPathsAndTriggerVolumes) {
     const Said missing = capture([&] { steps.game_state_seeding(cut.w, cut.play); });
     EXPECT_TRUE(missing.err.starts_with("gameplay: no trigger volumes (")) << missing.err;
     EXPECT_TRUE(missing.err.ends_with("): every volume test is false\n")) << missing.err;
+}
+
+TEST(StartSteps, TheGameplayHeaderTriple) {
+    const auto file = [](size_t size, int32_t d) {
+        std::vector<uint8_t> f(size);
+        for (size_t k = 0; k < 4 && k < size; ++k) f[k] = uint8_t(uint32_t(d) >> (8 * k));
+        for (size_t at = 4; at + 4 <= size; at += 4)
+            for (size_t k = 0; k < 4; ++k) f[at + k] = uint8_t(at >> (8 * k));  // each word its own offset
+        return f;
+    };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::array<int32_t, 3> triple;
+    };
+    const std::vector<Case> cases = {
+        {file(3, 16), {-1, -1, -1}},
+        {file(200, 0), {-1, -1, -1}},
+        {file(200, -8), {-1, -1, -1}},
+        {file(200, 16), {76, 80, 84}},
+        {file(88, 16), {76, 80, 84}},
+        {file(87, 16), {76, 80, -1}},  // the third word would end at 88
+        {file(83, 16), {76, -1, -1}},
+        {file(60, 16), {-1, -1, -1}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(gameplay_header_triple(cases[i].bytes), cases[i].triple) << i;
+}
+
+TEST(StartSteps, TheShipSwitches) {
+    struct Case {
+        std::optional<std::string> ship;
+        std::optional<uint32_t> travel;
+        uint32_t level;
+        uint32_t kind;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, 7, 0}, {std::nullopt, std::nullopt, 8, 1}, {std::nullopt, std::nullopt, 13, 1},
+        {std::nullopt, std::nullopt, 14, 2}, {std::nullopt, 1, 3, 1},        {" 2 ", std::nullopt, 3, 2},
+        {"+1", 0, 18, 1},                    {"3", std::nullopt, 3, 0},      {"3", 2, 3, 2},
+        {"x", std::nullopt, 9, 1},           {"-1", std::nullopt, 20, 2},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env{{"QZ_SHIP", c.ship}};
+        EXPECT_EQ(ship_env_override(c.level, c.travel), c.kind) << c.ship.value_or("unset") << " level " << c.level;
+    }
+    for (const auto& [value, latch, on] : std::vector<std::tuple<std::optional<std::string>, bool, bool>>{
+             {"1", false, true}, {" 1 ", false, true}, {"1", true, false}, {"2", false, false},
+             {std::nullopt, false, false}}) {
+        ScopedEnv env{{"QZ_SHIP_ADOPTED", value}};
+        EXPECT_EQ(ship_adopted_env(latch), on) << value.value_or("unset") << latch;
+    }
+}
+
+TEST(StartSteps, TheShipRecordStartsFromTheHeroAndTheFile) {
+    ScopedEnv env{{"QZ_SHIP", std::nullopt}, {"QZ_SHIP_ADOPTED", "1"}};
+    game::HeroRecord hero;
+    hero.position = {formats::Ps2Float::from_host(1), formats::Ps2Float::from_host(2), formats::Ps2Float::from_bits(0x7f800001u),
+                     formats::Ps2Float{}};
+    hero.rotation = {formats::Ps2Float{}, formats::Ps2Float{}, formats::Ps2Float::from_bits(0xff900000u), formats::Ps2Float{}};
+    std::vector<uint8_t> gameplay(100);
+    gameplay[0] = 8;
+    gameplay[68] = 5;
+    const game::ShipRecord ship = level_ship_record(AdoptedMoby{1, 4, 9}, hero, gameplay, 10);
+    EXPECT_EQ(ship.present, 1);
+    EXPECT_EQ(ship.slot, 4u);
+    EXPECT_EQ(ship.placement[0].to_host(), 1.0f);
+    EXPECT_EQ(ship.placement[2].bits, 0x7f7fffffu) << "exponent 255: the largest finite float";
+    EXPECT_EQ(ship.placement[6].bits, 0xff7fffffu);
+    EXPECT_EQ(ship.saved_private, (std::array<int32_t, 3>{5, 0, 0}));
+    EXPECT_EQ(ship.ship_number, 1u);
+    EXPECT_EQ(ship.adopted, 1);
+    const game::ShipRecord none = level_ship_record(AdoptedMoby{}, hero, {}, 2);
+    EXPECT_EQ(none.present, 0);
+    EXPECT_EQ(none.saved_private, (std::array<int32_t, 3>{-1, -1, -1}));
+    EXPECT_EQ(none.ship_number, 0u);
+}
+
+TEST(StartSteps, TheLoadPassRunsTheLiveMobysOnceAndBindsTheStatics) {
+    Play play;
+    play.level = 3;
+    const auto moby = [](uint16_t class_id, uint8_t state, uint16_t flags) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.flags = flags;
+        return m;
+    };
+    // Slots 0 to 3 are the level's (two of class 87, which the scheduler
+    // always drives); the first free slot ends the run.
+    play.game.tick.mobys.records = {moby(87, 0, 0), moby(5, 0, 0x2), moby(87, 128, 0), moby(5, 0, 0),
+                                    moby(5, 255, 0), moby(5, 0, 0)};
+    play.game.tick.mobys.first_dynamic = 4;
+    play.instance_map = {0, 1, std::nullopt, 2, 3};
+    play.game.tick.seed = 0x1234;
+    play.game.tick.frame = 0;
+    play.game.game.hero_snapshot_cache.emplace(0, game::HeroSnapshot{});
+    ParticleSim particles;
+    run_load_pass(play, &particles, nullptr, nullptr, 4);
+    ASSERT_TRUE(play.load_pass);
+    const LoadPassReport& r = *play.load_pass;
+    EXPECT_EQ(r.mobys_run, 2u) << "slots 0 and 3: slot 1 is left out of the order, slot 2 is dormant";
+    EXPECT_EQ(r.seed_before, 0x1234u);
+    EXPECT_EQ(r.tick, 1u);
+    EXPECT_EQ(play.game.tick.frame, 1u);
+    EXPECT_EQ(play.game.game.hero_snapshot_cache->first, 1u);
+    EXPECT_EQ(particles.load_pass_done, 1);
+    EXPECT_EQ(r.statics, (std::map<uint16_t, uint64_t>{{87, 2}}));
+    EXPECT_EQ(play.class_counts, (std::vector<std::pair<uint16_t, uint32_t>>{{87, 2}}));
+    ASSERT_EQ(play.instance_bindings.size(), 2u);
+    EXPECT_EQ(play.instance_bindings[0].instance, 0u);
+    EXPECT_EQ(play.instance_bindings[1].slot, 2u);
+    EXPECT_EQ(play.instance_bindings[1].instance, 3u);
+    EXPECT_EQ(r.palette_matrices, 4u);
+    EXPECT_EQ(load_pass_line(r), fmt::format("gameplay: moby load pass: 2 mobys run, rng 0x00001234 -> {:#010x}, tick "
+                                             "counter now 1; scheduler-driven statics per class {{87: 2}}; 0 groups; "
+                                             "0 class-27 emitters, ripple module none; dynamic slots drawn as extras "
+                                             "(4 palette matrices each)\n",
+                                             r.seed_after));
+}
+
+TEST(StartSteps, TheLoadPassLine) {
+    LoadPassReport r;
+    r.mobys_run = 12;
+    r.seed_before = 0xdeadbeef;
+    r.seed_after = 7;
+    r.tick = 1;
+    r.statics = {{87, 2}, {419, 1}, {500, 3}};
+    r.groups = 2;
+    r.class27_emitters = 1;
+    r.ripple_initialised = true;
+    r.palette_matrices = 1;
+    EXPECT_EQ(load_pass_line(r), "gameplay: moby load pass: 12 mobys run, rng 0xdeadbeef -> 0x00000007, tick counter now "
+                                 "1; scheduler-driven statics per class {87: 2, 419: 1, 500: 3}; 2 groups; 1 class-27 "
+                                 "emitters, ripple module initialised on the game stream; dynamic slots drawn as extras "
+                                 "(1 palette matrices each)\n");
+    EXPECT_NE(load_pass_line(LoadPassReport{}).find("statics per class {}; 0 groups"), std::string::npos);
 }
 
 }  // namespace
