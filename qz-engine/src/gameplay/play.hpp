@@ -108,10 +108,20 @@ struct LoadPassReport {
     friend bool operator==(const LoadPassReport&, const LoadPassReport&) = default;
 };
 
+// A back pack or head item the level has the class of. The class record's
+// lists travel with it once the level's class records are loaded.
+struct BackItemEntry {
+    uint32_t item = 0;
+    uint16_t class_id = 0;
+    friend bool operator==(const BackItemEntry&, const BackItemEntry&) = default;
+};
 struct BackItemRecord {
-    std::vector<uint16_t> back_classes;
-    std::vector<uint16_t> head_classes;
-    uint16_t zinko_class = 0;
+    std::vector<BackItemEntry> back_packs;
+    std::vector<BackItemEntry> head_items;
+    uint16_t zinko_class = 601;
+    uint8_t zinko_found = 0;    // the companion's class is among the level's class headers
+    uint32_t zinko_word = 0;    // that header's word at byte 180 (0 when not found)
+    friend bool operator==(const BackItemRecord&, const BackItemRecord&) = default;
 };
 
 struct Play {

@@ -147,10 +147,22 @@ void GameplayStartSteps::hero_placement(World& w, Play& play) {
 void GameplayStartSteps::hand_items(World& w, Play& play) {
     const StartSources src = sources(w, play);
     auto tables = read_hand_item_tables(src.root, src.level, src.hand_item_level());
+    // The back items, with or without the item table.
+    const auto back_items = [&] {
+        play.back_items = find_back_items(src.class_ids, play.item_classes);
+        const auto [line, to_err] = back_items_line(play.back_items);
+        if (to_err) {
+            say_err(line);
+        } else {
+            say_out(line);
+        }
+        install_back_packs(play.game.tick, play.back_items, play.level);
+    };
     if (!tables) {
         say_err(fmt::format("gameplay: no hand items ({}): the wrench is not created and \u25a1 does nothing\n",
                             tables.error().alternate()));
         w.commands().insert_resource(HeldWeapon{});
+        back_items();
         return;
     }
     game::HeroRecord& hero = play.game.tick.hero;
@@ -192,6 +204,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
         classes.entries.emplace_back(static_cast<uint32_t>(i), static_cast<uint16_t>(tables->item_defs[i].o_class));
     play.item_classes = std::move(classes);
     w.commands().insert_resource(HeldWeapon{});
+    back_items();
 }
 
 uint32_t hero_joint_palette_size(const formats::MobyClass& cls) {
@@ -211,6 +224,47 @@ void GameplayStartSteps::hero_meshes(World& w, Play& play) {
     }
     // The level's ship, when the table adopted one for an adopted instance.
     if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) play.adopted_list.push_back(play.adopted.moby);
+}
+
+std::optional<BackItemRecord> find_back_items(std::span<const uint32_t> class_ids,
+                                              const std::optional<ItemClassTable>& items) {
+    const auto has = [&](uint16_t id) { return std::find(class_ids.begin(), class_ids.end(), id) != class_ids.end(); };
+    const auto class_of = [&](uint32_t item, uint16_t fallback) -> uint16_t {
+        if (!items || item >= items->entries.size()) return fallback;
+        const auto c = static_cast<int16_t>(items->entries[item].second);
+        return c > 0 ? static_cast<uint16_t>(c) : fallback;
+    };
+    BackItemRecord r;
+    for (const auto& [item, fallback] : {std::pair<uint32_t, uint16_t>{2, 607}, {3, 608}, {4, 609}})
+        if (const uint16_t c = class_of(item, fallback); has(c)) r.back_packs.push_back({item, c});
+    if (std::none_of(r.back_packs.begin(), r.back_packs.end(), [](const BackItemEntry& e) { return e.item == 2; }))
+        return std::nullopt;
+    for (const auto& [item, fallback] : {std::pair<uint32_t, uint16_t>{5, 433}, {6, 1289}, {7, 1290}})
+        if (const uint16_t c = class_of(item, fallback); has(c)) r.head_items.push_back({item, c});
+    r.zinko_class = class_of(1, 601);
+    if (!has(r.zinko_class)) return std::nullopt;
+    // The level's 256-byte class headers are not loaded: the word stays 0.
+    r.zinko_found = 1;
+    return r;
+}
+
+std::pair<std::string, bool> back_items_line(const std::optional<BackItemRecord>& found) {
+    if (!found) return {"gameplay: no pack / Zinko (601) classes on this level: no back items (no Zinko fidgets)\n", true};
+    const auto pairs = [](const std::vector<BackItemEntry>& entries) {
+        std::string s = "[";
+        for (size_t i = 0; i < entries.size(); ++i)
+            s += fmt::format("{}({}, {})", i ? ", " : "", entries[i].item, entries[i].class_id);
+        return s + "]";
+    };
+    return {fmt::format("gameplay: back packs (item, class) {} and Zinko 601; head items {}\n", pairs(found->back_packs),
+                        pairs(found->head_items)),
+            false};
+}
+
+void install_back_packs(game::TickState& tick, const std::optional<BackItemRecord>&, uint32_t level) {
+    // The hero record has no back-pack table, head-item list or companion
+    // scale to take the record yet; the level number it does have.
+    tick.hero.level = level;
 }
 
 bool level_cameras_enabled() {

@@ -73,6 +73,19 @@ game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroR
 void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
                    uint32_t palette_matrices);
 
+// The level's back packs (items 2, 3, 4; classes 607, 608, 609 unless the
+// item table names a positive class), head items (5, 6, 7; classes 433,
+// 1289, 1290) and the companion's class (item 1's, else 601), each kept when
+// the level has the class. None without the pack of item 2 or without the
+// companion's class.
+std::optional<BackItemRecord> find_back_items(std::span<const uint32_t> class_ids,
+                                              const std::optional<ItemClassTable>& items);
+// The line that says what was found, and whether it goes to standard error.
+std::pair<std::string, bool> back_items_line(const std::optional<BackItemRecord>& found);
+// Puts the level's back-item data into the hero record; the hero record
+// takes the level number in every case.
+void install_back_packs(game::TickState& tick, const std::optional<BackItemRecord>& back_items, uint32_t level);
+
 // QZ_LEVEL_CAMERAS: off only for exactly "0" (not trimmed).
 bool level_cameras_enabled();
 

@@ -128,7 +128,9 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         EXPECT_EQ(said.out,
                   "gameplay: hand items: 37 item definitions, 1 gadget classes (wrench 71: true, vure redar def "
                   "Some(ItemDef { slot: 110, attach: 210, o_class: 310, b18: 10 }))\n");
-        EXPECT_EQ(said.err, "");
+        EXPECT_EQ(said.err, "gameplay: no pack / Zinko (601) classes on this level: no back items (no Zinko fidgets)\n");
+        EXPECT_FALSE(rig.play.back_items);
+        EXPECT_EQ(rig.play.game.tick.hero.level, 1u);
         rig.w.apply_commands();
         ASSERT_TRUE(rig.w.has_resource<AmmoTable>());
         EXPECT_EQ(rig.w.res<AmmoTable>().records.size(), 37u);
@@ -156,7 +158,9 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
     const Said said = capture([&] { steps.hand_items(rig.w, rig.play); });
     EXPECT_EQ(said.out, "");
     EXPECT_TRUE(said.err.starts_with("gameplay: no hand items (level overlay: reading ")) << said.err;
-    EXPECT_TRUE(said.err.ends_with("): the wrench is not created and \u25a1 does nothing\n")) << said.err;
+    EXPECT_TRUE(said.err.ends_with("): the wrench is not created and \u25a1 does nothing\ngameplay: no pack / Zinko (601) "
+                                   "classes on this level: no back items (no Zinko fidgets)\n"))
+        << said.err;
     rig.w.apply_commands();
     EXPECT_FALSE(rig.w.has_resource<AmmoTable>());
     EXPECT_TRUE(rig.w.has_resource<HeldWeapon>());
@@ -412,6 +416,46 @@ TEST(StartSteps, TheLoadPassLine) {
                                  "emitters, ripple module initialised on the game stream; dynamic slots drawn as extras "
                                  "(1 palette matrices each)\n");
     EXPECT_NE(load_pass_line(LoadPassReport{}).find("statics per class {}; 0 groups"), std::string::npos);
+}
+
+TEST(StartSteps, BackItemsAreTheLevelsPacksHeadItemsAndCompanion) {
+    const auto table = [](std::vector<std::pair<uint32_t, uint16_t>> classes) {
+        ItemClassTable t;
+        for (uint32_t i = 0; i < 8; ++i) t.entries.emplace_back(i, 0);
+        for (const auto& [item, c] : classes) t.entries[item].second = c;
+        return std::optional<ItemClassTable>(t);
+    };
+    using Entries = std::vector<BackItemEntry>;
+    struct Case {
+        const char* label;
+        std::vector<uint32_t> classes;
+        std::optional<ItemClassTable> items;
+        std::optional<BackItemRecord> found;
+    };
+    const std::vector<Case> cases = {
+        {"the default classes", {607, 609, 601, 1289}, std::nullopt,
+         BackItemRecord{Entries{{2, 607}, {4, 609}}, Entries{{6, 1289}}, 601, 1, 0}},
+        {"no pack of item 2", {608, 609, 601}, std::nullopt, std::nullopt},
+        {"no companion", {607}, std::nullopt, std::nullopt},
+        {"the item table's classes", {700, 601, 433, 1290}, table({{2, 700}, {5, 433}}),
+         BackItemRecord{Entries{{2, 700}}, Entries{{5, 433}, {7, 1290}}, 601, 1, 0}},
+        {"item 1 of class 0 or negative: 601", {607, 601}, table({{1, 0xffff}}),
+         BackItemRecord{Entries{{2, 607}}, Entries{}, 601, 1, 0}},
+        {"item 1's own class", {607, 650}, table({{1, 650}}), BackItemRecord{Entries{{2, 607}}, Entries{}, 650, 1, 0}},
+        {"item 1's class missing", {607, 601}, table({{1, 650}}), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_back_items(c.classes, c.items), c.found) << c.label;
+
+    EXPECT_EQ(back_items_line(cases[0].found),
+              std::make_pair(std::string("gameplay: back packs (item, class) [(2, 607), (4, 609)] and Zinko 601; head "
+                                         "items [(6, 1289)]\n"),
+                             false));
+    EXPECT_EQ(back_items_line(cases[4].found).first,
+              "gameplay: back packs (item, class) [(2, 607)] and Zinko 601; head items []\n");
+    EXPECT_EQ(back_items_line(std::nullopt),
+              std::make_pair(std::string("gameplay: no pack / Zinko (601) classes on this level: no back items (no "
+                                         "Zinko fidgets)\n"),
+                             true));
 }
 
 }  // namespace
