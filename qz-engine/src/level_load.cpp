@@ -129,6 +129,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
         say_err(fmt::format("level {:02}: placed mobys not read ({}); no game tick\n", level,
                             placed.error().message()));
     out.spawn_records = spawn_test_stand_in(out.mobys, out.moby_instances);
+    out.class_data = moby_class_data(header, core, out.mobys.classes);
     return out;
 }
 
@@ -214,6 +215,28 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
 }
 
 }  // namespace
+
+std::vector<std::shared_ptr<const formats::MobyBindPose>> moby_class_data(const CoreHeader& header,
+                                                                          formats::Bytes core,
+                                                                          std::span<const formats::LevelMobyClass> classes) {
+    std::vector<std::shared_ptr<const formats::MobyBindPose>> out;
+    out.reserve(classes.size());
+    for (const formats::LevelMobyClass& c : classes) {
+        auto block = formats::moby_class_block(header.blocks, c.entry, core);
+        if (!block.ok()) {
+            out.emplace_back();
+            continue;
+        }
+        auto sequences = formats::parse_moby_sequences(block.value(), c.cls.sequence_pointers);
+        if (!sequences.ok()) {
+            out.emplace_back();
+            continue;
+        }
+        out.push_back(std::make_shared<const formats::MobyBindPose>(
+            formats::moby_class_bind_pose(c.cls, std::move(sequences).value())));
+    }
+    return out;
+}
 
 std::vector<std::optional<SpawnedInstance>> spawn_test_stand_in(
     const MobyLevelData& mobys, std::span<const formats::MobyInstanceRecord> placed) {

@@ -9,9 +9,11 @@
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::engine {
@@ -117,6 +119,37 @@ TEST(LevelLoad, TheSpawnTestPassesTheInstancesWhoseClassTheLevelHolds) {
 
     EXPECT_EQ(spawn_test_stand_in(MobyLevelData{}, records), std::vector<std::optional<SpawnedInstance>>(6));
     EXPECT_TRUE(spawn_test_stand_in(mobys, {}).empty());
+}
+
+// The class data the class templates take: one bind pose per parsed class,
+// none for a class whose block the core does not hold.
+TEST(LevelLoad, EachParsedClassHasItsClassData) {
+    test_support::MobyLevelFiles l = test_support::moby_level_files({});
+    auto parsed = formats::load_moby_class_blob(l.files.header, l.files.core);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+    std::vector<formats::LevelMobyClass> classes = std::move(parsed).value();
+    ASSERT_EQ(classes.size(), 2u);
+    classes.push_back(classes[1]);
+    classes.back().entry.bytes[0] = 8;  // no block starts there
+    classes.back().entry.bytes[1] = classes.back().entry.bytes[2] = classes.back().entry.bytes[3] = 0;
+    const auto data = moby_class_data(l.files.header, l.files.core, classes);
+    ASSERT_EQ(data.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(data[i]) << i;
+        EXPECT_EQ(data[i]->joint_count, classes[i].cls.joint_count()) << i;
+        EXPECT_EQ(data[i]->sequences.size(), classes[i].cls.sequence_pointers.size()) << i;
+    }
+    EXPECT_FALSE(data[2]);
+
+    // The synthetic folder's placed classes, through the whole load.
+    SyntheticLevelSpec spec;
+    spec.placed_mobys = test_support::placed_mobys_with_hero();
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "load-class-data";
+    write_first_game_folder(root, {{1, spec}});
+    auto loaded = load_level_now(root, 1);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().alternate();
+    ASSERT_EQ(loaded->class_data.size(), loaded->mobys.classes.size());
+    for (const auto& d : loaded->class_data) EXPECT_TRUE(d);
 }
 
 // A copy of the synthetic level's gameplay file with one change, packed again.

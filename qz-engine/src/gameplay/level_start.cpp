@@ -47,6 +47,13 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
     for (uint32_t id : level.moby_class_ids) {
         game::LevelClassSource c;
         c.class_id = static_cast<uint16_t>(id);
+        // The first parsed class of the id gives its scale and class data.
+        for (size_t k = 0; k < level.mobys.classes.size(); ++k) {
+            if (static_cast<uint32_t>(level.mobys.classes[k].class_id) != id) continue;
+            c.scale = moby_class::scale(level.mobys.classes[k]);
+            if (k < level.class_data.size()) c.class_data = level.class_data[k];
+            break;
+        }
         classes.push_back(c);
     }
     auto templates = std::make_shared<game::ClassTemplateTable>(

@@ -327,6 +327,14 @@ TEST(LevelStart, TheSyntheticFolderPlacesTheHeroAndItsNeighbours) {
     EXPECT_EQ(rig.frame(), "");
     ASSERT_TRUE(rig.app.world().has_resource<Play>());
     EXPECT_EQ(rig.app.world().res<Play>().hero_moby, 0u);
+    // The class templates hold each class's scale and class data.
+    const auto& templates = *rig.app.world().res<Play>().class_templates;
+    for (uint16_t id : {0, 500, 501, 502, 503, 504}) {
+        ASSERT_TRUE(templates.contains(id)) << id;
+        EXPECT_EQ(templates.at(id).spawn.scale.to_host(), 1.0f) << id;
+        EXPECT_TRUE(templates.at(id).class_data) << id;
+    }
+    EXPECT_FALSE(templates.at(7).class_data) << "a class without a block has none";
 }
 
 TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {
