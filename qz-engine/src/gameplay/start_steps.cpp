@@ -558,12 +558,20 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     group_table.level = play.level;
     play.level_groups = group_table;
 
+    // The hero's owned items and ammunition from the progress play begins with.
+    const StartState* start = w.resource<StartState>();
+    if (start) {
+        step("start-state items");
+        play.game.tick.hero.owned_items = start->progress.owned_items;
+        play.game.tick.hero.item_counts = start->progress.ammo;
+    }
+
     step("load pass");
     uint32_t palette = 1;
     if (level)
         for (const formats::LevelMobyClass& c : level->mobys.classes)
             palette = std::max(palette, hero_joint_palette_size(c.cls));
-    run_load_pass(play, particles, w.resource<StartState>(), w.resource<MobyAnim>(), palette);
+    run_load_pass(play, particles, start, w.resource<MobyAnim>(), palette);
     step("scheduler-driven statics");
 }
 
