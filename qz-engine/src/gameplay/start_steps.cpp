@@ -315,16 +315,11 @@ void GameplayStartSteps::level_cameras(World& w, Play& play) {
 
 std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay) {
     std::array<int32_t, 3> out{-1, -1, -1};
-    if (gameplay.size() <= 3) return out;
-    const int32_t d = static_cast<int32_t>(uint32_t(gameplay[0]) | uint32_t(gameplay[1]) << 8 |
-                                           uint32_t(gameplay[2]) << 16 | uint32_t(gameplay[3]) << 24);
-    if (d <= 0) return out;
-    for (size_t k = 0; k < 3; ++k) {
-        const uint64_t at = uint64_t(d) + 60 + 4 * k;
-        if (at + 4 > gameplay.size()) continue;
-        out[k] = static_cast<int32_t>(uint32_t(gameplay[at]) | uint32_t(gameplay[at + 1]) << 8 |
-                                      uint32_t(gameplay[at + 2]) << 16 | uint32_t(gameplay[at + 3]) << 24);
-    }
+    const auto d = formats::read_u32_at(gameplay, 0);
+    if (!d.ok() || static_cast<int32_t>(d.value()) <= 0) return out;
+    for (size_t k = 0; k < 3; ++k)
+        if (const auto word = formats::read_u32_at(gameplay, uint64_t{d.value()} + 60 + 4 * k); word.ok())
+            out[k] = static_cast<int32_t>(word.value());
     return out;
 }
 
@@ -558,12 +553,20 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     group_table.level = play.level;
     play.level_groups = group_table;
 
+    // The hero's owned items and ammunition from the progress play begins with.
+    const StartState* start = w.resource<StartState>();
+    if (start) {
+        step("start-state items");
+        play.game.tick.hero.owned_items = start->progress.owned_items;
+        play.game.tick.hero.item_counts = start->progress.ammo;
+    }
+
     step("load pass");
     uint32_t palette = 1;
     if (level)
         for (const formats::LevelMobyClass& c : level->mobys.classes)
             palette = std::max(palette, hero_joint_palette_size(c.cls));
-    run_load_pass(play, particles, w.resource<StartState>(), w.resource<MobyAnim>(), palette);
+    run_load_pass(play, particles, start, w.resource<MobyAnim>(), palette);
     step("scheduler-driven statics");
 }
 

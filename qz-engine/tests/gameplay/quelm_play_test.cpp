@@ -47,6 +47,19 @@ TEST_F(QuelmPlay, ThePlayControlsArePrintedAtTheStart) {
         << scripted.out << scripted.err;
 }
 
+// Level start runs to its end in the program: the hero's instance passes the
+// loader's spawn test, and the summary and load-pass lines close the start.
+TEST_F(QuelmPlay, TheLevelStartsWithTheHeroPlacedAndTheLoadPassRun) {
+    const ProgramRun run = quelm(root(), {{"QZ_HERO_AT", "1,2,3"}}, "palette matrices each)\n");
+    EXPECT_NE(run.out.find("gameplay: QZ_HERO_AT: Brannik placed at [1.0, 2.0, 3.0], yaw 0.0\n"), std::string::npos)
+        << run.out << run.err;
+    const size_t summary =
+        run.out.find("gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 3.000] ");
+    ASSERT_NE(summary, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ngameplay: moby load pass: ", summary), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("no game tick"), std::string::npos) << run.err;
+}
+
 TEST_F(QuelmPlay, ZeroLeavesOnlyTheFlyCamera) {
     for (const char* zero : {"0", " 0 "}) {
         const ProgramRun run = quelm(root(), {{"QZ_PLAY", zero}}, kOffEnd);

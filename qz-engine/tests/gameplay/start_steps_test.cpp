@@ -400,6 +400,26 @@ TEST(StartSteps, TheLoadPassRunsTheLiveMobysOnceAndBindsTheStatics) {
                                              r.seed_after));
 }
 
+TEST(StartSteps, TheStartStateGivesTheHeroHisItemsBeforeTheLoadPass) {
+    StepsRig rig;
+    StartState start;
+    start.progress.owned_items[3] = 1;
+    start.progress.ammo[3] = 42;
+    rig.w.insert_resource(start);
+    GameplayStartSteps steps(fs::path("/nonexistent"));
+    capture([&] { steps.load_pass(rig.w, rig.play); });
+    EXPECT_EQ(rig.play.game.tick.hero.owned_items[3], 1);
+    EXPECT_EQ(rig.play.game.tick.hero.item_counts[3], 42);
+    EXPECT_EQ(steps.steps_run(), (std::vector<std::string>{"group lists", "moby collision", "unported routines",
+                                                           "start-state items", "load pass",
+                                                           "scheduler-driven statics"}));
+    // Without a start state the hero keeps his own.
+    StepsRig bare;
+    bare.play.game.tick.hero.item_counts[3] = 7;
+    capture([&] { steps.load_pass(bare.w, bare.play); });
+    EXPECT_EQ(bare.play.game.tick.hero.item_counts[3], 7);
+}
+
 TEST(StartSteps, TheLoadPassLine) {
     LoadPassReport r;
     r.mobys_run = 12;
