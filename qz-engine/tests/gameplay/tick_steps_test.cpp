@@ -313,7 +313,7 @@ TEST(ProgressExchange, TheHeroAndTheMirrorsTakeTheStartStateAndTheCountsComeBack
     s.interaction_records[120][0] = 11;
     s.planet_flags[19] = 1;
     auto run = [&] {
-        StepsRig rig(root, start);
+        TickStepsRig rig(root, start);
         std::vector<std::string> digest;
         rig.script = [&digest](game::Play& p) {
             const game::GameState& g = p.game;
