@@ -1,7 +1,7 @@
 // Scripted runs of the hero, one digest per tick (the hero and the effect
 // requests the consumer received), two runs agreeing: the crouch flip, a
 // hit with its knock-back, the three-swing wrench combo by the swing table,
-// the jump attack and its landing slam, the burn bounce to the burn death
+// the jump attack and its landing slam, the comet strike, the burn bounce to the burn death
 // on a burning floor, a pit fall to its death, and a long fall.
 #include <gtest/gtest.h>
 
@@ -273,6 +273,64 @@ TEST(HeroRuns, TheJumpAttackClimbsHangsFallsAndSlamsOnLanding) {
         const float step = first.ticks[t].anim.time.to_host() - before;
         EXPECT_NEAR(step, before < 26.0f ? 2.0f : 1.0f, 1e-4f) << t;
     }
+}
+
+// ---- The comet strike -----------------------------------------------------------
+
+// The wrench rig with the strike's sequence (26) long enough for its end
+// frame 91 to come.
+std::unique_ptr<HeroRig> comet_rig() {
+    auto rig = wrench_rig();
+    HeroSequenceSet set = rig->anim.set();
+    HeroSequence seq;
+    for (uint32_t k = 0; k < 100; ++k) seq.frames.push_back({ps2::kOne, static_cast<int16_t>(16 * k)});
+    seq.end_count = 100;
+    seq.seq_byte = 26;
+    set.sequences[26] = seq;
+    rig->anim = HeroAnimFake(nullptr, std::move(set));
+    return rig;
+}
+
+// R1 held with the square at tick 5: the strike.
+PadFrame comet_script(uint64_t t) { return t == 5 ? pad_stick(0.0f, 0.0f, pad::kR1 | pad::kSquare) : PadFrame{}; }
+
+// The strike winds up in a loop of frames 6 to 21 until the item step that
+// throws the wrench lets it go; the hook plays that step's part at tick 40.
+constexpr uint64_t kCometRelease = 40;
+void release_wind_up(HeroRig& rig, uint64_t t) {
+    if (t == kCometRelease) rig.anim.anim_clear_loop();
+}
+
+TEST(HeroRuns, TheCometStrikeWindsUpThrowsAtFrame33AndEndsPastItsEndFrame) {
+    const RunLog first = run(comet_rig, 140, comet_script, release_wind_up);
+    const RunLog second = run(comet_rig, 140, comet_script, release_wind_up);
+    EXPECT_EQ(first.digests, second.digests);
+    ASSERT_EQ(first.states[4], 0u);
+    ASSERT_EQ(first.states[5], 21u) << "R1 with the square starts the strike";
+    EXPECT_EQ(first.ticks[5].hero.wrench_combo_step, 3);
+    EXPECT_EQ(first.ticks[5].hero.comet_strike_count, 1);
+    EXPECT_EQ(first.ticks[5].anim.target_seq, 26);
+    const WrenchSwingRow& row = wrench_swing_row(3);
+    // The wind-up holds the strike below frame 22 until it is let go.
+    for (size_t t = 5; t <= kCometRelease; ++t) {
+        EXPECT_EQ(first.states[t], 21u) << t;
+        EXPECT_LE(first.ticks[t].anim.time.to_host(), 22.0f) << t;
+    }
+    // The throw: the wrench in hand is marked thrown on the tick whose motion
+    // crosses frame 33 of the settled sequence, not before.
+    const size_t thrown = first_tick(first, 5, [](const TickLog& l) {
+        return l.hero.held_item && l.hero.held_item->held_item_mode == 10;
+    });
+    ASSERT_LT(thrown, first.ticks.size());
+    EXPECT_GT(thrown, kCometRelease);
+    EXPECT_LE(first.ticks[thrown - 1].anim.time.to_host(), 33.0f);
+    EXPECT_GT(first.ticks[thrown].anim.time.to_host(), 33.0f);
+    // The strike ends on the first tick past its end frame.
+    const size_t idle = first_tick(first, thrown, [](const TickLog& l) { return l.hero.state == 0; });
+    ASSERT_LT(idle, first.ticks.size());
+    EXPECT_LE(first.ticks[idle - 1].anim.time.to_host(), static_cast<float>(row.end));
+    EXPECT_GT(first.ticks[idle].anim.time.to_host(), static_cast<float>(row.end));
+    for (size_t t = 5; t < idle; ++t) EXPECT_EQ(first.states[t], 21u) << t;
 }
 
 // ---- The burning floor ---------------------------------------------------------
