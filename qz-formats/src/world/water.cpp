@@ -1,5 +1,7 @@
 #include "qz-formats/src/world/water.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace qz::formats {
@@ -40,6 +42,33 @@ FResult<RippleTables> read_ripple_tables(const EeImage& image, const RippleDescr
     QZ_TRY(auto position, read_order(image, d.position_order, 8));
     if (position != t.order) return FormatError::msg("ripple colour / env-UV / position order tables disagree");
     return t;
+}
+
+FResult<WaterLook> read_water_look(const EeImage& image, uint32_t address) {
+    QZ_TRY(Bytes r, ee_slice(image, address, 24));
+    const uint8_t* p = r.data();
+    WaterLook look;
+    for (size_t i = 0; i < 4; ++i) look.colour_a[i] = p[i];
+    for (size_t i = 0; i < 3; ++i) look.colour_b[i] = p[4 + i];
+    for (size_t i = 0; i < 4; ++i) look.values[i] = Ps2Float{load_le32(p + 8 + 4 * i)};
+    return look;
+}
+
+FResult<std::vector<uint16_t>> read_water_masks(const EeImage& image, uint32_t address, uint64_t count,
+                                                uint64_t stride) {
+    std::vector<uint16_t> out;
+    out.reserve(static_cast<size_t>(std::min<uint64_t>(count, 4096)));
+    for (uint64_t i = 0; i < count; ++i) {
+        // A mask past the top of the address space is no more in the overlay
+        // than one past its last section.
+        if (stride != 0 && i > (0xFFFFFFFFull - address) / stride)
+            return FormatError::msg(fmt::format("EE address {:#x} (+{:#x}) is not in the overlay",
+                                                uint64_t{address} + i * stride, 2));
+        const uint64_t at = uint64_t{address} + i * stride;
+        QZ_TRY(Bytes b, ee_slice(image, static_cast<uint32_t>(at), 2));
+        out.push_back(load_le16(b.data()));
+    }
+    return out;
 }
 
 FResult<WaterStrip> read_water_strip(const EeImage& image, uint32_t a) {

@@ -118,6 +118,23 @@ FResult<WaterManagerData> read_water_manager_data(const EeImage& image, const Ma
                                                   const RippleDescriptor& ripple);
 RippleTables clone_ripple_tables(const WaterManagerData& data);
 
+// ---- Look and masks -----------------------------------------------------------------
+
+// The water colours and the four look values of a level's 24-byte look record
+// (byte 7 is not read), with the values a level without one keeps.
+struct WaterLook {
+    std::array<uint8_t, 4> colour_a{24, 48, 144, 64};  // bytes 0-3: r, g, b, a
+    std::array<Ps2Float, 4> values{Ps2Float{0x00000000u}, Ps2Float{0x47000000u}, Ps2Float{0x437f0000u},
+                                   Ps2Float{0x42400000u}};  // bytes 8-23: 0, 32768, 255, 48
+    std::array<uint8_t, 3> colour_b{24, 48, 144};       // bytes 4-6: r, g, b
+    friend bool operator==(const WaterLook&, const WaterLook&) = default;
+};
+
+FResult<WaterLook> read_water_look(const EeImage& image, uint32_t address);
+// `count` 16-bit masks, mask i at address + i x stride.
+FResult<std::vector<uint16_t>> read_water_masks(const EeImage& image, uint32_t address, uint64_t count,
+                                                uint64_t stride);
+
 // ---- Cuboids and word lists ---------------------------------------------------------
 
 // The first 112 bytes of one 128-byte cuboid record, as 28 stored words.

@@ -1,5 +1,8 @@
 #include "qz-formats/tests/support/mips_overlay.hpp"
 
+#include <algorithm>
+#include <bit>
+
 #include <fmt/format.h>
 
 #include "qz-formats/src/containers/boot_elf.hpp"
@@ -35,6 +38,34 @@ OverlayProgramLayout moved_layout() {
     return l;
 }
 
+OverlayProgramLayout water_reference_layout() {
+    OverlayProgramLayout l;
+    l.water.enabled = true;
+    return l;
+}
+
+OverlayProgramLayout water_moved_layout() {
+    OverlayProgramLayout l = moved_layout();
+    l.water.enabled = true;
+    l.water.small = 0x180000;
+    l.water.big = 0x240000;
+    l.water.routine_shift = 0x10200;
+    return l;
+}
+
+uint32_t water_fixture_word(uint32_t a) {
+    uint32_t h = a * 0x9E3779B1u;
+    h ^= h >> 13;
+    h *= 0x85EBCA6Bu;
+    return h ^ (h >> 16);
+}
+
+uint32_t water_address_in(const WaterModules& m, uint32_t a) {
+    if (a >= 0x161000 && a < kWaterSmallEnd) return m.small + (a - 0x161000);
+    if (a >= 0x1CB280 && a < kWaterBigEnd) return m.big + (a - 0x1CB280);
+    return a;
+}
+
 int8_t fixture_glyph_width(int font, int c) {
     if (c == 200) return -3;
     return static_cast<int8_t>((c * (font + 2)) % 11 + 1);
@@ -59,6 +90,258 @@ std::string triple_routine(int k) {
     return s;
 }
 
+// ---- The water modules -------------------------------------------------------------
+
+struct WaterPiece {
+    uint32_t address;  // in the reference build
+    const char* label;
+    std::vector<uint32_t> forms;  // reference data addresses
+    std::vector<uint32_t> classes;
+};
+
+std::vector<uint32_t> run(uint32_t first, uint32_t count, uint32_t step) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < count; ++i) out.push_back(first + step * i);
+    return out;
+}
+
+std::vector<uint32_t> joined(std::initializer_list<std::vector<uint32_t>> parts) {
+    std::vector<uint32_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A pool overlay's addresses: B, C, the twelve strip tables, D, the float
+// pairs at E (three), F (two) and G (one), each float on its own, and A.
+std::vector<uint32_t> pool_forms(std::optional<uint32_t> a, uint32_t b, uint32_t c, std::vector<uint32_t> sets,
+                                 uint32_t d, uint32_t e, uint32_t f, uint32_t g) {
+    std::vector<uint32_t> out = {b, c};
+    out.insert(out.end(), sets.begin(), sets.end());
+    out.push_back(d);
+    for (uint32_t x : run(e, 6, 4)) out.push_back(x);
+    for (uint32_t x : run(f, 4, 4)) out.push_back(x);
+    for (uint32_t x : run(g, 2, 4)) out.push_back(x);
+    if (a) out.push_back(*a);
+    return out;
+}
+
+const std::vector<WaterPiece>& water_pieces() {
+    static const std::vector<WaterPiece> pieces = [] {
+        std::vector<WaterPiece> p = {
+            // Water managers; the ones with sources form their tables in helpers.
+            {0x2bf140, "w_rising", {0x161388}, {19}},
+            {kRisingSourcesPiece, "w_rising_sources", {0x1cbf40}, {}},
+            {0x2fd0e8, "w_zones", {0x1E34C0, 0x1FA5E8, 0x1FA608, 0x1FA628, 0x1FA590, 0x1FA650, 0x1FA6A0, 0x161200}, {751}},
+            {0x309e88, "w_swing", {0x161ef0, 0x161ef4}, {1263, 1393}},
+            {0x309ee8, "w_swing_sources", {0x1d9bc0}, {}},
+            {kSwingingMasksPiece, "w_swing_masks", {0x1f1e20}, {}},
+            {0x30c508, "w_pools", {0x161b30, 0x161b34, 0x161b38}, {902, 941}},
+            {0x30c568, "w_pools_sources", {0x1dce40}, {}},
+            {0x30c598, "w_pools_masks", {0x204680}, {}},
+            // The last variable of the flood water is formed by no code.
+            {0x30ca80, "w_flood", {0x20b3e0, 0x20b3f8, 0x20b410, 0x20b428, 0x161d10, 0x161d14, 0x161d1c, 0x161d20,
+                                   0x161d24, 0x161d28, 0x161d2c, 0x161d30}, {831}},
+            {0x30cb20, "w_flood_sources", {0x1d6880}, {}},
+            {0x30cb50, "w_flood_masks", {0x20b380}, {}},
+            {0x30e088, "w_tide", {0x161f64}, {1158}},
+            {0x30e0e8, "w_tide_sources", {0x1da880}, {}},
+            {0x318a68, "w_plane", {}, {982}},
+            // Seas and liquids. The first grid's state record is formed by no code.
+            {0x2dc9b0, "s_994", {}, {994}},
+            {0x316110, "s_879", {0x211b20, 0x1cb380}, {879}},
+            {0x2f8058, "s_460", {0x1d3400}, {460, 317}},
+            {0x30d440, "s_1018", {0x208560}, {1018}},
+            {0x2da0f0, "s_327", {0x1d7060}, {327}},
+            {0x303370, "s_1260", {0x1e9c60}, {1260}},
+            {0x30b358, "s_ocean", {0x161df8, 0x1d9af0}, {1111}},
+            {0x30bff0, "s_rerer", joined({{0x205a08, 0x2059e0, 0x205a58, 0x1fbd10, 0x208ab0, 0x208a98, 0x208ae0, 0x205a80},
+                                           run(0x1620d4, 7, 4)}), {1901}},
+            {0x2ea198, "s_vazera", {0x1f3c00, 0x1f3cd0, 0x1f3d30, 0x1f3d90, 0x1f3dd0, 0x1f3e10, 0x1f3c60}, {854}},
+            {0x2e7208, "s_rerer_strips", {0x1f5480, 0x1cb7a0}, {293}},
+            {0x307a80, "s_voruziz", {0x1f5f80, 0x1cba20}, {1418}},
+            // The env overlay's last table is formed by no code.
+            {0x30f208, "s_env", {0x202ea0, 0x208108, 0x208138}, {1848}},
+            {0x31e2f0, "s_pool_1903", pool_forms(std::nullopt, 0x1624fc, 0x1624fc,
+                                                 {0x162550, 0x162540, 0x162570, 0x162530, 0x1ff6f0, 0x1ff6d0,
+                                                  0x1ff730, 0x1f9a78, 0x1f99e8, 0x1f99b8, 0x1f9a48, 0x1f4978},
+                                                 0x1624e8, 0x1f14d0, 0x162508, 0x162520), {1903}},
+            {0x31f150, "s_pool_1919", pool_forms(std::nullopt, 0x1625cc, 0x1625cc,
+                                                 {0x215190, 0x215148, 0x215220, 0x207900, 0x207888, 0x207860,
+                                                  0x2078d8, 0x200728, 0x217710, 0x2176f8, 0x217740, 0x215268},
+                                                 0x1625b8, 0x200710, 0x1625d8, 0x1625f0), {1919}},
+            {0x2f1548, "s_pool_600", pool_forms(std::nullopt, 0x161dd4, 0x161dd8,
+                                                {0x1e82a0, 0x1e8268, 0x1e8310, 0x1e2858, 0x1e27c8, 0x1e2798,
+                                                 0x1e2828, 0x1ddf40, 0x1ddee0, 0x1ddec0, 0x1ddf20, 0x1db518},
+                                                0x161dc0, 0x1db500, 0x161de0, 0x161df8), {600}},
+            {0x3097b0, "s_pool_1649", pool_forms(0x162390, 0x162394, 0x162398,
+                                                 {0x1f84e8, 0x1f84c8, 0x1f8528, 0x1f4c60, 0x1f4c18, 0x1f4c00,
+                                                  0x1f4c48, 0x1f01c8, 0x1623d8, 0x1623d0, 0x1623e8, 0x1623c8},
+                                                 0x162380, 0x1ef790, 0x1623a0, 0x1623b8), {1649}},
+            {0x2e8e80, "s_glass_1943", {0x161ef0, 0x161f00, 0x161f20, 0x161f30}, {1943}},
+            {0x2e93b0, "s_glass_1947", {0x161f40, 0x161f60, 0x161f70, 0x161f78}, {1947}},
+            {0x2e98e0, "s_glass_1948", {0x161f90, 0x161f98, 0x161fa8, 0x161fb0}, {1948}},
+            {0x2e9df0, "s_glass_1952", {0x161fb8, 0x161fc8, 0x161fe8, 0x161ff8}, {1952}},
+            {0x2ea128, "s_glass_1953", {0x162008, 0x162018, 0x162038, 0x162048}, {1953}},
+            {0x2f57a0, "s_glass_1907", {0x1623f0, 0x1623f8, 0x162408, 0x162410}, {1907}},
+            {0x2f5ab8, "s_glass_1908", {0x162420, 0x162440, 0x162450, 0x162458}, {1908}},
+            {0x2f5dd0, "s_glass_1910", {0x162460, 0x162468, 0x162478, 0x162480}, {1910}},
+            // Four words right before the first caller: its tables are formed by a helper.
+            {0x2f5fd8, "s_glass_1911_tables", {0x162490, 0x1624b0, 0x1624c0, 0x1624c8}, {}},
+            {0x2f60e8, "s_glass_1911", {}, {1911}},
+            {0x2f6400, "s_glass_1913", {0x1624d0, 0x1624d8, 0x1624e8, 0x1624f0}, {1913}},
+            {0x2f6718, "s_glass_1918", {0x162500, 0x162520, 0x162530, 0x162538}, {1918}},
+            // The lava meshes' routine, forming none of their addresses.
+            {0x2ef750, "s_lava", {}, {}},
+        };
+        std::sort(p.begin(), p.end(), [](const WaterPiece& a, const WaterPiece& b) { return a.address < b.address; });
+        return p;
+    }();
+    return pieces;
+}
+
+struct FixtureWord {
+    uint32_t value = 0;
+    bool pointer = false;  // a reference address of the water data
+};
+
+std::map<uint32_t, FixtureWord> make_fixture_words() {
+    std::map<uint32_t, FixtureWord> w;
+    const auto put = [&](uint32_t at, uint32_t v) { w[at] = {v, false}; };
+    const auto ptr = [&](uint32_t at, uint32_t target) { w[at] = {target, true}; };
+    const auto fl = [](float v) { return std::bit_cast<uint32_t>(v); };
+    // The liquid grid module's strip order, 256 bytes before its tables.
+    for (uint32_t j = 0; j < 124; j += 2) put(0x1cb280 + 2 * j, (8 * (j % 64)) | (8 * ((j + 1) % 64)) << 16);
+    // The state record of "879 sea": one 7 x 7 block at the surface height 3.5.
+    const uint32_t g = 0x211b20;
+    const float grid[] = {10, 20, 3.5f, 100, 1, 1};
+    for (uint32_t i = 0; i < 6; ++i) put(g + 4 * i, fl(grid[i]));
+    put(g + 24, 7 | 7u << 16);
+    for (uint32_t i = 7; i < 12; ++i) put(g + 4 * i, 0);
+    put(g + 48, 0x04030201);
+    ptr(g + 52, 0x211c00);
+    ptr(g + 56, 0x211b80);
+    put(g + 60, 0x00021234);
+    put(0x211b80, 1);
+    // "1943 reflection": three pointer-mesh strips of 3, 0 and 2 points.
+    const std::array<std::vector<std::array<float, 3>>, 3> glass = {
+        {{{1, 2, 3}, {5, -2, 3}, {3, 0, 11}}, {}, {{0, 0, 0}, {2, 2, 2}}}};
+    for (uint32_t h = 0; h < 3; ++h) {
+        const uint32_t points = 0x212000 + 0x100 * h;
+        put(0x161ef0 + 4 * h, static_cast<uint32_t>(glass[h].size()));
+        ptr(0x161f00 + 4 * h, points);
+        ptr(0x161f20 + 4 * h, 0x212300 + 0x40 * h);
+        ptr(0x161f30 + 4 * h, 0x212400 + 0x40 * h);
+        for (uint32_t i = 0; i < glass[h].size(); ++i)
+            for (uint32_t k = 0; k < 3; ++k) put(points + 12 * i + 4 * k, fl(glass[h][i][k]));
+    }
+    // "1952 reflection": three strips of one point each, without bounds.
+    for (uint32_t h = 0; h < 3; ++h) {
+        put(0x161fb8 + 4 * h, 1);
+        ptr(0x161fc8 + 4 * h, 0x212500 + 0x20 * h);
+        ptr(0x161fe8 + 4 * h, 0x212600 + 0x20 * h);
+        ptr(0x161ff8 + 4 * h, 0x212700 + 0x20 * h);
+    }
+    // The look record.
+    put(0x161200, 0x281E140A);  // 10, 20, 30, 40
+    put(0x161204, 0xFF463C32);  // 50, 60, 70 and a byte not read
+    for (uint32_t i = 0; i < 4; ++i) put(0x161208 + 4 * i, fl(1.0f + static_cast<float>(i)));
+    return w;
+}
+
+const std::map<uint32_t, FixtureWord>& fixture_words() {
+    static const auto words = make_fixture_words();
+    return words;
+}
+
+// `first` .. `end` as .word lines: the fixture words, the pattern elsewhere.
+std::string water_data(const WaterModules& m, uint32_t first, uint32_t end) {
+    std::string s;
+    const auto& words = fixture_words();
+    for (uint32_t a = first; a < end; a += 4) {
+        if ((a - first) % 32 == 0) s += "    .word ";
+        const auto it = words.find(a);
+        if (it == words.end())
+            s += fmt::format("{:#x}", water_fixture_word(a));
+        else if (it->second.pointer)
+            s += fmt::format("{:#x}", water_address_in(m, it->second.value));
+        else
+            s += fmt::format("{:#x}", it->second.value);
+        s += (a + 4 - first) % 32 == 0 || a + 4 >= end ? "\n" : ", ";
+    }
+    return s;
+}
+
+std::string water_piece_body(const WaterModules& m, const WaterPiece& p, int k) {
+    const bool changed = std::find(m.changed_pieces.begin(), m.changed_pieces.end(), p.address) != m.changed_pieces.end();
+    std::string s = fmt::format("    addiu $sp, $sp, -16\n    xori $v1, $a0, {:#x}\n", 0x4100 + 7 * k + (changed ? 0x2000 : 0));
+    for (size_t i = 0; i < p.forms.size(); ++i) {
+        const uint32_t at = water_address_in(m, p.forms[i]);
+        const int r = 8 + static_cast<int>(i % 8);
+        s += fmt::format("    lui ${}, %hi({:#x})\n    addiu ${}, ${}, %lo({:#x})\n", r, at, r, r, at);
+    }
+    s += "    jr $ra\n    addiu $sp, $sp, 16\n";
+    return s;
+}
+
+const char* const kStub = "    addiu $sp, $sp, -16\n    jr $ra\n    addiu $sp, $sp, 16\n";
+
+std::vector<ExtraRoutine> water_routines(const OverlayProgramLayout& l) {
+    std::vector<ExtraRoutine> out;
+    if (!l.water.enabled) return out;
+    int k = 0;
+    for (const WaterPiece& p : water_pieces()) {
+        const uint32_t at = p.address - l.water.routine_shift;
+        std::string body = water_piece_body(l.water, p, k++);
+        // A routine that ends right where the first caller starts needs no stub.
+        if (at + 16 != l.callers01) body += kStub;
+        out.push_back({p.label, at, body});
+    }
+    return out;
+}
+
+std::string water_classes(const OverlayProgramLayout& l) {
+    std::string s;
+    if (!l.water.enabled) return s;
+    uint32_t helper = 0x7000;
+    for (const WaterPiece& p : water_pieces()) {
+        if (p.classes.empty()) s += fmt::format("    .word {:#x}, {}, 0\n", helper++, p.label);
+        for (uint32_t c : p.classes) s += fmt::format("    .word {:#x}, {}, 0\n", c, p.label);
+    }
+    return s;
+}
+
+// The ripple tables in full: nine floats, 46 pairs and words, and the three
+// order tables of one sub-block order.
+std::string water_ripple_tables() {
+    std::string s;
+    s += "    .org 0xD00\nripple_a:\n";
+    for (int i = 0; i < 9; ++i) s += fmt::format("    .float {}\n", i == 7 ? 0.001 : 0.5 * (i + 1));
+    const auto order = [](const char* label, uint32_t offset, int size) {
+        std::string t = fmt::format("    .org {:#x}\n{}:\n", offset, label);
+        for (int i = 0; i < 46; ++i) t += fmt::format("    .hword {}\n", (i % 20) * size);
+        return t;
+    };
+    s += order("ripple_e", 0xD40, 4) + order("ripple_f", 0xDA0, 8) + order("ripple_d", 0xE00, 12);
+    s += "    .org 0xFE0\nripple_b:\n";
+    for (int i = 0; i < 46; ++i) s += fmt::format("    .float {}, {}\n", 0.25 * i, 0.5 * i);
+    s += "    .org 0x11B0\nripple_c:\n";
+    for (int i = 0; i < 46; ++i) s += fmt::format("    .word {}\n", i % 3);
+    return s;
+}
+
+}  // namespace
+
+const std::map<uint32_t, uint32_t>& water_fixture_words() {
+    static const std::map<uint32_t, uint32_t> words = [] {
+        std::map<uint32_t, uint32_t> out;
+        for (const auto& [a, w] : fixture_words()) out[a] = w.value;
+        return out;
+    }();
+    return words;
+}
+
+namespace {
+
 std::string program_source(const OverlayProgramLayout& l) {
     // Gaps are filled with distinct no-op words (ori into register 0), not
     // zeros: long runs of one word would make every window look alike.
@@ -69,12 +352,17 @@ std::string program_source(const OverlayProgramLayout& l) {
             address - l.text);
     };
     std::string s = "    .set noreorder\n    .set nomacro\n    .text\nsec_text_start:\n";
-    // A test's routines go in before the first group that lies above them.
+    // A test's routines (and the water modules) go in before the first group
+    // that lies above them.
+    std::vector<ExtraRoutine> extras = l.extra_routines;
+    for (ExtraRoutine& r : water_routines(l)) extras.push_back(std::move(r));
+    std::stable_sort(extras.begin(), extras.end(),
+                     [](const ExtraRoutine& a, const ExtraRoutine& b) { return a.address < b.address; });
     size_t next_extra = 0;
     auto extras_below = [&](uint64_t limit) {
         std::string out;
-        for (; next_extra < l.extra_routines.size() && l.extra_routines[next_extra].address < limit; ++next_extra) {
-            const ExtraRoutine& r = l.extra_routines[next_extra];
+        for (; next_extra < extras.size() && extras[next_extra].address < limit; ++next_extra) {
+            const ExtraRoutine& r = extras[next_extra];
             out += org(r.address) + r.label + ":\n" + r.body;
         }
         return out;
@@ -377,6 +665,7 @@ sec_sec3_start:
     .word 0x0061, main_loop, 0
 )";
     for (const auto& [id, label] : l.extra_classes) s += fmt::format("    .word {:#x}, {}, 0\n", id, label);
+    s += water_classes(l);
     s += R"(sec_sec3_end:
 
     .section .sec4,"aw"
@@ -393,7 +682,11 @@ sec_ripple_start:
     // At the offsets that put them at the known addresses in the reference build.
     const std::pair<const char*, uint32_t> ripple[] = {{"ripple_a", 0xD00}, {"ripple_e", 0xD40}, {"ripple_f", 0xDA0},
                                                        {"ripple_d", 0xE00}, {"ripple_b", 0xFE0}, {"ripple_c", 0x11B0}};
-    for (const auto& [label, offset] : ripple) s += fmt::format("    .org {:#x}\n{}: .word {:#x}\n", offset, label, offset);
+    if (l.water.enabled)
+        s += water_ripple_tables();
+    else
+        for (const auto& [label, offset] : ripple)
+            s += fmt::format("    .org {:#x}\n{}: .word {:#x}\n", offset, label, offset);
     s += R"(sec_ripple_end:
 
     .section .spare,"aw"
@@ -401,6 +694,12 @@ sec_spare_start:
     .word 0
 sec_spare_end:
 )";
+    if (l.water.enabled) {
+        s += "\n    .section .wsmall,\"aw\"\nsec_wsmall_start:\n" + water_data(l.water, 0x161000, kWaterSmallEnd) +
+             "sec_wsmall_end:\n";
+        s += "\n    .section .wbig,\"aw\"\nsec_wbig_start:\n" + water_data(l.water, 0x1CB280, kWaterBigEnd) +
+             "sec_wbig_end:\n";
+    }
     std::string long_body;
     for (int i = 0; i < 20; ++i) long_body += "    addiu $v0, $v0, 1\n";
     s.replace(s.find("LONG_BODY"), 9, long_body);
@@ -420,11 +719,14 @@ std::string linker_script(const OverlayProgramLayout& l) {
   .hidden8 {:#x} : {{ *(.hidden8) }}
   .spare {:#x} : {{ *(.spare) }}
   .ripple {:#x} : {{ *(.ripple) }}
+  .wsmall {:#x} : {{ *(.wsmall) }}
+  .wbig {:#x} : {{ *(.wbig) }}
   _gp = 0x166C00;
   /DISCARD/ : {{ *(.reginfo) *(.MIPS.abiflags) *(.pdr) *(.gnu.attributes) *(.mdebug*) *(.comment) }}
 }}
 )",
-                       l.text, l.data, l.sdata, l.sec3, l.sec4, l.hidden, l.spare, l.ripple);
+                       l.text, l.data, l.sdata, l.sec3, l.sec4, l.hidden, l.spare, l.ripple, l.water.small,
+                       l.water.big);
 }
 
 }  // namespace
@@ -443,8 +745,12 @@ std::optional<OverlayProgram> build_overlay_program(const std::filesystem::path&
     out.symbols = nm_symbols(*elf);
     const auto file = read_file(*elf);
     // Overlay sections 0 to 6, cut out of the executable by their bounds.
-    const std::pair<const char*, uint32_t> order[] = {{"data", 1}, {"sdata", 1}, {"hidden", 8}, {"sec3", 1},
-                                                      {"sec4", 1}, {"spare", 1}, {"text", 1}, {"ripple", 1}};
+    std::vector<std::pair<const char*, uint32_t>> order = {{"data", 1}, {"sdata", 1}, {"hidden", 8}, {"sec3", 1},
+                                                           {"sec4", 1}, {"spare", 1}, {"text", 1}, {"ripple", 1}};
+    if (layout.water.enabled) {
+        order.emplace_back("wsmall", 1);
+        order.emplace_back("wbig", 1);
+    }
     std::vector<testing::OverlaySectionSpec> sections;
     for (const auto& [section, word] : order) {
         const auto start = out.symbols.find(fmt::format("sec_{}_start", section));

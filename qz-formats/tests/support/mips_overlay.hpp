@@ -26,6 +26,36 @@ struct ExtraRoutine {
     std::string body;
 };
 
+// The level water modules of a build: the water manager and sea routines at
+// their reference addresses less `routine_shift`, each followed by a stub
+// that ends its body, and their data in two sections of their own (the
+// module variables and small tables at `small`, the body sources, masks,
+// liquid grids and strip tables at `big`). Every data word not set by a
+// fixture below is water_fixture_word(its reference address).
+struct WaterModules {
+    bool enabled = false;
+    uint32_t small = 0x161000;
+    uint32_t big = 0x1CB280;
+    uint32_t routine_shift = 0;
+    // Reference addresses of pieces of code that take another shape in this
+    // build, so that the match does not find them again.
+    std::vector<uint32_t> changed_pieces;
+};
+
+// The reference layout of the water data: [small, small_end) and [big, big_end).
+inline constexpr uint32_t kWaterSmallEnd = 0x162600;
+inline constexpr uint32_t kWaterBigEnd = 0x218000;
+uint32_t water_fixture_word(uint32_t reference_address);
+// Where the fixture's data differ from the pattern: 32-bit words by
+// reference address (pointers given as reference addresses).
+const std::map<uint32_t, uint32_t>& water_fixture_words();
+// The reference address of a water data word in a build of `modules`.
+uint32_t water_address_in(const WaterModules& modules, uint32_t reference_address);
+// The code pieces: class routines and the helpers that form some of their
+// addresses, by reference address.
+inline constexpr uint32_t kRisingSourcesPiece = 0x2bf1a0;
+inline constexpr uint32_t kSwingingMasksPiece = 0x309f18;
+
 struct OverlayProgramLayout {
     // Output sections; the code is section 6 of the overlay.
     uint32_t text = 0x2B0000;
@@ -63,6 +93,7 @@ struct OverlayProgramLayout {
     std::string extra_hidden;
     // Assembly lines of further key records (section 4), after the program's own.
     std::string extra_pairs;
+    WaterModules water;
 };
 
 // The reference build: the routine groups at the addresses the matchers know.
@@ -70,6 +101,9 @@ OverlayProgramLayout reference_layout();
 // Another build of the program: every group and data table elsewhere, a
 // second copy of `twin` and another tail of `use_long`.
 OverlayProgramLayout moved_layout();
+// The two builds with the water modules.
+OverlayProgramLayout water_reference_layout();
+OverlayProgramLayout water_moved_layout();
 
 struct OverlayProgram {
     std::vector<uint8_t> overlay;  // the level overlay file

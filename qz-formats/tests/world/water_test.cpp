@@ -66,5 +66,45 @@ TEST(U32List, CountsAndShortBuffers) {
     EXPECT_EQ(read_u32_list(nine, 3).error(), FormatError::range("u32", 8, 4, 9));
 }
 
+TEST(WaterLook, ReadsColoursAndValuesAndSkipsByteSeven) {
+    world_test::ConsoleMemory m;
+    m.section(0x1000, 0x20);
+    m.put_bytes(0x1000, std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 0xEE});
+    for (uint32_t i = 0; i < 4; ++i) m.put_f32(0x1008 + 4 * i, 0.5f * static_cast<float>(i + 1));
+    const auto bytes = m.overlay();
+    const EeImage image = parse_overlay_image(bytes).value();
+    const WaterLook look = read_water_look(image, 0x1000).value();
+    EXPECT_EQ(look.colour_a, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(look.colour_b, (std::array<uint8_t, 3>{5, 6, 7}));
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(look.values[i], Ps2Float::from_host(0.5f * static_cast<float>(i + 1)));
+    // A record that runs past its section is not read.
+    EXPECT_EQ(read_water_look(image, 0x100C).error().message(), "EE address 0x100c (+0x18) is not in the overlay");
+    // The look of a level without a record.
+    const WaterLook none;
+    EXPECT_EQ(none.colour_a, (std::array<uint8_t, 4>{24, 48, 144, 64}));
+    EXPECT_EQ(none.colour_b, (std::array<uint8_t, 3>{24, 48, 144}));
+    EXPECT_EQ(none.values[1], Ps2Float::from_host(32768.0f));
+    EXPECT_EQ(none.values[2], Ps2Float::from_host(255.0f));
+    EXPECT_EQ(none.values[3], Ps2Float::from_host(48.0f));
+}
+
+TEST(WaterMasks, ReadsEachMaskAtItsStride) {
+    world_test::ConsoleMemory m;
+    m.section(0x2000, 0x10);
+    for (uint32_t i = 0; i < 8; ++i) m.put_u16(0x2000 + 2 * i, static_cast<uint16_t>(0x100 + i));
+    const auto bytes = m.overlay();
+    const EeImage image = parse_overlay_image(bytes).value();
+    EXPECT_EQ(read_water_masks(image, 0x2000, 3, 2).value(), (std::vector<uint16_t>{0x100, 0x101, 0x102}));
+    EXPECT_EQ(read_water_masks(image, 0x2000, 3, 4).value(), (std::vector<uint16_t>{0x100, 0x102, 0x104}));
+    EXPECT_TRUE(read_water_masks(image, 0x2000, 0, 2).value().empty());
+    EXPECT_EQ(read_water_masks(image, 0x2000, 5, 4).error().message(),
+              "EE address 0x2010 (+0x2) is not in the overlay");
+    // Masks past the top of the address space fail the same way, without wrapping round.
+    EXPECT_EQ(read_water_masks(image, 0xFFFFFFF0u, 3, 0x10).error().message(),
+              "EE address 0xfffffff0 (+0x2) is not in the overlay");
+    EXPECT_EQ(read_water_masks(image, 0x2000, 2, 0xFFFFFFFFull).error().message(),
+              "EE address 0x100001fff (+0x2) is not in the overlay");
+}
+
 }  // namespace
 }  // namespace qz::formats

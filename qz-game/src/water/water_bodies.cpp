@@ -35,6 +35,21 @@ uint32_t WaterBodySource::word(size_t i) const {
     index_out_of_bounds(9, i);
 }
 
+WaterBodySource water_body_source_of(const formats::BodyHeader& h) {
+    WaterBodySource s;
+    for (size_t i = 0; i < 4; ++i) {
+        s.neighbours[i] = static_cast<uint8_t>(h.floats_0[0].bits >> (8 * i));
+        s.neighbours[4 + i] = static_cast<uint8_t>(h.floats_0[1].bits >> (8 * i));
+    }
+    s.origin_x = h.float_8;
+    s.origin_y = Ps2Float{h.words_12[0]};
+    s.base_height = Ps2Float{h.words_12[1]};
+    s.carried = {h.word_20, h.word_24, uint32_t{h.byte_28} | uint32_t{h.byte_29} << 8 | uint32_t{h.half_30} << 16};
+    s.block_mask = static_cast<uint16_t>(h.word_68 & 0xFFFFu);
+    s.surface_tag = static_cast<uint16_t>(h.word_68 >> 16);
+    return s;
+}
+
 int32_t WaterBody::i32(size_t word) const { return wrapping_cast<int32_t>(words[word]); }
 
 std::span<const uint32_t, kWaterGridPoints> WaterBody::heights(uint64_t b) const {
@@ -55,7 +70,7 @@ void digest_fields(Digest& d, const WaterBodySource& s) {
 void digest_fields(Digest& d, const WaterBody& b) { d.add(b.words); }
 void digest_fields(Digest& d, const RippleZone& z) { d.add(z.first_body, z.body_count, z.drip_divisor); }
 void digest_fields(Digest& d, const WaterLastResult& r) {
-    d.add(r.active_zone, r.drips_started, r.timed_drips, r.stepped);
+    d.add(r.active_zone, r.drips_started, r.timed_drips, r.fountain_droplets, r.stepped);
 }
 void digest_fields(Digest& d, const WaterBodyConstants& c) {
     d.add(c.offset_x, c.offset_y, c.cell_width, c.cell_height, c.extent_x, c.extent_y);

@@ -36,6 +36,10 @@ struct WaterBodySource {
     friend bool operator==(const WaterBodySource&, const WaterBodySource&) = default;
 };
 
+// The body source of a console body header: its first 32 bytes, then its
+// word at 68.
+WaterBodySource water_body_source_of(const formats::BodyHeader& header);
+
 // Word indexes of a body.
 namespace water_word {
 inline constexpr size_t kScrollU = 0, kScrollV = 1, kScrollSpeedU = 2, kScrollSpeedV = 3;
@@ -79,6 +83,7 @@ struct WaterLastResult {
     int32_t active_zone = -1;
     int32_t drips_started = 0;
     int32_t timed_drips = 0;
+    int32_t fountain_droplets = 0;
     bool stepped = false;
     friend bool operator==(const WaterLastResult&, const WaterLastResult&) = default;
 };
