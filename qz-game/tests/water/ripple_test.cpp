@@ -71,7 +71,10 @@ constexpr Overlap kOverlaps[8] = {
     {1, 2, 1, 16, 16, 0},  {1, 16, 1, 2, 0, 16}, {16, 16, 1, 16, -16, 0}, {1, 16, 16, 16, 0, -16},
     {1, 2, 1, 2, 16, 16},  {1, 1, 16, 16, 16, -16}, {16, 16, 1, 1, -16, 16}, {16, 16, 16, 16, -16, -16}};
 
-void model_copy_out(std::vector<std::array<uint32_t, 1111>>& bodies, size_t e, size_t buffer) {
+// Copies the own points of body e (those `touched` allows) into the
+// neighbours by the overlap rectangles.
+void model_copy_out(std::vector<std::array<uint32_t, 1111>>& bodies, size_t e, size_t buffer,
+                    const std::array<bool, 361>* touched = nullptr) {
     const auto& self = bodies[e];
     for (int dir = 0; dir < 8; ++dir) {
         const uint8_t n = static_cast<uint8_t>(self[10 + dir / 4] >> (8 * (dir % 4)));
@@ -80,6 +83,7 @@ void model_copy_out(std::vector<std::array<uint32_t, 1111>>& bodies, size_t e, s
         for (int r = o.row_lo; r <= o.row_hi; ++r)
             for (int c = o.col_lo; c <= o.col_hi; ++c) {
                 if (dir == 4 && r == 2 && c == 2) continue;
+                if (touched && !(*touched)[19 * r + c]) continue;
                 bodies[n][24 + 361 * buffer + 19 * (r + o.drow) + (c + o.dcol)] = bodies[e][24 + 361 * buffer + 19 * r + c];
             }
     }
@@ -264,6 +268,66 @@ TEST(WaterBodiesHit, CopiesEdgePointsToTheNeighbours) {
     EXPECT_EQ(v2, block_of_four());
     water_bodies_hit(v2, f(48), f(48), f(0), f(0.5f), 4, 99, false);
     EXPECT_NE(v2.bodies[4].heights(0)[19 * 9 + 9], 0u);
+}
+
+// The impulse as a plain model: every own point of every body in the range
+// tested against the square, gx and gy grown cell by cell from the first
+// cell of the square, the value kept or replaced, then the copies by the
+// overlap rectangles.
+void model_hit(std::vector<std::array<uint32_t, 1111>>& bodies, uint64_t newest, uint64_t shown, Ps2Float x,
+               Ps2Float y, Ps2Float radius, Ps2Float impulse, uint64_t first, uint64_t last, bool additive) {
+    using formats::ps2_float_to_int;
+    for (uint64_t e = first; e < last && e < bodies.size(); ++e) {
+        const Ps2Float bx = Ps2Float{bodies[e][19]} + f(-8.0f), by = Ps2Float{bodies[e][20]} + f(-8.0f);
+        const Ps2Float lx = x - bx, ly = y - by;  // cells of 1.0
+        const int32_t r0 = std::max(ps2_float_to_int(ly - radius), 0), r1 = std::min(ps2_float_to_int(ly + radius), 15);
+        const int32_t c0 = std::max(ps2_float_to_int(lx - radius), 0), c1 = std::min(ps2_float_to_int(lx + radius), 15);
+        std::array<bool, 361> touched{};
+        Ps2Float gy = by + ps2_int_to_float(r0);
+        for (int32_t r = 0; r < 16; ++r) {
+            if (r < r0 || r > r1) continue;
+            Ps2Float gx = bx + ps2_int_to_float(c0);
+            for (int32_t c = 0; c < 16; ++c) {
+                if (c < c0 || c > c1) continue;
+                const Ps2Float d2 = (x - gx) * (x - gx) + (y - gy) * (y - gy);
+                const Ps2Float v = d2 < f(1.0f) ? impulse : impulse / formats::ps2_sqrt(d2);
+                const size_t at = 19 * static_cast<size_t>(r + 1) + static_cast<size_t>(c + 1);
+                uint32_t& cell = bodies[e][24 + 361 * newest + at];
+                const Ps2Float old{cell};
+                Ps2Float out = v;
+                if (additive) out = v + Ps2Float{bodies[e][24 + 361 * shown + at]};
+                else if ((old.exponent() | v.exponent()) != 0 && (old.bits & 0x7FFFFFFFu) > (v.bits & 0x7FFFFFFFu)) out = old;
+                cell = out.bits;
+                touched[at] = true;
+                gx = gx + f(1.0f);
+            }
+            gy = gy + f(1.0f);
+        }
+        model_copy_out(bodies, e, newest, &touched);
+    }
+}
+
+TEST(WaterBodiesHit, MatchesThePlainModel) {
+    SplitMix r{99};
+    for (int trial = 0; trial < 300; ++trial) {
+        WaterBodies w = block_of_four();
+        for (WaterBody& b : w.bodies)
+            for (size_t i = water_word::kHeights; i < water_word::kHeights + 3 * kWaterGridPoints; ++i)
+                b.words[i] = r.below(3) == 0 ? random_height(r) : 0;
+        std::vector<std::array<uint32_t, 1111>> model;
+        for (const WaterBody& b : w.bodies) model.push_back(b.words);
+        const Ps2Float x = f(static_cast<float>(r.below(4000)) / 100.0f - 10.0f);
+        const Ps2Float y = f(static_cast<float>(r.below(4000)) / 100.0f - 10.0f);
+        const Ps2Float radius = f(static_cast<float>(r.below(600)) / 100.0f);
+        const Ps2Float impulse = f(static_cast<float>(r.below(200)) / 100.0f - 1.0f);
+        const uint64_t first = r.below(5), last = r.below(7);
+        const bool additive = r.below(2) == 1;
+        water_bodies_hit(w, x, y, radius, impulse, first, last, additive);
+        model_hit(model, w.newest, w.shown, x, y, radius, impulse, first, last, additive);
+        for (size_t e = 0; e < model.size(); ++e)
+            for (size_t i = 0; i < 1111; ++i)
+                ASSERT_EQ(w.bodies[e].words[i], model[e][i]) << "trial " << trial << " body " << e << " word " << i;
+    }
 }
 
 // ---- Zones ---------------------------------------------------------------------
