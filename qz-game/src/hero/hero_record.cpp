@@ -124,6 +124,7 @@ void digest_fields(Digest& d, const EffectRequest& r) {
         d.add(x->life, x->surface, x->velocity, x->spark.size, x->spark.shade, x->spark.life, x->spark.angle,
               x->spark.turn, x->spark.rate, x->point);
     if (const auto* x = r.as<SplashWaveRequest>()) d.add(x->size, x->side, x->word, x->point, x->velocity, x->zero);
+    if (const auto* x = r.as<SinkParticleRequest>()) d.add(x->variant, x->random, x->value, x->point, x->velocity);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

@@ -276,11 +276,22 @@ struct FlameRequest {
     uint8_t last = 1;
     friend bool operator==(const FlameRequest&, const FlameRequest&) = default;
 };
+// Kind 1, a particle thrown up by a sinking floor: a variant 0..7, a random
+// byte, a value (37800.0 to 75600.0) as the particle system reads them, its
+// point and its velocity.
+struct SinkParticleRequest {
+    uint32_t variant = 0;
+    uint32_t random = 0;
+    Ps2Float value{};
+    Ps2Vec point{};
+    Ps2Vec velocity{};
+    friend bool operator==(const SinkParticleRequest&, const SinkParticleRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
-                 BubbleRequest, SplashWaveRequest>
+                 BubbleRequest, SplashWaveRequest, SinkParticleRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -290,6 +301,7 @@ struct EffectRequest {
     EffectRequest(const FlameRequest& r) : kind(17), fields(r) {}
     EffectRequest(const BubbleRequest& r) : kind(2), fields(r) {}
     EffectRequest(const SplashWaveRequest& r) : kind(7), fields(r) {}
+    EffectRequest(const SinkParticleRequest& r) : kind(1), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

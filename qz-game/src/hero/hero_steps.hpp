@@ -117,6 +117,16 @@ bool hero_glove_throw_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // The height of a hero floating at the water surface (hero/water).
 void hero_bob_spring_step(HeroRecord& hero);
 
+// Slippery and sinking floors and sinking liquids (hero/floor_surface): the
+// states 47, 49, 104, 105 and 123. previous_phase: the state phase before
+// the change (a refused jump out of the liquid restores it).
+EnterOutcome floor_surface_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                                 uint32_t previous_phase);
+void floor_surface_step(HeroRecord& hero, const HeroFrameArgs& args);
+bool floor_surface_motion(HeroRecord& hero, const HeroFrameArgs& args);
+// The slide on a slippery floor (also run by the wrench and jump motions).
+void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
+
 // Procedural poses and joint springs (hero/anim). The pose step runs once a
 // tick without a body (`step`: the step counter); the lean writes the turn
 // targets of the spine and arms and returns the lean it applied.
@@ -153,10 +163,6 @@ void hero_zinko_ledge_followup(HeroRecord& hero, const HeroFrameArgs& args);
 EnterOutcome hero_vivavezev_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
 void hero_vivavezev_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_vivavezev_motion(HeroRecord& hero, const HeroFrameArgs& args);
-// Slippery and sinking surfaces.
-EnterOutcome hero_surface_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-void hero_surface_logic(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_surface_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Grind, Reradazozi and cable.
 EnterOutcome hero_grind_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
 void grind_logic(HeroRecord& hero, const HeroFrameArgs& args);
@@ -181,8 +187,6 @@ bool hero_body_motion(HeroRecord& hero, const HeroFrameArgs& args);
 void zuvovuzaz_frame_effects(HeroRecord& hero, const HeroFrameArgs& args, int32_t frame);
 // Scales the hero's motion (velocity, displacement and speeds) by a factor.
 void hero_scale_motion(HeroRecord& hero, Ps2Float factor);
-// The slide on a slippery floor.
-void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Item hold poses: true when the pose end put the hero into state 0.
 bool hero_item_pose_end(HeroRecord& hero, const HeroFrameArgs& args);
 // Equipment (weapons, gadgets, boots and boards).

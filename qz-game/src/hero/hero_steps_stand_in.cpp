@@ -10,16 +10,10 @@ namespace qz::game {
 
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 void hero_scale_motion(HeroRecord&, Ps2Float) {}
-// Called by the jump motion.
-void slippery_motion(HeroRecord&, const HeroFrameArgs&) {}
 
 EnterOutcome hero_vivavezev_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
 void hero_vivavezev_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool hero_vivavezev_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-
-EnterOutcome hero_surface_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_surface_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_surface_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 EnterOutcome hero_grind_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
 void grind_logic(HeroRecord&, const HeroFrameArgs&) {}

@@ -112,7 +112,7 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
         case 7: return hero_pack_enter(hero, args, s, start_anim, previous_phase);
         case 8: return hero_grind_enter(hero, args, s, start_anim);
         case 9: return hero_vivavezev_enter(hero, args, s, start_anim);
-        case 10: return hero_surface_enter(hero, args, s, start_anim);
+        case 10: return floor_surface_enter(hero, args, s, start_anim, previous_phase);
         case 11: return hero_hurt_enter(hero, args, s, start_anim, previous_phase);
         case 12: return hero_look_enter(hero, args, s, start_anim, previous_phase);
         case 13: return hero_item_stance_enter(hero, args, s, start_anim);
@@ -248,7 +248,7 @@ void logic_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
         case 7: hero_pack_logic(hero, args); break;
         case 8: grind_logic(hero, args); break;
         case 9: hero_vivavezev_logic(hero, args); break;
-        case 10: hero_surface_logic(hero, args); break;
+        case 10: floor_surface_step(hero, args); break;
         case 11: hero_hurt_logic(hero, args); break;
         case 12: hero_look_logic(hero, args); break;
         case 13:
@@ -387,7 +387,7 @@ bool motion_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
         case 7: return hero_pack_motion(hero, args);
         case 8: return grind_motion(hero, args);
         case 9: return hero_vivavezev_motion(hero, args);
-        case 10: return hero_surface_motion(hero, args);
+        case 10: return floor_surface_motion(hero, args);
         case 11: return hero_hurt_motion(hero, args);
         case 12: return hero_look_motion(hero, args);
         case 13:

@@ -1,0 +1,424 @@
+// The floors that move the hero: the slippery slide's limits, the sinking
+// floor's particle and pull, the sinking liquid's escapes, counts and death,
+// and a headless run in a liquid pool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/core/host_words.hpp"
+#include "qz-game/src/hero/fx/water_fx.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+float h(Ps2Float v) { return v.to_host(); }
+float horizontal(const Ps2Vec& a, const Ps2Vec& b) {
+    const float dx = h(a.x) - h(b.x), dy = h(a.y) - h(b.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Cross pressed in the newest pad-history entry.
+void press_cross(PadState& pad) {
+    pad.frames_seen = 30;
+    const int32_t slot = ((pad.ring_pos - 1) % 30 + 30) % 30;
+    pad.pressed_history[static_cast<size_t>(slot)] |= pad::kCross;
+}
+
+// ---- The slippery slide ----------------------------------------------------------
+
+// A hero sliding on the slippery floor at the start of the room.
+struct Slide {
+    HeroRig rig;
+    Slide() {
+        HeroRecord& hero = rig.hero;
+        hero.state = 47;
+        hero.effective_velocity_xy = {f(0.05f), f(0.0f), f(0.0f), f(0.0f)};
+        hero.velocity = hero.effective_velocity_xy;
+        hero.ground_height = hero.position.z;
+    }
+    Ps2Vec run() {
+        slippery_motion(rig.hero, rig.args());
+        return rig.hero.velocity;
+    }
+};
+
+TEST(SlipperyMotion, AccelerationLimits) {
+    struct Case {
+        const char* what;
+        bool direction;   // a stick direction held (full stick toward -x)
+        float frame_speed;
+        float limit;
+    };
+    const Case cases[] = {
+        {"no direction", false, 0.02f, 0.00030555556f},
+        {"fast, no direction", false, 0.1f, 0.0036111111f},
+        {"fast, stick back", true, 0.1f, 0.0036111111f},
+    };
+    for (const Case& c : cases) {
+        Slide s;
+        s.rig.pad.no_direction = c.direction ? 0 : 1;
+        if (c.direction) s.rig.pad.game_sticks = {f(1.0f), f(0.0f), f(0.0f), f(0.0f)};
+        s.rig.hero.frame_speed = f(c.frame_speed);
+        const Ps2Vec before = s.rig.hero.effective_velocity_xy;
+        const Ps2Vec after = s.run();
+        EXPECT_NEAR(horizontal(after, before), c.limit, 1e-7f) << c.what;
+    }
+}
+
+// A push without a horizontal part adds no limit of its own: the slide
+// is the one without the push. A push with one raises the limit.
+TEST(SlipperyMotion, APushWithoutHorizontalLengthAddsNoLimit) {
+    auto slide = [](float push_active, float push_speed) {
+        Slide s;
+        s.rig.pad.no_direction = 1;
+        s.rig.hero.walk_push_active = f(push_active);
+        s.rig.hero.push_speed = f(push_speed);
+        s.rig.hero.push_heading = f(3.1415927f);
+        return s.run();
+    };
+    const Ps2Vec without = slide(0.0f, 0.0f);
+    const Ps2Vec zero_push = slide(1.0f, 0.0f);
+    EXPECT_EQ(zero_push, without);
+    EXPECT_TRUE(std::isfinite(h(zero_push.x)));
+    const Ps2Vec pushed = slide(1.0f, 0.05f);
+    EXPECT_GT(horizontal(pushed, without), 0.0004f);
+}
+
+TEST(SlipperyMotion, ASlopeFromFlatGroundSlowsOnce) {
+    Slide s;
+    s.rig.pad.no_direction = 1;
+    s.rig.hero.ground_pitch = f(0.2f);
+    const Ps2Vec flat = [] {
+        Slide t;
+        t.rig.pad.no_direction = 1;
+        t.rig.hero.ground_pitch = f(0.2f);
+        t.rig.hero.slide_last_pitch = f(0.1f);  // already on the slope
+        return t.run();
+    }();
+    const Ps2Vec entry = s.run();
+    EXPECT_FLOAT_EQ(h(entry.x), h(flat.x) * std::cos(0.2f));
+    EXPECT_EQ(s.rig.hero.slide_last_pitch, f(0.2f));
+}
+
+// ---- The sinking floor --------------------------------------------------------------
+
+TEST(SinkingFloor, TheParticleDrawsSevenThenTwoSteps) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 49;
+    hero.level = 3;
+    hero.frame_displacement = {f(0.01f), f(-0.02f), f(0.0f), f(0.0f)};
+    uint32_t seed = rig.seed;
+    HeroRecord copy = hero;
+    hero_bubbles(copy, seed, &rig.anim, 4, 2);
+    const size_t bubbles = copy.effect_requests.size();
+    const float a = rand_float_host(seed, -0.25f, 0.25f), b = rand_float_host(seed, -0.25f, 0.25f);
+    const float c = rand_float_host(seed, -0.1f, 0.4f);
+    const float e = rand_float_host(seed, -0.011666667f, 0.011666667f);
+    const float g1 = rand_float_host(seed, -0.011666667f, 0.011666667f);
+    const float g = rand_float_host(seed, 0.016666668f, 0.033333335f);
+    const float v = rand_float_host(seed, 37800.0f, 75600.0f);
+    const uint32_t r1 = rand_next(seed), r2 = rand_next(seed);
+
+    ASSERT_TRUE(floor_surface_motion(hero, rig.args()));
+    EXPECT_EQ(rig.seed, seed);
+    ASSERT_EQ(hero.effect_requests.size(), bubbles + 1);
+    const EffectRequest& req = hero.effect_requests.back();
+    EXPECT_EQ(req.kind, 1u);
+    const SinkParticleRequest* p = req.as<SinkParticleRequest>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->variant, (r1 >> 16) & 7u);
+    EXPECT_EQ(p->random, (r2 >> 16) & 0xFFu);
+    EXPECT_EQ(p->value, f(v));
+    EXPECT_EQ(p->point.x, f(h(hero.position.x) + a));
+    EXPECT_EQ(p->point.y, f(h(hero.position.y) + b));
+    EXPECT_EQ(p->point.z, f(h(hero.position.z) + c));
+    EXPECT_EQ(p->velocity.x, f(0.9f * 0.01f + e));
+    EXPECT_EQ(p->velocity.y, f(0.9f * -0.02f + g1));
+    EXPECT_EQ(p->velocity.z, f(0.9f * 0.0f + g));
+    EXPECT_EQ(hero.state_sound_requests, (std::vector<StateSoundRequest>{{1, 6}}));
+    EXPECT_EQ(hero.held_voice, 0);
+}
+
+TEST(SinkingFloor, OnLevelFifteenItPlaysItsOwnSoundAndDrawsNothing) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 49;
+    hero.level = 15;
+    const uint32_t seed = rig.seed;
+    floor_surface_motion(hero, rig.args());
+    EXPECT_EQ(rig.seed, seed);
+    EXPECT_TRUE(hero.effect_requests.empty());
+    EXPECT_EQ(hero.state_sound_requests, (std::vector<StateSoundRequest>{{1, 29}}));
+    floor_surface_motion(hero, rig.args());
+    EXPECT_EQ(hero.state_sound_requests.size(), 1u);  // requested once
+}
+
+TEST(SinkingFloor, SinksAndTurnsWithThePull) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 49;
+    hero.level = 15;
+    hero.extra_displacement = {f(0.0f), f(0.05f), f(0.0f), f(0.0f)};
+    hero.frame_displacement = {f(0.0f), f(0.0f), f(-0.5f), f(0.0f)};
+    floor_surface_motion(hero, rig.args());
+    EXPECT_FLOAT_EQ(h(hero.target_heading), 1.5707964f);
+    EXPECT_GT(h(hero.rotation.z), 0.0f);
+    EXPECT_FLOAT_EQ(h(hero.velocity.z), -0.5f - 0.013888889f);
+    struct Case {
+        uint32_t dz;
+        uint32_t vz;
+    };
+    const Case cases[] = {
+        {f(0.01f).bits, f(-0.011111111f).bits},  // at least 1/90 down
+        {0xFF800000u, 0xFF7FFFFFu},              // an infinity downward: the largest negative float
+        {0x7F800001u, f(-0.011111111f).bits},    // a NaN upward
+    };
+    for (const Case& c : cases) {
+        hero.frame_displacement.z = Ps2Float::from_bits(c.dz);
+        floor_surface_motion(hero, rig.args());
+        EXPECT_EQ(hero.velocity.z, Ps2Float::from_bits(c.vz)) << std::hex << c.dz;
+    }
+}
+
+TEST(SinkingFloor, LetGoReturnsToIdle) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    ASSERT_TRUE(hero_set_state(hero, rig.args(), 49, true));
+    EXPECT_EQ(hero.state_kind, 16u);
+    EXPECT_EQ(rig.anim.state.target_seq, 100);
+    hero.held_voice = 7;
+    hero.surface_flags[0] = 1;  // still sinking
+    floor_surface_step(hero, rig.args());
+    EXPECT_EQ(hero.state, 49u);
+    hero.surface_flags[0] = 0;
+    hero.extra_displacement_applied = {f(0.01f), f(0.0f), f(0.0f), f(0.0f)};
+    floor_surface_step(hero, rig.args());
+    EXPECT_EQ(hero.state, 0u);
+    EXPECT_EQ(hero.held_voice, -1);
+    EXPECT_EQ(hero.push_velocity, hero.extra_displacement_applied);
+    EXPECT_EQ(hero.state_sound_requests.back(), (StateSoundRequest{2, 7}));
+}
+
+// ---- The sinking liquid -----------------------------------------------------------------
+
+TEST(SinkingLiquid, EscapeCountOnEntry) {
+    struct Case {
+        uint32_t prev, prev_prev, prev_kind;
+        int32_t count;  // from 1
+    };
+    const Case cases[] = {
+        {105, 0, 4, 2},   // straight back from the jump out
+        {6, 105, 2, 2},   // through a fall
+        {7, 105, 4, 0},   // through a jump
+        {6, 105, 0, 0},   // through a state of kind 0
+        {2, 0, 1, 0},     // any other way in
+    };
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.sink_escape_count = 1;
+        hero.prev_state = c.prev;
+        hero.prev_prev_state = c.prev_prev;
+        hero.prev_state_kind = c.prev_kind;
+        hero.target_speed = f(0.3f);
+        EXPECT_EQ(floor_surface_enter(hero, rig.args(), 104, true, 0), EnterOutcome::Done);
+        EXPECT_EQ(hero.sink_escape_count, c.count) << c.prev << " " << c.prev_prev;
+        EXPECT_EQ(hero.state_kind, 25u);
+        EXPECT_EQ(hero.state_fx_code, 104u);
+        EXPECT_EQ(hero.target_speed, f(0.0f));
+        EXPECT_EQ(hero.state_sound_requests, (std::vector<StateSoundRequest>{{0, 9}}));
+    }
+}
+
+// A hero in the liquid, Cross pressed on the frame `frames`.
+struct Liquid {
+    HeroRig rig;
+    explicit Liquid(int32_t count, int32_t frames) {
+        HeroRecord& hero = rig.hero;
+        hero.state = 104;
+        hero.state_kind = 25;
+        hero.sink_escape_count = count;
+        hero.state_frames = frames;
+        hero.liquid_surface_height = f(h(hero.position.z) + 0.5f);
+        press_cross(rig.pad);
+    }
+};
+
+TEST(SinkingLiquid, EscapesFromFramesSixteenAndFortyOne) {
+    struct Case {
+        int32_t count, frames;
+        bool escapes;
+    };
+    const Case cases[] = {{0, 15, false}, {0, 16, true}, {1, 40, false}, {1, 41, true},
+                          {2, 100, false}, {2, 170, false}};
+    for (const Case& c : cases) {
+        Liquid l(c.count, c.frames);
+        floor_surface_step(l.rig.hero, l.rig.args());
+        EXPECT_EQ(l.rig.hero.state, c.escapes ? 105u : 104u) << c.count << " " << c.frames;
+        EXPECT_EQ(l.rig.hero.position_invalid, 0);
+    }
+}
+
+TEST(SinkingLiquid, TheJumpOutClearsTheDepth) {
+    Liquid l(0, 20);
+    l.rig.hero.liquid_surface_height = f(h(l.rig.hero.position.z) + 0.75f);
+    floor_surface_step(l.rig.hero, l.rig.args());
+    ASSERT_EQ(l.rig.hero.state, 105u);
+    EXPECT_EQ(l.rig.hero.state_kind, 25u);
+    EXPECT_EQ(l.rig.hero.jump_height, f(0.75f + 1.7f));
+    EXPECT_EQ(l.rig.hero.jump_max_height, f(0.75f + 1.75f));
+    EXPECT_EQ(l.rig.hero.jump_hold_steps, 19);
+    EXPECT_EQ(l.rig.anim.state.target_seq, 7);
+    EXPECT_EQ(l.rig.hero.state_sound_requests.back(), (StateSoundRequest{0, 10}));
+}
+
+TEST(SinkingLiquid, AJumpBlockUndoesTheJumpOut) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.jump_block = 1;
+    hero.state = 105;
+    hero.prev_state = 104;
+    hero.prev_state_frames = 33;
+    hero.state_frames = 0;
+    EXPECT_EQ(floor_surface_enter(hero, rig.args(), 105, true, 4), EnterOutcome::Abort);
+    EXPECT_EQ(hero.state, 104u);
+    EXPECT_EQ(hero.state_frames, 33);
+    EXPECT_EQ(hero.state_phase, 4u);
+    EXPECT_TRUE(hero.state_sound_requests.empty());
+}
+
+TEST(SinkingLiquid, Death) {
+    struct Case {
+        uint32_t state;
+        int32_t frames;
+        float depth;  // below the surface
+        bool press;
+        bool dies;
+    };
+    const Case cases[] = {
+        {104, 170, 1.0f, false, false}, {104, 171, 1.0f, false, true}, {104, 20, 1.21f, false, true},
+        {104, 20, 1.21f, true, true},  // the escape and the death in one frame
+        {123, 150, 0.5f, false, false}, {123, 151, 0.5f, false, true},
+    };
+    for (const Case& c : cases) {
+        Liquid l(0, c.frames);
+        HeroRecord& hero = l.rig.hero;
+        hero.state = c.state;
+        if (!c.press) l.rig.pad.pressed_history = {};
+        hero.liquid_surface_height = f(h(hero.position.z) + c.depth);
+        hero.last_hit = HitRecord{1, 0, {}, 321, 7};
+        floor_surface_step(hero, l.rig.args());
+        EXPECT_EQ(hero.position_invalid, c.dies ? 1 : 0) << c.state << " " << c.frames;
+        ASSERT_EQ(hero.hero_events.size(), c.dies ? 1u : 0u);
+        if (c.dies) {
+            EXPECT_EQ(hero.hero_events[0], (HeroEvent{1, 321, 1, 7}));
+            floor_surface_step(hero, l.rig.args());
+            EXPECT_EQ(hero.hero_events.size(), 1u);  // once
+        }
+        if (c.press) {
+            EXPECT_EQ(hero.state, 105u);
+        }
+    }
+}
+
+TEST(SinkingLiquid, SinksQuicklyThenSlowly) {
+    struct Case {
+        int32_t count;
+        float depth;
+        float vz;
+    };
+    const Case cases[] = {{0, 0.5f, -0.016666668f}, {0, 0.51f, -0.0041666669f}, {1, 1.0f, -0.016666668f},
+                          {1, 1.1f, -0.0041666669f}};
+    for (const Case& c : cases) {
+        Liquid l(c.count, 0);
+        l.rig.hero.liquid_surface_height = f(h(l.rig.hero.position.z) + c.depth);
+        ASSERT_TRUE(floor_surface_motion(l.rig.hero, l.rig.args()));
+        EXPECT_EQ(l.rig.hero.velocity, (Ps2Vec{f(0.0f), f(0.0f), f(c.vz), f(0.0f)})) << c.depth;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// A pool of sinking liquid: its surface (surface 3) at z 10 over x and y
+// 96..112, its floor 3 below.
+formats::LevelCollision pool_level() {
+    LevelBuilder b;
+    b.floor(24, 27, 24, 27, 10.0, 3);
+    b.floor(24, 27, 24, 27, 7.0, room::kPlain);
+    return b.build();
+}
+
+struct PoolTick {
+    uint32_t state;
+    int32_t frames;       // before the tick
+    int32_t escape_count;
+    float z;
+    uint8_t invalid;
+    size_t events;
+};
+
+struct PoolRun {
+    std::vector<uint64_t> digests;
+    std::vector<PoolTick> ticks;
+};
+
+// The hero drops into the pool on level 2 (whose liquid the hero sinks into)
+// with Cross pressed every other tick: 300 ticks, one digest a tick.
+PoolRun pool_run() {
+    HeroRig rig(pool_level(), Ps2Vec{f(104.0f), f(104.0f), f(10.6f), {}}, 99);
+    rig.hero.level = 2;
+    PoolRun out;
+    for (int t = 0; t < 300; ++t) {
+        const int32_t frames = rig.hero.state_frames;
+        rig.step(pad_stick(0.0f, 0.0f, t % 2 == 0 ? pad::kCross : 0));
+        Digest d;
+        digest_fields(d, rig);
+        out.digests.push_back(d.finish());
+        out.ticks.push_back({rig.hero.state, frames, rig.hero.sink_escape_count, h(rig.hero.position.z),
+                             rig.hero.position_invalid, rig.hero.hero_events.size()});
+    }
+    return out;
+}
+
+// Into the liquid, out at its 16th frame, back in (counted), out again at
+// the 41st, back in a third time with no way out, and under 1.2 below the
+// surface the death, reported once.
+TEST(SinkingLiquidRun, EscapesThenDeath) {
+    const PoolRun first = pool_run();
+    const PoolRun second = pool_run();
+    EXPECT_EQ(first.digests, second.digests);
+
+    const std::vector<PoolTick>& t = first.ticks;
+    ASSERT_EQ(t[0].state, 104u);
+    std::vector<std::pair<int32_t, int32_t>> escapes;  // {the frame in 104, the count}
+    for (size_t i = 1; i < t.size(); ++i)
+        if (t[i].state == 105 && t[i - 1].state == 104) escapes.emplace_back(t[i].frames + 1, t[i - 1].escape_count);
+    EXPECT_EQ(escapes, (std::vector<std::pair<int32_t, int32_t>>{{16, 0}, {41, 1}}));
+    size_t death = t.size();
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].invalid != 0) {
+            death = i;
+            break;
+        }
+    ASSERT_LT(death, t.size());
+    EXPECT_EQ(t[death].state, 104u);
+    EXPECT_EQ(t[death].escape_count, 2);
+    EXPECT_LT(t[death].z, 10.0f - 1.2f);
+    EXPECT_GE(t[death - 1].z, 10.0f - 1.2f);
+    EXPECT_EQ(t.back().events, 1u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
