@@ -7,6 +7,7 @@
 #include "qz-game/src/hero/fx/effects.hpp"
 #include "qz-game/src/hero/hero_init.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/tick/play.hpp"
@@ -34,6 +35,11 @@ bool HeroCore::hero_reset(Play& play, const HeroFrameArgs& args, uint8_t body, u
 void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const Ps2Vec& position,
                                   const Ps2Vec& rotation, uint32_t state, uint32_t flag) {
     qz::game::hero_set_transform(play.tick.hero, args, position, rotation, state, flag != 0);
+}
+
+void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel*) {
+    static HeroItemHandlersStandIn items;
+    qz::game::hero_item_step(play.tick.hero, args, items);
 }
 
 void HeroCore::hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) {

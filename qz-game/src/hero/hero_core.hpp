@@ -60,8 +60,9 @@ public:
 
 // The hero core: the record, the frame update, the state machine, the
 // animation start, the end of a body, the body switch, the placement, the
-// effect spawns, the moby requests and the fade are built. StandIn for the
-// rest still to come: the moby commands, the body step, the item step and
+// effect spawns, the moby requests, the item step and the fade are built
+// (the item step's item handlers are a stand-in: no item has one yet).
+// StandIn for the rest still to come: the moby commands, the body step and
 // the scale step leave the play state alone.
 class HeroCore final : public HeroCoreRoutines {
 public:
@@ -83,7 +84,7 @@ public:
     void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&, uint32_t&,
                         uint64_t) override {}
     void hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) override;
-    void hero_item_step(Play&, const HeroFrameArgs&, const ItemModel*) override {}
+    void hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) override;
     void hero_scale_step(Play&) override {}
     void hero_fade_step(HeroRecord& hero, Ps2Float& level) override;
 };

@@ -127,6 +127,10 @@ bool floor_surface_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // The slide on a slippery floor (also run by the wrench and jump motions).
 void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
 
+// The end of the item hold pose (hero/item_step): true when it put the hero
+// into state 0.
+bool hero_item_pose_end(HeroRecord& hero, const HeroFrameArgs& args);
+
 // Procedural poses and joint springs (hero/anim). The pose step runs once a
 // tick without a body (`step`: the step counter); the lean writes the turn
 // targets of the spine and arms and returns the lean it applied.
@@ -187,8 +191,6 @@ bool hero_body_motion(HeroRecord& hero, const HeroFrameArgs& args);
 void zuvovuzaz_frame_effects(HeroRecord& hero, const HeroFrameArgs& args, int32_t frame);
 // Scales the hero's motion (velocity, displacement and speeds) by a factor.
 void hero_scale_motion(HeroRecord& hero, Ps2Float factor);
-// Item hold poses: true when the pose end put the hero into state 0.
-bool hero_item_pose_end(HeroRecord& hero, const HeroFrameArgs& args);
 // Equipment (weapons, gadgets, boots and boards).
 void equipment_pre_step(HeroRecord& hero, const HeroFrameArgs& args);
 void equipment_post_step(HeroRecord& hero, const HeroFrameArgs& args);

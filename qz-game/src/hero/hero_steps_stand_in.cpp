@@ -1,7 +1,7 @@
 // StandIn: the hero steps still to come. Each is neutral: a check answers
 // that it did not act, an enter action finishes without changes, a logic
 // handler does nothing, a motion handler answers false (the hero step then
-// ends for that frame), a pose end does not take over, and an effect request
+// ends for that frame), and an effect request
 // is "none" (kind 255).
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -34,8 +34,6 @@ EnterOutcome hero_body_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) 
 void hero_body_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool hero_body_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 void zuvovuzaz_frame_effects(HeroRecord&, const HeroFrameArgs&, int32_t) {}
-
-bool hero_item_pose_end(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 void equipment_pre_step(HeroRecord&, const HeroFrameArgs&) {}
 void equipment_post_step(HeroRecord&, const HeroFrameArgs&) {}
