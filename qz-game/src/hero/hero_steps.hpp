@@ -127,6 +127,11 @@ bool floor_surface_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // The slide on a slippery floor (also run by the wrench and jump motions).
 void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args);
 
+// The states of the packs (hero/packs): the logic and motion of the glide,
+// the pack jumps, the stomp, the wall rebound and the hover.
+void pack_states_logic(HeroRecord& hero, const HeroFrameArgs& args);
+bool pack_states_motion(HeroRecord& hero, const HeroFrameArgs& args);
+
 // The end of the item hold pose (hero/item_step): true when it put the hero
 // into state 0.
 bool hero_item_pose_end(HeroRecord& hero, const HeroFrameArgs& args);
@@ -174,9 +179,6 @@ bool grind_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Water states.
 void hero_water_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_water_motion(HeroRecord& hero, const HeroFrameArgs& args);
-// Packs.
-void hero_pack_logic(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_pack_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Dadudedurerevu pose.
 void hero_dadudedurerevu_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_dadudedurerevu_motion(HeroRecord& hero, const HeroFrameArgs& args);

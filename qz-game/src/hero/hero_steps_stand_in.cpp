@@ -20,8 +20,6 @@ void grind_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 
-void hero_pack_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_pack_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 void hero_dadudedurerevu_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool hero_dadudedurerevu_motion(HeroRecord&, const HeroFrameArgs&) { return false; }

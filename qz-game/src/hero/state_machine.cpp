@@ -245,7 +245,7 @@ void logic_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
             break;
         case 5: hero_water_logic(hero, args); break;
         case 6: hero_ledge_logic(hero, args); break;
-        case 7: hero_pack_logic(hero, args); break;
+        case 7: pack_states_logic(hero, args); break;
         case 8: grind_logic(hero, args); break;
         case 9: hero_vivavezev_logic(hero, args); break;
         case 10: floor_surface_step(hero, args); break;
@@ -384,7 +384,7 @@ bool motion_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
             }
             return false;
         case 6: return hero_ledge_motion(hero, args);
-        case 7: return hero_pack_motion(hero, args);
+        case 7: return pack_states_motion(hero, args);
         case 8: return grind_motion(hero, args);
         case 9: return hero_vivavezev_motion(hero, args);
         case 10: return floor_surface_motion(hero, args);
