@@ -1,12 +1,16 @@
-// The states of the packs on the hero's back: the glide (8) and the hover
-// (129). Console-exact arithmetic on the hero's fields.
+// The states of the packs on the hero's back: the glide (8), the pack jumps
+// (10, 13, 15, 16) with the after-image trail of the Radiveza-Vava jumps,
+// and the hover (129). Console-exact arithmetic on the hero's fields.
 //
-// StandIn for the rest of the group still to come: the pack jumps (10, 13,
-// 15, 16), the stomp (34) and the wall rebound (122) do nothing, and their
-// motion answers false (the hero step then ends for that frame).
+// StandIn for the rest of the group still to come: the stomp (34) and the
+// wall rebound (122) do nothing, and their motion answers false (the hero
+// step then ends for that frame).
+#include <algorithm>
+
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/jump/jump_motion.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
@@ -178,16 +182,59 @@ void hover_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     hero.position.z = z;
 }
 
+bool pack_jump(uint32_t state) { return state == 10 || state == 13 || state == 15 || state == 16; }
+
+// The trail of the Radiveza-Vava jumps: the frame-start pose into the ring,
+// each record shown once its delay has passed, and from frame 13 the fade.
+void afterimage_trail(HeroRecord& hero, const HeroAnimQuery& q) {
+    const Ps2Mat34& r = hero.moby_snapshot.rows;
+    const uint64_t pos = hero.afterimage_history_pos;
+    hero.afterimage_history[pos] = {r[0], r[1], r[2], hero.moby_snapshot.position};
+    hero.afterimage_history_pos = (pos + 1) % 8;
+    hero.afterimage_history_count = std::min(hero.afterimage_history_count + 1, 8);
+    const uint32_t bytes = uint32_t{q.active_seq} | uint32_t{q.target_seq} << 8 | uint32_t{q.from_frame} << 16 |
+                           uint32_t{q.to_frame} << 24;
+    for (AfterImageRecord& a : hero.afterimages) {
+        if (a.delay > static_cast<uint32_t>(hero.afterimage_history_count)) continue;
+        a.visible = 1;
+        a.pose = hero.afterimage_history[(hero.afterimage_history_pos + 8 - a.delay % 8) % 8];
+        a.anim_a = q.phase.bits;
+        a.anim_b = bytes;
+    }
+    if (hero.state_frames <= 12) return;
+    bool faded = true;
+    for (AfterImageRecord& a : hero.afterimages) {
+        if (a.alpha > 2) faded = false;
+        a.alpha = a.alpha > 2 ? static_cast<uint8_t>(a.alpha - 2) : 0;
+    }
+    if (faded) {
+        hero.afterimages.clear();
+        hero.afterimages_active = 0;
+    }
+}
+
+void pack_jump_motion(HeroRecord& hero, const HeroFrameArgs& args) {
+    hero_jump_motion(hero, args, args.anim().anim_query().time);
+    const HeroAnimQuery q = args.anim().anim_query();
+    if ((hero.state == 13 || hero.state == 16) && hero.afterimages_active != 0) afterimage_trail(hero, q);
+}
+
 }  // namespace
 
 void pack_states_logic(HeroRecord& hero, const HeroFrameArgs& args) {
-    if (hero.state == 8)
+    if (pack_jump(hero.state))
+        hero_jump_logic(hero, args);
+    else if (hero.state == 8)
         glide_logic(hero, args);
     else if (hero.state == 129)
         hover_logic(hero, args);
 }
 
 bool pack_states_motion(HeroRecord& hero, const HeroFrameArgs& args) {
+    if (pack_jump(hero.state)) {
+        pack_jump_motion(hero, args);
+        return true;
+    }
     if (hero.state == 8) {
         glide_motion(hero, args);
         return true;

@@ -103,6 +103,53 @@ TEST(PackGlide, FallSpeedAndSoundsByPack) {
     }
 }
 
+// The Radiveza-Vava jumps' trail: each tick the frame-start pose goes into
+// the ring; a record shows once its delay has passed, with the pose that
+// many ticks back; from frame 13 the trail fades and is dropped.
+TEST(PackJumps, TheAfterImageTrail) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 16;
+    hero.state_kind = 4;
+    hero.afterimages_active = 1;
+    hero.afterimages = {AfterImageRecord{0, {}, 0, 0, 2, 5}, AfterImageRecord{0, {}, 0, 0, 5, 3}};
+    for (int32_t tick = 0; tick < 4; ++tick) {
+        hero.state_frames = tick;
+        hero.moby_snapshot.position = {f(static_cast<float>(tick)), f(0.0f), f(0.0f), f(1.0f)};
+        ASSERT_TRUE(pack_states_motion(hero, rig.args()));
+    }
+    EXPECT_EQ(hero.afterimage_history_count, 4);
+    EXPECT_EQ(hero.afterimage_history_pos, 4u);
+    EXPECT_EQ(hero.afterimages[0].visible, 1u);
+    EXPECT_EQ(hero.afterimages[0].pose[3].x, f(2.0f));  // two ticks back
+    EXPECT_EQ(hero.afterimages[1].visible, 0u);           // its delay has not passed
+    const HeroAnimQuery q = rig.anim.anim_query();
+    EXPECT_EQ(hero.afterimages[0].anim_a, q.phase.bits);
+    EXPECT_EQ(hero.afterimages[0].alpha, 5);  // no fade before frame 13
+    for (int32_t tick = 13; tick < 16; ++tick) {
+        hero.state_frames = tick;
+        ASSERT_TRUE(pack_states_motion(hero, rig.args()));
+    }
+    // 5 -> 3 -> 1 and 3 -> 1 -> 0; then every alpha was 2 or less: dropped.
+    EXPECT_TRUE(hero.afterimages.empty());
+    EXPECT_EQ(hero.afterimages_active, 0);
+    EXPECT_EQ(hero.afterimage_history_count, 7);
+}
+
+TEST(PackJumps, RunTheJumpWithoutATrailOnTheRozuRore) {
+    for (uint32_t state : {10u, 15u}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = state;
+        hero.state_kind = 4;
+        hero.afterimages_active = 1;
+        hero.afterimages = {AfterImageRecord{0, {}, 0, 0, 1, 5}};
+        ASSERT_TRUE(pack_states_motion(hero, rig.args()));
+        EXPECT_EQ(hero.afterimage_history_count, 0) << state;
+        EXPECT_EQ(hero.afterimages[0].visible, 0u) << state;
+    }
+}
+
 // A hovering hero at `frames` frames into the hover.
 struct Hover {
     HeroRig rig;
