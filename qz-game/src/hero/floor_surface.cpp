@@ -37,12 +37,12 @@ V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
 V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
 V2 operator*(V2 a, float s) { return {a.x * s, a.y * s}; }
 float dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-float length(V2 a) { return host::sqrt_f32(dot(a, a)); }
+float length_of(V2 a) { return host::sqrt_f32(dot(a, a)); }
 V2 xy(const Ps2Vec& v) { return {in(v.x), in(v.y)}; }
 
 // The vector shortened to `limit` when it is longer.
 V2 limited(V2 v, float limit) {
-    const float l = length(v);
+    const float l = length_of(v);
     return l > limit ? v * (limit / l) : v;
 }
 
@@ -269,17 +269,17 @@ void slippery_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     // 6. How far the velocity runs against the wish.
     const V2 v = xy(hero.velocity);
     const float q = dot(w, v);
-    const float r = std::clamp(q < 0.0f ? -q / length(w) / length(v) : 0.0f, 0.0f, 1.0f);
+    const float r = std::clamp(q < 0.0f ? -q / length_of(w) / length_of(v) : 0.0f, 0.0f, 1.0f);
     // 7. The acceleration limit.
     const bool no_direction = ctx.pad == nullptr || ctx.pad->no_direction != 0;
     float a = no_direction ? 0.00030555556f : r * 0.00055555557f + s * 0.00068055559f;
     const float frame_speed = in(hero.frame_speed);
     if (hero.state == 19 && frame_speed < 0.050000004f && hero.state_frames < 15) a = 0.0030555557f;
     if (frame_speed > 0.09833334f) a = 0.0036111111f;
-    const float push_length = length(pxy);
+    const float push_length = length_of(pxy);
     // A push without a horizontal part gives no limit of its own.
     if (pushed && push_length > 0.0f) {
-        const float w0_length = length(w0);
+        const float w0_length = length_of(w0);
         const float k = w0_length > 0.0f ? -dot(w0, pxy) / w0_length : -dot(w0, pxy);
         float m = (push_length - k) / push_length * 0.00083333335f;
         if (in(hero.stick_magnitude) < 0.3f && m < 0.00083333335f) m = 0.00083333335f;

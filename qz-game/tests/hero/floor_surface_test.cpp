@@ -18,9 +18,9 @@ namespace {
 
 using formats::test::f;
 
-float h(Ps2Float v) { return v.to_host(); }
+float as_float(Ps2Float v) { return v.to_host(); }
 float horizontal(const Ps2Vec& a, const Ps2Vec& b) {
-    const float dx = h(a.x) - h(b.x), dy = h(a.y) - h(b.y);
+    const float dx = as_float(a.x) - as_float(b.x), dy = as_float(a.y) - as_float(b.y);
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -86,7 +86,7 @@ TEST(SlipperyMotion, APushWithoutHorizontalLengthAddsNoLimit) {
     const Ps2Vec without = slide(0.0f, 0.0f);
     const Ps2Vec zero_push = slide(1.0f, 0.0f);
     EXPECT_EQ(zero_push, without);
-    EXPECT_TRUE(std::isfinite(h(zero_push.x)));
+    EXPECT_TRUE(std::isfinite(as_float(zero_push.x)));
     const Ps2Vec pushed = slide(1.0f, 0.05f);
     EXPECT_GT(horizontal(pushed, without), 0.0004f);
 }
@@ -103,7 +103,7 @@ TEST(SlipperyMotion, ASlopeFromFlatGroundSlowsOnce) {
         return t.run();
     }();
     const Ps2Vec entry = s.run();
-    EXPECT_FLOAT_EQ(h(entry.x), h(flat.x) * std::cos(0.2f));
+    EXPECT_FLOAT_EQ(as_float(entry.x), as_float(flat.x) * std::cos(0.2f));
     EXPECT_EQ(s.rig.hero.slide_last_pitch, f(0.2f));
 }
 
@@ -137,9 +137,9 @@ TEST(SinkingFloor, TheParticleDrawsSevenThenTwoSteps) {
     EXPECT_EQ(p->variant, (r1 >> 16) & 7u);
     EXPECT_EQ(p->random, (r2 >> 16) & 0xFFu);
     EXPECT_EQ(p->value, f(v));
-    EXPECT_EQ(p->point.x, f(h(hero.position.x) + a));
-    EXPECT_EQ(p->point.y, f(h(hero.position.y) + b));
-    EXPECT_EQ(p->point.z, f(h(hero.position.z) + c));
+    EXPECT_EQ(p->point.x, f(as_float(hero.position.x) + a));
+    EXPECT_EQ(p->point.y, f(as_float(hero.position.y) + b));
+    EXPECT_EQ(p->point.z, f(as_float(hero.position.z) + c));
     EXPECT_EQ(p->velocity.x, f(0.9f * 0.01f + e));
     EXPECT_EQ(p->velocity.y, f(0.9f * -0.02f + g1));
     EXPECT_EQ(p->velocity.z, f(0.9f * 0.0f + g));
@@ -169,9 +169,9 @@ TEST(SinkingFloor, SinksAndTurnsWithThePull) {
     hero.extra_displacement = {f(0.0f), f(0.05f), f(0.0f), f(0.0f)};
     hero.frame_displacement = {f(0.0f), f(0.0f), f(-0.5f), f(0.0f)};
     floor_surface_motion(hero, rig.args());
-    EXPECT_FLOAT_EQ(h(hero.target_heading), 1.5707964f);
-    EXPECT_GT(h(hero.rotation.z), 0.0f);
-    EXPECT_FLOAT_EQ(h(hero.velocity.z), -0.5f - 0.013888889f);
+    EXPECT_FLOAT_EQ(as_float(hero.target_heading), 1.5707964f);
+    EXPECT_GT(as_float(hero.rotation.z), 0.0f);
+    EXPECT_FLOAT_EQ(as_float(hero.velocity.z), -0.5f - 0.013888889f);
     struct Case {
         uint32_t dz;
         uint32_t vz;
@@ -247,7 +247,7 @@ struct Liquid {
         hero.state_kind = 25;
         hero.sink_escape_count = count;
         hero.state_frames = frames;
-        hero.liquid_surface_height = f(h(hero.position.z) + 0.5f);
+        hero.liquid_surface_height = f(as_float(hero.position.z) + 0.5f);
         press_cross(rig.pad);
     }
 };
@@ -269,7 +269,7 @@ TEST(SinkingLiquid, EscapesFromFramesSixteenAndFortyOne) {
 
 TEST(SinkingLiquid, TheJumpOutClearsTheDepth) {
     Liquid l(0, 20);
-    l.rig.hero.liquid_surface_height = f(h(l.rig.hero.position.z) + 0.75f);
+    l.rig.hero.liquid_surface_height = f(as_float(l.rig.hero.position.z) + 0.75f);
     floor_surface_step(l.rig.hero, l.rig.args());
     ASSERT_EQ(l.rig.hero.state, 105u);
     EXPECT_EQ(l.rig.hero.state_kind, 25u);
@@ -313,7 +313,7 @@ TEST(SinkingLiquid, Death) {
         HeroRecord& hero = l.rig.hero;
         hero.state = c.state;
         if (!c.press) l.rig.pad.pressed_history = {};
-        hero.liquid_surface_height = f(h(hero.position.z) + c.depth);
+        hero.liquid_surface_height = f(as_float(hero.position.z) + c.depth);
         hero.last_hit = HitRecord{1, 0, {}, 321, 7};
         floor_surface_step(hero, l.rig.args());
         EXPECT_EQ(hero.position_invalid, c.dies ? 1 : 0) << c.state << " " << c.frames;
@@ -339,7 +339,7 @@ TEST(SinkingLiquid, SinksQuicklyThenSlowly) {
                           {1, 1.1f, -0.0041666669f}};
     for (const Case& c : cases) {
         Liquid l(c.count, 0);
-        l.rig.hero.liquid_surface_height = f(h(l.rig.hero.position.z) + c.depth);
+        l.rig.hero.liquid_surface_height = f(as_float(l.rig.hero.position.z) + c.depth);
         ASSERT_TRUE(floor_surface_motion(l.rig.hero, l.rig.args()));
         EXPECT_EQ(l.rig.hero.velocity, (Ps2Vec{f(0.0f), f(0.0f), f(c.vz), f(0.0f)})) << c.depth;
     }
@@ -353,7 +353,7 @@ namespace {
 
 // A pool of sinking liquid: its surface (surface 3) at z 10 over x and y
 // 96..112, its floor 3 below.
-formats::LevelCollision pool_level() {
+formats::LevelCollision sinking_pool_level() {
     LevelBuilder b;
     b.floor(24, 27, 24, 27, 10.0, 3);
     b.floor(24, 27, 24, 27, 7.0, room::kPlain);
@@ -377,7 +377,7 @@ struct PoolRun {
 // The hero drops into the pool on level 2 (whose liquid the hero sinks into)
 // with Cross pressed every other tick: 300 ticks, one digest a tick.
 PoolRun pool_run() {
-    HeroRig rig(pool_level(), Ps2Vec{f(104.0f), f(104.0f), f(10.6f), {}}, 99);
+    HeroRig rig(sinking_pool_level(), Ps2Vec{f(104.0f), f(104.0f), f(10.6f), {}}, 99);
     rig.hero.level = 2;
     PoolRun out;
     for (int t = 0; t < 300; ++t) {
@@ -386,7 +386,7 @@ PoolRun pool_run() {
         Digest d;
         digest_fields(d, rig);
         out.digests.push_back(d.finish());
-        out.ticks.push_back({rig.hero.state, frames, rig.hero.sink_escape_count, h(rig.hero.position.z),
+        out.ticks.push_back({rig.hero.state, frames, rig.hero.sink_escape_count, as_float(rig.hero.position.z),
                              rig.hero.position_invalid, rig.hero.hero_events.size()});
     }
     return out;

@@ -11,7 +11,7 @@ namespace {
 
 using formats::test::f;
 
-float h(Ps2Float v) { return v.to_host(); }
+float value_of(Ps2Float v) { return v.to_host(); }
 
 // A hero gliding `height` above a ground at height 0 (so that the height
 // is exact), airborne.
@@ -96,7 +96,7 @@ TEST(PackGlide, FallSpeedAndSoundsByPack) {
         hero.pack_channel_state = c.channel;
         hero.pack_item = c.item;
         ASSERT_TRUE(pack_states_motion(hero, g.rig.args()));
-        EXPECT_FLOAT_EQ(h(hero.velocity.z), c.vz) << c.item;
+        EXPECT_FLOAT_EQ(value_of(hero.velocity.z), c.vz) << c.item;
         ASSERT_EQ(hero.sound_commands.size(), 1u);
         EXPECT_EQ(hero.sound_commands[0].slot, c.slot);
         EXPECT_EQ(hero.sound_commands[0].sound, c.sound);
@@ -261,7 +261,7 @@ HoverRun hover_run() {
         digest_fields(d, rig);
         out.digests.push_back(d.finish());
         out.states.push_back(rig.hero.state);
-        out.height.push_back(h(rig.hero.position.z) - static_cast<float>(room::kFloor));
+        out.height.push_back(value_of(rig.hero.position.z) - static_cast<float>(room::kFloor));
     }
     return out;
 }
