@@ -225,6 +225,10 @@ TEST(CometStrike, SlipperyPushAtTheReleaseAndRecoilAtFrame84) {
         h.aim_target_kind = 0;
         h.frame_speed = f(c.frame_speed);
         h.velocity = {f(0.02f), f(0.0f), f(-0.01f), {}};
+        // Sliding at that velocity already: with the stick at rest and no
+        // speed wished, the slippery motion after the strike keeps it as it
+        // is, so what changes is the strike's push alone.
+        h.effective_velocity_xy = h.velocity;
         rig.anim.state.time = f(c.frame);
         rig.anim.state.time_delta = f(c.advance);
         rig.anim.state.active_seq = rig.anim.state.target_seq;
