@@ -1374,8 +1374,11 @@ TEST(HeroJumpMotion, TheSlipperyTakeOffOfTheRozuRoreLongJump) {
         h.ground_speed = f(0.07f);
         h.rotation.z = f(0.3f);
         h.velocity = {f(0.1f), f(0.2f), f(0.0f), {}};
+        // Already sliding at that velocity: the slippery motion keeps it.
+        h.effective_velocity_xy = h.velocity;
         hero_jump_motion(h, a.args(), f(0.0f));
-        EXPECT_EQ(h.target_speed, f(0.07f));
+        // The slide takes its wished speed from the stick, at rest here.
+        EXPECT_EQ(h.target_speed, f(0.0f));
         const formats::Ps2SinCos sc = formats::ps2_sincos(f(0.3f));
         const Ps2Float k = f(0.011666667f);
         const Ps2Float x = c.pushed ? ps2_add(f(0.1f), ps2_mul(k, sc.cos)) : f(0.1f);
