@@ -6,18 +6,14 @@
 
 namespace qz::game {
 
-namespace {
-
-FResult<uint32_t> translated(formats::CodeMatch& match, uint32_t address) {
+FResult<uint32_t> sea_translate(formats::CodeMatch& match, uint32_t address) {
     const std::optional<uint32_t> loaded = formats::code_match_translate(match, address);
     if (!loaded) return formats::FormatError::msg(fmt::format("label {:#x} not found", address));
     return *loaded;
 }
 
-}  // namespace
-
 FResult<formats::Ps2Float> sea_read_f32(const formats::EeImage& image, formats::CodeMatch& match, uint32_t address) {
-    QZ_TRY(const uint32_t loaded, translated(match, address));
+    QZ_TRY(const uint32_t loaded, sea_translate(match, address));
     return formats::ee_read_f32(image, loaded);
 }
 
@@ -25,7 +21,7 @@ FResult<std::vector<formats::LiquidStrip>> sea_read_strips(const formats::EeImag
                                                            const StripSetDescriptor& set) {
     std::array<uint32_t, 4> loaded{};
     for (size_t i = 0; i < loaded.size(); ++i) {
-        QZ_TRY(const uint32_t a, translated(match, set.tables[i]));
+        QZ_TRY(const uint32_t a, sea_translate(match, set.tables[i]));
         loaded[i] = a;
     }
     return formats::read_liquid_strips(image, loaded[0], loaded[1], loaded[2], loaded[3], set.count);
@@ -44,7 +40,7 @@ FResult<std::vector<std::pair<formats::LiquidGrid, uint32_t>>> sea_collect_recor
     formats::CodeMatch& match) {
     std::vector<std::pair<formats::LiquidGrid, uint32_t>> out;
     for (const auto& [address, tag] : addresses) {
-        QZ_TRY(const uint32_t loaded, translated(match, address));
+        QZ_TRY(const uint32_t loaded, sea_translate(match, address));
         QZ_TRY(formats::LiquidGrid grid, formats::read_liquid_grid(image, loaded));
         out.emplace_back(std::move(grid), tag);
     }

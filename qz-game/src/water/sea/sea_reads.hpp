@@ -17,6 +17,9 @@ namespace qz::game {
 
 using formats::FResult;
 
+// The address the code match moves `address` to, or "label {:#x} not found".
+FResult<uint32_t> sea_translate(formats::CodeMatch& match, uint32_t address);
+
 // The f32 at the reference address.
 FResult<formats::Ps2Float> sea_read_f32(const formats::EeImage& image, formats::CodeMatch& match, uint32_t address);
 

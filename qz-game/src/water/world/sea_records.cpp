@@ -117,18 +117,8 @@ std::vector<SeaKind> make_sea_kinds() {
     return k;
 }
 
-FormatError label_missing(uint32_t address) {
-    return FormatError::msg(fmt::format("label {:#x} not found", address));
-}
-
-FResult<uint32_t> translated(formats::CodeMatch& match, uint32_t address) {
-    const auto t = formats::code_match_translate(match, address);
-    if (!t) return label_missing(address);
-    return *t;
-}
-
 FResult<uint32_t> read_u32_at(const formats::EeImage& image, formats::CodeMatch& match, uint32_t address) {
-    QZ_TRY(uint32_t at, translated(match, address));
+    QZ_TRY(uint32_t at, sea_translate(match, address));
     return formats::ee_read_u32(image, at);
 }
 
@@ -167,11 +157,11 @@ constexpr uint32_t kTablesAddress = 0x1cb380;
 using Tables = std::optional<formats::LiquidGridTables>;
 
 FResult<std::vector<StripMesh>> lava_meshes(const formats::EeImage& image, formats::CodeMatch& match) {
-    QZ_TRY(uint32_t packet_at, translated(match, 0x16eaa0));
+    QZ_TRY(uint32_t packet_at, sea_translate(match, 0x16eaa0));
     QZ_TRY(formats::StripState packet, formats::read_strip_state_packet(image, packet_at));
-    QZ_TRY(uint32_t a_at, translated(match, 0x1f3080));
+    QZ_TRY(uint32_t a_at, sea_translate(match, 0x1f3080));
     QZ_TRY(auto a_strips, formats::read_liquid_flow_meshes(image, a_at, 108));
-    QZ_TRY(uint32_t b_at, translated(match, 0x1f63c0));
+    QZ_TRY(uint32_t b_at, sea_translate(match, 0x1f63c0));
     QZ_TRY(auto b_strips, formats::read_liquid_meshes(image, b_at, 10, false));
     const Ps2Float one = ps2::kOne, two = Ps2Float::from_host(2.0f), half = Ps2Float::from_host(0.5f);
     StripMesh a;
@@ -309,9 +299,9 @@ struct Builder {
         recolour_set(r.set_b, 127);
         QZ_TRY(uint32_t word, read_u32_at(image, match, 0x1620d4));
         r.byte = static_cast<uint8_t>(word & 0xFFu);
-        QZ_TRY(uint32_t a, translated(match, 0x1620d8));
+        QZ_TRY(uint32_t a, sea_translate(match, 0x1620d8));
         QZ_TRY(r.values[0], formats::ee_read_f32(image, a));
-        QZ_TRY(uint32_t b, translated(match, 0x1620dc));
+        QZ_TRY(uint32_t b, sea_translate(match, 0x1620dc));
         QZ_TRY(r.values[1], formats::ee_read_f32(image, b));
         for (uint32_t i = 0; i < 4; ++i) {
             QZ_TRY(r.values[2 + i], sea_read_f32(image, match, 0x1620e0 + 4 * i));
@@ -340,9 +330,9 @@ struct Builder {
 
     FResult<SeaRecord> strips(const SeaKind& kind, formats::CodeMatch& match) const {
         const auto& p = std::get<SeaStripsPayload>(kind.payload);
-        QZ_TRY(uint32_t packet_at, translated(match, p.packet));
+        QZ_TRY(uint32_t packet_at, sea_translate(match, p.packet));
         QZ_TRY(formats::StripState packet, formats::read_strip_state_packet(image, packet_at));
-        QZ_TRY(uint32_t table_at, translated(match, p.table));
+        QZ_TRY(uint32_t table_at, sea_translate(match, p.table));
         if (p.count > 0xFFFFFFFFu) return FormatError::msg("strip count out of range");
         QZ_TRY(auto meshes, formats::read_liquid_meshes(image, table_at, static_cast<uint32_t>(p.count), true));
         StripMesh m;
@@ -360,7 +350,7 @@ struct Builder {
                                                            uint64_t count) const {
         std::array<uint32_t, 4> at{};
         for (size_t i = 0; i < 4; ++i) {
-            QZ_TRY(at[i], translated(match, tables4[i]));
+            QZ_TRY(at[i], sea_translate(match, tables4[i]));
         }
         if (count > 0xFFFFFFFFu) return FormatError::msg("strip count out of range");
         return formats::read_pointer_meshes(image, at[0], at[1], at[2], at[3], static_cast<uint32_t>(count));
@@ -385,7 +375,7 @@ struct Builder {
             QZ_TRY(o.sets[s], sea_read_strips(image, match, {set.tables, static_cast<uint32_t>(set.count)}));
             recolour(o.sets[s], p.colours[s]);
         }
-        QZ_TRY(uint32_t d, translated(match, p.address_d));
+        QZ_TRY(uint32_t d, sea_translate(match, p.address_d));
         for (uint32_t i = 0; i < 4; ++i) {
             QZ_TRY(o.sphere[i], formats::ee_read_f32(image, d + 4 * i));
         }
