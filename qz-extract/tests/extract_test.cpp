@@ -359,24 +359,36 @@ TEST(Extract, RunKilledMidCopyLeavesNoFinishedLookingFile) {
     Kep1Disc d;
     d.occlusion_sectors = 32768;  // 64 MiB, a hole in the image
     Kep1Fixture f("extract-killed", d);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto r = extract_command(f.iso, f.out, f.db, {2, nullptr, false}, [](ExtractEvent) {});
-        ::_exit(r.ok() ? 0 : r.error().code);
-    }
+    // The kill must land while a copy is unfinished. Under a heavy load the
+    // child can finish a file (or the whole run) between the last look and
+    // the kill, so a run that leaves nothing unfinished is started again.
     std::vector<std::string> partial;
-    for (int i = 0; i < 200000 && partial.empty(); ++i) {
-        int status;
-        if (::waitpid(child, &status, WNOHANG) == child) FAIL() << "the extraction ended before it could be stopped";
+    for (int attempt = 0; attempt < 5 && partial.empty(); ++attempt) {
+        fs::remove_all(f.out);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto r = extract_command(f.iso, f.out, f.db, {2, nullptr, false}, [](ExtractEvent) {});
+            ::_exit(r.ok() ? 0 : r.error().code);
+        }
+        bool ended = false;
+        for (int i = 0; i < 200000 && partial.empty(); ++i) {
+            int status;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                break;
+            }
+            partial = partial_files(f.out);
+            if (partial.empty()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            int status;
+            ::waitpid(child, &status, 0);
+        }
         partial = partial_files(f.out);
-        if (partial.empty()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    ::kill(child, SIGKILL);
-    int status;
-    ::waitpid(child, &status, 0);
-    partial = partial_files(f.out);
-    ASSERT_FALSE(partial.empty());
+    ASSERT_FALSE(partial.empty()) << "no run could be stopped in the middle of a copy in 5 tries";
     EXPECT_FALSE(fs::exists(f.out / "extract-info.json"));
     // Whatever carries a final name is complete and right.
     for (const auto& row : f.rows) {
