@@ -1,5 +1,7 @@
 #include "qz-game/src/water/ripple.hpp"
 
+#include <algorithm>
+
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -34,6 +36,39 @@ void copy_to_neighbours(WaterBodies& w, size_t body, uint64_t buffer, size_t r, 
     if (r == 1 && c == 16) put(5, 17, 0);
     if (r == 16 && c == 1) put(6, 0, 17);
     if (r == 16 && c == 16) put(7, 0, 0);
+}
+
+// The same copies for every own point at once: each neighbour direction
+// receives its own strip or corner, and no two directions write the same
+// point of a neighbour, so the strips give what the point-by-point copies do.
+void copy_edges_to_neighbours(WaterBodies& w, size_t body, uint64_t buffer) {
+    const WaterBody& self = w.bodies[body];
+    const auto source = self.heights(buffer);
+    const auto target = [&](size_t which) -> uint32_t* {
+        const uint8_t n = neighbour_byte(self, which);
+        if (n == 255 || n >= w.bodies.size()) return nullptr;
+        return w.bodies[n].heights(buffer).data();
+    };
+    const auto at = [](size_t row, size_t column) { return index_of(row, column); };
+    if (uint32_t* t = target(0))
+        for (size_t r = 1; r <= 2; ++r)
+            std::copy_n(source.data() + at(r, 1), 16, t + at(r + 16, 1));
+    if (uint32_t* t = target(1))
+        for (size_t r = 1; r <= 16; ++r) {
+            t[at(r, 17)] = source[at(r, 1)];
+            t[at(r, 18)] = source[at(r, 2)];
+        }
+    if (uint32_t* t = target(2)) std::copy_n(source.data() + at(16, 1), 16, t + at(0, 1));
+    if (uint32_t* t = target(3))
+        for (size_t r = 1; r <= 16; ++r) t[at(r, 0)] = source[at(r, 16)];
+    if (uint32_t* t = target(4)) {
+        t[at(17, 17)] = source[at(1, 1)];
+        t[at(17, 18)] = source[at(1, 2)];
+        t[at(18, 17)] = source[at(2, 1)];
+    }
+    if (uint32_t* t = target(5)) t[at(17, 0)] = source[at(1, 16)];
+    if (uint32_t* t = target(6)) t[at(0, 17)] = source[at(16, 1)];
+    if (uint32_t* t = target(7)) t[at(0, 0)] = source[at(16, 16)];
 }
 
 Ps2Float origin_x(const WaterBody& b) { return b.f32(water_word::kOriginX); }
@@ -93,31 +128,33 @@ void water_bodies_hit(WaterBodies& w, Ps2Float x, Ps2Float y, Ps2Float radius, P
 void water_ripple_step(WaterBodies& w) {
     const uint64_t a = w.newest, b = w.previous;
     const uint32_t threshold = w.damping_threshold.bits;
-    std::array<uint32_t, kWaterGridPoints> copy{};
+    // Each point's quarter, taken once; the step sums eight of them per point.
+    std::array<Ps2Float, kWaterGridPoints> quarter{};
     for (size_t e = 0; e < w.bodies.size(); ++e) {
         if (w.bodies[e].block_mask() == 0) continue;
         WaterBody& body = w.bodies[e];
         const auto newest = body.heights(a);
-        std::copy(newest.begin(), newest.end(), copy.begin());
+        for (size_t i = 0; i < kWaterGridPoints; ++i) quarter[i] = ps2_scale_down<2>(Ps2Float{newest[i]});
         const auto out = body.heights(b);
-        const auto q = [&](size_t row, size_t column) { return ps2_scale_down<2>(Ps2Float{copy[index_of(row, column)]}); };
         for (size_t k = 0; k < 16; ++k) {
+            const Ps2Float* top = quarter.data() + index_of(k, 0);
+            const Ps2Float* middle = top + kWaterGridSide;
+            const Ps2Float* bottom = middle + kWaterGridSide;
+            uint32_t* row = out.data() + index_of(k + 1, 1);
             for (size_t l = 0; l < 16; ++l) {
-                Ps2Float sum = q(k, l) + q(k, l + 1);
-                sum = sum + q(k, l + 2);
-                sum = sum + q(k + 1, l);
-                sum = sum + q(k + 1, l + 2);
-                sum = sum + q(k + 2, l);
-                sum = sum + q(k + 2, l + 1);
-                sum = sum + q(k + 2, l + 2);
-                uint32_t& cell = out[index_of(k + 1, l + 1)];
-                Ps2Float v = sum - ps2_flush_zero(Ps2Float{cell});
+                Ps2Float sum = top[l] + top[l + 1];
+                sum = sum + top[l + 2];
+                sum = sum + middle[l];
+                sum = sum + middle[l + 2];
+                sum = sum + bottom[l];
+                sum = sum + bottom[l + 1];
+                sum = sum + bottom[l + 2];
+                Ps2Float v = sum - ps2_flush_zero(Ps2Float{row[l]});
                 if ((v.bits & ps2::kMagnitude) >= threshold) v = v - ps2_scale_down<4>(v);
-                cell = v.bits;
+                row[l] = v.bits;
             }
         }
-        for (size_t r = 1; r <= 16; ++r)
-            for (size_t c = 1; c <= 16; ++c) copy_to_neighbours(w, e, b, r, c, out[index_of(r, c)]);
+        copy_edges_to_neighbours(w, e, b);
     }
     w.newest = b;
     w.previous = a;

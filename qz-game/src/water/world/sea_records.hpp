@@ -160,9 +160,11 @@ struct SeaRecord {
     uint64_t kind_index = 0;  // the row of sea_kinds()
 };
 
-// The code match between a level's reference program and the loaded one;
-// none when that level's program is not at hand.
-using LevelCodeMatch = std::function<std::optional<formats::CodeMatch>(uint32_t level)>;
+// The code match between a level's reference program and the loaded one,
+// made once per level and kept by the caller for the whole build (its lazily
+// built translation tables are reused); null when that level's program is
+// not at hand.
+using LevelCodeMatch = std::function<formats::CodeMatch*(uint32_t level)>;
 // Where the lines of the build go ("sea: ..."), one call a line.
 using WaterLog = std::function<void(const std::string& line)>;
 

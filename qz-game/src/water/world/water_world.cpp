@@ -102,10 +102,14 @@ FResult<WaterWorld> water_world_build(formats::Bytes overlay_bytes, const format
     for (const WaterManagerKind& k : water_manager_kinds()) gather(k.level);
     for (const SeaKind& k : sea_kinds()) gather(k.level);
     gather(9);
-    const auto match_for = [&](uint32_t level) -> std::optional<formats::CodeMatch> {
+    // One matcher per reference level for the whole build.
+    std::map<uint32_t, formats::CodeMatch> matches;
+    const auto match_for = [&](uint32_t level) -> formats::CodeMatch* {
         const auto it = references.find(level);
-        if (it == references.end()) return std::nullopt;
-        return formats::code_match_new(*it->second, loaded);
+        if (it == references.end()) return nullptr;
+        auto [at, fresh] = matches.try_emplace(level);
+        if (fresh) at->second = formats::code_match_new(*it->second, loaded);
+        return &at->second;
     };
 
     if (auto match = match_for(1)) {
