@@ -7,6 +7,7 @@
 
 #include "core/src/fatal.hpp"
 #include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 
 namespace qz::engine::gameplay {
@@ -118,6 +119,7 @@ void exchange_before_tick(const StartState& start, game::Play& play) {
     play.tick.hero.item_counts = s.ammo;
     play.tick.hero.owned_items = s.owned_items;
     refresh_progress_snapshot(play.game, s);
+    game::help_log_load(s, play.game);
 }
 
 bool exchange_after_tick(StartState& start, const game::Play& play) {
@@ -213,6 +215,21 @@ void GameplayTickSteps::progress_writes(platform::World& w, Play& play) {
     if (done.start_changed) w.resource_mut<StartState>();
     if (done.status_changed) w.resource_mut<HeroStatus>();
     print_lines(done.lines);
+}
+
+void GameplayTickSteps::help_and_voice(platform::World& w, Play& play) {
+    if (!w.has_resource<HelpVoice>()) {
+        HelpVoice help;
+        help.data_dir = source_.data_dir;
+        w.insert_resource(std::move(help));
+    }
+    HelpVoice& help = *w.resource_bypass_change<HelpVoice>();
+    serve_help_and_voice(play, help, w.resource_mut<AudioState>(), w.resource<StartState>());
+}
+
+void GameplayTickSteps::help_log_to_start_state(platform::World& w, Play& play) {
+    StartState* start = w.resource_bypass_change<StartState>();
+    if (start && save_help_logs(play, *start)) w.resource_mut<StartState>();
 }
 
 }  // namespace qz::engine::gameplay

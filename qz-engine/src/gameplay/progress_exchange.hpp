@@ -34,7 +34,8 @@ struct ItemTableSource {
 void refresh_progress_snapshot(game::GameState& game, const game::StartState& state);
 
 // Before the tick: the hero takes the per-item counts and the owned items of
-// the start state, and the game state's mirrors are refreshed.
+// the start state, the game state's mirrors are refreshed and the help block
+// takes the help logs.
 void exchange_before_tick(const StartState& start, game::Play& play);
 // After the tick: the hero's per-item counts go back to the start state when
 // they differ; true when they did.
@@ -58,7 +59,8 @@ std::string serve_cheat_toggle(StartState* start, game::Play& play);
 
 // The tick's steps with the progress exchange before and after the tick
 // (its item counts, owned items and mirrors), the progress writes, the cheat
-// toggle, the respawn and the death reload built; the steps not built yet are the stand-in's.
+// toggle, the respawn, the death reload, the help machine and the help logs
+// built; the steps not built yet are the stand-in's.
 class GameplayTickSteps final : public TickSteps {
 public:
     explicit GameplayTickSteps(ItemTableSource source) : source_(std::move(source)) {}
@@ -67,10 +69,10 @@ public:
     void death_reload(platform::World& w, Play& play) override;
     void progress_before(platform::World& w, Play& play) override;
     void progress_after(platform::World& w, Play& play) override;
-    void help_and_voice(platform::World& w, Play& play) override { stand_in_.help_and_voice(w, play); }
-    void help_log_to_start_state(platform::World& w, Play& play) override {
-        stand_in_.help_log_to_start_state(w, play);
-    }
+    // The help machine and the voice lines (help_voice.hpp), and the help
+    // logs back into the start state.
+    void help_and_voice(platform::World& w, Play& play) override;
+    void help_log_to_start_state(platform::World& w, Play& play) override;
     void map_step(platform::World& w, Play& play) override { stand_in_.map_step(w, play); }
     void drain_hits(platform::World& w, Play& play) override { stand_in_.drain_hits(w, play); }
     void progress_writes(platform::World& w, Play& play) override;

@@ -15,6 +15,9 @@
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-engine/src/gameplay/help_voice.hpp"
+#include "qz-engine/src/gameplay/interaction_tables.hpp"
+#include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/services/unported_hook.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
@@ -367,6 +370,12 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
         const game::TemplateClassProvider classes(play.class_templates);
         adopt_level13_ship(play.game.tick.mobys, state.ship, play.level, classes);
     }
+    step("help log table");
+    install_help_log_table(state, sources(w, play).root, play.level);
+    step("level map");
+    if (!w.has_resource<LevelMap>()) w.insert_resource(LevelMap{});
+    install_level_map(*w.resource_bypass_change<LevelMap>(), sources(w, play).root, play.level,
+                      w.resource<StartState>());
     if (!level) return;
     // The paths (none without a message when they cannot be read), then the
     // trigger volumes.
@@ -527,6 +536,16 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
             groups.groups.emplace_back(std::move(slots));
         }
         play.game.game.groups = std::move(groups);
+    }
+    step("talk tables");
+    {
+        const InteractionInstall talk = install_interaction_tables(
+            play.game.game, src.root, src.level,
+            level ? std::span<const formats::MobyInstanceRecord>(level->moby_instances)
+                  : std::span<const formats::MobyInstanceRecord>{},
+            play.instance_map, w.resource<StartState>());
+        if (!talk.err.empty()) say_err(talk.err);
+        if (!talk.out.empty()) say_out(talk.out);
     }
 
     step("moby collision");

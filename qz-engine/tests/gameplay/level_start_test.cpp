@@ -7,6 +7,8 @@
 
 #include "platform/src/time.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/level_map.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -351,9 +353,10 @@ TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {
     rig.frame();
     ASSERT_TRUE(rig.app.world().has_resource<Play>());
     EXPECT_EQ(steps->steps_run(),
-              (std::vector<std::string>{"game state", "ship record", "paths", "trigger volumes", "level cameras",
-                                        "joint lists", "group lists", "moby collision", "unported routines",
-                                        "load pass", "scheduler-driven statics"}));
+              (std::vector<std::string>{"game state", "ship record", "help log table", "level map", "paths",
+                                        "trigger volumes", "level cameras", "joint lists", "group lists",
+                                        "talk tables", "moby collision", "unported routines", "load pass",
+                                        "scheduler-driven statics"}));
     const Play& play = rig.app.world().res<Play>();
     EXPECT_EQ(play.tick(), 1u) << "the load pass counts as one tick";
     ASSERT_TRUE(play.load_pass);
@@ -363,6 +366,69 @@ TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {
     const size_t next = rig.out.find('\n', summary) + 1;
     EXPECT_EQ(rig.out.substr(next), load_pass_line(*play.load_pass)) << rig.out;
     EXPECT_TRUE(rig.out.substr(next).starts_with("gameplay: moby load pass: ")) << rig.out;
+}
+
+TEST(LevelStart, TheHelpLogTableTheMapAndTheTalkSlotsComeFromTheLevel) {
+    SyntheticLevelSpec spec;
+    spec.placed_mobys = placed_mobys_with_hero();
+    spec.placed_mobys[1].talk_slot = 3;
+    spec.pvar_blocks = placed_moby_blocks();
+    spec.help_log_table = {7, 1, 9, 0xFFFF};
+    spec.map_tables = true;
+    spec.map_pictures = true;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "level-start-tables";
+    write_first_game_folder(root, {{1, spec}, {5, spec}});
+    struct Case {
+        const char* name;
+        std::optional<uint8_t> second_map;  // none: no start state
+        std::string map_line;
+    };
+    const Case cases[] = {
+        {"no start state", std::nullopt, "gameplay: map loaded (file 5), 0 of 262144 pixels fogged\n"},
+        {"the second map", 1, "gameplay: map loaded (file 24), 0 of 262144 pixels fogged\n"},
+        {"the first map", 0, "gameplay: map loaded (file 5), 0 of 262144 pixels fogged\n"},
+    };
+    for (const Case& c : cases) {
+        auto loaded = load_level_now(root, 5);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().alternate();
+        StartRig rig(std::move(loaded).value());
+        World& w = rig.app.world();
+        w.remove_resource<StartState>();
+        if (c.second_map) {
+            StartState start;
+            start.progress.misc_bytes_4[2] = *c.second_map;
+            start.progress.levels[5].area_3002[0] = 0x5a;
+            w.insert_resource(std::move(start));
+        }
+        w.insert_resource(LevelStartStepsSlot{std::make_shared<GameplayStartSteps>(root)});
+        const std::string err = rig.frame();
+        ASSERT_TRUE(w.has_resource<Play>()) << c.name << err;
+        // Level 5's tables lie 0x140 bytes past the reference addresses:
+        // found through the code.
+        EXPECT_EQ(*w.res<Play>().game.game.help_state.help_table, (std::vector<uint16_t>{7, 1, 9, 0xFFFF})) << c.name;
+        EXPECT_NE(rig.out.find(c.map_line), std::string::npos) << c.name << rig.out;
+        const LevelMapState& map = *w.res<LevelMap>().state;
+        EXPECT_EQ(map.level, 5u);
+        ASSERT_TRUE(map.picture);
+        EXPECT_EQ((*map.picture->bytes)[40], c.second_map == 1 ? 24 : 5) << c.name << ": the packed lump unpacked";
+        EXPECT_EQ(map.level_bytes.has_value(), c.second_map.has_value()) << c.name;
+        if (map.level_bytes) {
+            EXPECT_EQ((*map.level_bytes)[0], 0x5a) << c.name;
+        }
+        for (uint32_t level = 0; level < 19; ++level) {
+            const auto s = synthetic_map_sources(level);
+            const float xs = (s[4] - s[6]) / (s[0] - s[2]), ys = (s[5] - s[7]) / (s[1] - s[3]);
+            EXPECT_EQ(map.tables[level].projection, (MapProjection{s[4] - s[0] * xs, xs, s[5] - s[1] * ys, ys}))
+                << level;
+            EXPECT_EQ(map.tables[level].table[63], 0x1000 * level + 63) << level;
+            EXPECT_EQ(map.tables[level].pair, (std::array<uint32_t, 2>{level, 0xab})) << level;
+        }
+        // The one placed moby with a talk slot; the overlay holds no talk tables.
+        EXPECT_NE(rig.out.find("interact: 1 talk slots (instance +0x74): [(1, 3)]\n"), std::string::npos) << rig.out;
+        EXPECT_EQ(w.res<Play>().game.game.interaction_slots, (std::map<uint64_t, int32_t>{{1, 3}}));
+        EXPECT_NE(err.find("interact: talk tables not found in the overlay: NPC talk disabled\n"), std::string::npos)
+            << err;
+    }
 }
 
 }  // namespace

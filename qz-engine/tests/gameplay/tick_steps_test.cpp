@@ -9,12 +9,14 @@
 #include <SDL2/SDL_scancode.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -24,6 +26,7 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::engine::gameplay {
@@ -295,6 +298,94 @@ TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
         "tick 4 steps 4 ticks 4 bolts 30 flag127 3 dig 0x10 cheat5 1/1 hp 4 hand 11 | "
         "cheats: tick 4: cheat 5 enabled (the move entry 0x2285a0)\n",
         "tick 5 steps 5 ticks 5 bolts 40 flag127 3 dig 0x10 cheat5 1/1 hp 4 hand 11 | ",
+    };
+    EXPECT_EQ(digest, want);
+}
+
+// What the help machine asked of the audio.
+class HelpAudioLog final : public VoiceAudio {
+public:
+    std::vector<std::string>* out;
+    explicit HelpAudioLog(std::vector<std::string>* o) : out(o) {}
+    void play_indexed_sound(AudioState&, const game::SoundRequest& r) override {
+        out->push_back(fmt::format("audio: sound {}", r.sound));
+    }
+    void stream_start(AudioState&, std::span<const uint8_t> line) override {
+        out->push_back(fmt::format("audio: stream start ({} bytes)", line.size()));
+    }
+    void stream_stop(AudioState&) override { out->push_back("audio: stream stop"); }
+};
+
+TEST(HelpAndVoice, HeadlessTicksShowAHelpTextSpeakItAndLogIt) {
+    const fs::path root = item_folder("help");
+    {
+        // Voice 30001: a VAG stream of 12 blocks at 1680 Hz, 12 ticks.
+        std::vector<uint8_t> line(64, 0);
+        const uint8_t head[] = {'V', 'A', 'G', 'p'};
+        std::copy(std::begin(head), std::end(head), line.begin());
+        line[15] = 12 * 16;
+        line[18] = 1680 >> 8;
+        line[19] = 1680 & 0xFF;
+        fs::create_directories(root / "global/help_audio");
+        std::ofstream(root / "global/help_audio/001.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(line.data()), std::streamsize(line.size()));
+    }
+    auto run = [&] {
+        StartProgress start;
+        start.state.progress.flag_28 = 1;  // speak help texts
+        start.state.progress.flag_29 = 1;  // show them
+        TickStepsRig rig(root, start);
+        std::vector<std::string> digest;
+        HelpVoice help;
+        help.data_dir = root;
+        help.audio = std::make_shared<HelpAudioLog>(&digest);
+        rig.world().insert_resource(std::move(help));
+        rig.world().insert_resource(AudioState{});
+        rig.play().game.game.help_state.help_table =
+            std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{5, 0xFFFF, 7, 1, 9, 2, 11, 3, 13, 4});
+        rig.script = [](game::Play& p) {
+            p.tick.pad.frames_seen = 30;
+            if (p.tick.frame == 125) {
+                EXPECT_TRUE(game::help_request(p.game, 7, 4));
+            }
+            if (p.tick.frame == 200) p.game.sound_requests.push_back({61, 0});
+        };
+        uint8_t stage = 0;
+        uint32_t voice = 0;
+        for (int i = 0; i < 700; ++i) {
+            const std::string printed = rig.frame();
+            const game::HelpState& h = rig.world().res<Play>().game.game.help_state;
+            if (h.open != stage || h.talk_state != voice || !printed.empty()) {
+                digest.push_back(fmt::format("tick {} stage {} voice {} | {}", rig.world().res<Play>().tick(), h.open,
+                                             h.talk_state, printed));
+                stage = h.open;
+                voice = h.talk_state;
+            }
+        }
+        const game::ProgressRecord logged = rig.world().res<StartState>().progress.records_16[4];
+        digest.push_back(fmt::format("log 4: {:#x} {} {}", uint32_t(logged.word), logged.first, logged.second));
+        return digest;
+    };
+    const std::vector<std::string> digest = run();
+    EXPECT_EQ(digest, run()) << "two runs give the same frames";
+    // Asked for in tick 125: the text opens after it, the line loads two
+    // ticks on and plays from stage 5 for its 12 ticks; the text holds 420
+    // ticks, then closes, and the help log's entry 4 reaches the start state
+    // (level 0, under 600 ticks of play).
+    const std::vector<std::string> want = {
+        "tick 126 stage 1 voice 0 | ",
+        "tick 128 stage 1 voice 3 | help: tick 128: voice line 30001 (global/help_audio/001.bin): 12 ticks\n",
+        "tick 132 stage 2 voice 3 | ",
+        "tick 156 stage 3 voice 3 | ",
+        "tick 164 stage 4 voice 3 | ",
+        "audio: stream start (64 bytes)",
+        "tick 168 stage 5 voice 4 | ",
+        "tick 180 stage 5 voice 7 | ",
+        "audio: sound 61",
+        "tick 588 stage 6 voice 7 | ",
+        "tick 592 stage 7 voice 7 | ",
+        "tick 600 stage 0 voice 7 | ",
+        "log 4: 0x80000001 0 0",
     };
     EXPECT_EQ(digest, want);
 }

@@ -303,6 +303,7 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
             m.first_value = p.count;
             m.second_value = p.second_count;
             m.pvar_index = p.pvar;
+            m.talk_slot = p.talk_slot;
             mobys.push_back(m);
         }
         g.set_section("moby_instances", moby_instances_section(mobys));
@@ -612,6 +613,71 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_plain(uint32_t leve
     return {{dir + "core_data.bin", std::move(core.data)}, {dir + "gameplay_ntsc.bin", gameplay_bytes(spec, true)}};
 }
 
+uint32_t synthetic_table_shift(uint32_t level) { return level == 1 ? 0 : 0x40 * level; }
+
+std::array<float, 8> synthetic_map_sources(uint32_t c) {
+    const float x = 10.0f * float(c);
+    return {x, 20.0f, x + 100.0f, 120.0f, 0.0f, 0.0f, 512.0f, 256.0f};
+}
+
+std::vector<uint8_t> synthetic_map_picture(uint8_t mark) {
+    const uint32_t o1 = 32 + 520, o3 = o1 + 0x40000, o4 = o3 + 0x40000;
+    ByteBuilder b(o4);
+    const uint32_t offsets[] = {32, o1, o1, o3, o4, o4, o4, o4};
+    for (size_t k = 0; k < 8; ++k) b.put_u32(4 * k, offsets[k]);
+    std::vector<uint8_t> bytes = b.bytes();
+    bytes[40] = mark;
+    return bytes;
+}
+
+namespace {
+
+// The overlay of the spec's code-found tables (see SyntheticLevelSpec).
+std::vector<uint8_t> synthetic_tables_overlay(uint32_t level, const SyntheticLevelSpec& spec) {
+    const uint32_t shift = synthetic_table_shift(level);
+    constexpr uint32_t kHelp = 0x1798d0, kSources = 0x182c90, kTables = 0x183020, kPairs = 0x184370;
+    std::vector<OverlaySectionSpec> sections;
+    std::vector<uint8_t> help;
+    for (uint16_t w : spec.help_log_table) {
+        help.push_back(uint8_t(w));
+        help.push_back(uint8_t(w >> 8));
+    }
+    sections.push_back({kHelp + shift, help.empty() ? std::vector<uint8_t>(4, 0) : help, 1});
+    if (spec.map_tables) {
+        ByteBuilder m(kPairs + 8 * 19 - kSources);
+        for (uint32_t c = 0; c < 19; ++c) {
+            const auto f = synthetic_map_sources(c);
+            for (size_t k = 0; k < 8; ++k) m.put_u32(kSources - kSources + 32 * c + 4 * k, std::bit_cast<uint32_t>(f[k]));
+            for (uint32_t k = 0; k < 64; ++k) m.put_u32(kTables - kSources + 256 * c + 4 * k, 0x1000 * c + k);
+            m.put_u32(kPairs - kSources + 8 * c, c).put_u32(kPairs - kSources + 8 * c + 4, 0xab);
+        }
+        sections.push_back({kSources + shift, m.bytes(), 1});
+    }
+    while (sections.size() < 6) sections.push_back({0x1C0000 + 0x1000 * uint32_t(sections.size()), std::vector<uint8_t>(16, 0), 1});
+    // One routine per table: it forms the table's address and loads from it;
+    // the filler shifts make each routine's code its own.
+    std::vector<uint32_t> code = {0x03E00008, formats::testing::kMipsNop};
+    uint32_t n = 0;
+    for (uint32_t reference : {kHelp, kSources, kTables, kPairs}) {
+        const uint32_t at = reference + shift;
+        code.push_back(0x27BDFFF0);
+        code.push_back(formats::testing::mips_lui(8, formats::testing::mips_hi_of(at)));
+        code.push_back(formats::testing::mips_addiu(8, 8, at & 0xFFFF));
+        code.push_back(formats::testing::mips_lw(9, 8, 0));
+        for (uint32_t k = 0; k < 4; ++k) code.push_back(0x00094800 | ((n * 4 + k + 1) % 31) << 6);  // sll t1, t1, ..
+        code.push_back(0x03E00008);
+        code.push_back(0x27BD0010);
+        ++n;
+    }
+    code.push_back(0x27BDFFF0);
+    code.push_back(0x03E00008);
+    code.push_back(0x27BD0010);
+    sections.push_back({0x2B0000, formats::testing::word_bytes(code), 1});
+    return overlay_file(sections);
+}
+
+}  // namespace
+
 std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t level, const SyntheticLevelSpec& spec) {
     const std::string dir = fmt::format("levels/{:02}/", level);
     Core core = core_of(spec);
@@ -621,13 +687,30 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
     files[dir + "core_data.bin"] = formats::wad_pack(core.data);
     files[dir + "gameplay_ntsc.bin"] = formats::wad_pack(gameplay_bytes(spec, true));
     files[dir + "level_header.bin"] = level_header_with_scene(0, {}, {});
-    if (!spec.overlay.empty()) files[dir + "overlay.bin"] = spec.overlay;
+    if (!spec.overlay.empty()) {
+        files[dir + "overlay.bin"] = spec.overlay;
+    } else if (!spec.help_log_table.empty() || spec.map_tables) {
+        files[dir + "overlay.bin"] = synthetic_tables_overlay(level, spec);
+    }
+    if (spec.map_pictures) {
+        files[fmt::format("global/unknown_0820/{:03}.bin", level)] = synthetic_map_picture(uint8_t(level));
+        files[fmt::format("global/unknown_0820/{:03}.bin", level + 19)] =
+            formats::wad_pack(synthetic_map_picture(uint8_t(level + 19)));
+    }
     return files;
 }
 
 void put_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> synthetic_voice_line(uint32_t ticks) {
+    std::vector<uint8_t> b(48, 0);
+    const uint32_t words[] = {0x56414770, 0, 0, 16 * ticks, 1680};  // "VAGp", .., data size, sample rate
+    for (size_t w = 0; w < 5; ++w)
+        for (size_t k = 0; k < 4; ++k) b[4 * w + k] = uint8_t(words[w] >> (24 - 8 * k));
+    return b;
 }
 
 void write_first_game_folder(const fs::path& root, const std::map<uint32_t, SyntheticLevelSpec>& levels) {
@@ -639,6 +722,10 @@ void write_first_game_folder(const fs::path& root, const std::map<uint32_t, Synt
     const std::vector<ElfSegment> segments = {{1, formats::kNormalTableAddress, normals.bytes}};
     put_file(root / "boot/SCUS_010.01", mips_elf(segments));
     put_file(root / "global/save_game.bin", save_template_bytes(text("icon"), text("ico"), std::vector<uint8_t>(64)));
+    put_file(root / "global/help_audio/000.bin", synthetic_voice_line(60));
+    std::vector<uint8_t> cut = synthetic_voice_line(60);
+    cut.pop_back();
+    put_file(root / "global/help_audio/001.bin", cut);
     for (const auto& [level, spec] : levels)
         for (const auto& [name, bytes] : first_game_level_files(level, spec)) put_file(root / name, bytes);
 }

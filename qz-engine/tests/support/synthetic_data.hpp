@@ -17,7 +17,7 @@ namespace qz::engine::test_support {
 
 // One placed moby of a synthetic level: its class, placement flags (0x1 and
 // 0x2 tie it to a mission, 0x4 keeps it away once killed), spawn id, mission
-// index, counts and private-variable block (-1: none).
+// index, counts, private-variable block (-1: none) and talk slot (-1: none).
 struct SyntheticMoby {
     int32_t class_id = 0;
     uint32_t rule_flags = 0;
@@ -26,6 +26,7 @@ struct SyntheticMoby {
     int32_t count = 0;
     int32_t second_count = 0;
     int32_t pvar = -1;
+    int32_t talk_slot = -1;
 };
 
 // A level's worth of placed mobys: the class-0 hero (instance 0), a static
@@ -107,7 +108,27 @@ struct SyntheticLevelSpec {
     size_t sky_star_records = 0;
     // The level's overlay.bin (first game; none when empty).
     std::vector<uint8_t> overlay;
+    // Tables the game finds in the overlay through its code. When any is
+    // asked for (and `overlay` is empty), the overlay holds them behind one
+    // routine per table that forms the table's address: level 1 keeps them
+    // at their reference addresses, other levels synthetic_table_shift(level)
+    // bytes further on.
+    std::vector<uint16_t> help_log_table;  // two words per entry
+    bool map_tables = false;               // the 19 levels' map tables, see synthetic_map_sources
+    // Map-picture lumps: file number = the level (plain) and the level + 19
+    // (packed), each a valid picture whose byte 40 is the file number.
+    bool map_pictures = false;
 };
+
+// How far a level's overlay tables lie from their reference addresses.
+uint32_t synthetic_table_shift(uint32_t level);
+// The eight projection source floats of map level c: world x 10c .. 10c + 100
+// onto picture x 0 .. 512, world y 20 .. 120 onto picture y 0 .. 256. Word k
+// of map level c's 64-word table is 0x1000 c + k; its pair is {c, 0xab}.
+std::array<float, 8> synthetic_map_sources(uint32_t c);
+// A valid map-picture lump (8 offsets, sections of 520, 0x40000 and 0x40000
+// bytes) whose byte 40 is `mark`.
+std::vector<uint8_t> synthetic_map_picture(uint8_t mark);
 
 // A level of the sizes a real one has: 2,000 fragments of 96 vertices lit
 // by 8 directional light records, 300 textures of 64 x 64, a collision grid
@@ -123,9 +144,14 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
 // The unpacked contents of the packed level files, by the same names.
 std::map<std::string, std::vector<uint8_t>> first_game_level_plain(uint32_t level, const SyntheticLevelSpec& spec);
 
+// A VAG stream of 48 bytes (its header alone) that lasts `ticks` ticks at
+// 1680 Hz (one 16-byte block a tick).
+std::vector<uint8_t> synthetic_voice_line(uint32_t ticks);
+
 // A first-game folder at `root` (emptied first): toc.bin, extract-info.json,
-// the boot executable with its normal table, the save template and the
-// levels given.
+// the boot executable with its normal table, the save template, the voice
+// lines "global/help_audio/000.bin" (60 ticks) and 001.bin (47 bytes, not a
+// usable stream), and the levels given.
 void write_first_game_folder(const std::filesystem::path& root,
                              const std::map<uint32_t, SyntheticLevelSpec>& levels = {{1, {}}});
 

@@ -73,7 +73,7 @@ std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_v
 std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m) {
     ByteWriter s;
     s.u32(m.size_word).u32(m.slot_key).u32(m.rule_flags).i32(m.instance_id).i32(m.first_value).i32(m.second_value);
-    s.i32(m.class_id).pad_to(88).i32(m.pvar_index).pad_to(120);
+    s.i32(m.class_id).pad_to(88).i32(m.pvar_index).pad_to(0x74).i32(m.talk_slot);
     return s.bytes;
 }
 

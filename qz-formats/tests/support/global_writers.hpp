@@ -73,6 +73,7 @@ struct MobyInstanceFields {
     int32_t class_id = 0;  // at byte 24
     int32_t pvar_index = -1;
     uint32_t size_word = 120;
+    int32_t talk_slot = -1;  // at byte 0x74; -1: none
 };
 std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m);
 // "moby_instances": count, then the records from 16.

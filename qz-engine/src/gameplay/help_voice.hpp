@@ -1,0 +1,72 @@
+// The engine's side of the help machine: once per tick after the game logic
+// it drains the help events, runs the machine, plays the queued sounds and
+// serves the voice commands, loading voice-line files from the data folder;
+// the help logs go back to the start state. Level start installs the
+// level's help log table.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
+
+namespace qz::engine::gameplay {
+
+// What the voice lines need of the audio: a queued sound played by its
+// index, and the stream voice started with a loaded line or stopped.
+class VoiceAudio {
+public:
+    virtual ~VoiceAudio() = default;
+    virtual void play_indexed_sound(AudioState& audio, const game::SoundRequest& request) = 0;
+    virtual void stream_start(AudioState& audio, std::span<const uint8_t> line) = 0;
+    virtual void stream_stop(AudioState& audio) = 0;
+};
+
+// Plays nothing: the audio mixer's streams are not built yet.
+class VoiceAudioStandIn final : public VoiceAudio {
+public:
+    void play_indexed_sound(AudioState&, const game::SoundRequest&) override {}
+    void stream_start(AudioState&, std::span<const uint8_t>) override {}
+    void stream_stop(AudioState&) override {}
+};
+
+// The machine's state beside the game state's help block, the loaded voice
+// line and the audio it plays through; a resource for the whole run.
+struct HelpVoice {
+    game::HelpMachine machine;
+    std::optional<std::vector<uint8_t>> loaded_line;
+    int32_t voice_bank = 0;
+    std::filesystem::path data_dir;
+    std::shared_ptr<VoiceAudio> audio = std::make_shared<VoiceAudioStandIn>();
+};
+
+// The machine's input of this tick: the play time (the start state's tick
+// counter, 0 without one), the level, the pad's decoded-tick count as the
+// warm-up byte and its newly pressed buttons as the dismiss word, the option
+// bytes from the start state's options (show texts, speak them; both on
+// without a start state).
+game::HelpTickInput help_tick_input(const Play& play, const StartState* start);
+
+// One tick's help and voice work (see the header comment); returns the
+// lines printed.
+std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio, const StartState* start);
+
+// The help logs into the start state; true when something changed.
+bool save_help_logs(const Play& play, StartState& start);
+
+// Replaces the game state's help table with the level's; a level whose
+// overlay cannot be read keeps the table it had
+// ("gameplay: overlay not read: no help log table" on standard error).
+void install_help_log_table(game::GameState& state, const std::filesystem::path& data_dir, uint32_t level);
+
+}  // namespace qz::engine::gameplay

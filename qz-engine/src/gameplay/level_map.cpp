@@ -1,0 +1,161 @@
+#include "qz-engine/src/gameplay/level_map.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/data_files.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/containers/code_match.hpp"
+#include "qz-formats/src/containers/wad.hpp"
+
+namespace qz::engine::gameplay {
+
+namespace {
+
+float map_finite(float v) {
+    if (std::isfinite(v)) return v;
+    return std::signbit(v) ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+}
+
+void map_say_err(const char* line) {
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+Res<MenuData> load_menu_data(std::span<const uint8_t> overlay, std::span<const uint8_t> reference) {
+    auto level = formats::read_level_overlay(overlay);
+    if (!level) return Err{Error(level.error().message()).context("parsing the level's overlay")};
+    MenuData menu;
+    menu.overlay = std::move(level).value();
+    auto ref = formats::load_level_overlay(reference);
+    if (!ref) return menu;
+    const formats::LoadedOverlay loaded = formats::load_overlay(menu.overlay);
+    formats::CodeMatch match = formats::code_match_new(*ref, loaded);
+    for (const uint32_t a : {kMapSourcesAddress, kMapTablesAddress, kMapPairsAddress})
+        if (const auto at = formats::code_match_translate(match, a)) menu.address_map[a] = *at;
+    return menu;
+}
+
+std::optional<std::vector<uint32_t>> read_overlay_words(const MenuData& menu, uint32_t address, size_t count) {
+    std::vector<uint32_t> words;
+    words.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t at = uint64_t{address} + 4 * uint64_t{i};
+        if (at > UINT32_MAX) return std::nullopt;
+        const auto w = formats::overlay_u32_at(menu.overlay.sections, static_cast<uint32_t>(at));
+        if (!w) return std::nullopt;
+        words.push_back(*w);
+    }
+    return words;
+}
+
+MapProjection map_projection(const std::array<float, 8>& s) {
+    const float x_scale = (s[4] - s[6]) / (s[0] - s[2]);
+    const float x_offset = s[4] - s[0] * x_scale;
+    const float y_scale = (s[5] - s[7]) / (s[1] - s[3]);
+    const float y_offset = s[5] - s[1] * y_scale;
+    return {map_finite(x_offset), map_finite(x_scale), map_finite(y_offset), map_finite(y_scale)};
+}
+
+std::optional<MapTables> find_map_tables(const MenuData& menu) {
+    const auto address = [&](uint32_t reference) {
+        const auto hit = menu.address_map.find(reference);
+        return hit == menu.address_map.end() ? reference : hit->second;
+    };
+    const uint32_t sources = address(kMapSourcesAddress), tables = address(kMapTablesAddress),
+                   pairs = address(kMapPairsAddress);
+    MapTables out{};
+    for (uint32_t c = 0; c < kMapLevels; ++c) {
+        const auto s = read_overlay_words(menu, sources + 32 * c, 8);
+        const auto t = read_overlay_words(menu, tables + 256 * c, 64);
+        const auto p = read_overlay_words(menu, pairs + 8 * c, 2);
+        if (!s || !t || !p) return std::nullopt;
+        std::array<float, 8> f{};
+        for (size_t k = 0; k < 8; ++k) f[k] = std::bit_cast<float>((*s)[k]);
+        out[c].projection = map_projection(f);
+        std::copy(t->begin(), t->end(), out[c].table.begin());
+        std::copy(p->begin(), p->end(), out[c].pair.begin());
+    }
+    return out;
+}
+
+std::optional<MapPicture> parse_map_picture(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 32) return std::nullopt;
+    MapPicture p;
+    for (size_t k = 0; k < 8; ++k) p.offsets[k] = formats::load_le32(bytes.data() + 4 * k);
+    const auto& o = p.offsets;
+    for (size_t k = 0; k + 1 < 8; ++k)
+        if (o[k] > o[k + 1]) return std::nullopt;
+    if (o[7] > bytes.size()) return std::nullopt;
+    if (uint64_t{o[1]} < uint64_t{o[0]} + 520 || uint64_t{o[3]} < uint64_t{o[2]} + 0x40000 ||
+        uint64_t{o[4]} < uint64_t{o[3]} + 0x40000)
+        return std::nullopt;
+    p.bytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    return p;
+}
+
+std::optional<MapPicture> read_map_picture(const std::filesystem::path& data_dir, uint32_t file_number) {
+    auto bytes = read_file_bytes(data_dir / "global" / kMapPictureSection / fmt::format("{:03}.bin", file_number));
+    if (!bytes) return std::nullopt;
+    if (formats::is_wad(*bytes)) {
+        auto plain = formats::wad_decompress(*bytes);
+        if (!plain) return std::nullopt;
+        return parse_map_picture(*plain);
+    }
+    return parse_map_picture(*bytes);
+}
+
+uint64_t count_set_bits(std::span<const uint8_t> bytes) {
+    uint64_t n = 0;
+    for (const uint8_t b : bytes) n += static_cast<uint64_t>(std::popcount(b));
+    return n;
+}
+
+LevelMapState MapLogicStandIn::map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
+                                        std::optional<MapPicture> picture,
+                                        std::optional<std::vector<uint8_t>> level_bytes) {
+    LevelMapState s;
+    s.tables = tables;
+    s.level = level;
+    s.second_map = second_map;
+    s.picture = std::move(picture);
+    s.level_bytes = std::move(level_bytes);
+    s.fog_mask.assign(kMapPixels / 8, 0);
+    return s;
+}
+
+uint8_t second_map_flag(const game::StartState& progress) { return progress.misc_bytes_4[2]; }
+
+void install_level_map(LevelMap& map, const std::filesystem::path& data_dir, uint32_t level, const StartState* start) {
+    auto overlay = read_level_file(data_dir, level, "overlay.bin");
+    auto reference = read_level_file(data_dir, 1, "overlay.bin");
+    if (!overlay || !reference) return map_say_err("gameplay: overlay not read: no map\n");
+    auto menu = load_menu_data(*overlay, *reference);
+    if (!menu) return map_say_err("gameplay: map tables not found: no map\n");
+    const std::optional<MapTables> tables = find_map_tables(*menu);
+    if (!tables) return map_say_err("gameplay: map tables not found: no map\n");
+    const uint8_t second = start ? second_map_flag(start->progress) : 0;
+    const uint32_t file = level + (second != 0 ? 19 : 0);
+    std::optional<MapPicture> picture = read_map_picture(data_dir, file);
+    std::optional<std::vector<uint8_t>> level_bytes;
+    if (start && level < start->progress.levels.size()) {
+        const auto& area = start->progress.levels[level].area_3002;
+        level_bytes.emplace(area.begin(), area.end());
+    }
+    map.state = map.logic->map_load(*tables, level, second, std::move(picture), std::move(level_bytes));
+    std::fputs(fmt::format("gameplay: map {} (file {}), {} of {} pixels fogged\n",
+                           map.state->picture ? "loaded" : "missing", file, count_set_bits(map.state->fog_mask),
+                           kMapPixels)
+                   .c_str(),
+               stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace qz::engine::gameplay

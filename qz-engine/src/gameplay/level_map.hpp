@@ -1,0 +1,114 @@
+// The inputs of the pause-menu map, found when a level starts: the per-level
+// map tables in the level's overlay (found again through its code), the
+// level's map picture from the global map-picture lumps and the level's map
+// bytes from the start state. The map logic itself (fog, markers, drawing)
+// belongs to the HUD; `MapLogic` is what this side hands them to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/src/error.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-formats/src/containers/overlay.hpp"
+
+namespace qz::engine::gameplay {
+
+inline constexpr size_t kMapLevels = 19;
+inline constexpr uint32_t kMapSourcesAddress = 0x182c90;  // 32 bytes a level
+inline constexpr uint32_t kMapTablesAddress = 0x183020;   // 256 bytes a level
+inline constexpr uint32_t kMapPairsAddress = 0x184370;    // 8 bytes a level
+inline constexpr uint32_t kMapPixels = 262144;
+inline constexpr const char* kMapPictureSection = "unknown_0820";
+
+// The straight line from world to picture, per axis. A factor that is not
+// finite is handed on as the largest finite float of its sign.
+struct MapProjection {
+    float x_offset = 0, x_scale = 0, y_offset = 0, y_scale = 0;
+    friend bool operator==(const MapProjection&, const MapProjection&) = default;
+};
+struct MapLevelTables {
+    MapProjection projection;
+    std::array<uint32_t, 64> table{};
+    std::array<uint32_t, 2> pair{};
+    friend bool operator==(const MapLevelTables&, const MapLevelTables&) = default;
+};
+using MapTables = std::array<MapLevelTables, kMapLevels>;
+
+// One map-picture lump, kept whole, with its eight section offsets.
+struct MapPicture {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::array<uint32_t, 8> offsets{};
+};
+
+// The level's overlay image and where the reference addresses lie in it.
+struct MenuData {
+    formats::LevelOverlay overlay;
+    std::map<uint32_t, uint32_t> address_map;  // reference address -> this level's
+};
+// The image of the level's overlay and the map addresses found through the
+// code match with the reference overlay (level 1's); addresses the match
+// cannot place stay out of the map. Fails when the level's overlay does
+// not parse.
+Res<MenuData> load_menu_data(std::span<const uint8_t> overlay, std::span<const uint8_t> reference);
+
+// `count` words from `address` through the image; none when any lies outside.
+std::optional<std::vector<uint32_t>> read_overlay_words(const MenuData& menu, uint32_t address, size_t count);
+// The 19 levels' tables; none when any word cannot be read.
+std::optional<MapTables> find_map_tables(const MenuData& menu);
+// The projection of a level from its eight source floats.
+MapProjection map_projection(const std::array<float, 8>& s);
+
+std::optional<MapPicture> parse_map_picture(std::span<const uint8_t> bytes);
+// "global/unknown_0820/NNN.bin", unpacked when packed; none when missing,
+// unpackable or malformed.
+std::optional<MapPicture> read_map_picture(const std::filesystem::path& data_dir, uint32_t file_number);
+uint64_t count_set_bits(std::span<const uint8_t> bytes);
+
+// What the map logic keeps of a level.
+struct LevelMapState {
+    MapTables tables{};
+    uint32_t level = 0;
+    uint8_t second_map = 0;
+    std::optional<MapPicture> picture;
+    std::optional<std::vector<uint8_t>> level_bytes;  // 2048
+    std::vector<uint8_t> fog_mask;                    // 262144 bits
+};
+
+class MapLogic {
+public:
+    virtual ~MapLogic() = default;
+    virtual LevelMapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
+                                   std::optional<MapPicture> picture,
+                                   std::optional<std::vector<uint8_t>> level_bytes) = 0;
+};
+// Keeps what it is given, with a fog mask that fogs nothing: the map logic
+// is not built yet.
+class MapLogicStandIn final : public MapLogic {
+public:
+    LevelMapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
+                           std::optional<MapPicture> picture, std::optional<std::vector<uint8_t>> level_bytes) override;
+};
+
+// The level's map: a resource for the whole run; the state is replaced at
+// each level start that finds the map tables.
+struct LevelMap {
+    std::optional<LevelMapState> state;
+    std::shared_ptr<MapLogic> logic = std::make_shared<MapLogicStandIn>();
+};
+
+// The second-map flag of the progress record.
+uint8_t second_map_flag(const game::StartState& progress);
+
+// The level start's map set-up; prints one line (standard error when there
+// is no map).
+void install_level_map(LevelMap& map, const std::filesystem::path& data_dir, uint32_t level, const StartState* start);
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,163 @@
+// The engine's side of the help machine: voice-line files loaded and logged,
+// the stream voice started and stopped through the audio, the queued sounds,
+// and the level's help log table installed at level start.
+#include "qz-engine/src/gameplay/help_voice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-formats/tests/support/program_writers.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A VAG stream of `length` bytes lasting `blocks` 16-byte blocks at 1680 Hz
+// (one tick a block).
+std::vector<uint8_t> vag(size_t length, uint32_t blocks, uint32_t rate = 1680) {
+    std::vector<uint8_t> b(length, 0);
+    const char magic[] = "VAGp";
+    for (size_t k = 0; k < 4; ++k) b[k] = uint8_t(magic[k]);
+    for (size_t k = 0; k < 4; ++k) {
+        b[12 + k] = uint8_t((blocks * 16) >> (24 - 8 * k));
+        b[16 + k] = uint8_t(rate >> (24 - 8 * k));
+    }
+    return b;
+}
+
+// What the help machine asked of the audio, in order.
+class RecordingVoiceAudio final : public VoiceAudio {
+public:
+    std::vector<std::string> calls;
+    void play_indexed_sound(AudioState&, const game::SoundRequest& r) override {
+        calls.push_back(fmt::format("sound {} {}", r.sound, r.moby_row));
+    }
+    void stream_start(AudioState&, std::span<const uint8_t> line) override {
+        calls.push_back(fmt::format("start {} bytes", line.size()));
+    }
+    void stream_stop(AudioState&) override { calls.push_back("stop"); }
+};
+
+struct VoiceRig {
+    fs::path root;
+    Play play;
+    HelpVoice help;
+    AudioState audio;
+    std::shared_ptr<RecordingVoiceAudio> fake = std::make_shared<RecordingVoiceAudio>();
+    explicit VoiceRig(const std::string& name) : root(fs::path(QZ_TEST_TMP) / "help-voice" / name) {
+        fs::remove_all(root);
+        write_file(root / "global/help_audio/001.bin", vag(64, 12));
+        write_file(root / "global/help_audio/002.bin", vag(47, 12));   // too short
+        write_file(root / "global/help_audio/003.bin", vag(48, 0));    // 0 ticks, kept as 1
+        write_file(root / "global/help_audio/004.bin", vag(64, 5, 0)); // sample rate 0
+        write_file(root / "levels/07/bindata/002.bin", vag(48, 40));
+        help.data_dir = root;
+        help.audio = fake;
+        play.level = 7;
+        play.game.tick.frame = 42;
+    }
+    // One load command for `id`, served; returns what was printed.
+    std::string load(int32_t id, bool with_audio = true) {
+        play.game.game.help_state.second_word = id;
+        testing::internal::CaptureStdout();
+        serve_help_and_voice(play, help, with_audio ? &audio : nullptr, nullptr);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST(HelpVoiceLines, LoadedLoggedAndKeptOnlyWhenTheyAreVagStreams) {
+    struct Case {
+        int32_t id;
+        std::string line;
+        bool kept;
+        uint32_t state;
+        uint32_t timer;
+    };
+    const Case cases[] = {
+        {30001, "help: tick 42: voice line 30001 (global/help_audio/001.bin): 12 ticks\n", true, game::kVoiceLoaded, 12},
+        {30002, "help: tick 42: voice line 30002 (global/help_audio/002.bin): missing\n", false, game::kVoiceIdle, 0},
+        {30003, "help: tick 42: voice line 30003 (global/help_audio/003.bin): 0 ticks\n", true, game::kVoiceLoaded, 1},
+        {30004, "help: tick 42: voice line 30004 (global/help_audio/004.bin): missing\n", false, game::kVoiceIdle, 0},
+        {30005, "help: tick 42: voice line 30005 (global/help_audio/005.bin): missing\n", false, game::kVoiceIdle, 0},
+        {20002, "help: tick 42: voice line 20002 (levels/07/bindata/002.bin): 40 ticks\n", true, game::kVoiceLoaded, 40},
+        {40000, "help: tick 42: voice line 40000 (no stream): missing\n", false, game::kVoiceIdle, 0},
+    };
+    for (const Case& c : cases) {
+        VoiceRig rig("load");
+        rig.play.game.game.help_state.talk_value = 30009;
+        EXPECT_EQ(rig.load(c.id), c.line);
+        EXPECT_EQ(rig.help.loaded_line.has_value(), c.kept) << c.id;
+        const game::HelpState& h = rig.play.game.game.help_state;
+        EXPECT_EQ(h.talk_state, c.state) << c.id;
+        EXPECT_EQ(rig.help.machine.voice_timer, c.timer) << c.id;
+        EXPECT_EQ(h.talk_value, c.kept ? uint32_t(c.id) : 30009u) << c.id << ": a failed load goes back to the last line";
+    }
+}
+
+TEST(HelpVoiceLines, PlayAndStopReachTheStreamVoiceOnlyWithAnAudioState) {
+    VoiceRig rig("play");
+    rig.load(30001);
+    game::HelpMachine& m = rig.help.machine;
+    // Inaudible, then audible: only the audible one starts the stream.
+    m.voice_commands = {game::voice_command(game::kVoiceCommandPlay, 0),
+                        game::voice_command(game::kVoiceCommandPlay | 0x100, 0)};
+    rig.play.game.game.sound_requests = {{17, 3}};
+    serve_help_and_voice(rig.play, rig.help, &rig.audio, nullptr);
+    EXPECT_EQ(rig.fake->calls, (std::vector<std::string>{"sound 17 3", "start 64 bytes"}));
+    EXPECT_TRUE(rig.play.game.game.sound_requests.empty());
+    m.voice_commands = {game::voice_command(game::kVoiceCommandStop, 0), game::voice_command(game::kVoiceCommandStop, 0)};
+    serve_help_and_voice(rig.play, rig.help, &rig.audio, nullptr);
+    EXPECT_EQ(rig.fake->calls.back(), "stop");
+    EXPECT_EQ(rig.fake->calls.size(), 3u) << "the second stop finds no line";
+    EXPECT_FALSE(rig.help.loaded_line);
+
+    // Without the audio state nothing reaches the audio, and the queues still empty.
+    VoiceRig quiet("quiet");
+    quiet.load(30001, false);
+    quiet.help.machine.voice_commands = {game::voice_command(game::kVoiceCommandPlay | 0x100, 0),
+                                         game::voice_command(game::kVoiceCommandStop, 0)};
+    quiet.play.game.game.sound_requests = {{17, 3}};
+    serve_help_and_voice(quiet.play, quiet.help, nullptr, nullptr);
+    EXPECT_TRUE(quiet.fake->calls.empty());
+    EXPECT_TRUE(quiet.play.game.game.sound_requests.empty());
+    EXPECT_FALSE(quiet.help.loaded_line) << "the stop releases the line even without audio";
+}
+
+TEST(HelpLogTableInstall, ReplacedFromTheOverlayOrKeptWithoutOne) {
+    using namespace formats::testing;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "help-voice" / "install";
+    fs::remove_all(root);
+    std::vector<uint8_t> table;
+    for (uint16_t v : {uint16_t(11), uint16_t(0xFFFF), uint16_t(12), uint16_t(3)}) {
+        table.push_back(uint8_t(v));
+        table.push_back(uint8_t(v >> 8));
+    }
+    const OverlaySectionSpec sections[] = {{0x1798d0, table, 1}};
+    write_file(root / "levels/02/overlay.bin", overlay_file(sections));
+    game::GameState g;
+    install_help_log_table(g, root, 2);
+    EXPECT_EQ(*g.help_state.help_table, (std::vector<uint16_t>{11, 0xFFFF, 12, 3}))
+        << "without level 1's overlay the table is read at the reference address";
+    testing::internal::CaptureStderr();
+    install_help_log_table(g, root, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gameplay: overlay not read: no help log table\n");
+    EXPECT_EQ(g.help_state.help_table->size(), 4u) << "the previous level's table stays";
+    write_file(root / "levels/04/overlay.bin", {1, 2, 3});
+    install_help_log_table(g, root, 4);
+    EXPECT_TRUE(g.help_state.help_table->empty()) << "an overlay that does not parse gives an empty table";
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,190 @@
+// The map's inputs: the picture lump's checks, the projection from its
+// source points (a vertical or horizontal pair of points gives the largest
+// finite float), the map tables read whole or not at all, the set-up's
+// lines, and the talk slots of placed mobys.
+#include "qz-engine/src/gameplay/level_map.hpp"
+#include "qz-engine/src/gameplay/interaction_tables.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/program_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kMax = std::numeric_limits<float>::max();
+
+std::vector<uint8_t> picture(std::array<uint32_t, 8> o, size_t size) {
+    std::vector<uint8_t> b(size, 0);
+    for (size_t k = 0; k < 8 && 4 * k + 4 <= size; ++k) std::memcpy(b.data() + 4 * k, &o[k], 4);
+    return b;
+}
+
+TEST(MapPicture, ParsedOnlyWithOrderedOffsetsAndLargeEnoughSections) {
+    constexpr uint32_t a = 32, b = a + 520, c = b, d = c + 0x40000, e = d + 0x40000;
+    struct Case {
+        const char* name;
+        std::array<uint32_t, 8> offsets;
+        size_t size;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"the smallest valid lump", {a, b, c, d, e, e, e, e}, e, true},
+        {"31 bytes", {a, b, c, d, e, e, e, e}, 31, false},
+        {"the last offset past the end", {a, b, c, d, e, e, e, e + 1}, e, false},
+        {"out of order", {a, b, c, d, e, e + 2, e + 1, e + 2}, e + 2, false},
+        {"the first section 519 bytes", {a, b - 1, c, d, e, e, e, e}, e, false},
+        {"the second section one short of 0x40000", {a, b, c, d - 1, e, e, e, e}, e, false},
+        {"the third section one short of 0x40000", {a, b, c, d, e - 1, e - 1, e - 1, e - 1}, e, false},
+        {"offsets near 2^32", {a, b, c, 0xFFFFFFF0, 0xFFFFFFF8, 0xFFFFFFF8, 0xFFFFFFF8, 0xFFFFFFF8}, e, false},
+    };
+    for (const Case& k : cases) {
+        const auto p = parse_map_picture(picture(k.offsets, k.size));
+        EXPECT_EQ(p.has_value(), k.ok) << k.name;
+        if (p) {
+            EXPECT_EQ(p->offsets, k.offsets);
+            EXPECT_EQ(p->bytes->size(), k.size);
+        }
+    }
+}
+
+TEST(MapPicture, ReadPlainOrPackedOrNotAtAll) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "level-map" / "pictures";
+    fs::remove_all(root);
+    const fs::path dir = root / "global" / "unknown_0820";
+    test_support::put_file(dir / "005.bin", test_support::synthetic_map_picture(5));
+    test_support::put_file(dir / "024.bin", formats::wad_pack(test_support::synthetic_map_picture(24)));
+    std::vector<uint8_t> broken = formats::wad_pack(test_support::synthetic_map_picture(6));
+    broken.resize(broken.size() / 2);
+    test_support::put_file(dir / "006.bin", broken);
+    EXPECT_EQ((*read_map_picture(root, 5)->bytes)[40], 5);
+    EXPECT_EQ((*read_map_picture(root, 24)->bytes)[40], 24);
+    EXPECT_FALSE(read_map_picture(root, 6)) << "a packed lump that does not unpack";
+    EXPECT_FALSE(read_map_picture(root, 7)) << "no file";
+}
+
+TEST(MapProjection, TheLineThroughTwoPointsPerAxis) {
+    struct Case {
+        const char* name;
+        std::array<float, 8> s;
+        MapProjection want;
+    };
+    const Case cases[] = {
+        {"plain", {0, 0, 100, 200, 0, 0, 512, 256}, {0, -512.0f / -100, 0, -256.0f / -200}},
+        {"offsets", {10, 20, 110, 120, 5, 6, 517, 262}, {5 - 10 * 5.12f, 5.12f, 6 - 20 * 2.56f, 2.56f}},
+        // s0 = s2: the x factor is infinite and so is the offset; both are
+        // handed on as the largest finite float of their sign.
+        {"s0 = s2", {3, 0, 3, 100, 0, 0, 512, 256}, {kMax, -kMax, 0, 2.56f}},
+        {"s1 = s3, falling picture y", {0, 7, 100, 7, 0, 0, 512, -256}, {0, 5.12f, -kMax, kMax}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(map_projection(c.s), c.want) << c.name;
+    // 0 / 0: not finite either; what comes out is a largest finite float.
+    const MapProjection nan = map_projection({1, 1, 1, 1, 2, 2, 2, 2});
+    EXPECT_EQ(std::abs(nan.x_scale), kMax);
+    EXPECT_EQ(std::abs(nan.y_offset), kMax);
+}
+
+// A level overlay with the three map tables at their reference addresses;
+// the 64-word tables cut `short_by` bytes short.
+std::vector<uint8_t> map_overlay(size_t short_by) {
+    using namespace formats::testing;
+    std::vector<uint8_t> sources(32 * 19), tables(256 * 19 - short_by), pairs(8 * 19);
+    for (uint32_t c = 0; c < 19; ++c) {
+        const float f[8] = {0, 0, 10, 10, 0, 0, float(c), 1};
+        std::memcpy(sources.data() + 32 * c, f, 32);
+    }
+    const OverlaySectionSpec s[] = {{kMapSourcesAddress, sources, 1}, {kMapTablesAddress, tables, 1},
+                                    {kMapPairsAddress, pairs, 1}};
+    return overlay_file(s);
+}
+
+TEST(MapTables, ReadWholeOrNotAtAll) {
+    const std::vector<uint8_t> whole = map_overlay(0), cut = map_overlay(4);
+    auto menu = load_menu_data(whole, whole);
+    ASSERT_TRUE(menu.ok());
+    const auto tables = find_map_tables(*menu);
+    ASSERT_TRUE(tables);
+    EXPECT_EQ((*tables)[18].projection.x_scale, -18.0f / -10);
+    auto short_menu = load_menu_data(cut, whole);
+    ASSERT_TRUE(short_menu.ok());
+    EXPECT_FALSE(find_map_tables(*short_menu)) << "the last level's table runs past the image: no map at all";
+    EXPECT_FALSE(read_overlay_words(*menu, kMapPairsAddress + 8 * 19 - 4, 2));
+    EXPECT_EQ(read_overlay_words(*menu, kMapPairsAddress + 8 * 19 - 4, 1), (std::vector<uint32_t>{0}));
+    EXPECT_FALSE(load_menu_data(std::vector<uint8_t>{1, 2}, whole).ok());
+    EXPECT_EQ(count_set_bits(std::vector<uint8_t>{0xFF, 0x01, 0x80, 0}), 10u);
+}
+
+TEST(LevelMapSetUp, OneLineForEachOutcome) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "level-map" / "set-up";
+    fs::remove_all(root);
+    test_support::put_file(root / "levels/01/overlay.bin", map_overlay(0));
+    test_support::put_file(root / "levels/02/overlay.bin", map_overlay(4));
+    test_support::put_file(root / "levels/03/overlay.bin", {9, 9});
+    test_support::put_file(root / "global/unknown_0820/001.bin", test_support::synthetic_map_picture(1));
+    struct Case {
+        uint32_t level;
+        std::string out, err;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {1, "gameplay: map loaded (file 1), 0 of 262144 pixels fogged\n", "", true},
+        {4, "", "gameplay: overlay not read: no map\n", false},
+        {2, "", "gameplay: map tables not found: no map\n", false},
+        {3, "", "gameplay: map tables not found: no map\n", false},
+    };
+    for (const Case& c : cases) {
+        LevelMap map;
+        map.state.emplace();
+        map.state->level = 99;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        install_level_map(map, root, c.level, nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.level;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.level;
+        EXPECT_EQ(map.state->level, c.replaced ? c.level : 99u) << c.level;
+    }
+    // Without level 1's overlay there is no map either.
+    fs::remove(root / "levels/01/overlay.bin");
+    test_support::put_file(root / "levels/05/overlay.bin", map_overlay(0));
+    LevelMap map;
+    testing::internal::CaptureStderr();
+    install_level_map(map, root, 5, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gameplay: overlay not read: no map\n");
+    EXPECT_FALSE(map.state);
+}
+
+TEST(TalkSlots, PlacedMobysWithASlotThatTheTableCreated) {
+    std::vector<formats::MobyInstanceRecord> placed(4);
+    const int32_t slots[] = {-1, 2, 0, 5};
+    for (size_t i = 0; i < 4; ++i) std::memcpy(placed[i].bytes.data() + 0x74, &slots[i], 4);
+    const std::vector<std::optional<uint64_t>> rows = {0, 7, std::nullopt, 9};
+    EXPECT_EQ(talk_slot_pairs(placed, rows), (std::vector<std::pair<uint64_t, int32_t>>{{7, 2}, {9, 5}}));
+    std::vector<formats::MobyInstanceRecord> none(2);
+    std::memset(none[0].bytes.data() + 0x74, 0xFF, 4);
+    std::memset(none[1].bytes.data() + 0x74, 0xFF, 4);
+    EXPECT_TRUE(talk_slot_pairs(none, rows).empty());
+
+    // No overlay: talk stays off, an empty list is printed, the slots still enter.
+    game::GameState g;
+    const auto tables = g.level_tables;
+    const InteractionInstall r = install_interaction_tables(g, fs::path(QZ_TEST_TMP) / "level-map" / "none", 2, placed,
+                                                            rows, nullptr);
+    EXPECT_TRUE(r.err.starts_with("interact: overlay not read (reading ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("): NPC talk disabled\n")) << r.err;
+    EXPECT_EQ(r.out, "interact: 2 talk slots (instance +0x74): [(7, 2), (9, 5)]\n");
+    EXPECT_EQ(g.level_tables, tables);
+    EXPECT_EQ(g.interaction_slots, (std::map<uint64_t, int32_t>{{7, 2}, {9, 5}}));
+    const InteractionInstall empty =
+        install_interaction_tables(g, fs::path(QZ_TEST_TMP) / "level-map" / "none", 2, none, rows, nullptr);
+    EXPECT_EQ(empty.out, "interact: 0 talk slots (instance +0x74): []\n");
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,415 @@
+// The help machine: voice-line files and their durations, the help events,
+// the warm-up, a help text's stages with its voice line, the help logs and
+// the level's help log table.
+#include "qz-game/src/hud/help_machine.hpp"
+
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/program_writers.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_log_table.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::testing::OverlaySectionSpec;
+
+std::vector<uint8_t> vag_bytes(size_t length, uint32_t data_size, uint32_t rate, const char* magic = "VAGp") {
+    std::vector<uint8_t> b(length, 0);
+    for (size_t k = 0; k < 4 && k < length; ++k) b[k] = static_cast<uint8_t>(magic[k]);
+    const auto be = [&](size_t at, uint32_t v) {
+        for (size_t k = 0; k < 4; ++k)
+            if (at + k < length) b[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+    };
+    be(12, data_size);
+    be(16, rate);
+    return b;
+}
+
+TEST(VoiceLines, PathsByVoiceId) {
+    struct Case {
+        int32_t id;
+        int32_t bank;
+        uint32_t level;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {19999, 0, 3, std::nullopt},
+        {20000, 0, 3, "levels/03/bindata/000.bin"},
+        {20042, 1, 12, "levels/12/bindata/042.bin"},
+        {30000, 0, 3, "global/help_audio/000.bin"},
+        {30007, 2, 3, "global/help_audio/307.bin"},
+        {39999, 0, 3, "global/help_audio/9999.bin"},
+        {39999, 2, 3, "global/help_audio/10299.bin"},
+        {40000, 0, 3, std::nullopt},
+        {49999, 5, 3, std::nullopt},
+        {50000, 0, 3, "global/vizod_boss_audio/000.bin"},
+        {50000, 4, 3, "global/vizod_boss_audio/004.bin"},
+        {50002, 1, 3, "global/vizod_boss_audio/013.bin"},
+        {60000, 3, 3, "global/post_credits_audio/000.bin"},
+        {60012, 0, 3, "global/post_credits_audio/012.bin"},
+        {-1, 0, 3, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(voice_line_path(c.id, c.bank, c.level), c.path) << c.id << " bank " << c.bank;
+}
+
+TEST(VoiceLines, VagDurations) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::optional<uint64_t> ticks;
+    };
+    const Case cases[] = {
+        {"47 bytes", vag_bytes(47, 0x1000, 44100), std::nullopt},
+        {"48 bytes", vag_bytes(48, 0x1000, 44100), 10},  // 256 blocks of 28 samples: 9.75 ticks
+        {"another magic", vag_bytes(64, 0x1000, 44100, "VAGi"), std::nullopt},
+        {"sample rate 0", vag_bytes(64, 0x1000, 0), std::nullopt},
+        {"no data", vag_bytes(64, 0, 22050), 0},
+        {"part of a block", vag_bytes(64, 15, 22050), 0},
+        {"one block", vag_bytes(64, 16, 1680), 1},
+        {"exactly 60 ticks", vag_bytes(64, 16 * 3000, 1400), 3600},
+        {"the largest size at 1 Hz", vag_bytes(64, 0xFFFFFFFF, 1), uint64_t{0x0FFFFFFF} * 1680},
+        {"empty", {}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vag_duration_ticks(c.bytes), c.ticks) << c.name;
+    // Against plainly written arithmetic: blocks of 28 samples at 60 ticks a second.
+    for (uint32_t size : {16u, 4096u, 123457u, 0x7FFFFFF0u})
+        for (uint32_t rate : {1u, 11025u, 44100u, 48000u, 0xFFFFFFFFu}) {
+            const uint64_t samples = uint64_t{size / 16} * 28;
+            const uint64_t want = (samples * 60 + rate - 1) / rate;
+            EXPECT_EQ(vag_duration_ticks(vag_bytes(48, size, rate)), want) << size << " at " << rate;
+        }
+}
+
+// A game state with a help table of entries (help id, voice number).
+GameState help_game(std::vector<uint16_t> table) {
+    GameState g = game_state_new();
+    g.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(std::move(table));
+    return g;
+}
+
+HelpTickInput tick_input(uint32_t play_time, bool dismiss = false) {
+    HelpTickInput in;
+    in.pad[1] = 30;
+    in.pad[4] = dismiss ? 0x10 : 0;
+    in.play_time = play_time;
+    in.level = 35;  // bit 3 of the level mask
+    in.options = {1, 1};
+    return in;
+}
+
+TEST(HelpMachine, VoiceLoadAnswers) {
+    struct Case {
+        bool ok;
+        uint64_t ticks;
+        uint32_t timer, state, current;
+        uint8_t busy;
+    };
+    const Case cases[] = {
+        {true, 0, 1, kVoiceLoaded, 30001, 1},
+        {true, 45, 45, kVoiceLoaded, 30001, 1},
+        {true, uint64_t{1} << 40, UINT32_MAX, kVoiceLoaded, 30001, 1},
+        {false, 45, 0, kVoiceIdle, 30000, 0},
+    };
+    for (const Case& c : cases) {
+        GameState g = help_game({});
+        HelpMachine m;
+        g.help_state.talk_value = 30000;
+        g.help_state.second_word = 30001;
+        help_voice_step(g, m);
+        ASSERT_EQ(m.voice_commands, std::vector<uint64_t>{voice_command(kVoiceCommandLoad, 30001)});
+        ASSERT_EQ(g.help_state.talk_state, kVoiceLoadRequested);
+        help_voice_loaded(g, m, c.ok, c.ticks);
+        EXPECT_EQ(m.voice_timer, c.timer) << c.ticks;
+        EXPECT_EQ(g.help_state.talk_state, c.state);
+        EXPECT_EQ(g.help_state.talk_value, c.current);
+        EXPECT_EQ(g.help_state.busy, c.busy);
+    }
+}
+
+TEST(HelpMachine, VoicePlayerStopsAPlayingLineForANewOne) {
+    GameState g = help_game({});
+    HelpMachine m;
+    HelpState& h = g.help_state;
+    h.talk_value = 30001;
+    h.talk_state = kVoicePlaying;
+    h.busy = 1;
+    m.voice_timer = 3;
+    h.second_word = 30002;
+    help_voice_step(g, m);  // timer 3 -> 2, still playing: the pending line asks for a stop
+    EXPECT_EQ(h.talk_state, kVoiceStopRequested);
+    EXPECT_EQ(h.second_word, 30002);
+    help_voice_step(g, m);  // the stop is queued, then the new line is loaded
+    EXPECT_EQ(m.voice_commands, (std::vector<uint64_t>{voice_command(kVoiceCommandStop, 0),
+                                                       voice_command(kVoiceCommandLoad, 30002)}));
+    EXPECT_EQ(h.talk_value, 30002u);
+    EXPECT_EQ(m.previous_voice, 30001);
+    EXPECT_EQ(h.second_word, -1);
+    // A line that plays out: the timer's last tick finishes it.
+    h.talk_state = kVoicePlaying;
+    m.voice_timer = 1;
+    help_voice_step(g, m);
+    EXPECT_EQ(h.talk_state, kVoiceFinished);
+    EXPECT_EQ(h.busy, 0);
+}
+
+TEST(HelpMachine, EventsAcceptOrRefuseRequestsAndRecordTheSecondLog) {
+    struct Case {
+        const char* name;
+        HelpMachineEvent event;
+        void (*setup)(GameState&);
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"accepted", {0, 7, 3}, [](GameState&) {}, true},
+        {"index 147 is the last", {0, 7, 147}, [](GameState&) {}, true},
+        {"index 148", {0, 7, 148}, [](GameState&) {}, false},
+        {"a stage runs", {0, 7, 3}, [](GameState& g) { g.help_state.open = 2; }, false},
+        {"a request pending", {0, 7, 3}, [](GameState& g) { g.help_state.reset_word = 9; }, false},
+        {"a voice pending", {0, 7, 3}, [](GameState& g) { g.help_state.second_word = 30001; }, false},
+        {"a voice playing", {0, 7, 3}, [](GameState& g) { g.help_state.busy = 1; }, false},
+        {"the log entry disabled", {0, 7, 3},
+         [](GameState& g) { set_help_log_entry(g.help_state, 3, {0, -1, 0}); }, false},
+    };
+    for (const Case& c : cases) {
+        GameState g = help_game({7, 1, 8, 2});
+        c.setup(g);
+        HelpMachine m;
+        m.events = {c.event};
+        help_events_apply(g, m);
+        EXPECT_TRUE(m.events.empty()) << c.name;
+        EXPECT_EQ(g.help_state.reset_word == 7, c.accepted) << c.name;
+        EXPECT_EQ(g.help_state.queue.count, c.accepted ? 1 : 0) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(g.help_state.pending_index, c.event.index) << c.name;
+        }
+    }
+
+    // Kinds 1 and 2 on the second log: 10 minutes of play at level 35.
+    GameState g = help_game({});
+    HelpMachine m;
+    m.level = 35;
+    m.play_time = 36000;
+    set_second_log_entry(g.help_state, 5, {0x10, 2, 70});
+    set_second_log_entry(g.help_state, 6, {0, -1, 0});
+    m.events = {{1, -1, 5}, {1, -1, 6}, {2, -1, 7}, {1, -1, 36}};
+    help_events_apply(g, m);
+    EXPECT_EQ(second_log_entry(g.help_state, 5), (ProgressRecord{int32_t(0x80000018u), 3, 70}));
+    EXPECT_EQ(second_log_entry(g.help_state, 6), (ProgressRecord{int32_t(0x80000008u), -1, 60}))
+        << "a disabled entry is recorded but not counted";
+    EXPECT_EQ(second_log_entry(g.help_state, 7), (ProgressRecord{int32_t(0x80000008u), 0, 60}));
+}
+
+TEST(HelpMachine, WarmUpHoldsTheMachineUntilItsCounterReaches120) {
+    GameState g = help_game({7, 1});
+    HelpMachine m;
+    HelpTickInput quiet = tick_input(0);
+    quiet.pad[1] = 15;
+    for (int t = 0; t < 200; ++t) help_stage_step(g, m, quiet);
+    EXPECT_EQ(m.warm_up_counter, 0) << "a warm-up byte of 15 never starts it";
+    const HelpTickInput in = tick_input(0);
+    help_stage_step(g, m, in);
+    EXPECT_EQ(m.warm_up_counter, 2);
+    int ticks = 1;
+    while (m.warm_up_done == 0 && ticks < 1000) {
+        g.help_state.reset_word = 7;  // dropped while the warm-up runs
+        help_stage_step(g, m, in);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 119);
+    EXPECT_EQ(m.warm_up_counter, 120);
+    EXPECT_EQ(g.help_state.reset_word, -1);
+    EXPECT_EQ(g.help_state.open, 0);
+    g.help_state.reset_word = 7;
+    help_stage_step(g, m, in);
+    EXPECT_EQ(g.help_state.open, 1) << "the first tick after the warm-up opens the text";
+}
+
+std::string fmt_event(uint32_t t, uint64_t c) {
+    const std::string at = std::to_string(t) + " ";
+    switch (voice_command_kind(c)) {
+    case kVoiceCommandLoad: return at + "load " + std::to_string(voice_command_id(c));
+    case kVoiceCommandPlay: return at + "play " + std::to_string(c & 0x100);
+    default: return at + "stop";
+    }
+}
+
+// The machine after its warm-up, with a request for help id 7 (voice 1)
+// pending at help-log index 4.
+struct HelpRun {
+    GameState g = help_game({5, 0xFFFF, 7, 1});
+    HelpMachine m;
+    HelpRun() {
+        m.warm_up_done = 1;
+        g.help_state.reset_word = 7;
+        g.help_state.pending_index = 4;
+    }
+};
+
+TEST(HelpMachine, AHelpTextWithItsVoiceLineRunsThroughTheStages) {
+    HelpRun r;
+    HelpState& h = r.g.help_state;
+    std::vector<std::string> events;
+    bool answered = false;
+    uint32_t t = 0;
+    for (; t < 600; ++t) {
+        const uint8_t before = h.open;
+        help_frame_step(r.g, r.m, tick_input(6000 + t));
+        for (const uint64_t c : std::exchange(r.m.voice_commands, {})) {
+            events.push_back(fmt_event(t, c));
+            if (voice_command_kind(c) == kVoiceCommandLoad) {
+                help_voice_loaded(r.g, r.m, true, 30);
+                answered = true;
+            }
+        }
+        if (h.open != before) events.push_back(std::to_string(t) + " stage " + std::to_string(h.open));
+        if (h.open == 0 && before != 0) break;
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(h.entry_index, 3u);
+    EXPECT_EQ(r.m.opened, std::vector<uint64_t>{uint64_t{1} << 32});
+    EXPECT_EQ(r.m.text_box, (std::array<int32_t, 6>{10, 5, 256, 356, 8, 8}));
+    // Stage 1 queues voice 30001, the player loads it the next tick; stage
+    // 2 waits 24 ticks, stage 3 8, stage 4 4, then the line plays (audible)
+    // for its 30 ticks; stage 5 holds the text 420 ticks, stage 6 4, stage 7 8.
+    const std::vector<std::string> want = {
+        "0 stage 1",      "2 load 30001", "6 stage 2",  "30 stage 3", "38 stage 4", "42 play 256",
+        "42 stage 5",     "462 stage 6",  "466 stage 7", "474 stage 0",
+    };
+    EXPECT_EQ(events, want);
+    EXPECT_EQ(h.talk_state, kVoiceFinished);
+    EXPECT_EQ(h.kind, 0u);
+    // The entry was recorded once, at stage 5's end: level 35 and bit 31,
+    // 6462 ticks of play (10 units).
+    EXPECT_EQ(help_log_entry(h, 4), (ProgressRecord{int32_t(0x80000008u), 0, 10}));
+}
+
+TEST(HelpMachine, DismissingCutsTheStagesShort) {
+    struct Case {
+        const char* name;
+        uint32_t dismiss_at;  // the tick of the dismiss press
+        uint8_t stage_after;
+        uint32_t count_after;
+    };
+    const Case cases[] = {
+        {"in stage 1, its third tick", 3, 7, 5},  // 7 minus the two ticks before
+        {"in stage 2", 10, 7, 0},
+        {"in stage 3", 32, 7, 0},
+        {"in stage 4, its second tick", 40, 6, 2},  // 3 minus the tick before
+    };
+    for (const Case& c : cases) {
+        HelpRun r;
+        for (uint32_t t = 0; t <= c.dismiss_at; ++t) {
+            help_frame_step(r.g, r.m, tick_input(0, t == c.dismiss_at));
+            for (const uint64_t cmd : std::exchange(r.m.voice_commands, {}))
+                if (voice_command_kind(cmd) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, 30);
+        }
+        EXPECT_EQ(r.g.help_state.open, c.stage_after) << c.name;
+        EXPECT_EQ(r.m.ticks_in_stage, c.count_after) << c.name;
+        EXPECT_EQ(help_log_entry(r.g.help_state, 4).word, int32_t(0x80000008u)) << c.name << ": recorded";
+    }
+}
+
+TEST(HelpMachine, BlockedValueHoldsStageZero) {
+    HelpRun r;
+    HelpTickInput in = tick_input(0);
+    in.blocked = 1;
+    help_frame_step(r.g, r.m, in);
+    EXPECT_EQ(r.g.help_state.open, 0);
+    EXPECT_EQ(r.g.help_state.reset_word, -1) << "the pending request is dropped";
+    EXPECT_EQ(r.m.active_this_tick, 0);
+}
+
+TEST(HelpMachine, LogSaveCopiesOnlyWhatDiffers) {
+    GameState g = help_game({});
+    StartState start;
+    EXPECT_FALSE(help_log_save(g, start)) << "all zero on both sides";
+    set_help_log_entry(g.help_state, 147, {int32_t(0x80000001u), 2, 3});
+    set_second_log_entry(g.help_state, 35, {1, 1, 1});
+    g.help_state.area[1472 + 8 * 36 + 7] = 0x12;  // the last record of the 296-byte block
+    g.help_state.queue.count = 1;
+    g.help_state.queue.entries[0] = 9;
+    EXPECT_TRUE(help_log_save(g, start));
+    EXPECT_EQ(start.records_16[147], (ProgressRecord{int32_t(0x80000001u), 2, 3}));
+    EXPECT_EQ(start.records_17[35], (ProgressRecord{1, 1, 1}));
+    EXPECT_EQ(start.records_18[36].second, 0x1200);
+    EXPECT_EQ(start.word_1011, 1);
+    EXPECT_EQ(start.bytes_1010[0], 9);
+    EXPECT_FALSE(help_log_save(g, start));
+    // Loaded back into a fresh help block, the same bytes come out.
+    GameState back = help_game({});
+    help_log_load(start, back);
+    EXPECT_EQ(back.help_state.area, g.help_state.area);
+    EXPECT_EQ(back.help_state.queue, g.help_state.queue);
+}
+
+// ---- The help log table ------------------------------------------------------
+
+std::vector<uint8_t> table_words(uint32_t entries, uint16_t first) {
+    std::vector<uint8_t> b;
+    for (uint32_t i = 0; i < entries; ++i)
+        for (uint16_t v : {uint16_t(first + i), uint16_t(0x8000 + i)}) {
+            b.push_back(static_cast<uint8_t>(v & 0xFF));
+            b.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    return b;
+}
+
+// Seven sections; the code (section 6) has one routine that forms the
+// table's address; the table has `entries` entries at `table_at`.
+std::vector<uint8_t> help_overlay(uint32_t table_at, uint32_t entries, uint16_t first) {
+    using namespace formats::testing;
+    const uint32_t words[] = {
+        0x03E00008, kMipsNop,  // the end of a routine before
+        0x27BDFFF0,            // addiu sp, sp, -16
+        mips_lui(8, mips_hi_of(table_at)), mips_addiu(8, 8, table_at & 0xFFFF), mips_lw(9, 8, 0),
+        0x00094880, 0x01284821, 0x000948C2, 0x01094823, 0x03E00008, 0x27BD0010,
+        0x27BDFFF0, 0x03E00008, 0x27BD0010,
+    };
+    std::vector<OverlaySectionSpec> s;
+    for (uint32_t k = 0; k < 6; ++k) s.push_back({0x1C0000 + 0x1000 * k, std::vector<uint8_t>(16, uint8_t(k)), 1});
+    s[0] = {table_at, table_words(entries, first), 1};
+    s.push_back({0x2B0000, word_bytes(words), 1});
+    return overlay_file(s);
+}
+
+TEST(HelpLogTable, ReadAtTheReferenceOrTheTranslatedAddress) {
+    const std::vector<uint8_t> level1 = help_overlay(kHelpLogTableAddress, 150, 100);
+    const std::vector<uint8_t> moved = help_overlay(0x17A000, 150, 300);
+    const std::vector<uint8_t> short_table = help_overlay(kHelpLogTableAddress, 40, 500);
+    const std::vector<uint8_t> garbage = {1, 2, 3};
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* level;
+        const std::vector<uint8_t>* reference;
+        size_t entries;
+        uint16_t first;
+    };
+    const Case cases[] = {
+        {"level 1 itself", &level1, &level1, 150, 100},
+        {"level 1 without a reference", &level1, nullptr, 150, 100},
+        {"moved: found through the code", &moved, &level1, 150, 300},
+        {"moved without a reference: read at the reference address", &moved, nullptr, 0, 0},
+        {"a section that ends 40 entries on", &short_table, nullptr, 40, 500},
+        {"a reference that does not parse", &level1, &garbage, 150, 100},
+        {"an overlay that does not parse", &garbage, &level1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::span<const uint8_t>> ref;
+        if (c.reference) ref = std::span<const uint8_t>(*c.reference);
+        const std::vector<uint16_t> t = read_help_log_table(*c.level, ref);
+        ASSERT_EQ(t.size(), 2 * c.entries) << c.name;
+        if (c.entries == 0) continue;
+        EXPECT_EQ(t[0], c.first) << c.name;
+        EXPECT_EQ(t[1], 0x8000) << c.name;
+        EXPECT_EQ(t[2 * c.entries - 2], uint16_t(c.first + c.entries - 1)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
