@@ -199,14 +199,23 @@ TEST(StartSteps, MobyCollisionLine) {
     StepsRig rig;
     GameplayStartSteps steps(root);
     const Said said = capture([&] { steps.load_pass(rig.w, rig.play); });
-    // The hero class, gadget 71 and class 209 each carry an empty blob.
-    EXPECT_EQ(said.out, "gameplay: moby collision: 3 class blobs, 0 grid entries\n");
+    // The hero class, gadget 71 and class 209 each carry an empty blob; the
+    // talk-slot line of the talk tables comes before it.
+    EXPECT_EQ(said.out,
+              "interact: 0 talk slots (instance +0x74): []\n"
+              "gameplay: moby collision: 3 class blobs, 0 grid entries\n");
     EXPECT_EQ(rig.play.game.game.class_collisions->size(), 3u);
 
     StepsRig bare;
     GameplayStartSteps none(fs::path(QZ_TEST_TMP) / "start-steps" / "no-collision");
     const Said missing = capture([&] { none.load_pass(bare.w, bare.play); });
-    EXPECT_TRUE(missing.err.starts_with("gameplay: no moby collision (core index: reading ")) << missing.err;
+    // The talk tables' line for the missing overlay, then the collision's.
+    const std::string talk = "interact: overlay not read (reading " +
+                             (fs::path(QZ_TEST_TMP) / "start-steps/no-collision/levels/01/overlay.bin").string() +
+                             ": No such file or directory): NPC talk disabled\n";
+    ASSERT_TRUE(missing.err.starts_with(talk)) << missing.err;
+    EXPECT_TRUE(missing.err.substr(talk.size()).starts_with("gameplay: no moby collision (core index: reading "))
+        << missing.err;
     EXPECT_TRUE(missing.err.ends_with("): the collision queries see no mobys\n")) << missing.err;
 }
 
@@ -272,14 +281,19 @@ TEST(StartSteps, SeedingTakesTheLevelPathsAndTriggerVolumes) {
     rig.w.res_mut<LevelData>().gameplay = formats::testing::GameplayWriter{}.bytes();
     GameplayStartSteps steps(fs::path("/nonexistent"));
     const Said said = capture([&] { steps.game_state_seeding(rig.w, rig.play); });
-    EXPECT_EQ(said.err, "");
+    // The folder has no overlays: no help log table and no map, nothing else.
+    constexpr const char* kNoOverlay = "gameplay: overlay not read: no help log table\n"
+                                       "gameplay: overlay not read: no map\n";
+    EXPECT_EQ(said.err, kNoOverlay);
     EXPECT_EQ(rig.play.game.game.current_level, 7u);
 
     // A gameplay file too short for its header: no volumes, one line.
     StepsRig cut;
     cut.w.res_mut<LevelData>().gameplay = std::vector<uint8_t>(8, 0);
     const Said missing = capture([&] { steps.game_state_seeding(cut.w, cut.play); });
-    EXPECT_TRUE(missing.err.starts_with("gameplay: no trigger volumes (")) << missing.err;
+    ASSERT_TRUE(missing.err.starts_with(kNoOverlay)) << missing.err;
+    EXPECT_TRUE(missing.err.substr(std::string(kNoOverlay).size()).starts_with("gameplay: no trigger volumes ("))
+        << missing.err;
     EXPECT_TRUE(missing.err.ends_with("): every volume test is false\n")) << missing.err;
 }
 
@@ -410,8 +424,8 @@ TEST(StartSteps, TheStartStateGivesTheHeroHisItemsBeforeTheLoadPass) {
     capture([&] { steps.load_pass(rig.w, rig.play); });
     EXPECT_EQ(rig.play.game.tick.hero.owned_items[3], 1);
     EXPECT_EQ(rig.play.game.tick.hero.item_counts[3], 42);
-    EXPECT_EQ(steps.steps_run(), (std::vector<std::string>{"group lists", "moby collision", "unported routines",
-                                                           "start-state items", "load pass",
+    EXPECT_EQ(steps.steps_run(), (std::vector<std::string>{"group lists", "talk tables", "moby collision",
+                                                           "unported routines", "start-state items", "load pass",
                                                            "scheduler-driven statics"}));
     // Without a start state the hero keeps his own.
     StepsRig bare;

@@ -632,7 +632,7 @@ std::vector<uint8_t> synthetic_map_picture(uint8_t mark) {
 
 namespace {
 
-// The overlay of the spec's code-found tables (see SyntheticLevelSpec).
+// The overlay of the level's code-found tables (see SyntheticLevelSpec).
 std::vector<uint8_t> synthetic_tables_overlay(uint32_t level, const SyntheticLevelSpec& spec) {
     const uint32_t shift = synthetic_table_shift(level);
     constexpr uint32_t kHelp = 0x1798d0, kSources = 0x182c90, kTables = 0x183020, kPairs = 0x184370;
