@@ -178,7 +178,7 @@ void hero_mesh_system(World& w) {
         for (size_t r = 0; r < 3; ++r)
             m[r] = {moby.matrix[4 * r], moby.matrix[4 * r + 1], moby.matrix[4 * r + 2], moby.matrix[4 * r + 3]};
         const uint32_t colour = uint32_t{moby.colour[0]} | uint32_t{moby.colour[1]} << 8 | uint32_t{moby.colour[2]} << 16;
-        setup = formats::light_matrices(m, level->mobys.lights->lights, 0, colour, 0x80);
+        setup = formats::light_matrices(m, level->mobys.lights->lights, moby.render_word, colour, 0x80);
     }
     const std::array<uint8_t, 208> record =
         hero_instance_record(moby, play->hero_scale, setup ? &*setup : nullptr, frame_lights);
