@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 
 #include "core/src/fatal.hpp"
+#include "platform/src/visibility.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
+#include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/pad_input.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
@@ -136,6 +138,11 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::FixedUpdate, make_system(kTickCountSystem, tick_count_system)
                                               .after(GameTick)
                                               .after_if_present(MenuFrameSet));
+    // The hero's meshes and the frame's point lights, before the moby LOD
+    // pass reads the lights and before the visibility is propagated.
+    app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
+                                             .before(platform::visibility_set::Propagate)
+                                             .before_if_present(SystemLabel{"update_moby_lod"}));
 }
 
 void particle_step_system(World&) {}

@@ -163,6 +163,32 @@ std::vector<PendingHit> parse_debug_hits(std::string_view value, uint64_t hero_r
 
 bool play_trace_enabled() { return env_counts_as("QZ_PLAY_TRACE", "1"); }
 
+game::CameraStartRecord slot_record_init(const game::ProgressSummary& summary) {
+    game::CameraStartRecord r{};
+    for (size_t i = 0; i < 8; ++i) r[i] = uint8_t(summary.level >> (8 * i));
+    // The flag pair read as one little-endian 16-bit value, stored swapped.
+    r[8] = summary.flags[1];
+    r[9] = summary.flags[0];
+    r[10] = summary.flags[6];
+    r[11] = summary.flags[6];
+    return r;
+}
+
+CameraStart camera_start_of(const StartState* start) {
+    if (!start) return {};
+    const game::ProgressSummary summary = game::progress_summary(start->progress);
+    const uint8_t last = summary.flags[7];
+    if (last == 2) return {};
+    return {slot_record_init(summary), last};
+}
+
+StartedTick start_tick_state(const game::CollisionWorld* collision, game::MobyArray table, uint64_t hero_row,
+                             const game::CameraStartRecord& camera, float death_height) {
+    return {game::tick_state_new(game::HeroSource{{}, collision}, std::move(table), hero_row, game::TickOptions{},
+                                 formats::Ps2Float::from_host(death_height), kHeroSeed),
+            game::camera_settings_of(camera)};
+}
+
 std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     // 1, 2: the collision mesh and the hero's placed instance.
     if (!level.collision) return StartFailure{"gameplay: no collision mesh: no game tick\n"};
@@ -212,11 +238,14 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     steps.hero_placement(w, play);
     play.saved_hero_moby = play.game.tick.mobys[play.hero_moby];
 
-    // 6: the tick state, with the fixed hero seed.
+    // 5: the follow camera's start record; 6: the tick state, with the fixed hero seed.
+    const CameraStart camera = camera_start_of(w.resource<StartState>());
+    play.kept_anim_byte = camera.kept_anim_byte;
     game::MobyArray placed = std::move(play.game.tick.mobys);
-    play.game.tick = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(placed), *row,
-                                          game::TickOptions{}, formats::Ps2Float::from_host(level.death_height),
-                                          kHeroSeed);
+    StartedTick started =
+        start_tick_state(play.collision.get(), std::move(placed), *row, camera.record, level.death_height);
+    play.game.tick = std::move(started.tick);
+    play.camera_settings = started.camera;
     if (const HeroStatus* status = w.resource<HeroStatus>()) play.game.tick.hero.health = status->hit_points;
 
     // 7 to 12: hand items, seeding, cameras, joint lists, load pass, meshes.

@@ -18,6 +18,8 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/start_state.hpp"
+#include "qz-game/src/cameras/camera_settings.hpp"
+#include "qz-game/src/game_state/progress.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -108,6 +110,29 @@ HeroSummary hero_summary(const Play& play, float death_height);
 std::string hero_summary_line(const HeroSummary& s);
 // "gameplay: moby load pass: … palette matrices each)\n".
 std::string load_pass_line(const LoadPassReport& r);
+
+// The follow camera's start record from the game's options summary: the
+// summary's first 64-bit word, its pair of flag bytes (yaw, pitch) as one
+// 16-bit value byte-swapped, and its mirror byte stored twice.
+game::CameraStartRecord slot_record_init(const game::ProgressSummary& summary);
+// The camera start record of a level start and the kept animation byte: from
+// the start state's summary unless its last byte is 2, else the default
+// record and 0.
+struct CameraStart {
+    game::CameraStartRecord record = game::default_camera_start_record();
+    uint8_t kept_anim_byte = 0;
+};
+CameraStart camera_start_of(const StartState* start);
+// The tick state of a level start: the hero made from `hero_row`'s moby, the
+// death height (a zero exponent reads as a zero of its sign) and the fixed
+// hero seed 1234; with it the follow camera's settings read from `camera`,
+// which the play state keeps for every rebuild of the camera.
+struct StartedTick {
+    game::TickState tick;
+    game::CameraSettings camera;
+};
+StartedTick start_tick_state(const game::CollisionWorld* collision, game::MobyArray table, uint64_t hero_row,
+                             const game::CameraStartRecord& camera, float death_height);
 
 // The switches read at every level start.
 std::optional<int32_t> parse_hud_help(std::string_view value);

@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/free_fly.hpp"
+#include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
@@ -62,10 +64,22 @@ struct HudHelpRequest {
 // A hit the engine's debug controls ask for: (moby row, frame stamp).
 using PendingHit = std::pair<uint64_t, uint64_t>;
 
-// The hero's own render entities and the joint palette they share.
+// The hero's own render entities and the joint palette they share, with
+// what the hero mesh system keeps between its runs.
 struct HeroMeshData {
-    std::vector<platform::Entity> entities;
+    std::vector<platform::Entity> entities;  // the hero mesh list
     std::vector<std::array<float, 16>> joint_palette;
+    // The hero's render assets: the joint matrices, one instance record and
+    // one LOD record (none before level start made them).
+    platform::Handle<platform::StorageBuffer> joint_buffer, instance_buffer, lod_buffer;
+    // The parents of the high and the low mesh set.
+    std::optional<platform::Entity> lod_high, lod_low;
+    uint8_t lod_available = 0;  // the class has a low mesh set
+    uint8_t level = 0;          // 0 high, 1 low
+    uint8_t twin = 2;           // 2: not chosen yet
+    // The last tick the system handled.
+    uint8_t done = 0;
+    uint64_t done_tick = 0;
     // Moby render entities hidden at level start: those of the hero's placed
     // instance, and those of the instances the moby table did not create.
     uint64_t hero_entities_hidden = 0;
@@ -181,6 +195,10 @@ struct Play {
     uint32_t joint_palette_size = 0;
     uint32_t level = 0;
 
+    // The follow camera's settings from level start's camera start record
+    // (turn speed, vertical sense, mirror), kept for every rebuild of the
+    // camera; the byte the options summary ends with.
+    game::CameraSettings camera_settings{};
     uint8_t kept_anim_byte = 0;
     uint8_t play_trace = 0;
     uint8_t respawn_request = 0;

@@ -8,6 +8,7 @@
 #include "core/src/fatal.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
+#include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 
 namespace qz::engine::gameplay {
@@ -205,6 +206,11 @@ void GameplayTickSteps::progress_after(platform::World& w, Play& play) {
         return;
     }
     print_lines(serve_cheat_toggle(w.resource_mut<StartState>(), play.game));
+}
+
+void GameplayTickSteps::trace_line(platform::World& w, Play& play) {
+    std::fputs(play_trace_line(play_trace_values(w, play)).c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void GameplayTickSteps::progress_writes(platform::World& w, Play& play) {

@@ -59,8 +59,8 @@ std::string serve_cheat_toggle(StartState* start, game::Play& play);
 
 // The tick's steps with the progress exchange before and after the tick
 // (its item counts, owned items and mirrors), the progress writes, the cheat
-// toggle, the respawn, the death reload, the help machine and the help logs
-// built; the steps not built yet are the stand-in's.
+// toggle, the respawn, the death reload, the help machine, the help logs and
+// the trace line built; the steps not built yet are the stand-in's.
 class GameplayTickSteps final : public TickSteps {
 public:
     explicit GameplayTickSteps(ItemTableSource source) : source_(std::move(source)) {}
@@ -76,7 +76,7 @@ public:
     void map_step(platform::World& w, Play& play) override { stand_in_.map_step(w, play); }
     void drain_hits(platform::World& w, Play& play) override { stand_in_.drain_hits(w, play); }
     void progress_writes(platform::World& w, Play& play) override;
-    void trace_line(platform::World& w, Play& play) override { stand_in_.trace_line(w, play); }
+    void trace_line(platform::World& w, Play& play) override;
     void water_and_checkpoints(platform::World& w, Play& play) override {
         stand_in_.water_and_checkpoints(w, play);
     }

@@ -1,5 +1,7 @@
 #include "qz-engine/src/gameplay/start_steps.hpp"
 
+#include "qz-engine/src/gameplay/hero_mesh.hpp"
+
 #include <cstdio>
 #include <utility>
 
@@ -216,14 +218,16 @@ uint32_t hero_joint_palette_size(const formats::MobyClass& cls) {
 
 void GameplayStartSteps::hero_meshes(World& w, Play& play) {
     // The hero's render assets: a palette of identity matrices (one at
-    // least), when his class slot names one of the level's classes. The
-    // meshes themselves, and the hiding of the placed instance's and the
+    // least), an instance record and a LOD record, and the parents of his
+    // two mesh sets, when his class slot names one of the level's classes.
+    // The meshes themselves, and the hiding of the placed instance's and the
     // not-created instances' render entities, wait for the moby spawners.
     const LevelData* level = w.resource<LevelData>();
     if (level && play.hero_class_slot < level->mobys.classes.size()) {
         play.joint_palette_size = hero_joint_palette_size(level->mobys.classes[play.hero_class_slot].cls);
         constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         play.hero_mesh.joint_palette.assign(std::max<uint32_t>(play.joint_palette_size, 1), kIdentity);
+        make_hero_render_assets(w, play.hero_mesh, play.joint_palette_size);
     }
     // The level's ship, when the table adopted one for an adopted instance.
     if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) play.adopted_list.push_back(play.adopted.moby);

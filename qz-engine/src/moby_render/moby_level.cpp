@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 
@@ -146,6 +147,7 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
     std::unordered_map<int32_t, uint64_t> by_id;
     for (size_t i = 0; i < out.classes.size(); ++i) by_id[out.classes[i].class_id] = i;
     std::map<LightKey, uint64_t> sets;
+    MobyLightCheckTotals check;
     out.light_records.reserve(out.instances.size());
     for (const formats::MobyInstanceRecord& r : out.instances) {
         MobyLightRecord rec;
@@ -173,6 +175,9 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
                 MobyColourSet set{rec.class_index, {}};
                 if (rec.setup) {
                     set.colours = formats::moby_cpu_vertex_colours(cls.cls.packets0, *rec.setup, out.lights->normals);
+                    if (light_check)
+                        check.add(compare_moby_light_replica(out.lights->normals, cls.cls.packets0, *rec.setup,
+                                                             set.colours));
                 } else {
                     for (const formats::MobyPacket& p : cls.cls.packets0)
                         set.colours.emplace_back(p.vertices.size(), 0x80808080u);
@@ -183,6 +188,10 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
             rec.colour_set = at->second;
         }
         out.light_records.push_back(rec);
+    }
+    if (light_check) {
+        std::fputs(moby_light_check_line(out.colour_sets.size(), check).c_str(), stdout);
+        std::fflush(stdout);
     }
     out.class_count = out.classes.size();
     out.instance_count = out.instances.size();

@@ -251,6 +251,8 @@ std::vector<Entity> spawn_moby_set(platform::World& world, MobyOcclusion& state,
 
 }  // namespace
 
+std::optional<MobyLodCamera> moby_lod_camera(platform::World& world) { return first_camera(world); }
+
 platform::System update_moby_lod() {
     return platform::make_system(
         "update_moby_lod",

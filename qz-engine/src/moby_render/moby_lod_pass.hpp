@@ -63,6 +63,10 @@ void apply_moby_slot_words(MobyOcclusion& state, std::span<const MobySlotLight> 
 
 std::string moby_lods_line(const MobyLodCounters& c);
 
+// The first 3D camera in game axes, with the game projection's tangents
+// when it has one; none without a camera.
+std::optional<MobyLodCamera> moby_lod_camera(platform::World& world);
+
 // PostUpdate: the pass, the visibility of the sets whose slot changed, the
 // uploads and the statistics line.
 platform::System update_moby_lod();

@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_render/extra_metal.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
@@ -390,6 +391,7 @@ void MobyRenderPlugin::build(platform::App& app) {
     app.add_system(level_schedule::LevelStartup, platform::make_system("moby_render_startup", moby_render_startup));
     app.add_system(platform::schedule::PostUpdate,
                    update_moby_lod().after(OcclusionSet).before(platform::visibility_set::Propagate));
+    app.add_system(platform::schedule::Last, platform::make_system("update_extra_metal_lod", update_extra_metal_lod));
     app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_render_state", [](platform::World& w) {
                        w.commands().remove_resource<MobyOcclusion>();
                        w.commands().remove_resource<gameplay::MobyAnim>();

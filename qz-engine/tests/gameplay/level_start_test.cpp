@@ -270,6 +270,57 @@ TEST(LevelStart, TheHeroStartsWhereQzHeroAtPutHim) {
     EXPECT_NE(rig.out.find("ground-snapped to [1.000, 2.000, 3.000] yaw 0.5000, "), std::string::npos) << rig.out;
 }
 
+// The follow camera starts from the player's options: turn speed, the pitch
+// flag as the look's vertical sense, the yaw flag carried along, the mirror.
+TEST(LevelStart, TheFollowCameraStartsFromTheOptionsSummary) {
+    struct Case {
+        const char* label;
+        game::ProgressSummary summary;
+        game::CameraStartRecord record;
+    };
+    auto bytes = [](std::initializer_list<std::pair<size_t, uint8_t>> set) {
+        game::CameraStartRecord r{};
+        for (const auto& [at, value] : set) r[at] = value;
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"all clear", {0, 0, 0, {}}, bytes({})},
+        {"turn speed 2, yaw only", {2, 0, 0, {1, 0, 0, 0, 0, 0, 0, 0}}, bytes({{0, 2}, {9, 1}})},
+        {"pitch only", {1, 0, 0, {0, 1, 0, 0, 0, 0, 0, 0}}, bytes({{0, 1}, {8, 1}})},
+        {"mirror twice, mirror_anim not at all", {0, 7, 9, {0, 0, 1, 1, 1, 1, 1, 1}}, bytes({{10, 1}, {11, 1}})},
+        {"a wide first word", {0x0102030405060708u, 0, 0, {}},
+         bytes({{0, 8}, {1, 7}, {2, 6}, {3, 5}, {4, 4}, {5, 3}, {6, 2}, {7, 1}})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(slot_record_init(c.summary), c.record) << c.label;
+
+    const game::CameraSettings defaults{1, 1, 1, 0};
+    EXPECT_EQ(game::camera_settings_of(game::default_camera_start_record()), defaults);
+    EXPECT_EQ(camera_start_of(nullptr).record, game::default_camera_start_record());
+    EXPECT_EQ(camera_start_of(nullptr).kept_anim_byte, 0);
+
+    // Level start reads the camera's settings from the record; the play state
+    // keeps them for the camera's rebuilds.
+    {
+        StartRig rig(level_of({0}));
+        rig.frame();
+        const Play& play = rig.app.world().res<Play>();
+        EXPECT_EQ(play.camera_settings, defaults) << "without a start state";
+        EXPECT_EQ(play.kept_anim_byte, 0);
+    }
+    StartState start;
+    start.progress.words_21_27[6] = 0x0107;  // the low byte, at most 2
+    start.progress.words_21_27[5] = 0x100;   // pitch: only the low byte counts
+    start.progress.words_21_27[4] = 1;       // yaw
+    start.progress.record_7[4] = 3;          // mirror
+    start.progress.record_7[5] = 1;          // mirror_anim: the kept animation byte
+    StartRig rig(level_of({0}));
+    rig.app.world().insert_resource(start);
+    rig.frame();
+    const Play& play = rig.app.world().res<Play>();
+    EXPECT_EQ(play.camera_settings, (game::CameraSettings{2, 0, 1, 1}));
+    EXPECT_EQ(play.kept_anim_byte, 1);
+}
+
 TEST(LevelStart, TheSwitchesOfTheStart) {
     const std::vector<std::pair<const char*, std::optional<int32_t>>> help = {
         {" 7 ", 7}, {"+7", 7}, {"-3", -3}, {"7a", std::nullopt}, {"", std::nullopt}, {"2147483648", std::nullopt},

@@ -2,6 +2,8 @@
 // malformed QZ_PLAY_SCRIPT, on the synthetic folder.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -57,6 +59,25 @@ TEST_F(QuelmPlay, TheLevelStartsWithTheHeroPlacedAndTheLoadPassRun) {
         run.out.find("gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 3.000] ");
     ASSERT_NE(summary, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\ngameplay: moby load pass: ", summary), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("no game tick"), std::string::npos) << run.err;
+}
+
+// Once the level has started, every tick runs the game logic once and the
+// tick counter rises by one: the trace lines count 0, 1, 2 ... without gaps
+// or repeats.
+TEST_F(QuelmPlay, TheTickCounterRisesByOneEachTick) {
+    constexpr int kTicks = 6;
+    const std::string last = fmt::format("tick {:5}: ", kTicks);
+    const ProgramRun run = quelm(root(), {{"QZ_PLAY_TRACE", "1"}}, last.c_str());
+    std::vector<uint64_t> ticks;
+    size_t at = 0;
+    while ((at = run.out.find("\ntick ", at)) != std::string::npos) {
+        at += 6;
+        ticks.push_back(std::stoull(run.out.substr(at, run.out.find(':', at) - at)));
+    }
+    ASSERT_GE(ticks.size(), size_t{kTicks}) << run.out << run.err;
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], i) << run.out;
+    EXPECT_NE(run.out.find("\ntick     0: state 0x"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("no game tick"), std::string::npos) << run.err;
 }
 

@@ -91,6 +91,50 @@ TEST(MobyLevelData, LightRecordsAndColourSetsUnderTheSwitches) {
     }
 }
 
+// QZ_MOBY_LIGHT_CHECK prints one line after the light pass: each new colour
+// set compared once; without lights the sets are grey and nothing is compared.
+TEST(MobyLevelData, TheLightCheckLine) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> cpu, check, no_light;
+        std::string line;
+    };
+    const std::string head = "moby light check (identity palette, 2 distinct colour sets): ";
+    const Case cases[] = {
+        {"lit", {}, "1", {}, head},
+        {"unlit", {}, "1", "1",
+         head + "0 vertices, max per-channel |GPU f32 replica \u2212 CPU exact| = 0, 0 vertices differ by > 1, 0 "
+                "differ at all\n"},
+        {"off", {}, {}, {}, ""},
+        {"cpu light alone", "1", {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env{{"QZ_MOBY_CPU_LIGHT", c.cpu}, {"QZ_MOBY_LIGHT_CHECK", c.check}, {"QZ_NO_LIGHT", c.no_light}};
+        Level l = level(four_placed());
+        testing::internal::CaptureStdout();
+        auto r = build_moby_level_data(l.input());
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(r.ok()) << r.error().message();
+        const size_t at = out.find("moby light check");
+        if (c.line.empty()) {
+            EXPECT_EQ(at, std::string::npos) << out;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string line = out.substr(at, out.find('\n', at) + 1 - at);
+        EXPECT_EQ(line.substr(0, c.line.size()), c.line);
+        if (c.no_light) {
+            EXPECT_EQ(line, c.line);
+        } else {
+            // Two sets of three vertices each.
+            EXPECT_NE(line.find("): 6 vertices, max per-channel |GPU f32 replica \u2212 CPU exact| = "),
+                      std::string::npos)
+                << line;
+        }
+    }
+}
+
 TEST(MobyLevelData, ErrorsNameTheirStep) {
     ScopedEnv env{{"QZ_NO_LIGHT", std::nullopt}};
     struct Case {

@@ -1,0 +1,67 @@
+// The hero mesh system: once after the game ticks of a frame it publishes
+// the game's point lights for the moby renderer, poses the hero into his
+// joint matrices, writes his instance record, moves his mesh entities and
+// chooses his material twin and his level of detail.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
+#include "qz-engine/src/moby_render/moby_lod_pass.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/moby/moby_light.hpp"
+
+namespace qz::engine::gameplay {
+
+inline constexpr platform::SystemLabel kHeroMeshSystem{"hero_mesh_system"};
+
+// Marks every entity that draws the hero.
+struct BrannikMesh {};
+// The parent of one of the hero's two mesh sets: 0 high, 1 low.
+struct BrannikLod {
+    uint8_t level = 0;
+};
+
+// The hero's render assets and the two parents of his mesh sets, made at
+// level start: `joint_count` identity matrices (one at least), a zero
+// instance record and a default LOD record; "Brannik LOD high" shown and
+// "Brannik LOD low" hidden. Nothing without the storage-buffer collection.
+void make_hero_render_assets(platform::World& w, HeroMeshData& mesh, uint32_t joint_count);
+
+// The lights of the game's eight slots that are on, in slot order: colour
+// r, g, b, the sphere's centre and radius, the slot's fourth colour word as
+// the spare word.
+std::vector<PointLight> game_point_lights(const game::LightSlots& slots);
+
+// max(joint count, 1) matrices (16 floats, row by row): identities, the
+// first min(pose joints, joint count) replaced by the pose of `state`.
+std::vector<std::array<float, 16>> hero_joint_matrices(const formats::MobyBindPose* pose,
+                                                       const formats::MobyAnimState& state, uint32_t joint_count);
+
+// The hero's 208-byte instance record from his moby: the rows scaled by
+// scale / 1024 and the position in render axes, the light setup (light
+// mode 0; none: mode 2, unlit), palette base 0, and the point light that
+// reaches the moby's sphere centre (or its position when the sphere is
+// empty).
+std::array<uint8_t, 208> hero_instance_record(const game::MobyRecord& moby, float scale,
+                                              const formats::MobyLightMatrices* lights,
+                                              std::span<const PointLight> point_lights);
+
+// The hero's level of detail: 0 high, 1 low. High without a low set or a
+// camera, and when the classification culls him; only the 144 / 500 cap
+// limits his draw distance.
+uint8_t hero_lod_level(bool lod_available, const std::optional<MobyLodCamera>& camera,
+                       const std::array<float, 4>& sphere, const std::array<float, 9>& rows,
+                       const std::array<float, 3>& position, float scale, uint8_t lod_distance,
+                       const MobyLodScale& lod_scale);
+
+// PostUpdate, before the visibility propagation: the work above, at most
+// once per frame and only after a tick ran since the last time.
+void hero_mesh_system(platform::World& w);
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,95 @@
+#include "qz-engine/src/gameplay/play_trace.hpp"
+
+#include <cfloat>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/gameplay/seams.hpp"
+
+namespace qz::engine::gameplay {
+
+namespace {
+
+float trace_shown(float v) {
+    if (std::isfinite(v)) return v;
+    return std::signbit(v) ? -FLT_MAX : FLT_MAX;
+}
+
+template <size_t N>
+std::string trace_list(const std::array<float, N>& values, int decimals) {
+    std::string out = "[";
+    for (size_t i = 0; i < N; ++i) {
+        if (i) out += ", ";
+        out += fmt::format("{:.{}f}", trace_shown(values[i]), decimals);
+    }
+    return out + "]";
+}
+
+std::string trace_rows(const std::optional<std::vector<float>>& rows) {
+    if (!rows) return "-";
+    std::string out = "[";
+    for (size_t i = 0; i < rows->size(); ++i) {
+        if (i) out += ", ";
+        out += fmt::format("{:.2f}", trace_shown((*rows)[i]));
+    }
+    return out + "]";
+}
+
+std::array<float, 3> trace_xyz(const formats::Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}; }
+
+}  // namespace
+
+std::string play_trace_line(const PlayTraceValues& v) {
+    std::string line = fmt::format(
+        "tick {:5}: state {:#04x} pos {} yaw {:+.4f} air {:3} | anim {}:{} -> {}:{} t {:.3f} | cam {} | {} | ",
+        v.tick >= 2 ? v.tick - 2 : 0, v.state, trace_list(v.position, 4), trace_shown(v.yaw), v.airborne, v.anim[0],
+        v.anim[1], v.anim[2], v.anim[3], trace_shown(v.anim_time), trace_list(v.camera, 3), v.body);
+    line += fmt::format(
+        "rng {:#010x} mobys {} bolts {} free {} dyn {}/{} parts {} grass seq1 {} | hand {}:{} {} combo {} hit {} fr "
+        "{:.2f} tip {} | back {} | snd {} | hp {} energy {} inv {} | shake {:.4f} {:.4f} | ",
+        v.seed, v.mobys_running, v.bolts, v.free_slots, v.dynamic_used, v.dynamic_slots, v.particles, v.grass_running,
+        v.hand[0], v.hand[1], v.hand[2], v.combo, v.hit, trace_shown(v.frame_value), trace_list(v.tip, 3), v.back,
+        v.sound, v.health, v.energy, v.inventory, trace_shown(v.shake[0]), trace_shown(v.shake[1]));
+    line += fmt::format("arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {}\n",
+                        v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], trace_shown(v.records[0]),
+                        trace_shown(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows),
+                        trace_list(v.aim, 2));
+    return line;
+}
+
+PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
+    const game::TickState& t = play.game.tick;
+    const game::HeroRecord& hero = t.hero;
+    PlayTraceValues v;
+    v.tick = play.tick();
+    v.state = hero.state;
+    v.position = trace_xyz(hero.position);
+    v.yaw = hero.rotation.z.to_host();
+    v.airborne = hero.airborne_frames;
+    if (play.hero_moby < t.mobys.size()) {
+        const formats::MobyAnimState& a = t.mobys[play.hero_moby].anim;
+        v.anim = {a.current_sequence, a.current_frame, a.target_sequence, a.next_frame};
+        v.anim_time = a.phase.to_host();
+    }
+    v.camera = {t.camera.view.eye[0].to_host(), t.camera.view.eye[1].to_host(), t.camera.view.eye[2].to_host()};
+    if (hero.body_moby) v.body = fmt::format("body moby {}", *hero.body_moby);
+    v.seed = t.seed;
+    for (uint64_t slot = 0; slot < t.mobys.size(); ++slot) {
+        const game::MobyRecord& m = t.mobys.records[slot];
+        const bool running = m.state < game::moby_state::kDormant;
+        if (running) ++v.mobys_running;
+        if (running && m.class_id == 724) ++v.grass_running;
+        if (slot >= t.mobys.first_dynamic && m.state < game::moby_state::kRemovedStatic) ++v.dynamic_used;
+    }
+    v.dynamic_slots = t.mobys.size() > t.mobys.first_dynamic ? t.mobys.size() - t.mobys.first_dynamic : 0;
+    v.bolts = play.game.game.bolts;
+    v.free_slots = t.mobys.free_count;
+    if (const ParticleSim* particles = w.resource<ParticleSim>()) v.particles = particles->live;
+    v.hand = {hero.current_item_id, hero.held_item_id, hero.held_item_tag};
+    v.combo = hero.wrench_combo_step;
+    v.health = hero.health;
+    return v;
+}
+
+}  // namespace qz::engine::gameplay

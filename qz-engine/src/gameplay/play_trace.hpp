@@ -1,0 +1,67 @@
+// The per-tick trace line that QZ_PLAY_TRACE turns on: one line of the
+// hero's state, animation, camera, random seed, moby table and items after
+// every tick.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+
+namespace qz::engine::gameplay {
+
+// The values of one trace line, in the line's order. Values the game record
+// does not hold yet stay at their neutral value (0, or the dash for the
+// text fields).
+struct PlayTraceValues {
+    uint64_t tick = 0;  // the tick counter
+    uint32_t state = 0;
+    std::array<float, 3> position{};
+    float yaw = 0;
+    int32_t airborne = 0;
+    std::array<uint32_t, 4> anim{};  // sequence:frame -> sequence:frame
+    float anim_time = 0;
+    std::array<float, 3> camera{};
+    std::string body = "-";
+    uint32_t seed = 0;
+    uint64_t mobys_running = 0;
+    int32_t bolts = 0;
+    uint32_t free_slots = 0;
+    uint64_t dynamic_used = 0;
+    uint64_t dynamic_slots = 0;
+    uint64_t particles = 0;
+    uint64_t grass_running = 0;  // running mobys of class 724
+    std::array<uint32_t, 3> hand{};  // the item in hand, the held item, its tag
+    int32_t combo = 0;
+    int32_t hit = 0;
+    float frame_value = 0;
+    std::array<float, 3> tip{};
+    std::string back = "-";
+    std::string sound = "-";
+    int32_t health = 0;
+    int32_t energy = 0;
+    int32_t inventory = 0;
+    std::array<float, 2> shake{};
+    uint32_t arm_group = 0;
+    std::array<uint32_t, 3> arm_flags{};  // out, raised, layers
+    std::array<float, 2> records{};      // records 8 and 9
+    std::array<float, 4> rows{};         // r0..3
+    std::optional<std::vector<float>> index_rows;
+    std::array<float, 3> aim{};
+};
+
+// "tick {:5}: state {:#04x} pos … aim …\n"; the first number is the tick
+// counter minus 2 (the load pass and the first tick come before it), never
+// below 0. A float that is not finite shows as the largest finite float of
+// its sign.
+std::string play_trace_line(const PlayTraceValues& v);
+
+// The values after a tick: the hero, its moby, the follow camera, the seed,
+// the moby table, the game state's bolts and the live particles.
+PlayTraceValues play_trace_values(const platform::World& w, const Play& play);
+
+}  // namespace qz::engine::gameplay

@@ -1,0 +1,112 @@
+#include "qz-engine/src/gameplay/play_trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <limits>
+#include <tuple>
+
+#include "qz-engine/src/gameplay/seams.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
+    const std::string neutral =
+        "tick     0: state 0x00 pos [0.0000, 0.0000, 0.0000] yaw +0.0000 air   0 | anim 0:0 -> 0:0 t 0.000 | cam "
+        "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 free 0 dyn 0/0 parts 0 grass seq1 0 | hand 0:0 0 "
+        "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
+        "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
+        "- aim [0.00, 0.00, 0.00]\n";
+    PlayTraceValues at_two;
+    at_two.tick = 2;
+    EXPECT_EQ(play_trace_line(at_two), neutral) << "the first tick after the load pass is tick 0";
+
+    struct Case {
+        const char* label;
+        void (*set)(PlayTraceValues&);
+        std::string part;
+    };
+    const std::vector<Case> cases = {
+        {"counter 0 stays at 0", [](PlayTraceValues& v) { v.tick = 0; }, "tick     0: "},
+        {"counter 1 stays at 0", [](PlayTraceValues& v) { v.tick = 1; }, "tick     0: "},
+        {"wider than five", [](PlayTraceValues& v) { v.tick = 100002; }, "tick 100000: "},
+        {"state in two hex digits", [](PlayTraceValues& v) { v.state = 5; }, "state 0x05 "},
+        {"a wide state", [](PlayTraceValues& v) { v.state = 0x141; }, "state 0x141 "},
+        {"yaw signed", [](PlayTraceValues& v) { v.yaw = -0.25f; }, "yaw -0.2500 "},
+        {"airborne in three columns", [](PlayTraceValues& v) { v.airborne = 1234; }, "air 1234 |"},
+        {"not finite shows as the largest float",
+         [](PlayTraceValues& v) { v.position = {std::numeric_limits<float>::infinity(), -FLT_MAX, 1.5f}; },
+         "pos [340282346638528859811704183484516925440.0000, -340282346638528859811704183484516925440.0000, 1.5000]"},
+        {"NaN keeps its sign", [](PlayTraceValues& v) { v.anim_time = -std::numeric_limits<float>::quiet_NaN(); },
+         "t -340282346638528859811704183484516925440.000 |"},
+        {"animation pairs", [](PlayTraceValues& v) { v.anim = {3, 7, 4, 0}; }, "anim 3:7 -> 4:0 "},
+        {"seed in eight digits", [](PlayTraceValues& v) { v.seed = 0x0de639a3; }, "rng 0x0de639a3 "},
+        {"slot counts", [](PlayTraceValues& v) { v.free_slots = 3; v.dynamic_used = 1; v.dynamic_slots = 4; },
+         "free 3 dyn 1/4 "},
+        {"index rows", [](PlayTraceValues& v) { v.index_rows = std::vector<float>{1.0f, -2.5f}; },
+         "irows [1.00, -2.50] aim"},
+        {"arm group in hex", [](PlayTraceValues& v) { v.arm_group = 0x2a; }, "arm grp 0x2a "},
+    };
+    for (const Case& c : cases) {
+        PlayTraceValues v;
+        v.tick = 2;
+        c.set(v);
+        const std::string line = play_trace_line(v);
+        EXPECT_NE(line.find(c.part), std::string::npos) << c.label << "\n" << line;
+        EXPECT_EQ(line.back(), '\n') << c.label;
+    }
+}
+
+// The values come from the hero, its moby, the camera and the moby table.
+TEST(PlayTrace, TheValuesAfterATick) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    auto moby = [](uint16_t class_id, uint8_t state) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        return m;
+    };
+    // Hero, running grass, dormant grass | a live dynamic slot, a free one.
+    t.mobys.records = {moby(0, 0), moby(724, 1), moby(724, game::moby_state::kDormant), moby(9, 0),
+                       moby(0, game::moby_state::kFree)};
+    t.mobys.first_dynamic = 3;
+    t.mobys.free_count = 1;
+    t.mobys.records[0].anim.current_sequence = 6;
+    t.mobys.records[0].anim.current_frame = 2;
+    t.mobys.records[0].anim.target_sequence = 7;
+    t.mobys.records[0].anim.next_frame = 3;
+    t.mobys.records[0].anim.phase = formats::Ps2Float::from_host(0.5f);
+    t.hero.state = 0x23;
+    using formats::Ps2Float;
+    t.hero.position = {Ps2Float::from_host(1.0f), Ps2Float::from_host(2.0f), Ps2Float::from_host(3.0f), {}};
+    t.hero.health = 3;
+    t.seed = 99;
+    t.frame = 12;
+    t.camera.view.eye = {formats::Ps2Float::from_host(4.0f), formats::Ps2Float::from_host(5.0f),
+                         formats::Ps2Float::from_host(6.0f)};
+    play.game.game.bolts = 250;
+    platform::World w;
+    w.insert_resource(ParticleSim{});
+    w.res_mut<ParticleSim>().live = 17;
+
+    const PlayTraceValues v = play_trace_values(w, play);
+    EXPECT_EQ(v.tick, 12u);
+    EXPECT_EQ(v.state, 0x23u);
+    EXPECT_EQ(v.position, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(v.anim, (std::array<uint32_t, 4>{6, 2, 7, 3}));
+    EXPECT_EQ(v.anim_time, 0.5f);
+    EXPECT_EQ(v.camera, (std::array<float, 3>{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(v.seed, 99u);
+    EXPECT_EQ(v.mobys_running, 3u) << "the hero, the running grass and the live dynamic slot";
+    EXPECT_EQ(v.grass_running, 1u);
+    EXPECT_EQ(std::make_tuple(v.free_slots, v.dynamic_used, v.dynamic_slots), std::make_tuple(1u, 1u, 2u));
+    EXPECT_EQ(v.bolts, 250);
+    EXPECT_EQ(v.particles, 17u);
+    EXPECT_EQ(v.health, 3);
+    EXPECT_EQ(play_trace_values(platform::World{}, play).particles, 0u) << "without the particles";
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
