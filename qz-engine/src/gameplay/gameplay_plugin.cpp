@@ -9,6 +9,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/diagnostics.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/pad_input.hpp"
@@ -136,6 +137,7 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::FixedUpdate, make_system(kTickCountSystem, tick_count_system)
                                               .after(GameTick)
                                               .after_if_present(MenuFrameSet));
+    add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
 }
 
 void particle_step_system(World&) {}
