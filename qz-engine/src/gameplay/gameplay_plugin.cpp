@@ -10,6 +10,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/diagnostics.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
@@ -143,6 +144,7 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(SystemLabel{"update_moby_lod"}));
+    add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
 }
 
 void particle_step_system(World&) {}

@@ -81,6 +81,20 @@ TEST_F(QuelmPlay, TheTickCounterRisesByOneEachTick) {
     EXPECT_EQ(run.err.find("no game tick"), std::string::npos) << run.err;
 }
 
+// QZ_MOBY_DUMP_AT: one dump, in the first frame whose tick counter reaches
+// the tick (a frame may run more than one tick).
+TEST_F(QuelmPlay, AScheduledMobyDumpRunsOnceTheTickCounterReachesIt) {
+    const ProgramRun run =
+        quelm(root(), {{"QZ_MOBY_DUMP_AT", "100"}}, "dump: ship classes' joint lists (class, lists): ");
+    const size_t at = run.out.find("dump: tick ");
+    ASSERT_NE(at, std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.out.find("dump: tick ", at + 1), std::string::npos) << run.out;
+    const uint64_t tick = std::stoull(run.out.substr(at + 11));
+    EXPECT_GE(tick, 100u) << run.out;
+    EXPECT_LE(tick, 110u) << run.out;
+    EXPECT_NE(run.out.find("dump: engine Brannik draw: cached hidden ", at), std::string::npos) << run.out;
+}
+
 TEST_F(QuelmPlay, ZeroLeavesOnlyTheFlyCamera) {
     for (const char* zero : {"0", " 0 "}) {
         const ProgramRun run = quelm(root(), {{"QZ_PLAY", zero}}, kOffEnd);

@@ -242,12 +242,14 @@ struct TickStepsRig {
     Play& play() { return *world().resource_bypass_change<Play>(); }
 
     // One frame of one tick; R pressed in it when asked. Returns what it printed.
-    std::string frame(bool press_r = false) {
+    std::string frame(bool press_r = false) { return frame_with(press_r ? SDL_SCANCODE_R : SDL_SCANCODE_UNKNOWN); }
+    // One frame with `key` pressed in it (none: SDL_SCANCODE_UNKNOWN).
+    std::string frame_with(SDL_Scancode key) {
         clock.advance(16'667us);
-        if (press_r) {
+        if (key != SDL_SCANCODE_UNKNOWN) {
             InputEvents& events = world().res_mut<InputEvents>();
-            events.pending.push_back({InputEvent::Kind::KeyDown, SDL_SCANCODE_R});
-            events.pending.push_back({InputEvent::Kind::KeyUp, SDL_SCANCODE_R});
+            events.pending.push_back({InputEvent::Kind::KeyDown, key});
+            events.pending.push_back({InputEvent::Kind::KeyUp, key});
         }
         testing::internal::CaptureStdout();
         app.update();
@@ -388,6 +390,21 @@ TEST(HelpAndVoice, HeadlessTicksShowAHelpTextSpeakItAndLogIt) {
         "log 4: 0x80000001 0 0",
     };
     EXPECT_EQ(digest, want);
+}
+
+TEST(Diagnostics, F9DumpsTheMobysAndF10PrintsTheRespawnProbe) {
+    const fs::path root = item_folder("diagnostics");
+    TickStepsRig rig(root, StartProgress{});
+    rig.play().level = 4;
+    for (int i = 0; i < 3; ++i) rig.frame();
+    const std::string probe = rig.frame_with(SDL_SCANCODE_F10);
+    EXPECT_TRUE(probe.starts_with("== respawn probe (port) tick 3  level 4\nmissions arrival: -\n")) << probe;
+    EXPECT_NE(probe.find("\nnever again: -\n"), std::string::npos) << probe;
+    const std::string dump = rig.frame_with(SDL_SCANCODE_F9);
+    EXPECT_TRUE(dump.starts_with("dump: tick 4 hero mode 0 state ")) << dump;
+    EXPECT_TRUE(dump.ends_with("dump: ship classes' joint lists (class, lists): [(531, 0), (532, 0), (533, 0)]\n"))
+        << dump;
+    EXPECT_EQ(rig.frame(), "") << "nothing without a key";
 }
 
 TEST(ProgressExchange, TheHeroAndTheMirrorsTakeTheStartStateAndTheCountsComeBack) {
