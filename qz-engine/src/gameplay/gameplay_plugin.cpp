@@ -10,6 +10,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/diagnostics.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/pad_input.hpp"
@@ -138,6 +139,7 @@ void GameplayPlugin::build(App& app) {
                                               .after(GameTick)
                                               .after_if_present(MenuFrameSet));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
+    add_engine_feedback_systems(app);
 }
 
 void particle_step_system(World&) {}
