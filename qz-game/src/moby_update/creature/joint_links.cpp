@@ -1,15 +1,19 @@
 #include "qz-game/src/moby_update/creature/joint_links.hpp"
 
+#include "qz-formats/src/containers/bytes.hpp"
 #include "core/src/checked.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
 
 namespace qz::game {
 
@@ -114,6 +118,37 @@ void joint_child_follow(ServicesContext& ctx, uint64_t parent, uint64_t link_off
                   Ps2Float::from_host(w[3])};
     joint_links_refresh(ctx, spawned.slot);
     pvar_write_u32(ctx.table, parent, link_offset, static_cast<uint32_t>(narrow<int32_t>(spawned.slot + 1)));
+}
+
+void moby_capture_attached(ServicesContext& ctx, uint64_t carrier, uint64_t offset, uint32_t count) {
+    const MobyRecord& c = ctx.table[carrier];
+    const Mat3d e = euler_rotation_f64({c.rotation.x.to_host(), c.rotation.y.to_host(), c.rotation.z.to_host()});
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = strict_add(offset, strict_mul(i, uint64_t{48}));
+        const std::vector<uint8_t>& block = ctx.table[carrier].pvars;
+        if (block.size() < at || block.size() - at < 48) return;
+        const int32_t slot = wrapping_cast<int32_t>(formats::load_le32(block.data() + at + 32));
+        if (slot < 0 || static_cast<uint64_t>(slot) >= ctx.table.size()) continue;
+        const MobyRecord& a = ctx.table[static_cast<uint64_t>(slot)];
+        const Ps2Vec& cp = ctx.table[carrier].position;
+        const float d[3] = {a.position.x.to_host() - cp.x.to_host(), a.position.y.to_host() - cp.y.to_host(),
+                            a.position.z.to_host() - cp.z.to_host()};
+        const float fourth = a.position.w.to_host() - cp.w.to_host();
+        std::array<float, 3> local{};
+        for (size_t k = 0; k < 3; ++k)
+            local[k] = static_cast<float>((double{d[0]} * e[k][0] + double{d[1]} * e[k][1]) + double{d[2]} * e[k][2]);
+        // E(a's angles) times the transpose of E: rows 0 and 1 are enough.
+        const Mat3d ea = euler_rotation_f64({a.rotation.x.to_host(), a.rotation.y.to_host(), a.rotation.z.to_host()});
+        std::array<double, 6> rows{};
+        for (size_t r = 0; r < 2; ++r)
+            for (size_t j = 0; j < 3; ++j)
+                rows[3 * r + j] = (ea[r][0] * e[j][0] + ea[r][1] * e[j][1]) + ea[r][2] * e[j][2];
+        const std::array<float, 3> angles = matrix_to_euler_f64(rows);
+        MobyArray& t = ctx.table;
+        for (uint64_t k = 0; k < 3; ++k) pvar_write_f32(t, carrier, at + 4 * k, Ps2Float::from_host(local[k]));
+        pvar_write_f32(t, carrier, at + 12, Ps2Float::from_host(fourth));
+        for (uint64_t k = 0; k < 3; ++k) pvar_write_f32(t, carrier, at + 16 + 4 * k, Ps2Float::from_host(angles[k]));
+    }
 }
 
 void place_child_trio(ServicesContext& ctx, uint64_t parent) {

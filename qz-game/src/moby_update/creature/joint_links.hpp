@@ -47,6 +47,13 @@ std::array<std::array<float, 4>, 6> leg_joint_positions(const std::array<uint64_
 // moby of the array.
 void joint_child_follow(ServicesContext& ctx, uint64_t parent, uint64_t link_offset);
 
+// Records where the carrier's attached mobys are relative to it: the
+// `count` 48-byte entries at `offset` (as moby_place_attached reads them)
+// get each named moby's position in the carrier's axes, its fourth position
+// word less the carrier's and its rotation relative to the carrier. Entries
+// naming no moby are skipped; the loop stops quietly at the block's end.
+void moby_capture_attached(ServicesContext& ctx, uint64_t carrier, uint64_t offset, uint32_t count);
+
 // The three children named by the link words at 20, 24 and 28 set onto the
 // parent, pushed out along their forward axes and pitched by the private
 // parameters at 32 and 36.

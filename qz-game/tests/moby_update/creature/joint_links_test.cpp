@@ -10,6 +10,7 @@
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -234,6 +235,49 @@ TEST(JointChildFollow, SpawnsThenCarriesTheChild) {
     full.link(1, 64, 50);  // past the array: a spawn is tried
     joint_child_follow(full.ctx, 1, 64);
     EXPECT_EQ(full.word(1, 64), 50);
+}
+
+TEST(MobyCaptureAttached, RelativeToTheCarrierAndBackInPlace) {
+    LinkRig r;
+    MobyRecord& carrier = r.at(1);
+    carrier.position = links_v4(10, 20, 30, 2);
+    carrier.rotation = links_v4(0, 0, 1.5707964f);  // its x axis points along world +y
+    r.at(2).position = links_v4(10, 21, 30, 5);
+    r.at(2).rotation = links_v4(0, 0, 1.5707964f);
+    r.at(3).position = links_v4(7.5f, 18.25f, 33, 2);
+    r.at(3).rotation = links_v4(0.3f, -0.4f, 2.9f);
+    carrier.pvars.assign(64 + 4 * 48, 0);
+    r.link(1, 64 + 32, 2);       // entry 0: moby 2
+    r.link(1, 64 + 48 + 32, -1);  // entry 1: none
+    r.link(1, 64 + 96 + 32, 3);   // entry 2: moby 3
+    r.link(1, 64 + 144 + 32, 9);  // entry 3: past the array
+    r.link(1, 64 + 28, 0x5a5a5a5a);
+    r.put(1, 64 + 48, 7.0f);
+    r.put(1, 64 + 144, 8.0f);
+    moby_capture_attached(r.ctx, 1, 64, 5);  // the fifth entry lies past the block: the loop stops
+
+    // One unit along the carrier's x axis, no turn of its own, w 5 - 2.
+    auto f32 = [&](uint64_t at) { return std::bit_cast<float>(r.word(1, at)); };
+    EXPECT_NEAR(f32(64), 1.0f, 1e-6f);
+    EXPECT_NEAR(f32(68), 0.0f, 1e-6f);
+    EXPECT_EQ(f32(72), 0.0f);
+    EXPECT_EQ(f32(76), 3.0f);
+    for (uint64_t k = 0; k < 3; ++k) EXPECT_NEAR(f32(80 + 4 * k), 0.0f, 1e-6f) << k;
+    EXPECT_EQ(r.word(1, 64 + 28), 0x5a5a5a5a);  // kept
+    EXPECT_EQ(f32(64 + 48), 7.0f);               // skipped entries are untouched
+    EXPECT_EQ(f32(64 + 144), 8.0f);
+
+    // Placing them back with the carrier unmoved leaves them where they were.
+    const Ps2Vec p2 = r.at(2).position, p3 = r.at(3).position, a3 = r.at(3).rotation;
+    r.at(2).position = links_v4(0, 0, 0);
+    r.at(3).position = links_v4(0, 0, 0);
+    r.at(3).rotation = links_v4(0, 0, 0);
+    moby_place_attached(r.ctx, 1, 64, 3);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(r.at(2).position[k].to_host(), p2[k].to_host(), 2e-6f) << k;
+        EXPECT_NEAR(r.at(3).position[k].to_host(), p3[k].to_host(), 4e-6f) << k;
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.at(3).rotation[k].to_host(), a3[k].to_host(), 1e-5f) << k;
 }
 
 }  // namespace
