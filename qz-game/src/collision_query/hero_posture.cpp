@@ -5,6 +5,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/hero/anim/spring_targets.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -22,7 +23,6 @@ float posture_in(Ps2Float v) { return v.to_host(); }
 float posture_finite(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
 Ps2Float posture_out(float v) { return Ps2Float::from_host(v); }
 
-float posture_clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
 float posture_abs(float x) { return x < 0.0f ? -x : x; }
 
 // fmod by 2 pi, then 2 pi added or taken away once to land in [-pi, pi].
@@ -33,11 +33,6 @@ float posture_wrap(float v) {
     else if (u < -kPosturePi)
         u += kPostureTwoPi;
     return u;
-}
-
-void posture_rates(JointSpring& s, float stiffness, float damping) {
-    s.stiffness = posture_out(stiffness);
-    s.damping = posture_out(damping);
 }
 
 struct PostureV3 {
@@ -93,9 +88,9 @@ void hero_foot_ground_update(HeroRecord& hero, HeroAnimServices* anim, uint32_t&
         std::array<JointSpring, 17>& j = hero.spring_bank;
         j[4].angle_impulse[1] = posture_out(-slope[0]);
         j[5].angle_impulse[1] = posture_out(-slope[1]);
-        const float o1 = posture_clamp(host::atan2_f32(off0, 0.2f) * 1.2f, -0.17453292f, 0.7853982f);
+        const float o1 = spring_targets::clampf(host::atan2_f32(off0, 0.2f) * 1.2f, -0.17453292f, 0.7853982f);
         j[6].angle_impulse[0] = posture_out(o1);
-        const float o2 = posture_clamp(host::atan2_f32(off1, 0.2f) * -1.2f, -0.7853982f, 0.17453292f);
+        const float o2 = spring_targets::clampf(host::atan2_f32(off1, 0.2f) * -1.2f, -0.7853982f, 0.17453292f);
         j[7].angle_impulse[0] = posture_out(o2);
         j[4].angle_impulse[0] = posture_out(-posture_wrap(slope[2] + o1));
         j[5].angle_impulse[0] = posture_out(-posture_wrap(slope[3] + o2));
@@ -196,20 +191,20 @@ void hero_look_at_update(HeroRecord& hero, const HeroLookServices& services, uin
         u += kPostureTwoPi;
     const float height = chosen->z + static_cast<float>(chosen->height_offset) * 0.125f;
     float pitch = host::atan2_f32(nz - height, host::sqrt_f32(x * x + y * y));
-    u = posture_clamp(u, -1.029739f, 1.029739f);
+    u = spring_targets::clampf(u, -1.029739f, 1.029739f);
     if (hero.hurt_countdown < 28) {
-        pitch = posture_clamp(pitch, -0.43633232f, 0.61086524f);
+        pitch = spring_targets::clampf(pitch, -0.43633232f, 0.61086524f);
     } else {
         pitch = 0.0f;
-        u = posture_clamp(u, -0.29670596f, 0.29670596f);
+        u = spring_targets::clampf(u, -0.29670596f, 0.29670596f);
     }
     JointSpring& head = hero.spring_bank[3];
-    posture_rates(head, 0.021f, 0.27f);
+    spring_targets::set_rates(head, 0.021f, 0.27f);
     head.angle_impulse[1] = posture_out(pitch);
     const float turn = 0.7f * u;
     head.angle_impulse[2] = posture_out(turn);
     JointSpring& neck = hero.spring_bank[2];
-    posture_rates(neck, 0.014f, 0.3f);
+    spring_targets::set_rates(neck, 0.014f, 0.3f);
     neck.angle_impulse[2] = posture_out(turn * 0.55f);
 }
 
@@ -226,20 +221,20 @@ void hero_lean_update(HeroRecord& hero) {
 
     const float b = posture_row(hero, 0).z, c = posture_row(hero, 1).z, dz = posture_row(hero, 2).z;
     std::array<JointSpring, 17>& j = hero.spring_bank;
-    posture_rates(j[1], 0.013f, 0.3f);
-    const float lean1 = posture_clamp(-0.6981317f * b, -limit, limit);
-    const float lean0 = posture_clamp(0.6981317f * c, -limit, limit);
+    spring_targets::set_rates(j[1], 0.013f, 0.3f);
+    const float lean1 = spring_targets::clampf(-0.6981317f * b, -limit, limit);
+    const float lean0 = spring_targets::clampf(0.6981317f * c, -limit, limit);
     j[1].angle_impulse[1] = posture_out(lean1);
     j[1].angle_impulse[0] = posture_out(lean0);
     j[3].angle_impulse[1] = posture_out(-0.5f * lean1);
     j[3].angle_impulse[0] = posture_out(-0.25f * lean0);
 
-    float l = posture_clamp(1.2217305f * b, -0.12217305f, 0.99483764f);
+    float l = spring_targets::clampf(1.2217305f * b, -0.12217305f, 0.99483764f);
     if (dz < -0.85f)
         l = std::max(l, 1.3962634f);
     else if (dz < -0.5f)
         l = std::max(l, 1.2217305f);
-    const float k = posture_clamp(-1.2217305f * c, -1.2217305f, 1.2217305f);
+    const float k = spring_targets::clampf(-1.2217305f * c, -1.2217305f, 1.2217305f);
     const float bend[4] = {0.57f, 0.5f, 0.5f, 0.35f};
     const float twist[4] = {0.7f, 0.7f, 0.7f, 1.0f};
     for (size_t i = 0; i < 4; ++i) {

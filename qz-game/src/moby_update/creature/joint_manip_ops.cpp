@@ -6,6 +6,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 
 namespace qz::game {
 
@@ -14,18 +15,9 @@ namespace {
 constexpr uint64_t kManipOpsHead = 64;
 
 // The carrier's block grown to offset + 64 (new bytes 0).
-std::vector<uint8_t>& manip_ops_block(ServicesContext& ctx, uint64_t carrier, uint64_t offset) {
+void manip_ops_grow(ServicesContext& ctx, uint64_t carrier, uint64_t offset) {
     std::vector<uint8_t>& b = ctx.table[carrier].pvars;
     if (b.size() < offset + kManipOpsHead) b.resize(offset + kManipOpsHead, 0);
-    return b;
-}
-
-void manip_ops_put_word(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
-    for (uint64_t i = 0; i < 4; ++i) qz::at(b, at + i) = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void manip_ops_put_float(std::vector<uint8_t>& b, uint64_t at, float v) {
-    manip_ops_put_word(b, at, Ps2Float::from_host(v).bits);
 }
 
 }  // namespace
@@ -38,7 +30,7 @@ void joint_manip_refresh(ServicesContext& ctx, uint64_t owner, uint64_t carrier,
 void moby_set_joint_axis_rotation(ServicesContext& ctx, uint64_t owner, uint64_t carrier, uint64_t offset, float angle,
                                   uint32_t axis) {
     (void)ctx.table[owner];
-    std::vector<uint8_t>& b = manip_ops_block(ctx, carrier, offset);
+    manip_ops_grow(ctx, carrier, offset);
     const float c = 2.0f * host::cos_f32(angle);
     const float s = host::sin_f32(angle);
     const float h = host::sqrt_f32((c < 0.0f ? -c : c) + 2.0f);
@@ -52,15 +44,15 @@ void moby_set_joint_axis_rotation(ServicesContext& ctx, uint64_t owner, uint64_t
     }
     std::array<float, 4> q = {0.0f, 0.0f, 0.0f, w};
     qz::at(q, axis) = component;
-    for (uint64_t i = 0; i < 4; ++i) manip_ops_put_float(b, offset + 16 + 4 * i, q[i]);
+    for (uint64_t i = 0; i < 4; ++i) pvar_write_f32(ctx.table, carrier, offset + 16 + 4 * i, Ps2Float::from_host(q[i]));
     joint_manip_refresh(ctx, owner, carrier, offset);
 }
 
 void joint_manip_store(ServicesContext& ctx, uint64_t owner, uint64_t carrier, uint64_t offset,
                        const std::array<uint32_t, 4>& quaternion) {
     (void)ctx.table[owner];
-    std::vector<uint8_t>& b = manip_ops_block(ctx, carrier, offset);
-    for (uint64_t i = 0; i < 4; ++i) manip_ops_put_word(b, offset + 16 + 4 * i, quaternion[i]);
+    manip_ops_grow(ctx, carrier, offset);
+    for (uint64_t i = 0; i < 4; ++i) pvar_write_u32(ctx.table, carrier, offset + 16 + 4 * i, quaternion[i]);
     joint_manip_refresh(ctx, owner, carrier, offset);
 }
 
@@ -74,8 +66,8 @@ void joint_manip_set_scale(ServicesContext& ctx, bool on, float scale, uint64_t 
         return;
     }
     if (!installed) joint_manip_install(ctx, owner, joint_id, carrier, offset);
-    std::vector<uint8_t>& b = manip_ops_block(ctx, carrier, offset);
-    for (uint64_t i = 0; i < 3; ++i) manip_ops_put_float(b, offset + 32 + 4 * i, scale);
+    manip_ops_grow(ctx, carrier, offset);
+    for (uint64_t i = 0; i < 3; ++i) pvar_write_f32(ctx.table, carrier, offset + 32 + 4 * i, Ps2Float::from_host(scale));
     joint_manip_refresh(ctx, owner, carrier, offset);
 }
 

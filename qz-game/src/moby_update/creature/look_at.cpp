@@ -5,11 +5,14 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -24,36 +27,17 @@ constexpr float kLookDegree = 0.017453292f;  // the word 0x3C8EFA35
 constexpr float kLookGlanceGain = 0.02f;
 constexpr float kLookDamping = 0.3f;
 
-uint32_t look_word(const std::vector<uint8_t>& b, uint64_t at) {
-    uint32_t v = 0;
-    for (uint64_t i = 0; i < 4; ++i) v |= uint32_t{qz::at(b, at + i)} << (8 * i);
-    return v;
+int32_t look_timer(const MobyArray& t, uint64_t moby, uint64_t at, bool short_timer) {
+    return short_timer ? creature_host::pvar_i16(t, moby, at) : creature_host::pvar_i32(t, moby, at);
 }
-void look_put_word(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
-    for (uint64_t i = 0; i < 4; ++i) qz::at(b, at + i) = static_cast<uint8_t>(v >> (8 * i));
-}
-float look_float(const std::vector<uint8_t>& b, uint64_t at) { return Ps2Float::from_bits(look_word(b, at)).to_host(); }
-void look_put_float(std::vector<uint8_t>& b, uint64_t at, float v) {
-    look_put_word(b, at, Ps2Float::from_host(v).bits);
-}
-
-int32_t look_timer(const std::vector<uint8_t>& b, uint64_t at, bool short_timer) {
-    if (short_timer) return static_cast<int16_t>(uint16_t{qz::at(b, at)} | uint16_t(uint16_t{qz::at(b, at + 1)} << 8));
-    return static_cast<int32_t>(look_word(b, at));
-}
-void look_put_timer(std::vector<uint8_t>& b, uint64_t at, bool short_timer, int32_t v) {
-    if (short_timer) {
-        const uint16_t low = wrapping_cast<uint16_t>(v);
-        qz::at(b, at) = static_cast<uint8_t>(low);
-        qz::at(b, at + 1) = static_cast<uint8_t>(low >> 8);
-        return;
-    }
-    look_put_word(b, at, static_cast<uint32_t>(v));
+void look_put_timer(MobyArray& t, uint64_t moby, uint64_t at, bool short_timer, int32_t v) {
+    if (short_timer)
+        pvar_write_u16(t, moby, at, wrapping_cast<uint16_t>(v));
+    else
+        pvar_write_u32(t, moby, at, static_cast<uint32_t>(v));
 }
 
 float look_finite(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
-
-float look_angle(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : host::atan2_f32(y, x); }
 
 }  // namespace
 
@@ -61,8 +45,8 @@ std::pair<float, float> look_at_hero_step(ServicesContext& ctx, uint64_t moby, c
     MobyRecord& m = ctx.table[moby];
     const uint64_t need = std::max({config.head_block + 128, config.body_block + 128, config.glance_point + 16,
                                     config.watch_timer + 4, config.glance_timer + 4});
-    std::vector<uint8_t>& b = m.pvars;
-    if (b.size() < need) b.resize(need, 0);
+    if (m.pvars.size() < need) m.pvars.resize(need, 0);
+    MobyArray& t = ctx.table;
 
     const uint8_t next = m.anim.target_sequence;
     if (config.seq_gate == 1 && next != config.gate_seq_a && next != config.gate_seq_b)
@@ -77,8 +61,8 @@ std::pair<float, float> look_at_hero_step(ServicesContext& ctx, uint64_t moby, c
     const bool short_timers = config.short_timers != 0;
 
     // The watch countdown.
-    int32_t watch = look_timer(b, config.watch_timer, short_timers);
-    const float a = look_angle(ly - py, lx - px);
+    int32_t watch = look_timer(t, moby, config.watch_timer, short_timers);
+    const float a = host::angle_of(ly - py, lx - px);
     float e = heading - a;
     e = e < 0.0f ? -e : e;
     if (e >= kLookPi) e = kLookTwoPi - e;
@@ -94,15 +78,15 @@ std::pair<float, float> look_at_hero_step(ServicesContext& ctx, uint64_t moby, c
             watch = watch >= 2 ? watch - 1 : 0;
     } else if (watch != 0) {
         watch = 0;
-        look_put_float(b, config.glance_point, lx);
-        look_put_float(b, config.glance_point + 4, ly);
-        look_put_float(b, config.glance_point + 8, lz);
-        look_put_float(b, config.glance_point + 12, lw);
+        creature_host::set_pvar_f32(t, moby, config.glance_point, lx);
+        creature_host::set_pvar_f32(t, moby, config.glance_point + 4, ly);
+        creature_host::set_pvar_f32(t, moby, config.glance_point + 8, lz);
+        creature_host::set_pvar_f32(t, moby, config.glance_point + 12, lw);
     }
-    look_put_timer(b, config.watch_timer, short_timers, watch);
+    look_put_timer(t, moby, config.watch_timer, short_timers, watch);
 
     // The glance countdown, and a new glance when it has run out.
-    int32_t glance = look_timer(b, config.glance_timer, short_timers);
+    int32_t glance = look_timer(t, moby, config.glance_timer, short_timers);
     if (glance >= 2) {
         glance -= 1;
     } else {
@@ -115,31 +99,31 @@ std::pair<float, float> look_at_hero_step(ServicesContext& ctx, uint64_t moby, c
         const float up = ps2_rand_float(ctx.seed, Ps2Float::from_host(0.0f), Ps2Float::from_host(30.0f)).to_host();
         const float pitch = up * kLookDegree;
         const float cp = host::cos_f32(pitch);
-        look_put_float(b, config.glance_point, px + host::cos_f32(yaw) * 6.0f * cp);
-        look_put_float(b, config.glance_point + 4, py + host::sin_f32(yaw) * 6.0f * cp);
-        look_put_float(b, config.glance_point + 8, pz + host::sin_f32(pitch) * 6.0f);
-        look_put_float(b, config.glance_point + 12, 0.0f);
+        creature_host::set_pvar_f32(t, moby, config.glance_point, px + host::cos_f32(yaw) * 6.0f * cp);
+        creature_host::set_pvar_f32(t, moby, config.glance_point + 4, py + host::sin_f32(yaw) * 6.0f * cp);
+        creature_host::set_pvar_f32(t, moby, config.glance_point + 8, pz + host::sin_f32(pitch) * 6.0f);
+        creature_host::set_pvar_f32(t, moby, config.glance_point + 12, 0.0f);
     }
-    look_put_timer(b, config.glance_timer, short_timers, glance);
+    look_put_timer(t, moby, config.glance_timer, short_timers, glance);
 
     // The aim.
     float tx = lx, ty = ly, tz = lz;
     float gain = config.watch_gain;
     if (watch == 0) {
-        tx = look_float(b, config.glance_point);
-        ty = look_float(b, config.glance_point + 4);
-        tz = look_float(b, config.glance_point + 8);
+        tx = creature_host::pvar_f32(t, moby, config.glance_point);
+        ty = creature_host::pvar_f32(t, moby, config.glance_point + 4);
+        tz = creature_host::pvar_f32(t, moby, config.glance_point + 8);
         gain = kLookGlanceGain;
     }
     const float dx = tx - px, dy = ty - py;
-    const float yaw = wrap_angle(look_angle(dy, dx) - heading);
+    const float yaw = wrap_angle(host::angle_of(dy, dx) - heading);
     const float dz = tz - (pz + config.eye_height);
-    const float pitch = look_angle(dz, host::sqrt_f32(dy * dy + dx * dx));
+    const float pitch = host::angle_of(dz, host::sqrt_f32(dy * dy + dx * dx));
     const float held_yaw = std::min(std::max(yaw, -kLookHalfPi), kLookHalfPi);
     const float held_pitch = std::min(std::max(-pitch, -kLookSixthPi), kLookSixthPi);
-    look_put_float(b, config.body_block + 96 + 8, config.body_yaw_gain * held_yaw);
-    look_put_float(b, config.head_block + 96 + 4, held_pitch * config.head_pitch_gain);
-    look_put_float(b, config.head_block + 96 + 8, held_yaw * config.head_yaw_gain);
+    creature_host::set_pvar_f32(t, moby, config.body_block + 96 + 8, config.body_yaw_gain * held_yaw);
+    creature_host::set_pvar_f32(t, moby, config.head_block + 96 + 4, held_pitch * config.head_pitch_gain);
+    creature_host::set_pvar_f32(t, moby, config.head_block + 96 + 8, held_yaw * config.head_yaw_gain);
     return {gain, kLookDamping};
 }
 
@@ -147,7 +131,7 @@ void look_joints_update(ServicesContext& ctx, uint64_t moby, const LookConfig& c
     if (ctx.game.option_bytes[0] != 0) {
         std::vector<uint8_t>& b = ctx.table[moby].pvars;
         if (b.size() < config.head_block + 116) b.resize(config.head_block + 116, 0);
-        look_put_float(b, config.head_block + 112, 2.75f);
+        creature_host::set_pvar_f32(ctx.table, moby, config.head_block + 112, 2.75f);
     }
     const Ps2Float g = Ps2Float::from_host(gain), d = Ps2Float::from_host(damping);
     joint_manip_update(ctx, moby, moby, config.head_block, config.head_joint, g, d);
