@@ -125,6 +125,8 @@ void digest_fields(Digest& d, const EffectRequest& r) {
               x->spark.turn, x->spark.rate, x->point);
     if (const auto* x = r.as<SplashWaveRequest>()) d.add(x->size, x->side, x->word, x->point, x->velocity, x->zero);
     if (const auto* x = r.as<SinkParticleRequest>()) d.add(x->variant, x->random, x->value, x->point, x->velocity);
+    if (const auto* x = r.as<DustPuffRequest>())
+        d.add(x->size, x->point, x->seed, x->coloured, x->colour_a, x->colour_b, x->last);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

@@ -287,11 +287,24 @@ struct SinkParticleRequest {
     Ps2Vec velocity{};
     friend bool operator==(const SinkParticleRequest&, const SinkParticleRequest&) = default;
 };
+// Kind 15, a dust puff at a foot joint: its size, the joint's position, the
+// random seed after the size's draw, the coloured flag and, when coloured,
+// the two colour blocks and the last value of the landing dust.
+struct DustPuffRequest {
+    Ps2Float size{};
+    Ps2Vec point{};
+    uint32_t seed = 0;
+    uint32_t coloured = 0;
+    std::array<uint8_t, 16> colour_a{};
+    std::array<uint8_t, 16> colour_b{};
+    Ps2Float last{};
+    friend bool operator==(const DustPuffRequest&, const DustPuffRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
-                 BubbleRequest, SplashWaveRequest, SinkParticleRequest>
+                 BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -302,6 +315,7 @@ struct EffectRequest {
     EffectRequest(const BubbleRequest& r) : kind(2), fields(r) {}
     EffectRequest(const SplashWaveRequest& r) : kind(7), fields(r) {}
     EffectRequest(const SinkParticleRequest& r) : kind(1), fields(r) {}
+    EffectRequest(const DustPuffRequest& r) : kind(15), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);
@@ -537,7 +551,10 @@ struct LandingDust {
     Ps2Float size_spread{};
     int32_t ticks_left = 0;
     uint16_t puffs = 0;
-    uint8_t flags = 0;
+    uint8_t flags = 0;  // bit 0 coloured puffs, bit 7 none
+    std::array<uint8_t, 16> colour_a{};
+    std::array<uint8_t, 16> colour_b{};
+    Ps2Float last{};
     friend bool operator==(const LandingDust&, const LandingDust&) = default;
 };
 

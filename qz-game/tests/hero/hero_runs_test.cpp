@@ -33,6 +33,11 @@ struct TickLog {
         return static_cast<size_t>(
             std::count_if(requests.begin(), requests.end(), [&](const EffectRequest& r) { return r.kind == kind; }));
     }
+    // The last request of the kind (the feet's dust puffs may follow it).
+    const EffectRequest& last(uint32_t kind) const {
+        const auto it = std::find_if(requests.rbegin(), requests.rend(), [&](const EffectRequest& r) { return r.kind == kind; });
+        return *it;
+    }
 };
 
 struct RunLog {
@@ -391,7 +396,7 @@ TEST(HeroRuns, BurnBouncesUntilTheThirdBurnsHimToDeath) {
             if (l.count(17) != 0) {
                 bursts.push_back(t);
                 EXPECT_EQ(l.count(17), 57u) << t;
-                const uint32_t alpha = l.requests.back().as<FlameRequest>()->colour >> 24;
+                const uint32_t alpha = l.last(17).as<FlameRequest>()->colour >> 24;
                 EXPECT_EQ(alpha, burst_alpha(l.hero.state_frames - 1)) << t;
             }
             if (rise == 0 && l.hero.velocity.z > f(0.025f)) rise = t;
@@ -401,7 +406,7 @@ TEST(HeroRuns, BurnBouncesUntilTheThirdBurnsHimToDeath) {
         ASSERT_GE(bursts.size(), 3u);
         EXPECT_EQ(smoke[0], rise + 3);
         EXPECT_EQ(bursts[0], rise + 4);
-        EXPECT_EQ(first.ticks[bursts[0]].requests.back().as<FlameRequest>()->colour >> 24, 160u);
+        EXPECT_EQ(first.ticks[bursts[0]].last(17).as<FlameRequest>()->colour >> 24, 160u);
         for (size_t i = 1; i < smoke.size(); ++i) {
             EXPECT_GE(smoke[i] - smoke[i - 1], 2u);
             EXPECT_LE(smoke[i] - smoke[i - 1], 3u);

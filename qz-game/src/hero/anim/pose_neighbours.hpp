@@ -1,7 +1,8 @@
 // The steps of the collision side that the procedural pose step runs at
 // fixed points of its order: the feet on the side ground probes, the head
 // toward a look target, and the lean of the oriented gravity modes. Each
-// writes targets into the hero's spring bank.
+// writes targets into the hero's spring bank. Tests install a recording
+// fake through the tick context.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +26,7 @@ public:
     virtual void hero_lean_update(HeroRecord& hero, const HeroFrameArgs& args) = 0;
 };
 
-// StandIn until the collision side's hero routines exist: the feet, the
-// look-at and the gravity lean write no targets.
-class HeroPoseNeighboursStandIn final : public HeroPoseNeighbours {
-public:
-    void hero_foot_ground_update(HeroRecord&, const HeroFrameArgs&) override {}
-    void hero_look_at_update(HeroRecord&, const HeroFrameArgs&, uint8_t, int32_t) override {}
-    void hero_lean_update(HeroRecord&, const HeroFrameArgs&) override {}
-};
+// The real routines are HeroPostureRoutines (collision_query/hero_posture.hpp),
+// which the pose step runs when the tick context installs none.
 
 }  // namespace qz::game

@@ -6,6 +6,7 @@
 // flushed; the random draws come in a fixed order.
 #include <algorithm>
 
+#include "qz-game/src/collision_query/hero_posture.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/pose_neighbours.hpp"
@@ -37,8 +38,8 @@ void approach(Ps2Float& value, float target, float step) {
 }
 
 HeroPoseNeighbours& neighbours_of(const HeroFrameArgs& args) {
-    static HeroPoseNeighboursStandIn stand_in;
-    return args.ctx().pose_neighbours ? *args.ctx().pose_neighbours : stand_in;
+    static HeroPostureRoutines routines;
+    return args.ctx().pose_neighbours ? *args.ctx().pose_neighbours : routines;
 }
 
 void arm_bend(HeroRecord& hero, const HeroFrameArgs& args) {
