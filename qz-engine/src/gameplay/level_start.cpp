@@ -259,7 +259,10 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     if (play.load_pass) std::fputs(load_pass_line(*play.load_pass).c_str(), stdout);
     std::fflush(stdout);
     // The bound mobys are refreshed every tick, the others once they change.
-    play.refresh = instance_refresh_start(play.game.tick.mobys, table.instance_map, play.instance_bindings);
+    // The hero drawn by his own meshes leaves his placed slot alone.
+    std::vector<std::optional<uint64_t>> refreshed = table.instance_map;
+    if (!play.hero_mesh.entities.empty() && play.hero_instance < refreshed.size()) refreshed[play.hero_instance].reset();
+    play.refresh = instance_refresh_start(play.game.tick.mobys, refreshed, play.instance_bindings);
 
     // 13: the switches.
     if (const auto help = env_text("QZ_HUD_HELP"); help) {
