@@ -144,6 +144,40 @@ void make_hero_render_assets(World& w, HeroMeshData& mesh, uint32_t joint_count)
     mesh.twin = 2;
 }
 
+void spawn_hero_meshes(HeroMeshData& h, MobyOcclusion& occlusion, const MobyLevelData& data,
+                       const formats::LevelMobyClass& cls, MobySpawnAssets& assets, const platform::Transform& transform) {
+    if (!h.instance_buffer || !h.lod_high || !h.lod_low) return;
+    h.cache = std::make_shared<MobyRenderCache>(MobyRenderCache::over(
+        occlusion.cache.fog,
+        {h.instance_buffer, h.joint_buffer, occlusion.normal_buffer, occlusion.colour_buffer, h.lod_buffer}));
+    const MobySpawned high = spawn_moby_meshes(*h.cache, assets, data, cls, 0, transform, "Brannik (play)");
+    const std::vector<Entity> low = spawn_moby_low_meshes(*h.cache, assets, cls, 0, transform, "Brannik (play)");
+    platform::Commands& c = assets.commands;
+    for (Entity e : high.textured) c.set_parent(e, *h.lod_high);
+    for (Entity e : low) c.set_parent(e, *h.lod_low);
+    h.entities.clear();
+    for (const std::vector<Entity>* list : {&high.textured, &high.metal, &low})
+        h.entities.insert(h.entities.end(), list->begin(), list->end());
+    for (Entity e : h.entities) c.insert(e, BrannikMesh{});
+    h.lod_available = low.empty() ? 0 : 1;
+}
+
+uint64_t hide_instance_entities(MobyOcclusion& occlusion, uint64_t instance, platform::Commands& commands) {
+    if (instance >= occlusion.slots.size()) return 0;
+    MobySlot& slot = occlusion.slots[instance];
+    uint64_t hidden = 0;
+    auto hide = [&](Entity e) {
+        commands.insert(e, SpawnHidden{});
+        commands.insert(e, platform::Visibility::Hidden);
+        ++hidden;
+    };
+    for (const auto& [key, set] : slot.mesh_sets)
+        for (Entity e : set) hide(e);
+    for (Entity e : slot.metal) hide(e);
+    if (instance < occlusion.hidden.size()) occlusion.hidden[instance] = 1;
+    return hidden;
+}
+
 void hero_mesh_system(World& w) {
     Play* play = w.resource_bypass_change<Play>();
     if (!play) return;

@@ -13,6 +13,8 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 
@@ -27,6 +29,9 @@ struct BrannikLod {
     uint8_t level = 0;
 };
 
+// A moby render entity the gameplay hid: the LOD pass leaves it hidden.
+struct SpawnHidden {};
+
 // The hero's render assets and the two parents of his mesh sets, made at
 // level start: `joint_count` identity matrices (one at least), a zero
 // instance record and a default LOD record; "Brannik LOD high" shown and
@@ -37,6 +42,19 @@ void make_hero_render_assets(platform::World& w, HeroMeshData& mesh, uint32_t jo
 // r, g, b, the sphere's centre and radius, the slot's fourth colour word as
 // the spare word.
 std::vector<PointLight> game_point_lights(const game::LightSlots& slots);
+
+// The hero's meshes of his class: the textured and metal entities of the
+// high set and the low set, drawn from slot 0 of his own instance, joint and
+// LOD buffers (with the level's normal table and colour sets), named
+// "Brannik (play) …", each marked BrannikMesh; the textured ones under the
+// high parent, the low ones under the low parent, the metal ones without a
+// parent. Nothing before make_hero_render_assets.
+void spawn_hero_meshes(HeroMeshData& mesh, MobyOcclusion& occlusion, const MobyLevelData& data,
+                       const formats::LevelMobyClass& cls, MobySpawnAssets& assets,
+                       const platform::Transform& transform);
+// Hides every render entity of a placed instance's slot for good (SpawnHidden
+// and hidden, the slot marked hidden for the LOD pass); the count hidden.
+uint64_t hide_instance_entities(MobyOcclusion& occlusion, uint64_t instance, platform::Commands& commands);
 
 // max(joint count, 1) matrices (16 floats, row by row): identities, the
 // first min(pose joints, joint count) replaced by the pose of `state`.

@@ -1,6 +1,5 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "core/src/log.hpp"
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
@@ -30,11 +30,6 @@ LevelStartSteps& start_steps_of(World& w) {
 }
 
 std::string optional_text(std::optional<uint64_t> v) { return v ? fmt::format("Some({})", *v) : "None"; }
-
-float shown(float v) {
-    if (std::isfinite(v)) return v;
-    return std::signbit(v) ? -FLT_MAX : FLT_MAX;
-}
 
 }  // namespace
 
@@ -120,8 +115,8 @@ std::string hero_summary_line(const HeroSummary& s) {
         "{:.4f}, fidget timer {}; death z {}; moby table {} static ({} instances not created by the spawn test, {} "
         "entities hidden) + {} dynamic slots (spawnable count; ship {}{}); {} gameplay entities hidden, drawn as an "
         "extra instance ({} entities, {} palette slots)\n",
-        s.instance, s.moby, s.class_slot, shown(s.position[0]), shown(s.position[1]), shown(s.position[2]),
-        shown(s.yaw), s.fidget_timer, display_f32(shown(s.death_height)), s.static_count, s.not_created,
+        s.instance, s.moby, s.class_slot, finite_or_largest(s.position[0]), finite_or_largest(s.position[1]), finite_or_largest(s.position[2]),
+        finite_or_largest(s.yaw), s.fidget_timer, display_f32(finite_or_largest(s.death_height)), s.static_count, s.not_created,
         s.not_created_hidden, s.dynamic_slots, optional_text(s.ship), s.ship_hidden_by_npc ? ", hidden by the mission NPC" : "",
         s.hero_entities_hidden, s.mesh_entities, s.palette_slots);
 }
@@ -259,7 +254,10 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     if (play.load_pass) std::fputs(load_pass_line(*play.load_pass).c_str(), stdout);
     std::fflush(stdout);
     // The bound mobys are refreshed every tick, the others once they change.
-    play.refresh = instance_refresh_start(play.game.tick.mobys, table.instance_map, play.instance_bindings);
+    // The hero drawn by his own meshes leaves his placed slot alone.
+    std::vector<std::optional<uint64_t>> refreshed = table.instance_map;
+    if (!play.hero_mesh.entities.empty() && play.hero_instance < refreshed.size()) refreshed[play.hero_instance].reset();
+    play.refresh = instance_refresh_start(play.game.tick.mobys, refreshed, play.instance_bindings);
 
     // 13: the switches.
     if (const auto help = env_text("QZ_HUD_HELP"); help) {

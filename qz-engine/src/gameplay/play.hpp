@@ -28,6 +28,10 @@
 #include "qz-engine/src/gameplay/instance_refresh.hpp"
 #include "qz-game/src/tick/play.hpp"
 
+namespace qz::engine {
+struct MobyRenderCache;
+}
+
 namespace qz::engine::gameplay {
 
 // The moby the level took over from a placed instance.
@@ -72,6 +76,8 @@ struct HeroMeshData {
     // The hero's render assets: the joint matrices, one instance record and
     // one LOD record (none before level start made them).
     platform::Handle<platform::StorageBuffer> joint_buffer, instance_buffer, lod_buffer;
+    // The materials, images and meshes of the hero's own entities.
+    std::shared_ptr<MobyRenderCache> cache;
     // The parents of the high and the low mesh set.
     std::optional<platform::Entity> lod_high, lod_low;
     uint8_t lod_available = 0;  // the class has a low mesh set

@@ -1,27 +1,20 @@
 #include "qz-engine/src/gameplay/play_trace.hpp"
 
-#include <cfloat>
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
 
 namespace qz::engine::gameplay {
 
 namespace {
-
-float trace_shown(float v) {
-    if (std::isfinite(v)) return v;
-    return std::signbit(v) ? -FLT_MAX : FLT_MAX;
-}
 
 template <size_t N>
 std::string trace_list(const std::array<float, N>& values, int decimals) {
     std::string out = "[";
     for (size_t i = 0; i < N; ++i) {
         if (i) out += ", ";
-        out += fmt::format("{:.{}f}", trace_shown(values[i]), decimals);
+        out += fmt::format("{:.{}f}", finite_or_largest(values[i]), decimals);
     }
     return out + "]";
 }
@@ -31,7 +24,7 @@ std::string trace_rows(const std::optional<std::vector<float>>& rows) {
     std::string out = "[";
     for (size_t i = 0; i < rows->size(); ++i) {
         if (i) out += ", ";
-        out += fmt::format("{:.2f}", trace_shown((*rows)[i]));
+        out += fmt::format("{:.2f}", finite_or_largest((*rows)[i]));
     }
     return out + "]";
 }
@@ -43,17 +36,17 @@ std::array<float, 3> trace_xyz(const formats::Ps2Vec& v) { return {v.x.to_host()
 std::string play_trace_line(const PlayTraceValues& v) {
     std::string line = fmt::format(
         "tick {:5}: state {:#04x} pos {} yaw {:+.4f} air {:3} | anim {}:{} -> {}:{} t {:.3f} | cam {} | {} | ",
-        v.tick >= 2 ? v.tick - 2 : 0, v.state, trace_list(v.position, 4), trace_shown(v.yaw), v.airborne, v.anim[0],
-        v.anim[1], v.anim[2], v.anim[3], trace_shown(v.anim_time), trace_list(v.camera, 3), v.body);
+        v.tick >= 2 ? v.tick - 2 : 0, v.state, trace_list(v.position, 4), finite_or_largest(v.yaw), v.airborne, v.anim[0],
+        v.anim[1], v.anim[2], v.anim[3], finite_or_largest(v.anim_time), trace_list(v.camera, 3), v.body);
     line += fmt::format(
         "rng {:#010x} mobys {} bolts {} free {} dyn {}/{} parts {} grass seq1 {} | hand {}:{} {} combo {} hit {} fr "
         "{:.2f} tip {} | back {} | snd {} | hp {} energy {} inv {} | shake {:.4f} {:.4f} | ",
         v.seed, v.mobys_running, v.bolts, v.free_slots, v.dynamic_used, v.dynamic_slots, v.particles, v.grass_running,
-        v.hand[0], v.hand[1], v.hand[2], v.combo, v.hit, trace_shown(v.frame_value), trace_list(v.tip, 3), v.back,
-        v.sound, v.health, v.energy, v.inventory, trace_shown(v.shake[0]), trace_shown(v.shake[1]));
+        v.hand[0], v.hand[1], v.hand[2], v.combo, v.hit, finite_or_largest(v.frame_value), trace_list(v.tip, 3), v.back,
+        v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format("arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {}\n",
-                        v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], trace_shown(v.records[0]),
-                        trace_shown(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows),
+                        v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
+                        finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows),
                         trace_list(v.aim, 2));
     return line;
 }

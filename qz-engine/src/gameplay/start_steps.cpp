@@ -1,6 +1,7 @@
 #include "qz-engine/src/gameplay/start_steps.hpp"
 
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -216,6 +217,33 @@ uint32_t hero_joint_palette_size(const formats::MobyClass& cls) {
     return std::max<uint32_t>(cls.joint_count(), uint32_t{moby_max_joint_index(cls)} + 1);
 }
 
+namespace {
+
+// The hero's own meshes at his moby's place; then his placed instance's
+// render entities (when he has his own) and those of the instances the table
+// did not create are hidden.
+void spawn_start_meshes(World& w, Play& play, const LevelData& level) {
+    MobyOcclusion* occlusion = w.resource_bypass_change<MobyOcclusion>();
+    platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
+    platform::Images* images = w.resource_bypass_change<platform::Images>();
+    MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
+    MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
+    if (!occlusion) return;
+    if (meshes && images && materials && metal) {
+        const game::MobyRecord& moby = play.game.tick.mobys[play.hero_moby];
+        const std::array<uint8_t, 208> record = hero_instance_record(moby, play.hero_scale, nullptr, {});
+        MobySpawnAssets assets{w.commands(), *meshes, *images, *materials, *metal, level.textures};
+        spawn_hero_meshes(play.hero_mesh, *occlusion, level.mobys, level.mobys.classes[play.hero_class_slot], assets,
+                          moby_record_transform(std::span<const uint8_t>(record).subspan(0, 64)));
+    }
+    if (!play.hero_mesh.entities.empty())
+        play.hero_mesh.hero_entities_hidden = hide_instance_entities(*occlusion, play.hero_instance, w.commands());
+    for (uint64_t instance : play.not_created)
+        play.hero_mesh.not_created_hidden += hide_instance_entities(*occlusion, instance, w.commands());
+}
+
+}  // namespace
+
 void GameplayStartSteps::hero_meshes(World& w, Play& play) {
     // The hero's render assets: a palette of identity matrices (one at
     // least), an instance record and a LOD record, and the parents of his
@@ -228,6 +256,7 @@ void GameplayStartSteps::hero_meshes(World& w, Play& play) {
         constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         play.hero_mesh.joint_palette.assign(std::max<uint32_t>(play.joint_palette_size, 1), kIdentity);
         make_hero_render_assets(w, play.hero_mesh, play.joint_palette_size);
+        spawn_start_meshes(w, play, *level);
     }
     // The level's ship, when the table adopted one for an adopted instance.
     if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) play.adopted_list.push_back(play.adopted.moby);

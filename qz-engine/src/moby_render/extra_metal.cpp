@@ -28,14 +28,6 @@ float metal_dot(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// Saturating float to 32-bit integer: NaN 0, truncation toward zero.
-int64_t metal_saturate(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 std::optional<ExtraMetalCamera> extra_metal_camera(platform::World& world) {
     std::optional<ExtraMetalCamera> out;
     world.each<const WorldCamera, const platform::Transform>(
@@ -57,7 +49,7 @@ std::optional<ExtraMetalCamera> extra_metal_camera(platform::World& world) {
 }  // namespace
 
 uint32_t extra_metal_strength(float view_z, float radius) {
-    const int64_t m = metal_saturate(view_z - radius);
+    const int64_t m = saturate_i32(view_z - radius);
     const int64_t a = 0x6000 - m;
     return a <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(a >> 7, 128));
 }

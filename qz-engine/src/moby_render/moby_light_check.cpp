@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 
 #if defined(__SSE2__)
@@ -35,14 +36,6 @@ ReplicaSetup replica_setup(const formats::MobyLightMatrices& s) {
     return r;
 }
 
-// Saturating float to 32-bit integer: NaN 0, truncation toward zero.
-int32_t replica_saturate(float f) {
-    if (std::isnan(f)) return 0;
-    if (f >= 2147483648.0f) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(f);
-}
-
 uint32_t replica_vertex(const formats::NormalTable& normals, const ReplicaSetup& s, uint8_t azimuth,
                         uint8_t elevation, uint32_t base) {
     const float a_cos = normals.entries[azimuth][0].to_host(), a_sin = normals.entries[azimuth][1].to_host();
@@ -64,7 +57,7 @@ uint32_t replica_vertex(const formats::NormalTable& normals, const ReplicaSetup&
         const float lit =
             (inv * ((l[0] * s.colours[0][c] + l[1] * s.colours[1][c]) + l[2] * s.colours[2][c])) * 128.0f;
         const float f = std::floor(lit) + s.ambient[c];
-        const int32_t level = static_cast<int16_t>(static_cast<uint32_t>(replica_saturate(f)) & 0xffffu);
+        const int32_t level = static_cast<int16_t>(static_cast<uint32_t>(saturate_i32(f)) & 0xffffu);
         const int32_t p = std::clamp(level * int32_t((base >> (8 * c)) & 0xffu), -32768, 32767);
         out |= (static_cast<uint32_t>(p >> 7) & 0xffu) << (8 * c);
     }

@@ -27,17 +27,12 @@ std::vector<uint8_t> default_lod_buffer(size_t count) {
     return out;
 }
 
-namespace {
-
-// Truncated towards zero, saturated at the ends of i32; NaN gives 0.
 int32_t saturate_i32(float v) {
     if (std::isnan(v)) return 0;
     if (v <= -2147483648.0f) return INT32_MIN;
     if (v >= 2147483648.0f) return INT32_MAX;
     return static_cast<int32_t>(v);
 }
-
-}  // namespace
 
 uint32_t lod_fade_distance(const MobyLodInput& in, float tan_x, float tan_y, const MobyLodScale& scale) {
     const uint32_t cap = scale.draw_cap ? 144 : 500;

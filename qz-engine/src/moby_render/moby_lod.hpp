@@ -21,6 +21,8 @@ struct MobyLodRecord {
 // Words 0 to 3, then three vec3 each followed by a zero word; a shorter
 // buffer is filled up to its end.
 void encode_moby_lod_record(std::span<uint8_t> out, const MobyLodRecord& r);
+// Truncated towards zero, saturated at the ends of i32; NaN gives 0.
+int32_t saturate_i32(float v);
 // max(count, 1) default records (alpha 128, the rest zero).
 std::vector<uint8_t> default_lod_buffer(size_t count);
 

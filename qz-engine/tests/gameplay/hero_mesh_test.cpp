@@ -1,6 +1,7 @@
-// The hero mesh system: the game's point lights published once per frame
-// in which a tick ran, the hero's instance record and joint matrices, his
-// level of detail at the class's LOD distance, and the parents' visibility.
+// The hero's meshes: level start's set drawn from his own buffers in place
+// of his placed slot; the system's point lights published once per frame in
+// which a tick ran, his instance record and joint matrices, his level of
+// detail at the class's LOD distance, and the parents' visibility.
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,13 @@
 #include <tuple>
 
 #include "platform/src/app.hpp"
+#include "platform/src/draw_extract.hpp"
+#include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/tests/support/moby_level_files.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::engine::gameplay {
@@ -165,6 +172,62 @@ TEST(HeroMesh, TheParentsShowTheChosenSet) {
     EXPECT_EQ(rig.play().hero_mesh.level, 0);
     EXPECT_EQ(*rig.app.world().get<platform::Visibility>(*h.lod_high), platform::Visibility::Inherited);
     EXPECT_EQ(*rig.app.world().get<platform::Visibility>(*h.lod_low), platform::Visibility::Hidden);
+}
+
+// Level start's hero meshes: one set drawn from the hero's own buffers (his
+// instance record, joint matrices and LOD record at slot 0; the level's
+// normal table and colour sets), under the high parent, each marked; the
+// render entities of his placed instance hidden for good.
+TEST(HeroMesh, TheHerosOwnMeshesReplaceHisPlacedSlot) {
+    test_support::ScopedEnv env{
+        {"QZ_MOBY_LOD", std::nullopt}, {"QZ_MOBY_CPU_LIGHT", std::nullopt}, {"QZ_GS_ALPHA", std::nullopt}};
+    test_support::MobyLevelFiles files = test_support::moby_level_files(std::vector<test_support::PlacedMoby>(2));
+    auto loaded = build_moby_level_data(files.input());
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+    const MobyLevelData data = std::move(loaded).value();
+    platform::World world;
+    platform::Meshes meshes;
+    platform::Images images;
+    MobyMaterials materials;
+    MobyMetalMaterials metal;
+    platform::StorageBuffers buffers;
+    const auto fog = buffers.add({std::vector<uint8_t>(48, 0), "fog"});
+    MobyRenderSpawn spawn{world.commands(), images, materials, metal, fog};
+    MobyBuildStats stats;
+    MobyRenderBuild built = build_moby_render_state(stats, {data, {}, {}}, meshes, buffers, &spawn);
+    world.insert_resource(std::move(buffers));
+    world.commands().apply();
+    MobyOcclusion& occlusion = built.occlusion;
+    const std::vector<platform::Entity> placed = occlusion.slots[0].mesh_sets.at({0, MobyBlend::Plain});
+
+    HeroMeshData h;
+    make_hero_render_assets(world, h, 1);
+    MobySpawnAssets assets{world.commands(), meshes, images, materials, metal, {}};
+    spawn_hero_meshes(h, occlusion, data, data.classes[0], assets, platform::Transform{});
+    EXPECT_EQ(hide_instance_entities(occlusion, 0, world.commands()), 3u) << "(high, Plain) and the two fading halves";
+    world.commands().apply();
+
+    ASSERT_EQ(h.entities.size(), 1u) << "the class's one packet, no low list, no metal";
+    EXPECT_EQ(h.lod_available, 0);
+    for (platform::Entity e : h.entities) {
+        EXPECT_TRUE(world.has<BrannikMesh>(e));
+        ASSERT_TRUE(world.get<platform::Parent>(e));
+        EXPECT_EQ(world.get<platform::Parent>(e)->entity, *h.lod_high);
+        EXPECT_EQ(world.get<platform::MeshTag>(e)->value, 0u);
+        const MobyMaterial* m = materials.get(world.get<platform::MeshMaterial3d<MobyMaterial>>(e)->handle);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->buffers[0], h.instance_buffer);
+        EXPECT_EQ(m->buffers[1], h.joint_buffer);
+        EXPECT_EQ(m->buffers[2], occlusion.normal_buffer);
+        EXPECT_EQ(m->buffers[4], h.lod_buffer);
+    }
+    for (platform::Entity e : placed) {
+        EXPECT_TRUE(world.has<SpawnHidden>(e));
+        EXPECT_EQ(*world.get<platform::Visibility>(e), platform::Visibility::Hidden);
+    }
+    EXPECT_EQ(occlusion.hidden[0], 1) << "the LOD pass keeps the slot hidden";
+    EXPECT_EQ(occlusion.hidden[1], 0);
+    EXPECT_FALSE(world.has<SpawnHidden>(occlusion.slots[1].mesh_sets.at({0, MobyBlend::Plain})[0]));
 }
 
 }  // namespace
