@@ -23,6 +23,7 @@ struct MobyCollisionContext;
 struct ServicesContext;
 class ParticleRoutines;
 class UnitHooks;
+class WaterFxParticles;
 
 // Single routines of other subsystems.
 class MobyRunNeighbours {
@@ -87,6 +88,7 @@ struct MobyRoutines {
     ParticleRoutines* particles = nullptr;
     MobyRunNeighbours* neighbours = nullptr;
     CreatureNeighbours* creature = nullptr;  // none: the creature toolkit's stand-in
+    WaterFxParticles* water_fx = nullptr;    // none: the water effects' particle stand-in
 };
 
 // The built routines and the stand-ins of the rest.

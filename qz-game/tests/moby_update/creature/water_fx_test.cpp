@@ -1,0 +1,304 @@
+#include "qz-game/src/moby_update/creature/water_fx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/moby_update/creature/neighbours.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-game/tests/support/creature_level.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::test::f;
+
+struct Bubble {
+    float size, height;
+    Ps2Vec position, velocity;
+};
+struct Droplet {
+    Ps2Vec point, velocity;
+    uint32_t flag;
+    int32_t life;
+};
+
+// The splash moby's spawn draws its heading as the real one does; the
+// particle spawns are recorded and succeed (drawing as the pool's routines
+// do) unless `full`.
+struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
+    std::vector<uint64_t> splash_slots;  // taken in order; empty: the splash fails
+    std::vector<Ps2Float> splash_scales;
+    std::vector<Bubble> bubbles;
+    std::vector<Droplet> droplets;
+    bool full = false;
+
+    SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec&) override {
+        splash_scales.push_back(scale);
+        ps2_rand_angle(ctx.seed);
+        if (splash_slots.empty()) return {};
+        const uint64_t slot = splash_slots.front();
+        splash_slots.erase(splash_slots.begin());
+        return {true, slot};
+    }
+    bool particle_type34_spawn(ParticleSystem&, Ps2Float size, Ps2Float height, const Ps2Vec& position,
+                               const Ps2Vec& velocity, const SparkParams&) override {
+        bubbles.push_back({size.to_host(), height.to_host(), position, velocity});
+        return !full;
+    }
+    bool particle_type35_spawn(ParticleSystem&, uint32_t& seed, const Ps2Vec& point, const Ps2Vec& velocity,
+                               uint32_t flag, int32_t life) override {
+        droplets.push_back({point, velocity, flag, life});
+        if (full) return false;
+        ps2_rand_float(seed, f(10500.0f), f(16800.0f));
+        ps2_rand_float(seed, f(0.0f), f(1.0f));
+        return true;
+    }
+    std::pair<bool, uint32_t> particle_type46_spawn(ParticleSystem&, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&,
+                                                    const Ps2Vec&, Ps2Float) override {
+        return {false, 0};
+    }
+    // Not used by the water effects.
+    void explode_at(ServicesContext&, const Ps2Vec&, const ExplosionRecord&, uint8_t) override {}
+    std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
+        return {};
+    }
+    void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
+    void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
+                            Ps2Float, int32_t, bool, uint8_t) override {}
+    bool spawn_creature_fx_moby(ServicesContext&, EffectTemplate, const Ps2Vec&) override { return false; }
+    bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
+    bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
+    bool particle_type01_spawn(ParticleSystem&, const Ps2Vec&, int32_t) override { return false; }
+    bool particle_type18_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const std::array<Ps2Vec, 3>&) override {
+        return false;
+    }
+};
+
+struct FxRig {
+    test::CreatureLevel level{3};
+    WaterFxFakes fakes;
+    ParticleSystem particles;
+    MobyRoutines routines = default_moby_routines();
+    ServicesContext ctx = level.ctx();
+    explicit FxRig(bool with_particles = true) {
+        routines.creature = &fakes;
+        routines.water_fx = &fakes;
+        ctx.routines = &routines;
+        ctx.particles = with_particles ? &particles : nullptr;
+        ctx.seed = 0x1234567u;
+    }
+    uint64_t steps_since(uint32_t start) const {
+        uint64_t n = 0;
+        for (uint32_t s = start; s != ctx.seed; s = rand_step(s)) ++n;
+        return n;
+    }
+    uint64_t count(uint8_t type) {
+        const auto it = level.game().particle_types.counts.find(type);
+        return it == level.game().particle_types.counts.end() ? 0 : it->second;
+    }
+};
+
+TEST(WaterSplash, DrawCountsWithAndWithoutParticles) {
+    struct Case {
+        const char* what;
+        bool particles;
+        bool full;
+        uint64_t steps;
+        uint64_t recorded;  // droplets that reached the pool's routine
+        uint64_t failed;
+    };
+    const Case cases[] = {
+        {"no particle system: the spawn's draws in its place", false, false, 113, 0, 0},
+        {"a pool that takes them", true, false, 113, 16, 0},
+        {"a full pool: no spawn draws, 16 failures", true, true, 81, 16, 16},
+    };
+    for (const Case& c : cases) {
+        FxRig rig(c.particles);
+        rig.fakes.full = c.full;
+        const uint32_t start = rig.ctx.seed;
+        water_splash_fx(rig.ctx, 3.0f, {f(1), f(2), f(3), f(0)});
+        EXPECT_EQ(rig.steps_since(start), c.steps) << c.what;
+        EXPECT_EQ(rig.fakes.droplets.size(), c.recorded) << c.what;
+        EXPECT_EQ(rig.count(35), 16u) << c.what;
+        EXPECT_EQ(rig.level.game().particle_types.failed, c.failed) << c.what;
+        ASSERT_EQ(rig.fakes.splash_scales.size(), 1u);
+        EXPECT_EQ(rig.fakes.splash_scales[0], f(3.0f)) << c.what;
+    }
+}
+
+TEST(WaterSplash, TheSplashMobyFadesInOnlyWhenItSpawns) {
+    FxRig rig;
+    rig.fakes.splash_slots = {2};
+    const uint8_t before = rig.level.moby(1).alpha;
+    water_splash_fx(rig.ctx, 1.0f, {f(0), f(0), f(0), f(0)});
+    EXPECT_EQ(rig.level.moby(2).alpha, 112);
+    water_splash_fx(rig.ctx, 1.0f, {f(0), f(0), f(0), f(0)});  // no slot: nothing touched
+    EXPECT_EQ(rig.level.moby(1).alpha, before);
+}
+
+// The droplets written out plainly: the draws of each droplet in order from
+// a copy of the seed, the velocity from native sine and cosine.
+TEST(WaterSplash, DropletsAgainstAPlainModel) {
+    for (uint32_t seed : {1u, 0xDEADBEEFu, 77777u}) {
+        FxRig rig;
+        rig.ctx.seed = seed;
+        const Ps2Vec point{f(10), f(20), f(8), f(0.5f)};
+        water_splash_fx(rig.ctx, 1.0f, point);
+        uint32_t s = seed;
+        ps2_rand_angle(s);  // the splash moby's heading
+        ASSERT_EQ(rig.fakes.droplets.size(), 16u);
+        for (const Droplet& d : rig.fakes.droplets) {
+            const float a = ps2_rand_angle(s).to_host();
+            const float spread = ps2_rand_float(s, f(0.0f), Ps2Float::from_bits(0x3D4CCCCE)).to_host();
+            const float rise =
+                ps2_rand_float(s, Ps2Float::from_bits(0x3D4CCCCE), Ps2Float::from_bits(0x3DDDDDDF)).to_host();
+            s = s * 1103515245u + 12345u;
+            const uint32_t life_word = s;
+            s = s * 1103515245u + 12345u;
+            const uint32_t flag_word = s;
+            ps2_rand_float(s, f(10500.0f), f(16800.0f));
+            ps2_rand_float(s, f(0.0f), f(1.0f));
+            EXPECT_EQ(d.point, point);
+            EXPECT_EQ(d.velocity.x.to_host(), host::cos_f32(a) * spread);
+            EXPECT_EQ(d.velocity.y.to_host(), host::sin_f32(a) * spread);
+            EXPECT_EQ(d.velocity.z.to_host(), rise);
+            EXPECT_EQ(d.velocity.w.to_host(), 0.0f);
+            EXPECT_GE(rise, 0.05f);
+            EXPECT_LT(rise, 0.10833335f);
+            EXPECT_EQ(d.flag, (flag_word & 0x10000u) ? 1u : 0u);
+            EXPECT_EQ(d.life, int32_t(((life_word >> 16) & 0x7FFFu) % 31u) + 90);
+            EXPECT_GE(d.life, 90);
+            EXPECT_LE(d.life, 120);
+        }
+        EXPECT_EQ(rig.ctx.seed, s);
+    }
+}
+
+TEST(WaterEntrySplash, RipplesTheBodiesWhenThereAreAny) {
+    for (const bool with_water : {true, false}) {
+        FxRig rig;
+        if (with_water) rig.level.game().water_state.water_bodies = test::creature_arena_water();
+        MobyRecord& m = rig.level.moby(1);
+        m.position = {f(136.0f), f(136.0f), f(7.0f), f(0.25f)};
+        const std::optional<WaterBodies> before = rig.level.game().water_state.water_bodies;
+        water_entry_splash(rig.ctx, 1, 8.0f);
+        EXPECT_EQ(rig.level.game().water_state.water_bodies != before, with_water);
+        ASSERT_EQ(rig.fakes.splash_scales.size(), 1u);
+        EXPECT_EQ(rig.fakes.splash_scales[0], f(2.0f));
+        ASSERT_EQ(rig.fakes.droplets.size(), 16u);
+        EXPECT_EQ(rig.fakes.droplets[0].point, (Ps2Vec{f(136.0f), f(136.0f), f(8.0f), f(0.25f)}));
+    }
+}
+
+TEST(WaterBurst, DirectionsSpeedsAndDraws) {
+    struct Case {
+        const char* what;
+        float upward;
+        float speed_scale;
+    };
+    const Case cases[] = {{"upwards", 2.0f, 1.0f}, {"downwards (bound -2)", -2.0f, 3.0f}};
+    for (const Case& c : cases) {
+        FxRig rig;
+        const uint32_t start = rig.ctx.seed;
+        const Ps2Vec point{f(5), f(6), f(7), f(0)};
+        water_burst_fx(rig.ctx, point, 9.5f, c.speed_scale, c.upward);
+        EXPECT_EQ(rig.steps_since(start), 150u * (5 + 6)) << c.what;
+        EXPECT_EQ(rig.count(34), 150u);
+        ASSERT_EQ(rig.fakes.bubbles.size(), 150u);
+        int rising = 0;
+        for (const Bubble& b : rig.fakes.bubbles) {
+            EXPECT_EQ(b.height, 9.5f);
+            EXPECT_EQ(b.position, point);
+            EXPECT_GE(b.size, 0.05f * 210000.0f - 1.0f);
+            EXPECT_LT(b.size, 0.1f * 210000.0f);
+            const float vx = b.velocity.x.to_host(), vy = b.velocity.y.to_host(), vz = b.velocity.z.to_host();
+            const float speed = std::sqrt(vx * vx + vy * vy + vz * vz);
+            EXPECT_GE(speed, 0.0666f * c.speed_scale) << c.what;
+            EXPECT_LE(speed, 0.13334f * c.speed_scale) << c.what;
+            rising += vz > 0.0f;
+        }
+        if (c.upward < 0.0f) {
+            EXPECT_EQ(rising, 0) << c.what;
+        } else {
+            EXPECT_GT(rising, 75) << c.what;
+        }
+    }
+}
+
+TEST(WaterSurface, TheBodiesThePlaneAndThePointItself) {
+    struct Case {
+        const char* what;
+        bool bodies;
+        uint32_t plane_active;
+        std::array<float, 3> point;
+        float surface;
+    };
+    // The arena's body covers x, y 128..144 at height 8; the plane sits at
+    // (40, 40) with height 20 and radius 48.
+    const Case cases[] = {
+        {"over a body", true, 1, {136, 136, 7}, 8.0f},
+        {"no body here, the plane is near", true, 1, {60, 40, 20.2f}, 20.0f},
+        {"no container, the plane is near", false, 1, {40, 70, 19.6f}, 20.0f},
+        {"the plane 0.5 below: not near", false, 1, {40, 40, 20.5f}, 20.5f},
+        {"past the plane's radius", false, 1, {40, 88.5f, 20}, 20.0f},
+        {"just inside the radius", false, 1, {40, 87.9f, 20.1f}, 20.0f},
+        {"an inactive plane", false, 0, {40, 40, 20.1f}, 20.1f},
+        {"nothing at all", false, 0, {0, 0, -3}, -3.0f},
+    };
+    for (const Case& c : cases) {
+        FxRig rig;
+        if (c.bodies) rig.level.game().water_state.water_bodies = test::creature_arena_water();
+        WaterPlane& plane = rig.level.game().water_state.water_plane;
+        plane = {40.0f, 40.0f, 0.0f, 20.0f, 48.0f, c.plane_active};
+        EXPECT_EQ(water_surface_height(rig.ctx, c.point[0], c.point[1], c.point[2]), c.surface) << c.what;
+    }
+}
+
+TEST(WaterBubbles, OneCallInFiveAndTheSurface) {
+    FxRig rig;
+    rig.level.game().water_state.water_bodies = test::creature_arena_water();
+    rig.level.moby(1).position = {f(136), f(136), f(7), f(0)};  // just under the surface
+    int emitted = 0;
+    for (int call = 0; call < 400; ++call) {
+        const uint32_t before = rig.ctx.seed;
+        const size_t had = rig.fakes.bubbles.size();
+        water_bubble_fx(rig.ctx, 1, {4.0f, -8.0f, 2.0f});
+        const bool emits = ((rand_step(before) >> 16) & 0x7FFF) % 5 == 0;
+        ASSERT_EQ(rig.fakes.bubbles.size() - had, emits ? 1u : 0u) << call;
+        ASSERT_EQ(rig.steps_since(before), emits ? 8u : 1u) << call;
+        if (!emits) continue;
+        ++emitted;
+        const Bubble& b = rig.fakes.bubbles.back();
+        EXPECT_EQ(b.height, 8.0f);
+        EXPECT_EQ(b.velocity, (Ps2Vec{f(1.0f), f(-2.0f), f(0.5f), f(0.0f)}));
+    }
+    EXPECT_GT(emitted, 50);
+    EXPECT_LT(emitted, 120);
+    // Away from any water the bubble keeps the moby's own height.
+    FxRig dry;
+    dry.level.moby(1).position = {f(0), f(0), f(-4), f(0)};
+    while (dry.fakes.bubbles.empty()) water_bubble_fx(dry.ctx, 1, {0, 0, 0});
+    EXPECT_EQ(dry.fakes.bubbles[0].height, -4.0f);
+}
+
+TEST(WaterBubbles, FrameFactorsZeroAndTheDivisionStop) {
+    FxRig rig;
+    rig.level.game().frame_time_factor = f(0.0f);  // no frames: every call bubbles
+    for (int i = 0; i < 5; ++i) water_bubble_fx(rig.ctx, 1, {0, 0, 0});
+    EXPECT_EQ(rig.fakes.bubbles.size(), 5u);
+    rig.level.game().frame_time_factor = f(0.2f);  // six frames scale to one tick
+    EXPECT_DEATH(water_bubble_fx(rig.ctx, 1, {0, 0, 0}), "randi\\(0\\): division by zero \\(break 7 on the PS2\\)");
+}
+
+}  // namespace
+}  // namespace qz::game
