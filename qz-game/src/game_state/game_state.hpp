@@ -24,6 +24,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
+#include "qz-formats/src/world/water.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
@@ -37,6 +38,7 @@
 #include "qz-game/src/moby_update/scheduler/fx_items.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/water/water_record_fields.hpp"
 
 namespace qz::game {
 
@@ -430,6 +432,8 @@ struct FogWindow {
     friend bool operator==(const FogWindow&, const FogWindow&) = default;
 };
 
+struct WaterWorld;
+
 struct WaterState {
     std::vector<std::vector<uint8_t>> managers;
     std::vector<EntryTableEntry> liquids;  // 27 entries
@@ -439,6 +443,14 @@ struct WaterState {
     std::optional<WaterBodies> water_bodies;
     std::vector<WaterBodySource> water_sources;  // what a rebuild of the bodies copies
     FogWindow fog_window;
+    // The level's water description; none on a level without one (or when
+    // its build failed: then no water manager runs).
+    std::shared_ptr<const WaterWorld> water_world;
+    std::map<uint32_t, uint32_t> water_globals;  // console address -> the managers' overrides
+    formats::WaterLook water_look;
+    uint16_t water_tag = 0;  // the surface tag of rebuilt bodies
+    WaterPlane water_plane;
+    std::array<SeaSlot, kSeaSlotCount> sea_slots{};
     friend bool operator==(const WaterState&, const WaterState&) = default;
 };
 
@@ -766,6 +778,7 @@ struct GameState {
 
     // Level-specific blocks.
     WaterState water_state;
+    RideRecord ride;
     BeamRecords beam_records;
     FinaleEffects finale_effects;
     ArcRecords arc_records;

@@ -61,6 +61,9 @@ struct HeroSnapshot {
     uint8_t camera_flag_value = 0;
     uint16_t closing_short = 0;
     uint8_t closing_flag = 0;
+    uint8_t lava_contact = 0;  // 1 once the hero has gone through the lava surface this frame
+    formats::Ps2Float water_height{};  // the hero record's; the water managers write a new height
+    uint16_t water_mode = 0;           // the water plane writes 5
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

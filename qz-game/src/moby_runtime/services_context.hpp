@@ -23,6 +23,7 @@ struct HeroRecord;
 struct MobyEvent;
 struct MobyRoutines;
 struct ParticleSystem;
+struct ViewRecord;
 
 // ---- Providers (implemented by the engine side) ------------------------------
 
@@ -217,6 +218,7 @@ struct ServicesContext {
     // The neighbouring routines the run and the services call (class updates,
     // unit hooks, particles, ...); none means the defaults.
     const MobyRoutines* routines = nullptr;
+    const ViewRecord* view = nullptr;  // none: every sphere counts as out of view
 };
 
 // The shared neutral providers.
