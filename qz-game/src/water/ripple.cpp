@@ -1,6 +1,7 @@
 #include "qz-game/src/water/ripple.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -17,6 +18,31 @@ constexpr size_t index_of(size_t row, size_t column) { return row * kWaterGridSi
 
 uint8_t neighbour_byte(const WaterBody& b, size_t i) {
     return static_cast<uint8_t>((b.words[water_word::kSourceWords + i / 4] >> (8 * (i % 4))) & 0xFFu);
+}
+
+// ps2_add by a shorter path, for the step's hot loop: the operands are
+// aligned as ps2_add aligns them (the smaller one keeping one guard bit), then
+// summed exactly in double precision (at most 49 significant bits) and the
+// sum truncated to 24 bits. Gives ps2_add's result for every input.
+inline Ps2Float ripple_add(Ps2Float a, Ps2Float b) {
+    const uint32_t ea = a.exponent(), eb = b.exponent();
+    if (ea == 0 || eb == 0) [[unlikely]] return a + b;
+    const bool swap = eb > ea;
+    const uint32_t big = swap ? b.bits : a.bits, small = swap ? a.bits : b.bits;
+    const uint32_t d = swap ? eb - ea : ea - eb;
+    if (d > 24) [[unlikely]] return Ps2Float{big};
+    const uint32_t kept = small & (0xFFFFFFFFu << (d - (d != 0 ? 1u : 0u)));
+    const auto widen = [](uint32_t x) {
+        const uint64_t e = (x >> 23) & 0xFFu;
+        return std::bit_cast<double>(uint64_t{x >> 31} << 63 | (e + 896) << 52 | uint64_t{x & 0x7FFFFFu} << 29);
+    };
+    const uint64_t r = std::bit_cast<uint64_t>(widen(big) + widen(kept));
+    if ((r << 1) == 0) return ps2::kZero;
+    const uint32_t sign = static_cast<uint32_t>(r >> 32) & ps2::kSign;
+    const int32_t e = static_cast<int32_t>((r >> 52) & 0x7FFu) - 896;
+    if (e > 255) return Ps2Float{sign | ps2::kMagnitude};
+    if (e <= 0) return Ps2Float{sign};
+    return Ps2Float{sign | static_cast<uint32_t>(e) << 23 | static_cast<uint32_t>((r >> 29) & 0x7FFFFFu)};
 }
 
 // Copies the value of own point (r, c), r and c in 1..16, into buffer `buffer`
@@ -142,15 +168,15 @@ void water_ripple_step(WaterBodies& w) {
             const Ps2Float* bottom = middle + kWaterGridSide;
             uint32_t* row = out.data() + index_of(k + 1, 1);
             for (size_t l = 0; l < 16; ++l) {
-                Ps2Float sum = top[l] + top[l + 1];
-                sum = sum + top[l + 2];
-                sum = sum + middle[l];
-                sum = sum + middle[l + 2];
-                sum = sum + bottom[l];
-                sum = sum + bottom[l + 1];
-                sum = sum + bottom[l + 2];
-                Ps2Float v = sum - ps2_flush_zero(Ps2Float{row[l]});
-                if ((v.bits & ps2::kMagnitude) >= threshold) v = v - ps2_scale_down<4>(v);
+                Ps2Float sum = ripple_add(top[l], top[l + 1]);
+                sum = ripple_add(sum, top[l + 2]);
+                sum = ripple_add(sum, middle[l]);
+                sum = ripple_add(sum, middle[l + 2]);
+                sum = ripple_add(sum, bottom[l]);
+                sum = ripple_add(sum, bottom[l + 1]);
+                sum = ripple_add(sum, bottom[l + 2]);
+                Ps2Float v = ripple_add(sum, ps2_neg(ps2_flush_zero(Ps2Float{row[l]})));
+                if ((v.bits & ps2::kMagnitude) >= threshold) v = ripple_add(v, ps2_neg(ps2_scale_down<4>(v)));
                 row[l] = v.bits;
             }
         }

@@ -11,6 +11,7 @@
 #include "qz-formats/tests/support/mips_overlay.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/surface_mesh.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 
 namespace qz::game {
@@ -59,6 +60,24 @@ void BM_RippleStep48(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RippleStep48)->Unit(benchmark::kMicrosecond);
+
+// What the renderer asks of every body once a frame: its surface mesh and
+// its texture step.
+void BM_SurfaceMeshes48(benchmark::State& state) {
+    WaterBodies w = forty_eight();
+    for (int k = 0; k < 5; ++k) water_ripple_step(w);
+    const std::array<Ps2Float, 3> camera{Ps2Float::from_host(40.0f), Ps2Float::from_host(-30.0f),
+                                         Ps2Float::from_host(25.0f)};
+    for (auto _ : state) {
+        for (uint64_t b = 0; b < w.bodies.size(); ++b) {
+            benchmark::DoNotOptimize(water_body_surface_mesh(w, b, camera));
+            benchmark::DoNotOptimize(water_body_uv_step(w, b));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel("target: 1 ms a frame");
+}
+BENCHMARK(BM_SurfaceMeshes48)->Unit(benchmark::kMicrosecond);
 
 void BM_WaterWorldBuild(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "quelm_water_bench";

@@ -1,11 +1,13 @@
 #include "qz-engine/src/gameplay/services/frame_hooks.hpp"
 
+#include <bit>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/tick/bolt_glints.hpp"
@@ -19,6 +21,24 @@ namespace {
 
 formats::Ps2Vec finite(const formats::Ps2Vec& v) {
     return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)};
+}
+
+// The camera's view record back from its stored words, for the class code's
+// view tests.
+std::optional<game::ViewRecord> frame_hooks_view_record(const ViewRecordBytes* bytes) {
+    if (bytes == nullptr) return std::nullopt;
+    auto word = [&](size_t i) {
+        return uint32_t{(*bytes)[4 * i]} | uint32_t{(*bytes)[4 * i + 1]} << 8 | uint32_t{(*bytes)[4 * i + 2]} << 16 |
+               uint32_t{(*bytes)[4 * i + 3]} << 24;
+    };
+    game::ViewRecord r;
+    r.tan_x = std::bit_cast<float>(word(0));
+    r.tan_y = std::bit_cast<float>(word(1));
+    r.sec_x = std::bit_cast<float>(word(2));
+    r.sec_y = std::bit_cast<float>(word(3));
+    for (size_t i = 0; i < 9; ++i) r.rotation[i] = std::bit_cast<float>(word(4 + i));
+    for (size_t i = 0; i < 3; ++i) r.position[i] = formats::Ps2Float::from_bits(word(13 + i));
+    return r;
 }
 
 // The services context and the rest of the hook once the cells are held.
@@ -50,6 +70,8 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     ctx.inventory = &inventory;
     ctx.sound = sound ? &*sound : nullptr;
     ctx.view_position = {camera.eye[0], camera.eye[1], camera.eye[2], camera.second[0]};
+    const std::optional<game::ViewRecord> view = frame_hooks_view_record(d.view_record);
+    ctx.view = view ? &*view : nullptr;
     ctx.camera_yaw = ps2_to_ieee(camera.second[0]);
     ctx.camera_rotation = listener_from_camera(camera).rotation;
     ctx.camera_mode = camera.second[1].bits;

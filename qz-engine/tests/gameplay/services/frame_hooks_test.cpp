@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 
@@ -54,6 +56,7 @@ struct Seen {
     std::array<uint32_t, 3> amounts{};  // items 0, 5 and 36
     uint64_t hero_slot = 0;
     std::array<uint32_t, 4> view_position{};
+    std::optional<std::array<uint8_t, 64>> view;  // the context's view record, as its words
     uint32_t camera_yaw = 0;
     std::array<float, 9> rotation{};
     uint32_t camera_mode = 0, camera_subject = 0;
@@ -113,6 +116,7 @@ struct Rig {
             seen.view_position = {ctx.view_position.x.bits, ctx.view_position.y.bits, ctx.view_position.z.bits,
                                   ctx.view_position.w.bits};
             seen.camera_yaw = ctx.camera_yaw.bits;
+            if (ctx.view != nullptr) seen.view = ctx.view->bytes();
             for (size_t i = 0; i < 9; ++i) seen.rotation[i] = ctx.camera_rotation[i].to_host();
             seen.camera_mode = ctx.camera_mode;
             seen.camera_subject = ctx.camera_subject;
@@ -157,6 +161,20 @@ TEST(MobyFrameHook, BuildsTheContextFromTheTickAndRunsTheMobys) {
         // The snapshot itself is left as it was.
         EXPECT_EQ(rig.inventory.bytes[5], 0) << name;
     }
+}
+
+TEST(MobyFrameHook, HandsTheCameraViewRecordToTheClassCode) {
+    Rig without(true, false);
+    without.run(20);
+    EXPECT_FALSE(without.seen.view.has_value());
+    Rig rig(true, false);
+    const game::ViewRecord record =
+        game::view_frustum_record({10, -20, 5.5f}, {0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}, 0.7f, 0.45f);
+    const std::array<uint8_t, 64> bytes = record.bytes();
+    rig.data.view_record = &bytes;
+    rig.run(20);
+    ASSERT_TRUE(rig.seen.view.has_value());
+    EXPECT_EQ(*rig.seen.view, bytes);
 }
 
 TEST(MobyFrameHook, PendingHitsAndTheTimedModeComeBeforeTheRun) {

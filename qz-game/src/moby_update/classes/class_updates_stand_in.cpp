@@ -85,7 +85,5 @@ void ship_update(ServicesContext&, uint64_t) {}
 
 // An entry index above 20 stops the program (the table has 21 entries).
 void breakables_update(ServicesContext&, uint64_t, uint8_t entry) { (void)at(manager_table(kBreakablesKind), entry); }
-// Indexes above 6 and 26 are ignored, as every index is for now.
-void water_manager_update(ServicesContext&, uint64_t, uint8_t) {}
 
 }  // namespace qz::game
