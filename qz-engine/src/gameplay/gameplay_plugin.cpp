@@ -11,6 +11,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/diagnostics.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
@@ -145,6 +146,7 @@ void GameplayPlugin::build(App& app) {
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(SystemLabel{"update_moby_lod"}));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
+    add_engine_feedback_systems(app);
 }
 
 void particle_step_system(World&) {}
