@@ -80,7 +80,10 @@ void digest_fields(Digest& d, const MobyEvent& e) {
 void digest_fields(Digest& d, const SoundRequest& r) { d.add(r.sound, r.moby_row); }
 void digest_fields(Digest& d, const EventLogEntry& e) { d.add(e.sequence, e.kind, e.value, e.payload); }
 void digest_fields(Digest& d, const CameraOverride& o) { d.add(o.value, o.slot); }
-void digest_fields(Digest& d, const MobyCommand& c) { d.add(c.kind, c.byte, c.value, c.slot, c.extra); }
+void digest_fields(Digest& d, const MobyCommand& c) {
+    d.add(c.kind, c.byte, c.value, c.slot, c.extra);
+    if (!c.text.empty()) d.add(c.text);
+}
 void digest_fields(Digest& d, const DeferredCall& c) { d.add(c.kind, c.byte, c.value, c.reserved, c.argument); }
 void digest_fields(Digest& d, const HeroOverride& o) {
     d.add(o.kind, o.byte_arg, o.short_arg, o.word_arg, o.block, o.word2_arg, o.reference);

@@ -251,6 +251,7 @@ struct MobyCommand {
     uint32_t value = 0;
     uint64_t slot = 0;
     uint64_t extra = 0;
+    std::string text;  // kind 11: the name of the routine it runs
     friend bool operator==(const MobyCommand&, const MobyCommand&) = default;
 };
 

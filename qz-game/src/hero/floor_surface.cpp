@@ -151,12 +151,7 @@ EnterOutcome floor_surface_enter(HeroRecord& hero, const HeroFrameArgs& args, ui
             return EnterOutcome::Done;
         }
         case 105: {
-            if (hero.jump_block != 0) {
-                hero.state = hero.prev_state;
-                hero.state_frames = hero.prev_state_frames;
-                hero.state_phase = previous_phase;
-                return EnterOutcome::Abort;
-            }
+            if (hero.jump_block != 0) return step_helpers::enter_refused(hero, previous_phase);
             sound(hero, 0, 10);
             hero_jump_common_entry(hero, args.rng());
             hero.state_kind = 25;

@@ -107,6 +107,7 @@ void digest_fields(Digest& d, const MobyRequest& r) {
     d.add(r.kind, r.payload, r.word_a, r.word_b, r.value_a, r.value_b, r.knock.has_value());
     // The references are not part of the state: only the values are.
     if (r.knock) d.add(r.knock->push, r.knock->value, r.knock->scale);
+    if (r.source) d.add(true);
 }
 void digest_fields(Digest& d, const DeferredAction& a) { d.add(a.kind, a.arg, a.value, a.start_frame); }
 void digest_fields(Digest& d, const CameraShakeRequest& r) { d.add(r.strength, r.frames, r.channel); }
@@ -147,6 +148,8 @@ void digest_fields(Digest& d, const BodyHitRequest& r) { d.add(r.form, r.option_
 void digest_fields(Digest& d, const GiantRequest& r) { d.add(r.kind, r.point, r.parameter); }
 void digest_fields(Digest& d, const BoardCommand& c) {
     d.add(c.kind, c.sequence_present, c.board_sequence, c.start_frame, c.blend, c.board_moby);
+    // The animation commands (kind 3) carry no flag or name.
+    if (c.kind != 3) d.add(c.value, c.handle, c.flag, c.routine);
 }
 void digest_fields(Digest& d, const JointSpring& s) {
     d.add(s.angle, s.angle_speed, s.angle_impulse, s.offset, s.offset_speed, s.offset_impulse, s.stiffness, s.damping,

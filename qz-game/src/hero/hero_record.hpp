@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -111,10 +112,19 @@ struct MobyKnock {
     friend bool operator==(const MobyKnock&, const MobyKnock&) = default;
 };
 
+// The tick's collision world and moby table that an area query's hit
+// description names (held by reference, never by address).
+struct MobyQuerySource {
+    const CollisionWorld* world = nullptr;
+    const MobyArray* mobys = nullptr;
+    friend bool operator==(const MobyQuerySource&, const MobyQuerySource&) = default;
+};
+
 struct MobyRequest {
     uint64_t kind = 0;  // 2 shadow record; all ones ends the batch; other values an area query
     std::array<uint8_t, 40> payload{};
-    std::optional<MobyKnock> knock;  // kind 2 from the long jump
+    std::optional<MobyKnock> knock;         // kind 2 from the long jump
+    std::optional<MobyQuerySource> source;  // an area query that names the tick's world (the stomp)
     uint64_t word_a = 0;
     uint64_t word_b = 0;
     uint32_t value_a = 0;
@@ -460,6 +470,11 @@ struct GiantRequest {
 };
 
 // A command for the hoverboard moby: kind 3 starts an animation on it.
+// The ride's other commands: kind 0 sets a track moby's state (value) and
+// kind 2 its colour (value, RGBA), kind 4 {value 1, the board moby as the
+// handle}, kind 8 {handle 30}; kind 9 asks for the ride events, kind 10 for
+// the race timer's event (with its flag byte) and kind 11 for the game event
+// of a named routine.
 struct BoardCommand {
     uint8_t kind = 3;
     uint8_t sequence_present = 0;
@@ -467,6 +482,10 @@ struct BoardCommand {
     uint32_t start_frame = 0;
     int32_t blend = 0;
     uint64_t board_moby = 0;
+    uint32_t value = 0;   // kinds 0, 2, 4
+    uint64_t handle = 0;  // kinds 0, 2, 4, 8
+    uint8_t flag = 0;     // kind 10
+    std::string routine;  // kind 11
     friend bool operator==(const BoardCommand&, const BoardCommand&) = default;
 };
 
@@ -770,16 +789,16 @@ struct HeroRecord {
     std::optional<uint64_t> cable_path;
     SplineCursor grind_path_position{};
     SplineCursor cable_path_position{};
-    Ps2Float grind_switch_to{};
+    std::array<Ps2Float, 2> grind_switch_to{};  // x, y: where a rail switch jump heads
     int32_t grind_rail_frames = 0;
     Ps2Float grind_speed{};
     int32_t grind_direction = 0;
     Ps2Float grind_angle_offset{};
-    Ps2Float grind_switch_from{};
+    std::array<Ps2Float, 2> grind_switch_from{};  // x, y: where it starts
     int32_t grind_switch_side = 0;
     Ps2Float grind_slope_speed{};
     Ps2Float grind_entry_speed{};
-    uint32_t grind_requests = 0;
+    std::array<uint32_t, 2> grind_requests{};
     int32_t grind_jump_flag = 0;
     Ps2Float grind_hurt_speed{};
     int32_t cable_end_frames = 0;

@@ -113,6 +113,9 @@ void hero_attack_entry_common(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_attack_motion(HeroRecord& hero, const HeroFrameArgs& args);
 void hero_glove_throw_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_glove_throw_motion(HeroRecord& hero, const HeroFrameArgs& args);
+// The rebound off a wall (33, and the packs' 122): back along the rebound
+// heading, slowing, turning to face the wall.
+void hero_rebound_motion(HeroRecord& hero);
 
 // The height of a hero floating at the water surface (hero/water).
 void hero_bob_spring_step(HeroRecord& hero);
@@ -169,22 +172,26 @@ void hero_water_exit_prestep(HeroRecord& hero, const HeroFrameArgs& args);
 void hero_splash(HeroRecord& hero, uint32_t& seed, int32_t foam_count, int32_t drop_count, bool with_ring);
 void hero_zinko_ledge_followup(HeroRecord& hero, const HeroFrameArgs& args);
 // Vivavezev.
-EnterOutcome hero_vivavezev_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-void hero_vivavezev_logic(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_vivavezev_motion(HeroRecord& hero, const HeroFrameArgs& args);
+EnterOutcome vivavezev_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
+void vivavezev_step(HeroRecord& hero, const HeroFrameArgs& args);
+bool vivavezev_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Grind, Reradazozi and cable.
-EnterOutcome hero_grind_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
+// previous_phase: the state phase before the change (a refused grind jump
+// restores it).
+EnterOutcome grind_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                         uint32_t previous_phase);
 void grind_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool grind_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Water states.
 void hero_water_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_water_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Dadudedurerevu pose.
-void hero_dadudedurerevu_logic(HeroRecord& hero, const HeroFrameArgs& args);
-bool hero_dadudedurerevu_motion(HeroRecord& hero, const HeroFrameArgs& args);
+void dadudedurerevu_pose_logic(HeroRecord& hero, const HeroFrameArgs& args);
+bool dadudedurerevu_pose_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Hoverboard.
-EnterOutcome hero_hoverboard_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
-void hero_hoverboard_logic(HeroRecord& hero, const HeroFrameArgs& args);
+EnterOutcome board_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                         uint32_t previous_phase);
+void hero_board_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool board_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Bodies.
 EnterOutcome hero_body_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);

@@ -11,21 +11,9 @@ namespace qz::game {
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 void hero_scale_motion(HeroRecord&, Ps2Float) {}
 
-EnterOutcome hero_vivavezev_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_vivavezev_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_vivavezev_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-
-EnterOutcome hero_grind_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
 void grind_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
-
-
-void hero_dadudedurerevu_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_dadudedurerevu_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-
-EnterOutcome hero_hoverboard_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_hoverboard_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 EnterOutcome hero_body_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }

@@ -253,8 +253,12 @@ uint32_t hero_surface_reaction_state(HeroRecord& hero, const HeroFrameArgs& args
         enter(hero, args, 127);
         return hero.state;
     }
+    // The jump out of the liquid (105) is spared until it comes down again
+    // (`jump_capsule_hold` set at the top, as for the burn bounce above): its
+    // crouch before the launch sinks the hero a little, and catching him
+    // there would undo every escape on the next tick.
     if (hero.surface_flags[surface_flag::kLiquid] != 0 && hero.state != 104 && hero.state != 123 &&
-        !(hero.state == 105 && hero.jump_capsule_hold != 0) && dz < ps2::kZero && near(hero.liquid_surface_height)) {
+        !(hero.state == 105 && hero.jump_capsule_hold == 0) && dz < ps2::kZero && near(hero.liquid_surface_height)) {
         enter(hero, args, hero.health != 0 ? 104 : 123);
         return hero.state;
     }

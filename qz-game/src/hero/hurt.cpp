@@ -106,12 +106,7 @@ EnterOutcome hero_hurt_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32
             }
             return EnterOutcome::Done;
         case 60: {
-            if (hero.jump_block != 0) {
-                hero.state = hero.prev_state;
-                hero.state_frames = hero.prev_state_frames;
-                hero.state_phase = previous_phase;
-                return EnterOutcome::Abort;
-            }
+            if (hero.jump_block != 0) return step_helpers::enter_refused(hero, previous_phase);
             hero_jump_common_entry(hero, args.rng());
             hero.jump_height = f(5.5f);
             hero.jump_base_height = f(5.5f);

@@ -110,8 +110,8 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
         case 5: return hero_water_enter(hero, args, s, start_anim);
         case 6: return hero_ledge_enter(hero, args, s, start_anim, previous_phase);
         case 7: return hero_pack_enter(hero, args, s, start_anim, previous_phase);
-        case 8: return hero_grind_enter(hero, args, s, start_anim);
-        case 9: return hero_vivavezev_enter(hero, args, s, start_anim);
+        case 8: return grind_enter(hero, args, s, start_anim, previous_phase);
+        case 9: return vivavezev_enter(hero, args, s, start_anim);
         case 10: return floor_surface_enter(hero, args, s, start_anim, previous_phase);
         case 11: return hero_hurt_enter(hero, args, s, start_anim, previous_phase);
         case 12: return hero_look_enter(hero, args, s, start_anim, previous_phase);
@@ -119,7 +119,7 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
         case 14: return hero_bolt_crank_enter(hero, args);
         case 15: return hero_held_enter(hero, args, s, start_anim);
         case 16: return info.ported == 1 ? hero_body_enter(hero, args, s, start_anim) : EnterOutcome::Done;
-        case 17: return info.ported == 1 ? hero_hoverboard_enter(hero, args, s, start_anim) : EnterOutcome::Done;
+        case 17: return info.ported == 1 ? board_enter(hero, args, s, start_anim, previous_phase) : EnterOutcome::Done;
         default: return EnterOutcome::Done;
     }
 }
@@ -247,7 +247,7 @@ void logic_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
         case 6: hero_ledge_logic(hero, args); break;
         case 7: pack_states_logic(hero, args); break;
         case 8: grind_logic(hero, args); break;
-        case 9: hero_vivavezev_logic(hero, args); break;
+        case 9: vivavezev_step(hero, args); break;
         case 10: floor_surface_step(hero, args); break;
         case 11: hero_hurt_logic(hero, args); break;
         case 12: hero_look_logic(hero, args); break;
@@ -255,13 +255,13 @@ void logic_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
             if (s == 35)
                 hero_glove_throw_logic(hero, args);
             else if (s >= 56 && s <= 58)
-                hero_dadudedurerevu_logic(hero, args);
+                dadudedurerevu_pose_logic(hero, args);
             break;
         case 16:
             if (info.ported == 1) hero_body_logic(hero, args);
             break;
         case 17:
-            if (info.ported == 1) hero_hoverboard_logic(hero, args);
+            if (info.ported == 1) hero_board_logic(hero, args);
             break;
         default: break;
     }
@@ -386,13 +386,13 @@ bool motion_of_group(HeroRecord& hero, const HeroFrameArgs& args) {
         case 6: return hero_ledge_motion(hero, args);
         case 7: return pack_states_motion(hero, args);
         case 8: return grind_motion(hero, args);
-        case 9: return hero_vivavezev_motion(hero, args);
+        case 9: return vivavezev_motion(hero, args);
         case 10: return floor_surface_motion(hero, args);
         case 11: return hero_hurt_motion(hero, args);
         case 12: return hero_look_motion(hero, args);
         case 13:
             if (s == 35) return hero_glove_throw_motion(hero, args);
-            if (s >= 56 && s <= 58) return hero_dadudedurerevu_motion(hero, args);
+            if (s >= 56 && s <= 58) return dadudedurerevu_pose_motion(hero, args);
             return false;
         case 14: return true;
         case 15:

@@ -32,6 +32,15 @@ inline bool pressed(const HeroFrameArgs& args, uint32_t mask, int32_t n) {
 inline bool enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool anim = true) {
     return hero_set_state(hero, args, state, anim);
 }
+// An enter action that refuses the change (a jump while jumps are blocked,
+// say): the hero back in the previous state with its frame count and the
+// phase he had before the change.
+inline EnterOutcome enter_refused(HeroRecord& hero, uint32_t previous_phase) {
+    hero.state = hero.prev_state;
+    hero.state_frames = hero.prev_state_frames;
+    hero.state_phase = previous_phase;
+    return EnterOutcome::Abort;
+}
 // The state's animation with its blend given as a host float.
 inline void start(HeroRecord& hero, const HeroFrameArgs& args, float blend, uint8_t sequence, int32_t frame = 0) {
     hero_start_anim(hero, args, host_words::f(blend), sequence, frame);

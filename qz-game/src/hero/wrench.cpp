@@ -308,7 +308,9 @@ void dodovovi_lunge_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     }
 }
 
-void rebound_motion(HeroRecord& hero) {
+}  // namespace
+
+void hero_rebound_motion(HeroRecord& hero) {
     hero.ground_speed = toward(hero.ground_speed, ps2::kZero, f(0.00666666683f));
     const formats::Ps2SinCos c = formats::ps2_sincos(hero.rebound_heading);
     hero.velocity.x = hero.ground_speed * c.cos;
@@ -322,8 +324,6 @@ void rebound_motion(HeroRecord& hero) {
         hero.turn_remaining = formats::ps2_turn_toward(hero.target_heading, f(0.05f), f(0.2f), f(0.250163853f),
                                                        hero.rotation.z, hero.yaw_speed, 0);
 }
-
-}  // namespace
 
 void hero_attack_entry_common(HeroRecord& hero, const HeroFrameArgs&) {
     hero.state_kind = hero_kind::kAttack;
@@ -349,7 +349,7 @@ bool hero_attack_motion(HeroRecord& hero, const HeroFrameArgs& args) {
         case 20: jump_attack_motion(hero, args); return true;
         case 21: comet_strike_motion(hero, args); return true;
         case 32: dodovovi_lunge_motion(hero, args); return true;
-        case 33: rebound_motion(hero); return true;
+        case 33: hero_rebound_motion(hero); return true;
         default: return false;
     }
 }

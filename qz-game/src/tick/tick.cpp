@@ -63,9 +63,19 @@ std::vector<CameraOverride> shake_overrides(const std::vector<CameraShakeRequest
 std::vector<MobyCommand> board_moby_commands(const std::vector<BoardCommand>& commands) {
     std::vector<MobyCommand> out;
     out.reserve(commands.size());
-    for (const BoardCommand& c : commands)
-        out.push_back({c.kind, c.sequence_present, c.start_frame, c.board_moby,
-                       uint64_t{c.board_sequence} | uint64_t{wrapping_cast<uint32_t>(c.blend)} << 32});
+    for (const BoardCommand& c : commands) {
+        if (c.kind == 3) {
+            out.push_back({c.kind, c.sequence_present, c.start_frame, c.board_moby,
+                           uint64_t{c.board_sequence} | uint64_t{wrapping_cast<uint32_t>(c.blend)} << 32});
+            continue;
+        }
+        // The ride's commands: a track moby's state (kind 0) in the byte, the
+        // flag of the race timer (kind 10) in the byte, the routine's name
+        // (kind 11) as text; the value and the moby handle as they are.
+        MobyCommand m{c.kind, c.kind == 0 ? wrapping_cast<uint8_t>(c.value) : c.flag, c.value, c.handle, 0};
+        m.text = c.routine;
+        out.push_back(std::move(m));
+    }
     return out;
 }
 

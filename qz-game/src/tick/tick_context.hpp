@@ -14,6 +14,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_update/services/held_moby.hpp"
 #include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/tick/hero_level_lists.hpp"
 
 namespace qz::game {
 
@@ -89,6 +90,10 @@ struct TickContext {
     std::optional<std::vector<Ps2Vec>> path;
     SharedRecordTable shared_records = std::make_shared<std::vector<SharedRecord>>();
     uint64_t controlled_priority = 0;
+    // The level's Vivavezev targets, grind paths and hoverboard track.
+    std::vector<SwingTarget> swing_targets;
+    std::vector<std::vector<Ps2Vec>> grind_paths;
+    std::optional<TrackRecord> track;
 };
 
 // What trigger_of gives: a trigger record without its row.
@@ -134,6 +139,10 @@ public:
     uint16_t target_word(uint64_t row) const;                               // 8: 0 without an entry
     const HeldMobyRecord* held_record() const { return c_->held ? &*c_->held : nullptr; }  // 9
     std::optional<std::span<const Ps2Vec>> path_points(uint64_t index) const;  // 10
+    // The level's lists for the Vivavezev, the grinds and the hoverboard.
+    std::span<const SwingTarget> swing_targets() const { return c_->swing_targets; }
+    std::span<const std::vector<Ps2Vec>> grind_paths() const { return c_->grind_paths; }
+    const TrackRecord* track_record() const { return c_->track ? &*c_->track : nullptr; }
 
 private:
     const TickContext* c_;

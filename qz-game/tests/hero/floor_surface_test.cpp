@@ -3,6 +3,7 @@
 // and a headless run in a liquid pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -418,6 +419,34 @@ TEST(SinkingLiquidRun, EscapesThenDeath) {
     EXPECT_LT(t[death].z, 10.0f - 1.2f);
     EXPECT_GE(t[death - 1].z, 10.0f - 1.2f);
     EXPECT_EQ(t.back().events, 1u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// Each jump out really leaves the liquid: not caught on the next tick, it
+// rises above the surface and is caught only on the way down, straight from
+// the jump (so the next stay counts as a failed escape).
+TEST(SinkingLiquidRun, TheJumpOutLeavesTheLiquidBeforeFallingBackIn) {
+    const PoolRun run = pool_run();
+    const std::vector<PoolTick>& t = run.ticks;
+    size_t escapes = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i].state != 105 || t[i - 1].state != 104) continue;
+        ++escapes;
+        size_t back = i;
+        float top = t[i].z;
+        while (back < t.size() && t[back].state != 104) top = std::max(top, t[back++].z);
+        ASSERT_LT(back, t.size());
+        EXPECT_GT(back - i, 20u) << "escape at tick " << i;
+        EXPECT_GT(top, 10.0f + 1.0f) << "escape at tick " << i;
+        EXPECT_EQ(t[back - 1].state, 105u) << "escape at tick " << i;
+        EXPECT_EQ(t[back].escape_count, t[i - 1].escape_count + 1) << "escape at tick " << i;
+    }
+    EXPECT_EQ(escapes, 2u);
 }
 
 }  // namespace

@@ -356,7 +356,10 @@ TEST(HeroSurfaceReaction, TheSinkingLiquidsAndTheZinkoBurn) {
         {"deadly liquid, sinking already", 0, 13, 0, 127, 9.5f, -0.01f, 3, 0, 127},
         {"liquid", 0, 3, 0, 6, 9.5f, -0.01f, 3, 0, 104},
         {"liquid at no health", 0, 3, 0, 6, 9.5f, -0.01f, 0, 0, 123},
-        {"liquid, the slide jump held up", 0, 3, 0, 105, 9.5f, -0.01f, 3, 1, 105},
+        // The jump out of the liquid is spared before its top (the crouch
+        // before the launch sinks him a little) and caught on the way down.
+        {"liquid, the jump out before its top", 0, 3, 0, 105, 9.5f, -0.01f, 3, 0, 105},
+        {"liquid, the jump out coming down", 0, 3, 0, 105, 9.5f, -0.01f, 3, 1, 104},
         {"liquid, sinking already", 0, 3, 0, 104, 9.5f, -0.01f, 3, 0, 104},
         {"surface 11 where mask bit 3 is set", 0, 11, 0, 6, 9.5f, -0.01f, 3, 0, 123},
         {"surface 11 where it is clear", 1, 11, 0, 6, 9.5f, -0.01f, 3, 0, 6},

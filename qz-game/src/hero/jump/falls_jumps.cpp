@@ -351,12 +351,7 @@ void flip_fields(HeroRecord& hero, const HeroFrameArgs& args) {
 
 EnterOutcome hero_jump_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
                              uint32_t previous_phase) {
-    if (hero.jump_block != 0) {
-        hero.state = hero.prev_state;
-        hero.state_frames = hero.prev_state_frames;
-        hero.state_phase = previous_phase;
-        return EnterOutcome::Abort;
-    }
+    if (hero.jump_block != 0) return step_helpers::enter_refused(hero, previous_phase);
     hero_jump_common_entry(hero, args.rng());
     const JumpParameters& row = jump_parameters(state);
     write_row(hero, row);

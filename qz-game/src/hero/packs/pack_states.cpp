@@ -1,15 +1,13 @@
 // The states of the packs on the hero's back: the glide (8), the pack jumps
 // (10, 13, 15, 16) with the after-image trail of the Radiveza-Vava jumps,
-// and the hover (129). Console-exact arithmetic on the hero's fields.
-//
-// StandIn for the rest of the group still to come: the stomp (34) and the
-// wall rebound (122) do nothing, and their motion answers false (the hero
-// step then ends for that frame).
+// the stomp (34), the wall rebound (122) and the hover (129). Console-exact
+// arithmetic on the hero's fields.
 #include <algorithm>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/jump/jump_motion.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -182,6 +180,77 @@ void hover_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     hero.position.z = z;
 }
 
+
+// ---- The stomp (34) -------------------------------------------------------
+
+// States after which the stomp cannot turn into a Radiveza-Vava long jump.
+bool stomp_keeps_its_course(const HeroRecord& hero) {
+    const uint32_t p = hero.prev_state;
+    if (p == 10 || p == 14 || p == 16 || p == 18 || p == 60) return true;
+    return (p == 6 || p == 8) && hero.prev_prev_state == 16;
+}
+
+void stomp_logic(HeroRecord& hero, const HeroFrameArgs& args) {
+    if (hero.state_frames <= 11 && !stomp_keeps_its_course(hero) && (pressed_now(args) & pad::kCross) != 0)
+        enter(hero, args, 16);
+    hero.stomp_land_ticks = formats::ps2_float_to_int(
+        hero_fall_ticks(hero, args, f(60.0f), hero.pack_fall_accel, formats::ps2_neg(ps2::kOne)));
+    if (hero.stomp_descending != 0 && hero.stomp_land_ticks != 0 && hero.contact_frames != 0)
+        hero_anim_speed_from_motion(hero, hero.stomp_anim_target, formats::ps2_int_to_float(hero.stomp_land_ticks),
+                                    ps2::kHalf, formats::ps2_neg(ps2::kOne), args.anim().anim_query());
+    else
+        hero.anim_speed = ps2::kOne;
+    if ((args.anim().anim_query().flags & anim_flag::kEnded) != 0) enter(hero, args, 0);
+}
+
+// The stomp's area query around the hero's feet: the hit description names
+// the tick's world and moby table, faces along the yaw, and carries the
+// stomp's strength words; the query point is 0.5 below the position.
+MobyRequest stomp_area_query(const HeroRecord& hero, const HeroTickContext& ctx) {
+    MobyRequest r;
+    r.kind = 0;
+    r.source = MobyQuerySource{ctx.world, ctx.mobys};
+    const formats::Ps2SinCos yaw = formats::ps2_sincos(hero.rotation.z);
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) r.payload[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(8, yaw.cos.bits);
+    put32(12, yaw.sin.bits);
+    put32(24, 196608u);
+    put32(28, ps2::kOne.bits);
+    put32(32, 1u);
+    const auto pair = [](Ps2Float lo, Ps2Float hi) { return uint64_t{lo.bits} | uint64_t{hi.bits} << 32; };
+    r.word_a = pair(hero.position.x, hero.position.y);
+    r.word_b = pair(hero.position.z - ps2::kHalf, hero.position.w);
+    r.value_a = 16;                 // the query flags
+    r.value_b = f(0.8f).bits;       // the radius
+    return r;
+}
+
+void stomp_motion(HeroRecord& hero, const HeroFrameArgs& args) {
+    hero.target_speed = ps2::kZero;
+    const Ps2Float rate = f(1.0f / 120.0f);
+    hero_speed_step(hero, rate, rate);
+    hero.velocity = vec2_set_length(hero.velocity, hero.ground_speed);
+    if (hero.state_frames < 12) {
+        const Ps2Float limit = f(0.019444443f);
+        Ps2Float d = f(0.095f) - hero.velocity.z;
+        if (limit < d) d = limit;
+        if (d < formats::ps2_neg(limit)) d = formats::ps2_neg(limit);
+        hero.velocity.z = hero.velocity.z + d;
+    } else if (hero.state_frames > 33) {
+        hero.velocity.z = hero.velocity.z - hero.pack_fall_accel;
+        if (hero.velocity.z < ps2::kZero) hero.stomp_descending = 1;
+    }
+    if (hero.stomp_descending == 0) return;
+    if (hero.airborne_frames != 0) {
+        hero.moby_requests.push_back(stomp_area_query(hero, args.ctx()));
+        return;
+    }
+    if (hero.stomp_shake_count == 0) hero.camera_shake_requests.push_back({f(0.2f), 40, 0});
+    hero.stomp_shake_count = strict_add(hero.stomp_shake_count, 1);
+}
+
 bool pack_jump(uint32_t state) { return state == 10 || state == 13 || state == 15 || state == 16; }
 
 // The trail of the Radiveza-Vava jumps: the frame-start pose into the ring,
@@ -226,6 +295,10 @@ void pack_states_logic(HeroRecord& hero, const HeroFrameArgs& args) {
         hero_jump_logic(hero, args);
     else if (hero.state == 8)
         glide_logic(hero, args);
+    else if (hero.state == 34)
+        stomp_logic(hero, args);
+    else if (hero.state == 122 && (args.anim().anim_query().flags & anim_flag::kEnded) != 0)
+        enter(hero, args, 0);
     else if (hero.state == 129)
         hover_logic(hero, args);
 }
@@ -237,6 +310,14 @@ bool pack_states_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     }
     if (hero.state == 8) {
         glide_motion(hero, args);
+        return true;
+    }
+    if (hero.state == 34) {
+        stomp_motion(hero, args);
+        return true;
+    }
+    if (hero.state == 122) {
+        hero_rebound_motion(hero);
         return true;
     }
     if (hero.state == 129) {

@@ -2,6 +2,7 @@
 
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/command_drain.hpp"
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
@@ -17,6 +18,8 @@ std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(con
 }
 
 void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
+
+void MobyRunNeighboursStandIn::moby_commands_drain(ServicesContext& ctx) { moby_command_drain(ctx.game); }
 
 const MobyRoutines& default_moby_routines() {
     static ParticleRoutinesStandIn particles;

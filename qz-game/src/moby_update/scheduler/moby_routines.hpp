@@ -59,14 +59,15 @@ public:
     virtual void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) = 0;
 };
 
-// StandIn: none of these routines but the sphere query and the scene actor
-// step is built yet; each other does nothing (no bolts are dropped, no path
-// timing moves) and the weapon has no attach point. The sphere query is the
-// moby sphere query of the collision queries, the scene actor step the
-// creature effects' own.
+// StandIn: none of these routines but the sphere query, the scene actor
+// step and the moby command drain is built yet; each other does nothing (no
+// bolts are dropped, no path timing moves) and the weapon has no attach
+// point. The sphere query is the moby sphere query of the collision
+// queries, the scene actor step the creature effects' own, and the drain
+// runs the hoverboard ride's commands only.
 class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
 public:
-    void moby_commands_drain(ServicesContext&) override {}
+    void moby_commands_drain(ServicesContext& ctx) override;
     void rail_bot_actor_request(ServicesContext&, const FrameRequest&) override {}
     void scene_actor_step(ServicesContext& ctx) override;
     void fire_field_deferred(ServicesContext&, uint64_t) override {}
