@@ -184,7 +184,7 @@ void GameplayTickSteps::respawn(platform::World& w, Play& play) {
 }
 
 void GameplayTickSteps::death_reload(platform::World& w, Play& play) {
-    const DeathReloadLines lines = gameplay::death_reload(w, play);
+    const DeathReloadLines lines = gameplay::death_reload(w, play, source_.data_dir);
     print_lines(lines.out);
     if (!lines.err.empty()) {
         std::fputs(lines.err.c_str(), stderr);

@@ -1,5 +1,7 @@
 #include "qz-engine/src/gameplay/respawn.hpp"
 
+#include "qz-engine/src/gameplay/interaction_tables.hpp"
+
 #include <set>
 #include <utility>
 
@@ -51,7 +53,8 @@ std::set<uint64_t> created_instances(const std::vector<std::optional<uint64_t>>&
 }
 
 // Steps of the reload that replace the moby table; on failure the old table stays.
-void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines) {
+void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines,
+                        const std::optional<std::filesystem::path>& data_dir) {
     auto templates = play.class_templates ? std::make_shared<game::ClassTemplateTable>(*play.class_templates)
                                           : std::make_shared<game::ClassTemplateTable>();
     const std::optional<uint64_t> adopt =
@@ -96,6 +99,13 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     play.class_templates = std::move(templates);
     // The game state's parts that name rows of the old table.
     play.game.game.damage_table = game::DamageTable{};
+    if (data_dir) {
+        const InteractionInstall talk = install_interaction_tables(play.game.game, *data_dir, play.level,
+                                                                   level.moby_instances, play.instance_map,
+                                                                   w.resource<StartState>());
+        lines.out += talk.out;
+        lines.err += talk.err;
+    }
     rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
     lines.out += fmt::format("gameplay: death reload: {} static mobys ({} gone this visit, {} back)\n",
                              play.game.tick.mobys.first_dynamic, gone, back);
@@ -103,11 +113,11 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
 
 }  // namespace
 
-DeathReloadLines death_reload(platform::World& w, Play& play) {
+DeathReloadLines death_reload(platform::World& w, Play& play, const std::optional<std::filesystem::path>& data_dir) {
     DeathReloadLines lines;
     const bool checkpoint = play.game.game.restart_record.set == 1;
     w.resource_mut<MobyOcclusion>();  // marked changed when present
-    if (const LevelData* level = w.resource<LevelData>()) rebuild_moby_table(w, play, *level, lines);
+    if (const LevelData* level = w.resource<LevelData>()) rebuild_moby_table(w, play, *level, lines, data_dir);
     // Without a restart point this visit's deaths since the level began count again.
     if (checkpoint)
         play.visit.killed_this_visit = play.visit.never_again;

@@ -4,6 +4,9 @@
 // visit's deaths applied.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 #include <string>
 
 #include "platform/src/world.hpp"
@@ -27,6 +30,9 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
 struct DeathReloadLines {
     std::string out, err;
 };
-DeathReloadLines death_reload(platform::World& w, Play& play);
+// With the data folder, the level's talk tables are built again for the new
+// table (their lines come before the static-mobys line).
+DeathReloadLines death_reload(platform::World& w, Play& play,
+                              const std::optional<std::filesystem::path>& data_dir = std::nullopt);
 
 }  // namespace qz::engine::gameplay

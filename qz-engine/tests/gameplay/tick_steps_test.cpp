@@ -518,9 +518,10 @@ struct ReloadLevel {
     Play play;
 };
 // Each test writes its own folder: the tests run in parallel processes.
-ReloadLevel reload_level(const std::string& name) {
+ReloadLevel reload_level(const std::string& name, int32_t talk_slot_of_instance_1 = -1) {
     test_support::SyntheticLevelSpec spec;
     spec.placed_mobys = test_support::placed_mobys_with_hero();
+    spec.placed_mobys[1].talk_slot = talk_slot_of_instance_1;
     spec.pvar_blocks = test_support::placed_moby_blocks();
     const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / name;
     test_support::write_first_game_folder(root, {{1, spec}});
@@ -540,6 +541,21 @@ ReloadLevel reload_level(const std::string& name) {
     play.saved_hero_moby = play.game.tick.mobys[play.hero_moby];
     play.game.tick.frame = 57;
     return out;
+}
+
+TEST(DeathReload, TheTalkSlotsAreEnteredAgainForTheNewTable) {
+    ReloadLevel r = reload_level("reload-talk", 2);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / "reload-talk";
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    const DeathReloadLines lines = death_reload(w, play, root);
+    const uint64_t row = play.instance_map.at(1).value();
+    const std::string talk = fmt::format("interact: 1 talk slots (instance +0x74): [({}, 2)]\n", row);
+    EXPECT_TRUE(lines.out.starts_with(talk + "gameplay: death reload: ")) << lines.out;
+    EXPECT_EQ(play.game.game.interaction_slots.at(row), 2);
+    EXPECT_TRUE(lines.err.starts_with("interact: overlay not read (")) << lines.err;
+    EXPECT_TRUE(lines.err.ends_with("): NPC talk disabled\n")) << lines.err;
 }
 
 TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
