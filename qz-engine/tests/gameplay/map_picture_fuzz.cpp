@@ -1,23 +1,52 @@
-// Random bytes as a map-picture lump, plain and behind a packed-lump header:
-// nothing may crash, hang or trip a sanitizer, and an accepted picture's
-// offsets are in order and inside the bytes it keeps.
+// Random bytes as a map-picture lump, plain and behind a packed-lump header,
+// and lumps built from the input with offsets near the limits the picture
+// must keep: nothing may crash, hang or trip a sanitizer, and an accepted
+// picture's offsets are in order and inside the bytes it keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <vector>
 
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 
+namespace {
+
+void check_map_picture(std::span<const uint8_t> bytes) {
+    const auto p = qz::engine::gameplay::parse_map_picture(bytes);
+    if (!p) return;
+    if (p->bytes->size() != bytes.size()) std::abort();
+    for (size_t k = 0; k + 1 < 8; ++k)
+        if (p->offsets[k] > p->offsets[k + 1]) std::abort();
+    if (p->offsets[7] > bytes.size() || p->offsets[1] - p->offsets[0] < 520 ||
+        p->offsets[3] - p->offsets[2] < 0x40000 || p->offsets[4] - p->offsets[3] < 0x40000)
+        std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    if (const auto p = qz::engine::gameplay::parse_map_picture(bytes)) {
-        if (p->bytes->size() != size) std::abort();
-        for (size_t k = 0; k + 1 < 8; ++k)
-            if (p->offsets[k] > p->offsets[k + 1]) std::abort();
-        if (p->offsets[7] > size || p->offsets[4] - p->offsets[3] < 0x40000) std::abort();
-    }
+    check_map_picture(bytes);
     if (qz::formats::is_wad(bytes))
-        if (auto plain = qz::formats::wad_decompress(bytes)) (void)qz::engine::gameplay::parse_map_picture(*plain);
+        if (auto plain = qz::formats::wad_decompress(bytes)) check_map_picture(*plain);
+    // A lump whose offsets sit at the section minimums plus the input's
+    // bytes, each signed so that some fall one short; the rest of the input
+    // follows the offsets.
+    if (size < 10) return 0;
+    const int32_t minimum[8] = {32, 520, 0, 0x40000, 0x40000, 0, 0, 0};
+    uint32_t offsets[8] = {};
+    int64_t at = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        at += minimum[k] + static_cast<int8_t>(data[k]) / 32;
+        offsets[k] = static_cast<uint32_t>(at < 0 ? 0 : at);
+    }
+    const int64_t length = at + static_cast<int8_t>(data[8]) / 32;
+    std::vector<uint8_t> lump(static_cast<size_t>(length < 32 ? 32 : length), 0);
+    std::memcpy(lump.data(), offsets, sizeof offsets);
+    std::memcpy(lump.data() + 32, data + 9, std::min(size - 9, lump.size() - 32));
+    check_map_picture(lump);
     return 0;
 }
