@@ -21,6 +21,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -210,24 +211,10 @@ struct TickStepsRig {
 
     TickStepsRig(const fs::path& root, StartProgress start) {
         app.set_clock(clock.clock());
-        testing::internal::CaptureStdout();
-        GameplayPlugin plugin(std::move(start));
-        plugin.build(app);
-        testing::internal::GetCapturedStdout();
+        test_support::build_tick_app(app, GameplayPlugin(std::move(start)), 2);
         World& w = app.world();
-        LevelData level;
-        level.collision.emplace();
-        level.mobys.class_count = 1;
-        w.insert_resource(std::move(level));
-        Play play;
-        play.game.tick.mobys.records.resize(2);
-        play.collision = std::make_shared<const game::CollisionWorld>();
-        w.insert_resource(std::move(play));
         w.insert_resource(TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{root, 1})});
-        w.insert_resource(TickServicesSlot{[this](World&, Play&, const std::function<game::TickOutcome(TickServices&)>& call) {
-            TickServices s{anim, hooks, services, nullptr, sound};
-            return call(s);
-        }});
+        w.insert_resource(test_support::tick_services_over(anim, hooks, services, sound));
         w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>>,
                                               const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
                                               game::GameServices&, game::TickAudioHook*, game::TickSoundServices&) {

@@ -5,11 +5,7 @@
 // case does the same over the engine's own tick services.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -17,6 +13,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::engine::gameplay {
@@ -28,29 +25,9 @@ using namespace qz::platform;
 // resources its systems read; each case adds its tick services.
 World& set_up_frame(App& app, ManualClock& clock) {
     app.set_clock(clock.clock());
-    {
-        // The play controls help is not part of the table.
-        std::fflush(stdout);
-        const int saved = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-        GameplayPlugin plugin;
-        plugin.build(app);
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
+    test_support::build_tick_app(app, GameplayPlugin{}, 300);
     World& w = app.world();
-    LevelData level;
-    level.collision.emplace();
-    level.mobys.class_count = 1;
-    w.insert_resource(std::move(level));
-    Play play;
-    play.game.tick.mobys.records.resize(300);
-    for (auto& m : play.game.tick.mobys.records) m.state = 0;
-    play.collision = std::make_shared<const game::CollisionWorld>();
-    w.insert_resource(std::move(play));
+    for (auto& m : w.res_mut<Play>().game.tick.mobys.records) m.state = 0;
     w.insert_resource(PlayView{});
     w.insert_resource(MobyAttach{});
     w.insert_resource(MenuMode{});

@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
@@ -120,24 +121,10 @@ struct TickSystemRig {
 
     explicit TickSystemRig(bool with_collision = true) {
         app.set_clock(clock.clock());
-        testing::internal::CaptureStdout();
-        GameplayPlugin plugin;
-        plugin.build(app);
-        testing::internal::GetCapturedStdout();
+        test_support::build_tick_app(app, GameplayPlugin{}, 2, with_collision);
         World& w = app.world();
-        LevelData level;
-        if (with_collision) level.collision.emplace();
-        level.mobys.class_count = 1;
-        w.insert_resource(std::move(level));
-        Play play;
-        play.game.tick.mobys.records.resize(2);
-        play.collision = std::make_shared<const game::CollisionWorld>();
-        w.insert_resource(std::move(play));
         w.insert_resource(TickStepsSlot{std::make_shared<RecordingSteps>(steps_log)});
-        w.insert_resource(TickServicesSlot{[this](World&, Play&, const std::function<game::TickOutcome(TickServices&)>& call) {
-            TickServices s{anim, hooks, services, nullptr, sound};
-            return call(s);
-        }});
+        w.insert_resource(test_support::tick_services_over(anim, hooks, services, sound));
         w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>> pad,
                                               const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
                                               game::GameServices&, game::TickAudioHook* audio,
