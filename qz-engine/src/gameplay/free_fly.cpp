@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "qz-engine/src/gameplay/tick_system.hpp"
 
 namespace qz::engine::gameplay {
 
 namespace {
 
 float stick_value(uint8_t byte) { return std::clamp((float(byte) - 127.5f) / 127.5f, -1.0f, 1.0f); }
-
-float finite(float v) {
-    if (std::isfinite(v)) return v;
-    return std::signbit(v) ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
-}
 
 formats::Ps2Float flushed(float v) {
     const formats::Ps2Float f = formats::Ps2Float::from_host(v);
@@ -28,7 +24,7 @@ FreeFlyInput free_fly_input(const game::PadFrame& pad) {
 
 std::array<float, 3> free_fly_step(const std::array<float, 3>& point, const std::array<float, 3>& camera,
                                    const FreeFlyInput& input) {
-    const float cx = finite(camera[0]), cy = finite(camera[1]);
+    const float cx = finite_or_largest(camera[0]), cy = finite_or_largest(camera[1]);
     const float dx = point[0] - cx, dy = point[1] - cy;
     const float length = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
     const float ux = dx / length, uy = dy / length;
