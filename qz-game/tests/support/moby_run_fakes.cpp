@@ -1,5 +1,6 @@
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 
+#include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -209,7 +210,12 @@ void RecordingSound::apply_sound_point(const std::array<Ps2Float, 3>& p) {
     if (log != nullptr) log->add("sound.apply_sound_point", p[0], p[1], p[2]);
 }
 
-void RecordingSound::store_value(const std::array<uint8_t, 16>&) {}
+void RecordingSound::store_value(const std::array<uint8_t, 16>& v) {
+    if (log == nullptr) return;
+    std::array<Ps2Float, 4> words{};
+    for (size_t i = 0; i < 4; ++i) words[i] = Ps2Float{formats::load_le32(v.data() + 4 * i)};
+    log->add("sound.store_value", words[0], words[1], words[2], words[3]);
+}
 void RecordingSound::set_value(uint32_t, uint32_t) {}
 void RecordingSound::set_voice_first(uint32_t, uint32_t) {}
 void RecordingSound::set_voice_second(uint32_t, uint32_t) {}
