@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -234,6 +235,24 @@ int32_t spawn_class1898(ServicesContext& ctx, const Ps2Vec& position, int32_t n,
     t[s.slot].state = 1;
     t[s.slot].activation_distance = 255;
     return 1;
+}
+
+void moby_launch_setup(ServicesContext& ctx, uint64_t row, const std::array<Ps2Vec, 5>& vectors, int32_t duration,
+                       int32_t second_ticks, int32_t value) {
+    MobyArray& t = ctx.table;
+    if (t[row].pvars.size() < 124) return;
+    set_pvar_f32(t, row, 96, 0.0f);
+    set_pvar_f32(t, row, 100, 0.0f);
+    for (size_t i = 0; i < vectors.size(); ++i) pvar_write_vec4(t, row, 16 * i, vectors[i]);
+    t[row].state = 2;
+    set_pvar_f32(t, row, 104, 9.250001e-5f);
+    const int32_t ticks = scaled_frames(ctx, duration);
+    set_pvar_f32(t, row, 112, 1.0f / float(ticks));
+    pvar_write_u32(t, row, 120, wrapping_cast<uint32_t>(value));
+    pvar_write_u32(t, row, 116, wrapping_cast<uint32_t>(scaled_frames(ctx, second_ticks)));
+    HeroSnapshot& s = hero_snapshot_refresh(ctx);
+    s.copied_vectors[0].x = Ps2Float{1u};
+    s.copied_vectors[0].y = Ps2Float{wrapping_cast<uint32_t>(ticks)};
 }
 
 }  // namespace qz::game

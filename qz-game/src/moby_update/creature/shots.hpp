@@ -68,4 +68,10 @@ std::pair<int32_t, uint64_t> spawn_class848(ServicesContext& ctx, float value, c
 // Class 1898.
 int32_t spawn_class1898(ServicesContext& ctx, const Ps2Vec& position, int32_t n, int32_t value, int32_t value2);
 
+// Arms an existing moby (a block of at least 124 bytes) for a timed move
+// described by five vectors, and marks the hero snapshot's motion block
+// (its copied vectors) for the same duration.
+void moby_launch_setup(ServicesContext& ctx, uint64_t row, const std::array<Ps2Vec, 5>& vectors, int32_t duration,
+                       int32_t second_ticks, int32_t value);
+
 }  // namespace qz::game

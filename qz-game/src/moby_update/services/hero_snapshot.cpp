@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -14,6 +15,9 @@ namespace qz::game {
 HeroSnapshot hero_snapshot_build(const HeroRecord& hero) {
     HeroSnapshot s;
     s.health = hero.health;
+    // The ammo counts by item id, as 37 little-endian words.
+    for (size_t i = 0; i < hero.item_counts.size(); ++i)
+        formats::store_le32(s.copied_block.data() + 4 * i, static_cast<uint32_t>(hero.item_counts[i]));
     return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -282,6 +283,34 @@ TEST(SmallUnits, Class848AndClass1898TakeTheirWords) {
     EXPECT_EQ(t[r2].state, 1);
     EXPECT_EQ(t[r2].activation_distance, 255);
     EXPECT_EQ(t[r2].position, point(7, 8, 9, 1));
+}
+
+TEST(LaunchSetup, ArmsTheMobyAndMarksTheHerosMotionBlock) {
+    ShotRig rig;
+    rig.level.game().frame_time_factor = w(2.0f);
+    MobyRecord& m = rig.level.moby(kParent);
+    m.pvars.assign(124, 0);
+    const std::array<Ps2Vec, 5> v{point(1, 2, 3, 4), point(5, 6, 7, 8), point(9, 10, 11, 12), point(13, 14, 15, 16),
+                                  point(17, 18, 19, 20)};
+    moby_launch_setup(rig.ctx, kParent, v, 10, 7, -3);
+    const MobyArray& t = rig.ctx.table;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(pvar_read_vec4(t, kParent, 16 * i), v[i]) << i;
+    EXPECT_EQ(m.state, 2);
+    EXPECT_EQ(pvar_f32(t, kParent, 104), 9.250001e-5f);
+    EXPECT_EQ(pvar_f32(t, kParent, 112), 1.0f / 20.0f);
+    EXPECT_EQ(pvar_read_u32(t, kParent, 116), 14u);
+    EXPECT_EQ(pvar_read_u32(t, kParent, 120), static_cast<uint32_t>(-3));
+    const HeroSnapshot& s = rig.level.game().hero_snapshot_cache.value().second;
+    EXPECT_EQ(rig.level.game().hero_snapshot_cache->first, rig.ctx.frame);
+    EXPECT_EQ(s.copied_vectors[0].x.bits, 1u);
+    EXPECT_EQ(s.copied_vectors[0].y.bits, 20u);
+    // A block shorter than 124 bytes is left alone.
+    ShotRig short_rig;
+    short_rig.level.moby(kParent).pvars.assign(120, 0);
+    const MobyRecord before = short_rig.level.moby(kParent);
+    moby_launch_setup(short_rig.ctx, kParent, v, 10, 7, -3);
+    EXPECT_EQ(short_rig.level.moby(kParent), before);
+    EXPECT_FALSE(short_rig.level.game().hero_snapshot_cache.has_value());
 }
 
 }  // namespace
