@@ -1,0 +1,60 @@
+// Level-flow, scene and hero-snapshot requests of class code. Class updates
+// never change the level flow, the scenes or the hero directly: they append
+// requests to the game state's lists, which the tick and the engine side read
+// later, and write overrides into the frame's hero snapshot.
+//
+// Level-flow requests (FlowRequest): kinds 1, 3 and 10 value = the
+// argument; kind 2 value = the group; kind 5 nothing. Scene requests: see
+// scene_kind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+
+namespace qz::game {
+
+struct ServicesContext;
+
+// Scene request kinds written here (SceneRequest code).
+namespace scene_kind {
+inline constexpr uint16_t kLevel = 5;       // word: the byte value, argument: the current level
+inline constexpr uint16_t kPlacement = 6;   // nothing
+inline constexpr uint16_t kFlagEvent = 24;  // extra: the flag word
+}  // namespace scene_kind
+
+// Override types of the snapshot written here.
+namespace flow_override {
+inline constexpr uint8_t kState = 0;      // byte value and argument
+inline constexpr uint8_t kPlacement = 1;  // argument
+inline constexpr uint8_t kNoHealth = 3;
+}  // namespace flow_override
+
+void level_request_1(ServicesContext& ctx, uint32_t argument);
+void level_request_2(ServicesContext& ctx, uint8_t group);
+void level_request_3(ServicesContext& ctx, uint32_t argument);
+void level_request_5(ServicesContext& ctx);
+void level_request_10(ServicesContext& ctx, int32_t argument);
+// Whether group g counts as done: a kind-2 request for it queued, or its
+// state 255 in the level's group table on the current level; false above 255.
+bool level_request_pending(const ServicesContext& ctx, uint32_t group);
+
+void scene_request_5(ServicesContext& ctx, uint8_t value);
+// A kind-24 request with the flag word; nothing for a negative word.
+void push_flag_event(ServicesContext& ctx, int64_t word);
+
+// Override type 0 with the byte value and the argument.
+void hero_snapshot_set_slot0(ServicesContext& ctx, uint32_t argument, uint8_t value);
+// Places the hero: the snapshot's position and headings, an override of
+// type 1, the placement frame; with `scene`, a kind-6 scene request and the
+// point for the sound side's scene; the sound side's placement in any case.
+void hero_snapshot_place(ServicesContext& ctx, const std::array<Ps2Float, 3>& point, const Ps2Vec& heading,
+                         uint32_t argument, bool scene);
+// The same at a matrix of the level's matrix table; nothing for a negative or
+// missing matrix.
+void hero_snapshot_place_at_joint(ServicesContext& ctx, int32_t matrix, uint32_t argument, bool scene);
+
+}  // namespace qz::game

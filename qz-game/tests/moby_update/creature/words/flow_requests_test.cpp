@@ -1,0 +1,247 @@
+// The level-flow, scene and hero-snapshot requests of class code, and the
+// drain that turns pending scene commands into scene requests.
+#include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/src/level/shapes.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/creature_level.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float f(float v) { return Ps2Float::from_host(v); }
+using P3 = std::array<Ps2Float, 3>;
+
+struct FlowRig {
+    test::CreatureLevel level{2};
+    ServicesContext ctx = level.ctx();
+    test::CallLog log;
+    test::RecordingSound sound;
+    LevelGroupRecords groups;
+    FlowRig() {
+        sound.log = &log;
+        ctx.level_groups = &groups;
+    }
+    GameState& game() { return level.game(); }
+    const HeroSnapshot& snapshot() { return game().hero_snapshot_cache.value().second; }
+    std::vector<uint8_t> override_kinds() {
+        std::vector<uint8_t> k;
+        for (const HeroOverride& o : snapshot().overrides) k.push_back(o.kind);
+        return k;
+    }
+    // An open help message whose voice is still speaking.
+    void open_help() {
+        HelpState& h = game().help_state;
+        h.open = 1;
+        h.kind = 1;
+        h.after_kind = 7;
+        h.entry_index = 1;
+        h.help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{0xFFFF, 12});
+        h.talk_value = 30012;
+        h.talk_state = 2;
+        h.reset_word = 40;
+    }
+};
+
+// Each request with the hero alive and without health: the level-flow list,
+// the flow mode and word, the help message and the overrides.
+TEST(LevelFlowRequests, EachKindFillsItsRecord) {
+    struct Case {
+        const char* what;
+        void (*call)(ServicesContext&);
+        int32_t health;
+        std::vector<FlowRequest> flow;
+        uint32_t flow_mode;
+        bool help_closed;
+        std::vector<uint8_t> overrides;  // empty: no snapshot refreshed
+    };
+    const auto no = std::vector<uint8_t>{};
+    const Case cases[] = {
+        {"kind 1", [](ServicesContext& c) { level_request_1(c, 77); }, 0, {{1, 77, 0}}, 1, true, no},
+        {"kind 2", [](ServicesContext& c) { level_request_2(c, 6); }, 4, {{2, 6, 0}}, 0, false, no},
+        {"kind 2 for no group", [](ServicesContext& c) { level_request_2(c, 255); }, 4, {}, 0, false, no},
+        {"kind 3", [](ServicesContext& c) { level_request_3(c, 0xFFFFFFFF); }, 4, {{3, -1, 0}}, 0, false, no},
+        {"kind 5", [](ServicesContext& c) { level_request_5(c); }, 4, {{5, 0, 0}}, 0, false, no},
+        {"kind 10", [](ServicesContext& c) { level_request_10(c, 31); }, 4, {{10, 31, 0}}, 0, true, no},
+        {"kind 10 negative", [](ServicesContext& c) { level_request_10(c, -1); }, 4, {}, 0, false, no},
+        {"kind 10 without health", [](ServicesContext& c) { level_request_10(c, 31); }, 0, {}, 0, false,
+         {3, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowRig rig;
+        rig.ctx.hero.health = c.health;
+        rig.open_help();
+        c.call(rig.ctx);
+        EXPECT_EQ(rig.game().flow_requests, c.flow);
+        EXPECT_EQ(rig.game().flow_mode, c.flow_mode);
+        const HelpState& h = rig.game().help_state;
+        EXPECT_EQ(h.open, c.help_closed ? 0 : 1);
+        EXPECT_EQ(h.talk_state, c.help_closed ? 5u : 2u);
+        EXPECT_EQ(h.after_kind, c.help_closed ? 0u : 7u);
+        EXPECT_EQ(h.reset_word, c.help_closed ? -1 : 40);
+        if (c.overrides.empty()) {
+            EXPECT_FALSE(rig.game().hero_snapshot_cache.has_value());
+        } else {
+            EXPECT_EQ(rig.override_kinds(), c.overrides);
+        }
+    }
+}
+
+// The help voice is told to stop only while it is the open line's voice and
+// not already stopping.
+TEST(LevelFlowRequests, ClosingHelpStopsOnlyItsOwnSpeakingVoice) {
+    struct Case {
+        const char* what;
+        uint32_t kind, talk_value, talk_state;
+        uint64_t line;
+        uint32_t state_after;
+    };
+    const Case cases[] = {
+        {"its voice speaking", 1, 30012, 2, 1, 5},
+        {"another voice", 1, 30013, 2, 1, 2},
+        {"mode 2", 2, 30012, 2, 1, 2},
+        {"already stopping (6)", 1, 30012, 6, 1, 6},
+        {"already ended (7)", 1, 30012, 7, 1, 7},
+        {"an empty line", 1, 29999, 2, 0, 2},
+        {"no such line", 1, 30012, 2, 9, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowRig rig;
+        rig.open_help();
+        HelpState& h = rig.game().help_state;
+        h.kind = c.kind;
+        h.talk_value = c.talk_value;
+        h.talk_state = c.talk_state;
+        h.entry_index = c.line;
+        level_request_1(rig.ctx, 0);
+        EXPECT_EQ(h.talk_state, c.state_after);
+        EXPECT_EQ(h.open, 0);
+        EXPECT_EQ(h.kind, 0u);
+    }
+}
+
+TEST(LevelFlowRequests, PendingFindsAQueuedRequestBeforeTheGroupTable) {
+    FlowRig rig;
+    rig.game().current_level = 3;
+    rig.groups.level = 3;
+    rig.groups.states[4] = 255;
+    EXPECT_FALSE(level_request_pending(rig.ctx, 6));
+    level_request_2(rig.ctx, 6);  // earlier in the same tick
+    EXPECT_TRUE(level_request_pending(rig.ctx, 6));
+    EXPECT_TRUE(level_request_pending(rig.ctx, 4));
+    EXPECT_FALSE(level_request_pending(rig.ctx, 5));
+    EXPECT_FALSE(level_request_pending(rig.ctx, 256 + 6));
+    // Another level's table entry does not count.
+    rig.groups.level = 2;
+    EXPECT_FALSE(level_request_pending(rig.ctx, 4));
+}
+
+TEST(SceneRequests, EachKindFillsItsRecord) {
+    FlowRig rig;
+    rig.game().current_level = 7;
+    scene_request_5(rig.ctx, 8);
+    push_flag_event(rig.ctx, 0x100000005);
+    push_flag_event(rig.ctx, -2);
+    EXPECT_EQ(rig.game().scene_requests, (std::vector<SceneRequest>{{scene_kind::kLevel, 8, 7, 0},
+                                                                   {scene_kind::kFlagEvent, 0, 0, 0x100000005}}));
+}
+
+TEST(HeroSnapshotRequests, SlotZeroTakesTheFirstFreeSlot) {
+    FlowRig rig;
+    hero_snapshot_set_slot0(rig.ctx, 44, 3);
+    hero_snapshot_set_slot0(rig.ctx, 45, 4);
+    const auto& o = rig.snapshot().overrides;
+    EXPECT_EQ(o[0].kind, 0);
+    EXPECT_EQ(o[0].byte_arg, 3);
+    EXPECT_EQ(o[0].word_arg, 44u);
+    EXPECT_EQ(o[1].word_arg, 45u);
+    EXPECT_EQ(o[2].kind, 255);
+    EXPECT_EQ(rig.game().hero_snapshot_cache->first, rig.ctx.frame);
+}
+
+// Four placements fill the four slots; a fifth still moves the position
+// but writes no override.
+TEST(HeroSnapshotRequests, PlacementsFillTheSlotsThenOnlyMoveThePosition) {
+    FlowRig rig;
+    rig.ctx.frame = 12;
+    for (int k = 0; k < 5; ++k) {
+        const P3 p{f(float(k)), f(2), f(3)};
+        hero_snapshot_place(rig.ctx, p, Ps2Vec{f(7), f(8), f(0.25f * float(k)), f(9)}, uint32_t(100 + k), false);
+    }
+    const HeroSnapshot& s = rig.snapshot();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(s.overrides[k].kind, flow_override::kPlacement);
+        EXPECT_EQ(s.overrides[k].word_arg, uint32_t(100 + k));
+    }
+    EXPECT_EQ(s.pose_position, (P3{f(4), f(2), f(3)}));
+    EXPECT_EQ(s.pose_heading, (std::array<Ps2Float, 2>{f(1), f(1)}));
+    EXPECT_EQ(s.posed, 1u);
+    EXPECT_EQ(s.pose_mark, 1u);
+    EXPECT_EQ(rig.game().hero_pose.value, 12u);
+    EXPECT_EQ(rig.game().hero_pose.set, 1);
+    EXPECT_TRUE(rig.game().scene_requests.empty());
+}
+
+TEST(HeroSnapshotRequests, APlacementClearsTheMotionBlockAndTellsTheSoundSide) {
+    const std::string kStore = "sound.store_value(1.5(0x3fc00000), 2.0(0x40000000), 3.0(0x40400000), 0.0(0x00000000))";
+    const std::string kApply = "sound.apply_sound_point(1.5(0x3fc00000), 2.0(0x40000000), 3.0(0x40400000))";
+    struct Case {
+        bool scene;
+        bool with_sound;
+        std::vector<std::string> calls;
+        size_t scene_requests;
+    };
+    const Case cases[] = {
+        {true, true, {kStore, kApply}, 1},
+        {false, true, {kApply}, 0},
+        {true, false, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scene << c.with_sound);
+        FlowRig rig;
+        if (c.with_sound) rig.ctx.sound = &rig.sound;
+        hero_snapshot_refresh(rig.ctx).copied_vectors[0] = {f(1), f(2), f(3), f(4)};
+        hero_snapshot_place(rig.ctx, {f(1.5f), f(2), f(3)}, Ps2Vec{}, 0, c.scene);
+        EXPECT_EQ(rig.snapshot().copied_vectors, (std::array<Ps2Vec, 2>{}));
+        EXPECT_EQ(rig.log.calls(), c.calls);
+        ASSERT_EQ(rig.game().scene_requests.size(), c.scene_requests);
+        if (c.scene_requests != 0) {
+            EXPECT_EQ(rig.game().scene_requests[0].code, scene_kind::kPlacement);
+        }
+    }
+}
+
+TEST(HeroSnapshotRequests, PlacementAtAMatrix) {
+    FlowRig rig;
+    auto shapes = std::make_shared<formats::LevelShapes>();
+    formats::ShapeRecord r{};
+    const auto put = [&r](size_t at, float v) {
+        const uint32_t b = f(v).bits;
+        for (size_t i = 0; i < 4; ++i) r.bytes[at + i] = static_cast<uint8_t>(b >> (8 * i));
+    };
+    put(48, 10.0f), put(52, 20.0f), put(56, 30.0f), put(120, 0.75f);
+    shapes->cuboids = {r};
+    auto record = std::make_shared<SharedLevelRecord>();
+    record->shapes = shapes;
+    rig.game().shared_level_record = record;
+    hero_snapshot_place_at_joint(rig.ctx, -1, 5, true);
+    hero_snapshot_place_at_joint(rig.ctx, 1, 5, true);
+    EXPECT_FALSE(rig.game().hero_snapshot_cache.has_value());
+    EXPECT_TRUE(rig.game().scene_requests.empty());
+    hero_snapshot_place_at_joint(rig.ctx, 0, 5, true);
+    EXPECT_EQ(rig.snapshot().pose_position, (P3{f(10), f(20), f(30)}));
+    EXPECT_EQ(rig.snapshot().pose_heading[1], f(0.75f));
+    EXPECT_EQ(rig.snapshot().overrides[0].word_arg, 5u);
+    EXPECT_EQ(rig.game().scene_requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qz::game
