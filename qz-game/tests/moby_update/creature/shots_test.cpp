@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -58,11 +59,7 @@ struct ShotRig {
     MobyRecord& shot() { return level.moby(spawned()); }
 };
 
-int steps_between(uint32_t from, uint32_t to) {
-    for (int n = 0; n < 1000; ++n)
-        if (rand_steps(from, n) == to) return n;
-    return -1;
-}
+using test::steps_between;
 
 TEST(TurretShell, AimsAlongItsDirection) {
     struct Case {
@@ -82,9 +79,9 @@ TEST(TurretShell, AimsAlongItsDirection) {
         ASSERT_EQ(spawn_turret_shell(rig.ctx, rig.particles, true, 1, point(5, 6, 7, 1), c.direction, false, 0), 1);
         const MobyRecord& m = rig.shot();
         EXPECT_EQ(m.class_id, 458);
-        EXPECT_FLOAT_EQ(f(m.rotation.y), c.pitch);
-        EXPECT_FLOAT_EQ(f(m.rotation.z), c.heading);
-        EXPECT_EQ(f(m.rotation.x), 0.0f);
+        EXPECT_FLOAT_EQ(creature_host::f(m.rotation.y), c.pitch);
+        EXPECT_FLOAT_EQ(creature_host::f(m.rotation.z), c.heading);
+        EXPECT_EQ(creature_host::f(m.rotation.x), 0.0f);
         EXPECT_EQ(m.position, point(5, 6, 7, 1));
         EXPECT_EQ((std::array<uint8_t, 3>{m.colour[0], m.colour[1], m.colour[2]}), (std::array<uint8_t, 3>{160, 160, 160}));
         EXPECT_EQ(m.spawn_mark, 255);
@@ -135,7 +132,7 @@ TEST(TurretShell, TenSparksOnARingAcrossTheFlight) {
         EXPECT_EQ(steps_between(before, rig.ctx.seed), 70);
         ASSERT_EQ(rig.particles.sparks.size(), 10u);
         EXPECT_EQ(rig.level.game().particle_types.counts.at(2), 10u);
-        const std::array<float, 3> d{f(direction.x), f(direction.y), f(direction.z)};
+        const std::array<float, 3> d{creature_host::f(direction.x), creature_host::f(direction.y), creature_host::f(direction.z)};
         for (const ShotSpark& s : rig.particles.sparks) {
             const std::array<float, 3> v{s.velocity[0], s.velocity[1], s.velocity[2]};
             EXPECT_NEAR(dot3(v, d), 0.0f, 1e-6f);
@@ -160,9 +157,9 @@ TEST(ShellTimers, ThreeDrawsScaledByTheFrameTime) {
         uint32_t seed = 777, replay = 777;
         ShellTimers out;
         random_timers3(out, seed, g);
-        const float a = f(ps2_rand_float(replay, w(7.0f), Ps2Float{0x41066667u}));
-        const float b = f(ps2_rand_float(replay, w(8.0f), w(9.6f)));
-        const float c = f(ps2_rand_float(replay, w(15.0f), w(22.5f)));
+        const float a = creature_host::f(ps2_rand_float(replay, w(7.0f), Ps2Float{0x41066667u}));
+        const float b = creature_host::f(ps2_rand_float(replay, w(8.0f), w(9.6f)));
+        const float c = creature_host::f(ps2_rand_float(replay, w(15.0f), w(22.5f)));
         EXPECT_EQ(seed, replay);
         EXPECT_EQ(out.ticks, (std::array<int32_t, 3>{int32_t(factor * a), int32_t(factor * b), int32_t(factor * c)}));
     }
@@ -197,9 +194,9 @@ TEST(Shot184, ColoursAndScaleFollowTheParentClass) {
         const MobyRecord& m = rig.shot();
         const MobyArray& t = rig.ctx.table;
         const uint64_t row = rig.spawned();
-        EXPECT_EQ(f(m.scale), c.scale);
+        EXPECT_EQ(creature_host::f(m.scale), c.scale);
         EXPECT_EQ(m.pvars.size(), 128u);
-        EXPECT_FLOAT_EQ(f(m.rotation.z), 1.5707964f);
+        EXPECT_FLOAT_EQ(creature_host::f(m.rotation.z), 1.5707964f);
         EXPECT_EQ(pvar_read_u32(t, row, 24), kParent + 1);
         EXPECT_EQ(pvar_read_vec4(t, row, 0), point(0, 2, 0, 9));
         EXPECT_EQ(pvar_read_word(t, row, 16), ps2_rand_float(replay, w(-0.026179941f), w(0.026179941f)));
@@ -245,9 +242,9 @@ TEST(Laser1009, LifeFromRangeAndSpeed) {
         EXPECT_EQ(m.alpha, 24);
         EXPECT_EQ(m.colour, (std::array<uint8_t, 4>{255, 255, 255, 0}));
         EXPECT_EQ(m.position, point(1, 2, 3, 1));
-        EXPECT_FLOAT_EQ(f(m.rotation.z), std::atan2(4.0f, 3.0f));
+        EXPECT_FLOAT_EQ(creature_host::f(m.rotation.z), std::atan2(4.0f, 3.0f));
         // The parent's scale relative to its class, in the laser's class scale.
-        EXPECT_EQ(f(m.scale), 1.0f / 0.5f * 3.0f);
+        EXPECT_EQ(creature_host::f(m.scale), 1.0f / 0.5f * 3.0f);
     }
 }
 
@@ -257,8 +254,8 @@ TEST(Laser1009, AParentClassWithoutScaleLeavesTheLaserAtItsOwn) {
     ShotRig rig;
     rig.level.moby(kParent).class_id = 61;  // no template
     spawn_laser_1009(rig.ctx, 10, 1, kParent, point(1, 0, 0), point(1, 1, 1));
-    EXPECT_EQ(f(rig.shot().scale), 3.0f);
-    EXPECT_TRUE(std::isfinite(f(rig.shot().scale)));
+    EXPECT_EQ(creature_host::f(rig.shot().scale), 3.0f);
+    EXPECT_TRUE(std::isfinite(creature_host::f(rig.shot().scale)));
 }
 
 TEST(SmallUnits, Class848AndClass1898TakeTheirWords) {

@@ -9,6 +9,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::game {
@@ -27,12 +28,7 @@ struct BeamView final : HeroViewValues {
     uint8_t beam_tint(const HeroRecord&) const override { return tint; }
 };
 
-// How many generator steps lie between two seeds.
-int steps_between(uint32_t from, uint32_t to) {
-    for (int n = 0; n < 1000; ++n)
-        if (rand_steps(from, n) == to) return n;
-    return -1;
-}
+using test::steps_between;
 
 float distance(const V3f& a, const V3f& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
