@@ -15,10 +15,6 @@ bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
-EnterOutcome hero_body_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool, uint32_t) { return EnterOutcome::Done; }
-void hero_body_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_body_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-
 
 void equipment_pre_step(HeroRecord&, const HeroFrameArgs&) {}
 void equipment_post_step(HeroRecord&, const HeroFrameArgs&) {}

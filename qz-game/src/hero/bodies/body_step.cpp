@@ -7,6 +7,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/hero/bodies/body_moves.hpp"
 #include "qz-game/src/hero/bodies/body_ops.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
@@ -49,11 +50,6 @@ std::array<uint8_t, 4> body_bytes_of(uint32_t word) {
 }
 uint32_t body_word_of(const std::array<uint8_t, 4>& b) { return body_rgba(b[0], b[1], b[2], b[3]); }
 
-// An infinity or NaN becomes the largest float of its sign.
-Ps2Float body_finite(Ps2Float v) {
-    if (v.exponent() != 255) return v;
-    return Ps2Float::from_bits((v.bits & ps2::kSign) | 0x7F7FFFFFu);
-}
 Ps2Vec body_finite_vec(const Ps2Vec& v) { return {body_finite(v.x), body_finite(v.y), body_finite(v.z), body_finite(v.w)}; }
 
 bool body_visible(const MobyRecord& m) { return (m.flags & kBodyHiddenFlag) == 0; }
