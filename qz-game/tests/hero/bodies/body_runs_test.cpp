@@ -20,8 +20,6 @@
 namespace qz::game::test {
 namespace {
 
-Ps2Float fl(float v) { return Ps2Float::from_host(v); }
-
 PadFrame stick_forward(uint32_t buttons = 0) { return pad_stick(0.0f, 1.0f, buttons); }
 PadFrame idle_pad(uint32_t buttons = 0) { return pad_stick(0.0f, 0.0f, buttons); }
 
@@ -73,7 +71,8 @@ TEST(GiantZinkoRun, WalkShakesTheCameraTwiceACycle) {
     EXPECT_EQ(a.digests, b.digests);
     int walking = 0, shakes = 0;
     for (size_t t = 0; t < a.states.size(); ++t) {
-        if (a.states[t] != 91) continue;
+        // The tick that enters the walk still moved as the idle.
+        if (a.states[t] != 91 || t == 0 || a.states[t - 1] != 91) continue;
         ++walking;
         shakes += static_cast<int>(a.shakes[t]);
         EXPECT_EQ(a.strikes[t], 3u) << t;  // the sweep in front of him every walking tick
@@ -122,7 +121,10 @@ TEST(GiantZinkoRun, TheBeamAimsThenAStopFreesItsLightEntry) {
     std::vector<int32_t> light_used;
     const Script beam = [](int t, BodyRunRig&) { return idle_pad(t == 3 ? pad::kTriangle : 0); };
     const auto after = [&](int t, BodyRunRig& run) {
-        if (t == 30) run.rig.hero.giant_requests.push_back(GiantBeamStopRequest{});  // as a hit would queue it
+        if (t == 30) {  // a hit: the stop request and the hurt state
+            run.rig.hero.giant_requests.push_back(GiantBeamStopRequest{});
+            hero_set_state(run.rig.hero, run.rig.args(), 93, true);
+        }
         beam_vars.push_back(run.game.console_globals[kHeadBeamVariable]);
         int32_t used = 0;
         for (const LightSlot& s : run.game.light_slots.slots) used += s.state;

@@ -256,7 +256,10 @@ TEST(ZinkoBodyTick, TheGlowGrowsTowardItsTargetAndSitsBelowTheJoint) {
         EXPECT_EQ(g.x, fl(50.0f));  // the joint falls back to the moby position
         EXPECT_EQ(g.z, fl(10.0f) - fl(c.lower));
         EXPECT_EQ(g.colour, rig.hero().zinko_light_colour);
-        for (int i = 0; i < 60; ++i) rig.tick();
+        for (int i = 0; i < 60; ++i) {
+            if (c.flash != 0) rig.hero().zinko_flash_frames = c.flash;  // the flash goes on
+            rig.tick();
+        }
         EXPECT_NEAR(rig.hero().zinko_glow_size.to_host(), c.target, 1e-6f);
     }
     // A hidden body has no glow.
