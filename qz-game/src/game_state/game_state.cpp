@@ -115,6 +115,7 @@ void digest_fields(Digest& d, const GameState& s) {
           s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests, s.camera_requests,
           s.moby_commands);
     d.add(s.deferred.calls, s.deferred.second, s.deferred.third);
+    d.add(s.hologram.flag, s.hologram.points, s.hologram.colour);
     d.add(s.nearest_pending, s.nearest_value, s.nearest_published, s.nearest_published_value,
           s.nearest_published_distance, s.nearest_near_count, s.nearest_distance, s.nearest_near);
     d.add(s.path_table, s.spawn_counters, s.fx_moby_count, s.class_anim_slots.size());

@@ -523,6 +523,15 @@ struct MissileViews {
     friend bool operator==(const MissileViews&, const MissileViews&) = default;
 };
 
+// What a worn hologram shows: the three points it spans and its colour (set
+// by the body step, read by the effect drawing for effect request 18).
+struct HologramRecord {
+    uint8_t flag = 0;
+    std::array<std::array<Ps2Float, 3>, 3> points{};
+    uint32_t colour = 0;
+    friend bool operator==(const HologramRecord&, const HologramRecord&) = default;
+};
+
 struct FlightState {
     std::vector<uint32_t> parameters;
     std::array<std::array<uint8_t, 64>, 32> records{};
@@ -748,6 +757,7 @@ struct GameState {
     std::vector<MobyCommand> moby_commands;
     BlobShadows blob_shadows;
     LightSlots light_slots;
+    HologramRecord hologram;
     std::array<BoltGlint, 16> bolt_glints{};
     TimedMode timed_mode;
     // Two 16-bit accumulators per key, the first and the second lane.

@@ -463,37 +463,30 @@ void hero_reset_layer_bank(HeroRecord& hero) {
 }
 
 void hero_end_body(HeroRecord& hero, const HeroFrameArgs& args, uint32_t reason) {
-    auto release = [&](std::optional<uint64_t>& handle, uint8_t kind, uint16_t set_mask) {
+    auto remove = [&](std::optional<uint64_t>& handle) {
         if (!handle) return;
-        HeroMobyCommand c;
-        c.kind = kind;
-        c.set_mask = set_mask;
-        c.moby_index = *handle;
-        hero.moby_commands.push_back(c);
+        hero.moby_commands.push_back(MobyRemoveCommand{*handle});
         handle.reset();
     };
     if (hero.active_body == 1) {
         hero.zinko_health = hero.health;
         hero.health = hero.saved_hero_health;
-        release(hero.zinko_gear_moby, 4, 0);
-        release(hero.zinko_light_moby, 4, 0);
+        remove(hero.zinko_gear_moby);
+        remove(hero.zinko_light_moby);
     }
     hero_reset_layer_bank(hero);
     for (JointSpring& s : hero.body_spring_bank) joint_spring_put_at_rest(s);
     hero.body_spring_active_list.clear();
     hero.active_body = 0;
-    release(hero.body_moby, 0, 6);
-    release(hero.spawned_body_moby, 4, 0);
+    // The body moby gives up the flags that entering the body set on it.
+    if (hero.body_moby) {
+        hero.moby_commands.push_back(MobyFlagsCommand{*hero.body_moby, 0, 6});
+        hero.body_moby.reset();
+    }
+    remove(hero.spawned_body_moby);
     hero_release_loop_slots(hero);
-    HeroMobyCommand place;
-    place.kind = 3;
-    place.value = hero.position.x.bits;
-    place.moby_index = uint64_t{hero.position.y.bits} | uint64_t{hero.position.z.bits} << 32;
-    place.w = hero.position.w.bits;
-    hero.moby_commands.push_back(place);
-    HeroMobyCommand link;
-    link.kind = 2;
-    hero.moby_commands.push_back(link);
+    hero.moby_commands.push_back(HeroMobyPlaceCommand{hero.position});
+    hero.moby_commands.push_back(HeroMobyLinkCommand{0});
     args.anim().anim_set_override(0, 0, formats::MobyAnimState{}, 2, 0);
     args.anim().anim_clear_loop();
     if (!(hero.state == 100 && (reason == 2 || reason == 6))) hero_set_state(hero, args, 0, true);

@@ -139,12 +139,7 @@ void hero_hologram_event(HeroRecord& hero) {
 
 void hero_zuvovuzaz_sound_record(HeroRecord& hero, const std::vector<BodySound>& recorded) {
     if (recorded.empty()) return;
-    HeroMobyCommand c;
-    c.kind = 3;
-    c.value = hero.position.x.bits;
-    c.moby_index = uint64_t{hero.position.y.bits} | uint64_t{hero.position.z.bits} << 32;
-    c.w = hero.position.w.bits;
-    hero.moby_commands.push_back(c);
+    hero.moby_commands.push_back(HeroMobyPlaceCommand{hero.position});
     hero.body_sounds.insert(hero.body_sounds.end(), recorded.begin(), recorded.end());
 }
 

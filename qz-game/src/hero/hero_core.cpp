@@ -3,6 +3,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
+#include "qz-game/src/hero/bodies/body_step.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/fx/effects.hpp"
 #include "qz-game/src/hero/hero_init.hpp"
@@ -50,6 +51,17 @@ std::vector<uint64_t> HeroCore::hero_effect_spawns(Play& play, MobyArray& table,
                                                    GameServices& services, TickSoundServices& sound, uint32_t& seed,
                                                    uint64_t frame) {
     return qz::game::hero_effect_spawns(play.tick.hero, table, controlled_row, services, sound, seed, frame);
+}
+
+void HeroCore::hero_moby_commands_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services,
+                                        uint64_t frame) {
+    qz::game::hero_moby_commands_apply(play.tick.hero, table, hero_row, services, frame);
+}
+
+void HeroCore::hero_body_tick(Play& play, MobyArray& table, uint64_t hero_row, HeroAnimServices& anim,
+                              GameServices& services, TickSoundServices& sound, uint32_t& seed, uint64_t frame) {
+    static BodyNeighboursStandIn neighbours;
+    qz::game::hero_body_tick(play.tick.hero, table, hero_row, anim, services, sound, seed, frame, neighbours);
 }
 
 void HeroCore::hero_fade_step(HeroRecord& hero, Ps2Float& level) { qz::game::hero_fade_step(hero, level); }

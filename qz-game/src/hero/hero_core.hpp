@@ -60,10 +60,11 @@ public:
 
 // The hero core: the record, the frame update, the state machine, the
 // animation start, the end of a body, the body switch, the placement, the
-// effect spawns, the moby requests, the item step and the fade are built
-// (the item step's item handlers are a stand-in: no item has one yet).
-// StandIn for the rest still to come: the moby commands, the body step and
-// the scale step leave the play state alone.
+// moby commands, the body step, the effect spawns, the moby requests, the
+// item step and the fade are built (the item step's item handlers and the
+// body step's missile launch and companion light are stand-ins).
+// StandIn for the rest still to come: the scale step leaves the play state
+// alone.
 class HeroCore final : public HeroCoreRoutines {
 public:
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
@@ -77,12 +78,13 @@ public:
     void hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence, uint8_t blend,
                          int32_t start_frame) override;
     void hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) override;
-    void hero_moby_commands_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
+    void hero_moby_commands_apply(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services,
+                                  uint64_t frame) override;
     std::vector<uint64_t> hero_effect_spawns(Play& play, MobyArray& table, uint64_t controlled_row,
                                              GameServices& services, TickSoundServices& sound, uint32_t& seed,
                                              uint64_t frame) override;
-    void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&, uint32_t&,
-                        uint64_t) override {}
+    void hero_body_tick(Play& play, MobyArray& table, uint64_t hero_row, HeroAnimServices& anim,
+                        GameServices& services, TickSoundServices& sound, uint32_t& seed, uint64_t frame) override;
     void hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) override;
     void hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) override;
     void hero_scale_step(Play&) override {}

@@ -142,10 +142,28 @@ void digest_fields(Digest& d, const ItemLayer& l) {
 }
 void digest_fields(Digest& d, const HelpEvent& e) { d.add(e.kind, e.value); }
 void digest_fields(Digest& d, const StrikePoint& p) { d.add(p.x, p.y, p.z, p.dir_x, p.dir_y, p.flag); }
-void digest_fields(Digest& d, const HeroMobyCommand& c) { d.add(c.kind, c.flag, c.set_mask, c.value, c.moby_index, c.w); }
+void digest_fields(Digest& d, const HeroMobyCommand& c) {
+    d.add(c.kind, c.fields.index());
+    if (const auto* x = c.as<MobyFlagsCommand>()) d.add(x->moby_index, x->set_mask, x->clear_mask);
+    if (const auto* x = c.as<HeroMobyHideCommand>()) d.add(x->hidden);
+    if (const auto* x = c.as<HeroMobyLinkCommand>()) d.add(x->link);
+    if (const auto* x = c.as<HeroMobyPlaceCommand>()) d.add(x->position);
+    if (const auto* x = c.as<MobyRemoveCommand>()) d.add(x->moby_index);
+}
 void digest_fields(Digest& d, const BodySound& s) { d.add(s.sound, s.argument); }
-void digest_fields(Digest& d, const BodyHitRequest& r) { d.add(r.form, r.option_a, r.option_b, r.fields); }
-void digest_fields(Digest& d, const GiantRequest& r) { d.add(r.kind, r.point, r.parameter); }
+void digest_fields(Digest& d, const BodyHitRequest& r) {
+    d.add(r.form, r.fields.index());
+    if (const auto* x = r.as<BodyStrike>())
+        d.add(x->option_a, x->option_b, x->radius, x->amount, x->push, x->centre, x->damage_word, x->query_word);
+    if (const auto* x = r.as<BodyDirectedHit>())
+        d.add(x->radius, x->amount, x->centre, x->dir_x, x->dir_y, x->push, x->damage_word);
+}
+void digest_fields(Digest& d, const GiantRequest& r) {
+    d.add(r.kind, r.fields.index());
+    if (const auto* x = r.as<GiantMissileRequest>()) d.add(x->point, x->heading);
+    if (const auto* x = r.as<GiantShockwaveRequest>()) d.add(x->point);
+    if (const auto* x = r.as<GiantBeamAimRequest>()) d.add(x->point);
+}
 void digest_fields(Digest& d, const BoardCommand& c) {
     d.add(c.kind, c.sequence_present, c.board_sequence, c.start_frame, c.blend, c.board_moby);
     // The animation commands (kind 3) carry no flag or name.

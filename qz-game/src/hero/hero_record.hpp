@@ -428,16 +428,44 @@ struct StrikePoint {
     friend bool operator==(const StrikePoint&, const StrikePoint&) = default;
 };
 
-// A command on a moby: 0 set and clear flags of a moby, 1 hide or show the
-// hero moby, 2 the hero moby's link word, 3 the hero moby's position, 4
-// remove a moby.
+// The commands on mobys that the hero code posts for the game tick; the
+// kind is the command's number.
+struct MobyFlagsCommand {  // 0: flags of the moby = (flags | set) & ~clear
+    uint64_t moby_index = 0;
+    uint16_t set_mask = 0;
+    uint16_t clear_mask = 0;
+    friend bool operator==(const MobyFlagsCommand&, const MobyFlagsCommand&) = default;
+};
+struct HeroMobyHideCommand {  // 1: bit 0 of the hero moby's flags (1 hidden)
+    uint8_t hidden = 0;
+    friend bool operator==(const HeroMobyHideCommand&, const HeroMobyHideCommand&) = default;
+};
+struct HeroMobyLinkCommand {  // 2: the hero moby's link word
+    uint32_t link = 0;
+    friend bool operator==(const HeroMobyLinkCommand&, const HeroMobyLinkCommand&) = default;
+};
+struct HeroMobyPlaceCommand {  // 3: the hero moby's position
+    Ps2Vec position{};
+    friend bool operator==(const HeroMobyPlaceCommand&, const HeroMobyPlaceCommand&) = default;
+};
+struct MobyRemoveCommand {  // 4: removes the moby while it runs
+    uint64_t moby_index = 0;
+    friend bool operator==(const MobyRemoveCommand&, const MobyRemoveCommand&) = default;
+};
 struct HeroMobyCommand {
     uint8_t kind = 0;
-    uint8_t flag = 0;
-    uint16_t set_mask = 0;
-    uint32_t value = 0;       // kind 0: the clear mask in the low half; kind 3: x
-    uint64_t moby_index = 0;  // kind 3: y and z
-    uint32_t w = 0;
+    std::variant<MobyFlagsCommand, HeroMobyHideCommand, HeroMobyLinkCommand, HeroMobyPlaceCommand, MobyRemoveCommand>
+        fields;
+    HeroMobyCommand() = default;
+    HeroMobyCommand(const MobyFlagsCommand& c) : kind(0), fields(c) {}
+    HeroMobyCommand(const HeroMobyHideCommand& c) : kind(1), fields(c) {}
+    HeroMobyCommand(const HeroMobyLinkCommand& c) : kind(2), fields(c) {}
+    HeroMobyCommand(const HeroMobyPlaceCommand& c) : kind(3), fields(c) {}
+    HeroMobyCommand(const MobyRemoveCommand& c) : kind(4), fields(c) {}
+    template <class T>
+    const T* as() const {
+        return std::get_if<T>(&fields);
+    }
     friend bool operator==(const HeroMobyCommand&, const HeroMobyCommand&) = default;
 };
 
@@ -454,18 +482,69 @@ struct BodySound {
     friend bool operator==(const BodySound&, const BodySound&) = default;
 };
 
-struct BodyHitRequest {
-    uint8_t form = 0;  // bit 0: 0 strike, 1 directed hit
+// A hit a body wants to deal, made into an area hit by the body step: a
+// strike (form 0) around a centre, or a directed hit (form 1).
+struct BodyStrike {
     uint8_t option_a = 0;
     uint8_t option_b = 0;
-    std::array<uint32_t, 10> fields{};
+    Ps2Float radius{}, amount{}, push{};
+    HeroVec3 centre{};
+    uint32_t damage_word = 0;
+    uint32_t query_word = 0;
+    friend bool operator==(const BodyStrike&, const BodyStrike&) = default;
+};
+struct BodyDirectedHit {
+    Ps2Float radius{}, amount{};
+    HeroVec3 centre{};
+    Ps2Float dir_x{}, dir_y{};
+    Ps2Float push{};
+    uint32_t damage_word = 0;
+    friend bool operator==(const BodyDirectedHit&, const BodyDirectedHit&) = default;
+};
+struct BodyHitRequest {
+    uint8_t form = 0;
+    std::variant<BodyStrike, BodyDirectedHit> fields;
+    BodyHitRequest() = default;
+    BodyHitRequest(const BodyStrike& r) : form(0), fields(r) {}
+    BodyHitRequest(const BodyDirectedHit& r) : form(1), fields(r) {}
+    template <class T>
+    const T* as() const {
+        return std::get_if<T>(&fields);
+    }
     friend bool operator==(const BodyHitRequest&, const BodyHitRequest&) = default;
 };
 
-struct GiantRequest {
-    uint32_t kind = 0;  // 0 missile, 1 shockwave, 2 aim the beam, 3 stop the beam
+// Giant Zinko's weapon requests: 0 a missile from the point along the
+// heading, 1 a shockwave at the point, 2 the head beam aimed at the point,
+// 3 the head beam stopped.
+struct GiantMissileRequest {
     HeroVec3 point{};
-    uint32_t parameter = 0;
+    Ps2Float heading{};
+    friend bool operator==(const GiantMissileRequest&, const GiantMissileRequest&) = default;
+};
+struct GiantShockwaveRequest {
+    HeroVec3 point{};
+    friend bool operator==(const GiantShockwaveRequest&, const GiantShockwaveRequest&) = default;
+};
+struct GiantBeamAimRequest {
+    HeroVec3 point{};
+    friend bool operator==(const GiantBeamAimRequest&, const GiantBeamAimRequest&) = default;
+};
+struct GiantBeamStopRequest {
+    friend bool operator==(const GiantBeamStopRequest&, const GiantBeamStopRequest&) = default;
+};
+struct GiantRequest {
+    uint32_t kind = 3;
+    std::variant<GiantBeamStopRequest, GiantMissileRequest, GiantShockwaveRequest, GiantBeamAimRequest> fields;
+    GiantRequest() = default;
+    GiantRequest(const GiantMissileRequest& r) : kind(0), fields(r) {}
+    GiantRequest(const GiantShockwaveRequest& r) : kind(1), fields(r) {}
+    GiantRequest(const GiantBeamAimRequest& r) : kind(2), fields(r) {}
+    GiantRequest(const GiantBeamStopRequest& r) : kind(3), fields(r) {}
+    template <class T>
+    const T* as() const {
+        return std::get_if<T>(&fields);
+    }
     friend bool operator==(const GiantRequest&, const GiantRequest&) = default;
 };
 
@@ -585,12 +664,18 @@ struct DelayedSoundSlot {
     friend bool operator==(const DelayedSoundSlot&, const DelayedSoundSlot&) = default;
 };
 
+// The glow sprite of a body's light: kind 255 none, 0 a point (a
+// camera-facing quad of half-size `size` moved `lift` toward the camera).
 struct BodyGlow {
-    uint8_t kind = 255;  // 255 none, 0 a point
+    uint8_t kind = 255;
     Ps2Float x{}, y{}, z{};
     Ps2Float size{};
     Ps2Float lift{};
-    uint32_t colour = 0;
+    uint32_t colour = 0;  // a zero alpha byte is not drawn
+    static BodyGlow none() { return BodyGlow{}; }
+    static BodyGlow point(Ps2Float x, Ps2Float y, Ps2Float z, Ps2Float size, Ps2Float lift, uint32_t colour) {
+        return BodyGlow{0, x, y, z, size, lift, colour};
+    }
     friend bool operator==(const BodyGlow&, const BodyGlow&) = default;
 };
 

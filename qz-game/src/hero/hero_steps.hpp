@@ -194,7 +194,8 @@ EnterOutcome board_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
 void hero_board_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool board_motion(HeroRecord& hero, const HeroFrameArgs& args);
 // Bodies.
-EnterOutcome hero_body_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim);
+EnterOutcome hero_body_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state, bool start_anim,
+                             uint32_t previous_phase);
 void hero_body_logic(HeroRecord& hero, const HeroFrameArgs& args);
 bool hero_body_motion(HeroRecord& hero, const HeroFrameArgs& args);
 void zuvovuzaz_frame_effects(HeroRecord& hero, const HeroFrameArgs& args, int32_t frame);

@@ -9,17 +9,12 @@
 namespace qz::game {
 
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
-void hero_scale_motion(HeroRecord&, Ps2Float) {}
 
 void grind_logic(HeroRecord&, const HeroFrameArgs&) {}
 bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
-EnterOutcome hero_body_enter(HeroRecord&, const HeroFrameArgs&, uint32_t, bool) { return EnterOutcome::Done; }
-void hero_body_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool hero_body_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-void zuvovuzaz_frame_effects(HeroRecord&, const HeroFrameArgs&, int32_t) {}
 
 void equipment_pre_step(HeroRecord&, const HeroFrameArgs&) {}
 void equipment_post_step(HeroRecord&, const HeroFrameArgs&) {}

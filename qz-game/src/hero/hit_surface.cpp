@@ -86,9 +86,7 @@ void hero_apply_knockback(HeroRecord& hero, const Ps2Vec& v) {
 }
 
 void hero_queue_beam_stop(HeroRecord& hero) {
-    GiantRequest r;
-    r.kind = 3;
-    hero.giant_requests.push_back(r);
+    hero.giant_requests.push_back(GiantBeamStopRequest{});
 }
 
 bool hero_hit_reaction(HeroRecord& hero, const HeroFrameArgs& args) {

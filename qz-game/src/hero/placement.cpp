@@ -104,14 +104,8 @@ bool hero_reset(HeroRecord& hero, const HeroFrameArgs& args, uint8_t body, uint3
     hero.reset_mark = 1;
     if (item_step && *item_step) (*item_step)(hero, args.anim(), args.rng());
     empty_afterimages(hero);
-    HeroMobyCommand link;
-    link.kind = 2;
-    link.value = 0xFFFFFFFFu;
-    hero.moby_commands.push_back(link);
-    HeroMobyCommand hide;
-    hide.kind = 1;
-    hide.flag = 1;
-    hero.moby_commands.push_back(hide);
+    hero.moby_commands.push_back(HeroMobyLinkCommand{0xFFFFFFFFu});
+    hero.moby_commands.push_back(HeroMobyHideCommand{1});
     hero_release_loop_slots(hero);
     hero_reset_layer_bank(hero);
     for (JointSpring& s : hero.body_spring_bank) joint_spring_put_at_rest(s);
@@ -122,11 +116,7 @@ bool hero_reset(HeroRecord& hero, const HeroFrameArgs& args, uint8_t body, uint3
     hero_collision_shape_update(hero);
     hero.capsule_top = hero.capsule_top_target;
     hero.capsule_bottom = hero.capsule_bottom_target;
-    HeroMobyCommand flags;
-    flags.kind = 0;
-    flags.set_mask = 6;
-    flags.moby_index = request.body_switch_moby;
-    hero.moby_commands.push_back(flags);
+    hero.moby_commands.push_back(MobyFlagsCommand{request.body_switch_moby, 6, 0});
     hero.anim_speed = ps2::kOne;
     args.anim().anim_set_override(request.body_switch_moby, request.body_switch_class, request.body_switch_anim, 0,
                                   0);

@@ -118,7 +118,7 @@ EnterOutcome group_enter(HeroRecord& hero, const HeroFrameArgs& args, uint32_t s
         case 13: return hero_item_stance_enter(hero, args, s, start_anim);
         case 14: return hero_bolt_crank_enter(hero, args);
         case 15: return hero_held_enter(hero, args, s, start_anim);
-        case 16: return info.ported == 1 ? hero_body_enter(hero, args, s, start_anim) : EnterOutcome::Done;
+        case 16: return info.ported == 1 ? hero_body_enter(hero, args, s, start_anim, previous_phase) : EnterOutcome::Done;
         case 17: return info.ported == 1 ? board_enter(hero, args, s, start_anim, previous_phase) : EnterOutcome::Done;
         default: return EnterOutcome::Done;
     }

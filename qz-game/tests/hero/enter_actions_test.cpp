@@ -190,8 +190,8 @@ TEST(HeroEndBody, ZinkosHealthIsKeptAndTheHerosRestored) {
     std::vector<uint8_t> commands;
     for (const HeroMobyCommand& c : h.moby_commands) commands.push_back(c.kind);
     EXPECT_EQ(commands, (std::vector<uint8_t>{4, 0, 4, 3, 2}));
-    EXPECT_EQ(h.moby_commands[1].set_mask, 6);
-    EXPECT_EQ(h.moby_commands[1].moby_index, 41u);
+    // The body moby's 0x6 flags are cleared, none are set.
+    EXPECT_EQ(h.moby_commands[1], HeroMobyCommand(MobyFlagsCommand{41, 0, 6}));
     EXPECT_EQ(h.loop_voices[1], -1);
     EXPECT_EQ(h.state, 0u);
     // Ending from the scene body with reason 2 requests no state.

@@ -194,7 +194,8 @@ TEST(HeroFrameUpdate, TheZuvovuzazSoundsReachTheEngineAsBodySounds) {
     hero_zuvovuzaz_sound_record(h, recorder.recorded);
     ASSERT_EQ(h.moby_commands.size(), 1u);
     EXPECT_EQ(h.moby_commands[0].kind, 3);
-    EXPECT_EQ(h.moby_commands[0].value, f(1).bits);
+    ASSERT_NE(h.moby_commands[0].as<HeroMobyPlaceCommand>(), nullptr);
+    EXPECT_EQ(h.moby_commands[0].as<HeroMobyPlaceCommand>()->position, h.position);
     EXPECT_EQ(h.body_sounds, (std::vector<BodySound>{{12, 3}}));
     // A frame without sounds posts no position.
     HeroRecord quiet;

@@ -131,12 +131,11 @@ TEST(HeroReset, GiantSwitchSetsTheCapsuleAtOnceAndRelaxesTheRadius) {
     EXPECT_TRUE(h.body_spring_active_list.empty());
     ASSERT_EQ(h.moby_commands.size(), 3u);
     EXPECT_EQ(h.moby_commands[0].kind, 2);
-    EXPECT_EQ(h.moby_commands[0].value, 0xFFFFFFFFu);
+    EXPECT_EQ(h.moby_commands[0], HeroMobyCommand(HeroMobyLinkCommand{0xFFFFFFFFu}));
     EXPECT_EQ(h.moby_commands[1].kind, 1);
-    EXPECT_EQ(h.moby_commands[1].flag, 1);
+    EXPECT_EQ(h.moby_commands[1], HeroMobyCommand(HeroMobyHideCommand{1}));
     EXPECT_EQ(h.moby_commands[2].kind, 0);
-    EXPECT_EQ(h.moby_commands[2].set_mask, 6);
-    EXPECT_EQ(h.moby_commands[2].moby_index, 17u);
+    EXPECT_EQ(h.moby_commands[2], HeroMobyCommand(MobyFlagsCommand{17, 6, 0}));
     ASSERT_EQ(h.sound_commands.size(), 2u);
     EXPECT_EQ(h.sound_commands[0].kind, sound_command::kStopOwnedBy);
     EXPECT_EQ(h.sound_commands[0].voice, 12);

@@ -289,11 +289,15 @@ TEST(HeroMotionStep, TheDrownedHeroSinksTowardTheRestSpeed) {
 }
 
 TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
-    for (uint32_t s : {40u, 67u, 107u}) {
+    for (uint32_t s : {40u, 107u}) {
         Machine m;
         m.hero.state = s;
         EXPECT_FALSE(hero_motion_step(m.hero, m.args())) << s;
     }
+    // The bodies' motions are built: Zinko's idle answers true.
+    Machine zinko;
+    zinko.hero.state = 67;
+    EXPECT_TRUE(hero_motion_step(zinko.hero, zinko.args()));
     Machine m;
     m.hero.state = 59;  // the bolt crank holds the hero
     EXPECT_TRUE(hero_motion_step(m.hero, m.args()));

@@ -1,0 +1,219 @@
+// Headless runs of the three bodies in the hero room: the frame update on
+// the body's moby and the body step after it, one digest per tick, each run
+// twice.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/placement.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/tests/support/body_fakes.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+PadFrame stick_forward(uint32_t buttons = 0) { return pad_stick(0.0f, 1.0f, buttons); }
+PadFrame idle_pad(uint32_t buttons = 0) { return pad_stick(0.0f, 0.0f, buttons); }
+
+// What a run saw, tick by tick.
+struct RunTrace {
+    std::vector<uint64_t> digests;
+    std::vector<uint32_t> states;
+    std::vector<size_t> shakes;   // camera shakes queued this tick
+    std::vector<size_t> strikes;  // strike requests dealt this tick
+    std::vector<size_t> fists;    // directed hits dealt this tick
+    std::vector<int32_t> punch;   // the punch number
+};
+
+using Script = std::function<PadFrame(int tick, BodyRunRig& run)>;
+
+RunTrace run_body(uint8_t body, uint32_t state, uint16_t body_class_id, int ticks, const Script& script,
+                  const std::function<void(int, BodyRunRig&)>& after = {}) {
+    BodyRunRig run(body, state, body_class_id);
+    RunTrace trace;
+    for (int t = 0; t < ticks; ++t) {
+        const PadFrame pad = script(t, run);
+        run.rig.step(pad);
+        size_t strikes = 0, fists = 0;
+        for (const BodyHitRequest& r : run.rig.hero.body_hits) (r.form == 0 ? strikes : fists) += 1;
+        trace.shakes.push_back(run.rig.hero.camera_shake_requests.size());
+        run.rig.hero.camera_shake_requests.clear();  // the tick applies them
+        trace.strikes.push_back(strikes);
+        trace.fists.push_back(fists);
+        run.body_tick();
+        Digest d;
+        digest_fields(d, run.rig);
+        d.add(run.rig.mobys, run.game.hologram.flag, run.game.hologram.colour, run.log.calls().size());
+        for (const DeferredCall& c : run.game.deferred.calls) d.add(c.kind, c.argument);
+        for (const LightSlot& s : run.game.light_slots.slots) d.add(s.state);
+        trace.digests.push_back(d.finish());
+        trace.states.push_back(run.rig.hero.state);
+        trace.punch.push_back(run.rig.hero.wrench_combo_step);
+        if (after) after(t, run);
+    }
+    return trace;
+}
+
+// ---- Giant Zinko ------------------------------------------------------------
+
+TEST(GiantZinkoRun, WalkShakesTheCameraTwiceACycle) {
+    const Script walk = [](int t, BodyRunRig&) { return t < 5 ? idle_pad() : stick_forward(); };
+    const RunTrace a = run_body(2, 90, body_class::kGiant, 200, walk);
+    const RunTrace b = run_body(2, 90, body_class::kGiant, 200, walk);
+    EXPECT_EQ(a.digests, b.digests);
+    int walking = 0, shakes = 0;
+    for (size_t t = 0; t < a.states.size(); ++t) {
+        // The tick that enters the walk still moved as the idle.
+        if (a.states[t] != 91 || t == 0 || a.states[t - 1] != 91) continue;
+        ++walking;
+        shakes += static_cast<int>(a.shakes[t]);
+        EXPECT_EQ(a.strikes[t], 3u) << t;  // the sweep in front of him every walking tick
+    }
+    ASSERT_GT(walking, 120);
+    // A 60-frame cycle shakes at times 0 and 30: about one shake per 30 frames
+    // of animation (the walk's speed follows his own).
+    EXPECT_GE(shakes, 2);
+    EXPECT_LE(shakes, walking / 10);
+}
+
+TEST(GiantZinkoRun, ThreePunchesInARowThenBackToIdle) {
+    const Script punches = [](int t, BodyRunRig&) {
+        const bool press = t == 5 || t == 32 || t == 59;
+        return idle_pad(press ? pad::kSquare : 0);
+    };
+    const RunTrace a = run_body(2, 90, body_class::kGiant, 140, punches);
+    const RunTrace b = run_body(2, 90, body_class::kGiant, 140, punches);
+    EXPECT_EQ(a.digests, b.digests);
+    std::vector<int32_t> seen;
+    size_t fists = 0;
+    for (size_t t = 0; t < a.states.size(); ++t) {
+        fists += a.fists[t];
+        if (a.states[t] != 96) continue;
+        if (seen.empty() || seen.back() != a.punch[t]) seen.push_back(a.punch[t]);
+    }
+    EXPECT_THAT(seen, ::testing::ElementsAre(0, 1, 2));
+    EXPECT_GT(fists, 0u);
+    EXPECT_EQ(a.states.back(), 90u);
+}
+
+TEST(GiantZinkoRun, TheMissilesFireOnePairPerLoopWhileCircleIsHeld) {
+    size_t missiles = 0;
+    const Script hold = [](int t, BodyRunRig&) { return idle_pad(t >= 3 && t < 70 ? pad::kCircle : 0); };
+    const RunTrace a = run_body(2, 90, body_class::kGiant, 100, hold, [&](int, BodyRunRig& run) {
+        missiles = run.log.count("missile");
+    });
+    // Held for about 67 ticks over a 20-frame sequence: three loops, a pair each.
+    EXPECT_GE(missiles, 4u);
+    EXPECT_EQ(missiles % 2, 0u);
+    EXPECT_EQ(a.states.back(), 90u);
+}
+
+TEST(GiantZinkoRun, TheBeamAimsThenAStopFreesItsLightEntry) {
+    std::vector<uint32_t> beam_vars;
+    std::vector<int32_t> light_used;
+    const Script beam = [](int t, BodyRunRig&) { return idle_pad(t == 3 ? pad::kTriangle : 0); };
+    const auto after = [&](int t, BodyRunRig& run) {
+        if (t == 30) {  // a hit: the stop request and the hurt state
+            run.rig.hero.giant_requests.push_back(GiantBeamStopRequest{});
+            hero_set_state(run.rig.hero, run.rig.args(), 93, true);
+        }
+        beam_vars.push_back(run.game.console_globals[kHeadBeamVariable]);
+        int32_t used = 0;
+        for (const LightSlot& s : run.game.light_slots.slots) used += s.state;
+        light_used.push_back(used);
+    };
+    const RunTrace a = run_body(2, 90, body_class::kGiant, 90, beam, after);
+    ASSERT_GT(a.states.size(), 20u);
+    EXPECT_EQ(a.states[10], 97u);
+    EXPECT_NE(beam_vars[20], 0u);
+    EXPECT_EQ(light_used[20], 1);
+    // The stop queued at tick 30 runs in tick 31's body step.
+    EXPECT_EQ(beam_vars[31], 0u);
+    EXPECT_EQ(light_used[31], 0);
+}
+
+TEST(GiantZinkoRun, ZeroEnergyEndsInDeath) {
+    const Script quiet = [](int, BodyRunRig&) { return idle_pad(); };
+    const auto after = [](int t, BodyRunRig& run) {
+        if (t == 5) {
+            run.rig.hero.giant_energy = 0;
+            hero_set_state(run.rig.hero, run.rig.args(), 93, true);
+        }
+    };
+    const RunTrace a = run_body(2, 90, body_class::kGiant, 120, quiet, after);
+    const RunTrace b = run_body(2, 90, body_class::kGiant, 120, quiet, after);
+    EXPECT_EQ(a.digests, b.digests);
+    bool died = false;
+    for (uint32_t s : a.states) died = died || s == 98;
+    EXPECT_TRUE(died);
+}
+
+// ---- Zinko -------------------------------------------------------------------
+
+TEST(ZinkoRun, WalkJumpAndKickChain) {
+    const Script script = [](int t, BodyRunRig&) {
+        if (t < 40) return stick_forward();
+        if (t == 45) return idle_pad(pad::kCross);
+        if (t == 100 || t == 112) return idle_pad(pad::kSquare);
+        return idle_pad();
+    };
+    const RunTrace a = run_body(1, 67, body_class::kZinko, 160, script);
+    const RunTrace b = run_body(1, 67, body_class::kZinko, 160, script);
+    EXPECT_EQ(a.digests, b.digests);
+    auto visited = [&](uint32_t s) { return std::find(a.states.begin(), a.states.end(), s) != a.states.end(); };
+    EXPECT_TRUE(visited(68));
+    EXPECT_TRUE(visited(73));
+    EXPECT_TRUE(visited(81));
+    size_t strikes = 0;
+    for (size_t n : a.strikes) strikes += n;
+    EXPECT_GT(strikes, 0u);
+}
+
+TEST(ZinkoRun, GlideFromAJumpAndBurn) {
+    const Script glide = [](int t, BodyRunRig&) {
+        if (t == 3) return idle_pad(pad::kCross);
+        if (t >= 14 && t < 60) return idle_pad(pad::kCross);
+        return idle_pad();
+    };
+    const RunTrace a = run_body(1, 67, body_class::kZinko, 90, glide);
+    const RunTrace b = run_body(1, 67, body_class::kZinko, 90, glide);
+    EXPECT_EQ(a.digests, b.digests);
+    // The burn: a death event once the time is out.
+    const Script quiet = [](int, BodyRunRig&) { return idle_pad(); };
+    bool dead = false;
+    const auto burn = [&](int t, BodyRunRig& run) {
+        if (t == 2) hero_set_state(run.rig.hero, run.rig.args(), 125, true);
+        dead = dead || run.rig.hero.position_invalid != 0;
+    };
+    const RunTrace c = run_body(1, 67, body_class::kZinko, 170, quiet, burn);
+    const RunTrace d = run_body(1, 67, body_class::kZinko, 170, quiet, burn);
+    EXPECT_EQ(c.digests, d.digests);
+    EXPECT_TRUE(dead);
+}
+
+// ---- The Zuvovuzaz -------------------------------------------------------------
+
+TEST(ZuvovuzazRun, OnThenSquareTakesItOff) {
+    bool left = false;
+    const Script script = [](int t, BodyRunRig&) {
+        if (t < 20) return stick_forward();
+        return idle_pad(t == 40 ? pad::kSquare : 0);
+    };
+    const auto after = [&](int, BodyRunRig& run) { left = left || run.rig.hero.active_body == 0; };
+    const RunTrace a = run_body(3, 83, body_class::kZuvovuzaz, 90, script, after);
+    const RunTrace b = run_body(3, 83, body_class::kZuvovuzaz, 90, script, after);
+    EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(a.states.back(), 0u);
+}
+
+}  // namespace
+}  // namespace qz::game::test

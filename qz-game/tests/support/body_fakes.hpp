@@ -1,0 +1,112 @@
+// Fakes for the body step's tests: game services that spawn into a real moby
+// table and run the closures over a copy of the hero record, recording
+// neighbours of the body step, and a small level with a body moby.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
+
+namespace qz::game::test {
+
+// Slot 3 spawns from the class provider (refused classes fail), slot 4
+// frees the row, slot 12 builds a services context over the table, the game
+// state and a copy of the hero record. Every other slot is quiet.
+class BodyGameServices final : public GameServices {
+public:
+    BodyGameServices(CallLog& log, MobyArray& table, HeroRecord& hero, GameState& game,
+                     const MobyClassProvider& classes, uint32_t& seed)
+        : log_(log), table_(table), hero_(hero), game_(game), classes_(classes), seed_(seed) {}
+    std::set<uint16_t> refused;
+    uint64_t frame = 0;
+
+    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float, const Ps2Vec&, uint32_t, uint64_t, uint64_t,
+                                            const HitParameters*) override {
+        return {false, 0};
+    }
+    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
+                                                uint64_t, const HitParameters&) override {
+        return {kHitNone, 0};
+    }
+    void submit_hit(MobyArray&, uint64_t, const HitTemplate&) override {}
+    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
+    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override;
+    std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
+                                          uint64_t) override {
+        return {false, {}};
+    }
+    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
+                                       uint64_t) override {
+        return {};
+    }
+    void moby_area_query(const MobyArray&, uint32_t, const Ps2Vec&, Ps2Float, uint32_t, uint64_t, uint64_t,
+                         const std::array<uint8_t, 40>&) override {}
+    void moby_shadow_slot(const MobyArray&, uint64_t, const std::array<uint8_t, 40>&, uint64_t) override {}
+    std::pair<bool, uint8_t> class_lookup(uint16_t) override { return {false, 0}; }
+    int32_t add_effect_request(const EffectPayload&) override { return -1; }
+    EffectSlot effect_request(uint32_t) override { return {}; }
+    void set_effect_request(uint32_t, const EffectPayload&) override {}
+    void clear_effect_request(uint32_t) override {}
+    void run_with_services(const std::function<void(ServicesContext&)>& body) override;
+
+private:
+    CallLog& log_;
+    MobyArray& table_;
+    HeroRecord& hero_;
+    GameState& game_;
+    const MobyClassProvider& classes_;
+    uint32_t& seed_;
+};
+
+// Logs the missile launches and the light follows.
+class RecordingBodyNeighbours final : public BodyNeighbours {
+public:
+    explicit RecordingBodyNeighbours(CallLog& log) : log_(log) {}
+    std::pair<bool, uint64_t> giant_missile_launch(ServicesContext& ctx, Ps2Float heading, Ps2Float elevation,
+                                                  Ps2Float speed, uint64_t source, const HeroVec3& point,
+                                                  std::optional<uint64_t> target) override;
+    void zinko_light_follow(ServicesContext& ctx, uint64_t body_moby, uint64_t light_moby) override;
+
+private:
+    CallLog& log_;
+};
+
+// A level with the hero's moby (row 0), the body moby of the class (row 1)
+// and eight free rows; the accessory, shockwave and beam classes have
+// templates of scale 1.0 (the light's 2.0).
+SyntheticLevel body_level(uint16_t class_id);
+
+inline constexpr uint64_t kBodyRow = 0;  // the run rig's controlled moby is the body's
+inline constexpr uint64_t kHeroRow = 2;  // the hero's own moby
+
+// Sequences of the body models: rate 1.0 a frame; the Giant's walk (3) 60
+// frames, his punches (9-11) 40, the beam (12) 60; the idles (0) 40 and
+// everything else 20.
+HeroSequenceSet body_sequence_set();
+
+// The hero room with a body entered through hero_reset: the controlled moby
+// stands for the body moby, the hero's own moby is row 2 and eight free rows
+// follow; the accessory, shockwave and beam classes have templates.
+struct BodyRunRig {
+    BodyRunRig(uint8_t body, uint32_t state, uint16_t body_class_id);
+    // The body step after a frame update.
+    void body_tick();
+
+    HeroRig rig;
+    GameState game = game_state_new();
+    FakeClassProvider classes;
+    CallLog log;
+    RecordingTickSound sound{log};
+    RecordingBodyNeighbours neighbours{log};
+    std::unique_ptr<BodyGameServices> services;
+    uint64_t frame = 0;
+};
+
+}  // namespace qz::game::test
