@@ -22,7 +22,7 @@ namespace {
 
 using formats::test::f;
 
-Ps2Float bits(uint32_t b) { return Ps2Float::from_bits(b); }
+Ps2Float mgr_bits(uint32_t b) { return Ps2Float::from_bits(b); }
 
 // A cuboid of half-size `half` about the centre, axis aligned.
 formats::WaterCuboid cuboid_around(float x, float y, float z, float half) {
@@ -156,15 +156,15 @@ TEST(WaterBodyWrites, ContainerFirstThenSourceThenNowhere) {
     water_record_install(water, world_with(1, 2, 20.0f));
     water_body_write_mask(water, 1, 0x00FF);
     water_body_write_tag(water, 1, 77);
-    water_body_write_base(water, 1, bits(0x00000001));
+    water_body_write_base(water, 1, mgr_bits(0x00000001));
     water_body_write_mask(water, 5, 1);  // past the sources: nowhere
     EXPECT_EQ(water.water_sources[1].block_mask, 0x00FF);
     EXPECT_EQ(water.water_sources[1].surface_tag, 77);
-    EXPECT_EQ(water.water_sources[1].base_height, bits(0x00000001));
+    EXPECT_EQ(water.water_sources[1].base_height, mgr_bits(0x00000001));
     ASSERT_TRUE(water_bodies_rebuild(water, 1, true, water_tag::kRebuilt));
     EXPECT_EQ(water.water_bodies->bodies[1].block_mask(), 0);  // cleared by the rebuild
     EXPECT_EQ(water.water_tag, water_tag::kRebuilt);
-    water_body_write_base(water, 0, bits(0x00000001));
+    water_body_write_base(water, 0, mgr_bits(0x00000001));
     EXPECT_EQ(water.water_bodies->bodies[0].words[water_word::kBaseHeight], 0u);  // flushed
     EXPECT_EQ(water.water_bodies->bodies[0].words[water_word::kBaseHeightCopy], 1u);
     water_body_write_tag(water, 0, 0x4321);
@@ -412,7 +412,7 @@ TEST(WaterManagersHeadless, EveryKindSixHundredTicksTwice) {
              formats::WaterManagerData zones;
              for (int i = 0; i < 6; ++i) {
                  formats::BodyHeader h;
-                 h.floats_0 = {bits(i == 0 ? 0xFFFF01FFu : 0xFFFFFFFFu), bits(0xFFFFFFFFu)};
+                 h.floats_0 = {mgr_bits(i == 0 ? 0xFFFF01FFu : 0xFFFFFFFFu), mgr_bits(0xFFFFFFFFu)};
                  h.float_8 = f(16.0f * static_cast<float>(i));
                  h.words_12 = {f(8.0f).bits, f(10.0f).bits};
                  h.word_68 = 0xFFFF;

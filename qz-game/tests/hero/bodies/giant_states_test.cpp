@@ -8,7 +8,7 @@
 namespace qz::game::test {
 namespace {
 
-Ps2Float fl(float v) { return Ps2Float::from_host(v); }
+Ps2Float giant_fl(float v) { return Ps2Float::from_host(v); }
 
 TEST(GiantZinkoStates, IdleButtonsInOrderAndTheBeamCooldown) {
     struct Case {
@@ -56,8 +56,8 @@ TEST(GiantZinkoStates, APunchFollowingAPunchCyclesThroughThree) {
 
 TEST(GiantZinkoStates, TheSweepStrikesThreePointsInFront) {
     HeroRecord h;
-    h.position = {fl(10.0f), fl(20.0f), fl(5.0f), fl(1.0f)};
-    giant_sweep_hits(h, fl(2.2f));
+    h.position = {giant_fl(10.0f), giant_fl(20.0f), giant_fl(5.0f), giant_fl(1.0f)};
+    giant_sweep_hits(h, giant_fl(2.2f));
     ASSERT_EQ(h.body_hits.size(), 3u);
     const float expected[3][2] = {{1.2727922f, -1.2727922f}, {1.8f, 0.0f}, {1.2727922f, 1.2727922f}};
     for (size_t i = 0; i < 3; ++i) {
@@ -65,16 +65,16 @@ TEST(GiantZinkoStates, TheSweepStrikesThreePointsInFront) {
         ASSERT_NE(s, nullptr);
         EXPECT_NEAR(s->centre[0].to_host(), 10.0f + expected[i][0], 1e-5f) << i;
         EXPECT_NEAR(s->centre[1].to_host(), 20.0f + expected[i][1], 1e-5f) << i;
-        EXPECT_EQ(s->centre[2], fl(5.0f) + fl(1.4f));
-        EXPECT_EQ(s->radius, fl(2.2f));
-        EXPECT_EQ(s->amount, fl(40.0f));
+        EXPECT_EQ(s->centre[2], giant_fl(5.0f) + giant_fl(1.4f));
+        EXPECT_EQ(s->radius, giant_fl(2.2f));
+        EXPECT_EQ(s->amount, giant_fl(40.0f));
         EXPECT_EQ(s->damage_word, 0x30000u);
         EXPECT_EQ(s->option_b, 1);
     }
     // A position near the largest float gives the largest float, never an infinity.
     HeroRecord far;
-    far.position = {Ps2Float::from_bits(0x7F7FFFFFu), fl(0.0f), fl(0.0f), fl(1.0f)};
-    giant_sweep_hits(far, fl(2.2f));
+    far.position = {Ps2Float::from_bits(0x7F7FFFFFu), giant_fl(0.0f), giant_fl(0.0f), giant_fl(1.0f)};
+    giant_sweep_hits(far, giant_fl(2.2f));
     for (const BodyHitRequest& r : far.body_hits) EXPECT_NE(r.as<BodyStrike>()->centre[0].exponent(), 255u);
 }
 
@@ -85,10 +85,10 @@ TEST(GiantZinkoStates, AFallLandingWithoutEnergyEntersDeath) {
         hero_set_state(run.rig.hero, run.rig.args(), 92, true);
         run.rig.hero.giant_energy = energy;
         run.rig.hero.airborne_frames = 0;
-        run.rig.hero.velocity.z = fl(-0.4f);
+        run.rig.hero.velocity.z = giant_fl(-0.4f);
         giant_step(run.rig.hero, run.rig.args());
         EXPECT_EQ(run.rig.hero.state, expected) << energy;
-        EXPECT_EQ(run.rig.hero.velocity.z, fl(-0.15f));  // the landing floor
+        EXPECT_EQ(run.rig.hero.velocity.z, giant_fl(-0.15f));  // the landing floor
     }
 }
 

@@ -18,7 +18,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-constexpr float kPi = 3.14159265f;
+constexpr float kTriggerPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
 
 void put_word(std::vector<uint8_t>& b, size_t at, uint32_t w) {
@@ -236,7 +236,7 @@ TEST(PlaceAttached, EntriesPlaceTheirMobysUntilTheBlockEnds) {
     ServicesContext ctx = l.ctx();
     MobyRecord& carrier = l.moby(1);
     carrier.position = {f(10), f(20), f(30), f(0.5f)};
-    carrier.rotation = {f(0), f(0), f(kPi), f(0)};
+    carrier.rotation = {f(0), f(0), f(kTriggerPi), f(0)};
     carrier.pvars.assign(16 + 2 * 48 + 20, 0);  // two whole entries and a part of a third
     put_entry(carrier.pvars, 16, {1, 0, 2}, 0.25f, {0, 0, kHalfPi}, 2);
     put_entry(carrier.pvars, 64, {0, 3, 0}, 0.0f, {0.2f, 0, 0}, 3);
@@ -261,7 +261,7 @@ TEST(PlaceAttached, EntriesPlaceTheirMobysUntilTheBlockEnds) {
     EXPECT_NEAR(b.position.x.to_host(), 10.0f, 1e-5f);
     EXPECT_NEAR(b.position.y.to_host(), 17.0f, 1e-5f);
     EXPECT_NEAR(b.rotation.x.to_host(), 0.2f, 1e-6f);
-    EXPECT_NEAR(std::fabs(b.rotation.z.to_host()), kPi, 1e-6f);
+    EXPECT_NEAR(std::fabs(b.rotation.z.to_host()), kTriggerPi, 1e-6f);
     EXPECT_EQ(l.moby(4), untouched);
 }
 

@@ -23,7 +23,7 @@ using creature_host::set_pvar_f32;
 namespace fs = falling_slots;
 constexpr uint64_t kOwner = 1;
 
-uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t word_bits(float v) { return std::bit_cast<uint32_t>(v); }
 float fl(Ps2Float v) { return v.to_host(); }
 
 struct WordsRig {
@@ -101,12 +101,12 @@ TEST(FallingObjects, EachClassFallsAndTurnsByItsRule) {
                 ry = ry + 0.0025f;
             }
             const MobyRecord& m = rig.moby(3);
-            ASSERT_EQ(bits(pvar_f32(rig.ctx.table, kOwner, fs::vertical_speed(i))), bits(speed)) << t;
-            ASSERT_EQ(bits(fl(m.position.z)), bits(z)) << t;
-            ASSERT_EQ(bits(fl(m.position.y)), bits(y)) << t;
-            ASSERT_EQ(bits(fl(m.position.x)), bits(50.0f)) << t;
-            ASSERT_EQ(bits(fl(m.rotation.x)), bits(rx)) << t;
-            ASSERT_EQ(bits(fl(m.rotation.y)), bits(ry)) << t;
+            ASSERT_EQ(word_bits(pvar_f32(rig.ctx.table, kOwner, fs::vertical_speed(i))), word_bits(speed)) << t;
+            ASSERT_EQ(word_bits(fl(m.position.z)), word_bits(z)) << t;
+            ASSERT_EQ(word_bits(fl(m.position.y)), word_bits(y)) << t;
+            ASSERT_EQ(word_bits(fl(m.position.x)), word_bits(50.0f)) << t;
+            ASSERT_EQ(word_bits(fl(m.rotation.x)), word_bits(rx)) << t;
+            ASSERT_EQ(word_bits(fl(m.rotation.y)), word_bits(ry)) << t;
             if (c.class_id == 1277 || c.class_id == 1280) {
                 ASSERT_EQ(pvar_read_word(rig.ctx.table, kOwner, fs::turn(i)).bits, turn_speed.bits) << t;
             }
@@ -140,7 +140,7 @@ TEST(FallingObjects, AnObjectBelowTwentyIsDespawnedOnceAndThenSkipped) {
     level_global_sync(rig.ctx, kOwner);
     EXPECT_EQ(rig.slot_word(0), 0xFFFFFFFFu);
     EXPECT_GE(rig.moby(3).state, moby_state::kDormant);
-    EXPECT_EQ(bits(fl(rig.moby(3).position.z)), bits(19.9f));
+    EXPECT_EQ(word_bits(fl(rig.moby(3).position.z)), word_bits(19.9f));
     EXPECT_EQ(rig.slot_word(1), 4u);  // 20 is not below 20: it falls
     const MobyRecord gone = rig.moby(3);
     level_global_sync(rig.ctx, kOwner);
@@ -155,25 +155,25 @@ TEST(FallingObjects, TheOwnerSlotKeepsItsPlaceInTheTwoBlocks) {
     owner.position = creature_host::point(30, 31, 32, 1);
     owner.rotation = creature_host::point(0.5f, 0.6f, 0.7f, 0);
     rig.slot(fs::kOwnerSlot, 0xFFFFFFFFu);  // the owner slot runs with any word but 0
-    rig.game().console_globals[fs::kFirstBlock] = bits(-1.0f);
+    rig.game().console_globals[fs::kFirstBlock] = word_bits(-1.0f);
     set_pvar_f32(rig.ctx.table, kOwner, fs::fall_acceleration(17), 0.5f);
     level_global_sync(rig.ctx, kOwner);
     // The second block holds the owner as it was; the first its new place.
     EXPECT_EQ(console_words_read4(rig.game(), fs::kSecondBlock),
-              (std::array<uint32_t, 4>{bits(30), bits(31), bits(32), bits(1)}));
+              (std::array<uint32_t, 4>{word_bits(30), word_bits(31), word_bits(32), word_bits(1)}));
     EXPECT_EQ(console_words_read4(rig.game(), fs::kSecondBlock + 16),
-              (std::array<uint32_t, 4>{bits(0.5f), bits(0.6f), bits(0.7f), bits(0)}));
+              (std::array<uint32_t, 4>{word_bits(0.5f), word_bits(0.6f), word_bits(0.7f), word_bits(0)}));
     const float z = 32.0f - 0.5f, y = 31.0f - 0.06666667f;
     EXPECT_EQ(console_words_read4(rig.game(), fs::kFirstBlock),
-              (std::array<uint32_t, 4>{bits(30), bits(y), bits(z), bits(1)}));
-    EXPECT_EQ(bits(fl(rig.moby(kOwner).position.z)), bits(z));
+              (std::array<uint32_t, 4>{word_bits(30), word_bits(y), word_bits(z), word_bits(1)}));
+    EXPECT_EQ(word_bits(fl(rig.moby(kOwner).position.z)), word_bits(z));
     // Next tick the owner is placed from the first block, whatever moved it.
     rig.moby(kOwner).position = creature_host::point(0, 0, 500, 1);
     level_global_sync(rig.ctx, kOwner);
-    EXPECT_EQ(bits(fl(rig.moby(kOwner).position.z)), bits(z + (-0.5f - 0.5f)));
-    EXPECT_EQ(console_words_read4(rig.game(), fs::kSecondBlock)[2], bits(500));
+    EXPECT_EQ(word_bits(fl(rig.moby(kOwner).position.z)), word_bits(z + (-0.5f - 0.5f)));
+    EXPECT_EQ(console_words_read4(rig.game(), fs::kSecondBlock)[2], word_bits(500));
     // Below 20 the owner is neither despawned nor its slot cleared.
-    rig.game().console_globals[fs::kFirstBlock + 8] = bits(5.0f);
+    rig.game().console_globals[fs::kFirstBlock + 8] = word_bits(5.0f);
     level_global_sync(rig.ctx, kOwner);
     EXPECT_LT(rig.moby(kOwner).state, 128);
     EXPECT_EQ(rig.slot_word(fs::kOwnerSlot), 0xFFFFFFFFu);
@@ -249,7 +249,7 @@ TEST(FallingObjects, TwoHeadlessRunsGiveTheSameDigests) {
         }
         rig.moby(kOwner).position = creature_host::point(10, 10, 60, 1);
         rig.slot(fs::kOwnerSlot, 1);
-        rig.game().console_globals[fs::kFirstBlock] = bits(-1.0f);
+        rig.game().console_globals[fs::kFirstBlock] = word_bits(-1.0f);
         level_global_slot_random(rig.ctx, kOwner, fs::kOwnerSlot);
         return run;
     };

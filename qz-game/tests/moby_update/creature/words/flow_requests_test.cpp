@@ -15,7 +15,7 @@
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
+Ps2Float flow_f(float v) { return Ps2Float::from_host(v); }
 using P3 = std::array<Ps2Float, 3>;
 
 struct FlowRig {
@@ -173,16 +173,16 @@ TEST(HeroSnapshotRequests, PlacementsFillTheSlotsThenOnlyMoveThePosition) {
     FlowRig rig;
     rig.ctx.frame = 12;
     for (int k = 0; k < 5; ++k) {
-        const P3 p{f(float(k)), f(2), f(3)};
-        hero_snapshot_place(rig.ctx, p, Ps2Vec{f(7), f(8), f(0.25f * float(k)), f(9)}, uint32_t(100 + k), false);
+        const P3 p{flow_f(float(k)), flow_f(2), flow_f(3)};
+        hero_snapshot_place(rig.ctx, p, Ps2Vec{flow_f(7), flow_f(8), flow_f(0.25f * float(k)), flow_f(9)}, uint32_t(100 + k), false);
     }
     const HeroSnapshot& s = rig.snapshot();
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(s.overrides[k].kind, flow_override::kPlacement);
         EXPECT_EQ(s.overrides[k].word_arg, uint32_t(100 + k));
     }
-    EXPECT_EQ(s.pose_position, (P3{f(4), f(2), f(3)}));
-    EXPECT_EQ(s.pose_heading, (std::array<Ps2Float, 2>{f(1), f(1)}));
+    EXPECT_EQ(s.pose_position, (P3{flow_f(4), flow_f(2), flow_f(3)}));
+    EXPECT_EQ(s.pose_heading, (std::array<Ps2Float, 2>{flow_f(1), flow_f(1)}));
     EXPECT_EQ(s.posed, 1u);
     EXPECT_EQ(s.pose_mark, 1u);
     EXPECT_EQ(rig.game().hero_pose.value, 12u);
@@ -208,8 +208,8 @@ TEST(HeroSnapshotRequests, APlacementClearsTheMotionBlockAndTellsTheSoundSide) {
         SCOPED_TRACE(testing::Message() << c.scene << c.with_sound);
         FlowRig rig;
         if (c.with_sound) rig.ctx.sound = &rig.sound;
-        hero_snapshot_refresh(rig.ctx).copied_vectors[0] = {f(1), f(2), f(3), f(4)};
-        hero_snapshot_place(rig.ctx, {f(1.5f), f(2), f(3)}, Ps2Vec{}, 0, c.scene);
+        hero_snapshot_refresh(rig.ctx).copied_vectors[0] = {flow_f(1), flow_f(2), flow_f(3), flow_f(4)};
+        hero_snapshot_place(rig.ctx, {flow_f(1.5f), flow_f(2), flow_f(3)}, Ps2Vec{}, 0, c.scene);
         EXPECT_EQ(rig.snapshot().copied_vectors, (std::array<Ps2Vec, 2>{}));
         EXPECT_EQ(rig.log.calls(), c.calls);
         ASSERT_EQ(rig.game().scene_requests.size(), c.scene_requests);
@@ -224,7 +224,7 @@ TEST(HeroSnapshotRequests, PlacementAtAMatrix) {
     auto shapes = std::make_shared<formats::LevelShapes>();
     formats::ShapeRecord r{};
     const auto put = [&r](size_t at, float v) {
-        const uint32_t b = f(v).bits;
+        const uint32_t b = flow_f(v).bits;
         for (size_t i = 0; i < 4; ++i) r.bytes[at + i] = static_cast<uint8_t>(b >> (8 * i));
     };
     put(48, 10.0f), put(52, 20.0f), put(56, 30.0f), put(120, 0.75f);
@@ -237,8 +237,8 @@ TEST(HeroSnapshotRequests, PlacementAtAMatrix) {
     EXPECT_FALSE(rig.game().hero_snapshot_cache.has_value());
     EXPECT_TRUE(rig.game().scene_requests.empty());
     hero_snapshot_place_at_joint(rig.ctx, 0, 5, true);
-    EXPECT_EQ(rig.snapshot().pose_position, (P3{f(10), f(20), f(30)}));
-    EXPECT_EQ(rig.snapshot().pose_heading[1], f(0.75f));
+    EXPECT_EQ(rig.snapshot().pose_position, (P3{flow_f(10), flow_f(20), flow_f(30)}));
+    EXPECT_EQ(rig.snapshot().pose_heading[1], flow_f(0.75f));
     EXPECT_EQ(rig.snapshot().overrides[0].word_arg, 5u);
     EXPECT_EQ(rig.game().scene_requests.size(), 1u);
 }
