@@ -8,26 +8,14 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/region/regions.hpp"
 
 namespace qz::game {
 
 bool point_in_path_outline(std::span<const std::vector<Ps2Vec>> paths, const std::array<float, 2>& point,
                            int32_t path) {
-    if (path < 0 || static_cast<uint64_t>(path) >= paths.size()) return false;
-    const std::vector<Ps2Vec>& points = paths[static_cast<size_t>(path)];
-    if (points.size() < 2) return false;
-    const float a = point[0], b = point[1];
-    bool inside = false;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Ps2Vec& p0 = points[i];
-        const Ps2Vec& p1 = points[i + 1 == points.size() ? 0 : i + 1];
-        const float x0 = p0.x.to_host(), y0 = p0.y.to_host();
-        const float x1 = p1.x.to_host(), y1 = p1.y.to_host();
-        if (!((b > y0 && b <= y1) || (b <= y0 && b > y1))) continue;
-        const float across = (x1 - x0) * ((b - y0) / (y1 - y0)) + x0;
-        if (a > across) inside = !inside;
-    }
-    return inside;
+    // The regions' crossing test is the same test over the same lists.
+    return path >= 0 && region_contains(paths, static_cast<uint64_t>(path), point[0], point[1]);
 }
 
 bool point_in_level_cuboid(const formats::SharedLevelShapes& shapes, const std::array<float, 3>& point, int32_t n) {

@@ -11,6 +11,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 
 namespace qz::game {
@@ -164,12 +165,7 @@ Ps2Vec posed_joint_pose_row(const MobyRecord& m, const std::optional<Ps2Mat4>& j
 }
 
 bool point_in_level_cuboid(const ServicesContext& ctx, int32_t j, const std::array<float, 3>& point) {
-    if (j < 0) return false;
-    const formats::LevelShape* box =
-        formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, j);
-    if (box == nullptr) return false;
-    const auto p = formats::point_to_shape_space(*box, point);
-    return std::abs(p[0]) <= 1.0f && std::abs(p[1]) <= 1.0f && std::abs(p[2]) <= 1.0f;
+    return point_in_level_cuboid(ctx.game.shared_level_record->shapes, point, j);
 }
 
 bool hero_in_cuboid(const ServicesContext& ctx, int32_t j) { return hero_inside(ctx, j); }
