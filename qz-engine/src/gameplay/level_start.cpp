@@ -179,9 +179,10 @@ CameraStart camera_start_of(const StartState* start) {
 
 StartedTick start_tick_state(const game::CollisionWorld* collision, game::MobyArray table, uint64_t hero_row,
                              const game::CameraStartRecord& camera, float death_height) {
+    const game::CameraSettings settings = game::camera_settings_of(camera);
     return {game::tick_state_new(game::HeroSource{{}, collision}, std::move(table), hero_row, game::TickOptions{},
-                                 formats::Ps2Float::from_host(death_height), kHeroSeed),
-            game::camera_settings_of(camera)};
+                                 formats::Ps2Float::from_host(death_height), kHeroSeed, settings),
+            settings};
 }
 
 std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {

@@ -141,7 +141,8 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     table.records[play.hero_moby] = play.saved_hero_moby;
 
     game::TickState fresh = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(table),
-                                                 play.hero_moby, old.options, old.level_value, kHeroSeed);
+                                                 play.hero_moby, old.options, old.level_value, kHeroSeed,
+                                                 play.camera_settings);
     if (start && status) {
         game::StartState& s = start->progress;
         status->hit_points = progress_field::max_hit_points(s);

@@ -319,6 +319,9 @@ TEST(LevelStart, TheFollowCameraStartsFromTheOptionsSummary) {
     const Play& play = rig.app.world().res<Play>();
     EXPECT_EQ(play.camera_settings, (game::CameraSettings{2, 0, 1, 1}));
     EXPECT_EQ(play.kept_anim_byte, 1);
+    // The follow camera is made with them, and the tick state keeps them.
+    EXPECT_EQ(play.game.tick.camera.settings_copy, play.camera_settings);
+    EXPECT_EQ(play.game.tick.camera_settings, play.camera_settings);
 }
 
 TEST(LevelStart, TheSwitchesOfTheStart) {

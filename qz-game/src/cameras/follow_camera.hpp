@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
 
@@ -160,6 +161,7 @@ struct FollowCamera {
     std::array<Ps2Float, 9> rotation{};
     uint32_t behaviour = 0;
     uint32_t subject = 0;
+    CameraSettings settings_copy{};
     friend bool operator==(const FollowCamera&, const FollowCamera&) = default;
 };
 
@@ -179,7 +181,8 @@ struct TickOptions;
 class CameraRoutines {
 public:
     virtual ~CameraRoutines() = default;
-    virtual FollowCamera follow_camera_new(const TickOptions& options) = 0;
+    // A new camera keeps a copy of the settings it was made with.
+    virtual FollowCamera follow_camera_new(const TickOptions& options, const CameraSettings& settings) = 0;
     // The active sub-camera's view matrix (four rows; the fourth the translation).
     virtual std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) = 0;
     virtual void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
@@ -192,7 +195,7 @@ public:
 // step returns the current view.
 class CameraRoutinesStandIn final : public CameraRoutines {
 public:
-    FollowCamera follow_camera_new(const TickOptions& options) override;
+    FollowCamera follow_camera_new(const TickOptions& options, const CameraSettings& settings) override;
     std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) override;
     void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
                                       const CameraEnv& env) override;

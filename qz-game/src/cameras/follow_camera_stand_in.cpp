@@ -2,7 +2,11 @@
 
 namespace qz::game {
 
-FollowCamera CameraRoutinesStandIn::follow_camera_new(const TickOptions&) { return FollowCamera{}; }
+FollowCamera CameraRoutinesStandIn::follow_camera_new(const TickOptions&, const CameraSettings& settings) {
+    FollowCamera camera;
+    camera.settings_copy = settings;
+    return camera;
+}
 
 std::array<Ps2Vec, 4> CameraRoutinesStandIn::follow_camera_view(const FollowCamera& camera) {
     const CameraView& v = camera.view;

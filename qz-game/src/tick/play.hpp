@@ -47,6 +47,7 @@ struct TickState {
     std::vector<ForcedState> forced_states;
     std::optional<ItemModel> item_model;
     TickOptions options;
+    CameraSettings camera_settings{};  // handed to the follow camera again whenever it is rebuilt
     PadState pad;
     CheatEvent cheat_event;
     SharedRecordTable shared_records = std::make_shared<std::vector<SharedRecord>>();

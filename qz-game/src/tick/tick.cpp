@@ -446,17 +446,19 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 }
 
 TickState tick_state_new(const HeroSource& source, MobyArray table, uint64_t hero_row, const TickOptions& options,
-                         Ps2Float level_value, uint32_t seed) {
+                         Ps2Float level_value, uint32_t seed, const CameraSettings& camera) {
     return tick_state_new_with(default_tick_routines(), source, std::move(table), hero_row, options, level_value,
-                               seed);
+                               seed, camera);
 }
 
 TickState tick_state_new_with(const TickRoutines& routines, const HeroSource& source, MobyArray table,
-                              uint64_t hero_row, const TickOptions& options, Ps2Float level_value, uint32_t seed) {
+                              uint64_t hero_row, const TickOptions& options, Ps2Float level_value, uint32_t seed,
+                              const CameraSettings& camera) {
     TickState t;
     t.hero = routines.hero->hero_init_from_moby(table[hero_row], source, seed);
     t.seed = seed;
-    t.camera = routines.cameras->follow_camera_new(options);
+    t.camera = routines.cameras->follow_camera_new(options, camera);
+    t.camera_settings = camera;
     t.mobys = std::move(table);
     t.hero_row = hero_row;
     t.options = options;

@@ -41,11 +41,13 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
                            GameServices& services, TickAudioHook* audio, TickSoundServices& sound);
 
 // The tick's block of the play state, at level start (seed 1234) and after a
-// death reload (the seed the play state held).
+// death reload (the seed the play state held). The follow camera is made
+// with `camera` and the block keeps it.
 TickState tick_state_new(const HeroSource& source, MobyArray table, uint64_t hero_row, const TickOptions& options,
-                         Ps2Float level_value, uint32_t seed);
+                         Ps2Float level_value, uint32_t seed, const CameraSettings& camera = CameraSettings{});
 TickState tick_state_new_with(const TickRoutines& routines, const HeroSource& source, MobyArray table,
-                              uint64_t hero_row, const TickOptions& options, Ps2Float level_value, uint32_t seed);
+                              uint64_t hero_row, const TickOptions& options, Ps2Float level_value, uint32_t seed,
+                              const CameraSettings& camera = CameraSettings{});
 
 // The row the hero controls: the body's row while another body is active,
 // else the hero's moby row.

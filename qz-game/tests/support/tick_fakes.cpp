@@ -92,8 +92,9 @@ void RecordingHeroCore::hero_fade_step(HeroRecord&, Ps2Float& level) {
 
 // ---- Cameras
 
-FollowCamera RecordingCameras::follow_camera_new(const TickOptions&) {
+FollowCamera RecordingCameras::follow_camera_new(const TickOptions&, const CameraSettings& settings) {
     log.add("camera.new");
+    last_settings = settings;
     return FollowCamera{};
 }
 

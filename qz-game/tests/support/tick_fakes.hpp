@@ -55,7 +55,8 @@ struct RecordingCameras final : CameraRoutines {
     std::optional<CameraEnv> step_env;
     bool step_snapshot = false;
     std::function<void(FollowCamera&)> on_step;
-    FollowCamera follow_camera_new(const TickOptions& options) override;
+    FollowCamera follow_camera_new(const TickOptions& options, const CameraSettings& settings) override;
+    std::optional<CameraSettings> last_settings;  // the settings of the last new camera
     std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) override;
     void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
                                       const CameraEnv& env) override;

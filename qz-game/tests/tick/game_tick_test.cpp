@@ -254,6 +254,24 @@ TEST(GameTick, StepsRunInTheirOrderOverSixHundredTicks) {
     }
 }
 
+// The follow camera is made with the settings the tick state is built with,
+// and the tick state keeps them for the camera's rebuilds.
+TEST(GameTick, ANewTickStateMakesItsCameraWithTheGivenSettings) {
+    const CameraSettings settings{2, 0, 1, 1};
+    TickRun run;
+    const TickState built = tick_state_new_with(run.rig->routines(), {}, run.play().tick.mobys, 0, TickOptions{},
+                                                formats::ps2::kOne, 1234, settings);
+    EXPECT_EQ(run.rig->cameras.last_settings, settings);
+    EXPECT_EQ(built.camera_settings, settings);
+    const TickState plain = tick_state_new(HeroSource{}, run.play().tick.mobys, 0, TickOptions{}, formats::ps2::kOne,
+                                           1234, settings);
+    EXPECT_EQ(plain.camera.settings_copy, settings) << "a new camera keeps a copy of its settings";
+    EXPECT_EQ(tick_state_new(HeroSource{}, run.play().tick.mobys, 0, TickOptions{}, formats::ps2::kOne, 1234)
+                  .camera.settings_copy,
+              (CameraSettings{1, 1, 1, 0}))
+        << "without settings: turn speed 1, vertical input as it is, flag2 set, no mirror";
+}
+
 TEST(GameTick, APendingBodySwitchResyncsTheItemWithTheTicksAnimationAndSeed) {
     TickRun run;
     BodySwitchRequest request;
