@@ -1,6 +1,7 @@
 #include "qz-engine/src/gameplay/engine_feedback.hpp"
 
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/hero_mesh.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -59,8 +60,8 @@ void add_engine_feedback_systems(App& app) {
                                              const MobyOcclusion* occlusion = w.resource<MobyOcclusion>();
                                              if (play && occlusion) moby_visible_feedback(*play, *occlusion);
                                          })
-                                             .after_if_present(SystemLabel{"update_moby_lod"})
-                                             .after_if_present(SystemLabel{"hero_mesh_system"}));
+                                             .after_if_present(kUpdateMobyLod)
+                                             .after_if_present(kHeroMeshSystem));
     app.add_system(schedule::PostUpdate, make_system("hero_hidden_sync_system", hero_hidden_sync)
                                              .before_if_present(visibility_set::Propagate));
 }

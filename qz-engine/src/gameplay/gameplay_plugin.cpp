@@ -144,7 +144,7 @@ void GameplayPlugin::build(App& app) {
     // pass reads the lights and before the visibility is propagated.
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(platform::visibility_set::Propagate)
-                                             .before_if_present(SystemLabel{"update_moby_lod"}));
+                                             .before_if_present(kUpdateMobyLod));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
     add_engine_feedback_systems(app);
 }

@@ -21,6 +21,9 @@
 namespace qz::engine::gameplay {
 
 inline constexpr platform::SystemLabel kHeroMeshSystem{"hero_mesh_system"};
+// The moby renderer's level-of-detail pass, which the gameplay systems are
+// ordered against when it is present.
+inline constexpr platform::SystemLabel kUpdateMobyLod{"update_moby_lod"};
 
 // Marks every entity that draws the hero.
 struct BrannikMesh {};
