@@ -68,7 +68,16 @@ namespace qz::game {
 
 void digest_fields(Digest& d, const ProgressChange& c) { d.add(c.kind, c.small, c.value, c.index, c.extra); }
 void digest_fields(Digest& d, const MessageRequest& r) { d.add(r.kind, r.message, r.present, r.moby_row); }
-void digest_fields(Digest& d, const SceneRequest& r) { d.add(r.code, r.word, r.argument, r.extra); }
+void digest_fields(Digest& d, const SceneRequest& r) {
+    d.add(r.code, r.word, r.argument, r.extra);
+    // Requests without a body digest as before bodies existed.
+    if (r.body.index() != 0) d.add(static_cast<uint64_t>(r.body.index()));
+    if (const auto* p = std::get_if<ScenePoints>(&r.body)) d.add(p->sub_kind, p->value, p->point, p->second, p->word);
+    if (const auto* p = std::get_if<SceneRecordPair>(&r.body)) d.add(p->records);
+}
+void digest_fields(Digest& d, const SceneCommand& c) {
+    d.add(c.kind, c.value, c.word, c.short_value, c.point, c.second, c.tail);
+}
 void digest_fields(Digest& d, const FlowRequest& r) { d.add(r.kind, r.value, r.extra); }
 void digest_fields(Digest& d, const DamageRecord& r) {
     d.add(r.source_kind, r.source, r.hit_point, r.direction, r.target, r.hit_kind, r.strength, r.direction_present,
@@ -111,11 +120,24 @@ void digest_fields(Digest& d, const GameState& s) {
           s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);
     d.add(s.scene_requests, s.flow_requests, s.flow_requests_second, s.request_history, s.pending_scene.has_value());
+    // Left out while at their initial values, so that digests recorded before
+    // these fields existed stay valid.
+    if (s.flow_word != 0 || !s.scene_queue.empty() || !s.scene_history.empty())
+        d.add(s.flow_word, s.scene_queue, s.scene_history);
     d.add(s.damage_table.records, s.damage_table.head, s.moby_events, s.sound_requests, s.event_log.entries,
           s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests, s.camera_requests,
           s.moby_commands);
     d.add(s.deferred.calls, s.deferred.second, s.deferred.third);
     d.add(s.hologram.flag, s.hologram.points, s.hologram.colour);
+    // The help machine's working state, left out while untouched.
+    if (!(s.help_machine == HelpMachine{})) {
+        const HelpMachine& m = s.help_machine;
+        d.add(m.ticks_in_stage, m.warm_up_done, m.warm_up_counter, m.active_this_tick, m.keep, m.repeat_count,
+              m.repeat_delay, m.previous_voice, m.voice_timer, m.text_box, m.layout_flag, m.message_slot_5, m.level,
+              m.play_time, m.opened, m.voice_commands);
+        d.add(m.events.size());
+        for (const HelpMachineEvent& e : m.events) d.add(e.kind, e.voice_id, e.index);
+    }
     d.add(s.nearest_pending, s.nearest_value, s.nearest_published, s.nearest_published_value,
           s.nearest_published_distance, s.nearest_near_count, s.nearest_distance, s.nearest_near);
     d.add(s.path_table, s.spawn_counters, s.fx_moby_count, s.class_anim_slots.size());

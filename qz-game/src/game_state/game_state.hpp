@@ -25,10 +25,12 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-formats/src/world/water.hpp"
+#include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/hud/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
@@ -89,6 +91,7 @@ struct SceneRequest {
     uint16_t word = 0;
     uint32_t argument = 0;
     uint64_t extra = 0;
+    SceneRequestBody body{};  // the points or records of kinds 0 and 1
     friend bool operator==(const SceneRequest&, const SceneRequest&) = default;
 };
 
@@ -700,6 +703,7 @@ struct GameState {
     std::shared_ptr<const TextTable> text_table = std::make_shared<const TextTable>();
     std::map<uint64_t, int32_t> interaction_slots;
     HelpState help_state = help_state_new();
+    HelpMachine help_machine;  // the help machine's working state beside the help block
     int32_t prompt_counter = 0;
 
     // Requests the engine side drains after each tick.
@@ -707,6 +711,9 @@ struct GameState {
     std::vector<FlowRequest> flow_requests;
     std::vector<SceneRequest> flow_requests_second;
     std::deque<SceneRequest> request_history;  // at most 64, oldest first
+    uint32_t flow_word = 0;
+    std::vector<SceneCommand> scene_queue;   // pending scene commands
+    std::deque<SceneCommand> scene_history;  // the last 64 commands, oldest first
     std::optional<PendingScene> pending_scene;
 
     // Moby runtime bookkeeping.

@@ -172,6 +172,8 @@ void digest_fields(Digest& d, const BoardCommand& c) {
 void digest_fields(Digest& d, const JointSpring& s) {
     d.add(s.angle, s.angle_speed, s.angle_impulse, s.offset, s.offset_speed, s.offset_impulse, s.stiffness, s.damping,
           s.scale_request, s.scale, s.code, s.active);
+    // Left out while zero, so that digests recorded before the limit existed stay valid.
+    if (s.rate3.bits != 0) d.add(s.rate3);
 }
 void digest_fields(Digest& d, const HitRecord& r) {
     d.add(r.tag, r.source_moby, r.source_position, r.source_class, r.source_byte);
@@ -250,7 +252,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
     d.add(h.board_active, h.board_moby);
     add_opt(d, h.board_track_id);
     add_opt(d, h.board_target);
-    d.add(h.board_commands, h.board_race_timer.words, h.board_race_timer.board_race_running, h.board_trick_held,
+    d.add(h.board_commands, h.board_race_timer.values, h.board_race_timer.board_race_running, h.board_trick_held,
           h.board_height_history, h.board_height_count, h.board_height_index, h.board_pose_valid, h.board_pose,
           h.fade_rate, h.fade_stage, h.fade_active, h.board_spin_angles, h.board_tricks_count, h.board_trick_factor,
           h.board_trick_frames, h.board_trick_score, h.board_spin_counts, h.board_max_spins, h.board_spin_score,
@@ -266,6 +268,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.last_fidget, h.fidget_cooldown, h.idle_look, h.look_at_active, h.fixed_pose_counter, h.next_blink_tick,
           h.state_fx_code, h.back_fidget_timer, h.spring15_scale, h.spring_group_one, h.fidget_pause,
           h.back_blink_timer, h.back_blink_step);
+    if (h.leg_soften != 0) d.add(h.leg_soften);
     d.add(h.status_flags, h.fx_vectors, h.fx_mode, h.fx_target, h.fx_key, h.fx_word_a, h.fx_word_b);
     d.add(h.command_records, h.roll_speed, h.pitch_speed, h.air_timer, h.tread_bob_depth, h.tread_bob_speed,
           h.surface_frames, h.tread_water_level, h.tread_bob_phase, h.underwater_counter, h.swim_roll_speed,

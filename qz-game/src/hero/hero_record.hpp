@@ -583,6 +583,9 @@ struct JointSpring {
     Ps2Float scale{};
     uint32_t code = 0;  // bits 0-15 model joint (0xFFFF none), 16-23 spring id, 24-31 group
     uint8_t active = 0;
+    // The step limit of the angle turn (0: none); the foot routine sets 0.01
+    // on the leg springs while the legs are softened.
+    Ps2Float rate3{};
     friend bool operator==(const JointSpring&, const JointSpring&) = default;
 };
 
@@ -633,7 +636,7 @@ struct BodySwitchRequest {
 };
 
 struct BoardRaceTimer {
-    std::array<uint32_t, 3> words{};
+    std::array<uint64_t, 4> values{};  // a race start sets 0, 0, -1, -1
     uint8_t board_race_running = 0;
     friend bool operator==(const BoardRaceTimer&, const BoardRaceTimer&) = default;
 };
@@ -1052,6 +1055,7 @@ struct HeroRecord {
     std::array<JointSpring, 17> spring_bank = hero_spring_bank();
     IdleSway idle_sway{};
     std::array<Ps2Float, 2> side_ground_dz{};
+    uint32_t leg_soften = 0;  // nonzero: the leg springs turn at most 0.01 a step
     std::array<Ps2Float, 2> side_ground_pitch{};
     std::array<Ps2Float, 2> side_ground_roll{};
     LandingDust landing_dust{};

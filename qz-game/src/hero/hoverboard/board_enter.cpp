@@ -121,7 +121,8 @@ void board_ride_enter(HeroRecord& hero, const HeroFrameArgs& args, bool start_an
             timer.flag = 1;
             hero.board_commands.push_back(timer);
             hero.board_race_timer = BoardRaceTimer{};
-            hero.board_race_timer.words[2] = ~0u;
+            hero.board_race_timer.values[2] = ~uint64_t{0};
+            hero.board_race_timer.values[3] = ~uint64_t{0};
             hero.board_race_timer.board_race_running = 1;
             hero.board_race_mark = 1;
         }

@@ -19,12 +19,7 @@ namespace qz::game {
 
 struct ServicesContext;
 
-// Scene request kinds written here (SceneRequest code).
-namespace scene_kind {
-inline constexpr uint16_t kLevel = 5;       // word: the byte value, argument: the current level
-inline constexpr uint16_t kPlacement = 6;   // nothing
-inline constexpr uint16_t kFlagEvent = 24;  // extra: the flag word
-}  // namespace scene_kind
+// Scene request kinds: scene_kind in game_state/scene_flow.hpp.
 
 // Override types of the snapshot written here.
 namespace flow_override {
