@@ -59,6 +59,7 @@ void digest_fields(Digest& d, const HeroAnimState& s) {
           s.last_rate, s.active_seq, s.from_frame, s.target_seq, s.to_frame, s.shown_flags, s.seq_byte,
           s.override_bytes, s.rate, s.curve, s.time, s.time_delta, s.jump_frame, s.swap_49_50, s.jump_pending,
           s.restart, s.flags, s.sound_id, s.sound_voice, s.sound_playing, s.owner, s.class_id);
+    if (s.kept_anim_byte != 0) d.add(s.kept_anim_byte);  // left out at 0: older digests stay valid
 }
 
 void digest_fields(Digest& d, const HeroAnimQuery& q) {

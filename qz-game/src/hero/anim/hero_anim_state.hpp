@@ -87,6 +87,7 @@ struct HeroAnimState {
     uint8_t sound_playing = 0;
     uint64_t owner = 0;
     uint16_t class_id = 0;
+    uint8_t kept_anim_byte = 0;  // the options' last byte, kept by level start
     friend bool operator==(const HeroAnimState&, const HeroAnimState&) = default;
 };
 
