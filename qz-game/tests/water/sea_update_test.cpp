@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/null_sound.hpp"
 #include "qz-game/tests/support/sea_world.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -183,24 +184,12 @@ struct LavaParticles final : WaterFxParticles {
     }
 };
 
-class RecordingSound final : public SoundProvider {
+class RecordingSound final : public test::NullSound {
 public:
     bool owned = false;
     std::vector<std::pair<uint32_t, uint32_t>> released;
-    int32_t play_event(const MobyEvent&, uint32_t&) override { return -1; }
     bool voice_owned(uint32_t, uint32_t) override { return owned; }
     void release_voice(uint32_t voice, uint32_t owner) override { released.emplace_back(voice, owner); }
-    VoiceQuery query_voice(uint32_t) override { return {}; }
-    int32_t play_sound(uint32_t, uint32_t, uint32_t&) override { return -1; }
-    int32_t play_from(uint32_t, uint32_t, const SoundSource&, uint64_t, uint32_t&) override { return -1; }
-    void apply_sound_point(const std::array<Ps2Float, 3>&) override {}
-    void store_value(const std::array<uint8_t, 16>&) override {}
-    void set_value(uint32_t, uint32_t) override {}
-    void set_voice_first(uint32_t, uint32_t) override {}
-    void set_voice_second(uint32_t, uint32_t) override {}
-    uint64_t mark_restart() override { return 0; }
-    void set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) override {}
-    void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
 };
 
 struct LavaRig {

@@ -5,6 +5,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/tests/support/null_sound.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
@@ -13,25 +14,12 @@ namespace {
 using formats::test::f;
 
 // Counts the sounds without a source; every other operation is unused here.
-struct SourcelessSounds final : SoundProvider {
+struct SourcelessSounds final : test::NullSound {
     std::vector<std::pair<uint32_t, uint32_t>> played;
-    int32_t play_event(const MobyEvent&, uint32_t&) override { return -1; }
-    bool voice_owned(uint32_t, uint32_t) override { return false; }
-    void release_voice(uint32_t, uint32_t) override {}
-    VoiceQuery query_voice(uint32_t) override { return {}; }
     int32_t play_sound(uint32_t sound, uint32_t parameter, uint32_t&) override {
         played.emplace_back(sound, parameter);
         return 0;
     }
-    int32_t play_from(uint32_t, uint32_t, const SoundSource&, uint64_t, uint32_t&) override { return -1; }
-    void apply_sound_point(const std::array<Ps2Float, 3>&) override {}
-    void store_value(const std::array<uint8_t, 16>&) override {}
-    void set_value(uint32_t, uint32_t) override {}
-    void set_voice_first(uint32_t, uint32_t) override {}
-    void set_voice_second(uint32_t, uint32_t) override {}
-    uint64_t mark_restart() override { return 0; }
-    void set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) override {}
-    void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
 };
 
 struct StoryRig {
