@@ -65,8 +65,6 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
             hero_record_it != templates->end() ? hero_record_it->second.class_data.get() : nullptr;
 
         const SoundListener listener = listener_from_camera(tick.camera.view);
-        std::optional<EngineSoundProvider> provider;
-        if (audio_cell) provider.emplace(*audio_cell, tick.hero_row, listener, *p.starts);
 
         game::GameStateTickServices state(game_cell, classes);
         GameServicesData services_data;
@@ -76,8 +74,9 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         services_data.groups = play.level_groups ? &*play.level_groups : nullptr;
         services_data.game = &game_cell;
         services_data.collision_override = play.collision.get();
-        if (provider) services_data.listener = listener;
-        services_data.audio = provider ? &*provider : nullptr;
+        services_data.listener = listener;
+        services_data.audio = cell_ptr(audio_cell);
+        services_data.starts = p.starts.get();
         services_data.hero_row = tick.hero_row;
         services_data.table = &tick.mobys;
         services_data.hero = &tick.hero;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 
 namespace qz::game {
@@ -34,18 +35,17 @@ InventoryCopy inventory_view_copy(const InventoryCopy& view, std::span<const uin
 InventoryCopy load_pass_inventory(std::span<const ItemListEntry> second_list,
                                   std::optional<std::span<const uint32_t>> values,
                                   std::optional<ItemSelection> selection, const HeroRecord& hero) {
-    InventoryCopy view = inventory_view_copy(inventory_view_new(second_list, selection),
-                                             values.value_or(std::span<const uint32_t>{}));
-    for (size_t i = 0; i < kInventoryItems; ++i) {
-        view.amounts[i] = static_cast<uint32_t>(hero.item_counts[i]);
-        view.bytes[i] = hero.owned_items[i] != 0 ? 1 : 0;
-    }
-    return view;
+    return inventory_refreshed(inventory_view_copy(inventory_view_new(second_list, selection),
+                                                   values.value_or(std::span<const uint32_t>{})),
+                               hero);
 }
 
 InventoryCopy inventory_refreshed(const InventoryCopy& snapshot, const HeroRecord& hero) {
     InventoryCopy out = snapshot;
-    for (size_t i = 0; i < kInventoryItems; ++i) out.bytes[i] = hero.owned_items[i] != 0 ? 1 : 0;
+    for (size_t i = 0; i < kInventoryItems; ++i) {
+        out.amounts[i] = wrapping_cast<uint32_t>(hero.item_counts[i]);
+        out.bytes[i] = hero.owned_items[i] != 0 ? 1 : 0;
+    }
     return out;
 }
 

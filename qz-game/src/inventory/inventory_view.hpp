@@ -40,8 +40,10 @@ InventoryCopy load_pass_inventory(std::span<const ItemListEntry> second_list,
                                   std::optional<std::span<const uint32_t>> values,
                                   std::optional<ItemSelection> selection, const HeroRecord& hero);
 
-// The snapshot with the hero's 37 owned-item flags, each stored as 1 when
-// set and 0 when not; everything else as the snapshot holds it.
+// The snapshot brought up to date from the hero: his 37 per-item counts as
+// the amounts (the count's bits as they are) and his 37 owned-item flags,
+// each stored as 1 when set and 0 when not; everything else as the snapshot
+// holds it.
 InventoryCopy inventory_refreshed(const InventoryCopy& snapshot, const HeroRecord& hero);
 
 }  // namespace qz::game

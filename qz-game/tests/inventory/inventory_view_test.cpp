@@ -103,3 +103,38 @@ TEST(InventoryView, TheLoadPassViewTakesCountsAndOwnedFlagsFromTheHero) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The copy the moby run and the hero code's services context get: the
+// hero's counts and owned flags replace the snapshot's, nothing else moves.
+TEST(InventoryView, TheRefreshTakesTheHerosCountsAndOwnedFlags) {
+    InventoryCopy snapshot = inventory_view_new(second_list(2), ItemSelection{3, 4});
+    snapshot.amounts[5] = 99;  // stale: the hero's count wins
+    snapshot.bytes[6] = 1;     // stale: the hero no longer owns item 6
+    snapshot.values[7] = 0x41200000;
+    HeroRecord hero;
+    hero.item_counts[5] = 12;
+    hero.item_counts[36] = -2;
+    hero.owned_items[0] = 0xFF;
+    hero.owned_items[36] = 1;
+
+    const InventoryCopy v = inventory_refreshed(snapshot, hero);
+    struct Case {
+        uint32_t item;
+        uint32_t amount;
+        uint8_t owned;
+    };
+    const Case cases[] = {{0, 0, 1}, {5, 12, 0}, {6, 0, 0}, {36, 0xFFFFFFFEu, 1}, {37, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(v.item_amount(c.item), c.amount) << "item " << c.item;
+        EXPECT_EQ(v.item_byte(c.item), c.owned) << "item " << c.item;
+    }
+    EXPECT_EQ(v.item_value(7), 0x41200000);
+    EXPECT_EQ(v.item_first_word(1), 2001);
+    EXPECT_EQ(v.item_pair(), (ItemSelection{3, 4}));
+}
+
+}  // namespace
+}  // namespace qz::game

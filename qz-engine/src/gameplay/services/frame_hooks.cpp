@@ -62,7 +62,6 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
                                        d.level, d.type6);
     game::InventoryCopy inventory =
         game::inventory_refreshed(d.inventory ? *d.inventory : game::InventoryCopy{}, hero);
-    for (size_t i = 0; i < game::kInventoryItems; ++i) inventory.amounts[i] = static_cast<uint32_t>(hero.item_counts[i]);
     // 5, 6.
     const game::TemplateClassProvider classes(d.classes ? d.classes
                                                         : std::make_shared<const game::ClassTemplateTable>());

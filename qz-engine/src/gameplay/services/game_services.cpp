@@ -1,5 +1,8 @@
 #include "qz-engine/src/gameplay/services/game_services.hpp"
 
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/sound_provider.hpp"
+
 #include "core/src/checked.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
@@ -139,23 +142,40 @@ void EngineGameServices::clear_effect_request(uint32_t slot) {
 
 void EngineGameServices::run_with_services(const std::function<void(game::ServicesContext&)>& body) {
     auto game = data_.game->borrow_mut();
-    auto run = [&](game::ParticleSystem* particles) {
+    auto run = [&](game::ParticleSystem* particles, AudioState* audio) {
         std::optional<game::InventoryCopy> inventory;
         if (data_.inventory) inventory = game::inventory_refreshed(*data_.inventory, *data_.hero);
+        // The provider's operations each take the audio state on their own,
+        // from a cell over the state this call already holds.
+        std::optional<game::BorrowCell<AudioState>> held_audio;
+        std::optional<EngineSoundProvider> sound;
+        SoundStartsStandIn no_starts;
+        if (audio != nullptr) {
+            held_audio.emplace(*audio);
+            sound.emplace(*held_audio, data_.hero_row, *data_.listener, data_.starts ? *data_.starts : no_starts);
+        }
         game::ServicesContext ctx =
             game::services_context_new(*data_.table, *data_.hero, *data_.seed, *data_.classes, *game, data_.frame);
         ctx.collision_world = data_.collision_override;
         ctx.particles = particles;
         if (inventory) ctx.inventory = &*inventory;
         if (data_.groups) ctx.level_groups = data_.groups;
-        ctx.sound = data_.listener ? data_.audio : nullptr;
+        ctx.sound = sound ? &*sound : nullptr;
         body(ctx);
+    };
+    auto with_audio = [&](game::ParticleSystem* particles) {
+        if (data_.audio != nullptr && data_.listener) {
+            auto audio = data_.audio->borrow_mut();
+            run(particles, &*audio);
+        } else {
+            run(particles, nullptr);
+        }
     };
     if (data_.particles) {
         auto particles = data_.particles->borrow_mut();
-        run(&*particles);
+        with_audio(&*particles);
     } else {
-        run(nullptr);
+        with_audio(nullptr);
     }
 }
 

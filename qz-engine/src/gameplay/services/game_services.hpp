@@ -17,6 +17,9 @@
 
 namespace qz::engine::gameplay {
 
+struct AudioState;
+class SoundStarts;
+
 // The listener handed to the sound side: position, rotation rows and two words.
 struct SoundListener {
     std::array<formats::Ps2Float, 3> position{};
@@ -35,7 +38,8 @@ struct GameServicesData {
     game::BorrowCell<game::GameState>* game = nullptr;
     const game::CollisionWorld* collision_override = nullptr;  // absent: the level's own
     std::optional<SoundListener> listener;
-    game::SoundProvider* audio = nullptr;  // the audio state's provider; absent without one
+    game::BorrowCell<AudioState>* audio = nullptr;  // absent while audio is not running
+    SoundStarts* starts = nullptr;                   // the audio state's sound starts; none: nothing starts
     uint64_t hero_row = 0;
     // What the services context of slot 12 is built over.
     game::MobyArray* table = nullptr;
@@ -68,6 +72,9 @@ public:
     game::EffectSlot effect_request(uint32_t slot) override;
     void set_effect_request(uint32_t slot, const game::EffectPayload& payload) override;
     void clear_effect_request(uint32_t slot) override;
+    // Holds the game state, then the particle system (when there is one),
+    // then the audio state (when there is one and a listener) for the whole
+    // call; the context's sound provider reaches that held audio state.
     void run_with_services(const std::function<void(game::ServicesContext&)>& body) override;
     // StandIn: the hero's moby requests (area queries and shadow records) are
     // received and not carried out yet.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 
@@ -188,25 +189,15 @@ TEST(GameServicesQueries, NothingToHitAnswersNone) {
 }
 
 TEST(GameServicesContext, ProvidersOfTheContext) {
-    struct Sound final : game::SoundProvider {
-        int32_t play_event(const game::MobyEvent&, uint32_t&) override { return -1; }
-        bool voice_owned(uint32_t, uint32_t) override { return false; }
-        void release_voice(uint32_t, uint32_t) override {}
-        game::VoiceQuery query_voice(uint32_t) override { return {}; }
-        int32_t play_sound(uint32_t, uint32_t, uint32_t&) override { return -1; }
-        int32_t play_from(uint32_t, uint32_t, const game::SoundSource&, uint64_t, uint32_t&) override { return -1; }
-        void apply_sound_point(const std::array<Ps2Float, 3>&) override {}
-        void store_value(const std::array<uint8_t, 16>&) override {}
-        void set_value(uint32_t, uint32_t) override {}
-        void set_voice_first(uint32_t, uint32_t) override {}
-        void set_voice_second(uint32_t, uint32_t) override {}
-        uint64_t mark_restart() override { return 0; }
-        void set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) override {}
-        void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
-    } sound;
+    AudioState audio;
+    audio.voices[3].mode = 1;
+    audio.voices[3].state = 0;
+    audio.voices[3].owner = 77;
+    game::BorrowCell<AudioState> audio_cell(audio);
     game::InventoryCopy inventory;
-    inventory.amounts[4] = 30;
+    inventory.amounts[4] = 30;  // stale: the hero's count replaces it
     inventory.bytes[5] = 1;
+    inventory.values[6] = 0x40400000;
     game::LevelGroupRecords groups;
     groups.bytes[2] = 9;
     struct Case {
@@ -223,23 +214,30 @@ TEST(GameServicesContext, ProvidersOfTheContext) {
     for (const Case& c : cases) {
         GameServicesData d;
         if (c.listener) d.listener = SoundListener{};
-        if (c.audio) d.audio = &sound;
+        if (c.audio) d.audio = &audio_cell;
         if (c.views) {
             d.inventory = &inventory;
             d.groups = &groups;
         }
         Fixture f(2, 2, d);
         f.hero.owned_items[3] = 7;
+        f.hero.item_counts[4] = 12;
         int calls = 0;
         f.services.run_with_services([&](game::ServicesContext& ctx) {
             ++calls;
-            EXPECT_EQ(ctx.sound != nullptr, c.want_sound) << c.name;
+            ASSERT_EQ(ctx.sound != nullptr, c.want_sound) << c.name;
+            // The provider works on the audio state the call holds.
+            if (ctx.sound) {
+                EXPECT_TRUE(ctx.sound->voice_owned(3, 77)) << c.name;
+                EXPECT_FALSE(ctx.sound->voice_owned(3, 78)) << c.name;
+            }
             EXPECT_EQ(&ctx.table, &f.table);
             EXPECT_EQ(ctx.seed, 1234u);
             if (c.views) {
                 EXPECT_EQ(ctx.inventory->item_byte(3), 1) << c.name;  // refreshed from the hero
                 EXPECT_EQ(ctx.inventory->item_byte(5), 0) << c.name;
-                EXPECT_EQ(ctx.inventory->item_amount(4), 30u) << c.name;
+                EXPECT_EQ(ctx.inventory->item_amount(4), 12u) << c.name;
+                EXPECT_EQ(ctx.inventory->item_value(6), 0x40400000) << c.name;
                 EXPECT_EQ(ctx.level_groups->entry_byte(2), 9) << c.name;
             } else {
                 EXPECT_EQ(ctx.inventory->item_value(0), -1) << c.name;  // the neutral view
@@ -248,6 +246,32 @@ TEST(GameServicesContext, ProvidersOfTheContext) {
         });
         EXPECT_EQ(calls, 1) << c.name;
     }
+}
+
+// While the callable runs, the game state, the particle system and the
+// audio state are all held: reaching any of them again stops the program.
+TEST(GameServicesContext, TheCallHoldsItsThreeCells) {
+    EXPECT_DEATH(
+        {
+            AudioState audio;
+            game::BorrowCell<AudioState> audio_cell(audio);
+            GameServicesData d;
+            d.listener = SoundListener{};
+            d.audio = &audio_cell;
+            Fixture f(2, 2, d);
+            f.services.run_with_services([&](game::ServicesContext&) { audio_cell.borrow_mut(); });
+        },
+        "already borrowed");
+    EXPECT_DEATH(
+        {
+            game::ParticleSystem particles;
+            game::BorrowCell<game::ParticleSystem> particle_cell(particles);
+            GameServicesData d;
+            d.particles = &particle_cell;
+            Fixture f(2, 2, d);
+            f.services.run_with_services([&](game::ServicesContext&) { particle_cell.borrow(); });
+        },
+        "already mutably borrowed");
 }
 
 TEST(GameServicesContext, ANestedGameStateBorrowStops) {

@@ -31,7 +31,24 @@ HeroAnimTable::Target HeroAnimTable::target() {
 
 void HeroAnimTable::anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) {
     const Target t = target();
-    hero_anim_start_state(t.state, t.set, blend, sequence, start_frame);
+    HeroAnimState& s = t.state;
+    // The pose shown now (after the phase reset of an ended sequence) is what
+    // the new sequence blends from. When no pose can be taken (a frame of the
+    // shown sequence is missing) the state keeps its snapshot and the
+    // sequence it shows.
+    if ((s.flags & anim_flag::kEnded) != 0) s.phase = ps2::kZero;
+    std::optional<formats::MobyFrame> captured =
+        formats::snapshot_pose_default(pose_of(t.set), hero_anim_core(s), snapshot_of(s));
+    std::optional<formats::MobyFrame> kept_snapshot = s.blend_snapshot;
+    const uint8_t kept_seq = s.active_seq, kept_frame = s.from_frame;
+    hero_anim_start_state(s, t.set, blend, sequence, start_frame);
+    if (captured) {
+        s.blend_snapshot = std::move(captured);
+    } else {
+        s.blend_snapshot = std::move(kept_snapshot);
+        s.active_seq = kept_seq;
+        s.from_frame = kept_frame;
+    }
 }
 
 void HeroAnimTable::anim_advance(Ps2Float speed) {

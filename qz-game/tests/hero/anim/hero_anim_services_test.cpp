@@ -270,5 +270,53 @@ TEST(HeroAnimServices, PlayAndAdvanceWorksOnTheHerosOwnState) {
     EXPECT_EQ(bare.hero.target_seq, 7);
 }
 
+// A start blends from the pose shown at that moment: the captured pose
+// becomes the blend snapshot, or, when no pose can be taken, the state keeps
+// its snapshot and the sequence it shows.
+TEST(HeroAnimServices, AStartCapturesThePoseShown) {
+    const formats::MobyBindPose cls = sliding_class();
+    struct Case {
+        const char* name;
+        uint8_t shown_seq;  // 0 exists in the class; 5 does not
+        uint8_t flags;
+        bool captured;
+    };
+    const Case cases[] = {
+        {"half way through sequence 0", 0, 0, true},
+        {"an ended sequence is captured at phase 0", 0, anim_flag::kEnded, true},
+        {"a sequence the class lacks gives no pose", 5, 0, false},
+    };
+    for (const Case& c : cases) {
+        Anim a;
+        a.hero_set.pose = &cls;
+        a.hero.active_seq = a.hero.target_seq = c.shown_seq;
+        a.hero.from_frame = 0;
+        a.hero.to_frame = 1;
+        a.hero.phase = f(0.5f);
+        a.hero.flags = c.flags;
+        formats::MobyFrame earlier;
+        earlier.payload = {1, 2, 3};
+        a.hero.blend_snapshot = earlier;
+        formats::MobyAnimState shown = hero_anim_core(a.hero);
+        if (c.flags != 0) shown.phase = ps2::kZero;
+        const std::optional<formats::MobyFrame> want = formats::snapshot_pose_default(cls, shown, &earlier);
+        ASSERT_EQ(want.has_value(), c.captured) << c.name;
+
+        a.table.anim_start(f(-2.0f), 2, 0);
+        EXPECT_EQ(a.hero.target_seq, 2) << c.name;
+        if (c.captured) {
+            EXPECT_EQ(a.hero.blend_snapshot, want) << c.name;
+            EXPECT_EQ(a.hero.active_seq, 255) << c.name;
+        } else {
+            EXPECT_EQ(a.hero.blend_snapshot, earlier) << c.name;
+            EXPECT_EQ(a.hero.active_seq, 5) << c.name;
+            EXPECT_EQ(a.hero.from_frame, 0) << c.name;
+        }
+        // Either way the shown sequence differs from the new one: curve 1 runs.
+        a.table.anim_curve_step();
+        EXPECT_EQ(a.hero.phase, f(0.1f)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
