@@ -294,13 +294,22 @@ TEST(HeroAnimServices, AStartCapturesThePoseShown) {
         a.hero.to_frame = 1;
         a.hero.phase = f(0.5f);
         a.hero.flags = c.flags;
-        formats::MobyFrame earlier;
-        earlier.payload = {1, 2, 3};
+        // The snapshot held before: the same sequence captured a quarter of the way.
+        HeroAnimState quarter = a.hero;
+        quarter.phase = f(0.25f);
+        quarter.active_seq = quarter.target_seq = 0;
+        const std::optional<formats::MobyFrame> held =
+            formats::snapshot_pose_default(cls, hero_anim_core(quarter), nullptr);
+        ASSERT_TRUE(held.has_value());
+        const formats::MobyFrame earlier = *held;
         a.hero.blend_snapshot = earlier;
         formats::MobyAnimState shown = hero_anim_core(a.hero);
         if (c.flags != 0) shown.phase = ps2::kZero;
         const std::optional<formats::MobyFrame> want = formats::snapshot_pose_default(cls, shown, &earlier);
         ASSERT_EQ(want.has_value(), c.captured) << c.name;
+        if (want) {
+            ASSERT_NE(*want, earlier) << c.name;
+        }
 
         a.table.anim_start(f(-2.0f), 2, 0);
         EXPECT_EQ(a.hero.target_seq, 2) << c.name;
