@@ -5,10 +5,12 @@
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/class_records.hpp"
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/services/game_services.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/start_level.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 
 namespace qz::engine::gameplay {
@@ -114,6 +116,9 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         frame.run = &play.moby_run;
         frame.unported_met = &play.unported_hook.met;
         frame.starts = p.starts.get();
+        frame.level_maps = []() -> const game::RegistryMaps& {
+            return level_class_routine_maps(start_level_from_env());
+        };
         frame.run_moby = p.run_moby;
         HeroFxHookData fx{cell_ptr(particle_cell), &play.skip_glints, &game_cell, p.particles.get()};
 

@@ -47,17 +47,15 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
                     game::ParticleSystem* particles, game::GameState& game, AudioState* audio) {
     // 2: the sound provider hears from the camera, over the audio state
     // already held; its operations take that state one at a time.
-    std::optional<game::BorrowCell<AudioState>> held_audio;
-    std::optional<EngineSoundProvider> sound;
-    SoundStartsStandIn no_starts;
-    if (audio != nullptr) {
-        held_audio.emplace(*audio);
-        sound.emplace(*held_audio, d.hero_row, listener_from_camera(camera), d.starts ? *d.starts : no_starts);
-    }
+    HeldSoundProvider sound(audio, d.hero_row, listener_from_camera(camera), d.starts);
     // 3, 4.
     static const std::unordered_map<uint64_t, uint64_t> no_routines;
     static const game::RegistryMaps no_maps = game::registry_maps_empty();
-    EngineUnportedRoutineHook unported(d.maps ? *d.maps : no_maps,
+    auto maps = [&d]() -> const game::RegistryMaps& {
+        if (d.maps) return *d.maps;
+        return d.level_maps ? d.level_maps() : no_maps;
+    };
+    EngineUnportedRoutineHook unported(std::function<const game::RegistryMaps&()>(maps),
                                        d.unported_routines ? *d.unported_routines : no_routines, d.view_record,
                                        d.level, d.type6);
     game::InventoryCopy inventory =
@@ -67,7 +65,7 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
                                                         : std::make_shared<const game::ClassTemplateTable>());
     game::ServicesContext ctx = game::services_context_new(table, hero, seed, classes, game, tick);
     ctx.inventory = &inventory;
-    ctx.sound = sound ? &*sound : nullptr;
+    ctx.sound = sound.get();
     ctx.view_position = {camera.eye[0], camera.eye[1], camera.eye[2], camera.second[0]};
     const std::optional<game::ViewRecord> view = frame_hooks_view_record(d.view_record);
     ctx.view = view ? &*view : nullptr;

@@ -145,22 +145,14 @@ void EngineGameServices::run_with_services(const std::function<void(game::Servic
     auto run = [&](game::ParticleSystem* particles, AudioState* audio) {
         std::optional<game::InventoryCopy> inventory;
         if (data_.inventory) inventory = game::inventory_refreshed(*data_.inventory, *data_.hero);
-        // The provider's operations each take the audio state on their own,
-        // from a cell over the state this call already holds.
-        std::optional<game::BorrowCell<AudioState>> held_audio;
-        std::optional<EngineSoundProvider> sound;
-        SoundStartsStandIn no_starts;
-        if (audio != nullptr) {
-            held_audio.emplace(*audio);
-            sound.emplace(*held_audio, data_.hero_row, *data_.listener, data_.starts ? *data_.starts : no_starts);
-        }
+        HeldSoundProvider sound(audio, data_.hero_row, data_.listener.value_or(SoundListener{}), data_.starts);
         game::ServicesContext ctx =
             game::services_context_new(*data_.table, *data_.hero, *data_.seed, *data_.classes, *game, data_.frame);
         ctx.collision_world = data_.collision_override;
         ctx.particles = particles;
         if (inventory) ctx.inventory = &*inventory;
         if (data_.groups) ctx.level_groups = data_.groups;
-        ctx.sound = sound ? &*sound : nullptr;
+        ctx.sound = sound.get();
         body(ctx);
     };
     auto with_audio = [&](game::ParticleSystem* particles) {

@@ -136,4 +136,11 @@ void EngineSoundProvider::follow_position(uint32_t voice, const std::array<forma
     v.flags = static_cast<uint8_t>(v.flags | 0x40);
 }
 
+HeldSoundProvider::HeldSoundProvider(AudioState* held, uint64_t hero_row, const SoundListener& listener,
+                                     SoundStarts* starts) {
+    if (held == nullptr) return;
+    cell_.emplace(*held);
+    provider_.emplace(*cell_, hero_row, listener, starts ? *starts : no_starts_);
+}
+
 }  // namespace qz::engine::gameplay

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/game_services.hpp"
@@ -123,6 +124,23 @@ private:
     uint64_t hero_row_;
     SoundListener listener_;
     SoundStarts& starts_;
+};
+
+// The sound provider of a services context built while its caller holds the
+// audio state: none without an audio state; otherwise its operations take
+// the held state from a cell of their own, one at a time.
+class HeldSoundProvider {
+public:
+    HeldSoundProvider(AudioState* held, uint64_t hero_row, const SoundListener& listener, SoundStarts* starts);
+    HeldSoundProvider(const HeldSoundProvider&) = delete;
+    HeldSoundProvider& operator=(const HeldSoundProvider&) = delete;
+
+    game::SoundProvider* get() { return provider_ ? &*provider_ : nullptr; }
+
+private:
+    SoundStartsStandIn no_starts_;
+    std::optional<game::BorrowCell<AudioState>> cell_;
+    std::optional<EngineSoundProvider> provider_;
 };
 
 }  // namespace qz::engine::gameplay

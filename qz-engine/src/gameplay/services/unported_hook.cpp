@@ -6,7 +6,7 @@ void type6_run_stand_in(game::ParticleSystem&, uint32_t&, uint64_t, const ViewRe
                         const game::MobyRecord&) {}
 
 std::pair<bool, uint32_t> EngineUnportedRoutineHook::class_test(uint16_t class_id) {
-    const auto [found, routine] = game::class_routine_lookup(maps_, class_id);
+    const auto [found, routine] = game::class_routine_lookup(maps_(), class_id);
     return {found && routine == game::kUnportedRoutine, routine};
 }
 

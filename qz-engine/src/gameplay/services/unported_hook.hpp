@@ -36,7 +36,14 @@ public:
     EngineUnportedRoutineHook(const game::RegistryMaps& maps,
                               const std::unordered_map<uint64_t, uint64_t>& routines, const ViewRecordBytes* view,
                               uint32_t level, Type6RunFn run = type6_run_stand_in)
-        : maps_(maps), routines_(routines), view_(view), level_(level), run_(std::move(run)) {}
+        : EngineUnportedRoutineHook([&maps]() -> const game::RegistryMaps& { return maps; }, routines, view, level,
+                                    std::move(run)) {}
+    // The maps fetched on the first class test (building them reads the
+    // level overlays).
+    EngineUnportedRoutineHook(std::function<const game::RegistryMaps&()> maps,
+                              const std::unordered_map<uint64_t, uint64_t>& routines, const ViewRecordBytes* view,
+                              uint32_t level, Type6RunFn run = type6_run_stand_in)
+        : maps_(std::move(maps)), routines_(routines), view_(view), level_(level), run_(std::move(run)) {}
 
     // (whether the class's routine is the unported one, the routine found).
     std::pair<bool, uint32_t> class_test(uint16_t class_id) override;
@@ -46,7 +53,7 @@ public:
              uint64_t frame, game::ParticleSystem* particles) override;
 
 private:
-    const game::RegistryMaps& maps_;
+    std::function<const game::RegistryMaps&()> maps_;
     const std::unordered_map<uint64_t, uint64_t>& routines_;
     const ViewRecordBytes* view_;
     uint32_t level_;

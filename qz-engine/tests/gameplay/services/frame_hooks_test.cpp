@@ -177,6 +177,47 @@ TEST(MobyFrameHook, HandsTheCameraViewRecordToTheClassCode) {
     EXPECT_EQ(*rig.seen.view, bytes);
 }
 
+// The unported-routine hook of the context asks the level's class-routine
+// maps, fetched only when a class is tested; maps given outright win.
+TEST(MobyFrameHook, TheUnportedHookFetchesTheLevelsMapsWhenFirstAsked) {
+    game::RegistryMaps level_maps;
+    level_maps.class_routines = {{40, game::kUnportedRoutine}};
+    game::RegistryMaps given;
+    given.class_routines = {{41, game::kUnportedRoutine}};
+    struct Case {
+        const char* name;
+        bool give_maps, ask;
+        int fetches;
+        bool class40, class41;
+    };
+    const Case cases[] = {
+        {"no class test: never fetched", false, false, 0, false, false},
+        {"the level's maps, asked for each test", false, true, 2, true, false},
+        {"maps given outright", true, true, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        Rig rig(false, false);
+        int fetches = 0;
+        rig.data.level_maps = [&]() -> const game::RegistryMaps& {
+            ++fetches;
+            return level_maps;
+        };
+        if (c.give_maps) rig.data.maps = &given;
+        std::pair<bool, uint32_t> test40{}, test41{};
+        rig.data.run_moby = [&](game::MobyRunHolder&, game::ServicesContext& ctx) -> uint64_t {
+            if (c.ask) {
+                test40 = ctx.unported->class_test(40);
+                test41 = ctx.unported->class_test(41);
+            }
+            return 0;
+        };
+        rig.run(5);
+        EXPECT_EQ(fetches, c.fetches) << c.name;
+        EXPECT_EQ(test40.first, c.class40) << c.name;
+        EXPECT_EQ(test41.first, c.class41) << c.name;
+    }
+}
+
 TEST(MobyFrameHook, PendingHitsAndTheTimedModeComeBeforeTheRun) {
     Rig rig(false, false);
     rig.hits = {{1, 19}, {2, 7}};
