@@ -232,7 +232,9 @@ DataFolder data_folder() {
         std::lock_guard lock(root_mutex);
         if (root_cell) return *root_cell;
     }
-    return DataFolder::at(data_root());
+    // Not stored: the environment's choice, with where it came from.
+    const ChosenFolder chosen = fallback_data_dir(std::nullopt, env_non_empty("QZ_DATA_DIR"), env_non_empty("QZ_EXTRACTED"));
+    return DataFolder::at(chosen.folder, chosen.source);
 }
 
 }  // namespace qz::engine

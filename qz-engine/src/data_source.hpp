@@ -96,8 +96,9 @@ DataSourceOutcome resolve_data_source(int argc, char** argv);
 // The data folder fixed by resolve_data_source; before that, the folder the
 // environment alone would choose, unchecked.
 std::filesystem::path data_root();
-// The folder fixed by resolve_data_source, with its game kind; before that,
-// data_root() probed once.
+// The folder fixed by resolve_data_source, with its source and game kind;
+// before that, the environment's choice (QZ_DATA_DIR, else QZ_EXTRACTED or
+// the build tree's default) with its source, probed on each call.
 DataFolder data_folder();
 
 }  // namespace qz::engine

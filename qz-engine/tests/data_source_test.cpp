@@ -93,6 +93,29 @@ TEST(DataSource, FolderChoiceOrder) {
     EXPECT_EQ(tree.source, DataSource::DevelopmentDefault);
 }
 
+// Before start-up stores a folder, the root is the environment's choice each
+// time it is asked, and says where it came from.
+TEST(DataSource, TheRootBeforeStartUpIsTheEnvironmentsChoiceWithItsSource) {
+    struct Case {
+        std::optional<std::string> data_dir, extracted;
+        fs::path folder;
+        DataSource source;
+    };
+    const std::vector<Case> cases = {
+        {"/d1", "/x1", "/d1", DataSource::DataDirEnv},
+        {"", "/x2", "/x2", DataSource::DevelopmentDefault},  // an empty QZ_DATA_DIR leaves it to QZ_EXTRACTED
+        {std::nullopt, "/x3", "/x3", DataSource::DevelopmentDefault},
+        {"", "", fs::path(QZ_SOURCE_DIR "/extracted"), DataSource::DevelopmentDefault},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env({{"QZ_DATA_DIR", c.data_dir}, {"QZ_EXTRACTED", c.extracted}});
+        EXPECT_EQ(data_root(), c.folder) << c.folder;
+        const DataFolder folder = data_folder();
+        EXPECT_EQ(folder.path, c.folder);
+        EXPECT_EQ(folder.source, c.source) << c.folder;
+    }
+}
+
 TEST(DataSource, SecondGameDataOnlyWithoutTheFirstGamesMarker) {
     const fs::path both = fresh_dir("kep2-both"), only = fresh_dir("kep2-only");
     for (auto* p : {&both, &only}) write_file(*p / "QZ2.HDR", "");

@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "core/src/log.hpp"
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/respawn.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
@@ -33,8 +35,29 @@ std::string optional_text(std::optional<uint64_t> v) { return v ? fmt::format("S
 
 }  // namespace
 
-Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedInstance* adopted, const StartState*,
-                                          uint32_t level_number) {
+std::vector<std::vector<uint8_t>> moby_level_table(const StartState& start) {
+    constexpr size_t kKilledBits = 2048, kSlotWords = 2304, kMissionBytes = 2560;
+    std::vector<std::vector<uint8_t>> table;
+    table.reserve(start.progress.levels.size());
+    for (const game::LevelProgress& level : start.progress.levels) {
+        std::vector<uint8_t> section(game::kLevelSaveSectionSize, 0);
+        std::copy(level.killed_bits.begin(), level.killed_bits.end(), section.begin() + kKilledBits);
+        for (size_t i = 0; i < level.short_pairs.size(); ++i) {
+            // Each slot word is the pair, its first value in the low half.
+            for (size_t k = 0; k < 2; ++k) {
+                const auto half = static_cast<uint16_t>(level.short_pairs[i][k]);
+                section[kSlotWords + 4 * i + 2 * k] = static_cast<uint8_t>(half & 0xff);
+                section[kSlotWords + 4 * i + 2 * k + 1] = static_cast<uint8_t>(half >> 8);
+            }
+        }
+        std::copy(level.flags_3004.begin(), level.flags_3004.end(), section.begin() + kMissionBytes);
+        table.push_back(std::move(section));
+    }
+    return table;
+}
+
+Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedInstance* adopted,
+                                          const StartState* start, uint32_t level_number) {
     // The class templates of the level's moby classes; their header fields
     // and class data come with the moby level data.
     std::vector<game::LevelClassSource> classes;
@@ -55,9 +78,13 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
         game::build_class_templates(classes, {}, game::registry_maps_empty()));
     const std::optional<uint64_t> adopt =
         adopted && adopted->present != 0 ? std::optional<uint64_t>(adopted->index) : std::nullopt;
+    std::optional<std::vector<std::vector<uint8_t>>> level_table;
+    if (start) level_table = moby_level_table(*start);
+    std::optional<std::span<const std::vector<uint8_t>>> records;
+    if (level_table) records = std::span<const std::vector<uint8_t>>(*level_table);
     QZ_TRY(game::MobyTableBuild built,
            game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
-                                  std::nullopt, level_number, nullptr, std::nullopt));
+                                  records, level_number, nullptr, std::nullopt));
     LevelMobyTable out;
     out.table = std::move(built.table);
     out.instance_map = std::move(built.instance_map);
@@ -237,6 +264,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     // 5: the follow camera's start record; 6: the tick state, with the fixed hero seed.
     const CameraStart camera = camera_start_of(w.resource<StartState>());
     play.kept_anim_byte = camera.kept_anim_byte;
+    play.hero_anim = hero_anim_at_start(play.kept_anim_byte);
     game::MobyArray placed = std::move(play.game.tick.mobys);
     StartedTick started =
         start_tick_state(play.collision.get(), std::move(placed), *row, camera.record, level.death_height);

@@ -44,10 +44,15 @@ struct MobyTableSlot {
     MobyTableFn build;
 };
 // The game logic's table build over the level's placed instances and the
-// class templates of its moby classes (without the start state's level
-// records, which the start state does not carry yet).
+// class templates of its moby classes, with the start state's level records
+// when there is a start state.
 Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedInstance* adopted,
                                           const StartState* start, uint32_t level_number);
+// The start state's level records laid out as the game's per-level save
+// sections, one per level, each holding what the moby table build reads of
+// it: the killed-ever bits at byte 2048, the 64 slot words at 2304 and the
+// 16 mission bytes at 2560 (the rest is zero).
+std::vector<std::vector<uint8_t>> moby_level_table(const StartState& start);
 
 // The steps of the start that the hero placement, hand items, level cameras,
 // game-state seeding and instance refresh fill; they run in this order.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/src/fatal.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -59,8 +60,13 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
                                           : std::make_shared<game::ClassTemplateTable>();
     const std::optional<uint64_t> adopt =
         play.adopted.present != 0 ? std::optional<uint64_t>(play.adopted.instance) : std::nullopt;
+    // The saved progress of the level, as at level start; this visit's on top.
+    std::optional<std::vector<std::vector<uint8_t>>> level_table;
+    if (const StartState* start = w.resource<StartState>()) level_table = moby_level_table(*start);
+    std::optional<std::span<const std::vector<uint8_t>>> records;
+    if (level_table) records = std::span<const std::vector<uint8_t>>(*level_table);
     auto built = game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
-                                        std::nullopt, play.level, &play.visit, std::nullopt);
+                                        records, play.level, &play.visit, std::nullopt);
     if (!built.ok()) {
         lines.err += fmt::format("gameplay: death reload: moby table not rebuilt ({}): the old table stays\n",
                                  built.error().alternate());
@@ -132,6 +138,12 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     return lines;
 }
 
+game::HeroAnimState hero_anim_at_start(uint8_t kept_anim_byte) {
+    game::HeroAnimState s;
+    s.kept_anim_byte = kept_anim_byte;
+    return s;
+}
+
 void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* status) {
     game::TickState& old = play.game.tick;
     game::MobyArray table = std::exchange(old.mobys, game::MobyArray{});
@@ -160,6 +172,7 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     old = std::move(fresh);
     play.game.game.hero_snapshot_cache.reset();
     play.anim_override.reset();
+    play.hero_anim = hero_anim_at_start(play.kept_anim_byte);
     play.frozen_latch = 0;
 }
 

@@ -21,6 +21,7 @@
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/start_state.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -205,7 +206,13 @@ void gameplay_tick_system(World& w) {
         attach->rotation = moby.rotation;
         attach->matrix = moby.matrix;
     }
-    if (PlayView* view = w.resource_mut<PlayView>()) view->view = play.game.tick.camera.view;
+    // The follow camera's view with the game state's two view values after it
+    // (level start gave the view their starting values).
+    if (PlayView* view = w.resource_mut<PlayView>()) {
+        view->view = play.game.tick.camera.view;
+        view->value_a = formats::ps2_to_ieee(play.game.game.hud_projection_factor).to_host();
+        view->value_b = formats::ps2_to_ieee(play.game.game.unit_range_value).to_host();
+    }
     if (HeroStatus* status = w.resource_mut<HeroStatus>()) status->hit_points = hero.health;
     if (w.has_resource<HeldWeapon>()) steps.held_weapon_refresh(w, play);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -160,6 +161,9 @@ TEST(GameplayPlugin, SchedulesTheGameplaySystemsInTheirOrder) {
     build_into(app);
     app.configure_set(schedule::FixedUpdate, make_set(MenuFrameSet));
     app.add_system(schedule::FixedUpdate, make_system("menu_frame_probe", [](World&) {}).in_set(MenuFrameSet));
+    // The moby renderer's level-of-detail pass, which the hero's meshes come
+    // before and the visibility feedback after.
+    app.add_system(schedule::PostUpdate, make_system(kUpdateMobyLod, [](World&) {}));
     app.finish();
     Schedules& schedules = app.world().schedules();
     const auto pre = schedules.find(schedule::PreUpdate)->order();
@@ -176,6 +180,19 @@ TEST(GameplayPlugin, SchedulesTheGameplaySystemsInTheirOrder) {
     EXPECT_LT(index_of(fixed, "gameplay_tick_system"), index_of(fixed, "particle_step_system"));
     EXPECT_LT(index_of(fixed, "gameplay_tick_system"), index_of(fixed, "tick_count_system"));
     EXPECT_LT(index_of(fixed, "menu_frame_probe"), index_of(fixed, "tick_count_system"));
+
+    const auto post = schedules.find(schedule::PostUpdate)->order();
+    const size_t propagate = index_of(post, "visibility_propagate_system");
+    const size_t mesh = index_of(post, "hero_mesh_system");
+    const size_t lod = index_of(post, "update_moby_lod");
+    EXPECT_LT(mesh, propagate);
+    EXPECT_LT(mesh, lod);
+    EXPECT_LT(index_of(post, "hero_hidden_sync_system"), propagate);
+    EXPECT_GT(index_of(post, "moby_visible_feedback_system"), lod);
+    EXPECT_GT(index_of(post, "moby_visible_feedback_system"), mesh);
+    const auto update = schedules.find(schedule::Update)->order();
+    index_of(update, "moby_dump_system");
+    index_of(update, "respawn_probe_system");
 }
 
 TEST(GameplayPlugin, LeavingALevelTakesThePlayStateAndTheBudget) {

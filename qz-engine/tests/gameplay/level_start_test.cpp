@@ -306,6 +306,7 @@ TEST(LevelStart, TheFollowCameraStartsFromTheOptionsSummary) {
         const Play& play = rig.app.world().res<Play>();
         EXPECT_EQ(play.camera_settings, defaults) << "without a start state";
         EXPECT_EQ(play.kept_anim_byte, 0);
+        EXPECT_EQ(play.hero_anim, game::HeroAnimState{});
     }
     StartState start;
     start.progress.words_21_27[6] = 0x0107;  // the low byte, at most 2
@@ -319,9 +320,58 @@ TEST(LevelStart, TheFollowCameraStartsFromTheOptionsSummary) {
     const Play& play = rig.app.world().res<Play>();
     EXPECT_EQ(play.camera_settings, (game::CameraSettings{2, 0, 1, 1}));
     EXPECT_EQ(play.kept_anim_byte, 1);
+    EXPECT_EQ(play.hero_anim.kept_anim_byte, 1) << "the hero's animation state holds it too";
     // The follow camera is made with them, and the tick state keeps them.
     EXPECT_EQ(play.game.tick.camera.settings_copy, play.camera_settings);
     EXPECT_EQ(play.game.tick.camera_settings, play.camera_settings);
+}
+
+// The start state's level records reach the table build where its reader
+// looks for them: a spawn id killed for good stays away, a mission that is
+// not under way keeps its instance away, and the slot words keep both halves.
+TEST(LevelStart, TheSavedProgressOfTheLevelDecidesWhichInstancesAppear) {
+    StartState start;
+    game::LevelProgress& saved = start.progress.levels[1];
+    saved.killed_bits[0] = 0x20;            // spawn id 5
+    saved.short_pairs[3] = {-2, 7};
+    saved.flags_3004[2] = 0xff;             // mission 2 is not under way
+    saved.flags_3008[2] = 0x11;             // another block: no mission byte
+    const std::vector<std::vector<uint8_t>> table = moby_level_table(start);
+    ASSERT_EQ(table.size(), start.progress.levels.size());
+    ASSERT_EQ(table[1].size(), game::kLevelSaveSectionSize);
+    const formats::SpawnProgress read = game::level_entry_record(std::span<const uint8_t>(table[1]));
+    EXPECT_EQ(read.id_bits[0], 0x20);
+    EXPECT_EQ(read.group_slots[3], 0xfffe) << "the low half of the slot word";
+    EXPECT_EQ(table[1][2304 + 12 + 2], 7) << "the pair's second value in the high half";
+    std::array<uint8_t, 16> missions{};
+    missions[2] = 0xff;
+    EXPECT_EQ(read.key_table, missions);
+    EXPECT_EQ(game::level_entry_record(std::span<const uint8_t>(table[0])).id_bits[0], 0) << "only level 1's";
+
+    // Instance 1: killed-ever rule, spawn id 5. Instance 2: mission rule, mission 2.
+    auto ruled = [](formats::MobyInstanceRecord r, uint8_t mission, uint32_t flags, int32_t id) {
+        r.bytes[4] = mission;
+        for (size_t k = 0; k < 4; ++k) r.bytes[8 + k] = uint8_t(flags >> (8 * k));
+        for (size_t k = 0; k < 4; ++k) r.bytes[12 + k] = uint8_t(uint32_t(id) >> (8 * k));
+        return r;
+    };
+    auto level_with_rules = [&] {
+        LevelData level = level_of({0, 7, 7, 7});
+        level.moby_instances[1] = ruled(level.moby_instances[1], 0, 0x4, 5);
+        level.moby_instances[2] = ruled(level.moby_instances[2], 2, 0x1, 9);
+        level.moby_instances[3] = ruled(level.moby_instances[3], 3, 0x1, 10);
+        return level;
+    };
+    for (const bool with_start : {false, true}) {
+        StartRig rig(level_with_rules());
+        if (with_start) rig.app.world().insert_resource(start);
+        rig.frame();
+        const Play& play = rig.app.world().res<Play>();
+        ASSERT_EQ(play.instance_map.size(), 4u);
+        EXPECT_EQ(play.instance_map[1].has_value(), !with_start) << "killed for good";
+        EXPECT_EQ(play.instance_map[2].has_value(), !with_start) << "its mission is not under way";
+        EXPECT_TRUE(play.instance_map[3].has_value()) << with_start;
+    }
 }
 
 TEST(LevelStart, TheSwitchesOfTheStart) {

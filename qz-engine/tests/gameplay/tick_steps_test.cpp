@@ -592,6 +592,58 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     EXPECT_EQ(play.game.tick.frame, 1u);
 }
 
+// An adopted instance at or past the level's placed instances fails the
+// table's build: the reload says so, keeps the old table and still respawns.
+TEST(DeathReload, AnAdoptIndexPastThePlacedInstancesKeepsTheOldTable) {
+    ReloadLevel r = reload_level("reload-adopt-past");
+    const uint64_t placed = r.level.moby_instances.size();
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    play.adopted = AdoptedMoby{1, 0, placed};
+    const game::MobyArray before = play.game.tick.mobys;
+    const auto map_before = play.instance_map;
+    const DeathReloadLines lines = death_reload(w, play);
+    EXPECT_EQ(lines.err, fmt::format("gameplay: death reload: moby table not rebuilt (adopted instance {0} is not "
+                                     "among the level's {0} placed instances): the old table stays\n",
+                                     placed));
+    EXPECT_EQ(lines.out, "gameplay: death reload: 0 run by the load pass\n"
+                         "gameplay: death reload done: respawned at the uid-0 moby\n");
+    EXPECT_EQ(play.game.tick.mobys.size(), before.size());
+    EXPECT_EQ(play.game.tick.mobys.first_dynamic, before.first_dynamic);
+    EXPECT_EQ(play.instance_map, map_before);
+    EXPECT_EQ(play.adopted.instance, placed) << "the adoption asked for stays";
+    EXPECT_EQ(play.game.tick.frame, 1u);
+}
+
+// The rebuild makes the follow camera with the settings level start read, not
+// the defaults, and starts the hero's animation state again with the kept byte,
+// for a respawn and for the rebuild inside a death reload alike.
+TEST(Respawn, TheRebuildKeepsTheCameraSettingsAndStartsTheAnimationAgain) {
+    const game::CameraSettings settings{3, 0, 0, 1};
+    for (const bool reload : {false, true}) {
+        ReloadLevel r = reload_level(reload ? "respawn-settings-reload" : "respawn-settings");
+        World w;
+        w.insert_resource(std::move(r.level));
+        Play& play = r.play;
+        play.camera_settings = settings;
+        play.kept_anim_byte = 1;
+        play.hero_anim.active_seq = 4;
+        play.hero_anim.curve = 2;
+        play.hero_anim.kept_anim_byte = 0;
+        if (reload) {
+            death_reload(w, play);
+        } else {
+            rebuild_after_death_reload(play, nullptr, nullptr);
+        }
+        EXPECT_EQ(play.game.tick.camera.settings_copy, settings) << reload;
+        EXPECT_EQ(play.game.tick.camera_settings, settings) << reload;
+        game::HeroAnimState fresh;
+        fresh.kept_anim_byte = 1;
+        EXPECT_EQ(play.hero_anim, fresh) << reload;
+    }
+}
+
 TEST(DeathReload, AtTheRestartPointZeroExponentsReadAsSignedZeros) {
     ReloadLevel r = reload_level("reload-restart-point");
     World w;

@@ -277,6 +277,24 @@ TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {
     EXPECT_EQ(no_play.world().res<TickBudget>().count, 1u) << "without a play state no budget is spent";
 }
 
+// After each tick the play view takes the follow camera's view and the game
+// state's two view values, which replace the starting ones.
+TEST(GameplayTick, ThePlayViewFollowsTheCameraAndTheGameStatesViewValues) {
+    TickSystemRig rig;
+    rig.frame(kTick);
+    rig.world().insert_resource(PlayView{});
+    Play& play = rig.play();
+    play.game.tick.camera.view.eye[1] = formats::Ps2Float::from_host(12.5f);
+    play.game.game.hud_projection_factor = formats::Ps2Float::from_host(0.5f);
+    play.game.game.unit_range_value = formats::Ps2Float::from_bits(0x7fffffffu);  // past the host's range
+    rig.frame(kTick);
+    const PlayView& view = rig.world().res<PlayView>();
+    EXPECT_EQ(view.view, rig.play().game.tick.camera.view);
+    EXPECT_EQ(view.view.eye[1].to_host(), 12.5f);
+    EXPECT_EQ(view.value_a, 0.5f);
+    EXPECT_EQ(view.value_b, std::numeric_limits<float>::max());
+}
+
 TEST(GameplayTickDeath, AHeroClassSlotPastTheClassRecordsStopsTheTick) {
     TickSystemRig rig;
     rig.frame(kTick);
