@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/data_files.hpp"
+#include "qz-game/src/hud/help_hints.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 
@@ -52,26 +53,42 @@ std::string help_voice_load(Play& play, HelpVoice& help, int32_t id) {
     } else {
         help.loaded_line.reset();
     }
-    game::help_voice_loaded(game, help.machine, ticks.has_value(), ticks.value_or(0));
+    game::help_voice_loaded(game, game.help_machine, ticks.has_value(), ticks.value_or(0));
     return line;
 }
 
 }  // namespace
 
-std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio, const StartState* start) {
+uint8_t help_scene_flag(const Play&) { return 0; }
+
+std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio, const StartState* start,
+                                 const TickResult& result) {
     game::GameState& game = play.game.game;
-    help.machine.opened.clear();
-    game::help_events_apply(game, help.machine);
+    game::HelpMachine& machine = game.help_machine;
+    machine.opened.clear();
+    game::help_events_apply(game, machine);
+    const bool scene = help_scene_flag(play) != 0;
+    const game::HeroRecord& hero = play.game.tick.hero;
+    if (!result.single_step && !scene && hero.active_body == 0 && result.outcome.kind == 0) {
+        const game::HelpHintInput hints{hero.state, hero.state_kind, hero.owned_items, play.inventory_snapshot.values,
+                                        play.tick()};
+        for (const auto& [id, index] : game::help_hint_requests(hints, game.help_state))
+            game::help_request(game, id, index);
+    }
     // The forced request of the first tick.
     if (play.hud_help.present != 0) {
         play.hud_help.present = 0;
         const std::optional<uint32_t> found = game::help_table_find(game.help_state, play.hud_help.id);
         game::help_request(game, play.hud_help.id, found.value_or(0));
     }
-    game::help_frame_step(game, help.machine, help_tick_input(play, start));
+    if (result.single_step || scene) {
+        game::help_voice_step(game, machine);
+    } else {
+        game::help_frame_step(game, machine, help_tick_input(play, start));
+    }
 
     const std::vector<game::SoundRequest> sounds = std::exchange(game.sound_requests, {});
-    const std::vector<uint64_t> commands = std::exchange(help.machine.voice_commands, {});
+    const std::vector<uint64_t> commands = std::exchange(machine.voice_commands, {});
     if (audio) {
         for (const game::SoundRequest& s : sounds) help.audio->play_indexed_sound(*audio, s);
     }

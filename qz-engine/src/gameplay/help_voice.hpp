@@ -16,6 +16,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
@@ -40,10 +41,10 @@ public:
     void stream_stop(AudioState&) override {}
 };
 
-// The machine's state beside the game state's help block, the loaded voice
-// line and the audio it plays through; a resource for the whole run.
+// The voice line loaded for the help machine (whose state is the game
+// state's), the voice bank, the data folder the lines are read from and the
+// audio they play through; a resource for the whole run.
 struct HelpVoice {
-    game::HelpMachine machine;
     std::optional<std::vector<uint8_t>> loaded_line;
     int32_t voice_bank = 0;
     std::filesystem::path data_dir;
@@ -57,9 +58,17 @@ struct HelpVoice {
 // without a start state).
 game::HelpTickInput help_tick_input(const Play& play, const StartState* start);
 
-// One tick's help and voice work (see the header comment); returns the
-// lines printed.
-std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio, const StartState* start);
+// The scene flag the help step reads: set while a scene holds the game, when
+// only the voice player runs and no hint is offered. The game state holds no
+// scene flag yet (the units that raise it are not ported), so it reads 0.
+uint8_t help_scene_flag(const Play& play);
+
+// One tick's help and voice work (see the header comment): the hint
+// requests only after a normal tick that was not a single step, outside a
+// scene, with the hero in his own body; a single step or a scene runs only
+// the voice player. Returns the lines printed.
+std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio, const StartState* start,
+                                 const TickResult& result);
 
 // The help logs into the start state; true when something changed.
 bool save_help_logs(const Play& play, StartState& start);

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/containers/code_match.hpp"
 #include "qz-formats/src/containers/wad.hpp"
@@ -16,11 +18,6 @@
 namespace qz::engine::gameplay {
 
 namespace {
-
-float map_finite(float v) {
-    if (std::isfinite(v)) return v;
-    return std::signbit(v) ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
-}
 
 void map_say_err(const char* line) {
     std::fputs(line, stderr);
@@ -61,7 +58,8 @@ MapProjection map_projection(const std::array<float, 8>& s) {
     const float x_offset = s[4] - s[0] * x_scale;
     const float y_scale = (s[5] - s[7]) / (s[1] - s[3]);
     const float y_offset = s[5] - s[1] * y_scale;
-    return {map_finite(x_offset), map_finite(x_scale), map_finite(y_offset), map_finite(y_scale)};
+    return {finite_or_largest(x_offset), finite_or_largest(x_scale), finite_or_largest(y_offset),
+            finite_or_largest(y_scale)};
 }
 
 std::optional<MapTables> find_map_tables(const MenuData& menu) {
@@ -132,6 +130,21 @@ LevelMapState MapLogicStandIn::map_load(const MapTables& tables, uint32_t level,
 }
 
 uint8_t second_map_flag(const game::StartState& progress) { return progress.misc_bytes_4[2]; }
+
+MapStepRecord map_step_record(const game::HeroRecord& hero, uint32_t level, const StartState* start) {
+    MapStepRecord r;
+    r.position = {finite_or_largest(hero.position.x.to_host()), finite_or_largest(hero.position.y.to_host()),
+                  finite_or_largest(hero.position.z.to_host())};
+    r.level = level;
+    r.hero_kind = hero.state_kind;
+    if (start) r.progress = start->progress.progress_bytes;
+    return r;
+}
+
+bool map_step_due(const game::TickOutcome& outcome, const game::HeroRecord& hero) {
+    if (outcome.kind != 0) return false;
+    return hero.active_body != 0 || (hero.state_kind != game::hero_kind::kHoverboard && hero.state != 50);
+}
 
 void install_level_map(LevelMap& map, const std::filesystem::path& data_dir, uint32_t level, const StartState* start) {
     auto overlay = read_level_file(data_dir, level, "overlay.bin");

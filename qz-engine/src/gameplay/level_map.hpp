@@ -17,6 +17,8 @@
 
 #include "core/src/error.hpp"
 #include "qz-engine/src/start_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/tick/play.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 
 namespace qz::engine::gameplay {
@@ -82,19 +84,37 @@ struct LevelMapState {
     std::vector<uint8_t> fog_mask;                    // 262144 bits
 };
 
+// What the map step hands the map logic each tick: the hero's position
+// (a component that is not finite as the largest finite float of its sign),
+// the level, the game state's map byte, the hero's movement kind, the hero's
+// map byte and 16-bit map word, and the start state's 128 progress bytes.
+struct MapStepRecord {
+    std::array<float, 3> position{};
+    uint32_t level = 0;
+    uint8_t game_byte = 0;
+    uint32_t hero_kind = 0;
+    uint8_t hero_byte = 0;
+    uint16_t hero_word = 0;
+    std::array<uint8_t, 128> progress{};
+    friend bool operator==(const MapStepRecord&, const MapStepRecord&) = default;
+};
+
 class MapLogic {
 public:
     virtual ~MapLogic() = default;
     virtual LevelMapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
                                    std::optional<MapPicture> picture,
                                    std::optional<std::vector<uint8_t>> level_bytes) = 0;
+    // Advances the level map by one tick (uncovers the hero's surroundings).
+    virtual void map_step(LevelMapState& state, const MapStepRecord& record) = 0;
 };
-// Keeps what it is given, with a fog mask that fogs nothing: the map logic
-// is not built yet.
+// Keeps what it is given, with a fog mask that fogs nothing, and leaves the
+// map as it is each tick: the map logic is not built yet.
 class MapLogicStandIn final : public MapLogic {
 public:
     LevelMapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
                            std::optional<MapPicture> picture, std::optional<std::vector<uint8_t>> level_bytes) override;
+    void map_step(LevelMapState&, const MapStepRecord&) override {}
 };
 
 // The level's map: a resource for the whole run; the state is replaced at
@@ -106,6 +126,14 @@ struct LevelMap {
 
 // The second-map flag of the progress record.
 uint8_t second_map_flag(const game::StartState& progress);
+
+// The map step's record of this tick (see MapStepRecord); 128 zero bytes
+// without a start state. The hero record keeps no map byte or map word yet,
+// nor the game state its map byte: they are handed on as 0.
+MapStepRecord map_step_record(const game::HeroRecord& hero, uint32_t level, const StartState* start);
+// Whether the map moves this tick: only after a normal tick, and not while
+// the hero in his own body rides the hoverboard or is held (state 50).
+bool map_step_due(const game::TickOutcome& outcome, const game::HeroRecord& hero);
 
 // The level start's map set-up; prints one line (standard error when there
 // is no map).

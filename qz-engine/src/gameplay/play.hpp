@@ -168,6 +168,7 @@ struct Play {
     std::vector<uint64_t> adopted_list;                       // moby rows the hero meshes adopted
     std::vector<std::optional<uint64_t>> instance_map;        // per placed instance considered: its moby row
     std::vector<uint64_t> not_created;                        // placed instances the table did not create
+    std::vector<uint64_t> slots_to_hide;  // slots of instances a death reload took away; hidden in the next Update
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was

@@ -8,6 +8,7 @@
 #include "core/src/fatal.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
+#include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 
@@ -223,19 +224,27 @@ void GameplayTickSteps::progress_writes(platform::World& w, Play& play) {
     print_lines(done.lines);
 }
 
-void GameplayTickSteps::help_and_voice(platform::World& w, Play& play) {
+void GameplayTickSteps::help_and_voice(platform::World& w, Play& play, const TickResult& result) {
     if (!w.has_resource<HelpVoice>()) {
         HelpVoice help;
         help.data_dir = source_.data_dir;
         w.insert_resource(std::move(help));
     }
     HelpVoice& help = *w.resource_bypass_change<HelpVoice>();
-    serve_help_and_voice(play, help, w.resource_mut<AudioState>(), w.resource<StartState>());
+    serve_help_and_voice(play, help, w.resource_mut<AudioState>(), w.resource<StartState>(), result);
 }
 
 void GameplayTickSteps::help_log_to_start_state(platform::World& w, Play& play) {
     StartState* start = w.resource_bypass_change<StartState>();
     if (start && save_help_logs(play, *start)) w.resource_mut<StartState>();
+}
+
+void GameplayTickSteps::map_step(platform::World& w, Play& play, const TickResult& result) {
+    const game::HeroRecord& hero = play.game.tick.hero;
+    if (!map_step_due(result.outcome, hero)) return;
+    LevelMap* map = w.resource_bypass_change<LevelMap>();
+    if (!map || !map->state || !map->logic) return;
+    map->logic->map_step(*map->state, map_step_record(hero, play.level, w.resource<StartState>()));
 }
 
 }  // namespace qz::engine::gameplay

@@ -71,9 +71,10 @@ public:
     void progress_after(platform::World& w, Play& play) override;
     // The help machine and the voice lines (help_voice.hpp), and the help
     // logs back into the start state.
-    void help_and_voice(platform::World& w, Play& play) override;
+    void help_and_voice(platform::World& w, Play& play, const TickResult& result) override;
     void help_log_to_start_state(platform::World& w, Play& play) override;
-    void map_step(platform::World& w, Play& play) override { stand_in_.map_step(w, play); }
+    // The level map's step (level_map.hpp), after a normal tick.
+    void map_step(platform::World& w, Play& play, const TickResult& result) override;
     void drain_hits(platform::World& w, Play& play) override { stand_in_.drain_hits(w, play); }
     void progress_writes(platform::World& w, Play& play) override;
     void trace_line(platform::World& w, Play& play) override;

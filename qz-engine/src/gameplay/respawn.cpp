@@ -92,6 +92,7 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         if (after.count(i) != 0) continue;
         ++gone;
         if (store && i < store->slots.size()) store->write_moby_instance(i, {0, 0, 0}, kIdentity, 1.0f, nullptr, 1);
+        play.slots_to_hide.push_back(i);
     }
     for (uint64_t i : after) back += before.count(i) == 0 ? 1 : 0;
 

@@ -23,6 +23,13 @@
 
 namespace qz::engine::gameplay {
 
+// What the game logic's call left for the steps after it: its outcome, and
+// whether the tick was a single step that a held menu let through.
+struct TickResult {
+    game::TickOutcome outcome{};
+    bool single_step = false;
+};
+
 class TickSteps {
 public:
     virtual ~TickSteps() = default;
@@ -39,9 +46,9 @@ public:
     // The free-fly point's move and the hero at it.
     virtual void free_fly_after(platform::World&, Play& play) { free_fly_after_tick(play); }
     virtual void progress_after(platform::World& w, Play& play) = 0;
-    virtual void help_and_voice(platform::World& w, Play& play) = 0;
+    virtual void help_and_voice(platform::World& w, Play& play, const TickResult& result) = 0;
     virtual void help_log_to_start_state(platform::World& w, Play& play) = 0;
-    virtual void map_step(platform::World& w, Play& play) = 0;
+    virtual void map_step(platform::World& w, Play& play, const TickResult& result) = 0;
     virtual void drain_hits(platform::World& w, Play& play) = 0;
     virtual void progress_writes(platform::World& w, Play& play) = 0;
     // The instance records of the mobys that changed (instance_refresh.hpp).
@@ -61,9 +68,9 @@ public:
     void death_reload(platform::World&, Play&) override {}
     void progress_before(platform::World&, Play&) override {}
     void progress_after(platform::World&, Play&) override {}
-    void help_and_voice(platform::World&, Play&) override {}
+    void help_and_voice(platform::World&, Play&, const TickResult&) override {}
     void help_log_to_start_state(platform::World&, Play&) override {}
-    void map_step(platform::World&, Play&) override {}
+    void map_step(platform::World&, Play&, const TickResult&) override {}
     void drain_hits(platform::World&, Play&) override {}
     void progress_writes(platform::World&, Play&) override {}
     void trace_line(platform::World&, Play&) override {}

@@ -114,10 +114,12 @@ void gameplay_tick_system(World& w) {
     const TickBudget* budget = w.resource<TickBudget>();
     if (!budget || budget->count == 0) return;
     // 4: a step request while held lets this one tick through.
+    TickResult result;
     if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->step_request != 0) {
         MenuMode& m = w.res_mut<MenuMode>();
         m.step_request = 0;
         m.stepped = 1;
+        result.single_step = true;
     }
     // 5, 6: the unit is spent even on a level without collision.
     w.res_mut<TickBudget>().count -= 1;
@@ -152,7 +154,7 @@ void gameplay_tick_system(World& w) {
     // 12: one call of the game logic's tick.
     play.hero_tick = static_cast<uint32_t>(play.game.tick.frame);
     const game::PadReport report = game::pad_frame_to_ps2_report(pad);
-    game::TickOutcome outcome{};
+    game::TickOutcome& outcome = result.outcome;
     const GameTickSlot* slot = w.resource<GameTickSlot>();
     const TickServicesSlot* services = w.resource<TickServicesSlot>();
     if (slot && slot->call && services && services->with_services && play.collision) {
@@ -165,9 +167,9 @@ void gameplay_tick_system(World& w) {
     // 13 to 24.
     steps.free_fly_after(w, play);
     steps.progress_after(w, play);
-    steps.help_and_voice(w, play);
+    steps.help_and_voice(w, play, result);
     if (w.has_resource<StartState>()) steps.help_log_to_start_state(w, play);
-    steps.map_step(w, play);
+    steps.map_step(w, play, result);
     if (StartState* start = w.resource_mut<StartState>()) start->tick_counter = start->tick_counter + 1;
     steps.drain_hits(w, play);
     if (w.has_resource<StartState>()) steps.progress_writes(w, play);

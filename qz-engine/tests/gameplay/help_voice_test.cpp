@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "qz-formats/tests/support/program_writers.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -72,7 +73,7 @@ struct VoiceRig {
     std::string load(int32_t id, bool with_audio = true) {
         play.game.game.help_state.second_word = id;
         testing::internal::CaptureStdout();
-        serve_help_and_voice(play, help, with_audio ? &audio : nullptr, nullptr);
+        serve_help_and_voice(play, help, with_audio ? &audio : nullptr, nullptr, TickResult{});
         return testing::internal::GetCapturedStdout();
     }
 };
@@ -101,7 +102,7 @@ TEST(HelpVoiceLines, LoadedLoggedAndKeptOnlyWhenTheyAreVagStreams) {
         EXPECT_EQ(rig.help.loaded_line.has_value(), c.kept) << c.id;
         const game::HelpState& h = rig.play.game.game.help_state;
         EXPECT_EQ(h.talk_state, c.state) << c.id;
-        EXPECT_EQ(rig.help.machine.voice_timer, c.timer) << c.id;
+        EXPECT_EQ(rig.play.game.game.help_machine.voice_timer, c.timer) << c.id;
         EXPECT_EQ(h.talk_value, c.kept ? uint32_t(c.id) : 30009u) << c.id << ": a failed load goes back to the last line";
     }
 }
@@ -109,16 +110,16 @@ TEST(HelpVoiceLines, LoadedLoggedAndKeptOnlyWhenTheyAreVagStreams) {
 TEST(HelpVoiceLines, PlayAndStopReachTheStreamVoiceOnlyWithAnAudioState) {
     VoiceRig rig("play");
     rig.load(30001);
-    game::HelpMachine& m = rig.help.machine;
+    game::HelpMachine& m = rig.play.game.game.help_machine;
     // Inaudible, then audible: only the audible one starts the stream.
     m.voice_commands = {game::voice_command(game::kVoiceCommandPlay, 0),
                         game::voice_command(game::kVoiceCommandPlay | 0x100, 0)};
     rig.play.game.game.sound_requests = {{17, 3}};
-    serve_help_and_voice(rig.play, rig.help, &rig.audio, nullptr);
+    serve_help_and_voice(rig.play, rig.help, &rig.audio, nullptr, TickResult{});
     EXPECT_EQ(rig.fake->calls, (std::vector<std::string>{"sound 17 3", "start 64 bytes"}));
     EXPECT_TRUE(rig.play.game.game.sound_requests.empty());
     m.voice_commands = {game::voice_command(game::kVoiceCommandStop, 0), game::voice_command(game::kVoiceCommandStop, 0)};
-    serve_help_and_voice(rig.play, rig.help, &rig.audio, nullptr);
+    serve_help_and_voice(rig.play, rig.help, &rig.audio, nullptr, TickResult{});
     EXPECT_EQ(rig.fake->calls.back(), "stop");
     EXPECT_EQ(rig.fake->calls.size(), 3u) << "the second stop finds no line";
     EXPECT_FALSE(rig.help.loaded_line);
@@ -126,13 +127,68 @@ TEST(HelpVoiceLines, PlayAndStopReachTheStreamVoiceOnlyWithAnAudioState) {
     // Without the audio state nothing reaches the audio, and the queues still empty.
     VoiceRig quiet("quiet");
     quiet.load(30001, false);
-    quiet.help.machine.voice_commands = {game::voice_command(game::kVoiceCommandPlay | 0x100, 0),
+    quiet.play.game.game.help_machine.voice_commands = {game::voice_command(game::kVoiceCommandPlay | 0x100, 0),
                                          game::voice_command(game::kVoiceCommandStop, 0)};
     quiet.play.game.game.sound_requests = {{17, 3}};
-    serve_help_and_voice(quiet.play, quiet.help, nullptr, nullptr);
+    serve_help_and_voice(quiet.play, quiet.help, nullptr, nullptr, TickResult{});
     EXPECT_TRUE(quiet.fake->calls.empty());
     EXPECT_TRUE(quiet.play.game.game.sound_requests.empty());
     EXPECT_FALSE(quiet.help.loaded_line) << "the stop releases the line even without audio";
+}
+
+// A hero swimming with item 4, the help table with entry 120 in it, the
+// machine past its warm-up: the swimming hint is due.
+void hint_due(VoiceRig& rig) {
+    game::GameState& g = rig.play.game.game;
+    std::vector<uint16_t> table(2 * 148, 0);
+    table[2 * 120] = 20014 & 0xFFFF;
+    g.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(std::move(table));
+    g.help_machine.warm_up_done = 1;
+    rig.play.game.tick.hero.state_kind = game::hero_kind::kUnderwater;
+    rig.play.game.tick.hero.owned_items[4] = 1;
+}
+
+TEST(HelpVoiceTick, HintsOnlyAfterANormalTickInTheHerosOwnBody) {
+    struct Case {
+        const char* name;
+        TickResult result;
+        uint8_t body;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a normal tick", {}, 0, true},
+        {"a single step", {game::TickOutcome{}, true}, 0, false},
+        {"the hero step did not complete", {game::TickOutcome{1, 0}, false}, 0, false},
+        {"a frozen hero", {game::TickOutcome{2, 0x2a}, false}, 0, false},
+        {"in another body", {}, 1, false},
+    };
+    for (const Case& c : cases) {
+        VoiceRig rig("hints");
+        hint_due(rig);
+        rig.play.game.tick.hero.active_body = c.body;
+        serve_help_and_voice(rig.play, rig.help, nullptr, nullptr, c.result);
+        const game::HelpState& h = rig.play.game.game.help_state;
+        EXPECT_EQ(h.pending_index == 120 && h.kind == 1, c.asked) << c.name;
+        EXPECT_EQ(game::help_log_entry(h, 120).first, 0) << c.name << ": the text is counted only once shown";
+    }
+}
+
+TEST(HelpVoiceTick, ASingleStepRunsOnlyTheVoicePlayer) {
+    for (const bool single : {false, true}) {
+        VoiceRig rig("single");
+        hint_due(rig);
+        rig.play.game.tick.hero.state_kind = game::hero_kind::kIdle;  // no hint
+        game::GameState& g = rig.play.game.game;
+        g.help_state.talk_state = game::kVoicePlaying;
+        g.help_machine.voice_timer = 1;
+        rig.play.hud_help = {1, 20014};  // the forced request is still taken
+        serve_help_and_voice(rig.play, rig.help, nullptr, nullptr, TickResult{game::TickOutcome{}, single});
+        const game::HelpState& h = g.help_state;
+        EXPECT_EQ(h.talk_state, game::kVoiceFinished) << single << ": the player ran its last tick";
+        EXPECT_EQ(rig.play.hud_help.present, 0u) << single;
+        EXPECT_EQ(h.open, single ? 0 : 1) << single << ": a single step leaves the stages alone";
+        EXPECT_EQ(h.reset_word, single ? 20014 : -1) << single << ": the request waits for the next full tick";
+    }
 }
 
 TEST(HelpLogTableInstall, ReplacedFromTheOverlayOrKeptWithoutOne) {

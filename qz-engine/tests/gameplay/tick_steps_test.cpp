@@ -11,12 +11,15 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
+#include "qz-engine/src/gameplay/level_map.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -208,6 +211,7 @@ struct TickStepsRig {
     game::test::RecordingTickSound sound{log};
     game::TickHooks hooks;
     std::function<void(game::Play&)> script = [](game::Play&) {};
+    game::TickOutcome outcome{};  // what the stand-in tick returns
 
     TickStepsRig(const fs::path& root, StartProgress start) {
         app.set_clock(clock.clock());
@@ -221,7 +225,7 @@ struct TickStepsRig {
             p.tick.cheat_event = {};
             script(p);
             p.tick.frame += 1;
-            return game::TickOutcome{};
+            return outcome;
         }});
     }
 
@@ -377,6 +381,93 @@ TEST(HelpAndVoice, HeadlessTicksShowAHelpTextSpeakItAndLogIt) {
         "log 4: 0x80000001 0 0",
     };
     EXPECT_EQ(digest, want);
+}
+
+// The map steps the map logic was asked for, one line each.
+class RecordingMapLogic final : public MapLogic {
+public:
+    std::vector<std::string>* out;
+    explicit RecordingMapLogic(std::vector<std::string>* o) : out(o) {}
+    LevelMapState map_load(const MapTables&, uint32_t, uint8_t, std::optional<MapPicture>,
+                           std::optional<std::vector<uint8_t>>) override {
+        return {};
+    }
+    void map_step(LevelMapState&, const MapStepRecord& r) override {
+        out->push_back(fmt::format("map step at [{}, {}, {}] level {} kind {} byte9 {}", r.position[0], r.position[1],
+                                   r.position[2], r.level, r.hero_kind, r.progress[9]));
+    }
+};
+
+TEST(MapStep, TheMapMovesAfterNormalTicksButNotOnTheHoverboardOrHeld) {
+    const fs::path root = item_folder("map-step");
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kBig = std::numeric_limits<float>::max();
+    struct Tick {
+        const char* name;
+        uint32_t kind, state;
+        uint8_t body;
+        uint32_t outcome;
+        std::array<float, 3> at;
+    };
+    const Tick ticks[] = {
+        {"walking", 1, 3, 0, 0, {1.5f, -2.0f, 3.0f}},
+        {"on the hoverboard", game::hero_kind::kHoverboard, 3, 0, 0, {1, 1, 1}},
+        {"the hoverboard kind in another body", game::hero_kind::kHoverboard, 3, 1, 0, {2, 2, 2}},
+        {"held in state 50", 1, 50, 0, 0, {3, 3, 3}},
+        {"state 50 in another body", 1, 50, 2, 0, {4, 4, 4}},
+        {"the hero step did not complete", 1, 3, 0, 1, {5, 5, 5}},
+        {"frozen", 1, 3, 0, 2, {6, 6, 6}},
+        {"far away", 1, 3, 0, 0, {kInf, -kInf, std::numeric_limits<float>::quiet_NaN()}},
+    };
+    const auto run = [&](bool with_start) {
+        StartProgress start;
+        start.state.progress.progress_bytes[9] = 4;
+        TickStepsRig rig(root, with_start ? start : StartProgress{});
+        if (!with_start) rig.world().remove_resource<StartState>();
+        std::vector<std::string> digest;
+        LevelMap map;
+        map.state = LevelMapState{};
+        map.logic = std::make_shared<RecordingMapLogic>(&digest);
+        rig.world().insert_resource(std::move(map));
+        rig.play().level = 5;
+        rig.frame();  // the first frame starts the clock: no tick
+        for (const Tick& t : ticks) {
+            digest.push_back(t.name);
+            rig.outcome = game::TickOutcome{t.outcome, 0};
+            rig.script = [&t](game::Play& p) {
+                game::HeroRecord& hero = p.tick.hero;
+                hero.state_kind = t.kind;
+                hero.state = t.state;
+                hero.active_body = t.body;
+                hero.position.x = formats::Ps2Float::from_host(t.at[0]);
+                hero.position.y = formats::Ps2Float::from_host(t.at[1]);
+                hero.position.z = formats::Ps2Float::from_host(t.at[2]);
+            };
+            rig.frame();
+        }
+        return digest;
+    };
+    const std::vector<std::string> digest = run(true);
+    EXPECT_EQ(digest, run(true)) << "two runs give the same steps";
+    const std::string big = fmt::format("{}", kBig);
+    const std::vector<std::string> want = {
+        "walking",
+        "map step at [1.5, -2, 3] level 5 kind 1 byte9 4",
+        "on the hoverboard",
+        "the hoverboard kind in another body",
+        "map step at [2, 2, 2] level 5 kind 22 byte9 4",
+        "held in state 50",
+        "state 50 in another body",
+        "map step at [4, 4, 4] level 5 kind 1 byte9 4",
+        "the hero step did not complete",
+        "frozen",
+        "far away",
+        fmt::format("map step at [{}, -{}, {}] level 5 kind 1 byte9 4", big, big, big),
+    };
+    EXPECT_EQ(digest, want);
+    const std::vector<std::string> without = run(false);
+    ASSERT_EQ(without.size(), want.size());
+    EXPECT_EQ(without[1], "map step at [1.5, -2, 3] level 5 kind 1 byte9 0") << "zero bytes without a start state";
 }
 
 TEST(Diagnostics, F9DumpsTheMobysAndF10PrintsTheRespawnProbe) {

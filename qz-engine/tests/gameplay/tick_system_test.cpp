@@ -68,7 +68,12 @@ TEST(TickMessages, NonFiniteNumbersPrintAsTheLargestFiniteFloat) {
 // Logs the steps the tick calls, in order.
 struct RecordingSteps final : TickSteps {
     std::vector<std::string>* log;
+    std::vector<std::string> results;  // what the help and map steps were told, one line each
     explicit RecordingSteps(std::vector<std::string>& l) : log(&l) {}
+    void note_result(const char* step, const Play& play, const TickResult& r) {
+        results.push_back(fmt::format("{} tick {} outcome {}:{:#x} single {}", step, play.tick(), r.outcome.kind,
+                                      r.outcome.value, r.single_step));
+    }
     void respawn(World&, Play& play) override {
         log->push_back("respawn");
         play.game.tick.frame = 999;  // the tick restores its counter
@@ -85,9 +90,15 @@ struct RecordingSteps final : TickSteps {
     void progress_before(World&, Play&) override { log->push_back("progress_before"); }
     void free_fly_after(World&, Play&) override { log->push_back("free_fly_after"); }
     void progress_after(World&, Play&) override { log->push_back("progress_after"); }
-    void help_and_voice(World&, Play&) override { log->push_back("help_and_voice"); }
+    void help_and_voice(World&, Play& play, const TickResult& r) override {
+        log->push_back("help_and_voice");
+        note_result("help", play, r);
+    }
     void help_log_to_start_state(World&, Play&) override { log->push_back("help_log_to_start_state"); }
-    void map_step(World&, Play&) override { log->push_back("map_step"); }
+    void map_step(World&, Play& play, const TickResult& r) override {
+        log->push_back("map_step");
+        note_result("map", play, r);
+    }
     void drain_hits(World&, Play&) override { log->push_back("drain_hits"); }
     void progress_writes(World&, Play&) override { log->push_back("progress_writes"); }
     void instance_refresh(World&, Play&) override { log->push_back("instance_refresh"); }
@@ -116,6 +127,7 @@ struct TickSystemRig {
     game::test::RecordingTickSound sound{services_log};
     game::TickHooks hooks;
     std::vector<std::string> steps_log;
+    std::shared_ptr<RecordingSteps> recording;
     std::vector<std::string> ticks;  // what the stand-in got: tick counter and pad buttons
     TickScript script;
 
@@ -123,7 +135,8 @@ struct TickSystemRig {
         app.set_clock(clock.clock());
         test_support::build_tick_app(app, GameplayPlugin{}, 2, with_collision);
         World& w = app.world();
-        w.insert_resource(TickStepsSlot{std::make_shared<RecordingSteps>(steps_log)});
+        recording = std::make_shared<RecordingSteps>(steps_log);
+        w.insert_resource(TickStepsSlot{recording});
         w.insert_resource(test_support::tick_services_over(anim, hooks, services, sound));
         w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>> pad,
                                               const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
@@ -222,6 +235,28 @@ TEST(GameplayTick, HeadlessFramesFollowTheBudgetTheMenuAndTheHero) {
     EXPECT_EQ(digest, want);
     ASSERT_FALSE(ticks.empty());
     EXPECT_EQ(ticks.front(), "0 pad 18 audio false") << "an 18-byte report every tick";
+}
+
+TEST(GameplayTick, TheHelpAndMapStepsAreToldTheOutcomeAndASingleStep) {
+    TickSystemRig rig;
+    rig.script.frozen = {1, 2};
+    rig.frame(kTick);
+    rig.frame(kTick);  // tick 0: normal
+    rig.frame(kTick);  // tick 1: frozen in state 0x2a
+    rig.world().insert_resource(MenuMode{0x01, 0, 0, 0});
+    rig.frame(kTick);  // held: no tick
+    rig.world().res_mut<MenuMode>().step_request = 1;
+    rig.frame(kTick);  // tick 2: a single step
+    rig.world().res_mut<MenuMode>().hold_flags = 0;
+    rig.world().res_mut<MenuMode>().step_request = 1;
+    rig.frame(kTick);  // tick 3: a request while not held is no single step
+    const std::vector<std::string> want = {
+        "help tick 1 outcome 0:0x0 single false",  "map tick 1 outcome 0:0x0 single false",
+        "help tick 2 outcome 2:0x2a single false", "map tick 2 outcome 2:0x2a single false",
+        "help tick 3 outcome 0:0x0 single true",   "map tick 3 outcome 0:0x0 single true",
+        "help tick 4 outcome 0:0x0 single false",  "map tick 4 outcome 0:0x0 single false",
+    };
+    EXPECT_EQ(rig.recording->results, want);
 }
 
 TEST(GameplayTick, TheStepsRunInTheirOrderRespawnBeforeReload) {
