@@ -95,6 +95,11 @@ void hero_foot_ground_update(HeroRecord& hero, HeroAnimServices* anim, uint32_t&
         j[4].angle_impulse[0] = posture_out(-posture_wrap(slope[2] + o1));
         j[5].angle_impulse[0] = posture_out(-posture_wrap(slope[3] + o2));
     }
+    // Softened legs: the knee springs turn at most 0.01 a step.
+    if (hero.leg_soften != 0) {
+        hero.spring_bank[4].rate3 = posture_out(0.01f);
+        hero.spring_bank[5].rate3 = posture_out(0.01f);
+    }
 
     LandingDust& dust = hero.landing_dust;
     if ((dust.flags & 0x80) != 0) {

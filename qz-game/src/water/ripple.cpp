@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/water/console_lanes.hpp"
+#include "qz-game/src/water/ripple_kernels.hpp"
 
 namespace qz::game {
 
@@ -151,35 +154,117 @@ void water_bodies_hit(WaterBodies& w, Ps2Float x, Ps2Float y, Ps2Float radius, P
     }
 }
 
+namespace {
+
+void ripple_step_grid_plain(std::span<const uint32_t, kWaterGridPoints> newest,
+                            std::span<uint32_t, kWaterGridPoints> out, uint32_t threshold) {
+    // Each point's quarter, taken once; the step sums eight of them per point.
+    std::array<Ps2Float, kWaterGridPoints> quarter{};
+    for (size_t i = 0; i < kWaterGridPoints; ++i) quarter[i] = ps2_scale_down<2>(Ps2Float{newest[i]});
+    for (size_t k = 0; k < 16; ++k) {
+        const Ps2Float* top = quarter.data() + index_of(k, 0);
+        const Ps2Float* middle = top + kWaterGridSide;
+        const Ps2Float* bottom = middle + kWaterGridSide;
+        uint32_t* row = out.data() + index_of(k + 1, 1);
+        for (size_t l = 0; l < 16; ++l) {
+            Ps2Float sum = ripple_add(top[l], top[l + 1]);
+            sum = ripple_add(sum, top[l + 2]);
+            sum = ripple_add(sum, middle[l]);
+            sum = ripple_add(sum, middle[l + 2]);
+            sum = ripple_add(sum, bottom[l]);
+            sum = ripple_add(sum, bottom[l + 1]);
+            sum = ripple_add(sum, bottom[l + 2]);
+            Ps2Float v = ripple_add(sum, ps2_neg(ps2_flush_zero(Ps2Float{row[l]})));
+            if ((v.bits & ps2::kMagnitude) >= threshold) v = ripple_add(v, ps2_neg(ps2_scale_down<4>(v)));
+            row[l] = v.bits;
+        }
+    }
+}
+
+void ripple_blend_grid_plain(std::span<const uint32_t, kWaterGridPoints> previous,
+                             std::span<const uint32_t, kWaterGridPoints> newest,
+                             std::span<uint32_t, kWaterGridPoints> blend, Ps2Float t, Ps2Float s) {
+    for (size_t i = 0; i < kWaterGridPoints; ++i)
+        blend[i] = (t * Ps2Float{previous[i]} + s * Ps2Float{newest[i]}).bits;
+}
+
+#if QZ_WATER_LANES
+using namespace water_lanes;
+
+QZ_WATER_LANES_FN void ripple_step_grid_lanes(std::span<const uint32_t, kWaterGridPoints> newest,
+                                              std::span<uint32_t, kWaterGridPoints> out, uint32_t threshold) {
+    // The quarters as lanes, three words of room past the last so that the
+    // quarters are read four at a time.
+    alignas(32) std::array<uint64_t, kWaterGridPoints + 3> quarter{};
+    for (size_t i = 0; i + 4 <= kWaterGridPoints; i += 4)
+        lanes_store(quarter.data() + i, lanes_scale_down<2>(lanes_from_words(newest.data() + i)));
+    quarter[kWaterGridPoints - 1] = lane_of_word(ps2_scale_down<2>(Ps2Float{newest[kWaterGridPoints - 1]}).bits);
+    const U64x4 limit = lanes_broadcast(threshold);
+    for (size_t k = 0; k < 16; ++k) {
+        const uint64_t* top = quarter.data() + index_of(k, 0);
+        const uint64_t* middle = top + kWaterGridSide;
+        const uint64_t* bottom = middle + kWaterGridSide;
+        uint32_t* row = out.data() + index_of(k + 1, 1);
+        for (size_t l = 0; l < 16; l += 4) {
+            U64x4 sum = lanes_add(lanes_load(top + l), lanes_load(top + l + 1));
+            sum = lanes_add(sum, lanes_load(top + l + 2));
+            sum = lanes_add(sum, lanes_load(middle + l));
+            sum = lanes_add(sum, lanes_load(middle + l + 2));
+            sum = lanes_add(sum, lanes_load(bottom + l));
+            sum = lanes_add(sum, lanes_load(bottom + l + 1));
+            sum = lanes_add(sum, lanes_load(bottom + l + 2));
+            U64x4 v = lanes_add(sum, lanes_neg(lanes_from_words(row + l)));
+            const U32x4 word = lanes_words(v);
+            const U64x4 magnitude = __builtin_convertvector(word, U64x4) & uint64_t{ps2::kMagnitude};
+            const U64x4 damped = lanes_add(v, lanes_neg(lanes_scale_down<4>(v)));
+            v = lanes_pick(lanes_signed(magnitude) >= lanes_signed(limit), damped, v);
+            lanes_store_words(row + l, v);
+        }
+    }
+}
+
+QZ_WATER_LANES_FN void ripple_blend_grid_lanes(std::span<const uint32_t, kWaterGridPoints> previous,
+                                               std::span<const uint32_t, kWaterGridPoints> newest,
+                                               std::span<uint32_t, kWaterGridPoints> blend, Ps2Float t, Ps2Float s) {
+    const U64x4 lt = lanes_broadcast(lane_of_word(t.bits)), ls = lanes_broadcast(lane_of_word(s.bits));
+    size_t i = 0;
+    for (; i + 4 <= kWaterGridPoints; i += 4) {
+        const U64x4 p = lanes_from_words(previous.data() + i), n = lanes_from_words(newest.data() + i);
+        lanes_store_words(blend.data() + i, lanes_add(lanes_mul(lt, p), lanes_mul(ls, n)));
+    }
+    for (; i < kWaterGridPoints; ++i) blend[i] = (t * Ps2Float{previous[i]} + s * Ps2Float{newest[i]}).bits;
+}
+#endif
+
+}  // namespace
+
+void ripple_step_grid(std::span<const uint32_t, kWaterGridPoints> newest, std::span<uint32_t, kWaterGridPoints> out,
+                      uint32_t threshold, bool lanes) {
+#if QZ_WATER_LANES
+    if (lanes && water_lanes::water_lanes_available()) return ripple_step_grid_lanes(newest, out, threshold);
+#endif
+    (void)lanes;
+    ripple_step_grid_plain(newest, out, threshold);
+}
+
+void ripple_blend_grid(std::span<const uint32_t, kWaterGridPoints> previous,
+                       std::span<const uint32_t, kWaterGridPoints> newest, std::span<uint32_t, kWaterGridPoints> blend,
+                       Ps2Float t, Ps2Float s, bool lanes) {
+#if QZ_WATER_LANES
+    if (lanes && water_lanes::water_lanes_available()) return ripple_blend_grid_lanes(previous, newest, blend, t, s);
+#endif
+    (void)lanes;
+    ripple_blend_grid_plain(previous, newest, blend, t, s);
+}
+
 void water_ripple_step(WaterBodies& w) {
     const uint64_t a = w.newest, b = w.previous;
     const uint32_t threshold = w.damping_threshold.bits;
-    // Each point's quarter, taken once; the step sums eight of them per point.
-    std::array<Ps2Float, kWaterGridPoints> quarter{};
+    const bool lanes = water_lanes::water_lanes_available();
     for (size_t e = 0; e < w.bodies.size(); ++e) {
         if (w.bodies[e].block_mask() == 0) continue;
         WaterBody& body = w.bodies[e];
-        const auto newest = body.heights(a);
-        for (size_t i = 0; i < kWaterGridPoints; ++i) quarter[i] = ps2_scale_down<2>(Ps2Float{newest[i]});
-        const auto out = body.heights(b);
-        for (size_t k = 0; k < 16; ++k) {
-            const Ps2Float* top = quarter.data() + index_of(k, 0);
-            const Ps2Float* middle = top + kWaterGridSide;
-            const Ps2Float* bottom = middle + kWaterGridSide;
-            uint32_t* row = out.data() + index_of(k + 1, 1);
-            for (size_t l = 0; l < 16; ++l) {
-                Ps2Float sum = ripple_add(top[l], top[l + 1]);
-                sum = ripple_add(sum, top[l + 2]);
-                sum = ripple_add(sum, middle[l]);
-                sum = ripple_add(sum, middle[l + 2]);
-                sum = ripple_add(sum, bottom[l]);
-                sum = ripple_add(sum, bottom[l + 1]);
-                sum = ripple_add(sum, bottom[l + 2]);
-                Ps2Float v = ripple_add(sum, ps2_neg(ps2_flush_zero(Ps2Float{row[l]})));
-                if ((v.bits & ps2::kMagnitude) >= threshold) v = ripple_add(v, ps2_neg(ps2_scale_down<4>(v)));
-                row[l] = v.bits;
-            }
-        }
+        ripple_step_grid(std::as_const(body).heights(a), body.heights(b), threshold, lanes);
         copy_edges_to_neighbours(w, e, b);
     }
     w.newest = b;
@@ -199,13 +284,11 @@ bool water_bodies_tick(WaterBodies& w) {
     }
     w.shown = 2;
     const Ps2Float t = ps2::kOne - s;
+    const bool lanes = water_lanes::water_lanes_available();
     for (WaterBody& body : w.bodies) {
         if (body.block_mask() == 0) continue;
-        const auto previous = body.heights(w.previous);
-        const auto newest = body.heights(w.newest);
-        const auto blend = body.heights(2);
-        for (size_t i = 0; i < kWaterGridPoints; ++i)
-            blend[i] = (t * Ps2Float{previous[i]} + s * Ps2Float{newest[i]}).bits;
+        const WaterBody& shown = body;
+        ripple_blend_grid(shown.heights(w.previous), shown.heights(w.newest), body.heights(2), t, s, lanes);
     }
     w.step_accumulator = s + f;
     return false;

@@ -1,6 +1,7 @@
 #include "qz-game/src/water/surface_mesh.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/water/console_lanes.hpp"
 
 namespace qz::game {
 
@@ -38,8 +39,10 @@ Ps2Float water_env_uv(const WaterBodies& w, const Ps2Vec& reflection, int compon
     return (reflection[component] * w.constant_09) * ps2::kHalf + ps2::kHalf;
 }
 
-WaterSurfaceMesh water_body_surface_mesh(const WaterBodies& w, uint64_t index, const std::array<Ps2Float, 3>& camera) {
-    const WaterBody& body = qz::at(w.bodies, index);
+namespace {
+
+void surface_mesh_plain(const WaterBodies& w, const WaterBody& body, const std::array<Ps2Float, 3>& camera,
+                        WaterSurfaceMesh& mesh) {
     const auto buffer = body.heights(w.shown);
     const WaterBodyConstants& k = w.constants;
     const Ps2Float base = body.f32(water_word::kBaseHeight);
@@ -50,10 +53,6 @@ WaterSurfaceMesh water_body_surface_mesh(const WaterBodies& w, uint64_t index, c
                      formats::ps2_flush_zero(camera[2]), ps2::kZero};
     const Ps2Vec light{w.light[0], w.light[1], w.light[2], ps2::kZero};
 
-    WaterSurfaceMesh mesh;
-    mesh.positions.resize(kWaterMeshVertices);
-    mesh.colours.resize(kWaterMeshVertices);
-    mesh.env_uvs.resize(kWaterMeshVertices);
     Ps2Float y = oy;
     for (size_t i = 0; i < kWaterMeshSide; ++i) {
         Ps2Float x = ox;
@@ -97,16 +96,170 @@ WaterSurfaceMesh water_body_surface_mesh(const WaterBodies& w, uint64_t index, c
         }
         y = y + ch;
     }
+}
 
+// Edges the flags hold at the still surface.
+void surface_hold_edges(const WaterBody& body, WaterSurfaceMesh& mesh) {
     const uint32_t edges = body.words[water_word::kEdgeFlags] & 0xFFu;
-    const Ps2Float still = ps2_to_ieee(base);
+    const Ps2Float still = ps2_to_ieee(body.f32(water_word::kBaseHeight));
     for (size_t a = 0; a < kWaterMeshSide; ++a) {
         if (edges & 1u) mesh.positions[a][2] = still;
         if (edges & 2u) mesh.positions[kWaterMeshSide * a + 16][2] = still;
         if (edges & 4u) mesh.positions[272 + a][2] = still;
         if (edges & 8u) mesh.positions[kWaterMeshSide * a][2] = still;
     }
+}
+
+#if QZ_WATER_LANES
+using namespace water_lanes;
+
+// The word of a lane result as the renderer takes it: the exponent 255
+// becomes the largest IEEE magnitude of its sign.
+QZ_WATER_LANE U32x4 surface_ieee_words(U64x4 x) {
+    const U32x4 w = lanes_words(x);
+    const U32x4 top = __builtin_bit_cast(U32x4, ((w >> 23) & 0xFFu) == 0xFFu);
+    const U32x4 largest = (w & ps2::kSign) | 0x7F7FFFFFu;
+    return (top & largest) | (~top & w);
+}
+
+// Four vertices of a row at a time; the fifth group of a row holds its last
+// vertex and three spare lanes that are computed and left unused.
+QZ_WATER_LANES_FN void surface_mesh_lanes(const WaterBodies& w, const WaterBody& body,
+                                          const std::array<Ps2Float, 3>& camera, WaterSurfaceMesh& mesh) {
+    constexpr size_t kGroups = 5, kColumns = 4 * kGroups;
+    const auto buffer = body.heights(w.shown);
+    const WaterBodyConstants& k = w.constants;
+    const Ps2Float base = body.f32(water_word::kBaseHeight);
+    const Ps2Float cw = k.cell_width, ch = k.cell_height;
+    const Ps2Vec eye{formats::ps2_flush_zero(camera[0]), formats::ps2_flush_zero(camera[1]),
+                     formats::ps2_flush_zero(camera[2]), ps2::kZero};
+
+    // The heights as lanes, with room for the spare lanes' reads.
+    alignas(32) std::array<uint64_t, kWaterGridPoints + 4> h{};
+    for (size_t i = 0; i + 4 <= kWaterGridPoints; i += 4) lanes_store(h.data() + i, lanes_from_words(buffer.data() + i));
+    h[kWaterGridPoints - 1] = lane_of_word(buffer[kWaterGridPoints - 1]);
+
+    // What depends on the column alone, or on the row alone.
+    std::array<Ps2Float, kWaterMeshSide> xs{}, ys{};
+    xs[0] = body.f32(water_word::kOriginX) + k.offset_x;
+    ys[0] = body.f32(water_word::kOriginY) + k.offset_y;
+    for (size_t j = 1; j < kWaterMeshSide; ++j) {
+        xs[j] = xs[j - 1] + cw;
+        ys[j] = ys[j - 1] + ch;
+    }
+    alignas(32) std::array<uint64_t, kColumns> dx{}, dx2{};
+    for (size_t j = 0; j < kWaterMeshSide; ++j) {
+        const Ps2Float d = eye.x - xs[j];
+        dx[j] = lane_of_word(d.bits);
+        dx2[j] = lane_of_word((d * d).bits);
+    }
+
+    // The normal's third component is the same at every vertex.
+    const Ps2Float zero = ps2::kZero;
+    const Ps2Float a1x = zero - cw, a1y = ch, b1y = zero - ch;
+    const Ps2Float a2x = zero + cw, a2y = zero - ch, b2y = ch;
+    const Ps2Float nz = (a1x * b1y - a1y * zero) + (a2x * b2y - a2y * zero);
+    const auto lane = [&](Ps2Float x) QZ_WATER_LANE_LAMBDA { return lanes_broadcast(lane_of_word(x.bits)); };
+    const U64x4 l_zero = lane(zero), l_a1x = lane(a1x), l_a1y = lane(a1y), l_b1y = lane(b1y);
+    const U64x4 l_a2x = lane(a2x), l_a2y = lane(a2y), l_b2y = lane(b2y);
+    const U64x4 l_nz = lane(nz), l_nz2 = lane(nz * nz), l_one = lane(ps2::kOne), l_base = lane(base);
+    const U64x4 l_eye_z = lane(eye.z);
+    const U64x4 l_light_x = lane(w.light[0]), l_light_y = lane(w.light[1]), l_light_z = lane(w.light[2]);
+    const U64x4 l_pivot = lane(kSurfaceLightPivot), l_gain = lane(kSurfaceLightGain), l_bias = lane(kSurfaceGreyBias);
+    const U64x4 l_09 = lane(w.constant_09), l_half = lane(ps2::kHalf);
+    const I64x4 one_bits = lanes_signed(l_one);
+
+    for (size_t i = 0; i < kWaterMeshSide; ++i) {
+        const Ps2Float dy = eye.y - ys[i];
+        const U64x4 l_dy = lane(dy), l_dy2 = lane(dy * dy);
+        const Ps2Float y_word = ps2_to_ieee(ys[i]);
+        const uint64_t* below = h.data() + kWaterGridSide * i;
+        const uint64_t* middle = below + kWaterGridSide;
+        const uint64_t* above = middle + kWaterGridSide;
+        for (size_t g = 0; g < kGroups; ++g) {
+            const size_t j = 4 * g;
+            const U64x4 c = lanes_load(middle + j + 1);
+            const U64x4 n = lanes_load(above + j + 1), e = lanes_load(middle + j + 2);
+            const U64x4 s = lanes_load(below + j + 1), west = lanes_load(middle + j);
+            const auto sub = [&](U64x4 a, U64x4 b) QZ_WATER_LANE_LAMBDA { return lanes_add(a, lanes_neg(b)); };
+            const U64x4 a1z = sub(n, e), b1z = sub(c, n), a2z = sub(s, west), b2z = sub(c, s);
+            // (a1 x b1) + (a2 x b2), a1 = (-cw, ch, n - e), b1 = (0, -ch, c - n),
+            // a2 = (cw, -ch, s - west), b2 = (0, ch, c - s).
+            const U64x4 p1x = sub(lanes_mul(l_a1y, b1z), lanes_mul(l_b1y, a1z));
+            const U64x4 p1y = sub(lanes_mul(a1z, l_zero), lanes_mul(b1z, l_a1x));
+            const U64x4 p2x = sub(lanes_mul(l_a2y, b2z), lanes_mul(l_b2y, a2z));
+            const U64x4 p2y = sub(lanes_mul(a2z, l_zero), lanes_mul(b2z, l_a2x));
+            const U64x4 nx = lanes_add(p1x, p2x), ny = lanes_add(p1y, p2y);
+            const U64x4 kn = lanes_div(
+                l_one, lanes_sqrt(lanes_add(lanes_add(lanes_mul(nx, nx), lanes_mul(ny, ny)), l_nz2)));
+            const U64x4 mnx = lanes_neg(lanes_mul(nx, kn)), mny = lanes_neg(lanes_mul(ny, kn));
+            const U64x4 mnz = lanes_neg(lanes_mul(l_nz, kn));
+
+            const U64x4 z = lanes_add(c, l_base);
+            const U64x4 ddz = sub(l_eye_z, z);
+            const U64x4 ddx = lanes_load(dx.data() + j);
+            const U64x4 kv = lanes_div(
+                l_one, lanes_sqrt(lanes_add(lanes_add(lanes_load(dx2.data() + j), l_dy2), lanes_mul(ddz, ddz))));
+            const U64x4 vx = lanes_mul(ddx, kv), vy = lanes_mul(l_dy, kv), vz = lanes_mul(ddz, kv);
+            const U64x4 mvx = lanes_neg(vx), mvy = lanes_neg(vy), mvz = lanes_neg(vz);
+
+            U64x4 t = lanes_add(lanes_add(lanes_mul(mnx, l_light_x), lanes_mul(mny, l_light_y)),
+                                lanes_mul(mnz, l_light_z));
+            t = lanes_add(lanes_mul(sub(t, l_pivot), l_gain), l_pivot);
+            const I64x4 below_zero = (lanes_signed(t) < 0) & (lanes_signed(t << 1) != 0);
+            t = lanes_pick(below_zero, l_zero, t);
+            t = lanes_pick(lanes_signed(t) > one_bits, l_one, t);
+            const U32x4 grey = lanes_words(lanes_add(t, l_bias)) & 0xFFu;
+
+            const U64x4 q = lanes_add(lanes_add(lanes_mul(mnx, mvx), lanes_mul(mny, mvy)), lanes_mul(mnz, mvz));
+            const I64x4 reflect = lanes_signed(q) >= 0;
+            const auto mirror = [&](U64x4 mn, U64x4 mv) QZ_WATER_LANE_LAMBDA {
+                const U64x4 p = sub(lanes_mul(mn, q), mv);
+                return lanes_add(mv, lanes_add(p, p));
+            };
+            const U64x4 rx = lanes_pick(reflect, mirror(mnx, mvx), vx);
+            const U64x4 ry = lanes_pick(reflect, mirror(mny, mvy), vy);
+            const auto env = [&](U64x4 r) QZ_WATER_LANE_LAMBDA {
+                return surface_ieee_words(lanes_add(lanes_mul(lanes_mul(r, l_09), l_half), l_half));
+            };
+            const U32x4 u = env(rx), v = env(ry), zw = surface_ieee_words(z);
+
+            const size_t count = j + 4 <= kWaterMeshSide ? 4 : kWaterMeshSide - j;
+            for (size_t m = 0; m < count; ++m) {
+                const size_t vertex = kWaterMeshSide * i + j + m;
+                mesh.positions[vertex] = {ps2_to_ieee(xs[j + m]), y_word, Ps2Float{zw[m]}};
+                mesh.colours[vertex] = grey[m] * 0x010101u;
+                mesh.env_uvs[vertex] = {Ps2Float{u[m]}, Ps2Float{v[m]}};
+            }
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+WaterSurfaceMesh water_body_surface_mesh(const WaterBodies& w, uint64_t index, const std::array<Ps2Float, 3>& camera,
+                                         bool lanes) {
+    const WaterBody& body = qz::at(w.bodies, index);
+    WaterSurfaceMesh mesh;
+    mesh.positions.resize(kWaterMeshVertices);
+    mesh.colours.resize(kWaterMeshVertices);
+    mesh.env_uvs.resize(kWaterMeshVertices);
+#if QZ_WATER_LANES
+    if (lanes && water_lanes::water_lanes_available())
+        surface_mesh_lanes(w, body, camera, mesh);
+    else
+        surface_mesh_plain(w, body, camera, mesh);
+#else
+    (void)lanes;
+    surface_mesh_plain(w, body, camera, mesh);
+#endif
+    surface_hold_edges(body, mesh);
     return mesh;
+}
+
+WaterSurfaceMesh water_body_surface_mesh(const WaterBodies& w, uint64_t index, const std::array<Ps2Float, 3>& camera) {
+    return water_body_surface_mesh(w, index, camera, true);
 }
 
 std::array<std::array<Ps2Float, 2>, kWaterTexturePoints> water_body_uv_step(WaterBodies& w, uint64_t index) {

@@ -31,6 +31,10 @@ struct WaterSurfaceMesh {
 // The mesh of body `body` from the shown height buffer, seen from `camera`.
 // A body past the count stops the program.
 WaterSurfaceMesh water_body_surface_mesh(const WaterBodies& w, uint64_t body, const std::array<Ps2Float, 3>& camera);
+// The same mesh worked out vertex by vertex, or (`lanes`, on hosts that have
+// them) four vertices at a time; the two give the same words.
+WaterSurfaceMesh water_body_surface_mesh(const WaterBodies& w, uint64_t body, const std::array<Ps2Float, 3>& camera,
+                                         bool lanes);
 
 // Advances the body's scroll and phase words and returns its 46 texture
 // points. Fewer than 46 texture points or flags stop the program.

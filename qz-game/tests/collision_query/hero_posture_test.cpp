@@ -369,6 +369,43 @@ TEST(HeroFootGround, LegsBendToTheSideProbes) {
     EXPECT_NEAR(posture_h(hero.spring_bank[5].angle_impulse[0]), -(-6.0f - 0.7853982f + 6.2831855f), 1e-6f);
 }
 
+TEST(HeroFootGround, SoftenedLegsLimitTheKneeSprings) {
+    // The flag sets the step limit of springs 4 and 5 whether or not the
+    // legs bend this tick; the early stops leave it alone.
+    struct Case {
+        const char* what;
+        uint32_t soften;
+        uint32_t state, kind;
+        uint8_t gravity;
+        float dz;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"not softened", 0, 0, 0, 0, 0.2f, false},
+        {"softened on uneven ground", 1, 0, 0, 0, 0.2f, true},
+        {"softened on level ground", 0x100, 0, 0, 0, 0.0f, true},
+        {"softened in gravity mode 1", 1, 0, 0, 1, 0.2f, true},
+        {"softened underwater", 1, 0, 17, 0, 0.2f, false},
+        {"softened in state 106", 1, 106, 0, 0, 0.2f, false},
+    };
+    for (const Case& c : cases) {
+        HeroRecord hero = posture_standing_hero();
+        hero.landing_dust.flags = 0x80;
+        hero.side_ground_dz = {posture_w(c.dz), posture_w(0.0f)};
+        hero.state = c.state;
+        hero.state_kind = c.kind;
+        hero.gravity_mode = c.gravity;
+        hero.leg_soften = c.soften;
+        uint32_t seed = 5;
+        hero_foot_ground_update(hero, nullptr, seed);
+        for (size_t i = 0; i < hero.spring_bank.size(); ++i) {
+            const bool knee = i == 4 || i == 5;
+            EXPECT_EQ(hero.spring_bank[i].rate3.bits, c.limited && knee ? posture_w(0.01f).bits : 0u)
+                << c.what << " spring " << i;
+        }
+    }
+}
+
 // The dust puffs: which burst, how many records and the seed's walk.
 TEST(HeroFootGround, DustPuffsAtTheFeet) {
     struct Case {

@@ -1,6 +1,7 @@
 // The step of one joint spring: toward its targets (angles through the
-// console turn, offsets through the damped step), or at rest once its
-// targets are cleared and it has settled. Every step clears the targets.
+// console turn, at most `rate3` a step when that is set; offsets through the
+// damped step), or at rest once its targets are cleared and it has settled.
+// Every step clears the targets.
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -19,7 +20,7 @@ void joint_spring_step(JointSpring& s) {
         s.active = 0;
     } else {
         for (size_t i = 0; i < 3; ++i) {
-            formats::ps2_turn_toward(hero_wrap_angle(s.angle_impulse[i]), s.stiffness, s.damping, ps2::kZero,
+            formats::ps2_turn_toward(hero_wrap_angle(s.angle_impulse[i]), s.stiffness, s.damping, s.rate3,
                                      s.angle[i], s.angle_speed[i], 2);
             s.angle[i] = formats::ps2_to_ieee(s.angle[i]);
             s.angle_speed[i] = formats::ps2_to_ieee(s.angle_speed[i]);
