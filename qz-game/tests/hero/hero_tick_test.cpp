@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/bodies/body_step.hpp"
 #include "qz-game/src/hero/hero_core.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/tick/tick.hpp"
@@ -80,6 +81,66 @@ TEST(HeroTick, TheHeroWalksUnderThePadTheSameEveryRun) {
     const HeroRecord& h = t->level.play->tick.hero;
     EXPECT_EQ(h.state, 2u);
     EXPECT_GT(h.position.x.to_host(), 105.0f);
+}
+
+// The Zuvovuzaz through the game tick: the switch effect's timer runs out
+// outside the body, the hologram event has the disguise spawned and the tick
+// enters it in state 83; Square takes it off and the body ends when the timer
+// runs out again.
+TEST(HeroTick, TheZuvovuzazGoesOnAndOffThroughTheTick) {
+    constexpr uint64_t kOn = 10, kOff = 50, kTicks = 90;
+    auto build = [] {
+        auto t = std::make_unique<HeroTick>(Ps2Vec{f(100.5f), f(102), f(10), {}});
+        t->rig->services.spawns = true;
+        return t;
+    };
+    struct Seen {
+        uint8_t body;
+        uint32_t state;
+        uint16_t pulse;
+        uint8_t stage;
+        bool spawned;
+    };
+    std::vector<Seen> seen;
+    auto tick = [&seen](std::unique_ptr<HeroTick>& t, uint64_t n) {
+        HeroRecord& h = t->level.play->tick.hero;
+        if (n == kOn) hero_switch_effect(h, 24);
+        const TickOutcome o = t->tick(n == kOff ? pad_stick(0.0f, 0.0f, pad::kSquare) : PadFrame{});
+        ASSERT_EQ(o.kind, 0u) << n;
+        seen.push_back({h.active_body, h.state, h.switch_pulse_frame, h.zuvovuzaz_stage, h.spawned_body_moby.has_value()});
+    };
+    auto digest = [](Digest& d, const std::unique_ptr<HeroTick>& t) { d.add(*t->level.play, t->anim.state); };
+    EXPECT_TRUE(runs_repeatably(build, tick, digest, kTicks));
+    ASSERT_EQ(seen.size(), 2 * kTicks);
+    seen.resize(kTicks);  // the second run saw the same
+
+    uint64_t on = 0, off = 0;
+    for (uint64_t n = 1; n < kTicks; ++n) {
+        if (seen[n - 1].body == 0 && seen[n].body == 3) on = n;
+        if (seen[n - 1].body == 3 && seen[n].body == 0) off = n;
+    }
+    // On once the 18-tick timer has run out, in the disguise's idle state.
+    ASSERT_GT(on, kOn + 17);
+    ASSERT_LT(on, kOn + 22);
+    EXPECT_EQ(seen[on].state, 83u);
+    EXPECT_TRUE(seen[on].spawned);
+    // Off once Square's timer has run out, back in the hero's idle state.
+    ASSERT_GT(off, kOff + 17);
+    ASSERT_LT(off, kOff + 22);
+    EXPECT_EQ(seen[off].state, 0u);
+    EXPECT_FALSE(seen[off].spawned);
+    for (const Seen& s : seen) EXPECT_EQ(s.stage, 255);  // the stages between are taken within a tick
+    // The pulse moves once a tick: outside a body the tick moves it (with
+    // the items' steps), inside one the body's frame update does. On the
+    // tick the body is left both run.
+    size_t outside = 0, inside = 0;
+    for (uint64_t n = 1; n < kTicks; ++n) {
+        if (seen[n - 1].pulse == 0 || seen[n].pulse == 0 || n == kOn || n == kOff) continue;
+        EXPECT_EQ(seen[n].pulse - seen[n - 1].pulse, n == off ? 2 : 1) << n;
+        (seen[n].body != 0 ? inside : outside) += 1;
+    }
+    EXPECT_GT(outside, 10u);
+    EXPECT_GT(inside, 10u);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace qz::game::test {
 // Slot 3 spawns from the class provider (refused classes fail), slot 4
 // frees the row, slot 12 builds a services context over the table, the game
 // state and a copy of the hero record. Every other slot is quiet.
-class BodyGameServices final : public GameServices {
+class BodyGameServices final : public QuietGameServices {
 public:
     BodyGameServices(CallLog& log, MobyArray& table, HeroRecord& hero, GameState& game,
                      const MobyClassProvider& classes, uint32_t& seed)
@@ -27,33 +27,8 @@ public:
     std::set<uint16_t> refused;
     uint64_t frame = 0;
 
-    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float, const Ps2Vec&, uint32_t, uint64_t, uint64_t,
-                                            const HitParameters*) override {
-        return {false, 0};
-    }
-    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
-                                                uint64_t, const HitParameters&) override {
-        return {kHitNone, 0};
-    }
-    void submit_hit(MobyArray&, uint64_t, const HitTemplate&) override {}
     SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
     void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override;
-    std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
-                                          uint64_t) override {
-        return {false, {}};
-    }
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
-                                       uint64_t) override {
-        return {};
-    }
-    void moby_area_query(const MobyArray&, uint32_t, const Ps2Vec&, Ps2Float, uint32_t, uint64_t, uint64_t,
-                         const std::array<uint8_t, 40>&) override {}
-    void moby_shadow_slot(const MobyArray&, uint64_t, const std::array<uint8_t, 40>&, uint64_t) override {}
-    std::pair<bool, uint8_t> class_lookup(uint16_t) override { return {false, 0}; }
-    int32_t add_effect_request(const EffectPayload&) override { return -1; }
-    EffectSlot effect_request(uint32_t) override { return {}; }
-    void set_effect_request(uint32_t, const EffectPayload&) override {}
-    void clear_effect_request(uint32_t) override {}
     void run_with_services(const std::function<void(ServicesContext&)>& body) override;
 
 private:

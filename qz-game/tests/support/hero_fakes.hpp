@@ -84,7 +84,10 @@ struct QuietTickSound final : TickSoundServices {
     int32_t sound_play_at(uint64_t, uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
 };
 
-struct QuietGameServices final : GameServices {
+// The null game services: every query misses, every spawn fails and nothing
+// is recorded. Fakes that record a few operations derive from it and
+// override only those.
+struct QuietGameServices : GameServices {
     std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float, const Ps2Vec&, uint32_t, uint64_t, uint64_t,
                                             const HitParameters*) override {
         return {false, 0};

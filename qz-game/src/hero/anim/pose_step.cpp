@@ -240,8 +240,9 @@ void hero_pose_step(HeroRecord& hero, const HeroFrameArgs& args, int32_t step) {
     neighbours.hero_foot_ground_update(hero, args);
     hero.item_pose_blocked = 0;
     if (hero.held_item_layer_mode != 0 && hero.held_item_id != 26) arm_bend(hero, args);
-    if (hero.zinko_light_boost != 0 && hero.back_item) hero.spring_bank[16].scale_request = hero.body_glow_scale;
-    hero.spring_bank[15].scale_request = hero.spring15_scale;
+    if (hero.zinko_light_boost != 0 && hero.back_item)
+        hero.spring_bank[16].scale_request = out(in(hero.body_glow_scale));
+    hero.spring_bank[15].scale_request = out(in(hero.spring15_scale));
     approach(hero.spring15_scale, hero.zuvovuzaz_fast_anim != 0 ? 1.57f : 0.92f, 0.05f);
     head_pose(hero, s, seed);
     neighbours.hero_look_at_update(hero, args, s, step);

@@ -109,8 +109,11 @@ bool body_jump_timing(HeroRecord& hero, const HeroFrameArgs& args, const BodyJum
         hero_anim_speed_from_motion(hero, hero.jump_apex_anim_time, ps2_int_to_float(n), factor, minus_one,
                                     anim.anim_query());
     }
-    // 3. The landing.
-    const int32_t land_frame = ps2_float_to_int(timing.giant ? hero.jump_land_anim_frame : hero.jump_land_anim_time);
+    // 3. The landing. The approach aims at the landing time and holds the
+    // pose there; only the Giant's landing start and skip ahead take their
+    // frames from his landing frame.
+    const int32_t land_time = ps2_float_to_int(hero.jump_land_anim_time);
+    const int32_t land_frame = timing.giant ? ps2_float_to_int(hero.jump_land_anim_frame) : land_time;
     const HeroAnimQuery q = anim.anim_query();
     if (hero.jump_landed_frames != 0) {
         hero.jump_landed_frames = strict_add(hero.jump_landed_frames, 1);
@@ -124,7 +127,7 @@ bool body_jump_timing(HeroRecord& hero, const HeroFrameArgs& args, const BodyJum
         }
         if (q.time < hero.jump_land_anim_time)
             hero_start_anim(hero, args, f(6.0f), q.target_seq, strict_add(land_frame, 3));
-    } else if (hero.jump_capsule_hold != 0 && int32_t{q.to_frame} < land_frame) {
+    } else if (hero.jump_capsule_hold != 0 && int32_t{q.to_frame} < land_time) {
         const Ps2Float ticks = hero_fall_ticks(hero, args, f(60.0f), hero.jump_gravity, minus_one);
         const int32_t w = ps2_float_to_int(ticks);
         hero.jump_variant = w;
@@ -133,7 +136,7 @@ bool body_jump_timing(HeroRecord& hero, const HeroFrameArgs& args, const BodyJum
             hero_start_anim(hero, args, ps2_int_to_float(strict_add(w, 2)), q.target_seq, strict_add(land_frame, 1));
         if (hero.anim_speed < f(0.2f)) hero.anim_speed = f(0.2f);
         if (f(2.7f) < hero.anim_speed) hero.anim_speed = f(2.7f);
-        if (ps2_float_to_int(anim.anim_query().time) == land_frame) hero.anim_speed = ps2::kZero;
+        if (ps2_float_to_int(anim.anim_query().time) == land_time) hero.anim_speed = ps2::kZero;
     }
     // 4. After the landing.
     if (hero.jump_landed_frames == 0) return false;

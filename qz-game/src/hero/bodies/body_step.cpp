@@ -236,15 +236,18 @@ void giant_beam_spawn(ServicesContext& ctx, const HeroVec3& point) {
     vars[0x15F328] = 0;
     vars[0x15F320] = 0;
     vars[0x15F330] = 0;
-    pvar_write_u32(ctx.table, row, 4, 0);
+    pvar_write_u32(ctx.table, row, 16, 0);  // private word 4
+    // The light entry the beam holds, -1 for none: under a heavy light load it
+    // takes none, and its stop must then free none.
+    std::optional<uint32_t> entry;
     if (!(ctx.game.load_factor > f(0.8f))) {
         std::array<uint32_t, 8> payload{};
         payload[4] = point[0].bits;
         payload[5] = point[1].bits;
         payload[6] = point[2].bits;
-        const std::optional<uint32_t> entry = slot8_insert(ctx.game.light_slots, payload, ctx.game.load_factor);
-        pvar_write_u16(ctx.table, row, 44, entry ? narrow<uint16_t>(*entry) : uint16_t{0xFFFF});
+        entry = slot8_insert(ctx.game.light_slots, payload, ctx.game.load_factor);
     }
+    pvar_write_u16(ctx.table, row, 44, entry ? narrow<uint16_t>(*entry) : uint16_t{0xFFFF});
 }
 
 void giant_beam_aim(ServicesContext& ctx, const HeroVec3& point) {
@@ -368,6 +371,13 @@ void hero_body_tick(HeroRecord& hero, MobyArray& table, uint64_t hero_moby, Hero
     const bool hero_valid = hero_moby < table.size();
     // 3. The hero moby hides.
     if (hero_valid) table[hero_moby].flags = static_cast<uint16_t>(table[hero_moby].flags | kBodyHiddenFlag);
+    // A body moby past the table (level data naming a moby that is not
+    // there) leaves nothing more to do, as without a body moby.
+    if (body >= table.size()) {
+        hero.body_hits.clear();
+        hero.giant_requests.clear();
+        return;
+    }
     // 4. The body's animation record for the moby runtime.
     if (anim.anim_override_owner() == std::optional<uint64_t>{body}) {
         const std::optional<formats::MobyFrame> record = anim.anim_override_snapshot();

@@ -2,9 +2,9 @@
 // (10, 13, 15, 16) with the after-image trail of the Radiveza-Vava jumps,
 // the stomp (34), the wall rebound (122) and the hover (129). Console-exact
 // arithmetic on the hero's fields.
-#include <algorithm>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/afterimage/afterimage.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
@@ -253,39 +253,15 @@ void stomp_motion(HeroRecord& hero, const HeroFrameArgs& args) {
 
 bool pack_jump(uint32_t state) { return state == 10 || state == 13 || state == 15 || state == 16; }
 
-// The trail of the Radiveza-Vava jumps: the frame-start pose into the ring,
-// each record shown once its delay has passed, and from frame 13 the fade.
-void afterimage_trail(HeroRecord& hero, const HeroAnimQuery& q) {
-    const Ps2Mat34& r = hero.moby_snapshot.rows;
-    const uint64_t pos = hero.afterimage_history_pos;
-    hero.afterimage_history[pos] = {r[0], r[1], r[2], hero.moby_snapshot.position};
-    hero.afterimage_history_pos = (pos + 1) % 8;
-    hero.afterimage_history_count = std::min(hero.afterimage_history_count + 1, 8);
-    const uint32_t bytes = uint32_t{q.active_seq} | uint32_t{q.target_seq} << 8 | uint32_t{q.from_frame} << 16 |
-                           uint32_t{q.to_frame} << 24;
-    for (AfterImageRecord& a : hero.afterimages) {
-        if (a.delay > static_cast<uint32_t>(hero.afterimage_history_count)) continue;
-        a.visible = 1;
-        a.pose = hero.afterimage_history[(hero.afterimage_history_pos + 8 - a.delay % 8) % 8];
-        a.anim_a = q.phase.bits;
-        a.anim_b = bytes;
-    }
-    if (hero.state_frames <= 12) return;
-    bool faded = true;
-    for (AfterImageRecord& a : hero.afterimages) {
-        if (a.alpha > 2) faded = false;
-        a.alpha = a.alpha > 2 ? static_cast<uint8_t>(a.alpha - 2) : 0;
-    }
-    if (faded) {
-        hero.afterimages.clear();
-        hero.afterimages_active = 0;
-    }
-}
-
 void pack_jump_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     hero_jump_motion(hero, args, args.anim().anim_query().time);
     const HeroAnimQuery q = args.anim().anim_query();
-    if ((hero.state == 13 || hero.state == 16) && hero.afterimages_active != 0) afterimage_trail(hero, q);
+    // The Radiveza-Vava jumps leave a trail of the frame-start pose, which
+    // fades from frame 13 on.
+    if (hero.state == 13 || hero.state == 16) {
+        const Ps2Mat34& r = hero.moby_snapshot.rows;
+        afterimage_step(hero, {r[0], r[1], r[2], hero.moby_snapshot.position}, q, hero.state_frames > 12 ? 2 : 0);
+    }
 }
 
 }  // namespace

@@ -618,6 +618,33 @@ TEST(HeroPoseStep, ScalesApproachTheirTargets) {
     EXPECT_EQ(p.neighbours.targets[16].scale_request, f(1.8f));
 }
 
+// The smoothed scales are record values like any other: an infinity or a
+// NaN reaches the springs as the largest float of its sign, and a denormal
+// as a zero of its sign.
+TEST(HeroPoseStep, ScaleRequestsAreSanitised) {
+    struct Case {
+        uint32_t stored, requested;
+    };
+    const Case cases[] = {
+        {0x7F800000u, 0x7F7FFFFFu},  // +infinity
+        {0xFFC00000u, 0xFF7FFFFFu},  // a negative NaN
+        {0x80000123u, 0x80000000u},  // a negative denormal
+        {0x3F800000u, 0x3F800000u},  // 1.0 as it is
+    };
+    for (const Case& c : cases) {
+        PoseRig p;
+        HeroRecord& h = p.rig.hero;
+        h.state = 3;
+        h.zinko_light_boost = 1;
+        h.back_item = BackItem{};
+        h.body_glow_scale = Ps2Float::from_bits(c.stored);
+        h.spring15_scale = Ps2Float::from_bits(c.stored);
+        p.step(0);
+        EXPECT_EQ(p.neighbours.targets[16].scale_request.bits, c.requested) << std::hex << c.stored;
+        EXPECT_EQ(p.neighbours.targets[15].scale_request.bits, c.requested) << std::hex << c.stored;
+    }
+}
+
 // ---- The body code's row selection -------------------------------------------------------
 
 TEST(Mat4RowsSelect, PicksRowsAndFlushesZeroExponents) {

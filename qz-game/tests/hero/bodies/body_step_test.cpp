@@ -107,6 +107,31 @@ TEST(HeroBodyTick, WithoutABodyItAppliesTheCommandsAndDropsTheRequests) {
     EXPECT_TRUE(lost.log.calls().empty());
 }
 
+// Level data may name a body moby that is not in the table: the hero's own
+// moby still hides, the requests are dropped, and nothing indexes past the
+// table (no tint, no accessories, no hologram, no rider, no glow).
+TEST(HeroBodyTick, ABodyMobyPastTheTableDoesNothingMore) {
+    const std::pair<uint8_t, uint16_t> bodies[] = {
+        {1, body_class::kZinko}, {2, body_class::kGiant}, {3, body_class::kZuvovuzaz}};
+    for (const auto& [kind, class_id] : bodies) {
+        BodyRig rig(kind, class_id);
+        HeroRecord& h = rig.hero();
+        h.body_moby = rig.table().size() + 3;
+        h.body_tint_pending = 1;
+        h.body_hits = {BodyStrike{}};
+        h.giant_requests = {GiantShockwaveRequest{}};
+        const MobyArray before = rig.table();
+        rig.tick();
+        EXPECT_EQ(rig.table()[0].flags & 1, 1) << int{kind};
+        EXPECT_TRUE(h.body_hits.empty()) << int{kind};
+        EXPECT_TRUE(h.giant_requests.empty()) << int{kind};
+        EXPECT_TRUE(rig.log.calls().empty()) << int{kind};
+        EXPECT_TRUE(rig.game().deferred.calls.empty()) << int{kind};
+        EXPECT_EQ(h.body_glow.kind, 255) << int{kind};
+        for (uint64_t r = 1; r < rig.table().size(); ++r) EXPECT_EQ(rig.table()[r], before[r]) << int{kind} << " " << r;
+    }
+}
+
 TEST(HeroBodyTick, TheTintGoesToTheBodyMobyOnce) {
     BodyRig rig(3, body_class::kZuvovuzaz);
     rig.hero().body_tint_pending = 1;
@@ -394,11 +419,18 @@ TEST(GiantRequests, TheBeamVariableNamingAnotherMoby) {
 TEST(GiantRequests, UnderAHeavyLightLoadTheBeamTakesNoLightEntry) {
     BodyRig rig(2, body_class::kGiant);
     rig.game().load_factor = fl(0.9f);
+    std::array<LightSlot, 8>& lights = rig.game().light_slots.slots;
+    lights[0].state = 1;  // another effect's light
     rig.hero().giant_requests = {GiantBeamAimRequest{{fl(1.0f), fl(1.0f), fl(1.0f)}}};
     rig.tick();
     const uint64_t row = beam_row(rig);
-    EXPECT_EQ(rig.table()[row].pvars[44], 0);  // never written
-    for (const LightSlot& s : rig.game().light_slots.slots) EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(pvar_read_u16(rig.table(), row, 44), 0xFFFF);  // it holds none
+    for (size_t i = 1; i < lights.size(); ++i) EXPECT_EQ(lights[i].state, 0) << i;
+    // Its stop frees none: the other effect keeps its light.
+    rig.hero().giant_requests = {GiantBeamStopRequest{}};
+    rig.tick();
+    EXPECT_EQ(rig.game().console_globals[kHeadBeamVariable], 0u);
+    EXPECT_EQ(lights[0].state, 1);
     // With every entry taken the beam keeps -1.
     BodyRig full(2, body_class::kGiant);
     for (LightSlot& s : full.game().light_slots.slots) s.state = 1;

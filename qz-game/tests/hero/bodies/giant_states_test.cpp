@@ -92,5 +92,72 @@ TEST(GiantZinkoStates, AFallLandingWithoutEnergyEntersDeath) {
     }
 }
 
+// The walk plays at eight times the frame speed (a console multiply, which
+// stops at the largest magnitude), never below 0.75.
+TEST(GiantZinkoStates, TheWalkAnimationSpeed) {
+    struct Case {
+        uint32_t frame_speed, anim_speed;
+    };
+    const Case cases[] = {
+        {0x3E4CCCCDu, 0x3FCCCCCDu},  // 0.2 gives 1.6
+        {0x3D4CCCCDu, 0x3F400000u},  // 0.05 gives 0.4, raised to 0.75
+        {0x00000123u, 0x3F400000u},  // a denormal is a zero
+        {0x7E800000u, 0x7FFFFFFFu},  // too large: the largest magnitude, not a sign flip
+    };
+    for (const Case& c : cases) {
+        BodyRunRig run(2, 91, body_class::kGiant);
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        run.rig.hero.state_frames = 5;
+        run.rig.hero.frame_speed = Ps2Float::from_bits(c.frame_speed);
+        giant_step(run.rig.hero, run.rig.args());
+        EXPECT_EQ(run.rig.hero.anim_speed.bits, c.anim_speed) << std::hex << c.frame_speed;
+    }
+}
+
+// Coming down from a jump the animation is paced toward the landing time
+// (22) and held there; the landing frame (40) only moves the landing start
+// and the skip ahead.
+TEST(GiantZinkoStates, TheJumpIsPacedTowardTheLandingTime) {
+    struct Case {
+        uint8_t to_frame;
+        float time;
+        bool paced;
+        bool held;
+    };
+    const Case cases[] = {
+        {10, 10.0f, true, false},  // still before the landing time: paced
+        {21, 22.0f, true, true},   // at the landing time: held still
+        {30, 30.0f, false, false}, // past it (but before the landing frame): left alone
+    };
+    for (const Case& c : cases) {
+        BodyRunRig run(2, 90, body_class::kGiant);
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        HeroRecord& h = run.rig.hero;
+        ASSERT_TRUE(hero_set_state(h, run.rig.args(), 94, true));
+        h.state_frames = 30;
+        h.airborne_frames = 6;
+        h.jump_capsule_hold = 1;
+        h.jump_landed_frames = 0;
+        h.velocity.z = giant_fl(-0.1f);
+        h.jump_variant = -7;
+        h.anim_speed = giant_fl(1.25f);
+        HeroAnimState& a = run.rig.anim.state;
+        a.active_seq = a.target_seq = 4;
+        a.to_frame = c.to_frame;
+        a.time = giant_fl(c.time);
+        giant_step(h, run.rig.args());
+        EXPECT_EQ(h.jump_variant != -7, c.paced) << int{c.to_frame};
+        if (c.held) {
+            EXPECT_EQ(h.anim_speed, giant_fl(0.0f)) << int{c.to_frame};
+        } else if (c.paced) {
+            EXPECT_GE(h.anim_speed.to_host(), 0.2f) << int{c.to_frame};
+            EXPECT_LE(h.anim_speed.to_host(), 2.7f) << int{c.to_frame};
+        } else {
+            EXPECT_EQ(h.anim_speed, giant_fl(1.25f)) << int{c.to_frame};
+        }
+        EXPECT_EQ(h.state, 94u) << int{c.to_frame};
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::test

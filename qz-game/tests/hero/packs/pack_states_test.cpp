@@ -136,6 +136,18 @@ TEST(PackJumps, TheAfterImageTrail) {
     EXPECT_EQ(hero.afterimage_history_count, 7);
 }
 
+// The ring's write index comes from the record: one past the ring stops
+// the program instead of writing beyond it.
+TEST(PackJumpsDeathTest, ARingIndexPastTheEndStops) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 13;
+    hero.state_kind = 4;
+    hero.afterimages_active = 1;
+    hero.afterimage_history_pos = 8;
+    EXPECT_DEATH(pack_states_motion(hero, rig.args()), "index out of bounds: the len is 8 but the index is 8");
+}
+
 TEST(PackJumps, RunTheJumpWithoutATrailOnTheRozuRore) {
     for (uint32_t state : {10u, 15u}) {
         HeroRig rig;

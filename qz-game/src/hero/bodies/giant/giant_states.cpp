@@ -106,8 +106,9 @@ void giant_idle_logic(HeroRecord& hero, const HeroFrameArgs& args) {
 }
 
 void giant_walk_logic(HeroRecord& hero, const HeroFrameArgs& args) {
-    Ps2Float speed = Ps2Float::from_bits(hero.frame_speed.exponent() == 0 ? hero.frame_speed.bits & ps2::kSign
-                                                                           : hero.frame_speed.bits + (3u << 23));
+    // Eight times the frame speed (the console multiply raises the exponent
+    // by 3 and stops at the largest magnitude), at least 0.75.
+    Ps2Float speed = f(8.0f) * hero.frame_speed;
     if (speed < f(0.75f)) speed = f(0.75f);
     hero.anim_speed = speed;
     if (pressed(args, pad::kCross, 8)) {
