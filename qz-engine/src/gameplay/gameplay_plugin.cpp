@@ -15,6 +15,7 @@
 #include "qz-engine/src/gameplay/engine_keys.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/pad_input.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -145,6 +146,9 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(kUpdateMobyLod));
+    // The game-driven mobys' joint palettes, once the LOD pass has shown and
+    // hidden their slots.
+    app.add_system(schedule::PostUpdate, pose_level_mobys_system().after_if_present(kUpdateMobyLod));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
     add_engine_feedback_systems(app);
 }

@@ -10,6 +10,7 @@
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/hero_items.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
@@ -34,27 +35,50 @@ std::vector<uint8_t> hero_palette_bytes(const std::vector<std::array<float, 16>>
     return bytes;
 }
 
-// Copies the bytes into the buffer when they differ (a missing buffer: nothing).
-void hero_replace_bytes(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> h,
-                        std::span<const uint8_t> bytes) {
+float hero_dot3(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+}  // namespace
+
+void replace_storage_bytes(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> h,
+                           std::span<const uint8_t> bytes) {
     const platform::StorageBuffer* b = buffers.get(h);
     if (!b) return;
     if (b->bytes.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), b->bytes.begin())) return;
     buffers.get_mut(h)->bytes.assign(bytes.begin(), bytes.end());
 }
 
-std::array<float, 9> hero_rows(const game::MobyRecord& moby) {
+std::array<float, 9> moby_rows(const game::MobyRecord& moby) {
     std::array<float, 9> rows{};
     for (size_t r = 0; r < 3; ++r)
         for (size_t k = 0; k < 3; ++k) rows[3 * r + k] = moby.matrix[4 * r + k].to_host();
     return rows;
 }
 
-float hero_dot3(const std::array<float, 3>& a, const std::array<float, 3>& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+MobyViewSphere moby_view_sphere(const MobyLodCamera& camera, const std::array<float, 4>& sphere,
+                                const std::array<float, 9>& m, const std::array<float, 3>& position, float scale) {
+    MobyViewSphere out;
+    std::array<float, 3> centre{};
+    for (size_t k = 0; k < 3; ++k) {
+        out.world[k] = scale * (sphere[0] * m[k] + sphere[1] * m[3 + k] + sphere[2] * m[6 + k]) + 1024.0f * position[k];
+        centre[k] = out.world[k] - camera.position[k];
+    }
+    out.x = hero_dot3(centre, camera.right);
+    out.y = hero_dot3(centre, camera.up);
+    out.z = hero_dot3(centre, camera.forward);
+    out.r = scale * sphere[3];
+    return out;
 }
 
-}  // namespace
+std::optional<formats::MobyLightMatrices> moby_light_setup(const game::MobyRecord& moby, const LevelData* level) {
+    if (!level || !level->mobys.lights) return std::nullopt;
+    formats::MobyLightMatrix m;
+    for (size_t r = 0; r < 3; ++r)
+        m[r] = {moby.matrix[4 * r], moby.matrix[4 * r + 1], moby.matrix[4 * r + 2], moby.matrix[4 * r + 3]};
+    const uint32_t colour = uint32_t{moby.colour[0]} | uint32_t{moby.colour[1]} << 8 | uint32_t{moby.colour[2]} << 16;
+    return formats::light_matrices(m, level->mobys.lights->lights, moby.render_word, colour, 0x80);
+}
 
 std::vector<PointLight> game_point_lights(const game::LightSlots& slots) {
     std::vector<PointLight> out;
@@ -71,10 +95,11 @@ std::vector<PointLight> game_point_lights(const game::LightSlots& slots) {
 }
 
 std::vector<std::array<float, 16>> hero_joint_matrices(const formats::MobyBindPose* pose,
-                                                       const formats::MobyAnimState& state, uint32_t joint_count) {
+                                                       const formats::MobyAnimState& state, uint32_t joint_count,
+                                                       const formats::MobyFrame* snapshot) {
     std::vector<std::array<float, 16>> out(std::max<uint32_t>(joint_count, 1), kHeroIdentity);
     if (!pose) return out;
-    const std::vector<formats::Ps2Mat4> posed = formats::evaluate_pose_default(*pose, state, nullptr);
+    const std::vector<formats::Ps2Mat4> posed = formats::evaluate_pose_default(*pose, state, snapshot);
     const size_t n = std::min<size_t>(posed.size(), joint_count);
     for (size_t j = 0; j < n; ++j)
         for (size_t r = 0; r < 4; ++r)
@@ -84,14 +109,14 @@ std::vector<std::array<float, 16>> hero_joint_matrices(const formats::MobyBindPo
 
 std::array<uint8_t, 208> hero_instance_record(const game::MobyRecord& moby, float scale,
                                               const formats::MobyLightMatrices* lights,
-                                              std::span<const PointLight> point_lights) {
-    const std::array<float, 9> rows = hero_rows(moby);
+                                              std::span<const PointLight> point_lights, uint32_t palette_base) {
+    const std::array<float, 9> rows = moby_rows(moby);
     const std::array<float, 3> position = {moby.position.x.to_host(), moby.position.y.to_host(),
                                            moby.position.z.to_host()};
     std::array<uint8_t, 208> record{};
     const std::array<uint8_t, 192> head = encode_moby_instance(position, rows, scale, lights);
     std::copy(head.begin(), head.end(), record.begin());
-    hero_put_u32(record.data() + 192, 0);               // palette base
+    hero_put_u32(record.data() + 192, palette_base);
     hero_put_u32(record.data() + 196, lights ? 0 : 2);  // light mode
     std::array<float, 3> centre = position;
     if (moby.bounds.w.bits != 0)
@@ -106,15 +131,12 @@ uint8_t hero_lod_level(bool lod_available, const std::optional<MobyLodCamera>& c
                        const std::array<float, 3>& position, float scale, uint8_t lod_distance,
                        const MobyLodScale& lod_scale) {
     if (!lod_available || !camera) return 0;
-    std::array<float, 3> centre{};
-    for (size_t k = 0; k < 3; ++k)
-        centre[k] = scale * (sphere[0] * m[k] + sphere[1] * m[3 + k] + sphere[2] * m[6 + k]) + 1024.0f * position[k] -
-                    camera->position[k];
+    const MobyViewSphere v = moby_view_sphere(*camera, sphere, m, position, scale);
     MobyLodInput in;
-    in.x = hero_dot3(centre, camera->right);
-    in.y = hero_dot3(centre, camera->up);
-    in.z = hero_dot3(centre, camera->forward);
-    in.r = scale * sphere[3];
+    in.x = v.x;
+    in.y = v.y;
+    in.z = v.z;
+    in.r = v.r;
     in.draw_distance = 2147483647u;
     in.lod_distance = lod_distance;
     in.metal_distance = 0;
@@ -206,14 +228,7 @@ void hero_mesh_system(World& w) {
         if (play->hero_class_slot < level->class_data.size()) pose = level->class_data[play->hero_class_slot].get();
     }
     h.joint_palette = hero_joint_matrices(pose, moby.anim, play->joint_palette_size);
-    std::optional<formats::MobyLightMatrices> setup;
-    if (level && level->mobys.lights) {
-        formats::MobyLightMatrix m;
-        for (size_t r = 0; r < 3; ++r)
-            m[r] = {moby.matrix[4 * r], moby.matrix[4 * r + 1], moby.matrix[4 * r + 2], moby.matrix[4 * r + 3]};
-        const uint32_t colour = uint32_t{moby.colour[0]} | uint32_t{moby.colour[1]} << 8 | uint32_t{moby.colour[2]} << 16;
-        setup = formats::light_matrices(m, level->mobys.lights->lights, moby.render_word, colour, 0x80);
-    }
+    const std::optional<formats::MobyLightMatrices> setup = moby_light_setup(moby, level);
     const std::array<uint8_t, 208> record =
         hero_instance_record(moby, play->hero_scale, setup ? &*setup : nullptr, frame_lights);
 
@@ -256,7 +271,8 @@ void hero_mesh_system(World& w) {
             },
             moby.anim, fallback);
     }
-    const uint8_t lod = hero_lod_level(h.lod_available != 0, moby_lod_camera(w), sphere, hero_rows(moby),
+    const std::optional<MobyLodCamera> camera = moby_lod_camera(w);
+    const uint8_t lod = hero_lod_level(h.lod_available != 0, camera, sphere, moby_rows(moby),
                                        {moby.position.x.to_host(), moby.position.y.to_host(), moby.position.z.to_host()},
                                        play->hero_scale, lod_distance, MobyLodScale{});
     if (lod != h.level) {
@@ -267,9 +283,12 @@ void hero_mesh_system(World& w) {
 
     // The uploads, each only when its bytes changed.
     if (platform::StorageBuffers* buffers = w.resource_bypass_change<platform::StorageBuffers>()) {
-        hero_replace_bytes(*buffers, h.joint_buffer, hero_palette_bytes(h.joint_palette));
-        hero_replace_bytes(*buffers, h.instance_buffer, record);
+        replace_storage_bytes(*buffers, h.joint_buffer, hero_palette_bytes(h.joint_palette));
+        replace_storage_bytes(*buffers, h.instance_buffer, record);
     }
+
+    // The item mobys, drawn like the hero from their own buffers.
+    update_hero_items(w, *play, camera, frame_lights);
 }
 
 }  // namespace qz::engine::gameplay

@@ -18,6 +18,10 @@
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 
+namespace qz::engine {
+struct LevelData;
+}
+
 namespace qz::engine::gameplay {
 
 inline constexpr platform::SystemLabel kHeroMeshSystem{"hero_mesh_system"};
@@ -60,18 +64,41 @@ void spawn_hero_meshes(HeroMeshData& mesh, MobyOcclusion& occlusion, const MobyL
 uint64_t hide_instance_entities(MobyOcclusion& occlusion, uint64_t instance, platform::Commands& commands);
 
 // max(joint count, 1) matrices (16 floats, row by row): identities, the
-// first min(pose joints, joint count) replaced by the pose of `state`.
+// first min(pose joints, joint count) replaced by the pose of `state`
+// (blended from `snapshot` when one is given).
 std::vector<std::array<float, 16>> hero_joint_matrices(const formats::MobyBindPose* pose,
-                                                       const formats::MobyAnimState& state, uint32_t joint_count);
+                                                       const formats::MobyAnimState& state, uint32_t joint_count,
+                                                       const formats::MobyFrame* snapshot = nullptr);
 
-// The hero's 208-byte instance record from his moby: the rows scaled by
-// scale / 1024 and the position in render axes, the light setup (light
-// mode 0; none: mode 2, unlit), palette base 0, and the point light that
-// reaches the moby's sphere centre (or its position when the sphere is
-// empty).
+// The 208-byte instance record of the hero's moby (or one of his items):
+// the rows scaled by scale / 1024 and the position in render axes, the
+// light setup (light mode 0; none: mode 2, unlit), the palette base, and the
+// point light that reaches the moby's sphere centre (or its position when
+// the sphere is empty).
 std::array<uint8_t, 208> hero_instance_record(const game::MobyRecord& moby, float scale,
                                               const formats::MobyLightMatrices* lights,
-                                              std::span<const PointLight> point_lights);
+                                              std::span<const PointLight> point_lights, uint32_t palette_base = 0);
+
+// The light setup of a moby when the level has directional lights.
+std::optional<formats::MobyLightMatrices> moby_light_setup(const game::MobyRecord& moby, const LevelData* level);
+
+// Copies the bytes into the buffer when they differ (a missing buffer:
+// nothing), so that an unchanged buffer is not uploaded again.
+void replace_storage_bytes(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> buffer,
+                           std::span<const uint8_t> bytes);
+
+// The moby's first three matrix rows (game axes).
+std::array<float, 9> moby_rows(const game::MobyRecord& moby);
+
+// Where a moby's sphere is as the camera sees it: the classification input's
+// centre (x, y, depth z) and radius in 1/1024 game units, and the sphere
+// centre in the world (1/1024 units) for the metal vectors.
+struct MobyViewSphere {
+    float x = 0, y = 0, z = 0, r = 0;
+    std::array<float, 3> world{};
+};
+MobyViewSphere moby_view_sphere(const MobyLodCamera& camera, const std::array<float, 4>& sphere,
+                                const std::array<float, 9>& rows, const std::array<float, 3>& position, float scale);
 
 // The hero's level of detail: 0 high, 1 low. High without a low set or a
 // camera, and when the classification culls him; only the 144 / 500 cap

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
@@ -89,6 +90,8 @@ void refresh_moby_instances(platform::World& w, Play& play) {
     const formats::DirectionalLights* lights =
         level && level->mobys.lights ? &level->mobys.lights->lights : nullptr;
     moby_instance_refresh(play.refresh, play.game.tick.mobys, lights, *store);
+    // The animated mobys' states, for their joint palettes.
+    if (MobyAnim* anim = w.resource_bypass_change<MobyAnim>()) store_refreshed_poses(play, *anim);
 }
 
 }  // namespace qz::engine::gameplay

@@ -16,6 +16,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/free_fly.hpp"
+#include "qz-engine/src/gameplay/hero_item_run.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
@@ -195,6 +196,7 @@ struct Play {
     TickInput input;
     HudHelpRequest hud_help;
     HeroMeshData hero_mesh;
+    HeroItemRun items;  // the dynamic mobys drawn as the hero's items
     uint64_t hero_instance = 0;  // the hero's placed instance
     uint64_t hero_moby = 0;
     uint64_t hero_class_slot = 0;

@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/start_steps.hpp"
 
+#include "qz-engine/src/gameplay/hero_items.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 
@@ -163,6 +164,13 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
             say_out(line);
         }
         install_back_packs(play.game.tick, play.back_items, play.level);
+        // The classes the hero's item mobys are drawn with.
+        std::vector<uint16_t> gadgets;
+        if (tables)
+            for (const GadgetClassRecord& g : tables->gadgets) gadgets.push_back(g.class_id);
+        if (const LevelData* level = w.resource<LevelData>())
+            play.items.class_map = item_class_map(level->mobys.classes,
+                                                  item_class_candidates(play.item_classes, gadgets, play.back_items));
     };
     if (!tables) {
         say_err(fmt::format("gameplay: no hand items ({}): the wrench is not created and \u25a1 does nothing\n",
@@ -258,6 +266,8 @@ void GameplayStartSteps::hero_meshes(World& w, Play& play) {
         make_hero_render_assets(w, play.hero_mesh, play.joint_palette_size);
         spawn_start_meshes(w, play, *level);
     }
+    // The item mobys' buffers, sized for the table's dynamic slots.
+    start_item_run(w, play);
     // The level's ship, when the table adopted one for an adopted instance.
     if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) play.adopted_list.push_back(play.adopted.moby);
 }

@@ -33,15 +33,8 @@ std::optional<ExtraMetalCamera> extra_metal_camera(platform::World& world) {
     world.each<const WorldCamera, const platform::Transform>(
         [&](platform::Entity, const WorldCamera&, const platform::Transform& t) {
             if (out) return;
-            // Render (x, y, z) to game (x, −z, y).
-            auto game = [](platform::Vec3 v) { return std::array<float, 3>{v.x, -v.z, v.y}; };
-            ExtraMetalCamera c;
-            c.position = game(t.translation);
-            for (float& v : c.position) v *= 1024.0f;
-            c.right = game(t.right());
-            c.up = game(t.up());
-            c.forward = game(t.forward());
-            out = c;
+            const GameAxesCamera g = game_axes_camera(t);
+            out = ExtraMetalCamera{g.position, g.right, g.up, g.forward};
         });
     return out;
 }

@@ -7,6 +7,17 @@
 
 namespace qz::engine {
 
+GameAxesCamera game_axes_camera(const platform::Transform& t) {
+    auto game = [](platform::Vec3 v) { return std::array<float, 3>{v.x, -v.z, v.y}; };
+    GameAxesCamera c;
+    c.position = game(t.translation);
+    for (float& v : c.position) v *= 1024.0f;
+    c.right = game(t.right());
+    c.up = game(t.up());
+    c.forward = game(t.forward());
+    return c;
+}
+
 namespace {
 
 float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

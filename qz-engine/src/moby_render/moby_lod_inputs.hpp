@@ -10,9 +10,17 @@
 #include <span>
 #include <vector>
 
+#include "platform/src/math.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 
 namespace qz::engine {
+
+// A camera's place in game axes (render (x, y, z) is game (x, −z, y)): its
+// position times 1024 and its right, up and forward directions.
+struct GameAxesCamera {
+    std::array<float, 3> position{}, right{}, up{}, forward{};
+};
+GameAxesCamera game_axes_camera(const platform::Transform& t);
 
 // One point light of the frame (game units).
 struct PointLight {

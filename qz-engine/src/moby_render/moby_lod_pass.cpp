@@ -195,14 +195,12 @@ std::optional<MobyLodCamera> first_camera(platform::World& world) {
     world.each<const platform::Camera, const platform::Camera3d, const platform::Transform>(
         [&](Entity e, const platform::Camera&, const platform::Camera3d&, const platform::Transform& t) {
             if (out) return;
-            // Render (x, y, z) to game (x, -z, y).
-            auto game = [](platform::Vec3 v) { return std::array<float, 3>{v.x, -v.z, v.y}; };
+            const GameAxesCamera axes = game_axes_camera(t);
             MobyLodCamera c;
-            c.position = game(t.translation);
-            for (float& v : c.position) v *= 1024.0f;
-            c.right = game(t.right());
-            c.up = game(t.up());
-            c.forward = game(t.forward());
+            c.position = axes.position;
+            c.right = axes.right;
+            c.up = axes.up;
+            c.forward = axes.forward;
             if (const platform::Projection* p = world.get<platform::Projection>(e))
                 if (const GameProjection* g = p->as<GameProjection>()) {
                     c.tan_x = g->tan_x;

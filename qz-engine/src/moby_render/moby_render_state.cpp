@@ -177,7 +177,10 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
             e.speed = 1.0f;
             if ((seqs.empty() || !seqs[0]) && cls.cls.joint_count() > 0) ++stats.without_sequence_0;
         }
-        state.anim_links[i] = out.anim.size();
+        // The animation entry of an instance is the one of its own index: the
+        // animation resource holds one entry per instance, and the instance
+        // refresh hands each moby's state to the entry of its instance.
+        state.anim_links[i] = i;
         out.anim.push_back(e);
         palette += size;
     }

@@ -1,0 +1,293 @@
+// The hero's item mobys: which classes are item classes, how an item is
+// classified, and the item run of the hero mesh system over a small moby
+// table (counters, per-item results, instance records with their palette
+// bases, joint matrices, uploads only on change, the dynamic-slot meshes),
+// digested tick by tick.
+#include "qz-engine/src/gameplay/hero_items.hpp"
+
+#include <gtest/gtest.h>
+
+#include <xxhash.h>
+
+#include <bit>
+#include <tuple>
+
+#include "platform/src/app.hpp"
+#include "platform/src/camera.hpp"
+#include "platform/src/draw_extract.hpp"
+#include "platform/src/material_plugin.hpp"
+#include "platform/src/ui.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/hero_mesh.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/tests/support/moby_level_files.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using formats::Ps2Float;
+
+TEST(HeroItems, TheItemClassesAreTheClassesTheItemsNameThatTheLevelHas) {
+    ItemClassTable table;
+    // Item 0 names nothing, item 3 a negative 16-bit class, item 4 the
+    // wrench's class, which the gadget list names again.
+    table.entries = {{0, 0}, {1, 601}, {2, 607}, {3, 0x8001}, {4, 71}};
+    BackItemRecord back;
+    back.back_packs = {{2, 607}, {3, 608}};
+    back.head_items = {{5, 433}};
+    const std::vector<uint16_t> gadgets = {71, 209};
+    EXPECT_EQ(item_class_candidates(table, gadgets, back), (std::vector<uint16_t>{601, 607, 71, 209, 608, 433}));
+    EXPECT_EQ(item_class_candidates(std::nullopt, {}, back), (std::vector<uint16_t>{607, 608, 433}))
+        << "without hand items: the back items alone";
+    EXPECT_TRUE(item_class_candidates(std::nullopt, {}, std::nullopt).empty());
+
+    std::vector<formats::LevelMobyClass> classes(4);
+    classes[0].class_id = 71;
+    classes[1].class_id = 608;
+    classes[2].class_id = 71;  // a second class of the id: the last one draws
+    classes[3].class_id = 5;
+    const std::vector<uint16_t> candidates = {601, 71, 608, 433};
+    EXPECT_EQ(item_class_map(classes, candidates), (std::map<uint16_t, uint64_t>{{71, 2}, {608, 1}}));
+}
+
+game::MobyRecord item_moby(uint16_t class_id, float y, uint8_t state = 0, uint16_t flags = 0, uint8_t alpha = 128) {
+    game::MobyRecord m;
+    m.state = state;
+    m.class_id = class_id;
+    m.flags = flags;
+    m.alpha = alpha;
+    m.scale = Ps2Float::from_host(1024.0f);
+    m.position = {Ps2Float::from_host(1.0f), Ps2Float::from_host(y), Ps2Float::from_host(3.0f), {}};
+    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = Ps2Float::from_host(rows[k]);
+    return m;
+}
+
+// A camera at the origin looking along game +y; classes without a LOD
+// distance or sphere of their own.
+TEST(HeroItems, AnItemIsEligibleShownFadedOrCulled) {
+    MobyLodCamera cam;
+    cam.right = {1, 0, 0};
+    cam.up = {0, 0, 1};
+    cam.forward = {0, 1, 0};
+    HeroItemRun run;
+    run.class_map = {{7, 3}};
+    struct Case {
+        const char* what;
+        game::MobyRecord moby;
+        bool camera;
+        bool eligible, shown;
+        uint8_t alpha, fade;
+    };
+    const Case cases[] = {
+        {"running item", item_moby(7, 100.0f), true, true, true, 128, 0},
+        {"not running (state 128)", item_moby(7, 100.0f, 128), true, false, false, 128, 0},
+        {"not an item class", item_moby(8, 100.0f), true, false, false, 128, 0},
+        {"flag 0x0080", item_moby(7, 100.0f, 0, 0x0080), true, true, false, 128, 0},
+        {"flag 0x0001", item_moby(7, 100.0f, 0, 0x0001), true, true, false, 128, 0},
+        {"the last 16 units before the 500 cap fade", item_moby(7, 490.0f), true, true, true, 80, 1},
+        {"beyond the cap: culled", item_moby(7, 600.0f), true, true, false, 128, 0},
+        {"at the camera: culled", item_moby(7, 0.02f), true, true, false, 128, 0},
+        {"no camera: its own alpha", item_moby(7, 600.0f, 0, 0, 100), false, true, true, 100, 0},
+        {"no camera, flag 0x0080", item_moby(7, 100.0f, 0, 0x0080), false, true, false, 128, 0},
+    };
+    for (const Case& c : cases) {
+        const ItemView v = classify_item(c.moby, run, nullptr, {}, c.camera ? std::optional(cam) : std::nullopt, {});
+        EXPECT_EQ(std::make_tuple(v.eligible, v.shown), std::make_tuple(c.eligible, c.shown)) << c.what;
+        if (v.eligible) {
+            EXPECT_EQ(v.class_index, 3u) << c.what;
+        }
+        if (v.shown) {
+            EXPECT_EQ(std::make_tuple(int{v.alpha}, int{v.fade}, int{v.metal}), std::make_tuple(int{c.alpha}, int{c.fade}, 0))
+                << c.what;
+        }
+        const formats::LevelMobyClass cls;
+        const std::optional<DynamicSlotSpec> spec = item_slot_spec(c.moby, v, &cls);
+        EXPECT_EQ(spec.has_value(), c.shown) << c.what << ": a slot description only for a shown item";
+    }
+
+    // The description: render-axis position, the flags word and its twin bit.
+    const formats::LevelMobyClass cls;
+    ItemView shown;
+    shown.shown = true;
+    shown.alpha = 90;
+    shown.fade = 1;
+    const std::optional<DynamicSlotSpec> spec = item_slot_spec(item_moby(7, 2.0f, 0, 0x0808), shown, &cls);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->position, (std::array<float, 3>{1.0f, 3.0f, -2.0f}));
+    EXPECT_EQ(std::make_tuple(spec->flags, int{spec->alpha}, int{spec->fade}, int{spec->twin}),
+              std::make_tuple(uint16_t{0x0808}, 90, 1, 1));
+    EXPECT_FALSE(item_slot_spec(item_moby(7, 2.0f), shown, nullptr)) << "a class the level lacks draws nothing";
+}
+
+float f32_at(std::span<const uint8_t> b, size_t at) { return std::bit_cast<float>(formats::load_le32(b.data() + at)); }
+
+// The hero at row 0 and six item rows after him: a running class-7 item, a
+// class-9 item flagged hidden, the row recorded as the hero's own, a class
+// the run does not draw, a class-7 item that is not running and a running
+// class-9 item.
+struct ItemRig {
+    test_support::ScopedEnv env{
+        {"QZ_MOBY_LOD", std::nullopt}, {"QZ_MOBY_CPU_LIGHT", std::nullopt}, {"QZ_MOBY_METAL", std::nullopt}};
+    platform::App app;
+    uint64_t class7 = 0, class9 = 0;
+    explicit ItemRig(bool render) {
+        test_support::MobyLevelFiles files = test_support::moby_level_files({test_support::PlacedMoby{}});
+        auto loaded = build_moby_level_data(files.input());
+        EXPECT_TRUE(loaded.ok()) << loaded.error().message();
+        LevelData level;
+        level.mobys = std::move(loaded).value();
+        for (size_t i = 0; i < level.mobys.classes.size(); ++i)
+            (level.mobys.classes[i].class_id == 7 ? class7 : class9) = i;
+        platform::World& w = app.world();
+        platform::StorageBuffers buffers;
+        if (render) {
+            MobyOcclusion occlusion;
+            occlusion.normal_buffer = buffers.add({std::vector<uint8_t>(2048, 0), "normals"});
+            occlusion.colour_buffer = buffers.add({std::vector<uint8_t>(16, 0), "colours"});
+            occlusion.cache.fog = buffers.add({std::vector<uint8_t>(48, 0), "fog"});
+            w.insert_resource(std::move(occlusion));
+            w.insert_resource(platform::Meshes{});
+            w.insert_resource(platform::Images{});
+            w.insert_resource(MobyMaterials{});
+            w.insert_resource(MobyMetalMaterials{});
+        }
+        w.insert_resource(std::move(buffers));
+        w.insert_resource(std::move(level));
+        app.add_system(platform::schedule::PostUpdate, platform::make_system(kHeroMeshSystem, hero_mesh_system));
+
+        Play play;
+        play.game.tick.mobys.records = {item_moby(7, 0.0f),          item_moby(7, 5.0f),
+                                        item_moby(9, 6.0f, 0, 0x0080), item_moby(7, 7.0f),
+                                        item_moby(12, 8.0f),         item_moby(7, 9.0f, 200),
+                                        item_moby(9, 10.0f)};
+        play.game.tick.mobys.first_dynamic = 1;
+        play.game.tick.frame = 1;
+        play.hero_scale = 1024.0f;
+        play.joint_palette_size = 1;
+        play.items.class_map = {{7, class7}, {9, class9}};
+        w.insert_resource(std::move(play));
+        make_hero_render_assets(w, w.res_mut<Play>().hero_mesh, 1);
+        start_item_run(w, w.res_mut<Play>());
+        w.res_mut<Play>().items.skip = 3;
+    }
+    Play& play() { return app.world().res_mut<Play>(); }
+    HeroItemRun& run() { return play().items; }
+    const platform::StorageBuffers& buffers() { return app.world().res<platform::StorageBuffers>(); }
+    std::vector<uint8_t> uploaded_instances() { return buffers().get(run().instance_buffer)->bytes; }
+};
+
+TEST(HeroItems, TheRunDrawsTheRunningItemsOfItemClasses) {
+    ItemRig rig(false);
+    ASSERT_EQ(rig.run().count, 6u);
+    EXPECT_EQ(rig.run().first_dynamic, 1u);
+    EXPECT_EQ(rig.run().instance_bytes.size(), 6u * 208);
+    rig.app.update();
+    HeroItemRun& run = rig.run();
+    EXPECT_EQ(run.eligible, 3u) << "rows 1, 2 and 6";
+    EXPECT_EQ(run.drawn, 2u) << "rows 1 and 6";
+    EXPECT_EQ(run.visible, (std::vector<uint8_t>{1, 0, 0, 0, 0, 1}));
+    using Pair = std::pair<uint64_t, uint64_t>;
+    EXPECT_EQ(run.shown, (std::vector<Pair>{{1, rig.class7}, {0, rig.class9}, {0, 0}, {0, 0}, {0, 0}, {1, rig.class9}}));
+
+    const std::vector<uint8_t> up = rig.uploaded_instances();
+    ASSERT_EQ(up.size(), 6u * 208);
+    const uint32_t joints = run.joints_per_item;
+    ASSERT_GE(joints, 1u);
+    // Item 5 (row 6): its palette starts after five items' joints; its
+    // position in render axes (x, z, −y).
+    const size_t at = 5 * 208;
+    EXPECT_EQ(formats::load_le32(up.data() + at + 192), 5 * joints);
+    EXPECT_EQ(std::make_tuple(f32_at(up, at + 48), f32_at(up, at + 52), f32_at(up, at + 56)),
+              std::make_tuple(1.0f, 3.0f, -10.0f));
+    EXPECT_EQ(formats::load_le32(up.data() + 192), 0u) << "item 0's palette base";
+    EXPECT_EQ(f32_at(up, 56), -5.0f);
+    // The items that were not drawn keep zero records.
+    for (size_t i : {1, 2, 3, 4})
+        EXPECT_TRUE(std::all_of(up.begin() + i * 208, up.begin() + (i + 1) * 208, [](uint8_t b) { return b == 0; }))
+            << "item " << i;
+    // Without a class pose the joints stay identities.
+    EXPECT_EQ(f32_at(rig.buffers().get(run.joint_buffer)->bytes, 0), 1.0f);
+
+    // An item that stops running is no longer drawn; its old record stays.
+    const auto version = rig.buffers().version(run.instance_buffer);
+    rig.play().game.tick.mobys.records[1].state = 128;
+    rig.play().game.tick.frame += 1;
+    rig.app.update();
+    EXPECT_EQ(std::make_tuple(rig.run().eligible, rig.run().drawn), std::make_tuple(uint64_t{2}, uint64_t{1}));
+    EXPECT_EQ(rig.run().visible[0], 0);
+    EXPECT_EQ(rig.buffers().version(rig.run().instance_buffer), version) << "nothing drawn changed: no upload";
+}
+
+// A stand-in tick moves item 0 one unit a tick and item 5 every other tick;
+// the digest of the item buffers and counters is the same in two runs and
+// changes exactly on the ticks that move an item.
+std::vector<uint64_t> item_run_digests(int ticks) {
+    ItemRig rig(false);
+    std::vector<uint64_t> out;
+    for (int t = 0; t < ticks; ++t) {
+        game::MobyArray& mobys = rig.play().game.tick.mobys;
+        mobys.records[1].position.x = Ps2Float::from_host(1.0f + static_cast<float>(t));
+        if (t % 2 == 0) mobys.records[6].position.z = Ps2Float::from_host(3.0f + static_cast<float>(t));
+        rig.play().game.tick.frame += 1;
+        rig.app.update();
+        const HeroItemRun& run = rig.run();
+        XXH64_state_t* s = XXH64_createState();
+        XXH64_reset(s, 0);
+        const std::vector<uint8_t> up = rig.uploaded_instances();
+        XXH64_update(s, up.data(), up.size());
+        XXH64_update(s, run.joint_bytes.data(), run.joint_bytes.size());
+        XXH64_update(s, run.visible.data(), run.visible.size());
+        const uint64_t counts[2] = {run.eligible, run.drawn};
+        XXH64_update(s, counts, sizeof(counts));
+        out.push_back(XXH64_digest(s));
+        XXH64_freeState(s);
+    }
+    return out;
+}
+
+TEST(HeroItems, TwoRunsGiveTheSameDigestEveryTick) {
+    const std::vector<uint64_t> a = item_run_digests(8), b = item_run_digests(8);
+    EXPECT_EQ(a, b);
+    for (size_t t = 1; t < a.size(); ++t) EXPECT_NE(a[t], a[t - 1]) << "item 0 moves every tick: tick " << t;
+}
+
+// With the render resources: each shown item gets its dynamic-slot set
+// (slot = item index) drawn from the item buffers; a hidden item's set is
+// hidden again.
+TEST(HeroItems, TheShownItemsGetTheirDynamicSlotMeshes) {
+    ItemRig rig(true);
+    ASSERT_TRUE(rig.run().cache && rig.run().slots);
+    rig.app.update();
+    platform::World& w = rig.app.world();
+    const MobyDynamicSlots& slots = *rig.run().slots;
+    std::vector<std::tuple<uint32_t, uint32_t, MobyBlend>> keys;
+    for (const auto& [key, set] : slots.textured) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::tuple<uint32_t, uint32_t, MobyBlend>>{{0, 7, MobyBlend::Plain},
+                                                                            {5, 9, MobyBlend::Plain}}));
+    ASSERT_FALSE(keys.empty());
+    const std::vector<platform::Entity> item0 = slots.textured.begin()->second;
+    ASSERT_FALSE(item0.empty()) << "item 0 is drawn";
+    EXPECT_EQ(w.get<platform::Name>(item0[0])->value.rfind("dynamic moby slot 0 class 7 Plain", 0), 0u);
+    for (platform::Entity e : item0) {
+        EXPECT_EQ(w.get<platform::MeshTag>(e)->value, 0u);
+        EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Inherited);
+        const MobyMaterial* m =
+            w.res<MobyMaterials>().get(w.get<platform::MeshMaterial3d<MobyMaterial>>(e)->handle);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->buffers[0], rig.run().instance_buffer);
+        EXPECT_EQ(m->buffers[1], rig.run().joint_buffer);
+        EXPECT_EQ(m->buffers[4], rig.run().lod_buffer);
+    }
+    rig.play().game.tick.mobys.records[1].flags = 0x0080;
+    rig.play().game.tick.frame += 1;
+    rig.app.update();
+    for (platform::Entity e : item0) EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
