@@ -18,7 +18,7 @@ Ps2Float level_lists_float(const uint8_t* bytes) { return Ps2Float::from_bits(lo
 
 uint8_t level_lists_low_byte(int32_t word) { return static_cast<uint8_t>(std::bit_cast<uint32_t>(word) & 0xFFu); }
 
-TrackMoby track_moby_of(const GroupMemberSummary& m) {
+TrackMoby level_lists_track_moby(const GroupMemberSummary& m) {
     TrackMoby out;
     out.position = {m.position.x, m.position.y, m.position.z};
     for (size_t i = 0; i < 3; ++i) out.axes[i] = {m.rows[i].x, m.rows[i].y, m.rows[i].z};
@@ -63,7 +63,7 @@ TrackRecord track_record_of(const HeldMobyRecord& held) {
         if (!held.groups[g]) continue;
         std::vector<TrackMoby>& list = out.mobys[g].emplace();
         list.reserve(held.groups[g]->size());
-        for (const GroupMemberSummary& m : *held.groups[g]) list.push_back(track_moby_of(m));
+        for (const GroupMemberSummary& m : *held.groups[g]) list.push_back(level_lists_track_moby(m));
     }
     out.scoring = level_lists_low_byte(held.words[2]);
     return out;

@@ -238,6 +238,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         const Ps2Vec& p = table.records[hero.second_reference.row].position;
         hero.followed_position = {p.x, p.y, p.z};
     }
+    // The level's lists for the Vivavezev, the grinds and the hoverboard.
     level_lists_gather(context, state);
 
     // 13. Environments.

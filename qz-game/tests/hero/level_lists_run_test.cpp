@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -161,9 +162,16 @@ ListsRun lists_ride_run(bool race) {
         level.gather(rig.tick);
         rig.step(pad_stick(0.0f, 0.0f, 0));
         // The board's motion is not built: its stand-in ends the hero step
-        // before the step tail, so the state's frames are counted here.
+        // before the step tail, so the state's frames are counted and the
+        // head point (0.7 up, the board level) is set here as the tail would.
         hero.state_frames += 1;
-        hero.board_commands.clear();
+        hero.head_point = {hero.position.x, hero.position.y, hero.position.z + f(0.7f), hero.position.w};
+        // The tick hands the commands on; the command drain sets the scene
+        // state of a track moby named by a kind-0 command (a passed gate
+        // counts down from 60 before it can be passed again).
+        for (const BoardCommand& c : std::exchange(hero.board_commands, {}))
+            if (c.kind == 0 && c.handle < level.table.size())
+                level.table.records[c.handle].scene_state = static_cast<uint8_t>(c.value);
         lists_digest(out, rig);
         out.distance.push_back(lists_value(hero.position.x));
     }
@@ -177,7 +185,9 @@ TEST(LevelListsRun, TheRideUsesTheBoundMobysTrack) {
     // The race start and the ride's events, then the board's own animation.
     EXPECT_EQ(first.first_commands, (std::vector<uint8_t>{11, 10, 9, 3}));
     EXPECT_EQ(first.distance[0], 247.0f);  // on the start line
-    // The gate (10) and the ring (5) at the start line, once each.
+    // The gate (10) and the ring (5) at the start line, once each: passed,
+    // they count down from 60 and are not passed again within the run.
+    EXPECT_EQ(first.combo[10], 15);
     EXPECT_EQ(first.combo.back(), 15);
 
     // Without the race flag in the bound moby's block no race starts.

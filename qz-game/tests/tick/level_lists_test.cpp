@@ -15,7 +15,7 @@ namespace {
 using formats::test::f;
 
 template <size_t N>
-void put_float(std::array<uint8_t, N>& bytes, size_t at, float v) {
+void level_lists_put_float(std::array<uint8_t, N>& bytes, size_t at, float v) {
     for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(f(v).bits >> (8 * i));
 }
 
@@ -40,13 +40,13 @@ TEST(LevelLists, ASwingTargetTakesItsRopeFromThePrivateBlock) {
         r.position = {f(1.0f), f(2.0f), f(3.0f)};
         r.heading = f(-0.5f);
         r.flag_bit0 = c.disabled;
-        put_float(r.block_0, 4, 9.0f);  // the item's own parameter: not a rope value
-        put_float(r.block_0, 12, 2.5f);
+        level_lists_put_float(r.block_0, 4, 9.0f);  // the item's own parameter: not a rope value
+        level_lists_put_float(r.block_0, 12, 2.5f);
         r.block_16 = f(0.3f).bits;
-        put_float(r.block_28, 36 - 28, 0.05f);
-        put_float(r.block_28, 40 - 28, 0.4f);
-        put_float(r.block_44, 0, 0.2f);
-        put_float(r.block_44, 48 - 44, 7.0f);  // the target's group word: not a rope value
+        level_lists_put_float(r.block_28, 36 - 28, 0.05f);
+        level_lists_put_float(r.block_28, 40 - 28, 0.4f);
+        level_lists_put_float(r.block_44, 0, 0.2f);
+        level_lists_put_float(r.block_44, 48 - 44, 7.0f);  // the target's group word: not a rope value
         r.block_52 = c.turn_word;
         const SwingTarget t = swing_target_of(r);
         EXPECT_EQ(t, (SwingTarget{41, c.kind, {f(1.0f), f(2.0f), f(3.0f)}, f(-0.5f), f(2.5f), f(0.3f), f(0.05f),
@@ -103,7 +103,9 @@ TEST(LevelLists, TheTrackIsTheHeldMobysPathsAndGroups) {
 TEST(LevelLists, TheGatheringFillsTheContextFromItsOwnRecordsAndTheServices) {
     CallLog log;
     GameState game;
-    game.path_table = {{Ps2Vec{f(1), f(1), f(1), f(0)}}, {}, {Ps2Vec{f(2), f(2), f(2), f(0)}, Ps2Vec{f(3), f(2), f(2), f(0)}}};
+    game.path_table = {{Ps2Vec{f(1), f(1), f(1), f(0)}},
+                       {},
+                       {Ps2Vec{f(2), f(2), f(2), f(0)}, Ps2Vec{f(3), f(2), f(2), f(0)}}};
     RecordingStateServices services(log, game);
 
     TickContext context;

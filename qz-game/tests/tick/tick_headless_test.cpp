@@ -97,7 +97,7 @@ TEST(TickHeadless, TheHeroSeesTheLevelListsThroughTheView) {
     l->play().tick.hero.held_flag = 0;
     l->tick();
     EXPECT_FALSE(l->hero.readings[1].track.has_value());
-    EXPECT_EQ(l->hero.readings[1].swing_targets.size(), 1u);
+    EXPECT_EQ(l->hero.readings[1].grind_paths, l->game().path_table);
 }
 
 TEST(TickHeadless, CameraStageWithTheRealServices) {

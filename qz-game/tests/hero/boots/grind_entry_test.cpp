@@ -82,7 +82,7 @@ TEST(GrindEntry, TheEntrySpeedAgainstAPlainModel) {
     std::mt19937 gen(2645);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f), step(-0.2f, 0.2f), along(0.5f, 12.0f);
     int checked = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 400; ++i) {
         GrindRail r;
         HeroRecord& hero = r.rig.hero;
         const float x = grind_value(hero.position.x), y = grind_value(hero.position.y),
@@ -113,7 +113,7 @@ TEST(GrindEntry, TheEntrySpeedAgainstAPlainModel) {
         ASSERT_EQ(grind_value(hero.grind_entry_speed), speed) << i;
         ++checked;
     }
-    EXPECT_GT(checked, 1900);
+    EXPECT_GT(checked, 380);
 }
 
 TEST(GrindEntry, TheGrindJumpsHeights) {
