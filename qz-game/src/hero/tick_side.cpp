@@ -49,7 +49,7 @@ void hero_flush_moby_requests(HeroRecord& hero, const MobyArray& table, uint64_t
         }
         const Ps2Vec point{low_float(r.word_a), high_float(r.word_a), low_float(r.word_b), high_float(r.word_b)};
         services.moby_area_query(table, r.value_a, point, Ps2Float::from_bits(r.value_b), 1, hero_slot, r.kind,
-                                 r.payload);
+                                 r.payload, r.source);
     }
 }
 

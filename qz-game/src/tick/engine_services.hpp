@@ -139,10 +139,12 @@ public:
                                                uint64_t ignore_flag, uint64_t ignore_index) = 0;
     // The hero's moby requests: an area query over the mobys and the level
     // with the hit description {kind, payload}, which marks the touched
-    // entries of the game state's table.
+    // entries of the game state's table. `source` is the collision world and
+    // moby table that the hit description names (none when it names none).
     virtual void moby_area_query(const MobyArray& table, uint32_t flags, const Ps2Vec& point, Ps2Float radius,
                                  uint32_t mode, uint64_t hero_slot, uint64_t hit_kind,
-                                 const std::array<uint8_t, 40>& hit_payload) = 0;
+                                 const std::array<uint8_t, 40>& hit_payload,
+                                 const std::optional<MobyQuerySource>& source) = 0;
     // The shadow record {payload, last word} into the moby's shadow slot
     // (kept when the slot's record is nearer).
     virtual void moby_shadow_slot(const MobyArray& table, uint64_t moby, const std::array<uint8_t, 40>& payload,

@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
+#include "qz-game/src/tick/level_lists.hpp"
 
 namespace qz::game {
 
@@ -237,6 +238,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         const Ps2Vec& p = table.records[hero.second_reference.row].position;
         hero.followed_position = {p.x, p.y, p.z};
     }
+    // The level's lists for the Vivavezev, the grinds and the hoverboard.
+    level_lists_gather(context, state);
 
     // 13. Environments.
     const TickView view(context);

@@ -471,6 +471,27 @@ TEST(HeroFlushMobyRequests, ShadowsAndQueriesInOrderUntilTheEndMark) {
                                       "4.0(0x40800000)], 2.0(0x40000000), 1, 12, 9, \"[10, 0"));
 }
 
+TEST(HeroFlushMobyRequests, AnAreaQueryHandsOnTheWorldAndTableItNames) {
+    CallLog log;
+    RecordingGameServices services(log);
+    HeroRecord h;
+    MobyArray table, named_table;
+    CollisionWorld named_world;
+    MobyRequest stomp = request(0, 0, 0);
+    stomp.source = MobyQuerySource{&named_world, &named_table};
+    MobyRequest shadow = request(2, 1, 1);
+    shadow.source = stomp.source;  // a shadow record goes to its slot, not to a query
+    h.moby_requests = {request(9, 0, 0), shadow, stomp, request(~uint64_t{0}, 0, 0), stomp};
+    hero_flush_moby_requests(h, table, 12, services);
+    // One source a query, in order: none for the plain query, then the
+    // stomp's own world and table (not the table the flush runs over).
+    ASSERT_EQ(services.area_sources.size(), 2u);
+    EXPECT_FALSE(services.area_sources[0].has_value());
+    ASSERT_TRUE(services.area_sources[1].has_value());
+    EXPECT_EQ(services.area_sources[1]->world, &named_world);
+    EXPECT_EQ(services.area_sources[1]->mobys, &named_table);
+}
+
 TEST(HeroSwitchPulseFollow, HandModelFollowsThePulseOnlyWhenAsked) {
     struct Case {
         const char* what;

@@ -108,7 +108,7 @@ struct QuietGameServices : GameServices {
         return {};
     }
     void moby_area_query(const MobyArray&, uint32_t, const Ps2Vec&, Ps2Float, uint32_t, uint64_t, uint64_t,
-                         const std::array<uint8_t, 40>&) override {}
+                         const std::array<uint8_t, 40>&, const std::optional<MobyQuerySource>&) override {}
     void moby_shadow_slot(const MobyArray&, uint64_t, const std::array<uint8_t, 40>&, uint64_t) override {}
     std::pair<bool, uint8_t> class_lookup(uint16_t) override { return {false, 0}; }
     int32_t add_effect_request(const EffectPayload&) override { return -1; }

@@ -269,9 +269,11 @@ bool RecordingHeroAnim::anim_play_and_advance(uint8_t sequence, int32_t start_va
 
 void RecordingGameServices::moby_area_query(const MobyArray&, uint32_t flags, const Ps2Vec& point, Ps2Float radius,
                                             uint32_t mode, uint64_t hero_slot, uint64_t hit_kind,
-                                            const std::array<uint8_t, 40>& hit_payload) {
+                                            const std::array<uint8_t, 40>& hit_payload,
+                                            const std::optional<MobyQuerySource>& source) {
     log.add("services.area_query", flags, point, radius, mode, hero_slot, hit_kind,
             fmt::format("[{}]", fmt::join(hit_payload, ", ")));
+    area_sources.push_back(source);
 }
 
 void RecordingGameServices::moby_shadow_slot(const MobyArray&, uint64_t moby, const std::array<uint8_t, 40>& payload,

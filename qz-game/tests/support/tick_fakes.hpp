@@ -154,8 +154,12 @@ struct RecordingGameServices final : GameServices {
                                           uint64_t ignore_flag, uint64_t ignore_index) override;
     SegmentQueryHit query_segment_full(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
                                        uint64_t ignore_flag, uint64_t ignore_index) override;
+    // The world and table named by each area query, in order (the log line
+    // holds its other arguments).
+    std::vector<std::optional<MobyQuerySource>> area_sources;
     void moby_area_query(const MobyArray& table, uint32_t flags, const Ps2Vec& point, Ps2Float radius, uint32_t mode,
-                         uint64_t hero_slot, uint64_t hit_kind, const std::array<uint8_t, 40>& hit_payload) override;
+                         uint64_t hero_slot, uint64_t hit_kind, const std::array<uint8_t, 40>& hit_payload,
+                         const std::optional<MobyQuerySource>& source) override;
     void moby_shadow_slot(const MobyArray& table, uint64_t moby, const std::array<uint8_t, 40>& payload,
                           uint64_t last_word) override;
     std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override;

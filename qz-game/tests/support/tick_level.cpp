@@ -56,6 +56,9 @@ HeroFrameResult ViewReadingHero::hero_frame_update(Play& play, MobyRecord& contr
         if (r.held) r.held_slot = v->held_record()->slot;
         if (auto p = v->path_points(1)) r.path_points = p->size();
         r.reference = v->reference_moby(tick_rows::kTarget);
+        r.swing_targets.assign(v->swing_targets().begin(), v->swing_targets().end());
+        r.grind_paths.assign(v->grind_paths().begin(), v->grind_paths().end());
+        if (const TrackRecord* track = v->track_record()) r.track = *track;
     }
     readings.push_back(r);
     return core.hero_frame_update(play, controlled, env, anim, seed, sound);

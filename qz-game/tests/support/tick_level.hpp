@@ -44,6 +44,9 @@ struct ViewReading {
     bool held = false;
     std::optional<size_t> path_points;
     std::optional<ReferenceView> reference;
+    std::vector<SwingTarget> swing_targets;
+    std::vector<std::vector<Ps2Vec>> grind_paths;
+    std::optional<TrackRecord> track;
 };
 
 // The hero core's recording fake, reading the view in each frame update.

@@ -49,7 +49,7 @@ Calls steps_after_moby_run(const Shape& s) {
     return {call("state.take_snapshot"),   call("state.take_overrides"), call("state.flow_mode"),
             call("state.take_commands"),   call("camera.apply", std::string(), 0),
             call("state.damage_of", 0),    call("state.anim_snapshot"),  call("stages.context", 0),
-            call("stages.targets", true),  call("state.water")};
+            call("stages.targets", true),  call("state.path", 0),        call("state.water")};
 }
 
 // Steps 19 to 39.

@@ -59,6 +59,47 @@ TEST(TickHeadless, TheHeroSeesTheMobysThroughTheView) {
     EXPECT_EQ(r.targets, 1u);
 }
 
+TEST(TickHeadless, TheHeroSeesTheLevelListsThroughTheView) {
+    auto l = build_tick_level();
+    // The special moby is a dormant swing target with a rope; the held
+    // platform names path 1 as its course and group 5 as its gates.
+    MobyRecord& special = l->play().tick.mobys.records[tick_rows::kSpecial];
+    special.flags |= 1;
+    for (size_t i = 0; i < 4; ++i) special.pvars[12 + i] = static_cast<uint8_t>(f(2.5f).bits >> (8 * i));
+    std::vector<uint8_t>& held = l->play().tick.mobys.records[tick_rows::kPlatform].pvars;
+    for (size_t i = 0; i < 4; ++i) {
+        held[8 * 4 + i] = i == 0 ? 1 : 0;     // word 8: path 1
+        held[9 * 4 + i] = 0xFF;               // word 9: no respawn path
+        held[17 * 4 + i] = i == 0 ? 5 : 0;    // word 17: group 5
+        held[18 * 4 + i] = 0xFF;              // words 18, 19: none
+        held[19 * 4 + i] = 0xFF;
+    }
+    l->tick();
+    ASSERT_EQ(l->hero.readings.size(), 1u);
+    const ViewReading& r = l->hero.readings[0];
+    ASSERT_EQ(r.swing_targets.size(), 1u);
+    EXPECT_EQ(r.swing_targets[0].handle, tick_rows::kSpecial);
+    EXPECT_EQ(r.swing_targets[0].kind, 2u);
+    EXPECT_EQ(r.swing_targets[0].rest_length, f(2.5f));
+    EXPECT_EQ(r.swing_targets[0].point[0], special.position.x);
+    // Every path of the level, the empty first one too.
+    EXPECT_EQ(r.grind_paths, l->game().path_table);
+    ASSERT_TRUE(r.track.has_value());
+    EXPECT_EQ(r.track->points, l->game().path_table[1]);
+    EXPECT_TRUE(r.track->respawn_points.empty());
+    ASSERT_TRUE(r.track->mobys[0].has_value());
+    ASSERT_EQ(r.track->mobys[0]->size(), l->game().groups.groups[5]->size());
+    EXPECT_EQ(r.track->mobys[0]->front().handle, l->game().groups.groups[5]->front());
+    EXPECT_FALSE(r.track->mobys[1].has_value());
+    EXPECT_FALSE(r.track->mobys[2].has_value());
+
+    // Without a held moby there is no track.
+    l->play().tick.hero.held_flag = 0;
+    l->tick();
+    EXPECT_FALSE(l->hero.readings[1].track.has_value());
+    EXPECT_EQ(l->hero.readings[1].grind_paths, l->game().path_table);
+}
+
 TEST(TickHeadless, CameraStageWithTheRealServices) {
     auto l = build_tick_level();
     for (int i = 0; i < 12; ++i) l->tick();

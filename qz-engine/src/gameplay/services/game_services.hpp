@@ -79,7 +79,8 @@ public:
     // StandIn: the hero's moby requests (area queries and shadow records) are
     // received and not carried out yet.
     void moby_area_query(const game::MobyArray&, uint32_t, const formats::Ps2Vec&, formats::Ps2Float, uint32_t,
-                         uint64_t, uint64_t, const std::array<uint8_t, 40>&) override {}
+                         uint64_t, uint64_t, const std::array<uint8_t, 40>&,
+                         const std::optional<game::MobyQuerySource>&) override {}
     void moby_shadow_slot(const game::MobyArray&, uint64_t, const std::array<uint8_t, 40>&, uint64_t) override {}
 
     const GameServicesData& data() const { return data_; }

@@ -46,7 +46,7 @@ std::optional<float> grind_speed_toward(const HeroRecord& hero, const HeroFrameA
                        ahead.point.z - in(hero.position.z)};
     const float length = host::sqrt_f32(native::dot(d, d));
     if (!(length > 0.001f)) return std::nullopt;
-    const native::V3 u = d * (1.0f / length);
+    const native::V3 u{d.x / length, d.y / length, d.z / length};
     const native::V3 m = native::in3(hero.frame_displacement);
     return u.z * m.z + (u.y * m.y + u.x * m.x);
 }

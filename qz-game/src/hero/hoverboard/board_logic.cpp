@@ -148,7 +148,7 @@ void ride_logic(HeroRecord& hero, const HeroFrameArgs& args) {
         }
     }
     // 3. The height history.
-    hero.board_height_history[hero.board_height_index] = formats::ps2_to_ieee(hero.ground_distance);
+    qz::at(hero.board_height_history, hero.board_height_index) = formats::ps2_to_ieee(hero.ground_distance);
     hero.board_height_index = static_cast<uint16_t>((hero.board_height_index + 1) % 32);
     hero.board_height_count = std::min<uint16_t>(static_cast<uint16_t>(hero.board_height_count + 1), 32);
     // 4. The launch speed.

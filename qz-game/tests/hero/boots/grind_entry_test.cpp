@@ -3,9 +3,13 @@
 // jumps' heights and refusal, the alternating swings and the cable start.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
+#include "qz-game/src/spline/spline.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -69,6 +73,47 @@ TEST(GrindEntry, TheSpeedBroughtOntoTheRail) {
     past.rig.hero.frame_displacement = {f(0.1f), f(0.0f), f(0.0f), f(0.0f)};
     ASSERT_TRUE(past.enter(40));
     EXPECT_EQ(past.rig.hero.grind_entry_speed, f(0.0f));
+}
+
+// The entry speed against a plain model: the unit vector toward the point
+// 1.0 ahead is d / |d| (a division per component, not a product with the
+// reciprocal), dotted with the last movement as z + (y + x).
+TEST(GrindEntry, TheEntrySpeedAgainstAPlainModel) {
+    std::mt19937 gen(2645);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), step(-0.2f, 0.2f), along(0.5f, 12.0f);
+    int checked = 0;
+    for (int i = 0; i < 400; ++i) {
+        GrindRail r;
+        HeroRecord& hero = r.rig.hero;
+        const float x = grind_value(hero.position.x), y = grind_value(hero.position.y),
+                    z = grind_value(hero.position.z);
+        // A rail from a point near the hero in a random direction.
+        const float ox = x + step(gen), oy = y + step(gen), oz = z + step(gen);
+        const float l = along(gen);
+        const SplineVec a{ox, oy, oz}, b{ox + l * unit(gen), oy + l * unit(gen), oz + 0.3f * l * unit(gen)};
+        r.rig.tick.grind_paths[1] = {Ps2Vec{f(a.x), f(a.y), f(a.z), {}}, Ps2Vec{f(b.x), f(b.y), f(b.z), {}}};
+        hero.frame_displacement = {f(step(gen)), f(step(gen)), f(step(gen)), f(0.0f)};
+        hero.grind_entry_speed = f(0.75f);
+        ASSERT_TRUE(r.enter(40));
+
+        const SplineVec points[] = {a, b};
+        const std::vector<SplinePoint> spline = spline_segment_lengths(points);
+        SplineCursor cursor{};
+        const SplineVec p = spline_point_at(spline, spline.size(), false, 1.0f, cursor).point;
+        const float dx = p.x - x, dy = p.y - y, dz = p.z - z;
+        const float length = std::sqrt((dx * dx + dy * dy) + dz * dz);
+        if (!(length > 0.001f)) {
+            EXPECT_EQ(hero.grind_entry_speed, f(0.0f)) << i;  // a fresh grind starts from 0
+            continue;
+        }
+        const float ux = dx / length, uy = dy / length, uz = dz / length;
+        const float mx = grind_value(hero.frame_displacement.x), my = grind_value(hero.frame_displacement.y),
+                    mz = grind_value(hero.frame_displacement.z);
+        const float speed = uz * mz + (uy * my + ux * mx);
+        ASSERT_EQ(grind_value(hero.grind_entry_speed), speed) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 380);
 }
 
 TEST(GrindEntry, TheGrindJumpsHeights) {

@@ -90,6 +90,51 @@ TEST(BoardEnter, AFreshRideOnTheLevelFiveStartLineStartsTheRace) {
     }
 }
 
+TEST(BoardEnter, TheRaceTimerIsResetOnlyByARaceStart) {
+    struct Case {
+        const char* what;
+        uint32_t from;
+        uint32_t from_kind;
+        uint8_t race_start;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"a fresh ride that starts a race", 0, 0, 1, true},
+        {"a fresh ride on a track without a race", 0, 0, 0, false},
+        {"taken up again after the water, on a race track", 110, 22, 1, false},
+        {"after the ramp jump", 108, 22, 1, false},
+    };
+    const BoardRaceTimer before{{5, 6, 7, 8}, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        TrackRecord track = room_track();
+        track.race_start = c.race_start;
+        rig.tick.track = track;
+        hero.state = c.from;
+        hero.state_kind = c.from_kind;
+        hero.board_race_timer = before;
+        ASSERT_TRUE(hero_set_state(hero, rig.args(), 107, true));
+        if (c.reset) {
+            EXPECT_EQ(hero.board_race_timer, (BoardRaceTimer{{0, 0, ~uint64_t{0}, ~uint64_t{0}}, 1}));
+        } else {
+            EXPECT_EQ(hero.board_race_timer, before);
+        }
+    }
+}
+
+TEST(BoardRideDeathTest, AHeightHistoryIndexPastTheRingStops) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    ASSERT_TRUE(hero_set_state(hero, rig.args(), 107, true));
+    hero.board_height_index = 31;
+    hero_board_logic(hero, rig.args());
+    EXPECT_EQ(hero.board_height_index, 0) << "the ring wraps";
+    hero.board_height_index = 32;
+    EXPECT_DEATH(hero_board_logic(hero, rig.args()), "index out of bounds: the len is 32 but the index is 32");
+}
+
 TEST(BoardEnter, TakenUpAgainAfterACrash) {
     struct Case {
         const char* what;
