@@ -47,12 +47,16 @@ inline constexpr uint64_t kLaneLowBits = (uint64_t{1} << 29) - 1;  // below the 
 
 // Where `m` is all ones, a; else b.
 QZ_WATER_LANE U64x4 lanes_pick(I64x4 m, U64x4 a, U64x4 b) {
-    const U64x4 mask = __builtin_bit_cast(U64x4, m);
-    return (mask & a) | (~mask & b);
+    return __builtin_bit_cast(U64x4, _mm256_blendv_epi8(__builtin_bit_cast(__m256i, b), __builtin_bit_cast(__m256i, a),
+                                                        __builtin_bit_cast(__m256i, m)));
+}
+
+// x << n lane by lane; a count past 63 (a negative one among them) gives 0.
+QZ_WATER_LANE U64x4 lanes_shift_left(U64x4 x, I64x4 n) {
+    return __builtin_bit_cast(U64x4, _mm256_sllv_epi64(__builtin_bit_cast(__m256i, x), __builtin_bit_cast(__m256i, n)));
 }
 
 QZ_WATER_LANE I64x4 lanes_signed(U64x4 x) { return __builtin_bit_cast(I64x4, x); }
-QZ_WATER_LANE U64x4 lanes_unsigned(I64x4 x) { return __builtin_bit_cast(U64x4, x); }
 QZ_WATER_LANE U64x4 lanes_exponent(U64x4 x) { return (x >> 52) & 0x7FFu; }
 
 QZ_WATER_LANE U64x4 lanes_broadcast(uint64_t x) { return U64x4{x, x, x, x}; }
@@ -100,22 +104,21 @@ QZ_WATER_LANE U64x4 lanes_narrow(U64x4 r) {
 QZ_WATER_LANE U64x4 lanes_bits(F64x4 x) { return __builtin_bit_cast(U64x4, x); }
 QZ_WATER_LANE F64x4 lanes_double(U64x4 x) { return __builtin_bit_cast(F64x4, x); }
 
-// The console sum a + b.
+// The console sum a + b. Each operand is cut one bit below the other's
+// precision, which leaves the larger one whole (its low 29 bits are clear)
+// and gives the smaller one its guard bit; operands more than 24 exponents
+// apart give the larger one alone (a zero operand among them).
 QZ_WATER_LANE U64x4 lanes_add(U64x4 a, U64x4 b) {
-    const U64x4 ea = lanes_exponent(a), eb = lanes_exponent(b);
-    const I64x4 swap = lanes_signed(eb) > lanes_signed(ea);
-    const U64x4 big = lanes_pick(swap, b, a), small = lanes_pick(swap, a, b);
-    const U64x4 d = lanes_pick(swap, eb - ea, ea - eb);
-    // The guard bit: one place below the larger operand's last one.
-    U64x4 shift = d + lanes_unsigned(lanes_signed(d) != 0);
-    shift = lanes_pick(lanes_signed(shift) > 24, lanes_broadcast(24), shift);
-    const U64x4 kept = small & (lanes_broadcast(~uint64_t{0}) << (shift + 29));
-    const U64x4 r = lanes_bits(lanes_double(big) + lanes_double(kept));
+    const I64x4 d = lanes_signed(lanes_exponent(a)) - lanes_signed(lanes_exponent(b));
+    const U64x4 ones = lanes_broadcast(~uint64_t{0});
+    const U64x4 kept_a = a & lanes_shift_left(ones, 28 - d);
+    const U64x4 kept_b = b & lanes_shift_left(ones, 28 + d);
+    const U64x4 r = lanes_bits(lanes_double(kept_a) + lanes_double(kept_b));
     U64x4 out = lanes_narrow(r);
     // An exact zero: a negative zero only from two negative zeros.
     out = lanes_pick(lanes_signed(r << 1) == 0, a & b & kLaneSign, out);
-    // Too far apart (a zero operand among them): the larger one alone.
-    return lanes_pick(lanes_signed(d) > 24, big, out);
+    out = lanes_pick(d > 24, a, out);
+    return lanes_pick(d < -24, b, out);
 }
 
 QZ_WATER_LANE U64x4 lanes_neg(U64x4 a) { return a ^ kLaneSign; }

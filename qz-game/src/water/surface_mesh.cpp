@@ -1,5 +1,8 @@
 #include "qz-game/src/water/surface_mesh.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/water/console_lanes.hpp"
 
@@ -122,11 +125,44 @@ QZ_WATER_LANE U32x4 surface_ieee_words(U64x4 x) {
     return (top & largest) | (~top & w);
 }
 
-// Four vertices of a row at a time; the fifth group of a row holds its last
-// vertex and three spare lanes that are computed and left unused.
-QZ_WATER_LANES_FN void surface_mesh_lanes(const WaterBodies& w, const WaterBody& body,
-                                          const std::array<Ps2Float, 3>& camera, WaterSurfaceMesh& mesh) {
-    constexpr size_t kGroups = 5, kColumns = 4 * kGroups;
+// The mesh's inputs and its steps' results as lanes, vertex by vertex
+// (v = 17 x row + column), so that four vertices are read at a time; the
+// three lanes past the last vertex are spare.
+struct SurfaceLanes {
+    static constexpr size_t kLanes = kWaterMeshVertices + 3;
+    using Column = std::array<uint64_t, kLanes>;
+    // The vertex's own height and its four neighbours'.
+    alignas(32) Column c, n, e, s, west;
+    // The view's x and y and their squares.
+    alignas(32) Column dx, dy, dx2, dy2;
+    // The normal's x and y, the surface height, the view's z, and the two
+    // squared lengths (then the reciprocal lengths in their place).
+    alignas(32) Column nx, ny, z, dz, normal_scale, view_scale;
+};
+
+// c x k for a cell constant k; with cells of one unit k is 1 or -1, and the
+// product is c or -c exactly.
+template <bool kUnitCells>
+QZ_WATER_LANE U64x4 surface_cell_mul(U64x4 k, U64x4 c) {
+    if constexpr (kUnitCells) return c ^ (k & kLaneSign);
+    return lanes_mul(k, c);
+}
+
+// Row `row` of the grid, columns first + 1 .. first + 17, as the lanes of
+// the 17 vertices of mesh row `mesh_row`.
+QZ_WATER_LANE void surface_row_lanes(std::span<const uint32_t, kWaterGridPoints> buffer, size_t row, size_t first,
+                                     size_t mesh_row, SurfaceLanes::Column& out) {
+    const uint32_t* from = buffer.data() + kWaterGridSide * row + first;
+    uint64_t* to = out.data() + kWaterMeshSide * mesh_row;
+    for (size_t j = 0; j < 16; j += 4) lanes_store(to + j, lanes_from_words(from + j));
+    to[16] = lane_of_word(from[16]);
+}
+
+// Four vertices at a time, in three passes so that the square roots and
+// quotients of many vertices overlap.
+template <bool kUnitCells>
+QZ_WATER_LANES_FN void surface_mesh_lanes_of(const WaterBodies& w, const WaterBody& body,
+                                             const std::array<Ps2Float, 3>& camera, WaterSurfaceMesh& mesh) {
     const auto buffer = body.heights(w.shown);
     const WaterBodyConstants& k = w.constants;
     const Ps2Float base = body.f32(water_word::kBaseHeight);
@@ -134,12 +170,6 @@ QZ_WATER_LANES_FN void surface_mesh_lanes(const WaterBodies& w, const WaterBody&
     const Ps2Vec eye{formats::ps2_flush_zero(camera[0]), formats::ps2_flush_zero(camera[1]),
                      formats::ps2_flush_zero(camera[2]), ps2::kZero};
 
-    // The heights as lanes, with room for the spare lanes' reads.
-    alignas(32) std::array<uint64_t, kWaterGridPoints + 4> h{};
-    for (size_t i = 0; i + 4 <= kWaterGridPoints; i += 4) lanes_store(h.data() + i, lanes_from_words(buffer.data() + i));
-    h[kWaterGridPoints - 1] = lane_of_word(buffer[kWaterGridPoints - 1]);
-
-    // What depends on the column alone, or on the row alone.
     std::array<Ps2Float, kWaterMeshSide> xs{}, ys{};
     xs[0] = body.f32(water_word::kOriginX) + k.offset_x;
     ys[0] = body.f32(water_word::kOriginY) + k.offset_y;
@@ -147,12 +177,30 @@ QZ_WATER_LANES_FN void surface_mesh_lanes(const WaterBodies& w, const WaterBody&
         xs[j] = xs[j - 1] + cw;
         ys[j] = ys[j - 1] + ch;
     }
-    alignas(32) std::array<uint64_t, kColumns> dx{}, dx2{};
+    std::array<uint64_t, kWaterMeshSide> column_dx{}, column_dx2{};
     for (size_t j = 0; j < kWaterMeshSide; ++j) {
         const Ps2Float d = eye.x - xs[j];
-        dx[j] = lane_of_word(d.bits);
-        dx2[j] = lane_of_word((d * d).bits);
+        column_dx[j] = lane_of_word(d.bits);
+        column_dx2[j] = lane_of_word((d * d).bits);
     }
+    SurfaceLanes in;
+    for (size_t i = 0; i < kWaterMeshSide; ++i) {
+        surface_row_lanes(buffer, i + 1, 1, i, in.c);
+        surface_row_lanes(buffer, i + 2, 1, i, in.n);
+        surface_row_lanes(buffer, i + 1, 2, i, in.e);
+        surface_row_lanes(buffer, i, 1, i, in.s);
+        surface_row_lanes(buffer, i + 1, 0, i, in.west);
+        const Ps2Float dy = eye.y - ys[i];
+        const uint64_t dy_lane = lane_of_word(dy.bits), dy2_lane = lane_of_word((dy * dy).bits);
+        const size_t v = kWaterMeshSide * i;
+        std::copy(column_dx.begin(), column_dx.end(), in.dx.begin() + v);
+        std::copy(column_dx2.begin(), column_dx2.end(), in.dx2.begin() + v);
+        std::fill_n(in.dy.begin() + v, kWaterMeshSide, dy_lane);
+        std::fill_n(in.dy2.begin() + v, kWaterMeshSide, dy2_lane);
+    }
+    for (size_t v = kWaterMeshVertices; v < SurfaceLanes::kLanes; ++v)
+        for (SurfaceLanes::Column* column : {&in.c, &in.n, &in.e, &in.s, &in.west, &in.dx, &in.dy, &in.dx2, &in.dy2})
+            (*column)[v] = 0;
 
     // The normal's third component is the same at every vertex.
     const Ps2Float zero = ps2::kZero;
@@ -168,71 +216,94 @@ QZ_WATER_LANES_FN void surface_mesh_lanes(const WaterBodies& w, const WaterBody&
     const U64x4 l_pivot = lane(kSurfaceLightPivot), l_gain = lane(kSurfaceLightGain), l_bias = lane(kSurfaceGreyBias);
     const U64x4 l_09 = lane(w.constant_09), l_half = lane(ps2::kHalf);
     const I64x4 one_bits = lanes_signed(l_one);
+    const auto sub = [&](U64x4 a, U64x4 b) QZ_WATER_LANE_LAMBDA { return lanes_add(a, lanes_neg(b)); };
+    // x times +0 is the zero of x's sign.
+    const auto times_zero = [&](U64x4 x) QZ_WATER_LANE_LAMBDA { return x & kLaneSign; };
+    const auto at = [&](const SurfaceLanes::Column& column, size_t v)
+                        QZ_WATER_LANE_LAMBDA { return lanes_load(column.data() + v); };
 
-    for (size_t i = 0; i < kWaterMeshSide; ++i) {
-        const Ps2Float dy = eye.y - ys[i];
-        const U64x4 l_dy = lane(dy), l_dy2 = lane(dy * dy);
-        const Ps2Float y_word = ps2_to_ieee(ys[i]);
-        const uint64_t* below = h.data() + kWaterGridSide * i;
-        const uint64_t* middle = below + kWaterGridSide;
-        const uint64_t* above = middle + kWaterGridSide;
-        for (size_t g = 0; g < kGroups; ++g) {
-            const size_t j = 4 * g;
-            const U64x4 c = lanes_load(middle + j + 1);
-            const U64x4 n = lanes_load(above + j + 1), e = lanes_load(middle + j + 2);
-            const U64x4 s = lanes_load(below + j + 1), west = lanes_load(middle + j);
-            const auto sub = [&](U64x4 a, U64x4 b) QZ_WATER_LANE_LAMBDA { return lanes_add(a, lanes_neg(b)); };
-            const U64x4 a1z = sub(n, e), b1z = sub(c, n), a2z = sub(s, west), b2z = sub(c, s);
-            // (a1 x b1) + (a2 x b2), a1 = (-cw, ch, n - e), b1 = (0, -ch, c - n),
-            // a2 = (cw, -ch, s - west), b2 = (0, ch, c - s).
-            const U64x4 p1x = sub(lanes_mul(l_a1y, b1z), lanes_mul(l_b1y, a1z));
-            const U64x4 p1y = sub(lanes_mul(a1z, l_zero), lanes_mul(b1z, l_a1x));
-            const U64x4 p2x = sub(lanes_mul(l_a2y, b2z), lanes_mul(l_b2y, a2z));
-            const U64x4 p2y = sub(lanes_mul(a2z, l_zero), lanes_mul(b2z, l_a2x));
-            const U64x4 nx = lanes_add(p1x, p2x), ny = lanes_add(p1y, p2y);
-            const U64x4 kn = lanes_div(
-                l_one, lanes_sqrt(lanes_add(lanes_add(lanes_mul(nx, nx), lanes_mul(ny, ny)), l_nz2)));
-            const U64x4 mnx = lanes_neg(lanes_mul(nx, kn)), mny = lanes_neg(lanes_mul(ny, kn));
-            const U64x4 mnz = lanes_neg(lanes_mul(l_nz, kn));
+    // The normal and the view before their lengths.
+    for (size_t v = 0; v < kWaterMeshVertices; v += 4) {
+        const U64x4 c = at(in.c, v), n = at(in.n, v), e = at(in.e, v), s = at(in.s, v), west = at(in.west, v);
+        const U64x4 a1z = sub(n, e), b1z = sub(c, n), a2z = sub(s, west), b2z = sub(c, s);
+        // (a1 x b1) + (a2 x b2), a1 = (-cw, ch, n - e), b1 = (0, -ch, c - n),
+        // a2 = (cw, -ch, s - west), b2 = (0, ch, c - s).
+        const U64x4 p1x = sub(surface_cell_mul<kUnitCells>(l_a1y, b1z), surface_cell_mul<kUnitCells>(l_b1y, a1z));
+        const U64x4 p1y = sub(times_zero(a1z), surface_cell_mul<kUnitCells>(l_a1x, b1z));
+        const U64x4 p2x = sub(surface_cell_mul<kUnitCells>(l_a2y, b2z), surface_cell_mul<kUnitCells>(l_b2y, a2z));
+        const U64x4 p2y = sub(times_zero(a2z), surface_cell_mul<kUnitCells>(l_a2x, b2z));
+        const U64x4 nx = lanes_add(p1x, p2x), ny = lanes_add(p1y, p2y);
+        lanes_store(in.nx.data() + v, nx);
+        lanes_store(in.ny.data() + v, ny);
+        lanes_store(in.normal_scale.data() + v,
+                    lanes_add(lanes_add(lanes_mul(nx, nx), lanes_mul(ny, ny)), l_nz2));
+        const U64x4 z = lanes_add(c, l_base);
+        const U64x4 dz = sub(l_eye_z, z);
+        lanes_store(in.z.data() + v, z);
+        lanes_store(in.dz.data() + v, dz);
+        lanes_store(in.view_scale.data() + v,
+                    lanes_add(lanes_add(at(in.dx2, v), at(in.dy2, v)), lanes_mul(dz, dz)));
+    }
+    // 1 / sqrt of each length.
+    for (size_t v = 0; v < kWaterMeshVertices; v += 4) {
+        lanes_store(in.normal_scale.data() + v, lanes_div(l_one, lanes_sqrt(at(in.normal_scale, v))));
+        lanes_store(in.view_scale.data() + v, lanes_div(l_one, lanes_sqrt(at(in.view_scale, v))));
+    }
+    // The shading and the reflection.
+    alignas(16) std::array<uint32_t, SurfaceLanes::kLanes> zs, us, vs, greys;
+    for (size_t v = 0; v < kWaterMeshVertices; v += 4) {
+        const U64x4 kn = at(in.normal_scale, v), kv = at(in.view_scale, v);
+        const U64x4 mnx = lanes_neg(lanes_mul(at(in.nx, v), kn)), mny = lanes_neg(lanes_mul(at(in.ny, v), kn));
+        const U64x4 mnz = lanes_neg(lanes_mul(l_nz, kn));
+        const U64x4 vx = lanes_mul(at(in.dx, v), kv), vy = lanes_mul(at(in.dy, v), kv);
+        const U64x4 vz = lanes_mul(at(in.dz, v), kv);
+        const U64x4 mvx = lanes_neg(vx), mvy = lanes_neg(vy), mvz = lanes_neg(vz);
 
-            const U64x4 z = lanes_add(c, l_base);
-            const U64x4 ddz = sub(l_eye_z, z);
-            const U64x4 ddx = lanes_load(dx.data() + j);
-            const U64x4 kv = lanes_div(
-                l_one, lanes_sqrt(lanes_add(lanes_add(lanes_load(dx2.data() + j), l_dy2), lanes_mul(ddz, ddz))));
-            const U64x4 vx = lanes_mul(ddx, kv), vy = lanes_mul(l_dy, kv), vz = lanes_mul(ddz, kv);
-            const U64x4 mvx = lanes_neg(vx), mvy = lanes_neg(vy), mvz = lanes_neg(vz);
+        U64x4 t =
+            lanes_add(lanes_add(lanes_mul(mnx, l_light_x), lanes_mul(mny, l_light_y)), lanes_mul(mnz, l_light_z));
+        t = lanes_add(lanes_mul(sub(t, l_pivot), l_gain), l_pivot);
+        const I64x4 below_zero = (lanes_signed(t) < 0) & (lanes_signed(t << 1) != 0);
+        t = lanes_pick(below_zero, l_zero, t);
+        t = lanes_pick(lanes_signed(t) > one_bits, l_one, t);
+        const U32x4 grey = (lanes_words(lanes_add(t, l_bias)) & 0xFFu) * 0x010101u;
 
-            U64x4 t = lanes_add(lanes_add(lanes_mul(mnx, l_light_x), lanes_mul(mny, l_light_y)),
-                                lanes_mul(mnz, l_light_z));
-            t = lanes_add(lanes_mul(sub(t, l_pivot), l_gain), l_pivot);
-            const I64x4 below_zero = (lanes_signed(t) < 0) & (lanes_signed(t << 1) != 0);
-            t = lanes_pick(below_zero, l_zero, t);
-            t = lanes_pick(lanes_signed(t) > one_bits, l_one, t);
-            const U32x4 grey = lanes_words(lanes_add(t, l_bias)) & 0xFFu;
-
-            const U64x4 q = lanes_add(lanes_add(lanes_mul(mnx, mvx), lanes_mul(mny, mvy)), lanes_mul(mnz, mvz));
-            const I64x4 reflect = lanes_signed(q) >= 0;
-            const auto mirror = [&](U64x4 mn, U64x4 mv) QZ_WATER_LANE_LAMBDA {
-                const U64x4 p = sub(lanes_mul(mn, q), mv);
-                return lanes_add(mv, lanes_add(p, p));
-            };
-            const U64x4 rx = lanes_pick(reflect, mirror(mnx, mvx), vx);
-            const U64x4 ry = lanes_pick(reflect, mirror(mny, mvy), vy);
-            const auto env = [&](U64x4 r) QZ_WATER_LANE_LAMBDA {
-                return surface_ieee_words(lanes_add(lanes_mul(lanes_mul(r, l_09), l_half), l_half));
-            };
-            const U32x4 u = env(rx), v = env(ry), zw = surface_ieee_words(z);
-
-            const size_t count = j + 4 <= kWaterMeshSide ? 4 : kWaterMeshSide - j;
-            for (size_t m = 0; m < count; ++m) {
-                const size_t vertex = kWaterMeshSide * i + j + m;
-                mesh.positions[vertex] = {ps2_to_ieee(xs[j + m]), y_word, Ps2Float{zw[m]}};
-                mesh.colours[vertex] = grey[m] * 0x010101u;
-                mesh.env_uvs[vertex] = {Ps2Float{u[m]}, Ps2Float{v[m]}};
-            }
+        const U64x4 q = lanes_add(lanes_add(lanes_mul(mnx, mvx), lanes_mul(mny, mvy)), lanes_mul(mnz, mvz));
+        const I64x4 reflect = lanes_signed(q) >= 0;
+        const auto mirror = [&](U64x4 mn, U64x4 mv) QZ_WATER_LANE_LAMBDA {
+            const U64x4 p = sub(lanes_mul(mn, q), mv);
+            return lanes_add(mv, lanes_add(p, p));
+        };
+        const U64x4 rx = lanes_pick(reflect, mirror(mnx, mvx), vx);
+        const U64x4 ry = lanes_pick(reflect, mirror(mny, mvy), vy);
+        // A product by 0.5 is the exponent less one (a zero below 1).
+        const auto env = [&](U64x4 r) QZ_WATER_LANE_LAMBDA {
+            return surface_ieee_words(lanes_add(lanes_scale_down<1>(lanes_mul(r, l_09)), l_half));
+        };
+        const U32x4 u = env(rx), vv = env(ry), zw = surface_ieee_words(at(in.z, v));
+        std::memcpy(zs.data() + v, &zw, sizeof zw);
+        std::memcpy(us.data() + v, &u, sizeof u);
+        std::memcpy(vs.data() + v, &vv, sizeof vv);
+        std::memcpy(greys.data() + v, &grey, sizeof grey);
+    }
+    std::copy_n(greys.begin(), kWaterMeshVertices, mesh.colours.begin());
+    for (size_t i = 0, v = 0; i < kWaterMeshSide; ++i) {
+        const Ps2Float y = ps2_to_ieee(ys[i]);
+        for (size_t j = 0; j < kWaterMeshSide; ++j, ++v) {
+            mesh.positions[v] = {ps2_to_ieee(xs[j]), y, Ps2Float{zs[v]}};
+            mesh.env_uvs[v] = {Ps2Float{us[v]}, Ps2Float{vs[v]}};
         }
     }
+}
+
+// The products by the cell sizes are left out where the cells are one unit
+// wide and high (the levels' usual cells).
+void surface_mesh_lanes(const WaterBodies& w, const WaterBody& body, const std::array<Ps2Float, 3>& camera,
+                        WaterSurfaceMesh& mesh) {
+    const bool unit = w.constants.cell_width == ps2::kOne && w.constants.cell_height == ps2::kOne;
+    if (unit)
+        surface_mesh_lanes_of<true>(w, body, camera, mesh);
+    else
+        surface_mesh_lanes_of<false>(w, body, camera, mesh);
 }
 #endif
 

@@ -115,6 +115,56 @@ TEST(WaterSurfaceMesh, EveryVertexMatchesThePlainModel) {
     }
 }
 
+TEST(WaterSurfaceMesh, BothFormsMatchTheModelOnExtremeGrids) {
+    // Heights from the whole range of the console's words (sums and products
+    // that saturate or underflow, zeros of both signs and zeros with a stray
+    // fraction), cells of one unit and of other sizes, and a camera standing
+    // on a vertex (a zero view distance).
+    constexpr uint32_t kPool[] = {0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x00800000, 0x3F800000,
+                                  0xBF800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x7FFFFFFF, 0xFFFFFFFF, 0x5F000000};
+    struct Cells {
+        float width, height;
+    };
+    SplitMix r(91);
+    for (const Cells cells : {Cells{1.0f, 1.0f}, Cells{0.5f, 2.0f}, Cells{-1.0f, 1.0f}})
+        for (int round = 0; round < 4; ++round) {
+            WaterBodies w = one_body(static_cast<uint16_t>(round));
+            w.constants.cell_width = f(cells.width);
+            w.constants.cell_height = f(cells.height);
+            for (uint32_t& h : w.bodies[0].heights(w.shown)) {
+                const uint32_t pick = r.below(16);
+                h = pick < 12 ? kPool[pick] : f(static_cast<float>(r.below(2001)) / 2000.0f - 0.5f).bits;
+            }
+            w.light = {f(0.3f * static_cast<float>(round) - 0.8f), f(0.4f), f(-0.7f)};
+            std::array<Ps2Float, 3> camera{f(static_cast<float>(r.below(80)) - 20.0f),
+                                           f(static_cast<float>(r.below(80)) - 80.0f), f(12.0f)};
+            if (round == 0) {
+                // Exactly on vertex (5, 3): x and y advanced as the mesh does.
+                const WaterBody& b = w.bodies[0];
+                Ps2Float x = b.f32(water_word::kOriginX) + w.constants.offset_x;
+                for (int j = 0; j < 3; ++j) x = x + w.constants.cell_width;
+                Ps2Float y = b.f32(water_word::kOriginY) + w.constants.offset_y;
+                for (int i = 0; i < 5; ++i) y = y + w.constants.cell_height;
+                camera = {x, y, bits(b.heights(w.shown)[19 * 6 + 4]) + b.f32(water_word::kBaseHeight)};
+            }
+            const WaterSurfaceMesh plain = water_body_surface_mesh(w, 0, camera, false);
+            const WaterSurfaceMesh lanes = water_body_surface_mesh(w, 0, camera, true);
+            ASSERT_EQ(lanes, plain) << cells.width << " " << round;
+            for (size_t i = 0; i < 17; ++i)
+                for (size_t j = 0; j < 17; ++j) {
+                    const size_t v = 17 * i + j;
+                    const ModelVertex m = model_vertex(w, i, j, camera);
+                    ASSERT_EQ(plain.colours[v], m.colour) << cells.width << " " << v;
+                    ASSERT_EQ(plain.env_uvs[v][0].bits, m.env[0]) << cells.width << " " << v;
+                    ASSERT_EQ(plain.env_uvs[v][1].bits, m.env[1]) << cells.width << " " << v;
+                    // The edge flags of the later rounds hold edges off the model's heights.
+                    if (round == 0) {
+                        ASSERT_EQ(plain.positions[v][2].bits, m.position[2]) << cells.width << " " << v;
+                    }
+                }
+        }
+}
+
 TEST(WaterSurfaceMesh, FlatBodyShadesEveryVertexAlike) {
     WaterBodies w = one_body();
     w.light = {f(0.0f), f(0.0f), f(-1.0f)};
