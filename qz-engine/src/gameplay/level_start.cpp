@@ -78,13 +78,12 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
         game::build_class_templates(classes, {}, game::registry_maps_empty()));
     const std::optional<uint64_t> adopt =
         adopted && adopted->present != 0 ? std::optional<uint64_t>(adopted->index) : std::nullopt;
-    std::optional<std::vector<std::vector<uint8_t>>> level_table;
-    if (start) level_table = moby_level_table(*start);
-    std::optional<std::span<const std::vector<uint8_t>>> records;
-    if (level_table) records = std::span<const std::vector<uint8_t>>(*level_table);
+    // Without a start state no level has saved progress.
+    const std::vector<std::vector<uint8_t>> level_table =
+        start ? moby_level_table(*start) : std::vector<std::vector<uint8_t>>{};
     QZ_TRY(game::MobyTableBuild built,
            game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
-                                  records, level_number, nullptr, std::nullopt));
+                                  std::span(level_table), level_number, nullptr, std::nullopt));
     LevelMobyTable out;
     out.table = std::move(built.table);
     out.instance_map = std::move(built.instance_map);

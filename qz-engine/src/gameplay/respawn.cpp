@@ -61,12 +61,11 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     const std::optional<uint64_t> adopt =
         play.adopted.present != 0 ? std::optional<uint64_t>(play.adopted.instance) : std::nullopt;
     // The saved progress of the level, as at level start; this visit's on top.
-    std::optional<std::vector<std::vector<uint8_t>>> level_table;
-    if (const StartState* start = w.resource<StartState>()) level_table = moby_level_table(*start);
-    std::optional<std::span<const std::vector<uint8_t>>> records;
-    if (level_table) records = std::span<const std::vector<uint8_t>>(*level_table);
+    const StartState* start = w.resource<StartState>();
+    const std::vector<std::vector<uint8_t>> level_table =
+        start ? moby_level_table(*start) : std::vector<std::vector<uint8_t>>{};
     auto built = game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
-                                        records, play.level, &play.visit, std::nullopt);
+                                        std::span(level_table), play.level, &play.visit, std::nullopt);
     if (!built.ok()) {
         lines.err += fmt::format("gameplay: death reload: moby table not rebuilt ({}): the old table stays\n",
                                  built.error().alternate());
