@@ -683,6 +683,28 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     EXPECT_EQ(play.game.tick.frame, 1u);
 }
 
+// The start state's saved progress of the level counts in the reload as at
+// level start: an instance killed for good in an earlier visit stays away.
+TEST(DeathReload, TheSavedProgressOfTheLevelCountsToo) {
+    ReloadLevel r = reload_level("reload-saved-progress");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    ASSERT_TRUE(play.instance_map.at(5).has_value());
+    StartState start;
+    start.progress.levels[1].killed_bits[0] = 0x20;  // spawn id 5
+    StartState other_level = start;
+    std::swap(other_level.progress.levels[1], other_level.progress.levels[2]);
+    w.insert_resource(other_level);
+    death_reload(w, play);
+    EXPECT_TRUE(play.instance_map.at(5).has_value()) << "another level's progress";
+    w.insert_resource(start);
+    const DeathReloadLines lines = death_reload(w, play);
+    EXPECT_FALSE(play.instance_map.at(5).has_value());
+    EXPECT_TRUE(lines.out.starts_with("gameplay: death reload: ")) << lines.out;
+    EXPECT_NE(lines.out.find("(1 gone this visit, 0 back)"), std::string::npos) << lines.out;
+}
+
 // An adopted instance at or past the level's placed instances fails the
 // table's build: the reload says so, keeps the old table and still respawns.
 TEST(DeathReload, AnAdoptIndexPastThePlacedInstancesKeepsTheOldTable) {
