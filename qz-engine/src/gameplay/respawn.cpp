@@ -11,6 +11,7 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
@@ -113,6 +114,17 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         lines.out += talk.out;
         lines.err += talk.err;
     }
+    // What level start builds from the table and the gameplay file: the ship
+    // adopted after the escape, the paths, the trigger volumes (a file that
+    // does not read keeps what there was, silently) and the group lists.
+    game::GameState& state = play.game.game;
+    if (play.class_templates) {
+        const game::TemplateClassProvider classes(play.class_templates);
+        adopt_level13_ship(play.game.tick.mobys, state.ship, play.level, classes);
+    }
+    if (auto paths = formats::read_paths(level.gameplay)) install_paths(state, *paths);
+    if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(state, *shapes);
+    install_group_lists(state, play.game.tick.mobys, level.gameplay);
     rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
     lines.out += fmt::format("gameplay: death reload: {} static mobys ({} gone this visit, {} back)\n",
                              play.game.tick.mobys.first_dynamic, gone, back);
@@ -124,6 +136,8 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     DeathReloadLines lines;
     const bool checkpoint = play.game.game.restart_record.set == 1;
     w.resource_mut<MobyOcclusion>();  // marked changed when present
+    w.resource_mut<MobyAnim>();
+    w.resource_mut<ParticleSim>();
     if (const LevelData* level = w.resource<LevelData>()) rebuild_moby_table(w, play, *level, lines, data_dir);
     // Without a restart point this visit's deaths since the level began count again.
     if (checkpoint)
@@ -131,8 +145,12 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     else
         play.visit.killed_this_visit.clear();
     rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
-    play.game.tick.frame += 1;
-    lines.out += "gameplay: death reload: 0 run by the load pass\n";
+    // The load pass as at level start; it also advances the tick counter.
+    ParticleSim* particles = w.resource_mut<ParticleSim>();
+    run_load_pass(play, particles, w.resource<StartState>(), w.resource<MobyAnim>(),
+                  level_palette_matrices(w.resource<LevelData>()));
+    lines.out += fmt::format("gameplay: death reload: {} run by the load pass\n",
+                             play.load_pass ? play.load_pass->mobys_run : 0);
     if (HudFeed* hud = w.resource_mut<HudFeed>()) hud->reloads += 1;
     lines.out += fmt::format("gameplay: death reload done: respawned at {}\n",
                              checkpoint ? "the checkpoint" : "the uid-0 moby");

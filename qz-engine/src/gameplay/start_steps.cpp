@@ -553,6 +553,14 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     play.load_pass = std::move(report);
 }
 
+uint32_t level_palette_matrices(const LevelData* level) {
+    uint32_t palette = 1;
+    if (level)
+        for (const formats::LevelMobyClass& c : level->mobys.classes)
+            palette = std::max(palette, hero_joint_palette_size(c.cls));
+    return palette;
+}
+
 void GameplayStartSteps::load_pass(World& w, Play& play) {
     const auto step = [&](const char* name) { steps_run_.emplace_back(name); };
     const StartSources src = sources(w, play);
@@ -560,26 +568,7 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
 
     // The group lists of the gameplay file, by the placed mobys' spawn ids.
     step("group lists");
-    if (level) {
-        const game::MobyArray& table = play.game.tick.mobys;
-        const UidLookup slot_of = [&](uint16_t uid) -> std::optional<uint64_t> {
-            for (uint64_t s = 0; s < table.size(); ++s)
-                if (static_cast<uint16_t>(table.records[s].spawn_id) == uid && table.records[s].state <= 252) return s;
-            return std::nullopt;
-        };
-        game::MobyGroupTable groups;
-        for (const auto& list : group_lists_from_file(slot_of, level->gameplay)) {
-            if (!list) {
-                groups.groups.emplace_back();
-                continue;
-            }
-            std::vector<uint16_t> slots;
-            for (uint64_t s : *list)
-                if (s <= 0xffff) slots.push_back(static_cast<uint16_t>(s));
-            groups.groups.emplace_back(std::move(slots));
-        }
-        play.game.game.groups = std::move(groups);
-    }
+    if (level) install_group_lists(play.game.game, play.game.tick.mobys, level->gameplay);
     step("talk tables");
     {
         const InteractionInstall talk = install_interaction_tables(
@@ -624,11 +613,7 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     }
 
     step("load pass");
-    uint32_t palette = 1;
-    if (level)
-        for (const formats::LevelMobyClass& c : level->mobys.classes)
-            palette = std::max(palette, hero_joint_palette_size(c.cls));
-    run_load_pass(play, particles, start, w.resource<MobyAnim>(), palette);
+    run_load_pass(play, particles, start, w.resource<MobyAnim>(), level_palette_matrices(level));
     step("scheduler-driven statics");
 }
 

@@ -72,6 +72,9 @@ game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroR
 // and the counts go into `play.load_pass`.
 void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
                    uint32_t palette_matrices);
+// The joint palette a dynamic slot is drawn with: the largest of the level's
+// classes, 1 at least.
+uint32_t level_palette_matrices(const LevelData* level);
 
 // The level's back packs (items 2, 3, 4; classes 607, 608, 609 unless the
 // item table names a positive class), head items (5, 6, 7; classes 433,

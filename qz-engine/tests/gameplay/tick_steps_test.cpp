@@ -58,7 +58,7 @@ fs::path item_folder(const std::string& name, std::vector<uint32_t> overlays = {
 
 TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
     game::StartState base;
-    base.levels[3].flags_3004[0] = 0xF3;  // cache 1 at 15, cache 2 at 3
+    base.levels[3].flags_3008[0] = 0xF3;  // cache 1 at 15, cache 2 at 3
     struct Case {
         ProgressChange w;
         std::string printed;
@@ -91,13 +91,13 @@ TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
         {write(K::MaxHp, 0, 0, 12), "MaxHp(12)", [](auto& s) { s.word_19 = 12; }},
         {write(K::MetalDetectorDig, 3, 1), "MetalDetectorDig { level: 3, cache: 1 }", nullptr},  // a full nibble
         {write(K::MetalDetectorDig, 3, 2), "MetalDetectorDig { level: 3, cache: 2 }",
-         [](auto& s) { s.levels[3].flags_3004[0] = 0xF4; }},
+         [](auto& s) { s.levels[3].flags_3008[0] = 0xF4; }},
         {write(K::MetalDetectorDig, 3, 0), "MetalDetectorDig { level: 3, cache: 0 }", nullptr},
         {write(K::MetalDetectorDig, 3, 33), "MetalDetectorDig { level: 3, cache: 33 }", nullptr},
         {write(K::MetalDetectorDig, 4, 1), "MetalDetectorDig { level: 4, cache: 1 }",
-         [](auto& s) { s.levels[4].flags_3004[0] = 0x10; }},
+         [](auto& s) { s.levels[4].flags_3008[0] = 0x10; }},
         {write(K::MetalDetectorDig, 4, 32), "MetalDetectorDig { level: 4, cache: 32 }",
-         [](auto& s) { s.levels[4].flags_3004[15] = 0x01; }},
+         [](auto& s) { s.levels[4].flags_3008[15] = 0x01; }},
         {write(K::MetalDetectorDig, 20, 1), "MetalDetectorDig { level: 20, cache: 1 }", nullptr},
     };
     for (const Case& c : cases) {
@@ -108,6 +108,15 @@ TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
         EXPECT_EQ(s, want) << c.printed;
         EXPECT_EQ(game_write_text(c.w), c.printed);
     }
+}
+
+TEST(GameWrites, ADigReachesTheMetalDetectorsMirrorBeforeTheNextTick) {
+    game::StartState s;
+    apply_game_write(s, write(K::MetalDetectorDig, 5, 3));
+    game::GameState g;
+    refresh_progress_snapshot(g, s);
+    ASSERT_GT(g.level_flags16.size(), 5u);
+    EXPECT_EQ(g.level_flags16[5][1], 0x10) << "cache 3: the high nibble of the second byte";
 }
 
 TEST(GameWrites, AllAppliedBeforeTheGiftsThenLoggedInQueueOrder) {
@@ -271,7 +280,7 @@ TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
             digest.push_back(fmt::format(
                 "tick {} steps {} ticks {} bolts {} flag127 {} dig {:#x} cheat5 {}/{} hp {} hand {} | {}",
                 w.res<Play>().game.tick.frame, s.step_counter, s.tick_counter, s.progress.bolts,
-                s.progress.progress_bytes[127], s.progress.levels[0].flags_3004[0], s.progress.record_37[5],
+                s.progress.progress_bytes[127], s.progress.levels[0].flags_3008[0], s.progress.record_37[5],
                 s.progress.record_7[5], h.hit_points, h.hand_item, printed));
         }
         return digest;
@@ -650,11 +659,14 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     play.game.game.damage_table.records[3].hit_value = 9;
     play.game.game.damage_table.head = 4;
     const auto grid = play.game.game.spatial_grid;
+    play.game.game.groups.groups = {std::vector<uint16_t>{999}};  // a group naming a row of no table
     const DeathReloadLines first = death_reload(w, play);
     EXPECT_EQ(play.game.game.damage_table, game::DamageTable{}) << "the hits named rows of the old table";
     EXPECT_NE(play.game.game.spatial_grid, grid) << "a new grid over the new table";
+    EXPECT_TRUE(play.game.game.groups.groups.empty()) << "the group lists read again (the level has none)";
+    // The load pass runs the live mobys of the new table again.
     EXPECT_EQ(first.out, fmt::format("gameplay: death reload: {} static mobys (1 gone this visit, 0 back)\n"
-                                     "gameplay: death reload: 0 run by the load pass\n"
+                                     "gameplay: death reload: 3 run by the load pass\n"
                                      "gameplay: death reload done: respawned at the uid-0 moby\n",
                                      play.game.tick.mobys.first_dynamic));
     EXPECT_EQ(first.err, "");
@@ -678,7 +690,7 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     const DeathReloadLines lost = death_reload(w, play);
     EXPECT_EQ(play.game.game.damage_table.head, 4) << "the old table stays, and so do its hits";
     EXPECT_EQ(lost.err, "gameplay: death reload: Brannik's instance not created: the old table stays\n");
-    EXPECT_EQ(lost.out, "gameplay: death reload: 0 run by the load pass\n"
+    EXPECT_EQ(lost.out, "gameplay: death reload: 3 run by the load pass\n"
                         "gameplay: death reload done: respawned at the uid-0 moby\n");
     EXPECT_EQ(play.game.tick.frame, 1u);
 }
