@@ -16,6 +16,7 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/placement.hpp"
+#include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
@@ -54,8 +55,9 @@ std::set<uint64_t> created_instances(const std::vector<std::optional<uint64_t>>&
     return out;
 }
 
-// Steps of the reload that replace the moby table; on failure the old table stays.
-void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines,
+// Steps of the reload that replace the moby table; on failure the old table
+// stays and the answer is false.
+bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines,
                         const std::optional<std::filesystem::path>& data_dir) {
     auto templates = play.class_templates ? std::make_shared<game::ClassTemplateTable>(*play.class_templates)
                                           : std::make_shared<game::ClassTemplateTable>();
@@ -71,7 +73,7 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     if (!built.ok()) {
         lines.err += fmt::format("gameplay: death reload: moby table not rebuilt ({}): the old table stays\n",
                                  built.error().alternate());
-        return;
+        return false;
     }
     // The hero's instance: the one whose row the hero holds.
     std::optional<uint64_t> hero_instance;
@@ -82,7 +84,7 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
                                             : std::nullopt;
     if (!row) {
         lines.err += "gameplay: death reload: Brannik's instance not created: the old table stays\n";
-        return;
+        return false;
     }
     const std::set<uint64_t> before = created_instances(play.instance_map);
     const std::set<uint64_t> after = created_instances(built->instance_map);
@@ -128,9 +130,27 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
     lines.out += fmt::format("gameplay: death reload: {} static mobys ({} gone this visit, {} back)\n",
                              play.game.tick.mobys.first_dynamic, gone, back);
+    return true;
 }
 
 }  // namespace
+
+void reload_level_cameras(Play& play, const LevelData& level, DeathReloadLines& lines) {
+    if (!level_cameras_enabled()) return;
+    auto records = formats::read_level_cameras(level.gameplay);
+    if (!records) return;
+    std::vector<formats::PvarMoby> links;
+    for (formats::LevelCamera& c : *records)
+        if (c.pvar) links.push_back(formats::PvarMoby{static_cast<int32_t>(c.words[7]), &*c.pvar});
+    const std::vector<std::optional<uint64_t>>& map = play.instance_map;
+    auto remapped = formats::apply_pvar_fixups(links, level.gameplay,
+                                               [&](int32_t instance) { return instance_moby(map, instance); });
+    if (!remapped)
+        lines.err += fmt::format("gameplay: death reload: camera moby links not remapped ({})\n",
+                                 remapped.error().message());
+    CameraBlock block = camera_block_stand_in(*records, play.game.game.shared_level_record);
+    game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
+}
 
 DeathReloadLines death_reload(platform::World& w, Play& play, const std::optional<std::filesystem::path>& data_dir) {
     DeathReloadLines lines;
@@ -138,13 +158,17 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     w.resource_mut<MobyOcclusion>();  // marked changed when present
     w.resource_mut<MobyAnim>();
     w.resource_mut<ParticleSim>();
-    if (const LevelData* level = w.resource<LevelData>()) rebuild_moby_table(w, play, *level, lines, data_dir);
+    const LevelData* level = w.resource<LevelData>();
+    const bool rebuilt = level && rebuild_moby_table(w, play, *level, lines, data_dir);
     // Without a restart point this visit's deaths since the level began count again.
     if (checkpoint)
         play.visit.killed_this_visit = play.visit.never_again;
     else
         play.visit.killed_this_visit.clear();
     rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
+    // The camera records go to the follow camera the respawn made: one made
+    // before it would be replaced.
+    if (rebuilt) reload_level_cameras(play, *level, lines);
     // The load pass as at level start; it also advances the tick counter.
     ParticleSim* particles = w.resource_mut<ParticleSim>();
     run_load_pass(play, particles, w.resource<StartState>(), w.resource<MobyAnim>(),

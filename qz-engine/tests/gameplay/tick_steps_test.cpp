@@ -30,6 +30,7 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
@@ -744,6 +745,37 @@ TEST(Respawn, TheRebuildKeepsTheCameraSettingsAndStartsTheAnimationAgain) {
         game::HeroAnimState fresh;
         fresh.kept_anim_byte = 1;
         EXPECT_EQ(play.hero_anim, fresh) << reload;
+    }
+}
+
+TEST(DeathReload, TheLevelCamerasGoToTheFollowCameraAgainUnlessSwitchedOff) {
+    struct Case {
+        std::optional<std::string> value;
+        uint32_t count;
+        size_t installed;
+    };
+    const Case cases[] = {
+        {std::nullopt, 2, 2},
+        {"0", 2, 1},   // switched off: the records stay as they were
+        {"1", 49, 1},  // unreadable: the same, silently
+    };
+    for (const Case& c : cases) {
+        test_support::ScopedEnv env{{"QZ_LEVEL_CAMERAS", c.value}};
+        formats::testing::GameplayWriter g;
+        std::vector<std::array<uint32_t, 8>> cameras(std::min<uint32_t>(c.count, 2));
+        for (size_t k = 0; k < cameras.size(); ++k) cameras[k] = {17 + uint32_t(k), 0, 0, 0, 0, 0, 0, 0xffffffffu};
+        std::vector<uint8_t> section = formats::testing::cameras_section(cameras);
+        section[0] = static_cast<uint8_t>(c.count);
+        g.set_section("cameras", section);
+        LevelData level;
+        level.gameplay = g.bytes();
+        Play play;
+        play.game.tick.camera.level_cameras.resize(1);  // what the camera held before
+        DeathReloadLines lines;
+        reload_level_cameras(play, level, lines);
+        const std::string label = c.value.value_or("unset") + " / " + std::to_string(c.count);
+        EXPECT_EQ(play.game.tick.camera.level_cameras.size(), c.installed) << label;
+        EXPECT_EQ(lines.out + lines.err, "") << label;
     }
 }
 
