@@ -124,6 +124,12 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         const game::TemplateClassProvider classes(play.class_templates);
         adopt_level13_ship(play.game.tick.mobys, state.ship, play.level, classes);
     }
+    // The particle side's per-level blocks start empty again.
+    if (ParticleSim* particles = w.resource_mut<ParticleSim>()) {
+        particles->count = 0;
+        particles->block = {};
+        for (std::vector<uint64_t>& handles : particles->asset_handles) handles.clear();
+    }
     if (auto paths = formats::read_paths(level.gameplay)) install_paths(state, *paths);
     if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(state, *shapes);
     install_group_lists(state, play.game.tick.mobys, level.gameplay);

@@ -661,7 +661,17 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     play.game.game.damage_table.head = 4;
     const auto grid = play.game.game.spatial_grid;
     play.game.game.groups.groups = {std::vector<uint16_t>{999}};  // a group naming a row of no table
+    ParticleSim sim;
+    sim.count = 3;
+    sim.block[511] = 7;
+    sim.asset_handles[2] = {11, 12};
+    w.insert_resource(std::move(sim));
     const DeathReloadLines first = death_reload(w, play);
+    const ParticleSim& emptied = w.res<ParticleSim>();
+    EXPECT_EQ(emptied.count, 0u);
+    EXPECT_EQ(emptied.block, (std::array<uint8_t, 512>{}));
+    EXPECT_TRUE(emptied.asset_handles[2].empty());
+    EXPECT_EQ(emptied.load_pass_done, 1) << "the load pass ran with the particle system";
     EXPECT_EQ(play.game.game.damage_table, game::DamageTable{}) << "the hits named rows of the old table";
     EXPECT_NE(play.game.game.spatial_grid, grid) << "a new grid over the new table";
     EXPECT_TRUE(play.game.game.groups.groups.empty()) << "the group lists read again (the level has none)";
