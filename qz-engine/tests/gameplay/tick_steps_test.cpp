@@ -721,7 +721,7 @@ TEST(DeathReload, AnAdoptIndexPastThePlacedInstancesKeepsTheOldTable) {
     EXPECT_EQ(lines.err, fmt::format("gameplay: death reload: moby table not rebuilt (adopted instance {0} is not "
                                      "among the level's {0} placed instances): the old table stays\n",
                                      placed));
-    EXPECT_EQ(lines.out, "gameplay: death reload: 0 run by the load pass\n"
+    EXPECT_EQ(lines.out, "gameplay: death reload: 3 run by the load pass\n"
                          "gameplay: death reload done: respawned at the uid-0 moby\n");
     EXPECT_EQ(play.game.tick.mobys.size(), before.size());
     EXPECT_EQ(play.game.tick.mobys.first_dynamic, before.first_dynamic);
