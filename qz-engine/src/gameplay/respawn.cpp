@@ -145,17 +145,8 @@ void reload_level_cameras(Play& play, const LevelData& level, DeathReloadLines& 
     if (!level_cameras_enabled()) return;
     auto records = formats::read_level_cameras(level.gameplay);
     if (!records) return;
-    std::vector<formats::PvarMoby> links;
-    for (formats::LevelCamera& c : *records)
-        if (c.pvar) links.push_back(formats::PvarMoby{static_cast<int32_t>(c.words[7]), &*c.pvar});
-    const std::vector<std::optional<uint64_t>>& map = play.instance_map;
-    auto remapped = formats::apply_pvar_fixups(links, level.gameplay,
-                                               [&](int32_t instance) { return instance_moby(map, instance); });
-    if (!remapped)
-        lines.err += fmt::format("gameplay: death reload: camera moby links not remapped ({})\n",
-                                 remapped.error().message());
-    CameraBlock block = camera_block_stand_in(*records, play.game.game.shared_level_record);
-    game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
+    if (const CameraInstall done = install_level_cameras(play, *records, level.gameplay); done.remap_error)
+        lines.err += fmt::format("gameplay: death reload: camera moby links not remapped ({})\n", *done.remap_error);
 }
 
 DeathReloadLines death_reload(platform::World& w, Play& play, const std::optional<std::filesystem::path>& data_dir) {

@@ -346,17 +346,27 @@ void GameplayStartSteps::level_cameras(World& w, Play& play) {
         say_out("gameplay: QZ_LEVEL_CAMERAS=0: the level's camera records not loaded\n");
         return;
     }
+    const CameraInstall done = install_level_cameras(play, *records, level->gameplay);
+    if (done.remap_error) say_err(fmt::format("gameplay: camera moby links not remapped ({})\n", *done.remap_error));
+    say_out(fmt::format("gameplay: {} camera records, {} class-17 regions (ported: {})\n", records->size(),
+                        done.class17_regions, done.ported));
+}
+
+CameraInstall install_level_cameras(Play& play, std::vector<formats::LevelCamera>& records,
+                                    std::span<const uint8_t> gameplay) {
+    CameraInstall out;
     std::vector<formats::PvarMoby> links;
-    for (formats::LevelCamera& c : *records)
+    for (formats::LevelCamera& c : records)
         if (c.pvar) links.push_back(formats::PvarMoby{static_cast<int32_t>(c.words[7]), &*c.pvar});
     const std::vector<std::optional<uint64_t>>& map = play.instance_map;
-    auto remapped = formats::apply_pvar_fixups(links, level->gameplay,
-                                               [&](int32_t instance) { return instance_moby(map, instance); });
-    if (!remapped) say_err(fmt::format("gameplay: camera moby links not remapped ({})\n", remapped.error().message()));
-    CameraBlock block = camera_block_stand_in(*records, play.game.game.shared_level_record);
-    say_out(fmt::format("gameplay: {} camera records, {} class-17 regions (ported: {})\n", records->size(),
-                        block.class17_regions, block.ported));
+    auto remapped =
+        formats::apply_pvar_fixups(links, gameplay, [&](int32_t instance) { return instance_moby(map, instance); });
+    if (!remapped) out.remap_error = remapped.error().message();
+    CameraBlock block = camera_block_stand_in(records, play.game.game.shared_level_record);
+    out.class17_regions = block.class17_regions;
+    out.ported = block.ported;
     game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
+    return out;
 }
 
 std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay) {

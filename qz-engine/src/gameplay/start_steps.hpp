@@ -104,6 +104,17 @@ struct CameraBlock {
 // it exists the block holds the level's records alone: no regions, not ported.
 CameraBlock camera_block_stand_in(std::span<const formats::LevelCamera> records, std::shared_ptr<const void> handle);
 
+// The level's camera records installed into the follow camera, their moby
+// links first remapped through the play state's instance map; the remapping
+// error's text when a link could not be remapped (the records go in as read).
+struct CameraInstall {
+    std::optional<std::string> remap_error;
+    uint64_t class17_regions = 0;
+    bool ported = false;
+};
+CameraInstall install_level_cameras(Play& play, std::vector<formats::LevelCamera>& records,
+                                    std::span<const uint8_t> gameplay);
+
 // The lookup the camera links go through: a placed instance's moby row as
 // the table placed it; none for one the table did not create or past the map.
 std::optional<int32_t> instance_moby(std::span<const std::optional<uint64_t>> instance_map, int32_t instance);
