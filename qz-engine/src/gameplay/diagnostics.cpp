@@ -162,7 +162,7 @@ std::string respawn_probe_lines(const Play& play, const StartState* start) {
         start && play.level < start->progress.levels.size() ? &start->progress.levels[play.level] : nullptr;
     std::string out = fmt::format("== respawn probe (port) tick {}  level {}\n", play.tick(), play.level);
     out += "missions arrival: -\n";
-    out += fmt::format("missions save:    {}\n", section ? diagnostic_list(section->flags_3008) : std::string("-"));
+    out += fmt::format("missions save:    {}\n", section ? diagnostic_list(section->flags_3004) : std::string("-"));
     out += fmt::format("checkpoint: {}\n", play.checkpoint);
     std::set<int32_t> killed, never, deaths, persistent;
     for (const auto& [id, flag] : play.visit.killed_this_visit) killed.insert(id);

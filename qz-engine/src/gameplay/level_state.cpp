@@ -63,6 +63,26 @@ std::vector<std::optional<std::vector<uint64_t>>> group_lists_from_file(const Ui
     return out;
 }
 
+void install_group_lists(game::GameState& state, const game::MobyArray& table, std::span<const uint8_t> gameplay) {
+    const UidLookup slot_of = [&](uint16_t uid) -> std::optional<uint64_t> {
+        for (uint64_t s = 0; s < table.size(); ++s)
+            if (static_cast<uint16_t>(table.records[s].spawn_id) == uid && table.records[s].state <= 252) return s;
+        return std::nullopt;
+    };
+    game::MobyGroupTable groups;
+    for (const auto& list : group_lists_from_file(slot_of, gameplay)) {
+        if (!list) {
+            groups.groups.emplace_back();
+            continue;
+        }
+        std::vector<uint16_t> slots;
+        for (uint64_t s : *list)
+            if (s <= 0xffff) slots.push_back(static_cast<uint16_t>(s));
+        groups.groups.emplace_back(std::move(slots));
+    }
+    state.groups = std::move(groups);
+}
+
 void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes) {
     auto record = std::make_shared<game::SharedLevelRecord>(*state.shared_level_record);
     record->shapes = std::make_shared<const formats::LevelShapes>(shapes);

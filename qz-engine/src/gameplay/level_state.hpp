@@ -29,6 +29,10 @@ using UidLookup = std::function<std::optional<uint64_t>(uint16_t uid)>;
 std::vector<std::optional<std::vector<uint64_t>>> group_lists_from_file(const UidLookup& slot_of,
                                                                         std::span<const uint8_t> gameplay);
 
+// The game state's moby group lists from the gameplay file, each member the
+// row of the live moby with that spawn id (a row past 16 bits is left out).
+void install_group_lists(game::GameState& state, const game::MobyArray& table, std::span<const uint8_t> gameplay);
+
 // Replaces the game state's shared volume shapes by a new shared copy.
 void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes);
 // Replaces the game state's path list; the number of paths.

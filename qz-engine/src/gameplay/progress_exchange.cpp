@@ -24,10 +24,11 @@ constexpr int32_t kCheatMessage = 0x4fbf;
 constexpr uint32_t kCheatMessageTicks = 180;
 
 // The metal detector's 32 caches of a level: two four-bit counters a byte,
-// the odd cache in the high nibble.
+// the odd cache in the high nibble. They share the level's 16 bytes with
+// the detector's flags, which the game state mirrors before each tick.
 void raise_dig_counter(game::LevelProgress& level, uint64_t cache) {
     if (cache < 1 || cache > 32) return;
-    uint8_t& b = level.flags_3004[(cache - 1) / 2];
+    uint8_t& b = level.flags_3008[(cache - 1) / 2];
     const unsigned shift = cache % 2 == 1 ? 4 : 0;
     const unsigned n = (b >> shift) & 0xFu;
     if (n < 15) b = uint8_t((b & ~(0xFu << shift)) | (n + 1) << shift);

@@ -72,8 +72,9 @@ std::set<uint64_t> created_instances(const std::vector<std::optional<uint64_t>>&
     return out;
 }
 
-// Steps of the reload that replace the moby table; on failure the old table stays.
-void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines,
+// Steps of the reload that replace the moby table; on failure the old table
+// stays and the answer is false.
+bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines,
                         const std::optional<std::filesystem::path>& data_dir) {
     auto templates = play.class_templates ? std::make_shared<game::ClassTemplateTable>(*play.class_templates)
                                           : std::make_shared<game::ClassTemplateTable>();
@@ -88,7 +89,7 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     if (!built.ok()) {
         lines.err += fmt::format("gameplay: death reload: moby table not rebuilt ({}): the old table stays\n",
                                  built.error().alternate());
-        return;
+        return false;
     }
     // The hero's instance: the one whose row the hero holds.
     std::optional<uint64_t> hero_instance;
@@ -99,7 +100,7 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
                                             : std::nullopt;
     if (!row) {
         lines.err += "gameplay: death reload: Brannik's instance not created: the old table stays\n";
-        return;
+        return false;
     }
     const std::set<uint64_t> before = created_instances(play.instance_map);
     const std::set<uint64_t> after = created_instances(built->instance_map);
@@ -131,26 +132,62 @@ void rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         lines.out += talk.out;
         lines.err += talk.err;
     }
+    // What level start builds from the table and the gameplay file: the ship
+    // adopted after the escape, the paths, the trigger volumes (a file that
+    // does not read keeps what there was, silently) and the group lists.
+    game::GameState& state = play.game.game;
+    if (play.class_templates) {
+        const game::TemplateClassProvider classes(play.class_templates);
+        adopt_level13_ship(play.game.tick.mobys, state.ship, play.level, classes);
+    }
+    // The particle side's per-level blocks start empty again.
+    if (ParticleSim* particles = w.resource_mut<ParticleSim>()) {
+        particles->count = 0;
+        particles->block = {};
+        for (std::vector<uint64_t>& handles : particles->asset_handles) handles.clear();
+    }
+    if (auto paths = formats::read_paths(level.gameplay)) install_paths(state, *paths);
+    if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(state, *shapes);
+    install_group_lists(state, play.game.tick.mobys, level.gameplay);
     rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
     lines.out += fmt::format("gameplay: death reload: {} static mobys ({} gone this visit, {} back)\n",
                              play.game.tick.mobys.first_dynamic, gone, back);
+    return true;
 }
 
 }  // namespace
+
+void reload_level_cameras(Play& play, const LevelData& level, DeathReloadLines& lines) {
+    if (!level_cameras_enabled()) return;
+    auto records = formats::read_level_cameras(level.gameplay);
+    if (!records) return;
+    if (const CameraInstall done = install_level_cameras(play, *records, level.gameplay); done.remap_error)
+        lines.err += fmt::format("gameplay: death reload: camera moby links not remapped ({})\n", *done.remap_error);
+}
 
 DeathReloadLines death_reload(platform::World& w, Play& play, const std::optional<std::filesystem::path>& data_dir) {
     DeathReloadLines lines;
     const bool checkpoint = play.game.game.restart_record.set == 1;
     w.resource_mut<MobyOcclusion>();  // marked changed when present
-    if (const LevelData* level = w.resource<LevelData>()) rebuild_moby_table(w, play, *level, lines, data_dir);
+    w.resource_mut<MobyAnim>();
+    w.resource_mut<ParticleSim>();
+    const LevelData* level = w.resource<LevelData>();
+    const bool rebuilt = level && rebuild_moby_table(w, play, *level, lines, data_dir);
     // Without a restart point this visit's deaths since the level began count again.
     if (checkpoint)
         play.visit.killed_this_visit = play.visit.never_again;
     else
         play.visit.killed_this_visit.clear();
     rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
-    play.game.tick.frame += 1;
-    lines.out += "gameplay: death reload: 0 run by the load pass\n";
+    // The camera records go to the follow camera the respawn made: one made
+    // before it would be replaced.
+    if (rebuilt) reload_level_cameras(play, *level, lines);
+    // The load pass as at level start; it also advances the tick counter.
+    ParticleSim* particles = w.resource_mut<ParticleSim>();
+    run_load_pass(play, particles, w.resource<StartState>(), w.resource<MobyAnim>(),
+                  level_palette_matrices(w.resource<LevelData>()));
+    lines.out += fmt::format("gameplay: death reload: {} run by the load pass\n",
+                             play.load_pass ? play.load_pass->mobys_run : 0);
     if (HudFeed* hud = w.resource_mut<HudFeed>()) hud->reloads += 1;
     lines.out += fmt::format("gameplay: death reload done: respawned at {}\n",
                              checkpoint ? "the checkpoint" : "the uid-0 moby");

@@ -13,6 +13,10 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/start_state.hpp"
 
+namespace qz::engine {
+struct LevelData;
+}
+
 namespace qz::engine::gameplay {
 
 // The hero's animation state as level start and every respawn make it: the
@@ -41,5 +45,11 @@ struct DeathReloadLines {
 // table (their lines come before the static-mobys line).
 DeathReloadLines death_reload(platform::World& w, Play& play,
                               const std::optional<std::filesystem::path>& data_dir = std::nullopt);
+
+// The reload's camera step: the level's camera records read again, their
+// moby links through the play state's instance map, installed into the
+// follow camera. Nothing changes when they cannot be read or
+// QZ_LEVEL_CAMERAS is "0"; a link that cannot be remapped adds a line.
+void reload_level_cameras(Play& play, const LevelData& level, DeathReloadLines& lines);
 
 }  // namespace qz::engine::gameplay

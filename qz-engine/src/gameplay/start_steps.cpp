@@ -346,17 +346,27 @@ void GameplayStartSteps::level_cameras(World& w, Play& play) {
         say_out("gameplay: QZ_LEVEL_CAMERAS=0: the level's camera records not loaded\n");
         return;
     }
+    const CameraInstall done = install_level_cameras(play, *records, level->gameplay);
+    if (done.remap_error) say_err(fmt::format("gameplay: camera moby links not remapped ({})\n", *done.remap_error));
+    say_out(fmt::format("gameplay: {} camera records, {} class-17 regions (ported: {})\n", records->size(),
+                        done.class17_regions, done.ported));
+}
+
+CameraInstall install_level_cameras(Play& play, std::vector<formats::LevelCamera>& records,
+                                    std::span<const uint8_t> gameplay) {
+    CameraInstall out;
     std::vector<formats::PvarMoby> links;
-    for (formats::LevelCamera& c : *records)
+    for (formats::LevelCamera& c : records)
         if (c.pvar) links.push_back(formats::PvarMoby{static_cast<int32_t>(c.words[7]), &*c.pvar});
     const std::vector<std::optional<uint64_t>>& map = play.instance_map;
-    auto remapped = formats::apply_pvar_fixups(links, level->gameplay,
-                                               [&](int32_t instance) { return instance_moby(map, instance); });
-    if (!remapped) say_err(fmt::format("gameplay: camera moby links not remapped ({})\n", remapped.error().message()));
-    CameraBlock block = camera_block_stand_in(*records, play.game.game.shared_level_record);
-    say_out(fmt::format("gameplay: {} camera records, {} class-17 regions (ported: {})\n", records->size(),
-                        block.class17_regions, block.ported));
+    auto remapped =
+        formats::apply_pvar_fixups(links, gameplay, [&](int32_t instance) { return instance_moby(map, instance); });
+    if (!remapped) out.remap_error = remapped.error().message();
+    CameraBlock block = camera_block_stand_in(records, play.game.game.shared_level_record);
+    out.class17_regions = block.class17_regions;
+    out.ported = block.ported;
     game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
+    return out;
 }
 
 std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay) {
@@ -553,6 +563,14 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     play.load_pass = std::move(report);
 }
 
+uint32_t level_palette_matrices(const LevelData* level) {
+    uint32_t palette = 1;
+    if (level)
+        for (const formats::LevelMobyClass& c : level->mobys.classes)
+            palette = std::max(palette, hero_joint_palette_size(c.cls));
+    return palette;
+}
+
 void GameplayStartSteps::load_pass(World& w, Play& play) {
     const auto step = [&](const char* name) { steps_run_.emplace_back(name); };
     const StartSources src = sources(w, play);
@@ -560,26 +578,7 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
 
     // The group lists of the gameplay file, by the placed mobys' spawn ids.
     step("group lists");
-    if (level) {
-        const game::MobyArray& table = play.game.tick.mobys;
-        const UidLookup slot_of = [&](uint16_t uid) -> std::optional<uint64_t> {
-            for (uint64_t s = 0; s < table.size(); ++s)
-                if (static_cast<uint16_t>(table.records[s].spawn_id) == uid && table.records[s].state <= 252) return s;
-            return std::nullopt;
-        };
-        game::MobyGroupTable groups;
-        for (const auto& list : group_lists_from_file(slot_of, level->gameplay)) {
-            if (!list) {
-                groups.groups.emplace_back();
-                continue;
-            }
-            std::vector<uint16_t> slots;
-            for (uint64_t s : *list)
-                if (s <= 0xffff) slots.push_back(static_cast<uint16_t>(s));
-            groups.groups.emplace_back(std::move(slots));
-        }
-        play.game.game.groups = std::move(groups);
-    }
+    if (level) install_group_lists(play.game.game, play.game.tick.mobys, level->gameplay);
     step("talk tables");
     {
         const InteractionInstall talk = install_interaction_tables(
@@ -624,11 +623,7 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     }
 
     step("load pass");
-    uint32_t palette = 1;
-    if (level)
-        for (const formats::LevelMobyClass& c : level->mobys.classes)
-            palette = std::max(palette, hero_joint_palette_size(c.cls));
-    run_load_pass(play, particles, start, w.resource<MobyAnim>(), palette);
+    run_load_pass(play, particles, start, w.resource<MobyAnim>(), level_palette_matrices(level));
     step("scheduler-driven statics");
 }
 

@@ -72,6 +72,9 @@ game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroR
 // and the counts go into `play.load_pass`.
 void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
                    uint32_t palette_matrices);
+// The joint palette a dynamic slot is drawn with: the largest of the level's
+// classes, 1 at least.
+uint32_t level_palette_matrices(const LevelData* level);
 
 // The level's back packs (items 2, 3, 4; classes 607, 608, 609 unless the
 // item table names a positive class), head items (5, 6, 7; classes 433,
@@ -100,6 +103,17 @@ struct CameraBlock {
 // The gathering of the tick's camera records is the game state's part; until
 // it exists the block holds the level's records alone: no regions, not ported.
 CameraBlock camera_block_stand_in(std::span<const formats::LevelCamera> records, std::shared_ptr<const void> handle);
+
+// The level's camera records installed into the follow camera, their moby
+// links first remapped through the play state's instance map; the remapping
+// error's text when a link could not be remapped (the records go in as read).
+struct CameraInstall {
+    std::optional<std::string> remap_error;
+    uint64_t class17_regions = 0;
+    bool ported = false;
+};
+CameraInstall install_level_cameras(Play& play, std::vector<formats::LevelCamera>& records,
+                                    std::span<const uint8_t> gameplay);
 
 // The lookup the camera links go through: a placed instance's moby row as
 // the table placed it; none for one the table did not create or past the map.

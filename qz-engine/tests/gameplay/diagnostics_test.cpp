@@ -140,7 +140,7 @@ TEST(RespawnProbe, TheVisitAndTheSavedLevel) {
               "bolt slots: -\n");
     StartState start;
     start.progress.levels[3].killed_bits[0] = 0x81;  // ids 0 and 7
-    start.progress.levels[3].flags_3008[2] = 5;
+    start.progress.levels[3].flags_3004[2] = 5;  // the mission bytes
     const std::string saved = respawn_probe_lines(play, &start);
     EXPECT_NE(saved.find("\nmissions save:    0 0 5 0 0 0 0 0 0 0 0 0 0 0 0 0\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\npersistent bits: 0 7 17\n"), std::string::npos) << saved;

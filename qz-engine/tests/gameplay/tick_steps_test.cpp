@@ -30,6 +30,7 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
@@ -58,7 +59,7 @@ fs::path item_folder(const std::string& name, std::vector<uint32_t> overlays = {
 
 TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
     game::StartState base;
-    base.levels[3].flags_3004[0] = 0xF3;  // cache 1 at 15, cache 2 at 3
+    base.levels[3].flags_3008[0] = 0xF3;  // cache 1 at 15, cache 2 at 3
     struct Case {
         ProgressChange w;
         std::string printed;
@@ -91,13 +92,13 @@ TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
         {write(K::MaxHp, 0, 0, 12), "MaxHp(12)", [](auto& s) { s.word_19 = 12; }},
         {write(K::MetalDetectorDig, 3, 1), "MetalDetectorDig { level: 3, cache: 1 }", nullptr},  // a full nibble
         {write(K::MetalDetectorDig, 3, 2), "MetalDetectorDig { level: 3, cache: 2 }",
-         [](auto& s) { s.levels[3].flags_3004[0] = 0xF4; }},
+         [](auto& s) { s.levels[3].flags_3008[0] = 0xF4; }},
         {write(K::MetalDetectorDig, 3, 0), "MetalDetectorDig { level: 3, cache: 0 }", nullptr},
         {write(K::MetalDetectorDig, 3, 33), "MetalDetectorDig { level: 3, cache: 33 }", nullptr},
         {write(K::MetalDetectorDig, 4, 1), "MetalDetectorDig { level: 4, cache: 1 }",
-         [](auto& s) { s.levels[4].flags_3004[0] = 0x10; }},
+         [](auto& s) { s.levels[4].flags_3008[0] = 0x10; }},
         {write(K::MetalDetectorDig, 4, 32), "MetalDetectorDig { level: 4, cache: 32 }",
-         [](auto& s) { s.levels[4].flags_3004[15] = 0x01; }},
+         [](auto& s) { s.levels[4].flags_3008[15] = 0x01; }},
         {write(K::MetalDetectorDig, 20, 1), "MetalDetectorDig { level: 20, cache: 1 }", nullptr},
     };
     for (const Case& c : cases) {
@@ -108,6 +109,15 @@ TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
         EXPECT_EQ(s, want) << c.printed;
         EXPECT_EQ(game_write_text(c.w), c.printed);
     }
+}
+
+TEST(GameWrites, ADigReachesTheMetalDetectorsMirrorBeforeTheNextTick) {
+    game::StartState s;
+    apply_game_write(s, write(K::MetalDetectorDig, 5, 3));
+    game::GameState g;
+    refresh_progress_snapshot(g, s);
+    ASSERT_GT(g.level_flags16.size(), 5u);
+    EXPECT_EQ(g.level_flags16[5][1], 0x10) << "cache 3: the high nibble of the second byte";
 }
 
 TEST(GameWrites, AllAppliedBeforeTheGiftsThenLoggedInQueueOrder) {
@@ -271,7 +281,7 @@ TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
             digest.push_back(fmt::format(
                 "tick {} steps {} ticks {} bolts {} flag127 {} dig {:#x} cheat5 {}/{} hp {} hand {} | {}",
                 w.res<Play>().game.tick.frame, s.step_counter, s.tick_counter, s.progress.bolts,
-                s.progress.progress_bytes[127], s.progress.levels[0].flags_3004[0], s.progress.record_37[5],
+                s.progress.progress_bytes[127], s.progress.levels[0].flags_3008[0], s.progress.record_37[5],
                 s.progress.record_7[5], h.hit_points, h.hand_item, printed));
         }
         return digest;
@@ -650,11 +660,24 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     play.game.game.damage_table.records[3].hit_value = 9;
     play.game.game.damage_table.head = 4;
     const auto grid = play.game.game.spatial_grid;
+    play.game.game.groups.groups = {std::vector<uint16_t>{999}};  // a group naming a row of no table
+    ParticleSim sim;
+    sim.count = 3;
+    sim.block[511] = 7;
+    sim.asset_handles[2] = {11, 12};
+    w.insert_resource(std::move(sim));
     const DeathReloadLines first = death_reload(w, play);
+    const ParticleSim& emptied = w.res<ParticleSim>();
+    EXPECT_EQ(emptied.count, 0u);
+    EXPECT_EQ(emptied.block, (std::array<uint8_t, 512>{}));
+    EXPECT_TRUE(emptied.asset_handles[2].empty());
+    EXPECT_EQ(emptied.load_pass_done, 1) << "the load pass ran with the particle system";
     EXPECT_EQ(play.game.game.damage_table, game::DamageTable{}) << "the hits named rows of the old table";
     EXPECT_NE(play.game.game.spatial_grid, grid) << "a new grid over the new table";
+    EXPECT_TRUE(play.game.game.groups.groups.empty()) << "the group lists read again (the level has none)";
+    // The load pass runs the live mobys of the new table again.
     EXPECT_EQ(first.out, fmt::format("gameplay: death reload: {} static mobys (1 gone this visit, 0 back)\n"
-                                     "gameplay: death reload: 0 run by the load pass\n"
+                                     "gameplay: death reload: 3 run by the load pass\n"
                                      "gameplay: death reload done: respawned at the uid-0 moby\n",
                                      play.game.tick.mobys.first_dynamic));
     EXPECT_EQ(first.err, "");
@@ -678,7 +701,7 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     const DeathReloadLines lost = death_reload(w, play);
     EXPECT_EQ(play.game.game.damage_table.head, 4) << "the old table stays, and so do its hits";
     EXPECT_EQ(lost.err, "gameplay: death reload: Brannik's instance not created: the old table stays\n");
-    EXPECT_EQ(lost.out, "gameplay: death reload: 0 run by the load pass\n"
+    EXPECT_EQ(lost.out, "gameplay: death reload: 3 run by the load pass\n"
                         "gameplay: death reload done: respawned at the uid-0 moby\n");
     EXPECT_EQ(play.game.tick.frame, 1u);
 }
@@ -720,7 +743,7 @@ TEST(DeathReload, AnAdoptIndexPastThePlacedInstancesKeepsTheOldTable) {
     EXPECT_EQ(lines.err, fmt::format("gameplay: death reload: moby table not rebuilt (adopted instance {0} is not "
                                      "among the level's {0} placed instances): the old table stays\n",
                                      placed));
-    EXPECT_EQ(lines.out, "gameplay: death reload: 0 run by the load pass\n"
+    EXPECT_EQ(lines.out, "gameplay: death reload: 3 run by the load pass\n"
                          "gameplay: death reload done: respawned at the uid-0 moby\n");
     EXPECT_EQ(play.game.tick.mobys.size(), before.size());
     EXPECT_EQ(play.game.tick.mobys.first_dynamic, before.first_dynamic);
@@ -787,6 +810,37 @@ TEST(Respawn, TheRebuildKeepsTheLevelsJointListsAndCameraRecords) {
     EXPECT_EQ(camera.level_camera_handle, handle);
     EXPECT_EQ(camera.life.mode, 2u) << "installed as at a spawn point";
     EXPECT_EQ(camera.life.flag, 0) << "the camera's life starts again";
+}
+
+TEST(DeathReload, TheLevelCamerasGoToTheFollowCameraAgainUnlessSwitchedOff) {
+    struct Case {
+        std::optional<std::string> value;
+        uint32_t count;
+        size_t installed;
+    };
+    const Case cases[] = {
+        {std::nullopt, 2, 2},
+        {"0", 2, 1},   // switched off: the records stay as they were
+        {"1", 49, 1},  // unreadable: the same, silently
+    };
+    for (const Case& c : cases) {
+        test_support::ScopedEnv env{{"QZ_LEVEL_CAMERAS", c.value}};
+        formats::testing::GameplayWriter g;
+        std::vector<std::array<uint32_t, 8>> cameras(std::min<uint32_t>(c.count, 2));
+        for (size_t k = 0; k < cameras.size(); ++k) cameras[k] = {17 + uint32_t(k), 0, 0, 0, 0, 0, 0, 0xffffffffu};
+        std::vector<uint8_t> section = formats::testing::cameras_section(cameras);
+        section[0] = static_cast<uint8_t>(c.count);
+        g.set_section("cameras", section);
+        LevelData level;
+        level.gameplay = g.bytes();
+        Play play;
+        play.game.tick.camera.level_cameras.resize(1);  // what the camera held before
+        DeathReloadLines lines;
+        reload_level_cameras(play, level, lines);
+        const std::string label = c.value.value_or("unset") + " / " + std::to_string(c.count);
+        EXPECT_EQ(play.game.tick.camera.level_cameras.size(), c.installed) << label;
+        EXPECT_EQ(lines.out + lines.err, "") << label;
+    }
 }
 
 TEST(DeathReload, AtTheRestartPointZeroExponentsReadAsSignedZeros) {
