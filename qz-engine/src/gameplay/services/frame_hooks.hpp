@@ -47,7 +47,7 @@ struct MobyFrameHookData {
     const std::vector<PendingHit>* pending_hits = nullptr;
     uint64_t* result = nullptr;
     game::MobyRunHolder* run = nullptr;
-    const std::vector<uint32_t>* unported_met = nullptr;  // the routine addresses met so far
+    std::vector<uint32_t>* unported_met = nullptr;  // the routine addresses met so far; the run adds to it
     const game::RegistryMaps* maps = nullptr;             // the level's class-routine maps
     std::function<const game::RegistryMaps&()> level_maps;  // without `maps`: fetched when first asked
     SoundStarts* starts = nullptr;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -47,10 +48,14 @@ public:
 
     // (whether the class's routine is the unported one, the routine found).
     std::pair<bool, uint32_t> class_test(uint16_t class_id) override;
-    // Acts only for the unported routine, a registered row and a particle
-    // state; a row past the table stops the program.
+    // Notes the address among the routines met (each once, in the order
+    // first met) when there is a list, then acts only for the unported
+    // routine, a registered row and a particle state; a row past the table
+    // stops the program.
     void run(uint32_t address, uint64_t slot, game::MobyArray& table, uint32_t& seed, const game::Ps2Vec& view_position,
              uint64_t frame, game::ParticleSystem* particles) override;
+    // Where the addresses of the routines without a port are noted; none: not noted.
+    void note_met(std::vector<uint32_t>* met) { met_ = met; }
 
 private:
     std::function<const game::RegistryMaps&()> maps_;
@@ -58,6 +63,7 @@ private:
     const ViewRecordBytes* view_;
     uint32_t level_;
     Type6RunFn run_;
+    std::vector<uint32_t>* met_ = nullptr;
 };
 
 }  // namespace qz::engine::gameplay

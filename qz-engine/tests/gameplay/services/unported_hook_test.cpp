@@ -86,6 +86,24 @@ TEST(UnportedHook, RunsOnlyForTheRoutineARegisteredRowAndAParticleState) {
     }
 }
 
+// Every routine the run hands over is noted once, in the order first met,
+// whether the hook serves it or not; without a list nothing is noted.
+TEST(UnportedHook, NotesTheRoutinesMet) {
+    HookFixture f;
+    std::vector<uint32_t> met;
+    EngineUnportedRoutineHook h = f.hook(&f.view);
+    h.note_met(&met);
+    const std::pair<uint32_t, uint64_t> calls[] = {
+        {0x2c0000, 2}, {game::kUnportedRoutine, 1}, {0x2c0000, 0}, {game::kUnportedRoutine, 2}, {0x2a0000, 3}};
+    for (const auto& [address, row] : calls) h.run(address, row, f.table, f.seed, {}, 0, &f.particles);
+    EXPECT_EQ(met, (std::vector<uint32_t>{0x2c0000, game::kUnportedRoutine, 0x2a0000}));
+    EXPECT_EQ(f.runs.size(), 1u) << "only row 1 is served";
+
+    EngineUnportedRoutineHook silent = f.hook(&f.view);
+    silent.run(0x2b0000, 0, f.table, f.seed, {}, 0, &f.particles);
+    EXPECT_EQ(met.size(), 3u);
+}
+
 TEST(UnportedHookDeath, ARegisteredRowPastTheTableStopsTheProgram) {
     HookFixture f;
     f.routines.emplace(12, 1);
