@@ -51,9 +51,10 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     // 3, 4.
     static const std::unordered_map<uint64_t, uint64_t> no_routines;
     static const game::RegistryMaps no_maps = game::registry_maps_empty();
-    auto maps = [&d]() -> const game::RegistryMaps& {
-        if (d.maps) return *d.maps;
-        return d.level_maps ? d.level_maps() : no_maps;
+    const game::RegistryMaps* fetched = d.maps;
+    auto maps = [&d, &fetched]() -> const game::RegistryMaps& {
+        if (fetched == nullptr) fetched = d.level_maps ? &d.level_maps() : &no_maps;
+        return *fetched;
     };
     EngineUnportedRoutineHook unported(std::function<const game::RegistryMaps&()>(maps),
                                        d.unported_routines ? *d.unported_routines : no_routines, d.view_record,

@@ -49,7 +49,7 @@ struct MobyFrameHookData {
     game::MobyRunHolder* run = nullptr;
     std::vector<uint32_t>* unported_met = nullptr;  // the routine addresses met so far; the run adds to it
     const game::RegistryMaps* maps = nullptr;             // the level's class-routine maps
-    std::function<const game::RegistryMaps&()> level_maps;  // without `maps`: fetched when first asked
+    std::function<const game::RegistryMaps&()> level_maps;  // without `maps`: fetched once, when first asked
     SoundStarts* starts = nullptr;
     MobyRunFn run_moby = game::moby_frame_run;
     Type6RunFn type6 = type6_run_stand_in;

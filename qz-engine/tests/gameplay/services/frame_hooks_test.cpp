@@ -192,7 +192,7 @@ TEST(MobyFrameHook, TheUnportedHookFetchesTheLevelsMapsWhenFirstAsked) {
     };
     const Case cases[] = {
         {"no class test: never fetched", false, false, 0, false, false},
-        {"the level's maps, asked for each test", false, true, 2, true, false},
+        {"the level's maps, fetched once for two tests", false, true, 1, true, false},
         {"maps given outright", true, true, 0, false, true},
     };
     for (const Case& c : cases) {
