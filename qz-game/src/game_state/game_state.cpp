@@ -28,11 +28,11 @@ void event_log_append(EventLog& log, EventLogEntry entry) {
 
 HelpState help_state_new() { return HelpState{}; }
 
-std::vector<EntryTableEntry> game_state_entry_table_new() { return std::vector<EntryTableEntry>(kEntryTableSize); }
+std::array<SeaSlot, kSeaSlotCount> game_state_entry_table_new() { return {}; }
 
 GameState game_state_new() {
     GameState state;
-    state.water_state.liquids = game_state_entry_table_new();
+    state.water_state.sea_slots = game_state_entry_table_new();
     state.help_state = help_state_new();
     state.deferred = deferred_block_new();
     state.map_state = map_state_new();

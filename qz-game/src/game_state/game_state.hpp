@@ -412,19 +412,9 @@ using TextTable = std::vector<formats::TextMessage>;
 
 // ---- Level-specific blocks -------------------------------------------------
 
-// One entry of the water state's table of liquid states.
-struct EntryTableEntry {
-    std::array<uint8_t, 72> bytes{};
-    std::array<uint64_t, 4> words{};
-    uint8_t byte = 0;
-    uint16_t short_value = 0;
-    friend bool operator==(const EntryTableEntry&, const EntryTableEntry&) = default;
-};
-
-inline constexpr size_t kEntryTableSize = 27;
-
-// 27 entries, all zero.
-std::vector<EntryTableEntry> game_state_entry_table_new();
+// The sea and liquid slots of a new water state: one per sea kind row,
+// all zero.
+std::array<SeaSlot, kSeaSlotCount> game_state_entry_table_new();
 
 // The circle of the level's water fog, active while its byte is set.
 struct FogWindow {
@@ -440,7 +430,6 @@ struct WaterWorld;
 
 struct WaterState {
     std::vector<std::vector<uint8_t>> managers;
-    std::vector<EntryTableEntry> liquids;  // 27 entries
     std::vector<uint32_t> settings_words;  // copied from the loaded level's settings
     // The level's water bodies, installed by its water managers; none on a
     // level without them (every point is dry).
@@ -454,7 +443,7 @@ struct WaterState {
     formats::WaterLook water_look;
     uint16_t water_tag = 0;  // the surface tag of rebuilt bodies
     WaterPlane water_plane;
-    std::array<SeaSlot, kSeaSlotCount> sea_slots{};
+    std::array<SeaSlot, kSeaSlotCount> sea_slots{};  // one per sea kind row
     friend bool operator==(const WaterState&, const WaterState&) = default;
 };
 

@@ -38,9 +38,9 @@ TEST(GameStateNew, InitialValues) {
     ASSERT_TRUE(s.spatial_grid);
     EXPECT_EQ(s.spatial_grid->cells.size(), 4096u);
     ASSERT_TRUE(s.shared_level_record && s.debris_table && s.level_tables && s.text_table);
-    // The water state's table of liquid states: 27 zero entries.
-    ASSERT_EQ(s.water_state.liquids.size(), 27u);
-    for (const EntryTableEntry& e : s.water_state.liquids) EXPECT_EQ(e, EntryTableEntry{});
+    // The water state's sea and liquid slots: 27 zero slots.
+    ASSERT_EQ(s.water_state.sea_slots.size(), 27u);
+    for (const SeaSlot& e : s.water_state.sea_slots) EXPECT_EQ(e, SeaSlot{});
     // Level-specific blocks with their listed values.
     for (const SweepRecord& r : s.sweep_records) {
         EXPECT_EQ(r.marker, -1);

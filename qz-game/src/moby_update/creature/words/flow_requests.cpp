@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -44,7 +45,21 @@ void flow_push(ServicesContext& ctx, uint32_t kind, int32_t value, uint64_t extr
     ctx.game.flow_requests.push_back({kind, value, extra});
 }
 
+Ps2Float flow_flushed(Ps2Float v) { return (v.bits & 0x7F800000u) == 0 ? Ps2Float{v.bits & 0x80000000u} : v; }
+
 }  // namespace
+
+void level_request_0(ServicesContext& ctx, uint64_t code, uint8_t value) {
+    if (ctx.hero.health == 0) {
+        flow_write_override(ctx, flow_override::kNoHealth, 0, 0);
+        return;
+    }
+    ctx.game.flow_word = 0;
+    flow_close_help(ctx.game.help_state);
+    flow_push(ctx, 0, value, code);
+    ctx.game.flow_mode = 2;
+    flow_write_override(ctx, flow_override::kState, 1, 100);
+}
 
 void level_request_1(ServicesContext& ctx, uint32_t argument) {
     flow_close_help(ctx.game.help_state);
@@ -74,6 +89,23 @@ void level_request_10(ServicesContext& ctx, int32_t argument) {
 bool level_request_pending(const ServicesContext& ctx, uint32_t group) {
     if (group > 255) return false;
     return group_state_lookup(ctx, ctx.game.current_level, group) == 255;
+}
+
+void scene_request_0(ServicesContext& ctx, const std::array<Ps2Float, 3>& point,
+                     const std::array<Ps2Float, 3>& second, uint8_t sub_kind, uint32_t word, uint8_t value) {
+    SceneRequest r;
+    r.code = scene_kind::kPoints;
+    r.body = ScenePoints{sub_kind, value, point, second, word};
+    ctx.game.scene_requests.push_back(r);
+    if (sub_kind == 3) return;
+    ctx.hero.position = {flow_flushed(point[0]), flow_flushed(point[1]), flow_flushed(point[2]), formats::ps2::kOne};
+}
+
+void scene_request_1(ServicesContext& ctx, const std::array<uint8_t, 16>& first, const std::array<uint8_t, 16>& second) {
+    SceneRequest r;
+    r.code = scene_kind::kRecords;
+    r.body = SceneRecordPair{{first, second}};
+    ctx.game.scene_requests.push_back(r);
 }
 
 void scene_request_5(ServicesContext& ctx, uint8_t value) {
@@ -128,6 +160,32 @@ void hero_snapshot_place_at_joint(ServicesContext& ctx, int32_t matrix, uint32_t
     const MatrixRecord m = matrix_record_get(ctx, matrix);
     if (!m.found) return;
     hero_snapshot_place(ctx, m.position, Ps2Vec{Ps2Float{}, Ps2Float{}, m.heading, Ps2Float{}}, argument, scene);
+}
+
+std::vector<SceneRequest> scene_commands_drain(GameState& game) {
+    std::vector<SceneRequest> taken = std::exchange(game.scene_requests, {});
+    const std::vector<SceneCommand> commands = std::exchange(game.scene_queue, {});
+    for (const SceneCommand& c : commands) {
+        if (c.kind == 2) break;
+        SceneRequest first, second;
+        if ((c.kind & 1) != 0) {
+            first.code = scene_kind::kLevel;
+            first.argument = game.current_level;
+            second.code = scene_kind::kCommand;
+            second.word = 1;
+            second.extra = uint64_t{c.point[1].bits} | uint64_t{c.point[2].bits} << 32;
+        } else {
+            first.code = scene_kind::kCommand;
+            first.argument = c.value;
+            second.code = scene_kind::kPoints;
+            second.body = ScenePoints{0, 0, c.point, c.second, 0};
+        }
+        taken.push_back(first);
+        taken.push_back(second);
+        game.scene_history.push_back(c);
+        while (game.scene_history.size() > kSceneHistoryLimit) game.scene_history.pop_front();
+    }
+    return taken;
 }
 
 }  // namespace qz::game

@@ -3,9 +3,9 @@
 // requests to the game state's lists, which the tick and the engine side read
 // later, and write overrides into the frame's hero snapshot.
 //
-// Level-flow requests (FlowRequest): kinds 1, 3 and 10 value = the
-// argument; kind 2 value = the group; kind 5 nothing. Scene requests: see
-// scene_kind.
+// Level-flow requests (FlowRequest): kind 0 value = the caller's byte, extra
+// = its code; kinds 1, 3 and 10 value = the argument; kind 2 value = the
+// group; kind 5 nothing. Scene requests: see scene_kind.
 #pragma once
 
 #include <array>
@@ -28,6 +28,7 @@ inline constexpr uint8_t kPlacement = 1;  // argument
 inline constexpr uint8_t kNoHealth = 3;
 }  // namespace flow_override
 
+void level_request_0(ServicesContext& ctx, uint64_t code, uint8_t value);
 void level_request_1(ServicesContext& ctx, uint32_t argument);
 void level_request_2(ServicesContext& ctx, uint8_t group);
 void level_request_3(ServicesContext& ctx, uint32_t argument);
@@ -37,6 +38,11 @@ void level_request_10(ServicesContext& ctx, int32_t argument);
 // state 255 in the level's group table on the current level; false above 255.
 bool level_request_pending(const ServicesContext& ctx, uint32_t group);
 
+// A kind-0 scene request; unless the sub-kind is 3 the hero's position also
+// becomes the first point (flushed, fourth word 1.0).
+void scene_request_0(ServicesContext& ctx, const std::array<Ps2Float, 3>& point,
+                     const std::array<Ps2Float, 3>& second, uint8_t sub_kind, uint32_t word, uint8_t value);
+void scene_request_1(ServicesContext& ctx, const std::array<uint8_t, 16>& first, const std::array<uint8_t, 16>& second);
 void scene_request_5(ServicesContext& ctx, uint8_t value);
 // A kind-24 request with the flag word; nothing for a negative word.
 void push_flag_event(ServicesContext& ctx, int64_t word);
@@ -51,5 +57,11 @@ void hero_snapshot_place(ServicesContext& ctx, const std::array<Ps2Float, 3>& po
 // The same at a matrix of the level's matrix table; nothing for a negative or
 // missing matrix.
 void hero_snapshot_place_at_joint(ServicesContext& ctx, int32_t matrix, uint32_t argument, bool scene);
+
+// Takes the pending scene requests and turns the pending scene commands (up
+// to one of kind 2) into two requests each, appended to the taken list;
+// each command turned goes into the history of the last 64. The command
+// queue is left empty.
+std::vector<SceneRequest> scene_commands_drain(GameState& game);
 
 }  // namespace qz::game

@@ -63,6 +63,10 @@ TEST(LevelFlowRequests, EachKindFillsItsRecord) {
     };
     const auto no = std::vector<uint8_t>{};
     const Case cases[] = {
+        {"kind 0", [](ServicesContext& c) { level_request_0(c, 0x123456789A, 9); }, 4, {{0, 9, 0x123456789A}}, 2, true,
+         {0, 255, 255, 255}},
+        {"kind 0 without health", [](ServicesContext& c) { level_request_0(c, 0x1234, 9); }, 0, {}, 0, false,
+         {3, 255, 255, 255}},
         {"kind 1", [](ServicesContext& c) { level_request_1(c, 77); }, 0, {{1, 77, 0}}, 1, true, no},
         {"kind 2", [](ServicesContext& c) { level_request_2(c, 6); }, 4, {{2, 6, 0}}, 0, false, no},
         {"kind 2 for no group", [](ServicesContext& c) { level_request_2(c, 255); }, 4, {}, 0, false, no},
@@ -76,6 +80,7 @@ TEST(LevelFlowRequests, EachKindFillsItsRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FlowRig rig;
+        rig.game().flow_word = 5;
         rig.ctx.hero.health = c.health;
         rig.open_help();
         c.call(rig.ctx);
@@ -86,12 +91,21 @@ TEST(LevelFlowRequests, EachKindFillsItsRecord) {
         EXPECT_EQ(h.talk_state, c.help_closed ? 5u : 2u);
         EXPECT_EQ(h.after_kind, c.help_closed ? 0u : 7u);
         EXPECT_EQ(h.reset_word, c.help_closed ? -1 : 40);
+        EXPECT_EQ(rig.game().flow_word, c.flow_mode == 2 ? 0u : 5u);
         if (c.overrides.empty()) {
             EXPECT_FALSE(rig.game().hero_snapshot_cache.has_value());
         } else {
             EXPECT_EQ(rig.override_kinds(), c.overrides);
         }
     }
+}
+
+TEST(LevelFlowRequests, KindZeroWritesStateOverrideOneWithArgumentHundred) {
+    FlowRig rig;
+    level_request_0(rig.ctx, 1, 2);
+    const HeroOverride& o = rig.snapshot().overrides[0];
+    EXPECT_EQ(o.byte_arg, 1);
+    EXPECT_EQ(o.word_arg, 100u);
 }
 
 // The help voice is told to stop only while it is the open line's voice and
@@ -147,11 +161,39 @@ TEST(LevelFlowRequests, PendingFindsAQueuedRequestBeforeTheGroupTable) {
 TEST(SceneRequests, EachKindFillsItsRecord) {
     FlowRig rig;
     rig.game().current_level = 7;
+    const P3 a{f(1), f(2), f(3)}, b{f(4), f(5), f(6)};
+    scene_request_0(rig.ctx, a, b, 3, 0xABCD, 9);
+    scene_request_1(rig.ctx, {1, 2, 3}, {4, 5});
     scene_request_5(rig.ctx, 8);
     push_flag_event(rig.ctx, 0x100000005);
     push_flag_event(rig.ctx, -2);
-    EXPECT_EQ(rig.game().scene_requests, (std::vector<SceneRequest>{{scene_kind::kLevel, 8, 7, 0},
-                                                                   {scene_kind::kFlagEvent, 0, 0, 0x100000005}}));
+    const auto& r = rig.game().scene_requests;
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].code, scene_kind::kPoints);
+    EXPECT_EQ(std::get<ScenePoints>(r[0].body), (ScenePoints{3, 9, a, b, 0xABCD}));
+    EXPECT_EQ(r[1].code, scene_kind::kRecords);
+    EXPECT_EQ(std::get<SceneRecordPair>(r[1].body).records[0][2], 3);
+    EXPECT_EQ(std::get<SceneRecordPair>(r[1].body).records[1][1], 5);
+    EXPECT_EQ(r[2], (SceneRequest{scene_kind::kLevel, 8, 7, 0, {}}));
+    EXPECT_EQ(r[3], (SceneRequest{scene_kind::kFlagEvent, 0, 0, 0x100000005, {}}));
+}
+
+TEST(SceneRequests, KindZeroMovesTheHeroUnlessItsSubKindIsThree) {
+    struct Case {
+        uint8_t sub_kind;
+        bool moves;
+    };
+    for (const Case c : {Case{0, true}, Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(int(c.sub_kind));
+        FlowRig rig;
+        rig.ctx.hero.position = {f(9), f(9), f(9), f(0)};
+        // Components with a zero exponent become zeros of their sign.
+        const P3 p{Ps2Float{0x80000001u}, f(-2.5f), Ps2Float{0x00400000u}};
+        scene_request_0(rig.ctx, p, p, c.sub_kind, 0, 0);
+        const Ps2Vec expected = c.moves ? Ps2Vec{Ps2Float{0x80000000u}, f(-2.5f), Ps2Float{0u}, f(1)}
+                                        : Ps2Vec{f(9), f(9), f(9), f(0)};
+        EXPECT_EQ(rig.ctx.hero.position, expected);
+    }
 }
 
 TEST(HeroSnapshotRequests, SlotZeroTakesTheFirstFreeSlot) {
@@ -241,6 +283,53 @@ TEST(HeroSnapshotRequests, PlacementAtAMatrix) {
     EXPECT_EQ(rig.snapshot().pose_heading[1], flow_f(0.75f));
     EXPECT_EQ(rig.snapshot().overrides[0].word_arg, 5u);
     EXPECT_EQ(rig.game().scene_requests.size(), 1u);
+}
+
+// ---- The scene-command drain ----------------------------------------------------
+
+SceneCommand command(uint8_t kind, uint8_t value, float y) {
+    SceneCommand c;
+    c.kind = kind;
+    c.value = value;
+    c.point = {f(1), f(y), f(3)};
+    c.second = {f(4), f(5), f(6)};
+    return c;
+}
+
+TEST(SceneCommandDrain, OddAndEvenCommandsGiveTheirTwoRequests) {
+    GameState g;
+    g.current_level = 11;
+    g.scene_requests.push_back({scene_kind::kFlagEvent, 0, 0, 3, {}});
+    g.scene_queue = {command(1, 6, 2.0f), command(4, 6, 2.5f)};
+    const std::vector<SceneRequest> out = scene_commands_drain(g);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0].code, scene_kind::kFlagEvent);
+    EXPECT_EQ(out[1], (SceneRequest{scene_kind::kLevel, 0, 11, 0, {}}));
+    EXPECT_EQ(out[2], (SceneRequest{scene_kind::kCommand, 1, 0, uint64_t{f(2).bits} | uint64_t{f(3).bits} << 32, {}}));
+    EXPECT_EQ(out[3], (SceneRequest{scene_kind::kCommand, 0, 6, 0, {}}));
+    EXPECT_EQ(out[4].code, scene_kind::kPoints);
+    EXPECT_EQ(std::get<ScenePoints>(out[4].body), (ScenePoints{0, 0, {f(1), f(2.5f), f(3)}, {f(4), f(5), f(6)}, 0}));
+    EXPECT_TRUE(g.scene_requests.empty());
+    EXPECT_TRUE(g.scene_queue.empty());
+    EXPECT_EQ(g.scene_history, (std::deque<SceneCommand>{command(1, 6, 2.0f), command(4, 6, 2.5f)}));
+}
+
+TEST(SceneCommandDrain, AKindTwoCommandEndsTheWalkAndIsDropped) {
+    GameState g;
+    g.scene_queue = {command(3, 0, 1), command(2, 0, 2), command(4, 0, 3)};
+    EXPECT_EQ(scene_commands_drain(g).size(), 2u);
+    EXPECT_TRUE(g.scene_queue.empty());
+    EXPECT_EQ(g.scene_history, (std::deque<SceneCommand>{command(3, 0, 1)}));
+    EXPECT_TRUE(scene_commands_drain(g).empty());
+}
+
+TEST(SceneCommandDrain, TheHistoryKeepsTheLastSixtyFour) {
+    GameState g;
+    for (int k = 0; k < 70; ++k) g.scene_queue.push_back(command(4, static_cast<uint8_t>(k), 0));
+    EXPECT_EQ(scene_commands_drain(g).size(), 140u);
+    ASSERT_EQ(g.scene_history.size(), kSceneHistoryLimit);
+    EXPECT_EQ(g.scene_history.front().value, 6);
+    EXPECT_EQ(g.scene_history.back().value, 69);
 }
 
 }  // namespace
