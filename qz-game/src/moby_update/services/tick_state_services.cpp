@@ -2,6 +2,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
@@ -42,13 +43,16 @@ CameraCommand command_of(const SceneRequest& r) {
 }  // namespace
 
 std::vector<CameraCommand> hero_requests_drain(GameState& game) {
+    // The scene requests with two more for each pending scene command, then
+    // the second request queue.
+    std::vector<SceneRequest> taken = scene_commands_drain(game);
+    for (SceneRequest& r : std::exchange(game.flow_requests_second, {})) taken.push_back(std::move(r));
     std::vector<CameraCommand> out;
-    for (std::vector<SceneRequest>* queue : {&game.scene_requests, &game.flow_requests_second}) {
-        for (const SceneRequest& r : std::exchange(*queue, {})) {
-            out.push_back(command_of(r));
-            game.request_history.push_back(r);
-            while (game.request_history.size() > kRequestHistoryLimit) game.request_history.pop_front();
-        }
+    out.reserve(taken.size());
+    for (const SceneRequest& r : taken) {
+        out.push_back(command_of(r));
+        game.request_history.push_back(r);
+        while (game.request_history.size() > kRequestHistoryLimit) game.request_history.pop_front();
     }
     return out;
 }

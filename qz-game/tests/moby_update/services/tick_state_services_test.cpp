@@ -57,6 +57,39 @@ TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
     EXPECT_EQ(r.game().request_history.front().argument, 6u);
 }
 
+// The pending scene commands reach the camera commands through the same
+// take: two for each command, after the requests already queued, up to a
+// kind-2 command; the commands taken go to the scene history.
+TEST(TickStateServices, CameraCommandsIncludeThePendingSceneCommands) {
+    StateRig r;
+    r.game().current_level = 9;
+    r.services.push_scene_request_263(42);
+    SceneCommand odd;
+    odd.kind = 3;
+    odd.point = {f(1), f(2), f(3)};
+    SceneCommand stop;
+    stop.kind = 2;
+    SceneCommand even;
+    even.kind = 4;
+    even.value = 5;
+    r.game().scene_queue = {odd, stop, even};
+    const auto commands = r.services.take_camera_commands();
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].kind, 7);
+    EXPECT_EQ(commands[0].state, 42u);
+    EXPECT_EQ(commands[1].kind, 5);
+    EXPECT_EQ(commands[1].state, 9u);
+    EXPECT_EQ(commands[2].kind, 7);
+    EXPECT_EQ(commands[2].bytes[0], 1);
+    // The point's y and z in the 64-bit field.
+    const uint64_t yz = uint64_t{f(2).bits} | uint64_t{f(3).bits} << 32;
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(commands[2].bytes[2 + i], static_cast<uint8_t>(yz >> (8 * i))) << i;
+    EXPECT_TRUE(r.game().scene_queue.empty());
+    EXPECT_EQ(r.game().scene_history, (std::deque<SceneCommand>{odd}));
+    EXPECT_EQ(r.game().request_history.size(), 3u);
+    EXPECT_TRUE(r.services.take_camera_commands().empty());
+}
+
 TEST(TickStateServices, GroupsAndPaths) {
     StateRig r;
     r.game().groups.groups = {std::vector<uint16_t>{3, 0x8001, 99}, std::nullopt};

@@ -45,8 +45,6 @@ void flow_push(ServicesContext& ctx, uint32_t kind, int32_t value, uint64_t extr
     ctx.game.flow_requests.push_back({kind, value, extra});
 }
 
-Ps2Float flow_flushed(Ps2Float v) { return (v.bits & 0x7F800000u) == 0 ? Ps2Float{v.bits & 0x80000000u} : v; }
-
 }  // namespace
 
 void level_request_0(ServicesContext& ctx, uint64_t code, uint8_t value) {
@@ -98,7 +96,9 @@ void scene_request_0(ServicesContext& ctx, const std::array<Ps2Float, 3>& point,
     r.body = ScenePoints{sub_kind, value, point, second, word};
     ctx.game.scene_requests.push_back(r);
     if (sub_kind == 3) return;
-    ctx.hero.position = {flow_flushed(point[0]), flow_flushed(point[1]), flow_flushed(point[2]), formats::ps2::kOne};
+    using formats::ps2_flush_zero;
+    ctx.view_position = {ps2_flush_zero(point[0]), ps2_flush_zero(point[1]), ps2_flush_zero(point[2]),
+                         formats::ps2::kOne};
 }
 
 void scene_request_1(ServicesContext& ctx, const std::array<uint8_t, 16>& first, const std::array<uint8_t, 16>& second) {

@@ -38,8 +38,8 @@ void level_request_10(ServicesContext& ctx, int32_t argument);
 // state 255 in the level's group table on the current level; false above 255.
 bool level_request_pending(const ServicesContext& ctx, uint32_t group);
 
-// A kind-0 scene request; unless the sub-kind is 3 the hero's position also
-// becomes the first point (flushed, fourth word 1.0).
+// A kind-0 scene request; unless the sub-kind is 3 the context's hero point
+// (view_position) also becomes the first point (flushed, fourth word 1.0).
 void scene_request_0(ServicesContext& ctx, const std::array<Ps2Float, 3>& point,
                      const std::array<Ps2Float, 3>& second, uint8_t sub_kind, uint32_t word, uint8_t value);
 void scene_request_1(ServicesContext& ctx, const std::array<uint8_t, 16>& first, const std::array<uint8_t, 16>& second);

@@ -161,7 +161,7 @@ TEST(LevelFlowRequests, PendingFindsAQueuedRequestBeforeTheGroupTable) {
 TEST(SceneRequests, EachKindFillsItsRecord) {
     FlowRig rig;
     rig.game().current_level = 7;
-    const P3 a{f(1), f(2), f(3)}, b{f(4), f(5), f(6)};
+    const P3 a{flow_f(1), flow_f(2), flow_f(3)}, b{flow_f(4), flow_f(5), flow_f(6)};
     scene_request_0(rig.ctx, a, b, 3, 0xABCD, 9);
     scene_request_1(rig.ctx, {1, 2, 3}, {4, 5});
     scene_request_5(rig.ctx, 8);
@@ -178,7 +178,9 @@ TEST(SceneRequests, EachKindFillsItsRecord) {
     EXPECT_EQ(r[3], (SceneRequest{scene_kind::kFlagEvent, 0, 0, 0x100000005, {}}));
 }
 
-TEST(SceneRequests, KindZeroMovesTheHeroUnlessItsSubKindIsThree) {
+// The point goes to the context's hero point; the hero record's own position
+// is left to the hero code.
+TEST(SceneRequests, KindZeroMovesTheHeroPointUnlessItsSubKindIsThree) {
     struct Case {
         uint8_t sub_kind;
         bool moves;
@@ -186,13 +188,15 @@ TEST(SceneRequests, KindZeroMovesTheHeroUnlessItsSubKindIsThree) {
     for (const Case c : {Case{0, true}, Case{2, true}, Case{3, false}}) {
         SCOPED_TRACE(int(c.sub_kind));
         FlowRig rig;
-        rig.ctx.hero.position = {f(9), f(9), f(9), f(0)};
+        rig.ctx.view_position = {flow_f(9), flow_f(9), flow_f(9), flow_f(0)};
+        const Ps2Vec hero_before = rig.ctx.hero.position;
         // Components with a zero exponent become zeros of their sign.
-        const P3 p{Ps2Float{0x80000001u}, f(-2.5f), Ps2Float{0x00400000u}};
+        const P3 p{Ps2Float{0x80000001u}, flow_f(-2.5f), Ps2Float{0x00400000u}};
         scene_request_0(rig.ctx, p, p, c.sub_kind, 0, 0);
-        const Ps2Vec expected = c.moves ? Ps2Vec{Ps2Float{0x80000000u}, f(-2.5f), Ps2Float{0u}, f(1)}
-                                        : Ps2Vec{f(9), f(9), f(9), f(0)};
-        EXPECT_EQ(rig.ctx.hero.position, expected);
+        const Ps2Vec expected = c.moves ? Ps2Vec{Ps2Float{0x80000000u}, flow_f(-2.5f), Ps2Float{0u}, flow_f(1)}
+                                        : Ps2Vec{flow_f(9), flow_f(9), flow_f(9), flow_f(0)};
+        EXPECT_EQ(rig.ctx.view_position, expected);
+        EXPECT_EQ(rig.ctx.hero.position, hero_before);
     }
 }
 
@@ -287,12 +291,12 @@ TEST(HeroSnapshotRequests, PlacementAtAMatrix) {
 
 // ---- The scene-command drain ----------------------------------------------------
 
-SceneCommand command(uint8_t kind, uint8_t value, float y) {
+SceneCommand flow_scene_command(uint8_t kind, uint8_t value, float y) {
     SceneCommand c;
     c.kind = kind;
     c.value = value;
-    c.point = {f(1), f(y), f(3)};
-    c.second = {f(4), f(5), f(6)};
+    c.point = {flow_f(1), flow_f(y), flow_f(3)};
+    c.second = {flow_f(4), flow_f(5), flow_f(6)};
     return c;
 }
 
@@ -300,32 +304,32 @@ TEST(SceneCommandDrain, OddAndEvenCommandsGiveTheirTwoRequests) {
     GameState g;
     g.current_level = 11;
     g.scene_requests.push_back({scene_kind::kFlagEvent, 0, 0, 3, {}});
-    g.scene_queue = {command(1, 6, 2.0f), command(4, 6, 2.5f)};
+    g.scene_queue = {flow_scene_command(1, 6, 2.0f), flow_scene_command(4, 6, 2.5f)};
     const std::vector<SceneRequest> out = scene_commands_drain(g);
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0].code, scene_kind::kFlagEvent);
     EXPECT_EQ(out[1], (SceneRequest{scene_kind::kLevel, 0, 11, 0, {}}));
-    EXPECT_EQ(out[2], (SceneRequest{scene_kind::kCommand, 1, 0, uint64_t{f(2).bits} | uint64_t{f(3).bits} << 32, {}}));
+    EXPECT_EQ(out[2], (SceneRequest{scene_kind::kCommand, 1, 0, uint64_t{flow_f(2).bits} | uint64_t{flow_f(3).bits} << 32, {}}));
     EXPECT_EQ(out[3], (SceneRequest{scene_kind::kCommand, 0, 6, 0, {}}));
     EXPECT_EQ(out[4].code, scene_kind::kPoints);
-    EXPECT_EQ(std::get<ScenePoints>(out[4].body), (ScenePoints{0, 0, {f(1), f(2.5f), f(3)}, {f(4), f(5), f(6)}, 0}));
+    EXPECT_EQ(std::get<ScenePoints>(out[4].body), (ScenePoints{0, 0, {flow_f(1), flow_f(2.5f), flow_f(3)}, {flow_f(4), flow_f(5), flow_f(6)}, 0}));
     EXPECT_TRUE(g.scene_requests.empty());
     EXPECT_TRUE(g.scene_queue.empty());
-    EXPECT_EQ(g.scene_history, (std::deque<SceneCommand>{command(1, 6, 2.0f), command(4, 6, 2.5f)}));
+    EXPECT_EQ(g.scene_history, (std::deque<SceneCommand>{flow_scene_command(1, 6, 2.0f), flow_scene_command(4, 6, 2.5f)}));
 }
 
 TEST(SceneCommandDrain, AKindTwoCommandEndsTheWalkAndIsDropped) {
     GameState g;
-    g.scene_queue = {command(3, 0, 1), command(2, 0, 2), command(4, 0, 3)};
+    g.scene_queue = {flow_scene_command(3, 0, 1), flow_scene_command(2, 0, 2), flow_scene_command(4, 0, 3)};
     EXPECT_EQ(scene_commands_drain(g).size(), 2u);
     EXPECT_TRUE(g.scene_queue.empty());
-    EXPECT_EQ(g.scene_history, (std::deque<SceneCommand>{command(3, 0, 1)}));
+    EXPECT_EQ(g.scene_history, (std::deque<SceneCommand>{flow_scene_command(3, 0, 1)}));
     EXPECT_TRUE(scene_commands_drain(g).empty());
 }
 
 TEST(SceneCommandDrain, TheHistoryKeepsTheLastSixtyFour) {
     GameState g;
-    for (int k = 0; k < 70; ++k) g.scene_queue.push_back(command(4, static_cast<uint8_t>(k), 0));
+    for (int k = 0; k < 70; ++k) g.scene_queue.push_back(flow_scene_command(4, static_cast<uint8_t>(k), 0));
     EXPECT_EQ(scene_commands_drain(g).size(), 140u);
     ASSERT_EQ(g.scene_history.size(), kSceneHistoryLimit);
     EXPECT_EQ(g.scene_history.front().value, 6);
