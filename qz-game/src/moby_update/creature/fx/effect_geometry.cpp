@@ -154,7 +154,7 @@ void world_to_hud_point(HudPoint& out, const ServicesContext& ctx, const HeroVie
     const formats::Ps2Mat34 m =
         formats::euler_to_matrix(geom_finite(angles[0]), geom_finite(angles[1]), geom_finite(angles[2]));
     const auto e = [&m](int r, int c) { return m[size_t(r)][c].to_host(); };
-    const Ps2Vec& hero = ctx.hero.position;
+    const Ps2Vec& hero = ctx.view_position;  // the context's hero point
     const float dx = point[0] - hero.x.to_host(), dy = point[1] - hero.y.to_host(), dz = point[2] - hero.z.to_host();
     const float depth = (e(0, 1) * dy + e(0, 0) * dx) + e(0, 2) * dz;
     if (depth <= 0.0f) {

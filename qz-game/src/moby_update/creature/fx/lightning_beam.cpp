@@ -72,7 +72,8 @@ void lightning_beam_update(ServicesContext& ctx, BeamRecord& beam, const HeroVie
     // 1. Set-up.
     const std::array<Ps2Float, 3> axis = view.view_axis(ctx.hero);
     const V3f V{beam_finite(axis[0]), beam_finite(axis[1]), beam_finite(axis[2])};
-    const V3f P{beam_finite(ctx.hero.position.x), beam_finite(ctx.hero.position.y), beam_finite(ctx.hero.position.z)};
+    const Ps2Vec& hero = ctx.view_position;  // the context's hero point
+    const V3f P{beam_finite(hero.x), beam_finite(hero.y), beam_finite(hero.z)};
     beam.phase[0] = beam_wrap(beam.phase[0] + 0.34906584f);
     beam.phase[1] = beam_wrap(beam.phase[1] + -0.80285144f);
     beam.phase[2] = beam_wrap(beam.phase[2] + 0.05236f);

@@ -195,7 +195,10 @@ TEST(HudPoint, ProjectsPointsInFrontOfTheView) {
         SCOPED_TRACE(c.what);
         test::CreatureLevel level{1};
         ServicesContext ctx = level.ctx();
-        ctx.hero.position = {Ps2Float::from_host(50), Ps2Float::from_host(60), Ps2Float::from_host(5), {}};
+        // The context's hero point is the viewer; the hero record's own
+        // position (elsewhere after a scene placement) is not.
+        ctx.view_position = {Ps2Float::from_host(50), Ps2Float::from_host(60), Ps2Float::from_host(5), {}};
+        ctx.hero.position = {Ps2Float::from_host(-400), Ps2Float::from_host(900), Ps2Float::from_host(70), {}};
         level.game().hud_projection_factor = Ps2Float::from_host(0.63f);
         HudPoint out{0, 77, 88};
         FixedView view;

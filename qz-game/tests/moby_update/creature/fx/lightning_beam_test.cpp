@@ -42,7 +42,10 @@ struct BeamRig {
     RecordingSparks sparks;
     V3f start{10, 10, 5}, aim{11, 10, 5}, end{30, 14, 6};
     BeamRig() {
-        ctx.hero.position = {Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(5), {}};
+        // The beam bends around the context's hero point, not the hero
+        // record's position.
+        ctx.view_position = {Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(5), {}};
+        ctx.hero.position = {Ps2Float::from_host(-300), Ps2Float::from_host(200), Ps2Float::from_host(40), {}};
         ctx.seed = 0x5EED;
         beam.dirty = 1;
         beam_points_build(beam, start, end);
@@ -117,6 +120,21 @@ TEST(LightningBeam, TheLineRunsFromTheStartToNearTheEnd) {
         EXPECT_EQ(rig.beam.side[9], (V3f{}));
         EXPECT_EQ(rig.beam.side[10], (V3f{}));
     }
+}
+
+// The branches bend about the context's hero point: moving it changes them,
+// moving only the hero record's position does not.
+TEST(LightningBeam, BranchesBendAboutTheContextsHeroPoint) {
+    BeamRig plain, record_moved, point_moved;
+    record_moved.ctx.hero.position = {Ps2Float::from_host(7), Ps2Float::from_host(-9), Ps2Float::from_host(1), {}};
+    point_moved.ctx.view_position = {Ps2Float::from_host(20), Ps2Float::from_host(30), Ps2Float::from_host(9), {}};
+    for (int t = 0; t < 3; ++t) {
+        plain.update();
+        record_moved.update();
+        point_moved.update();
+    }
+    EXPECT_EQ(plain.beam.branches, record_moved.beam.branches);
+    EXPECT_NE(plain.beam.branches, point_moved.beam.branches);
 }
 
 TEST(LightningBeam, AnAimOnTheStartGivesBranchesWithoutLength) {
