@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -129,6 +132,27 @@ TEST(TickHeadless, OverridesActInTheSameTick) {
     EXPECT_EQ(h.snapshot_short, 7);
     EXPECT_EQ(h.checkpoint.events.size(), 1u);
     EXPECT_FALSE(l->game().hero_snapshot_cache.has_value());  // taken by the tick
+}
+
+// Scene commands left by class code reach the follow camera through the
+// tick's first camera-command take, two commands each, and go to the
+// scene history.
+TEST(TickHeadless, PendingSceneCommandsReachTheFollowCamera) {
+    auto l = TickLevel::make(120);
+    SceneCommand odd;
+    odd.kind = 1;
+    odd.point = {f(1), f(2), f(3)};
+    SceneCommand even;
+    even.kind = 4;
+    even.value = 9;
+    l->game().scene_queue = {odd, even};
+    l->tick();
+    size_t applied = 0;
+    for (const std::string& c : l->log.calls())
+        if (c.starts_with("camera.apply(") && c.find("5770") != std::string::npos) ++applied;
+    EXPECT_EQ(applied, 1u);
+    EXPECT_TRUE(l->game().scene_queue.empty());
+    EXPECT_EQ(l->game().scene_history, (std::deque<SceneCommand>{odd, even}));
 }
 
 }  // namespace
