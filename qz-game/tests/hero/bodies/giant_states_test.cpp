@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/hero/bodies/zinko/zinko_states.hpp"
+#include "qz-game/src/hero/bodies/zuvovuzaz_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/body_fakes.hpp"
 
 namespace qz::game::test {
@@ -156,6 +159,58 @@ TEST(GiantZinkoStates, TheJumpIsPacedTowardTheLandingTime) {
             EXPECT_EQ(h.anim_speed, giant_fl(1.25f)) << int{c.to_frame};
         }
         EXPECT_EQ(h.state, 94u) << int{c.to_frame};
+    }
+}
+
+// The idle picks of the three bodies draw once, and only when their
+// sequence has ended on the plain idle: Zinko without a flash, the Giant
+// after 50 frames. Another sequence goes back to the idle without a draw.
+TEST(BodyIdlePicks, DrawOnlyWhenTheIdleSequenceEnded) {
+    struct Case {
+        const char* what;
+        uint8_t body;
+        uint32_t state;
+        uint16_t class_id;
+        bool ended;
+        uint8_t sequence;
+        int32_t frames;
+        int16_t flash;
+        int draws;
+    };
+    const Case cases[] = {
+        {"Zinko, idle ended", 1, 67, body_class::kZinko, true, 0, 5, 0, 1},
+        {"Zinko, idle playing", 1, 67, body_class::kZinko, false, 0, 5, 0, 0},
+        {"Zinko, another sequence ended", 1, 67, body_class::kZinko, true, 5, 5, 0, 0},
+        {"Zinko, during a flash", 1, 67, body_class::kZinko, true, 0, 5, 10, 0},
+        {"Giant, idle ended after 50 frames", 2, 90, body_class::kGiant, true, 0, 51, 0, 1},
+        {"Giant, idle ended at 50 frames", 2, 90, body_class::kGiant, true, 0, 50, 0, 0},
+        {"Giant, another sequence ended", 2, 90, body_class::kGiant, true, 3, 51, 0, 0},
+        {"Zuvovuzaz, idle ended", 3, 83, body_class::kZuvovuzaz, true, 0, 5, 0, 1},
+        {"Zuvovuzaz, idle playing", 3, 83, body_class::kZuvovuzaz, false, 0, 5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BodyRunRig run(c.body, c.state, c.class_id);
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        HeroRecord& h = run.rig.hero;
+        ASSERT_EQ(h.state, c.state) << c.what;
+        h.state_frames = c.frames;
+        h.zinko_flash_frames = c.flash;
+        HeroAnimState& a = run.rig.anim.state;
+        a.active_seq = a.target_seq = c.sequence;
+        a.flags = c.ended ? 2 : 0;
+        const uint32_t before = run.rig.seed;
+        uint32_t model = before;
+        const float r = ps2_rand_float(model, ps2::kZero, ps2::kOne).to_host();
+        if (c.body == 1) zinko_step(h, run.rig.args());
+        if (c.body == 2) giant_step(h, run.rig.args());
+        if (c.body == 3) zuvovuzaz_step(h, run.rig.args());
+        EXPECT_EQ(run.rig.seed, rand_steps(before, c.draws)) << c.what;
+        uint8_t expected = c.sequence;
+        if (c.ended && c.sequence != 0) expected = 0;
+        if (c.draws == 1 && c.body == 1 && r < 0.5f) expected = 1;
+        if (c.draws == 1 && c.body == 2) expected = r < 0.1f ? 1 : r < 0.5f ? 2 : 0;
+        if (c.draws == 1 && c.body == 3 && r < 0.5f) expected = 5;
+        EXPECT_EQ(a.target_seq, expected) << c.what << " r " << r;
     }
 }
 
