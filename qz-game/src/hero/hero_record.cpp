@@ -269,6 +269,9 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.state_fx_code, h.back_fidget_timer, h.spring15_scale, h.spring_group_one, h.fidget_pause,
           h.back_blink_timer, h.back_blink_step);
     if (h.leg_soften != 0) d.add(h.leg_soften);
+    // Left out while untouched, so that digests recorded before they existed stay valid.
+    if (h.view_angles != std::array<Ps2Float, 3>{} || h.view_axis != std::array<Ps2Float, 3>{} || h.beam_tint != 0)
+        d.add(h.view_angles, h.view_axis, h.beam_tint);
     d.add(h.status_flags, h.fx_vectors, h.fx_mode, h.fx_target, h.fx_key, h.fx_word_a, h.fx_word_b);
     d.add(h.command_records, h.roll_speed, h.pitch_speed, h.air_timer, h.tread_bob_depth, h.tread_bob_speed,
           h.surface_frames, h.tread_water_level, h.tread_bob_phase, h.underwater_counter, h.swim_roll_speed,

@@ -1056,6 +1056,11 @@ struct HeroRecord {
     IdleSway idle_sway{};
     std::array<Ps2Float, 2> side_ground_dz{};
     uint32_t leg_soften = 0;  // nonzero: the leg springs turn at most 0.01 a step
+    // What the effects read of his view: the angles of the HUD projection,
+    // the axis the lightning beam turns about, and the beam's tint switch.
+    std::array<Ps2Float, 3> view_angles{};
+    std::array<Ps2Float, 3> view_axis{};
+    uint8_t beam_tint = 0;
     std::array<Ps2Float, 2> side_ground_pitch{};
     std::array<Ps2Float, 2> side_ground_roll{};
     LandingDust landing_dust{};

@@ -148,9 +148,8 @@ void thruster_trail_points(TrailRecord& trail, const V3f& start, const V3f& dire
     trail.cleared_word = 0;
 }
 
-void world_to_hud_point(HudPoint& out, const ServicesContext& ctx, const HeroViewValues& view, const V3f& point,
-                        int32_t y_offset) {
-    const std::array<Ps2Float, 3> angles = view.view_angles(ctx.hero);
+void world_to_hud_point(HudPoint& out, const ServicesContext& ctx, const V3f& point, int32_t y_offset) {
+    const std::array<Ps2Float, 3>& angles = ctx.hero.view_angles;
     const formats::Ps2Mat34 m =
         formats::euler_to_matrix(geom_finite(angles[0]), geom_finite(angles[1]), geom_finite(angles[2]));
     const auto e = [&m](int r, int c) { return m[size_t(r)][c].to_host(); };

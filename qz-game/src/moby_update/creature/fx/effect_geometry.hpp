@@ -92,23 +92,6 @@ struct HudPoint {
     friend bool operator==(const HudPoint&, const HudPoint&) = default;
 };
 
-// The hero's view values the effects read that the hero record does not
-// carry yet.
-class HeroViewValues {
-public:
-    virtual ~HeroViewValues() = default;
-    virtual std::array<Ps2Float, 3> view_angles(const HeroRecord& hero) const = 0;
-    virtual std::array<Ps2Float, 3> view_axis(const HeroRecord& hero) const = 0;
-    virtual uint8_t beam_tint(const HeroRecord& hero) const = 0;
-};
-// Zero angles and axis, no tint.
-class HeroViewValuesStandIn final : public HeroViewValues {
-public:
-    std::array<Ps2Float, 3> view_angles(const HeroRecord&) const override { return {}; }
-    std::array<Ps2Float, 3> view_axis(const HeroRecord&) const override { return {}; }
-    uint8_t beam_tint(const HeroRecord&) const override { return 0; }
-};
-
 // Four concentric bands of ceil(360 / step) segments that grow, fade and
 // change colour with the phase: 4n quads of texture 14.
 void fx_ring_strip_build(FxQuadBatch& out, const RingParams& params, const V3f& centre, float radius, float phase,
@@ -124,8 +107,7 @@ uint8_t beam_points_build(BeamRecord& beam, const V3f& start, const V3f& end);
 // direction.
 void thruster_trail_points(TrailRecord& trail, const V3f& start, const V3f& direction);
 // The point on the 512 x 416 HUD plane (centre 256, 208) seen from the hero
-// with the view angles; not visible behind the view.
-void world_to_hud_point(HudPoint& out, const ServicesContext& ctx, const HeroViewValues& view, const V3f& point,
-                        int32_t y_offset);
+// with the hero record's view angles; not visible behind the view.
+void world_to_hud_point(HudPoint& out, const ServicesContext& ctx, const V3f& point, int32_t y_offset);
 
 }  // namespace qz::game

@@ -67,17 +67,17 @@ float& lb_at_point(std::array<float, kBeamPoints>& table, size_t p) { return at(
 
 }  // namespace
 
-void lightning_beam_update(ServicesContext& ctx, BeamRecord& beam, const HeroViewValues& view, BeamSparks& sparks,
+void lightning_beam_update(ServicesContext& ctx, BeamRecord& beam, BeamSparks& sparks,
                            const V3f& start, const V3f& aim, const V3f& end) {
     // 1. Set-up.
-    const std::array<Ps2Float, 3> axis = view.view_axis(ctx.hero);
+    const std::array<Ps2Float, 3>& axis = ctx.hero.view_axis;
     const V3f V{beam_finite(axis[0]), beam_finite(axis[1]), beam_finite(axis[2])};
     const Ps2Vec& hero = ctx.view_position;  // the context's hero point
     const V3f P{beam_finite(hero.x), beam_finite(hero.y), beam_finite(hero.z)};
     beam.phase[0] = beam_wrap(beam.phase[0] + 0.34906584f);
     beam.phase[1] = beam_wrap(beam.phase[1] + -0.80285144f);
     beam.phase[2] = beam_wrap(beam.phase[2] + 0.05236f);
-    beam.colour = view.beam_tint(ctx.hero) != 0 ? fx_rgba(64, 32, 127, 0) : fx_rgba(32, 32, 127, 0);
+    beam.colour = ctx.hero.beam_tint != 0 ? fx_rgba(64, 32, 127, 0) : fx_rgba(32, 32, 127, 0);
 
     // 2. Direction.
     const V3f D = lb_unit_or_same(lb_sub(aim, start));

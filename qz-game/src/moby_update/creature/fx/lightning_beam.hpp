@@ -40,7 +40,7 @@ public:
     void spawn(ServicesContext&, const BeamSpark&) override {}
 };
 
-void lightning_beam_update(ServicesContext& ctx, BeamRecord& beam, const HeroViewValues& view, BeamSparks& sparks,
+void lightning_beam_update(ServicesContext& ctx, BeamRecord& beam, BeamSparks& sparks,
                            const V3f& start, const V3f& aim, const V3f& end);
 
 }  // namespace qz::game

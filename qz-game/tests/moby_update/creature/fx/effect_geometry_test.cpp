@@ -169,13 +169,6 @@ TEST(ThrusterTrail, ElevenSegmentsBackAlongTheDirection) {
     EXPECT_EQ(clean, TrailRecord{.length = 6.0f});
 }
 
-struct FixedView final : HeroViewValues {
-    std::array<Ps2Float, 3> angles{};
-    std::array<Ps2Float, 3> view_angles(const HeroRecord&) const override { return angles; }
-    std::array<Ps2Float, 3> view_axis(const HeroRecord&) const override { return {}; }
-    uint8_t beam_tint(const HeroRecord&) const override { return 0; }
-};
-
 TEST(HudPoint, ProjectsPointsInFrontOfTheView) {
     struct Case {
         const char* what;
@@ -201,8 +194,7 @@ TEST(HudPoint, ProjectsPointsInFrontOfTheView) {
         ctx.hero.position = {Ps2Float::from_host(-400), Ps2Float::from_host(900), Ps2Float::from_host(70), {}};
         level.game().hud_projection_factor = Ps2Float::from_host(0.63f);
         HudPoint out{0, 77, 88};
-        FixedView view;
-        world_to_hud_point(out, ctx, view, {50 + c.offset[0], 60 + c.offset[1], 5 + c.offset[2]}, c.y_offset);
+        world_to_hud_point(out, ctx, {50 + c.offset[0], 60 + c.offset[1], 5 + c.offset[2]}, c.y_offset);
         EXPECT_EQ(out, c.expected);
     }
 }

@@ -20,14 +20,6 @@ struct RecordingSparks final : BeamSparks {
     void spawn(ServicesContext&, const BeamSpark& s) override { spawned.push_back(s); }
 };
 
-struct BeamView final : HeroViewValues {
-    std::array<Ps2Float, 3> axis{Ps2Float::from_host(0.0f), Ps2Float::from_host(0.0f), Ps2Float::from_host(1.0f)};
-    uint8_t tint = 0;
-    std::array<Ps2Float, 3> view_angles(const HeroRecord&) const override { return {}; }
-    std::array<Ps2Float, 3> view_axis(const HeroRecord&) const override { return axis; }
-    uint8_t beam_tint(const HeroRecord&) const override { return tint; }
-};
-
 using test::steps_between;
 
 float distance(const V3f& a, const V3f& b) {
@@ -38,7 +30,6 @@ struct BeamRig {
     test::CreatureLevel level{1};
     ServicesContext ctx = level.ctx();
     BeamRecord beam;
-    BeamView view;
     RecordingSparks sparks;
     V3f start{10, 10, 5}, aim{11, 10, 5}, end{30, 14, 6};
     BeamRig() {
@@ -46,13 +37,14 @@ struct BeamRig {
         // record's position.
         ctx.view_position = {Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(5), {}};
         ctx.hero.position = {Ps2Float::from_host(-300), Ps2Float::from_host(200), Ps2Float::from_host(40), {}};
+        ctx.hero.view_axis = {Ps2Float::from_host(0.0f), Ps2Float::from_host(0.0f), Ps2Float::from_host(1.0f)};
         ctx.seed = 0x5EED;
         beam.dirty = 1;
         beam_points_build(beam, start, end);
     }
     int update() {
         const uint32_t before = ctx.seed;
-        lightning_beam_update(ctx, beam, view, sparks, start, aim, end);
+        lightning_beam_update(ctx, beam, sparks, start, aim, end);
         return steps_between(before, ctx.seed);
     }
 };
@@ -149,7 +141,7 @@ TEST(LightningBeam, ColoursAndSparks) {
     for (uint8_t tint : {0, 1}) {
         SCOPED_TRACE(int(tint));
         BeamRig rig;
-        rig.view.tint = tint;
+        rig.ctx.hero.beam_tint = tint;
         rig.level.game().frame_time_factor = Ps2Float::from_host(2.0f);
         rig.update();
         const uint32_t colour = tint != 0 ? fx_rgba(64, 32, 127, 0) : fx_rgba(32, 32, 127, 0);
