@@ -416,6 +416,11 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
             hero.cheat_progress = progress;
             t.cheat_event = event;
         }
+    } else if (hero.active_body != 0) {
+        // Inside a body the pulse moves here as well as in the body's frame
+        // update: two steps a tick.
+        hero_switch_pulse_step(hero, table[t.hero_row]);
+        hero_switch_pulse_follow(hero);
     }
 
     // 33. Second camera commands.

@@ -130,13 +130,13 @@ TEST(HeroTick, TheZuvovuzazGoesOnAndOffThroughTheTick) {
     EXPECT_EQ(seen[off].state, 0u);
     EXPECT_FALSE(seen[off].spawned);
     for (const Seen& s : seen) EXPECT_EQ(s.stage, 255);  // the stages between are taken within a tick
-    // The pulse moves once a tick: outside a body the tick moves it (with
-    // the items' steps), inside one the body's frame update does. On the
-    // tick the body is left both run.
+    // Outside a body the tick moves the pulse once a tick (with the items'
+    // steps); inside one the body's frame update moves it too, so it moves
+    // twice a tick, also on the ticks the body is entered and left.
     size_t outside = 0, inside = 0;
     for (uint64_t n = 1; n < kTicks; ++n) {
         if (seen[n - 1].pulse == 0 || seen[n].pulse == 0 || n == kOn || n == kOff) continue;
-        EXPECT_EQ(seen[n].pulse - seen[n - 1].pulse, n == off ? 2 : 1) << n;
+        EXPECT_EQ(seen[n].pulse - seen[n - 1].pulse, seen[n - 1].body != 0 || seen[n].body != 0 ? 2 : 1) << n;
         (seen[n].body != 0 ? inside : outside) += 1;
     }
     EXPECT_GT(outside, 10u);
