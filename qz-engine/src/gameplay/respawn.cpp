@@ -11,10 +11,12 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/placement.hpp"
+#include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
@@ -43,6 +45,23 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
     hero.position = formats::Ps2Vec{p[0], p[1], p[2], {}};
     hero.rotation = formats::Ps2Vec{r[0], r[1], r[2], {}};
     game::hero_sync_moby(hero, tick.mobys[tick.hero_row]);
+}
+
+// What the new tick state takes over from the old one: the hero record's
+// joint lists that level start installed (shared, not copied), the level's
+// back items and number, and the level camera records of the follow camera,
+// installed into the new one as at a spawn point.
+void carry_level_parts(const game::TickState& old, game::TickState& fresh, const Play& play) {
+    game::HeroRecord& hero = fresh.hero;
+    hero.equipment_joint_groups = old.hero.equipment_joint_groups;
+    hero.joint_groups = old.hero.joint_groups;
+    hero.model_joint_groups = old.hero.model_joint_groups;
+    hero.body_joint_groups = old.hero.body_joint_groups;
+    install_back_packs(fresh, play.back_items, play.level);
+    const game::FollowCamera& camera = old.camera;
+    game::reset_from_spawn_point(fresh.camera, game::FollowCameraLevelSet{camera.level_cameras, camera.level_camera_handle,
+                                                                          camera.level_camera_extra,
+                                                                          camera.level_camera_values});
 }
 
 // The created instances of a table, from its instance map.
@@ -155,6 +174,7 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     game::TickState fresh = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(table),
                                                  play.hero_moby, old.options, old.level_value, kHeroSeed,
                                                  play.camera_settings);
+    carry_level_parts(old, fresh, play);
     if (start && status) {
         game::StartState& s = start->progress;
         status->hit_points = progress_field::max_hit_points(s);

@@ -22,9 +22,11 @@ game::HeroAnimState hero_anim_at_start(uint8_t kept_anim_byte);
 // Restores the hero's moby row from its saved copy and builds a new tick
 // state (hero record, follow camera) over the same table, with the level
 // value, the tick options and the hero seed of level start; the tick counter
-// is then 0. With both the start state and the hero status, the hero's
-// health, items and ammunition come from the start state. The hero snapshot,
-// the animation override and the frozen-message latch are cleared, and the
+// is then 0. The hero keeps the joint lists, back items and level number
+// that level start gave him, and the follow camera the level's camera
+// records. With both the start state and the hero status, the hero's health,
+// items and ammunition come from the start state. The hero snapshot, the
+// animation override and the frozen-message latch are cleared, and the
 // hero's animation state starts again.
 void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* status);
 

@@ -757,6 +757,38 @@ TEST(Respawn, TheRebuildKeepsTheCameraSettingsAndStartsTheAnimationAgain) {
     }
 }
 
+// What level start installed on the hero and the follow camera survives the
+// rebuild: the hero's joint lists (the same shared boxes), his level number,
+// and the level's camera records in the new follow camera.
+TEST(Respawn, TheRebuildKeepsTheLevelsJointListsAndCameraRecords) {
+    ReloadLevel r = reload_level("respawn-level-parts");
+    Play& play = r.play;
+    play.level = 4;
+    game::HeroRecord& hero = play.game.tick.hero;
+    hero.joint_groups = game::SharedBox<game::JointGroups>::make({{1, 2}});
+    hero.equipment_joint_groups = game::SharedBox<game::JointGroups>::make({{3}});
+    hero.model_joint_groups = game::SharedBox<std::vector<game::ModelJointGroups>>::make({game::ModelJointGroups{}});
+    hero.body_joint_groups = game::SharedBox<std::vector<game::BodyJointGroups>>::make({game::BodyJointGroups{}});
+    const game::HeroRecord before = hero;
+    play.game.tick.camera.level_cameras.resize(2);
+    const auto handle = std::make_shared<const int>(7);
+    play.game.tick.camera.level_camera_handle = handle;
+    play.game.tick.camera.life.flag = 1;
+
+    rebuild_after_death_reload(play, nullptr, nullptr);
+    const game::HeroRecord& after = play.game.tick.hero;
+    EXPECT_TRUE(after.joint_groups.same_box(before.joint_groups));
+    EXPECT_TRUE(after.equipment_joint_groups.same_box(before.equipment_joint_groups));
+    EXPECT_TRUE(after.model_joint_groups.same_box(before.model_joint_groups));
+    EXPECT_TRUE(after.body_joint_groups.same_box(before.body_joint_groups));
+    EXPECT_EQ(after.level, 4u);
+    const game::FollowCamera& camera = play.game.tick.camera;
+    EXPECT_EQ(camera.level_cameras.size(), 2u);
+    EXPECT_EQ(camera.level_camera_handle, handle);
+    EXPECT_EQ(camera.life.mode, 2u) << "installed as at a spawn point";
+    EXPECT_EQ(camera.life.flag, 0) << "the camera's life starts again";
+}
+
 TEST(DeathReload, AtTheRestartPointZeroExponentsReadAsSignedZeros) {
     ReloadLevel r = reload_level("reload-restart-point");
     World w;
