@@ -60,7 +60,7 @@ float sea_wrap_by_two(float v) {
 }
 
 // v - trunc(v), but 1.0 stays 1.0.
-float sea_fraction(float v) { return v == 1.0f ? 1.0f : v - std::trunc(v); }
+float sea_fraction(float v) { return v == 1.0f ? 1.0f : v - host::trunc_f32(v); }
 
 float sea_wave(uint64_t frame) {
     const float degrees = static_cast<float>(frame % 360);
