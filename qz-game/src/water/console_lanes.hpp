@@ -149,6 +149,16 @@ QZ_WATER_LANE U64x4 lanes_sqrt(U64x4 a) {
     return lanes_narrow(lanes_bits(F64x4(_mm256_sqrt_pd(__m256d(lanes_double(magnitude))))));
 }
 
+// The console sum a + a: the exponent one higher (the largest magnitude past
+// 255), a zero kept with its sign.
+QZ_WATER_LANE U64x4 lanes_twice(U64x4 a) {
+    const I64x4 e = lanes_signed(lanes_exponent(a));
+    const U64x4 sign = a & kLaneSign;
+    const U64x4 largest = sign | kLaneTopExponent << 52 | uint64_t{0x7FFFFF} << 29;
+    const U64x4 out = lanes_pick(e >= static_cast<int64_t>(kLaneTopExponent), largest, a + (uint64_t{1} << 52));
+    return lanes_pick(e == 0, a, out);
+}
+
 // a divided by 2^k on the exponent: an exponent of k or less gives a zero
 // of the sign.
 template <unsigned k>

@@ -271,7 +271,7 @@ QZ_WATER_LANES_FN void surface_mesh_lanes_of(const WaterBodies& w, const WaterBo
         const I64x4 reflect = lanes_signed(q) >= 0;
         const auto mirror = [&](U64x4 mn, U64x4 mv) QZ_WATER_LANE_LAMBDA {
             const U64x4 p = sub(lanes_mul(mn, q), mv);
-            return lanes_add(mv, lanes_add(p, p));
+            return lanes_add(mv, lanes_twice(p));
         };
         const U64x4 rx = lanes_pick(reflect, mirror(mnx, mvx), vx);
         const U64x4 ry = lanes_pick(reflect, mirror(mny, mvy), vy);

@@ -125,7 +125,10 @@ TEST(SeaGrid, SetUpAndTheLevelModes) {
     for (const uint64_t frame : {0ull, 45ull, 359ull, 360ull, 1000ull}) {
         for (const uint32_t phase : {0u, 22u}) {
             ctx.frame = frame;
-            ctx.hero.state_phase = phase;
+            // The phase word is the state kind; the sub-state holds the
+            // other value, so that reading it would flip the height.
+            ctx.hero.state_kind = phase;
+            ctx.hero.state_phase = 22 - phase;
             sea_tick(ctx, 1);
             const float wave = host::sin_f32(float(frame % 360) * 0.017444445f - 3.14f) * 0.25f;
             EXPECT_EQ(g.water_state.sea_slots[1].height, wave + (phase == 22 ? 61.5f : 59.5f)) << frame;

@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
@@ -501,8 +502,8 @@ void water_rising_update(ServicesContext& ctx, uint64_t slot) {
                 water_group_level_at(ctx, slot, 12);
                 const std::array<Ps2Float, 3> p = hero_position(ctx.hero);
                 const MobyRecord& r = ctx.table[slot];
-                if (std::fabs(wk_host(p[0]) - wk_host(r.position.x)) < 8.0f ||
-                    std::fabs(wk_host(p[1]) - wk_host(r.position.y)) < 8.0f)
+                if (creature_host::abs_f(wk_host(p[0]) - wk_host(r.position.x)) < 8.0f ||
+                    creature_host::abs_f(wk_host(p[1]) - wk_host(r.position.y)) < 8.0f)
                     hero_snapshot_refresh(ctx).water_height = r.position.z;
             }
             water_random_drip(ctx.seed, ctx.game.water_state, wk_word_i32(ctx, slot, 3), 200,

@@ -1,7 +1,5 @@
 #include "qz-game/src/water/managers/water_managers.hpp"
 
-#include <cmath>
-
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -9,6 +7,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -51,7 +50,7 @@ void water_managers_set_neighbour(WaterBody& b, size_t which, uint8_t value) {
     word = (word & ~(0xFFu << shift)) | uint32_t{value} << shift;
 }
 
-bool water_managers_near(float a, float b) { return std::fabs(a - b) < 0.1f; }
+bool water_managers_near(float a, float b) { return creature_host::abs_f(a - b) < 0.1f; }
 
 void water_ripple_zones_update(ServicesContext& ctx, uint64_t slot) {
     WaterState& water = ctx.game.water_state;

@@ -60,7 +60,7 @@ float sea_wrap_by_two(float v) {
 }
 
 // v - trunc(v), but 1.0 stays 1.0.
-float sea_fraction(float v) { return v == 1.0f ? 1.0f : v - std::trunc(v); }
+float sea_fraction(float v) { return v == 1.0f ? 1.0f : v - host::trunc_f32(v); }
 
 float sea_wave(uint64_t frame) {
     const float degrees = static_cast<float>(frame % 360);
@@ -157,7 +157,7 @@ void sea_grid(const SeaTick& t) {
     }
     if (m.state != 1) return;
     if (mode == 1) {
-        t.sea.height = sea_wave(t.ctx.frame) + (t.ctx.hero.state_phase == 22 ? 61.5f : 59.5f);
+        t.sea.height = sea_wave(t.ctx.frame) + (t.ctx.hero.state_kind == 22 ? 61.5f : 59.5f);
     } else if (mode == 2) {
         const int32_t cuboid = wrapping_cast<int32_t>(pvar_read_u32(t.ctx.table, t.slot, 0));
         if (sea_hero_in_cuboid(t, cuboid)) return;
