@@ -29,7 +29,8 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
-#include "qz-engine/tests/support/moby_packets.hpp"
+#include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/moby_capture.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
@@ -42,20 +43,6 @@ namespace fs = std::filesystem;
 using formats::Ps2Float;
 
 constexpr std::array<uint8_t, 3> kHeroBackground{20, 90, 160};
-
-formats::MobyPacket hero_square(uint32_t colour) {
-    formats::MobyPacket p;
-    const int16_t corners[4][2] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}};
-    for (uint16_t k = 0; k < 4; ++k) {
-        formats::MobyVertex v = moby_vertex_at(corners[k][0], corners[k][1]);
-        v.id = k;
-        p.vertices.push_back(v);
-        for (int b = 0; b < 4; ++b) p.rgba_multipliers.push_back(static_cast<uint8_t>(colour >> (8 * b)));
-    }
-    p.entry.transfer_count = 4;
-    p.triangles = {{0, 1, 2, formats::kMobyNoTexture}, {0, 2, 3, formats::kMobyNoTexture}};
-    return p;
-}
 
 // One unlit class (LOD distance 10, sphere radius 6; the low list with half
 // the main list's red) placed once at the
@@ -71,8 +58,8 @@ LevelData hero_level(int16_t shift) {
     c.cls.header[14] = 10;
     const float sphere[4] = {0, 0, 0, 6};
     std::memcpy(&c.cls.header[48], sphere, sizeof sphere);
-    c.cls.packets0 = {hero_square(0x80808080u)};
-    c.cls.packets1 = {hero_square(0x80808040u)};  // the low list: half the red
+    c.cls.packets0 = {moby_capture_square(0x80808080u)};
+    c.cls.packets1 = {moby_capture_square(0x80808040u)};  // the low list: half the red
     d.classes = {c};
     formats::MobyInstanceRecord inst;
     const int16_t draw = 100;
@@ -127,35 +114,13 @@ void start_hero(World& w) {
 
 [[noreturn]] void run_hero_app(float distance, int16_t shift) {
     App app;
-    DefaultPluginsConfig config;
-    config.asset_folder = std::string(QZ_SOURCE_DIR) + "/assets";
-    app.add_plugin<DefaultPlugins>(config);
-    app.add_plugin<DisplayPlugin>();
-    app.add_plugin<DeterminismPlugin>();
-    app.add_plugin<LevelSwitchPlugin>();
-    app.add_plugin<GameCameraPlugin>(LevelFog{});
-    app.add_plugin<OcclusionPlugin>();
-    app.add_plugin<MobyRenderPlugin>();
-    app.insert_resource(hero_level(shift));
-    app.insert_resource(
-        ClearColor{kHeroBackground[0] / 255.0f, kHeroBackground[1] / 255.0f, kHeroBackground[2] / 255.0f, 1.0f});
+    add_moby_capture_world(app, hero_level(shift));
     app.add_system(schedule::PreUpdate, make_system("start_hero", start_hero));
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(visibility_set::Propagate)
                                              .before_if_present(kUpdateMobyLod));
-    app.add_system(schedule::Startup, make_system("world_camera", [distance](World& w) {
-                       const Entity e = w.commands().spawn();
-                       w.commands().insert(e, Camera{});
-                       w.commands().insert(e, Camera3d{});
-                       Transform t;
-                       t.translation = {0, 0, distance};
-                       w.commands().insert(e, t);
-                       w.commands().insert(e, Projection::of(GameProjection{}));
-                   }));
-    add_timed_screenshot_and_diagnostics(app);
-    const int code = app.run();
-    std::fflush(nullptr);
-    std::_Exit(code == kWindowOpenFailed ? 1 : code);
+    add_moby_capture_camera(app, distance);
+    run_capture_app(app);
 }
 
 struct HeroCapture : ::testing::Test {
