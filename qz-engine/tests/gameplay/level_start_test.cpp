@@ -470,6 +470,14 @@ TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {
     const size_t next = rig.out.find('\n', summary) + 1;
     EXPECT_EQ(rig.out.substr(next), load_pass_line(*play.load_pass)) << rig.out;
     EXPECT_TRUE(rig.out.substr(next).starts_with("gameplay: moby load pass: ")) << rig.out;
+    // One item per dynamic slot of the table, the buffers sized for them.
+    const game::MobyArray& mobys = play.game.tick.mobys;
+    EXPECT_EQ(play.items.first_dynamic, mobys.first_dynamic);
+    EXPECT_EQ(play.items.count, mobys.size() - mobys.first_dynamic);
+    EXPECT_GE(play.items.count, 1u);
+    EXPECT_EQ(play.items.skip, std::optional<uint64_t>(play.hero_moby));
+    EXPECT_EQ(play.items.instance_bytes.size(), play.items.count * 208);
+    EXPECT_EQ(play.items.joint_bytes.size(), play.items.count * play.items.joints_per_item * 64);
 }
 
 TEST(LevelStart, TheHelpLogTableTheMapAndTheTalkSlotsComeFromTheLevel) {

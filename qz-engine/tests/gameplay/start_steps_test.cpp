@@ -123,8 +123,16 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
     test_support::write_hand_item_level(root, {});
     {
         StepsRig rig;
+        // The level's classes: the wrench's, item 2's and one no item names.
+        std::vector<formats::LevelMobyClass>& classes = rig.w.res_mut<LevelData>().mobys.classes;
+        classes.resize(3);
+        classes[0].class_id = 999;
+        classes[1].class_id = 302;
+        classes[2].class_id = 71;
         GameplayStartSteps steps(root);
         const Said said = capture([&] { steps.hand_items(rig.w, rig.play); });
+        EXPECT_EQ(rig.play.items.class_map, (std::map<uint16_t, uint64_t>{{71, 2}, {302, 1}}))
+            << "the item mobys' classes: those the item definitions and the gadget list name";
         EXPECT_EQ(said.out,
                   "gameplay: hand items: 37 item definitions, 1 gadget classes (wrench 71: true, vure redar def "
                   "Some(ItemDef { slot: 110, attach: 210, o_class: 310, b18: 10 }))\n");

@@ -25,7 +25,8 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
-#include "qz-engine/tests/support/moby_packets.hpp"
+#include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/moby_capture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -44,22 +45,6 @@ Ps2Vec vec4(float x, float y, float z, float w) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(w)};
 }
 
-// A square of side 8 in the game's x-z plane, centred on the moby, with
-// every vertex on joint 0, normal byte 0 and the baked colour `colour`.
-formats::MobyPacket square(uint32_t colour) {
-    formats::MobyPacket p;
-    const int16_t corners[4][2] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}};
-    for (uint16_t k = 0; k < 4; ++k) {
-        formats::MobyVertex v = moby_vertex_at(corners[k][0], corners[k][1]);
-        v.id = k;
-        p.vertices.push_back(v);
-        for (int b = 0; b < 4; ++b) p.rgba_multipliers.push_back(static_cast<uint8_t>(colour >> (8 * b)));
-    }
-    p.entry.transfer_count = 4;
-    p.triangles = {{0, 1, 2, formats::kMobyNoTexture}, {0, 2, 3, formats::kMobyNoTexture}};
-    return p;
-}
-
 // One class (LOD distance 10, sphere radius 6, main list grey, low list
 // red halved) placed once at the origin, draw distance 100, lit by light 0
 // along the vertices' normal with colour (0.5, 0.25, 0.125) and the ambient
@@ -75,8 +60,8 @@ MobyLevelData one_moby() {
     c.cls.header[14] = 10;
     const float sphere[4] = {0, 0, 0, 6};
     std::memcpy(&c.cls.header[48], sphere, sizeof sphere);
-    c.cls.packets0 = {square(0x80808080u)};
-    c.cls.packets1 = {square(0x80808040u)};
+    c.cls.packets0 = {moby_capture_square(0x80808080u)};
+    c.cls.packets1 = {moby_capture_square(0x80808040u)};
     d.classes = {c};
     formats::MobyInstanceRecord inst;
     const uint32_t id = 5;
@@ -104,33 +89,12 @@ MobyLevelData one_moby() {
 // `distance` game units in front of the moby, looking at it.
 [[noreturn]] void run_moby_app(float distance) {
     App app;
-    DefaultPluginsConfig config;
-    config.asset_folder = std::string(QZ_SOURCE_DIR) + "/assets";
-    app.add_plugin<DefaultPlugins>(config);
-    app.add_plugin<DisplayPlugin>();
-    app.add_plugin<DeterminismPlugin>();
-    app.add_plugin<LevelSwitchPlugin>();
-    app.add_plugin<GameCameraPlugin>(LevelFog{});
-    app.add_plugin<OcclusionPlugin>();
-    app.add_plugin<MobyRenderPlugin>();
     LevelData level;
     level.background = kBackground;
     level.mobys = one_moby();
-    app.insert_resource(std::move(level));
-    app.insert_resource(ClearColor{kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f});
-    app.add_system(schedule::Startup, make_system("world_camera", [distance](World& w) {
-                       const Entity e = w.commands().spawn();
-                       w.commands().insert(e, Camera{});
-                       w.commands().insert(e, Camera3d{});
-                       Transform t;
-                       t.translation = {0, 0, distance};
-                       w.commands().insert(e, t);
-                       w.commands().insert(e, Projection::of(GameProjection{}));
-                   }));
-    add_timed_screenshot_and_diagnostics(app);
-    const int code = app.run();
-    std::fflush(nullptr);
-    std::_Exit(code == kWindowOpenFailed ? 1 : code);
+    add_moby_capture_world(app, std::move(level));
+    add_moby_capture_camera(app, distance);
+    run_capture_app(app);
 }
 
 struct MobyCapture : ::testing::Test {
