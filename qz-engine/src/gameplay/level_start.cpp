@@ -11,8 +11,10 @@
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/start_level.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 #include "qz-game/src/tick/tick.hpp"
@@ -75,7 +77,7 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
         classes.push_back(c);
     }
     auto templates = std::make_shared<game::ClassTemplateTable>(
-        game::build_class_templates(classes, {}, game::registry_maps_empty()));
+        game::build_class_templates(classes, {}, level_class_routine_maps(start_level_from_env())));
     const std::optional<uint64_t> adopt =
         adopted && adopted->present != 0 ? std::optional<uint64_t>(adopted->index) : std::nullopt;
     // Without a start state no level has saved progress.

@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "platform/src/time.hpp"
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/start_state.hpp"
@@ -63,6 +65,11 @@ struct StartRig {
     App app;
     explicit StartRig(LevelData level, bool occlusion = true) {
         app.set_clock(clock.clock());
+        // The class-routine maps are built once per process, with their
+        // notice of a missing overlay on the first build only: built here.
+        testing::internal::CaptureStderr();
+        level_class_routine_maps(start_level_from_env());
+        testing::internal::GetCapturedStderr();
         testing::internal::CaptureStdout();
         GameplayPlugin plugin;
         plugin.build(app);

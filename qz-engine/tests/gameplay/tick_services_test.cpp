@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -71,6 +73,11 @@ struct Rig {
     // The plug-in's own services, or the same with a recording audio side.
     Rig(bool with_audio, bool recording_audio) {
         app.set_clock(clock.clock());
+        // The class-routine maps are built once per process, with their
+        // notice of a missing overlay on the first build only: built here.
+        testing::internal::CaptureStderr();
+        level_class_routine_maps(start_level_from_env());
+        testing::internal::GetCapturedStderr();
         testing::internal::CaptureStdout();
         GameplayPlugin plugin;
         plugin.build(app);
