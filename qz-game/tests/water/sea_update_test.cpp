@@ -518,5 +518,60 @@ TEST(SeaPools, TheHeightWindowDistanceAndAlpha) {
     }
 }
 
+TEST(SeaPools, ASphereOutOfViewIsNeitherDrawnNorAnimated) {
+    // Row 12's sphere: centre (100, 100, 190), radius 5; the hero stands
+    // above the window and close, so a pool in view is drawn at full alpha.
+    struct Case {
+        const char* what;
+        std::optional<std::array<float, 3>> camera;  // none: no view record
+        float facing;                                // +1 looks along +x, -1 along -x
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"no view record", std::nullopt, 1.0f, true},
+        {"looking at it", std::array<float, 3>{0, 100, 190}, 1.0f, true},
+        {"looking away", std::array<float, 3>{0, 100, 190}, -1.0f, false},
+        {"past the far distance", std::array<float, 3>{-2000, 100, 190}, 1.0f, false},
+        {"just within it", std::array<float, 3>{-895, 100, 190}, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        test::SeaLevel l;
+        ServicesContext ctx = l.ctx();
+        ViewRecord view;
+        if (c.camera) {
+            view = view_frustum_record(*c.camera, {c.facing, 0, 0}, {0, c.facing, 0}, {0, 0, 1}, 1.0f, 1.0f);
+            ctx.view = &view;
+        }
+        sea_tick(ctx, 12);
+        SeaSlot& s = ctx.game.water_state.sea_slots[12];
+        s.pool_alpha = 77;
+        l.hero_at(ctx, 100, 100, 185);
+        sea_tick(ctx, 12);
+        EXPECT_EQ(queued(ctx.game, 12).first, c.drawn) << c.what;
+        EXPECT_EQ(s.pool_alpha, c.drawn ? 255 : 77) << c.what;
+        EXPECT_EQ(s.pool_phases[3] == 0.4f, !c.drawn) << c.what;
+    }
+}
+
+TEST(SeaUpdate, AStateOtherThanZeroOrOneDoesNothing) {
+    // One row of each kind that starts by its state byte; row 4 runs whatever
+    // its state and the ocean runs in every state but 0, so both are left out.
+    for (const uint64_t row : {0ull, 7ull, 8ull, 9ull, 10ull, 11ull, 12ull, 14ull, 15ull, 21ull}) {
+        for (const uint8_t state : {uint8_t{2}, uint8_t{255}}) {
+            test::SeaLevel l;
+            ServicesContext ctx = l.ctx();
+            MobyRecord& m = l.level.moby(sea_moby_slot(row));
+            m.state = state;
+            const MobyRecord before = m;
+            sea_tick(ctx, row);
+            EXPECT_TRUE(ctx.game.deferred.calls.empty() && ctx.game.deferred.third.empty()) << row;
+            EXPECT_EQ(ctx.game.water_state.sea_slots[row], SeaSlot{}) << row;
+            EXPECT_EQ(m.state, state) << row;
+            EXPECT_EQ(m.activation_distance, before.activation_distance) << row;
+            EXPECT_EQ(m.spawn_mark, before.spawn_mark) << row;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::game

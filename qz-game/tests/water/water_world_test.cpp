@@ -313,6 +313,58 @@ TEST(WaterWorldBuild, LeavesOutWhatTheReferenceProgramsDoNotGive) {
     }
 }
 
+// The ocean's six words lie in the program; an image that ends before one of
+// them leaves the ocean out with the reader's line, the first word missing
+// named (the two scales are read before the four rates).
+TEST(SeaRecordsBuild, AnOceanWhoseWordsAreNotInTheImageIsReported) {
+    const BuiltProgram* ref = reference();
+    ASSERT_TRUE(ref);
+    struct Case {
+        uint32_t ends_at;  // 0: the whole image
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, nullptr},
+        {0x161dfc, "sea: 1111 ocean: EE address 0x161dfc (+0x4) is not in the overlay"},
+        {0x1d9af0, "sea: 1111 ocean: EE address 0x1d9af0 (+0x4) is not in the overlay"},
+        {0x1d9afc, "sea: 1111 ocean: EE address 0x1d9afc (+0x4) is not in the overlay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{:#x}", c.ends_at));
+        auto image = formats::parse_overlay_image(ref->program.overlay);
+        ASSERT_TRUE(image.ok()) << image.error().message();
+        if (c.ends_at != 0) {
+            bool cut = false;
+            for (formats::EeSection& section : image->sections) {
+                if (c.ends_at >= section.base && c.ends_at - section.base < section.size) {
+                    section.size = c.ends_at - section.base;
+                    cut = true;
+                }
+            }
+            ASSERT_TRUE(cut);
+        }
+        formats::CodeMatch match = formats::code_match_new(ref->loaded, ref->loaded);
+        std::vector<std::string> lines;
+        const auto records = sea_records_build(
+            *image, ref->loaded, [&](uint32_t) { return &match; },
+            [&](const std::string& line) { lines.push_back(line); });
+        const auto ocean = std::find_if(records.begin(), records.end(),
+                                        [](const SeaRecord& r) { return r.kind_index == 6; });
+        const auto said = std::count_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.starts_with("sea: 1111 ocean: "); });
+        if (c.line == nullptr) {
+            ASSERT_NE(ocean, records.end());
+            EXPECT_EQ(std::get<SeaOcean>(ocean->payload).words[0], fixture_value(0x1d9af0));
+            EXPECT_EQ(said, 0);
+        } else {
+            EXPECT_EQ(ocean, records.end());
+            EXPECT_EQ(said, 1);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.line)), 1)
+                << fmt::format("{}", fmt::join(lines, "\n"));
+        }
+    }
+}
+
 TEST(WaterManagerKinds, TheTableOfKinds) {
     const auto& k = water_manager_kinds();
     ASSERT_EQ(k.size(), 7u);

@@ -228,7 +228,7 @@ struct Builder {
     std::optional<SeaRecord> build(const SeaKind& kind, formats::CodeMatch& match) const {
         switch (kind.variant) {
             case 0: return liquid_grid(kind, match);
-            case 1: return ocean(match);
+            case 1: return ocean(kind, match);
             case 2: return report(kind, rerer_liquid(match));
             case 3: return vazera(kind, match);
             case 4: return report(kind, strips(kind, match));
@@ -274,12 +274,17 @@ struct Builder {
         return SeaRecord{0, std::move(g), 0};
     }
 
-    std::optional<SeaRecord> ocean(formats::CodeMatch& match) const {
+    // An address the match cannot place leaves the ocean out without a line;
+    // a read that fails there is reported like any other.
+    std::optional<SeaRecord> ocean(const SeaKind& kind, formats::CodeMatch& match) const {
         const auto a = formats::code_match_translate(match, 0x161df8);
         const auto b = formats::code_match_translate(match, 0x1d9af0);
         if (!a || !b) return std::nullopt;
         auto words = formats::read_ocean_words(image, *a, *b);
-        if (!words.ok()) return std::nullopt;
+        if (!words.ok()) {
+            say(kind, words.error().message());
+            return std::nullopt;
+        }
         SeaOcean o;
         for (size_t i = 0; i < 4; ++i) o.words[i] = words->at_b[i];
         o.words[4] = words->at_a[0];
