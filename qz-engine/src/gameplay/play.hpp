@@ -195,6 +195,10 @@ struct Play {
     std::vector<ItemValueRecord> item_records;  // empty until the progress exchange copies the HUD's
     TickInput input;
     HudHelpRequest hud_help;
+    // The hits the game logic reported, counted under (class value, value).
+    std::map<std::pair<uint16_t, uint32_t>, uint64_t> hit_counts;
+    // The hero's deaths in each of the 16 missions.
+    std::array<uint32_t, 16> mission_deaths{};
     HeroMeshData hero_mesh;
     HeroItemRun items;  // the dynamic mobys drawn as the hero's items
     uint64_t hero_instance = 0;  // the hero's placed instance

@@ -133,13 +133,27 @@ struct HudFeed {
     uint32_t reloads = 0;
 };
 
-// The HUD's held-item record and item table.
+// The HUD's held-item record: the item in hand, its ammunition and its
+// value while shown (1); when not shown (0) only the item number carries
+// meaning. Level start inserts it not refreshed yet (2), which the first
+// refresh always rewrites.
 struct HeldWeapon {
-    int32_t item = -1;
-    int32_t ammo = 0;
+    uint8_t shown = 2;
+    uint32_t ammo = 0;
+    uint16_t item = 0;
+    uint32_t value = 0;
     friend bool operator==(const HeldWeapon&, const HeldWeapon&) = default;
 };
+// One item of the HUD's item table: whether the level has it, a byte and its
+// 16-bit value.
+struct AmmoEntry {
+    uint8_t present = 0;
+    uint8_t byte = 0;
+    uint16_t value = 0;
+    friend bool operator==(const AmmoEntry&, const AmmoEntry&) = default;
+};
 struct AmmoTable {
+    std::vector<AmmoEntry> entries;  // by item number
     std::array<int32_t, 37> counts{};
     std::array<int32_t, 37> maximums{};
     // The level's per-item records (five definition words each), as level start read them.

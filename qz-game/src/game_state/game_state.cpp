@@ -124,6 +124,13 @@ void digest_fields(Digest& d, const GameState& s) {
     // these fields existed stay valid.
     if (s.flow_word != 0 || !s.scene_queue.empty() || !s.scene_history.empty())
         d.add(s.flow_word, s.scene_queue, s.scene_history);
+    if (!(s.tick_queues == TickQueues{}) || s.scene_flag != 0 || s.help_forced != 0 || s.help_forced_word != 0) {
+        const TickQueues& q = s.tick_queues;
+        d.add(q.hit_records.size());
+        for (const HitCountRecord& h : q.hit_records) d.add(h.class_value, h.value);
+        d.add(q.level_counters, q.checkpoint_tick, q.checkpoint_value, s.scene_flag, s.help_forced,
+              s.help_forced_word);
+    }
     d.add(s.damage_table.records, s.damage_table.head, s.moby_events, s.sound_requests, s.event_log.entries,
           s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests, s.camera_requests,
           s.moby_commands);

@@ -27,6 +27,7 @@
 #include "qz-formats/src/world/water.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
+#include "qz-game/src/game_state/tick_queues.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -704,6 +705,11 @@ struct GameState {
     std::vector<SceneCommand> scene_queue;   // pending scene commands
     std::deque<SceneCommand> scene_history;  // the last 64 commands, oldest first
     std::optional<PendingScene> pending_scene;
+    TickQueues tick_queues;  // hits to count, per-level counters, checkpoint tick
+    uint8_t scene_flag = 0;  // set while a scene holds the game: the help texts wait, the voice plays on
+    // Set by the help text the engine forces at the first tick, with the word after it at -1.
+    uint8_t help_forced = 0;
+    int32_t help_forced_word = 0;
 
     // Moby runtime bookkeeping.
     DamageTable damage_table;
