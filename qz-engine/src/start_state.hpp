@@ -27,6 +27,8 @@ struct StartState {
     // The item selection record (a 64-bit and a 32-bit value) the inventory
     // view of every tick carries; all ones until the save template fills it.
     std::pair<uint64_t, uint32_t> selection{~uint64_t{0}, ~uint32_t{0}};
+    // The three words the held-wrench settling leaves for the game state.
+    std::array<uint64_t, 3> melee_words{};
 };
 
 // The hero values that travel with the start state. The game's level entry

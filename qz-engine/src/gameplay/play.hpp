@@ -17,6 +17,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/free_fly.hpp"
 #include "qz-engine/src/gameplay/hero_item_run.hpp"
+#include "qz-engine/src/gameplay/progress_copies.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
@@ -193,6 +194,7 @@ struct Play {
     std::optional<LoadPassReport> load_pass;  // none until the load pass ran
     FreeFlyState free_fly;
     std::vector<ItemValueRecord> item_records;  // empty until the progress exchange copies the HUD's
+    ProgressCopies progress;  // what the progress exchange keeps between the ticks
     TickInput input;
     HudHelpRequest hud_help;
     // The hits the game logic reported, counted under (class value, value).

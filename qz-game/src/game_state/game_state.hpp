@@ -25,6 +25,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-formats/src/world/water.hpp"
+#include "qz-game/src/game_state/progress_mirrors.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/game_state/tick_queues.hpp"
@@ -402,6 +403,7 @@ struct HelpState {
     uint32_t pending_index = 0;
     uint8_t busy = 0;
     HelpQueue queue;
+    HelpProgress progress;  // taken from the start state before each tick
     friend bool operator==(const HelpState&, const HelpState&) = default;
 };
 
@@ -670,6 +672,7 @@ struct GameState {
     std::vector<uint8_t> story_flags;  // 32; a write first grows it
     int32_t bolts = 0;
     std::array<int32_t, 5> bolt_drop_state{};
+    ProgressMirrors progress_mirrors;  // further start-state values, copied before each tick
 
     std::vector<ProgressChange> change_log;
 

@@ -23,6 +23,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero/hero_progress.hpp"
 #include "qz-game/src/hero/shared_box.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
@@ -912,6 +913,7 @@ struct HeroRecord {
     // word, the held moby and its transform, the item words and requests.
     std::array<uint8_t, 37> owned_items{};
     std::array<int32_t, 37> item_counts{};  // the per-item counts (ammunition) the start state hands in
+    HeroProgress progress;  // the rest of what the engine hands in before each tick and takes back
     uint32_t button_word = 0;
     HeroInputBlock input{};
     CheatRecord cheat{};

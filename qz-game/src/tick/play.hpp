@@ -17,6 +17,7 @@
 #include "qz-game/src/items/items.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/src/tick/item_state_words.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
 
 namespace qz::game {
@@ -55,6 +56,7 @@ struct TickState {
     uint64_t hero_row = 0;
     uint64_t frame = 0;
     ItemState items;
+    ItemStateWords item_words;  // handed in from the start state and the hero status before each tick
     uint32_t seed = 0;
     Ps2Float level_value{};
     Ps2Float fade_countdown{};
