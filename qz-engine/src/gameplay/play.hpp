@@ -171,6 +171,7 @@ struct Play {
     std::vector<std::optional<uint64_t>> instance_map;        // per placed instance considered: its moby row
     std::vector<uint64_t> not_created;                        // placed instances the table did not create
     std::vector<uint64_t> slots_to_hide;  // slots of instances a death reload took away; hidden in the next Update
+    std::vector<uint64_t> came_back;      // instances the last death reload's table placed and the one before did not
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was

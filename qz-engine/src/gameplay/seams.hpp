@@ -55,7 +55,7 @@ struct ParticleSim {
     std::vector<std::pair<uint64_t, uint64_t>> routine_list;  // (moby row, record index)
     uint8_t load_pass_done = 0;
     std::vector<std::array<uint8_t, 64>> entries;
-    uint32_t marker = 0;
+    uint64_t marker = 0;  // a death reload sets 0xFFFFFFFF00000000
     uint32_t count = 0;
     std::array<uint8_t, 512> block{};
     std::array<std::vector<uint64_t>, 3> asset_handles;

@@ -181,6 +181,18 @@ void digest_fields(Digest& d, const GameState& s) {
           s.front_point.set, s.front_point.position, s.front_point.heading, s.scene_state);
     d.add(static_cast<uint64_t>(s.deferred.transforms.size()));
     for (const auto& [slot, transform] : s.deferred.transforms) d.add(slot, transform);
+    // The life's seeding, the shared data and the per-moby values, left out
+    // while untouched.
+    if (!(s.life == LifeState{})) {
+        const LifeState& l = s.life;
+        for (const ResetBlock& b : l.reset_blocks) d.add(b.bytes, b.half, b.byte, b.word);
+        d.add(l.life_ticks, l.slots, l.counters, l.handles, l.tracked, l.cleared_word);
+    }
+    if (!s.shared_data.empty()) d.add(s.shared_data);
+    if (!s.moby_values.empty()) {
+        d.add(static_cast<uint64_t>(s.moby_values.size()));
+        for (const auto& [row, value] : s.moby_values) d.add(row, value);
+    }
 }
 
 }  // namespace qz::game

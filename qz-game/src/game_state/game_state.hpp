@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/water/water_bodies.hpp"
 #include "qz-game/src/water/water_record_fields.hpp"
+#include "qz-game/src/game_state/life_state.hpp"
 
 namespace qz::game {
 
@@ -828,6 +829,11 @@ struct GameState {
     PickupBlock pickup_block;
     std::array<uint64_t, 2> gunship_words{};
     ShipRecord ship;
+    // What one life on the level begins with, the level's shared data bytes
+    // and the per-moby values (moby row -> value).
+    LifeState life;
+    std::vector<uint8_t> shared_data;
+    std::map<uint64_t, uint32_t> moby_values;
     std::vector<std::vector<uint8_t>> countdown_texts;
     std::array<uint32_t, 5> pause_words{};
     UnitMaps unit_maps;
