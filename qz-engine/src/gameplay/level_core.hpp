@@ -23,6 +23,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/src/moby/moby_collision.hpp"
+#include "qz-engine/src/gameplay/holding_class.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 
 namespace qz::engine::gameplay {
@@ -102,11 +103,6 @@ std::vector<ClassGait> read_class_gaits(formats::Bytes block);
 // The two holding classes of the hero's arm (classes 1 and 2), each absent
 // when it cannot be read; a class that does not parse says so on standard
 // error.
-struct HoldingClass {
-    formats::MobyClass cls;
-    formats::MobyBindPose pose;
-};
-using HoldingClasses = std::array<std::shared_ptr<const HoldingClass>, 2>;
 HoldingClasses read_holding_classes(const CoreSource& source);
 // The class body that a holding class's header locates; absent when the
 // header's offset is not positive or passes the block's end. Which header

@@ -16,6 +16,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/free_fly.hpp"
+#include "qz-engine/src/gameplay/holding_class.hpp"
 #include "qz-engine/src/gameplay/hero_item_run.hpp"
 #include "qz-engine/src/gameplay/progress_copies.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
@@ -190,6 +191,8 @@ struct Play {
     std::unordered_map<uint64_t, uint64_t> unported_routines;  // moby row -> record index
     std::array<std::vector<uint8_t>, 3> pose_byte_lists;      // lists 12, 13 and 24
     std::optional<game::HeroAnimState> anim_override;
+    // The holding classes whose frames the hero's layers may take.
+    HoldingClasses holding_classes{};
     std::optional<ItemClassTable> item_classes;
     std::optional<BackItemRecord> back_items;
     std::optional<LoadPassReport> load_pass;  // none until the load pass ran

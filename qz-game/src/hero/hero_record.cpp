@@ -138,7 +138,10 @@ void digest_fields(Digest& d, const ItemPoseEntry& e) {
 void digest_fields(Digest& d, const HitListEntry& e) { d.add(e.kind, e.point, e.marker, e.scale, e.reserved, e.colour); }
 void digest_fields(Digest& d, const ItemLayer& l) {
     d.add(l.weight, l.phase, l.speed, l.rate, l.serial, l.joint_list, l.flags, l.from_frame, l.to_frame, l.from_seq,
-          l.to_seq, l.reserved, l.state);
+          l.to_seq,
+          uint32_t{l.source} | uint32_t{l.blend_flag} << 8 | uint32_t{l.blend_in} << 16 |
+              uint32_t{l.blend_started} << 24,
+          l.state);
 }
 void digest_fields(Digest& d, const HelpEvent& e) { d.add(e.kind, e.value); }
 void digest_fields(Digest& d, const StrikePoint& p) { d.add(p.x, p.y, p.z, p.dir_x, p.dir_y, p.flag); }
@@ -269,6 +272,8 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.state_fx_code, h.back_fidget_timer, h.spring15_scale, h.spring_group_one, h.fidget_pause,
           h.back_blink_timer, h.back_blink_step);
     if (h.leg_soften != 0) d.add(h.leg_soften);
+    if (h.item_use_layers != std::array<ItemLayer, 2>{} || h.hand_pose_layer != ItemLayer{})
+        d.add(h.item_use_layers, h.hand_pose_layer);
     // Left out while untouched, so that digests recorded before they existed stay valid.
     if (h.view_angles != std::array<Ps2Float, 3>{} || h.view_axis != std::array<Ps2Float, 3>{} || h.beam_tint != 0)
         d.add(h.view_angles, h.view_axis, h.beam_tint);

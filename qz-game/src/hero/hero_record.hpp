@@ -395,7 +395,13 @@ struct ItemLayer {
     uint8_t to_frame = 0;
     uint8_t from_seq = 0;
     uint8_t to_seq = 0;
-    Ps2Float reserved{};
+    // Which of the two holding classes lends the layer its frames: 0 none
+    // (the hero's own class), 1 or 2 the first or second (the layer's number
+    // + 1, as the equipment's hold layers set it).
+    uint8_t source = 0;
+    uint8_t blend_flag = 0;  // a crossfade is under way
+    uint8_t blend_in = 0;    // the layer is blending in
+    uint8_t blend_started = 0;
     uint8_t state = 2;  // 2 finished and invisible
     friend bool operator==(const ItemLayer&, const ItemLayer&) = default;
 };
@@ -960,7 +966,12 @@ struct HeroRecord {
     int32_t anim_request_blend = 0;
     uint8_t anim_request_seq = 0;
     int32_t anim_request_start = 0;
-    std::array<ItemLayer, 2> item_layers{};
+    std::array<ItemLayer, 2> item_layers{};  // the hold layers, on joint lists 12 and 13
+    // The equipment's other layers: the two item-use layers and the
+    // hand-pose layer (joint list 24). With the hold layers they are the
+    // five layers the render side lays over the hero's pose.
+    std::array<ItemLayer, 2> item_use_layers{};
+    ItemLayer hand_pose_layer{};
     uint32_t board_pickup_count = 0;
     int32_t item_layer_serial = 0;
     int32_t item_pose_seq = 0;

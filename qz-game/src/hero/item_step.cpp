@@ -44,7 +44,6 @@ ItemLayer layer_of(const HeroAnimQuery& q, float rate, uint32_t serial, uint8_t 
     l.to_frame = 0;
     l.from_seq = q.target_seq;
     l.to_seq = to_seq;
-    l.reserved = ps2::kZero;
     l.state = 0;
     return l;
 }
