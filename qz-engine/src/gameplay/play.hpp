@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/free_fly.hpp"
 #include "qz-engine/src/gameplay/holding_class.hpp"
 #include "qz-engine/src/gameplay/hero_item_run.hpp"
+#include "qz-engine/src/gameplay/hero_sequences.hpp"
 #include "qz-engine/src/gameplay/progress_copies.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
@@ -131,17 +132,19 @@ struct LoadPassReport {
     friend bool operator==(const LoadPassReport&, const LoadPassReport&) = default;
 };
 
-// A back pack or head item the level has the class of. The class record's
-// lists travel with it once the level's class records are loaded.
+// A back pack or head item the level has the class of, with that class's
+// record (shared: the level's class records are read-only).
 struct BackItemEntry {
     uint32_t item = 0;
     uint16_t class_id = 0;
+    std::shared_ptr<const formats::MobyBindPose> record;
     friend bool operator==(const BackItemEntry&, const BackItemEntry&) = default;
 };
 struct BackItemRecord {
     std::vector<BackItemEntry> back_packs;
     std::vector<BackItemEntry> head_items;
     uint16_t zinko_class = 601;
+    std::shared_ptr<const formats::MobyBindPose> zinko_record;  // the companion class's record
     uint8_t zinko_found = 0;    // the companion's class is among the level's class headers
     uint32_t zinko_word = 0;    // that header's word at byte 180 (0 when not found)
     friend bool operator==(const BackItemRecord&, const BackItemRecord&) = default;
@@ -207,6 +210,7 @@ struct Play {
     std::array<uint32_t, 16> mission_deaths{};
     HeroMeshData hero_mesh;
     HeroItemRun items;  // the dynamic mobys drawn as the hero's items
+    HeroSequenceSets sequences;  // what the hero animation services play
     uint64_t hero_instance = 0;  // the hero's placed instance
     uint64_t hero_moby = 0;
     uint64_t hero_class_slot = 0;
