@@ -476,14 +476,14 @@ TEST(StartSteps, BackItemsAreTheLevelsPacksHeadItemsAndCompanion) {
     };
     const std::vector<Case> cases = {
         {"the default classes", {607, 609, 601, 1289}, std::nullopt,
-         BackItemRecord{Entries{{2, 607}, {4, 609}}, Entries{{6, 1289}}, 601, 1, 0}},
+         BackItemRecord{Entries{{2, 607}, {4, 609}}, Entries{{6, 1289}}, 601, nullptr, 1, 0}},
         {"no pack of item 2", {608, 609, 601}, std::nullopt, std::nullopt},
         {"no companion", {607}, std::nullopt, std::nullopt},
         {"the item table's classes", {700, 601, 433, 1290}, table({{2, 700}, {5, 433}}),
-         BackItemRecord{Entries{{2, 700}}, Entries{{5, 433}, {7, 1290}}, 601, 1, 0}},
+         BackItemRecord{Entries{{2, 700}}, Entries{{5, 433}, {7, 1290}}, 601, nullptr, 1, 0}},
         {"item 1 of class 0 or negative: 601", {607, 601}, table({{1, 0xffff}}),
-         BackItemRecord{Entries{{2, 607}}, Entries{}, 601, 1, 0}},
-        {"item 1's own class", {607, 650}, table({{1, 650}}), BackItemRecord{Entries{{2, 607}}, Entries{}, 650, 1, 0}},
+         BackItemRecord{Entries{{2, 607}}, Entries{}, 601, nullptr, 1, 0}},
+        {"item 1's own class", {607, 650}, table({{1, 650}}), BackItemRecord{Entries{{2, 607}}, Entries{}, 650, nullptr, 1, 0}},
         {"item 1's class missing", {607, 601}, table({{1, 650}}), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(find_back_items(c.classes, c.items), c.found) << c.label;
