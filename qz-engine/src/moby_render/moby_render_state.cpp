@@ -156,7 +156,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         uint8_t* at = state.instance_bytes.data() + i * kMobyInstanceBytes;
         std::memcpy(at, record.data(), record.size());
         uint32_t mode = r.setup ? 0 : 2, offset = 0;
-        if (data.cpu_light && r.kind == MobyLightKind::ColourSet) {
+        if (data.cpu_light && r.kind == MobyLightKind::ColourSet && r.colour_set < set_start.size()) {
             mode = 1;
             offset = set_start[r.colour_set];
         }
