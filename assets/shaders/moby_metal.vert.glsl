@@ -2,8 +2,8 @@
 // variants: GS_ATEST_PASS | GS_ATEST_FAIL
 #extension GL_GOOGLE_include_directive : require
 // A moby's environment-mapped ("metal") surfaces: palette skinning, the
-// env map looked up by the normal against the LOD record's metal vectors
-// (the camera's right and up in the moby's own axes; the view-space normal
+// env map looked up by the normal through the LOD record's metal vectors
+// (one per axis of the moby, in the camera's frame; the view-space normal
 // while they are zero), at the slot's metal strength.
 
 #include "moby_vertex.inc.glsl"
@@ -29,14 +29,14 @@ void main() {
         return;
     }
     MobyPlaced p = moby_place(base);
-    vec3 right = vec3(uintBitsToFloat(lod_words[lod_base + 4u]), uintBitsToFloat(lod_words[lod_base + 5u]),
-                      uintBitsToFloat(lod_words[lod_base + 6u]));
-    vec3 up = vec3(uintBitsToFloat(lod_words[lod_base + 8u]), uintBitsToFloat(lod_words[lod_base + 9u]),
-                   uintBitsToFloat(lod_words[lod_base + 10u]));
+    mat3 axes;  // column j: the moby's axis j in the camera's frame
+    for (uint j = 0u; j < 3u; ++j)
+        axes[j] = vec3(uintBitsToFloat(lod_words[lod_base + 4u + 4u * j]),
+                       uintBitsToFloat(lod_words[lod_base + 5u + 4u * j]),
+                       uintBitsToFloat(lod_words[lod_base + 6u + 4u * j]));
     vec2 facing;
-    if (dot(right, right) > 0.0 || dot(up, up) > 0.0) {
-        vec3 n = normalize(p.normal);
-        facing = vec2(dot(n, right), dot(n, up));
+    if (dot(axes[0], axes[0]) > 0.0 || dot(axes[1], axes[1]) > 0.0 || dot(axes[2], axes[2]) > 0.0) {
+        facing = (axes * normalize(p.normal)).xy;
     } else {
         facing = normalize(mat3(view_from_world) * p.world_normal).xy;
     }

@@ -167,7 +167,8 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
         if (out.lights) rec.setup = formats::light_matrices(rec.rotation, out.lights->lights, word, packed, 128);
         rec.scale = formats::ps2_mul(moby_class::scale(cls), f32_at(r, moby_instance::kScale));
         if (out.cpu_light || light_check) {
-            LightKey key{rec.class_index, {}, word, colour};
+            // Keyed by the colour bytes, as the packed colour the lights see.
+            LightKey key{rec.class_index, {}, word, {colour[0] & 0xff, colour[1] & 0xff, colour[2] & 0xff}};
             for (size_t row = 0; row < 3; ++row)
                 for (int lane = 0; lane < 4; ++lane) key.rotation[4 * row + lane] = rec.rotation[row][lane].bits;
             auto [at, fresh] = sets.try_emplace(key, out.colour_sets.size());

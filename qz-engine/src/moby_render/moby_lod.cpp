@@ -37,7 +37,11 @@ int32_t saturate_i32(float v) {
 uint32_t lod_fade_distance(const MobyLodInput& in, float tan_x, float tan_y, const MobyLodScale& scale) {
     const uint32_t cap = scale.draw_cap ? 144 : 500;
     const float d = static_cast<float>(std::min(cap, in.draw_distance) * 1024u);
-    if (in.z > d) return kLodBeyondDrawDistance;
+    // The depth left before the draw distance, taken between the sphere's
+    // near sides as the console does: with a huge radius both differences
+    // round, so this is not always d - z.
+    const float left = (d - in.r) - (in.z - in.r);
+    if (std::signbit(left)) return kLodBeyondDrawDistance;
     if (in.r + in.z <= 32.0f) return kLodNear;
     if (std::fabs(in.x) - in.r * std::sqrt(1.0f + tan_x * tan_x) > tan_x * in.z ||
         std::fabs(in.y) - in.r * std::sqrt(1.0f + tan_y * tan_y) > tan_y * in.z)
@@ -47,7 +51,7 @@ uint32_t lod_fade_distance(const MobyLodInput& in, float tan_x, float tan_y, con
     const uint32_t lod = uint32_t{in.lod_distance} * 1024u;
     const bool low = scale.lod_scale == 1.0f ? static_cast<uint32_t>(o) > lod
                                              : static_cast<float>(o) > scale.lod_scale * static_cast<float>(lod);
-    const int32_t v = saturate_i32(d - in.z);
+    const int32_t v = saturate_i32(std::min(left, 2147483520.0f));
     const uint32_t far = v < 0x4000 ? 1 : 0;
     const uint32_t alpha = ((std::min<uint32_t>(static_cast<uint32_t>(v) >> 7, 128) * in.alpha) >> 7) & 0xff;
     uint32_t metal = 0;

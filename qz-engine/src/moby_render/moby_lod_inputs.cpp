@@ -78,14 +78,27 @@ std::array<float, 4> moby_anim_sphere(std::span<const std::optional<std::array<f
 std::array<float, 9> lod_blend_params(const std::array<float, 3>& centre, float /*radius*/,
                                       const std::array<float, 3>& camera, const std::array<float, 3>& right,
                                       const std::array<float, 3>& up, const std::array<float, 9>& rows) {
+    // The camera's basis as rows: right, up and forward (up x right).
+    const float forward[3] = {up[1] * right[2] - up[2] * right[1], up[2] * right[0] - up[0] * right[2],
+                              up[0] * right[1] - up[1] * right[0]};
+    const float* basis[3] = {right.data(), up.data(), forward};
+    // The direction from the camera to the moby, in the camera's frame.
     float view[3] = {centre[0] - camera[0], centre[1] - camera[1], centre[2] - camera[2]};
     const float len = std::sqrt(dot3(view, view));
     if (len > 0.0f)
         for (float& c : view) c /= len;
-    const float* basis[3] = {right.data(), up.data(), view};
+    const float a[3] = {dot3(basis[0], view), dot3(basis[1], view), dot3(basis[2], view)};
+    // Each of the moby's axes in the camera's frame, bent towards the view
+    // direction.
     std::array<float, 9> out{};
-    for (size_t v = 0; v < 3; ++v)
-        for (size_t k = 0; k < 3; ++k) out[3 * v + k] = dot3(basis[v], &rows[3 * k]);
+    for (size_t j = 0; j < 3; ++j) {
+        const float* m = &rows[3 * j];
+        const float b[3] = {dot3(basis[0], m), dot3(basis[1], m), dot3(basis[2], m)};
+        const float s = a[1] * b[1] + a[2] * b[2];
+        out[3 * j] = a[2] * b[0] - a[0] * s;
+        out[3 * j + 1] = a[2] * b[1] - a[1] * b[2];
+        out[3 * j + 2] = a[2] * s + a[0] * b[0];
+    }
     return out;
 }
 

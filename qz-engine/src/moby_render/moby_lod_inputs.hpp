@@ -75,9 +75,11 @@ std::array<float, 4> moby_anim_sphere_of(SphereOf&& sphere_of, const formats::Mo
     return out;
 }
 
-// The metal pass's three vectors: the camera's right and up directions and
-// the direction from the camera to the centre (game axes), each expressed in
-// the moby's frame (three rotation rows).
+// The metal pass's three vectors, one per axis of the moby (its three
+// rotation rows): with n the direction from the camera to the centre and a
+// and b that direction and the axis in the camera's frame (right, up,
+// forward; centre and camera in 1/1024 units), s = a1 b1 + a2 b2 and the
+// vector (a2 b0 - a0 s, a2 b1 - a1 b2, a2 s + a0 b0).
 std::array<float, 9> lod_blend_params(const std::array<float, 3>& centre, float radius,
                                       const std::array<float, 3>& camera, const std::array<float, 3>& right,
                                       const std::array<float, 3>& up, const std::array<float, 9>& rows);

@@ -125,7 +125,7 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
                     metal = w >> 24;
                 }
             } else if (in.metal_distance != 0) {
-                const int64_t a = int64_t{in.metal_distance} * 1024 - static_cast<int64_t>(in.z - in.r);
+                const int64_t a = int64_t{in.metal_distance} * 1024 - int64_t{saturate_i32(in.z - in.r)};
                 metal = a < 1 ? 0 : static_cast<uint32_t>(std::min<int64_t>(a >> 7, 128));
             }
             if (!hidden && metal != 0) metal_vectors = lod_blend_params(world, in.r, cam.position, cam.right, cam.up, m);
@@ -211,6 +211,13 @@ std::optional<MobyLodCamera> first_camera(platform::World& world) {
     return out;
 }
 
+// Moves a set to the slot's translation without touching its visibility:
+// an entity hidden by other code stays hidden when its moby moves.
+void move_set(platform::World& world, const std::vector<Entity>& set, const std::array<float, 3>& at) {
+    for (Entity e : set)
+        if (platform::Transform* t = world.get_mut<platform::Transform>(e)) t->translation = {at[0], at[1], at[2]};
+}
+
 void show(platform::World& world, const std::vector<Entity>& set, bool shown, const std::array<float, 3>& at) {
     for (Entity e : set) {
         if (platform::Visibility* v = world.get_mut<platform::Visibility>(e)) {
@@ -254,8 +261,8 @@ std::optional<MobyLodCamera> moby_lod_camera(platform::World& world) { return fi
 platform::System update_moby_lod() {
     return platform::make_system(
         "update_moby_lod",
-        [bytes = std::vector<uint8_t>{}, next = std::vector<MobyLodState>{}, lights = std::vector<MobySlotLight>{},
-         printed = false, last = MobyLodCounters{}](platform::World& world) mutable {
+        [bytes = std::vector<uint8_t>{}, next = std::vector<MobyLodState>{},
+         lights = std::vector<MobySlotLight>{}](platform::World& world) mutable {
             MobyOcclusion* state = world.resource_bypass_change<MobyOcclusion>();
             if (!state) return;
             for (Entity e : state->pending_hide)
@@ -290,7 +297,7 @@ platform::System update_moby_lod() {
                 if (moved) state->moved[i] = 0;
                 if (moved && now.level != 2)
                     if (auto it = slot.mesh_sets.find({now.level, now.blend}); it != slot.mesh_sets.end())
-                        show(world, it->second, true, slot.world_translation);
+                        move_set(world, it->second, slot.world_translation);
                 if ((before.level == 2 && now.level == 2) || before == now) continue;
                 state->lod_states[i] = now;
                 for (const auto& [key, set] : slot.mesh_sets) {
@@ -324,13 +331,14 @@ platform::System update_moby_lod() {
                 }
             }
             if (occlusion) occlusion->mobys = {c[0], c[1] + c[2] + c[3], c[4] + c[5] + c[6] + c[7]};
-            if (printed && c == last) return;
+            // The last printed counters live in the render state, so a new
+            // level prints its first line whatever the last level printed.
+            if (state->last_stats && *state->last_stats == c) return;
             const platform::Time* time = world.resource<platform::Time>();
             const float now = time ? std::chrono::duration<float>(time->elapsed).count() : 0.0f;
             if (frame.camera && now - state->last_print >= 1.0f) {
                 state->last_print = now;
-                last = c;
-                printed = true;
+                state->last_stats = c;
                 std::printf("%s\n", moby_lods_line(c).c_str());
             }
         });

@@ -94,13 +94,18 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
     const bool build_low = state.lod_on;
 
     // Slots walk the instance and light-record lists together; a class
-    // index outside the class list makes a slot without geometry.
+    // index outside the class list, or a colour-set index outside the sets
+    // when the slot would draw from them, makes a slot without geometry.
     const size_t n = std::min(data.instances.size(), data.light_records.size());
+    auto in_tables = [&](const MobyLightRecord& r) {
+        return r.class_index < data.classes.size() &&
+               !(data.cpu_light && r.kind == MobyLightKind::ColourSet && r.colour_set >= data.colour_sets.size());
+    };
     std::vector<bool> placed(n, false);
     for (size_t i = 0; i < n; ++i) {
         const MobyLightRecord& r = data.light_records[i];
         if (r.kind == MobyLightKind::NoClass) continue;
-        if (r.class_index >= data.classes.size()) {
+        if (!in_tables(r)) {
             ++stats.out_of_table;
             continue;
         }
@@ -320,7 +325,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
     state.settings.resize(data.light_records.size());
     for (size_t i = 0; i < data.light_records.size(); ++i) {
         const MobyLightRecord& r = data.light_records[i];
-        if (r.kind == MobyLightKind::NoClass || r.class_index >= data.classes.size()) continue;
+        if (r.kind == MobyLightKind::NoClass || !in_tables(r)) continue;
         const formats::LevelMobyClass& cls = data.classes[r.class_index];
         MobySlotSettings& s = state.settings[i];
         s.glow = moby_class::glow_word(cls);
@@ -358,7 +363,7 @@ std::string moby_build_report(const MobyLevelData& d, const MobyBuildStats& s, c
         d.env_maps[0].has_value(), d.env_maps[1].has_value(), state.lod_on ? "on" : "off",
         state.metal_on ? "on" : "off");
     if (s.out_of_table > 0)
-        out += fmt::format("mobys: {} slots name a class outside the class list: drawn without geometry\n",
+        out += fmt::format("mobys: {} slots name a class or colour set outside its list: drawn without geometry\n",
                            s.out_of_table);
     return out;
 }

@@ -73,8 +73,9 @@ platform::Transform moby_record_transform(std::span<const uint8_t> record);
 // class's joint count and its largest joint index (main and metal) + 1.
 uint32_t moby_joint_palette_size(const MobyClassMeshes& meshes, const formats::LevelMobyClass& cls);
 
-// The buffers and slot state; class indices outside the class list make
-// slots without geometry (counted in out_of_table).
+// The buffers and slot state; class indices outside the class list, and
+// with CPU colours colour-set indices outside the sets, make slots without
+// geometry (counted in out_of_table).
 MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderInputs& in, platform::Meshes& meshes,
                                         platform::StorageBuffers& buffers, MobyRenderSpawn* spawn = nullptr);
 

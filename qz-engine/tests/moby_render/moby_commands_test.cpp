@@ -2,16 +2,21 @@
 // reflecting part also uses env map C (alpha ranges merged before the
 // split), spawned twice into one alternate set; the variant switch to map
 // C with effect layers and back; the twin switch; materials for despawned
-// entities; glow words written only on a change.
+// entities; glow words written only on a change; the spawner's textured
+// meshes, metal parts and glow word.
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/tests/support/moby_packets.hpp"
+#include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
 namespace {
@@ -142,6 +147,50 @@ TEST(MobyCommands, TwinsMaterialsAndGlow) {
         else clear_moby_glow(w.commands(), lod, c.slot);
         w.commands().apply();
         EXPECT_EQ(*w.res<platform::StorageBuffers>().version(lod) != before, c.changes) << c.slot << " " << c.glow;
+    }
+}
+
+// spawn_moby_meshes: the class's textured meshes (built once, then taken
+// from the cache), its metal parts under QZ_MOBY_METAL, and its glow word
+// queued into the LOD buffer only when the class has one.
+TEST(MobyCommands, SpawnedMeshesAndTheirGlow) {
+    struct Case {
+        const char* what;
+        uint32_t glow;
+        std::optional<std::string> metal;
+        bool metal_parts;
+        uint32_t word;  // the slot's glow word in the LOD buffer afterwards
+    };
+    const Case cases[] = {
+        {"no glow word: nothing written", 0, std::nullopt, true, 0},
+        {"a glow word, metal off", 0xAB123456, " 0 ", false, 0x01123456},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::ScopedEnv env{{"QZ_MOBY_METAL", c.metal}};
+        Fixture f;
+        formats::LevelMobyClass cls = metal_class();
+        formats::MobyPacket textured;
+        textured.vertices = {test_support::moby_vertex_at(0), test_support::moby_vertex_at(1),
+                             test_support::moby_vertex_at(2)};
+        textured.triangles = {{0, 1, 2, formats::kMobyNoTexture}};
+        cls.cls.packets0 = {textured};
+        for (size_t b = 0; b < 4; ++b) cls.cls.header[64 + b] = static_cast<uint8_t>(c.glow >> (8 * b));
+        const auto lod = f.world.res_mut<platform::StorageBuffers>().add({default_lod_buffer(8), "lod"});
+        f.cache.moby_buffers[4] = lod;
+        MobySpawnAssets a = f.assets();
+        const MobySpawned first = spawn_moby_meshes(f.cache, a, f.data, cls, 4, {}, "menu");
+        const size_t meshes = f.meshes.size();
+        const MobySpawned second = spawn_moby_meshes(f.cache, a, f.data, cls, 4, {}, "menu");
+        f.world.commands().apply();
+        EXPECT_EQ(f.meshes.size(), meshes) << "the class's meshes are built once";
+        ASSERT_EQ(first.textured.size(), 1u);
+        ASSERT_EQ(second.textured.size(), 1u);
+        EXPECT_EQ(f.world.get<platform::Name>(first.textured[0])->value, "menu class 31 tex -1 Opaque");
+        EXPECT_EQ(!first.metal.empty(), c.metal_parts);
+        uint32_t word = 0;
+        std::memcpy(&word, f.world.res<platform::StorageBuffers>().get(lod)->bytes.data() + 4 * 64 + 12, 4);
+        EXPECT_EQ(word, c.word);
     }
 }
 

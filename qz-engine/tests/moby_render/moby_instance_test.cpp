@@ -1,13 +1,15 @@
 // The 208-byte instance record and write_moby_instance: the record's cases
 // (render axes, scale, the light part kept or replaced, moved and hidden
-// flags, slots out of range or without geometry), and the encoder against a
-// plain model on random inputs.
+// flags, slots out of range or without geometry), and the encoder and the
+// write against plain models on random inputs.
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -155,6 +157,71 @@ TEST(MobyInstanceRecord, EncoderMatchesAPlainModel) {
         const bool with = rng.below(2) == 0;
         const auto got = encode_moby_instance(p, r, scale, with ? &lit : nullptr);
         EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), plain_record(p, r, scale, with ? &lit : nullptr)) << i;
+    }
+}
+
+// write_moby_instance against a plain model of its steps, over random calls
+// on three slots (slot 1 without geometry, slot 2's record cut short, slot 3
+// past the slots) whose arguments repeat often enough to leave records alone.
+TEST(MobyInstanceRecord, WritesMatchAPlainModel) {
+    struct Model {
+        std::vector<uint8_t> bytes;
+        std::vector<std::array<float, 3>> translation, lod_position;
+        std::vector<uint8_t> moved, hidden;
+        bool dirty = false;
+    };
+    MobyOcclusion s;
+    s.slots.resize(3);
+    s.slots[0].occupied = s.slots[2].occupied = true;
+    s.instance_bytes.assign(2 * kMobyInstanceBytes + 100, 0);
+    s.hidden.assign(4, 0);
+    s.moved.assign(4, 0);
+    Model m{s.instance_bytes, std::vector<std::array<float, 3>>(3), std::vector<std::array<float, 3>>(3), s.moved,
+            s.hidden};
+    const formats::MobyLightMatrices lit[2] = {lights_of(0x3f000000), lights_of(0x41000000)};
+    formats::test::SplitMix rng{0x1107};
+    auto pick = [&](std::initializer_list<float> v) { return *(v.begin() + rng.below(uint32_t(v.size()))); };
+    for (int i = 0; i < 2000; ++i) {
+        SCOPED_TRACE(i);
+        const uint64_t slot = rng.below(4);
+        const std::array<float, 3> p{pick({0, 1}), pick({2, -2}), pick({3, std::numeric_limits<float>::quiet_NaN()})};
+        std::array<float, 9> r = kIdentity;
+        r[rng.below(9)] = pick({0, 1, 0.5f});
+        const float scale = pick({1024, 512});
+        const int light = int(rng.below(3)) - 1;  // -1: none
+        const formats::MobyLightMatrices* lights = light < 0 ? nullptr : &lit[light];
+        const uint8_t hide = uint8_t(rng.below(2));
+        s.write_moby_instance(slot, p, r, scale, lights, hide);
+        // The model, step by step.
+        if (slot < 3) {
+            if (slot != 1) m.lod_position[slot] = p;
+            const std::array<float, 3> q{p[0], p[2], -p[1]};
+            if (!(q[0] == m.translation[slot][0] && q[1] == m.translation[slot][1] && q[2] == m.translation[slot][2])) {
+                m.translation[slot] = q;
+                m.moved[slot] = 1;
+            }
+            m.hidden[slot] = hide;
+            const std::vector<uint8_t> record = plain_record(p, r, scale, lights);
+            const size_t length = lights ? 192 : 64, at = slot * kMobyInstanceBytes;
+            if (at + length <= m.bytes.size() && !std::equal(record.begin(), record.begin() + length, m.bytes.begin() + at)) {
+                std::copy(record.begin(), record.begin() + length, m.bytes.begin() + at);
+                m.dirty = true;
+            }
+        }
+        ASSERT_EQ(s.instance_bytes, m.bytes);
+        ASSERT_EQ(s.dirty, m.dirty);
+        ASSERT_EQ(s.moved, m.moved);
+        ASSERT_EQ(s.hidden, m.hidden);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::memcmp(s.slots[k].world_translation.data(), m.translation[k].data(), 12), 0) << k;
+            EXPECT_EQ(std::memcmp(s.slots[k].lod.position.data(), m.lod_position[k].data(), 12), 0) << k;
+        }
+        // Both sides clear their flags now and then, as the LOD pass does.
+        if (rng.below(8) == 0) {
+            s.dirty = m.dirty = false;
+            std::fill(s.moved.begin(), s.moved.end(), 0);
+            std::fill(m.moved.begin(), m.moved.end(), 0);
+        }
     }
 }
 

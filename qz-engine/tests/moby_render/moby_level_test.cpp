@@ -29,10 +29,11 @@ Level level(const std::vector<Placed>& placed, int32_t lights = 2, bool broken_c
     return l;
 }
 
-// Two instances of class 7 alike, one with another red byte, one of a class
-// the level lacks.
+// Two instances of class 7 alike (their red words differ only above the
+// byte), one with another red byte, one of a class the level lacks.
 std::vector<Placed> four_placed() {
     std::vector<Placed> p(4);
+    p[1].colour[0] = 0x140;
     p[2].colour[0] = 0x41;
     p[3].class_id = 55;
     return p;

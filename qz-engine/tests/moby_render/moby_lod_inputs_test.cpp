@@ -115,15 +115,30 @@ TEST(MobyLodInputs, SphereBetweenTwoSequences) {
     }
 }
 
-TEST(MobyLodInputs, MetalVectorsInTheMobysFrame) {
-    // Camera 10 units behind the moby along game -y, right +x, up +z.
-    const std::array<float, 3> centre{0, 0, 0}, camera{0, -10, 0}, right{1, 0, 0}, up{0, 0, 1};
-    EXPECT_EQ(lod_blend_params(centre, 1, camera, right, up, kIdentity),
-              (std::array<float, 9>{1, 0, 0, 0, 0, 1, 0, 1, 0}));
-    // A moby turned a quarter about z: its x axis is world y.
-    const std::array<float, 9> turned = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    EXPECT_EQ(lod_blend_params(centre, 1, camera, right, up, turned),
-              (std::array<float, 9>{0, -1, 0, 0, 0, 1, 1, 0, 0}));
+TEST(MobyLodInputs, MetalVectorsPerAxisOfTheMoby) {
+    // Camera behind the moby along game -y, right +x, up +z (forward +y).
+    const std::array<float, 3> centre{0, 0, 0}, camera{0, -10240, 0}, right{1, 0, 0}, up{0, 0, 1};
+    const float h = std::sqrt(0.5f);
+    const std::array<float, 9> turned = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // a quarter about z
+    struct Case {
+        const char* what;
+        std::array<float, 3> centre;
+        std::array<float, 9> rows;
+        std::array<float, 9> want;  // one vector per axis of the moby
+    };
+    const Case cases[] = {
+        // Straight ahead the vectors are the moby's axes in the camera's
+        // frame (right, up, forward).
+        {"ahead", centre, kIdentity, {1, 0, 0, 0, 0, 1, 0, 1, 0}},
+        {"ahead, turned", centre, turned, {0, 0, 1, -1, 0, 0, 0, 1, 0}},
+        // 45 degrees to the right: a = (h, 0, h), each axis bent by it.
+        {"to the right", {10240, 0, 0}, kIdentity, {h, 0, h, -0.5f, 0, 0.5f, 0, h, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::array<float, 9> got = lod_blend_params(c.centre, 1, camera, right, up, c.rows);
+        for (size_t k = 0; k < 9; ++k) EXPECT_NEAR(got[k], c.want[k], 1e-6f) << k;
+    }
 }
 
 // Slot 1 in front of the camera, slot 2 hidden after having had light.

@@ -1,15 +1,22 @@
 // The per-frame LOD pass: records and states of empty, hidden, occluded,
 // near (high), far (low) and fading slots, LOD off, no camera; the system's
-// set switching (each set shown only in its state), the uploads only on a
-// change, and a per-frame digest run of the LOD buffer that repeats.
+// set switching (each set shown only in its state, spawned once when first
+// needed), a moved slot's entities keeping the visibility others gave them,
+// the uploads only on a change, the statistics line (once a second, only on
+// a change, at once on a new level) and a per-frame digest run of the LOD
+// buffer that repeats.
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
 #include <cstring>
+#include <limits>
+#include <map>
 
 #include "platform/src/app.hpp"
+#include "platform/src/material_plugin.hpp"
+#include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
 
 namespace qz::engine {
@@ -149,6 +156,99 @@ TEST(MobyLodPass, TheSystemSwitchesSetsAndUploadsOnChange) {
     const auto* buffers = rig.app.world().resource<platform::StorageBuffers>();
     EXPECT_EQ(buffers->get(rig.state().instance_buffer)->bytes[3], 9);
     EXPECT_EQ(buffers->get(rig.state().lod_buffer)->bytes, rig.state().lod_bytes);
+}
+
+TEST(MobyLodPass, AMovedSlotKeepsEntitiesOthersHid) {
+    Rig rig;
+    rig.app.update();
+    // Other code hides one entity of the shown set; the moby then moves.
+    rig.state().pending_hide.push_back(rig.high[0]);
+    rig.state().slots[1].world_translation = {3, 4, -5};
+    rig.state().moved[1] = 1;
+    rig.app.update();
+    EXPECT_EQ(rig.vis(rig.high[0]), platform::Visibility::Hidden);
+    EXPECT_EQ(rig.vis(rig.high[1]), platform::Visibility::Inherited);
+    for (platform::Entity e : rig.high) {
+        const platform::Transform* t = rig.app.world().get<platform::Transform>(e);
+        EXPECT_EQ(t->translation.x, 3.0f);
+        EXPECT_EQ(t->translation.z, -5.0f);
+    }
+    EXPECT_EQ(rig.state().moved[1], 0);
+}
+
+TEST(MobyLodPass, TheStatisticsLine) {
+    Rig rig;
+    platform::ManualClock clock;
+    rig.app.set_clock(clock.clock());
+    // Frames of at most 0.2 s (the frame time is capped at 0.25 s) until
+    // `seconds` have passed; what they print.
+    auto frame = [&](double seconds) {
+        testing::internal::CaptureStdout();
+        for (double left = seconds; left > 1e-9; left -= 0.2) {
+            clock.advance(std::chrono::nanoseconds(int64_t(std::min(left, 0.2) * 1e9)));
+            rig.app.update();
+        }
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string high =
+        "moby LODs: occluded 0, culled 0 (draw distance 0, near 0, frustum 0), high 1 (+0 fading/translucent), "
+        "low 0 (+0 fading/translucent), metal pass 0\n";
+    EXPECT_EQ(frame(0.016), high);
+    EXPECT_EQ(frame(2.0), "");  // unchanged counters print nothing, even after a second
+    // A new level's render state prints at once, even with the counters the
+    // last level printed.
+    MobyOcclusion fresh = rig.state();
+    fresh.last_stats.reset();
+    fresh.last_print = -std::numeric_limits<float>::max();
+    rig.app.world().insert_resource(std::move(fresh));
+    EXPECT_EQ(frame(0.1), high);
+    // A change within a second waits for the second to pass.
+    rig.state().slots[1].lod.position = {0, 50, 0};
+    EXPECT_EQ(frame(0.1), "");
+    EXPECT_NE(frame(1.0).find("high 0 (+0 fading/translucent), low 1"), std::string::npos);
+}
+
+TEST(MobyLodPass, ASlotTogglingBetweenLevelsSpawnsEachSetOnce) {
+    Rig rig;
+    platform::World& w = rig.app.world();
+    MobyOcclusion& s = rig.state();
+    s.slots[1].mesh_sets.clear();
+    platform::Meshes meshes;
+    platform::Mesh mesh;
+    mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.indices = {0, 1, 2};
+    MobyMeshEntry entry;
+    entry.mesh = meshes.add(std::move(mesh));
+    entry.triangles = 1;
+    s.class_meshes[0].main.entries = {entry};
+    s.class_meshes[0].low.entries = {entry};
+    w.insert_resource(std::move(meshes));
+    w.insert_resource(platform::Images{});
+    std::map<MobySetKey, std::vector<platform::Entity>> first;
+    for (int f = 0; f < 8; ++f) {
+        SCOPED_TRACE(f);
+        rig.state().slots[1].lod.position = {0, f % 2 == 0 ? 5.0f : 50.0f, 0};
+        rig.app.update();
+        const MobyOcclusion& now = rig.state();
+        const uint8_t level = f % 2 == 0 ? 0 : 1;
+        EXPECT_EQ(now.lod_states[1].level, level);
+        const auto& sets = now.slots[1].mesh_sets;
+        ASSERT_EQ(sets.size(), f == 0 ? 1u : 2u);
+        if (f == 1) first = sets;
+        if (f > 1) {
+            EXPECT_EQ(sets, first);  // the same entities, only shown and hidden
+        }
+        for (const auto& [key, set] : sets) {
+            ASSERT_FALSE(set.empty());
+            for (platform::Entity e : set)
+                EXPECT_EQ(rig.vis(e), key.first == level ? platform::Visibility::Inherited
+                                                         : platform::Visibility::Hidden);
+        }
+    }
+    size_t spawned = 0;
+    w.each<const platform::MeshMaterial3d<MobyMaterial>>(
+        [&](platform::Entity, const platform::MeshMaterial3d<MobyMaterial>&) { ++spawned; });
+    EXPECT_EQ(spawned, first.at({0, MobyBlend::Plain}).size() + first.at({1, MobyBlend::Plain}).size());
 }
 
 TEST(MobyLodPass, PerFrameDigestsRepeat) {

@@ -1,8 +1,9 @@
 // The LOD test of a slot: the edges from the figures (draw distance and its
-// cap, the near test, the frustum, the LOD edge at exactly LOD distance x
-// 1024, the LOD scales, the far fade, the metal strength, a huge sphere whose
-// metal difference would wrap 32 bits), against a plain model on random
-// slots; the 64-byte record and the default buffer.
+// cap, the depth left taken between the sphere's near sides, the near test,
+// the frustum, the LOD edge at exactly LOD distance x 1024, the LOD scales,
+// the far fade, the metal strength, a huge sphere whose metal difference
+// would wrap 32 bits), against a plain model on random slots; the 64-byte
+// record and the default buffer.
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,10 @@ TEST(MobyLod, EdgesOfTheClassification) {
     const Case cases[] = {
         {"at the draw distance: drawn, faded out", at_depth(300 * 1024), {}, 0x101u},
         {"just past it", at_depth(300 * 1024 + 1), {}, kLodBeyondDrawDistance},
+        // The depth left is taken between the near sides: with a radius of
+        // 3e7 both round to the same float, so 1/1024 past the draw distance
+        // is still drawn (faded out) rather than culled.
+        {"past it by less than the radius rounds", at_depth(300 * 1024 + 1, 3e7f), {}, 0x100u},
         {"draw distance 600 caps at 500", at_depth(500 * 1024 + 8, 100, 10, 0, 600), {}, kLodBeyondDrawDistance},
         {"the flag caps at 144", at_depth(144 * 1024 + 8, 100, 10, 0, 600), {true, 1.0f}, kLodBeyondDrawDistance},
         {"r + z = 32 is near", at_depth(-68), {}, kLodNear},
@@ -64,7 +69,8 @@ TEST(MobyLod, AHugeSphereDoesNotWrapTheMetalStrength) {
 uint32_t model(const MobyLodInput& in, bool cap, float scale) {
     const double d = double(std::min<uint32_t>(cap ? 144 : 500, in.draw_distance)) * 1024.0;
     const float df = float(d);
-    if (in.z > df) return 2;
+    const float left = (df - in.r) - (in.z - in.r);  // the depth left, between the near sides
+    if (std::signbit(left)) return 2;
     if (in.r + in.z <= 32.0f) return 0x102;
     const float kx = std::sqrt(1.0f + kTanX * kTanX), ky = std::sqrt(1.0f + kTanY * kTanY);
     if (std::fabs(in.x) - in.r * kx > kTanX * in.z) return 0x202;
@@ -75,7 +81,7 @@ uint32_t model(const MobyLodInput& in, bool cap, float scale) {
     const int64_t o = std::clamp<int64_t>(m, 0, 0x30000);
     const bool low = scale == 1.0f ? o > int64_t(in.lod_distance) * 1024
                                    : float(o) > scale * float(uint32_t(in.lod_distance) * 1024u);
-    const int64_t v = std::clamp<int64_t>(int64_t(std::trunc(double(df - in.z))), INT32_MIN, INT32_MAX);
+    const int64_t v = std::clamp<int64_t>(int64_t(std::trunc(double(left))), INT32_MIN, INT32_MAX);
     const int64_t faded = (std::min<int64_t>(v / 128, 128) * in.alpha / 128) % 256;
     int64_t metal = 0;
     if (in.metal_distance) {

@@ -1,6 +1,7 @@
 // The level's moby render state on the small synthetic level: slots with and
-// without geometry (also a class index outside the class list, which is
-// counted, not a stop), the buffers, the LOD states and links, the tfrag box,
+// without geometry (also a class index outside the class list or, with CPU
+// colours, a colour-set index outside the sets: counted, not a stop), the
+// buffers, the LOD states and links, the tfrag box,
 // QZ_MOBY_LOD=0, and the report lines.
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 
@@ -37,22 +38,26 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
 TEST(MobyRenderState, SlotsBuffersAndReport) {
     struct Case {
         const char* what;
-        std::optional<std::string> lod, no_light;
-        bool out_of_table;  // slot 1's class index made invalid
+        std::optional<std::string> lod, no_light, cpu;
+        int bad;  // slot 1's index made invalid: 0 none, 1 its class, 2 its colour set
         uint64_t placed, without, out;
         const char* lod_text;
         uint32_t mode;  // light mode of slot 0
     };
     const Case cases[] = {
-        {"lit", {}, {}, false, 3, 1, 0, "LOD on (QZ_MOBY_LOD)", 0},
-        {"unlit, LOD off", "0", "1", false, 3, 1, 0, "LOD off (QZ_MOBY_LOD)", 2},
-        {"class index outside the list", {}, {}, true, 2, 2, 1, "LOD on (QZ_MOBY_LOD)", 0},
+        {"lit", {}, {}, {}, 0, 3, 1, 0, "LOD on (QZ_MOBY_LOD)", 0},
+        {"unlit, LOD off", "0", "1", {}, 0, 3, 1, 0, "LOD off (QZ_MOBY_LOD)", 2},
+        {"class index outside the list", {}, {}, {}, 1, 2, 2, 1, "LOD on (QZ_MOBY_LOD)", 0},
+        {"CPU colours", {}, {}, "1", 0, 3, 1, 0, "LOD off (QZ_MOBY_LOD)", 1},
+        {"colour-set index outside the sets", {}, {}, "1", 2, 2, 2, 1, "LOD off (QZ_MOBY_LOD)", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedEnv env{{"QZ_MOBY_LOD", c.lod}, {"QZ_NO_LIGHT", c.no_light}, {"QZ_MOBY_CPU_LIGHT", std::nullopt}};
+        ScopedEnv env{{"QZ_MOBY_LOD", c.lod}, {"QZ_NO_LIGHT", c.no_light}, {"QZ_MOBY_CPU_LIGHT", c.cpu}};
         MobyLevelData data = level_data();
-        if (c.out_of_table) data.light_records[1].class_index = 99;
+        const bool out_of_table = c.bad != 0;
+        if (c.bad == 1) data.light_records[1].class_index = 99;
+        if (c.bad == 2) data.light_records[1].colour_set = 99;
         // One tfrag sphere at (10, 20, 30) game units, radius 1.
         const std::vector<std::array<float, 4>> spheres = {{10240, 20480, 30720, 1024}};
         const std::vector<uint16_t> words = {1, 2, 3, 4};
@@ -70,7 +75,7 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
         EXPECT_EQ(u32_at(s.instance_bytes, 196), c.mode);
         const std::vector<uint8_t> zero(kMobyInstanceBytes, 0);
         for (size_t i : {size_t{1}, size_t{2}}) {
-            const bool empty = i == 2 || c.out_of_table;
+            const bool empty = i == 2 || out_of_table;
             EXPECT_EQ(s.slots[i].occupied, !empty) << i;
             EXPECT_EQ(std::equal(zero.begin(), zero.end(), s.instance_bytes.begin() + i * kMobyInstanceBytes), empty)
                 << i;
@@ -80,23 +85,25 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
         EXPECT_EQ(s.anim_links[3], std::optional<uint64_t>(3)) << "an instance's own entry, whatever the slots before it";
         // Palette bases run on by each placed slot's palette size (both classes name joint 1: 2 matrices each).
         EXPECT_EQ(u32_at(s.instance_bytes, 192), 0u);
-        EXPECT_EQ(u32_at(s.instance_bytes, 3 * kMobyInstanceBytes + 192), c.out_of_table ? 2u : 4u);
+        EXPECT_EQ(u32_at(s.instance_bytes, 3 * kMobyInstanceBytes + 192), out_of_table ? 2u : 4u);
         EXPECT_EQ(s.lod_bytes.size(), 4 * kMobyLodRecordBytes);
         EXPECT_EQ(u32_at(s.lod_bytes, 64), 128u);
         EXPECT_EQ(buffers.get(s.lod_buffer)->bytes, s.lod_bytes);
         EXPECT_EQ(buffers.get(s.instance_buffer)->bytes, s.instance_bytes);
         EXPECT_EQ(buffers.get(s.palette_buffer)->bytes.size(), 64u * stats.palette_matrices);
         EXPECT_EQ(buffers.get(s.normal_buffer)->bytes.size(), 2048u);
-        EXPECT_EQ(buffers.get(s.colour_buffer)->bytes.size(), 16u);
+        if (!c.cpu) {
+            EXPECT_EQ(buffers.get(s.colour_buffer)->bytes.size(), 16u);
+        }
         EXPECT_EQ(s.occlusion_words, words);
-        EXPECT_EQ(s.lod_on, !c.lod);
+        EXPECT_EQ(s.lod_on, !c.lod && !c.cpu);
         const std::string report = moby_build_report(data, stats, s);
         EXPECT_NE(report.find(c.lod_text), std::string::npos) << report;
         EXPECT_NE(report.find(fmt::format("4 instances in the gameplay file, {} placed ({} without class geometry)",
                                           c.placed, c.without)),
                   std::string::npos)
             << report;
-        EXPECT_EQ(report.find("outside the class list") != std::string::npos, c.out_of_table) << report;
+        EXPECT_EQ(report.find("outside its list: drawn without geometry") != std::string::npos, out_of_table) << report;
     }
 }
 
