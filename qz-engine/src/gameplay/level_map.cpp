@@ -40,6 +40,14 @@ Res<MenuData> load_menu_data(std::span<const uint8_t> overlay, std::span<const u
     return menu;
 }
 
+Res<MenuData> load_overlay_image(std::span<const uint8_t> overlay) {
+    auto level = formats::read_level_overlay(overlay);
+    if (!level) return Err{Error(level.error().message()).context("parsing the level's overlay")};
+    MenuData menu;
+    menu.overlay = std::move(level).value();
+    return menu;
+}
+
 std::optional<std::vector<uint32_t>> read_overlay_words(const MenuData& menu, uint32_t address, size_t count) {
     std::vector<uint32_t> words;
     words.reserve(count);

@@ -60,6 +60,8 @@ struct MenuData {
 // cannot place stay out of the map. Fails when the level's overlay does
 // not parse.
 Res<MenuData> load_menu_data(std::span<const uint8_t> overlay, std::span<const uint8_t> reference);
+// The image of one overlay alone: every address reads untranslated.
+Res<MenuData> load_overlay_image(std::span<const uint8_t> overlay);
 
 // `count` words from `address` through the image; none when any lies outside.
 std::optional<std::vector<uint32_t>> read_overlay_words(const MenuData& menu, uint32_t address, size_t count);

@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -10,7 +11,9 @@
 #include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
+#include "qz-game/src/core/ints.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -32,6 +35,22 @@ void raise_dig_counter(game::LevelProgress& level, uint64_t cache) {
     const unsigned shift = cache % 2 == 1 ? 4 : 0;
     const unsigned n = (b >> shift) & 0xFu;
     if (n < 15) b = uint8_t((b & ~(0xFu << shift)) | (n + 1) << shift);
+}
+
+constexpr size_t kAudioEntryKindAt = 48;
+constexpr uint32_t kMaskEntryKind = 175;
+constexpr size_t kVendorEntries = 8;
+constexpr uint64_t kMeleeValueMask = 0xFFFF'FFFF'FFFFull;  // the hero's 48-bit held-wrench value
+
+// The hero's per-item counters added into the start state's (unsigned
+// 32-bit) array and zeroed, when any is not 0; true then.
+bool add_item_counters(std::array<uint32_t, game::kHeroProgressItems>& hero,
+                       std::array<int32_t, game::kProgressItems>& into) {
+    if (std::all_of(hero.begin(), hero.end(), [](uint32_t c) { return c == 0; })) return false;
+    for (size_t i = 0; i < hero.size(); ++i)
+        into[i] = static_cast<int32_t>(game::strict_add(static_cast<uint32_t>(into[i]), hero[i]));
+    hero.fill(0);
+    return true;
 }
 
 void print_lines(const std::string& lines) {
@@ -117,18 +136,150 @@ void refresh_progress_snapshot(game::GameState& g, const game::StartState& s) {
     g.planet_flags.assign(s.planet_flags.begin(), s.planet_flags.end());
 }
 
-void exchange_before_tick(const StartState& start, game::Play& play) {
-    const game::StartState& s = start.progress;
-    play.tick.hero.item_counts = s.ammo;
-    play.tick.hero.owned_items = s.owned_items;
-    refresh_progress_snapshot(play.game, s);
-    game::help_log_load(s, play.game);
+namespace exchange_field {
+std::array<int32_t, 4> hero_values(const game::StartState& s) {
+    return {s.word_1004, s.word_1005, s.word_1008, s.word_1009};
+}
+void set_hero_values(game::StartState& s, const std::array<int32_t, 4>& v) {
+    s.word_1004 = v[0];
+    s.word_1005 = v[1];
+    s.word_1008 = v[2];
+    s.word_1009 = v[3];
+}
+}  // namespace exchange_field
+
+game::ItemStateWords item_state_words(const StartState* start, const HeroStatus* status) {
+    game::ItemStateWords words;
+    if (status) {
+        words.requested_item = static_cast<uint32_t>(status->hand_item);
+        words.flag = status->flag;
+    }
+    if (start) {
+        const game::StartState& s = start->progress;
+        words.value = static_cast<uint32_t>(exchange_field::item_value(s));
+        words.pair = {static_cast<uint32_t>(exchange_field::item_pair_low(s)),
+                      static_cast<uint32_t>(exchange_field::item_pair_high(s))};
+    }
+    return words;
 }
 
-bool exchange_after_tick(StartState& start, const game::Play& play) {
-    if (start.progress.ammo == play.tick.hero.item_counts) return false;
-    start.progress.ammo = play.tick.hero.item_counts;
-    return true;
+std::optional<std::array<uint32_t, 2>> mask_pair_of(const AudioState& audio) {
+    const auto word = [](const std::array<uint8_t, 56>& e, size_t at) {
+        return uint32_t{e[at]} | uint32_t{e[at + 1]} << 8 | uint32_t{e[at + 2]} << 16 | uint32_t{e[at + 3]} << 24;
+    };
+    for (const std::array<uint8_t, 56>& e : audio.entries)
+        if (word(e, kAudioEntryKindAt) == kMaskEntryKind) return std::array<uint32_t, 2>{word(e, 0), word(e, 4)};
+    return std::nullopt;
+}
+
+void exchange_before_tick(const StartState& start, Play& play) {
+    const game::StartState& s = start.progress;
+    game::HeroRecord& hero = play.game.tick.hero;
+    game::GameState& g = play.game.game;
+    // Counts, owned items and the first 37 gold-item flags.
+    hero.item_counts = s.ammo;
+    hero.owned_items = s.owned_items;
+    std::copy_n(s.gold_weapon_flags.begin(), play.progress.gold_items.size(), play.progress.gold_items.begin());
+    // The gold-item list (the snapshot refresh copies it too), two flags and
+    // the mirrors.
+    if (!std::equal(g.gold_weapon_flags.begin(), g.gold_weapon_flags.end(), s.gold_weapon_flags.begin(),
+                    s.gold_weapon_flags.end()))
+        g.gold_weapon_flags.assign(s.gold_weapon_flags.begin(), s.gold_weapon_flags.end());
+    g.progress_mirrors.hydropack_owned = progress_field::hydropack_owned(s) != 0 ? 1 : 0;
+    g.progress_mirrors.second_map = exchange_field::second_map(s) != 0 ? 1 : 0;
+    refresh_progress_snapshot(g, s);
+    // The option slot.
+    const game::ProgressSummary summary = game::progress_summary(s);
+    OptionSlot& slot = play.progress.option_slot;
+    slot.record = slot_record_init(summary);
+    slot.values = {summary.word_35, summary.word_36};
+    slot.flag = summary.word_35 != 0 || summary.word_36 != 0 ? 1 : 0;
+    play.progress.option_record = slot.record;
+    g.progress_mirrors.option_values = slot.values;
+    // The help logs, with a copy in the hero record, and what else the help
+    // block reads of the start state.
+    game::help_log_load(s, g);
+    hero.progress.help_logs = g.help_state.area;
+    const Options options = options_of(s);
+    game::HelpProgress& help = g.help_state.progress;
+    help.level = s.current_level;
+    help.play_time = start.tick_counter;
+    help.options = {uint8_t{options.helpdesk_text}, uint8_t{options.helpdesk_voice}};
+    const int32_t count = progress_field::completions(s);
+    help.allowed = exchange_field::challenge_byte(s) != 0 && (count & 0xFF) != 0 ? 0 : 1;
+    help.challenge_count = count;
+    g.progress_mirrors.max_hit_points = static_cast<uint32_t>(progress_field::max_hit_points(s));
+    g.progress_mirrors.direct_boot = progress_field::direct_boot(s) != 0 ? 1 : 0;
+    // The hero's four kept values.
+    hero.progress.kept_values = exchange_field::hero_values(s);
+}
+
+VendorList read_vendor_list(const ItemTableSource& source, ExchangeNeighbours& neighbours) {
+    auto level = read_level_file(source.data_dir, source.start_level, "overlay.bin");
+    if (!level.ok()) return nullptr;
+    auto reference = read_level_file(source.data_dir, 1, "overlay.bin");
+    Res<MenuData> image = reference.ok() ? load_menu_data(*level, *reference) : load_overlay_image(*level);
+    if (!image.ok()) return nullptr;
+    std::vector<VendorEntry> list = neighbours.build_vendor_list(*image);
+    if (list.size() > kVendorEntries) list.resize(kVendorEntries);
+    return std::make_shared<const std::vector<VendorEntry>>(std::move(list));
+}
+
+void status_into_hero(const HeroStatus& status, game::HeroRecord& hero) {
+    hero.progress.status_words = status.words;
+    hero.progress.status_half = status.half;
+}
+
+bool item_state_back(const game::ItemStateWords& words, StartState& start) {
+    game::StartState& s = start.progress;
+    bool changed = false;
+    const auto back = [&changed](int32_t& into, uint32_t value) {
+        if (into == static_cast<int32_t>(value)) return;
+        into = static_cast<int32_t>(value);
+        changed = true;
+    };
+    back(exchange_field::item_value(s), words.value);
+    back(exchange_field::item_pair_low(s), words.pair[0]);
+    back(exchange_field::item_pair_high(s), words.pair[1]);
+    return changed;
+}
+
+bool status_back(const game::ItemStateWords& words, const game::HeroRecord& hero, HeroStatus& status) {
+    const HeroStatus before = status;
+    status.hand_item = static_cast<int32_t>(words.requested_item);
+    status.flag = words.flag;
+    status.words = hero.progress.status_words;
+    status.half = hero.progress.status_half;
+    return status != before;
+}
+
+ExchangeBack exchange_after_tick(StartState& start, HeroStatus* status, Play& play, ExchangeNeighbours& neighbours) {
+    game::StartState& s = start.progress;
+    game::HeroRecord& hero = play.game.tick.hero;
+    ExchangeBack done;
+    if (exchange_field::hero_values(s) != hero.progress.kept_values) {
+        exchange_field::set_hero_values(s, hero.progress.kept_values);
+        done.start_changed = true;
+    }
+    if (s.ammo != hero.item_counts) {
+        s.ammo = hero.item_counts;
+        done.start_changed = true;
+    }
+    done.start_changed = add_item_counters(hero.progress.item_counters_first, exchange_field::item_counters_first(s)) ||
+                         done.start_changed;
+    done.start_changed =
+        add_item_counters(hero.progress.item_counters_second, exchange_field::item_counters_second(s)) ||
+        done.start_changed;
+    if (status && (hero.progress.melee_value & kMeleeValueMask) != 0) {
+        const game::StartState progress_before = s;
+        const std::array<uint64_t, 3> words_before = start.melee_words;
+        const HeroStatus status_before = *status;
+        neighbours.melee_sync_start_state(hero, start, *status);
+        play.game.game.progress_mirrors.melee_words = start.melee_words;
+        done.start_changed = done.start_changed || s != progress_before || start.melee_words != words_before;
+        done.status_changed = *status != status_before;
+    }
+    return done;
 }
 
 ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game::GameState& game, uint64_t tick,
@@ -195,14 +346,32 @@ void GameplayTickSteps::death_reload(platform::World& w, Play& play) {
 }
 
 void GameplayTickSteps::progress_before(platform::World& w, Play& play) {
-    stand_in_.progress_before(w, play);
-    if (const StartState* start = w.resource<StartState>()) exchange_before_tick(*start, play.game);
+    const StartState* start = w.resource<StartState>();
+    const HeroStatus* status = w.resource<HeroStatus>();
+    play.game.tick.item_words = item_state_words(start, status);
+    if (play.progress.byte_masks.empty())
+        if (const AudioState* audio = w.resource<AudioState>())
+            if (const auto pair = mask_pair_of(*audio))
+                play.progress.byte_masks = neighbours_->byte_mask_from_pairs((*pair)[0], (*pair)[1]);
+    if (start) {
+        exchange_before_tick(*start, play);
+        if (!play.progress.vendor_list) play.progress.vendor_list = read_vendor_list(source_, *neighbours_);
+    }
+    if (status) status_into_hero(*status, play.game.tick.hero);
 }
 
 void GameplayTickSteps::progress_after(platform::World& w, Play& play) {
-    stand_in_.progress_after(w, play);
-    if (StartState* start = w.resource_bypass_change<StartState>(); start && exchange_after_tick(*start, play.game))
-        w.resource_mut<StartState>();
+    StartState* start = w.resource_bypass_change<StartState>();
+    HeroStatus* status = w.resource_bypass_change<HeroStatus>();
+    bool start_changed = start && item_state_back(play.game.tick.item_words, *start);
+    bool status_changed = status && status_back(play.game.tick.item_words, play.game.tick.hero, *status);
+    if (start) {
+        const ExchangeBack back = exchange_after_tick(*start, status, play, *neighbours_);
+        start_changed = start_changed || back.start_changed;
+        status_changed = status_changed || back.status_changed;
+    }
+    if (start_changed) w.resource_mut<StartState>();
+    if (status_changed) w.resource_mut<HeroStatus>();
     if (play.game.tick.cheat_event.kind == kNoCheat) {
         play.game.tick.cheat_event = game::CheatEvent{};
         return;

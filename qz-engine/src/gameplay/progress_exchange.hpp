@@ -1,12 +1,20 @@
-// The progress that outlives a level, kept in `StartState`, and the game
-// logic's queues around the tick: the game writes the tick queued, the item
-// gifts among them, the bolt count, and the cheat toggle.
+// The progress that outlives a level, kept in `StartState` and `HeroStatus`,
+// handed to the play state before every tick and taken back after it, and
+// the game logic's queues around the tick: the game writes the tick queued,
+// the item gifts among them, the bolt count, and the cheat toggle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "qz-engine/src/gameplay/level_map.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -33,13 +41,70 @@ struct ItemTableSource {
 // planet flags.
 void refresh_progress_snapshot(game::GameState& game, const game::StartState& state);
 
-// Before the tick: the hero takes the per-item counts and the owned items of
-// the start state, the game state's mirrors are refreshed and the help block
-// takes the help logs.
-void exchange_before_tick(const StartState& start, game::Play& play);
-// After the tick: the hero's per-item counts go back to the start state when
-// they differ; true when they did.
-bool exchange_after_tick(StartState& start, const game::Play& play);
+// The values of the progress record the exchange copies without reading
+// them, by the role they play on the hero's side.
+namespace exchange_field {
+// The item-state value and the two words of the item-state pair.
+template <class S> auto& item_value(S& s) { return s.weapon_words[2]; }
+template <class S> auto& item_pair_low(S& s) { return s.words_21_27[1]; }
+template <class S> auto& item_pair_high(S& s) { return s.words_21_27[2]; }
+// Beside the hydropack and the direct boot: the second-map flag and the
+// challenge byte; with the completion count it keeps help texts away.
+template <class S> auto& second_map(S& s) { return s.misc_bytes_4[2]; }
+template <class S> auto& challenge_byte(S& s) { return s.misc_bytes_4[3]; }
+// The two per-item counter arrays the hero's counters are added into.
+template <class S> auto& item_counters_first(S& s) { return s.item_words_1000; }
+template <class S> auto& item_counters_second(S& s) { return s.item_words_1001; }
+// The four values the hero record keeps while a level runs.
+std::array<int32_t, 4> hero_values(const game::StartState& s);
+void set_hero_values(game::StartState& s, const std::array<int32_t, 4>& values);
+}  // namespace exchange_field
+
+// The neighbours of the exchange that other parts of the game own.
+class ExchangeNeighbours {
+public:
+    virtual ~ExchangeNeighbours() = default;
+    // The byte-mask list the play state keeps, from the two values of the
+    // audio state's kind-175 entry.
+    virtual std::vector<uint8_t> byte_mask_from_pairs(uint32_t first, uint32_t second) = 0;
+    // Settles the held-wrench state between the hero record and the start state.
+    virtual void melee_sync_start_state(game::HeroRecord& hero, StartState& start, HeroStatus& status) = 0;
+    // The vendor's list (at most 8 entries) from an overlay image.
+    virtual std::vector<VendorEntry> build_vendor_list(const MenuData& image) = 0;
+};
+// No mask, nothing settled, no vendor entries.
+class ExchangeNeighboursStandIn final : public ExchangeNeighbours {
+public:
+    std::vector<uint8_t> byte_mask_from_pairs(uint32_t, uint32_t) override { return {}; }
+    void melee_sync_start_state(game::HeroRecord&, StartState&, HeroStatus&) override {}
+    std::vector<VendorEntry> build_vendor_list(const MenuData&) override { return {}; }
+};
+
+// Before the tick.
+// The item-state words from the hero status and the start state (each
+// absent one gives its defaults).
+game::ItemStateWords item_state_words(const StartState* start, const HeroStatus* status);
+// The two values of the first entry of kind 175, if there is one.
+std::optional<std::array<uint32_t, 2>> mask_pair_of(const AudioState& audio);
+// The start state into the hero, the game state and the play state: counts
+// and owned items, gold items, mirrors, option slot, help logs and the rest.
+void exchange_before_tick(const StartState& start, Play& play);
+// The shared vendor list from the start level's overlay (level 1's as the
+// reference when it reads); none while the start level's cannot be read.
+VendorList read_vendor_list(const ItemTableSource& source, ExchangeNeighbours& neighbours);
+// The hero status's three further words and its 16-bit word into the hero.
+void status_into_hero(const HeroStatus& status, game::HeroRecord& hero);
+
+// After the tick; each returns whether it changed what it writes.
+bool item_state_back(const game::ItemStateWords& words, StartState& start);
+bool status_back(const game::ItemStateWords& words, const game::HeroRecord& hero, HeroStatus& status);
+struct ExchangeBack {
+    bool start_changed = false;
+    bool status_changed = false;
+};
+// The hero's kept values and counts back into the start state, his counters
+// added into it (and zeroed), then the held-wrench settling.
+ExchangeBack exchange_after_tick(StartState& start, HeroStatus* status, Play& play, ExchangeNeighbours& neighbours);
 
 // Drains the game state's queued writes: applies them in queue order, then
 // logs each ("interact: tick {}: game write {}") and serves the item gifts;
@@ -57,13 +122,15 @@ ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game
 // cheat index of 12 or more with a start state stops the program.
 std::string serve_cheat_toggle(StartState* start, game::Play& play);
 
-// The tick's steps with the progress exchange before and after the tick
-// (its item counts, owned items and mirrors), the progress writes, the cheat
+// The tick's steps with the progress exchange before and after the tick,
+// the progress writes, the cheat
 // toggle, the respawn, the death reload, the help machine, the help logs and
 // the trace line built; the steps not built yet are the stand-in's.
 class GameplayTickSteps final : public TickSteps {
 public:
-    explicit GameplayTickSteps(ItemTableSource source) : source_(std::move(source)) {}
+    explicit GameplayTickSteps(ItemTableSource source,
+                               std::shared_ptr<ExchangeNeighbours> neighbours = std::make_shared<ExchangeNeighboursStandIn>())
+        : source_(std::move(source)), neighbours_(std::move(neighbours)) {}
     // The respawn of the R key (respawn.hpp); the tick keeps its counter.
     void respawn(platform::World& w, Play& play) override;
     void death_reload(platform::World& w, Play& play) override;
@@ -87,6 +154,7 @@ public:
 
 private:
     ItemTableSource source_;
+    std::shared_ptr<ExchangeNeighbours> neighbours_;
     TickStepsStandIn stand_in_;
 };
 

@@ -538,6 +538,60 @@ TEST(ProgressExchange, TheHeroAndTheMirrorsTakeTheStartStateAndTheCountsComeBack
     EXPECT_EQ(digest, want);
 }
 
+// The item-state words, the hero values and the counters over headless
+// ticks: the stand-in tick changes the hero's side at chosen ticks; each
+// frame's digest holds the start state's values and the hero status.
+TEST(ProgressExchange, HeadlessTicksCarryTheItemStateTheHeroValuesAndTheCountersBack) {
+    const fs::path root = item_folder("exchange-back");
+    StartProgress start;
+    game::StartState& s = start.state.progress;
+    exchange_field::item_value(s) = 2;
+    exchange_field::item_counters_first(s)[4] = 100;
+    exchange_field::set_hero_values(s, {10, 20, 30, 40});
+    start.status.words = {1, 2, 3};
+    auto run = [&] {
+        TickStepsRig rig(root, start);
+        rig.script = [](game::Play& p) {
+            const uint64_t t = p.tick.frame;
+            game::HeroProgress& hero = p.tick.hero.progress;
+            if (t == 1) p.tick.item_words.value += 7;
+            if (t == 1 || t == 2) hero.item_counters_first[4] += 3;
+            if (t == 2) hero.item_counters_second[36] = 1;
+            if (t == 3) {
+                p.tick.item_words.pair = {5, 6};
+                p.tick.item_words.requested_item = 12;
+                hero.status_words[1] += 4;
+                hero.status_half = 2;
+            }
+            if (t == 4) hero.kept_values[2] += 1;
+        };
+        std::vector<std::string> digest;
+        for (int i = 0; i < 6; ++i) {
+            rig.frame();
+            const StartState& st = rig.world().res<StartState>();
+            const HeroStatus& h = rig.world().res<HeroStatus>();
+            digest.push_back(fmt::format(
+                "tick {} A {} C {},{} first4 {} second36 {} hero {} | hand {} words {} half {}",
+                rig.world().res<Play>().game.tick.frame, exchange_field::item_value(st.progress),
+                exchange_field::item_pair_low(st.progress), exchange_field::item_pair_high(st.progress),
+                exchange_field::item_counters_first(st.progress)[4], exchange_field::item_counters_second(st.progress)[36],
+                fmt::join(exchange_field::hero_values(st.progress), ","), h.hand_item, fmt::join(h.words, ","), h.half));
+        }
+        return digest;
+    };
+    const std::vector<std::string> digest = run();
+    EXPECT_EQ(digest, run()) << "two runs give the same frames";
+    const std::vector<std::string> want = {
+        "tick 0 A 2 C 0,0 first4 100 second36 0 hero 10,20,30,40 | hand 0 words 1,2,3 half 0",
+        "tick 1 A 2 C 0,0 first4 100 second36 0 hero 10,20,30,40 | hand 0 words 1,2,3 half 0",
+        "tick 2 A 9 C 0,0 first4 103 second36 0 hero 10,20,30,40 | hand 0 words 1,2,3 half 0",
+        "tick 3 A 9 C 0,0 first4 106 second36 1 hero 10,20,30,40 | hand 0 words 1,2,3 half 0",
+        "tick 4 A 9 C 5,6 first4 106 second36 1 hero 10,20,30,40 | hand 12 words 1,6,3 half 2",
+        "tick 5 A 9 C 5,6 first4 106 second36 1 hero 10,20,31,40 | hand 12 words 1,6,3 half 2",
+    };
+    EXPECT_EQ(digest, want);
+}
+
 TEST(Respawn, RKeepsTheTickCounterAndRestoresTheHerosRow) {
     const fs::path root = item_folder("respawn");
     auto built = try_build_start_state(root, 1);

@@ -1,0 +1,333 @@
+// The progress exchange around the tick: the item-state words and the hero
+// status into the play state and back, the start state's values into the
+// hero, the game state and the play state, and the hero's counters added
+// back into the start state.
+#include "qz-engine/src/gameplay/progress_exchange.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-engine/tests/support/start_state_files.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the exchange asks of its neighbours; the held-wrench
+// settling leaves three words behind and clears the hero's value.
+class RecordingNeighbours final : public ExchangeNeighbours {
+public:
+    std::vector<std::string> calls;
+    std::vector<uint8_t> mask{0x0f, 0xf0};
+    std::vector<VendorEntry> vendor;
+
+    std::vector<uint8_t> byte_mask_from_pairs(uint32_t first, uint32_t second) override {
+        calls.push_back(fmt::format("mask {:#x} {:#x}", first, second));
+        return mask;
+    }
+    void melee_sync_start_state(game::HeroRecord& hero, StartState& start, HeroStatus&) override {
+        calls.push_back(fmt::format("melee {:#x}", hero.progress.melee_value));
+        start.melee_words = {7, 8, 9};
+        hero.progress.melee_value = 0;
+    }
+    std::vector<VendorEntry> build_vendor_list(const MenuData& image) override {
+        calls.push_back(fmt::format("vendor ({} sections)", image.overlay.sections.size()));
+        return vendor;
+    }
+};
+
+// A world holding the start state and the hero status (each when asked),
+// a play state and the exchange's steps over a recording neighbour.
+struct ExchangeRig {
+    platform::World world;
+    Play play;
+    std::shared_ptr<RecordingNeighbours> neighbours = std::make_shared<RecordingNeighbours>();
+    GameplayTickSteps steps;
+
+    explicit ExchangeRig(std::optional<StartState> start, std::optional<HeroStatus> status = HeroStatus{},
+                         ItemTableSource source = {fs::path(QZ_TEST_TMP) / "progress-exchange" / "none", 1})
+        : steps(std::move(source), neighbours) {
+        if (start) world.insert_resource(std::move(*start));
+        if (status) world.insert_resource(std::move(*status));
+    }
+    // The steps before the tick, `tick` for the game logic, the steps after
+    // it; the world's change marks then tell what the steps after it wrote.
+    void run(const std::function<void(game::Play&)>& tick = [](game::Play&) {}) {
+        steps.progress_before(world, play);
+        world.begin_system(world.change_tick());
+        tick(play.game);
+        steps.progress_after(world, play);
+    }
+    StartState& start() { return *world.resource_bypass_change<StartState>(); }
+    HeroStatus& status() { return *world.resource_bypass_change<HeroStatus>(); }
+};
+
+StartState start_with_item_state(int32_t value, int32_t low, int32_t high) {
+    StartState start;
+    exchange_field::item_value(start.progress) = value;
+    exchange_field::item_pair_low(start.progress) = low;
+    exchange_field::item_pair_high(start.progress) = high;
+    return start;
+}
+
+TEST(ItemStateWords, TakenFromTheHeroStatusAndTheStartStateWithDefaultsForEachAbsentOne) {
+    const StartState start = start_with_item_state(5, 3, -2);
+    HeroStatus status;
+    status.hand_item = 7;
+    status.flag = 1;
+    struct Case {
+        const char* label;
+        const StartState* start;
+        const HeroStatus* status;
+        game::ItemStateWords want;
+    };
+    const Case cases[] = {
+        {"neither", nullptr, nullptr, {0, 0, {0, 1}, 0}},
+        {"hero status only", nullptr, &status, {7, 0, {0, 1}, 1}},
+        {"start state only", &start, nullptr, {0, 5, {3, 0xFFFFFFFE}, 0}},
+        {"both", &start, &status, {7, 5, {3, 0xFFFFFFFE}, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(item_state_words(c.start, c.status), c.want) << c.label;
+
+    ExchangeRig rig(std::nullopt, std::nullopt);
+    rig.play.game.tick.item_words = {9, 9, {9, 9}, 9};
+    rig.run();
+    EXPECT_EQ(rig.play.game.tick.item_words, (game::ItemStateWords{0, 0, {0, 1}, 0})) << "set before every tick";
+}
+
+// Each write-back happens only when the value differs, and only then is its
+// resource marked changed.
+TEST(ProgressExchange, AWriteBackHappensOnlyWhenTheValueDiffersAndOnlyThenMarksItsResourceChanged) {
+    struct Case {
+        const char* label;
+        std::function<void(game::Play&)> tick;
+        bool start_changed, status_changed;
+        std::function<bool(const StartState&, const HeroStatus&)> holds;
+    };
+    const auto nothing = [](const StartState&, const HeroStatus&) { return true; };
+    const Case cases[] = {
+        {"nothing changed", [](game::Play&) {}, false, false, nothing},
+        {"the value rewritten with itself", [](game::Play& p) { p.tick.item_words.value = 5; }, false, false, nothing},
+        {"item-state value", [](game::Play& p) { p.tick.item_words.value = 6; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return exchange_field::item_value(s.progress) == 6; }},
+        {"pair, low word", [](game::Play& p) { p.tick.item_words.pair[0] = 0xFFFFFFFF; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return exchange_field::item_pair_low(s.progress) == -1; }},
+        {"pair, high word", [](game::Play& p) { p.tick.item_words.pair[1] = 2; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return exchange_field::item_pair_high(s.progress) == 2; }},
+        {"requested hand item", [](game::Play& p) { p.tick.item_words.requested_item = 12; }, false, true,
+         [](const StartState&, const HeroStatus& h) { return h.hand_item == 12; }},
+        {"flag byte", [](game::Play& p) { p.tick.item_words.flag = 0; }, false, true,
+         [](const StartState&, const HeroStatus& h) { return h.flag == 0; }},
+        {"third further word", [](game::Play& p) { p.tick.hero.progress.status_words[2] = -4; }, false, true,
+         [](const StartState&, const HeroStatus& h) { return h.words[2] == -4; }},
+        {"16-bit word", [](game::Play& p) { p.tick.hero.progress.status_half = 0xFFFF; }, false, true,
+         [](const StartState&, const HeroStatus& h) { return h.half == 0xFFFF; }},
+        {"a kept hero value", [](game::Play& p) { p.tick.hero.progress.kept_values[3] = 40; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return s.progress.word_1009 == 40; }},
+        {"a per-item count", [](game::Play& p) { p.tick.hero.item_counts[36] = 3; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return s.progress.ammo[36] == 3; }},
+    };
+    for (const Case& c : cases) {
+        StartState start = start_with_item_state(5, 1, 1);
+        start.progress.word_1009 = 30;
+        HeroStatus status;
+        status.hand_item = 11;
+        status.flag = 1;
+        status.words = {1, 2, 3};
+        status.half = 4;
+        ExchangeRig rig(std::move(start), status);
+        rig.run(c.tick);
+        EXPECT_EQ(rig.world.resource_changed<StartState>(), c.start_changed) << c.label;
+        EXPECT_EQ(rig.world.resource_changed<HeroStatus>(), c.status_changed) << c.label;
+        EXPECT_TRUE(c.holds(rig.start(), rig.status())) << c.label;
+    }
+}
+
+TEST(ProgressExchange, TheHerosCountersAreAddedIntoTheStartStateAndZeroedWhenAnyIsNotZero) {
+    StartState start;
+    exchange_field::item_counters_first(start.progress)[0] = 10;
+    exchange_field::item_counters_second(start.progress)[36] = -1;  // 0xFFFFFFFF as the counter reads it
+    ExchangeRig rig(start);
+    rig.run([](game::Play& p) {
+        p.tick.hero.progress.item_counters_first[0] = 5;
+        p.tick.hero.progress.item_counters_first[20] = 0x80000000u;
+    });
+    EXPECT_TRUE(rig.world.resource_changed<StartState>());
+    EXPECT_EQ(exchange_field::item_counters_first(rig.start().progress)[0], 15);
+    EXPECT_EQ(static_cast<uint32_t>(exchange_field::item_counters_first(rig.start().progress)[20]), 0x80000000u);
+    EXPECT_EQ(exchange_field::item_counters_second(rig.start().progress)[36], -1) << "all zero: nothing added";
+    const game::HeroProgress& hero = rig.play.game.tick.hero.progress;
+    EXPECT_EQ(hero.item_counters_first, (std::array<uint32_t, 37>{})) << "zeroed in the hero";
+
+    rig.run();
+    EXPECT_FALSE(rig.world.resource_changed<StartState>()) << "nothing to add";
+
+    auto past_the_top = [&] {
+        rig.run([](game::Play& p) { p.tick.hero.progress.item_counters_second[36] = 1; });
+    };
+    EXPECT_DEATH(past_the_top(), "attempt to add with overflow");
+}
+
+TEST(ProgressExchange, TheHeldWrenchIsSettledOnlyWhileTheHerosValueIsNotZeroAndAHeroStatusExists) {
+    struct Case {
+        const char* label;
+        uint64_t value;
+        bool status;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"zero", 0, true, false},
+        {"low bit", 1, true, true},
+        {"top of the 48 bits", uint64_t{1} << 47, true, true},
+        {"above the 48 bits only", uint64_t{1} << 48, true, false},
+        {"no hero status", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        ExchangeRig rig(StartState{}, c.status ? std::optional<HeroStatus>(HeroStatus{}) : std::nullopt);
+        rig.run([&](game::Play& p) { p.tick.hero.progress.melee_value = c.value; });
+        const std::vector<std::string> want =
+            c.settled ? std::vector<std::string>{fmt::format("melee {:#x}", c.value)} : std::vector<std::string>{};
+        EXPECT_EQ(rig.neighbours->calls, want) << c.label;
+        const std::array<uint64_t, 3> words = c.settled ? std::array<uint64_t, 3>{7, 8, 9} : std::array<uint64_t, 3>{};
+        EXPECT_EQ(rig.play.game.game.progress_mirrors.melee_words, words) << c.label;
+        EXPECT_EQ(rig.world.resource_changed<StartState>(), c.settled) << c.label;
+    }
+}
+
+TEST(ProgressExchange, BeforeTheTickTheStartStateReachesTheHeroTheGameStateAndThePlayState) {
+    StartState start;
+    game::StartState& s = start.progress;
+    start.tick_counter = 4321;
+    s.current_level = 3;
+    s.ammo[2] = 17;
+    s.owned_items[2] = 1;
+    s.gold_weapon_flags[36] = 1;
+    s.gold_weapon_flags[39] = 1;
+    s.misc_bytes_4 = {2, 5, 9, 0, 0, 0, 0, 0};  // hydropack, direct boot, second map
+    s.words_34_36 = {0, 0, -3};                 // the option slot's second value
+    s.flag_28 = 1;                              // speak help texts
+    s.word_19 = 12;                             // maximum hit points
+    s.records_16[0] = {0x11, 2, 3};
+    exchange_field::set_hero_values(s, {1, -2, 3, -4});
+    HeroStatus status;
+    status.words = {6, 7, 8};
+    status.half = 9;
+    ExchangeRig rig(start, status);
+    rig.steps.progress_before(rig.world, rig.play);
+
+    const game::HeroRecord& hero = rig.play.game.tick.hero;
+    const game::GameState& g = rig.play.game.game;
+    EXPECT_EQ(hero.item_counts[2], 17);
+    EXPECT_EQ(hero.owned_items[2], 1);
+    EXPECT_EQ(rig.play.progress.gold_items[36], 1) << "the first 37 flags";
+    EXPECT_EQ(g.gold_weapon_flags.at(39), 1) << "all 40 in the game state";
+    EXPECT_EQ(g.progress_mirrors.hydropack_owned, 1);
+    EXPECT_EQ(g.progress_mirrors.second_map, 1);
+    EXPECT_EQ(g.progress_mirrors.direct_boot, 1) << "as booleans";
+    EXPECT_EQ(g.progress_mirrors.max_hit_points, 12u);
+    EXPECT_EQ(rig.play.progress.option_slot.values, (std::array<int32_t, 2>{0, -3}));
+    EXPECT_EQ(rig.play.progress.option_slot.flag, 1) << "one value is not 0";
+    EXPECT_EQ(rig.play.progress.option_slot.record, slot_record_init(game::progress_summary(s)));
+    EXPECT_EQ(rig.play.progress.option_record, rig.play.progress.option_slot.record);
+    EXPECT_EQ(g.progress_mirrors.option_values, rig.play.progress.option_slot.values);
+    EXPECT_EQ(hero.progress.help_logs, g.help_state.area) << "the hero keeps a copy of the help logs";
+    EXPECT_EQ(hero.progress.help_logs[0], 0x11);
+    EXPECT_EQ(g.help_state.progress, (game::HelpProgress{3, 4321, {0, 1}, 1, 0}));
+    EXPECT_EQ(hero.progress.kept_values, (std::array<int32_t, 4>{1, -2, 3, -4}));
+    EXPECT_EQ(hero.progress.status_words, (std::array<int32_t, 3>{6, 7, 8}));
+    EXPECT_EQ(hero.progress.status_half, 9);
+}
+
+TEST(ProgressExchange, HelpTextsAreKeptAwayWhileTheChallengeByteIsSetAndTheCountsLowByteIsNotZero) {
+    struct Case {
+        uint8_t challenge;
+        int32_t count;
+        uint8_t allowed;
+    };
+    const Case cases[] = {{0, 0, 1}, {0, 5, 1}, {1, 0, 1}, {1, 0x100, 1}, {1, 1, 0}, {255, 0x1FF, 0}};
+    for (const Case& c : cases) {
+        StartState start;
+        exchange_field::challenge_byte(start.progress) = c.challenge;
+        progress_field::completions(start.progress) = c.count;
+        Play play;
+        exchange_before_tick(start, play);
+        EXPECT_EQ(play.game.game.help_state.progress.allowed, c.allowed) << int(c.challenge) << " " << c.count;
+        EXPECT_EQ(play.game.game.help_state.progress.challenge_count, c.count);
+    }
+}
+
+TEST(ProgressExchange, TheByteMaskListIsBuiltFromTheFirstKind175EntryWhileItIsEmpty) {
+    const auto entry = [](uint32_t kind, uint32_t first, uint32_t second) {
+        std::array<uint8_t, 56> e{};
+        for (size_t i = 0; i < 4; ++i) {
+            e[i] = uint8_t(first >> (8 * i));
+            e[4 + i] = uint8_t(second >> (8 * i));
+            e[48 + i] = uint8_t(kind >> (8 * i));
+        }
+        return e;
+    };
+    AudioState audio;
+    audio.entries = {entry(174, 1, 2), entry(175 + 0x100, 3, 4), entry(175, 0x11223344, 0x55), entry(175, 5, 6)};
+    EXPECT_EQ(mask_pair_of(audio), (std::array<uint32_t, 2>{0x11223344, 0x55}));
+    EXPECT_EQ(mask_pair_of(AudioState{}), std::nullopt);
+
+    ExchangeRig rig(std::nullopt, std::nullopt);
+    rig.run();
+    EXPECT_TRUE(rig.neighbours->calls.empty()) << "no audio state";
+    rig.world.insert_resource(audio);
+    rig.neighbours->mask.clear();
+    rig.run();
+    rig.neighbours->mask = {0x0f};
+    rig.run();
+    rig.run();
+    EXPECT_EQ(rig.neighbours->calls, (std::vector<std::string>{"mask 0x11223344 0x55", "mask 0x11223344 0x55"}))
+        << "asked again while the list came back empty, then kept";
+    EXPECT_EQ(rig.play.progress.byte_masks, (std::vector<uint8_t>{0x0f}));
+}
+
+TEST(ProgressExchange, TheVendorListIsReadOnceAndTriedAgainWhileTheStartLevelsOverlayIsMissing) {
+    struct Case {
+        const char* label;
+        std::vector<uint32_t> overlays;
+        uint32_t start_level;
+        bool built;
+    };
+    const Case cases[] = {
+        {"start level and level 1", {0, 1, 2}, 2, true},
+        {"start level without level 1", {0, 2}, 2, true},
+        {"no overlay of the start level", {0, 1}, 2, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / "vendor" / std::to_string(&c - cases);
+        fs::remove_all(root);
+        test_support::StartStateFiles files;
+        files.overlay_levels = c.overlays;
+        test_support::write_start_state_files(root, files);
+        ExchangeRig rig(StartState{}, HeroStatus{}, ItemTableSource{root, c.start_level});
+        rig.neighbours->vendor = std::vector<VendorEntry>(9, VendorEntry{3, 1});
+        rig.run();
+        rig.run();
+        EXPECT_EQ(rig.neighbours->calls.size(), c.built ? 1u : 0u) << c.label;
+        ASSERT_EQ(rig.play.progress.vendor_list != nullptr, c.built) << c.label;
+        if (c.built) {
+            EXPECT_EQ(rig.play.progress.vendor_list->size(), 8u) << "at most 8 entries";
+        } else {
+            test_support::StartStateFiles more = files;
+            more.overlay_levels = {2};
+            test_support::write_start_state_files(root, more);
+            rig.run();
+            EXPECT_NE(rig.play.progress.vendor_list, nullptr) << "the next tick tries again";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
