@@ -59,7 +59,7 @@ std::string help_voice_load(Play& play, HelpVoice& help, int32_t id) {
 
 }  // namespace
 
-uint8_t help_scene_flag(const Play&) { return 0; }
+uint8_t help_scene_flag(const Play& play) { return play.game.game.scene_flag; }
 
 std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio, const StartState* start,
                                  const TickResult& result) {
@@ -78,6 +78,8 @@ std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio,
     // The forced request of the first tick.
     if (play.hud_help.present != 0) {
         play.hud_help.present = 0;
+        game.help_forced = 1;
+        game.help_forced_word = -1;
         const std::optional<uint32_t> found = game::help_table_find(game.help_state, play.hud_help.id);
         game::help_request(game, play.hud_help.id, found.value_or(0));
     }

@@ -58,9 +58,8 @@ struct HelpVoice {
 // without a start state).
 game::HelpTickInput help_tick_input(const Play& play, const StartState* start);
 
-// The scene flag the help step reads: set while a scene holds the game, when
-// only the voice player runs and no hint is offered. The game state holds no
-// scene flag yet (the units that raise it are not ported), so it reads 0.
+// The scene flag the help step reads (the game state's): set while a scene
+// holds the game, when only the voice player runs and no hint is offered.
 uint8_t help_scene_flag(const Play& play);
 
 // One tick's help and voice work (see the header comment): the hint

@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-engine/src/gameplay/queue_steps.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 #include "qz-game/src/core/ints.hpp"
 
@@ -389,9 +390,35 @@ void GameplayTickSteps::progress_writes(platform::World& w, Play& play) {
     if (!start) return;
     HeroStatus* status = w.resource_bypass_change<HeroStatus>();
     const ProgressWrites done = apply_progress_writes(*start, status, play.game.game, play.game.tick.frame, source_);
-    if (done.start_changed) w.resource_mut<StartState>();
+    const bool counter = copy_level_counter(play.game.game, play.level, start->progress);
+    if (done.start_changed || counter) w.resource_mut<StartState>();
     if (done.status_changed) w.resource_mut<HeroStatus>();
     print_lines(done.lines);
+}
+
+void GameplayTickSteps::drain_hits(platform::World&, Play& play) { count_hits(play.game.game, play.hit_counts); }
+
+void GameplayTickSteps::water_and_checkpoints(platform::World&, Play& play) {
+    serve_engine_requests(play.game.tick.hero, play.game.game, play.tick());
+}
+
+void GameplayTickSteps::death_events(platform::World& w, Play& play) {
+    const std::vector<DeathEvent> events = take_death_events(play.game.tick.hero);
+    if (events.empty()) return;
+    StartState* start = w.resource_bypass_change<StartState>();
+    const DeathEventsDone done = serve_death_events(events, start ? &start->progress : nullptr, play.game.game,
+                                                    play.mission_deaths, play.level, play.tick(),
+                                                    play.game.tick.hero.state);
+    if (done.start_changed) w.resource_mut<StartState>();
+    print_lines(done.lines);
+}
+
+void GameplayTickSteps::held_weapon_refresh(platform::World& w, Play& play) {
+    HeldWeapon* held = w.resource_bypass_change<HeldWeapon>();
+    if (!held) return;
+    const StartState* start = w.resource<StartState>();
+    if (refresh_held_weapon(*held, w.resource<AmmoTable>(), start ? &start->progress : nullptr, play.game.tick.hero))
+        w.resource_mut<HeldWeapon>();
 }
 
 void GameplayTickSteps::help_and_voice(platform::World& w, Play& play, const TickResult& result) {

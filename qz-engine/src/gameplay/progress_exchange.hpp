@@ -122,10 +122,12 @@ ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game
 // cheat index of 12 or more with a start state stops the program.
 std::string serve_cheat_toggle(StartState* start, game::Play& play);
 
-// The tick's steps with the progress exchange before and after the tick,
-// the progress writes, the cheat
-// toggle, the respawn, the death reload, the help machine, the help logs and
-// the trace line built; the steps not built yet are the stand-in's.
+// The tick's steps with the progress exchange before and after the tick
+// (its item counts, owned items and mirrors), the progress writes, the cheat
+// toggle, the respawn, the death reload, the help machine, the help logs,
+// the trace line, the hit counts, the engine requests, the death events and
+// the held-item refresh built; the hero's animation entry is still the
+// stand-in's.
 class GameplayTickSteps final : public TickSteps {
 public:
     explicit GameplayTickSteps(ItemTableSource source,
@@ -142,15 +144,16 @@ public:
     void help_log_to_start_state(platform::World& w, Play& play) override;
     // The level map's step (level_map.hpp), after a normal tick.
     void map_step(platform::World& w, Play& play, const TickResult& result) override;
-    void drain_hits(platform::World& w, Play& play) override { stand_in_.drain_hits(w, play); }
+    // The hit records counted (queue_steps.hpp).
+    void drain_hits(platform::World& w, Play& play) override;
+    // The game writes, the bolt count and the level's counter.
     void progress_writes(platform::World& w, Play& play) override;
     void trace_line(platform::World& w, Play& play) override;
-    void water_and_checkpoints(platform::World& w, Play& play) override {
-        stand_in_.water_and_checkpoints(w, play);
-    }
-    void death_events(platform::World& w, Play& play) override { stand_in_.death_events(w, play); }
+    // The engine requests: water ripples and checkpoint marks.
+    void water_and_checkpoints(platform::World& w, Play& play) override;
+    void death_events(platform::World& w, Play& play) override;
     void hero_anim_refresh(platform::World& w, Play& play) override { stand_in_.hero_anim_refresh(w, play); }
-    void held_weapon_refresh(platform::World& w, Play& play) override { stand_in_.held_weapon_refresh(w, play); }
+    void held_weapon_refresh(platform::World& w, Play& play) override;
 
 private:
     ItemTableSource source_;

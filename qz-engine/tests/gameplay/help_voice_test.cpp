@@ -154,6 +154,7 @@ TEST(HelpVoiceTick, HintsOnlyAfterANormalTickInTheHerosOwnBody) {
         TickResult result;
         uint8_t body;
         bool asked;
+        uint8_t scene = 0;
     };
     const Case cases[] = {
         {"a normal tick", {}, 0, true},
@@ -161,11 +162,13 @@ TEST(HelpVoiceTick, HintsOnlyAfterANormalTickInTheHerosOwnBody) {
         {"the hero step did not complete", {game::TickOutcome{1, 0}, false}, 0, false},
         {"a frozen hero", {game::TickOutcome{2, 0x2a}, false}, 0, false},
         {"in another body", {}, 1, false},
+        {"inside a scene", {}, 0, false, 1},
     };
     for (const Case& c : cases) {
         VoiceRig rig("hints");
         hint_due(rig);
         rig.play.game.tick.hero.active_body = c.body;
+        rig.play.game.game.scene_flag = c.scene;
         serve_help_and_voice(rig.play, rig.help, nullptr, nullptr, c.result);
         const game::HelpState& h = rig.play.game.game.help_state;
         EXPECT_EQ(h.pending_index == 120 && h.kind == 1, c.asked) << c.name;
@@ -173,17 +176,21 @@ TEST(HelpVoiceTick, HintsOnlyAfterANormalTickInTheHerosOwnBody) {
     }
 }
 
-TEST(HelpVoiceTick, ASingleStepRunsOnlyTheVoicePlayer) {
-    for (const bool single : {false, true}) {
+TEST(HelpVoiceTick, ASingleStepOrASceneRunsOnlyTheVoicePlayer) {
+    for (const auto& [single_step, scene] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        const bool single = single_step || scene;
         VoiceRig rig("single");
+        rig.play.game.game.scene_flag = scene ? 1 : 0;
         hint_due(rig);
         rig.play.game.tick.hero.state_kind = game::hero_kind::kIdle;  // no hint
         game::GameState& g = rig.play.game.game;
         g.help_state.talk_state = game::kVoicePlaying;
         g.help_machine.voice_timer = 1;
         rig.play.hud_help = {1, 20014};  // the forced request is still taken
-        serve_help_and_voice(rig.play, rig.help, nullptr, nullptr, TickResult{game::TickOutcome{}, single});
+        serve_help_and_voice(rig.play, rig.help, nullptr, nullptr, TickResult{game::TickOutcome{}, single_step});
         const game::HelpState& h = g.help_state;
+        EXPECT_EQ(g.help_forced, 1) << single << ": the forced request marks the game state";
+        EXPECT_EQ(g.help_forced_word, -1) << single;
         EXPECT_EQ(h.talk_state, game::kVoiceFinished) << single << ": the player ran its last tick";
         EXPECT_EQ(rig.play.hud_help.present, 0u) << single;
         EXPECT_EQ(h.open, single ? 0 : 1) << single << ": a single step leaves the stages alone";
