@@ -11,6 +11,7 @@
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
+#include "qz-engine/src/gameplay/sequence_sets.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -250,6 +251,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     play.hero_moby = *row;
     play.hero_class_slot = spawned.class_slot;
     play.hero_scale = spawned.scale;
+    play.sequences = level_sequence_sets(level, spawned.class_slot);
     play.level = level.level;
     play.class_templates = table.templates;
     play.instance_map = table.instance_map;

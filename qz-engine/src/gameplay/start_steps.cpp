@@ -156,7 +156,9 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
     auto tables = read_hand_item_tables(src.root, src.level, src.hand_item_level());
     // The back items, with or without the item table.
     const auto back_items = [&] {
-        play.back_items = find_back_items(src.class_ids, play.item_classes);
+        const LevelData* level = w.resource<LevelData>();
+        play.back_items = find_back_items(level ? level_class_headers(*level) : std::vector<LevelClassHeader>{},
+                                          play.item_classes);
         const auto [line, to_err] = back_items_line(play.back_items);
         if (to_err) {
             say_err(line);
@@ -272,25 +274,57 @@ void GameplayStartSteps::hero_meshes(World& w, Play& play) {
     if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) play.adopted_list.push_back(play.adopted.moby);
 }
 
-std::optional<BackItemRecord> find_back_items(std::span<const uint32_t> class_ids,
+std::vector<LevelClassHeader> level_class_headers(const LevelData& level) {
+    std::vector<LevelClassHeader> out;
+    out.reserve(level.mobys.classes.size());
+    for (size_t k = 0; k < level.mobys.classes.size(); ++k) {
+        const formats::LevelMobyClass& c = level.mobys.classes[k];
+        out.push_back({c.class_id, moby_class::scale(c).bits, k < level.class_data.size() ? level.class_data[k] : nullptr});
+    }
+    return out;
+}
+
+namespace {
+
+const LevelClassHeader* first_header(std::span<const LevelClassHeader> headers, uint16_t class_id) {
+    for (const LevelClassHeader& h : headers)
+        if (static_cast<uint32_t>(h.class_id) == class_id) return &h;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<const formats::MobyBindPose>> class_record_lists(std::span<const LevelClassHeader> headers,
+                                                                              uint16_t class_id) {
+    const LevelClassHeader* h = first_header(headers, class_id);
+    if (!h) return std::nullopt;
+    return h->record;
+}
+
+std::optional<BackItemRecord> find_back_items(std::span<const LevelClassHeader> headers,
                                               const std::optional<ItemClassTable>& items) {
-    const auto has = [&](uint16_t id) { return std::find(class_ids.begin(), class_ids.end(), id) != class_ids.end(); };
     const auto class_of = [&](uint32_t item, uint16_t fallback) -> uint16_t {
         if (!items || item >= items->entries.size()) return fallback;
         const auto c = static_cast<int16_t>(items->entries[item].second);
         return c > 0 ? static_cast<uint16_t>(c) : fallback;
     };
+    const auto add = [&](std::vector<BackItemEntry>& to, uint32_t item, uint16_t fallback) {
+        const uint16_t c = class_of(item, fallback);
+        if (auto record = class_record_lists(headers, c)) to.push_back({item, c, std::move(*record)});
+    };
     BackItemRecord r;
     for (const auto& [item, fallback] : {std::pair<uint32_t, uint16_t>{2, 607}, {3, 608}, {4, 609}})
-        if (const uint16_t c = class_of(item, fallback); has(c)) r.back_packs.push_back({item, c});
+        add(r.back_packs, item, fallback);
     if (std::none_of(r.back_packs.begin(), r.back_packs.end(), [](const BackItemEntry& e) { return e.item == 2; }))
         return std::nullopt;
     for (const auto& [item, fallback] : {std::pair<uint32_t, uint16_t>{5, 433}, {6, 1289}, {7, 1290}})
-        if (const uint16_t c = class_of(item, fallback); has(c)) r.head_items.push_back({item, c});
+        add(r.head_items, item, fallback);
     r.zinko_class = class_of(1, 601);
-    if (!has(r.zinko_class)) return std::nullopt;
-    // The level's 256-byte class headers are not loaded: the word stays 0.
+    const LevelClassHeader* zinko = first_header(headers, r.zinko_class);
+    if (!zinko) return std::nullopt;
+    r.zinko_record = zinko->record;
     r.zinko_found = 1;
+    r.zinko_word = zinko->word180;
     return r;
 }
 
@@ -563,6 +597,17 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     play.load_pass = std::move(report);
 }
 
+game::LevelGroupRecords level_group_table(uint32_t level, const StartState* start) {
+    game::LevelGroupRecords table;
+    table.level = level;
+    if (start && level < start->progress.levels.size()) {
+        const std::array<uint8_t, 16>& missions = start->progress.levels[level].flags_3004;
+        table.bytes = missions;
+        table.states = missions;
+    }
+    return table;
+}
+
 uint32_t level_palette_matrices(const LevelData* level) {
     uint32_t palette = 1;
     if (level)
@@ -610,9 +655,7 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     play.unported_routines.clear();
     if (particles)
         for (const auto& [row, record] : particles->routine_list) play.unported_routines.emplace(row, record);
-    game::LevelGroupRecords group_table;
-    group_table.level = play.level;
-    play.level_groups = group_table;
+    play.level_groups = level_group_table(play.level, w.resource<StartState>());
 
     // The hero's owned items and ammunition from the progress play begins with.
     const StartState* start = w.resource<StartState>();

@@ -72,16 +72,37 @@ game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroR
 // and the counts go into `play.load_pass`.
 void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
                    uint32_t palette_matrices);
+// The level's group table: no words, the level number and, when the start
+// state has a record of the level, its 16 mission bytes as both the entry
+// bytes and the entry states.
+game::LevelGroupRecords level_group_table(uint32_t level, const StartState* start);
 // The joint palette a dynamic slot is drawn with: the largest of the level's
 // classes, 1 at least.
 uint32_t level_palette_matrices(const LevelData* level);
 
+// One of the level's class headers as the back items read it: the class id,
+// the header's word at byte 180 and the class record at the same index
+// (none when the class's record did not read).
+struct LevelClassHeader {
+    int32_t class_id = 0;
+    uint32_t word180 = 0;
+    std::shared_ptr<const formats::MobyBindPose> record;
+};
+// The level's parsed classes in their order with their class records; the
+// header word at byte 180 is the class's scale word.
+std::vector<LevelClassHeader> level_class_headers(const LevelData& level);
+// The record of the first class header with the id (its lists travel with
+// it); none when no header has the id.
+std::optional<std::shared_ptr<const formats::MobyBindPose>> class_record_lists(std::span<const LevelClassHeader> headers,
+                                                                              uint16_t class_id);
+
 // The level's back packs (items 2, 3, 4; classes 607, 608, 609 unless the
 // item table names a positive class), head items (5, 6, 7; classes 433,
-// 1289, 1290) and the companion's class (item 1's, else 601), each kept when
-// the level has the class. None without the pack of item 2 or without the
+// 1289, 1290) and the companion's class (item 1's, else 601), each kept with
+// its class record when the level has the class, and the companion header's
+// word at byte 180. None without the pack of item 2 or without the
 // companion's class.
-std::optional<BackItemRecord> find_back_items(std::span<const uint32_t> class_ids,
+std::optional<BackItemRecord> find_back_items(std::span<const LevelClassHeader> headers,
                                               const std::optional<ItemClassTable>& items);
 // The line that says what was found, and whether it goes to standard error.
 std::pair<std::string, bool> back_items_line(const std::optional<BackItemRecord>& found);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/sequence_sets.hpp"
 #include "qz-engine/src/gameplay/services/class_records.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/services/game_services.hpp"
@@ -86,9 +87,13 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         services_data.frame = tick.frame;
         EngineGameServices services(std::move(services_data));
 
+        // The hero's sequences from his class record; an override plays the
+        // sequences of its own class.
         static const game::HeroSequenceSet no_sequences;
-        game::HeroAnimTable anim(play.hero_anim, no_sequences, play.anim_override,
-                                 [](uint16_t) -> const game::HeroSequenceSet* { return nullptr; }, *p.layers);
+        const game::HeroSequenceSet& hero_set = play.sequences.hero ? play.sequences.hero->set : no_sequences;
+        game::HeroAnimTable anim(
+            play.hero_anim, hero_set, play.anim_override,
+            [sets = play.sequences](uint16_t id) { return class_sequence_set(sets, id); }, *p.layers);
 
         TickSoundData sound_data;
         sound_data.classes = &lookup;

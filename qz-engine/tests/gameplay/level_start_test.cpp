@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/src/time.hpp"
+#include "qz-engine/src/gameplay/sequence_sets.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
@@ -448,6 +449,15 @@ TEST(LevelStart, TheSyntheticFolderPlacesTheHeroAndItsNeighbours) {
         EXPECT_TRUE(templates.at(id).class_data) << id;
     }
     EXPECT_FALSE(templates.at(7).class_data) << "a class without a block has none";
+    // The hero animation services play the sequences of the hero's class
+    // record; an override finds those of its own class.
+    const Play& play = rig.app.world().res<Play>();
+    const LevelData& data = rig.app.world().res<LevelData>();
+    ASSERT_TRUE(play.sequences.hero);
+    EXPECT_EQ(play.sequences.hero->record, data.class_data.at(play.hero_class_slot));
+    ASSERT_NE(class_sequence_set(play.sequences, 501), nullptr);
+    EXPECT_EQ(class_sequence_set(play.sequences, 501)->pose, data.class_data.at(2).get());
+    EXPECT_EQ(class_sequence_set(play.sequences, 7), nullptr);
 }
 
 TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {

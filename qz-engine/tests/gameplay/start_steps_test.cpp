@@ -460,6 +460,15 @@ TEST(StartSteps, TheLoadPassLine) {
     EXPECT_NE(load_pass_line(LoadPassReport{}).find("statics per class {}; 0 groups"), std::string::npos);
 }
 
+// The level's class headers of these ids, each with a record of its own
+// and its id as the header word.
+std::vector<LevelClassHeader> headers_of(std::vector<int32_t> ids) {
+    std::vector<LevelClassHeader> out;
+    for (const int32_t id : ids)
+        out.push_back({id, static_cast<uint32_t>(id) | 0x40000u, std::make_shared<const formats::MobyBindPose>()});
+    return out;
+}
+
 TEST(StartSteps, BackItemsAreTheLevelsPacksHeadItemsAndCompanion) {
     const auto table = [](std::vector<std::pair<uint32_t, uint16_t>> classes) {
         ItemClassTable t;
@@ -467,37 +476,111 @@ TEST(StartSteps, BackItemsAreTheLevelsPacksHeadItemsAndCompanion) {
         for (const auto& [item, c] : classes) t.entries[item].second = c;
         return std::optional<ItemClassTable>(t);
     };
-    using Entries = std::vector<BackItemEntry>;
+    using Entries = std::vector<std::pair<uint32_t, uint16_t>>;
     struct Case {
         const char* label;
-        std::vector<uint32_t> classes;
+        std::vector<int32_t> classes;
         std::optional<ItemClassTable> items;
-        std::optional<BackItemRecord> found;
+        std::optional<std::tuple<Entries, Entries, uint16_t>> found;  // packs, head items, companion
     };
     const std::vector<Case> cases = {
         {"the default classes", {607, 609, 601, 1289}, std::nullopt,
-         BackItemRecord{Entries{{2, 607}, {4, 609}}, Entries{{6, 1289}}, 601, nullptr, 1, 0}},
+         std::tuple{Entries{{2, 607}, {4, 609}}, Entries{{6, 1289}}, 601}},
         {"no pack of item 2", {608, 609, 601}, std::nullopt, std::nullopt},
         {"no companion", {607}, std::nullopt, std::nullopt},
         {"the item table's classes", {700, 601, 433, 1290}, table({{2, 700}, {5, 433}}),
-         BackItemRecord{Entries{{2, 700}}, Entries{{5, 433}, {7, 1290}}, 601, nullptr, 1, 0}},
+         std::tuple{Entries{{2, 700}}, Entries{{5, 433}, {7, 1290}}, 601}},
         {"item 1 of class 0 or negative: 601", {607, 601}, table({{1, 0xffff}}),
-         BackItemRecord{Entries{{2, 607}}, Entries{}, 601, nullptr, 1, 0}},
-        {"item 1's own class", {607, 650}, table({{1, 650}}), BackItemRecord{Entries{{2, 607}}, Entries{}, 650, nullptr, 1, 0}},
+         std::tuple{Entries{{2, 607}}, Entries{}, 601}},
+        {"item 1's own class", {607, 650}, table({{1, 650}}), std::tuple{Entries{{2, 607}}, Entries{}, 650}},
         {"item 1's class missing", {607, 601}, table({{1, 650}}), std::nullopt},
+        {"a second header of an id does not count twice", {607, 601, 607, 601}, std::nullopt,
+         std::tuple{Entries{{2, 607}}, Entries{}, 601}},
     };
-    for (const Case& c : cases) EXPECT_EQ(find_back_items(c.classes, c.items), c.found) << c.label;
+    for (const Case& c : cases) {
+        const std::vector<LevelClassHeader> headers = headers_of(c.classes);
+        const std::optional<BackItemRecord> found = find_back_items(headers, c.items);
+        ASSERT_EQ(found.has_value(), c.found.has_value()) << c.label;
+        if (!found) continue;
+        // Each entry carries the record of the first header of its class.
+        const auto record_of = [&](uint16_t id) { return *class_record_lists(headers, id); };
+        const auto expect_entries = [&](const std::vector<BackItemEntry>& got, const Entries& want, const char* what) {
+            ASSERT_EQ(got.size(), want.size()) << c.label << " " << what;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(std::pair(got[i].item, got[i].class_id), want[i]) << c.label << " " << what << " " << i;
+                EXPECT_EQ(got[i].record, record_of(want[i].second)) << c.label << " " << what << " " << i;
+                EXPECT_NE(got[i].record, nullptr) << c.label;
+            }
+        };
+        expect_entries(found->back_packs, std::get<0>(*c.found), "packs");
+        expect_entries(found->head_items, std::get<1>(*c.found), "head items");
+        const uint16_t companion = std::get<2>(*c.found);
+        EXPECT_EQ(found->zinko_class, companion) << c.label;
+        EXPECT_EQ(found->zinko_found, 1) << c.label;
+        EXPECT_EQ(found->zinko_word, companion | 0x40000u) << c.label << ": the companion header's word";
+        EXPECT_EQ(found->zinko_record, record_of(companion)) << c.label;
+    }
+    // A class header whose record did not read still counts as present.
+    std::vector<LevelClassHeader> unread = headers_of({607, 601});
+    unread[0].record = nullptr;
+    ASSERT_TRUE(find_back_items(unread, std::nullopt));
+    EXPECT_EQ(find_back_items(unread, std::nullopt)->back_packs.at(0).record, nullptr);
+    EXPECT_EQ(class_record_lists(unread, 999), std::nullopt);
 
-    EXPECT_EQ(back_items_line(cases[0].found),
+    const std::optional<BackItemRecord> found0 = find_back_items(headers_of(cases[0].classes), std::nullopt);
+    const std::optional<BackItemRecord> found4 = find_back_items(headers_of(cases[4].classes), cases[4].items);
+    EXPECT_EQ(back_items_line(found0),
               std::make_pair(std::string("gameplay: back packs (item, class) [(2, 607), (4, 609)] and Zinko 601; head "
                                          "items [(6, 1289)]\n"),
                              false));
-    EXPECT_EQ(back_items_line(cases[4].found).first,
+    EXPECT_EQ(back_items_line(found4).first,
               "gameplay: back packs (item, class) [(2, 607)] and Zinko 601; head items []\n");
     EXPECT_EQ(back_items_line(std::nullopt),
               std::make_pair(std::string("gameplay: no pack / Zinko (601) classes on this level: no back items (no "
                                          "Zinko fidgets)\n"),
                              true));
+}
+
+TEST(StartSteps, TheGroupTableTakesTheLevelsMissionBytesTwice) {
+    StartState start;
+    for (uint8_t k = 0; k < 16; ++k) {
+        start.progress.levels[3].flags_3004[k] = static_cast<uint8_t>(0x80 + k);
+        start.progress.levels[4].flags_3004[k] = 0xff;
+    }
+    std::array<uint8_t, 16> level3{};
+    for (uint8_t k = 0; k < 16; ++k) level3[k] = static_cast<uint8_t>(0x80 + k);
+    struct Case {
+        const char* label;
+        uint32_t level;
+        const StartState* start;
+        std::array<uint8_t, 16> missions;
+    };
+    const std::vector<Case> cases = {
+        {"level 3's own bytes", 3, &start, level3},
+        {"no start state", 3, nullptr, {}},
+        {"a level past the records", 20, &start, {}},
+    };
+    for (const Case& c : cases) {
+        const game::LevelGroupRecords t = level_group_table(c.level, c.start);
+        EXPECT_EQ(t.level, c.level) << c.label;
+        EXPECT_EQ(t.words, (std::array<uint32_t, 16>{})) << c.label;
+        EXPECT_EQ(t.bytes, c.missions) << c.label;
+        EXPECT_EQ(t.states, c.missions) << c.label;
+        // As the services see it: the states belong to the table's level only.
+        EXPECT_EQ(t.entry_byte(5), c.missions[5]) << c.label;
+        EXPECT_EQ(t.entry_state(15, c.level), c.missions[15]) << c.label;
+        EXPECT_EQ(t.entry_state(15, c.level + 1), 0) << c.label;
+        EXPECT_EQ(t.entry_byte(16), 0) << c.label;
+    }
+    // Level start hands the load pass the same table.
+    StepsRig rig;
+    rig.play.level = 3;
+    rig.w.insert_resource(start);
+    GameplayStartSteps steps(fs::path("/nonexistent"));
+    capture([&] { steps.load_pass(rig.w, rig.play); });
+    ASSERT_TRUE(rig.play.level_groups);
+    EXPECT_EQ(rig.play.level_groups->bytes, level3);
+    EXPECT_EQ(rig.play.level_groups->states, level3);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // tick through them.
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/tests/support/placed_mobys.hpp"
 
 namespace qz::engine::gameplay {
@@ -50,6 +54,33 @@ LevelData hero_level() {
     return level;
 }
 
+// The hero level with the hero inside the world's bounds and, when
+// `sequences` is not 0, his class (slot 0) holding a record of that many
+// sequences of five frames each.
+LevelData hero_level_with_sequences(size_t sequences) {
+    LevelData level = hero_level();
+    formats::MobyInstanceRecord& hero = level.moby_instances[1];
+    for (const size_t at : {48u, 52u})
+        for (size_t k = 0; k < 4; ++k) hero.bytes[at + k] = uint8_t(std::bit_cast<uint32_t>(100.0f) >> (8 * k));
+    level.gameplay = game::test::gameplay_of(level.moby_instances, 2);
+    if (sequences == 0) return level;
+    level.mobys.classes = {formats::LevelMobyClass{{}, {}, 0}, formats::LevelMobyClass{{}, {}, 5}};
+    auto record = std::make_shared<formats::MobyBindPose>();
+    for (size_t s = 0; s < sequences; ++s) {
+        formats::MobySequence seq;
+        for (int16_t k = 0; k < 5; ++k) {
+            formats::test::FrameSpec f;
+            f.word4 = static_cast<uint16_t>(16 * k);
+            seq.frames.push_back(*formats::read_moby_frame(formats::test::encode_frame(f), 0));
+        }
+        seq.header[16] = 5;
+        seq.header[17] = 255;
+        record->sequences.push_back(std::move(seq));
+    }
+    level.class_data = {record, nullptr};
+    return level;
+}
+
 // Logs the audio side's steps of each tick.
 struct RecordingAudio final : AudioTickSteps {
     std::vector<std::string>* log;
@@ -71,7 +102,7 @@ struct Rig {
     std::vector<std::string> audio_log;
 
     // The plug-in's own services, or the same with a recording audio side.
-    Rig(bool with_audio, bool recording_audio) {
+    Rig(bool with_audio, bool recording_audio, LevelData level = hero_level()) {
         app.set_clock(clock.clock());
         // The class-routine maps are built once per process, with their
         // notice of a missing overlay on the first build only: built here.
@@ -91,7 +122,7 @@ struct Rig {
             parts.audio = std::make_shared<RecordingAudio>(audio_log);
             w.insert_resource(engine_tick_services(std::move(parts)));
         }
-        w.insert_resource(hero_level());
+        w.insert_resource(std::move(level));
         w.insert_resource(LevelGeneration{0});
         w.insert_resource(MobyOcclusion{});
         w.insert_resource(ParticleSim{});
@@ -149,6 +180,37 @@ TEST(TickServices, TheAudioHookComesOnlyWithAnAudioState) {
     for (int i = 0; i < 4; ++i) without.frame();
     EXPECT_GE(without.app.world().res<Play>().tick(), 2u);
     EXPECT_EQ(without.audio_log, std::vector<std::string>{});
+}
+
+TEST(TickServices, TheHeroPlaysTheSequencesOfHisClass) {
+    // (active sequence, target sequence, frame shown, end flag) tick by tick.
+    using Shown = std::array<uint32_t, 4>;
+    const auto run = [](LevelData level) {
+        Rig rig(false, false, std::move(level));
+        std::vector<Shown> shown;
+        for (int i = 0; i < 24; ++i) {
+            rig.frame();
+            const game::HeroAnimState& a = rig.app.world().res<Play>().hero_anim;
+            shown.push_back({a.active_seq, a.target_seq, a.to_frame, (a.flags & game::anim_flag::kEnded) != 0u});
+        }
+        return shown;
+    };
+    // Out of the world's ground the hero falls into state 119, whose
+    // sequence 11 blends in over 12 ticks and then plays frame by frame.
+    const std::vector<Shown> with = run(hero_level_with_sequences(140));
+    EXPECT_EQ(with, run(hero_level_with_sequences(140))) << "two runs agree tick by tick";
+    const auto played = std::find_if(with.begin(), with.end(), [](const Shown& s) { return s[0] == 11; });
+    ASSERT_NE(played, with.end());
+    EXPECT_EQ(played - with.begin(), 13);
+    for (auto it = played; it != with.end(); ++it) {
+        const auto k = static_cast<uint32_t>(it - played);
+        // The sequence's five frames in turn; its end only at the wrap.
+        EXPECT_EQ(*it, (Shown{11, 11, (k + 1) % 5, (k + 1) % 5 == 0 ? 1u : 0u})) << "tick " << (it - with.begin());
+    }
+    // Without a record for his class every sequence is missing: it ends on
+    // every tick at frame 0.
+    const std::vector<Shown> without = run(hero_level_with_sequences(0));
+    for (size_t i = 13; i < without.size(); ++i) EXPECT_EQ(without[i], (Shown{11, 11, 0, 1})) << "tick " << i;
 }
 
 }  // namespace
