@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz-engine/src/gameplay/hero_layers.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/class_records.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
@@ -86,9 +87,14 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         services_data.frame = tick.frame;
         EngineGameServices services(std::move(services_data));
 
+        // The hero's layers over the play state's joint lists and holding
+        // classes, unless a part of its own was given.
+        std::array<game::HeroLayerOverride, 2> holding;
+        game::HeroLayerTableSource play_layers(hero_layer_tables(play, holding));
+        game::HeroLayerSource& layers = p.layers ? *p.layers : play_layers;
         static const game::HeroSequenceSet no_sequences;
         game::HeroAnimTable anim(play.hero_anim, no_sequences, play.anim_override,
-                                 [](uint16_t) -> const game::HeroSequenceSet* { return nullptr; }, *p.layers);
+                                 [](uint16_t) -> const game::HeroSequenceSet* { return nullptr; }, layers);
 
         TickSoundData sound_data;
         sound_data.classes = &lookup;
