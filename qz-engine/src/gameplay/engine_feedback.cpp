@@ -15,6 +15,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 
@@ -173,11 +174,13 @@ void add_engine_feedback_systems(App& app) {
                                          })
                                              .after_if_present(kUpdateMobyLod)
                                              .after_if_present(kHeroMeshSystem));
-    // The level has no shadow volumes yet: no moby is in the twin set.
+    // The twin set: the mobys that cast shadow volumes (none without the resource).
     app.add_system(schedule::PostUpdate, make_system("twin_selector_sync_system", [](World& w) {
                                              const Play* play = w.resource<Play>();
                                              MobyOcclusion* occlusion = w.resource_bypass_change<MobyOcclusion>();
-                                             if (play && occlusion && twin_selector_sync(*play, *occlusion, nullptr))
+                                             const ShadowVolumes* volumes = w.resource<ShadowVolumes>();
+                                             if (play && occlusion &&
+                                                 twin_selector_sync(*play, *occlusion, volumes ? &volumes->mobys : nullptr))
                                                  w.resource_mut<MobyOcclusion>();
                                          })
                                              .before_if_present(kUpdateMobyLod));

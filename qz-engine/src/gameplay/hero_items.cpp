@@ -151,7 +151,8 @@ ItemView classify_item(const game::MobyRecord& moby, const HeroItemRun& run, con
 }
 
 std::optional<DynamicSlotSpec> item_slot_spec(const game::MobyRecord& moby, const ItemView& view,
-                                              const formats::LevelMobyClass* cls) {
+                                              const formats::LevelMobyClass* cls, const ShadowVolumes* volumes,
+                                              uint64_t row) {
     if (!view.shown || !cls) return std::nullopt;
     DynamicSlotSpec spec;
     spec.cls = cls;
@@ -159,7 +160,7 @@ std::optional<DynamicSlotSpec> item_slot_spec(const game::MobyRecord& moby, cons
     spec.flags = moby.flags;
     spec.alpha = view.alpha;
     spec.fade = view.fade;
-    spec.twin = (moby.flags >> 11) & 1u;  // no shadow volumes yet: the flags word's twin bit
+    spec.twin = moby_twin_selector(volumes, row, moby.flags);
     spec.metal = view.metal;
     spec.metal_params = view.metal_vectors;
     spec.glow = 0;  // the game's moby record keeps no glow colour yet
@@ -186,6 +187,7 @@ void update_hero_items(World& w, Play& play, const std::optional<MobyLodCamera>&
     if (level && buffers && meshes && images && materials && metal && run.cache && run.slots)
         assets.emplace(MobySpawnAssets{w.commands(), *meshes, *images, *materials, *metal, level->textures});
 
+    const ShadowVolumes* volumes = w.resource<ShadowVolumes>();
     const game::MobyArray& mobys = play.game.tick.mobys;
     bool instances_changed = false, joints_changed = false;
     for (uint64_t i = 0; i < run.count; ++i) {
@@ -207,7 +209,7 @@ void update_hero_items(World& w, Play& play, const std::optional<MobyLodCamera>&
         run.shown[i] = {uint64_t{view.shown}, view.class_index};
         if (assets)
             spawn_moby_lod_meshes(*run.cache, *run.slots, *assets, *buffers, run.lod_buffer, level->mobys,
-                                  static_cast<uint32_t>(i), item_slot_spec(moby, view, cls));
+                                  static_cast<uint32_t>(i), item_slot_spec(moby, view, cls, volumes, row));
         if (!view.shown) continue;
 
         const std::optional<formats::MobyLightMatrices> setup = moby_light_setup(moby, level);

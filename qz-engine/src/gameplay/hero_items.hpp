@@ -18,6 +18,7 @@
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
+#include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 
@@ -60,9 +61,11 @@ ItemView classify_item(const game::MobyRecord& moby, const HeroItemRun& run, con
                        std::span<const std::optional<MobySequenceSummary>> sequences,
                        const std::optional<MobyLodCamera>& camera, const MobyLodScale& scale);
 
-// The slot description of a shown item (none for the others).
+// The slot description of a shown item (none for the others); its twin is
+// 1 while the item's moby row casts a shadow volume, else its flags' bit 11.
 std::optional<DynamicSlotSpec> item_slot_spec(const game::MobyRecord& moby, const ItemView& view,
-                                              const formats::LevelMobyClass* cls);
+                                              const formats::LevelMobyClass* cls,
+                                              const ShadowVolumes* volumes = nullptr, uint64_t row = 0);
 
 // Every item of the run: the per-item results, the dynamic-slot meshes, the
 // instance records and joint matrices of the shown items (copied only when

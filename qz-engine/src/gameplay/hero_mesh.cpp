@@ -11,11 +11,13 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/hero_items.hpp"
+#include "qz-engine/src/gameplay/hero_layers.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 
 namespace qz::engine::gameplay {
@@ -96,10 +98,11 @@ std::vector<PointLight> game_point_lights(const game::LightSlots& slots) {
 
 std::vector<std::array<float, 16>> hero_joint_matrices(const formats::MobyBindPose* pose,
                                                        const formats::MobyAnimState& state, uint32_t joint_count,
-                                                       const formats::MobyFrame* snapshot) {
+                                                       const formats::MobyFrame* snapshot,
+                                                       std::span<const formats::AnimLayer> layers) {
     std::vector<std::array<float, 16>> out(std::max<uint32_t>(joint_count, 1), kHeroIdentity);
     if (!pose) return out;
-    const std::vector<formats::Ps2Mat4> posed = formats::evaluate_pose_default(*pose, state, snapshot);
+    const std::vector<formats::Ps2Mat4> posed = formats::evaluate_pose(*pose, state, snapshot, layers, {});
     const size_t n = std::min<size_t>(posed.size(), joint_count);
     for (size_t j = 0; j < n; ++j)
         for (size_t r = 0; r < 4; ++r)
@@ -227,7 +230,13 @@ void hero_mesh_system(World& w) {
                                    play->hero_class_slot, level->mobys.class_count));
         if (play->hero_class_slot < level->class_data.size()) pose = level->class_data[play->hero_class_slot].get();
     }
-    h.joint_palette = hero_joint_matrices(pose, moby.anim, play->joint_palette_size);
+    // The layers of his items: his five layer slots over the level's joint
+    // lists and holding classes.
+    std::array<game::HeroLayerOverride, 2> holding;
+    const std::array<game::ItemLayer, 5> slots = game::hero_layer_slots(play->game.tick.hero);
+    const std::vector<formats::AnimLayer> layers =
+        game::collect_render_entries(slots, hero_layer_tables(*play, holding));
+    h.joint_palette = hero_joint_matrices(pose, moby.anim, play->joint_palette_size, nullptr, layers);
     const std::optional<formats::MobyLightMatrices> setup = moby_light_setup(moby, level);
     const std::array<uint8_t, 208> record =
         hero_instance_record(moby, play->hero_scale, setup ? &*setup : nullptr, frame_lights);
@@ -246,8 +255,8 @@ void hero_mesh_system(World& w) {
             *w.get_mut<platform::Transform>(e) = placed;
     }
 
-    // The material twin: bit 11 of the flags word (no shadow volumes yet).
-    const uint8_t twin = (moby.flags >> 11) & 1u;
+    // The material twin: 1 while he casts a shadow volume, else the flags word's bit 11.
+    const uint8_t twin = moby_twin_selector(w.resource<ShadowVolumes>(), play->hero_moby, moby.flags);
     if (h.twin == 2 || h.twin != twin) {
         h.twin = twin;
         set_caster_twin(w.commands(), h.entities, twin != 0);

@@ -1,7 +1,8 @@
 // The hero mesh system: once after the game ticks of a frame it publishes
-// the game's point lights for the moby renderer, poses the hero into his
-// joint matrices, writes his instance record, moves his mesh entities and
-// chooses his material twin and his level of detail.
+// the game's point lights for the moby renderer, poses the hero (with the
+// layers his items lay over him) into his joint matrices, writes his
+// instance record, moves his mesh entities and chooses his material twin
+// and his level of detail.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-formats/src/moby/anim/anim_layers.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 
@@ -65,10 +67,11 @@ uint64_t hide_instance_entities(MobyOcclusion& occlusion, uint64_t instance, pla
 
 // max(joint count, 1) matrices (16 floats, row by row): identities, the
 // first min(pose joints, joint count) replaced by the pose of `state`
-// (blended from `snapshot` when one is given).
+// (blended from `snapshot` when one is given, with `layers` laid over it).
 std::vector<std::array<float, 16>> hero_joint_matrices(const formats::MobyBindPose* pose,
                                                        const formats::MobyAnimState& state, uint32_t joint_count,
-                                                       const formats::MobyFrame* snapshot = nullptr);
+                                                       const formats::MobyFrame* snapshot = nullptr,
+                                                       std::span<const formats::AnimLayer> layers = {});
 
 // The 208-byte instance record of the hero's moby (or one of his items):
 // the rows scaled by scale / 1024 and the position in render axes, the

@@ -17,6 +17,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
+#include "qz-game/src/moby_runtime/visit_patches.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
@@ -173,12 +174,19 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     w.resource_mut<ParticleSim>();
     const LevelData* level = w.resource<LevelData>();
     const bool rebuilt = level && rebuild_moby_table(w, play, *level, lines, data_dir);
-    // Without a restart point this visit's deaths since the level began count again.
-    if (checkpoint)
+    // The visit record goes back to what the restart point kept; without
+    // one, this visit's patches are gone and its deaths since the level
+    // began count again.
+    if (checkpoint) {
+        play.visit.pvar_patches = play.visit.checkpoint_patches;
         play.visit.killed_this_visit = play.visit.never_again;
-    else
+    } else {
+        play.visit.pvar_patches.clear();
         play.visit.killed_this_visit.clear();
+    }
     rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
+    // The kept patches go into the private blocks of the rebuilt table.
+    if (checkpoint) game::moby_visit_patches(play.game.tick.mobys, play.visit.pvar_patches);
     // The camera records go to the follow camera the respawn made: one made
     // before it would be replaced.
     if (rebuilt) reload_level_cameras(play, *level, lines);

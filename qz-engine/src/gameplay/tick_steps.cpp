@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz-engine/src/gameplay/hero_layers.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/sequence_sets.hpp"
 #include "qz-engine/src/gameplay/services/class_records.hpp"
@@ -88,12 +89,16 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         EngineGameServices services(std::move(services_data));
 
         // The hero's sequences from his class record; an override plays the
-        // sequences of its own class.
+        // sequences of its own class. The hero's layers over the play state's
+        // joint lists and holding classes, unless a part of its own was given.
+        std::array<game::HeroLayerOverride, 2> holding;
+        game::HeroLayerTableSource play_layers(hero_layer_tables(play, holding));
+        game::HeroLayerSource& layers = p.layers ? *p.layers : play_layers;
         static const game::HeroSequenceSet no_sequences;
         const game::HeroSequenceSet& hero_set = play.sequences.hero ? play.sequences.hero->set : no_sequences;
         game::HeroAnimTable anim(
             play.hero_anim, hero_set, play.anim_override,
-            [sets = play.sequences](uint16_t id) { return class_sequence_set(sets, id); }, *p.layers);
+            [sets = play.sequences](uint16_t id) { return class_sequence_set(sets, id); }, layers);
 
         TickSoundData sound_data;
         sound_data.classes = &lookup;

@@ -103,12 +103,14 @@ struct TickServicesSlot {
 
 // The parts of the audio state and the particles that the tick's services
 // call but that are not built yet: each is its stand-in unless a test or a
-// later part puts its own here.
+// later part puts its own here. The hero's layer source is the real one
+// unless one is given.
 struct TickServiceParts {
     std::shared_ptr<SoundStarts> starts = std::make_shared<SoundStartsStandIn>();
     std::shared_ptr<AudioTickSteps> audio = std::make_shared<AudioTickStepsStandIn>();
     std::shared_ptr<HeroFxParticles> particles = std::make_shared<HeroFxParticlesStandIn>();
-    std::shared_ptr<game::HeroLayerSource> layers = std::make_shared<game::HeroLayersStandIn>();
+    // None: the hero's layers over the play state's tables (hero_layers.hpp).
+    std::shared_ptr<game::HeroLayerSource> layers;
     MobyRunFn run_moby = game::moby_frame_run;
 };
 

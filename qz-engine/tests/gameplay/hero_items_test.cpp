@@ -122,6 +122,17 @@ TEST(HeroItems, AnItemIsEligibleShownFadedOrCulled) {
     EXPECT_EQ(std::make_tuple(spec->flags, int{spec->alpha}, int{spec->fade}, int{spec->twin}),
               std::make_tuple(uint16_t{0x0808}, 90, 1, 1));
     EXPECT_FALSE(item_slot_spec(item_moby(7, 2.0f), shown, nullptr)) << "a class the level lacks draws nothing";
+
+    // A row among the shadow volumes' casters draws its twin whatever its flags ask.
+    const ShadowVolumes casters{{4}};
+    struct Twin {
+        uint64_t row;
+        uint16_t flags;
+        int twin;
+    };
+    for (const Twin t : {Twin{4, 0, 1}, Twin{5, 0, 0}, Twin{5, 0x0800, 1}, Twin{4, 0x0800, 1}})
+        EXPECT_EQ(item_slot_spec(item_moby(7, 2.0f, 0, t.flags), shown, &cls, &casters, t.row)->twin, t.twin)
+            << t.row << " " << t.flags;
 }
 
 float f32_at(std::span<const uint8_t> b, size_t at) { return std::bit_cast<float>(formats::load_le32(b.data() + at)); }

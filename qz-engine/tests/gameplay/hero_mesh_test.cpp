@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xxhash.h>
+
+#include <algorithm>
 #include <bit>
 #include <tuple>
 
@@ -14,10 +17,13 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/tests/support/anim_random.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -172,6 +178,94 @@ TEST(HeroMesh, TheParentsShowTheChosenSet) {
     EXPECT_EQ(rig.play().hero_mesh.level, 0);
     EXPECT_EQ(*rig.app.world().get<platform::Visibility>(*h.lod_high), platform::Visibility::Inherited);
     EXPECT_EQ(*rig.app.world().get<platform::Visibility>(*h.lod_low), platform::Visibility::Hidden);
+}
+
+// The twin: 1 while the shadow passes list his moby among their casters,
+// else his flags word's bit 11.
+TEST(HeroMesh, TheTwinIsOneWhileHeCastsAShadowVolume) {
+    HeroRig rig;
+    struct Step {
+        std::optional<std::set<uint64_t>> casters;
+        uint16_t flags;
+        uint8_t twin;
+    };
+    const Step steps[] = {{std::nullopt, 0, 0},   {std::set<uint64_t>{0}, 0, 1}, {std::set<uint64_t>{3}, 0, 0},
+                          {std::set<uint64_t>{}, 0x0800, 1}, {std::nullopt, 0x0800, 1}, {std::nullopt, 0x07ff, 0}};
+    for (const Step& s : steps) {
+        if (s.casters)
+            rig.app.world().insert_resource(ShadowVolumes{*s.casters});
+        else
+            rig.app.world().remove_resource<ShadowVolumes>();
+        rig.play().game.tick.mobys.records[0].flags = s.flags;
+        rig.play().game.tick.frame += 1;
+        rig.app.update();
+        EXPECT_EQ(rig.play().hero_mesh.twin, s.twin) << (s.casters ? s.casters->size() : 99) << " " << s.flags;
+    }
+}
+
+// The hero's items laid over his pose: a class of four joints and two
+// sequences, his hold layer on joint list 12 (joints 1 and 2). A stand-in
+// tick raises the layer's weight by a quarter and steps its frames each
+// tick; the digest of his uploaded joint matrices is taken once a tick.
+struct LayerRun {
+    std::vector<uint64_t> digests;
+    std::vector<std::vector<uint8_t>> joints;
+};
+LayerRun hero_layer_run(int ticks, bool tables_loaded) {
+    formats::test::AnimRandom random{5, true};
+    auto pose = std::make_shared<formats::MobyBindPose>(random.pose_class(4));
+    pose->sequences.clear();
+    for (int q = 0; q < 2; ++q) {
+        formats::MobySequence seq;
+        for (int k = 0; k < 3; ++k) seq.frames.push_back(random.frame(4));
+        seq.header[16] = 3;
+        pose->sequences.push_back(std::move(seq));
+    }
+    HeroRig rig;
+    LevelData level;
+    level.mobys.class_count = 1;
+    level.class_data = {pose};
+    rig.app.world().insert_resource(std::move(level));
+    Play& play = rig.play();
+    play.joint_palette_size = 4;
+    play.hero_class_slot = 0;
+    play.pose_byte_lists[0] = {1, 2};
+    if (tables_loaded) play.item_classes = ItemClassTable{};
+    play.game.tick.mobys.records[0].anim.current_sequence = 0;
+    LayerRun out;
+    for (int t = 0; t < ticks; ++t) {
+        game::ItemLayer& hold = rig.play().game.tick.hero.item_layers[0];
+        hold.state = 0;
+        hold.joint_list = 12;
+        hold.serial = 1;
+        hold.weight = formats::Ps2Float::from_host(std::min(1.0f, 0.25f * static_cast<float>(t)));
+        hold.phase = formats::Ps2Float::from_host(0.5f);
+        hold.from_seq = 1;
+        hold.from_frame = static_cast<uint8_t>(t % 3);
+        hold.to_seq = 1;
+        hold.to_frame = static_cast<uint8_t>((t + 1) % 3);
+        rig.play().game.tick.frame += 1;
+        rig.app.update();
+        const std::vector<uint8_t>& bytes =
+            rig.app.world().res<platform::StorageBuffers>().get(rig.play().hero_mesh.joint_buffer)->bytes;
+        out.digests.push_back(XXH64(bytes.data(), bytes.size(), 0));
+        out.joints.push_back(bytes);
+    }
+    return out;
+}
+
+TEST(HeroMesh, HeadlessTheHerosItemLayersReachHisJointMatrices) {
+    const LayerRun a = hero_layer_run(8, true), b = hero_layer_run(8, true);
+    EXPECT_EQ(a.digests, b.digests) << "two runs give the same digests";
+    const LayerRun plain = hero_layer_run(8, false);
+    for (size_t t = 1; t < plain.digests.size(); ++t)
+        EXPECT_EQ(plain.digests[t], plain.digests[0]) << "joint lists not loaded: his sequence alone, tick " << t;
+    EXPECT_EQ(a.digests[0], plain.digests[0]) << "a layer of weight 0 changes nothing";
+    for (size_t t = 1; t < a.digests.size(); ++t) {
+        EXPECT_NE(a.digests[t], plain.digests[t]) << "the layer shows from tick " << t;
+        EXPECT_NE(a.digests[t], a.digests[t - 1]) << "weight or frames moved: tick " << t;
+    }
+    ASSERT_EQ(a.joints.back().size(), 4u * 64);
 }
 
 // Level start's hero meshes: one set drawn from the hero's own buffers (his

@@ -11,6 +11,7 @@
 
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero/anim/render_entries.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
 
 namespace qz::game {
@@ -25,14 +26,20 @@ public:
                                                    std::span<const ItemLayer> items, bool override_posed) = 0;
 };
 
-// Until the render side collects its entries: no layers, the sequences
-// alone pose the joints.
-class HeroLayersStandIn final : public HeroLayerSource {
+// The layers of the given slots over the level's joint lists and holding
+// classes. While the override is posed the fixed entries that replace the
+// caller's name no joint list, so no layer results.
+class HeroLayerTableSource final : public HeroLayerSource {
 public:
-    std::vector<formats::AnimLayer> layers(const HeroAnimState&, std::span<const uint8_t>, std::span<const ItemLayer>,
-                                           bool) override {
-        return {};
+    explicit HeroLayerTableSource(const HeroLayerTables& tables) : tables_(tables) {}
+    std::vector<formats::AnimLayer> layers(const HeroAnimState&, std::span<const uint8_t>,
+                                           std::span<const ItemLayer> items, bool override_posed) override {
+        if (override_posed) return {};
+        return collect_render_entries(items, tables_);
     }
+
+private:
+    HeroLayerTables tables_;
 };
 
 // A class's sequences by class id; none when the class is not in the level.

@@ -34,7 +34,7 @@ struct Anim {
     HeroSequenceSet hero_set = set_of(60, 10, 7);
     HeroSequenceSet vehicle_set = set_of(3, 4, 255);
     std::optional<HeroAnimState> override_state;
-    HeroLayersStandIn layers;
+    HeroLayerTableSource layers{HeroLayerTables{}};
     HeroAnimTable table{hero, hero_set, override_state,
                         [this](uint16_t id) -> const HeroSequenceSet* { return id == 500 ? &vehicle_set : nullptr; },
                         layers};
