@@ -42,6 +42,14 @@ void moby_visible_feedback(Play& play, const MobyOcclusion& occlusion) {
     for (uint64_t row = 0; row < statics; ++row)
         table.records[row].visibility = slots[row] && slot_shown(occlusion, *slots[row]) ? 1 : 0;
     if (play.hero_moby < table.size()) table.records[play.hero_moby].visibility = 1;
+    // The dynamic rows the hero mesh system drew as items, as far as its
+    // list reaches; the hero's own row (which that system skips) stays shown.
+    const HeroItemRun& items = play.items;
+    for (uint64_t i = 0; i < items.visible.size(); ++i) {
+        const uint64_t row = items.first_dynamic + i;
+        if (row >= table.size()) break;
+        if (row != play.hero_moby) table.records[row].visibility = items.visible[i];
+    }
     if (play.adopted.present == 1 && play.adopted.moby < table.size())
         table.records[play.adopted.moby].visibility = slot_shown(occlusion, play.adopted.instance) ? 1 : 0;
 }

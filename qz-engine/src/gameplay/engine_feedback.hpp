@@ -25,7 +25,8 @@ std::vector<std::optional<uint64_t>> slots_of_rows(const Play& play);
 bool slot_shown(const MobyOcclusion& occlusion, uint64_t slot);
 
 // The moby records' engine-visible byte: each static row from its slot, the
-// hero's always 1, the adopted moby's from its slot.
+// hero's always 1, each dynamic row from the item run's visible byte (rows
+// past that list keep theirs), the adopted moby's from its slot.
 void moby_visible_feedback(Play& play, const MobyOcclusion& occlusion);
 // Each placed moby's slot takes its material twin: 1 for a moby row in the
 // twin set (the mobys that cast shadow volumes, as for the hero), else the

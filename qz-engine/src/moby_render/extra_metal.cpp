@@ -57,7 +57,9 @@ std::optional<std::array<uint8_t, 64>> extra_metal_record(std::span<const uint8_
     for (size_t r = 0; r < 3; ++r)
         rows[r] = {metal_f32(b, 16 * r), -metal_f32(b, 16 * r + 8), metal_f32(b, 16 * r + 4)};
     const std::array<float, 3> position = {metal_f32(b, 48), -metal_f32(b, 56), metal_f32(b, 52)};
-    const float s2 = metal_dot(rows[0], rows[0]);
+    // The first row's squared length, summed in the record's own order.
+    const float rx = metal_f32(b, 0), ry = metal_f32(b, 4), rz = metal_f32(b, 8);
+    const float s2 = rx * rx + ry * ry + rz * rz;
     if (s2 == 0.0f) return std::nullopt;
     const float s = std::sqrt(s2);
     std::array<float, 9> rotation{};

@@ -63,6 +63,23 @@ TEST(MobyVisibleFeedback, StaticRowsFromTheirSlotsTheHeroAlwaysShown) {
     EXPECT_EQ(rig.visible()[5], 0);
 }
 
+TEST(MobyVisibleFeedback, DynamicRowsTakeTheItemRunsVisibleBytes) {
+    FeedbackRig rig;
+    rig.play.game.tick.mobys.records.resize(8);  // dynamic rows 5, 6, 7
+    for (size_t row = 5; row < 8; ++row) rig.play.game.tick.mobys.records[row].visibility = 7;
+    rig.play.items.first_dynamic = 5;
+    rig.play.items.visible = {0, 1};
+    moby_visible_feedback(rig.play, rig.occlusion);
+    EXPECT_EQ(rig.visible(), (std::vector<int>{1, 1, 0, 0, 0, 0, 1, 7}))
+        << "rows 5 and 6 from the list; row 7, past it, keeps its byte";
+    // A list longer than the table stops at its end; the hero's own row,
+    // which the item run skips, stays shown.
+    rig.play.hero_moby = 5;
+    rig.play.items.visible = {0, 0, 0, 1, 1};
+    moby_visible_feedback(rig.play, rig.occlusion);
+    EXPECT_EQ(rig.visible(), (std::vector<int>{0, 1, 0, 0, 0, 1, 0, 0}));
+}
+
 TEST(TwinSelectorSync, EachSlotTakesItsMobysTwinRequest) {
     FeedbackRig rig;
     rig.play.game.tick.mobys.records[1].flags = 0x800;

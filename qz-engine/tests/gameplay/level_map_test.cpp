@@ -11,9 +11,13 @@
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-game/tests/support/talk_fixtures.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -184,6 +188,36 @@ TEST(TalkSlots, PlacedMobysWithASlotThatTheTableCreated) {
     const InteractionInstall empty =
         install_interaction_tables(g, fs::path(QZ_TEST_TMP) / "level-map" / "none", 2, none, rows, nullptr);
     EXPECT_EQ(empty.out, "interact: 0 talk slots (instance +0x74): []\n");
+}
+
+TEST(TalkTables, TheLineCountsTheNodeListsThatHoldAScript) {
+    // The fixture's slots 0, 1, 2, 4 and 5 have scripts; the others none.
+    game::test::TalkData with_scripts = game::test::talk_data();
+    game::test::TalkData without = with_scripts;
+    std::fill(without.slots.begin(), without.slots.end(), -1);
+    struct Case {
+        const char* name;
+        const game::test::TalkData* data;
+        size_t lists;
+    };
+    const Case cases[] = {{"five slots with scripts", &with_scripts, 5}, {"no slot with a script", &without, 0}};
+    for (const Case& c : cases) {
+        const fs::path root = fs::path(QZ_TEST_TMP) / "level-map" / "talk";
+        fs::remove_all(root);
+        std::vector<formats::testing::OverlaySectionSpec> specs;
+        for (const formats::OverlaySection& s : game::test::talk_sections(*c.data))
+            specs.push_back({s.address, s.data, s.word});
+        test_support::put_file(root / "levels/02/overlay.bin", formats::testing::overlay_file(specs));
+        game::GameState g;
+        const InteractionInstall r = install_interaction_tables(g, root, 2, {}, {}, nullptr);
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.out, fmt::format("interact: talk tables: {} node lists, level ranges [{}]\n"
+                                     "interact: 0 talk slots (instance +0x74): []\n",
+                                     c.lists, fmt::join(c.data->ranges, ", ")))
+            << c.name;
+        ASSERT_TRUE(g.level_tables) << c.name;
+        EXPECT_EQ(g.level_tables->level_ranges, c.data->ranges) << c.name << ": the tables are installed";
+    }
 }
 
 }  // namespace

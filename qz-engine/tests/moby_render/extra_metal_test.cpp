@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -65,6 +66,30 @@ TEST(ExtraMetal, TheStrengthFollowsTheNearSidesDistance) {
             r = float(rng() % 8000);
         }
         ASSERT_EQ(extra_metal_strength(z, r), plain_strength(z, r)) << z << " " << r;
+    }
+}
+
+TEST(ExtraMetal, TheScaleIsTheFirstRowsLengthSummedInTheRecordsOrder) {
+    // First rows (render axes) whose squared length rounds to 1 + 2^-23 when
+    // summed x, y, z but to 1 + 2^-22 in the game axes' order x, z, y; the
+    // scale s is then 1 or 1 + 2^-23. A sphere of radius 1024 units at
+    // 16385/1024 units beyond its radius in front of the camera: with s = 1 the
+    // near side is 16385 away (strength 63), with the larger s just nearer (64).
+    const float a = std::ldexp(1.0f, -12), b = 1.25f * std::ldexp(1.0f, -12);
+    const float d = 1064961.0f / 1024.0f;
+    const ExtraMetalCamera camera{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    struct Case {
+        std::array<float, 3> row0;
+        uint32_t metal;
+    };
+    const Case cases[] = {{{1, 0, 0}, 63}, {{1, a, b}, 63}, {{1, b, a}, 64}};
+    for (const Case& c : cases) {
+        std::array<uint8_t, 64> rows{};
+        const float words[16] = {c.row0[0], c.row0[1], c.row0[2], 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -d, 1};
+        for (size_t k = 0; k < 16; ++k) formats::store_le32(rows.data() + 4 * k, std::bit_cast<uint32_t>(words[k]));
+        const auto record = extra_metal_record(rows, {0, 0, 0, 1024}, camera, {});
+        ASSERT_TRUE(record);
+        EXPECT_EQ(formats::load_le32(record->data() + 8), c.metal) << c.row0[1] << " " << c.row0[2];
     }
 }
 

@@ -170,7 +170,10 @@ void help_stage_step(GameState& game, HelpMachine& m, const HelpTickInput& in) {
     m.level = in.level;
     m.play_time = in.play_time;
     help.before_open = in.options;
+    // A tick held in the warm-up or by the blocked value is not active: the
+    // message slot is not given its text.
     m.active_this_tick = 0;
+    m.message_slot_5 = 0;
 
     if (m.warm_up_done == 0) {
         if (m.warm_up_counter == 0) {

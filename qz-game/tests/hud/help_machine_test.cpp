@@ -325,6 +325,25 @@ TEST(HelpMachine, BlockedValueHoldsStageZero) {
     EXPECT_EQ(r.m.active_this_tick, 0);
 }
 
+TEST(HelpMachine, OnlyAnActiveTickGivesTheMessageSlotItsText) {
+    // Stage 1 is active; the tick after it is held (blocked, or in a fresh
+    // warm-up) and must not leave the slot's text asked for.
+    for (const bool warm_up : {false, true}) {
+        HelpRun r;
+        help_frame_step(r.g, r.m, tick_input(0));  // stage 0 opens the text
+        help_frame_step(r.g, r.m, tick_input(0));  // stage 1
+        ASSERT_EQ(r.m.message_slot_5, 1) << warm_up;
+        HelpTickInput held = tick_input(0);
+        if (warm_up) {
+            r.m.warm_up_done = 0;
+        } else {
+            held.blocked = 1;
+        }
+        help_frame_step(r.g, r.m, held);
+        EXPECT_EQ(r.m.message_slot_5, 0) << (warm_up ? "warm-up" : "blocked");
+    }
+}
+
 TEST(HelpMachine, LogSaveCopiesOnlyWhatDiffers) {
     GameState g = help_game({});
     StartState start;
