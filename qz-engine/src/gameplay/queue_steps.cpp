@@ -30,10 +30,6 @@ int32_t without_recorded_bit(int32_t mask) {
     return std::bit_cast<int32_t>(std::bit_cast<uint32_t>(mask) & ~kRecordedBit);
 }
 
-formats::Ps2Float zero_flushed(formats::Ps2Float v) {
-    return v.exponent() == 0 ? formats::Ps2Float::from_bits(v.bits & formats::ps2::kSign) : v;
-}
-
 std::string optional_text(bool present, unsigned value) {
     return present ? fmt::format("Some({})", value) : std::string("None");
 }
@@ -63,8 +59,9 @@ void serve_engine_requests(game::HeroRecord& hero, game::GameState& game, uint64
         if (r.kind == kRequestWater) {
             if (!game.water_state.water_bodies) continue;
             game::WaterBodies& bodies = *game.water_state.water_bodies;
-            game::water_bodies_hit(bodies, zero_flushed(r.values[0]), zero_flushed(r.values[1]),
-                                   zero_flushed(r.values[2]), zero_flushed(r.values[3]), 0, bodies.bodies.size(),
+            using formats::ps2_flush_zero;
+            game::water_bodies_hit(bodies, ps2_flush_zero(r.values[0]), ps2_flush_zero(r.values[1]),
+                                   ps2_flush_zero(r.values[2]), ps2_flush_zero(r.values[3]), 0, bodies.bodies.size(),
                                    true);
         } else if (r.kind == kRequestCheckpoint) {
             // The tick the mark was posted in; no tick has run before the first.
