@@ -214,6 +214,12 @@ StartedTick start_tick_state(const game::CollisionWorld* collision, game::MobyAr
             settings};
 }
 
+InstanceRefresh play_instance_refresh(const Play& play) {
+    std::vector<std::optional<uint64_t>> refreshed = play.instance_map;
+    if (!play.hero_mesh.entities.empty() && play.hero_instance < refreshed.size()) refreshed[play.hero_instance].reset();
+    return instance_refresh_start(play.game.tick.mobys, refreshed, play.instance_bindings);
+}
+
 std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     // 1, 2: the collision mesh and the hero's placed instance.
     if (!level.collision) return StartFailure{"gameplay: no collision mesh: no game tick\n"};
@@ -285,11 +291,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     std::fputs(hero_summary_line(hero_summary(play, level.death_height)).c_str(), stdout);
     if (play.load_pass) std::fputs(load_pass_line(*play.load_pass).c_str(), stdout);
     std::fflush(stdout);
-    // The bound mobys are refreshed every tick, the others once they change.
-    // The hero drawn by his own meshes leaves his placed slot alone.
-    std::vector<std::optional<uint64_t>> refreshed = table.instance_map;
-    if (!play.hero_mesh.entities.empty() && play.hero_instance < refreshed.size()) refreshed[play.hero_instance].reset();
-    play.refresh = instance_refresh_start(play.game.tick.mobys, refreshed, play.instance_bindings);
+    play.refresh = play_instance_refresh(play);
 
     // 13: the switches.
     if (const auto help = env_text("QZ_HUD_HELP"); help) {

@@ -145,6 +145,11 @@ std::optional<int32_t> parse_hud_help(std::string_view value);
 std::vector<PendingHit> parse_debug_hits(std::string_view value, uint64_t hero_row);
 bool play_trace_enabled();
 
+// The instance refresh over the play state's table: its bound mobys every
+// tick, the others once they change; the hero drawn by his own meshes leaves
+// his placed slot alone.
+InstanceRefresh play_instance_refresh(const Play& play);
+
 // Builds the play state; the error is the line that ended the start.
 struct StartFailure {
     std::string line;

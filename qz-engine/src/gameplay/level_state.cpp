@@ -8,6 +8,7 @@
 #include "core/src/fatal.hpp"
 
 #include "qz-engine/src/start_level.hpp"
+#include "qz-formats/src/level/gameplay.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 
@@ -92,6 +93,30 @@ void install_level_shapes(game::GameState& state, const formats::LevelShapes& sh
 uint64_t install_paths(game::GameState& state, std::span<const formats::PathPoints> paths) {
     state.path_table.assign(paths.begin(), paths.end());
     return state.path_table.size();
+}
+
+void install_shared_data(game::GameState& state, std::span<const uint8_t> gameplay) {
+    auto data = formats::read_shared_data(gameplay);
+    state.shared_data = data ? std::move(data).value() : std::vector<uint8_t>{};
+}
+
+game::ResetBlock level_respawn_block(const LevelData&) {
+    // The level data does not carry the block yet: zeros.
+    return game::ResetBlock{};
+}
+
+void seed_life(game::GameState& state, const game::ResetBlock& level_block, uint64_t tick) {
+    game::LifeState life;
+    for (game::ResetBlock& b : life.reset_blocks) {
+        b = level_block;
+        b.word = 1;
+    }
+    life.life_ticks.fill(tick);
+    state.life = std::move(life);
+}
+
+void note_adopted_moby_value(game::GameState& state, const AdoptedMoby& adopted, bool ship_adopted) {
+    if (adopted.present != 0 && !ship_adopted) state.moby_values[adopted.moby] = 0;
 }
 
 void rebuild_spatial_grid(game::GameState& state, game::MobyArray& table) {

@@ -21,6 +21,10 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 
+namespace qz::engine {
+struct LevelData;
+}
+
 namespace qz::engine::gameplay {
 
 // Per list of the file's group list section: the slots whose identifiers
@@ -37,6 +41,22 @@ void install_group_lists(game::GameState& state, const game::MobyArray& table, s
 void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes);
 // Replaces the game state's path list; the number of paths.
 uint64_t install_paths(game::GameState& state, std::span<const formats::PathPoints> paths);
+
+// The level's shared data bytes from the gameplay file into the game state;
+// a file that does not hold them leaves them empty, silently.
+void install_shared_data(game::GameState& state, std::span<const uint8_t> gameplay);
+
+// The level's respawn block, as the reset blocks take it.
+game::ResetBlock level_respawn_block(const LevelData& level);
+
+// A life on the level begins: both reset blocks take the level's respawn
+// block (each with its word 1), both life ticks the tick counter as it is,
+// and everything else of the life starts at zero.
+void seed_life(game::GameState& state, const game::ResetBlock& level_block, uint64_t tick);
+
+// With a moby adopted and the ship-adopted switch off, the adopted moby's
+// per-moby value is 0.
+void note_adopted_moby_value(game::GameState& state, const AdoptedMoby& adopted, bool ship_adopted);
 
 // A new grid holding every updatable moby kept in the grid, in slot order up
 // to the first free slot, installed as the game state's shared grid.

@@ -2,6 +2,7 @@
 
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
 
+#include <bit>
 #include <set>
 #include <utility>
 
@@ -32,8 +33,10 @@ formats::Ps2Float zero_exponent_as_zero(formats::Ps2Float f) {
     return f.exponent() == 0 ? formats::Ps2Float::from_bits(f.bits & 0x80000000u) : f;
 }
 
-// The hero at the restart point: position and rotation (fourth components
-// 0) and the rotation rows from the angles, then written into its moby row.
+// The hero at the checkpoint: position and rotation (fourth components 0)
+// and the rotation rows from the angles, written into his moby row with the
+// checkpoint's moby word when it kept one (the row's render word, then its
+// colour bytes); then a follow camera made anew for him there.
 void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
     game::HeroRecord& hero = tick.hero;
     std::array<formats::Ps2Float, 3> p{}, r{};
@@ -45,13 +48,19 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
     for (size_t i = 0; i < 3; ++i) hero.rotation_matrix[i] = rows[i];
     hero.position = formats::Ps2Vec{p[0], p[1], p[2], {}};
     hero.rotation = formats::Ps2Vec{r[0], r[1], r[2], {}};
-    game::hero_sync_moby(hero, tick.mobys[tick.hero_row]);
+    game::MobyRecord& row = tick.mobys[tick.hero_row];
+    game::hero_sync_moby(hero, row);
+    if (at.hero_moby_flag == 1) {
+        row.render_word = static_cast<uint32_t>(at.hero_moby_word);
+        for (size_t i = 0; i < 4; ++i) row.colour[i] = static_cast<uint8_t>(at.hero_moby_word >> (32 + 8 * i));
+    }
+    tick.camera = game::default_tick_routines().cameras->follow_camera_new(tick.options, tick.camera_settings);
 }
 
 // What the new tick state takes over from the old one: the hero record's
 // joint lists that level start installed (shared, not copied), the level's
-// back items and number, and the level camera records of the follow camera,
-// installed into the new one as at a spawn point.
+// back items and number, his hand item and the items of his feet, back and
+// head (the ids; their channels start again).
 void carry_level_parts(const game::TickState& old, game::TickState& fresh, const Play& play) {
     game::HeroRecord& hero = fresh.hero;
     hero.equipment_joint_groups = old.hero.equipment_joint_groups;
@@ -59,10 +68,17 @@ void carry_level_parts(const game::TickState& old, game::TickState& fresh, const
     hero.model_joint_groups = old.hero.model_joint_groups;
     hero.body_joint_groups = old.hero.body_joint_groups;
     install_back_packs(fresh, play.back_items, play.level);
-    const game::FollowCamera& camera = old.camera;
-    game::reset_from_spawn_point(fresh.camera, game::FollowCameraLevelSet{camera.level_cameras, camera.level_camera_handle,
-                                                                          camera.level_camera_extra,
-                                                                          camera.level_camera_values});
+    hero.held_item_id = old.hero.held_item_id;
+    hero.boots_item = old.hero.boots_item;
+    hero.pack_item = old.hero.pack_item;
+    hero.head_item = old.hero.head_item;
+}
+
+// The level camera records of the old follow camera, installed into the new
+// one as at a spawn point.
+void carry_level_cameras(const game::FollowCamera& old, game::FollowCamera& fresh) {
+    game::reset_from_spawn_point(fresh, game::FollowCameraLevelSet{old.level_cameras, old.level_camera_handle,
+                                                                   old.level_camera_extra, old.level_camera_values});
 }
 
 // The created instances of a table, from its instance map.
@@ -73,8 +89,17 @@ std::set<uint64_t> created_instances(const std::vector<std::optional<uint64_t>>&
     return out;
 }
 
-// Steps of the reload that replace the moby table; on failure the old table
-// stays and the answer is false.
+// The particle side's per-level parts start again.
+void particles_reset(ParticleSim& particles) {
+    particles.entries.clear();
+    particles.marker = 0xFFFFFFFF00000000u;
+    particles.count = 0;
+    particles.block = {};
+    for (std::vector<uint64_t>& handles : particles.asset_handles) handles.clear();
+}
+
+// The steps of the reload that replace the moby table; on failure the old
+// table stays and the answer is false.
 bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, DeathReloadLines& lines,
                         const std::optional<std::filesystem::path>& data_dir) {
     auto templates = play.class_templates ? std::make_shared<game::ClassTemplateTable>(*play.class_templates)
@@ -103,9 +128,10 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         lines.err += "gameplay: death reload: Brannik's instance not created: the old table stays\n";
         return false;
     }
+    // The instances gone and come back.
     const std::set<uint64_t> before = created_instances(play.instance_map);
     const std::set<uint64_t> after = created_instances(built->instance_map);
-    uint64_t gone = 0, back = 0;
+    uint64_t gone = 0;
     MobyOcclusion* store = w.resource_bypass_change<MobyOcclusion>();
     static const std::array<float, 9> kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (uint64_t i : before) {
@@ -114,45 +140,63 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         if (store && i < store->slots.size()) store->write_moby_instance(i, {0, 0, 0}, kIdentity, 1.0f, nullptr, 1);
         play.slots_to_hide.push_back(i);
     }
-    for (uint64_t i : after) back += before.count(i) == 0 ? 1 : 0;
+    std::vector<uint64_t> came_back;
+    for (uint64_t i : after)
+        if (before.count(i) == 0) came_back.push_back(i);
 
+    // The new table, the hero's row in it and the adopted moby.
+    const uint64_t tick_before = play.tick();
     play.game.tick.mobys = std::move(built->table);
     play.hero_moby = *row;
     play.game.tick.hero_row = *row;
     play.saved_hero_moby = play.game.tick.mobys[*row];
     play.adopted.present = adopt && built->adopted ? 1 : 0;
     if (play.adopted.present != 0) play.adopted.moby = built->adopted_index;
+    game::GameState& state = play.game.game;
+    state.ship.present = static_cast<uint8_t>(play.adopted.present);
+    if (play.adopted.present != 0) state.ship.slot = play.adopted.moby;
     play.instance_map = std::move(built->instance_map);
     play.class_templates = std::move(templates);
-    // The game state's parts that name rows of the old table.
-    play.game.game.damage_table = game::DamageTable{};
-    if (data_dir) {
-        const InteractionInstall talk = install_interaction_tables(play.game.game, *data_dir, play.level,
-                                                                   level.moby_instances, play.instance_map,
-                                                                   w.resource<StartState>());
-        lines.out += talk.out;
-        lines.err += talk.err;
-    }
-    // What level start builds from the table and the gameplay file: the ship
-    // adopted after the escape, the paths, the trigger volumes (a file that
-    // does not read keeps what there was, silently) and the group lists.
-    game::GameState& state = play.game.game;
+
+    // What level start builds on the table: the ship adopted after the
+    // escape, the scheduler-driven statics (with the adopted moby) and the
+    // instance refresh over them.
     if (play.class_templates) {
         const game::TemplateClassProvider classes(play.class_templates);
         adopt_level13_ship(play.game.tick.mobys, state.ship, play.level, classes);
     }
-    // The particle side's per-level blocks start empty again.
-    if (ParticleSim* particles = w.resource_mut<ParticleSim>()) {
-        particles->count = 0;
-        particles->block = {};
-        for (std::vector<uint64_t>& handles : particles->asset_handles) handles.clear();
+    const MobyAnim* instance_store = w.resource<MobyAnim>();
+    bind_scheduler_statics(play, instance_store);
+    if (play.adopted.present != 0) {
+        InstanceBinding b{play.adopted.moby, play.adopted.instance, 0, play.adopted.instance};
+        if (instance_store && play.adopted.instance < instance_store->entries.size()) b.anim_present = 1;
+        play.instance_bindings.push_back(b);
     }
+    play.refresh = play_instance_refresh(play);
+    if (ParticleSim* particles = w.resource_mut<ParticleSim>()) particles_reset(*particles);
+
+    // The gameplay file read again: paths and trigger volumes (a part that
+    // does not read keeps what there was, silently), the shared data (empty
+    // when it does not read).
     if (auto paths = formats::read_paths(level.gameplay)) install_paths(state, *paths);
+    install_shared_data(state, level.gameplay);
     if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(state, *shapes);
+
+    // The game state seeded again for the new table.
+    seed_life(state, level_respawn_block(level), tick_before);
     install_group_lists(state, play.game.tick.mobys, level.gameplay);
-    rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
+    state.damage_table = game::DamageTable{};
+    if (data_dir) {
+        const InteractionInstall talk = install_interaction_tables(state, *data_dir, play.level, level.moby_instances,
+                                                                   play.instance_map, w.resource<StartState>());
+        lines.out += talk.out;
+        lines.err += talk.err;
+    }
+    note_adopted_moby_value(state, play.adopted, ship_adopted_env());
+    rebuild_spatial_grid(state, play.game.tick.mobys);
+    play.came_back = std::move(came_back);
     lines.out += fmt::format("gameplay: death reload: {} static mobys ({} gone this visit, {} back)\n",
-                             play.game.tick.mobys.first_dynamic, gone, back);
+                             play.game.tick.mobys.first_dynamic, gone, play.came_back.size());
     return true;
 }
 
@@ -166,7 +210,8 @@ void reload_level_cameras(Play& play, const LevelData& level, DeathReloadLines& 
         lines.err += fmt::format("gameplay: death reload: camera moby links not remapped ({})\n", *done.remap_error);
 }
 
-DeathReloadLines death_reload(platform::World& w, Play& play, const std::optional<std::filesystem::path>& data_dir) {
+DeathReloadLines death_reload(platform::World& w, Play& play, const std::optional<std::filesystem::path>& data_dir,
+                              AudioReload* audio) {
     DeathReloadLines lines;
     const bool checkpoint = play.game.game.restart_record.set == 1;
     w.resource_mut<MobyOcclusion>();  // marked changed when present
@@ -192,10 +237,14 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     if (rebuilt) reload_level_cameras(play, *level, lines);
     // The load pass as at level start; it also advances the tick counter.
     ParticleSim* particles = w.resource_mut<ParticleSim>();
-    run_load_pass(play, particles, w.resource<StartState>(), w.resource<MobyAnim>(),
-                  level_palette_matrices(w.resource<LevelData>()));
+    play.game.game.life.cleared_word = 0;
+    run_load_pass(play, particles, w.resource<StartState>(), level_palette_matrices(w.resource<LevelData>()));
     lines.out += fmt::format("gameplay: death reload: {} run by the load pass\n",
                              play.load_pass ? play.load_pass->mobys_run : 0);
+    if (AudioState* state = w.resource_mut<AudioState>()) {
+        AudioReloadStandIn stand_in;
+        (audio ? *audio : static_cast<AudioReload&>(stand_in)).audio_reload(*state, checkpoint);
+    }
     if (HudFeed* hud = w.resource_mut<HudFeed>()) hud->reloads += 1;
     lines.out += fmt::format("gameplay: death reload done: respawned at {}\n",
                              checkpoint ? "the checkpoint" : "the uid-0 moby");
@@ -233,12 +282,23 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
         if (s.weapon_words[0] == 0) s.weapon_words[0] = kFirstWeapon;
         s.weapon_words[2] = 0;
     }
-    if (play.game.game.restart_record.set == 1) place_at_checkpoint(fresh, play.game.game.restart_record);
+    const game::RestartRecord& at = play.game.game.restart_record;
+    const bool checkpoint = at.set == 1;
+    if (checkpoint) place_at_checkpoint(fresh, at);
+    carry_level_cameras(old.camera, fresh.camera);
     old = std::move(fresh);
     play.game.game.hero_snapshot_cache.reset();
     play.anim_override.reset();
+    // A checkpoint taken in a body links the hero to the first moby of that body's class.
+    if (checkpoint && (at.body == 1 || at.body == 2))
+        game::body_switch_request_from_moby(play.game.tick.hero, play.game.tick.mobys, at.body,
+                                            std::bit_cast<uint32_t>(at.word));
     play.hero_anim = hero_anim_at_start(play.kept_anim_byte);
     play.frozen_latch = 0;
+    // The death flag belongs to the hero record made anew: the new hero is
+    // not dead (left set, the tick would see the death again and reload
+    // after every tick).
+    play.hero_death_flag = 0;
 }
 
 }  // namespace qz::engine::gameplay

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/audio_reload.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/start_state.hpp"
 
@@ -27,10 +28,14 @@ game::HeroAnimState hero_anim_at_start(uint8_t kept_anim_byte);
 // state (hero record, follow camera) over the same table, with the level
 // value, the tick options and the hero seed of level start; the tick counter
 // is then 0. The hero keeps the joint lists, back items and level number
-// that level start gave him, and the follow camera the level's camera
-// records. With both the start state and the hero status, the hero's health,
-// items and ammunition come from the start state. The hero snapshot, the
-// animation override and the frozen-message latch are cleared, and the
+// that level start gave him, his hand item and the items of his feet, back
+// and head, and the follow camera the level's camera records. With both the
+// start state and the hero status, the hero's health, items and ammunition
+// come from the start state. At a checkpoint the hero stands there (his moby
+// row too, with the checkpoint's moby word when it kept one), the follow
+// camera is made anew for him there, and a checkpoint taken in a body links
+// him to that body's moby again. The hero snapshot, the animation override,
+// the frozen-message latch and the hero's death flag are cleared, and the
 // hero's animation state starts again.
 void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* status);
 
@@ -42,9 +47,11 @@ struct DeathReloadLines {
     std::string out, err;
 };
 // With the data folder, the level's talk tables are built again for the new
-// table (their lines come before the static-mobys line).
+// table (their lines come before the static-mobys line). The audio state,
+// when there is one, goes through `audio` (none: the stand-in).
 DeathReloadLines death_reload(platform::World& w, Play& play,
-                              const std::optional<std::filesystem::path>& data_dir = std::nullopt);
+                              const std::optional<std::filesystem::path>& data_dir = std::nullopt,
+                              AudioReload* audio = nullptr);
 
 // The reload's camera step: the level's camera records read again, their
 // moby links through the play state's instance map, installed into the

@@ -467,10 +467,14 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
     install_level_map(*w.resource_bypass_change<LevelMap>(), sources(w, play).root, play.level,
                       w.resource<StartState>());
     if (!level) return;
-    // The paths (none without a message when they cannot be read), then the
-    // trigger volumes.
+    step("reset blocks");
+    seed_life(state, level_respawn_block(*level), play.tick());
+    // The paths and the shared data (each empty, without a message, when it
+    // cannot be read), then the trigger volumes.
     step("paths");
     if (auto paths = formats::read_paths(level->gameplay)) install_paths(state, *paths);
+    step("shared data");
+    install_shared_data(state, level->gameplay);
     step("trigger volumes");
     auto shapes = formats::read_level_shapes(level->gameplay);
     if (!shapes) {
@@ -545,8 +549,7 @@ void GameplayStartSteps::joint_lists(World& w, Play& play) {
     }
 }
 
-void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
-                   uint32_t palette_matrices) {
+void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, uint32_t palette_matrices) {
     game::TickState& tick = play.game.tick;
     LoadPassReport report;
     report.seed_before = tick.seed;
@@ -583,17 +586,7 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     if (particles) particles->load_pass_done = 1;
     report.seed_after = tick.seed;
     report.tick = tick.frame;
-
-    // The scheduler-driven statics: the updatable mobys of the level's own slots.
-    const uint64_t statics = std::min<uint64_t>(tick.mobys.first_dynamic, tick.mobys.size());
-    std::vector<uint64_t> slot_to_instance(statics, UINT64_MAX);
-    for (uint64_t i = 0; i < play.instance_map.size(); ++i)
-        if (const auto& row = play.instance_map[i]; row && *row < statics) slot_to_instance[*row] = i;
-    play.instance_bindings = instanced_moby_bindings(tick.mobys, 0, statics, slot_to_instance, instance_store);
-    for (const InstanceBinding& b : play.instance_bindings) ++report.statics[tick.mobys[b.slot].class_id];
-    play.class_counts.clear();
-    for (const auto& [id, n] : report.statics) play.class_counts.emplace_back(id, static_cast<uint32_t>(n));
-
+    for (const auto& [id, n] : play.class_counts) report.statics[id] = n;
     for (const auto& g : play.game.game.groups.groups) report.groups += g ? 1 : 0;
     for (const game::MobyRecord& m : tick.mobys.records) report.class27_emitters += m.class_id == 27 ? 1 : 0;
     report.palette_matrices = palette_matrices;
@@ -609,6 +602,20 @@ game::LevelGroupRecords level_group_table(uint32_t level, const StartState* star
         table.states = missions;
     }
     return table;
+}
+
+void bind_scheduler_statics(Play& play, const MobyAnim* instance_store) {
+    const game::MobyArray& mobys = play.game.tick.mobys;
+    const uint64_t statics = std::min<uint64_t>(mobys.first_dynamic, mobys.size());
+    std::vector<uint64_t> slot_to_instance(statics, UINT64_MAX);
+    for (uint64_t i = 0; i < play.instance_map.size(); ++i)
+        if (const auto& row = play.instance_map[i]; row && *row < statics) slot_to_instance[*row] = i;
+    play.instance_bindings = instanced_moby_bindings(mobys, 0, statics, slot_to_instance, instance_store);
+    std::map<uint16_t, uint64_t> per_class;
+    for (const InstanceBinding& b : play.instance_bindings) ++per_class[mobys[b.slot].class_id];
+    play.class_counts.clear();
+    for (const auto& [id, n] : per_class) play.class_counts.emplace_back(id, static_cast<uint32_t>(n));
+    if (play.load_pass) play.load_pass->statics = std::move(per_class);
 }
 
 uint32_t level_palette_matrices(const LevelData* level) {
@@ -637,6 +644,7 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
         if (!talk.err.empty()) say_err(talk.err);
         if (!talk.out.empty()) say_out(talk.out);
     }
+    note_adopted_moby_value(play.game.game, play.adopted, ship_adopted_env());
 
     step("moby collision");
     if (auto collision = read_moby_collision(src.root, src.level); !collision) {
@@ -669,8 +677,9 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     }
 
     step("load pass");
-    run_load_pass(play, particles, start, w.resource<MobyAnim>(), level_palette_matrices(level));
+    run_load_pass(play, particles, start, level_palette_matrices(level));
     step("scheduler-driven statics");
+    bind_scheduler_statics(play, w.resource<MobyAnim>());
 }
 
 }  // namespace qz::engine::gameplay

@@ -67,11 +67,14 @@ game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroR
 // moby through a services context like the tick's (a copy of the hero
 // record, the load pass's inventory view, the class templates, the level's
 // group table, the unported-routine hook, the level's collision and the
-// particle system when there is one); then the tick counter goes up by one,
-// and the scheduler-driven statics are bound. The seed before and after
-// and the counts go into `play.load_pass`.
-void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, const MobyAnim* instance_store,
-                   uint32_t palette_matrices);
+// particle system when there is one); then the tick counter goes up by one.
+// The seed before and after and the counts (the statics per class as they
+// are bound) go into `play.load_pass`.
+void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, uint32_t palette_matrices);
+// The scheduler-driven statics: the updatable mobys of the table's static
+// slots bound to their instances, and their number per class (also into
+// `play.load_pass` when the load pass ran).
+void bind_scheduler_statics(Play& play, const MobyAnim* instance_store);
 // The level's group table: no words, the level number and, when the start
 // state has a record of the level, its 16 mission bytes as both the entry
 // bytes and the entry states.

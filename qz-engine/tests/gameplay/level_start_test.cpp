@@ -474,8 +474,8 @@ TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {
     rig.frame();
     ASSERT_TRUE(rig.app.world().has_resource<Play>());
     EXPECT_EQ(steps->steps_run(),
-              (std::vector<std::string>{"game state", "ship record", "help log table", "level map", "paths",
-                                        "trigger volumes", "level cameras", "joint lists", "group lists",
+              (std::vector<std::string>{"game state", "ship record", "help log table", "level map", "reset blocks",
+                                        "paths", "shared data", "trigger volumes", "level cameras", "joint lists", "group lists",
                                         "talk tables", "moby collision", "unported routines", "load pass",
                                         "scheduler-driven statics"}));
     const Play& play = rig.app.world().res<Play>();

@@ -92,6 +92,80 @@ TEST(LevelState, ShapesAndPathsAreInstalledAsNewCopies) {
     EXPECT_EQ(state.path_table.size(), 2u) << "replaced, not appended";
 }
 
+// The shared data replaces what the game state held, also when the file
+// does not hold it (then it is empty).
+TEST(LevelState, TheSharedDataIsReadOrEmpty) {
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> want;
+    };
+    std::vector<uint8_t> with(80, 0);
+    put32(with, 76, 80);
+    put32(with, 80, 3);
+    with.resize(96);
+    with.insert(with.end(), {7, 8, 9});
+    std::vector<uint8_t> negative = with;
+    put32(negative, 80, 0xffffffffu);
+    std::vector<uint8_t> cut = with;
+    cut.resize(97);
+    const Case cases[] = {
+        {"three bytes", with, {7, 8, 9}},
+        {"no section", std::vector<uint8_t>(80, 0), {}},
+        {"negative size", negative, {}},
+        {"cut short", cut, {}},
+        {"file too short", std::vector<uint8_t>(79, 0), {}},
+    };
+    for (const Case& c : cases) {
+        game::GameState state;
+        state.shared_data = {1};
+        install_shared_data(state, c.file);
+        EXPECT_EQ(state.shared_data, c.want) << c.label;
+    }
+}
+
+// A life begins from the level's respawn block, each block with its word 1,
+// both life ticks at the tick counter; what the last life left is gone.
+TEST(LevelState, ALifeStartsFromTheRespawnBlockAndTheTickCounter) {
+    game::GameState state;
+    state.life.slots[14] = 5;
+    state.life.counters[2] = 1;
+    state.life.handles = {9};
+    state.life.tracked[7] = formats::Ps2Float::from_host(1.0f);
+    state.life.cleared_word = 3;
+    game::ResetBlock level_block;
+    level_block.bytes[15] = 0xab;
+    level_block.half = 0x1234;
+    level_block.byte = 7;
+    level_block.word = 99;  // not the level's: a seeded block says 1
+    seed_life(state, level_block, 57);
+    game::ResetBlock seeded = level_block;
+    seeded.word = 1;
+    game::LifeState want;
+    want.reset_blocks = {seeded, seeded};
+    want.life_ticks = {57, 57};
+    EXPECT_EQ(state.life, want);
+}
+
+TEST(LevelState, TheAdoptedMobysValueIsZeroOnlyWithTheSwitchOff) {
+    struct Case {
+        uint64_t present;
+        bool ship_adopted;
+        std::map<uint64_t, uint32_t> want;
+    };
+    const Case cases[] = {
+        {1, false, {{4, 0}, {9, 3}}},
+        {1, true, {{4, 8}, {9, 3}}},
+        {0, false, {{4, 8}, {9, 3}}},
+    };
+    for (const Case& c : cases) {
+        game::GameState state;
+        state.moby_values = {{4, 8}, {9, 3}};
+        note_adopted_moby_value(state, AdoptedMoby{c.present, 4, 11}, c.ship_adopted);
+        EXPECT_EQ(state.moby_values, c.want) << c.present << " " << c.ship_adopted;
+    }
+}
+
 TEST(LevelState, CameraLinksDamageTableAndSnapshots) {
     const std::vector<CameraLinkRecord> cameras = {{1, 7}, {0, 9}, {2, 11}};
     EXPECT_EQ(camera_link_values(cameras), (std::vector<std::optional<uint32_t>>{7, std::nullopt, 11}));

@@ -399,7 +399,8 @@ TEST(StartSteps, TheLoadPassRunsTheLiveMobysOnceAndBindsTheStatics) {
     play.game.tick.frame = 0;
     play.game.game.hero_snapshot_cache.emplace(0, game::HeroSnapshot{});
     ParticleSim particles;
-    run_load_pass(play, &particles, nullptr, nullptr, 4);
+    run_load_pass(play, &particles, nullptr, 4);
+    bind_scheduler_statics(play, nullptr);
     ASSERT_TRUE(play.load_pass);
     const LoadPassReport& r = *play.load_pass;
     EXPECT_EQ(r.mobys_run, 2u) << "slots 0 and 3: slot 1 is left out of the order, slot 2 is dormant";

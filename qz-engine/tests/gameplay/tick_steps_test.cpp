@@ -26,6 +26,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/reload_level.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
@@ -655,34 +656,13 @@ namespace {
 
 // A play state over the synthetic level's placed mobys (the hero is instance
 // 0; instance 5 stays away once spawn id 5 was killed).
-struct ReloadLevel {
-    LevelData level;
-    Play play;
-};
-// Each test writes its own folder: the tests run in parallel processes.
+using test_support::ReloadLevel;
 ReloadLevel reload_level(const std::string& name, int32_t talk_slot_of_instance_1 = -1) {
     test_support::SyntheticLevelSpec spec;
     spec.placed_mobys = test_support::placed_mobys_with_hero();
     spec.placed_mobys[1].talk_slot = talk_slot_of_instance_1;
     spec.pvar_blocks = test_support::placed_moby_blocks();
-    const fs::path root = fs::path(QZ_TEST_TMP) / "progress-exchange" / name;
-    test_support::write_first_game_folder(root, {{1, spec}});
-    auto loaded = load_level_now(root, 1);
-    EXPECT_TRUE(loaded.ok()) << loaded.error().alternate();
-    ReloadLevel out{std::move(loaded).value(), Play{}};
-    auto table = moby_table_from_level(out.level, nullptr, nullptr, 1);
-    EXPECT_TRUE(table.ok()) << table.error().alternate();
-    Play& play = out.play;
-    play.level = 1;
-    play.collision = std::make_shared<const game::CollisionWorld>();
-    play.class_templates = table->templates;
-    play.instance_map = table->instance_map;
-    play.hero_moby = table->instance_map.at(0).value();
-    play.game.tick.mobys = std::move(table->table);
-    play.game.tick.hero_row = play.hero_moby;
-    play.saved_hero_moby = play.game.tick.mobys[play.hero_moby];
-    play.game.tick.frame = 57;
-    return out;
+    return test_support::reload_level(fs::path(QZ_TEST_TMP) / "progress-exchange" / name, spec);
 }
 
 TEST(DeathReload, TheTalkSlotsAreEnteredAgainForTheNewTable) {

@@ -317,6 +317,7 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
         }
         g.set_section("moby_instances", moby_instances_section(mobys));
     }
+    if (!spec.shared_data.empty()) g.set_section("shared_data", shared_data_section(spec.shared_data, {}));
     return g.bytes();
 }
 

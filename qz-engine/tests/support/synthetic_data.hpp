@@ -87,6 +87,7 @@ struct SyntheticLevelSpec {
     // single-joint packet, class scale 1), after classes 7 and 0x1234.
     std::vector<SyntheticMoby> placed_mobys;
     std::vector<std::vector<uint8_t>> pvar_blocks;
+    std::vector<uint8_t> shared_data;  // the shared data section's bytes (none when empty)
     // Tie instances of class 42, a flat square of 6 x 6 units (one LOD-0
     // strip, textured with tie texture 0, which is tfrag texture 0's
     // picture), instance i at game (20, 28 + 8 i, 2.5) with draw distance

@@ -1,0 +1,334 @@
+// The death reload's seeding of the level state on the new table, the
+// respawn's kept items and checkpoint, the audio side of a reload, and
+// headless ticks through a death, a checkpoint and the R key.
+#include "qz-engine/src/gameplay/respawn.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_scancode.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/progress_exchange.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/reload_level.hpp"
+#include "qz-engine/tests/support/tick_app.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qz::platform;
+using namespace std::chrono_literals;
+using test_support::ReloadLevel;
+
+formats::Ps2Float f(float v) { return formats::Ps2Float::from_host(v); }
+
+// The synthetic level's placed mobys (the hero is instance 0; instance 5
+// stays away once spawn id 5 was killed), with shared data.
+ReloadLevel level_with_shared_data(const std::string& name) {
+    test_support::SyntheticLevelSpec spec;
+    spec.placed_mobys = test_support::placed_mobys_with_hero();
+    spec.pvar_blocks = test_support::placed_moby_blocks();
+    spec.shared_data = {1, 2, 3};
+    return test_support::reload_level(fs::path(QZ_TEST_TMP) / "death-reload" / name, spec);
+}
+
+// Each (slot, instance) the instance refresh holds, tracked or refreshed every tick.
+std::set<std::pair<uint64_t, uint64_t>> refreshed_pairs(const InstanceRefresh& r) {
+    std::set<std::pair<uint64_t, uint64_t>> out;
+    for (const TrackedMoby& t : r.tracker) out.insert({t.slot, t.instance});
+    for (const RefreshedMoby& d : r.dynamic) out.insert({d.slot, d.instance});
+    return out;
+}
+std::set<std::pair<uint64_t, uint64_t>> created_pairs(const Play& play) {
+    std::set<std::pair<uint64_t, uint64_t>> out;
+    for (uint64_t i = 0; i < play.instance_map.size(); ++i)
+        if (play.instance_map[i]) out.insert({*play.instance_map[i], i});
+    return out;
+}
+
+TEST(DeathReload, TheLevelStateIsSeededAgainOnTheNewTable) {
+    ReloadLevel r = level_with_shared_data("seeding");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    game::GameState& g = play.game.game;
+    // What the life before left.
+    g.life.slots[14] = 5;
+    g.life.counters[2] = 1;
+    g.life.handles = {9};
+    g.life.tracked[7] = f(1.0f);
+    g.life.cleared_word = 3;
+    g.shared_data = {7};
+    play.hero_death_flag = 1;
+    play.visit.killed_ever.insert({1, 5});
+    ParticleSim sim;
+    sim.entries.resize(2);
+    sim.count = 3;
+    w.insert_resource(std::move(sim));
+
+    const DeathReloadLines first = death_reload(w, play);
+    EXPECT_NE(first.out.find("(1 gone this visit, 0 back)"), std::string::npos) << first.out;
+    game::LifeState life;
+    for (game::ResetBlock& b : life.reset_blocks) b.word = 1;
+    life.life_ticks = {57, 57};  // the tick counter before the reload
+    EXPECT_EQ(g.life, life);
+    EXPECT_EQ(g.shared_data, (std::vector<uint8_t>{1, 2, 3}));
+    const ParticleSim& particles = w.res<ParticleSim>();
+    EXPECT_TRUE(particles.entries.empty());
+    EXPECT_EQ(particles.marker, 0xFFFFFFFF00000000u);
+    EXPECT_EQ(particles.count, 0u);
+    EXPECT_EQ(play.hero_death_flag, 0) << "the new hero record is not dead";
+    // The instance refresh follows the new table: each created instance at its row.
+    EXPECT_FALSE(play.instance_map.at(5));
+    EXPECT_EQ(refreshed_pairs(play.refresh), created_pairs(play));
+    EXPECT_TRUE(play.came_back.empty());
+
+    // Instance 5 comes back with the next reload, and the refresh takes it in.
+    play.visit.killed_ever.clear();
+    death_reload(w, play);
+    ASSERT_TRUE(play.instance_map.at(5));
+    EXPECT_EQ(play.came_back, (std::vector<uint64_t>{5}));
+    EXPECT_EQ(refreshed_pairs(play.refresh), created_pairs(play));
+    EXPECT_EQ(g.life.life_ticks, (std::array<uint64_t, 2>{1, 1})) << "the first reload left the counter at 1";
+
+    // A table that is kept (the hero's instance unknown) leaves the seeding
+    // as it was; the reload's word before the load pass is cleared anyway.
+    g.life.slots[0] = 4;
+    g.life.cleared_word = 6;
+    g.shared_data = {7};
+    play.instance_map.clear();
+    const DeathReloadLines kept = death_reload(w, play);
+    EXPECT_EQ(kept.err, "gameplay: death reload: Brannik's instance not created: the old table stays\n");
+    EXPECT_EQ(g.life.slots[0], 4u);
+    EXPECT_EQ(g.life.cleared_word, 0u);
+    EXPECT_EQ(g.shared_data, (std::vector<uint8_t>{7}));
+}
+
+// The adopted moby's copy in the game state follows the new table, and the
+// statics list carries the adopted moby at its end.
+TEST(DeathReload, TheAdoptedMobyGoesIntoTheGameStateAndTheStatics) {
+    ReloadLevel r = level_with_shared_data("adopted");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    play.adopted = AdoptedMoby{1, 0, 3};  // instance 3 asked for
+    play.game.game.ship.present = 0;
+    death_reload(w, play);
+    if (play.adopted.present == 0) GTEST_SKIP() << "the table adopted nothing";
+    EXPECT_EQ(play.game.game.ship.present, 1);
+    EXPECT_EQ(play.game.game.ship.slot, play.adopted.moby);
+    ASSERT_FALSE(play.instance_bindings.empty());
+    EXPECT_EQ(play.instance_bindings.back(), (InstanceBinding{play.adopted.moby, 3, 0, 3}));
+    EXPECT_EQ(play.game.game.moby_values.at(play.adopted.moby), 0u) << "the ship-adopted switch is off";
+}
+
+// A recording audio side.
+struct RecordingAudioReload final : AudioReload {
+    std::vector<bool> calls;  // the checkpoint flag of each call
+    void audio_reload(AudioState&, bool checkpoint) override { calls.push_back(checkpoint); }
+};
+
+TEST(DeathReload, TheAudioStateIsReloadedWithTheCheckpointFlag) {
+    ReloadLevel r = level_with_shared_data("audio");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    RecordingAudioReload audio;
+    death_reload(w, play, std::nullopt, &audio);
+    EXPECT_TRUE(audio.calls.empty()) << "no audio state";
+    w.insert_resource(AudioState{});
+    death_reload(w, play, std::nullopt, &audio);
+    play.game.game.restart_record.set = 1;
+    death_reload(w, play, std::nullopt, &audio);
+    EXPECT_EQ(audio.calls, (std::vector<bool>{false, true}));
+}
+
+// What the rebuild keeps of the hero and what a checkpoint adds: the hero's
+// hand item and worn items always; at the checkpoint the moby word it kept
+// (render word, then colour bytes), the level's camera records in the new
+// follow camera and the body link of a checkpoint taken in a body.
+TEST(Respawn, TheHeroKeepsHisItemsAndTheCheckpointItsMobyWordCameraAndBody) {
+    struct Case {
+        const char* label;
+        int32_t set;
+        uint8_t body;
+        int32_t moby_flag;
+        std::optional<uint64_t> linked;  // the body moby's row
+    };
+    // Rows 2 (class 87) and 3 (class 419) come before the free row 4; row 5
+    // (class 419 again) lies past it.
+    const Case cases[] = {
+        {"no checkpoint", 0, 1, 1, std::nullopt},
+        {"checkpoint, no body, no word", 1, 0, 0, std::nullopt},
+        {"body 1: class 87", 1, 1, 1, 2},
+        {"body 2: class 419", 1, 2, 0, 3},
+        {"body 3: none", 1, 3, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("respawn-kept-{}", &c - cases));
+        Play& play = r.play;
+        game::MobyArray& table = play.game.tick.mobys;
+        ASSERT_GE(table.size(), 6u);
+        table[2].class_id = 87;
+        table[3].class_id = 419;
+        table[4].state = game::moby_state::kFree;
+        table[5].class_id = 419;
+        game::HeroRecord& hero = play.game.tick.hero;
+        hero.held_item_id = 7;
+        hero.boots_item = 28;
+        hero.pack_item = 3;
+        hero.head_item = 6;
+        play.game.tick.camera.level_cameras.resize(2);
+        game::RestartRecord& at = play.game.game.restart_record;
+        at.set = c.set;
+        at.body = c.body;
+        at.word = -2;
+        at.position = {f(5.0f), f(6.0f), f(7.0f)};
+        at.hero_moby_flag = c.moby_flag;
+        at.hero_moby_word = 0x11223344AABBCCDDu;
+
+        rebuild_after_death_reload(play, nullptr, nullptr);
+        const game::HeroRecord& after = play.game.tick.hero;
+        EXPECT_EQ(after.held_item_id, 7u) << c.label;
+        EXPECT_EQ(after.boots_item, 28u) << c.label;
+        EXPECT_EQ(after.pack_item, 3u) << c.label;
+        EXPECT_EQ(after.head_item, 6u) << c.label;
+        EXPECT_EQ(play.game.tick.camera.level_cameras.size(), 2u) << c.label;
+        const game::MobyRecord& row = play.game.tick.mobys[play.hero_moby];
+        const bool word = c.set == 1 && c.moby_flag == 1;
+        EXPECT_EQ(row.render_word, word ? 0xAABBCCDDu : play.saved_hero_moby.render_word) << c.label;
+        EXPECT_EQ(row.colour, word ? (std::array<uint8_t, 4>{0x44, 0x33, 0x22, 0x11}) : play.saved_hero_moby.colour)
+            << c.label;
+        EXPECT_EQ(row.position.x, c.set == 1 ? f(5.0f) : play.saved_hero_moby.position.x) << c.label;
+        if (!c.linked) {
+            EXPECT_FALSE(after.body_switch) << c.label;
+            continue;
+        }
+        ASSERT_TRUE(after.body_switch) << c.label;
+        EXPECT_EQ(after.body_switch->body_switch_moby, *c.linked) << c.label;
+        EXPECT_EQ(after.body_switch->body_switch_body, c.body) << c.label;
+        EXPECT_EQ(after.body_switch->body_switch_state, 0xFFFFFFFEu) << c.label;
+        EXPECT_EQ(after.body_switch->body_switch_class, table[*c.linked].class_id) << c.label;
+    }
+}
+
+// Headless frames of the plug-in with the gameplay tick steps over the
+// synthetic level; the game tick is a stand-in that kills spawn id 5, dies,
+// reaches a checkpoint and dies again at chosen game ticks.
+struct ReloadRig {
+    test_support::ScopedEnv env{{"QZ_PLAY", std::nullopt}, {"QZ_PLAY_SCRIPT", std::nullopt},
+                                {"QZ_PLAY_FLY", std::nullopt}, {"QZ_LEVEL_CAMERAS", std::nullopt}};
+    ManualClock clock;
+    App app;
+    game::test::CallLog log;
+    game::test::RecordingHeroAnim anim{log};
+    game::test::RecordingGameServices services{log};
+    game::test::RecordingTickSound sound{log};
+    game::TickHooks hooks;
+    uint64_t calls = 0;  // game ticks run
+
+    explicit ReloadRig(const std::string& name) {
+        app.set_clock(clock.clock());
+        test_support::build_tick_app(app, GameplayPlugin{}, 2);
+        ReloadLevel r = level_with_shared_data(name);
+        World& w = app.world();
+        w.insert_resource(std::move(r.level));
+        w.insert_resource(std::move(r.play));
+        w.insert_resource(HudFeed{});
+        w.insert_resource(TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{})});
+        w.insert_resource(test_support::tick_services_over(anim, hooks, services, sound));
+        w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>>,
+                                              const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
+                                              game::GameServices&, game::TickAudioHook*, game::TickSoundServices&) {
+            Play& play = *app.world().resource_bypass_change<Play>();
+            switch (calls++) {
+            case 1:  // spawn id 5 is killed for good, then the hero dies
+                play.visit.killed_ever.insert({1, 5});
+                play.hero_death_flag = 1;
+                break;
+            case 4:  // a checkpoint; spawn id 5 may come back
+                play.visit.killed_ever.clear();
+                p.game.restart_record.set = 1;
+                p.game.restart_record.position = {f(5.0f), f(6.0f), f(7.0f)};
+                break;
+            case 6:
+                play.hero_death_flag = 1;
+                break;
+            default:
+                break;
+            }
+            p.tick.hero.position.x = f(p.tick.hero.position.x.to_host() + 1.0f);
+            p.tick.frame += 1;
+            return game::TickOutcome{};
+        }});
+    }
+
+    Play& play() { return *app.world().resource_bypass_change<Play>(); }
+
+    // One frame of one tick: the counter, the hero, instance 5 and the lines
+    // of the death, the reload and the respawn.
+    std::string frame(bool press_r = false) {
+        clock.advance(16'667us);
+        if (press_r) {
+            InputEvents& events = app.world().res_mut<InputEvents>();
+            events.pending.push_back({InputEvent::Kind::KeyDown, SDL_SCANCODE_R});
+            events.pending.push_back({InputEvent::Kind::KeyUp, SDL_SCANCODE_R});
+        }
+        testing::internal::CaptureStdout();
+        app.update();
+        std::istringstream printed(testing::internal::GetCapturedStdout());
+        const Play& p = play();
+        std::string out = fmt::format("counter {} x {} five {} hud {}", p.tick(), p.game.tick.hero.position.x.to_host(),
+                                      p.instance_map.at(5).has_value(), app.world().res<HudFeed>().reloads);
+        for (std::string line; std::getline(printed, line);)
+            if (line.starts_with("gameplay: ")) out += " | " + line.substr(10);
+        return out;
+    }
+};
+
+TEST(DeathReloadHeadless, ADeathACheckpointAndRUnderTheTick) {
+    auto run = [] {
+        ReloadRig rig("headless");
+        std::vector<std::string> digest;
+        digest.push_back(rig.frame());  // the first frame starts the clock
+        for (int i = 0; i < 5; ++i) digest.push_back(rig.frame());
+        digest.push_back(rig.frame(true));
+        for (int i = 0; i < 3; ++i) digest.push_back(rig.frame());
+        return digest;
+    };
+    const std::vector<std::string> digest = run();
+    EXPECT_EQ(digest, run()) << "two runs give the same frames";
+    const std::string dead = "fade to black, then the reload";
+    const std::string load = " | death reload: 3 run by the load pass | death reload done: respawned at ";
+    const std::vector<std::string> want = {
+        "counter 57 x 0 five true hud 0",
+        "counter 58 x 1 five true hud 0",
+        "counter 59 x 2 five true hud 0 | tick 59: death flag 0x141401 (state 0x0 at [2.00, 0.00, 0.00]): " + dead,
+        // The reload leaves the counter at 1, the tick after it makes it 2;
+        // spawn id 5 stays away; the hero stands where his placed row puts him.
+        "counter 2 x 1 five false hud 1 | death reload: 4 static mobys (1 gone this visit, 0 back)" + load +
+            "the uid-0 moby",
+        "counter 3 x 2 five false hud 1",
+        "counter 4 x 3 five false hud 1",  // the checkpoint is reached in this tick
+        // R keeps the counter and puts the hero at the checkpoint (x 5).
+        "counter 5 x 6 five false hud 1 | respawned at the uid-0 moby (R)",
+        "counter 6 x 7 five false hud 1 | tick 6: death flag 0x141401 (state 0x0 at [7.00, 6.00, 7.00]): " + dead,
+        "counter 2 x 6 five true hud 2 | death reload: 5 static mobys (0 gone this visit, 1 back)" + load +
+            "the checkpoint",
+        "counter 3 x 7 five true hud 2",  // no second reload: the new hero is not dead
+    };
+    EXPECT_EQ(digest, want);
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
