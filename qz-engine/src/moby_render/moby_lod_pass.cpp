@@ -303,7 +303,14 @@ platform::System update_moby_lod() {
                 for (const auto& [key, set] : slot.mesh_sets) {
                     const bool wanted = now.level != 2 && key == MobySetKey{now.level, now.blend};
                     const bool was = before.level != 2 && key == MobySetKey{before.level, before.blend};
-                    if (wanted != was) show(world, set, wanted, slot.world_translation);
+                    if (wanted == was) continue;
+                    show(world, set, wanted, slot.world_translation);
+                    // An entity of the shown set that lacks visibility or a
+                    // transform gets its visibility through a command.
+                    if (wanted)
+                        for (Entity e : set)
+                            if (world.alive(e) && (!world.has<platform::Visibility>(e) || !world.has<platform::Transform>(e)))
+                                world.commands().insert(e, Visibility::Inherited);
                 }
                 if (now.level != 2 && (before.level == 2 || before.level != now.level || before.blend != now.blend ||
                                        before.twin != now.twin))

@@ -158,6 +158,20 @@ TEST(MobyLodPass, TheSystemSwitchesSetsAndUploadsOnChange) {
     EXPECT_EQ(buffers->get(rig.state().lod_buffer)->bytes, rig.state().lod_bytes);
 }
 
+TEST(MobyLodPass, AShownEntityWithoutVisibilityGetsOne) {
+    Rig rig;
+    rig.app.update();
+    platform::World& w = rig.app.world();
+    const platform::Entity bare = w.spawn();  // neither visibility nor transform
+    rig.state().slots[1].mesh_sets[{1, MobyBlend::Plain}].push_back(bare);
+    rig.state().slots[1].lod.position = {0, 50, 0};
+    rig.app.update();
+    ASSERT_EQ(rig.state().lod_states[1].level, 1);
+    ASSERT_TRUE(w.has<platform::Visibility>(bare));
+    EXPECT_EQ(rig.vis(bare), platform::Visibility::Inherited);
+    EXPECT_EQ(rig.vis(rig.low[0]), platform::Visibility::Inherited);
+}
+
 TEST(MobyLodPass, AMovedSlotKeepsEntitiesOthersHid) {
     Rig rig;
     rig.app.update();
