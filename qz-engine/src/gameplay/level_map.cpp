@@ -26,25 +26,24 @@ void map_say_err(const char* line) {
 
 }  // namespace
 
-Res<MenuData> load_menu_data(std::span<const uint8_t> overlay, std::span<const uint8_t> reference) {
+Res<MenuData> load_overlay_image(std::span<const uint8_t> overlay) {
     auto level = formats::read_level_overlay(overlay);
     if (!level) return Err{Error(level.error().message()).context("parsing the level's overlay")};
     MenuData menu;
     menu.overlay = std::move(level).value();
+    return menu;
+}
+
+Res<MenuData> load_menu_data(std::span<const uint8_t> overlay, std::span<const uint8_t> reference) {
+    auto image = load_overlay_image(overlay);
+    if (!image.ok()) return image;
+    MenuData menu = std::move(image).value();
     auto ref = formats::load_level_overlay(reference);
     if (!ref) return menu;
     const formats::LoadedOverlay loaded = formats::load_overlay(menu.overlay);
     formats::CodeMatch match = formats::code_match_new(*ref, loaded);
     for (const uint32_t a : {kMapSourcesAddress, kMapTablesAddress, kMapPairsAddress})
         if (const auto at = formats::code_match_translate(match, a)) menu.address_map[a] = *at;
-    return menu;
-}
-
-Res<MenuData> load_overlay_image(std::span<const uint8_t> overlay) {
-    auto level = formats::read_level_overlay(overlay);
-    if (!level) return Err{Error(level.error().message()).context("parsing the level's overlay")};
-    MenuData menu;
-    menu.overlay = std::move(level).value();
     return menu;
 }
 
