@@ -31,6 +31,7 @@
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture.hpp"
+#include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
@@ -123,16 +124,8 @@ void start_hero(World& w) {
     run_capture_app(app);
 }
 
-struct HeroCapture : ::testing::Test {
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-    fs::path dir = fresh_dir(std::string("hero-capture-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ScopedEnv clean{{"QZ_DUMP_FRAMES", std::nullopt},      {"QZ_CAPTURE_WINDOW", std::nullopt},
-                    {"QZ_ASPECT", "4:3"},                  {"QZ_RESOLUTION", "416p"},
-                    {"QZ_DETERMINISTIC", std::nullopt},    {"QZ_SETTINGS_FILE", "0"},
-                    {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_LEVEL", std::nullopt},
-                    {"QZ_MOBY_LOD", std::nullopt},         {"QZ_MOBY_METAL", std::nullopt},
-                    {"QZ_GS_ALPHA", std::nullopt},         {"QZ_NO_LIGHT", std::nullopt}};
+struct HeroCapture : MobyCaptureFixture {
+    HeroCapture() : MobyCaptureFixture("hero-capture-") {}
 
     // The covered pixels (not the background): count, first and last column.
     struct Covered {

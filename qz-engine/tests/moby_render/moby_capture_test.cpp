@@ -27,6 +27,7 @@
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture.hpp"
+#include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -97,16 +98,8 @@ MobyLevelData one_moby() {
     run_capture_app(app);
 }
 
-struct MobyCapture : ::testing::Test {
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-    fs::path dir = fresh_dir(std::string("moby-capture-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ScopedEnv clean{{"QZ_DUMP_FRAMES", std::nullopt},      {"QZ_CAPTURE_WINDOW", std::nullopt},
-                    {"QZ_ASPECT", "4:3"},                  {"QZ_RESOLUTION", "416p"},
-                    {"QZ_DETERMINISTIC", std::nullopt},    {"QZ_SETTINGS_FILE", "0"},
-                    {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_LEVEL", std::nullopt},
-                    {"QZ_MOBY_LOD", std::nullopt},         {"QZ_MOBY_METAL", std::nullopt},
-                    {"QZ_GS_ALPHA", std::nullopt},         {"QZ_NO_LIGHT", std::nullopt}};
+struct MobyCapture : MobyCaptureFixture {
+    MobyCapture() : MobyCaptureFixture("moby-capture-") {}
 };
 
 struct Stats {

@@ -10,9 +10,19 @@
 // The digest of a tick is taken after the tick ran, through the level's
 // digest_fields (or a digest function given as the third argument, taking a
 // Digest& and the const level).
+//
+// A long run is also pinned to its golden values (GoldenDigests): the hash of
+// its whole list of digests and the digests of a few ticks, kept in the test
+// in a table beside the run's name. With QZ_PRINT_GOLDEN=1 in the environment
+// the test prints each run's row as it comes out, in the table's own form.
+// Take new rows only for a change that is meant to alter the run, and say so
+// in the commit; a row that no longer matches is a fault to find first.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +57,27 @@ std::vector<uint64_t> run_headless(Build&& build, Tick&& tick, uint64_t ticks) {
 // Two runs, compared tick by tick: the first tick whose digests differ names
 // the failure.
 ::testing::AssertionResult same_digests(const std::vector<uint64_t>& first, const std::vector<uint64_t>& second);
+
+// The number of different digests in a run: how many states it went through.
+size_t distinct_digests(const std::vector<uint64_t>& digests);
+
+// The ticks whose digests a golden row keeps, beside the whole list's hash:
+// where a change first shows, roughly.
+inline constexpr std::array<size_t, 4> kGoldenTicks{0, 100, 300, 599};
+
+struct GoldenDigests {
+    std::string_view name;
+    uint64_t list = 0;                 // digest_of(the run's digests): the count, then each in order
+    std::array<uint64_t, 4> ticks{};  // the digests at kGoldenTicks
+};
+
+// The row of a run of at least 600 ticks.
+GoldenDigests golden_of(std::string_view name, const std::vector<uint64_t>& digests);
+
+// The run against its pinned row (matched by name in `table`); with
+// QZ_PRINT_GOLDEN set, the run's own row is printed first.
+::testing::AssertionResult matches_golden(std::span<const GoldenDigests> table, std::string_view name,
+                                          const std::vector<uint64_t>& digests);
 
 template <class Build, class Tick, class DigestFn>
 ::testing::AssertionResult runs_repeatably(Build&& build, Tick&& tick, DigestFn&& digest, uint64_t ticks) {

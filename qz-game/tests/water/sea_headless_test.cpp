@@ -2,9 +2,12 @@
 // a synthetic level 8: the hero walks about, climbs over the pools' window
 // and drops through the lava; one digest a tick of the sea slots, the moby
 // bytes the kinds set, the queued draw calls, the snapshot's lava mark, the
-// particle counts and the seed.
+// particle counts and the seed. Two runs of 600 ticks agree tick for tick
+// and give the run's golden values, and the surfaces that move by themselves
+// go through many states.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/src/water/sea/sea_update.hpp"
+#include "qz-game/src/water/world/sea_records.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/sea_world.hpp"
 
 namespace qz::game {
@@ -23,9 +28,19 @@ namespace {
 
 struct SeaRun {
     std::vector<uint64_t> digests;
-    int64_t lava_tick = -1;  // the tick the snapshot was marked
+    std::array<std::vector<uint64_t>, 27> waves;  // per row, a digest a tick of its slot's moving parts
+    int64_t lava_tick = -1;                       // the tick the snapshot was marked
     uint64_t draw_calls = 0;
 };
+
+// What moves the surface of a row by itself: phases, heights, wobble, the
+// pools' phases and offsets (not the hero's last place, which follows him).
+uint64_t wave_digest(const SeaSlot& s) {
+    return Digest()
+        .add(s.phases, s.phase_pair_b, s.height, s.wobble, s.pool_phases, s.pool_pair_1, s.pool_offsets, s.pool_pair_2,
+             s.pool_pair_3, s.pool_pair_4, s.pool_alpha)
+        .finish();
+}
 
 void add_sea_slot(Digest& d, const SeaSlot& s) {
     d.add(s.phases, s.phase_pair_b, s.height, s.last_hero_xy, s.last_hero_z, s.wobble, s.wobble_base, s.pool_phases,
@@ -56,6 +71,7 @@ SeaRun run_seas(int ticks) {
             moby_update_dispatch(entry_code(kSeaKind, static_cast<uint32_t>(row)), ctx, test::sea_moby_slot(row));
         Digest d;
         for (const SeaSlot& s : ctx.game.water_state.sea_slots) add_sea_slot(d, s);
+        for (uint64_t row = 0; row < 27; ++row) run.waves[row].push_back(wave_digest(ctx.game.water_state.sea_slots[row]));
         for (uint64_t row = 0; row < 27; ++row) {
             const MobyRecord& m = l.level.moby(test::sea_moby_slot(row));
             d.add(m.state, m.activation_distance, m.spawn_mark);
@@ -75,21 +91,49 @@ SeaRun run_seas(int ticks) {
     return run;
 }
 
+// The run pinned: the hash of its 600 digests and four of them (see
+// headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the row).
+constexpr test::GoldenDigests kSeaGoldens[] = {
+    {"27 sea and liquid kinds", 0xf79fc2d8c48570f6, {0x19a5052e157d77eb, 0x2078a02d53e354cc, 0x42b48b482d764f19, 0x1e0fda91c7283751}},
+};
+
+// The rows whose surface moves by itself, and the different states of it
+// the run must go through: about four fifths of what it gives today. The
+// other rows keep their set-up (a grid in another mode) or keep nothing
+// (strips, reflections) and only draw.
+struct MovingRow {
+    uint64_t row;
+    size_t min_states;
+};
+constexpr MovingRow kMovingRows[] = {
+    {1, 290},   // a liquid grid in wave mode: its height
+    {6, 480},   // the ocean: phases as the hero walks, its wobble
+    {7, 480},   // the Rerer liquid's phases
+    {11, 480},  // the env overlay's phases
+    {12, 95},   // pool overlays: only while the hero is near the pool
+    {13, 95},
+    {19, 480},
+    {20, 480},
+};
+
 TEST(SeaHeadless, TwoRunsOfAllKindsAgreeTickForTick) {
-    const SeaRun a = run_seas(240);
-    const SeaRun b = run_seas(240);
-    ASSERT_EQ(a.digests.size(), 240u);
-    EXPECT_EQ(a.digests, b.digests);
+    const SeaRun a = run_seas(600);
+    const SeaRun b = run_seas(600);
+    ASSERT_EQ(a.digests.size(), 600u);
+    EXPECT_TRUE(test::same_digests(a.digests, b.digests));
     // The hero drops from 200 from tick 60 on, a unit a tick: he is at 44
     // (under the lava surface at 44 for the first time at 43) on tick 216.
     EXPECT_EQ(a.lava_tick, 216);
     EXPECT_EQ(a.lava_tick, b.lava_tick);
     // Every kind draws on every tick but its first (row 4 on all of them),
     // less the ocean's and the pools' ticks out of reach: far more than none.
-    EXPECT_GT(a.draw_calls, 20u * 239u);
-    EXPECT_LE(a.draw_calls, 27u * 240u);
+    EXPECT_GT(a.draw_calls, 20u * 599u);
+    EXPECT_LE(a.draw_calls, 27u * 600u);
     // The digests change from tick to tick (the phases move).
     EXPECT_NE(a.digests[100], a.digests[101]);
+    for (const MovingRow& m : kMovingRows)
+        EXPECT_GE(test::distinct_digests(a.waves.at(m.row)), m.min_states) << sea_kinds().at(m.row).name;
+    EXPECT_TRUE(test::matches_golden(kSeaGoldens, "27 sea and liquid kinds", a.digests));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The water managers: the shared steps (globals, masks, body writes, linking,
 // the view test), the edge cases of the kinds, and a headless run of every
 // kind through the update dispatcher: a synthetic level per kind, 600 ticks,
-// one digest a tick (heights, masks, globals, levels, seed), two runs alike.
+// one digest a tick (heights, masks, globals, levels, seed), two runs alike
+// and both at the run's golden values.
 #include "qz-game/src/water/managers/water_managers.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {
@@ -102,22 +104,36 @@ struct WaterLevel {
             if (level.table.records[slots[i]].state < 128)
                 moby_update_dispatch(entry_code(kWaterManagerKind, kinds[i]), ctx, slots[i]);
     }
-    uint64_t digest() const {
-        Digest d;
+    // The water alone: the bodies, globals, sources, plane and look, the
+    // managers' heights and the snapshot's water; nothing that moves by
+    // itself from tick to tick (the seed, the snapshot's frame stamp).
+    void add_water(Digest& d) const {
         const WaterState& water = level.game.water_state;
-        d.add(level.seed, water.water_tag, static_cast<uint64_t>(water.water_bodies.has_value()));
+        d.add(water.water_tag, static_cast<uint64_t>(water.water_bodies.has_value()));
         if (water.water_bodies) digest_fields(d, *water.water_bodies);
         for (const auto& [address, value] : water.water_globals) d.add(address, value);
         for (const WaterBodySource& s : water.water_sources) digest_fields(d, s);
         const WaterPlane& p = water.water_plane;
         d.add(p.x, p.y, p.z, p.height, p.radius, p.active);
         d.add(water.water_look.colour_a, water.water_look.colour_b, water.water_look.values);
+        for (uint64_t s : slots) d.add(level.table.records[s].position.z);
+        if (const auto& cache = level.game.hero_snapshot_cache)
+            d.add(cache->second.water_height, cache->second.water_mode);
+    }
+    uint64_t water_digest() const {
+        Digest d;
+        add_water(d);
+        return d.finish();
+    }
+    uint64_t digest() const {
+        Digest d;
+        add_water(d);
+        d.add(level.seed);
         for (uint64_t s : slots) {
             const MobyRecord& m = level.table.records[s];
-            d.add(m.state, m.position.z, m.scene_state, m.flags, m.activation_distance, m.pvars);
+            d.add(m.state, m.scene_state, m.flags, m.activation_distance, m.pvars);
         }
-        if (const auto& cache = level.game.hero_snapshot_cache)
-            d.add(cache->first, cache->second.water_height, cache->second.water_mode);
+        if (const auto& cache = level.game.hero_snapshot_cache) d.add(cache->first);
         d.add(static_cast<uint64_t>(level.game.deferred.calls.size()));
         return d.finish();
     }
@@ -384,20 +400,41 @@ struct RunSetup {
     std::function<void(WaterLevel&)> build;
     std::function<void(WaterLevel&, uint64_t)> poke;  // commands of the level's own code, by tick
     std::function<void(const WaterLevel&)> check;     // after the run
+    // The different water digests (the water alone) the run must go
+    // through: about four fifths of what it gives today, so water that stops
+    // moving for a good part of the run fails.
+    size_t min_water_states = 0;
 };
 
-std::vector<uint64_t> run(const RunSetup& s) {
+struct ManagerRun {
+    std::vector<uint64_t> digests;
+    std::vector<uint64_t> water;  // the water alone, a digest a tick
+};
+
+ManagerRun run(const RunSetup& s) {
     WaterLevel l;
     s.build(l);
-    std::vector<uint64_t> digests;
+    ManagerRun r;
     for (uint64_t k = 0; k < 600; ++k) {
         if (s.poke) s.poke(l, k);
         l.tick(k);
-        digests.push_back(l.digest());
+        r.digests.push_back(l.digest());
+        r.water.push_back(l.water_digest());
     }
     if (s.check) s.check(l);
-    return digests;
+    return r;
 }
+
+// The runs below, pinned: the hash of each run's 600 digests and four of
+// them (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+constexpr test::GoldenDigests kManagerGoldens[] = {
+    {"751 ripple zones", 0xfd25f5bb82a305ce, {0xe20ea07fde776360, 0x28a4e4e6a17bc868, 0xe8674efe1ee54872, 0x78c391c9277dcc99}},
+    {"831 flood water and 982 water plane", 0xd05d2d39d02fe769, {0x1d7d5dcc13043f8a, 0x7465fdbfad8eb218, 0xd28b5cc523e9aea1, 0x891c901e82f00557}},
+    {"902 pools", 0x14327da117bb3cce, {0x9bc09c5b7f06d6c1, 0x2e296cb6f13b2aa4, 0x1bb0e0cfbec9e543, 0x66ded7181eb8403d}},
+    {"1158 tide", 0xfa98b268b50b01ae, {0x56d97cc4b6b03df3, 0xcf90b6acf2817340, 0x6cbad9ab8946e126, 0xc4b10a139ebed81e}},
+    {"19 rising water", 0xe7ecfd2aa6c60d0d, {0xae5d661142df0ce2, 0x5a8840945216f34f, 0x86b0b79a824b65ee, 0x4c79dc5ec79bed0e}},
+    {"1263 swinging water", 0x97f512cc306c8d96, {0x3b551a5316888b12, 0xb3501cbc596bc3a2, 0x6b66aa9679ed5d05, 0xa1c7c0903c2303f4}},
+};
 
 void signal_all(WaterLevel& l, uint8_t value) {
     for (uint64_t s : l.slots) l.level.table.records[s].scene_state = value;
@@ -435,7 +472,8 @@ TEST(WaterManagersHeadless, EveryKindSixHundredTicksTwice) {
              EXPECT_EQ(w.last_result.active_zone, 1);
              EXPECT_EQ(w.bodies[0].block_mask(), 0);
              EXPECT_EQ(w.bodies[4].block_mask(), 0xFFFF);
-         }},
+         },
+         480},
         {"831 flood water and 982 water plane",
          [](WaterLevel& l) {
              for (int i = 0; i < 3; ++i)
@@ -464,7 +502,8 @@ TEST(WaterManagersHeadless, EveryKindSixHundredTicksTwice) {
              EXPECT_EQ(l.level.game.hero_snapshot_cache->second.water_mode, 5);
              // The raised body went up by 4.5 and back down after the signal.
              EXPECT_EQ(l.level.table.records[l.slots[0]].position.z, f(20.0f));
-         }},
+         },
+         480},
         {"902 pools",
          [](WaterLevel& l) {
              l.level.game.frame_time_factor = f(0.05f);
@@ -478,7 +517,8 @@ TEST(WaterManagersHeadless, EveryKindSixHundredTicksTwice) {
          nullptr,
          [](const WaterLevel& l) {
              EXPECT_EQ(l.level.table.records[l.slots[0]].state, moby_state::kRemovedStatic);  // rose past its upper level
-         }},
+         },
+         250},
         {"1158 tide",
          [](WaterLevel& l) {
              for (int i = 0; i < 3; ++i) l.add_manager(4, 1158, 16.0f * static_cast<float>(i), 132.36f, {0, 0, 0});
@@ -488,7 +528,8 @@ TEST(WaterManagersHeadless, EveryKindSixHundredTicksTwice) {
              if (k == 50) signal_all(l, 0x08);
              if (k == 350) signal_all(l, 0x04);
          },
-         nullptr},
+         nullptr,
+         175},
         {"19 rising water",
          [](WaterLevel& l) {
              l.add_manager(5, 19, 0, 30, {0, 0, 0, 0, 0, 0, 0xFFFFFFFF});
@@ -503,7 +544,8 @@ TEST(WaterManagersHeadless, EveryKindSixHundredTicksTwice) {
          [](const WaterLevel& l) {
              EXPECT_EQ(l.level.table.records[l.slots[0]].position.z, f(35.0f));
              EXPECT_EQ(l.level.game.hero_snapshot_cache->second.water_height, f(35.0f));
-         }},
+         },
+         240},
         {"1263 swinging water",
          [](WaterLevel& l) {
              l.add_manager(6, 1263, 0, 58, {f(60).bits, f(56).bits, 0, f(90).bits, 0});
@@ -515,14 +557,17 @@ TEST(WaterManagersHeadless, EveryKindSixHundredTicksTwice) {
              const float z = l.level.table.records[l.slots[0]].position.z.to_host();
              EXPECT_GE(z, 56.0f);
              EXPECT_LE(z, 60.0f);
-         }},
+         },
+         480},
     };
     for (const RunSetup& s : setups) {
         SCOPED_TRACE(s.name);
-        const std::vector<uint64_t> a = run(s);
-        const std::vector<uint64_t> b = run({s.name, s.build, s.poke, nullptr});
-        EXPECT_EQ(a, b);
-        EXPECT_NE(a.front(), a.back());
+        const ManagerRun a = run(s);
+        const ManagerRun b = run({s.name, s.build, s.poke, nullptr});
+        EXPECT_TRUE(test::same_digests(a.digests, b.digests));
+        EXPECT_NE(a.digests.front(), a.digests.back());
+        EXPECT_GE(test::distinct_digests(a.water), s.min_water_states) << "the water hardly moves";
+        EXPECT_TRUE(test::matches_golden(kManagerGoldens, s.name, a.digests));
     }
 }
 
