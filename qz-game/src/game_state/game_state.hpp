@@ -703,7 +703,6 @@ struct GameState {
     // Requests the engine side drains after each tick.
     std::vector<SceneRequest> scene_requests;
     std::vector<FlowRequest> flow_requests;
-    std::vector<SceneRequest> flow_requests_second;
     std::deque<SceneRequest> request_history;  // at most 64, oldest first
     uint32_t flow_word = 0;
     std::vector<SceneCommand> scene_queue;   // pending scene commands

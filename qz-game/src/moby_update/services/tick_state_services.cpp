@@ -43,10 +43,8 @@ CameraCommand command_of(const SceneRequest& r) {
 }  // namespace
 
 std::vector<CameraCommand> hero_requests_drain(GameState& game) {
-    // The scene requests with two more for each pending scene command, then
-    // the second request queue.
-    std::vector<SceneRequest> taken = scene_commands_drain(game);
-    for (SceneRequest& r : std::exchange(game.flow_requests_second, {})) taken.push_back(std::move(r));
+    // The scene requests with two more for each pending scene command.
+    const std::vector<SceneRequest> taken = scene_commands_drain(game);
     std::vector<CameraCommand> out;
     out.reserve(taken.size());
     for (const SceneRequest& r : taken) {

@@ -102,10 +102,11 @@ private:
     std::shared_ptr<const MobyClassProvider> classes_;
 };
 
-// Empties the scene request queue and its second queue, in that order, into
-// camera commands (kind the request code's low byte, flag its high byte, the
-// state word its argument, then its word and its extra value as the first ten
-// payload bytes) and keeps the drained requests in the history of 64.
+// Empties the scene request queue, with the two requests of each pending
+// scene command behind it (scene_commands_drain), into camera commands (kind
+// the request code's low byte, flag its high byte, the state word its
+// argument, then its word and its extra value as the first ten payload bytes)
+// and keeps the drained requests in the history of 64.
 std::vector<CameraCommand> hero_requests_drain(GameState& game);
 
 }  // namespace qz::game

@@ -36,7 +36,7 @@ TEST(TickStateServices, TakingLeavesNothing) {
 TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
     StateRig r;
     r.services.push_scene_request_263(42);
-    r.game().flow_requests_second.push_back({0x0306, 0x0201, 9, 0x0807060504030201ull});
+    r.game().scene_requests.push_back({0x0306, 0x0201, 9, 0x0807060504030201ull});
     const auto commands = r.services.take_camera_commands();
     ASSERT_EQ(commands.size(), 2u);
     // 263: kind 7 with flag 1, a hero state change to the argument.
@@ -47,7 +47,7 @@ TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
     EXPECT_EQ(commands[1].flag, 3);
     EXPECT_EQ(commands[1].bytes[0], 1);
     EXPECT_EQ(commands[1].bytes[9], 8);
-    EXPECT_TRUE(r.game().scene_requests.empty() && r.game().flow_requests_second.empty());
+    EXPECT_TRUE(r.game().scene_requests.empty());
     EXPECT_TRUE(r.services.take_camera_commands().empty());
     // The history keeps the last 64 drained requests.
     for (uint32_t i = 0; i < 70; ++i) r.services.push_scene_request_263(i);
