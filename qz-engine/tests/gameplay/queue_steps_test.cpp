@@ -23,6 +23,7 @@
 #include "platform/src/time.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
+#include "qz-engine/tests/support/tick_steps_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/water/ripple.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
@@ -292,44 +293,6 @@ TEST(HeldWeaponRefresh, RewrittenOnlyWhenWhatItShowsChanges) {
     }
 }
 
-// Headless frames of the plug-in with the gameplay tick steps; the game
-// tick is the test's `script`, run before the tick counter advances.
-struct QueueRig {
-    test_support::ScopedEnv env{{"QZ_PLAY", std::nullopt}, {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt}};
-    platform::ManualClock clock;
-    platform::App app;
-    game::test::CallLog log;
-    game::test::RecordingHeroAnim anim{log};
-    game::test::RecordingGameServices services{log};
-    game::test::RecordingTickSound sound{log};
-    game::TickHooks hooks;
-    std::function<void(game::Play&)> script;
-
-    QueueRig(const std::filesystem::path& root, StartProgress start, std::function<void(game::Play&)> s)
-        : script(std::move(s)) {
-        app.set_clock(clock.clock());
-        test_support::build_tick_app(app, GameplayPlugin(std::move(start)), 2);
-        platform::World& w = app.world();
-        w.insert_resource(TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{root, 1})});
-        w.insert_resource(test_support::tick_services_over(anim, hooks, services, sound));
-        w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>>,
-                                              const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
-                                              game::GameServices&, game::TickAudioHook*, game::TickSoundServices&) {
-            p.tick.cheat_event = {};
-            script(p);
-            p.tick.frame += 1;
-            return game::TickOutcome{};
-        }});
-    }
-
-    std::string frame() {
-        clock.advance(16'667us);
-        testing::internal::CaptureStdout();
-        app.update();
-        return testing::internal::GetCapturedStdout();
-    }
-};
-
 TEST(TickQueues, HeadlessTicksServeHitsDeathsRequestsAndTheHeldItem) {
     const std::filesystem::path root = std::filesystem::path(QZ_TEST_TMP) / "queue-steps" / "headless";
     auto script = [](game::Play& p) {
@@ -356,7 +319,8 @@ TEST(TickQueues, HeadlessTicksServeHitsDeathsRequestsAndTheHeldItem) {
     auto run = [&] {
         StartProgress start;
         start.state.progress.ammo[3] = 30;
-        QueueRig rig(root, start, script);
+        test_support::TickStepsRig rig(root, start);
+        rig.script = script;
         platform::World& w = rig.app.world();
         AmmoTable table;
         table.entries.resize(37);

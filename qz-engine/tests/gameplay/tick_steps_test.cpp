@@ -25,6 +25,7 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
+#include "qz-engine/tests/support/tick_steps_rig.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/reload_level.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
@@ -210,54 +211,7 @@ TEST(CheatToggle, RecordedShownAndLoggedOnce) {
     EXPECT_DEATH(past_the_cheats(), "cheat index 12");
 }
 
-// Headless frames of the plug-in with the gameplay tick steps; the game
-// tick is the test's `script`, run before the tick counter advances.
-struct TickStepsRig {
-    test_support::ScopedEnv env{{"QZ_PLAY", std::nullopt}, {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt}};
-    ManualClock clock;
-    App app;
-    game::test::CallLog log;
-    game::test::RecordingHeroAnim anim{log};
-    game::test::RecordingGameServices services{log};
-    game::test::RecordingTickSound sound{log};
-    game::TickHooks hooks;
-    std::function<void(game::Play&)> script = [](game::Play&) {};
-    game::TickOutcome outcome{};  // what the stand-in tick returns
-
-    TickStepsRig(const fs::path& root, StartProgress start) {
-        app.set_clock(clock.clock());
-        test_support::build_tick_app(app, GameplayPlugin(std::move(start)), 2);
-        World& w = app.world();
-        w.insert_resource(TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{root, 1})});
-        w.insert_resource(test_support::tick_services_over(anim, hooks, services, sound));
-        w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>>,
-                                              const game::CollisionWorld&, game::HeroAnimServices&, game::TickHooks&,
-                                              game::GameServices&, game::TickAudioHook*, game::TickSoundServices&) {
-            p.tick.cheat_event = {};
-            script(p);
-            p.tick.frame += 1;
-            return outcome;
-        }});
-    }
-
-    World& world() { return app.world(); }
-    Play& play() { return *world().resource_bypass_change<Play>(); }
-
-    // One frame of one tick; R pressed in it when asked. Returns what it printed.
-    std::string frame(bool press_r = false) { return frame_with(press_r ? SDL_SCANCODE_R : SDL_SCANCODE_UNKNOWN); }
-    // One frame with `key` pressed in it (none: SDL_SCANCODE_UNKNOWN).
-    std::string frame_with(SDL_Scancode key) {
-        clock.advance(16'667us);
-        if (key != SDL_SCANCODE_UNKNOWN) {
-            InputEvents& events = world().res_mut<InputEvents>();
-            events.pending.push_back({InputEvent::Kind::KeyDown, key});
-            events.pending.push_back({InputEvent::Kind::KeyUp, key});
-        }
-        testing::internal::CaptureStdout();
-        app.update();
-        return testing::internal::GetCapturedStdout();
-    }
-};
+using test_support::TickStepsRig;
 
 TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
     const fs::path root = item_folder("headless");
