@@ -32,6 +32,20 @@ set(QZ_TEST_PCH_HEADERS
   <algorithm> <array> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional> <set> <span>
   <string> <string_view> <vector>)
 
+# The build's own folders, for the program's fallback data paths and for the
+# tests' fixtures. They sit in one generated header rather than on every
+# compile line, so that objects built in two checkouts are alike and a shared
+# compiler cache serves both.
+set(QZ_BUILD_PATHS_DIR ${CMAKE_BINARY_DIR}/include/build_paths)
+file(CONFIGURE OUTPUT ${QZ_BUILD_PATHS_DIR}/qz_build_paths.hpp CONTENT
+"#pragma once
+#define QZ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"
+#define QZ_BINARY_DIR \"${CMAKE_BINARY_DIR}\"
+#define QZ_TEST_TMP \"${CMAKE_BINARY_DIR}/test-tmp\"
+// The last asset folder candidate: the source tree's own, for runs from the build tree.
+#define QZ_BUILD_ASSET_DIR \"${PROJECT_SOURCE_DIR}/assets\"
+")
+
 # qz_package(<target> [DEPS libs...] [PROGRAM <name>] [TEST_DEPS libs...] [TEST_ENV NAME=value...])
 function(qz_package target)
   cmake_parse_arguments(P "" "PROGRAM" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
@@ -59,7 +73,7 @@ function(qz_package target)
   file(CREATE_LINK ${dir}/tests ${test_inc}/${pkg}/tests SYMBOLIC)
   target_include_directories(${target} ${vis} ${inc})
   target_link_libraries(${target} ${vis} ${P_DEPS})
-  target_compile_definitions(${target} ${vis} QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_include_directories(${target} ${vis} ${QZ_BUILD_PATHS_DIR})
 
   if(P_PROGRAM AND EXISTS ${dir}/src/main.cpp AND NOT QZ_FUZZ)
     add_executable(${P_PROGRAM} ${dir}/src/main.cpp)
@@ -86,8 +100,6 @@ function(qz_package target)
       if(QZ_PCH)
         target_precompile_headers(${target}_tests PRIVATE ${QZ_TEST_PCH_HEADERS})
       endif()
-      target_compile_definitions(${target}_tests PRIVATE
-        QZ_BINARY_DIR="${CMAKE_BINARY_DIR}" QZ_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
       # Every test runs headless. The discovered tests' properties lose the
       # separators of a list value (only the first of several ENVIRONMENT
       # entries would survive), so the variables are set by running each

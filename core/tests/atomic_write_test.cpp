@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "core/src/atomic_write.hpp"
 
 #include <sys/mount.h>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "engine-cache/src/cache.hpp"
 
 #include <gtest/gtest.h>

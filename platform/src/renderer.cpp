@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "platform/src/renderer.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "platform/src/png_file.hpp"
 
 #include <gtest/gtest.h>

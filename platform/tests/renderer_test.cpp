@@ -2,6 +2,7 @@
 // targets, viewports, clears, layers, reversed depth with the upper-left
 // clip origin, shader specialisation by defines, storage buffers,
 // multisampling and captures.
+#include "qz_build_paths.hpp"
 #include "platform/src/renderer.hpp"
 
 #include <gtest/gtest.h>

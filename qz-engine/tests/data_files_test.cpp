@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/data_files.hpp"
 
 #include <gtest/gtest.h>

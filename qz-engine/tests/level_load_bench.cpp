@@ -1,6 +1,7 @@
 // The synchronous load of a synthetic level, with its lumps read from the
 // engine cache on disk (warm), with the cache rebuilt on every load (cold),
 // and, for the level-sized one, with its files read from the disk (cold files).
+#include "qz_build_paths.hpp"
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/level_switch.hpp"
 
 #include <gtest/gtest.h>

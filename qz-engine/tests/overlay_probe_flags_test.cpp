@@ -1,6 +1,7 @@
 // The overlay probe over a data folder: unreadable overlays set every flag,
 // the start level's overlay is compared with the other levels' on the disc,
 // and the slots are computed once, levels from 19 on sharing one.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The real program on synthetic data folders: the start level's load, its
 // report and the engine cache it fills, and the ways a start can fail.
+#include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <regex>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/settings_file.hpp"
 
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 // The start state: the new-game progress with level 0 and the start level
 // applied, the developer switches, the summary line and the failures that
 // leave the game without a start state.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/start_state.hpp"
 
 #include <gtest/gtest.h>

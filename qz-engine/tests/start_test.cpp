@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/start.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -5,6 +5,7 @@
 // The big runs share one image (BM_Extract2GiB, BM_Verify2GiB/threads:N);
 // run them alone with --benchmark_filter=2GiB. They print their ratios on
 // standard output.
+#include "qz_build_paths.hpp"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "engine-cache/tests/support/data_folder.hpp"
 
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 // WAD-packed level files, with the plain bytes each one unpacks to.
 #pragma once
 
+#include "qz_build_paths.hpp"
 #include <cstdint>
 #include <filesystem>
 #include <map>

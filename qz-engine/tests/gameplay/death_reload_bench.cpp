@@ -1,6 +1,7 @@
 // A death reload on a level of 1,000 placed mobys: the moby table built
 // again with the visit applied, the hero respawned on it and the tick
 // counter started again. Target: within 10 ms a reload.
+#include "qz_build_paths.hpp"
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

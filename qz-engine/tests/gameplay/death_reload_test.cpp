@@ -1,6 +1,7 @@
 // The death reload's seeding of the level state on the new table, the
 // respawn's kept items and checkpoint, the audio side of a reload, and
 // headless ticks through a death, a checkpoint and the R key.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The engine's side of the help machine: voice-line files loaded and logged,
 // the stream voice started and stopped through the audio, the queued sounds,
 // and the level's help log table installed at level start.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/level_core.hpp"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // source points (a vertical or horizontal pair of points gives the largest
 // finite float), the map tables read whole or not at all, the set-up's
 // lines, and the talk slots of placed mobys.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
 

@@ -2,6 +2,7 @@
 // status into the play state and back, the start state's values into the
 // hero, the game state and the play state, and the hero's counters added
 // back into the start state.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 
 #include <gtest/gtest.h>

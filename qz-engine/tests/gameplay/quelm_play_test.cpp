@@ -1,5 +1,6 @@
 // The play mode as a new user meets it: the controls help, QZ_PLAY=0 and a
 // malformed QZ_PLAY_SCRIPT, on the synthetic folder.
+#include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>

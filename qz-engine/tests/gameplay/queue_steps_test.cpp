@@ -1,6 +1,7 @@
 // The game logic's queues after the progress writes: hits counted, the level
 // counter saved, the engine requests, the death events and the held-item
 // record, as tables and over headless ticks of the gameplay plug-in.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/queue_steps.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The progress exchange of the tick: the game writes applied to the progress
 // record and logged, the item gifts, the bolt count and the cheat toggle,
 // also over headless ticks of the gameplay plug-in.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/tests/support/bench_level.hpp"
 
 #include <filesystem>

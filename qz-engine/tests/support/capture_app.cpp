@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 
 #include <cstdio>

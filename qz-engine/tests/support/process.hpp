@@ -2,6 +2,7 @@
 // program with a chosen environment while capturing what it prints.
 #pragma once
 
+#include "qz_build_paths.hpp"
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -58,7 +59,7 @@ ProgramRun run_program_until(const std::filesystem::path& program, const std::ve
                              const std::map<std::string, std::string>& env, const std::string& marker,
                              int timeout_s = 20);
 
-// The quelm binary of this build (the paths come from the test's own definitions).
+// The quelm binary of this build (the paths come from the generated build-paths header).
 #ifdef QZ_BINARY_DIR
 inline std::filesystem::path quelm_binary() { return std::filesystem::path(QZ_BINARY_DIR) / "bin" / "quelm"; }
 

@@ -4,6 +4,7 @@
 // Header only: it is for the GoogleTest programs alone.
 #pragma once
 
+#include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // Occlusion in the engine: the level's load step, the start mode and the
 // QZ_OCCL rule, the level-start line, the per-frame mask choice with the
 // game's octant hint, and the trace line.
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 
 #include <gtest/gtest.h>

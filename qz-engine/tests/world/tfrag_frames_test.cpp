@@ -3,6 +3,7 @@
 // that sees everything, the cell that hides fragment 1 and out of the grid.
 // Each frame gives one digest of the LOD buffer, the occlusion mask and the
 // counts; two runs give the same digests and the same lines.
+#include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <regex>

@@ -2,6 +2,7 @@
 // against a plainly written builder, the mesh groups, the LOD constants, the
 // material's pipeline, and the whole build on the synthetic level (its
 // entities, images, materials and warnings).
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 
 #include <gtest/gtest.h>

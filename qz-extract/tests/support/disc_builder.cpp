@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 
 #include <sys/mount.h>

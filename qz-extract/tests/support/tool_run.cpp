@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-extract/tests/support/tool_run.hpp"
 
 #include <signal.h>

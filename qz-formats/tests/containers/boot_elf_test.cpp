@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-formats/src/containers/boot_elf.hpp"
 
 #include <fmt/format.h>

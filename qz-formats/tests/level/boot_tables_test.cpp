@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // level programs, built once per test run with the console binutils.
 #pragma once
 
+#include "qz_build_paths.hpp"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-game/src/core/digest.hpp"
 
 #include <gtest/gtest.h>

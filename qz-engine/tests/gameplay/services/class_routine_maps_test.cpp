@@ -1,3 +1,4 @@
+#include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 
 #include <gtest/gtest.h>
