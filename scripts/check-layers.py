@@ -43,6 +43,11 @@ DECLARED_IN_TESTS = ["gtest/", "gmock/", "benchmark/", "fuzzer/", "zlib.h", "uni
                      "spawn.h", "sys/"]
 
 
+# The one generated header: the build's own folders, for fallback data paths
+# and test fixtures.
+BUILD_PATHS = "qz_build_paths.hpp"
+
+
 def declared(name, allowed):
     return any(name.startswith(a) if a.endswith("/") else name == a for a in allowed)
 
@@ -72,6 +77,8 @@ def problems(root, package, path):
             continue
         if package in NO_GRAPHICS and GRAPHICS.match(name):
             yield f"{where}: {package} includes no SDL, GL or epoxy header"
+            continue
+        if m.group(1) == '"' and name == BUILD_PATHS:
             continue
         if package in DECLARED:
             allowed = DECLARED[package] + (DECLARED_IN_TESTS if in_tests else [])
