@@ -164,6 +164,13 @@ game::ItemStateWords item_state_words(const StartState* start, const HeroStatus*
     return words;
 }
 
+void take_item_table(const AmmoTable& table, Play& play) {
+    std::array<uint8_t, game::kHeroProgressItems>& presence = play.game.tick.hero.progress.item_presence;
+    const size_t n = std::min(table.entries.size(), presence.size());
+    for (size_t i = 0; i < n; ++i) presence[i] = table.entries[i].present;
+    if (play.item_records.empty()) play.item_records = table.records;
+}
+
 std::optional<std::array<uint32_t, 2>> mask_pair_of(const AudioState& audio) {
     const auto word = [](const std::array<uint8_t, 56>& e, size_t at) {
         return uint32_t{e[at]} | uint32_t{e[at + 1]} << 8 | uint32_t{e[at + 2]} << 16 | uint32_t{e[at + 3]} << 24;
@@ -181,13 +188,9 @@ void exchange_before_tick(const StartState& start, Play& play) {
     hero.item_counts = s.ammo;
     hero.owned_items = s.owned_items;
     std::copy_n(s.gold_weapon_flags.begin(), play.progress.gold_items.size(), play.progress.gold_items.begin());
-    // The gold-item list (the snapshot refresh copies it too), two flags and
-    // the mirrors.
-    if (!std::equal(g.gold_weapon_flags.begin(), g.gold_weapon_flags.end(), s.gold_weapon_flags.begin(),
-                    s.gold_weapon_flags.end()))
-        g.gold_weapon_flags.assign(s.gold_weapon_flags.begin(), s.gold_weapon_flags.end());
+    // Two flags, and the mirrors (the 40 gold-item flags among them).
     g.progress_mirrors.hydropack_owned = progress_field::hydropack_owned(s) != 0 ? 1 : 0;
-    g.progress_mirrors.second_map = exchange_field::second_map(s) != 0 ? 1 : 0;
+    g.progress_mirrors.second_map = second_map_flag(s) != 0 ? 1 : 0;
     refresh_progress_snapshot(g, s);
     // The option slot.
     const game::ProgressSummary summary = game::progress_summary(s);
@@ -272,12 +275,14 @@ ExchangeBack exchange_after_tick(StartState& start, HeroStatus* status, Play& pl
         add_item_counters(hero.progress.item_counters_second, exchange_field::item_counters_second(s)) ||
         done.start_changed;
     if (status && (hero.progress.melee_value & kMeleeValueMask) != 0) {
-        const game::StartState progress_before = s;
+        // The settling's part of the start state: the held-wrench word and the three words.
+        const int32_t wrench_before = progress_field::held_wrench(s);
         const std::array<uint64_t, 3> words_before = start.melee_words;
         const HeroStatus status_before = *status;
         neighbours.melee_sync_start_state(hero, start, *status);
         play.game.game.progress_mirrors.melee_words = start.melee_words;
-        done.start_changed = done.start_changed || s != progress_before || start.melee_words != words_before;
+        done.start_changed = done.start_changed || progress_field::held_wrench(s) != wrench_before ||
+                             start.melee_words != words_before;
         done.status_changed = *status != status_before;
     }
     return done;
@@ -350,6 +355,7 @@ void GameplayTickSteps::progress_before(platform::World& w, Play& play) {
     const StartState* start = w.resource<StartState>();
     const HeroStatus* status = w.resource<HeroStatus>();
     play.game.tick.item_words = item_state_words(start, status);
+    if (const AmmoTable* table = w.resource<AmmoTable>()) take_item_table(*table, play);
     if (play.progress.byte_masks.empty())
         if (const AudioState* audio = w.resource<AudioState>())
             if (const auto pair = mask_pair_of(*audio))

@@ -48,9 +48,8 @@ namespace exchange_field {
 template <class S> auto& item_value(S& s) { return s.weapon_words[2]; }
 template <class S> auto& item_pair_low(S& s) { return s.words_21_27[1]; }
 template <class S> auto& item_pair_high(S& s) { return s.words_21_27[2]; }
-// Beside the hydropack and the direct boot: the second-map flag and the
-// challenge byte; with the completion count it keeps help texts away.
-template <class S> auto& second_map(S& s) { return s.misc_bytes_4[2]; }
+// The byte beside the hydropack, direct-boot and second-map flags that,
+// with the completion count, keeps help texts away.
 template <class S> auto& challenge_byte(S& s) { return s.misc_bytes_4[3]; }
 // The two per-item counter arrays the hero's counters are added into.
 template <class S> auto& item_counters_first(S& s) { return s.item_words_1000; }
@@ -67,7 +66,8 @@ public:
     // The byte-mask list the play state keeps, from the two values of the
     // audio state's kind-175 entry.
     virtual std::vector<uint8_t> byte_mask_from_pairs(uint32_t first, uint32_t second) = 0;
-    // Settles the held-wrench state between the hero record and the start state.
+    // Settles the held-wrench state between the hero record and the start
+    // state (its held-wrench word and its three melee words) and the status.
     virtual void melee_sync_start_state(game::HeroRecord& hero, StartState& start, HeroStatus& status) = 0;
     // The vendor's list (at most 8 entries) from an overlay image.
     virtual std::vector<VendorEntry> build_vendor_list(const MenuData& image) = 0;
@@ -84,6 +84,9 @@ public:
 // The item-state words from the hero status and the start state (each
 // absent one gives its defaults).
 game::ItemStateWords item_state_words(const StartState* start, const HeroStatus* status);
+// The hero's item-presence bytes from the HUD's item entries; the play
+// state's copy of the item records, once.
+void take_item_table(const AmmoTable& table, Play& play);
 // The two values of the first entry of kind 175, if there is one.
 std::optional<std::array<uint32_t, 2>> mask_pair_of(const AudioState& audio);
 // The start state into the hero, the game state and the play state: counts
@@ -122,12 +125,11 @@ ProgressWrites apply_progress_writes(StartState& start, HeroStatus* status, game
 // cheat index of 12 or more with a start state stops the program.
 std::string serve_cheat_toggle(StartState* start, game::Play& play);
 
-// The tick's steps with the progress exchange before and after the tick
-// (its item counts, owned items and mirrors), the progress writes, the cheat
-// toggle, the respawn, the death reload, the help machine, the help logs,
-// the trace line, the hit counts, the engine requests, the death events and
-// the held-item refresh built; the hero's animation entry is still the
-// stand-in's.
+// The tick's steps with the progress exchange before and after the tick,
+// the progress writes, the cheat toggle, the respawn, the death reload, the
+// help machine, the help logs, the trace line, the hit counts, the engine
+// requests, the death events and the held-item refresh built; the hero's
+// animation entry is still the stand-in's.
 class GameplayTickSteps final : public TickSteps {
 public:
     explicit GameplayTickSteps(ItemTableSource source,

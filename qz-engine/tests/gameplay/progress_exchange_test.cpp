@@ -265,6 +265,28 @@ TEST(ProgressExchange, HelpTextsAreKeptAwayWhileTheChallengeByteIsSetAndTheCount
     }
 }
 
+TEST(ProgressExchange, TheItemTableGivesThePresenceBytesAndItsRecordsOnce) {
+    AmmoTable table;
+    table.entries.resize(40);
+    for (size_t i = 0; i < table.entries.size(); ++i) table.entries[i].present = uint8_t(i % 2);
+    table.records = {{1, 2, 3, 4, 5}};
+    Play play;
+    play.game.tick.hero.progress.item_presence.fill(7);
+    take_item_table(table, play);
+    for (size_t i = 0; i < 37; ++i) EXPECT_EQ(play.game.tick.hero.progress.item_presence[i], i % 2) << i;
+    EXPECT_EQ(play.item_records, table.records);
+
+    AmmoTable short_table;
+    short_table.entries.resize(2);
+    short_table.entries[0].present = 1;
+    short_table.records = {{9, 9, 9, 9, 9}};
+    take_item_table(short_table, play);
+    EXPECT_EQ(play.game.tick.hero.progress.item_presence[0], 1);
+    EXPECT_EQ(play.game.tick.hero.progress.item_presence[1], 0);
+    EXPECT_EQ(play.game.tick.hero.progress.item_presence[2], 0) << "past the entries: left as it was";
+    EXPECT_EQ(play.item_records, table.records) << "the copy is taken only while empty";
+}
+
 TEST(ProgressExchange, TheByteMaskListIsBuiltFromTheFirstKind175EntryWhileItIsEmpty) {
     const auto entry = [](uint32_t kind, uint32_t first, uint32_t second) {
         std::array<uint8_t, 56> e{};
