@@ -46,7 +46,7 @@ InstanceRefresh instance_refresh_start(const game::MobyArray& table,
 }
 
 void moby_instance_refresh(InstanceRefresh& refresh, game::MobyArray& table, const formats::DirectionalLights* lights,
-                           MobyOcclusion& store) {
+                           MobyOcclusion& store, MobyAnim* /*anim*/) {
     // Mobys leave the tracker at their first change.
     auto keep = refresh.tracker.begin();
     for (auto it = refresh.tracker.begin(); it != refresh.tracker.end(); ++it) {

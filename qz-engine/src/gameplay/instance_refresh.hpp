@@ -19,6 +19,7 @@
 namespace qz::engine::gameplay {
 
 struct InstanceBinding;
+struct MobyAnim;
 struct Play;
 
 // What the tracker compares of a moby: position, the first three matrix
@@ -59,6 +60,8 @@ struct InstanceRefresh {
     std::vector<TrackedMoby> tracker;
     std::vector<RefreshedMoby> dynamic;
     std::map<uint64_t, MobyLightSignature> light_cache;
+    std::map<uint16_t, uint32_t> class_materials;  // class id -> the material its instances switch to
+    std::map<uint16_t, uint32_t> class_values;     // class id -> value for the instance information
 };
 
 // The refresh state at level start: the bindings are refreshed every tick;
@@ -68,9 +71,10 @@ InstanceRefresh instance_refresh_start(const game::MobyArray& table,
                                        std::span<const std::optional<uint64_t>> instance_map,
                                        std::span<const InstanceBinding> bindings);
 
-// One tick's refresh; `lights` none: the level is unlit.
+// One tick's refresh; `lights` none: the level is unlit. A material switch
+// of an animated moby goes into its entry of `anim` when there is one.
 void moby_instance_refresh(InstanceRefresh& refresh, game::MobyArray& table, const formats::DirectionalLights* lights,
-                           MobyOcclusion& store);
+                           MobyOcclusion& store, MobyAnim* anim = nullptr);
 // The tick's step over the play state's moby table, the level's lights and
 // the render state; nothing without the render state.
 void refresh_moby_instances(platform::World& w, Play& play);

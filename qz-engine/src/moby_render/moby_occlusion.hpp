@@ -15,6 +15,7 @@
 
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
+#include "qz-engine/src/moby_render/moby_instance_tables.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
@@ -103,6 +104,11 @@ struct MobyOcclusion {
     bool lod_on = true;
     bool lod_tint = false;
     bool metal_on = true;
+    std::vector<MobyMaterialRow> material_rows;  // per instance
+    std::vector<uint8_t> row_changes;            // per row: 2 after a material switch
+    std::vector<uint16_t> default_classes;       // per instance: the class it was placed with
+    std::vector<uint16_t> instance_classes;      // per instance: the class it is drawn as
+    std::vector<MobyInstanceInfo> instance_info;
 
     // Updates slot `slot` after a tick: position (game axes), the first
     // three components of the first three matrix rows, scale (1024 = 1.0),
