@@ -8,8 +8,8 @@ game::HeroLayerTables hero_layer_tables(const Play& play, std::array<game::HeroL
         for (size_t k = 0; k < 3; ++k) t.models[k] = &play.pose_byte_lists[k];
     for (size_t k = 0; k < 2; ++k) {
         holding[k] = {};
-        if (!play.holding_classes[k]) continue;
-        holding[k].pose = &play.holding_classes[k]->pose;
+        if (!play.hero_anim.holding[k]) continue;
+        holding[k].pose = &play.hero_anim.holding[k]->pose;
         t.overrides[k] = &holding[k];
     }
     return t;

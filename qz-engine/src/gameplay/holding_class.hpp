@@ -1,21 +1,13 @@
-// The holding classes of the hero's arm (classes 1 and 2 of a level's core
-// data): another class whose frames a layer of the hero's pose may take,
-// as a held glove's grip. Level start reads them once per level.
+// The holding classes of the hero's arm, as the engine reads them from a
+// level's core data (the record itself is the game's: the hero's animation
+// state holds the two handles).
 #pragma once
 
-#include <array>
-#include <memory>
-
-#include "qz-formats/src/moby/joints.hpp"
-#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-game/src/hero/anim/holding_class.hpp"
 
 namespace qz::engine::gameplay {
 
-struct HoldingClass {
-    formats::MobyClass cls;
-    formats::MobyBindPose pose;
-};
-// Class 1, then class 2; each absent when it cannot be read.
-using HoldingClasses = std::array<std::shared_ptr<const HoldingClass>, 2>;
+using HoldingClass = game::HoldingClass;
+using HoldingClasses = game::HoldingClasses;
 
 }  // namespace qz::engine::gameplay

@@ -194,8 +194,9 @@ struct Play {
     std::unordered_map<uint64_t, uint64_t> unported_routines;  // moby row -> record index
     std::array<std::vector<uint8_t>, 3> pose_byte_lists;      // lists 12, 13 and 24
     std::optional<game::HeroAnimState> anim_override;
-    // The holding classes whose frames the hero's layers may take.
-    HoldingClasses holding_classes{};
+    // The hero's entry in the moby animation cache (his placed instance's),
+    // refreshed from his animation state after each tick; none without one.
+    std::optional<uint64_t> hero_anim_entry;
     std::optional<ItemClassTable> item_classes;
     std::optional<BackItemRecord> back_items;
     std::optional<LoadPassReport> load_pass;  // none until the load pass ran

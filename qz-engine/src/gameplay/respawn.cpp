@@ -293,7 +293,10 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     if (checkpoint && (at.body == 1 || at.body == 2))
         game::body_switch_request_from_moby(play.game.tick.hero, play.game.tick.mobys, at.body,
                                             std::bit_cast<uint32_t>(at.word));
+    // The new animation state keeps the holding classes of the old one.
+    const game::HoldingClasses holding = play.hero_anim.holding;
     play.hero_anim = hero_anim_at_start(play.kept_anim_byte);
+    play.hero_anim.holding = holding;
     play.frozen_latch = 0;
     // The death flag belongs to the hero record made anew: the new hero is
     // not dead (left set, the tick would see the death again and reload

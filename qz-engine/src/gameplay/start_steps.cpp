@@ -178,7 +178,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
         say_err(fmt::format("gameplay: no hand items ({}): the wrench is not created and \u25a1 does nothing\n",
                             tables.error().alternate()));
         w.commands().insert_resource(HeldWeapon{});
-        play.holding_classes = read_holding_classes(src.core());
+        play.hero_anim.holding = read_holding_classes(src.core());
         back_items();
         return;
     }
@@ -222,7 +222,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
     play.item_classes = std::move(classes);
     w.commands().insert_resource(HeldWeapon{});
     // The two holding classes whose frames the hero's layers may take.
-    play.holding_classes = read_holding_classes(src.core());
+    play.hero_anim.holding = read_holding_classes(src.core());
     back_items();
 }
 

@@ -389,6 +389,8 @@ void moby_render_startup(platform::World& world) {
     std::fflush(stdout);
     gameplay::MobyAnim anim;
     anim.entries.resize(level->mobys.instances.size());
+    anim.entry_data.resize(anim.entries.size());
+    anim.changed.assign(anim.entries.size(), 0);
     world.commands().insert_resource(std::move(anim));
     world.commands().insert_resource(std::move(built.occlusion));
 }

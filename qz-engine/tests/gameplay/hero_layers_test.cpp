@@ -20,7 +20,7 @@ TEST(HeroLayers, TheTablesOfThePlayState) {
 
     play.item_classes = ItemClassTable{};
     auto grip = std::make_shared<HoldingClass>();
-    play.holding_classes[1] = grip;
+    play.hero_anim.holding[1] = grip;
     const game::HeroLayerTables t = hero_layer_tables(play, holding);
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(t.models[k], &play.pose_byte_lists[k]) << k;
     EXPECT_EQ(t.overrides[0], nullptr) << "no first holding class";

@@ -149,7 +149,8 @@ struct ModelLayer {
 };
 
 // The animation set of worn equipment: records keyed by an item id (first
-// word) with their sequences; the first record is the set's default.
+// word) with their sequences; the first record is the set's default. The
+// back-pack set also carries the companion's class lists.
 struct EquipmentAnimRecord {
     uint32_t item_id = 0;
     uint16_t sequence = 0;
@@ -157,6 +158,7 @@ struct EquipmentAnimRecord {
 };
 struct EquipmentAnimSet {
     std::vector<EquipmentAnimRecord> records;
+    formats::MobyBindPose companion;
     const EquipmentAnimRecord* find(uint32_t item_id) const {
         for (const EquipmentAnimRecord& r : records)
             if (r.item_id == item_id) return &r;

@@ -1,5 +1,7 @@
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 
+#include <algorithm>
+
 #include "qz-game/src/core/convert.hpp"
 
 namespace qz::game {
@@ -54,12 +56,36 @@ std::span<const float> blend_curve(int32_t curve) {
     }
 }
 
+HeroAnimState hero_anim_state_new(const formats::MobyBindPose* record) {
+    HeroAnimState s;
+    s.active_seq = 0;
+    const bool still = record && record->sequences.size() == 1 && record->sequences[0] &&
+                       record->sequences[0]->frame_count() <= 1;
+    s.last_speed = still ? ps2::kZero : ps2::kOne;
+    s.seq_byte = still ? static_cast<uint8_t>(record->sequences[0]->flags() >> 7) : uint8_t{0};
+    s.last_rate = ps2::kOne;
+    s.rate = ps2::kOne;
+    s.curve = -1;
+    s.sound_id = -1;
+    s.sound_voice = 255;
+    s.sound_playing = 255;
+    return s;
+}
+
 void digest_fields(Digest& d, const HeroAnimState& s) {
     d.add(s.blend_snapshot.has_value(), s.curve_step, s.loop_active, s.loop_start, s.loop_end, s.phase, s.last_speed,
           s.last_rate, s.active_seq, s.from_frame, s.target_seq, s.to_frame, s.shown_flags, s.seq_byte,
           s.override_bytes, s.rate, s.curve, s.time, s.time_delta, s.jump_frame, s.swap_49_50, s.jump_pending,
           s.restart, s.flags, s.sound_id, s.sound_voice, s.sound_playing, s.owner, s.class_id);
     if (s.kept_anim_byte != 0) d.add(s.kept_anim_byte);  // left out at 0: older digests stay valid
+    // Likewise the kept lists and the holding classes while empty.
+    const auto& lists = s.kept_sequences;
+    if (std::any_of(lists.begin(), lists.end(), [](const std::vector<uint8_t>& l) { return !l.empty(); }))
+        for (const std::vector<uint8_t>& list : lists) {
+            d.add(uint64_t{list.size()});
+            for (uint8_t b : list) d.add(b);
+        }
+    if (s.holding[0] || s.holding[1]) d.add(uint8_t{s.holding[0] ? uint8_t{1} : uint8_t{0}}, uint8_t{s.holding[1] ? uint8_t{1} : uint8_t{0}});
 }
 
 void digest_fields(Digest& d, const HeroAnimQuery& q) {

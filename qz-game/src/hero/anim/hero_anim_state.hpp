@@ -15,6 +15,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/anim/holding_class.hpp"
 
 namespace qz::game {
 
@@ -88,6 +89,11 @@ struct HeroAnimState {
     uint64_t owner = 0;
     uint16_t class_id = 0;
     uint8_t kept_anim_byte = 0;  // the options' last byte, kept by level start
+    // The level's joint lists 12, 13 and 24 (the layers' models) and the two
+    // holding classes of the arm (the layers' overrides), as level start and
+    // the respawn give them to the hero's own state; an override's stay empty.
+    std::array<std::vector<uint8_t>, 3> kept_sequences{};
+    HoldingClasses holding{};
     friend bool operator==(const HeroAnimState&, const HeroAnimState&) = default;
 };
 
@@ -111,6 +117,14 @@ struct HeroAnimQuery {
     uint8_t frame_count = 0;
     friend bool operator==(const HeroAnimQuery&, const HeroAnimQuery&) = default;
 };
+
+// The state a hero starts a level (or a life) with, for his class record
+// (none: a class without sequences): no snapshot, lists or holding classes;
+// the core's speed 0.0 with the hold byte from bit 7 of the only sequence's
+// flags when the class has exactly one sequence and it has at most one
+// frame, else speed 1.0 and hold 0; the core's step 1.0; phase step 1.0
+// and no blend curve; no sound, voice or voice sound; all else 0.
+HeroAnimState hero_anim_state_new(const formats::MobyBindPose* class_record);
 
 void digest_fields(Digest& d, const HeroAnimState& s);
 void digest_fields(Digest& d, const HeroAnimQuery& q);
