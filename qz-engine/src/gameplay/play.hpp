@@ -20,6 +20,7 @@
 #include "qz-engine/src/gameplay/hero_item_run.hpp"
 #include "qz-engine/src/gameplay/hero_sequences.hpp"
 #include "qz-engine/src/gameplay/progress_copies.hpp"
+#include "qz-engine/src/gameplay/reload_lists.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
@@ -102,10 +103,7 @@ struct UnportedHookData {
 };
 
 // Hand items and back items of the hero, as level start found them.
-struct ItemClassTable {
-    std::vector<std::pair<uint32_t, uint16_t>> entries;  // (item, moby class)
-    std::vector<game::ItemListEntry> second_list;
-};
+using ItemClassTable = game::ItemClassTable;
 
 // One of the HUD item table's per-item records (five words; the first is the
 // item's value as a float), as the play state keeps its copy.
@@ -176,6 +174,7 @@ struct Play {
     std::vector<uint64_t> not_created;                        // placed instances the table did not create
     std::vector<uint64_t> slots_to_hide;  // slots of instances a death reload took away; hidden in the next Update
     std::vector<uint64_t> came_back;      // instances the last death reload's table placed and the one before did not
+    ReloadLists reload_lists;
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was

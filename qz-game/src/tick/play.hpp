@@ -19,6 +19,7 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/item_state_words.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/tick/tick_level_tables.hpp"
 
 namespace qz::game {
 
@@ -61,6 +62,7 @@ struct TickState {
     Ps2Float level_value{};
     Ps2Float fade_countdown{};
     uint8_t travel_hold = 0;
+    TickLevelTables level_tables;
 };
 
 struct Play {

@@ -45,6 +45,15 @@ void digest_fields(Digest& d, const TickState& t) {
           p.raw, p.frames_seen, p.ring_pos);
     d.add(t.cheat_event.value, t.cheat_event.kind, t.shared_records ? *t.shared_records : std::vector<SharedRecord>{},
           t.hero_row, t.frame, t.items.words, t.seed, t.level_value, t.fade_countdown, t.travel_hold);
+    // The level tables enter only when they hold something, so that digests
+    // recorded before them stay valid.
+    if (t.level_tables.shapes) d.add(uint8_t{1});
+    if (const auto& items = t.level_tables.item_classes) {
+        d.add(uint8_t{2}, items->entries.size());
+        for (const auto& [item, cls] : items->entries) d.add(item, cls);
+        d.add(items->second_list.size());
+        for (const auto& e : items->second_list) d.add(e);
+    }
 }
 
 void digest_fields(Digest& d, const Play& play) { d.add(play.tick, play.game); }
