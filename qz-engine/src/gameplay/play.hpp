@@ -217,6 +217,13 @@ struct Play {
     float hero_scale = 1.0f;
     uint32_t joint_palette_size = 0;
     uint32_t level = 0;
+    // The level's 16 mission bytes as this visit knows them (0xFF: the
+    // mission is not under way); level start takes them from the saved
+    // progress, a death reload builds the moby table with them.
+    std::array<uint8_t, 16> missions{};
+    // The hero moby's hidden bit as the hero-hidden sync last copied it to
+    // the hero's render entities.
+    uint8_t hero_hidden = 0;
 
     // The follow camera's settings from level start's camera start record
     // (turn speed, vertical sense, mirror), kept for every rebuild of the

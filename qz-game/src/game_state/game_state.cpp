@@ -133,6 +133,7 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(q.level_counters, q.checkpoint_tick, q.checkpoint_value, s.scene_flag, s.help_forced,
               s.help_forced_word);
     }
+    if (s.help_blocked != 0) d.add(s.help_blocked);
     d.add(s.damage_table.records, s.damage_table.head, s.moby_events, s.sound_requests, s.event_log.entries,
           s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests, s.camera_requests,
           s.moby_commands);

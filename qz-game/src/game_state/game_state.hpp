@@ -713,6 +713,9 @@ struct GameState {
     // Set by the help text the engine forces at the first tick, with the word after it at -1.
     uint8_t help_forced = 0;
     int32_t help_forced_word = 0;
+    // Nonzero while the game shows something that keeps help texts away (the
+    // help machine holds its stage, and a stopped voice line is not cut off).
+    uint32_t help_blocked = 0;
 
     // Moby runtime bookkeeping.
     DamageTable damage_table;
