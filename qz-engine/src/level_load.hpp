@@ -17,6 +17,7 @@
 #include "platform/src/task_pool.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/level_seed_data.hpp"
 #include "qz-engine/src/level_steps.hpp"
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
@@ -68,7 +69,14 @@ struct LevelData {
     std::vector<uint32_t> moby_class_ids;    // the core header's moby class table, in order
     LevelFog fog;
     std::array<uint8_t, 3> background{};
-    float death_height = 0;
+    float death_height = 0;  // also the tick's start value after a death
+    // What the game state takes at level start and after a death; no reader
+    // of their bytes exists yet, so they stay neutral.
+    LevelRespawnBlock respawn_block;
+    std::array<LevelAsset, kLevelAssets> shared_assets{};
+    std::optional<LevelRippleData> ripple;
+    std::vector<uint32_t> extra_class_ids;
+    std::optional<LevelBlock> level_block;
     LoadTime read_time, wad_time, core_time, tfrags_time, textures_time;
 
     // The five timed steps together, in milliseconds.

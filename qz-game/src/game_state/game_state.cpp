@@ -196,6 +196,19 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(static_cast<uint64_t>(s.moby_values.size()));
         for (const auto& [row, value] : s.moby_values) d.add(row, value);
     }
+    if (!(s.level_seed == LevelSeed{})) {
+        const LevelSeed& l = s.level_seed;
+        d.add(l.death_height, l.level_value, static_cast<uint64_t>(l.address_set.size()));
+        for (uint32_t a : l.address_set) d.add(a);
+        d.add(l.ripple.has_value());
+        if (l.ripple) {
+            d.add(l.ripple->records, l.ripple->state, static_cast<uint64_t>(l.ripple->table.size()));
+            for (const auto& [key, value] : l.ripple->table) d.add(key, value);
+        }
+        d.add(static_cast<uint64_t>(l.instance_groups.size()));
+        for (const InstanceGroupEntry& e : l.instance_groups) d.add(e.count, e.value, e.slot, e.created);
+        d.add(l.group_slots, l.block_word, l.block_present, l.block_bytes);
+    }
 }
 
 }  // namespace qz::game

@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/water/water_bodies.hpp"
 #include "qz-game/src/water/water_record_fields.hpp"
+#include "qz-game/src/game_state/level_seed.hpp"
 #include "qz-game/src/game_state/life_state.hpp"
 
 namespace qz::game {
@@ -836,6 +837,7 @@ struct GameState {
     LifeState life;
     std::vector<uint8_t> shared_data;
     std::map<uint64_t, uint32_t> moby_values;
+    LevelSeed level_seed;  // the rest of what level start seeds
     std::vector<std::vector<uint8_t>> countdown_texts;
     std::array<uint32_t, 5> pause_words{};
     UnitMaps unit_maps;

@@ -14,6 +14,11 @@ struct ShipRecord {
     uint8_t present = 0;
     uint64_t slot = 0;
     uint8_t flag = 0;
+    // The ship code's working bytes (zero at level start), three fixed 8-byte
+    // words and a 32-bit 1 that level start writes.
+    std::array<uint8_t, 784> working{};
+    std::array<std::array<uint8_t, 8>, 3> fixed_words{};
+    uint32_t fixed_one = 0;
     // Position (x, y, z, w) and rotation (x, y, z, w).
     std::array<formats::Ps2Float, 8> placement{};
     // The first three 32-bit private values of the adopted moby (-1 where it has none).
