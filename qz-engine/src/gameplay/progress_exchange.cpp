@@ -11,6 +11,7 @@
 #include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
+#include "qz-engine/src/gameplay/progress_bits.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/queue_steps.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
@@ -331,7 +332,7 @@ std::string serve_cheat_toggle(StartState* start, game::Play& play) {
         start->progress.record_7[toggle.value] = toggle.kind;  // its state
     }
     game::GameState& g = play.game;
-    g.message_seq = g.message_seq + 1;
+    g.message_seq = game::strict_add(g.message_seq, 1);
     g.message_id = kCheatMessage ^ int32_t{toggle.kind};
     g.message_frames = kCheatMessageTicks;
     return fmt::format("cheats: tick {}: cheat {} {} (the move entry 0x2285a0)\n", play.tick.frame, toggle.value,
@@ -439,7 +440,9 @@ void GameplayTickSteps::help_and_voice(platform::World& w, Play& play, const Tic
 
 void GameplayTickSteps::help_log_to_start_state(platform::World& w, Play& play) {
     StartState* start = w.resource_bypass_change<StartState>();
-    if (start && save_help_logs(play, *start)) w.resource_mut<StartState>();
+    if (!start) return;
+    const bool logs = save_help_logs(play, *start);
+    if (save_progress_bits(play.game.game, play.level, start->progress) || logs) w.resource_mut<StartState>();
 }
 
 void GameplayTickSteps::map_step(platform::World& w, Play& play, const TickResult& result) {

@@ -141,7 +141,8 @@ public:
     void progress_before(platform::World& w, Play& play) override;
     void progress_after(platform::World& w, Play& play) override;
     // The help machine and the voice lines (help_voice.hpp), and the help
-    // logs back into the start state.
+    // logs and the level's progress bits (progress_bits.hpp) back into the
+    // start state.
     void help_and_voice(platform::World& w, Play& play, const TickResult& result) override;
     void help_log_to_start_state(platform::World& w, Play& play) override;
     // The level map's step (level_map.hpp), after a normal tick.

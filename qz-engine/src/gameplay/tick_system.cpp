@@ -22,6 +22,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/core/ints.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -62,7 +63,7 @@ void tick_count_system(World& w) {
     if (play && play->menu_step != 0) w.resource_mut<Play>()->menu_step = 0;
     if (start) {
         StartState& s = w.res_mut<StartState>();
-        s.step_counter = s.step_counter + 1;
+        s.step_counter = game::strict_add(s.step_counter, 1);
     }
 }
 
@@ -170,7 +171,8 @@ void gameplay_tick_system(World& w) {
     steps.help_and_voice(w, play, result);
     if (w.has_resource<StartState>()) steps.help_log_to_start_state(w, play);
     steps.map_step(w, play, result);
-    if (StartState* start = w.resource_mut<StartState>()) start->tick_counter = start->tick_counter + 1;
+    if (StartState* start = w.resource_mut<StartState>())
+        start->tick_counter = game::strict_add(start->tick_counter, 1);
     steps.drain_hits(w, play);
     if (w.has_resource<StartState>()) steps.progress_writes(w, play);
     if (w.has_resource<MobyOcclusion>()) steps.instance_refresh(w, play);

@@ -210,6 +210,14 @@ TEST(CheatToggle, RecordedShownAndLoggedOnce) {
         serve_cheat_toggle(&start, play);
     };
     EXPECT_DEATH(past_the_cheats(), "cheat index 12");
+    // The message counter is raised like every other: past its top it stops.
+    auto counter_at_the_top = [] {
+        game::Play play;
+        play.tick.cheat_event = {3, 1};
+        play.game.message_seq = std::numeric_limits<int32_t>::max();
+        serve_cheat_toggle(nullptr, play);
+    };
+    EXPECT_DEATH(counter_at_the_top(), "attempt to add with overflow");
 }
 
 using test_support::TickStepsRig;

@@ -352,6 +352,19 @@ TEST(GameplayTick, TheStepCounterSkipsFixedStepsOfAMenu) {
     EXPECT_EQ(rig.world().res<StartState>().step_counter, 3u);
 }
 
+// Both counters of the start state are plain unsigned counts: one past the
+// top stops the program rather than starting again at 0.
+TEST(GameplayTickDeath, TheStartStatesCountersStopAtTheirTop) {
+    for (const bool step : {true, false}) {
+        TickSystemRig rig;
+        rig.world().insert_resource(StartState{});
+        rig.frame(kTick);
+        StartState& start = rig.world().res_mut<StartState>();
+        (step ? start.step_counter : start.tick_counter) = std::numeric_limits<uint32_t>::max();
+        EXPECT_DEATH(rig.frame(kTick), "attempt to add with overflow") << (step ? "step counter" : "tick counter");
+    }
+}
+
 TEST(GameplayTick, TheScriptDrivesThePadAndTheFlyCameraNeutralisesTheLivePad) {
     PadScript script{std::vector<PadScriptStep>{{0, 4, 0, std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(-1.0f)},
                                                 {2, 2, 2, 0x0040, 0},

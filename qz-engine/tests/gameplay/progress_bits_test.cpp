@@ -1,0 +1,96 @@
+// The level progress saved after every tick: the destroyed mobys of every
+// level as killed bits, the current level's slot values from the game
+// state's per-level value map; the start state marked changed only when a
+// value changed.
+#include "qz_build_paths.hpp"
+#include "qz-engine/src/gameplay/progress_bits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qz-engine/src/gameplay/progress_exchange.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProgressBits, DestroyedMobysAndSlotValuesGoIntoTheirLevelRecords) {
+    struct Case {
+        const char* label;
+        std::function<void(game::GameState&)> game;
+        std::function<void(game::StartState&)> expect;  // none: nothing changes
+    };
+    const Case cases[] = {
+        {"the first bit", [](auto& g) { g.destroyed_ids.insert({3, 0}); },
+         [](auto& s) { s.levels[3].killed_bits[0] = 0x01; }},
+        {"the last bit", [](auto& g) { g.destroyed_ids.insert({3, 2047}); },
+         [](auto& s) { s.levels[3].killed_bits[255] = 0x80; }},
+        {"bit 9 of another level", [](auto& g) { g.destroyed_ids.insert({19, 9}); },
+         [](auto& s) { s.levels[19].killed_bits[1] = 0x02; }},
+        {"past the bits", [](auto& g) { g.destroyed_ids.insert({3, 2048}); }, nullptr},
+        {"a negative spawn id", [](auto& g) { g.destroyed_ids.insert({3, -1}); }, nullptr},
+        {"a level without a record", [](auto& g) { g.destroyed_ids.insert({20, 5}); }, nullptr},
+        {"a negative level", [](auto& g) { g.destroyed_ids.insert({-1, 5}); }, nullptr},
+        {"a bit already set", [](auto& g) { g.destroyed_ids.insert({3, 12}); }, nullptr},
+        {"the current level's first slot", [](auto& g) { g.destroyed_by_level[{7, 0}] = 5; },
+         [](auto& s) { s.levels[7].short_pairs[0][1] = 5; }},
+        {"its last slot", [](auto& g) { g.destroyed_by_level[{7, 63}] = -3; },
+         [](auto& s) { s.levels[7].short_pairs[63][1] = -3; }},
+        {"a slot the record does not have", [](auto& g) { g.destroyed_by_level[{7, 64}] = 5; }, nullptr},
+        {"another level's slot", [](auto& g) { g.destroyed_by_level[{6, 0}] = 5; }, nullptr},
+        {"the value the slot holds", [](auto& g) { g.destroyed_by_level[{7, 1}] = 44; }, nullptr},
+    };
+    game::StartState base;
+    base.levels[3].killed_bits[1] = 0x10;  // spawn id 12
+    base.levels[7].short_pairs[1] = {9, 44};
+    for (const Case& c : cases) {
+        game::GameState g;
+        c.game(g);
+        game::StartState s = base;
+        const bool changed = save_progress_bits(g, 7, s);
+        game::StartState want = base;
+        if (c.expect) c.expect(want);
+        EXPECT_EQ(s, want) << c.label;
+        EXPECT_EQ(changed, c.expect != nullptr) << c.label;
+    }
+
+    // A current level without a record takes no slot values; the bits still go in.
+    game::GameState g;
+    g.destroyed_ids.insert({2, 8});
+    g.destroyed_by_level[{20, 0}] = 5;
+    game::StartState s;
+    EXPECT_TRUE(save_progress_bits(g, 20, s));
+    EXPECT_EQ(s.levels[2].killed_bits[1], 0x01);
+}
+
+// The tick's help-log step saves the bits too, and marks the start state
+// changed only when one of them was not saved yet.
+TEST(ProgressBits, TheTicksSaveStepMarksTheStartStateChangedOnlyForANewBit) {
+    platform::World world;
+    world.insert_resource(StartState{});
+    Play play;
+    play.level = 4;
+    GameplayTickSteps steps(ItemTableSource{fs::path(QZ_TEST_TMP) / "progress-bits" / "none", 1});
+    const auto save = [&] {
+        world.begin_system(world.change_tick());
+        steps.help_log_to_start_state(world, play);
+        return world.resource_changed<StartState>();
+    };
+    save();  // the help logs of a fresh game state
+    EXPECT_FALSE(save()) << "nothing new";
+    play.game.game.destroyed_ids.insert({4, 100});
+    EXPECT_TRUE(save());
+    EXPECT_EQ(world.res<StartState>().progress.levels[4].killed_bits[12], 0x10);
+    EXPECT_FALSE(save()) << "the bit is saved already";
+    play.game.game.destroyed_by_level[{4, 2}] = 1;
+    EXPECT_TRUE(save());
+    EXPECT_EQ(world.res<StartState>().progress.levels[4].short_pairs[2][1], 1);
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
