@@ -95,7 +95,7 @@ void start_item_run(World& w, Play& play) {
     const uint64_t records = std::max<uint64_t>(run.count, 1);
     run.instance_buffer = buffers->add({std::vector<uint8_t>(records * kItemRecordBytes, 0), "Brannik's items: instance records"});
     run.joint_buffer = buffers->add({item_identity_joints(records * run.joints_per_item), "Brannik's items: joint matrices"});
-    run.lod_buffer = buffers->add({default_lod_buffer(records), "Brannik's items: LOD records"});
+    run.lod_buffer = buffers->add({moby_lod_record_defaults(records), "Brannik's items: LOD records"});
     if (const MobyOcclusion* occlusion = w.resource<MobyOcclusion>()) {
         run.cache = std::make_shared<MobyRenderCache>(MobyRenderCache::over(
             occlusion->cache.fog,

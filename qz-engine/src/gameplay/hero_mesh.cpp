@@ -155,7 +155,7 @@ void make_hero_render_assets(World& w, HeroMeshData& mesh, uint32_t joint_count)
     mesh.joint_palette.assign(std::max<uint32_t>(joint_count, 1), kHeroIdentity);
     mesh.joint_buffer = buffers->add({hero_palette_bytes(mesh.joint_palette), "Brannik joint matrices"});
     mesh.instance_buffer = buffers->add({std::vector<uint8_t>(208, 0), "Brannik instance record"});
-    mesh.lod_buffer = buffers->add({default_lod_buffer(1), "Brannik LOD record"});
+    mesh.lod_buffer = buffers->add({moby_lod_record_defaults(1), "Brannik LOD record"});
     platform::Commands& commands = w.commands();
     for (uint8_t level : {uint8_t{0}, uint8_t{1}}) {
         const Entity e = commands.spawn();

@@ -193,7 +193,7 @@ Res<std::optional<formats::MobyCollision>> ship_collision_of(uint32_t class_id, 
 Res<std::optional<formats::MobyCollision>> read_ship_collision(const fs::path& root, uint32_t class_id) {
     if (class_id < 530 || class_id > 533) return Err{Error(fmt::format("class {} is not a spaceship class", class_id))};
     QZ_TRY(std::vector<uint8_t> file,
-           read_data_file(root, fmt::format("global/spaceships/{:03}.bin", class_id - 530)));
+           read_data_file(root, root / fmt::format("global/spaceships/{:03}.bin", class_id - 530)));
     return ship_collision_of(class_id, file);
 }
 

@@ -4,6 +4,7 @@
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -651,6 +652,20 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
         say_err(fmt::format("gameplay: no moby collision ({}): the collision queries see no mobys\n",
                             collision.error().alternate()));
     } else {
+        // An adopted ship whose class the level holds no blob of brings its
+        // own, from its spaceship file.
+        if (play.adopted.present != 0 && play.adopted.moby < play.game.tick.mobys.size()) {
+            const int32_t id = play.game.tick.mobys[play.adopted.moby].class_id;
+            const bool held = std::ranges::any_of(collision->classes, [id](const auto& c) { return c.class_id == id; });
+            if (!held) {
+                if (auto ship = read_ship_collision(src.root, static_cast<uint32_t>(id)); !ship) {
+                    say_err(fmt::format("gameplay: the ship class {}'s collision not loaded: {}\n", id,
+                                        ship.error().alternate()));
+                } else if (*ship) {
+                    collision->classes.push_back({id, std::move(**ship)});
+                }
+            }
+        }
         game::install_class_collisions(play.game.game, collision->classes);
         rebuild_spatial_grid(play.game.game, play.game.tick.mobys);
         uint64_t entries = 0;

@@ -52,19 +52,17 @@ std::optional<std::array<uint8_t, 64>> extra_metal_record(std::span<const uint8_
                                                           const ExtraMetalCamera& camera,
                                                           std::span<const uint8_t> current_lod) {
     if (b.size() < 64) return std::nullopt;
-    // The rows and position back to game axes: render (x, y, z) is game (x, −z, y).
-    std::array<std::array<float, 3>, 3> rows{};
-    for (size_t r = 0; r < 3; ++r)
-        rows[r] = {metal_f32(b, 16 * r), -metal_f32(b, 16 * r + 8), metal_f32(b, 16 * r + 4)};
-    const std::array<float, 3> position = {metal_f32(b, 48), -metal_f32(b, 56), metal_f32(b, 52)};
+    std::array<std::array<float, 4>, 4> matrix{};
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t k = 0; k < 4; ++k) matrix[r][k] = metal_f32(b, 16 * r + 4 * k);
+    // The position back to game axes: render (x, y, z) is game (x, −z, y).
+    const std::array<float, 3> position = {matrix[3][0], -matrix[3][2], matrix[3][1]};
     // The first row's squared length, summed in the record's own order.
-    const float rx = metal_f32(b, 0), ry = metal_f32(b, 4), rz = metal_f32(b, 8);
+    const float rx = matrix[0][0], ry = matrix[0][1], rz = matrix[0][2];
     const float s2 = rx * rx + ry * ry + rz * rz;
     if (s2 == 0.0f) return std::nullopt;
     const float s = std::sqrt(s2);
-    std::array<float, 9> rotation{};
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t k = 0; k < 3; ++k) rotation[3 * r + k] = rows[r][k] / s;
+    const std::array<float, 9> rotation = render_rows_to_game({0, 1, 2}, matrix, s);
     const float scale = s * 1024.0f;
 
     std::array<float, 3> centre{}, view{};
@@ -83,7 +81,7 @@ std::optional<std::array<uint8_t, 64>> extra_metal_record(std::span<const uint8_
     }
     rec.lod_tint = 0;
     std::array<uint8_t, 64> out{};
-    encode_moby_lod_record(out, rec);
+    moby_lod_level(out, rec);
     return out;
 }
 

@@ -31,15 +31,6 @@ uint32_t header_u32(const formats::LevelMobyClass& c, size_t at) {
     return v;
 }
 
-// The key under which instances share one colour set.
-struct LightKey {
-    uint64_t class_index;
-    std::array<uint32_t, 12> rotation;
-    uint32_t light_word;
-    std::array<uint32_t, 3> colour;
-    friend auto operator<=>(const LightKey&, const LightKey&) = default;
-};
-
 Res<std::optional<LevelLights>> load_level_lights(const MobyLevelInput& in) {
     if (world_lights_off()) return std::optional<LevelLights>{};
     LevelLights out;
@@ -74,7 +65,7 @@ std::array<std::optional<formats::RgbaPicture>, 3> decode_moby_env_maps(formats:
     return out;
 }
 
-uint64_t place_rooted_instances(std::span<formats::MobyInstanceRecord> instances,
+uint64_t snap_instances_to_ground(std::span<formats::MobyInstanceRecord> instances,
                                 const formats::LevelCollision& collision) {
     uint64_t moved = 0;
     for (formats::MobyInstanceRecord& r : instances) {
@@ -100,6 +91,56 @@ std::array<float, 4> bounding_sphere(const formats::LevelMobyClass& c) {
 }
 uint32_t glow_word(const formats::LevelMobyClass& c) { return header_u32(c, 64); }
 }  // namespace moby_class
+
+std::vector<MobyLightRecord> build_instance_render_records(
+    std::span<const formats::MobyInstanceRecord> instances, const std::unordered_map<int32_t, uint64_t>& class_map,
+    std::span<const formats::LevelMobyClass> classes, const LevelLights* lights, MobyLightSwitches switches,
+    MobyColourSetCache& cache, MobyLightCheckTotals& totals, std::vector<MobyColourSet>& colour_sets) {
+    std::vector<MobyLightRecord> out;
+    out.reserve(instances.size());
+    for (const formats::MobyInstanceRecord& r : instances) {
+        MobyLightRecord rec;
+        const auto it = class_map.find(r.i32(moby_instance::kClassId));
+        if (it == class_map.end() || it->second >= classes.size()) {
+            rec.kind = MobyLightKind::NoClass;
+            out.push_back(rec);
+            continue;
+        }
+        rec.class_index = it->second;
+        const formats::LevelMobyClass& cls = classes[it->second];
+        rec.rotation = formats::moby_rotation_matrix(vec3_at(r, moby_instance::kRotation), r.u16(moby_instance::kModeBits));
+        const uint32_t word = r.u32(moby_instance::kLightWord);
+        const std::array<uint32_t, 3> colour = {r.u32(moby_instance::kRed), r.u32(moby_instance::kGreen),
+                                                r.u32(moby_instance::kBlue)};
+        const uint32_t packed = (colour[0] & 0xff) | (colour[1] & 0xff) << 8 | (colour[2] & 0xff) << 16;
+        if (lights) rec.setup = formats::light_matrices(rec.rotation, lights->lights, word, packed, 128);
+        rec.scale = formats::ps2_mul(moby_class::scale(cls), f32_at(r, moby_instance::kScale));
+        if (switches.cpu_light || switches.light_check) {
+            // Keyed by the colour bytes, as the packed colour the lights see.
+            MobyLightKey key{rec.class_index, {}, word, {colour[0] & 0xff, colour[1] & 0xff, colour[2] & 0xff}};
+            for (size_t row = 0; row < 3; ++row)
+                for (int lane = 0; lane < 4; ++lane) key.rotation[4 * row + lane] = rec.rotation[row][lane].bits;
+            auto [at, fresh] = cache.sets.try_emplace(key, colour_sets.size());
+            if (fresh) {
+                MobyColourSet set{rec.class_index, {}};
+                if (rec.setup) {
+                    set.colours = formats::moby_cpu_vertex_colours(cls.cls.packets0, *rec.setup, lights->normals);
+                    if (switches.light_check)
+                        totals.add(compare_moby_light_replica(lights->normals, cls.cls.packets0, *rec.setup,
+                                                              set.colours));
+                } else {
+                    for (const formats::MobyPacket& p : cls.cls.packets0)
+                        set.colours.emplace_back(p.vertices.size(), 0x80808080u);
+                }
+                colour_sets.push_back(std::move(set));
+            }
+            rec.kind = MobyLightKind::ColourSet;
+            rec.colour_set = at->second;
+        }
+        out.push_back(rec);
+    }
+    return out;
+}
 
 Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
     Clock::time_point clock = Clock::now();
@@ -129,7 +170,7 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
         QZ_TRY(out.instances,
                with_context(formats::read_moby_instance_records(in.gameplay), "parsing moby instances"));
         if (in.collision) {
-            out.rooted_moved = place_rooted_instances(out.instances, *in.collision);
+            out.rooted_moved = snap_instances_to_ground(out.instances, *in.collision);
             if (out.rooted_moved > 0)
                 std::fputs(fmt::format("mobys: {} rooted instances put on the ground\n", out.rooted_moved).c_str(),
                            stdout);
@@ -146,50 +187,11 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
 
     std::unordered_map<int32_t, uint64_t> by_id;
     for (size_t i = 0; i < out.classes.size(); ++i) by_id[out.classes[i].class_id] = i;
-    std::map<LightKey, uint64_t> sets;
+    MobyColourSetCache sets;
     MobyLightCheckTotals check;
-    out.light_records.reserve(out.instances.size());
-    for (const formats::MobyInstanceRecord& r : out.instances) {
-        MobyLightRecord rec;
-        const auto it = by_id.find(r.i32(moby_instance::kClassId));
-        if (it == by_id.end()) {
-            rec.kind = MobyLightKind::NoClass;
-            out.light_records.push_back(rec);
-            continue;
-        }
-        rec.class_index = it->second;
-        const formats::LevelMobyClass& cls = out.classes[it->second];
-        rec.rotation = formats::moby_rotation_matrix(vec3_at(r, moby_instance::kRotation), r.u16(moby_instance::kModeBits));
-        const uint32_t word = r.u32(moby_instance::kLightWord);
-        const std::array<uint32_t, 3> colour = {r.u32(moby_instance::kRed), r.u32(moby_instance::kGreen),
-                                                r.u32(moby_instance::kBlue)};
-        const uint32_t packed = (colour[0] & 0xff) | (colour[1] & 0xff) << 8 | (colour[2] & 0xff) << 16;
-        if (out.lights) rec.setup = formats::light_matrices(rec.rotation, out.lights->lights, word, packed, 128);
-        rec.scale = formats::ps2_mul(moby_class::scale(cls), f32_at(r, moby_instance::kScale));
-        if (out.cpu_light || light_check) {
-            // Keyed by the colour bytes, as the packed colour the lights see.
-            LightKey key{rec.class_index, {}, word, {colour[0] & 0xff, colour[1] & 0xff, colour[2] & 0xff}};
-            for (size_t row = 0; row < 3; ++row)
-                for (int lane = 0; lane < 4; ++lane) key.rotation[4 * row + lane] = rec.rotation[row][lane].bits;
-            auto [at, fresh] = sets.try_emplace(key, out.colour_sets.size());
-            if (fresh) {
-                MobyColourSet set{rec.class_index, {}};
-                if (rec.setup) {
-                    set.colours = formats::moby_cpu_vertex_colours(cls.cls.packets0, *rec.setup, out.lights->normals);
-                    if (light_check)
-                        check.add(compare_moby_light_replica(out.lights->normals, cls.cls.packets0, *rec.setup,
-                                                             set.colours));
-                } else {
-                    for (const formats::MobyPacket& p : cls.cls.packets0)
-                        set.colours.emplace_back(p.vertices.size(), 0x80808080u);
-                }
-                out.colour_sets.push_back(std::move(set));
-            }
-            rec.kind = MobyLightKind::ColourSet;
-            rec.colour_set = at->second;
-        }
-        out.light_records.push_back(rec);
-    }
+    out.light_records = build_instance_render_records(out.instances, by_id, out.classes,
+                                                      out.lights ? &*out.lights : nullptr, {out.cpu_light, light_check},
+                                                      sets, check, out.colour_sets);
     if (light_check) {
         std::fputs(moby_light_check_line(out.colour_sets.size(), check).c_str(), stdout);
         std::fflush(stdout);

@@ -8,11 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "core/src/error.hpp"
+#include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/level/collision.hpp"
 #include "qz-formats/src/level/level_core.hpp"
@@ -95,8 +98,34 @@ std::array<std::optional<formats::RgbaPicture>, 3> decode_moby_env_maps(formats:
 // For every instance with a non-zero rooted word: a level-only segment query
 // from (x, y, z + 0.5) down to (x, y, 0.01); a hit above height 0 puts z at
 // the hit height plus the instance's ground offset. Returns the count moved.
-uint64_t place_rooted_instances(std::span<formats::MobyInstanceRecord> instances,
+uint64_t snap_instances_to_ground(std::span<formats::MobyInstanceRecord> instances,
                                 const formats::LevelCollision& collision);
+
+// The key under which instances share one colour set.
+struct MobyLightKey {
+    uint64_t class_index;
+    std::array<uint32_t, 12> rotation;
+    uint32_t light_word;
+    std::array<uint32_t, 3> colour;  // the red, green and blue bytes
+    friend auto operator<=>(const MobyLightKey&, const MobyLightKey&) = default;
+};
+// The colour sets made so far, by key, as indices into the set list.
+struct MobyColourSetCache {
+    std::map<MobyLightKey, uint64_t> sets;
+};
+struct MobyLightSwitches {
+    bool cpu_light = false;    // QZ_MOBY_CPU_LIGHT
+    bool light_check = false;  // QZ_MOBY_LIGHT_CHECK
+};
+// One light record per instance, in order: a class id absent from
+// `class_map` gives NoClass; otherwise the rotation, the light setup (with
+// `lights`), the console-exact scale and, with either switch on, the colour
+// set of the instance's key (a new key appends a set to `colour_sets` and,
+// with the light check, adds its comparison to `totals`).
+std::vector<MobyLightRecord> build_instance_render_records(
+    std::span<const formats::MobyInstanceRecord> instances, const std::unordered_map<int32_t, uint64_t>& class_map,
+    std::span<const formats::LevelMobyClass> classes, const LevelLights* lights, MobyLightSwitches switches,
+    MobyColourSetCache& cache, MobyLightCheckTotals& totals, std::vector<MobyColourSet>& colour_sets);
 
 // Offsets into the 120-byte instance record.
 namespace moby_instance {

@@ -7,23 +7,38 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/src/checked.hpp"
+
 namespace qz::engine {
 
-void encode_moby_lod_record(std::span<uint8_t> out, const MobyLodRecord& r) {
+void moby_lod_level(std::span<uint8_t> out, const MobyLodRecord& r) {
     std::array<uint32_t, 16> words{};
     words[0] = r.alpha;
     words[1] = r.lod_tint;
-    words[2] = r.metal;
+    words[2] = r.metal & 0xff;
     words[3] = r.glow;
     for (size_t v = 0; v < 3; ++v)
         for (size_t k = 0; k < 3; ++k) words[4 + 4 * v + k] = std::bit_cast<uint32_t>(r.metal_vectors[3 * v + k]);
-    std::memcpy(out.data(), words.data(), std::min<size_t>(out.size(), 64));
+    if (out.size() < 64) index_out_of_bounds(out.size(), 63);
+    std::memcpy(out.data(), words.data(), 64);
 }
 
-std::vector<uint8_t> default_lod_buffer(size_t count) {
+std::vector<uint8_t> moby_lod_record_defaults(size_t count) {
     const size_t n = std::max<size_t>(count, 1);
     std::vector<uint8_t> out(64 * n, 0);
-    for (size_t i = 0; i < n; ++i) encode_moby_lod_record(std::span(out).subspan(64 * i, 64), MobyLodRecord{});
+    for (size_t i = 0; i < n; ++i) moby_lod_level(std::span(out).subspan(64 * i, 64), MobyLodRecord{});
+    return out;
+}
+
+std::array<float, 9> render_rows_to_game(const std::array<size_t, 3>& rows,
+                                         const std::array<std::array<float, 4>, 4>& matrix, float h) {
+    std::array<float, 9> out{};
+    for (size_t k = 0; k < 3; ++k) {
+        const std::array<float, 4>& row = at(matrix, rows[k]);
+        out[3 * k] = row[0] / h;
+        out[3 * k + 1] = -row[2] / h;
+        out[3 * k + 2] = row[1] / h;
+    }
     return out;
 }
 

@@ -18,13 +18,18 @@ struct MobyLodRecord {
     std::array<float, 9> metal_vectors{};
 };
 
-// Words 0 to 3, then three vec3 each followed by a zero word; a shorter
-// buffer is filled up to its end.
-void encode_moby_lod_record(std::span<uint8_t> out, const MobyLodRecord& r);
+// Words 0 to 3 (the metal strength's low byte), then three vec3 each
+// followed by a zero word; a destination shorter than 64 bytes stops with
+// the bounds message.
+void moby_lod_level(std::span<uint8_t> out, const MobyLodRecord& r);
+// Rows i0, i1 and i2 (each below 4) of a render-space matrix taken back to
+// game axes (render (x, y, z) is game (x, −z, y)) and divided by h.
+std::array<float, 9> render_rows_to_game(const std::array<size_t, 3>& rows,
+                                         const std::array<std::array<float, 4>, 4>& matrix, float h);
 // Truncated towards zero, saturated at the ends of i32; NaN gives 0.
 int32_t saturate_i32(float v);
 // max(count, 1) default records (alpha 128, the rest zero).
-std::vector<uint8_t> default_lod_buffer(size_t count);
+std::vector<uint8_t> moby_lod_record_defaults(size_t count);
 
 // One slot as the classification sees it: the view-space centre (x, y and
 // the depth z) and radius in 1/1024 game units, and the slot's distances in

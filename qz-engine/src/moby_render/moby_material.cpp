@@ -387,7 +387,7 @@ MobyGroupRenderState moby_render_state_new(const LevelLights* lights, std::vecto
                 const uint32_t bits = lights->normals.entries[k][j].bits;
                 std::memcpy(normals.data() + 8 * k + 4 * j, &bits, 4);
             }
-    s.lod_bytes = default_lod_buffer(instance_bytes.size() / kMobyInstanceBytes);
+    s.lod_bytes = moby_lod_record_defaults(instance_bytes.size() / kMobyInstanceBytes);
     s.instance_bytes = std::move(instance_bytes);
     s.palette_bytes = std::move(palette_bytes);
     s.instance_buffer = buffers.add(StorageBuffer{s.instance_bytes, "moby group instances"});

@@ -12,7 +12,10 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -226,6 +229,58 @@ TEST(StartSteps, MobyCollisionLine) {
     EXPECT_TRUE(missing.err.substr(talk.size()).starts_with("gameplay: no moby collision (core index: reading "))
         << missing.err;
     EXPECT_TRUE(missing.err.ends_with("): the collision queries see no mobys\n")) << missing.err;
+}
+
+// A ship the table adopted, of a class the level holds no collision of,
+// brings its own from its spaceship file; a failure is one chained line and
+// the level's blobs stay.
+TEST(StartSteps, AnAdoptedShipBringsItsClassCollision) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "ship-collision";
+    test_support::write_hand_item_level(root, {});
+    const fs::path file = root / "global" / "spaceships" / "003.bin";
+    auto class_block = [](std::optional<std::vector<uint8_t>> collision) {
+        formats::test::ClassSpec spec;
+        spec.collision = std::move(collision);
+        return formats::test::encode_class(spec);
+    };
+    std::vector<uint8_t> broken(16, 0);
+    broken[4] = 1;  // a primitive section of one byte
+    struct Case {
+        const char* name;
+        int32_t class_id;
+        std::optional<std::vector<uint8_t>> ship_file;
+        size_t blobs;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"a ship file with a blob", 533, formats::testing::spaceship_file(class_block(std::vector<uint8_t>(16, 0)), {1}),
+         4, ""},
+        {"a ship class without a blob", 533, formats::testing::spaceship_file(class_block(std::nullopt), {1}), 3, ""},
+        {"a broken blob", 533, formats::testing::spaceship_file(class_block(broken), {1}), 3,
+         "gameplay: the ship class 533's collision not loaded: ship class 533: moby collision: section sizes 0x1 / "
+         "0x0 / 0x0\n"},
+        {"no ship file", 533, std::nullopt, 3,
+         "gameplay: the ship class 533's collision not loaded: reading " + file.string() +
+             ": No such file or directory\n"},
+        {"a class the level holds", 71, std::nullopt, 3, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(file);
+        if (c.ship_file) test_support::put_file(file, *c.ship_file);
+        StepsRig rig;
+        rig.play.game.tick.mobys[0].class_id = static_cast<uint16_t>(c.class_id);
+        rig.play.adopted = {1, 0, 0};
+        GameplayStartSteps steps(root);
+        const Said said = capture([&] { steps.load_pass(rig.w, rig.play); });
+        EXPECT_NE(said.out.find(fmt::format("gameplay: moby collision: {} class blobs, ", c.blobs)), std::string::npos)
+            << c.name << said.out;
+        ASSERT_TRUE(rig.play.game.game.class_collisions) << c.name;
+        EXPECT_EQ(rig.play.game.game.class_collisions->size(), c.blobs) << c.name;
+        if (c.err.empty())
+            EXPECT_EQ(said.err.find("the ship class"), std::string::npos) << c.name << said.err;
+        else
+            EXPECT_NE(said.err.find(c.err), std::string::npos) << c.name << said.err;
+    }
 }
 
 // A gameplay file with `count` camera records (kind 17 + k, no private

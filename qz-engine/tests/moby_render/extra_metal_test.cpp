@@ -104,12 +104,12 @@ struct MetalWorld {
         const auto record = encode_moby_instance({0, 17, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1024, nullptr);
         std::copy(record.begin(), record.begin() + 64, bytes.begin());  // slot 0; slot 1 stays empty
         instances = buffers.add({bytes, "instances"});
-        std::vector<uint8_t> lod = default_lod_buffer(2);
+        std::vector<uint8_t> lod = moby_lod_record_defaults(2);
         MobyLodRecord old;
         old.alpha = 77;
         old.lod_tint = 5;
         old.glow = 0xabcdef;
-        encode_moby_lod_record(std::span<uint8_t>(lod).subspan(0, 64), old);
+        moby_lod_level(std::span<uint8_t>(lod).subspan(0, 64), old);
         lods = buffers.add({lod, "lod"});
         world.insert_resource(std::move(buffers));
     }

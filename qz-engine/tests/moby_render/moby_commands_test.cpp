@@ -176,7 +176,7 @@ TEST(MobyCommands, SpawnedMeshesAndTheirGlow) {
         textured.triangles = {{0, 1, 2, formats::kMobyNoTexture}};
         cls.cls.packets0 = {textured};
         for (size_t b = 0; b < 4; ++b) cls.cls.header[64 + b] = static_cast<uint8_t>(c.glow >> (8 * b));
-        const auto lod = f.world.res_mut<platform::StorageBuffers>().add({default_lod_buffer(8), "lod"});
+        const auto lod = f.world.res_mut<platform::StorageBuffers>().add({moby_lod_record_defaults(8), "lod"});
         f.cache.moby_buffers[4] = lod;
         MobySpawnAssets a = f.assets();
         const MobySpawned first = spawn_moby_meshes(f.cache, a, f.data, cls, 4, {}, "menu");

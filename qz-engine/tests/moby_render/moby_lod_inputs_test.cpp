@@ -161,7 +161,7 @@ MobyOcclusion two_slots() {
     s.moved.assign(3, 0);
     s.point_lit = {0, 0, 1};
     s.lod_states.assign(3, MobyLodState{});
-    s.lod_bytes = default_lod_buffer(3);
+    s.lod_bytes = moby_lod_record_defaults(3);
     s.instance_bytes.assign(3 * kMobyInstanceBytes, 0);
     const float colour = 1.0f;
     std::memcpy(s.instance_bytes.data() + 2 * kMobyInstanceBytes + 144, &colour, 4);

@@ -54,7 +54,7 @@ MobyOcclusion slots_at(std::initializer_list<float> depths) {
     s.moved.assign(n, 0);
     s.lod_states.assign(n, MobyLodState{});
     s.lod_states[0].level = 2;
-    s.lod_bytes = default_lod_buffer(n);
+    s.lod_bytes = moby_lod_record_defaults(n);
     s.occlusion_words.assign(n, 0x00ff);
     return s;
 }

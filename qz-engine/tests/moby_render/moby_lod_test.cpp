@@ -119,7 +119,7 @@ TEST(MobyLod, RecordLayoutAndDefaults) {
     r.metal_vectors = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::array<uint8_t, 64> b;
     b.fill(0xEE);
-    encode_moby_lod_record(b, r);
+    moby_lod_level(b, r);
     uint32_t w[16];
     std::memcpy(w, b.data(), 64);
     EXPECT_EQ(w[0], 77u);
@@ -131,16 +131,35 @@ TEST(MobyLod, RecordLayoutAndDefaults) {
         for (size_t k = 0; k < 3; ++k) EXPECT_EQ(std::bit_cast<float>(w[4 + 4 * v + k]), vectors[3 * v + k]);
         EXPECT_EQ(w[7 + 4 * v], 0u);
     }
-    // A shorter buffer is filled to its end only.
-    std::array<uint8_t, 10> short_buffer{};
-    encode_moby_lod_record(short_buffer, r);
-    EXPECT_EQ(short_buffer[0], 77);
-    EXPECT_EQ(short_buffer[4], 1);
+    // Only the metal strength's low byte is written.
+    r.metal = 0x1ff;
+    moby_lod_level(b, r);
+    std::memcpy(w, b.data(), 64);
+    EXPECT_EQ(w[2], 0xffu);
     for (size_t n : {size_t{0}, size_t{1}, size_t{3}}) {
-        const auto d = default_lod_buffer(n);
+        const auto d = moby_lod_record_defaults(n);
         ASSERT_EQ(d.size(), 64 * std::max<size_t>(n, 1));
         for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], i % 64 == 0 ? 128 : 0) << i;
     }
+}
+
+// Render rows back to game axes: the chosen rows in the chosen order, each
+// (x, −z, y) divided by the scale.
+TEST(MobyLod, RenderRowsBackToGameAxes) {
+    const std::array<std::array<float, 4>, 4> m = {
+        {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}};
+    EXPECT_EQ(render_rows_to_game({0, 1, 2}, m, 1), (std::array<float, 9>{1, -3, 2, 5, -7, 6, 9, -11, 10}));
+    EXPECT_EQ(render_rows_to_game({3, 0, 3}, m, 2), (std::array<float, 9>{6.5f, -7.5f, 7, 0.5f, -1.5f, 1, 6.5f, -7.5f, 7}));
+}
+
+TEST(MobyLodDeath, ARowPastTheMatrixStops) {
+    const std::array<std::array<float, 4>, 4> m{};
+    EXPECT_DEATH(render_rows_to_game({0, 4, 1}, m, 1), "index out of bounds: the len is 4 but the index is 4");
+}
+
+TEST(MobyLodDeath, ARecordShorterThan64BytesStops) {
+    std::array<uint8_t, 10> short_buffer{};
+    EXPECT_DEATH(moby_lod_level(short_buffer, MobyLodRecord{}), "index out of bounds: the len is 10 but the index is 63");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The moby renderer's hot paths against their targets: the LOD pass over
-// 2,000 unchanged slots (target under 0.5 ms a frame), the instance refresh
+// 2,000 unchanged slots (target under 0.5 ms a frame, with no upload), the instance refresh
 // of 300 moving mobys and of a still level (under 0.15 ms a tick, and a tenth
 // of that), and the level's render-state build for 100 classes and 1,000
 // instances (under 100 ms).
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
+#include "platform/src/app.hpp"
+#include "platform/src/camera.hpp"
 #include "qz-engine/src/gameplay/instance_refresh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
@@ -33,7 +37,7 @@ MobyOcclusion lod_slots(size_t n) {
     s.hidden.assign(n, 0);
     s.moved.assign(n, 0);
     s.lod_states.assign(n, MobyLodState{});
-    s.lod_bytes = default_lod_buffer(n);
+    s.lod_bytes = moby_lod_record_defaults(n);
     s.occlusion_words.assign(n, 0x00ff);
     return s;
 }
@@ -54,6 +58,37 @@ void BM_MobyLodPass2000Slots(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * 2000);
 }
 BENCHMARK(BM_MobyLodPass2000Slots)->Unit(benchmark::kMicrosecond);
+
+// The whole system over the same slots, frame after frame with nothing
+// changed: the pass runs, and neither buffer is written again.
+void BM_UpdateMobyLod2000UnchangedSlots(benchmark::State& st) {
+    platform::App app;
+    platform::World& w = app.world();
+    MobyOcclusion s = lod_slots(2000);
+    s.lod_states.assign(2000, MobyLodState{});
+    platform::StorageBuffers buffers;
+    s.lod_buffer = buffers.add({s.lod_bytes, "lod"});
+    s.instance_bytes.assign(2000 * kMobyInstanceBytes, 0);
+    s.instance_buffer = buffers.add({s.instance_bytes, "instances"});
+    w.insert_resource(std::move(buffers));
+    w.insert_resource(std::move(s));
+    const platform::Entity cam = w.spawn();
+    w.insert(cam, platform::Camera{});
+    w.insert(cam, platform::Camera3d{});
+    w.insert(cam, platform::Transform{});
+    app.add_system(platform::schedule::PostUpdate, update_moby_lod());
+    app.update();  // the first frame settles the states and uploads once
+    const MobyOcclusion& state = w.res<MobyOcclusion>();
+    const auto versions = [&] {
+        const auto& b = w.res<platform::StorageBuffers>();
+        return std::make_pair(b.version(state.lod_buffer), b.version(state.instance_buffer));
+    };
+    const auto before = versions();
+    for (auto _ : st) app.update();
+    if (versions() != before) st.SkipWithError("an unchanged frame wrote a buffer");
+    st.SetItemsProcessed(st.iterations() * 2000);
+}
+BENCHMARK(BM_UpdateMobyLod2000UnchangedSlots)->Unit(benchmark::kMicrosecond);
 
 // The same slots, each mirroring a game moby blending between two
 // sequences, with the point lights handed out.

@@ -1,4 +1,5 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/hand_item_level.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -318,6 +319,12 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
         g.set_section("moby_instances", moby_instances_section(mobys));
     }
     if (!spec.shared_data.empty()) g.set_section("shared_data", shared_data_section(spec.shared_data, {}));
+    if (spec.camera_records) {
+        std::vector<std::array<uint32_t, 8>> cameras(spec.camera_records);
+        for (size_t k = 0; k < cameras.size(); ++k)
+            cameras[k] = {17 + static_cast<uint32_t>(k), 0, 0, 0, 0, 0, 0, 0xffffffffu};
+        g.set_section("cameras", cameras_section(cameras));
+    }
     return g.bytes();
 }
 
@@ -481,6 +488,17 @@ std::vector<uint8_t> sky_block(size_t records) {
 }
 
 // The second game's tie classes are of the packed layout.
+// The packet with its one triangle drawing texture slot `slot` (the index
+// stream switches to the ad-gif block's texture before its first index).
+formats::test::PacketSpec with_texture_slot(formats::test::PacketSpec p, uint32_t slot) {
+    ByteWriter w;
+    if (!p.metal) formats::test::vif_st(w, {{0, 0}, {1, 0}, {0, 1}});
+    formats::test::vif_indices(w, 1, {0, 2, 3, 1, 2, 3, 0});
+    formats::test::vif_adgif(w, {slot}, {0});
+    p.vif = w.bytes;
+    return p;
+}
+
 Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     CoreWriter core;
     std::vector<wt::TfragSpec> fragments;
@@ -556,9 +574,32 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
         for (int32_t id : placed_classes) {
             formats::test::ClassSpec c;
             c.group0 = {formats::test::single_joint_packet(1)};
+            if (id == 0 && spec.hero_low_and_metal) {
+                c.group0.push_back(with_texture_slot(formats::test::single_joint_packet(1), 1));
+                c.group1 = {formats::test::single_joint_packet(1)};
+                c.metal = {with_texture_slot(formats::test::metal_packet(1), 0xFFFFFFFEu)};
+            }
+            if (id == 0 && spec.hand_items) {
+                for (uint8_t n = 0; n < 3; ++n) c.joint_lists.push_back({{n}, {n, n}});
+                c.collision = std::vector<uint8_t>(16, 0);  // an empty blob
+            }
             const auto one = std::bit_cast<std::array<uint8_t, 4>>(1.0f);
             std::copy(one.begin(), one.end(), c.header_extra.begin() + 36);
             core.add_moby_class(id, formats::test::encode_class(c));
+            // Texture slot 1 of the hero's class names no texture.
+            if (id == 0 && spec.hero_low_and_metal) core.moby_classes.back().bytes[16 + 1] = 255;
+        }
+        if (spec.hand_items) {
+            // The wrench's gadget class, packed in the core's gadget table.
+            const std::vector<uint8_t> plain = class_block_with(0, 2);
+            core.add_moby_class(71, plain);
+            const std::vector<uint8_t> stream = formats::wad_pack(plain);
+            const uint32_t at = core.add_data(stream);
+            formats::Record16 entry;
+            const uint32_t words[] = {at, 71, static_cast<uint32_t>(stream.size())};
+            for (size_t w = 0; w < 3; ++w)
+                for (size_t k = 0; k < 4; ++k) entry.bytes[4 * w + k] = static_cast<uint8_t>(words[w] >> (8 * k));
+            core.gadgets.push_back(entry);
         }
     }
     return {core.index(), core.data(), gs.bytes()};
@@ -692,6 +733,11 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
         files[dir + "overlay.bin"] = spec.overlay;
     } else if (!spec.help_log_table.empty() || spec.map_tables) {
         files[dir + "overlay.bin"] = synthetic_tables_overlay(level, spec);
+    } else if (spec.hand_items) {
+        files[dir + "overlay.bin"] = overlay_file(formats::testing::item_overlay_sections(
+            formats::testing::give_item_site(formats::testing::kFixtureVendorAt,
+                                             formats::testing::kFixtureDefinitionsAt),
+            hand_item_definitions()));
     }
     if (spec.map_pictures) {
         files[fmt::format("global/unknown_0820/{:03}.bin", level)] = synthetic_map_picture(uint8_t(level));
@@ -720,7 +766,9 @@ void write_first_game_folder(const fs::path& root, const std::map<uint32_t, Synt
     put_file(root / "extract-info.json", text(extract_info("kep1")));
     ByteWriter normals;
     for (int i = 0; i < 256; ++i) normals.f32(0.0f).f32(-1.0f);
-    const std::vector<ElfSegment> segments = {{1, formats::kNormalTableAddress, normals.bytes}};
+    std::vector<ElfSegment> segments = {{1, formats::kNormalTableAddress, normals.bytes}};
+    if (std::any_of(levels.begin(), levels.end(), [](const auto& l) { return l.second.hand_items; }))
+        segments.push_back(formats::testing::item_boot_segment());
     put_file(root / "boot/SCUS_010.01", mips_elf(segments));
     put_file(root / "global/save_game.bin", save_template_bytes(text("icon"), text("ico"), std::vector<uint8_t>(64)));
     put_file(root / "global/help_audio/000.bin", synthetic_voice_line(60));

@@ -109,6 +109,20 @@ struct SyntheticLevelSpec {
     size_t sky_star_records = 0;
     // The level's overlay.bin (first game; none when empty).
     std::vector<uint8_t> overlay;
+    // Hand items: an overlay whose code finds the 37 item definitions of
+    // hand_item_definitions() (when `overlay` is empty and no code-found
+    // table is asked for), the folder's boot executable with the item
+    // records beside its normal table, and gadget 71 in the core's gadget
+    // table (class 71). The placed hero's class then carries three joint
+    // lists and an empty collision blob.
+    bool hand_items = false;
+    // The placed hero's class (0) also has a packet whose triangle names
+    // texture slot 1 (a slot of 255), a low-detail packet and a metal packet
+    // (texture -2).
+    bool hero_low_and_metal = false;
+    // Camera records of the gameplay file: record k of kind 17 + k, without
+    // private variables.
+    size_t camera_records = 0;
     // Tables the game finds in the overlay through its code. When any is
     // asked for (and `overlay` is empty), the overlay holds them behind one
     // routine per table that forms the table's address: level 1 keeps them

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -14,37 +15,11 @@ using test::ByteWriter;
 
 using test::f;
 
-// A one-PIF list of side x side pixels that all use palette entry 1 (red).
-std::vector<uint8_t> pif_list(uint32_t side) {
-    ByteWriter w;
-    w.u32(1).u32(16).zeros(8).u32(0x50494632).u32(0).u32(side).u32(side).u32(19).zeros(12);
-    std::vector<uint8_t> palette(1024);
-    palette[4] = 0xff;
-    palette[7] = 0x80;
-    w.raw(palette);
-    w.raw(std::vector<uint8_t>(side * side, 1));
-    return w.bytes;
-}
-
-std::vector<uint8_t> spaceship(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    ByteWriter w;
-    w.zeros(16).raw(a);
-    const uint32_t w8 = static_cast<uint32_t>(w.size());
-    w.raw(b).align(16);
-    const uint32_t w4 = static_cast<uint32_t>(w.size());
-    w.raw(pif_list(256)).align(16);
-    const uint32_t w12 = static_cast<uint32_t>(w.size());
-    w.raw(pif_list(128)).zeros(16);
-    w.put_u32(0, 16);
-    w.put_u32(4, w4);
-    w.put_u32(8, w8);
-    w.put_u32(12, w12);
-    return w.bytes;
-}
+using testing::spaceship_file;
 
 TEST(Spaceship, ReadsTexturesAndClassBlocks) {
     const std::vector<uint8_t> a(40, 0xaa), b(24, 0xbb);
-    const auto file = spaceship(a, b);
+    const auto file = spaceship_file(a, b);
     auto r = read_spaceship_file(file);
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_EQ(r->texture0.width, 256u);

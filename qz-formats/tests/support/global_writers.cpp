@@ -427,4 +427,31 @@ std::vector<uint8_t> armour_textures_bytes(std::span<const std::vector<uint8_t>>
     return w.bytes;
 }
 
+std::vector<uint8_t> spaceship_pif_list(uint32_t side) {
+    ByteWriter w;
+    w.u32(1).u32(16).zeros(8).u32(0x50494632).u32(0).u32(side).u32(side).u32(19).zeros(12);
+    std::vector<uint8_t> palette(1024);
+    palette[4] = 0xff;
+    palette[7] = 0x80;
+    w.raw(palette);
+    w.raw(std::vector<uint8_t>(size_t{side} * side, 1));
+    return w.bytes;
+}
+
+std::vector<uint8_t> spaceship_file(const std::vector<uint8_t>& class0, const std::vector<uint8_t>& class1) {
+    ByteWriter w;
+    w.zeros(16).raw(class0);
+    const uint32_t w8 = static_cast<uint32_t>(w.size());
+    w.raw(class1).align(16);
+    const uint32_t w4 = static_cast<uint32_t>(w.size());
+    w.raw(spaceship_pif_list(256)).align(16);
+    const uint32_t w12 = static_cast<uint32_t>(w.size());
+    w.raw(spaceship_pif_list(128)).zeros(16);
+    w.put_u32(0, 16);
+    w.put_u32(4, w4);
+    w.put_u32(8, w8);
+    w.put_u32(12, w12);
+    return w.bytes;
+}
+
 }  // namespace qz::formats::testing

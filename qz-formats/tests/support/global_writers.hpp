@@ -199,4 +199,12 @@ std::vector<uint8_t> title_world_lump_bytes(const TitleWorldSpec& spec);
 // The texture span: a count, the offsets, then the PIF2 images.
 std::vector<uint8_t> armour_textures_bytes(std::span<const std::vector<uint8_t>> pif2_images);
 
+// ---- spaceship files ----
+
+// A one-PIF list of side x side PSMT8 pixels that all use palette entry 1 (red).
+std::vector<uint8_t> spaceship_pif_list(uint32_t side);
+// A spaceship file: the four block words, the two class blocks, then the
+// 256 and the 128 texture.
+std::vector<uint8_t> spaceship_file(const std::vector<uint8_t>& class0, const std::vector<uint8_t>& class1);
+
 }  // namespace qz::formats::testing

@@ -94,13 +94,17 @@ std::vector<OverlaySectionSpec> item_overlay_sections(std::vector<uint32_t> code
     return sections;
 }
 
-std::vector<uint8_t> item_boot_executable() {
+ElfSegment item_boot_segment() {
     constexpr uint32_t base = 0x1DF000, vendor = 0x1DFD98, records = 0x1DFFB0;
     ByteBuilder seg;
     seg.put_bytes(vendor - base, vendor_item_table());
     for (uint32_t i = 0; i < 37; ++i) seg.put_u32(records - base + 24 * i, 0x500 + i);
     seg.resize(records - base + 24 * 37);
-    const ElfSegment segs[] = {{1, base, seg.take()}};
+    return {1, base, seg.take()};
+}
+
+std::vector<uint8_t> item_boot_executable() {
+    const ElfSegment segs[] = {item_boot_segment()};
     return mips_elf(segs);
 }
 

@@ -63,5 +63,7 @@ std::vector<OverlaySectionSpec> item_overlay_sections(std::vector<uint32_t> code
 // The boot executable: the vendor table at 0x1DFD98, the item records at
 // 0x1DFFB0 (record i's first word 0x500 + i).
 std::vector<uint8_t> item_boot_executable();
+// Its one segment, for executables that hold more.
+ElfSegment item_boot_segment();
 
 }  // namespace qz::formats::testing

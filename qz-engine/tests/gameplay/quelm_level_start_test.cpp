@@ -1,0 +1,151 @@
+// Level start as a new user sees it: `quelm` on a synthetic folder whose
+// level has the hero with joint lists, low-detail and metal packets, an
+// overlay with the item definitions, the wrench's gadget class and camera
+// records. Each line of the start is checked with the fixture's numbers;
+// then the level without item definitions, and with the levels of detail
+// switched off.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/program_writers.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+// The load pass's line is the last of the start.
+constexpr const char* kStartEnd = "palette matrices each)\n";
+
+struct QuelmLevelStart : ::testing::Test {
+    fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" /
+                    (std::string("quelm-start-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // `definitions` false: the level's overlay is one whose code does not
+    // find the item definitions.
+    void write(bool definitions) {
+        SyntheticLevelSpec spec;
+        spec.placed_mobys = placed_mobys_with_hero();
+        spec.pvar_blocks = placed_moby_blocks();
+        spec.hero_low_and_metal = true;
+        spec.camera_records = 2;
+        spec.hand_items = true;
+        if (!definitions) {
+            const std::vector<formats::testing::OverlaySectionSpec> sections = {
+                {0x1C0000, std::vector<uint8_t>(64, 0), 1}};
+            spec.overlay = formats::testing::overlay_file(sections);
+        }
+        write_first_game_folder(root, {{1, spec}});
+    }
+    ProgramRun quelm(std::map<std::string, std::string> env, const char* marker = kStartEnd) {
+        env.emplace("QZ_SETTINGS_FILE", "0");
+        env.emplace("QZ_LEVEL", "1");
+        return run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, marker);
+    }
+};
+
+// The last line of `text` that starts with `head`, or "(none)"; every
+// "<number> ms" in it reads "T ms".
+std::string line_of(const std::string& text, const std::string& head) {
+    size_t at = text.rfind("\n" + head);
+    if (at != std::string::npos) {
+        ++at;
+    } else if (text.starts_with(head)) {
+        at = 0;
+    } else {
+        return "(none)";
+    }
+    const std::string line = text.substr(at, text.find('\n', at) + 1 - at);
+    return std::regex_replace(line, std::regex("[0-9]+\\.[0-9] ms"), "T ms");
+}
+
+// The report's first line up to the low-LOD triangles, and from the metal
+// triangles to the meshes.
+constexpr const char* kReport =
+    "mobys: 6 instances in the gameplay file, 6 placed (0 without class geometry), 7 classes parsed, 6 used; 6 "
+    "high-LOD triangles (6 of them texture -1, drawn with the grey 0x80 texture), ";
+constexpr const char* kMetal = "low-LOD triangles, 1 metal triangles (1 chrome + 0 glass), skipped 1 on an unused class slot; ";
+constexpr const char* kTimes =
+    "mobys: parse T ms, light blocks T ms, mesh build T ms; 6 animated instances (0 static: 1 sequence of <= 1 "
+    "frame, 0 classes without sequence 0), palette 12 matrices; 0 instance positions outside the tfrag sphere bounds; "
+    "6 vertices skinned to a joint past the class joint count; env maps: chrome false, glass false; ";
+
+TEST_F(QuelmLevelStart, EachLineOfTheStartWithTheFixturesNumbers) {
+    write(true);
+    const ProgramRun run = quelm({{"QZ_HERO_AT", "1,2,3"}});
+    EXPECT_EQ(run.err.find("no game tick"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("no hand items"), std::string::npos) << run.err;
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"mobys: 6 instances ",
+         std::string(kReport) + "1 " + kMetal + "8 meshes, 23 entities (6/12/1/2 per LOD group high/high fading/low/low fading, 2 "
+                                "metal), <= 5 instanced draws, 2 images; GPU skinning + lighting\n"},
+        {"mobys: parse ", std::string(kTimes) + "LOD on (QZ_MOBY_LOD), metal pass on (QZ_MOBY_METAL)\n"},
+        {"gameplay: QZ_HERO_AT: ", "gameplay: QZ_HERO_AT: Brannik placed at [1.0, 2.0, 3.0], yaw 0.0\n"},
+        {"gameplay: hand items: ",
+         "gameplay: hand items: 37 item definitions, 1 gadget classes (wrench 71: true, vure redar def "
+         "Some(ItemDef { slot: 110, attach: 210, o_class: 310, b18: 10 }))\n"},
+        {"gameplay: 2 camera records, ", "gameplay: 2 camera records, 0 class-17 regions (ported: false)\n"},
+        {"gameplay: moby collision: ", "gameplay: moby collision: 2 class blobs, 0 grid entries\n"},
+        {"gameplay: Brannik = instance ",
+         "gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 3.000] yaw "
+         "0.0000, fidget timer 229; death z -40; moby table 5 static (1 instances not created by the spawn test, 3 "
+         "entities hidden) + 1 dynamic slots (spawnable count; ship None); 8 gameplay entities hidden, drawn as an "
+         "extra instance (4 entities, 2 palette slots)\n"},
+        {"gameplay: moby load pass: ",
+         "gameplay: moby load pass: 3 mobys run, rng 0x0de639a3 -> 0x0de639a3, tick counter now 1; "
+         "scheduler-driven statics per class {500: 1, 501: 1, 502: 1}; 0 groups; 0 class-27 emitters, ripple module "
+         "none; dynamic slots drawn as extras (2 palette matrices each)\n"},
+    };
+    for (const auto& [head, want] : lines) EXPECT_EQ(line_of(run.out, head), want) << head << "\n" << run.out;
+    // In the order of the start: the render state's report, then level start.
+    size_t at = 0;
+    for (const auto& [head, want] : lines) {
+        const size_t next = run.out.find(head, at);
+        ASSERT_NE(next, std::string::npos) << head << "\n" << run.out;
+        at = next;
+    }
+}
+
+// An overlay without the item definitions: one line, no wrench, and the
+// level ticks on.
+TEST_F(QuelmLevelStart, WithoutItemDefinitionsTheLevelStillTicks) {
+    write(false);
+    const ProgramRun run = quelm({{"QZ_PLAY_TRACE", "1"}}, "tick     5: ");
+    EXPECT_NE(run.err.find("gameplay: no hand items ("), std::string::npos) << run.err;
+    EXPECT_EQ(line_of(run.err, "gameplay: no hand items ("),
+              "gameplay: no hand items (vendor item table found 0 times in the overlay): the wrench is not created and "
+              "\u25a1 does nothing\n")
+        << run.err;
+    EXPECT_EQ(run.out.find("gameplay: hand items: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("no game tick"), std::string::npos) << run.err;
+    for (int t = 0; t <= 5; ++t) EXPECT_NE(run.out.find(fmt::format("\ntick {:5}: ", t)), std::string::npos) << t;
+}
+
+// QZ_MOBY_LOD=0: only the (high, Plain) sets are spawned, and the report
+// says so.
+TEST_F(QuelmLevelStart, LodOffSpawnsOnlyTheHighPlainSets) {
+    write(true);
+    for (const char* off : {"0", " 0 "}) {
+        const ProgramRun run = quelm({{"QZ_MOBY_LOD", off}});
+        EXPECT_EQ(line_of(run.out, "mobys: 6 instances "),
+                  std::string(kReport) + "0 " + kMetal + "7 meshes, 8 entities (6/0/0/0 per LOD group high/high "
+                                                     "fading/low/low fading, 2 metal), <= 3 instanced draws, 2 images; GPU skinning + lighting\n")
+            << off;
+        EXPECT_EQ(line_of(run.out, "mobys: parse "),
+                  std::string(kTimes) + "LOD off (QZ_MOBY_LOD), metal pass on (QZ_MOBY_METAL)\n")
+            << off;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
