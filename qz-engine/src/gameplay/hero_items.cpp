@@ -203,7 +203,7 @@ void update_hero_items(World& w, Play& play, const std::optional<MobyLodCamera>&
             if (it->second < level->mobys.sequences.size()) sequences = level->mobys.sequences[it->second];
             if (it->second < level->class_data.size()) pose = level->class_data[it->second].get();
         }
-        const ItemView view = classify_item(moby, run, cls, sequences, camera, MobyLodScale{});
+        const ItemView view = classify_item(moby, run, cls, sequences, camera, moby_lod_scale_now(w));
         if (view.eligible) ++run.eligible;
         run.visible[i] = view.shown ? uint8_t{1} : uint8_t{0};
         run.shown[i] = {uint64_t{view.shown}, view.class_index};

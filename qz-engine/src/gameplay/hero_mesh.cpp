@@ -283,7 +283,7 @@ void hero_mesh_system(World& w) {
     const std::optional<MobyLodCamera> camera = moby_lod_camera(w);
     const uint8_t lod = hero_lod_level(h.lod_available != 0, camera, sphere, moby_rows(moby),
                                        {moby.position.x.to_host(), moby.position.y.to_host(), moby.position.z.to_host()},
-                                       play->hero_scale, lod_distance, MobyLodScale{});
+                                       play->hero_scale, lod_distance, moby_lod_scale_now(w));
     if (lod != h.level) {
         h.level = lod;
         if (h.lod_high) w.commands().insert(*h.lod_high, lod == 1 ? platform::Visibility::Hidden : platform::Visibility::Inherited);

@@ -16,8 +16,10 @@
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
@@ -178,6 +180,44 @@ TEST(HeroMesh, TheParentsShowTheChosenSet) {
     EXPECT_EQ(rig.play().hero_mesh.level, 0);
     EXPECT_EQ(*rig.app.world().get<platform::Visibility>(*h.lod_high), platform::Visibility::Inherited);
     EXPECT_EQ(*rig.app.world().get<platform::Visibility>(*h.lod_low), platform::Visibility::Hidden);
+}
+
+// The system classifies him with the process-wide values: the detail
+// setting's LOD scale and the draw-distance cap.
+TEST(HeroMesh, HisLevelOfDetailFollowsTheDetailSettingAndTheCap) {
+    struct Case {
+        const char* what;
+        std::optional<DetailLevel> detail;
+        bool cap;
+        float y;
+        uint8_t level;
+    };
+    const Case cases[] = {
+        {"no settings: scale 1, 200 units beyond a LOD distance of 30", std::nullopt, false, 200.0f, 1},
+        {"detail maximum: scale 1000 keeps him high", DetailLevel::Maximum, false, 200.0f, 0},
+        {"detail original", DetailLevel::Original, false, 200.0f, 1},
+        {"the cap culls him at 144 units: culled counts as high", std::nullopt, true, 200.0f, 0},
+        {"within the cap", std::nullopt, true, 100.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        if (c.detail) rig.app.world().insert_resource(GraphicsSettings{.detail = *c.detail});
+        draw_distance_cap_flag.store(c.cap);
+        MobyOcclusion occlusion;
+        occlusion.slots.resize(1);
+        occlusion.slots[0].lod.lod_distance = 30;
+        rig.app.world().insert_resource(std::move(occlusion));
+        rig.play().hero_mesh.lod_available = 1;
+        rig.play().game.tick.mobys.records[0] = hero_moby(c.y);
+        const platform::Entity camera = rig.app.world().spawn();
+        rig.app.world().insert(camera, platform::Camera{});
+        rig.app.world().insert(camera, platform::Camera3d{});
+        rig.app.world().insert(camera, platform::Transform{});
+        rig.app.update();
+        draw_distance_cap_flag.store(false);
+        EXPECT_EQ(rig.play().hero_mesh.level, c.level);
+    }
 }
 
 // The twin: 1 while the shadow passes list his moby among their casters,
