@@ -203,6 +203,22 @@ uint64_t hide_instance_entities(MobyOcclusion& occlusion, uint64_t instance, pla
     return hidden;
 }
 
+void show_instance_entities(MobyOcclusion& occlusion, uint64_t instance, platform::Commands& commands) {
+    if (instance >= occlusion.slots.size()) return;
+    const MobySlot& slot = occlusion.slots[instance];
+    const std::optional<MobyLodState> state =
+        instance < occlusion.lod_states.size() ? std::optional(occlusion.lod_states[instance]) : std::nullopt;
+    for (const auto& [key, set] : slot.mesh_sets) {
+        const bool shown = state && state->level != 2 && key == MobySetKey{state->level, state->blend};
+        for (Entity e : set) {
+            commands.remove<SpawnHidden>(e);
+            if (shown) commands.insert(e, platform::Visibility::Inherited);
+        }
+    }
+    for (Entity e : slot.metal) commands.remove<SpawnHidden>(e);
+    if (instance < occlusion.hidden.size()) occlusion.hidden[instance] = 0;
+}
+
 void hero_mesh_system(World& w) {
     Play* play = w.resource_bypass_change<Play>();
     if (!play) return;

@@ -16,6 +16,7 @@
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -362,6 +363,56 @@ TEST(HeroMesh, TheHerosOwnMeshesReplaceHisPlacedSlot) {
     EXPECT_EQ(occlusion.hidden[0], 1) << "the LOD pass keeps the slot hidden";
     EXPECT_EQ(occlusion.hidden[1], 0);
     EXPECT_FALSE(world.has<SpawnHidden>(occlusion.slots[1].mesh_sets.at({0, MobyBlend::Plain})[0]));
+
+    // The adopted ship's placed instance is given back to the LOD pass: every
+    // entity loses SpawnHidden, only the set its LOD state shows is drawn.
+    EXPECT_EQ(hide_instance_entities(occlusion, 1, world.commands()), 3u);
+    world.commands().apply();
+    const platform::Entity gone = occlusion.slots[1].mesh_sets.at({0, MobyBlend::Fading})[0];
+    world.despawn(gone);
+    show_instance_entities(occlusion, 1, world.commands());
+    world.commands().apply();  // the despawned entity is reported and skipped
+    for (const auto& [key, set] : occlusion.slots[1].mesh_sets)
+        for (platform::Entity e : set) {
+            if (e == gone) continue;
+            EXPECT_FALSE(world.has<SpawnHidden>(e));
+            const bool shown = key == MobySetKey{0, MobyBlend::Plain};
+            EXPECT_EQ(*world.get<platform::Visibility>(e),
+                      shown ? platform::Visibility::Inherited : platform::Visibility::Hidden);
+        }
+    EXPECT_EQ(occlusion.hidden[1], 0);
+    // A slot the LOD pass holds hidden shows nothing.
+    hide_instance_entities(occlusion, 1, world.commands());
+    occlusion.lod_states[1].level = 2;
+    show_instance_entities(occlusion, 1, world.commands());
+    world.commands().apply();
+    const platform::Entity plain = occlusion.slots[1].mesh_sets.at({0, MobyBlend::Plain})[0];
+    EXPECT_FALSE(world.has<SpawnHidden>(plain));
+    EXPECT_EQ(*world.get<platform::Visibility>(plain), platform::Visibility::Hidden);
+}
+
+// Level start's last step: the animation entries of the instances the table
+// did not create are marked changed (the slot-less one is skipped), and the
+// hero's entry changes the animation resource.
+TEST(HeroMesh, LevelStartMarksTheEntriesOfNotCreatedInstances) {
+    for (const bool hero_linked : {false, true}) {
+        SCOPED_TRACE(hero_linked);
+        platform::World w;
+        MobyOcclusion occlusion;
+        occlusion.anim_links = {hero_linked ? std::optional<uint64_t>(0) : std::nullopt, 2, std::nullopt, 1};
+        w.insert_resource(std::move(occlusion));
+        MobyAnim anim;
+        anim.entries.resize(3);
+        anim.changed.assign(3, 0);
+        w.insert_resource(std::move(anim));
+        w.begin_system(w.change_tick());  // a system that saw the inserts
+        Play play;
+        play.hero_instance = 0;
+        play.not_created = {1, 2, 7};
+        GameplayStartSteps(std::filesystem::path("/nonexistent")).hero_meshes(w, play);
+        EXPECT_EQ(w.res<MobyAnim>().changed, (std::vector<uint8_t>{0, 0, 1}));
+        EXPECT_EQ(w.resource_changed<MobyAnim>(), hero_linked);
+    }
 }
 
 }  // namespace
