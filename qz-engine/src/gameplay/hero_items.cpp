@@ -163,7 +163,7 @@ std::optional<DynamicSlotSpec> item_slot_spec(const game::MobyRecord& moby, cons
     spec.twin = moby_twin_selector(volumes, row, moby.flags);
     spec.metal = view.metal;
     spec.metal_params = view.metal_vectors;
-    spec.glow = 0;  // the game's moby record keeps no glow colour yet
+    spec.glow = moby.colour_override;  // the moby's glow colour
     return spec;
 }
 
