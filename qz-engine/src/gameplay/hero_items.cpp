@@ -163,7 +163,7 @@ std::optional<DynamicSlotSpec> item_slot_spec(const game::MobyRecord& moby, cons
     spec.twin = moby_twin_selector(volumes, row, moby.flags);
     spec.metal = view.metal;
     spec.metal_params = view.metal_vectors;
-    spec.glow = 0;  // the game's moby record keeps no glow colour yet
+    spec.glow = moby.colour_override;  // the moby's glow colour
     return spec;
 }
 
@@ -203,7 +203,7 @@ void update_hero_items(World& w, Play& play, const std::optional<MobyLodCamera>&
             if (it->second < level->mobys.sequences.size()) sequences = level->mobys.sequences[it->second];
             if (it->second < level->class_data.size()) pose = level->class_data[it->second].get();
         }
-        const ItemView view = classify_item(moby, run, cls, sequences, camera, MobyLodScale{});
+        const ItemView view = classify_item(moby, run, cls, sequences, camera, moby_lod_scale_now(w));
         if (view.eligible) ++run.eligible;
         run.visible[i] = view.shown ? uint8_t{1} : uint8_t{0};
         run.shown[i] = {uint64_t{view.shown}, view.class_index};

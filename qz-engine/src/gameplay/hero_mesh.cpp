@@ -203,6 +203,22 @@ uint64_t hide_instance_entities(MobyOcclusion& occlusion, uint64_t instance, pla
     return hidden;
 }
 
+void show_instance_entities(MobyOcclusion& occlusion, uint64_t instance, platform::Commands& commands) {
+    if (instance >= occlusion.slots.size()) return;
+    const MobySlot& slot = occlusion.slots[instance];
+    const std::optional<MobyLodState> state =
+        instance < occlusion.lod_states.size() ? std::optional(occlusion.lod_states[instance]) : std::nullopt;
+    for (const auto& [key, set] : slot.mesh_sets) {
+        const bool shown = state && state->level != 2 && key == MobySetKey{state->level, state->blend};
+        for (Entity e : set) {
+            commands.remove<SpawnHidden>(e);
+            if (shown) commands.insert(e, platform::Visibility::Inherited);
+        }
+    }
+    for (Entity e : slot.metal) commands.remove<SpawnHidden>(e);
+    if (instance < occlusion.hidden.size()) occlusion.hidden[instance] = 0;
+}
+
 void hero_mesh_system(World& w) {
     Play* play = w.resource_bypass_change<Play>();
     if (!play) return;
@@ -283,7 +299,7 @@ void hero_mesh_system(World& w) {
     const std::optional<MobyLodCamera> camera = moby_lod_camera(w);
     const uint8_t lod = hero_lod_level(h.lod_available != 0, camera, sphere, moby_rows(moby),
                                        {moby.position.x.to_host(), moby.position.y.to_host(), moby.position.z.to_host()},
-                                       play->hero_scale, lod_distance, MobyLodScale{});
+                                       play->hero_scale, lod_distance, moby_lod_scale_now(w));
     if (lod != h.level) {
         h.level = lod;
         if (h.lod_high) w.commands().insert(*h.lod_high, lod == 1 ? platform::Visibility::Hidden : platform::Visibility::Inherited);

@@ -64,6 +64,12 @@ void spawn_hero_meshes(HeroMeshData& mesh, MobyOcclusion& occlusion, const MobyL
 // Hides every render entity of a placed instance's slot for good (SpawnHidden
 // and hidden, the slot marked hidden for the LOD pass); the count hidden.
 uint64_t hide_instance_entities(MobyOcclusion& occlusion, uint64_t instance, platform::Commands& commands);
+// Gives a placed instance's slot back to the LOD pass: its render entities
+// lose SpawnHidden (an entity gone by then is only reported), the set its
+// LOD state shows becomes visible again and the slot is no longer marked
+// hidden. The other sets and the metal entities stay hidden until the LOD
+// pass shows them, so that one set is drawn at a time.
+void show_instance_entities(MobyOcclusion& occlusion, uint64_t instance, platform::Commands& commands);
 
 // max(joint count, 1) matrices (16 floats, row by row): identities, the
 // first min(pose joints, joint count) replaced by the pose of `state`

@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/start_steps.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/gameplay/hero_items.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
@@ -274,8 +275,23 @@ void GameplayStartSteps::hero_meshes(World& w, Play& play) {
     }
     // The item mobys' buffers, sized for the table's dynamic slots.
     start_item_run(w, play);
-    // The level's ship, when the table adopted one for an adopted instance.
-    if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) play.adopted_list.push_back(play.adopted.moby);
+    // The animation entries of the instances the table did not create are
+    // marked changed; the hero's entry changes the animation resource.
+    MobyOcclusion* occlusion = w.resource_bypass_change<MobyOcclusion>();
+    if (occlusion && w.has_resource<MobyAnim>()) {
+        MobyAnim& anim = *w.resource_bypass_change<MobyAnim>();
+        for (uint64_t instance : play.not_created)
+            if (instance < occlusion->anim_links.size() && occlusion->anim_links[instance])
+                at(anim.changed, *occlusion->anim_links[instance]) = 1;
+        if (play.hero_instance < occlusion->anim_links.size() && occlusion->anim_links[play.hero_instance])
+            w.resource_mut<MobyAnim>();
+    }
+    // The level's ship, when the table adopted one for an adopted instance:
+    // its placed instance is drawn again.
+    if (play.adopted.present != 0 && w.has_resource<AdoptedInstance>()) {
+        play.adopted_list.push_back(play.adopted.moby);
+        if (occlusion) show_instance_entities(*occlusion, play.adopted.instance, w.commands());
+    }
 }
 
 std::vector<LevelClassHeader> level_class_headers(const LevelData& level) {

@@ -258,6 +258,12 @@ std::vector<Entity> spawn_moby_set(platform::World& world, MobyOcclusion& state,
 
 std::optional<MobyLodCamera> moby_lod_camera(platform::World& world) { return first_camera(world); }
 
+MobyLodScale moby_lod_scale_now(const platform::World& world) {
+    const GraphicsSettings* g = world.resource<GraphicsSettings>();
+    return {draw_distance_cap_flag.load(std::memory_order_relaxed),
+            draw_distance_factor(g ? g->detail : DetailLevel::Original)};
+}
+
 platform::System update_moby_lod() {
     return platform::make_system(
         "update_moby_lod",
@@ -281,9 +287,7 @@ platform::System update_moby_lod() {
             if (const PointLightFrame* pl = world.resource<PointLightFrame>()) frame.lights = pl->lights;
             OcclusionFrame* occlusion = world.resource_mut<OcclusionFrame>();
             if (occlusion) frame.mask = &occlusion->mask;
-            const GraphicsSettings* g = world.resource<GraphicsSettings>();
-            frame.scale = {draw_distance_cap_flag.load(std::memory_order_relaxed),
-                           draw_distance_factor(g ? g->detail : DetailLevel::Original)};
+            frame.scale = moby_lod_scale_now(world);
             frame.glow = !env_counts_as("QZ_MOBY_GLOW", "0");
             const MobyLodCounters c = moby_lod_pass(*state, frame, bytes, next, &lights);
             apply_moby_slot_words(*state, lights);

@@ -66,6 +66,9 @@ std::string moby_lods_line(const MobyLodCounters& c);
 // The first 3D camera in game axes, with the game projection's tangents
 // when it has one; none without a camera.
 std::optional<MobyLodCamera> moby_lod_camera(platform::World& world);
+// The two process-wide values of the classification as they are now: the
+// draw-distance cap flag and the LOD scale of the detail setting.
+MobyLodScale moby_lod_scale_now(const platform::World& world);
 
 // PostUpdate: the pass, the visibility of the sets whose slot changed, the
 // uploads and the statistics line.

@@ -14,6 +14,8 @@
 
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_render/extra_metal.hpp"
@@ -25,6 +27,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/start_level.hpp"
 
 namespace qz::engine {
 
@@ -112,9 +115,29 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         placed[i] = true;
     }
 
+    // Each placed slot's extra classes, as class indices (ids the level has
+    // no class for are dropped).
+    std::unordered_map<int32_t, uint64_t> class_by_id;
+    for (size_t c = 0; c < data.classes.size(); ++c) class_by_id[data.classes[c].class_id] = c;
+    std::vector<std::vector<uint64_t>> extras(n);
+    std::unordered_map<uint32_t, std::vector<uint64_t>> extras_of_id;  // asked once per class id
+    if (in.extra_classes_of)
+        for (size_t i = 0; i < n; ++i) {
+            if (!placed[i]) continue;
+            const uint32_t id = data.instances[i].u32(moby_instance::kClassId);
+            auto [at, fresh] = extras_of_id.try_emplace(id);
+            if (fresh)
+                for (uint16_t extra : in.extra_classes_of(id))
+                    if (const auto it = class_by_id.find(extra); it != class_by_id.end())
+                        at->second.push_back(it->second);
+            extras[i] = at->second;
+        }
+
     std::set<uint64_t> used;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         if (placed[i]) used.insert(data.light_records[i].class_index);
+        used.insert(extras[i].begin(), extras[i].end());
+    }
     stats.classes_used = used.size();
     for (uint64_t c : used) {
         const formats::LevelMobyClass& cls = data.classes[c];
@@ -164,7 +187,9 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         std::memcpy(at + 196, &mode, 4);
         std::memcpy(at + 200, &offset, 4);
 
-        const uint32_t size = moby_joint_palette_size(m, cls);
+        uint32_t size = moby_joint_palette_size(m, cls);
+        for (uint64_t x : extras[i])
+            size = std::max(size, moby_joint_palette_size(state.class_meshes.at(x), data.classes[x]));
         if (std::max(m.main.max_joint, m.metal.max_joint) >= std::max<uint32_t>(cls.cls.joint_count(), 1))
             ++stats.joint_overflow;
         MobyAnimEntry e;
@@ -267,8 +292,12 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         }
         if (build_low)
             for (const MobyMeshEntry& e : m.low.entries) stats.low_triangles += e.triangles;
-        for (const MobyMetalMeshEntry& e : m.metal.entries)
-            (e.slot_code == -2 ? stats.chrome_triangles : stats.glass_triangles) += e.triangles;
+        // The slot's own class, then its extra classes: their metal meshes.
+        std::vector<uint64_t> metal_classes{r.class_index};
+        metal_classes.insert(metal_classes.end(), extras[i].begin(), extras[i].end());
+        for (uint64_t c : metal_classes)
+            for (const MobyMetalMeshEntry& e : state.class_meshes.at(c).metal.entries)
+                (e.slot_code == -2 ? stats.chrome_triangles : stats.glass_triangles) += e.triangles;
         if (spawn) {
             MobySpawnAssets assets{spawn->commands, meshes, spawn->images, spawn->materials, spawn->metal_materials,
                                    in.textures};
@@ -290,21 +319,32 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
                     slot.mesh_sets[{level, blend}] = std::move(set);
                 }
             }
-            for (const MobyMetalMeshEntry& e : m.metal.entries) {
-                const MobyImage img = cached_env_map_image(state.cache, data, e.slot_code, spawn->images);
-                for (const DrawLayer& layer : moby_metal_layers(split, img.alpha)) {
-                    auto [mat, fresh] = metal_materials.try_emplace({e.slot_code, layer, e.class_flag});
-                    if (fresh)
-                        mat->second = spawn->metal_materials.add(MobyMetalMaterial{
-                            img.image, spawn->fog, state.cache.metal_buffers, layer, e.class_flag, std::nullopt});
-                    const platform::Entity ent = spawn_moby_entity(
-                        spawn->commands, e.mesh, transform, static_cast<uint32_t>(i), true,
-                        fmt::format("moby {} class {} metal {} {}", i, cls.class_id, e.slot_code, layer.debug()));
-                    spawn->commands.insert(ent, platform::MeshMaterial3d<MobyMetalMaterial>{mat->second});
-                    slot.metal.push_back(ent);
-                    ++stats.metal_entities;
-                    ++stats.entities;
+            for (size_t k = 0; k < metal_classes.size(); ++k) {
+                const uint64_t c = metal_classes[k];
+                const formats::LevelMobyClass& metal_class = data.classes[c];
+                std::vector<platform::Entity> spawned;
+                for (const MobyMetalMeshEntry& e : state.class_meshes.at(c).metal.entries) {
+                    const MobyImage img = cached_env_map_image(state.cache, data, e.slot_code, spawn->images);
+                    for (const DrawLayer& layer : moby_metal_layers(split, img.alpha)) {
+                        auto [mat, fresh] = metal_materials.try_emplace({e.slot_code, layer, e.class_flag});
+                        if (fresh)
+                            mat->second = spawn->metal_materials.add(MobyMetalMaterial{
+                                img.image, spawn->fog, state.cache.metal_buffers, layer, e.class_flag, std::nullopt});
+                        const platform::Entity ent = spawn_moby_entity(
+                            spawn->commands, e.mesh, transform, static_cast<uint32_t>(i), true,
+                            fmt::format("moby {} class {} metal {} {}", i, metal_class.class_id, e.slot_code,
+                                        layer.debug()));
+                        spawn->commands.insert(ent, platform::MeshMaterial3d<MobyMetalMaterial>{mat->second});
+                        spawned.push_back(ent);
+                        ++stats.metal_entities;
+                        ++stats.entities;
+                    }
                 }
+                if (k == 0)
+                    slot.metal = std::move(spawned);
+                else
+                    slot.extra_metal.push_back({std::move(spawned), c, moby_class::bounding_sphere(metal_class),
+                                                moby_class::lod_distance(metal_class)});
             }
         }
         for (const formats::MobyPacket& pk : cls.cls.packets0)
@@ -332,12 +372,26 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         s.flags = s.glow != 0 ? 0x0010 : 0;
         s.metal_distance = cls.cls.metal_packets.empty() ? 0 : 24;
     }
+    // Each walked slot is drawn as the class it was placed with; no level
+    // data gives material rows to switch between, so there are none.
+    state.default_classes.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        state.default_classes[i] = static_cast<uint16_t>(data.instances[i].u32(moby_instance::kClassId));
+    state.instance_classes = state.default_classes;
+    state.instance_info.assign(n, MobyInstanceInfo{});
+    state.row_changes.assign(state.material_rows.size(), 0);
     stats.instanced_draws = stats.metal_entities + state.cache.materials.size();
     stats.images = state.cache.env_images.size() + state.cache.texture_images.size();
     state.occlusion_words.assign(in.occlusion_words.begin(), in.occlusion_words.end());
     state.occlusion_words_kept = state.occlusion_words;
     stats.build_time = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
     return out;
+}
+
+std::vector<uint16_t> extra_classes_of(uint32_t class_id) {
+    if (!play_mode_enabled() || class_id > 0xffff) return {};
+    const uint32_t level = std::min<uint32_t>(start_level_from_env(), 19);
+    return game::linked_classes(gameplay::level_class_routine_maps(level), static_cast<uint16_t>(class_id));
 }
 
 std::string moby_build_report(const MobyLevelData& d, const MobyBuildStats& s, const MobyOcclusion& state) {
@@ -383,7 +437,7 @@ void moby_render_startup(platform::World& world) {
     MobyRenderSpawn spawn{world.commands(), world.res_mut<platform::Images>(), world.res_mut<MobyMaterials>(),
                           world.res_mut<MobyMetalMaterials>(), fog_buffer()};
     MobyRenderBuild built =
-        build_moby_render_state(stats, {level->mobys, spheres, level->occlusion.moby_words, level->textures},
+        build_moby_render_state(stats, {level->mobys, spheres, level->occlusion.moby_words, level->textures, extra_classes_of},
                                 world.res_mut<platform::Meshes>(), world.res_mut<platform::StorageBuffers>(), &spawn);
     std::fputs(moby_build_report(level->mobys, stats, built.occlusion).c_str(), stdout);
     std::fflush(stdout);

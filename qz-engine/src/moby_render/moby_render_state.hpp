@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,7 +53,16 @@ struct MobyRenderInputs {
     std::span<const std::array<float, 4>> tfrag_spheres;  // 1/1024 units
     std::span<const uint16_t> occlusion_words;
     std::span<const formats::LevelTexture> textures = {};  // the level's decoded textures
+    // A class's extra classes (ids): their meshes go into its slots' palette
+    // and their metal meshes become extra metal sets. None: no extras.
+    std::function<std::vector<uint16_t>(uint32_t)> extra_classes_of = {};
 };
+
+// The extra classes of a class in play mode: the other classes that share
+// its routine's unit in the start level's class-routine maps (start levels
+// past 19 take level 19's), sorted and without duplicates; none when play
+// mode is off.
+std::vector<uint16_t> extra_classes_of(uint32_t class_id);
 
 // Where the build spawns the slots' render entities and makes their
 // materials and images; without one, only the buffers and slot state are made.

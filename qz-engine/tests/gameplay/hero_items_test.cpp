@@ -116,9 +116,12 @@ TEST(HeroItems, AnItemIsEligibleShownFadedOrCulled) {
     shown.shown = true;
     shown.alpha = 90;
     shown.fade = 1;
-    const std::optional<DynamicSlotSpec> spec = item_slot_spec(item_moby(7, 2.0f, 0, 0x0808), shown, &cls);
+    game::MobyRecord glowing = item_moby(7, 2.0f, 0, 0x0808);
+    glowing.colour_override = 0x00a0b0c0;
+    const std::optional<DynamicSlotSpec> spec = item_slot_spec(glowing, shown, &cls);
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->position, (std::array<float, 3>{1.0f, 3.0f, -2.0f}));
+    EXPECT_EQ(spec->glow, 0x00a0b0c0u) << "the moby's glow colour is its colour override";
     EXPECT_EQ(std::make_tuple(spec->flags, int{spec->alpha}, int{spec->fade}, int{spec->twin}),
               std::make_tuple(uint16_t{0x0808}, 90, 1, 1));
     EXPECT_FALSE(item_slot_spec(item_moby(7, 2.0f), shown, nullptr)) << "a class the level lacks draws nothing";

@@ -16,8 +16,11 @@
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/start_steps.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
@@ -180,6 +183,44 @@ TEST(HeroMesh, TheParentsShowTheChosenSet) {
     EXPECT_EQ(*rig.app.world().get<platform::Visibility>(*h.lod_low), platform::Visibility::Hidden);
 }
 
+// The system classifies him with the process-wide values: the detail
+// setting's LOD scale and the draw-distance cap.
+TEST(HeroMesh, HisLevelOfDetailFollowsTheDetailSettingAndTheCap) {
+    struct Case {
+        const char* what;
+        std::optional<DetailLevel> detail;
+        bool cap;
+        float y;
+        uint8_t level;
+    };
+    const Case cases[] = {
+        {"no settings: scale 1, 200 units beyond a LOD distance of 30", std::nullopt, false, 200.0f, 1},
+        {"detail maximum: scale 1000 keeps him high", DetailLevel::Maximum, false, 200.0f, 0},
+        {"detail original", DetailLevel::Original, false, 200.0f, 1},
+        {"the cap culls him at 144 units: culled counts as high", std::nullopt, true, 200.0f, 0},
+        {"within the cap", std::nullopt, true, 100.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        if (c.detail) rig.app.world().insert_resource(GraphicsSettings{.detail = *c.detail});
+        draw_distance_cap_flag.store(c.cap);
+        MobyOcclusion occlusion;
+        occlusion.slots.resize(1);
+        occlusion.slots[0].lod.lod_distance = 30;
+        rig.app.world().insert_resource(std::move(occlusion));
+        rig.play().hero_mesh.lod_available = 1;
+        rig.play().game.tick.mobys.records[0] = hero_moby(c.y);
+        const platform::Entity camera = rig.app.world().spawn();
+        rig.app.world().insert(camera, platform::Camera{});
+        rig.app.world().insert(camera, platform::Camera3d{});
+        rig.app.world().insert(camera, platform::Transform{});
+        rig.app.update();
+        draw_distance_cap_flag.store(false);
+        EXPECT_EQ(rig.play().hero_mesh.level, c.level);
+    }
+}
+
 // The twin: 1 while the shadow passes list his moby among their casters,
 // else his flags word's bit 11.
 TEST(HeroMesh, TheTwinIsOneWhileHeCastsAShadowVolume) {
@@ -322,6 +363,56 @@ TEST(HeroMesh, TheHerosOwnMeshesReplaceHisPlacedSlot) {
     EXPECT_EQ(occlusion.hidden[0], 1) << "the LOD pass keeps the slot hidden";
     EXPECT_EQ(occlusion.hidden[1], 0);
     EXPECT_FALSE(world.has<SpawnHidden>(occlusion.slots[1].mesh_sets.at({0, MobyBlend::Plain})[0]));
+
+    // The adopted ship's placed instance is given back to the LOD pass: every
+    // entity loses SpawnHidden, only the set its LOD state shows is drawn.
+    EXPECT_EQ(hide_instance_entities(occlusion, 1, world.commands()), 3u);
+    world.commands().apply();
+    const platform::Entity gone = occlusion.slots[1].mesh_sets.at({0, MobyBlend::Fading})[0];
+    world.despawn(gone);
+    show_instance_entities(occlusion, 1, world.commands());
+    world.commands().apply();  // the despawned entity is reported and skipped
+    for (const auto& [key, set] : occlusion.slots[1].mesh_sets)
+        for (platform::Entity e : set) {
+            if (e == gone) continue;
+            EXPECT_FALSE(world.has<SpawnHidden>(e));
+            const bool shown = key == MobySetKey{0, MobyBlend::Plain};
+            EXPECT_EQ(*world.get<platform::Visibility>(e),
+                      shown ? platform::Visibility::Inherited : platform::Visibility::Hidden);
+        }
+    EXPECT_EQ(occlusion.hidden[1], 0);
+    // A slot the LOD pass holds hidden shows nothing.
+    hide_instance_entities(occlusion, 1, world.commands());
+    occlusion.lod_states[1].level = 2;
+    show_instance_entities(occlusion, 1, world.commands());
+    world.commands().apply();
+    const platform::Entity plain = occlusion.slots[1].mesh_sets.at({0, MobyBlend::Plain})[0];
+    EXPECT_FALSE(world.has<SpawnHidden>(plain));
+    EXPECT_EQ(*world.get<platform::Visibility>(plain), platform::Visibility::Hidden);
+}
+
+// Level start's last step: the animation entries of the instances the table
+// did not create are marked changed (the slot-less one is skipped), and the
+// hero's entry changes the animation resource.
+TEST(HeroMesh, LevelStartMarksTheEntriesOfNotCreatedInstances) {
+    for (const bool hero_linked : {false, true}) {
+        SCOPED_TRACE(hero_linked);
+        platform::World w;
+        MobyOcclusion occlusion;
+        occlusion.anim_links = {hero_linked ? std::optional<uint64_t>(0) : std::nullopt, 2, std::nullopt, 1};
+        w.insert_resource(std::move(occlusion));
+        MobyAnim anim;
+        anim.entries.resize(3);
+        anim.changed.assign(3, 0);
+        w.insert_resource(std::move(anim));
+        w.begin_system(w.change_tick());  // a system that saw the inserts
+        Play play;
+        play.hero_instance = 0;
+        play.not_created = {1, 2, 7};
+        GameplayStartSteps(std::filesystem::path("/nonexistent")).hero_meshes(w, play);
+        EXPECT_EQ(w.res<MobyAnim>().changed, (std::vector<uint8_t>{0, 0, 1}));
+        EXPECT_EQ(w.resource_changed<MobyAnim>(), hero_linked);
+    }
 }
 
 }  // namespace

@@ -2,15 +2,21 @@
 // bound moby every tick and a tracked one once; per tick a digest of the
 // instance buffer and the dirty flag, two runs alike; the tracker's rules
 // (never-moving mobys are never written, a moby that moved once is written
-// from then on), hidden mobys keep their lights, an unlit level computes none.
+// from then on), hidden mobys keep their lights, an unlit level computes none;
+// the class material switch (a class without an entry keeps its material),
+// the written mobys' slot settings, drawn classes and information records,
+// and a headless run of all of them.
 #include "qz-engine/src/gameplay/instance_refresh.hpp"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -157,6 +163,197 @@ TEST(InstanceRefresh, HiddenMobysKeepTheirLights) {
     moby_instance_refresh(r, t, &lights, store);
     EXPECT_EQ(store.hidden[0], 0);
     EXPECT_NE(std::vector<uint8_t>(store.instance_bytes.begin() + 64, store.instance_bytes.begin() + 192), lit);
+}
+
+// Row i draws material 100 + i and can switch to 200 + i.
+void give_material_rows(MobyOcclusion& store) {
+    const size_t n = store.slots.size();
+    for (uint32_t i = 0; i < n; ++i) {
+        MobyMaterialRow row;
+        row.active.handles = {100 + i, 1, 2, 3, 4};
+        row.alternatives = {MobyMaterialSet{{200 + i, 5, 6, 7, 8}, {9, 9, 9}, 0, {200 + i}}};
+        store.material_rows.push_back(row);
+    }
+    store.row_changes.assign(n, 0);
+    store.default_classes.assign(n, 0);
+    for (uint16_t i = 0; i < n; ++i) store.default_classes[i] = static_cast<uint16_t>(40 + i);
+    store.instance_classes.assign(n, 0);
+    store.instance_info.assign(n, MobyInstanceInfo{});
+    store.settings.assign(n, MobySlotSettings{});
+}
+
+MobyAnim anim_of(size_t n) {
+    MobyAnim a;
+    a.entries.resize(n);
+    a.entry_data.resize(n);
+    a.changed.assign(n, 0);
+    return a;
+}
+
+std::vector<uint32_t> materials_of(const MobyAnim& a) {
+    std::vector<uint32_t> out;
+    for (const MobyAnimEntryData& d : a.entry_data) out.push_back(d.material.id);
+    return out;
+}
+
+TEST(InstanceRefresh, ClassMaterialsSwitchTheirInstances) {
+    // Mobys 0 and 1 are bound (0 animated with entry 2, 1 not animated);
+    // moby 2 is bound through an entry past the animation entries.
+    game::MobyArray t = three_mobys();
+    t.records[0].class_id = 7;
+    t.records[1].class_id = 9;
+    t.records[2].class_id = 8;
+    const std::vector<std::optional<uint64_t>> map = {0, 1, 2};
+    const std::vector<InstanceBinding> bound = {{0, 0, 1, 2}, {1, 1, 0, 0}, {2, 2, 1, 9}};
+    struct Case {
+        const char* what;
+        std::map<uint16_t, uint32_t> materials;
+        std::array<uint32_t, 3> active;
+        std::vector<uint8_t> rows_changed;
+        std::vector<uint32_t> anim_materials;
+        std::vector<uint8_t> anim_changed;
+    };
+    const Case cases[] = {
+        {"no class has an entry: every instance keeps its material", {}, {100, 101, 102}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {"an animated moby's switch reaches its entry", {{7, 200}}, {200, 101, 102}, {2, 0, 0}, {0, 0, 200},
+         {0, 0, 1}},
+        {"a moby that is not animated switches its row only", {{9, 201}}, {100, 201, 102}, {0, 2, 0}, {0, 0, 0},
+         {0, 0, 0}},
+        {"a handle no row has switches nothing", {{7, 555}}, {100, 101, 102}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {"an entry past the animation entries still switches the row", {{8, 202}}, {100, 101, 202}, {0, 0, 2},
+         {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstanceRefresh r = instance_refresh_start(t, map, bound);
+        r.class_materials = c.materials;
+        MobyOcclusion store = store_of(3);
+        give_material_rows(store);
+        MobyAnim anim = anim_of(3);
+        moby_instance_refresh(r, t, nullptr, store, &anim);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(store.material_rows[i].active.handles[0], c.active[i]) << i;
+        EXPECT_EQ(store.row_changes, c.rows_changed);
+        EXPECT_EQ(materials_of(anim), c.anim_materials);
+        EXPECT_EQ(anim.changed, c.anim_changed);
+        // A row already on the class's material does not switch again.
+        store.row_changes.assign(3, 0);
+        anim.changed.assign(3, 0);
+        moby_instance_refresh(r, t, nullptr, store, &anim);
+        EXPECT_EQ(store.row_changes, (std::vector<uint8_t>{0, 0, 0}));
+        EXPECT_EQ(anim.changed, (std::vector<uint8_t>{0, 0, 0}));
+    }
+    // Without the animation resource the rows still switch.
+    InstanceRefresh r = instance_refresh_start(t, map, bound);
+    r.class_materials = {{7, 200}};
+    MobyOcclusion store = store_of(3);
+    give_material_rows(store);
+    moby_instance_refresh(r, t, nullptr, store, nullptr);
+    EXPECT_EQ(store.material_rows[0].active.handles[0], 200u);
+}
+
+TEST(InstanceRefresh, WrittenMobysSettingsClassesAndInformation) {
+    // Moby 0 is bound; moby 1 is tracked and never changes.
+    game::MobyArray t = three_mobys();
+    game::MobyRecord& m = t.records[0];
+    m.class_id = 7;
+    m.spawn_mark = 0xfff0;  // its draw distance: -16
+    m.colour_override = 0x00123456;
+    m.flags = 0x0218;
+    m.alpha = 0x40;
+    m.visibility = 3;
+    m.reserved_byte = 0x5a;
+    t.records[1].alpha = 0x20;
+    const std::vector<std::optional<uint64_t>> map = {0, 1};
+    const std::vector<InstanceBinding> bound = {{0, 0, 0, 0}};
+    for (const bool valued : {false, true}) {
+        SCOPED_TRACE(valued);
+        InstanceRefresh r = instance_refresh_start(t, map, bound);
+        if (valued) r.class_values = {{7, 0xabcdef01u}, {8, 5}};
+        MobyOcclusion store = store_of(3);
+        give_material_rows(store);
+        store.settings[0].metal_distance = 24;
+        store.settings[0].twin = 1;
+        store.settings[0].instance_word = 77;
+        moby_instance_refresh(r, t, nullptr, store);
+        const MobySlotSettings& s = store.settings[0];
+        EXPECT_EQ(s.draw_override, 1);
+        EXPECT_EQ(s.draw_override_value, 0xfffffff0u);
+        EXPECT_EQ(s.glow, 0x00123456u);
+        EXPECT_EQ(s.flags, 0x0218);
+        EXPECT_EQ(s.alpha, 0x40);
+        EXPECT_EQ(s.metal_distance, 24) << "the record has none: the level-start value stays";
+        EXPECT_EQ(s.twin, 1);
+        EXPECT_EQ(s.instance_word, 77u);
+        // A moby that never changed is never written.
+        EXPECT_EQ(store.settings[1].draw_override, 0);
+        EXPECT_EQ(store.settings[1].alpha, 128);
+        EXPECT_EQ(store.instance_classes, (std::vector<uint16_t>{40, 0, 0}));
+        EXPECT_EQ(store.instance_info[0], (MobyInstanceInfo{1, 0, 0, valued ? 0xabcdef01u : 0u, 0x0218, 3, 0x5a}));
+        EXPECT_EQ(store.instance_info[1], MobyInstanceInfo{});
+    }
+    // An instance past the store's tables writes none of them.
+    InstanceRefresh r = instance_refresh_start(t, std::vector<std::optional<uint64_t>>{0}, bound);
+    MobyOcclusion store = store_of(1);
+    moby_instance_refresh(r, t, nullptr, store);
+    EXPECT_TRUE(store.instance_info.empty());
+    EXPECT_TRUE(store.instance_classes.empty());
+}
+
+// Ticks of a stand-in tick: moby 0 (bound, animated) fades and moves every
+// tick; at tick 3 its class gets a material to switch to; at tick 5 the
+// tracked moby 1 changes its flags. Per tick one digest over the instance
+// bytes, the row change bytes, the settings, the information records and
+// the animation entries' materials and marks.
+std::vector<uint64_t> headless_run() {
+    game::MobyArray t = three_mobys();
+    for (size_t i = 0; i < 3; ++i) t.records[i].class_id = static_cast<uint16_t>(7 + i);
+    const std::vector<std::optional<uint64_t>> map = {0, 1, 2};
+    const std::vector<InstanceBinding> bound = {{0, 0, 1, 0}};
+    InstanceRefresh r = instance_refresh_start(t, map, bound);
+    MobyOcclusion store = store_of(3);
+    give_material_rows(store);
+    MobyAnim anim = anim_of(3);
+    std::vector<uint64_t> digests;
+    for (int tick = 0; tick < 8; ++tick) {
+        t.records[0].position.y = Ps2Float::from_host(float(tick));
+        t.records[0].alpha = static_cast<uint8_t>(0x80 - 8 * tick);
+        if (tick == 3) r.class_materials[7] = 200;
+        if (tick == 5) t.records[1].flags = 0x0008;
+        moby_instance_refresh(r, t, nullptr, store, &anim);
+        XXH64_state_t* h = XXH64_createState();
+        XXH64_reset(h, 0);
+        XXH64_update(h, store.instance_bytes.data(), store.instance_bytes.size());
+        XXH64_update(h, store.row_changes.data(), store.row_changes.size());
+        for (const MobySlotSettings& s : store.settings) {
+            const uint32_t words[] = {s.draw_override, s.draw_override_value, s.glow, s.flags, s.alpha};
+            XXH64_update(h, words, sizeof words);
+        }
+        for (const MobyInstanceInfo& i : store.instance_info) {
+            const uint32_t words[] = {i.used, i.class_map_value, i.flags, i.visibility, i.last};
+            XXH64_update(h, words, sizeof words);
+        }
+        const std::vector<uint32_t> materials = materials_of(anim);
+        XXH64_update(h, materials.data(), 4 * materials.size());
+        XXH64_update(h, anim.changed.data(), anim.changed.size());
+        digests.push_back(XXH64_digest(h));
+        XXH64_freeState(h);
+        if (tick == 3) {
+            EXPECT_EQ(store.row_changes[0], 2);
+            EXPECT_EQ(anim.entry_data[0].material.id, 200u);
+            EXPECT_EQ(anim.changed[0], 1);
+        }
+        if (tick == 5) {
+            EXPECT_EQ(store.settings[1].flags, 0x0008);
+        }
+    }
+    return digests;
+}
+
+TEST(InstanceRefresh, HeadlessMaterialsAndSettingsRepeat) {
+    const std::vector<uint64_t> a = headless_run(), b = headless_run();
+    EXPECT_EQ(a, b);
+    // The moby fades and moves every tick: every tick's digest is new.
+    EXPECT_EQ(std::set<uint64_t>(a.begin(), a.end()).size(), a.size());
 }
 
 }  // namespace

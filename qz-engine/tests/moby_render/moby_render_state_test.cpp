@@ -2,14 +2,18 @@
 // without geometry (also a class index outside the class list or, with CPU
 // colours, a colour-set index outside the sets: counted, not a stop), the
 // buffers, the LOD states and links, the tfrag box,
-// QZ_MOBY_LOD=0, and the report lines.
+// QZ_MOBY_LOD=0, and the report lines; a class's extra classes: their
+// metal sets, their palette share, and no change without any.
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
+#include "platform/src/ui.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
+#include "qz-engine/tests/support/moby_packets.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -105,6 +109,98 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
             << report;
         EXPECT_EQ(report.find("outside its list: drawn without geometry") != std::string::npos, out_of_table) << report;
     }
+}
+
+// Class 9 gets a metal packet (a chrome and a glass triangle) whose
+// vertices are skinned to joint 5.
+void give_class_9_metal(MobyLevelData& data) {
+    formats::MobyPacket p;
+    for (int16_t x = 0; x < 3; ++x) {
+        formats::MobyVertex v = test_support::moby_vertex_at(x);
+        v.joints = {5, 0, 0};
+        p.vertices.push_back(v);
+    }
+    const uint32_t m2 = static_cast<uint32_t>(-2), m3 = static_cast<uint32_t>(-3);
+    p.triangles = {{0, 1, 2, m2}, {0, 1, 2, m3}};
+    p.metal_header = {3, 0, m3, 0};
+    for (formats::LevelMobyClass& c : data.classes)
+        if (c.class_id == 9) c.cls.metal_packets = {p};
+}
+
+struct ExtraBuild {
+    MobyBuildStats stats;
+    MobyRenderBuild build;
+    std::vector<std::string> names;  // of the spawned entities, in spawn order
+};
+
+ExtraBuild build_with(const MobyLevelData& data, std::function<std::vector<uint16_t>(uint32_t)> extras) {
+    platform::World world;
+    platform::Meshes meshes;
+    platform::StorageBuffers buffers;
+    platform::Images images;
+    MobyMaterials materials;
+    MobyMetalMaterials metal;
+    MobyRenderSpawn spawn{world.commands(), images, materials, metal, buffers.add({std::vector<uint8_t>(48), "fog"})};
+    ExtraBuild out;
+    MobyRenderInputs in{data, {}, {}};
+    in.extra_classes_of = std::move(extras);
+    out.build = build_moby_render_state(out.stats, in, meshes, buffers, &spawn);
+    world.commands().apply();
+    world.each<const platform::Name>([&](platform::Entity, const platform::Name& n) { out.names.push_back(n.value); });
+    return out;
+}
+
+TEST(MobyRenderState, ExtraClassesBringTheirMetalSets) {
+    MobyLevelData data = level_data();
+    give_class_9_metal(data);
+    uint64_t class_9 = 0;
+    for (size_t c = 0; c < data.classes.size(); ++c)
+        if (data.classes[c].class_id == 9) class_9 = c;
+
+    const ExtraBuild none = build_with(data, {});
+    // No extra classes at all and an empty list for every class build the same.
+    const ExtraBuild empty = build_with(data, [](uint32_t) { return std::vector<uint16_t>{}; });
+    EXPECT_EQ(empty.build.occlusion.instance_bytes, none.build.occlusion.instance_bytes);
+    EXPECT_EQ(empty.names, none.names);
+    EXPECT_EQ(empty.stats.metal_entities, none.stats.metal_entities);
+    for (const MobySlot& slot : empty.build.occlusion.slots) EXPECT_TRUE(slot.extra_metal.empty());
+
+    // Class 7 has class 9 (and a class the level lacks) as extras.
+    std::vector<uint32_t> asked;
+    const ExtraBuild with = build_with(data, [&](uint32_t id) {
+        asked.push_back(id);
+        return id == 7 ? std::vector<uint16_t>{9, 1234} : std::vector<uint16_t>{};
+    });
+    EXPECT_EQ(std::set<uint32_t>(asked.begin(), asked.end()), (std::set<uint32_t>{7, 9}))
+        << "every placed slot's class, none for the slot whose class is missing";
+    const MobyOcclusion& s = with.build.occlusion;
+    ASSERT_EQ(s.slots.size(), 4u);
+    for (size_t i : {size_t{0}, size_t{3}}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(s.slots[i].metal.empty()) << "class 7 has no metal of its own";
+        ASSERT_EQ(s.slots[i].extra_metal.size(), 1u);
+        const MobyExtraMetal& x = s.slots[i].extra_metal[0];
+        EXPECT_EQ(x.class_index, class_9);
+        EXPECT_EQ(x.entities.size(), s.slots[1].metal.size());
+        EXPECT_EQ(x.sphere, s.slots[1].sphere);
+        EXPECT_EQ(x.lod_distance, s.slots[1].lod.lod_distance);
+    }
+    EXPECT_FALSE(s.slots[1].metal.empty());
+    EXPECT_TRUE(s.slots[1].extra_metal.empty());
+    EXPECT_EQ(with.stats.metal_entities, 3 * s.slots[1].metal.size());
+    EXPECT_EQ(with.stats.chrome_triangles, 3u);
+    EXPECT_EQ(with.stats.glass_triangles, 3u);
+    // The extra metal entities are named after their own class, hidden like the slot's own.
+    const size_t named = std::count_if(with.names.begin(), with.names.end(), [](const std::string& n) {
+        return n.starts_with("moby 0 class 9 metal -2 ") || n.starts_with("moby 0 class 9 metal -3 ");
+    });
+    EXPECT_EQ(named, s.slots[1].metal.size());
+    // Joint 5 of the extra class widens class 7's palette from 2 to 6 matrices.
+    auto base = [&](const MobyOcclusion& o, size_t slot) { return u32_at(o.instance_bytes, slot * kMobyInstanceBytes + 192); };
+    EXPECT_EQ(base(none.build.occlusion, 1), 2u);
+    EXPECT_EQ(base(s, 1), 6u);
+    EXPECT_EQ(base(s, 3), 12u);
+    EXPECT_EQ(with.stats.palette_matrices, 18u);
 }
 
 }  // namespace
