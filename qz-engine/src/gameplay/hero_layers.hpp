@@ -1,8 +1,8 @@
-// The tables the hero's layer slots select from, over the play state: the
-// three kept joint lists (lists 12, 13 and 24 of the hand-item tables'
-// sequence table) once those tables were read, and the two holding classes
-// that level start read. The tick's animation services and the hero mesh
-// system both gather the hero's layers through them.
+// The tables the hero's layer slots select from, held by the hero's own
+// animation state: the three kept joint lists (lists 12, 13 and 24 of the
+// hand-item tables' sequence table) once those tables were read, and the
+// two holding classes that level start read. The tick's animation services
+// and the hero mesh system both gather the hero's layers through them.
 #pragma once
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 
+#include "qz-engine/src/gameplay/hero_anim_entry.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -254,6 +256,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     play.adopted = AdoptedMoby{table.adopted ? 1u : 0u, table.adopted_index,
                                adopted && adopted->present != 0 ? adopted->index : 0};
     play.hero_instance = *hero;
+    play.hero_anim_entry = hero_anim_entry_of(*hero, w.resource<MobyAnim>());
     play.hero_moby = *row;
     play.hero_class_slot = spawned.class_slot;
     play.hero_scale = spawned.scale;
@@ -273,7 +276,7 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     // 5: the follow camera's start record; 6: the tick state, with the fixed hero seed.
     const CameraStart camera = camera_start_of(w.resource<StartState>());
     play.kept_anim_byte = camera.kept_anim_byte;
-    play.hero_anim = hero_anim_at_start(play.kept_anim_byte);
+    play.hero_anim.kept_anim_byte = play.kept_anim_byte;  // the state itself comes with the hand items
     game::MobyArray placed = std::move(play.game.tick.mobys);
     StartedTick started =
         start_tick_state(play.collision.get(), std::move(placed), *row, camera.record, level.death_height);
@@ -325,8 +328,9 @@ SystemFn level_start_system() {
         }
         Play play = std::get<Play>(std::move(built));
         w.commands().insert_resource(PlayView{play.game.tick.camera.view, 0.63f, 745472.0f});
-        // 15: the instance records of the mobys, then 16: the play state goes in whole.
-        if (w.has_resource<MobyAnim>()) w.resource_mut<MobyAnim>();
+        // 15: the hero's animation entry and the instance records of the
+        // mobys, then 16: the play state goes in whole.
+        hero_anim_entry_refresh(play, w.resource_mut<MobyAnim>());
         w.resource_mut<MobyOcclusion>();
         start_steps_of(w).instance_refresh(w, play);
         w.commands().insert_resource(std::move(play));

@@ -155,13 +155,11 @@ public:
     // The engine requests: water ripples and checkpoint marks.
     void water_and_checkpoints(platform::World& w, Play& play) override;
     void death_events(platform::World& w, Play& play) override;
-    void hero_anim_refresh(platform::World& w, Play& play) override { stand_in_.hero_anim_refresh(w, play); }
     void held_weapon_refresh(platform::World& w, Play& play) override;
 
 private:
     ItemTableSource source_;
     std::shared_ptr<ExchangeNeighbours> neighbours_;
-    TickStepsStandIn stand_in_;
 };
 
 }  // namespace qz::engine::gameplay

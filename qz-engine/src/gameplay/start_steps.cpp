@@ -22,6 +22,7 @@
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
+#include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
@@ -153,6 +154,21 @@ void GameplayStartSteps::hero_placement(World& w, Play& play) {
                         debug_f32(hero.rotation.z.to_host())));
 }
 
+namespace {
+
+// The hero's animation state from his class record, with the kept joint
+// lists, the two holding classes whose frames his layers may take and the
+// kept animation byte.
+void start_hero_anim(World& w, Play& play, const HoldingClasses& holding) {
+    const LevelData* level = w.resource<LevelData>();
+    const formats::MobyBindPose* record =
+        level && play.hero_class_slot < level->class_data.size() ? level->class_data[play.hero_class_slot].get()
+                                                                 : nullptr;
+    play.hero_anim = hero_anim_state_for_level(record, play.pose_byte_lists, holding, play.kept_anim_byte);
+}
+
+}  // namespace
+
 void GameplayStartSteps::hand_items(World& w, Play& play) {
     const StartSources src = sources(w, play);
     auto tables = read_hand_item_tables(src.root, src.level, src.hand_item_level());
@@ -180,7 +196,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
         say_err(fmt::format("gameplay: no hand items ({}): the wrench is not created and \u25a1 does nothing\n",
                             tables.error().alternate()));
         w.commands().insert_resource(HeldWeapon{});
-        play.hero_anim.holding = read_holding_classes(src.core());
+        start_hero_anim(w, play, read_holding_classes(src.core()));
         back_items();
         return;
     }
@@ -223,8 +239,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
         classes.entries.emplace_back(static_cast<uint32_t>(i), static_cast<uint16_t>(tables->item_defs[i].o_class));
     play.item_classes = std::move(classes);
     w.commands().insert_resource(HeldWeapon{});
-    // The two holding classes whose frames the hero's layers may take.
-    play.hero_anim.holding = read_holding_classes(src.core());
+    start_hero_anim(w, play, read_holding_classes(src.core()));
     back_items();
 }
 
@@ -361,9 +376,39 @@ std::pair<std::string, bool> back_items_line(const std::optional<BackItemRecord>
             false};
 }
 
-void install_back_packs(game::TickState& tick, const std::optional<BackItemRecord>&, uint32_t level) {
-    // The hero record has no back-pack table, head-item list or companion
-    // scale to take the record yet; the level number it does have.
+namespace {
+
+// A set entry per back item: the item, the sequence its layer starts with
+// (the class's first: the hero's equipment code starts the layer with the
+// entry's 16-bit number and plays the class's sequences, so the class id in
+// that place would name a sequence no class has) and a copy of its class's lists.
+std::vector<game::EquipmentAnimRecord> anim_records(const std::vector<BackItemEntry>& entries) {
+    std::vector<game::EquipmentAnimRecord> out;
+    out.reserve(entries.size());
+    for (const BackItemEntry& e : entries)
+        out.push_back({e.item, 0, e.record ? *e.record : formats::MobyBindPose{}});
+    return out;
+}
+
+}  // namespace
+
+void hero_set_back_packs(game::HeroRecord& hero, std::vector<game::EquipmentAnimRecord> back_packs,
+                         formats::MobyBindPose companion) {
+    hero.pack_anim_set = game::SharedBox<game::EquipmentAnimSet>::make({std::move(back_packs), std::move(companion)});
+}
+
+void hero_set_head_items(game::HeroRecord& hero, std::vector<game::EquipmentAnimRecord> head_items) {
+    hero.head_anim_set = game::SharedBox<game::EquipmentAnimSet>::make({std::move(head_items), {}});
+}
+
+void install_back_packs(game::TickState& tick, const std::optional<BackItemRecord>& back_items, uint32_t level) {
+    if (back_items) {
+        hero_set_back_packs(tick.hero, anim_records(back_items->back_packs),
+                            back_items->zinko_record ? *back_items->zinko_record : formats::MobyBindPose{});
+        hero_set_head_items(tick.hero, anim_records(back_items->head_items));
+        // The companion's scale word has no reader in the hero's code, so
+        // the hero record keeps no place for it.
+    }
     tick.hero.level = level;
 }
 

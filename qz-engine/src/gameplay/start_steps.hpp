@@ -109,8 +109,14 @@ std::optional<BackItemRecord> find_back_items(std::span<const LevelClassHeader> 
                                               const std::optional<ItemClassTable>& items);
 // The line that says what was found, and whether it goes to standard error.
 std::pair<std::string, bool> back_items_line(const std::optional<BackItemRecord>& found);
-// Puts the level's back-item data into the hero record; the hero record
-// takes the level number in every case.
+// The hero record's back-pack set (the packs and the companion's class
+// lists) and head-gear set, each a new shared set in place of the old.
+void hero_set_back_packs(game::HeroRecord& hero, std::vector<game::EquipmentAnimRecord> back_packs,
+                         formats::MobyBindPose companion);
+void hero_set_head_items(game::HeroRecord& hero, std::vector<game::EquipmentAnimRecord> head_items);
+// Puts the level's back-item data into the hero record: the two sets, each
+// entry starting its class's first sequence; the hero record takes the
+// level number in every case.
 void install_back_packs(game::TickState& tick, const std::optional<BackItemRecord>& back_items, uint32_t level);
 
 // QZ_LEVEL_CAMERAS: off only for exactly "0" (not trimmed).

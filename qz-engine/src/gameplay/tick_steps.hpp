@@ -1,8 +1,8 @@
-// The steps of one tick besides the game logic's call: the tick input and
-// the free-fly move (built), and the progress, help, respawn, reload and
-// instance-refresh steps. The tick calls them by name in its fixed order;
-// until the latter are built the stand-in below takes their place, so the
-// order never moves.
+// The steps of one tick besides the game logic's call: the tick input, the
+// free-fly move, the instance refresh and the hero's animation entry
+// (built), and the progress, help, respawn and reload steps. The tick calls
+// them by name in its fixed order; where a step is not wanted the stand-in
+// below takes its place, so the order never moves.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <span>
 
 #include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/frame_hooks.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
@@ -56,12 +57,16 @@ public:
     virtual void trace_line(platform::World& w, Play& play) = 0;
     virtual void water_and_checkpoints(platform::World& w, Play& play) = 0;
     virtual void death_events(platform::World& w, Play& play) = 0;
-    virtual void hero_anim_refresh(platform::World& w, Play& play) = 0;
+    // The hero's entry of the moby animation cache (hero_anim_entry.hpp).
+    virtual void hero_anim_refresh(platform::World& w, Play& play) {
+        hero_anim_entry_refresh(play, w.resource_bypass_change<MobyAnim>());
+    }
     virtual void held_weapon_refresh(platform::World& w, Play& play) = 0;
 };
 
 // Leaves everything as it is, but for the respawn's frozen latch; the tick
-// input, the free-fly move and the instance refresh are the real ones.
+// input, the free-fly move, the instance refresh and the hero's animation
+// entry are the real ones.
 class TickStepsStandIn final : public TickSteps {
 public:
     void respawn(platform::World&, Play& play) override { play.frozen_latch = 0; }
@@ -76,7 +81,6 @@ public:
     void trace_line(platform::World&, Play&) override {}
     void water_and_checkpoints(platform::World&, Play&) override {}
     void death_events(platform::World&, Play&) override {}
-    void hero_anim_refresh(platform::World&, Play&) override {}
     void held_weapon_refresh(platform::World&, Play&) override {}
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 TEST(HeroLayers, TheTablesOfThePlayState) {
     Play play;
-    play.pose_byte_lists = {std::vector<uint8_t>{1}, std::vector<uint8_t>{2}, std::vector<uint8_t>{}};
+    play.hero_anim.kept_sequences = {std::vector<uint8_t>{1}, std::vector<uint8_t>{2}, std::vector<uint8_t>{}};
     std::array<game::HeroLayerOverride, 2> holding;
     const game::HeroLayerTables none = hero_layer_tables(play, holding);
     for (const auto* m : none.models) EXPECT_EQ(m, nullptr) << "the hand-item tables were not read";
@@ -22,7 +22,7 @@ TEST(HeroLayers, TheTablesOfThePlayState) {
     auto grip = std::make_shared<HoldingClass>();
     play.hero_anim.holding[1] = grip;
     const game::HeroLayerTables t = hero_layer_tables(play, holding);
-    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(t.models[k], &play.pose_byte_lists[k]) << k;
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(t.models[k], &play.hero_anim.kept_sequences[k]) << k;
     EXPECT_EQ(t.overrides[0], nullptr) << "no first holding class";
     ASSERT_EQ(t.overrides[1], &holding[1]);
     EXPECT_EQ(holding[1].pose, &grip->pose);

@@ -270,7 +270,7 @@ LayerRun hero_layer_run(int ticks, bool tables_loaded) {
     Play& play = rig.play();
     play.joint_palette_size = 4;
     play.hero_class_slot = 0;
-    play.pose_byte_lists[0] = {1, 2};
+    play.hero_anim.kept_sequences[0] = {1, 2};
     if (tables_loaded) play.item_classes = ItemClassTable{};
     play.game.tick.mobys.records[0].anim.current_sequence = 0;
     LayerRun out;

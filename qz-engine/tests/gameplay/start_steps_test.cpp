@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -133,6 +134,14 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         classes[0].class_id = 999;
         classes[1].class_id = 302;
         classes[2].class_id = 71;
+        // The hero's class (slot 0) has one still sequence with bit 7 of its flags set.
+        auto still = std::make_shared<formats::MobyBindPose>();
+        still->sequences.emplace_back(formats::MobySequence{});
+        still->sequences[0]->header[16] = 1;
+        still->sequences[0]->header[17] = 0x80;
+        rig.w.res_mut<LevelData>().class_data = {still};
+        rig.play.kept_anim_byte = 3;
+        rig.play.hero_anim.phase = formats::Ps2Float::from_host(0.5f);
         GameplayStartSteps steps(root);
         const Said said = capture([&] { steps.hand_items(rig.w, rig.play); });
         EXPECT_EQ(rig.play.items.class_map, (std::map<uint16_t, uint64_t>{{71, 2}, {302, 1}}))
@@ -159,6 +168,14 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         ASSERT_TRUE(hero.equipment_joint_groups);
         EXPECT_EQ(hero.equipment_joint_groups->size(), 9u);
         EXPECT_TRUE(rig.play.pose_byte_lists[0].empty()) << "list 12 of the hero class cannot be read";
+        // His animation state is made anew from his class record, with a
+        // copy of the kept lists and the kept byte.
+        const game::HeroAnimState& anim = rig.play.hero_anim;
+        EXPECT_EQ(anim.kept_sequences, rig.play.pose_byte_lists);
+        EXPECT_EQ(anim.kept_anim_byte, 3);
+        EXPECT_EQ(anim.seq_byte, 1) << "the hold byte of his class's one still sequence";
+        EXPECT_EQ(anim.last_speed, formats::Ps2Float::from_host(0.0f));
+        EXPECT_EQ(anim.phase, formats::Ps2Float::from_host(0.0f)) << "a fresh state";
     }
     // Without an overlay: the one line, no item table, yet nothing held is inserted.
     const fs::path bare = fs::path(QZ_TEST_TMP) / "start-steps" / "no-overlay";
@@ -596,6 +613,66 @@ TEST(StartSteps, BackItemsAreTheLevelsPacksHeadItemsAndCompanion) {
               std::make_pair(std::string("gameplay: no pack / Zinko (601) classes on this level: no back items (no "
                                          "Zinko fidgets)\n"),
                              true));
+}
+
+// The hero's back-pack and head-gear sets from the level's back items: each
+// entry starts a sequence its class has (the first), not its class id.
+TEST(StartSteps, InstallBackPacksGivesTheHeroSetsWhoseSequencesExist) {
+    const auto class_record = [](uint32_t joints, size_t sequences) {
+        auto r = std::make_shared<formats::MobyBindPose>();
+        r->joint_count = joints;
+        for (size_t k = 0; k < sequences; ++k) {
+            formats::MobySequence seq;
+            seq.header[16] = 4;
+            r->sequences.push_back(seq);
+        }
+        return std::shared_ptr<const formats::MobyBindPose>(std::move(r));
+    };
+    BackItemRecord record;
+    record.back_packs = {{2, 607, class_record(3, 2)}, {4, 609, class_record(5, 1)}};
+    record.head_items = {{6, 1289, class_record(7, 3)}};
+    record.zinko_record = class_record(9, 4);
+    record.zinko_found = 1;
+    record.zinko_word = std::bit_cast<uint32_t>(2.0f);
+
+    game::TickState tick;
+    install_back_packs(tick, record, 7);
+    const game::HeroRecord& hero = tick.hero;
+    EXPECT_EQ(hero.level, 7u);
+    ASSERT_TRUE(hero.pack_anim_set);
+    ASSERT_TRUE(hero.head_anim_set);
+    const auto expect_set = [](const game::EquipmentAnimSet& set, const std::vector<BackItemEntry>& want,
+                               const char* what) {
+        ASSERT_EQ(set.records.size(), want.size()) << what;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const game::EquipmentAnimRecord& r = set.records[i];
+            EXPECT_EQ(r.item_id, want[i].item) << what << " " << i;
+            EXPECT_EQ(r.sequences.joint_count, want[i].record->joint_count) << what << " " << i << ": its class's lists";
+            EXPECT_NE(r.sequences.sequence(r.sequence), nullptr)
+                << what << " " << i << ": the sequence its layer starts (" << r.sequence << ") is one its class has";
+        }
+    };
+    expect_set(*hero.pack_anim_set, record.back_packs, "packs");
+    expect_set(*hero.head_anim_set, record.head_items, "head items");
+    EXPECT_EQ(hero.pack_anim_set->companion.joint_count, 9u) << "the companion's class lists";
+    EXPECT_EQ(hero.pack_anim_set->find(4), &hero.pack_anim_set->records[1]);
+
+    // A second install replaces the sets; without a record the sets stay
+    // and only the level number changes.
+    const game::EquipmentAnimSet* first = &*hero.pack_anim_set;
+    install_back_packs(tick, record, 8);
+    EXPECT_NE(&*tick.hero.pack_anim_set, first) << "a new shared set";
+    const game::EquipmentAnimSet* second = &*tick.hero.pack_anim_set;
+    install_back_packs(tick, std::nullopt, 9);
+    EXPECT_EQ(&*tick.hero.pack_anim_set, second);
+    EXPECT_EQ(tick.hero.level, 9u);
+    // An entry whose class record did not read has empty lists.
+    BackItemRecord unread;
+    unread.back_packs = {{2, 607, nullptr}};
+    install_back_packs(tick, unread, 1);
+    ASSERT_EQ(tick.hero.pack_anim_set->records.size(), 1u);
+    EXPECT_TRUE(tick.hero.pack_anim_set->records[0].sequences.sequences.empty());
+    EXPECT_TRUE(tick.hero.pack_anim_set->companion.sequences.empty());
 }
 
 TEST(StartSteps, TheGroupTableTakesTheLevelsMissionBytesTwice) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <set>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -211,6 +212,42 @@ TEST(TickServices, TheHeroPlaysTheSequencesOfHisClass) {
     // every tick at frame 0.
     const std::vector<Shown> without = run(hero_level_with_sequences(0));
     for (size_t i = 13; i < without.size(); ++i) EXPECT_EQ(without[i], (Shown{11, 11, 0, 1})) << "tick " << i;
+}
+
+// After level start and after every tick the hero's entry of the animation
+// cache holds his own animation state's core, his mark and his blend pose.
+TEST(TickServices, TheHerosAnimationEntryFollowsHisStateEveryTick) {
+    const auto run = [] {
+        Rig rig(false, false, hero_level_with_sequences(140));
+        MobyAnim cache;
+        cache.entries.resize(3);
+        cache.entry_data.resize(3);
+        cache.changed.assign(3, 0);
+        rig.app.world().insert_resource(std::move(cache));
+        std::vector<uint64_t> digests;
+        for (int i = 0; i < 24; ++i) {
+            rig.frame();
+            const World& w = rig.app.world();
+            const Play& play = w.res<Play>();
+            const MobyAnim& anim = w.res<MobyAnim>();
+            EXPECT_EQ(play.hero_anim_entry, std::optional<uint64_t>(1)) << "his placed instance's entry";
+            const formats::MobyAnimState& e = anim.entries.at(1);
+            const MobyAnimEntryData& data = anim.entry_data.at(1);
+            EXPECT_EQ(e, game::hero_anim_core(play.hero_anim)) << "frame " << i;
+            EXPECT_EQ(data.hero, 1) << "frame " << i;
+            EXPECT_EQ(data.pose, play.hero_anim.blend_snapshot) << "frame " << i;
+            game::Digest d;
+            d.add(e.phase, e.speed, e.step, e.current_sequence, e.current_frame, e.target_sequence, e.next_frame,
+                  e.advance_flags, e.hold, data.hero, data.hero_extra, data.pose.has_value());
+            digests.push_back(d.finish());
+        }
+        return digests;
+    };
+    const std::vector<uint64_t> first = run();
+    EXPECT_EQ(first, run()) << "two runs agree frame by frame";
+    // The entry moves with him: the blend into sequence 11, then its frames.
+    const std::set<uint64_t> distinct(first.begin(), first.end());
+    EXPECT_GE(distinct.size(), 10u);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST(HeroAnimStart, RulesOfTheStart) {
     EXPECT_EQ(a.s.target_seq, 50);
     EXPECT_EQ(a.s.to_frame, 7);
     EXPECT_EQ(a.s.active_seq, 255);
-    EXPECT_EQ(a.s.from_frame, 255);
+    EXPECT_EQ(a.s.from_frame, 0) << "blending from the captured pose: sequence 255, frame 0";
     EXPECT_TRUE(a.s.blend_snapshot.has_value());
     EXPECT_EQ(a.s.rate, formats::ps2_div(f(1.0f), f(5.0f)));
     EXPECT_EQ(a.s.seq_byte, 50);
@@ -257,6 +257,55 @@ TEST(HeroAnimStart, RulesOfTheStart) {
     EXPECT_EQ(a.s.target_seq, 49);
     EXPECT_EQ(a.s.curve, 1);
     EXPECT_EQ(a.s.rate, f(1.0f));
+}
+
+// The start's edges: what a blend that is no positive normal float picks,
+// and what a missing sequence leaves.
+TEST(HeroAnimStart, BlendsThatAreNoLengthAndMissingSequences) {
+    struct Case {
+        const char* name;
+        uint32_t blend_bits;
+        uint8_t sequence;
+        float rate;
+        int32_t curve;
+        uint8_t seq_byte;
+        int8_t sound;
+    };
+    const Case cases[] = {
+        {"a positive denormal", 0x00000001u, 3, 1.0f, -1, 3, -1},
+        {"a negative denormal", 0x80000001u, 3, 1.0f, -1, 3, -1},
+        {"plus zero", 0x00000000u, 3, 1.0f, -1, 3, -1},
+        {"minus two", 0xC0000000u, 3, 1.0f, 1, 3, -1},
+        {"four", 0x40800000u, 3, 0.25f, -1, 3, -1},
+        {"a missing sequence keeps the mode byte", 0x40800000u, 200, 0.25f, -1, 77, -1},
+    };
+    for (const Case& c : cases) {
+        Anim a;
+        a.s.seq_byte = 77;
+        a.s.sound_id = 5;
+        hero_anim_start_state(a.s, a.set, Ps2Float::from_bits(c.blend_bits), c.sequence, 0);
+        EXPECT_EQ(a.s.rate, f(c.rate)) << c.name;
+        EXPECT_EQ(a.s.curve, c.curve) << c.name;
+        EXPECT_EQ(a.s.seq_byte, c.seq_byte) << c.name;
+        EXPECT_EQ(a.s.phase, f(0.0f)) << c.name;
+        EXPECT_EQ(a.s.target_seq, c.sequence) << c.name;
+        EXPECT_EQ(a.s.sound_id, c.sound) << c.name << ": sequence 3 has no sound either";
+    }
+}
+
+// The status hands the game logic the speed and the two floats as IEEE
+// values: a console float with exponent 255 becomes the largest finite one.
+TEST(HeroAnimStatus, SpeedAndTheTwoFloatsAreSanitised) {
+    Anim a;
+    a.s.rate = Ps2Float::from_bits(0x7F800001u);
+    a.s.time = Ps2Float::from_bits(0xFFFFFFFFu);
+    a.s.time_delta = Ps2Float::from_bits(0x7FC00000u);
+    a.s.phase = f(0.5f);
+    const HeroAnimQuery q = hero_anim_query_state(a.s, a.set);
+    EXPECT_EQ(q.rate.bits, 0x7F7FFFFFu);
+    EXPECT_EQ(q.time.bits, 0xFF7FFFFFu);
+    EXPECT_EQ(q.time_delta.bits, 0x7F7FFFFFu);
+    EXPECT_EQ(q.phase, f(0.5f));
 }
 
 TEST(HeroAnimAdvance, SnapsLoopsJumpsAndEnds) {
@@ -398,6 +447,54 @@ TEST(HeroAnimSpeed, TheSpeedThatMeetsADeadline) {
     h.anim_speed = f(1.0f);
     hero_anim_speed_from_motion(h, f(30.0f), f(1.0f), f(1.0f), f(0.25f), q);
     EXPECT_EQ(h.anim_speed, f(1.25f));
+}
+
+// The state of a new level or life: only a class whose one sequence stands
+// still starts with speed 0 and takes the hold byte from that sequence.
+TEST(HeroAnimStateNew, TheClassRecordDecidesTheSpeedAndTheHoldByte) {
+    const auto sequence = [](uint8_t frames, uint8_t flags) {
+        formats::MobySequence seq;
+        seq.header[16] = frames;
+        seq.header[17] = flags;
+        return std::optional<formats::MobySequence>(seq);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::optional<formats::MobySequence>> sequences;
+        bool record;
+        float speed;
+        uint8_t hold;
+    };
+    const std::vector<Case> cases = {
+        {"no class record", {}, false, 1.0f, 0},
+        {"no sequence", {}, true, 1.0f, 0},
+        {"one still frame, flags 0x80", {sequence(1, 0x80)}, true, 0.0f, 1},
+        {"no frames, flags 0xFF", {sequence(0, 0xFF)}, true, 0.0f, 1},
+        {"one still frame, flags 0x7F", {sequence(1, 0x7F)}, true, 0.0f, 0},
+        {"two frames", {sequence(2, 0x80)}, true, 1.0f, 0},
+        {"two sequences", {sequence(1, 0x80), sequence(1, 0x80)}, true, 1.0f, 0},
+        {"one empty slot", {std::nullopt}, true, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        formats::MobyBindPose record;
+        record.sequences = c.sequences;
+        const HeroAnimState s = hero_anim_state_new(c.record ? &record : nullptr);
+        EXPECT_EQ(s.last_speed, f(c.speed)) << c.name;
+        EXPECT_EQ(s.seq_byte, c.hold) << c.name;
+        EXPECT_EQ(hero_anim_core(s).hold, c.hold) << c.name << ": the hold byte of the animation core";
+        EXPECT_EQ(s.last_rate, f(1.0f)) << c.name;
+        EXPECT_EQ(s.rate, f(1.0f)) << c.name;
+        EXPECT_EQ(s.curve, -1) << c.name;
+        EXPECT_EQ(s.phase, f(0.0f)) << c.name;
+        EXPECT_EQ(s.active_seq, 0) << c.name << ": nothing is blended from at the start";
+        EXPECT_EQ(s.target_seq, 0) << c.name;
+        EXPECT_EQ(static_cast<uint8_t>(s.sound_id), 255) << c.name;
+        EXPECT_EQ(s.sound_voice, 255) << c.name;
+        EXPECT_EQ(s.sound_playing, 255) << c.name;
+        EXPECT_FALSE(s.blend_snapshot) << c.name;
+        for (const std::vector<uint8_t>& list : s.kept_sequences) EXPECT_TRUE(list.empty()) << c.name;
+        EXPECT_FALSE(s.holding[0] || s.holding[1]) << c.name;
+    }
 }
 
 }  // namespace

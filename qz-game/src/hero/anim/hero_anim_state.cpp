@@ -246,7 +246,7 @@ void hero_anim_start_state(HeroAnimState& s, const HeroSequenceSet& set, Ps2Floa
     // snapshot of the pose shown was taken.
     s.blend_snapshot = formats::MobyFrame{};
     s.active_seq = 255;
-    s.from_frame = 255;
+    s.from_frame = 0;
     if (s.swap_49_50 != 0) {
         if (sequence == 49)
             sequence = 50;
@@ -255,10 +255,13 @@ void hero_anim_start_state(HeroAnimState& s, const HeroSequenceSet& set, Ps2Floa
     }
     s.to_frame = wrapping_cast<uint8_t>(start_frame);
     s.target_seq = sequence;
+    // A missing sequence keeps the mode byte and has no sound.
     const HeroSequence* seq = set.sequence(sequence);
-    s.seq_byte = seq ? seq->seq_byte : 255;
+    if (seq) s.seq_byte = seq->seq_byte;
     s.sound_id = seq ? wrapping_cast<int8_t>(seq->sound) : int8_t{-1};
-    if (ps2::kZero < blend) {
+    // Only a positive normal blend is a length; zero, denormals and
+    // negatives pick a curve (or none).
+    if ((blend.bits & ps2::kSign) == 0 && blend.exponent() != 0) {
         s.rate = ps2::kOne / blend;
         s.phase = ps2::kZero;
         s.curve = -1;
@@ -276,10 +279,10 @@ HeroAnimQuery hero_anim_query_state(const HeroAnimState& s, const HeroSequenceSe
     const HeroSequence* target = set.sequence(s.target_seq);
     HeroAnimQuery q;
     q.phase = s.phase;
-    q.rate = s.rate;
-    q.time = s.time;
+    q.rate = ps2_to_ieee(s.rate);
+    q.time = ps2_to_ieee(s.time);
     q.target_rate = rate_of(target, s.to_frame);
-    q.time_delta = s.time_delta;
+    q.time_delta = ps2_to_ieee(s.time_delta);
     q.active_seq = s.active_seq;
     q.target_seq = s.target_seq;
     q.from_frame = s.from_frame;
