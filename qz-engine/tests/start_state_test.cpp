@@ -231,6 +231,33 @@ TEST(StartState, ItemsWithoutTablesTakeTheirSlotsByNumber) {
     for (uint32_t i : items) EXPECT_EQ(state.owned_items[i], 1) << i;
 }
 
+// The gift itself lists every first gift of an ordinary item among the new
+// items, the wrench (8) too; the start-up's own rule keeps 8 out only of what
+// it adds after the gift, for an item owned before.
+TEST(StartState, AFirstGiftIsListedEvenForTheWrench) {
+    const formats::BootTables tables{};  // every item ordinary, in the hand, without ammunition
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> owned_before;
+        std::vector<uint32_t> items;
+        std::array<int32_t, 8> listed;
+    };
+    const Case cases[] = {
+        {"a first wrench", {}, {8}, {8, 0, 0, 0, 0, 0, 0, 0}},
+        {"an owned wrench", {8}, {8}, {}},
+        {"an owned hand item, listed by the start-up", {11}, {11}, {11, 0, 0, 0, 0, 0, 0, 0}},
+        {"each once", {}, {8, 11, 8, 11}, {8, 11, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        game::StartState state;
+        for (uint32_t i : c.owned_before) state.owned_items[i] = 1;
+        HeroStatus status;
+        give_start_items(state, status, c.items, &tables, false);
+        EXPECT_EQ(field::quick_select(state), c.listed) << c.name;
+        for (uint32_t i : c.items) EXPECT_EQ(state.owned_items[i], 1) << c.name;
+    }
+}
+
 TEST(StartState, SummaryLine) {
     const fs::path root = folder("summary");
     auto built = try_build_start_state(root, 1);

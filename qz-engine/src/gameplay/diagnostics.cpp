@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,11 +11,13 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/input.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -96,7 +99,7 @@ DiagnosticTrigger respawn_probe_trigger(ProbeState& state, std::optional<uint64_
     return {key, false};
 }
 
-std::string moby_dump_lines(World& w, const Play& play, float radius) {
+std::string moby_dump_lines(World& w, const Play& play, float radius, DebugHudLines& hud) {
     const game::HeroRecord& hero = play.game.tick.hero;
     const game::MobyArray& table = play.game.tick.mobys;
     const auto pos = [](const formats::Ps2Vec& p) {
@@ -109,12 +112,15 @@ std::string moby_dump_lines(World& w, const Play& play, float radius) {
                                   play.tick(), hero.active_body, hero.state, pos(hero.position),
                                   hero.body_moby ? fmt::format("Some({})", *hero.body_moby) : std::string("None"),
                                   owner, play.hero_moby, hero.back_item.has_value());
+    for (const std::optional<std::string>& line : hud.debug_hud_lines(play)) {
+        if (!line) break;
+        out += fmt::format("dump: {}\n", *line);
+    }
 
-    const bool hidden = play.hero_moby < table.size() && (table.records[play.hero_moby].flags & 1) != 0;
     size_t visible = 0;
     for (const Entity e : play.hero_mesh.entities)
         if (const InheritedVisibility* v = w.get<InheritedVisibility>(e); v && v->visible) ++visible;
-    out += fmt::format("dump: engine Brannik draw: cached hidden {}, {} of {} entities visible\n", hidden ? 1 : 0,
+    out += fmt::format("dump: engine Brannik draw: cached hidden {}, {} of {} entities visible\n", play.hero_hidden,
                        visible, play.hero_mesh.entities.size());
 
     // The moby render entities per placed instance (their mesh tag), then per moby row.
@@ -125,12 +131,28 @@ std::string moby_dump_lines(World& w, const Play& play, float radius) {
         shown += v.visible ? 1 : 0;
     });
     std::map<uint64_t, std::pair<uint64_t, uint64_t>> per_row;
+    std::map<uint64_t, uint64_t> slot_of_row;  // the placed instance (render slot) a row draws
     for (size_t slot = 0; slot < play.instance_map.size(); ++slot)
-        if (const auto row = play.instance_map[slot]; row)
+        if (const auto row = play.instance_map[slot]; row) {
+            slot_of_row.emplace(*row, slot);
             if (const auto hit = per_slot.find(static_cast<uint32_t>(slot)); hit != per_slot.end()) {
                 per_row[*row].first += hit->second.first;
                 per_row[*row].second += hit->second.second;
             }
+        }
+    // A row's draw distance and occlusion word as its render slot keeps them
+    // (0 and 0 for a row without one).
+    const MobyOcclusion* store = w.resource<MobyOcclusion>();
+    const auto slot_words = [&](uint64_t row) -> std::pair<int32_t, uint16_t> {
+        const auto hit = slot_of_row.find(row);
+        if (!store || hit == slot_of_row.end()) return {0, 0};
+        const uint64_t slot = hit->second;
+        uint32_t draw = slot < store->slots.size() ? store->slots[slot].lod.draw_distance : 0;
+        if (slot < store->settings.size() && store->settings[slot].draw_override != 0)
+            draw = store->settings[slot].draw_override_value;
+        const uint16_t occlusion = slot < store->occlusion_words.size() ? store->occlusion_words[slot] : 0;
+        return {std::bit_cast<int32_t>(draw), occlusion};
+    };
 
     const float hx = hero.position.x.to_host(), hy = hero.position.y.to_host(), hz = hero.position.z.to_host();
     for (uint64_t row = 0; row < table.size(); ++row) {
@@ -141,11 +163,28 @@ std::string moby_dump_lines(World& w, const Play& play, float radius) {
         const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (!(dist <= radius)) continue;
         const auto meshes = per_row.count(row) ? per_row[row] : std::pair<uint64_t, uint64_t>{0, 0};
+        const auto [draw, occlusion] = slot_words(row);
         out += fmt::format("dump:   moby {:4} class {:5} state {:#04x} mode {:#06x} coll {} pos {} scale {:.4f} dist "
                            "{:.1f} meshes {}/{} visible (+0x31 {} alpha {:#04x} draw dist {} occlusion {:#06x})\n",
                            row, m.class_id, m.state, m.flags, m.kept_in_grid != 0, pos(m.position),
                            diagnostic_finite(m.scale.to_host()), dist, meshes.first, meshes.second, m.visibility,
-                           m.alpha, 0, 0);
+                           m.alpha, draw, occlusion);
+    }
+    const auto class_lists = [&](int32_t id) -> std::string {
+        const auto hit = id < 0 ? play.game.game.class_joints.end()
+                                : play.game.game.class_joints.find(static_cast<uint16_t>(id));
+        return hit == play.game.game.class_joints.end() ? std::string("None") : fmt::format("Some({})", hit->second);
+    };
+    // The ship the level took over. The port keeps no registration lists of
+    // the ship's glass, no per-row position map and no engine-side ship: those
+    // parts read false, "-" and None.
+    if (play.adopted.present != 0) {
+        const game::ShipRecord& ship = play.game.game.ship;
+        const uint64_t row = play.adopted.moby;
+        const int32_t class_id = row < table.size() ? int32_t{table.records[row].class_id} : -1;
+        out += fmt::format("dump: ship moby {} class {} ship {} adopted {} glass registered {} at {} joint lists {} "
+                           "engine ship {}\n",
+                           row, class_id, ship.ship_number, ship.adopted, false, "-", class_lists(class_id), "None");
     }
     std::string lists;
     for (const uint16_t id : {531, 532, 533}) {
@@ -161,7 +200,7 @@ std::string respawn_probe_lines(const Play& play, const StartState* start) {
     const game::LevelProgress* section =
         start && play.level < start->progress.levels.size() ? &start->progress.levels[play.level] : nullptr;
     std::string out = fmt::format("== respawn probe (port) tick {}  level {}\n", play.tick(), play.level);
-    out += "missions arrival: -\n";
+    out += fmt::format("missions arrival: {}\n", diagnostic_list(play.missions));
     out += fmt::format("missions save:    {}\n", section ? diagnostic_list(section->flags_3004) : std::string("-"));
     out += fmt::format("checkpoint: {}\n", play.checkpoint);
     std::set<int32_t> killed, never, deaths, persistent;
@@ -184,16 +223,17 @@ std::string respawn_probe_lines(const Play& play, const StartState* start) {
     return out;
 }
 
-void add_diagnostic_systems(App& app, MobyDumpSettings dump, std::optional<uint64_t> probe) {
+void add_diagnostic_systems(App& app, MobyDumpSettings dump, std::optional<uint64_t> probe,
+                            std::shared_ptr<DebugHudLines> hud) {
     auto dumped = std::make_shared<bool>(false);
-    app.add_system(schedule::Update, make_system("moby_dump_system", [dump, dumped](World& w) {
+    app.add_system(schedule::Update, make_system("moby_dump_system", [dump, dumped, hud](World& w) {
         const Keyboard* kb = w.resource<Keyboard>();
         const bool key = kb && kb->keys.was_just_pressed(SDL_SCANCODE_F9);
         Play* play = w.resource_bypass_change<Play>();
         const DiagnosticTrigger t =
             moby_dump_trigger(*dumped, dump, key, play ? std::optional<uint64_t>(play->tick()) : std::nullopt);
         std::string out = t.no_gameplay ? std::string("dump: no gameplay\n") : std::string();
-        if (t.run && play) out += moby_dump_lines(w, *play, dump.radius);
+        if (t.run && play) out += moby_dump_lines(w, *play, dump.radius, *hud);
         if (!out.empty()) {
             std::fputs(out.c_str(), stdout);
             std::fflush(stdout);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/src/app.hpp"
 #include "platform/src/world.hpp"
@@ -53,12 +55,26 @@ struct ProbeState {
 DiagnosticTrigger respawn_probe_trigger(ProbeState& state, std::optional<uint64_t> chosen, bool key,
                                         std::optional<uint64_t> tick);
 
+// The debug overlay's lines for the hero (position, angles, the mobys near
+// him); the dump prints them up to the first absent one.
+class DebugHudLines {
+public:
+    virtual ~DebugHudLines() = default;
+    virtual std::vector<std::optional<std::string>> debug_hud_lines(const Play& play) = 0;
+};
+// No overlay yet: no lines.
+class DebugHudLinesStandIn final : public DebugHudLines {
+public:
+    std::vector<std::optional<std::string>> debug_hud_lines(const Play&) override { return {}; }
+};
+
 // The lines of one dump and one probe.
-std::string moby_dump_lines(platform::World& w, const Play& play, float radius);
+std::string moby_dump_lines(platform::World& w, const Play& play, float radius, DebugHudLines& hud);
 std::string respawn_probe_lines(const Play& play, const StartState* start);
 
 // The two systems in Update, with the switches given (the plug-in passes
-// the cells' values).
-void add_diagnostic_systems(platform::App& app, MobyDumpSettings dump, std::optional<uint64_t> probe);
+// the cells' values) and the overlay whose lines the dump prints.
+void add_diagnostic_systems(platform::App& app, MobyDumpSettings dump, std::optional<uint64_t> probe,
+                            std::shared_ptr<DebugHudLines> hud = std::make_shared<DebugHudLinesStandIn>());
 
 }  // namespace qz::engine::gameplay

@@ -71,9 +71,11 @@ bool twin_selector_sync(const Play& play, MobyOcclusion& occlusion, const std::s
 }
 
 void hero_hidden_sync(World& w) {
-    const Play* play = w.resource<Play>();
+    // The cached byte is the sync's own note, not a change of the play state.
+    Play* play = w.resource_bypass_change<Play>();
     if (!play || play->hero_moby >= play->game.tick.mobys.size()) return;
     const bool hidden = (play->game.tick.mobys.records[play->hero_moby].flags & 1) != 0;
+    play->hero_hidden = hidden ? 1 : 0;
     const Visibility want = hidden ? Visibility::Hidden : Visibility::Inherited;
     for (const Entity e : play->hero_mesh.entities)
         if (const Visibility* v = w.get<Visibility>(e); v && *v != want) *w.get_mut<Visibility>(e) = want;

@@ -20,7 +20,7 @@ game::HelpTickInput help_tick_input(const Play& play, const StartState* start) {
     const uint32_t pressed = pad.pressed;
     for (size_t k = 0; k < 4; ++k) in.pad[4 + k] = static_cast<uint8_t>(pressed >> (8 * k));
     in.level = play.level;
-    in.blocked = 0;
+    in.blocked = play.game.game.help_blocked;
     in.options = {1, 1};
     if (start) {
         in.play_time = start->tick_counter;
@@ -103,7 +103,8 @@ std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio,
         case game::kVoiceCommandStop: {
             const bool had = help.loaded_line.has_value();
             help.loaded_line.reset();
-            if (had && audio) help.audio->stream_stop(*audio);
+            // While the game keeps help texts away the stream is its own: not stopped.
+            if (had && audio && game.help_blocked == 0) help.audio->stream_stop(*audio);
             break;
         }
         case game::kVoiceCommandLoad:

@@ -262,6 +262,9 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     play.hero_scale = spawned.scale;
     play.sequences = level_sequence_sets(level, spawned.class_slot);
     play.level = level.level;
+    // The visit starts with the level's saved mission bytes (none saved: zeros, as the table was built).
+    if (const StartState* start = w.resource<StartState>(); start && play.level < start->progress.levels.size())
+        play.missions = start->progress.levels[play.level].flags_3004;
     play.class_templates = table.templates;
     play.instance_map = table.instance_map;
     play.not_created = table.not_created;

@@ -136,6 +136,7 @@ void refresh_progress_snapshot(game::GameState& g, const game::StartState& s) {
     g.interaction_values.clear();
     for (const auto& record : s.interaction_records) g.interaction_values.push_back(record[0]);
     g.planet_flags.assign(s.planet_flags.begin(), s.planet_flags.end());
+    g.story_flags.assign(s.story_flags.begin(), s.story_flags.end());
 }
 
 namespace exchange_field {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+
 namespace qz::engine::gameplay {
 namespace {
 
@@ -107,7 +109,8 @@ Play diagnostic_play() {
 TEST(MobyDump, TheHeroAndTheMobysWithinTheRadius) {
     platform::World w;
     const Play play = diagnostic_play();
-    const std::string out = moby_dump_lines(w, play, 12.0f);
+    DebugHudLinesStandIn hud;
+    const std::string out = moby_dump_lines(w, play, 12.0f, hud);
     EXPECT_EQ(out,
               "dump: tick 57 hero mode 0 state 0x1c pos (0.00, 0.00, 0.00) body None hero moby 0 brannik moby 0 "
               "back false\n"
@@ -121,6 +124,68 @@ TEST(MobyDump, TheHeroAndTheMobysWithinTheRadius) {
               "dump: ship classes' joint lists (class, lists): [(531, 0), (532, 0), (533, 0)]\n");
 }
 
+// The overlay's lines for the hero, handed out as asked.
+class RecordingHudLines final : public DebugHudLines {
+public:
+    std::vector<std::optional<std::string>> lines;
+    int calls = 0;
+    std::vector<std::optional<std::string>> debug_hud_lines(const Play&) override {
+        ++calls;
+        return lines;
+    }
+};
+
+// What the dump takes from beside the moby table: the overlay's lines up to
+// the first absent one, the hidden byte the hero-hidden sync kept (not the
+// moby's flag now), each row's draw distance and occlusion word from its
+// render slot, and the ship the level took over.
+TEST(MobyDump, TheOverlayTheCachedHiddenByteTheRenderSlotsAndTheShip) {
+    platform::World w;
+    Play play = diagnostic_play();
+    play.hero_hidden = 1;  // the hero's flag bit is 0 again since the last sync
+    play.instance_map = {0, 1, std::nullopt, 4};
+    MobyOcclusion store;
+    store.slots.resize(4);
+    store.settings.resize(4);
+    store.occlusion_words = {0x0001, 0x8000, 0, 0x0102};
+    store.slots[1].lod.draw_distance = 0xFFFFFFFFu;  // -1 as placed
+    store.slots[3].lod.draw_distance = 500;
+    store.settings[3].draw_override = 1;
+    store.settings[3].draw_override_value = 144;
+    w.insert_resource(std::move(store));
+    play.adopted = {1, 4, 3};
+    play.game.game.ship.ship_number = 2;
+    play.game.game.ship.adopted = 1;
+    play.game.game.class_joints[7] = {{1, 2}, {3}};
+    RecordingHudLines hud;
+    hud.lines = {"LEVEL 3  TICK 57  GAME MODE 0", "POS 0.00 0.00 0.00", std::nullopt, "never printed"};
+
+    const std::string out = moby_dump_lines(w, play, 12.0f, hud);
+    EXPECT_EQ(hud.calls, 1);
+    const auto has = [&](const std::string& line) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    };
+    has("back false\ndump: LEVEL 3  TICK 57  GAME MODE 0\ndump: POS 0.00 0.00 0.00\ndump: engine Brannik draw: cached "
+        "hidden 1, 0 of 0 entities visible\n");
+    EXPECT_EQ(out.find("never printed"), std::string::npos);
+    has("(+0x31 0 alpha 0x80 draw dist 0 occlusion 0x0001)\n");   // row 0, slot 0
+    has("(+0x31 1 alpha 0x40 draw dist -1 occlusion 0x8000)\n");  // row 1, slot 1
+    has("(+0x31 0 alpha 0x80 draw dist 144 occlusion 0x0102)\n"); // row 4, slot 3: the override
+    has("dump: ship moby 4 class 7 ship 2 adopted 1 glass registered false at - joint lists Some([[1, 2], [3]]) "
+        "engine ship None\ndump: ship classes' joint lists");
+
+    // A ship row past the table has class -1 and no joint lists; no ship, no line.
+    play.adopted.moby = 9;
+    EXPECT_NE(moby_dump_lines(w, play, 12.0f, hud).find("dump: ship moby 9 class -1 ship 2 adopted 1 glass registered "
+                                                        "false at - joint lists None engine ship None\n"),
+              std::string::npos);
+    play.adopted.present = 0;
+    EXPECT_EQ(moby_dump_lines(w, play, 12.0f, hud).find("dump: ship moby"), std::string::npos);
+    // Without the render state every row reads 0 and 0.
+    w.remove_resource<MobyOcclusion>();
+    EXPECT_EQ(moby_dump_lines(w, play, 12.0f, hud).find("occlusion 0x8000"), std::string::npos);
+}
+
 TEST(RespawnProbe, TheVisitAndTheSavedLevel) {
     Play play = diagnostic_play();
     play.checkpoint = 1;
@@ -130,7 +195,7 @@ TEST(RespawnProbe, TheVisitAndTheSavedLevel) {
     const std::string bare = respawn_probe_lines(play, nullptr);
     EXPECT_EQ(bare,
               "== respawn probe (port) tick 57  level 3\n"
-              "missions arrival: -\n"
+              "missions arrival: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
               "missions save:    -\n"
               "checkpoint: 1\n"
               "killed this visit: 4 9\n"
@@ -141,7 +206,9 @@ TEST(RespawnProbe, TheVisitAndTheSavedLevel) {
     StartState start;
     start.progress.levels[3].killed_bits[0] = 0x81;  // ids 0 and 7
     start.progress.levels[3].flags_3004[2] = 5;  // the mission bytes
+    play.missions[0] = 0xff;                     // this visit's differ
     const std::string saved = respawn_probe_lines(play, &start);
+    EXPECT_NE(saved.find("\nmissions arrival: 255 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nmissions save:    0 0 5 0 0 0 0 0 0 0 0 0 0 0 0 0\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\npersistent bits: 0 7 17\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nbolt slots: 0 0 0"), std::string::npos) << saved;

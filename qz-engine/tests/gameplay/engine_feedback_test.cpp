@@ -114,9 +114,12 @@ TEST(HeroHiddenSync, TheHerosMeshesFollowBitZeroOfHisMoby) {
     hero_hidden_sync(w);
     EXPECT_EQ(*w.get<platform::Visibility>(a), platform::Visibility::Hidden);
     EXPECT_EQ(*w.get<platform::Visibility>(b), platform::Visibility::Hidden);
+    EXPECT_EQ(w.res<Play>().hero_hidden, 1) << "the byte the sync copied is kept";
     w.resource_bypass_change<Play>()->game.tick.mobys.records[0].flags = 0;
+    EXPECT_EQ(w.res<Play>().hero_hidden, 1) << "until the next sync";
     hero_hidden_sync(w);
     EXPECT_EQ(*w.get<platform::Visibility>(a), platform::Visibility::Inherited);
+    EXPECT_EQ(w.res<Play>().hero_hidden, 0);
 }
 
 

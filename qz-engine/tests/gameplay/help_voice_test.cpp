@@ -137,6 +137,21 @@ TEST(HelpVoiceLines, PlayAndStopReachTheStreamVoiceOnlyWithAnAudioState) {
     EXPECT_FALSE(quiet.help.loaded_line) << "the stop releases the line even without audio";
 }
 
+// While the game keeps help texts away the machine reads the value each tick,
+// and a stop command releases the line without cutting off the stream.
+TEST(HelpVoiceLines, TheBlockedValueReachesTheMachineAndKeepsTheStreamGoing) {
+    VoiceRig rig("blocked");
+    rig.load(30001);
+    rig.play.game.game.help_blocked = 3;
+    EXPECT_EQ(help_tick_input(rig.play, nullptr).blocked, 3u);
+    rig.play.game.game.help_machine.voice_commands = {game::voice_command(game::kVoiceCommandStop, 0)};
+    serve_help_and_voice(rig.play, rig.help, &rig.audio, nullptr, TickResult{});
+    EXPECT_TRUE(rig.fake->calls.empty());
+    EXPECT_FALSE(rig.help.loaded_line) << "the line is released all the same";
+    rig.play.game.game.help_blocked = 0;
+    EXPECT_EQ(help_tick_input(rig.play, nullptr).blocked, 0u);
+}
+
 // A hero swimming with item 4, the help table with entry 120 in it, the
 // machine past its warm-up: the swimming hint is due.
 void hint_due(VoiceRig& rig) {

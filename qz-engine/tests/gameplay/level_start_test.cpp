@@ -380,6 +380,7 @@ TEST(LevelStart, TheSavedProgressOfTheLevelDecidesWhichInstancesAppear) {
         EXPECT_EQ(play.instance_map[1].has_value(), !with_start) << "killed for good";
         EXPECT_EQ(play.instance_map[2].has_value(), !with_start) << "its mission is not under way";
         EXPECT_TRUE(play.instance_map[3].has_value()) << with_start;
+        EXPECT_EQ(play.missions, (with_start ? missions : std::array<uint8_t, 16>{})) << "the visit's mission bytes";
     }
 }
 

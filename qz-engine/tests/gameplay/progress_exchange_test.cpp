@@ -247,6 +247,31 @@ TEST(ProgressExchange, BeforeTheTickTheStartStateReachesTheHeroTheGameStateAndTh
     EXPECT_EQ(hero.progress.status_half, 9);
 }
 
+// A story flag raised on an earlier level (a skill point, saved in the start
+// state) is in the game state's list before the next tick, so the game does
+// not raise it again; the list the game grew is replaced, not merged.
+TEST(ProgressExchange, TheStoryFlagsReachTheGameStateBeforeEveryTick) {
+    StartState start;
+    start.progress.story_flags[5] = 1;
+    start.progress.story_flags[31] = 1;
+    ExchangeRig rig(start);
+    rig.play.game.game.story_flags = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0, 1};
+    rig.steps.progress_before(rig.world, rig.play);
+    const std::vector<uint8_t>& flags = rig.play.game.game.story_flags;
+    EXPECT_EQ(flags, std::vector<uint8_t>(start.progress.story_flags.begin(), start.progress.story_flags.end()));
+
+    // A skill point the game writes this tick is back in the list before the next one.
+    game::GameState& g = rig.play.game.game;
+    g.change_log = {game::ProgressChange{game::ProgressKind::SkillPoint, 0, 0, 12, 0}};
+    rig.steps.progress_writes(rig.world, rig.play);
+    g.story_flags.clear();
+    rig.steps.progress_before(rig.world, rig.play);
+    ASSERT_EQ(g.story_flags.size(), 32u);
+    EXPECT_EQ(g.story_flags[12], 1);
+    EXPECT_EQ(g.story_flags[5], 1);
+}
+
 TEST(ProgressExchange, HelpTextsAreKeptAwayWhileTheChallengeByteIsSetAndTheCountsLowByteIsNotZero) {
     struct Case {
         uint8_t challenge;

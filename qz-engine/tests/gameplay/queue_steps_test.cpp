@@ -26,7 +26,10 @@
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/tick_steps_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/water/ripple.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::engine::gameplay {
@@ -243,6 +246,31 @@ TEST(EngineRequests, RipplesCheckpointMarksAndTheRest) {
     game::GameState game = game::game_state_new();
     serve_engine_requests(hero, game, 0);
     EXPECT_EQ(game.tick_queues.checkpoint_tick, 0u);
+}
+
+// The checkpoint mark comes from the hero himself: surfacing from under water
+// above the water level posts it with his fall, and the tick after it marks
+// the tick it was posted in.
+TEST(EngineRequests, TheHeroSurfacingMarksTheCheckpointTick) {
+    game::HeroTickContext ctx;
+    game::PadState pad;
+    ctx.pad = &pad;
+    game::test::HeroAnimFake anim;
+    uint32_t seed = 3;
+    game::HeroRecord hero;
+    hero.state = 51;
+    hero.state_kind = game::hero_kind::kUnderwater;
+    hero.has_o2_mask = 1;
+    hero.water_level = f(20.0f);
+    hero.position = {f(100.0f), f(100.0f), f(20.5f), {}};
+    ASSERT_TRUE(game::hero_swim_check(hero, {&ctx, &anim, &seed, nullptr}));
+    EXPECT_EQ(hero.state, 6u);
+    game::GameState game = game::game_state_new();
+    game.tick_queues.checkpoint_value = 77;
+    serve_engine_requests(hero, game, 120);
+    EXPECT_EQ(game.tick_queues.checkpoint_tick, 119u);
+    EXPECT_EQ(game.tick_queues.checkpoint_value, 0u);
+    EXPECT_TRUE(hero.command_records.empty());
 }
 
 TEST(HeldWeaponRefresh, RewrittenOnlyWhenWhatItShowsChanges) {

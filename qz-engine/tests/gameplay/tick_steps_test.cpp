@@ -450,7 +450,7 @@ TEST(Diagnostics, F9DumpsTheMobysAndF10PrintsTheRespawnProbe) {
     rig.play().level = 4;
     for (int i = 0; i < 3; ++i) rig.frame();
     const std::string probe = rig.frame_with(SDL_SCANCODE_F10);
-    EXPECT_TRUE(probe.starts_with("== respawn probe (port) tick 3  level 4\nmissions arrival: -\n")) << probe;
+    EXPECT_TRUE(probe.starts_with("== respawn probe (port) tick 3  level 4\nmissions arrival: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n")) << probe;
     EXPECT_NE(probe.find("\nnever again: -\n"), std::string::npos) << probe;
     const std::string dump = rig.frame_with(SDL_SCANCODE_F9);
     EXPECT_TRUE(dump.starts_with("dump: tick 4 hero mode 0 state ")) << dump;
