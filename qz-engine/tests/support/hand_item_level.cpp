@@ -43,6 +43,16 @@ std::vector<uint8_t> class_block_with(size_t lists, size_t sequences) {
     return enc::encode_class(spec);
 }
 
+void add_packed_gadget(formats::testing::CoreWriter& core, int32_t id, const std::vector<uint8_t>& block) {
+    const std::vector<uint8_t> stream = formats::wad_pack(block);
+    const uint32_t at = core.add_data(stream);
+    formats::Record16 entry;
+    const uint32_t words[] = {at, static_cast<uint32_t>(id), static_cast<uint32_t>(stream.size())};
+    for (size_t w = 0; w < 3; ++w)
+        for (size_t k = 0; k < 4; ++k) entry.bytes[4 * w + k] = static_cast<uint8_t>(words[w] >> (8 * k));
+    core.gadgets.push_back(entry);
+}
+
 gameplay::HandItemLevel write_hand_item_level(const fs::path& root, const HandItemLevelSpec& spec) {
     fs::remove_all(root);
     const fs::path dir = root / "levels" / "01";
@@ -61,13 +71,7 @@ gameplay::HandItemLevel write_hand_item_level(const fs::path& root, const HandIt
         if (spec.broken_gadget_sequences) {
             for (size_t k = 0; k < 4; ++k) plain[72 + k] = k == 3 ? 0x7f : 0;
         }
-        const std::vector<uint8_t> stream = formats::wad_pack(plain);
-        const uint32_t at = core.add_data(stream);
-        formats::Record16 entry;
-        const uint32_t words[] = {at, static_cast<uint32_t>(id), static_cast<uint32_t>(stream.size())};
-        for (size_t w = 0; w < 3; ++w)
-            for (size_t k = 0; k < 4; ++k) entry.bytes[4 * w + k] = static_cast<uint8_t>(words[w] >> (8 * k));
-        core.gadgets.push_back(entry);
+        add_packed_gadget(core, id, plain);
         core.add_moby_class(id, plain);
     }
     core.add_moby_class(209, class_block_with(1, 1));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/hand_items.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::engine::test_support {
 
@@ -19,6 +20,10 @@ std::vector<uint8_t> hand_item_definitions();
 // A class block with `lists` joint lists (list n: joint bytes {n}, payload
 // {n, n}), `sequences` one-frame sequences and an empty collision blob.
 std::vector<uint8_t> class_block_with(size_t lists, size_t sequences = 0);
+
+// A gadget-table entry of the core: the block packed into the core data,
+// its offset, the class id and the packed size.
+void add_packed_gadget(formats::testing::CoreWriter& core, int32_t id, const std::vector<uint8_t>& block);
 
 struct HandItemLevelSpec {
     bool overlay = true;

@@ -593,13 +593,7 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
             // The wrench's gadget class, packed in the core's gadget table.
             const std::vector<uint8_t> plain = class_block_with(0, 2);
             core.add_moby_class(71, plain);
-            const std::vector<uint8_t> stream = formats::wad_pack(plain);
-            const uint32_t at = core.add_data(stream);
-            formats::Record16 entry;
-            const uint32_t words[] = {at, 71, static_cast<uint32_t>(stream.size())};
-            for (size_t w = 0; w < 3; ++w)
-                for (size_t k = 0; k < 4; ++k) entry.bytes[4 * w + k] = static_cast<uint8_t>(words[w] >> (8 * k));
-            core.gadgets.push_back(entry);
+            add_packed_gadget(core, 71, plain);
         }
     }
     return {core.index(), core.data(), gs.bytes()};
