@@ -84,9 +84,11 @@ void install_group_lists(game::GameState& state, const game::MobyArray& table, s
     state.groups = std::move(groups);
 }
 
-void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes) {
+void install_level_shapes(game::Play& play, const formats::LevelShapes& shapes) {
+    game::GameState& state = play.game;
     auto record = std::make_shared<game::SharedLevelRecord>(*state.shared_level_record);
     record->shapes = std::make_shared<const formats::LevelShapes>(shapes);
+    play.tick.level_tables.shapes = record->shapes;
     state.shared_level_record = std::move(record);
 }
 

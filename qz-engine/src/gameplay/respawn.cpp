@@ -57,11 +57,14 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
     tick.camera = game::default_tick_routines().cameras->follow_camera_new(tick.options, tick.camera_settings);
 }
 
-// What the new tick state takes over from the old one: the hero record's
-// joint lists that level start installed (shared, not copied), the level's
-// back items and number, his hand item and the items of his feet, back and
-// head (the ids; their channels start again).
+// What the new tick state takes over from the old one: a copy of the play
+// state's item-to-class table, the level's volume shapes (shared, not
+// copied), the hero record's joint lists that level start installed (shared
+// too), the level's back items and number, his hand item and the items of
+// his feet, back and head (the ids; their channels start again).
 void carry_level_parts(const game::TickState& old, game::TickState& fresh, const Play& play) {
+    fresh.level_tables.item_classes = play.item_classes;
+    fresh.level_tables.shapes = old.level_tables.shapes;
     game::HeroRecord& hero = fresh.hero;
     hero.equipment_joint_groups = old.hero.equipment_joint_groups;
     hero.joint_groups = old.hero.joint_groups;
@@ -110,8 +113,13 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     const StartState* start = w.resource<StartState>();
     const std::vector<std::vector<uint8_t>> level_table =
         start ? moby_level_table(*start) : std::vector<std::vector<uint8_t>>{};
+    // The missions as they stood when the level was entered (the level group
+    // table's bytes) decide which mobys a mission ties, whatever the saved
+    // progress says by now.
+    const std::optional<std::array<uint8_t, 16>> missions =
+        play.level_groups ? std::optional<std::array<uint8_t, 16>>(play.level_groups->bytes) : std::nullopt;
     auto built = game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
-                                        std::span(level_table), play.level, &play.visit, std::nullopt);
+                                        std::span(level_table), play.level, &play.visit, missions);
     if (!built.ok()) {
         lines.err += fmt::format("gameplay: death reload: moby table not rebuilt ({}): the old table stays\n",
                                  built.error().alternate());
@@ -173,6 +181,10 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         play.instance_bindings.push_back(b);
     }
     play.refresh = play_instance_refresh(play);
+    // Level start puts nothing in the tick's spawn list or the handle set, so
+    // a new table starts both empty.
+    play.reload_lists.spawn_list.clear();
+    play.reload_lists.handles.clear();
     if (ParticleSim* particles = w.resource_mut<ParticleSim>()) particles_reset(*particles);
 
     // The gameplay file read again: paths and trigger volumes (a part that
@@ -180,7 +192,7 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     // when it does not read).
     if (auto paths = formats::read_paths(level.gameplay)) install_paths(state, *paths);
     install_shared_data(state, level.gameplay);
-    if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(state, *shapes);
+    if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(play.game, *shapes);
 
     // The game state seeded again for the new table.
     seed_life(state, level_respawn_block(level), tick_before);
@@ -239,6 +251,9 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     ParticleSim* particles = w.resource_mut<ParticleSim>();
     play.game.game.life.cleared_word = 0;
     run_load_pass(play, particles, w.resource<StartState>(), level_palette_matrices(w.resource<LevelData>()));
+    // The load pass's services context fills no moby id lists: the play
+    // state's become empty.
+    play.reload_lists.moby_ids = {};
     lines.out += fmt::format("gameplay: death reload: {} run by the load pass\n",
                              play.load_pass ? play.load_pass->mobys_run : 0);
     if (AudioState* state = w.resource_mut<AudioState>()) {

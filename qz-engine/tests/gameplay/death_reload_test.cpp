@@ -133,6 +133,65 @@ TEST(DeathReload, TheAdoptedMobyGoesIntoTheGameStateAndTheStatics) {
     EXPECT_EQ(play.game.game.moby_values.at(play.adopted.moby), 0u) << "the ship-adopted switch is off";
 }
 
+// The new table ties the mobys to the missions as they stood when the level
+// was entered (the level group table's bytes), not to the saved progress of
+// by now. Placed instance 3 belongs to mission 3 and stays away while that
+// mission's byte is 0xFF.
+TEST(DeathReload, TheMissionsTheLevelWasEnteredWithDecide) {
+    struct Case {
+        const char* label;
+        std::optional<uint8_t> entered;  // mission 3's byte in the level group table
+        std::optional<uint8_t> saved;    // mission 3's byte in the start state's record of the level
+        bool created;
+    };
+    const Case cases[] = {
+        {"no group table, no start state", std::nullopt, std::nullopt, true},
+        {"no group table: the saved byte", std::nullopt, 0xFF, false},
+        {"mission 3 empty on entering", 0xFF, std::nullopt, false},
+        {"under way on entering, empty in the save by now", 0, 0xFF, true},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("missions-{}", &c - cases));
+        World w;
+        w.insert_resource(std::move(r.level));
+        Play& play = r.play;
+        ASSERT_TRUE(play.instance_map.at(3)) << "created when the level was built";
+        if (c.entered) {
+            play.level_groups.emplace();
+            play.level_groups->level = 1;
+            play.level_groups->bytes[3] = *c.entered;
+        }
+        if (c.saved) {
+            StartState start;
+            start.progress.levels.at(1).flags_3004[3] = *c.saved;
+            w.insert_resource(std::move(start));
+        }
+        death_reload(w, play);
+        EXPECT_EQ(play.instance_map.at(3).has_value(), c.created) << c.label;
+    }
+}
+
+// The tick's spawn list and the play state's handle set start again with a
+// new table only; the moby id lists are the load pass's, which runs always.
+TEST(DeathReload, TheSpawnListAndHandleSetGoWithTheOldTableTheIdListsWithEveryLoadPass) {
+    ReloadLevel r = level_with_shared_data("reload-lists");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    const ReloadLists before{{3, 4}, {7}, {std::vector<uint64_t>{1}, std::vector<uint64_t>{2, 9}}};
+    play.reload_lists = before;
+    death_reload(w, play);
+    EXPECT_EQ(play.reload_lists, ReloadLists{}) << "a new table: everything empty";
+
+    play.reload_lists = before;
+    play.instance_map.clear();  // the hero's instance unknown: the old table stays
+    const DeathReloadLines kept = death_reload(w, play);
+    ASSERT_NE(kept.err.find("the old table stays"), std::string::npos);
+    EXPECT_EQ(play.reload_lists.spawn_list, before.spawn_list);
+    EXPECT_EQ(play.reload_lists.handles, before.handles);
+    EXPECT_EQ(play.reload_lists.moby_ids, (std::array<std::vector<uint64_t>, 2>{})) << "the load pass ran anyway";
+}
+
 // A recording audio side.
 struct RecordingAudioReload final : AudioReload {
     std::vector<bool> calls;  // the checkpoint flag of each call
@@ -220,6 +279,41 @@ TEST(Respawn, TheHeroKeepsHisItemsAndTheCheckpointItsMobyWordCameraAndBody) {
         EXPECT_EQ(after.body_switch->body_switch_body, c.body) << c.label;
         EXPECT_EQ(after.body_switch->body_switch_state, 0xFFFFFFFEu) << c.label;
         EXPECT_EQ(after.body_switch->body_switch_class, table[*c.linked].class_id) << c.label;
+    }
+}
+
+// The new tick state holds the old one's volume shapes (the same shared
+// value) and a copy of the play state's item-to-class table, not the one the
+// old tick state held.
+TEST(Respawn, TheTickStateKeepsTheShapesAndTakesThePlayStatesItemClassTable) {
+    game::ItemClassTable items;
+    items.entries = {{2, 607}, {3, 608}};
+    items.second_list.resize(1);
+    struct Case {
+        const char* label;
+        std::optional<game::ItemClassTable> play_table;
+        bool shapes;
+    };
+    const Case cases[] = {
+        {"table and shapes", items, true},
+        {"no table in the play state", std::nullopt, true},
+        {"table, no shapes read", items, false},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("respawn-tables-{}", &c - cases));
+        Play& play = r.play;
+        play.item_classes = c.play_table;
+        game::ItemClassTable stale;
+        stale.entries = {{9, 9}};
+        play.game.tick.level_tables.item_classes = stale;
+        const formats::SharedLevelShapes shapes =
+            c.shapes ? std::make_shared<const formats::LevelShapes>() : formats::SharedLevelShapes{};
+        play.game.tick.level_tables.shapes = shapes;
+
+        rebuild_after_death_reload(play, nullptr, nullptr);
+        const game::TickLevelTables& after = play.game.tick.level_tables;
+        EXPECT_EQ(after.shapes, shapes) << c.label;
+        EXPECT_EQ(after.item_classes, c.play_table) << c.label;
     }
 }
 
