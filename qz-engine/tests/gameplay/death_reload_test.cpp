@@ -84,6 +84,9 @@ TEST(DeathReload, TheLevelStateIsSeededAgainOnTheNewTable) {
     life.life_ticks = {57, 57};  // the tick counter before the reload
     EXPECT_EQ(g.life, life);
     EXPECT_EQ(g.shared_data, (std::vector<uint8_t>{1, 2, 3}));
+    // The volume shapes read again: one shared value, held by the tick state and the game state.
+    ASSERT_TRUE(play.game.tick.level_tables.shapes);
+    EXPECT_EQ(play.game.tick.level_tables.shapes, g.shared_level_record->shapes);
     const ParticleSim& particles = w.res<ParticleSim>();
     EXPECT_TRUE(particles.entries.empty());
     EXPECT_EQ(particles.marker, 0xFFFFFFFF00000000u);
@@ -279,6 +282,58 @@ TEST(Respawn, TheHeroKeepsHisItemsAndTheCheckpointItsMobyWordCameraAndBody) {
         EXPECT_EQ(after.body_switch->body_switch_body, c.body) << c.label;
         EXPECT_EQ(after.body_switch->body_switch_state, 0xFFFFFFFEu) << c.label;
         EXPECT_EQ(after.body_switch->body_switch_class, table[*c.linked].class_id) << c.label;
+    }
+}
+
+// With both the start state and the hero status the hero takes the saved
+// progress: hit points, owned items and ammunition; the status's requests
+// end (its float stays); the start state's equipped hand item becomes 10
+// only when it is 0, and its third word 0. With either missing, the hero
+// is as the new tick state makes him and neither record changes.
+TEST(Respawn, WithTheStartStateAndTheHeroStatusTheHeroTakesTheSavedProgress) {
+    struct Case {
+        const char* label;
+        bool start, status;
+        int32_t hand_word;  // the start state's first word before
+        int32_t hand_after;
+    };
+    const Case cases[] = {
+        {"both, hand word 0", true, true, 0, 10},
+        {"both, hand word 7", true, true, 7, 7},
+        {"start state only", true, false, 0, 0},
+        {"hero status only", false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("respawn-progress-{}", &c - cases));
+        Play& play = r.play;
+        StartState start;
+        game::StartState& s = start.progress;
+        progress_field::max_hit_points(s) = 6;
+        s.weapon_words[0] = c.hand_word;
+        s.weapon_words[2] = 9;
+        s.owned_items[11] = 1;
+        s.ammo[11] = 33;
+        HeroStatus status{2, 13, {1, 2, 3}, 0.5f, 4, 1};
+        ReloadLevel r_plain = level_with_shared_data(fmt::format("respawn-progress-plain-{}", &c - cases));
+        Play& plain = r_plain.play;
+        rebuild_after_death_reload(plain, nullptr, nullptr);
+
+        rebuild_after_death_reload(play, c.start ? &start : nullptr, c.status ? &status : nullptr);
+        const game::HeroRecord& hero = play.game.tick.hero;
+        if (c.start && c.status) {
+            EXPECT_EQ(status, (HeroStatus{6, 0, {0, 0, 0}, 0.5f, 0, 0})) << c.label;
+            EXPECT_EQ(hero.health, 6) << c.label;
+            EXPECT_EQ(hero.owned_items, s.owned_items) << c.label;
+            EXPECT_EQ(hero.item_counts, s.ammo) << c.label;
+            EXPECT_EQ(s.weapon_words[2], 0) << c.label;
+        } else {
+            EXPECT_EQ(status, (HeroStatus{2, 13, {1, 2, 3}, 0.5f, 4, 1})) << c.label;
+            EXPECT_EQ(hero.health, plain.game.tick.hero.health) << c.label;
+            EXPECT_EQ(hero.owned_items, plain.game.tick.hero.owned_items) << c.label;
+            EXPECT_EQ(hero.item_counts, plain.game.tick.hero.item_counts) << c.label;
+            EXPECT_EQ(s.weapon_words[2], 9) << c.label;
+        }
+        EXPECT_EQ(s.weapon_words[0], c.hand_after) << c.label;
     }
 }
 
