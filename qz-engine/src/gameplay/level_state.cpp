@@ -7,6 +7,7 @@
 
 #include "core/src/fatal.hpp"
 
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
@@ -102,9 +103,13 @@ void install_shared_data(game::GameState& state, std::span<const uint8_t> gamepl
     state.shared_data = data ? std::move(data).value() : std::vector<uint8_t>{};
 }
 
-game::ResetBlock level_respawn_block(const LevelData&) {
-    // The level data does not carry the block yet: zeros.
-    return game::ResetBlock{};
+game::ResetBlock level_respawn_block(const LevelData& level) {
+    const LevelRespawnBlock& from = level.respawn_block;
+    game::ResetBlock block;
+    block.bytes = from.bytes;
+    block.half = from.half;
+    block.byte = from.byte;
+    return block;
 }
 
 void seed_life(game::GameState& state, const game::ResetBlock& level_block, uint64_t tick) {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
@@ -113,11 +114,9 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     const StartState* start = w.resource<StartState>();
     const std::vector<std::vector<uint8_t>> level_table =
         start ? moby_level_table(*start) : std::vector<std::vector<uint8_t>>{};
-    // The missions as they stood when the level was entered (the level group
-    // table's bytes) decide which mobys a mission ties, whatever the saved
-    // progress says by now.
-    const std::optional<std::array<uint8_t, 16>> missions =
-        play.level_groups ? std::optional<std::array<uint8_t, 16>>(play.level_groups->bytes) : std::nullopt;
+    // The missions as this visit knows them decide which mobys a mission
+    // ties, whatever the saved progress says by now.
+    const std::optional<std::array<uint8_t, 16>> missions = play.missions;
     auto built = game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
                                         std::span(level_table), play.level, &play.visit, missions);
     if (!built.ok()) {
@@ -139,14 +138,20 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     // The instances gone and come back.
     const std::set<uint64_t> before = created_instances(play.instance_map);
     const std::set<uint64_t> after = created_instances(built->instance_map);
+    // A gone instance's record is written hidden at the origin, and the
+    // animation entry its slot draws with is marked changed.
     uint64_t gone = 0;
     MobyOcclusion* store = w.resource_bypass_change<MobyOcclusion>();
+    MobyAnim* anim = w.resource_bypass_change<MobyAnim>();
     static const std::array<float, 9> kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (uint64_t i : before) {
         if (after.count(i) != 0) continue;
         ++gone;
-        if (store && i < store->slots.size()) store->write_moby_instance(i, {0, 0, 0}, kIdentity, 1.0f, nullptr, 1);
         play.slots_to_hide.push_back(i);
+        if (!store) continue;
+        store->write_moby_instance(i, {0, 0, 0}, kIdentity, 1.0f, nullptr, 1);
+        const std::optional<uint64_t> entry = i < store->anim_links.size() ? store->anim_links[i] : std::nullopt;
+        if (entry && anim) at(anim->changed, *entry) = 1;
     }
     std::vector<uint64_t> came_back;
     for (uint64_t i : after)
@@ -308,10 +313,14 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     if (checkpoint && (at.body == 1 || at.body == 2))
         game::body_switch_request_from_moby(play.game.tick.hero, play.game.tick.mobys, at.body,
                                             std::bit_cast<uint32_t>(at.word));
-    // The new animation state keeps the holding classes of the old one.
+    // The hero's animation state starts again from his class record, with
+    // copies of the level's kept joint lists; it keeps the holding classes
+    // it held and takes the byte level start kept from the options.
     const game::HoldingClasses holding = play.hero_anim.holding;
-    play.hero_anim = hero_anim_at_start(play.kept_anim_byte);
+    play.hero_anim = game::hero_anim_state_new(play.sequences.hero ? play.sequences.hero->record.get() : nullptr);
+    play.hero_anim.kept_sequences = play.pose_byte_lists;
     play.hero_anim.holding = holding;
+    play.hero_anim.kept_anim_byte = play.kept_anim_byte;
     play.frozen_latch = 0;
     // The death flag belongs to the hero record made anew: the new hero is
     // not dead (left set, the tick would see the death again and reload

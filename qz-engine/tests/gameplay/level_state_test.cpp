@@ -1,4 +1,5 @@
 #include "qz-engine/src/gameplay/level_state.hpp"
+#include "qz-engine/src/level_load.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,15 @@ TEST(LevelState, ALifeStartsFromTheRespawnBlockAndTheTickCounter) {
     game::LifeState want;
     want.reset_blocks = {seeded, seeded};
     want.life_ticks = {57, 57};
+    EXPECT_EQ(state.life, want);
+
+    // The block as level start and the death reload take it from the level.
+    LevelData level;
+    level.respawn_block.bytes[15] = 0xab;
+    level.respawn_block.half = 0x1234;
+    level.respawn_block.byte = 7;
+    seed_life(state, level_respawn_block(level), 58);
+    want.life_ticks = {58, 58};
     EXPECT_EQ(state.life, want);
 }
 
