@@ -7,6 +7,7 @@
 
 #include "core/src/fatal.hpp"
 
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
@@ -84,9 +85,11 @@ void install_group_lists(game::GameState& state, const game::MobyArray& table, s
     state.groups = std::move(groups);
 }
 
-void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes) {
+void install_level_shapes(game::Play& play, const formats::LevelShapes& shapes) {
+    game::GameState& state = play.game;
     auto record = std::make_shared<game::SharedLevelRecord>(*state.shared_level_record);
     record->shapes = std::make_shared<const formats::LevelShapes>(shapes);
+    play.tick.level_tables.shapes = record->shapes;
     state.shared_level_record = std::move(record);
 }
 
@@ -100,9 +103,13 @@ void install_shared_data(game::GameState& state, std::span<const uint8_t> gamepl
     state.shared_data = data ? std::move(data).value() : std::vector<uint8_t>{};
 }
 
-game::ResetBlock level_respawn_block(const LevelData&) {
-    // The level data does not carry the block yet: zeros.
-    return game::ResetBlock{};
+game::ResetBlock level_respawn_block(const LevelData& level) {
+    const LevelRespawnBlock& from = level.respawn_block;
+    game::ResetBlock block;
+    block.bytes = from.bytes;
+    block.half = from.half;
+    block.byte = from.byte;
+    return block;
 }
 
 void seed_life(game::GameState& state, const game::ResetBlock& level_block, uint64_t tick) {

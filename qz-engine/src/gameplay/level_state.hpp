@@ -37,8 +37,9 @@ std::vector<std::optional<std::vector<uint64_t>>> group_lists_from_file(const Ui
 // row of the live moby with that spawn id (a row past 16 bits is left out).
 void install_group_lists(game::GameState& state, const game::MobyArray& table, std::span<const uint8_t> gameplay);
 
-// Replaces the game state's shared volume shapes by a new shared copy.
-void install_level_shapes(game::GameState& state, const formats::LevelShapes& shapes);
+// The level's volume shapes as one new shared copy, held by the tick state
+// and given to the game state in place of what they held.
+void install_level_shapes(game::Play& play, const formats::LevelShapes& shapes);
 // Replaces the game state's path list; the number of paths.
 uint64_t install_paths(game::GameState& state, std::span<const formats::PathPoints> paths);
 

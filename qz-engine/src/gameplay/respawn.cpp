@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
@@ -57,11 +58,14 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
     tick.camera = game::default_tick_routines().cameras->follow_camera_new(tick.options, tick.camera_settings);
 }
 
-// What the new tick state takes over from the old one: the hero record's
-// joint lists that level start installed (shared, not copied), the level's
-// back items and number, his hand item and the items of his feet, back and
-// head (the ids; their channels start again).
+// What the new tick state takes over from the old one: a copy of the play
+// state's item-to-class table, the level's volume shapes (shared, not
+// copied), the hero record's joint lists that level start installed (shared
+// too), the level's back items and number, his hand item and the items of
+// his feet, back and head (the ids; their channels start again).
 void carry_level_parts(const game::TickState& old, game::TickState& fresh, const Play& play) {
+    fresh.level_tables.item_classes = play.item_classes;
+    fresh.level_tables.shapes = old.level_tables.shapes;
     game::HeroRecord& hero = fresh.hero;
     hero.equipment_joint_groups = old.hero.equipment_joint_groups;
     hero.joint_groups = old.hero.joint_groups;
@@ -110,8 +114,11 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     const StartState* start = w.resource<StartState>();
     const std::vector<std::vector<uint8_t>> level_table =
         start ? moby_level_table(*start) : std::vector<std::vector<uint8_t>>{};
+    // The missions as this visit knows them decide which mobys a mission
+    // ties, whatever the saved progress says by now.
+    const std::optional<std::array<uint8_t, 16>> missions = play.missions;
     auto built = game::build_moby_table(game::MobyTableInput{level.moby_instances, level.gameplay}, *templates, adopt,
-                                        std::span(level_table), play.level, &play.visit, std::nullopt);
+                                        std::span(level_table), play.level, &play.visit, missions);
     if (!built.ok()) {
         lines.err += fmt::format("gameplay: death reload: moby table not rebuilt ({}): the old table stays\n",
                                  built.error().alternate());
@@ -131,14 +138,20 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     // The instances gone and come back.
     const std::set<uint64_t> before = created_instances(play.instance_map);
     const std::set<uint64_t> after = created_instances(built->instance_map);
+    // A gone instance's record is written hidden at the origin, and the
+    // animation entry its slot draws with is marked changed.
     uint64_t gone = 0;
     MobyOcclusion* store = w.resource_bypass_change<MobyOcclusion>();
+    MobyAnim* anim = w.resource_bypass_change<MobyAnim>();
     static const std::array<float, 9> kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (uint64_t i : before) {
         if (after.count(i) != 0) continue;
         ++gone;
-        if (store && i < store->slots.size()) store->write_moby_instance(i, {0, 0, 0}, kIdentity, 1.0f, nullptr, 1);
         play.slots_to_hide.push_back(i);
+        if (!store) continue;
+        store->write_moby_instance(i, {0, 0, 0}, kIdentity, 1.0f, nullptr, 1);
+        const std::optional<uint64_t> entry = i < store->anim_links.size() ? store->anim_links[i] : std::nullopt;
+        if (entry && anim) at(anim->changed, *entry) = 1;
     }
     std::vector<uint64_t> came_back;
     for (uint64_t i : after)
@@ -173,6 +186,10 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         play.instance_bindings.push_back(b);
     }
     play.refresh = play_instance_refresh(play);
+    // Level start puts nothing in the tick's spawn list or the handle set, so
+    // a new table starts both empty.
+    play.reload_lists.spawn_list.clear();
+    play.reload_lists.handles.clear();
     if (ParticleSim* particles = w.resource_mut<ParticleSim>()) particles_reset(*particles);
 
     // The gameplay file read again: paths and trigger volumes (a part that
@@ -180,7 +197,7 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     // when it does not read).
     if (auto paths = formats::read_paths(level.gameplay)) install_paths(state, *paths);
     install_shared_data(state, level.gameplay);
-    if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(state, *shapes);
+    if (auto shapes = formats::read_level_shapes(level.gameplay)) install_level_shapes(play.game, *shapes);
 
     // The game state seeded again for the new table.
     seed_life(state, level_respawn_block(level), tick_before);
@@ -239,6 +256,9 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     ParticleSim* particles = w.resource_mut<ParticleSim>();
     play.game.game.life.cleared_word = 0;
     run_load_pass(play, particles, w.resource<StartState>(), level_palette_matrices(w.resource<LevelData>()));
+    // The load pass's services context fills no moby id lists: the play
+    // state's become empty.
+    play.reload_lists.moby_ids = {};
     lines.out += fmt::format("gameplay: death reload: {} run by the load pass\n",
                              play.load_pass ? play.load_pass->mobys_run : 0);
     if (AudioState* state = w.resource_mut<AudioState>()) {
@@ -293,10 +313,14 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     if (checkpoint && (at.body == 1 || at.body == 2))
         game::body_switch_request_from_moby(play.game.tick.hero, play.game.tick.mobys, at.body,
                                             std::bit_cast<uint32_t>(at.word));
-    // The new animation state keeps the holding classes of the old one.
+    // The hero's animation state starts again from his class record, with
+    // copies of the level's kept joint lists; it keeps the holding classes
+    // it held and takes the byte level start kept from the options.
     const game::HoldingClasses holding = play.hero_anim.holding;
-    play.hero_anim = hero_anim_at_start(play.kept_anim_byte);
+    play.hero_anim = game::hero_anim_state_new(play.sequences.hero ? play.sequences.hero->record.get() : nullptr);
+    play.hero_anim.kept_sequences = play.pose_byte_lists;
     play.hero_anim.holding = holding;
+    play.hero_anim.kept_anim_byte = play.kept_anim_byte;
     play.frozen_latch = 0;
     // The death flag belongs to the hero record made anew: the new hero is
     // not dead (left set, the tick would see the death again and reload

@@ -27,16 +27,19 @@ game::HeroAnimState hero_anim_at_start(uint8_t kept_anim_byte);
 // Restores the hero's moby row from its saved copy and builds a new tick
 // state (hero record, follow camera) over the same table, with the level
 // value, the tick options and the hero seed of level start; the tick counter
-// is then 0. The hero keeps the joint lists, back items and level number
-// that level start gave him, his hand item and the items of his feet, back
-// and head, and the follow camera the level's camera records. With both the
-// start state and the hero status, the hero's health, items and ammunition
-// come from the start state. At a checkpoint the hero stands there (his moby
-// row too, with the checkpoint's moby word when it kept one), the follow
-// camera is made anew for him there, and a checkpoint taken in a body links
-// him to that body's moby again. The hero snapshot, the animation override,
-// the frozen-message latch and the hero's death flag are cleared, and the
-// hero's animation state starts again.
+// is then 0. The new tick state holds the level's volume shapes (shared) and
+// a copy of the play state's item-to-class table. The hero keeps the joint
+// lists, back items and level number that level start gave him, his hand
+// item and the items of his feet, back and head, and the follow camera the
+// level's camera records. With both the start state and the hero status,
+// the hero's health, items and ammunition come from the start state. At a
+// checkpoint the hero stands there (his moby row too, with the checkpoint's
+// moby word when it kept one), the follow camera is made anew for him there,
+// and a checkpoint taken in a body links him to that body's moby again. The
+// hero snapshot, the animation override, the frozen-message latch and the
+// hero's death flag are cleared, and the hero's animation state starts again
+// from his class record with the level's kept joint lists and the holding
+// classes it held.
 void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* status);
 
 // The moby table built again from the level's placed instances and the

@@ -544,7 +544,7 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
                             shapes.error().message()));
         return;
     }
-    install_level_shapes(state, *shapes);
+    install_level_shapes(play.game, *shapes);
 }
 
 void GameplayStartSteps::joint_lists(World& w, Play& play) {

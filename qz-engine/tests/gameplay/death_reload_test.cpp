@@ -59,6 +59,10 @@ std::set<std::pair<uint64_t, uint64_t>> created_pairs(const Play& play) {
 
 TEST(DeathReload, TheLevelStateIsSeededAgainOnTheNewTable) {
     ReloadLevel r = level_with_shared_data("seeding");
+    r.level.respawn_block.bytes[0] = 0x5a;
+    r.level.respawn_block.bytes[15] = 0xa5;
+    r.level.respawn_block.half = 0x1234;
+    r.level.respawn_block.byte = 7;
     World w;
     w.insert_resource(std::move(r.level));
     Play& play = r.play;
@@ -80,10 +84,19 @@ TEST(DeathReload, TheLevelStateIsSeededAgainOnTheNewTable) {
     const DeathReloadLines first = death_reload(w, play);
     EXPECT_NE(first.out.find("(1 gone this visit, 0 back)"), std::string::npos) << first.out;
     game::LifeState life;
-    for (game::ResetBlock& b : life.reset_blocks) b.word = 1;
+    for (game::ResetBlock& b : life.reset_blocks) {
+        b.bytes[0] = 0x5a;  // the level's respawn block
+        b.bytes[15] = 0xa5;
+        b.half = 0x1234;
+        b.byte = 7;
+        b.word = 1;
+    }
     life.life_ticks = {57, 57};  // the tick counter before the reload
     EXPECT_EQ(g.life, life);
     EXPECT_EQ(g.shared_data, (std::vector<uint8_t>{1, 2, 3}));
+    // The volume shapes read again: one shared value, held by the tick state and the game state.
+    ASSERT_TRUE(play.game.tick.level_tables.shapes);
+    EXPECT_EQ(play.game.tick.level_tables.shapes, g.shared_level_record->shapes);
     const ParticleSim& particles = w.res<ParticleSim>();
     EXPECT_TRUE(particles.entries.empty());
     EXPECT_EQ(particles.marker, 0xFFFFFFFF00000000u);
@@ -131,6 +144,122 @@ TEST(DeathReload, TheAdoptedMobyGoesIntoTheGameStateAndTheStatics) {
     ASSERT_FALSE(play.instance_bindings.empty());
     EXPECT_EQ(play.instance_bindings.back(), (InstanceBinding{play.adopted.moby, 3, 0, 3}));
     EXPECT_EQ(play.game.game.moby_values.at(play.adopted.moby), 0u) << "the ship-adopted switch is off";
+}
+
+// An instance the new table no longer places: its instance record is written
+// hidden at the origin, and the animation entry its slot draws with (when
+// the instance store links one and the animation cache exists) is marked
+// changed. Placed instance 5 goes once spawn id 5 was killed.
+struct GoneInstanceLevel {
+    ReloadLevel r;
+    World w;
+    explicit GoneInstanceLevel(const std::string& name, std::optional<uint64_t> link, std::optional<size_t> marks)
+        : r(level_with_shared_data(name)) {
+        w.insert_resource(std::move(r.level));
+        r.play.visit.killed_ever.insert({1, 5});
+        MobyOcclusion store;
+        store.slots.resize(6);
+        store.hidden.assign(6, 0);
+        store.instance_bytes.assign(6 * kMobyInstanceBytes, 0xAA);
+        store.anim_links.assign(6, std::nullopt);
+        store.anim_links[5] = link;
+        w.insert_resource(std::move(store));
+        if (marks) {
+            MobyAnim anim;
+            anim.entries.resize(*marks);
+            anim.changed.assign(*marks, 0);
+            w.insert_resource(std::move(anim));
+        }
+    }
+};
+
+TEST(DeathReload, AGoneInstanceIsWrittenHiddenAndItsAnimationEntryMarked) {
+    struct Case {
+        const char* label;
+        std::optional<uint64_t> link;  // the animation entry the store links to instance 5
+        std::optional<size_t> marks;   // the animation cache's entries (none: no cache)
+        std::vector<uint8_t> changed;
+    };
+    const Case cases[] = {
+        {"linked to entry 2", 2, 4, {0, 0, 1, 0}},
+        {"linked to the last entry", 3, 4, {0, 0, 0, 1}},
+        {"no entry linked", std::nullopt, 4, {0, 0, 0, 0}},
+        {"no animation cache", 2, std::nullopt, {}},
+    };
+    static const std::array<float, 9> kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const std::array<uint8_t, 192> origin = encode_moby_instance({0, 0, 0}, kIdentity, 1.0f, nullptr);
+    for (const Case& c : cases) {
+        GoneInstanceLevel l(fmt::format("gone-{}", &c - cases), c.link, c.marks);
+        const DeathReloadLines lines = death_reload(l.w, l.r.play);
+        ASSERT_NE(lines.out.find("(1 gone this visit, 0 back)"), std::string::npos) << c.label << lines.out;
+        const MobyOcclusion& store = l.w.res<MobyOcclusion>();
+        EXPECT_EQ(store.hidden, (std::vector<uint8_t>{0, 0, 0, 0, 0, 1})) << c.label;
+        const auto record = [&](size_t i) { return std::span(store.instance_bytes).subspan(i * kMobyInstanceBytes, 64); };
+        EXPECT_TRUE(std::ranges::equal(record(5), std::span(origin).first(64))) << c.label;
+        EXPECT_TRUE(std::ranges::all_of(record(4), [](uint8_t b) { return b == 0xAA; })) << c.label << ": kept";
+        if (c.marks) {
+            EXPECT_EQ(l.w.res<MobyAnim>().changed, c.changed) << c.label;
+        }
+    }
+}
+
+TEST(DeathReloadDeathTest, AGoneInstancesEntryPastTheChangeMarksStops) {
+    GoneInstanceLevel l("gone-past", 3, 2);
+    EXPECT_DEATH(death_reload(l.w, l.r.play), "index out of bounds: the len is 2 but the index is 3");
+}
+
+// The new table ties the mobys to the missions as this visit knows them (the
+// play state's mission bytes), not to the saved progress. Placed instance 3
+// belongs to mission 3 and stays away while that mission's byte is 0xFF.
+TEST(DeathReload, TheMissionsAsTheVisitKnowsThemDecide) {
+    struct Case {
+        const char* label;
+        uint8_t visit;                // mission 3's byte in the play state
+        std::optional<uint8_t> saved; // mission 3's byte in the start state's record of the level
+        bool created;
+    };
+    const Case cases[] = {
+        {"under way, no start state", 0, std::nullopt, true},
+        {"not under way, no start state", 0xFF, std::nullopt, false},
+        {"under way in the visit, not in the save", 0, 0xFF, true},
+        {"not under way in the visit, under way in the save", 0xFF, 0, false},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("missions-{}", &c - cases));
+        World w;
+        w.insert_resource(std::move(r.level));
+        Play& play = r.play;
+        ASSERT_TRUE(play.instance_map.at(3)) << "created when the level was built";
+        play.missions[3] = c.visit;
+        if (c.saved) {
+            StartState start;
+            start.progress.levels.at(1).flags_3004[3] = *c.saved;
+            w.insert_resource(std::move(start));
+        }
+        death_reload(w, play);
+        EXPECT_EQ(play.instance_map.at(3).has_value(), c.created) << c.label;
+    }
+}
+
+// The tick's spawn list and the play state's handle set start again with a
+// new table only; the moby id lists are the load pass's, which runs always.
+TEST(DeathReload, TheSpawnListAndHandleSetGoWithTheOldTableTheIdListsWithEveryLoadPass) {
+    ReloadLevel r = level_with_shared_data("reload-lists");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    const ReloadLists before{{3, 4}, {7}, {std::vector<uint64_t>{1}, std::vector<uint64_t>{2, 9}}};
+    play.reload_lists = before;
+    death_reload(w, play);
+    EXPECT_EQ(play.reload_lists, ReloadLists{}) << "a new table: everything empty";
+
+    play.reload_lists = before;
+    play.instance_map.clear();  // the hero's instance unknown: the old table stays
+    const DeathReloadLines kept = death_reload(w, play);
+    ASSERT_NE(kept.err.find("the old table stays"), std::string::npos);
+    EXPECT_EQ(play.reload_lists.spawn_list, before.spawn_list);
+    EXPECT_EQ(play.reload_lists.handles, before.handles);
+    EXPECT_EQ(play.reload_lists.moby_ids, (std::array<std::vector<uint64_t>, 2>{})) << "the load pass ran anyway";
 }
 
 // A recording audio side.
@@ -223,6 +352,140 @@ TEST(Respawn, TheHeroKeepsHisItemsAndTheCheckpointItsMobyWordCameraAndBody) {
     }
 }
 
+// With both the start state and the hero status the hero takes the saved
+// progress: hit points, owned items and ammunition; the status's requests
+// end (its float stays); the start state's equipped hand item becomes 10
+// only when it is 0, and its third word 0. With either missing, the hero
+// is as the new tick state makes him and neither record changes.
+TEST(Respawn, WithTheStartStateAndTheHeroStatusTheHeroTakesTheSavedProgress) {
+    struct Case {
+        const char* label;
+        bool start, status;
+        int32_t hand_word;  // the start state's first word before
+        int32_t hand_after;
+    };
+    const Case cases[] = {
+        {"both, hand word 0", true, true, 0, 10},
+        {"both, hand word 7", true, true, 7, 7},
+        {"start state only", true, false, 0, 0},
+        {"hero status only", false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("respawn-progress-{}", &c - cases));
+        Play& play = r.play;
+        StartState start;
+        game::StartState& s = start.progress;
+        progress_field::max_hit_points(s) = 6;
+        s.weapon_words[0] = c.hand_word;
+        s.weapon_words[2] = 9;
+        s.owned_items[11] = 1;
+        s.ammo[11] = 33;
+        HeroStatus status{2, 13, {1, 2, 3}, 0.5f, 4, 1};
+        ReloadLevel r_plain = level_with_shared_data(fmt::format("respawn-progress-plain-{}", &c - cases));
+        Play& plain = r_plain.play;
+        rebuild_after_death_reload(plain, nullptr, nullptr);
+
+        rebuild_after_death_reload(play, c.start ? &start : nullptr, c.status ? &status : nullptr);
+        const game::HeroRecord& hero = play.game.tick.hero;
+        if (c.start && c.status) {
+            EXPECT_EQ(status, (HeroStatus{6, 0, {0, 0, 0}, 0.5f, 0, 0})) << c.label;
+            EXPECT_EQ(hero.health, 6) << c.label;
+            EXPECT_EQ(hero.owned_items, s.owned_items) << c.label;
+            EXPECT_EQ(hero.item_counts, s.ammo) << c.label;
+            EXPECT_EQ(s.weapon_words[2], 0) << c.label;
+        } else {
+            EXPECT_EQ(status, (HeroStatus{2, 13, {1, 2, 3}, 0.5f, 4, 1})) << c.label;
+            EXPECT_EQ(hero.health, plain.game.tick.hero.health) << c.label;
+            EXPECT_EQ(hero.owned_items, plain.game.tick.hero.owned_items) << c.label;
+            EXPECT_EQ(hero.item_counts, plain.game.tick.hero.item_counts) << c.label;
+            EXPECT_EQ(s.weapon_words[2], 9) << c.label;
+        }
+        EXPECT_EQ(s.weapon_words[0], c.hand_after) << c.label;
+    }
+}
+
+// The hero's animation state starts again from his class record, with
+// copies of the level's kept joint lists, the holding classes it held and
+// the byte level start kept; what the old state had run is gone.
+TEST(Respawn, TheHerosAnimationStateStartsAgainFromHisClassRecord) {
+    formats::MobySequence still;
+    still.header[16] = 1;     // one frame
+    still.header[17] = 0x80;  // flags bit 7
+    struct Case {
+        const char* label;
+        std::optional<std::vector<std::optional<formats::MobySequence>>> record;  // its sequences; none: no record
+    };
+    const Case cases[] = {
+        {"no class record", std::nullopt},
+        {"one still sequence", std::vector<std::optional<formats::MobySequence>>{still}},
+        {"two sequences", std::vector<std::optional<formats::MobySequence>>{still, still}},
+    };
+    const auto glove = std::make_shared<const game::HoldingClass>();
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("respawn-anim-{}", &c - cases));
+        Play& play = r.play;
+        std::shared_ptr<const formats::MobyBindPose> record;
+        if (c.record) {
+            auto pose = std::make_shared<formats::MobyBindPose>();
+            pose->sequences = *c.record;
+            record = pose;
+            auto sets = std::make_shared<ClassSequences>();
+            sets->record = record;
+            play.sequences.hero = sets;
+        }
+        play.pose_byte_lists = {std::vector<uint8_t>{1, 2}, std::vector<uint8_t>{3}, std::vector<uint8_t>{}};
+        play.hero_anim.holding = {glove, nullptr};
+        play.hero_anim.phase = f(3.0f);
+        play.hero_anim.active_seq = 9;
+        play.kept_anim_byte = 2;
+
+        rebuild_after_death_reload(play, nullptr, nullptr);
+        game::HeroAnimState want = game::hero_anim_state_new(record.get());
+        want.kept_sequences = play.pose_byte_lists;
+        want.holding = {glove, nullptr};
+        want.kept_anim_byte = 2;
+        EXPECT_EQ(play.hero_anim, want) << c.label;
+    }
+    // The record matters: a class of one still sequence starts differently.
+    const formats::MobyBindPose one{0, {}, {}, {}, {still}};
+    EXPECT_NE(game::hero_anim_state_new(&one), game::hero_anim_state_new(nullptr));
+}
+
+// The new tick state holds the old one's volume shapes (the same shared
+// value) and a copy of the play state's item-to-class table, not the one the
+// old tick state held.
+TEST(Respawn, TheTickStateKeepsTheShapesAndTakesThePlayStatesItemClassTable) {
+    game::ItemClassTable items;
+    items.entries = {{2, 607}, {3, 608}};
+    items.second_list.resize(1);
+    struct Case {
+        const char* label;
+        std::optional<game::ItemClassTable> play_table;
+        bool shapes;
+    };
+    const Case cases[] = {
+        {"table and shapes", items, true},
+        {"no table in the play state", std::nullopt, true},
+        {"table, no shapes read", items, false},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = level_with_shared_data(fmt::format("respawn-tables-{}", &c - cases));
+        Play& play = r.play;
+        play.item_classes = c.play_table;
+        game::ItemClassTable stale;
+        stale.entries = {{9, 9}};
+        play.game.tick.level_tables.item_classes = stale;
+        const formats::SharedLevelShapes shapes =
+            c.shapes ? std::make_shared<const formats::LevelShapes>() : formats::SharedLevelShapes{};
+        play.game.tick.level_tables.shapes = shapes;
+
+        rebuild_after_death_reload(play, nullptr, nullptr);
+        const game::TickLevelTables& after = play.game.tick.level_tables;
+        EXPECT_EQ(after.shapes, shapes) << c.label;
+        EXPECT_EQ(after.item_classes, c.play_table) << c.label;
+    }
+}
+
 // Headless frames of the plug-in with the gameplay tick steps over the
 // synthetic level; the game tick is a stand-in that kills spawn id 5, dies,
 // reaches a checkpoint and dies again at chosen game ticks.
@@ -242,6 +505,8 @@ struct ReloadRig {
         app.set_clock(clock.clock());
         test_support::build_tick_app(app, GameplayPlugin{}, 2);
         ReloadLevel r = level_with_shared_data(name);
+        r.play.pose_byte_lists = {std::vector<uint8_t>{1, 2}, std::vector<uint8_t>{3}, std::vector<uint8_t>{}};
+        r.play.item_classes = game::ItemClassTable{{{2, 607}}, {}};
         World& w = app.world();
         w.insert_resource(std::move(r.level));
         w.insert_resource(std::move(r.play));
@@ -289,8 +554,11 @@ struct ReloadRig {
         app.update();
         std::istringstream printed(testing::internal::GetCapturedStdout());
         const Play& p = play();
-        std::string out = fmt::format("counter {} x {} five {} hud {}", p.tick(), p.game.tick.hero.position.x.to_host(),
-                                      p.instance_map.at(5).has_value(), app.world().res<HudFeed>().reloads);
+        const auto& kept = p.hero_anim.kept_sequences;
+        std::string out = fmt::format("counter {} x {} five {} hud {} kept {},{},{} items {}", p.tick(),
+                                      p.game.tick.hero.position.x.to_host(), p.instance_map.at(5).has_value(),
+                                      app.world().res<HudFeed>().reloads, kept[0].size(), kept[1].size(),
+                                      kept[2].size(), p.game.tick.level_tables.item_classes.has_value());
         for (std::string line; std::getline(printed, line);)
             if (line.starts_with("gameplay: ")) out += " | " + line.substr(10);
         return out;
@@ -311,22 +579,29 @@ TEST(DeathReloadHeadless, ADeathACheckpointAndRUnderTheTick) {
     EXPECT_EQ(digest, run()) << "two runs give the same frames";
     const std::string dead = "fade to black, then the reload";
     const std::string load = " | death reload: 3 run by the load pass | death reload done: respawned at ";
+    // The rig's play state did not go through level start: the hero's
+    // animation state holds no kept joint lists and the tick state no
+    // item-to-class table until the first rebuild gives them.
+    const std::string none = " kept 0,0,0 items false";
+    const std::string kept = " kept 2,1,0 items true";
     const std::vector<std::string> want = {
-        "counter 57 x 0 five true hud 0",
-        "counter 58 x 1 five true hud 0",
-        "counter 59 x 2 five true hud 0 | tick 59: death flag 0x141401 (state 0x0 at [2.00, 0.00, 0.00]): " + dead,
+        "counter 57 x 0 five true hud 0" + none,
+        "counter 58 x 1 five true hud 0" + none,
+        "counter 59 x 2 five true hud 0" + none + " | tick 59: death flag 0x141401 (state 0x0 at [2.00, 0.00, 0.00]): " +
+            dead,
         // The reload leaves the counter at 1, the tick after it makes it 2;
         // spawn id 5 stays away; the hero stands where his placed row puts him.
-        "counter 2 x 1 five false hud 1 | death reload: 4 static mobys (1 gone this visit, 0 back)" + load +
+        "counter 2 x 1 five false hud 1" + kept + " | death reload: 4 static mobys (1 gone this visit, 0 back)" + load +
             "the uid-0 moby",
-        "counter 3 x 2 five false hud 1",
-        "counter 4 x 3 five false hud 1",  // the checkpoint is reached in this tick
+        "counter 3 x 2 five false hud 1" + kept,
+        "counter 4 x 3 five false hud 1" + kept,  // the checkpoint is reached in this tick
         // R keeps the counter and puts the hero at the checkpoint (x 5).
-        "counter 5 x 6 five false hud 1 | respawned at the uid-0 moby (R)",
-        "counter 6 x 7 five false hud 1 | tick 6: death flag 0x141401 (state 0x0 at [7.00, 6.00, 7.00]): " + dead,
-        "counter 2 x 6 five true hud 2 | death reload: 5 static mobys (0 gone this visit, 1 back)" + load +
+        "counter 5 x 6 five false hud 1" + kept + " | respawned at the uid-0 moby (R)",
+        "counter 6 x 7 five false hud 1" + kept + " | tick 6: death flag 0x141401 (state 0x0 at [7.00, 6.00, 7.00]): " +
+            dead,
+        "counter 2 x 6 five true hud 2" + kept + " | death reload: 5 static mobys (0 gone this visit, 1 back)" + load +
             "the checkpoint",
-        "counter 3 x 7 five true hud 2",  // no second reload: the new hero is not dead
+        "counter 3 x 7 five true hud 2" + kept,  // no second reload: the new hero is not dead
     };
     EXPECT_EQ(digest, want);
 }

@@ -1,4 +1,5 @@
 #include "qz-engine/src/gameplay/level_state.hpp"
+#include "qz-engine/src/level_load.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,15 +78,24 @@ TEST(LevelState, TheSpatialGridHoldsTheSlotsBeforeTheFirstFreeOne) {
 }
 
 TEST(LevelState, ShapesAndPathsAreInstalledAsNewCopies) {
-    game::GameState state;
+    game::Play play;
+    game::GameState& state = play.game;
     const auto before = state.shared_level_record;
     formats::LevelShapes shapes;
     shapes.spheres.resize(3);
-    install_level_shapes(state, shapes);
+    install_level_shapes(play, shapes);
     EXPECT_NE(state.shared_level_record, before) << "a new shared record; holders of the old one keep theirs";
     ASSERT_TRUE(state.shared_level_record->shapes);
     EXPECT_EQ(state.shared_level_record->shapes->spheres.size(), 3u);
+    EXPECT_EQ(play.tick.level_tables.shapes, state.shared_level_record->shapes)
+        << "the tick state holds the game state's shapes, not a copy";
     EXPECT_FALSE(before->shapes);
+    // Shapes read again replace both holders' handle; the old shapes stay with whoever kept them.
+    const formats::SharedLevelShapes first = play.tick.level_tables.shapes;
+    install_level_shapes(play, shapes);
+    EXPECT_NE(play.tick.level_tables.shapes, first);
+    EXPECT_EQ(play.tick.level_tables.shapes, state.shared_level_record->shapes);
+    EXPECT_EQ(first->spheres.size(), 3u);
     const std::vector<formats::PathPoints> paths(2, formats::PathPoints(4));
     state.path_table.resize(7);
     EXPECT_EQ(install_paths(state, paths), 2u);
@@ -144,6 +154,15 @@ TEST(LevelState, ALifeStartsFromTheRespawnBlockAndTheTickCounter) {
     game::LifeState want;
     want.reset_blocks = {seeded, seeded};
     want.life_ticks = {57, 57};
+    EXPECT_EQ(state.life, want);
+
+    // The block as level start and the death reload take it from the level.
+    LevelData level;
+    level.respawn_block.bytes[15] = 0xab;
+    level.respawn_block.half = 0x1234;
+    level.respawn_block.byte = 7;
+    seed_life(state, level_respawn_block(level), 58);
+    want.life_ticks = {58, 58};
     EXPECT_EQ(state.life, want);
 }
 

@@ -771,7 +771,7 @@ TEST(Respawn, TheRebuildKeepsTheCameraSettingsAndStartsTheAnimationAgain) {
         }
         EXPECT_EQ(play.game.tick.camera.settings_copy, settings) << reload;
         EXPECT_EQ(play.game.tick.camera_settings, settings) << reload;
-        game::HeroAnimState fresh;
+        game::HeroAnimState fresh = game::hero_anim_state_new(nullptr);  // the rig's hero class has no record
         fresh.kept_anim_byte = 1;
         EXPECT_EQ(play.hero_anim, fresh) << reload;
     }
