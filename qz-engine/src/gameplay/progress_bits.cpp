@@ -1,5 +1,8 @@
 #include "qz-engine/src/gameplay/progress_bits.hpp"
 
+#include <array>
+#include <bit>
+
 #include "core/src/checked.hpp"
 
 namespace qz::engine::gameplay {
@@ -22,11 +25,17 @@ bool save_progress_bits(const game::GameState& game, uint32_t level, game::Start
     }
     if (level >= state.levels.size()) return changed;
     game::LevelProgress& record = state.levels[level];
-    for (uint64_t slot = 0; slot < record.short_pairs.size(); ++slot) {
-        const auto it = game.destroyed_by_level.find({static_cast<int32_t>(level), slot});
-        if (it == game.destroyed_by_level.end() || record.short_pairs[slot][1] == it->second) continue;
-        record.short_pairs[slot][1] = it->second;
+    const auto take = [&changed](int16_t& into, int16_t value) {
+        if (into == value) return;
+        into = value;
         changed = true;
+    };
+    for (uint64_t slot = 0; slot < record.short_pairs.size(); ++slot) {
+        std::array<int16_t, 2>& pair = record.short_pairs[slot];
+        if (const uint16_t first = at(game.level_seed.group_slots, slot); first != 0)
+            take(pair[0], std::bit_cast<int16_t>(first));
+        const auto it = game.destroyed_by_level.find({static_cast<int32_t>(level), slot});
+        if (it != game.destroyed_by_level.end()) take(pair[1], it->second);
     }
     return changed;
 }

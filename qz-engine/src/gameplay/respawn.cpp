@@ -20,6 +20,7 @@
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_runtime/visit_patches.hpp"
+#include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
@@ -35,7 +36,8 @@ formats::Ps2Float zero_exponent_as_zero(formats::Ps2Float f) {
 }
 
 // The hero at the checkpoint: position and rotation (fourth components 0)
-// and the rotation rows from the angles, written into his moby row with the
+// and the rotation rows from the angles (the console's top exponent read as
+// the largest float of its sign), written into his moby row with the
 // checkpoint's moby word when it kept one (the row's render word, then its
 // colour bytes); then a follow camera made anew for him there.
 void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
@@ -45,7 +47,7 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
         p[i] = zero_exponent_as_zero(at.position[i]);
         r[i] = zero_exponent_as_zero(at.rotation[i]);
     }
-    const formats::Ps2Mat34 rows = formats::euler_to_matrix(r[0], r[1], r[2]);
+    const formats::Ps2Mat4 rows = game::matrix_from_euler_ps2(r);
     for (size_t i = 0; i < 3; ++i) hero.rotation_matrix[i] = rows[i];
     hero.position = formats::Ps2Vec{p[0], p[1], p[2], {}};
     hero.rotation = formats::Ps2Vec{r[0], r[1], r[2], {}};

@@ -1,7 +1,7 @@
 // The level progress saved after every tick: the destroyed mobys of every
 // level as killed bits, the current level's slot values from the game
-// state's per-level value map; the start state marked changed only when a
-// value changed.
+// state's slot table and per-level value map; the start state marked
+// changed only when a value changed.
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/progress_bits.hpp"
 
@@ -44,6 +44,17 @@ TEST(ProgressBits, DestroyedMobysAndSlotValuesGoIntoTheirLevelRecords) {
         {"a slot the record does not have", [](auto& g) { g.destroyed_by_level[{7, 64}] = 5; }, nullptr},
         {"another level's slot", [](auto& g) { g.destroyed_by_level[{6, 0}] = 5; }, nullptr},
         {"the value the slot holds", [](auto& g) { g.destroyed_by_level[{7, 1}] = 44; }, nullptr},
+        {"a slot table entry", [](auto& g) { g.level_seed.group_slots[0] = 12; },
+         [](auto& s) { s.levels[7].short_pairs[0][0] = 12; }},
+        {"the last entry, past the signed half", [](auto& g) { g.level_seed.group_slots[63] = 0x8001; },
+         [](auto& s) { s.levels[7].short_pairs[63][0] = -32767; }},
+        {"a free entry leaves the slot's first value", [](auto& g) { g.level_seed.group_slots[1] = 0; }, nullptr},
+        {"both values of one slot",
+         [](auto& g) {
+             g.level_seed.group_slots[2] = 3;
+             g.destroyed_by_level[{7, 2}] = 4;
+         },
+         [](auto& s) { s.levels[7].short_pairs[2] = {3, 4}; }},
     };
     game::StartState base;
     base.levels[3].killed_bits[1] = 0x10;  // spawn id 12
@@ -63,6 +74,7 @@ TEST(ProgressBits, DestroyedMobysAndSlotValuesGoIntoTheirLevelRecords) {
     game::GameState g;
     g.destroyed_ids.insert({2, 8});
     g.destroyed_by_level[{20, 0}] = 5;
+    g.level_seed.group_slots[0] = 5;
     game::StartState s;
     EXPECT_TRUE(save_progress_bits(g, 20, s));
     EXPECT_EQ(s.levels[2].killed_bits[1], 0x01);

@@ -865,6 +865,39 @@ TEST(DeathReload, AtTheRestartPointZeroExponentsReadAsSignedZeros) {
     EXPECT_EQ(play.visit.killed_this_visit, play.visit.never_again) << "the restart point keeps the never-again marks";
 }
 
+// The rotation rows at the restart point come from the angles with the
+// console's top exponent read as the largest finite float of its sign.
+TEST(DeathReload, AtTheRestartPointAnAngleWithTheTopExponentIsTheLargestFloatOfItsSign) {
+    const auto f = [](float v) { return formats::Ps2Float::from_host(v); };
+    const formats::Ps2Float big = f(std::numeric_limits<float>::max());
+    const formats::Ps2Float top = formats::Ps2Float::from_bits(0x7F800000u);
+    const formats::Ps2Float low = formats::Ps2Float::from_bits(0xFFC00001u);
+    struct Case {
+        std::array<formats::Ps2Float, 3> rotation, read_as;
+    };
+    const Case cases[] = {
+        {{top, f(0.5f), f(1.5f)}, {big, f(0.5f), f(1.5f)}},
+        {{f(0.25f), low, top}, {f(0.25f), formats::ps2_neg(big), big}},
+    };
+    for (const Case& c : cases) {
+        ReloadLevel r = reload_level("reload-restart-top-exponent");
+        World w;
+        w.insert_resource(std::move(r.level));
+        Play& play = r.play;
+        game::RestartRecord& at = play.game.game.restart_record;
+        at.set = 1;
+        at.position = {f(1.0f), f(2.0f), f(3.0f)};
+        at.rotation = c.rotation;
+        death_reload(w, play);
+        const game::HeroRecord& hero = play.game.tick.hero;
+        const formats::Ps2Mat34 want = formats::euler_to_matrix(c.read_as[0], c.read_as[1], c.read_as[2]);
+        const formats::Ps2Mat34 raw = formats::euler_to_matrix(c.rotation[0], c.rotation[1], c.rotation[2]);
+        ASSERT_NE(want, raw) << "the case must tell the two readings apart";
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(hero.rotation_matrix[i], want[i]) << i;
+        EXPECT_EQ(hero.rotation.x, c.rotation[0]) << "the angles themselves are kept";
+    }
+}
+
 // The visit's private-variable patches: at a restart point the list goes
 // back to the copy the restart point kept and its bytes go into the rebuilt
 // table's private blocks; without one the list is dropped and nothing is
