@@ -100,6 +100,12 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
             EXPECT_EQ(buffers.get(s.colour_buffer)->bytes.size(), 16u);
         }
         EXPECT_EQ(s.occlusion_words, words);
+        // Every walked slot is drawn as the class it was placed with, with an
+        // unused information record; no level data gives material rows.
+        EXPECT_EQ(s.default_classes, (std::vector<uint16_t>{7, 9, 55, 7}));
+        EXPECT_EQ(s.instance_classes, s.default_classes);
+        EXPECT_EQ(s.instance_info, std::vector<MobyInstanceInfo>(4));
+        EXPECT_TRUE(s.material_rows.empty());
         EXPECT_EQ(s.lod_on, !c.lod && !c.cpu);
         const std::string report = moby_build_report(data, stats, s);
         EXPECT_NE(report.find(c.lod_text), std::string::npos) << report;
