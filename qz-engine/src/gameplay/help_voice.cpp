@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-game/src/hud/help_hints.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
@@ -123,7 +124,9 @@ std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio,
 
 bool save_help_logs(const Play& play, StartState& start) { return game::help_log_save(play.game.game, start.progress); }
 
-void install_help_log_table(game::GameState& state, const std::filesystem::path& data_dir, uint32_t level) {
+void install_help_log_table(game::GameState& state, const std::filesystem::path& data_dir, uint32_t level,
+                            const std::optional<LevelBlock>& block) {
+    install_level_block(state, block);
     auto overlay = read_level_file(data_dir, level, "overlay.bin");
     auto reference = read_level_file(data_dir, 1, "overlay.bin");
     if (!overlay) {

@@ -17,6 +17,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
+#include "qz-engine/src/level_seed_data.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
@@ -72,9 +73,11 @@ std::string serve_help_and_voice(Play& play, HelpVoice& help, AudioState* audio,
 // The help logs into the start state; true when something changed.
 bool save_help_logs(const Play& play, StartState& start);
 
-// Replaces the game state's help table with the level's; a level whose
+// Takes the level block into the game state when the level carries one,
+// then replaces the game state's help table with the level's; a level whose
 // overlay cannot be read keeps the table it had
 // ("gameplay: overlay not read: no help log table" on standard error).
-void install_help_log_table(game::GameState& state, const std::filesystem::path& data_dir, uint32_t level);
+void install_help_log_table(game::GameState& state, const std::filesystem::path& data_dir, uint32_t level,
+                            const std::optional<LevelBlock>& block = std::nullopt);
 
 }  // namespace qz::engine::gameplay

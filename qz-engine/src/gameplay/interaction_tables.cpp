@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-game/src/moby_update/interact/talk_tables.hpp"
 
@@ -30,7 +31,7 @@ std::vector<std::pair<uint64_t, int32_t>> talk_slot_pairs(std::span<const format
 InteractionInstall install_interaction_tables(game::GameState& game, const std::filesystem::path& data_dir,
                                               uint32_t level, std::span<const formats::MobyInstanceRecord> placed,
                                               std::span<const std::optional<uint64_t>> instance_map,
-                                              const StartState* start) {
+                                              const StartState* start, const std::optional<LevelBlock>& block) {
     InteractionInstall r;
     auto overlay = load_vendor_overlay(data_dir, level);
     if (!overlay) {
@@ -44,6 +45,7 @@ InteractionInstall install_interaction_tables(game::GameState& game, const std::
                              fmt::join(tables->level_ranges, ", "));
         game.level_tables = std::make_shared<const game::TalkTables>(std::move(*tables));
     }
+    install_level_block_list(game, block);
     const auto pairs = talk_slot_pairs(placed, instance_map);
     std::string listed;
     for (const auto& [moby, slot] : pairs) listed += fmt::format("{}({}, {})", listed.empty() ? "" : ", ", moby, slot);

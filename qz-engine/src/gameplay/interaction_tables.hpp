@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
+#include "qz-engine/src/level_seed_data.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
@@ -31,7 +32,8 @@ std::vector<std::pair<uint64_t, int32_t>> talk_slot_pairs(std::span<const format
                                                           std::span<const std::optional<uint64_t>> instance_map);
 
 // Installs the level's talk tables in the game state (a level without them
-// keeps the previous ones and its talk stays off), enters the talk slots
+// keeps the previous ones and its talk stays off), takes the level block's
+// list and word when the level carries the block, enters the talk slots
 // and refreshes the progress snapshot when there is a progress record.
 // Returns the lines for standard output and standard error.
 struct InteractionInstall {
@@ -41,6 +43,7 @@ struct InteractionInstall {
 InteractionInstall install_interaction_tables(game::GameState& game, const std::filesystem::path& data_dir,
                                               uint32_t level, std::span<const formats::MobyInstanceRecord> placed,
                                               std::span<const std::optional<uint64_t>> instance_map,
-                                              const StartState* start);
+                                              const StartState* start,
+                                              const std::optional<LevelBlock>& block = std::nullopt);
 
 }  // namespace qz::engine::gameplay

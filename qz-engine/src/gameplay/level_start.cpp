@@ -80,7 +80,7 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
         classes.push_back(c);
     }
     auto templates = std::make_shared<game::ClassTemplateTable>(
-        game::build_class_templates(classes, {}, level_class_routine_maps(start_level_from_env())));
+        game::build_class_templates(classes, level.extra_class_ids, level_class_routine_maps(start_level_from_env())));
     const std::optional<uint64_t> adopt =
         adopted && adopted->present != 0 ? std::optional<uint64_t>(adopted->index) : std::nullopt;
     // Without a start state no level has saved progress.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
 
 #include "qz-engine/src/level_load.hpp"
@@ -195,23 +196,33 @@ LevelValue level_value_compute() {
 
 std::set<uint32_t> level_address_set_compute() { return {}; }
 
-LevelValue level_value_record() {
-    static std::mutex mutex;
-    static std::array<std::optional<LevelValue>, 20> slots;
-    std::lock_guard lock(mutex);
-    auto& slot = slots[level_slot(start_level_from_env())];
-    if (!slot) slot = level_value_compute();
+LevelValue LevelSlotCache::value_record(uint32_t level) {
+    std::lock_guard lock(mutex_);
+    auto& slot = at(values_, level_slot(level));
+    if (!slot) slot = source_.value(level);
     return *slot;
 }
 
-std::set<uint32_t> level_address_set() {
-    static std::mutex mutex;
-    static std::array<std::optional<std::set<uint32_t>>, 20> slots;
-    std::lock_guard lock(mutex);
-    auto& slot = slots[level_slot(start_level_from_env())];
-    if (!slot) slot = level_address_set_compute();
+std::set<uint32_t> LevelSlotCache::address_set(uint32_t level) {
+    std::lock_guard lock(mutex_);
+    auto& slot = at(sets_, level_slot(level));
+    if (!slot) slot = source_.address_set(level);
     return *slot;
 }
+
+namespace {
+
+LevelSlotCache& process_slots() {
+    static LevelSlotSourceStandIn source;
+    static LevelSlotCache cache(source);
+    return cache;
+}
+
+}  // namespace
+
+LevelValue level_value_record() { return process_slots().value_record(start_level_from_env()); }
+
+std::set<uint32_t> level_address_set() { return process_slots().address_set(start_level_from_env()); }
 
 void adopt_level13_ship(game::MobyArray& table, game::ShipRecord& ship, uint32_t level,
                         const game::MobyClassProvider& classes) {

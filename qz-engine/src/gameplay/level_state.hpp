@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -110,14 +111,41 @@ MobySnapshot moby_snapshot(const game::MobyRecord& m);
 void adopt_level13_ship(game::MobyArray& table, game::ShipRecord& ship, uint32_t level,
                         const game::MobyClassProvider& classes);
 
-// The per-level value record: computed once per level slot (levels above 19
-// share slot 19) by `level_value_compute`.
+// The per-level value record and the per-level address set, each computed
+// once per level slot (levels above 19 share slot 19) and the same
+// afterwards.
 using LevelValue = std::array<uint8_t, 12>;
+// Their computation from the level's overlay.
+class LevelSlotSource {
+public:
+    virtual ~LevelSlotSource() = default;
+    virtual LevelValue value(uint32_t level) = 0;
+    virtual std::set<uint32_t> address_set(uint32_t level) = 0;
+};
+// Until the overlay's layout of them is known: the fall-backs.
+LevelValue level_value_compute();               // every byte 1
+std::set<uint32_t> level_address_set_compute();  // empty
+class LevelSlotSourceStandIn final : public LevelSlotSource {
+public:
+    LevelValue value(uint32_t) override { return level_value_compute(); }
+    std::set<uint32_t> address_set(uint32_t) override { return level_address_set_compute(); }
+};
+// The 20 slots of each, filled on first use from the source.
+class LevelSlotCache {
+public:
+    explicit LevelSlotCache(LevelSlotSource& source) : source_(source) {}
+    LevelValue value_record(uint32_t level);
+    std::set<uint32_t> address_set(uint32_t level);
+
+private:
+    LevelSlotSource& source_;
+    std::mutex mutex_;
+    std::array<std::optional<LevelValue>, 20> values_{};
+    std::array<std::optional<std::set<uint32_t>>, 20> sets_{};
+};
+// The process-wide slots, for the current level (`start_level_from_env`).
 LevelValue level_value_record();
 std::set<uint32_t> level_address_set();
-// Their computations: the fall-backs, every byte 1 and an empty set.
-LevelValue level_value_compute();
-std::set<uint32_t> level_address_set_compute();
 // The slot of a level number.
 uint32_t level_slot(uint32_t level);
 

@@ -26,6 +26,7 @@
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
+#include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/services/unported_hook.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
@@ -499,6 +500,10 @@ game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroR
     game::ShipRecord ship;
     ship.present = adopted.present != 0 ? 1 : 0;
     ship.slot = adopted.present != 0 ? adopted.moby : 0;
+    ship.fixed_words = {{{0xC0, 0xA0, 0x80, 0x38, 0xB0, 0x58, 0x20, 0x00},
+                         {0xC0, 0xA0, 0x80, 0x38, 0xB0, 0x58, 0x20, 0x00},
+                         {0x80, 0xC0, 0x80, 0x38, 0x30, 0x80, 0x30, 0x00}}};
+    ship.fixed_one = 1;
     ship.placement = hero_start_pose(hero);
     ship.saved_private = gameplay_header_triple(gameplay);
     ship.ship_number = ship_env_override(level);
@@ -511,9 +516,15 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
     const auto step = [&](const char* name) { steps_run_.emplace_back(name); };
     game::GameState& state = play.game.game;
     const LevelData* level = w.resource<LevelData>();
+    const StartState* start = w.resource<StartState>();
 
-    step("game state");  // the level number; the death height stays the tick state's
+    step("game state");
     state.current_level = play.level;
+    if (level) state.level_seed.death_height = formats::Ps2Float::from_host(level->death_height);
+    if (start) apply_start_level_flags(state, start->progress);
+    step("level entry");
+    if (entered_by_ship_landing(w.resource<TravelState>(), travel_landing_latched()))
+        state.flow_mode = kShipLandingEntry;
     step("ship record");
     state.ship = level_ship_record(play.adopted, play.game.tick.hero,
                                    level ? std::span<const uint8_t>(level->gameplay) : std::span<const uint8_t>{},
@@ -523,14 +534,23 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
         adopt_level13_ship(play.game.tick.mobys, state.ship, play.level, classes);
     }
     step("help log table");
-    install_help_log_table(state, sources(w, play).root, play.level);
+    install_help_log_table(state, sources(w, play).root, play.level,
+                           level ? level->level_block : std::optional<LevelBlock>{});
     step("level map");
     if (!w.has_resource<LevelMap>()) w.insert_resource(LevelMap{});
-    install_level_map(*w.resource_bypass_change<LevelMap>(), sources(w, play).root, play.level,
-                      w.resource<StartState>());
+    install_level_map(*w.resource_bypass_change<LevelMap>(), sources(w, play).root, play.level, start);
+    step("address set");
+    state.level_seed.address_set = level_address_set();
+    step("level value");
+    state.level_seed.level_value = level_value_record();
     if (!level) return;
+    if (level->ripple) {
+        step("ripple module");
+        state.level_seed.ripple = ripple_module_new(clone_ripple_data(*level->ripple));
+    }
     step("reset blocks");
     seed_life(state, level_respawn_block(*level), play.tick());
+    install_level_assets(state, *level);
     // The paths and the shared data (each empty, without a message, when it
     // cannot be read), then the trigger volumes.
     step("paths");
@@ -651,6 +671,8 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     for (const auto& [id, n] : play.class_counts) report.statics[id] = n;
     for (const auto& g : play.game.game.groups.groups) report.groups += g ? 1 : 0;
     for (const game::MobyRecord& m : tick.mobys.records) report.class27_emitters += m.class_id == 27 ? 1 : 0;
+    const std::optional<game::RippleModule>& ripple = play.game.game.level_seed.ripple;
+    report.ripple_initialised = ripple && ripple->state != game::kRippleNotInitialised;
     report.palette_matrices = palette_matrices;
     play.load_pass = std::move(report);
 }
@@ -702,11 +724,24 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
             play.game.game, src.root, src.level,
             level ? std::span<const formats::MobyInstanceRecord>(level->moby_instances)
                   : std::span<const formats::MobyInstanceRecord>{},
-            play.instance_map, w.resource<StartState>());
+            play.instance_map, w.resource<StartState>(), level ? level->level_block : std::optional<LevelBlock>{});
         if (!talk.err.empty()) say_err(talk.err);
         if (!talk.out.empty()) say_out(talk.out);
     }
     note_adopted_moby_value(play.game.game, play.adopted, ship_adopted_env());
+
+    // What the progress play begins with gives the level, and the placed
+    // instances' groups.
+    const StartState* start = w.resource<StartState>();
+    if (start) {
+        step("start-state values");
+        seed_start_state_values(play.game.game, start->progress, play.level);
+    }
+    step("instance groups");
+    seed_instance_groups(play.game.game,
+                         level ? std::span<const formats::MobyInstanceRecord>(level->moby_instances)
+                               : std::span<const formats::MobyInstanceRecord>{},
+                         w.resource<AdoptedInstance>(), start, play.level);
 
     step("moby collision");
     if (auto collision = read_moby_collision(src.root, src.level); !collision) {
@@ -745,7 +780,6 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     play.level_groups = level_group_table(play.level, w.resource<StartState>());
 
     // The hero's owned items and ammunition from the progress play begins with.
-    const StartState* start = w.resource<StartState>();
     if (start) {
         step("start-state items");
         play.game.tick.hero.owned_items = start->progress.owned_items;

@@ -476,9 +476,10 @@ TEST(LevelStart, TheSyntheticFolderRunsTheStartStepsInOrder) {
     rig.frame();
     ASSERT_TRUE(rig.app.world().has_resource<Play>());
     EXPECT_EQ(steps->steps_run(),
-              (std::vector<std::string>{"game state", "ship record", "help log table", "level map", "reset blocks",
-                                        "paths", "shared data", "trigger volumes", "level cameras", "joint lists", "group lists",
-                                        "talk tables", "moby collision", "unported routines", "load pass",
+              (std::vector<std::string>{"game state", "level entry", "ship record", "help log table", "level map",
+                                        "address set", "level value", "reset blocks", "paths", "shared data",
+                                        "trigger volumes", "level cameras", "joint lists", "group lists", "talk tables",
+                                        "instance groups", "moby collision", "unported routines", "load pass",
                                         "scheduler-driven statics"}));
     const Play& play = rig.app.world().res<Play>();
     EXPECT_EQ(play.tick(), 1u) << "the load pass counts as one tick";

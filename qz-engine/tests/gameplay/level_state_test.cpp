@@ -230,5 +230,36 @@ TEST(LevelState, OneValueRecordPerLevelSlot) {
     EXPECT_TRUE(level_address_set().empty());
 }
 
+// Counts the computations it is asked for; each value holds its level.
+class RecordingSlotSource final : public LevelSlotSource {
+public:
+    std::vector<uint32_t> values, sets;
+    LevelValue value(uint32_t level) override {
+        values.push_back(level);
+        LevelValue v{};
+        v[0] = static_cast<uint8_t>(level);
+        return v;
+    }
+    std::set<uint32_t> address_set(uint32_t level) override {
+        sets.push_back(level);
+        return {level};
+    }
+};
+
+TEST(LevelState, EachLevelSlotIsComputedOnce) {
+    RecordingSlotSource source;
+    LevelSlotCache cache(source);
+    // Levels 19 and 25 share the last slot: the record computed for 19.
+    EXPECT_EQ(cache.value_record(19)[0], 19);
+    EXPECT_EQ(cache.value_record(25)[0], 19);
+    EXPECT_EQ(cache.value_record(7)[0], 7);
+    EXPECT_EQ(cache.value_record(7)[0], 7);
+    EXPECT_EQ(source.values, (std::vector<uint32_t>{19, 7}));
+    // The address sets keep slots of their own.
+    EXPECT_EQ(cache.address_set(25), std::set<uint32_t>{25});
+    EXPECT_EQ(cache.address_set(19), std::set<uint32_t>{25});
+    EXPECT_EQ(source.sets, (std::vector<uint32_t>{25}));
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

@@ -10,6 +10,9 @@
 #include <map>
 #include <tuple>
 
+#include "qz-engine/src/gameplay/level_state.hpp"
+#include "qz-engine/src/gameplay/progress_exchange.hpp"
+#include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -446,6 +449,12 @@ TEST(StartSteps, TheShipRecordStartsFromTheHeroAndTheFile) {
     EXPECT_EQ(ship.saved_private, (std::array<int32_t, 3>{5, 0, 0}));
     EXPECT_EQ(ship.ship_number, 1u);
     EXPECT_EQ(ship.adopted, 1);
+    EXPECT_EQ(ship.working, (std::array<uint8_t, 784>{}));
+    const std::array<uint8_t, 8> first = {0xC0, 0xA0, 0x80, 0x38, 0xB0, 0x58, 0x20, 0x00};
+    const std::array<uint8_t, 8> third = {0x80, 0xC0, 0x80, 0x38, 0x30, 0x80, 0x30, 0x00};
+    EXPECT_EQ(ship.fixed_words, (std::array<std::array<uint8_t, 8>, 3>{first, first, third}));
+    EXPECT_EQ(ship.fixed_one, 1u);
+    EXPECT_EQ(ship.flag, 0);
     const game::ShipRecord none = level_ship_record(AdoptedMoby{}, hero, {}, 2);
     EXPECT_EQ(none.present, 0);
     EXPECT_EQ(none.saved_private, (std::array<int32_t, 3>{-1, -1, -1}));
@@ -506,9 +515,10 @@ TEST(StartSteps, TheStartStateGivesTheHeroHisItemsBeforeTheLoadPass) {
     capture([&] { steps.load_pass(rig.w, rig.play); });
     EXPECT_EQ(rig.play.game.tick.hero.owned_items[3], 1);
     EXPECT_EQ(rig.play.game.tick.hero.item_counts[3], 42);
-    EXPECT_EQ(steps.steps_run(), (std::vector<std::string>{"group lists", "talk tables", "moby collision",
-                                                           "unported routines", "start-state items", "load pass",
-                                                           "scheduler-driven statics"}));
+    EXPECT_EQ(steps.steps_run(),
+              (std::vector<std::string>{"group lists", "talk tables", "start-state values", "instance groups",
+                                        "moby collision", "unported routines", "start-state items", "load pass",
+                                        "scheduler-driven statics"}));
     // Without a start state the hero keeps his own.
     StepsRig bare;
     bare.play.game.tick.hero.item_counts[3] = 7;
@@ -715,6 +725,122 @@ TEST(StartSteps, TheGroupTableTakesTheLevelsMissionBytesTwice) {
     ASSERT_TRUE(rig.play.level_groups);
     EXPECT_EQ(rig.play.level_groups->bytes, level3);
     EXPECT_EQ(rig.play.level_groups->states, level3);
+}
+
+TEST(StartSteps, SeedingTakesTheLevelsBlocksTheTravelAndTheFlags) {
+    struct Case {
+        const char* what;
+        bool travel;
+        bool latch;
+        uint32_t flow_mode;
+    };
+    const std::vector<Case> cases = {
+        {"entered by a ship landing", true, false, 6},
+        {"the landing latch set", true, true, 0},
+        {"no travel state", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        StepsRig rig;
+        LevelData& level = rig.w.res_mut<LevelData>();
+        level.gameplay = formats::testing::GameplayWriter{}.bytes();
+        level.death_height = -12.5f;
+        level.respawn_block.bytes[15] = 0x44;
+        level.respawn_block.half = 0x1234;
+        level.respawn_block.byte = 7;
+        level.shared_assets[2] = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{9});
+        level.ripple = LevelRippleData{{std::array<uint8_t, 36>{}}};
+        level.level_block = LevelBlock{{1, 2}, 77, {}};
+        if (c.travel) rig.w.insert_resource(TravelState{UINT64_MAX, 0, 1});
+        set_travel_landing_latch(c.latch);
+        StartState start;
+        start.progress.levels[6].killed_bits[0] = 0x08;
+        rig.w.insert_resource(start);
+        GameplayStartSteps steps(fs::path("/nonexistent"));
+        capture([&] { steps.game_state_seeding(rig.w, rig.play); });
+        set_travel_landing_latch(false);
+
+        const game::GameState& g = rig.play.game.game;
+        EXPECT_EQ(g.flow_mode, c.flow_mode) << c.what;
+        EXPECT_EQ(g.level_seed.death_height.to_host(), -12.5f);
+        EXPECT_TRUE(g.destroyed_ids.contains({6, 3})) << "level 6's flag 3";
+        LevelValue ones;
+        ones.fill(1);
+        EXPECT_EQ(g.level_seed.level_value, ones);
+        EXPECT_TRUE(g.level_seed.address_set.empty());
+        ASSERT_TRUE(g.level_seed.ripple);
+        EXPECT_EQ(g.level_seed.ripple->records.size(), 1u);
+        EXPECT_EQ(g.level_seed.ripple->state, game::kRippleNotInitialised);
+        for (const game::ResetBlock& b : g.life.reset_blocks) {
+            EXPECT_EQ(b.bytes[15], 0x44);
+            EXPECT_EQ(b.half, 0x1234);
+            EXPECT_EQ(b.byte, 7);
+            EXPECT_EQ(b.word, 1u);
+        }
+        EXPECT_EQ(g.level_resources.records[2], level.shared_assets[2]);
+        EXPECT_EQ(*g.help_state.shared_words, (std::vector<uint64_t>{1, 2}));
+        EXPECT_EQ(g.level_seed.block_word, 77u);
+        EXPECT_EQ(g.level_seed.block_present, 1);
+        EXPECT_EQ(steps.steps_run(),
+                  (std::vector<std::string>{"game state", "level entry", "ship record", "help log table", "level map",
+                                            "address set", "level value", "ripple module", "reset blocks", "paths",
+                                            "shared data", "trigger volumes"}))
+            << c.what;
+    }
+    // A level without ripple data has no ripple module.
+    StepsRig bare;
+    GameplayStartSteps steps(fs::path("/nonexistent"));
+    capture([&] { steps.game_state_seeding(bare.w, bare.play); });
+    EXPECT_FALSE(bare.play.game.game.level_seed.ripple);
+    EXPECT_EQ(bare.play.game.game.level_seed.block_present, 0);
+}
+
+TEST(StartSteps, TheLoadPassSeedsTheLevelsValuesAndGroupsFirst) {
+    StepsRig rig;
+    rig.play.level = 2;
+    LevelData& level = rig.w.res_mut<LevelData>();
+    level.moby_instances.resize(3);  // no rule flags: each created, slot 254
+    level.level_block = LevelBlock{{8}, 5, {}};
+    rig.w.insert_resource(AdoptedInstance{1, 2});
+    StartState start;
+    start.progress.bolts = 300;
+    start.progress.levels[2].short_pairs[10] = {0, 4};
+    rig.w.insert_resource(start);
+    GameplayStartSteps steps(fs::path("/nonexistent"));
+    capture([&] { steps.load_pass(rig.w, rig.play); });
+    const game::GameState& g = rig.play.game.game;
+    EXPECT_EQ(g.bolts, 300);
+    EXPECT_EQ(g.destroyed_by_level, (std::map<std::pair<int32_t, uint64_t>, int16_t>{{{2, 10}, 4}}));
+    EXPECT_EQ(g.level_seed.instance_groups.size(), 2u) << "the instances before the adopted one";
+    EXPECT_EQ(g.level_seed.block_word, 5u) << "the talk tables' copy of the level block";
+    EXPECT_EQ(*g.help_state.shared_words, std::vector<uint64_t>{8});
+    ASSERT_TRUE(rig.play.load_pass);
+    EXPECT_FALSE(rig.play.load_pass->ripple_initialised);
+    // The first tick's write-back finds the bolts as they were (unseeded, it
+    // wrote 0 over the player's bolts).
+    StartState& saved = rig.w.res_mut<StartState>();
+    const ProgressWrites back =
+        apply_progress_writes(saved, nullptr, rig.play.game.game, 1, ItemTableSource{"/nonexistent", 2});
+    EXPECT_FALSE(back.start_changed);
+    EXPECT_EQ(saved.progress.bolts, 300);
+}
+
+TEST(StartSteps, TheLoadPassLineSaysWhetherTheRippleModuleStarted) {
+    struct Case {
+        std::optional<uint32_t> state;
+        bool initialised;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, false}, {game::kRippleNotInitialised, false}, {0, true}}) {
+        Play play;
+        play.game.tick.mobys.records.resize(1);
+        play.game.tick.mobys.records[0].state = 255;
+        if (c.state) {
+            play.game.game.level_seed.ripple.emplace();
+            play.game.game.level_seed.ripple->state = *c.state;
+        }
+        run_load_pass(play, nullptr, nullptr, 1);
+        ASSERT_TRUE(play.load_pass);
+        EXPECT_EQ(play.load_pass->ripple_initialised, c.initialised);
+    }
 }
 
 }  // namespace
