@@ -10,6 +10,7 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
+#include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -273,12 +274,6 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     return lines;
 }
 
-game::HeroAnimState hero_anim_at_start(uint8_t kept_anim_byte) {
-    game::HeroAnimState s;
-    s.kept_anim_byte = kept_anim_byte;
-    return s;
-}
-
 void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* status) {
     game::TickState& old = play.game.tick;
     game::MobyArray table = std::exchange(old.mobys, game::MobyArray{});
@@ -318,11 +313,8 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     // The hero's animation state starts again from his class record, with
     // copies of the level's kept joint lists; it keeps the holding classes
     // it held and takes the byte level start kept from the options.
-    const game::HoldingClasses holding = play.hero_anim.holding;
-    play.hero_anim = game::hero_anim_state_new(play.sequences.hero ? play.sequences.hero->record.get() : nullptr);
-    play.hero_anim.kept_sequences = play.pose_byte_lists;
-    play.hero_anim.holding = holding;
-    play.hero_anim.kept_anim_byte = play.kept_anim_byte;
+    play.hero_anim = hero_anim_state_for_level(play.sequences.hero ? play.sequences.hero->record.get() : nullptr,
+                                               play.pose_byte_lists, play.hero_anim.holding, play.kept_anim_byte);
     play.frozen_latch = 0;
     // The death flag belongs to the hero record made anew: the new hero is
     // not dead (left set, the tick would see the death again and reload

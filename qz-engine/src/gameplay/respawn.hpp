@@ -20,10 +20,6 @@ struct LevelData;
 
 namespace qz::engine::gameplay {
 
-// The hero's animation state as level start and every respawn make it: the
-// initial state, holding the byte that level start kept from the options.
-game::HeroAnimState hero_anim_at_start(uint8_t kept_anim_byte);
-
 // Restores the hero's moby row from its saved copy and builds a new tick
 // state (hero record, follow camera) over the same table, with the level
 // value, the tick options and the hero seed of level start; the tick counter
