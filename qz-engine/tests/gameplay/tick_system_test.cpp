@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include <algorithm>
 #include <chrono>
 #include <bit>
 #include <cmath>
@@ -283,6 +284,31 @@ TEST(GameplayTick, TheStepsRunInTheirOrderRespawnBeforeReload) {
     EXPECT_EQ(rig.play().death_reload, 0);
     EXPECT_EQ(rig.world().res<StartState>().tick_counter, 1u);
     EXPECT_NE(out.find("gameplay: respawned at the uid-0 moby (R)\n"), std::string::npos);
+}
+
+// R pressed twice while a menu holds the game: one respawn, in the next tick
+// that runs, whether a single step lets it through or the pause ends.
+TEST(GameplayTick, RWhileHeldRespawnsOnceInTheNextTickThatRuns) {
+    for (const bool single_step : {true, false}) {
+        const char* label = single_step ? "a single step" : "the end of the pause";
+        TickSystemRig rig;
+        rig.frame(kTick);
+        rig.world().insert_resource(MenuMode{0x01, 0, 0, 0});
+        const std::string held = rig.frame(kTick, true) + rig.frame(kTick, true);
+        EXPECT_EQ(held.find("respawned"), std::string::npos) << label;
+        EXPECT_EQ(std::count(rig.steps_log.begin(), rig.steps_log.end(), "respawn"), 0) << label;
+        if (single_step)
+            rig.world().res_mut<MenuMode>().step_request = 1;
+        else
+            rig.world().res_mut<MenuMode>().hold_flags = 0;
+        const std::string first = rig.frame(kTick);
+        EXPECT_NE(first.find("ticks 1 "), std::string::npos) << label << first;
+        EXPECT_NE(first.find("gameplay: respawned at the uid-0 moby (R)\n"), std::string::npos) << label << first;
+        rig.world().res_mut<MenuMode>().hold_flags = 0;
+        const std::string after = rig.frame(kTick) + rig.frame(kTick);
+        EXPECT_EQ(after.find("respawned"), std::string::npos) << label << after;
+        EXPECT_EQ(std::count(rig.steps_log.begin(), rig.steps_log.end(), "respawn"), 1) << label;
+    }
 }
 
 TEST(GameplayTick, OptionalResourcesSkipTheirSteps) {
