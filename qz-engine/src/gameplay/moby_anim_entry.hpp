@@ -1,5 +1,5 @@
 // What an animation entry of the moby animation cache holds besides the
-// animation state: the material its slot draws with once the game switched
+// animation state: its kind word, the material its slot draws with once the game switched
 // it, and for the hero's entry the hero mark, the byte after his state and
 // the pose his blend starts from.
 #pragma once
@@ -17,6 +17,7 @@ struct MobyMaterial;
 namespace qz::engine::gameplay {
 
 struct MobyAnimEntryData {
+    uint32_t kind = 0;                          // 2: a slot level start took from its placed instance
     platform::Handle<MobyMaterial> material{};  // none: the slot's own
     uint8_t hero = 0;                           // 1: the hero's animation drives the entry
     uint8_t hero_extra = 0;                     // the hero state's byte after his animation core

@@ -292,15 +292,20 @@ void GameplayStartSteps::hero_meshes(World& w, Play& play) {
     // The item mobys' buffers, sized for the table's dynamic slots.
     start_item_run(w, play);
     // The animation entries of the instances the table did not create are
-    // marked changed; the hero's entry changes the animation resource.
+    // marked changed and become kind 2; so does the hero's entry, which
+    // changes the animation resource.
     MobyOcclusion* occlusion = w.resource_bypass_change<MobyOcclusion>();
     if (occlusion && w.has_resource<MobyAnim>()) {
         MobyAnim& anim = *w.resource_bypass_change<MobyAnim>();
         for (uint64_t instance : play.not_created)
-            if (instance < occlusion->anim_links.size() && occlusion->anim_links[instance])
+            if (instance < occlusion->anim_links.size() && occlusion->anim_links[instance]) {
                 at(anim.changed, *occlusion->anim_links[instance]) = 1;
-        if (play.hero_instance < occlusion->anim_links.size() && occlusion->anim_links[play.hero_instance])
+                at(anim.entry_data, *occlusion->anim_links[instance]).kind = 2;
+            }
+        if (play.hero_instance < occlusion->anim_links.size() && occlusion->anim_links[play.hero_instance]) {
+            at(anim.entry_data, *occlusion->anim_links[play.hero_instance]).kind = 2;
             w.resource_mut<MobyAnim>();
+        }
     }
     // The level's ship, when the table adopted one for an adopted instance:
     // its placed instance is drawn again.

@@ -392,8 +392,9 @@ TEST(HeroMesh, TheHerosOwnMeshesReplaceHisPlacedSlot) {
 }
 
 // Level start's last step: the animation entries of the instances the table
-// did not create are marked changed (the slot-less one is skipped), and the
-// hero's entry changes the animation resource.
+// did not create are marked changed and become kind 2 (the slot-less one is
+// skipped); the hero's entry becomes kind 2 too and changes the animation
+// resource.
 TEST(HeroMesh, LevelStartMarksTheEntriesOfNotCreatedInstances) {
     for (const bool hero_linked : {false, true}) {
         SCOPED_TRACE(hero_linked);
@@ -404,6 +405,7 @@ TEST(HeroMesh, LevelStartMarksTheEntriesOfNotCreatedInstances) {
         MobyAnim anim;
         anim.entries.resize(3);
         anim.changed.assign(3, 0);
+        anim.entry_data.resize(3);
         w.insert_resource(std::move(anim));
         w.begin_system(w.change_tick());  // a system that saw the inserts
         Play play;
@@ -411,6 +413,9 @@ TEST(HeroMesh, LevelStartMarksTheEntriesOfNotCreatedInstances) {
         play.not_created = {1, 2, 7};
         GameplayStartSteps(std::filesystem::path("/nonexistent")).hero_meshes(w, play);
         EXPECT_EQ(w.res<MobyAnim>().changed, (std::vector<uint8_t>{0, 0, 1}));
+        std::vector<uint32_t> kinds;
+        for (const MobyAnimEntryData& e : w.res<MobyAnim>().entry_data) kinds.push_back(e.kind);
+        EXPECT_EQ(kinds, (std::vector<uint32_t>{hero_linked ? 2u : 0u, 0, 2}));
         EXPECT_EQ(w.resource_changed<MobyAnim>(), hero_linked);
     }
 }
