@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 
 namespace qz::engine::gameplay {
@@ -78,6 +79,29 @@ TEST(ProgressBits, DestroyedMobysAndSlotValuesGoIntoTheirLevelRecords) {
     game::StartState s;
     EXPECT_TRUE(save_progress_bits(g, 20, s));
     EXPECT_EQ(s.levels[2].killed_bits[1], 0x01);
+}
+
+// What level start seeds from the start state comes back unchanged: a
+// quiet tick writes nothing over the saved level.
+TEST(ProgressBits, WhatLevelStartSeededSavesBackUnchanged) {
+    StartState start;
+    game::StartState& s = start.progress;
+    s.levels[2].killed_bits[0] = 0x81;
+    s.levels[5].killed_bits[255] = 0x80;
+    s.levels[4].killed_bits[3] = 0x10;
+    s.levels[4].short_pairs[0] = {7, 3};
+    s.levels[4].short_pairs[9] = {12, 0};   // a zero second value: not in the value map
+    s.levels[4].short_pairs[63] = {0, -2};  // a free slot with a value
+    game::GameState g;
+    apply_start_level_flags(g, s);
+    seed_start_state_values(g, s, 4);
+    seed_instance_groups(g, {}, nullptr, &start, 4);
+    ASSERT_EQ(g.destroyed_ids.size(), 4u);
+    ASSERT_EQ(g.level_seed.group_slots[0], 7);
+    ASSERT_EQ(g.destroyed_by_level.at({4, 63}), -2);
+    game::StartState saved = s;
+    EXPECT_FALSE(save_progress_bits(g, 4, saved));
+    EXPECT_EQ(saved, s);
 }
 
 // The tick's help-log step saves the bits too, and marks the start state
