@@ -412,8 +412,11 @@ void install_back_packs(game::TickState& tick, const std::optional<BackItemRecor
         hero_set_back_packs(tick.hero, anim_records(back_items->back_packs),
                             back_items->zinko_record ? *back_items->zinko_record : formats::MobyBindPose{});
         hero_set_head_items(tick.hero, anim_records(back_items->head_items));
-        // The companion's scale word has no reader in the hero's code, so
-        // the hero record keeps no place for it.
+        // The companion's class header word, read as a float, is his scale
+        // when it is above zero.
+        const formats::Ps2Float scale{back_items->zinko_word};
+        if (back_items->zinko_found != 0 && scale > formats::Ps2Float{})
+            tick.hero.companion_scale = scale;
     }
     tick.hero.level = level;
 }

@@ -685,6 +685,37 @@ TEST(StartSteps, InstallBackPacksGivesTheHeroSetsWhoseSequencesExist) {
     EXPECT_TRUE(tick.hero.pack_anim_set->companion.sequences.empty());
 }
 
+// The companion's scale comes from his class header's word only when the
+// level has his class and the word, as a float, is above zero; otherwise the
+// hero keeps the scale he had.
+TEST(StartSteps, TheCompanionScaleComesFromAPositiveHeaderWord) {
+    constexpr uint32_t kKept = 0x3F800000;  // 1.0, the scale before the install
+    struct Case {
+        const char* label;
+        uint8_t found;
+        uint32_t word;
+        uint32_t scale;
+    };
+    const Case cases[] = {
+        {"found, 2.0", 1, 0x40000000, 0x40000000},
+        {"found, 0.5", 1, 0x3F000000, 0x3F000000},
+        {"found, zero", 1, 0, kKept},
+        {"found, minus zero", 1, 0x80000000, kKept},
+        {"found, -2.0", 1, 0xC0000000, kKept},
+        {"not found, 2.0", 0, 0x40000000, kKept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BackItemRecord record;
+        record.zinko_found = c.found;
+        record.zinko_word = c.word;
+        game::TickState tick;
+        tick.hero.companion_scale = formats::Ps2Float{kKept};
+        install_back_packs(tick, record, 3);
+        EXPECT_EQ(tick.hero.companion_scale.bits, c.scale);
+    }
+}
+
 TEST(StartSteps, TheGroupTableTakesTheLevelsMissionBytesTwice) {
     StartState start;
     for (uint8_t k = 0; k < 16; ++k) {

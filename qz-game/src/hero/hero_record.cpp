@@ -323,6 +323,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
               b.back_item_colour, b.back_item_model_class);
     }
     add_box_presence(d, h.pack_anim_set);
+    if (h.companion_scale.bits != 0) d.add(h.companion_scale);
     d.add(h.head_anim_layer.has_value());
     if (h.head_anim_layer) {
         add_layer(d, h.head_anim_layer->layer);

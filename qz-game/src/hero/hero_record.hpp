@@ -1205,6 +1205,9 @@ struct HeroRecord {
     // Back item and the pack animation set beside it.
     std::optional<BackItem> back_item;
     SharedBox<EquipmentAnimSet> pack_anim_set;
+    // The companion's scale, from his class header when the level has it
+    // (0: not set).
+    Ps2Float companion_scale{};
 
     // Head-gear layer, the head-gear set and the joint map.
     std::optional<HeadAnimLayer> head_anim_layer;
