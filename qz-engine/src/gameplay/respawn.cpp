@@ -71,6 +71,7 @@ void carry_level_parts(const game::TickState& old, game::TickState& fresh, const
     fresh.level_tables.shapes = old.level_tables.shapes;
     game::HeroRecord& hero = fresh.hero;
     hero.equipment_joint_groups = old.hero.equipment_joint_groups;
+    hero.class_sequences = old.hero.class_sequences;
     hero.joint_groups = old.hero.joint_groups;
     hero.model_joint_groups = old.hero.model_joint_groups;
     hero.body_joint_groups = old.hero.body_joint_groups;

@@ -206,6 +206,10 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
     hero.equipment_joint_groups = game::SharedBox<game::JointGroups>::make(joint_bytes(tables->wrench_lists));
     play.pose_byte_lists = pick_byte_lists(0x180D0C, tables->sequence_table);
     hero.joint_groups = game::SharedBox<game::JointGroups>::make(tables->sequence_table);
+    // The gadget classes' sequences, by class.
+    std::vector<game::ClassSequences> class_sequences;
+    for (const auto& [id, sequences] : tables->gadget_lists) class_sequences.push_back({id, sequences});
+    hero.class_sequences = game::SharedBox<std::vector<game::ClassSequences>>::make(std::move(class_sequences));
 
     // The back packs' joint lists, for the classes items 2, 3 and 4 name.
     std::vector<uint16_t> packs;

@@ -170,6 +170,10 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         EXPECT_EQ((*hero.joint_groups)[2], std::vector<uint8_t>{2});
         ASSERT_TRUE(hero.equipment_joint_groups);
         EXPECT_EQ(hero.equipment_joint_groups->size(), 9u);
+        // And the gadget classes' sequences, by class.
+        ASSERT_TRUE(hero.class_sequences);
+        ASSERT_EQ(hero.class_sequences->size(), 1u);
+        EXPECT_EQ((*hero.class_sequences)[0].class_id, 71u);
         EXPECT_TRUE(rig.play.pose_byte_lists[0].empty()) << "list 12 of the hero class cannot be read";
         // His animation state is made anew from his class record, with a
         // copy of the kept lists and the kept byte.

@@ -787,6 +787,7 @@ TEST(Respawn, TheRebuildKeepsTheLevelsJointListsAndCameraRecords) {
     game::HeroRecord& hero = play.game.tick.hero;
     hero.joint_groups = game::SharedBox<game::JointGroups>::make({{1, 2}});
     hero.equipment_joint_groups = game::SharedBox<game::JointGroups>::make({{3}});
+    hero.class_sequences = game::SharedBox<std::vector<game::ClassSequences>>::make({game::ClassSequences{71, {}}});
     hero.model_joint_groups = game::SharedBox<std::vector<game::ModelJointGroups>>::make({game::ModelJointGroups{}});
     hero.body_joint_groups = game::SharedBox<std::vector<game::BodyJointGroups>>::make({game::BodyJointGroups{}});
     const game::HeroRecord before = hero;
@@ -799,6 +800,7 @@ TEST(Respawn, TheRebuildKeepsTheLevelsJointListsAndCameraRecords) {
     const game::HeroRecord& after = play.game.tick.hero;
     EXPECT_TRUE(after.joint_groups.same_box(before.joint_groups));
     EXPECT_TRUE(after.equipment_joint_groups.same_box(before.equipment_joint_groups));
+    EXPECT_TRUE(after.class_sequences.same_box(before.class_sequences));
     EXPECT_TRUE(after.model_joint_groups.same_box(before.model_joint_groups));
     EXPECT_TRUE(after.body_joint_groups.same_box(before.body_joint_groups));
     EXPECT_EQ(after.level, 4u);

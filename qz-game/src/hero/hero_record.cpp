@@ -301,6 +301,10 @@ void digest_fields(Digest& d, const HeroRecord& h) {
     add_box_presence(d, h.model_joint_groups);
     add_box_presence(d, h.body_joint_groups);
     add_box_presence(d, h.equipment_joint_groups);
+    if (h.class_sequences && !h.class_sequences->empty()) {
+        d.add(h.class_sequences->size());
+        for (const ClassSequences& c : *h.class_sequences) d.add(c.class_id, c.sequences.size());
+    }
     d.add(h.command_cursor, h.joint_frame_axes, h.joint_frame_point, h.anim_state_copy, h.camera_reset_request,
           h.help_events, h.look_help_timer, h.look_help_count, h.look_stance_timer, h.body_glow.kind, h.body_glow.x,
           h.body_glow.y, h.body_glow.z, h.body_glow.size, h.body_glow.lift, h.body_glow.colour, h.zinko_glow_size);

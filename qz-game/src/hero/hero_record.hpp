@@ -423,6 +423,13 @@ struct ModelJointGroups {
     JointGroups groups;
     friend bool operator==(const ModelJointGroups&, const ModelJointGroups&) = default;
 };
+// A class's parsed sequences (absent where one does not read), by class id:
+// the hero keeps them for each gadget class of the level.
+struct ClassSequences {
+    uint16_t class_id = 0;
+    std::vector<std::optional<formats::MobySequence>> sequences;
+    friend bool operator==(const ClassSequences&, const ClassSequences&) = default;
+};
 
 struct HelpEvent {
     uint32_t kind = 0;
@@ -1166,6 +1173,7 @@ struct HeroRecord {
     SharedBox<std::vector<ModelJointGroups>> model_joint_groups = SharedBox<std::vector<ModelJointGroups>>::make({});
     SharedBox<std::vector<BodyJointGroups>> body_joint_groups = SharedBox<std::vector<BodyJointGroups>>::make({});
     SharedBox<JointGroups> equipment_joint_groups = SharedBox<JointGroups>::make({});
+    SharedBox<std::vector<ClassSequences>> class_sequences = SharedBox<std::vector<ClassSequences>>::make({});
     uint64_t command_cursor = 0;
     Ps2Mat34 joint_frame_axes{};
     Ps2Vec joint_frame_point{};

@@ -37,6 +37,7 @@ struct MobySequence {
     uint8_t trigger_count() const { return header[18]; }
     // Phase per tick for every frame; 0.0 means each frame's own step.
     Ps2Float step() const;
+    friend bool operator==(const MobySequence&, const MobySequence&) = default;
 };
 
 // Options bit 0 allows packed frames (with `joint_count` joints).
