@@ -169,7 +169,7 @@ std::vector<InstanceBinding> instanced_moby_bindings(const game::MobyArray& tabl
     return out;
 }
 
-std::vector<DamageSlot> damage_table_new() { return std::vector<DamageSlot>(64); }
+game::DamageTable damage_table_new() { return game::DamageTable{}; }
 
 MobySnapshot moby_snapshot(const game::MobyRecord& m) {
     MobySnapshot s;

@@ -78,14 +78,8 @@ std::vector<InstanceBinding> instanced_moby_bindings(const game::MobyArray& tabl
                                                      std::span<const uint64_t> slot_to_instance,
                                                      const MobyAnim* instance_store);
 
-// 64 empty damage slots.
-struct DamageSlot {
-    uint32_t kind = 0;
-    uint32_t value = 0;
-    std::vector<uint64_t> targets;
-    friend bool operator==(const DamageSlot&, const DamageSlot&) = default;
-};
-std::vector<DamageSlot> damage_table_new();
+// A fresh damage table: 64 empty slots.
+game::DamageTable damage_table_new();
 
 // The moby's transform and identity in one compact record.
 struct MobySnapshot {

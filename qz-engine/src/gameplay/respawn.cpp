@@ -206,7 +206,7 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     // The game state seeded again for the new table.
     seed_life(state, level_respawn_block(level), tick_before);
     install_group_lists(state, play.game.tick.mobys, level.gameplay);
-    state.damage_table = game::DamageTable{};
+    state.damage_table = damage_table_new();
     if (data_dir) {
         const InteractionInstall talk = install_interaction_tables(state, *data_dir, play.level, level.moby_instances,
                                                                    play.instance_map, w.resource<StartState>());

@@ -188,9 +188,10 @@ TEST(LevelState, TheAdoptedMobysValueIsZeroOnlyWithTheSwitchOff) {
 TEST(LevelState, CameraLinksDamageTableAndSnapshots) {
     const std::vector<CameraLinkRecord> cameras = {{1, 7}, {0, 9}, {2, 11}};
     EXPECT_EQ(camera_link_values(cameras), (std::vector<std::optional<uint32_t>>{7, std::nullopt, 11}));
-    const auto damage = damage_table_new();
-    ASSERT_EQ(damage.size(), 64u);
-    EXPECT_EQ(damage[63], DamageSlot{});
+    const game::DamageTable damage = damage_table_new();
+    ASSERT_EQ(damage.records.size(), 64u);
+    EXPECT_EQ(damage.records[63], game::DamageRecord{});
+    EXPECT_EQ(damage.head, 0);
 
     game::MobyRecord m;
     m.class_id = 77;
