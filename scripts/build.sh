@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the packages (when missing), configures and builds everything in build/.
+# Installs the packages (when missing), configures and builds everything in
+# build/: both programs, the tests and the benchmarks.
 # Usage: scripts/build.sh [extra cmake -D options]
+# QZ_JOBS sets the number of compile jobs (default: the cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/build-common.sh"
+jobs=$(qz_jobs)
+start=$SECONDS
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)"
+qz_configure "$root" build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --build "$root/build" --parallel "$jobs"
+echo "built everything in build/ in $(qz_duration $((SECONDS - start))) ($jobs jobs)"

@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
-# On a fresh machine: installs, builds and runs the game. Arguments go to quelm.
+# On a fresh machine: installs, builds the two programs (not the tests) and
+# runs the game. Arguments go to quelm.
+# QZ_JOBS sets the number of compile jobs (default: the cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh"
+source "$root/scripts/build-common.sh"
+jobs=$(qz_jobs)
+start=$SECONDS
+"$root/scripts/install-deps.sh"
+qz_configure "$root" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build" --parallel "$jobs" --target quelm quelm-extract
+echo "built quelm and quelm-extract in build/bin/ in $(qz_duration $((SECONDS - start))) ($jobs jobs)"
 exec "$root/build/bin/quelm" "$@"

@@ -6,7 +6,8 @@
 # Every build treats warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+source "$root/scripts/build-common.sh"
+jobs=$(qz_jobs)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 # Each fuzz target runs QZ_FUZZ_SECONDS seconds (15 unless set; CI keeps 15).
 # A longer local run: QZ_FUZZ_SECONDS=600 scripts/test.sh

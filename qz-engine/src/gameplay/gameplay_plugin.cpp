@@ -47,8 +47,8 @@ const char* const kPlayControlsHelp =
     "neutral) |\n"
     "                          R = respawn at the level's uid-0 moby | P = print the camera | Esc releases the "
     "cursor\n"
-    "                          F9 = dump the hero and the mobys near him | F10 = the respawn state (compare with "
-    "work/scratch/respawn_probe.py) | N = noclip (dev builds)";
+    "                          F9 = dump the hero and the mobys near him | F10 = the respawn state | N = noclip "
+    "(dev builds)";
 
 std::variant<std::optional<std::vector<PadScriptStep>>, std::string> pad_script_from_env() {
     const auto text = env_text("QZ_PLAY_SCRIPT");

@@ -99,8 +99,9 @@ TEST(GameplayPlugin, PrintsTheEightLinesOfPlayControls) {
     }
     EXPECT_EQ(lines[0], "play controls (PS2 pad):  left stick = WASD / arrow keys (Shift: half stick = walk) | "
                         "X = Space | [] = J | O = K | /\\ = L");
-    EXPECT_EQ(lines[7], indent + "F9 = dump the hero and the mobys near him | F10 = the respawn state (compare with "
-                                 "work/scratch/respawn_probe.py) | N = noclip (dev builds)");
+    // The start output names no developer's scratch files.
+    EXPECT_EQ(lines[7], indent + "F9 = dump the hero and the mobys near him | F10 = the respawn state | N = noclip "
+                                 "(dev builds)");
     EXPECT_EQ(lines[5].substr(0, 40), "engine keys:              Tab = fly came");
     EXPECT_EQ(lines[3], indent + "gamepad: sticks, South = X, East = O, West = [], North = /\\, bumpers L1/R1, "
                                  "triggers L2/R2,");
