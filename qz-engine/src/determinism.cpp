@@ -41,7 +41,7 @@ std::optional<std::vector<uint32_t>> parse_dump_ticks(std::string_view value) {
     bool any = false;
     while (true) {
         const size_t comma = value.find(',');
-        const auto n = parse_unsigned(trim_ws(value.substr(0, comma)), UINT32_MAX);
+        const auto n = parse_unsigned(trim_ws(value.substr(0, comma)), kMostDumpTicks);
         if (!n) return std::nullopt;
         out.push_back(static_cast<uint32_t>(*n));
         any = any || *n != 0;

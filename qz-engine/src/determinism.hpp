@@ -35,8 +35,10 @@ std::optional<uint64_t> screenshot_frame_env();
 // screenshot_frame_env gives a frame.
 std::optional<std::pair<uint64_t, uint64_t>> dump_frames_range();
 std::optional<std::pair<uint64_t, uint64_t>> parse_dump_frames(std::string_view value);
-// QZ_DUMP_TICKS: comma-separated u32 counts; an empty or invalid piece, or
-// all zeros, rejects the list.
+// QZ_DUMP_TICKS: comma-separated counts of at most kMostDumpTicks; an empty
+// or invalid piece, a larger count, or all zeros, rejects the list. (A frame
+// of billions of steps would never end.)
+inline constexpr uint64_t kMostDumpTicks = 1000;
 std::optional<std::vector<uint32_t>> parse_dump_ticks(std::string_view value);
 // Read from the environment on every call.
 bool deterministic_mode();

@@ -20,6 +20,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
@@ -57,9 +58,11 @@ bool kep2_front_end_wanted() {
 }
 
 std::optional<uint32_t> task_pool_threads() {
-    auto n = env_unsigned("QZ_THREADS", UINT32_MAX);
+    const auto v = env_text("QZ_THREADS");
+    if (!v) return std::nullopt;
+    const auto n = parse_task_threads(*v);
     if (!n || *n == 0) return std::nullopt;
-    return static_cast<uint32_t>(*n);
+    return *n;
 }
 
 std::optional<fs::path> executable_folder() {

@@ -23,7 +23,8 @@ void set_gamepad_mapping_env();
 // otherwise only when QZ_LEVEL is not set.
 bool kep2_front_end_wanted();
 
-// QZ_THREADS above 0, else nothing (the platform's own sizing).
+// QZ_THREADS above 0 and at most task_thread_limit(), else nothing (the
+// platform's own sizing).
 std::optional<uint32_t> task_pool_threads();
 
 // The folder of the canonical path of the running program.

@@ -11,6 +11,7 @@
 #include "core/src/utf8.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/switch_forms.hpp"
 #include "qz-formats/src/save/save_file.hpp"
 
 namespace qz::engine {
@@ -21,31 +22,13 @@ constexpr size_t kItems = game::kProgressItems;
 constexpr uint32_t kWrench = 8;         // never put in the quick select or asked for in hand
 constexpr uint32_t kSaveBackItem = 24;  // sets the status flag byte
 constexpr uint32_t kNoSlotItem = 30;    // never equipped
+static_assert(kGiveItemsLimit == kItems && kPlanetsLimit == game::kProgressPlanets &&
+              kGoldItemsLimit == std::tuple_size_v<decltype(game::StartState::gold_weapon_flags)>);
 
 std::string some(std::optional<uint32_t> v) { return v ? fmt::format("Some({})", *v) : std::string("None"); }
 
 // A switch's trimmed text; nothing when unset or not valid text.
 std::optional<std::string> switch_text(const char* name) { return read_env_var(name); }
-
-std::optional<uint64_t> parse_hex(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        uint64_t d = 0;
-        if (c >= '0' && c <= '9')
-            d = uint64_t(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = uint64_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = uint64_t(c - 'A' + 10);
-        else
-            return std::nullopt;
-        if (v > (UINT64_MAX >> 4)) return std::nullopt;
-        v = v << 4 | d;
-    }
-    return v;
-}
 
 // The boot executable, the start level's overlay and their tables; none when
 // any of them cannot be read.
@@ -119,21 +102,7 @@ void apply_level(game::StartState& state, uint32_t level, const formats::BootTab
 }
 
 std::vector<uint32_t> parse_item_list(std::string_view text, uint64_t limit, bool hex) {
-    std::vector<uint32_t> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t comma = std::min(text.find(',', start), text.size());
-        const std::string_view piece = trim_ws(text.substr(start, comma - start));
-        std::optional<uint64_t> v;
-        if (piece.starts_with("0x")) {
-            if (hex) v = parse_hex(piece.substr(2));
-        } else {
-            v = parse_unsigned(piece);
-        }
-        if (v && *v < limit) out.push_back(uint32_t(*v));
-        start = comma + 1;
-    }
-    return out;
+    return read_item_list(text, limit, hex).kept;
 }
 
 StartItemSlots give_start_items(game::StartState& state, HeroStatus& status, std::span<const uint32_t> items,
@@ -207,12 +176,12 @@ std::string apply_developer_switches(StartProgress& start, const std::filesystem
             out += fmt::format("game state: QZ_GIVE_GOLD_BOLTS: {} gold bolts\n", *n);
         }
     if (auto v = switch_text("QZ_GIVE_GOLD_WEAPONS")) {
-        const std::vector<uint32_t> items = parse_item_list(*v, s.gold_weapon_flags.size(), true);
+        const std::vector<uint32_t> items = parse_item_list(*v, kGoldItemsLimit, true);
         for (uint32_t i : items) s.gold_weapon_flags[i] = 1;
         out += fmt::format("game state: QZ_GIVE_GOLD_WEAPONS: gold items {}\n", items);
     }
     if (auto v = switch_text("QZ_UNLOCK_PLANETS")) {
-        const std::vector<uint32_t> planets = parse_item_list(*v, game::kProgressPlanets, false);
+        const std::vector<uint32_t> planets = parse_item_list(*v, kPlanetsLimit, false);
         for (uint32_t p : planets) game::unlock_planet(s, p);
         out += fmt::format("game state: QZ_UNLOCK_PLANETS: planets {} unlocked (map order {})\n", planets,
                            s.planet_order);
@@ -231,7 +200,7 @@ std::string apply_developer_switches(StartProgress& start, const std::filesystem
         out += "game state: QZ_SKILL_POINTS=all: every skill point earned\n";
     }
     if (auto v = switch_text("QZ_GIVE_ITEMS")) {
-        const std::vector<uint32_t> items = parse_item_list(*v, kItems, true);
+        const std::vector<uint32_t> items = parse_item_list(*v, kGiveItemsLimit, true);
         if (!items.empty()) {
             const bool equip = !env_counts_as("QZ_GIVE_ITEMS_EQUIP", "0");
             const std::optional<formats::BootTables> tables = start_level_tables(data_dir, start_level);

@@ -26,18 +26,20 @@ constexpr std::chrono::nanoseconds kDefaultDelay = std::chrono::seconds(3);
 
 }  // namespace
 
+std::optional<std::chrono::nanoseconds> parse_screenshot_delay(std::string_view value) {
+    const auto secs = parse_decimal_f32(value);
+    // Whole nanoseconds fit an i64 up to about 292 years.
+    if (!secs || !(*secs >= 0.0f) || !std::isfinite(*secs) || double(*secs) > 9.0e9) return std::nullopt;
+    return std::chrono::nanoseconds(int64_t(std::llround(double(*secs) * 1e9)));
+}
+
 std::chrono::nanoseconds screenshot_delay_from(std::optional<std::string_view> value) {
     if (!value) return kDefaultDelay;
-    const auto secs = parse_decimal_f32(*value);
-    if (!secs) return kDefaultDelay;
-    // Whole nanoseconds fit an i64 up to about 292 years.
-    if (!(*secs >= 0.0f) || !std::isfinite(*secs) || double(*secs) > 9.0e9) {
-        std::fputs(fmt::format("QZ_SCREENSHOT_DELAY {} is not a usable delay; using 3 seconds\n", debug_str(*value))
-                       .c_str(),
-                   stderr);
-        return kDefaultDelay;
-    }
-    return std::chrono::nanoseconds(int64_t(std::llround(double(*secs) * 1e9)));
+    if (!parse_decimal_f32(*value)) return kDefaultDelay;
+    if (const auto delay = parse_screenshot_delay(*value)) return *delay;
+    std::fputs(fmt::format("QZ_SCREENSHOT_DELAY {} is not a usable delay; using 3 seconds\n", debug_str(*value)).c_str(),
+               stderr);
+    return kDefaultDelay;
 }
 
 System screenshot_plan_system() {

@@ -23,6 +23,9 @@ struct ScreenshotPlan {
 // number; a negative, infinite or too large value is refused with a message
 // and also gives 3 s.
 std::chrono::nanoseconds screenshot_delay_from(std::optional<std::string_view> value);
+// The delay's form: a number of seconds (not trimmed), 0 or more, finite and
+// small enough for a duration.
+std::optional<std::chrono::nanoseconds> parse_screenshot_delay(std::string_view value);
 
 // Update: once the frame count and the elapsed time are reached, captures
 // the game frame into the plan's file and ends the run (status 1 when the

@@ -58,7 +58,9 @@ TEST(Determinism, DumpRangesAndTickPatterns) {
     using Ticks = std::optional<std::vector<uint32_t>>;
     EXPECT_EQ(parse_dump_ticks("0,2"), (Ticks{{0, 2}}));
     EXPECT_EQ(parse_dump_ticks(" 1 , +3 "), (Ticks{{1, 3}}));
-    for (const char* bad : {"0,0", "1,,2", "1,2,", "", "x", "4294967296", "-1"})
+    EXPECT_EQ(parse_dump_ticks("1000,0"), (Ticks{{1000, 0}}));
+    // A frame of billions of steps would never end.
+    for (const char* bad : {"0,0", "1,,2", "1,2,", "", "x", "4294967296", "-1", "1001", "1,4294967295"})
         EXPECT_EQ(parse_dump_ticks(bad), Ticks{}) << bad;
 }
 

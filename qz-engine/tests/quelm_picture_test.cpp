@@ -189,7 +189,9 @@ TEST_F(QuelmPicture, TheStartCameraIsPlacedFromTheLevelsBounds) {
         const ProgramRun run = quelm(env);
         EXPECT_EQ(run.status, 0) << cam << "\n" << run.err;
         EXPECT_NE(run.out.find(bounds), std::string::npos) << cam << "\n" << run.out;
-        const std::string report = "warning: QZ_CAM=\"1,2,3,4,5\" is not six numbers; using the start camera\n";
+        const std::string report =
+            "warning: QZ_CAM=\"1,2,3,4,5\" is not six numbers: the eye's x, y, z, then the target's x, y, z; using "
+            "the start camera\n";
         if (*cam) {
             EXPECT_TRUE(run.err.starts_with(report)) << run.err;
             EXPECT_EQ(run.err.find("QZ_CAM", report.size()), std::string::npos) << run.err;

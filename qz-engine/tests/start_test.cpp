@@ -11,6 +11,7 @@
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 #include "platform/src/renderer.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -56,7 +57,9 @@ TEST(Start, SecondGameFrontEndChoice) {
 
 TEST(Start, ThreadTotalFromTheSwitch) {
     for (const auto& [value, want] : std::vector<std::pair<std::optional<std::string>, std::optional<uint32_t>>>{
-             {" 6 ", 6}, {"+2", 2}, {"0", {}}, {"-2", {}}, {"+", {}}, {"six", {}}, {std::nullopt, {}}}) {
+             {" 6 ", 6}, {"+2", 2}, {"0", {}}, {"-2", {}}, {"+", {}}, {"six", {}}, {std::nullopt, {}},
+             {std::to_string(task_thread_limit()), task_thread_limit()}, {std::to_string(task_thread_limit() + 1), {}},
+             {"100000", {}}, {"4294967297", {}}}) {
         ScopedEnv env({{"QZ_THREADS", value}});
         EXPECT_EQ(task_pool_threads(), want) << value.value_or("(unset)");
     }

@@ -18,6 +18,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/switch_forms.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -25,7 +26,7 @@ using namespace qz::platform;
 
 std::optional<uint64_t> parse_tick_switch(std::optional<std::string_view> value) {
     if (!value) return std::nullopt;
-    return parse_unsigned(trim_ws(*value));
+    return parse_tick_value(*value);
 }
 
 float parse_dump_radius(std::optional<std::string_view> value) {

@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/switch_forms.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 #include "qz-game/src/tick/tick.hpp"
@@ -163,28 +164,27 @@ std::string load_pass_line(const LoadPassReport& r) {
                        r.ripple_initialised ? "initialised on the game stream" : "none", r.palette_matrices);
 }
 
-std::optional<int32_t> parse_hud_help(std::string_view value) {
-    const auto v = parse_signed(trim_ws(value), INT32_MIN, INT32_MAX);
-    if (!v) return std::nullopt;
-    return static_cast<int32_t>(*v);
-}
+std::optional<int32_t> parse_hud_help(std::string_view value) { return parse_i32_value(value); }
 
 std::vector<PendingHit> parse_debug_hits(std::string_view value, uint64_t hero_row) {
     std::vector<PendingHit> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = value.find(',', start);
-        const std::string_view piece =
-            trim_ws(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (const size_t at = piece.find('@'); at != std::string_view::npos) {
-            const std::string_view who = trim_ws(piece.substr(0, at));
-            const std::optional<uint64_t> row = who == "hero" ? std::optional<uint64_t>(hero_row) : parse_unsigned(who);
-            const std::optional<uint64_t> stamp = parse_unsigned(piece.substr(at + 1));
-            if (row && stamp) out.emplace_back(*row, *stamp);
+    for (const DebugHit& hit : read_debug_hits(value).hits) out.emplace_back(hit.row.value_or(hero_row), hit.tick);
+    return out;
+}
+
+std::vector<PendingHit> hits_on_table(const std::vector<PendingHit>& hits, size_t rows, std::string& notes) {
+    std::vector<PendingHit> out;
+    for (const PendingHit& hit : hits) {
+        if (hit.first < rows) {
+            out.push_back(hit);
+            continue;
         }
-        if (comma == std::string_view::npos) return out;
-        start = comma + 1;
+        notes += fmt::format("warning: QZ_DEBUG_HIT: moby row {} is not on this level ({} mobys{}); its hit at tick "
+                             "{} is skipped\n",
+                             hit.first, rows, rows > 0 ? fmt::format(", rows 0 to {}", rows - 1) : std::string(),
+                             hit.second);
     }
+    return out;
 }
 
 bool play_trace_enabled() { return env_counts_as("QZ_PLAY_TRACE", "1"); }
@@ -303,7 +303,14 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
     if (const auto help = env_text("QZ_HUD_HELP"); help) {
         if (const auto id = parse_hud_help(*help)) play.hud_help = HudHelpRequest{1, *id};
     }
-    if (const auto hits = env_text("QZ_DEBUG_HIT"); hits) play.pending_hits = parse_debug_hits(*hits, play.hero_moby);
+    if (const auto hits = env_text("QZ_DEBUG_HIT"); hits) {
+        std::string notes;
+        play.pending_hits = hits_on_table(parse_debug_hits(*hits, play.hero_moby), play.game.tick.mobys.size(), notes);
+        if (!notes.empty()) {
+            std::fflush(stdout);
+            std::fputs(notes.c_str(), stderr);
+        }
+    }
     play.play_trace = play_trace_enabled() ? 1 : 0;
     return play;
 }

@@ -143,6 +143,9 @@ StartedTick start_tick_state(const game::CollisionWorld* collision, game::MobyAr
 std::optional<int32_t> parse_hud_help(std::string_view value);
 // (moby row, frame stamp) pairs; "hero" stands for `hero_row`.
 std::vector<PendingHit> parse_debug_hits(std::string_view value, uint64_t hero_row);
+// The hits on rows of a moby table of `rows` rows; each hit on another row
+// adds a line to `notes` (the row, the table's size) and is left out.
+std::vector<PendingHit> hits_on_table(const std::vector<PendingHit>& hits, size_t rows, std::string& notes);
 bool play_trace_enabled();
 
 // The instance refresh over the play state's table: its bound mobys every

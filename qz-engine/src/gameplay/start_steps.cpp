@@ -4,6 +4,7 @@
 #include "qz-engine/src/gameplay/hero_items.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/switch_forms.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,18 +85,7 @@ void merge_class_tables(game::GameState& state, const JointListMap& lists) {
 
 }  // namespace
 
-std::vector<float> parse_hero_at(std::string_view value) {
-    std::vector<float> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = value.find(',', start);
-        const std::string_view piece =
-            trim_ws(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (const auto v = parse_decimal_f32(piece)) out.push_back(*v);
-        if (comma == std::string_view::npos) return out;
-        start = comma + 1;
-    }
-}
+std::vector<float> parse_hero_at(std::string_view value) { return read_number_list(value).numbers; }
 
 std::string float_list_text(std::span<const float> values) { return debug_list(values); }
 
@@ -493,7 +483,7 @@ std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay)
 
 uint32_t ship_env_override(uint32_t level, std::optional<uint32_t> travel_kind) {
     if (const auto v = env_text("QZ_SHIP"))
-        if (const auto n = parse_unsigned(trim_ws(*v)); n && *n < 3) return static_cast<uint32_t>(*n);
+        if (const auto n = parse_ship_kind(*v)) return *n;
     if (travel_kind) return *travel_kind;
     return level <= 7 ? 0 : level <= 13 ? 1 : 2;
 }

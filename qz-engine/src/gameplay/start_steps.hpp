@@ -26,7 +26,7 @@
 namespace qz::engine::gameplay {
 
 // QZ_HERO_AT's numbers: the pieces between commas, each trimmed, that parse
-// as 32-bit floats, in order.
+// as finite 32-bit floats, in order.
 std::vector<float> parse_hero_at(std::string_view value);
 
 // "[1.0, 2.0, 3.0]" (one decimal at least, as floats are shown in the lines).

@@ -94,13 +94,17 @@ std::vector<std::string> format_sky_rotations(const std::vector<SkyRotation>& ro
     return out;
 }
 
-double sky_rotation_speed(const std::optional<std::string>& value) {
-    if (!value || !valid_utf8(*value)) return 1.0;
-    const std::string_view t = trim_ws(*value);
+std::optional<double> parse_sky_rotation(std::string_view value) {
+    const std::string_view t = trim_ws(value);
     double v = 0.0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc{} || end != t.data() + t.size() || t.empty()) return 1.0;
+    if (ec != std::errc{} || end != t.data() + t.size() || t.empty() || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+double sky_rotation_speed(const std::optional<std::string>& value) {
+    if (!value || !valid_utf8(*value)) return 1.0;
+    return parse_sky_rotation(*value).value_or(1.0);
 }
 
 uint64_t sky_rotation_tick(uint64_t ticks, double speed) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/src/app.hpp"
@@ -53,6 +54,8 @@ platform::Quat sky_shell_rotation(const SkyRotation& r, uint64_t t);
 std::vector<std::string> format_sky_rotations(const std::vector<SkyRotation>& rotations);
 // QZ_SKY_ROT: a decimal number, trimmed; 1.0 when absent or not one.
 double sky_rotation_speed(const std::optional<std::string>& value);
+// The speed's form: trimmed, a finite decimal number.
+std::optional<double> parse_sky_rotation(std::string_view value);
 // The tick value the shells turn to at T game ticks.
 uint64_t sky_rotation_tick(uint64_t ticks, double speed);
 

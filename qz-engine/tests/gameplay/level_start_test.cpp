@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "platform/src/time.hpp"
 #include "qz-engine/src/gameplay/sequence_sets.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
@@ -410,6 +412,43 @@ TEST(LevelStart, TheSwitchesOfTheStart) {
     EXPECT_EQ(play.hud_help, (HudHelpRequest{1, 12}));
     EXPECT_EQ(play.pending_hits, (std::vector<PendingHit>{{0, 3}}));
     EXPECT_EQ(play.play_trace, 1);
+}
+
+// A hit on a row the moby table does not have is said, with the row and the
+// table's size, and skipped; the others stay in their order.
+TEST(LevelStart, DebugHitsOnRowsPastTheTableAreSkipped) {
+    struct Case {
+        std::vector<PendingHit> hits;
+        size_t rows;
+        std::vector<PendingHit> kept;
+        std::string notes;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 1}, {5, 2}}, 6, {{0, 1}, {5, 2}}, ""},
+        {{{6, 0}, {2, 9}}, 6, {{2, 9}},
+         "warning: QZ_DEBUG_HIT: moby row 6 is not on this level (6 mobys, rows 0 to 5); its hit at tick 0 is "
+         "skipped\n"},
+        {{{UINT64_MAX, 3}}, 1, {},
+         "warning: QZ_DEBUG_HIT: moby row 18446744073709551615 is not on this level (1 mobys, rows 0 to 0); its hit "
+         "at tick 3 is skipped\n"},
+        {{{0, 3}}, 0, {}, "warning: QZ_DEBUG_HIT: moby row 0 is not on this level (0 mobys); its hit at tick 3 is skipped\n"},
+    };
+    for (const Case& c : cases) {
+        std::string notes;
+        EXPECT_EQ(hits_on_table(c.hits, c.rows, notes), c.kept) << c.notes;
+        EXPECT_EQ(notes, c.notes);
+    }
+
+    // At level start: the line on standard error, and the hero's hit kept.
+    StartRig rig(level_of({0}));
+    ScopedEnv env({{"QZ_DEBUG_HIT", "1000000@4, hero@3"}});
+    const std::string err = rig.frame();
+    const Play& play = rig.app.world().res<Play>();
+    EXPECT_EQ(play.pending_hits, (std::vector<PendingHit>{{play.hero_moby, 3}}));
+    const size_t rows = play.game.tick.mobys.size();
+    EXPECT_EQ(err, fmt::format("warning: QZ_DEBUG_HIT: moby row 1000000 is not on this level ({} mobys, rows 0 to "
+                               "{}); its hit at tick 4 is skipped\n",
+                               rows, rows - 1));
 }
 
 TEST(LevelStart, TheSyntheticFolderPlacesTheHeroAndItsNeighbours) {

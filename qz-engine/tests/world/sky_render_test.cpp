@@ -278,7 +278,8 @@ TEST(SkyRender, SpeedAndTick) {
         double speed;
     };
     for (const Case& c : {Case{std::nullopt, 1.0}, Case{"2", 2.0}, Case{" 0.5 ", 0.5}, Case{"abc", 1.0},
-                          Case{"2x", 1.0}, Case{"", 1.0}, Case{"-3", -3.0}, Case{"0", 0.0}})
+                          Case{"2x", 1.0}, Case{"", 1.0}, Case{"-3", -3.0}, Case{"0", 0.0}, Case{"inf", 1.0},
+                          Case{"nan", 1.0}, Case{"1e309", 1.0}})
         EXPECT_EQ(sky_rotation_speed(c.value), c.speed) << c.value.value_or("unset");
     EXPECT_EQ(sky_rotation_tick(100, 1.0), 101u);
     EXPECT_EQ(sky_rotation_tick(100, 2.0), 201u);

@@ -1,7 +1,7 @@
 // The diagnostic switches of the game logic: per-frame trace lines of the
 // gadget-bot units (QZ_TRACE_BOTS) and of the respawn handling
-// (QZ_TRACE_RESPAWN). Each is read from the environment on first use and
-// kept for the rest of the run.
+// (QZ_TRACE_RESPAWN). Each is read from the program's snapshot of its
+// switches on first use and kept for the rest of the run.
 #pragma once
 
 namespace qz::game {
