@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/src/fatal.hpp"
+#include "core/src/text_format.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
@@ -51,11 +52,17 @@ const char* const kPlayControlsHelp =
     "(dev builds)";
 
 std::variant<std::optional<std::vector<PadScriptStep>>, std::string> pad_script_from_env() {
-    const auto text = env_text("QZ_PLAY_SCRIPT");
+    const auto text = env_raw("QZ_PLAY_SCRIPT");
     if (!text) return std::optional<std::vector<PadScriptStep>>{};
+    if (!valid_utf8(*text)) return fmt::format("QZ_PLAY_SCRIPT: {} is not UTF-8 text", debug_str(*text));
     auto parsed = parse_pad_script(*text);
     if (auto* error = std::get_if<std::string>(&parsed)) return fmt::format("QZ_PLAY_SCRIPT: {}", *error);
-    return std::optional<std::vector<PadScriptStep>>{std::move(std::get<std::vector<PadScriptStep>>(parsed))};
+    auto steps = std::move(std::get<std::vector<PadScriptStep>>(parsed));
+    // A script of no steps would hold the pad at rest for the whole run.
+    if (steps.empty())
+        return fmt::format("QZ_PLAY_SCRIPT: {} holds no steps (expected range:action pieces, e.g. 0-59:stick 0 -127)",
+                           debug_str(*text));
+    return std::optional<std::vector<PadScriptStep>>{std::move(steps)};
 }
 
 std::optional<std::string> malformed_play_script() {

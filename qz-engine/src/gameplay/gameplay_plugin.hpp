@@ -43,8 +43,9 @@ inline constexpr platform::SetLabel GameTick{"GameTick"};
 // The play controls, eight lines without the last line feed.
 extern const char* const kPlayControlsHelp;
 
-// "QZ_PLAY_SCRIPT: {the parser's message}" when the switch is set, text and
-// malformed: the program ends before any window with the usage status.
+// "QZ_PLAY_SCRIPT: {the parser's message}" when the switch is set and does
+// not read: not UTF-8 text, malformed, or no step at all. The program then
+// ends before any window with the usage status.
 std::optional<std::string> malformed_play_script();
 
 // LevelUnload: takes out the level's play state, item table, held item and

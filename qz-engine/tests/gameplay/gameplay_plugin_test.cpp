@@ -130,11 +130,6 @@ TEST(GameplayPlugin, AScriptDrivesThePadAndIsAnnounced) {
     EXPECT_EQ(script.steps->size(), 1u);
     EXPECT_FALSE(malformed_play_script());
 
-    auto empty = play_env({}, "");
-    App app2;
-    EXPECT_NE(build_into(app2).find("ticks 0..=0  ("), std::string::npos) << "an empty script is an empty list";
-    ASSERT_TRUE(app2.world().res<PadScript>().steps);
-
     auto none = play_env();
     App app3;
     build_into(app3);
@@ -153,6 +148,17 @@ TEST(GameplayPlugin, AMalformedScriptEndsTheStart) {
         "QZ_PLAY_SCRIPT: 10-5:press x: empty range");
     auto unknown = play_env({}, "1:press x+jump");
     EXPECT_EQ(malformed_play_script(), "QZ_PLAY_SCRIPT: 1:press x+jump: unknown button jump");
+    // A script that is no text, or holds no step, would leave the pad at rest
+    // for the whole run: it ends the start as well.
+    const std::vector<std::pair<std::string, std::string>> unusable = {
+        {"3:press x\xff", "QZ_PLAY_SCRIPT: \"3:press x\\xff\" is not UTF-8 text"},
+        {"", "QZ_PLAY_SCRIPT: \"\" holds no steps (expected range:action pieces, e.g. 0-59:stick 0 -127)"},
+        {" , ,", "QZ_PLAY_SCRIPT: \" , ,\" holds no steps (expected range:action pieces, e.g. 0-59:stick 0 -127)"},
+    };
+    for (const auto& [script, message] : unusable) {
+        auto scoped = play_env({}, script);
+        EXPECT_EQ(malformed_play_script(), message) << script;
+    }
 }
 
 TEST(GameplayPlugin, SchedulesTheGameplaySystemsInTheirOrder) {

@@ -106,10 +106,17 @@ TEST_F(QuelmPlay, ZeroLeavesOnlyTheFlyCamera) {
 }
 
 TEST_F(QuelmPlay, AMalformedScriptEndsTheStartBeforeAnyWindow) {
-    const ProgramRun run = quelm(root(), {{"QZ_PLAY_SCRIPT", "10-5:press x"}});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "QZ_PLAY_SCRIPT: 10-5:press x: empty range\n");
-    EXPECT_EQ(run.out.find("level 01 from"), std::string::npos) << "the start ends before the level is loaded";
+    const std::vector<std::pair<std::string, std::string>> scripts = {
+        {"10-5:press x", "QZ_PLAY_SCRIPT: 10-5:press x: empty range\n"},
+        {"0-9:press \xff", "QZ_PLAY_SCRIPT: \"0-9:press \\xff\" is not UTF-8 text\n"},
+        {"", "QZ_PLAY_SCRIPT: \"\" holds no steps (expected range:action pieces, e.g. 0-59:stick 0 -127)\n"},
+    };
+    for (const auto& [script, message] : scripts) {
+        const ProgramRun run = quelm(root(), {{"QZ_PLAY_SCRIPT", script}});
+        EXPECT_EQ(run.status, 2) << script;
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.out.find("level 01 from"), std::string::npos) << "the start ends before the level is loaded";
+    }
     // With play mode off the script is not read.
     const ProgramRun off = quelm(root(), {{"QZ_PLAY_SCRIPT", "10-5:press x"}, {"QZ_PLAY", "0"}}, kOffEnd);
     EXPECT_NE(off.out.find(kOffEnd), std::string::npos) << off.err;
