@@ -16,6 +16,7 @@
 #include "core/src/files.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings_keys.hpp"
 
 namespace qz::engine {
 
@@ -128,6 +129,9 @@ FileText settings_text_locked(const fs::path& path) {
     if (file.status == ReadStatus::Unreadable && !(same && g_settings->file.status == ReadStatus::Unreadable))
         std::fprintf(stderr, "render settings: cannot read %s: %s; its settings are not used\n", path.c_str(),
                      file.error.c_str());
+    // Each version of the file is read here once: its faults are said once.
+    if (file.status == ReadStatus::Ok)
+        for (const std::string& line : settings_file_problems(path, file.text)) std::fprintf(stderr, "%s\n", line.c_str());
     g_settings = CachedFile{path, stamp, file};
     return file;
 }
@@ -225,7 +229,11 @@ std::optional<std::string> settings_read_key(std::string_view key) {
     std::lock_guard lock(g_settings_mutex);
     const FileText file = settings_text_locked(*path);
     if (file.status != ReadStatus::Ok) return std::nullopt;
-    return settings_value_in(file.text, key);
+    // A value that breaks its key's form was reported when the file was read;
+    // the reader keeps its default.
+    std::optional<std::string> value = settings_value_in(file.text, key);
+    if (value && !settings_value_valid(key, *value)) return std::nullopt;
+    return value;
 }
 
 void settings_write_key(std::string_view key, std::string_view value) {

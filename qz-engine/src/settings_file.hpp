@@ -20,6 +20,10 @@ std::optional<std::filesystem::path> settings_file_path();
 // place at start, before anything reads the settings.
 std::optional<std::filesystem::path> settings_file_location();
 
+// The value of the first line of the key; nothing when there is no file, it
+// cannot be read, no line has the key, or the value breaks the key's form
+// (settings_keys.hpp). The first read of each version of the file reports its
+// faulty lines on standard error.
 std::optional<std::string> settings_read_key(std::string_view key);
 // Sets the key in the file, writing a temporary file that replaces the old
 // one only when complete. A file that exists but cannot be read is left alone.

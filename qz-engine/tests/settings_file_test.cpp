@@ -13,8 +13,10 @@
 #include <fmt/format.h>
 
 #include "core/src/switches.hpp"
+#include "core/src/utf8.hpp"
 #include "core/src/version.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings_keys.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -53,6 +55,88 @@ TEST(SettingsFile, ReadingKeys) {
                                            {"missing", std::nullopt},
                                            {"section", std::nullopt}})
         EXPECT_EQ(settings_value_in(text, c.key), c.want) << c.key;
+}
+
+// Each line of the file that is no setting, or whose value the setting does
+// not take, is said with the file and its line number.
+TEST(SettingsFile, FaultyLinesAreNamedWithTheirLine) {
+    const fs::path file = "/cfg/settings.toml";
+    struct Case {
+        std::string line;
+        std::string problem;  // empty: a line the file may hold
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"   ", ""},
+        {"# anti_aliasing = purple", ""},
+        {"[graphics]", ""},
+        {"anti_aliasing = \"4x\"   # mine", ""},
+        {"hud=sharp", ""},
+        {"detail = maximum", ""},
+        {"textures = smooth", ""},
+        {"msaa = 8", ""},
+        {"shadows = off", ""},
+        {"aspect = 16:9", ""},
+        {"resolution = 1080p", ""},
+        {"fullscreen = 1", ""},
+        {"language = 3", ""},
+        {"memcard_dir = ../cards", ""},
+        {"anti_aliasing = purple", "anti_aliasing = \"purple\" is not original, off, 2x, 4x or 8x; using the msaa line, "
+                                   "else original"},
+        {"detail = Far", "detail = \"Far\" is not original, far, farther or maximum; using original"},
+        {"msaa = 3", ""},  // a count of no anti-aliasing setting reads as off
+        {"msaa = four", "msaa = \"four\" is not a sample count; using original"},
+        {"shadows = no", "shadows = \"no\" is not on or off; using on"},
+        {"fullscreen = yes", "fullscreen = \"yes\" is not 0 or 1; using windowed"},
+        {"resolution =", "resolution = \"\" is not window, 416p, 720p, 1080p, 1440p or 2160p; using window"},
+        {"language = english", "language = \"english\" is not a language number; using the system's language"},
+        {"antialiasing = 4x", "no setting is called \"antialiasing\"; the line is ignored"},
+        {"= 4x", "no setting is called \"\"; the line is ignored"},
+        {"purple", "\"purple\" is not a key = value line; it is ignored"},
+        {"[graphics", "\"[graphics\" is not a key = value line; it is ignored"},
+    };
+    for (const Case& c : cases) {
+        // Third line, between two good ones; CRLF endings change nothing.
+        for (const char* end : {"\n", "\r\n"}) {
+            const std::string text = fmt::format("hud = sharp{0}# mine{0}{1}{0}detail = far", end, c.line);
+            const std::vector<std::string> want =
+                c.problem.empty() ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"render settings: /cfg/settings.toml, line 3: " + c.problem};
+            EXPECT_EQ(settings_file_problems(file, text), want) << c.line;
+        }
+        // The readers take no value the form refuses.
+        if (const size_t eq = c.line.find('='); eq != std::string::npos && !c.line.starts_with('#')) {
+            const std::string key(qz::trim_ws(std::string_view(c.line).substr(0, eq)));
+            const std::string value = settings_value_in(c.line, key).value_or("");
+            EXPECT_EQ(settings_value_valid(key, value), c.problem.empty() || c.problem.starts_with("no setting"))
+                << c.line;
+        }
+    }
+}
+
+// A faulty line is said once per version of the file, however often the
+// file is read; the readers keep their defaults.
+TEST(SettingsFile, AFaultyValueIsSaidOnceAndTheDefaultUsed) {
+    const fs::path file = fresh_dir("settings-faulty") / "settings.toml";
+    write_file(file, "anti_aliasing = purple\nhud = sharp\n");
+    ScopedEnv env({{"QZ_SETTINGS_FILE", file.string()}, {"QZ_GFX_PRESET", std::nullopt},
+                   {"QZ_GFX_ANTI_ALIASING", std::nullopt}, {"QZ_MSAA", std::nullopt}, {"QZ_GFX_HUD", std::nullopt},
+                   {"QZ_GFX_TEXTURES", std::nullopt}, {"QZ_GFX_DETAIL", std::nullopt}});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(settings_read_key("anti_aliasing"), std::nullopt);
+    EXPECT_EQ(settings_read_key("hud"), "sharp");
+    const GraphicsSettings s = load_graphics_settings();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "render settings: " + file.string() +
+                  ", line 1: anti_aliasing = \"purple\" is not original, off, 2x, 4x or 8x; using the msaa line, else "
+                  "original\n");
+    EXPECT_EQ(s.aa, AntiAliasing::Original);
+    EXPECT_EQ(s.hud, HudStyle::SharpPixels);
+    // A new version of the file is read again, and said again.
+    write_file(file, "msaa = 4\nanti_aliasing = purple\nhud = sharp\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load_graphics_settings().aa, AntiAliasing::X4) << "the msaa line, as without the faulty one";
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(", line 2: anti_aliasing = \"purple\" "), std::string::npos);
 }
 
 TEST(SettingsFile, WritingKeysKeepsEveryOtherLine) {
