@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 
 namespace qz::engine::gameplay {
@@ -44,10 +46,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.seed, v.mobys_running, v.bolts, v.free_slots, v.dynamic_used, v.dynamic_slots, v.particles, v.grass_running,
         v.hand[0], v.hand[1], v.hand[2], v.combo, v.hit, finite_or_largest(v.frame_value), trace_list(v.tip, 3), v.back,
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
-    line += fmt::format("arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {}\n",
-                        v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
-                        finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows),
-                        trace_list(v.aim, 2));
+    line += fmt::format(
+        "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | dig {:#018x}\n",
+        v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
+        finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
+        v.digest);
     return line;
 }
 
@@ -82,6 +85,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     v.hand = {hero.current_item_id, hero.held_item_id, hero.held_item_tag};
     v.combo = hero.wrench_combo_step;
     v.health = hero.health;
+    game::Digest digest;
+    game::digest_fields(digest, play.game);
+    v.digest = digest.finish();
     return v;
 }
 

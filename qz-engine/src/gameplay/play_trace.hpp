@@ -52,16 +52,20 @@ struct PlayTraceValues {
     std::array<float, 4> rows{};         // r0..3
     std::optional<std::vector<float>> index_rows;
     std::array<float, 3> aim{};
+    // The digest of the game's records after the tick (hero, follow camera,
+    // moby table and its private variables, tick and game state).
+    uint64_t digest = 0;
 };
 
-// "tick {:5}: state {:#04x} pos … aim …\n"; the first number is the tick
+// "tick {:5}: state {:#04x} pos … aim … | dig {:#018x}\n"; the first number is the tick
 // counter minus 2 (the load pass and the first tick come before it), never
 // below 0. A float that is not finite shows as the largest finite float of
 // its sign.
 std::string play_trace_line(const PlayTraceValues& v);
 
 // The values after a tick: the hero, its moby, the follow camera, the seed,
-// the moby table, the game state's bolts and the live particles.
+// the moby table, the game state's bolts, the live particles and the digest
+// of the game's records.
 PlayTraceValues play_trace_values(const platform::World& w, const Play& play);
 
 }  // namespace qz::engine::gameplay

@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/tick/play.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -17,7 +19,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 free 0 dyn 0/0 parts 0 grass seq1 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
-        "- aim [0.00, 0.00, 0.00]\n";
+        "- aim [0.00, 0.00, 0.00] | dig 0x0000000000000000\n";
     PlayTraceValues at_two;
     at_two.tick = 2;
     EXPECT_EQ(play_trace_line(at_two), neutral) << "the first tick after the load pass is tick 0";
@@ -47,6 +49,8 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"index rows", [](PlayTraceValues& v) { v.index_rows = std::vector<float>{1.0f, -2.5f}; },
          "irows [1.00, -2.50] aim"},
         {"arm group in hex", [](PlayTraceValues& v) { v.arm_group = 0x2a; }, "arm grp 0x2a "},
+        {"digest in sixteen digits", [](PlayTraceValues& v) { v.digest = 0x0123456789abcdefu; },
+         "aim [0.00, 0.00, 0.00] | dig 0x0123456789abcdef\n"},
     };
     for (const Case& c : cases) {
         PlayTraceValues v;
@@ -106,6 +110,28 @@ TEST(PlayTrace, TheValuesAfterATick) {
     EXPECT_EQ(v.particles, 17u);
     EXPECT_EQ(v.health, 3);
     EXPECT_EQ(play_trace_values(platform::World{}, play).particles, 0u) << "without the particles";
+
+    // The digest covers the game's records: the same records give the same
+    // digest, a moby's position, the game state's bolts or the hero's
+    // state moves it.
+    game::Digest whole;
+    game::digest_fields(whole, play.game);
+    EXPECT_EQ(v.digest, whole.finish());
+    EXPECT_EQ(play_trace_values(w, play).digest, v.digest);
+    struct Change {
+        const char* what;
+        void (*apply)(Play&);
+    };
+    const Change changes[] = {
+        {"a moby's position", [](Play& p) { p.game.tick.mobys.records[3].position.y = formats::Ps2Float::from_host(1.0f); }},
+        {"the bolts", [](Play& p) { p.game.game.bolts = 251; }},
+        {"the hero's state", [](Play& p) { p.game.tick.hero.state = 0x24; }},
+    };
+    for (const Change& c : changes) {
+        Play changed = play;
+        c.apply(changed);
+        EXPECT_NE(play_trace_values(w, changed).digest, v.digest) << c.what;
+    }
 }
 
 }  // namespace

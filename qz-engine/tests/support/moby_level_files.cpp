@@ -16,6 +16,7 @@ namespace {
 namespace ft = formats::testing;
 
 constexpr size_t kRecordsAt = 16;  // records of the instance section
+constexpr size_t kDrawDistance = 32;  // the instance's draw distance (16 bits)
 
 formats::test::ClassSpec class_spec(float scale) {
     formats::test::ClassSpec c;
@@ -29,7 +30,11 @@ formats::test::ClassSpec class_spec(float scale) {
 
 std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed) {
     std::vector<ft::MobyInstanceFields> fields(placed.size());
-    for (size_t i = 0; i < placed.size(); ++i) fields[i].class_id = placed[i].class_id;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        fields[i].class_id = placed[i].class_id;
+        fields[i].instance_id = placed[i].spawn_id;
+        fields[i].pvar_index = placed[i].pvar;
+    }
     std::vector<uint8_t> s = ft::moby_instances_section(fields);
     for (size_t i = 0; i < placed.size(); ++i) {
         const size_t at = kRecordsAt + 120 * i;
@@ -38,7 +43,7 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         put(moby_instance::kScale, std::bit_cast<uint32_t>(p.scale));
         for (size_t k = 0; k < 3; ++k) {
             put(moby_instance::kPosition + 4 * k, std::bit_cast<uint32_t>(p.position[k]));
-            put(moby_instance::kRotation + 4 * k, 0);
+            put(moby_instance::kRotation + 4 * k, k == 2 ? std::bit_cast<uint32_t>(p.yaw) : 0);
         }
         put(moby_instance::kRed, p.colour[0]);
         put(moby_instance::kGreen, p.colour[1]);
@@ -46,6 +51,7 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         put(moby_instance::kLightWord, p.light_word);
         put(moby_instance::kRooted, p.rooted);
         put(moby_instance::kGroundOffset, std::bit_cast<uint32_t>(p.ground_offset));
+        std::memcpy(&s[at + kDrawDistance], &p.draw_distance, 2);
     }
     return s;
 }

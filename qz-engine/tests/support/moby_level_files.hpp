@@ -22,9 +22,13 @@ struct PlacedMoby {
     uint32_t light_word = 0;
     uint32_t rooted = 0;
     float ground_offset = 0;
+    float yaw = 0;          // the rotation's z
+    int32_t spawn_id = 0;   // the instance id
+    int32_t pvar = -1;      // private-variable block (-1: none)
+    int16_t draw_distance = 0;  // at byte 32, in units
 };
 
-// The "moby_instances" section of these instances (rotation zero).
+// The "moby_instances" section of these instances (rotation about z only).
 std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed);
 
 struct MobyLevelFiles {

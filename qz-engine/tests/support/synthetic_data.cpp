@@ -36,23 +36,6 @@ constexpr std::array<std::array<uint16_t, 4>, 4> kLightEntries = {{{1, 0x0101, 0
                                                                    {3, 0x0101, 0x8808, 0x0010},
                                                                    {4, 0x0101, 0xffff, 0x0000}}};
 
-// An 80-byte texture record (ad-gif): the level texture index, the TEX1
-// word and the clamp bits in s and t.
-std::array<uint8_t, 80> texture_record(int32_t texture, uint32_t tex1, bool clamp_s, bool clamp_t) {
-    ByteWriter w;
-    w.i32(texture).zeros(12).u32(tex1).zeros(12).u32(clamp_s ? 1 : 0).u32(clamp_t ? 1 : 0).zeros(40);
-    std::array<uint8_t, 80> out{};
-    std::copy(w.bytes.begin(), w.bytes.end(), out.begin());
-    return out;
-}
-
-// The V4_32 unpack of a fragment's texture records.
-void put_texture_records(ByteWriter& list, std::span<const std::array<uint8_t, 80>> records) {
-    std::vector<uint8_t> bytes;
-    for (const auto& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
-    wt::vif_unpack_at(list, 0xc, uint8_t(records.size() * 5), 0x300, bytes);
-}
-
 // One strip of `indices` (4 to 127 of them) with the texture record `record`,
 // and the index list, as a level of detail's list carries them.
 void put_strip(ByteWriter& list, std::span<const uint8_t> indices, uint8_t record) {
@@ -65,13 +48,6 @@ void put_strip(ByteWriter& list, std::span<const uint8_t> indices, uint8_t recor
     wt::vif_unpack_at(list, 0xe, uint8_t(idx.size() / 4), 0x180, idx.bytes);
 }
 
-// A bounding cube of the box min .. max (raw units), in its 1/64 units.
-std::array<std::array<int16_t, 4>, 8> cube_of(const std::array<int32_t, 3>& lo, const std::array<int32_t, 3>& hi) {
-    std::array<std::array<int16_t, 4>, 8> c{};
-    for (int k = 0; k < 8; ++k)
-        for (int a = 0; a < 3; ++a) c[k][a] = int16_t(((k >> a) & 1 ? hi[a] : lo[a]) / 64);
-    return c;
-}
 
 // The small fragment: a square of four positions (game x and y ±3 units
 // around the sphere's centre, z from 0 to 0.75 above it), drawn at LOD 0
@@ -106,7 +82,7 @@ wt::TfragSpec square_fragment(size_t i, bool damaged_strip) {
     // Fragment i draws texture i: texture 0 repeats, texture 1 is clamped in s
     // (with TEX1's mip bits at 3); fragment 2's texture 2 is not in the level.
     const uint32_t tex1 = i == 1 ? 3u << 2 : 0u;
-    const std::array<uint8_t, 80> record = texture_record(int32_t(i), tex1, i == 1, false);
+    const std::array<uint8_t, 80> record = tfrag_texture_record(int32_t(i), tex1, i == 1, false);
     put_texture_records(common, std::span(&record, 1));
     f.lists[0] = common.bytes;
     ByteWriter lod2, lod1, lod0;
@@ -120,7 +96,7 @@ wt::TfragSpec square_fragment(size_t i, bool damaged_strip) {
     f.rgba = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
     f.lights.assign(kLightEntries.begin(), kLightEntries.end());
     f.origin = {int32_t(10240 * i), 40960, 2048, 1};
-    f.cube = cube_of({int32_t(10240 * i) - 3072, 40960 - 3072, 2048}, {int32_t(10240 * i) + 3072, 40960 + 3072, 2048 + 768});
+    f.cube = tfrag_cube({int32_t(10240 * i) - 3072, 40960 - 3072, 2048}, {int32_t(10240 * i) + 3072, 40960 + 3072, 2048 + 768});
     f.occlusion_key = uint8_t(i + 1);
     return f;
 }
@@ -147,7 +123,7 @@ wt::TfragSpec fragment(size_t i, const SyntheticLevelSpec& spec) {
         wt::vif_unpack_at(common, 0x9, n, 0x10, positions.bytes);
         wt::vif_unpack_at(common, 0xd, n, 0x80, info.bytes);
         const std::array<uint8_t, 80> record =
-            texture_record(int32_t(i % std::max<size_t>(spec.textures, 1)), 0, i % 2 == 1, false);
+            tfrag_texture_record(int32_t(i % std::max<size_t>(spec.textures, 1)), 0, i % 2 == 1, false);
         put_texture_records(common, std::span(&record, 1));
         f.lists[0] = common.bytes;
         // Strips of at most 96 corners each, for every `step`-th corner.
@@ -182,7 +158,7 @@ wt::TfragSpec fragment(size_t i, const SyntheticLevelSpec& spec) {
             f.lights.push_back(e);
         }
         f.origin = {int32_t(10240 * i), 40960, 2048, 1};
-        f.cube = cube_of({int32_t(10240 * i), 40960, 2048}, {int32_t(10240 * i) + 768, 40960 + 512, 2048 + 256});
+        f.cube = tfrag_cube({int32_t(10240 * i), 40960, 2048}, {int32_t(10240 * i) + 768, 40960 + 512, 2048 + 256});
         f.occlusion_key = uint8_t(i + 1);
     }
     f.light_selector = 0x80;
@@ -325,11 +301,13 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
             cameras[k] = {17 + static_cast<uint32_t>(k), 0, 0, 0, 0, 0, 0, 0xffffffffu};
         g.set_section("cameras", cameras_section(cameras));
     }
+    if (spec.edit_gameplay) spec.edit_gameplay(g);
     return g.bytes();
 }
 
 // A floor of two cells, a grid of n x n cells, or a block without a mesh.
 std::vector<uint8_t> collision(const SyntheticLevelSpec& spec) {
+    if (!spec.collision_block.empty()) return spec.collision_block;
     if (!spec.collision) return std::vector<uint8_t>(16, 0);
     std::vector<CollisionCellSpec> cells;
     if (spec.collision_grid == 0) {
@@ -502,7 +480,9 @@ formats::test::PacketSpec with_texture_slot(formats::test::PacketSpec p, uint32_
 Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     CoreWriter core;
     std::vector<wt::TfragSpec> fragments;
-    for (size_t i = 0; i < spec.tfrags; ++i) fragments.push_back(fragment(i, spec));
+    if (!spec.tfrag_specs.empty()) fragments = spec.tfrag_specs;
+    else
+        for (size_t i = 0; i < spec.tfrags; ++i) fragments.push_back(fragment(i, spec));
     core.set_block(CoreBlockField::Tfrags, wt::build_tfrag_block(fragments, spec.lod_scale));
     core.set_block(CoreBlockField::Collision, collision(spec));
     // Palettes at GS blocks 2 (opaque) and 6 (alphas 0, 0x40, 0x60, 0x80 by
@@ -523,6 +503,8 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     for (size_t t = 0; t < spec.textures; ++t) {
         const uint16_t mips = spec.texture_mips.empty() ? 1 : spec.texture_mips[std::min(t, spec.texture_mips.size() - 1)];
         std::vector<std::vector<uint8_t>> levels{texture_pixels(t, side)};
+        if (t < spec.texture_bases.size())
+            for (uint8_t& p : levels[0]) p = uint8_t(p + spec.texture_bases[t]);
         for (uint16_t k = 1; k < mips; ++k) levels.push_back(halved(levels.back(), side >> (k - 1)));
         const int32_t at = int32_t(textures.add_bytes(levels[0]));
         if (mips > 1) textures.add_bytes(levels[1]);
@@ -542,6 +524,18 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
         if (t == 0 && spec.shrubs)
             core.add_texture(TextureList::Shrub, texture_entry(at, int16_t(side), int16_t(side), mips, kOpaquePalette,
                                                                gs_blocks[0], gs_blocks[1]));
+    }
+    // The moby textures: one palette entry each, at GS block 10.
+    if (!spec.moby_texture_colours.empty()) {
+        constexpr uint16_t kMobyPalette = 10;
+        std::vector<Rgba> colours;
+        for (const auto& c : spec.moby_texture_colours) colours.push_back({c[0], c[1], c[2], 0x80});
+        gs.put_block(kMobyPalette, console_palette(colours));
+        for (size_t k = 0; k < colours.size(); ++k) {
+            const int32_t at = int32_t(textures.add_bytes(std::vector<uint8_t>(64, uint8_t(k))));
+            textures.align(16);
+            core.add_texture(TextureList::Moby, texture_entry(at, 8, 8, 1, kMobyPalette));
+        }
     }
     core.set_block(CoreBlockField::Textures, textures.bytes());
     if (spec.ties) core.add_tie_class(42, tie_class_bytes(spec, !first_game));
@@ -585,6 +579,10 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
             }
             const auto one = std::bit_cast<std::array<uint8_t, 4>>(1.0f);
             std::copy(one.begin(), one.end(), c.header_extra.begin() + 36);
+            if (const auto own = spec.class_blocks.find(id); own != spec.class_blocks.end()) {
+                core.add_moby_class(id, own->second);
+                continue;
+            }
             core.add_moby_class(id, formats::test::encode_class(c));
             // Texture slot 1 of the hero's class names no texture.
             if (id == 0 && spec.hero_low_and_metal) core.moby_classes.back().bytes[16 + 1] = 255;
@@ -596,6 +594,7 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
             add_packed_gadget(core, 71, plain);
         }
     }
+    if (spec.edit_core) spec.edit_core(core);
     return {core.index(), core.data(), gs.bytes()};
 }
 
@@ -608,6 +607,27 @@ std::string extract_info(const std::string& game) {
 std::vector<uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
 
 }  // namespace
+
+std::array<uint8_t, 80> tfrag_texture_record(int32_t texture, uint32_t tex1, bool clamp_s, bool clamp_t) {
+    ByteWriter w;
+    w.i32(texture).zeros(12).u32(tex1).zeros(12).u32(clamp_s ? 1 : 0).u32(clamp_t ? 1 : 0).zeros(40);
+    std::array<uint8_t, 80> out{};
+    std::copy(w.bytes.begin(), w.bytes.end(), out.begin());
+    return out;
+}
+
+void put_texture_records(ByteWriter& list, std::span<const std::array<uint8_t, 80>> records) {
+    std::vector<uint8_t> bytes;
+    for (const auto& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+    wt::vif_unpack_at(list, 0xc, uint8_t(records.size() * 5), 0x300, bytes);
+}
+
+std::array<std::array<int16_t, 4>, 8> tfrag_cube(const std::array<int32_t, 3>& lo, const std::array<int32_t, 3>& hi) {
+    std::array<std::array<int16_t, 4>, 8> c{};
+    for (int k = 0; k < 8; ++k)
+        for (int a = 0; a < 3; ++a) c[k][a] = int16_t(((k >> a) & 1 ? hi[a] : lo[a]) / 64);
+    return c;
+}
 
 std::vector<SyntheticMoby> placed_mobys_with_hero() {
     return {

@@ -10,8 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::engine::test_support {
 
@@ -61,6 +65,9 @@ struct SyntheticLevelSpec {
     // most as many as halve texture_side to one texel). Texture 1 draws from
     // a palette whose alphas run from 0 to 0x80, the others from an opaque one.
     std::vector<uint16_t> texture_mips = {1, 4};
+    // Added to every palette index of texture k's pixels (none: 0), which
+    // moves the texture along the palettes' colours.
+    std::vector<uint8_t> texture_bases;
     // An "occlusion" block with two cells (the default start camera's,
     // (2, 8, 1), sees everything; (2, 5, 5), the cell of a camera at game
     // (10, 20, 20), hides fragment 1), octant masks that hide nothing, and
@@ -133,7 +140,29 @@ struct SyntheticLevelSpec {
     // Map-picture lumps: file number = the level (plain) and the level + 19
     // (packed), each a valid picture whose byte 40 is the file number.
     bool map_pictures = false;
+    // A level that lays out its own pieces (the demo level): each of these,
+    // when given, replaces its part of the fixture above or adds to it. The
+    // fragments in place of the numbered ones (with `tfrags` their count),
+    // the collision block, a placed class's block by class id, textures of
+    // the moby list (each 8 x 8 texels of one colour, from a palette of
+    // their own at GS block 10), and last edits of the core and of the
+    // gameplay file (a section set again replaces the first).
+    std::vector<formats::world_test::TfragSpec> tfrag_specs;
+    std::vector<uint8_t> collision_block;
+    std::map<int32_t, std::vector<uint8_t>> class_blocks;
+    std::vector<std::array<uint8_t, 3>> moby_texture_colours;
+    std::function<void(formats::testing::CoreWriter&)> edit_core;
+    std::function<void(formats::testing::GameplayWriter&)> edit_gameplay;
 };
+
+// A tfrag's 80-byte texture record (ad-gif): the level texture index, the
+// TEX1 word and the clamp bits in s and t.
+std::array<uint8_t, 80> tfrag_texture_record(int32_t texture, uint32_t tex1, bool clamp_s, bool clamp_t);
+// The V4_32 unpack of a fragment's texture records.
+void put_texture_records(formats::test::ByteWriter& list, std::span<const std::array<uint8_t, 80>> records);
+// A tfrag's bounding cube of the box lo .. hi (integer units, 1024 to the
+// unit), in its 1/64 steps.
+std::array<std::array<int16_t, 4>, 8> tfrag_cube(const std::array<int32_t, 3>& lo, const std::array<int32_t, 3>& hi);
 
 // How far a level's overlay tables lie from their reference addresses.
 uint32_t synthetic_table_shift(uint32_t level);

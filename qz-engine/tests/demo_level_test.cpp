@@ -1,0 +1,269 @@
+// The demo folder as the program's readers take it: the level loads, its
+// collision holds exactly the surfaces the level is made of (the queries
+// find the floor, the ledge, the step, the wall, the pit and the pool where
+// DemoLevel names them), its hero section the wall's and the ledge's sides,
+// its terrain draws the same surfaces, and its mobys stand where DemoLevel
+// places them with the classes' meshes and sequences. The folder tool
+// writes the folder and refuses a folder that holds something else.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/src/world/tfrag.hpp"
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/collision_query/segment_query.hpp"
+#include "qz-game/src/hero/physics/collision.hpp"
+#include "qz-game/src/moby_update/update_codes.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+using formats::Ps2Float;
+using formats::Ps2Vec;
+using Point = std::array<float, 3>;
+
+Ps2Vec vec(const Point& p) {
+    return {Ps2Float::from_host(p[0]), Ps2Float::from_host(p[1]), Ps2Float::from_host(p[2]), Ps2Float::from_host(0)};
+}
+Point point(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}; }
+
+struct DemoLevelData : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-data-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::optional<LevelData> level;
+
+    void SetUp() override {
+        write_demo_folder(dir);
+        auto loaded = load_level_now(dir, 1);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+        level = std::move(loaded).value();
+        ASSERT_TRUE(level->collision.has_value());
+    }
+};
+
+// The face a triangle lies on, when any: all three corners in its plane and
+// inside its rectangle, and the triangle facing the face's way (its corners
+// turning clockwise seen from the front, as the collision's triangles do, or
+// counter-clockwise, as the terrain's do).
+const DemoFace* face_of(const std::vector<DemoFace>& faces, const std::array<Point, 3>& t, bool clockwise) {
+    const Point ab = {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+    const Point ac = {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+    const Point n = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+    for (const DemoFace& f : faces) {
+        const int u = (f.axis + 1) % 3, v = (f.axis + 2) % 3;
+        bool on = true;
+        for (const Point& p : t)
+            on = on && p[f.axis] == f.at && p[u] >= f.lo[0] && p[u] <= f.hi[0] && p[v] >= f.lo[1] && p[v] <= f.hi[1];
+        if (!on) continue;
+        const float facing = (f.positive ? 1.0f : -1.0f) * (clockwise ? -1.0f : 1.0f) * n[f.axis];
+        if (facing > 0) return &f;
+    }
+    return nullptr;
+}
+
+float area(const std::array<Point, 3>& t) {
+    const Point ab = {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+    const Point ac = {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+    const Point n = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+}
+
+float face_area(const DemoFace& f) { return (f.hi[0] - f.lo[0]) * (f.hi[1] - f.lo[1]); }
+
+// Every collision triangle lies on one of the level's faces, facing its way
+// with its surface byte, and together they cover the faces' whole area.
+TEST_F(DemoLevelData, TheCollisionHoldsExactlyTheLevelsSurfaces) {
+    const std::vector<DemoFace> faces = demo_level_faces();
+    double covered = 0, total = 0;
+    for (const DemoFace& f : faces) total += face_area(f);
+    for (const formats::CollisionTriangle& t : formats::collision_triangles(*level->collision)) {
+        const std::array<Point, 3> corners = {point(Ps2Vec{t.vertices[0][0], t.vertices[0][1], t.vertices[0][2], {}}),
+                                              point(Ps2Vec{t.vertices[1][0], t.vertices[1][1], t.vertices[1][2], {}}),
+                                              point(Ps2Vec{t.vertices[2][0], t.vertices[2][1], t.vertices[2][2], {}})};
+        const DemoFace* f = face_of(faces, corners, true);
+        ASSERT_NE(f, nullptr) << fmt::format("triangle {}/{} at [{}, {}, {}]", t.leaf, t.face, corners[0][0],
+                                             corners[0][1], corners[0][2]);
+        EXPECT_EQ(t.surface, f->surface);
+        covered += area(corners);
+    }
+    // Faces on a cell boundary (heights that are multiples of 4) are held by
+    // both cells they touch.
+    double doubled = 0;
+    for (const DemoFace& f : faces)
+        if (std::fmod(f.at, 4.0f) == 0.0f) doubled += face_area(f);
+    EXPECT_DOUBLE_EQ(covered, total + doubled);
+}
+
+// Vertical probes find each named place's height and surface; horizontal
+// ones stop at the wall's and the ledge's sides.
+TEST_F(DemoLevelData, TheQueriesFindTheNamedPlaces) {
+    struct Case {
+        const char* place;
+        Point from, to;
+        uint32_t flags;
+        std::optional<Point> hit;
+        uint8_t surface;
+    };
+    const float x0 = D::kHeroStart[0], y0 = D::kHeroStart[1];
+    constexpr uint32_t kDown = 2, kNoWater = 36;  // 36: faces of surface 0 are passed through
+    const Case cases[] = {
+        {"the start", {x0, y0, 30}, {x0, y0, 0}, kDown, D::kHeroStart, kDemoFloorSurface},
+        {"the ledge", {76, 66, 30}, {76, 66, 0}, kDown, D::kLedgeTop, kDemoFloorSurface},
+        {"the step", {74, 58, 30}, {74, 58, 0}, kDown, Point{74, 58, D::kStepHeight}, kDemoFloorSurface},
+        {"the wall's top", {42, 60, 30}, {42, 60, 0}, kDown, Point{42, 60, D::kWallHeight}, kDemoFloorSurface},
+        {"the pit", {52, 80, 30}, {52, 80, 0}, kDown, Point{52, 80, D::kPitFloor}, kDemoFloorSurface},
+        {"the pool's water", {86, 66, 30}, {86, 66, 0}, kDown, Point{86, 66, D::kWaterHeight}, kDemoWaterSurface},
+        {"the pool's floor", {86, 66, 30}, {86, 66, 0}, kNoWater, Point{86, 66, D::kPoolFloor}, kDemoFloorSurface},
+        {"outside the floor", {20, 20, 30}, {20, 20, 0}, kDown, std::nullopt, 0},
+        {"the wall's west side", {36, 62, 22}, {46, 62, 22}, kDown, Point{40, 62, 22}, kDemoWallSurface},
+        {"the ledge's side, from the pool", {86, 66, 18}, {74, 66, 18}, kDown, Point{80, 66, 18}, kDemoWallSurface},
+        {"the floor's edge, from outside", {20, 50, 10}, {40, 50, 10}, kDown, Point{32, 50, 10}, kDemoWallSurface},
+    };
+    for (const Case& c : cases) {
+        const game::CollisionResult r =
+            game::collision_query_segment(*level->collision, nullptr, vec(c.from), vec(c.to), c.flags, 0, 0);
+        if (!c.hit) {
+            EXPECT_EQ(r.kind, game::kHitNone) << c.place;
+            continue;
+        }
+        ASSERT_EQ(r.kind, game::kHitLevel) << c.place;
+        // The console's arithmetic may leave the last bits of the point.
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(point(r.point)[k], (*c.hit)[k], 1e-5f) << c.place << " axis " << k;
+        EXPECT_EQ(r.surface_word & 0xff, c.surface) << c.place;
+    }
+}
+
+// The hero section: a group for the wall's sides and one for the ledge's,
+// two triangles a side; a sphere against the wall's west side is pushed out
+// west, one in the open meets nothing.
+TEST_F(DemoLevelData, TheHeroSectionHoldsTheWallAndLedgeSides) {
+    const auto groups = demo_hero_section_faces();
+    ASSERT_EQ(level->collision->hero_groups.size(), groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_FALSE(groups[g].empty());
+        EXPECT_EQ(level->collision->hero_groups[g].triangles.size(), 2 * groups[g].size()) << "group " << g;
+    }
+    game::CollisionWorld world{*level->collision};
+    const game::CollisionResult wall =
+        game::hero_section_sphere_query(world, vec({D::kWallMin[0] - 0.3f, 60, 22}), Ps2Float::from_host(0.5f));
+    ASSERT_EQ(wall.kind, game::kHitLevel);
+    ASSERT_EQ(wall.has_push_out, 1u);
+    EXPECT_LE(wall.push_out.x.to_host(), D::kWallMin[0] - 0.49f);
+    EXPECT_NEAR(wall.push_out.y.to_host(), 60.0f, 0.01f);
+    const game::CollisionResult open =
+        game::hero_section_sphere_query(world, vec({D::kHeroStart[0], D::kHeroStart[1], 21}), Ps2Float::from_host(0.5f));
+    EXPECT_EQ(open.kind, game::kHitNone);
+}
+
+// The terrain's nearest level of detail draws every face the collision
+// holds, each once, facing its way.
+TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
+    const std::vector<DemoFace> faces = demo_level_faces();
+    double total = 0, drawn = 0;
+    for (const DemoFace& f : faces) total += face_area(f);
+    ASSERT_FALSE(level->tfrags.empty());
+    for (const formats::Tfrag& t : level->tfrags) {
+        auto triangles = formats::tfrag_lod_triangles(t, 0);
+        ASSERT_TRUE(triangles.ok()) << triangles.error().message();
+        for (const formats::TfragTriangle& tri : *triangles) {
+            std::array<Point, 3> corners{};
+            for (size_t k = 0; k < 3; ++k) {
+                const auto& info = t.vertex_info.at(tri[k]);
+                const auto& p = t.positions.at(size_t(info[3] / 2));
+                for (size_t a = 0; a < 3; ++a) corners[k][a] = float(t.origin[a] + p[a]) / 1024.0f;
+            }
+            ASSERT_NE(face_of(faces, corners, false), nullptr)
+                << fmt::format("tfrag triangle at [{}, {}, {}]", corners[0][0], corners[0][1], corners[0][2]);
+            drawn += area(corners);
+        }
+    }
+    EXPECT_DOUBLE_EQ(drawn, total);
+}
+
+// The hero's instance stands at his start at his class's scale; the ten
+// mobys at their places, each with its class's update code found by the
+// class search; every class has its sequences.
+TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1);
+    auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
+    auto position = [&](const formats::MobyInstanceRecord& r) {
+        return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
+                     f32(r, moby_instance::kPosition + 8)};
+    };
+    const formats::MobyInstanceRecord& hero = level->moby_instances[0];
+    EXPECT_EQ(hero.i32(moby_instance::kClassId), 0);
+    EXPECT_EQ(position(hero), D::kHeroStart);
+    ASSERT_TRUE(level->spawn_records[0].has_value());
+    const uint64_t hero_class = level->spawn_records[0]->class_slot;
+    const float class_scale = moby_class::scale(level->mobys.classes.at(hero_class)).to_host();
+    EXPECT_EQ(f32(hero, moby_instance::kScale), class_scale);
+    ASSERT_NE(level->class_data.at(hero_class), nullptr);
+    EXPECT_EQ(level->class_data[hero_class]->sequences.size(), 128u);
+    for (size_t k = 0; k < D::kMobyCount; ++k) {
+        const formats::MobyInstanceRecord& r = level->moby_instances[k + 1];
+        EXPECT_EQ(r.i32(moby_instance::kClassId), D::kMobyClasses[k]) << k;
+        EXPECT_EQ(position(r), D::kMobyPlaces[k]) << k;
+        EXPECT_GT(f32(r, moby_instance::kScale), 0.0f) << k;
+        EXPECT_NE(game::update_code_search(D::kMobyClasses[k]), game::kNoUpdateCode) << D::kMobyClasses[k];
+        ASSERT_TRUE(level->spawn_records[k + 1].has_value()) << k;
+        const auto& data = level->class_data.at(level->spawn_records[k + 1]->class_slot);
+        ASSERT_NE(data, nullptr) << k;
+        EXPECT_EQ(data->sequences.size(), 4u) << k;
+    }
+}
+
+// The moby textures: the hero's four, then one per placed moby class, each
+// of its one colour.
+TEST_F(DemoLevelData, EveryMobyTextureIsItsOwnColour) {
+    std::vector<std::array<uint8_t, 3>> colours(D::kHeroColours.begin(), D::kHeroColours.end());
+    colours.insert(colours.end(), D::kMobyColours.begin(), D::kMobyColours.end());
+    size_t seen = 0;
+    for (const formats::LevelTexture& t : level->textures) {
+        if (t.list != 1) continue;
+        ++seen;
+        ASSERT_LT(t.index, colours.size());
+        ASSERT_FALSE(t.image.rgba.empty()) << t.index;
+        for (size_t p = 0; p + 3 < t.image.rgba.size(); p += 4)
+            ASSERT_EQ((std::array<uint8_t, 3>{t.image.rgba[p], t.image.rgba[p + 1], t.image.rgba[p + 2]}), colours[t.index])
+                << "texture " << t.index << " texel " << p / 4;
+    }
+    EXPECT_EQ(seen, colours.size());
+}
+
+// The tool writes the folder; it writes over an earlier data folder and
+// refuses a folder that holds anything else, leaving it as it was.
+TEST(DemoFolderTool, WritesTheFolderAndRefusesOneThatHoldsSomethingElse) {
+    const fs::path tool = fs::path(QZ_BINARY_DIR) / "bin" / "quelm-demo-folder";
+    const fs::path root = fresh_dir("demo-folder-tool");
+    const ProgramRun fresh = run_program(tool, {(root / "demo").string()}, {});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_TRUE(fs::is_regular_file(root / "demo" / "toc.bin"));
+    EXPECT_TRUE(fs::is_regular_file(root / "demo" / "levels" / "01" / "core_data.bin"));
+    EXPECT_NE(fresh.out.find("QZ_LEVEL=1 quelm --data-dir "), std::string::npos) << fresh.out;
+    const ProgramRun again = run_program(tool, {(root / "demo").string()}, {});
+    EXPECT_EQ(again.status, 0) << again.err;
+
+    fs::create_directories(root / "mine");
+    write_file(root / "mine" / "notes.txt", "keep me");
+    const ProgramRun refused = run_program(tool, {(root / "mine").string()}, {});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("is neither empty nor a data folder; nothing written"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file(root / "mine" / "notes.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(root / "mine" / "toc.bin"));
+    const ProgramRun usage = run_program(tool, {}, {});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("usage: quelm-demo-folder <folder>"), std::string::npos) << usage.err;
+}
+
+}  // namespace
+}  // namespace qz::engine

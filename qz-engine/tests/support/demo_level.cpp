@@ -1,0 +1,638 @@
+#include "qz-engine/tests/support/demo_level.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+#include "qz-engine/tests/support/moby_level_files.hpp"
+#include "qz-engine/tests/support/start_state_files.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/world_writers.hpp"
+
+namespace qz::engine::test_support {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ft = formats::testing;
+namespace enc = formats::test;
+namespace wt = formats::world_test;
+using formats::test::ByteWriter;
+using D = DemoLevel;
+
+// ---- The ground: 16 x 16 tiles of 4 units, each with its top ----------------
+
+constexpr float kTile = 4.0f;
+constexpr int kTiles = 16;
+// The sides of the floor's outer edge reach down to this height.
+constexpr float kVoidBottom = 0.0f;
+
+// Tfrag textures: 0 the floor, 1 the water (its palette's alphas run from 0
+// to 0x80), 2 the walls, 3 the raised tops.
+constexpr uint8_t kFloorTexture = 0, kWaterTexture = 1, kWallTexture = 2, kTopTexture = 3;
+
+bool inside(float x, float y, const std::array<float, 2>& lo, const std::array<float, 2>& hi) {
+    return x > lo[0] && x < hi[0] && y > lo[1] && y < hi[1];
+}
+
+struct Tile {
+    float top = D::kFloorHeight;
+    uint8_t texture = kFloorTexture;
+    bool pool = false;
+};
+
+Tile tile(int i, int j) {
+    const float x = D::kFloorMin + kTile * float(i) + kTile / 2, y = D::kFloorMin + kTile * float(j) + kTile / 2;
+    if (inside(x, y, D::kLedgeMin, D::kLedgeMax)) return {D::kLedgeHeight, kTopTexture};
+    if (inside(x, y, D::kStepMin, D::kStepMax)) return {D::kStepHeight, kTopTexture};
+    if (inside(x, y, D::kWallMin, D::kWallMax)) return {D::kWallHeight, kTopTexture};
+    if (inside(x, y, D::kPitMin, D::kPitMax)) return {D::kPitFloor, kWallTexture};
+    if (inside(x, y, D::kPoolMin, D::kPoolMax)) return {D::kPoolFloor, kWallTexture, true};
+    return {};
+}
+
+float top_or_void(int i, int j) {
+    if (i < 0 || j < 0 || i >= kTiles || j >= kTiles) return kVoidBottom;
+    return tile(i, j).top;
+}
+
+}  // namespace
+
+std::vector<DemoFace> demo_level_faces() {
+    std::vector<DemoFace> faces;
+    for (int j = 0; j < kTiles; ++j)
+        for (int i = 0; i < kTiles; ++i) {
+            const float x0 = D::kFloorMin + kTile * float(i), y0 = D::kFloorMin + kTile * float(j);
+            const float x1 = x0 + kTile, y1 = y0 + kTile;
+            const Tile t = tile(i, j);
+            faces.push_back({2, true, t.top, {x0, y0}, {x1, y1}, kDemoFloorSurface, t.texture});
+            if (t.pool) faces.push_back({2, true, D::kWaterHeight, {x0, y0}, {x1, y1}, kDemoWaterSurface, kWaterTexture});
+            // A side towards each lower neighbour (the void outside the floor
+            // counts as ground at kVoidBottom).
+            const struct {
+                int di, dj;
+            } sides[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& s : sides) {
+                const float low = top_or_void(i + s.di, j + s.dj);
+                if (low >= t.top) continue;
+                DemoFace f;
+                f.surface = kDemoWallSurface;
+                f.texture = kWallTexture;
+                if (s.di != 0) {
+                    f.axis = 0;
+                    f.positive = s.di > 0;
+                    f.at = s.di > 0 ? x1 : x0;
+                    f.lo = {y0, low};
+                    f.hi = {y1, t.top};
+                } else {
+                    f.axis = 1;
+                    f.positive = s.dj > 0;
+                    f.at = s.dj > 0 ? y1 : y0;
+                    f.lo = {low, x0};
+                    f.hi = {t.top, x1};
+                }
+                faces.push_back(f);
+            }
+        }
+    return faces;
+}
+
+std::vector<std::vector<DemoFace>> demo_hero_section_faces() {
+    std::vector<DemoFace> wall, ledge;
+    for (const DemoFace& f : demo_level_faces()) {
+        if (f.axis == 2) continue;
+        // The side's middle, and the tile it belongs to (the higher one).
+        const float along = f.axis == 0 ? (f.lo[0] + f.hi[0]) / 2 : (f.lo[1] + f.hi[1]) / 2;
+        const float back = f.positive ? f.at - kTile / 2 : f.at + kTile / 2;
+        const float x = f.axis == 0 ? back : along, y = f.axis == 0 ? along : back;
+        if (inside(x, y, D::kWallMin, D::kWallMax)) wall.push_back(f);
+        if (inside(x, y, D::kLedgeMin, D::kLedgeMax) && f.lo[f.axis == 0 ? 1 : 0] >= D::kFloorHeight) ledge.push_back(f);
+    }
+    return {wall, ledge};
+}
+
+namespace {
+
+// A face's corners, counter-clockwise round its front normal, as (x, y, z).
+std::array<std::array<float, 3>, 4> corners_of(const DemoFace& f) {
+    const std::array<std::array<float, 2>, 4> uv = {{{f.lo[0], f.lo[1]}, {f.hi[0], f.lo[1]}, {f.hi[0], f.hi[1]}, {f.lo[0], f.hi[1]}}};
+    std::array<std::array<float, 3>, 4> out{};
+    for (size_t k = 0; k < 4; ++k) {
+        const auto& c = uv[f.positive ? k : 3 - k];
+        out[k][f.axis] = f.at;
+        out[k][(f.axis + 1) % 3] = c[0];
+        out[k][(f.axis + 2) % 3] = c[1];
+    }
+    return out;
+}
+
+// ---- The collision ------------------------------------------------------------------
+
+// The cells a span lo .. hi (lo < hi) crosses, and those a plane at `at` lies in.
+std::pair<int, int> cells_across(float lo, float hi) {
+    return {int(std::floor(lo / kTile)), int(std::ceil(hi / kTile)) - 1};
+}
+std::pair<int, int> cells_at(float at) {
+    const int c = int(std::floor(at / kTile));
+    return {float(c) * kTile == at ? c - 1 : c, c};
+}
+
+int32_t steps(float v, float unit) { return int32_t(std::lround(v * unit)); }
+
+struct CellBuild {
+    std::vector<uint32_t> vertices;
+    std::vector<std::array<uint8_t, 4>> faces;
+    std::vector<uint8_t> quads;
+
+    uint8_t vertex(uint32_t packed) {
+        const auto at = std::find(vertices.begin(), vertices.end(), packed);
+        if (at != vertices.end()) return uint8_t(at - vertices.begin());
+        vertices.push_back(packed);
+        return uint8_t(vertices.size() - 1);
+    }
+};
+
+// Each face cut to the cells it crosses, as quads A, B, C with the fourth
+// corner D in the quad byte: A B C and A C D turn clockwise seen from the
+// front, as the level's triangles do.
+std::vector<uint8_t> collision_mesh_bytes(const std::vector<DemoFace>& faces) {
+    std::map<std::tuple<int, int, int>, CellBuild> cells;  // by (z, y, x)
+    for (const DemoFace& f : faces) {
+        const int u = (f.axis + 1) % 3, v = (f.axis + 2) % 3;
+        const auto [p0, p1] = cells_at(f.at);
+        const auto [u0, u1] = cells_across(f.lo[0], f.hi[0]);
+        const auto [v0, v1] = cells_across(f.lo[1], f.hi[1]);
+        for (int cp = p0; cp <= p1; ++cp)
+            for (int cu = u0; cu <= u1; ++cu)
+                for (int cv = v0; cv <= v1; ++cv) {
+                    DemoFace piece = f;
+                    piece.lo = {std::max(f.lo[0], kTile * float(cu)), std::max(f.lo[1], kTile * float(cv))};
+                    piece.hi = {std::min(f.hi[0], kTile * float(cu + 1)), std::min(f.hi[1], kTile * float(cv + 1))};
+                    if (piece.lo[0] >= piece.hi[0] || piece.lo[1] >= piece.hi[1]) continue;
+                    std::array<int, 3> cell{};
+                    cell[f.axis] = cp;
+                    cell[u] = cu;
+                    cell[v] = cv;
+                    CellBuild& b = cells[{cell[2], cell[1], cell[0]}];
+                    std::array<uint8_t, 4> idx{};
+                    const auto c = corners_of(piece);
+                    for (size_t k = 0; k < 4; ++k) {
+                        const float cx = kTile * float(cell[0]) + 2, cy = kTile * float(cell[1]) + 2,
+                                    cz = kTile * float(cell[2]) + 2;
+                        idx[k] = b.vertex(ft::pack_collision_vertex(steps(c[k][0] - cx, 16), steps(c[k][1] - cy, 16),
+                                                                    steps(c[k][2] - cz, 64)));
+                    }
+                    b.faces.push_back({idx[0], idx[3], idx[2], f.surface});
+                    b.quads.push_back(idx[1]);
+                }
+    }
+    std::vector<ft::CollisionCellSpec> specs;
+    for (auto& [key, b] : cells) {
+        const auto [z, y, x] = key;
+        specs.push_back({int16_t(x), int16_t(y), int16_t(z), std::move(b.vertices), std::move(b.faces), std::move(b.quads)});
+    }
+    return ft::collision_mesh(specs);
+}
+
+// The hero section's triangles carry no surface byte: its reader takes
+// none yet.
+uint8_t hero_triangle_surface(const DemoFace&) { return 0; }
+
+// The hero section: one group per list, its vertices in 1/64 units and its
+// bounding sphere (x, y, z, r in the same units) in the header's first bytes.
+std::vector<uint8_t> hero_section_bytes(const std::vector<std::vector<DemoFace>>& groups) {
+    std::vector<ft::HeroGroupSpec> specs;
+    for (const auto& faces : groups) {
+        ft::HeroGroupSpec g;
+        std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        auto vertex = [&](const std::array<float, 3>& p) {
+            const std::array<int16_t, 4> v = {int16_t(steps(p[0], 64)), int16_t(steps(p[1], 64)), int16_t(steps(p[2], 64)), 0};
+            for (size_t k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+            const auto at = std::find(g.vertices.begin(), g.vertices.end(), v);
+            if (at != g.vertices.end()) return uint8_t(at - g.vertices.begin());
+            g.vertices.push_back(v);
+            return uint8_t(g.vertices.size() - 1);
+        };
+        for (const DemoFace& f : faces) {
+            const auto c = corners_of(f);
+            const uint8_t a = vertex(c[0]), b = vertex(c[1]), cc = vertex(c[2]), d = vertex(c[3]);
+            g.triangles.push_back({a, d, cc, hero_triangle_surface(f)});
+            g.triangles.push_back({a, cc, b, hero_triangle_surface(f)});
+        }
+        float r2 = 0;
+        for (size_t k = 0; k < 3; ++k) r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]);
+        const uint16_t sphere[4] = {uint16_t(steps((lo[0] + hi[0]) / 2, 64)), uint16_t(steps((lo[1] + hi[1]) / 2, 64)),
+                                    uint16_t(steps((lo[2] + hi[2]) / 2, 64)),
+                                    uint16_t(std::ceil(std::sqrt(r2) / 2 * 64) + 1)};
+        for (size_t k = 0; k < 4; ++k) {
+            g.kept[2 * k] = uint8_t(sphere[k]);
+            g.kept[2 * k + 1] = uint8_t(sphere[k] >> 8);
+        }
+        specs.push_back(std::move(g));
+    }
+    return ft::hero_collision_section(specs);
+}
+
+// ---- The terrain ----------------------------------------------------------------------
+
+// Faces per fragment: four positions each, and the positions' unpack ends
+// where the corners' begins (112 positions).
+constexpr size_t kFacesPerFragment = 24;
+constexpr float kFragmentSide = 8.0f;
+
+// The faces, grouped by the 8-unit block their middle lies in.
+std::vector<std::vector<DemoFace>> fragment_groups(const std::vector<DemoFace>& faces) {
+    std::map<std::pair<int, int>, std::vector<DemoFace>> blocks;
+    for (const DemoFace& f : faces) {
+        std::array<float, 3> mid{};
+        for (const auto& c : corners_of(f))
+            for (size_t k = 0; k < 3; ++k) mid[k] += c[k] / 4;
+        // A side on a block's edge goes with the block it faces from.
+        if (f.axis != 2) mid[f.axis] += f.positive ? -0.5f : 0.5f;
+        blocks[{int(std::floor(mid[1] / kFragmentSide)), int(std::floor(mid[0] / kFragmentSide))}].push_back(f);
+    }
+    std::vector<std::vector<DemoFace>> out;
+    for (auto& [key, list] : blocks)
+        for (size_t at = 0; at < list.size(); at += kFacesPerFragment)
+            out.emplace_back(list.begin() + ptrdiff_t(at), list.begin() + ptrdiff_t(std::min(list.size(), at + kFacesPerFragment)));
+    return out;
+}
+
+// The base colours the light bake starts from (bit 15: opaque), by texture.
+constexpr std::array<uint16_t, 4> kBaseColours = {0x8000 | 24 << 10 | 24 << 5 | 24, 0x8000 | 20 << 10 | 20 << 5 | 28,
+                                                  0x8000 | 20 << 10 | 20 << 5 | 20, 0x8000 | 28 << 10 | 26 << 5 | 22};
+
+// One fragment of faces: its origin at the faces' middle (in x and y) and at
+// the floor's height, four positions and corners a face, a strip a face
+// (each with its texture record), the same strips at every level of detail.
+wt::TfragSpec demo_fragment(const std::vector<DemoFace>& faces, size_t index) {
+    std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const DemoFace& f : faces)
+        for (const auto& c : corners_of(f))
+            for (size_t k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    const std::array<float, 3> origin = {std::round((lo[0] + hi[0]) / 2), std::round((lo[1] + hi[1]) / 2), D::kFloorHeight};
+    std::vector<uint8_t> textures;  // texture of each record
+    ByteWriter positions, info;
+    std::vector<uint8_t> records_of;  // per face
+    for (const DemoFace& f : faces) {
+        const auto c = corners_of(f);
+        const int u = (f.axis + 1) % 3, v = (f.axis + 2) % 3;
+        for (const auto& p : c) {
+            positions.i16(int16_t(steps(p[0] - origin[0], 1024))).i16(int16_t(steps(p[1] - origin[1], 1024)));
+            positions.i16(int16_t(steps(p[2] - origin[2], 1024)));
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            // One texture repeat every 4 units; a repeat starts on every multiple of 4.
+            const size_t n = positions.size() / 6 - 4 + k;
+            info.i16(int16_t(steps(c[k][u] - origin[u], 1024))).i16(int16_t(steps(c[k][v] - origin[v], 1024)));
+            info.i16(0).i16(int16_t(2 * n));
+        }
+        const auto known = std::find(textures.begin(), textures.end(), f.texture);
+        records_of.push_back(uint8_t(known - textures.begin()));
+        if (known == textures.end()) textures.push_back(f.texture);
+    }
+    const auto n = uint8_t(4 * faces.size());
+    ByteWriter common;
+    wt::tfrag_vu_header(common, wt::TfragVuSpec{});
+    wt::vif_unpack_at(common, 0x9, n, 0x10, positions.bytes);
+    wt::vif_unpack_at(common, 0xd, n, 0x80, info.bytes);
+    std::vector<std::array<uint8_t, 80>> records;
+    for (uint8_t t : textures) records.push_back(tfrag_texture_record(t, 0, false, false));
+    put_texture_records(common, records);
+    // A strip a face: corners 0, 1, 3, 2 of it; every entry takes its record.
+    ByteWriter list, strips, indices;
+    for (size_t k = 0; k < faces.size(); ++k) {
+        strips.u8(uint8_t(4 - 128)).u8(0).u8(uint8_t(5 * records_of[k])).u8(0);
+        const auto b = uint8_t(4 * k);
+        indices.u8(b).u8(uint8_t(b + 1)).u8(uint8_t(b + 3)).u8(uint8_t(b + 2));
+    }
+    strips.u8(0).u8(0).u8(0).u8(0);
+    wt::vif_unpack_at(list, 0xe, uint8_t(strips.size() / 4), 0x1c0, strips.bytes);
+    wt::vif_unpack_at(list, 0xe, uint8_t(indices.size() / 4), 0x180, indices.bytes);
+    wt::TfragSpec t;
+    t.lists[0] = common.bytes;
+    t.lists[1] = t.lists[2] = t.lists[4] = list.bytes;
+    for (size_t k = 0; k < n; ++k) {
+        const DemoFace& f = faces[k / 4];
+        t.rgba.push_back(0x80808080u);
+        // Each position its own light word; the normal pair turns with the face.
+        const uint16_t normal = f.axis == 2 ? 0x0000 : uint16_t(0x4040 + 0x1010 * f.axis + (f.positive ? 0 : 0x2020));
+        t.lights.push_back({uint16_t(k), normal, kBaseColours[f.texture], 0x0010});
+    }
+    t.light_selector = 0x80;
+    const std::array<int32_t, 3> raw_lo = {steps(lo[0], 1024), steps(lo[1], 1024), steps(lo[2], 1024)};
+    const std::array<int32_t, 3> raw_hi = {steps(hi[0], 1024), steps(hi[1], 1024), steps(hi[2], 1024)};
+    t.origin = {steps(origin[0], 1024), steps(origin[1], 1024), steps(origin[2], 1024), 1};
+    t.cube = tfrag_cube(raw_lo, raw_hi);
+    float r2 = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        const float d = std::max(hi[k] - origin[k], origin[k] - lo[k]);
+        r2 += d * d;
+    }
+    t.bounds = std::array<float, 4>{1024.0f * origin[0], 1024.0f * origin[1], 1024.0f * origin[2],
+                                    1024.0f * (std::sqrt(r2) + 1.0f)};
+    t.occlusion_key = uint8_t(index + 1);
+    return t;
+}
+
+// ---- The classes ------------------------------------------------------------------------
+
+// A box of corners lo .. hi (the class's integer units) on one joint, drawn
+// with texture slot `slot`: eight vertices, twelve triangles turning
+// counter-clockwise seen from outside.
+struct BoxSpec {
+    std::array<int16_t, 3> lo, hi;
+    uint8_t joint = 0;
+    uint8_t slot = 0;
+};
+
+enc::PacketSpec box_packet(const BoxSpec& box, uint16_t& next_id) {
+    enc::PacketSpec p;
+    const uint8_t address = uint8_t(4 * box.joint);
+    p.transfers = {{box.joint, address}};
+    for (uint8_t k = 0; k < 8; ++k) {
+        enc::VertexSpec v;
+        v.cmd = {0, uint8_t(box.joint << 1), address, address, 0, 0, 0, 0};
+        const int16_t x = k & 1 ? box.hi[0] : box.lo[0], y = k & 2 ? box.hi[1] : box.lo[1], z = k & 4 ? box.hi[2] : box.lo[2];
+        const auto ux = uint16_t(x), uy = uint16_t(y), uz = uint16_t(z);
+        v.pos = {uint8_t(ux), uint8_t(ux >> 8), uint8_t(uy), uint8_t(uy >> 8), uint8_t(uz), uint8_t(uz >> 8)};
+        v.normal0 = k;
+        v.id = next_id++;
+        p.main.push_back(v);
+    }
+    // Corner k has x from bit 0, y from bit 1, z from bit 2.
+    const uint8_t triangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                      {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    std::vector<uint8_t> indices;
+    for (size_t t = 0; t < 12; ++t) {
+        // The first corner of the first triangle comes through the texture switch.
+        if (t == 0) indices.push_back(0);
+        else indices.push_back(uint8_t(0x80 | (triangles[t][0] + 1)));
+        indices.push_back(uint8_t(0x80 | (triangles[t][1] + 1)));
+        indices.push_back(uint8_t(triangles[t][2] + 1));
+    }
+    for (uint8_t k : {1, 2, 3, 0}) indices.push_back(k);  // three dropped, then the terminator
+    ByteWriter w;
+    std::vector<std::array<uint16_t, 2>> st(8, {0, 0});
+    enc::vif_st(w, st);
+    enc::vif_indices(w, uint8_t(triangles[0][0] + 1), indices);
+    enc::vif_adgif(w, {box.slot}, {0});
+    p.vif = w.bytes;
+    return p;
+}
+
+// A joint's rotation by `angle` about one axis, as the frames store it.
+std::array<int16_t, 4> quat_about(int axis, float angle) {
+    std::array<int16_t, 4> q{0, 0, 0, int16_t(std::lround(32767.0 * std::cos(angle / 2)))};
+    q[size_t(axis)] = int16_t(std::lround(32767.0 * std::sin(angle / 2)));
+    return q;
+}
+
+// A class of boxes: every joint at the class's origin (a parent chain from
+// joint 0), `sequences` sequences of `frames` frames in which each joint
+// after the first swings about its own axis, and the class's scale and
+// bounding sphere (integer units) in the header.
+struct ClassOfBoxes {
+    std::vector<BoxSpec> boxes;
+    uint8_t joints = 1;
+    std::vector<std::pair<int, float>> swing;  // per joint: axis and amplitude (radians)
+    size_t sequences = 1, frames = 16;
+    float scale = 1.0f;
+    std::array<float, 4> sphere{};
+    bool hand_item_lists = false;
+};
+
+std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
+    enc::ClassSpec spec;
+    uint16_t id = 0;
+    for (const BoxSpec& b : c.boxes) spec.group0.push_back(box_packet(b, id));
+    spec.joint_count = c.joints;
+    for (uint8_t j = 0; j < c.joints; ++j) {
+        spec.skeleton.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        spec.common.push_back({0, 0, 0, j == 0 ? 0u : enc::parent_word(j == 1 ? 0 : 1)});
+    }
+    for (size_t s = 0; s < c.sequences; ++s) {
+        enc::SequenceSpec q;
+        for (size_t k = 0; k < c.frames; ++k) {
+            enc::FrameSpec f;
+            f.word4 = uint16_t(16 * k);
+            const float phase = 2.0f * std::numbers::pi_v<float> * float(k) / float(c.frames) + 0.7f * float(s);
+            for (uint8_t j = 0; j < c.joints; ++j) {
+                const auto [axis, amplitude] = j < c.swing.size() ? c.swing[j] : std::pair<int, float>{2, 0.0f};
+                const float sign = j % 2 == 0 ? 1.0f : -1.0f;
+                f.quats.push_back(quat_about(axis, sign * amplitude * std::sin(phase)));
+            }
+            q.frames.push_back(f);
+        }
+        spec.sequences.push_back(q);
+    }
+    if (c.hand_item_lists) {
+        for (uint8_t n = 0; n < 3; ++n) spec.joint_lists.push_back({{n}, {n, n}});
+        spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
+    }
+    std::memcpy(spec.header_extra.data() + 36, &c.scale, 4);
+    spec.header_extra[14] = 255;  // the low-detail distance: always the high set
+    std::memcpy(spec.header_extra.data() + 48, c.sphere.data(), 16);
+    return enc::encode_class(spec);
+}
+
+// The hero's integer units: 4096 to the world unit at his scale (class 0.5,
+// instance 0.5).
+constexpr float kHeroScale = 0.5f;
+constexpr float kHeroUnit = 1024.0f / (kHeroScale * kHeroScale);
+
+int16_t hero_units(float world) { return int16_t(std::lround(world * kHeroUnit)); }
+
+BoxSpec hero_box(std::array<float, 3> lo, std::array<float, 3> hi, uint8_t joint, uint8_t slot) {
+    return {{hero_units(lo[0]), hero_units(lo[1]), hero_units(lo[2])},
+            {hero_units(hi[0]), hero_units(hi[1]), hero_units(hi[2])},
+            joint,
+            slot};
+}
+
+// The hero: legs on joint 0, the body on 1, the head on 2, the arms on 3
+// and 4 (1.65 units tall, facing +x); 128 sequences that swing the body, the
+// head and the arms.
+std::vector<uint8_t> hero_class() {
+    ClassOfBoxes c;
+    c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
+               hero_box({-0.2f, -0.3f, 0.7f}, {0.2f, 0.3f, 1.3f}, 1, 1),
+               hero_box({-0.18f, -0.18f, 1.3f}, {0.18f, 0.18f, 1.65f}, 2, 2),
+               hero_box({-0.1f, 0.3f, 0.75f}, {0.1f, 0.45f, 1.25f}, 3, 3),
+               hero_box({-0.1f, -0.45f, 0.75f}, {0.1f, -0.3f, 1.25f}, 4, 3)};
+    c.joints = 5;
+    c.swing = {{2, 0.0f}, {2, 0.15f}, {1, 0.2f}, {1, 0.35f}, {1, 0.35f}};
+    c.sequences = 128;
+    c.frames = 16;
+    c.scale = kHeroScale;
+    c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
+    c.hand_item_lists = true;
+    return class_of_boxes(c);
+}
+
+// A placed moby's class: a base box on joint 0 and a turning box on joint 1,
+// one unit across in all at scale 1, with four sequences.
+std::vector<uint8_t> moby_class(size_t k) {
+    ClassOfBoxes c;
+    const auto slot = uint8_t(0);
+    const int16_t h = int16_t(256 + 64 * int16_t(k % 4));
+    c.boxes = {{{-512, -512, 0}, {512, 512, h}, 0, slot}, {{-256, -640, h}, {256, 640, int16_t(h + 512)}, 1, slot}};
+    c.joints = 2;
+    c.swing = {{2, 0.0f}, {2, 0.6f}};
+    c.sequences = 4;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1536};
+    return class_of_boxes(c);
+}
+
+// ---- The gameplay file ---------------------------------------------------------------
+
+constexpr int16_t kDrawDistance = 200;
+
+float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
+
+// The hero (instance 0, spawn id 0) and the ten mobys (spawn ids 1 to 10):
+// mobys 2, 5 and 8 have private variables, moby 8 (the path platform) names
+// path 0 in its first word.
+std::vector<PlacedMoby> placed_mobys() {
+    std::vector<PlacedMoby> out;
+    PlacedMoby hero;
+    hero.class_id = 0;
+    hero.scale = kHeroScale;
+    hero.position = D::kHeroStart;
+    hero.yaw = D::kHeroYaw;
+    hero.colour = {0x80, 0x80, 0x80};
+    hero.draw_distance = kDrawDistance;
+    out.push_back(hero);
+    for (size_t k = 0; k < D::kMobyCount; ++k) {
+        PlacedMoby m;
+        m.class_id = D::kMobyClasses[k];
+        m.scale = 1.0f + 0.1f * float(k % 5);
+        m.position = D::kMobyPlaces[k];
+        m.yaw = yaw_of(k);
+        m.colour = {0x80, 0x80, 0x80};
+        m.draw_distance = kDrawDistance;
+        m.spawn_id = int32_t(k + 1);
+        if (k == 2) m.pvar = 0;
+        if (k == 5) m.pvar = 1;
+        if (k == 8) m.pvar = 2;
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> pvar_blocks() {
+    std::vector<std::vector<uint8_t>> blocks(3, std::vector<uint8_t>(64, 0));
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (size_t i = 4; i < 64; ++i) blocks[b][i] = uint8_t(0x10 * b + i);
+    return blocks;  // block 2's first word: path 0
+}
+
+formats::Ps2Vec point(float x, float y, float z) {
+    using formats::Ps2Float;
+    return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(0)};
+}
+
+// Path 0 circles the platform's place; path 1 runs along the east edge.
+std::vector<formats::PathPoints> paths() {
+    const auto& p = D::kMobyPlaces[8];
+    return {{point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
+             point(p[0] - 2, p[1] + 2, p[2]), point(p[0] - 2, p[1] - 2, p[2])},
+            {point(90, 36, 21), point(90, 52, 21), point(90, 56, 23)}};
+}
+
+// A tie standing upright (its square turned into the x-z plane), and a shrub.
+std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, x, y, z, 1}; }
+std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+
+void edit_gameplay(ft::GameplayWriter& g) {
+    g.set_section("moby_instances", moby_instance_section(placed_mobys()));
+    ft::set_pvar_sections(g, pvar_blocks());
+    g.set_section("paths", ft::paths_section(paths()));
+    std::vector<uint8_t> ties;
+    for (const auto& p : D::kTiePlaces) {
+        const auto r = wt::tie_instance_record(42, upright_at(p[0], p[1], p[2]), 0, 0xffff);
+        ties.insert(ties.end(), r.begin(), r.end());
+    }
+    g.set_section("tie_instances", wt::counted_section(uint32_t(D::kTiePlaces.size()), ties));
+    std::vector<uint8_t> shrubs;
+    for (const auto& p : D::kShrubPlaces) {
+        const auto r = wt::shrub_instance_record(43, placed_at(p[0], p[1], p[2]), {0x40, 0x50, 0x60}, 0xffff);
+        shrubs.insert(shrubs.end(), r.begin(), r.end());
+    }
+    g.set_section("shrub_instances", wt::counted_section(uint32_t(D::kShrubPlaces.size()), shrubs));
+}
+
+// The class records' texture slots: the hero's four, one for each moby class.
+void edit_core(ft::CoreWriter& core) {
+    for (auto& record : core.moby_classes) {
+        int32_t id = 0;
+        std::memcpy(&id, record.bytes.data() + 4, 4);
+        if (id == 0) {
+            for (uint8_t s = 0; s < 4; ++s) record.bytes[16 + s] = s;
+            continue;
+        }
+        const auto k = std::find(D::kMobyClasses.begin(), D::kMobyClasses.end(), id);
+        if (k != D::kMobyClasses.end()) record.bytes[16] = uint8_t(4 + (k - D::kMobyClasses.begin()));
+    }
+}
+
+SyntheticLevelSpec demo_spec() {
+    SyntheticLevelSpec spec;
+    const std::vector<DemoFace> faces = demo_level_faces();
+    const auto groups = fragment_groups(faces);
+    for (size_t i = 0; i < groups.size(); ++i) spec.tfrag_specs.push_back(demo_fragment(groups[i], i));
+    spec.tfrags = spec.tfrag_specs.size();
+    spec.textures = 4;
+    spec.texture_side = 16;
+    spec.texture_mips = {1};
+    // Palette colour c is (c, 255 - c, 0x40): a green floor, a blue-green
+    // pool, brown walls and red raised tops.
+    spec.texture_bases = {16, 64, 128, 200};
+    spec.lod_scale = 16.0f;
+    spec.occlusion = false;
+    spec.collision_block = ft::collision_block(collision_mesh_bytes(faces), hero_section_bytes(demo_hero_section_faces()));
+    spec.death_height = D::kDeathHeight;
+    spec.background = {0x30, 0x50, 0x70};
+    spec.fog_colour = {120, 140, 160};
+    spec.fog_near = 40960;
+    spec.fog_far = 262144;
+    spec.point_lights = 1;
+    spec.directional_lights = 4;
+    spec.fog_zones = 2;
+    spec.ties = D::kTiePlaces.size();
+    spec.shrubs = D::kShrubPlaces.size();
+    spec.sky = true;
+    spec.sky_star_records = 8;
+    spec.hand_items = true;
+    spec.camera_records = 2;
+    // The placed classes (the moby section itself is written by edit_gameplay).
+    spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
+    for (size_t k = 0; k < D::kMobyCount; ++k)
+        spec.placed_mobys.push_back({int32_t(D::kMobyClasses[k]), 0, int32_t(k + 1), 0, 0, 0, -1, -1});
+    spec.class_blocks[0] = hero_class();
+    for (size_t k = 0; k < D::kMobyCount; ++k) spec.class_blocks[int32_t(D::kMobyClasses[k])] = moby_class(k);
+    // The moby textures: the hero's four, then one per placed moby class.
+    for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
+    for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);
+    spec.edit_core = edit_core;
+    spec.edit_gameplay = edit_gameplay;
+    return spec;
+}
+
+}  // namespace
+
+void write_demo_folder(const fs::path& dir) {
+    write_first_game_folder(dir, {{1, demo_spec()}});
+    write_start_state_files(dir);
+}
+
+}  // namespace qz::engine::test_support

@@ -1,0 +1,126 @@
+// The demo level: a complete first-game data folder whose level 1 is a small
+// playable place, made only of records the program's readers take, each laid
+// out as the disc lays it out. It is the one place where every built system
+// meets the others in the running program; the program tests play it with
+// scripted pads and capture it from fixed cameras.
+//
+// What level 1 holds (world units, z up):
+// - terrain: tfrags over a floor of 64 x 64 units (x and y 32 .. 96) at
+//   z 20, textured, with a raised ledge (top 22) and in front of it a step
+//   (top 21), a wall block (top 26), a pit whose floor (z 2) lies below the
+//   death height (10) and a water pool (floor 16, water surface 19.5) that
+//   meets the ledge's east side; outside the floor there is nothing;
+// - the collision: the level section holds exactly those surfaces, each cut
+//   to the 4-unit cells it crosses, with the floor, wall and water surface
+//   bytes; the hero section holds the wall block's and the ledge's sides in
+//   one triangle group each, in the section's 1/64 units;
+// - ties (three upright panels along the north edge) and shrubs (a row along
+//   the west edge), both with meshes and textures; the sky with its two
+//   shells and star records; fog and fog zones; one point light and four
+//   directional light records;
+// - the hero's class (class 0): a figure of boxes on five joints, with 128
+//   animation sequences of 16 frames (every sequence a built state asks
+//   for), the joint lists the hand items need, and the placed hero at
+//   DemoLevel::kHeroStart at the class's scale;
+// - ten placed mobys of classes whose update codes the class search finds,
+//   each its own textured box mesh with an animated joint, at its own place,
+//   scale and yaw, some with private variables, one riding a path; two paths;
+//   two camera records;
+// - the boot executable, the save template and the level overlays the start
+//   state and the hand items are read from.
+//
+// A later capability that a player sees or feels adds its object, place or
+// state here (and a DemoLevel constant naming it), and shows it in the
+// program tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace qz::engine::test_support {
+
+// The places of the demo level, so tests name places rather than numbers.
+struct DemoLevel {
+    // Where the placed hero stands (on the floor), and his yaw.
+    static constexpr std::array<float, 3> kHeroStart = {56.0f, 48.0f, 20.0f};
+    static constexpr float kHeroYaw = 0.0f;
+    static constexpr float kFloorHeight = 20.0f;
+    // The floor's extent (x and y).
+    static constexpr float kFloorMin = 32.0f, kFloorMax = 96.0f;
+    // The raised ledge: its box and a point on its top; walking east (+x)
+    // from the top point leads over the edge at kLedgeMax[0] into the pool.
+    static constexpr std::array<float, 2> kLedgeMin = {68.0f, 60.0f}, kLedgeMax = {80.0f, 72.0f};
+    static constexpr float kLedgeHeight = 22.0f;
+    static constexpr std::array<float, 3> kLedgeTop = {76.0f, 66.0f, 22.0f};
+    // The step in front of the ledge (south of it).
+    static constexpr std::array<float, 2> kStepMin = {68.0f, 56.0f}, kStepMax = {80.0f, 60.0f};
+    static constexpr float kStepHeight = 21.0f;
+    // The wall block west of the start.
+    static constexpr std::array<float, 2> kWallMin = {40.0f, 40.0f}, kWallMax = {44.0f, 88.0f};
+    static constexpr float kWallHeight = 26.0f;
+    // The pit: its box, its floor (below the death height) and a point above it.
+    static constexpr std::array<float, 2> kPitMin = {48.0f, 76.0f}, kPitMax = {56.0f, 84.0f};
+    static constexpr float kPitFloor = 2.0f;
+    static constexpr std::array<float, 3> kPitCentre = {52.0f, 80.0f, 20.0f};
+    static constexpr float kDeathHeight = 10.0f;
+    // The water pool east of the ledge: its box, its floor and its surface.
+    static constexpr std::array<float, 2> kPoolMin = {80.0f, 60.0f}, kPoolMax = {92.0f, 72.0f};
+    static constexpr float kPoolFloor = 16.0f;
+    static constexpr float kWaterHeight = 19.5f;
+    // The ten placed mobys south of the start: their classes (in placing
+    // order), where each stands and the colour of its texture.
+    static constexpr size_t kMobyCount = 10;
+    static constexpr std::array<uint16_t, kMobyCount> kMobyClasses = {751, 1848, 13, 724, 806, 167, 153, 577, 726, 774};
+    static constexpr std::array<std::array<float, 3>, kMobyCount> kMobyPlaces = {{{54, 44, 20},
+                                                                                 {57, 44, 20},
+                                                                                 {60, 44, 20},
+                                                                                 {63, 44, 20},
+                                                                                 {66, 44, 20},
+                                                                                 {54, 40, 20},
+                                                                                 {57, 40, 20},
+                                                                                 {60, 40, 20},
+                                                                                 {63, 40, 20},
+                                                                                 {66, 40, 20}}};
+    // (Dark enough that the lit picture does not clip them.)
+    static constexpr std::array<std::array<uint8_t, 3>, kMobyCount> kMobyColours = {
+        {{140, 20, 140}, {20, 140, 140}, {140, 140, 20}, {60, 140, 20}, {140, 70, 90},
+         {80, 40, 140}, {120, 120, 120}, {70, 35, 10}, {30, 60, 140}, {140, 60, 10}}};
+    // The hero's colours: legs, body, head and arms.
+    static constexpr std::array<std::array<uint8_t, 3>, 4> kHeroColours = {
+        {{20, 40, 140}, {140, 70, 20}, {140, 110, 80}, {140, 20, 20}}};
+    // The ties: upright panels of 6 x 6 units whose middle stands here
+    // (facing south), and the shrubs (their feet), west of the wall.
+    static constexpr std::array<std::array<float, 3>, 3> kTiePlaces = {{{56, 92, 23}, {64, 92, 23}, {72, 92, 23}}};
+    static constexpr std::array<std::array<float, 3>, 4> kShrubPlaces = {
+        {{36, 40, 20}, {36, 52, 20}, {36, 64, 20}, {36, 76, 20}}};
+};
+
+// Surface bytes of the collision (surface id in bits 0-4, sound class in
+// bits 5 and 6): plain ground, walls and the water surface.
+inline constexpr uint8_t kDemoFloorSurface = 0x2a;  // surface 10, sound class 1
+inline constexpr uint8_t kDemoWallSurface = 0x4a;   // surface 10, sound class 2
+inline constexpr uint8_t kDemoWaterSurface = 0x20;  // surface 0 (water), sound class 1
+
+// One rectangle of the level's surfaces, in the plane `axis` = `at`, facing
+// along +axis (`positive`) or -axis. Its extent runs over the two other axes
+// in right-handed order: (y, z) for x, (z, x) for y, (x, y) for z.
+struct DemoFace {
+    uint8_t axis = 2;
+    bool positive = true;
+    float at = 0;
+    std::array<float, 2> lo{}, hi{};
+    uint8_t surface = kDemoFloorSurface;
+    uint8_t texture = 0;  // tfrag texture
+};
+
+// Every surface of level 1, as the terrain draws it and the collision holds it.
+std::vector<DemoFace> demo_level_faces();
+// The faces whose sides the hero section holds (one group per list).
+std::vector<std::vector<DemoFace>> demo_hero_section_faces();
+
+// Writes the demo folder at `dir` (emptied first).
+void write_demo_folder(const std::filesystem::path& dir);
+
+}  // namespace qz::engine::test_support
