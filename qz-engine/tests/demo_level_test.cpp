@@ -17,6 +17,7 @@
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
@@ -173,6 +174,10 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
     for (const DemoFace& f : faces) total += face_area(f);
     ASSERT_FALSE(level->tfrags.empty());
     for (const formats::Tfrag& t : level->tfrags) {
+        // Each face is lit evenly: its four positions (one strip) bake alike.
+        ASSERT_EQ(t.rgba.size() % 4, 0u);
+        for (size_t k = 0; k < t.rgba.size(); k += 4)
+            for (size_t c = 1; c < 4; ++c) EXPECT_EQ(t.rgba[k + c], t.rgba[k]) << "face " << k / 4 << " corner " << c;
         auto triangles = formats::tfrag_lod_triangles(t, 0);
         ASSERT_TRUE(triangles.ok()) << triangles.error().message();
         for (const formats::TfragTriangle& tri : *triangles) {
@@ -219,6 +224,28 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
         const auto& data = level->class_data.at(level->spawn_records[k + 1]->class_slot);
         ASSERT_NE(data, nullptr) << k;
         EXPECT_EQ(data->sequences.size(), 4u) << k;
+    }
+    // Every box of a class's mesh has its twelve triangles: the hero five
+    // boxes, each moby two.
+    auto triangles = [&](uint64_t slot) {
+        size_t n = 0;
+        for (const formats::MobyPacket& p : level->mobys.classes.at(slot).cls.packets0) n += p.triangles.size();
+        return n;
+    };
+    EXPECT_EQ(triangles(hero_class), 5u * 12u);
+    for (size_t k = 0; k < D::kMobyCount; ++k) EXPECT_EQ(triangles(level->spawn_records[k + 1]->class_slot), 2u * 12u) << k;
+    // Path 0 is a closed ring round the path platform's place (moby 8).
+    auto paths = formats::read_paths(level->gameplay);
+    ASSERT_TRUE(paths.ok()) << paths.error().message();
+    ASSERT_EQ(paths->size(), 2u);
+    const formats::PathPoints& ring = (*paths)[0];
+    ASSERT_EQ(ring.size(), 5u);
+    EXPECT_EQ(point(ring.front()), point(ring.back()));
+    const Point& platform = D::kMobyPlaces[8];
+    for (const Ps2Vec& p : ring) {
+        EXPECT_EQ(std::fabs(p.x.to_host() - platform[0]), 2.0f);
+        EXPECT_EQ(std::fabs(p.y.to_host() - platform[1]), 2.0f);
+        EXPECT_EQ(p.z.to_host(), platform[2]);
     }
 }
 

@@ -22,10 +22,11 @@
 //   animation sequences of 16 frames (every sequence a built state asks
 //   for), the joint lists the hand items need, and the placed hero at
 //   DemoLevel::kHeroStart at the class's scale;
-// - ten placed mobys of classes whose update codes the class search finds,
-//   each its own textured box mesh with an animated joint, at its own place,
-//   scale and yaw, some with private variables, one riding a path; two paths;
-//   two camera records;
+// - ten placed mobys south of the start, of classes whose update codes the
+//   class search finds, each its own textured box mesh with an animated
+//   joint, at its own place, scale and yaw, three with private variables
+//   (the path platform's first word names path 0); two paths (path 0 a ring
+//   round the path platform); two camera records;
 // - the boot executable, the save template and the level overlays the start
 //   state and the hand items are read from.
 //
