@@ -404,9 +404,7 @@ TEST_F(QuelmDemoCapture, TheCapturesShowThePlacedMobys) {
 }
 
 // In play mode they are drawn from the game's moby records.
-// Waits for the records' matrices to reach the instance records the
-// renderer draws (today they stay zero, so no moby shows).
-TEST_F(QuelmDemoCapture, DISABLED_TheCapturesShowTheMobysInPlay) { expect_mobys(capture("mobys.png", 60, kMainView, {})); }
+TEST_F(QuelmDemoCapture, TheCapturesShowTheMobysInPlay) { expect_mobys(capture("mobys.png", 60, kMainView, {})); }
 
 // Without the ties (QZ_NO_TIES) the picture loses pixels only where the ties
 // stand, and without the shrubs only where the shrubs stand.

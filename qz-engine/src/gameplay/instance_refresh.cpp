@@ -21,9 +21,10 @@ std::array<formats::Ps2Float, 12> first_rows(const game::MobyRecord& m) {
     return r;
 }
 
-bool hidden(const game::MobyRecord& m) {
-    return (m.state & 0x80) != 0 || (m.flags & 0x81) != 0 || m.visibility == 0;
-}
+// The visibility byte is not asked: it is the engine's feedback of what the
+// level-of-detail pass drew last frame, and a moby hidden for it would never
+// be drawn again (a fresh record starts at 0).
+bool hidden(const game::MobyRecord& m) { return (m.state & 0x80) != 0 || (m.flags & 0x81) != 0; }
 
 // The animation entry of a moby whose material switched takes the handle
 // and is marked changed.

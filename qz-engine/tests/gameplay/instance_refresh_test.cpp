@@ -147,7 +147,6 @@ TEST(InstanceRefresh, HiddenMobysKeepTheirLights) {
         {"state bit 7", [](game::MobyRecord& m) { m.state |= 0x80; }},
         {"flag 0x01", [](game::MobyRecord& m) { m.flags |= 0x01; }},
         {"flag 0x80", [](game::MobyRecord& m) { m.flags |= 0x80; }},
-        {"visibility 0", [](game::MobyRecord& m) { m.visibility = 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,6 +162,13 @@ TEST(InstanceRefresh, HiddenMobysKeepTheirLights) {
     moby_instance_refresh(r, t, &lights, store);
     EXPECT_EQ(store.hidden[0], 0);
     EXPECT_NE(std::vector<uint8_t>(store.instance_bytes.begin() + 64, store.instance_bytes.begin() + 192), lit);
+    // A visibility byte of 0 (a fresh record's, or the feedback of a moby
+    // the last frame did not draw) leaves it shown: the level-of-detail pass
+    // decides whether it is drawn.
+    t.records[0].visibility = 0;
+    t.records[0].colour[0] ^= 0x20;
+    moby_instance_refresh(r, t, &lights, store);
+    EXPECT_EQ(store.hidden[0], 0);
 }
 
 // Row i draws material 100 + i and can switch to 200 + i.
