@@ -104,12 +104,14 @@ struct QuelmDemo : ::testing::Test {
         env.emplace("QZ_RESOLUTION", "416p");
         env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
         env.emplace("QZ_SCREENSHOT", (dir / picture).string());
-        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 10));
+        // A frame takes some 30 ms on the software renderer; a loaded machine
+        // may take several times that.
+        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
     }
 
     std::vector<TraceTick> trace(uint64_t frames, std::map<std::string, std::string> env) {
         const ProgramRun run = play(frames, std::move(env));
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
         std::vector<TraceTick> ticks = trace_of(run.out);
         EXPECT_GE(ticks.size(), frames - 1) << run.out << run.err;
         return ticks;
