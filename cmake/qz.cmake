@@ -27,6 +27,17 @@ endif()
 # and the standard headers most of them include.
 option(QZ_PCH "Precompiled headers for the tests" ON)
 set(QZ_TEST_OPTIMISE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+# The tests, benchmarks and test support carry line tables only (-g1): a
+# backtrace and a breakpoint still find their lines, and full debug
+# information would cost about a third of their compile time and most of the
+# test programs' size. The code under test keeps the build's own; a Debug
+# build and the sanitizer builds (whose reports want every frame's details)
+# keep full debug information everywhere.
+if(QZ_SANITIZE OR QZ_FUZZ)
+  set(QZ_TEST_DEBUG_INFO "")
+else()
+  set(QZ_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1>)
+endif()
 set(QZ_TEST_PCH_HEADERS
   <gtest/gtest.h> <fmt/format.h>
   <algorithm> <array> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional> <set> <span>
@@ -86,6 +97,7 @@ function(qz_package target)
     add_library(${target}_test_support STATIC ${support})
     target_link_libraries(${target}_test_support PUBLIC ${target} ${P_TEST_DEPS})
     target_include_directories(${target}_test_support PUBLIC ${test_inc})
+    target_compile_options(${target}_test_support PRIVATE ${QZ_TEST_DEBUG_INFO})
     set(support_target ${target}_test_support)
   endif()
 
@@ -96,7 +108,7 @@ function(qz_package target)
       target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
       target_include_directories(${target}_tests PRIVATE ${test_inc})
-      target_compile_options(${target}_tests PRIVATE ${QZ_TEST_OPTIMISE})
+      target_compile_options(${target}_tests PRIVATE ${QZ_TEST_OPTIMISE} ${QZ_TEST_DEBUG_INFO})
       if(QZ_PCH)
         target_precompile_headers(${target}_tests PRIVATE ${QZ_TEST_PCH_HEADERS})
       endif()
@@ -119,6 +131,7 @@ function(qz_package target)
       target_link_libraries(${target}_bench PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             benchmark::benchmark benchmark::benchmark_main)
       target_include_directories(${target}_bench PRIVATE ${test_inc})
+      target_compile_options(${target}_bench PRIVATE ${QZ_TEST_DEBUG_INFO})
     endif()
   endif()
 
