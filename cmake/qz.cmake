@@ -92,6 +92,19 @@ function(qz_package target)
   endif()
 
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
+  # Support sources built on GoogleTest (the tests' rigs and fixtures) are
+  # compiled once, into the package's test program; the rest make the
+  # support library that benchmarks and fuzz targets link as well.
+  set(test_rigs "")
+  foreach(f ${support})
+    file(STRINGS ${f} uses_gtest REGEX "^#include <gtest/" LIMIT_COUNT 1)
+    if(uses_gtest)
+      list(APPEND test_rigs ${f})
+    endif()
+  endforeach()
+  if(test_rigs)
+    list(REMOVE_ITEM support ${test_rigs})
+  endif()
   set(support_target "")
   if(support AND (QZ_TESTS OR QZ_BENCHMARKS OR QZ_FUZZ))
     add_library(${target}_test_support STATIC ${support})
@@ -104,7 +117,7 @@ function(qz_package target)
   if(QZ_TESTS AND (NOT QZ_TEST_PACKAGES OR target IN_LIST QZ_TEST_PACKAGES))
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
     if(tests)
-      add_executable(${target}_tests ${tests})
+      add_executable(${target}_tests ${tests} ${test_rigs})
       target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
       target_include_directories(${target}_tests PRIVATE ${test_inc})
