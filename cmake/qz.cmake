@@ -21,8 +21,9 @@ if(QZ_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
-# Test sources are built for a fast build rather than fast code: -Og, while
-# the code under test keeps its own optimisation (a Debug build keeps -O0).
+# Test sources (and the test support) are built for a fast build rather than
+# fast code: -Og, while the code under test keeps its own optimisation (a
+# Debug build keeps -O0).
 # Each package's tests share one precompiled header of GoogleTest, libfmt
 # and the standard headers most of them include.
 option(QZ_PCH "Precompiled headers for the tests" ON)
@@ -111,6 +112,11 @@ function(qz_package target)
     target_link_libraries(${target}_test_support PUBLIC ${target} ${P_TEST_DEPS})
     target_include_directories(${target}_test_support PUBLIC ${test_inc})
     target_compile_options(${target}_test_support PRIVATE ${QZ_TEST_DEBUG_INFO})
+    # Fixture writers and rigs are test code too (the benchmarks time the
+    # libraries, not their inputs' writers); the fuzz targets keep theirs fast.
+    if(NOT QZ_FUZZ)
+      target_compile_options(${target}_test_support PRIVATE ${QZ_TEST_OPTIMISE})
+    endif()
     set(support_target ${target}_test_support)
   endif()
 
