@@ -93,12 +93,19 @@ function(qz_package target)
   endif()
 
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
-  # Support sources built on GoogleTest (the tests' rigs and fixtures) are
-  # compiled once, into the package's test program; the rest make the
-  # support library that benchmarks and fuzz targets link as well.
+  # Support sources built on GoogleTest (the tests' rigs and fixtures: the
+  # source or its own header includes it) are compiled once, into the
+  # package's test program, for its tests alone; the rest make the support
+  # library that benchmarks, fuzz targets and other packages' tests link.
   set(test_rigs "")
   foreach(f ${support})
-    file(STRINGS ${f} uses_gtest REGEX "^#include <gtest/" LIMIT_COUNT 1)
+    string(REGEX REPLACE "\\.cpp$" ".hpp" own_header ${f})
+    set(uses_gtest "")
+    foreach(file ${f} ${own_header})
+      if(EXISTS ${file} AND NOT uses_gtest)
+        file(STRINGS ${file} uses_gtest REGEX "^#include <gtest/" LIMIT_COUNT 1)
+      endif()
+    endforeach()
     if(uses_gtest)
       list(APPEND test_rigs ${f})
     endif()
