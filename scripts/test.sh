@@ -30,9 +30,10 @@ leg_done() {
 # build, default batches of eight), where two sources that give one name to
 # different helpers in their unnamed namespaces no longer compile; then every
 # test. Line tables only: a backtrace finds its lines, and full debug
-# information would cost a third of the compile time. QZ_SKIP_UNITY=1 builds
-# each source on its own instead. The sanitizer and fuzz legs build their
-# sources one by one, so each of those still compiles by itself.
+# information would cost a third of the compile time. The sanitizer leg
+# builds as combined sources too; the fuzz leg builds every library source on
+# its own, so each of those still compiles by itself. QZ_SKIP_UNITY=1 builds
+# each source on its own in every leg.
 unity=ON
 [ "${QZ_SKIP_UNITY:-0}" = "1" ] && unity=OFF
 "$root/scripts/build.sh" -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity -DQZ_DEBUG_INFO=lines
@@ -42,7 +43,7 @@ leg_done normal
 if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # Only the test programs of these packages are built and run.
   sanitized=(qz_core qz_formats qz_platform qz_game)
-  qz_configure "$root" build-san -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF \
+  qz_configure "$root" build-san -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=$unity \
         "-DQZ_TEST_PACKAGES=$(IFS=';'; echo "${sanitized[*]}")" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
