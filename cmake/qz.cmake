@@ -21,12 +21,24 @@ if(QZ_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
-# Test sources are built for a fast build rather than fast code: -Og, while
-# the code under test keeps its own optimisation (a Debug build keeps -O0).
+# Test sources (and the test support) are built for a fast build rather than
+# fast code: -Og, while the code under test keeps its own optimisation (a
+# Debug build keeps -O0).
 # Each package's tests share one precompiled header of GoogleTest, libfmt
 # and the standard headers most of them include.
 option(QZ_PCH "Precompiled headers for the tests" ON)
 set(QZ_TEST_OPTIMISE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+# The tests, benchmarks and test support carry line tables only (-g1): a
+# backtrace and a breakpoint still find their lines, and full debug
+# information would cost about a third of their compile time and most of the
+# test programs' size. The code under test keeps the build's own; a Debug
+# build and the sanitizer builds (whose reports want every frame's details)
+# keep full debug information everywhere.
+if(QZ_SANITIZE OR QZ_FUZZ)
+  set(QZ_TEST_DEBUG_INFO "")
+else()
+  set(QZ_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1>)
+endif()
 set(QZ_TEST_PCH_HEADERS
   <gtest/gtest.h> <fmt/format.h>
   <algorithm> <array> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional> <set> <span>
@@ -81,22 +93,48 @@ function(qz_package target)
   endif()
 
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
+  # Support sources built on GoogleTest (the tests' rigs and fixtures: the
+  # source or its own header includes it) are compiled once, into the
+  # package's test program, for its tests alone; the rest make the support
+  # library that benchmarks, fuzz targets and other packages' tests link.
+  set(test_rigs "")
+  foreach(f ${support})
+    string(REGEX REPLACE "\\.cpp$" ".hpp" own_header ${f})
+    set(uses_gtest "")
+    foreach(file ${f} ${own_header})
+      if(EXISTS ${file} AND NOT uses_gtest)
+        file(STRINGS ${file} uses_gtest REGEX "^#include <gtest/" LIMIT_COUNT 1)
+      endif()
+    endforeach()
+    if(uses_gtest)
+      list(APPEND test_rigs ${f})
+    endif()
+  endforeach()
+  if(test_rigs)
+    list(REMOVE_ITEM support ${test_rigs})
+  endif()
   set(support_target "")
   if(support AND (QZ_TESTS OR QZ_BENCHMARKS OR QZ_FUZZ))
     add_library(${target}_test_support STATIC ${support})
     target_link_libraries(${target}_test_support PUBLIC ${target} ${P_TEST_DEPS})
     target_include_directories(${target}_test_support PUBLIC ${test_inc})
+    target_compile_options(${target}_test_support PRIVATE ${QZ_TEST_DEBUG_INFO})
+    # Fixture writers and rigs are test code too (the benchmarks time the
+    # libraries, not their inputs' writers); the fuzz targets keep theirs fast.
+    if(NOT QZ_FUZZ)
+      target_compile_options(${target}_test_support PRIVATE ${QZ_TEST_OPTIMISE})
+    endif()
     set(support_target ${target}_test_support)
   endif()
 
   if(QZ_TESTS AND (NOT QZ_TEST_PACKAGES OR target IN_LIST QZ_TEST_PACKAGES))
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
     if(tests)
-      add_executable(${target}_tests ${tests})
+      add_executable(${target}_tests ${tests} ${test_rigs})
       target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
       target_include_directories(${target}_tests PRIVATE ${test_inc})
-      target_compile_options(${target}_tests PRIVATE ${QZ_TEST_OPTIMISE})
+      target_compile_options(${target}_tests PRIVATE ${QZ_TEST_OPTIMISE} ${QZ_TEST_DEBUG_INFO})
       if(QZ_PCH)
         target_precompile_headers(${target}_tests PRIVATE ${QZ_TEST_PCH_HEADERS})
       endif()
@@ -119,6 +157,7 @@ function(qz_package target)
       target_link_libraries(${target}_bench PRIVATE ${target} ${support_target} ${P_TEST_DEPS}
                             benchmark::benchmark benchmark::benchmark_main)
       target_include_directories(${target}_bench PRIVATE ${test_inc})
+      target_compile_options(${target}_bench PRIVATE ${QZ_TEST_DEBUG_INFO})
     endif()
   endif()
 

@@ -34,3 +34,12 @@ qz_configure() {
   # shellcheck disable=SC2046
   cmake -S "$root" -B "$root/$dir" -G Ninja $(qz_launcher_args) "$@" >/dev/null
 }
+
+# The settings a fresh build/ gets from the scripts: combined sources (CMake's
+# unity build) and line tables only, the quickest full build. A build/ that
+# is configured already keeps its own (a build of one's own for work on the
+# code compiles each source by itself).
+qz_fresh_build_args() {
+  local root=$1
+  [ -f "$root/build/CMakeCache.txt" ] || echo "-DCMAKE_UNITY_BUILD=ON -DQZ_DEBUG_INFO=lines"
+}

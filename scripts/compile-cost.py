@@ -16,7 +16,7 @@ import collections
 import re
 import sys
 
-OBJECT = re.compile(r"^(?P<pkg>[^/]+)/CMakeFiles/(?P<target>[^/]+)\.dir/(?P<src>.+)\.o$")
+OBJECT = re.compile(r"^(?P<pkg>[^/]+)/CMakeFiles/(?P<target>[^/]+)\.dir/(?P<src>.+)\.(?:o|gch)$")
 LINKED = re.compile(r"(^|/)(bin/[^/]+|lib[^/]+\.a)$")
 
 
@@ -59,7 +59,9 @@ class Cost:
                     "tests/")
                 (self.tests if test_side else self.src)[pkg] += seconds
                 self.objects[pkg] += 1
-                self.slowest.append((seconds, f"{pkg}/{m['src']}"))
+                # A combined batch or a precompiled header names its target.
+                where = f"{pkg}/{m['src']}" if m["src"].startswith(("src/", "tests/")) else f"{pkg}/{m['target']}/{m['src']}"
+                self.slowest.append((seconds, where))
             elif LINKED.search(output):
                 self.link += seconds
         self.slowest.sort(reverse=True)

@@ -8,7 +8,8 @@ source "$root/scripts/build-common.sh"
 jobs=$(qz_jobs)
 start=$SECONDS
 "$root/scripts/install-deps.sh"
-qz_configure "$root" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# shellcheck disable=SC2046
+qz_configure "$root" build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(qz_fresh_build_args "$root")
 cmake --build "$root/build" --parallel "$jobs" --target quelm quelm-extract
 echo "built quelm and quelm-extract in build/bin/ in $(qz_duration $((SECONDS - start))) ($jobs jobs)"
 exec "$root/build/bin/quelm" "$@"

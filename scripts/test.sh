@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the unit and program tests (g++),
-# a build-only check of the game logic as combined sources (g++, -O0),
-# the unit tests of the lower packages again under ASan/UBSan (g++, -O1),
-# then the fuzz targets for a bounded time under ASan/UBSan (clang).
-# Every build treats warnings as errors.
+# Installs, builds and runs every test: the unit and program tests (g++,
+# built as combined sources), the unit tests of the lower packages and the
+# game logic again under ASan/UBSan (g++, -O1, each source on its own), then
+# the fuzz targets for a bounded time under ASan/UBSan (clang). Every build
+# treats warnings as errors. QZ_JOBS sets the job count (default: the cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/build-common.sh"
@@ -18,26 +18,35 @@ if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]] || [ "$fuzz_seconds" -lt 1 ]; then
 fi
 fuzz_seconds=$((10#$fuzz_seconds))
 
-"$root/scripts/build.sh" -DQZ_WERROR=ON
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 900
+# Each leg prints its wall time at its end ("ci: normal leg 6 min 12 s").
+run_start=$SECONDS
+leg_start=$SECONDS
+leg_done() {
+  echo "ci: $1 leg $(qz_duration $((SECONDS - leg_start)))"
+  leg_start=$SECONDS
+}
 
-if [ "${QZ_SKIP_UNITY:-0}" != "1" ]; then
-  # Build only: the game logic and its tests as combined sources (CMake's
-  # unity build, default batches), where two sources that give one name to
-  # different helpers in their unnamed namespaces no longer compile. No
-  # optimiser and no debug information: only the names matter here.
-  cmake -S "$root" -B "$root/build-unity" -G Ninja -DCMAKE_UNITY_BUILD=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF \
-        -DQZ_TEST_PACKAGES=qz_game -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
-  cmake --build "$root/build-unity" --parallel "$jobs" --target qz_game qz_game_tests
-fi
+# The normal leg: everything built once, as combined sources (CMake's unity
+# build, default batches of eight), where two sources that give one name to
+# different helpers in their unnamed namespaces no longer compile; then every
+# test. Line tables only: a backtrace finds its lines, and full debug
+# information would cost a third of the compile time. The sanitizer leg
+# builds as combined sources too; the fuzz leg builds every library source on
+# its own, so each of those still compiles by itself. QZ_SKIP_UNITY=1 builds
+# each source on its own in every leg.
+unity=ON
+[ "${QZ_SKIP_UNITY:-0}" = "1" ] && unity=OFF
+"$root/scripts/build.sh" -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity -DQZ_DEBUG_INFO=lines
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 900
+leg_done normal
 
 if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # Only the test programs of these packages are built and run.
   sanitized=(qz_core qz_formats qz_platform qz_game)
-  cmake -S "$root" -B "$root/build-san" -G Ninja -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF \
+  qz_configure "$root" build-san -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=$unity \
         "-DQZ_TEST_PACKAGES=$(IFS=';'; echo "${sanitized[*]}")" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
   cmake --build "$root/build-san" --parallel "$jobs" --target "${sanitized[@]/%/_tests}"
   # Left out here: the random poses' joint manipulators do host float
   # arithmetic on console words that are NaN to the host, and which NaN comes
@@ -46,12 +55,15 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build-san" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
           -E '^Pose\.MatchesThePlainEvaluationOnRandomPoses$'
+  leg_done sanitizer
 fi
 
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
-  cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DQZ_FUZZ=ON -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+  qz_configure "$root" build-fuzz -DQZ_FUZZ=ON -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_FUZZ_SECONDS="$fuzz_seconds"
   cmake --build "$root/build-fuzz" --parallel "$jobs"
   # A target's run ends by itself after its time; the limit only catches a hang.
   ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel "$jobs" --timeout $((fuzz_seconds + 300))
+  leg_done fuzz
 fi
+echo "ci: every leg passed in $(qz_duration $((SECONDS - run_start))) ($jobs jobs)"

@@ -92,9 +92,12 @@ TEST(Toc, DamagedTablesOfContents) {
         {"slot-near-end", 1500, 10440, u32s({1697}), ""},
         {"bad-signature", 1600, 4, u32s({9267}), ""},
     };
+    // One disc is built; each case patches its own copy.
+    const fs::path base = make_kep1_disc(fresh_dir("toc-damaged-base"), {});
     for (const auto& p : patches) {
         const fs::path dir = fresh_dir("toc-damaged-" + p.name);
-        const fs::path iso = make_kep1_disc(dir, {});
+        const fs::path iso = dir / base.filename();
+        fs::copy_file(base, iso);
         const uint64_t at = p.sector * 2048 + p.byte;
         std::vector<uint8_t> sector;
         {

@@ -22,7 +22,7 @@
 namespace qz::engine {
 namespace {
 
-constexpr std::array<float, 9> kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr std::array<float, 9> kUnitRotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 TEST(MobyLodInputs, PointLightsInTheMobysFrame) {
     struct Case {
@@ -37,11 +37,11 @@ TEST(MobyLodInputs, PointLightsInTheMobysFrame) {
     const PointLight at_centre{{1, 1, 1}, {0, 0, 0}, 10, 0};
     const PointLight at_radius{{1, 1, 1}, {0, 10, 0}, 10, 0};
     const Case cases[] = {
-        {"one light halfway to its radius", {east}, 1, kIdentity, {1, {1, 0, 0}, {0.5f, 0.25f, 0.125f}}},
-        {"only the first `count` lights", {east, west}, 1, kIdentity, {1, {1, 0, 0}, {0.5f, 0.25f, 0.125f}}},
+        {"one light halfway to its radius", {east}, 1, kUnitRotation, {1, {1, 0, 0}, {0.5f, 0.25f, 0.125f}}},
+        {"only the first `count` lights", {east, west}, 1, kUnitRotation, {1, {1, 0, 0}, {0.5f, 0.25f, 0.125f}}},
         // Equal and opposite: found, the direction sums to zero and stays so.
-        {"two opposite lights", {east, {{1, 1, 1}, {-5, 0, 0}, 10, 0}}, 2, kIdentity, {1, {0, 0, 0}, {1, 0.75f, 0.625f}}},
-        {"zero distance and the radius itself", {at_centre, at_radius}, 2, kIdentity, {0, {0, 0, 0}, {0, 0, 0}}},
+        {"two opposite lights", {east, {{1, 1, 1}, {-5, 0, 0}, 10, 0}}, 2, kUnitRotation, {1, {0, 0, 0}, {1, 0.75f, 0.625f}}},
+        {"zero distance and the radius itself", {at_centre, at_radius}, 2, kUnitRotation, {0, {0, 0, 0}, {0, 0, 0}}},
         // The moby's first axis is world y, its second world x: a light on world +x lies along its second.
         {"turned moby", {east}, 1, {0, 1, 0, 1, 0, 0, 0, 0, 1}, {1, {0, 1, 0}, {0.5f, 0.25f, 0.125f}}},
     };
@@ -56,7 +56,7 @@ TEST(MobyLodInputs, PointLightsInTheMobysFrame) {
     }
     // Weights fall off linearly: a light at 3/4 of its radius counts a quarter.
     const PointLightResult far = accumulate_point_light(std::vector{PointLight{{4, 4, 4}, {0, 0, 7.5f}, 10, 0}}, 1,
-                                                        {0, 0, 0}, kIdentity);
+                                                        {0, 0, 0}, kUnitRotation);
     EXPECT_NEAR(far.colour[0], 1.0f, 1e-6f);
     EXPECT_NEAR(far.direction[2], 1.0f, 1e-6f);
 }
@@ -129,10 +129,10 @@ TEST(MobyLodInputs, MetalVectorsPerAxisOfTheMoby) {
     const Case cases[] = {
         // Straight ahead the vectors are the moby's axes in the camera's
         // frame (right, up, forward).
-        {"ahead", centre, kIdentity, {1, 0, 0, 0, 0, 1, 0, 1, 0}},
+        {"ahead", centre, kUnitRotation, {1, 0, 0, 0, 0, 1, 0, 1, 0}},
         {"ahead, turned", centre, turned, {0, 0, 1, -1, 0, 0, 0, 1, 0}},
         // 45 degrees to the right: a = (h, 0, h), each axis bent by it.
-        {"to the right", {10240, 0, 0}, kIdentity, {h, 0, h, -0.5f, 0, 0.5f, 0, h, 0}},
+        {"to the right", {10240, 0, 0}, kUnitRotation, {h, 0, h, -0.5f, 0, 0.5f, 0, h, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,14 +142,14 @@ TEST(MobyLodInputs, MetalVectorsPerAxisOfTheMoby) {
 }
 
 // Slot 1 in front of the camera, slot 2 hidden after having had light.
-MobyOcclusion two_slots() {
+MobyOcclusion lit_and_hidden_slots() {
     MobyOcclusion s;
     s.slots.resize(3);
     for (size_t i = 1; i < 3; ++i) {
         MobySlot& slot = s.slots[i];
         slot.occupied = true;
         slot.lod.position = {0, 5, 0};
-        slot.lod.rotation = kIdentity;
+        slot.lod.rotation = kUnitRotation;
         slot.lod.scale = 1024;
         slot.lod.draw_distance = 100;
         slot.lod.lod_distance = 10;
@@ -169,7 +169,7 @@ MobyOcclusion two_slots() {
 }
 
 TEST(MobyLodInputs, ThePassHandsOutLightsAndInstanceWords) {
-    MobyOcclusion s = two_slots();
+    MobyOcclusion s = lit_and_hidden_slots();
     MobyLodCamera cam;
     cam.right = {1, 0, 0};
     cam.up = {0, 0, 1};
@@ -209,7 +209,7 @@ TEST(MobyLodInputs, ThePassHandsOutLightsAndInstanceWords) {
 TEST(MobyLodInputs, TheSystemSpawnsMissingSetsAndMarksMobysDrawn) {
     platform::App app;
     platform::World& w = app.world();
-    MobyOcclusion s = two_slots();
+    MobyOcclusion s = lit_and_hidden_slots();
     s.hidden = {0, 0, 0};
     s.lod_states[1].level = 2;
     s.lod_states[2].level = 2;

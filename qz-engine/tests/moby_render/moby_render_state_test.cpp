@@ -22,7 +22,7 @@ namespace {
 using test_support::ScopedEnv;
 
 // Instances: class 7, class 9, class 55 (not in the level), class 7 again.
-MobyLevelData level_data() {
+MobyLevelData render_level_data() {
     std::vector<test_support::PlacedMoby> placed(4);
     placed[1].class_id = 9;
     placed[2].class_id = 55;
@@ -58,7 +58,7 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedEnv env{{"QZ_MOBY_LOD", c.lod}, {"QZ_NO_LIGHT", c.no_light}, {"QZ_MOBY_CPU_LIGHT", c.cpu}};
-        MobyLevelData data = level_data();
+        MobyLevelData data = render_level_data();
         const bool out_of_table = c.bad != 0;
         if (c.bad == 1) data.light_records[1].class_index = 99;
         if (c.bad == 2) data.light_records[1].colour_set = 99;
@@ -157,7 +157,7 @@ ExtraBuild build_with(const MobyLevelData& data, std::function<std::vector<uint1
 }
 
 TEST(MobyRenderState, ExtraClassesBringTheirMetalSets) {
-    MobyLevelData data = level_data();
+    MobyLevelData data = render_level_data();
     give_class_9_metal(data);
     uint64_t class_9 = 0;
     for (size_t c = 0; c < data.classes.size(); ++c)

@@ -21,7 +21,6 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/hero_progress.hpp"
 #include "qz-game/src/hero/shared_box.hpp"

@@ -17,7 +17,7 @@ namespace {
 
 // 500 mobys whose routines spread over the built-in kinds, the manager tables,
 // the units and addresses without a code.
-test::SyntheticLevel level_of_500() {
+test::SyntheticLevel synthetic_level_of_500() {
     test::SyntheticLevelBuilder b;
     for (int i = 0; i < 499; ++i) b.static_moby(static_cast<uint16_t>(i));
     test::SyntheticLevel level = b.build();
@@ -39,7 +39,7 @@ test::SyntheticLevel level_of_500() {
 }
 
 void BM_LookupAndDispatch500(benchmark::State& state) {
-    test::SyntheticLevel level = level_of_500();
+    test::SyntheticLevel level = synthetic_level_of_500();
     Play& play = *level.play;
     ServicesContext ctx = services_context_new(play.tick.mobys, play.tick.hero, play.tick.seed, *level.classes,
                                                play.game, 0);
@@ -120,7 +120,7 @@ struct RunningHero final : HeroCoreRoutines {
 };
 
 void BM_TickOwnSteps(benchmark::State& state) {
-    test::SyntheticLevel level = level_of_500();
+    test::SyntheticLevel level = synthetic_level_of_500();
     Play& play = *level.play;
     play.tick.mobys.records[300].class_id = 758;  // the special-class scan takes its road too
     QuietStateServices services(play.game);

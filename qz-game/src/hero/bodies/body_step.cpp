@@ -1,12 +1,14 @@
 #include "qz-game/src/hero/bodies/body_step.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/bodies/body_moves.hpp"
 #include "qz-game/src/hero/bodies/body_ops.hpp"
 #include "qz-game/src/hero/frame_update.hpp"

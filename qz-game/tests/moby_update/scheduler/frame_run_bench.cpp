@@ -12,7 +12,7 @@
 namespace qz::game {
 namespace {
 
-test::MobyRunLevel level_of_500() {
+test::MobyRunLevel moby_run_level_of_500() {
     test::MobyRunLevel level = test::MobyRunLevel::plain(499, 0);
     for (uint64_t slot = 0; slot < level.table.size(); ++slot) {
         MobyRecord& m = level.table.records[slot];
@@ -36,7 +36,7 @@ test::MobyRunLevel level_of_500() {
 }
 
 void BM_MobyFrameRun500(benchmark::State& state) {
-    test::MobyRunLevel level = level_of_500();
+    test::MobyRunLevel level = moby_run_level_of_500();
     MobyRunHolder holder;
     uint64_t frame = 1;
     for (auto _ : state) {
