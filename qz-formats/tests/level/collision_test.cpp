@@ -293,6 +293,8 @@ TEST(HeroCollision, Failures) {
          FormatError::msg("collision: unknown hero vertex variant")},
         {"index out of range", [](ByteBuilder& b) { b.put_u8(verts + 24 + 4 + 2, 3); },
          FormatError::msg("collision: hero index out of range")},
+        {"first index out of range", [](ByteBuilder& b) { b.put_u8(verts + 24, 3); },
+         FormatError::msg("collision: hero index out of range")},
     };
     for (const auto& c : cases) {
         ByteBuilder b;
