@@ -18,6 +18,11 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/world/shrub_billboard.hpp"
+#include "qz-engine/src/world/shrub_render.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
 
@@ -147,14 +152,14 @@ void DrawStatsPlugin::build(App& app) {
     const std::vector<std::pair<std::string, Counter>> kinds = {
         {"TfragMaterial", typed_counts<TfragMaterial>},
         {"TieMaterial", typed_counts<TieMaterial>},
-        {"ShrubMaterial", stand_in},
-        {"BillboardMaterial", stand_in},
-        {"MobyMaterial", stand_in},
-        {"MobyMetalMaterial", stand_in},
+        {"ShrubMaterial", typed_counts<ShrubMaterial>},
+        {"BillboardMaterial", typed_counts<BillboardMaterial>},
+        {"MobyMaterial", typed_counts<MobyMaterial>},
+        {"MobyMetalMaterial", typed_counts<MobyMetalMaterial>},
         {"FxPrimMaterial", stand_in},
         {"ParticleMaterial", stand_in},
-        {"SkyMaterial", stand_in},
-        {"SkyStarMaterial", stand_in},
+        {"SkyMaterial", typed_counts<SkyMaterial>},
+        {"SkyStarMaterial", typed_counts<SkyStarMaterial>},
         {"WaterMaterial", stand_in},
         {"Material", plain_counts},
     };
@@ -192,7 +197,7 @@ void FrameLogPlugin::build(App& app) {
                        }
                        c.entities = world.entity_count();
                        c.meshes = world.resource<Meshes>() ? world.resource<Meshes>()->size() : 0;
-                       c.moby_materials = MobyMaterialCountStandIn::count(world);
+                       c.moby_materials = world.resource<MobyMaterials>() ? world.resource<MobyMaterials>()->size() : 0;
                        c.images = world.resource<Images>() ? world.resource<Images>()->size() : 0;
                        if (dt > 25.0f) std::printf("%s\n", frame_log_line(dt, c, before, hero).c_str());
                        before = c;

@@ -24,7 +24,8 @@ struct MaterialDrawCounts {
 };
 // "draws: TfragMaterial         entities      6  visible      6  materials     6  meshes     3"
 std::string material_stats_line(std::string_view name, const MaterialDrawCounts& c);
-// The kinds whose renderers are not built yet count nothing: their lines print zeros.
+// The kinds whose renderers are not built yet (effect primitives, particles,
+// water) count nothing: their lines print zeros.
 struct MaterialDrawCountsStandIn {
     static MaterialDrawCounts counts(platform::World&) { return {}; }
 };
@@ -41,10 +42,6 @@ struct FrameLogCounts {
 // The frame log's line for a frame of dt milliseconds after one with `before`.
 std::string frame_log_line(float dt_ms, const FrameLogCounts& now, const FrameLogCounts& before,
                            const std::array<float, 3>& hero);
-// The moby renderer is not built yet: no moby materials.
-struct MobyMaterialCountStandIn {
-    static uint64_t count(const platform::World&) { return 0; }
-};
 
 class DrawStatsPlugin : public platform::Plugin {
 public:

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/src/camera.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/world/shrub_billboard.hpp"
+#include "qz-engine/src/world/shrub_render.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -77,6 +84,23 @@ TEST(DrawStats, FrameThreeHundredPrintsEveryKindTheCamerasAndTheChanges) {
         w.insert(e, vis);
         w.insert(e, NoFrustumCulling{});
     }
+    // The built moby and world kinds: n visible entities of one mesh, each
+    // with its own material, n differing from kind to kind.
+    auto drawn = [&]<class M>(M*, uint32_t n) {
+        for (uint32_t i = 1; i <= n; ++i) {
+            const Entity e = w.spawn();
+            w.insert(e, Mesh3d{meshes[0]});
+            w.insert(e, MeshMaterial3d<M>{Handle<M>{i}});
+            w.insert(e, Visibility::Inherited);
+            w.insert(e, NoFrustumCulling{});
+        }
+    };
+    drawn(static_cast<ShrubMaterial*>(nullptr), 1);
+    drawn(static_cast<BillboardMaterial*>(nullptr), 2);
+    drawn(static_cast<MobyMaterial*>(nullptr), 3);
+    drawn(static_cast<MobyMetalMaterial*>(nullptr), 4);
+    drawn(static_cast<SkyMaterial*>(nullptr), 5);
+    drawn(static_cast<SkyStarMaterial*>(nullptr), 6);
     // One entity drawn with a platform material of its own.
     const Entity own = w.spawn();
     w.insert(own, MeshDraw{meshes[1], w.res_mut<Materials>().add(Material{})});
@@ -106,6 +130,8 @@ TEST(DrawStats, FrameThreeHundredPrintsEveryKindTheCamerasAndTheChanges) {
     for (size_t k = 0; k < kinds.size(); ++k) {
         MaterialDrawCounts want;
         if (k == 0) want = {4, 3, 2, 1};
+        const std::map<size_t, uint64_t> built = {{2, 1}, {3, 2}, {4, 3}, {5, 4}, {8, 5}, {9, 6}};
+        if (const auto n = built.find(k); n != built.end()) want = {n->second, n->second, n->second, 1};
         if (k == 11) want = {1, 1, 1, 1};
         EXPECT_EQ(lines[k], material_stats_line(kinds[k], want));
     }
@@ -167,9 +193,16 @@ TEST(FrameLog, FramesOverTwentyFiveMillisecondsWithTheirCounts) {
                      "(+0), moby materials 0 (+0), images 0 (+0)",
                      base + 1)},
         {std::chrono::milliseconds(10), [&] { w.res_mut<PlayFrameView>().tick = 501; }, ""},
-        {std::chrono::milliseconds(50), [&] { w.res_mut<PlayFrameView>().tick = 504; },
+        {std::chrono::milliseconds(50),
+         [&] {
+             w.res_mut<PlayFrameView>().tick = 504;
+             MobyMaterials materials;
+             materials.add(MobyMaterial{});
+             materials.add(MobyMaterial{});
+             w.insert_resource(std::move(materials));
+         },
          fmt::format("frame log: 50.0 ms, 3 ticks (tick 504), Brannik at 1.2, -2.0, 4.0; entities {} (+0), meshes 1 "
-                     "(+0), moby materials 0 (+0), images 0 (+0)",
+                     "(+0), moby materials 2 (+2), images 0 (+0)",
                      base + 1)},
     };
     for (size_t i = 0; i < steps.size(); ++i) {

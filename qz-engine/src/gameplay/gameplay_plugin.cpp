@@ -148,6 +148,8 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::FixedUpdate, make_system(kTickCountSystem, tick_count_system)
                                               .after(GameTick)
                                               .after_if_present(MenuFrameSet));
+    // The frame's view of the play state for the occlusion and the frame log.
+    app.add_system(schedule::Update, make_system(kPlayFrameViewSystem, play_frame_view_system));
     // The hero's meshes and the frame's point lights, before the moby LOD
     // pass reads the lights and before the visibility is propagated.
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)

@@ -25,6 +25,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero/fx/effect_consumer.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -148,6 +149,26 @@ struct BackItemRecord {
     friend bool operator==(const BackItemRecord&, const BackItemRecord&) = default;
 };
 
+// StandIn until the particle system lands: the consumer of the hero's
+// effect requests only counts them (those of the last tick and all of them).
+struct EffectRequestCountStandIn final : game::EffectRequestConsumer {
+    uint64_t last_tick = 0;
+    uint64_t total = 0;
+    void apply_fx_request(const game::EffectRequest&) override {
+        ++last_tick;
+        ++total;
+    }
+};
+
+// The game's occlusion octant override: set for one tick (the tick it was
+// set in), kind 1 shows everything, 2 takes the octant masks.
+struct OctantOverride {
+    uint8_t set = 0;
+    uint64_t tick = 0;
+    uint8_t kind = 0;
+    friend bool operator==(const OctantOverride&, const OctantOverride&) = default;
+};
+
 struct Play {
     // What game_tick receives: the tick state (hero, follow camera, moby
     // table, hero row, seed, tick counter ...) and the game state.
@@ -235,14 +256,18 @@ struct Play {
     uint8_t death_reload = 0;
     uint8_t frozen_latch = 0;  // the frozen message was printed for this stay
     uint8_t menu_step = 0;     // a menu ran instead of the game in this fixed step
-    // The hero's death flag and the tick counter's low word as the hero sees
-    // it: the hero record holds neither yet, so they wait here, beside it.
-    uint8_t hero_death_flag = 0;
+    // The tick counter's low word as the hero sees it: the hero record does
+    // not hold it yet, so it waits here, beside it. (The hero's death flag is
+    // the hero record's `position_invalid`.)
     uint32_t hero_tick = 0;
     // The game's short-draw-distance byte: while it is non-zero, moby and tie
     // draw distances are capped at 144. Copied out once a frame; the tick
     // does not write it yet, so it stays 0.
     uint8_t draw_distance_cap_flag = 0;
+    // The consumer of the hero's effect requests, handed them after every tick.
+    EffectRequestCountStandIn effect_requests;
+    // Read by the occlusion each frame; nothing in the game logic sets it yet.
+    OctantOverride octant_override;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

@@ -41,9 +41,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.tick >= 2 ? v.tick - 2 : 0, v.state, trace_list(v.position, 4), finite_or_largest(v.yaw), v.airborne, v.anim[0],
         v.anim[1], v.anim[2], v.anim[3], finite_or_largest(v.anim_time), trace_list(v.camera, 3), v.body);
     line += fmt::format(
-        "rng {:#010x} mobys {} bolts {} free {} dyn {}/{} parts {} grass seq1 {} | hand {}:{} {} combo {} hit {} fr "
-        "{:.2f} tip {} | back {} | snd {} | hp {} energy {} inv {} | shake {:.4f} {:.4f} | ",
-        v.seed, v.mobys_running, v.bolts, v.free_slots, v.dynamic_used, v.dynamic_slots, v.particles, v.grass_running,
+        "rng {:#010x} mobys {} bolts {} free {} dyn {}/{} parts {} fx {} grass seq1 {} | hand {}:{} {} combo {} hit {} "
+        "fr {:.2f} tip {} | back {} | snd {} | hp {} energy {} inv {} | shake {:.4f} {:.4f} | ",
+        v.seed, v.mobys_running, v.bolts, v.free_slots, v.dynamic_used, v.dynamic_slots, v.particles,
+        v.effect_requests, v.grass_running,
         v.hand[0], v.hand[1], v.hand[2], v.combo, v.hit, finite_or_largest(v.frame_value), trace_list(v.tip, 3), v.back,
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
@@ -82,6 +83,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     v.bolts = play.game.game.bolts;
     v.free_slots = t.mobys.free_count;
     if (const ParticleSim* particles = w.resource<ParticleSim>()) v.particles = particles->live;
+    v.effect_requests = play.effect_requests.last_tick;
     v.hand = {hero.current_item_id, hero.held_item_id, hero.held_item_tag};
     v.combo = hero.wrench_combo_step;
     v.health = hero.health;

@@ -34,6 +34,7 @@ struct PlayTraceValues {
     uint64_t dynamic_used = 0;
     uint64_t dynamic_slots = 0;
     uint64_t particles = 0;
+    uint64_t effect_requests = 0;  // the hero's, of this tick
     uint64_t grass_running = 0;  // running mobys of class 724
     std::array<uint32_t, 3> hand{};  // the item in hand, the held item, its tag
     int32_t combo = 0;

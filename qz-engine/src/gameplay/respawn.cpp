@@ -68,6 +68,7 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
 // his feet, back and head (the ids; their channels start again).
 void carry_level_parts(const game::TickState& old, game::TickState& fresh, const Play& play) {
     fresh.level_tables.item_classes = play.item_classes;
+    if (play.item_classes) fresh.item_model = game::ItemModel{};
     fresh.level_tables.shapes = old.level_tables.shapes;
     game::HeroRecord& hero = fresh.hero;
     hero.equipment_joint_groups = old.hero.equipment_joint_groups;
@@ -317,10 +318,6 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
     play.hero_anim = hero_anim_state_for_level(play.sequences.hero ? play.sequences.hero->record.get() : nullptr,
                                                play.pose_byte_lists, play.hero_anim.holding, play.kept_anim_byte);
     play.frozen_latch = 0;
-    // The death flag belongs to the hero record made anew: the new hero is
-    // not dead (left set, the tick would see the death again and reload
-    // after every tick).
-    play.hero_death_flag = 0;
 }
 
 }  // namespace qz::engine::gameplay

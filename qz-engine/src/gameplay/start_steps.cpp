@@ -233,6 +233,10 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
     for (size_t i = 0; i < tables->item_defs.size(); ++i)
         classes.entries.emplace_back(static_cast<uint32_t>(i), static_cast<uint16_t>(tables->item_defs[i].o_class));
     play.item_classes = std::move(classes);
+    // The tick's copy of the table, and its item model: with the item
+    // classes loaded the item steps run.
+    play.game.tick.level_tables.item_classes = play.item_classes;
+    play.game.tick.item_model = game::ItemModel{};
     w.commands().insert_resource(HeldWeapon{});
     start_hero_anim(w, play, read_holding_classes(src.core()));
     back_items();

@@ -22,6 +22,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/hero/fx/effect_consumer.hpp"
 #include "qz-game/src/core/ints.hpp"
 
 namespace qz::engine::gameplay {
@@ -165,6 +166,17 @@ void gameplay_tick_system(World& w) {
         });
     }
 
+    // A death logic posts its death event together with the death flag;
+    // the flag alone (a hero outside the level, or below z 1) reloads
+    // nothing. The events are drained below (step 24).
+    const bool death_posted = std::any_of(play.game.tick.hero.hero_events.begin(), play.game.tick.hero.hero_events.end(),
+                                          [](const game::HeroEvent& e) { return e.kind == 0 || e.kind == 1; });
+
+    // The frame's effect requests go to their consumer; the next frame
+    // update empties the list.
+    play.effect_requests.last_tick = 0;
+    game::hero_drain_effect_requests(play.game.tick.hero, play.effect_requests);
+
     // 13 to 24.
     steps.free_fly_after(w, play);
     steps.progress_after(w, play);
@@ -189,7 +201,9 @@ void gameplay_tick_system(World& w) {
         std::fflush(stdout);
     }
     // 26: death detection; the reload runs at the start of the next tick.
-    if (play.hero_death_flag != 0 && play.death_reload != 1) {
+    // The death flag is the hero record's position_invalid, set by the
+    // death handlers with the death event of this tick.
+    if (hero.position_invalid != 0 && death_posted && play.death_reload != 1) {
         const std::array<float, 3> at = {hero.position.x.to_host(), hero.position.y.to_host(),
                                          hero.position.z.to_host()};
         w.res_mut<TickBudget>().count = 0;
@@ -219,6 +233,32 @@ void gameplay_tick_system(World& w) {
     }
     if (HeroStatus* status = w.resource_mut<HeroStatus>()) status->hit_points = hero.health;
     if (w.has_resource<HeldWeapon>()) steps.held_weapon_refresh(w, play);
+}
+
+PlayFrameView play_frame_view_of(const Play& play) {
+    const game::HeroRecord& hero = play.game.tick.hero;
+    PlayFrameView v;
+    v.tick = play.tick();
+    v.hero_position = {finite_or_largest(hero.position.x.to_host()), finite_or_largest(hero.position.y.to_host()),
+                       finite_or_largest(hero.position.z.to_host())};
+    v.octant_hint = play.octant_override.set;
+    v.octant_hint_tick = play.octant_override.tick;
+    v.octant_hint_kind = play.octant_override.kind;
+    return v;
+}
+
+void play_frame_view_system(World& w) {
+    const Play* play = w.resource<Play>();
+    if (!play) {
+        if (w.has_resource<PlayFrameView>()) w.remove_resource<PlayFrameView>();
+        return;
+    }
+    const PlayFrameView now = play_frame_view_of(*play);
+    if (const PlayFrameView* was = w.resource<PlayFrameView>();
+        was && was->tick == now.tick && was->hero_position == now.hero_position && was->octant_hint == now.octant_hint &&
+        was->octant_hint_tick == now.octant_hint_tick && was->octant_hint_kind == now.octant_hint_kind)
+        return;
+    w.insert_resource(now);
 }
 
 }  // namespace qz::engine::gameplay

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "platform/src/app.hpp"
+#include "qz-engine/src/play_view.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
@@ -51,5 +52,15 @@ std::string position_text(const std::array<float, 3>& p);
 void tick_budget_system(platform::World& world);
 void gameplay_tick_system(platform::World& world);
 void tick_count_system(platform::World& world);
+
+inline constexpr platform::SystemLabel kPlayFrameViewSystem{"play_frame_view_system"};
+struct Play;
+// What the frame's renderers and reports read of the play state: the tick
+// counter, the hero's position (a non-finite component as the largest
+// finite float of its sign) and the game's octant override.
+PlayFrameView play_frame_view_of(const Play& play);
+// Once a frame after the game ticks: PlayFrameView follows the play state
+// (rewritten only when it changed), and goes with it.
+void play_frame_view_system(platform::World& world);
 
 }  // namespace qz::engine::gameplay

@@ -278,7 +278,8 @@ std::vector<Entity> moby_material_for(MobyRenderCache& cache, MobySpawnAssets& a
 
 std::vector<Entity> spawn_moby_metal_parts(MobyRenderCache& cache, MobySpawnAssets& a, const MobyLevelData& data,
                                            const formats::LevelMobyClass& cls, uint32_t slot,
-                                           const platform::Transform& transform, const std::string& prefix) {
+                                           const platform::Transform& transform, const std::string& prefix,
+                                           const std::optional<ExtraMetal>& extra) {
     const uint32_t class_id = static_cast<uint32_t>(cls.class_id);
     auto [parts_it, miss] = cache.metal_parts.try_emplace(class_id);
     if (miss) parts_it->second = build_moby_metal_mesh(moby_class_mesh_info(cls), cls.cls.metal_packets, a.meshes);
@@ -307,6 +308,7 @@ std::vector<Entity> spawn_moby_metal_parts(MobyRenderCache& cache, MobySpawnAsse
             const Entity e = spawn_moby_entity(
                 a.commands, part.mesh, transform, slot, false,
                 fmt::format("{} class {} metal {} {}", prefix, class_id, part.slot_code, layer.debug()));
+            if (extra) a.commands.insert(e, *extra);
             if (moby_display_effect_layer(layer)) a.commands.insert(e, DisplayEffect{0});
             if (alternate) alternate->entities.push_back({e, layer});
             add_metal_material(a.commands, std::move(m), e);
@@ -336,7 +338,12 @@ MobySpawned spawn_moby_meshes(MobyRenderCache& cache, MobySpawnAssets& a, const 
     MobySpawned out;
     out.textured = moby_material_for(cache, a, it->second.entries,
                                      MobySpawnCall{MobyBlend::Plain, true, transform, slot, false, named});
-    if (moby_metal_enabled()) out.metal = spawn_moby_metal_parts(cache, a, data, cls, slot, transform, prefix);
+    // Metal drawn from the slot's records outside the per-slot LOD pass: its
+    // strength and vectors come from update_extra_metal_lod.
+    if (moby_metal_enabled())
+        out.metal = spawn_moby_metal_parts(
+            cache, a, data, cls, slot, transform, prefix,
+            ExtraMetal{cache.metal_buffers[0], cache.metal_buffers[3], moby_class::bounding_sphere(cls), slot});
     const uint32_t glow = moby_class::glow_word(cls);
     if (glow != 0 && moby_glow_enabled()) {
         set_moby_glow(a.commands, cache.moby_buffers[4], slot, (glow & 0xFFFFFF) | 0x1000000);

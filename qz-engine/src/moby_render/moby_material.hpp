@@ -18,6 +18,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/material.hpp"
 #include "platform/src/render_target.hpp"
+#include "qz-engine/src/moby_render/extra_metal.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
@@ -186,10 +187,12 @@ std::vector<platform::Entity> moby_material_for(MobyRenderCache& cache, MobySpaw
 
 // The metal part entities of one moby (one per part and layer), each with
 // its own MobyMetalMaterial; the class's parts and env images are cached.
+// With `extra`, every entity also carries that ExtraMetal.
 std::vector<platform::Entity> spawn_moby_metal_parts(MobyRenderCache& cache, MobySpawnAssets& assets,
                                                      const MobyLevelData& data, const formats::LevelMobyClass& cls,
                                                      uint32_t slot, const platform::Transform& transform,
-                                                     const std::string& prefix);
+                                                     const std::string& prefix,
+                                                     const std::optional<ExtraMetal>& extra = std::nullopt);
 
 // QZ_MOBY_METAL, read on every call: on unless it is "0".
 bool moby_metal_enabled();

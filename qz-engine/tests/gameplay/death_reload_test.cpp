@@ -74,7 +74,7 @@ TEST(DeathReload, TheLevelStateIsSeededAgainOnTheNewTable) {
     g.life.tracked[7] = f(1.0f);
     g.life.cleared_word = 3;
     g.shared_data = {7};
-    play.hero_death_flag = 1;
+    play.game.tick.hero.position_invalid = 1;
     play.visit.killed_ever.insert({1, 5});
     ParticleSim sim;
     sim.entries.resize(2);
@@ -101,7 +101,7 @@ TEST(DeathReload, TheLevelStateIsSeededAgainOnTheNewTable) {
     EXPECT_TRUE(particles.entries.empty());
     EXPECT_EQ(particles.marker, 0xFFFFFFFF00000000u);
     EXPECT_EQ(particles.count, 0u);
-    EXPECT_EQ(play.hero_death_flag, 0) << "the new hero record is not dead";
+    EXPECT_EQ(play.game.tick.hero.position_invalid, 0) << "the new hero record is not dead";
     // The instance refresh follows the new table: each created instance at its row.
     EXPECT_FALSE(play.instance_map.at(5));
     EXPECT_EQ(refreshed_pairs(play.refresh), created_pairs(play));
@@ -483,6 +483,7 @@ TEST(Respawn, TheTickStateKeepsTheShapesAndTakesThePlayStatesItemClassTable) {
         const game::TickLevelTables& after = play.game.tick.level_tables;
         EXPECT_EQ(after.shapes, shapes) << c.label;
         EXPECT_EQ(after.item_classes, c.play_table) << c.label;
+        EXPECT_EQ(play.game.tick.item_model.has_value(), c.play_table.has_value()) << c.label;
     }
 }
 
@@ -520,7 +521,8 @@ struct ReloadRig {
             switch (calls++) {
             case 1:  // spawn id 5 is killed for good, then the hero dies
                 play.visit.killed_ever.insert({1, 5});
-                play.hero_death_flag = 1;
+                play.game.tick.hero.position_invalid = 1;
+                play.game.tick.hero.hero_events.push_back(game::HeroEvent{0, 0, 0, 0});
                 break;
             case 4:  // a checkpoint; spawn id 5 may come back
                 play.visit.killed_ever.clear();
@@ -528,7 +530,8 @@ struct ReloadRig {
                 p.game.restart_record.position = {f(5.0f), f(6.0f), f(7.0f)};
                 break;
             case 6:
-                play.hero_death_flag = 1;
+                play.game.tick.hero.position_invalid = 1;
+                play.game.tick.hero.hero_events.push_back(game::HeroEvent{0, 0, 0, 0});
                 break;
             default:
                 break;
@@ -578,6 +581,8 @@ TEST(DeathReloadHeadless, ADeathACheckpointAndRUnderTheTick) {
     const std::vector<std::string> digest = run();
     EXPECT_EQ(digest, run()) << "two runs give the same frames";
     const std::string dead = "fade to black, then the reload";
+    // The death event the tick posts with the flag is served before the flag is seen.
+    auto died = [](int tick) { return fmt::format(" | tick {}: Brannik died in state 0x0 (killer class None, mission None)", tick); };
     const std::string load = " | death reload: 3 run by the load pass | death reload done: respawned at ";
     // The rig's play state did not go through level start: the hero's
     // animation state holds no kept joint lists and the tick state no
@@ -587,18 +592,19 @@ TEST(DeathReloadHeadless, ADeathACheckpointAndRUnderTheTick) {
     const std::vector<std::string> want = {
         "counter 57 x 0 five true hud 0" + none,
         "counter 58 x 1 five true hud 0" + none,
-        "counter 59 x 2 five true hud 0" + none + " | tick 59: death flag 0x141401 (state 0x0 at [2.00, 0.00, 0.00]): " +
-            dead,
+        "counter 59 x 2 five true hud 0" + none + died(59) +
+            " | tick 59: death flag 0x141401 (state 0x0 at [2.00, 0.00, 0.00]): " + dead,
         // The reload leaves the counter at 1, the tick after it makes it 2;
-        // spawn id 5 stays away; the hero stands where his placed row puts him.
-        "counter 2 x 1 five false hud 1" + kept + " | death reload: 4 static mobys (1 gone this visit, 0 back)" + load +
+        // spawn id 5 stays away; the hero stands where his placed row puts
+        // him (x 3, the tick adds 1).
+        "counter 2 x 4 five false hud 1" + kept + " | death reload: 4 static mobys (1 gone this visit, 0 back)" + load +
             "the uid-0 moby",
-        "counter 3 x 2 five false hud 1" + kept,
-        "counter 4 x 3 five false hud 1" + kept,  // the checkpoint is reached in this tick
+        "counter 3 x 5 five false hud 1" + kept,
+        "counter 4 x 6 five false hud 1" + kept,  // the checkpoint is reached in this tick
         // R keeps the counter and puts the hero at the checkpoint (x 5).
         "counter 5 x 6 five false hud 1" + kept + " | respawned at the uid-0 moby (R)",
-        "counter 6 x 7 five false hud 1" + kept + " | tick 6: death flag 0x141401 (state 0x0 at [7.00, 6.00, 7.00]): " +
-            dead,
+        "counter 6 x 7 five false hud 1" + kept + died(6) +
+            " | tick 6: death flag 0x141401 (state 0x0 at [7.00, 6.00, 7.00]): " + dead,
         "counter 2 x 6 five true hud 2" + kept + " | death reload: 5 static mobys (0 gone this visit, 1 back)" + load +
             "the checkpoint",
         "counter 3 x 7 five true hud 2" + kept,  // no second reload: the new hero is not dead

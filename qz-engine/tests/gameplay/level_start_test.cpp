@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <algorithm>
 #include <tuple>
 
@@ -468,9 +470,14 @@ TEST(LevelStart, TheSyntheticFolderPlacesTheHeroAndItsNeighbours) {
     EXPECT_EQ(level.moby_instances[5].instance_id(), 5);
     // Every placed class is a class of the level (after the two empty ones,
     // which the class list skips), so every instance passes the spawn test
-    // with its class's index; the instances' scale word is 0.
+    // with its class's index and the natural size its scale word gives.
     ASSERT_EQ(level.spawn_records.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(level.spawn_records[i], (SpawnedInstance{i, 0.0f})) << i;
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(level.spawn_records[i], (SpawnedInstance{i, 1024.0f})) << i;
+    // The hero stands on the floor where the level places him.
+    const auto [hx, hy, hz] = kSyntheticHeroStart;
+    EXPECT_EQ(std::bit_cast<float>(level.moby_instances[0].u32(48)), hx);
+    EXPECT_EQ(std::bit_cast<float>(level.moby_instances[0].u32(52)), hy);
+    EXPECT_EQ(std::bit_cast<float>(level.moby_instances[0].u32(56)), hz);
 
     {
         LevelData unspawned = level;

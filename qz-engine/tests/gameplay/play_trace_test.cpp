@@ -16,7 +16,7 @@ namespace {
 TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
     const std::string neutral =
         "tick     0: state 0x00 pos [0.0000, 0.0000, 0.0000] yaw +0.0000 air   0 | anim 0:0 -> 0:0 t 0.000 | cam "
-        "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 free 0 dyn 0/0 parts 0 grass seq1 0 | hand 0:0 0 "
+        "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
         "- aim [0.00, 0.00, 0.00] | dig 0x0000000000000000\n";
@@ -46,6 +46,8 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"seed in eight digits", [](PlayTraceValues& v) { v.seed = 0x0de639a3; }, "rng 0x0de639a3 "},
         {"slot counts", [](PlayTraceValues& v) { v.free_slots = 3; v.dynamic_used = 1; v.dynamic_slots = 4; },
          "free 3 dyn 1/4 "},
+        {"the tick's effect requests after the particles", [](PlayTraceValues& v) { v.particles = 5; v.effect_requests = 12; },
+         "parts 5 fx 12 grass"},
         {"index rows", [](PlayTraceValues& v) { v.index_rows = std::vector<float>{1.0f, -2.5f}; },
          "irows [1.00, -2.50] aim"},
         {"arm group in hex", [](PlayTraceValues& v) { v.arm_group = 0x2a; }, "arm grp 0x2a "},

@@ -97,7 +97,8 @@ TEST_F(QuelmLevelStart, EachLineOfTheStartWithTheFixturesNumbers) {
         {"gameplay: 2 camera records, ", "gameplay: 2 camera records, 0 class-17 regions (ported: false)\n"},
         {"gameplay: moby collision: ", "gameplay: moby collision: 2 class blobs, 0 grid entries\n"},
         {"gameplay: Brannik = instance ",
-         "gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 3.000] yaw "
+         // QZ_HERO_AT's z 3 is 1 over the floor: the hero is put down on it.
+         "gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 2.000] yaw "
          "0.0000, fidget timer 229; death z -40; moby table 5 static (1 instances not created by the spawn test, 3 "
          "entities hidden) + 1 dynamic slots (spawnable count; ship None); 8 gameplay entities hidden, drawn as an "
          "extra instance (4 entities, 2 palette slots)\n"},

@@ -1,7 +1,12 @@
-// The play mode as a new user meets it: the controls help, QZ_PLAY=0 and a
-// malformed QZ_PLAY_SCRIPT, on the synthetic folder.
+// The play mode as a new user meets it: the controls help, QZ_PLAY=0, a
+// malformed QZ_PLAY_SCRIPT and the hero the level places, on the synthetic
+// folder.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -51,13 +56,14 @@ TEST_F(QuelmPlay, ThePlayControlsArePrintedAtTheStart) {
 }
 
 // Level start runs to its end in the program: the hero's instance passes the
-// loader's spawn test, and the summary and load-pass lines close the start.
+// loader's spawn test (QZ_HERO_AT puts him 1 over the floor, and he is put
+// down on it), and the summary and load-pass lines close the start.
 TEST_F(QuelmPlay, TheLevelStartsWithTheHeroPlacedAndTheLoadPassRun) {
     const ProgramRun run = quelm(root(), {{"QZ_HERO_AT", "1,2,3"}}, "palette matrices each)\n");
     EXPECT_NE(run.out.find("gameplay: QZ_HERO_AT: Brannik placed at [1.0, 2.0, 3.0], yaw 0.0\n"), std::string::npos)
         << run.out << run.err;
     const size_t summary =
-        run.out.find("gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 3.000] ");
+        run.out.find("gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 2.000] ");
     ASSERT_NE(summary, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\ngameplay: moby load pass: ", summary), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("no game tick"), std::string::npos) << run.err;
@@ -94,6 +100,73 @@ TEST_F(QuelmPlay, AScheduledMobyDumpRunsOnceTheTickCounterReachesIt) {
     EXPECT_GE(tick, 100u) << run.out;
     EXPECT_LE(tick, 110u) << run.out;
     EXPECT_NE(run.out.find("dump: engine Brannik draw: cached hidden ", at), std::string::npos) << run.out;
+}
+
+// The trace lines of a run, in order: (state, x, y, z, air) of each.
+struct TraceTick {
+    uint32_t state = 0;
+    float x = 0, y = 0, z = 0;
+    int air = 0;
+};
+std::vector<TraceTick> trace_ticks(const std::string& out) {
+    std::vector<TraceTick> ticks;
+    size_t at = 0;
+    while ((at = out.find("\ntick ", at)) != std::string::npos) {
+        ++at;
+        TraceTick t;
+        if (std::sscanf(out.c_str() + at, "tick %*d: state %x pos [%f, %f, %f] yaw %*f air %d", &t.state, &t.x, &t.y,
+                        &t.z, &t.air) == 5)
+            ticks.push_back(t);
+    }
+    return ticks;
+}
+
+size_t count_of(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++n;
+    return n;
+}
+
+// The hero the level places on its floor stands there and, under the stick,
+// walks off its edge; the fall below the death height ends in one death
+// and one reload, which puts him back where the level placed him.
+TEST(QuelmHero, PlacedByTheLevelHeStandsWalksAndTheFallReloadsOnce) {
+    const fs::path folder = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-hero-fall";
+    SyntheticLevelSpec spec;
+    spec.placed_mobys = placed_mobys_with_hero();
+    spec.pvar_blocks = placed_moby_blocks();
+    spec.death_height = -4;  // a short fall
+    write_first_game_folder(folder, {{1, spec}});
+    const ProgramRun run = run_program_until(
+        quelm_binary(), {"--data-dir", folder.string()},
+        {{"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}, {"QZ_PLAY_TRACE", "1"}, {"QZ_DETERMINISTIC", "1"},
+         {"QZ_RESOLUTION", "416p"}, {"QZ_PLAY_SCRIPT", "0-89:stick 0 -1"}},
+        "gameplay: death reload done: respawned at the uid-0 moby\n", 90);
+    ASSERT_NE(run.out.find("gameplay: death reload done: respawned at the uid-0 moby\n"), std::string::npos)
+        << run.out << run.err;
+    const std::vector<TraceTick> ticks = trace_ticks(run.out);
+    ASSERT_GT(ticks.size(), 60u) << run.out;
+    const auto [hx, hy, hz] = kSyntheticHeroStart;
+    // Not frozen where he was placed: standing on the floor, then walking on it.
+    EXPECT_EQ(ticks[0].state, 0u);
+    for (size_t t = 0; t <= 40; ++t) {
+        EXPECT_EQ(ticks[t].air, 0) << "tick " << t;
+        EXPECT_EQ(ticks[t].z, hz) << "tick " << t;
+    }
+    EXPECT_EQ(ticks[0].x, hx);
+    EXPECT_EQ(ticks[0].y, hy);
+    EXPECT_GE(std::hypot(ticks[40].x - hx, ticks[40].y - hy), 1.5f) << "he walks under the stick";
+    // Off the edge he falls, then falls to his death below the death height.
+    const auto falling = std::find_if(ticks.begin(), ticks.end(), [](const TraceTick& t) { return t.state == 0x06; });
+    const auto dying = std::find_if(ticks.begin(), ticks.end(), [](const TraceTick& t) { return t.state == 0x77; });
+    ASSERT_NE(falling, ticks.end());
+    ASSERT_NE(dying, ticks.end());
+    EXPECT_LT(falling, dying);
+    EXPECT_LT(dying->z, -4.0f);
+    // One death, one reload: the death line is not printed again every tick.
+    EXPECT_EQ(count_of(run.out, "Brannik died in state 0x77"), 1u) << run.out;
+    EXPECT_EQ(count_of(run.out, "death flag 0x141401 (state 0x77"), 1u) << run.out;
+    EXPECT_EQ(count_of(run.out, "gameplay: death reload: 5 static mobys"), 1u) << run.out;
 }
 
 TEST_F(QuelmPlay, ZeroLeavesOnlyTheFlyCamera) {

@@ -163,6 +163,9 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         EXPECT_EQ(rig.w.res<HeldWeapon>(), HeldWeapon{}) << "nothing held";
         ASSERT_TRUE(rig.play.item_classes);
         EXPECT_EQ(rig.play.item_classes->entries[2], (std::pair<uint32_t, uint16_t>{2, 302}));
+        // The tick takes a copy and its item model, so its item steps run.
+        EXPECT_EQ(rig.play.game.tick.level_tables.item_classes, rig.play.item_classes);
+        EXPECT_TRUE(rig.play.game.tick.item_model);
         // The hero's own lists: 64 from his class (0 to 2 readable), the nine wrench lists.
         const game::HeroRecord& hero = rig.play.game.tick.hero;
         ASSERT_TRUE(hero.joint_groups);
@@ -201,6 +204,7 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
     EXPECT_FALSE(rig.w.has_resource<AmmoTable>());
     EXPECT_TRUE(rig.w.has_resource<HeldWeapon>());
     EXPECT_FALSE(rig.play.item_classes);
+    EXPECT_FALSE(rig.play.game.tick.item_model) << "no item classes: the item steps do not run";
 }
 
 TEST(StartSteps, JointListsFillTheClassTables) {

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -19,6 +21,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/play_view.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
@@ -82,7 +85,7 @@ struct RecordingSteps final : TickSteps {
     }
     void death_reload(World&, Play& play) override {
         log->push_back("death_reload");
-        play.hero_death_flag = 0;
+        play.game.tick.hero.position_invalid = 0;
     }
     game::PadFrame tick_input(World&, Play&, const game::PadFrame& chosen) override {
         log->push_back("tick_input");
@@ -112,7 +115,9 @@ struct RecordingSteps final : TickSteps {
 
 // What the recording game tick does at a tick number.
 struct TickScript {
-    std::vector<uint64_t> deaths;          // sets the death flag
+    std::vector<uint64_t> deaths;          // sets the death flag and posts a death event
+    std::vector<uint64_t> invalid;         // sets the flag alone (a hero outside the level)
+    std::map<uint64_t, size_t> effects;    // the hero's effect requests of a tick (else none)
     std::pair<uint64_t, uint64_t> frozen{UINT64_MAX, 0};  // outcome 2 for these ticks
 };
 
@@ -150,8 +155,17 @@ struct TickSystemRig {
                 out.kind = 2;
                 out.value = 0x2a;
             }
+            // As the frame update does, the list holds only this tick's requests.
+            const auto fx = script.effects.find(t);
+            p.tick.hero.effect_requests.assign(fx == script.effects.end() ? 0 : fx->second, game::EffectRequest{});
+            for (uint64_t d : script.invalid)
+                if (d == t) app.world().resource_bypass_change<Play>()->game.tick.hero.position_invalid = 1;
             for (uint64_t d : script.deaths)
-                if (d == t) app.world().resource_bypass_change<Play>()->hero_death_flag = 1;
+                if (d == t) {
+                    game::HeroRecord& hero = app.world().resource_bypass_change<Play>()->game.tick.hero;
+                    hero.position_invalid = 1;
+                    hero.hero_events.push_back(game::HeroEvent{0, 0, 0, 0});
+                }
             p.tick.frame += 1;
             return out;
         }});
@@ -236,6 +250,62 @@ TEST(GameplayTick, HeadlessFramesFollowTheBudgetTheMenuAndTheHero) {
     EXPECT_EQ(digest, want);
     ASSERT_FALSE(ticks.empty());
     EXPECT_EQ(ticks.front(), "0 pad 18 audio false") << "an 18-byte report every tick";
+}
+
+// The flag without a death event (a hero outside the level, or below z 1)
+// reloads nothing; a death event with it does, once.
+TEST(GameplayTick, ADeathNeedsItsEventBesideTheFlag) {
+    TickSystemRig rig;
+    rig.script.invalid = {1};
+    rig.script.deaths = {4};
+    std::string printed;
+    rig.frame(kTick);
+    for (int i = 0; i < 7; ++i) printed += rig.frame(kTick) + "\n";
+    EXPECT_EQ(std::count(rig.steps_log.begin(), rig.steps_log.end(), "death_reload"), 1) << printed;
+    EXPECT_NE(printed.find("counter 5 | gameplay: tick 5: death flag 0x141401"), std::string::npos) << printed;
+    size_t lines = 0;
+    for (size_t at = 0; (at = printed.find("death flag", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 1u) << printed;
+}
+
+// After every tick the hero's effect requests go to their consumer (the
+// counting stand-in), the tick's and in total; the trace shows the tick's.
+TEST(GameplayTick, TheHerosEffectRequestsReachTheirConsumerAfterEveryTick) {
+    TickSystemRig rig;
+    rig.script.effects = {{1, 3}, {2, 2}};
+    std::vector<std::pair<uint64_t, uint64_t>> seen;
+    rig.frame(kTick);
+    for (int i = 0; i < 4; ++i) {
+        rig.frame(kTick);
+        seen.emplace_back(rig.play().effect_requests.last_tick, rig.play().effect_requests.total);
+    }
+    const std::vector<std::pair<uint64_t, uint64_t>> want = {{0, 0}, {3, 3}, {2, 5}, {0, 5}};
+    EXPECT_EQ(seen, want);
+}
+
+// Each frame after its ticks the renderers' view follows the play state:
+// the tick counter, the hero's position (non-finite as the largest float)
+// and the octant override; without the play state it is gone.
+TEST(GameplayTick, ThePlayFrameViewFollowsThePlayState) {
+    TickSystemRig rig;
+    rig.frame(kTick);
+    rig.frame(kTick);
+    rig.frame(kTick);
+    rig.play().game.tick.hero.position = {formats::Ps2Float::from_host(4.0f), formats::Ps2Float::from_host(-2.5f),
+                                          formats::Ps2Float::from_bits(0x7F800000u), formats::Ps2Float{}};
+    rig.play().octant_override = {1, 2, 2};
+    rig.frame(kTick);
+    ASSERT_TRUE(rig.world().has_resource<PlayFrameView>());
+    const PlayFrameView& v = rig.world().res<PlayFrameView>();
+    EXPECT_EQ(v.tick, rig.play().tick());
+    EXPECT_EQ(v.tick, 3u);
+    EXPECT_EQ(v.hero_position, (std::array<float, 3>{4.0f, -2.5f, std::numeric_limits<float>::max()}));
+    EXPECT_EQ(v.octant_hint, 1);
+    EXPECT_EQ(v.octant_hint_tick, 2u);
+    EXPECT_EQ(v.octant_hint_kind, 2);
+    rig.world().remove_resource<Play>();
+    rig.app.update();
+    EXPECT_FALSE(rig.world().has_resource<PlayFrameView>());
 }
 
 TEST(GameplayTick, TheHelpAndMapStepsAreToldTheOutcomeAndASingleStep) {

@@ -77,6 +77,7 @@ TEST(MobyCommands, MetalPartsAndTheirAlternateMap) {
         EXPECT_EQ(f.world.get<platform::Name>(first[k])->value, names[k]);
         EXPECT_TRUE(f.world.has<platform::MeshMaterial3d<MobyMetalMaterial>>(first[k]));
         EXPECT_EQ(f.world.get<platform::MeshTag>(first[k])->value, 4u);
+        EXPECT_FALSE(f.world.has<ExtraMetal>(first[k])) << "no ExtraMetal source given";
     }
     EXPECT_EQ(f.world.res<MobyMetalMaterials>().size(), 8u);  // one material per entity
     ASSERT_EQ(f.cache.alternate_sets.size(), 1u);
@@ -151,8 +152,10 @@ TEST(MobyCommands, TwinsMaterialsAndGlow) {
 }
 
 // spawn_moby_meshes: the class's textured meshes (built once, then taken
-// from the cache), its metal parts under QZ_MOBY_METAL, and its glow word
-// queued into the LOD buffer only when the class has one.
+// from the cache), its metal parts under QZ_MOBY_METAL, each carrying the
+// ExtraMetal of its slot (the cache's instance and LOD buffers, the class's
+// sphere), and its glow word queued into the LOD buffer only when the class
+// has one.
 TEST(MobyCommands, SpawnedMeshesAndTheirGlow) {
     struct Case {
         const char* what;
@@ -178,6 +181,11 @@ TEST(MobyCommands, SpawnedMeshesAndTheirGlow) {
         for (size_t b = 0; b < 4; ++b) cls.cls.header[64 + b] = static_cast<uint8_t>(c.glow >> (8 * b));
         const auto lod = f.world.res_mut<platform::StorageBuffers>().add({moby_lod_record_defaults(8), "lod"});
         f.cache.moby_buffers[4] = lod;
+        const auto instances = f.world.res_mut<platform::StorageBuffers>().add({std::vector<uint8_t>(8 * 208), "inst"});
+        const auto palette = f.world.res_mut<platform::StorageBuffers>().add({{}, "palette"});
+        f.cache.metal_buffers = {instances, palette, palette, lod};
+        const std::array<float, 4> sphere{0.5f, -1.0f, 2.0f, 3.25f};
+        std::memcpy(cls.cls.header.data() + 48, sphere.data(), 16);
         MobySpawnAssets a = f.assets();
         const MobySpawned first = spawn_moby_meshes(f.cache, a, f.data, cls, 4, {}, "menu");
         const size_t meshes = f.meshes.size();
@@ -188,6 +196,15 @@ TEST(MobyCommands, SpawnedMeshesAndTheirGlow) {
         ASSERT_EQ(second.textured.size(), 1u);
         EXPECT_EQ(f.world.get<platform::Name>(first.textured[0])->value, "menu class 31 tex -1 Opaque");
         EXPECT_EQ(!first.metal.empty(), c.metal_parts);
+        for (platform::Entity e : first.metal) {
+            const ExtraMetal* extra = f.world.get<ExtraMetal>(e);
+            ASSERT_NE(extra, nullptr);
+            EXPECT_EQ(extra->instance_buffer, instances);
+            EXPECT_EQ(extra->lod_buffer, lod);
+            EXPECT_EQ(extra->sphere, sphere);
+            EXPECT_EQ(extra->slot, 4u);
+        }
+        EXPECT_FALSE(f.world.has<ExtraMetal>(first.textured[0]));
         uint32_t word = 0;
         std::memcpy(&word, f.world.res<platform::StorageBuffers>().get(lod)->bytes.data() + 4 * 64 + 12, 4);
         EXPECT_EQ(word, c.word);

@@ -281,6 +281,10 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
             m.second_value = p.second_count;
             m.pvar_index = p.pvar;
             m.talk_slot = p.talk_slot;
+            m.position = p.position;
+            m.scale = p.scale;
+            m.rotation = {0.0f, 0.0f, p.yaw};
+            m.draw_distance = p.draw_distance;
             mobys.push_back(m);
         }
         g.set_section("moby_instances", moby_instances_section(mobys));
@@ -311,11 +315,13 @@ std::vector<uint8_t> collision(const SyntheticLevelSpec& spec) {
     if (!spec.collision) return std::vector<uint8_t>(16, 0);
     std::vector<CollisionCellSpec> cells;
     if (spec.collision_grid == 0) {
+        // x 0..8, y 0..4 at z 2: quads clockwise from above, so that their
+        // normals point up, of surface id 10 (plain ground).
         for (int16_t x : {0, 1})
             cells.push_back({x, 0, 0,
-                             {pack_collision_vertex(-32, -32, 0), pack_collision_vertex(32, -32, 0),
-                              pack_collision_vertex(32, 32, 0), pack_collision_vertex(-32, 32, 0)},
-                             {{0, 1, 2, 3}},
+                             {pack_collision_vertex(-32, -32, 0), pack_collision_vertex(-32, 32, 0),
+                              pack_collision_vertex(32, 32, 0), pack_collision_vertex(32, -32, 0)},
+                             {{0, 1, 2, 10}},
                              {3}});
         return collision_block(collision_mesh(cells));
     }
@@ -630,13 +636,16 @@ std::array<std::array<int16_t, 4>, 8> tfrag_cube(const std::array<int32_t, 3>& l
 }
 
 std::vector<SyntheticMoby> placed_mobys_with_hero() {
+    constexpr float kNatural = 1024.0f;
+    constexpr uint32_t kDrawDistance = 64;
+    const auto [hx, hy, hz] = kSyntheticHeroStart;
     return {
-        {0, 0, 0, 0, 0, 0, -1},      // the hero
-        {500, 0, 1, 0, 0, 0, -1},    // static, no private variables
-        {501, 0, 2, 0, 0, 0, 0},     // static with its block
-        {502, 0x1, 3, 3, 4, 0, -1},  // bound to mission 3
-        {503, 0x2, 4, 20, 2, 6, -1},  // while mission 20 is not under way
-        {504, 0x4, 5, 0, 0, 0, -1},  // kept away once spawn id 5 was killed
+        {0, 0, 0, 0, 0, 0, -1, -1, {hx, hy, hz}, kNatural, 0.0f, kDrawDistance},         // the hero
+        {500, 0, 1, 0, 0, 0, -1, -1, {1.0f, 1.0f, 2.0f}, kNatural, 0.0f, kDrawDistance},    // static, no private variables
+        {501, 0, 2, 0, 0, 0, 0, -1, {2.0f, 1.0f, 2.0f}, kNatural, 1.5f, kDrawDistance},     // static with its block
+        {502, 0x1, 3, 3, 4, 0, -1, -1, {6.0f, 1.0f, 2.0f}, kNatural, 0.0f, kDrawDistance},  // bound to mission 3
+        {503, 0x2, 4, 20, 2, 6, -1, -1, {7.0f, 2.0f, 2.0f}, kNatural, 0.0f, kDrawDistance},  // while mission 20 is not under way
+        {504, 0x4, 5, 0, 0, 0, -1, -1, {7.0f, 3.0f, 2.0f}, kNatural, 0.0f, kDrawDistance},  // kept away once spawn id 5 was killed
     };
 }
 

@@ -21,7 +21,9 @@ namespace qz::engine::test_support {
 
 // One placed moby of a synthetic level: its class, placement flags (0x1 and
 // 0x2 tie it to a mission, 0x4 keeps it away once killed), spawn id, mission
-// index, counts, private-variable block (-1: none) and talk slot (-1: none).
+// index, counts, private-variable block (-1: none), talk slot (-1: none),
+// place (game axes), scale (times the class's; 1024 is the natural size with
+// the synthetic classes' scale 1), heading and draw distance.
 struct SyntheticMoby {
     int32_t class_id = 0;
     uint32_t rule_flags = 0;
@@ -31,13 +33,19 @@ struct SyntheticMoby {
     int32_t second_count = 0;
     int32_t pvar = -1;
     int32_t talk_slot = -1;
+    std::array<float, 3> position{};
+    float scale = 0.0f;
+    float yaw = 0.0f;
+    uint32_t draw_distance = 0;
 };
 
-// A level's worth of placed mobys: the class-0 hero (instance 0), a static
-// moby without private variables (class 500), one with a 16-byte block
-// (class 501, block 0), a moby bound to mission 3 (flag 0x1), one shown only
-// while mission 20 is not under way (flag 0x2) and one kept away once its
-// spawn id 5 was killed (flag 0x4).
+// A level's worth of placed mobys, all on the floor of the two-cell collision
+// (x 0..8, y 0..4 at z 2) at the natural size: the class-0 hero (instance 0,
+// at kSyntheticHeroStart), a static moby without private variables (class
+// 500), one with a 16-byte block (class 501, block 0), a moby bound to
+// mission 3 (flag 0x1), one shown only while mission 20 is not under way
+// (flag 0x2) and one kept away once its spawn id 5 was killed (flag 0x4).
+inline constexpr std::array<float, 3> kSyntheticHeroStart{3.0f, 2.5f, 2.0f};
 std::vector<SyntheticMoby> placed_mobys_with_hero();
 // The blocks those mobys name.
 std::vector<std::vector<uint8_t>> placed_moby_blocks();

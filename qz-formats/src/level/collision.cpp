@@ -187,6 +187,7 @@ FResult<void> read_hero_collision(Bytes hero, LevelCollision& target) {
         HeroCollisionGroup g;
         std::copy_n(hd.bytes.begin(), 8, g.kept.begin());
         g.triangle_count = hd.u16(8);
+        g.triangle_limit = hd.u8(8);
         g.vertex_count = hd.u16(10);
         g.vertex_offset = hd.u32(12);
         const uint64_t v = g.vertex_count, t = g.triangle_count, off = g.vertex_offset;
@@ -203,11 +204,10 @@ FResult<void> read_hero_collision(Bytes hero, LevelCollision& target) {
             if (vert[3] != 0) return FormatError::msg("collision: unknown hero vertex variant");
             g.vertices.push_back(vert);
         }
-        for (const auto& tri : g.triangles) {
+        // Each triangle's fourth byte is its surface byte, kept as read.
+        for (const auto& tri : g.triangles)
             for (size_t i = 0; i < 3; ++i)
                 if (tri[i] >= v) return FormatError::msg("collision: hero index out of range");
-            if (tri[3] != 0) return FormatError::msg("collision: unknown hero triangle variant");
-        }
         groups.push_back(std::move(g));
     }
     target.hero_groups.insert(target.hero_groups.end(), std::make_move_iterator(groups.begin()),

@@ -57,11 +57,16 @@ struct CollisionLeaf {
     int16_t x = 0, y = 0, z = 0;
 };
 
+// A group of the hero section: its bounding sphere (the kept bytes: x, y, z
+// and radius as u16, 1/64 units), its vertices and its triangles (three
+// vertex indices and the surface byte). The query tests at most
+// `triangle_limit` of the triangles, the low byte of the count word.
 struct HeroCollisionGroup {
     std::vector<std::array<int16_t, 4>> vertices;
     std::vector<std::array<uint8_t, 4>> triangles;
     std::array<uint8_t, 8> kept{};
     uint16_t triangle_count = 0;
+    uint8_t triangle_limit = 0;
     uint16_t vertex_count = 0;
     uint32_t vertex_offset = 0;
 };

@@ -230,8 +230,10 @@ TEST(Collision, SharedLevelsCannotMultiplyASmallFile) {
               FormatError::msg("collision: implausible mesh size"));
 }
 
+// Two triangles with the surface bytes disc data carries: surface id 10 with
+// sound class 1, and the "none" id 31 with the top bit.
 testing::HeroGroupSpec hero_group(uint8_t tag) {
-    return {{tag, 1, 2, 3, 4, 5, 6, 7}, {{1, -2, 3, 0}, {4, 5, -6, 0}, {7, 8, 9, 0}}, {{0, 1, 2, 0}, {2, 1, 0, 0}}};
+    return {{tag, 1, 2, 3, 4, 5, 6, 7}, {{1, -2, 3, 0}, {4, 5, -6, 0}, {7, 8, 9, 0}}, {{0, 1, 2, 0x2A}, {2, 1, 0, 0x9F}}};
 }
 
 TEST(HeroCollision, Groups) {
@@ -246,13 +248,28 @@ TEST(HeroCollision, Groups) {
     EXPECT_EQ(g.kept[0], 2);
     EXPECT_EQ(g.vertex_count, 3);
     EXPECT_EQ(g.triangle_count, 2);
+    EXPECT_EQ(g.triangle_limit, 2);
     EXPECT_EQ(g.vertices, groups[1].vertices);
-    EXPECT_EQ(g.triangles, groups[1].triangles);
+    EXPECT_EQ(g.triangles, groups[1].triangles) << "the surface bytes are kept as read";
 
     LevelCollision empty;
     ASSERT_TRUE(read_hero_collision(testing::hero_collision_section({}), empty).ok());
     EXPECT_EQ(empty.hero_group_count, 0u);
     EXPECT_TRUE(empty.hero_groups.empty());
+}
+
+// The limit byte is the low byte of the count word: a group of 258
+// triangles is read whole and limited to 2.
+TEST(HeroCollision, TheLimitByteIsTheCountWordsLowByte) {
+    testing::HeroGroupSpec big = hero_group(1);
+    big.triangles.resize(258, {0, 1, 2, 0x2A});
+    const std::vector<testing::HeroGroupSpec> groups = {big};
+    LevelCollision target;
+    ASSERT_TRUE(read_hero_collision(testing::hero_collision_section(groups), target).ok());
+    ASSERT_EQ(target.hero_groups.size(), 1u);
+    EXPECT_EQ(target.hero_groups[0].triangle_count, 258);
+    EXPECT_EQ(target.hero_groups[0].triangles.size(), 258u);
+    EXPECT_EQ(target.hero_groups[0].triangle_limit, 2);
 }
 
 TEST(HeroCollision, Failures) {
@@ -276,8 +293,8 @@ TEST(HeroCollision, Failures) {
          FormatError::msg("collision: unknown hero vertex variant")},
         {"index out of range", [](ByteBuilder& b) { b.put_u8(verts + 24 + 4 + 2, 3); },
          FormatError::msg("collision: hero index out of range")},
-        {"triangle variant", [](ByteBuilder& b) { b.put_u8(verts + 24 + 3, 1); },
-         FormatError::msg("collision: unknown hero triangle variant")},
+        {"first index out of range", [](ByteBuilder& b) { b.put_u8(verts + 24, 3); },
+         FormatError::msg("collision: hero index out of range")},
     };
     for (const auto& c : cases) {
         ByteBuilder b;

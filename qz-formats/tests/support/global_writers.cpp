@@ -73,7 +73,12 @@ std::vector<uint8_t> gameplay_file(std::initializer_list<std::pair<std::string_v
 std::vector<uint8_t> moby_instance_bytes(const MobyInstanceFields& m) {
     ByteWriter s;
     s.u32(m.size_word).u32(m.slot_key).u32(m.rule_flags).i32(m.instance_id).i32(m.first_value).i32(m.second_value);
-    s.i32(m.class_id).pad_to(88).i32(m.pvar_index).pad_to(0x74).i32(m.talk_slot);
+    s.i32(m.class_id).f32(m.scale).u32(m.draw_distance).pad_to(48);
+    for (float v : m.position) s.f32(v);
+    for (float v : m.rotation) s.f32(v);
+    s.pad_to(88).i32(m.pvar_index).pad_to(100);
+    for (uint32_t c : m.colour) s.u32(c);
+    s.u32(m.light_word).i32(m.talk_slot);
     return s.bytes;
 }
 

@@ -71,7 +71,13 @@ struct MobyInstanceFields {
     int32_t first_value = 0;
     int32_t second_value = 0;
     int32_t class_id = 0;  // at byte 24
+    float scale = 0.0f;    // at 28, times the class's scale
+    uint32_t draw_distance = 0;          // at 32 (the renderer reads its low 16 bits, signed)
+    std::array<float, 3> position{};     // at 48, game axes
+    std::array<float, 3> rotation{};     // at 60, Euler angles (the third is the heading)
     int32_t pvar_index = -1;
+    std::array<uint32_t, 3> colour{};    // at 100, 104, 108: red, green, blue
+    uint32_t light_word = 0;             // at 112
     uint32_t size_word = 120;
     int32_t talk_slot = -1;  // at byte 0x74; -1: none
 };

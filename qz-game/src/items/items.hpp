@@ -34,7 +34,10 @@ struct ItemState {
     friend bool operator==(const ItemState&, const ItemState&) = default;
 };
 
-// The held item's model and handler state; absent until the engine gives one.
+// The tick's item model: present once the level's item classes are loaded
+// (level start and the rebuild after a death or respawn give it with the
+// item-to-class table); the item steps run only while it is present. What
+// it carries besides belongs to the item code.
 struct ItemModel {
     uint32_t item = 0;
     std::vector<uint8_t> bytes;

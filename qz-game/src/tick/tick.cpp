@@ -379,22 +379,25 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 32. Items, weapons and gadgets.
     if (hero_moby_updated && hero.active_body == 0) {
+        std::shared_ptr<const MobyAnimSnapshot> item_snapshot;
         if (t.item_model) {
             ItemEnv step_env = item_env;
             if (hero.item_target != -2) step_env.target_rows = stages.tick_targets(play, state);
-            std::shared_ptr<const MobyAnimSnapshot> item_snapshot;
             if (state && (hero.item_snapshot != 0 || hero.item_mode == 10)) item_snapshot = state->anim_snapshot(table);
             step_env.snapshot = item_snapshot.get();
             item_routines.items_step(play, t.items, table, anim, t.seed, step_env, services);
             t.pad.pressed |= std::exchange(hero.injected_buttons, 0u);
-            if (hero.item_requests.any()) {
-                HeroTickContext request_env = env;
-                request_env.snapshot = item_snapshot;
-                const HeroFrameArgs request_step{&request_env, &anim, &t.seed, nullptr};
-                hero_core.hero_item_step(play, request_step, &*t.item_model);
-            }
-            item_routines.gadget_step(play, table[t.hero_row], sound, t.seed);
         }
+        // The hero's item step runs every tick, with or without an item
+        // model: its requests are one-shot, and the Vivavezev's state is
+        // tidied once it is put away.
+        {
+            HeroTickContext request_env = env;
+            request_env.snapshot = item_snapshot;
+            const HeroFrameArgs request_step{&request_env, &anim, &t.seed, nullptr};
+            hero_core.hero_item_step(play, request_step, t.item_model ? &*t.item_model : nullptr);
+        }
+        if (t.item_model) item_routines.gadget_step(play, table[t.hero_row], sound, t.seed);
         if (state && hero.fade_active != 0) {
             Ps2Float level = state->fade_level();
             hero_core.hero_fade_step(hero, level);

@@ -167,6 +167,43 @@ TEST(HeroSectionQuery, TheHeroOnlyWallBehindTheStart) {
     EXPECT_NEAR(rig.hero.position.x.to_host(), 98.45f, 0.01f);
 }
 
+// The section's triangles carry their surface bytes into the hit, and a
+// group tests at most its limit byte of its stored triangles.
+TEST(HeroSectionQuery, TheGroupsLimitByteBoundsItsTriangles) {
+    const formats::HeroCollisionGroup post = hero_room_level().hero_groups.at(0);
+    struct Case {
+        const char* what;
+        size_t before, after;  // far triangles around the post's two
+        uint8_t limit;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"the post's two triangles", 0, 0, 2, true},
+        {"no triangle under a limit of 0", 0, 0, 0, false},
+        {"258 stored, limit 2: the post first", 0, 256, 2, true},
+        {"258 stored, limit 2: the post last is never tested", 256, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        formats::HeroCollisionGroup g = post;
+        // A far vertex below the query box on every axis: its triangles are skipped.
+        const auto far = static_cast<uint8_t>(g.vertices.size());
+        g.vertices.push_back({0, 0, 0, 0});
+        const std::array<uint8_t, 4> filler{far, far, far, 0x1F};
+        g.triangles.insert(g.triangles.begin(), c.before, filler);
+        g.triangles.insert(g.triangles.end(), c.after, filler);
+        g.triangle_count = static_cast<uint16_t>(g.triangles.size());
+        g.triangle_limit = c.limit;
+        CollisionWorld world;
+        world.level.hero_groups = {g};
+        const CollisionResult hit = hero_section_sphere_query(world, pt(98.3f, 102, 12, 0), f(0.45f));
+        ASSERT_EQ(hit.kind, c.hits ? kHitLevel : kHitNone);
+        if (c.hits) {
+            EXPECT_EQ(hit.surface_word, room::kPlain | 0x1000u);
+        }
+    }
+}
+
 struct ProbeCase {
     const char* what;
     float x, y, z;

@@ -135,7 +135,7 @@ formats::testing::HeroGroupSpec hero_post() {
     // An invisible wall at x = 98 facing +x, y 100..104, z 10..14 (1/64 units).
     formats::testing::HeroGroupSpec g;
     g.vertices = {{6272, 6400, 640, 0}, {6272, 6656, 640, 0}, {6272, 6656, 896, 0}, {6272, 6400, 896, 0}};
-    g.triangles = {{{3, 2, 1, 0}}, {{3, 1, 0, 0}}};
+    g.triangles = {{{3, 2, 1, room::kPlain}}, {{3, 1, 0, room::kPlain}}};
     const uint16_t sphere[4] = {6272, 6528, 768, 300};
     for (int i = 0; i < 4; ++i) {
         g.kept[2 * i] = static_cast<uint8_t>(sphere[i] & 0xFF);

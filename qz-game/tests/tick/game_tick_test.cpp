@@ -38,6 +38,7 @@ struct Shape {
     bool services = true;
     bool travel = false;
     uint32_t kind = 0;
+    bool item_model = false;
 };
 
 Calls steps_to_moby_run(uint64_t frame) { return {call("anim.query"), call("camera.view"), call("hooks.moby_frame", frame)}; }
@@ -60,6 +61,11 @@ Calls steps_from_frame_update(const Shape& s, uint64_t frame) {
     if (s.kind == 0) {
         c.push_back(call("anim.query"));
         if (s.services) c.push_back(call("state.refresh", 0));
+        // The hero's item step runs every tick, between the item model's
+        // steps when there is one.
+        if (s.item_model) c.push_back(call("items.step", 99, false));  // no target rows: item target -2
+        c.push_back(call("hero.item_step", false));
+        if (s.item_model) c.push_back(call("items.gadget", 0));
         append(c, {call("hero.scale_step"), call("items.item_step", 0, s.services), call("cheats.step", 0, 0, false)});
     }
     if (s.services) c.push_back(call("state.take_commands"));
@@ -162,6 +168,8 @@ std::vector<Scenario> scenarios() {
                            }
                        }});
     }
+    out.push_back({"an item model", {.item_model = true}, [](TickRun& r) { r.play().tick.item_model = ItemModel{}; },
+                   steady({.item_model = true}, 0), [](TickRun&, const TickOutcome&) {}});
     out.push_back({"switch pulse frame 1", {},
                    [](TickRun& r) {
                        r.play().tick.hero.switch_pulse_frame = 1;

@@ -1,5 +1,6 @@
 #include "qz-game/src/hero/physics/collision.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "core/src/checked.hpp"
@@ -123,7 +124,8 @@ CollisionResult hero_section_sphere_query(const CollisionWorld& world, const Ps2
             verts.push_back(p);
             codes.push_back(section_outcode(p, lo, hi));
         }
-        const size_t count = group.triangles.size() < group.triangle_count ? group.triangles.size() : group.triangle_count;
+        // At most the group's limit byte of the stored triangles.
+        const size_t count = std::min<size_t>(group.triangles.size(), group.triangle_limit);
         for (size_t t = 0; t < count; ++t) {
             const auto& tri = group.triangles[t];
             if (tri[0] >= verts.size() || tri[1] >= verts.size() || tri[2] >= verts.size()) continue;
