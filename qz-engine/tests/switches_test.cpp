@@ -238,6 +238,25 @@ TEST(Switches, EachFormListsTheValuesItsRuleTakes) {
     EXPECT_GT(lists, 50u);
 }
 
+// A help line that opens with a value ("0 turns the fog off", "1: start
+// with the fly camera", also after a "; ") names a value its rule takes.
+TEST(Switches, TheValuesAHelpLineNamesAreValuesOfItsForm) {
+    size_t named = 0;
+    for (const SwitchSpec& s : switch_table()) {
+        if (!s.valid) continue;
+        const std::string_view d = s.description;
+        for (size_t at = 0; at != std::string_view::npos; at = d.find("; ", at)) {
+            if (at > 0) at += 2;
+            size_t end = at;
+            while (end < d.size() && std::isdigit(uint8_t(d[end]))) ++end;
+            if (end == at || end == d.size() || (d[end] != ' ' && d[end] != ':')) continue;
+            ++named;
+            EXPECT_TRUE(s.valid(d.substr(at, end - at))) << s.name << ": " << d;
+        }
+    }
+    EXPECT_GT(named, 40u);
+}
+
 TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
     struct Case {
         const char* name;
