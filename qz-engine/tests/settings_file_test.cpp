@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -17,6 +18,7 @@
 #include "core/src/version.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/settings_keys.hpp"
+#include "qz-engine/tests/support/form_lists.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -88,6 +90,9 @@ TEST(SettingsFile, FaultyLinesAreNamedWithTheirLine) {
         {"msaa = four", "msaa = \"four\" is not a sample count; using original"},
         {"shadows = no", "shadows = \"no\" is not on or off; using on"},
         {"fullscreen = yes", "fullscreen = \"yes\" is not 0 or 1; using windowed"},
+        {"aspect = wide", "aspect = \"wide\" is not 4:3, 16:10, 16:9 or fill; using 4:3"},
+        {"hud = Sharp", "hud = \"Sharp\" is not original or sharp; using original"},
+        {"textures = blurry", "textures = \"blurry\" is not original, smooth or sharp; using original"},
         {"resolution =", "resolution = \"\" is not window, 416p, 720p, 1080p, 1440p or 2160p; using window"},
         {"language = english", "language = \"english\" is not a language number; using the system's language"},
         {"antialiasing = 4x", "no setting is called \"antialiasing\"; the line is ignored"},
@@ -112,6 +117,26 @@ TEST(SettingsFile, FaultyLinesAreNamedWithTheirLine) {
                 << c.line;
         }
     }
+}
+
+// A form that lists its values names what the key takes.
+TEST(SettingsFile, EachFormListsTheValuesItsKeyTakes) {
+    size_t lists = 0;
+    for (const SettingsKey& k : settings_keys()) {
+        bool exactly = false;
+        const std::vector<std::string> values = k.valid ? listed_values(k.form, exactly) : std::vector<std::string>{};
+        if (values.empty()) continue;
+        ++lists;
+        for (const std::string& v : values) {
+            EXPECT_TRUE(k.valid(v)) << k.key << ": " << v;
+            EXPECT_TRUE(k.valid(" " + v + " ")) << k.key << ": " << v;
+        }
+        for (const char* probe : kFormProbes) {
+            const bool listed = std::find(values.begin(), values.end(), probe) != values.end();
+            EXPECT_EQ(k.valid(probe), listed) << k.key << " (" << k.form << "): " << probe;
+        }
+    }
+    EXPECT_EQ(lists, 8u);
 }
 
 // A faulty line is said once per version of the file, however often the

@@ -113,6 +113,7 @@ TEST(StartState, ItemLists) {
     const Case cases[] = {
         {"3, 0x10 ,word,45,3", 40, true, {3, 16, 3}},
         {"0x1F,0x+a,0XA, +7,", 40, true, {31, 10, 7}},
+        {"0xa,0xf,0xA,0xF,0x9,0x0,0xg", 40, true, {10, 15, 10, 15, 9, 0}},  // the ends of each digit range
         {"0x3,4", 20, false, {4}},
         {"19,20,", 20, false, {19}},
         {"", 37, true, {}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <set>
@@ -12,6 +13,7 @@
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/switch_forms.hpp"
+#include "qz-engine/tests/support/form_lists.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -189,12 +191,12 @@ TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
         values.set("QZ_NOT_IN_THE_TABLE", c.bad);
         values.set(c.name, c.good);
         SwitchCheck good = check_switches(values);
-        EXPECT_EQ(good.lines, std::vector<std::string>{}) << c.name << "=" << c.good;
-        EXPECT_EQ(good.kept.all(), values.all()) << c.name << "=" << c.good;
+        EXPECT_EQ(good.lines, std::vector<std::string>{}) << c.name << "=" << debug_str(c.good);
+        EXPECT_EQ(good.kept.all(), values.all()) << c.name << "=" << debug_str(c.good);
 
         values.set(c.name, c.bad);
         SwitchCheck bad = check_switches(values);
-        ASSERT_EQ(bad.lines.size(), 1u) << c.name << "=" << c.bad;
+        ASSERT_EQ(bad.lines.size(), 1u) << c.name << "=" << debug_str(c.bad);
         const std::string reason = valid_utf8(c.bad) ? fmt::format("is not {}", spec->form) : "is not UTF-8 text";
         EXPECT_EQ(bad.lines[0], fmt::format("warning: {}={} {}; using {}", c.name, debug_str(c.bad), reason,
                                             spec->fallback));
@@ -214,6 +216,45 @@ TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
             EXPECT_TRUE(covered.contains(s.name)) << s.name << " has no case of a good and a bad value";
         }
     }
+}
+
+// A form that lists its values names what the rule takes.
+TEST(Switches, EachFormListsTheValuesItsRuleTakes) {
+    size_t lists = 0;
+    for (const SwitchSpec& s : switch_table()) {
+        bool exactly = false;
+        const std::vector<std::string> values = s.valid ? listed_values(s.form, exactly) : std::vector<std::string>{};
+        if (values.empty()) continue;
+        ++lists;
+        for (const std::string& v : values) {
+            EXPECT_TRUE(s.valid(v)) << s.name << ": " << v;
+            EXPECT_EQ(s.valid(" " + v + " "), !exactly) << s.name << ": " << v;
+        }
+        for (const char* probe : kFormProbes) {
+            const bool listed = std::find(values.begin(), values.end(), probe) != values.end();
+            EXPECT_EQ(s.valid(probe), listed) << s.name << " (" << s.form << "): " << probe;
+        }
+    }
+    EXPECT_GT(lists, 50u);
+}
+
+// A help line that opens with a value ("0 turns the fog off", "1: start
+// with the fly camera", also after a "; ") names a value its rule takes.
+TEST(Switches, TheValuesAHelpLineNamesAreValuesOfItsForm) {
+    size_t named = 0;
+    for (const SwitchSpec& s : switch_table()) {
+        if (!s.valid) continue;
+        const std::string_view d = s.description;
+        for (size_t at = 0; at != std::string_view::npos; at = d.find("; ", at)) {
+            if (at > 0) at += 2;
+            size_t end = at;
+            while (end < d.size() && std::isdigit(uint8_t(d[end]))) ++end;
+            if (end == at || end == d.size() || (d[end] != ' ' && d[end] != ':')) continue;
+            ++named;
+            EXPECT_TRUE(s.valid(d.substr(at, end - at))) << s.name << ": " << d;
+        }
+    }
+    EXPECT_GT(named, 40u);
 }
 
 TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
@@ -284,9 +325,9 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         values.set("QZ_NOT_IN_THE_TABLE", "x");
         const auto lines = invalid_switch_lines(values);
         if (c.line.empty()) {
-            EXPECT_TRUE(lines.empty()) << c.name << "=" << c.value << ": " << (lines.empty() ? "" : lines[0]);
+            EXPECT_TRUE(lines.empty()) << c.name << "=" << debug_str(c.value) << ": " << (lines.empty() ? "" : lines[0]);
         } else {
-            EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.name << "=" << c.value;
+            EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.name << "=" << debug_str(c.value);
         }
     }
 }

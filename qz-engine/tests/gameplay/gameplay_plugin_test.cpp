@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/text_format.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -157,7 +158,7 @@ TEST(GameplayPlugin, AMalformedScriptEndsTheStart) {
     };
     for (const auto& [script, message] : unusable) {
         auto scoped = play_env({}, script);
-        EXPECT_EQ(malformed_play_script(), message) << script;
+        EXPECT_EQ(malformed_play_script(), message) << debug_str(script);
     }
 }
 

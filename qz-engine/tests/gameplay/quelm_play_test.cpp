@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/text_format.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -186,7 +187,7 @@ TEST_F(QuelmPlay, AMalformedScriptEndsTheStartBeforeAnyWindow) {
     };
     for (const auto& [script, message] : scripts) {
         const ProgramRun run = quelm(root(), {{"QZ_PLAY_SCRIPT", script}});
-        EXPECT_EQ(run.status, 2) << script;
+        EXPECT_EQ(run.status, 2) << debug_str(script);
         EXPECT_EQ(run.err, message);
         EXPECT_EQ(run.out.find("level 01 from"), std::string::npos) << "the start ends before the level is loaded";
     }
