@@ -87,13 +87,48 @@ void thread_name(Buffer& b) {
     b.add(name);
 }
 
-// Writes one record; only async-signal-safe calls from here on.
+// Opens the log for appending when it is absent or a regular file (through
+// links). Anything else is never opened for writing: a named pipe would
+// block the stop until a reader comes, a device could do anything. The open
+// itself does not block either, and what it opened is checked again, since
+// the name may have changed in between. -1 when there is no log to write.
+int open_log(bool& not_regular) {
+    not_regular = false;
+    struct stat st {};
+    if (::stat(g_log_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        not_regular = true;
+        return -1;
+    }
+    const int fd =
+        ::open(g_log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        not_regular = true;
+        return -1;
+    }
+    return fd;
+}
+
+// Writes one record; only async-signal-safe calls from here on. A log that
+// cannot be written gets a note, and the record goes to standard error.
 void write_record(const char* report_head, const char* report_tail) {
     if (g_record_written.exchange(true)) return;
     if (g_log_path.empty()) return;
     for (const auto& f : g_folders) ::mkdir(f.c_str(), 0777);
-    const int fd = ::open(g_log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    bool not_regular = false;
+    const int log_fd = open_log(not_regular);
+    Buffer note;
+    note.add("crash log: ");
+    if (log_fd < 0) note.add("not written to ");
+    note.add(g_log_path.c_str());
+    if (log_fd < 0) {
+        note.add(not_regular ? " (not a regular file)" : " (it cannot be opened)");
+        note.add("; the record follows");
+    }
+    note.add("\n");
+    if (log_fd < 0) write_all(STDERR_FILENO, note.data, note.len);
+    const int fd = log_fd >= 0 ? log_fd : STDERR_FILENO;
     Buffer b;
     b.add("=== panic at unix time ");
     const time_t now = ::time(nullptr);
@@ -109,11 +144,8 @@ void write_record(const char* report_head, const char* report_tail) {
     const int n = ::backtrace(frames, 64);
     ::backtrace_symbols_fd(frames, n, fd);
     write_all(fd, "\n", 1);
-    ::close(fd);
-    Buffer note;
-    note.add("crash log: ");
-    note.add(g_log_path.c_str());
-    note.add("\n");
+    if (log_fd < 0) return;
+    ::close(log_fd);
     write_all(STDERR_FILENO, note.data, note.len);
 }
 

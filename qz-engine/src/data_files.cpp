@@ -1,8 +1,5 @@
 #include "qz-engine/src/data_files.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -14,12 +11,17 @@ namespace qz::engine {
 
 namespace fs = std::filesystem;
 
+Error DataFileError::to_error() const {
+    return Error(reason_text()).context(fmt::format("reading {}", path.string())).with_path(path).with_os_error(reason);
+}
+
 Res<std::vector<uint8_t>> read_file_bytes(const fs::path& path) {
-    auto fail = [&](int err) { return Err{Error(std::strerror(err)).context(fmt::format("reading {}", path.string()))}; };
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return fail(EISDIR);
     auto bytes = cache::read_file(path);
-    if (!bytes.ok()) return fail(bytes.error().value() ? bytes.error().value() : EIO);
+    if (!bytes.ok()) {
+        // A failure always has a code; an empty one would read as success.
+        const std::error_code reason = bytes.error() ? bytes.error() : std::make_error_code(std::errc::io_error);
+        return Err{DataFileError{path, reason}.to_error()};
+    }
     return std::move(bytes).value();
 }
 

@@ -4,14 +4,30 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/src/error.hpp"
 
 namespace qz::engine {
 
-// The whole file; the error "reading <path>" with the system's reason as its cause.
+// Why a file of the game data folder could not be read: its path, and the
+// system's reason or what the path names instead of a regular file (a named
+// pipe or a device is refused before it is read).
+struct DataFileError {
+    std::filesystem::path path;
+    std::error_code reason;
+
+    // "No such file or directory", "a named pipe, not a regular file", ...
+    std::string reason_text() const { return reason.message(); }
+    // "reading <path>", caused by the reason in words; it carries the path
+    // and the system's error.
+    Error to_error() const;
+};
+
+// The whole regular file; a DataFileError when it cannot be read.
 Res<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& path);
 // What lies below `root` when the root's components begin the path's.
 std::optional<std::filesystem::path> path_below(const std::filesystem::path& root, const std::filesystem::path& path);

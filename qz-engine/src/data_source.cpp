@@ -164,8 +164,17 @@ DataFolderCheck check_data_folder(const fs::path& folder, DataSource source) {
                            3);
         return failure(fmt::format("the game data folder {} ({}) does not exist. {}", shown, src, kHint), 3);
     }
-    if (!regular_file(folder / "toc.bin") && !regular_file(folder / "QZ2.HDR"))
+    if (!regular_file(folder / "toc.bin") && !regular_file(folder / "QZ2.HDR")) {
+        // A marker that is there but no regular file (a named pipe, a
+        // device, a folder) is named for what it is.
+        for (const char* marker : {"toc.bin", "QZ2.HDR"})
+            if (const FileKind kind = path_kind(folder / marker); kind != FileKind::Missing)
+                return failure(fmt::format("{} ({}) is not a Quelm game data folder: {} is {}, not a regular file. {}",
+                                           shown, src, utf8_lossy((folder / marker).string()), file_kind_text(kind),
+                                           kHint),
+                               3);
         return failure(fmt::format("{} ({}) is not a Quelm game data folder (no toc.bin). {}", shown, src, kHint), 3);
+    }
     const InfoText read = read_info_file(folder / "extract-info.json");
     const auto& info = read.text;
     if (!info) {
@@ -173,11 +182,14 @@ DataFolderCheck check_data_folder(const fs::path& folder, DataSource source) {
             return {fmt::format("warning: no extract-info.json in {} (development tree; data format not checked)",
                                 shown),
                     std::nullopt};
-        std::string message =
-            fmt::format("the extraction in {} ({}) is incomplete (no extract-info.json). {}", shown, src, kHint);
         if (!read.missing)
-            message += fmt::format(" ({} is {})", utf8_lossy((folder / "extract-info.json").string()), read.why);
-        return failure(std::move(message), 3);
+            return failure(fmt::format("the extraction in {} ({}) is incomplete or damaged: its description file {} "
+                                       "is {}. {}",
+                                       shown, src, utf8_lossy((folder / "extract-info.json").string()), read.why,
+                                       kHint),
+                           3);
+        return failure(
+            fmt::format("the extraction in {} ({}) is incomplete (no extract-info.json). {}", shown, src, kHint), 3);
     }
     const auto format = json_u64_field(*info, "data_format");
     if (format != kDataFormat)

@@ -43,14 +43,6 @@ std::vector<uint32_t> moby_class_ids(const CoreHeader& header) {
     return ids;
 }
 
-// A step's failure under the step's context and, outside it, the file whose
-// bytes the step was reading (its name in the data folder), for the steps
-// whose own errors name no file.
-template <class T, class E>
-Res<T> in_file(Result<T, E>&& r, std::string step, const std::string& file) {
-    return with_context(with_context(std::move(r), std::move(step)), file);
-}
-
 // Fog and background colour, both under one step context.
 Res<void> read_level_settings(Bytes gameplay, LevelData& out) {
     QZ_TRY(out.fog, with_context(formats::read_level_fog(gameplay), "parsing level settings"));
@@ -60,7 +52,7 @@ Res<void> read_level_settings(Bytes gameplay, LevelData& out) {
 
 Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
     LevelData out;
-    const auto file = [&](const char* name) { return fmt::format("levels/{:02}/{}", level, name); };
+    const LevelFileNames names = first_game_level_file_names(level);
 
     auto t = Clock::now();
     QZ_TRY(std::vector<uint8_t> core_index, read_level_file(data_dir, level, "core_index.bin"));
@@ -74,33 +66,34 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
 
     t = Clock::now();
     QZ_TRY(CoreHeader header,
-           in_file(formats::read_core_header(core_index, core.size()), "parsing core index", file("core_index.bin")));
+           in_level_file(formats::read_core_header(core_index, core.size()), "parsing core index", names.core_index));
     out.core_time = LoadTime::since(t);
 
     t = Clock::now();
-    QZ_TRY(out.tfrags, in_file(read_tfrags_on(header, core, pool), "parsing tfrags", file("core_data.bin")));
+    QZ_TRY(out.tfrags, in_level_file(read_tfrags_on(header, core, pool), "parsing tfrags", names.core));
     QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
     out.tfrags_time = LoadTime::since(t);
 
     t = Clock::now();
-    QZ_TRY(out.textures, in_file(formats::read_level_textures(header, core, gs_ram), "decoding textures",
-                                 file("core_data.bin") + " and " + file("gs_ram.bin")));
+    const std::string core_and_gs_ram = names.core + " and " + names.gs_ram;
+    QZ_TRY(out.textures,
+           in_level_file(formats::read_level_textures(header, core, gs_ram), "decoding textures", core_and_gs_ram));
     out.textures_time = LoadTime::since(t);
 
-    QZ_TRY(out.tfrag_mips, decode_tfrag_mips(header, core, gs_ram));
+    QZ_TRY(out.tfrag_mips, of_level_file(decode_tfrag_mips(header, core, gs_ram), core_and_gs_ram));
 
     {
         QZ_TRY(cache::SharedBytes shared,
                with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
         out.gameplay = *shared;
     }
-    const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, out.gameplay};
-    QZ_CHECK(with_context(read_level_settings(files.gameplay, out), file("gameplay_ntsc.bin")));
+    const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, out.gameplay, names};
+    QZ_CHECK(with_context(read_level_settings(files.gameplay, out), names.gameplay));
 
     if (auto collision = formats::read_collision(header, files.core); collision.ok())
         out.collision = std::move(collision).value();
     else
-        say_err(fmt::format("level {:02}: collision not parsed ({}); no game tick\n", level,
+        say_err(fmt::format("level {:02}: collision not parsed ({}: {}); no game tick\n", level, names.core,
                             collision.error().message()));
     const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
 
@@ -119,14 +112,14 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     QZ_TRY(out.water, with_context(load_level_water(files), "loading water"));
     out.sea_fx = load_sea_fx_bank(files, out.water);
     QZ_TRY(out.death_height,
-           in_file(formats::read_death_height(files.gameplay), "reading the death height", file("gameplay_ntsc.bin")));
+           in_level_file(formats::read_death_height(files.gameplay), "reading the death height", names.gameplay));
     out.sound = load_level_sound_data(files, out.collision);
     out.moby_class_ids = moby_class_ids(header);
     out.level = level;
     if (auto placed = formats::read_moby_instance_records(files.gameplay); placed.ok())
         out.moby_instances = std::move(placed).value();
     else
-        say_err(fmt::format("level {:02}: placed mobys not read ({}); no game tick\n", level,
+        say_err(fmt::format("level {:02}: placed mobys not read ({}: {}); no game tick\n", level, names.gameplay,
                             placed.error().message()));
     out.spawn_records = spawn_test_stand_in(out.mobys, out.moby_instances);
     out.class_data = moby_class_data(header, core, out.mobys.classes);
@@ -177,7 +170,8 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
     out.textures_time = LoadTime::since(t);
     QZ_TRY(out.tfrag_mips, decode_tfrag_mips(header, core, gs_ram));
 
-    const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, gameplay};
+    const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, gameplay,
+                           second_game_level_file_names(level)};
     QZ_CHECK(read_level_settings(files.gameplay, out));
 
     if (auto collision = formats::read_collision(header, files.core); collision.ok())

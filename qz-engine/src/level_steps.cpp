@@ -11,17 +11,18 @@ Res<MobyLevelData> load_moby_level_data(const LevelFiles& files, const LevelColl
     // The level record names no place for the environment maps yet: they
     // stay absent and metal draws magenta.
     MobyLevelInput in{files.header, files.core, files.gameplay, files.gs_ram, MobyEnvMapPlaces{}, collision,
-                      [&files] { return read_data_file(files.data_dir, files.data_dir / "boot/SCUS_010.01"); }};
+                      [&files] { return read_data_file(files.data_dir, files.data_dir / "boot/SCUS_010.01"); },
+                      files.names};
     return build_moby_level_data(in);
 }
 Res<TieLevelData> load_tie_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures) {
-    return load_tie_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures);
+    return load_tie_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures, files.names);
 }
 Res<ShrubLevelData> load_shrub_level_data(const LevelFiles& files, std::span<const formats::LevelTexture> textures) {
-    return load_shrub_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures);
+    return load_shrub_level_data(files.header, files.core, files.gs_ram, files.gameplay, textures, files.names);
 }
 Res<std::optional<SkyLevelData>> load_sky_level_data(const LevelFiles& files) {
-    return load_sky_level_data(files.header.blocks, files.core, static_cast<int32_t>(files.level));
+    return load_sky_level_data(files.header.blocks, files.core, static_cast<int32_t>(files.level), files.names.core);
 }
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { return ParticleLevelData{files.level}; }
 Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }

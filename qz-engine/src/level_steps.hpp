@@ -25,6 +25,7 @@
 #include "qz-engine/src/world/tfrag_textures.hpp"
 #include "qz-engine/src/world/shrub_level.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
+#include "qz-engine/src/level_file_names.hpp"
 
 namespace qz::engine {
 
@@ -51,8 +52,8 @@ struct LevelEntry {
 // One level's files as the load steps read them, each under its own name:
 // the core index, the unpacked core data, the GS memory image and the
 // unpacked gameplay file, with the core header parsed from the index, the
-// data folder and the level number. Views only: the load keeps the bytes
-// while its steps run.
+// data folder and the level number, and the names of the files for the
+// steps' errors. Views only: the load keeps the bytes while its steps run.
 struct LevelFiles {
     const fs::path& data_dir;
     uint32_t level = 0;
@@ -61,6 +62,7 @@ struct LevelFiles {
     Bytes core;
     Bytes gs_ram;
     Bytes gameplay;
+    LevelFileNames names;
 };
 
 // The moby data of a level: classes, instances (rooted ones on the ground),

@@ -152,12 +152,12 @@ struct Location {
     std::optional<fs::path> app_data;  // set when the path is the application-data default
 };
 
-Location locate_settings_file() {
+Location locate_settings_file(bool in_frame_exact_mode) {
     if (const auto v = env_raw("QZ_SETTINGS_FILE")) {
         if (v->empty() || *v == "0") return {};
         return {fs::path(*v), std::nullopt};
     }
-    if (deterministic_mode()) return {};
+    if (!in_frame_exact_mode && deterministic_mode()) return {};
     const auto app_data = app_data_folder();
     if (!app_data) return {};
     return {*app_data / "quelm" / "settings.toml", app_data};
@@ -165,10 +165,10 @@ Location locate_settings_file() {
 
 }  // namespace
 
-std::optional<fs::path> settings_file_location() { return locate_settings_file().path; }
+std::optional<fs::path> settings_file_location() { return locate_settings_file(true).path; }
 
 std::optional<fs::path> settings_file_path() {
-    const Location where = locate_settings_file();
+    const Location where = locate_settings_file(false);
     if (where.app_data) {
         static std::once_flag carried;
         std::call_once(carried, [&] { carry_over_old_file(*where.app_data); });

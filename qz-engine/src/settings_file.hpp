@@ -16,8 +16,9 @@ std::optional<std::filesystem::path> app_data_folder();
 // settings.toml in the folder "quelm" of the application-data folder, after
 // the one-time carry-over of an older file.
 std::optional<std::filesystem::path> settings_file_path();
-// The same path without the carry-over: for the crash log, which fixes its
-// place at start, before anything reads the settings.
+// Where the settings file lives, without the carry-over and also in
+// frame-exact mode (which reads no settings): for the crash log, which fixes
+// its place at start and is written in every mode.
 std::optional<std::filesystem::path> settings_file_location();
 
 // The value of the first line of the key; nothing when there is no file, it

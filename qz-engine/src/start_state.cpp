@@ -92,7 +92,9 @@ Res<formats::BootTables> read_level_boot_tables(formats::Bytes boot, const std::
                                                 uint32_t level) {
     auto overlay = read_level_file(data_dir, level, "overlay.bin");
     if (!overlay.ok()) return Err{std::move(overlay).error().context(fmt::format("level {:02} overlay", level))};
-    return with_context(formats::read_boot_tables(boot, *overlay), fmt::format("level {:02} boot tables", level));
+    return with_context(with_context(formats::read_boot_tables(boot, *overlay),
+                                     fmt::format("boot/SCUS_010.01 and levels/{:02}/overlay.bin", level)),
+                        fmt::format("level {:02} boot tables", level));
 }
 
 void apply_level(game::StartState& state, uint32_t level, const formats::BootTables& tables, HeroStatus& status) {
@@ -231,10 +233,13 @@ Res<StartProgress> try_build_start_state(const std::filesystem::path& data_dir, 
     auto save_read = read_file_bytes(data_dir / "global/save_game.bin");
     if (!save_read.ok()) return Err{std::move(save_read).error().context("save_game lump")};
 
-    QZ_TRY(formats::SaveTemplate save, formats::read_save_template(*save_read));
-    QZ_TRY(auto chunk_tables, formats::read_chunk_tables(boot));
+    // The readers' errors give the offset; the file is said here.
+    QZ_TRY(formats::SaveTemplate save, with_context(formats::read_save_template(*save_read), "global/save_game.bin"));
+    QZ_TRY(auto chunk_tables, with_context(formats::read_chunk_tables(boot), "boot/SCUS_010.01"));
     QZ_TRY(game::StartState progress,
-           game::game_state_from_save_template(chunk_tables.first, chunk_tables.second, save.template_save));
+           with_context(game::game_state_from_save_template(chunk_tables.first, chunk_tables.second,
+                                                            save.template_save),
+                        "global/save_game.bin with the chunk tables of boot/SCUS_010.01"));
     StartProgress start;
     start.state.progress = std::move(progress);
     start.state.tick_counter = std::bit_cast<uint32_t>(start.state.progress.word_1003);

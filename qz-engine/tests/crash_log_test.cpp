@@ -3,11 +3,13 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -108,6 +110,89 @@ TEST(CrashLog, EveryKindOfFatalErrorAppendsOneRecord) {
         size_t count = 0;
         for (size_t p = text.find("=== panic"); p != std::string::npos; p = text.find("=== panic", p + 1)) ++count;
         EXPECT_EQ(count, records) << c.what << ": one record per fatal error, appended";
+    }
+}
+
+struct CrashRun {
+    int signal = 0;  // the signal that ended the child (SIGALRM: it hung)
+    std::string err;
+};
+
+// Aborts a child with the hook installed under `switches` (and the
+// environment `env`), with its standard error kept in `dir`; a child that
+// is still running after 10 seconds is ended by SIGALRM.
+using Switches = std::vector<std::pair<std::string, std::optional<std::string>>>;
+CrashRun abort_child(const fs::path& dir, const Switches& switches,
+                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    const fs::path err = dir / "stderr.txt";
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        unsetenv("APPDATA");
+        set_switch("QZ_SETTINGS_FILE", std::nullopt);
+        set_switch("QZ_DETERMINISTIC", std::nullopt);
+        for (const auto& [name, value] : switches) set_switch(name, value);
+        install_crash_log_hook();
+        std::abort();
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status), read_file(err)};
+}
+
+// A log place that is no regular file is never opened for writing (a named
+// pipe without a reader would block the stop for ever): the record goes to
+// standard error, and the place stays what it was.
+TEST(CrashLog, ALogPlaceThatIsNoRegularFileGetsTheRecordOnStandardError) {
+    const fs::path dir = fresh_dir("crash-log-special");
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;  // makes crash.log in the folder
+        bool (*still)(const struct stat&);
+    };
+    const std::vector<Case> cases = {
+        {"named pipe", [](const fs::path& log) { ASSERT_EQ(mkfifo(log.c_str(), 0644), 0); },
+         [](const struct stat& st) { return S_ISFIFO(st.st_mode); }},
+        {"link to a named pipe", [&](const fs::path& log) { fs::create_symlink(pipe, log); },
+         [](const struct stat& st) { return S_ISFIFO(st.st_mode); }},
+        {"folder", [](const fs::path& log) { fs::create_directories(log); },
+         [](const struct stat& st) { return S_ISDIR(st.st_mode); }},
+        {"link to a character device", [](const fs::path& log) { fs::create_symlink("/dev/null", log); },
+         [](const struct stat& st) { return S_ISCHR(st.st_mode); }},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = fresh_dir("crash-log-special-case");
+        const fs::path log = folder / "crash.log";
+        c.make(log);
+        const CrashRun run = abort_child(folder, {{"QZ_SETTINGS_FILE", (folder / "settings.toml").string()}});
+        EXPECT_EQ(run.signal, SIGABRT) << c.what << ": " << run.err;
+        const std::string note =
+            "crash log: not written to " + log.string() + " (not a regular file); the record follows\n";
+        EXPECT_EQ(run.err.rfind(note + "=== panic at unix time ", 0), 0u) << c.what << ":\n" << run.err;
+        EXPECT_NE(run.err.find("\nfatal signal 6 (SIGABRT)\n"), std::string::npos) << c.what << ":\n" << run.err;
+        struct stat st {};
+        EXPECT_TRUE(::stat(log.c_str(), &st) == 0 && c.still(st)) << c.what;
+    }
+}
+
+// Frame-exact mode reads no settings, but its fatal stops are logged where
+// the settings file would be, like any other.
+TEST(CrashLog, FrameExactModeWritesItsRecordLikeAnyOther) {
+    const std::vector<std::pair<std::string, std::string>> modes = {{"QZ_DETERMINISTIC", "1"},
+                                                                    {"QZ_SCREENSHOT_FRAME", "30"}};
+    for (const auto& [name, value] : modes) {
+        const fs::path dir = fresh_dir("crash-log-frame-exact");
+        const CrashRun run = abort_child(dir, {{name, value}, {"QZ_SCREENSHOT", (dir / "shot.png").string()}},
+                                         {{"XDG_CONFIG_HOME", (dir / "config").string()}});
+        EXPECT_EQ(run.signal, SIGABRT) << name;
+        const fs::path log = dir / "config" / "quelm" / "crash.log";
+        EXPECT_EQ(read_file(log).rfind("=== panic at unix time ", 0), 0u) << name << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("crash log: " + log.string() + "\n", 0), 0u) << name << ": " << run.err;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/src/version.hpp"
@@ -185,11 +187,11 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
          "warning: no extract-info.json in " + no_info + " (development tree; data format not checked)\n",
          not_loaded(no_info)},
         {"description file is a folder", {"--data-dir", info_folder}, {}, 3, "",
-         "error: the extraction in " + info_folder + " (--data-dir) is incomplete (no extract-info.json)." + kHint +
-             " (" + info_folder + "/extract-info.json is a folder, not a regular file)\n"},
+         "error: the extraction in " + info_folder + " (--data-dir) is incomplete or damaged: its description file " +
+             info_folder + "/extract-info.json is a folder, not a regular file." + kHint + "\n"},
         {"description file is not UTF-8", {}, {{"QZ_DATA_DIR", info_binary}}, 3, "",
-         "error: the extraction in " + info_binary + " (QZ_DATA_DIR) is incomplete (no extract-info.json)." + kHint +
-             " (" + info_binary + "/extract-info.json is not UTF-8 text)\n"},
+         "error: the extraction in " + info_binary + " (QZ_DATA_DIR) is incomplete or damaged: its description file " +
+             info_binary + "/extract-info.json is not UTF-8 text." + kHint + "\n"},
         {"development tree with a folder for a description", {}, {{"QZ_EXTRACTED", info_folder}}, 1,
          "warning: no extract-info.json in " + info_folder + " (development tree; data format not checked)\n",
          not_loaded(info_folder)},
@@ -274,9 +276,29 @@ TEST(DataSource, QuelmSaysWhatTheDescriptionFileIs) {
     const fs::path file = root / "a-file";
     write_file(file, "not a folder");
 
+    // Markers that are there but no regular files.
+    const auto marker = [&](const std::string& name, const std::string& file,
+                            const std::function<void(const fs::path&)>& make) {
+        const fs::path d = root / name;
+        fs::create_directories(d);
+        write_file(d / "extract-info.json", "{\"data_format\":1}");
+        make(d / file);
+        return d;
+    };
+    const auto make_pipe = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); };
+    const fs::path toc_pipe = marker("toc-pipe", "toc.bin", make_pipe);
+    const fs::path toc_zero = marker("toc-zero", "toc.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); });
+    const fs::path toc_folder = marker("toc-folder", "toc.bin", [](const fs::path& p) { fs::create_directories(p); });
+    const fs::path header_pipe = marker("header-pipe", "QZ2.HDR", make_pipe);
+
     const auto incomplete = [](const fs::path& d, const std::string& what) {
-        return "error: the extraction in " + d.string() + " (--data-dir) is incomplete (no extract-info.json)." +
-               kHint + " (" + (d / "extract-info.json").string() + " is " + what + ")\n";
+        return "error: the extraction in " + d.string() +
+               " (--data-dir) is incomplete or damaged: its description file " + (d / "extract-info.json").string() +
+               " is " + what + "." + kHint + "\n";
+    };
+    const auto no_folder = [](const fs::path& d, const std::string& file, const std::string& what) {
+        return "error: " + d.string() + " (--data-dir) is not a Quelm game data folder: " + (d / file).string() +
+               " is " + what + ", not a regular file." + kHint + "\n";
     };
     struct Case {
         fs::path dir;
@@ -289,6 +311,10 @@ TEST(DataSource, QuelmSaysWhatTheDescriptionFileIs) {
         {zero, incomplete(zero, "a character device, not a regular file")},
         {file, "error: the game data folder " + file.string() + " (--data-dir) is a regular file, not a folder." +
                    kHint + "\n"},
+        {toc_pipe, no_folder(toc_pipe, "toc.bin", "a named pipe")},
+        {toc_zero, no_folder(toc_zero, "toc.bin", "a character device")},
+        {toc_folder, no_folder(toc_folder, "toc.bin", "a folder")},
+        {header_pipe, no_folder(header_pipe, "QZ2.HDR", "a named pipe")},
     };
     for (const Case& c : cases) {
         const ProgramRun run =

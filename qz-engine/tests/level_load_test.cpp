@@ -1,17 +1,25 @@
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/level_load.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
 #include <functional>
 
+#include <fmt/format.h>
+
+#include "engine-cache/src/store.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
@@ -46,6 +54,52 @@ TEST(DataFiles, WholeFilesWithTheirPathInTheError) {
     auto folder = read_file_bytes(root / "levels");
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error().chain().back(), "Is a directory");
+}
+
+// A named pipe or a device in a data file's place is refused before it is
+// read, at every place that reads one, and the error names the file and
+// what it is.
+TEST(DataFiles, SpecialFilesAtEveryReadPlace) {
+    struct Place {
+        const char* file;
+        bool start_state;  // read while the start state is built, else by the level load
+    };
+    const Place places[] = {
+        {"boot/SCUS_010.01", true},          {"global/save_game.bin", true},
+        {"levels/00/overlay.bin", true},     {"levels/01/overlay.bin", true},
+        {"levels/01/core_index.bin", false}, {"levels/01/gs_ram.bin", false},
+        {"levels/01/core_data.bin", false},  {"levels/01/gameplay_ntsc.bin", false},
+    };
+    struct Kind {
+        const char* text;
+        void (*make)(const fs::path&);
+    };
+    const Kind kinds[] = {
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a character device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    ScopedEnv env({{"QZ_NO_LIGHT", "1"}});
+    for (const Place& place : places) {
+        for (const Kind& kind : kinds) {
+            const fs::path root = synthetic_folder("special-file");
+            write_start_state_files(root);
+            fs::remove(root / place.file);
+            kind.make(root / place.file);
+            Error error;
+            if (place.start_state) {
+                auto r = try_build_start_state(root, 1);
+                ASSERT_FALSE(r.ok()) << place.file;
+                error = r.error();
+            } else {
+                auto r = load_level_now(root, 1);
+                ASSERT_FALSE(r.ok()) << place.file;
+                error = r.error();
+            }
+            const std::string want = (root / place.file).string() + ": " + kind.text + ", not a regular file";
+            EXPECT_NE(error.alternate().find(want), std::string::npos)
+                << place.file << " as " << kind.text << ": " << error.alternate();
+        }
+    }
 }
 
 TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
@@ -291,7 +345,7 @@ TEST(LevelLoad, ALevelWhoseCollisionDoesNotParseStillLoads) {
     EXPECT_EQ(r->fog.world.point_lights.lights.size(), spec.point_lights);
     EXPECT_EQ(r->fog.fog, r->data.fog);
     EXPECT_EQ(r->level, 1u);
-    EXPECT_NE(err.find("level 01: collision not parsed (collision: no mesh pointer); no game tick\n"),
+    EXPECT_NE(err.find("level 01: collision not parsed (levels/01/core_data.bin: collision: no mesh pointer); no game tick\n"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("fog: no collision mesh (collision: no mesh pointer); the underwater test is off\n"),
@@ -407,6 +461,86 @@ TEST(LevelLoad, ASecondGameLevelFileWithoutALumpNamesIt) {
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_EQ(r.error().chain(), std::vector<std::string>{"G/LEVEL0.WAD: no " + name + " lump"}) << name;
     }
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+// Damaged copies of each file of a level: cut short, and words set to
+// values a reader must refuse. Whatever step a damaged file stops, the
+// error says which file it was (the level alone is not enough to find it).
+TEST(LevelLoad, EveryFailureOfADamagedLevelNamesItsFile) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "level-mutants";
+    // A level with something of every kind a load reads.
+    SyntheticLevelSpec spec;
+    spec.placed_mobys = placed_mobys_with_hero();
+    spec.pvar_blocks = placed_moby_blocks();
+    spec.ties = 2;
+    spec.shrubs = 2;
+    spec.sky = true;
+    spec.sky_star_records = 2;
+    spec.camera_records = 2;
+    spec.hero_low_and_metal = true;
+    write_first_game_folder(root, {{1, spec}});
+    // No disk cache: every damaged copy is unpacked in memory.
+    fs::remove_all(root / "cache");
+    put_file(root / "cache", {});
+    const std::map<std::string, std::vector<uint8_t>> plain = first_game_level_plain(1, spec);
+    const std::map<std::string, std::vector<uint8_t>> files = first_game_level_files(1, spec);
+    struct Mutant {
+        std::string file;
+        std::string what;
+        std::vector<uint8_t> bytes;  // plain for the packed files
+    };
+    std::vector<Mutant> mutants;
+    for (const auto& [name, bytes] : files) {
+        const bool packed = name.ends_with("core_data.bin") || name.ends_with("gameplay_ntsc.bin");
+        const std::vector<uint8_t>& base = packed ? plain.at(name) : bytes;
+        for (size_t k = 0; k < 8; ++k) {
+            std::vector<uint8_t> cut(base.begin(), base.begin() + ptrdiff_t(base.size() * k / 8));
+            mutants.push_back({name, fmt::format("cut to {} bytes", cut.size()), std::move(cut)});
+        }
+        // The first words (headers: offsets and counts), then words spread
+        // over the rest, each as an offset past any file and as a negative count.
+        const auto word = [&](size_t p, uint32_t v) {
+            if (p + 4 > base.size()) return;
+            std::vector<uint8_t> m = base;
+            put_u32(m, p, v);
+            mutants.push_back({name, fmt::format("word at {:#x} = {:#x}", p, v), std::move(m)});
+        };
+        for (size_t w = 0; w < 64; ++w) word(4 * w, 0x00100000u);
+        for (size_t i = 1; i < 16; ++i)
+            for (const uint32_t v : {0xFFFFFFFFu, 0x00100000u}) word(base.size() * i / 16 & ~size_t{3}, v);
+    }
+    ScopedEnv env({{"QZ_NO_LIGHT", "1"}});
+    std::string unnamed;
+    size_t failed = 0;
+    for (const Mutant& m : mutants) {
+        const bool packed = m.file.ends_with("core_data.bin") || m.file.ends_with("gameplay_ntsc.bin");
+        put_file(root / m.file, packed ? formats::wad_pack(m.bytes) : m.bytes);
+        cache::forget_level_lumps(cache::data_cache_store(), root, 1);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        auto r = load_start_level(root, 1, LevelEntry{});
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        put_file(root / m.file, files.at(m.file));
+        if (r.ok()) continue;
+        ++failed;
+        const std::vector<std::string>& chain = r.error().chain();
+        const bool named = std::any_of(chain.begin() + 1, chain.end(), [](const std::string& link) {
+            return link.find("levels/01/") != std::string::npos || link.find("boot/") != std::string::npos;
+        });
+        if (!named) unnamed += fmt::format("{} ({}): {}\n", m.file, m.what, r.error().alternate());
+    }
+    EXPECT_GT(failed, 20u) << "the damaged copies should stop the load";
+    EXPECT_EQ(unnamed, "") << failed << " of " << mutants.size() << " damaged copies failed";
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(QuelmLevel, ABrokenCollisionIsReportedAndTheLevelLoads) {
     const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-no-collision";
     write_first_game_folder(root, {{1, spec}});
     const ProgramRun run = quelm(root, {});  // level 1 is the default
-    EXPECT_NE(run.err.find("level 01: collision not parsed (collision: no mesh pointer); no game tick\n"),
+    EXPECT_NE(run.err.find("level 01: collision not parsed (levels/01/core_data.bin: collision: no mesh pointer); no game tick\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("fog: 2 fog zones, collision missing; load "), std::string::npos) << run.out;

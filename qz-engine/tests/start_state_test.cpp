@@ -92,7 +92,12 @@ TEST(StartState, FailuresLeaveNoStartState) {
          [](const fs::path& r) {
              std::ofstream(r / "levels/01/overlay.bin", std::ios::binary | std::ios::trunc).write("LVL1", 4);
          },
-         1, "level 01 boot tables: "},
+         1, "level 01 boot tables: boot/SCUS_010.01 and levels/01/overlay.bin: "},
+        // Damaged contents: the file, then the reader's words with the offset.
+        {"a save template cut short", [](const fs::path& r) { fs::resize_file(r / "global/save_game.bin", 0x30); }, 0,
+         "global/save_game.bin: read out of bounds for save template at 0x20 "},
+        {"a boot executable cut short", [](const fs::path& r) { fs::resize_file(r / "boot/SCUS_010.01", 0x40); }, 0,
+         "boot/SCUS_010.01: read out of bounds for u32 at 0x44 "},
     };
     for (const Case& c : cases) {
         const fs::path root = folder("fail");

@@ -182,8 +182,9 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 // The table is written whole through a temporary name, and never over the
 // disc image it was read from. Only a regular file is replaced: a link is
-// written through to its file (which keeps its mode), and a folder, a device
-// or a named pipe is refused. Every failure names the output file itself.
+// written through to its file (which keeps its mode), a file of several names
+// (hard links) stays one file, and a folder, a device or a named pipe is
+// refused. Every failure names the output file itself.
 XResult<void> write_table_file(const fs::path& output, const fs::path& iso, const std::string& text) {
     auto target = output_target(output);
     if (!target.ok()) {
@@ -198,7 +199,9 @@ XResult<void> write_table_file(const fs::path& output, const fs::path& iso, cons
     if (fs::exists(target->path, ec) && fs::equivalent(target->path, iso, ec))
         return xerr(fmt::format("cannot write {}: it is the disc image itself", display(output)), kWrite);
     // The link is followed again to the same file, which keeps its mode.
-    auto written = write_file_atomically(target->path, text);
+    AtomicWriteOptions options;
+    options.keep_hard_links = true;
+    auto written = write_file_atomically(target->path, text, options);
     if (!written.ok())
         return xerr(fmt::format("cannot write {}: {}", display(output), sys_text(written.error().error)), kWrite);
     return {};

@@ -110,6 +110,14 @@ void report_entries_not_in_table(const std::vector<std::string>& entries, const 
     send_capped_lines(lines, " not in the file table", sink);
 }
 
+std::optional<ExtractError> absent_data_folder(const fs::path& data) {
+    const FileKind kind = path_kind(data);
+    if (kind == FileKind::Folder) return std::nullopt;
+    const std::string what =
+        kind == FileKind::Missing ? std::string("it does not exist") : fmt::format("it is {}", file_kind_text(kind));
+    return xerr(fmt::format("{} is not a Quelm data folder ({}); extract the disc first", display(data), what), kRead);
+}
+
 XResult<FolderLock> lock_data_folder(const fs::path& data, bool optional_lock) {
     const fs::path path = data / kLockName;
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));

@@ -58,6 +58,11 @@ std::vector<std::string> entries_not_in_table(const fs::path& data, const std::v
 void report_entries_not_in_table(const std::vector<std::string>& entries, const Build& build,
                                  std::string_view consequence, const EventSink& sink);
 
+// The refusal of a data folder that is not there or is no folder at all,
+// which every command that reads one gives alike (kRead): "{} is not a Quelm
+// data folder (it does not exist); extract the disc first"; nothing for a folder.
+std::optional<ExtractError> absent_data_folder(const fs::path& data);
+
 // An advisory lock on the data folder, held for the life of the value.
 struct FolderLock {
     UniqueFd fd;

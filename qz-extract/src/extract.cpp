@@ -165,6 +165,36 @@ XResult<void> check_output_folder(const fs::path& out, const std::vector<CopyJob
     return {};
 }
 
+std::optional<ExtractError> output_folder_refusal(const fs::path& out) {
+    std::error_code ec;
+    if (fs::symlink_status(out, ec).type() == fs::file_type::symlink &&
+        fs::status(out, ec).type() == fs::file_type::not_found) {
+        const fs::path to = fs::read_symlink(out, ec);
+        return xerr(fmt::format("cannot write {}: it is a link to {}, which does not exist", display(out), display(to)),
+                    kWrite);
+    }
+    if (const FileKind kind = path_kind(out); kind != FileKind::Missing && kind != FileKind::Folder)
+        return xerr(fmt::format("cannot write {}: it is {}, not a folder", display(out), file_kind_text(kind)), kWrite);
+    // The volume the folder would be made on: the nearest folder that exists.
+    fs::path at = out;
+    while (!fs::exists(at, ec)) {
+        fs::path up = at.parent_path();
+        if (up.empty()) up = ".";
+        if (up == at) return std::nullopt;
+        at = up;
+    }
+    if (const FileKind kind = path_kind(at); at != out && kind != FileKind::Folder)
+        return xerr(fmt::format("cannot write {}: {} is {}, not a folder", display(out), display(at), file_kind_text(kind)),
+                    kWrite);
+    struct statvfs st {};
+    if (::statvfs(at.c_str(), &st) == 0 && st.f_blocks == 0)
+        return xerr(fmt::format("cannot write {}: {} is on a virtual file system, which has no room for files; "
+                                "choose a folder on a disk",
+                                display(out), display(at)),
+                    kWrite);
+    return std::nullopt;
+}
+
 namespace {
 
 // MiB to one decimal, rounded away from the side that would hide a shortfall.
@@ -187,11 +217,26 @@ XResult<ExtractResult> extract_command(const fs::path& iso, const fs::path& out,
     QZ_TRY(DiscIdentity id, identify_disc(iso, db, sink));
     const Build& build = db[*id.build];
     QZ_TRY(std::vector<TableRow> table, load_build_table(build));
-    QZ_TRY(std::vector<PlannedFile> plan, read_disc_toc(id.game, id.image));
-    QZ_TRY(std::vector<CopyJob> all_jobs, compare_toc_with_table(plan, table));
+    // An image shorter than the known-good dump whose plan fails lacks the
+    // data past its end: it is truncated, whatever read found that first.
+    const auto truncated = [&](ExtractError e) {
+        if (id.image_sectors >= build.image_sectors) return e;
+        return xerr(fmt::format("{} is truncated: {} of the {} sectors of the known-good dump of {} v{} ({:.1f}%), so "
+                                "the data past its end is missing ({}); dump the disc again",
+                                display(iso), id.image_sectors, build.image_sectors, build.serial, build.version,
+                                static_cast<double>(id.image_sectors) * 100.0 / static_cast<double>(build.image_sectors),
+                                e.message),
+                    kRead);
+    };
+    auto planned = read_disc_toc(id.game, id.image);
+    if (!planned.ok()) return truncated(std::move(planned).error());
+    auto compared = compare_toc_with_table(planned.value(), table);
+    if (!compared.ok()) return truncated(std::move(compared).error());
+    std::vector<CopyJob> all_jobs = std::move(compared).value();
     std::vector<CopyJob> jobs;
     for (auto& j : all_jobs)
         if (!opt.ntsc_only || !is_pal_variant(j.path)) jobs.push_back(j);
+    if (auto refused = output_folder_refusal(out)) return std::move(*refused);
     QZ_CHECK(check_output_folder(out, all_jobs, id.game));
 
     // One run at a time writes a folder. The free space is checked before

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "qz-extract/src/commands.hpp"
@@ -20,5 +21,9 @@ XResult<uint64_t> remove_partial_files(const fs::path& out, const std::vector<Co
 // `workers` files copied at once.
 uint64_t bytes_needed(const std::vector<CopyJob>& jobs, const fs::path& out, uint64_t workers);
 XResult<void> check_output_folder(const fs::path& out, const std::vector<CopyJob>& jobs, GameId game);
+// Why `out` cannot become the data folder, in the user's terms: a link to
+// nothing, something that is no folder, or a place on a volume that stores
+// no files; nothing when it can.
+std::optional<ExtractError> output_folder_refusal(const fs::path& out);
 
 }  // namespace qz::extract

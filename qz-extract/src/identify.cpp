@@ -221,6 +221,14 @@ std::string refusal_tail(const DiscIdentity& id) {
     return kSupportSentence;
 }
 
+// The known-good build of the disc's serial and version, when the disc's boot
+// executable is not that build's: the first row of that serial and version.
+const Build* known_good_build_of(const DiscIdentity& id, const BuildDb& db) {
+    for (const Build& row : db)
+        if (alnum_lower(row.serial) == alnum_lower(id.serial) && row.version == id.version) return &row;
+    return nullptr;
+}
+
 }  // namespace
 
 XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const EventSink& sink) {
@@ -236,6 +244,18 @@ XResult<void> identify_verdict(const DiscIdentity& id, const BuildDb& db, const 
         return xerr(fmt::format("Brannik & Zinko {} v{} ({}, {}) is recognised but not supported yet; {}", id.serial,
                                 id.version, id.region, id.note, refusal_tail(id)),
                     kUnsupported);
+    // A serial and version that the database knows, with another boot
+    // executable: most likely a bad dump, which must not become a table.
+    const bool series = id.game == GameId::Kep1 || id.game == GameId::Kep2;
+    if (const Build* known = series && !id.build ? known_good_build_of(id, db) : nullptr) {
+        std::string known_sha1 = known->elf_sha1;
+        for (char& c : known_sha1) c = (c >= 'A' && c <= 'F') ? char(c - 'A' + 'a') : c;
+        return xerr(fmt::format("the boot executable {} of this image does not match the known-good one of {} v{} "
+                                "(SHA-1 {} here, {} in the known-good dump): the dump may be damaged; dump the disc "
+                                "again",
+                                id.serial, known->serial, known->version, hex_lower(id.elf_sha1), known_sha1),
+                    kDamaged);
+    }
     if (id.game == GameId::Kep1) {
         const Build row = new_row(id);
         send_info(sink, "new build DB row: " + build_row_line(row));

@@ -206,6 +206,8 @@ XResult<IsoImage> iso_open(const std::filesystem::path& path) {
     if (auto r = iso_build_tree(img, file_size); !r.ok()) {
         const IsoError& e = r.error();
         if (e.io) return xerr(fmt::format("cannot read {}: {}", shown, e.message()), kRead);
+        // An empty file holds no descriptor to look for: it is said to be empty.
+        if (file_size == 0) return xerr(fmt::format("{} is empty (0 bytes), not a disc image", shown), kNotIso);
         return xerr(fmt::format("{} is not an ISO 9660 disc image ({})", shown, e.format.message()), kNotIso);
     }
     if (img.sector_size != 2048)

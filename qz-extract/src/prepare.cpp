@@ -113,15 +113,25 @@ ExtractError no_data_folder(const fs::path& data) {
 
 // Keeps the lumps whose sources the table of the folder's build holds, when
 // the folder names a build that the database knows; returns the others.
+// Without a table every lump is kept, and `no_table` says why there is none.
 std::vector<std::string> keep_build_lumps(const fs::path& data, const BuildDb& db, std::vector<std::string>& lumps,
-                                          const Build*& build) {
+                                          const Build*& build, std::string& no_table) {
     build = nullptr;
     auto info = read_extract_info(data);
-    if (!info.ok()) return {};
+    if (!info.ok()) {
+        no_table = info.error().message;
+        return {};
+    }
     auto found = find_folder_build(data, *info, db);
-    if (!found.ok()) return {};
+    if (!found.ok()) {
+        no_table = found.error().message;
+        return {};
+    }
     auto rows = load_build_table(db[found->index]);
-    if (!rows.ok()) return {};
+    if (!rows.ok()) {
+        no_table = rows.error().message;
+        return {};
+    }
     build = &db[found->index];
     std::set<std::string_view> held;
     for (const auto& r : *rows) held.insert(r.path);
@@ -135,6 +145,7 @@ std::vector<std::string> keep_build_lumps(const fs::path& data, const BuildDb& d
 
 XResult<PrepareStats> prepare_command(const fs::path& data, const BuildDb& db, uint64_t threads,
                                       const std::atomic<bool>* cancel, const EventSink& sink) {
+    if (auto absent = absent_data_folder(data)) return std::move(*absent);
     std::error_code ec;
     if (!fs::exists(data / "toc.bin", ec)) return no_data_folder(data);
     QZ_TRY(const FolderLock lock, lock_data_folder(data, true));
@@ -147,8 +158,17 @@ XResult<PrepareStats> prepare_locked(const fs::path& data, const BuildDb& db, ui
     if (!fs::exists(data / "toc.bin", ec)) return no_data_folder(data);
     QZ_TRY(std::vector<std::string> lumps, lump_list(data));
     const Build* build = nullptr;
-    const std::vector<std::string> skipped = keep_build_lumps(data, db, lumps, build);
+    std::string no_table;
+    const std::vector<std::string> skipped = keep_build_lumps(data, db, lumps, build, no_table);
     if (name_skipped && build) report_entries_not_in_table(skipped, *build, "gets no lump in the engine cache", sink);
+    if (name_skipped && !build && !lumps.empty()) {
+        // Nothing tells these files from others: they are cached as they are.
+        send_info(sink, fmt::format("warning: {} file(s) are cached without a check against a file table ({}):",
+                                    lumps.size(), no_table));
+        std::vector<std::string> lines;
+        for (const auto& l : lumps) lines.push_back("unchecked: " + l);
+        send_capped_lines(lines, " unchecked", sink);
+    }
     std::vector<uint64_t> sizes;
     uint64_t total = 0;
     for (const auto& p : lumps) {

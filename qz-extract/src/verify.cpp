@@ -121,6 +121,7 @@ XResult<JobLines> verify_rows(const fs::path& data, const std::array<const Table
 
 XResult<VerifyResult> verify_command(const fs::path& data, const BuildDb& db, uint64_t threads,
                                      const std::atomic<bool>* cancel, const EventSink& sink) {
+    if (auto absent = absent_data_folder(data)) return std::move(*absent);
     QZ_TRY(ExtractInfo info, read_extract_info(data));
     if (info.data_format != 1)
         return xerr(fmt::format("data format {} in {}; this extractor checks format {}", info.data_format,

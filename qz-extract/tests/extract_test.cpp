@@ -428,6 +428,95 @@ TEST(Extract, NearlyFullDiskIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// An image cut short beyond its volume's declared end, inside the slack the
+// disc keeps its data in, is truncated: the known-good dump has more sectors.
+TEST(Extract, AnImageCutShortInsideTheVolumesSlackIsTruncated) {
+    Kep1Fixture f("extract-truncated-slack");
+    const uint32_t reference = f.db.at(0).image_sectors;
+    struct Case {
+        uint32_t sectors;
+        std::string reason;  // what the plan found first
+    };
+    const std::vector<Case> cases = {
+        // The level's data container at sector 1610 is gone.
+        {1610, "cannot read the disc's table of contents: byte range 0x325000+0x800 beyond end of image (1610 sectors)"},
+        // The level's header is too near the end: the level drops out of the plan.
+        {1603, "the disc's table of contents does not match this build ("},
+    };
+    for (const Case& c : cases) {
+        const fs::path cut = f.dir / fmt::format("cut-{}.iso", c.sectors);
+        fs::copy_file(f.iso, cut, fs::copy_options::overwrite_existing);
+        fs::resize_file(cut, uint64_t{c.sectors} * 2048);
+        Events ev;
+        auto r = extract_command(cut, f.dir / "never", f.db, {}, ev.sink());
+        ASSERT_FALSE(r.ok()) << c.sectors;
+        EXPECT_EQ(r.error().code, 10) << r.error().message;
+        const std::string head = fmt::format("{} is truncated: {} of the {} sectors of the known-good dump of "
+                                             "SCUS_010.01 v1.00 ({:.1f}%), so the data past its end is missing (",
+                                             cut.string(), c.sectors, reference, c.sectors * 100.0 / reference);
+        EXPECT_EQ(r.error().message.rfind(head + c.reason, 0), 0u) << r.error().message;
+        EXPECT_TRUE(r.error().message.ends_with("); dump the disc again")) << r.error().message;
+        EXPECT_EQ(ev.infos(), (std::vector<std::string>{fmt::format(
+                                  "note: this image has {} sectors, the reference dump {}; every file is still checked "
+                                  "by SHA-1",
+                                  c.sectors, reference)}));
+        EXPECT_FALSE(fs::exists(f.dir / "never"));
+    }
+}
+
+// What --out names when it cannot become the data folder, said as it is,
+// before anything is written.
+TEST(Extract, AnOutputFolderThatCannotBeOne) {
+    Kep1Fixture f("extract-unusable-out");
+    const fs::path dangling = f.dir / "dangling";
+    fs::create_symlink(f.dir / "nowhere", dangling);
+    const fs::path file = f.dir / "a-file";
+    write_file(file, "mine");
+    struct Case {
+        fs::path out;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {dangling, "cannot write " + dangling.string() + ": it is a link to " + (f.dir / "nowhere").string() +
+                       ", which does not exist"},
+        {file, "cannot write " + file.string() + ": it is a regular file, not a folder"},
+        {file / "below", "cannot write " + (file / "below").string() + ": " + file.string() +
+                             " is a regular file, not a folder"},
+    };
+    struct statvfs proc {};
+    if (::statvfs("/proc", &proc) == 0 && proc.f_blocks == 0)
+        cases.push_back({"/proc/quelm-data", "cannot write /proc/quelm-data: /proc is on a virtual file system, which "
+                                             "has no room for files; choose a folder on a disk"});
+    for (const Case& c : cases) {
+        Events ev;
+        auto r = extract_command(f.iso, c.out, f.db, {}, ev.sink());
+        ASSERT_FALSE(r.ok()) << c.out;
+        EXPECT_EQ(r.error(), xerr(c.message, 30));
+    }
+    EXPECT_EQ(read_file(file), "mine");
+    EXPECT_FALSE(fs::exists(f.dir / "nowhere"));
+}
+
+// A data folder that is not there, or is a file, is refused alike by every
+// command that reads one: it cannot be read (10), not damaged data (40).
+TEST(DataFolder, MissingOrNotAFolderForEveryCommand) {
+    const fs::path dir = fresh_dir("data-folder-absent");
+    const fs::path missing = dir / "missing";
+    const fs::path file = dir / "a-file";
+    write_file(file, "x");
+    const std::pair<fs::path, std::string> folders[] = {{missing, "it does not exist"}, {file, "it is a regular file"}};
+    for (const auto& [folder, what] : folders) {
+        const ExtractError want =
+            xerr(folder.string() + " is not a Quelm data folder (" + what + "); extract the disc first", 10);
+        Events ev;
+        EXPECT_EQ(verify_command(folder, {}, 1, nullptr, ev.sink()).error(), want);
+        EXPECT_EQ(prepare_command(folder, {}, 1, nullptr, ev.sink()).error(), want);
+        EXPECT_EQ(export_command(folder, {}, ev.sink()).error(), want);
+        EXPECT_TRUE(ev.all.empty());
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST(Extract, SecondGame) {
     const fs::path dir = fresh_dir("extract-kep2");
     const fs::path iso = make_kep2_disc(dir);

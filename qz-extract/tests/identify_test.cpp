@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "qz-extract/src/identify.hpp"
@@ -41,6 +43,7 @@ struct DiscCase {
     std::string message; // the error, with {elf} for the boot file's digest
     std::vector<std::string> infos;
     bool disc_event = true;
+    std::optional<BuildDb> db;  // the table's database when not given
 };
 
 std::string cnf(const std::string& boot, const std::string& ver = "1.00", const std::string& vmode = "NTSC") {
@@ -58,6 +61,10 @@ TEST(Identify, DiscsAndVerdicts) {
     // The database: one supported build of the first game and one known but
     // unsupported, keyed by the digests of the boot files below.
     const std::string k1_sha = hex_lower(sha1_digest(k1));
+    // A row's digest may be written in either case; messages show it in lower case.
+    const std::string k2_sha = hex_lower(sha1_digest(std::string("Far Reach good")));
+    std::string k2_sha_upper = k2_sha;
+    for (char& ch : k2_sha_upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     BuildDb db = {
         Build{"SCUS_010.01", "1.00", "NTSC-U", k1.size(), k1_sha, 0, true, std::string()},
         Build{"SCUS_010.02", "9.99", "NTSC-U", 1, hex_lower(sha1_digest(std::string("demo Brannik & Zinko"))), 0,
@@ -99,26 +106,53 @@ TEST(Identify, DiscsAndVerdicts) {
          20,
          "NAME.ELF (SYNTHETIC) is not a Brannik & Zinko disc",
          {}},
+        // A known serial and version whose boot executable is not the
+        // known-good one: a damaged dump, never a new build to table.
+        {"damaged-dump",
+         {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_010.01;1")}, {"/SCUS_010.01", k1 + " patched"}},
+         40,
+         "the boot executable SCUS_010.01 of this image does not match the known-good one of SCUS_010.01 v1.00 "
+         "(SHA-1 {elf} here, " + k1_sha + " in the known-good dump): the dump may be damaged; dump the disc again",
+         {}},
+        {"damaged-dump-of-the-second-game",
+         {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_020.02;1", "2.00")}, {"/SCUS_020.02", "Far Reach"}},
+         40,
+         "the boot executable SCUS_020.02 of this image does not match the known-good one of SCUS_020.02 v2.00 "
+         "(SHA-1 {elf} here, " + k2_sha + " in the known-good dump): the dump may be damaged; dump the disc again",
+         {},
+         true,
+         BuildDb{Build{"SCUS_020.02", "2.00", "NTSC-U", 9, k2_sha_upper, 0, true, std::string()}}},
+        // Without a row of its serial and version, a build is only unknown.
         {"unknown-first-game-build",
          {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_010.01;1")}, {"/SCUS_010.01", k1 + " patched"}},
          21,
          "unknown Brannik & Zinko build SCUS_010.01 v1.00 (NTSC-U; boot ELF SHA-1 {elf}); " +
              no_table("SCUS_010.01", "1.00"),
          {"new build DB row: Build { serial: \"SCUS_010.01\", version: \"1.00\", region: \"NTSC-U\", elf_size: 28, "
-          "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"}},
+          "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"},
+         true,
+         BuildDb{}},
         {"unknown-first-game-build-of-another-version",
          {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_010.01;1", "1.01")}, {"/SCUS_010.01", k1 + " patched"}},
          21,
          "unknown Brannik & Zinko build SCUS_010.01 v1.01 (NTSC-U; boot ELF SHA-1 {elf}); " + support,
          {"new build DB row: Build { serial: \"SCUS_010.01\", version: \"1.01\", region: \"NTSC-U\", elf_size: 28, "
           "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"}},
+        {"damaged-dump-serial-spelt-otherwise",
+         {{"/SYSTEM.CNF", cnf("cdrom0:\\scus_010.01;1")}, {"/SCUS_010.01", k1 + " patched"}},
+         40,
+         "the boot executable scus_010.01 of this image does not match the known-good one of SCUS_010.01 v1.00 "
+         "(SHA-1 {elf} here, " + k1_sha + " in the known-good dump): the dump may be damaged; dump the disc again",
+         {}},
         {"unknown-first-game-build-serial-spelt-otherwise",
          {{"/SYSTEM.CNF", cnf("cdrom0:\\scus_010.01;1")}, {"/SCUS_010.01", k1 + " patched"}},
          21,
          "unknown Brannik & Zinko build scus_010.01 v1.00 (NTSC-U; boot ELF SHA-1 {elf}); " +
              no_table("SCUS_010.01", "1.00"),
          {"new build DB row: Build { serial: \"scus_010.01\", version: \"1.00\", region: \"NTSC-U\", elf_size: 28, "
-          "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"}},
+          "elf_sha1: \"{elf}\", image_sectors: {sectors}, supported: false, table: None },"},
+         true,
+         BuildDb{}},
         {"known-first-game-build-without-table",
          {{"/SYSTEM.CNF", cnf("cdrom0:\\SCUS_010.01;1")}, {"/SCUS_010.01", k1 + " no table"}},
          21,
@@ -171,7 +205,7 @@ TEST(Identify, DiscsAndVerdicts) {
         t.files = c.files;
         const fs::path iso = make_iso(dir, t);
         Events ev;
-        auto r = identify_disc(iso, db, ev.sink());
+        auto r = identify_disc(iso, c.db ? *c.db : db, ev.sink());
         std::string elf;
         for (const auto& [p, content] : c.files)
             if (p != "/SYSTEM.CNF") elf = hex_lower(sha1_digest(content));

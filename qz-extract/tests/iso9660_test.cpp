@@ -173,7 +173,8 @@ TEST(Iso9660, Refusals) {
     }
     cases.push_back({"descriptor-only", std::vector<uint8_t>(16 * 2048, 0), 11,
                      " is not an ISO 9660 disc image (byte range 0x8000+0x800 beyond end of image (16 sectors))"});
-    cases.push_back({"empty", {}, 11,
+    cases.push_back({"empty", {}, 11, " is empty (0 bytes), not a disc image"});
+    cases.push_back({"one-byte", {0}, 11,
                      " is not an ISO 9660 disc image (byte range 0x8000+0x800 beyond end of image (0 sectors))"});
     cases.push_back({"zeros", std::vector<uint8_t>(40 * 2048, 0), 11,
                      " is not an ISO 9660 disc image (no ISO 9660 primary volume descriptor at sector 16)"});

@@ -90,7 +90,16 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
     EXPECT_EQ(r->payload_bytes, 50000u + 3000u + 9000u);
     const std::string cache = (d / "cache/v1").string();
     auto infos = ev.infos();
-    ASSERT_EQ(infos.size(), 5u);
+    // Without a file table (the description file lacks members, the
+    // database has no build) the files are cached unchecked, and named.
+    const std::vector<std::string> unchecked = {
+        "warning: 3 file(s) are cached without a check against a file table (" + (d / "extract-info.json").string() +
+            ": no \"ntsc_only\"; the extraction is incomplete or this is not a Quelm data folder):",
+        "unchecked: levels/00/core_data.bin", "unchecked: levels/00/hud_bank_0.bin",
+        "unchecked: levels/01/gameplay_ntsc.bin"};
+    ASSERT_EQ(infos.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(infos.begin(), infos.begin() + 4), unchecked);
+    infos.erase(infos.begin(), infos.begin() + 4);
     EXPECT_EQ(infos[0], "removed the engine cache of another version (" + (d / "cache/v0").string() + ")");
     EXPECT_EQ(infos[1], "removed the engine cache of another version (" + (d / "cache/v12").string() + ")");
     EXPECT_EQ(infos[2], "removed the engine cache of another version (" + (d / "cache/v7").string() + ")");
@@ -121,7 +130,9 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
     EXPECT_EQ(r2->built, 1u);
     EXPECT_EQ(r2->kept, 2u);
     infos = again.infos();
-    ASSERT_EQ(infos.size(), 3u);
+    ASSERT_EQ(infos.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(infos.begin(), infos.begin() + 4), unchecked);
+    infos.erase(infos.begin(), infos.begin() + 4);
     EXPECT_EQ(infos[0], "checking the engine cache in " + cache + " (3 lumps)");
     EXPECT_EQ(infos[1], "removed 1 unfinished cache file(s) of an interrupted run");
     EXPECT_EQ(again.progress().back().done, r2->source_bytes);  // kept lumps count too
@@ -132,7 +143,7 @@ TEST(Prepare, BuildsKeepsAndRebuildsLumps) {
     auto r3 = prepare_command(d, {}, 4, nullptr, stale.sink());
     ASSERT_TRUE(r3.ok()) << r3.error().message;
     EXPECT_EQ(r3->built, 3u);
-    EXPECT_EQ(stale.infos()[0].rfind("the engine cache in " + cache + " is stale (", 0), 0u) << stale.infos()[0];
+    EXPECT_EQ(stale.infos()[4].rfind("the engine cache in " + cache + " is stale (", 0), 0u) << stale.infos()[4];
 }
 
 TEST(Prepare, NoLevelsAndDamagedSources) {

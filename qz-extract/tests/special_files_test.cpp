@@ -159,6 +159,17 @@ TEST(SpecialFiles, TableOutputTargets) {
     ASSERT_EQ(::stat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(read_file(dir / "new.tsv"), read_file(mine));
+
+    // A file of two names stays one file, and both names show the table.
+    const fs::path shared = dir / "shared.tsv", other_name = dir / "other-name.tsv";
+    write_file(shared, "old");
+    fs::create_hard_link(shared, other_name);
+    const ToolRun r = table(shared);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_TRUE(fs::equivalent(shared, other_name));
+    EXPECT_EQ(read_file(other_name), read_file(mine));
 }
 
 // A name that cannot be a file name here is the disc's directory entry, and

@@ -34,7 +34,8 @@ uint32_t header_u32(const formats::LevelMobyClass& c, size_t at) {
 Res<std::optional<LevelLights>> load_level_lights(const MobyLevelInput& in) {
     if (world_lights_off()) return std::optional<LevelLights>{};
     LevelLights out;
-    QZ_TRY(out.lights, with_context(formats::read_directional_lights(in.gameplay), "parsing directional lights"));
+    QZ_TRY(out.lights, in_level_file(formats::read_directional_lights(in.gameplay), "parsing directional lights",
+                                     in.names.gameplay));
     if (!in.read_boot_elf) return Err{Error("no boot executable to read the normal table from")};
     QZ_TRY(std::vector<uint8_t> boot, in.read_boot_elf());
     QZ_TRY(out.normals, with_context(formats::read_normal_table(boot, formats::kNormalTableAddress),
@@ -146,7 +147,8 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
     Clock::time_point clock = Clock::now();
     MobyLevelData out;
     const bool second_game = in.header.second_game;
-    QZ_TRY(out.classes, with_context(formats::load_moby_class_blob(in.header, in.core), "parsing moby classes"));
+    QZ_TRY(out.classes,
+           in_level_file(formats::load_moby_class_blob(in.header, in.core), "parsing moby classes", in.names.core));
     for (const formats::LevelMobyClass& c : out.classes) {
         std::vector<std::optional<MobySequenceSummary>> list;
         auto block = formats::moby_class_block(in.header.blocks, c.entry, in.core);
@@ -168,7 +170,8 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
     }
     if (!second_game) {
         QZ_TRY(out.instances,
-               with_context(formats::read_moby_instance_records(in.gameplay), "parsing moby instances"));
+               in_level_file(formats::read_moby_instance_records(in.gameplay), "parsing moby instances",
+                             in.names.gameplay));
         if (in.collision) {
             out.rooted_moved = snap_instances_to_ground(out.instances, *in.collision);
             if (out.rooted_moved > 0)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
+#include "qz-engine/src/level_file_names.hpp"
 #include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/level/collision.hpp"
@@ -158,6 +159,8 @@ struct MobyLevelInput {
     const formats::LevelCollision* collision = nullptr;
     // The boot executable's bytes, asked for only when lights are read.
     std::function<Res<std::vector<uint8_t>>()> read_boot_elf;
+    // The files the bytes above came from, for the errors.
+    LevelFileNames names;
 };
 Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in);
 

@@ -14,18 +14,20 @@ Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<c
     OcclusionLevel out;
     const auto& blocks = files.header.blocks;
     if (std::any_of(blocks.begin(), blocks.end(), [](const formats::CoreBlock& b) { return b.name == "occlusion"; })) {
-        QZ_TRY(out.grid, formats::read_occlusion_octants(files.header, files.core));
+        QZ_TRY(out.grid, of_level_file(formats::read_occlusion_octants(files.header, files.core), files.names.core));
         if (out.grid->octants) out.octant_override = out.grid->octants->kept;
     }
     std::optional<formats::OcclusionMappings> mappings;
     if (files.header.second_game) {
-        QZ_TRY(std::optional<formats::Bytes> section, formats::kep2_gameplay_section(files.gameplay, "occlusion_mappings"));
+        QZ_TRY(std::optional<formats::Bytes> section,
+               of_level_file(formats::kep2_gameplay_section(files.gameplay, "occlusion_mappings"), files.names.gameplay));
         if (section) {
-            QZ_TRY(formats::OcclusionMappings m, formats::read_occlusion_mapping_section(*section));
+            QZ_TRY(formats::OcclusionMappings m,
+                   of_level_file(formats::read_occlusion_mapping_section(*section), files.names.gameplay));
             mappings = std::move(m);
         }
     } else {
-        QZ_TRY(mappings, formats::read_occlusion_mappings(files.gameplay));
+        QZ_TRY(mappings, of_level_file(formats::read_occlusion_mappings(files.gameplay), files.names.gameplay));
     }
     // A tie instance's key is its occlusion index. The moby load step does
     // not hand its instance records on yet: until it does, the level has no

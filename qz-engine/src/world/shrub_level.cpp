@@ -57,13 +57,14 @@ Res<std::vector<ShrubLightBlock>> shrub_light_step(formats::Bytes gameplay,
 
 Res<ShrubLevelData> load_shrub_level_data(const formats::CoreHeader& header, formats::Bytes core,
                                           formats::Bytes gs_ram, formats::Bytes gameplay,
-                                          std::span<const formats::LevelTexture> level_textures) {
+                                          std::span<const formats::LevelTexture> level_textures,
+                                          const LevelFileNames& names) {
     Clock::time_point clock = Clock::now();
     ShrubLevelData out;
-    QZ_TRY(out.classes, with_context(formats::read_shrub_classes(header, core), "parsing shrub classes"));
-    QZ_TRY(out.instances, with_context(header.second_game ? formats::kep2_shrub_instances(gameplay)
-                                                          : formats::read_shrub_instances(gameplay),
-                                       "parsing shrub instances"));
+    QZ_TRY(out.classes, in_level_file(formats::read_shrub_classes(header, core), "parsing shrub classes", names.core));
+    QZ_TRY(out.instances, in_level_file(header.second_game ? formats::kep2_shrub_instances(gameplay)
+                                                           : formats::read_shrub_instances(gameplay),
+                                        "parsing shrub instances", names.gameplay));
     std::vector<int32_t> class_ids, instance_ids;
     for (const formats::ShrubClass& c : out.classes) class_ids.push_back(c.class_id);
     for (const formats::ShrubInstance& s : out.instances) instance_ids.push_back(s.o_class);
@@ -74,7 +75,9 @@ Res<ShrubLevelData> load_shrub_level_data(const formats::CoreHeader& header, for
     if (header.second_game) {
         out.instance_lights.assign(out.instances.size(), neutral_shrub_light_block());
     } else {
-        QZ_TRY(out.instance_lights, shrub_light_step(gameplay, out.instances, out.instance_class, out.classes));
+        QZ_TRY(out.instance_lights, of_level_file(shrub_light_step(gameplay, out.instances, out.instance_class,
+                                                                   out.classes),
+                                                  names.gameplay));
     }
     out.light_time = lap_time(clock);
 

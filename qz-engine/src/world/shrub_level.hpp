@@ -53,8 +53,10 @@ Res<std::vector<ShrubLightBlock>> shrub_light_step(formats::Bytes gameplay,
                                                    std::span<const std::optional<uint32_t>> instance_class,
                                                    std::span<const formats::ShrubClass> classes);
 
+// `names` name the files in its errors.
 Res<ShrubLevelData> load_shrub_level_data(const formats::CoreHeader& header, formats::Bytes core,
                                           formats::Bytes gs_ram, formats::Bytes gameplay,
-                                          std::span<const formats::LevelTexture> level_textures);
+                                          std::span<const formats::LevelTexture> level_textures,
+                                          const LevelFileNames& names = {});
 
 }  // namespace qz::engine

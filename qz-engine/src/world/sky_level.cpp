@@ -16,13 +16,14 @@ std::vector<uint8_t> sky_star_records(formats::Bytes block, const formats::SkyHe
 }
 
 Res<std::optional<SkyLevelData>> load_sky_level_data(std::span<const formats::CoreBlock> blocks, formats::Bytes core,
-                                                     int32_t level) {
+                                                     int32_t level, const std::string& core_file) {
     QZ_TRY(std::optional<formats::Bytes> block,
-           with_context(formats::find_core_block(blocks, core, "sky"), "locating sky block"));
+           in_level_file(formats::find_core_block(blocks, core, "sky"), "locating sky block", core_file));
     if (!block) return std::optional<SkyLevelData>{};
     SkyLevelData out;
-    QZ_TRY(out.sky, with_context(formats::read_sky(*block), "parsing sky"));
-    QZ_TRY(out.textures, with_context(formats::decode_sky_textures(*block, out.sky), "decoding sky textures"));
+    QZ_TRY(out.sky, in_level_file(formats::read_sky(*block), "parsing sky", core_file));
+    QZ_TRY(out.textures,
+           in_level_file(formats::decode_sky_textures(*block, out.sky), "decoding sky textures", core_file));
     out.star_records = sky_star_records(*block, out.sky.header);
     out.level = level;
     return std::optional<SkyLevelData>{std::move(out)};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
+#include "qz-engine/src/level_file_names.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/world/sky.hpp"
 
@@ -33,9 +34,10 @@ inline constexpr uint64_t kSkyStarRecordSize = 32;
 std::vector<uint8_t> sky_star_records(formats::Bytes block, const formats::SkyHeader& header);
 
 // Absent when the core has no "sky" block; errors in the steps "locating sky
-// block", "parsing sky" and "decoding sky textures".
+// block", "parsing sky" and "decoding sky textures", under the name of the
+// core's file when one is given.
 Res<std::optional<SkyLevelData>> load_sky_level_data(std::span<const formats::CoreBlock> blocks, formats::Bytes core,
-                                                     int32_t level);
+                                                     int32_t level, const std::string& core_file = {});
 // The overlay of a level whose star tables it holds, read into the sky;
 // nothing for the other levels.
 void read_sky_overlay(SkyLevelData& sky, const std::filesystem::path& data_dir, uint32_t level);

@@ -54,13 +54,14 @@ std::vector<std::optional<uint32_t>> match_instance_classes(std::span<const int3
 }
 
 Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats::Bytes core, formats::Bytes gs_ram,
-                                      formats::Bytes gameplay, std::span<const formats::LevelTexture> level_textures) {
+                                      formats::Bytes gameplay, std::span<const formats::LevelTexture> level_textures,
+                                      const LevelFileNames& names) {
     Clock::time_point clock = Clock::now();
     TieLevelData out;
-    QZ_TRY(out.classes, with_context(formats::read_tie_classes(header, core), "parsing tie classes"));
-    QZ_TRY(out.instances, with_context(header.second_game ? formats::kep2_tie_instances(gameplay)
-                                                          : formats::read_tie_instances(gameplay),
-                                       "parsing tie instances"));
+    QZ_TRY(out.classes, in_level_file(formats::read_tie_classes(header, core), "parsing tie classes", names.core));
+    QZ_TRY(out.instances, in_level_file(header.second_game ? formats::kep2_tie_instances(gameplay)
+                                                           : formats::read_tie_instances(gameplay),
+                                        "parsing tie instances", names.gameplay));
     std::vector<int32_t> class_ids, instance_ids;
     for (const formats::TieClass& c : out.classes) class_ids.push_back(c.class_id);
     for (const formats::TieInstance& t : out.instances) instance_ids.push_back(t.o_class);
@@ -73,7 +74,7 @@ Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats
         out.instance_lights.assign(out.instances.size(), neutral);
     } else {
         QZ_TRY(formats::DirectionalLights lights,
-               with_context(formats::read_directional_lights(gameplay), "parsing directional lights"));
+               in_level_file(formats::read_directional_lights(gameplay), "parsing directional lights", names.gameplay));
         out.instance_lights.reserve(out.instances.size());
         for (size_t i = 0; i < out.instances.size(); ++i) {
             if (!out.instance_class[i]) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
+#include "qz-engine/src/level_file_names.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/level/level_core.hpp"
 #include "qz-formats/src/world/texture.hpp"
@@ -59,7 +60,9 @@ inline constexpr uint8_t kTieTextureList = 2;
 // The slots of a tie class's texture table that name textures.
 inline constexpr size_t kTieTexturedAdGifs = 16;
 
+// `names` name the files in its errors.
 Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats::Bytes core, formats::Bytes gs_ram,
-                                      formats::Bytes gameplay, std::span<const formats::LevelTexture> level_textures);
+                                      formats::Bytes gameplay, std::span<const formats::LevelTexture> level_textures,
+                                      const LevelFileNames& names = {});
 
 }  // namespace qz::engine

@@ -54,9 +54,9 @@ TEST(OcclusionLoad, TheGridTheWordsAndTheMode) {
     auto failed = load_synthetic("occlusion-damaged", damaged);
     ASSERT_FALSE(failed.ok());
     const auto chain = failed.error().chain();
-    ASSERT_GE(chain.size(), 2u);
-    EXPECT_EQ(chain[chain.size() - 2], "loading occlusion");
-    EXPECT_EQ(chain.back(), "occlusion: bad mask offset");
+    ASSERT_GE(chain.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(chain.end() - 3, chain.end()),
+              (std::vector<std::string>{"loading occlusion", "levels/01/core_data.bin", "occlusion: bad mask offset"}));
 }
 
 // The second game keeps the mappings in its named gameplay section
@@ -105,8 +105,9 @@ TEST(OcclusionLoad, TheSecondGamesNamedSection) {
         if (c.error) {
             ASSERT_FALSE(level.ok());
             const auto chain = level.error().chain();
-            ASSERT_GE(chain.size(), 2u);
-            EXPECT_EQ(chain[chain.size() - 2], "loading occlusion");
+            ASSERT_GE(chain.size(), 3u);
+            EXPECT_EQ(chain[chain.size() - 3], "loading occlusion");
+            EXPECT_EQ(chain[chain.size() - 2], "G/LEVEL0.WAD, its gameplay part");
             EXPECT_NE(chain.back().find(c.error), std::string::npos) << chain.back();
             continue;
         }
