@@ -191,8 +191,8 @@ TEST_F(QuelmDemo, OffTheLedgeHeFallsAndInThePoolHeSwims) {
 }
 
 // Into the pit: below the death height he dies once, the level reloads once
-// and he stands at his start again.
-TEST_F(QuelmDemo, DISABLED_ThePitGivesOneDeathAndOneReload) {
+// and he is back at his start.
+TEST_F(QuelmDemo, ThePitGivesOneDeathAndOneReload) {
     const std::array<float, 3> edge = {D::kPitMin[0] - 2.0f, D::kPitCentre[1], D::kFloorHeight};
     const ProgramRun run = play(420, {{"QZ_HERO_AT", at_text(edge)}, {"QZ_PLAY_SCRIPT", "10-70:stick 0 -127"}});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -208,9 +208,16 @@ TEST_F(QuelmDemo, DISABLED_ThePitGivesOneDeathAndOneReload) {
         return t.pos[2] < D::kDeathHeight && in_box(t.pos, D::kPitMin, D::kPitMax);
     });
     ASSERT_NE(below, ticks.end()) << "he never falls below the death height in the pit";
-    ASSERT_FALSE(ticks.empty());
-    EXPECT_EQ(ticks.back().pos, D::kHeroStart) << ticks.back().line;
-    EXPECT_EQ(kind_of(ticks.back().state), game::hero_kind::kIdle) << ticks.back().line;
+    // The reload starts the tick counter again (and with it the script, whose
+    // steps replay): the first tick after it finds him at his start, idle.
+    const auto reloaded = std::adjacent_find(below, ticks.end(), [](const TraceTick& a, const TraceTick& b) {
+        return b.tick < a.tick;
+    });
+    ASSERT_NE(reloaded, ticks.end()) << "the tick counter never starts again";
+    const TraceTick& first = *std::next(reloaded);
+    EXPECT_LE(first.tick, 1u) << first.line;
+    EXPECT_EQ(first.pos, D::kHeroStart) << first.line;
+    EXPECT_EQ(kind_of(first.state), game::hero_kind::kIdle) << first.line;
 }
 
 // The same script twice gives the same trace, line for line; the digests of
@@ -227,10 +234,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xcbbbe7f62d87f87fu},   {60, 0x60fca28a8011b0cdu},  {120, 0x1e1c8c4473ec5472u},
-                        {180, 0x1c53c527824c9eeau}, {240, 0x51b7e3f864e10659u}, {300, 0xb8d10c8d09e72900u},
-                        {360, 0xa931e222c9eaed7eu}, {420, 0xfb64a385c39a5fd8u}, {480, 0xc1d064723aac2854u},
-                        {540, 0x8a8a59212520c486u}, {599, 0x3ea03a1370f8b8a6u}};
+    const Pin pins[] = {{0, 0xcb879f249d7b9f9au},   {60, 0x02d743519e610f6cu},  {120, 0xf0dfd19684580f05u},
+                        {180, 0x88288c8badd9ef1bu}, {240, 0x3921bdd4a82ab4c4u}, {300, 0xf40bf5f2aa29d284u},
+                        {360, 0x3243f99a1d868113u}, {420, 0xc8a0bb140e1f4ef5u}, {480, 0x5b4c7ef263ba0bbfu},
+                        {540, 0xac4beb46268d0ee2u}, {599, 0x805544faaeebdcbdu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);

@@ -201,10 +201,6 @@ std::vector<uint8_t> collision_mesh_bytes(const std::vector<DemoFace>& faces) {
     return ft::collision_mesh(specs);
 }
 
-// The hero section's triangles carry no surface byte: its reader takes
-// none yet.
-uint8_t hero_triangle_surface(const DemoFace&) { return 0; }
-
 // The hero section: one group per list, its vertices in 1/64 units and its
 // bounding sphere (x, y, z, r in the same units) in the header's first bytes.
 std::vector<uint8_t> hero_section_bytes(const std::vector<std::vector<DemoFace>>& groups) {
@@ -223,8 +219,8 @@ std::vector<uint8_t> hero_section_bytes(const std::vector<std::vector<DemoFace>>
         for (const DemoFace& f : faces) {
             const auto c = corners_of(f);
             const uint8_t a = vertex(c[0]), b = vertex(c[1]), cc = vertex(c[2]), d = vertex(c[3]);
-            g.triangles.push_back({a, d, cc, hero_triangle_surface(f)});
-            g.triangles.push_back({a, cc, b, hero_triangle_surface(f)});
+            g.triangles.push_back({a, d, cc, f.surface});
+            g.triangles.push_back({a, cc, b, f.surface});
         }
         float r2 = 0;
         for (size_t k = 0; k < 3; ++k) r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]);
