@@ -25,6 +25,14 @@ leg_done() {
   echo "ci: $1 leg $(qz_duration $((SECONDS - leg_start)))"
   leg_start=$SECONDS
 }
+# QZ_PRUNE_TREES=1 (CI sets it) deletes a leg's build folder once the leg has
+# passed, so the run needs room for one folder at a time.
+prune() {
+  if [ "${QZ_PRUNE_TREES:-0}" = "1" ]; then
+    rm -rf "${root:?}/$1"
+    echo "ci: removed $1/"
+  fi
+}
 
 # The normal leg: everything built once, as combined sources (CMake's unity
 # build, default batches of eight), where two sources that give one name to
@@ -39,6 +47,7 @@ unity=ON
 "$root/scripts/build.sh" -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity -DQZ_DEBUG_INFO=lines
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 900
 leg_done normal
+prune build
 
 if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # Only the test programs of these packages are built and run.
@@ -56,6 +65,7 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
     ctest --test-dir "$root/build-san" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
           -E '^Pose\.MatchesThePlainEvaluationOnRandomPoses$'
   leg_done sanitizer
+  prune build-san
 fi
 
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
@@ -65,5 +75,6 @@ if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
   # A target's run ends by itself after its time; the limit only catches a hang.
   ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel "$jobs" --timeout $((fuzz_seconds + 300))
   leg_done fuzz
+  prune build-fuzz
 fi
 echo "ci: every leg passed in $(qz_duration $((SECONDS - run_start))) ($jobs jobs)"
