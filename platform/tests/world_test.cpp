@@ -554,6 +554,7 @@ TEST(WorldDeath, AStructuralEditOfAWalkedStoreStopsWithTheTypeNamed) {
         const char* what;
         std::function<void(World&, Entity)> edit;
         const char* message;
+        bool only_with_score_driving = false;
     };
     const std::vector<Case> cases = {
         {"removal", [](World& w, Entity e) { w.remove<Pos>(e); }, "a removal of qz::platform::\\(anonymous namespace\\)::Pos while a query"},
@@ -563,23 +564,32 @@ TEST(WorldDeath, AStructuralEditOfAWalkedStoreStopsWithTheTypeNamed) {
         {"insertion of a filter's type", [](World& w, Entity e) { w.insert(e, Hidden{}); },
          "an insertion of qz::platform::.*Hidden while a query walks its store"},
         {"insertion into the With filter's store that drives the walk", [](World& w, Entity) { w.insert(w.spawn(), Score{}); },
-         "an insertion of qz::platform::.*Score while a query walks its store"},
+         "an insertion of qz::platform::.*Score while a query walks its store", true},
     };
-    for (const Case& c : cases) {
-        auto walk_and_edit = [&] {
-            World w;
-            Entity e = w.spawn();
-            w.insert(e, Pos{});
-            w.insert(e, Tag{});
-            w.insert(e, Score{});
-            w.insert(w.spawn(), Hidden{});
-            Entity other = w.spawn();  // makes Score's store the smallest
-            w.insert(other, Pos{});
-            w.insert(other, Tag{});
-            w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); }, Without<Hidden>{},
-                                   With<Score>{});
-        };
-        EXPECT_DEATH(walk_and_edit(), c.message) << c.what;
+    // Each edit inside a walk driven by a store of the query's components,
+    // and inside one driven by a With filter's smaller store.
+    for (const bool score_drives : {false, true}) {
+        for (const Case& c : cases) {
+            if (c.only_with_score_driving && !score_drives) continue;
+            auto walk_and_edit = [&] {
+                World w;
+                Entity e = w.spawn();
+                w.insert(e, Pos{});
+                w.insert(e, Tag{});
+                w.insert(w.spawn(), Hidden{});
+                if (!score_drives) {
+                    w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); }, Without<Hidden>{});
+                    return;
+                }
+                w.insert(e, Score{});
+                Entity other = w.spawn();  // makes Score's store the smallest
+                w.insert(other, Pos{});
+                w.insert(other, Tag{});
+                w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); }, Without<Hidden>{},
+                                       With<Score>{});
+            };
+            EXPECT_DEATH(walk_and_edit(), c.message) << c.what << (score_drives ? ", Score driving" : "");
+        }
     }
 }
 
