@@ -37,6 +37,26 @@ void detail::edit_during_query(const char* what, std::string_view type) {
     fatal("internal error: {} of {} while a query walks its store; queue it on Commands", what, type);
 }
 
+detail::StoreBase::Cover detail::StoreBase::learn_alignment(const StoreBase& other) {
+    // Both ordered: the same entities means the same owner in every slot.
+    const bool same = std::equal(owners.begin(), owners.end(), other.owners.begin(), other.owners.end());
+    const Cover cover = same ? Cover::kSame : Cover::kSome;
+    remember(other, cover);
+    return cover;
+}
+
+void detail::StoreBase::remember(const StoreBase& other, Cover cover, std::vector<uint32_t>&& slots) {
+    if (walkers > 1) return;
+    CoverMemo* entry = nullptr;
+    for (CoverMemo& m : memo_)
+        if (m.other == &other) entry = &m;
+    if (!entry) {
+        entry = &memo_[memo_next_];
+        memo_next_ = (memo_next_ + 1) % uint32_t(memo_.size());
+    }
+    *entry = {&other, other.membership, membership, cover, std::move(slots)};
+}
+
 // ---- Commands
 
 bool detail::entity_gone(const World& w, Entity e, std::string_view what, std::string_view type) {

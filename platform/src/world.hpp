@@ -9,15 +9,23 @@
 // singletons, which may be absent) are stamped with the tick at which they
 // were added and last changed.
 //
+// A query's other stores are read at the walked store's own slots when they
+// hold the same entities, so the walk is then a plain loop; otherwise each
+// entity is looked up in them, without a check once a walk has found that a
+// store holds every entity of the walked one. What walks learn of the
+// stores is kept until an entity joins or leaves one of them.
+//
 // Structural edits (spawn, despawn, insert, remove) made while iterating a
 // query go through Commands, which the schedule applies after the system.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +71,7 @@ const std::string& type_name() {
 // Query filters. Added and Changed compare a component's ticks with the last
 // run of the system now running, as resource_added and resource_changed do;
 // a component counts as changed when it was inserted or accessed mutably
-// (get_mut, or a query that hands it out without const).
+// (get_mut, a query that hands it out without const, or a write through Mut).
 template <class... Ts>
 struct With {};
 template <class... Ts>
@@ -73,10 +81,37 @@ struct Added {};
 template <class T>
 struct Changed {};
 
+// A query term for a component the system may or may not write: the query
+// hands out a Mut<T>, and only a write access (operator*, operator->) or
+// mark_changed() counts as a change of that entity's component; get() reads
+// without one. A plain `T` term counts every visited entity as changed.
+template <class T>
+class Mut {
+public:
+    static_assert(!std::is_const_v<T>, "Mut<const T>: use a const T term to read");
+    Mut(T& value, uint32_t& changed, uint32_t now) : value_(&value), changed_(&changed), now_(now) {}
+
+    T& operator*() const {
+        mark_changed();
+        return *value_;
+    }
+    T* operator->() const {
+        mark_changed();
+        return value_;
+    }
+    const T& get() const { return *value_; }
+    void mark_changed() const { *changed_ = now_; }
+
+private:
+    T* value_;
+    uint32_t* changed_;
+    uint32_t now_;
+};
+
 namespace detail {
 size_t next_type_id();
 template <class T>
-size_t type_id() {
+[[gnu::always_inline]] inline size_t type_id() {
     static const size_t id = next_type_id();
     return id;
 }
@@ -94,12 +129,59 @@ constexpr bool newer(uint32_t tick, uint32_t last_run, uint32_t now) {
 // Stops the program: res<T>() of a resource that is absent.
 [[noreturn]] void missing_resource(std::string_view type);
 
+// Places the arrays of a page or more at a chosen offset past a page start.
+// A query walks the arrays of several stores side by side, slot by slot; were
+// they all at the same offset (as large blocks from the heap are), a load of
+// one array would often wait on a recent store to another whose address
+// matches it in its low twelve bits. Each store's arrays get offsets of
+// their own instead.
+template <class T>
+struct StaggeredAllocator {
+    static constexpr size_t kPage = 4096;
+    static_assert(alignof(T) <= 128, "components aligned beyond 128 bytes");
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    size_t offset = 0;  // a multiple of 128 below kPage
+
+    StaggeredAllocator() = default;
+    explicit StaggeredAllocator(size_t offset) : offset(offset % kPage / 128 * 128) {}
+    template <class U>
+    StaggeredAllocator(const StaggeredAllocator<U>& other) : offset(other.offset) {}
+
+    size_t max_size() const { return (SIZE_MAX - kPage) / sizeof(T); }
+    T* allocate(size_t n) {
+        if (n > max_size()) throw std::bad_array_new_length();
+        if (n * sizeof(T) < kPage) return std::allocator<T>().allocate(n);
+        auto* page = static_cast<std::byte*>(::operator new(n * sizeof(T) + kPage, std::align_val_t{kPage}));
+        return reinterpret_cast<T*>(page + offset);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) < kPage) return std::allocator<T>().deallocate(p, n);
+        ::operator delete(reinterpret_cast<std::byte*>(p) - offset, std::align_val_t{kPage});
+    }
+    template <class U>
+    friend bool operator==(const StaggeredAllocator& a, const StaggeredAllocator<U>& b) {
+        return a.offset == b.offset;
+    }
+};
+// The offsets of the arrays of the n-th store of a world: a sixteenth of a
+// page apart, its tick array half of that past its components.
+inline size_t stagger_of_store(size_t n) { return n % 16 * 256; }
+
+// The later of two ticks, both at most `now` and fewer than 2^32 ticks old.
+constexpr uint32_t later(uint32_t a, uint32_t b, uint32_t now) { return uint32_t(now - a) <= uint32_t(now - b) ? a : b; }
+
 // The part of a component store that does not depend on the type: which
 // entity owns each dense slot, its ticks, and the sparse index. The dense
 // arrays are in ascending entity order whenever `ordered` is set; edits that
 // break the order clear it, and the next query restores it once.
 struct StoreBase {
-    explicit StoreBase(const std::string& type) : type(type) {}
+    StoreBase(const std::string& type, size_t stagger)
+        : type(type), changed(StaggeredAllocator<uint32_t>(stagger + 128)) {}
     virtual ~StoreBase() = default;
 
     const std::string& type;
@@ -107,14 +189,58 @@ struct StoreBase {
     std::vector<uint64_t> present;  // one bit per entity index: what With and Without read
     std::vector<Entity> owners;
     std::vector<uint32_t> added;    // tick of insertion, per slot
-    std::vector<uint32_t> changed;  // tick of the last insertion or mutable access, per slot
+    // Tick of the last insertion or mutable access, per slot. A walk that
+    // hands out every component of the store for writing sets `all_changed`
+    // instead of every slot: a slot's tick is the later of the two.
+    std::vector<uint32_t, StaggeredAllocator<uint32_t>> changed;
+    bool has_all_changed = false;
+    uint32_t all_changed = 0;
     bool ordered = true;
     uint32_t walkers = 0;  // queries walking the store right now
+    // Counts the edits of which entities the store holds (insertions of new
+    // entities, removals), so that what was learnt of its layout can be kept
+    // until the next one.
+    uint64_t membership = 0;
 
     size_t size() const { return owners.size(); }
     uint32_t slot(uint32_t index) const { return index < sparse.size() ? sparse[index] : kNoSlot; }
     bool contains(uint32_t index) const {
         return index / 64 < present.size() && (present[index / 64] >> (index % 64) & 1) != 0;
+    }
+    uint32_t changed_tick(uint32_t s, uint32_t now) const {
+        return has_all_changed ? later(changed[s], all_changed, now) : changed[s];
+    }
+    void mark_all_changed(uint32_t now) {
+        has_all_changed = true;
+        all_changed = now;
+    }
+    // How this store covers the entities of `other`, as far as is known:
+    // kSame, both ordered and holding the same entities, so that their slots
+    // match one for one; kAll, it holds every entity of `other`; kSome, it
+    // lacks some; kUnknown, not known yet (a walk that looks every entity of
+    // `other` up in this store can tell, through learn_cover). With kAll,
+    // `slots` may give the slot here of each slot of `other`, in order (kept
+    // when `other` is much smaller, whose entities are far apart here).
+    enum class Cover : uint8_t { kUnknown, kSome, kAll, kSame };
+    Cover cover_of(const StoreBase& other, const uint32_t** slots = nullptr) {
+        if (&other == this) return Cover::kSame;
+        if (size() < other.size()) return Cover::kSome;
+        for (const CoverMemo& m : memo_) {
+            if (m.other == &other && m.other_membership == other.membership && m.own_membership == membership) {
+                if (slots && !m.slots.empty()) *slots = m.slots.data();
+                return m.cover == Cover::kSame && !(ordered && other.ordered) ? Cover::kAll : m.cover;
+            }
+        }
+        if (size() == other.size() && ordered && other.ordered) return learn_alignment(other);
+        return Cover::kUnknown;
+    }
+    bool aligned_with(const StoreBase& other) { return cover_of(other, nullptr) == Cover::kSame; }
+    // Whether a walk driven by `other` that learns this store's cover should
+    // keep the slots it found.
+    bool keeps_slots_for(const StoreBase& other) const { return other.size() * 4 <= size(); }
+    void learn_cover(const StoreBase& other, bool all, std::vector<uint32_t>&& slots) {
+        if (!all) slots.clear();
+        remember(other, all ? Cover::kAll : Cover::kSome, std::move(slots));
     }
     virtual void remove(uint32_t index) = 0;
     void make_ordered() {
@@ -126,12 +252,28 @@ protected:
     void guard(const char* what) const {
         if (walkers != 0) edit_during_query(what, type);
     }
+
+private:
+    // The last few answers of cover_of, valid while neither store's
+    // membership has changed (the slots move only after such a change).
+    struct CoverMemo {
+        const StoreBase* other = nullptr;
+        uint64_t other_membership = 0, own_membership = 0;
+        Cover cover = Cover::kUnknown;
+        std::vector<uint32_t> slots;
+    };
+    std::array<CoverMemo, 4> memo_{};
+    uint32_t memo_next_ = 0;
+    Cover learn_alignment(const StoreBase& other);
+    // Kept only when no outer walk reads this store, since one may be using
+    // the slots of the entry it would replace.
+    void remember(const StoreBase& other, Cover cover, std::vector<uint32_t>&& slots = {});
 };
 
 template <class T>
 struct Store final : StoreBase {
-    Store() : StoreBase(type_name<T>()) {}
-    std::vector<T> dense;
+    explicit Store(size_t stagger) : StoreBase(type_name<T>(), stagger), dense(StaggeredAllocator<T>(stagger)) {}
+    std::vector<T, StaggeredAllocator<T>> dense;
 
     T* get(uint32_t index) {
         const uint32_t s = slot(index);
@@ -153,6 +295,7 @@ struct Store final : StoreBase {
             present.resize(sparse.size() / 64 + 1, 0);
         }
         present[e.index / 64] |= uint64_t{1} << (e.index % 64);
+        ++membership;
         if (!owners.empty() && owners.back().index > e.index) ordered = false;
         sparse[e.index] = static_cast<uint32_t>(dense.size());
         owners.push_back(e);
@@ -165,6 +308,7 @@ struct Store final : StoreBase {
         const uint32_t pos = slot(index);
         if (pos == kNoSlot) return;
         guard("a removal");
+        ++membership;
         const uint32_t last = static_cast<uint32_t>(dense.size() - 1);
         if (pos != last) {
             dense[pos] = std::move(dense[last]);
@@ -189,9 +333,10 @@ protected:
         for (size_t i = 0; i < n; ++i) by_entity[i] = static_cast<uint32_t>(i);
         std::sort(by_entity.begin(), by_entity.end(),
                   [&](uint32_t a, uint32_t b) { return owners[a].index < owners[b].index; });
-        std::vector<T> d;
+        std::vector<T, StaggeredAllocator<T>> d(dense.get_allocator());
         std::vector<Entity> o;
-        std::vector<uint32_t> a, c;
+        std::vector<uint32_t> a;
+        std::vector<uint32_t, StaggeredAllocator<uint32_t>> c(changed.get_allocator());
         d.reserve(n);
         o.reserve(n);
         a.reserve(n);
@@ -216,48 +361,105 @@ protected:
 struct SparseView {
     const uint32_t* sparse = nullptr;
     size_t size = 0;
-    uint32_t slot(uint32_t index) const { return index < size ? sparse[index] : kNoSlot; }
+    // Set when the store holds a run of consecutive entities from `first`
+    // on, in order: the slot is then the distance from it.
+    bool run = false;
+    uint32_t first = 0;
+    [[gnu::always_inline]] uint32_t slot(uint32_t index) const { return index < size ? sparse[index] : kNoSlot; }
+    // The slots of the driving store's entities here, when kept.
+    const uint32_t* slots = nullptr;
+    // The slot of the entity in the driving store's slot i, which the store
+    // is known to hold.
+    [[gnu::always_inline]] uint32_t held_slot(uint32_t index, uint32_t i) const {
+        return slots ? slots[i] : sparse[index];
+    }
 };
 inline SparseView sparse_view(const StoreBase* s) {
-    return s ? SparseView{s->sparse.data(), s->sparse.size()} : SparseView{};
+    if (!s) return {};
+    SparseView v{s->sparse.data(), s->sparse.size()};
+    if (s->ordered && s->size() != 0) {
+        v.first = s->owners.front().index;
+        v.run = s->owners.back().index - v.first == s->size() - 1;
+    }
+    return v;
 }
 struct PresenceView {
     const uint64_t* words = nullptr;
     size_t size = 0;  // in words
-    bool contains(uint32_t index) const { return index / 64 < size && (words[index / 64] >> (index % 64) & 1) != 0; }
+    [[gnu::always_inline]] bool contains(uint32_t index) const {
+        return index / 64 < size && (words[index / 64] >> (index % 64) & 1) != 0;
+    }
 };
 inline PresenceView presence_view(const StoreBase* s) {
     return s ? PresenceView{s->present.data(), s->present.size()} : PresenceView{};
 }
 
 // A query filter made ready for one walk: the stores it reads, then (once
-// the walk has ordered its stores) their raw views.
+// the walk has ordered and locked its stores) their raw views. A test that
+// every entity of the driving store passes is trivial and drops out of the
+// walk; pass() gets the entity's index and its slot in the driving store.
 template <bool Present, size_t N>
 struct PresenceTest {
     std::array<StoreBase*, N> stores;  // null: no entity has the type
     std::array<PresenceView, N> views{};
-    void ready() {
-        for (size_t k = 0; k < N; ++k) views[k] = presence_view(stores[k]);
+    bool always = false;
+    // A With store the size of the driving one may hold the same entities.
+    void order_for(const StoreBase& driver) {
+        if constexpr (Present)
+            for (StoreBase* s : stores)
+                if (s->size() == driver.size()) s->make_ordered();
     }
-    bool pass(uint32_t index) const {
+    void ready(const StoreBase& driver) {
+        always = true;
+        for (size_t k = 0; k < N; ++k) {
+            views[k] = presence_view(stores[k]);
+            always = always && (Present ? stores[k]->aligned_with(driver) : !stores[k] || stores[k]->size() == 0);
+        }
+    }
+    bool trivial() const { return always; }
+    template <size_t K>
+    [[gnu::always_inline]] bool pass(uint32_t index, uint32_t, const std::array<uint32_t, K>&) const {
+        if (always) return true;
         for (const PresenceView& v : views)
             if (v.contains(index) != Present) return false;
         return true;
     }
 };
-template <bool OfInsertion>
+// P: the position of the filter's type among the query's components (whose
+// slot the walk has found already), or the count of them when it is none.
+template <bool OfInsertion, size_t P>
 struct TickTest {
     std::array<StoreBase*, 1> stores;
     uint32_t last_run, now;
     SparseView view{};
     const uint32_t* ticks = nullptr;
-    void ready() {
-        view = sparse_view(stores[0]);
-        ticks = (OfInsertion ? stores[0]->added : stores[0]->changed).data();
+    uint32_t span = 0;     // a tick passes when it is fewer than this before now
+    bool aligned = false;  // the store's slots are the driving store's
+    bool every = false;    // every component of the store passes
+    void order_for(const StoreBase& driver) {
+        if (stores[0]->size() == driver.size()) stores[0]->make_ordered();
     }
-    bool pass(uint32_t index) const {
-        const uint32_t s = view.slot(index);
-        return s != kNoSlot && newer(ticks[s], last_run, now);
+    void ready(const StoreBase& driver) {
+        StoreBase& s = *stores[0];
+        aligned = s.aligned_with(driver);
+        view = sparse_view(&s);
+        ticks = OfInsertion ? s.added.data() : s.changed.data();
+        // A slot's change is the later of its own tick and the store's.
+        every = !OfInsertion && s.has_all_changed && newer(s.all_changed, last_run, now);
+        // newer(tick, last_run, now), with no tick passing as newer than now.
+        span = every ? UINT32_MAX : uint32_t(now - last_run);
+    }
+    bool trivial() const { return aligned && every; }
+    template <size_t K>
+    [[gnu::always_inline]] bool pass(uint32_t index, uint32_t i, const std::array<uint32_t, K>& slots) const {
+        uint32_t s;
+        if constexpr (P < K) {
+            s = slots[P];
+        } else {
+            s = aligned ? i : view.slot(index);
+            if (s == kNoSlot) return false;
+        }
+        return uint32_t(now - ticks[s]) < span;
     }
 };
 template <class T>
@@ -266,19 +468,68 @@ template <bool P, size_t N>
 struct FilterStores<PresenceTest<P, N>> {
     static constexpr size_t count = N;
 };
-template <bool I>
-struct FilterStores<TickTest<I>> {
+template <bool I, size_t P>
+struct FilterStores<TickTest<I, P>> {
     static constexpr size_t count = 1;
 };
 
-// Counts walkers of the stores of one walk for its length.
+// The position of the first of Ts that is T, or the count of Ts.
+template <class T, class Tuple>
+struct PositionIn;
+template <class T>
+struct PositionIn<T, std::tuple<>> {
+    static constexpr size_t value = 0;
+};
+template <class T, class U, class... Us>
+struct PositionIn<T, std::tuple<U, Us...>> {
+    static constexpr size_t value = std::is_same_v<T, U> ? 0 : 1 + PositionIn<T, std::tuple<Us...>>::value;
+};
+
+// What a query's component term reads and hands out: `const C` as const C&,
+// `C` as C& counting every visited entity as changed, Mut<C> as a Mut<C>.
+template <class C>
+struct Term {
+    using Component = std::remove_const_t<C>;
+    static constexpr bool marks_visits = !std::is_const_v<C>;
+};
+template <class T>
+struct Term<Mut<T>> {
+    using Component = T;
+    static constexpr bool marks_visits = false;
+};
+template <class T>
+struct Term<const Mut<T>> {
+    static_assert(sizeof(T) == 0, "a const Mut<C> term: use Mut<C> to write, const C to read");
+};
+template <class C>
+using component_t = typename Term<C>::Component;
+
+// The term's argument for the entity in `slot`. `Total`: the walk visits
+// every slot of the store, which is then marked changed as a whole.
+template <class C, bool Total>
+[[gnu::always_inline]] inline decltype(auto) hand_out(component_t<C>* dense, uint32_t* changed, uint32_t slot, uint32_t now) {
+    if constexpr (std::is_same_v<C, Mut<component_t<C>>>) {
+        return C(dense[slot], changed[slot], now);
+    } else if constexpr (std::is_const_v<C>) {
+        return static_cast<C&>(dense[slot]);
+    } else {
+        if constexpr (!Total) changed[slot] = now;
+        return static_cast<C&>(dense[slot]);
+    }
+}
+
+// Counts walkers of the stores of one walk for its length. Each store counts
+// once, so that `walkers` above one means another walk.
 template <size_t N>
 struct WalkLocks {
     std::array<StoreBase*, N> stores{};  // nulls allowed
     WalkLocks(const WalkLocks&) = delete;
     explicit WalkLocks(const std::array<StoreBase*, N>& s) : stores(s) {
-        for (StoreBase* st : stores)
-            if (st) ++st->walkers;
+        for (size_t k = 0; k < N; ++k) {
+            for (size_t j = 0; j < k && stores[k]; ++j)
+                if (stores[j] == stores[k]) stores[k] = nullptr;
+            if (stores[k]) ++stores[k]->walkers;
+        }
     }
     ~WalkLocks() {
         for (StoreBase* st : stores)
@@ -373,7 +624,7 @@ public:
         const auto* s = find_store<T>();
         const uint32_t slot = s ? s->slot(e.index) : detail::kNoSlot;
         if (slot == detail::kNoSlot) return nullptr;
-        changed_tick = s->changed[slot];
+        changed_tick = s->changed_tick(slot, change_tick_);
         return &s->dense[slot];
     }
     // Write access; marks the component changed.
@@ -399,7 +650,9 @@ public:
     // Calls f(Entity, Cs&...) for every entity that has all of Cs and passes
     // the filters (With, Without, Added, Changed), in ascending entity order.
     // A `const C` is handed out as `const C&` and does not count as a change;
-    // any other C counts as changed for every entity visited. The walk is over
+    // a Mut<C> is handed out as such and counts as a change where it is
+    // written; any other C counts as changed for every entity visited (from
+    // the start of the walk, when it visits every entity of C). The walk is over
     // the stores themselves: structural edits (insertions of new components,
     // removals, despawns) of the stores of Cs or of the filters' types stop
     // the program while it runs, so use Commands for them; replacing a
@@ -508,7 +761,7 @@ private:
     detail::Store<T>& store() {
         auto id = detail::type_id<T>();
         if (id >= stores_.size()) stores_.resize(id + 1);
-        if (!stores_[id]) stores_[id] = std::make_unique<detail::Store<T>>();
+        if (!stores_[id]) stores_[id] = std::make_unique<detail::Store<T>>(detail::stagger_of_store(store_count_++));
         return *static_cast<detail::Store<T>*>(stores_[id].get());
     }
     template <class T>
@@ -535,24 +788,25 @@ private:
     void detach_from_parent(Entity child);
 
     // Filters made ready for a walk; `none` is set when no entity can pass.
-    template <class... Ts>
+    // `Terms`: the query's component types, as a std::tuple.
+    template <class Terms, class... Ts>
     detail::PresenceTest<true, sizeof...(Ts)> prepare(With<Ts...>, bool& none) {
         detail::PresenceTest<true, sizeof...(Ts)> t{{find_store<Ts>()...}};
         for (const auto* s : t.stores) none = none || !s;
         return t;
     }
-    template <class... Ts>
+    template <class Terms, class... Ts>
     detail::PresenceTest<false, sizeof...(Ts)> prepare(Without<Ts...>, bool&) {
         return {{find_store<Ts>()...}};
     }
-    template <class T>
-    detail::TickTest<true> prepare(Added<T>, bool& none) {
+    template <class Terms, class T>
+    detail::TickTest<true, detail::PositionIn<T, Terms>::value> prepare(Added<T>, bool& none) {
         detail::StoreBase* s = find_store<T>();
         none = none || !s;
         return {{s}, last_run_tick_, change_tick_};
     }
-    template <class T>
-    detail::TickTest<false> prepare(Changed<T>, bool& none) {
+    template <class Terms, class T>
+    detail::TickTest<false, detail::PositionIn<T, Terms>::value> prepare(Changed<T>, bool& none) {
         detail::StoreBase* s = find_store<T>();
         none = none || !s;
         return {{s}, last_run_tick_, change_tick_};
@@ -565,14 +819,15 @@ private:
     }
     template <class T>
     static void consider_driver(const T&, detail::StoreBase*&) {}
-    template <class... Cs, class Ready, class Visit, class... Filters>
-    void walk(Ready&& ready, Visit&& visit, Filters... filters);
+    template <class... Cs, class Begin, class... Filters>
+    void walk(Begin&& begin, Filters... filters);
 
     std::vector<uint32_t> generations_;
     std::vector<bool> live_;
     std::vector<uint32_t> free_;
     size_t alive_count_ = 0;
     std::vector<std::unique_ptr<detail::StoreBase>> stores_;
+    size_t store_count_ = 0;
     std::vector<std::unique_ptr<detail::ResourceBase>> resources_;
     Commands commands_;
     uint32_t change_tick_ = 1;
@@ -583,19 +838,28 @@ private:
 // ---- template bodies
 
 // Walks the smallest of the stores every visited entity must be in, in
-// place (ordered first when an edit disturbed it): calls ready() once the
-// stores are ordered and locked, then visit(entity, slots) with the entity's
-// slot in the store of each of Cs. Every store the walk reads refuses
-// structural edits until it ends.
-template <class... Cs, class Ready, class Visit, class... Filters>
-void World::walk(Ready&& ready, Visit&& visit, Filters... filters) {
+// place (ordered first when an edit disturbed it). Once the stores are
+// ordered and locked, begin(total, stores of Cs) gives the visitor, which is then called as
+// visit(std::bool_constant<total>, entity, slots) with the entity's slot in
+// the store of each of Cs; `total` says that the walk visits every slot of
+// every store of Cs. Every store the walk reads refuses structural edits
+// until it ends.
+//
+// When every store of Cs holds the same entities as the driving one, they
+// share its slots and the walk reads no sparse index; when moreover no
+// filter can turn an entity away, it is a plain loop over the slots.
+// Otherwise the driving store's slot is the loop counter and the others are
+// looked up.
+template <class... Cs, class Begin, class... Filters>
+void World::walk(Begin&& begin, Filters... filters) {
     static_assert(sizeof...(Cs) > 0, "a query needs at least one component type");
     constexpr size_t K = sizeof...(Cs);
-    const std::array<detail::StoreBase*, K> stores{find_store<std::remove_const_t<Cs>>()...};
+    const std::array<detail::StoreBase*, K> stores{find_store<detail::component_t<Cs>>()...};
     for (detail::StoreBase* s : stores)
         if (!s) return;
     bool none = false;
-    auto tests = std::make_tuple(prepare(filters, none)...);
+    using Terms = std::tuple<detail::component_t<Cs>...>;
+    auto tests = std::make_tuple(prepare<Terms>(filters, none)...);
     if (none) return;
     detail::StoreBase* driver = stores[0];
     for (detail::StoreBase* s : stores)
@@ -605,76 +869,170 @@ void World::walk(Ready&& ready, Visit&& visit, Filters... filters) {
     // components an outer walk has handed out.
     for (detail::StoreBase* s : stores) s->make_ordered();
     driver->make_ordered();
+    std::apply([&](auto&... t) { (t.order_for(*driver), ...); }, tests);
 
-    constexpr size_t kLocked = K + 1 + (detail::FilterStores<decltype(prepare(filters, none))>::count + ... + 0);
+    // The driving store is one of these: a store of Cs or a With filter's.
+    constexpr size_t kLocked = K + (detail::FilterStores<decltype(prepare<Terms>(filters, none))>::count + ... + 0);
     std::array<detail::StoreBase*, kLocked> locked{};
     size_t at = 0;
     for (detail::StoreBase* s : stores) locked[at++] = s;
-    locked[at++] = driver;
     std::apply([&](const auto&... t) { ((std::copy(t.stores.begin(), t.stores.end(), locked.begin() + at),
                                          at += t.stores.size()),
                                         ...); },
                tests);
     const detail::WalkLocks<kLocked> locks(locked);
-    std::apply([](auto&... t) { (t.ready(), ...); }, tests);
-    ready();
 
-    std::array<detail::SparseView, K> views;
-    size_t driver_k = K;
+    using Cover = detail::StoreBase::Cover;
+    std::array<Cover, K> covers;
+    bool all_aligned = true, all_covered = true;
+    size_t driver_k = K;  // K: a With filter's store drives
+    std::array<const uint32_t*, K> kept{};
     for (size_t k = 0; k < K; ++k) {
-        views[k] = detail::sparse_view(stores[k]);
+        covers[k] = stores[k]->cover_of(*driver, &kept[k]);
+        all_aligned = all_aligned && covers[k] == Cover::kSame;
+        all_covered = all_covered && covers[k] >= Cover::kAll;
         if (stores[k] == driver && driver_k == K) driver_k = k;
     }
-    const size_t n = driver->size();
-    const Entity* owners = driver->owners.data();
-    // One loop per driving store (D == K: a With filter's store drives), so
-    // that the driver's own slot is the loop counter, known at compile time.
-    auto loop = [&]<size_t D, size_t... I>(std::integral_constant<size_t, D>, std::index_sequence<I...>) {
+    std::apply([&](auto&... t) { (t.ready(*driver), ...); }, tests);
+    const bool filtered = !std::apply([](const auto&... t) { return (t.trivial() && ... && true); }, tests);
+    const bool total = all_aligned && !filtered;
+    auto visit = begin(total, stores);
+
+    const uint32_t n = static_cast<uint32_t>(driver->size());
+    const Entity* const owners = driver->owners.data();
+    auto same_slot = [](uint32_t i) __attribute__((always_inline)) {
         std::array<uint32_t, K> slots;
-        for (size_t i = 0; i < n; ++i) {
+        slots.fill(i);
+        return slots;
+    };
+    // The loops are unrolled so that a short body is not bound by how its
+    // few instructions per entity happen to fall across fetch blocks.
+    if (total) {
+#pragma GCC unroll 4
+        for (uint32_t i = 0; i < n; ++i) visit(std::true_type{}, owners[i], same_slot(i));
+        return;
+    }
+    auto passes = [](const auto& t, uint32_t index, uint32_t i, const std::array<uint32_t, K>& slots)
+                      __attribute__((always_inline)) {
+        return std::apply(
+            [&](const auto&... test) __attribute__((always_inline)) { return (test.pass(index, i, slots) && ... && true); },
+            t);
+    };
+    if (all_aligned) {
+        const auto t = tests;
+#pragma GCC unroll 2
+        for (uint32_t i = 0; i < n; ++i) {
             const Entity e = owners[i];
-            if (!(((slots[I] = I == D ? static_cast<uint32_t>(i) : views[I].slot(e.index)) != detail::kNoSlot) && ...))
-                continue;
-            if (!std::apply([&](const auto&... t) { return (t.pass(e.index) && ...); }, tests)) continue;
-            visit(e, slots);
+            const std::array<uint32_t, K> slots = same_slot(i);
+            if (passes(t, e.index, i, slots)) visit(std::false_type{}, e, slots);
+        }
+        return;
+    }
+    std::array<detail::SparseView, K> views;
+    for (size_t k = 0; k < K; ++k) {
+        views[k] = detail::sparse_view(stores[k]);
+        views[k].slots = kept[k];
+    }
+    // One loop per driving store, so that its slot is known to be the
+    // counter. A store known to hold every entity of the driving one is
+    // looked up without a check; the others are checked, and a store not
+    // known either way is known after a walk over all its entities.
+    // Checked loops also test the filters; the others test them only when
+    // some filter can turn an entity away. Runs: every other store holds a
+    // run of consecutive entities, so no index is read at all.
+    enum Lookup { kChecked, kHeld, kRuns };
+    auto loop = [&]<size_t D, Lookup L, bool Tested, size_t... I>(
+                    std::integral_constant<size_t, D>, std::integral_constant<Lookup, L>, std::bool_constant<Tested>,
+                    std::index_sequence<I...>) {
+        constexpr bool Checked = L == kChecked;
+        const auto t = tests;
+        const std::array<detail::SparseView, K> v = views;
+        std::array<uint32_t, K> slots;
+        [[maybe_unused]] std::array<bool, K> missed{};
+        // A store whose cover this walk learns may keep the slots it finds.
+        [[maybe_unused]] std::array<std::vector<uint32_t>, K> found_slots;
+        if constexpr (Checked) {
+            for (size_t k = 0; k < K; ++k)
+                if (covers[k] == Cover::kUnknown && stores[k]->keeps_slots_for(*driver)) found_slots[k].resize(n);
+        }
+#pragma GCC unroll 4
+        for (uint32_t i = 0; i < n; ++i) {
+            const Entity e = owners[i];
+            if constexpr (Checked) {
+                bool found = true;
+                ((slots[I] = I == D ? i : v[I].slot(e.index),
+                  slots[I] == detail::kNoSlot ? (void)(missed[I] = true, found = false) : void(),
+                  found_slots[I].empty() ? void() : void(found_slots[I][i] = slots[I])),
+                 ...);
+                if (!found) continue;
+            } else if constexpr (L == kHeld) {
+                ((slots[I] = I == D ? i : v[I].held_slot(e.index, i)), ...);
+            } else {
+                ((slots[I] = I == D ? i : e.index - v[I].first), ...);
+            }
+            if constexpr (Tested) {
+                if (!passes(t, e.index, i, slots)) continue;
+            }
+            visit(std::false_type{}, e, slots);
+        }
+        if constexpr (Checked) {
+            for (size_t k = 0; k < K; ++k)
+                if (covers[k] == Cover::kUnknown) stores[k]->learn_cover(*driver, !missed[k], std::move(found_slots[k]));
+        }
+    };
+    constexpr bool kHasFilters = sizeof...(Filters) > 0;
+    auto run = [&]<size_t D>(std::integral_constant<size_t, D> d) {
+        const auto cs = std::index_sequence_for<Cs...>{};
+        using Checked = std::integral_constant<Lookup, kChecked>;
+        using Held = std::integral_constant<Lookup, kHeld>;
+        using Runs = std::integral_constant<Lookup, kRuns>;
+        bool runs = true;
+        for (size_t k = 0; k < K; ++k) runs = runs && (k == D || views[k].run);
+        if (!all_covered) {
+            loop(d, Checked{}, std::bool_constant<kHasFilters>{}, cs);
+        } else if (kHasFilters && filtered) {
+            if (runs) loop(d, Runs{}, std::bool_constant<kHasFilters>{}, cs);
+            else loop(d, Held{}, std::bool_constant<kHasFilters>{}, cs);
+        } else if (runs) {
+            loop(d, Runs{}, std::false_type{}, cs);
+        } else {
+            loop(d, Held{}, std::false_type{}, cs);
         }
     };
     [&]<size_t... D>(std::index_sequence<D...>) {
-        ((driver_k == D ? (loop(std::integral_constant<size_t, D>{}, std::index_sequence_for<Cs...>{}), 0) : 0), ...);
+        (void)((driver_k == D && (run(std::integral_constant<size_t, D>{}), true)) || ...);
     }(std::make_index_sequence<K + 1>{});
 }
 
 template <class... Cs, class... Filters>
 std::vector<Entity> World::entities_with(Filters... filters) {
     std::vector<Entity> out;
-    walk<Cs...>([] {}, [&](Entity e, const auto&) { out.push_back(e); }, filters...);
+    walk<Cs...>([&](bool, const auto&) { return [&](auto, Entity e, const auto&) { out.push_back(e); }; }, filters...);
     return out;
 }
 
 template <class... Cs, class F, class... Filters>
 void World::each(F&& f, Filters... filters) {
+    constexpr size_t K = sizeof...(Cs);
     const uint32_t now = change_tick_;
-    const std::tuple<detail::Store<std::remove_const_t<Cs>>*...> typed{find_store<std::remove_const_t<Cs>>()...};
-    // Raw arrays, taken once the walk has ordered and locked the stores.
-    std::tuple<std::remove_const_t<Cs>*...> dense{};
-    std::array<uint32_t*, sizeof...(Cs)> changed{};
     walk<Cs...>(
-        [&] {
+        [&](bool total, const std::array<detail::StoreBase*, K>& stores) {
+            // Raw arrays, taken once the walk has ordered and locked the stores.
+            std::tuple<detail::component_t<Cs>*...> dense;
+            std::array<uint32_t*, K> changed;
             [&]<size_t... I>(std::index_sequence<I...>) {
-                ((std::get<I>(dense) = std::get<I>(typed)->dense.data(),
-                  changed[I] = std::get<I>(typed)->changed.data()),
+                ((std::get<I>(dense) = static_cast<detail::Store<detail::component_t<Cs>>*>(stores[I])->dense.data(),
+                  changed[I] = stores[I]->changed.data(),
+                  detail::Term<Cs>::marks_visits && total ? stores[I]->mark_all_changed(now) : void()),
                  ...);
             }(std::index_sequence_for<Cs...>{});
-        },
-        [&](Entity e, const std::array<uint32_t, sizeof...(Cs)>& slots) {
-            [&]<size_t... I>(std::index_sequence<I...>) {
-                (
-                    [&] {
-                        if constexpr (!std::is_const_v<Cs>) changed[I][slots[I]] = now;
-                    }(),
-                    ...);
-                f(e, static_cast<Cs&>(std::get<I>(dense)[slots[I]])...);
-            }(std::index_sequence_for<Cs...>{});
+            return [&f, dense, changed, now]<bool Total>(std::bool_constant<Total>, Entity e,
+                                                        const std::array<uint32_t, K>& slots)
+                       __attribute__((always_inline)) {
+                [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+                    f(e, detail::hand_out<Cs, Total>(std::get<I>(dense), changed[I], slots[I], now)...);
+                }(std::index_sequence_for<Cs...>{});
+            };
         },
         filters...);
 }

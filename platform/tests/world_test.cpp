@@ -140,6 +140,29 @@ TEST(World, ComponentAdditionsAndChangesAreSeenOnceByEachSystem) {
         {"a query handing out Pos", [](World& w, Entity) { w.each<Pos>([](Entity, Pos&) {}); }, false, true},
         {"a query handing out const Pos", [](World& w, Entity) { w.each<const Pos>([](Entity, const Pos&) {}); },
          false, false},
+        {"a query handing out Pos where a With filter lets the watched entity through alone",
+         [](World& w, Entity e) {
+             w.insert(e, Tag{});
+             w.each<Pos>([](Entity, Pos&) {}, With<Tag>{});
+         },
+         false, true},
+        {"a query reading through Mut<Pos>",
+         [](World& w, Entity) { w.each<Mut<Pos>>([](Entity, Mut<Pos> p) { EXPECT_GE(p.get().v, 1); }); }, false,
+         false},
+        {"a query writing through Mut<Pos> to the watched entity",
+         [](World& w, Entity e) {
+             w.each<Mut<Pos>>([&](Entity en, Mut<Pos> p) {
+                 if (en == e) p->v = 4;
+             });
+         },
+         false, true},
+        {"mark_changed through Mut<Pos> of the watched entity",
+         [](World& w, Entity e) {
+             w.each<Mut<Pos>, const Pos>([&](Entity en, Mut<Pos> p, const Pos&) {
+                 if (en == e) p.mark_changed();
+             });
+         },
+         false, true},
         {"a removal and a new insertion",
          [](World& w, Entity e) {
              w.remove<Pos>(e);
@@ -217,6 +240,290 @@ TEST(World, TicksCompareAcrossTheWrap) {
         EXPECT_EQ(detail::newer(c.tick, c.last_run, c.now), c.newer) << c.tick << " " << c.last_run << " " << c.now;
 }
 
+TEST(World, TheLaterOfTwoTicksIsTheOneFewerTicksBeforeNow) {
+    struct Case {
+        uint32_t a, b, now, later;
+    };
+    for (const Case& c : std::vector<Case>{{3, 5, 9, 5},
+                                           {5, 3, 9, 5},
+                                           {4, 4, 9, 4},
+                                           {9, 2, 9, 9},
+                                           {UINT32_MAX, 1, 4, 1},  // 1 is after the wrap
+                                           {2, UINT32_MAX - 3, 6, 2},
+                                           {UINT32_MAX - 3, UINT32_MAX - 1, 0, UINT32_MAX - 1}}) {
+        EXPECT_EQ(detail::later(c.a, c.b, c.now), c.later) << c.a << " " << c.b << " " << c.now;
+    }
+}
+
+// The change tick of every component against a plain model (the tick of its
+// last insertion or write), through a long pseudo-random run of systems that
+// write in every way: whole-store walks (which mark the store at once),
+// filtered walks, writes through Mut, get_mut, replacements, and new
+// entities. A reader system checks Changed (with its component in the query
+// and without) and get_with_tick after each of them.
+TEST(World, ChangeTicksMatchAPlainModelThroughEveryKindOfWrite) {
+    World w;
+    std::vector<Entity> es;
+    std::map<uint32_t, uint32_t> changed;  // entity index -> tick of the last change of its Pos
+    for (int i = 0; i < 48; ++i) {
+        es.push_back(w.spawn());
+        w.insert(es.back(), Score{i});
+        if (i % 5 != 0) {
+            w.insert(es.back(), Pos{i});
+            changed[es.back().index] = w.change_tick();
+        }
+        if (i % 3 == 0) w.insert(es.back(), Tag{});
+    }
+    uint32_t seed = 777, writer_last = 0, reader_last = 0;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const uint32_t now = w.begin_system(writer_last);
+        writer_last = now;
+        const uint32_t pick = next(es.size());
+        switch (next(7)) {
+            case 0:  // every Pos
+                w.each<Pos>([&](Entity e, Pos&) { changed[e.index] = now; });
+                break;
+            case 1:  // the tagged ones
+                w.each<Pos>([&](Entity e, Pos&) { changed[e.index] = now; }, With<Tag>{});
+                break;
+            case 2:  // the others, the Pos store not driving
+                w.each<Pos, const Score>([&](Entity e, Pos&, const Score&) { changed[e.index] = now; },
+                                         Without<Tag>{});
+                break;
+            case 3:  // through Mut, every third one written
+                w.each<Mut<Pos>>([&](Entity e, Mut<Pos> p) {
+                    if (p.get().v % 3 == int(step % 3)) {
+                        p->v += 1;
+                        changed[e.index] = now;
+                    }
+                });
+                break;
+            case 4:
+                if (Pos* p = w.get_mut<Pos>(es[pick])) {
+                    p->v += 2;
+                    changed[es[pick].index] = now;
+                }
+                break;
+            case 5:  // a replacement or a new component
+                w.insert(es[pick], Pos{int(step)});
+                changed[es[pick].index] = now;
+                break;
+            case 6:
+                if (w.has<Pos>(es[pick]) && next(2) == 0) {
+                    w.remove<Pos>(es[pick]);
+                    changed.erase(es[pick].index);
+                }
+                break;
+        }
+        w.end_system();
+
+        const uint32_t at = w.begin_system(reader_last);
+        std::vector<uint32_t> want, got, got_without_pos_in_query;
+        for (const auto& [index, tick] : changed)
+            if (detail::newer(tick, reader_last, at)) want.push_back(index);
+        w.each<const Pos>([&](Entity e, const Pos&) { got.push_back(e.index); }, Changed<Pos>{});
+        w.each<const Score>([&](Entity e, const Score&) { got_without_pos_in_query.push_back(e.index); },
+                            Changed<Pos>{});
+        ASSERT_EQ(got, want) << "after step " << step;
+        ASSERT_EQ(got_without_pos_in_query, want) << "after step " << step;
+        for (const Entity e : es) {
+            uint32_t tick = 0;
+            const bool has = w.get_with_tick<Pos>(e, tick) != nullptr;
+            ASSERT_EQ(has, changed.count(e.index) == 1) << "entity " << e.index << " after step " << step;
+            if (has) {
+                ASSERT_EQ(tick, changed.at(e.index)) << "entity " << e.index << " after step " << step;
+            }
+        }
+        reader_last = at;
+        w.end_system();
+    }
+}
+
+// Queries of every shape (a common store looked up from a rare one that
+// drives, a With filter that drives, a Without filter, stores holding the
+// same entities) against a plain model through phases of edits that make
+// the common store one run of consecutive entities, give it gaps, make two
+// stores hold the same entities and tell them apart again; each query runs
+// twice between edits, the second time with what the first learnt of the
+// stores. The queries write through what they are handed, so a slot taken
+// for another entity's shows in the values.
+TEST(World, QueriesMatchAPlainModelWhateverTheyLearnOfTheStores) {
+    struct Common {
+        int v = 0;
+    };
+    struct Rare {
+        int v = 0;
+    };
+    struct Half {
+        int v = 0;
+    };
+    World w;
+    std::vector<Entity> es;
+    std::map<uint32_t, int> common, rare, half;
+    std::set<uint32_t> hidden;
+    uint32_t seed = 4242;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 300; ++i) {
+        es.push_back(w.spawn());
+        w.insert(es.back(), Common{i});
+        common[es.back().index] = i;
+    }
+    auto check = [&](int step) {
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::pair<uint32_t, int>> want, got;
+            // The rare store drives; Common is looked up and written.
+            for (const auto& [index, r] : rare) {
+                if (!common.count(index)) continue;
+                common[index] += r;
+                want.push_back({index, common[index]});
+            }
+            w.each<Common, const Rare>([&](Entity e, Common& c, const Rare& r) {
+                c.v += r.v;
+                got.push_back({e.index, c.v});
+            });
+            ASSERT_EQ(got, want) << "rare join, step " << step << " pass " << pass;
+            // A With filter drives.
+            want.clear(), got.clear();
+            for (auto& [index, c] : common) {
+                if (!half.count(index)) continue;
+                c += 1;
+                want.push_back({index, c});
+            }
+            w.each<Common>(
+                [&](Entity e, Common& c) {
+                    c.v += 1;
+                    got.push_back({e.index, c.v});
+                },
+                With<Half>{});
+            ASSERT_EQ(got, want) << "with, step " << step << " pass " << pass;
+            // Two stores and a Without filter.
+            want.clear(), got.clear();
+            for (const auto& [index, h] : half)
+                if (common.count(index) && !hidden.count(index)) want.push_back({index, common.at(index) * 1000 + h});
+            w.each<const Half, const Common>(
+                [&](Entity e, const Half& h, const Common& c) { got.push_back({e.index, c.v * 1000 + h.v}); },
+                Without<Tag>{});
+            ASSERT_EQ(got, want) << "without, step " << step << " pass " << pass;
+            std::vector<uint32_t> want_both, got_both;
+            for (const auto& [index, r] : rare)
+                if (half.count(index)) want_both.push_back(index);
+            for (const Entity e : w.entities_with<Rare, Half>()) got_both.push_back(e.index);
+            ASSERT_EQ(got_both, want_both) << "entities_with, step " << step << " pass " << pass;
+        }
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int phase = step / 50 % 4;
+        const int edits = int(next(4));  // none at all a quarter of the time
+        for (int k = 0; k < edits; ++k) {
+            Entity& e = es[next(uint32_t(es.size()))];
+            const int value = int(next(100));
+            switch (next(phase == 0 ? 4 : 8)) {
+                case 0:
+                    if (next(8) == 0) {
+                        w.insert(e, Rare{value});
+                        rare[e.index] = value;
+                    } else {
+                        w.remove<Rare>(e);
+                        rare.erase(e.index);
+                    }
+                    break;
+                case 1:
+                    w.insert(e, Half{value});
+                    half[e.index] = value;
+                    break;
+                case 2:
+                    w.insert(e, Tag{});
+                    hidden.insert(e.index);
+                    break;
+                case 3:
+                    w.remove<Tag>(e);
+                    hidden.erase(e.index);
+                    break;
+                case 4:  // gaps in the common store
+                case 5:
+                    w.remove<Common>(e);
+                    common.erase(e.index);
+                    break;
+                case 6:
+                    w.insert(e, Common{value});
+                    common[e.index] = value;
+                    break;
+                case 7:  // the slot comes back with a new generation
+                    w.despawn(e);
+                    common.erase(e.index), rare.erase(e.index), half.erase(e.index), hidden.erase(e.index);
+                    e = w.spawn();
+                    w.insert(e, Common{value});
+                    common[e.index] = value;
+                    break;
+            }
+        }
+        if (step % 50 == 20) {  // Half on exactly the entities with Common, then a gap back
+            for (const Entity e : es) {
+                if (common.count(e.index)) {
+                    w.insert(e, Half{int(e.index)});
+                    half[e.index] = int(e.index);
+                } else {
+                    w.remove<Half>(e);
+                    half.erase(e.index);
+                }
+            }
+            check(step);
+            if (HasFatalFailure()) return;
+            w.remove<Half>(es[7]);
+            half.erase(es[7].index);
+        }
+        if (phase == 0 && step % 50 == 0) {  // Common on every entity again: one run
+            for (const Entity e : es) {
+                if (common.count(e.index)) continue;
+                w.insert(e, Common{1});
+                common[e.index] = 1;
+            }
+        }
+        check(step);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The large arrays of different stores sit at different offsets within a
+// page, so that walking them side by side does not make loads wait on
+// stores that only look alike; small ones stay where the heap puts them.
+TEST(World, LargeComponentArraysOfStoresStartAtDifferentPlacesInAPage) {
+    struct Wide {
+        float v[16] = {};
+    };
+    World w;
+    std::vector<Entity> es;
+    for (int i = 0; i < 3000; ++i) {
+        es.push_back(w.spawn());
+        w.insert(es.back(), Pos{i});
+        w.insert(es.back(), Score{i});
+        w.insert(es.back(), Wide{});
+        if (i < 3) w.insert(es.back(), Tag{});
+    }
+    const auto offset = [](const void* p) { return reinterpret_cast<uintptr_t>(p) % 4096; };
+    const std::set<uintptr_t> offsets = {offset(w.get<Pos>(es[0])), offset(w.get<Score>(es[0])),
+                                         offset(w.get<Wide>(es[0]))};
+    EXPECT_EQ(offsets.size(), 3u);
+    EXPECT_NE(w.get<Tag>(es[2]), nullptr);
+    // Scrambled and restored by a walk: every value is still its entity's.
+    for (int i = 0; i < 3000; i += 7) w.remove<Pos>(es[size_t(i)]);
+    for (int i = 0; i < 3000; i += 7) w.insert(es[size_t(i)], Pos{i});
+    int i = 0;
+    w.each<const Pos, const Score>([&](Entity, const Pos& p, const Score& s) {
+        EXPECT_EQ(p.v, i);
+        EXPECT_EQ(s.points, i);
+        ++i;
+    });
+    EXPECT_EQ(i, 3000);
+}
+
 TEST(World, ValuesMayBeReplacedAndOtherStoresEditedDuringAQuery) {
     World w;
     std::vector<Entity> es;
@@ -247,6 +554,7 @@ TEST(WorldDeath, AStructuralEditOfAWalkedStoreStopsWithTheTypeNamed) {
         const char* what;
         std::function<void(World&, Entity)> edit;
         const char* message;
+        bool only_with_score_driving = false;
     };
     const std::vector<Case> cases = {
         {"removal", [](World& w, Entity e) { w.remove<Pos>(e); }, "a removal of qz::platform::\\(anonymous namespace\\)::Pos while a query"},
@@ -255,17 +563,33 @@ TEST(WorldDeath, AStructuralEditOfAWalkedStoreStopsWithTheTypeNamed) {
          "an insertion of qz::platform::.*Tag while a query walks its store; queue it on Commands"},
         {"insertion of a filter's type", [](World& w, Entity e) { w.insert(e, Hidden{}); },
          "an insertion of qz::platform::.*Hidden while a query walks its store"},
+        {"insertion into the With filter's store that drives the walk", [](World& w, Entity) { w.insert(w.spawn(), Score{}); },
+         "an insertion of qz::platform::.*Score while a query walks its store", true},
     };
-    for (const Case& c : cases) {
-        auto walk_and_edit = [&] {
-            World w;
-            Entity e = w.spawn();
-            w.insert(e, Pos{});
-            w.insert(e, Tag{});
-            w.insert(w.spawn(), Hidden{});
-            w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); }, Without<Hidden>{});
-        };
-        EXPECT_DEATH(walk_and_edit(), c.message) << c.what;
+    // Each edit inside a walk driven by a store of the query's components,
+    // and inside one driven by a With filter's smaller store.
+    for (const bool score_drives : {false, true}) {
+        for (const Case& c : cases) {
+            if (c.only_with_score_driving && !score_drives) continue;
+            auto walk_and_edit = [&] {
+                World w;
+                Entity e = w.spawn();
+                w.insert(e, Pos{});
+                w.insert(e, Tag{});
+                w.insert(w.spawn(), Hidden{});
+                if (!score_drives) {
+                    w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); }, Without<Hidden>{});
+                    return;
+                }
+                w.insert(e, Score{});
+                Entity other = w.spawn();  // makes Score's store the smallest
+                w.insert(other, Pos{});
+                w.insert(other, Tag{});
+                w.each<Tag, const Pos>([&](Entity en, Tag&, const Pos&) { c.edit(w, en); }, Without<Hidden>{},
+                                       With<Score>{});
+            };
+            EXPECT_DEATH(walk_and_edit(), c.message) << c.what << (score_drives ? ", Score driving" : "");
+        }
     }
 }
 
