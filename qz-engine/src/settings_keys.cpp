@@ -7,41 +7,29 @@
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/settings_file.hpp"
+#include "qz-engine/src/value_forms.hpp"
 
 namespace qz::engine {
 
 namespace {
 
-bool anti_aliasing(std::string_view v) { return parse_anti_aliasing(v).has_value(); }
-bool textures(std::string_view v) { return parse_texture_filter(v).has_value(); }
-bool detail(std::string_view v) { return parse_detail_level(v).has_value(); }
-bool aspect(std::string_view v) { return parse_aspect(v).has_value(); }
-bool resolution(std::string_view v) { return parse_resolution(v).has_value(); }
-bool hud(std::string_view v) {
-    v = trim_ws(v);
-    return v == "original" || v == "sharp";
-}
 bool number(std::string_view v) { return parse_unsigned(trim_ws(v), UINT32_MAX).has_value(); }
 bool on_off(std::string_view v) {
     v = trim_ws(v);
     return v == "on" || v == "off";
 }
-bool zero_or_one(std::string_view v) {
-    v = trim_ws(v);
-    return v == "0" || v == "1";
-}
 
 constexpr SettingsKey kKeys[] = {
-    {"anti_aliasing", "original, off, 2x, 4x or 8x", anti_aliasing, "the msaa line, else original"},
-    {"hud", "original or sharp", hud, "original"},
-    {"textures", "original, smooth or sharp", textures, "original"},
-    {"detail", "original, far, farther or maximum", detail, "original"},
+    {"anti_aliasing", "original, off, 2x, 4x or 8x", forms::anti_aliasing, "the msaa line, else original"},
+    {"hud", "original or sharp", forms::hud, "original"},
+    {"textures", "original, smooth or sharp", forms::textures, "original"},
+    {"detail", "original, far, farther or maximum", forms::detail, "original"},
     // The older form of anti_aliasing: 2, 4 and 8 samples; other numbers are off.
     {"msaa", "a sample count", number, "original"},
     {"shadows", "on or off", on_off, "on"},
-    {"aspect", "4:3, 16:10, 16:9 or fill", aspect, "4:3"},
-    {"resolution", "window, 416p, 720p, 1080p, 1440p or 2160p", resolution, "window"},
-    {"fullscreen", "0 or 1", zero_or_one, "windowed"},
+    {"aspect", "4:3, 16:10, 16:9 or fill", forms::aspect, "4:3"},
+    {"resolution", "window, 416p, 720p, 1080p, 1440p or 2160p", forms::resolution, "window"},
+    {"fullscreen", "0 or 1", forms::zero_or_one, "windowed"},
     // The disc's languages are known only once its texts are read: that
     // reader says a number of no language on the disc.
     {"language", "a language number", number, "the system's language"},

@@ -12,17 +12,13 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/src/value_forms.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 
 namespace qz::engine {
 
 namespace {
 
-// On/off switches compared trimmed.
-bool zero_or_one(std::string_view v) {
-    v = trim_ws(v);
-    return v == "0" || v == "1";
-}
 // On/off switches compared untrimmed.
 bool one_character_switch(std::string_view v) { return v == "0" || v == "1"; }
 // Any text: the value only has to be UTF-8.
@@ -36,20 +32,11 @@ bool distance(std::string_view v) { return parse_distance_value(v).has_value(); 
 bool delay(std::string_view v) { return parse_screenshot_delay(v).has_value(); }
 bool frame_range(std::string_view v) { return parse_dump_frames(v).has_value(); }
 bool tick_list(std::string_view v) { return parse_dump_ticks(v).has_value(); }
-bool aspect(std::string_view v) { return parse_aspect(v).has_value(); }
-bool resolution(std::string_view v) { return parse_resolution(v).has_value(); }
 bool camera(std::string_view v) { return parse_camera_numbers(v).has_value(); }
-bool anti_aliasing(std::string_view v) { return parse_anti_aliasing(v).has_value(); }
-bool textures(std::string_view v) { return parse_texture_filter(v).has_value(); }
-bool detail(std::string_view v) { return parse_detail_level(v).has_value(); }
 bool msaa_switch(std::string_view v) { return parse_msaa_switch(v).has_value(); }
 bool preset(std::string_view v) {
     v = trim_ws(v);
     return v == "enhanced" || v == "original";
-}
-bool hud(std::string_view v) {
-    v = trim_ws(v);
-    return v == "original" || v == "sharp";
 }
 bool sky_speed(std::string_view v) { return parse_sky_rotation(v).has_value(); }
 bool ship(std::string_view v) { return parse_ship_kind(v).has_value(); }
@@ -72,7 +59,7 @@ constexpr SwitchSpec kTable[] = {
     // A value that is text but no level number ends the start, with its own message.
     {"QZ_LEVEL", "a level number", any_text, "level 1 (second game: 0)",
      "start level (a value that is not a level number ends the start)"},
-    {"QZ_FRONTEND", "0 or 1", zero_or_one, "the front end unless QZ_LEVEL is set",
+    {"QZ_FRONTEND", "0 or 1", forms::zero_or_one, "the front end unless QZ_LEVEL is set",
      "second game: start in the front end"},
     {"QZ_THREADS", "a number from 0 to 4 per core (at most 256)", threads, "one thread per core",
      "threads of the task pools (0: one per core)"},
@@ -83,20 +70,20 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_CACHE", "0 or 1 (exactly)", one_character_switch, "the cache on", "0 turns the engine data cache off"},
     {"QZ_PERF_LOG", "any", nullptr, "off", "one timing line per data request (empty or 0: off)"},
     // Display and graphics.
-    {"QZ_ASPECT", "4:3, 16:10, 16:9 or fill", aspect, "the settings file", "display aspect"},
-    {"QZ_RESOLUTION", "window, 416p, 720p, 1080p, 1440p or 2160p", resolution, "the settings file",
+    {"QZ_ASPECT", "4:3, 16:10, 16:9 or fill", forms::aspect, "the settings file", "display aspect"},
+    {"QZ_RESOLUTION", "window, 416p, 720p, 1080p, 1440p or 2160p", forms::resolution, "the settings file",
      "render resolution"},
-    {"QZ_FULLSCREEN", "0 or 1", zero_or_one, "the settings file", "full screen"},
+    {"QZ_FULLSCREEN", "0 or 1", forms::zero_or_one, "the settings file", "full screen"},
     {"QZ_GFX_PRESET", "enhanced or original", preset, "the settings file",
      "enhanced: 4x anti-aliasing, smooth textures, far detail; original: the game's own look; either way the "
      "settings file's graphics are skipped"},
-    {"QZ_GFX_ANTI_ALIASING", "an anti-aliasing name", anti_aliasing, "the settings file", "anti-aliasing"},
+    {"QZ_GFX_ANTI_ALIASING", "an anti-aliasing name", forms::anti_aliasing, "the settings file", "anti-aliasing"},
     {"QZ_MSAA", "a number", u32_value, "the settings file", "multisampling count (2, 4 or 8; other numbers: off)"},
     {"QZ_MSAA_SWITCH", "frame:samples", msaa_switch, "no switch", "changes the multisampling at one frame"},
-    {"QZ_GFX_HUD", "original or sharp", hud, "the settings file", "HUD style"},
-    {"QZ_GFX_TEXTURES", "a texture filter name", textures, "the settings file", "texture filter"},
-    {"QZ_GFX_DETAIL", "a detail level name", detail, "the settings file", "draw distance"},
-    {"QZ_FOG", "0 or 1", zero_or_one, "on", "0 turns the fog off"},
+    {"QZ_GFX_HUD", "original or sharp", forms::hud, "the settings file", "HUD style"},
+    {"QZ_GFX_TEXTURES", "a texture filter name", forms::textures, "the settings file", "texture filter"},
+    {"QZ_GFX_DETAIL", "a detail level name", forms::detail, "the settings file", "draw distance"},
+    {"QZ_FOG", "0 or 1", forms::zero_or_one, "on", "0 turns the fog off"},
     {"QZ_NO_LIGHT", "any text", any_text, "lit",
      "any value but 0 skips the tfrag light bake and leaves ties and shrubs unlit"},
     {"QZ_CAM", "six numbers: the eye's x, y, z, then the target's x, y, z", camera, "the start camera",
@@ -105,90 +92,90 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_OCCL", "0 or 1 (exactly)", one_character_switch, "the level's occlusion",
      "0 turns occlusion off; 1 freezes its mask after the first frame"},
     {"QZ_OCCL_STATS", "0 or 1 (exactly)", one_character_switch, "off", "1 prints the occlusion trace once a second"},
-    {"QZ_GS_ALPHA", "0 or 1", zero_or_one, "on", "0 draws alpha-tested world textures blended, without the split"},
-    {"QZ_LOD", "0 or 1", zero_or_one, "on", "0 draws every tfrag at its nearest level of detail"},
-    {"QZ_LOD_TINT", "0 or 1", zero_or_one, "off", "1 tints the tfrags by their level of detail"},
-    {"QZ_NO_TIES", "0 or 1", zero_or_one, "ties drawn", "1 builds no ties"},
-    {"QZ_TIE_LOD_TINT", "0 or 1", zero_or_one, "off", "1 tints the ties by their level of detail"},
-    {"QZ_TIE_LOD", "0 or 1", zero_or_one, "on", "0 draws every tie at its nearest level of detail"},
-    {"QZ_TIE_CPU_CULL", "0 or 1", zero_or_one, "on", "0 leaves culled ties' entities shown"},
-    {"QZ_SWAY", "0 or 1", zero_or_one, "on", "0 stops the wind sway of ties and shrubs"},
-    {"QZ_NO_SHRUBS", "0 or 1", zero_or_one, "shrubs drawn", "1 builds no shrubs and no shrub billboards"},
-    {"QZ_NO_BILLBOARDS", "0 or 1", zero_or_one, "billboards drawn", "1 builds no shrub billboards"},
-    {"QZ_WORLD_LIGHTS", "0 or 1", zero_or_one, "on", "0 turns the world lights of ties and shrubs off"},
-    {"QZ_WORLD_LIGHTS_TRACE", "0 or 1", zero_or_one, "off", "1 prints the world lights' table every frame"},
+    {"QZ_GS_ALPHA", "0 or 1", forms::zero_or_one, "on", "0 draws alpha-tested world textures blended, without the split"},
+    {"QZ_LOD", "0 or 1", forms::zero_or_one, "on", "0 draws every tfrag at its nearest level of detail"},
+    {"QZ_LOD_TINT", "0 or 1", forms::zero_or_one, "off", "1 tints the tfrags by their level of detail"},
+    {"QZ_NO_TIES", "0 or 1", forms::zero_or_one, "ties drawn", "1 builds no ties"},
+    {"QZ_TIE_LOD_TINT", "0 or 1", forms::zero_or_one, "off", "1 tints the ties by their level of detail"},
+    {"QZ_TIE_LOD", "0 or 1", forms::zero_or_one, "on", "0 draws every tie at its nearest level of detail"},
+    {"QZ_TIE_CPU_CULL", "0 or 1", forms::zero_or_one, "on", "0 leaves culled ties' entities shown"},
+    {"QZ_SWAY", "0 or 1", forms::zero_or_one, "on", "0 stops the wind sway of ties and shrubs"},
+    {"QZ_NO_SHRUBS", "0 or 1", forms::zero_or_one, "shrubs drawn", "1 builds no shrubs and no shrub billboards"},
+    {"QZ_NO_BILLBOARDS", "0 or 1", forms::zero_or_one, "billboards drawn", "1 builds no shrub billboards"},
+    {"QZ_WORLD_LIGHTS", "0 or 1", forms::zero_or_one, "on", "0 turns the world lights of ties and shrubs off"},
+    {"QZ_WORLD_LIGHTS_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints the world lights' table every frame"},
     {"QZ_SKY_ROT", "a number", sky_speed, "1", "speed of the sky's rotation (1: the game's)"},
-    {"QZ_SKY_STARS", "0 or 1", zero_or_one, "on",
+    {"QZ_SKY_STARS", "0 or 1", forms::zero_or_one, "on",
      "0 neither makes nor draws the star field (the random stream then differs from the game's)"},
-    {"QZ_STAR_STATS", "0 or 1", zero_or_one, "off", "1 prints the star field's counts"},
-    {"QZ_DRAW_STATS", "0 or 1", zero_or_one, "off", "1 prints draw statistics every 300 frames"},
-    {"QZ_FRAME_LOG", "0 or 1", zero_or_one, "off", "1 prints every frame that takes over 25 ms"},
+    {"QZ_STAR_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints the star field's counts"},
+    {"QZ_DRAW_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints draw statistics every 300 frames"},
+    {"QZ_FRAME_LOG", "0 or 1", forms::zero_or_one, "off", "1 prints every frame that takes over 25 ms"},
     // The moby renderer.
-    {"QZ_MOBY_LOD", "0 or 1", zero_or_one, "on", "0 draws every moby at its nearest level of detail"},
-    {"QZ_MOBY_LOD_TINT", "0 or 1", zero_or_one, "off", "1 tints the mobys by their level of detail"},
-    {"QZ_MOBY_METAL", "0 or 1", zero_or_one, "on", "0 leaves out the mobys' metal pass"},
-    {"QZ_MOBY_GLOW", "0 or 1", zero_or_one, "on", "0 leaves out the mobys' glow"},
-    {"QZ_ANIM", "0 or 1", zero_or_one, "on", "0 leaves every moby in its bind pose"},
-    {"QZ_MOBY_CPU_LIGHT", "0 or 1", zero_or_one, "off",
+    {"QZ_MOBY_LOD", "0 or 1", forms::zero_or_one, "on", "0 draws every moby at its nearest level of detail"},
+    {"QZ_MOBY_LOD_TINT", "0 or 1", forms::zero_or_one, "off", "1 tints the mobys by their level of detail"},
+    {"QZ_MOBY_METAL", "0 or 1", forms::zero_or_one, "on", "0 leaves out the mobys' metal pass"},
+    {"QZ_MOBY_GLOW", "0 or 1", forms::zero_or_one, "on", "0 leaves out the mobys' glow"},
+    {"QZ_ANIM", "0 or 1", forms::zero_or_one, "on", "0 leaves every moby in its bind pose"},
+    {"QZ_MOBY_CPU_LIGHT", "0 or 1", forms::zero_or_one, "off",
      "1 lights the mobys with the game's own colours, in the bind pose"},
-    {"QZ_MOBY_LIGHT_CHECK", "0 or 1", zero_or_one, "off", "1 compares the mobys' lighting with the game's colours"},
+    {"QZ_MOBY_LIGHT_CHECK", "0 or 1", forms::zero_or_one, "off", "1 compares the mobys' lighting with the game's colours"},
     // Pacing.
-    {"QZ_FRAME_CAP", "0 or 1", zero_or_one, "on", "0 turns the frame cap off"},
-    {"QZ_NOVSYNC", "0 or 1", zero_or_one, "off", "1 turns vertical sync off"},
-    {"QZ_RENDER_DIAG", "0 or 1", zero_or_one, "off", "1 logs the render views every 5 seconds"},
+    {"QZ_FRAME_CAP", "0 or 1", forms::zero_or_one, "on", "0 turns the frame cap off"},
+    {"QZ_NOVSYNC", "0 or 1", forms::zero_or_one, "off", "1 turns vertical sync off"},
+    {"QZ_RENDER_DIAG", "0 or 1", forms::zero_or_one, "off", "1 logs the render views every 5 seconds"},
     // Play mode.
-    {"QZ_PLAY", "0 or 1", zero_or_one, "play mode on", "0: fly camera only, no game tick"},
+    {"QZ_PLAY", "0 or 1", forms::zero_or_one, "play mode on", "0: fly camera only, no game tick"},
     {"QZ_PLAY_SCRIPT", "ticks:action pieces", nullptr, "the keyboard and gamepad",
      "scripted pad, e.g. 0-59:stick 0 -127,60:press x+square (a script that does not read ends the start)"},
-    {"QZ_PLAY_FLY", "0 or 1", zero_or_one, "the game camera", "1: start with the fly camera"},
+    {"QZ_PLAY_FLY", "0 or 1", forms::zero_or_one, "the game camera", "1: start with the fly camera"},
     {"QZ_HERO_AT", "three or four numbers: x, y, z and the heading", hero_position, "the level's start",
      "places the hero on the start level (game axes)"},
     {"QZ_LEVEL_CAMERAS", "0 or 1 (exactly)", one_character_switch, "the level's cameras",
      "0 leaves the level's camera records out (the follow camera only)"},
     {"QZ_SHIP", "0, 1 or 2", ship, "the travel's ship, else the level's", "the ship of the level start"},
-    {"QZ_SHIP_ADOPTED", "0 or 1", zero_or_one, "off",
+    {"QZ_SHIP_ADOPTED", "0 or 1", forms::zero_or_one, "off",
      "1: on level 13 with ship 2, the placed ship is the ship and none is created"},
     {"QZ_HUD_HELP", "a number", i32_value, "no help message", "the help message the first tick forces"},
     {"QZ_DEBUG_HIT", "row@tick pieces (row: hero or a moby row), comma-separated", hits, "no hits",
      "hits on mobys at ticks"},
-    {"QZ_PLAY_TRACE", "0 or 1", zero_or_one, "off", "1 prints one trace line per tick"},
+    {"QZ_PLAY_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints one trace line per tick"},
     {"QZ_UNPORTED", "0 or 1 (exactly)", one_character_switch, "off",
      "1 prints the routines met that are not ported yet, every 600 ticks"},
     {"QZ_TRACE_BOTS", "0 or 1 (exactly)", one_character_switch, "off", "1 prints the gadget bots' trace lines"},
     {"QZ_TRACE_RESPAWN", "0 or 1 (exactly)", one_character_switch, "off", "1 prints the respawn's trace lines"},
     // Developer gifts of the start state.
-    {"QZ_GIVE_HYDROPACK", "0 or 1", zero_or_one, "not given", "1 gives the hydro pack"},
+    {"QZ_GIVE_HYDROPACK", "0 or 1", forms::zero_or_one, "not given", "1 gives the hydro pack"},
     {"QZ_GIVE_BOLTS", "a number", i32_value, "the save's bolts", "the bolt count at the start"},
     {"QZ_GIVE_GOLD_BOLTS", "a number", u64_value, "none", "marks this many gold bolts collected, in level order"},
     {"QZ_GIVE_GOLD_WEAPONS", "item numbers below 40, comma-separated (0x: hexadecimal)", gold_items, "none",
      "makes these items gold"},
     {"QZ_UNLOCK_PLANETS", "planet numbers below 20, comma-separated", planets, "none", "unlocks these planets"},
-    {"QZ_GAME_BEATEN", "0 or 1", zero_or_one, "off", "1 marks the game beaten"},
+    {"QZ_GAME_BEATEN", "0 or 1", forms::zero_or_one, "off", "1 marks the game beaten"},
     {"QZ_COMPLETES", "a number of 0 or more", count_value, "the save's count",
      "how often the game was completed (challenge mode)"},
     {"QZ_SKILL_POINTS", "all", every_skill_point, "none", "all: every skill point earned"},
     {"QZ_GIVE_ITEMS", "item numbers below 37, comma-separated (0x: hexadecimal)", items, "none",
      "gives these items"},
-    {"QZ_GIVE_ITEMS_EQUIP", "0 or 1", zero_or_one, "on", "0: the items of QZ_GIVE_ITEMS are not equipped"},
+    {"QZ_GIVE_ITEMS_EQUIP", "0 or 1", forms::zero_or_one, "on", "0: the items of QZ_GIVE_ITEMS are not equipped"},
     // Diagnostics.
     {"QZ_DEBUG_KILL", "a tick number", u64_value, "none", "kills the hero at this tick"},
     {"QZ_RESPAWN_PROBE_AT", "a tick number", u64_value, "none", "prints the respawn state at this tick"},
     {"QZ_MOBY_DUMP_AT", "a tick number", u64_value, "none", "dumps the hero and the mobys near him at this tick"},
     {"QZ_MOBY_DUMP_RADIUS", "a distance (a number of 0 or more)", distance, "12",
      "how far from the hero the dump lists mobys"},
-    {"QZ_MAP_TRACE", "0 or 1", zero_or_one, "off", "1 prints the level map's trace lines"},
+    {"QZ_MAP_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints the level map's trace lines"},
     // Screenshots and frame-exact runs.
     {"QZ_SCREENSHOT", "path", nullptr, "no screenshot", "saves a screenshot to this PNG file"},
     {"QZ_SCREENSHOT_DELAY", "a number of seconds", delay, "3 seconds", "delay before the timed screenshot"},
     {"QZ_SCREENSHOT_FRAME", "a frame number", u64_value, "a timed screenshot",
      "frame-exact mode: the screenshot of this frame"},
-    {"QZ_DETERMINISTIC", "0 or 1", zero_or_one, "off", "1 turns on frame-exact mode"},
+    {"QZ_DETERMINISTIC", "0 or 1", forms::zero_or_one, "off", "1 turns on frame-exact mode"},
     {"QZ_DUMP_FRAMES", "A..B", frame_range, "no dump", "frame-exact mode: saves frames A to B"},
     {"QZ_DUMP_DIR", "path", nullptr, "frames", "folder of the dumped frames"},
-    {"QZ_DUMP_REALTIME", "0 or 1", zero_or_one, "off", "1 dumps frames without frame-exact mode"},
+    {"QZ_DUMP_REALTIME", "0 or 1", forms::zero_or_one, "off", "1 dumps frames without frame-exact mode"},
     {"QZ_DUMP_TICKS", "comma-separated numbers up to 1000, not all 0", tick_list, "1 tick per frame",
      "frame-exact mode: ticks per frame, cycled"},
-    {"QZ_CAPTURE_WINDOW", "0 or 1", zero_or_one, "the game frame", "1 captures the window"},
+    {"QZ_CAPTURE_WINDOW", "0 or 1", forms::zero_or_one, "the game frame", "1 captures the window"},
 };
 
 }  // namespace
