@@ -1,6 +1,6 @@
 #include "qz-engine/src/value_forms.hpp"
 
-#include "core/src/text_format.hpp"
+#include "core/src/utf8.hpp"
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 

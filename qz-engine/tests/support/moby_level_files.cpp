@@ -16,7 +16,7 @@ namespace {
 namespace ft = formats::testing;
 
 constexpr size_t kRecordsAt = 16;  // records of the instance section
-constexpr size_t kDrawDistance = 32;  // the instance's draw distance (16 bits)
+constexpr size_t kDrawDistanceAt = 32;  // the instance's draw distance (16 bits)
 
 formats::test::ClassSpec class_spec(float scale) {
     formats::test::ClassSpec c;
@@ -51,7 +51,7 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         put(moby_instance::kLightWord, p.light_word);
         put(moby_instance::kRooted, p.rooted);
         put(moby_instance::kGroundOffset, std::bit_cast<uint32_t>(p.ground_offset));
-        std::memcpy(&s[at + kDrawDistance], &p.draw_distance, 2);
+        std::memcpy(&s[at + kDrawDistanceAt], &p.draw_distance, 2);
     }
     return s;
 }
