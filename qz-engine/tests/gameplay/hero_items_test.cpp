@@ -25,6 +25,7 @@
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-engine/tests/support/record_bytes.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -138,7 +139,7 @@ TEST(HeroItems, AnItemIsEligibleShownFadedOrCulled) {
             << t.row << " " << t.flags;
 }
 
-float f32_at(std::span<const uint8_t> b, size_t at) { return std::bit_cast<float>(formats::load_le32(b.data() + at)); }
+using test_support::f32_at;
 
 // The hero at row 0 and six item rows after him: a running class-7 item, a
 // class-9 item flagged hidden, the row recorded as the hero's own, a class

@@ -27,6 +27,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/tests/support/anim_random.hpp"
+#include "qz-engine/tests/support/record_bytes.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -64,7 +65,7 @@ game::MobyRecord hero_moby(float y) {
     return m;
 }
 
-float f32_at(std::span<const uint8_t> b, size_t at) { return std::bit_cast<float>(formats::load_le32(b.data() + at)); }
+using test_support::f32_at;
 
 TEST(HeroMesh, TheInstanceRecordAndTheJointMatrices) {
     const game::MobyRecord m = hero_moby(2.0f);

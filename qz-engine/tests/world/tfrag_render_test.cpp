@@ -330,10 +330,10 @@ TEST(TfragMaterialPipeline, TheLayerThenTheAlphaChannelsOwnBlend) {
 
 // An app with the game camera's fog buffer, the typed tfrag material and the
 // asset stores, for the build.
-struct BuildWorld {
+struct TfragBuildWorld {
     App app;
     World& w = app.world();
-    BuildWorld() {
+    TfragBuildWorld() {
         app.add_plugin<GameCameraPlugin>(LevelFog{2048, 65536, 255, 64, {90, 100, 110}});
         app.add_plugin<MaterialPlugin<TfragMaterial>>("MaterialPlugin<TfragMaterial>");
         w.insert_resource(Images{});
@@ -356,7 +356,7 @@ struct BuildWorld {
 
 TEST(TfragBuild, TheSyntheticLevelsEntitiesImagesAndMaterials) {
     const LevelData& level = synthetic_level();
-    BuildWorld b;
+    TfragBuildWorld b;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const TfragBuildStats s = b.build(level, RenderLayers::layer(32));
@@ -430,7 +430,7 @@ TEST(TfragBuild, TheDamagedStripIsSaidAndTheRestBuilt) {
     test_support::SyntheticLevelSpec spec;
     spec.damaged_strip = true;
     const LevelData& level = synthetic_level(spec, "tfrag-damaged-strip");
-    BuildWorld b;
+    TfragBuildWorld b;
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     const TfragBuildStats s = b.build(level);
@@ -454,7 +454,7 @@ TEST(TfragBuild, BeyondSixtyFiveThousandFiveHundredAndThirtySixTfragsTheRestAreN
     last.ad_gifs.resize(1);
     last.strips[0] = {formats::TfragStripEntry{3 - 128, 0, 0, 0}, formats::TfragStripEntry{0, 0, 0, 0}};
     last.indices[0] = {0, 1, 2};
-    BuildWorld b;
+    TfragBuildWorld b;
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     const TfragBuildStats s = b.build(level);
@@ -471,7 +471,7 @@ TEST(TfragBuild, BeyondSixtyFiveThousandFiveHundredAndThirtySixTfragsTheRestAreN
 
 TEST(TfragBuild, LevelUnloadFreesWhatTheBuildMade) {
     const LevelData& level = synthetic_level();
-    BuildWorld b;
+    TfragBuildWorld b;
     b.app.add_plugin<TfragLodPlugin>();
     const size_t buffers = b.w.res<StorageBuffers>().size();
     ::testing::internal::CaptureStdout();
