@@ -1,7 +1,7 @@
 // The demo folder as the program's readers take it: the level loads, its
 // collision holds exactly the surfaces the level is made of (the queries
 // find the floor, the ledge, the step, the wall, the pit and the pool where
-// DemoLevel names them), its hero section the wall's and the ledge's sides,
+// DemoLevel names them), its hero section every vertical face of them,
 // its terrain draws the same surfaces, and its mobys stand where DemoLevel
 // places them with the classes' meshes and sequences. The folder tool
 // writes the folder and refuses a folder that holds something else.
@@ -144,23 +144,74 @@ TEST_F(DemoLevelData, TheQueriesFindTheNamedPlaces) {
     }
 }
 
-// The hero section: a group for the wall's sides and one for the ledge's,
-// two triangles a side; a sphere against the wall's west side is pushed out
-// west, one in the open meets nothing.
-TEST_F(DemoLevelData, TheHeroSectionHoldsTheWallAndLedgeSides) {
-    const auto groups = demo_hero_section_faces();
-    ASSERT_EQ(level->collision->hero_groups.size(), groups.size());
+// The hero section holds every vertical face of the level: each of its
+// triangles lies on one, facing its way with its surface byte and inside its
+// group's sphere, each group's limit byte takes all its triangles, and
+// together they cover every vertical face once. A sphere against each kind
+// of side is pushed out in front of it; one in the open meets nothing.
+TEST_F(DemoLevelData, TheHeroSectionHoldsEveryVerticalFace) {
+    std::vector<DemoFace> sides;
+    for (const DemoFace& f : demo_level_faces())
+        if (f.axis != 2) sides.push_back(f);
+    const auto& groups = level->collision->hero_groups;
+    ASSERT_EQ(groups.size(), demo_hero_section_faces().size());
+    std::vector<double> covered(sides.size(), 0.0);
     for (size_t g = 0; g < groups.size(); ++g) {
-        EXPECT_FALSE(groups[g].empty());
-        EXPECT_EQ(level->collision->hero_groups[g].triangles.size(), 2 * groups[g].size()) << "group " << g;
+        const formats::HeroCollisionGroup& group = groups[g];
+        ASSERT_FALSE(group.triangles.empty()) << "group " << g;
+        EXPECT_EQ(group.triangle_limit, group.triangles.size()) << "group " << g;
+        auto u16 = [&](size_t at) { return float(group.kept[at] | group.kept[at + 1] << 8) / 64.0f; };
+        const Point centre = {u16(0), u16(2), u16(4)};
+        const float radius = u16(6);
+        for (const auto& tri : group.triangles) {
+            std::array<Point, 3> corners{};
+            for (size_t k = 0; k < 3; ++k) {
+                const auto& v = group.vertices.at(tri[k]);
+                corners[k] = {float(v[0]) / 64.0f, float(v[1]) / 64.0f, float(v[2]) / 64.0f};
+                EXPECT_LE(std::hypot(corners[k][0] - centre[0], corners[k][1] - centre[1], corners[k][2] - centre[2]),
+                          radius)
+                    << "group " << g;
+            }
+            const DemoFace* f = face_of(sides, corners, true);
+            ASSERT_NE(f, nullptr) << fmt::format("group {} triangle at [{}, {}, {}]", g, corners[0][0], corners[0][1],
+                                                 corners[0][2]);
+            EXPECT_EQ(tri[3], f->surface) << "group " << g;
+            covered[size_t(f - sides.data())] += area(corners);
+        }
     }
+    for (size_t i = 0; i < sides.size(); ++i)
+        EXPECT_DOUBLE_EQ(covered[i], face_area(sides[i]))
+            << fmt::format("side on axis {} at {} from [{}, {}]", sides[i].axis, sides[i].at, sides[i].lo[0], sides[i].lo[1]);
+
+    struct Case {
+        const char* side;
+        Point centre;
+        uint8_t axis;
+        float plane;  // the side's plane; the push-out lands half a unit in front of it
+        float facing;
+    };
+    const Case cases[] = {
+        {"the wall's west side", {D::kWallMin[0] - 0.3f, 60, 22}, 0, D::kWallMin[0], -1},
+        {"the ledge's side, from the floor", {74, D::kLedgeMax[1] + 0.3f, 21}, 1, D::kLedgeMax[1], 1},
+        {"the ledge's side, from the pool", {D::kLedgeMax[0] + 0.3f, 66, 18}, 0, D::kLedgeMax[0], 1},
+        {"the step's south side", {74, D::kStepMin[1] - 0.3f, 20.5f}, 1, D::kStepMin[1], -1},
+        {"the pit's west wall", {D::kPitMin[0] + 0.3f, 80, 12}, 0, D::kPitMin[0], 1},
+        {"the pool's east wall", {D::kPoolMax[0] - 0.3f, 66, 17}, 0, D::kPoolMax[0], -1},
+        {"the floor's north edge", {60, D::kFloorMax + 0.3f, 10}, 1, D::kFloorMax, 1},
+    };
     game::CollisionWorld world{*level->collision};
-    const game::CollisionResult wall =
-        game::hero_section_sphere_query(world, vec({D::kWallMin[0] - 0.3f, 60, 22}), Ps2Float::from_host(0.5f));
-    ASSERT_EQ(wall.kind, game::kHitLevel);
-    ASSERT_EQ(wall.has_push_out, 1u);
-    EXPECT_LE(wall.push_out.x.to_host(), D::kWallMin[0] - 0.49f);
-    EXPECT_NEAR(wall.push_out.y.to_host(), 60.0f, 0.01f);
+    for (const Case& c : cases) {
+        const game::CollisionResult r = game::hero_section_sphere_query(world, vec(c.centre), Ps2Float::from_host(0.5f));
+        ASSERT_EQ(r.kind, game::kHitLevel) << c.side;
+        ASSERT_EQ(r.has_push_out, 1u) << c.side;
+        const Point out = point(r.push_out);
+        EXPECT_GE((out[c.axis] - c.plane) * c.facing, 0.49f) << c.side;
+        for (uint8_t k = 0; k < 3; ++k) {
+            if (k == c.axis) continue;
+            EXPECT_NEAR(out[k], c.centre[k], 0.01f) << c.side << " axis " << int(k);
+        }
+        EXPECT_EQ(r.surface_word & 0xff, kDemoWallSurface) << c.side;
+    }
     const game::CollisionResult open =
         game::hero_section_sphere_query(world, vec({D::kHeroStart[0], D::kHeroStart[1], 21}), Ps2Float::from_host(0.5f));
     EXPECT_EQ(open.kind, game::kHitNone);

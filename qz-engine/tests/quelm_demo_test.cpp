@@ -1,7 +1,7 @@
 // The demo level played by the program itself, headless: quelm on the demo
 // folder in frame-exact mode with a scripted pad and the play trace, one
 // tick a frame. The trace shows the hero standing where the level places
-// him, walking under the stick, jumping and landing, falling off the ledge
+// him, falling off the wall block onto the floor, walking under the stick, jumping and landing, falling off the ledge
 // into the pool and swimming, dying in the pit and coming back; two runs
 // give the same lines, and the per-tick digests of a 600-tick run are
 // pinned. Captures from a fixed camera show the hero, the mobys, the
@@ -134,6 +134,43 @@ TEST_F(QuelmDemo, TheHeroStandsOnTheFloorAtHisStart) {
             EXPECT_EQ(kind_of(t.state), game::hero_kind::kIdle) << t.line;
         }
     }
+}
+
+// A hero placed in the air is put down onto the floor below him before the
+// first tick, so the fall is shown from the wall block's top: walked east
+// over its edge, he falls the 6 units to the floor for many ticks (the air
+// counter rising, z going down), lands and stands there, idle, with the air
+// counter 0 for every tick that follows; the landing's dip below the floor
+// settles back onto it within a few ticks.
+TEST_F(QuelmDemo, OffTheWallHeFallsOntoTheFloorAndStands) {
+    const std::array<float, 3> top = {D::kWallMax[0] - 2.0f, D::kHeroStart[1], D::kWallHeight};
+    const std::vector<TraceTick> ticks = trace(200, {{"QZ_HERO_AT", at_text(top)}, {"QZ_PLAY_SCRIPT", "10-60:stick 0 -127"}});
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticks.front().pos, top) << ticks.front().line;
+    const auto off = std::find_if(ticks.begin(), ticks.end(), [](const TraceTick& t) { return t.air != 0; });
+    ASSERT_NE(off, ticks.end()) << "he never leaves the wall's top";
+    ASSERT_NE(off, ticks.begin()) << off->line;
+    const auto landed = std::find_if(off, ticks.end(), [](const TraceTick& t) { return t.air == 0; });
+    ASSERT_NE(landed, ticks.end()) << "he never lands";
+    EXPECT_GE(landed - off, 20) << "a fall of 6 units takes many ticks";
+    bool fell = false;
+    for (auto t = off; t != landed; ++t) {
+        EXPECT_EQ(t->air, (t - 1)->air + 1) << t->line;
+        EXPECT_LT(t->pos[2], (t - 1)->pos[2]) << t->line;
+        EXPECT_GT(t->pos[2], D::kFloorHeight) << t->line;
+        fell |= kind_of(t->state) == game::hero_kind::kFall;
+    }
+    EXPECT_TRUE(fell) << "no falling state";
+    EXPECT_GT(landed->pos[0], D::kWallMax[0]) << landed->line;
+    const auto settled = std::find_if(landed, ticks.end(), [](const TraceTick& t) { return t.pos[2] == D::kFloorHeight; });
+    ASSERT_NE(settled, ticks.end()) << "he never stands at the floor's height";
+    EXPECT_LE(settled - landed, 10) << settled->line;
+    for (auto t = landed; t != ticks.end(); ++t) {
+        EXPECT_EQ(t->air, 0) << t->line;
+        EXPECT_NEAR(t->pos[2], D::kFloorHeight, 0.05f) << t->line;
+        EXPECT_TRUE(t < settled || t->pos[2] == D::kFloorHeight) << t->line;
+    }
+    EXPECT_EQ(kind_of(ticks.back().state), game::hero_kind::kIdle) << ticks.back().line;
 }
 
 // Forward on the stick for 120 ticks: he walks on the floor, 3 units at

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "qz-engine/tests/support/moby_level_files.hpp"
@@ -105,17 +107,37 @@ std::vector<DemoFace> demo_level_faces() {
 }
 
 std::vector<std::vector<DemoFace>> demo_hero_section_faces() {
-    std::vector<DemoFace> wall, ledge;
+    // Every side, grouped by what it belongs to: the raised block behind it
+    // (wall, ledge, step), else the hollow in front of it (pit, pool), else
+    // the floor's outer edge, one group per edge.
+    enum Group { kWall, kLedge, kStep, kPit, kPool, kWest, kEast, kSouth, kNorth, kGroups };
+    std::vector<std::vector<DemoFace>> groups(kGroups);
     for (const DemoFace& f : demo_level_faces()) {
         if (f.axis == 2) continue;
-        // The side's middle, and the tile it belongs to (the higher one).
+        // The side's middle, the tile it belongs to (the higher one) and the
+        // one in front of it.
         const float along = f.axis == 0 ? (f.lo[0] + f.hi[0]) / 2 : (f.lo[1] + f.hi[1]) / 2;
-        const float back = f.positive ? f.at - kTile / 2 : f.at + kTile / 2;
-        const float x = f.axis == 0 ? back : along, y = f.axis == 0 ? along : back;
-        if (inside(x, y, D::kWallMin, D::kWallMax)) wall.push_back(f);
-        if (inside(x, y, D::kLedgeMin, D::kLedgeMax) && f.lo[f.axis == 0 ? 1 : 0] >= D::kFloorHeight) ledge.push_back(f);
+        const float half = f.positive ? kTile / 2 : -kTile / 2;
+        const float bx = f.axis == 0 ? f.at - half : along, by = f.axis == 0 ? along : f.at - half;
+        const float fx = f.axis == 0 ? f.at + half : along, fy = f.axis == 0 ? along : f.at + half;
+        Group g = kGroups;
+        if (inside(bx, by, D::kWallMin, D::kWallMax))
+            g = kWall;
+        else if (inside(bx, by, D::kLedgeMin, D::kLedgeMax))
+            g = kLedge;
+        else if (inside(bx, by, D::kStepMin, D::kStepMax))
+            g = kStep;
+        else if (inside(fx, fy, D::kPitMin, D::kPitMax))
+            g = kPit;
+        else if (inside(fx, fy, D::kPoolMin, D::kPoolMax))
+            g = kPool;
+        else if (f.axis == 0)
+            g = f.positive ? kEast : kWest;
+        else
+            g = f.positive ? kNorth : kSouth;
+        groups[g].push_back(f);
     }
-    return {wall, ledge};
+    return groups;
 }
 
 namespace {
@@ -206,6 +228,10 @@ std::vector<uint8_t> collision_mesh_bytes(const std::vector<DemoFace>& faces) {
 std::vector<uint8_t> hero_section_bytes(const std::vector<std::vector<DemoFace>>& groups) {
     std::vector<ft::HeroGroupSpec> specs;
     for (const auto& faces : groups) {
+        // The query tests a group's triangles up to its limit byte, the low
+        // byte of the count, and a triangle names its corners in bytes.
+        if (faces.empty() || 2 * faces.size() > 255)
+            throw std::length_error("demo level: a hero group of " + std::to_string(faces.size()) + " sides");
         ft::HeroGroupSpec g;
         std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         auto vertex = [&](const std::array<float, 3>& p) {
@@ -213,6 +239,7 @@ std::vector<uint8_t> hero_section_bytes(const std::vector<std::vector<DemoFace>>
             for (size_t k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
             const auto at = std::find(g.vertices.begin(), g.vertices.end(), v);
             if (at != g.vertices.end()) return uint8_t(at - g.vertices.begin());
+            if (g.vertices.size() == 256) throw std::length_error("demo level: a hero group of over 256 corners");
             g.vertices.push_back(v);
             return uint8_t(g.vertices.size() - 1);
         };

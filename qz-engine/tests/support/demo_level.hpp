@@ -12,8 +12,10 @@
 //   meets the ledge's east side; outside the floor there is nothing;
 // - the collision: the level section holds exactly those surfaces, each cut
 //   to the 4-unit cells it crosses, with the floor, wall and water surface
-//   bytes; the hero section holds the wall block's and the ledge's sides in
-//   one triangle group each, in the section's 1/64 units;
+//   bytes; the hero section holds every side of them (those of the wall
+//   block, the ledge, the step, the pit, the pool and the floor's four outer
+//   edges, a triangle group each) with the same surface bytes, in the
+//   section's 1/64 units, each group's limit byte taking all its triangles;
 // - ties (three upright panels along the north edge) and shrubs (a row along
 //   the west edge), both with meshes and textures; the sky with its two
 //   shells and star records; fog and fog zones; one point light and four
@@ -118,7 +120,9 @@ struct DemoFace {
 
 // Every surface of level 1, as the terrain draws it and the collision holds it.
 std::vector<DemoFace> demo_level_faces();
-// The faces whose sides the hero section holds (one group per list).
+// The level's vertical faces as the hero section holds them, one group per
+// list: the wall block's, the ledge's, the step's, the pit's, the pool's,
+// then the floor's west, east, south and north edges.
 std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 
 // Writes the demo folder at `dir` (emptied first).
