@@ -144,19 +144,38 @@ TEST_F(DemoLevelData, TheQueriesFindTheNamedPlaces) {
     }
 }
 
-// The hero section holds every vertical face of the level: each of its
-// triangles lies on one, facing its way with its surface byte and inside its
-// group's sphere, each group's limit byte takes all its triangles, and
+// The hero section holds every vertical face of the level, a group per
+// feature (inside the feature's box): each of its triangles lies on one,
+// facing its way with its surface byte and inside its group's sphere, each group's limit byte takes all its triangles, and
 // together they cover every vertical face once. A sphere against each kind
 // of side is pushed out in front of it; one in the open meets nothing.
 TEST_F(DemoLevelData, TheHeroSectionHoldsEveryVerticalFace) {
     std::vector<DemoFace> sides;
     for (const DemoFace& f : demo_level_faces())
         if (f.axis != 2) sides.push_back(f);
+    // The groups in order, each with the box its sides lie in.
+    struct Group {
+        const char* what;
+        Point lo, hi;
+    };
+    const float lo = D::kFloorMin, hi = D::kFloorMax, floor = D::kFloorHeight;
+    const Group expected[] = {
+        {"wall", {D::kWallMin[0], D::kWallMin[1], floor}, {D::kWallMax[0], D::kWallMax[1], D::kWallHeight}},
+        {"ledge", {D::kLedgeMin[0], D::kLedgeMin[1], D::kPoolFloor}, {D::kLedgeMax[0], D::kLedgeMax[1], D::kLedgeHeight}},
+        {"step", {D::kStepMin[0], D::kStepMin[1], floor}, {D::kStepMax[0], D::kStepMax[1], D::kStepHeight}},
+        {"pit", {D::kPitMin[0], D::kPitMin[1], D::kPitFloor}, {D::kPitMax[0], D::kPitMax[1], floor}},
+        {"pool", {D::kPoolMin[0], D::kPoolMin[1], D::kPoolFloor}, {D::kPoolMax[0], D::kPoolMax[1], floor}},
+        {"west edge", {lo, lo, 0}, {lo, hi, floor}},
+        {"east edge", {hi, lo, 0}, {hi, hi, floor}},
+        {"south edge", {lo, lo, 0}, {hi, lo, floor}},
+        {"north edge", {lo, hi, 0}, {hi, hi, floor}},
+    };
     const auto& groups = level->collision->hero_groups;
-    ASSERT_EQ(groups.size(), demo_hero_section_faces().size());
+    ASSERT_EQ(groups.size(), std::size(expected));
+    ASSERT_EQ(demo_hero_section_faces().size(), std::size(expected));
     std::vector<double> covered(sides.size(), 0.0);
     for (size_t g = 0; g < groups.size(); ++g) {
+        SCOPED_TRACE(expected[g].what);
         const formats::HeroCollisionGroup& group = groups[g];
         ASSERT_FALSE(group.triangles.empty()) << "group " << g;
         EXPECT_EQ(group.triangle_limit, group.triangles.size()) << "group " << g;
@@ -168,6 +187,10 @@ TEST_F(DemoLevelData, TheHeroSectionHoldsEveryVerticalFace) {
             for (size_t k = 0; k < 3; ++k) {
                 const auto& v = group.vertices.at(tri[k]);
                 corners[k] = {float(v[0]) / 64.0f, float(v[1]) / 64.0f, float(v[2]) / 64.0f};
+                for (size_t a = 0; a < 3; ++a) {
+                    EXPECT_GE(corners[k][a], expected[g].lo[a]) << "axis " << a;
+                    EXPECT_LE(corners[k][a], expected[g].hi[a]) << "axis " << a;
+                }
                 EXPECT_LE(std::hypot(corners[k][0] - centre[0], corners[k][1] - centre[1], corners[k][2] - centre[2]),
                           radius)
                     << "group " << g;
