@@ -157,6 +157,31 @@ TEST_F(Slot, MetalSetsCarryTheSlotsExtraMetal) {
     for (platform::Entity e : set(MobyBlend::Plain)) EXPECT_FALSE(world.has<ExtraMetal>(e));
 }
 
+// The LOD record's glow word: the colour (low 24 bits) with the glow bit
+// only under flag 0x0010; a description without a class counts as absent.
+TEST_F(Slot, TheGlowWordNeedsTheGlowFlagAndAClasslessDescriptionIsAbsent) {
+    struct Case {
+        uint16_t flags;
+        uint32_t glow, word;
+    };
+    const Case cases[] = {{0, 0xAB123456, 0}, {0x0010, 0xAB123456, 0x01123456}, {0x0210, 0x00FFFFFF, 0x01FFFFFF}};
+    for (const Case& c : cases) {
+        DynamicSlotSpec s = spec();
+        s.flags = c.flags;
+        s.glow = c.glow;
+        frame(s);
+        EXPECT_EQ(lod_word(3), c.word) << std::hex << c.flags << " " << c.glow;
+    }
+    frame(spec());
+    const platform::Entity plain = set(MobyBlend::Plain)[0];
+    DynamicSlotSpec classless = spec();
+    classless.cls = nullptr;
+    frame(classless);
+    EXPECT_EQ(vis(plain), platform::Visibility::Hidden);
+    EXPECT_EQ(vis(slots.metal.at({1, 12})[0]), platform::Visibility::Hidden);
+    EXPECT_FALSE(slots.last.contains(1));
+}
+
 TEST(DynamicSlot, BlendClassOfADescription) {
     struct Case {
         uint16_t flags;
