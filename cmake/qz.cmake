@@ -169,16 +169,22 @@ function(qz_package target)
       target_link_libraries(${name} PRIVATE ${target} ${support_target} ${P_TEST_DEPS})
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
       target_include_directories(${name} PRIVATE ${test_inc})
-      # New inputs go to the build tree; tests/fuzz-seeds/<name>/ (if any) seeds the run.
+      # New inputs go to the build tree; tests/fuzz-seeds/<name>/ (if any) seeds the run
+      # (beside the seeds a target writes itself), and tests/fuzz-seeds/<name>.dict
+      # (if any) gives the format's magic words and keywords.
       set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
       file(MAKE_DIRECTORY ${corpus})
       set(seeds "")
       if(IS_DIRECTORY ${dir}/tests/fuzz-seeds/${name})
         set(seeds ${dir}/tests/fuzz-seeds/${name})
       endif()
+      set(dict "")
+      if(EXISTS ${dir}/tests/fuzz-seeds/${name}.dict)
+        set(dict -dict=${dir}/tests/fuzz-seeds/${name}.dict)
+      endif()
       add_test(NAME fuzz.${name}
                COMMAND ${name} -max_total_time=${QZ_FUZZ_SECONDS} -rss_limit_mb=2048
-                       -timeout=10 -print_final_stats=1 ${corpus} ${seeds})
+                       -timeout=10 -print_final_stats=1 ${dict} ${corpus} ${seeds})
       set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
     endforeach()
   endif()

@@ -9,6 +9,7 @@
 
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 
 using namespace qz;
 using namespace qz::engine;
@@ -35,6 +36,12 @@ int32_t word_at(const uint8_t* data, size_t size, size_t at) {
 }
 
 }  // namespace
+
+// A run is slow, so its inputs (edit lists over the level files) may be long from the start.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qz::formats::testing::add_fuzz_seeds(argc, argv, {}, {"-len_control=0"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool cpu_light_on = [] {

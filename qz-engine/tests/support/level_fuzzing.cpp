@@ -1,6 +1,9 @@
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 
+#include <algorithm>
 #include <cstdio>
+
+#include <fmt/format.h>
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/game_camera.hpp"
@@ -24,6 +27,26 @@ void damage_level_file(std::span<const uint8_t> input, std::span<std::vector<uin
         const size_t at = (size_t(input[i]) << 8 | input[i + 1]) % target.size();
         target[at] = input[i + 2];
     }
+}
+
+formats::testing::FuzzSeeds level_damage_seeds(std::span<const std::vector<uint8_t>* const> files) {
+    formats::testing::FuzzSeeds seeds;
+    for (size_t f = 0; f < files.size(); ++f) {
+        const size_t size = files[f]->size();
+        const size_t half_words = std::min<size_t>(size / 8, 0xffff);
+        seeds.push_back({fmt::format("file{}-half", f),
+                         {uint8_t(0x80 | f), uint8_t(half_words >> 8), uint8_t(half_words & 0xff)}});
+        const size_t reach = std::min<size_t>(size, 0x10000);
+        for (const uint8_t value : {0xff, 0x00}) {
+            std::vector<uint8_t> in = {uint8_t(f), 0, 0};
+            for (size_t k = 0; k < 48; ++k) {
+                const size_t at = reach * k / 48;
+                in.insert(in.end(), {uint8_t(at >> 8), uint8_t(at & 0xff), value});
+            }
+            seeds.push_back({fmt::format("file{}-spread-{:02x}", f, value), std::move(in)});
+        }
+    }
+    return seeds;
 }
 
 void prepare_level_fuzzing() {

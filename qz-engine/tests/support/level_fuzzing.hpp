@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 
 namespace qz::engine::test_support {
 
@@ -25,6 +27,14 @@ LevelFileBytes synthetic_level_bytes(const SyntheticLevelSpec& spec = {});
 // byte at the offset the first two give (big-endian, modulo the file's
 // length). An input of fewer than three bytes changes nothing.
 void damage_level_file(std::span<const uint8_t> input, std::span<std::vector<uint8_t>* const> files);
+
+// Whole inputs of that form for each of `files`: the file cut to half its
+// length, and 48 of its bytes (spread over the part the offsets reach) set
+// to 0xff or to 0, so that a run damages every part of every file from its
+// start.
+formats::testing::FuzzSeeds level_damage_seeds(std::span<const std::vector<uint8_t>* const> files);
+// The flags of those runs: the inputs are edit lists, which may be long at once.
+inline const std::vector<std::string> kLevelFuzzFlags = {"-len_control=0", "-max_len=1024"};
 
 // Once per fuzzing process: standard output goes to /dev/null (the steps
 // print their lines; warnings and the fuzzer's own report stay on standard

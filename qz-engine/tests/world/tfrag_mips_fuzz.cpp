@@ -1,7 +1,8 @@
 // The tfrag textures step and the tfrag build on damaged copies of the
 // synthetic level's core: the input names a file (core index, core data or
 // GS memory image), where to cut it, and byte edits, so that the runs stay
-// near a level that reads. Whatever reads goes on through the records, the
+// near a level that reads; the runs start from damage spread over every
+// file. Whatever reads goes on through the records, the
 // mesh groups and the whole build.
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,14 @@ const test_support::LevelFileBytes& base() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    const test_support::LevelFileBytes& b = base();
+    const std::vector<uint8_t>* files[] = {&b.index, &b.core, &b.gs_ram};
+    formats::testing::add_fuzz_seeds(argc, argv, test_support::level_damage_seeds(files),
+                                     test_support::kLevelFuzzFlags);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const test_support::LevelFileBytes& b = base();

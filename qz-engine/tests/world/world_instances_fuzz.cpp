@@ -2,7 +2,8 @@
 // synthetic level with ties, shrubs (with billboards) and a sky with star
 // records: the input names a file (core index, core data, GS memory image
 // or gameplay file), where to cut it, and byte edits, so that the runs stay
-// near a level that reads. Whatever reads goes on through the builds.
+// near a level that reads; the runs start from damage spread over every
+// file. Whatever reads goes on through the builds.
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,14 @@ const test_support::LevelFileBytes& base() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    const test_support::LevelFileBytes& b = base();
+    const std::vector<uint8_t>* files[] = {&b.index, &b.core, &b.gs_ram, &b.gameplay};
+    formats::testing::add_fuzz_seeds(argc, argv, test_support::level_damage_seeds(files),
+                                     test_support::kLevelFuzzFlags);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const test_support::LevelFileBytes& b = base();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qz-formats/src/level/collision.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"
@@ -116,6 +117,12 @@ void run_queries(const qz::formats::LevelCollision& level, const MobyCollisionCo
 }
 
 }  // namespace
+
+// A run is slow, so its inputs (the instructions of the generator) may be long from the start.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qz::formats::testing::add_fuzz_seeds(argc, argv, {}, {"-len_control=0"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stream in(data, size);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "qz-formats/tests/support/byte_builder.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/mips_overlay.hpp"
@@ -111,6 +112,12 @@ void edit(std::vector<uint8_t>& bytes, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// A run is slow, so its inputs (edit lists over the level program and gameplay file) may be long from the start.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qz::formats::testing::add_fuzz_seeds(argc, argv, {}, {"-len_control=0", "-max_len=1024"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> level = formats::testing::overlay_file(base_sections());

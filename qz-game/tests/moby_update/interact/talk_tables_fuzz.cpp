@@ -6,8 +6,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 #include "qz-game/src/moby_update/interact/talk_tables.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
+
+// A run is slow, so its inputs (edit lists over the fixture) may be long from the start.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qz::formats::testing::add_fuzz_seeds(argc, argv, {}, {"-len_control=0", "-max_len=1024"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qz::game;
