@@ -61,6 +61,42 @@ V after_prefix(const V& prefix, std::initializer_list<uint8_t> more) {
     return w.finish();
 }
 
+// The packets of a stream: its bytes from the header up to the packed size.
+V packets_of(const V& stream) {
+    const size_t packed = stream[3] | (size_t{stream[4]} << 8) | (size_t{stream[5]} << 16) | (size_t{stream[6]} << 24);
+    return V(stream.begin() + 16, stream.begin() + static_cast<std::ptrdiff_t>(packed));
+}
+
+// A stream's packets inside a longer stream, where the unpacker reads them
+// without checking each read: behind packets that unpack to `prefix` and end
+// with a skip to a 4096-byte boundary (so that the packets' own skips land
+// where they did), and followed by a skip and a long literal run.
+struct Deep {
+    V stream;
+    V expected;
+};
+Deep deep(const V& stream, const V& expected, const V& prefix) {
+    static const V trailer = noise(64, 99);
+    WadWriter w;
+    w.raw(packets_of(wad_pack(prefix)));
+    w.skip();
+    w.raw(packets_of(stream));
+    w.skip();
+    w.long_literal_run(trailer);
+    return {w.finish(), concat(concat(prefix, expected), trailer)};
+}
+
+// Output before the packets under test: short enough that match sources are
+// still checked against the start, and longer than any match can reach.
+const V& near_prefix() {
+    static const V p = level_like_data(1000, 21);
+    return p;
+}
+const V& far_prefix_output() {
+    static const V p = level_like_data(60000, 22);
+    return p;
+}
+
 TEST(WadDecompress, StreamsOfEachPacketForm) {
     const V far_prefix = noise(49151, 1);
     struct Case {
@@ -154,6 +190,14 @@ TEST(WadDecompress, StreamsOfEachPacketForm) {
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message();
         EXPECT_EQ(*r, c.expected) << c.what;
         expect_same_as_reference(c.stream, c.what);
+        for (const V* prefix : {&near_prefix(), &far_prefix_output()}) {
+            const Deep d = deep(c.stream, c.expected, *prefix);
+            const std::string what = std::string(c.what) + ", after " + std::to_string(prefix->size()) + " bytes";
+            const auto rd = wad_decompress(d.stream);
+            ASSERT_TRUE(rd.ok()) << what << ": " << rd.error().message();
+            EXPECT_EQ(*rd, d.expected) << what;
+            expect_same_as_reference(d.stream, what);
+        }
     }
 }
 
@@ -166,9 +210,17 @@ TEST(WadDecompress, OverlappingMatchesRepeatTheLastBytes) {
             w.match(distance, length, {}, length <= 8 ? MatchClass::Short : MatchClass::Medium);
             V expected = prefix;
             for (uint32_t i = 0; i < length; ++i) expected.push_back(prefix[20 - distance + i % distance]);
-            const auto r = wad_decompress(w.finish());
+            const V stream = w.finish();
+            const auto r = wad_decompress(stream);
             ASSERT_TRUE(r.ok());
             EXPECT_EQ(*r, expected) << "distance " << distance << ", length " << length;
+            for (const V* prefix : {&near_prefix(), &far_prefix_output()}) {
+                const Deep d = deep(stream, expected, *prefix);
+                const auto rd = wad_decompress(d.stream);
+                ASSERT_TRUE(rd.ok());
+                EXPECT_EQ(*rd, d.expected) << "distance " << distance << ", length " << length << ", after "
+                                           << prefix->size() << " bytes";
+            }
         }
     }
 }
@@ -244,6 +296,17 @@ TEST(WadDecompress, DamagedStreamsGiveEachMessage) {
         ASSERT_FALSE(r.ok()) << c.what << ": unpacked " << r->size() << " bytes";
         EXPECT_EQ(r.error(), FormatError::msg(c.message)) << c.what << ": " << r.error().message();
         expect_same_as_reference(c.stream, c.what);
+        // A fault inside a packet (not at the end of the stream) is found
+        // the same way with more packets behind it.
+        if (c.message == adjacent || c.message == before_start) {
+            V packets = packets_of(c.stream);
+            packets.resize(packets.size() + 64, 0xFF);
+            const V longer = wad_stream(Bytes(packets));
+            const auto rl = wad_decompress(longer);
+            ASSERT_FALSE(rl.ok()) << c.what << ", with more packets behind";
+            EXPECT_EQ(rl.error(), FormatError::msg(c.message)) << c.what << ", with more packets behind";
+            expect_same_as_reference(longer, c.what);
+        }
     }
 }
 
