@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -69,18 +70,37 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
            in_level_file(formats::read_core_header(core_index, core.size()), "parsing core index", names.core_index));
     out.core_time = LoadTime::since(t);
 
-    t = Clock::now();
-    QZ_TRY(out.tfrags, in_level_file(read_tfrags_on(header, core, pool), "parsing tfrags", names.core));
-    QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
-    out.tfrags_time = LoadTime::since(t);
-
-    t = Clock::now();
-    const std::string core_and_gs_ram = names.core + " and " + names.gs_ram;
-    QZ_TRY(out.textures,
-           in_level_file(formats::read_level_textures(header, core, gs_ram), "decoding textures", core_and_gs_ram));
-    out.textures_time = LoadTime::since(t);
-
-    QZ_TRY(out.tfrag_mips, of_level_file(decode_tfrag_mips(header, core, gs_ram), core_and_gs_ram));
+    const auto load_tfrags = [&]() -> Res<void> {
+        const auto start = Clock::now();
+        QZ_TRY(out.tfrags, in_level_file(read_tfrags_on(header, core, pool), "parsing tfrags", names.core));
+        QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
+        out.tfrags_time = LoadTime::since(start);
+        return {};
+    };
+    const auto decode_textures = [&]() -> Res<void> {
+        const auto start = Clock::now();
+        const std::string core_and_gs_ram = names.core + " and " + names.gs_ram;
+        QZ_TRY(out.textures,
+               in_level_file(formats::read_level_textures(header, core, gs_ram), "decoding textures", core_and_gs_ram));
+        out.textures_time = LoadTime::since(start);
+        QZ_TRY(out.tfrag_mips, of_level_file(decode_tfrag_mips(header, core, gs_ram), core_and_gs_ram));
+        return {};
+    };
+    if (pool && pool->thread_count() > 1) {
+        // The textures need nothing of the fragments: one worker decodes them
+        // while this thread and the others parse and light the fragments.
+        // The failures are told in the serial order.
+        std::optional<Res<void>> tfrags, textures;
+        pool->scope([&](platform::TaskScope& s) {
+            s.spawn([&] { textures = decode_textures(); });
+            tfrags = load_tfrags();
+        });
+        QZ_CHECK(std::move(*tfrags));
+        QZ_CHECK(std::move(*textures));
+    } else {
+        QZ_CHECK(load_tfrags());
+        QZ_CHECK(decode_textures());
+    }
 
     {
         QZ_TRY(cache::SharedBytes shared,

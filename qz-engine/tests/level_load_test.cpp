@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "engine-cache/src/store.hpp"
+#include "platform/src/task_pool.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/start_state.hpp"
@@ -253,17 +254,22 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
          {"lighting tfrags", "reading {root}/boot/SCUS_010.01", "No such file or directory"}},
     };
     ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
+    // Serially and on a pool, where the textures are decoded beside the
+    // fragments: the same failure.
+    const platform::TaskPools pools = platform::make_task_pools(8);
     for (const Case& c : cases) {
         const fs::path root = synthetic_folder(std::string("fail-") + c.name);
         c.damage(root);
-        auto r = load_level_now(root, 1);
-        ASSERT_FALSE(r.ok()) << c.name;
         std::vector<std::string> want;
         for (std::string link : c.chain) {
             if (auto at = link.find("{root}"); at != std::string::npos) link.replace(at, 6, root.string());
             want.push_back(link);
         }
-        EXPECT_EQ(r.error().chain(), want) << c.name;
+        for (platform::TaskPool* pool : {static_cast<platform::TaskPool*>(nullptr), pools.compute.get()}) {
+            auto r = load_level_now(root, 1, pool);
+            ASSERT_FALSE(r.ok()) << c.name;
+            EXPECT_EQ(r.error().chain(), want) << c.name << (pool ? " on the pool" : "");
+        }
     }
 }
 

@@ -73,7 +73,9 @@ TEST(TfragLightBake, ThePoolGivesTheSerialBakeBitForBit) {
     }
 }
 
-TEST(TfragLightBake, TheLevelLoadBakesTheSameOnOneTwoAndEightThreads) {
+// The load on one, two and eight threads: the same baked colours, and the
+// same textures and fragment mip levels, which are decoded beside the bake.
+TEST(TfragLightBake, TheLevelLoadBakesAndDecodesTheSameOnOneTwoAndEightThreads) {
     test_support::SyntheticLevelSpec spec = test_support::level_sized_spec();
     spec.tfrags = 150;
     spec.textures = 2;
@@ -88,12 +90,20 @@ TEST(TfragLightBake, TheLevelLoadBakesTheSameOnOneTwoAndEightThreads) {
     }();
     ASSERT_TRUE(unlit.ok()) << unlit.error().debug();
     std::optional<std::vector<Tfrag>> first;
+    std::vector<formats::RgbaPicture> first_textures;
+    std::vector<std::optional<std::vector<formats::RgbaPicture>>> first_mips;
     for (uint32_t total : {1u, 2u, 8u}) {
         const platform::TaskPools pools = platform::make_task_pools(total);
         auto r = load_level_now(root, 1, pools.compute.get());
         ASSERT_TRUE(r.ok()) << r.error().debug();
         ASSERT_EQ(r->tfrags.size(), spec.tfrags);
+        std::vector<formats::RgbaPicture> textures;
+        for (const auto& t : r->textures) textures.push_back(t.image);
         if (!first) {
+            ASSERT_FALSE(textures.empty());
+            ASSERT_FALSE(r->tfrag_mips.textures.empty());
+            first_textures = textures;
+            first_mips = r->tfrag_mips.textures;
             first = r->tfrags;
             // The bake ran: the stored colours are replaced.
             size_t changed = 0;
@@ -103,6 +113,8 @@ TEST(TfragLightBake, TheLevelLoadBakesTheSameOnOneTwoAndEightThreads) {
         }
         for (size_t i = 0; i < spec.tfrags; ++i)
             ASSERT_EQ(r->tfrags[i].rgba, (*first)[i].rgba) << total << " threads, fragment " << i;
+        EXPECT_TRUE(textures == first_textures) << total << " threads";
+        EXPECT_TRUE(r->tfrag_mips.textures == first_mips) << total << " threads";
     }
 }
 
