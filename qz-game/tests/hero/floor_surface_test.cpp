@@ -108,6 +108,46 @@ TEST(SlipperyMotion, ASlopeFromFlatGroundSlowsOnce) {
     EXPECT_EQ(s.rig.hero.slide_last_pitch, f(0.2f));
 }
 
+// On a slope steeper than 5 degrees the slide is pulled downhill, along the
+// ground normal's heading, toward 0.13333334 slope / (pi/4) by at most
+// slope 0.0023611111 / (pi/4) a frame: against the steps written out.
+TEST(SlipperyMotion, TheDownhillPullAgainstAPlainModel) {
+    struct Case {
+        float slope, nx, ny;
+    };
+    const Case cases[] = {{0.5f, 0.3f, 0.4f}, {0.2f, -1.0f, 0.0f}, {0.09f, 0.0f, -0.2f}, {0.08f, 1.0f, 0.0f},
+                          {1.2f, 0.1f, 0.1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slope " << c.slope);
+        Slide s;
+        s.rig.pad.no_direction = 1;
+        s.rig.hero.ground_slope = f(c.slope);
+        s.rig.hero.ground_normal = {f(c.nx), f(c.ny), f(0.8f), f(0.0f)};
+        const Ps2Vec after = s.run();
+        // The step toward the (zero) wish at most 0.00030555556, then the pull.
+        auto limited = [](float& x, float& y, float limit) {
+            const float l = std::sqrt(x * x + y * y);
+            if (l > limit) {
+                x *= limit / l;
+                y *= limit / l;
+            }
+        };
+        float dx = -0.05f, dy = 0.0f;
+        limited(dx, dy, 0.00030555556f);
+        float vx = 0.05f + dx, vy = dy;
+        if (c.slope > 0.08726646f) {
+            const float g = std::atan2(c.ny, c.nx);
+            const float reach = 0.13333334f * c.slope / 0.7853982f;
+            float ex = std::cos(g) * reach - vx, ey = std::sin(g) * reach - vy;
+            limited(ex, ey, c.slope * 0.0023611111f / 0.7853982f);
+            vx += ex;
+            vy += ey;
+        }
+        EXPECT_NEAR(as_float(after.x), vx, 2e-8f);
+        EXPECT_NEAR(as_float(after.y), vy, 2e-8f);
+    }
+}
+
 // ---- The sinking floor --------------------------------------------------------------
 
 TEST(SinkingFloor, TheParticleDrawsSevenThenTwoSteps) {
@@ -187,6 +227,31 @@ TEST(SinkingFloor, SinksAndTurnsWithThePull) {
         floor_surface_motion(hero, rig.args());
         EXPECT_EQ(hero.velocity.z, Ps2Float::from_bits(c.vz)) << std::hex << c.dz;
     }
+}
+
+// The struggle: the yaw's turn o this frame gives the lean l = 9 o, or
+// 0.20943952 once o passes 0.023271058; the first spring gets 3.5 l and
+// 2.1 l as its x and z impulses.
+TEST(SinkingFloor, TheLeanFollowsTheTurnOfTheFrame) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 49;
+    hero.level = 15;
+    hero.extra_displacement = {f(0.0f), f(-0.3f), f(0.0f), f(0.0f)};
+    int small = 0, large = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        const Ps2Float before = hero.rotation.z;
+        floor_surface_motion(hero, rig.args());
+        Ps2Float o = formats::ps2_abs(formats::ps2_sub(hero.rotation.z, before));
+        if (!(o < ps2::kPi)) o = formats::ps2_sub(formats::ps2_add(ps2::kPi, ps2::kPi), o);
+        const float turn = as_float(o);
+        const float l = turn > 0.023271058f ? 0.20943952f : 9.0f * turn;
+        (turn > 0.023271058f ? large : small) += turn > 0.0f ? 1 : 0;
+        EXPECT_EQ(hero.spring_bank[1].angle_impulse[0], f(3.5f * l)) << frame;
+        EXPECT_EQ(hero.spring_bank[1].angle_impulse[2], f(2.1f * l)) << frame;
+    }
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, 0);
 }
 
 TEST(SinkingFloor, LetGoReturnsToIdle) {
