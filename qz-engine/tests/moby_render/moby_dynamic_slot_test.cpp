@@ -134,6 +134,25 @@ TEST_F(Slot, SetsAreSpawnedOnceThenShownHiddenAndMoved) {
     EXPECT_EQ(materials.size(), spawned);
 }
 
+// The glow word: bit 24 with the colour's low 24 bits when the glow flag
+// 0x0010 is set, else 0.
+TEST_F(Slot, TheGlowWordCarriesBit24AndTheColoursLowBytes) {
+    ASSERT_TRUE(moby_glow_enabled()) << "QZ_MOBY_GLOW is not 0 in the tests";
+    struct Case {
+        uint16_t flags;
+        uint32_t glow, word;
+    };
+    for (const Case& c : {Case{0x0010, 0xAB123456u, 0x01123456u}, Case{0x0010, 0, 0x01000000u},
+                          Case{0x0010, 0xFF000000u, 0x01000000u}, Case{0x0000, 0xAB123456u, 0},
+                          Case{0x0208, 0xAB123456u, 0}, Case{0x0218, 0x00FFFFFFu, 0x01FFFFFFu}}) {
+        DynamicSlotSpec s = spec();
+        s.flags = c.flags;
+        s.glow = c.glow;
+        frame(s);
+        EXPECT_EQ(lod_word(3), c.word) << std::hex << c.flags << " " << c.glow;
+    }
+}
+
 TEST(DynamicSlot, BlendClassOfADescription) {
     struct Case {
         uint16_t flags;
