@@ -232,6 +232,17 @@ TEST(HeroHoverCheck, ADoubleTapOfR1Within29Frames) {
         EXPECT_EQ(a.hero.state == 129, c.hovers) << c.gap << " frames, kind " << c.kind << ", gravity "
                                                  << c.gravity << ", reradazozi " << int{c.reradazozi};
     }
+    // While the pack is busy a double tap does not hover.
+    Attack busy;
+    busy.hero.pack_channel_state = 2;
+    busy.hero.pack_item = 3;
+    busy.hero.pack_busy = 1;
+    for (int t = 0; t <= 5; ++t) {
+        busy.pad.buttons = busy.pad.pressed = t == 0 || t == 5 ? pad::kR1 : 0;
+        hero_thruster_hover_check(busy.hero, busy.args());
+    }
+    EXPECT_NE(busy.hero.state, 129u);
+    EXPECT_EQ(busy.hero.hover_retrigger_frames, 0);
     // Without the pack shown nothing counts.
     Attack n;
     n.pad.buttons = n.pad.pressed = pad::kR1;

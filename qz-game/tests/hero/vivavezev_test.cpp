@@ -460,7 +460,7 @@ TEST(VivavezevSwing, TheStickPushAgainstAPlainModel) {
             hero.vivavezev_state.swing_first_half = 0;
             hero.velocity = {f(0.05f), f(0.02f), f(0.0f), {}};
         }
-        steered.rig.pad.game_sticks = {f(0.0f), f(-1.0f), f(0.0f), f(0.0f)};
+        steered.rig.hero.stick = {f(0.6f), f(-0.8f)};
         steered.rig.hero.vivavezev_state.swing_control = 1;
         ASSERT_TRUE(steered.motion());
         const float h = viva_value(steered.rig.hero.target_heading);
@@ -473,6 +473,9 @@ TEST(VivavezevSwing, TheStickPushAgainstAPlainModel) {
         plain.rig.hero.rotation = steered.rig.hero.rotation;
         plain.rig.hero.yaw_speed = steered.rig.hero.yaw_speed;
         ASSERT_TRUE(plain.motion());
+        // The stick points off both axes: both components take the push.
+        EXPECT_GT(std::fabs(std::sin(h)), 0.2f);
+        EXPECT_GT(std::fabs(std::cos(h)), 0.2f);
         EXPECT_NEAR(viva_value(steered.rig.hero.velocity.x), viva_value(plain.rig.hero.velocity.x), 2e-8f);
         EXPECT_NEAR(viva_value(steered.rig.hero.velocity.y), viva_value(plain.rig.hero.velocity.y), 2e-8f);
     }
@@ -514,6 +517,21 @@ TEST(VivavezevSwing, TheAnimationStagesStartWhenTheFallTurnsIntoARise) {
     }
 }
 
+// Once the swing's start (52) has played out, its loop (53) starts at
+// frame 10 over 12 frames and plays at 0.3.
+TEST(VivavezevSwing, TheLoopFollowsTheStart) {
+    for (const bool ended : {true, false}) {
+        VivaSwingRig s;
+        s.rig.anim.state.target_seq = s.rig.anim.state.active_seq = 52;
+        s.rig.anim.state.flags = ended ? anim_flag::kEnded : 0;
+        s.rig.hero.anim_speed = f(0.7f);
+        s.rig.hero.vivavezev_state.rope_length = f(3.0f);
+        ASSERT_TRUE(s.motion());
+        EXPECT_EQ(s.rig.anim.state.target_seq, ended ? 53 : 52);
+        EXPECT_EQ(s.rig.hero.anim_speed, ended ? f(0.3f) : f(0.7f));
+    }
+}
+
 // The fall after a swing starts its falling pose once, after 17 frames or
 // higher than 1.75.
 TEST(VivavezevAfterSwing, TheFallPoseStartsOnce) {
@@ -551,6 +569,25 @@ TEST(VivavezevFire, IdleOnceTheVivavezevIsPutAway) {
         EXPECT_FLOAT_EQ(viva_value(rig.hero.target_heading), std::atan2(3.0f, 4.0f));
         vivavezev_step(rig.hero, rig.args());
         EXPECT_EQ(rig.hero.state, item == 12 ? 36u : 0u);
+    }
+}
+
+// The firing stance stops the hero: on the ground he is pressed down by
+// 0.015, in the air his fall goes on from its effective speed less
+// 0.0066666668.
+TEST(VivavezevFire, TheStanceStopsTheHeroAndPressesHimDown) {
+    for (const int32_t airborne : {0, 4}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = 36;
+        h.state_kind = 14;
+        h.airborne_frames = airborne;
+        h.velocity = {f(0.2f), f(-0.1f), f(0.3f), {}};
+        h.effective_velocity_z.z = f(-0.05f);
+        ASSERT_TRUE(vivavezev_motion(h, rig.args()));
+        EXPECT_EQ(h.velocity.x, f(0.0f)) << airborne;
+        EXPECT_EQ(h.velocity.y, f(0.0f)) << airborne;
+        EXPECT_EQ(h.velocity.z, airborne == 0 ? f(-0.015f) : f(-0.05f - 0.0066666668f)) << airborne;
     }
 }
 
