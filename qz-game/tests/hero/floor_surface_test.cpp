@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_words.hpp"
@@ -344,6 +345,52 @@ TEST(SinkingLiquid, TheJumpOutClearsTheDepth) {
     EXPECT_EQ(l.rig.hero.jump_hold_steps, 19);
     EXPECT_EQ(l.rig.anim.state.target_seq, 7);
     EXPECT_EQ(l.rig.hero.state_sound_requests.back(), (StateSoundRequest{0, 10}));
+}
+
+// The jump out (105) and the sinking floor (123) start their sequences with
+// their own blends; on level 15 the sinking floor also burns (its flames
+// draw from the seed).
+TEST(SinkingLiquid, TheJumpOutAndTheSinkingFloorStartTheirSequences) {
+    struct Case {
+        uint32_t state, level;
+        float blend;
+        uint8_t sequence;
+        bool flames;
+    };
+    for (const Case& c : {Case{105, 3, 5.0f, 7, false}, Case{123, 3, 8.0f, 113, false},
+                          Case{123, 15, 8.0f, 113, true}}) {
+        HeroTickContext ctx;
+        CallLog log;
+        HeroAnimFake anim(&log);
+        uint32_t seed = 5;
+        HeroRecord h;
+        h.level = c.level;
+        h.state = c.state;
+        h.position.z = f(10.0f);
+        h.liquid_surface_height = f(10.5f);
+        HeroFrameArgs args{&ctx, &anim, &seed, nullptr};
+        EXPECT_EQ(floor_surface_enter(h, args, c.state, true, 0), EnterOutcome::Done);
+        std::string started;
+        for (const std::string& line : log.calls())
+            if (line.rfind("anim.start", 0) == 0) started = line;
+        EXPECT_EQ(started, call("anim.start", f(c.blend), c.sequence, 0)) << c.state << " " << c.level;
+        if (c.state == 123) {
+            EXPECT_EQ(seed != 5, c.flames) << c.level;
+        }
+    }
+}
+
+// The jump out goes on as a jump: its step is the jump's, which takes a
+// grind request.
+TEST(SinkingLiquid, TheJumpOutStepsAsAJump) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 105;
+    hero.state_kind = 25;
+    hero.state_frames = 3;
+    hero.grind_request = 1;
+    floor_surface_step(hero, rig.args());
+    EXPECT_NE(hero.state, 105u);
 }
 
 TEST(SinkingLiquid, AJumpBlockUndoesTheJumpOut) {
