@@ -242,6 +242,7 @@ TEST(SinkingFloor, TheLeanFollowsTheTurnOfTheFrame) {
     int small = 0, large = 0;
     for (int frame = 0; frame < 40; ++frame) {
         const Ps2Float before = hero.rotation.z;
+        const float roll0 = as_float(hero.rotation.x), roll_speed0 = as_float(hero.sink_roll_speed);
         floor_surface_motion(hero, rig.args());
         Ps2Float o = formats::ps2_abs(formats::ps2_sub(hero.rotation.z, before));
         if (!(o < ps2::kPi)) o = formats::ps2_sub(formats::ps2_add(ps2::kPi, ps2::kPi), o);
@@ -250,6 +251,14 @@ TEST(SinkingFloor, TheLeanFollowsTheTurnOfTheFrame) {
         (turn > 0.023271058f ? large : small) += turn > 0.0f ? 1 : 0;
         EXPECT_EQ(hero.spring_bank[1].angle_impulse[0], f(3.5f * l)) << frame;
         EXPECT_EQ(hero.spring_bank[1].angle_impulse[2], f(2.1f * l)) << frame;
+        // The roll turns toward half the lean: its speed gains 0.007 of the
+        // difference and loses 0.17 of itself, at most 0.020362174 and at
+        // most the difference; within a hundredth of that limit it snaps.
+        const float target = 0.5f * l, delta = target - roll0;
+        const float limit = std::min(0.020362174f, std::fabs(delta));
+        const float speed = std::clamp(roll_speed0 + 0.007f * delta - 0.17f * roll_speed0, -limit, limit);
+        const bool snaps = std::fabs(target - (roll0 + speed)) < 0.020362174f * 0.01f;
+        EXPECT_NEAR(as_float(hero.rotation.x), snaps ? target : roll0 + speed, 2e-6f) << frame;
     }
     EXPECT_GT(small, 0);
     EXPECT_GT(large, 0);
