@@ -382,15 +382,16 @@ std::pair<std::string, bool> back_items_line(const std::optional<BackItemRecord>
 
 namespace {
 
-// A set entry per back item: the item, the sequence its layer starts with
-// (the class's first: the hero's equipment code starts the layer with the
-// entry's 16-bit number and plays the class's sequences, so the class id in
-// that place would name a sequence no class has) and a copy of its class's lists.
+// A set entry per back item: the item, its class id in the 16-bit place
+// the hero's frame update starts the item's layer with (as the sequence
+// byte, the id's low byte; a sequence the class does not have leaves the
+// layer still until the equipment code plays one) and a copy of its class's
+// lists.
 std::vector<game::EquipmentAnimRecord> anim_records(const std::vector<BackItemEntry>& entries) {
     std::vector<game::EquipmentAnimRecord> out;
     out.reserve(entries.size());
     for (const BackItemEntry& e : entries)
-        out.push_back({e.item, 0, e.record ? *e.record : formats::MobyBindPose{}});
+        out.push_back({e.item, e.class_id, e.record ? *e.record : formats::MobyBindPose{}});
     return out;
 }
 

@@ -81,7 +81,7 @@ std::optional<std::array<uint8_t, 64>> extra_metal_record(std::span<const uint8_
     }
     rec.lod_tint = 0;
     std::array<uint8_t, 64> out{};
-    moby_lod_level(out, rec);
+    encode_moby_lod_record(out, rec);
     return out;
 }
 

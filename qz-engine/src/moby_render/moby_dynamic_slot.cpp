@@ -109,7 +109,7 @@ void spawn_moby_lod_meshes(MobyRenderCache& cache, MobyDynamicSlots& slots, Moby
     record.glow = (spec->flags & 0x0010) && moby_glow_enabled() ? (spec->glow & 0xFFFFFF) | 0x1000000 : 0;
     record.metal_vectors = spec->metal_params;
     std::array<uint8_t, 64> bytes{};
-    moby_lod_level(bytes, record);
+    encode_moby_lod_record(bytes, record);
     write_buffer_bytes(buffers, lod, slot, 0, bytes);
 }
 

@@ -11,14 +11,29 @@
 
 namespace qz::engine {
 
-void moby_lod_level(std::span<uint8_t> out, const MobyLodRecord& r) {
+namespace {
+
+std::array<uint32_t, 16> lod_words(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                   const std::array<float, 9>& vectors) {
     std::array<uint32_t, 16> words{};
-    words[0] = r.alpha;
-    words[1] = r.lod_tint;
-    words[2] = r.metal & 0xff;
-    words[3] = r.glow;
+    words[0] = w0;
+    words[1] = w1;
+    words[2] = w2 & 0xff;
+    words[3] = w3;
     for (size_t v = 0; v < 3; ++v)
-        for (size_t k = 0; k < 3; ++k) words[4 + 4 * v + k] = std::bit_cast<uint32_t>(r.metal_vectors[3 * v + k]);
+        for (size_t k = 0; k < 3; ++k) words[4 + 4 * v + k] = std::bit_cast<uint32_t>(vectors[3 * v + k]);
+    return words;
+}
+
+}  // namespace
+
+void encode_moby_lod_record(std::span<uint8_t> out, const MobyLodRecord& r) {
+    const std::array<uint32_t, 16> words = lod_words(r.alpha, r.lod_tint, r.metal, r.glow, r.metal_vectors);
+    std::memcpy(out.data(), words.data(), std::min<size_t>(out.size(), 64));
+}
+
+void moby_lod_level(std::span<uint8_t> out, const MobyLodLevel& level) {
+    const std::array<uint32_t, 16> words = lod_words(level.fade, level.low_lod, level.near_fade, level.tint, level.basis);
     if (out.size() < 64) index_out_of_bounds(out.size(), 63);
     std::memcpy(out.data(), words.data(), 64);
 }
@@ -26,7 +41,7 @@ void moby_lod_level(std::span<uint8_t> out, const MobyLodRecord& r) {
 std::vector<uint8_t> moby_lod_record_defaults(size_t count) {
     const size_t n = std::max<size_t>(count, 1);
     std::vector<uint8_t> out(64 * n, 0);
-    for (size_t i = 0; i < n; ++i) moby_lod_level(std::span(out).subspan(64 * i, 64), MobyLodRecord{});
+    for (size_t i = 0; i < n; ++i) encode_moby_lod_record(std::span(out).subspan(64 * i, 64), MobyLodRecord{});
     return out;
 }
 

@@ -64,7 +64,7 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
         const std::span<uint8_t> out(bytes.data() + 64 * i, 64);
         MobyLodRecord rec;
         if (!slot.occupied) {
-            moby_lod_level(out, rec);
+            encode_moby_lod_record(out, rec);
             next[i] = {2, MobyBlend::Plain, 0, 1};
             continue;
         }
@@ -136,7 +136,7 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
                 std::memcpy(&g, state.lod_bytes.data() + 64 * i + 12, 4);
                 return g;
             }() : 0;
-            moby_lod_level(out, rec);
+            encode_moby_lod_record(out, rec);
             next[i] = {2, MobyBlend::Plain, 0, twin};
             light_slot(i, std::nullopt);
             continue;
@@ -154,7 +154,7 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
         rec.metal = metal_pass ? metal : 0;
         rec.glow = (s.flags & 0x0010) && frame.glow ? (0x01000000u | (s.glow & 0xFFFFFF)) : 0;
         if (metal_pass) rec.metal_vectors = metal_vectors;
-        moby_lod_level(out, rec);
+        encode_moby_lod_record(out, rec);
         next[i] = {level, blend, static_cast<uint8_t>(metal_pass ? 1 : 0), twin};
         light_slot(i, light_centre);
     }

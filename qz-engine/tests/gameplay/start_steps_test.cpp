@@ -126,6 +126,28 @@ TEST(StartSteps, HeroAtPlacesTheHeroOnlyOnTheFirstLevel) {
     }
 }
 
+// The three kept sequences are the hero class's lists 12, 13 and 24, also
+// with the lists around them present.
+TEST(StartSteps, TheKeptSequencesAreTheListsTwelveThirteenAndTwentyFour) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "kept-sequences";
+    test_support::HandItemLevelSpec spec;
+    spec.hero_lists = 26;
+    test_support::write_hand_item_level(root, spec);
+    StepsRig rig;
+    GameplayStartSteps steps(root);
+    capture([&] { steps.hand_items(rig.w, rig.play); });
+    ASSERT_TRUE(rig.play.game.tick.hero.joint_groups);
+    const game::JointGroups& lists = *rig.play.game.tick.hero.joint_groups;
+    ASSERT_GE(lists.size(), 26u);
+    for (const size_t k : {11u, 12u, 13u, 14u, 23u, 24u, 25u}) EXPECT_FALSE(lists[k].empty()) << k;
+    EXPECT_EQ(rig.play.pose_byte_lists[0], lists[12]);
+    EXPECT_EQ(rig.play.pose_byte_lists[1], lists[13]);
+    EXPECT_EQ(rig.play.pose_byte_lists[2], lists[24]);
+    EXPECT_NE(lists[12], lists[13]);
+    EXPECT_NE(lists[13], lists[24]);
+    EXPECT_EQ(rig.play.hero_anim.kept_sequences, rig.play.pose_byte_lists);
+}
+
 TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
     const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "hand-items";
     test_support::write_hand_item_level(root, {});
@@ -634,8 +656,9 @@ TEST(StartSteps, BackItemsAreTheLevelsPacksHeadItemsAndCompanion) {
 }
 
 // The hero's back-pack and head-gear sets from the level's back items: each
-// entry starts a sequence its class has (the first), not its class id.
-TEST(StartSteps, InstallBackPacksGivesTheHeroSetsWhoseSequencesExist) {
+// entry keeps its item, its class id in the place of the starting sequence
+// and its class's lists.
+TEST(StartSteps, InstallBackPacksGivesTheHeroSetsOfTheBackItems) {
     const auto class_record = [](uint32_t joints, size_t sequences) {
         auto r = std::make_shared<formats::MobyBindPose>();
         r->joint_count = joints;
@@ -666,8 +689,7 @@ TEST(StartSteps, InstallBackPacksGivesTheHeroSetsWhoseSequencesExist) {
             const game::EquipmentAnimRecord& r = set.records[i];
             EXPECT_EQ(r.item_id, want[i].item) << what << " " << i;
             EXPECT_EQ(r.sequences.joint_count, want[i].record->joint_count) << what << " " << i << ": its class's lists";
-            EXPECT_NE(r.sequences.sequence(r.sequence), nullptr)
-                << what << " " << i << ": the sequence its layer starts (" << r.sequence << ") is one its class has";
+            EXPECT_EQ(r.sequence, want[i].class_id) << what << " " << i << ": the class id starts the layer";
         }
     };
     expect_set(*hero.pack_anim_set, record.back_packs, "packs");

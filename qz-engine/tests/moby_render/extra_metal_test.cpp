@@ -109,7 +109,7 @@ struct MetalWorld {
         old.alpha = 77;
         old.lod_tint = 5;
         old.glow = 0xabcdef;
-        moby_lod_level(std::span<uint8_t>(lod).subspan(0, 64), old);
+        encode_moby_lod_record(std::span<uint8_t>(lod).subspan(0, 64), old);
         lods = buffers.add({lod, "lod"});
         world.insert_resource(std::move(buffers));
     }

@@ -157,15 +157,18 @@ TEST_F(Slot, MetalSetsCarryTheSlotsExtraMetal) {
     for (platform::Entity e : set(MobyBlend::Plain)) EXPECT_FALSE(world.has<ExtraMetal>(e));
 }
 
-// The LOD record's glow word: the colour (low 24 bits) with the glow bit
-// only under flag 0x0010; a description without a class counts as absent.
+// The LOD record's glow word: bit 24 with the colour's low 24 bits when the
+// glow flag 0x0010 is set, else 0; a description without a class counts as
+// absent.
 TEST_F(Slot, TheGlowWordNeedsTheGlowFlagAndAClasslessDescriptionIsAbsent) {
+    ASSERT_TRUE(moby_glow_enabled()) << "QZ_MOBY_GLOW is not 0 in the tests";
     struct Case {
         uint16_t flags;
         uint32_t glow, word;
     };
-    const Case cases[] = {{0, 0xAB123456, 0}, {0x0010, 0xAB123456, 0x01123456}, {0x0210, 0x00FFFFFF, 0x01FFFFFF}};
-    for (const Case& c : cases) {
+    for (const Case& c : {Case{0x0010, 0xAB123456u, 0x01123456u}, Case{0x0010, 0, 0x01000000u},
+                          Case{0x0010, 0xFF000000u, 0x01000000u}, Case{0x0000, 0xAB123456u, 0},
+                          Case{0x0208, 0xAB123456u, 0}, Case{0x0218, 0x00FFFFFFu, 0x01FFFFFFu}}) {
         DynamicSlotSpec s = spec();
         s.flags = c.flags;
         s.glow = c.glow;

@@ -119,7 +119,7 @@ TEST(MobyLod, RecordLayoutAndDefaults) {
     r.metal_vectors = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::array<uint8_t, 64> b;
     b.fill(0xEE);
-    moby_lod_level(b, r);
+    encode_moby_lod_record(b, r);
     uint32_t w[16];
     std::memcpy(w, b.data(), 64);
     EXPECT_EQ(w[0], 77u);
@@ -133,14 +133,53 @@ TEST(MobyLod, RecordLayoutAndDefaults) {
     }
     // Only the metal strength's low byte is written.
     r.metal = 0x1ff;
-    moby_lod_level(b, r);
+    encode_moby_lod_record(b, r);
     std::memcpy(w, b.data(), 64);
     EXPECT_EQ(w[2], 0xffu);
+    // A shorter destination is filled up to its end.
+    std::array<uint8_t, 10> short_buffer;
+    short_buffer.fill(0xEE);
+    encode_moby_lod_record(short_buffer, r);
+    EXPECT_EQ(short_buffer[0], 77);
+    EXPECT_EQ(short_buffer[4], 1);
+    EXPECT_EQ(short_buffer[8], 0xff);
+    EXPECT_EQ(short_buffer[9], 0);
     for (size_t n : {size_t{0}, size_t{1}, size_t{3}}) {
         const auto d = moby_lod_record_defaults(n);
         ASSERT_EQ(d.size(), 64 * std::max<size_t>(n, 1));
         for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], i % 64 == 0 ? 128 : 0) << i;
     }
+}
+
+// The level writer's form of the record: the near fade in the word where
+// the record has the metal strength, its low byte only.
+TEST(MobyLod, TheLevelWriterPutsTheNearFadeInWordTwo) {
+    MobyLodLevel l;
+    l.fade = 100;
+    l.low_lod = 1;
+    l.near_fade = 0x1C0;
+    l.tint = 0x01102030;
+    l.basis = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::array<uint8_t, 64> b;
+    b.fill(0xEE);
+    moby_lod_level(b, l);
+    uint32_t w[16];
+    std::memcpy(w, b.data(), 64);
+    EXPECT_EQ(w[0], 100u);
+    EXPECT_EQ(w[1], 1u);
+    EXPECT_EQ(w[2], 0xC0u);
+    EXPECT_EQ(w[3], 0x01102030u);
+    for (size_t v = 0; v < 3; ++v) EXPECT_EQ(std::bit_cast<float>(w[4 + 4 * v]), float(1 + 3 * v));
+    // The two forms of one record are the same bytes.
+    MobyLodRecord r;
+    r.alpha = 100;
+    r.lod_tint = 1;
+    r.metal = 0xC0;
+    r.glow = 0x01102030;
+    r.metal_vectors = l.basis;
+    std::array<uint8_t, 64> c;
+    encode_moby_lod_record(c, r);
+    EXPECT_EQ(b, c);
 }
 
 // Render rows back to game axes: the chosen rows in the chosen order, each
@@ -159,7 +198,7 @@ TEST(MobyLodDeath, ARowPastTheMatrixStops) {
 
 TEST(MobyLodDeath, ARecordShorterThan64BytesStops) {
     std::array<uint8_t, 10> short_buffer{};
-    EXPECT_DEATH(moby_lod_level(short_buffer, MobyLodRecord{}), "index out of bounds: the len is 10 but the index is 63");
+    EXPECT_DEATH(moby_lod_level(short_buffer, MobyLodLevel{}), "index out of bounds: the len is 10 but the index is 63");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ gameplay::HandItemLevel write_hand_item_level(const fs::path& root, const HandIt
         put_file(dir / "overlay.bin", fx::overlay_file(sections));
     }
     fx::CoreWriter core;
-    if (spec.hero_class) core.add_moby_class(0, class_block_with(3));
+    if (spec.hero_class) core.add_moby_class(0, class_block_with(spec.hero_lists));
     for (int32_t id : spec.gadgets) {
         std::vector<uint8_t> plain = class_block_with(0, 2);
         if (spec.broken_gadget_sequences) {

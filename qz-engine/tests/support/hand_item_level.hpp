@@ -29,7 +29,8 @@ struct HandItemLevelSpec {
     bool overlay = true;
     bool boot = true;
     bool definitions_whole = true;  // false: the definitions one byte short
-    bool hero_class = true;         // class 0 with joint lists 0, 1 and 2
+    bool hero_class = true;         // class 0 with joint lists 0 to hero_lists - 1
+    size_t hero_lists = 3;
     std::vector<int32_t> gadgets = {71};
     bool broken_gadget_sequences = false;  // a gadget's first sequence far past its block
     std::vector<uint32_t> classes = {0, 71, 500};  // the level's class list

@@ -252,6 +252,18 @@ TEST(ShrubBillboard, TheBuild) {
     EXPECT_EQ(m0->instances, m2->instances);
     EXPECT_EQ(b.w.res<StorageBuffers>().get(m0->instances)->bytes.size(), 8u * 64);
     EXPECT_EQ(m0->fog, fog_buffer());
+    // The billboards' sampler: linear filters, clamped edges, anisotropy 16,
+    // every mip level.
+    for (const BillboardMaterial* m : {m0, m2}) {
+        const Image* image = b.w.res<Images>().get(m->texture);
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(image->sampler.has_value());
+        Sampler want;
+        want.anisotropy_clamp = 16;
+        EXPECT_EQ(*image->sampler, want);
+        EXPECT_EQ(image->sampler->anisotropy_clamp, 16);
+        EXPECT_EQ(image->sampler->lod_max, 32.0f);
+    }
     EXPECT_EQ(orders["shrub billboard class 204 pass 0"], (std::array<uint32_t, 5>{3, 1, 4, 0, 0}));
     EXPECT_EQ(orders["shrub billboard class 204 pass 2"], (std::array<uint32_t, 5>{3, 2, 4, 0, 0}));
 }

@@ -279,12 +279,14 @@ void equipment_channels(HeroRecord& hero, const HeroFrameArgs& args) {
         } else {
             HeadAnimLayer layer;
             layer.item_id = static_cast<uint16_t>(hero.head_item);
-            const formats::MobySequence* seq = r->sequences.sequence(r->sequence);
+            // The record's 16-bit number goes into the sequence byte.
+            const uint8_t sequence = wrapping_cast<uint8_t>(r->sequence);
+            const formats::MobySequence* seq = r->sequences.sequence(sequence);
             const bool still = seq && seq->frames.size() == 1;
             layer.layer.anim.speed = still ? ps2::kZero : ps2::kOne;
             layer.layer.anim.step = ps2::kOne;
-            layer.layer.anim.current_sequence = static_cast<uint8_t>(r->sequence);
-            layer.layer.anim.target_sequence = static_cast<uint8_t>(r->sequence);
+            layer.layer.anim.current_sequence = sequence;
+            layer.layer.anim.target_sequence = sequence;
             hero.head_anim_layer = std::move(layer);
         }
     } else if (hero.head_channel_state == 3 && hero.head_anim_layer && hero.head_anim_set) {
@@ -308,8 +310,8 @@ void equipment_channels(HeroRecord& hero, const HeroFrameArgs& args) {
         item.part_b = {};
         item.part_a.anim.speed = ps2::kOne;
         item.part_b.anim.speed = ps2::kOne;
-        item.part_a.anim.target_sequence = static_cast<uint8_t>(record->sequence);
-        item.part_a.anim.current_sequence = static_cast<uint8_t>(record->sequence);
+        item.part_a.anim.target_sequence = wrapping_cast<uint8_t>(record->sequence);
+        item.part_a.anim.current_sequence = wrapping_cast<uint8_t>(record->sequence);
         item.back_item_kind = hero.pack_channel_state;
         item.back_item_variant = hero.pack_item;
         hero.back_item = std::move(item);

@@ -67,14 +67,28 @@ int32_t help_active_voice(const HelpState& help) {
     return static_cast<int16_t>(table[help.entry_index]);
 }
 
-void help_open_text(HelpState& help, HelpMachine& m) {
+// The active entry's help id: the word before its voice word.
+uint16_t help_active_id(const HelpState& help) {
+    const std::vector<uint16_t>& table = *help.help_table;
+    if (help.entry_index == 0 || help.entry_index > table.size()) return 0;
+    return table[help.entry_index - 1];
+}
+
+void help_open_text(HelpState& help, HelpMachine& m, HelpTextLayout* layout) {
     help.open = 1;
     m.ticks_in_stage = 0;
     if (help.before_open[0] != 0 || help.before_open[1] != 0) m.opened.push_back(uint64_t{1} << 32);
-    // Without a text layout the box is its bare frame: half height and half
-    // width 0.
-    const int32_t r = 0, w = 0;
-    m.text_box = {w + 10, r + 5, 256, r > 43 ? 399 - r : 356, 8, 8};
+    // With the layout flag the text is laid out for its half height r and
+    // half width w; without it the box is its bare frame.
+    int32_t r = 0, w = 0;
+    if (m.layout_flag == 1) {
+        HelpTextLayoutStandIn stand_in;
+        HelpTextLayout& l = layout ? *layout : stand_in;
+        const HelpTextSize size = l.help_text_size(help_active_id(help), kHelpTextBox);
+        r = size.height / 2;
+        w = size.width / 2;
+    }
+    m.text_box = {strict_add(w, 10), strict_add(r, 5), 256, r > 43 ? strict_sub(399, r) : 356, 8, 8};
 }
 
 void help_record_active(HelpState& help, const HelpMachine& m, bool count) {
@@ -219,7 +233,7 @@ void help_stage_step(GameState& game, HelpMachine& m, const HelpTickInput& in) {
             help.kind = found ? 1 : 0;
             help.entry_index = found ? 2 * uint64_t{*found} + 1 : 0;
             help.reset_word = -1;
-            if (found) help_open_text(help, m);
+            if (found) help_open_text(help, m, in.layout);
         }
         break;
     case 1:
@@ -295,7 +309,7 @@ void help_stage_step(GameState& game, HelpMachine& m, const HelpTickInput& in) {
                     break;
                 }
                 m.repeat_count = 1;
-                help_open_text(help, m);
+                help_open_text(help, m, in.layout);
                 break;
             }
             help_record_active(help, m, true);

@@ -64,6 +64,31 @@ inline uint64_t voice_command(uint64_t kind, int32_t id) {
 inline uint32_t voice_command_kind(uint64_t command) { return static_cast<uint32_t>(command & 0xFF); }
 inline int32_t voice_command_id(uint64_t command) { return static_cast<int32_t>(static_cast<uint32_t>(command >> 32)); }
 
+// The box a help text is laid out in: clip top and bottom, left and right,
+// the anchor x and y, the line height and the flags.
+struct HelpTextBox {
+    int32_t clip_top = 240, clip_bottom = 480, left = 44, right = 468, x = 256, y = 360, line_height = 16,
+            flags = 7;
+    friend bool operator==(const HelpTextBox&, const HelpTextBox&) = default;
+};
+inline constexpr HelpTextBox kHelpTextBox{};
+
+// The HUD's text wrapping as the help machine uses it: the width and the
+// height of the help id's text laid out in the box.
+struct HelpTextSize {
+    int32_t width = 0, height = 0;
+};
+class HelpTextLayout {
+public:
+    virtual ~HelpTextLayout() = default;
+    virtual HelpTextSize help_text_size(uint16_t help_id, const HelpTextBox& box) = 0;
+};
+// The text wrapping is not built yet: every text lays out empty.
+class HelpTextLayoutStandIn final : public HelpTextLayout {
+public:
+    HelpTextSize help_text_size(uint16_t, const HelpTextBox&) override { return {}; }
+};
+
 // What the machine reads of one tick.
 struct HelpTickInput {
     uint32_t blocked = 0;            // nonzero while the game shows something that stops help texts
@@ -71,6 +96,7 @@ struct HelpTickInput {
     uint32_t play_time = 0;          // in ticks
     uint32_t level = 0;
     std::array<uint8_t, 2> options{};  // show texts, speak them
+    HelpTextLayout* layout = nullptr;    // none: the stand-in
 };
 
 // The machine's working state beside the help block.
@@ -86,7 +112,7 @@ struct HelpMachine {
     uint32_t voice_timer = 0;
     // The text box: width, height, x, y and the two margins.
     std::array<int32_t, 6> text_box{0, 0, 256, 356, 8, 8};
-    uint8_t layout_flag = 0;  // the text layout is not built: 0, the box is the bare frame
+    uint8_t layout_flag = 0;  // 1: an opened text is laid out (HelpTextLayout); else the box is its bare frame
     // Set when the machine was active this tick: the HUD's message slot 5
     // shows text 0.
     uint8_t message_slot_5 = 0;

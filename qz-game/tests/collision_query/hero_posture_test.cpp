@@ -324,6 +324,7 @@ TEST(HeroFootGround, LegsBendToTheSideProbes) {
         {"level ground", {0.03f, -0.03f}, {0.0698f, -0.0698f, 0.05f, 0}, 0, 0, 0, false},
         {"a foot higher", {0.031f, 0}, {0, 0, 0, 0}, 0, 0, 0, true},
         {"a slope", {0, 0}, {0, 0, 0, -0.07f}, 0, 0, 0, true},
+        {"every probe apart", {0.05f, -0.04f}, {0.1f, -0.2f, 0.15f, -0.12f}, 0, 0, 0, true},
         {"gravity mode 1", {0.2f, 0}, {0, 0, 0, 0}, 0, 0, 1, false},
         {"gravity mode 2", {0.2f, 0}, {0, 0, 0, 0}, 0, 0, 2, true},
         {"underwater", {0.2f, 0}, {0, 0, 0, 0}, 0, 17, 0, false},
@@ -355,6 +356,7 @@ TEST(HeroFootGround, LegsBendToTheSideProbes) {
         EXPECT_EQ(posture_h(j[7].angle_impulse[0]), o2) << c.what;
         EXPECT_EQ(posture_h(j[4].angle_impulse[0]), -(c.slopes[2] + o1)) << c.what;
         EXPECT_EQ(posture_h(j[5].angle_impulse[0]), -(c.slopes[3] + o2)) << c.what;
+        EXPECT_EQ(j[5].angle_impulse[2], posture_standing_hero().spring_bank[5].angle_impulse[2]) << c.what;
     }
     // The limits of the knee targets and the wrap of the ankle's roll.
     HeroRecord hero = posture_standing_hero();

@@ -194,6 +194,21 @@ TEST(CollisionPrimitives, ChoiceByEndBitMaskAndSet) {
     EXPECT_EQ(collision_primitive_count(cut), 6u);
 }
 
+// Only class ids that fit 16 bits enter the map, 0 and 0xFFFF among them.
+TEST(ClassCollisionMap, ClassIdsOutsideSixteenBitsAreLeftOut) {
+    std::vector<formats::LevelMobyCollision> classes(5);
+    const int32_t ids[5] = {-1, 0, 0xFFFF, 0x10000, 77};
+    for (size_t i = 0; i < 5; ++i) {
+        classes[i].class_id = ids[i];
+        classes[i].collision.word0 = static_cast<uint16_t>(10 + i);
+    }
+    const auto map = build_class_collision_map(classes);
+    ASSERT_EQ(map->size(), 3u);
+    EXPECT_EQ(map->at(0).pose_count_a, 11);
+    EXPECT_EQ(map->at(0xFFFF).pose_count_a, 12);
+    EXPECT_EQ(map->at(77).pose_count_a, 14);
+}
+
 TEST(ClassCollisionMap, BuiltFromTheLevelsClasses) {
     test::ClassCollisionSpec a;
     a.pose_count_a = 7;

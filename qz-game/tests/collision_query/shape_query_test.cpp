@@ -49,6 +49,40 @@ TEST(CollisionQuerySphere, BestDistanceStartsShrunk) {
     EXPECT_EQ(collision_query_sphere(level, nullptr, vec(42, 42, 7.5f), f32(1), 0x10, 0, 0).kind, kHitLevel);
 }
 
+// Which shapes a query takes: a radius and, for a capsule, a height whose
+// bit patterns are above 0 (a negative zero is not), and a box inside the
+// world's [0, 1024) on every axis.
+TEST(CollisionShapeSetup, ValidShapes) {
+    struct Case {
+        const char* what;
+        Ps2Vec centre;
+        Ps2Float radius;
+        bool capsule;
+        Ps2Float height;
+        bool valid;
+    };
+    const Ps2Float tiny{0x00800000};  // the smallest normal float
+    const Case cases[] = {
+        {"a sphere", vec(42, 42, 9), f32(1), false, {}, true},
+        {"radius +0", vec(42, 42, 9), Ps2Float{0}, false, {}, false},
+        {"radius -0", vec(42, 42, 9), Ps2Float{0x80000000}, false, {}, false},
+        {"the smallest radius", vec(42, 42, 9), tiny, false, {}, true},
+        {"a capsule", vec(42, 42, 9), f32(1), true, f32(2), true},
+        {"a capsule of height +0", vec(42, 42, 9), f32(1), true, Ps2Float{0}, false},
+        {"a capsule of height -0", vec(42, 42, 9), f32(1), true, Ps2Float{0x80000000}, false},
+        {"a capsule of the smallest height", vec(42, 42, 9), f32(1), true, tiny, true},
+        {"a capsule whose height is the pattern 1", vec(42, 42, 9), f32(1), true, Ps2Float{1}, true},
+        {"a sphere whose radius is the pattern 1", vec(42, 42, 9), Ps2Float{1}, false, {}, true},
+        {"a capsule reaching 1024 by its height", vec(42, 42, 1020), f32(1), true, f32(3), false},
+        {"a capsule just below 1024", vec(42, 42, 1020), f32(1), true, f32(2.5f), true},
+        {"a box touching 0 from above", vec(1, 42, 9), f32(1), false, {}, true},
+        {"a box below 0 in y", vec(42, 0.5f, 9), f32(1), false, {}, false},
+        {"a box reaching 1024 in z", vec(42, 42, 1023), f32(1), false, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(collision_shape_setup(c.centre, c.radius, c.capsule, c.height).valid, c.valid) << c.what;
+}
+
 TEST(CollisionQuerySphere, PushOutLeavesTheSphereJustClear) {
     const formats::LevelCollision level = floor_level();
     const CollisionResult r = collision_query_sphere(level, nullptr, vec(41, 43, 8.5f), f32(1), 0, 0, 0);

@@ -131,6 +131,14 @@ TEST(HeroAttackInput, TheWrenchInTheAir) {
         {"a press 9 frames back", 6, 20, 9, 2.0f, 0, 0, 20},
         {"a press 10 frames back", 6, 20, 10, 2.0f, 0, 0, 6},
         {"low over a pit", 7, 20, 0, 0.05f, 0, 1, 7},
+        {"at 0.3 in a jump: above 0.1", 7, 20, 0, 0.3f, 0, 0, 20},
+        {"at 0.3 gliding: below 0.57", 8, 20, 0, 0.3f, 0, 0, 19},
+        {"at 0.6 gliding", 8, 20, 0, 0.6f, 0, 0, 20},
+        {"high in a running jump", 9, 20, 0, 2.0f, 0, 0, 20},
+        {"high in a wall jump", 17, 20, 0, 2.0f, 0, 0, 20},
+        {"high after a swing", 45, 20, 0, 2.0f, 0, 0, 20},
+        {"not an air state: the hurt knockback", 22, 20, 0, 2.0f, 0, 0, 22},
+        {"not an air state: the pack jump", 10, 20, 0, 2.0f, 0, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,20 +155,72 @@ TEST(HeroAttackInput, TheWrenchInTheAir) {
     }
 }
 
+TEST(HeroAttackInput, TheFlipAndDoubleJumpTakeAttacksOnlyInTheirFrameWindows) {
+    // The side or back flip takes the jump attack while its animation frame is
+    // not negative and below 20.000002 (jump variant 3) or 18.000002 (the
+    // others); the double jump below 32.000004. Both look 18 entries back in
+    // the pad history, the other air states 10.
+    const Ps2Float flip3 = f(20.000002f), flip = f(18.000002f), twice = f(32.000004f);
+    auto below = [](Ps2Float v) { return Ps2Float::from_bits(v.bits - 1); };
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t variant;
+        Ps2Float time;
+        int age;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"variant 3 just below its limit", 11, 3, below(flip3), 0, 20},
+        {"variant 3 at its limit", 11, 3, flip3, 0, 11},
+        {"variant 3 between the two limits", 11, 3, f(19.0f), 0, 20},
+        {"variant 0 between the two limits", 11, 0, f(19.0f), 0, 11},
+        {"variant 0 just below its limit", 11, 0, below(flip), 0, 20},
+        {"variant 0 at its limit", 11, 0, flip, 0, 11},
+        {"variant 2 at frame 0", 11, 2, f(0.0f), 0, 20},
+        {"a negative frame", 11, 3, f(-0.5f), 0, 11},
+        {"the flip: a press 17 frames back", 11, 0, f(5.0f), 17, 20},
+        {"the flip: a press 18 frames back", 11, 0, f(5.0f), 18, 11},
+        {"the double jump just below its limit", 14, 0, below(twice), 0, 20},
+        {"the double jump at its limit", 14, 0, twice, 0, 14},
+        {"the double jump: a press 17 frames back", 14, 0, f(5.0f), 17, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attack a;
+        a.hero.state = c.state;
+        a.hero.state_kind = HERO_STATES[c.state].kind;
+        a.hero.state_frames = 20;
+        a.hero.jump_mode = c.variant;
+        a.hero.ground_distance = f(2.0f);
+        a.anim.state.time = c.time;
+        a.press(kSquare, c.age);
+        hero_attack_input(a.hero, a.args());
+        EXPECT_EQ(a.hero.state, c.after);
+    }
+}
+
 TEST(HeroHoverCheck, ADoubleTapOfR1Within29Frames) {
+    // The Reradazozi under a gravity mode keeps the pack from hovering.
     struct Case {
         int gap;
         uint32_t kind;
         int32_t grounded;
+        int16_t gravity;
+        uint8_t reradazozi;
         bool hovers;
     };
-    const Case cases[] = {{29, hero_kind::kIdle, 0, true},  {30, hero_kind::kIdle, 0, false},
-                          {5, hero_kind::kIdle, 0, true},   {5, hero_kind::kJump, 0, false},
-                          {5, hero_kind::kJump, 1, true}};
+    const Case cases[] = {{29, hero_kind::kIdle, 0, 0, 0, true}, {30, hero_kind::kIdle, 0, 0, 0, false},
+                          {5, hero_kind::kIdle, 0, 0, 0, true},  {5, hero_kind::kJump, 0, 0, 0, false},
+                          {5, hero_kind::kJump, 1, 0, 0, true},  {5, hero_kind::kFall, 1, 0, 0, true},
+                          {5, hero_kind::kFall, 0, 0, 0, false}, {5, hero_kind::kIdle, 0, 1, 0, true},
+                          {5, hero_kind::kIdle, 0, 1, 1, false}, {5, hero_kind::kIdle, 0, 0, 1, true}};
     for (const Case& c : cases) {
         Attack a;
         a.hero.state_kind = c.kind;
         a.hero.grounded_frames = c.grounded;
+        a.hero.gravity_mode_request = c.gravity;
+        a.hero.has_reradazozi = c.reradazozi;
         a.hero.pack_channel_state = 2;
         a.hero.pack_item = 3;
         for (int t = 0; t <= c.gap; ++t) {
@@ -169,8 +229,20 @@ TEST(HeroHoverCheck, ADoubleTapOfR1Within29Frames) {
             a.pad.pressed = tap ? pad::kR1 : 0;
             hero_thruster_hover_check(a.hero, a.args());
         }
-        EXPECT_EQ(a.hero.state == 129, c.hovers) << c.gap << " frames, kind " << c.kind;
+        EXPECT_EQ(a.hero.state == 129, c.hovers) << c.gap << " frames, kind " << c.kind << ", gravity "
+                                                 << c.gravity << ", reradazozi " << int{c.reradazozi};
     }
+    // While the pack is busy a double tap does not hover.
+    Attack busy;
+    busy.hero.pack_channel_state = 2;
+    busy.hero.pack_item = 3;
+    busy.hero.pack_busy = 1;
+    for (int t = 0; t <= 5; ++t) {
+        busy.pad.buttons = busy.pad.pressed = t == 0 || t == 5 ? pad::kR1 : 0;
+        hero_thruster_hover_check(busy.hero, busy.args());
+    }
+    EXPECT_NE(busy.hero.state, 129u);
+    EXPECT_EQ(busy.hero.hover_retrigger_frames, 0);
     // Without the pack shown nothing counts.
     Attack n;
     n.pad.buttons = n.pad.pressed = pad::kR1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -49,6 +50,139 @@ TEST(HeroPushVelocity, TheCapIsOnTheLengthInThreeDimensions) {
         EXPECT_NEAR(x, c.v.x.to_host() * k, 1e-6f);
         EXPECT_NEAR(y, c.v.y.to_host() * k, 1e-6f);
         EXPECT_NEAR(z, c.v.z.to_host() * k, 1e-6f);
+    }
+}
+
+// The enter actions of the water, look, item-stance, bolt-crank, held and
+// cut-scene groups: the kind, the activity, the stowed item, the effect code
+// and the sequence each starts (blend, sequence, start frame).
+TEST(HeroEnterActions, WhatEachStateWritesAndStarts) {
+    struct Case {
+        const char* what;
+        uint32_t state, prev_state, prev_kind, previous_phase;
+        int32_t health;
+        uint32_t kind;
+        int32_t activity;  // -1: the enter action leaves it
+        uint8_t stowed;
+        uint16_t fx;
+        float blend;
+        int sequence, frame;  // sequence -1: nothing started
+    };
+    const Case cases[] = {
+        {"51 stroke", 51, 2, 1, 0, 3, 17, 11, 1, 104, 12.0f, 59, 0},
+        {"53 thrust after the stroke", 53, 51, 17, 0, 3, 17, 11, 1, 104, 15.0f, 61, 0},
+        {"53 thrust", 53, 2, 1, 0, 3, 17, 11, 1, 104, 11.0f, 61, 0},
+        {"52 drift after the thrust", 52, 53, 17, 0, 3, 17, 11, 1, 104, -2.0f, 60, 0},
+        {"52 drift", 52, 51, 17, 0, 3, 17, 11, 1, 104, 35.0f, 60, 0},
+        {"54 surface swim", 54, 2, 1, 0, 3, 18, 0, 1, 104, 17.0f, 101, 0},
+        {"55 tread", 55, 54, 18, 0, 3, 18, 0, 1, 104, 22.0f, 58, 0},
+        {"106 drowned", 106, 52, 17, 0, 3, 20, 0, 1, 0, 10.0f, 95, 0},
+        {"1 look stance", 1, 0, 0, 0, 3, 0, 4, 0, 0, 18.0f, 0, 0},
+        {"30 look stance for a moby", 30, 2, 1, 0, 3, 0, 81, 0, 0, 5.0f, 0, 0},
+        {"65 fidget end", 65, 64, 255, 0, 3, 255, -1, 0, 0, 9.0f, 0, 0},
+        {"101 walk to a point, phase 0", 101, 0, 0, 0, 3, 1, 0, 0, 0, 8.0f, 3, 8},
+        {"101 walk to a point, phase 2", 101, 0, 0, 2, 3, 1, 0, 0, 0, 8.0f, 5, 11},
+        {"101 walk to a point, phase 3", 101, 0, 0, 3, 3, 1, 0, 0, 0, 8.0f, 6, 16},
+        {"102 stop", 102, 101, 1, 0, 3, 1, 0, 0, 0, 9.0f, 6, 4},
+        {"103 turn", 103, 101, 1, 0, 3, 0, 0, 0, 104, -1.0f, 0, 0},
+        {"103 turn at one health", 103, 101, 1, 0, 1, 0, 0, 0, 104, 18.0f, 84, 0},
+        {"56 pose in", 56, 0, 0, 0, 3, 19, 0, 0, 0, 8.0f, 70, 0},
+        {"58 pose out", 58, 57, 19, 0, 3, 19, 0, 0, 0, 8.0f, 72, 0},
+        {"59 bolt crank", 59, 0, 0, 0, 3, 9, -1, 1, 0, 8.0f, 68, 2},
+        {"29 steering", 29, 0, 0, 0, 3, 9, 0, 0, 0, 10.0f, 0, 0},
+        {"31 held with control", 31, 0, 0, 0, 3, 9, 0, 0, 0, 10.0f, 0, 0},
+        {"50 mounted", 50, 0, 0, 0, 3, 9, 0, 1, 0, -1.0f, 0, 0},
+        {"99 cut-scene", 99, 0, 0, 0, 3, 24, -1, 0, 0, -1.0f, 0, 0},
+        {"120 held by the boss", 120, 0, 0, 0, 3, 9, 0, 1, 0, -1.0f, 11, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroTickContext ctx;
+        CallLog log;
+        HeroAnimFake anim(&log);
+        anim.state.target_seq = anim.state.active_seq = 33;
+        uint32_t seed = 5;
+        HeroRecord h;
+        h.state = c.prev_state;
+        h.state_kind = c.prev_kind;
+        h.state_phase = c.previous_phase;
+        h.health = c.health;
+        h.prev_state = c.prev_state;
+        h.prev_state_kind = c.prev_kind;
+        h.activity_code = 99;
+        HeroFrameArgs args{&ctx, &anim, &seed, nullptr};
+        hero_set_state(h, args, c.state, true);
+        EXPECT_EQ(h.state, c.state);
+        EXPECT_EQ(h.state_kind, c.kind);
+        EXPECT_EQ(h.activity_code, c.activity < 0 ? 99u : static_cast<uint32_t>(c.activity));
+        EXPECT_EQ(h.item_stowed, c.stowed);
+        EXPECT_EQ(h.state_fx_code, c.fx);
+        std::string started;
+        for (const std::string& call_line : log.calls())
+            if (call_line.rfind("anim.start", 0) == 0) started = call_line;
+        EXPECT_EQ(started, c.sequence < 0 ? std::string()
+                                          : call("anim.start", f(c.blend), static_cast<uint8_t>(c.sequence), c.frame));
+    }
+}
+
+// Leaving idle with an item hold pose on release: the pose layer blends out
+// toward the held item's layer sequence (the second layer too in layer
+// mode 2); any other change leaves the layers alone.
+TEST(HeroLeaveIdlePose, TheHoldLayersBlendOutWhenIdleIsLeft) {
+    struct Case {
+        const char* what;
+        uint8_t body, active, release;
+        uint32_t previous, next, tag, item;
+        int32_t layer_seq;
+        uint8_t mode;
+        bool first, second;
+    };
+    const Case cases[] = {
+        {"idle to a walk", 0, 1, 1, 0, 2, 2, 3, 5, 0, true, false},
+        {"idle to a walk, layer mode 2", 0, 1, 1, 0, 2, 2, 3, 5, 2, true, true},
+        {"a negative layer sequence reads as 0", 0, 1, 1, 0, 2, 2, 3, -4, 0, true, false},
+        {"no layer sequence", 0, 1, 1, 0, 2, 2, 3, -1, 0, false, false},
+        {"from a walk", 0, 1, 1, 2, 3, 2, 3, 5, 0, false, false},
+        {"into idle", 0, 1, 1, 0, 0, 2, 3, 5, 0, false, false},
+        {"in a body", 1, 1, 1, 0, 2, 2, 3, 5, 0, false, false},
+        {"no pose showing", 0, 0, 1, 0, 2, 2, 3, 5, 0, false, false},
+        {"the pose not on release", 0, 1, 0, 0, 2, 2, 3, 5, 0, false, false},
+        {"not an item in hand: entry 0", 0, 1, 1, 0, 2, 1, 3, 5, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroTickContext ctx;
+        HeroAnimFake anim;
+        anim.state.target_seq = 21;
+        uint32_t seed = 5;
+        HeroRecord h;
+        h.active_body = c.body;
+        h.item_pose_active = c.active;
+        h.item_pose_release = c.release;
+        h.held_item_tag = c.tag;
+        h.held_item_id = c.item;
+        h.held_item_layer_mode = c.mode;
+        h.item_pose_table.resize(6);
+        h.item_pose_table[c.tag == 2 ? c.item : 0].layer_seq = c.layer_seq;
+        h.item_layers[0].state = 2;
+        h.item_layers[1].state = 2;
+        h.item_layer_release = 7;
+        h.item_layer_serial = 40;
+        HeroFrameArgs args{&ctx, &anim, &seed, nullptr};
+        hero_leave_idle_pose(h, args, c.previous, c.next);
+        EXPECT_EQ(h.item_layers[0].state, c.first ? 0 : 2);
+        EXPECT_EQ(h.item_layers[1].state, c.second ? 0 : 2);
+        if (c.first) {
+            EXPECT_EQ(h.item_layers[0].joint_list, 12);
+            EXPECT_EQ(h.item_layers[0].to_frame, c.layer_seq < 0 ? 0 : c.layer_seq);
+            EXPECT_EQ(h.item_layers[0].to_seq, 21);
+            EXPECT_EQ(h.item_layers[0].rate, f(0.06666667f));
+            EXPECT_EQ(h.item_layer_release, 0);
+            EXPECT_EQ(h.item_layer_serial, c.second ? 42 : 41);
+        }
+        if (c.second) {
+            EXPECT_EQ(h.item_layers[1].joint_list, 13);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_words.hpp"
@@ -108,6 +109,46 @@ TEST(SlipperyMotion, ASlopeFromFlatGroundSlowsOnce) {
     EXPECT_EQ(s.rig.hero.slide_last_pitch, f(0.2f));
 }
 
+// On a slope steeper than 5 degrees the slide is pulled downhill, along the
+// ground normal's heading, toward 0.13333334 slope / (pi/4) by at most
+// slope 0.0023611111 / (pi/4) a frame: against the steps written out.
+TEST(SlipperyMotion, TheDownhillPullAgainstAPlainModel) {
+    struct Case {
+        float slope, nx, ny;
+    };
+    const Case cases[] = {{0.5f, 0.3f, 0.4f}, {0.2f, -1.0f, 0.0f}, {0.09f, 0.0f, -0.2f}, {0.08f, 1.0f, 0.0f},
+                          {1.2f, 0.1f, 0.1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slope " << c.slope);
+        Slide s;
+        s.rig.pad.no_direction = 1;
+        s.rig.hero.ground_slope = f(c.slope);
+        s.rig.hero.ground_normal = {f(c.nx), f(c.ny), f(0.8f), f(0.0f)};
+        const Ps2Vec after = s.run();
+        // The step toward the (zero) wish at most 0.00030555556, then the pull.
+        auto limited = [](float& x, float& y, float limit) {
+            const float l = std::sqrt(x * x + y * y);
+            if (l > limit) {
+                x *= limit / l;
+                y *= limit / l;
+            }
+        };
+        float dx = -0.05f, dy = 0.0f;
+        limited(dx, dy, 0.00030555556f);
+        float vx = 0.05f + dx, vy = dy;
+        if (c.slope > 0.08726646f) {
+            const float g = std::atan2(c.ny, c.nx);
+            const float reach = 0.13333334f * c.slope / 0.7853982f;
+            float ex = std::cos(g) * reach - vx, ey = std::sin(g) * reach - vy;
+            limited(ex, ey, c.slope * 0.0023611111f / 0.7853982f);
+            vx += ex;
+            vy += ey;
+        }
+        EXPECT_NEAR(as_float(after.x), vx, 2e-8f);
+        EXPECT_NEAR(as_float(after.y), vy, 2e-8f);
+    }
+}
+
 // ---- The sinking floor --------------------------------------------------------------
 
 TEST(SinkingFloor, TheParticleDrawsSevenThenTwoSteps) {
@@ -187,6 +228,40 @@ TEST(SinkingFloor, SinksAndTurnsWithThePull) {
         floor_surface_motion(hero, rig.args());
         EXPECT_EQ(hero.velocity.z, Ps2Float::from_bits(c.vz)) << std::hex << c.dz;
     }
+}
+
+// The struggle: the yaw's turn o this frame gives the lean l = 9 o, or
+// 0.20943952 once o passes 0.023271058; the first spring gets 3.5 l and
+// 2.1 l as its x and z impulses.
+TEST(SinkingFloor, TheLeanFollowsTheTurnOfTheFrame) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 49;
+    hero.level = 15;
+    hero.extra_displacement = {f(0.0f), f(-0.3f), f(0.0f), f(0.0f)};
+    int small = 0, large = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        const Ps2Float before = hero.rotation.z;
+        const float roll0 = as_float(hero.rotation.x), roll_speed0 = as_float(hero.sink_roll_speed);
+        floor_surface_motion(hero, rig.args());
+        Ps2Float o = formats::ps2_abs(formats::ps2_sub(hero.rotation.z, before));
+        if (!(o < ps2::kPi)) o = formats::ps2_sub(formats::ps2_add(ps2::kPi, ps2::kPi), o);
+        const float turn = as_float(o);
+        const float l = turn > 0.023271058f ? 0.20943952f : 9.0f * turn;
+        (turn > 0.023271058f ? large : small) += turn > 0.0f ? 1 : 0;
+        EXPECT_EQ(hero.spring_bank[1].angle_impulse[0], f(3.5f * l)) << frame;
+        EXPECT_EQ(hero.spring_bank[1].angle_impulse[2], f(2.1f * l)) << frame;
+        // The roll turns toward half the lean: its speed gains 0.007 of the
+        // difference and loses 0.17 of itself, at most 0.020362174 and at
+        // most the difference; within a hundredth of that limit it snaps.
+        const float target = 0.5f * l, delta = target - roll0;
+        const float limit = std::min(0.020362174f, std::fabs(delta));
+        const float speed = std::clamp(roll_speed0 + 0.007f * delta - 0.17f * roll_speed0, -limit, limit);
+        const bool snaps = std::fabs(target - (roll0 + speed)) < 0.020362174f * 0.01f;
+        EXPECT_NEAR(as_float(hero.rotation.x), snaps ? target : roll0 + speed, 2e-6f) << frame;
+    }
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, 0);
 }
 
 TEST(SinkingFloor, LetGoReturnsToIdle) {
@@ -279,6 +354,52 @@ TEST(SinkingLiquid, TheJumpOutClearsTheDepth) {
     EXPECT_EQ(l.rig.hero.jump_hold_steps, 19);
     EXPECT_EQ(l.rig.anim.state.target_seq, 7);
     EXPECT_EQ(l.rig.hero.state_sound_requests.back(), (StateSoundRequest{0, 10}));
+}
+
+// The jump out (105) and the sinking floor (123) start their sequences with
+// their own blends; on level 15 the sinking floor also burns (its flames
+// draw from the seed).
+TEST(SinkingLiquid, TheJumpOutAndTheSinkingFloorStartTheirSequences) {
+    struct Case {
+        uint32_t state, level;
+        float blend;
+        uint8_t sequence;
+        bool flames;
+    };
+    for (const Case& c : {Case{105, 3, 5.0f, 7, false}, Case{123, 3, 8.0f, 113, false},
+                          Case{123, 15, 8.0f, 113, true}}) {
+        HeroTickContext ctx;
+        CallLog log;
+        HeroAnimFake anim(&log);
+        uint32_t seed = 5;
+        HeroRecord h;
+        h.level = c.level;
+        h.state = c.state;
+        h.position.z = f(10.0f);
+        h.liquid_surface_height = f(10.5f);
+        HeroFrameArgs args{&ctx, &anim, &seed, nullptr};
+        EXPECT_EQ(floor_surface_enter(h, args, c.state, true, 0), EnterOutcome::Done);
+        std::string started;
+        for (const std::string& line : log.calls())
+            if (line.rfind("anim.start", 0) == 0) started = line;
+        EXPECT_EQ(started, call("anim.start", f(c.blend), c.sequence, 0)) << c.state << " " << c.level;
+        if (c.state == 123) {
+            EXPECT_EQ(seed != 5, c.flames) << c.level;
+        }
+    }
+}
+
+// The jump out goes on as a jump: its step is the jump's, which takes a
+// grind request.
+TEST(SinkingLiquid, TheJumpOutStepsAsAJump) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 105;
+    hero.state_kind = 25;
+    hero.state_frames = 3;
+    hero.grind_request = 1;
+    floor_surface_step(hero, rig.args());
+    EXPECT_NE(hero.state, 105u);
 }
 
 TEST(SinkingLiquid, AJumpBlockUndoesTheJumpOut) {

@@ -237,6 +237,223 @@ TEST(HeroFrameUpdate, TheFrameEmptiesItsListsAndCopiesTheAnimation) {
     EXPECT_EQ(h.anim_restart_request, 0);
 }
 
+// The pack and head-gear layers start with their record's 16-bit number in
+// the sequence byte (its low byte). A number the class has no sequence for
+// leaves the layer still; one it has plays.
+TEST(HeroFrameUpdate, TheBackItemLayersStartWithTheRecordsNumber) {
+    const auto class_lists = [](size_t sequences) {
+        formats::MobyBindPose pose;
+        pose.joint_count = 1;
+        for (size_t k = 0; k < sequences; ++k) {
+            formats::MobySequence seq;
+            seq.header[16] = 4;
+            pose.sequences.push_back(seq);
+        }
+        return pose;
+    };
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.pack_anim_set = SharedBox<EquipmentAnimSet>::make(
+        EquipmentAnimSet{{EquipmentAnimRecord{2, 607, class_lists(3)}}, class_lists(2)});
+    hero.head_anim_set =
+        SharedBox<EquipmentAnimSet>::make(EquipmentAnimSet{{EquipmentAnimRecord{6, 1289, class_lists(12)}}, {}});
+    hero.head_request = 6;
+    rig.step(pad_stick(0.0f, 0.0f));
+    ASSERT_TRUE(hero.back_item);
+    EXPECT_EQ(hero.back_item->part_a.anim.target_sequence, 607 & 0xFF);
+    EXPECT_EQ(hero.back_item->part_a.anim.current_sequence, 607 & 0xFF);
+    EXPECT_EQ(hero.back_item->back_item_variant, 2u);
+    ASSERT_TRUE(hero.head_anim_layer);
+    EXPECT_EQ(hero.head_anim_layer->layer.anim.current_sequence, 1289 & 0xFF);
+    EXPECT_EQ(hero.head_anim_layer->layer.anim.speed, ps2::kOne);
+    // The pack's sequence 95 is not among its class's three: the layer keeps
+    // its phase tick after tick.
+    for (int t = 0; t < 5; ++t) rig.step(pad_stick(0.0f, 0.0f));
+    ASSERT_TRUE(hero.back_item);
+    EXPECT_EQ(hero.back_item->part_a.anim.current_sequence, 607 & 0xFF);
+    EXPECT_EQ(hero.back_item->part_a.anim.phase, Ps2Float{});
+}
+
+// The pack channel's step without a layer: the Doviv-Oviv taken in the
+// water and given back out of it, the return of "none" (38), a next pack
+// that is already asked for, the glide's Rozu-Rore, and what a switch sets.
+TEST(HeroPackChannel, SwitchesInAndOutOfTheWater) {
+    struct Case {
+        const char* what;
+        uint32_t kind, state, item, base, request, next, return_item, hydro;
+        bool switches;
+        uint32_t want_request, want_base, want_return;
+    };
+    const Case cases[] = {
+        {"into the water with the Doviv-Oviv: a switch to it, the base kept", 17, 51, 2, 0, 0, 0, 0, 1, true, 4, 0, 2},
+        {"into the water without it", 17, 51, 2, 0, 0, 0, 0, 0, false, 0, 0, 0},
+        {"already the Doviv-Oviv in the water", 18, 54, 4, 0, 4, 0, 0, 1, false, 4, 0, 0},
+        {"its own base in the water", 17, 51, 2, 4, 0, 0, 0, 1, false, 0, 4, 0},
+        {"out of the water: the pack given back", 0, 0, 4, 0, 4, 0, 2, 1, true, 2, 2, 0},
+        {"out of the water: none given back", 0, 0, 4, 0, 4, 0, 38, 1, true, 0, 0, 0},
+        {"out of the water, the return is the pack worn", 0, 0, 4, 0, 4, 0, 4, 1, false, 4, 0, 4},
+        {"a next pack already asked for is dropped", 0, 0, 2, 0, 3, 3, 0, 0, false, 3, 0, 0},
+        {"a next pack: asked for, and the base", 0, 0, 2, 0, 0, 3, 0, 0, true, 3, 3, 0},
+        {"gliding on the Doviv-Oviv's base: the Rozu-Rore", 5, 8, 4, 4, 4, 0, 0, 0, true, 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.pack_channel_state = 2;
+        h.pack_channel_frames = 7;
+        h.state_kind = c.kind;
+        h.state = c.state;
+        h.pack_item = c.item;
+        h.pack_base_request = c.base;
+        h.pack_request = c.request;
+        h.pack_next = c.next;
+        h.pack_return_item = c.return_item;
+        h.has_hydro_pack = static_cast<uint8_t>(c.hydro);
+        uint32_t seed = 4321;
+        hero_pack_channel_step(h, seed, false);
+        EXPECT_EQ(h.pack_channel_state, c.switches ? 3u : 2u);
+        EXPECT_EQ(h.pack_channel_frames, c.switches ? 3u : 8u);
+        EXPECT_EQ(h.pack_request, c.want_request);
+        EXPECT_EQ(h.pack_base_request, c.want_base);
+        EXPECT_EQ(h.pack_return_item, c.want_return);
+        if (c.switches) {
+            EXPECT_EQ(h.pack_next, 0u);
+            EXPECT_EQ(seed, rand_step(4321u));
+            EXPECT_EQ(h.back_fidget_timer, rand_field15(rand_step(4321u)) % 41 + 50);
+            EXPECT_EQ(h.thruster_pack_worn, c.item == 3 ? 1u : 0u);
+        } else {
+            EXPECT_EQ(seed, 4321u);
+        }
+    }
+    // Running: the end counter counts; without a layer the channel stays.
+    HeroRecord h;
+    h.pack_channel_state = 3;
+    h.pack_end_frames = 5;
+    h.pack_item = 3;
+    uint32_t seed = 1;
+    hero_pack_channel_step(h, seed, false);
+    EXPECT_EQ(h.pack_end_frames, 6);
+    EXPECT_EQ(h.pack_channel_state, 3u);
+    EXPECT_EQ(h.pack_item, 3u);
+}
+
+// The body switch's scale pulse: entry k of the table (index 1 to 42)
+// scales the first two matrix rows on the frame the pulse reaches k; at 43
+// it is over. Outside a body the hand model follows with the same factor.
+TEST(HeroSwitchPulse, TheScalesFrameByFrame) {
+    const float scales[43] = {0.0f, 1.0f, 1.2f, 1.35f, 1.5f, 1.35f, 1.2f, 1.0f, 0.9f,  0.8f,  0.7f,
+                              0.6f, 0.5f, 0.4f, 0.3f,  0.2f, 0.1f,  0.01f, 0.01f, 0.01f, 0.1f, 0.2f,
+                              0.3f, 0.4f, 0.5f, 0.6f,  0.7f, 0.8f,  0.9f, 1.0f,  1.2f,  1.35f, 1.4f,
+                              1.45f, 1.4f, 1.35f, 1.3f, 1.25f, 1.2f, 1.15f, 1.1f, 1.05f, 1.0f};
+    for (const uint8_t body : {uint8_t{0}, uint8_t{1}}) {
+        HeroRecord h;
+        h.active_body = body;
+        h.switch_pulse_frame = 1;
+        for (uint16_t frame = 2; frame <= 43; ++frame) {
+            MobyRecord m;
+            for (size_t k = 0; k < 12; ++k) m.matrix[k] = f(2.0f);
+            hero_switch_pulse_step(h, m);
+            if (frame == 43) {
+                EXPECT_EQ(h.switch_pulse_frame, 0);
+                EXPECT_EQ(m.matrix[0], f(2.0f));
+                break;
+            }
+            EXPECT_EQ(h.switch_pulse_frame, frame);
+            for (const size_t k : {0u, 1u, 2u, 4u, 5u, 6u}) EXPECT_EQ(m.matrix[k], f(2.0f * scales[frame])) << frame;
+            for (const size_t k : {3u, 7u, 8u, 9u, 10u}) EXPECT_EQ(m.matrix[k], f(2.0f)) << frame;
+            EXPECT_EQ(h.switch_pulse_follow, body == 0 ? 1u : 0u);
+            if (body == 0) {
+                EXPECT_EQ(h.switch_pulse_scale, f(scales[frame])) << frame;
+            }
+        }
+    }
+}
+
+// The hero step's gravity mode: 1 in the Reradazozi's states and standing
+// on a magnetic floor with it, else the requested mode.
+TEST(HeroStep, TheGravityMode) {
+    struct Case {
+        uint32_t state;
+        uint8_t magnet, reradazozi;
+        int32_t airborne;
+        int16_t request;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {63, 0, 0, 0, 0, 1},  {112, 0, 0, 0, 0, 1}, {113, 0, 0, 0, 2, 1}, {0, 1, 1, 3, 0, 1}, {0, 1, 1, 4, 0, 0},
+        {0, 1, 0, 0, 2, 2},   {0, 0, 1, 0, 0, 0},   {1, 1, 1, 0, 2, 2},   {2, 0, 0, 0, 3, 3},
+    };
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = c.state;
+        h.state_kind = HERO_STATES[c.state].kind;
+        h.magnet_ground = c.magnet;
+        h.has_reradazozi = c.reradazozi;
+        h.airborne_frames = c.airborne;
+        h.gravity_mode_request = c.request;
+        hero_step(h, rig.context(), rig.anim, rig.seed);
+        EXPECT_EQ(h.gravity_mode, c.mode) << c.state << " " << int{c.magnet} << " " << c.airborne;
+    }
+}
+
+// The yaw and position rings take one entry a step, wrapping at 32; their
+// counts stop at 32.
+TEST(HeroStep, TheHistoryRings) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    for (int32_t k = 1; k <= 40; ++k) {
+        h.rotation.z = f(0.01f * static_cast<float>(k));
+        ASSERT_TRUE(hero_step(h, rig.context(), rig.anim, rig.seed));
+        EXPECT_EQ(h.yaw_history_index, k % 32);
+        EXPECT_EQ(h.position_history_index, k % 32);
+        EXPECT_EQ(h.yaw_history_count, std::min(k, 32));
+        EXPECT_EQ(h.position_history_count, std::min(k, 32));
+        EXPECT_EQ(h.yaw_history[static_cast<size_t>((k - 1) % 32)], h.rotation.z);
+    }
+}
+
+// The body's glow scale moves toward 1.8 with Zinko's light boost, else
+// toward 1.0, by at most 0.05 a frame.
+TEST(HeroBodyFrame, TheGlowScaleMovesTowardItsTarget) {
+    struct Case {
+        uint8_t body, boost;
+        float from, to;
+    };
+    for (const Case& c : {Case{1, 1, 1.0f, 1.05f}, Case{1, 1, 1.78f, 1.8f}, Case{2, 0, 1.2f, 1.15f},
+                          Case{1, 0, 1.02f, 1.0f}, Case{3, 1, 1.0f, 1.0f}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.active_body = c.body;
+        h.zuvovuzaz_stage = 255;
+        h.state = c.body == 2 ? 90 : c.body == 3 ? 83 : 67;
+        h.state_kind = HERO_STATES[h.state].kind;
+        h.zinko_light_boost = c.boost;
+        h.body_glow_scale = f(c.from);
+        QuietTickSound sound;
+        hero_body_frame_update(h, rig.mobys.records[0], rig.context(), rig.anim, rig.seed, sound, 0);
+        EXPECT_FLOAT_EQ(h.body_glow_scale.to_host(), c.to) << int{c.body} << " " << c.from;
+    }
+}
+
+// The boots channel starts only when idle: item, state 2, a fresh count.
+TEST(HeroFrameUpdate, TheBootsChannelStartsWhenIdle) {
+    for (const uint32_t channel : {0u, 2u}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.boots_channel_state = channel;
+        h.boots_channel_frames = 9;
+        h.boots_item = channel == 0 ? 0 : 29;
+        h.boots_request = 28;
+        rig.step(pad_stick(0.0f, 0.0f));
+        EXPECT_EQ(h.boots_item, channel == 0 ? 28u : 29u) << channel;
+        EXPECT_EQ(h.boots_channel_state, 2u) << channel;
+        if (channel == 0) {
+            EXPECT_EQ(h.boots_channel_frames, 0u);
+        }
+    }
+}
+
 TEST(HeroSoundQueue, TheProducersConventionAndTheFlush) {
     HeroRecord h;
     hero_loop_sound_start(h, 3, 40);
@@ -273,6 +490,37 @@ TEST(HeroSoundQueue, TheProducersConventionAndTheFlush) {
     EXPECT_EQ(h.sound_commands[1].kind, sound_command::kStopOwnedBy);
     EXPECT_EQ(h.sound_commands[1].owner, 0x99u);
     EXPECT_EQ(h.loop_voices[5], -1);
+}
+
+// A start of either kind waiting for a slot keeps any second start of that
+// slot out of the queue, whatever its kind; other slots are free. The
+// release stops every slot, the first and the last among them.
+TEST(HeroSoundQueue, AWaitingStartOfEitherKindHoldsItsSlot) {
+    struct Case {
+        bool first_at, second_at;
+        uint64_t second_slot;
+        size_t queued;
+    };
+    for (const Case& c : {Case{false, false, 4, 1}, Case{false, true, 4, 1}, Case{true, false, 4, 1},
+                          Case{true, true, 4, 1}, Case{true, true, 5, 2}, Case{false, true, 3, 2}}) {
+        HeroRecord h;
+        const auto start = [&](bool at, uint64_t slot) {
+            if (at)
+                hero_loop_sound_start_at(h, slot, 66, {f(1), f(2), f(3)}, 19, 0x99);
+            else
+                hero_loop_sound_start(h, slot, 40);
+        };
+        start(c.first_at, 4);
+        start(c.second_at, c.second_slot);
+        EXPECT_EQ(h.sound_commands.size(), c.queued) << c.first_at << " " << c.second_at << " " << c.second_slot;
+    }
+    HeroRecord h;
+    for (size_t slot = 0; slot < h.loop_voices.size(); ++slot) h.loop_voices[slot] = static_cast<int32_t>(10 + slot);
+    hero_release_loop_slots(h);
+    ASSERT_EQ(h.sound_commands.size(), h.loop_voices.size());
+    EXPECT_EQ(h.sound_commands.front().voice, 10);
+    EXPECT_EQ(h.sound_commands.back().voice, static_cast<int32_t>(10 + h.loop_voices.size() - 1));
+    for (const int32_t v : h.loop_voices) EXPECT_EQ(v, -1);
 }
 
 TEST(HeroSmallServices, HitListTargetBlockAndPadHistory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/hero_init.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -90,6 +91,55 @@ TEST(HeroRecord, SpringBanksHoldTheirConstants) {
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(h.item_spring_bank[i].code, 0xFFFFu | (0xF0 + i) << 16 | 5u << 24);
         EXPECT_EQ(h.item_spring_bank[i].scale, f(0.0f));
+        EXPECT_EQ(h.item_spring_bank[i].scale_request, f(0.0f));
+        EXPECT_EQ(h.item_spring_bank[i].stiffness, f(0.0f));
+        EXPECT_EQ(h.item_spring_bank[i].damping, f(0.0f));
+    }
+}
+
+// The record's digest, pinned: the groups left out while untouched (the leg
+// softening, the view angles, the class sequences) keep a fresh record's
+// digest; once set they, the packed bytes of a hold layer and the fields of
+// a board command that is not an animation command all count.
+TEST(HeroRecord, TheDigestPinned) {
+    struct Case {
+        const char* what;
+        void (*change)(HeroRecord&);
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"a fresh record", [](HeroRecord&) {}, 0x27da18f474a5d7d1ull},
+        {"the leg softening", [](HeroRecord& h) { h.leg_soften = 1; }, 0xd0c4ff47429a4746ull},
+        {"a view angle", [](HeroRecord& h) { h.view_angles[1] = f(0.5f); }, 0x8eb28d2eb8e5aba6ull},
+        {"a hold layer blending in", [](HeroRecord& h) { h.item_layers[0].blend_in = 1; },
+         0xf59a0e10a3e01d7eull},
+        {"a hold layer blending in, started", [](HeroRecord& h) {
+             h.item_layers[0].blend_in = 1;
+             h.item_layers[0].blend_started = 1;
+         }, 0x303dad5fcedfa709ull},
+        {"the class sequences", [](HeroRecord& h) {
+             h.class_sequences = SharedBox<std::vector<ClassSequences>>::make({ClassSequences{7, {}}});
+         }, 0xbec1523d3e173f82ull},
+        {"an animation command", [](HeroRecord& h) { h.board_commands.push_back(BoardCommand{}); },
+         0x3e7134cbbc6b7636ull},
+        {"an animation command with a value", [](HeroRecord& h) {
+             BoardCommand c;
+             c.value = 9;
+             h.board_commands.push_back(c);
+         }, 0x3e7134cbbc6b7636ull},
+        {"a sound command with a value", [](HeroRecord& h) {
+             BoardCommand c;
+             c.kind = 2;
+             c.value = 9;
+             h.board_commands.push_back(c);
+         }, 0x1bcf2266496e6f60ull},
+    };
+    for (const Case& c : cases) {
+        HeroRecord h;
+        c.change(h);
+        Digest d;
+        digest_fields(d, h);
+        EXPECT_EQ(d.finish(), c.digest) << c.what;
     }
 }
 

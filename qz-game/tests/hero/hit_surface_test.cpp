@@ -120,6 +120,11 @@ TEST(HeroHitReaction, NothingHappensWithoutAHitThatApplies) {
         const Ps2Vec velocity = m.hero.velocity;
         EXPECT_FALSE(hero_hit_reaction(m.hero, m.args()));
         EXPECT_EQ(m.hero.state, c.state);
+        // A hit that does not apply (none, or not for this body) marks the
+        // last hit as spent; the early refusals keep it.
+        const bool spent = !c.pending || (c.mask & (c.body == 2 ? 2u : 1u)) == 0;
+        ASSERT_TRUE(m.hero.last_hit);
+        EXPECT_EQ(m.hero.last_hit->tag, spent ? 0u : 1u);
         EXPECT_EQ(m.hero.velocity, velocity);
         EXPECT_TRUE(m.hero.hero_events.empty());
     }
@@ -382,6 +387,52 @@ TEST(HeroSurfaceReaction, TheSinkingLiquidsAndTheZinkoBurn) {
         m.hero.jump_capsule_hold = c.capsule_hold;
         m.hero.grounded_frames = 1;
         EXPECT_EQ(hero_surface_reaction_state(m.hero, m.args()), c.after);
+    }
+}
+
+// On level 13 a sphere of the liquid surface height (+ 0.03) at the hero
+// that meets a surface-11 face sinks him (123); other faces do not.
+TEST(HeroSurfaceReaction, LevelThirteensSinkingFloorProbe) {
+    for (const uint8_t surface : {uint8_t{11}, room::kPlain}) {
+        LevelBuilder b;
+        b.floor(24, 26, 24, 26, 10.0, surface);
+        HeroRig rig(b.build(), Ps2Vec{f(100.5f), f(102.0f), f(10.1f), {}}, 7);
+        HeroRecord& h = rig.hero;
+        h.position.z = f(10.1f);
+        h.level = 13;
+        h.ground_surface = room::kPlain;
+        h.liquid_surface_height = f(0.2f);
+        EXPECT_EQ(hero_surface_reaction_state(h, rig.args()), surface == 11 ? 123u : 0u) << int{surface};
+        // Beyond the sphere's reach nothing is found.
+        h.state = 0;
+        h.state_kind = 0;
+        h.position.z = f(10.3f);
+        h.ground_surface = room::kPlain;
+        EXPECT_EQ(hero_surface_reaction_state(h, rig.args()), 0u) << int{surface};
+    }
+}
+
+// The second dive test: falling, in water deeper than 0.8, when the reach
+// max(|vz| + 0.07, 0.2) passes the distance from the water level to 0.45
+// above the feet.
+TEST(HeroWaterChecks, TheDiveByTheReachOfTheFall) {
+    struct Case {
+        float vz, dz, depth;
+        bool dives;
+    };
+    // The water level 11, the feet at 10.3: the distance is 0.25.
+    for (const Case& c : {Case{0.0f, -0.01f, 1.0f, false}, Case{-0.19f, -0.01f, 1.0f, true},
+                          Case{-0.17f, -0.01f, 1.0f, false}, Case{-0.19f, 0.0f, 1.0f, false},
+                          Case{-0.19f, -0.01f, 0.8f, false}}) {
+        Forced m;
+        m.hero.step_count = 2;
+        m.hero.in_water = 1;
+        m.hero.water_level = f(11.0f);
+        m.hero.position.z = f(10.3f);
+        m.hero.velocity.z = f(c.vz);
+        m.hero.frame_displacement.z = f(c.dz);
+        m.hero.water_depth = f(c.depth);
+        EXPECT_EQ(hero_water_entry_check(m.hero, m.args()), c.dives) << c.vz << " " << c.dz << " " << c.depth;
     }
 }
 

@@ -319,6 +319,26 @@ TEST(HeroSyncMoby, CopiesTheTransformSaturated) {
     EXPECT_EQ(h.base_frame, h.rotation_matrix);
 }
 
+// The blink's seven poses and its twelve weights.
+TEST(HeroSyncMoby, TheBlinksPosesAndWeights) {
+    const FixedJointPose want[7] = {
+        {{1.0f, 1.0f, 1.0f}, 15, {210.88184f, 85.62652f, 652.4599f}},
+        {{1.0f, 1.0f, 1.0f}, 16, {210.88184f, -85.62652f, 652.4599f}},
+        {{1.0f, 1.0f, 0.91f}, 17, {782.6689f, 518.00507f, -520.8357f}},
+        {{1.0f, 1.0f, 0.91f}, 18, {782.6689f, -513.7591f, -520.8357f}},
+        {{1.0f, 1.0f, 1.0f}, 19, {985.0588f, 564.71045f, 78.54995f}},
+        {{1.0f, 1.0f, 1.0f}, 20, {985.0588f, -560.4645f, 78.54995f}},
+        {{0.98f, 1.0f, 1.0f}, 21, {312.78448f, 2.1229715f, 486.16046f}},
+    };
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(FIXED_JOINT_POSES[i].scale, want[i].scale) << i;
+        EXPECT_EQ(FIXED_JOINT_POSES[i].joint, want[i].joint) << i;
+        EXPECT_EQ(FIXED_JOINT_POSES[i].offset, want[i].offset) << i;
+    }
+    EXPECT_EQ(FIXED_POSE_WEIGHTS,
+              (std::array<float, 12>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f}));
+}
+
 TEST(HeroSyncMoby, ManipulatorsFromActiveEntries) {
     HeroRecord h;
     MobyRecord m;

@@ -3,6 +3,9 @@
 // the logic step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -86,6 +89,25 @@ TEST(HeroSetState, RefusalsLeaveTheHistoryAlone) {
     }
 }
 
+TEST(HeroSetState, AtZeroHealthAFallingOrHurtHeroTakesOnlyTheDeathCapableStates) {
+    // The twelve states a hurt or falling hero with exactly 0 health may still
+    // go into; every other request is refused and leaves the history alone.
+    const std::set<uint32_t> death_capable = {6, 61, 71, 87, 98, 106, 119, 123, 124, 127, 128, 130};
+    for (uint32_t kind : {2u, 7u}) {
+        for (uint32_t s = 0; s <= 130; ++s) {
+            Machine m;
+            m.hero.state = 22;
+            m.hero.state_kind = kind;
+            m.hero.health = 0;
+            m.hero.prev_state = 44;
+            m.hero.prev_prev_state = 45;
+            hero_set_state(m.hero, m.args(), s, false);
+            const bool refused = m.hero.state == 22 && m.hero.prev_state == 44 && m.hero.prev_prev_state == 45;
+            EXPECT_EQ(refused, death_capable.count(s) == 0) << "kind " << kind << ", state " << s;
+        }
+    }
+}
+
 TEST(HeroSetState, HistoryAndCounters) {
     Machine m;
     m.hero.state = 2;
@@ -132,6 +154,21 @@ TEST(HeroSetState, AStateAbove130IsStoredWithoutAnEnterAction) {
     EXPECT_EQ(m.hero.state, 140u);
     EXPECT_EQ(m.hero.state_kind, 1u);
     EXPECT_FALSE(hero_motion_step(m.hero, m.args()));
+}
+
+TEST(HeroSetState, TheZuvovuzazEndsOnAnyStateButItsOwnAndTheScriptedOnes) {
+    // Idle, the look stance, the Zuvovuzaz's own states 83-89 and the
+    // scripted walks 101-103 keep the body; any other request ends it first.
+    for (uint32_t s : {0u, 1u, 2u, 82u, 83u, 86u, 89u, 90u, 100u, 101u, 103u, 104u, 140u}) {
+        Machine m;
+        m.hero.active_body = 3;
+        m.hero.state = 83;
+        m.hero.state_kind = 0;
+        m.hero.health = 3;
+        hero_set_state(m.hero, m.args(), s, false);
+        const bool kept = s <= 1 || (s >= 83 && s <= 89) || (s >= 101 && s <= 103);
+        EXPECT_EQ(m.hero.active_body, kept ? 3 : 0) << s;
+    }
 }
 
 TEST(HeroSetState, ThePitRedirectHandsTheHeroToState121) {
@@ -242,6 +279,31 @@ TEST(HeroStateStep, ForcedChangesOfTheLogicStep) {
     EXPECT_EQ(m.hero.prev_state, 0u);
 }
 
+TEST(HeroStateStep, TheCometStrikeUnderAGravityModeIsNotCancelledIntoAJump) {
+    // Past the cancel window a Cross press turns the attack into a jump, but
+    // not the comet strike while a gravity mode is asked for.
+    struct Case {
+        uint32_t state;
+        int16_t gravity;
+        uint32_t want;
+    };
+    for (const Case c : {Case{19, 0, 7}, Case{21, 0, 7}, Case{21, 1, 21}, Case{19, 1, 7}}) {
+        Machine m;
+        PadState pad;
+        pad.frames_seen = 30;
+        m.ctx.pad = &pad;
+        press_in_history(pad, pad::kCross, 0);
+        m.hero.state = c.state;
+        m.hero.state_kind = 6;
+        m.hero.health = 3;
+        m.hero.gravity_mode_request = c.gravity;
+        m.anim.state.target_seq = m.anim.state.active_seq = 7;
+        m.anim.state.time = f(25.0f);
+        hero_state_step(m.hero, m.args());
+        EXPECT_EQ(m.hero.state, c.want) << c.state << " gravity " << c.gravity;
+    }
+}
+
 TEST(HeroStateStep, TheReboundEndsOnTheEndFlagOnly) {
     Machine m;
     m.hero.state = 33;
@@ -288,6 +350,82 @@ TEST(HeroMotionStep, TheDrownedHeroSinksTowardTheRestSpeed) {
     EXPECT_FLOAT_EQ(m.hero.drown_sink_speed.to_host(), -0.00041666668f);
 }
 
+TEST(HeroMotionStep, TheDrownedPushAndSinkSpeedAgainstAPlainModel) {
+    // The push loses 1/900 of its length every frame, in host floats; the
+    // sink speed moves toward -0.025 by at most 1/2400, landing on it when
+    // within one step.
+    struct Case {
+        float push[3];
+        float sink;
+    };
+    const float rest = Ps2Float::from_bits(0xBCCCCCCEu).to_host();
+    const float step = 0.00041666668f;
+    const Case cases[] = {
+        {{0.03f, -0.04f, 0.02f}, 0.0f},       {{0.0f, 0.0f, 0.0005f}, -0.01f},
+        {{-0.001f, 0.0f, 0.0f}, rest + 0.0003f}, {{0.0f, 0.0f, 0.0f}, rest - 0.0003f},
+        {{0.2f, 0.1f, -0.3f}, rest - 0.002f}, {{0.0f, 0.05f, 0.0f}, rest + step * 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.push[0] << " " << c.push[1] << " " << c.push[2] << " sink " << c.sink);
+        Machine m;
+        m.hero.state = 106;
+        m.hero.push_velocity = {f(c.push[0]), f(c.push[1]), f(c.push[2]), {}};
+        m.hero.drown_sink_speed = f(c.sink);
+        hero_motion_step(m.hero, m.args());
+        const float length = std::sqrt(c.push[0] * c.push[0] + c.push[1] * c.push[1] + c.push[2] * c.push[2]);
+        for (int i = 0; i < 3; ++i) {
+            const float want = length > 0.0f ? c.push[i] * (std::max(length - 0.0011111111f, 0.0f) / length) : c.push[i];
+            EXPECT_FLOAT_EQ(m.hero.push_velocity[i].to_host(), want) << i;
+        }
+        float sink = c.sink;
+        if (sink > rest + step)
+            sink -= step;
+        else if (sink < rest - step)
+            sink += step;
+        else
+            sink = rest;
+        EXPECT_EQ(m.hero.drown_sink_speed, f(sink));
+    }
+}
+
+TEST(HeroMotionStep, TheDrownedBubbleTimerIsReArmedFromTheNewSeed) {
+    // When the timer runs out one breath bubble rises and the timer is
+    // re-armed from the next random value r, which stays the seed:
+    // ((r >> 16) & 3) + frames / 5 + 2 early on, ((r >> 16) & 0x7FFF) mod 11
+    // + 10 late, and 0 (no more bubbles) in between.
+    auto model = [](int32_t frames, uint32_t r) -> int32_t {
+        if (frames < 40) return static_cast<int32_t>((r >> 16) & 3) + frames / 5 + 2;
+        if (frames > 70) return static_cast<int32_t>(((r >> 16) & 0x7FFF) % 11) + 10;
+        return 0;
+    };
+    for (int32_t frames : {0, 4, 5, 39, 40, 55, 70, 71, 300}) {
+        for (uint32_t seed : {99u, 0x1234567u, 0xFFFF0000u}) {
+            SCOPED_TRACE(testing::Message() << "frames " << frames << ", seed " << seed);
+            Machine m;
+            m.seed = seed;
+            m.hero.state = 106;
+            m.hero.state_frames = frames;
+            m.hero.drown_fx_timer = 1;
+            EXPECT_TRUE(hero_motion_step(m.hero, m.args()));
+            ASSERT_EQ(m.hero.effect_requests.size(), 1u);
+            EXPECT_TRUE(std::holds_alternative<BubbleRequest>(m.hero.effect_requests[0].fields));
+            EXPECT_NE(m.seed, seed);
+            EXPECT_EQ(m.hero.drown_fx_timer, model(frames, m.seed));
+        }
+    }
+    // A timer that has not run out only counts down; a timer of 0 stays.
+    for (int32_t timer : {0, 2}) {
+        Machine m;
+        m.hero.state = 106;
+        m.hero.state_frames = 80;
+        m.hero.drown_fx_timer = timer;
+        hero_motion_step(m.hero, m.args());
+        EXPECT_EQ(m.hero.drown_fx_timer, timer == 0 ? 0 : 1);
+        EXPECT_TRUE(m.hero.effect_requests.empty());
+        EXPECT_EQ(m.seed, 99u);
+    }
+}
+
 TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
     for (uint32_t s : {40u, 107u}) {
         Machine m;
@@ -315,8 +453,10 @@ TEST(HeroMotionStep, WhichGroupsPassOnTheHandlersAnswer) {
         uint32_t state;
         bool goes_on;
     };
-    const Case cases[] = {{6, true},  {7, true},  {19, true}, {20, true}, {33, true},  {51, true},
-                          {52, true}, {53, true}, {54, true}, {55, true}, {106, true}, {99, true}};
+    const Case cases[] = {{6, true},   {7, true},   {19, true},  {20, true},  {33, true}, {51, true},
+                          {52, true},  {53, true},  {54, true},  {55, true},  {106, true}, {99, true},
+                          {29, true},  {31, true},  {114, true}, {50, true},  {120, true}, {100, true},
+                          {59, true},  {5, false},  {126, false}, {23, false}, {39, false}};
     for (const Case& c : cases) {
         Machine m;
         m.hero.state = c.state;

@@ -3,6 +3,7 @@
 // the swing's entry, release, rope and kick, and headless pull and swing runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -272,6 +273,293 @@ TEST(VivavezevPull, BrakingStartsAtTheFirstFrameWithARoot) {
     EXPECT_GT(viva_value(hero.vivavezev_state.pull_frames_left), 0.0f);
 }
 
+// The pull leans the hero toward the target (pitch pi/2 - the elevation)
+// by at most 0.10762864 a frame until the lean is done, then back toward
+// upright by at most 0.063995406.
+TEST(VivavezevPull, ThePitchLeansTowardTheTargetThenBack) {
+    struct Case {
+        float pitch;
+        uint8_t lean_done;
+        float target_z;  // 5 ahead of the hero
+        float want;
+    };
+    const float half_pi = 3.14159265f / 2.0f;
+    const float lean_up = half_pi - std::atan2(5.0f, 5.0f);  // the target 5 up: 45 degrees
+    const Case cases[] = {
+        {0.0f, 0, 10.0f, 0.10762864f},
+        {1.5f, 0, 10.0f, half_pi},
+        {-0.2f, 0, 15.0f, -0.2f + 0.10762864f},
+        {0.7f, 0, 15.0f, lean_up},
+        {0.5f, 1, 10.0f, 0.5f - 0.063995406f},
+        {-0.5f, 1, 10.0f, -0.5f + 0.063995406f},
+        {0.03f, 1, 10.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " lean done " << int{c.lean_done});
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 37;
+        hero.state_kind = 13;
+        hero.vivavezev_state.pull_point = {f(105.5f), f(102.0f), f(c.target_z)};
+        hero.vivavezev_state.pull_lean_done = c.lean_done;
+        hero.rotation.y = f(c.pitch);
+        ASSERT_TRUE(vivavezev_motion(hero, rig.args()));
+        // Bit for bit, but for the lean reached, which comes from atan2.
+        if (c.want == lean_up)
+            EXPECT_FLOAT_EQ(viva_value(hero.rotation.y), c.want);
+        else
+            EXPECT_EQ(hero.rotation.y, f(c.want));
+    }
+}
+
+// The swing's drag takes 0.016666668 |v| 0.015 / |v| of each component off
+// the velocity while the item steers: a step with the drag equals a step
+// without steering whose velocity was dragged beforehand by the model.
+TEST(VivavezevSwing, TheDragAgainstAPlainModel) {
+    const float velocities[][3] = {{0.1f, 0.0f, 0.0f}, {0.05f, -0.12f, 0.03f}, {0.0f, 0.15f, -0.02f}, {0.0f, 0.0f, 0.0f}};
+    for (const auto& v : velocities) {
+        SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2]);
+        const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float k = speed > 0.0f ? 0.016666668f * speed * 0.015f / speed : 0.0f;
+        // Steered with the drag; not steered, from the velocity the model
+        // dragged; not steered and not dragged.
+        VivaSwingRig steered, plain, free;
+        for (VivaSwingRig* s : {&steered, &plain, &free}) {
+            HeroRecord& hero = s->rig.hero;
+            hero.state_frames = 20;
+            hero.airborne_frames = 0;
+            hero.vivavezev_state.rope_length = f(3.0f);
+            hero.vivavezev_state.rope_max_rate = f(0.18333334f);
+            hero.vivavezev_state.swing_first_half = 0;
+            hero.velocity = {f(v[0]), f(v[1]), f(v[2]), {}};
+        }
+        steered.rig.hero.vivavezev_state.swing_control = 1;
+        plain.rig.hero.velocity = {f(v[0] - v[0] * k), f(v[1] - v[1] * k), f(v[2] - v[2] * k), {}};
+        ASSERT_TRUE(steered.motion());
+        ASSERT_TRUE(plain.motion());
+        ASSERT_TRUE(free.motion());
+        EXPECT_EQ(steered.rig.hero.velocity, plain.rig.hero.velocity);
+        EXPECT_EQ(steered.rig.hero.position, plain.rig.hero.position);
+        EXPECT_EQ(steered.rig.hero.velocity == free.rig.hero.velocity, speed == 0.0f);
+    }
+}
+
+// The pull's velocity aims from the hand, 0.57 to the hero's right, at the
+// pull point, at the pull speed; the arrival holds the hero's next point at
+// the shortened distance from the target.
+TEST(VivavezevPull, TheVelocityAimsFromTheHandAtThePullSpeed) {
+    for (const float yaw : {0.0f, 1.2f, -2.5f}) {
+        SCOPED_TRACE(yaw);
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 37;
+        hero.state_kind = 13;
+        hero.rotation.z = f(yaw);
+        hero.vivavezev_state.pull_point = {f(104.0f), f(105.0f), f(10.5f)};
+        ASSERT_TRUE(vivavezev_motion(hero, rig.args()));
+        const float speed = viva_value(hero.vivavezev_state.pull_speed);
+        EXPECT_EQ(hero.vivavezev_state.pull_speed, f(0.022222223f));
+        // The hand is placed after this frame's turn toward the target.
+        const float side = viva_value(hero.rotation.z) - 3.14159265f / 2.0f;
+        EXPECT_NE(hero.rotation.z, f(yaw));
+        const float hx = 100.5f - 0.57f * std::cos(side), hy = 102.0f - 0.57f * std::sin(side), hz = 10.0f;
+        const float dx = 104.0f - hx, dy = 105.0f - hy, dz = 10.5f - hz;
+        const float l = std::sqrt(dx * dx + dy * dy + dz * dz);
+        EXPECT_NEAR(viva_value(hero.velocity.x), dx * speed / l, 1e-8f);
+        EXPECT_NEAR(viva_value(hero.velocity.y), dy * speed / l, 1e-8f);
+        EXPECT_NEAR(viva_value(hero.velocity.z), dz * speed / l, 1e-8f);
+    }
+}
+
+TEST(VivavezevArrive, TheNextPointIsHeldAtTheShortenedDistance) {
+    struct Case {
+        float distance, target_distance, fd[3];
+    };
+    const Case cases[] = {{3.0f, 1.0f, {0.05f, 0.0f, 0.02f}}, {1.1f, 1.0f, {0.0f, -0.1f, 0.0f}},
+                          {0.5f, 2.0f, {0.0f, 0.0f, 0.0f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 38;
+        VivavezevState& v = hero.vivavezev_state;
+        v.pull_point = {f(102.5f), f(103.0f), f(12.0f)};
+        v.arrive_distance = f(c.distance);
+        v.arrive_target_distance = f(c.target_distance);
+        hero.frame_displacement = {f(c.fd[0]), f(c.fd[1]), f(c.fd[2]), {}};
+        ASSERT_TRUE(vivavezev_motion(hero, rig.args()));
+        const float d = c.distance + std::clamp(c.target_distance - c.distance, -0.16666667f, 0.16666667f);
+        EXPECT_EQ(v.arrive_distance, f(d));
+        const float px = 100.5f + c.fd[0] * 0.9f, py = 102.0f + c.fd[1] * 0.9f,
+                    pz = 10.0f + c.fd[2] * 0.9f - 0.0041666669f;
+        const float ex = px - 102.5f, ey = py - 103.0f, ez = pz - 12.0f;
+        const float l = std::sqrt(ex * ex + ey * ey + ez * ez);
+        EXPECT_NEAR(viva_value(hero.velocity.x), 102.5f + ex * (d / l) - 100.5f, 2e-7f);
+        EXPECT_NEAR(viva_value(hero.velocity.y), 103.0f + ey * (d / l) - 102.0f, 2e-7f);
+        EXPECT_NEAR(viva_value(hero.velocity.z), 12.0f + ez * (d / l) - 10.0f, 2e-7f);
+    }
+}
+
+// The swing turns the hero toward the swing heading (0.02, 0.3, 0.07853982),
+// and an anchor that turns takes the swing heading toward its facing (the
+// facing turned round when it points away from the hero) by (0.02, 0.3, 0).
+TEST(VivavezevSwing, TheTurnsOfTheHeroAndOfATurningAnchor) {
+    struct Case {
+        float yaw, swing_heading, facing;
+        bool anchor;
+    };
+    const Case cases[] = {{0.0f, 1.0f, 0.0f, false}, {0.5f, -1.5f, 0.0f, false}, {0.0f, 0.2f, 0.9f, true},
+                          {0.0f, 0.2f, 2.8f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.yaw << " " << c.swing_heading << " " << c.facing);
+        VivaSwingRig s;
+        HeroRecord& hero = s.rig.hero;
+        VivavezevState& v = hero.vivavezev_state;
+        hero.rotation.z = f(c.yaw);
+        hero.yaw_speed = f(0.01f);
+        v.swing_heading = f(c.swing_heading);
+        v.swing_heading_speed = f(0.02f);
+        v.rope_length = f(3.0f);
+        if (c.anchor) {
+            s.rig.tick.swing_targets = {SwingTarget{7, 0, {f(100.5f), f(102.0f), f(13.0f)}, f(c.facing), f(3.0f),
+                                                    f(1.0f), f(0.0f), f(0.0f), f(0.0f), 1}};
+            hero.swing_anchor_kind = 1;
+            hero.swing_anchor_handle = 7;
+        }
+        Ps2Float heading = v.swing_heading, heading_speed = v.swing_heading_speed;
+        if (c.anchor) {
+            Ps2Float a = f(c.facing);
+            if (ps2::kHalfPi < formats::angle_diff_abs(a, f(c.yaw))) a = f(c.facing + 3.14159265f);
+            formats::ps2_turn_toward(a, f(0.02f), f(0.3f), ps2::kZero, heading, heading_speed, 0);
+        }
+        Ps2Float yaw = f(c.yaw), yaw_speed = f(0.01f);
+        formats::ps2_turn_toward(heading, f(0.02f), f(0.3f), f(0.07853982f), yaw, yaw_speed, 0);
+        ASSERT_TRUE(s.motion());
+        EXPECT_EQ(v.swing_heading, heading);
+        EXPECT_EQ(v.swing_heading_speed, heading_speed);
+        EXPECT_EQ(hero.rotation.z, yaw);
+        EXPECT_EQ(hero.yaw_speed, yaw_speed);
+    }
+}
+
+// After 40 frames, with the stick pushed past 0.25 and the pivot above, the
+// item's steering adds min(stick 0.0035, 0.083333336) along the stick's
+// heading before the drag: against a step without steering from the
+// velocity the model pushed and dragged.
+TEST(VivavezevSwing, TheStickPushAgainstAPlainModel) {
+    for (const float stick : {0.3f, 0.9f}) {
+        SCOPED_TRACE(stick);
+        VivaSwingRig steered, plain;
+        for (VivaSwingRig* s : {&steered, &plain}) {
+            HeroRecord& hero = s->rig.hero;
+            hero.state_frames = 41;
+            hero.airborne_frames = 0;
+            hero.stick_magnitude = f(stick);
+            hero.vivavezev_state.rope_length = f(3.0f);
+            hero.vivavezev_state.rope_max_rate = f(0.18333334f);
+            hero.vivavezev_state.swing_first_half = 0;
+            hero.velocity = {f(0.05f), f(0.02f), f(0.0f), {}};
+        }
+        steered.rig.hero.stick = {f(0.6f), f(-0.8f)};
+        steered.rig.hero.vivavezev_state.swing_control = 1;
+        ASSERT_TRUE(steered.motion());
+        const float h = viva_value(steered.rig.hero.target_heading);
+        const float push = std::min(stick * 0.0035f, 0.083333336f);
+        float v[3] = {0.05f + push * std::cos(h), 0.02f + push * std::sin(h), 0.0f};
+        const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float k = 0.016666668f * speed * 0.015f / speed;
+        plain.rig.hero.velocity = {f(v[0] - v[0] * k), f(v[1] - v[1] * k), f(v[2] - v[2] * k), {}};
+        plain.rig.hero.target_heading = steered.rig.hero.target_heading;
+        plain.rig.hero.rotation = steered.rig.hero.rotation;
+        plain.rig.hero.yaw_speed = steered.rig.hero.yaw_speed;
+        ASSERT_TRUE(plain.motion());
+        // The stick points off both axes: both components take the push.
+        EXPECT_GT(std::fabs(std::sin(h)), 0.2f);
+        EXPECT_GT(std::fabs(std::cos(h)), 0.2f);
+        EXPECT_NEAR(viva_value(steered.rig.hero.velocity.x), viva_value(plain.rig.hero.velocity.x), 2e-8f);
+        EXPECT_NEAR(viva_value(steered.rig.hero.velocity.y), viva_value(plain.rig.hero.velocity.y), 2e-8f);
+    }
+}
+
+// The swing's animation stages run only while the item steers and the hero
+// is in the air, once the swing turns from falling to rising (or while a
+// stage runs); they end the first half.
+TEST(VivavezevSwing, TheAnimationStagesStartWhenTheFallTurnsIntoARise) {
+    struct Case {
+        const char* what;
+        uint8_t control;
+        int32_t airborne;
+        float vz;
+        uint8_t stage;
+        bool staged;
+    };
+    const Case cases[] = {
+        {"falling into a rise", 1, 1, -0.01f, 0, true},
+        {"rising already", 1, 1, 0.01f, 0, false},
+        {"on the ground", 1, 0, -0.01f, 0, false},
+        {"not steered", 0, 1, -0.01f, 0, false},
+        {"a stage running", 1, 1, 0.01f, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VivaSwingRig s;
+        HeroRecord& hero = s.rig.hero;
+        VivavezevState& v = hero.vivavezev_state;
+        v.swing_control = c.control;
+        v.swing_first_half = 1;
+        v.swing_anim_stage = c.stage;
+        v.rope_length = f(3.0f);
+        v.rope_rest_length = f(3.0f);
+        hero.airborne_frames = c.airborne;
+        hero.velocity = {f(0.1f), f(0.0f), f(c.vz), {}};
+        ASSERT_TRUE(s.motion());
+        EXPECT_EQ(v.swing_first_half, c.staged ? 0 : 1);
+    }
+}
+
+// Once the swing's start (52) has played out, its loop (53) starts at
+// frame 10 over 12 frames and plays at 0.3.
+TEST(VivavezevSwing, TheLoopFollowsTheStart) {
+    for (const bool ended : {true, false}) {
+        VivaSwingRig s;
+        s.rig.anim.state.target_seq = s.rig.anim.state.active_seq = 52;
+        s.rig.anim.state.flags = ended ? anim_flag::kEnded : 0;
+        s.rig.hero.anim_speed = f(0.7f);
+        s.rig.hero.vivavezev_state.rope_length = f(3.0f);
+        ASSERT_TRUE(s.motion());
+        EXPECT_EQ(s.rig.anim.state.target_seq, ended ? 53 : 52);
+        EXPECT_EQ(s.rig.hero.anim_speed, ended ? f(0.3f) : f(0.7f));
+    }
+}
+
+// The fall after a swing starts its falling pose once, after 17 frames or
+// higher than 1.75.
+TEST(VivavezevAfterSwing, TheFallPoseStartsOnce) {
+    struct Case {
+        uint32_t phase;
+        int32_t frames;
+        float ground_distance;
+        bool starts;
+    };
+    for (const Case& c : {Case{0, 18, 1.0f, true}, Case{0, 17, 1.0f, false}, Case{0, 5, 1.8f, true},
+                          Case{0, 5, 1.75f, false}, Case{1, 18, 3.0f, false}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 45;
+        hero.state_kind = 2;
+        hero.state_phase = c.phase;
+        hero.state_frames = c.frames;
+        hero.airborne_frames = 5;
+        hero.ground_distance = f(c.ground_distance);
+        hero.activity_code = 0;
+        rig.anim.state.target_seq = 3;
+        vivavezev_step(hero, rig.args());
+        EXPECT_EQ(rig.anim.state.target_seq == 11, c.starts) << c.phase << " " << c.frames;
+        EXPECT_EQ(hero.activity_code, c.starts ? 7 : 0);
+        EXPECT_EQ(hero.state_phase, c.starts ? 1u : c.phase);
+    }
+}
+
 TEST(VivavezevFire, IdleOnceTheVivavezevIsPutAway) {
     for (const uint32_t item : {12u, 8u}) {
         HeroRig rig;
@@ -281,6 +569,25 @@ TEST(VivavezevFire, IdleOnceTheVivavezevIsPutAway) {
         EXPECT_FLOAT_EQ(viva_value(rig.hero.target_heading), std::atan2(3.0f, 4.0f));
         vivavezev_step(rig.hero, rig.args());
         EXPECT_EQ(rig.hero.state, item == 12 ? 36u : 0u);
+    }
+}
+
+// The firing stance stops the hero: on the ground he is pressed down by
+// 0.015, in the air his fall goes on from its effective speed less
+// 0.0066666668.
+TEST(VivavezevFire, TheStanceStopsTheHeroAndPressesHimDown) {
+    for (const int32_t airborne : {0, 4}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = 36;
+        h.state_kind = 14;
+        h.airborne_frames = airborne;
+        h.velocity = {f(0.2f), f(-0.1f), f(0.3f), {}};
+        h.effective_velocity_z.z = f(-0.05f);
+        ASSERT_TRUE(vivavezev_motion(h, rig.args()));
+        EXPECT_EQ(h.velocity.x, f(0.0f)) << airborne;
+        EXPECT_EQ(h.velocity.y, f(0.0f)) << airborne;
+        EXPECT_EQ(h.velocity.z, airborne == 0 ? f(-0.015f) : f(-0.05f - 0.0066666668f)) << airborne;
     }
 }
 

@@ -315,6 +315,113 @@ TEST(HelpMachine, DismissingCutsTheStagesShort) {
     }
 }
 
+// A text layout that answers one size and keeps what it was asked.
+struct FixedTextLayout final : HelpTextLayout {
+    HelpTextSize size;
+    std::vector<std::pair<uint16_t, HelpTextBox>> asked;
+    HelpTextSize help_text_size(uint16_t help_id, const HelpTextBox& box) override {
+        asked.emplace_back(help_id, box);
+        return size;
+    }
+};
+
+// Opening a text lays it out only with the layout flag: the box is 10 wider
+// than half the text's width and 5 higher than half its height, and moves
+// up to 399 less the half height once that exceeds 43.
+TEST(HelpMachine, OpeningATextLaysItOutWithTheLayoutFlag) {
+    struct Case {
+        uint8_t flag;
+        int32_t width, height;
+        std::array<int32_t, 6> box;
+    };
+    const Case cases[] = {
+        {0, 100, 200, {10, 5, 256, 356, 8, 8}},   {1, 0, 0, {10, 5, 256, 356, 8, 8}},
+        {1, 101, 60, {60, 35, 256, 356, 8, 8}},  {1, 40, 87, {30, 48, 256, 356, 8, 8}},
+        {1, 40, 88, {30, 49, 256, 355, 8, 8}},   {1, 300, 150, {160, 80, 256, 324, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        HelpRun r;
+        r.m.layout_flag = c.flag;
+        FixedTextLayout layout;
+        layout.size = {c.width, c.height};
+        HelpTickInput in = tick_input(0);
+        in.layout = &layout;
+        help_stage_step(r.g, r.m, in);
+        ASSERT_EQ(r.g.help_state.open, 1);
+        EXPECT_EQ(r.m.text_box, c.box) << int{c.flag} << " " << c.width << " x " << c.height;
+        if (c.flag == 1) {
+            ASSERT_EQ(layout.asked.size(), 1u);
+            EXPECT_EQ(layout.asked[0].first, 7) << "the active entry's help id";
+            EXPECT_EQ(layout.asked[0].second, (HelpTextBox{240, 480, 44, 468, 256, 360, 16, 7}));
+        } else {
+            EXPECT_TRUE(layout.asked.empty());
+        }
+    }
+    // Without a layout object the stand-in lays every text out empty.
+    HelpRun r;
+    r.m.layout_flag = 1;
+    help_stage_step(r.g, r.m, tick_input(0));
+    EXPECT_EQ(r.m.text_box, (std::array<int32_t, 6>{10, 5, 256, 356, 8, 8}));
+}
+
+// Stage 8 holds the text while the keep byte is set; without it the entry
+// waits out the repeat delay and opens once more, and on its next pass is
+// recorded with its shown count raised (an entry no longer active is
+// recorded without counting).
+TEST(HelpMachine, StageEightRepeatsOnceThenRecordsTheCount) {
+    const auto in_stage_8 = [](HelpRun& r, uint32_t kind, uint8_t keep, uint8_t repeats, int32_t delay) {
+        r.g.help_state.reset_word = -1;
+        r.g.help_state.open = 8;
+        r.g.help_state.kind = kind;
+        r.g.help_state.entry_index = 3;
+        r.m.warm_up_done = 1;
+        r.m.keep = keep;
+        r.m.repeat_count = repeats;
+        r.m.repeat_delay = delay;
+    };
+    // Kept: it stays, nothing recorded.
+    {
+        HelpRun r;
+        in_stage_8(r, 1, 1, 0, 0);
+        for (int t = 0; t < 5; ++t) help_stage_step(r.g, r.m, tick_input(6000));
+        EXPECT_EQ(r.g.help_state.open, 8);
+        EXPECT_EQ(help_log_entry(r.g.help_state, 4), ProgressRecord{});
+    }
+    // The delay counts down by one a tick, then the text opens again.
+    {
+        HelpRun r;
+        in_stage_8(r, 1, 0, 0, 2);
+        help_stage_step(r.g, r.m, tick_input(6000));
+        EXPECT_EQ(r.m.repeat_delay, 1);
+        help_stage_step(r.g, r.m, tick_input(6000));
+        EXPECT_EQ(r.m.repeat_delay, 0);
+        EXPECT_EQ(r.g.help_state.open, 8);
+        EXPECT_TRUE(r.m.opened.empty());
+        help_stage_step(r.g, r.m, tick_input(6000));
+        EXPECT_EQ(r.g.help_state.open, 1);
+        EXPECT_EQ(r.m.ticks_in_stage, 0u);
+        EXPECT_EQ(r.m.repeat_count, 1);
+        EXPECT_EQ(r.m.opened.size(), 1u);
+        EXPECT_EQ(help_log_entry(r.g.help_state, 4), ProgressRecord{});
+    }
+    // The second pass: recorded and counted, unless the entry is disabled.
+    struct Case {
+        uint32_t kind;
+        int16_t count_before, count_after;
+    };
+    for (const Case& c : {Case{1, 2, 3}, Case{1, -1, -1}, Case{0, 2, 2}}) {
+        HelpRun r;
+        set_help_log_entry(r.g.help_state, 4, ProgressRecord{0, c.count_before, 0});
+        in_stage_8(r, c.kind, 0, 1, 0);
+        help_stage_step(r.g, r.m, tick_input(6000));
+        EXPECT_EQ(help_log_entry(r.g.help_state, 4), (ProgressRecord{int32_t(0x80000008u), c.count_after, 10}))
+            << c.kind << " " << c.count_before;
+        EXPECT_EQ(r.g.help_state.open, 0);
+        EXPECT_EQ(r.g.help_state.kind, 0u);
+        EXPECT_EQ(r.m.repeat_count, 0);
+    }
+}
+
 TEST(HelpMachine, BlockedValueHoldsStageZero) {
     HelpRun r;
     HelpTickInput in = tick_input(0);

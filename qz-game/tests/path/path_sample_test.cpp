@@ -201,6 +201,10 @@ TEST(PathSample, DegeneratePaths) {
     const PathSample s = path_sample(same, 3, true, 0.5f, true);
     EXPECT_EQ(path_bits(s.orientation[2]), 0u);
     EXPECT_EQ(path_bits(s.orientation[1]), 0x80000000u);  // minus a zero pitch
+    // Points apart only by the sign of a zero x: no step, so heading 0 (not
+    // the angle of the step (-0, 0), which is pi).
+    const std::vector<Ps2Vec> signed_zero = {path_pt(0.0f, 1, 1), path_pt(-0.0f, 1, 1), path_pt(-0.0f, 1, 1)};
+    EXPECT_EQ(path_bits(path_sample(signed_zero, 3, false, 0.5f, true).orientation[2]), 0u);
 
     // A count beyond the list: the missing points read as zeros.
     const std::vector<Ps2Vec> two = {path_pt(2, 2, 2, 1), path_pt(4, 4, 4, 1)};

@@ -268,6 +268,13 @@ TEST(WaterBodiesHit, CopiesEdgePointsToTheNeighbours) {
     EXPECT_EQ(v2, block_of_four());
     water_bodies_hit(v2, f(48), f(48), f(0), f(0.5f), 4, 99, false);
     EXPECT_NE(v2.bodies[4].heights(0)[19 * 9 + 9], 0u);
+    // A neighbour byte past the list that is not 255 names no body: the own
+    // point is written, no copy is made.
+    const std::vector<WaterBodySource> lone_source = {source(0, 0, {3, 3, 3, 3, 3, 3, 3, 3})};
+    WaterBodies lone = water_bodies_new(lone_source, formats::RippleTables{}, {f(1.0f), f(0.0f)});
+    water_bodies_hit(lone, f(-8), f(-8), f(0), f(0.5f), 0, 1, false);
+    ASSERT_EQ(lone.bodies.size(), 1u);
+    EXPECT_EQ(lone.bodies[0].heights(0)[19 * 1 + 1], v);
 }
 
 // The impulse as a plain model: every own point of every body in the range

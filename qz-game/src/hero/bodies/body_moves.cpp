@@ -40,14 +40,14 @@ void body_common_tail(HeroRecord& hero) {
     }
 }
 
-void body_stand_motion(HeroRecord& hero, const HeroFrameArgs& args) {
+void body_stand_motion(HeroRecord& hero, const HeroFrameArgs& args, bool with_push) {
     const HeroTickContext& ctx = args.ctx();
     hero_ledge_stop(hero, ctx, f(3.7f), ps2::kZero);
     hero_stick_heading(hero, ctx, ps2::kOne);
     hero.target_speed = ps2::kZero;
     hero_speed_step(hero, ps2::kZero, f(0.0035f));
     hero.velocity = Ps2Vec{};
-    hero_apply_push_velocity(hero, f(0.0035f));
+    if (with_push) hero_apply_push_velocity(hero, f(0.0035f));
     hero_wall_block(hero, ctx, false);
     body_common_tail(hero);
 }

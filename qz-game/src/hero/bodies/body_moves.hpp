@@ -25,9 +25,11 @@ void body_gravity(HeroRecord& hero, Ps2Float g);
 // Airborne: z from the vertical effective velocity less 0.0069444445 and the
 // wall deflection; grounded: gravity 0.015.
 void body_common_tail(HeroRecord& hero);
-// Standing still: the ledge stop, the stick, no speed, no velocity but the
-// push, the wall block (along the velocity), then the common tail.
-void body_stand_motion(HeroRecord& hero, const HeroFrameArgs& args);
+// Standing still: the ledge stop, the stick, no speed, no velocity (but the
+// push, when `with_push`: the Giant's and the Zuvovuzaz's stand adds it,
+// Zinko's does not), the wall block (along the velocity), then the common
+// tail.
+void body_stand_motion(HeroRecord& hero, const HeroFrameArgs& args, bool with_push);
 // The hurt motion: the horizontal speed less 1% in the air or 8% on the
 // ground, z from the effective velocity less `air_fall` in the air, -0.004
 // on the ground.

@@ -210,7 +210,7 @@ bool zuvovuzaz_motion(HeroRecord& hero, const HeroFrameArgs& args) {
             return true;
         case 83:
         case 87:
-        case 89: body_stand_motion(hero, args); return true;
+        case 89: body_stand_motion(hero, args, true); return true;
         default: return false;
     }
 }

@@ -19,10 +19,11 @@ std::optional<uint8_t> damage_current_entry(const MobyArray& table, const Damage
 namespace {
 
 // The rule of damage_submit and attack_submit: the new strength is weaker as
-// a number, and the two are not both zero or subnormal.
+// a console number (an exponent of 255 is a large finite value there, never
+// an infinity or a NaN), and the two are not both zero or subnormal.
 bool weaker_as_number(Ps2Float fresh, Ps2Float stored) {
     if (fresh.is_zero() && stored.is_zero()) return false;
-    return fresh.to_host() < stored.to_host();
+    return fresh < stored;
 }
 
 // The rule of the collision submissions: the stored pattern, as a signed

@@ -70,6 +70,14 @@ TEST(DamageRules, EachRuleWhereItHolds) {
         {"-1 then 0", f(-1.0f), f(0.0f), true, true},
         {"1 then -1", f(1.0f), f(-1.0f), false, false},
         {"+0 then -0", f(0.0f), f(-0.0f), true, false},
+        // An exponent of 255 is a finite number on the console: no infinity,
+        // no NaN, so the weaker of two such strengths is dropped.
+        {"a larger then a smaller exponent-255 strength", Ps2Float{0x7FA00000}, Ps2Float{0x7F900000}, false, false},
+        {"a smaller then a larger exponent-255 strength", Ps2Float{0x7F900000}, Ps2Float{0x7FA00000}, true, true},
+        {"an exponent-255 strength then 1", Ps2Float{0x7FC00000}, f(1.0f), false, false},
+        {"1 then an exponent-255 strength", f(1.0f), Ps2Float{0x7F800000}, true, true},
+        {"the largest negative then a negative exponent-255 strength", Ps2Float{0xFF7FFFFF}, Ps2Float{0xFF800001},
+         false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(second_written(Rule::Submit, c.first, c.second), c.numbers) << c.name << " (submit)";

@@ -412,7 +412,7 @@ bool giant_motion(HeroRecord& hero, const HeroFrameArgs& args) {
             return true;
         }
         case 90:
-        case 98: body_stand_motion(hero, args); return true;
+        case 98: body_stand_motion(hero, args, true); return true;
         default: return false;
     }
 }

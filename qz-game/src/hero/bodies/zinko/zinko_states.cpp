@@ -504,7 +504,9 @@ void zinko_step(HeroRecord& hero, const HeroFrameArgs& args) {
                 enter(hero, args, hero.airborne_frames != 0 ? 69u : 67u);
             break;
         case 125:
-            if (hero.position.z < hero.burn_floor_height - f(0.8f) || hero.state_frames > 150) hero_death_event(hero);
+            // The height and the burn floor are compared by their magnitudes.
+            if (ps2_abs(hero.position.z) < ps2_abs(hero.burn_floor_height - f(0.8f)) || hero.state_frames > 150)
+                hero_death_event(hero);
             break;
         default: break;
     }
@@ -514,7 +516,7 @@ bool zinko_motion(HeroRecord& hero, const HeroFrameArgs& args) {
     const HeroTickContext& ctx = args.ctx();
     switch (hero.state) {
         case 67:
-        case 71: body_stand_motion(hero, args); return true;
+        case 71: body_stand_motion(hero, args, false); return true;
         case 68:
         case 80: {
             const Ps2Float d = body_turn_difference(hero);
