@@ -298,6 +298,30 @@ TEST(GameTick, APendingBodySwitchResyncsTheItemWithTheTicksAnimationAndSeed) {
     EXPECT_EQ(data.play, &run.play());
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kTwoRunGoldens[] = {
+    {"pad report", 600, 0x3f76fe5b5789bfdb,
+     {0x764d6fec71c78e14, 0xc7f38e764fb8a0ab, 0x20689b91dfd2c076, 0x327c632f3a7bfab8, 0xba168821ceddb585,
+      0x7170ac4bc9362e81, 0xa461db360248694e, 0x6ce263dd21c16e13, 0x261c0bf23ba62fa7, 0x4b815aef14f71012,
+      0x113478daae15daec}},
+    {"services absent", 600, 0x3f76fe5b5789bfdb,
+     {0x764d6fec71c78e14, 0xc7f38e764fb8a0ab, 0x20689b91dfd2c076, 0x327c632f3a7bfab8, 0xba168821ceddb585,
+      0x7170ac4bc9362e81, 0xa461db360248694e, 0x6ce263dd21c16e13, 0x261c0bf23ba62fa7, 0x4b815aef14f71012,
+      0x113478daae15daec}},
+    {"travel hold", 600, 0x8ff20005e364fa0b,
+     {0xe0298ee42f5893d1, 0x7c133307cea9910f, 0x0e2867a9cbf95c33, 0x1a4138fcbe9e8e93, 0xa4232ea60ba2cebb,
+      0xfde94902cb3ac0bf, 0xb90bf1dbe80f2604, 0x02c1443012aca53a, 0x970f9ad2257700e3, 0x60d45806df59d3c7,
+      0xcb36d284f385600d}},
+    {"hero kind 1", 600, 0x76da98a6d9465d3f,
+     {0x12a7b358df0b49bd, 0xca78b94e540d61f5, 0xea76507d5dcbfc3d, 0x8dd7da8bc062d2bc, 0x58504c12ffcf31c3,
+      0x60c419a2820696d7, 0xbff796d1dcbb7986, 0x2e165f478fc85a1a, 0x57b8455be2202c8e, 0x874cf6d44d658cc8,
+      0x817107ebe4c17077}},
+    {"switch pulse frame 1", 600, 0x252994cc6a88bd76,
+     {0x39cc062862ffabe4, 0xea6e978f654d1e55, 0x994d5274810e17c1, 0x3122f60c3dc34190, 0x32169b0f1e02a618,
+      0xb92750cad18efdb7, 0xa3bcf3a616592454, 0x4e3527880380cdf8, 0x0f6eaafa9fadd9ce, 0x10be167565e6f35b,
+      0xadac79759ead596f}},
+};
+
 TEST(GameTick, TwoRunsGiveTheSameDigestEveryTick) {
     // The scenarios whose levels part from the first one's over the run.
     const std::set<std::string> parting = {"pad report", "services absent", "travel hold", "hero kind 1",
@@ -318,6 +342,7 @@ TEST(GameTick, TwoRunsGiveTheSameDigestEveryTick) {
         };
         const auto digests = run_headless(build, tick, 600);
         EXPECT_TRUE(same_digests(digests, run_headless(build, tick, 600)));
+        EXPECT_TRUE(matches_golden(kTwoRunGoldens, sc.name, digests));
         // The level changes from tick to tick: the digests follow it.
         EXPECT_NE(digests.front(), digests.back());
     }
