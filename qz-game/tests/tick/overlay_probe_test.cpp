@@ -20,8 +20,8 @@ const LoadedOverlay* built(const std::string& name, uint32_t shift, bool key_rec
     return p ? &p->loaded : nullptr;
 }
 
-// Flags 2, 3 and 4 are the probes the programs hold.
-constexpr OverlayProbeFlags kProbed = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+// The programs hold the routines of every probe.
+constexpr OverlayProbeFlags kProbed = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 constexpr OverlayProbeFlags kNone{};
 
 TEST(OverlayProbe, IdenticalImages) {
@@ -32,7 +32,7 @@ TEST(OverlayProbe, IdenticalImages) {
     EXPECT_EQ(overlay_probe(*ref, [&](uint32_t) { return ref; }), kProbed);
     // A level the loader cannot give fails its probe only.
     EXPECT_EQ(overlay_probe(*ref, [&](uint32_t level) { return level == 2 ? nullptr : ref; }),
-              (OverlayProbeFlags{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+              (OverlayProbeFlags{1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 TEST(OverlayProbe, RoutinesFoundElsewhere) {
