@@ -218,6 +218,13 @@ TEST(ProgressApplyLevel, EnteringLevels) {
     EXPECT_EQ(s.levels[3].best_time, 90);
     EXPECT_EQ(s.levels[3].state, 2);
     EXPECT_EQ(s.entry_counter, 360);
+
+    // Level 5 has no item (0): no slot takes anything; level 0 neither.
+    for (const uint32_t level : {5u, 0u}) {
+        const std::array<uint8_t, 12> ring = s.quick_select;
+        apply_level_progress(s, level, tables(), report);
+        EXPECT_EQ(s.quick_select, ring) << level;
+    }
 }
 
 TEST(ProgressApplyLevel, TimeUsesTheReportScale) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
@@ -174,6 +175,28 @@ TEST_F(WorldFixture, ARayHitsDamageOnlyMobysThatTakeHits) {
     const CollisionResult floor = collision_ray_full(level.table, level.game, *level.classes, level.world.get(),
                                                      point_at(50, 50, 14), point_at(50, 50, 1), 0, 1, 2, hit());
     EXPECT_EQ(floor.kind, kHitLevel);
+}
+
+// A particle's collision request hits with the hit template its 16 option
+// bytes spell: the hit kind, the strength, the direction flag (words at 0, 4
+// and 8), the hit value (the half at 12) and two bytes.
+TEST_F(WorldFixture, AParticleCollisionRequestHitsWithItsOptionBytes) {
+    level.table.records[2].flags |= 0x4000;
+    std::array<uint8_t, 16> o{};
+    for (uint8_t i = 0; i < 16; ++i) o[i] = static_cast<uint8_t>(0x10 + i);
+    level.particles->collision_requests = {{point_at(50, 50, 14), point_at(50, 50, 6), o, 0}};
+    ServicesContext c = ctx();
+    moby_frame_run(level.holder, c);
+    const DamageTable& d = level.game.damage_table;
+    ASSERT_EQ(d.head, 1u);
+    const DamageRecord& r = d.records[0];
+    EXPECT_EQ(r.target, 2u);
+    EXPECT_EQ(r.hit_kind, static_cast<int32_t>(0x13121110));
+    EXPECT_EQ(r.strength.bits, 0x17161514u);
+    EXPECT_EQ(r.direction_present, 0x1b1a1918u);
+    EXPECT_EQ(r.hit_value, static_cast<int16_t>(0x1d1c));
+    EXPECT_EQ(r.byte_a, 0x1e);
+    EXPECT_EQ(r.byte_b, 0x1f);
 }
 
 TEST_F(WorldFixture, AnInfiniteCoordinateIsQueriedAtTheLargestValue) {
