@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
@@ -114,6 +116,19 @@ TEST(HeadlessRunner, AGoldenRowFailsOnAnyChangedTickAndNamesTheFirstKeptOneThatD
         EXPECT_FALSE(result) << c.what;
         EXPECT_THAT(std::string(result.message()), ::testing::HasSubstr(c.names)) << c.what;
     }
+}
+
+// A run recorded as text lines digests each line by its bytes.
+TEST(HeadlessRunner, LineDigestsFollowTheText) {
+    const std::vector<std::string> lines = {"tick 0", "tick 1", "tick 0", ""};
+    const std::vector<uint64_t> d = line_digests(lines);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0], d[2]);
+    EXPECT_NE(d[0], d[1]);
+    EXPECT_NE(d[0], d[3]);
+    Digest one;
+    one.add(std::string_view("tick 1"));
+    EXPECT_EQ(d[1], one.finish());
 }
 
 }  // namespace

@@ -56,6 +56,17 @@ GoldenDigests golden_of(std::string_view name, const std::vector<uint64_t>& dige
     return failure;
 }
 
+std::vector<uint64_t> line_digests(std::span<const std::string> lines) {
+    std::vector<uint64_t> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) {
+        Digest d;
+        d.add(std::string_view(line));
+        out.push_back(d.finish());
+    }
+    return out;
+}
+
 ::testing::AssertionResult same_digests(const std::vector<uint64_t>& first, const std::vector<uint64_t>& second) {
     if (first.size() != second.size())
         return ::testing::AssertionFailure()

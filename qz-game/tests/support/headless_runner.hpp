@@ -86,6 +86,9 @@ std::string golden_row(const GoldenDigests& g);
 ::testing::AssertionResult matches_golden(std::span<const GoldenDigests> table, std::string_view name,
                                           const std::vector<uint64_t>& digests);
 
+// One digest per line, for the runs that record each tick or frame as text.
+std::vector<uint64_t> line_digests(std::span<const std::string> lines);
+
 template <class Build, class Tick, class DigestFn>
 ::testing::AssertionResult runs_repeatably(Build&& build, Tick&& tick, DigestFn&& digest, uint64_t ticks) {
     const auto first = run_headless(build, tick, digest, ticks);
