@@ -21,7 +21,7 @@ using test::kMe;
 constexpr uint64_t kJumpBlock = 32;
 
 // The splash moby's spawn template: its scale is multiplied by the splash's.
-MobySpawnTemplate splash_template() {
+MobySpawnTemplate jump_splash_template() {
     MobySpawnTemplate t;
     t.scale = Ps2Float::from_host(0.5f);
     return t;
@@ -29,7 +29,7 @@ MobySpawnTemplate splash_template() {
 
 // Two free dynamic slots after the three statics, for the splash.
 struct Jumper : test::ArenaRig {
-    Jumper() : ArenaRig(3, test::SyntheticLevelBuilder().dynamic_slots(2).class_template(775, splash_template())) {
+    Jumper() : ArenaRig(3, test::SyntheticLevelBuilder().dynamic_slots(2).class_template(775, jump_splash_template())) {
         animated(60);
         moby(kMe).class_id = 60;
         moby(kMe).pvars.resize(200);

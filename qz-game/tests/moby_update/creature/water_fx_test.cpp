@@ -73,7 +73,7 @@ struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
 };
 
 // The splash moby's class scales by 0.25.
-MobySpawnTemplate splash_template() {
+MobySpawnTemplate water_splash_template() {
     MobySpawnTemplate t;
     t.scale = f(0.25f);
     return t;
@@ -87,7 +87,8 @@ struct FxRig {
     MobyRoutines routines = default_moby_routines();
     ServicesContext ctx = level.ctx();
     explicit FxRig(bool with_particles = true, uint64_t free_slots = 1)
-        : level(3, test::SyntheticLevelBuilder().dynamic_slots(free_slots).class_template(775, splash_template())) {
+        : level(3,
+                test::SyntheticLevelBuilder().dynamic_slots(free_slots).class_template(775, water_splash_template())) {
         routines.creature = &fakes;
         routines.water_fx = &fakes;
         ctx.routines = &routines;
