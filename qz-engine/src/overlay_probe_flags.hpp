@@ -36,4 +36,10 @@ private:
 // start_level_from_env), computed from the data folder on the first call.
 game::OverlayProbeFlags overlay_probe_flags();
 
+// Where the gameplay tick takes the flags it hands to the game logic before
+// every tick: the run's flags in the program, a test's own in a test.
+struct OverlayProbeSource {
+    std::function<game::OverlayProbeFlags()> flags = overlay_probe_flags;
+};
+
 }  // namespace qz::engine

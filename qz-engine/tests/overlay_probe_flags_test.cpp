@@ -26,7 +26,9 @@ void put_overlay(const fs::path& dir, uint32_t level, const std::vector<uint8_t>
     formats::testing::write_file(folder / "overlay.bin", bytes);
 }
 
-constexpr game::OverlayProbeFlags kProbed = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+// Every probe holds but flag 7's, whose level 5 is the moved build: its
+// routines are not at the addresses the probe knows.
+constexpr game::OverlayProbeFlags kProbed = {1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1};
 
 TEST(OverlayProbeFlags, FromTheDataFolder) {
     const auto* ref = overlay_program("probe_ref", formats::testing::probe_layout(0));
@@ -34,7 +36,7 @@ TEST(OverlayProbeFlags, FromTheDataFolder) {
     ASSERT_NE(ref, nullptr);
     ASSERT_NE(moved, nullptr);
     const fs::path dir = formats::testing::fresh_dir(QZ_TEST_TMP, "overlay_probe_folder");
-    for (const uint32_t level : {0u, 1u, 2u}) put_overlay(dir, level, ref->program.overlay);
+    for (const uint32_t level : {0u, 1u, 2u, 3u, 10u, 14u, 15u}) put_overlay(dir, level, ref->program.overlay);
     put_overlay(dir, 5, moved->program.overlay);
     put_overlay(dir, 6, {1, 2, 3});  // not an overlay
 
@@ -49,7 +51,7 @@ TEST(OverlayProbeFlags, FromTheDataFolder) {
     // A compared level missing (level 2 for flag 3) fails only its own probe.
     put_overlay(dir, 1, ref->program.overlay);
     fs::remove(dir / "levels/02/overlay.bin");
-    EXPECT_EQ(overlay_probe_compute(dir, 5), (game::OverlayProbeFlags{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(overlay_probe_compute(dir, 5), (game::OverlayProbeFlags{1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1}));
 }
 
 TEST(OverlayProbeFlags, SlotsAreComputedOnceAndShareFrom19) {

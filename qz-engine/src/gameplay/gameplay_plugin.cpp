@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/diagnostics.hpp"
 #include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
+#include "qz-engine/src/gameplay/fx_hook_drawing.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/moby_pose.hpp"
@@ -25,8 +26,10 @@
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
@@ -127,6 +130,8 @@ void GameplayPlugin::build(App& app) {
     app.insert_resource(TickBudget{});
     app.insert_resource(game_tick_slot());
     app.insert_resource(engine_tick_services());
+    app.insert_resource(OverlayProbeSource{});
+    app.insert_resource(EngineMobyRoutines{});
     app.insert_resource(LevelStartStepsSlot{std::make_shared<GameplayStartSteps>()});
     app.insert_resource(
         TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{data_root(), start_level_from_env()})});
@@ -158,6 +163,8 @@ void GameplayPlugin::build(App& app) {
     // The game-driven mobys' joint palettes, once the LOD pass has shown and
     // hidden their slots.
     app.add_system(schedule::PostUpdate, pose_level_mobys_system().after_if_present(kUpdateMobyLod));
+    // The effect drawing's hook calls, once per frame after the frame's ticks.
+    app.add_system(schedule::Update, make_system(kFxHookDrawingSystem, fx_hook_drawing_system));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
     add_engine_feedback_systems(app);
 }

@@ -14,22 +14,21 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
-#include "qz-game/src/moby_runtime/visit_patches.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/moby_update/visit/visit_entries.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {
 
 namespace {
 
-// The hero seed level start gives the hero's initialisation.
-constexpr uint32_t kHeroSeed = 1234;
 constexpr int32_t kFirstWeapon = 10;
 
 formats::Ps2Float zero_exponent_as_zero(formats::Ps2Float f) {
@@ -241,26 +240,28 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     w.resource_mut<ParticleSim>();
     const LevelData* level = w.resource<LevelData>();
     const bool rebuilt = level && rebuild_moby_table(w, play, *level, lines, data_dir);
-    // The visit record goes back to what the restart point kept; without
-    // one, this visit's patches are gone and its deaths since the level
-    // began count again.
+    // The visit goes back to what the restart point kept (its visit entries
+    // and the deaths it made final); without one, this visit's entries are
+    // gone and its deaths since the level began count again.
+    game::VisitRecord& entries = play.game.game.visit_record;
     if (checkpoint) {
-        play.visit.pvar_patches = play.visit.checkpoint_patches;
+        entries = play.game.game.visit_record_saved;
         play.visit.killed_this_visit = play.visit.never_again;
     } else {
-        play.visit.pvar_patches.clear();
+        entries.entries.clear();
         play.visit.killed_this_visit.clear();
     }
     rebuild_after_death_reload(play, w.resource_mut<StartState>(), w.resource_mut<HeroStatus>());
-    // The kept patches go into the private blocks of the rebuilt table.
-    if (checkpoint) game::moby_visit_patches(play.game.tick.mobys, play.visit.pvar_patches);
+    // The kept entries replayed on the rebuilt table.
+    if (checkpoint) game::visit_apply(play.game.tick.mobys, entries.entries, entries.entries.size());
     // The camera records go to the follow camera the respawn made: one made
     // before it would be replaced.
     if (rebuilt) reload_level_cameras(play, *level, lines);
     // The load pass as at level start; it also advances the tick counter.
     ParticleSim* particles = w.resource_mut<ParticleSim>();
     play.game.game.life.cleared_word = 0;
-    run_load_pass(play, particles, w.resource<StartState>(), level_palette_matrices(w.resource<LevelData>()));
+    run_load_pass(play, particles, w.resource<StartState>(), level_palette_matrices(w.resource<LevelData>()),
+                  &engine_moby_routines(w));
     // The load pass's services context fills no moby id lists: the play
     // state's become empty.
     play.reload_lists.moby_ids = {};
@@ -284,8 +285,10 @@ void rebuild_after_death_reload(Play& play, StartState* start, HeroStatus* statu
                                play.hero_moby, table.records.size()));
     table.records[play.hero_moby] = play.saved_hero_moby;
 
+    // The random sequence goes on: the new tick state starts from the seed
+    // the old one held (level start alone gives it 1234).
     game::TickState fresh = game::tick_state_new(game::HeroSource{{}, play.collision.get()}, std::move(table),
-                                                 play.hero_moby, old.options, old.level_value, kHeroSeed,
+                                                 play.hero_moby, old.options, old.level_value, old.seed,
                                                  play.camera_settings);
     carry_level_parts(old, fresh, play);
     if (start && status) {

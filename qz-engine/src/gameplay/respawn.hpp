@@ -22,8 +22,9 @@ namespace qz::engine::gameplay {
 
 // Restores the hero's moby row from its saved copy and builds a new tick
 // state (hero record, follow camera) over the same table, with the level
-// value, the tick options and the hero seed of level start; the tick counter
-// is then 0. The new tick state holds the level's volume shapes (shared) and
+// value and the tick options of level start and the random seed the old
+// tick state held, so that the random sequence goes on; the tick counter is
+// then 0. The new tick state holds the level's volume shapes (shared) and
 // a copy of the play state's item-to-class table. The hero keeps the joint
 // lists, back items and level number that level start gave him, his hand
 // item and the items of his feet, back and head, and the follow camera the

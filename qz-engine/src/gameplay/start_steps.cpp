@@ -28,6 +28,7 @@
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
+#include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/services/unported_hook.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
@@ -638,7 +639,8 @@ void GameplayStartSteps::joint_lists(World& w, Play& play) {
     }
 }
 
-void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, uint32_t palette_matrices) {
+void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, uint32_t palette_matrices,
+                   const game::MobyRoutines* routines) {
     game::TickState& tick = play.game.tick;
     LoadPassReport report;
     report.seed_before = tick.seed;
@@ -668,6 +670,7 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     ctx.unported = &unported;
     ctx.collision_world = play.collision.get();
     ctx.particles = particles ? &particles->system : nullptr;
+    ctx.routines = routines;
 
     report.mobys_run = game::moby_initial_pass(play.moby_run, ctx);
     tick.frame += 1;
@@ -794,7 +797,7 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     }
 
     step("load pass");
-    run_load_pass(play, particles, start, level_palette_matrices(level));
+    run_load_pass(play, particles, start, level_palette_matrices(level), &engine_moby_routines(w));
     step("scheduler-driven statics");
     bind_scheduler_statics(play, w.resource<MobyAnim>());
 }

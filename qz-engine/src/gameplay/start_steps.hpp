@@ -22,6 +22,7 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -70,7 +71,8 @@ game::ShipRecord level_ship_record(const AdoptedMoby& adopted, const game::HeroR
 // particle system when there is one); then the tick counter goes up by one.
 // The seed before and after and the counts (the statics per class as they
 // are bound) go into `play.load_pass`.
-void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, uint32_t palette_matrices);
+void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, uint32_t palette_matrices,
+                   const game::MobyRoutines* routines = nullptr);
 // The scheduler-driven statics: the updatable mobys of the table's static
 // slots bound to their instances, and their number per class (also into
 // `play.load_pass` when the load pass ran).

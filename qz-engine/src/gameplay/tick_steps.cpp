@@ -9,6 +9,7 @@
 #include "qz-engine/src/gameplay/services/class_records.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/services/game_services.hpp"
+#include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -86,6 +87,8 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         services_data.hero = &tick.hero;
         services_data.seed = &tick.seed;
         services_data.frame = tick.frame;
+        const game::MobyRoutines& routines = engine_moby_routines(w);
+        services_data.routines = &routines;
         EngineGameServices services(std::move(services_data));
 
         // The hero's sequences from his class record; an override plays the
@@ -130,6 +133,7 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
             return level_class_routine_maps(start_level_from_env());
         };
         frame.run_moby = p.run_moby;
+        frame.routines = &routines;
         HeroFxHookData fx{cell_ptr(particle_cell), &play.skip_glints, &game_cell, p.particles.get()};
 
         game::TickHooks hooks;

@@ -20,6 +20,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/hero/fx/effect_consumer.hpp"
@@ -153,7 +154,9 @@ void gameplay_tick_system(World& w) {
     const game::PadFrame pad = steps.tick_input(w, play, chosen);
     steps.progress_before(w, play);
 
-    // 12: one call of the game logic's tick.
+    // 12: one call of the game logic's tick, with the overlay probe's flags.
+    if (const OverlayProbeSource* probe = w.resource<OverlayProbeSource>(); probe && probe->flags)
+        play.game.game.overlay_probe = probe->flags();
     play.hero_tick = static_cast<uint32_t>(play.game.tick.frame);
     const game::PadReport report = game::pad_frame_to_ps2_report(pad);
     game::TickOutcome& outcome = result.outcome;

@@ -451,6 +451,22 @@ TEST(Respawn, TheHerosAnimationStateStartsAgainFromHisClassRecord) {
     EXPECT_NE(game::hero_anim_state_new(&one), game::hero_anim_state_new(nullptr));
 }
 
+// The random sequence goes on over a respawn and a death reload: the new
+// tick state starts from the seed the old one held, and the hero's set-up
+// takes its look timer from the next step of it (level start alone starts
+// from 1234).
+TEST(Respawn, TheRandomSequenceGoesOnFromTheSeedItHeld) {
+    for (const uint32_t held : {0xDEADBEEFu, 1234u, 7u}) {
+        ReloadLevel r = level_with_shared_data(fmt::format("respawn-seed-{}", held));
+        Play& play = r.play;
+        play.game.tick.seed = held;
+        rebuild_after_death_reload(play, nullptr, nullptr);
+        const uint32_t step = held * 1103515245u + 12345u;
+        EXPECT_EQ(play.game.tick.seed, step) << held;
+        EXPECT_EQ(play.game.tick.hero.look_timer, static_cast<int32_t>(180 + ((step >> 16) & 0x7fffu) % 121)) << held;
+    }
+}
+
 // The new tick state holds the old one's volume shapes (the same shared
 // value) and a copy of the play state's item-to-class table, not the one the
 // old tick state held.

@@ -26,11 +26,18 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-engine/tests/support/record_bytes.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
 
 using formats::Ps2Float;
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kItemRunGoldens[] = {
+    {"HeroItems.ItemRun", 8, 0xfdc0e07952d60df0,
+     {0x97efbc306ea4aed9, 0x1693324821b9df9c}},
+};
 
 TEST(HeroItems, TheItemClassesAreTheClassesTheItemsNameThatTheLevelHas) {
     ItemClassTable table;
@@ -267,6 +274,7 @@ std::vector<uint64_t> item_run_digests(int ticks) {
 
 TEST(HeroItems, TwoRunsGiveTheSameDigestEveryTick) {
     const std::vector<uint64_t> a = item_run_digests(8), b = item_run_digests(8);
+    EXPECT_TRUE(game::test::matches_golden(kItemRunGoldens, "HeroItems.ItemRun", a));
     EXPECT_EQ(a, b);
     for (size_t t = 1; t < a.size(); ++t) EXPECT_NE(a[t], a[t - 1]) << "item 0 moves every tick: tick " << t;
 }

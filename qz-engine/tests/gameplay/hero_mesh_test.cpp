@@ -28,6 +28,7 @@
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/tests/support/anim_random.hpp"
 #include "qz-engine/tests/support/record_bytes.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -42,6 +43,12 @@ game::LightSlot light(float r, float x, float radius, uint32_t spare = 0) {
                 Ps2Float::from_host(radius)};
     return s;
 }
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kLayerRunGoldens[] = {
+    {"HeroMesh.ItemLayers", 8, 0x02b21420243c0132,
+     {0x05dd2c6cf838807f, 0x6e4be20233caf1d6}},
+};
 
 TEST(HeroMesh, TheGamesLightsThatAreOnInSlotOrder) {
     game::LightSlots slots;
@@ -299,6 +306,7 @@ LayerRun hero_layer_run(int ticks, bool tables_loaded) {
 TEST(HeroMesh, HeadlessTheHerosItemLayersReachHisJointMatrices) {
     const LayerRun a = hero_layer_run(8, true), b = hero_layer_run(8, true);
     EXPECT_EQ(a.digests, b.digests) << "two runs give the same digests";
+    EXPECT_TRUE(game::test::matches_golden(kLayerRunGoldens, "HeroMesh.ItemLayers", a.digests));
     const LayerRun plain = hero_layer_run(8, false);
     for (size_t t = 1; t < plain.digests.size(); ++t)
         EXPECT_EQ(plain.digests[t], plain.digests[0]) << "joint lists not loaded: his sequence alone, tick " << t;

@@ -17,6 +17,7 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -88,10 +89,19 @@ RefreshRun run(const formats::DirectionalLights* lights) {
     return out;
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kRefreshGoldens[] = {
+    {"InstanceRefresh.StandInTick", 8, 0x8645cd08e1009a2d,
+     {0x5c7f7be4b96da547, 0x6ea34fd050dc0025}},
+    {"InstanceRefresh.MaterialsAndSettings", 8, 0x843a2254dfb72e6e,
+     {0x16924fd24e019e9c, 0xf32aea41a6bdb568}},
+};
+
 TEST(InstanceRefresh, TicksOfAStandInTickRepeat) {
     const formats::DirectionalLights lights = two_lights();
     const RefreshRun a = run(&lights), b = run(&lights);
     EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(game::test::matches_golden(kRefreshGoldens, "InstanceRefresh.StandInTick", a.digests));
     EXPECT_EQ(a.dirty, b.dirty);
     // Every tick the bound moby moves: the buffer changes each tick.
     for (bool d : a.dirty) EXPECT_TRUE(d);
@@ -358,6 +368,7 @@ std::vector<uint64_t> headless_run() {
 TEST(InstanceRefresh, HeadlessMaterialsAndSettingsRepeat) {
     const std::vector<uint64_t> a = headless_run(), b = headless_run();
     EXPECT_EQ(a, b);
+    EXPECT_TRUE(game::test::matches_golden(kRefreshGoldens, "InstanceRefresh.MaterialsAndSettings", a));
     // The moby fades and moves every tick: every tick's digest is new.
     EXPECT_EQ(std::set<uint64_t>(a.begin(), a.end()).size(), a.size());
 }

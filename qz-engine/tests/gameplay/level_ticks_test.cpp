@@ -28,6 +28,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::engine::gameplay {
@@ -36,6 +37,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace qz::engine::test_support;
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kLevelTicksGoldens[] = {
+    {"LevelTicks.MovingMoby", 8, 0x7d433c12a14b447f,
+     {0x7f34f77437df8e6a, 0x4cba4ce3e9d191f1}},
+};
 
 struct TickRow {
     uint64_t digest = 0;  // the instance buffer
@@ -138,6 +145,9 @@ TEST_F(LevelTicks, AMovingMobyRewritesTheInstanceBufferEachTickAndTwoRunsAgree) 
 
     ASSERT_EQ(a.rows.size(), size_t{kFrames}) << "the render state and the play state from the first frame";
     EXPECT_EQ(a.rows, b.rows);
+    std::vector<uint64_t> buffers;
+    for (const auto& row : a.rows) buffers.push_back(row.digest);
+    EXPECT_TRUE(game::test::matches_golden(kLevelTicksGoldens, "LevelTicks.MovingMoby", buffers));
     EXPECT_EQ(a.ticks, b.ticks);
     for (size_t i = 1; i < a.ticks.size(); ++i) EXPECT_EQ(a.ticks[i], a.ticks[i - 1] + 1) << "one tick a frame";
     for (size_t i = 1; i < a.rows.size(); ++i) {

@@ -20,6 +20,7 @@
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -489,6 +490,18 @@ TEST(StartSteps, TheShipRecordStartsFromTheHeroAndTheFile) {
     EXPECT_EQ(none.present, 0);
     EXPECT_EQ(none.saved_private, (std::array<int32_t, 3>{-1, -1, -1}));
     EXPECT_EQ(none.ship_number, 0u);
+}
+
+// The load pass runs with the routines it is handed (the engine's set).
+TEST(StartSteps, TheLoadPassRunsWithTheGivenRoutines) {
+    Play play;
+    game::MobyRecord m;
+    m.class_id = 5;
+    play.game.tick.mobys.records = {m};
+    play.game.tick.mobys.first_dynamic = 1;
+    game::test::MobyRunRig rig;
+    run_load_pass(play, nullptr, nullptr, 1, &rig.routines);
+    EXPECT_EQ(rig.log.calls(), (std::vector<std::string>{"particles_moby_step(0)"}));
 }
 
 TEST(StartSteps, TheLoadPassRunsTheLiveMobysOnceAndBindsTheStatics) {

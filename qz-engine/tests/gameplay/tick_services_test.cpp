@@ -23,6 +23,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/placed_mobys.hpp"
 
 namespace qz::engine::gameplay {
@@ -87,7 +88,7 @@ struct RecordingAudio final : AudioTickSteps {
     std::vector<std::string>* log;
     explicit RecordingAudio(std::vector<std::string>& l) : log(&l) {}
     void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t tick, uint32_t,
-                            const game::MobyArray& table) override {
+                            const game::MobyArray& table, const std::vector<game::SceneEvent>&) override {
         log->push_back(fmt::format("audio tick {} mobys {}", tick, table.size()));
     }
     void mix_audio_frame(AudioState&, uint32_t samples) override { log->push_back(fmt::format("mix {}", samples)); }
@@ -147,6 +148,14 @@ struct Rig {
     }
 };
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kServicesRunGoldens[] = {
+    {"TickServices.TheFilledSlot", 12, 0xd45a11b02b30719c,
+     {0xf37de8fc924d2920, 0xbbc6aa36f69891bb}},
+    {"TickServices.TheAnimEntry", 24, 0xb50bceede7aa71ec,
+     {0xcade17ffb54d9770, 0x9823f3b1c583c77c}},
+};
+
 TEST(TickServices, TheFilledSlotRunsTheGameTickEveryFrame) {
     auto run = [] {
         Rig rig(true, false);
@@ -156,6 +165,7 @@ TEST(TickServices, TheFilledSlotRunsTheGameTickEveryFrame) {
     };
     const std::vector<std::string> first = run();
     EXPECT_EQ(first, run()) << "two runs agree frame by frame";
+    EXPECT_TRUE(game::test::matches_golden(kServicesRunGoldens, "TickServices.TheFilledSlot", game::test::line_digests(first)));
     // The first frame starts the level; from the next frame on one tick a frame.
     EXPECT_EQ(first[0].substr(0, 10), "counter 0 ");
     for (size_t i = 1; i < first.size(); ++i)
@@ -245,6 +255,7 @@ TEST(TickServices, TheHerosAnimationEntryFollowsHisStateEveryTick) {
     };
     const std::vector<uint64_t> first = run();
     EXPECT_EQ(first, run()) << "two runs agree frame by frame";
+    EXPECT_TRUE(game::test::matches_golden(kServicesRunGoldens, "TickServices.TheAnimEntry", first));
     // The entry moves with him: the blend into sequence 11, then its frames.
     const std::set<uint64_t> distinct(first.begin(), first.end());
     EXPECT_GE(distinct.size(), 10u);

@@ -900,45 +900,51 @@ TEST(DeathReload, AtTheRestartPointAnAngleWithTheTopExponentIsTheLargestFloatOfI
     }
 }
 
-// The visit's private-variable patches: at a restart point the list goes
-// back to the copy the restart point kept and its bytes go into the rebuilt
-// table's private blocks; without one the list is dropped and nothing is
-// written. Instance 2 (class 501, spawn id 2) has a 16-byte block 0x40..;
-// instance 1 (class 500, spawn id 1) none.
-TEST(DeathReload, AtARestartPointTheKeptPatchesGoIntoTheNewTable) {
-    const auto patch = [](uint8_t kind, uint16_t target_class, int16_t target_spawn, uint32_t offset,
+// The visit entries: at a restart point the list goes back to the copy the
+// restart point kept and its writes go into the rebuilt table's private
+// blocks; without one the list is dropped and nothing is written. Instance
+// 2 (class 501, spawn id 2) has a 16-byte block 0x40..; instance 1 (class
+// 500, spawn id 1) none.
+TEST(DeathReload, AtARestartPointTheKeptVisitEntriesGoIntoTheNewTable) {
+    // A private write from the moby of class 501 and spawn id 2 (instance 2)
+    // into the one of (target class, target spawn id).
+    const auto entry = [](uint16_t target_class, uint16_t target_spawn, uint16_t offset,
                           std::vector<uint8_t> bytes) {
-        game::PvarPatch p;
-        p.kind = kind;
-        p.source_class = 501;
-        p.source_spawn = 2;
-        p.target_class = target_class;
-        p.target_spawn = target_spawn;
-        p.offset = offset;
-        p.length = static_cast<uint32_t>(bytes.size());
-        p.bytes = std::move(bytes);
-        return p;
+        game::VisitEntryBytes e{};
+        const auto u16 = [&e](size_t at, uint16_t v) {
+            e[at] = static_cast<uint8_t>(v);
+            e[at + 1] = static_cast<uint8_t>(v >> 8);
+        };
+        e[0] = 1;
+        u16(2, target_spawn);
+        u16(4, target_class);
+        u16(6, offset);
+        u16(8, 2);
+        u16(10, 501);
+        std::copy(bytes.begin(), bytes.end(), e.begin() + 14);
+        e[18] = static_cast<uint8_t>(bytes.size());
+        return e;
     };
-    const std::vector<game::PvarPatch> kept = {patch(0, 0, 0, 2, {0xaa, 0xbb}), patch(1, 500, 1, 3, {7})};
+    const std::vector<game::VisitEntryBytes> kept = {entry(501, 2, 2, {0xaa, 0xbb}), entry(500, 1, 3, {7})};
     for (const bool at_checkpoint : {true, false}) {
         ReloadLevel r = reload_level(at_checkpoint ? "reload-patches" : "reload-patches-none");
         World w;
         w.insert_resource(std::move(r.level));
         Play& play = r.play;
         play.game.game.restart_record.set = at_checkpoint ? 1 : 0;
-        play.visit.checkpoint_patches = kept;
-        play.visit.pvar_patches = {patch(0, 0, 0, 0, {0x11})};  // made after the restart point: dropped
+        play.game.game.visit_record_saved.entries = kept;
+        play.game.game.visit_record.entries = {entry(501, 2, 0, {0x11})};  // made after the restart point: dropped
         death_reload(w, play);
         const game::MobyRecord& with_block = play.game.tick.mobys[play.instance_map.at(2).value()];
         const game::MobyRecord& without = play.game.tick.mobys[play.instance_map.at(1).value()];
         ASSERT_GE(with_block.pvars.size(), 4u);
         if (at_checkpoint) {
-            EXPECT_EQ(play.visit.pvar_patches, kept);
+            EXPECT_EQ(play.game.game.visit_record.entries, kept);
             EXPECT_EQ(std::vector<uint8_t>(with_block.pvars.begin(), with_block.pvars.begin() + 4),
                       (std::vector<uint8_t>{0x40, 0x41, 0xaa, 0xbb}));
             EXPECT_EQ(without.pvars, (std::vector<uint8_t>{0, 0, 0, 7})) << "grown with zeros";
         } else {
-            EXPECT_TRUE(play.visit.pvar_patches.empty());
+            EXPECT_TRUE(play.game.game.visit_record.entries.empty());
             EXPECT_EQ(std::vector<uint8_t>(with_block.pvars.begin(), with_block.pvars.begin() + 4),
                       (std::vector<uint8_t>{0x40, 0x41, 0x42, 0x43}));
             EXPECT_TRUE(without.pvars.empty());

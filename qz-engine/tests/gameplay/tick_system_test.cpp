@@ -15,15 +15,20 @@
 #include <map>
 
 #include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/gameplay/fx_hook_drawing.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::engine::gameplay {
@@ -32,6 +37,12 @@ namespace {
 using namespace qz::platform;
 using namespace std::chrono_literals;
 using test_support::ScopedEnv;
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kFreeFlyGoldens[] = {
+    {"GameplayTick.FreeFlyRun", 9, 0xf4be9addbaacb469,
+     {0xb8e9dc2081b12cdb, 0x892619aff71cff30}},
+};
 
 TEST(TickBudget, OneTickUnlessTheFrameRanLongerThanOneTick) {
     struct Case {
@@ -391,6 +402,55 @@ TEST(GameplayTick, OptionalResourcesSkipTheirSteps) {
                                                        "water_and_checkpoints", "death_events"}));
 }
 
+// Before every tick the game state takes the overlay probe's flags from
+// their source: the game logic sees them in the same tick.
+TEST(GameplayTick, TheGameLogicSeesTheOverlayProbeFlagsEveryTick) {
+    TickSystemRig rig;
+    game::OverlayProbeFlags flags{1, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0};
+    rig.world().insert_resource(OverlayProbeSource{[&flags] { return flags; }});
+    std::vector<game::OverlayProbeFlags> seen;
+    rig.world().insert_resource(GameTickSlot{[&seen](game::Play& p, std::optional<std::span<const uint8_t>>,
+                                                     const game::CollisionWorld&, game::HeroAnimServices&,
+                                                     game::TickHooks&, game::GameServices&, game::TickAudioHook*,
+                                                     game::TickSoundServices&) {
+        seen.push_back(p.game.overlay_probe);
+        p.tick.frame += 1;
+        return game::TickOutcome{};
+    }});
+    rig.play().game.game.overlay_probe = {};
+    size_t ticks = 0;
+    for (int i = 0; i < 4; ++i) {
+        flags[10] = static_cast<uint8_t>(i % 2);  // asked again before each tick
+        rig.frame(kTick);
+        if (seen.size() == ticks) continue;
+        ticks = seen.size();
+        EXPECT_EQ(seen.back(), flags) << i;
+    }
+    EXPECT_GE(ticks, 2u);
+    // Without a source the game state keeps what it holds.
+    rig.world().remove_resource<OverlayProbeSource>();
+    rig.play().game.game.overlay_probe = game::kOverlayProbeAllSet;
+    rig.frame(kTick);
+    EXPECT_EQ(rig.play().game.game.overlay_probe, game::kOverlayProbeAllSet);
+}
+
+// The plug-in runs the effect drawing's hook calls once every frame, with
+// the engine's unit hooks.
+TEST(GameplayTick, TheEffectDrawingRunsOnceAFrame) {
+    TickSystemRig rig;
+    game::test::CallLog log;
+    game::test::RecordingUnitHooks hooks;
+    hooks.log = &log;
+    rig.world().res_mut<EngineMobyRoutines>().routines.unit_hooks = &hooks;
+    auto sink = std::make_shared<game::test::RecordingFxSink>();
+    rig.world().insert_resource(FxDrawSinkSlot{sink});
+    rig.play().game.tick.mobys.records.resize(std::max<size_t>(rig.play().game.tick.mobys.size(), 2));
+    rig.play().game.game.deferred.calls = {{8, 0, 17, 0, 1}};
+    for (int i = 0; i < 3; ++i) rig.frame(kTick);
+    EXPECT_EQ(log.calls().size(), 3u) << "the stand-in tick leaves the call queued: drawn every frame";
+    EXPECT_EQ(sink->billboards.size(), 3u);
+}
+
 TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {
     TickSystemRig rig(false);
     rig.world().insert_resource(Deterministic{true});
@@ -540,6 +600,7 @@ TEST(GameplayTick, HeadlessFreeFlyRunMovesTheHeroAndHandsTheViewToTheTick) {
     const auto [digest, seen] = run();
     const auto [again, seen_again] = run();
     EXPECT_EQ(digest, again) << "two runs give the same ticks";
+    EXPECT_TRUE(game::test::matches_golden(kFreeFlyGoldens, "GameplayTick.FreeFlyRun", game::test::line_digests(digest)));
     EXPECT_EQ(seen, seen_again);
     ASSERT_EQ(digest.size(), 9u);
     ASSERT_EQ(seen.size(), 9u);

@@ -18,6 +18,7 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine {
 namespace {
@@ -64,6 +65,12 @@ uint32_t word(const std::vector<uint8_t>& b, size_t slot, size_t w) {
     std::memcpy(&v, b.data() + 64 * slot + 4 * w, 4);
     return v;
 }
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kLodPassGoldens[] = {
+    {"MobyLodPass.TwoRuns", 30, 0x20bedd1fbac71d08,
+     {0x40718caeac00cc96, 0x78461af1226c6c36}},
+};
 
 TEST(MobyLodPass, StatesOfTheSlots) {
     // 1: 5 units away (high), 2: 50 units (low), 3: 95 units (low, fading),
@@ -291,6 +298,7 @@ TEST(MobyLodPass, PerFrameDigestsRepeat) {
     };
     const auto a = run();
     EXPECT_EQ(a, run());
+    EXPECT_TRUE(game::test::matches_golden(kLodPassGoldens, "MobyLodPass.TwoRuns", a));
     EXPECT_NE(a.front(), a.back());
 }
 

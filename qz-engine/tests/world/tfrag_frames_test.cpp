@@ -20,12 +20,19 @@
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine {
 namespace {
 
 using namespace qz::platform;
 namespace fs = std::filesystem;
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kTfragGoldens[] = {
+    {"TfragFrames.CameraThroughTheCells", 240, 0x5058d894607a9986,
+     {0x04e50e01abe4d6b7, 0x6ce083441e46d65c, 0x6ce083441e46d65c, 0x04e50e01abe4d6b7, 0x04e50e01abe4d6b7}},
+};
 
 struct FrameRecord {
     uint64_t digest = 0;
@@ -105,6 +112,9 @@ TEST(TfragFrames, ACameraThroughTheCellsGivesTheSameFramesTwice) {
     const FramesRun a = run_frames(*level, kFrames), b = run_frames(*level, kFrames);
     ASSERT_EQ(a.frames.size(), size_t(kFrames));
     EXPECT_EQ(a.frames, b.frames);
+    std::vector<uint64_t> frames;
+    for (const FrameRecord& f : a.frames) frames.push_back(f.digest);
+    EXPECT_TRUE(game::test::matches_golden(kTfragGoldens, "TfragFrames.CameraThroughTheCells", frames));
     // The build line's two durations aside.
     auto untimed = [](const std::string& out) {
         return std::regex_replace(out, std::regex(R"(mesh build [0-9.]+ ms, asset upload [0-9.]+ ms)"), "T");

@@ -19,6 +19,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/world/tie.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine {
 namespace {
@@ -46,6 +47,12 @@ TieInstanceInfo info_at(float depth, float radius = 1.0f) {
 }
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const game::test::GoldenDigests kTieLodGoldens[] = {
+    {"TieLod.MovingCamera", 120, 0xb509e592f03940e0,
+     {0x3a1ff5070d6f45fa, 0xdb74bef65c04b9ed, 0xaaf5f7ba7462ab3d}},
+};
 
 TEST(TieLod, DistancesAndMorph) {
     struct Case {
@@ -353,6 +360,7 @@ TEST(TieLod, BufferDigestsOfAMovingCameraRepeat) {
     ScopedEnv env({{"QZ_TIE_LOD", std::nullopt}, {"QZ_TIE_CPU_CULL", std::nullopt}, {"QZ_SWAY", std::nullopt}});
     const std::vector<uint64_t> first = tie_lod_buffer_digests();
     EXPECT_EQ(tie_lod_buffer_digests(), first) << "two runs of the same frames";
+    EXPECT_TRUE(game::test::matches_golden(kTieLodGoldens, "TieLod.MovingCamera", first));
     size_t changed = 0;
     for (size_t k = 1; k < first.size(); ++k) changed += first[k] != first[k - 1];
     EXPECT_GT(changed, 100u) << "the moving camera and the sway change the buffer nearly every frame";

@@ -670,7 +670,9 @@ sec_sec3_start:
 
     .section .sec4,"aw"
 sec_sec4_start:
-    .word 1, 2, 3, 4, 5
+)";
+    s += l.leading_pairs;
+    s += R"(    .word 1, 2, 3, 4, 5
     .word 6, 7, 8, 9, 10
 )";
     s += l.extra_pairs;

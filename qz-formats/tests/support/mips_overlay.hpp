@@ -91,8 +91,10 @@ struct OverlayProgramLayout {
     // of the section with word 8.
     std::string extra_data;
     std::string extra_hidden;
-    // Assembly lines of further key records (section 4), after the program's own.
+    // Assembly lines of further key records (section 4), after the program's own,
+    // and of key records before them.
     std::string extra_pairs;
+    std::string leading_pairs;
     WaterModules water;
 };
 

@@ -658,6 +658,10 @@ struct GameState {
     Ps2Float hud_projection_factor = Ps2Float::from_host(0.63f);
     Ps2Float unit_range_value = Ps2Float::from_host(745472.0f);
     std::array<uint8_t, 12> option_bytes{};
+    // The overlay probe's eleven flags, handed in by the engine before every
+    // tick (all set until it does): a routine that consults flag k runs its
+    // ported behaviour only while byte k is 1.
+    std::array<uint8_t, 11> overlay_probe{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint32_t language_word = 0;  // the text language; 3 and 5 (mod 6) write prices with a point
 
     // Progress mirrors: empty here, replaced with fresh copies of the start

@@ -136,8 +136,9 @@ uint32_t apply_level_progress(StartState& state, uint32_t level, const ProgressI
         if (level != 0) unlock_planet(state, level);
     }
 
-    // Saved counters are not trusted to stay below the limits.
-    state.entry_counter = saturating_add(state.entry_counter, kEntryStep);
+    // The counters wrap as the console's own do, also when a save brings
+    // them close to their limits.
+    state.entry_counter = wrapping_add(state.entry_counter, kEntryStep);
     report.word = state.word_19;
     report.item_given = 0;
     report.notice_kind2 = 0;
@@ -149,7 +150,7 @@ uint32_t apply_level_progress(StartState& state, uint32_t level, const ProgressI
 
     LevelProgress& record = at(state.levels, level);
     if (record.state == 0) record.state = 1;
-    if (record.visit_count != -1) record.visit_count = saturating_add(record.visit_count, int16_t{1});
+    if (record.visit_count != -1) record.visit_count = wrapping_add(record.visit_count, int16_t{1});
     const Ps2Float time = ps2_int_to_float(state.word_1003) * report.scale + ps2::kHalf;
     const int32_t d = formats::ps2_float_to_int(time) / kTimeUnit;
     if (record.best_time < d) record.best_time = wrapping_cast<int16_t>(d);

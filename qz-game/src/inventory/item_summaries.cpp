@@ -24,7 +24,7 @@ std::vector<ItemSummary> inventory_item_summaries(std::span<const uint8_t> table
     for (uint64_t r = 0; r < count; ++r) {
         const uint64_t base = r * kItemRecordBytes;
         ItemSummary s;
-        for (uint64_t w = 0; w < 6; ++w) s.words[w] = wrapping_cast<int32_t>(u32_at(table, base + 4 * w));
+        for (uint64_t w = 0; w < 6; ++w) qz::at(s.words, w) = wrapping_cast<int32_t>(u32_at(table, base + 4 * w));
         s.value_a = wrapping_cast<int16_t>(u16_at(table, base + 56));
         s.value_b = wrapping_cast<int16_t>(u16_at(table, base + 58));
         const uint64_t triple = item_u16_triple(table, r, 64, 66, 68);

@@ -18,7 +18,7 @@ MobyAnimSnapshot moby_anim_snapshot(const MobyArray& table, const GameState& sta
         r.bounds = m.bounds;
         r.position = {m.position.x, m.position.y, m.position.z};
         for (size_t row = 0; row < 3; ++row)
-            for (size_t k = 0; k < 3; ++k) r.rows[row][k] = m.matrix[4 * row + k];
+            for (size_t k = 0; k < 3; ++k) qz::at(r.rows[row], k) = m.matrix[4 * row + k];
         r.scale = m.scale;
         r.rig_word = m.rig_word;
         r.change_stamp = uint32_t{m.change_counter} | uint32_t{m.slot_tag} << 16;

@@ -148,12 +148,12 @@ SpawnProgress level_entry_record(std::optional<std::span<const uint8_t>> section
     if (!section) return p;
     const std::span<const uint8_t> s = *section;
     auto byte = [&](size_t at) -> uint8_t { return at < s.size() ? s[at] : 0; };
-    for (size_t i = 0; i < p.id_bits.size(); ++i) p.id_bits[i] = byte(2048 + i);
+    for (size_t i = 0; i < p.id_bits.size(); ++i) qz::at(p.id_bits, i) = byte(2048 + i);
     for (size_t i = 0; i < p.group_slots.size(); ++i) {
-        const size_t at = 2304 + 4 * i;
-        p.group_slots[i] = static_cast<uint16_t>(byte(at) | (byte(at + 1) << 8));
+        const size_t from = 2304 + 4 * i;
+        qz::at(p.group_slots, i) = static_cast<uint16_t>(byte(from) | (byte(from + 1) << 8));
     }
-    for (size_t i = 0; i < p.key_table.size(); ++i) p.key_table[i] = byte(2560 + i);
+    for (size_t i = 0; i < p.key_table.size(); ++i) qz::at(p.key_table, i) = byte(2560 + i);
     return p;
 }
 

@@ -98,25 +98,9 @@ inline constexpr size_t kLevelSaveSectionSize = 2620;
 // bytes past a short section read as 0, a missing section gives zeros.
 formats::SpawnProgress level_entry_record(std::optional<std::span<const uint8_t>> section);
 
-// What the current visit adds to a level's saved progress.
-// A private-variable patch of this visit: `bytes` (`length` of them) go at
-// byte `offset` of the private-variable block of a live moby named by class
-// and spawn id: the source moby's own block for kind 0, else the target's.
-struct PvarPatch {
-    uint8_t kind = 0;
-    uint16_t target_class = 0;
-    int16_t target_spawn = 0;
-    uint32_t offset = 0;
-    int16_t source_spawn = 0;
-    uint16_t source_class = 0;
-    uint32_t length = 0;
-    std::vector<uint8_t> bytes;
-    friend bool operator==(const PvarPatch&, const PvarPatch&) = default;
-};
-
+// What the current visit adds to a level's saved progress. (The private
+// writes of the visit are the game state's visit entries.)
 struct VisitProgress {
-    std::vector<PvarPatch> pvar_patches;
-    std::vector<PvarPatch> checkpoint_patches;  // the list as the last checkpoint kept it
     std::set<std::pair<int32_t, uint16_t>> killed_ever;  // (level, bit)
     std::set<int16_t> deaths;                            // spawn ids that died in this visit
     std::map<int16_t, uint8_t> never_again;

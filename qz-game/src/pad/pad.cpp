@@ -95,8 +95,10 @@ PadFrame pad_frame_press(const PadFrame& frame, uint32_t mask) {
     PadFrame f = frame;
     // The pad has 16 buttons: bits above them (the flick) are not buttons.
     f.buttons = wrapping_cast<uint16_t>(f.buttons | mask);
-    for (int bit = 0; bit < 16; ++bit)
-        if ((mask >> bit) & 1u && kPressureOf[bit] != 0) f.pressure[kPressureOf[bit] - 1] = 255;
+    for (int bit = 0; bit < 16; ++bit) {
+        const uint32_t p = at(kPressureOf, size_t(bit));
+        if ((mask >> bit) & 1u && p != 0) at(f.pressure, p - 1) = 255;
+    }
     return f;
 }
 

@@ -15,6 +15,7 @@
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -46,6 +47,12 @@ uint32_t posture_choose(HeroRecord& hero, const std::vector<HeroLookCandidate>& 
     hero_look_at_update(hero, s, 0, frame);
     return static_cast<uint32_t>(hero.look_at_active);
 }
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kPostureGoldens[] = {
+    {"HeroPostureHeadless.TheRoomWalk", 150, 0x643c058334470513,
+     {0x4add7bc8a2ba09cb, 0xeec364d72920b545, 0x4e7ec8693f2d76ec, 0x1139da6ec038ead1}},
+};
 
 TEST(HeroLookAt, TheChoiceOfCandidate) {
     struct Case {
@@ -561,6 +568,7 @@ TEST(HeroPostureHeadless, TheRoomWalkTwoRunsIdentical) {
     const PostureRun first = posture_run();
     const PostureRun second = posture_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kPostureGoldens, "HeroPostureHeadless.TheRoomWalk", first.digests));
     // He looks at the point ahead while he walks toward it, bends his legs
     // on the ramp, skids to a stop with dust at his feet, and leans only in
     // the tilted gravity mode.

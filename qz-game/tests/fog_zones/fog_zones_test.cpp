@@ -76,6 +76,7 @@ TEST(FogZones, TheFirstContainingCircleDecides) {
         // decides, its box spanning 10..50.
         {V(20, 0), FogZoneHit{1, f(0.25f)}},
         {V(10, 0, 5), std::nullopt},  // above the box
+        {V(10, 0, 2), FogZoneHit{0, f(0.5f)}},  // inside, off the floor: z goes through the third row
         {V(100, 0), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -108,6 +109,17 @@ TEST(FogZones, FogAtTheTwoFaces) {
     FogParams sat;
     fog_zone_params(sat, big, f(0));
     EXPECT_EQ(sat.values[0], std::bit_cast<float>(0x7f7fffffu));  // the exponent 255 handed over as the largest
+    // A zero exponent stays a zero; the smallest exponent rises by 10.
+    struct Case {
+        uint32_t f0, value0;
+    };
+    for (const Case c : {Case{0x00000000, 0x00000000}, Case{0x00800000, 0x05800000}}) {
+        formats::Record128 small = z;
+        put(small, 92, c.f0);
+        FogParams at;
+        fog_zone_params(at, small, f(0));
+        EXPECT_EQ(std::bit_cast<uint32_t>(at.values[0]), c.value0) << std::hex << c.f0;
+    }
 }
 
 TEST(FogZones, LookupFillsTheFogOnlyForAFogZone) {
@@ -187,6 +199,14 @@ TEST(GlowGrid, BrokenTablesFindNothing) {
     }
     GlowGrid tiny;
     EXPECT_EQ(glow_grid_lookup(tiny, V(8, 8)), std::nullopt);
+    // A cell word of 0 is no list, even when the table's first words would
+    // read as one (a count of 4, then light 0 whose circle holds the point).
+    GlowGrid zero;
+    formats::PointLight a;
+    a.words = {f(20).bits, f(8).bits, 0, f(16).bits, 0x40808080};
+    zero.lights = {a};
+    zero.grid = {4, 0, 0, 0, 0};
+    EXPECT_EQ(glow_grid_lookup(zero, V(20, 8)), std::nullopt);
 }
 
 TEST(FogTintSample, TintThenGlow) {

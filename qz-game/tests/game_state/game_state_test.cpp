@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
@@ -101,6 +103,36 @@ TEST(LevelByte, WritesAnExistingSlotAndLogsEveryCall) {
     EXPECT_EQ(s.change_log[1], (ProgressChange{ProgressKind::Flag, 3, 0, 128, 0}));
     EXPECT_STREQ(progress_kind_name(s.change_log[0].kind), "Flag");
     EXPECT_STREQ(progress_kind_name(ProgressKind::MetalDetectorDig), "MetalDetectorDig");
+}
+
+// The vortex axes take the orientation block's bytes 28 to 63, each float
+// little-endian, row by row; nothing else of the block changes.
+TEST(HeldEnemies, TheVortexAxesSitInTheOrientationsLast36Bytes) {
+    HeldEnemyState held;
+    for (size_t i = 0; i < held.orientation.size(); ++i) held.orientation[i] = static_cast<uint8_t>(0x80 + i);
+    held.slots[0] = 7;
+    std::array<std::array<Ps2Float, 3>, 3> axes{};
+    for (uint32_t i = 0; i < 9; ++i) axes[i / 3][i % 3] = Ps2Float::from_bits(0x11223340u + i);
+    HeldEnemyState want = held;
+    for (size_t i = 0; i < 9; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            want.orientation[28 + 4 * i + k] = static_cast<uint8_t>((0x11223340u + i) >> (8 * k));
+    held_set_vortex_axes(held, axes);
+    EXPECT_EQ(held, want);
+    EXPECT_EQ(held_vortex_axes(held), axes);
+}
+
+// A moby command's text takes part in the game state's digest only when
+// there is one, so that commands without a text digest as they did before
+// texts existed.
+TEST(GameStateDigest, AMobyCommandsText) {
+    const auto digest = [](const std::string& text) {
+        GameState s = game_state_new();
+        s.moby_commands = {MobyCommand{11, 2, 3, 4, 5, text}};
+        return digest_of(s);
+    };
+    EXPECT_NE(digest("a"), digest("b"));
+    EXPECT_NE(digest("a"), digest(""));
 }
 
 }  // namespace

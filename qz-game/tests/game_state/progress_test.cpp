@@ -218,6 +218,13 @@ TEST(ProgressApplyLevel, EnteringLevels) {
     EXPECT_EQ(s.levels[3].best_time, 90);
     EXPECT_EQ(s.levels[3].state, 2);
     EXPECT_EQ(s.entry_counter, 360);
+
+    // Level 5 has no item (0): no slot takes anything; level 0 neither.
+    for (const uint32_t level : {5u, 0u}) {
+        const std::array<uint8_t, 12> ring = s.quick_select;
+        apply_level_progress(s, level, tables(), report);
+        EXPECT_EQ(s.quick_select, ring) << level;
+    }
 }
 
 TEST(ProgressApplyLevel, TimeUsesTheReportScale) {
@@ -260,14 +267,28 @@ TEST(ProgressApplyLevel, EndOfTheGame) {
     }
 }
 
-TEST(ProgressApplyLevel, SavedCountersStayInRange) {
-    StartState s;
-    s.entry_counter = 0x7fffffc0;
-    s.levels[1].visit_count = 32767;
-    ProgressReport report;
-    apply_level_progress(s, 1, tables(), report);
-    EXPECT_EQ(s.entry_counter, 0x7fffffff);
-    EXPECT_EQ(s.levels[1].visit_count, 32767);
+// The entry counter and the visit count wrap at their widths as the
+// console's do; a visit count that reaches -1 stays there.
+TEST(ProgressApplyLevel, SavedCountersWrap) {
+    struct Case {
+        int32_t entry, entry_after;
+        int16_t visits, visits_after;
+    };
+    const Case cases[] = {
+        {0x7fffffc0, static_cast<int32_t>(0x80000074u), 32767, -32768},
+        {0x7fffff4b, 0x7fffffff, -32768, -32767},
+        {0x7fffff4c, static_cast<int32_t>(0x80000000u), -2, -1},
+        {-180, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        StartState s;
+        s.entry_counter = c.entry;
+        s.levels[1].visit_count = c.visits;
+        ProgressReport report;
+        apply_level_progress(s, 1, tables(), report);
+        EXPECT_EQ(s.entry_counter, c.entry_after) << c.entry;
+        EXPECT_EQ(s.levels[1].visit_count, c.visits_after) << c.visits;
+    }
 }
 
 TEST(ProgressLevelFlag, Cases) {

@@ -104,6 +104,10 @@ TEST(SaveSections, FieldPlacement) {
     apply(0, 0, 1, {1, 2});
     EXPECT_EQ(s.bolts, 0);
     EXPECT_EQ(s.preserved_sections.at({0, 0, 1}), (std::vector<uint8_t>{1, 2}));
+    // Written back at its table size: a kept section that is shorter is
+    // padded with zeros, one never seen is all zeros.
+    EXPECT_EQ(section_bytes(s, 0, 0, {0, 3, 1}), (std::vector<uint8_t>{1, 2, 0}));
+    EXPECT_EQ(section_bytes(s, 0, 0, {0, 3, 77}), (std::vector<uint8_t>{0, 0, 0}));
 }
 
 TEST(SaveSections, LevelIndexPastTheRecordsStops) {

@@ -13,6 +13,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -49,6 +50,13 @@ struct Slide {
         slippery_motion(rig.hero, rig.args());
         return rig.hero.velocity;
     }
+};
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kPoolRunGoldens[] = {
+    {"SinkingLiquidRun.EscapesThenDeath", 300, 0xbb7670bab9fd42cb,
+     {0x5e9b9d424d6cba46, 0x8bc874fbd1173e35, 0x6246bca738a99ea7, 0xed8f2c4c7de63aa6, 0xcc5a32d9b6c3c2f6,
+      0x0bb5a593e6fd7232}},
 };
 
 TEST(SlipperyMotion, AccelerationLimits) {
@@ -521,6 +529,7 @@ TEST(SinkingLiquidRun, EscapesThenDeath) {
     const PoolRun first = pool_run();
     const PoolRun second = pool_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kPoolRunGoldens, "SinkingLiquidRun.EscapesThenDeath", first.digests));
 
     const std::vector<PoolTick>& t = first.ticks;
     ASSERT_EQ(t[0].state, 104u);

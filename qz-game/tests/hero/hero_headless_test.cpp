@@ -36,8 +36,18 @@ std::unique_ptr<HeroRig> build() { return std::make_unique<HeroRig>(); }
 void tick(std::unique_ptr<HeroRig>& rig, uint64_t t) { rig->step(script(t), lift_motion(t)); }
 void digest(Digest& d, const std::unique_ptr<HeroRig>& rig) { d.add(*rig); }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kHeroHeadlessGoldens[] = {
+    {"HeroHeadless.SixHundredTicks", 600, 0x5584d494b6a156ef,
+     {0x5d63dd53e2236ef3, 0x8a0a0a5a8f3a7722, 0xeb262cbcce05c452, 0x3f10afa7cd0925a9, 0xb93033966fdc5d75,
+      0xc9432d5e5fc425d8, 0x0affb98f732c1644, 0xab7885d711ab5a26, 0xdb2aaa964b898a8d, 0x408eeaf3c5dcd621,
+      0xc91598d98afe03c3}},
+};
+
 TEST(HeroHeadless, SixHundredTicksOfAScriptedPadRunTheSameTwice) {
-    EXPECT_TRUE(runs_repeatably(build, tick, digest, 600));
+    const auto pinned = run_headless(build, tick, digest, 600);
+    EXPECT_TRUE(same_digests(pinned, run_headless(build, tick, digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kHeroHeadlessGoldens, "HeroHeadless.SixHundredTicks", pinned));
 }
 
 TEST(HeroHeadless, TheScriptVisitsTheGroundStatesAndTheRoom) {

@@ -15,6 +15,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -106,10 +107,33 @@ PadFrame flip_script(uint64_t t) {
     return PadFrame{};
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kHeroRunGoldens[] = {
+    {"HeroRuns.TheCrouchFlip", 120, 0xe6da274251865ae8,
+     {0x5d63dd53e2236ef3, 0x307413d147b8b776, 0x6ccc52f82d6a356f}},
+    {"HeroRuns.AHitKnocksTheHeroBack", 150, 0x3d8ce9fe38a73a88,
+     {0x25f01ba45bd625e5, 0xcdddf3fb3b21e39e, 0x4dc78e6dcc9279e7, 0x5ce2c27d6e91fe69}},
+    {"HeroRuns.ThreeWrenchSwings", 110, 0x1d2b3ed81b02f742,
+     {0xc6a8efcbdfc3ae8c, 0xcf5979701e6b7727, 0x06e54bb6ecd48e4d}},
+    {"HeroRuns.TheJumpAttack", 90, 0x9700a2d6242806b0,
+     {0xc6a8efcbdfc3ae8c, 0x6e0ac6cfb72c7c7a, 0x3d5f997177e33869}},
+    {"HeroRuns.TheCometStrike", 140, 0x13d80b97b33c1a51,
+     {0xc6a8efcbdfc3ae8c, 0x45444d170fcdef5a, 0x76d770887897bead, 0x285857e8f50c20e9}},
+    {"HeroRuns.BurnBounces", 320, 0x3ed3f3f6ad0eea88,
+     {0xfc85ee704f5f71c1, 0x3fad3b15a689119f, 0xd7f5a3c3314e500b, 0x6e3d43734e348fb1, 0xfe0d3f5fddf04662,
+      0x9b07dd38b39ce760, 0xba52933d3689f340}},
+    {"HeroRuns.APitFall", 400, 0x943ca650c06185fa,
+     {0xb28208420f7acb6a, 0xb3a82052f2a1b830, 0xc201d904a7c351c4, 0xb14d58b62eed291b, 0x3d365ad09e6f23e8,
+      0x118c213d0905f078, 0xead442a715c309c0, 0x01f52e0513a278f0}},
+    {"HeroRuns.ALongFall", 200, 0xdd7af4ca9f202deb,
+     {0xf0b73c91b6642ef1, 0x0ffa402a1310fc0f, 0xb208115d8ed50c79, 0x745db41e23bd7499, 0x7297d4b64b62ad34}},
+};
+
 TEST(HeroRuns, TheCrouchFlipRunsTheSameTwiceAndLands) {
     const RunLog first = run(120, flip_script);
     const RunLog second = run(120, flip_script);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.TheCrouchFlip", first.digests));
     const std::set<uint32_t> states(first.states.begin(), first.states.end());
     EXPECT_TRUE(states.contains(4u)) << "the crouch";
     EXPECT_TRUE(states.contains(11u)) << "the flip";
@@ -136,6 +160,7 @@ TEST(HeroRuns, AHitKnocksTheHeroBackAndHeRecovers) {
     const RunLog first = run(150, walk_script, hit_at_30);
     const RunLog second = run(150, walk_script, hit_at_30);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.AHitKnocksTheHeroBack", first.digests));
     const std::set<uint32_t> states(first.states.begin(), first.states.end());
     EXPECT_TRUE(states.contains(22u)) << "the hurt state";
     EXPECT_EQ(first.hit_events, 1u);
@@ -180,6 +205,7 @@ TEST(HeroRuns, ThreeWrenchSwingsChainByTheSwingTable) {
     const RunLog first = run(wrench_rig, 110, combo_script);
     const RunLog second = run(wrench_rig, 110, combo_script);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.ThreeWrenchSwings", first.digests));
     ASSERT_EQ(first.states[4], 0u);
     size_t entry = 5;
     for (int32_t step = 0; step < 3; ++step) {
@@ -224,6 +250,7 @@ TEST(HeroRuns, TheJumpAttackClimbsHangsFallsAndSlamsOnLanding) {
     const RunLog first = run(wrench_rig, 90, jump_attack_script, {}, clear_slam);
     const RunLog second = run(wrench_rig, 90, jump_attack_script, {}, clear_slam);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.TheJumpAttack", first.digests));
     ASSERT_EQ(first.states[29], 7u);
     ASSERT_EQ(first.states[30], 20u);
     EXPECT_EQ(first.ticks[30].hero.wrench_combo_step, 4);
@@ -310,6 +337,7 @@ TEST(HeroRuns, TheCometStrikeWindsUpThrowsAtFrame33AndEndsPastItsEndFrame) {
     const RunLog first = run(comet_rig, 140, comet_script, release_wind_up);
     const RunLog second = run(comet_rig, 140, comet_script, release_wind_up);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.TheCometStrike", first.digests));
     ASSERT_EQ(first.states[4], 0u);
     ASSERT_EQ(first.states[5], 21u) << "R1 with the square starts the strike";
     EXPECT_EQ(first.ticks[5].hero.wrench_combo_step, 3);
@@ -366,6 +394,7 @@ TEST(HeroRuns, BurnBouncesUntilTheThirdBurnsHimToDeath) {
     const RunLog first = run(burn_rig, 320, no_pad);
     const RunLog second = run(burn_rig, 320, no_pad);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.BurnBounces", first.digests));
     ASSERT_EQ(first.states[0], 60u) << "the floor sends him up at once";
 
     // Three bounces: the first and second from 60, the third into the burn death.
@@ -465,6 +494,7 @@ TEST(HeroRuns, APitFallPostsItsDeathFromFrame301) {
     const RunLog first = run(pit_rig, 400, pit_script);
     const RunLog second = run(pit_rig, 400, pit_script);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.APitFall", first.digests));
     const size_t fall = first_tick(first, 0, [](const TickLog& l) { return l.hero.state == 121; });
     ASSERT_LT(fall, 80u) << "ran onto the pit floor";
     for (size_t t = fall; t < first.ticks.size(); ++t) {
@@ -496,6 +526,7 @@ TEST(HeroRuns, ALongFallLocksTheInputOnLanding) {
     const RunLog first = run(drop_rig, 200, no_pad);
     const RunLog second = run(drop_rig, 200, no_pad);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHeroRunGoldens, "HeroRuns.ALongFall", first.digests));
     const size_t fall = first_tick(first, 0, [](const TickLog& l) { return l.hero.state == 6; });
     ASSERT_LT(fall, 10u) << "the idle hero soon finds no ground under him";
     const size_t landed = first_tick(first, fall, [](const TickLog& l) { return l.hero.state != 6; });

@@ -47,6 +47,14 @@ struct HeroTick {
     }
 };
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kHeroTickGoldens[] = {
+    {"HeroTick.TheHeroWalks", 120, 0x4713526819c8adcf,
+     {0x2fbbcfba73360299, 0x1ddd5bf99c21b17e, 0x0a6db19c83e6e941}},
+    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x62c6bce07949e615,
+     {0x2fbbcfba73360299, 0x8b3e30223f3ba83c, 0x66c40c99c36551b3}},
+};
+
 TEST(HeroTick, TheLevelStartBuildsTheHeroFromHisMoby) {
     HeroTick t(Ps2Vec{f(101), f(102), f(12), f(1)});
     const TickState& s = t.level.play->tick;
@@ -75,7 +83,9 @@ TEST(HeroTick, TheHeroWalksUnderThePadTheSameEveryRun) {
         ASSERT_EQ(o.kind, 0u) << n;
     };
     auto digest = [](Digest& d, const std::unique_ptr<HeroTick>& t) { d.add(*t->level.play, t->anim.state); };
-    EXPECT_TRUE(runs_repeatably(build, tick, digest, 120));
+    const auto pinned = run_headless(build, tick, digest, 120);
+    EXPECT_TRUE(same_digests(pinned, run_headless(build, tick, digest, 120)));
+    EXPECT_TRUE(test::matches_golden(kHeroTickGoldens, "HeroTick.TheHeroWalks", pinned));
     auto t = build();
     for (uint64_t n = 0; n < 120; ++n) tick(t, n);
     const HeroRecord& h = t->level.play->tick.hero;
@@ -110,7 +120,9 @@ TEST(HeroTick, TheZuvovuzazGoesOnAndOffThroughTheTick) {
         seen.push_back({h.active_body, h.state, h.switch_pulse_frame, h.zuvovuzaz_stage, h.spawned_body_moby.has_value()});
     };
     auto digest = [](Digest& d, const std::unique_ptr<HeroTick>& t) { d.add(*t->level.play, t->anim.state); };
-    EXPECT_TRUE(runs_repeatably(build, tick, digest, kTicks));
+    const auto pinned = run_headless(build, tick, digest, kTicks);
+    EXPECT_TRUE(same_digests(pinned, run_headless(build, tick, digest, kTicks)));
+    EXPECT_TRUE(test::matches_golden(kHeroTickGoldens, "HeroTick.TheZuvovuzazGoesOnAndOff", pinned));
     ASSERT_EQ(seen.size(), 2 * kTicks);
     seen.resize(kTicks);  // the second run saw the same
 

@@ -38,6 +38,13 @@ struct Air {
 
 // ---- The jump parameters -----------------------------------------------------------
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kJumpRunGoldens[] = {
+    {"HeroJumpHeadless.AJumpScript", 420, 0x05571bd7ad5850f0,
+     {0x683692b922244200, 0x0ae2c2ace399f6ba, 0x482c4769217f0d77, 0xf294a2e0f25709c9, 0x25a461cfd9fb2e60,
+      0xf46a00f00c587d54, 0x105edfc83edc4086, 0xe42a6178bea1ec50}},
+};
+
 TEST(HeroJumpEnter, TheRowsOfTheParameterTable) {
     struct Case {
         uint32_t state;
@@ -870,7 +877,9 @@ std::unique_ptr<HeroRig> jump_rig() {
 TEST(HeroJumpHeadless, AJumpScriptRunsTheSameTwice) {
     auto tick = [](std::unique_ptr<HeroRig>& rig, uint64_t t) { rig->step(jump_script(t)); };
     auto digest = [](Digest& d, const std::unique_ptr<HeroRig>& rig) { d.add(*rig); };
-    EXPECT_TRUE(runs_repeatably(jump_rig, tick, digest, 420));
+    const auto pinned = run_headless(jump_rig, tick, digest, 420);
+    EXPECT_TRUE(same_digests(pinned, run_headless(jump_rig, tick, digest, 420)));
+    EXPECT_TRUE(test::matches_golden(kJumpRunGoldens, "HeroJumpHeadless.AJumpScript", pinned));
 }
 
 TEST(HeroJumpHeadless, TheScriptJumpsDoubleJumpsAndLands) {

@@ -10,6 +10,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/jump/ledges.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/ledge_room.hpp"
 
@@ -448,6 +449,12 @@ TEST(LedgeStates, GrabEnterAndHangMotion) {
     EXPECT_GT(dz, 0.0f);
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kLedgeRunGoldens[] = {
+    {"LedgeStates.HangShimmyClimb", 90, 0xd3e40c453b71783d,
+     {0x6446a6e7ccbf3fe9, 0xb82adce813ecf225, 0x2399856b7bf72735}},
+};
+
 TEST(LedgeStates, HangShimmyClimbRunsTheSameTwice) {
     auto run = [] {
         LedgeRig r(0.0f, ledge_room::kLedgeX - 0.435);
@@ -472,6 +479,7 @@ TEST(LedgeStates, HangShimmyClimbRunsTheSameTwice) {
     const auto first = run();
     const auto second = run();
     EXPECT_EQ(first.first, second.first);
+    EXPECT_TRUE(test::matches_golden(kLedgeRunGoldens, "LedgeStates.HangShimmyClimb", first.first));
     EXPECT_THAT(first.second, ::testing::Contains(25u));
     EXPECT_THAT(first.second, ::testing::Contains(::testing::AnyOf(26u, 27u)));
 }

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/level_lists.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -105,10 +106,19 @@ ListsRun lists_swing_run() {
     return out;
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kListsRunGoldens[] = {
+    {"LevelListsRun.TheSwing", 200, 0x18520a5bfc9779ba,
+     {0x1e3dc940c15512dd, 0xf49995cd8f4f1227, 0xf52e8d4d5f78aad6, 0x99f6635f148e6ee8, 0x2a85b07eb02733b9}},
+    {"LevelListsRun.TheRide", 60, 0xaa08a3890560b173,
+     {0xfc5a1d13e80361ea, 0xd910ec6f578620ee}},
+};
+
 TEST(LevelListsRun, TheSwingHangsOnTheGatheredTargetsRope) {
     const ListsRun first = lists_swing_run();
     const ListsRun second = lists_swing_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kListsRunGoldens, "LevelListsRun.TheSwing", first.digests));
     for (size_t t = 0; t < 120; ++t) ASSERT_EQ(first.states[t], 44u) << t;
     // The rope's rest length from the target's block (the hand 0.15 off the
     // hero's centre), about the target where it has drifted to.
@@ -182,6 +192,7 @@ TEST(LevelListsRun, TheRideUsesTheBoundMobysTrack) {
     const ListsRun first = lists_ride_run(true);
     const ListsRun second = lists_ride_run(true);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kListsRunGoldens, "LevelListsRun.TheRide", first.digests));
     // The race start and the ride's events, then the board's own animation.
     EXPECT_EQ(first.first_commands, (std::vector<uint8_t>{11, 10, 9, 3}));
     EXPECT_EQ(first.distance[0], 247.0f);  // on the start line

@@ -13,6 +13,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/vivavezev.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -28,6 +29,14 @@ float viva_plain_wrap(float a) {
     while (a >= pi || a < -pi) a = a >= pi ? a - two_pi : a + two_pi;
     return a;
 }
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kVivaRunGoldens[] = {
+    {"VivavezevPullRun.ReeledIn", 150, 0x8cf785931f3bf0ee,
+     {0x1d4ea9d623c7a2e7, 0xe2a5d0ce3431242a, 0x545dbec1aeb86d1e, 0x88ab2069b64a0727}},
+    {"VivavezevSwingRun.Swings", 200, 0x38185d9970f1d27f,
+     {0x22b7b85dbeb01de1, 0x039b95a790a4dda3, 0xf4b2605230643db9, 0x818e124663470450, 0x0c8bc161de45dca9}},
+};
 
 TEST(VivavezevWrap, KeepsTheLoopsResultAndEndsOnHugeAngles) {
     std::mt19937 gen(26);
@@ -633,6 +642,7 @@ TEST(VivavezevPullRun, ReeledInThenDownAgain) {
     const VivaRun first = viva_pull_run();
     const VivaRun second = viva_pull_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kVivaRunGoldens, "VivavezevPullRun.ReeledIn", first.digests));
     size_t left = 0;
     while (left < first.states.size() && first.states[left] == 37) ++left;
     ASSERT_LT(left, first.states.size());
@@ -663,6 +673,7 @@ TEST(VivavezevSwingRun, SwingsOnTheRopeThenFallsAndLands) {
     const VivaRun first = viva_swing_run();
     const VivaRun second = viva_swing_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kVivaRunGoldens, "VivavezevSwingRun.Swings", first.digests));
     // Dropped onto the floor first, then reeled up and held on the rope.
     for (size_t t = 0; t < 100; ++t) {
         ASSERT_EQ(first.states[t], 44u) << t;

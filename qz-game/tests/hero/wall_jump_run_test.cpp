@@ -10,6 +10,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/ledge_room.hpp"
 
@@ -49,10 +50,18 @@ WallRun wall_run(uint64_t ticks) {
     return out;
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kWallRunGoldens[] = {
+    {"HeroWallJumpRun.Chains", 320, 0xa9338314f85142bd,
+     {0x6ee9157cc04e019c, 0x1228a23d4e6cdf5f, 0x839dd31f37ffd358, 0x7be7bf17b0aaba38, 0x5d8685cf70a3369d,
+      0xc80f1163fb96d60e, 0x03bfc41f9274e3db}},
+};
+
 TEST(HeroWallJumpRun, ChainsBetweenTheFacingWallsTheSameTwice) {
     const WallRun first = wall_run(320);
     const WallRun second = wall_run(320);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kWallRunGoldens, "HeroWallJumpRun.Chains", first.digests));
     EXPECT_EQ(first.heroes[5].state, 7u) << "the jump";
 
     std::vector<size_t> entries;

@@ -13,6 +13,7 @@
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -146,10 +147,21 @@ const CommandRecord* find_kind(const SwimTick& k, uint8_t kind) {
     return it == k.commands.end() ? nullptr : &*it;
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kSwimRunGoldens[] = {
+    {"HeroSwimHeadless.DiveSwimSurfaceAndDrown", 1230, 0x162dcb16f6f6bac6,
+     {0xd27817b1f091d4b4, 0x2ababfb7f008e1b7, 0xa83760e9d0d02897, 0x9f09af15f73e4dab, 0xb977ee49a3b95f23,
+      0x4a2bf6867cb15810, 0x9e0cb3368336ff18, 0xf69ae7e6a0e03653, 0xd7967c3574338a45, 0xc83b7c1c74ed7edf,
+      0x742809c23db023b6, 0x2183c834d4e93d3a, 0xedb4e65ceeaa14ae, 0xebe9b53cf68b58c7, 0xde262a291da1fc4f,
+      0xb4ed5e60cdd75496, 0xca35438e06205449, 0xa21a8e60744c5f94, 0x5e2ea328777e538b, 0xb106c6138c139d88,
+      0x7c866edff2550644, 0x0726928c91f19294}},
+};
+
 TEST(HeroSwimHeadless, DiveSwimSurfaceAndDrownRunTheSameTwice) {
     const SwimRun first = run_swim(kTicks);
     const SwimRun second = run_swim(kTicks);
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kSwimRunGoldens, "HeroSwimHeadless.DiveSwimSurfaceAndDrown", first.digests));
     ASSERT_EQ(first.ticks.size(), second.ticks.size());
     for (size_t t = 0; t < first.ticks.size(); ++t) EXPECT_EQ(first.ticks[t].effects, second.ticks[t].effects) << t;
 }

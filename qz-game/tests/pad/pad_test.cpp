@@ -64,6 +64,8 @@ TEST(Pad, ReportAndPressures) {
     EXPECT_EQ(pad_frame_press(centred(), pad::kStart), (PadFrame{{}, uint16_t(pad::kStart), 127, 127, 127, 127}));
     PadFrame all = pad_frame_press(centred(), 0xffff);
     for (size_t i = 0; i < 12; ++i) EXPECT_EQ(all.pressure[i], 255) << i;
+    // The flick lies above the 16 buttons: it is neither a button nor a pressure.
+    EXPECT_EQ(pad_frame_press(centred(), pad::kFlick | pad::kStart), pad_frame_press(centred(), pad::kStart));
 
     f.pressure[pad::kPressSquare] = 128;
     f.right_x = 1, f.right_y = 2, f.left_x = 3, f.left_y = 4;
@@ -101,6 +103,7 @@ TEST(Pad, StickBuilders) {
         // Just outside the centre k is 48.5, rounded away to 49: the builder
         // never gives 175 or 79.
         {0.006579f, -0.006579f, 176, 78},
+        {0.0065789474f, -0.0065789474f, 176, 78},  // the bound itself is outside the centre
         {0.5f, -0.5f, 213, 41}, {3.0f, -7.0f, 251, 3},
     };
     for (const Case& c : cases) {

@@ -269,7 +269,7 @@ TEST(PointLights, UnassignSkipsElementsPastItsArrayAndSaysWhetherItHadAny) {
     PointLightAssignment a = point_lights_new({2, 0, 0});
     EXPECT_FALSE(point_light_unassign(a, 5));
     a.light_sets[0] = {0xff50, 0xfff5};
-    a.slots[5].elements[0] = {0, 1, 7};
+    a.slots[5].elements[0] = {0, 1, 2, 7};  // 2 is just past the sets, 7 far past
     a.slots[5].elements[1] = {3};
     EXPECT_TRUE(point_light_unassign(a, 5));
     EXPECT_EQ(a.light_sets[0], (std::vector<LightSlotSet>{0xfff0, 0xffff}));

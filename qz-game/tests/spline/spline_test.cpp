@@ -110,6 +110,8 @@ TEST(SplineDeathTest, BadCountsStop) {
     const auto pts = spline({{0, 0, 0}, {10, 0, 0}});
     SplineCursor c{0, 0.0f};
     EXPECT_DEATH((void)spline_point_at(pts, uint64_t(INT32_MAX) + 1, false, 1.0f, c), "does not fit 32 bits");
+    // The largest count that fits is taken; the walk then runs past the points.
+    EXPECT_DEATH((void)spline_point_at(pts, uint64_t(INT32_MAX), false, 25.0f, c), "index out of bounds");
     EXPECT_DEATH((void)spline_point_at(pts, 3, true, 25.0f, c), "index out of bounds");
 }
 
@@ -129,6 +131,8 @@ TEST(Spline, NearestOnSegment) {
         {"3-D, beyond the end: the end", 0, {10, 0, 20}, {0, 0, 0}, {0, 0, 10}, {0, 0, 10}, 14.142136f},
         {"3-D, zero-length segment", 0, {3, 4, 0}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 3.7416575f},
         {"flat, zero-length segment", 5, {4, 5, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 5},
+        // The height gaps are differences: 2 below t here, so flat.
+        {"flat: the ends' height gaps are differences", 6, {5, 2, 7}, {0, 0, 5}, {10, 0, 5}, {5, 0, 5}, 2},
     };
     for (const Case& c : cases) {
         const SegmentNearest r = spline_nearest_on_segment(c.t, c.p, c.a, c.b);
@@ -143,6 +147,7 @@ TEST(Spline, Nearest) {
     // An L: (0,0,0) -> (10,0,0) -> (10,10,0).
     const auto l = spline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
     const auto square = spline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    const auto pentagon = spline({{0, 0, 0}, {100, 0, 0}, {100, 10, 0}, {50, 12, 0}, {0, 10, 0}});
     struct Case {
         const char* what;
         const std::vector<SplinePoint>* pts;
@@ -160,6 +165,12 @@ TEST(Spline, Nearest) {
         {"looped: next to the first point", &square, true, 5, 1, 0, {1, -1, 0}, SplineNearest{{1, 0, 0}, 0, 1}},
         {"flat within t: the height gap does not count", &l, false, 5, 1, 50, {5, 2, 30}, SplineNearest{{5, 0, 0}, 0, 5}},
         {"too far in 3-D", &l, false, 5, 1, 0, {5, 2, 30}, std::nullopt},
+        {"a height gap not below t: 3-D", &l, false, 5, 1, 10, {5, 2, 30}, std::nullopt},
+        // The vertex nearest to the point, (50, 12), lies far from the sample
+        // found on the first segment: only the vertices around that sample
+        // count.
+        {"looped: the vertices around the best sample", &pentagon, true, 5, 1, 0, {50, 1, 0},
+         SplineNearest{{50, 0, 0}, 0, 50}},
         // The nearest samples, (0, 0, 0) and (10, 0, 0), are 10.3 away, more
         // than limit + step; the segment itself passes at 9.
         {"absent though the segment passes closer", &l, false, 0, 10, 0, {5, -9, 0}, std::nullopt},

@@ -16,13 +16,6 @@ void note(CallLog* log, std::string_view name, const Args&... args) {
 
 }  // namespace
 
-SlotSpawn RecordingCreatureNeighbours::take() {
-    if (spawn_slots.empty()) return {};
-    const uint64_t slot = spawn_slots.front();
-    spawn_slots.pop_front();
-    return {true, slot};
-}
-
 void RecordingCreatureNeighbours::explode_at(ServicesContext&, const Ps2Vec& point, const ExplosionRecord& r,
                                              uint8_t size) {
     note(log, "explode_at", point, r.blast_radius, r.hit_value, r.debris_speed, int(size));
@@ -46,17 +39,6 @@ void RecordingCreatureNeighbours::bomb_scatter_spawn(ServicesContext&, ScatterRe
                                                      bool second_ring, uint8_t mode) {
     note(log, "bomb_scatter_spawn", record, source, position, velocity, direction, factor, divisor, second_ring,
          int(mode));
-}
-
-SlotSpawn RecordingCreatureNeighbours::spawn_class775(ServicesContext&, Ps2Float scale, const Ps2Vec& point) {
-    note(log, "spawn_class775", scale, point);
-    return take();
-}
-
-bool RecordingCreatureNeighbours::spawn_creature_fx_moby(ServicesContext&, EffectTemplate effect,
-                                                         const Ps2Vec& point) {
-    note(log, "spawn_creature_fx_moby", effect, point);
-    return take().taken;
 }
 
 bool RecordingCreatureNeighbours::particle_type16_spawn(ParticleSystem&, uint32_t& seed, const Type16Request& r) {

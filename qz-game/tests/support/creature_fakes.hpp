@@ -1,7 +1,7 @@
 // A recording fake of the creature toolkit's neighbour routines: every call
-// is logged as "name(arguments)" and answered as scripted. The spawns take
-// the slots a test lists (none: they fail);
-// debris comes from a list. It never draws from the seed.
+// is logged as "name(arguments)" and answered as scripted; debris comes from
+// a list. It draws from the seed only where a particle spawn that succeeds
+// would.
 #pragma once
 
 #include <array>
@@ -18,7 +18,6 @@ namespace qz::game::test {
 struct RecordingCreatureNeighbours final : CreatureNeighbours {
     CallLog* log = nullptr;
     std::vector<Ps2Vec> debris;
-    std::deque<uint64_t> spawn_slots;  // taken in order by the spawns; empty: they fail
 
     void explode_at(ServicesContext& ctx, const Ps2Vec& point, const ExplosionRecord& record, uint8_t size) override;
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
@@ -27,8 +26,6 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
     void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
                             const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
                             bool second_ring, uint8_t mode) override;
-    SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec& point) override;
-    bool spawn_creature_fx_moby(ServicesContext& ctx, EffectTemplate effect, const Ps2Vec& point) override;
     // The particle spawns are logged and refused unless particles_succeed.
     bool particles_succeed = false;
     bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;
@@ -38,9 +35,6 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
     bool particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
                                const std::array<Ps2Vec, 3>& rows) override;
     bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) override;
-
-private:
-    SlotSpawn take();
 };
 
 }  // namespace qz::game::test

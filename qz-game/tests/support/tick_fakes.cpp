@@ -21,9 +21,11 @@ HeroRecord RecordingHeroCore::hero_init_from_moby(MobyRecord& hero_moby, const H
     return hero;
 }
 
-HeroFrameResult RecordingHeroCore::hero_frame_update(Play&, MobyRecord& controlled, const HeroTickContext& ctx,
+HeroFrameResult RecordingHeroCore::hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                                      HeroAnimServices&, uint32_t&, TickSoundServices&) {
     log.add("hero.frame_update", controlled.slot_index, ctx.controlled_row, ctx.view != nullptr);
+    camera_z_bits = ctx.camera_z_bits;
+    last_pending_hit = play.tick.hero.pending_hit;
     return result;
 }
 
@@ -423,7 +425,9 @@ std::vector<CameraCommand> RecordingStateServices::take_camera_commands() {
     commands.erase(commands.begin());
     return first;
 }
-std::optional<std::vector<uint64_t>> RecordingStateServices::active_mobys_near(const MobyArray&, const Ps2Vec&) {
+std::optional<std::vector<uint64_t>> RecordingStateServices::active_mobys_near(const MobyArray&,
+                                                                               const Ps2Vec& position) {
+    near_position = position;
     log.add("state.near");
     return near;
 }

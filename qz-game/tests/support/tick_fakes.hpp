@@ -23,6 +23,8 @@ struct RecordingHeroCore final : HeroCoreRoutines {
     HeroFrameResult result{};              // the frame update's answer
     std::vector<uint64_t> fx_rows;          // the rows the effects step moved
     bool clear_edits = true;                // the moby commands step empties the list
+    uint32_t camera_z_bits = 0;             // what the last frame update's context held
+    std::optional<PendingHit> last_pending_hit;  // the hero's pending hit the last frame update saw
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
@@ -205,6 +207,7 @@ struct RecordingStateServices final : TickStateServices {
     std::vector<std::vector<CameraCommand>> commands;  // one list per take_camera_commands, in order
     std::optional<DamageRecord> damage;               // damage_of's answer
     std::optional<std::vector<uint64_t>> near;        // active_mobys_near's answer
+    Ps2Vec near_position{};                           // what active_mobys_near was asked last
     std::map<uint8_t, std::vector<uint64_t>> groups;  // group_members' answers (empty for the others)
     std::vector<std::pair<uint64_t, HitTemplate>> hits;  // submit_damage's calls
     std::vector<CameraRequest> camera_requests;       // push_camera_request's calls

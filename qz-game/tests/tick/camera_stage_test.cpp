@@ -90,6 +90,51 @@ TEST(CameraStage, WatchMaps) {
     EXPECT_TRUE(s.camera().watch_positions.empty() && s.camera().focus_points.empty() && s.camera().watch_groups.empty());
 }
 
+// The edges of the focus points and the watch entries: path 0 is a path,
+// the path count is not; a block of 139 bytes has no path even when path 0
+// exists; group 0 is a group; a focus row equal to the table's size names no
+// moby.
+TEST(CameraStage, FocusPointsAndWatchEdges) {
+    Stage s;
+    MobyArray& t = s.play().tick.mobys;
+    ASSERT_EQ(t.size(), 9u);
+    t.records[1].pvars.assign(140, 0);  // path 0
+    t.records[2].pvars.assign(140, 0);
+    t.records[2].pvars[136] = 2;  // the path count
+    t.records[3].pvars.assign(139, 0);
+    auto level = std::make_shared<SharedLevelRecord>();
+    const Ps2Vec p0{f(1), f(2), f(3), f(1)}, p1{f(7), f(8), f(9), f(1)};
+    level->paths = {{p0}, {p1}};
+    s.play().game.shared_level_record = level;
+    s.state.groups[0] = {5};
+    s.camera().level_cameras = {
+        watching(4, 0),
+        level_camera_of(raw_camera(20, 88, {{40, 0xffffffff}, {80, 9}})),
+        level_camera_of(raw_camera(21, 64, {{36, 1}, {40, 2}, {44, 3}})),
+    };
+    s.run();
+    using Focus = std::pair<uint8_t, std::optional<Ps2Vec>>;
+    EXPECT_EQ(s.camera().focus_points,
+              (std::map<uint64_t, Focus>{{1, Focus{1, p0}}, {2, Focus{0, std::nullopt}}, {3, Focus{0, std::nullopt}}}));
+    EXPECT_TRUE(s.camera().focus_groups.empty());
+    EXPECT_EQ(s.camera().watch_groups, (std::map<uint8_t, std::vector<uint64_t>>{{0, {5}}}));
+    EXPECT_TRUE(s.camera().watch_positions.contains(5));
+    EXPECT_FALSE(s.camera().watch_positions.contains(4));
+}
+
+// Only bit 0 of the fade flag asks for the fade level.
+TEST(CameraStage, TheFadeFlagsBitZero) {
+    for (const uint8_t flag : {1, 2, 3}) {
+        Stage s;
+        s.cameras.on_step = [flag](FollowCamera& c) {
+            c.requests.fade_flag = flag;
+            c.requests.fade = f(0.5f);
+        };
+        s.run();
+        EXPECT_EQ(s.play().game.fade_level, (flag & 1) != 0 ? f(0.5f) : f(0.0f)) << int(flag);
+    }
+}
+
 TEST(CameraStage, RideAndTargets) {
     struct Case {
         const char* name;
@@ -214,6 +259,7 @@ TEST(CameraStage, SpawnAndRemove) {
     EXPECT_EQ(m.activation_distance, 255);
     EXPECT_EQ(m.flags & 0x41, 0x41);
     EXPECT_EQ(m.position.x, f(1));
+    EXPECT_EQ(m.position.y, f(2));
     EXPECT_EQ(m.position.z, f(3));
     EXPECT_EQ(s.log.count("state.refresh"), 1u);
 

@@ -235,10 +235,12 @@ TEST(EngineGlue, ShadowSegments) {
         {1, {0, 5}, 0, 0, {0, 0, 0, 1}, {4, 0, 0, 1}},    // joint 5 is past the table: identity
         {1, {0, 0}, -256, -128, {0, 0, 0, 1}, {4, 0, 0, 1}},
         {3, {-2, 9}, -7, -9, {1, 2, 3, 1}, {5, 5, 5, 5}},  // one joint, max(index, 0)
+        {1, {1, 0}, 0, 0, {0, 0, 0, 1}, {4, 0, 0, 1}},    // joint 1: just past the table, identity
+        {1, {0, 0}, 0, -256, {0, 0, 0, 1}, {4, 0, 0, 3}},  // B' = (34, 0, 2, 3): the trim moves x, y and z only
     };
     std::vector<ShadowSegment> out;
     shadow_segments_fold(in, joints, 2, transform, out);
-    ASSERT_EQ(out.size(), 3u);
+    ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0], (ShadowSegment{0, 0, {10, 0, 2, 1}, {4, 0, 2, 1}, 1}));
     // d = -256: f = 1.0, A' moves a whole segment away from B'; then e = -128:
     // f = 0.5, B' moves half the new segment away from the moved A'.
@@ -247,6 +249,8 @@ TEST(EngineGlue, ShadowSegments) {
     EXPECT_EQ(out[1].trim_d, 0);
     EXPECT_EQ(out[1].trim_e, 0);
     EXPECT_EQ(out[2], (ShadowSegment{-7, 0, {11, 2, 5, 1}, {0, 0, 0, 0}, 0}));
+    EXPECT_EQ(out[3], (ShadowSegment{0, 0, {0, 0, 2, 1}, {14, 0, 2, 1}, 1}));
+    EXPECT_EQ(out[4], (ShadowSegment{0, 0, {10, 0, 2, 1}, {58, 0, 2, 3}, 1}));
 }
 
 TEST(EngineGlue, TransformQuadPoints) {

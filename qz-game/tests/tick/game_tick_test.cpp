@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -298,6 +299,203 @@ TEST(GameTick, APendingBodySwitchResyncsTheItemWithTheTicksAnimationAndSeed) {
     EXPECT_EQ(data.play, &run.play());
 }
 
+// ---- Single steps ------------------------------------------------------------
+
+size_t count_of(const Calls& calls, const std::string& one) {
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), one));
+}
+
+// The game state's camera overrides (step 8) and the hero's camera shakes
+// (step 26) set the follow camera's parameter pairs in list order up to the
+// first entry of slot 2; a float with a zero exponent is taken as zero.
+TEST(GameTickSteps, CameraOverridesAndShakesStopAtSlotTwo) {
+    const Ps2Float one = f(1.0f), tiny = Ps2Float::from_bits(0x00400001u), late = f(7.0f);
+    for (const bool shakes : {false, true}) {
+        TickRun run;
+        if (shakes) {
+            run.play().tick.hero.camera_shake_requests = {{one, 30, 1}, {tiny, 5, 0}, {late, 9, 2}, {late, 9, 0}};
+        } else {
+            run.play().game.camera_overrides = {{one.bits | uint64_t{30} << 32, 1},
+                                                {tiny.bits | uint64_t{5} << 32, 0},
+                                                {late.bits | uint64_t{9} << 32, 2},
+                                                {late.bits | uint64_t{9} << 32, 0}};
+        }
+        run.rig->tick(run.play(), kReport);
+        const auto& params = run.play().tick.camera.params;
+        EXPECT_EQ(params[1], (CameraParam{one, 30})) << shakes;
+        EXPECT_EQ(params[0], (CameraParam{Ps2Float{}, 5})) << shakes;
+        EXPECT_TRUE(run.play().tick.hero.camera_shake_requests.empty());
+    }
+}
+
+// Step 10: the damage record of the controlled moby becomes the hero's
+// pending hit; a moby source inside the table gives tag 1 and its place.
+TEST(GameTickSteps, TheDamageRecordBecomesThePendingHit) {
+    struct Case {
+        const char* what;
+        uint64_t source_kind, source;
+        uint8_t tag;
+    };
+    const Case cases[] = {
+        {"a moby of the table", 1, 1, 1},
+        {"another kind of source", 2, 1, 0},
+        {"a moby past the table", 1, 99, 0},
+    };
+    for (const Case& c : cases) {
+        TickRun run;
+        run.play().tick.mobys.records[1].position = {f(3), f(4), f(5), f(1)};
+        DamageRecord r;
+        r.source_kind = c.source_kind;
+        r.source = c.source;
+        r.direction = {f(0), f(1), f(0), f(0)};
+        r.hit_kind = 6;
+        r.strength = f(2.5f);
+        r.byte_a = 4;
+        run.rig->state.damage = r;
+        run.rig->tick(run.play(), kReport);
+        // The fake frame update leaves the hit in place until step 27
+        // clears it; so look at what the frame update was handed.
+        const std::optional<PendingHit>& hit = run.rig->hero.last_pending_hit;
+        ASSERT_TRUE(hit.has_value()) << c.what;
+        EXPECT_EQ(hit->tag, c.tag) << c.what;
+        EXPECT_EQ(hit->mask, 6u) << c.what;
+        EXPECT_EQ(hit->damage, f(2.5f)) << c.what;
+        EXPECT_EQ(hit->strength, 4) << c.what;
+        if (c.tag == 1) {
+            EXPECT_EQ(hit->source_position, (std::array<Ps2Float, 3>{f(3), f(4), f(5)})) << c.what;
+            EXPECT_EQ(hit->source_class, 13) << c.what;
+        }
+        if (c.source_kind == 1) {
+            EXPECT_EQ(hit->source_moby, c.source) << c.what;
+        }
+    }
+}
+
+// Step 1 with the mirror option: the game sees the left stick's x negated.
+TEST(GameTickSteps, TheMirrorOptionReachesThePad) {
+    const PadReport right = pad_frame_to_ps2_report(pad_frame_with_left_stick(PadFrame{}, 1.0f, 0.0f));
+    Ps2Float x[2];
+    for (const uint8_t mirror : {0, 1}) {
+        TickRun run;
+        run.play().tick.options.mirror = mirror;
+        run.rig->tick(run.play(), right);
+        x[mirror] = run.play().tick.pad.game_sticks[2];
+    }
+    EXPECT_FALSE(x[0].is_zero());
+    EXPECT_EQ(x[1], -x[0]);
+}
+
+// Step 19's context carries the camera view's third second value as the
+// camera yaw.
+TEST(GameTickSteps, TheFrameUpdateSeesTheCameraYaw) {
+    TickRun run;
+    run.play().tick.camera.view.second = {f(1), f(2), f(3)};
+    run.play().tick.camera.view.rows[0] = {f(9), f(9), f(9), f(9)};
+    run.rig->tick(run.play(), kReport);
+    EXPECT_EQ(run.rig->hero.camera_z_bits, f(3).bits);
+}
+
+// The item resync's targets (step 13) are gathered only when a reset will
+// run this tick (a body switch, or an override of kind 5) and the hero's
+// item target is not -2: the targets are then asked for a second time.
+TEST(GameTickSteps, TheResyncGathersTargetsOnlyForAResetThatWillRun) {
+    struct Case {
+        const char* what;
+        bool body_switch;
+        uint8_t override_kind;
+        int32_t item_target;
+        size_t target_calls;
+    };
+    const Case cases[] = {
+        {"nothing pending", false, 255, 0, 1},
+        {"a body switch", true, 255, 0, 2},
+        {"a body switch, no item target", true, 255, -2, 1},
+        {"an override of kind 5", false, 5, 0, 2},
+        {"an override of another kind", false, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        TickRun run;
+        run.play().tick.hero.item_target = c.item_target;
+        if (c.body_switch) {
+            BodySwitchRequest request;
+            request.body_switch_state = 83;
+            request.body_switch_body = 3;
+            run.play().tick.hero.body_switch = request;
+        }
+        HeroSnapshot snapshot;
+        snapshot.overrides[1].kind = c.override_kind;
+        run.rig->state.snapshot = snapshot;
+        run.rig->stages.targets = {1, 2};
+        run.rig->tick(run.play(), kReport);
+        EXPECT_EQ(count_of(run.rig->log.calls(), call("stages.targets", true)), c.target_calls) << c.what;
+    }
+}
+
+// Step 32: the items step is handed an animation snapshot when the hero asks
+// for one or holds item mode 10.
+TEST(GameTickSteps, TheItemsStepTakesASnapshotWhenAskedOrInMode10) {
+    struct Case {
+        uint8_t item_snapshot;
+        uint32_t item_mode;
+        bool snapshot;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{1, 0, true}, Case{0, 10, true}, Case{0, 9, false}}) {
+        TickRun run;
+        run.play().tick.item_model = ItemModel{};
+        run.play().tick.hero.item_snapshot = c.item_snapshot;
+        run.play().tick.hero.item_mode = c.item_mode;
+        run.play().tick.hero.item_target = -2;
+        run.rig->tick(run.play(), kReport);
+        EXPECT_THAT(run.rig->log.calls(), ::testing::Contains(call("items.step", 99, c.snapshot)))
+            << int(c.item_snapshot) << " " << c.item_mode;
+    }
+}
+
+// Step 33: a camera reset the hero asked for goes first among the second
+// commands, as a command of kind 6.
+TEST(GameTickSteps, ACameraResetLeadsTheSecondCommands) {
+    TickRun run;
+    run.play().tick.hero.camera_reset_request = 1;
+    run.rig->state.commands = {{}, {CameraCommand{.kind = 2}}};
+    run.rig->tick(run.play(), kReport);
+    EXPECT_THAT(run.rig->log.calls(), ::testing::Contains(call("camera.apply", std::string("62"), 0)));
+    EXPECT_EQ(run.play().tick.hero.camera_reset_request, 0);
+}
+
+// Step 39: the outcome's cut flag is set exactly on the ticks whose camera
+// stage changed the follow camera's cut word (the fake's every 100th).
+TEST(GameTickSteps, TheCutFlagFollowsTheCutWord) {
+    TickRun run;
+    std::vector<uint64_t> cuts;
+    for (uint64_t t = 0; t < 250; ++t)
+        if (run.rig->tick(run.play(), kReport).cut != 0) cuts.push_back(t);
+    EXPECT_EQ(cuts, (std::vector<uint64_t>{99, 199}));
+}
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kTwoRunGoldens[] = {
+    {"pad report", 600, 0x3f76fe5b5789bfdb,
+     {0x764d6fec71c78e14, 0xc7f38e764fb8a0ab, 0x20689b91dfd2c076, 0x327c632f3a7bfab8, 0xba168821ceddb585,
+      0x7170ac4bc9362e81, 0xa461db360248694e, 0x6ce263dd21c16e13, 0x261c0bf23ba62fa7, 0x4b815aef14f71012,
+      0x113478daae15daec}},
+    {"services absent", 600, 0x3f76fe5b5789bfdb,
+     {0x764d6fec71c78e14, 0xc7f38e764fb8a0ab, 0x20689b91dfd2c076, 0x327c632f3a7bfab8, 0xba168821ceddb585,
+      0x7170ac4bc9362e81, 0xa461db360248694e, 0x6ce263dd21c16e13, 0x261c0bf23ba62fa7, 0x4b815aef14f71012,
+      0x113478daae15daec}},
+    {"travel hold", 600, 0x8ff20005e364fa0b,
+     {0xe0298ee42f5893d1, 0x7c133307cea9910f, 0x0e2867a9cbf95c33, 0x1a4138fcbe9e8e93, 0xa4232ea60ba2cebb,
+      0xfde94902cb3ac0bf, 0xb90bf1dbe80f2604, 0x02c1443012aca53a, 0x970f9ad2257700e3, 0x60d45806df59d3c7,
+      0xcb36d284f385600d}},
+    {"hero kind 1", 600, 0x76da98a6d9465d3f,
+     {0x12a7b358df0b49bd, 0xca78b94e540d61f5, 0xea76507d5dcbfc3d, 0x8dd7da8bc062d2bc, 0x58504c12ffcf31c3,
+      0x60c419a2820696d7, 0xbff796d1dcbb7986, 0x2e165f478fc85a1a, 0x57b8455be2202c8e, 0x874cf6d44d658cc8,
+      0x817107ebe4c17077}},
+    {"switch pulse frame 1", 600, 0x252994cc6a88bd76,
+     {0x39cc062862ffabe4, 0xea6e978f654d1e55, 0x994d5274810e17c1, 0x3122f60c3dc34190, 0x32169b0f1e02a618,
+      0xb92750cad18efdb7, 0xa3bcf3a616592454, 0x4e3527880380cdf8, 0x0f6eaafa9fadd9ce, 0x10be167565e6f35b,
+      0xadac79759ead596f}},
+};
+
 TEST(GameTick, TwoRunsGiveTheSameDigestEveryTick) {
     // The scenarios whose levels part from the first one's over the run.
     const std::set<std::string> parting = {"pad report", "services absent", "travel hold", "hero kind 1",
@@ -318,6 +516,7 @@ TEST(GameTick, TwoRunsGiveTheSameDigestEveryTick) {
         };
         const auto digests = run_headless(build, tick, 600);
         EXPECT_TRUE(same_digests(digests, run_headless(build, tick, 600)));
+        EXPECT_TRUE(matches_golden(kTwoRunGoldens, sc.name, digests));
         // The level changes from tick to tick: the digests follow it.
         EXPECT_NE(digests.front(), digests.back());
     }

@@ -64,6 +64,15 @@ struct IdleRig {
     }
 };
 
+// An x whose console length (x, 0) is exactly `want`, for the bounds below.
+float x_of_length(float want) {
+    const uint32_t bits = f(want).bits;
+    for (uint32_t b = bits - 4; b <= bits + 4; ++b)
+        if (formats::vec2_length(Ps2Float::from_bits(b), Ps2Float{}) == f(want)) return Ps2Float::from_bits(b).to_host();
+    ADD_FAILURE() << "no x of length " << want;
+    return want;
+}
+
 TEST(HeroIdleAnimStep, Choices) {
     struct Case {
         const char* what;
@@ -90,6 +99,12 @@ TEST(HeroIdleAnimStep, Choices) {
         {"slow and still after a shift: rest", 0.1f, 0.05f, 0.01f, 0, 109, 109, 0, 5, {anim(110, 20)}},
         {"slow after a shift, still moving: nothing", 0.1f, 0.05f, 0.03f, 0, 109, 109, 0, 5, {}},
         {"slow after a shift, tilted: nothing", 0.1f, 0.09f, 0, 0, 109, 109, 0, 5, {}},
+        // The bounds themselves: a tilt of exactly 5 degrees is neither tilted
+        // nor level; a vector of exactly 0.028333336 is moving.
+        {"slow at rest, tilted exactly 5 degrees: nothing", 0.1f, 0.08726646f, 0, 9, 110, 110, 0, 5, {}},
+        {"slow after a shift, tilted exactly 5 degrees: nothing", 0.1f, 0.08726646f, 0, 0, 109, 109, 0, 5, {}},
+        {"slow after a shift, moving at the bound: nothing", 0.1f, 0.05f, x_of_length(0.028333336f), 0, 109, 109, 0,
+         5, {}},
     };
     for (const Case& c : cases) {
         IdleRig r;
@@ -177,6 +192,8 @@ TEST(HeroIdleSpeedStep, BackToRestWhenStill) {
         {"a direction held", 0, 0, 0, false},
         {"moving", 1, 0.00084f, 0, false},
         {"tilted", 1, 0, 0.09f, false},
+        {"at the still speed itself", 1, x_of_length(0.00083333341f), 0, false},
+        {"tilted exactly 5 degrees", 1, 0, 0.08726646f, false},
     };
     for (const Case& c : cases) {
         IdleRig r;

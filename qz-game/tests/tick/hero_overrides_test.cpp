@@ -107,6 +107,10 @@ TEST(HeroOverrides, Kinds) {
         {"body end clearing the body moby", slot(6, 2, 1), [](OverrideRig& r) { r.h().body_moby = 4; },
          {call("hero.end_body", 2)}, [](OverrideRig& r) { EXPECT_FALSE(r.h().body_moby.has_value()); }},
         {"body state of the hero", slot(7), none, {call("hero.set_state", 0, 1, false)}, none},
+        {"body state of body 1", slot(7), [](OverrideRig& r) { r.h().active_body = 1; }, {call("hero.set_state", 67, 1, false)},
+         none},
+        {"body state of body 2", slot(7), [](OverrideRig& r) { r.h().active_body = 2; }, {call("hero.set_state", 90, 1, false)},
+         none},
         {"body state of body 3", slot(7), [](OverrideRig& r) { r.h().active_body = 3; }, {call("hero.set_state", 83, 1, false)},
          none},
         {"body 4 has none", slot(7), [](OverrideRig& r) { r.h().active_body = 4; }, {}, none},
@@ -126,6 +130,33 @@ TEST(HeroOverrides, Kinds) {
         EXPECT_EQ(r.log.calls(), c.calls);
         c.check(r);
     }
+}
+
+// A kind-5 slot's body switch, field by field from its block and words: the
+// block's 16 bytes and the second word's four are the animation state's 20.
+TEST(HeroOverrides, TheBodySwitchOfASlot) {
+    HeroOverride o = slot(5, 0x0badcafe, 2);
+    for (uint8_t i = 0; i < 16; ++i) o.block[i] = static_cast<uint8_t>(0x10 + i);
+    o.word2_arg = 0x23222120;
+    o.reference = 41;
+    o.short_arg = 0x1234;
+    BodySwitchRequest want;
+    want.body_switch_state = 0x0badcafe;
+    want.body_switch_body = 2;
+    want.body_switch_moby = 41;
+    want.body_switch_class = 0x1234;
+    formats::MobyAnimState& a = want.body_switch_anim;
+    a.phase = Ps2Float::from_bits(0x13121110);
+    a.speed = Ps2Float::from_bits(0x17161514);
+    a.step = Ps2Float::from_bits(0x1b1a1918);
+    a.current_sequence = 0x1c;
+    a.current_frame = 0x1d;
+    a.target_sequence = 0x1e;
+    a.next_frame = 0x1f;
+    a.advance_flags = 0x20;
+    a.trigger_count = 0x21;
+    a.hold = 0x22;
+    EXPECT_EQ(body_switch_of(o), want);
 }
 
 TEST(HeroOverrides, ClosingFields) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -320,6 +322,32 @@ TEST(SuckTargetPick, TheAimConeAndTheYaw) {
     EXPECT_EQ(r.pick({}), SuckPick{}) << "no candidates";
 }
 
+// The cone in height: 20 degrees above the aim is in it, 30 degrees not.
+// Without a target header the creature is aimed at 0.5 above its position:
+// a point 4.8 above the aim 10 ahead (25.6 degrees) is inside the cone of 26,
+// 4.9 would not be.
+TEST(SuckTargetPick, TheConeAboveTheAim) {
+    struct Case {
+        float z;  // the target 10 ahead, its point this high
+        bool found;
+    };
+    for (const Case c : {Case{13.6397f, true}, Case{15.7735f, false}, Case{14.8f, true}, Case{14.9f, false}}) {
+        Range r;
+        r.target(3, 110, 120, c.z);
+        EXPECT_EQ(r.pick({3}).found, c.found ? 1u : 0u) << c.z;
+    }
+}
+
+// The near rule across the angle's wrap: a hero heading of -2.9 and a
+// creature seen at +2.9 are 0.48 apart, within 60 degrees.
+TEST(SuckTargetPick, TheNearRuleWrapsTheHeadingDifference) {
+    Range r;
+    r.ctx.hero.position = point_at(96, 120, 8);
+    const float x = 96 + 4 * std::cos(2.9f), y = 120 + 4 * std::sin(2.9f);
+    r.target(3, x, y, 10);
+    EXPECT_EQ(r.pick({3}, point_at(x + 1, y, 10), point_at(1, 0, 0), std::nullopt, -2.9f), (SuckPick{1, 3u}));
+}
+
 TEST(SuckTargetPick, CandidatesThatDoNotCount) {
     struct Case {
         const char* what;
@@ -516,6 +544,12 @@ TEST(TauntScan, AttacksTheDrawnCrateAndLuresTheNearOnes) {
         EXPECT_EQ(second.direction.y, f(0));
     }
     EXPECT_EQ(counter, 3u);
+
+    // A scan with no crate in reach leaves the count at 0 for the next draw.
+    l.ctx.hero.position = point_at(300, 300, 8);
+    r = taunt_scan(l.ctx, std::vector<uint64_t>{1, 2, 3}, point_at(300, 300, 8), 6, counter, 7, 1);
+    EXPECT_EQ(r.flag, 0u);
+    EXPECT_EQ(counter, 0u);
 }
 
 // ---- The beam ------------------------------------------------------------------

@@ -103,7 +103,10 @@ TEST(LevelCameras, FieldsOfTheParts) {
     EXPECT_EQ(k20.kind19_20->byte_56, 56);
     EXPECT_EQ(k20.kind19_20->byte_57, 57);
     EXPECT_EQ(k20.kind19_20->half_58, 59 * 256 + 58);
-    EXPECT_EQ(k20.kind19_20->words_60[4], 5u);
+    EXPECT_EQ(k20.kind19_20->words_60,
+              (std::array<uint32_t, 5>{0x3f3e3d3c, 0x43424140, 0x47464544, 0x4b4a4948, 5}));
+    EXPECT_EQ(k20.kind19_20->words_32[0], 0x23222120u);
+    EXPECT_EQ(k20.kind19_20->words_32[5], 0x37363534u);
     EXPECT_EQ(k20.kind20->focus_row, 12);
     EXPECT_EQ(k20.kind20->word_84, 99u);
 
@@ -111,7 +114,8 @@ TEST(LevelCameras, FieldsOfTheParts) {
     EXPECT_EQ(k21.kind21->first_word, 1u);
     EXPECT_EQ(k21.kind21->extra_rows, (std::array<int32_t, 3>{4, -1, 9}));
     EXPECT_EQ(k21.kind21->half_48, 49 * 256 + 48);
-    EXPECT_EQ(k21.kind21->words_52[2], 3u);
+    EXPECT_EQ(k21.kind21->half_50, 51 * 256 + 50);
+    EXPECT_EQ(k21.kind21->words_52, (std::array<uint32_t, 3>{0x37363534, 0x3b3a3938, 3}));
 
     const LevelCamera k8 = level_camera_of(entry(8, 76, {{32, 8}, {72, 6}}));
     EXPECT_EQ(k8.kind8->word_32, 8u);

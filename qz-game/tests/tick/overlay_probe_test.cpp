@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "qz-formats/tests/support/overlay_programs.hpp"
 #include "qz-formats/tests/support/probe_overlays.hpp"
 
@@ -20,8 +22,8 @@ const LoadedOverlay* built(const std::string& name, uint32_t shift, bool key_rec
     return p ? &p->loaded : nullptr;
 }
 
-// Flags 2, 3 and 4 are the probes the programs hold.
-constexpr OverlayProbeFlags kProbed = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+// The programs hold the routines of every probe.
+constexpr OverlayProbeFlags kProbed = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 constexpr OverlayProbeFlags kNone{};
 
 TEST(OverlayProbe, IdenticalImages) {
@@ -32,7 +34,56 @@ TEST(OverlayProbe, IdenticalImages) {
     EXPECT_EQ(overlay_probe(*ref, [&](uint32_t) { return ref; }), kProbed);
     // A level the loader cannot give fails its probe only.
     EXPECT_EQ(overlay_probe(*ref, [&](uint32_t level) { return level == 2 ? nullptr : ref; }),
-              (OverlayProbeFlags{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+              (OverlayProbeFlags{1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}));
+}
+
+// Each probe reads its own level: served one level only (the current image
+// being the reference build), exactly the probes of that level come out set.
+TEST(OverlayProbe, EachProbeReadsItsOwnLevel) {
+    const LoadedOverlay* ref = built("probe_ref", 0);
+    ASSERT_NE(ref, nullptr);
+    struct Case {
+        uint32_t level;
+        OverlayProbeFlags flags;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},  {1, {1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
+        {2, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},  {3, {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+        {5, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},  {10, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {14, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}}, {15, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {4, kNone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(overlay_probe(*ref, [&](uint32_t level) { return level == c.level ? ref : nullptr; }), c.flags)
+            << "level " << c.level;
+}
+
+// Flag 3 follows the first call among key 18's 26 words: a word from
+// 0x0c000000 to 0x0fffffff. Builds whose routine has such a word (whose
+// target holds no code) before its real call clear the flag; the words just
+// outside the range are passed over.
+TEST(OverlayProbe, TheCallsOfFlag3) {
+    struct Case {
+        const char* name;
+        uint32_t word;
+        uint8_t flag3;
+    };
+    const Case cases[] = {
+        {"probe_call_lowest", 0x0c000000, 0},
+        {"probe_call_highest", 0x0fffffff, 0},
+        {"probe_call_below", 0x0bffffff, 1},
+        {"probe_call_above", 0x10000000, 1},
+    };
+    for (const Case& c : cases) {
+        formats::testing::OverlayProgramLayout l = formats::testing::probe_layout(0);
+        for (formats::testing::ExtraRoutine& r : l.extra_routines)
+            if (r.label == "probe_r18")
+                r.body = fmt::format("    addiu $sp, $sp, -16\n    .align 0\n    .word {:#x}\n", c.word) +
+                         formats::testing::probe_routine(28, 7, "probe_t18");
+        const formats::testing::BuiltProgram* p = overlay_program(c.name, l);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(overlay_probe(p->loaded, [&](uint32_t) { return &p->loaded; })[3], c.flag3) << c.name;
+    }
 }
 
 TEST(OverlayProbe, RoutinesFoundElsewhere) {
@@ -94,6 +145,10 @@ TEST(OverlayProbe, CodeWindows) {
         EXPECT_EQ(overlay_code_windows_equal(*ref, c.a, *moved, c.b, c.words), c.equal)
             << std::hex << c.a << " " << c.b << " " << std::dec << c.words;
     }
+    // A window that ends with the image's last word is present; one word more is not.
+    const uint32_t last = ref->code_base + 4 * static_cast<uint32_t>(ref->code.size() - 4);
+    EXPECT_TRUE(overlay_code_windows_equal(*ref, last, *ref, last, 4));
+    EXPECT_FALSE(overlay_code_windows_equal(*ref, last, *ref, last, 5));
 }
 
 }  // namespace

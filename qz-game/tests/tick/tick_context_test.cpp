@@ -118,6 +118,7 @@ TEST(TickContextLists, LiveRowsAndTargets) {
     services.near = std::vector<uint64_t>{4, 9, 0, 1};
     EXPECT_EQ(tick_targets(play, &services), (std::vector<uint64_t>{4, 1}));
     EXPECT_EQ(log.calls().back(), "state.near()");
+    EXPECT_EQ(services.near_position, (Ps2Vec{f(1), f(2), f(3), f(4)})) << "the eye, then the view's first value";
     services.near.reset();
     EXPECT_EQ(tick_targets(play, &services), (std::vector<uint64_t>{1, 4}));
 }
@@ -169,8 +170,14 @@ TEST(TickContextLists, SpecialClassRecords) {
     EXPECT_EQ(r->block_60, 0x3f3e3d3cu);
     EXPECT_EQ(r->always_active, 1);
     EXPECT_EQ(r->flag_bit0, 1);
-    // The entry is found only with a record that has it.
+    // The entry is found only with a record that has it; entry 0 is one.
     EXPECT_EQ(special_class_record(t, 0, nullptr)->entry_found, 0);
+    MobyRecord first = special(758, 0, 64);
+    first.pvars[28] = 0;
+    level.entries[0][0] = 0xcd;
+    const auto r0 = special_class_record(table_of({first}), 0, &level);
+    EXPECT_EQ(r0->entry_found, 1);
+    EXPECT_EQ(r0->entry[0], 0xcd);
     level.entries.resize(1);
     EXPECT_EQ(special_class_record(t, 0, &level)->entry, (std::array<uint8_t, 128>{}));
 }

@@ -34,8 +34,17 @@ auto build_tick_level = [] {
 };
 auto run_tick = [](std::unique_ptr<TickLevel>& l, uint64_t) { l->tick(); };
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kTickHeadlessGoldens[] = {
+    {"TickHeadless.DigestsAreStableOverTwoRuns", 300, 0xca249f207a5a6122,
+     {0xd1fe7426c2594725, 0xc3a351964887e04b, 0xa9beb141602df7e2, 0x0342fea1842fea9a, 0x72c5250f64657916,
+      0xde77d7015df86ca6}},
+};
+
 TEST(TickHeadless, DigestsAreStableOverTwoRuns) {
-    EXPECT_TRUE(runs_repeatably(build_tick_level, run_tick, 300));
+    const auto pinned = run_headless(build_tick_level, run_tick, 300);
+    EXPECT_TRUE(same_digests(pinned, run_headless(build_tick_level, run_tick, 300)));
+    EXPECT_TRUE(test::matches_golden(kTickHeadlessGoldens, "TickHeadless.DigestsAreStableOverTwoRuns", pinned));
     // The runs do change the level as they go.
     const auto digests = run_headless(build_tick_level, run_tick, 60);
     EXPECT_NE(digests[0], digests[59]);

@@ -91,10 +91,13 @@ SeaRun run_seas(int ticks) {
     return run;
 }
 
-// The run pinned: the hash of its 600 digests and four of them (see
+// The run pinned: the hash of its 600 digests and every 60th of them (see
 // headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the row).
-constexpr test::GoldenDigests kSeaGoldens[] = {
-    {"27 sea and liquid kinds", 0xf79fc2d8c48570f6, {0x19a5052e157d77eb, 0x2078a02d53e354cc, 0x42b48b482d764f19, 0x1e0fda91c7283751}},
+const test::GoldenDigests kSeaGoldens[] = {
+    {"27 sea and liquid kinds", 600, 0xf79fc2d8c48570f6,
+     {0x19a5052e157d77eb, 0x825664ac3c36bda9, 0xfde2adae79328acc, 0xfc074a00d67db808, 0x35b0b892f4ab30c8,
+      0x42b48b482d764f19, 0x2db4ed2ec96a34cf, 0x2394d0a4b91369e4, 0x1e8968fd9d161581, 0x0d0cf31632b0b826,
+      0x1e0fda91c7283751}},
 };
 
 // The rows whose surface moves by itself, and the different states of it

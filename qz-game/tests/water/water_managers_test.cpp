@@ -425,15 +425,33 @@ ManagerRun run(const RunSetup& s) {
     return r;
 }
 
-// The runs below, pinned: the hash of each run's 600 digests and four of
-// them (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
-constexpr test::GoldenDigests kManagerGoldens[] = {
-    {"751 ripple zones", 0xfd25f5bb82a305ce, {0xe20ea07fde776360, 0x28a4e4e6a17bc868, 0xe8674efe1ee54872, 0x78c391c9277dcc99}},
-    {"831 flood water and 982 water plane", 0xd05d2d39d02fe769, {0x1d7d5dcc13043f8a, 0x7465fdbfad8eb218, 0xd28b5cc523e9aea1, 0x891c901e82f00557}},
-    {"902 pools", 0x14327da117bb3cce, {0x9bc09c5b7f06d6c1, 0x2e296cb6f13b2aa4, 0x1bb0e0cfbec9e543, 0x66ded7181eb8403d}},
-    {"1158 tide", 0xfa98b268b50b01ae, {0x56d97cc4b6b03df3, 0xcf90b6acf2817340, 0x6cbad9ab8946e126, 0xc4b10a139ebed81e}},
-    {"19 rising water", 0xe7ecfd2aa6c60d0d, {0xae5d661142df0ce2, 0x5a8840945216f34f, 0x86b0b79a824b65ee, 0x4c79dc5ec79bed0e}},
-    {"1263 swinging water", 0x97f512cc306c8d96, {0x3b551a5316888b12, 0xb3501cbc596bc3a2, 0x6b66aa9679ed5d05, 0xa1c7c0903c2303f4}},
+// The runs below, pinned: the hash of each run's 600 digests and every 60th
+// of them (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kManagerGoldens[] = {
+    {"751 ripple zones", 600, 0xfd25f5bb82a305ce,
+     {0xe20ea07fde776360, 0x3ec17739ee4217d7, 0x3d148545085eac39, 0xd861ff406c3d3e10, 0x0adb0e14d2bbdade,
+      0xe8674efe1ee54872, 0x9bf27100615fe1bc, 0x132ccac81a0e12f2, 0x267ef9b97f78aeef, 0x66f8bd47976693c1,
+      0x78c391c9277dcc99}},
+    {"831 flood water and 982 water plane", 600, 0xd05d2d39d02fe769,
+     {0x1d7d5dcc13043f8a, 0x5f26a1b8cfd460ea, 0xc4aead33a26035f7, 0x349cd1ef925b8cd8, 0x6775403f3bb73fc2,
+      0xd28b5cc523e9aea1, 0x3aaa8cb261e6bceb, 0x94a336215daebb41, 0x7b39eeeca6f9007d, 0xa5922406c2dab34a,
+      0x891c901e82f00557}},
+    {"902 pools", 600, 0x14327da117bb3cce,
+     {0x9bc09c5b7f06d6c1, 0xcc2529a8a236f6a0, 0xb717e17c7196762f, 0x82001bdff44e82bc, 0x5fd370e4dd12e1dc,
+      0x1bb0e0cfbec9e543, 0x66ded7181eb8403d, 0x66ded7181eb8403d, 0x66ded7181eb8403d, 0x66ded7181eb8403d,
+      0x66ded7181eb8403d}},
+    {"1158 tide", 600, 0xfa98b268b50b01ae,
+     {0x56d97cc4b6b03df3, 0xd3d62aeeb7214f6a, 0x0acd67351d7770ea, 0xb4635983fb3b33f4, 0x9ec9c7ece060f0d1,
+      0x6cbad9ab8946e126, 0x9a287d5a9f45609c, 0x7857f7d9bc909efc, 0x88f0b37e51bf1364, 0x10cfd9347fa2f4d6,
+      0xc4b10a139ebed81e}},
+    {"19 rising water", 600, 0xe7ecfd2aa6c60d0d,
+     {0xae5d661142df0ce2, 0xe2232875dc0fd6c2, 0x78967761973f8e39, 0x5042c19dfd96804e, 0x5cd3350daea1fa36,
+      0x86b0b79a824b65ee, 0xcca2f9b5961673f9, 0x1a4c600294832f52, 0x48764a0143e07320, 0x467eeb2faf240f23,
+      0x4c79dc5ec79bed0e}},
+    {"1263 swinging water", 600, 0x97f512cc306c8d96,
+     {0x3b551a5316888b12, 0x416a0ab6d92e254e, 0x4f87c4bf4b675105, 0xd406525434edbb5e, 0xde7196e1ba5041cc,
+      0x6b66aa9679ed5d05, 0x5e31aea1f0db2397, 0x0e1677a46bfad270, 0x0f47e3e4ab689dc6, 0xdbbede11f448f194,
+      0xa1c7c0903c2303f4}},
 };
 
 void signal_all(WaterLevel& l, uint8_t value) {

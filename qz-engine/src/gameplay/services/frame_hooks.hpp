@@ -52,6 +52,7 @@ struct MobyFrameHookData {
     std::function<const game::RegistryMaps&()> level_maps;  // without `maps`: fetched once, when first asked
     SoundStarts* starts = nullptr;
     MobyRunFn run_moby = game::moby_frame_run;
+    const game::MobyRoutines* routines = nullptr;  // the engine's set; none: the game logic's defaults
     Type6RunFn type6 = type6_run_stand_in;
 };
 

@@ -153,6 +153,7 @@ void EngineGameServices::run_with_services(const std::function<void(game::Servic
         if (inventory) ctx.inventory = &*inventory;
         if (data_.groups) ctx.level_groups = data_.groups;
         ctx.sound = sound.get();
+        ctx.routines = data_.routines;
         body(ctx);
     };
     auto with_audio = [&](game::ParticleSystem* particles) {

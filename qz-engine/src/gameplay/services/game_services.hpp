@@ -46,6 +46,7 @@ struct GameServicesData {
     game::HeroRecord* hero = nullptr;
     uint32_t* seed = nullptr;
     uint64_t frame = 0;
+    const game::MobyRoutines* routines = nullptr;  // the engine's set; none: the game logic's defaults
 };
 
 class EngineGameServices final : public game::GameServices {

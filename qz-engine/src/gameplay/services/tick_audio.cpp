@@ -22,7 +22,7 @@ void EngineTickAudioHook::tick_audio(const game::MobyArray& table, const game::H
                                      const game::CameraView& view, uint32_t seed, uint64_t frame) {
     auto audio = audio_.borrow_mut();
     const AudioListenerRecord listener = audio_listener_record(hero, view, *audio);
-    steps_.audio_frame_update(*audio, listener, frame, seed, table);
+    steps_.audio_frame_update(*audio, listener, frame, seed, table, game::drain_scene_events());
     steps_.mix_audio_frame(*audio, kAudioTickSamples);
     steps_.audio_submit_frame(*audio);
 }

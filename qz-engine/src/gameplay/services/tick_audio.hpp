@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/borrow_cell.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/tick/engine_glue.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
 
 namespace qz::engine::gameplay {
@@ -37,8 +39,12 @@ AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const ga
 class AudioTickSteps {
 public:
     virtual ~AudioTickSteps() = default;
+    // The game side's audio step; `scene_events` are the events the hook
+    // drained from the process-wide scene event queue for it, oldest first,
+    // which the step runs on its scene voice in that order.
     virtual void audio_frame_update(AudioState& audio, const AudioListenerRecord& listener, uint64_t tick,
-                                    uint32_t seed, const game::MobyArray& table) = 0;
+                                    uint32_t seed, const game::MobyArray& table,
+                                    const std::vector<game::SceneEvent>& scene_events) = 0;
     // Drains the queued sound commands and renders `samples` stereo samples.
     virtual void mix_audio_frame(AudioState& audio, uint32_t samples) = 0;
     // Pushes the mixed samples into the output ring.
@@ -48,14 +54,14 @@ public:
 // Until the audio state's driver exists: no step changes anything.
 class AudioTickStepsStandIn final : public AudioTickSteps {
 public:
-    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t, uint32_t,
-                            const game::MobyArray&) override {}
+    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t, uint32_t, const game::MobyArray&,
+                            const std::vector<game::SceneEvent>&) override {}
     void mix_audio_frame(AudioState&, uint32_t) override {}
     void audio_submit_frame(AudioState&) override {}
 };
 
-// The hook over the audio cell: borrows it for the length of the call and
-// runs the three steps.
+// The hook over the audio cell: borrows it for the length of the call,
+// drains the scene event queue and runs the three steps.
 class EngineTickAudioHook final : public game::TickAudioHook {
 public:
     EngineTickAudioHook(game::BorrowCell<AudioState>& audio, AudioTickSteps& steps) : audio_(audio), steps_(steps) {}

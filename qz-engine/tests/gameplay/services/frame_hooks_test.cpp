@@ -12,6 +12,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -64,6 +65,7 @@ struct Seen {
     bool collision = false;
     game::TimedMode timed;
     uint8_t hero_damage_slot = 255;
+    const game::MobyRoutines* routines = nullptr;
 };
 
 struct Rig {
@@ -124,6 +126,7 @@ struct Rig {
             seen.collision = ctx.collision_world == &world;
             seen.timed = ctx.game.timed_mode;
             seen.hero_damage_slot = ctx.table[1].damage_slot;
+            seen.routines = ctx.routines;
             return 42;
         };
     }
@@ -161,6 +164,18 @@ TEST(MobyFrameHook, BuildsTheContextFromTheTickAndRunsTheMobys) {
         // The snapshot itself is left as it was.
         EXPECT_EQ(rig.inventory.bytes[5], 0) << name;
     }
+}
+
+// The context runs with the routines the hook is given; none: the game
+// logic's defaults.
+TEST(MobyFrameHook, TheContextRunsWithTheEnginesRoutines) {
+    Rig rig(true, false);
+    rig.run(20);
+    EXPECT_EQ(rig.seen.routines, nullptr);
+    const game::MobyRoutines mine = game::default_moby_routines();
+    rig.data.routines = &mine;
+    rig.run(21);
+    EXPECT_EQ(rig.seen.routines, &mine);
 }
 
 TEST(MobyFrameHook, HandsTheCameraViewRecordToTheClassCode) {

@@ -8,6 +8,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -245,6 +246,16 @@ TEST(GameServicesContext, ProvidersOfTheContext) {
             }
         });
         EXPECT_EQ(calls, 1) << c.name;
+    }
+    // The context runs with the engine's routines when it has them.
+    const game::MobyRoutines mine = game::default_moby_routines();
+    for (const game::MobyRoutines* routines : {static_cast<const game::MobyRoutines*>(nullptr), &mine}) {
+        GameServicesData d;
+        d.routines = routines;
+        Fixture f(2, 2, d);
+        const game::MobyRoutines* seen = &mine;
+        f.services.run_with_services([&](game::ServicesContext& ctx) { seen = ctx.routines; });
+        EXPECT_EQ(seen, routines);
     }
 }
 

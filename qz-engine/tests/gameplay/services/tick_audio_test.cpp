@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/tick/engine_glue.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -24,11 +26,13 @@ struct RecordingAudioSteps final : AudioTickSteps {
     std::vector<std::string> log;
     AudioListenerRecord listener;
     const game::MobyArray* table = nullptr;
+    std::vector<std::vector<game::SceneEvent>> scene_events;  // what each step was handed
     void audio_frame_update(AudioState& audio, const AudioListenerRecord& l, uint64_t tick, uint32_t seed,
-                            const game::MobyArray& t) override {
+                            const game::MobyArray& t, const std::vector<game::SceneEvent>& events) override {
         log.push_back(fmt::format("frame_update tick {} seed {} track {}", tick, seed, audio.music_track));
         listener = l;
         table = &t;
+        scene_events.push_back(events);
         audio.music_track += 1;
     }
     void mix_audio_frame(AudioState& audio, uint32_t samples) override {
@@ -48,6 +52,31 @@ game::CameraView audio_camera_view() {
                      Ps2Float::from_host(10.0f * r + 3), Ps2Float::from_host(99)};
     v.rows[2].z = Ps2Float::from_bits(0xff800000u);  // minus infinity
     return v;
+}
+
+// The audio step of each tick is handed the scene events queued since the
+// last one, oldest first; the queue is left empty.
+TEST(TickAudioHook, TheAudioStepTakesTheQueuedSceneEvents) {
+    game::drain_scene_events();  // what earlier tests of the process left
+    AudioState audio;
+    game::BorrowCell<AudioState> cell(audio);
+    RecordingAudioSteps steps;
+    EngineTickAudioHook hook(cell, steps);
+    game::MobyArray table;
+    game::HeroRecord hero;
+    const game::SceneEvent start{0, 7, nullptr};
+    const game::SceneEvent speech{1, 3, std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2})};
+    game::push_scene_event(start);
+    game::push_scene_event(speech);
+    hook.tick_audio(table, hero, audio_camera_view(), 1, 1);
+    hook.tick_audio(table, hero, audio_camera_view(), 1, 2);
+    game::push_scene_event(game::SceneEvent{3, 0, nullptr});
+    hook.tick_audio(table, hero, audio_camera_view(), 1, 3);
+    ASSERT_EQ(steps.scene_events.size(), 3u);
+    EXPECT_EQ(steps.scene_events[0], (std::vector<game::SceneEvent>{start, speech}));
+    EXPECT_TRUE(steps.scene_events[1].empty());
+    EXPECT_EQ(steps.scene_events[2], (std::vector<game::SceneEvent>{game::SceneEvent{3, 0, nullptr}}));
+    EXPECT_TRUE(game::drain_scene_events().empty());
 }
 
 TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
@@ -94,8 +123,8 @@ TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
 // A step that reaches for the audio cell itself.
 struct BorrowingSteps final : AudioTickSteps {
     game::BorrowCell<AudioState>* cell = nullptr;
-    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t, uint32_t,
-                            const game::MobyArray&) override {}
+    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t, uint32_t, const game::MobyArray&,
+                            const std::vector<game::SceneEvent>&) override {}
     void mix_audio_frame(AudioState&, uint32_t) override { (void)cell->borrow(); }
     void audio_submit_frame(AudioState&) override {}
 };

@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/fixed_spawns.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -153,7 +154,7 @@ uint32_t creature_jump_step(ServicesContext& ctx, uint64_t row, uint64_t base) {
         const float lo = after < centre ? after : centre, hi = after < centre ? centre : after;
         if (pvar_f32(t, row, base + 92) == 0.0f && floor >= lo && floor <= hi) {
             set_pvar_f32(t, row, base + 92, 1.0f);
-            creature_neighbours(ctx).spawn_class775(ctx, w(3.0f), below.hit.point);
+            spawn_moby_class_775(ctx, 3.0f, below.hit.point);
         }
         floor = floor_below(ctx, p[0], p[1], p[2] + 0.5f, 34).height;
     }

@@ -1,11 +1,12 @@
 // The routines of other parts of the game logic that the creature toolkit
 // calls and that are not built yet: the explosion and breakable debris of
 // the common hazard classes, the sandshark's death of its level unit, the
-// bomb classes' scatter spawn, the splash and effect mobys and the particle
-// spawns of the creature effects. A services context reaches them through
-// its routines (moby_routines); without a set of its own, the stand-in
-// below answers. The debris spread, the destruction bookkeeping and the
-// region test are the shared routines of class code, called directly.
+// bomb classes' scatter spawn and the particle spawns of the creature
+// effects. A services context reaches them through its routines
+// (moby_routines); without a set of its own, the stand-in below answers. The
+// debris spread, the destruction bookkeeping, the region test, the splash
+// moby and the effect mobys are the shared routines of class code, called
+// directly.
 #pragma once
 
 #include <array>
@@ -33,10 +34,9 @@ struct ExplosionRecord {
     friend bool operator==(const ExplosionRecord&, const ExplosionRecord&) = default;
 };
 
-// The static spawn records and effect templates the toolkit hands on; their
-// contents are the receiving routine's.
+// The static spawn records the toolkit hands on; their contents are the
+// receiving routine's.
 enum class ScatterRecord : uint8_t { CaptureBurst = 0 };
-enum class EffectTemplate : uint8_t { CaptureBurst = 0 };
 
 class CreatureNeighbours {
 public:
@@ -52,9 +52,6 @@ public:
     virtual void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
                                     const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor,
                                     int32_t divisor, bool second_ring, uint8_t mode) = 0;
-    // The splash moby of class 775 at the point (one random heading draw).
-    virtual SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec& point) = 0;
-    virtual bool spawn_creature_fx_moby(ServicesContext& ctx, EffectTemplate effect, const Ps2Vec& point) = 0;
     // The particle pool's spawns of types 16, 22 and 34: each takes a pool
     // slot (failing without a draw when the pool is full) and fills it; types
     // 16 and 22 take one generator step on success.
@@ -71,8 +68,8 @@ public:
 };
 
 // StandIn: none of them is built yet. Explosions, deaths and scatters do
-// nothing, there is no debris and every spawn fails (the particle spawns as
-// from a full pool).
+// nothing, there is no debris and every particle spawn fails as from a full
+// pool.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     void explode_at(ServicesContext&, const Ps2Vec&, const ExplosionRecord&, uint8_t) override {}
@@ -82,8 +79,6 @@ public:
     void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
-    SlotSpawn spawn_class775(ServicesContext&, Ps2Float, const Ps2Vec&) override { return {}; }
-    bool spawn_creature_fx_moby(ServicesContext&, EffectTemplate, const Ps2Vec&) override { return false; }
     bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
     bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
     bool particle_type34_spawn(ParticleSystem&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,

@@ -5,8 +5,8 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/creature/neighbours.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/services/fixed_spawns.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -72,8 +72,8 @@ bool spawn_particle_type35(ServicesContext& ctx, const Ps2Vec& point, const Ps2V
 }
 
 void water_splash_fx(ServicesContext& ctx, float scale, const Ps2Vec& point) {
-    const SlotSpawn splash = creature_neighbours(ctx).spawn_class775(ctx, water_fx_f(scale), point);
-    if (splash.taken) ctx.table[splash.slot].alpha = 112;
+    const SpreadSpawn splash = spawn_moby_class_775(ctx, scale, point);
+    if (splash.spawned) ctx.table[splash.slot].alpha = 112;
     for (int i = 0; i < 16; ++i) {
         const float a = ps2_rand_angle(ctx.seed).to_host();
         const float d = ps2_rand_float(ctx.seed, water_fx_f(0.0f), kDropletSpreadTop).to_host();

@@ -14,6 +14,7 @@
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/tests/support/body_fakes.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
@@ -64,11 +65,30 @@ RunTrace run_body(uint8_t body, uint32_t state, uint16_t body_class_id, int tick
 
 // ---- Giant Zinko ------------------------------------------------------------
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kBodyRunGoldens[] = {
+    {"GiantZinkoRun.Walk", 200, 0xe54477932f97f689,
+     {0x5ed287d7d1aa0a43, 0x161344a074f6a9bc, 0xfbf7df3bdbf95a37, 0x02c798c747ed1d2d, 0x7bc72fae26ec01cf}},
+    {"GiantZinkoRun.Punches", 140, 0xf89375927a7df410,
+     {0x5ed287d7d1aa0a43, 0xc27463934dfafddc, 0xdf295da30501b85e, 0x9d3990b74b77713c}},
+    {"GiantZinkoRun.ZeroEnergy", 120, 0x0eb49c7e44d09778,
+     {0x5ed287d7d1aa0a43, 0x633180d5e806f037, 0x600342175ff5fa97}},
+    {"ZinkoRun.WalkJumpAndKick", 160, 0xf8327e0e6d8035f0,
+     {0x9920abe89a184f66, 0xddad9a059b28aaa6, 0x6cdc066b8def2984, 0xf34915d17addf125}},
+    {"ZinkoRun.Glide", 90, 0x5ce38c8784315323,
+     {0x2f4391a2b771d328, 0x324c9dc8c1775530, 0x5fe1087ab0bbac21}},
+    {"ZinkoRun.Burn", 170, 0xf805dbdfa6e5610f,
+     {0x2f4391a2b771d328, 0x010b79428ef96b48, 0x9cdc47754f1358be, 0xbde93fbb602c846c}},
+    {"ZuvovuzazRun.OnThenOff", 90, 0x59a027312c3f1236,
+     {0x10e8122c48f3533c, 0xd1e16370b98072e8, 0x1604b6dbbf0be8f0}},
+};
+
 TEST(GiantZinkoRun, WalkShakesTheCameraTwiceACycle) {
     const Script walk = [](int t, BodyRunRig&) { return t < 5 ? idle_pad() : stick_forward(); };
     const RunTrace a = run_body(2, 90, body_class::kGiant, 200, walk);
     const RunTrace b = run_body(2, 90, body_class::kGiant, 200, walk);
     EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "GiantZinkoRun.Walk", a.digests));
     int walking = 0, shakes = 0;
     for (size_t t = 0; t < a.states.size(); ++t) {
         // The tick that enters the walk still moved as the idle.
@@ -92,6 +112,7 @@ TEST(GiantZinkoRun, ThreePunchesInARowThenBackToIdle) {
     const RunTrace a = run_body(2, 90, body_class::kGiant, 140, punches);
     const RunTrace b = run_body(2, 90, body_class::kGiant, 140, punches);
     EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "GiantZinkoRun.Punches", a.digests));
     std::vector<int32_t> seen;
     size_t fists = 0;
     for (size_t t = 0; t < a.states.size(); ++t) {
@@ -151,6 +172,7 @@ TEST(GiantZinkoRun, ZeroEnergyEndsInDeath) {
     const RunTrace a = run_body(2, 90, body_class::kGiant, 120, quiet, after);
     const RunTrace b = run_body(2, 90, body_class::kGiant, 120, quiet, after);
     EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "GiantZinkoRun.ZeroEnergy", a.digests));
     bool died = false;
     for (uint32_t s : a.states) died = died || s == 98;
     EXPECT_TRUE(died);
@@ -168,6 +190,7 @@ TEST(ZinkoRun, WalkJumpAndKickChain) {
     const RunTrace a = run_body(1, 67, body_class::kZinko, 160, script);
     const RunTrace b = run_body(1, 67, body_class::kZinko, 160, script);
     EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "ZinkoRun.WalkJumpAndKick", a.digests));
     auto visited = [&](uint32_t s) { return std::find(a.states.begin(), a.states.end(), s) != a.states.end(); };
     EXPECT_TRUE(visited(68));
     EXPECT_TRUE(visited(73));
@@ -186,6 +209,7 @@ TEST(ZinkoRun, GlideFromAJumpAndBurn) {
     const RunTrace a = run_body(1, 67, body_class::kZinko, 90, glide);
     const RunTrace b = run_body(1, 67, body_class::kZinko, 90, glide);
     EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "ZinkoRun.Glide", a.digests));
     // The burn: a death event once the time is out.
     const Script quiet = [](int, BodyRunRig&) { return idle_pad(); };
     bool dead = false;
@@ -196,6 +220,7 @@ TEST(ZinkoRun, GlideFromAJumpAndBurn) {
     const RunTrace c = run_body(1, 67, body_class::kZinko, 170, quiet, burn);
     const RunTrace d = run_body(1, 67, body_class::kZinko, 170, quiet, burn);
     EXPECT_EQ(c.digests, d.digests);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "ZinkoRun.Burn", c.digests));
     EXPECT_TRUE(dead);
 }
 
@@ -211,6 +236,7 @@ TEST(ZuvovuzazRun, OnThenSquareTakesItOff) {
     const RunTrace a = run_body(3, 83, body_class::kZuvovuzaz, 90, script, after);
     const RunTrace b = run_body(3, 83, body_class::kZuvovuzaz, 90, script, after);
     EXPECT_EQ(a.digests, b.digests);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "ZuvovuzazRun.OnThenOff", a.digests));
     EXPECT_TRUE(left);
     EXPECT_EQ(a.states.back(), 0u);
 }

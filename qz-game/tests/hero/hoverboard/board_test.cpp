@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/hero/hoverboard/board_logic.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -50,6 +51,12 @@ TrackRecord room_track() {
     t.scoring = 1;
     return t;
 }
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kBoardRunGoldens[] = {
+    {"BoardRideRun.StartLineGateCrash", 200, 0xae6519f473bac12e,
+     {0x634e325c518653f2, 0x5b0cfbe751bb02b1, 0xbfc3afe06265f462, 0x92bf7b331738630b, 0x9b131dc31b3b6458}},
+};
 
 TEST(BoardEnter, AFreshRideOnTheLevelFiveStartLineStartsTheRace) {
     for (const bool race : {false, true}) {
@@ -507,6 +514,7 @@ TEST(BoardRideRun, StartLineGateCrashIntoWaterAndRespawn) {
     const BoardRideRunOut first = board_ride_run();
     const BoardRideRunOut second = board_ride_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kBoardRunGoldens, "BoardRideRun.StartLineGateCrash", first.digests));
     EXPECT_EQ(first.first_commands, (std::vector<uint8_t>{11, 10, 9, 3}));  // 3: the board's own animation
     const std::vector<BoardRideTick>& t = first.ticks;
     EXPECT_EQ(t[0].x, 247.0f);  // on the start line

@@ -4,6 +4,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -28,6 +29,12 @@ struct Glide {
         rig.pad.buttons = pad::kCross;
     }
     void logic() { pack_states_logic(rig.hero, rig.args()); }
+};
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kHoverRunGoldens[] = {
+    {"PackHoverRun.HoversThenEnds", 100, 0xa677ce5c1d419b5d,
+     {0xb9c102e9fefd5e07, 0xc089ca7589288d97, 0x5ff4f2ef0fbea2bb}},
 };
 
 TEST(PackGlide, HowItEnds) {
@@ -282,6 +289,7 @@ TEST(PackHoverRun, HoversThenTheDoublePressEndsIt) {
     const HoverRun first = hover_run();
     const HoverRun second = hover_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kHoverRunGoldens, "PackHoverRun.HoversThenEnds", first.digests));
     // The hover rises toward 0.17 above the floor and never past it, until
     // the second R1 press ends it back in idle; then he lands.
     for (int t = 0; t < 70; ++t) {

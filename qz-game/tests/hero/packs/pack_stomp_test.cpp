@@ -7,6 +7,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -33,6 +34,14 @@ struct StompRig {
         pack_states_logic(rig.hero, rig.args());
     }
     bool motion() { return pack_states_motion(rig.hero, rig.args()); }
+};
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kPackRunGoldens[] = {
+    {"PackGlideRun.GlidesDownAndLands", 120, 0x01717f0bb7c13e19,
+     {0xa42beeb9d98f8b1a, 0xb96f6b172b694c7f, 0x7bdaf67dfbe7fba7}},
+    {"PackStompRun.RisesHangsFalls", 200, 0x6b8b8be5a283aa9a,
+     {0x8e615b3a670c8e19, 0x69c6ed06382d1312, 0xd8a49d20085faf5b, 0x0ccc1e944725b90c, 0x2bcd5a3cdff27568}},
 };
 
 TEST(PackStomp, CrossInTheFirstElevenFramesTurnsItIntoALongJump) {
@@ -273,6 +282,7 @@ TEST(PackGlideRun, GlidesDownAndLandsWalking) {
     const PackRunTrace first = pack_glide_run();
     const PackRunTrace second = pack_glide_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kPackRunGoldens, "PackGlideRun.GlidesDownAndLands", first.digests));
     size_t landed = 0;
     while (landed < first.states.size() && first.states[landed] == 8) ++landed;
     ASSERT_LT(landed, first.states.size());
@@ -311,6 +321,7 @@ TEST(PackStompRun, RisesHangsFallsShakesOnceAndEndsInIdle) {
     const PackRunTrace first = pack_stomp_run();
     const PackRunTrace second = pack_stomp_run();
     EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kPackRunGoldens, "PackStompRun.RisesHangsFalls", first.digests));
     for (size_t t = 1; t < 12; ++t) {
         EXPECT_GT(first.height[t], first.height[t - 1]) << t;
     }

@@ -26,9 +26,10 @@ namespace cf = capture_field;
 using test::kMe;
 constexpr uint64_t kTarget = 2, kTurn = 300;
 
+// One free dynamic slot after the three statics, for the burst's effect moby.
 struct Captive : test::ArenaRig {
     uint64_t R = 0;
-    Captive() : ArenaRig(3) {
+    Captive() : ArenaRig(3, test::SyntheticLevelBuilder().dynamic_slots(1)) {
         animated(577);
         MobyRecord& m = moby(kMe);
         m.class_id = 577;
@@ -134,6 +135,11 @@ TEST(CaptureTick, ADropBelowHeightTwoEndsWithABurst) {
     EXPECT_EQ(cap.ctx.game.held_enemies.burst_count, 1u);
     ASSERT_FALSE(cap.ctx.game.shake_requests.empty());
     EXPECT_EQ(cap.ctx.game.shake_requests.back().duration, 25u);
+    // The burst's effect moby, at the creature's position.
+    const MobyRecord& fx = cap.moby(cap.ctx.table.first_dynamic);
+    EXPECT_EQ(fx.class_id, 639);
+    EXPECT_EQ(fx.position, cap.moby(kMe).position);
+    EXPECT_EQ(cap.ctx.game.fx_moby_count, 1u);
 }
 
 TEST(CaptureTick, HomingOnATargetAsFastAsTheCreatureStaysFinite) {

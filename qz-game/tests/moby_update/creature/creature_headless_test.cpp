@@ -258,6 +258,18 @@ const std::array<uint64_t, 12> kRecordedCapture = {
     0xd2e895dbad5da622, 0xd2e895dbad5da622, 0xd2e895dbad5da622,
 };
 
+// The two runs pinned whole (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kCreatureGoldens[] = {
+    {"CreatureHeadless.TheRun", 600, 0x06812fec442adf32,
+     {0xf7333bad8a617a9b, 0x7f7b9db9041555dd, 0x5579bc80dc4ba09a, 0x2b7bda8a5665de8e, 0xdea20654080b1585,
+      0xa7238c8b5246f3aa, 0x9e8d7f26b34981ea, 0xd97a2cbe51e4568a, 0x8cd15940efd88934, 0x008cbcc9754943f0,
+      0x5b9b19f5ab2af4f7}},
+    {"CreatureHeadless.TheCapturedCreature", 600, 0xef9656e435fff83a,
+     {0x3bb277d1b0719e46, 0xdf52b31c8669aaa3, 0x7f4e4fdf0e134be3, 0x721db0539d67c7a4, 0x721db0539d67c7a4,
+      0xc0885aaae8ddc776, 0x44fd55cbaa58f996, 0xd2e895dbad5da622, 0xd2e895dbad5da622, 0xd2e895dbad5da622,
+      0xd2e895dbad5da622}},
+};
+
 TEST(CreatureHeadless, TwoRunsGiveTheSameDigests) {
     EXPECT_TRUE(test::runs_repeatably(build, tick, digest, kTicks));
     EXPECT_TRUE(test::runs_repeatably(build, tick, capture_digest, kTicks));
@@ -269,6 +281,7 @@ TEST(CreatureHeadless, TheCapturedCreatureMatchesItsRecordedDigests) {
     for (size_t i = 0; i < kRecordedCapture.size(); ++i) got += fmt::format("0x{:016x}, ", digests[50 * i + 49]);
     for (size_t i = 0; i < kRecordedCapture.size(); ++i)
         EXPECT_EQ(digests[50 * i + 49], kRecordedCapture[i]) << "tick " << 50 * i + 49 << "; the run gives " << got;
+    EXPECT_TRUE(test::matches_golden(kCreatureGoldens, "CreatureHeadless.TheCapturedCreature", digests));
 }
 
 TEST(CreatureHeadless, TheCapturedCreatureGoesThroughEveryState) {
@@ -287,6 +300,7 @@ TEST(CreatureHeadless, TheRunMatchesItsRecordedDigests) {
     for (size_t i = 0; i < kRecorded.size(); ++i) got += fmt::format("0x{:016x}, ", digests[50 * i + 49]);
     for (size_t i = 0; i < kRecorded.size(); ++i)
         EXPECT_EQ(digests[50 * i + 49], kRecorded[i]) << "tick " << 50 * i + 49 << "; the run gives " << got;
+    EXPECT_TRUE(test::matches_golden(kCreatureGoldens, "CreatureHeadless.TheRun", digests));
 }
 
 TEST(CreatureHeadless, TheCreaturesMoveAndHitEachOther) {

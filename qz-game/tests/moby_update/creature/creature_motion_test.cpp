@@ -71,6 +71,12 @@ void expect_near4(const HostPoint4& got, const HostPoint4& want, float tolerance
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " lane " << i;
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kCreatureMotionGoldens[] = {
+    {"CreatureMotion.HeadlessRuns", 120, 0xe4fb1408cb936068,
+     {0xbf441f8b8c97a9a5, 0x1016f1821121e635, 0x13520640a23b9448}},
+};
+
 TEST(MobyMoveCollide, RoomTable) {
     struct Case {
         const char* what;
@@ -256,6 +262,7 @@ TEST(CreatureMotion, HeadlessRunsRepeat) {
     };
     const auto first = test::run_headless(build, tick, digest, 120);
     EXPECT_TRUE(test::same_digests(first, test::run_headless(build, tick, digest, 120)));
+    EXPECT_TRUE(test::matches_golden(kCreatureMotionGoldens, "CreatureMotion.HeadlessRuns", first));
 }
 
 }  // namespace

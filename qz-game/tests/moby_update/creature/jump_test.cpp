@@ -20,8 +20,16 @@ using creature_host::vec;
 using test::kMe;
 constexpr uint64_t kJumpBlock = 32;
 
+// The splash moby's spawn template: its scale is multiplied by the splash's.
+MobySpawnTemplate jump_splash_template() {
+    MobySpawnTemplate t;
+    t.scale = Ps2Float::from_host(0.5f);
+    return t;
+}
+
+// Two free dynamic slots after the three statics, for the splash.
 struct Jumper : test::ArenaRig {
-    Jumper() : ArenaRig(3) {
+    Jumper() : ArenaRig(3, test::SyntheticLevelBuilder().dynamic_slots(2).class_template(775, jump_splash_template())) {
         animated(60);
         moby(kMe).class_id = 60;
         moby(kMe).pvars.resize(200);
@@ -143,12 +151,21 @@ TEST(CreatureJumpStep, EnteringTheWaterSurface) {
     j.place(kMe, 136, 136, 8.1f);
     j.set(40, 0.0f);
     j.set_velocity({0, 0, -0.3f, 0});
-    j.creature.spawn_slots = {2};
     j.step();
-    ASSERT_FALSE(j.log().calls().empty());
-    EXPECT_EQ(j.log().calls()[0].rfind("spawn_class775(3.0(0x40400000), [136.0", 0), 0u) << j.log().calls()[0];
+    // The splash moby in the first free slot, where the fall crosses the
+    // surface, three times its class's scale.
+    const uint64_t slot = j.ctx.table.first_dynamic;
+    const MobyRecord& splash = j.moby(slot);
+    EXPECT_EQ(splash.class_id, 775);
+    EXPECT_EQ(splash.position.x.to_host(), 136.0f);
+    EXPECT_EQ(splash.position.y.to_host(), 136.0f);
+    EXPECT_EQ(splash.scale.to_host(), 1.5f);
+    EXPECT_EQ(splash.spawn_mark, 64);
     EXPECT_EQ(j.get(92), 2.0f);  // entered, then counted once
     EXPECT_FLOAT_EQ(j.get(16), 0.0075f);
+    // Entered once: the next step spawns no second splash.
+    j.step();
+    EXPECT_NE(j.moby(slot + 1).class_id, 775);
 }
 
 TEST(CreatureJumpStep, SmallObjectsInTheWayAreHit) {

@@ -16,6 +16,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
@@ -116,6 +117,13 @@ AimModel aim_model(float px, float py, float pz, float heading, float tx, float 
     p = p > 0.5235988f ? 0.5235988f : p;
     return {c.body_yaw_gain * y, p * c.head_pitch_gain, y * c.head_yaw_gain};
 }
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kOnlookerGoldens[] = {
+    {"LookAtHeadless.AnOnlooker", 400, 0xe5f6389500cbefde,
+     {0xb71f6c43fed861bf, 0xf9dd7742d70da361, 0x2646d63b3eb86e38, 0xc19a53e6f8a7fc04, 0x87a24b56171e6fd1,
+      0xb93f291b5443ed71, 0xa688f4b60b0b0528, 0x638a989805841338}},
+};
 
 TEST(LookAtHero, WatchingFollowsTheMovingHero) {
     LookRig r;
@@ -355,6 +363,7 @@ OnlookerRun onlooker_run() {
 TEST(LookAtHeadless, AnOnlookerWatchesTheHeroWalkPastTwoRunsIdentical) {
     const OnlookerRun first = onlooker_run();
     EXPECT_EQ(first.digests, onlooker_run().digests);
+    EXPECT_TRUE(test::matches_golden(kOnlookerGoldens, "LookAtHeadless.AnOnlooker", first.digests));
     // It watches while he walks in front of it within 8 units, and glances
     // again at once when he is out of range.
     EXPECT_GT(first.watching, 100);

@@ -192,6 +192,13 @@ TEST(Tumble, StartsWithItsVectorsLifeAndThreeSpinRates) {
     EXPECT_EQ(m.pvars[4], 0xAA);  // old bytes kept
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kBobGoldens[] = {
+    {"MobyBob.TwoHeadlessRuns", 300, 0xb3dda9752b3e3d07,
+     {0x65132b347f09948e, 0xa3c0a533a5036250, 0xcd391014b11da7f9, 0x1ab03d4d67dda0ff, 0xfa0e4a59b4681009,
+      0x061764d6ddb1e3d0}},
+};
+
 // A raft bobbing and rocking for 300 ticks: the digests of two runs agree.
 TEST(MobyBob, TwoHeadlessRunsGiveTheSameDigests) {
     struct Run {
@@ -207,8 +214,9 @@ TEST(MobyBob, TwoHeadlessRunsGiveTheSameDigests) {
         moby_wobble_tilt(r.rig->ctx, kMe, 0.1f, 0.05f, 0.011f, 16, 20);
     };
     const auto digest = [](Digest& d, const Run& r) { d.add(r.rig->level.level.play->tick.mobys.records[kMe]); };
-    EXPECT_TRUE(test::same_digests(test::run_headless(build, tick, digest, 300),
-                                   test::run_headless(build, tick, digest, 300)));
+    const auto pinned = test::run_headless(build, tick, digest, 300);
+    EXPECT_TRUE(test::same_digests(pinned, test::run_headless(build, tick, digest, 300)));
+    EXPECT_TRUE(test::matches_golden(kBobGoldens, "MobyBob.TwoHeadlessRuns", pinned));
 }
 
 }  // namespace

@@ -32,24 +32,13 @@ struct Droplet {
     int32_t life;
 };
 
-// The splash moby's spawn draws its heading as the real one does; the
-// particle spawns are recorded and succeed (drawing as the pool's routines
-// do) unless `full`.
+// The particle spawns are recorded and succeed (drawing as the pool's
+// routines do) unless `full`.
 struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
-    std::vector<uint64_t> splash_slots;  // taken in order; empty: the splash fails
-    std::vector<Ps2Float> splash_scales;
     std::vector<Bubble> bubbles;
     std::vector<Droplet> droplets;
     bool full = false;
 
-    SlotSpawn spawn_class775(ServicesContext& ctx, Ps2Float scale, const Ps2Vec&) override {
-        splash_scales.push_back(scale);
-        ps2_rand_angle(ctx.seed);
-        if (splash_slots.empty()) return {};
-        const uint64_t slot = splash_slots.front();
-        splash_slots.erase(splash_slots.begin());
-        return {true, slot};
-    }
     bool particle_type34_spawn(ParticleSystem&, Ps2Float size, Ps2Float height, const Ps2Vec& position,
                                const Ps2Vec& velocity, const SparkParams&) override {
         bubbles.push_back({size.to_host(), height.to_host(), position, velocity});
@@ -75,7 +64,6 @@ struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
     void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
-    bool spawn_creature_fx_moby(ServicesContext&, EffectTemplate, const Ps2Vec&) override { return false; }
     bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
     bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
     bool particle_type01_spawn(ParticleSystem&, const Ps2Vec&, int32_t) override { return false; }
@@ -84,13 +72,23 @@ struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
     }
 };
 
+// The splash moby's class scales by 0.25.
+MobySpawnTemplate water_splash_template() {
+    MobySpawnTemplate t;
+    t.scale = f(0.25f);
+    return t;
+}
+
+// Three statics after the hero's row, then `free_slots` dynamic slots.
 struct FxRig {
-    test::CreatureLevel level{3};
+    test::CreatureLevel level;
     WaterFxFakes fakes;
     ParticleSystem particles;
     MobyRoutines routines = default_moby_routines();
     ServicesContext ctx = level.ctx();
-    explicit FxRig(bool with_particles = true) {
+    explicit FxRig(bool with_particles = true, uint64_t free_slots = 1)
+        : level(3,
+                test::SyntheticLevelBuilder().dynamic_slots(free_slots).class_template(775, water_splash_template())) {
         routines.creature = &fakes;
         routines.water_fx = &fakes;
         ctx.routines = &routines;
@@ -101,6 +99,13 @@ struct FxRig {
         uint64_t n = 0;
         for (uint32_t s = start; s != ctx.seed; s = rand_step(s)) ++n;
         return n;
+    }
+    // The class-775 mobys of the table, in slot order.
+    std::vector<uint64_t> splashes() {
+        std::vector<uint64_t> out;
+        for (uint64_t s = 0; s < level.table().size(); ++s)
+            if (level.moby(s).class_id == 775 && level.moby(s).state != moby_state::kFree) out.push_back(s);
+        return out;
     }
     uint64_t count(uint8_t type) {
         const auto it = level.game().particle_types.counts.find(type);
@@ -113,17 +118,19 @@ TEST(WaterSplash, DrawCountsWithAndWithoutParticles) {
         const char* what;
         bool particles;
         bool full;
+        uint64_t free_slots;
         uint64_t steps;
         uint64_t recorded;  // droplets that reached the pool's routine
         uint64_t failed;
     };
     const Case cases[] = {
-        {"no particle system: the spawn's draws in its place", false, false, 113, 0, 0},
-        {"a pool that takes them", true, false, 113, 16, 0},
-        {"a full pool: no spawn draws, 16 failures", true, true, 81, 16, 16},
+        {"no particle system: the spawn's draws in its place", false, false, 1, 113, 0, 0},
+        {"a pool that takes them", true, false, 1, 113, 16, 0},
+        {"a full pool: no spawn draws, 16 failures", true, true, 1, 81, 16, 16},
+        {"a full moby table: no splash moby, no heading draw", true, false, 0, 112, 16, 0},
     };
     for (const Case& c : cases) {
-        FxRig rig(c.particles);
+        FxRig rig(c.particles, c.free_slots);
         rig.fakes.full = c.full;
         const uint32_t start = rig.ctx.seed;
         water_splash_fx(rig.ctx, 3.0f, {f(1), f(2), f(3), f(0)});
@@ -131,18 +138,27 @@ TEST(WaterSplash, DrawCountsWithAndWithoutParticles) {
         EXPECT_EQ(rig.fakes.droplets.size(), c.recorded) << c.what;
         EXPECT_EQ(rig.count(35), 16u) << c.what;
         EXPECT_EQ(rig.level.game().particle_types.failed, c.failed) << c.what;
-        ASSERT_EQ(rig.fakes.splash_scales.size(), 1u);
-        EXPECT_EQ(rig.fakes.splash_scales[0], f(3.0f)) << c.what;
+        const std::vector<uint64_t> splashes = rig.splashes();
+        ASSERT_EQ(splashes.size(), c.free_slots) << c.what;
+        if (splashes.empty()) continue;
+        // The splash's scale times its class's, at the point, with the
+        // heading it drew first.
+        const MobyRecord& m = rig.level.moby(splashes[0]);
+        EXPECT_EQ(m.scale, f(0.75f)) << c.what;
+        EXPECT_EQ(m.position, (Ps2Vec{f(1), f(2), f(3), f(0)})) << c.what;
+        uint32_t s = start;
+        EXPECT_EQ(m.rotation.z, ps2_rand_angle(s)) << c.what;
     }
 }
 
 TEST(WaterSplash, TheSplashMobyFadesInOnlyWhenItSpawns) {
     FxRig rig;
-    rig.fakes.splash_slots = {2};
     const uint8_t before = rig.level.moby(1).alpha;
     water_splash_fx(rig.ctx, 1.0f, {f(0), f(0), f(0), f(0)});
-    EXPECT_EQ(rig.level.moby(2).alpha, 112);
-    water_splash_fx(rig.ctx, 1.0f, {f(0), f(0), f(0), f(0)});  // no slot: nothing touched
+    ASSERT_EQ(rig.splashes().size(), 1u);
+    EXPECT_EQ(rig.level.moby(rig.splashes()[0]).alpha, 112);
+    water_splash_fx(rig.ctx, 1.0f, {f(0), f(0), f(0), f(0)});  // no slot left: nothing touched
+    EXPECT_EQ(rig.splashes().size(), 1u);
     EXPECT_EQ(rig.level.moby(1).alpha, before);
 }
 
@@ -193,8 +209,8 @@ TEST(WaterEntrySplash, RipplesTheBodiesWhenThereAreAny) {
         const std::optional<WaterBodies> before = rig.level.game().water_state.water_bodies;
         water_entry_splash(rig.ctx, 1, 8.0f);
         EXPECT_EQ(rig.level.game().water_state.water_bodies != before, with_water);
-        ASSERT_EQ(rig.fakes.splash_scales.size(), 1u);
-        EXPECT_EQ(rig.fakes.splash_scales[0], f(2.0f));
+        ASSERT_EQ(rig.splashes().size(), 1u);
+        EXPECT_EQ(rig.level.moby(rig.splashes()[0]).scale, f(0.5f)) << "a splash of 2";
         ASSERT_EQ(rig.fakes.droplets.size(), 16u);
         EXPECT_EQ(rig.fakes.droplets[0].point, (Ps2Vec{f(136.0f), f(136.0f), f(8.0f), f(0.25f)}));
     }

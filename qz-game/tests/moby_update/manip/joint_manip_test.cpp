@@ -139,6 +139,32 @@ TEST(JointManip, UpdateTurnsThenRests) {
     EXPECT_EQ(r.owner().pvars[kOffset + 1], 0);
 }
 
+// One step turns each of the three angles toward its own target, as the
+// console's turn does for each axis alone, and keeps each angle and speed in
+// its own word.
+TEST(JointManip, UpdateTurnsEachAxisOnItsOwn) {
+    Rig r;
+    const Ps2Float targets[3] = {f(0.3f), f(-0.7f), f(1.1f)};
+    for (uint64_t i = 0; i < 3; ++i) r.put(96 + 4 * i, targets[i]);
+    r.put(68, f(0.25f));  // the y angle already turned a little
+    r.put(112, f(1.0f));
+    joint_manip_update(r.ctx, kTarget, kOwner, kOffset, 5, f(0.2f), f(0.5f));
+    for (uint64_t i = 0; i < 3; ++i) {
+        Ps2Float angle = i == 1 ? f(0.25f) : Ps2Float{}, speed{};
+        formats::ps2_turn_toward(targets[i], f(0.2f), f(0.5f), formats::ps2::kZero, angle, speed, 0);
+        EXPECT_EQ(r.word(64 + 4 * i), angle.bits) << "angle " << i;
+        EXPECT_EQ(r.word(80 + 4 * i), formats::ps2_to_ieee(speed).bits) << "speed " << i;
+    }
+}
+
+// Removing grows the owner's block to hold the head it clears.
+TEST(JointManip, RemoveGrowsAShortBlock) {
+    Rig r;
+    r.owner().pvars.clear();
+    joint_manip_remove(r.ctx, kTarget, kOwner, 0);
+    EXPECT_EQ(r.owner().pvars, std::vector<uint8_t>(64, 0));
+}
+
 TEST(JointManip, ZeroTargetsAndTinyAnglesRemove) {
     Rig r;
     joint_manip_install(r.ctx, kTarget, 5, kOwner, kOffset);
@@ -206,6 +232,22 @@ TEST(JointManip, RotationOfOneAxis) {
     EXPECT_EQ(q[0], 0.0f);
     const auto p = manip_rotation(0.4f, 0.0f, 0.0f);
     EXPECT_NEAR(p[0], std::sin(0.2f), 1e-6);
+}
+
+// Three angles at once against the quaternion of the x, y and z half
+// angles written out in double precision.
+TEST(JointManip, RotationOfThreeAxesAgainstAModel) {
+    const float angles[][3] = {{0.4f, -0.9f, 1.3f}, {2.0f, 0.1f, -2.5f}, {-1.0f, 1.0f, 0.5f}};
+    for (const auto& a : angles) {
+        const double hx = a[0] / 2.0, hy = a[1] / 2.0, hz = a[2] / 2.0;
+        const double sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy), sz = std::sin(hz),
+                     cz = std::cos(hz);
+        double q[4] = {sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
+                       cx * cy * cz + sx * sy * sz};
+        const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        const auto got = manip_rotation(a[0], a[1], a[2]);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], q[i] / n, 2e-6) << a[0] << " " << a[1] << " " << a[2] << " " << i;
+    }
 }
 
 }  // namespace

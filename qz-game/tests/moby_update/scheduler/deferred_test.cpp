@@ -261,6 +261,29 @@ TEST(Streaks, PhaseStepsAndQuads) {
     EXPECT_LT(g.streak_phase.to_host(), 0.1f);
     EXPECT_EQ(g.streak_quads.size(), 10u);
     for (const Quad& s : g.streak_quads) EXPECT_EQ(s.corners[0].w, ps2::kZero);
+    // Never more than the ten steps, whatever the phase.
+    for (int i = 0; i < 120; ++i) {
+        streak_build(ctx);
+        EXPECT_LE(g.streak_quads.size(), 10u) << "call " << i;
+    }
+}
+
+// A vertical direction takes its side axes from the world's y axis: the
+// quad spreads in x and y.
+TEST(Streaks, AVerticalDirectionSpreadsInXAndY) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+    GameState& g = level.game;
+    g.streak_direction = {f(0.0f), f(0.0f), f(1.0f)};
+    g.streak_origin = {f(10.0f), f(20.0f), f(30.0f)};
+    ServicesContext ctx = level.context(1);
+    streak_build(ctx);
+    ASSERT_EQ(g.streak_quads.size(), 1u);
+    const float t = 1.0f / 60.0f, a = 0.23f + t / 2.0f;
+    for (const Ps2Vec& c : g.streak_quads[0].corners) {
+        EXPECT_NEAR(std::abs(c.x.to_host() - 10.0f), a, 1e-5f);
+        EXPECT_NEAR(std::abs(c.y.to_host() - 20.0f), a, 1e-5f);
+        EXPECT_NEAR(c.z.to_host(), 30.0f - t, 1e-5f);
+    }
 }
 
 TEST(Streaks, AZeroDirectionGivesZeroAxes) {

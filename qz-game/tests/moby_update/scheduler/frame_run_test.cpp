@@ -162,6 +162,10 @@ TEST(MobyIsActive, ConsoleDistanceTest) {
         m.activation_distance = c.distance;
         m.always_active = c.always;
         EXPECT_EQ(moby_is_active(m, Ps2Vec{}), c.active) << c.x << " " << c.y << " " << c.z << " d " << int(c.distance);
+        // Only the difference to the view counts: both moved, the same answer.
+        m.position = {f(c.x + 100), f(c.y + 200), f(c.z + 300), ps2::kOne};
+        EXPECT_EQ(moby_is_active(m, Ps2Vec{f(100), f(200), f(300), ps2::kZero}), c.active)
+            << c.x << " " << c.y << " " << c.z << " d " << int(c.distance) << ", moved";
     }
 }
 

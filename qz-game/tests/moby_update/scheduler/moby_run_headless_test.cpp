@@ -26,8 +26,19 @@ void one_run(test::MobyRunLevel& level, uint64_t frame) {
     level.rig->log.clear();
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kMobyRunGoldens[] = {
+    {"MobyRunHeadless.TwoRuns", 1000, 0x631480e7d391ef52,
+     {0xd0c4258c76d4f9dd, 0x8f674626340991ef, 0xe87f78e0176a5e65, 0xb179e7cea142c3bd, 0x8c488d251efb57b3,
+      0x60d91d02f023a64e, 0x75401ddbf623b30a, 0x48480ba2fa6154f6, 0xdfef83f8da678e7b, 0x1764356d3af8aa5c,
+      0x882bd87465e9f24f, 0x0730f7b315380e40, 0x0720b3e45d137ceb, 0x752081f778fe007e, 0x68ad492dd9597d86,
+      0x76777cd8790eb6c8, 0x1e1694a4227f8af1, 0xa9b7ad19d8ad1c92}},
+};
+
 TEST(MobyRunHeadless, TwoRunsGiveTheSameDigests) {
-    EXPECT_TRUE(test::runs_repeatably(build_level, one_run, kRuns));
+    const auto pinned = test::run_headless(build_level, one_run, kRuns);
+    EXPECT_TRUE(test::same_digests(pinned, test::run_headless(build_level, one_run, kRuns)));
+    EXPECT_TRUE(test::matches_golden(kMobyRunGoldens, "MobyRunHeadless.TwoRuns", pinned));
 }
 
 TEST(MobyRunHeadless, TheRunsDoTheWorkTheyAreMeantTo) {

@@ -85,17 +85,24 @@ TEST(PvarCountdown, TheThreeResults) {
 TEST(MobyTargetOffsets, PresentOnlyWithTheFlagAndInsideTheBlock) {
     MobyArray t = table_of_two();
     MobyRecord& m = t.records[1];
-    const uint32_t words[7] = {40, 44, 60, 0, 127, 128, 300};
+    const uint32_t words[7] = {40, 44, 60, 0, 127, 100, 64};
     for (uint64_t i = 0; i < 7; ++i) pvar_write_u32(t, 1, 4 * i, words[i]);
     EXPECT_EQ(moby_target_offsets(t, 1), (std::array<PvarOffset, 5>{})) << "no flag 0x0020: all absent";
     m.flags = moby_flag::kTarget;
     EXPECT_EQ(moby_target_offsets(t, 1),
+              (std::array<PvarOffset, 5>{PvarOffset{true, 40}, PvarOffset{}, PvarOffset{true, 127},
+                                         PvarOffset{true, 100}, PvarOffset{true, 64}}))
+        << "word 0, then words 3 to 6; a zero word is absent";
+    pvar_write_u32(t, 1, 20, 128);
+    pvar_write_u32(t, 1, 24, 300);
+    EXPECT_EQ(moby_target_offsets(t, 1),
               (std::array<PvarOffset, 5>{PvarOffset{true, 40}, PvarOffset{}, PvarOffset{true, 127}, PvarOffset{},
                                          PvarOffset{}}))
-        << "word 0, then words 3 to 6: zero, the length and beyond are absent";
+        << "the block's length and beyond are absent";
     m.pvars.resize(27);
     EXPECT_EQ(moby_target_offsets(t, 1), (std::array<PvarOffset, 5>{})) << "a block too short for the table";
     EXPECT_EQ(moby_target_offsets(t, 9), (std::array<PvarOffset, 5>{})) << "a slot past the table";
+    EXPECT_EQ(moby_target_offsets(t, t.size()), (std::array<PvarOffset, 5>{})) << "the slot just past the table";
 }
 
 TEST(PvarExtend, KeepsTheBytesAndZeroesTheRest) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
@@ -74,6 +75,45 @@ TEST_F(WorldFixture, GroundProbes) {
     EXPECT_FALSE(probe_ground_below(c, point_at(40, 40, 4), 0.0f, 0).hit) << "starting under the floor";
 }
 
+// Over the moby of slot 2 both probes look through its collision sphere
+// (they query with flag 2: class meshes only) and find the floor under it.
+TEST_F(WorldFixture, GroundProbesLookThroughCollisionPrimitives) {
+    ServicesContext c = ctx();
+    const Ps2Vec above = point_at(50, 50, 14);
+    ASSERT_EQ(collision_segment_query(c, above, point_at(50, 50, 0.01f), 0, 0, 0).kind, kHitMoby);
+    const GroundBelow below = probe_ground_below(c, above, 0.0f, 0);
+    EXPECT_TRUE(below.hit);
+    EXPECT_EQ(below.surface, 3);
+    EXPECT_NEAR(below.height, kFloor, 1e-5f);
+    EXPECT_NEAR(Ps2Float::from_bits(probe_ground_height(c, ps2::kZero, above, 0)).to_host(), kFloor, 1e-5f);
+}
+
+// Both probes start at p.z + dz: probe_ground_below adds as the host does,
+// probe_ground_height as the console does (the sum truncated). The hit height
+// of a segment depends on where it starts, so over many starts each probe
+// must give what a segment from its own sum gives, and some of the starts
+// tell the two sums apart.
+TEST_F(WorldFixture, EachGroundProbeStartsAtItsOwnSum) {
+    ServicesContext c = ctx();
+    const Ps2Vec down = point_at(40, 40, 0.01f);
+    int told_apart = 0;
+    for (uint32_t k = 0; k < 300; ++k) {
+        const Ps2Float z = Ps2Float::from_bits(f(9.0f).bits + (k * 2654435761u) % (1u << 20));
+        const Ps2Float dz = Ps2Float::from_bits(f(0.3f).bits + (k * 40503u) % (1u << 20));
+        const Ps2Vec p{f(40), f(40), z, ps2::kOne};
+        const Ps2Vec host_start{f(40), f(40), f(z.to_host() + dz.to_host()), ps2::kOne};
+        const Ps2Vec console_start{f(40), f(40), ps2_add(z, dz), ps2::kOne};
+        const CollisionResult host = collision_segment_query(c, host_start, down, 2, 0, 0);
+        const CollisionResult console = collision_segment_query(c, console_start, down, 2, 0, 0);
+        ASSERT_EQ(host.kind, kHitLevel);
+        ASSERT_EQ(console.kind, kHitLevel);
+        EXPECT_EQ(probe_ground_below(c, p, dz.to_host(), 0).height, host.point.z.to_host()) << k;
+        EXPECT_EQ(probe_ground_height(c, dz, p, 0), console.point.z.bits) << k;
+        if (host.point.z != console.point.z) ++told_apart;
+    }
+    EXPECT_GT(told_apart, 10) << "the starts must tell the two sums apart";
+}
+
 TEST_F(WorldFixture, TheGroundBand) {
     struct Case {
         const char* name;
@@ -135,6 +175,28 @@ TEST_F(WorldFixture, ARayHitsDamageOnlyMobysThatTakeHits) {
     const CollisionResult floor = collision_ray_full(level.table, level.game, *level.classes, level.world.get(),
                                                      point_at(50, 50, 14), point_at(50, 50, 1), 0, 1, 2, hit());
     EXPECT_EQ(floor.kind, kHitLevel);
+}
+
+// A particle's collision request hits with the hit template its 16 option
+// bytes spell: the hit kind, the strength, the direction flag (words at 0, 4
+// and 8), the hit value (the half at 12) and two bytes.
+TEST_F(WorldFixture, AParticleCollisionRequestHitsWithItsOptionBytes) {
+    level.table.records[2].flags |= 0x4000;
+    std::array<uint8_t, 16> o{};
+    for (uint8_t i = 0; i < 16; ++i) o[i] = static_cast<uint8_t>(0x10 + i);
+    level.particles->collision_requests = {{point_at(50, 50, 14), point_at(50, 50, 6), o, 0}};
+    ServicesContext c = ctx();
+    moby_frame_run(level.holder, c);
+    const DamageTable& d = level.game.damage_table;
+    ASSERT_EQ(d.head, 1u);
+    const DamageRecord& r = d.records[0];
+    EXPECT_EQ(r.target, 2u);
+    EXPECT_EQ(r.hit_kind, static_cast<int32_t>(0x13121110));
+    EXPECT_EQ(r.strength.bits, 0x17161514u);
+    EXPECT_EQ(r.direction_present, 0x1b1a1918u);
+    EXPECT_EQ(r.hit_value, static_cast<int16_t>(0x1d1c));
+    EXPECT_EQ(r.byte_a, 0x1e);
+    EXPECT_EQ(r.byte_b, 0x1f);
 }
 
 TEST_F(WorldFixture, AnInfiniteCoordinateIsQueriedAtTheLargestValue) {

@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_parts.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
@@ -39,6 +40,11 @@ namespace {
 using creature_host::f;
 
 using host::kPi;
+
+// The effect moby of the capture burst. The contents of the burst's effect
+// template are not known here; until they are, the effect moby is spawned
+// with an empty one.
+const CreatureFxTemplate kCaptureBurstFx{};
 
 float len3(const V3& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 V3 scaled_to(const V3& v, float length) {
@@ -166,7 +172,7 @@ void capture_burst(ServicesContext& ctx, uint64_t row) {
     shake.strength = d < 20.0f ? w(0.4f - 0.0175f * d) : Ps2Float::from_bits(0x3D4CCCD0u);
     shake.duration = static_cast<uint32_t>(scaled_frames(ctx, 25));
     ctx.game.shake_requests.push_back(shake);
-    creature_neighbours(ctx).spawn_creature_fx_moby(ctx, EffectTemplate::CaptureBurst, p);
+    spawn_creature_fx_moby(ctx, kCaptureBurstFx, p);
     if (u == 1) {
         const Ps2Vec at = point(flushed(f(p.x)), flushed(f(p.y)), flushed(f(p.z)), f(p.w));
         collision_query_ctx(ctx, w(3.0f), at, 16, 1, row,

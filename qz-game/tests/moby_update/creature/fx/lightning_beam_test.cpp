@@ -172,6 +172,12 @@ TEST(LightningBeam, ColoursAndSparks) {
     }
 }
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kBeamGoldens[] = {
+    {"LightningBeam.TwoHeadlessRuns", 200, 0x316c47af4030e6ca,
+     {0xa4811cc579faf9e4, 0xb5545a123e5c6dc6, 0x64efc308ab025b41, 0x11427fcc19db9497, 0x6fc7099d784f5b46}},
+};
+
 // 200 updates of a beam between two moving ends: two runs agree.
 TEST(LightningBeam, TwoHeadlessRunsGiveTheSameDigests) {
     struct Run {
@@ -192,8 +198,9 @@ TEST(LightningBeam, TwoHeadlessRunsGiveTheSameDigests) {
               b.colour, r.rig->ctx.seed, static_cast<uint64_t>(r.rig->sparks.spawned.size()));
         for (const auto& branch : b.branches) d.add(branch);
     };
-    EXPECT_TRUE(test::same_digests(test::run_headless(build, tick, digest, 200),
-                                   test::run_headless(build, tick, digest, 200)));
+    const auto pinned = test::run_headless(build, tick, digest, 200);
+    EXPECT_TRUE(test::same_digests(pinned, test::run_headless(build, tick, digest, 200)));
+    EXPECT_TRUE(test::matches_golden(kBeamGoldens, "LightningBeam.TwoHeadlessRuns", pinned));
 }
 
 }  // namespace

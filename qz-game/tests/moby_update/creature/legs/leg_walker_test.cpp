@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/biped_walker.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::game {
 namespace {
@@ -355,6 +356,74 @@ TEST(LegWalkerStates, ARiseEqualToTheStepClimbsFromModeTwoOnly) {
     }
 }
 
+// The whole ledge table: for every mode 1 to 11, each of the three bands of
+// the rise and each newly planted foot (bit 0, probing from reference 1, or
+// bit 2, from reference 3), the walker must end as a twin does that is given
+// the table's action directly: a gait start with its slot, leg, fractions
+// and mode, a bare mode change, the stepped-down mark, or nothing.
+TEST(LegWalkerStates, EveryCellOfTheLedgeTable) {
+    constexpr float big = 0.45f;
+    enum Kind : uint8_t { kNothing, kGo, kGoSettled, kSet };
+    struct Act {
+        Kind kind = kNothing;
+        uint32_t slot = 0, leg = 0;
+        uint8_t mode = 0;
+        bool mark = false;
+    };
+    const auto go = [](uint32_t s, uint32_t leg, uint8_t m, bool mark = false) { return Act{kGo, s, leg, m, mark}; };
+    const auto settled = [](uint32_t s, uint32_t leg, uint8_t m) { return Act{kGoSettled, s, leg, m, false}; };
+    const auto set = [](uint8_t m) { return Act{kSet, 0, 0, m, false}; };
+    const Act none{};
+    struct Row {
+        uint8_t mode;
+        // up, level, down; the first for a foot planted on bit 0, the second on bit 2
+        std::array<std::array<Act, 2>, 3> acts;
+    };
+    const Row table[] = {
+        {1, {{{go(2, 0, 3), go(1, 1, 2)}, {none, none}, {go(5, 0, 8, true), go(4, 1, 7, true)}}}},
+        {2, {{{go(3, 0, 4), go(3, 0, 4)}, {set(5), set(5)}, {go(5, 0, 8, true), go(5, 0, 8, true)}}}},
+        {3, {{{go(3, 1, 4), go(3, 1, 4)}, {set(6), set(6)}, {go(4, 1, 7, true), go(4, 1, 7, true)}}}},
+        {4, {{{none, none}, {go(1, 0, 5), go(2, 1, 6)}, {go(5, 0, 8, true), go(4, 1, 7, true)}}}},
+        {5, {{{set(2), set(2)}, {go(0, 1, 1), go(0, 1, 1)}, {go(4, 1, 7, true), go(4, 1, 7, true)}}}},
+        {6, {{{set(3), set(3)}, {go(0, 0, 1), go(0, 0, 1)}, {go(5, 0, 8, true), go(5, 0, 8, true)}}}},
+        {7, {{{go(2, 0, 3), go(2, 0, 3)}, {set(10), set(10)}, {go(6, 0, 9), go(6, 0, 9)}}}},
+        {8, {{{go(1, 1, 2), go(1, 1, 2)}, {set(11), set(11)}, {go(6, 1, 9), go(6, 1, 9)}}}},
+        {9, {{{go(2, 0, 3), go(1, 1, 2)}, {go(4, 0, 10), go(5, 1, 11)}, {none, none}}}},
+        {10, {{{go(1, 1, 2), go(1, 1, 2)}, {settled(0, 1, 1), settled(0, 1, 1)}, {set(7), set(7)}}}},
+        {11, {{{go(2, 0, 3), go(2, 0, 3)}, {settled(0, 0, 1), settled(0, 0, 1)}, {set(8), set(8)}}}},
+    };
+    constexpr float kSpeed = 0.01f;
+    const float rises[3] = {big, 0.0f, -big};
+    const char* bands[3] = {"up", "level", "down"};
+    for (const Row& row : table) {
+        for (size_t band = 0; band < 3; ++band) {
+            for (size_t foot = 0; foot < 2; ++foot) {
+                const uint8_t planted = foot == 0 ? 1 : 4;
+                auto make = [&] {
+                    BipedLevel b = ledge(row.mode, rises[band]);
+                    put(b, 48 + 8, 1.0f);  // reference 3 as high as reference 1
+                    return b;
+                };
+                BipedLevel b = make();
+                step(b, GaitStep{0.0f, planted, planted, kSpeed, 0.0f, 0.0f});
+                BipedLevel twin = make();
+                put(twin, walker::kAheadHeight, 1.0f + rises[band]);
+                const Act& a = row.acts[band][foot];
+                if (a.mark)
+                    pvar_write_u16(twin.level.table, kBipedSlot, kW + walker::kFlags,
+                                   pvar_read_u16(twin.level.table, kBipedSlot, kW + walker::kFlags) | 8);
+                ServicesContext ctx = twin.context();
+                if (a.kind == kGo) leg_walker_start_gait(ctx, kBipedSlot, kW, a.slot, a.leg, 0.125f, 0.25f, kSpeed, a.mode);
+                if (a.kind == kGoSettled)
+                    leg_walker_start_gait(ctx, kBipedSlot, kW, a.slot, a.leg, 0.5f, 1.0f, kSpeed, a.mode);
+                if (a.kind == kSet) leg_walker_set_mode(kBipedSlot, kW, twin.level.table, a.mode);
+                EXPECT_EQ(b.moby(), twin.moby())
+                    << "mode " << int(row.mode) << ", " << bands[band] << ", foot bit " << int(planted);
+            }
+        }
+    }
+}
+
 TEST(LegWalkerStates, WithoutANewFootNoLedgeProbe) {
     BipedLevel b = ledge(1, 0.45f);
     step(b, GaitStep{0.0f, 1, 0, 0.01f, 0.0f, 0.0f});
@@ -560,9 +629,18 @@ std::vector<uint64_t> walk(int ticks) {
     return digests;
 }
 
+// The walk pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the row).
+const test::GoldenDigests kWalkGoldens[] = {
+    {"LegWalkerWalk.SixHundredTicks", 600, 0xa5040467f2c9ea57,
+     {0x4e0c25f32e5a5043, 0xfaa123c3b86b0b1a, 0xea775d7452bcbbe6, 0x72c4e89db79e461f, 0xf7ea79dfbce42da4,
+      0x5b9ce8c14cf21d85, 0xd55a2ff60068a675, 0xbe5c2a9b66dcbedc, 0x986b124422b2014e, 0x086b8361c5f8b8df,
+      0x6a470b94a0321808}},
+};
+
 TEST(LegWalkerWalk, SixHundredTicksAreTheSameInTwoRuns) {
     const std::vector<uint64_t> first = walk(600);
     EXPECT_EQ(first, walk(600));
+    EXPECT_TRUE(test::matches_golden(kWalkGoldens, "LegWalkerWalk.SixHundredTicks", first));
     // The last tick's digest of this fixture: any change of the walker's
     // arithmetic or of its order of operations moves it.
     EXPECT_EQ(first.back(), 0x6a470b94a0321808u);

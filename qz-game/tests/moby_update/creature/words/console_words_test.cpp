@@ -42,6 +42,12 @@ struct WordsRig {
     }
 };
 
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kFallingObjectGoldens[] = {
+    {"ConsoleWords.FallingObjects", 240, 0x251b22388911e627,
+     {0x1d561d03b8fe9d29, 0x277aa536c484f6b5, 0x988aa3a1fc6694c6, 0x8032e5bbc2070d12, 0x6b5a7f28881f4366}},
+};
+
 TEST(ConsoleWords, ReadsGiveZeroForAddressesNeverWritten) {
     GameState g;
     g.console_globals[0x161ABC] = 7;
@@ -261,6 +267,7 @@ TEST(FallingObjects, TwoHeadlessRunsGiveTheSameDigests) {
     const auto first = test::run_headless(build, tick, digest, 240);
     const auto second = test::run_headless(build, tick, digest, 240);
     EXPECT_TRUE(test::same_digests(first, second));
+    EXPECT_TRUE(test::matches_golden(kFallingObjectGoldens, "ConsoleWords.FallingObjects", first));
     // The objects end despawned, their slots at -1.
     Run run = build();
     for (int t = 0; t < 240; ++t) tick(run, 0);
