@@ -14,12 +14,14 @@
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero/hero_lists.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 
 namespace qz::game {
 
 struct CameraView;
+struct HeroRecord;
 struct MobyArray;
 struct MobyRecord;
 struct Play;

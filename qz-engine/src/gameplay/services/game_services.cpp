@@ -6,10 +6,12 @@
 #include "core/src/checked.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::engine::gameplay {
 

@@ -10,10 +10,13 @@
 #include <utility>
 
 #include "qz-game/src/core/borrow_cell.hpp"
-#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
+
+namespace qz::game {
+struct GameState;
+struct ParticleSystem;
+}  // namespace qz::game
 
 namespace qz::engine::gameplay {
 

@@ -1,5 +1,7 @@
 #include "qz-engine/src/gameplay/services/tick_audio.hpp"
 
+#include "qz-game/src/hero/hero_record.hpp"
+
 namespace qz::engine::gameplay {
 
 AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const game::CameraView& view,
