@@ -184,7 +184,7 @@ void FrameLogPlugin::build(App& app) {
     std::printf("frame log: frames over 25 ms are printed (QZ_FRAME_LOG=1)\n");
     app.add_system(schedule::Last, make_system("frame_log_system", [previous = std::optional<Instant>{},
                                                                     before = FrameLogCounts{}](World& world) mutable {
-                       const Clock* clock = world.resource<Clock>();
+                       const platform::Clock* clock = world.resource<platform::Clock>();
                        const Instant now = clock ? clock->now() : Instant{};
                        const float dt = previous ? float(std::chrono::nanoseconds(now - *previous).count()) / 1e6f : 0.0f;
                        previous = now;

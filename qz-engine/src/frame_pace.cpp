@@ -60,7 +60,7 @@ std::optional<Duration> wanted_cap_period(std::optional<uint32_t> refresh_millih
     return Duration(static_cast<int64_t>(std::llround(k / hz * 1e9)));
 }
 
-void cap_frame(FramePaceState& s, std::optional<uint32_t> refresh_millihertz, const Clock& clock) {
+void cap_frame(FramePaceState& s, std::optional<uint32_t> refresh_millihertz, const platform::Clock& clock) {
     std::optional<Duration> period = wanted_cap_period(refresh_millihertz);
     if (!period) {
         if (s.smoothed_frame_time < kVsyncTrustLimit) s.vsync_unreliable = true;
@@ -87,7 +87,7 @@ void cap_frame(FramePaceState& s, std::optional<uint32_t> refresh_millihertz, co
 
 void frame_pace_system(World& world) {
     auto* state = world.resource_mut<FramePaceState>();
-    const auto* clock = world.resource<Clock>();
+    const auto* clock = world.resource<platform::Clock>();
     auto* strategy = world.resource_mut<TimeUpdateStrategy>();
     if (!state || !clock || !strategy) return;
     strategy->mode = TimeUpdateStrategy::Mode::FixedSteps;
@@ -96,7 +96,7 @@ void frame_pace_system(World& world) {
 
 void frame_cap_system(World& world) {
     auto* state = world.resource_mut<FramePaceState>();
-    const auto* clock = world.resource<Clock>();
+    const auto* clock = world.resource<platform::Clock>();
     if (!state || !clock) return;
     const auto* monitor = world.resource<PrimaryMonitor>();
     cap_frame(*state, monitor ? monitor->refresh_millihertz : std::nullopt, *clock);

@@ -27,7 +27,7 @@ namespace qz::engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using formats::Kep2Lump;
 
 void say_err(const std::string& line) {
@@ -55,30 +55,30 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     LevelData out;
     const LevelFileNames names = first_game_level_file_names(level);
 
-    auto t = Clock::now();
+    auto t = SteadyClock::now();
     QZ_TRY(std::vector<uint8_t> core_index, read_level_file(data_dir, level, "core_index.bin"));
     QZ_TRY(std::vector<uint8_t> gs_ram, read_level_file(data_dir, level, "gs_ram.bin"));
     out.read_time = LoadTime::since(t);
 
-    t = Clock::now();
+    t = SteadyClock::now();
     QZ_TRY(cache::SharedBytes core_data, with_context(cache::open_level_data(data_dir, level), "decompressing core_data"));
     out.wad_time = LoadTime::since(t);
     const Bytes core(*core_data);
 
-    t = Clock::now();
+    t = SteadyClock::now();
     QZ_TRY(CoreHeader header,
            in_level_file(formats::read_core_header(core_index, core.size()), "parsing core index", names.core_index));
     out.core_time = LoadTime::since(t);
 
     const auto load_tfrags = [&]() -> Res<void> {
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         QZ_TRY(out.tfrags, in_level_file(read_tfrags_on(header, core, pool), "parsing tfrags", names.core));
         QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
         out.tfrags_time = LoadTime::since(start);
         return {};
     };
     const auto decode_textures = [&]() -> Res<void> {
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         const std::string core_and_gs_ram = names.core + " and " + names.gs_ram;
         QZ_TRY(out.textures,
                in_level_file(formats::read_level_textures(header, core, gs_ram), "decoding textures", core_and_gs_ram));
@@ -151,7 +151,7 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
     LevelData out;
     const std::string name = fmt::format("G/LEVEL{}.WAD", level);
 
-    auto t = Clock::now();
+    auto t = SteadyClock::now();
     QZ_TRY(std::vector<uint8_t> file, read_file_bytes(data_dir / name));
     QZ_TRY(auto wad_header, with_context(formats::level_wad_header(file), name));
     const Bytes data_part = Bytes(file).subspan(wad_header.data_start, wad_header.data_end - wad_header.data_start);
@@ -164,7 +164,7 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
     QZ_TRY(Bytes gs_ram, lump(Kep2Lump::GsRam));
     out.read_time = LoadTime::since(t);
 
-    t = Clock::now();
+    t = SteadyClock::now();
     QZ_TRY(Bytes packed_core, lump(Kep2Lump::CoreData));
     QZ_TRY(std::vector<uint8_t> core_data,
            with_context(formats::wad_decompress(packed_core), "decompressing the core data"));
@@ -176,16 +176,16 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
     const Bytes core(core_data);
     const Bytes gameplay(out.gameplay);
 
-    t = Clock::now();
+    t = SteadyClock::now();
     QZ_TRY(CoreHeader header,
            with_context(formats::parse_core_header(core_index, true, core.size()), "parsing the core index"));
     out.core_time = LoadTime::since(t);
 
-    t = Clock::now();
+    t = SteadyClock::now();
     QZ_TRY(out.tfrags, with_context(read_tfrags_on(header, core, pool), "parsing tfrags"));
     out.tfrags_time = LoadTime::since(t);
 
-    t = Clock::now();
+    t = SteadyClock::now();
     QZ_TRY(out.textures, with_context(formats::read_level_textures(header, core, gs_ram), "decoding textures"));
     out.textures_time = LoadTime::since(t);
     QZ_TRY(out.tfrag_mips, decode_tfrag_mips(header, core, gs_ram));
@@ -309,8 +309,8 @@ formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& h
     return out;
 }
 
-LoadTime LoadTime::since(Clock::time_point start) {
-    const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+LoadTime LoadTime::since(SteadyClock::time_point start) {
+    const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start);
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(d);
     return {uint64_t(whole.count()), uint32_t((d - whole).count())};
 }

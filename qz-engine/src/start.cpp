@@ -85,7 +85,7 @@ std::string choose_asset_folder(const std::optional<fs::path>& exe_folder, const
 System fps_report_system() {
     // The state lives in the system: the last report instant and the frame count.
     return make_system("fps_report_system", [last = std::optional<Instant>{}, frames = uint32_t{0}](World& w) mutable {
-        const Clock* clock = w.resource<Clock>();
+        const platform::Clock* clock = w.resource<platform::Clock>();
         if (!clock) return;
         const Instant now = clock->now();
         if (!last) {

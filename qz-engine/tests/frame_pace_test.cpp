@@ -90,7 +90,7 @@ TEST(FramePace, CapPeriodFromTheMonitor) {
 
 TEST(FramePace, CapHoldsFramesToTheirDeadlines) {
     ManualClock manual(microseconds(20));
-    const Clock clock = manual.clock();
+    const platform::Clock clock = manual.clock();
     FramePaceState s;
     s.frame_cap = true;
     const Instant start = manual.now();

@@ -17,7 +17,7 @@ namespace qz::engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using formats::Ps2Float;
 using formats::Ps2Vec;
 
@@ -144,7 +144,7 @@ std::vector<MobyLightRecord> build_instance_render_records(
 }
 
 Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
-    Clock::time_point clock = Clock::now();
+    SteadyClock::time_point clock = SteadyClock::now();
     MobyLevelData out;
     const bool second_game = in.header.second_game;
     QZ_TRY(out.classes,

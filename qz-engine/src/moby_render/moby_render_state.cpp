@@ -33,7 +33,7 @@ namespace qz::engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using platform::StorageBuffer;
 
 bool switch_not_zero(const char* name) { return !env_counts_as(name, "0"); }
@@ -86,7 +86,7 @@ platform::Transform moby_record_transform(std::span<const uint8_t> record) {
 
 MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderInputs& in, platform::Meshes& meshes,
                                         platform::StorageBuffers& buffers, MobyRenderSpawn* spawn) {
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     stats = MobyBuildStats{};
     const MobyLevelData& data = in.mobys;
     MobyRenderBuild out;
@@ -384,7 +384,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
     stats.images = state.cache.env_images.size() + state.cache.texture_images.size();
     state.occlusion_words.assign(in.occlusion_words.begin(), in.occlusion_words.end());
     state.occlusion_words_kept = state.occlusion_words;
-    stats.build_time = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+    stats.build_time = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start);
     return out;
 }
 

@@ -11,7 +11,7 @@ namespace qz::engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr size_t kTextureSlots = 16;
 
 }  // namespace
@@ -59,7 +59,7 @@ Res<ShrubLevelData> load_shrub_level_data(const formats::CoreHeader& header, for
                                           formats::Bytes gs_ram, formats::Bytes gameplay,
                                           std::span<const formats::LevelTexture> level_textures,
                                           const LevelFileNames& names) {
-    Clock::time_point clock = Clock::now();
+    SteadyClock::time_point clock = SteadyClock::now();
     ShrubLevelData out;
     QZ_TRY(out.classes, in_level_file(formats::read_shrub_classes(header, core), "parsing shrub classes", names.core));
     QZ_TRY(out.instances, in_level_file(header.second_game ? formats::kep2_shrub_instances(gameplay)

@@ -13,13 +13,13 @@ namespace qz::engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 
 }  // namespace
 
 std::chrono::nanoseconds lap_time(std::chrono::steady_clock::time_point& start) {
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start);
     start = now;
     return d;
@@ -56,7 +56,7 @@ std::vector<std::optional<uint32_t>> match_instance_classes(std::span<const int3
 Res<TieLevelData> load_tie_level_data(const formats::CoreHeader& header, formats::Bytes core, formats::Bytes gs_ram,
                                       formats::Bytes gameplay, std::span<const formats::LevelTexture> level_textures,
                                       const LevelFileNames& names) {
-    Clock::time_point clock = Clock::now();
+    SteadyClock::time_point clock = SteadyClock::now();
     TieLevelData out;
     QZ_TRY(out.classes, in_level_file(formats::read_tie_classes(header, core), "parsing tie classes", names.core));
     QZ_TRY(out.instances, in_level_file(header.second_game ? formats::kep2_tie_instances(gameplay)
