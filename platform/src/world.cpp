@@ -45,7 +45,7 @@ detail::StoreBase::Cover detail::StoreBase::learn_alignment(const StoreBase& oth
     return cover;
 }
 
-void detail::StoreBase::remember(const StoreBase& other, Cover cover, std::vector<uint32_t>&& slots) {
+void detail::StoreBase::remember(const StoreBase& other, Cover cover, SlotList&& slots) {
     if (walkers > 1) return;
     CoverMemo* entry = nullptr;
     for (CoverMemo& m : memo_)
@@ -55,6 +55,23 @@ void detail::StoreBase::remember(const StoreBase& other, Cover cover, std::vecto
         memo_next_ = (memo_next_ + 1) % uint32_t(memo_.size());
     }
     *entry = {&other, other.membership, membership, cover, std::move(slots)};
+}
+
+void detail::StoreBase::mark_changed(const SlotList& slots, uint32_t now) {
+    for (SlotMark& m : slot_marks_) {
+        if (m.slots == slots) {
+            m.tick = now;
+            return;
+        }
+    }
+    if (slot_marks_.size() == kSlotMarks) settle(now);
+    slot_marks_.push_back({slots, now});
+}
+
+void detail::StoreBase::settle(uint32_t now) const {
+    for (const SlotMark& m : slot_marks_)
+        for (const uint32_t s : *m.slots) changed[s] = later(changed[s], m.tick, now);
+    slot_marks_.clear();
 }
 
 // ---- Commands
@@ -159,7 +176,7 @@ bool World::despawn(Entity e) {
         }
     }
     for (auto& s : stores_)
-        if (s) s->remove(e.index);
+        if (s) s->remove(e.index, change_tick_);
     live_[e.index] = false;
     ++generations_[e.index];
     free_.push_back(e.index);

@@ -191,8 +191,12 @@ struct StoreBase {
     std::vector<uint32_t> added;    // tick of insertion, per slot
     // Tick of the last insertion or mutable access, per slot. A walk that
     // hands out every component of the store for writing sets `all_changed`
-    // instead of every slot: a slot's tick is the later of the two.
-    std::vector<uint32_t, StaggeredAllocator<uint32_t>> changed;
+    // instead of every slot: a slot's tick is the later of the two. A walk
+    // that hands out a set of slots known in advance (those of a smaller
+    // store's entities) for writing marks the set instead, and the marks are
+    // written out into `changed` when it is next read, or before the slots
+    // move (settle_marks).
+    mutable std::vector<uint32_t, StaggeredAllocator<uint32_t>> changed;
     bool has_all_changed = false;
     uint32_t all_changed = 0;
     bool ordered = true;
@@ -208,11 +212,22 @@ struct StoreBase {
         return index / 64 < present.size() && (present[index / 64] >> (index % 64) & 1) != 0;
     }
     uint32_t changed_tick(uint32_t s, uint32_t now) const {
+        settle_marks(now);
         return has_all_changed ? later(changed[s], all_changed, now) : changed[s];
     }
     void mark_all_changed(uint32_t now) {
         has_all_changed = true;
         all_changed = now;
+        slot_marks_.clear();  // all older
+    }
+    // The slots here of a smaller store's entities, in its order.
+    using SlotList = std::shared_ptr<const std::vector<uint32_t>>;
+    // Marks every slot of the list changed at `now`.
+    void mark_changed(const SlotList& slots, uint32_t now);
+    // Writes the marks of slot lists into `changed`. `now`: the world's tick,
+    // no earlier than any of them.
+    void settle_marks(uint32_t now) const {
+        if (!slot_marks_.empty()) settle(now);
     }
     // How this store covers the entities of `other`, as far as is known:
     // kSame, both ordered and holding the same entities, so that their slots
@@ -222,12 +237,12 @@ struct StoreBase {
     // `slots` may give the slot here of each slot of `other`, in order (kept
     // when `other` is much smaller, whose entities are far apart here).
     enum class Cover : uint8_t { kUnknown, kSome, kAll, kSame };
-    Cover cover_of(const StoreBase& other, const uint32_t** slots = nullptr) {
+    Cover cover_of(const StoreBase& other, const SlotList** slots = nullptr) {
         if (&other == this) return Cover::kSame;
         if (size() < other.size()) return Cover::kSome;
         for (const CoverMemo& m : memo_) {
             if (m.other == &other && m.other_membership == other.membership && m.own_membership == membership) {
-                if (slots && !m.slots.empty()) *slots = m.slots.data();
+                if (slots && m.slots) *slots = &m.slots;
                 return m.cover == Cover::kSame && !(ordered && other.ordered) ? Cover::kAll : m.cover;
             }
         }
@@ -239,10 +254,12 @@ struct StoreBase {
     // keep the slots it found.
     bool keeps_slots_for(const StoreBase& other) const { return other.size() * 4 <= size(); }
     void learn_cover(const StoreBase& other, bool all, std::vector<uint32_t>&& slots) {
-        if (!all) slots.clear();
-        remember(other, all ? Cover::kAll : Cover::kSome, std::move(slots));
+        SlotList kept;
+        if (all && !slots.empty()) kept = std::make_shared<const std::vector<uint32_t>>(std::move(slots));
+        remember(other, all ? Cover::kAll : Cover::kSome, std::move(kept));
     }
-    virtual void remove(uint32_t index) = 0;
+    // `now`: the world's tick.
+    virtual void remove(uint32_t index, uint32_t now) = 0;
     void make_ordered() {
         if (!ordered) reorder();
     }
@@ -260,14 +277,24 @@ private:
         const StoreBase* other = nullptr;
         uint64_t other_membership = 0, own_membership = 0;
         Cover cover = Cover::kUnknown;
-        std::vector<uint32_t> slots;
+        SlotList slots;  // may be null
     };
     std::array<CoverMemo, 4> memo_{};
     uint32_t memo_next_ = 0;
     Cover learn_alignment(const StoreBase& other);
     // Kept only when no outer walk reads this store, since one may be using
     // the slots of the entry it would replace.
-    void remember(const StoreBase& other, Cover cover, std::vector<uint32_t>&& slots = {});
+    void remember(const StoreBase& other, Cover cover, SlotList&& slots = {});
+
+    // Slot lists marked changed and not yet written out; a list marked again
+    // takes the later tick.
+    struct SlotMark {
+        SlotList slots;
+        uint32_t tick = 0;
+    };
+    static constexpr size_t kSlotMarks = 2;
+    mutable std::vector<SlotMark> slot_marks_;
+    void settle(uint32_t now) const;
 };
 
 template <class T>
@@ -296,7 +323,10 @@ struct Store final : StoreBase {
         }
         present[e.index / 64] |= uint64_t{1} << (e.index % 64);
         ++membership;
-        if (!owners.empty() && owners.back().index > e.index) ordered = false;
+        if (!owners.empty() && owners.back().index > e.index) {
+            settle_marks(tick);  // the next walk moves the slots
+            ordered = false;
+        }
         sparse[e.index] = static_cast<uint32_t>(dense.size());
         owners.push_back(e);
         added.push_back(tick);
@@ -304,10 +334,11 @@ struct Store final : StoreBase {
         dense.push_back(std::move(value));
         return dense.back();
     }
-    void remove(uint32_t index) override {
+    void remove(uint32_t index, uint32_t now) override {
         const uint32_t pos = slot(index);
         if (pos == kNoSlot) return;
         guard("a removal");
+        settle_marks(now);
         ++membership;
         const uint32_t last = static_cast<uint32_t>(dense.size() - 1);
         if (pos != last) {
@@ -327,6 +358,7 @@ struct Store final : StoreBase {
     }
 
 protected:
+    // No slot list is marked here: the edits that break the order settle them.
     void reorder() override {
         const size_t n = dense.size();
         std::vector<uint32_t> by_entity(n);
@@ -441,6 +473,7 @@ struct TickTest {
     }
     void ready(const StoreBase& driver) {
         StoreBase& s = *stores[0];
+        if (!OfInsertion) s.settle_marks(now);
         aligned = s.aligned_with(driver);
         view = sparse_view(&s);
         ticks = OfInsertion ? s.added.data() : s.changed.data();
@@ -504,16 +537,16 @@ struct Term<const Mut<T>> {
 template <class C>
 using component_t = typename Term<C>::Component;
 
-// The term's argument for the entity in `slot`. `Total`: the walk visits
-// every slot of the store, which is then marked changed as a whole.
-template <class C, bool Total>
+// The term's argument for the entity in `slot`. `AtOnce`: the walk has
+// marked the slots it visits changed before it started.
+template <class C, bool AtOnce>
 [[gnu::always_inline]] inline decltype(auto) hand_out(component_t<C>* dense, uint32_t* changed, uint32_t slot, uint32_t now) {
     if constexpr (std::is_same_v<C, Mut<component_t<C>>>) {
         return C(dense[slot], changed[slot], now);
     } else if constexpr (std::is_const_v<C>) {
         return static_cast<C&>(dense[slot]);
     } else {
-        if constexpr (!Total) changed[slot] = now;
+        if constexpr (!AtOnce) changed[slot] = now;
         return static_cast<C&>(dense[slot]);
     }
 }
@@ -644,7 +677,7 @@ public:
     template <class T>
     void remove(Entity e) {
         if (!alive(e)) return;
-        if (auto* s = find_store<T>()) s->remove(e.index);
+        if (auto* s = find_store<T>()) s->remove(e.index, change_tick_);
     }
 
     // Calls f(Entity, Cs&...) for every entity that has all of Cs and passes
@@ -652,8 +685,10 @@ public:
     // A `const C` is handed out as `const C&` and does not count as a change;
     // a Mut<C> is handed out as such and counts as a change where it is
     // written; any other C counts as changed for every entity visited (from
-    // the start of the walk, when it visits every entity of C). The walk is over
-    // the stores themselves: structural edits (insertions of new components,
+    // the start of the walk, when no filter turns an entity away and the
+    // walk knows in advance which entities of C it visits: all of them, or
+    // those of a much smaller store that an earlier walk found C to hold).
+    // The walk is over the stores themselves: structural edits (insertions of new components,
     // removals, despawns) of the stores of Cs or of the filters' types stop
     // the program while it runs, so use Commands for them; replacing a
     // component's value is fine.
@@ -839,11 +874,13 @@ private:
 
 // Walks the smallest of the stores every visited entity must be in, in
 // place (ordered first when an edit disturbed it). Once the stores are
-// ordered and locked, begin(total, stores of Cs) gives the visitor, which is then called as
-// visit(std::bool_constant<total>, entity, slots) with the entity's slot in
-// the store of each of Cs; `total` says that the walk visits every slot of
-// every store of Cs. Every store the walk reads refuses structural edits
-// until it ends.
+// ordered and locked, begin(at_once, stores of Cs, visited) gives the
+// visitor, which is then called as visit(std::bool_constant<at_once>,
+// entity, slots) with the entity's slot in the store of each of Cs.
+// `at_once` says that the walk visits a set of slots of each store of Cs
+// known in advance, which the visitor may mark changed at once: all of them
+// where `visited` is null, else the slots it lists. Every store the walk
+// reads refuses structural edits until it ends.
 //
 // When every store of Cs holds the same entities as the driving one, they
 // share its slots and the walk reads no sparse index; when moreover no
@@ -886,7 +923,7 @@ void World::walk(Begin&& begin, Filters... filters) {
     std::array<Cover, K> covers;
     bool all_aligned = true, all_covered = true;
     size_t driver_k = K;  // K: a With filter's store drives
-    std::array<const uint32_t*, K> kept{};
+    std::array<const detail::StoreBase::SlotList*, K> kept{};
     for (size_t k = 0; k < K; ++k) {
         covers[k] = stores[k]->cover_of(*driver, &kept[k]);
         all_aligned = all_aligned && covers[k] == Cover::kSame;
@@ -896,7 +933,19 @@ void World::walk(Begin&& begin, Filters... filters) {
     std::apply([&](auto&... t) { (t.ready(*driver), ...); }, tests);
     const bool filtered = !std::apply([](const auto&... t) { return (t.trivial() && ... && true); }, tests);
     const bool total = all_aligned && !filtered;
-    auto visit = begin(total, stores);
+    // A walk over every entity of the driving store that no filter turns
+    // away visits every slot of a store that holds the same entities, and
+    // the kept slots of one that holds more. A walk that hands out a store
+    // for writing whose slots it would only find as it goes marks each.
+    constexpr std::array<bool, K> kMarks{detail::Term<Cs>::marks_visits...};
+    constexpr bool kAnyMarks = (detail::Term<Cs>::marks_visits || ...);
+    bool at_once = all_covered && !filtered;
+    std::array<const detail::StoreBase::SlotList*, K> visited{};
+    for (size_t k = 0; k < K; ++k) {
+        if (covers[k] != Cover::kSame) visited[k] = kept[k];
+        if (kMarks[k] && covers[k] != Cover::kSame && !kept[k]) at_once = false;
+    }
+    auto visit = begin(at_once, stores, visited);
 
     const uint32_t n = static_cast<uint32_t>(driver->size());
     const Entity* const owners = driver->owners.data();
@@ -931,7 +980,7 @@ void World::walk(Begin&& begin, Filters... filters) {
     std::array<detail::SparseView, K> views;
     for (size_t k = 0; k < K; ++k) {
         views[k] = detail::sparse_view(stores[k]);
-        views[k].slots = kept[k];
+        views[k].slots = kept[k] ? (*kept[k])->data() : nullptr;
     }
     // One loop per driving store, so that its slot is known to be the
     // counter. A store known to hold every entity of the driving one is
@@ -939,12 +988,14 @@ void World::walk(Begin&& begin, Filters... filters) {
     // known either way is known after a walk over all its entities.
     // Checked loops also test the filters; the others test them only when
     // some filter can turn an entity away. Runs: every other store holds a
-    // run of consecutive entities, so no index is read at all.
+    // run of consecutive entities, so no index is read at all. AtOnce: the
+    // visitor has marked what it writes.
     enum Lookup { kChecked, kHeld, kRuns };
-    auto loop = [&]<size_t D, Lookup L, bool Tested, size_t... I>(
+    auto loop = [&]<size_t D, Lookup L, bool Tested, bool AtOnce, size_t... I>(
                     std::integral_constant<size_t, D>, std::integral_constant<Lookup, L>, std::bool_constant<Tested>,
-                    std::index_sequence<I...>) {
+                    std::bool_constant<AtOnce>, std::index_sequence<I...>) {
         constexpr bool Checked = L == kChecked;
+        static_assert(!AtOnce || (!Tested && !Checked), "only a walk no entity is turned away from marks at once");
         const auto t = tests;
         const std::array<detail::SparseView, K> v = views;
         std::array<uint32_t, K> slots;
@@ -973,7 +1024,7 @@ void World::walk(Begin&& begin, Filters... filters) {
             if constexpr (Tested) {
                 if (!passes(t, e.index, i, slots)) continue;
             }
-            visit(std::false_type{}, e, slots);
+            visit(std::bool_constant<AtOnce>{}, e, slots);
         }
         if constexpr (Checked) {
             for (size_t k = 0; k < K; ++k)
@@ -988,15 +1039,19 @@ void World::walk(Begin&& begin, Filters... filters) {
         using Runs = std::integral_constant<Lookup, kRuns>;
         bool runs = true;
         for (size_t k = 0; k < K; ++k) runs = runs && (k == D || views[k].run);
+        const std::false_type each_marks;
         if (!all_covered) {
-            loop(d, Checked{}, std::bool_constant<kHasFilters>{}, cs);
+            loop(d, Checked{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
         } else if (kHasFilters && filtered) {
-            if (runs) loop(d, Runs{}, std::bool_constant<kHasFilters>{}, cs);
-            else loop(d, Held{}, std::bool_constant<kHasFilters>{}, cs);
+            if (runs) loop(d, Runs{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
+            else loop(d, Held{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
+        } else if (kAnyMarks && at_once) {
+            if (runs) loop(d, Runs{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
+            else loop(d, Held{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
         } else if (runs) {
-            loop(d, Runs{}, std::false_type{}, cs);
+            loop(d, Runs{}, std::false_type{}, each_marks, cs);
         } else {
-            loop(d, Held{}, std::false_type{}, cs);
+            loop(d, Held{}, std::false_type{}, each_marks, cs);
         }
     };
     [&]<size_t... D>(std::index_sequence<D...>) {
@@ -1007,7 +1062,8 @@ void World::walk(Begin&& begin, Filters... filters) {
 template <class... Cs, class... Filters>
 std::vector<Entity> World::entities_with(Filters... filters) {
     std::vector<Entity> out;
-    walk<Cs...>([&](bool, const auto&) { return [&](auto, Entity e, const auto&) { out.push_back(e); }; }, filters...);
+    walk<Cs...>([&](bool, const auto&, const auto&) { return [&](auto, Entity e, const auto&) { out.push_back(e); }; },
+                filters...);
     return out;
 }
 
@@ -1016,21 +1072,24 @@ void World::each(F&& f, Filters... filters) {
     constexpr size_t K = sizeof...(Cs);
     const uint32_t now = change_tick_;
     walk<Cs...>(
-        [&](bool total, const std::array<detail::StoreBase*, K>& stores) {
+        [&](bool at_once, const std::array<detail::StoreBase*, K>& stores,
+            const std::array<const detail::StoreBase::SlotList*, K>& visited) {
             // Raw arrays, taken once the walk has ordered and locked the stores.
             std::tuple<detail::component_t<Cs>*...> dense;
             std::array<uint32_t*, K> changed;
             [&]<size_t... I>(std::index_sequence<I...>) {
                 ((std::get<I>(dense) = static_cast<detail::Store<detail::component_t<Cs>>*>(stores[I])->dense.data(),
                   changed[I] = stores[I]->changed.data(),
-                  detail::Term<Cs>::marks_visits && total ? stores[I]->mark_all_changed(now) : void()),
+                  detail::Term<Cs>::marks_visits && at_once
+                      ? (visited[I] ? stores[I]->mark_changed(*visited[I], now) : stores[I]->mark_all_changed(now))
+                      : void()),
                  ...);
             }(std::index_sequence_for<Cs...>{});
-            return [&f, dense, changed, now]<bool Total>(std::bool_constant<Total>, Entity e,
-                                                        const std::array<uint32_t, K>& slots)
+            return [&f, dense, changed, now]<bool AtOnce>(std::bool_constant<AtOnce>, Entity e,
+                                                         const std::array<uint32_t, K>& slots)
                        __attribute__((always_inline)) {
                 [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
-                    f(e, detail::hand_out<Cs, Total>(std::get<I>(dense), changed[I], slots[I], now)...);
+                    f(e, detail::hand_out<Cs, AtOnce>(std::get<I>(dense), changed[I], slots[I], now)...);
                 }(std::index_sequence_for<Cs...>{});
             };
         },

@@ -258,10 +258,19 @@ TEST(World, TheLaterOfTwoTicksIsTheOneFewerTicksBeforeNow) {
 // The change tick of every component against a plain model (the tick of its
 // last insertion or write), through a long pseudo-random run of systems that
 // write in every way: whole-store walks (which mark the store at once),
-// filtered walks, writes through Mut, get_mut, replacements, and new
-// entities. A reader system checks Changed (with its component in the query
-// and without) and get_with_tick after each of them.
+// walks driven by a few entities whose slots in the written store are known
+// (which mark those slots at once), filtered walks, writes through Mut,
+// get_mut, replacements, new entities and removals. A reader system, run
+// after some of them only, so that marks made at once pile up and meet other
+// writes, checks Changed (with its component in the query and without) and
+// get_with_tick.
 TEST(World, ChangeTicksMatchAPlainModelThroughEveryKindOfWrite) {
+    // Held by a few entities, each of which has Pos at first; Some by a
+    // third of those with Pos, too many for their slots to be kept.
+    struct RareA {};
+    struct RareB {};
+    struct RareC {};
+    struct Some {};
     World w;
     std::vector<Entity> es;
     std::map<uint32_t, uint32_t> changed;  // entity index -> tick of the last change of its Pos
@@ -273,17 +282,21 @@ TEST(World, ChangeTicksMatchAPlainModelThroughEveryKindOfWrite) {
             changed[es.back().index] = w.change_tick();
         }
         if (i % 3 == 0) w.insert(es.back(), Tag{});
+        if (i % 8 == 1 && i % 5 != 0) w.insert(es.back(), RareA{});
+        if (i % 12 == 2) w.insert(es.back(), RareB{});
+        if (i % 16 == 6) w.insert(es.back(), RareC{});
+        if (i % 3 == 1 && i % 5 != 0) w.insert(es.back(), Some{});
     }
     uint32_t seed = 777, writer_last = 0, reader_last = 0;
     auto next = [&](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % n;
     };
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 900; ++step) {
         const uint32_t now = w.begin_system(writer_last);
         writer_last = now;
         const uint32_t pick = next(es.size());
-        switch (next(7)) {
+        switch (next(11)) {
             case 0:  // every Pos
                 w.each<Pos>([&](Entity e, Pos&) { changed[e.index] = now; });
                 break;
@@ -312,32 +325,53 @@ TEST(World, ChangeTicksMatchAPlainModelThroughEveryKindOfWrite) {
                 w.insert(es[pick], Pos{int(step)});
                 changed[es[pick].index] = now;
                 break;
-            case 6:
-                if (w.has<Pos>(es[pick]) && next(2) == 0) {
+            case 6:  // Some keeps every Pos it has, so that its walks are never checked ones
+                if (w.has<Pos>(es[pick]) && !w.has<Some>(es[pick]) && next(2) == 0) {
                     w.remove<Pos>(es[pick]);
                     changed.erase(es[pick].index);
                 }
                 break;
+            case 7:  // the few drive
+                w.each<Pos, const RareA>([&](Entity e, Pos&, const RareA&) { changed[e.index] = now; });
+                break;
+            case 8:
+                w.each<Pos>([&](Entity e, Pos&) { changed[e.index] = now; }, With<RareB>{});
+                break;
+            case 9:
+                w.each<const Score, Pos, const RareC>(
+                    [&](Entity e, const Score&, Pos&, const RareC&) { changed[e.index] = now; });
+                break;
+            case 10:
+                w.each<Pos>([&](Entity e, Pos&) { changed[e.index] = now; }, With<Some>{});
+                break;
         }
         w.end_system();
+        if (next(3) != 0) continue;
 
         const uint32_t at = w.begin_system(reader_last);
         std::vector<uint32_t> want, got, got_without_pos_in_query;
         for (const auto& [index, tick] : changed)
             if (detail::newer(tick, reader_last, at)) want.push_back(index);
+        auto check_ticks = [&] {
+            for (const Entity e : es) {
+                uint32_t tick = 0;
+                const bool has = w.get_with_tick<Pos>(e, tick) != nullptr;
+                ASSERT_EQ(has, changed.count(e.index) == 1) << "entity " << e.index << " after step " << step;
+                if (has) {
+                    ASSERT_EQ(tick, changed.at(e.index)) << "entity " << e.index << " after step " << step;
+                }
+            }
+        };
+        const bool ticks_first = next(2) == 0;  // each read may be the first since the writes
+        if (ticks_first) check_ticks();
+        if (HasFatalFailure()) return;
         w.each<const Pos>([&](Entity e, const Pos&) { got.push_back(e.index); }, Changed<Pos>{});
         w.each<const Score>([&](Entity e, const Score&) { got_without_pos_in_query.push_back(e.index); },
                             Changed<Pos>{});
         ASSERT_EQ(got, want) << "after step " << step;
         ASSERT_EQ(got_without_pos_in_query, want) << "after step " << step;
-        for (const Entity e : es) {
-            uint32_t tick = 0;
-            const bool has = w.get_with_tick<Pos>(e, tick) != nullptr;
-            ASSERT_EQ(has, changed.count(e.index) == 1) << "entity " << e.index << " after step " << step;
-            if (has) {
-                ASSERT_EQ(tick, changed.at(e.index)) << "entity " << e.index << " after step " << step;
-            }
-        }
+        if (!ticks_first) check_ticks();
+        if (HasFatalFailure()) return;
         reader_last = at;
         w.end_system();
     }
@@ -488,6 +522,68 @@ TEST(World, QueriesMatchAPlainModelWhateverTheyLearnOfTheStores) {
         }
         check(step);
         if (HasFatalFailure()) return;
+    }
+}
+
+// A walk driven by a few entities, once an earlier walk has found where
+// they sit in the store it writes, marks their components changed at once;
+// the marks must stay with those entities through the edits that move the
+// store's slots, and show however the ticks are read first.
+TEST(World, ChangesMarkedAtOnceStayWithTheirEntitiesThroughEdits) {
+    struct Rare {};
+    struct Case {
+        const char* what;
+        std::function<void(World&, const std::vector<Entity>&)> edit;
+        std::vector<uint32_t> changed;  // since the first walk, ascending
+        uint32_t tick_of_2 = 0;         // 0: that of the second walk
+    };
+    const std::vector<Case> cases = {
+        {"no edit", [](World&, const std::vector<Entity>&) {}, {2, 6}},
+        {"a removal that moves the last component into its slot",
+         [](World& w, const std::vector<Entity>& es) { w.remove<Pos>(es[0]); }, {2, 6}},
+        {"a removal of the last component", [](World& w, const std::vector<Entity>& es) { w.remove<Pos>(es[10]); },
+         {2, 6}},
+        {"a despawn of a marked entity", [](World& w, const std::vector<Entity>& es) { w.despawn(es[2]); }, {6}},
+        {"an insertion out of entity order", [](World& w, const std::vector<Entity>& es) { w.insert(es[4], Pos{}); },
+         {2, 4, 6}},
+        {"an insertion in entity order", [](World& w, const std::vector<Entity>& es) { w.insert(es[11], Pos{}); },
+         {2, 6, 11}},
+        {"a write of a marked entity",
+         [](World& w, const std::vector<Entity>& es) { w.get_mut<Pos>(es[2])->v = 7; }, {2, 6}, 1},
+    };
+    for (const bool ticks_first : {false, true}) {
+        for (const Case& c : cases) {
+            World w;
+            std::vector<Entity> es;
+            for (int i = 0; i < 12; ++i) {
+                es.push_back(w.spawn());
+                if (i != 4 && i != 11) w.insert(es.back(), Pos{i});
+            }
+            w.insert(es[2], Rare{});
+            w.insert(es[6], Rare{});
+            auto write_rare = [&] { w.each<Pos, const Rare>([](Entity, Pos& p, const Rare&) { p.v += 1; }); };
+            const uint32_t first = w.begin_system(0);
+            write_rare();  // finds the slots
+            w.end_system();
+            const uint32_t second = w.begin_system(first);
+            write_rare();
+            w.end_system();
+            const uint32_t edit = w.change_tick();
+            c.edit(w, es);
+            w.end_system();
+            w.begin_system(first);
+            uint32_t tick_of_2 = 0;
+            const bool has_2 = ticks_first && w.get_with_tick<Pos>(es[2], tick_of_2);
+            std::vector<uint32_t> changed;
+            w.each<const Pos>([&](Entity e, const Pos&) { changed.push_back(e.index); }, Changed<Pos>{});
+            EXPECT_EQ(changed, c.changed) << c.what << (ticks_first ? ", ticks read first" : "");
+            uint32_t tick_of_6 = 0;
+            ASSERT_NE(w.get_with_tick<Pos>(es[6], tick_of_6), nullptr) << c.what;
+            EXPECT_EQ(tick_of_6, second) << c.what;
+            if (has_2) {
+                EXPECT_EQ(tick_of_2, c.tick_of_2 ? edit : second) << c.what;
+            }
+        }
     }
 }
 
