@@ -72,6 +72,11 @@ TEST(FixedSpawns, DebrisChunkClasses) {
         EXPECT_EQ(m.scale, f(2 * 0.5f * 0.1f));
         EXPECT_GE(m.scene_state, 60);
         EXPECT_LT(m.scene_state, 120);
+        EXPECT_EQ(m.always_active, 1);
+        EXPECT_EQ(m.activation_distance, 255);
+        EXPECT_EQ(m.spawn_mark, 126);
+        EXPECT_EQ(m.position, v4(1, 2, 3));
+        EXPECT_EQ(pvar_read_vec4(l.table, 2, 0), v4(4, 5, 6, 7));
     }
     EXPECT_EQ(seen, (std::set<uint16_t>{1085, 1086, 1087, 1088}));
 }
@@ -90,6 +95,7 @@ TEST(FixedSpawns, Shot) {
         {"a zero direction: no velocity, range / speed", 20, 4, v4(0, 0, 0, 1), v4(0, 0, 0, 1), 5},
         {"a direction too short to square counts as zero", 20, 4, v4(1e-30f, 0, 0, 1), v4(0, 0, 0, 1), 5},
         {"speed 0 and no direction: the flight time saturates", 20, 0, v4(0, 0, 0, 0), v4(0, 0, 0, 0), INT32_MAX},
+        {"turned and pitched down", 10, 1, v4(-1, 2, -2, 0), v4(f(-1.0f / 3).to_host(), f(2.0f / 3).to_host(), f(-2.0f / 3).to_host(), 0), 10},
     };
     for (const Case& c : cases) {
         test::MobyRunLevel l = level_with(1);
@@ -103,10 +109,17 @@ TEST(FixedSpawns, Shot) {
         EXPECT_EQ(pvar_read_word(l.table, s.slot, 16), f(1));
         EXPECT_EQ(pvar_read_word(l.table, s.slot, 32), f(0.25f));
         EXPECT_EQ(l.table.records[s.slot].flags, 0x0200) << "whatever the template set";
-        EXPECT_EQ(l.table.records[s.slot].spawn_mark, 20);
+        EXPECT_EQ(l.table.records[s.slot].spawn_mark, uint16_t(c.range)) << "the range";
         EXPECT_EQ(l.table.records[s.slot].always_active, 1);
         EXPECT_EQ(l.table.records[s.slot].activation_distance, 255);
         EXPECT_EQ(l.table.records[s.slot].kept_in_grid, 0);
+        // Pitch and heading from the direction; none from a zero one.
+        const float dx = c.direction.x.to_host(), dy = c.direction.y.to_host(), dz = c.direction.z.to_host();
+        const float r = host::sqrt_f32(dx * dx + dy * dy);
+        const bool none = dz == 0 && r == 0;
+        EXPECT_EQ(l.table.records[s.slot].rotation.y, f(none ? -0.0f : -host::atan2_f32(dz, r))) << c.what;
+        EXPECT_EQ(l.table.records[s.slot].rotation.z, f(dy == 0 && dx == 0 ? 0.0f : host::atan2_f32(dy, dx))) << c.what;
+        EXPECT_EQ(l.table.records[s.slot].rotation.x, f(0)) << c.what;
     }
 }
 
