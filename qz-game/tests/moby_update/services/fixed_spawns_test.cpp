@@ -95,6 +95,8 @@ TEST(FixedSpawns, Shot) {
         {"a zero direction: no velocity, range / speed", 20, 4, v4(0, 0, 0, 1), v4(0, 0, 0, 1), 5},
         {"a direction too short to square counts as zero", 20, 4, v4(1e-30f, 0, 0, 1), v4(0, 0, 0, 1), 5},
         {"speed 0 and no direction: the flight time saturates", 20, 0, v4(0, 0, 0, 0), v4(0, 0, 0, 0), INT32_MAX},
+        {"straight up", 10, 0.5f, v4(0, 0, 1, 0), v4(0, 0, 0.5f, 0), 20},
+        {"sideways, level", 10, 0.5f, v4(0, 1, 0, 0), v4(0, 0.5f, 0, 0), 20},
         {"turned and pitched down", 10, 1, v4(-1, 2, -2, 0), v4(f(-1.0f / 3).to_host(), f(2.0f / 3).to_host(), f(-2.0f / 3).to_host(), 0), 10},
     };
     for (const Case& c : cases) {
