@@ -156,10 +156,10 @@ bool RecordingParticles::particle_type69_spawn(ParticleSystem& ps, uint32_t&, co
 }
 
 bool RecordingParticles::particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
-                                               const std::array<Ps2Float, 12>&, const Type74Offset& offset,
+                                               const std::array<Ps2Float, 12>& frame, const Type74Offset& offset,
                                                const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp,
                                                int32_t flag) {
-    type74.push_back({slot, offset, velocity, ramp, flag});
+    type74.push_back({slot, offset, velocity, ramp, flag, frame});
     rand_next(seed);
     add("type74", slot);
     return spawn(ps, 74);

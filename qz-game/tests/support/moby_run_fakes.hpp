@@ -55,6 +55,7 @@ struct RecordingParticles final : ParticleRoutines {
         std::array<Ps2Float, 3> velocity{};
         Type74Template ramp{};
         int32_t flag = 0;
+        std::array<Ps2Float, 12> frame{};  // the moby's position and matrix rows
     };
     std::vector<Type74Spawn> type74;  // the type-74 requests handed over
     struct GlowSpawn {

@@ -67,6 +67,11 @@ TEST(MobyOnDestroyed, TheRewardRange) {
         {"a negative reward without a slot", -4, -1, 0, -1, nullptr},
         {"a pool of 10 with 2 paid gives the 8 left", 3, 0, 10, 2, "drop_bolts(1, 6, 10, 1, 9)"},
         {"a pool of 10 with 6 paid gives the base", 3, 0, 10, 6, "drop_bolts(1, 2, 4, 1, 9)"},
+        // What is left counts only above half the pool, (pool + 1) / 2.
+        {"a pool of 10 with 4 paid gives the 6 left", 3, 0, 10, 4, "drop_bolts(1, 5, 7, 1, 9)"},
+        {"a pool of 10 with 5 paid: half left gives the base", 3, 0, 10, 5, "drop_bolts(1, 2, 4, 1, 9)"},
+        {"a pool of 9 with 3 paid gives the 6 left", 3, 0, 9, 3, "drop_bolts(1, 5, 7, 1, 9)"},
+        {"a pool of 9 with 4 paid: 5 left gives the base", 3, 0, 9, 4, "drop_bolts(1, 2, 4, 1, 9)"},
         {"a pool of 10 with nothing paid", 3, 0, 10, -1, "drop_bolts(1, 8, 12, 1, 9)"},
         {"a paid-out pool keeps the base", 3, 0, 10, 10, "drop_bolts(1, 2, 4, 1, 9)"},
         {"a slot gives at least 1", 0, 2, 0, -1, "drop_bolts(1, 1, 1, 1, 9)"},

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+#include <string>
+
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -82,6 +85,93 @@ TEST(ParticleBursts, AChainWalksFromParticleToParticle) {
         EXPECT_EQ(spawned[k].position.w, f(1)) << "the moby's fourth lane";
     }
     EXPECT_NEAR(spawned[0].position.z.to_host(), 30.55f, 0.5f + 0.2f + 1e-4f);
+}
+
+// One chain against a plain model of its draws, from `seed` on: per particle
+// its size, its walk, its end drift, its colours and its last time, then the
+// spawn routine's own draw. The level's frame-time factor is 2.
+void emitter_expect_chain(uint32_t& seed, const Type02Params* got, size_t particles, float walk, std::array<float, 3> p,
+                  const std::array<float, 3>& v, const std::string& what) {
+    const auto draw = [&seed](float a, float b) { return ps2_rand_float(seed, f(a), f(b)).to_host(); };
+    // 30 frames at the factor 2 are 60 frames of fall.
+    std::array<float, 3> end = {v[0], v[1], 60.0f * (-1.0f / 180.0f) + v[2]};
+    for (size_t k = 0; k < particles; ++k) {
+        const Type02Params& r = got[k];
+        const float size = draw(0.5f, 1.5f);
+        for (float& c : p) c = c + draw(-walk, walk);
+        for (float& c : end) c = c + draw(-1.0f / 120.0f, 1.0f / 120.0f);
+        const uint32_t start = rgba_lerp_ps2(ps2_rand_float(seed, f(0), f(1)), 0x8000eeee, 0x8000ffee);
+        const uint32_t stop = rgba_lerp_ps2(ps2_rand_float(seed, f(0), f(1)), 0x0000ffee, 0x0000ffee);
+        const int32_t time_c = formats::ps2_float_to_int(formats::ps2_mul(ps2_rand_float(seed, f(5), f(25)), f(2)));
+        rand_next(seed);  // the spawn routine's own draw
+        const std::string at = what + " particle " + std::to_string(k);
+        EXPECT_EQ(r.position, (Ps2Vec{f(p[0]), f(p[1]), f(p[2]), f(1)})) << at;
+        EXPECT_EQ(r.velocity, (std::array<Ps2Float, 3>{f(v[0]), f(v[1]), f(v[2])})) << at;
+        EXPECT_EQ(r.end_velocity, (std::array<Ps2Float, 3>{f(end[0]), f(end[1]), f(end[2])})) << at;
+        EXPECT_EQ(r.start_size, f(size * 0.125f)) << at;
+        EXPECT_EQ(r.end_size, f(size * 0.065f)) << at;
+        EXPECT_EQ(r.start_colour, start) << at;
+        EXPECT_EQ(r.end_colour, stop) << at;
+        EXPECT_EQ(r.time_a, 20) << at;
+        EXPECT_EQ(r.time_b, 60) << at;
+        EXPECT_EQ(r.time_c, time_c) << at;
+        EXPECT_EQ(r.options, -1) << at;
+    }
+}
+
+// Per group the jitter, the heading and the two speeds; the moby's private
+// vector adds half of itself to each group's velocity.
+TEST(ParticleBursts, ChainsFollowTheirDraws) {
+    for (const bool damped : {false, true}) {
+        test::MobyRunLevel l = quiet_level();
+        l.with_providers = true;
+        l.game.frame_time_factor = f(2.0f);
+        pvar_write_vec4(l.table, 1, 16, {f(0.6f), f(-0.3f), f(0.9f), f(5)});
+        ServicesContext ctx = l.context(5);
+        uint32_t seed = ctx.seed;
+        moby_emit_particle_chains(ctx, 1, 16, 2, damped);
+        const std::vector<Type02Params>& got = l.rig->particles.type02;
+        ASSERT_EQ(got.size(), 16u);
+        const auto draw = [&seed](float a, float b) { return ps2_rand_float(seed, f(a), f(b)).to_host(); };
+        for (size_t g = 0; g < 2; ++g) {
+            const float jx = draw(-0.5f, 0.5f), jy = draw(-0.5f, 0.5f), jz = draw(-0.5f, 0.5f);
+            const float a = ps2_rand_angle(seed).to_host();
+            float sp = draw(1, 5), up = draw(2, 5);
+            if (damped) sp *= 0.55f, up *= 0.55f;
+            const std::array<float, 3> v = {sp * host::cos_f32(a) * 0.016666668f + 0.6f * 0.5f,
+                                            sp * host::sin_f32(a) * 0.016666668f + -0.3f * 0.5f,
+                                            up * 0.016666668f + 0.0f + 0.9f * 0.5f};
+            const std::array<float, 3> p = {10 + jx, 20 + jy, jz + 30 + (damped ? 0.55f - 0.2f : 0.55f)};
+            emitter_expect_chain(seed, &got[8 * g], 8, 0.2f, p, v, "group " + std::to_string(g) + (damped ? " damped" : ""));
+        }
+        EXPECT_EQ(ctx.seed, seed);
+    }
+}
+
+// Per group the jitter, the heading, two speeds and the push along the base.
+TEST(ParticleBursts, TheBurstFollowsItsDraws) {
+    test::MobyRunLevel l = quiet_level();
+    l.with_providers = true;
+    l.game.frame_time_factor = f(2.0f);
+    ServicesContext ctx = l.context(5);
+    uint32_t seed = ctx.seed;
+    const std::array<float, 3> base = {0.5f, -2.0f, 3.0f};
+    const BurstSpread spread{0.4f, 0.7f, 0.15f, 2.5f};
+    moby_emit_particle_burst(ctx, 1, base, spread);
+    const std::vector<Type02Params>& got = l.rig->particles.type02;
+    ASSERT_EQ(got.size(), 200u);
+    const auto draw = [&seed](float a, float b) { return ps2_rand_float(seed, f(a), f(b)).to_host(); };
+    for (size_t g = 0; g < 20; ++g) {
+        const float jx = draw(-0.4f, 0.4f), jy = draw(-0.4f, 0.4f), jz = draw(-0.4f, 0.4f);
+        const float a = ps2_rand_angle(seed).to_host();
+        const float sp = draw(1, 8), up = draw(2, 6);
+        const float e = draw(0, 2.5f) * 0.016666668f;
+        const std::array<float, 3> v = {(sp * 0.016666668f) * host::cos_f32(a) + base[0] * e,
+                                        (sp * 0.016666668f) * host::sin_f32(a) + e * base[1],
+                                        e * base[2] + up * 0.016666668f};
+        emitter_expect_chain(seed, &got[10 * g], 10, 0.15f, {10 + jx, 20 + jy, 30 + jz + 0.7f}, v, "group " + std::to_string(g));
+    }
+    EXPECT_EQ(ctx.seed, seed);
 }
 
 TEST(Sparks, Steps) {

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
@@ -102,6 +106,74 @@ TEST(FlameJetEmit, FreeLengthSpeedCountAndStrongFlames) {
         EXPECT_EQ(j.game().particle_types.counts[kFlameParticleType], c.count);
         EXPECT_EQ(j.game().particle_types.counts[kSmokeParticleType], 1u);
         EXPECT_EQ(j.game().particle_types.failed, 0u);
+    }
+}
+
+// Each flame and the smoke against a plain model of the draws: the jitter of
+// the spread, the start along the base velocity, the flame's parameters; then
+// the smoke's countdown, drift, share of the velocity and value.
+TEST(FlameJetEmit, FlamesAndSmokeFollowTheirDraws) {
+    struct Case {
+        const char* what;
+        float reach;
+        Ps2Vec nozzle, direction;
+        float u;
+    };
+    const Case cases[] = {
+        {"a free jet, slanted", 10, v3(10, 10, 30), v3(1, -2, 2), 10},
+        {"stopped by the floor 2 below", 3, v3(10, 10, 10), v3(0, 0, -1), 1.25f},
+        {"ending just short of the floor", 1.245f, v3(10, 10, 10), v3(0, 0, -1), 1.245f},
+    };
+    for (const Case& c : cases) {
+        Jet j;
+        j.ctx.game.frame_time_factor = f(2.0f);
+        uint32_t seed = j.ctx.seed;
+        j.emit(c.reach, c.nozzle, c.direction);
+        const auto flames = j.flames();
+        const float dx = c.direction.x.to_host(), dy = c.direction.y.to_host(), dz = c.direction.z.to_host();
+        const float dl = std::sqrt(dz * dz + (dy * dy + dx * dx));
+        const float speed = std::fmin(std::fmin(c.u, std::sqrt(0.02666667f * c.u)), 0.26666668f);
+        // The reach vector is (0.75 + reach) along the direction; its length
+        // is what the speed is scaled against.
+        const float rk = (0.75f + c.reach) / dl;
+        const float rx = dx * rk, ry = dy * rk, rz = dz * rk;
+        const float rl = std::sqrt(rz * rz + (ry * ry + rx * rx));
+        const float vk = speed / rl;
+        const float vx = rx * vk, vy = ry * vk, vz = rz * vk;
+        const float spread = f((3.0f - (flames.empty() ? 0 : flames[0].reach.to_host() / c.reach) * 2.0f) *
+                               (1.0f / 60.0f)).to_host();
+        const size_t count = c.u < 4 ? 3 : 4;
+        ASSERT_EQ(flames.size(), count) << c.what;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_NEAR(flames[i].reach.to_host(), c.u, 1e-4f) << c.what;
+            Ps2Vec jitter{};
+            ps2_rand_direction(seed, Ps2Float{}, f(spread), jitter);
+            const float along = ps2_rand_float(seed, Ps2Float{}, f(1.0f)).to_host();
+            FlameParams params;
+            random_flame_params(params, seed, i < (c.u < 4 ? 1u : 2u) ? 1u : 0u);
+            const std::string at = std::string(c.what) + " " + std::to_string(i);
+            EXPECT_EQ(flames[i].velocity, (Ps2Vec{f(vx + jitter.x.to_host()), f(vy + jitter.y.to_host()),
+                                                 f(vz + jitter.z.to_host()), {}}))
+                << at;
+            EXPECT_EQ(flames[i].position,
+                      (Ps2Vec{f(c.nozzle.x.to_host() + vx * along), f(c.nozzle.y.to_host() + vy * along),
+                              f(c.nozzle.z.to_host() + vz * along), c.nozzle.w}))
+                << at;
+        }
+        const Ps2Float wait = ps2_rand_float(seed, f(10), f(30));
+        EXPECT_EQ(j.smoke(), int16_t(formats::ps2_mul(wait, f(2.0f)).to_host())) << c.what;
+        Ps2Vec drift{};
+        ps2_rand_direction(seed, Ps2Float{}, f(1.0f / 30.0f), drift);
+        const float share = ps2_rand_float(seed, f(0.5f), f(0.1f)).to_host();
+        const Ps2Float value = ps2_rand_float(seed, f(5000), f(30000));
+        ASSERT_EQ(j.run.particles.jet.back().type, 25) << c.what;
+        const auto& smoke = j.run.particles.jet.back();
+        EXPECT_EQ(smoke.velocity, (Ps2Vec{f(drift.x.to_host() + vx * share), f(drift.y.to_host() + vy * share),
+                                          f(drift.z.to_host() + vz * share), {}}))
+            << c.what;
+        EXPECT_EQ(smoke.position, c.nozzle) << c.what;
+        EXPECT_EQ(smoke.value, value) << c.what;
+        EXPECT_EQ(j.ctx.seed, seed) << c.what;
     }
 }
 

@@ -211,6 +211,9 @@ TEST(ParticleWrappers, TheType23SlotAndTheType74Request) {
     EXPECT_EQ(level.game.particle_types.failed, 1u);
     const Type74Offset offset{f(1), f(2), f(3), f(0), f(4)};
     const Type74Template ramp{{1, 2, 3, 4}, {5, 6, 7, 8}, 9, -10, 11};
+    MobyRecord& m = level.table.records[1];
+    m.position = {f(-1), f(-2), f(-3), f(-4)};
+    for (size_t i = 0; i < 16; ++i) m.matrix[i] = f(float(10 + i));
     spawn_particle_type74(ctx, 1, offset, {f(5), f(6), f(7)}, ramp, 1);
     ASSERT_EQ(level.rig->particles.type74.size(), 1u);
     const auto& got = level.rig->particles.type74[0];
@@ -219,6 +222,10 @@ TEST(ParticleWrappers, TheType23SlotAndTheType74Request) {
     EXPECT_EQ(got.velocity, (std::array<Ps2Float, 3>{f(5), f(6), f(7)}));
     EXPECT_EQ(got.ramp, ramp);
     EXPECT_EQ(got.flag, 1);
+    // The frame: the position, then x, y, z of the three matrix rows (the
+    // fourth lanes 13, 17 and 21 and the fourth row left out).
+    EXPECT_EQ(got.frame, (std::array<Ps2Float, 12>{f(-1), f(-2), f(-3), f(10), f(11), f(12), f(14), f(15), f(16),
+                                                    f(18), f(19), f(20)}));
     // Without a particle system: counted, no slot.
     level.with_providers = false;
     ServicesContext bare = level.context(1);

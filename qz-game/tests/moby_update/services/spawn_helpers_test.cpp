@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -163,6 +165,41 @@ TEST(SpawnHelpers, SpreadDefaults) {
     }
 }
 
+// The defaults against the draws made in their order on a copy of the seed:
+// life, gravity, heading, speed, lift, then the spin's three.
+TEST(SpawnHelpers, SpreadDefaultsFollowTheirDraws) {
+    for (const float factor : {1.0f, 0.5f}) {
+        for (uint32_t seed : {1u, 77u, 0xdeadbeefu}) {
+            test::MobyRunLevel l = level_with_parent(2);
+            l.seed = seed;
+            l.game.frame_time_factor = f(factor);
+            ServicesContext ctx = l.context(5);
+            uint32_t model = ctx.seed;
+            Ps2Vec velocity{}, spin{};
+            const SpreadSpawn s =
+                spawn_moby_spread(ctx, kSpawnParent, kClass, v4(0, 0, 0), v4(0, 0, 0), 0, 0, velocity, spin, Ps2Vec{});
+            ASSERT_TRUE(s.spawned);
+            const Ps2Float r = ps2_rand_float(model, f(60), f(120));
+            const int32_t life = formats::ps2_float_to_int(formats::ps2_mul(r, f(factor)));
+            const float gravity = ps2_rand_float(model, f(10), f(15)).to_host() * 0.00027777781f;
+            const float a = ps2_rand_angle(model).to_host();
+            const float speed = ps2_rand_float(model, f(2), f(4)).to_host() * 0.016666668f;
+            const float lift = ps2_rand_float(model, f(5), f(8)).to_host() * 0.016666668f;
+            Ps2Vec w{};
+            ps2_rand_direction(model, f(0.05235988f), f(0.10471976f), w);
+            w.w = f(0);
+            EXPECT_EQ(int32_t(pvar_read_u32(l.table, s.slot, 48)), life) << seed << " " << factor;
+            EXPECT_EQ(pvar_read_word(l.table, s.slot, 56), f(gravity)) << seed;
+            const Ps2Vec v{f(speed * host::cos_f32(a)), f(speed * host::sin_f32(a)), f(lift), f(0)};
+            EXPECT_EQ(velocity, v) << seed;
+            EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 0), v) << seed;
+            EXPECT_EQ(spin, w) << seed;
+            EXPECT_EQ(pvar_read_vec4(l.table, s.slot, 16), w) << seed;
+            EXPECT_EQ(ctx.seed, model) << seed;
+        }
+    }
+}
+
 TEST(SpawnHelpers, EffectMobyGrowsFromItsMarkOrStartsAtZero) {
     struct Case {
         int32_t grow, life;
@@ -236,6 +273,36 @@ TEST(SpawnHelpers, ScatteredPiece) {
         const float rate = pvar_read_word(l.table, 2, at).to_host();
         EXPECT_GE(rate, 0.1047f);
         EXPECT_LT(rate, 0.2095f);
+    }
+}
+
+// Option bit 0 alone draws the size, after the grow factor; the scale before
+// it is kept at 28.
+TEST(SpawnHelpers, ScatteredSizeAndGrowFollowTheirDraws) {
+    struct Case {
+        uint8_t options, keep_size;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 0}, Case{3, 1}, Case{0, 1}}) {
+        test::MobyRunLevel l = level_with_parent(2);
+        ServicesContext ctx = l.context(5);
+        uint32_t model = ctx.seed;
+        const ScatterTemplate t{1, 10, 20, c.options, 2.0f, 3.0f, kClass, 0, {9, 8, 7}};
+        ASSERT_TRUE(spawn_moby_scattered(ctx, t, v4(1, 2, 3), v4(0, 0, 0), 5, c.keep_size, 1));
+        const int32_t alpha = ps2_rand_range(model, 10, 20);
+        const Ps2Float a = ps2_rand_float(model, f(0.10471976f), f(0.20943953f));
+        const Ps2Float b = ps2_rand_float(model, f(0.10471976f), f(0.20943953f));
+        float scale = 0.5f;
+        if (c.keep_size == 0) scale = ps2_rand_float(model, f(0.5f), f(0.75f)).to_host() * scale;
+        const float kept = scale;
+        if (c.options & 1) scale = ps2_rand_float(model, f(2.0f), f(3.0f)).to_host() * scale;
+        const MobyRecord& m = l.table.records[2];
+        EXPECT_EQ(m.alpha, uint8_t(alpha)) << int(c.options);
+        EXPECT_EQ(pvar_read_word(l.table, 2, 16), a);
+        EXPECT_EQ(pvar_read_word(l.table, 2, 20), b);
+        EXPECT_EQ(pvar_read_word(l.table, 2, 28), f(kept)) << int(c.options);
+        EXPECT_EQ(m.scale, f(scale)) << int(c.options);
+        EXPECT_EQ(m.scene_state, c.keep_size) << "without the combine switch: flag a alone";
+        EXPECT_EQ(ctx.seed, model) << int(c.options);
     }
 }
 

@@ -74,16 +74,18 @@ TEST(FloorSwitchPress, SwitchesThatCannotBePressed) {
         const char* what;
         uint8_t state;
         size_t block;
+        bool pressed;
     };
-    for (const Case& c : {Case{"waiting", 0, 16}, Case{"pressed", 2, 16}, Case{"a short block", 1, 7}}) {
+    for (const Case& c : {Case{"waiting", 0, 16, false}, Case{"pressed", 2, 16, false}, Case{"a short block", 1, 7, false},
+                          Case{"a block of 8 is just long enough", 1, 8, true}}) {
         Switches s;
         s.sw().state = c.state;
         s.sw().pvars.resize(c.block);
         ServicesContext ctx = s.context();
         floor_switch_press(ctx, 1);
-        EXPECT_EQ(s.sw().state, c.state) << c.what;
-        EXPECT_THAT(s.level.rig->log.calls(), IsEmpty()) << c.what;
-        EXPECT_TRUE(s.level.game.respawn_ids.empty()) << c.what;
+        EXPECT_EQ(s.sw().state, c.pressed ? 2 : c.state) << c.what;
+        EXPECT_EQ(s.level.rig->log.calls().empty(), !c.pressed) << c.what;
+        EXPECT_EQ(s.level.game.respawn_ids.empty(), !c.pressed) << c.what;
     }
 }
 
