@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/physics/collision.hpp"
 #include "qz-game/src/hero/physics/ground_probe.hpp"
 #include "qz-game/src/hero/physics/integrate.hpp"
@@ -82,6 +83,11 @@ TEST(HeroCollisionFlags, ByLevelAndState) {
     EXPECT_EQ(hero_collision_flags(19, 0), 36u);
     EXPECT_EQ(hero_collision_flags(0xFFFFFFFFu, 0), 36u);
     EXPECT_EQ(hero_collision_flags(3, 127), 3364u);
+    // The filter surface of every level: 3 on level 2, 13 on levels 6 and 14, none elsewhere.
+    for (uint32_t level = 0; level <= 18; ++level) {
+        const uint32_t surface = level == 2 ? 3 : (level == 6 || level == 14) ? 13 : 0;
+        EXPECT_EQ(hero_collision_flags(level, 0), 36u + 256 * surface) << level;
+    }
 }
 
 TEST(HeroCollide, TheWallPushesTheHeroOut) {
@@ -100,6 +106,28 @@ TEST(HeroCollide, TheWallPushesTheHeroOut) {
     hero_collide(quiet.hero, quiet.context());
     EXPECT_EQ(quiet.hero.position.x, f(119.8f));
     EXPECT_EQ(quiet.hero.fence_path_id, 7);
+}
+
+TEST(HeroCollide, UnderItsOwnGravityTheSphereRidesUpTheHerosAxis) {
+    // Gravity mode 1: a sphere of 0.4 whose centre is 0.6 up the hero's own up
+    // axis (the default rows: the world's). 0.3 into the floor, its bottom 0.1 into it: pushed
+    // up by 0.1.
+    HeroRig rig(pt(101, 102, 9.7f, 0));
+    HeroRecord& h = rig.hero;
+    h.position = pt(101, 102, 9.7f, 0);
+    h.gravity_mode = 1;
+    hero_collide(h, rig.context());
+    EXPECT_EQ(h.collided, 1);
+    EXPECT_NEAR(h.position.z.to_host(), 9.8f, 1e-3f);
+}
+
+// The section's query box is the sphere's, and a face that lies exactly one
+// radius away on the box's edge is still met.
+TEST(HeroSectionQuery, AFaceOnTheEdgeOfTheBox) {
+    const CollisionWorld world{hero_room_level()};
+    // The wall at x 98, the centre 0.5 in front of it (32 section units, on the grid).
+    const CollisionResult hit = hero_section_sphere_query(world, pt(98.5f, 102, 12, 0), f(0.5f));
+    EXPECT_EQ(hit.kind, kHitLevel);
 }
 
 TEST(HeroCollide, AFenceRequestIsConsumedAndPushes) {
@@ -201,6 +229,19 @@ TEST(HeroSectionQuery, TheGroupsLimitByteBoundsItsTriangles) {
         if (c.hits) {
             EXPECT_EQ(hit.surface_word, room::kPlain | 0x1000u);
         }
+    }
+    // A triangle naming a vertex past the group's list is skipped, whichever corner it is.
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        formats::HeroCollisionGroup g = post;
+        std::array<uint8_t, 4> bad = g.triangles.at(0);
+        bad[k] = static_cast<uint8_t>(g.vertices.size());  // one past the last
+        g.triangles.insert(g.triangles.begin(), bad);
+        g.triangle_count = static_cast<uint16_t>(g.triangles.size());
+        g.triangle_limit = static_cast<uint8_t>(g.triangles.size());
+        CollisionWorld world;
+        world.level.hero_groups = {g};
+        EXPECT_EQ(hero_section_sphere_query(world, pt(98.3f, 102, 12, 0), f(0.45f)).kind, kHitLevel);
     }
 }
 
@@ -435,6 +476,149 @@ TEST(HeroEdgeProbe, FindsTheDropAhead) {
     EXPECT_EQ(deep.hero.drop_ahead, 1);
     EXPECT_NEAR(deep.hero.drop_ahead_depth.to_host(), 3.2f, 0.01f);
     EXPECT_NEAR(deep.hero.drop_ahead_reach.to_host(), 0.85f, 0.01f);
+}
+
+// The hero in the air above everything, standing (for the mover follow) on
+// the lift's trigger, which moves and turns as each case sets it.
+struct MoverCase {
+    HeroRig rig{pt(119, 107.5f, 40, 0)};
+    MoverCase() {
+        HeroRecord& h = rig.hero;
+        h.position = pt(119, 107.5f, 40, 0);
+        h.rotation.z = f(0.5f);
+        h.state = 0;
+        h.state_kind = hero_kind::kIdle;
+        h.velocity = {};
+        h.collision_radius = f(0.45f);
+    }
+    TriggerRecord& trigger() { return rig.tick.triggers[0]; }
+    // One step on the mover: grounded on moby 1 whatever the probe found last step.
+    void step() {
+        HeroRecord& h = rig.hero;
+        h.airborne_frames = 0;
+        h.ground_hit_kind = 1;
+        h.ground_hit_moby = 1;
+        hero_integrate(h, rig.context());
+    }
+};
+
+TEST(HeroIntegrate, TheMoverFollowTakesAndKeepsTheAnchors) {
+    // A still hero on a lift that rises 0.05: both anchors are taken, the carry
+    // is the lift's motion, and the ledge point rides along.
+    {
+        MoverCase m;
+        m.trigger().trigger.displacement = {f(0), f(0), f(0.05f), f(0)};
+        m.rig.hero.ledge_hang_position = h3(1, 2, 3);
+        m.step();
+        const HeroRecord& h = m.rig.hero;
+        EXPECT_EQ(h.riding, 1u);
+        EXPECT_EQ(h.ride_flags, 0x3u);
+        EXPECT_NEAR(h.ride_carry.z.to_host(), 0.05f, 1e-5f);
+        EXPECT_EQ(h.ride_carry.x, f(0));
+        EXPECT_NEAR(h.ledge_hang_position[2].to_host(), 3.05f, 1e-5f);
+        EXPECT_EQ(h.ledge_hang_position[1], f(2));
+        EXPECT_NEAR(h.position.z.to_host(), 40.05f, 1e-5f);
+        // The anchors stay while he stands and nothing pushes him.
+        m.trigger().trigger.displacement = {};
+        m.step();
+        EXPECT_EQ(m.rig.hero.ride_flags, 0x3u);
+        // A fence push drops the anchor point, not the angles.
+        m.rig.hero.fence_push_frames = 2;
+        m.step();
+        EXPECT_EQ(m.rig.hero.ride_flags, 0x2u);
+    }
+    // On a lift that stands still the hero stays where he is: the anchor is
+    // his own position.
+    {
+        MoverCase m;
+        const Ps2Vec p0 = m.rig.hero.position;
+        m.step();
+        m.step();
+        EXPECT_EQ(m.rig.hero.ride_flags, 0x3u);
+        EXPECT_NEAR(m.rig.hero.position.x.to_host(), p0.x.to_host(), 1e-5f);
+        EXPECT_NEAR(m.rig.hero.position.y.to_host(), p0.y.to_host(), 1e-5f);
+        EXPECT_NEAR(m.rig.hero.position.z.to_host(), p0.z.to_host(), 1e-5f);
+        EXPECT_EQ(m.rig.hero.ride_carry, Ps2Vec{});
+    }
+    // Moving, he takes no anchors, and the carry is the lift's motion.
+    {
+        MoverCase m;
+        m.rig.hero.state_kind = hero_kind::kWalk;
+        m.rig.hero.velocity = {f(0.05f), {}, {}, {}};
+        m.trigger().trigger.displacement = {f(0), f(0.03f), f(0), f(0)};
+        m.step();
+        EXPECT_EQ(m.rig.hero.ride_flags, 0u);
+        EXPECT_NEAR(m.rig.hero.ride_carry.y.to_host(), 0.03f, 2e-5f);
+    }
+}
+
+TEST(HeroIntegrate, AWalkerOnATurningMoverTurnsWithIt) {
+    // Each axis of the mover's turn alone turns the hero's yaw: his rows
+    // (yaw 0.5) times the turn's rows, the yaw read back from the first row.
+    struct Case {
+        const char* what;
+        float rx, ry, rz;
+    };
+    const Case cases[] = {{"a roll", 0.4f, 0, 0}, {"a pitch", 0, 0.4f, 0}, {"a yaw", 0, 0, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MoverCase m;
+        m.rig.hero.state_kind = hero_kind::kWalk;
+        m.rig.hero.velocity = {f(0.05f), {}, {}, {}};
+        m.trigger().trigger.rotation_delta = {f(c.rx), f(c.ry), f(c.rz)};
+        m.step();
+        const double yaw = 0.5, cy = std::cos(yaw), sy = std::sin(yaw);
+        const double cx = std::cos(c.rx), sx = std::sin(c.rx), cp = std::cos(c.ry), sp = std::sin(c.ry);
+        const double cz = std::cos(c.rz), sz = std::sin(c.rz);
+        // The turn's first two rows (Rx Ry Rz), and the hero's first row (cos yaw, sin yaw, 0) times them.
+        const double r0x = cp * cz, r0y = cp * sz;
+        const double r1x = sx * sp * cz - cx * sz, r1y = sx * sp * sz + cx * cz;
+        const double want = std::atan2(cy * r0y + sy * r1y, cy * r0x + sy * r1x);
+        EXPECT_NEAR(m.rig.hero.rotation.z.to_host(), static_cast<float>(want), 1e-5f);
+        EXPECT_GT(std::fabs(m.rig.hero.rotation.z.to_host() - 0.5f), 0.01f);
+    }
+}
+
+TEST(HeroGroundSnap, TheOrientedSnapTowardTheGroundPoint) {
+    // Below the ground along its normal (up): the position moves onto the ground
+    // point unless the velocity goes deeper than it lies, then a short way toward it.
+    struct Case {
+        const char* what;
+        float below;       // the ground point lies this far above
+        float vz;          // the velocity's z (along the normal)
+        float want_rise;
+    };
+    const Case cases[] = {
+        {"not moving deeper: onto the point", 0.3f, 0.0f, 0.3f},
+        {"0.3 away, moving deeper: half the distance", 0.3f, -0.5f, 0.15f},
+        {"0.21 away: half the distance", 0.21f, -0.5f, 0.105f},
+        {"0.1 away: 0.05", 0.1f, -0.5f, 0.05f},
+        {"0.03 away: the whole distance", 0.03f, -0.5f, 0.03f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.gravity_mode = 1;
+        h.airborne_frames = 0;
+        h.position = pt(5, 6, 7, 0);
+        h.ground_point = pt(5, 6, 7 + c.below, 0);
+        h.ground_normal = pt(0, 0, 1, 0);
+        h.ground_distance = f(-c.below);
+        h.velocity = {{}, {}, f(c.vz), {}};
+        hero_ground_snap(h);
+        EXPECT_NEAR(h.position.z.to_host(), 7 + c.want_rise, 1e-5f);
+        EXPECT_EQ(h.position.x, f(5));
+    }
+    // In the air, or on or above the surface, nothing moves.
+    for (const float gd : {0.0f, 0.2f}) {
+        HeroRecord h;
+        h.gravity_mode = 1;
+        h.position = pt(5, 6, 7, 0);
+        h.ground_point = pt(5, 6, 8, 0);
+        h.ground_distance = f(gd);
+        hero_ground_snap(h);
+        EXPECT_EQ(h.position.z, f(7));
+    }
 }
 
 }  // namespace
