@@ -130,15 +130,47 @@ TEST(HeroSectionQuery, AFaceOnTheEdgeOfTheBox) {
     EXPECT_EQ(hit.kind, kHitLevel);
 }
 
+TEST(HeroCollide, EachShapeByKindMeetsTheWall) {
+    // Off the ground beside the wall at x 120: the sphere of each kind (or of
+    // the own gravity) pushes the hero out to its radius.
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint8_t gravity_mode;
+        float radius;
+    };
+    const Case cases[] = {
+        {"on foot: the capsule", hero_kind::kIdle, 0, 0.45f},
+        {"the own gravity", hero_kind::kIdle, 1, 0.4f},
+        {"the hoverboard", hero_kind::kHoverboard, 0, 0.5f},
+        {"under water", hero_kind::kUnderwater, 0, 0.6f},
+        {"grinding", hero_kind::kGrind, 0, 0.45f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.position = pt(119.8f, 102, static_cast<float>(room::kUpper) + 1.0f, 0);
+        h.state_kind = c.kind;
+        h.gravity_mode = c.gravity_mode;
+        hero_collide(h, rig.context());
+        EXPECT_EQ(h.collided, 1);
+        EXPECT_NEAR(h.position.x.to_host(), 120.0f - c.radius, 1e-3f);
+    }
+}
+
 TEST(HeroCollide, AFenceRequestIsConsumedAndPushes) {
-    HeroRig rig(pt(102, 102.2f, 10, 0));
-    rig.tick.path_index = 7;
-    rig.tick.path = std::vector<Ps2Vec>{pt(100, 102, 10), pt(104, 102, 10)};
-    rig.hero.fence_path_id = 7;
-    hero_collide(rig.hero, rig.context());
-    EXPECT_EQ(rig.hero.fence_path_id, 0);
-    EXPECT_EQ(rig.hero.fence_push_frames, 4);
-    EXPECT_NEAR(rig.hero.position.y.to_host(), 102.45f, 1e-4f);
+    for (const uint16_t id : {uint16_t{1}, uint16_t{7}}) {
+        SCOPED_TRACE(id);
+        HeroRig rig(pt(102, 102.2f, 10, 0));
+        rig.tick.path_index = id;
+        rig.tick.path = std::vector<Ps2Vec>{pt(100, 102, 10), pt(104, 102, 10)};
+        rig.hero.fence_path_id = id;
+        hero_collide(rig.hero, rig.context());
+        EXPECT_EQ(rig.hero.fence_path_id, 0);
+        EXPECT_EQ(rig.hero.fence_push_frames, 4);
+        EXPECT_NEAR(rig.hero.position.y.to_host(), 102.45f, 1e-4f);
+    }
     // A request for another fence is consumed without a push.
     HeroRig other(pt(102, 102.2f, 10, 0));
     other.hero.fence_path_id = 9;
@@ -376,6 +408,45 @@ TEST(HeroIntegrate, TheExtraDisplacementTakesTheSecondPass) {
     h.extra_displacement = {f(0.0001f), {}, {}, {}};
     hero_integrate(h, rig.context());
     EXPECT_EQ(h.extra_displacement_applied, Ps2Vec{});
+    // Nor one whose length is exactly 0.0001 (found among the floats next to it).
+    Ps2Float edge{};
+    for (uint32_t k = 0; k < 8 && edge.is_zero(); ++k) {
+        const Ps2Float x = Ps2Float::from_bits(f(0.0001f).bits + k);
+        if (formats::vec3_length(Ps2Vec{x, {}, {}, {}}) == f(0.0001f)) edge = x;
+    }
+    ASSERT_FALSE(edge.is_zero());
+    h.extra_displacement = {edge, {}, {}, {}};
+    hero_integrate(h, rig.context());
+    EXPECT_EQ(h.extra_displacement_applied, Ps2Vec{});
+    const Ps2Float above = Ps2Float::from_bits(edge.bits + 1);
+    ASSERT_GT(formats::vec3_length(Ps2Vec{above, {}, {}, {}}), f(0.0001f));
+    h.extra_displacement = {above, {}, {}, {}};
+    hero_integrate(h, rig.context());
+    EXPECT_EQ(h.extra_displacement, Ps2Vec{});
+}
+
+TEST(HeroIntegrate, TheHoverboardMeetsWallsOfTwoClasses) {
+    // Riding down onto the lift (raised 1.0 above the floor): only a moby of
+    // class 502 or 1439 counts as a wall and cuts the ground speed to the
+    // radius less 0.02.
+    struct Case {
+        uint16_t cls;
+        float want_vx;
+    };
+    for (const Case c : {Case{502, 0.43f}, Case{1439, 0.43f}, Case{600, 0.6f}, Case{503, 0.6f}}) {
+        SCOPED_TRACE(c.cls);
+        HeroRig rig(pt(101, 102, 10, 0));
+        rig.step(PadFrame{}, 1.0f);
+        rig.mobys.records[1].class_id = c.cls;
+        HeroRecord& h = rig.hero;
+        h.state = 0;
+        h.state_kind = hero_kind::kHoverboard;
+        h.position = pt(119, 107.5f, 12, 0);
+        h.velocity = {f(0.6f), {}, f(-1.0f), {}};
+        hero_integrate(h, rig.context());
+        EXPECT_NEAR(h.velocity.x.to_host(), c.want_vx, 1e-5f);
+        EXPECT_EQ(h.velocity.z, f(-1.0f));
+    }
 }
 
 TEST(HeroIntegrate, ALiftCarriesTheStandingHero) {
@@ -621,5 +692,64 @@ TEST(HeroGroundSnap, TheOrientedSnapTowardTheGroundPoint) {
     }
 }
 
+TEST(HeroGroundProbe, TheProbeAlongTheOwnGravity) {
+    // From up_distance against the gravity to 48 along it (the direction made
+    // unit), the end clipped to 0.1 inside the level's positive octant.
+    struct Case {
+        const char* what;
+        Ps2Vec at, gravity;
+        HeroVec3 start, end;
+    };
+    const Case cases[] = {
+        {"straight down", pt(5, 6, 60, 0), pt(0, 0, -2, 0), h3(5, 6, 61.5f), h3(5, 6, 12)},
+        {"sideways, the end clipped at y 0.1", pt(5, 6, 60, 0), pt(0, -1, 0, 0), h3(5, 7.5f, 60), h3(5, 0.1f, 60)},
+        {"sideways, an end exactly at y 0 is kept", pt(5, 48, 60, 0), pt(0, -1, 0, 0), h3(5, 49.5f, 60), h3(5, 0, 60)},
+        {"up", pt(5, 6, 60, 0), pt(0, 0, 1, 0), h3(5, 6, 58.5f), h3(5, 6, 108)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.position = c.at;
+        h.gravity_direction = c.gravity;
+        const auto [start, end] = hero_gravity_probe_segment(h, f(1.5f));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(start[k].to_host(), c.start[k].to_host(), 1e-5f) << k;
+            EXPECT_NEAR(end[k].to_host(), c.end[k].to_host(), 1e-5f) << k;
+        }
+    }
+}
+
+TEST(HeroGroundProbe, ABurningFloorIsNoGroundWhileBurning) {
+    // Surface 1 is ground except in the burn states 124 and 125.
+    struct Case {
+        uint32_t state;
+        bool ground;
+    };
+    for (const Case c : {Case{124, false}, Case{125, false}, Case{0, true}, Case{123, true}, Case{126, true}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = c.state;
+        h.ground_surface = 1;
+        Ps2Vec start = pt(101, 102, 11, 0);
+        CollisionResult hit;
+        EXPECT_EQ(hero_ground_surface_check(h, rig.context(), start, pt(101, 102, 0, 0), hit), c.ground) << c.state;
+    }
+}
+
+TEST(HeroGroundProbe, TheTiltAnglesInTheHerosFrame) {
+    // The normal l turned into the frame of the base angles (a yaw here); the
+    // roll is the angle of the vector (|(l.x, l.z)|, l.y), the pitch minus the
+    // angle of (l.z, l.x): against a plain model.
+    const float yaw = 0.7f;
+    for (const Ps2Vec n : {pt(0, 0, 1, 0), pt(0.3f, 0.2f, 0.9f, 0), pt(-0.5f, 0.4f, 0.6f, 0), pt(0.1f, -0.6f, 0.7f, 0)}) {
+        HeroRecord h;
+        h.base_angles = {f(0), f(0), f(yaw), f(0)};
+        const auto [roll, pitch] = hero_ground_tilt_angles(h, n);
+        const double nx = n.x.to_host(), ny = n.y.to_host(), nz = n.z.to_host();
+        const double lx = std::cos(yaw) * nx + std::sin(yaw) * ny, ly = -std::sin(yaw) * nx + std::cos(yaw) * ny;
+        EXPECT_NEAR(roll.to_host(), std::atan2(ly, std::sqrt(lx * lx + nz * nz)), 1e-4) << nx;
+        EXPECT_NEAR(pitch.to_host(), -std::atan2(lx, nz), 1e-4) << nx;
+    }
+}
 }  // namespace
 }  // namespace qz::game::test
