@@ -751,5 +751,88 @@ TEST(HeroGroundProbe, TheTiltAnglesInTheHerosFrame) {
         EXPECT_NEAR(pitch.to_host(), -std::atan2(lx, nz), 1e-4) << nx;
     }
 }
+TEST(HeroBoardTransform, ThePoseOnlyOnAnActiveBoard) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint8_t active;
+        uint32_t valid;
+    };
+    const Case cases[] = {
+        {"riding", hero_kind::kHoverboard, 1, 1},
+        {"the level-16 board", hero_kind::kLevel16, 1, 1},
+        {"the board put away", hero_kind::kHoverboard, 0, 0},
+        {"walking", hero_kind::kWalk, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.state_kind = c.kind;
+        h.board_active = c.active;
+        h.position = pt(5, 6, 7, 1);
+        h.spring_bank[0].angle = h3(0, 0, 0.5f);  // a yaw of 0.5
+        hero_board_transform(h);
+        EXPECT_EQ(h.board_pose_valid, c.valid);
+        if (c.valid == 0) continue;
+        // 0.21 up the base frame's third row, turned by the yaw: straight up.
+        EXPECT_NEAR(h.board_pose[2].to_host(), 7.21f, 1e-5f);
+        EXPECT_EQ(h.board_pose[0], f(5));
+        EXPECT_EQ(h.board_pose[3], f(1));
+        // The first row is the base frame's first row turned by the yaw.
+        EXPECT_NEAR(h.board_pose[4].to_host(), std::cos(0.5f), 1e-5f);
+        EXPECT_NEAR(h.board_pose[5].to_host(), std::sin(0.5f), 1e-5f);
+        EXPECT_EQ(h.board_pose[7], f(0));
+    }
+}
+
+TEST(HeroAlignToGround, TheTurnTowardTheNormal) {
+    // Upright on ground tilted 0.4 about y: one step turns the hero's up axis
+    // toward the normal, slowly (0.001) in the air during an alignment, else
+    // at 0.3; in the air under the own gravity he turns about a point 0.8 up
+    // his body.
+    struct Case {
+        const char* what;
+        int16_t airborne, align;
+        uint8_t gravity_mode;
+        float normal_length;
+        bool slow, moves;
+    };
+    const Case cases[] = {
+        {"on the ground", 0, 0, 1, 1, false, false},
+        {"in the air", 3, 0, 1, 1, false, true},
+        {"in the air, aligning", 3, 4, 1, 1, true, true},
+        {"aligning on the ground", 0, 4, 1, 1, false, false},
+        {"in the air, the other gravity mode", 3, 0, 2, 1, false, false},
+        {"a normal of length 3 is made unit", 0, 0, 1, 3, false, false},
+    };
+    float fast_tilt = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.position = pt(5, 6, 7, 0);
+        h.ground_normal = pt(c.normal_length * std::sin(0.4f), 0, c.normal_length * std::cos(0.4f), 0);
+        h.airborne_frames = c.airborne;
+        h.align_frames = c.align;
+        h.gravity_mode = c.gravity_mode;
+        hero_align_to_ground(h);
+        const float tilt = std::fabs(h.rotation.y.to_host()) + std::fabs(h.rotation.x.to_host());
+        ASSERT_GT(tilt, 0.0f);
+        if (!c.slow) {
+            if (fast_tilt == 0) fast_tilt = tilt;
+            EXPECT_NEAR(tilt, fast_tilt, 1e-5f);
+        } else {
+            EXPECT_LT(tilt * 50, fast_tilt);
+        }
+        const float moved = std::fabs(h.position.x.to_host() - 5) + std::fabs(h.position.z.to_host() - 7);
+        if (c.moves) {
+            // 0.8 times the distance the up axis turned through (2 sin(a / 2), a the tilt).
+            EXPECT_NEAR(std::hypot(h.position.x.to_host() - 5, h.position.z.to_host() - 7),
+                        0.8f * 2 * std::sin(tilt / 2), 1e-4f);
+        } else {
+            EXPECT_EQ(moved, 0.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::test
