@@ -313,5 +313,69 @@ TEST(SegmentSphereEntry, SmallerRootClamped) {
         EXPECT_EQ(segment_sphere_entry(f32(c.a), f32(c.b), f32(c.c), f32(c.r2)), f32(c.t)) << c.a;
 }
 
+TEST(MobyCapsuleQuery, TheBoundingSphereEdgesAreStrict) {
+    // The moby's bounding sphere (radius 2 at z 10) grown by the query radius
+    // (1) spans z 7..13; its ball reaches further than the sphere says, so only
+    // the bounds decide whether the moby is tested (a pose fetched).
+    struct Case {
+        const char* what;
+        float base, height;
+        uint32_t misses;
+    };
+    const Case cases[] = {
+        {"the top level with the bottom of the bounds", 3, 4, 0},
+        {"the top just above it", 3, 4.25f, 1},
+        {"the base level with the top of the bounds", 13, 4, 0},
+        {"the base just below it", 12.75f, 4, 1},
+    };
+    for (const Case& c : cases) {
+        MobyScene s;
+        test::ClassCollisionSpec spec = ball(8192);
+        spec.pose_count_b = 3;
+        s.add_class(5, spec);
+        s.add(5, vec(100, 100, 10), 2);
+        s.capsule(vec(100, 100, c.base), c.height, 1);
+        EXPECT_EQ(s.cache.misses, c.misses) << c.what;
+    }
+}
+
+TEST(MobySegmentQuery, TangentsTouch) {
+    // A segment whose nearest point lies exactly one radius from a ball's
+    // centre, or from a cylinder's axis, touches it there.
+    {
+        MobyScene s;
+        s.add_class(6, ball(1024));
+        s.add(6, vec(100, 100, 10), 2);
+        const CollisionResult r = s.segment(vec(99, 101, 10), vec(101, 101, 10));
+        ASSERT_EQ(r.kind, kHitMoby);
+        EXPECT_EQ(r.point, vec(100, 101, 10));
+    }
+    {
+        MobyScene s;
+        test::ClassCollisionSpec spec;
+        spec.primitives = {test::vertical_cylinder({0, 0, 0}, 4096, 1024)};
+        s.add_class(7, spec);
+        s.add(7, vec(100, 100, 2), 6);
+        const CollisionResult r = s.segment(vec(96, 101, 4), vec(104, 101, 4));
+        ASSERT_EQ(r.kind, kHitMoby);
+        EXPECT_EQ(r.point, vec(100, 101, 4));
+    }
+}
+
+TEST(MobySegmentQuery, AJointCapsuleOfOneJointIsABall) {
+    // Both joint numbers 0 (the primitive's word 0): the capsule runs from
+    // joint 0 to joint 0, a ball at z 6, not down to the moby's origin at z 2.
+    MobyScene s;
+    test::ClassCollisionSpec spec;
+    spec.pose_count_b = 1;
+    spec.primitives = {test::joint_capsule(0, 0, 512)};
+    s.add_class(5, spec);
+    s.add(5, vec(100, 100, 2), 6, {vec(0, 0, 4096)});
+    EXPECT_EQ(s.segment(vec(96, 100, 3), vec(104, 100, 3)).kind, kHitNone);
+    const CollisionResult r = s.segment(vec(96, 100, 6), vec(104, 100, 6));
+    ASSERT_EQ(r.kind, kHitMoby);
+    EXPECT_NEAR(host(r.point.x), 99.5f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace qz::game

@@ -284,5 +284,25 @@ TEST(CollisionCapsuleTriangle, AxisPointTable) {
     EXPECT_EQ(clamped.point, vec(0, 1, 0.5f));
 }
 
+TEST(CollisionCapsuleTriangle, AnUprightNormalOfExactlyOneIsNotAWall) {
+    // Two triangles on the slope z = x, crossed by the capsule's axis at
+    // z 0.5. With B at y 0.75 the normal AC x AB is (-0.75, 0, 0.75): its z
+    // below 1.0 makes it a wall, measured from the axis point level with A.
+    // With B at y 1 the normal is (-1, 0, 1): at exactly 1.0 it is measured
+    // from the axis's crossing with the plane.
+    const Ps2Vec base = vec(0.5f, 0.25f, -1);
+    const Ps2Vec a = vec(0, 0, 0), c = vec(1, 0, 1);
+    const TriangleTest wall = collision_capsule_triangle(0, base, f32(3), a, vec(0, 0.75f, 0), c, f32(100));
+    ASSERT_EQ(wall.normal.z, f32(0.75f));
+    ASSERT_TRUE(wall.hit);
+    EXPECT_NEAR(host(wall.distance_squared), 0.125f, 1e-6f);
+    const TriangleTest slope = collision_capsule_triangle(0, base, f32(3), a, vec(0, 1, 0), c, f32(100));
+    ASSERT_EQ(slope.normal.z, f32(1));
+    ASSERT_TRUE(slope.hit);
+    EXPECT_LT(host(slope.distance_squared), 1e-6f);
+    EXPECT_NEAR(host(slope.point.x), 0.5f, 1e-6f);
+    EXPECT_NEAR(host(slope.point.z), 0.5f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace qz::game

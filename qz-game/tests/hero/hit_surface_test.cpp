@@ -301,7 +301,10 @@ TEST(HeroSurfaceReaction, WaterAndTheForcedStates) {
         float water, ground;
         uint8_t shallow;
     };
-    for (const Depth& d : {Depth{10.5f, 10.0f, 1}, Depth{10.9f, 10.0f, 0}, Depth{10.2f, 10.0f, 0}}) {
+    // Shallow strictly between 0.25 and 0.85 of magnitude, water above or below the ground.
+    const Depth depths[] = {{10.5f, 10.0f, 1}, {10.9f, 10.0f, 0}, {10.2f, 10.0f, 0}, {0.25f, 0.0f, 0},
+                            {0.85f, 0.0f, 0},  {0.0f, 0.5f, 1},   {0.0f, 0.25f, 0}, {0.0f, 0.85f, 0}};
+    for (const Depth& d : depths) {
         Forced m;
         m.hero.level = 0;
         m.hero.ground_surface = 0;
@@ -543,6 +546,19 @@ TEST(HeroWadingFx, TheEffectsByStateWaterAndSpeed) {
         EXPECT_EQ(m.hero.wake_counter, c.wake);
         EXPECT_EQ(m.hero.ripple_counter, c.ripple);
     }
+    // Every standing state ripples in shallow water; its neighbours do not.
+    const auto ripples = [](uint32_t st) {
+        Forced m;
+        m.hero.state = st;
+        m.hero.in_water = 1;
+        m.hero.in_shallow_water = 1;
+        m.hero.water_depth = f(0.5f);
+        hero_wading_fx(m.hero, m.args());
+        return m.hero.ripple_counter;
+    };
+    for (const uint32_t st : {0u, 1u, 3u, 4u, 23u, 29u, 30u, 31u, 61u, 112u, 113u, 114u, 128u})
+        EXPECT_EQ(ripples(st), 1) << st;
+    for (const uint32_t st : {5u, 22u, 24u, 28u, 32u, 60u, 62u, 111u, 127u, 129u}) EXPECT_EQ(ripples(st), 0) << st;
     // The standing ripple comes after 30 frames and restarts below 15; the
     // foot splash of the wade after 2, restarting below 5.
     struct Due {

@@ -52,12 +52,15 @@ TEST(HeroIdleFidgets, TheWeightedDraw) {
         const char* what;
         uint32_t field;  // r = field / 32768
         int32_t picked;  // -1: none
+        int32_t cooling = -1;  // an entry whose cooldown runs
     };
     // Entries 0 and 1 (period 10 s each) are the candidates: S = 1/600 + 1/600.
     const Case cases[] = {
         {"r = 0.0020 picks entry 0", 66, 0},
         {"r = 0.0005 picks entry 1", 16, 1},
         {"r above S: no fidget", 200, -1},
+        {"entry 0 cooling down: entry 1 alone", 16, 1, 0},
+        {"entry 1 cooling down: entry 0 alone", 16, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,6 +69,7 @@ TEST(HeroIdleFidgets, TheWeightedDraw) {
         hero_set_state(h, rig.args(), 0, true);
         rig.anim.state.active_seq = rig.anim.state.target_seq = 0;
         rig.seed = seed_for_field(c.field);
+        if (c.cooling >= 0) h.fidget_cooldown[static_cast<size_t>(c.cooling)] = 50;
         hero_idle_logic(h, rig.args());
         if (c.picked < 0) {
             EXPECT_EQ(h.fidget_pause, 0);
@@ -284,6 +288,39 @@ TEST(HeroLook, StancesAndTheirExits) {
     EXPECT_EQ(h.state, 4u);
 }
 
+TEST(HeroLook, EachBodyLeavesTheFirstPersonStanceItsOwnWay) {
+    struct Case {
+        uint8_t body;
+        uint32_t after;
+    };
+    for (const Case c : {Case{1, 67}, Case{2, 90}, Case{3, 83}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = 1;
+        h.active_body = c.body;
+        hero_look_logic(h, rig.args());
+        EXPECT_EQ(h.state, c.after) << int{c.body};
+    }
+}
+
+TEST(HeroIdle, AHoverRequestTakesTheHoverUnlessTheGravityBootsWantIn) {
+    struct Case {
+        int16_t gravity_request;
+        uint8_t has_boots;
+        bool hovers;
+    };
+    for (const Case c : {Case{0, 0, true}, Case{0, 1, true}, Case{1, 0, true}, Case{1, 1, false}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        h.hover_request = 1;
+        h.gravity_mode_request = c.gravity_request;
+        h.has_reradazozi = c.has_boots;
+        hero_idle_logic(h, rig.args());
+        EXPECT_EQ(h.state == 129, c.hovers) << c.gravity_request << int{c.has_boots};
+    }
+}
+
 TEST(HeroLook, HelpTrackingCountsAUseAfterSixtyFrames) {
     HeroRig rig;
     HeroRecord& h = rig.hero;
@@ -296,6 +333,44 @@ TEST(HeroLook, HelpTrackingCountsAUseAfterSixtyFrames) {
     EXPECT_EQ(h.look_help_count, 1);
     for (int t = 0; t < 60; ++t) hero_ground_move_step(h, rig.args());
     EXPECT_EQ(h.help_events.size(), 1u);
+}
+
+TEST(HeroScriptedWalk, TheSpeedByDistanceAndBody) {
+    // The target speed toward a target: 0.095 from 0.82 away on, else 0.015 (0.015
+    // for Zinko, 0.025 for the Zuvovuzaz always), none within 0.2.
+    struct Case {
+        uint8_t body;
+        float distance, speed;
+    };
+    const Case cases[] = {{0, 1.0f, 0.095f}, {0, 0.83f, 0.095f}, {0, 0.8f, 0.015f}, {0, 0.1f, 0},
+                          {1, 1.0f, 0.015f}, {2, 1.0f, 0.095f},  {3, 1.0f, 0.025f}, {3, 0.5f, 0.025f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.body} << " " << c.distance);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = 101;
+        h.active_body = c.body;
+        h.position = {f(101), f(102), f(10), {}};
+        h.walk_target = {f(101 + c.distance), f(102), f(10), {}};
+        ASSERT_TRUE(hero_look_motion(h, rig.args()));
+        EXPECT_EQ(h.target_speed, f(c.speed));
+    }
+    // Only the hero's own body is held back by a wall on the way.
+    for (const uint8_t body : {uint8_t{0}, uint8_t{3}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.state = 101;
+        h.active_body = body;
+        h.position = {f(119.6f), f(102), f(static_cast<float>(room::kUpper)), {}};
+        h.walk_target = {f(125), f(102), f(static_cast<float>(room::kUpper)), {}};
+        h.ground_speed = f(0.05f);
+        ASSERT_TRUE(hero_look_motion(h, rig.args()));
+        if (body == 0) {
+            EXPECT_NEAR(h.velocity.x.to_host(), 0.0f, 1e-6f);
+        } else {
+            EXPECT_GT(h.velocity.x.to_host(), 0.01f);
+        }
+    }
 }
 
 TEST(HeroScriptedWalk, ArrivesAndTurns) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/integrate.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -490,5 +491,132 @@ TEST(HeroFallTicks, SolvesTheFallToAHeight) {
     EXPECT_NEAR(t.to_host(), 10.0f, 1e-3f);
 }
 
+TEST(HeroWallBlock, TheReachAndHeightOfEachBody) {
+    // Walking at 0.1 toward the wall at x 120: the probe at height c, reach b
+    // (0.5 on foot, 0.27 for Zinko, 5.0 for Giant Zinko, 0.7 swimming) stops
+    // the part of the velocity into the wall when it meets the wall.
+    struct Case {
+        const char* what;
+        uint8_t body;
+        uint32_t kind;
+        float x, above;
+        float speed;
+        float want_vx;
+    };
+    const Case cases[] = {
+        {"on foot, 0.45 from the wall", 0, hero_kind::kWalk, 119.55f, 0, 0.1f, 0},
+        {"on foot, 0.55 away", 0, hero_kind::kWalk, 119.45f, 0, 0.1f, 0.1f},
+        {"Zinko, 0.25 away", 1, hero_kind::kWalk, 119.75f, 0, 0.1f, 0},
+        {"Zinko, 0.3 away", 1, hero_kind::kWalk, 119.7f, 0, 0.1f, 0.1f},
+        {"Giant Zinko, 4.9 away", 2, hero_kind::kWalk, 115.1f, 0, 0.1f, 0},
+        {"Giant Zinko, 5.1 away", 2, hero_kind::kWalk, 114.9f, 0, 0.1f, 0.1f},
+        {"swimming, 0.65 away", 0, hero_kind::kUnderwater, 119.35f, 0.5f, 0.1f, 0},
+        {"swimming, 0.75 away", 0, hero_kind::kUnderwater, 119.25f, 0.5f, 0.1f, 0.1f},
+        {"too slow to probe", 0, hero_kind::kWalk, 119.55f, 0, 0.0015f, 0.0015f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.position = {f(c.x), f(102), f(static_cast<float>(room::kUpper) + c.above), {}};
+        h.active_body = c.body;
+        h.state_kind = c.kind;
+        h.velocity = {f(c.speed), {}, {}, {}};
+        hero_wall_block(h, rig.context(), false);
+        EXPECT_NEAR(h.velocity.x.to_host(), c.want_vx, 1e-6f);
+    }
+}
+
+TEST(HeroLedgeStop, StopsBeforeADropItsProbeDoesNotReach) {
+    // Walking at 0.1 along -x off the step at x 114 (0.297 down): the probe
+    // 0.3 ahead reaches 0.2 below the feet (0.7 for Giant Zinko).
+    struct Case {
+        const char* what;
+        float x;
+        uint8_t body;
+        float stick;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"at the step's edge", 114.2f, 0, 0, true},
+        {"Giant Zinko steps down", 114.2f, 2, 0, false},
+        {"on the flat", 117.0f, 0, 0, false},
+        {"the stick pushed: no stop", 114.2f, 0, 0.8f, false},
+        {"the stick at half: stopped", 114.2f, 0, 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.position = {f(c.x), f(102), f(static_cast<float>(room::kUpper)), {}};
+        h.airborne_frames = 0;
+        h.active_body = c.body;
+        h.state_kind = hero_kind::kWalk;
+        h.stick_magnitude = f(c.stick);
+        h.velocity = {f(-0.1f), {}, {}, {}};
+        hero_ledge_stop(h, rig.context(), f(3.0f), f(0));
+        EXPECT_EQ(h.velocity.x, c.stopped ? f(0) : f(-0.1f));
+    }
+}
+
+TEST(HeroAirAccelerate, TheDoubleJumpOnSpecialGroundCapsTheTarget) {
+    // In state 14 over special ground a target above 0.016666666 becomes
+    // 0.016666668; a full step then makes the velocity the target.
+    struct Case {
+        float target, want;
+    };
+    for (const Case c : {Case{0.016666666f, 0.016666666f}, Case{0.0167f, 0.016666668f}, Case{0.01f, 0.01f}}) {
+        HeroRecord h;
+        h.state = 14;
+        h.state_kind = hero_kind::kFall;
+        h.special_ground = 1;
+        h.target_speed = f(c.target);
+        h.target_heading = f(0);
+        hero_air_accelerate(h, f(1.0f));
+        EXPECT_EQ(h.velocity.x, f(c.want)) << c.target;
+    }
+}
+TEST(HeroAirWallDeflect, OnlyARisingHeroAgainstASteepFaceIsDeflected) {
+    // A face of normal (-0.8, 0, 0.6) (53 degrees, steeper than 50) facing the
+    // hero, who rises into it at (0.1, 0.05, 0.2).
+    struct Case {
+        const char* what;
+        int16_t airborne;
+        float ground_distance, rise;
+        uint8_t collided;
+        Ps2Vec normal;
+        bool deflected;
+    };
+    const auto v4 = [](float x, float y, float z) { return Ps2Vec{f(x), f(y), f(z), {}}; };
+    const Ps2Vec steep = v4(-0.8f, 0, 0.6f);
+    const Case cases[] = {
+        {"deflected", 2, 0.1f, 0.01f, 1, steep, true},
+        {"on the ground", 0, 0.1f, 0.01f, 1, steep, false},
+        {"too high above the ground", 2, 0.16f, 0.01f, 1, steep, false},
+        {"not rising", 2, 0.1f, 0.0f, 1, steep, false},
+        {"no collision", 2, 0.1f, 0.01f, 0, steep, false},
+        {"a face leaning over him", 2, 0.1f, 0.01f, 1, v4(-0.8f, 0, -0.6f), false},
+        {"a face of 45 degrees", 2, 0.1f, 0.01f, 1, v4(-0.7071068f, 0, 0.7071068f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.airborne_frames = c.airborne;
+        h.ground_distance = f(c.ground_distance);
+        h.frame_displacement = v4(0.1f, 0, c.rise);
+        h.collided = c.collided;
+        h.collision_normal = c.normal;
+        h.velocity = v4(0.1f, 0.05f, 0.2f);
+        hero_air_wall_deflect(h);
+        if (c.deflected) {
+            // The part into the face (x) removed, 0.03 off the rise.
+            EXPECT_NEAR(h.velocity.x.to_host(), 0.0f, 1e-7f);
+            EXPECT_EQ(h.velocity.y, f(0.05f));
+            EXPECT_NEAR(h.velocity.z.to_host(), 0.17f, 1e-6f);
+        } else {
+            EXPECT_EQ(h.velocity, v4(0.1f, 0.05f, 0.2f));
+        }
+    }
+}
 }  // namespace
 }  // namespace qz::game::test
