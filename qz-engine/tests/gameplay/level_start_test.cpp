@@ -311,8 +311,9 @@ TEST(LevelStart, TheFollowCameraStartsFromTheOptionsSummary) {
     EXPECT_EQ(camera_start_of(nullptr).record, game::default_camera_start_record());
     EXPECT_EQ(camera_start_of(nullptr).kept_anim_byte, 0);
     // With a start state the record is made from its summary (never the
-    // default), and the summary's last byte is the kept animation byte.
-    for (const uint8_t last : {uint8_t{0}, uint8_t{1}}) {
+    // default), and the summary's last byte is the kept animation byte. That
+    // byte is a flag: a stored 2 reads as 1, so it never asks for the default.
+    for (const uint8_t last : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
         StartState start;
         start.progress.words_21_27[6] = 2;
         start.progress.flag_28 = 1;
@@ -320,7 +321,7 @@ TEST(LevelStart, TheFollowCameraStartsFromTheOptionsSummary) {
         const CameraStart c = camera_start_of(&start);
         EXPECT_EQ(c.record, slot_record_init(game::progress_summary(start.progress))) << int{last};
         EXPECT_NE(c.record, game::default_camera_start_record()) << int{last};
-        EXPECT_EQ(c.kept_anim_byte, last);
+        EXPECT_EQ(c.kept_anim_byte, last != 0 ? 1 : 0);
     }
 
     // Level start reads the camera's settings from the record; the play state

@@ -1,7 +1,9 @@
 // Random bytes as a map-picture lump, plain and behind a packed-lump header,
 // and lumps built from the input with offsets near the limits the picture
 // must keep: nothing may crash, hang or trip a sanitizer, and an accepted
-// picture's offsets are in order and inside the bytes it keeps.
+// picture's offsets are in order and inside the bytes it keeps. The runs
+// start from packed pictures (the smallest one, and one with every section
+// filled) and from offsets exactly at the section minimums.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,10 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/level_map.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/src/containers/wad.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace {
 
@@ -26,6 +31,23 @@ void check_map_picture(std::span<const uint8_t> bytes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Every section of this one holds bytes: offsets 32, 600, 800, 0x40400,
+    // 0x80400, 0x80500, 0x80600 and 0x80700 over 0x80800 bytes.
+    const uint32_t offsets[8] = {32, 600, 800, 0x40400, 0x80400, 0x80500, 0x80600, 0x80700};
+    std::vector<uint8_t> full(0x80800);
+    std::memcpy(full.data(), offsets, sizeof offsets);
+    for (size_t k = 32; k < full.size(); ++k) full[k] = static_cast<uint8_t>(k * 31 >> 5);
+    std::vector<uint8_t> minimums(9, 0);
+    for (size_t k = 0; k < 64; ++k) minimums.push_back(static_cast<uint8_t>(k));
+    qz::formats::testing::add_fuzz_seeds(
+        argc, argv,
+        {{"packed-smallest", qz::formats::wad_pack(qz::engine::test_support::synthetic_map_picture(5))},
+         {"packed-full", qz::formats::wad_pack(full)},
+         {"offsets-at-minimums", std::move(minimums)}});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);

@@ -268,6 +268,66 @@ std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments, 
     return w.bytes;
 }
 
+namespace {
+
+std::vector<uint8_t> rich_tfrag_positions(int first, int n) {
+    ByteWriter w;
+    for (int k = first; k < first + n; ++k) w.i16(int16_t(k)).i16(int16_t(10 * k)).i16(int16_t(-k));
+    return w.bytes;
+}
+
+std::vector<uint8_t> rich_tfrag_vertex_info(int first, int n) {
+    ByteWriter w;
+    for (int k = first; k < first + n; ++k)
+        w.i16(int16_t(100 * k)).i16(int16_t(200 * k)).i16(int16_t(2 * (k % 7))).i16(int16_t(2 * k));
+    return w.bytes;
+}
+
+}  // namespace
+
+TfragSpec rich_tfrag_fragment() {
+    constexpr uint8_t v3_16 = 0x9, v4_32 = 0xc, v4_16 = 0xd, v4_8 = 0xe;
+    using B = std::vector<uint8_t>;
+    TfragVuSpec vu;
+    vu.morph_sizes = {2, 1, 1, 1};
+    TfragSpec f;
+    ByteWriter common;
+    tfrag_vu_header(common, vu);
+    vif_strow(common, {0x45000000u, 1, 1, 1});  // a scale row, never an origin
+    vif_unpack_at(common, v3_16, 3, 0x10, rich_tfrag_positions(0, 3));
+    vif_unpack_at(common, v4_16, 3, 0x80, rich_tfrag_vertex_info(0, 3));
+    vif_unpack_at(common, v4_8, 1, 0x1c0, B{0x85, 0, 0, 0});
+    vif_unpack_at(common, v4_8, 2, 0x180, B{0, 1, 2, 3, 4, 0, 0, 0});
+    f.lists[0] = common.bytes;
+    // LOD 2: no strip unpack, so it takes over the common list's arrays.
+    ByteWriter lod1;
+    vif_unpack_at(lod1, v3_16, 2, 0x16, rich_tfrag_positions(3, 2));
+    vif_unpack_at(lod1, v4_16, 2, 0x90, rich_tfrag_vertex_info(3, 2));
+    vif_unpack_at(lod1, v4_8, 1, 0x200, B{0, 1, 0, 0});
+    vif_unpack_at(lod1, v4_8, 1, 0x210, B{2, 0, 0, 0});
+    vif_unpack_at(lod1, v4_8, 1, 0x1c0, B{0x84, 0, 0, 0});
+    vif_unpack_at(lod1, v4_8, 1, 0x180, B{4, 3, 2, 1});
+    vif_strow(lod1, {7, 8, 9, 10});
+    f.lists[2] = lod1.bytes;
+    ByteWriter lod0a;
+    vif_unpack_at(lod0a, v4_32, 10, 0x300, B(160, 0xad));
+    vif_unpack_at(lod0a, v4_8, 2, 0x1c0, B{0x83, 0, 0, 0, 0x83, 0, 5, 0});
+    vif_unpack_at(lod0a, v4_8, 2, 0x180, B{6, 5, 4, 3, 2, 1, 0, 0});
+    f.lists[3] = lod0a.bytes;
+    ByteWriter lod0b;  // no strip unpack: the first piece's arrays stay
+    vif_unpack_at(lod0b, v4_16, 1, 0xa0, rich_tfrag_vertex_info(5, 1));
+    vif_unpack_at(lod0b, v3_16, 2, 0x50, rich_tfrag_positions(5, 2));
+    vif_unpack_at(lod0b, v4_8, 1, 0x220, B{1, 0, 0, 0});
+    f.lists[4] = lod0b.bytes;
+    f.rgba = {0x11111111, 0x22222222, 0x33333333};
+    f.origin = {-1, -2, -3, -4};
+    f.lights = {{1, 0x0201, 0x7fff, 0x8053}, {2, 0x0403, 0x001f, 0x00f3}};
+    f.mspheres = 2;
+    f.light_selector = 0x83;
+    f.occlusion_key = 77;
+    return f;
+}
+
 
 ShrubInput shrub_input(const std::vector<ShrubPrimSpec>& prims) {
     using Q = std::array<uint32_t, 4>;
@@ -442,6 +502,20 @@ std::vector<uint8_t> damaged(std::vector<uint8_t> valid, const uint8_t* data, si
         valid[at] = data[k + 2];
     }
     return valid;
+}
+
+testing::FuzzSeeds damage_seeds(const std::string& name, std::span<const uint8_t> valid) {
+    testing::FuzzSeeds seeds;
+    const size_t reach = std::min<size_t>(valid.size(), 0x10000);
+    for (const uint8_t value : {uint8_t{0xff}, uint8_t{0x00}}) {
+        std::vector<uint8_t> in;
+        for (size_t k = 0; k < 48; ++k) {
+            const size_t at = reach * k / 48;
+            in.insert(in.end(), {uint8_t(at & 0xff), uint8_t(at >> 8), value});
+        }
+        seeds.push_back({name + (value ? "-spread-ff" : "-spread-00"), std::move(in)});
+    }
+    return seeds;
 }
 
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qz-formats/tests/support/byte_writer.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 
 namespace qz::formats::world_test {
 
@@ -120,6 +121,12 @@ struct TfragSpec {
 // byte 8 is the level's LOD scale.
 std::vector<uint8_t> build_tfrag_block(const std::vector<TfragSpec>& fragments, float lod_scale = 0.0f);
 inline constexpr size_t kTfragTableAt = 16;
+// A fragment whose lists exercise every unpack the reader keeps (morph sizes
+// {2, 1, 1, 1}; positions (k, 10k, -k) and vertex info (100k, 200k,
+// 2 (k mod 7), 2k) for k = 0 .. 6 spread over the common, LOD 1 and both
+// LOD 0 lists; the common list's STROW is a scale row, the LOD 1 list's the
+// origin (7, 8, 9, 10)).
+TfragSpec rich_tfrag_fragment();
 
 // ---- Shrub packets and classes --------------------------------------------------
 
@@ -211,5 +218,10 @@ private:
 // Damages a valid fixture with the fuzzer's bytes: each 3-byte group writes
 // its third byte at the position its first two give (modulo the size).
 std::vector<uint8_t> damaged(std::vector<uint8_t> valid, const uint8_t* data, size_t size);
+// Whole inputs of that form for a fixture, named "<name>-spread-ff" and
+// "<name>-spread-00": 48 of its bytes, spread over the part the offsets
+// reach, set to 0xff or to 0, so that a run damages every part of it from
+// its start.
+testing::FuzzSeeds damage_seeds(const std::string& name, std::span<const uint8_t> valid);
 
 }  // namespace qz::formats::world_test

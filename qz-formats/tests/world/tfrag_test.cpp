@@ -9,7 +9,7 @@ namespace {
 
 using namespace world_test;
 
-constexpr uint8_t kV3_16 = 0x9, kV4_32 = 0xc, kV4_16 = 0xd, kV4_8 = 0xe, kV2_16 = 0x5;
+constexpr uint8_t kV4_8 = 0xe, kV2_16 = 0x5;
 
 TfragVuSpec vu_spec() {
     TfragVuSpec vu;
@@ -17,60 +17,10 @@ TfragVuSpec vu_spec() {
     return vu;
 }
 
-std::vector<uint8_t> positions(int first, int n) {
-    ByteWriter w;
-    for (int k = first; k < first + n; ++k) w.i16(int16_t(k)).i16(int16_t(10 * k)).i16(int16_t(-k));
-    return w.bytes;
-}
-std::vector<uint8_t> vertex_info(int first, int n) {
-    ByteWriter w;
-    for (int k = first; k < first + n; ++k) w.i16(int16_t(100 * k)).i16(int16_t(200 * k)).i16(int16_t(2 * (k % 7))).i16(int16_t(2 * k));
-    return w.bytes;
-}
 std::vector<uint8_t> bytes_of(std::initializer_list<uint8_t> b) { return b; }
 
-// A fragment whose lists exercise every unpack the reader keeps.
-TfragSpec rich_fragment() {
-    TfragSpec f;
-    ByteWriter common;
-    tfrag_vu_header(common, vu_spec());
-    vif_strow(common, {0x45000000u, 1, 1, 1});  // a scale row, never an origin
-    vif_unpack_at(common, kV3_16, 3, 0x10, positions(0, 3));
-    vif_unpack_at(common, kV4_16, 3, 0x80, vertex_info(0, 3));
-    vif_unpack_at(common, kV4_8, 1, 0x1c0, bytes_of({0x85, 0, 0, 0}));
-    vif_unpack_at(common, kV4_8, 2, 0x180, bytes_of({0, 1, 2, 3, 4, 0, 0, 0}));
-    f.lists[0] = common.bytes;
-    // LOD 2: no strip unpack, so it takes over the common list's arrays.
-    ByteWriter lod1;
-    vif_unpack_at(lod1, kV3_16, 2, 0x16, positions(3, 2));
-    vif_unpack_at(lod1, kV4_16, 2, 0x90, vertex_info(3, 2));
-    vif_unpack_at(lod1, kV4_8, 1, 0x200, bytes_of({0, 1, 0, 0}));
-    vif_unpack_at(lod1, kV4_8, 1, 0x210, bytes_of({2, 0, 0, 0}));
-    vif_unpack_at(lod1, kV4_8, 1, 0x1c0, bytes_of({0x84, 0, 0, 0}));
-    vif_unpack_at(lod1, kV4_8, 1, 0x180, bytes_of({4, 3, 2, 1}));
-    vif_strow(lod1, {7, 8, 9, 10});
-    f.lists[2] = lod1.bytes;
-    ByteWriter lod0a;
-    vif_unpack_at(lod0a, kV4_32, 10, 0x300, std::vector<uint8_t>(160, 0xad));
-    vif_unpack_at(lod0a, kV4_8, 2, 0x1c0, bytes_of({0x83, 0, 0, 0, 0x83, 0, 5, 0}));
-    vif_unpack_at(lod0a, kV4_8, 2, 0x180, bytes_of({6, 5, 4, 3, 2, 1, 0, 0}));
-    f.lists[3] = lod0a.bytes;
-    ByteWriter lod0b;  // no strip unpack: the first piece's arrays stay
-    vif_unpack_at(lod0b, kV4_16, 1, 0xa0, vertex_info(5, 1));
-    vif_unpack_at(lod0b, kV3_16, 2, 0x50, positions(5, 2));
-    vif_unpack_at(lod0b, kV4_8, 1, 0x220, bytes_of({1, 0, 0, 0}));
-    f.lists[4] = lod0b.bytes;
-    f.rgba = {0x11111111, 0x22222222, 0x33333333};
-    f.origin = {-1, -2, -3, -4};
-    f.lights = {{1, 0x0201, 0x7fff, 0x8053}, {2, 0x0403, 0x001f, 0x00f3}};
-    f.mspheres = 2;
-    f.light_selector = 0x83;
-    f.occlusion_key = 77;
-    return f;
-}
-
 TEST(TfragBlock, ReadsEveryListIntoItsLevelOfDetail) {
-    const auto block = build_tfrag_block({rich_fragment()});
+    const auto block = build_tfrag_block({rich_tfrag_fragment()});
     auto r = parse_tfrag_block(block);
     ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(r->size(), 1u);
@@ -306,7 +256,7 @@ TEST(TfragTriangles, AdGifOffsetsAreChecked) {
 }
 
 TEST(TfragMorph, ParentsInGroupsBAndC) {
-    auto r = parse_tfrag_block(build_tfrag_block({rich_fragment()}));
+    auto r = parse_tfrag_block(build_tfrag_block({rich_tfrag_fragment()}));
     ASSERT_TRUE(r.ok()) << r.error().message();
     const Tfrag& t = (*r)[0];
     // Group A (0..2) and past group C (6 on) have no link.

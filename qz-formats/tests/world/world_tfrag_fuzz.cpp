@@ -1,11 +1,14 @@
 // Tfrag blocks from arbitrary bytes and from a valid block damaged by the
 // fuzzer; every fragment read goes on to its triangles, morph links and bake.
+// The runs start from whole blocks (read as they stand) and from damage
+// spread over the valid block.
 #include <cstddef>
 #include <cstdint>
 
 #include "qz-formats/src/world/light_bake.hpp"
 #include "qz-formats/src/level/occlusion_words.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
 using namespace qz::formats;
@@ -56,6 +59,19 @@ void use(const FResult<std::vector<Tfrag>>& r) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    TfragSpec rich = rich_tfrag_fragment();
+    TfragSpec bounded = rich;
+    bounded.bounds = std::array<float, 4>{1.5f, -2.0f, 3.0f, 40.0f};
+    bounded.cube = std::array<std::array<int16_t, 4>, 8>{};
+    for (size_t k = 0; k < 8; ++k) (*bounded.cube)[k] = {int16_t(k), int16_t(-int(k)), int16_t(2 * k), 0};
+    qz::formats::testing::FuzzSeeds seeds = damage_seeds("valid", valid_block());
+    seeds.push_back({"block-two", valid_block()});
+    seeds.push_back({"block-rich", build_tfrag_block({rich, bounded, rich}, 0.25f)});
+    qz::formats::testing::add_fuzz_seeds(argc, argv, seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     use(parse_tfrag_block(Bytes(data, size)));

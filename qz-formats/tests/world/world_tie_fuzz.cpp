@@ -1,11 +1,14 @@
 // Tie classes, packets and instances from arbitrary bytes, and from valid
 // classes damaged by the fuzzer; the decoded packets go on to the triangle
-// builder and the light bake.
+// builder and the light bake. The runs start from whole classes of both
+// layouts, a lone packet behind its table entry, instance sections of both
+// games (read as they stand) and from damage spread over the valid classes.
 #include <cstddef>
 #include <cstdint>
 
 #include "qz-formats/src/world/light_bake.hpp"
 #include "qz-formats/src/world/tie.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
 using namespace qz::formats;
@@ -13,14 +16,19 @@ using namespace qz::formats::world_test;
 
 namespace {
 
+TiePacketSpec packet_spec() {
+    TiePacketSpec s;
+    s.dinky_single = 4;
+    s.dinky_double = 3;
+    s.fat_single = 2;
+    s.fat_double = 1;
+    s.strips = {{{0, 1, 2, 3, 4, 5, 6}, 0, 2}, {{4, 5, 6, 7, 9}, 1, 3}, {{8, 9, 8}, 0, -1}};
+    return s;
+}
+
 const std::vector<uint8_t>& valid_class(bool packed) {
     static const auto make = [](bool p) {
-        TiePacketSpec s;
-        s.dinky_single = 4;
-        s.dinky_double = 3;
-        s.fat_single = 2;
-        s.fat_double = 1;
-        s.strips = {{{0, 1, 2, 3, 4, 5, 6}, 0, 2}, {{4, 5, 6, 7, 9}, 1, 3}, {{8, 9, 8}, 0, -1}};
+        const TiePacketSpec s = packet_spec();
         TieClassSpec c;
         c.packed = p;
         c.lods[0] = {build_tie_packet(s)};
@@ -44,6 +52,33 @@ void use(const FResult<TieClass>& r, const DirectionalLights& lights) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qz::formats::testing::FuzzSeeds seeds = damage_seeds("full", valid_class(false));
+    for (auto& seed : damage_seeds("packed", valid_class(true))) seeds.push_back(std::move(seed));
+    seeds.push_back({"class-full", valid_class(false)});
+    seeds.push_back({"class-packed", valid_class(true)});
+    // A packet behind its 16-byte table entry (offset 0: the packet follows it).
+    const BuiltTiePacket packet = build_tie_packet(packet_spec());
+    std::vector<uint8_t> lone(packet.header.begin(), packet.header.end());
+    lone.insert(lone.end(), packet.bytes.begin(), packet.bytes.end());
+    seeds.push_back({"packet", std::move(lone)});
+    // The first game's instance section (three records, the gameplay file's
+    // word at 52), and the second game's 96-byte records behind a 16-byte
+    // header whose first byte is their count.
+    std::vector<uint8_t> records;
+    for (int32_t k = 0; k < 3; ++k) {
+        const auto r = tie_instance_record(k, kMovedBy10_20_30, uint16_t(0x8012 + k), uint16_t(k));
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    seeds.push_back({"instances", gameplay_file({{52, counted_section(3, records)}})});
+    std::vector<uint8_t> second(16 + 3 * 96, 0);
+    second[0] = 3;
+    for (size_t k = 0; k < 3 * 96; ++k) second[16 + k] = uint8_t(k * 7);
+    seeds.push_back({"second-game-instances", std::move(second)});
+    qz::formats::testing::add_fuzz_seeds(argc, argv, seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes raw(data, size);

@@ -43,6 +43,10 @@ size_t second_log_offset(size_t index) {
     if (index >= kSecondLogEntries) index_out_of_bounds(kSecondLogEntries, index);
     return kSecondLogAt + 8 * index;
 }
+size_t help_block_offset(size_t index) {
+    if (index >= kHelpBlockRecords) index_out_of_bounds(kHelpBlockRecords, index);
+    return kHelpBlockAt + 8 * index;
+}
 
 // The entry's level mask gains this level and bit 31; its longest time
 // becomes the play time when that is longer. With `count` the shown count
@@ -110,8 +114,7 @@ void set_second_log_entry(HelpState& help, size_t index, const ProgressRecord& e
     set_help_area_record(help, second_log_offset(index), entry);
 }
 ProgressRecord help_block_record(const HelpState& help, size_t index) {
-    if (index >= kHelpBlockRecords) index_out_of_bounds(kHelpBlockRecords, index);
-    return help_area_record(help, kHelpBlockAt + 8 * index);
+    return help_area_record(help, help_block_offset(index));
 }
 
 std::optional<uint32_t> help_table_find(const HelpState& help, int32_t id) {
@@ -352,7 +355,10 @@ void help_log_load(const StartState& start, GameState& game) {
     for (size_t i = 0; i < kHelpLogEntries; ++i) set_help_area_record(help, help_log_offset(i), start.records_16[i]);
     for (size_t i = 0; i < kSecondLogEntries; ++i)
         set_help_area_record(help, second_log_offset(i), start.records_17[i]);
-    for (size_t i = 0; i < kHelpBlockRecords; ++i) set_help_area_record(help, kHelpBlockAt + 8 * i, start.records_18[i]);
+    for (size_t i = 0; i < kHelpBlockRecords; ++i) {
+        const size_t at = help_block_offset(i);  // checked before the record is read
+        set_help_area_record(help, at, start.records_18[i]);
+    }
     help.queue.entries = start.bytes_1010;
     help.queue.count = start.word_1011;
 }

@@ -252,41 +252,48 @@ struct HelpRun {
 };
 
 TEST(HelpMachine, AHelpTextWithItsVoiceLineRunsThroughTheStages) {
-    HelpRun r;
-    HelpState& h = r.g.help_state;
-    std::vector<std::string> events;
-    bool answered = false;
-    uint32_t t = 0;
-    for (; t < 600; ++t) {
-        const uint8_t before = h.open;
-        help_frame_step(r.g, r.m, tick_input(6000 + t));
-        for (const uint64_t c : std::exchange(r.m.voice_commands, {})) {
-            events.push_back(fmt_event(t, c));
-            if (voice_command_kind(c) == kVoiceCommandLoad) {
-                help_voice_loaded(r.g, r.m, true, 30);
-                answered = true;
+    // The second option byte (speak the texts) makes the line audible.
+    for (const uint8_t speak : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(int{speak});
+        HelpRun r;
+        HelpState& h = r.g.help_state;
+        std::vector<std::string> events;
+        bool answered = false;
+        uint32_t t = 0;
+        for (; t < 600; ++t) {
+            const uint8_t before = h.open;
+            HelpTickInput in = tick_input(6000 + t);
+            in.options = {1, speak};
+            help_frame_step(r.g, r.m, in);
+            for (const uint64_t c : std::exchange(r.m.voice_commands, {})) {
+                events.push_back(fmt_event(t, c));
+                if (voice_command_kind(c) == kVoiceCommandLoad) {
+                    help_voice_loaded(r.g, r.m, true, 30);
+                    answered = true;
+                }
             }
+            if (h.open != before) events.push_back(std::to_string(t) + " stage " + std::to_string(h.open));
+            if (h.open == 0 && before != 0) break;
         }
-        if (h.open != before) events.push_back(std::to_string(t) + " stage " + std::to_string(h.open));
-        if (h.open == 0 && before != 0) break;
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(h.entry_index, 3u);
+        EXPECT_EQ(r.m.opened, std::vector<uint64_t>{uint64_t{1} << 32});
+        EXPECT_EQ(r.m.text_box, (std::array<int32_t, 6>{10, 5, 256, 356, 8, 8}));
+        // Stage 1 queues voice 30001, the player loads it the next tick; stage
+        // 2 waits 24 ticks, stage 3 8, stage 4 4, then the line plays (audible when spoken)
+        // for its 30 ticks; stage 5 holds the text 420 ticks, stage 6 4, stage 7 8.
+        const std::vector<std::string> want = {
+            "0 stage 1",      "2 load 30001", "6 stage 2",  "30 stage 3", "38 stage 4",
+            speak ? "42 play 256" : "42 play 0",
+            "42 stage 5",     "462 stage 6",  "466 stage 7", "474 stage 0",
+        };
+        EXPECT_EQ(events, want);
+        EXPECT_EQ(h.talk_state, kVoiceFinished);
+        EXPECT_EQ(h.kind, 0u);
+        // The entry was recorded once, at stage 5's end: level 35 and bit 31,
+        // 6462 ticks of play (10 units).
+        EXPECT_EQ(help_log_entry(h, 4), (ProgressRecord{int32_t(0x80000008u), 0, 10}));
     }
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(h.entry_index, 3u);
-    EXPECT_EQ(r.m.opened, std::vector<uint64_t>{uint64_t{1} << 32});
-    EXPECT_EQ(r.m.text_box, (std::array<int32_t, 6>{10, 5, 256, 356, 8, 8}));
-    // Stage 1 queues voice 30001, the player loads it the next tick; stage
-    // 2 waits 24 ticks, stage 3 8, stage 4 4, then the line plays (audible)
-    // for its 30 ticks; stage 5 holds the text 420 ticks, stage 6 4, stage 7 8.
-    const std::vector<std::string> want = {
-        "0 stage 1",      "2 load 30001", "6 stage 2",  "30 stage 3", "38 stage 4", "42 play 256",
-        "42 stage 5",     "462 stage 6",  "466 stage 7", "474 stage 0",
-    };
-    EXPECT_EQ(events, want);
-    EXPECT_EQ(h.talk_state, kVoiceFinished);
-    EXPECT_EQ(h.kind, 0u);
-    // The entry was recorded once, at stage 5's end: level 35 and bit 31,
-    // 6462 ticks of play (10 units).
-    EXPECT_EQ(help_log_entry(h, 4), (ProgressRecord{int32_t(0x80000008u), 0, 10}));
 }
 
 TEST(HelpMachine, DismissingCutsTheStagesShort) {

@@ -2,14 +2,18 @@
 // from the same bytes (or taken raw from the input when they do not read),
 // with random class templates, level progress and adopt index. Nothing may
 // crash, hang or trip a sanitizer; an adopt index past the instances and a
-// dynamic slot count past the limit are errors, never a stop.
+// dynamic slot count past the limit are errors, never a stop. The runs start
+// from gameplay files of placed mobys of the templates' classes, with private
+// blocks, with and without an adopted instance and a visit record.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "qz-formats/src/moby/moby_instances.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/tests/support/placed_mobys.hpp"
 
 namespace {
 
@@ -23,7 +27,45 @@ struct Stream {
     uint32_t u32() { return uint32_t(u8()) | uint32_t(u8()) << 8 | uint32_t(u8()) << 16 | uint32_t(u8()) << 24; }
 };
 
+// The 16 bytes before the gameplay file: two class templates (ids 3 and 5,
+// each with its spawn bits and a scale of 1.0), the adopt byte and the level.
+std::vector<uint8_t> template_bytes(uint8_t adopt_mode, uint8_t level) {
+    return {2, 3, 0x45, 0x00, 0x00, 0x80, 0x3f, 5, 0x53, 0x00, 0x00, 0x80, 0x3f, adopt_mode, level, 0};
+}
+
+std::vector<uint8_t> seed_of(uint8_t adopt_mode, uint8_t level, const std::vector<qz::game::test::Placed>& placed,
+                             int32_t dynamic, const std::vector<std::vector<uint8_t>>& blocks) {
+    std::vector<uint8_t> in = template_bytes(adopt_mode, level);
+    const auto gameplay = qz::game::test::gameplay_of(qz::game::test::records_of(placed), dynamic, blocks);
+    in.insert(in.end(), gameplay.begin(), gameplay.end());
+    return in;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    using qz::game::test::Placed;
+    std::vector<Placed> placed;
+    for (int32_t k = 0; k < 6; ++k) {
+        Placed p;
+        p.mission = k < 4 ? 0xff : uint8_t(k);
+        p.spawn_id = 100 + k;
+        p.class_id = k % 2 ? 5 : 3;
+        p.position = {float(k), 2.0f * float(k), 1.0f};
+        p.rotation = {0.0f, 0.0f, 0.5f * float(k)};
+        p.group = uint8_t(k % 3);
+        p.pvar = k < 3 ? k : -1;
+        p.mode_bits = uint16_t(k * 0x11);
+        placed.push_back(p);
+    }
+    const std::vector<std::vector<uint8_t>> blocks = {{1, 2, 3, 4}, std::vector<uint8_t>(32, 9), {7}};
+    qz::formats::testing::add_fuzz_seeds(argc, argv,
+                                         {{"placed", seed_of(0, 1, placed, 4, blocks)},
+                                          {"adopted-with-visit", seed_of(3 + 4, 2, placed, 2, blocks)},
+                                          {"adopted-last", seed_of(1 + 2 * 5, 0, placed, 1, {})},
+                                          {"no-blocks", seed_of(2, 3, placed, 8, {})}});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 16) return 0;
