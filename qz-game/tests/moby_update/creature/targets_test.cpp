@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/moby_update/services/animation.hpp"
+
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -191,6 +193,30 @@ TEST(PackNearestToTarget, StrictlyNearestAndNotCrowded) {
     EXPECT_TRUE(pack_nearest_to_target(pack.ctx, 1));
 }
 
+// A decoy 6 away is beyond the engage distance 4 and within twice it: only an
+// alerted or engaged creature takes it over the hero. The other member is
+// nearer the hero and farther from the decoy.
+TEST(PackNearestToTarget, AlertedOrEngagedLooksTwiceAsFar) {
+    struct Case {
+        const char* what;
+        int32_t alerted;
+        int16_t engaged;
+        bool nearest;
+    };
+    for (const Case& c : {Case{"neither", 0, 0, false}, Case{"alerted", 1, 0, true}, Case{"engaged", 0, 1, true},
+                          Case{"both", 5, -1, true}}) {
+        Pack pack;
+        pack.moby(1).position = point_at(60, 50);
+        pack.moby(2).position = point_at(52, 50);
+        pack.moby(3).class_id = 203;
+        pack.moby(3).state = 3;
+        pack.moby(3).position = point_at(66, 50);
+        pvar_write_u32(pack.ctx.table, 1, 56, uint32_t(c.alerted));
+        pvar_write_u16(pack.ctx.table, 1, 310, uint16_t(c.engaged));
+        EXPECT_EQ(pack_nearest_to_target(pack.ctx, 1), c.nearest) << c.what;
+    }
+}
+
 TEST(CreatureEngageTarget, AlertAttackAndChase) {
     struct Case {
         const char* what;
@@ -211,6 +237,7 @@ TEST(CreatureEngageTarget, AlertAttackAndChase) {
         {"near, the timer run out: attack", 1.5f, 0, 0, true, 0, 7, 7, 60},
         {"near, the timer running: wait", 1.5f, 0, 0, true, 5, 0, 255, 5},
         {"within range: chase", 3.0f, 0, 0, true, 0, 3, 1, 0},
+        {"at exactly 2: still a chase", 2.0f, 0, 0, true, 0, 3, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,6 +256,13 @@ TEST(CreatureEngageTarget, AlertAttackAndChase) {
         creature_engage_target(pack.ctx, 1, t, c.distance, 1);
         EXPECT_EQ(pack.moby(1).state, c.state);
         EXPECT_EQ(pack.moby(1).anim.target_sequence, c.sequence);
+        if (c.sequence != 255) {
+            // Each started sequence from its first frame, blended over 10.
+            Pack fresh;
+            fresh.moby(1).anim.target_sequence = 255;
+            ASSERT_TRUE(moby_play_anim(fresh.ctx, 1, c.sequence, 0, 10));
+            EXPECT_EQ(pack.moby(1).anim, fresh.moby(1).anim);
+        }
         EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 326), c.timer_after);
         EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 334), c.distance < 4.0f || c.played_before || c.engaged ? 1 : 0);
         EXPECT_EQ(pvar_read_word(pack.ctx.table, 1, 304), c.state == 7 ? f(0) : f(9.0f));
