@@ -120,6 +120,7 @@ TEST(MobyRiddenTimer, KeptUpWhileTheHeroStandsOnIt) {
     const Case cases[] = {
         {"landing at 0: the sound", 1, 2, 0, 0, 30, 30, true},
         {"standing: raised", 1, 2, 0, 10, 30, 30, false},
+        {"standing at 1: no sound", 1, 2, 0, 1, 30, 30, false},
         {"standing: kept above", 1, 2, 0, 50, 30, 50, false},
         {"landing at 0 with no frames", 1, 2, 0, 0, 0, 0, true},
         {"a negative timer is raised without a sound", 1, 2, 0, -4, 30, 30, false},
@@ -137,7 +138,11 @@ TEST(MobyRiddenTimer, KeptUpWhileTheHeroStandsOnIt) {
         ServicesContext ctx = s.context();
         EXPECT_EQ(moby_ridden_timer(ctx, 2, 20, c.frames), c.result) << c.what;
         EXPECT_EQ(int32_t(pvar_read_u32(s.level.table, 2, 20)), c.result) << c.what;
-        EXPECT_EQ(s.level.game.moby_events.size(), c.sound ? 1u : 0u) << c.what;
+        ASSERT_EQ(s.level.game.moby_events.size(), c.sound ? 1u : 0u) << c.what;
+        if (c.sound) {
+            EXPECT_EQ(s.level.game.moby_events[0].sound, 0) << c.what;
+            EXPECT_EQ(s.level.game.moby_events[0].kind, 0u) << c.what;
+        }
     }
 }
 
