@@ -63,6 +63,18 @@ TEST(VectorHelpers, ReflectOffPlane) {
     const Ps2Vec r = reflect_off_plane_ps2(v4(3, 5, 0, 1), v4(0, 0, 2));
     EXPECT_EQ(r.x, f(3));
     EXPECT_EQ(r.y, f(5));
+    // A normal of length 7 in all three lanes (2, 3, 6): straight in comes
+    // straight back, a slanted hit against the plain mirror formula.
+    struct Slanted {
+        Ps2Vec v;
+        std::array<float, 3> want;
+    };
+    for (const Slanted& c : {Slanted{v4(-2, -3, -6, 1), {2, 3, 6}},
+                             Slanted{v4(-7, 0, 0, 1), {8.0f / 7 - 7, 12.0f / 7, 24.0f / 7}}}) {
+        const Ps2Vec m = reflect_off_plane_ps2(c.v, v4(2, 3, 6));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[i].to_host(), c.want[size_t(i)], 2e-5f) << i << " " << hex(m);
+        EXPECT_EQ(m.w, f(1));
+    }
 }
 
 TEST(VectorHelpers, Quaternions) {
@@ -128,6 +140,12 @@ TEST(VectorHelpers, NlerpHemisphereAndOrder) {
     const Ps2Vec order = quat_nlerp_ps2(f(0.5f), v4(e11, 2, 2, e11), v4(e11, 2, -2, -e12));
     EXPECT_NEAR(order.z.to_host(), 1.0f, 1e-6) << hex(order);
     EXPECT_TRUE(order.x.is_zero() && order.y.is_zero()) << hex(order);
+    // Every lane of the sum counts in its length: (0.5, 0.3, 0.4, 0.1) comes
+    // back at length 1.
+    const Ps2Vec all = quat_nlerp_ps2(f(0.5f), v4(1, 0, 0, 0.2f), v4(0, 0.6f, 0.8f, 0));
+    const float n = std::sqrt(0.25f + 0.09f + 0.16f + 0.01f);
+    const float want[4] = {0.5f / n, 0.3f / n, 0.4f / n, 0.1f / n};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(all[i].to_host(), want[i], 1e-6f) << i << " " << hex(all);
     // Same hemisphere: halfway between x and w quaternions.
     const Ps2Vec h = quat_nlerp_ps2(f(0.5f), v4(1, 0, 0, 0), v4(0, 0, 0, 1));
     EXPECT_NEAR(h.x.to_host(), 0.70710678f, 1e-6);
