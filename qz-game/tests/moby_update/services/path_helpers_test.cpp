@@ -282,6 +282,11 @@ TEST(PolylinePushCircleOut, Cases) {
         {"both w zero: skipped", {{0, 0, 0, 0}, {10, 0, 0, 0}}, {4, 1, 0, 0}, std::nullopt},
         {"one w non-zero is enough", {{0, 0, 0, 0}, {10, 0, 0, 5}}, {4, 1, 0, 0}, PolylinePoint{4, 2, 0, 0}},
         {"one point", {{0, 0, 0, 1}}, {0, 0, 0, 0}, std::nullopt},
+        // A fence off the origin, so that each lane of its start counts.
+        {"an offset fence: near side", {{1, 3, 5, 1}, {11, 3, 5, 1}}, {5, 4, 9, 2}, PolylinePoint{5, 5, 9, 2}},
+        {"an offset fence: on the line", {{1, 3, 5, 1}, {11, 3, 5, 1}}, {5, 3, 9, 2}, PolylinePoint{5, 3, 9, 2}},
+        {"a slanted fence of length 10", {{0, 0, 0, 1}, {6, 8, 0, 1}}, {3, 4, 0, 2}, PolylinePoint{3, 4, 0, 2}},
+
         // A corner: the first segment pushes up, the second (x = 10 upward)
         // sees the pushed point and pushes it left.
         {"each segment sees the pushes before it",
@@ -292,6 +297,12 @@ TEST(PolylinePushCircleOut, Cases) {
     for (const Case& c : cases) {
         EXPECT_EQ(polyline_push_circle_out(c.points, 2.0f, c.p), c.want) << c.what;
     }
+    // Slanted, 1 off the fence at 5 along it: pushed square to 2 off, (1.4, 5.2).
+    const std::optional<PolylinePoint> off =
+        polyline_push_circle_out(std::vector<PolylinePoint>{{0, 0, 0, 1}, {6, 8, 0, 1}}, 2.0f, {2.2f, 4.6f, 0, 2});
+    ASSERT_TRUE(off);
+    const float want[4] = {1.4f, 5.2f, 0, 2};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR((*off)[i], want[i], 1e-5f) << i;
 }
 
 TEST(NearestPointIndex, Cases) {
