@@ -257,6 +257,29 @@ TEST(CreatureHitReact, PushesScaledUnscaledAndTurned) {
         EXPECT_FLOAT_EQ(r.record.direction.z.to_host(), 0.3f * 4.0f + m);
         EXPECT_EQ(r.record.direction.w.bits, 0u);
     }
+    // Class 71 with the creature off the hero: the push turns to the heading
+    // from the hero, also where only one of the two offsets is zero.
+    struct Off {
+        float dx, dy;
+    };
+    for (const Off o : {Off{0, 4}, Off{-3, 0}, Off{0, -2}, Off{3, 4}}) {
+        ReactRig rig;
+        MobyRecord& me = rig.level.moby(kCreature);
+        me.position = rig.ctx.hero.position;
+        me.position.x = f(rig.ctx.hero.position.x.to_host() + o.dx);
+        me.position.y = f(rig.ctx.hero.position.y.to_host() + o.dy);
+        rig.set_weight(0);
+        DamageRecord in = planar(0, 0, 71);
+        in.direction = {f(1.0f), f(2.0f), f(2.0f), Ps2Float::from_bits(kPlanarPushMarker)};
+        const HitReaction r = rig.react(in);
+        const float a = std::atan2(o.dy, o.dx);
+        const float m = 0.7f * 3.0f / std::sqrt(2.0f);
+        const float gx = 0.3f * 1.0f + m * std::cos(a), gy = 0.3f * 2.0f + m * std::sin(a);
+        const float g = std::sqrt(gx * gx + gy * gy);
+        EXPECT_NEAR(r.record.direction.x.to_host(), gx / g, 1e-5f) << o.dx << " " << o.dy;
+        EXPECT_NEAR(r.record.direction.y.to_host(), gy / g, 1e-5f) << o.dx << " " << o.dy;
+        EXPECT_NEAR(r.record.direction.z.to_host(), 0.3f * 2.0f + m, 1e-5f) << o.dx << " " << o.dy;
+    }
 }
 
 TEST(CreatureHitReact, TheTableRecordAndTheLightFlag) {
