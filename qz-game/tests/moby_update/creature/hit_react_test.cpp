@@ -90,7 +90,18 @@ TEST(CreatureHitReact, ReactionTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "L " << int(c.L) << " S " << int(c.S));
         ReactRig rig;
+        std::vector<uint8_t>& block = rig.level.moby(kCreature).pvars;
+        for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(0x40 + i);
+        rig.set_weight(1);
+        rig.set_cooldown(0);
+        const std::vector<uint8_t> before = block;
         const HitReaction r = rig.react(planar(c.L, c.S, c.source_class));
+        // Only the running class, this tick's class and the cooldown change.
+        for (size_t i = 0; i < block.size(); ++i) {
+            if (i >= kReactBlock + 20 && i < kReactBlock + 24) continue;
+            if (i == kReactBlock + 28 || i == kReactBlock + 29) continue;
+            EXPECT_EQ(block[i], before[i]) << "byte " << i;
+        }
         EXPECT_EQ(r.reaction_code, c.code);
         EXPECT_EQ(r.response, c.response);
         EXPECT_EQ(r.step, c.step_w1);
