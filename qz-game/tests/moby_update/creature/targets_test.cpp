@@ -191,6 +191,30 @@ TEST(PackNearestToTarget, StrictlyNearestAndNotCrowded) {
     EXPECT_TRUE(pack_nearest_to_target(pack.ctx, 1));
 }
 
+// A decoy 6 away is beyond the engage distance 4 and within twice it: only an
+// alerted or engaged creature takes it over the hero. The other member is
+// nearer the hero and farther from the decoy.
+TEST(PackNearestToTarget, AlertedOrEngagedLooksTwiceAsFar) {
+    struct Case {
+        const char* what;
+        int32_t alerted;
+        int16_t engaged;
+        bool nearest;
+    };
+    for (const Case& c : {Case{"neither", 0, 0, false}, Case{"alerted", 1, 0, true}, Case{"engaged", 0, 1, true},
+                          Case{"both", 5, -1, true}}) {
+        Pack pack;
+        pack.moby(1).position = point_at(60, 50);
+        pack.moby(2).position = point_at(52, 50);
+        pack.moby(3).class_id = 203;
+        pack.moby(3).state = 3;
+        pack.moby(3).position = point_at(66, 50);
+        pvar_write_u32(pack.ctx.table, 1, 56, uint32_t(c.alerted));
+        pvar_write_u16(pack.ctx.table, 1, 310, uint16_t(c.engaged));
+        EXPECT_EQ(pack_nearest_to_target(pack.ctx, 1), c.nearest) << c.what;
+    }
+}
+
 TEST(CreatureEngageTarget, AlertAttackAndChase) {
     struct Case {
         const char* what;
