@@ -235,6 +235,7 @@ TEST(CreatureEngageTarget, AlertAttackAndChase) {
         {"near, the timer run out: attack", 1.5f, 0, 0, true, 0, 7, 7, 60},
         {"near, the timer running: wait", 1.5f, 0, 0, true, 5, 0, 255, 5},
         {"within range: chase", 3.0f, 0, 0, true, 0, 3, 1, 0},
+        {"at exactly 2: still a chase", 2.0f, 0, 0, true, 0, 3, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
