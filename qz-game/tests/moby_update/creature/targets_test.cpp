@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/moby_update/services/animation.hpp"
+
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -254,6 +256,13 @@ TEST(CreatureEngageTarget, AlertAttackAndChase) {
         creature_engage_target(pack.ctx, 1, t, c.distance, 1);
         EXPECT_EQ(pack.moby(1).state, c.state);
         EXPECT_EQ(pack.moby(1).anim.target_sequence, c.sequence);
+        if (c.sequence != 255) {
+            // Each started sequence from its first frame, blended over 10.
+            Pack fresh;
+            fresh.moby(1).anim.target_sequence = 255;
+            ASSERT_TRUE(moby_play_anim(fresh.ctx, 1, c.sequence, 0, 10));
+            EXPECT_EQ(pack.moby(1).anim, fresh.moby(1).anim);
+        }
         EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 326), c.timer_after);
         EXPECT_EQ(pvar_read_u16(pack.ctx.table, 1, 334), c.distance < 4.0f || c.played_before || c.engaged ? 1 : 0);
         EXPECT_EQ(pvar_read_word(pack.ctx.table, 1, 304), c.state == 7 ? f(0) : f(9.0f));
