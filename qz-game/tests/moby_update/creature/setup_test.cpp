@@ -7,6 +7,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
@@ -54,6 +55,30 @@ TEST(CreatureJumpStart, TheVelocityTheTurnAndTheTimers) {
     }
 }
 
+// A target whose header's first word is 0 is marked (bit 0x20 of the flags
+// word) and leaves the grid; one with a value there, or without a header, is not.
+TEST(CreatureJumpStart, AnEmptyTargetHeaderMarksTheJump) {
+    struct Case {
+        const char* what;
+        bool target;
+        float header_word;
+        bool marked;
+    };
+    for (const Case& c : {Case{"no header", false, 0.0f, false}, Case{"an empty header", true, 0.0f, true},
+                          Case{"a header with a value", true, 1.5f, false}}) {
+        Hopper s;
+        MobyRecord& m = s.moby(kMe);
+        if (c.target) m.flags |= moby_flag::kTarget;
+        pvar_write_u32(s.ctx.table, kMe, 0, 120);  // the header's offset
+        s.set(120, c.header_word);
+        m.kept_in_grid = 1;
+        pvar_write_u32(s.ctx.table, kMe, kHopBlock + 36, 0x04);
+        creature_jump_start(s.ctx, kMe, kHopBlock, 0.0f, 3, 5, 0);
+        EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, kHopBlock + 36), c.marked ? 0x24u : 0x04u) << c.what;
+        EXPECT_EQ(s.moby(kMe).kept_in_grid, c.marked ? 0 : 1) << c.what;
+    }
+}
+
 TEST(CreatureInit, TheRecordAndOneDraw) {
     Hopper s;
     s.moby(kMe).pvars.clear();
@@ -75,6 +100,10 @@ TEST(CreatureInit, TheRecordAndOneDraw) {
     EXPECT_EQ(s.moby(kMe).activation_distance, 255);
     EXPECT_FLOAT_EQ(s.get(kHopBlock + 64), 0.5f) << "the jump along the reversed heading turns back to it";
     EXPECT_FLOAT_EQ(s.get(kHopBlock + 0), std::cos(0.5f + 3.1415927f) * 0.60610324f);
+    // It ends standing: sequence 1 from its first frame, without a blend.
+    Hopper fresh;
+    ASSERT_TRUE(moby_play_anim(fresh.ctx, kMe, 1, 0, 0));
+    EXPECT_EQ(s.moby(kMe).anim, fresh.moby(kMe).anim);
 }
 
 TEST(CreatureIdleTimerReset, FlipsTheTurnOnBit16AndDrawsTheTimer) {
@@ -266,6 +295,28 @@ TEST(MobyResetAt, PlacesTheChildAndSharesTheBudget) {
         EXPECT_EQ(m.applied_sequence, 0) << "reset to 255, then the grid refresh took sequence 0's bounds";
         EXPECT_EQ(m.reserved_7f80, 0x7F80);
     }
+}
+
+// A child whose class makes it a target: its first header gets the value of
+// its half-word 4 and two cleared words at 48 and 52; later headers stay.
+TEST(MobyResetAt, TheChildsFirstTargetHeaderIsReset) {
+    MobySpawnTemplate target;
+    target.extra_flags = moby_flag::kTarget;
+    test::ArenaRig s(3, test::SyntheticLevelBuilder().class_template(60, target));
+    s.animated(60);
+    s.moby(2).class_id = 60;
+    s.moby(2).pvars.assign(256, 0);
+    pvar_write_u32(s.ctx.table, 2, 0, 64);    // the first header
+    pvar_write_u32(s.ctx.table, 2, 12, 128);  // the second
+    pvar_write_u16(s.ctx.table, 2, 64 + 4, 7);
+    for (const uint64_t at : {64u + 48u, 64u + 52u, 128u, 128u + 48u}) set_pvar_f32(s.ctx.table, 2, at, 9.0f);
+    moby_reset_at(s.ctx, kMe, 2, {10, 20, 30, 40}, false, 90, 126);
+    EXPECT_EQ(s.moby(2).flags & moby_flag::kTarget, moby_flag::kTarget);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 64), 7.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 64 + 48), 0.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 64 + 52), 0.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 128), 9.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 128 + 48), 9.0f);
 }
 
 TEST(PickThreeCorners, ChosenInOrder) {
