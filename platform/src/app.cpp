@@ -8,9 +8,9 @@
 namespace qz::platform {
 
 App::App() {
-    for (const ScheduleLabel label : {schedule::Startup, schedule::PostStartup, schedule::First, schedule::PreUpdate,
-                                      schedule::FixedUpdate, schedule::AfterFixedMainLoop, schedule::Update,
-                                      schedule::PostUpdate, schedule::Last})
+    for (const ScheduleLabel label :
+         {schedule::Startup, schedule::PostStartup, schedule::First, schedule::PreUpdate, schedule::FixedUpdate,
+          schedule::FixedPostUpdate, schedule::AfterFixedMainLoop, schedule::Update, schedule::PostUpdate, schedule::Last})
         world_.schedules().get_or_add(label);
     world_.insert_resource(Clock::system());
     world_.insert_resource(Time{});
@@ -92,6 +92,7 @@ void App::update() {
     const uint32_t steps = fixed_time ? fixed_time->steps_this_frame : 0;
     for (uint32_t i = 0; i < steps; ++i) {
         world_.run_schedule(schedule::FixedUpdate);
+        world_.run_schedule(schedule::FixedPostUpdate);
         if (auto* fixed = world_.resource_bypass_change<FixedTime>()) {
             ++fixed->steps_run;
             fixed->elapsed += fixed->step;

@@ -83,8 +83,8 @@ public:
     // stops the program before the first frame.
     void finish();
     // One frame: on the first call finish, Startup and PostStartup; then
-    // First, PreUpdate, the fixed step n times, AfterFixedMainLoop, Update,
-    // PostUpdate and Last.
+    // First, PreUpdate, the fixed step (FixedUpdate then FixedPostUpdate) n
+    // times, AfterFixedMainLoop, Update, PostUpdate and Last.
     void update();
     uint64_t frames() const { return frames_; }
 

@@ -34,7 +34,9 @@ inline constexpr ScheduleLabel PostStartup{"PostStartup"};  // once, after Start
 inline constexpr ScheduleLabel First{"First"};
 inline constexpr ScheduleLabel PreUpdate{"PreUpdate"};
 inline constexpr ScheduleLabel FixedUpdate{"FixedUpdate"};  // n times a frame, n from the time update
-inline constexpr ScheduleLabel AfterFixedMainLoop{"AfterFixedMainLoop"};
+// Right after FixedUpdate in each fixed step, so after each game tick.
+inline constexpr ScheduleLabel FixedPostUpdate{"FixedPostUpdate"};
+inline constexpr ScheduleLabel AfterFixedMainLoop{"AfterFixedMainLoop"};  // once a frame, after the fixed steps
 inline constexpr ScheduleLabel Update{"Update"};
 inline constexpr ScheduleLabel PostUpdate{"PostUpdate"};
 inline constexpr ScheduleLabel Last{"Last"};

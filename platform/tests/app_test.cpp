@@ -198,13 +198,13 @@ TEST(App, FrameRunsTheStandardSchedulesInOrder) {
     App app;
     Log log;
     for (const ScheduleLabel s : {schedule::Last, schedule::PostUpdate, schedule::Update, schedule::AfterFixedMainLoop,
-                                  schedule::FixedUpdate, schedule::PreUpdate, schedule::First, schedule::PostStartup,
+                                  schedule::FixedPostUpdate, schedule::FixedUpdate, schedule::PreUpdate, schedule::First, schedule::PostStartup,
                                   schedule::Startup})
         app.add_system(s, make_system("note", note(log, std::string(s.name()))));
     app.insert_resource(TimeUpdateStrategy{TimeUpdateStrategy::Mode::FixedSteps, 2});
     app.update();
-    EXPECT_EQ(log, (Log{"Startup", "PostStartup", "First", "PreUpdate", "FixedUpdate", "FixedUpdate",
-                        "AfterFixedMainLoop", "Update", "PostUpdate", "Last"}));
+    EXPECT_EQ(log, (Log{"Startup", "PostStartup", "First", "PreUpdate", "FixedUpdate", "FixedPostUpdate",
+                        "FixedUpdate", "FixedPostUpdate", "AfterFixedMainLoop", "Update", "PostUpdate", "Last"}));
     log.clear();
     app.world().resource_mut<TimeUpdateStrategy>()->steps = 0;
     app.update();
