@@ -181,6 +181,70 @@ TEST(HeroWalk, TheGaitSwitchKeepsTheStride) {
     EXPECT_EQ(h.anim_speed, f(2.2f));
 }
 
+TEST(HeroWalk, CrossJumpsOrRunJumps) {
+    // A running jump (9) needs the run phase, a target speed above 0.82, the
+    // stick within 60 degrees of the facing and 0.08075 along; else a jump (7).
+    struct Case {
+        const char* what;
+        uint32_t phase;
+        float stick_x, along;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"running", 1, 0.0f, 0.09f, 9},
+        {"walking", 0, 0.0f, 0.09f, 7},
+        {"running too slowly", 1, 0.0f, 0.08f, 7},
+        {"the stick 90 degrees off", 1, -1.0f, 0.09f, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 2, true);
+        h.state_phase = c.phase;
+        h.rotation.z = f(0);
+        // Up on the stick is along +x, the facing.
+        h.stick = {f(c.stick_x), f(c.stick_x == 0.0f ? -1.0f : 0.0f)};
+        h.stick_magnitude = f(1);
+        h.along_speed_xy = f(c.along);
+        press_in_history(rig.pad, pad::kCross, 0);
+        hero_walk_state(h, rig.args());
+        EXPECT_EQ(h.state, c.after);
+    }
+}
+
+TEST(HeroWalk, MagnetBootsHoldTheHeroOnAMobysMagnetGround) {
+    // Standing on magnet ground of a moby within 0.2, with the boots: put onto
+    // the ground point; without them, or on level ground, nothing is snapped.
+    struct Case {
+        const char* what;
+        uint8_t boots;
+        uint32_t hit_kind;
+        bool snapped;
+    };
+    const Case cases[] = {
+        {"the boots on a moby", 1, 1, true},
+        {"no boots", 0, 1, false},
+        {"the boots on the level", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        h.magnet_ground = 1;
+        h.has_reradazozi = c.boots;
+        h.ground_hit_kind = c.hit_kind;
+        h.ground_distance = f(0.1f);
+        h.airborne_frames = 2;
+        const Ps2Vec p0 = h.position;
+        h.ground_point = {p0.x, p0.y, p0.z - f(0.1f), {}};
+        ASSERT_TRUE(hero_ground_move_step(h, rig.args()));
+        EXPECT_EQ(h.position == h.ground_point, c.snapped);
+        EXPECT_EQ(h.airborne_frames == 0, c.snapped);
+    }
+}
+
 TEST(HeroWalk, StoppingSkidsOrEasesOff) {
     struct Case {
         const char* what;
@@ -227,7 +291,7 @@ TEST(HeroStop, TheExitsOfTheStop) {
         {"L1 looks", pad::kL1, 0, 0, 0.05f, 1},
         {"cross jumps", 0, pad::kCross, 0, 0.05f, 7},
         {"R1 crouches", pad::kR1, 0, 0, 0.05f, 4},
-        {"the stick at 0.2 is no input", 0, 0, 0.2f, 0.05f, 3},
+        {"the stick at 0.2 is no input, even at rest", 0, 0, 0.2f, 0, 3},
         {"a light stick while still moving: the stop goes on", 0, 0, 0.4f, 0.05f, 3},
         {"a firm stick walks again", 0, 0, 0.6f, 0.05f, 2},
         {"a light stick at rest stands", 0, 0, 0.3f, 0, 0},
