@@ -81,6 +81,22 @@ TEST(HeroIdleFidgets, TheWeightedDraw) {
         EXPECT_EQ(h.fidget_cooldown[static_cast<size_t>(c.picked)], 330u);
         EXPECT_EQ(rig.anim.state.target_seq, IDLE_FIDGETS[static_cast<size_t>(c.picked)].sequence);
     }
+    // At health 1 only the weary fidget (entry 4) plays, a third of the times
+    // its sequence ends.
+    for (const auto& [field, picked] : {std::pair{3000u, true}, std::pair{20000u, false}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        h.health = 1;
+        rig.anim.state.active_seq = rig.anim.state.target_seq = hero_idle_sequence(h);
+        rig.anim.state.flags = anim_flag::kEnded;
+        rig.seed = seed_for_field(field);
+        hero_idle_logic(h, rig.args());
+        EXPECT_EQ(h.fidget_pause, picked ? 120 : 0) << field;
+        if (picked) {
+            EXPECT_EQ(h.last_fidget, 4u);
+        }
+    }
     // No fidget while the pause runs, nor while another sequence plays.
     HeroRig paused;
     hero_set_state(paused.hero, paused.args(), 0, true);
@@ -165,6 +181,70 @@ TEST(HeroWalk, TheGaitSwitchKeepsTheStride) {
     EXPECT_EQ(h.anim_speed, f(2.2f));
 }
 
+TEST(HeroWalk, CrossJumpsOrRunJumps) {
+    // A running jump (9) needs the run phase, a target speed above 0.82, the
+    // stick within 60 degrees of the facing and 0.08075 along; else a jump (7).
+    struct Case {
+        const char* what;
+        uint32_t phase;
+        float stick_x, along;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"running", 1, 0.0f, 0.09f, 9},
+        {"walking", 0, 0.0f, 0.09f, 7},
+        {"running too slowly", 1, 0.0f, 0.08f, 7},
+        {"the stick 90 degrees off", 1, -1.0f, 0.09f, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 2, true);
+        h.state_phase = c.phase;
+        h.rotation.z = f(0);
+        // Up on the stick is along +x, the facing.
+        h.stick = {f(c.stick_x), f(c.stick_x == 0.0f ? -1.0f : 0.0f)};
+        h.stick_magnitude = f(1);
+        h.along_speed_xy = f(c.along);
+        press_in_history(rig.pad, pad::kCross, 0);
+        hero_walk_state(h, rig.args());
+        EXPECT_EQ(h.state, c.after);
+    }
+}
+
+TEST(HeroWalk, MagnetBootsHoldTheHeroOnAMobysMagnetGround) {
+    // Standing on magnet ground of a moby within 0.2, with the boots: put onto
+    // the ground point; without them, or on level ground, nothing is snapped.
+    struct Case {
+        const char* what;
+        uint8_t boots;
+        uint32_t hit_kind;
+        bool snapped;
+    };
+    const Case cases[] = {
+        {"the boots on a moby", 1, 1, true},
+        {"no boots", 0, 1, false},
+        {"the boots on the level", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        h.magnet_ground = 1;
+        h.has_reradazozi = c.boots;
+        h.ground_hit_kind = c.hit_kind;
+        h.ground_distance = f(0.1f);
+        h.airborne_frames = 2;
+        const Ps2Vec p0 = h.position;
+        h.ground_point = {p0.x, p0.y, p0.z - f(0.1f), {}};
+        ASSERT_TRUE(hero_ground_move_step(h, rig.args()));
+        EXPECT_EQ(h.position == h.ground_point, c.snapped);
+        EXPECT_EQ(h.airborne_frames == 0, c.snapped);
+    }
+}
+
 TEST(HeroWalk, StoppingSkidsOrEasesOff) {
     struct Case {
         const char* what;
@@ -198,6 +278,50 @@ TEST(HeroWalk, StoppingSkidsOrEasesOff) {
     slow.hero.state_frames = 26;
     hero_walk_state(slow.hero, slow.args());
     EXPECT_EQ(slow.hero.state, 0u);
+}
+
+TEST(HeroStop, TheExitsOfTheStop) {
+    struct Case {
+        const char* what;
+        uint32_t held, pressed;
+        float stick, ground_speed;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"L1 looks", pad::kL1, 0, 0, 0.05f, 1},
+        {"cross jumps", 0, pad::kCross, 0, 0.05f, 7},
+        {"R1 crouches", pad::kR1, 0, 0, 0.05f, 4},
+        {"the stick at 0.2 is no input, even at rest", 0, 0, 0.2f, 0, 3},
+        {"a light stick while still moving: the stop goes on", 0, 0, 0.4f, 0.05f, 3},
+        {"a firm stick walks again", 0, 0, 0.6f, 0.05f, 2},
+        {"a light stick at rest stands", 0, 0, 0.3f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 3, true);
+        ASSERT_EQ(h.state, 3u);
+        rig.pad.buttons = c.held;
+        rig.pad.pressed = c.pressed;
+        h.stick_magnitude = f(c.stick);
+        h.ground_speed = f(c.ground_speed);
+        hero_stop_logic(h, rig.args());
+        EXPECT_EQ(h.state, c.after);
+    }
+}
+
+TEST(HeroCrouch, OnASlipperyFloorThePushDecaysSlowly) {
+    // Crouched on a slippery floor the push loses only 0.000472 a frame: a
+    // push of 0.0015 still moves the hero.
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    hero_set_state(h, rig.args(), 4, true);
+    h.on_slippery_floor = 1;
+    h.push_velocity = {f(0.0015f), {}, {}, {}};
+    ASSERT_TRUE(hero_ground_move_step(h, rig.args()));
+    EXPECT_NEAR(h.push_velocity.x.to_host(), 0.0015f - 0.000472222222f, 1e-7f);
+    EXPECT_NEAR(h.velocity.x.to_host(), 0.0015f - 0.000472222222f, 1e-7f);
 }
 
 TEST(HeroCrouch, EnterLoopJumpsAndExits) {
@@ -318,6 +442,28 @@ TEST(HeroIdle, AHoverRequestTakesTheHoverUnlessTheGravityBootsWantIn) {
         h.has_reradazozi = c.has_boots;
         hero_idle_logic(h, rig.args());
         EXPECT_EQ(h.state == 129, c.hovers) << c.gravity_request << int{c.has_boots};
+    }
+}
+
+TEST(HeroIdle, BackFromTheLookTheStickMustPointAlongTheCamera) {
+    // For 23 frames after the look (states 1 and 30) a stick pointing away
+    // from the camera's heading does not start a walk.
+    struct Case {
+        uint32_t prev;
+        int32_t frames;
+        bool walks;
+    };
+    for (const Case c : {Case{1, 5, false}, Case{30, 23, false}, Case{1, 24, true}, Case{0, 5, true}, Case{2, 5, true}}) {
+        SCOPED_TRACE(testing::Message() << c.prev << " " << c.frames);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        h.prev_state = c.prev;
+        h.state_frames = c.frames;
+        h.stick = {f(1), f(0)};
+        h.stick_magnitude = f(0.5f);
+        hero_idle_logic(h, rig.args());
+        EXPECT_EQ(h.state == 2, c.walks);
     }
 }
 

@@ -88,6 +88,93 @@ TEST(HeroJumpEnter, TheRowsOfTheParameterTable) {
     EXPECT_EQ(b.hero.jump_base_height, f(3.2f));
 }
 
+TEST(HeroJumpEnter, TheFieldsEachJumpSetsBeyondItsRow) {
+    // The defaults of the common entry and what each state changes.
+    struct Case {
+        uint32_t state;
+        float fall_distance, air_speed;
+        int16_t glide_after, check_frame;
+        float anim_factor;
+        int32_t boost_start, boost_end, boost_apex;  // 0: no boost
+        int16_t regrab_block;
+    };
+    const Case cases[] = {
+        {7, 2.5f, 0.095f, 0, 70, 0.5f, 0, 0, 0, 0},
+        {9, 2.5f, 0.095f, 0, 70, 0.5f, 0, 0, 0, 0},
+        {10, 2.5f, 0.095f, 70, 90, 0.5f, 0, 0, 0, 0},
+        {11, 4.5f, 0.095f, 0, 50, 1.0f, 0, 0, 0, 0},
+        {13, 4.5f, 0.031666666f, 0, 70, 0.5f, 9, 44, 45, 0},
+        {14, 2.5f, 0.058333334f, 30, 70, 1.0f, 0, 0, 0, 0},
+        {15, 4.5f, 0.055f, 85, 70, 0.5f, 35, 71, 86, 70},
+        {16, 2.5f, 0.095f, 0, 70, 0.5f, 0, 0, 0, 0},
+        {17, 2.5f, 0.095f, 0, 80, 0.5f, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Air a;
+        a.hero.state = c.state;
+        a.hero.water_depth = f(2.0f);
+        ASSERT_EQ(hero_jump_enter(a.hero, a.args(), c.state, false, 0), EnterOutcome::Done);
+        EXPECT_EQ(a.hero.jump_fall_distance, f(c.fall_distance));
+        EXPECT_EQ(a.hero.jump_air_speed, f(c.air_speed));
+        EXPECT_EQ(a.hero.glide_after, c.glide_after);
+        EXPECT_EQ(a.hero.jump_fall_check_frame, c.check_frame);
+        EXPECT_EQ(a.hero.jump_anim_factor, f(c.anim_factor));
+        EXPECT_EQ(a.hero.pack_boost_active, c.boost_start != 0 ? 1 : 0);
+        if (c.boost_start != 0) {
+            EXPECT_EQ(a.hero.pack_boost_start, c.boost_start);
+            EXPECT_EQ(a.hero.pack_boost_end, c.boost_end);
+            EXPECT_EQ(a.hero.pack_boost_apex_frame, c.boost_apex);
+        }
+        EXPECT_EQ(a.hero.ledge_regrab_block, c.regrab_block);
+    }
+    // The long jump's speed: slower when it starts more than 1.4 above the ground.
+    struct Speed {
+        float ground_distance, speed;
+    };
+    for (const Speed s : {Speed{1.0f, 0.19166666f}, Speed{1.4f, 0.19166666f}, Speed{1.5f, 0.095f}}) {
+        Air a;
+        a.hero.ground_distance = f(s.ground_distance);
+        hero_jump_enter(a.hero, a.args(), 16, false, 0);
+        EXPECT_EQ(a.hero.thruster_jump_speed, f(s.speed)) << s.ground_distance;
+        EXPECT_EQ(a.hero.jump_speed_up, f(0.012222222f));
+        EXPECT_EQ(a.hero.jump_speed_down, f(0.013888889f));
+    }
+}
+
+TEST(HeroJumpLogic, TheGlideCheck) {
+    // With the glide on, Cross held, past both frame counts and above the
+    // state's glide height (1.0 for jumps 7 and 9, 1.5 for the double jump,
+    // 0.6 otherwise) the hero glides (state 8).
+    struct Case {
+        const char* what;
+        uint32_t state;
+        float ground_distance;
+        int32_t frames;
+        bool glides;
+    };
+    const Case cases[] = {
+        {"a plain jump high enough", 7, 1.1f, 30, true},
+        {"a plain jump too low", 7, 0.9f, 30, false},
+        {"the double jump at 1.4", 14, 1.4f, 30, false},
+        {"the double jump at 1.6", 14, 1.6f, 30, true},
+        {"the long jump at 0.7", 10, 0.7f, 30, true},
+        {"too early", 7, 1.1f, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Air a;
+        a.hero.state = c.state;
+        a.hero.glide_enabled = 1;
+        a.hero.glide_after = 0;
+        a.hero.state_frames = c.frames;
+        a.hero.ground_distance = f(c.ground_distance);
+        a.pad.buttons = pad::kCross;
+        hero_glide_check(a.hero, a.args(), 20);
+        EXPECT_EQ(a.hero.state == 8, c.glides);
+    }
+}
+
 TEST(HeroJumpEnter, TheDoubleJumpHeightByTheGroundBelow) {
     struct Case {
         float ground_distance;

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/afterimage/afterimage.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -326,6 +328,43 @@ TEST(AfterImages, DodovoviTrailOfThreeFadesFromFrame19) {
     EXPECT_EQ(sizes[28], 0u);
     EXPECT_EQ(h.afterimages_active, 0);
     EXPECT_FALSE(h.dodovovi_strike_points.empty());
+}
+
+TEST(AfterImages, TheDodovoviLungeStrikesAtThreePointsAroundTheHero) {
+    // Each lunge frame up to 21: 0.8 out at the yaw and 50 degrees either
+    // side, 0.55 up, aimed 2.0 along the yaw; the middle one flagged.
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.held_item = HeldItem{};
+    hero_set_state(h, rig.args(), 32, true);
+    h.state_frames = 12;
+    h.rotation.z = f(0.3f);
+    h.dodovovi_strike_points.clear();
+    const Ps2Vec p = h.position;
+    hero_attack_motion(h, rig.args());
+    ASSERT_EQ(h.dodovovi_strike_points.size(), 3u);
+    const float offsets[] = {0.0f, -0.87266463f, 0.87266463f};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const StrikePoint& s = h.dodovovi_strike_points[i];
+        const double a = 0.3 + offsets[i];
+        EXPECT_NEAR(s.x.to_host(), p.x.to_host() + 0.8 * std::cos(a), 1e-5);
+        EXPECT_NEAR(s.y.to_host(), p.y.to_host() + 0.8 * std::sin(a), 1e-5);
+        EXPECT_NEAR(s.z.to_host(), p.z.to_host() + 0.55f, 1e-5);
+        EXPECT_NEAR(s.dir_x.to_host(), 2.0 * std::cos(0.3), 1e-5);
+        EXPECT_NEAR(s.dir_y.to_host(), 2.0 * std::sin(0.3), 1e-5);
+        EXPECT_EQ(s.flag, i == 1 ? 1 : 0);
+    }
+    // In the air the lunge falls from the effective vertical speed by 1/150.
+    h.airborne_frames = 3;
+    h.effective_velocity.z = f(0.1f);
+    hero_attack_motion(h, rig.args());
+    EXPECT_EQ(h.velocity.z, f(0.1f) - f(0.00666666683f));
+    // After frame 21 no more points.
+    h.dodovovi_strike_points.clear();
+    h.state_frames = 22;
+    hero_attack_motion(h, rig.args());
+    EXPECT_TRUE(h.dodovovi_strike_points.empty());
 }
 
 TEST(AfterImages, ARecordShowsThePoseOfDelayFramesAgo) {

@@ -139,5 +139,37 @@ TEST(SeaHeadless, TwoRunsOfAllKindsAgreeTickForTick) {
     EXPECT_TRUE(test::matches_golden(kSeaGoldens, "27 sea and liquid kinds", a.digests));
 }
 
+TEST(SeaKinds, ThePoolOverlaysColoursValuesAndHeightWindow) {
+    // The two colour sets of the pool overlays, and the height window 170..180
+    // of the level-11 pools.
+    struct Case {
+        std::string_view name;
+        std::array<std::array<float, 4>, 3> colours;
+        std::array<uint16_t, 4> values;
+        uint32_t window;
+        float lower, upper;
+    };
+    const std::array<std::array<float, 4>, 3> first{{{0.7f, 1.0f, 0.9f, 0.5f}, {0.25f, 0.25f, 0.25f, 0.7f},
+                                                     {0.5f, 0.5f, 0.5f, 1.0f}}};
+    const std::array<std::array<float, 4>, 3> second{{{0.5f, 0.5f, 0.65f, 0.5f}, {0.25f, 0.25f, 0.25f, 1.0f},
+                                                      {0.5f, 0.5f, 0.5f, 1.0f}}};
+    const Case cases[] = {
+        {"1903 pool overlay", first, {44, 41, 42, 43}, 1, 170.0f, 180.0f},
+        {"1919 pool overlay", first, {44, 41, 42, 43}, 1, 170.0f, 180.0f},
+        {"600 Zurorad pool overlay", second, {58, 59, 60, 61}, 0, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SeaPoolDescriptor* pool = nullptr;
+        for (const SeaKind& k : sea_kinds())
+            if (k.name == c.name) pool = std::get_if<SeaPoolDescriptor>(&k.payload);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->colours, c.colours);
+        EXPECT_EQ(pool->values, c.values);
+        EXPECT_EQ(pool->height_window, c.window);
+        EXPECT_EQ(pool->lower, c.lower);
+        EXPECT_EQ(pool->upper, c.upper);
+    }
+}
 }  // namespace
 }  // namespace qz::game

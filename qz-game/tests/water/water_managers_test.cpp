@@ -304,6 +304,37 @@ TEST(WaterManagers, SwingingWaterWithEqualLevelsHoldsItsLevel) {
     }
 }
 
+TEST(WaterManagers, SwingingWaterWaitsWhileTheHeroRidesItsSwing) {
+    // Riding a class-69 moby that is not dying, in state 50, the swinging
+    // water does nothing; riding anything else it swings on.
+    struct Case {
+        const char* what;
+        uint32_t active;
+        uint16_t ridden_class;
+        uint32_t hero_state;
+        bool swings;
+    };
+    const Case cases[] = {
+        {"riding the swing", 1, 69, 50, false},
+        {"not riding", 0, 69, 50, true},
+        {"riding another class", 1, 70, 50, true},
+        {"riding the swing in another state", 1, 69, 51, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaterLevel l;
+        l.add_manager(6, 1263, 0, 58.0f, {f(59.0f).bits, f(59.0f).bits, f(10.0f).bits, f(120.0f).bits, 0});
+        l.install(world_with(6, 1, 0.0f));
+        MobyRecord& ridden = l.level.table.records[5];
+        ridden.class_id = c.ridden_class;
+        ridden.state = 1;
+        l.level.game.ride = {c.active, 5};
+        l.level.hero.state = c.hero_state;
+        l.tick(0);
+        EXPECT_EQ(l.level.table.records[1].state != 0, c.swings);
+    }
+}
+
 TEST(WaterManagers, RippleZonesWithTheViewerInNoZone) {
     WaterLevel l;
     l.add_manager(0, 751, 0, 10, {});
@@ -356,6 +387,10 @@ TEST(WaterManagers, FloodSpeedTablesScaleWithTheCounter) {
         world->manager_data[0].words[0x161d1c] = c.counter;
         l.install(world);
         l.tick(0);
+        // Word 3 set and its respawn group spent (the fixture's level groups
+        // hold no entry): the flood stands at 44 in state 7.
+        EXPECT_EQ(l.level.table.records[1].state, 7) << c.counter;
+        EXPECT_EQ(l.level.table.records[1].position.z, f(44.0f)) << c.counter;
         const WaterState& water = l.level.game.water_state;
         for (uint32_t i = 0; i < 6; ++i) {
             if (c.scale == 0) {
@@ -391,6 +426,17 @@ TEST(WaterManagers, PoolsReachState7OnTheTickTheyReach54) {
     short_block.tick(0);
     EXPECT_EQ(short_block.level.table.records[1].state, 0);  // shorter than 32 bytes: nothing
     EXPECT_FALSE(short_block.level.game.water_state.water_bodies.has_value());
+}
+
+TEST(WaterManagers, RisingWaterNeedsTwentyEightBytesOfVariables) {
+    for (const size_t size : {size_t{28}, size_t{24}}) {
+        WaterLevel l;
+        l.add_manager(5, 19, 0, 30, {0, 0, 0, 0, 0, 0, 0xFFFFFFFF});
+        l.level.table.records[1].pvars.resize(size);
+        l.install(world_with(5, 1, 30.0f));
+        l.tick(0);
+        EXPECT_EQ(l.level.table.records[1].state, size == 28 ? 1 : 0) << size;
+    }
 }
 
 // ---- The headless run -------------------------------------------------------------

@@ -386,7 +386,11 @@ TEST(WaterManagerKinds, TheTableOfKinds) {
         EXPECT_EQ(k[i].mask_stride, rows[i].stride);
         EXPECT_EQ(k[i].has_masks, rows[i].masks);
     }
-    EXPECT_EQ(k[3].classes.size(), 20u);
+    // The pools' twenty classes, in order.
+    const uint32_t pools[] = {902, 941, 943, 944, 948, 949, 950, 951, 952, 953,
+                              954, 955, 958, 961, 962, 967, 968, 969, 970, 971};
+    ASSERT_EQ(k[3].classes.size(), std::size(pools));
+    for (size_t i = 0; i < std::size(pools); ++i) EXPECT_EQ(k[3].classes[i], pools[i]) << i;
     EXPECT_EQ(k[1].words.size(), 13u);
     ASSERT_EQ(sea_kinds().size(), 27u);
     EXPECT_EQ(sea_kinds()[26].name, "1918 fleet glass");
