@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "engine-cache/src/store.hpp"
+#include "qz-engine/src/moby_anim/class_anims.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/tfrag_light.hpp"
@@ -142,7 +143,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
         say_err(fmt::format("level {:02}: placed mobys not read ({}: {}); no game tick\n", level, names.gameplay,
                             placed.error().message()));
     out.spawn_records = spawn_test_stand_in(out.mobys, out.moby_instances);
-    out.class_data = moby_class_data(header, core, out.mobys.classes);
+    out.class_data = load_moby_class_anims(header, core, out.mobys.classes);
     return out;
 }
 
@@ -229,28 +230,6 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
 }
 
 }  // namespace
-
-std::vector<std::shared_ptr<const formats::MobyBindPose>> moby_class_data(const CoreHeader& header,
-                                                                          formats::Bytes core,
-                                                                          std::span<const formats::LevelMobyClass> classes) {
-    std::vector<std::shared_ptr<const formats::MobyBindPose>> out;
-    out.reserve(classes.size());
-    for (const formats::LevelMobyClass& c : classes) {
-        auto block = formats::moby_class_block(header.blocks, c.entry, core);
-        if (!block.ok()) {
-            out.emplace_back();
-            continue;
-        }
-        auto sequences = formats::parse_moby_sequences(block.value(), c.cls.sequence_pointers);
-        if (!sequences.ok()) {
-            out.emplace_back();
-            continue;
-        }
-        out.push_back(std::make_shared<const formats::MobyBindPose>(
-            formats::moby_class_bind_pose(c.cls, std::move(sequences).value())));
-    }
-    return out;
-}
 
 std::vector<std::optional<SpawnedInstance>> spawn_test_stand_in(
     const MobyLevelData& mobys, std::span<const formats::MobyInstanceRecord> placed) {

@@ -48,9 +48,9 @@ struct LevelData {
     // test's record of each (absent: the instance did not pass).
     std::vector<formats::MobyInstanceRecord> moby_instances;
     std::vector<std::optional<SpawnedInstance>> spawn_records;
-    // Per class of `mobys.classes`: its bind pose and joint records with its
-    // parsed sequences (none where the class block's sequences do not read),
-    // the class data the game logic's class templates hold.
+    // Per class of `mobys.classes`: its class animation data (bind pose,
+    // joint records and the sequences that read; never absent), which the
+    // game logic's class templates hold too (load_moby_class_anims).
     std::vector<std::shared_ptr<const formats::MobyBindPose>> class_data;
     std::vector<formats::Tfrag> tfrags;  // first game: with baked vertex colours
     std::vector<formats::LevelTexture> textures;
@@ -91,12 +91,6 @@ struct LevelData {
 // the level lacks do not pass.
 std::vector<std::optional<SpawnedInstance>> spawn_test_stand_in(
     const MobyLevelData& mobys, std::span<const formats::MobyInstanceRecord> placed);
-
-// The class data of each parsed class: its bind pose with the sequences its
-// block holds; a class whose block or sequences do not read gets none.
-std::vector<std::shared_ptr<const formats::MobyBindPose>> moby_class_data(const CoreHeader& header,
-                                                                          formats::Bytes core,
-                                                                          std::span<const formats::LevelMobyClass> classes);
 
 // The core's tfrags, parsed on `pool` (as for load_level_now): the same
 // fragments, or the same first error, as formats::read_tfrags gives.

@@ -1,5 +1,6 @@
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_anim/class_anims.hpp"
 
 #include <sys/stat.h>
 
@@ -177,8 +178,8 @@ TEST(LevelLoad, TheSpawnTestPassesTheInstancesWhoseClassTheLevelHolds) {
     EXPECT_TRUE(spawn_test_stand_in(mobys, {}).empty());
 }
 
-// The class data the class templates take: one bind pose per parsed class,
-// none for a class whose block the core does not hold.
+// The class data the class templates take: one record per parsed class; a
+// class whose block the core does not hold has the bind pose alone.
 TEST(LevelLoad, EachParsedClassHasItsClassData) {
     test_support::MobyLevelFiles l = test_support::moby_level_files({});
     auto parsed = formats::load_moby_class_blob(l.files.header, l.files.core);
@@ -186,16 +187,17 @@ TEST(LevelLoad, EachParsedClassHasItsClassData) {
     std::vector<formats::LevelMobyClass> classes = std::move(parsed).value();
     ASSERT_EQ(classes.size(), 2u);
     classes.push_back(classes[1]);
-    classes.back().entry.bytes[0] = 8;  // no block starts there
-    classes.back().entry.bytes[1] = classes.back().entry.bytes[2] = classes.back().entry.bytes[3] = 0;
-    const auto data = moby_class_data(l.files.header, l.files.core, classes);
+    classes.back().class_id = 9876;  // no "moby_class/9876" block
+    const auto data = load_moby_class_anims(l.files.header, l.files.core, classes);
     ASSERT_EQ(data.size(), 3u);
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(data[i]) << i;
         EXPECT_EQ(data[i]->joint_count, classes[i].cls.joint_count()) << i;
         EXPECT_EQ(data[i]->sequences.size(), classes[i].cls.sequence_pointers.size()) << i;
     }
-    EXPECT_FALSE(data[2]);
+    ASSERT_TRUE(data[2]);
+    EXPECT_TRUE(data[2]->sequences.empty());
+    EXPECT_EQ(data[2]->bind, data[1]->bind);
 
     // The synthetic folder's placed classes, through the whole load.
     SyntheticLevelSpec spec;

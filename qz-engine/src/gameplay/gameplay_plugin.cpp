@@ -160,9 +160,6 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(kUpdateMobyLod));
-    // The game-driven mobys' joint palettes, once the LOD pass has shown and
-    // hidden their slots.
-    app.add_system(schedule::PostUpdate, pose_level_mobys_system().after_if_present(kUpdateMobyLod));
     // The effect drawing's hook calls, once per frame after the frame's ticks.
     app.add_system(schedule::Update, make_system(kFxHookDrawingSystem, fx_hook_drawing_system));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());

@@ -8,9 +8,11 @@ void hero_anim_entry_refresh(const Play& play, MobyAnim* anim) {
     if (!anim || !play.hero_anim_entry) return;
     const uint64_t index = *play.hero_anim_entry;
     const game::HeroAnimState& state = play.hero_anim;
-    at(anim->entries, index) = game::hero_anim_core(state);
-    // A cache built without its per-entry records gets them here.
-    if (anim->entry_data.size() < anim->entries.size()) anim->entry_data.resize(anim->entries.size());
+    at(anim->instances, index);
+    store_joint_pose_if_changed(*anim, index, game::hero_anim_core(state),
+                                state.blend_snapshot ? &*state.blend_snapshot : nullptr, {});
+    // A table built without its per-instance records gets them here.
+    if (anim->entry_data.size() < anim->instances.size()) anim->entry_data.resize(anim->instances.size());
     MobyAnimEntryData& data = anim->entry_data[index];
     data.hero = 1;
     data.hero_extra = state.override_bytes[1];
@@ -18,8 +20,10 @@ void hero_anim_entry_refresh(const Play& play, MobyAnim* anim) {
 }
 
 std::optional<uint64_t> hero_anim_entry_of(uint64_t hero_instance, const MobyAnim* anim) {
-    if (!anim || hero_instance >= anim->entries.size()) return std::nullopt;
-    return hero_instance;
+    if (!anim) return std::nullopt;
+    const std::optional<uint64_t> k = anim->instance_of(hero_instance);
+    if (!k || *k >= anim->instances.size()) return std::nullopt;
+    return k;
 }
 
 game::HeroAnimState hero_anim_state_for_level(const formats::MobyBindPose* class_record,

@@ -102,7 +102,7 @@ void moby_instance_refresh(InstanceRefresh& refresh, game::MobyArray& table, con
         // The class's material, when the class has one to switch to.
         if (const auto mat = refresh.class_materials.find(m.class_id); mat != refresh.class_materials.end()) {
             if (instance_use_material(store, e.instance, mat->second) && anim && e.animated != 0 &&
-                e.anim_index < anim->entries.size()) {
+                e.anim_index < anim->instances.size()) {
                 note_material_switch(*anim, e.anim_index, mat->second);
             }
         }

@@ -16,10 +16,14 @@
 #include "qz-formats/src/world/lights.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
+namespace qz::engine {
+struct MobyAnim;
+}
+
 namespace qz::engine::gameplay {
 
 struct InstanceBinding;
-struct MobyAnim;
+using MobyAnim = engine::MobyAnim;
 struct Play;
 
 // What the tracker compares of a moby: position, the first three matrix

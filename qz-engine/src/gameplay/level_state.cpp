@@ -160,10 +160,11 @@ std::vector<InstanceBinding> instanced_moby_bindings(const game::MobyArray& tabl
                                                                     slot, slot_to_instance.size()));
         const uint64_t instance = slot_to_instance[slot];
         InstanceBinding b{slot, instance, 0, instance};
-        if (instance_store && instance < instance_store->entries.size()) {
-            b.anim_present = 1;
-            b.anim_index = instance;
-        }
+        if (instance_store)
+            if (const auto k = instance_store->instance_of(instance); k && *k < instance_store->instances.size()) {
+                b.anim_present = 1;
+                b.anim_index = *k;
+            }
         out.push_back(b);
     }
     return out;

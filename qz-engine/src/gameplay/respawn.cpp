@@ -186,7 +186,11 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
     bind_scheduler_statics(play, instance_store);
     if (play.adopted.present != 0) {
         InstanceBinding b{play.adopted.moby, play.adopted.instance, 0, play.adopted.instance};
-        if (instance_store && play.adopted.instance < instance_store->entries.size()) b.anim_present = 1;
+        if (instance_store)
+            if (const auto k = instance_store->instance_of(play.adopted.instance); k && *k < instance_store->instances.size()) {
+                b.anim_present = 1;
+                b.anim_index = *k;
+            }
         play.instance_bindings.push_back(b);
     }
     play.refresh = play_instance_refresh(play);

@@ -12,6 +12,7 @@
 
 #include "platform/src/labels.hpp"
 #include "qz-engine/src/gameplay/moby_anim_entry.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -31,15 +32,9 @@ struct AdoptedInstance {
 // start waits for it.
 using MobyOcclusion = engine::MobyOcclusion;
 
-// The moby animation cache: one entry per animated instance.
-struct MobyAnim {
-    std::vector<formats::MobyAnimState> entries;
-    std::vector<MobyAnimEntryData> entry_data;  // per entry what it holds besides the state
-    std::vector<uint8_t> changed;               // per entry: 1 once its material or instance changed
-    std::vector<uint8_t> drawn;                 // per entry: 1 while its slot is shown (the LOD pass writes it)
-    std::vector<uint8_t> metal_suppress;        // per entry: 1 keeps its slot's metal pass off
-    bool became_visible = false;                // a slot was shown again since this was last cleared
-};
+// The moby animation table (moby_anim/moby_anim.hpp): one instance per
+// animated placed moby.
+using MobyAnim = engine::MobyAnim;
 
 // Receives the hero moby's transform after each tick.
 struct MobyAttach {

@@ -100,7 +100,7 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
                         if (q >= seqs.size() || !seqs[q]) return std::nullopt;
                         return seqs[q]->sphere;
                     },
-                    frame.anim[*link], slot.sphere);
+                    frame.anim[*link].state, slot.sphere);
             }
             std::array<float, 3> world{}, centre{};
             for (size_t k = 0; k < 3; ++k) {
@@ -279,9 +279,9 @@ platform::System update_moby_lod() {
             frame.camera = first_camera(world);
             const LevelData* level = world.resource<LevelData>();
             if (level) frame.sequences = &level->mobys.sequences;
-            gameplay::MobyAnim* anim = world.resource_bypass_change<gameplay::MobyAnim>();
+            MobyAnim* anim = world.resource_bypass_change<MobyAnim>();
             if (anim) {
-                frame.anim = anim->entries;
+                frame.anim = anim->instances;
                 frame.metal_suppress = anim->metal_suppress;
             }
             if (const PointLightFrame* pl = world.resource<PointLightFrame>()) frame.lights = pl->lights;
@@ -324,11 +324,10 @@ platform::System update_moby_lod() {
                 if (metal_now != metal_before) show(world, slot.metal, metal_now, slot.world_translation);
                 const bool shown_now = now.level != 2, shown_before = before.level != 2;
                 const std::optional<uint64_t> link = i < state->anim_links.size() ? state->anim_links[i] : std::nullopt;
-                if (shown_now != shown_before && link && anim) {
-                    if (anim->drawn.size() <= *link) anim->drawn.resize(*link + 1, 0);
-                    anim->drawn[*link] = shown_now ? 1 : 0;
+                if (shown_now != shown_before && link && anim && *link < anim->instances.size()) {
+                    anim->instances[*link].active = shown_now ? 1 : 0;
                     if (shown_now) anim->became_visible = true;
-                    world.resource_mut<gameplay::MobyAnim>();  // marks it changed
+                    world.resource_mut<MobyAnim>();  // marks it changed
                 }
             }
             if (platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/src/app.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
@@ -32,9 +33,9 @@ struct MobyLodFrame {
     const formats::OcclusionMask* mask = nullptr;  // none: nothing occluded
     MobyLodScale scale;
     bool glow = true;  // QZ_MOBY_GLOW is not "0"
-    // The game mobys' animation states (indexed by the slots' links) and the
-    // classes' sequences: game-linked slots take their sphere from them.
-    std::span<const formats::MobyAnimState> anim;
+    // The animation instances (indexed by the slots' links) and the
+    // classes' sequences: linked slots take their sphere from their state.
+    std::span<const MobyAnimInstance> anim;
     const std::vector<std::vector<std::optional<MobySequenceSummary>>>* sequences = nullptr;
     // Per game moby: 1 suppresses the metal pass.
     std::span<const uint8_t> metal_suppress;

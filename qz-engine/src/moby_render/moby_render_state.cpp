@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
@@ -207,10 +208,8 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
             e.speed = 1.0f;
             if ((seqs.empty() || !seqs[0]) && cls.cls.joint_count() > 0) ++stats.without_sequence_0;
         }
-        // The animation entry of an instance is the one of its own index: the
-        // animation resource holds one entry per instance, and the instance
-        // refresh hands each moby's state to the entry of its instance.
-        state.anim_links[i] = i;
+        // The k-th animated placed instance is animation instance k.
+        state.anim_links[i] = out.anim.size();
         out.anim.push_back(e);
         palette += size;
     }
@@ -441,10 +440,26 @@ void moby_render_startup(platform::World& world) {
                                 world.res_mut<platform::Meshes>(), world.res_mut<platform::StorageBuffers>(), &spawn);
     std::fputs(moby_build_report(level->mobys, stats, built.occlusion).c_str(), stdout);
     std::fflush(stdout);
-    gameplay::MobyAnim anim;
-    anim.entries.resize(level->mobys.instances.size());
-    anim.entry_data.resize(anim.entries.size());
-    anim.changed.assign(anim.entries.size(), 0);
+    // The animated placed instances, numbered in order: those whose class has
+    // animation data (a level without it, as the second game's, animates none).
+    std::vector<MobyAnimSeed> seeds;
+    seeds.reserve(built.anim.size());
+    for (std::optional<uint64_t>& link : built.occlusion.anim_links) {
+        if (!link) continue;
+        const MobyAnimEntry& e = at(built.anim, *link);
+        if (e.class_index >= level->class_data.size() || !level->class_data[e.class_index]) {
+            link.reset();
+            continue;
+        }
+        link = seeds.size();
+        seeds.push_back({e.class_index, e.palette_base, e.palette_size});
+    }
+    MobyAnim anim = moby_anim_new(seeds, built.occlusion.anim_links, stats.palette_matrices,
+                                  built.occlusion.palette_buffer, built.anim_on);
+    // Active while its slot is shown: the LOD pass follows the changes from here.
+    for (size_t i = 0; i < built.occlusion.anim_links.size(); ++i)
+        if (const auto k = built.occlusion.anim_links[i]; k && i < built.occlusion.lod_states.size())
+            at(anim.instances, *k).active = built.occlusion.lod_states[i].level != 2 ? 1 : 0;
     world.commands().insert_resource(std::move(anim));
     world.commands().insert_resource(std::move(built.occlusion));
 }
@@ -452,13 +467,14 @@ void moby_render_startup(platform::World& world) {
 void MobyRenderPlugin::build(platform::App& app) {
     app.add_plugin<platform::MaterialPlugin<MobyMaterial>>("MaterialPlugin<MobyMaterial>");
     app.add_plugin<platform::MaterialPlugin<MobyMetalMaterial>>("MaterialPlugin<MobyMetalMaterial>");
+    app.add_plugin<MobyAnimPlugin>();
     app.add_system(level_schedule::LevelStartup, platform::make_system("moby_render_startup", moby_render_startup));
     app.add_system(platform::schedule::PostUpdate,
                    update_moby_lod().after(OcclusionSet).before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::Last, platform::make_system("update_extra_metal_lod", update_extra_metal_lod));
     app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_render_state", [](platform::World& w) {
                        w.commands().remove_resource<MobyOcclusion>();
-                       w.commands().remove_resource<gameplay::MobyAnim>();
+                       w.commands().remove_resource<MobyAnim>();
                    }));
 }
 

@@ -165,9 +165,7 @@ struct GoneInstanceLevel {
         store.anim_links[5] = link;
         w.insert_resource(std::move(store));
         if (marks) {
-            MobyAnim anim;
-            anim.entries.resize(*marks);
-            anim.changed.assign(*marks, 0);
+            MobyAnim anim = moby_anim_new(std::vector<MobyAnimSeed>(*marks), {}, 0, {}, true);
             w.insert_resource(std::move(anim));
         }
     }

@@ -38,9 +38,10 @@ game::HeroAnimState blending_hero() {
 }
 
 MobyAnim cache_of(size_t entries, size_t data) {
-    MobyAnim anim;
-    anim.entries.resize(entries);
-    for (size_t i = 0; i < entries; ++i) anim.entries[i].current_frame = static_cast<uint8_t>(100 + i);
+    std::vector<std::optional<uint64_t>> links;
+    for (size_t i = 0; i < entries; ++i) links.push_back(i);
+    MobyAnim anim = moby_anim_new(std::vector<MobyAnimSeed>(entries), links, 0, {}, true);
+    for (size_t i = 0; i < entries; ++i) anim.instances[i].state.current_frame = static_cast<uint8_t>(100 + i);
     anim.entry_data.resize(data);
     return anim;
 }
@@ -69,17 +70,20 @@ TEST(HeroAnimEntry, TheEntryTakesTheHerosStateAndPose) {
         const MobyAnim before = anim;
         hero_anim_entry_refresh(play, c.cache ? &anim : nullptr);
         if (!c.cache || !c.entry) {
-            EXPECT_EQ(anim.entries, before.entries) << c.name;
+            EXPECT_EQ(anim.instances, before.instances) << c.name;
             EXPECT_EQ(anim.entry_data, before.entry_data) << c.name;
             continue;
         }
         const uint64_t e = *c.entry;
         for (uint64_t i = 0; i < 3; ++i)
             if (i != e) {
-                EXPECT_EQ(anim.entries[i], before.entries[i]) << c.name << ": entry " << i << " is not his";
+                EXPECT_EQ(anim.instances[i], before.instances[i]) << c.name << ": entry " << i << " is not his";
             }
-        const formats::MobyAnimState& got = anim.entries[e];
-        EXPECT_EQ(got, game::hero_anim_core(play.hero_anim)) << c.name;
+        const formats::MobyAnimState& got = anim.instances[e].state;
+        formats::MobyAnimState driven = game::hero_anim_core(play.hero_anim);
+        driven.hold = 1;
+        EXPECT_EQ(got, driven) << c.name << ": game-driven, so the fixed step leaves it alone";
+        EXPECT_EQ(anim.snapshots[e], play.hero_anim.blend_snapshot) << c.name << ": the pose it shows";
         EXPECT_EQ(got.phase, Ps2Float::from_host(0.25f)) << c.name;
         EXPECT_EQ(got.current_sequence, 255) << c.name;
         EXPECT_EQ(got.target_sequence, 11) << c.name;
@@ -115,6 +119,10 @@ TEST(HeroAnimEntry, TheHerosEntryIsHisInstancesWhenTheCacheHasIt) {
     EXPECT_EQ(hero_anim_entry_of(2, &anim), std::optional<uint64_t>(2));
     EXPECT_EQ(hero_anim_entry_of(3, &anim), std::nullopt);
     EXPECT_EQ(hero_anim_entry_of(0, nullptr), std::nullopt);
+    // Placed instances without animation take no number: the link decides.
+    anim.links = {std::nullopt, 0, 1};
+    EXPECT_EQ(hero_anim_entry_of(2, &anim), std::optional<uint64_t>(1));
+    EXPECT_EQ(hero_anim_entry_of(0, &anim), std::nullopt);
 }
 
 TEST(HeroAnimEntry, TheLevelsStateHoldsTheKeptListsHoldingClassesAndByte) {

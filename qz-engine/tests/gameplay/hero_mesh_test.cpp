@@ -411,10 +411,7 @@ TEST(HeroMesh, LevelStartMarksTheEntriesOfNotCreatedInstances) {
         MobyOcclusion occlusion;
         occlusion.anim_links = {hero_linked ? std::optional<uint64_t>(0) : std::nullopt, 2, std::nullopt, 1};
         w.insert_resource(std::move(occlusion));
-        MobyAnim anim;
-        anim.entries.resize(3);
-        anim.changed.assign(3, 0);
-        anim.entry_data.resize(3);
+        MobyAnim anim = moby_anim_new(std::vector<MobyAnimSeed>(3), std::vector<std::optional<uint64_t>>{0, 1, 2}, 0, {}, true);
         w.insert_resource(std::move(anim));
         w.begin_system(w.change_tick());  // a system that saw the inserts
         Play play;

@@ -199,11 +199,9 @@ void give_material_rows(MobyOcclusion& store) {
 }
 
 MobyAnim anim_of(size_t n) {
-    MobyAnim a;
-    a.entries.resize(n);
-    a.entry_data.resize(n);
-    a.changed.assign(n, 0);
-    return a;
+    std::vector<std::optional<uint64_t>> links;
+    for (size_t i = 0; i < n; ++i) links.push_back(i);
+    return moby_anim_new(std::vector<MobyAnimSeed>(n), links, 0, {}, true);
 }
 
 std::vector<uint32_t> materials_of(const MobyAnim& a) {

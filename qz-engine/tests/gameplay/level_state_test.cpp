@@ -211,10 +211,12 @@ TEST(LevelState, BindingsOfTheUpdatableMobys) {
     table.records[2].class_id = 87;
     table.records[3].class_id = 419;
     const std::vector<uint64_t> slot_to_instance = {10, 11, 12, 13};
-    MobyAnim store;
-    store.entries.resize(11);
+    // Placed instance 10 is animation instance 4; 12 has none.
+    std::vector<std::optional<uint64_t>> links(13);
+    links[10] = 4;
+    MobyAnim store = moby_anim_new(std::vector<MobyAnimSeed>(5), links, 0, {}, true);
     EXPECT_EQ(instanced_moby_bindings(table, 0, 3, slot_to_instance, &store),
-              (std::vector<InstanceBinding>{{0, 10, 1, 10}, {2, 12, 0, 12}}));
+              (std::vector<InstanceBinding>{{0, 10, 1, 4}, {2, 12, 0, 12}}));
     EXPECT_EQ(instanced_moby_bindings(table, 0, 1, slot_to_instance, nullptr),
               (std::vector<InstanceBinding>{{0, 10, 0, 10}}));
     EXPECT_DEATH(instanced_moby_bindings(table, 0, 4, std::span(slot_to_instance).first(3), nullptr),

@@ -117,6 +117,26 @@ TEST_F(QuelmLevelStart, EachLineOfTheStartWithTheFixturesNumbers) {
     }
 }
 
+// Five seconds into the level the animation table reports its ticks, its
+// instances (the six placed ones), the poses it evaluated and its palette.
+TEST_F(QuelmLevelStart, TheAnimationStatisticsAfterFiveSeconds) {
+    write(true);
+    const ProgramRun run = quelm({}, " ms per tick (avg of ");
+    const std::string line = line_of(run.out, "moby anim: ");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m,
+                                 std::regex("moby anim: ([0-9]+) ticks, 6 instances, ([0-9]+) distinct poses per "
+                                            "tick, palette 12 matrices, evaluation [0-9]+\\.[0-9]{3} ms per tick "
+                                            "\\(avg of ([0-9]+)\\)\n")))
+        << line << run.out;
+    EXPECT_GE(std::stoi(m[1]), 240) << "about 60 fixed steps a second";
+    // The fixture's six placed slots are all hidden by the first LOD pass
+    // (the game's moby table draws them as extras): no pose to evaluate.
+    EXPECT_EQ(m[2].str(), "0") << line;
+    EXPECT_GE(std::stoi(m[3]), 1);
+    EXPECT_LE(std::stoi(m[3]), std::stoi(m[1]) + 1) << "at most one evaluation per step";
+}
+
 // An overlay without the item definitions: one line, no wrench, and the
 // level ticks on.
 TEST_F(QuelmLevelStart, WithoutItemDefinitionsTheLevelStillTicks) {

@@ -152,8 +152,8 @@ struct Rig {
 const game::test::GoldenDigests kServicesRunGoldens[] = {
     {"TickServices.TheFilledSlot", 12, 0xd45a11b02b30719c,
      {0xf37de8fc924d2920, 0xbbc6aa36f69891bb}},
-    {"TickServices.TheAnimEntry", 24, 0xb50bceede7aa71ec,
-     {0xcade17ffb54d9770, 0x9823f3b1c583c77c}},
+    {"TickServices.TheAnimEntry", 24, 0x458496dddbbbcbd9,
+     {0x281b41a031e411a9, 0x3d99d6b67676cd5b}},
 };
 
 TEST(TickServices, TheFilledSlotRunsTheGameTickEveryFrame) {
@@ -229,10 +229,7 @@ TEST(TickServices, TheHeroPlaysTheSequencesOfHisClass) {
 TEST(TickServices, TheHerosAnimationEntryFollowsHisStateEveryTick) {
     const auto run = [] {
         Rig rig(false, false, hero_level_with_sequences(140));
-        MobyAnim cache;
-        cache.entries.resize(3);
-        cache.entry_data.resize(3);
-        cache.changed.assign(3, 0);
+        MobyAnim cache = moby_anim_new(std::vector<MobyAnimSeed>(3), std::vector<std::optional<uint64_t>>{0, 1, 2}, 0, {}, true);
         rig.app.world().insert_resource(std::move(cache));
         std::vector<uint64_t> digests;
         for (int i = 0; i < 24; ++i) {
@@ -241,9 +238,11 @@ TEST(TickServices, TheHerosAnimationEntryFollowsHisStateEveryTick) {
             const Play& play = w.res<Play>();
             const MobyAnim& anim = w.res<MobyAnim>();
             EXPECT_EQ(play.hero_anim_entry, std::optional<uint64_t>(1)) << "his placed instance's entry";
-            const formats::MobyAnimState& e = anim.entries.at(1);
+            const formats::MobyAnimState& e = anim.instances.at(1).state;
             const MobyAnimEntryData& data = anim.entry_data.at(1);
-            EXPECT_EQ(e, game::hero_anim_core(play.hero_anim)) << "frame " << i;
+            formats::MobyAnimState driven = game::hero_anim_core(play.hero_anim);
+            driven.hold = 1;
+            EXPECT_EQ(e, driven) << "frame " << i;
             EXPECT_EQ(data.hero, 1) << "frame " << i;
             EXPECT_EQ(data.pose, play.hero_anim.blend_snapshot) << "frame " << i;
             game::Digest d;

@@ -226,8 +226,7 @@ TEST(MobyLodInputs, TheSystemSpawnsMissingSetsAndMarksMobysDrawn) {
     w.insert_resource(std::move(meshes));
     w.insert_resource(std::move(buffers));
     w.insert_resource(std::move(s));
-    gameplay::MobyAnim anim;
-    anim.entries.resize(1);
+    MobyAnim anim = moby_anim_new(std::vector<MobyAnimSeed>(1), {0}, 0, {}, true);
     w.insert_resource(std::move(anim));
     app.add_system(platform::schedule::PostUpdate, update_moby_lod());
     const platform::Entity cam = w.spawn();
@@ -245,9 +244,9 @@ TEST(MobyLodInputs, TheSystemSpawnsMissingSetsAndMarksMobysDrawn) {
     EXPECT_FLOAT_EQ(w.get<platform::Transform>(set[0])->translation.z, -5.0f);
     // Slot 2's class has no entry in the mesh table: an empty set.
     EXPECT_TRUE(after.slots[2].mesh_sets.at({0, MobyBlend::Plain}).empty());
-    const gameplay::MobyAnim& a = w.res<gameplay::MobyAnim>();
-    ASSERT_EQ(a.drawn.size(), 1u);
-    EXPECT_EQ(a.drawn[0], 1);
+    const MobyAnim& a = w.res<MobyAnim>();
+    ASSERT_EQ(a.instances.size(), 1u);
+    EXPECT_EQ(a.instances[0].active, 1);
     EXPECT_TRUE(a.became_visible);
 }
 

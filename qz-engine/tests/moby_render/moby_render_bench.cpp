@@ -95,12 +95,12 @@ BENCHMARK(BM_UpdateMobyLod2000UnchangedSlots)->Unit(benchmark::kMicrosecond);
 void BM_MobyLodPass2000LinkedSlots(benchmark::State& st) {
     MobyOcclusion s = lod_slots(2000);
     s.point_lit.assign(2000, 0);
-    std::vector<formats::MobyAnimState> anim(2000);
+    std::vector<MobyAnimInstance> anim(2000);
     for (size_t i = 0; i < 2000; ++i) {
         s.anim_links.push_back(i);
-        anim[i].current_sequence = 0;
-        anim[i].target_sequence = 1;
-        anim[i].phase = Ps2Float::from_host(0.5f);
+        anim[i].state.current_sequence = 0;
+        anim[i].state.target_sequence = 1;
+        anim[i].state.phase = Ps2Float::from_host(0.5f);
     }
     const std::vector<std::vector<std::optional<MobySequenceSummary>>> sequences(
         1, {MobySequenceSummary{2, 0, {0, 0, 0, 2}}, MobySequenceSummary{2, 0, {0, 0, 1, 3}}});

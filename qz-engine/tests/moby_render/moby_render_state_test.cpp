@@ -86,7 +86,8 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
             EXPECT_EQ(s.lod_states[i].level, empty ? 2 : 0) << i;
             EXPECT_EQ(s.anim_links[i].has_value(), !empty) << i;
         }
-        EXPECT_EQ(s.anim_links[3], std::optional<uint64_t>(3)) << "an instance's own entry, whatever the slots before it";
+        EXPECT_EQ(s.anim_links[3], std::optional<uint64_t>(out_of_table ? 1 : 2))
+            << "the k-th placed instance has animation instance k";
         // Palette bases run on by each placed slot's palette size (both classes name joint 1: 2 matrices each).
         EXPECT_EQ(u32_at(s.instance_bytes, 192), 0u);
         EXPECT_EQ(u32_at(s.instance_bytes, 3 * kMobyInstanceBytes + 192), out_of_table ? 2u : 4u);
