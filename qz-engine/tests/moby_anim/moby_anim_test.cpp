@@ -417,6 +417,10 @@ TEST(MobyAnimPalette, TheStatisticsLineEveryFiveSeconds) {
     EXPECT_EQ(d.seconds, 4u);
     EXPECT_EQ(d.nanos, 1u);
     EXPECT_DOUBLE_EQ((AnimDuration{1, 500'000'000}.millis()), 1500.0);
+    AnimDuration long_run{2, 700'000'000};
+    long_run.add(3'500'000'000);
+    EXPECT_EQ(long_run.seconds, 6u) << "whole seconds of the addend, and the carry of the nanoseconds";
+    EXPECT_EQ(long_run.nanos, 200'000'000u);
     d.seconds = UINT64_MAX;
     EXPECT_DEATH(d.add(1'000'000'000), "overflow when adding durations");
 }
@@ -492,6 +496,15 @@ TEST(MobyAnimPlugin, BuildsItsSystemsUnderItsName) {
     app.insert_resource(platform::TimeUpdateStrategy{platform::TimeUpdateStrategy::Mode::FixedSteps, 2});
     app.update();
     EXPECT_FALSE(app.world().has_resource<MobyAnim>());
+    // A table without the level's data: neither system touches it.
+    app.world().remove_resource<LevelData>();
+    MobyAnim a;
+    a.instances.resize(1);
+    a.instances[0].active = 1;
+    app.insert_resource(std::move(a));
+    app.update();
+    EXPECT_EQ(app.world().res<MobyAnim>().tick, 0u);
+    EXPECT_FALSE(app.world().res<MobyAnim>().last_evaluated_tick);
 }
 
 }  // namespace
