@@ -136,6 +136,39 @@ TEST(CreatureJumpStep, WallsBounceByTheirFactor) {
     }
 }
 
+// Faster than its radius, the jump sweeps from its old centre: it stops at
+// the wall it would have passed through, and the part into it is gone.
+TEST(CreatureJumpStep, AFastJumpSweepsFromItsOldCentre) {
+    Jumper j;
+    j.set(48, 0.0f);
+    j.place(kMe, 100, 159.0f, 10.5f);
+    j.set(76, 0.0f);
+    j.set(20, 0.0f);
+    j.set_velocity({0.0f, 1.2f, 0.0f, 0});
+    const uint32_t bits = j.step();
+    EXPECT_NE(bits & jump_bits::kTouched, 0u);
+    EXPECT_NEAR(j.velocity()[1], 0.0f, 1e-5f) << "the component into the wall is gone";
+    EXPECT_LE(j.at()[1], 160.0f) << "not through the wall at 160";
+    EXPECT_NEAR(j.at()[0], 100.0f, 1e-4f) << "the sweep runs straight along y";
+}
+
+// The sparks of a jump step: only with a size and the spark byte at 1.
+TEST(CreatureJumpStep, SparksOnlyWhenAsked) {
+    struct Case {
+        uint8_t size, on;
+        uint64_t sparks;
+    };
+    for (const Case c : {Case{30, 1, 2}, Case{30, 0, 0}, Case{30, 2, 0}, Case{0, 1, 0}}) {
+        Jumper j;
+        j.creature.debris = {point(100, 100, 9), point(101, 100, 9)};
+        j.moby(kMe).pvars[kJumpBlock + 47] = c.size;
+        j.moby(kMe).pvars[kJumpBlock + 46] = c.on;
+        const uint64_t before = j.game().particle_types.counts[4];
+        j.step();
+        EXPECT_EQ(j.game().particle_types.counts[4] - before, c.sparks) << int(c.size) << " " << int(c.on);
+    }
+}
+
 TEST(CreatureJumpStep, TheLedgeGuardStopsAtADrop) {
     Jumper j;
     j.place(kMe, 199.9f, 100, 12.0f);
