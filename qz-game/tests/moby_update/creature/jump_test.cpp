@@ -199,6 +199,12 @@ TEST(CreatureJumpStep, EnteringTheWaterSurface) {
     // Entered once: the next step spawns no second splash.
     j.step();
     EXPECT_NE(j.moby(slot + 1).class_id, 775);
+    // The count stops at 7, the gravity shrunk once for each count below it.
+    for (int i = 0; i < 8; ++i) j.step();
+    EXPECT_EQ(j.get(92), 7.0f);
+    float g = 0.01f;
+    for (int i = 0; i < 6; ++i) g = g * 0.75f;
+    EXPECT_EQ(j.get(16), g);
 }
 
 TEST(CreatureJumpStep, SmallObjectsInTheWayAreHit) {
