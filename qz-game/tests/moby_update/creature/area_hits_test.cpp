@@ -48,7 +48,7 @@ TEST(RadialOfferList, PushesAwayFromTheCentreInTheGroundPlane) {
     struct Case {
         float dx, dy, px, py;
     };
-    for (const Case& c : {Case{0, 0, 2, 0}, Case{3, 0, 2, 0}, Case{0, 5, -8.742278e-08f, 2}, Case{-1, 0, -2, 1.7484555e-07f},
+    for (const Case& c : {Case{0, 0, 2, 0}, Case{3, 0, 2, 0}, Case{0, 5, -8.742278e-08f, 2}, Case{-1, 0, -2, 1.7484555e-07f}, Case{0, 1, -8.742278e-08f, 2},
                           Case{1, 1, 1.4142135f, 1.4142135f}}) {
         Area a;
         a.takes_hits(2);
@@ -138,6 +138,8 @@ TEST(MobyExplodeAndDespawn, InsideTheLevelBoxAndOutside) {
         a.ctx.hero.explosion_size = 2;
         a.place(2, 120.5f, 120, 9);
         a.solid(2, 0.5f);
+        a.place(3, 122.8f, 120, 9.5f);  // 2.8 from the raised centre: beyond 0.5 k + 1
+        a.solid(3, 0.5f);
         if (!inside) a.place(kSource, 1021.5f, 120, 8);
         const size_t events = a.game().moby_events.size();
         moby_explode_and_despawn(a.ctx, kSource);
@@ -152,6 +154,7 @@ TEST(MobyExplodeAndDespawn, InsideTheLevelBoxAndOutside) {
         EXPECT_EQ(r->strength, w(3.0f));
         EXPECT_EQ(r->byte_a, 2);
         EXPECT_EQ(r->byte_b, 3);
+        EXPECT_EQ(a.record_of(3), nullptr) << "outside the blast";
     }
 }
 
