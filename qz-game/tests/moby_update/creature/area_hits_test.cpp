@@ -155,6 +155,32 @@ TEST(MobyExplodeAndDespawn, InsideTheLevelBoxAndOutside) {
         EXPECT_EQ(r->byte_a, 2);
         EXPECT_EQ(r->byte_b, 3);
         EXPECT_EQ(a.record_of(3), nullptr) << "outside the blast";
+        // A blast of radius 0 carrying 0 and debris speed 2, and its further words.
+        ASSERT_EQ(a.creature.explosions.size(), 1u);
+        const ExplosionRecord& x = a.creature.explosions[0];
+        EXPECT_EQ(x.blast_radius, w(0.0f));
+        EXPECT_EQ(x.hit_value, 0);
+        EXPECT_EQ(x.debris_speed, w(2.0f));
+        EXPECT_EQ(x.further, (std::array<uint32_t, 9>{w(1.0f).bits, w(9.0f).bits, w(1.0f).bits, w(15.0f).bits, 5u, 2u,
+                                                      4u, 5u, 0xFFFFFFFFu}));
+    }
+}
+
+// The level box holds 2 to 1021 on each axis, both ends included.
+TEST(MobyExplodeAndDespawn, TheLevelBoxEdges) {
+    struct Case {
+        float v;
+        bool inside;
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const Case c : {Case{2.0f, true}, Case{1021.0f, true}, Case{1.999f, false}, Case{1021.001f, false}}) {
+            Area a;
+            float p[3] = {120, 120, 8};
+            p[axis] = c.v;
+            a.place(kSource, p[0], p[1], p[2]);
+            moby_explode_and_despawn(a.ctx, kSource);
+            EXPECT_EQ(a.creature.explosions.size(), c.inside ? 1u : 0u) << axis << " " << c.v;
+        }
     }
 }
 
