@@ -7,6 +7,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
@@ -75,6 +76,10 @@ TEST(CreatureInit, TheRecordAndOneDraw) {
     EXPECT_EQ(s.moby(kMe).activation_distance, 255);
     EXPECT_FLOAT_EQ(s.get(kHopBlock + 64), 0.5f) << "the jump along the reversed heading turns back to it";
     EXPECT_FLOAT_EQ(s.get(kHopBlock + 0), std::cos(0.5f + 3.1415927f) * 0.60610324f);
+    // It ends standing: sequence 1 from its first frame, without a blend.
+    Hopper fresh;
+    ASSERT_TRUE(moby_play_anim(fresh.ctx, kMe, 1, 0, 0));
+    EXPECT_EQ(s.moby(kMe).anim, fresh.moby(kMe).anim);
 }
 
 TEST(CreatureIdleTimerReset, FlipsTheTurnOnBit16AndDrawsTheTimer) {
