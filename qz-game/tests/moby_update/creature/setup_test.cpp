@@ -55,6 +55,30 @@ TEST(CreatureJumpStart, TheVelocityTheTurnAndTheTimers) {
     }
 }
 
+// A target whose header's first word is 0 is marked (bit 0x20 of the flags
+// word) and leaves the grid; one with a value there, or without a header, is not.
+TEST(CreatureJumpStart, AnEmptyTargetHeaderMarksTheJump) {
+    struct Case {
+        const char* what;
+        bool target;
+        float header_word;
+        bool marked;
+    };
+    for (const Case& c : {Case{"no header", false, 0.0f, false}, Case{"an empty header", true, 0.0f, true},
+                          Case{"a header with a value", true, 1.5f, false}}) {
+        Hopper s;
+        MobyRecord& m = s.moby(kMe);
+        if (c.target) m.flags |= moby_flag::kTarget;
+        pvar_write_u32(s.ctx.table, kMe, 0, 120);  // the header's offset
+        s.set(120, c.header_word);
+        m.kept_in_grid = 1;
+        pvar_write_u32(s.ctx.table, kMe, kHopBlock + 36, 0x04);
+        creature_jump_start(s.ctx, kMe, kHopBlock, 0.0f, 3, 5, 0);
+        EXPECT_EQ(pvar_read_u32(s.ctx.table, kMe, kHopBlock + 36), c.marked ? 0x24u : 0x04u) << c.what;
+        EXPECT_EQ(s.moby(kMe).kept_in_grid, c.marked ? 0 : 1) << c.what;
+    }
+}
+
 TEST(CreatureInit, TheRecordAndOneDraw) {
     Hopper s;
     s.moby(kMe).pvars.clear();
