@@ -297,6 +297,28 @@ TEST(MobyResetAt, PlacesTheChildAndSharesTheBudget) {
     }
 }
 
+// A child whose class makes it a target: its first header gets the value of
+// its half-word 4 and two cleared words at 48 and 52; later headers stay.
+TEST(MobyResetAt, TheChildsFirstTargetHeaderIsReset) {
+    MobySpawnTemplate target;
+    target.extra_flags = moby_flag::kTarget;
+    test::ArenaRig s(3, test::SyntheticLevelBuilder().class_template(60, target));
+    s.animated(60);
+    s.moby(2).class_id = 60;
+    s.moby(2).pvars.assign(256, 0);
+    pvar_write_u32(s.ctx.table, 2, 0, 64);    // the first header
+    pvar_write_u32(s.ctx.table, 2, 12, 128);  // the second
+    pvar_write_u16(s.ctx.table, 2, 64 + 4, 7);
+    for (const uint64_t at : {64u + 48u, 64u + 52u, 128u, 128u + 48u}) set_pvar_f32(s.ctx.table, 2, at, 9.0f);
+    moby_reset_at(s.ctx, kMe, 2, {10, 20, 30, 40}, false, 90, 126);
+    EXPECT_EQ(s.moby(2).flags & moby_flag::kTarget, moby_flag::kTarget);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 64), 7.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 64 + 48), 0.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 64 + 52), 0.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 128), 9.0f);
+    EXPECT_EQ(pvar_f32(s.ctx.table, 2, 128 + 48), 9.0f);
+}
+
 TEST(PickThreeCorners, ChosenInOrder) {
     const std::array<std::array<float, 3>, 4> p = {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}};
     const auto r = pick_three_corners(3, 0, 2, p);
