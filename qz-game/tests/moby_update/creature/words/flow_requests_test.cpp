@@ -74,6 +74,7 @@ TEST(LevelFlowRequests, EachKindFillsItsRecord) {
         {"kind 5", [](ServicesContext& c) { level_request_5(c); }, 4, {{5, 0, 0}}, 0, false, no},
         {"kind 10", [](ServicesContext& c) { level_request_10(c, 31); }, 4, {{10, 31, 0}}, 0, true, no},
         {"kind 10 negative", [](ServicesContext& c) { level_request_10(c, -1); }, 4, {}, 0, false, no},
+        {"kind 10 of 0", [](ServicesContext& c) { level_request_10(c, 0); }, 4, {{10, 0, 0}}, 0, true, no},
         {"kind 10 without health", [](ServicesContext& c) { level_request_10(c, 31); }, 0, {}, 0, false,
          {3, 255, 255, 255}},
     };
