@@ -50,8 +50,9 @@ std::vector<std::vector<uint8_t>> moby_level_table(const StartState& start) {
         std::copy(level.killed_bits.begin(), level.killed_bits.end(), section.begin() + kKilledBits);
         for (size_t i = 0; i < level.short_pairs.size(); ++i) {
             // Each slot word is the pair, its first value in the low half.
-            for (size_t k = 0; k < 2; ++k) {
-                const auto half = static_cast<uint16_t>(level.short_pairs[i][k]);
+            const auto& pair = level.short_pairs[i];
+            for (size_t k = 0; k < pair.size(); ++k) {
+                const auto half = static_cast<uint16_t>(pair[k]);
                 section[kSlotWords + 4 * i + 2 * k] = static_cast<uint8_t>(half & 0xff);
                 section[kSlotWords + 4 * i + 2 * k + 1] = static_cast<uint8_t>(half >> 8);
             }

@@ -137,6 +137,17 @@ TEST(LevelStart, HardFailuresEndTheStartWithOneLine) {
     }
 }
 
+// An adopted instance takes the table's free dynamic slot; the play state
+// holds it as present, with its row and its placed-instance index.
+TEST(LevelStart, AnAdoptedInstanceIsPresentInThePlayState) {
+    StartRig rig(level_of({0, 5}));
+    rig.app.world().insert_resource(AdoptedInstance{1, 1});
+    rig.frame();
+    ASSERT_TRUE(rig.app.world().has_resource<Play>());
+    const Play& play = rig.app.world().res<Play>();
+    EXPECT_EQ(play.adopted, (AdoptedMoby{1, play.game.tick.mobys.first_dynamic, 1}));
+}
+
 TEST(LevelStart, WaitsForTheMobyRenderStateThenStartsOncePerLevel) {
     StartRig rig(level_of({7, 0, 0}, {true, false, true}), false);
     EXPECT_EQ(rig.frame(), "");
@@ -263,6 +274,24 @@ TEST(LevelStart, TheSummaryLineFollowsTheHeroMeshes) {
                                    "instance (0 entities, 0 palette slots)\n",
                                    play.hero_moby, play.game.tick.hero.look_timer, play.game.tick.mobys.first_dynamic,
                                    play.game.tick.mobys.size() - play.game.tick.mobys.first_dynamic));
+}
+
+// The instance refresh starts with every placed moby but the hero's own
+// instance once his meshes draw him; without them his instance is refreshed
+// like any other.
+TEST(LevelStart, TheHerosOwnMeshesTakeHisInstanceOutOfTheRefresh) {
+    World w;
+    for (const bool own_meshes : {false, true}) {
+        Play play;
+        play.game.tick.mobys.records.resize(3);
+        play.instance_map = {0, 1, 2};
+        play.hero_instance = 1;
+        if (own_meshes) play.hero_mesh.entities = {w.spawn()};
+        std::vector<uint64_t> tracked;
+        for (const TrackedMoby& t : play_instance_refresh(play).tracker) tracked.push_back(t.instance);
+        EXPECT_EQ(tracked, own_meshes ? (std::vector<uint64_t>{0, 2}) : (std::vector<uint64_t>{0, 1, 2}))
+            << own_meshes;
+    }
 }
 
 // QZ_HERO_AT moves the moby before the hero record is made from it, so the

@@ -168,7 +168,8 @@ TEST_F(Slot, TheGlowWordNeedsTheGlowFlagAndAClasslessDescriptionIsAbsent) {
     };
     for (const Case& c : {Case{0x0010, 0xAB123456u, 0x01123456u}, Case{0x0010, 0, 0x01000000u},
                           Case{0x0010, 0xFF000000u, 0x01000000u}, Case{0x0000, 0xAB123456u, 0},
-                          Case{0x0208, 0xAB123456u, 0}, Case{0x0218, 0x00FFFFFFu, 0x01FFFFFFu}}) {
+                          Case{0x0208, 0xAB123456u, 0}, Case{0xFFEF, 0xAB123456u, 0},
+                          Case{0x0218, 0x00FFFFFFu, 0x01FFFFFFu}}) {
         DynamicSlotSpec s = spec();
         s.flags = c.flags;
         s.glow = c.glow;
