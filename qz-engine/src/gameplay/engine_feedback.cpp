@@ -102,7 +102,7 @@ void camera_sync_store(World& w, const Transform& want) {
 
 }  // namespace
 
-std::optional<Transform> camera_view_transform(const game::CameraView& view) {
+std::optional<Transform> camera_view_transform(const game::CameraOutput& view) {
     const Vec3 eye = camera_sync_render(view.eye[0], view.eye[1], view.eye[2]);
     const Vec3 forward = camera_sync_render(view.rows[0].x, view.rows[0].y, view.rows[0].z);
     const Vec3 up = camera_sync_render(view.rows[2].x, view.rows[2].y, view.rows[2].z);

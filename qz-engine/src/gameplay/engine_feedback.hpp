@@ -41,7 +41,7 @@ void hero_hidden_sync(platform::World& w);
 // float of its sign. A forward row of zero length, or one along the up row,
 // is no orientation: then there is none (the follow camera has not placed
 // the view yet).
-std::optional<platform::Transform> camera_view_transform(const game::CameraView& view);
+std::optional<platform::Transform> camera_view_transform(const game::CameraOutput& view);
 // The widening of the game's horizontal view for a window: width / height
 // (each 0 taken as 1), at least 4/3, over 4/3.
 float camera_aspect_factor(uint32_t width, uint32_t height);
@@ -50,7 +50,7 @@ float camera_aspect_factor(uint32_t width, uint32_t height);
 // is not 0 it holds the view the scene shows.
 struct SceneCamera {
     uint32_t present = 0;
-    game::CameraView view{};
+    game::CameraOutput view{};
     uint32_t enabled = 0;
 };
 

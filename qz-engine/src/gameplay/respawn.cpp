@@ -57,7 +57,10 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
         row.render_word = static_cast<uint32_t>(at.hero_moby_word);
         for (size_t i = 0; i < 4; ++i) row.colour[i] = static_cast<uint8_t>(at.hero_moby_word >> (32 + 8 * i));
     }
-    tick.camera = game::default_tick_routines().cameras->follow_camera_new(tick.options, tick.camera_settings);
+    game::CameraContext creation{};
+    creation.tag = 0;
+    creation.hero = &tick.hero;
+    tick.camera = game::default_tick_routines().cameras->follow_camera_new(creation, tick.camera_settings);
 }
 
 // What the new tick state takes over from the old one: a copy of the play

@@ -60,7 +60,7 @@ struct ParticleSim {
 
 // The play camera's view: the follow camera's view record and two view values.
 struct PlayView {
-    game::CameraView view{};
+    game::CameraOutput view{};
     float value_a = 0.63f;
     float value_b = 745472.0f;
 };

@@ -138,11 +138,11 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
 
         game::TickHooks hooks;
         hooks.moby_frame_hook = [&frame](game::MobyArray& table, game::Play& game_play, uint32_t& seed,
-                                         const game::CameraView& view, const game::CollisionWorld& world,
+                                         const game::CameraOutput& view, const game::CollisionWorld& world,
                                          uint64_t counter) {
             moby_frame_hook(frame, table, game_play.tick.hero, seed, view, &world, counter);
         };
-        hooks.hero_fx_hook = [&fx](game::Play& game_play, const game::CameraView& view, uint32_t& seed,
+        hooks.hero_fx_hook = [&fx](game::Play& game_play, const game::CameraOutput& view, uint32_t& seed,
                                    uint64_t counter) { hero_fx_hook(fx, game_play.tick.hero, view, seed, counter); };
         hooks.state_services = &state;
 

@@ -125,8 +125,8 @@ TEST(HeroHiddenSync, TheHerosMeshesFollowBitZeroOfHisMoby) {
 
 using formats::Ps2Float;
 
-game::CameraView camera_view(std::array<float, 3> eye, std::array<float, 3> forward, std::array<float, 3> up) {
-    game::CameraView v;
+game::CameraOutput camera_view(std::array<float, 3> eye, std::array<float, 3> forward, std::array<float, 3> up) {
+    game::CameraOutput v;
     for (size_t i = 0; i < 3; ++i) v.eye[i] = Ps2Float::from_host(eye[i]);
     v.rows[0] = {Ps2Float::from_host(forward[0]), Ps2Float::from_host(forward[1]), Ps2Float::from_host(forward[2]), {}};
     v.rows[1] = {};
@@ -169,14 +169,14 @@ TEST(GameCameraSync, TheViewInRenderAxesOrNoneWithoutAnOrientation) {
     ASSERT_TRUE(lean);
     EXPECT_TRUE(near(lean->up(), {0, 1, 0}));
     // The exponent 255 is the largest float on the console.
-    game::CameraView far = camera_view({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    game::CameraOutput far = camera_view({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
     far.eye[0] = Ps2Float::from_bits(0x7F800000u);
     far.eye[1] = Ps2Float::from_bits(0xFFFFFFFFu);
     const auto big = camera_view_transform(far);
     ASSERT_TRUE(big);
     const float largest = std::numeric_limits<float>::max();
     EXPECT_EQ(big->translation, (platform::Vec3{largest, 0, largest}));
-    EXPECT_FALSE(camera_view_transform(game::CameraView{})) << "all-zero rows";
+    EXPECT_FALSE(camera_view_transform(game::CameraOutput{})) << "all-zero rows";
     EXPECT_FALSE(camera_view_transform(camera_view({5, 5, 5}, {0, 0, 3}, {0, 0, 1}))) << "forward along up";
 }
 
@@ -216,7 +216,7 @@ TEST(GameCameraSync, TheGameCameraTakesThePlayViewOnlyInGameCameraMode) {
 
     // A view without an orientation leaves the place; the projection follows.
     CameraRig unplaced(true);
-    unplaced.w.res_mut<PlayView>().view = game::CameraView{};
+    unplaced.w.res_mut<PlayView>().view = game::CameraOutput{};
     game_camera_sync(unplaced.w);
     EXPECT_EQ(unplaced.transform().translation, unplaced.start.translation);
     EXPECT_EQ(unplaced.projection().far_units, 1000.0f);

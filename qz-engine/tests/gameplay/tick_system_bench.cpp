@@ -58,7 +58,7 @@ void BM_GameplayTickFrame(benchmark::State& state) {
     game::test::QuietTickSound sound;
     game::TickHooks hooks;
     uint64_t mobys_seen = 0;
-    hooks.moby_frame_hook = [&](game::MobyArray& table, game::Play&, uint32_t&, const game::CameraView&,
+    hooks.moby_frame_hook = [&](game::MobyArray& table, game::Play&, uint32_t&, const game::CameraOutput&,
                                 const game::CollisionWorld&, uint64_t) { mobys_seen += table.size(); };
     w.insert_resource(TickServicesSlot{
         [&](World&, Play&, const std::function<game::TickOutcome(TickServices&)>& call) {

@@ -13,6 +13,7 @@
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
+#include "qz-game/src/cameras/main_pose.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
 
@@ -22,16 +23,21 @@ using formats::Ps2Float;
 using formats::Ps2Vec;
 
 struct CollisionWorld;
+struct HeroRecord;
 struct MobyAnimSnapshot;
 struct PadState;
 struct Play;
 
-// The follow camera's output: the eye, a second vector and three rotation rows.
-struct CameraView {
+// The follow camera's output: the eye, the Euler angles (x roll, y pitch,
+// z heading), three rotation rows (forward, side, up) and the mode: 0 main,
+// 4 look, 5 scripted, 6 orbit, 7 swing, otherwise the active class id.
+struct CameraOutput {
     std::array<Ps2Float, 3> eye{};
     std::array<Ps2Float, 3> second{};
     std::array<Ps2Vec, 3> rows{};
-    friend bool operator==(const CameraView&, const CameraView&) = default;
+    uint32_t mode_id = 0;
+    int16_t mode_extra = 0;
+    friend bool operator==(const CameraOutput&, const CameraOutput&) = default;
 };
 
 // One command for the follow camera: kind 6 resets the camera, kind 7 carries
@@ -129,8 +135,15 @@ struct FollowCameraLife {
     friend bool operator==(const FollowCameraLife&, const FollowCameraLife&) = default;
 };
 
+// A one-tick selection the level cameras offered and no behaviour took.
+struct PendingClass {
+    uint32_t flag = 0;
+    uint32_t class_id = 0;
+    friend bool operator==(const PendingClass&, const PendingClass&) = default;
+};
+
 struct FollowCamera {
-    CameraView view{};
+    CameraOutput view{};
     std::vector<LevelCamera> level_cameras;
     std::shared_ptr<const void> level_camera_handle;
     std::shared_ptr<const void> level_camera_extra;
@@ -144,6 +157,7 @@ struct FollowCamera {
     std::map<uint64_t, std::vector<uint64_t>> focus_groups;
     std::optional<CameraRide> ride;
     std::vector<uint64_t> target_rows;
+    // The look-at request (tag 1 = set, the key into watch_positions).
     uint64_t watched_tag = 0;
     uint64_t watched_row = 0;
     CameraRequestBlock requests{};
@@ -162,44 +176,96 @@ struct FollowCamera {
     uint32_t behaviour = 0;
     uint32_t subject = 0;
     CameraSettings settings_copy{};
+
+    // Level-camera link.
+    uint64_t overlay_tag = 0;  // 1: an overlay level camera holds the camera
+    uint64_t overlay_row = 0;
+    uint8_t level_camera_found = 0;
+    uint64_t level_camera_row = 0;
+    PendingClass pending_class{};
+    uint32_t level_camera_class = 0;
+    uint32_t moby_focus_state = 0;
+    // Which kinds of level camera may take over: classes 17, 7, 23, 18, 3,
+    // 1, 14, 8, 19, 20 and 21, 22.
+    std::array<uint8_t, 11> kind_enabled{};
+    uint8_t fallback_transition = 0;
+    uint8_t swing_active = 0, swing_blocked = 0, swing_exit = 0;
+    CameraProbeState probe{};
+    std::vector<uint64_t> focus_mobys;
+    // Class camera fields the step reads.
+    uint64_t class_row = 0;
+    uint32_t class_id = 0;
+    CameraPoseRows class_pose{};
+    int16_t class_extra = 0;
+    uint8_t class_active = 0, class_exit = 0;
+    uint8_t scripted_active = 0, look_active = 0, orbit_active = 0;
+    CameraPoseRows scripted_pose{}, swing_pose{}, look_pose{}, orbit_pose{};
+    // Shake channels: channel 0 moves along the output's up row, 1 along its
+    // forward row; the amplitude and ticks left are params[channel].
+    std::array<ShakeRun, 2> shakes{};
+    BlendState blend{};
+    HeroTrack track{};
+    uint32_t ticks_in_mode = 0;
+    MainPose main{};
+    MainPose main_saved{};
+    // Query words: the masks every probe of a tick uses.
+    uint32_t zone_query_mask = 0, query_mask_ext = 0, query_mask = 0, zone_bits = 0;
+    uint32_t reset_count = 0;  // read by the tick
+    uint32_t look_idle_ticks = 0;
     friend bool operator==(const FollowCamera&, const FollowCamera&) = default;
 };
 
-// What a camera step sees of the frame.
-struct CameraEnv {
-    uint64_t tag = 1;
+void digest_fields(Digest& d, const FollowCamera& c);
+void digest_fields(Digest& d, const HeroTrack& t);
+void digest_fields(Digest& d, const MainPose& m);
+void digest_fields(Digest& d, const BlendState& b);
+void digest_fields(Digest& d, const ShakeRun& s);
+void digest_fields(Digest& d, const CameraProbeState& p);
+
+// The collision probes of the camera: a sphere gives the first hit's point
+// and the corrected (pushed-out) point; a segment the nearest hit point.
+struct CameraProbeHit {
+    bool hit = false;
+    Ps2Vec point{};
+    Ps2Vec point2{};
+    uint64_t moby = 0;
+    bool is_moby = false;
+    friend bool operator==(const CameraProbeHit&, const CameraProbeHit&) = default;
+};
+
+class CameraProbes {
+public:
+    virtual ~CameraProbes() = default;
+    virtual CameraProbeHit sphere(const Ps2Vec& point, Ps2Float radius, uint32_t mask) const = 0;
+    virtual CameraProbeHit segment(const Ps2Vec& from, const Ps2Vec& to, uint32_t mask) const = 0;
+};
+
+// What a camera call sees of the frame; built by each caller for one call.
+struct CameraContext {
+    uint64_t tag = 1;  // 0 at creation
     uint64_t controlled_row = 0;
     Play* play = nullptr;
     const PadState* pad = nullptr;
     const CollisionWorld* world = nullptr;
     const MobyAnimSnapshot* snapshot = nullptr;
+    // The hero record the camera follows (the play state's when absent).
+    const HeroRecord* hero = nullptr;
+    // The camera's probes (the world's when absent; none without a world).
+    const CameraProbes* probes = nullptr;
 };
-
-struct TickOptions;
 
 // The camera routines the tick calls.
 class CameraRoutines {
 public:
     virtual ~CameraRoutines() = default;
     // A new camera keeps a copy of the settings it was made with.
-    virtual FollowCamera follow_camera_new(const TickOptions& options, const CameraSettings& settings) = 0;
-    // The active sub-camera's view matrix (four rows; the fourth the translation).
-    virtual std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) = 0;
+    virtual FollowCamera follow_camera_new(const CameraContext& context, const CameraSettings& settings) = 0;
+    // The active behaviour's pose (four rows; the fourth the position).
+    virtual std::array<Ps2Vec, 4> follow_camera_current_pose(const FollowCamera& camera) = 0;
     virtual void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
-                                              const CameraEnv& env) = 0;
-    virtual CameraView follow_camera_step(FollowCamera& camera, const CameraEnv& env) = 0;
+                                              const CameraContext& env) = 0;
+    virtual CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& env) = 0;
 };
 
-// StandIn: a camera that stays where it is. A new camera is empty, its view
-// matrix has the current eye as translation, commands change nothing and a
-// step returns the current view.
-class CameraRoutinesStandIn final : public CameraRoutines {
-public:
-    FollowCamera follow_camera_new(const TickOptions& options, const CameraSettings& settings) override;
-    std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) override;
-    void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
-                                      const CameraEnv& env) override;
-    CameraView follow_camera_step(FollowCamera& camera, const CameraEnv& env) override;
-};
 
 }  // namespace qz::game

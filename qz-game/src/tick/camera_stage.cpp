@@ -105,8 +105,8 @@ CameraStageResult camera_stage(CameraRoutines& cameras, Play& play, TickStateSer
         snapshot = services->anim_snapshot(table);
         camera.fade_pair = {services->fade_level(), services->hud_projection_factor()};
     }
-    const CameraView view =
-        cameras.follow_camera_step(camera, CameraEnv{1, controlled_row, &play, &t.pad, &world, snapshot.get()});
+    const CameraOutput view =
+        cameras.follow_camera_step(camera, CameraContext{1, controlled_row, &play, &t.pad, &world, snapshot.get()});
     camera.view = view;
 
     // 6. Camera requests.

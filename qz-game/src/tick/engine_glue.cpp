@@ -24,7 +24,7 @@ bool in_water_fog_zone(const WaterState& water, const std::array<Ps2Float, 3>& p
     return host::sqrt_f32(dx * dx + dy * dy) < w.radius;
 }
 
-CameraPose position_record_from(const CameraView& view) {
+CameraPose position_record_from(const CameraOutput& view) {
     CameraPose pose;
     for (size_t i = 0; i < 3; ++i) pose.eye[i] = ps2_to_ieee(view.eye[i]).to_host();
     pose.rotation = sanitize_transform_ps2(view.rows);

@@ -21,7 +21,7 @@
 
 namespace qz::game {
 
-struct CameraView;
+struct CameraOutput;
 struct WaterState;
 
 // ---- Water and the camera pose -----------------------------------------------
@@ -39,7 +39,7 @@ struct CameraPose {
     uint8_t byte = 0;
     friend bool operator==(const CameraPose&, const CameraPose&) = default;
 };
-CameraPose position_record_from(const CameraView& view);
+CameraPose position_record_from(const CameraOutput& view);
 
 // ---- Console float reads ----------------------------------------------------------
 

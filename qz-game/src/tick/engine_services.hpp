@@ -20,7 +20,7 @@
 
 namespace qz::game {
 
-struct CameraView;
+struct CameraOutput;
 struct HeroRecord;
 struct MobyArray;
 struct MobyRecord;
@@ -200,7 +200,7 @@ public:
 class TickAudioHook {
 public:
     virtual ~TickAudioHook() = default;
-    virtual void tick_audio(const MobyArray& table, const HeroRecord& hero, const CameraView& view, uint32_t seed,
+    virtual void tick_audio(const MobyArray& table, const HeroRecord& hero, const CameraOutput& view, uint32_t seed,
                             uint64_t frame) = 0;
 };
 

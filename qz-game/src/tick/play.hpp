@@ -73,7 +73,7 @@ struct Play {
 struct TickOutcome {
     uint32_t kind = 0;  // 0 the hero frame update ran, 1 position invalid, 2 unported state
     uint32_t value = 0;  // kind 2: the state number
-    CameraView view{};
+    CameraOutput view{};
     uint8_t cut = 0;  // the follow camera's cut word changed during the tick
     friend bool operator==(const TickOutcome&, const TickOutcome&) = default;
 };
@@ -88,11 +88,11 @@ void digest_fields(Digest& d, const Play& play);
 // The three members passed with every tick.
 struct TickHooks {
     // Runs every moby once (the engine builds the services context around these values).
-    std::function<void(MobyArray& table, Play& play, uint32_t& seed, const CameraView& view,
+    std::function<void(MobyArray& table, Play& play, uint32_t& seed, const CameraOutput& view,
                        const CollisionWorld& world, uint64_t frame)>
         moby_frame_hook;
     // Stores the hero's transform for the engine's effects and steps its particles.
-    std::function<void(Play& play, const CameraView& view, uint32_t& seed, uint64_t frame)> hero_fx_hook;
+    std::function<void(Play& play, const CameraOutput& view, uint32_t& seed, uint64_t frame)> hero_fx_hook;
     TickStateServices* state_services = nullptr;
 };
 

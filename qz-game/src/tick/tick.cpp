@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/src/checked.hpp"
+#include "qz-game/src/cameras/follow_camera_stand_in.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
@@ -106,7 +107,7 @@ void fill_pending_hit(HeroRecord& hero, const MobyArray& table, TickStateService
 }
 
 // The first 16 bytes of the camera view: the eye and the word after it.
-Ps2Vec view_point(const CameraView& view) { return {view.eye[0], view.eye[1], view.eye[2], view.second[0]}; }
+Ps2Vec view_point(const CameraOutput& view) { return {view.eye[0], view.eye[1], view.eye[2], view.second[0]}; }
 
 }  // namespace
 
@@ -141,7 +142,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     // 4. Hero input block.
     hero.input.camera_vector = sanitised(t.camera.view.second);
     hero.input.anim = anim.anim_query();
-    const Ps2Vec eye_row = cameras.follow_camera_view(t.camera)[3];
+    const Ps2Vec eye_row = cameras.follow_camera_current_pose(t.camera)[3];
     hero.input.camera_position = sanitised(std::array<Ps2Float, 3>{eye_row.x, eye_row.y, eye_row.z});
     hero.input.pad = t.pad;
 
@@ -199,7 +200,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     const uint64_t c = controlled_row(t);
     std::vector<CameraCommand> commands;
     if (state) commands = state->take_camera_commands();
-    cameras.follow_camera_apply_commands(t.camera, commands, CameraEnv{1, c, &play, &t.pad, &world, nullptr});
+    cameras.follow_camera_apply_commands(t.camera, commands, CameraContext{1, c, &play, &t.pad, &world, nullptr});
 
     // 10. Hero damage block.
     fill_pending_hit(hero, table, state, c);
@@ -431,7 +432,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     if (state) second = state->take_camera_commands();
     if (std::exchange(hero.camera_reset_request, uint8_t{0}) != 0) second.insert(second.begin(), CameraCommand{.kind = 6});
     if (!second.empty())
-        cameras.follow_camera_apply_commands(t.camera, second, CameraEnv{1, c2, &play, &t.pad, &world, nullptr});
+        cameras.follow_camera_apply_commands(t.camera, second, CameraContext{1, c2, &play, &t.pad, &world, nullptr});
 
     // 34. Hero effects hook.
     hooks.hero_fx_hook(play, t.camera.view, t.seed, t.frame);
@@ -468,7 +469,10 @@ TickState tick_state_new_with(const TickRoutines& routines, const HeroSource& so
     TickState t;
     t.hero = routines.hero->hero_init_from_moby(table[hero_row], source, seed);
     t.seed = seed;
-    t.camera = routines.cameras->follow_camera_new(options, camera);
+    CameraContext creation{};
+    creation.tag = 0;
+    creation.hero = &t.hero;
+    t.camera = routines.cameras->follow_camera_new(creation, camera);
     t.camera_settings = camera;
     t.mobys = std::move(table);
     t.hero_row = hero_row;

@@ -136,7 +136,7 @@ std::vector<uint64_t> live_rows_prefix(const MobyArray& table) {
 
 std::vector<uint64_t> tick_targets(const Play& play, TickStateServices* services) {
     const MobyArray& table = play.tick.mobys;
-    const CameraView& view = play.tick.camera.view;
+    const CameraOutput& view = play.tick.camera.view;
     std::optional<std::vector<uint64_t>> candidates;
     if (services) candidates = services->active_mobys_near(table, {view.eye[0], view.eye[1], view.eye[2], view.second[0]});
     if (!candidates) candidates = live_rows_prefix(table);

@@ -20,7 +20,7 @@ struct SharedLevelRecord;
 class TickStateServices;
 
 struct CameraStageResult {
-    CameraView view{};
+    CameraOutput view{};
     uint32_t remembered_cut = 0;  // the cut word before the camera ran
 };
 

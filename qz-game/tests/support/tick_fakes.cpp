@@ -94,26 +94,26 @@ void RecordingHeroCore::hero_fade_step(HeroRecord&, Ps2Float& level) {
 
 // ---- Cameras
 
-FollowCamera RecordingCameras::follow_camera_new(const TickOptions&, const CameraSettings& settings) {
+FollowCamera RecordingCameras::follow_camera_new(const CameraContext&, const CameraSettings& settings) {
     log.add("camera.new");
     last_settings = settings;
     return FollowCamera{};
 }
 
-std::array<Ps2Vec, 4> RecordingCameras::follow_camera_view(const FollowCamera& camera) {
+std::array<Ps2Vec, 4> RecordingCameras::follow_camera_current_pose(const FollowCamera& camera) {
     log.add("camera.view");
-    const CameraView& v = camera.view;
+    const CameraOutput& v = camera.view;
     return {v.rows[0], v.rows[1], v.rows[2], Ps2Vec{v.eye[0], v.eye[1], v.eye[2], formats::ps2::kOne}};
 }
 
 void RecordingCameras::follow_camera_apply_commands(FollowCamera&, const std::vector<CameraCommand>& commands,
-                                                    const CameraEnv& env) {
+                                                    const CameraContext& env) {
     std::string kinds;
     for (const CameraCommand& c : commands) kinds += std::to_string(c.kind);
     log.add("camera.apply", kinds, env.controlled_row);
 }
 
-CameraView RecordingCameras::follow_camera_step(FollowCamera& camera, const CameraEnv& env) {
+CameraOutput RecordingCameras::follow_camera_step(FollowCamera& camera, const CameraContext& env) {
     log.add("camera.step");
     step_env = env;
     step_snapshot = env.snapshot != nullptr;
@@ -374,7 +374,7 @@ int32_t RecordingTickSound::sound_play_at(uint64_t owner, uint16_t class_id, con
     return voice;
 }
 
-void RecordingAudioHook::tick_audio(const MobyArray&, const HeroRecord&, const CameraView&, uint32_t,
+void RecordingAudioHook::tick_audio(const MobyArray&, const HeroRecord&, const CameraOutput&, uint32_t,
                                     uint64_t frame) {
     log.add("audio.tick", frame);
 }
@@ -495,7 +495,7 @@ void RecordingStateServices::push_camera_request(const CameraRequest& request) {
 // ---- The rig
 
 TickRig::TickRig(Play& play) : state(log, play.game) {
-    hooks.moby_frame_hook = [this](MobyArray& table, Play&, uint32_t& seed, const CameraView&, const CollisionWorld&,
+    hooks.moby_frame_hook = [this](MobyArray& table, Play&, uint32_t& seed, const CameraOutput&, const CollisionWorld&,
                                    uint64_t frame) {
         log.add("hooks.moby_frame", frame);
         // A stand-in for the moby run: one draw, and the last moby moves.
@@ -505,7 +505,7 @@ TickRig::TickRig(Play& play) : state(log, play.game) {
             m.position.x = ps2_add(m.position.x, Ps2Float::from_bits(0x3c23d70a + ((seed >> 16) & 0xff)));
         }
     };
-    hooks.hero_fx_hook = [this](Play&, const CameraView&, uint32_t&, uint64_t frame) {
+    hooks.hero_fx_hook = [this](Play&, const CameraOutput&, uint32_t&, uint64_t frame) {
         log.add("hooks.hero_fx", frame);
     };
 }

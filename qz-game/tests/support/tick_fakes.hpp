@@ -54,15 +54,15 @@ struct RecordingCameras final : CameraRoutines {
     CallLog& log;
     // What the step saw and what it does: a test's camera behaviour (the
     // request block it fills, the view it makes), run inside the step.
-    std::optional<CameraEnv> step_env;
+    std::optional<CameraContext> step_env;
     bool step_snapshot = false;
     std::function<void(FollowCamera&)> on_step;
-    FollowCamera follow_camera_new(const TickOptions& options, const CameraSettings& settings) override;
+    FollowCamera follow_camera_new(const CameraContext& context, const CameraSettings& settings) override;
     std::optional<CameraSettings> last_settings;  // the settings of the last new camera
-    std::array<Ps2Vec, 4> follow_camera_view(const FollowCamera& camera) override;
+    std::array<Ps2Vec, 4> follow_camera_current_pose(const FollowCamera& camera) override;
     void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
-                                      const CameraEnv& env) override;
-    CameraView follow_camera_step(FollowCamera& camera, const CameraEnv& env) override;
+                                      const CameraContext& env) override;
+    CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& env) override;
 };
 
 struct RecordingItems final : ItemRoutines {
@@ -193,7 +193,7 @@ struct RecordingTickSound final : TickSoundServices {
 struct RecordingAudioHook final : TickAudioHook {
     explicit RecordingAudioHook(CallLog& l) : log(l) {}
     CallLog& log;
-    void tick_audio(const MobyArray& table, const HeroRecord& hero, const CameraView& view, uint32_t seed,
+    void tick_audio(const MobyArray& table, const HeroRecord& hero, const CameraOutput& view, uint32_t seed,
                     uint64_t frame) override;
 };
 

@@ -66,7 +66,7 @@ HeroFrameResult ViewReadingHero::hero_frame_update(Play& play, MobyRecord& contr
 
 TickLevel::TickLevel(SyntheticLevel built)
     : level(std::move(built)), cell(level.play->game), services(cell, level.classes) {
-    hooks.moby_frame_hook = [this](MobyArray& table, Play& play, uint32_t& seed, const CameraView& view,
+    hooks.moby_frame_hook = [this](MobyArray& table, Play& play, uint32_t& seed, const CameraOutput& view,
                                    const CollisionWorld& w, uint64_t frame) {
         const auto game = cell.borrow_mut();
         ServicesContext ctx = services_context_new(table, play.tick.hero, seed, *level.classes, *game, frame);
@@ -74,7 +74,7 @@ TickLevel::TickLevel(SyntheticLevel built)
         ctx.collision_world = &w;
         moby_frame_run(holder, ctx);
     };
-    hooks.hero_fx_hook = [](Play&, const CameraView&, uint32_t&, uint64_t) {};
+    hooks.hero_fx_hook = [](Play&, const CameraOutput&, uint32_t&, uint64_t) {};
     hooks.state_services = &services;
     cameras.on_step = [this](FollowCamera& c) { camera_behaviour(c, play().tick.frame); };
 }

@@ -53,7 +53,7 @@ TEST(EngineGlue, InWaterFogZone) {
 }
 
 TEST(EngineGlue, PositionRecordSanitises) {
-    CameraView v;
+    CameraOutput v;
     v.eye = {f(1.0f), Ps2Float::from_bits(0x7f800001), Ps2Float::from_bits(0xffffffff)};
     v.rows = {Ps2Vec{f(1), f(2), f(3), f(9)}, Ps2Vec{f(4), Ps2Float::from_bits(0x7fffffff), f(6), f(9)},
               Ps2Vec{f(7), f(8), f(-9), f(9)}};

@@ -125,8 +125,8 @@ void BM_TickOwnSteps(benchmark::State& state) {
     play.tick.mobys.records[300].class_id = 758;  // the special-class scan takes its road too
     QuietStateServices services(play.game);
     TickHooks hooks;
-    hooks.moby_frame_hook = [](MobyArray&, Play&, uint32_t&, const CameraView&, const CollisionWorld&, uint64_t) {};
-    hooks.hero_fx_hook = [](Play&, const CameraView&, uint32_t&, uint64_t) {};
+    hooks.moby_frame_hook = [](MobyArray&, Play&, uint32_t&, const CameraOutput&, const CollisionWorld&, uint64_t) {};
+    hooks.hero_fx_hook = [](Play&, const CameraOutput&, uint32_t&, uint64_t) {};
     hooks.state_services = &services;
     test::HeroAnimFake anim;
     test::QuietGameServices game_services;

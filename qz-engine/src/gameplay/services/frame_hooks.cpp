@@ -43,7 +43,7 @@ std::optional<game::ViewRecord> frame_hooks_view_record(const ViewRecordBytes* b
 
 // The services context and the rest of the hook once the cells are held.
 void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroRecord& hero, uint32_t& seed,
-                    const game::CameraView& camera, const game::CollisionWorld* collision, uint64_t tick,
+                    const game::CameraOutput& camera, const game::CollisionWorld* collision, uint64_t tick,
                     game::ParticleSystem* particles, game::GameState& game, AudioState* audio) {
     // 2: the sound provider hears from the camera, over the audio state
     // already held; its operations take that state one at a time.
@@ -112,7 +112,7 @@ void with_borrow(game::BorrowCell<T>* cell, F&& body) {
 }  // namespace
 
 void moby_frame_hook(MobyFrameHookData& d, game::MobyArray& table, game::HeroRecord& hero, uint32_t& seed,
-                     const game::CameraView& camera, const game::CollisionWorld* collision, uint64_t tick) {
+                     const game::CameraOutput& camera, const game::CollisionWorld* collision, uint64_t tick) {
     // 1: the three cells, in this order, for the whole hook.
     with_borrow(d.cells.particles, [&](game::ParticleSystem* particles) {
         auto game = d.cells.game->borrow_mut();
@@ -134,7 +134,7 @@ void hero_fx_inputs(const game::HeroRecord& hero, game::ParticleSystem& particle
     steps.apply_fx_request(hero, particles, hero.fx_mode);
 }
 
-void hero_fx_hook(HeroFxHookData& d, const game::HeroRecord& hero, const game::CameraView& camera, uint32_t& seed,
+void hero_fx_hook(HeroFxHookData& d, const game::HeroRecord& hero, const game::CameraOutput& camera, uint32_t& seed,
                   uint64_t tick) {
     if (d.particles) {
         auto particles = d.particles->borrow_mut();

@@ -64,7 +64,7 @@ struct MobyFrameHookData {
 // due; runs the timed-mode step; runs the mobys and stores the run's result;
 // on every 600th tick reports the unported routines met under QZ_UNPORTED=1.
 void moby_frame_hook(MobyFrameHookData& data, game::MobyArray& table, game::HeroRecord& hero, uint32_t& seed,
-                     const game::CameraView& camera, const game::CollisionWorld* collision, uint64_t tick);
+                     const game::CameraOutput& camera, const game::CollisionWorld* collision, uint64_t tick);
 
 // The particle side's steps of the hero effects hook.
 class HeroFxParticles {
@@ -100,7 +100,7 @@ struct HeroFxHookData {
 // With a particle system: the tick counter, the camera position, its view
 // float and the hero's water level (each finite) into it, the hero's inputs,
 // one particle tick. Then, unless the tick skips them, the bolt glints step.
-void hero_fx_hook(HeroFxHookData& data, const game::HeroRecord& hero, const game::CameraView& camera,
+void hero_fx_hook(HeroFxHookData& data, const game::HeroRecord& hero, const game::CameraOutput& camera,
                   uint32_t& seed, uint64_t tick);
 
 }  // namespace qz::engine::gameplay

@@ -4,7 +4,7 @@
 
 namespace qz::engine::gameplay {
 
-AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const game::CameraView& view,
+AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const game::CameraOutput& view,
                                           const AudioState& audio) {
     AudioListenerRecord out;
     out.hero_position = {formats::ps2_to_ieee(hero.position.x), formats::ps2_to_ieee(hero.position.y),
@@ -21,7 +21,7 @@ AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const ga
 }
 
 void EngineTickAudioHook::tick_audio(const game::MobyArray& table, const game::HeroRecord& hero,
-                                     const game::CameraView& view, uint32_t seed, uint64_t frame) {
+                                     const game::CameraOutput& view, uint32_t seed, uint64_t frame) {
     auto audio = audio_.borrow_mut();
     const AudioListenerRecord listener = audio_listener_record(hero, view, *audio);
     steps_.audio_frame_update(*audio, listener, frame, seed, table, game::drain_scene_events());

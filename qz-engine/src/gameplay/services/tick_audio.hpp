@@ -32,7 +32,7 @@ struct AudioListenerRecord {
     friend bool operator==(const AudioListenerRecord&, const AudioListenerRecord&) = default;
 };
 
-AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const game::CameraView& view,
+AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const game::CameraOutput& view,
                                           const AudioState& audio);
 
 // The audio state's own steps of one tick, in the order the hook calls them.
@@ -65,7 +65,7 @@ public:
 class EngineTickAudioHook final : public game::TickAudioHook {
 public:
     EngineTickAudioHook(game::BorrowCell<AudioState>& audio, AudioTickSteps& steps) : audio_(audio), steps_(steps) {}
-    void tick_audio(const game::MobyArray& table, const game::HeroRecord& hero, const game::CameraView& view,
+    void tick_audio(const game::MobyArray& table, const game::HeroRecord& hero, const game::CameraOutput& view,
                     uint32_t seed, uint64_t frame) override;
 
 private:

@@ -9,7 +9,7 @@
 
 namespace qz::engine::gameplay {
 
-SoundListener listener_from_camera(const game::CameraView& camera) {
+SoundListener listener_from_camera(const game::CameraOutput& camera) {
     SoundListener out;
     for (size_t i = 0; i < 3; ++i) out.position[i] = formats::ps2_to_ieee(camera.eye[i]);
     for (size_t r = 0; r < 3; ++r) {

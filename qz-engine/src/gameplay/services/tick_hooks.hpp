@@ -19,7 +19,7 @@ namespace qz::engine::gameplay {
 // The listener of the tick: the camera's position with each non-finite
 // float as the largest finite float of its sign, its rotation rows as a
 // 3 x 3 matrix, and two zero words.
-SoundListener listener_from_camera(const game::CameraView& camera);
+SoundListener listener_from_camera(const game::CameraOutput& camera);
 
 // The hit a pending entry delivers: no source, a zero vector, kind 1 on the
 // hero's row and 0x10000 on any other, strength 1.0.

@@ -36,8 +36,8 @@ game::MobyArray hero_table() {
     return game::append_dynamic_slots(std::move(placed), 1);
 }
 
-game::CameraView camera_view() {
-    game::CameraView v;
+game::CameraOutput camera_view() {
+    game::CameraOutput v;
     v.eye = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_bits(0x7f800000u)};
     v.second = {Ps2Float::from_host(0.75f), Ps2Float::from_bits(0x12345678u), Ps2Float::from_bits(0xabcd9876u)};
     for (size_t r = 0; r < 3; ++r)
@@ -377,7 +377,7 @@ TEST(HeroFxHook, TheEffectEntryTheGlintsAndAMissingParticleSystem) {
         hero.fx_word_b = 9;
         state.bolt_glints[0].ticks = 13;
         uint32_t seed = 1;
-        hero_fx_hook(data, hero, game::CameraView{}, seed, 2);
+        hero_fx_hook(data, hero, game::CameraOutput{}, seed, 2);
         EXPECT_EQ(particles.effects.size(), 1u) << c.name;
         EXPECT_EQ(particles.effects[6] == (game::ParticleEffectEntry{8, 9}), c.entry_written) << c.name;
         EXPECT_EQ(fx.log.size(), c.particles ? 2u : 0u) << c.name;

@@ -44,8 +44,8 @@ struct RecordingAudioSteps final : AudioTickSteps {
     }
 };
 
-game::CameraView audio_camera_view() {
-    game::CameraView v;
+game::CameraOutput audio_camera_view() {
+    game::CameraOutput v;
     v.eye = {Ps2Float::from_host(1), Ps2Float::from_bits(0x7fc00000u), Ps2Float::from_host(3)};
     for (size_t r = 0; r < 3; ++r)
         v.rows[r] = {Ps2Float::from_host(10.0f * r + 1), Ps2Float::from_host(10.0f * r + 2),
@@ -137,7 +137,7 @@ TEST(TickAudioHookDeath, TheAudioCellIsHeldForTheWholeCall) {
     EngineTickAudioHook hook(cell, steps);
     game::MobyArray table;
     game::HeroRecord hero;
-    EXPECT_DEATH(hook.tick_audio(table, hero, game::CameraView{}, 0, 0), "already mutably borrowed: BorrowError");
+    EXPECT_DEATH(hook.tick_audio(table, hero, game::CameraOutput{}, 0, 0), "already mutably borrowed: BorrowError");
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(TickHooksUnportedReport, EverySixHundredTicksAndOnlyForExactlyOne) {
 }
 
 TEST(TickHooksListener, NonFiniteCoordinatesBecomeTheLargestFiniteOfTheirSign) {
-    game::CameraView camera;
+    game::CameraOutput camera;
     camera.eye = {Ps2Float::from_bits(0x7f800000), Ps2Float::from_bits(0xff800000), Ps2Float::from_bits(0xffc00000)};
     camera.rows = {formats::Ps2Vec{Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3), {}},
                    formats::Ps2Vec{Ps2Float::from_host(4), Ps2Float::from_host(5), Ps2Float::from_host(6), {}},

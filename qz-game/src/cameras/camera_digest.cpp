@@ -1,0 +1,37 @@
+// The digest fields of the follow camera's sub-records.
+#include "qz-game/src/cameras/follow_camera.hpp"
+
+namespace qz::game {
+
+void digest_fields(Digest& d, const HeroTrack& t) {
+    d.add(t.hero, t.camera_up, t.up_target, t.up_target_previous, t.hero_position_previous, t.hero_motion,
+          t.hero_motion_horizontal, t.hero_motion_vertical, t.hero_height_speed, t.camera_up_speed,
+          t.hero_motion_length, t.hero_motion_horizontal_length, t.hero_motion_up, t.hero_yaw_history, t.hero_z);
+}
+
+void digest_fields(Digest& d, const MainPose& m) {
+    d.add(m.view_forward, m.view_side, m.view_up, m.position, m.saved_forward, m.saved_position, m.last_position,
+          m.focus_target, m.vertical_target, m.vertical_start, m.vertical_apex, m.look_point, m.eye_base,
+          m.focus_smoothed, m.look_anchor, m.arm, m.arm_smoothed, m.arm_end);
+    d.add(m.focus_height_view, m.eye_height_view, m.view_pitch, m.focus_speed, m.vertical_speed, m.anchor_speed,
+          m.focus_height, m.focus_height_rate, m.blend_step, m.apex_step, m.apex_height, m.elevation_speed,
+          m.heading_speed, m.distance_speed, m.distance, m.eye_height, m.yaw_step, m.pitch_step, m.distance_rate,
+          m.eye_height_rate, m.base_distance, m.yaw_input, m.pitch_input, m.look_turn_rate, m.yaw_auto,
+          m.platform_yaw, m.distance_cut, m.blocked_ticks, m.run_distance);
+    d.add(m.arm_follow, m.saved_forward_ticks, m.blend_ticks, m.apex_ticks, m.smooth_look_ticks, m.cut_recover_ticks,
+          m.slide_state, m.cut_hold, m.run_hold_ticks, m.vertical_mode, m.vertical_mode_prev, m.apex_frozen);
+}
+
+void digest_fields(Digest& d, const BlendState& b) {
+    d.add(b.from_quaternion, b.capture_quaternion, b.rotation_progress, b.rotation_rate, b.position_progress,
+          b.position_rate, b.blend_from_position, b.rate_a, b.rate_b, b.blend_capture_position, b.blend_length,
+          b.blend_state, b.blend_kind, b.blend_kind_running);
+}
+
+void digest_fields(Digest& d, const ShakeRun& s) { d.add(s.offset, s.ticks_total); }
+
+void digest_fields(Digest& d, const CameraProbeState& p) {
+    d.add(p.probe_hit, p.probe_object, p.probe_distance, p.probe_fade, p.probe_enabled, p.probe_armed);
+}
+
+}  // namespace qz::game

@@ -1,0 +1,35 @@
+#include "qz-game/src/cameras/camera_hero.hpp"
+
+#include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero/hit_surface.hpp"
+
+namespace qz::game {
+
+CameraHero camera_hero_of(const HeroRecord& h) {
+    CameraHero c;
+    c.position = camera_load(h.position);
+    c.gravity = camera_load(h.gravity_direction);
+    c.external_displacement = camera_load(h.external_displacement);
+    c.platform_yaw = camera_load(h.extra_displacement.w);
+    for (size_t i = 0; i < 3; ++i) c.rows[i] = camera_load(h.rotation_matrix[i]);
+    c.last_move = camera_load(h.frame_displacement);
+    c.heading = camera_load(h.rotation.z);
+    c.state = h.state;
+    c.prev_state = h.prev_state;
+    c.kind = h.state_kind;
+    c.body = h.active_body;
+    c.ledge_heading = camera_load(h.ledge_heading);
+    c.airborne = h.airborne_frames;
+    c.height_above_ground = camera_load(h.ground_height);
+    c.magnetic = h.magnet_ground != 0;
+    c.ground_object = h.riding;
+    c.water_surface = camera_load(h.water_level);
+    c.on_surface_11 = h.surface_flags[surface_flag::kSurface11] != 0;
+    c.on_water = h.surface_flags[surface_flag::kLiquid] != 0;
+    // The hero states keep no camera request code, past-apex flag, jump
+    // timing or hold-pose camera byte yet: they read as 0.
+    return c;
+}
+
+}  // namespace qz::game

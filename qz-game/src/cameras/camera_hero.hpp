@@ -1,0 +1,43 @@
+// What the cameras read of the hero record, gathered once per call with the
+// load rule on every float.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "qz-game/src/core/console_float.hpp"
+
+namespace qz::game {
+
+struct HeroRecord;
+
+struct CameraHero {
+    Ps2Vec position{};
+    Ps2Vec gravity{};                // (0, 0, -1) on ordinary ground
+    Ps2Vec external_displacement{};  // the moving platform's carry this tick
+    Ps2Float platform_yaw{};         // the platform's yaw change this tick
+    std::array<Ps2Vec, 3> rows{};    // facing, side, up
+    Ps2Vec last_move{};              // the position change of the last movement step
+    Ps2Float heading{};
+    uint32_t state = 0;
+    uint32_t prev_state = 0;
+    uint32_t kind = 0;  // the state table's kind byte
+    uint8_t body = 0;
+    uint8_t body_variant = 0;
+    uint32_t camera_request = 0;
+    Ps2Float ledge_heading{};
+    int16_t airborne = 0;
+    Ps2Float height_above_ground{};
+    int16_t past_apex = 0;
+    int32_t jump_timing = 0;
+    uint8_t hold_pose_camera = 0;
+    bool magnetic = false;
+    uint64_t ground_object = 0;
+    Ps2Float water_surface{};
+    bool on_surface_11 = false;
+    bool on_water = false;
+};
+
+CameraHero camera_hero_of(const HeroRecord& hero);
+
+}  // namespace qz::game

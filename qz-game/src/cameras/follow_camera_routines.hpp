@@ -1,0 +1,25 @@
+// The follow camera routines the tick calls.
+#pragma once
+
+#include "qz-game/src/cameras/follow_camera_core.hpp"
+
+namespace qz::game {
+
+class FollowCameraRoutines final : public CameraRoutines {
+public:
+    // The class camera behaviours default to their stand-in.
+    FollowCameraRoutines();
+    explicit FollowCameraRoutines(ClassCameraRoutines& classes) : classes_(&classes) {}
+
+    FollowCamera follow_camera_new(const CameraContext& context, const CameraSettings& settings) override;
+    std::array<Ps2Vec, 4> follow_camera_current_pose(const FollowCamera& camera) override;
+    // The commands are not taken yet: they change nothing.
+    void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,
+                                      const CameraContext& context) override;
+    CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& context) override;
+
+private:
+    ClassCameraRoutines* classes_;
+};
+
+}  // namespace qz::game

@@ -1,0 +1,50 @@
+// One follow camera step on the main camera behind a walking hero (target:
+// under 20 us): the eye base's two segment probes, the sweep's seven sphere
+// probes, the push-out and the blocked-view segment, against fake queries
+// that answer at once.
+#include <benchmark/benchmark.h>
+
+#include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/pad/pad.hpp"
+
+namespace qz::game {
+namespace {
+
+class FcbProbes final : public CameraProbes {
+public:
+    mutable uint64_t count = 0;
+    CameraProbeHit sphere(const Ps2Vec&, Ps2Float, uint32_t) const override {
+        ++count;
+        return {};
+    }
+    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override {
+        ++count;
+        return {};
+    }
+};
+
+void BM_FollowCameraStepMain(benchmark::State& state) {
+    HeroRecord hero;
+    hero.position = {Ps2Float::from_host(10.0f), Ps2Float::from_host(2.0f), ps2::kZero, ps2::kOne};
+    PadState pad;
+    pad.sticks[0] = Ps2Float::from_host(0.5f);
+    FcbProbes probes;
+    ClassCameraRoutinesStandIn classes;
+    CameraContext context;
+    context.hero = &hero;
+    context.pad = &pad;
+    context.probes = &probes;
+    FollowCamera camera = follow_camera_new(context, CameraSettings{});
+    const Ps2Float step = Ps2Float::from_host(0.05f);
+    for (auto _ : state) {
+        hero.position.x = hero.position.x + step;
+        benchmark::DoNotOptimize(follow_camera_step(camera, context, classes));
+    }
+    state.counters["probes/tick"] =
+        benchmark::Counter(static_cast<double>(probes.count), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FollowCameraStepMain);
+
+}  // namespace
+}  // namespace qz::game

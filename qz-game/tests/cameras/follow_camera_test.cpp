@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/pad/pad.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float fct_f(float v) { return Ps2Float::from_host(v); }
+Ps2Vec fct_v(float x, float y, float z, float w = 0.0f) { return {fct_f(x), fct_f(y), fct_f(z), fct_f(w)}; }
+float fct_h(Ps2Float x) { return x.to_host(); }
+
+// Axis-aligned planes that stop probes: a wall x = c (solid below c when
+// `below`), or a ceiling z = c. Every probe's mask is recorded.
+struct FctPlane {
+    int axis;  // 0 x, 2 z
+    float at;
+    bool solid_below;
+};
+
+class FctProbes final : public CameraProbes {
+public:
+    std::vector<FctPlane> planes;
+    mutable std::vector<uint32_t> segment_masks, sphere_masks;
+
+    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
+        sphere_masks.push_back(mask);
+        const float r = fct_h(radius);
+        for (const FctPlane& pl : planes) {
+            const float c = fct_h(p[pl.axis]);
+            const float depth = pl.solid_below ? pl.at + r - c : c - (pl.at - r);
+            if (depth > 0.0f) {
+                Ps2Vec hit = p, out = p;
+                hit[pl.axis] = fct_f(pl.at);
+                out[pl.axis] = fct_f(pl.solid_below ? pl.at + r : pl.at - r);
+                return {true, hit, out, 0, false};
+            }
+        }
+        return {};
+    }
+    CameraProbeHit segment(const Ps2Vec& a, const Ps2Vec& b, uint32_t mask) const override {
+        segment_masks.push_back(mask);
+        std::optional<CameraProbeHit> best;
+        float best_t = 2.0f;
+        for (const FctPlane& pl : planes) {
+            const float ca = fct_h(a[pl.axis]), cb = fct_h(b[pl.axis]);
+            const bool a_free = pl.solid_below ? ca >= pl.at : ca <= pl.at;
+            const bool b_free = pl.solid_below ? cb >= pl.at : cb <= pl.at;
+            if (!a_free || b_free || ca == cb) continue;
+            const float t = (pl.at - ca) / (cb - ca);
+            if (t < best_t) {
+                best_t = t;
+                Ps2Vec hit;
+                for (int i = 0; i < 3; ++i) hit[i] = fct_f(fct_h(a[i]) + (fct_h(b[i]) - fct_h(a[i])) * t);
+                hit.w = ps2::kZero;
+                best = CameraProbeHit{true, hit, hit, 0, false};
+            }
+        }
+        return best.value_or(CameraProbeHit{});
+    }
+};
+
+// A hero standing at the origin facing +x on flat ground.
+struct FctRig {
+    HeroRecord hero;
+    PadState pad;
+    FctProbes probes;
+    ClassCameraRoutinesStandIn classes;
+    CameraSettings settings;
+
+    FctRig() { hero.position = fct_v(0, 0, 0, 1); }
+    CameraContext context(uint64_t tag = 1) {
+        CameraContext c;
+        c.tag = tag;
+        c.hero = &hero;
+        c.pad = &pad;
+        c.probes = &probes;
+        return c;
+    }
+    FollowCamera make() { return follow_camera_new(context(0), settings); }
+};
+
+float fct_heading_of(const FollowCamera& c) {
+    // The camera's heading seen from the hero.
+    return std::atan2(fct_h(c.main.position.y), fct_h(c.main.position.x));
+}
+
+TEST(FollowCameraNew, PlacesTheCameraBehindTheHero) {
+    FctRig rig;
+    rig.settings.turn_speed = 7;
+    const FollowCamera c = rig.make();
+    EXPECT_EQ(c.blend.blend_state, 0);
+    EXPECT_FALSE(c.orbit_active || c.scripted_active || c.look_active || c.swing_active || c.class_active);
+    EXPECT_EQ(c.main.look_turn_rate, fct_f(0.027925268f));  // as turn speed 2
+    // Behind: (-distance, 0, eye height) along the hero's rows from his feet.
+    EXPECT_EQ(c.main.position.x, fct_f(-4.64f));
+    EXPECT_EQ(c.main.position.y, ps2::kZero);
+    EXPECT_EQ(c.main.position.z, ps2::kTwo);
+    EXPECT_EQ(c.view.eye, (std::array<Ps2Float, 3>{c.main.position.x, c.main.position.y, c.main.position.z}));
+    EXPECT_EQ(c.main.saved_position, c.main.position);
+    EXPECT_EQ(c.main_saved, c.main);
+    // The pose parameters of the entry.
+    EXPECT_EQ(c.main.distance, fct_f(4.64f));
+    EXPECT_EQ(c.main.eye_height, ps2::kTwo);
+    EXPECT_EQ(c.main.focus_height, fct_f(1.5f));
+    EXPECT_EQ(c.main.cut_recover_ticks, 2000);
+    EXPECT_EQ(c.track.camera_up, fct_v(0, 0, 1));
+    // It looks at the hero: forward points toward +x and down.
+    EXPECT_GT(fct_h(c.main.view_forward.x), 0.9f);
+    EXPECT_LT(fct_h(c.main.view_forward.z), 0.0f);
+    EXPECT_EQ(c.kind_enabled, (std::array<uint8_t, 11>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(MainCameraEnter, WallBehindTheHero) {
+    // A hit farther than 0.2 from the look-from point: the camera sits 0.5
+    // short of it, and the second probe keeps mask 148.
+    {
+        FctRig rig;
+        rig.probes.planes.push_back({0, -2.0f, true});
+        const FollowCamera c = rig.make();
+        ASSERT_GE(rig.probes.segment_masks.size(), 2u);
+        EXPECT_EQ(rig.probes.segment_masks[rig.probes.segment_masks.size() - 2], 148u);
+        EXPECT_EQ(rig.probes.segment_masks.back(), 148u);
+        EXPECT_NEAR(fct_h(c.main.position.x), -1.5f, 0.01f);
+        EXPECT_GT(fct_h(c.main.position.x), -2.0f);
+    }
+    // A wall right at the look-from point: the second probe uses mask 150.
+    {
+        FctRig rig;
+        rig.probes.planes.push_back({0, -0.0004f, true});
+        const FollowCamera c = rig.make();
+        ASSERT_GE(rig.probes.segment_masks.size(), 2u);
+        EXPECT_EQ(rig.probes.segment_masks.back(), 150u);
+        EXPECT_GT(fct_h(c.main.position.x), -0.0004f - 0.3f);
+    }
+}
+
+TEST(MainCameraEnter, ReanchoringKeepsThePosition) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    const Ps2Vec where = c.main.position;
+    rig.hero.position = fct_v(1, 0, 0, 1);
+    for (uint8_t kind : {uint8_t{0}, uint8_t{1}}) {
+        main_camera_enter(c, rig.context(), kind);
+        EXPECT_EQ(c.main.position, where);
+        EXPECT_EQ(c.main.focus_target, rig.hero.position);
+        EXPECT_EQ(c.main.saved_forward_ticks, kind == 0 ? 90 : 0);
+        EXPECT_EQ(c.main.arm, vec3_sub(where, c.main.eye_base));
+    }
+}
+
+TEST(FollowCameraStep, StandsStillBehindAStillHero) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    for (int tick = 0; tick < 200; ++tick) {
+        const CameraOutput out = follow_camera_step(c, rig.context(), rig.classes);
+        ASSERT_EQ(out.mode_id, 0u);
+        ASSERT_EQ(c.blend.blend_state, 0);
+    }
+    EXPECT_NEAR(fct_h(c.main.position.x), -4.64f, 0.05f);
+    EXPECT_NEAR(fct_h(c.main.position.y), 0.0f, 1e-4f);
+    EXPECT_NEAR(fct_h(c.main.position.z), 2.0f, 0.05f);
+    // The output heading looks along +x.
+    EXPECT_NEAR(fct_h(c.view.second[2]), 0.0f, 1e-3f);
+    EXPECT_EQ(rig.classes.calls, 0u);
+    // The camera moby: asked for on every tick while none exists.
+    EXPECT_EQ(c.spawn.tag, 0u);
+}
+
+TEST(FollowCameraStep, RightStickTurnsAroundTheHero) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    for (int tick = 0; tick < 30; ++tick) follow_camera_step(c, rig.context(), rig.classes);
+    const float before = fct_heading_of(c);
+    rig.pad.sticks[0] = ps2::kOne;
+    float last = before;
+    int turned = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+        follow_camera_step(c, rig.context(), rig.classes);
+        const float now = fct_heading_of(c);
+        if (std::fabs(now - last) > 1e-5f) ++turned;
+        last = now;
+    }
+    EXPECT_GT(turned, 50);
+    // Held full right the camera turns by about the look rate per tick
+    // (1.3 degrees at turn speed 1), and stays at its distance.
+    const float turn = std::remainder(last - before, 6.2831853f);
+    EXPECT_GT(std::fabs(turn), 0.5f);
+    const float dist = std::hypot(fct_h(c.main.position.x), fct_h(c.main.position.y));
+    EXPECT_NEAR(dist, 4.64f, 0.3f);
+    // Released, the arm stops at once and the smoothed camera settles on it.
+    rig.pad.sticks[0] = ps2::kZero;
+    for (int tick = 0; tick < 5; ++tick) follow_camera_step(c, rig.context(), rig.classes);
+    const Ps2Vec arm = c.main.arm;
+    for (int tick = 0; tick < 400; ++tick) follow_camera_step(c, rig.context(), rig.classes);
+    EXPECT_NEAR(std::atan2(fct_h(c.main.arm.y), fct_h(c.main.arm.x)), std::atan2(fct_h(arm.y), fct_h(arm.x)), 1e-4f);
+    const float settled = fct_heading_of(c);
+    follow_camera_step(c, rig.context(), rig.classes);
+    EXPECT_NEAR(fct_heading_of(c), settled, 2e-3f);
+}
+
+TEST(FollowCameraStep, FollowsAWalkingHero) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    for (int tick = 0; tick < 300; ++tick) {
+        rig.hero.position.x = rig.hero.position.x + fct_f(0.1f);
+        follow_camera_step(c, rig.context(), rig.classes);
+    }
+    const float hx = fct_h(rig.hero.position.x);
+    EXPECT_LT(fct_h(c.main.position.x), hx - 1.5f);
+    EXPECT_GT(fct_h(c.main.position.x), hx - 8.0f);
+    EXPECT_NEAR(fct_h(c.main.position.y), 0.0f, 0.01f);
+}
+
+TEST(MainCameraStep, LowCeilingPushesTheEyeBaseDown) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    // A ceiling 1.8 above the feet: lower than eye height + clearance.
+    rig.probes.planes.push_back({2, 1.8f, false});
+    follow_camera_step(c, rig.context(), rig.classes);
+    const Ps2Float r = fct_f(0.25f) + (ps2::kOne * fct_f(0.1f)) * (fct_f(8.0f) - ps2::kOne);
+    EXPECT_EQ(c.main.eye_base.z, fct_f(1.8f) - r);
+    // The request of this tick was taken by the settling: the eye height moves down.
+    EXPECT_LT(fct_h(c.main.eye_height), 2.0f);
+}
+
+TEST(MainCameraStep, VerticalModeTable) {
+    struct Case {
+        uint8_t mode;
+        uint32_t state, kind;
+        int16_t airborne;
+        uint8_t want_mode;
+        int16_t want_blend;
+        int16_t want_apex;
+    };
+    const Case cases[] = {
+        {0, 0, 2, 1, 1, 10, 0},      // falling
+        {0, 15, 0, 0, 3, 30, 85},    // state 15
+        {0, 13, 0, 0, 5, 30, 45},    // states 13, 14
+        {0, 11, 0, 0, 6, 30, 35},    // side flip
+        {0, 12, 0, 0, 8, 30, 0},     // state 12
+        {0, 0, 4, 1, 2, 30, 0},      // jump
+        {3, 11, 4, 1, 6, 30, 35},    // 3 -> 6 on a flip
+        {3, 0, 0, 0, 0, 20, 0},      // back to 0
+        {4, 0, 2, 1, 1, 20, 0},      // 4 falling
+        {4, 0, 0, 0, 0, 20, 0},      // 4 otherwise
+        {6, 0, 0, 0, 0, 20, 0},      // 6 leaves without state 11
+        {8, 0, 0, 0, 0, 20, 0},      // 8 without state 12
+        {9, 20, 0, 60, 1, 20, 0},    // 9 long in the air
+        {9, 0, 0, 0, 10, 30, 0},     // 9 without state 20
+        {2, 20, 4, 1, 9, 0, 29},     // state 20 from 2: apex 30 (counted once this tick... see below)
+    };
+    for (const Case& k : cases) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        c.main.vertical_mode = k.mode;
+        rig.hero.state = k.state;
+        rig.hero.state_kind = k.kind;
+        rig.hero.airborne_frames = k.airborne;
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.main.vertical_mode, k.want_mode) << int(k.mode) << " st " << k.state << " k " << k.kind;
+        // Stage 8 counts the blend down once on the tick it was set.
+        EXPECT_EQ(c.main.blend_ticks, k.want_blend > 0 ? k.want_blend - 1 : 0) << int(k.mode);
+        if (k.want_apex != 0 && k.want_mode != 9) {
+            EXPECT_EQ(c.main.apex_ticks, k.want_apex - 1) << int(k.mode);
+        }
+    }
+}
+
+TEST(CameraOutput, TenTickShake) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    c.view.rows = {fct_v(1, 0, 0), fct_v(0, 1, 0), fct_v(0, 0, 1)};
+    c.params[0] = {ps2::kOne, 10};
+    std::vector<float> offsets;
+    for (int tick = 0; tick < 11; ++tick) {
+        c.view.eye = {ps2::kZero, ps2::kZero, ps2::kZero};
+        camera_write_output(c);
+        offsets.push_back(fct_h(c.shakes[0].offset));
+        if (tick == 0) {
+            EXPECT_EQ(c.params[0].word, 9u);
+            EXPECT_EQ(c.shakes[0].ticks_total, 10);
+            Ps2Float a = ps2_int_to_float(18);
+            for (int i = 0; i < 3; ++i) a = a - (ps2::kPi + ps2::kPi);
+            const Ps2Float r = ps2_int_to_float(9) / ps2_int_to_float(10);
+            EXPECT_EQ(c.shakes[0].offset, r * (r * (ps2::kOne * formats::ps2_sincos(a).cos)));
+            EXPECT_EQ(c.view.eye[2], c.shakes[0].offset);  // along the up row
+            EXPECT_EQ(c.view.eye[0], ps2::kZero);
+        }
+    }
+    EXPECT_EQ(offsets[9], 0.0f);        // the last tick: ticks left 0
+    EXPECT_EQ(c.shakes[0].ticks_total, 0);  // then the channel rests
+    EXPECT_EQ(c.params[0].word, 0u);
+}
+
+TEST(CameraOutput, ModeAnglesAndMirror) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    const float a = 0.5f;
+    c.view.rows = {fct_v(std::cos(a), std::sin(a), 0), fct_v(-std::sin(a), std::cos(a), 0), fct_v(0, 0, 1)};
+    CameraOutput plain = camera_write_output(c);
+    EXPECT_NEAR(fct_h(plain.second[2]), a, 1e-4f);
+    EXPECT_NEAR(fct_h(plain.second[1]), 0.0f, 1e-6f);
+    EXPECT_EQ(plain.mode_id, 0u);
+    c.settings_copy.mirror = 1;
+    c.class_active = 1;
+    c.class_id = 19;
+    c.class_extra = -3;
+    const CameraOutput mirrored = camera_write_output(c);
+    EXPECT_EQ(mirrored.second, plain.second);  // the angles come before the mirror
+    EXPECT_EQ(mirrored.mode_id, 19u);
+    EXPECT_EQ(mirrored.mode_extra, -3);
+    EXPECT_NEAR(fct_h(mirrored.rows[1].y), -std::cos(a), 1e-5f);
+    c.class_id = 3;
+    EXPECT_EQ(camera_write_output(c).mode_extra, 0);
+}
+
+TEST(CameraBlend, ZeroRowsKeepThePreviousRowsAndAngles) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    CameraHero hero;
+    const std::array<Ps2Vec, 4> first{fct_v(0.6f, 0.8f, 0), fct_v(-0.8f, 0.6f, 0), fct_v(0, 0, 1), fct_v(1, 2, 3, 1)};
+    camera_blend(c, std::nullopt, first, hero);
+    const CameraOutput before = camera_write_output(c);
+    // A class pose looking at its own position: no rows at all.
+    const std::array<Ps2Vec, 4> singular{Ps2Vec{}, Ps2Vec{}, Ps2Vec{}, fct_v(4, 5, 6, 1)};
+    camera_blend(c, std::nullopt, singular, hero);
+    const CameraOutput after = camera_write_output(c);
+    EXPECT_EQ(after.rows, before.rows);
+    EXPECT_EQ(after.second, before.second);
+    EXPECT_EQ(after.eye, (std::array<Ps2Float, 3>{fct_f(4), fct_f(5), fct_f(6)}));  // the position still moves
+    // One row left is enough to take the pose.
+    const std::array<Ps2Vec, 4> one{Ps2Vec{}, Ps2Vec{}, fct_v(0, 0, 1), fct_v(4, 5, 6, 1)};
+    camera_blend(c, std::nullopt, one, hero);
+    EXPECT_EQ(c.view.rows[0], Ps2Vec{});
+}
+
+TEST(CameraBlend, LengthsOfTheQuaternionBlend) {
+    // Ticks with a blend running until the output is the new pose again.
+    const struct {
+        float rate;
+        int ticks;
+    } cases[] = {{0.018f, 56}, {0.01f, 101}, {0.05f, 20}};
+    for (const auto& k : cases) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        const CameraPoseRows from{{fct_v(0, 1, 0), fct_v(-1, 0, 0), fct_v(0, 0, 1)}, fct_v(0, 0, 5, 1)};
+        const std::array<Ps2Vec, 4> to{fct_v(1, 0, 0), fct_v(0, 1, 0), fct_v(0, 0, 1), fct_v(-4, 0, 2, 1)};
+        c.blend.rate_a = c.blend.rate_b = fct_f(k.rate);
+        c.blend.blend_state = 1;
+        CameraHero hero;
+        camera_blend(c, from, to, hero);
+        // The first tick is the from-pose itself.
+        EXPECT_EQ(c.view.eye[2], fct_f(5.0f));
+        int ticks = 1;
+        while (c.blend.blend_state == 3 && ticks < 500) {
+            camera_blend(c, std::nullopt, to, hero);
+            if (c.blend.blend_state == 3) ++ticks;
+        }
+        EXPECT_EQ(ticks, k.ticks) << k.rate;
+        EXPECT_EQ(c.view.eye, (std::array<Ps2Float, 3>{fct_f(-4), ps2::kZero, ps2::kTwo}));
+        EXPECT_EQ(c.view.rows[0], to[0]);
+    }
+}
+
+// The slerp written plainly in double precision; the single-precision
+// routine stays within a few units of the last place of it.
+TEST(CameraBlend, SlerpAgainstAPlainModel) {
+    auto model = [](std::array<double, 4> a, std::array<double, 4> b, double f) {
+        double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+        if (dot < 0) {
+            for (double& x : b) x = -x;
+            dot = -dot;
+        }
+        double wa = 1 - f, wb = f;
+        if (dot <= 0.9995) {
+            const double t = std::acos(std::min(dot, 1.0));
+            wa = std::sin((1 - f) * t) / std::sin(t);
+            wb = std::sin(f * t) / std::sin(t);
+        }
+        std::array<double, 4> q;
+        double n = 0;
+        for (int i = 0; i < 4; ++i) {
+            q[static_cast<size_t>(i)] = wa * a[static_cast<size_t>(i)] + wb * b[static_cast<size_t>(i)];
+            n += q[static_cast<size_t>(i)] * q[static_cast<size_t>(i)];
+        }
+        for (double& x : q) x /= std::sqrt(n);
+        return q;
+    };
+    const std::array<std::array<double, 4>, 4> qs{{{0, 0, 0, 1},
+                                                   {0, 0, std::sin(0.6), std::cos(0.6)},
+                                                   {std::sin(0.3), 0, 0, -std::cos(0.3)},
+                                                   {0.5, 0.5, 0.5, 0.5}}};
+    for (const auto& a : qs)
+        for (const auto& b : qs)
+            for (double f : {0.0, 0.25, 0.5, 0.9, 1.0}) {
+                const auto want = model(a, b, f);
+                const Ps2Vec got = quaternion_slerp(fct_v(float(a[0]), float(a[1]), float(a[2]), float(a[3])),
+                                                    fct_v(float(b[0]), float(b[1]), float(b[2]), float(b[3])),
+                                                    fct_f(float(f)));
+                for (int i = 0; i < 4; ++i) EXPECT_NEAR(fct_h(got[i]), want[static_cast<size_t>(i)], 2e-6);
+            }
+    // matrix_to_quaternion and back.
+    const std::array<Ps2Vec, 3> rows{fct_v(0, 1, 0), fct_v(-1, 0, 0), fct_v(0, 0, 1)};
+    const std::array<Ps2Vec, 3> back = quaternion_to_rows(matrix_to_quaternion(rows));
+    for (size_t r = 0; r < 3; ++r)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(fct_h(back[r][i]), fct_h(rows[r][i]), 1e-6f);
+}
+
+TEST(FollowCameraStep, ProbeDecayAndCameraMoby) {
+    FctRig rig;
+    FollowCamera c = rig.make();
+    c.probe.probe_armed = 1;
+    c.probe.probe_fade = fct_f(0.02f);
+    c.spawn_result = {true, 77};
+    follow_camera_step(c, rig.context(), rig.classes);
+    EXPECT_EQ(c.probe.probe_armed, 0);
+    EXPECT_EQ(c.probe.probe_distance, fct_f(10000.0f));
+    EXPECT_EQ(c.probe.probe_fade, ps2::kZero);  // not below 0
+    // The main camera runs: a camera moby that exists stays.
+    EXPECT_EQ(c.spawn.tag, 2u);
+    // An override removes it.
+    c.swing_active = 1;
+    follow_camera_step(c, rig.context(), rig.classes);
+    EXPECT_EQ(c.spawn.tag, 1u);
+    EXPECT_EQ(c.spawn.row, 77u);
+    EXPECT_FALSE(c.spawn_result.first);
+}
+
+}  // namespace
+}  // namespace qz::game
