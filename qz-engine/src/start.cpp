@@ -31,6 +31,7 @@
 #include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/world_lights.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
 #include "platform/src/material_plugin.hpp"
 
@@ -138,7 +139,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     // The tfrag level-of-detail plug-in owns the no-vsync switch.
     app.add_plugin<TfragLodPlugin>();
     app.add_plugin<MobyRenderPlugin>();
-    for (const char* n : {"MobySpawnPlugin", "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin"}) named(n);
+    app.add_plugin<MobySpawnPlugin>();
+    for (const char* n : {"MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin"}) named(n);
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();
