@@ -33,6 +33,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
+#include "qz-engine/src/world/flight_sky.hpp"
 #include "platform/src/material_plugin.hpp"
 
 namespace qz::engine {
@@ -161,7 +162,9 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
         named(n);
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
-    for (const char* n : {"TravelPlugin", "FlightRenderPlugin", "TitleWorldPlugin"}) named(n);
+    named("TravelPlugin");
+    app.add_plugin<FlightRenderPlugin>();
+    named("TitleWorldPlugin");
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));
     app.add_system(level_schedule::LevelStartup, make_system("build_tfrag_meshes_system", build_tfrag_meshes_system));
     app.add_system(schedule::Update, fps_report_system());
