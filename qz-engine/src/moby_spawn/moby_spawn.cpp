@@ -47,7 +47,7 @@ const formats::MobyBindPose& empty_class_record() {
 }
 
 // The class record of class index `index`, or the empty one.
-const formats::MobyBindPose& class_record_at(const LevelData& data, uint64_t index) {
+const formats::MobyBindPose& spawn_class_record(const LevelData& data, uint64_t index) {
     if (index < data.class_data.size() && data.class_data[index]) return *data.class_data[index];
     return empty_class_record();
 }
@@ -295,13 +295,13 @@ namespace {
 
 using MobyShipSpot = std::optional<std::array<Ps2Float, 4>>;
 
-struct ShipOutcome {
+struct SpawnShipOutcome {
     bool created = false;
     uint64_t instance = 0;
 };
 
 // The ship step: appends the ship's instance, render record, mapping word and state.
-Res<ShipOutcome> place_level_ship(formats::Bytes gameplay, const fs::path& data_dir, uint32_t level, LevelData& data,
+Res<SpawnShipOutcome> place_level_ship(formats::Bytes gameplay, const fs::path& data_dir, uint32_t level, LevelData& data,
                                   std::unordered_map<int32_t, uint64_t>& class_map,
                                   std::span<const formats::SpawnEntry> entries, const formats::SpawnProgress& progress,
                                   std::vector<MobySpawnState>& states) {
@@ -313,13 +313,13 @@ Res<ShipOutcome> place_level_ship(formats::Bytes gameplay, const fs::path& data_
                    "none created\n",
                    stdout);
         std::fputs(kNoShip, stdout);
-        return ShipOutcome{};
+        return SpawnShipOutcome{};
     }
     QZ_TRY(MobyShipSpot spot, in_level_file(formats::read_level_settings_floats(gameplay), "reading the ship spot",
                                             fmt::format("levels/{:02}/gameplay_ntsc.bin", level)));
     if (!spot) {
         std::fputs(kNoShip, stdout);
-        return ShipOutcome{};
+        return SpawnShipOutcome{};
     }
     uint64_t class_index = 0;
     const char* source = "level core";
@@ -330,7 +330,7 @@ Res<ShipOutcome> place_level_ship(formats::Bytes gameplay, const fs::path& data_
         if (!loaded.ok()) {
             spawn_warn(fmt::format("moby spawn: ship class {} not loaded from the spaceships file: {}\n", class_id,
                                    loaded.error().alternate()));
-            return ShipOutcome{};
+            return SpawnShipOutcome{};
         }
         class_index = loaded.value();
         class_map[class_id] = class_index;
@@ -353,7 +353,7 @@ Res<ShipOutcome> place_level_ship(formats::Bytes gameplay, const fs::path& data_
 
     const size_t n = std::min(entries.size(), mobys.instances.size());
     const bool hidden = formats::mission_npc_open(std::span(mobys.instances).first(n), entries, progress.key_table);
-    states.push_back(formats::ship_spawn_rule(class_id, class_record_at(data, class_index), hidden));
+    states.push_back(formats::ship_spawn_rule(class_id, spawn_class_record(data, class_index), hidden));
     std::fputs(fmt::format("moby spawn: ship {} (class {}, from the {}) created at ({:.2f}, {:.2f}, {:.2f}), yaw "
                            "{:.4f} (level settings +0x2c), sequence 1 by hard cut{}\n",
                            ship, class_id, source, (*spot)[0].to_host(), (*spot)[1].to_host(), (*spot)[2].to_host(),
@@ -361,7 +361,7 @@ Res<ShipOutcome> place_level_ship(formats::Bytes gameplay, const fs::path& data_
                            hidden ? "; hidden: the mission NPC's mission is open (first arrival)" : "")
                    .c_str(),
                stdout);
-    return ShipOutcome{true, mobys.instances.size() - 1};
+    return SpawnShipOutcome{true, mobys.instances.size() - 1};
 }
 
 }  // namespace
@@ -387,7 +387,7 @@ Res<MobySpawnResult> spawn_level_mobys_from(formats::Bytes gameplay, const fs::p
     for (size_t i = 0; i < mobys.classes.size(); ++i) class_map[mobys.classes[i].class_id] = i;
     auto record_of = [&](int32_t class_id) -> const formats::MobyBindPose& {
         const auto it = class_map.find(class_id);
-        return it == class_map.end() ? empty_class_record() : class_record_at(data, it->second);
+        return it == class_map.end() ? empty_class_record() : spawn_class_record(data, it->second);
     };
 
     MobySpawnResult result;
@@ -467,7 +467,7 @@ Res<MobySpawnResult> spawn_level_mobys_from(formats::Bytes gameplay, const fs::p
         }
     }
     // 11. The ship.
-    QZ_TRY(ShipOutcome ship, place_level_ship(gameplay, data_dir, level, data, class_map, entries, progress, result.states));
+    QZ_TRY(SpawnShipOutcome ship, place_level_ship(gameplay, data_dir, level, data, class_map, entries, progress, result.states));
     result.ship_created = ship.created ? 1 : 0;
     result.ship_instance = ship.instance;
     // 12. The report.

@@ -183,7 +183,7 @@ fs::path rule_folder(const std::string& name) {
 }
 
 // What a state says, as a short text: hidden, deleted, moved to, sequence change, flags.
-std::string state_text(const MobySpawnState& s) {
+std::string spawn_state_text(const MobySpawnState& s) {
     std::string out = fmt::format("flags {:#x} adv {}", s.flags, s.advance);
     if (s.hidden) out += " hidden";
     if (s.deleted) out += " deleted";
@@ -222,7 +222,7 @@ TEST(MobySpawn, TheRuleLevelStartsEveryClassAsItsRuleSays) {
         "flags 0x3 adv 0 hidden seq 1 when 0 blend 0/0",
     };
     ASSERT_EQ(r.states.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(state_text(r.states[i]), want[i]) << i;
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(spawn_state_text(r.states[i]), want[i]) << i;
 
     // The moves reach both instance lists; the ship is the last render instance.
     const auto z_of = [](const formats::MobyInstanceRecord& m) { return std::bit_cast<float>(m.u32(56)); };
@@ -317,9 +317,9 @@ TEST(MobySpawn, TheRulesSwitchAndThePlayMode) {
         SpawnRun run = spawn_on(root, {}, runs_459);
         ASSERT_TRUE(run.result.ok());
         const MobySpawnState& s = run.result.value().states[2];
-        EXPECT_EQ(state_text(s), neutral ? "flags 0x0 adv 1" : "flags 0x1041 adv 1 hidden at (1.00, 1.00, 22.20)")
+        EXPECT_EQ(spawn_state_text(s), neutral ? "flags 0x0 adv 1" : "flags 0x1041 adv 1 hidden at (1.00, 1.00, 22.20)")
             << play.value_or("unset");
-        EXPECT_EQ(state_text(run.result.value().states[7]), "flags 0x41 adv 1 hidden at (4.00, 1.00, 3.50)");
+        EXPECT_EQ(spawn_state_text(run.result.value().states[7]), "flags 0x41 adv 1 hidden at (4.00, 1.00, 3.50)");
     }
 }
 
@@ -340,8 +340,8 @@ TEST(MobySpawn, TheLevelEntryOpensMissionsAndShowsTheShip) {
     ASSERT_TRUE(run.result.ok());
     const MobySpawnResult& r = run.result.value();
     ASSERT_EQ(r.states.size(), 14u);
-    EXPECT_EQ(state_text(r.states[11]), "flags 0x41 adv 1 hidden at (6.00, 1.00, 2.50)") << "mission 3 is not done";
-    EXPECT_EQ(state_text(r.states[13]), "flags 0x0 adv 1 seq 1 when 0 blend 0/0 extra 2");
+    EXPECT_EQ(spawn_state_text(r.states[11]), "flags 0x41 adv 1 hidden at (6.00, 1.00, 2.50)") << "mission 3 is not done";
+    EXPECT_EQ(spawn_state_text(r.states[13]), "flags 0x0 adv 1 seq 1 when 0 blend 0/0 extra 2");
     EXPECT_NE(run.out.find("sequence 1 by hard cut\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("spawn test: 13 of 13 instances created, 0 not (hidden)"), std::string::npos);
 }
