@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
+
 namespace qz::formats {
 
 FResult<SpaceshipFile> read_spaceship_file(Bytes bytes) {
@@ -48,12 +50,12 @@ uint16_t class_animation_flag(const MobyBindPose& cls) {
 std::array<uint8_t, 36> MobySpawnState::to_bytes() const {
     std::array<uint8_t, 36> out{};
     auto word = [&](size_t at, uint32_t v) {
-        for (size_t k = 0; k < 4; ++k) out[at + k] = static_cast<uint8_t>(v >> (8 * k));
+        for (size_t k = 0; k < 4; ++k) qz::at(out, at + k) = static_cast<uint8_t>(v >> (8 * k));
     };
     word(0, time_override_set);
     word(4, time_override.bits);
     word(8, moved);
-    for (size_t k = 0; k < 3; ++k) word(12 + 4 * k, position[k].bits);
+    for (size_t k = 0; k < 3; ++k) word(12 + 4 * k, qz::at(position, k).bits);
     out[24] = blend;
     out[25] = blend_length;
     out[26] = static_cast<uint8_t>(flags);

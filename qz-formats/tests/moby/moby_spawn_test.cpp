@@ -35,6 +35,10 @@ TEST(Spaceship, ReadsTexturesAndClassBlocks) {
     auto e = read_spaceship_file(empty);
     ASSERT_FALSE(e.ok());
     EXPECT_TRUE(e.error().message().starts_with("spaceship file: unexpected block order 0x10 ")) << e.error().message();
+    // Class block 0 empty: word 8 equals word 0.
+    auto empty0 = file;
+    std::copy(file.begin(), file.begin() + 4, empty0.begin() + 8);
+    EXPECT_FALSE(read_spaceship_file(empty0).ok());
     const std::vector<uint8_t> short_file(file.begin(), file.begin() + 10);
     EXPECT_EQ(read_spaceship_file(short_file).error(), FormatError::range("u32", 8, 4, 10));
     auto bad_texture = file;
