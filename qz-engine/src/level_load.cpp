@@ -142,7 +142,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     else
         say_err(fmt::format("level {:02}: placed mobys not read ({}: {}); no game tick\n", level, names.gameplay,
                             placed.error().message()));
-    out.spawn_records = spawn_test_stand_in(out.mobys, out.moby_instances);
+    out.spawn_records = placed_class_records(out.mobys);
     out.class_data = load_moby_class_anims(header, core, out.mobys.classes);
     return out;
 }
@@ -231,21 +231,15 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
 
 }  // namespace
 
-std::vector<std::optional<SpawnedInstance>> spawn_test_stand_in(
-    const MobyLevelData& mobys, std::span<const formats::MobyInstanceRecord> placed) {
-    std::unordered_map<int32_t, uint64_t> by_id;
-    for (size_t i = 0; i < mobys.classes.size(); ++i) by_id[mobys.classes[i].class_id] = i;
+std::vector<std::optional<SpawnedInstance>> placed_class_records(const MobyLevelData& mobys) {
     std::vector<std::optional<SpawnedInstance>> out;
-    out.reserve(placed.size());
-    for (const formats::MobyInstanceRecord& r : placed) {
-        const auto it = by_id.find(r.i32(moby_instance::kClassId));
-        if (it == by_id.end()) {
+    out.reserve(mobys.light_records.size());
+    for (const MobyLightRecord& r : mobys.light_records) {
+        if (r.kind == MobyLightKind::NoClass) {
             out.emplace_back();
             continue;
         }
-        const formats::Ps2Float scale = formats::ps2_mul(moby_class::scale(mobys.classes[it->second]),
-                                                         formats::Ps2Float::from_bits(r.u32(moby_instance::kScale)));
-        out.push_back(SpawnedInstance{it->second, scale.to_host()});
+        out.push_back(SpawnedInstance{r.class_index, r.scale.to_host()});
     }
     return out;
 }

@@ -34,7 +34,7 @@ struct LoadTime {
     double millis() const { return (double(seconds) + double(nanos) / 1e9) * 1000.0; }
 };
 
-// What the level loader's spawn test keeps of a placed instance that passed it.
+// The class of a placed instance that the level has a class for.
 struct SpawnedInstance {
     uint64_t class_slot = 0;  // index of the instance's class record
     float scale = 1.0f;
@@ -83,14 +83,11 @@ struct LevelData {
     double load_millis() const;
 };
 
-// The loader's spawn test until the level's spawn rules are ported: every
-// placed instance whose class the level's moby classes hold passes, with
-// that class's index in the list (the last class of an id, as the render
-// side's light pass finds it) and the instance's scale, the class scale
-// times the instance's own with the console's multiply. Instances of a class
-// the level lacks do not pass.
-std::vector<std::optional<SpawnedInstance>> spawn_test_stand_in(
-    const MobyLevelData& mobys, std::span<const formats::MobyInstanceRecord> placed);
+// What the gameplay bridge takes of each placed instance from its render
+// record: the class index (the last class of an id, as the light pass finds
+// it) and the scale, the class scale times the instance's own with the
+// console's multiply; none for an instance whose class the level lacks.
+std::vector<std::optional<SpawnedInstance>> placed_class_records(const MobyLevelData& mobys);
 
 // The core's tfrags, parsed on `pool` (as for load_level_now): the same
 // fragments, or the same first error, as formats::read_tfrags gives.

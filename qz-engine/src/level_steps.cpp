@@ -31,9 +31,6 @@ SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}
 std::optional<SoundLevelData> load_level_sound_data(const LevelFiles&, std::optional<LevelCollision>) {
     return std::nullopt;
 }
-Res<SpawnRecord> spawn_level_mobys(const fs::path&, uint32_t, const LevelData&, const LevelEntry&) {
-    return SpawnRecord{};
-}
 Res<void> load_kep2_armour(const fs::path&, MobyLevelData&, std::span<const formats::LevelTexture>) { return {}; }
 
 }  // namespace qz::engine

@@ -42,8 +42,6 @@ struct WaterLevelData {};
 // The sea's effect textures and bank, by key.
 using SeaFxBank = std::map<uint32_t, std::vector<uint8_t>>;
 struct SoundLevelData {};
-// What placing the level's mobys as engine records returns.
-struct SpawnRecord {};
 // The level's record in the start state's level table.
 struct LevelEntry {
     std::array<uint8_t, 408> bytes{};
@@ -86,10 +84,6 @@ Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);
 SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);
 std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files, std::optional<LevelCollision> collision);
-struct LevelData;
-// The level's mobys as engine records (first game only).
-Res<SpawnRecord> spawn_level_mobys(const fs::path& data_dir, uint32_t level, const LevelData& data,
-                                   const LevelEntry& entry);
 // Second game: the hero's armour model into the moby data.
 Res<void> load_kep2_armour(const fs::path& data_dir, MobyLevelData& mobys,
                            std::span<const formats::LevelTexture> textures);

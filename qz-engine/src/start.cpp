@@ -31,7 +31,9 @@
 #include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/world_lights.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
+#include "qz-engine/src/world/flight_sky.hpp"
 #include "platform/src/material_plugin.hpp"
 
 namespace qz::engine {
@@ -138,7 +140,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     // The tfrag level-of-detail plug-in owns the no-vsync switch.
     app.add_plugin<TfragLodPlugin>();
     app.add_plugin<MobyRenderPlugin>();
-    for (const char* n : {"MobySpawnPlugin", "MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin"}) named(n);
+    app.add_plugin<MobySpawnPlugin>();
+    for (const char* n : {"MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin"}) named(n);
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();
@@ -159,7 +162,9 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
         named(n);
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
-    for (const char* n : {"TravelPlugin", "FlightRenderPlugin", "TitleWorldPlugin"}) named(n);
+    named("TravelPlugin");
+    app.add_plugin<FlightRenderPlugin>();
+    named("TitleWorldPlugin");
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));
     app.add_system(level_schedule::LevelStartup, make_system("build_tfrag_meshes_system", build_tfrag_meshes_system));
     app.add_system(schedule::Update, fps_report_system());

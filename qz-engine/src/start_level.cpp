@@ -9,6 +9,7 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "core/src/text_format.hpp"
 
 namespace qz::engine {

@@ -12,6 +12,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 
 namespace qz::engine {
 
@@ -32,7 +33,7 @@ uint32_t start_level_from_env();
 
 struct LoadedLevel {
     LevelData data;
-    SpawnRecord spawn;
+    MobySpawnResult spawn;
     FogSettings fog;
     uint32_t level = 0;
 };

@@ -132,6 +132,8 @@ constexpr SwitchSpec kTable[] = {
      "places the hero on the start level (game axes)"},
     {"QZ_LEVEL_CAMERAS", "0 or 1 (exactly)", one_character_switch, "the level's cameras",
      "0 leaves the level's camera records out (the follow camera only)"},
+    {"QZ_SPAWN_RULES", "0 or 1", forms::zero_or_one, "on",
+     "0: every placed moby starts on sequence 0, nothing hidden or moved, no ship"},
     {"QZ_SHIP", "0, 1 or 2", ship, "the travel's ship, else the level's", "the ship of the level start"},
     {"QZ_SHIP_ADOPTED", "0 or 1", forms::zero_or_one, "off",
      "1: on level 13 with ship 2, the placed ship is the ship and none is created"},

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -134,10 +135,10 @@ TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
     }
 }
 
-// Until the spawn rules are ported, an instance passes when the level holds
-// its class: the record carries the class's index in the class list (the
-// last class of an id) and the class scale times the instance's scale.
-TEST(LevelLoad, TheSpawnTestPassesTheInstancesWhoseClassTheLevelHolds) {
+// The gameplay bridge's record of a placed instance is its render record's
+// class: the class's index in the class list (the last class of an id) and
+// the class scale times the instance's scale; none without a class.
+TEST(LevelLoad, PlacedClassRecordsComeFromTheRenderRecords) {
     const auto with_scale = [](int32_t id, float scale) {
         formats::LevelMobyClass c;
         c.class_id = id;
@@ -170,12 +171,22 @@ TEST(LevelLoad, TheSpawnTestPassesTheInstancesWhoseClassTheLevelHolds) {
     };
     std::vector<formats::MobyInstanceRecord> records;
     for (const Case& c : cases) records.push_back(placed(c.class_id, c.instance_scale));
-    const auto spawned = spawn_test_stand_in(mobys, records);
+    const auto records_of = [&](const MobyLevelData& level) {
+        std::unordered_map<int32_t, uint64_t> by_id;
+        for (size_t i = 0; i < level.classes.size(); ++i) by_id[level.classes[i].class_id] = i;
+        MobyLevelData out = level;
+        MobyColourSetCache cache;
+        MobyLightCheckTotals totals;
+        out.light_records = build_instance_render_records(records, by_id, out.classes, nullptr, {}, cache, totals,
+                                                          out.colour_sets);
+        return placed_class_records(out);
+    };
+    const auto spawned = records_of(mobys);
     ASSERT_EQ(spawned.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(spawned[i], cases[i].record) << i;
 
-    EXPECT_EQ(spawn_test_stand_in(MobyLevelData{}, records), std::vector<std::optional<SpawnedInstance>>(6));
-    EXPECT_TRUE(spawn_test_stand_in(mobys, {}).empty());
+    EXPECT_EQ(records_of(MobyLevelData{}), std::vector<std::optional<SpawnedInstance>>(6));
+    EXPECT_TRUE(placed_class_records(MobyLevelData{}).empty());
 }
 
 // The class data the class templates take: one record per parsed class; a

@@ -142,7 +142,7 @@ TEST(LevelSwitch, ReplacesTheLevelAndKeepsWhatIsKept) {
     EXPECT_EQ(fog->far_depth, 2048000u);
     EXPECT_EQ(fog->uniform.colour[0], 1 / 255.0f);
     EXPECT_EQ(w.resource<FogSettings>()->fog, fog->fog);
-    EXPECT_TRUE(w.has_resource<SpawnRecord>());
+    EXPECT_TRUE(w.has_resource<MobySpawnResult>());
     EXPECT_FALSE(s.change().ready);
     EXPECT_FALSE(s.change().has_outcome());
     set_current_level(kNoLevel);

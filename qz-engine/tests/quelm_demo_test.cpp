@@ -444,6 +444,36 @@ void expect_mobys(const platform::PngPicture& picture) {
     }
 }
 
+// The level settings park the ship south of the mobys: the start names it,
+// and without the spawn rules (no ship) the picture loses pixels only on
+// the ship and the mobys (whose start states change with the rules).
+TEST_F(QuelmDemoCapture, TheShipIsParkedAtItsSpot) {
+    const ProgramRun run = play(10, {{"QZ_CAM", kMainView.cam()}}, "ship.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(fmt::format("moby spawn: ship 0 (class 531, from the spaceships file) created at ({:.2f}, "
+                                       "{:.2f}, {:.2f}), yaw 0.0000 (level settings +0x2c), sequence 1 by hard cut\n",
+                                       D::kShipSpot[0], D::kShipSpot[1], D::kShipSpot[2])),
+              std::string::npos)
+        << run.out;
+    auto with = platform::read_png(dir / "ship.png");
+    ASSERT_TRUE(with.ok());
+    const platform::PngPicture without = capture("no-ship.png", 10, kMainView, {{"QZ_SPAWN_RULES", "0"}});
+    ASSERT_FALSE(without.pixels.empty());
+    const Point spot = {D::kShipSpot[0], D::kShipSpot[1], D::kShipSpot[2]};
+    const PixelBox ship = kMainView.box(spot, 1.0f, spot[2], spot[2] + 0.5f);
+    std::vector<PixelBox> allowed = {ship};
+    for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
+    size_t on_ship = 0, elsewhere = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            if (pixel_at(*with, x, y) == pixel_at(without, x, y)) continue;
+            on_ship += ship.holds(x, y);
+            elsewhere += std::none_of(allowed.begin(), allowed.end(), [&](const PixelBox& b) { return b.holds(x, y); });
+        }
+    EXPECT_GE(on_ship, 100u);
+    EXPECT_EQ(elsewhere, 0u);
+}
+
 // Without play mode the moby renderer draws the placed instances.
 TEST_F(QuelmDemoCapture, TheCapturesShowThePlacedMobys) {
     expect_mobys(capture("placed.png", 10, kMainView, {{"QZ_PLAY", "0"}}));

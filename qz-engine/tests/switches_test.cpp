@@ -143,6 +143,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_LEVEL_CAMERAS", "0", " 0"},
         {"QZ_SHIP", "+2", "3"},
         {"QZ_SHIP_ADOPTED", "1", "adopted"},
+        {"QZ_SPAWN_RULES", "0", "rules"},
         {"QZ_HUD_HELP", "-3", "abc"},
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
         {"QZ_PLAY_TRACE", "1", "on"},

@@ -16,6 +16,7 @@
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/moby_spawn/spawn_hidden.hpp"
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
@@ -37,9 +38,6 @@ struct BrannikMesh {};
 struct BrannikLod {
     uint8_t level = 0;
 };
-
-// A moby render entity the gameplay hid: the LOD pass leaves it hidden.
-struct SpawnHidden {};
 
 // The hero's render assets and the two parents of his mesh sets, made at
 // level start: `joint_count` identity matrices (one at least), a zero

@@ -17,6 +17,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
@@ -487,14 +488,17 @@ std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay)
     return out;
 }
 
-uint32_t ship_env_override(uint32_t level, std::optional<uint32_t> travel_kind) {
+uint32_t ship_env_override(uint32_t level) {
     if (const auto v = env_text("QZ_SHIP"))
         if (const auto n = parse_ship_kind(*v)) return *n;
-    if (travel_kind) return *travel_kind;
+    if (const int32_t travel = travel_ship_number.load(std::memory_order_relaxed); travel >= 0)
+        return static_cast<uint32_t>(std::min(travel, 2));
     return level <= 7 ? 0 : level <= 13 ? 1 : 2;
 }
 
-bool ship_adopted_env(bool adopted_latch) { return !adopted_latch && env_counts_as("QZ_SHIP_ADOPTED", "1"); }
+bool ship_adopted_env() {
+    return travel_load_started.load(std::memory_order_relaxed) == 0 && env_counts_as("QZ_SHIP_ADOPTED", "1");
+}
 
 std::array<formats::Ps2Float, 8> hero_start_pose(const game::HeroRecord& hero) {
     using formats::ps2_to_ieee;

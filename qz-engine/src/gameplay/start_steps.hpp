@@ -47,12 +47,14 @@ uint32_t hero_joint_palette_size(const formats::MobyClass& cls);
 // positive.
 std::array<int32_t, 3> gameplay_header_triple(std::span<const uint8_t> gameplay);
 
-// The level's ship kind: QZ_SHIP (trimmed, an unsigned decimal) when below
-// 3; else the kind a travel left behind; else 0 up to level 7, 1 for levels 8
-// to 13 and 2 above.
-uint32_t ship_env_override(uint32_t level, std::optional<uint32_t> travel_kind = std::nullopt);
-// QZ_SHIP_ADOPTED (trimmed) exactly "1", unless the adopted latch is set.
-bool ship_adopted_env(bool adopted_latch = false);
+// The level's ship number: QZ_SHIP (trimmed, an optional "+" and decimal
+// digits) when below 3; else the number the last travel left behind
+// (travel_ship_number, when not negative); else 0 up to level 7, 1 for
+// levels 8 to 13 and 2 above.
+uint32_t ship_env_override(uint32_t level);
+// QZ_SHIP_ADOPTED (trimmed) exactly "1", unless a travel's level load has
+// started (travel_load_started).
+bool ship_adopted_env();
 
 // The hero record's position and rotation (x, y, z, w each), every float of
 // exponent 255 as the largest finite float of its sign.

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 
 namespace qz::engine::gameplay {
@@ -166,6 +168,93 @@ TEST_F(QuelmLevelStart, LodOffSpawnsOnlyTheHighPlainSets) {
                   std::string(kTimes) + "LOD off (QZ_MOBY_LOD), metal pass on (QZ_MOBY_METAL)\n")
             << off;
     }
+}
+
+// The spawn rule level (its rule classes, private variables, paths, floor,
+// ship spot and spaceships file): in play mode the classes the game logic
+// runs start neutral; with QZ_PLAY=0 every rule applies. The ship is parked.
+TEST_F(QuelmLevelStart, TheSpawnStatesAndTheParkedShip) {
+    write_spawn_rule_folder(root);
+    const std::string ship =
+        "moby spawn: ship 0 (class 531, from the spaceships file) created at (7.00, 3.00, 2.00), yaw 1.5000 (level "
+        "settings +0x2c), sequence 1 by hard cut; hidden: the mission NPC's mission is open (first arrival)\n";
+    const ProgramRun play = quelm({});
+    EXPECT_EQ(play.err.find("moby spawn:"), std::string::npos) << play.err;
+    const std::vector<std::pair<std::string, std::string>> play_lines = {
+        {"moby spawn: ship 0 ", ship},
+        {"moby spawn: spawn test: ", "moby spawn: spawn test: 12 of 13 instances created, 1 not (hidden)\n"},
+        {"moby spawn: 14 instances: ",
+         "moby spawn: 14 instances: 2 hidden (0 deleted), 0 moved, sequence changes: 1 at creation, 0 in the load "
+         "pass, 0 at the first update\n"},
+        {"  class  531: ",
+         "  class  531:   1 placed,   1 hidden,   0 moved, 0 load-pass / 0 first-update / 1 creation sequence "
+         "changes, seq 1 cut\n"},
+        {"  class  790: ",
+         "  class  790:   1 placed,   1 hidden,   0 moved, 0 load-pass / 0 first-update / 0 creation sequence "
+         "changes\n"},
+        {"moby spawn: ship after the load pass: ",
+         "moby spawn: ship after the load pass: seq A 1 key 0 -> seq B 1 key 1, t 0\n"},
+        {"moby spawn: 14 animation states ",
+         "moby spawn: 14 animation states set from the load pass (1 not on sequence 0), 0 first-update changes "
+         "queued, 6 entities hidden\n"},
+    };
+    for (const auto& [head, want] : play_lines) EXPECT_EQ(line_of(play.out, head), want) << head << "\n" << play.out;
+    EXPECT_EQ(line_of(play.out, "  ground probes "), "(none)");
+
+    const ProgramRun rules = quelm({{"QZ_PLAY", "0"}}, " entities hidden\n");
+    const std::vector<std::pair<std::string, std::string>> rule_lines = {
+        {"moby spawn: ship 0 ", ship},
+        {"moby spawn: 14 instances: ",
+         "moby spawn: 14 instances: 7 hidden (1 deleted), 7 moved, sequence changes: 1 at creation, 1 in the load "
+         "pass, 1 at the first update\n"},
+        {"  class  459: ",
+         "  class  459:   2 placed,   1 hidden,   2 moved, 0 load-pass / 0 first-update / 0 creation sequence "
+         "changes\n"},
+        {"  class  572: ",
+         "  class  572:   2 placed,   1 hidden,   1 moved, 0 load-pass / 1 first-update / 0 creation sequence "
+         "changes, seq 1 blend 5\n"},
+        {"  ground probes ", "  ground probes (z - ground - 0.5; > 0 = hidden): -0.20 +19.70\n"},
+        {"moby spawn: 14 animation states ",
+         "moby spawn: 14 animation states set from the load pass (1 not on sequence 0), 1 first-update changes "
+         "queued, 21 entities hidden\n"},
+    };
+    for (const auto& [head, want] : rule_lines) EXPECT_EQ(line_of(rules.out, head), want) << head << "\n" << rules.out;
+}
+
+TEST_F(QuelmLevelStart, TheSpawnSwitches) {
+    write_spawn_rule_folder(root);
+    const ProgramRun off = quelm({{"QZ_SPAWN_RULES", " 0 "}});
+    EXPECT_EQ(line_of(off.out, "moby spawn: "),
+              "moby spawn: QZ_SPAWN_RULES=0: every instance plays sequence 0 from its spawn state, nothing hidden or "
+              "moved, no ship\n")
+        << off.out;
+
+    // Level 13 with ship 2 after the escape: the placed ship is the ship.
+    write_first_game_folder(root, {{13, spawn_rule_level()}});
+    const ProgramRun adopted = quelm({{"QZ_LEVEL", "13"}, {"QZ_SHIP", "2"}, {"QZ_SHIP_ADOPTED", "1"}});
+    EXPECT_NE(adopted.out.find("moby spawn: level 13 with ship 2 after the escape (0x160540): the placed ship 533 is "
+                               "the ship, none created\n"
+                               "moby spawn: no ship in this level (level settings +0x2c <= 0)\n"),
+              std::string::npos)
+        << adopted.out;
+    EXPECT_EQ(adopted.out.find("moby spawn: ship "), std::string::npos) << adopted.out;
+}
+
+TEST_F(QuelmLevelStart, DamagedPrivateVariablesEndTheStart) {
+    SyntheticLevelSpec spec = spawn_rule_level();
+    spec.edit_gameplay = [](formats::testing::GameplayWriter& g) {
+        formats::test::ByteWriter w;
+        w.i32(0).i32(4000).i32(-1).i32(0);  // a moby link far past block 0's end
+        g.set_section("pvar_moby_links", w.bytes);
+    };
+    write_first_game_folder(root, {{1, spec}});
+    const ProgramRun run = quelm({});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("Error: loading level 1 (levels/01) from "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n    0: levels/01/gameplay_ntsc.bin\n    1: parsing pvars\n    2: read out of bounds for "
+                           "pvar fixup field"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -440,26 +441,29 @@ TEST(StartSteps, TheGameplayHeaderTriple) {
 TEST(StartSteps, TheShipSwitches) {
     struct Case {
         std::optional<std::string> ship;
-        std::optional<uint32_t> travel;
+        int32_t travel;  // travel_ship_number
         uint32_t level;
         uint32_t kind;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, std::nullopt, 7, 0}, {std::nullopt, std::nullopt, 8, 1}, {std::nullopt, std::nullopt, 13, 1},
-        {std::nullopt, std::nullopt, 14, 2}, {std::nullopt, 1, 3, 1},        {" 2 ", std::nullopt, 3, 2},
-        {"+1", 0, 18, 1},                    {"3", std::nullopt, 3, 0},      {"3", 2, 3, 2},
-        {"x", std::nullopt, 9, 1},           {"-1", std::nullopt, 20, 2},
+        {std::nullopt, -1, 7, 0}, {std::nullopt, -1, 8, 1}, {std::nullopt, -1, 13, 1}, {std::nullopt, -1, 14, 2},
+        {std::nullopt, 1, 3, 1},  {" 2 ", -1, 3, 2},        {"+1", 0, 18, 1},          {"3", -1, 3, 0},
+        {"3", 2, 3, 2},           {"x", -1, 9, 1},          {"-1", -1, 20, 2},         {"-", -1, 1, 0},
+        {"+", 2, 1, 2},           {"-0", -1, 9, 1},         {"", 0, 14, 0},
     };
     for (const Case& c : cases) {
         ScopedEnv env{{"QZ_SHIP", c.ship}};
-        EXPECT_EQ(ship_env_override(c.level, c.travel), c.kind) << c.ship.value_or("unset") << " level " << c.level;
+        travel_ship_number.store(c.travel);
+        EXPECT_EQ(ship_env_override(c.level), c.kind) << c.ship.value_or("unset") << " level " << c.level;
     }
-    for (const auto& [value, latch, on] : std::vector<std::tuple<std::optional<std::string>, bool, bool>>{
-             {"1", false, true}, {" 1 ", false, true}, {"1", true, false}, {"2", false, false},
-             {std::nullopt, false, false}}) {
+    travel_ship_number.store(-1);
+    for (const auto& [value, latch, on] : std::vector<std::tuple<std::optional<std::string>, uint8_t, bool>>{
+             {"1", 0, true}, {" 1 ", 0, true}, {"1", 1, false}, {"2", 0, false}, {std::nullopt, 0, false}}) {
         ScopedEnv env{{"QZ_SHIP_ADOPTED", value}};
-        EXPECT_EQ(ship_adopted_env(latch), on) << value.value_or("unset") << latch;
+        travel_load_started.store(latch);
+        EXPECT_EQ(ship_adopted_env(), on) << value.value_or("unset") << int(latch);
     }
+    travel_load_started.store(0);
 }
 
 TEST(StartSteps, TheShipRecordStartsFromTheHeroAndTheFile) {

@@ -608,6 +608,19 @@ void edit_core(ft::CoreWriter& core) {
     }
 }
 
+// The parked ship: a hull of 2 x 1 x 0.5 units with the two sequences the
+// ship's start asks for.
+std::vector<uint8_t> ship_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -512, 0}, {1024, 512, 512}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 2;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 1200};
+    return class_of_boxes(c);
+}
+
 SyntheticLevelSpec demo_spec() {
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
@@ -646,6 +659,7 @@ SyntheticLevelSpec demo_spec() {
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);
+    spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
     spec.edit_gameplay = edit_gameplay;
     return spec;
@@ -655,6 +669,8 @@ SyntheticLevelSpec demo_spec() {
 
 void write_demo_folder(const fs::path& dir) {
     write_first_game_folder(dir, {{1, demo_spec()}});
+    const std::vector<uint8_t> ship = ship_class();
+    put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     write_start_state_files(dir);
 }
 

@@ -29,6 +29,8 @@
 //   joint, at its own place, scale and yaw, three with private variables
 //   (the path platform's first word names path 0); two paths (path 0 a ring
 //   round the path platform); two camera records;
+// - the hero's ship parked south of the mobys at the level settings' ship
+//   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
 //   state and the hand items are read from.
 //
@@ -95,6 +97,9 @@ struct DemoLevel {
         {{20, 40, 140}, {140, 70, 20}, {140, 110, 80}, {140, 20, 20}}};
     // The ties: upright panels of 6 x 6 units whose middle stands here
     // (facing south), and the shrubs (their feet), west of the wall.
+    // Where the level settings park the ship (x, y, z, yaw); the ship is a
+    // hull of 2 x 1 x 0.5 units drawn with the spaceships file's red texture.
+    static constexpr std::array<float, 4> kShipSpot = {62.0f, 37.5f, 20.0f, 0.0f};
     static constexpr std::array<std::array<float, 3>, 3> kTiePlaces = {{{56, 92, 23}, {64, 92, 23}, {72, 92, 23}}};
     static constexpr std::array<std::array<float, 3>, 4> kShrubPlaces = {
         {{36, 40, 20}, {36, 52, 20}, {36, 64, 20}, {36, 76, 20}}};

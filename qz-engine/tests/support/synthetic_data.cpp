@@ -203,7 +203,9 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
     s.fog_near_value = spec.fog_near_value;
     s.fog_far_value = spec.fog_far_value;
     s.death_height = spec.death_height;
+    s.ship = spec.ship;
     g.set_section("level_settings", level_settings_bytes(s));
+    if (!spec.paths.empty()) g.set_section("paths", paths_section(spec.paths));
     g.set_section("directional_lights", directional_lights_section(spec.directional_lights));
     const std::vector<TextEntry> english = {{1, 0, "Welcome"}}, french = {{1, 0, "Bienvenue"}};
     g.set_section("help_us_english", text_block_bytes(english));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
@@ -102,6 +103,10 @@ struct SyntheticLevelSpec {
     // single-joint packet, class scale 1), after classes 7 and 0x1234.
     std::vector<SyntheticMoby> placed_mobys;
     std::vector<std::vector<uint8_t>> pvar_blocks;
+    // The ship's spot in the level settings (x, y, z, yaw; no ship while x is
+    // not above 0) and the gameplay file's paths (none: no paths section).
+    std::array<float, 4> ship{};
+    std::vector<formats::PathPoints> paths;
     std::vector<uint8_t> shared_data;  // the shared data section's bytes (none when empty)
     // Tie instances of class 42, a flat square of 6 x 6 units (one LOD-0
     // strip, textured with tie texture 0, which is tfrag texture 0's

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
+
 namespace qz::formats {
 
 FResult<SpaceshipFile> read_spaceship_file(Bytes bytes) {
@@ -45,18 +47,43 @@ uint16_t class_animation_flag(const MobyBindPose& cls) {
     return s.frame_count() <= 1 && (s.flags() & 0x80) ? 0x40 : 0;
 }
 
-MobySpawnRule ship_spawn_rule(int32_t class_id, const MobyBindPose& ship, bool npc_hidden) {
-    MobySpawnRule r;
+std::array<uint8_t, 36> MobySpawnState::to_bytes() const {
+    std::array<uint8_t, 36> out{};
+    auto word = [&](size_t at, uint32_t v) {
+        for (size_t k = 0; k < 4; ++k) qz::at(out, at + k) = static_cast<uint8_t>(v >> (8 * k));
+    };
+    word(0, time_override_set);
+    word(4, time_override.bits);
+    word(8, moved);
+    for (size_t k = 0; k < 3; ++k) word(12 + 4 * k, qz::at(position, k).bits);
+    out[24] = blend;
+    out[25] = blend_length;
+    out[26] = static_cast<uint8_t>(flags);
+    out[27] = static_cast<uint8_t>(flags >> 8);
+    out[28] = static_cast<uint8_t>(extra);
+    out[29] = static_cast<uint8_t>(extra >> 8);
+    out[30] = hidden;
+    out[31] = deleted;
+    out[32] = advance;
+    out[33] = sequence_when;
+    out[34] = sequence;
+    out[35] = reserved;
+    return out;
+}
+
+MobySpawnState ship_spawn_rule(int32_t class_id, const MobyBindPose& ship, bool npc_hidden) {
+    MobySpawnState r;
     const uint16_t f = class_animation_flag(ship);
     r.flags = f;
-    r.has_class = class_id != 0;
-    r.state_pair = 0x0100;
+    r.advance = class_id != 0;
+    r.sequence_when = 0;
+    r.sequence = 1;
     if (npc_hidden) {
         r.hidden = 1;
         r.flags = f | 3;
-        r.has_class = 0;
+        r.advance = 0;
     } else {
-        r.mode = 2;
+        r.extra = 2;
     }
     return r;
 }
@@ -67,23 +94,17 @@ struct Position {
     Ps2Float x, y, z;
 };
 
-Position floats_at(Bytes b) {
-    return {Ps2Float{*read_u32_at(b, 0)}, Ps2Float{*read_u32_at(b, 4)}, Ps2Float{*read_u32_at(b, 8)}};
+void put(MobySpawnState& r, const Position& p) {
+    r.moved = 1;
+    r.position = {p.x, p.y, p.z};
 }
 
-void put(MobySpawnRule& r, const Position& p) {
-    r.position_override = 1;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-}
-
-// A record of the context with room for its position.
-std::optional<Position> record_position(const SpawnContext& c, int32_t index) {
-    if (!c.record) return std::nullopt;
-    const std::optional<Bytes> rec = c.record(index);
-    if (!rec || rec->size() < 12) return std::nullopt;
-    return floats_at(*rec);
+// The first point of a path, when the path has one.
+std::optional<Position> path_start(const SpawnContext& c, int32_t index) {
+    if (!c.path_points) return std::nullopt;
+    const std::vector<Ps2Vec> points = c.path_points(index);
+    if (points.empty()) return std::nullopt;
+    return Position{points[0].x, points[0].y, points[0].z};
 }
 
 // "a > b" as the console compares floats.
@@ -91,19 +112,25 @@ bool greater(Ps2Float a, Ps2Float b) { return ps2_order_value(a) > ps2_order_val
 
 }  // namespace
 
-MobySpawnRule class_spawn_rule(int32_t class_id, const MobyInstanceRecord& instance, std::optional<Bytes> data,
-                               const MobyBindPose& cls, const SpawnContext& context) {
-    MobySpawnRule r;
+MobySpawnState class_spawn_rule(int32_t class_id, const MobyInstanceRecord& instance, std::optional<Bytes> data,
+                                const MobyBindPose& cls, const SpawnContext& context) {
+    MobySpawnState r;
     const uint16_t f = class_animation_flag(cls);
     r.flags = f;
-    r.state_pair = 0x00ff;
-    r.has_class = class_id != 0;
+    r.sequence_when = MobySpawnState::kNoSequenceChange;
+    r.advance = class_id != 0;
     const Position p{Ps2Float{instance.u32(48)}, Ps2Float{instance.u32(52)}, Ps2Float{instance.u32(56)}};
     const size_t length = data ? data->size() : 0;
     auto holds = [&](size_t n) { return data.has_value() && length >= n; };
     auto i32 = [&](size_t at) { return *read_i32_at(*data, at); };
     auto u32 = [&](size_t at) { return *read_u32_at(*data, at); };
     auto u16 = [&](size_t at) { return *read_u16_at(*data, at); };
+    auto change = [&](uint8_t when, uint8_t sequence, uint8_t blend, uint8_t blend_length) {
+        r.sequence_when = when;
+        r.sequence = sequence;
+        r.blend = blend;
+        r.blend_length = blend_length;
+    };
 
     switch (class_id) {
     case 459: {
@@ -116,12 +143,12 @@ MobySpawnRule class_spawn_rule(int32_t class_id, const MobyInstanceRecord& insta
             t = m;
             raise = holds(440) && i32(436) == 0;
         }
-        std::optional<Position> at = record_position(context, t);
+        std::optional<Position> at = path_start(context, t);
         if (!at) break;
         if (raise) at->z = ps2_add(at->z, Ps2Float::from_host(20.0f));
         put(r, *at);
         r.flags |= 0x1000;
-        const Ps2Float ground = context.ground_height ? context.ground_height(at->x, at->y, at->z) : ps2::kZero;
+        const Ps2Float ground = context.ground_probe ? context.ground_probe(at->x, at->y, at->z) : ps2::kZero;
         if (greater(ps2_sub(at->z, ground), ps2::kHalf)) {
             r.hidden = 1;
             r.flags |= 0x41;
@@ -133,30 +160,27 @@ MobySpawnRule class_spawn_rule(int32_t class_id, const MobyInstanceRecord& insta
     case 866:
         if ((holds(604) && i32(600) != 0) || (holds(564) && i32(560) != 0)) {
             r.flags = f | 0x1000;
-            r.state_pair = 0x0102;
-            r.start_pair = 0x0501;
+            change(2, 1, 1, 5);
             break;
         }
         if (!data) break;
         r.hidden = 1;
         r.flags = f | 1;
-        r.mode = 0x1000;
-        r.first_word = 1;
+        r.extra = 0x1000;
+        r.time_override_set = 1;
         put(r, {p.x, p.y, ps2_add(p.z, Ps2Float::from_host(-20.0f))});
         break;
     case 577:
         if (!holds(524)) break;
         if (u16(522) != 0) {
-            r.state_pair = 0x0401;
-            r.start_pair = 1;
+            change(1, 4, 1, 0);
             break;
         }
         put(r, {p.x, p.y, ps2_add(p.z, Ps2Float::from_host(6.0f))});
         break;
     case 666:
         if (holds(372) && i32(368) == -1) {
-            r.state_pair = 0x0501;
-            r.start_pair = 1;
+            change(1, 5, 1, 0);
             break;
         }
         if (holds(374) && u16(372) == 0) {
@@ -177,17 +201,17 @@ MobySpawnRule class_spawn_rule(int32_t class_id, const MobyInstanceRecord& insta
             r.flags = 0x41;
         }
         if (holds(116) && i32(80) == -1 && u32(112) != 0xffffffffu) {
-            if (const auto at = record_position(context, i32(112))) put(r, *at);
+            if (const auto at = path_start(context, i32(112))) put(r, *at);
         }
         break;
     case 1818: {
         if (!holds(76)) break;
         if (i32(72) == -1) {
             r.hidden = 1;
-            r.held = 1;
+            r.deleted = 1;
             break;
         }
-        const std::optional<Ps2Vec> at = context.position ? context.position(i32(72)) : std::nullopt;
+        const std::optional<Ps2Vec> at = context.spawned_position ? context.spawned_position(i32(72)) : std::nullopt;
         if (at) put(r, {at->x, at->y, ps2_add(at->z, Ps2Float{0x3ca3d70a})});
         break;
     }

@@ -38,38 +38,46 @@ std::vector<SpawnEntry> instance_group_entries(std::span<const MobyInstanceRecor
 bool mission_npc_open(std::span<const MobyInstanceRecord> instances, std::span<const SpawnEntry> entries,
                       const std::array<uint8_t, 16>& mission_table);
 
-struct MobySpawnRule {
-    uint32_t first_word = 0;
-    uint32_t second_word = 0;
-    uint32_t position_override = 0;  // 1: use x, y, z
-    Ps2Float x, y, z;
-    uint16_t start_pair = 0;
-    uint16_t flags = 0;
-    uint16_t mode = 0;
+// The state a placed moby starts in, 36 bytes as the console lays it out.
+struct MobySpawnState {
+    uint32_t time_override_set = 0;  // 1: the load pass sets the speed to `time_override`
+    Ps2Float time_override;
+    uint32_t moved = 0;  // 1: the instance's position becomes `position`
+    std::array<Ps2Float, 3> position{};
+    uint8_t blend = 0;  // 0: the sequence change is a hard cut
+    uint8_t blend_length = 0;
+    uint16_t flags = 0;  // 0x40: the engine does not advance the animation
+    uint16_t extra = 0;  // copied into the first-update record
     uint8_t hidden = 0;
-    uint8_t held = 0;
-    uint8_t has_class = 0;
-    uint16_t state_pair = 0;
-    uint8_t last = 0;
-    friend bool operator==(const MobySpawnRule&, const MobySpawnRule&) = default;
+    uint8_t deleted = 0;
+    uint8_t advance = 0;               // 1: the load pass advances the animation once
+    uint8_t sequence_when = kNoSequenceChange;  // 0 creation, 1 load pass, 2 first update
+    uint8_t sequence = 0;
+    uint8_t reserved = 0;
+    static constexpr uint8_t kNoSequenceChange = 255;
+    // The 36 bytes in their console order.
+    std::array<uint8_t, 36> to_bytes() const;
+    friend bool operator==(const MobySpawnState&, const MobySpawnState&) = default;
 };
+static_assert(sizeof(MobySpawnState) == 36);
 
-// The engine's side of the class rules.
+// What the class rules may ask of the level.
 struct SpawnContext {
-    // A record whose first three floats are a position, or nothing.
-    std::function<std::optional<Bytes>(int32_t index)> record;
+    // The points of a path; empty when there is no such path.
+    std::function<std::vector<Ps2Vec>(int32_t index)> path_points;
     // The ground height below a point.
-    std::function<Ps2Float(Ps2Float x, Ps2Float y, Ps2Float z)> ground_height;
-    std::function<std::optional<Ps2Vec>(int32_t index)> position;
+    std::function<Ps2Float(Ps2Float x, Ps2Float y, Ps2Float z)> ground_probe;
+    // The position of the index-th created instance, or nothing.
+    std::function<std::optional<Ps2Vec>(int32_t index)> spawned_position;
 };
 
 // 0x40 for a class whose only sequence is a still one (at most one frame)
 // with bit 7 of its flags set.
 uint16_t class_animation_flag(const MobyBindPose& cls);
 
-MobySpawnRule ship_spawn_rule(int32_t class_id, const MobyBindPose& ship, bool npc_hidden);
+MobySpawnState ship_spawn_rule(int32_t class_id, const MobyBindPose& ship, bool npc_hidden);
 // `data` is the instance's private bytes, or nothing.
-MobySpawnRule class_spawn_rule(int32_t class_id, const MobyInstanceRecord& instance, std::optional<Bytes> data,
+MobySpawnState class_spawn_rule(int32_t class_id, const MobyInstanceRecord& instance, std::optional<Bytes> data,
                                const MobyBindPose& cls, const SpawnContext& context);
 
 }  // namespace qz::formats

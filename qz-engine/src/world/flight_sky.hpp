@@ -1,0 +1,72 @@
+// The sky of a ship flight: the sky block of the transition lump, built once
+// per flight from a copy kept across flights, its shells centred on the
+// flight camera and turned with its heading, drawn by the sky camera while
+// the flight lasts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/src/error.hpp"
+#include "platform/src/app.hpp"
+#include "platform/src/math.hpp"
+#include "qz-engine/src/world/sky_level.hpp"
+
+namespace qz::engine {
+
+// The flight view's state as the flight sky reads and writes it. The flight
+// view itself is not part of this build: its plug-in holds this resource
+// once it is, and the tests insert it.
+struct FlightRender {
+    uint8_t active = 0;  // 1 while the flight view is shown
+    uint32_t mode = 0;   // 2: a flight without a flight sky
+    std::array<float, 3> camera_position{};  // console axes
+    float heading = 0.0f;                    // radians
+    std::vector<std::pair<platform::Entity, uint64_t>> sky_shells;
+    std::shared_ptr<const SkyLevelData> sky_cache;
+    // The sky was built for this flight (so a sky without shells is not
+    // built again every frame).
+    uint8_t sky_built = 0;
+};
+
+// The global transition lump, unpacked, once it is loaded (the slot stays
+// empty without one: no flight sky).
+struct TransitionLumpSlot {
+    std::shared_ptr<const std::vector<uint8_t>> lump;
+};
+
+struct FlightShell {
+    uint64_t shell = 0;
+};
+
+inline constexpr uint32_t kFlightSkyLayer = 31;
+
+// The flight sky of a transition lump: its sky block parsed and its textures
+// decoded (level -1, no star records). Errors: "sky: ..." for the block and
+// its parse, "sky textures: ..." for the decoding.
+Res<SkyLevelData> read_flight_sky(formats::Bytes lump);
+
+// Shell n's placement for the camera's heading: rotation Rz(-pitch) Ry(yaw),
+// yaw = heading + the shell's offset within [-pi, pi) (shells past 5: no
+// turn), and its scale.
+struct FlightShellPlace {
+    float pitch = 0, yaw = 0, scale = 1;
+    platform::Quat rotation;
+};
+FlightShellPlace flight_shell_place(uint64_t shell, float heading);
+
+void draw_flight_sky(platform::World& world);
+
+// The flight view's plug-in as far as this build has it: the flight sky.
+class FlightRenderPlugin : public platform::Plugin {
+public:
+    std::string name() const override { return "FlightRenderPlugin"; }
+    void build(platform::App& app) override;
+};
+
+}  // namespace qz::engine

@@ -1,0 +1,175 @@
+// The Vivavezev rope's ribbon: its quads against a plainly written model,
+// the steps of a short rope, the straight rope without a wave, the empty
+// rope, the refused ropes (too long or not finite, told once a level) and
+// the mesh's vertices and indices.
+#include "qz-engine/src/moby_attach/vivavezev_rope.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qz::engine {
+namespace {
+
+using RopeTestVec = std::array<float, 3>;
+
+// The rope as written out: every step, every vector sum, one loop.
+std::vector<RopeQuad> model_rope(const VivavezevRopeInput& r) {
+    const float pi = 3.1415927f;
+    const float dx = r.end[0] - r.start[0], dy = r.end[1] - r.start[1], dz = r.end[2] - r.start[2];
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    std::vector<RopeQuad> out;
+    if (!(length > 0.0f)) return out;
+    float wx = -0.1f * dy, wy = 0.1f * dx;
+    const float wl = std::sqrt(wx * wx + wy * wy + 0.0f * 0.0f);
+    if (wl > 0) {
+        wx /= wl;
+        wy /= wl;
+    } else {
+        wx = wy = 0;
+    }
+    const float c = std::cos(r.wave_angle);
+    RopeTestVec a = {r.start[0], r.start[1], r.start[2] - 0.05f}, b = {r.start[0], r.start[1], r.start[2] + 0.05f};
+    RopeTestVec p = r.start;
+    for (float s = 0; s < length;) {
+        const float step = std::min(length - s, 0.2f);
+        s += step;
+        for (int k = 0; k < 3; ++k) p[k] += (k == 0 ? dx : k == 1 ? dy : dz) * (step / length);
+        const float w2 = r.wave_length != 0 ? std::sin(pi * s / r.wave_length) : 0.0f;
+        const float o = std::sin(pi * s / length) * w2 * c * r.wave_amplitude;
+        const float vx = p[0] - r.camera[0], vy = p[1] - r.camera[1], vz = p[2] - r.camera[2];
+        float nx = vy * dz - vz * dy, ny = vz * dx - vx * dz, nz = vx * dy - vy * dx;
+        const float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (nl > 0) {
+            nx = nx / nl * 0.05f;
+            ny = ny / nl * 0.05f;
+            nz = nz / nl * 0.05f;
+        } else {
+            nx = ny = nz = 0;
+        }
+        const RopeTestVec na = {p[0] + nx + wx * o, p[1] + ny + wy * o, p[2] + nz + 0.0f * o};
+        const RopeTestVec nb = {p[0] - nx + wx * o, p[1] - ny + wy * o, p[2] - nz + 0.0f * o};
+        out.push_back({a, na, b, nb});
+        a = na;
+        b = nb;
+    }
+    return out;
+}
+
+TEST(VivavezevRope, AgreesWithThePlainModel) {
+    const std::vector<VivavezevRopeInput> ropes = {
+        {{10, 20, 5}, {12, 23, 9}, 0.3f, 1.7f, 0.4f, {0, 0, 10}},
+        {{-3, 4, 0}, {-3, 4, 25}, 1.1f, 3.0f, 1.0f, {5, 5, 5}},  // vertical: no wave direction
+        {{0, 0, 0}, {25, 0, 0}, 0.0f, 0.0f, 1.0f, {0, 0, 10}},   // no wave length
+        {{100, 200, 30}, {90, 205, 28}, 2.5f, 0.9f, 2.0f, {100, 200, 30}},
+    };
+    for (size_t i = 0; i < ropes.size(); ++i) {
+        const auto got = vivavezev_rope_quads(ropes[i]);
+        ASSERT_TRUE(got) << i;
+        const std::vector<RopeQuad> want = model_rope(ropes[i]);
+        ASSERT_EQ(got->size(), want.size()) << i;
+        for (size_t q = 0; q < want.size(); ++q)
+            for (size_t k = 0; k < 4; ++k)
+                for (size_t c = 0; c < 3; ++c)
+                    ASSERT_NEAR((*got)[q][k][c], want[q][k][c], 2e-5f * (1.0f + std::fabs(want[q][k][c])))
+                        << i << " quad " << q << " corner " << k;
+    }
+}
+
+TEST(VivavezevRope, EdgeCases) {
+    // A rope of 0.5 gives three quads: steps 0.2, 0.2 and 0.1.
+    VivavezevRopeInput half{{1, 2, 3}, {1.5f, 2, 3}, 0.0f, 0.0f, 0.0f, {1, 2, 13}};
+    auto q = vivavezev_rope_quads(half);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->size(), 3u);
+    const float mids[] = {1.2f, 1.4f, 1.5f};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(((*q)[k][1][0] + (*q)[k][3][0]) / 2, mids[k], 1e-6f) << k;
+        EXPECT_NEAR((*q)[k][1][1] + (*q)[k][3][1], 4.0f, 1e-6f) << "straight: no wave";
+    }
+    // The first quad starts at the start's two corners 0.05 below and above.
+    EXPECT_EQ((*q)[0][0], (RopeTestVec{1, 2, 3 - 0.05f}));
+    EXPECT_EQ((*q)[0][2], (RopeTestVec{1, 2, 3 + 0.05f}));
+    // Each quad goes on from where the last ended.
+    EXPECT_EQ((*q)[1][0], (*q)[0][1]);
+    EXPECT_EQ((*q)[1][2], (*q)[0][3]);
+    // The side vector is 0.05 long, across the rope and the view.
+    const RopeTestVec a = (*q)[2][1], b = (*q)[2][3];
+    EXPECT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.1f, 1e-6f);
+    // With wave length 0 or amplitude 0 the rope is straight.
+    for (const auto& [length, amplitude] : std::vector<std::pair<float, float>>{{0.0f, 2.0f}, {1.3f, 0.0f}}) {
+        VivavezevRopeInput r{{0, 0, 0}, {3, 4, 0}, 0.2f, length, amplitude, {0, 0, 10}};
+        const std::vector<RopeQuad> quads = vivavezev_rope_quads(r).value_or(std::vector<RopeQuad>{});
+        ASSERT_FALSE(quads.empty());
+        for (const RopeQuad& quad : quads) {
+            const float cx = (quad[1][0] + quad[3][0]) / 2, cy = (quad[1][1] + quad[3][1]) / 2;
+            EXPECT_NEAR(cx * 4 - cy * 3, 0.0f, 1e-5f) << length << " " << amplitude;
+        }
+    }
+    // A rope whose end is its start: no quads, but a rope.
+    VivavezevRopeInput none{{5, 5, 5}, {5, 5, 5}, 0, 1, 1, {0, 0, 0}};
+    ASSERT_TRUE(vivavezev_rope_quads(none));
+    EXPECT_TRUE(vivavezev_rope_quads(none)->empty());
+    // The longest rope is drawn; a longer one or one that is not finite is not.
+    struct Refused {
+        std::array<float, 3> end;
+        bool drawn;
+        size_t quads;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Refused& r : std::vector<Refused>{{{4096, 0, 0}, true, 20480},
+                                                 {{4097, 0, 0}, false, 0},
+                                                 {{1e30f, 0, 0}, false, 0},
+                                                 {{inf, 0, 0}, false, 0},
+                                                 {{0, nan, 0}, false, 0}}) {
+        const auto got = vivavezev_rope_quads({{0, 0, 0}, r.end, 0, 1, 1, {0, 0, 10}});
+        EXPECT_EQ(got.has_value(), r.drawn) << r.end[0];
+        if (got) {
+            // One quad per 0.2 units, give or take the rounding of the float sum of 20,000 steps.
+            EXPECT_GE(got->size(), r.quads - 8);
+            EXPECT_LE(got->size(), r.quads + 8);
+        }
+    }
+    // A camera that is not finite counts as the largest float of its sign.
+    VivavezevRopeInput far = half;
+    far.camera = {1, 2, inf};
+    VivavezevRopeInput largest = half;
+    largest.camera = {1, 2, std::numeric_limits<float>::max()};
+    const auto far_quads = vivavezev_rope_quads(far), largest_quads = vivavezev_rope_quads(largest);
+    ASSERT_TRUE(far_quads && largest_quads);
+    EXPECT_EQ(*far_quads, *largest_quads);
+}
+
+TEST(VivavezevRope, ARefusedRopeIsToldOnceALevel) {
+    VivavezevRopeWarning level;
+    const VivavezevRopeInput long_rope{{0, 0, 0}, {5000, 0, 0}, 0, 1, 1, {0, 0, 10}};
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(level.quads_or_warn(long_rope).empty());
+    EXPECT_TRUE(level.quads_or_warn(long_rope).empty());
+    EXPECT_EQ(level.quads_or_warn({{0, 0, 0}, {1, 0, 0}, 0, 1, 1, {0, 0, 10}}).size(), 5u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "moby attach: the Vivavezev rope from (0, 0, 0) to (5000, 0, 0) is longer than 4096 units or not "
+              "finite: not drawn\n");
+    VivavezevRopeWarning next_level;
+    testing::internal::CaptureStderr();
+    next_level.quads_or_warn(long_rope);
+    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << "a new level tells it again";
+}
+
+TEST(VivavezevRope, TheMeshOfTheQuads) {
+    const RopeQuad q0 = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}};
+    const RopeQuad q1 = {{{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}}};
+    const RopeMeshData m = rope_mesh_data({q0, q1});
+    ASSERT_EQ(m.positions.size(), 8u);
+    EXPECT_EQ(m.positions[0], (std::array<float, 3>{1, 3, -2}));
+    EXPECT_EQ(m.positions[3], (std::array<float, 3>{10, 12, -11}));
+    EXPECT_EQ(m.positions[7], (std::array<float, 3>{0, 0, -4}));
+    EXPECT_EQ(m.uvs[1], (std::array<float, 2>{1, 0}));
+    EXPECT_EQ(m.uvs[6], (std::array<float, 2>{0, 1}));
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
+}
+
+}  // namespace
+}  // namespace qz::engine
