@@ -652,8 +652,8 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     for (const ItemValueRecord& r : play.item_records) values.push_back(r[0]);
     const std::optional<std::span<const uint32_t>> item_values =
         play.item_classes ? std::optional<std::span<const uint32_t>>(values) : std::nullopt;
-    const std::optional<game::ItemSelection> selection =
-        start ? std::optional<game::ItemSelection>(start->selection) : std::nullopt;
+    const std::optional<game::ItemPair> selection =
+        start ? std::optional<game::ItemPair>(start->selection) : std::nullopt;
     const game::InventoryCopy inventory = game::load_pass_inventory(
         play.item_classes ? std::span<const game::ItemListEntry>(play.item_classes->second_list)
                           : std::span<const game::ItemListEntry>(no_list),
