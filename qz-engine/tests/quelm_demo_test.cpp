@@ -188,6 +188,21 @@ TEST_F(QuelmDemo, UnderTheStickHeWalksOnTheFloor) {
     EXPECT_TRUE(walked) << "no walking state";
 }
 
+// The hand: the wrench is drawn into it at the start (hand item 8, in hand),
+// and square swings it: the hero goes into the combo state.
+TEST_F(QuelmDemo, SquareSwingsTheWrenchInHand) {
+    const std::vector<TraceTick> ticks = trace(200, {{"QZ_PLAY_SCRIPT", "120:press square"}});
+    ASSERT_GT(ticks.size(), 150u);
+    bool held = false, swung = false;
+    for (const TraceTick& t : ticks) {
+        if (t.tick < 100) continue;
+        held = held || (t.line.find("| hand ") != std::string::npos && t.line.find(":8 2 combo") != std::string::npos);
+        swung = swung || (t.tick > 118 && t.state == 19);
+    }
+    EXPECT_TRUE(held) << "the wrench is in hand: " << ticks[110].line;
+    EXPECT_TRUE(swung) << "square swings it";
+}
+
 // The jump button: he leaves the floor, rises half a unit at least, comes
 // down onto the floor again and stands.
 TEST_F(QuelmDemo, TheJumpButtonLiftsHimAndHeLandsAgain) {
