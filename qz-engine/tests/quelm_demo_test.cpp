@@ -271,10 +271,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xcb879f249d7b9f9au},   {60, 0x02d743519e610f6cu},  {120, 0xf0dfd19684580f05u},
-                        {180, 0x88288c8badd9ef1bu}, {240, 0x3921bdd4a82ab4c4u}, {300, 0xf40bf5f2aa29d284u},
-                        {360, 0x3243f99a1d868113u}, {420, 0xc8a0bb140e1f4ef5u}, {480, 0x5b4c7ef263ba0bbfu},
-                        {540, 0xac4beb46268d0ee2u}, {599, 0x805544faaeebdcbdu}};
+    const Pin pins[] = {{0, 0xccb4dd835aaae21eu},   {60, 0xc3c8e3e400bcf682u},  {120, 0xdddaf168a50f3f3fu},
+                        {180, 0xd9dd280157a76127u}, {240, 0xb7c214bb62c29e52u}, {300, 0xe770d868d0b53314u},
+                        {360, 0x9c98c6683239daf2u}, {420, 0x3977843733374171u}, {480, 0x1c50ffc267ff07feu},
+                        {540, 0x82caf847e846ed36u}, {599, 0xea7192f4fc498156u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);

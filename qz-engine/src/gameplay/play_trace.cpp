@@ -86,6 +86,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     v.effect_requests = play.effect_requests.last_tick;
     v.hand = {hero.current_item_id, hero.held_item_id, hero.held_item_tag};
     v.combo = hero.wrench_combo_step;
+    v.hit = static_cast<int32_t>(hero.equipment.swing_hit);
+    v.tip = {hero.equipment.reach_end.x.to_host(), hero.equipment.reach_end.y.to_host(),
+             hero.equipment.reach_end.z.to_host()};
     v.health = hero.health;
     game::Digest digest;
     game::digest_fields(digest, play.game);

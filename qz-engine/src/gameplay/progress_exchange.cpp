@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/queue_steps.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/hero/melee/wrench_swing.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -276,6 +277,15 @@ ExchangeBack exchange_after_tick(StartState& start, HeroStatus* status, Play& pl
     done.start_changed =
         add_item_counters(hero.progress.item_counters_second, exchange_field::item_counters_second(s)) ||
         done.start_changed;
+    // The hero's melee counters into their statistics records: the wrench's
+    // entry of the item records; the jump attack's and the comet strike's
+    // records have no place named in the record yet.
+    {
+        const std::array<game::ProgressRecord, game::kProgressItems> before = s.records_18;
+        game::melee_stats_flush(hero, game::MeleeStatsTarget{s.records_18, nullptr, {}, start.tick_counter,
+                                                             formats::ps2::kOne, s.current_level});
+        done.start_changed = done.start_changed || s.records_18 != before;
+    }
     if (status && (hero.progress.melee_value & kMeleeValueMask) != 0) {
         // The settling's part of the start state: the held-wrench word and the three words.
         const int32_t wrench_before = progress_field::held_wrench(s);

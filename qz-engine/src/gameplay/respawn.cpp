@@ -70,7 +70,7 @@ void place_at_checkpoint(game::TickState& tick, const game::RestartRecord& at) {
 // his feet, back and head (the ids; their channels start again).
 void carry_level_parts(const game::TickState& old, game::TickState& fresh, const Play& play) {
     fresh.level_tables.item_classes = play.item_classes;
-    if (play.item_classes) fresh.item_model = game::ItemModel{};
+    if (play.item_classes) fresh.item_model = old.item_model ? *old.item_model : game::ItemModel{};
     fresh.level_tables.shapes = old.level_tables.shapes;
     game::HeroRecord& hero = fresh.hero;
     hero.equipment_joint_groups = old.hero.equipment_joint_groups;

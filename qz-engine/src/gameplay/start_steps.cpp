@@ -7,7 +7,9 @@
 #include "qz-engine/src/switch_forms.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -58,6 +60,32 @@ game::JointGroups joint_bytes(std::span<const std::optional<formats::JointList>>
     out.reserve(lists.size());
     for (const auto& l : lists) out.push_back(l ? l->first : std::vector<uint8_t>{});
     return out;
+}
+
+// The item model set of the tick: per item id its attach slot, model class
+// and class flags from its definition, the hand's nine joint lists, and the
+// gadget classes with their poses and scales.
+game::ItemModel item_model_set(const HandItemTables& tables) {
+    game::ItemModel m;
+    m.slots.resize(37);
+    for (size_t i = 0; i < tables.item_defs.size() && i < m.slots.size(); ++i) {
+        const ItemDef& d = tables.item_defs[i];
+        m.slots[i] = {static_cast<int32_t>(std::min<uint32_t>(d.attach, INT32_MAX)),
+                      static_cast<uint16_t>(d.o_class <= 0xFFFF ? d.o_class : 0), d.b18};
+    }
+    m.attach_joints = joint_bytes(tables.wrench_lists);
+    auto classes = std::make_shared<std::vector<game::ItemClassRecord>>();
+    for (const GadgetClassRecord& g : tables.gadgets) {
+        game::ItemClassRecord r;
+        r.class_id = g.class_id;
+        if (g.pose) r.pose = *g.pose;
+        for (const auto& [id, sequences] : tables.gadget_lists)
+            if (id == g.class_id && r.pose.sequences.empty()) r.pose.sequences = sequences;
+        r.scale = g.value;
+        classes->push_back(std::move(r));
+    }
+    m.classes = std::move(classes);
+    return m;
 }
 
 // The class of a definition's o_class as a 16-bit value, when positive.
@@ -238,7 +266,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
     // The tick's copy of the table, and its item model: with the item
     // classes loaded the item steps run.
     play.game.tick.level_tables.item_classes = play.item_classes;
-    play.game.tick.item_model = game::ItemModel{};
+    play.game.tick.item_model = item_model_set(*tables);
     w.commands().insert_resource(HeldWeapon{});
     start_hero_anim(w, play, read_holding_classes(src.core()));
     back_items();
@@ -656,8 +684,8 @@ void run_load_pass(Play& play, ParticleSim* particles, const StartState* start, 
     for (const ItemValueRecord& r : play.item_records) values.push_back(r[0]);
     const std::optional<std::span<const uint32_t>> item_values =
         play.item_classes ? std::optional<std::span<const uint32_t>>(values) : std::nullopt;
-    const std::optional<game::ItemSelection> selection =
-        start ? std::optional<game::ItemSelection>(start->selection) : std::nullopt;
+    const std::optional<game::ItemPair> selection =
+        start ? std::optional<game::ItemPair>(start->selection) : std::nullopt;
     const game::InventoryCopy inventory = game::load_pass_inventory(
         play.item_classes ? std::span<const game::ItemListEntry>(play.item_classes->second_list)
                           : std::span<const game::ItemListEntry>(no_list),

@@ -39,7 +39,7 @@ game::InventoryCopy tick_inventory_view(const World& w, const Play& play) {
     if (play.item_classes) list = play.item_classes->second_list;
     const StartState* start = w.resource<StartState>();
     const game::InventoryCopy view =
-        game::inventory_view_new(list, start ? std::optional<game::ItemSelection>(start->selection) : std::nullopt);
+        game::inventory_view_new(list, start ? std::optional<game::ItemPair>(start->selection) : std::nullopt);
     std::vector<uint32_t> values;
     values.reserve(play.item_records.size());
     for (const ItemValueRecord& r : play.item_records) values.push_back(r[0]);

@@ -87,7 +87,7 @@ TEST(TickInventory, FromTheItemTableTheValueRecordsAndTheSelection) {
     World w;
     Play play;
     game::InventoryCopy v = tick_inventory_view(w, play);
-    EXPECT_EQ(v.item_pair(), game::kNoItemSelection) << "no start state";
+    EXPECT_EQ(v.item_pair(), game::kNoItemPair) << "no start state";
     EXPECT_EQ(v.item_value(0), -1) << "no value records";
     EXPECT_EQ(v.item_first_word(0), 0) << "no item table";
 
@@ -105,7 +105,7 @@ TEST(TickInventory, FromTheItemTableTheValueRecordsAndTheSelection) {
     start.selection = {42, 7};
     w.insert_resource(start);
     v = tick_inventory_view(w, play);
-    EXPECT_EQ(v.item_pair(), (game::ItemSelection{42, 7}));
+    EXPECT_EQ(v.item_pair(), (game::ItemPair{42, 7}));
     EXPECT_EQ(v.item_value(0), std::bit_cast<int32_t>(2.5f)) << "the first word of each record";
     EXPECT_EQ(v.item_value(1), std::bit_cast<int32_t>(-1.0f));
     EXPECT_EQ(v.item_value(2), -1);

@@ -2,6 +2,7 @@
 
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
@@ -39,7 +40,8 @@ void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const P
 }
 
 void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel*) {
-    static HeroItemHandlersStandIn items;
+    static ItemHandlersStandIn handlers;
+    static TableItemHandlers items(handlers);
     qz::game::hero_item_step(play.tick.hero, args, items);
 }
 

@@ -382,6 +382,9 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.gravity_mode, h.on_slippery_floor, h.in_water, h.magnet_ground, h.ground_sound_class, h.motion_frozen,
           h.position_invalid, h.glide_enabled, h.has_hydro_pack, h.has_o2_mask, h.has_reradazozi, h.help_tracking,
           h.moby_flag_request, h.hide_request);
+    // The equipment's fields enter only once they hold something, so that
+    // digests recorded before them stay valid.
+    if (h.equipment != HeroEquipment{}) d.add(uint8_t{3}, h.equipment);
 }
 
 }  // namespace qz::game

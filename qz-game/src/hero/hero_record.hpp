@@ -24,6 +24,7 @@
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/hero_lists.hpp"
 #include "qz-game/src/hero/hero_progress.hpp"
+#include "qz-game/src/hero/items/hero_equipment.hpp"
 #include "qz-game/src/hero/shared_box.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
@@ -657,6 +658,8 @@ struct HeroRecord {
     uint8_t attack_block = 0;
     uint8_t item_hidden_state = 0;
     uint8_t held_item_layer_mode = 0;
+    // The equipment code's own fields.
+    HeroEquipment equipment{};
 
     // Back item and the pack animation set beside it.
     std::optional<BackItem> back_item;

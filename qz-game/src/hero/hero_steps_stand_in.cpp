@@ -16,8 +16,6 @@ bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 
-void equipment_pre_step(HeroRecord&, const HeroFrameArgs&) {}
-void equipment_post_step(HeroRecord&, const HeroFrameArgs&) {}
 void comet_strike_extra(HeroRecord&, const HeroFrameArgs&) {}
 void dodovovi_step(HeroRecord&, const HeroFrameArgs&) {}
 EffectRequest footprint_effect(const HeroRecord&, const HeroFrameArgs&, uint32_t) { return EffectRequest{}; }

@@ -17,13 +17,6 @@ public:
     virtual void run_item_handler(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) = 0;
 };
 
-// StandIn until the equipment code exists: no item has a handler.
-class HeroItemHandlersStandIn final : public HeroItemHandlers {
-public:
-    uint8_t item_tag(uint32_t) override { return 0; }
-    void run_item_handler(uint32_t, HeroRecord&, const HeroFrameArgs&) override {}
-};
-
 // Carries out the requests left in the record, in order: the deferred
 // actions, the item trigger, the state request, the idle restart, the pose
 // begin and the animation request; then clears the Vivavezev's state once

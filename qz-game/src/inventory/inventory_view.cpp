@@ -13,10 +13,10 @@ uint16_t word_at(const ItemListEntry& e, size_t at) { return static_cast<uint16_
 
 }  // namespace
 
-InventoryCopy inventory_view_new(std::span<const ItemListEntry> second_list, std::optional<ItemSelection> selection) {
+InventoryCopy inventory_view_new(std::span<const ItemListEntry> second_list, std::optional<ItemPair> selection) {
     InventoryCopy view;
     view.values.fill(-1);
-    view.pair = selection.value_or(kNoItemSelection);
+    view.pair = selection.value_or(kNoItemPair);
     const size_t n = std::min(second_list.size(), size_t{kInventoryItems});
     for (size_t i = 0; i < n; ++i) {
         view.first_words[i] = word_at(second_list[i], 14);
@@ -34,7 +34,7 @@ InventoryCopy inventory_view_copy(const InventoryCopy& view, std::span<const uin
 
 InventoryCopy load_pass_inventory(std::span<const ItemListEntry> second_list,
                                   std::optional<std::span<const uint32_t>> values,
-                                  std::optional<ItemSelection> selection, const HeroRecord& hero) {
+                                  std::optional<ItemPair> selection, const HeroRecord& hero) {
     return inventory_refreshed(inventory_view_copy(inventory_view_new(second_list, selection),
                                                    values.value_or(std::span<const uint32_t>{})),
                                hero);

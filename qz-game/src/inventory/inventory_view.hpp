@@ -20,13 +20,13 @@ struct HeroRecord;
 using ItemListEntry = std::array<uint8_t, 16>;
 
 // The selection record of the start state: a 64-bit and a 32-bit value.
-using ItemSelection = std::pair<uint64_t, uint32_t>;
-inline constexpr ItemSelection kNoItemSelection{~uint64_t{0}, ~uint32_t{0}};
+using ItemPair = std::pair<uint64_t, uint32_t>;
+inline constexpr ItemPair kNoItemPair{~uint64_t{0}, ~uint32_t{0}};
 
 // A zero view with every per-item value all ones, the selection (all ones
 // without one) and, from the first 37 entries of the list, entry i's 16-bit
 // value at byte 14 as first word i and the one at byte 12 as second word i.
-InventoryCopy inventory_view_new(std::span<const ItemListEntry> second_list, std::optional<ItemSelection> selection);
+InventoryCopy inventory_view_new(std::span<const ItemListEntry> second_list, std::optional<ItemPair> selection);
 
 // The view with the first 37 of `values` (32-bit words: the first float of
 // each entry of the per-item value list) as its first per-item values; the
@@ -38,7 +38,7 @@ InventoryCopy inventory_view_copy(const InventoryCopy& view, std::span<const uin
 // the hero: its 37 per-item counts and its owned flags as 0 or 1.
 InventoryCopy load_pass_inventory(std::span<const ItemListEntry> second_list,
                                   std::optional<std::span<const uint32_t>> values,
-                                  std::optional<ItemSelection> selection, const HeroRecord& hero);
+                                  std::optional<ItemPair> selection, const HeroRecord& hero);
 
 // The snapshot brought up to date from the hero: his 37 per-item counts as
 // the amounts (the count's bits as they are) and his 37 owned-item flags,

@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {
@@ -27,21 +30,51 @@ class GameServices;
 class HeroAnimServices;
 class TickSoundServices;
 
-struct ItemState {
-    // Word 0 the current item id (36 after the second select).
-    std::array<uint32_t, 2> words{};
-    std::array<uint8_t, 32> rest{};
-    friend bool operator==(const ItemState&, const ItemState&) = default;
+// The item state of the play state: what the menus ask of the hand.
+struct ItemSelection {
+    uint32_t requested = 0;  // item asked for this tick: 0 none, 38 empty hands, 31 Zuvovuzaz, 36 board weapon
+    uint32_t selected = 0;   // the weapon or gadget on the circle button
+    uint32_t previous = 0;   // the selected item before the last change
+    uint32_t wrench_drawn = 0;  // 1 while the item being drawn is the wrench
+    uint8_t drone_launch = 0;   // the menus ask to launch the drones of item 24
+    friend bool operator==(const ItemSelection&, const ItemSelection&) = default;
 };
 
-// The tick's item model: present once the level's item classes are loaded
-// (level start and the rebuild after a death or respawn give it with the
-// item-to-class table); the item steps run only while it is present. What
-// it carries besides belongs to the item code.
+// The tick's item model set: present once the level's item classes are
+// loaded (level start and the rebuild after a death or respawn give it); the
+// item steps run only while it is present. The slot table by item id (the
+// attach slot, the model class and its flags), the attach joint lists of the
+// hero, the loaded item classes and, per model class, the hero joints its
+// attachments hang on.
+struct ItemSlotEntry {
+    int32_t attach_slot = 0;
+    uint16_t model_class = 0;
+    uint8_t class_flags = 0;
+    friend bool operator==(const ItemSlotEntry&, const ItemSlotEntry&) = default;
+};
+
+struct ItemClassRecord {
+    uint16_t class_id = 0;
+    formats::MobyBindPose pose;  // joints and sequences
+    std::vector<Ps2Vec> attach_points;
+    Ps2Float scale = formats::ps2::kOne;
+};
+
 struct ItemModel {
-    uint32_t item = 0;
-    std::vector<uint8_t> bytes;
-    friend bool operator==(const ItemModel&, const ItemModel&) = default;
+    std::vector<ItemSlotEntry> slots;
+    std::vector<std::vector<uint8_t>> attach_joints;
+    std::shared_ptr<const std::vector<ItemClassRecord>> classes;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> class_attach_map;
+    const ItemClassRecord* class_record(uint16_t class_id) const {
+        if (!classes) return nullptr;
+        for (const ItemClassRecord& c : *classes)
+            if (c.class_id == class_id) return &c;
+        return nullptr;
+    }
+    friend bool operator==(const ItemModel& a, const ItemModel& b) {
+        return a.slots == b.slots && a.attach_joints == b.attach_joints && a.classes == b.classes &&
+               a.class_attach_map == b.class_attach_map;
+    }
 };
 
 // What the item steps see of the frame.
@@ -60,7 +93,7 @@ struct ItemEnv {
 // data, and the hero record, animation services and seed of the call.
 struct ItemResyncData {
     Play* play = nullptr;
-    ItemState* items = nullptr;
+    ItemSelection* items = nullptr;
     MobyArray* table = nullptr;
     GameServices* services = nullptr;
     ItemEnv env{};
@@ -80,8 +113,8 @@ public:
     virtual ~ItemRoutines() = default;
     virtual void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) = 0;
     virtual void hoverboard_step(Play& play) = 0;
-    virtual void item_select(Play& play, ItemState& items, uint32_t& seed, const ItemEnv& env) = 0;
-    virtual void items_step(Play& play, ItemState& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
+    virtual void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) = 0;
+    virtual void items_step(Play& play, ItemSelection& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
                             const ItemEnv& env, GameServices& services) = 0;
     virtual void gadget_step(Play& play, MobyRecord& hero_moby, TickSoundServices& sound, uint32_t& seed) = 0;
     virtual void item_step(Play& play, MobyRecord& hero_moby, HeroAnimServices& anim, const CollisionWorld& world,
@@ -94,8 +127,8 @@ class ItemRoutinesStandIn final : public ItemRoutines {
 public:
     void hero_snapshot_apply(const HeroSnapshot&, Play&) override {}
     void hoverboard_step(Play&) override {}
-    void item_select(Play&, ItemState&, uint32_t&, const ItemEnv&) override {}
-    void items_step(Play&, ItemState&, MobyArray&, HeroAnimServices&, uint32_t&, const ItemEnv&,
+    void item_select(Play&, ItemSelection&, uint32_t&, const ItemEnv&) override {}
+    void items_step(Play&, ItemSelection&, MobyArray&, HeroAnimServices&, uint32_t&, const ItemEnv&,
                     GameServices&) override {}
     void gadget_step(Play&, MobyRecord&, TickSoundServices&, uint32_t&) override {}
     void item_step(Play&, MobyRecord&, HeroAnimServices&, const CollisionWorld&, const MobyAnimSnapshot*,

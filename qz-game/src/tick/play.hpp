@@ -56,7 +56,7 @@ struct TickState {
     CheatList cheats = std::make_shared<const std::vector<CheatEntry>>();
     uint64_t hero_row = 0;
     uint64_t frame = 0;
-    ItemState items;
+    ItemSelection items;
     ItemStateWords item_words;  // handed in from the start state and the hero status before each tick
     uint32_t seed = 0;
     Ps2Float level_value{};

@@ -44,10 +44,13 @@ void digest_fields(Digest& d, const TickState& t) {
     d.add(p.sticks, p.pressures, p.pressed_history, p.game_sticks, p.buttons, p.pressed, p.released, p.previous,
           p.raw, p.frames_seen, p.ring_pos);
     d.add(t.cheat_event.value, t.cheat_event.kind, t.shared_records ? *t.shared_records : std::vector<SharedRecord>{},
-          t.hero_row, t.frame, t.items.words, t.seed, t.level_value, t.fade_countdown, t.travel_hold);
+          t.hero_row, t.frame, uint64_t{2}, t.items.requested, t.items.selected, t.seed, t.level_value,
+          t.fade_countdown, t.travel_hold);
     // The level tables enter only when they hold something, so that digests
     // recorded before them stay valid.
     if (t.level_tables.shapes) d.add(uint8_t{1});
+    if (t.items.previous != 0 || t.items.wrench_drawn != 0 || t.items.drone_launch != 0)
+        d.add(uint8_t{3}, t.items.previous, t.items.wrench_drawn, t.items.drone_launch);
     if (const auto& items = t.level_tables.item_classes) {
         d.add(uint8_t{2}, items->entries.size());
         for (const auto& [item, cls] : items->entries) d.add(item, cls);

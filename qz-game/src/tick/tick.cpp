@@ -7,6 +7,7 @@
 #include "qz-game/src/cameras/follow_camera_stand_in.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/items/item_routines.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/level_lists.hpp"
@@ -19,7 +20,8 @@ using formats::ps2_to_ieee;
 const TickRoutines& default_tick_routines() {
     static HeroCore hero;
     static CameraRoutinesStandIn cameras;
-    static ItemRoutinesStandIn items;
+    static ItemHandlersStandIn item_handlers;
+    static HeroItemRoutines items(item_handlers);
     static CheatRoutinesStandIn cheats;
     static TickStages stages(hero, cameras);
     static const TickRoutines routines{&hero, &cameras, &items, &cheats, &stages};
@@ -291,7 +293,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     }
 
     // 18. Item words to the hero.
-    hero.item_words = {t.items.words[1], t.items.words[0]};
+    hero.item_words = {t.items.selected, t.items.requested};
 
     // 19. Hero frame update.
     const uint64_t c2 = controlled_row(t);
@@ -302,7 +304,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         state->set_hud_projection_factor(Ps2Float::from_host(0.63f));
 
     // 21. Item word back.
-    if (hero.requested_item != t.items.words[0]) t.items.words[0] = hero.requested_item;
+    if (hero.requested_item != t.items.requested) t.items.requested = hero.requested_item;
 
     // 22. Hero effects.
     if (!hero.engine_events.empty()) {
@@ -365,10 +367,10 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     if (std::exchange(hero.select_flag, uint8_t{0}) != 0 && t.item_model)
         item_routines.item_select(play, t.items, t.seed, item_env);
     if (std::exchange(hero.second_select_flag, uint8_t{0}) == 1 && t.item_model) {
-        hero.item_ready = 0;
+        hero.attack_block = 0;
         item_routines.item_select(play, t.items, t.seed, item_env);
-        hero.item_ready = 1;
-        t.items.words[0] = 36;
+        hero.attack_block = 1;
+        t.items.requested = 36;
     }
 
     // 30. Hero sounds.

@@ -449,7 +449,7 @@ TEST(HeroFrameUpdate, TheBootsChannelStartsWhenIdle) {
         EXPECT_EQ(h.boots_item, channel == 0 ? 28u : 29u) << channel;
         EXPECT_EQ(h.boots_channel_state, 2u) << channel;
         if (channel == 0) {
-            EXPECT_EQ(h.boots_channel_frames, 0u);
+            EXPECT_EQ(h.boots_channel_frames, 1u) << "0 at the start, then the slots' step counts the worn tick";
         }
     }
 }

@@ -46,9 +46,9 @@ TEST(InventoryView, TheWordsComeFromTheFirst37EntriesOfTheList) {
 }
 
 TEST(InventoryView, TheSelectionIsAllOnesWithoutOne) {
-    EXPECT_EQ(inventory_view_new({}, std::nullopt).item_pair(), (ItemSelection{~uint64_t{0}, ~uint32_t{0}}));
-    EXPECT_EQ(inventory_view_new({}, ItemSelection{0x1122334455667788ull, 7}).item_pair(),
-              (ItemSelection{0x1122334455667788ull, 7}));
+    EXPECT_EQ(inventory_view_new({}, std::nullopt).item_pair(), (ItemPair{~uint64_t{0}, ~uint32_t{0}}));
+    EXPECT_EQ(inventory_view_new({}, ItemPair{0x1122334455667788ull, 7}).item_pair(),
+              (ItemPair{0x1122334455667788ull, 7}));
 }
 
 TEST(InventoryView, PerItemValuesFillTheFirstSlotsOnly) {
@@ -60,14 +60,14 @@ TEST(InventoryView, PerItemValuesFillTheFirstSlotsOnly) {
     for (const Case& c : cases) {
         std::vector<uint32_t> values(c.values);
         for (size_t i = 0; i < c.values; ++i) values[i] = std::bit_cast<uint32_t>(float(i) + 0.5f);
-        const InventoryCopy base = inventory_view_new(second_list(2), ItemSelection{1, 2});
+        const InventoryCopy base = inventory_view_new(second_list(2), ItemPair{1, 2});
         const InventoryCopy v = inventory_view_copy(base, values);
         for (uint32_t i = 0; i < kInventoryItems; ++i) {
             const int32_t want = i < c.filled ? std::bit_cast<int32_t>(float(i) + 0.5f) : -1;
             EXPECT_EQ(v.item_value(i), want) << c.values << " values, slot " << i;
         }
         EXPECT_EQ(v.item_first_word(1), 2001) << "the rest of the view is kept";
-        EXPECT_EQ(v.item_pair(), (ItemSelection{1, 2}));
+        EXPECT_EQ(v.item_pair(), (ItemPair{1, 2}));
     }
 }
 
@@ -93,11 +93,11 @@ TEST(InventoryView, TheLoadPassViewTakesCountsAndOwnedFlagsFromTheHero) {
     EXPECT_EQ(v.item_value(1), 0x40000000);
     EXPECT_EQ(v.item_value(2), -1);
     EXPECT_EQ(v.item_first_word(3), 2003);
-    EXPECT_EQ(v.item_pair(), kNoItemSelection);
+    EXPECT_EQ(v.item_pair(), kNoItemPair);
 
-    const InventoryCopy none = load_pass_inventory(list, std::nullopt, ItemSelection{5, 6}, hero);
+    const InventoryCopy none = load_pass_inventory(list, std::nullopt, ItemPair{5, 6}, hero);
     EXPECT_EQ(none.item_value(0), -1) << "without a value list every value stays all ones";
-    EXPECT_EQ(none.item_pair(), (ItemSelection{5, 6}));
+    EXPECT_EQ(none.item_pair(), (ItemPair{5, 6}));
     EXPECT_EQ(none.item_amount(36), 7u);
 }
 
@@ -110,7 +110,7 @@ namespace {
 // The copy the moby run and the hero code's services context get: the
 // hero's counts and owned flags replace the snapshot's, nothing else moves.
 TEST(InventoryView, TheRefreshTakesTheHerosCountsAndOwnedFlags) {
-    InventoryCopy snapshot = inventory_view_new(second_list(2), ItemSelection{3, 4});
+    InventoryCopy snapshot = inventory_view_new(second_list(2), ItemPair{3, 4});
     snapshot.amounts[5] = 99;  // stale: the hero's count wins
     snapshot.bytes[6] = 1;     // stale: the hero no longer owns item 6
     snapshot.values[7] = 0x41200000;
@@ -133,7 +133,7 @@ TEST(InventoryView, TheRefreshTakesTheHerosCountsAndOwnedFlags) {
     }
     EXPECT_EQ(v.item_value(7), 0x41200000);
     EXPECT_EQ(v.item_first_word(1), 2001);
-    EXPECT_EQ(v.item_pair(), (ItemSelection{3, 4}));
+    EXPECT_EQ(v.item_pair(), (ItemPair{3, 4}));
 }
 
 }  // namespace

@@ -125,10 +125,10 @@ CameraOutput RecordingCameras::follow_camera_step(FollowCamera& camera, const Ca
 
 void RecordingItems::hero_snapshot_apply(const HeroSnapshot&, Play&) { log.add("items.snapshot_apply"); }
 void RecordingItems::hoverboard_step(Play&) { log.add("items.hoverboard"); }
-void RecordingItems::item_select(Play& play, ItemState&, uint32_t&, const ItemEnv&) {
-    log.add("items.select", play.tick.hero.item_ready);
+void RecordingItems::item_select(Play& play, ItemSelection&, uint32_t&, const ItemEnv&) {
+    log.add("items.select", play.tick.hero.attack_block);
 }
-void RecordingItems::items_step(Play&, ItemState&, MobyArray&, HeroAnimServices&, uint32_t&, const ItemEnv& env,
+void RecordingItems::items_step(Play&, ItemSelection&, MobyArray&, HeroAnimServices&, uint32_t&, const ItemEnv& env,
                                 GameServices&) {
     log.add("items.step", env.target_rows.has_value() ? env.target_rows->size() : 99, env.snapshot != nullptr);
 }

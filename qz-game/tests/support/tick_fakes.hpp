@@ -70,8 +70,8 @@ struct RecordingItems final : ItemRoutines {
     CallLog& log;
     void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
     void hoverboard_step(Play& play) override;
-    void item_select(Play& play, ItemState& items, uint32_t& seed, const ItemEnv& env) override;
-    void items_step(Play& play, ItemState& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
+    void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) override;
+    void items_step(Play& play, ItemSelection& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
                     const ItemEnv& env, GameServices& services) override;
     void gadget_step(Play& play, MobyRecord& hero_moby, TickSoundServices& sound, uint32_t& seed) override;
     void item_step(Play& play, MobyRecord& hero_moby, HeroAnimServices& anim, const CollisionWorld& world,

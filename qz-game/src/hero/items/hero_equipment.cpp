@@ -1,0 +1,29 @@
+#include "qz-game/src/hero/items/hero_equipment.hpp"
+
+namespace qz::game {
+
+void digest_fields(Digest& d, const EquipmentSlotRest& s) {
+    d.add(s.target, s.restore_item, s.restore_flag, s.pending, s.removing_ticks);
+}
+
+void digest_fields(Digest& d, const JointManipulator& m) {
+    d.add(m.rotation, m.mode, m.scale, m.reserved, m.offset, m.joint, m.extra);
+}
+
+void digest_fields(Digest& d, const ItemLight& l) { d.add(l.kind, l.values, l.radius, l.colour); }
+
+void digest_fields(Digest& d, const HeldGlow& g) { d.add(g.item, g.state, g.angle, g.colour, g.on); }
+
+void digest_fields(Digest& d, const Reticle& r) { d.add(r.in_world, r.texture, r.size, r.colour); }
+
+void digest_fields(Digest& d, const HeroEquipment& e) {
+    d.add(e.draw_not_before, e.held_frames, e.hand_point, e.model_thrown, e.put_away_count, e.switch_mode,
+          e.switch_delay, e.next_item, e.class_flags, e.drone_launch_pending, e.disguise_blocked,
+          e.deferred_tick, e.ammo_limited, e.shots, e.trigger_sounds,
+          e.loop2_sound_playing, e.loop2_sound, e.attach_slots, e.attachments, e.item_lights, e.pulse_angle, e.glow_colour,
+          e.held_glow, e.slot_a, e.slot_b, e.grind_boots);
+    d.add(e.swing_hit, e.wrench_hits, e.reach_grip, e.reach_end, e.prev_grip, e.prev_end, e.rebound_heading,
+          e.reticles, e.reticles_tick);
+}
+
+}  // namespace qz::game

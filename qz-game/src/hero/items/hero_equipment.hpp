@@ -1,0 +1,120 @@
+// The equipment code's own fields of the hero record: what the item
+// selection, drawing and dispatch keep between ticks beside the held-item
+// fields the hero core reads (held_item, held_item_tag, held_item_id,
+// attack_button_mask, item_switch_lockout, attack_block, item_stowed, ...),
+// the parts of the two equipment slots the hero core does not name, and the
+// wrench's swing state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+
+namespace qz::game {
+
+// The fields of an equipment slot the hero core leaves to the equipment.
+// Slot A (boots): target, pending and removing_ticks (its restore_item and
+// restore_flag stay unused); its phase, current,
+// restore item and flag, saved item and worn ticks are the hero core's
+// boots_channel_state, boots_item, boots_pending_item, boots_recheck,
+// boots_request and boots_channel_frames. Slot B (head item): restore_item,
+// restore_flag, pending and removing_ticks; the others are head_channel_state,
+// head_item, head_request (target), head_base_request (saved) and
+// head_channel_frames, and its model is head_anim_layer.
+struct EquipmentSlotRest {
+    uint32_t target = 0;
+    uint32_t restore_item = 0;
+    uint32_t restore_flag = 0;
+    uint32_t pending = 0;
+    uint8_t removing_ticks = 0;
+    friend bool operator==(const EquipmentSlotRest&, const EquipmentSlotRest&) = default;
+};
+
+// One light of the held item: kind 1, 3, 257 or 259 (size and strength), or
+// kind 2 (an offset of three floats with a radius).
+struct ItemLight {
+    uint16_t kind = 0;
+    std::array<Ps2Float, 4> values{};
+    Ps2Float radius{};
+    uint32_t colour = 0;
+    friend bool operator==(const ItemLight&, const ItemLight&) = default;
+};
+
+// The glow of the held item, kept from tick to tick while the same item stays.
+struct HeldGlow {
+    uint32_t item = 0;
+    uint32_t state = 0;
+    Ps2Float angle{};
+    uint32_t colour = 0;
+    uint32_t on = 0;
+    friend bool operator==(const HeldGlow&, const HeldGlow&) = default;
+};
+
+// A reticle of the hero's HUD panel, keyed by the tick that added it.
+struct Reticle {
+    uint32_t in_world = 0;
+    uint32_t texture = 0;
+    Ps2Float size{};
+    uint32_t colour = 0;
+    friend bool operator==(const Reticle&, const Reticle&) = default;
+};
+
+struct HeroEquipment {
+    // Held item.
+    int32_t draw_not_before = 0;
+    uint32_t held_frames = 0;
+    std::array<Ps2Float, 3> hand_point{};
+    uint8_t model_thrown = 0;
+    uint8_t put_away_count = 0;
+    uint8_t switch_mode = 0;
+    uint8_t switch_delay = 0;
+    uint32_t next_item = 0;
+    uint8_t class_flags = 0;
+    uint8_t drone_launch_pending = 0;
+    uint8_t disguise_blocked = 0;  // the Zuvovuzaz may not be taken
+    int32_t deferred_tick = 0;     // the tick of the pending deferred handler call
+    // Ammunition bookkeeping per item id: 1 when the item spends ammunition
+    // (its count is the hero core's item_counts), and the shots fired.
+    std::array<uint8_t, 37> ammo_limited{};
+    std::array<int32_t, 37> shots{};
+    std::vector<int32_t> trigger_sounds;
+    uint32_t loop2_sound_playing = 0;
+    int32_t loop2_sound = 0;
+    // The attachment slots on (0..2; their spring records are the hero
+    // core's item_spring_bank) and the poses built from them.
+    std::vector<uint8_t> attach_slots;
+    std::vector<JointManipulator> attachments;
+    std::vector<ItemLight> item_lights;
+    Ps2Float pulse_angle{};
+    uint32_t glow_colour = 0;
+    HeldGlow held_glow{};
+    // The slots, and the hero's grind-boots flag (the grind boots go on
+    // while he grinds).
+    EquipmentSlotRest slot_a{};
+    EquipmentSlotRest slot_b{};
+    uint8_t grind_boots = 0;
+    // The wrench.
+    uint32_t swing_hit = 0;
+    uint32_t wrench_hits = 0;
+    Ps2Vec reach_grip{};
+    Ps2Vec reach_end{};
+    Ps2Vec prev_grip{};
+    Ps2Vec prev_end{};
+    Ps2Float rebound_heading{};
+    std::vector<Reticle> reticles;
+    uint64_t reticles_tick = 0;
+    friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
+};
+
+void digest_fields(Digest& d, const EquipmentSlotRest& s);
+void digest_fields(Digest& d, const JointManipulator& m);
+void digest_fields(Digest& d, const ItemLight& l);
+void digest_fields(Digest& d, const HeldGlow& g);
+void digest_fields(Digest& d, const Reticle& r);
+void digest_fields(Digest& d, const HeroEquipment& e);
+
+}  // namespace qz::game

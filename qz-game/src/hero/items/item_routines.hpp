@@ -1,0 +1,31 @@
+// The tick's item routines over the equipment spine: the early selections,
+// the items update with its dispatch, and the item callback.
+#pragma once
+
+#include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/items/items.hpp"
+
+namespace qz::game {
+
+class HeroItemRoutines final : public ItemRoutines {
+public:
+    explicit HeroItemRoutines(ItemHandlers& handlers) : handlers_(handlers) {}
+    void hero_snapshot_apply(const HeroSnapshot&, Play&) override {}
+    void hoverboard_step(Play&) override {}
+    void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) override;
+    void items_step(Play& play, ItemSelection& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
+                    const ItemEnv& env, GameServices& services) override;
+    void gadget_step(Play&, MobyRecord&, TickSoundServices&, uint32_t&) override {}
+    void item_step(Play&, MobyRecord&, HeroAnimServices&, const CollisionWorld&, const MobyAnimSnapshot*,
+                   TickSoundServices&, uint32_t&) override {}
+    // The item callback: the dispatch, then the equipment slots.
+    void item_resync(const ItemResyncData& data) override;
+
+private:
+    ItemHandlers& handlers_;
+};
+
+// The tick counter as the item code's 32-bit tick.
+int32_t item_tick_frame(uint64_t frame);
+
+}  // namespace qz::game

@@ -1,0 +1,177 @@
+// A small item rig: the hero record, a moby table with the hero's moby at
+// row 0, an item model set with the wrench (class 71) and a gun (class 200,
+// the Roridev, item 15), a hand joint whose pose the animation fake answers,
+// a recording item-handler table and recording game services.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+
+inline Ps2Float rf(float v) { return Ps2Float::from_host(v); }
+
+// A class with `count` sequences of `frames` frames (a sound trigger on
+// sequence 1 at frame 1 when asked).
+inline formats::MobyBindPose item_class_pose(size_t count, size_t frames) {
+    formats::MobyBindPose pose;
+    pose.joint_count = 1;
+    for (size_t k = 0; k < count; ++k) {
+        formats::MobySequence seq;
+        seq.header[16] = static_cast<uint8_t>(frames);
+        seq.frames.resize(frames);
+        pose.sequences.push_back(seq);
+    }
+    return pose;
+}
+
+inline ItemModel item_model_set() {
+    ItemModel m;
+    m.slots.resize(37);
+    m.slots[8] = {0, 71, 0x11};
+    m.slots[15] = {0, 200, 0x22};
+    m.slots[12] = {0, 300, 0};
+    m.attach_joints = {{5, 6}};
+    auto classes = std::make_shared<std::vector<ItemClassRecord>>();
+    ItemClassRecord wrench;
+    wrench.class_id = 71;
+    wrench.pose = item_class_pose(16, 8);
+    wrench.attach_points = {Ps2Vec{}, Ps2Vec{rf(0.0f), rf(0.0f), rf(512.0f), rf(1.0f)}};
+    wrench.scale = rf(1.0f);
+    classes->push_back(wrench);
+    ItemClassRecord gun;
+    gun.class_id = 200;
+    gun.pose = item_class_pose(3, 4);
+    classes->push_back(gun);
+    ItemClassRecord rope;
+    rope.class_id = 300;
+    rope.pose = item_class_pose(3, 4);
+    classes->push_back(rope);
+    m.classes = classes;
+    return m;
+}
+
+// Records every query and answers from its scripts.
+struct RecordingItemServices final : QuietGameServices {
+    struct Query {
+        char kind;  // 'r' segment with a hit record, 'o' sphere, 's' line, 'h' direct hit
+        Ps2Vec from, to;
+        Ps2Float radius;
+        uint32_t flags;
+        HitTemplate hit;
+    };
+    std::vector<Query> queries;
+    // Answers of the segment queries with a hit record, in order (then none).
+    std::vector<std::pair<uint64_t, uint64_t>> ray_answers;
+    std::pair<bool, uint64_t> sphere_answer{false, 0};
+    SegmentQueryHit line_answer{};
+    std::vector<std::pair<uint16_t, uint8_t>> categories;
+
+    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
+                                            uint64_t, uint64_t, const HitParameters* hit) override {
+        queries.push_back({'o', centre, centre, radius, flags, hit ? hit->hit : HitTemplate{}});
+        return sphere_answer;
+    }
+    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
+                                                uint64_t, uint64_t, const HitParameters& hit) override {
+        const size_t n = count('r');
+        queries.push_back({'r', from, to, {}, flags, hit.hit});
+        return n < ray_answers.size() ? ray_answers[n] : std::pair<uint64_t, uint64_t>{kHitNone, 0};
+    }
+    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags, uint64_t,
+                                       uint64_t) override {
+        queries.push_back({'s', from, to, {}, flags, {}});
+        return line_answer;
+    }
+    void submit_hit(MobyArray&, uint64_t, const HitTemplate& hit) override {
+        queries.push_back({'h', {}, {}, {}, 0, hit});
+    }
+    std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override {
+        for (const auto& [c, k] : categories)
+            if (c == class_id) return {true, k};
+        return {false, 0};
+    }
+    size_t count(char kind) const {
+        size_t n = 0;
+        for (const Query& q : queries) n += q.kind == kind ? 1 : 0;
+        return n;
+    }
+};
+
+// Records the handler calls of the other rows and the neighbours' calls.
+struct RecordingHandlers final : ItemHandlers {
+    std::vector<std::pair<uint32_t, int32_t>> runs;
+    std::vector<uint32_t> deferred;
+    int sparks = 0;
+    int comet = 0;
+    bool drones = true;
+    int drone_calls = 0;
+    void run_handler(uint32_t item, HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo& tick,
+                     GameServices&, uint32_t&) override {
+        runs.emplace_back(item, tick.frame);
+    }
+    void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&) override { deferred.push_back(item); }
+    void steps_before_draw(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
+                           uint32_t&) override {}
+    void stop_items_not_held(HeroRecord&, GameServices&) override {}
+    bool drone_launch(HeroRecord&, Ps2Float, GameServices&) override {
+        ++drone_calls;
+        return drones;
+    }
+    void comet_strike(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
+                      uint32_t&) override {
+        ++comet;
+    }
+    void hit_spark_burst(HeroRecord&, const Ps2Vec&, const Ps2Vec&, uint32_t&) override { ++sparks; }
+};
+
+struct ItemRig {
+    HeroRecord hero = hero_record_default();
+    ItemSelection selection;
+    MobyArray mobys;
+    HeroAnimFake anim;
+    RecordingItemServices game;
+    RecordingHandlers handlers;
+    ItemModel model = item_model_set();
+    PadState pad;
+    uint32_t seed = 4242;
+    int32_t frame = 10;
+
+    ItemRig() {
+        mobys.records.resize(4);
+        MobyRecord& m = mobys.records[0];
+        m.matrix = {rf(1), {}, {}, {}, {}, rf(1), {}, {}, {}, {}, rf(1), {}, {}, {}, {}, rf(1)};
+        m.position = {rf(10), rf(20), rf(30), {}};
+        m.scale = rf(1024);
+        Ps2Mat4 hand{};
+        hand[0] = {rf(1), {}, {}, {}};
+        hand[1] = {{}, rf(1), {}, {}};
+        hand[2] = {{}, {}, rf(1), {}};
+        hand[3] = {rf(0.5f), {}, rf(1.0f), rf(1)};
+        anim.pose = {hand};
+    }
+    ItemTickInfo tick() {
+        ItemTickInfo t;
+        t.env.model = &model;
+        t.env.pad = &pad;
+        t.env.hero_row = 0;
+        t.frame = frame;
+        return t;
+    }
+    void press(uint32_t mask) { pad.pressed = mask; }
+    void update() {
+        items_update(hero, selection, mobys, anim, seed, tick(), game, handlers);
+        pad.pressed = 0;
+        ++frame;
+    }
+    void select() { item_select(hero, selection, seed, tick()); }
+};
+
+inline uint32_t rig_next_seed(uint32_t s) { return s * 1103515245u + 12345u; }
+
+}  // namespace qz::game::test

@@ -1,0 +1,357 @@
+// The wrench over recording game services: the hit window of the combo
+// rows, the swept test along the swing (t = 0.2 .. 1.0, stopping at the first
+// hit), the tip's radii, the hit rules (categories 18 and 20, deflecting
+// mobys, a moby index beyond the table), the rebound, the reach scale
+// against a plain model, and the melee counters' flush.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero/melee/wrench_swing.hpp"
+#include "qz-game/tests/hero/items/item_rig.hpp"
+
+namespace qz::game::test {
+namespace {
+
+// The hero at (10, 20, 30) facing +x in the first combo swing, the wrench
+// model in hand: grip (10.5, 20, 31) from the hand joint, head half a unit
+// above the model's position.
+struct WrenchRig : ItemRig {
+    explicit WrenchRig(uint32_t state = 19, uint32_t kind = hero_kind::kAttack) {
+        hero.position = {rf(10), rf(20), rf(30), {}};
+        hero.state = state;
+        hero.state_kind = kind;
+        hero.held_item_id = 8;
+        hero.held_item_tag = 2;
+        HeldItem m;
+        m.held_item_class = 71;
+        m.held_item_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        m.layer.anim.target_sequence = 19;  // a swing sequence: the model's sequences leave it alone
+        hero.held_item = m;
+        head_at(11.0f);
+        set_time(20.0f);
+    }
+    void head_at(float x) { hero.held_item->held_item_position = {rf(x), rf(20), rf(31)}; }
+    void set_time(float t, uint8_t active = 4, uint8_t target = 4) {
+        anim.state.time = rf(t);
+        anim.state.active_seq = active;
+        anim.state.target_seq = target;
+    }
+    void run() { wrench_handler(hero, mobys, anim, tick(), game, seed, handlers); }
+};
+
+TEST(Wrench, TheHitWindowOfTheComboRows) {
+    struct Case {
+        int32_t step;
+        float time;
+        bool hits;
+    };
+    const Case cases[] = {{0, 16.9f, false}, {0, 17.0f, true}, {0, 23.0f, true},  {0, 23.1f, false},
+                          {1, 8.0f, true},   {1, 13.0f, true}, {1, 13.5f, false}, {5, 17.5f, false},
+                          {5, 18.0f, true},  {-3, 17.0f, true}, {9, 8.0f, true}};
+    for (const Case& c : cases) {
+        WrenchRig r;
+        r.hero.wrench_combo_step = c.step;
+        r.set_time(c.time);
+        r.run();
+        EXPECT_EQ(r.game.count('r'), c.hits ? 5u : 0u) << c.step << " " << c.time;
+        EXPECT_EQ(r.game.count('o'), c.hits ? 1u : 0u) << c.step << " " << c.time;
+    }
+    WrenchRig blending;
+    blending.set_time(20.0f, 3, 4);
+    blending.run();
+    EXPECT_EQ(blending.game.count('r'), 0u) << "no hit while the animation blends";
+}
+
+TEST(Wrench, TheSweptTestFollowsTheMotion) {
+    WrenchRig r;
+    r.hero.equipment.reach_grip = {rf(9.5f), rf(20), rf(31), {}};
+    r.hero.equipment.reach_end = {rf(10.0f), rf(21), rf(31.5f), {}};
+    r.run();
+    const HeroEquipment& e = r.hero.equipment;
+    EXPECT_EQ(e.prev_grip.x, rf(9.5f));
+    EXPECT_EQ(e.reach_grip, (Ps2Vec{rf(10.5f), rf(20), rf(31), {}}));
+    ASSERT_EQ(r.game.count('r'), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const float t = 0.2f * float(i + 1);
+        const auto& q = r.game.queries[i];
+        EXPECT_NEAR(q.from.x.to_host(), 9.5f + 1.0f * t, 1e-5f) << i;
+        EXPECT_NEAR(q.to.x.to_host(), 10.0f + (e.reach_end.x.to_host() - 10.0f) * t, 1e-5f) << i;
+        EXPECT_NEAR(q.to.y.to_host(), 21.0f + (e.reach_end.y.to_host() - 21.0f) * t, 1e-5f) << i;
+        EXPECT_EQ(q.flags, 0u);
+    }
+    // The reach: head - grip lengthened by 0.17, then scaled by its angle to
+    // the facing (here 0: 1.3 times).
+    const float len = std::sqrt(0.5f * 0.5f + 0.5f * 0.5f);
+    const float dx = e.reach_end.x.to_host() - 10.5f;
+    const float dz = e.reach_end.z.to_host() - 31.0f;
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), (len + 0.17f) * 1.3f, 1e-5f);
+}
+
+TEST(Wrench, HitsOfTheSweptTest) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint64_t, uint64_t>> answers;
+        uint8_t category;  // of class 500 (0: none)
+        bool deflects;
+        size_t queries;
+        uint32_t swing_hit;
+        bool rebound;
+    };
+    const Case cases[] = {
+        {"a level hit at t = 0.2 ends it without a rebound", {{0, 0}}, 0, false, 1, 0, false},
+        {"a moby at the third t counts", {{2, 0}, {2, 0}, {1, 1}}, 0, false, 3, 1, false},
+        {"category 20 neither counts nor rebounds", {{1, 1}}, 20, false, 1, 0, false},
+        {"a deflecting moby rebounds", {{2, 0}, {1, 1}}, 0, true, 2, 0, true},
+        {"a moby beyond the table counts and never deflects", {{1, 99}}, 0, false, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        WrenchRig r;
+        r.game.ray_answers = c.answers;
+        MobyRecord& m = r.mobys.records[1];
+        m.class_id = 500;
+        m.position = {rf(12), rf(20), rf(30), {}};
+        if (c.category) r.game.categories = {{500, c.category}};
+        if (c.deflects) {
+            m.flags = 0x20;
+            m.pvars.assign(48, 0);
+            m.pvars[0] = 8;       // the target block at byte 8
+            m.pvars[8 + 30] = 2;  // the deflect bit
+        }
+        r.run();
+        EXPECT_EQ(r.game.count('r'), c.queries) << c.what;
+        EXPECT_EQ(r.hero.equipment.swing_hit, c.swing_hit) << c.what;
+        EXPECT_EQ(r.hero.equipment.wrench_hits, c.swing_hit) << c.what;
+        EXPECT_EQ(r.hero.state_request == 1 && r.hero.state_request_state == 33, c.rebound) << c.what;
+        if (c.swing_hit) {
+            EXPECT_EQ(r.hero.equipment.trigger_sounds, std::vector<int32_t>{0}) << c.what;
+        }
+        if (c.rebound) {
+            // From the moby at (12, 20) to the hero at (10, 20): heading pi.
+            EXPECT_NEAR(std::fabs(r.hero.equipment.rebound_heading.to_host()), 3.14159265f, 1e-5f) << c.what;
+        }
+    }
+}
+
+TEST(Wrench, TheHitSoundNamesByteNineOfTheTargetBlock) {
+    WrenchRig r;
+    r.game.ray_answers = {{1, 1}};
+    MobyRecord& m = r.mobys.records[1];
+    m.flags = 0x20;
+    m.pvars.assign(40, 0);
+    m.pvars[0] = 4;
+    m.pvars[4 + 9] = 1;
+    r.run();
+    EXPECT_EQ(r.hero.equipment.trigger_sounds, std::vector<int32_t>{1});
+    r.run();
+    EXPECT_EQ(r.hero.equipment.wrench_hits, 1u) << "one hit per swing";
+}
+
+TEST(Wrench, TheTipRadiiAndItsHits) {
+    struct Case {
+        uint32_t state, kind;
+        float radius;
+        float strength, scale;
+    };
+    const Case cases[] = {{19, hero_kind::kAttack, 0.35f, 1.0f, 1.0f},
+                          {20, hero_kind::kAttack, 0.47f, 2.0f, 1.55f},
+                          {43, hero_kind::kGrind, 0.7f, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        WrenchRig r(c.state, c.kind);
+        r.run();
+        ASSERT_EQ(r.game.count('o'), 1u) << c.state;
+        const auto& q = r.game.queries.back();
+        EXPECT_EQ(q.radius, rf(c.radius)) << c.state;
+        EXPECT_EQ(q.hit.strength, rf(c.strength)) << c.state;
+        EXPECT_EQ(q.hit.hit_value, 71);
+        EXPECT_EQ(q.hit.hit_kind, 0x10000);
+        EXPECT_EQ(q.hit.byte_b, 1);
+        EXPECT_EQ(q.hit.direction.w, rf(5627.925f));
+        const float len = std::hypot(q.hit.direction.x.to_host(), q.hit.direction.y.to_host());
+        EXPECT_NEAR(len, c.scale, 1e-5f) << c.state;
+        // The tip lies 0.085 short of the reach's end.
+        const HeroEquipment& e = r.hero.equipment;
+        const float ex = e.reach_end.x.to_host() - 10.5f, ez = e.reach_end.z.to_host() - 31.0f;
+        const float px = q.from.x.to_host() - 10.5f, pz = q.from.z.to_host() - 31.0f;
+        EXPECT_NEAR(std::hypot(px, pz), std::hypot(ex, ez) - 0.085f, 1e-5f) << c.state;
+    }
+    struct TipCase {
+        uint64_t moby;
+        uint8_t category;
+        uint32_t hits;
+    };
+    for (const TipCase& c : {TipCase{1, 0, 1}, TipCase{1, 18, 0}, TipCase{99, 18, 1}, TipCase{1, 20, 1}}) {
+        WrenchRig r;
+        r.mobys.records[1].class_id = 500;
+        if (c.category) r.game.categories = {{500, c.category}};
+        r.game.sphere_answer = {true, c.moby};
+        r.run();
+        EXPECT_EQ(r.hero.equipment.wrench_hits, c.hits) << c.moby << " " << int(c.category);
+        EXPECT_EQ(r.hero.state_request, 0u);
+    }
+}
+
+TEST(Wrench, AHitBehindTheHeroCountsOnlyInTheJumpAttackAndWhileGrinding) {
+    struct Case {
+        uint32_t state, kind;
+        bool queried;
+    };
+    for (const Case& c : {Case{19, hero_kind::kAttack, false}, Case{20, hero_kind::kAttack, true},
+                          Case{43, hero_kind::kGrind, true}}) {
+        WrenchRig r(c.state, c.kind);
+        r.head_at(9.0f);  // behind him
+        r.run();
+        EXPECT_EQ(r.game.count('r') == 5, c.queried) << c.state;
+    }
+}
+
+TEST(Wrench, WhatTheHandlerLeavesAlone) {
+    {
+        WrenchRig r;  // the comet strike owns the model
+        r.hero.held_item->held_item_mode = 10;
+        r.run();
+        EXPECT_EQ(r.handlers.comet, 1);
+        EXPECT_TRUE(r.game.queries.empty());
+    }
+    {
+        WrenchRig r(0, hero_kind::kIdle);  // not an attack
+        r.run();
+        EXPECT_TRUE(r.game.queries.empty());
+    }
+    {
+        WrenchRig r(1, hero_kind::kIdle);  // the look stance's reticle, three a tick
+        r.pad.buttons = 0x08;
+        for (int i = 0; i < 5; ++i) r.run();
+        EXPECT_EQ(r.hero.equipment.reticles.size(), 3u);
+        EXPECT_EQ(r.hero.equipment.reticles[0].colour, 0xFF917267u);
+        ++r.frame;
+        r.run();
+        EXPECT_EQ(r.hero.equipment.reticles.size(), 1u) << "a new tick starts a new list";
+    }
+}
+
+TEST(Wrench, TheJumpAttacksGroundStrike) {
+    struct Case {
+        float frame, step;
+        bool sound;
+    };
+    for (const Case& c : {Case{27.0f, 1.0f, false}, Case{28.0f, 1.0f, true}, Case{29.0f, 1.0f, false},
+                          Case{29.0f, 2.0f, true}}) {
+        WrenchRig r(20, hero_kind::kAttack);
+        r.set_time(c.frame);
+        r.anim.state.time_delta = rf(c.step);
+        r.run();
+        const std::vector<int32_t>& s = r.hero.equipment.trigger_sounds;
+        EXPECT_EQ(std::count(s.begin(), s.end(), 2) == 1, c.sound) << c.frame << " " << c.step;
+    }
+}
+
+TEST(Wrench, TheReachScaleAgainstAPlainModel) {
+    for (float deg : {0.0f, 15.0f, 45.0f, 90.0f, 104.0f, 105.0f, 150.0f, 180.0f}) {
+        for (float yaw : {0.0f, 1.0f, -2.5f}) {
+            const float a = yaw + deg * 3.14159265f / 180.0f;
+            const Ps2Vec v{rf(2.0f * std::cos(a)), rf(2.0f * std::sin(a)), rf(0.5f), {}};
+            const Ps2Vec out = wrench_reach_scale(v, rf(yaw));
+            const double off = std::min<double>(deg * 3.14159265358979 / 180.0, 1.8325957);
+            const double f = 0.7 + 0.6 * (1.8325957 - off) / 1.8325957;
+            const double len = std::sqrt(4.0 + 0.25);
+            const double got = std::sqrt(double(out.x.to_host()) * out.x.to_host() + double(out.y.to_host()) * out.y.to_host() +
+                                         double(out.z.to_host()) * out.z.to_host());
+            EXPECT_NEAR(got, len * f, 2e-5) << deg << " " << yaw;
+            EXPECT_NEAR(out.z.to_host() / got, 0.5 / len, 1e-5) << "the direction is kept";
+        }
+    }
+}
+
+TEST(Wrench, HitRules) {
+    MobyArray mobys;
+    mobys.records.resize(3);
+    mobys.records[1].class_id = 7;
+    mobys.records[2].flags = 0x20;
+    mobys.records[2].pvars.assign(64, 0);
+    mobys.records[2].pvars[0] = 16;
+    mobys.records[2].pvars[16 + 9] = 1;
+    mobys.records[2].pvars[16 + 30] = 0x2;
+    RecordingItemServices game;
+    game.categories = {{7, 18}};
+    EXPECT_FALSE(wrench_hit_counts(0, 2, mobys, game)) << "a level hit";
+    EXPECT_FALSE(wrench_hit_counts(1, 1, mobys, game)) << "category 18";
+    EXPECT_TRUE(wrench_hit_counts(1, 2, mobys, game));
+    EXPECT_TRUE(wrench_hit_counts(1, 50, mobys, game)) << "beyond the table";
+    EXPECT_TRUE(moby_target_byte9_is_one(mobys, 1, 2));
+    EXPECT_FALSE(moby_target_byte9_is_one(mobys, 0, 2));
+    EXPECT_FALSE(moby_target_byte9_is_one(mobys, 1, 50));
+    EXPECT_TRUE(moby_deflects(mobys, 2));
+    EXPECT_FALSE(moby_deflects(mobys, 50));
+    EXPECT_FALSE(moby_deflects(mobys, 1));
+    // The block must fit: offset + 32 bytes.
+    mobys.records[2].pvars[0] = 33;
+    EXPECT_FALSE(moby_deflects(mobys, 2));
+    mobys.records[2].pvars[0] = 32;
+    mobys.records[2].pvars[32 + 30] = 0x2;
+    EXPECT_TRUE(moby_deflects(mobys, 2));
+    mobys.records[2].pvars[0] = 0;
+    EXPECT_FALSE(moby_deflects(mobys, 2)) << "offset 0 never deflects";
+    mobys.records[2].flags = 0;
+    mobys.records[2].pvars[0] = 16;
+    EXPECT_FALSE(moby_target_byte9_is_one(mobys, 1, 2)) << "no target header";
+}
+
+TEST(MeleeStats, TheFlushCountsIntoTheRecords) {
+    std::vector<ProgressRecord> list(12);
+    ProgressRecord jump{}, comet_a{}, comet_b{};
+    list[8] = {0, 5, 3};
+    jump = {4, -1, 100};
+    HeroRecord h = hero_record_default();
+    h.wrench_swing_count = 3;
+    h.jump_attack_count = 2;
+    h.comet_strike_count = 1;
+    MeleeStatsTarget t{list, &jump, {&comet_a, &comet_b}, 6000, ps2::kOne, 33};
+    melee_stats_flush(h, t);
+    EXPECT_EQ(list[8].first, 8);
+    EXPECT_EQ(list[8].second, 10) << "the play time in units of 600";
+    EXPECT_EQ(static_cast<uint32_t>(list[8].word), 0x80000002u) << "level 33 & 31";
+    EXPECT_EQ(jump.first, -1) << "a saturated count stays";
+    EXPECT_EQ(jump.second, 100) << "only raised";
+    EXPECT_EQ(static_cast<uint32_t>(jump.word), 0x80000006u);
+    EXPECT_EQ(comet_a.first, 1);
+    EXPECT_EQ(comet_b.first, 1);
+    EXPECT_EQ(h.wrench_swing_count, 0);
+    EXPECT_EQ(h.jump_attack_count, 0);
+    EXPECT_EQ(h.comet_strike_count, 0);
+    // Nothing pending: nothing changes.
+    const std::vector<ProgressRecord> before = list;
+    melee_stats_flush(h, t);
+    EXPECT_EQ(list, before);
+}
+
+TEST(MeleeStats, AShortListSkipsTheComboRecord) {
+    std::vector<ProgressRecord> list(8);
+    ProgressRecord jump{};
+    HeroRecord h = hero_record_default();
+    h.wrench_swing_count = 2;
+    h.jump_attack_count = 1;
+    melee_stats_flush(h, MeleeStatsTarget{list, &jump, {}, 0, ps2::kOne, 0});
+    EXPECT_EQ(list, std::vector<ProgressRecord>(8));
+    EXPECT_EQ(jump.first, 1);
+    EXPECT_EQ(h.wrench_swing_count, 0);
+}
+
+TEST(MeleeStats, ThePlayTimeConversion) {
+    struct Case {
+        uint32_t play_time;
+        float factor;
+        int16_t time;
+    };
+    for (const Case& c : {Case{600, 1.0f, 1}, Case{599, 1.0f, 0}, Case{1199, 0.5f, 1}, Case{0, 1.0f, 0}}) {
+        std::vector<ProgressRecord> list(9);
+        HeroRecord h = hero_record_default();
+        h.wrench_swing_count = 1;
+        melee_stats_flush(h, MeleeStatsTarget{list, nullptr, {}, c.play_time, rf(c.factor), 0});
+        EXPECT_EQ(list[8].second, c.time) << c.play_time;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game::test
