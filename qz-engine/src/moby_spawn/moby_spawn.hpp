@@ -123,16 +123,6 @@ formats::MobyInstanceRecord ship_instance_record(int32_t class_id, const std::ar
 
 // ---- The plug-in ---------------------------------------------------------------
 
-// What the spawn states leave for the animation table that it has no field
-// for yet: per animation instance its hidden mark and its first-update
-// start record (the 36 state bytes, the position and the activation word),
-// and whether the next palette evaluation must run without a new tick.
-struct MobySpawnAnimMarks {
-    std::vector<uint8_t> hidden;
-    std::vector<std::optional<std::array<uint8_t, 52>>> start_records;
-    bool force = false;
-};
-
 // Applies the spawn result once the level's render entities exist.
 void spawn_ship_after_load(platform::World& world);
 // Puts every SpawnHidden entity back to hidden when something showed it.

@@ -64,21 +64,22 @@ void spawn_ship_after_load(platform::World& world) {
     if (!anim) return;
     const MobyLevelData& mobys = level->mobys;
     const size_t placed = std::min(mobys.instances.size(), mobys.light_records.size());
+    // The k-th animated placed instance is animation instance k (the table's links).
     std::vector<std::optional<uint64_t>> anim_of(placed);
     uint64_t animated = 0;
     for (size_t i = 0; i < placed; ++i)
-        if (mobys.light_records[i].kind != MobyLightKind::NoClass) anim_of[i] = animated++;
-    if (anim->entries.size() != animated) {
+        if ((anim_of[i] = anim->instance_of(i))) ++animated;
+    const size_t count = anim->instances.size();
+    if (count != animated) {
         std::fputs(fmt::format("moby spawn: {} animation instances for {} placed instances; spawn states not applied\n",
-                               anim->entries.size(), animated)
+                               count, animated)
                        .c_str(),
                    stderr);
         return;
     }
-    if (anim->entry_data.size() < anim->entries.size()) anim->entry_data.resize(anim->entries.size());
-    MobySpawnAnimMarks marks;
-    marks.hidden.assign(anim->entries.size(), 0);
-    marks.start_records.assign(anim->entries.size(), std::nullopt);
+    if (anim->snapshots.size() < count) anim->snapshots.resize(count);
+    if (anim->hidden.size() < count) anim->hidden.resize(count, 0);
+    if (anim->start_records.size() < count) anim->start_records.resize(count, AnimStartRecord::applied_record());
 
     uint64_t not_zero = 0, queued = 0;
     const size_t n = std::min(placed, states.size());
@@ -89,19 +90,19 @@ void spawn_ship_after_load(platform::World& world) {
         if (class_index >= level->class_data.size() || !level->class_data[class_index]) continue;
         const MobySpawnState& s = states[i];
         formats::MobyAnimInstance made = formats::new_anim_instance(spawn_anim_request(s), *level->class_data[class_index]);
-        qz::at(anim->entries, a) = made.state;
-        qz::at(anim->entry_data, a).pose = std::move(made.snapshot);
-        qz::at(marks.hidden, a) = s.hidden;
+        qz::at(anim->instances, a).state = made.state;
+        qz::at(anim->snapshots, a) = std::move(made.snapshot);
+        qz::at(anim->hidden, a) = s.hidden;
         if (made.state.target_sequence != 0) ++not_zero;
         if (s.sequence_when == 2 && s.hidden == 0) {
-            qz::at(marks.start_records, a) = first_update_record(s, mobys.instances[i]);
+            qz::at(anim->start_records, a).bytes = first_update_record(s, mobys.instances[i]);
             ++queued;
         }
     }
-    marks.force = true;
+    anim->force = true;
 
     if (result->ship_created == 1 && result->ship_instance < placed && anim_of[result->ship_instance]) {
-        const formats::MobyAnimState& ship = qz::at(anim->entries, *anim_of[result->ship_instance]);
+        const formats::MobyAnimState& ship = qz::at(anim->instances, *anim_of[result->ship_instance]).state;
         std::fputs(fmt::format("moby spawn: ship after the load pass: seq A {} key {} -> seq B {} key {}, t {}\n",
                                ship.current_sequence, ship.current_frame, ship.target_sequence, ship.next_frame,
                                ship.phase.to_host())
@@ -114,7 +115,6 @@ void spawn_ship_after_load(platform::World& world) {
                    .c_str(),
                stdout);
     std::fflush(stdout);
-    world.insert_resource(std::move(marks));
 }
 
 void keep_spawn_hidden(platform::World& world) {

@@ -494,7 +494,8 @@ TEST(MobySpawnPlugin, HidesSetsTheLoadPassAndQueuesFirstUpdates) {
     world.insert_resource(std::move(level));
     world.insert_resource(std::move(result));
     gameplay::MobyAnim anim;
-    anim.entries.resize(2);
+    anim.instances.resize(2);
+    anim.links = {std::nullopt, 0, 1};
     world.insert_resource(std::move(anim));
 
     testing::internal::CaptureStdout();
@@ -507,13 +508,12 @@ TEST(MobySpawnPlugin, HidesSetsTheLoadPassAndQueuesFirstUpdates) {
         EXPECT_TRUE(world.has<SpawnHidden>(e));
         EXPECT_EQ(*world.get<platform::Visibility>(e), platform::Visibility::Hidden);
     }
-    const MobySpawnAnimMarks* marks = world.resource<MobySpawnAnimMarks>();
-    ASSERT_TRUE(marks);
-    EXPECT_TRUE(marks->force);
-    EXPECT_EQ(marks->hidden, (std::vector<uint8_t>{1, 0})) << "placed instance 1 is animation instance 0";
-    ASSERT_FALSE(marks->start_records[0]);
-    ASSERT_TRUE(marks->start_records[1]);
-    const std::array<uint8_t, 52>& record = *marks->start_records[1];
+    const gameplay::MobyAnim& marks = world.res<gameplay::MobyAnim>();
+    EXPECT_TRUE(marks.force);
+    EXPECT_EQ(marks.hidden, (std::vector<uint8_t>{1, 0})) << "placed instance 1 is animation instance 0";
+    ASSERT_EQ(marks.start_records.size(), 2u);
+    EXPECT_TRUE(marks.start_records[0].applied());
+    const std::array<uint8_t, 52>& record = marks.start_records[1].bytes;
     EXPECT_EQ(record[33], 2);
     EXPECT_EQ(record[34], 3);
     EXPECT_EQ(record[28], 2);
@@ -521,13 +521,13 @@ TEST(MobySpawnPlugin, HidesSetsTheLoadPassAndQueuesFirstUpdates) {
     EXPECT_EQ(record[48], 16) << "then the activation word";
 
     // An animation table out of step: entities are hidden, no state is set.
-    world.remove_resource<MobySpawnAnimMarks>();
-    world.res_mut<gameplay::MobyAnim>().entries.resize(3);
+    world.res_mut<gameplay::MobyAnim>().force = false;
+    world.res_mut<gameplay::MobyAnim>().instances.resize(3);
     testing::internal::CaptureStderr();
     spawn_ship_after_load(world);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "moby spawn: 3 animation instances for 2 placed instances; spawn states not applied\n");
-    EXPECT_FALSE(world.has_resource<MobySpawnAnimMarks>());
+    EXPECT_FALSE(world.res<gameplay::MobyAnim>().force);
 }
 
 TEST(MobySpawnPlugin, KeepsSpawnHiddenEntitiesHidden) {

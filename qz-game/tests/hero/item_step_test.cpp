@@ -29,7 +29,7 @@ struct RecordingItemHandlers final : HeroItemHandlers {
     }
 };
 
-struct ItemRig {
+struct ItemStepRig {
     HeroRig rig;
     RecordingItemHandlers items;
     void step() { hero_item_step(rig.hero, rig.args(), items); }
@@ -37,7 +37,7 @@ struct ItemRig {
 
 TEST(HeroItemStep, DeferredActionsInOrderAlsoAfterARefusal) {
     for (bool refused : {false, true}) {
-        ItemRig r;
+        ItemStepRig r;
         HeroRecord& h = r.rig.hero;
         h.state = refused ? 61 : 0;
         if (refused) h.state_kind = hero_kind::kDeath;  // a dying hero takes no other state
@@ -58,7 +58,7 @@ TEST(HeroItemStep, TheItemTriggerRunsTaggedHandlersOnce) {
     const Case cases[] = {{12, 2, true}, {36, 2, true}, {12, 1, false}, {24, 2, false}, {7, 2, false},
                           {40, 2, false}};
     for (const Case& c : cases) {
-        ItemRig r;
+        ItemStepRig r;
         r.items.tags = {{c.item, c.tag}};
         r.rig.hero.item_trigger_request = 1;
         r.rig.hero.item_trigger_item = c.item;
@@ -75,7 +75,7 @@ TEST(HeroItemStep, StateRequests) {
     };
     const Case cases[] = {{1, 30, 30}, {0, 30, 0}, {0, 29, 29}, {1, 33, 33}, {0, 31, 0}, {1, 31, 1}};
     for (const Case& c : cases) {
-        ItemRig r;
+        ItemStepRig r;
         HeroRecord& h = r.rig.hero;
         h.state = c.state;
         h.state_request = 1;
@@ -87,7 +87,7 @@ TEST(HeroItemStep, StateRequests) {
 }
 
 TEST(HeroItemStep, AnIdleRestartWhileWalkingIsDropped) {
-    ItemRig r;
+    ItemStepRig r;
     HeroRecord& h = r.rig.hero;
     h.state = 2;
     h.idle_restart_request = 1;
@@ -104,7 +104,7 @@ TEST(HeroItemStep, AnIdleRestartWhileWalkingIsDropped) {
 }
 
 TEST(HeroItemStep, TheAnimationRequestTakesTheConsoleConversion) {
-    ItemRig r;
+    ItemStepRig r;
     HeroRecord& h = r.rig.hero;
     h.anim_request = 3;
     h.anim_request_blend = 7;
@@ -133,7 +133,7 @@ TEST(HeroItemPose, Begin) {
         {"walking with both layers", 1, 2, 0, 41, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        ItemRig r;
+        ItemStepRig r;
         HeroRecord& h = r.rig.hero;
         h.item_pose_table.resize(10);
         h.item_pose_table[5] = {0, 40, 41, 42, 1};
@@ -169,7 +169,7 @@ TEST(HeroItemPose, Begin) {
 
 TEST(HeroItemPose, QuickBlendAndNoEntry) {
     {
-        ItemRig r;
+        ItemStepRig r;
         HeroRecord& h = r.rig.hero;
         h.item_pose_table.resize(10);
         h.item_pose_table[5] = {1, -1, 41, 42, 0};
@@ -179,7 +179,7 @@ TEST(HeroItemPose, QuickBlendAndNoEntry) {
         EXPECT_EQ(h.item_layers[0].rate, f(1.0f / 10.0f));
     }
     for (uint32_t item : {0u, 20u}) {  // no item; an item without an entry
-        ItemRig r;
+        ItemStepRig r;
         HeroRecord& h = r.rig.hero;
         h.item_pose_table.resize(10);
         h.held_item_id = item;
@@ -209,7 +209,7 @@ TEST(HeroItemPose, End) {
         {"nothing in hand", 0, 0, false, 2, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        ItemRig r;
+        ItemStepRig r;
         HeroRecord& h = r.rig.hero;
         h.state = 2;
         h.item_pose_table.resize(10);
@@ -237,7 +237,7 @@ TEST(HeroItemPose, End) {
 
 TEST(HeroItemPose, EndIsRefusedWhileBlockedOrNotReleasable) {
     for (int k = 0; k < 3; ++k) {
-        ItemRig r;
+        ItemStepRig r;
         HeroRecord& h = r.rig.hero;
         h.state = 2;
         h.item_pose_active = k == 0 ? 0 : 1;
@@ -250,7 +250,7 @@ TEST(HeroItemPose, EndIsRefusedWhileBlockedOrNotReleasable) {
 }
 
 TEST(HeroItemStep, TheVivavezevStateIsClearedOncePutAway) {
-    ItemRig r;
+    ItemStepRig r;
     HeroRecord& h = r.rig.hero;
     h.held_item = HeldItem{};
     h.held_item_id = 12;
