@@ -85,7 +85,8 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);
 SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);
-std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files, std::optional<LevelCollision> collision);
+std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
+                                                    const std::optional<LevelCollision>& collision);
 struct LevelData;
 // The level's mobys as engine records (first game only).
 Res<SpawnRecord> spawn_level_mobys(const fs::path& data_dir, uint32_t level, const LevelData& data,
