@@ -94,7 +94,7 @@ void TaskPool::scope(const std::function<void(TaskScope&)>& body) {
 
 void parallel_for(TaskPool* pool, size_t n, const std::function<void(size_t, size_t)>& body) {
     if (n == 0) return;
-    if (!pool || pool->thread_count() <= 1 || n < 2) {
+    if (!pool || pool->thread_count() == 0 || n < 2) {
         body(0, n);
         return;
     }
@@ -126,6 +126,11 @@ TaskPools make_task_pools(std::optional<uint32_t> total) {
     return TaskPools{std::make_shared<TaskPool>("compute", s.compute),
                      std::make_shared<TaskPool>("async compute", s.async_compute),
                      std::make_shared<TaskPool>("io", s.io)};
+}
+
+std::unique_ptr<TaskPool> make_load_pool(std::optional<uint32_t> total) {
+    const uint32_t n = std::max(1u, total.value_or(std::thread::hardware_concurrency()));
+    return std::make_unique<TaskPool>("load", n - 1);
 }
 
 }  // namespace qz::platform

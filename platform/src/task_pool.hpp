@@ -71,9 +71,9 @@ private:
 // Runs `body(begin, end)` on contiguous ranges that together cover [0, n)
 // exactly once, as the tasks of one scope of `pool` (the calling thread
 // helps), and returns when all have ended; the first exception a range
-// throws is rethrown. Without a pool, with a pool of at most one thread
-// (QZ_THREADS=1) or for fewer than two items it is the one call body(0, n)
-// on the calling thread: the serial path.
+// throws is rethrown. Without a pool, with a pool without workers (the load
+// pool of QZ_THREADS=1) or for fewer than two items it is the one call
+// body(0, n) on the calling thread: the serial path.
 void parallel_for(TaskPool* pool, size_t n, const std::function<void(size_t begin, size_t end)>& body);
 
 // How a thread total is shared: input/output and asynchronous compute take a
@@ -95,5 +95,11 @@ struct TaskPools {
     std::shared_ptr<TaskPool> io;
 };
 TaskPools make_task_pools(std::optional<uint32_t> total);
+
+// The pool of work that has the machine to itself, as the start's level load
+// before the window opens: total - 1 workers, the calling thread being the
+// last of the `total` threads (absent: the machine's hardware threads). A
+// total of one gives no workers: the serial path.
+std::unique_ptr<TaskPool> make_load_pool(std::optional<uint32_t> total);
 
 }  // namespace qz::platform

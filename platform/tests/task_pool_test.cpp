@@ -34,6 +34,25 @@ TEST(TaskPools, ThreadTotalIsSharedExactly) {
     EXPECT_EQ(task_pool_sizes(std::nullopt).total(), std::max(1u, std::thread::hardware_concurrency()));
 }
 
+TEST(TaskPools, TheLoadPoolRunsOnTheThreadTotalWithTheCallingThread) {
+    struct Case {
+        uint32_t total, workers;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{8, 7}, Case{15, 14}})
+        EXPECT_EQ(make_load_pool(c.total)->thread_count(), c.workers) << c.total;
+    EXPECT_EQ(make_load_pool(std::nullopt)->thread_count() + 1, std::max(1u, std::thread::hardware_concurrency()));
+    // Two threads in all: the caller and one worker take the ranges.
+    const auto pool = make_load_pool(2);
+    std::mutex m;
+    std::set<std::thread::id> ids;
+    parallel_for(pool.get(), 64, [&](size_t, size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard lock(m);
+        ids.insert(std::this_thread::get_id());
+    });
+    EXPECT_LE(ids.size(), 2u);
+}
+
 TEST(TaskPools, DefaultPluginsSizeThePoolsFromTheThreadTotal) {
     App app;
     DefaultPluginsConfig config;
@@ -92,15 +111,15 @@ TEST(TaskPool, FirstFailureIsRethrownAfterAllTasksEnd) {
     EXPECT_EQ(after, 1);
 }
 
-TEST(ParallelFor, CoversEveryIndexOnceAndRunsSeriallyOnAPoolOfOneThread) {
+TEST(ParallelFor, CoversEveryIndexOnceAndRunsSeriallyOnAPoolWithoutWorkers) {
     struct Case {
         std::optional<uint32_t> threads;  // none: no pool
         size_t n;
         bool serial;
     };
     const Case cases[] = {
-        {std::nullopt, 100, true}, {0, 100, true}, {1, 1000, true}, {2, 1, true},
-        {2, 2, false},             {2, 7, false},  {8, 1000, false}, {8, 0, true},
+        {std::nullopt, 100, true}, {0, 100, true},  {1, 1, true},     {1, 1000, false},
+        {2, 2, false},             {2, 7, false},   {8, 1000, false}, {8, 0, true},
     };
     for (const Case& c : cases) {
         std::optional<TaskPool> pool;

@@ -87,13 +87,17 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
         QZ_TRY(out.tfrag_mips, of_level_file(decode_tfrag_mips(header, core, gs_ram), core_and_gs_ram));
         return {};
     };
-    if (pool && pool->thread_count() > 1) {
-        // The textures need nothing of the fragments: one worker decodes them
-        // while this thread and the others parse and light the fragments.
-        // The failures are told in the serial order.
+    // The collision needs only the core index and the core.
+    std::optional<decltype(formats::read_collision(header, core))> collision_read;
+    if (pool && pool->thread_count() > 0) {
+        // The textures and the collision need nothing of the fragments: two
+        // workers decode and read them while this thread and the others
+        // parse and light the fragments. The failures are told in the serial
+        // order.
         std::optional<Res<void>> tfrags, textures;
         pool->scope([&](platform::TaskScope& s) {
             s.spawn([&] { textures = decode_textures(); });
+            s.spawn([&] { collision_read = formats::read_collision(header, core); });
             tfrags = load_tfrags();
         });
         QZ_CHECK(std::move(*tfrags));
@@ -111,11 +115,13 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, out.gameplay, names};
     QZ_CHECK(with_context(read_level_settings(files.gameplay, out), names.gameplay));
 
-    if (auto collision = formats::read_collision(header, files.core); collision.ok())
-        out.collision = std::move(collision).value();
+    if (!collision_read) collision_read = formats::read_collision(header, files.core);
+    if (collision_read->ok())
+        out.collision = std::move(*collision_read).value();
     else
         say_err(fmt::format("level {:02}: collision not parsed ({}: {}); no game tick\n", level, names.core,
-                            collision.error().message()));
+                            collision_read->error().message()));
+    collision_read.reset();
     const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
 
     QZ_TRY(out.mobys, with_context(load_moby_env_maps(files, collision), "loading mobys"));
@@ -253,7 +259,7 @@ formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& h
     // does there.
     const uint64_t fitting = std::min<uint64_t>(
         table.count, block->size() > uint64_t(table.offset) ? (block->size() - uint64_t(table.offset)) / 64 : 0);
-    std::vector<std::optional<formats::Tfrag>> parsed(fitting);
+    std::vector<formats::Tfrag> parsed(fitting);
     // The serial parse ends at its first failing fragment: the lowest failing
     // index wins, and no range goes on past one.
     std::atomic<uint64_t> first_failed{UINT64_MAX};
@@ -276,10 +282,7 @@ formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& h
     });
     if (error) return std::move(*error);
     if (fitting < table.count) return formats::parse_tfrag(*block, table, fitting).error();
-    std::vector<formats::Tfrag> out;
-    out.reserve(parsed.size());
-    for (auto& t : parsed) out.push_back(std::move(*t));
-    return out;
+    return parsed;
 }
 
 LoadTime LoadTime::since(SteadyClock::time_point start) {

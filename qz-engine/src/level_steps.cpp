@@ -28,7 +28,7 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { retur
 Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }
 Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }
 SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}; }
-std::optional<SoundLevelData> load_level_sound_data(const LevelFiles&, std::optional<LevelCollision>) {
+std::optional<SoundLevelData> load_level_sound_data(const LevelFiles&, const std::optional<LevelCollision>&) {
     return std::nullopt;
 }
 Res<void> load_kep2_armour(const fs::path&, MobyLevelData&, std::span<const formats::LevelTexture>) { return {}; }

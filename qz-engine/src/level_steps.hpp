@@ -83,7 +83,8 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);
 SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);
-std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files, std::optional<LevelCollision> collision);
+std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
+                                                    const std::optional<LevelCollision>& collision);
 // Second game: the hero's armour model into the moby data.
 Res<void> load_kep2_armour(const fs::path& data_dir, MobyLevelData& mobys,
                            std::span<const formats::LevelTexture> textures);

@@ -188,7 +188,6 @@ int quelm_main(int argc, char** argv) {
     const DataFolder& data = *source.folder;
     const fs::path& data_dir = data.path;
     const bool kep2 = data.kep2();
-    // The pools exist before the window: the start level's load uses them.
     const TaskPools pools = make_task_pools(task_pool_threads());
     if (const auto bad_level = malformed_level_switch()) {
         std::fflush(stdout);
@@ -202,7 +201,9 @@ int quelm_main(int argc, char** argv) {
             return 2;
         }
     }
-    auto load = load_start_up(data, pools.compute.get());
+    // The start level's load has the machine to itself: every thread of the
+    // total works on it, and the load pool ends with it.
+    auto load = load_start_up(data, make_load_pool(task_pool_threads()).get());
     if (!load) {
         std::fflush(stdout);
         std::fprintf(stderr, "Error: %s\n", load.error().debug().c_str());

@@ -15,7 +15,7 @@ void bake_tfrags(std::vector<formats::Tfrag>& tfrags, const formats::Directional
     formats::TfragLightTable table(lights, tfrags);
     platform::parallel_for(pool, table.word_count(), [&](size_t begin, size_t end) { table.compute(begin, end); });
     platform::parallel_for(pool, tfrags.size(), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) tfrags[i].rgba = formats::bake_tfrag_lights(tfrags[i], table, normals);
+        for (size_t i = begin; i < end; ++i) formats::bake_tfrag_lights_in_place(tfrags[i], table, normals);
     });
 }
 

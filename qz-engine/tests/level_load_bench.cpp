@@ -100,14 +100,14 @@ BENCHMARK(BM_LoadLevelWarmCache)->Arg(3)->Arg(300)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_LoadLevelColdCache)->Arg(3)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // A level of a real level's sizes (2,000 fragments of 96 vertices, 300
-// textures, a full collision grid, 600 mobys), on the compute pool of a
-// thread total of range(0), as QZ_THREADS sets it (1: the serial path).
+// textures, a full collision grid, 600 mobys), on the load pool of a thread
+// total of range(0), as QZ_THREADS sets it (1: the serial path).
 // The target: the warm load under 100 ms on 8 threads.
 void level_sized(benchmark::State& state, Start start) {
     const char* names[] = {"level-sized-warm", "level-sized-cold", "level-sized-cold-files"};
     const fs::path root = bench_folder(names[int(start)], level_sized_spec());
-    const platform::TaskPools pools = platform::make_task_pools(uint32_t(state.range(0)));
-    load_folder(state, root, start, pools.compute.get());
+    const std::unique_ptr<platform::TaskPool> pool = platform::make_load_pool(uint32_t(state.range(0)));
+    load_folder(state, root, start, pool.get());
 }
 void BM_LoadLevelSizedWarm(benchmark::State& state) { level_sized(state, Start::Warm); }
 void BM_LoadLevelSizedCold(benchmark::State& state) { level_sized(state, Start::Cold); }

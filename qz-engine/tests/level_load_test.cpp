@@ -269,7 +269,7 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
     ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
     // Serially and on a pool, where the textures are decoded beside the
     // fragments: the same failure.
-    const platform::TaskPools pools = platform::make_task_pools(8);
+    const auto pool = platform::make_load_pool(8);
     for (const Case& c : cases) {
         const fs::path root = synthetic_folder(std::string("fail-") + c.name);
         c.damage(root);
@@ -278,10 +278,10 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
             if (auto at = link.find("{root}"); at != std::string::npos) link.replace(at, 6, root.string());
             want.push_back(link);
         }
-        for (platform::TaskPool* pool : {static_cast<platform::TaskPool*>(nullptr), pools.compute.get()}) {
-            auto r = load_level_now(root, 1, pool);
+        for (platform::TaskPool* on : {static_cast<platform::TaskPool*>(nullptr), pool.get()}) {
+            auto r = load_level_now(root, 1, on);
             ASSERT_FALSE(r.ok()) << c.name;
-            EXPECT_EQ(r.error().chain(), want) << c.name << (pool ? " on the pool" : "");
+            EXPECT_EQ(r.error().chain(), want) << c.name << (on ? " on the pool" : "");
         }
     }
 }

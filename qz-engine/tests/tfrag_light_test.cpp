@@ -93,8 +93,8 @@ TEST(TfragLightBake, TheLevelLoadBakesAndDecodesTheSameOnOneTwoAndEightThreads) 
     std::vector<formats::RgbaPicture> first_textures;
     std::vector<std::optional<std::vector<formats::RgbaPicture>>> first_mips;
     for (uint32_t total : {1u, 2u, 8u}) {
-        const platform::TaskPools pools = platform::make_task_pools(total);
-        auto r = load_level_now(root, 1, pools.compute.get());
+        const auto pool = platform::make_load_pool(total);
+        auto r = load_level_now(root, 1, pool.get());
         ASSERT_TRUE(r.ok()) << r.error().debug();
         ASSERT_EQ(r->tfrags.size(), spec.tfrags);
         std::vector<formats::RgbaPicture> textures;

@@ -23,8 +23,8 @@ uint64_t vif_data_length(uint32_t code) {
     }
 }
 
-FResult<std::vector<VifCommand>> vif_unpack(Bytes list) {
-    std::vector<VifCommand> out;
+FResult<void> vif_unpack_into(Bytes list, std::vector<VifCommand>& out) {
+    out.clear();
     uint64_t at = 0;
     while (list.size() - at >= 4) {
         const uint32_t code = *read_u32_at(list, at);
@@ -39,6 +39,12 @@ FResult<std::vector<VifCommand>> vif_unpack(Bytes list) {
         out.push_back(c);
         at += 4 + len;
     }
+    return {};
+}
+
+FResult<std::vector<VifCommand>> vif_unpack(Bytes list) {
+    std::vector<VifCommand> out;
+    QZ_CHECK(vif_unpack_into(list, out));
     return out;
 }
 

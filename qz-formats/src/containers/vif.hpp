@@ -42,6 +42,10 @@ struct VifCommand {
 // "VIF packet runs past end of list" when a command's data do not fit;
 // 1 to 3 trailing bytes are ignored.
 FResult<std::vector<VifCommand>> vif_unpack(Bytes list);
+// The same into `out`, whose storage is reused (a reader that walks many
+// lists keeps one array); on failure `out` holds the commands before the
+// one that does not fit.
+FResult<void> vif_unpack_into(Bytes list, std::vector<VifCommand>& out);
 
 // The inline data length that the code word `code` claims.
 uint64_t vif_data_length(uint32_t code);

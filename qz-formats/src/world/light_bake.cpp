@@ -72,9 +72,9 @@ uint32_t vertex_colour(Rows r, const Ps2Vec& n, const std::array<uint16_t, 4>& v
 }
 
 // The lit vertices of a fragment, each with the rows of its light word.
+// `out` holds the fragment's colour list, or is that list itself.
 template <class RowsOf>
-std::vector<uint32_t> bake(const Tfrag& t, const NormalTable& normals, const RowsOf& rows_of) {
-    std::vector<uint32_t> out = t.rgba;
+void bake_into(std::vector<uint32_t>& out, const Tfrag& t, const NormalTable& normals, const RowsOf& rows_of) {
     const size_t k = std::min({out.size(), t.lights.size(), size_t{t.header.light_count()}});
     const uint8_t selector = t.header.light_selector();
     for (size_t v = 0; v < k; ++v) {
@@ -83,6 +83,12 @@ std::vector<uint32_t> bake(const Tfrag& t, const NormalTable& normals, const Row
         if (!(selector & 0x80)) view[2] = selector & 15;
         out[v] = vertex_colour(rows_of(view[2]), n, view);
     }
+}
+
+template <class RowsOf>
+std::vector<uint32_t> bake(const Tfrag& t, const NormalTable& normals, const RowsOf& rows_of) {
+    std::vector<uint32_t> out = t.rgba;
+    bake_into(out, t, normals, rows_of);
     return out;
 }
 
@@ -134,6 +140,10 @@ LightRows TfragLightTable::rows(uint16_t word) const {
 
 std::vector<uint32_t> bake_tfrag_lights(const Tfrag& t, const TfragLightTable& table, const NormalTable& normals) {
     return bake(t, normals, [&](uint16_t word) { return table.rows(word); });
+}
+
+void bake_tfrag_lights_in_place(Tfrag& t, const TfragLightTable& table, const NormalTable& normals) {
+    bake_into(t.rgba, t, normals, [&](uint16_t word) { return table.rows(word); });
 }
 
 // ---- Shrubs and ties -----------------------------------------------------------

@@ -64,6 +64,8 @@ private:
 // bake_tfrag_lights with the rows of each vertex's word from the table: the
 // same colours.
 std::vector<uint32_t> bake_tfrag_lights(const Tfrag& tfrag, const TfragLightTable& table, const NormalTable& normals);
+// The same colours written over the fragment's own colour list.
+void bake_tfrag_lights_in_place(Tfrag& tfrag, const TfragLightTable& table, const NormalTable& normals);
 
 // ---- Shrubs and ties -----------------------------------------------------------
 

@@ -38,9 +38,29 @@ FResult<std::array<uint32_t, 4>> read_tfrag_block_header(Bytes block) {
     return std::array<uint32_t, 4>{load_le32(&raw[0]), load_le32(&raw[4]), load_le32(&raw[8]), load_le32(&raw[12])};
 }
 
-FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
+namespace {
+
+// Appends `n` records of `b` to `out`.
+template <class T>
+void append_records(std::vector<T>& out, Bytes b, size_t n) {
+    if (n == 0) return;
+    const size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, b.data(), n * sizeof(T));
+}
+
+// The commands of the list being walked: one array per thread, reused by
+// every list it walks.
+thread_local std::vector<VifCommand> tfrag_list_commands;
+
+// One walk of a list. Without `kStore` only the VU header and the origin row
+// are kept: the walk makes every check the storing one makes, so it fails
+// exactly where that one would, but copies no payload.
+template <bool kStore>
+FResult<void> walk_vu_list(TfragBuild& b, Bytes list) {
     if (list.empty()) return {};
-    QZ_TRY(auto commands, vif_unpack(list));
+    std::vector<VifCommand>& commands = tfrag_list_commands;
+    QZ_CHECK(vif_unpack_into(list, commands));
     Tfrag& t = b.tfrag;
     const TfragVuHeader& vu = t.vu_header;
     for (const VifCommand& c : commands) {
@@ -63,8 +83,8 @@ FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
         switch (c.format()) {
             case 0x9: {  // V3_16: positions
                 QZ_TRY(Bytes d, payload(6));
-                auto more = copy_records<std::array<int16_t, 3>>(d, n);
-                t.positions.insert(t.positions.end(), more.begin(), more.end());
+                if constexpr (!kStore) break;
+                append_records(t.positions, d, n);
                 auto& pc = t.position_counts;
                 if (address == vu.position_address()) {
                     pc[0] = n;
@@ -77,7 +97,9 @@ FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
             }
             case kVifV4_32: {  // the ad-gif records, 5 qwords each
                 QZ_TRY(Bytes d, payload(16));
-                t.ad_gifs = copy_records<std::array<uint8_t, 80>>(d, n / 5);
+                if constexpr (!kStore) break;
+                t.ad_gifs.clear();
+                append_records(t.ad_gifs, d, n / 5);
                 break;
             }
             case kVifV4_16: {
@@ -87,8 +109,8 @@ FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
                     break;
                 }
                 QZ_TRY(Bytes d, payload(8));
-                auto more = copy_records<std::array<int16_t, 4>>(d, n);
-                t.vertex_info.insert(t.vertex_info.end(), more.begin(), more.end());
+                if constexpr (!kStore) break;
+                append_records(t.vertex_info, d, n);
                 auto& vc = t.vertex_info_counts;
                 if (address == vu.vertex_info_a()) {
                     vc[0] = n;
@@ -103,14 +125,17 @@ FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
                 QZ_TRY(Bytes d, payload(4));
                 const bool usn = (c.imm & 0x4000) != 0;
                 if (!usn && address == vu.strip_address()) {
-                    b.strips = copy_records<TfragStripEntry>(d, n);
+                    if constexpr (kStore) {
+                        b.strips.clear();
+                        append_records(b.strips, d, n);
+                    }
                 } else if (address == vu.index_address()) {
-                    b.indices.assign(d.begin(), d.end());
+                    if constexpr (kStore) b.indices.assign(d.begin(), d.end());
                 } else {
                     size_t k = 0;
                     while (k < 4 && !(vu.morph_size(k) != 0 && vu.morph_address(k) == address)) ++k;
                     if (k == 4) return FormatError::msg("unexpected V4_8 unpack address in tfrag list");
-                    t.morph_tables[k].assign(d.begin(), d.end());
+                    if constexpr (kStore) t.morph_tables[k].assign(d.begin(), d.end());
                 }
                 break;
             }
@@ -120,6 +145,34 @@ FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) {
     }
     return {};
 }
+
+// How many positions and vertex-info records the lists unpack in all, read
+// from their code words alone, to size the arrays once; a list that runs
+// past its end counts up to there (its walk fails on it).
+std::array<size_t, 2> unpacked_records(std::span<const Bytes> lists) {
+    std::array<size_t, 2> sum{};
+    for (Bytes list : lists) {
+        uint64_t at = 0;
+        while (list.size() - at >= 4) {
+            const uint32_t code = load_le32(list.data() + at);
+            const uint64_t len = vif_data_length(code);
+            if (len > list.size() - at - 4) break;
+            const uint8_t cmd = static_cast<uint8_t>((code >> 24) & 0x7f);
+            const uint8_t num = static_cast<uint8_t>(code >> 16);
+            const size_t count = num == 0 ? 256u : num;
+            if ((cmd & 0x60) == 0x60) {
+                if ((cmd & 0x0f) == 0x9) sum[0] += count;
+                if ((cmd & 0x0f) == kVifV4_16 && (code & 0x43ff) != 0x4000) sum[1] += count;
+            }
+            at += 4 + len;
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+FResult<void> read_tfrag_vu_list(TfragBuild& b, Bytes list) { return walk_vu_list<true>(b, list); }
 
 std::array<float, 4> TfragHeader::bounding_sphere() const {
     std::array<float, 4> out{};
@@ -149,7 +202,7 @@ FResult<Tfrag> parse_tfrag(Bytes block, const TfragTable& table, uint64_t i) {
     // the lists after it compare their addresses with it.
     QZ_TRY(Bytes common, list_range(block, base, h.common_start(), h.lod1_start()));
     TfragBuild scratch;
-    QZ_CHECK(read_tfrag_vu_list(scratch, common));
+    QZ_CHECK(walk_vu_list<false>(scratch, common));
 
     TfragBuild b;
     b.tfrag.header = h;
@@ -161,18 +214,33 @@ FResult<Tfrag> parse_tfrag(Bytes block, const TfragTable& table, uint64_t i) {
         b.strips.clear();
         b.indices.clear();
     };
-    QZ_CHECK(read_tfrag_vu_list(b, common));
-    QZ_TRY(Bytes lod2, list_range(block, base, h.lod2_start(), h.common_start()));
-    QZ_CHECK(read_tfrag_vu_list(b, lod2));
-    take_lod(2);
-    QZ_TRY(Bytes lod1, list_range(block, base, h.lod1_start(), h.lod0_start()));
-    QZ_CHECK(read_tfrag_vu_list(b, lod1));
-    take_lod(1);
+    // The lists in the order they are walked; a range that does not fit
+    // fails when its turn comes.
     const uint32_t split = uint32_t{h.common_start()} + 16u * h.split_qwords();
-    QZ_TRY(Bytes lod0a, list_range(block, base, h.lod0_start(), split));
-    QZ_CHECK(read_tfrag_vu_list(b, lod0a));
-    QZ_TRY(Bytes lod0b, list_range(block, base, split, h.rgba_start()));
-    QZ_CHECK(read_tfrag_vu_list(b, lod0b));
+    const auto lod2 = list_range(block, base, h.lod2_start(), h.common_start());
+    const auto lod1 = list_range(block, base, h.lod1_start(), h.lod0_start());
+    const auto lod0a = list_range(block, base, h.lod0_start(), split);
+    const auto lod0b = list_range(block, base, split, h.rgba_start());
+    {
+        std::array<Bytes, 5> lists{common};
+        size_t k = 1;
+        for (const auto* l : {&lod2, &lod1, &lod0a, &lod0b})
+            if (l->ok()) lists[k++] = l->value();
+        const auto [positions, vertex_info] = unpacked_records(std::span(lists).first(k));
+        t.positions.reserve(positions);
+        t.vertex_info.reserve(vertex_info);
+    }
+    QZ_CHECK(walk_vu_list<true>(b, common));
+    QZ_TRY(Bytes lod2_list, lod2);
+    QZ_CHECK(walk_vu_list<true>(b, lod2_list));
+    take_lod(2);
+    QZ_TRY(Bytes lod1_list, lod1);
+    QZ_CHECK(walk_vu_list<true>(b, lod1_list));
+    take_lod(1);
+    QZ_TRY(Bytes lod0a_list, lod0a);
+    QZ_CHECK(walk_vu_list<true>(b, lod0a_list));
+    QZ_TRY(Bytes lod0b_list, lod0b);
+    QZ_CHECK(walk_vu_list<true>(b, lod0b_list));
     take_lod(0);
 
     QZ_TRY(Bytes rgba, base_slice(block, base, h.rgba_start(), 16u * h.rgba_qwords(), "tfrag rgba"));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
+#include "qz-formats/src/containers/vif.hpp"
+
 #include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::formats {
@@ -253,6 +258,206 @@ TEST(TfragTriangles, AdGifOffsetsAreChecked) {
         EXPECT_EQ(tfrag_lod_triangles(with_strips(bad[k], 16, ad_gifs[k]), 1).error().message(),
                   "strip ad-gif offset outside the ad-gif array")
             << k;
+}
+
+// The fragment parse as first written, plainly: each list split into a fresh
+// command array, each unpack copied into a vector of its own, and the common
+// list walked twice in full. The parse must give what it gives, fragment or
+// error, on every input.
+namespace plain_parse {
+
+template <class T>
+std::vector<T> copy_records(Bytes b, size_t count) {
+    std::vector<T> out(count);
+    if (count) std::memcpy(out.data(), b.data(), count * sizeof(T));
+    return out;
+}
+
+
+// A byte range relative to the fragment's base; a negative start is shown as
+// its wrapped value, which no block holds.
+FResult<Bytes> base_slice(Bytes block, int64_t base, uint64_t offset, uint64_t size, const char* label) {
+    return sub_slice(block, static_cast<uint64_t>(base + static_cast<int64_t>(offset)), size, label);
+}
+
+FResult<Bytes> list_range(Bytes block, int64_t base, uint32_t start, uint32_t end) {
+    const uint64_t size = static_cast<uint64_t>(end) - static_cast<uint64_t>(start);
+    const int64_t from = base + start;
+    if (start > end || from < 0 || !in_bounds(block.size(), static_cast<uint64_t>(from), size))
+        return FormatError::range("tfrag VIF list", static_cast<uint64_t>(from), size, block.size());
+    return block.subspan(static_cast<uint64_t>(from), size);
+}
+
+FResult<void> walk_list(TfragBuild& b, Bytes list) {
+    if (list.empty()) return {};
+    QZ_TRY(auto commands, vif_unpack(list));
+    Tfrag& t = b.tfrag;
+    const TfragVuHeader& vu = t.vu_header;
+    for (const VifCommand& c : commands) {
+        if (c.cmd == 0x30) {  // STROW
+            if (c.data.size() < 16) return FormatError::range("STROW row", 0, 16, c.data.size());
+            const uint32_t first = load_le32(c.data.data());
+            if (first == 0x45000000u || first == vu.vertex_info_a()) continue;
+            for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(c.data.data() + 4 * k));
+            b.origin_set = true;
+            continue;
+        }
+        if (!c.is_unpack()) continue;
+        const uint32_t address = c.imm & 0x3ff;
+        const uint32_t n = c.count();
+        auto payload = [&](uint64_t element) -> FResult<Bytes> {
+            if (c.data.size() < element * n)
+                return FormatError::msg("unpack payload smaller than element count");
+            return c.data.first(element * n);
+        };
+        switch (c.format()) {
+            case 0x9: {  // V3_16: positions
+                QZ_TRY(Bytes d, payload(6));
+                auto more = copy_records<std::array<int16_t, 3>>(d, n);
+                t.positions.insert(t.positions.end(), more.begin(), more.end());
+                auto& pc = t.position_counts;
+                if (address == vu.position_address()) {
+                    pc[0] = n;
+                } else if (pc[1] == 0 && pc[2] == 0 && address == vu.position_address() + 2u * pc[0]) {
+                    pc[1] = n;
+                } else {
+                    pc[2] = n;
+                }
+                break;
+            }
+            case kVifV4_32: {  // the ad-gif records, 5 qwords each
+                QZ_TRY(Bytes d, payload(16));
+                t.ad_gifs = copy_records<std::array<uint8_t, 80>>(d, n / 5);
+                break;
+            }
+            case kVifV4_16: {
+                if ((c.imm & 0x43ff) == 0x4000) {
+                    if (c.data.size() < 40) return FormatError::range("tfrag VU header", 0, 40, c.data.size());
+                    std::memcpy(t.vu_header.bytes.data(), c.data.data(), 40);
+                    break;
+                }
+                QZ_TRY(Bytes d, payload(8));
+                auto more = copy_records<std::array<int16_t, 4>>(d, n);
+                t.vertex_info.insert(t.vertex_info.end(), more.begin(), more.end());
+                auto& vc = t.vertex_info_counts;
+                if (address == vu.vertex_info_a()) {
+                    vc[0] = n;
+                } else if (address == vu.vertex_info_b()) {
+                    vc[1] = n;
+                } else {
+                    vc[2] = n;
+                }
+                break;
+            }
+            case kVifV4_8: {
+                QZ_TRY(Bytes d, payload(4));
+                const bool usn = (c.imm & 0x4000) != 0;
+                if (!usn && address == vu.strip_address()) {
+                    b.strips = copy_records<TfragStripEntry>(d, n);
+                } else if (address == vu.index_address()) {
+                    b.indices.assign(d.begin(), d.end());
+                } else {
+                    size_t k = 0;
+                    while (k < 4 && !(vu.morph_size(k) != 0 && vu.morph_address(k) == address)) ++k;
+                    if (k == 4) return FormatError::msg("unexpected V4_8 unpack address in tfrag list");
+                    t.morph_tables[k].assign(d.begin(), d.end());
+                }
+                break;
+            }
+            default:
+                return FormatError::msg("unexpected unpack format in tfrag list");
+        }
+    }
+    return {};
+}
+
+FResult<Tfrag> parse_fragment(Bytes block, const TfragTable& table, uint64_t i) {
+    const int32_t table_offset = table.offset;
+    QZ_TRY(auto raw, read_bytes_at<64>(block, static_cast<uint64_t>(table_offset) + 64 * i, "tfrag header"));
+    TfragHeader h{raw};
+    const int64_t base = int64_t{table_offset} + h.data_offset();
+
+    // Only the VU header of a first walk over the common list is kept:
+    // the lists after it compare their addresses with it.
+    QZ_TRY(Bytes common, list_range(block, base, h.common_start(), h.lod1_start()));
+    TfragBuild scratch;
+    QZ_CHECK(walk_list(scratch, common));
+
+    TfragBuild b;
+    b.tfrag.header = h;
+    b.tfrag.vu_header = scratch.tfrag.vu_header;
+    Tfrag& t = b.tfrag;
+    auto take_lod = [&](size_t lod) {
+        t.strips[lod] = std::move(b.strips);
+        t.indices[lod] = std::move(b.indices);
+        b.strips.clear();
+        b.indices.clear();
+    };
+    QZ_CHECK(walk_list(b, common));
+    QZ_TRY(Bytes lod2, list_range(block, base, h.lod2_start(), h.common_start()));
+    QZ_CHECK(walk_list(b, lod2));
+    take_lod(2);
+    QZ_TRY(Bytes lod1, list_range(block, base, h.lod1_start(), h.lod0_start()));
+    QZ_CHECK(walk_list(b, lod1));
+    take_lod(1);
+    const uint32_t split = uint32_t{h.common_start()} + 16u * h.split_qwords();
+    QZ_TRY(Bytes lod0a, list_range(block, base, h.lod0_start(), split));
+    QZ_CHECK(walk_list(b, lod0a));
+    QZ_TRY(Bytes lod0b, list_range(block, base, split, h.rgba_start()));
+    QZ_CHECK(walk_list(b, lod0b));
+    take_lod(0);
+
+    QZ_TRY(Bytes rgba, base_slice(block, base, h.rgba_start(), 16u * h.rgba_qwords(), "tfrag rgba"));
+    t.rgba.resize(rgba.size() / 4);
+    for (size_t k = 0; k < t.rgba.size(); ++k) t.rgba[k] = load_le32(rgba.data() + 4 * k);
+    QZ_TRY(Bytes origin, base_slice(block, base, h.origin_offset(), 16, "tfrag origin"));
+    if (!b.origin_set)
+        for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(origin.data() + 4 * k));
+    QZ_TRY(Bytes lights, base_slice(block, base, uint64_t{h.origin_offset()} + 16, 8u * h.light_count(),
+                                    "tfrag lights"));
+    t.lights = copy_records<std::array<uint16_t, 4>>(lights, h.light_count());
+    QZ_TRY(Bytes spheres, base_slice(block, base, h.msphere_offset(), 16u * h.msphere_count(), "tfrag mspheres"));
+    t.mspheres = copy_records<std::array<uint32_t, 4>>(spheres, h.msphere_count());
+    QZ_TRY(Bytes cube, base_slice(block, base, h.cube_offset(), 64, "tfrag cube"));
+    std::memcpy(t.cube.data(), cube.data(), 64);
+    return std::move(t);
+}
+
+}  // namespace plain_parse
+
+TEST(TfragBlock, TheParseMatchesAPlainParseOnDamagedBlocks) {
+    TfragSpec two_lists = rich_fragment();
+    two_lists.lists[3].clear();
+    const std::vector<uint8_t> valid = build_tfrag_block({rich_fragment(), two_lists, rich_fragment()});
+    const TfragTable table = read_tfrag_table(valid).value();
+    // Single bytes changed all over the block, then several at once: each
+    // fragment compared, so that the first failure of the serial parse does
+    // not hide the fragments after it.
+    std::mt19937 rng(47);
+    size_t failures = 0, parsed = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<uint8_t> block = valid;
+        const int edits = round < 2000 ? 1 : 1 + int(rng() % 6);
+        for (int k = 0; k < edits; ++k) {
+            const size_t at = kTfragTableAt + rng() % (block.size() - kTfragTableAt);
+            block[at] = round % 3 == 0 ? uint8_t(block[at] ^ (1u << (rng() % 8))) : uint8_t(rng());
+        }
+        for (uint64_t i = 0; i < table.count; ++i) {
+            const auto want = plain_parse::parse_fragment(block, table, i);
+            const auto got = parse_tfrag(block, table, i);
+            ASSERT_EQ(got.ok(), want.ok()) << "round " << round << " fragment " << i;
+            if (want.ok()) {
+                ++parsed;
+                ASSERT_TRUE(*got == *want) << "round " << round << " fragment " << i;
+            } else {
+                ++failures;
+                ASSERT_EQ(got.error(), want.error()) << "round " << round << " fragment " << i;
+            }
+        }
+    }
+    // Both outcomes are common enough to be compared.
+    EXPECT_GT(failures, 500u);
+    EXPECT_GT(parsed, 1000u);
 }
 
 TEST(TfragMorph, ParentsInGroupsBAndC) {
