@@ -426,9 +426,9 @@ FResult<Tfrag> parse_fragment(Bytes block, const TfragTable& table, uint64_t i) 
 }  // namespace plain_parse
 
 TEST(TfragBlock, TheParseMatchesAPlainParseOnDamagedBlocks) {
-    TfragSpec two_lists = rich_fragment();
+    TfragSpec two_lists = rich_tfrag_fragment();
     two_lists.lists[3].clear();
-    const std::vector<uint8_t> valid = build_tfrag_block({rich_fragment(), two_lists, rich_fragment()});
+    const std::vector<uint8_t> valid = build_tfrag_block({rich_tfrag_fragment(), two_lists, rich_tfrag_fragment()});
     const TfragTable table = read_tfrag_table(valid).value();
     // Single bytes changed all over the block, then several at once: each
     // fragment compared, so that the first failure of the serial parse does
