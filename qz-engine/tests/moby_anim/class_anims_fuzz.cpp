@@ -57,8 +57,7 @@ const CafBase& caf_base() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    std::vector<uint8_t> core = caf_base().core;
-    std::vector<uint8_t>* files[] = {&core};
+    const std::vector<uint8_t>* files[] = {&caf_base().core};
     formats::testing::add_fuzz_seeds(argc, argv, test_support::level_damage_seeds(files),
                                      test_support::kLevelFuzzFlags);
     return 0;
