@@ -65,13 +65,11 @@ std::optional<std::array<uint8_t, 64>> extra_metal_record(std::span<const uint8_
     const std::array<float, 9> rotation = render_rows_to_game({0, 1, 2}, matrix, s);
     const float scale = s * 1024.0f;
 
-    std::array<float, 3> centre{}, view{};
-    for (size_t k = 0; k < 3; ++k) {
-        centre[k] = scale * (sphere[0] * rotation[k] + sphere[1] * rotation[3 + k] + sphere[2] * rotation[6 + k]) +
-                    1024.0f * position[k];
-        view[k] = centre[k] - camera.position[k];
-    }
-    const float radius = scale * sphere[3];
+    const std::array<float, 4> world = moby_bounds_to_world(position, rotation, scale, sphere);
+    const std::array<float, 3> centre{world[0], world[1], world[2]};
+    std::array<float, 3> view{};
+    for (size_t k = 0; k < 3; ++k) view[k] = centre[k] - camera.position[k];
+    const float radius = world[3];
     MobyLodRecord rec;
     rec.metal = extra_metal_strength(metal_dot(view, camera.forward), radius);
     rec.metal_vectors = lod_blend_params(centre, radius, camera.position, camera.right, camera.up, rotation);

@@ -57,6 +57,15 @@ std::array<float, 9> render_rows_to_game(const std::array<size_t, 3>& rows,
     return out;
 }
 
+std::array<float, 4> moby_bounds_to_world(const std::array<float, 3>& t, const std::array<float, 9>& rows, float s,
+                                          const std::array<float, 4>& sphere) {
+    std::array<float, 4> out{};
+    for (size_t k = 0; k < 3; ++k)
+        out[k] = s * (sphere[0] * rows[k] + sphere[1] * rows[3 + k] + sphere[2] * rows[6 + k]) + 1024.0f * t[k];
+    out[3] = s * sphere[3];
+    return out;
+}
+
 int32_t saturate_i32(float v) {
     if (std::isnan(v)) return 0;
     if (v <= -2147483648.0f) return INT32_MIN;

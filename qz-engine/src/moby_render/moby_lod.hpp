@@ -42,6 +42,11 @@ void moby_lod_level(std::span<uint8_t> out, const MobyLodLevel& level);
 // game axes (render (x, y, z) is game (x, −z, y)) and divided by h.
 std::array<float, 9> render_rows_to_game(const std::array<size_t, 3>& rows,
                                          const std::array<std::array<float, 4>, 4>& matrix, float h);
+// A moby's bounding sphere in 1/1024 game units: the local centre p turned
+// by the rotation rows and scaled, 1024 t + s (p.x r0 + p.y r1 + p.z r2), and
+// the radius s ρ. `rows` are r0, r1, r2; `sphere` is p and ρ.
+std::array<float, 4> moby_bounds_to_world(const std::array<float, 3>& t, const std::array<float, 9>& rows, float s,
+                                          const std::array<float, 4>& sphere);
 // Truncated towards zero, saturated at the ends of i32; NaN gives 0.
 int32_t saturate_i32(float v);
 // max(count, 1) default records (alpha 128, the rest zero).

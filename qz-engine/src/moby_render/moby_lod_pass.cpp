@@ -102,17 +102,14 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
                     },
                     frame.anim[*link].state, slot.sphere);
             }
-            std::array<float, 3> world{}, centre{};
-            for (size_t k = 0; k < 3; ++k) {
-                world[k] = sc * (sphere[0] * m[k] + sphere[1] * m[3 + k] + sphere[2] * m[6 + k]) +
-                           1024.0f * slot.lod.position[k];
-                centre[k] = world[k] - cam.position[k];
-            }
+            const std::array<float, 4> world = moby_bounds_to_world(slot.lod.position, m, sc, sphere);
+            std::array<float, 3> centre{};
+            for (size_t k = 0; k < 3; ++k) centre[k] = world[k] - cam.position[k];
             light_centre = std::array<float, 3>{world[0] / 1024.0f, world[1] / 1024.0f, world[2] / 1024.0f};
             in.x = dot3(centre, cam.right);
             in.y = dot3(centre, cam.up);
             in.z = dot3(centre, cam.forward);
-            in.r = sc * sphere[3];
+            in.r = world[3];
             if (state.lod_on) {
                 const uint32_t w = lod_fade_distance(in, cam.tan_x, cam.tan_y, frame.scale);
                 if (w == kLodBeyondDrawDistance || w == kLodNear || w == kLodOutsideFrustum) {
@@ -128,7 +125,7 @@ MobyLodCounters moby_lod_pass(const MobyOcclusion& state, const MobyLodFrame& fr
                 const int64_t a = int64_t{in.metal_distance} * 1024 - int64_t{saturate_i32(in.z - in.r)};
                 metal = a < 1 ? 0 : static_cast<uint32_t>(std::min<int64_t>(a >> 7, 128));
             }
-            if (!hidden && metal != 0) metal_vectors = lod_blend_params(world, in.r, cam.position, cam.right, cam.up, m);
+            if (!hidden && metal != 0) metal_vectors = lod_blend_params({world[0], world[1], world[2]}, in.r, cam.position, cam.right, cam.up, m);
         }
         if (hidden) {
             rec.glow = state.lod_bytes.size() >= 64 * (i + 1) ? [&] {

@@ -318,7 +318,10 @@ std::vector<Entity> spawn_moby_metal_parts(MobyRenderCache& cache, MobySpawnAsse
     return out;
 }
 
+bool moby_lod_enabled() { return !env_counts_as("QZ_MOBY_LOD", "0"); }
+bool moby_lod_tint_enabled() { return env_counts_as("QZ_MOBY_LOD_TINT", "1"); }
 bool moby_metal_enabled() { return !env_counts_as("QZ_MOBY_METAL", "0"); }
+bool moby_anim_enabled() { return !env_counts_as("QZ_ANIM", "0"); }
 
 bool moby_glow_enabled() {
     static const bool on = !env_counts_as("QZ_MOBY_GLOW", "0");

@@ -194,8 +194,13 @@ std::vector<platform::Entity> spawn_moby_metal_parts(MobyRenderCache& cache, Mob
                                                      const std::string& prefix,
                                                      const std::optional<ExtraMetal>& extra = std::nullopt);
 
-// QZ_MOBY_METAL, read on every call: on unless it is "0".
+// The moby renderer's switches, read on every call (trimmed; unset or not
+// UTF-8 gives the default): QZ_MOBY_LOD, QZ_MOBY_METAL and QZ_ANIM are on
+// unless they are "0", QZ_MOBY_LOD_TINT is on only when it is "1".
+bool moby_lod_enabled();
+bool moby_lod_tint_enabled();
 bool moby_metal_enabled();
+bool moby_anim_enabled();
 // QZ_MOBY_GLOW, read once per process: on unless it is "0".
 bool moby_glow_enabled();
 

@@ -37,8 +37,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using platform::StorageBuffer;
 
-bool switch_not_zero(const char* name) { return !env_counts_as(name, "0"); }
-
 platform::Handle<StorageBuffer> add_buffer(platform::StorageBuffers& buffers, std::vector<uint8_t> bytes,
                                            const char* label) {
     return buffers.add(StorageBuffer{std::move(bytes), label});
@@ -92,9 +90,9 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
     const MobyLevelData& data = in.mobys;
     MobyRenderBuild out;
     MobyOcclusion& state = out.occlusion;
-    state.lod_on = switch_not_zero("QZ_MOBY_LOD") && !data.cpu_light;
-    state.lod_tint = env_counts_as("QZ_MOBY_LOD_TINT", "1");
-    state.metal_on = switch_not_zero("QZ_MOBY_METAL");
+    state.lod_on = moby_lod_enabled() && !data.cpu_light;
+    state.lod_tint = moby_lod_tint_enabled();
+    state.metal_on = moby_metal_enabled();
     const bool build_low = state.lod_on;
 
     // Slots walk the instance and light-record lists together; a class
@@ -166,7 +164,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
     std::vector<uint8_t> colour_bytes(std::max<size_t>(4 * colour_words.size(), 16), 0);
     if (!colour_words.empty()) std::memcpy(colour_bytes.data(), colour_words.data(), 4 * colour_words.size());
 
-    out.anim_on = switch_not_zero("QZ_ANIM") && !data.cpu_light;
+    out.anim_on = moby_anim_enabled() && !data.cpu_light;
     state.instance_bytes.assign(n * kMobyInstanceBytes, 0);
     state.anim_links.assign(n, std::nullopt);
     uint32_t palette = 0;
@@ -236,7 +234,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
                                          state.colour_buffer, state.lod_buffer});
     std::map<std::tuple<int32_t, DrawLayer, bool>, platform::Handle<MobyMetalMaterial>> metal_materials;
     const bool split = gs_alpha_enabled();
-    if (data.cpu_light && switch_not_zero("QZ_ANIM"))
+    if (data.cpu_light && moby_anim_enabled())
         std::fputs("mobys: QZ_MOBY_CPU_LIGHT=1 draws the bind pose (the CPU colours are for the identity palette)\n",
                    stdout);
 
@@ -472,8 +470,15 @@ void MobyRenderPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::PostUpdate,
                    update_moby_lod().after(OcclusionSet).before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::Last, platform::make_system("update_extra_metal_lod", update_extra_metal_lod));
-    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_render_state", [](platform::World& w) {
+    // Leaving a level: the frame's point lights are emptied, the slot state
+    // and the animation table go.
+    app.add_system(level_schedule::LevelUnload, platform::make_system("clear_moby_point_lights", [](platform::World& w) {
+                       w.commands().insert_resource(PointLightFrame{});
+                   }));
+    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_occlusion", [](platform::World& w) {
                        w.commands().remove_resource<MobyOcclusion>();
+                   }));
+    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_anim", [](platform::World& w) {
                        w.commands().remove_resource<MobyAnim>();
                    }));
 }

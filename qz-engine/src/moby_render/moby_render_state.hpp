@@ -98,7 +98,7 @@ void moby_render_startup(platform::World& world);
 
 class MobyRenderPlugin : public platform::Plugin {
 public:
-    std::string name() const override { return "MobyRenderPlugin"; }
+    std::string name() const override { return "quelm::moby_render::MobyRenderPlugin"; }
     void build(platform::App& app) override;
 };
 

@@ -191,6 +191,31 @@ TEST(MobyLod, RenderRowsBackToGameAxes) {
     EXPECT_EQ(render_rows_to_game({3, 0, 3}, m, 2), (std::array<float, 9>{6.5f, -7.5f, 7, 0.5f, -1.5f, 1, 6.5f, -7.5f, 7}));
 }
 
+// The sphere in world units: the local centre turned by the rows (not the
+// columns: a quarter turn about z and its transpose give different centres),
+// scaled, and added to 1024 t; the radius scaled.
+TEST(MobyLod, BoundsToWorld) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> t;
+        std::array<float, 9> rows;
+        float s;
+        std::array<float, 4> sphere, want;
+    };
+    const std::array<float, 9> quarter{0, 1, 0, -1, 0, 0, 0, 0, 1}, back{0, -1, 0, 1, 0, 0, 0, 0, 1};
+    const std::array<float, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const Case cases[] = {
+        {"a quarter turn", {1, 2, 3}, quarter, 2, {1, 2, 3, 5}, {1020, 2050, 3078, 10}},
+        {"its transpose", {1, 2, 3}, back, 2, {1, 2, 3, 5}, {1028, 2046, 3078, 10}},
+        {"scale 0: the position alone", {-1, 0.5f, 4}, identity, 0, {7, 8, 9, 3}, {-1024, 512, 4096, 0}},
+        {"a mirrored scale", {0, 0, 0}, identity, -0.5f, {2, 4, 6, 8}, {-1, -2, -3, -4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(moby_bounds_to_world(c.t, c.rows, c.s, c.sphere), c.want);
+    }
+}
+
 TEST(MobyLodDeath, ARowPastTheMatrixStops) {
     const std::array<std::array<float, 4>, 4> m{};
     EXPECT_DEATH(render_rows_to_game({0, 4, 1}, m, 1), "index out of bounds: the len is 4 but the index is 4");

@@ -65,6 +65,31 @@ TEST(MobyMaterial, LayersByBlendClassAndMetal) {
         EXPECT_EQ(debug_layers(moby_metal_layers(c.split, c.env)), debug_layers(c.want)) << c.env.debug();
 }
 
+// The four switches over the forms a user may type: only a trimmed "0"
+// turns an on-by-default switch off, only a trimmed "1" turns the tint on,
+// and a value that is not UTF-8 counts as unset.
+TEST(MobyRenderSwitches, FormsOfEachSwitch) {
+    struct Case {
+        std::optional<std::string> value;
+        bool on_by_default_reads, tint_reads;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, false}, {"0", false, false},  {" 0 ", false, false}, {"0\t", false, false},
+        {"00", true, false},         {"false", true, false}, {"+1", true, false}, {"-1", true, false},
+        {"1", true, true},           {" 1 ", true, true},   {"yes", true, false}, {"", true, false},
+        {"\xff", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : std::string("unset"));
+        ScopedEnv env{{"QZ_MOBY_LOD", c.value}, {"QZ_MOBY_LOD_TINT", c.value}, {"QZ_MOBY_METAL", c.value},
+                      {"QZ_ANIM", c.value}};
+        EXPECT_EQ(moby_lod_enabled(), c.on_by_default_reads);
+        EXPECT_EQ(moby_metal_enabled(), c.on_by_default_reads);
+        EXPECT_EQ(moby_anim_enabled(), c.on_by_default_reads);
+        EXPECT_EQ(moby_lod_tint_enabled(), c.tint_reads);
+    }
+}
+
 TEST(MobyMaterial, EffectLayersAndPipelineState) {
     struct Case {
         DrawLayer in, effect;

@@ -12,6 +12,9 @@
 #include <set>
 
 #include "platform/src/ui.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
+#include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/moby_packets.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -208,6 +211,25 @@ TEST(MobyRenderState, ExtraClassesBringTheirMetalSets) {
     EXPECT_EQ(base(s, 1), 6u);
     EXPECT_EQ(base(s, 3), 12u);
     EXPECT_EQ(with.stats.palette_matrices, 18u);
+}
+
+// The plug-in under its name, with the animation plug-in; leaving a level
+// empties the frame's point lights and removes the slot state and the
+// animation table; a second copy of the plug-in stops the program.
+TEST(MobyRenderPlugin, NameUnloadAndASecondCopy) {
+    platform::App app;
+    app.add_plugin<MobyRenderPlugin>();
+    EXPECT_TRUE(app.has_plugin("quelm::moby_render::MobyRenderPlugin"));
+    EXPECT_TRUE(app.has_plugin("quelm::moby_anim::MobyAnimPlugin"));
+    app.insert_resource(PointLightFrame{{PointLight{{1, 1, 1}, {2, 3, 4}, 5, 0}}});
+    app.insert_resource(MobyOcclusion{});
+    app.insert_resource(MobyAnim{});
+    app.world().run_schedule(level_schedule::LevelUnload);
+    ASSERT_TRUE(app.world().has_resource<PointLightFrame>());
+    EXPECT_TRUE(app.world().res<PointLightFrame>().lights.empty());
+    EXPECT_FALSE(app.world().has_resource<MobyOcclusion>());
+    EXPECT_FALSE(app.world().has_resource<MobyAnim>());
+    EXPECT_DEATH(app.add_plugin<MobyRenderPlugin>(), "plug-in quelm::moby_render::MobyRenderPlugin added twice");
 }
 
 }  // namespace
