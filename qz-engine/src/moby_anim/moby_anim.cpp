@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <type_traits>
 #include <cstdio>
 #include <unordered_map>
 
@@ -52,17 +53,9 @@ struct AnimPoseKeyHash {
     }
 };
 
-// A pose's matrices as palette bytes: 16 f32 a matrix, row by row.
-void anim_pose_bytes(const std::vector<formats::Ps2Mat4>& pose, std::vector<uint8_t>& out) {
-    out.resize(pose.size() * 64);
-    uint8_t* p = out.data();
-    for (const formats::Ps2Mat4& m : pose)
-        for (size_t r = 0; r < 4; ++r)
-            for (size_t c = 0; c < 4; ++c, p += 4) {
-                const uint32_t bits = m[r][c].bits;
-                std::memcpy(p, &bits, 4);
-            }
-}
+// A pose's matrices are the palette's bytes as they stand: 16 words a
+// matrix, row by row.
+static_assert(sizeof(formats::Ps2Mat4) == 64 && std::is_trivially_copyable_v<formats::Ps2Mat4>);
 
 void anim_identity_palette(std::vector<uint8_t>& palette, uint32_t size) {
     const size_t n = std::max<uint32_t>(size, 1);
@@ -188,6 +181,7 @@ void tick_moby_anim(MobyAnim* anim, std::span<const std::shared_ptr<const MobyCl
                                !had_snapshot && slot.has_value() ? " (from a snapshot of the current pose)" : "")
                        .c_str(),
                    stdout);
+        std::fflush(stdout);
     }
     ++anim->tick;
 }
@@ -225,7 +219,10 @@ void evaluate_moby_palette(MobyAnim* anim, std::span<const std::shared_ptr<const
             dirty = true;
         }
     }
-    std::unordered_map<AnimPoseKey, std::vector<uint8_t>, AnimPoseKeyHash> cache;
+    // The poses of this evaluation, each under its key's index.
+    std::unordered_map<AnimPoseKey, size_t, AnimPoseKeyHash> cache;
+    cache.reserve(n);
+    std::vector<std::vector<formats::Ps2Mat4>> poses;
     std::vector<formats::JointManipulator> decoded;
     for (size_t i = 0; i < n; ++i) {
         const MobyAnimInstance& inst = anim->instances[i];
@@ -238,23 +235,27 @@ void evaluate_moby_palette(MobyAnim* anim, std::span<const std::shared_ptr<const
             key.unique = true;
             key.instance = i;
         }
-        auto it = cache.find(key);
-        if (it == cache.end()) {
+        auto [it, miss] = cache.try_emplace(key, poses.size());
+        if (miss) {
             decoded.clear();
             for (const JointManipulatorRecord& r : manips) decoded.push_back(decode_joint_manipulator(r));
             const std::optional<formats::MobyFrame>& snap = at(anim->snapshots, i);
-            const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(
-                anim_class_at(classes, inst.class_index), s, snap ? &*snap : nullptr, {}, decoded);
-            it = cache.emplace(key, std::vector<uint8_t>{}).first;
-            anim_pose_bytes(pose, it->second);
+            poses.push_back(formats::evaluate_pose(anim_class_at(classes, inst.class_index), s,
+                                                   snap ? &*snap : nullptr, {}, decoded));
         }
-        const std::vector<uint8_t>& bytes = it->second;
-        const size_t count = std::min<size_t>(size_t{inst.matrix_count} * 64, bytes.size());
+        const std::vector<formats::Ps2Mat4>& pose = poses[it->second];
+        const size_t count = std::min<size_t>(size_t{inst.matrix_count} * 64, pose.size() * 64);
         const size_t start = size_t{inst.first_matrix} * 64;
-        if (start + count <= palette.size() &&
-            std::memcmp(palette.data() + start, bytes.data(), count) != 0) {
-            std::memcpy(palette.data() + start, bytes.data(), count);
-            dirty = true;
+        if (start + count <= palette.size()) {
+            uint8_t* to = palette.data() + start;
+            const void* from = pose.data();
+            // Once the palette is dirty a copy needs no comparison first.
+            if (dirty) {
+                std::memcpy(to, from, count);
+            } else if (std::memcmp(to, from, count) != 0) {
+                std::memcpy(to, from, count);
+                dirty = true;
+            }
         }
         anim->written[i] = 1;
     }

@@ -221,6 +221,19 @@ TEST_F(QuelmLevelStart, TheSpawnStatesAndTheParkedShip) {
     for (const auto& [head, want] : rule_lines) EXPECT_EQ(line_of(rules.out, head), want) << head << "\n" << rules.out;
 }
 
+// Without play mode the first placed moby of class 572 (animation instance
+// 3) waits for its first update to start its sequence; its record carries
+// an activation radius of 0, so a camera right at its load position applies
+// it on the first fixed step.
+TEST_F(QuelmLevelStart, TheFirstUpdateAfterLoad) {
+    write_spawn_rule_folder(root);
+    const ProgramRun run = quelm({{"QZ_PLAY", "0"}, {"QZ_CAM", "2,1,2,10,1,2"}},
+                                 "moby anim: first update after load of animation instance ");
+    EXPECT_EQ(line_of(run.out, "moby anim: first update "),
+              "moby anim: first update after load of animation instance 3 at tick 1: seq B 0 over 5 ticks\n")
+        << run.out;
+}
+
 TEST_F(QuelmLevelStart, TheSpawnSwitches) {
     write_spawn_rule_folder(root);
     const ProgramRun off = quelm({{"QZ_SPAWN_RULES", " 0 "}});
