@@ -4,6 +4,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -219,12 +220,12 @@ int32_t shared_angle_advance(ServicesContext& ctx, int16_t key, int32_t angle, i
 std::optional<uint32_t> slot8_insert(LightSlots& slots, const std::array<uint32_t, 8>& payload, Ps2Float load) {
     if (formats::ps2_to_ieee(load).to_host() > 0.8f) return std::nullopt;
     for (uint32_t i = 0; i < 8; ++i) {
-        LightSlot& s = slots.slots[i];
+        LightSlot& s = at(slots.slots, i);
         if (s.state != 0) continue;
         s.state = 1;
         for (size_t k = 0; k < 4; ++k) s.colour[k] = payload[k];
         for (size_t k = 0; k < 4; ++k) s.sphere[k] = Ps2Float::from_bits(payload[4 + k]);
-        slots.keys[i] = wrapping_add(slots.keys[i], uint32_t{1});
+        at(slots.keys, i) = wrapping_add(at(slots.keys, i), uint32_t{1});
         return i;
     }
     return std::nullopt;

@@ -233,11 +233,44 @@ TEST(CreatureGroundStep, AMobyContactIsAlwaysActedOn) {
     EXPECT_NEAR(current[1], 100, 1e-5f);
     EXPECT_NEAR(current[2], 8, 2e-4f);
 
+    // A moby is acted on at any elevation: with a max slope above the
+    // contact's (about 1.33) the push still comes.
+    const GroundStepParams steep{1.0f, 0.4f, 0.5f, 1.5f};
+    HostPoint4 under_slope{103.5f, 100, 8, 0};
+    EXPECT_EQ(creature_ground_step(ctx, 1, steep, under_slope, nullptr, 0), 0u);
+    EXPECT_NEAR(under_slope[0], 104 - 0.25f - 0.4f, 2e-4f);
+
     // Without the moby the position stands.
     m.kept_in_grid = 0;
     HostPoint4 alone{103.5f, 100, 8, 0};
     EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, alone, nullptr, 0), 1u);
     EXPECT_EQ(alone, (HostPoint4{103.5f, 100, 8, 0}));
+}
+
+// A slot 0.625 wide between two walls at x 101 and 101.625 (y 96..100, z 8..12)
+// over a floor at z 8: a body of radius 0.4 touches both, each push-out puts
+// it against the other wall, and the probes stop after the sixth push.
+formats::LevelCollision slot() {
+    LevelBuilder b;
+    b.floor(24, 26, 23, 25, 8, 1);
+    const double y0 = 96, y1 = 100, z0 = 8, z1 = 12;
+    b.quad({25, 24, 2}, {101, y0, z0}, {101, y0, z1}, {101, y1, z1}, {101, y1, z0}, 2);  // facing +x
+    b.quad({25, 24, 2}, {101.625, y0, z0}, {101.625, y1, z0}, {101.625, y1, z1}, {101.625, y0, z1}, 2);  // facing -x
+    return b.build();
+}
+
+TEST(CreatureMotion, SixProbesAtMostInASlotNarrowerThanTheBody) {
+    Room r;
+    r.level.world->level = slot();
+    ServicesContext ctx = r.ctx();
+    HostPoint4 current{101.3125f, 98, 8, 0};
+    EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, current, nullptr, 0), 0u);
+    EXPECT_NEAR(current[0], 101.4f, 2e-4f) << "the walker, after the sixth push";
+
+    r.put(101.3125f, 98, 8);
+    HostPoint4 move{0, 0, 0, 0};
+    EXPECT_EQ(moby_move_collide(ctx, 1, 1.4f, 0.4f, 0.0f, move, 0) & 0x1, 0x1u);
+    EXPECT_NEAR(r.at()[0], 101.4f, 2e-4f) << "the mover, after the sixth push";
 }
 
 TEST(CreatureMotion, HeadlessRunsRepeat) {

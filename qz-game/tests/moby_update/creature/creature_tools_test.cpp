@@ -250,6 +250,11 @@ TEST(CreatureTurning, SeekFigures) {
     vs = 0.5f;
     seek_with_braking(0.2f, 0.01f, 0.1f, 1.0f, value, vs);
     EXPECT_EQ(vs, 0.5f - 0.1f * fb(0x3F8CCCCDu));
+    // |V| + a exactly s (1 + 1 = 1 / 0.25 / 2): not beyond the stop, so a tenth harder too.
+    value = 0;
+    vs = 1.0f;
+    seek_with_braking(1.0f, 0.01f, 0.25f, 1.0f, value, vs);
+    EXPECT_EQ(vs, 1.0f - 0.25f * fb(0x3F8CCCCDu));
 }
 
 TEST(CreatureTurning, ConsoleApproachFigures) {
@@ -264,6 +269,13 @@ TEST(CreatureTurning, ConsoleApproachFigures) {
     EXPECT_EQ(smooth_approach_ps2(pf(1.0f), pf(0.0f), pf(1.0f), pf(1.0f), value, speed), Ps2Float{});
     EXPECT_EQ(speed, Ps2Float{});
     EXPECT_EQ(value, pf(1.0f));
+    // A limit whose hundredth has the smallest normal exponent (1.5e-38) still
+    // snaps when nothing remains: the speed is zeroed.
+    value = Ps2Float{};
+    speed = Ps2Float{};
+    EXPECT_EQ(smooth_approach_ps2(pf(1e-37f), pf(1.0f), Ps2Float{}, pf(1.5e-36f), value, speed), Ps2Float{});
+    EXPECT_EQ(value, pf(1e-37f));
+    EXPECT_EQ(speed, Ps2Float{});
 
     // The private-variable form: a stored denormal reads as a signed zero, and
     // an exponent-255 result is stored as the largest finite float.
@@ -280,6 +292,16 @@ TEST(CreatureTurning, ConsoleApproachFigures) {
     pvar_write_u32(l.table(), 1, 44, 0);
     pvar_smooth_approach(ctx, 1, pf(1.0f), Ps2Float{}, Ps2Float{}, Ps2Float{}, 40, 44);
     EXPECT_EQ(pvar_read_u32(l.table(), 1, 40), 0x7F7FFFFFu);
+    // The block's last word (124 of 128) is inside it, as value or as speed.
+    for (const auto& [at_value, at_speed] : {std::pair{120u, 124u}, std::pair{124u, 120u}}) {
+        pvar_write_f32(l.table(), 1, at_value, pf(0.5f));
+        pvar_write_f32(l.table(), 1, at_speed, Ps2Float{});
+        Ps2Float v = pf(0.5f), sp{};
+        const Ps2Float want = smooth_approach_ps2(pf(1.0f), pf(0.1f), pf(0.2f), pf(0.3f), v, sp);
+        EXPECT_EQ(pvar_smooth_approach(ctx, 1, pf(1.0f), pf(0.1f), pf(0.2f), pf(0.3f), at_value, at_speed), want);
+        EXPECT_EQ(pvar_read_word(l.table(), 1, at_value), v);
+        EXPECT_EQ(pvar_read_word(l.table(), 1, at_speed), sp);
+    }
 }
 
 TEST(CreatureTurning, MobyFormsReadTheHeadingAndThePrivateSpeed) {

@@ -118,6 +118,24 @@ TEST(MobyGroups, MembersWakeSignalAndSwitches) {
     moby_group_set_active(rig.ctx, -1, 0, 0, 0);  // nothing
 }
 
+// Group numbers run from 0 to 127: a table read from a file may hold more
+// lists, but a number above 127 names none of them. A masked member equal
+// to the array's length is skipped like any other outside it.
+TEST(MobyGroups, NumbersAbove127AndMembersAtTheArraysEnd) {
+    TablesRig rig;
+    rig.group(130, {2});
+    rig.level.moby(2).flags = moby_flag::kNoUpdate;
+    moby_group_set_active(rig.ctx, 130, 1, -1, -1);
+    EXPECT_EQ(rig.level.moby(2).flags, moby_flag::kNoUpdate);
+    moby_group_set_active(rig.ctx, 127, 1, -1, -1);  // inside the range, but empty
+    EXPECT_EQ(rig.level.moby(2).flags, moby_flag::kNoUpdate);
+
+    const auto size = static_cast<uint16_t>(rig.ctx.table.size());
+    rig.group(3, {size, static_cast<uint16_t>(0x8000 | size), 2});
+    group_set_signal_b(rig.ctx, 3, 7);
+    EXPECT_EQ(rig.level.moby(2).scene_state, 7);
+}
+
 TEST(MobySetActive, EachSwitchAlone) {
     struct Case {
         const char* what;
@@ -165,7 +183,7 @@ TEST(MobySetActive, ClassListsStopAtTheFirstFreeSlotAndCutTheList) {
     rig.level.moby(1).class_id = 60;
     rig.level.moby(2).class_id = 62;
     rig.level.moby(3).class_id = 61;
-    rig.level.moby(3).state = 200;
+    rig.level.moby(3).state = moby_state::kDormant;  // the first state left alone
     rig.level.moby(4).class_id = 61;
     rig.level.moby(5).state = moby_state::kFree;
     rig.level.moby(6).class_id = 60;

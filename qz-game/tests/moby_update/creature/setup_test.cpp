@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -317,6 +318,36 @@ TEST(MobyResetAt, TheChildsFirstTargetHeaderIsReset) {
     EXPECT_EQ(pvar_f32(s.ctx.table, 2, 64 + 52), 0.0f);
     EXPECT_EQ(pvar_f32(s.ctx.table, 2, 128), 9.0f);
     EXPECT_EQ(pvar_f32(s.ctx.table, 2, 128 + 48), 9.0f);
+}
+
+// A child that carries a capture record loses its progress, its flight
+// countdown and its record state, and nothing around them; the reset makes
+// a removed child live first, so its record counts. A child that is no
+// capture candidate keeps every byte.
+TEST(MobyResetAt, AChildsCaptureRecordLosesItsProgressCountdownAndState) {
+    struct Case {
+        uint8_t candidate, state;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, moby_state::kRemoved}, Case{0, 0}}) {
+        test::ArenaRig s(3);
+        s.animated(577);
+        MobyRecord& child = s.moby(2);
+        child.class_id = 577;
+        child.hero_candidate = 1;
+        child.pvars.assign(400, 0xAB);
+        const uint64_t r = capture_record_offset(s.ctx, 2).value();
+        child.hero_candidate = c.candidate;
+        child.state = c.state;
+        moby_reset_at(s.ctx, kMe, 2, {10, 20, 30, 40}, false, 90, 126);
+        for (uint64_t at = r + 96; at < r + 160; ++at) {
+            const uint64_t k = at - r;
+            const bool cleared = c.candidate == 1 && ((k >= capture_field::kState && k < capture_field::kState + 2) ||
+                                                      (k >= capture_field::kProgress && k < capture_field::kProgress + 4) ||
+                                                      (k >= capture_field::kCountdown && k < capture_field::kCountdown + 4));
+            EXPECT_EQ(s.moby(2).pvars[at], cleared ? 0 : 0xAB) << "record byte " << k << " candidate "
+                                                                 << int(c.candidate) << " state " << int(c.state);
+        }
+    }
 }
 
 TEST(PickThreeCorners, ChosenInOrder) {

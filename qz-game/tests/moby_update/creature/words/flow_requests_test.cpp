@@ -126,6 +126,7 @@ TEST(LevelFlowRequests, ClosingHelpStopsOnlyItsOwnSpeakingVoice) {
         {"already ended (7)", 1, 30012, 7, 1, 7},
         {"an empty line", 1, 29999, 2, 0, 2},
         {"no such line", 1, 30012, 2, 9, 2},
+        {"no such line is no voice, not even 29998", 1, 29998, 2, 9, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
