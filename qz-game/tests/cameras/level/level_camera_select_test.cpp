@@ -336,6 +336,34 @@ TEST(LevelCameraSelect, LookRequest) {
         rig.select();
         EXPECT_EQ(rig.camera.main.look_turn_rate, Ps2Float{});  // the 31st tick turns no more
     }
+    // Released at 79.5 and 80.5 degrees off: 80 degrees is the bar.
+    for (const auto& [off_deg, reset] : {std::pair{79.5f, false}, std::pair{80.5f, true}}) {
+        LstRig rig;
+        rig.hero.camera_request = 4;
+        rig.select();
+        const float a = off_deg * 0.017453292f;
+        rig.camera.main.view_forward = lst_v(std::cos(a), -std::sin(a), 0);
+        rig.hero.camera_request = 0;
+        const uint32_t resets = rig.camera.reset_count;
+        rig.select();
+        EXPECT_EQ(rig.camera.reset_count, resets + (reset ? 1 : 0)) << off_deg;
+        EXPECT_EQ(rig.camera.look_recentre_ticks, reset ? 0 : 29) << off_deg;
+    }
+    // The turn goes toward the hero's heading; a heading whose exponent is
+    // all ones reads as the largest float, its cosine as 0.853021.
+    for (const uint32_t yaw_bits : {0x3F000000u, 0x7F800000u, 0xFFC00000u}) {
+        LstRig rig;
+        rig.record.rotation.z = Ps2Float::from_bits(yaw_bits);
+        rig.hero.camera_request = 81;
+        FollowCamera model = rig.camera;
+        rig.select();
+        const bool wild = (yaw_bits & 0x7F800000u) == 0x7F800000u;
+        const float a = wild ? ((yaw_bits >> 31) ? -3.4028235e38f : 3.4028235e38f) : 0.5f;
+        camera_turn_toward_direction(model, lst_f(0.06981317f), lst_v(wild ? 0.853021f : std::cos(a), std::sin(a), 0),
+                                     {});
+        EXPECT_EQ(rig.camera.main.yaw_auto, model.main.yaw_auto) << std::hex << yaw_bits;
+        EXPECT_NE(rig.camera.main.yaw_auto, Ps2Float{}) << std::hex << yaw_bits;
+    }
     // A level with a class-4 record runs the check only through its rule:
     // priority 0 never takes the request; an override skips it.
     {
