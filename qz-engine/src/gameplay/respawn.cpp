@@ -89,7 +89,8 @@ void carry_level_parts(const game::TickState& old, game::TickState& fresh, const
 // one as at a spawn point.
 void carry_level_cameras(const game::FollowCamera& old, game::FollowCamera& fresh) {
     game::reset_from_spawn_point(fresh, game::FollowCameraLevelSet{old.level_cameras, old.level_camera_handle,
-                                                                   old.level_camera_extra, old.level_camera_values});
+                                                                   old.level_camera_extra, old.level_camera_values,
+                                                                   old.level_views});
 }
 
 // The created instances of a table, from its instance map.

@@ -24,6 +24,7 @@
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
+#include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
@@ -455,10 +456,12 @@ bool level_cameras_enabled() {
     return !(v && *v == "0");
 }
 
-CameraBlock camera_block_stand_in(std::span<const formats::LevelCamera> records, std::shared_ptr<const void> handle) {
+CameraBlock level_camera_block(std::span<const formats::LevelCamera> records, std::shared_ptr<const void> handle,
+                               formats::SharedLevelShapes level_views) {
     CameraBlock block;
-    game::level_cameras_build(records, block.set.cameras);
+    block.set.cameras = game::level_camera_list_build(records);
     block.set.handle = std::move(handle);
+    block.set.level_views = std::move(level_views);
     return block;
 }
 
@@ -499,7 +502,8 @@ CameraInstall install_level_cameras(Play& play, std::vector<formats::LevelCamera
     auto remapped =
         formats::apply_pvar_fixups(links, gameplay, [&](int32_t instance) { return instance_moby(map, instance); });
     if (!remapped) out.remap_error = remapped.error().message();
-    CameraBlock block = camera_block_stand_in(records, play.game.game.shared_level_record);
+    const std::shared_ptr<const game::SharedLevelRecord>& level_record = play.game.game.shared_level_record;
+    CameraBlock block = level_camera_block(records, level_record, level_record ? level_record->shapes : nullptr);
     out.class17_regions = block.class17_regions;
     out.ported = block.ported;
     game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));

@@ -134,9 +134,11 @@ struct CameraBlock {
     uint64_t class17_regions = 0;
     bool ported = false;
 };
-// The gathering of the tick's camera records is the game state's part; until
-// it exists the block holds the level's records alone: no regions, not ported.
-CameraBlock camera_block_stand_in(std::span<const formats::LevelCamera> records, std::shared_ptr<const void> handle);
+// The level's records as the follow camera's list, with the level's volume
+// table. The gathering of the tick's camera records is the game state's part;
+// until it exists the block has no regions and is not ported.
+CameraBlock level_camera_block(std::span<const formats::LevelCamera> records, std::shared_ptr<const void> handle,
+                               formats::SharedLevelShapes level_views);
 
 // The level's camera records installed into the follow camera, their moby
 // links first remapped through the play state's instance map; the remapping

@@ -28,7 +28,7 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.on_surface_11 = h.surface_flags[surface_flag::kSurface11] != 0;
     c.on_water = h.surface_flags[surface_flag::kLiquid] != 0;
     // The hero states keep no camera request code, past-apex flag, jump
-    // timing or hold-pose camera byte yet: they read as 0.
+    // timing, hold-pose camera byte or rail attachment yet: they read as 0.
     return c;
 }
 

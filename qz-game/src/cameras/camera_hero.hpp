@@ -31,6 +31,11 @@ struct CameraHero {
     int16_t past_apex = 0;
     int32_t jump_timing = 0;
     uint8_t hold_pose_camera = 0;
+    // The rail attachment a class-3 level camera asks for: the flag (1 while
+    // attached), the rail's moby row and the release value (0 while held).
+    uint32_t attach_flag = 0;
+    uint64_t attached_row = 0;
+    Ps2Float attach_release{};
     bool magnetic = false;
     uint64_t ground_object = 0;
     Ps2Float water_surface{};

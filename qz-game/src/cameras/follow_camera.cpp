@@ -28,11 +28,18 @@ std::optional<size_t> fc_class_kind(uint32_t class_id) {
     }
 }
 
-// The transition byte of the first level camera of class 0, and whether a
-// record is a fly-by that starts while the hero stands in it: the level
-// camera records do not carry these yet, so no record has either.
-uint8_t fc_main_transition(const FollowCamera&) { return 0; }
-bool fc_standing_fly_by(const FollowCamera&, uint64_t) { return false; }
+// The transition byte of the first level camera of class 0 (0 without one),
+// and whether a record is a fly-by that starts while the hero stands in it.
+uint8_t fc_main_transition(const FollowCamera& camera) {
+    for (const LevelCamera& r : camera.level_cameras)
+        if (r.kind() == 0) return r.header.transition;
+    return 0;
+}
+bool fc_standing_fly_by(const FollowCamera& camera, uint64_t row) {
+    if (row >= camera.level_cameras.size()) return false;
+    const std::optional<CameraKind19Part>& f = camera.level_cameras[row].kind19_20;
+    return f && f->standing_trigger() != 0 && f->disabled() == 0;
+}
 
 CameraPoseRows fc_pose_of(const std::array<Ps2Vec, 4>& m) { return {{m[0], m[1], m[2]}, m[3]}; }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/main_pose.hpp"
@@ -116,6 +117,7 @@ struct FollowCameraLevelSet {
     std::shared_ptr<const void> handle;
     std::shared_ptr<const void> extra_handle;  // may be absent
     std::array<Ps2Vec, 3> values{};
+    formats::SharedLevelShapes level_views;  // the level's volume table (may be absent)
 };
 
 // What the camera keeps of one life of the hero; cleared on a respawn.
@@ -148,6 +150,9 @@ struct FollowCamera {
     std::shared_ptr<const void> level_camera_handle;
     std::shared_ptr<const void> level_camera_extra;
     std::array<Ps2Vec, 3> level_camera_values{};
+    // The volume table the level cameras' rules test (absent: no volume
+    // holds the hero).
+    formats::SharedLevelShapes level_views;
     FollowCameraLife life{};
     std::array<CameraParam, 2> params{};
     std::array<Ps2Float, 2> fade_pair{};
@@ -212,6 +217,10 @@ struct FollowCamera {
     uint32_t zone_query_mask = 0, query_mask_ext = 0, query_mask = 0, zone_bits = 0;
     uint32_t reset_count = 0;  // read by the tick
     uint32_t look_idle_ticks = 0;
+    // The first-person look request of the level cameras' selection.
+    int32_t look_recentre_ticks = 0;
+    uint16_t look_request_ticks = 0;
+    uint8_t look_request_seen = 0;
     friend bool operator==(const FollowCamera&, const FollowCamera&) = default;
 };
 

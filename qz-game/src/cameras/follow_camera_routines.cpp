@@ -1,13 +1,17 @@
 #include "qz-game/src/cameras/follow_camera_routines.hpp"
 
 #include "qz-game/src/cameras/camera_probes.hpp"
+#include "qz-game/src/cameras/level/level_camera_select.hpp"
 
 namespace qz::game {
 
 namespace {
 
+// The level cameras' selection over the stand-in of the class camera
+// behaviours.
 ClassCameraRoutines& fcr_default_classes() {
-    static ClassCameraRoutinesStandIn classes;
+    static ClassCameraRoutinesStandIn behaviours;
+    static LevelCameraSelection classes(behaviours);
     return classes;
 }
 

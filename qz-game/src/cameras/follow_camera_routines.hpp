@@ -7,7 +7,8 @@ namespace qz::game {
 
 class FollowCameraRoutines final : public CameraRoutines {
 public:
-    // The class camera behaviours default to their stand-in.
+    // The level cameras' selection over the stand-in of the class camera
+    // behaviours.
     FollowCameraRoutines();
     explicit FollowCameraRoutines(ClassCameraRoutines& classes) : classes_(&classes) {}
 

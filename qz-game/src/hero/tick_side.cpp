@@ -106,6 +106,7 @@ void reset_from_spawn_point(FollowCamera& camera, FollowCameraLevelSet set) {
     camera.level_camera_handle = std::move(set.handle);
     camera.level_camera_extra = std::move(set.extra_handle);
     camera.level_camera_values = set.values;
+    camera.level_views = std::move(set.level_views);
     camera.life = FollowCameraLife{};
     camera.life.mode = 2;
 }

@@ -27,6 +27,7 @@ LevelCamera level_camera_of(const RawLevelCamera& entry) {
     LevelCamera c;
     c.record = entry.words;
     c.base = formats::read_camera_head(b);
+    c.header = activation_header_of(b);
     switch (entry.words[0]) {
         case 17: c.kind17 = formats::read_camera_params_17(b); break;
         case 23: c.kind23 = formats::read_camera_params_23(b); break;
@@ -34,6 +35,7 @@ LevelCamera level_camera_of(const RawLevelCamera& entry) {
         case 3:
             c.kind3 = CameraKind3Part{formats::read_camera_params_3(b),
                                       n >= 40 ? static_cast<int32_t>(load_le32(p + 36)) : -1};
+            c.request_row = c.kind3->word_36;
             break;
         case 8:
             if (n >= 76)

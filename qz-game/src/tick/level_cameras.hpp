@@ -14,6 +14,7 @@
 
 #include "qz-formats/src/level/camera_params.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
+#include "qz-game/src/cameras/level/activation_header.hpp"
 
 namespace qz::game {
 
@@ -45,6 +46,15 @@ struct CameraKind19Part {
     std::array<uint32_t, 5> words_60{};  // bytes 60, 64, 68, 72 and 76
     // The u32 at byte 40 as i32: the camera's moby row (0 or more names one).
     int32_t moby_row() const { return static_cast<int32_t>(words_32[2]); }
+    // What the selection reads: the hero state and movement kind the fly-by
+    // waits for (bytes 48 and 52, negative: any), whether it starts wherever
+    // the hero stands (byte 56) and whether it is switched off (byte 57).
+    int32_t required_state() const { return static_cast<int32_t>(words_32[4]); }
+    int32_t required_kind() const { return static_cast<int32_t>(words_32[5]); }
+    uint8_t& standing_trigger() { return byte_56; }
+    uint8_t standing_trigger() const { return byte_56; }
+    uint8_t& disabled() { return byte_57; }
+    uint8_t disabled() const { return byte_57; }
     friend bool operator==(const CameraKind19Part&, const CameraKind19Part&) = default;
 };
 
@@ -55,7 +65,7 @@ struct CameraKind20Extension {
 };
 
 struct CameraKind21Part {
-    uint32_t first_word = 0;                 // byte 32
+    uint32_t first_word = 0;                 // byte 32: armed (1 ready, 2 started)
     std::array<int32_t, 3> extra_rows{};     // bytes 36, 40, 44
     uint16_t half_48 = 0;
     uint16_t half_50 = 0;
@@ -89,8 +99,18 @@ struct LevelCamera {
     std::optional<CameraKind21Part> kind21;
     std::optional<CameraKind22Part> kind22;
     formats::CameraRecord record{};  // the entry's 32 bytes, kind first
+    // The block's first 32 bytes, for every class.
+    ActivationHeader header{};
+    // Class 3: the moby row the hero must be attached to (-1 any); -1 for
+    // every other class.
+    int32_t request_row = -1;
 
     uint32_t kind() const { return record[0]; }
+    // The record's words 1 to 3 (the camera's point) and 6 (its yaw).
+    formats::Ps2Vec position() const {
+        return {formats::Ps2Float{record[1]}, formats::Ps2Float{record[2]}, formats::Ps2Float{record[3]}, {}};
+    }
+    formats::Ps2Float yaw() const { return formats::Ps2Float{record[6]}; }
     int32_t watch_row() const { return static_cast<int32_t>(kind18->w40); }
     int32_t watch_group() const { return static_cast<int32_t>(kind18->w68); }
     friend bool operator==(const LevelCamera&, const LevelCamera&) = default;
