@@ -147,6 +147,14 @@ TEST(LookAtHero, WatchingFollowsTheMovingHero) {
     grow.watcher().pvars.assign(8, 0);
     grow.step();
     EXPECT_EQ(grow.watcher().pvars.size(), 384u);
+    // Or to a countdown's end, when one of them lies farthest.
+    for (const bool watch : {true, false}) {
+        LookRig far;
+        (watch ? far.config.watch_timer : far.config.glance_timer) = 500;
+        far.watcher().pvars.assign(8, 0);
+        far.step();
+        EXPECT_EQ(far.watcher().pvars.size(), 504u) << watch;
+    }
 
     // The frame-time factor scales the refresh.
     LookRig slow;
@@ -170,6 +178,9 @@ TEST(LookAtHero, WatchEndsAndRuns) {
         {"moving behind drops it at once", look_v4(6, 10, 0), look_v4(6, 10, 1.2f, 7), look_v4(0.1f, 0, 0), 90, 0,
          true},
         {"out of range drops it", look_v4(18.5f, 10, 0), look_v4(14, 10, 1.2f, 7), look_v4(0.1f, 0, 0), 90, 0, true},
+        {"exactly 8 away is out of range", look_v4(18, 10, 0), look_v4(14, 10, 1.2f, 7), look_v4(0.1f, 0, 0), 90, 0,
+         true},
+        {"just inside 8 refreshes", look_v4(17.99f, 10, 0), look_v4(14, 10, 1.2f), look_v4(0.1f, 0, 0), 3, 120, false},
         {"moving behind while glancing keeps the glance", look_v4(6, 10, 0), look_v4(6, 10, 1.2f), look_v4(0.1f, 0, 0),
          0, 0, false},
         {"moving in front refreshes", look_v4(12, 11, 0), look_v4(12, 11, 1.2f), look_v4(0, 0, 0.02f), 3, 120, false},
