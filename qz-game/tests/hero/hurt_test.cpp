@@ -67,7 +67,8 @@ TEST(HeroHurtEnter, KnockbackHalvesThenCapsWhileWaterHurtsDoNot) {
         float vx;
         float expected_length;  // of the new velocity
     };
-    for (const Case c : {Case{22, 0.4f, 0.11666667f}, Case{22, 0.1f, 0.05f}, Case{118, 0.4f, 0.2f}}) {
+    for (const Case c :
+         {Case{22, 0.4f, 0.11666667f}, Case{22, 0.5f, 0.11666667f}, Case{22, 0.1f, 0.05f}, Case{118, 0.4f, 0.2f}}) {
         HeroRig rig;
         HeroRecord& h = rig.hero;
         h.effective_velocity = {f(c.vx), {}, {}, {}};
@@ -77,6 +78,9 @@ TEST(HeroHurtEnter, KnockbackHalvesThenCapsWhileWaterHurtsDoNot) {
         EXPECT_EQ(h.state_kind, 7u);
         EXPECT_EQ(h.ground_speed, f(0.15f));
         EXPECT_FLOAT_EQ(formats::vec3_length(h.velocity).to_host(), c.expected_length) << c.state << " " << c.vx;
+        if (c.vx == 0.5f) {
+            EXPECT_EQ(h.velocity.x, f(c.expected_length)) << "0.25 scales to the cap exactly";
+        }
         if (c.state == 22) {
             EXPECT_EQ(h.hurt_flash_countdown, 45);
         } else {
@@ -168,6 +172,71 @@ TEST(HeroHurtEnter, SinkingDeathStartsNoFasterThanItsCap) {
         EXPECT_EQ(h.tread_water_level, f(11.0f) - f(0.37f));
         EXPECT_EQ(h.tread_bob_depth, h.position.z - h.tread_water_level);
         EXPECT_EQ(h.health, 0);
+    }
+}
+
+TEST(HeroHurtEnter, EachStateStartsItsOwnAnimation) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        float ground_distance;
+        uint8_t sequence;
+        float blend;  // positive: a length in frames; negative: a curve
+        uint8_t start_frame;
+        uint32_t phase;
+    };
+    const Case cases[] = {
+        {"knockback", 22, 0.0f, 16, -3.0f, 3, 0},
+        {"hurt on the water surface", 117, 0.0f, 112, -3.0f, 3, 0},
+        {"hurt under water", 118, 0.0f, 111, -3.0f, 3, 0},
+        {"burn bounce", 60, 0.0f, 67, 4.0f, 0, 0},
+        {"death", 61, 0.0f, 69, 12.0f, 0, 0},
+        {"death fall, high above the ground", 119, 1.8f, 11, 12.0f, 0, 1},
+        {"death fall, near the ground", 119, 1.75f, 10, 10.0f, 0, 0},
+        {"pit fall", 121, 0.0f, 11, 12.0f, 0, 0},
+        {"burn death", 124, 0.0f, 113, 8.0f, 0, 0},
+        {"sinking death", 127, 0.0f, 116, 11.0f, 0, 0},
+        {"death by a hazard", 128, 0.0f, 124, 12.0f, 0, 0},
+        {"eaten in the water", 130, 0.0f, 128, 10.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.level = 2;
+        h.pit_floor = 1;
+        h.ground_distance = f(c.ground_distance);
+        ASSERT_TRUE(hero_set_state(h, rig.args(), c.state, true));
+        EXPECT_EQ(h.state, c.state);
+        EXPECT_EQ(rig.anim.state.target_seq, c.sequence);
+        EXPECT_EQ(rig.anim.state.to_frame, c.start_frame);
+        if (c.blend > 0.0f) {
+            EXPECT_EQ(rig.anim.state.rate, ps2::kOne / f(c.blend));
+        } else {
+            EXPECT_EQ(rig.anim.state.curve, static_cast<int32_t>(-c.blend) - 1);
+        }
+        EXPECT_EQ(h.state_phase, c.phase);
+    }
+}
+
+TEST(HeroHurtEnter, TheDeathFallSetsItsFallAndAsksForTheScream) {
+    for (const uint8_t body : {uint8_t{0}, uint8_t{1}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.active_body = body;
+        h.effective_velocity = {f(0.1f), f(0.2f), f(-0.3f), {}};
+        ASSERT_TRUE(hero_set_state(h, rig.args(), 119, true));
+        EXPECT_EQ(h.reroll_look_angles, 1);
+        EXPECT_EQ(h.fall_gravity, f(0.006666667f));
+        EXPECT_EQ(h.air_brake, f(0.0019444445f));
+        EXPECT_EQ(h.state_kind, 2u);
+        EXPECT_EQ(h.state_fx_code, 104u);
+        EXPECT_EQ(h.velocity, h.effective_velocity);
+        if (body == 0) {
+            EXPECT_EQ(h.voice_requests, (std::vector<VoiceRequest>{{23, 32}}));
+        } else {
+            EXPECT_TRUE(h.voice_requests.empty()) << "a body has no scream";
+        }
     }
 }
 
@@ -298,6 +367,61 @@ TEST(HeroHurtLogic, PitFallLeftBeforeFrame301EndsWithoutAnEvent) {
     }
 }
 
+TEST(HeroHurtLogic, WaterHurtsWithHealthLeaveAfterFrame50) {
+    struct Case {
+        uint32_t state;
+        int32_t frames;
+        bool ended;
+        uint32_t after;
+        uint8_t sequence;  // the animation then playing
+    };
+    const Case cases[] = {
+        {117, 50, false, 117, 112}, {117, 51, false, 55, 112},  {118, 50, false, 118, 111},
+        {118, 51, false, 52, 111},  {118, 3, true, 52, 0},      {117, 3, true, 117, 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.state << " at frame " << c.frames << (c.ended ? ", ended" : ""));
+        HeroRig rig;
+        put_in(rig, c.state, c.frames);
+        rig.hero.health = 2;
+        if (c.ended) rig.anim.state.flags = anim_flag::kEnded;
+        hero_hurt_logic(rig.hero, rig.args());
+        EXPECT_EQ(rig.hero.state, c.after);
+        if (c.after == 52 && c.ended) {
+            EXPECT_NE(rig.anim.state.target_seq, 111) << "the swim starts its own animation";
+        } else {
+            EXPECT_EQ(rig.anim.state.target_seq, c.sequence);
+        }
+    }
+}
+
+TEST(HeroHurtLogic, KnockbackFallsOnlyPastAnimationTime12AndAHalf) {
+    for (const float time : {12.5f, 12.500001f}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        put_in(rig, 22, 3);
+        h.airborne_frames = 1;
+        h.ground_distance = f(1.5f);
+        rig.anim.state.time = f(time);
+        hero_hurt_logic(h, rig.args());
+        EXPECT_EQ(h.state, time > 12.5f ? 6u : 22u) << time;
+    }
+}
+
+TEST(HeroHurtLogic, TheAnimatedDeathsPostTheirEventWhenTheAnimationEnds) {
+    for (const uint32_t state : {61u, 128u, 130u}) {
+        for (const bool ended : {false, true}) {
+            HeroRig rig;
+            HeroRecord& h = rig.hero;
+            put_in(rig, state, 500);
+            rig.anim.state.flags = ended ? anim_flag::kEnded : 0;
+            hero_hurt_logic(h, rig.args());
+            EXPECT_EQ(h.hero_events.size(), ended ? 1u : 0u) << state;
+            EXPECT_EQ(h.state, state);
+        }
+    }
+}
+
 TEST(HeroHurtMotion, KnockbackDecaysAndFalls) {
     struct Case {
         int32_t frames;
@@ -355,6 +479,65 @@ TEST(HeroHurtMotion, OnlyTheUnderwaterHurtBubblesAndFewerAsItGoesOn) {
             size_t bubbles = 0;
             for (const EffectRequest& r : h.effect_requests) bubbles += r.as<BubbleRequest>() != nullptr ? 1 : 0;
             EXPECT_EQ(bubbles, state == 118 ? c.under_water : 0u);
+        }
+    }
+}
+
+TEST(HeroHurtMotion, TheDeathFallCapsOnlyAFastDescent) {
+    struct Case {
+        float vz, gravity, after;
+    };
+    const Case cases[] = {
+        {-0.8333334f, 0.0f, -0.8333333f},  // the cap itself
+        {-0.8333333f, 0.0f, -0.8333333f},
+        {-0.8f, 0.01f, -0.81f},
+        {0.9f, 0.0f, 0.9f},                // rising fast: no cap
+        {-0.5f, 0.4f, -0.8333333f},
+    };
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        put_in(rig, 119, 3);
+        h.fall_gravity = f(c.gravity);
+        h.velocity = {{}, {}, f(c.vz), {}};
+        hero_hurt_motion(h, rig.args());
+        EXPECT_EQ(h.velocity.z, f(c.after)) << c.vz;
+    }
+}
+
+TEST(HeroHurtMotion, ThePitFallPullsTowardTheSlopeAndFalls) {
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    h.pit_floor = 1;
+    put_in(rig, 121, 4);
+    h.ground_slope_heading = f(1.25f);
+    h.effective_velocity_z.z = f(-0.2f);
+    EXPECT_TRUE(hero_hurt_motion(h, rig.args()));
+    EXPECT_EQ(h.target_speed, f(0.09166667f));
+    EXPECT_EQ(h.target_heading, f(1.25f));
+    EXPECT_EQ(h.velocity.z, f(-0.2f) - f(0.005f));
+}
+
+TEST(HeroHurtMotion, AKnockbackOnMagnetGroundStopsShortOfALedge) {
+    // On the plateau, half a unit before its edge: the ledge check looks 3.7
+    // frames of motion ahead.
+    struct Case {
+        float vx;
+        bool stops;
+    };
+    for (const Case c : {Case{0.133f, false}, Case{0.136f, true}}) {
+        HeroRig rig(Ps2Vec{f(109.5f), f(102.0f), f(static_cast<float>(room::kPlateau)), {}});
+        HeroRecord& h = rig.hero;
+        put_in(rig, 22, 4);
+        h.magnet_ground = 1;
+        h.airborne_frames = 0;
+        h.velocity = {f(c.vx), {}, {}, {}};
+        hero_hurt_motion(h, rig.args());
+        if (c.stops) {
+            EXPECT_EQ(h.effective_velocity, Ps2Vec{}) << c.vx;
+            EXPECT_FALSE(ps2::kZero < h.velocity.x) << c.vx;
+        } else {
+            EXPECT_NEAR(h.velocity.x.to_host(), c.vx - 0.0011111111f, 1e-6) << c.vx;
         }
     }
 }
