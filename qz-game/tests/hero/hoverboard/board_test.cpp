@@ -407,6 +407,121 @@ TEST(BoardRide, JumpsAndRampJumps) {
     }
 }
 
+TEST(BoardGates, TheRingsColourPulsesWithTheStep) {
+    // A plain model: the sine of the step's place in a 50-step cycle from -pi,
+    // each channel truncated, green at most 255.
+    for (const int32_t step : {0, 12, 25, 37, 62}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        rig.tick.track = room_track();
+        hero.board_active = 1;
+        hero.step_count = step;
+        hero.head_point = board_point(90.0f, 90.0f, 11.0f);  // no gate passed
+        hero_board_gates(hero, rig.context());
+        const double s = std::sin((step % 50) / 50.0 * 2.0 * 3.14159265 - 3.14159265);
+        const uint32_t r = static_cast<uint32_t>(104 + static_cast<int32_t>(48.0 * s));
+        const uint32_t g = static_cast<uint32_t>(std::min(208 + static_cast<int32_t>(64.0 * s), 255));
+        const uint32_t b = static_cast<uint32_t>(60 + static_cast<int32_t>(24.0 * s));
+        ASSERT_GE(hero.board_commands.size(), 2u);
+        EXPECT_EQ(hero.board_commands[1].kind, 2) << "the ring's colour after the gate's state";
+        EXPECT_EQ(hero.board_commands[1].value, r | g << 8 | b << 16 | 128u << 24) << step;
+    }
+}
+
+TEST(BoardGates, ATurnedGateMeasuresAlongItsOwnAxes) {
+    // The gate turned an eighth about z: its depth axis is (1, 1) / sqrt 2.
+    struct Case {
+        float dx, dy;  // the head from the gate
+        int32_t points;
+    };
+    for (const Case c : {Case{0.4f, 0.4f, 0}, Case{0.4f, -0.4f, 10}, Case{-0.4f, 0.4f, 10}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        TrackRecord t = room_track();
+        const float k = 0.70710678f;
+        TrackMoby& gate = (*t.mobys[0])[0];
+        gate.axes = {{{f(k), f(k), f(0.0f)}, {f(-k), f(k), f(0.0f)}, {f(0.0f), f(0.0f), f(1.0f)}}};
+        t.mobys[1].reset();
+        t.mobys[2].reset();
+        rig.tick.track = t;
+        hero.board_active = 1;
+        hero.head_point = board_point(101.0f + c.dx, 102.0f + c.dy, 11.0f);
+        hero_board_gates(hero, rig.context());
+        EXPECT_EQ(hero.board_combo_points, c.points) << c.dx << " " << c.dy;
+    }
+}
+
+TEST(BoardRespawn, OnlyAPointWhoseNextPairRunsAwayFromTheHeroIsAhead) {
+    // Three pairs along +x; the last pair's next is the first (behind it).
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.board_active = 1;
+    TrackRecord t = room_track();
+    t.respawn_points = {board_point(99.0f, 102.0f, 10.0f),  board_point(100.0f, 102.0f, 10.0f),
+                        board_point(103.0f, 102.0f, 10.0f), board_point(104.0f, 102.0f, 10.0f),
+                        board_point(107.0f, 102.0f, 10.0f), board_point(108.0f, 102.0f, 10.0f)};
+    rig.tick.track = t;
+    struct Case {
+        float x;
+        float chosen;
+    };
+    for (const Case c : {Case{102.0f, 103.0f}, Case{98.0f, 99.0f}}) {
+        hero.position = board_point(c.x, 102.0f, 12.0f);
+        EXPECT_EQ(hero_board_respawn_point(hero, rig.context()).position.x, f(c.chosen)) << c.x;
+    }
+}
+
+TEST(BoardRide, AHeldTrickCountsFromTwoFramesBeforeItsLoop) {
+    // R1 held in the air: the first step starts trick 1 (sequence 106, its
+    // loop from frame 6 to 21); the next counts it once the time is past 4.
+    HeroSequenceSet set = hero_sequence_set();
+    HeroSequence& trick = *set.sequences[106];
+    for (int16_t k = 20; k < 30; ++k) trick.frames.push_back({ps2::kOne, static_cast<int16_t>(16 * k)});
+    trick.end_count = 30;
+    struct Case {
+        float time;
+        bool counted;
+    };
+    for (const Case c : {Case{4.0f, false}, Case{4.5f, true}, Case{7.0f, true}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 107;
+        rig.anim = HeroAnimFake(nullptr, set);
+        hero.board_tricks_enabled = 1;
+        hero.airborne_frames = 5;
+        rig.pad.buttons = pad::kR1;
+        hero_board_tricks(hero, rig.args());
+        EXPECT_EQ(rig.anim.state.target_seq, 106);
+        EXPECT_EQ(rig.anim.anim_loop_start(), 6);
+        EXPECT_EQ(hero.board_trick_held, (std::array<int32_t, 4>{}));
+        rig.anim.state.time = f(c.time);
+        hero_board_tricks(hero, rig.args());
+        EXPECT_EQ(rig.anim.state.target_seq, 106) << "the trick goes on";
+        EXPECT_EQ(hero.board_trick, 1);
+        EXPECT_EQ(hero.board_trick_held[1], c.counted ? 1 : 0) << c.time;
+        EXPECT_EQ(hero.board_trick_frames, c.counted ? 1 : 0) << c.time;
+    }
+}
+
+TEST(BoardRide, TheJumpsAnimationIsCappedOnlyBeforeItsFrame12) {
+    for (const uint8_t frame : {uint8_t{11}, uint8_t{12}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 107;
+        hero.state_kind = 22;
+        rig.anim.anim_start(f(4.0f), 85, frame);
+        hero.anim_speed = f(2.0f);
+        hero.contact_frames = 3;  // on the ground the speed stays
+        hero_board_logic(hero, rig.args());
+        ASSERT_EQ(rig.anim.state.target_seq, 85);
+        if (frame < 12) {
+            EXPECT_FALSE(f(1.2f) < hero.anim_speed);
+        } else {
+            EXPECT_EQ(hero.anim_speed, f(2.0f));
+        }
+    }
+}
+
 // The board's trail step takes its pose and animation bytes from the board
 // code; without a pose a fade ends the trail at once.
 TEST(BoardTrail, PosedStepAndItsEnd) {
