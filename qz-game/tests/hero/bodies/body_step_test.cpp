@@ -178,6 +178,32 @@ TEST(ZinkoBodyTick, AFailedSpawnIsTriedAgainNextTick) {
     EXPECT_TRUE(rig.hero().zinko_light_moby);
 }
 
+TEST(ZinkoBodyTick, TheGearPlaysItsGlideOrItsRestWithTheirOwnBlends) {
+    // Gear class data with two sequences: 0 at rest, 1 gliding.
+    struct Case {
+        uint32_t state;
+        uint8_t playing, expected;
+        int32_t blend;  // frames; 0: nothing started
+    };
+    const Case cases[] = {{79, 0, 1, 10}, {79, 1, 1, 0}, {2, 1, 0, 17}, {2, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << ", playing " << int{c.playing});
+        BodyRig rig(1, body_class::kZinko);
+        formats::MobyBindPose gear = encoded_class_data();
+        gear.sequences.push_back(gear.sequences[0]);
+        rig.level.classes->data[body_class::kZinkoGear] = gear;
+        rig.tick();
+        ASSERT_TRUE(rig.hero().zinko_gear_moby);
+        MobyRecord& m = rig.table()[*rig.hero().zinko_gear_moby];
+        m.anim.target_sequence = c.playing;
+        m.anim.step = fl(0.5f);
+        rig.hero().state = c.state;
+        rig.tick();
+        EXPECT_EQ(m.anim.target_sequence, c.expected);
+        EXPECT_EQ(m.anim.step, c.blend == 0 ? fl(0.5f) : formats::ps2_div(ps2::kOne, formats::ps2_int_to_float(c.blend)));
+    }
+}
+
 // The light's colour as a plain model: phase steps, the pair, then the blend
 // of every byte toward the colour of the phase.
 struct LightModel {
@@ -364,6 +390,8 @@ TEST(GiantRequests, TheHeadBeamIsSpawnedAimedAndStoppedFreeingItsLight) {
     EXPECT_EQ(rig.table()[row].class_id, body_class::kHeadBeam);
     EXPECT_EQ(rig.table()[row].pvars.size(), 128u);
     EXPECT_EQ(rig.table()[row].position.x, fl(53.0f));
+    EXPECT_EQ(rig.table()[row].position.y, fl(63.0f));
+    EXPECT_EQ(rig.table()[row].position.z, fl(15.0f));
     EXPECT_EQ(vars[0x15F324], 255u);
     EXPECT_EQ(vars[0x15F334], 0xFFFFFFu);
     EXPECT_EQ(vars[0x15F338], 66u);
@@ -378,6 +406,8 @@ TEST(GiantRequests, TheHeadBeamIsSpawnedAimedAndStoppedFreeingItsLight) {
     rig.tick();
     EXPECT_EQ(beam_row(rig), row);
     EXPECT_EQ(rig.table()[row].position.x, fl(54.0f));
+    EXPECT_EQ(rig.table()[row].position.y, fl(64.0f));
+    EXPECT_EQ(rig.table()[row].position.z, fl(16.0f));
     EXPECT_EQ(rig.table()[row].pvars[46], 1);
     // Stopped: the light entry is free again and the beam is gone.
     rig.hero().giant_requests = {GiantBeamStopRequest{}};
