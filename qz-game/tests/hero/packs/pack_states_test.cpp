@@ -50,6 +50,12 @@ TEST(PackGlide, HowItEnds) {
     };
     const Case cases[] = {
         {"a wall jump in its window", 2.0f, 5, 17, 3, true, 0.0f, 17},
+        {"a jump in the window", 2.0f, 5, 7, 3, true, 0.0f, 17},
+        {"a double jump in the window", 2.0f, 5, 9, 3, true, 0.0f, 17},
+        {"a run jump in the window", 2.0f, 5, 14, 3, true, 0.0f, 17},
+        {"a fall in the window stays a glide", 2.0f, 5, 6, 3, true, 0.0f, 8},
+        {"a long jump's neighbour 15 stays a glide", 2.0f, 5, 15, 3, true, 0.0f, 8},
+        {"past frame 8 the window is over", 2.0f, 9, 17, 3, true, 0.0f, 8},
         {"after a long jump it stays a glide", 2.0f, 5, 10, 3, true, 0.0f, 8},
         {"Cross released at frame 30", 2.0f, 30, 10, 0, false, 0.0f, 8},
         {"Cross released at frame 31", 2.0f, 31, 10, 0, false, 0.0f, 6},
