@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-game/src/hero/bodies/zinko/zinko_states.hpp"
 #include "qz-game/src/hero/bodies/zuvovuzaz_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -159,6 +161,138 @@ TEST(GiantZinkoStates, TheJumpIsPacedTowardTheLandingTime) {
             EXPECT_EQ(h.anim_speed, giant_fl(1.25f)) << int{c.to_frame};
         }
         EXPECT_EQ(h.state, 94u) << int{c.to_frame};
+    }
+}
+
+// A Giant in the room, in `state` (entered with its animation) and `frames`
+// frames into it.
+struct GiantIn {
+    GiantIn(uint32_t state, int32_t frames = 0) {
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        hero_set_state(run.rig.hero, run.rig.args(), state, true);
+        run.rig.hero.state_frames = frames;
+    }
+    BodyRunRig run{2, 90, body_class::kGiant};
+};
+
+TEST(GiantZinkoStates, TheEntriesStartTheirAnimationsAndTheJumpsFigures) {
+    struct Case {
+        uint32_t state;
+        float ground_distance;
+        uint8_t sequence;
+        float blend;
+    };
+    const Case cases[] = {{92, 2.6f, 5, 8.0f}, {92, 2.5f, 0, 11.0f}, {94, 0.0f, 4, 8.0f}};
+    for (const Case& c : cases) {
+        BodyRunRig run(2, 90, body_class::kGiant);
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        run.rig.hero.ground_distance = giant_fl(c.ground_distance);
+        ASSERT_TRUE(hero_set_state(run.rig.hero, run.rig.args(), c.state, true));
+        EXPECT_EQ(run.rig.anim.state.target_seq, c.sequence) << c.state << " " << c.ground_distance;
+        EXPECT_EQ(run.rig.anim.state.rate, formats::ps2::kOne / giant_fl(c.blend)) << c.state;
+    }
+    GiantIn jump(94);
+    const HeroRecord& h = jump.run.rig.hero;
+    EXPECT_EQ(h.jump_height, giant_fl(4.2f));
+    EXPECT_EQ(h.jump_base_height, giant_fl(4.2f));
+    EXPECT_EQ(h.jump_max_height, giant_fl(4.3f));
+    EXPECT_EQ(h.jump_low_capsule_frame, 19);
+    EXPECT_EQ(h.jump_low_capsule_bottom, giant_fl(0.6f));
+    EXPECT_EQ(h.jump_apex_anim_time, giant_fl(17.0f));
+    EXPECT_EQ(h.jump_land_anim_time, giant_fl(22.0f));
+    EXPECT_EQ(h.jump_land_anim_frame, giant_fl(40.0f));
+    EXPECT_EQ(h.jump_hold_steps, 15);
+    EXPECT_EQ(h.jump_gravity, giant_fl(0.008333333f));
+    EXPECT_EQ(h.air_turn_max, giant_fl(0.072722055f));
+    EXPECT_EQ(h.jump_descent_gravity, giant_fl(0.013888889f));
+    EXPECT_EQ(h.jump_air_speed, giant_fl(0.06666667f));
+    EXPECT_EQ(h.jump_anim_factor, formats::ps2::kTwo);
+}
+
+TEST(GiantZinkoStates, AHitHalvesThenCapsTheMotionAndFallsOnlyHighInTheAir) {
+    BodyRunRig run(2, 90, body_class::kGiant);
+    run.rig.step(pad_stick(0.0f, 0.0f));
+    run.rig.hero.effective_velocity = {giant_fl(0.5f), {}, {}, {}};
+    ASSERT_TRUE(hero_set_state(run.rig.hero, run.rig.args(), 93, true));
+    EXPECT_EQ(run.rig.hero.velocity.x, giant_fl(0.11666667f)) << "0.25 shortened to the cap";
+    EXPECT_EQ(run.rig.hero.hurt_countdown, 77);
+    struct Case {
+        int32_t frames;
+        int16_t airborne;
+        float ground_distance;
+        uint32_t after;
+    };
+    const Case cases[] = {{32, 2, 1.6f, 92}, {31, 2, 1.6f, 93}, {32, 0, 1.6f, 93}, {32, 2, 1.5f, 93}};
+    for (const Case& c : cases) {
+        GiantIn g(93, c.frames);
+        HeroRecord& h = g.run.rig.hero;
+        h.airborne_frames = c.airborne;
+        h.ground_distance = giant_fl(c.ground_distance);
+        giant_step(h, g.run.rig.args());
+        EXPECT_EQ(h.state, c.after) << c.frames << " " << c.airborne << " " << c.ground_distance;
+    }
+}
+
+TEST(GiantZinkoStates, ThePunchesStrikeWithTheirFistsInTheirWindows) {
+    // Punches 1 and 2 strike with one fist past time 7 and before 14; the
+    // third with both past 14 and before 21.
+    struct Case {
+        int32_t punch;
+        float time;
+        size_t fists;
+    };
+    const Case cases[] = {{0, 7.0f, 0},  {0, 7.5f, 1},  {1, 13.5f, 1}, {0, 14.0f, 0},
+                          {2, 14.0f, 0}, {2, 14.5f, 2}, {2, 20.5f, 2}, {2, 21.0f, 0}};
+    for (const Case& c : cases) {
+        GiantIn g(96, 3);
+        HeroRecord& h = g.run.rig.hero;
+        h.wrench_combo_step = c.punch;
+        HeroAnimState& a = g.run.rig.anim.state;
+        a.active_seq = a.target_seq;
+        a.time = giant_fl(c.time);
+        h.body_hits.clear();
+        giant_motion(h, g.run.rig.args());
+        size_t fists = 0;
+        for (const auto& hit : h.body_hits) fists += hit.as<BodyDirectedHit>() != nullptr ? 1 : 0;
+        EXPECT_EQ(fists, c.fists) << "punch " << c.punch << " at " << c.time;
+    }
+}
+
+TEST(GiantZinkoStates, TheStandingStatesTurnAtTheirOwnRates) {
+    // Against the turn with each state's figures: rate, damping and the
+    // largest step.
+    struct Case {
+        uint32_t state;
+        float rate, damping, max;
+    };
+    for (const Case c : {Case{95, 0.01f, 0.2f, 0.020362174f}, Case{96, 0.02f, 0.2f, 0.031997703f}}) {
+        GiantIn g(c.state, 3);
+        HeroRecord& h = g.run.rig.hero;
+        h.rotation.z = giant_fl(0.0f);
+        h.yaw_speed = giant_fl(0.005f);
+        h.stick = {giant_fl(0.7f), giant_fl(0.7f)};
+        Ps2Float angle = h.rotation.z, speed = h.yaw_speed;
+        giant_motion(h, g.run.rig.args());
+        const Ps2Float target = h.target_heading;  // from the stick
+        ASSERT_GT(std::fabs(target.to_host()), 0.5f) << "the stick asks for a turn";
+        formats::ps2_turn_toward(target, giant_fl(c.rate), giant_fl(c.damping), giant_fl(c.max), angle, speed, 0);
+        EXPECT_EQ(h.rotation.z, angle) << c.state;
+        EXPECT_EQ(h.yaw_speed, speed) << c.state;
+    }
+}
+
+TEST(GiantZinkoStates, TheWalkSetsItsSprings) {
+    GiantIn g(91, 5);
+    HeroRecord& h = g.run.rig.hero;
+    giant_motion(h, g.run.rig.args());
+    const std::array<JointSpring, 7>& bank = h.body_spring_bank;
+    struct Row {
+        size_t spring;
+        float stiffness, damping;
+    };
+    for (const Row r : {Row{3, 0.015f, 0.3f}, Row{4, 0.02f, 0.3f}, Row{5, 0.01f, 0.3f}}) {
+        EXPECT_EQ(bank[r.spring].stiffness, giant_fl(r.stiffness)) << r.spring;
+        EXPECT_EQ(bank[r.spring].damping, giant_fl(r.damping)) << r.spring;
     }
 }
 
