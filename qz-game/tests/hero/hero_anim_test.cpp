@@ -11,6 +11,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/console_model.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -240,6 +241,47 @@ TEST(HeroAnimBlend, CurvesAndBlendLengths) {
     EXPECT_EQ(a.ticks_to_settle(), 2);
 }
 
+TEST(HeroAnimAdvance, AHugeSpeedPassesAtMost256FramesInOneAdvance) {
+    // Sequence 0 has 40 frames of rate 1: 300 frames' worth in one advance
+    // stops after 256 of them, on frame 256 mod 40, the rest left in the phase.
+    Anim a;
+    a.start(1.0f, 0);
+    a.advance();
+    ASSERT_EQ(a.s.active_seq, 0);
+    const uint8_t from = a.s.to_frame;
+    HeroAnimState m = a.s;
+    a.advance(300.0f);
+    model_advance(m, a.set, f(300.0f));
+    EXPECT_EQ(a.s, m);
+    EXPECT_EQ(a.s.to_frame, (from + 256) % 40);
+    EXPECT_GT(a.s.phase.to_host(), 1.0f) << "the frames past the cap are not passed";
+}
+
+TEST(HeroAnimBlend, TheCurveStepsOnlyWhileBlendingIntoANewSequence) {
+    struct Case {
+        const char* what;
+        int32_t curve;
+        bool settled;  // the active sequence is the target
+        bool steps;
+    };
+    const Case cases[] = {
+        {"blending on a curve", 2, false, true},
+        {"settled on a curve", 2, true, false},
+        {"blending without a curve", -1, false, false},
+    };
+    for (const Case& c : cases) {
+        Anim a;
+        a.start(-3.0f, 3);
+        a.s.curve = c.curve;
+        if (c.settled) a.s.active_seq = a.s.target_seq;
+        a.s.phase = f(0.25f);
+        const uint64_t step = a.s.curve_step;
+        hero_anim_curve_step(a.s);
+        EXPECT_EQ(a.s.curve_step, c.steps ? step + 1 : step) << c.what;
+        EXPECT_EQ(a.s.phase == f(0.25f), !c.steps) << c.what;
+    }
+}
+
 TEST(HeroAnimStart, RulesOfTheStart) {
     Anim a;
     a.s.swap_49_50 = 1;
@@ -394,6 +436,42 @@ TEST(HeroStartAnim, TheBackItemFollowsAndTheSeedStepsOnlyForAKeyInTheTable) {
         for (int i = 0; i < c.draws; ++i) want = rand_step(want);
         EXPECT_EQ(s.seed, want) << "variant " << c.variant << " sequence " << int(c.sequence);
         EXPECT_EQ(s.hero.anim_speed, f(1.0f));
+    }
+}
+
+TEST(HeroStartAnim, TheBackItemPlaysThePairedPoseOrFallsBackToItsRest) {
+    // A pack of variant 2 with sequences for both parts. A key in its pose
+    // table other than 0 plays the pair at the hero's blend; key 0 (the
+    // fidgets) and keys not in the table fall back to the rest pose 1, at 7
+    // frames (19 coming out of state 8).
+    formats::MobyBindPose poses = encoded_class_data();
+    while (poses.sequences.size() < 20) poses.sequences.push_back(poses.sequences[0]);
+    BackItemClass cls;
+    cls.entries.push_back(BackItemEntry{5, 600, poses});
+    cls.second_set = poses;
+    struct Case {
+        uint8_t sequence;
+        uint32_t prev_state;
+        uint8_t seq_a, seq_b;
+        int32_t blend;
+    };
+    const Case cases[] = {{21, 0, 5, 12, 8}, {18, 0, 8, 15, 8}, {0, 0, 1, 1, 7}, {9, 0, 1, 1, 7}, {9, 8, 1, 1, 19}};
+    for (const Case& c : cases) {
+        Started s;
+        s.hero.state_kind = 1;
+        s.hero.prev_state = c.prev_state;
+        s.hero.back_item = BackItem{};
+        BackItem& item = *s.hero.back_item;
+        item.back_item_kind = 2;
+        item.back_item_variant = 2;
+        item.back_item_class = SharedBox<BackItemClass>::make(cls);
+        item.back_item_class_id = 5;
+        hero_start_anim(s.hero, s.args(), f(8.0f), c.sequence);
+        const Ps2Float step = formats::ps2_div(f(1.0f), formats::ps2_int_to_float(c.blend));
+        EXPECT_EQ(item.part_a.anim.target_sequence, c.seq_a) << int{c.sequence};
+        EXPECT_EQ(item.part_b.anim.target_sequence, c.seq_b) << int{c.sequence};
+        EXPECT_EQ(item.part_a.anim.step, step) << int{c.sequence};
+        EXPECT_EQ(item.part_b.anim.step, step) << int{c.sequence};
     }
 }
 
