@@ -445,6 +445,31 @@ TEST(HeroFadeStep, NonFiniteSumIsStoredAsTheLargestFloatAndTheStageStays) {
     EXPECT_EQ(w, f(0.5f)) << "only fade_active 1 runs";
 }
 
+TEST(HeroFadeStep, AZeroRateHoldsTheValue) {
+    struct Case {
+        const char* what;
+        uint32_t stage;
+        uint32_t value_bits;
+    };
+    const Case cases[] = {
+        {"rising from a half", 0, 0x3F000000u},
+        {"falling from a half", 2, 0x3F000000u},
+        {"falling from the least normal float", 2, 0x00800000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h;
+        h.fade_rate = Ps2Float{};
+        h.fade_stage = c.stage;
+        h.fade_active = 1;
+        Ps2Float v = Ps2Float::from_bits(c.value_bits);
+        hero_fade_step(h, v);
+        EXPECT_EQ(v.bits, c.value_bits);
+        EXPECT_EQ(h.fade_stage, c.stage);
+        EXPECT_EQ(h.fade_active, 1);
+    }
+}
+
 TEST(TauntMask, MarksRecordsAtThirtyTenths) {
     struct Case {
         float x, y;
