@@ -68,7 +68,11 @@ TEST(BoardEnter, AFreshRideOnTheLevelFiveStartLineStartsTheRace) {
         hero.level = 5;
         hero.board_tricks_count = 3;
         hero.board_race_flag = 1;
+        hero.board_fx_count = 3;
+        hero.board_off_course = 1;
         ASSERT_TRUE(hero_set_state(hero, rig.args(), 107, true));
+        EXPECT_EQ(hero.board_fx_count, 0);
+        EXPECT_EQ(hero.board_off_course, 0);
         EXPECT_EQ(hero.position.x, f(247.0f));
         EXPECT_EQ(hero.position.y, f(287.0f));
         EXPECT_EQ(hero.position.z, f(76.0f));
@@ -205,6 +209,65 @@ TEST(BoardEnter, TheCrashStates) {
         ASSERT_EQ(hero.sound_commands.size(), 1u);
         EXPECT_EQ(hero.sound_commands[0].sound, 3u);
     }
+}
+
+TEST(BoardEnter, TheRampJumpAndTheFallOffStartTheirSequences) {
+    struct Case {
+        uint32_t state;
+        uint8_t charges;
+        uint8_t sequence, start_frame;
+        float blend;
+    };
+    const Case cases[] = {{108, 0, 85, 5, 8.0f}, {108, 2, 127, 5, 8.0f}, {111, 0, 98, 4, 4.0f}};
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state_kind = 22;
+        hero.board_weapon_charges = c.charges;
+        hero.board_combo_points = 40;
+        ASSERT_TRUE(hero_set_state(hero, rig.args(), c.state, true));
+        EXPECT_EQ(rig.anim.state.target_seq, c.sequence) << c.state << " " << int{c.charges};
+        EXPECT_EQ(rig.anim.state.to_frame, c.start_frame) << c.state;
+        EXPECT_EQ(rig.anim.state.rate, formats::ps2::kOne / f(c.blend)) << c.state;
+        EXPECT_EQ(hero.item_stowed, 1) << c.state;
+        if (c.state == 111) {
+            EXPECT_EQ(hero.activity_code, 0u);
+            EXPECT_EQ(hero.board_combo_points, 0);
+            EXPECT_EQ(hero.state_fx_code, 104u);
+        } else {
+            EXPECT_EQ(hero.board_combo_points, 40) << "the ramp jump keeps the combo";
+        }
+    }
+}
+
+TEST(BoardEnter, TheWaterBobStartsWithinAFifthOfTheSurface) {
+    // The depth is the hero's height over the water plus 0.12, held to -0.2..0.2.
+    struct Case {
+        float above, depth;
+    };
+    for (const Case c :
+         {Case{0.05f, 0.17f}, Case{0.13f, 0.2f}, Case{0.3f, 0.2f}, Case{-0.37f, -0.2f}, Case{-0.5f, -0.2f}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state_kind = 22;
+        hero.board_water_level = f(61.4f);
+        hero.position.z = f(61.4f) + f(c.above);
+        ASSERT_TRUE(hero_set_state(hero, rig.args(), 110, true));
+        EXPECT_NEAR(hero.tread_bob_depth.to_host(), c.depth, 2e-6f) << c.above;
+    }
+}
+
+TEST(BoardEnter, BackFromTheWaterOnACoursePointTakesThatPoint) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    rig.tick.track = room_track();
+    hero.state = 110;
+    hero.state_kind = 22;
+    hero.board_on_course = 1;
+    hero.board_course_index = 3;
+    hero.position.x = f(100.0f);  // on course point 1, two from its neighbours
+    ASSERT_TRUE(hero_set_state(hero, rig.args(), 107, true));
+    EXPECT_EQ(hero.board_course_index, 1);
 }
 
 // The score of a jump: 100, 250, 450 for one, two, three spins; tricks by
