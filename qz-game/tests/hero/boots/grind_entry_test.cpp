@@ -75,6 +75,25 @@ TEST(GrindEntry, TheSpeedBroughtOntoTheRail) {
     EXPECT_EQ(past.rig.hero.grind_entry_speed, f(0.0f));
 }
 
+// The point ahead closer than a thousandth gives no direction, so no speed.
+TEST(GrindEntry, APointAheadWithinAThousandthGivesNoSpeed) {
+    struct Case {
+        float ahead;  // the point 1.0 along the rail, from the hero
+        float speed;
+    };
+    for (const Case c : {Case{0.0015f, 0.1f}, Case{0.0005f, 0.0f}}) {
+        GrindRail r;
+        HeroRecord& hero = r.rig.hero;
+        const float x = grind_value(hero.position.x), y = grind_value(hero.position.y),
+                    z = grind_value(hero.position.z);
+        const float start = x + c.ahead - 1.0f;
+        r.rig.tick.grind_paths[1] = {Ps2Vec{f(start), f(y), f(z), {}}, Ps2Vec{f(start + 10.0f), f(y), f(z), {}}};
+        hero.frame_displacement = {f(0.1f), f(0.0f), f(0.0f), f(0.0f)};
+        ASSERT_TRUE(r.enter(40));
+        EXPECT_FLOAT_EQ(grind_value(hero.grind_entry_speed), c.speed) << c.ahead;
+    }
+}
+
 // The entry speed against a plain model: the unit vector toward the point
 // 1.0 ahead is d / |d| (a division per component, not a product with the
 // reciprocal), dotted with the last movement as z + (y + x).
@@ -126,6 +145,8 @@ TEST(GrindEntry, TheGrindJumpsHeights) {
     const Case cases[] = {
         {"the high rail near its point", true, 331.0f, 104.0f, 140.0f, 7.7999997f, 7.8499994f, 0.003888889f},
         {"the high rail elsewhere", true, 331.0f, 104.0f, 134.0f, 7.0999999f, 7.1499996f, 0.003888889f},
+        {"the high rail exactly 10 from its point", true, 331.0f, 104.0f, 135.0f, 7.0999999f, 7.1499996f,
+         0.003888889f},
         {"another rail", false, 331.0f, 104.0f, 140.0f, 2.4f, 2.45f, 0.0075f},
     };
     for (const Case& c : cases) {
@@ -196,6 +217,7 @@ TEST(GrindEntry, ChainedSwingsAlternate) {
         EXPECT_EQ(hero.held_model_anim_request, 1u);
         EXPECT_EQ(hero.held_model_anim_seq, c.sequence - (c.state == 43 ? 66 : 80));
         EXPECT_EQ(hero.held_model_anim_start_frame, static_cast<uint32_t>(c.frame));
+        EXPECT_EQ(r.rig.anim.state.rate, formats::ps2::kOne / f(c.state == 43 ? 4.0f : 5.0f));
     }
 }
 
@@ -211,6 +233,9 @@ TEST(GrindEntry, TheGrindHurt) {
         EXPECT_EQ(hero.grind_entry_speed, f(0.041666668f));
         EXPECT_EQ(hero.hurt_countdown, 77);
         EXPECT_EQ(hero.velocity, (Ps2Vec{f(0.0f), f(0.0f), f(0.16666667f), f(0.0f)}));
+        EXPECT_EQ(r.rig.anim.state.target_seq, 16);
+        EXPECT_EQ(r.rig.anim.state.to_frame, 2);
+        EXPECT_EQ(r.rig.anim.state.curve, 2) << "blend -3 is the third curve";
     }
 }
 
