@@ -296,6 +296,56 @@ TEST(GiantZinkoStates, TheWalkSetsItsSprings) {
     }
 }
 
+TEST(ZuvovuzazStates, TheEntriesStartTheirSequences) {
+    struct Case {
+        uint32_t state;
+        uint8_t sequence;
+        float blend;
+    };
+    for (const Case c : {Case{87, 3, 12.0f}, Case{88, 6, 12.0f}, Case{89, 4, 7.0f}}) {
+        BodyRunRig run(3, 83, body_class::kZuvovuzaz);
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        run.rig.hero.state_kind = 5;
+        ASSERT_TRUE(hero_set_state(run.rig.hero, run.rig.args(), c.state, true));
+        EXPECT_EQ(run.rig.anim.state.target_seq, c.sequence) << c.state;
+        EXPECT_EQ(run.rig.anim.state.rate, formats::ps2::kOne / giant_fl(c.blend)) << c.state;
+        if (c.state == 89) {
+            EXPECT_EQ(run.rig.hero.state_kind, 0u);
+        }
+    }
+}
+
+TEST(ZuvovuzazStates, TheIdleGoesBackToItsFirstSequenceWhenAnotherEnds) {
+    BodyRunRig run(3, 83, body_class::kZuvovuzaz);
+    run.rig.step(pad_stick(0.0f, 0.0f));
+    ASSERT_EQ(run.rig.hero.state, 83u);
+    HeroAnimState& a = run.rig.anim.state;
+    a.active_seq = a.target_seq = 5;
+    a.flags = anim_flag::kEnded;
+    zuvovuzaz_step(run.rig.hero, run.rig.args());
+    EXPECT_EQ(a.target_seq, 0);
+    EXPECT_EQ(a.rate, formats::ps2::kOne / giant_fl(12.0f));
+}
+
+TEST(ZuvovuzazStates, APitFallEndsWhenThePitIsLeft) {
+    struct Case {
+        uint8_t pit;
+        int16_t airborne;
+        uint32_t after;
+    };
+    for (const Case c : {Case{1, 0, 88}, Case{0, 0, 83}, Case{0, 3, 85}}) {
+        BodyRunRig run(3, 83, body_class::kZuvovuzaz);
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        HeroRecord& h = run.rig.hero;
+        ASSERT_TRUE(hero_set_state(h, run.rig.args(), 88, true));
+        h.state_frames = 10;
+        h.pit_floor = c.pit;
+        h.airborne_frames = c.airborne;
+        zuvovuzaz_step(h, run.rig.args());
+        EXPECT_EQ(h.state, c.after) << int{c.pit} << " " << c.airborne;
+    }
+}
+
 // The idle picks of the three bodies draw once, and only when their
 // sequence has ended on the plain idle: Zinko without a flash, the Giant
 // after 50 frames. Another sequence goes back to the idle without a draw.
