@@ -76,6 +76,8 @@ TEST(BackItemLight, ColoursByHealthAndFlash) {
         {110, 5, 0, {68, 160, 76, 128}},
         {0, 5, 10, {68 + 56 - 6, 160 - 36 - 12, 76 - 6, 128}},
         {0, 5, 43, {68 + 44 - 4, 160 - 28 - 9, 76 - 4, 128}},
+        {0, 5, 40, {68 + 112 - 12, 160 - 72 - 24, 76 - 12, 128}},
+        {0, 5, 41, {68 + 89 - 9, 160 - 57 - 19, 76 - 9, 128}},
     };
     for (const Case& c : cases) {
         const uint32_t v = back_item_light_colour(c.t, c.health, c.flash);
@@ -186,6 +188,7 @@ TEST(HeroEffectSpawns, TheHurtFlashSpawnsOnceThenFollowsAndFadesIn) {
         s.table[EffectSpawns::kHeroRow].position.x = f(static_cast<float>(tick));
     }
     EXPECT_EQ(s.log.count("services.spawn_class_moby"), 1u);
+    EXPECT_EQ(s.log.calls().front(), "services.spawn_class_moby(1322, 0)") << "the hurt flash's class";
     EXPECT_EQ(s.log.count("sound.play_class_at"), 1u);
     EXPECT_EQ(s.hero.effect_follow_moby, std::optional<uint64_t>{3});
     const MobyRecord& m = s.table[3];

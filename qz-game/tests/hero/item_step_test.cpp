@@ -55,8 +55,9 @@ TEST(HeroItemStep, TheItemTriggerRunsTaggedHandlersOnce) {
         uint8_t tag;
         bool runs;
     };
-    const Case cases[] = {{12, 2, true}, {36, 2, true}, {12, 1, false}, {24, 2, false}, {7, 2, false},
-                          {40, 2, false}};
+    const Case cases[] = {{12, 2, true},  {36, 2, true},  {12, 1, false}, {24, 2, false}, {7, 2, false},
+                          {40, 2, false}, {8, 2, true},   {23, 2, true},  {25, 2, true},  {27, 2, true},
+                          {28, 2, false}, {31, 2, true},  {32, 2, true},  {33, 2, false}};
     for (const Case& c : cases) {
         ItemStepRig r;
         r.items.tags = {{c.item, c.tag}};
@@ -99,8 +100,22 @@ TEST(HeroItemStep, AnIdleRestartWhileWalkingIsDropped) {
     r.step();
     EXPECT_EQ(r.rig.anim.state.target_seq, 0);  // nothing was kept for later
     h.idle_restart_request = 1;
+    r.rig.anim.state.to_frame = 7;
     r.step();
     EXPECT_EQ(r.rig.anim.state.target_seq, 84);
+    EXPECT_EQ(r.rig.anim.state.to_frame, 0) << "from the idle's first frame";
+}
+
+TEST(HeroItemStep, ADeferredStateStartsItsAnimationOnlyWhenAsked) {
+    for (const uint8_t arg : {uint8_t{0}, uint8_t{1}}) {
+        ItemStepRig r;
+        HeroRecord& h = r.rig.hero;
+        r.rig.anim.anim_start(f(4.0f), 3, 0);
+        h.deferred_actions = {{0, arg, 22, 0}};
+        r.step();
+        EXPECT_EQ(h.state, 22u);
+        EXPECT_EQ(r.rig.anim.state.target_seq, arg != 0 ? 16 : 3) << int{arg};
+    }
 }
 
 TEST(HeroItemStep, TheAnimationRequestTakesTheConsoleConversion) {
@@ -142,7 +157,11 @@ TEST(HeroItemPose, Begin) {
         h.held_item_layer_mode = c.layer_mode;
         h.item_pose_blocked = c.blocked;
         h.item_pose_begin_request = 1;
+        r.rig.anim.state.to_frame = 7;
         r.step();
+        if (c.anim_seq == 40) {
+            EXPECT_EQ(r.rig.anim.state.to_frame, 0) << "the hold starts at its first frame";
+        }
         EXPECT_EQ(h.item_pose_begin_request, 0) << c.what;
         EXPECT_EQ(h.item_pose_active, 1) << c.what;
         EXPECT_EQ(h.item_pose_release, 1) << c.what;
@@ -233,6 +252,20 @@ TEST(HeroItemPose, End) {
             EXPECT_EQ(h.item_pose_begin_request, 0) << c.what;
         }
     }
+}
+
+TEST(HeroItemPose, NothingPosedAndNothingInHandEndsAsTheSameItem) {
+    // With no item in hand the item is -1: a pose of item -1 ends as its own.
+    ItemStepRig r;
+    HeroRecord& h = r.rig.hero;
+    h.state = 2;
+    h.item_pose_active = 1;
+    h.item_pose_release = 1;
+    h.item_pose_item = -1;
+    h.held_item_tag = 0;
+    EXPECT_TRUE(hero_item_pose_end(h, r.rig.args()));
+    EXPECT_EQ(h.state, 0u);
+    EXPECT_EQ(h.item_pose_seq, -1);
 }
 
 TEST(HeroItemPose, EndIsRefusedWhileBlockedOrNotReleasable) {
