@@ -5,6 +5,7 @@
 #include "qz-game/src/moby_update/creature/walk.hpp"
 
 #include <bit>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,44 @@ TEST(CreatureWalkStep, AStepIntoTheWallIsCorrectedAndBlocked) {
     const uint32_t bits = wk.step({100, 200, 8, 0}, made);
     EXPECT_EQ(bits & (walk_bits::kCorrected | walk_bits::kBlocked), walk_bits::kCorrected | walk_bits::kBlocked);
     EXPECT_LT(wk.at()[1], 159.4f);
+}
+
+// Started a little above or below the floor, the corrected step stays: the
+// ground under the new position is within the climb and the drop of the
+// starting height.
+TEST(CreatureWalkStep, ACorrectedStepWithinTheClimbRangeStays) {
+    for (const float z : {8.1f, 7.9f}) {
+        Walker wk;
+        wk.place(kMe, 100, 159.3f, z);
+        wk.face(1.5707964f);
+        wk.set(16, 0.3f);
+        P4 made{};
+        const uint32_t bits = wk.step({100, 200, z, 0}, made);
+        EXPECT_EQ(bits & (walk_bits::kRefusedOrUndone | walk_bits::kCorrected), walk_bits::kCorrected) << z;
+        EXPECT_GT(wk.at()[1], 159.3f) << z;
+    }
+}
+
+// Arrival is a three-dimensional distance below 0.1, off the diagonal x = y
+// too. Facing away, the walker takes no step, so no walk adds its own
+// (horizontal) arrival.
+TEST(CreatureGotoPoint, ArrivalCountsAllThreeAxes) {
+    struct Case {
+        P4 goal;
+        bool near;
+    };
+    for (const Case& c : {Case{{100.05f, 120, 8, 0}, true}, Case{{100, 120.05f, 8, 0}, true},
+                          Case{{100, 120, 8.05f, 0}, true}, Case{{100.2f, 120, 8, 0}, false},
+                          Case{{100, 119.8f, 8, 0}, false}, Case{{100.05f, 120, 8.2f, 0}, false}}) {
+        Walker wk;
+        wk.place(kMe, 100, 120, 8);
+        wk.set(60, 0.0f);  // no turn
+        const float gy = c.goal[1] - 120, gx = c.goal[0] - 100;
+        wk.face((gy == 0 && gx == 0 ? 0.0f : std::atan2(gy, gx)) + 3.0f);
+        P4 made{};
+        const uint32_t bits = creature_goto_point(wk.ctx, kMe, kWalkBlock, c.goal, made);
+        EXPECT_EQ((bits & walk_bits::kArrived) != 0, c.near) << c.goal[0] << " " << c.goal[1] << " " << c.goal[2];
+    }
 }
 
 TEST(CreatureGotoPoint, TheGoalBehindTurnsInPlaceAfterTheCountdown) {
