@@ -256,6 +256,8 @@ formats::LevelCollision slot() {
     const double y0 = 96, y1 = 100, z0 = 8, z1 = 12;
     b.quad({25, 24, 2}, {101, y0, z0}, {101, y0, z1}, {101, y1, z1}, {101, y1, z0}, 2);  // facing +x
     b.quad({25, 24, 2}, {101.625, y0, z0}, {101.625, y1, z0}, {101.625, y1, z1}, {101.625, y0, z1}, 2);  // facing -x
+    // And a wall across y at y 94 (x 96..100), facing -y.
+    b.quad({24, 23, 2}, {96, 94, z0}, {96, 94, z1}, {100, 94, z1}, {100, 94, z0}, 2);
     return b.build();
 }
 
@@ -271,6 +273,19 @@ TEST(CreatureMotion, SixProbesAtMostInASlotNarrowerThanTheBody) {
     HostPoint4 move{0, 0, 0, 0};
     EXPECT_EQ(moby_move_collide(ctx, 1, 1.4f, 0.4f, 0.0f, move, 0) & 0x1, 0x1u);
     EXPECT_NEAR(r.at()[0], 101.4f, 2e-4f) << "the mover, after the sixth push";
+}
+
+// A wall across y is steep seen from the feet too: the walker is pushed off it
+// to one radius from its face.
+TEST(CreatureGroundStep, AWallAcrossYIsPushedOff) {
+    Room r;
+    r.level.world->level = slot();
+    ServicesContext ctx = r.ctx();
+    HostPoint4 current{98, 93.75f, 8, 0};
+    EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, current, nullptr, 0), 0u);
+    EXPECT_NEAR(current[0], 98, 2e-4f);
+    EXPECT_NEAR(current[1], 94 - 0.4f, 2e-4f);
+    EXPECT_NEAR(current[2], 8, 2e-4f);
 }
 
 TEST(CreatureMotion, HeadlessRunsRepeat) {
