@@ -125,10 +125,21 @@ TEST(JointManipScale, OnOffAndAMissingJoint) {
     ASSERT_EQ(r.owner().manipulators.size(), 1u);
     EXPECT_EQ(r.owner().manipulators[0].scale[1], Ps2Float::from_host(0.5f));
     EXPECT_EQ(r.value(kOpsBlockA, 40), 0.5f);
+    EXPECT_EQ(r.word(kOpsBlockA, 44), 0u) << "three scale words only";
     // Off removes it and clears the block's first 64 bytes.
     joint_manip_set_scale(r.ctx, false, 1.0f, kOpsOwner, 5, kOpsCarrier, kOpsBlockA);
     EXPECT_TRUE(r.owner().manipulators.empty());
     EXPECT_TRUE(r.owner().manipulator_keys.empty());
+    for (uint64_t i = 0; i < 64; ++i) EXPECT_EQ(r.carrier().pvars[kOpsBlockA + i], 0u) << i;
+
+    // A block that ends right after its installed byte still counts as
+    // installed: off removes the entry and grows the block to 64 cleared bytes.
+    joint_manip_set_scale(r.ctx, true, 2.0f, kOpsOwner, 5, kOpsCarrier, kOpsBlockA);
+    ASSERT_EQ(r.owner().manipulators.size(), 1u);
+    r.carrier().pvars.resize(kOpsBlockA + 2);
+    joint_manip_set_scale(r.ctx, false, 1.0f, kOpsOwner, 5, kOpsCarrier, kOpsBlockA);
+    EXPECT_TRUE(r.owner().manipulators.empty());
+    EXPECT_EQ(r.carrier().pvars.size(), kOpsBlockA + 64);
     for (uint64_t i = 0; i < 64; ++i) EXPECT_EQ(r.carrier().pvars[kOpsBlockA + i], 0u) << i;
 
     // A joint the owner's class does not map: installed without an entry.
