@@ -44,7 +44,8 @@ void moby_set_joint_axis_rotation(ServicesContext& ctx, uint64_t owner, uint64_t
     }
     std::array<float, 4> q = {0.0f, 0.0f, 0.0f, w};
     qz::at(q, axis) = component;
-    for (uint64_t i = 0; i < 4; ++i) pvar_write_f32(ctx.table, carrier, offset + 16 + 4 * i, Ps2Float::from_host(q[i]));
+    for (uint64_t i = 0; i < 4; ++i)
+        pvar_write_f32(ctx.table, carrier, offset + 16 + 4 * i, Ps2Float::from_host(qz::at(q, i)));
     joint_manip_refresh(ctx, owner, carrier, offset);
 }
 
@@ -52,7 +53,7 @@ void joint_manip_store(ServicesContext& ctx, uint64_t owner, uint64_t carrier, u
                        const std::array<uint32_t, 4>& quaternion) {
     (void)ctx.table[owner];
     manip_ops_grow(ctx, carrier, offset);
-    for (uint64_t i = 0; i < 4; ++i) pvar_write_u32(ctx.table, carrier, offset + 16 + 4 * i, quaternion[i]);
+    for (uint64_t i = 0; i < 4; ++i) pvar_write_u32(ctx.table, carrier, offset + 16 + 4 * i, qz::at(quaternion, i));
     joint_manip_refresh(ctx, owner, carrier, offset);
 }
 
