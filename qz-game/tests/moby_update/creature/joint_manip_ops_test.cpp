@@ -168,6 +168,7 @@ TEST(JointManipStore, WordsUnchangedAndEachRefreshOnlyItsEntry) {
         EXPECT_EQ(r.word(kOpsBlockA, 16 + 4 * i), words[i]);
         EXPECT_EQ(r.owner().manipulators[1].rotation[i].bits, words[i]);
     }
+    EXPECT_EQ(r.value(kOpsBlockA, 32), 1.0f) << "four words only: the scale after them stays";
     EXPECT_EQ(r.owner().manipulators[0], before_b);
 
     moby_set_joint_axis_rotation(r.ctx, kOpsOwner, kOpsCarrier, kOpsBlockB, 1.0f, 1);
