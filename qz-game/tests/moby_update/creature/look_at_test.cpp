@@ -147,6 +147,14 @@ TEST(LookAtHero, WatchingFollowsTheMovingHero) {
     grow.watcher().pvars.assign(8, 0);
     grow.step();
     EXPECT_EQ(grow.watcher().pvars.size(), 384u);
+    // Or to a countdown's end, when one of them lies farthest.
+    for (const bool watch : {true, false}) {
+        LookRig far;
+        (watch ? far.config.watch_timer : far.config.glance_timer) = 500;
+        far.watcher().pvars.assign(8, 0);
+        far.step();
+        EXPECT_EQ(far.watcher().pvars.size(), 504u) << watch;
+    }
 
     // The frame-time factor scales the refresh.
     LookRig slow;
