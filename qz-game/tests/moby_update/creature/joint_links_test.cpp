@@ -129,6 +129,7 @@ TEST(PlaceChildTrio, PushAndPitch) {
     LinkRig r;
     r.at(1).pvars.assign(40, 0);
     r.link(1, 20, 99);
+    r.link(1, 24, static_cast<int32_t>(r.table().size()) + 1);  // the slot just past the last
     place_child_trio(r.ctx, 1);
     r.at(1).pvars.resize(38);
     EXPECT_DEATH(place_child_trio(r.ctx, 1), "index out of bounds");
