@@ -1,5 +1,6 @@
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
 
 namespace qz::game {
@@ -36,8 +37,8 @@ std::array<Ps2Float, 16> view_record_words(const ViewRecord& view) {
     w[1] = Ps2Float::from_host(view.tan_y);
     w[2] = Ps2Float::from_host(view.sec_x);
     w[3] = Ps2Float::from_host(view.sec_y);
-    for (size_t i = 0; i < 9; ++i) w[4 + i] = Ps2Float::from_host(view.rotation[i]);
-    for (size_t i = 0; i < 3; ++i) w[13 + i] = view.position[i];
+    for (size_t i = 0; i < 9; ++i) qz::at(w, 4 + i) = Ps2Float::from_host(qz::at(view.rotation, i));
+    for (size_t i = 0; i < 3; ++i) qz::at(w, 13 + i) = qz::at(view.position, i);
     return w;
 }
 
