@@ -49,6 +49,24 @@ struct Captive : test::ArenaRig {
     float heading() { return moby(kMe).rotation.z.to_host(); }
 };
 
+// A drawn-in creature dropped gives its slot back (any of the ten, the last
+// included; a slot word beyond them or 0xFFFF names none) and one incoming
+// count.
+TEST(CaptureDrop, ADrawnInCreatureFreesItsSlot) {
+    for (const uint16_t slot : {uint16_t{0}, uint16_t{9}, uint16_t{10}, uint16_t{0xFFFF}}) {
+        Captive cap;
+        HeldEnemyState& held = cap.ctx.game.held_enemies;
+        held.slots.fill(5);
+        held.incoming_count = 2;
+        cap.set_state(capture_state_value::kDrawnIn);
+        pvar_write_u16(cap.ctx.table, kMe, cap.R + cf::kSlot, slot);
+        EXPECT_FALSE(capture_drop(cap.ctx, kMe)) << slot;
+        for (uint16_t i = 0; i < 10; ++i) EXPECT_EQ(held.slots[i], i == slot ? 0 : 5) << slot << " " << i;
+        EXPECT_EQ(held.incoming_count, slot == 0xFFFF ? 2u : 1u) << slot;
+        EXPECT_EQ(cap.state(), capture_state_value::kDropped) << slot;
+    }
+}
+
 TEST(CaptureTick, APulledCreatureTurnsAndLiftsOnlyOutsideTheSeam) {
     struct Case {
         float mouth_dx, mouth_dy;

@@ -113,6 +113,8 @@ TEST(CameraAnchor, OnTheGroundAheadFacingBack) {
     const Case cases[] = {
         {"facing +x, 10 ahead on the floor", {2, 0, 0}, 10, 1, {110, 100, 8}},
         {"facing -y", {0, -1, 0}, 5, 1, {100, 95, 8}},
+        {"facing up and ahead: the length counts z", {3, 0, 4}, 5, 1, {103, 100, 8}},
+        {"0.45 under the floor: the probe from 0.5 above misses it", {1, 0, 0}, 10, -1.55f, {110, 100, 0}},
         {"no facing: straight below", {0, 0, 0}, 10, 1, {100, 100, 8}},
         {"past the floor: nothing below", {1, 0, 0}, 200, 1, {300, 100, 0}},
     };

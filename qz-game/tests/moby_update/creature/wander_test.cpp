@@ -120,6 +120,17 @@ TEST(CreatureWanderStep, OverTheVoidItIsSetToHeightZero) {
     EXPECT_EQ(wd.at()[2], 0.0f);
 }
 
+// The settling probe starts 0.5 above the accepted point: a floor 0.55 above
+// it is out of reach, so the creature drops to height 0.
+TEST(CreatureWanderStep, TheSettlingProbeStartsHalfAUnitUp) {
+    Wanderer wd;
+    wd.place(kMe, 120, 120, 7.45f);
+    set_pvar_vec(wd.ctx.table, kMe, kWanderBlock, {120, 120, 7.45f, 0});
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
+    creature_wander_step(wd.ctx, kMe, 0.6f, 0.6f, kWanderBlock);
+    EXPECT_EQ(wd.at()[2], 0.0f);
+}
+
 TEST(CreatureWanderStepDeathTest, AnEmptyTickRangeStops) {
     Wanderer wd;
     pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 44, 10);
