@@ -243,5 +243,36 @@ TEST(HeroItemsPass, WhatIsShown) {
     EXPECT_EQ(kept.items[5].shown, 1);
 }
 
+// A hand item's variant byte: the variant table at its class's place among
+// the first 37 records of the game's item-class list.
+TEST(HeroItemsPass, TheVariantByte) {
+    using List = std::optional<std::vector<int32_t>>;
+    struct Case {
+        const char* name;
+        List list;
+        uint8_t want;
+    };
+    std::vector<int32_t> late(40, 0);
+    late[37] = 71;
+    const std::vector<Case> cases = {
+        {"the class at a place whose variant is set", List{{0, 0, 71}}, 1},
+        {"the class at a place whose variant is 0", List{{0, 71}}, 0},
+        {"the first place counts", List{{0, 0, 71, 71}}, 1},
+        {"past the first 37 records", List{late}, 0},
+        {"no list", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        MobyAttach a = pass_attach();
+        a.items[0].variant = 7;
+        HeroItemInputs in;
+        in.item_classes = c.list;
+        in.variants[2] = 1;
+        in.variants[37 - 1] = 1;
+        ItemPoseBuilderStandIn poses;
+        hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
+        EXPECT_EQ(a.items[0].variant, c.want) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine
