@@ -81,6 +81,9 @@ TEST(SceneMobys, EntriesWithoutAnActorAreHidden) {
     EXPECT_EQ(words[1], 2u);
     std::memcpy(words, rig.bytes(rig.set.instance_buffer).data() + kMobyInstanceBytes + 192, 4);
     EXPECT_EQ(words[0], 1u);
+    // Entry 0's palette range stays identity.
+    std::memcpy(m.data(), rig.bytes(rig.set.palette_buffer).data(), 64);
+    EXPECT_EQ(m, kIdentityMatrix);
     // A class change sets the entry up again.
     const SceneActorState other[] = {scene_actor(1, 1)};
     rig.run(other);
@@ -142,6 +145,30 @@ TEST(SceneMobys, GlowWordsAreWrittenWhenTheyChange) {
     rig.run(off);
     EXPECT_EQ(rig.colour_word(0), 0u);
     EXPECT_FALSE(rig.set.entries[0].glow_on);
+}
+
+// Records which actors ask for the pose that starts their sequence.
+struct RecordingScenePoses final : ScenePoseBuilder {
+    std::vector<uint8_t> asked;
+    std::optional<formats::MobyFrame> start_pose(const MobyClassAnim&, const SceneActorState& state) override {
+        asked.push_back(state.sequence);
+        return formats::MobyFrame{};
+    }
+};
+
+TEST(SceneMobys, StartModeOneStartsFromAPose) {
+    SceneRig rig(3);
+    RecordingScenePoses poses;
+    SceneActorState a = scene_actor(0, 0), b = scene_actor(1, 0), c = scene_actor(2, 0);
+    a.start_mode = 1;
+    a.sequence = 5;
+    b.start_mode = 2;
+    b.sequence = 6;
+    c.sequence = 7;
+    const SceneActorState actors[] = {a, b, c};
+    animate_scene_mobys(rig.w, rig.set, rig.classes, actors, nullptr, poses);
+    EXPECT_EQ(poses.asked, std::vector<uint8_t>{5});
+    EXPECT_EQ(rig.set.entries[2].sequence, 7);
 }
 
 TEST(SceneMobys, BuffersOfAnotherSizeAreNotWritten) {

@@ -119,6 +119,7 @@ TEST(AttachSetup, EachItemsFields) {
     l.add_class(208, attach_class_block(0));
     l.add_gadget(208, attach_class_block(2));  // the gadget table's Vivavezev wins
     l.add_class(433, attach_class_block(1));
+    l.add_gadget(300, attach_class_block(1));
     auto setup = build_attached_items(l.view());
     ASSERT_TRUE(setup) << setup.error().alternate();
     const MobyAttach& a = setup->attach;
@@ -140,6 +141,7 @@ TEST(AttachSetup, EachItemsFields) {
         {"back pack", 5, ItemKind::Back, 1, 1, 0},   {"Zinko", 5, ItemKind::Back, 1, 1, 0},
         {"Zinko antenna", 5, ItemKind::Antenna, 0, 0, 0}, {"head item", 4, ItemKind::Head, 0, 0, 0},
         {"Vivavezev", 1, ItemKind::Hand, 1, 0, 0},   {"Riv-o-Verer", 7, ItemKind::Gadget, 1, 0, 33},
+        {"hand item", 0, ItemKind::Hand, 1, 0, 0},
     };
     for (const Row& r : rows) {
         const AttachedItem& i = item(r.label);
