@@ -30,6 +30,7 @@
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/world_lights.hpp"
+#include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
@@ -141,7 +142,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<TfragLodPlugin>();
     app.add_plugin<MobyRenderPlugin>();
     app.add_plugin<MobySpawnPlugin>();
-    for (const char* n : {"MobyAttachPlugin", "ShadowPlugin", "PreShadowPlugin"}) named(n);
+    app.add_plugin<MobyAttachPlugin>();
+    for (const char* n : {"ShadowPlugin", "PreShadowPlugin"}) named(n);
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();

@@ -167,7 +167,7 @@ std::optional<DynamicSlotSpec> item_slot_spec(const game::MobyRecord& moby, cons
     return spec;
 }
 
-void update_hero_items(World& w, Play& play, const std::optional<MobyLodCamera>& camera,
+void update_item_run(World& w, Play& play, const std::optional<MobyLodCamera>& camera,
                        std::span<const PointLight> point_lights) {
     HeroItemRun& run = play.items;
     run.eligible = run.drawn = 0;

@@ -70,7 +70,7 @@ std::optional<DynamicSlotSpec> item_slot_spec(const game::MobyRecord& moby, cons
 // Every item of the run: the per-item results, the dynamic-slot meshes, the
 // instance records and joint matrices of the shown items (copied only when
 // they differ) and the counters; uploads the buffers that changed.
-void update_hero_items(platform::World& w, Play& play, const std::optional<MobyLodCamera>& camera,
+void update_item_run(platform::World& w, Play& play, const std::optional<MobyLodCamera>& camera,
                        std::span<const PointLight> point_lights);
 
 }  // namespace qz::engine::gameplay

@@ -313,7 +313,7 @@ void hero_mesh_system(World& w) {
     }
 
     // The item mobys, drawn like the hero from their own buffers.
-    update_hero_items(w, *play, camera, frame_lights);
+    update_item_run(w, *play, camera, frame_lights);
 }
 
 }  // namespace qz::engine::gameplay

@@ -13,6 +13,7 @@
 #include "platform/src/labels.hpp"
 #include "qz-engine/src/gameplay/moby_anim_entry.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -36,12 +37,9 @@ using MobyOcclusion = engine::MobyOcclusion;
 // animated placed moby.
 using MobyAnim = engine::MobyAnim;
 
-// Receives the hero moby's transform after each tick.
-struct MobyAttach {
-    formats::Ps2Vec position{};
-    formats::Ps2Vec rotation{};
-    std::array<formats::Ps2Float, 16> matrix{};  // row by row
-};
+// The hero's attached items (moby_attach/hero_items_attach.hpp); the tick
+// gives it the hero moby's axes and position after each tick.
+using MobyAttach = engine::MobyAttach;
 
 // The game's particle system and what the tick and level start read of it.
 struct ParticleSim {

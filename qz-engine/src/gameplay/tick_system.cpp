@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 
+#include "core/src/checked.hpp"
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -223,9 +224,10 @@ void gameplay_tick_system(World& w) {
     if (w.has_resource<MobyAnim>()) steps.hero_anim_refresh(w, play);
     const game::MobyRecord& moby = play.game.tick.mobys[play.game.tick.hero_row];
     if (MobyAttach* attach = w.resource_mut<MobyAttach>()) {
-        attach->position = moby.position;
-        attach->rotation = moby.rotation;
-        attach->matrix = moby.matrix;
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t c = 0; c < 4; ++c)
+                attach->hero_matrix[r][static_cast<int>(c)] = qz::at(moby.matrix, 4 * r + c);
+        attach->hero_position = moby.position;
     }
     // The follow camera's view with the game state's two view values after it
     // (level start gave the view their starting values).

@@ -35,8 +35,9 @@ struct QuelmLevelStart : ::testing::Test {
                     (std::string("quelm-start-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     // `definitions` false: the level's overlay is one whose code does not
     // find the item definitions.
-    void write(bool definitions) {
+    void write(bool definitions, bool attached_items = false) {
         SyntheticLevelSpec spec;
+        spec.attached_items = attached_items;
         spec.placed_mobys = placed_mobys_with_hero();
         spec.pvar_blocks = placed_moby_blocks();
         spec.hero_low_and_metal = true;
@@ -121,6 +122,33 @@ TEST_F(QuelmLevelStart, EachLineOfTheStartWithTheFixturesNumbers) {
 
 // Five seconds into the level the animation table reports its ticks, its
 // instances (the six placed ones), the poses it evaluated and its palette.
+// The hero's items hang on his joints: the report line names each item,
+// its joint list and attach joint. QZ_ATTACH=0 (blanks allowed) leaves him
+// bare; a level without the back pack's class says why.
+TEST_F(QuelmLevelStart, TheItemsOnBrannik) {
+    write(true, true);
+    const ProgramRun run = quelm({}, "joint 5)\n");
+    EXPECT_EQ(line_of(run.out, "moby attach: "),
+              "moby attach: on Brannik (gameplay instance 0): wrench (list 0 -> joint 0), vure redar (list 6 -> joint "
+              "6), back pack (list 5 -> joint 5), Zinko (list 5 -> joint 5)\n")
+        << run.out << run.err;
+    EXPECT_EQ(run.err.find("moby attach"), std::string::npos) << run.err;
+
+    for (const char* off : {"0", " 0 "}) {
+        const ProgramRun bare = quelm({{"QZ_ATTACH", off}}, "no items on Brannik\n");
+        EXPECT_EQ(line_of(bare.out, "moby attach: "), "moby attach: QZ_ATTACH=0: no items on Brannik\n") << off;
+    }
+    const ProgramRun worn = quelm({{"QZ_ATTACH", "00"}}, "joint 5)\n");
+    EXPECT_NE(worn.out.find("moby attach: on Brannik "), std::string::npos) << worn.out;
+
+    write(true, false);
+    const ProgramRun lacking = quelm({}, "moby LODs: ");
+    EXPECT_NE(lacking.err.find("moby attach: no items on Brannik: class 607 not on this level\n"),
+              std::string::npos)
+        << lacking.err;
+    EXPECT_EQ(lacking.out.find("moby attach: on Brannik"), std::string::npos);
+}
+
 TEST_F(QuelmLevelStart, TheAnimationStatisticsAfterFiveSeconds) {
     write(true);
     const ProgramRun run = quelm({}, " ms per tick (avg of ");

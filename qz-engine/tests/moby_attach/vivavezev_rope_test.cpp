@@ -143,14 +143,14 @@ TEST(VivavezevRope, EdgeCases) {
 
 TEST(VivavezevRope, ARefusedRopeIsToldOnceALevel) {
     VivavezevRopeWarning level;
-    const VivavezevRopeInput long_rope{{0, 0, 0}, {5000, 0, 0}, 0, 1, 1, {0, 0, 10}};
+    const VivavezevRopeInput long_rope{{1, 2, 3}, {5000, 6, 7}, 0.5f, 1, 1, {0, 0, 10}};
     testing::internal::CaptureStderr();
     EXPECT_TRUE(level.quads_or_warn(long_rope).empty());
     EXPECT_TRUE(level.quads_or_warn(long_rope).empty());
     EXPECT_EQ(level.quads_or_warn({{0, 0, 0}, {1, 0, 0}, 0, 1, 1, {0, 0, 10}}).size(), 5u);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err,
-              "moby attach: the Vivavezev rope from (0, 0, 0) to (5000, 0, 0) is longer than 4096 units or not "
+              "moby attach: the Vivavezev rope from (1, 2, 3) to (5000, 6, 7) is longer than 4096 units or not "
               "finite: not drawn\n");
     VivavezevRopeWarning next_level;
     testing::internal::CaptureStderr();
@@ -166,7 +166,9 @@ TEST(VivavezevRope, TheMeshOfTheQuads) {
     EXPECT_EQ(m.positions[0], (std::array<float, 3>{1, 3, -2}));
     EXPECT_EQ(m.positions[3], (std::array<float, 3>{10, 12, -11}));
     EXPECT_EQ(m.positions[7], (std::array<float, 3>{0, 0, -4}));
+    EXPECT_EQ(m.uvs[0], (std::array<float, 2>{0, 0}));
     EXPECT_EQ(m.uvs[1], (std::array<float, 2>{1, 0}));
+    EXPECT_EQ(m.uvs[3], (std::array<float, 2>{1, 1}));
     EXPECT_EQ(m.uvs[6], (std::array<float, 2>{0, 1}));
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
 }

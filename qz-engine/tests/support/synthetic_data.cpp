@@ -582,7 +582,7 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
                 c.metal = {with_texture_slot(formats::test::metal_packet(1), 0xFFFFFFFEu)};
             }
             if (id == 0 && spec.hand_items) {
-                for (uint8_t n = 0; n < 3; ++n) c.joint_lists.push_back({{n}, {n, n}});
+                for (uint8_t n = 0; n < (spec.attached_items ? 7 : 3); ++n) c.joint_lists.push_back({{n}, {n, n}});
                 c.collision = std::vector<uint8_t>(16, 0);  // an empty blob
             }
             const auto one = std::bit_cast<std::array<uint8_t, 4>>(1.0f);
@@ -600,6 +600,12 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
             const std::vector<uint8_t> plain = class_block_with(0, 2);
             core.add_moby_class(71, plain);
             add_packed_gadget(core, 71, plain);
+            if (spec.attached_items) {
+                core.add_moby_class(192, class_block_with(0, 1));
+                add_packed_gadget(core, 192, class_block_with(0, 1));
+                core.add_moby_class(607, class_block_with(0, 1));
+                core.add_moby_class(601, class_block_with(7, 1));
+            }
         }
     }
     if (spec.edit_core) spec.edit_core(core);

@@ -136,6 +136,10 @@ struct SyntheticLevelSpec {
     // table (class 71). The placed hero's class then carries three joint
     // lists and an empty collision blob.
     bool hand_items = false;
+    // With hand_items: the items the hero wears too. The hero's class then
+    // carries joint lists 0 to 6, the gadget table also holds the vure redar
+    // (192), and the core has the back pack (607) and Zinko (601) classes.
+    bool attached_items = false;
     // The placed hero's class (0) also has a packet whose triangle names
     // texture slot 1 (a slot of 255), a low-detail packet and a metal packet
     // (texture -2).

@@ -1,0 +1,140 @@
+#include "qz-engine/src/moby_anim/scene_mobys.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/src/checked.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+
+namespace qz::engine {
+
+namespace {
+
+// A 208-byte instance record: the render matrix, no lighting (flag word 2),
+// the palette base.
+std::array<uint8_t, kMobyInstanceBytes> scene_record(const std::array<float, 16>& m, uint32_t joint_offset) {
+    std::array<uint8_t, kMobyInstanceBytes> r{};
+    std::memcpy(r.data(), m.data(), 64);
+    const uint32_t unlit = 2;
+    std::memcpy(r.data() + 192, &joint_offset, 4);
+    std::memcpy(r.data() + 196, &unlit, 4);
+    return r;
+}
+
+}  // namespace
+
+std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float scale) {
+    const float k = scale / 1024.0f;
+    const float c = std::cos(state.heading), s = std::sin(state.heading);
+    return {c * k, 0, -s * k, 0, 0, k, 0, 0, s * k, 0, c * k, 0, state.position[0], state.position[2], -state.position[1], 1};
+}
+
+uint32_t scene_glow_word(uint32_t rgba, bool glow_on) { return glow_on ? (rgba & 0xffffffu) | 0x1000000u : 0; }
+
+void animate_scene_mobys(platform::World& world, SceneMobySet& set,
+                         std::span<const std::shared_ptr<const MobyClassAnim>> classes,
+                         std::span<const SceneActorState> actors,
+                         const std::vector<std::vector<JointManipulatorRecord>>* manipulators,
+                         ScenePoseBuilder& poses) {
+    const uint32_t matrices = std::max<uint32_t>(set.palette_size, 1);
+    std::vector<uint8_t> palette(size_t{matrices} * 64);
+    for (uint32_t k = 0; k < matrices; ++k) std::memcpy(palette.data() + size_t{k} * 64, kIdentityMatrix.data(), 64);
+    std::vector<uint8_t> instances;
+    instances.reserve(set.entries.size() * kMobyInstanceBytes);
+    std::vector<std::optional<platform::Transform>> drawn(set.entries.size());
+    platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>();
+    const bool glow = moby_glow_enabled();
+
+    for (size_t k = 0; k < set.entries.size(); ++k) {
+        SceneMobyEntry& entry = set.entries[k];
+        const SceneActorState* state = nullptr;
+        for (const SceneActorState& a : actors)
+            if (a.entry == k) {
+                state = &a;
+                break;
+            }
+        if (!state) {
+            const std::array<uint8_t, kMobyInstanceBytes> r = scene_record(kIdentityMatrix, entry.joint_offset);
+            instances.insert(instances.end(), r.begin(), r.end());
+            continue;
+        }
+        if (entry.class_index != state->class_index) {
+            entry.anim = qz::at(classes, state->class_index);
+            entry.class_index = state->class_index;
+        }
+        entry.sequence = state->sequence;
+        formats::MobyAnimState anim;
+        anim.phase = formats::Ps2Float::from_host(1.0f);
+        anim.current_sequence = state->sequence;
+        anim.current_frame = state->frame;
+        anim.target_sequence = state->sequence;
+        anim.next_frame = state->frame;
+        std::optional<formats::MobyFrame> snapshot;
+        if (state->start_mode == 1 && entry.anim) {
+            snapshot = poses.start_pose(*entry.anim, *state);
+            if (snapshot) anim.current_sequence = formats::kSnapshotSequence;
+        }
+        std::vector<formats::JointManipulator> manips;
+        if (manipulators && state->in_table && state->moby < manipulators->size())
+            for (const JointManipulatorRecord& r : (*manipulators)[state->moby]) manips.push_back(decode_joint_manipulator(r));
+        if (entry.anim) {
+            const std::vector<formats::Ps2Mat4> pose =
+                formats::evaluate_pose(*entry.anim, anim, snapshot ? &*snapshot : nullptr, {}, manips);
+            const size_t copy = std::min<size_t>(entry.joint_count, pose.size());
+            for (size_t m = 0; m < copy; ++m) {
+                const size_t at = (size_t{entry.joint_offset} + m) * 64;
+                if (at + 64 > palette.size()) qz::index_out_of_bounds(palette.size(), at + 64);
+                for (size_t r = 0; r < 4; ++r)
+                    for (size_t c = 0; c < 4; ++c) {
+                        const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
+                        std::memcpy(palette.data() + at + 16 * r + 4 * c, &bits, 4);
+                    }
+            }
+        }
+        const std::array<float, 16> matrix =
+            scene_actor_matrix(*state, state->own_scale != 0 ? state->scale : entry.default_scale);
+        const std::array<uint8_t, kMobyInstanceBytes> r = scene_record(matrix, entry.joint_offset);
+        instances.insert(instances.end(), r.begin(), r.end());
+        drawn[k] = moby_record_transform(std::span<const uint8_t>(r.data(), 64));
+
+        // The glow word goes to the colour buffer only when it changed.
+        if (state->glow_on != 0) {
+            const uint32_t word = scene_glow_word(state->glow_rgba, glow);
+            if (!entry.glow_on || entry.glow_word != word) {
+                if (buffers) write_buffer_bytes(*buffers, set.colour_buffer, static_cast<uint32_t>(k), 12,
+                                                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&word), 4));
+                entry.glow_on = true;
+                entry.glow_word = word;
+            }
+        } else if (entry.glow_on) {
+            const uint32_t zero = 0;
+            if (buffers) write_buffer_bytes(*buffers, set.colour_buffer, static_cast<uint32_t>(k), 12,
+                                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&zero), 4));
+            entry.glow_on = false;
+        }
+    }
+
+    if (buffers) {
+        for (const auto& [handle, bytes] : {std::pair{set.palette_buffer, &palette}, std::pair{set.instance_buffer, &instances}}) {
+            const platform::StorageBuffer* now = buffers->get(handle);
+            if (now && now->bytes.size() == bytes->size()) write_storage_buffer_if_changed(*buffers, handle, *bytes);
+        }
+    }
+    for (size_t k = 0; k < set.entries.size(); ++k)
+        for (const platform::Entity e : set.entries[k].entities) {
+            if (drawn[k])
+                if (platform::Transform* t = world.get_mut<platform::Transform>(e)) *t = *drawn[k];
+            if (platform::Visibility* v = world.get_mut<platform::Visibility>(e)) {
+                const platform::Visibility want = drawn[k] ? platform::Visibility::Inherited : platform::Visibility::Hidden;
+                if (*v != want) *v = want;
+            }
+        }
+}
+
+}  // namespace qz::engine

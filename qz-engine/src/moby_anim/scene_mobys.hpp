@@ -1,0 +1,87 @@
+// The mobys of travel and title scenes: a fixed group of moby entities with
+// their own GPU buffers, posed from the actor states their scene keeps. The
+// scene's actor system calls animate_scene_mobys whenever those states change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/src/material.hpp"
+#include "platform/src/world.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
+
+namespace qz::engine {
+
+// One drawn moby of a scene set.
+struct SceneMobyEntry {
+    std::optional<uint64_t> class_index;  // the class it is set up for
+    std::shared_ptr<const MobyClassAnim> anim;
+    std::vector<platform::Entity> entities;
+    float default_scale = 1024.0f;  // 1024: unit size
+    uint32_t joint_offset = 0, joint_count = 0;
+    uint8_t lighting = 0;
+    uint8_t sequence = 0;  // the sequence slot it plays
+    bool glow_on = false;  // the glow last written
+    uint32_t glow_word = 0;
+};
+
+struct SceneMobySet {
+    std::vector<SceneMobyEntry> entries;
+    uint32_t palette_size = 0;
+    platform::Handle<platform::StorageBuffer> instance_buffer, palette_buffer, colour_buffer;
+};
+
+// What the scene says of one actor.
+struct SceneActorState {
+    bool in_table = false;  // refers to a row of the moby table
+    uint64_t moby = 0;
+    uint8_t own_scale = 0;
+    float scale = 1024.0f;
+    uint32_t glow_on = 0, glow_rgba = 0;
+    uint64_t entry = 0;
+    uint64_t class_index = 0;
+    std::array<float, 3> position{};  // game axes
+    float heading = 0;                // radians
+    uint8_t start_mode = 0;           // 1: start a sequence of the class's list
+    uint8_t sequence = 0, frame = 0, blend = 0;
+};
+
+// The pose snapshot that starts an actor's sequence; none: the slot plays
+// the state's bytes.
+class ScenePoseBuilder {
+public:
+    virtual ~ScenePoseBuilder() = default;
+    virtual std::optional<formats::MobyFrame> start_pose(const MobyClassAnim& cls, const SceneActorState& state) = 0;
+};
+// Builds none until the scenes' pose builder is ported.
+class ScenePoseBuilderStandIn final : public ScenePoseBuilder {
+public:
+    std::optional<formats::MobyFrame> start_pose(const MobyClassAnim&, const SceneActorState&) override {
+        return std::nullopt;
+    }
+};
+
+// The render matrix of an actor (column-major, render axes): turned by its
+// heading about the up axis, scaled by scale / 1024, at (x, z, -y).
+std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float scale);
+
+// The glow word the GPU reads: (rgba & 0xffffff) | 0x1000000 with the glow
+// switch on, else 0.
+uint32_t scene_glow_word(uint32_t rgba, bool glow_on);
+
+// Poses every entry from the first actor state naming it (an entry without
+// one is drawn hidden in the identity pose), writes the set's palette and
+// instance buffers when their bytes changed, the glow words that changed,
+// and the entities' transforms and visibility. `manipulators` gives the
+// manipulator records of a moby-table row (none: no table).
+void animate_scene_mobys(platform::World& world, SceneMobySet& set,
+                         std::span<const std::shared_ptr<const MobyClassAnim>> classes,
+                         std::span<const SceneActorState> actors,
+                         const std::vector<std::vector<JointManipulatorRecord>>* manipulators,
+                         ScenePoseBuilder& poses);
+
+}  // namespace qz::engine

@@ -1,0 +1,162 @@
+#include "qz-engine/src/moby_attach/attach_plugin.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/src/checked.hpp"
+#include "platform/src/camera.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-game/src/core/convert.hpp"
+
+namespace qz::engine {
+
+HeroItemInputs hero_item_inputs(const gameplay::Play& play) {
+    const game::HeroRecord& hero = play.game.tick.hero;
+    HeroItemInputs in;
+    in.light_word = 0;
+    if (hero.held_item) {
+        const game::HeldItem& h = *hero.held_item;
+        ItemBlock b;
+        b.snapshot = h.layer.snapshot ? &*h.layer.snapshot : nullptr;
+        b.state = h.layer.anim;
+        b.world = h.held_item_rows;
+        b.position = {h.held_item_position[0], h.held_item_position[1], h.held_item_position[2], formats::Ps2Float{}};
+        b.class_id = game::wrapping_cast<int16_t>(h.held_item_class);
+        b.flag = h.held_item_mode;
+        in.hand = b;
+    }
+    in.hide_held = hero.held_item_hidden;
+    in.active_body = hero.active_body;
+    return in;
+}
+
+std::optional<HeroItemInputs> PlayHeroItemSource::inputs(const platform::World& world) {
+    const gameplay::Play* play = world.resource<gameplay::Play>();
+    if (!play) return std::nullopt;
+    return hero_item_inputs(*play);
+}
+
+void update_hero_items(platform::World& world, HeroItemSource& game, ItemPoseBuilder& poses) {
+    MobyAttach* attach = world.resource_mut<MobyAttach>();
+    const MobyAnim* anim = world.resource<MobyAnim>();
+    const LevelData* level = world.resource<LevelData>();
+    if (!attach || !anim || !level) return;
+    const MobyClassAnim& hero = *qz::at(level->class_data, attach->hero_class);
+    const MobyAnimInstance& instance = qz::at(anim->instances, attach->hero_anim);
+    const std::optional<formats::MobyFrame>& snapshot = qz::at(anim->snapshots, attach->hero_anim);
+    const std::optional<HeroItemInputs> inputs = game.inputs(world);
+    hero_items_pass(*attach, hero, instance.state, snapshot ? &*snapshot : nullptr, inputs ? &*inputs : nullptr, poses);
+}
+
+void animate_hero_items(platform::World& world) {
+    MobyAttach* attach = world.resource_mut<MobyAttach>();
+    if (!attach) return;
+    if (attach->last_pass == attach->pass) return;
+    attach->last_pass = attach->pass;
+    platform::Commands& commands = world.commands();
+    for (AttachedItem& item : attach->items) {
+        if (item.applied_shown != 2 && item.applied_shown == item.shown) continue;
+        item.applied_shown = item.shown;
+        const platform::Visibility v = item.shown == 1 ? platform::Visibility::Inherited : platform::Visibility::Hidden;
+        for (const platform::Entity e : item.entities) commands.insert(e, v);
+    }
+    const uint32_t matrices = std::max<uint32_t>(attach->joint_total, 1);
+    std::vector<uint8_t> palette(size_t{matrices} * 64);
+    for (uint32_t k = 0; k < matrices; ++k) std::memcpy(palette.data() + size_t{k} * 64, kIdentityMatrix.data(), 64);
+    std::vector<uint8_t> instances;
+    instances.reserve(attach->items.size() * kMobyInstanceBytes);
+    for (AttachedItem& item : attach->items) {
+        std::vector<formats::JointManipulator> manips;
+        for (const JointManipulatorRecord& r : item.manipulators) manips.push_back(decode_joint_manipulator(r));
+        const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(
+            *item.anim, item.state, item.snapshot ? &*item.snapshot : nullptr, {}, manips);
+        const size_t copy = std::min<size_t>(item.joint_count, pose.size());
+        for (size_t m = 0; m < copy; ++m) {
+            const size_t at = (size_t{item.joint_offset} + m) * 64;
+            if (at + 64 > palette.size()) qz::index_out_of_bounds(palette.size(), at + 64);
+            for (size_t r = 0; r < 4; ++r)
+                for (size_t c = 0; c < 4; ++c) {
+                    const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
+                    std::memcpy(palette.data() + at + 16 * r + 4 * c, &bits, 4);
+                }
+        }
+        std::array<float, 9> rows{};
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t c = 0; c < 3; ++c) rows[3 * r + c] = item.world[r][static_cast<int>(c)].to_host();
+        const std::array<uint8_t, 192> head =
+            encode_moby_instance({item.position.x.to_host(), item.position.y.to_host(), item.position.z.to_host()}, rows,
+                                 item.scale.to_host(), nullptr);
+        std::array<uint8_t, kMobyInstanceBytes> record{};
+        std::copy(head.begin(), head.end(), record.begin());
+        const uint32_t unlit = 2;
+        std::memcpy(record.data() + 192, &item.joint_offset, 4);
+        std::memcpy(record.data() + 196, &unlit, 4);
+        instances.insert(instances.end(), record.begin(), record.end());
+        const platform::Transform t = item_transform(item.world, item.position, item.scale);
+        for (const platform::Entity e : item.entities)
+            if (platform::Transform* now = world.get_mut<platform::Transform>(e)) *now = t;
+    }
+    if (!attach->group) return;
+    if (platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>()) {
+        write_storage_buffer_if_changed(*buffers, attach->group->palette_buffer, palette);
+        write_storage_buffer_if_changed(*buffers, attach->group->instance_buffer, instances);
+    }
+}
+
+void hide_unshown_items(platform::World& world) {
+    const MobyAttach* attach = world.resource<MobyAttach>();
+    if (!attach) return;
+    for (const AttachedItem& item : attach->items) {
+        if (item.shown == 1) continue;
+        for (const platform::Entity e : item.entities) {
+            const platform::Visibility* v = world.get<platform::Visibility>(e);
+            if (v && *v != platform::Visibility::Hidden) *world.get_mut<platform::Visibility>(e) = platform::Visibility::Hidden;
+        }
+    }
+}
+
+void remove_moby_attach(platform::World& world) {
+    if (world.has_resource<MobyAttach>()) world.remove_resource<MobyAttach>();
+}
+
+void spawn_menu_frame_mobys(uint32_t first, uint32_t end, MobyGroupRenderState& group, MobySpawnAssets& assets,
+                            const MobyLevelData& level, const formats::LevelMobyClass& cls,
+                            std::vector<std::vector<platform::Entity>>& out) {
+    for (uint32_t j = first; j < end; ++j) {
+        std::vector<platform::Entity> spawned =
+            spawn_moby_render_entities(group.cache, assets, level, cls, j, platform::Transform{}, "menu frame");
+        for (const platform::Entity e : spawned)
+            {
+            assets.commands.insert(e, platform::RenderLayers::layer(27));
+            assets.commands.insert(e, platform::Visibility::Hidden);
+        }
+        out.push_back(std::move(spawned));
+    }
+}
+
+void MobyAttachPlugin::build(platform::App& app) {
+    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_moby_attach", remove_moby_attach));
+    app.add_system(platform::schedule::PreUpdate,
+                   platform::make_system("attach_hero_items", [run = std::make_shared<AttachSetupRun>(parts_.setup)](
+                                                                  platform::World& w) { run->run(w); }));
+    app.add_system(platform::schedule::FixedPostUpdate,
+                   platform::make_system("update_hero_items", [game = parts_.game, poses = parts_.poses](
+                                                                  platform::World& w) { update_hero_items(w, *game, *poses); }));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kAnimateHeroItems, animate_hero_items)
+                       .before(platform::visibility_set::Propagate));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kHideUnshownItems, hide_unshown_items)
+                       .after(kAnimateHeroItems)
+                       .after_if_present(kMenuVisibility)
+                       .before(platform::visibility_set::Propagate));
+}
+
+}  // namespace qz::engine

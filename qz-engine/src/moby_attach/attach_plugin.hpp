@@ -1,0 +1,78 @@
+// The hero's items in the frame: the set-up once per level, the placement
+// after every game tick, their poses and records once per new pass, the
+// guard that keeps unshown items hidden, and the clean-up when the level is
+// left. Also the spawning of the menu frame's mobys.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
+#include "qz-engine/src/moby_attach/hero_items_pass.hpp"
+
+namespace qz::engine {
+
+namespace gameplay {
+struct Play;
+}
+
+inline constexpr platform::SystemLabel kAnimateHeroItems{"animate_hero_items"};
+inline constexpr platform::SystemLabel kHideUnshownItems{"hide_unshown_items"};
+// The menu renderer's system that writes visibility on world entities; the
+// guard runs after it when it is present.
+inline constexpr platform::SystemLabel kMenuVisibility{"menu_world_visibility"};
+
+// What the pass reads of the game's hero after a tick.
+HeroItemInputs hero_item_inputs(const gameplay::Play& play);
+
+// Where the pass gets the game's side from: none outside play.
+class HeroItemSource {
+public:
+    virtual ~HeroItemSource() = default;
+    virtual std::optional<HeroItemInputs> inputs(const platform::World& world) = 0;
+};
+// The game's Play resource.
+class PlayHeroItemSource final : public HeroItemSource {
+public:
+    std::optional<HeroItemInputs> inputs(const platform::World& world) override;
+};
+
+// One fixed step's placement: nothing without MobyAttach, MobyAnim or the
+// level's data.
+void update_hero_items(platform::World& world, HeroItemSource& game, ItemPoseBuilder& poses);
+// Once per new pass: the items' visibility, poses into the shared palette,
+// instance records and transforms.
+void animate_hero_items(platform::World& world);
+// Every render entity of an item that is not shown is hidden.
+void hide_unshown_items(platform::World& world);
+void remove_moby_attach(platform::World& world);
+
+// The menu frame's mobys: one entity list per instance number of
+// [first, end), each entity on render layer 27 and hidden, appended to `out`.
+void spawn_menu_frame_mobys(uint32_t first, uint32_t end, MobyGroupRenderState& group, MobySpawnAssets& assets,
+                            const MobyLevelData& level, const formats::LevelMobyClass& cls,
+                            std::vector<std::vector<platform::Entity>>& out);
+
+// What the plug-in's systems read through (tests replace them).
+struct MobyAttachParts {
+    AttachSetupRun setup;
+    std::shared_ptr<HeroItemSource> game = std::make_shared<PlayHeroItemSource>();
+    std::shared_ptr<ItemPoseBuilder> poses = std::make_shared<ItemPoseBuilderStandIn>();
+};
+
+class MobyAttachPlugin : public platform::Plugin {
+public:
+    MobyAttachPlugin() = default;
+    explicit MobyAttachPlugin(MobyAttachParts parts) : parts_(std::move(parts)) {}
+    std::string name() const override { return "MobyAttachPlugin"; }
+    void build(platform::App& app) override;
+
+private:
+    MobyAttachParts parts_;
+};
+
+}  // namespace qz::engine

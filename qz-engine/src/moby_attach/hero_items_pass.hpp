@@ -1,0 +1,100 @@
+// One placement pass of the hero's items after a game tick: which items are
+// shown, what they play, what colour they carry and where they are.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
+#include "qz-formats/src/moby/anim/anim_layers.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+
+namespace qz::engine {
+
+// A pose and place the game keeps for an item (the hand model, the hook,
+// Zinko, the head item).
+struct ItemBlock {
+    const formats::MobyFrame* snapshot = nullptr;
+    formats::MobyAnimState state;
+    formats::Ps2Mat34 world{};
+    formats::Ps2Vec position{};
+    int16_t class_id = 0;
+    uint8_t flag = 0;
+};
+
+// The worn back item.
+struct BackBlock {
+    uint32_t on = 0;
+    uint32_t colour = 0;
+    int16_t class_id = 0;
+    ItemBlock block;
+};
+
+struct SquashState {
+    uint32_t on = 0;
+    float factor = 1.0f;
+    float pivot_x = 0, pivot_y = 0;
+};
+
+// What the pass reads of the game after its tick.
+struct HeroItemInputs {
+    uint32_t light_word = 0;
+    std::array<uint8_t, 3> colour{};
+    std::optional<ItemBlock> hand, hook, zinko, head;
+    std::optional<BackBlock> back;
+    uint32_t boots_item = 0, head_item = 0, head_mode = 0;
+    // The item-class list of the game: the class of each item id (none: no list).
+    std::optional<std::vector<int32_t>> item_classes;
+    std::array<uint8_t, 37> owned{}, variants{};
+    uint8_t hide_held = 0, active_body = 0, hidden = 0;
+    int16_t back_lock = 0;
+    uint32_t hand_state = 0, state27_colour = 0, hand_colour_state = 0, hand_colour_on = 0, hand_colour = 0;
+    uint32_t frame_counter = 0;
+    SquashState squash;
+    std::vector<formats::AnimLayer> layers;  // laid over the hero's pose
+    std::vector<formats::JointManipulator> manipulators;
+    std::vector<JointManipulatorRecord> manipulator_records;  // the same, as copied to hand items
+};
+
+// The class worn for an item id: the game's list when it has a class of 1
+// or more there, else the fixed table (an id past the list takes the table
+// too); none for any other id.
+std::optional<uint32_t> worn_item_class(uint32_t item_id, const std::optional<std::vector<int32_t>>& item_classes);
+
+// The antenna's pulse colour for a frame counter (read as signed: -1 is 119).
+uint32_t antenna_pulse_colour(int32_t frame_counter);
+
+// Squashes the items (all but hand items, the hook and the antenna) toward
+// the pivot: x and y of their axes and of their distance from the pivot
+// times the factor, once for Zinko, the right boot and the Roda Dadorod,
+// twice for every other item.
+void squash_items(std::span<AttachedItem> items, const SquashState& squash);
+
+// Builds the snapshot of a few hero joints that a boot or a head item shows;
+// none: the item keeps its state.
+class ItemPoseBuilder {
+public:
+    virtual ~ItemPoseBuilder() = default;
+    virtual std::optional<formats::MobyFrame> build(const MobyClassAnim& hero, const formats::MobyAnimState& state,
+                                                    const formats::MobyFrame* snapshot,
+                                                    std::span<const formats::JointManipulator> manipulators,
+                                                    std::span<const uint8_t> joints, uint8_t mode) = 0;
+};
+// Builds none until the pose builder of the scenes is ported.
+class ItemPoseBuilderStandIn final : public ItemPoseBuilder {
+public:
+    std::optional<formats::MobyFrame> build(const MobyClassAnim&, const formats::MobyAnimState&,
+                                            const formats::MobyFrame*, std::span<const formats::JointManipulator>,
+                                            std::span<const uint8_t>, uint8_t) override {
+        return std::nullopt;
+    }
+};
+
+// One pass; `game` is none outside play (title world, menus).
+void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const formats::MobyAnimState& hero_state,
+                     const formats::MobyFrame* hero_snapshot, const HeroItemInputs* game, ItemPoseBuilder& poses);
+
+}  // namespace qz::engine

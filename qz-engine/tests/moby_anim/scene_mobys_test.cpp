@@ -1,0 +1,186 @@
+// Scene mobys: entries without an actor are hidden in the identity pose, an
+// actor's class change sets its entry up again, the render matrix follows
+// heading and scale, glow words are written only when they change, and
+// buffers of another size are left alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/moby_anim/scene_mobys.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+
+namespace qz::engine {
+namespace {
+
+struct SceneRig {
+    platform::World w;
+    SceneMobySet set;
+    std::vector<std::shared_ptr<const MobyClassAnim>> classes = {std::make_shared<const MobyClassAnim>(),
+                                                                 std::make_shared<const MobyClassAnim>()};
+    ScenePoseBuilderStandIn poses;
+    std::vector<platform::Entity> entities;
+
+    explicit SceneRig(size_t entries) {
+        platform::StorageBuffers buffers;
+        set.palette_size = static_cast<uint32_t>(entries);
+        set.palette_buffer = buffers.add({std::vector<uint8_t>(entries * 64), "palette"});
+        set.instance_buffer = buffers.add({std::vector<uint8_t>(entries * kMobyInstanceBytes), "instances"});
+        set.colour_buffer = buffers.add({std::vector<uint8_t>(entries * 64), "colours"});
+        w.insert_resource(std::move(buffers));
+        for (size_t k = 0; k < entries; ++k) {
+            SceneMobyEntry e;
+            e.joint_offset = static_cast<uint32_t>(k);
+            e.joint_count = 1;
+            e.default_scale = 512.0f;
+            const platform::Entity ent = w.spawn();
+            w.insert(ent, platform::Transform{});
+            w.insert(ent, platform::Visibility::Visible);
+            e.entities = {ent};
+            entities.push_back(ent);
+            set.entries.push_back(e);
+        }
+    }
+    void run(std::span<const SceneActorState> actors) { animate_scene_mobys(w, set, classes, actors, nullptr, poses); }
+    const std::vector<uint8_t>& bytes(platform::Handle<platform::StorageBuffer> h) {
+        return w.res<platform::StorageBuffers>().get(h)->bytes;
+    }
+    uint32_t colour_word(size_t k) {
+        uint32_t v;
+        std::memcpy(&v, bytes(set.colour_buffer).data() + 64 * k + 12, 4);
+        return v;
+    }
+};
+
+SceneActorState scene_actor(uint64_t entry, uint64_t cls) {
+    SceneActorState a;
+    a.entry = entry;
+    a.class_index = cls;
+    a.position = {1, 2, 3};
+    return a;
+}
+
+TEST(SceneMobys, EntriesWithoutAnActorAreHidden) {
+    SceneRig rig(2);
+    const SceneActorState actors[] = {scene_actor(1, 0), scene_actor(1, 1)};  // the first match counts
+    rig.run(actors);
+    EXPECT_EQ(*rig.w.get<platform::Visibility>(rig.entities[0]), platform::Visibility::Hidden);
+    EXPECT_EQ(*rig.w.get<platform::Visibility>(rig.entities[1]), platform::Visibility::Inherited);
+    EXPECT_EQ(rig.set.entries[1].class_index, std::optional<uint64_t>(0));
+    EXPECT_EQ(rig.set.entries[0].class_index, std::nullopt);
+    // Entry 0's record: the identity matrix, unlit, its palette base.
+    std::array<float, 16> m;
+    std::memcpy(m.data(), rig.bytes(rig.set.instance_buffer).data(), 64);
+    EXPECT_EQ(m, kIdentityMatrix);
+    uint32_t words[2];
+    std::memcpy(words, rig.bytes(rig.set.instance_buffer).data() + 192, 8);
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(words[1], 2u);
+    std::memcpy(words, rig.bytes(rig.set.instance_buffer).data() + kMobyInstanceBytes + 192, 4);
+    EXPECT_EQ(words[0], 1u);
+    // Entry 0's palette range stays identity.
+    std::memcpy(m.data(), rig.bytes(rig.set.palette_buffer).data(), 64);
+    EXPECT_EQ(m, kIdentityMatrix);
+    // A class change sets the entry up again.
+    const SceneActorState other[] = {scene_actor(1, 1)};
+    rig.run(other);
+    EXPECT_EQ(rig.set.entries[1].class_index, std::optional<uint64_t>(1));
+    EXPECT_EQ(rig.set.entries[1].anim, rig.classes[1]);
+}
+
+TEST(SceneMobys, TheMatrixFollowsHeadingAndScale) {
+    struct Case {
+        float heading;
+        uint8_t own;
+        float scale;
+        std::array<float, 3> scale_want;
+    };
+    const Case cases[] = {{0.0f, 0, 2048.0f, {0.5f, 0.5f, 0.5f}}, {0.0f, 1, 2048.0f, {2.0f, 2.0f, 2.0f}},
+                          {std::numbers::pi_v<float> / 2, 1, 1024.0f, {1.0f, 1.0f, 1.0f}}};
+    for (const Case& c : cases) {
+        SceneActorState a = scene_actor(0, 0);
+        a.heading = c.heading;
+        a.own_scale = c.own;
+        a.scale = c.scale;
+        const std::array<float, 16> m = scene_actor_matrix(a, c.own ? c.scale : 512.0f);
+        EXPECT_EQ(m[12], 1.0f);
+        EXPECT_EQ(m[13], 3.0f);
+        EXPECT_EQ(m[14], -2.0f);
+        SceneRig rig(1);
+        const SceneActorState actors[] = {a};
+        rig.run(actors);
+        const platform::Transform& t = *rig.w.get<platform::Transform>(rig.entities[0]);
+        EXPECT_NEAR(t.scale.x, c.scale_want[0], 1e-6f) << c.heading;
+        EXPECT_NEAR(t.scale.y, c.scale_want[1], 1e-6f) << c.heading;
+        EXPECT_EQ(t.translation, (platform::Vec3{1, 3, -2}));
+        // Forward along render -z turns to -x by a quarter turn (column 0 = (c, 0, -s)).
+        const platform::Vec3 x_axis = t.rotation.rotate({1, 0, 0});
+        EXPECT_NEAR(x_axis.x, std::cos(c.heading), 1e-6f);
+        EXPECT_NEAR(x_axis.z, -std::sin(c.heading), 1e-6f);
+    }
+}
+
+TEST(SceneMobys, GlowWordsAreWrittenWhenTheyChange) {
+    EXPECT_EQ(scene_glow_word(0xff112233, true), 0x01112233u);
+    EXPECT_EQ(scene_glow_word(0xff112233, false), 0u);
+    SceneRig rig(1);
+    SceneActorState a = scene_actor(0, 0);
+    a.glow_on = 1;
+    a.glow_rgba = 0x80445566;
+    const SceneActorState on[] = {a};
+    rig.run(on);
+    const uint32_t word = scene_glow_word(0x80445566, moby_glow_enabled());
+    EXPECT_EQ(rig.colour_word(0), word);
+    // The same word again is not written (what stands in the buffer stays).
+    auto& colours = rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.colour_buffer)->bytes;
+    colours[12] = 0xee;
+    rig.run(on);
+    EXPECT_EQ(rig.colour_word(0) & 0xff, 0xeeu);
+    // Off after on clears it once.
+    a.glow_on = 0;
+    const SceneActorState off[] = {a};
+    rig.run(off);
+    EXPECT_EQ(rig.colour_word(0), 0u);
+    EXPECT_FALSE(rig.set.entries[0].glow_on);
+}
+
+// Records which actors ask for the pose that starts their sequence.
+struct RecordingScenePoses final : ScenePoseBuilder {
+    std::vector<uint8_t> asked;
+    std::optional<formats::MobyFrame> start_pose(const MobyClassAnim&, const SceneActorState& state) override {
+        asked.push_back(state.sequence);
+        return formats::MobyFrame{};
+    }
+};
+
+TEST(SceneMobys, StartModeOneStartsFromAPose) {
+    SceneRig rig(3);
+    RecordingScenePoses poses;
+    SceneActorState a = scene_actor(0, 0), b = scene_actor(1, 0), c = scene_actor(2, 0);
+    a.start_mode = 1;
+    a.sequence = 5;
+    b.start_mode = 2;
+    b.sequence = 6;
+    c.sequence = 7;
+    const SceneActorState actors[] = {a, b, c};
+    animate_scene_mobys(rig.w, rig.set, rig.classes, actors, nullptr, poses);
+    EXPECT_EQ(poses.asked, std::vector<uint8_t>{5});
+    EXPECT_EQ(rig.set.entries[2].sequence, 7);
+}
+
+TEST(SceneMobys, BuffersOfAnotherSizeAreNotWritten) {
+    SceneRig rig(1);
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.palette_buffer)->bytes.assign(8, 7);
+    const SceneActorState actors[] = {scene_actor(0, 0)};
+    rig.run(actors);
+    EXPECT_EQ(rig.bytes(rig.set.palette_buffer), std::vector<uint8_t>(8, 7));
+    std::array<float, 16> m;
+    std::memcpy(m.data(), rig.bytes(rig.set.instance_buffer).data(), 64);
+    EXPECT_EQ(m[0], 0.5f) << "the instance buffer of the right size is written";
+}
+
+}  // namespace
+}  // namespace qz::engine

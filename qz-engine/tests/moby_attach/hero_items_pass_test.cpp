@@ -1,0 +1,278 @@
+// One placement pass of the hero's items: the worn-item classes (an id past
+// the game's list takes the fixed table), the antenna's pulse against a
+// plainly written model, the squash, and the visibility rules with and
+// without the game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "qz-engine/src/moby_attach/hero_items_pass.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
+
+namespace qz::engine {
+namespace {
+
+using formats::Ps2Float;
+using formats::Ps2Vec;
+
+TEST(HeroItemsPass, WornItemClasses) {
+    using List = std::optional<std::vector<int32_t>>;
+    struct Case {
+        const char* name;
+        uint32_t id;
+        List list;
+        std::optional<uint32_t> want;
+    };
+    const std::vector<Case> cases = {
+        {"no list: the table", 5, std::nullopt, 433},
+        {"no list: a boot", 29, std::nullopt, 195},
+        {"no list: an id the table lacks", 8, std::nullopt, std::nullopt},
+        {"the list's class", 6, List{{0, 0, 0, 0, 0, 0, 700}}, 700},
+        {"a class below 1 in the list: the table", 6, List{{0, 0, 0, 0, 0, 0, 0}}, 1289},
+        {"a negative class in the list: the table", 7, List{{0, 0, 0, 0, 0, 0, 0, -3}}, 1290},
+        {"an id past the list: the table", 28, List{{0, 0, 0}}, 173},
+        {"an id past the list the table lacks", 40, List{{0, 0, 0}}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(worn_item_class(c.id, c.list), c.want) << c.name;
+}
+
+// The pulse as written out: the angle of the counter's place in its
+// 120-frame cycle, the console's sine, components in double arithmetic.
+uint32_t pulse_model(int64_t n) {
+    const int64_t m = ((n % 120) + 120) % 120;
+    const float a = 2.0f * 3.1415927f * (static_cast<float>(m) / 120.0f) - 3.1415927f;
+    float s = formats::ps2_sincos(Ps2Float::from_host(a)).sin.to_host();
+    if (!std::isfinite(s)) s = std::copysign(std::numeric_limits<float>::max(), s);
+    const int64_t r = std::min<int64_t>(static_cast<int64_t>(std::trunc(double{90.0f * s})) + 215, 255);
+    const int64_t g = static_cast<int64_t>(std::trunc(double{50.0f * s})) + 50;
+    const int64_t b = static_cast<int64_t>(std::trunc(double{10.0f * s})) + 20;
+    return static_cast<uint32_t>((r & 0xff) | (g & 0xff) << 8 | (b & 0xff) << 16 | int64_t{128} << 24);
+}
+
+TEST(HeroItemsPass, ThePulseAgreesWithThePlainModel) {
+    for (int32_t n = -240; n <= 240; ++n) EXPECT_EQ(antenna_pulse_colour(n), pulse_model(n)) << n;
+    EXPECT_EQ(antenna_pulse_colour(-1), antenna_pulse_colour(119));
+    EXPECT_EQ(antenna_pulse_colour(0), antenna_pulse_colour(120));
+    // Half-way round the cycle the sine is 0.
+    EXPECT_EQ(antenna_pulse_colour(60), 0x801432d7u);
+    // The counter read as signed: the largest and smallest words stay in the cycle.
+    EXPECT_EQ(antenna_pulse_colour(std::numeric_limits<int32_t>::min()), pulse_model(std::numeric_limits<int32_t>::min()));
+    EXPECT_EQ(antenna_pulse_colour(std::numeric_limits<int32_t>::max()), pulse_model(std::numeric_limits<int32_t>::max()));
+}
+
+AttachedItem squash_item(ItemKind kind, int16_t class_id, uint64_t slot = 0) {
+    AttachedItem i;
+    i.kind = kind;
+    i.class_id = class_id;
+    i.slot = slot;
+    i.label = std::to_string(class_id);
+    i.position = {Ps2Float::from_host(12.0f), Ps2Float::from_host(-6.0f), Ps2Float::from_host(5.0f), {}};
+    for (Ps2Vec& axis : i.world) axis = {Ps2Float::from_host(1.0f), Ps2Float::from_host(2.0f), Ps2Float::from_host(3.0f), {}};
+    return i;
+}
+
+TEST(HeroItemsPass, TheSquash) {
+    struct Case {
+        AttachedItem item;
+        float times;  // of the distance from the pivot in x and y
+    };
+    std::vector<Case> cases = {
+        {squash_item(ItemKind::Back, 607), 0.25f},     {squash_item(ItemKind::Back, 601), 0.5f},
+        {squash_item(ItemKind::Boot, 173, 2), 0.25f}, {squash_item(ItemKind::Boot, 173, 3), 0.5f},
+        {squash_item(ItemKind::Gadget, 618, 7), 0.5f}, {squash_item(ItemKind::Gadget, 614, 7), 0.25f},
+        {squash_item(ItemKind::Head, 433, 4), 0.25f},  {squash_item(ItemKind::Hand, 71), 1.0f},
+        {squash_item(ItemKind::Hook, 209, 1), 1.0f},   {squash_item(ItemKind::Antenna, 1204, 5), 1.0f},
+    };
+    std::vector<AttachedItem> items;
+    for (const Case& c : cases) items.push_back(c.item);
+    squash_items(items, SquashState{1, 0.5f, 4.0f, 2.0f});
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const AttachedItem& i = items[k];
+        const float t = cases[k].times;
+        EXPECT_EQ(i.position.x.to_host(), 4.0f + 8.0f * t) << i.label;
+        EXPECT_EQ(i.position.y.to_host(), 2.0f - 8.0f * t) << i.label;
+        EXPECT_EQ(i.position.z.to_host(), 5.0f) << i.label;
+        for (const Ps2Vec& axis : i.world) {
+            EXPECT_EQ(axis.x.to_host(), 1.0f * t) << i.label;
+            EXPECT_EQ(axis.y.to_host(), 2.0f * t) << i.label;
+            EXPECT_EQ(axis.z.to_host(), 3.0f) << i.label;
+        }
+    }
+    // Factor 1 and a squash that is off leave every item as it was.
+    for (const SquashState s : {SquashState{1, 1.0f, 4.0f, 2.0f}, SquashState{0, 0.5f, 4.0f, 2.0f}}) {
+        std::vector<AttachedItem> same = {squash_item(ItemKind::Back, 607)};
+        squash_items(same, s);
+        EXPECT_EQ(same[0].position.x.to_host(), 12.0f);
+        EXPECT_EQ(same[0].world[1].y.to_host(), 2.0f);
+    }
+    // A pivot that is not finite counts as the largest float of its sign.
+    std::vector<AttachedItem> far = {squash_item(ItemKind::Back, 601)};
+    squash_items(far, SquashState{1, 0.5f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::quiet_NaN()});
+    const float big = std::numeric_limits<float>::max();
+    EXPECT_EQ(far[0].position.x.to_host(), big + (12.0f - big) * 0.5f);
+    EXPECT_TRUE(std::isfinite(far[0].position.y.to_host()));
+}
+
+// A small set of items as the set-up makes them, with one-joint classes.
+MobyAttach pass_attach() {
+    auto cls = std::make_shared<const MobyClassAnim>();
+    MobyAttach a;
+    a.slot_joints = {{0, {0}}, {2, {0}}, {3, {0}}, {4, {0}}, {5, {0}}, {7, {0}}};
+    a.zinko_joints = {0};
+    a.hero_scale = Ps2Float::from_host(1024.0f);
+    auto add = [&](const char* label, int16_t id, uint64_t slot, ItemKind kind, uint8_t shown, uint32_t gadget = 0) {
+        AttachedItem i;
+        i.anim = cls;
+        i.label = label;
+        i.class_id = id;
+        i.slot = slot;
+        i.kind = kind;
+        i.shown = shown;
+        i.gadget = gadget;
+        i.scale = Ps2Float::from_host(1024.0f);
+        a.items.push_back(i);
+    };
+    add("wrench", 71, 0, ItemKind::Hand, 1);
+    add("back pack", 607, 5, ItemKind::Back, 1);
+    add("Zinko", 601, 5, ItemKind::Back, 1);
+    add("Zinko antenna", 1204, 5, ItemKind::Antenna, 0);
+    add("head item", 433, 4, ItemKind::Head, 0);
+    add("left boot", 173, 2, ItemKind::Boot, 0);
+    add("right boot", 173, 3, ItemKind::Boot, 0);
+    add("Riv-o-Verer", 614, 7, ItemKind::Gadget, 0, 33);
+    add("Vivavezev hook", 209, 1, ItemKind::Hook, 0);
+    return a;
+}
+
+std::string shown_of(const MobyAttach& a) {
+    std::string s;
+    for (const AttachedItem& i : a.items) s += i.shown == 1 ? '1' : '0';
+    return s;
+}
+
+// Records what the boots and head items ask of the pose builder.
+struct RecordingPoses final : ItemPoseBuilder {
+    std::vector<std::vector<uint8_t>> asked;
+    std::optional<formats::MobyFrame> build(const MobyClassAnim&, const formats::MobyAnimState&, const formats::MobyFrame*,
+                                            std::span<const formats::JointManipulator>, std::span<const uint8_t> joints,
+                                            uint8_t mode) override {
+        std::vector<uint8_t> row(joints.begin(), joints.end());
+        row.push_back(mode);
+        asked.push_back(row);
+        return formats::MobyFrame{};
+    }
+};
+
+TEST(HeroItemsPass, WhatIsShown) {
+    const MobyClassAnim hero;
+    ItemBlock hand;
+    hand.class_id = 71;
+    hand.position = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3), {}};
+    hand.state.current_frame = 4;
+    BackBlock back;
+    back.on = 1;
+    back.class_id = 607;
+    back.colour = 0x11223344;
+    HeroItemInputs worn;
+    worn.hand = hand;
+    worn.back = back;
+    worn.zinko = ItemBlock{};
+    worn.boots_item = 28;
+    worn.head_item = 5;
+    worn.head_mode = 2;
+    worn.owned[33] = 1;
+    worn.hook = ItemBlock{};
+    struct Case {
+        const char* name;
+        std::optional<HeroItemInputs> game;
+        const char* want;  // wrench, pack, Zinko, antenna, head, boots, gadget, hook
+    };
+    HeroItemInputs held = worn;
+    held.hide_held = 1;
+    HeroItemInputs riding = worn;
+    riding.active_body = 1;
+    HeroItemInputs locked = worn;
+    locked.back_lock = 1;
+    HeroItemInputs off = worn;
+    off.back->on = 0;
+    off.boots_item = 29;
+    off.head_item = 99;
+    off.owned[33] = 0;
+    off.hand->class_id = 72;
+    off.hook.reset();
+    const std::vector<Case> cases = {
+        {"outside play", std::nullopt, "000000000"},
+        {"everything worn", worn, "111111111"},
+        {"the held item hidden", held, "011111110"},
+        {"another body", riding, "000000000"},
+        {"the back items locked", locked, "100011111"},
+        {"nothing of it worn", off, "001100000"},
+    };
+    for (const Case& c : cases) {
+        MobyAttach a = pass_attach();
+        RecordingPoses poses;
+        hero_items_pass(a, hero, {}, nullptr, c.game ? &*c.game : nullptr, poses);
+        EXPECT_EQ(shown_of(a), c.want) << c.name;
+        EXPECT_EQ(a.pass, 1u) << c.name;
+    }
+    // A shown wrench takes the hand block; the back colour goes to Zinko; the
+    // boots ask for their joints, the class-433 helmet for its fifteen.
+    MobyAttach a = pass_attach();
+    RecordingPoses poses;
+    hero_items_pass(a, hero, {}, nullptr, &worn, poses);
+    EXPECT_EQ(a.items[0].position.y.to_host(), 2.0f);
+    EXPECT_EQ(a.items[0].state.current_frame, 4);
+    EXPECT_EQ(a.items[2].colour_on, 1u);
+    EXPECT_EQ(a.items[2].colour, 0x11223344u);
+    EXPECT_EQ(a.items[3].colour, antenna_pulse_colour(0));
+    ASSERT_EQ(poses.asked.size(), 3u);
+    EXPECT_EQ(poses.asked[0], (std::vector<uint8_t>{8, 9, 10, 16, 17, 25, 26, 29, 30, 33, 34, 35, 36, 41, 44, 6}));
+    EXPECT_EQ(poses.asked[1], (std::vector<uint8_t>{100, 101, 102, 103, 0}));
+    EXPECT_EQ(poses.asked[2], (std::vector<uint8_t>{94, 95, 96, 97, 0}));
+    EXPECT_EQ(a.items[5].state.current_sequence, 255);
+    EXPECT_EQ(a.items[5].state.hold, 1);
+    // Without a pose the boot keeps its state.
+    MobyAttach kept = pass_attach();
+    kept.items[5].state.current_frame = 9;
+    ItemPoseBuilderStandIn none;
+    hero_items_pass(kept, hero, {}, nullptr, &worn, none);
+    EXPECT_EQ(kept.items[5].state.current_frame, 9);
+    EXPECT_EQ(kept.items[5].shown, 1);
+}
+
+// A hand item's variant byte: the variant table at its class's place among
+// the first 37 records of the game's item-class list.
+TEST(HeroItemsPass, TheVariantByte) {
+    using List = std::optional<std::vector<int32_t>>;
+    struct Case {
+        const char* name;
+        List list;
+        uint8_t want;
+    };
+    std::vector<int32_t> late(40, 0);
+    late[37] = 71;
+    const std::vector<Case> cases = {
+        {"the class at a place whose variant is set", List{{0, 0, 71}}, 1},
+        {"the class at a place whose variant is 0", List{{0, 71}}, 0},
+        {"the first place counts", List{{0, 0, 71, 71}}, 1},
+        {"past the first 37 records", List{late}, 0},
+        {"no list", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        MobyAttach a = pass_attach();
+        a.items[0].variant = 7;
+        HeroItemInputs in;
+        in.item_classes = c.list;
+        in.variants[2] = 1;
+        in.variants[37 - 1] = 1;
+        ItemPoseBuilderStandIn poses;
+        hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
+        EXPECT_EQ(a.items[0].variant, c.want) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
