@@ -137,6 +137,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_SHIP", "0, 1 or 2", ship, "the travel's ship, else the level's", "the ship of the level start"},
     {"QZ_SHIP_ADOPTED", "0 or 1", forms::zero_or_one, "off",
      "1: on level 13 with ship 2, the placed ship is the ship and none is created"},
+    {"QZ_ATTACH", "0 or 1", forms::zero_or_one, "on", "0 puts no items on Brannik (no wrench, packs, Zinko or gadgets)"},
     {"QZ_HUD_HELP", "a number", i32_value, "no help message", "the help message the first tick forces"},
     {"QZ_DEBUG_HIT", "row@tick pieces (row: hero or a moby row), comma-separated", hits, "no hits",
      "hits on mobys at ticks"},

@@ -144,6 +144,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_SHIP", "+2", "3"},
         {"QZ_SHIP_ADOPTED", "1", "adopted"},
         {"QZ_SPAWN_RULES", "0", "rules"},
+        {"QZ_ATTACH", "0", "none"},
         {"QZ_HUD_HELP", "-3", "abc"},
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
         {"QZ_PLAY_TRACE", "1", "on"},
