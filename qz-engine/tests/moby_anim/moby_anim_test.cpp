@@ -214,6 +214,8 @@ TEST(MobyAnimTick, StartRecordsApplyWhenDue) {
         {"radius 255, no camera", anim_pending(255, {500, 0, 0}), std::nullopt, 0, {true, true}},
         {"radius 10, camera 10 away", anim_pending(10, {10, 0, 0}), std::array<float, 3>{0, 0, 0}, 0, {true, true}},
         {"radius 10, camera 6,8 away", anim_pending(10, {6, 8, 0}), std::array<float, 3>{0, 0, 0}, 0, {true, true}},
+        {"radius 10, camera 7 away off the origin", anim_pending(10, {1000, 2000, 3000}),
+         std::array<float, 3>{1002, 2003, 3006}, 0, {true, true}},
         {"radius 10, camera 10.01 away", anim_pending(10, {0, 0, 10.01f}), std::array<float, 3>{0, 0, 0}, 0, {false, false}},
         {"radius 10, no camera", anim_pending(10, {0, 0, 0}), std::nullopt, 0, {false, false}},
         {"a NaN position", anim_pending(10, {nan, 0, 0}), std::array<float, 3>{0, 0, 0}, 0, {false, false}},

@@ -46,6 +46,8 @@ TEST(MobyLod, EdgesOfTheClassification) {
         {"exactly at the LOD edge: high", at_depth(lod_edge), {}, 0x0080'0000u},
         {"1/1024 further: low", at_depth(lod_edge + 1), {}, 0x0080'0001u},
         {"scale 2 keeps it high", at_depth(lod_edge + 1), {false, 2.0f}, 0x0080'0000u},
+        {"scale 2, exactly at twice the edge: high", at_depth(2 * 10 * 1024 + 100), {false, 2.0f}, 0x0080'0000u},
+        {"scale 2, 1/1024 past it: low", at_depth(2 * 10 * 1024 + 101), {false, 2.0f}, 0x0080'0001u},
         {"scale 1000: high near the draw distance", at_depth(280 * 1024), {false, 1000.0f}, 0x0080'0000u},
         {"last 16 units fade", at_depth(300 * 1024 - 8 * 1024), {}, 0x0040'0101u},
         {"metal at 10 units of 24", at_depth(10 * 1024 + 100, 100, 50, 24), {}, 0x7000'0000u | 0x0080'0000u},
@@ -180,6 +182,16 @@ TEST(MobyLod, TheLevelWriterPutsTheNearFadeInWordTwo) {
     std::array<uint8_t, 64> c;
     encode_moby_lod_record(c, r);
     EXPECT_EQ(b, c);
+}
+
+// Truncation towards zero, saturated at both ends of i32; NaN gives 0.
+TEST(MobyLod, SaturatingConversion) {
+    const std::pair<float, int32_t> cases[] = {
+        {std::nanf(""), 0},       {-0.9f, 0},           {1.9f, 1},
+        {-1.9f, -1},              {2147483520.0f, 2147483520}, {2147483648.0f, INT32_MAX},
+        {-2147483648.0f, INT32_MIN}, {-3e38f, INT32_MIN},  {INFINITY, INT32_MAX},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(saturate_i32(in), want) << in;
 }
 
 // Render rows back to game axes: the chosen rows in the chosen order, each

@@ -80,7 +80,12 @@ TEST(MobyRenderSwitches, FormsOfEachSwitch) {
         {"\xff", true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : std::string("unset"));
+        // Bytes past ASCII are shown by their value.
+        std::string shown = c.value ? "\"" : "unset";
+        for (unsigned char ch : c.value.value_or(""))
+            shown += ch < 0x80 ? std::string(1, static_cast<char>(ch)) : "<byte " + std::to_string(ch) + ">";
+        if (c.value) shown += "\"";
+        SCOPED_TRACE(shown);
         ScopedEnv env{{"QZ_MOBY_LOD", c.value}, {"QZ_MOBY_LOD_TINT", c.value}, {"QZ_MOBY_METAL", c.value},
                       {"QZ_ANIM", c.value}};
         EXPECT_EQ(moby_lod_enabled(), c.on_by_default_reads);
