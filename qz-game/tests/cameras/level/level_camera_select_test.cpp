@@ -123,6 +123,22 @@ TEST(LevelCameraSelect, PrioritiesAndForce) {
              r.camera.swing_exit = 3;
          },
          {true, 3}, 1, 0},
+        {"orbit over class camera 1: its row is the current record", {lst_plain(3, 8), lst_plain(3, 9)},
+         [](LstRig& r) {
+             r.camera.orbit_active = 1;
+             r.camera.class_active = 1;
+             r.camera.class_id = 3;
+             r.camera.class_row = 1;
+         },
+         {false, 0}, 0, 0},
+        {"orbit over a class camera not 1: no current record, base 6", {lst_plain(3, 8), lst_plain(3, 9)},
+         [](LstRig& r) {
+             r.camera.orbit_active = 1;
+             r.camera.class_active = 2;
+             r.camera.class_id = 3;
+             r.camera.class_row = 1;
+         },
+         {true, 3}, 1, 1},
         {"scripted without a class camera: no exit byte, no force", {lst_plain(3, 1)},
          [](LstRig& r) {
              r.camera.scripted_active = 1;
@@ -215,6 +231,9 @@ TEST(LevelCameraSelect, ClassRules) {
         {"19: another state", {flyby(19, 40, -1, 0, 0)}, [](LstRig& r) { r.hero.state = 41; }, {false, 0}, 0, 0},
         {"19: the required kind", {flyby(19, -1, 15, 0, 0)}, kind(15), {true, 19}, 1, 0},
         {"19: another kind", {flyby(19, -1, 15, 0, 0)}, kind(14), {false, 0}, 0, 0},
+        {"19: kind 0 is a required kind", {flyby(19, -1, 0, 0, 0)}, kind(1), {false, 0}, 0, 0},
+        {"19: state 0 is a required state", {flyby(19, 0, -1, 0, 0)}, [](LstRig& r) { r.hero.state = 1; },
+         {false, 0}, 0, 0},
         {"19: no fly-by block", {raw_camera(19, camera_blob(9, 9).index(12, 0).size(79))}, nullptr, {false, 0}, 0, 0},
         {"20: grinding in the cuboid", {flyby(20, -1, -1, 0, 0)}, kind(15), {true, 20}, 1, 0},
         {"20: not grinding", {flyby(20, -1, -1, 0, 0)}, kind(1), {false, 0}, 0, 0},
@@ -226,6 +245,15 @@ TEST(LevelCameraSelect, ClassRules) {
         {"21: started", {armed(2)}, nullptr, {false, 0}, 0, 0},
         {"22: rejects", {lst_plain(22, 9)}, nullptr, {false, 0}, 0, 0},
         {"22: disabled: generic test", {lst_plain(22, 9)}, disable(10), {true, 22}, 1, 0},
+        {"22: disabled: no opinion", {lst_plain(22, 9, 9)}, disable(10), {false, 0}, 0, 0},
+        {"19: its kind disabled", {raw_camera(19, camera_blob(9, 9).byte(56, 1).size(80))}, disable(8), {false, 0}, 0, 0},
+        {"20: its kind disabled", {flyby(20, -1, -1, 0, 0)},
+         [](LstRig& r) {
+             r.hero.kind = 15;
+             r.camera.kind_enabled[9] = 0;
+         },
+         {false, 0}, 0, 0},
+        {"21: its kind disabled", {armed(1)}, disable(9), {false, 0}, 0, 0},
         {"17, 18, 23: generic test", {lst_plain(17, 9), lst_plain(18, 10), lst_plain(23, 11)}, nullptr, {true, 23}, 1, 2},
     });
 }
