@@ -232,17 +232,13 @@ void wrench_handler(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, 
     const Ps2Vec prev_grip = e.reach_grip;
     const Ps2Vec prev_end = e.reach_end;
     // 10. The head and the grip.
-    if (cls->attach_points.size() < 2 || tick.env.model->attach_joints.empty()) return;
-    const Ps2Vec point = cls->attach_points[1];
-    if (point.x.bits == 0 && point.y.bits == 0 && point.z.bits == 0) return;
-    const HeldItem& held = *hero.held_item;
-    const Ps2Vec offset{held.held_item_position[0], held.held_item_position[1], held.held_item_position[2], ps2::kZero};
-    const std::vector<Ps2Vec> head_points = formats::transform_points_scaled(
-        std::span<const Ps2Vec>(&point, 1), held.held_item_rows, offset, cls->scale);
+    if (tick.env.model->attach_joints.empty()) return;
+    const std::optional<Ps2Vec> head_point = held_attach_point(*hero.held_item, *cls, 1);
+    if (!head_point) return;
     const std::optional<Ps2Mat4> hand =
         hero_joint_world(hero, mobys, anim, tick.env.hero_row, tick.env.model->attach_joints[0]);
-    if (head_points.empty() || !hand) return;
-    const Ps2Vec head = head_points[0];
+    if (!hand) return;
+    const Ps2Vec head = *head_point;
     const Ps2Vec grip{(*hand)[3].x, (*hand)[3].y, (*hand)[3].z, ps2::kZero};
     // 11. The swing heading.
     const Ps2Float yaw = ps2_to_ieee(hero.rotation.z);

@@ -30,6 +30,29 @@ inline formats::MobyBindPose item_class_pose(size_t count, size_t frames) {
     return pose;
 }
 
+// The wrench's joints: the grip (joint 0) and the head (joint 1), half a
+// unit (512 at scale 1) along the grip's z axis; every frame turns the grip
+// by its sequence's quaternion (identity unless given).
+inline formats::MobyBindPose wrench_pose(std::array<int16_t, 4> grip_turn = {0, 0, 0, 32767}) {
+    formats::MobyBindPose pose = item_class_pose(16, 8);
+    pose.joint_count = 2;
+    pose.bind = {formats::identity_matrix(), formats::identity_matrix()};
+    pose.joint_records = {{rf(0), rf(0), rf(0)}, {rf(0), rf(0), rf(512)}};
+    pose.joint_words = {0, 0x70000000u};  // joint 1's parent is joint 0
+    const std::array<std::array<int16_t, 4>, 2> quats{grip_turn, {0, 0, 0, 32767}};
+    for (auto& seq : pose.sequences)
+        for (formats::MobyFrame& f : seq->frames) {
+            f.quaternions.assign(quats.begin(), quats.end());
+            f.payload.clear();
+            for (const auto& q : quats)
+                for (int16_t lane : q) {
+                    f.payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(lane) & 0xFF));
+                    f.payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(lane) >> 8));
+                }
+        }
+    return pose;
+}
+
 inline ItemModel item_model_set() {
     ItemModel m;
     m.slots.resize(37);
@@ -40,8 +63,8 @@ inline ItemModel item_model_set() {
     auto classes = std::make_shared<std::vector<ItemClassRecord>>();
     ItemClassRecord wrench;
     wrench.class_id = 71;
-    wrench.pose = item_class_pose(16, 8);
-    wrench.attach_points = {Ps2Vec{}, Ps2Vec{rf(0.0f), rf(0.0f), rf(512.0f), rf(1.0f)}};
+    wrench.pose = wrench_pose();
+    wrench.attach_points = {{0}, {0, 1}};
     wrench.scale = rf(1.0f);
     classes->push_back(wrench);
     ItemClassRecord gun;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/items/attachment_pose.hpp"
@@ -336,6 +338,65 @@ TEST(ItemSpine, LightsOfTheHeadItemAndTheHeldGlow) {
     h.held_item_id = 19;
     item_lights_step(h, false, true);
     EXPECT_EQ(h.equipment.held_glow.item, 19u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// An attach point of the held model: its joint list posed on the model's
+// own sequence player (here the grip turned by the frame's quaternion about
+// y), the head joint's rest offset (0, 0, 512) carried through the model's
+// rows and position at the class's scale; against a plain rotation of the
+// offset. Missing and empty points give none.
+TEST(ItemSpine, TheHeldModelsAttachPoints) {
+    struct Case {
+        const char* what;
+        double turn;   // the grip's turn about y, radians
+        bool tilted;   // rows turned a quarter about x: z becomes -y
+        float scale;
+    };
+    const Case cases[] = {
+        {"at rest", 0.0, false, 1.0f},
+        {"a sixth turned", std::numbers::pi / 6, false, 1.0f},
+        {"a quarter turned", std::numbers::pi / 2, false, 1.0f},
+        {"turned over", std::numbers::pi, false, 1.0f},
+        {"rows tilted", 0.0, true, 1.0f},
+        {"twice the scale", std::numbers::pi / 3, false, 2.0f},
+    };
+    for (const Case& c : cases) {
+        const auto q = [](double v) { return static_cast<int16_t>(std::lround(32767.0 * v)); };
+        ItemClassRecord cls;
+        cls.pose = wrench_pose({0, q(std::sin(c.turn / 2)), 0, q(std::cos(c.turn / 2))});
+        cls.attach_points = {{0}, {0, 1}, {}};
+        cls.scale = rf(c.scale);
+        HeldItem held;
+        held.held_item_position = {rf(10), rf(20), rf(30)};
+        held.held_item_rows = c.tilted ? Ps2Mat34{Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, {}, rf(1), {}},
+                                                  Ps2Vec{{}, rf(-1), {}, {}}}
+                                       : Ps2Mat34{Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}},
+                                                  Ps2Vec{{}, {}, rf(1), {}}};
+        const std::optional<Ps2Vec> grip = held_attach_point(held, cls, 0);
+        const std::optional<Ps2Vec> head = held_attach_point(held, cls, 1);
+        ASSERT_TRUE(grip && head) << c.what;
+        EXPECT_EQ(grip->x, rf(10)) << c.what;
+        EXPECT_EQ(grip->z, rf(30)) << c.what;
+        // The offset of half a unit (times the scale), turned about y.
+        const double r = 0.5 * c.scale;
+        const double side = r * std::sin(c.turn), up = r * std::cos(c.turn);
+        EXPECT_NEAR(std::fabs(head->x.to_host() - 10.0), std::fabs(side), 2e-4) << c.what;
+        if (c.tilted) {
+            EXPECT_NEAR(head->y.to_host(), 20.0 - up, 2e-4) << c.what;
+            EXPECT_NEAR(head->z.to_host(), 30.0, 2e-4) << c.what;
+        } else {
+            EXPECT_NEAR(head->y.to_host(), 20.0, 2e-4) << c.what;
+            EXPECT_NEAR(head->z.to_host(), 30.0 + up, 2e-4) << c.what;
+        }
+        EXPECT_FALSE(held_attach_point(held, cls, 2)) << "an empty list is no point: " << c.what;
+        EXPECT_FALSE(held_attach_point(held, cls, 3)) << "past the points: " << c.what;
+    }
 }
 
 }  // namespace

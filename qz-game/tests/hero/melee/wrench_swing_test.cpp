@@ -229,6 +229,19 @@ TEST(Wrench, WhatTheHandlerLeavesAlone) {
         r.run();
         EXPECT_EQ(r.hero.equipment.reticles.size(), 1u) << "a new tick starts a new list";
     }
+    // The head is attach point 1 of the wrench's class: without it, or with
+    // an empty list there, the swing goes no further (no reach, no query).
+    using Points = std::vector<std::vector<uint8_t>>;
+    for (const Points& points : {Points{}, Points{{0}}, Points{{0}, {}}}) {
+        WrenchRig r;
+        auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+        (*classes)[0].attach_points = points;
+        r.model.classes = classes;
+        const Ps2Vec before = r.hero.equipment.reach_end;
+        r.run();
+        EXPECT_TRUE(r.game.queries.empty()) << points.size();
+        EXPECT_EQ(r.hero.equipment.reach_end, before) << points.size();
+    }
 }
 
 TEST(Wrench, TheJumpAttacksGroundStrike) {
