@@ -72,7 +72,6 @@ std::optional<size_t> target_block(const MobyArray& mobys, uint64_t moby) {
     if (moby >= mobys.size()) return std::nullopt;
     const MobyRecord& m = mobys.records[moby];
     if ((m.flags & 0x20) == 0 || m.pvars.size() <= 3) return std::nullopt;
-    if (m.pvars.size() < 4) return std::nullopt;
     const uint32_t offset = uint32_t{m.pvars[0]} | uint32_t{m.pvars[1]} << 8 | uint32_t{m.pvars[2]} << 16 |
                             uint32_t{m.pvars[3]} << 24;
     if (uint64_t{offset} + 32 > m.pvars.size()) return std::nullopt;
@@ -345,7 +344,7 @@ void melee_stats_flush(HeroRecord& hero, const MeleeStatsTarget& target) {
             r.second = static_cast<int16_t>(static_cast<uint16_t>(std::clamp(e, 0, 0xFFFF)));
         r.word = static_cast<int32_t>(static_cast<uint32_t>(r.word) | m);
     };
-    if (combos != 0 && target.item_list.size() > 8) count(target.item_list[8], combos);
+    if (combos != 0 && target.item_list.size() > 8) count(qz::at(target.item_list, 8), combos);
     if (jumps != 0 && target.jump_attack) count(*target.jump_attack, jumps);
     if (comets != 0)
         for (ProgressRecord* r : target.comet_strike)
