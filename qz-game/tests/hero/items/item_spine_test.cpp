@@ -156,6 +156,19 @@ TEST(ItemSpine, TheLatchRemembersTheGun) {
         EXPECT_EQ(g.hero.held_item_tag, c.latched ? 3u : 2u) << c.kind << " " << int(c.board);
         EXPECT_EQ(g.hero.item_return_id, c.latched ? 15u : 0u) << c.kind << " " << int(c.board);
     }
+    // The board weapon latches the wrench off the board, never on it (there
+    // the board byte keeps the blocked weapons' latch away too).
+    for (const uint32_t kind : {0u, 22u}) {
+        ItemRig g;
+        g.model.slots[36] = {0, 200, 0};
+        g.selection.selected = 36;
+        g.hero.state_kind = kind;
+        g.hero.hoverboard_flag = 1;
+        g.update();  // drawn, then the dispatch's selection
+        ASSERT_EQ(g.hero.held_item_id, 36u);
+        EXPECT_EQ(g.hero.held_item_tag, kind == 0 ? 3u : 2u) << kind;
+        EXPECT_EQ(g.hero.item_return_id, kind == 0 ? 36u : 0u) << kind;
+    }
 }
 
 TEST(ItemSpine, RequestsFromTheMenus) {
