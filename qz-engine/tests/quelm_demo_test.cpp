@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -188,6 +189,73 @@ TEST_F(QuelmDemo, UnderTheStickHeWalksOnTheFloor) {
     EXPECT_TRUE(walked) << "no walking state";
 }
 
+// The hand's part of a trace line: held item id and phase, combo step, hit
+// flag and the wrench's tip.
+struct HandTick {
+    uint64_t tick = 0;
+    uint32_t state = 0;
+    unsigned item = 0, phase = 0;
+    int combo = 0, hit = 0;
+    std::array<float, 3> tip{};
+};
+
+std::optional<HandTick> hand_of(const TraceTick& t) {
+    const size_t at = t.line.find("| hand ");
+    if (at == std::string::npos) return std::nullopt;
+    HandTick h{t.tick, t.state};
+    if (std::sscanf(t.line.c_str() + at, "| hand %*u:%u %u combo %d hit %d fr %*f tip [%f, %f, %f]", &h.item, &h.phase,
+                    &h.combo, &h.hit, &h.tip[0], &h.tip[1], &h.tip[2]) != 7)
+        return std::nullopt;
+    return h;
+}
+
+// The hand: the wrench is drawn into it at the start (item 8, in hand).
+// Square at tick 120 swings it: the hero enters the combo state, the tip of
+// the wrench sweeps (it moves from tick to tick, within a reach of the hero)
+// and, next to the wall block, the swing strikes the wall (hit 1); a second
+// press once the first swing passed its chain frame takes the combo to its
+// second swing, which starts without a hit and strikes the wall again; the
+// swings end with the hero back at rest.
+TEST_F(QuelmDemo, SquareSwingsTheWrenchAgainstTheWall) {
+    const std::vector<TraceTick> ticks =
+        trace(260, {{"QZ_HERO_AT", at_text(D::kSwingSpot)}, {"QZ_PLAY_SCRIPT", "120:press square, 146:press square"}});
+    ASSERT_GT(ticks.size(), 250u);
+    std::vector<HandTick> hand;
+    for (const TraceTick& t : ticks)
+        if (auto h = hand_of(t)) hand.push_back(*h);
+    ASSERT_EQ(hand.size(), ticks.size()) << ticks[0].line;
+    const auto at = [&](uint64_t tick) -> const HandTick& { return hand.at(tick); };
+    for (uint64_t k = 100; k < 120; ++k) {
+        EXPECT_EQ(at(k).item, 8u) << k;
+        EXPECT_EQ(at(k).phase, 2u) << "in hand, tick " << k;
+        EXPECT_EQ(at(k).state, 0u) << k;
+    }
+    std::set<int> combos, hits;
+    size_t swinging = 0, moved = 0, strikes = 0;
+    float reach = 0;
+    for (uint64_t k = 121; k < hand.size(); ++k) {
+        const HandTick& h = at(k);
+        if (kind_of(h.state) != game::hero_kind::kAttack) continue;
+        ++swinging;
+        combos.insert(h.combo);
+        hits.insert(h.hit);
+        const HandTick& before = at(k - 1);
+        if (kind_of(before.state) == game::hero_kind::kAttack && h.tip != before.tip) ++moved;
+        if (h.hit == 1 && before.hit == 0) ++strikes;
+        const TraceTick& t = ticks[k];
+        reach = std::max(reach, std::hypot(h.tip[0] - t.pos[0], h.tip[1] - t.pos[1]));
+    }
+    EXPECT_GT(swinging, 20u) << "square swings the wrench";
+    EXPECT_GT(moved, swinging / 2) << "the tip sweeps through the swing";
+    EXPECT_GT(reach, 0.3f);
+    EXPECT_LT(reach, 2.5f) << "the tip stays within a reach of the hero";
+    EXPECT_EQ(combos, (std::set<int>{0, 1})) << "two presses, two swings of the combo";
+    EXPECT_EQ(hits, (std::set<int>{0, 1}));
+    EXPECT_EQ(strikes, 2u) << "each swing strikes the wall once";
+    EXPECT_EQ(at(hand.size() - 1).state, 0u) << "back at rest: " << ticks.back().line;
+    EXPECT_EQ(at(hand.size() - 1).item, 8u);
+}
+
 // The jump button: he leaves the floor, rises half a unit at least, comes
 // down onto the floor again and stands.
 TEST_F(QuelmDemo, TheJumpButtonLiftsHimAndHeLandsAgain) {
@@ -271,10 +339,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xccb4dd835aaae21eu},   {60, 0xc3c8e3e400bcf682u},  {120, 0xdddaf168a50f3f3fu},
-                        {180, 0xd9dd280157a76127u}, {240, 0xb7c214bb62c29e52u}, {300, 0xe770d868d0b53314u},
-                        {360, 0x9c98c6683239daf2u}, {420, 0x3977843733374171u}, {480, 0x1c50ffc267ff07feu},
-                        {540, 0x82caf847e846ed36u}, {599, 0xea7192f4fc498156u}};
+    const Pin pins[] = {{0, 0xc8170e89e3393011u},   {60, 0xa0c2722c67504712u},  {120, 0x01968ca5ea6ba457u},
+                        {180, 0x1fc573c57e12c78fu}, {240, 0x069e856f4de20100u}, {300, 0xd34054c749ac1f86u},
+                        {360, 0x5b8e4818b19072dau}, {420, 0x296872619390f191u}, {480, 0xce14179635cd37a6u},
+                        {540, 0x15e458fdad3dcfa4u}, {599, 0x7fabc0dc912ab3e5u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);

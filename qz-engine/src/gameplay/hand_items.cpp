@@ -35,6 +35,24 @@ std::vector<std::optional<formats::MobySequence>> block_sequences(Bytes block) {
 
 }  // namespace
 
+std::vector<std::vector<uint8_t>> class_attach_points(Bytes block) {
+    std::vector<std::vector<uint8_t>> out;
+    if (block.size() < 72) return out;
+    std::array<uint8_t, 72> header{};
+    std::copy_n(block.begin(), 72, header.begin());
+    const int32_t table = *formats::read_i32_at(Bytes(header), 28);
+    if (table < 1) return out;
+    const auto count = formats::read_i32_at(block, static_cast<uint64_t>(table));
+    if (!count) return out;
+    // Each list's pointer lies in the block: a count beyond it names nothing more.
+    for (int64_t n = 0; n < *count; ++n) {
+        if (static_cast<uint64_t>(table) + 8 + 4 * static_cast<uint64_t>(n) > block.size()) break;
+        auto list = formats::read_joint_list(block, header, n);
+        out.push_back(list ? std::move(list->first) : std::vector<uint8_t>{});
+    }
+    return out;
+}
+
 std::string item_def_text(const ItemDef& d) {
     return fmt::format("ItemDef {{ slot: {}, attach: {}, o_class: {}, b18: {} }}", d.slot, d.attach, d.o_class, d.b18);
 }
@@ -96,7 +114,7 @@ Res<void> add_class_tables(HandItemTables& out, const LevelCore& core, const Han
         const uint16_t id = static_cast<uint16_t>(g.class_id);
         out.gadgets.push_back(GadgetClassRecord{
             std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(g.cls, *sequences)), id,
-            value_of(static_cast<uint32_t>(g.class_id))});
+            value_of(static_cast<uint32_t>(g.class_id)), class_attach_points(g.bytes)});
         out.gadget_lists.emplace_back(id, std::move(sequences).value());
     }
 
@@ -114,7 +132,7 @@ Res<void> add_class_tables(HandItemTables& out, const LevelCore& core, const Han
             auto record = std::make_shared<formats::MobyBindPose>(*level.class_records[index]);
             std::vector<std::optional<formats::MobySequence>> sequences = block_sequences(bytes);
             out.gadgets.push_back(GadgetClassRecord{record, static_cast<uint16_t>(kExtraGadgetClass),
-                                                    value_of(kExtraGadgetClass)});
+                                                    value_of(kExtraGadgetClass), class_attach_points(bytes)});
             out.gadget_lists.emplace_back(static_cast<uint16_t>(kExtraGadgetClass), std::move(sequences));
         }
     }

@@ -46,6 +46,9 @@ struct GadgetClassRecord {
     std::shared_ptr<const formats::MobyBindPose> pose;
     uint16_t class_id = 0;
     formats::Ps2Float value{};
+    // The class's joint lists (their first parts), the held model's attach
+    // points; a list that does not read is empty.
+    std::vector<std::vector<uint8_t>> attach_points;
 };
 
 struct HandItemTables {
@@ -70,6 +73,11 @@ struct HandItemLevel {
 };
 // One class block of the level (for class 209).
 using ClassBlockFn = std::function<Res<std::vector<uint8_t>>(uint32_t class_id)>;
+
+// The first part of every joint list of a class block, in table order: an
+// empty list for one that does not read; none past the block's end or when
+// the class has no list table.
+std::vector<std::vector<uint8_t>> class_attach_points(formats::Bytes block);
 
 // The definitions and records from the 2,812 definition bytes.
 void read_item_definitions(formats::Bytes definitions, HandItemTables& out);

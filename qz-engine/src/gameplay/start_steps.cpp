@@ -82,6 +82,7 @@ game::ItemModel item_model_set(const HandItemTables& tables) {
         if (g.pose) r.pose = *g.pose;
         for (const auto& [id, sequences] : tables.gadget_lists)
             if (id == g.class_id && r.pose.sequences.empty()) r.pose.sequences = sequences;
+        r.attach_points = g.attach_points;
         r.scale = g.value;
         classes->push_back(std::move(r));
     }

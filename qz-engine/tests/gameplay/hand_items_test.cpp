@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -50,6 +51,55 @@ TEST(HandItems, TheTablesOfALevel) {
     ASSERT_EQ(t->gadget_lists.size(), 1u);
     EXPECT_EQ(t->gadget_lists[0].second.size(), 2u);
     EXPECT_EQ(t->gadgets[0].pose->sequences.size(), 2u);
+}
+
+// A gadget's attach points are its class's joint lists, in table order: a
+// list that does not read stays as an empty point (the later ones keep their
+// numbers); a count past the block, a block without a list table or shorter
+// than its header gives no more.
+TEST(HandItems, TheAttachPointsOfAGadgetClass) {
+    using Points = std::vector<std::vector<uint8_t>>;
+    const std::vector<uint8_t> three = test_support::class_block_with(3);
+    const auto table = [&](const std::vector<uint8_t>& b) {
+        int32_t t = 0;
+        std::memcpy(&t, b.data() + 28, 4);
+        return static_cast<size_t>(t);
+    };
+    const auto put = [](std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    std::vector<uint8_t> null_second = three;
+    put(null_second, table(three) + 8, 0);
+    std::vector<uint8_t> counted_past = three;
+    put(counted_past, table(three), 1 << 20);
+    std::vector<uint8_t> no_table = three;
+    put(no_table, 28, 0);
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> block;
+        Points points;
+    };
+    const std::vector<Case> cases = {
+        {"three lists", three, {{0}, {1}, {2}}},
+        {"list 1 a null pointer", null_second, {{0}, {}, {2}}},
+        {"no lists", test_support::class_block_with(0), {}},
+        {"no list table", no_table, {}},
+        {"shorter than a header", std::vector<uint8_t>(three.begin(), three.begin() + 71), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(class_attach_points(c.block), c.points) << c.label;
+    // Past the three lists the count names pointers to bytes that are no
+    // lists, and then none at all: the points end with the block.
+    const Points past = class_attach_points(counted_past);
+    ASSERT_GE(past.size(), 3u);
+    EXPECT_EQ(Points(past.begin(), past.begin() + 3), (Points{{0}, {1}, {2}}));
+    EXPECT_LE(past.size(), (counted_past.size() - table(three)) / 4);
+
+    // The reader gives each gadget its points.
+    LevelSpec spec;
+    spec.gadget_lists = 2;
+    const HandItemFixture f("attach-points", spec);
+    auto t = f.read();
+    ASSERT_TRUE(t.ok()) << t.error().alternate();
+    ASSERT_EQ(t->gadgets.size(), 1u);
+    EXPECT_EQ(t->gadgets[0].attach_points, (Points{{0}, {1}}));
 }
 
 TEST(HandItems, ClassTwoHundredNineJoinsTheGadgets) {

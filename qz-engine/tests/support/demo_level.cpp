@@ -427,6 +427,7 @@ struct ClassOfBoxes {
     uint8_t joints = 1;
     std::vector<std::pair<int, float>> swing;  // per joint: axis and amplitude (radians)
     size_t sequences = 1, frames = 16;
+    std::map<size_t, size_t> long_sequences;  // sequence -> its frames, in place of `frames`
     float scale = 1.0f;
     std::array<float, 4> sphere{};
     bool hand_item_lists = false;
@@ -443,10 +444,12 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
     }
     for (size_t s = 0; s < c.sequences; ++s) {
         enc::SequenceSpec q;
-        for (size_t k = 0; k < c.frames; ++k) {
+        const auto own = c.long_sequences.find(s);
+        const size_t frames = own != c.long_sequences.end() ? own->second : c.frames;
+        for (size_t k = 0; k < frames; ++k) {
             enc::FrameSpec f;
             f.word4 = uint16_t(16 * k);
-            const float phase = 2.0f * std::numbers::pi_v<float> * float(k) / float(c.frames) + 0.7f * float(s);
+            const float phase = 2.0f * std::numbers::pi_v<float> * float(k) / float(frames) + 0.7f * float(s);
             for (uint8_t j = 0; j < c.joints; ++j) {
                 const auto [axis, amplitude] = j < c.swing.size() ? c.swing[j] : std::pair<int, float>{2, 0.0f};
                 const float sign = j % 2 == 0 ? 1.0f : -1.0f;
@@ -482,7 +485,8 @@ BoxSpec hero_box(std::array<float, 3> lo, std::array<float, 3> hi, uint8_t joint
 
 // The hero: legs on joint 0, the body on 1, the head on 2, the arms on 3
 // and 4 (1.65 units tall, facing +x); 128 sequences that swing the body, the
-// head and the arms.
+// head and the arms, those of the three wrench swings (23 to 25) of 34
+// frames: their hit windows and their ends lie past frame 16.
 std::vector<uint8_t> hero_class() {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
@@ -494,10 +498,39 @@ std::vector<uint8_t> hero_class() {
     c.swing = {{2, 0.0f}, {2, 0.15f}, {1, 0.2f}, {1, 0.35f}, {1, 0.35f}};
     c.sequences = 128;
     c.frames = 16;
+    c.long_sequences = {{23, 34}, {24, 34}, {25, 34}};
     c.scale = kHeroScale;
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
     c.hand_item_lists = true;
     return class_of_boxes(c);
+}
+
+// The wrench, the hand's gadget class 71: the grip on joint 0 and the head
+// on joint 1, 0.6 units ahead of the grip and 0.3 above it at class scale 1
+// (the hand's axes: x ahead, z up). Each of its 16 sequences of 16 frames
+// turns the grip to and fro about z, so the head sweeps through the swing.
+// Attach point 0 is the grip, attach point 1 the head.
+std::vector<uint8_t> wrench_class() {
+    enc::ClassSpec spec;
+    spec.joint_count = 2;
+    spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    spec.common = {{0, 0, 0, 0}, {614, 0, 307, enc::parent_word(0)}};
+    for (size_t s = 0; s < 16; ++s) {
+        enc::SequenceSpec q;
+        for (size_t k = 0; k < 16; ++k) {
+            enc::FrameSpec f;
+            f.word4 = uint16_t(16 * k);
+            const float phase = 2.0f * std::numbers::pi_v<float> * float(k) / 16.0f;
+            f.quats = {quat_about(2, 0.9f * std::sin(phase)), quat_about(2, 0.0f)};
+            q.frames.push_back(f);
+        }
+        spec.sequences.push_back(q);
+    }
+    spec.joint_lists = {{{0}, {}}, {{0, 1}, {}}};
+    spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
+    const float scale = 1.0f;
+    std::memcpy(spec.header_extra.data() + 36, &scale, 4);
+    return enc::encode_class(spec);
 }
 
 // A placed moby's class: a base box on joint 0 and a turning box on joint 1,
@@ -655,6 +688,7 @@ SyntheticLevelSpec demo_spec() {
     for (size_t k = 0; k < D::kMobyCount; ++k)
         spec.placed_mobys.push_back({int32_t(D::kMobyClasses[k]), 0, int32_t(k + 1), 0, 0, 0, -1, -1});
     spec.class_blocks[0] = hero_class();
+    spec.class_blocks[D::kWrenchClass] = wrench_class();
     for (size_t k = 0; k < D::kMobyCount; ++k) spec.class_blocks[int32_t(D::kMobyClasses[k])] = moby_class(k);
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
@@ -671,7 +705,9 @@ void write_demo_folder(const fs::path& dir) {
     write_first_game_folder(dir, {{1, demo_spec()}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
-    write_start_state_files(dir);
+    StartStateFiles start;
+    start.model_classes = {{8, D::kWrenchClass}};  // the wrench's definition names its model
+    write_start_state_files(dir, start);
 }
 
 }  // namespace qz::engine::test_support

@@ -22,8 +22,11 @@
 //   directional light records;
 // - the hero's class (class 0): a figure of boxes on five joints, with 128
 //   animation sequences of 16 frames (every sequence a built state asks
-//   for), the joint lists the hand items need, and the placed hero at
-//   DemoLevel::kHeroStart at the class's scale;
+//   for; the wrench swings' of 34), the joint lists the hand items need,
+//   and the placed hero at DemoLevel::kHeroStart at the class's scale;
+// - the wrench in the hero's hand: its gadget class (71) with a grip and a
+//   head joint and its attach points, and its item definition on the hand's
+//   slot;
 // - ten placed mobys south of the start, of classes whose update codes the
 //   class search finds, each its own textured box mesh with an animated
 //   joint, at its own place, scale and yaw, three with private variables
@@ -92,6 +95,10 @@ struct DemoLevel {
     static constexpr std::array<std::array<uint8_t, 3>, kMobyCount> kMobyColours = {
         {{140, 20, 140}, {20, 140, 140}, {140, 140, 20}, {60, 140, 20}, {140, 70, 90},
          {80, 40, 140}, {120, 120, 120}, {70, 35, 10}, {30, 60, 140}, {140, 60, 10}}};
+    // The wrench's model class, and a spot west of the wall block where the
+    // hero (facing +x at yaw 0) stands 1.5 units from it, within a swing.
+    static constexpr uint16_t kWrenchClass = 71;
+    static constexpr std::array<float, 3> kSwingSpot = {38.5f, 58.0f, 20.0f};
     // The hero's colours: legs, body, head and arms.
     static constexpr std::array<std::array<uint8_t, 3>, 4> kHeroColours = {
         {{20, 40, 140}, {140, 70, 20}, {140, 110, 80}, {140, 20, 20}}};

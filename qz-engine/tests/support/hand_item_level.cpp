@@ -67,7 +67,7 @@ gameplay::HandItemLevel write_hand_item_level(const fs::path& root, const HandIt
     fx::CoreWriter core;
     if (spec.hero_class) core.add_moby_class(0, class_block_with(spec.hero_lists));
     for (int32_t id : spec.gadgets) {
-        std::vector<uint8_t> plain = class_block_with(0, 2);
+        std::vector<uint8_t> plain = class_block_with(spec.gadget_lists, 2);
         if (spec.broken_gadget_sequences) {
             for (size_t k = 0; k < 4; ++k) plain[72 + k] = k == 3 ? 0x7f : 0;
         }

@@ -32,6 +32,7 @@ struct HandItemLevelSpec {
     bool hero_class = true;         // class 0 with joint lists 0 to hero_lists - 1
     size_t hero_lists = 3;
     std::vector<int32_t> gadgets = {71};
+    size_t gadget_lists = 0;  // joint lists of each gadget's class block
     bool broken_gadget_sequences = false;  // a gadget's first sequence far past its block
     std::vector<uint32_t> classes = {0, 71, 500};  // the level's class list
     bool class_209_record = true;  // class 209's class-table entry (joint count 7)

@@ -92,6 +92,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
 
     ByteBuilder definitions;
     for (uint32_t i = 0; i < 37; ++i) definitions.put_u32(76 * i, 0x700 + i).put_u32(76 * i + 8, slot_of(i));
+    for (const auto& [item, model_class] : spec.model_classes) definitions.put_u32(76 * item + 16, model_class);
     definitions.resize(76 * 37);
     const std::vector<OverlaySectionSpec> sections = {
         {kFixtureVendorAt, vendor_items(), 1},

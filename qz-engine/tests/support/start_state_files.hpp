@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 namespace qz::engine::test_support {
@@ -19,6 +20,9 @@ struct StartStateFiles {
     // Low bytes of the option words: yaw, pitch, rotation speed; and the volumes.
     uint8_t yaw_normal = 1, pitch_normal = 0, rotation_speed = 1;
     int32_t music_volume = 40, effects_volume = 60;
+    // The model class (o_class word) of an item's definition, by item; 0
+    // for the others.
+    std::map<uint32_t, uint32_t> model_classes;
 };
 
 // Level items of the vendor table: item 11 at level 1, 12 at level 2.

@@ -597,7 +597,8 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
         }
         if (spec.hand_items) {
             // The wrench's gadget class, packed in the core's gadget table.
-            const std::vector<uint8_t> plain = class_block_with(0, 2);
+            const auto own = spec.class_blocks.find(71);
+            const std::vector<uint8_t> plain = own != spec.class_blocks.end() ? own->second : class_block_with(0, 2);
             core.add_moby_class(71, plain);
             add_packed_gadget(core, 71, plain);
             if (spec.attached_items) {

@@ -160,7 +160,8 @@ struct SyntheticLevelSpec {
     // A level that lays out its own pieces (the demo level): each of these,
     // when given, replaces its part of the fixture above or adds to it. The
     // fragments in place of the numbered ones (with `tfrags` their count),
-    // the collision block, a placed class's block by class id, textures of
+    // the collision block, a placed class's block by class id (with hand
+    // items, class 71's block is the wrench's gadget class), textures of
     // the moby list (each 8 x 8 texels of one colour, from a palette of
     // their own at GS block 10), and last edits of the core and of the
     // gameplay file (a section set again replaces the first).

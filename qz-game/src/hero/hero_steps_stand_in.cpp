@@ -21,10 +21,9 @@ void dodovovi_step(HeroRecord&, const HeroFrameArgs&) {}
 EffectRequest footprint_effect(const HeroRecord&, const HeroFrameArgs&, uint32_t) { return EffectRequest{}; }
 
 
-// The equipment's side of the attack input: no item has its own attack
-// routine, the wrench's jump attack is never locked, the item state keeps no
-// hover flag and the throw request goes nowhere.
-bool hero_item_attack_routine(HeroRecord&, const HeroFrameArgs&, uint32_t) { return false; }
+// The equipment's side of the attack input: the wrench's jump attack is
+// never locked, the item state keeps no hover flag and the throw request
+// goes nowhere.
 bool wrench_jump_attack_locked(const HeroRecord&) { return false; }
 void item_hover_flag_clear(HeroRecord&) {}
 void wrench_throw_request(HeroRecord&, const WrenchThrow&) {}

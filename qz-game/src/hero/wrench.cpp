@@ -80,6 +80,7 @@ const TargetRecord* listed_target(const HeroFrameArgs& args, uint64_t row) {
 
 void combo_entry(HeroRecord& hero, const HeroFrameArgs& args, bool start_anim, uint32_t previous_kind) {
     hero.wrench_swing_count = count_up(hero.wrench_swing_count);
+    hero.equipment.swing_hit = 0;
     hero.item_return_id = 0;
     const int32_t p = hero.wrench_combo_step;
     const WrenchSwingRow& r = wrench_swing_row(p);
@@ -99,6 +100,7 @@ void combo_entry(HeroRecord& hero, const HeroFrameArgs& args, bool start_anim, u
 
 void jump_attack_entry(HeroRecord& hero, const HeroFrameArgs& args, bool start_anim) {
     hero.jump_attack_count = count_up(hero.jump_attack_count);
+    hero.equipment.swing_hit = 0;  // a new swing may register its own hit
     hero.wrench_combo_step = 4;
     hero.activity_code = 80;
     hero.item_return_id = 0;
@@ -113,6 +115,7 @@ void jump_attack_entry(HeroRecord& hero, const HeroFrameArgs& args, bool start_a
 
 void comet_strike_entry(HeroRecord& hero, const HeroFrameArgs& args, bool start_anim) {
     hero.comet_strike_count = count_up(hero.comet_strike_count);
+    hero.equipment.swing_hit = 0;
     hero.wrench_combo_step = 3;
     hero.item_return_id = 0;
     hero_attack_aim(hero, args.ctx(), f(14.0f), f(kPi / 6.0f), f(-1.0f));

@@ -56,7 +56,9 @@ struct ItemSlotEntry {
 struct ItemClassRecord {
     uint16_t class_id = 0;
     formats::MobyBindPose pose;  // joints and sequences
-    std::vector<Ps2Vec> attach_points;
+    // The class's joint lists: attach point n is list n, the joints to pose
+    // for it (its last joint is the point); an empty list is no point.
+    std::vector<std::vector<uint8_t>> attach_points;
     Ps2Float scale = formats::ps2::kOne;
 };
 

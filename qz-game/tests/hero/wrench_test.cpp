@@ -78,6 +78,19 @@ TEST(WrenchCombo, OnlyTheWrenchModelGetsTheHeldModelRequest) {
     }
 }
 
+// Each swing (a combo swing, the jump attack, the comet strike) starts
+// without a registered hit, so that it can register its own.
+TEST(WrenchCombo, ASwingStartsWithoutAHit) {
+    for (const uint32_t state : {19u, 20u, 21u}) {
+        HeroRig rig;
+        hold_wrench_model(rig.hero);
+        rig.hero.equipment.swing_hit = 1;
+        hero_set_state(rig.hero, rig.args(), state, true);
+        EXPECT_EQ(rig.hero.state, state);
+        EXPECT_EQ(rig.hero.equipment.swing_hit, 0u) << state;
+    }
+}
+
 TEST(WrenchCombo, CounterStopsAt65535) {
     HeroRig rig;
     rig.hero.wrench_swing_count = 65535;

@@ -158,6 +158,19 @@ std::optional<Ps2Mat4> hero_joint_world(const HeroRecord& hero, const MobyArray&
     return formats::ps2_matrix_compose_offset(m[0], rows, moby.position, moby.scale);
 }
 
+std::optional<Ps2Vec> held_attach_point(const HeldItem& held, const ItemClassRecord& cls, size_t index) {
+    if (index >= cls.attach_points.size() || cls.attach_points[index].empty()) return std::nullopt;
+    const formats::MobyFrame* snapshot = held.layer.snapshot ? &*held.layer.snapshot : nullptr;
+    const std::vector<Ps2Mat4> posed =
+        formats::pose_matrices(cls.pose, held.layer.anim, snapshot, std::span(&cls.attach_points[index], 1));
+    const Ps2Vec point = qz::at(posed, 0)[3];
+    const Ps2Vec offset{held.held_item_position[0], held.held_item_position[1], held.held_item_position[2],
+                        ps2::kZero};
+    const std::vector<Ps2Vec> world =
+        formats::transform_points_scaled(std::span(&point, 1), held.held_item_rows, offset, cls.scale);
+    return qz::at(world, 0);
+}
+
 namespace {
 
 // ---- Lights and glow ---------------------------------------------------------

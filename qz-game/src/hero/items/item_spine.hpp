@@ -106,6 +106,13 @@ void attachments_rebuild(HeroRecord& hero, std::span<const uint8_t> joint_map);
 std::optional<Ps2Mat4> hero_joint_world(const HeroRecord& hero, const MobyArray& mobys, HeroAnimServices& anim,
                                         uint64_t hero_row, std::span<const uint8_t> joints);
 
+// The world position of attach point `index` of the held model: the
+// point's joint list posed on the model's sequence player, its matrix's
+// translation carried through the model's rows and position at the class's
+// scale (in 1024ths); none when the class has no such point or it names no
+// joint.
+std::optional<Ps2Vec> held_attach_point(const HeldItem& held, const ItemClassRecord& cls, size_t index);
+
 // The item lights and the shared glow of one tick.
 void item_lights_step(HeroRecord& hero, bool slot_b_occupied, bool held_visible);
 

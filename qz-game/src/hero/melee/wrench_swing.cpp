@@ -72,7 +72,6 @@ std::optional<size_t> target_block(const MobyArray& mobys, uint64_t moby) {
     if (moby >= mobys.size()) return std::nullopt;
     const MobyRecord& m = mobys.records[moby];
     if ((m.flags & 0x20) == 0 || m.pvars.size() <= 3) return std::nullopt;
-    if (m.pvars.size() < 4) return std::nullopt;
     const uint32_t offset = uint32_t{m.pvars[0]} | uint32_t{m.pvars[1]} << 8 | uint32_t{m.pvars[2]} << 16 |
                             uint32_t{m.pvars[3]} << 24;
     if (uint64_t{offset} + 32 > m.pvars.size()) return std::nullopt;
@@ -232,17 +231,13 @@ void wrench_handler(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, 
     const Ps2Vec prev_grip = e.reach_grip;
     const Ps2Vec prev_end = e.reach_end;
     // 10. The head and the grip.
-    if (cls->attach_points.size() < 2 || tick.env.model->attach_joints.empty()) return;
-    const Ps2Vec point = cls->attach_points[1];
-    if (point.x.bits == 0 && point.y.bits == 0 && point.z.bits == 0) return;
-    const HeldItem& held = *hero.held_item;
-    const Ps2Vec offset{held.held_item_position[0], held.held_item_position[1], held.held_item_position[2], ps2::kZero};
-    const std::vector<Ps2Vec> head_points = formats::transform_points_scaled(
-        std::span<const Ps2Vec>(&point, 1), held.held_item_rows, offset, cls->scale);
+    if (tick.env.model->attach_joints.empty()) return;
+    const std::optional<Ps2Vec> head_point = held_attach_point(*hero.held_item, *cls, 1);
+    if (!head_point) return;
     const std::optional<Ps2Mat4> hand =
         hero_joint_world(hero, mobys, anim, tick.env.hero_row, tick.env.model->attach_joints[0]);
-    if (head_points.empty() || !hand) return;
-    const Ps2Vec head = head_points[0];
+    if (!hand) return;
+    const Ps2Vec head = *head_point;
     const Ps2Vec grip{(*hand)[3].x, (*hand)[3].y, (*hand)[3].z, ps2::kZero};
     // 11. The swing heading.
     const Ps2Float yaw = ps2_to_ieee(hero.rotation.z);
@@ -349,7 +344,7 @@ void melee_stats_flush(HeroRecord& hero, const MeleeStatsTarget& target) {
             r.second = static_cast<int16_t>(static_cast<uint16_t>(std::clamp(e, 0, 0xFFFF)));
         r.word = static_cast<int32_t>(static_cast<uint32_t>(r.word) | m);
     };
-    if (combos != 0 && target.item_list.size() > 8) count(target.item_list[8], combos);
+    if (combos != 0 && target.item_list.size() > 8) count(qz::at(target.item_list, 8), combos);
     if (jumps != 0 && target.jump_attack) count(*target.jump_attack, jumps);
     if (comets != 0)
         for (ProgressRecord* r : target.comet_strike)

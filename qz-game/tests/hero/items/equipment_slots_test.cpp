@@ -79,6 +79,23 @@ TEST(EquipmentSlots, BootsRequestsTable) {
             EXPECT_EQ(h.boots_channel_frames, 3u) << c.what;
         }
     }
+    // With the slot empty the automatic boots are asked for even when the
+    // save already keeps them (only a worn pair that the save keeps is left).
+    for (const bool magnetic : {false, true}) {
+        HeroRecord h = hero_record_default();
+        const uint32_t boots = magnetic ? 28 : 29;
+        h.state = magnetic ? 0 : 40;
+        h.state_kind = magnetic ? 0 : 15;
+        h.equipment.grind_boots = magnetic ? 0 : 1;
+        h.magnet_ground = magnetic ? 1 : 0;
+        h.has_reradazozi = magnetic ? 1 : 0;
+        h.boots_request = boots;
+        uint32_t seed = 77;
+        equipment_slots_step(h, seed);
+        EXPECT_EQ(h.equipment.slot_a.target, boots) << magnetic;
+        EXPECT_EQ(h.boots_pending_item, 38u) << magnetic;
+        EXPECT_NE(seed, 77u) << magnetic;
+    }
 }
 
 TEST(EquipmentSlots, BootsComeOffOnTheNextTickAndComeBackOnTheRestoreFlag) {

@@ -30,6 +30,29 @@ inline formats::MobyBindPose item_class_pose(size_t count, size_t frames) {
     return pose;
 }
 
+// The wrench's joints: the grip (joint 0) and the head (joint 1), half a
+// unit (512 at scale 1) along the grip's z axis; every frame turns the grip
+// by its sequence's quaternion (identity unless given).
+inline formats::MobyBindPose wrench_pose(std::array<int16_t, 4> grip_turn = {0, 0, 0, 32767}) {
+    formats::MobyBindPose pose = item_class_pose(16, 8);
+    pose.joint_count = 2;
+    pose.bind = {formats::identity_matrix(), formats::identity_matrix()};
+    pose.joint_records = {{rf(0), rf(0), rf(0)}, {rf(0), rf(0), rf(512)}};
+    pose.joint_words = {0, 0x70000000u};  // joint 1's parent is joint 0
+    const std::array<std::array<int16_t, 4>, 2> quats{grip_turn, {0, 0, 0, 32767}};
+    for (auto& seq : pose.sequences)
+        for (formats::MobyFrame& f : seq->frames) {
+            f.quaternions.assign(quats.begin(), quats.end());
+            f.payload.clear();
+            for (const auto& q : quats)
+                for (int16_t lane : q) {
+                    f.payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(lane) & 0xFF));
+                    f.payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(lane) >> 8));
+                }
+        }
+    return pose;
+}
+
 inline ItemModel item_model_set() {
     ItemModel m;
     m.slots.resize(37);
@@ -40,8 +63,8 @@ inline ItemModel item_model_set() {
     auto classes = std::make_shared<std::vector<ItemClassRecord>>();
     ItemClassRecord wrench;
     wrench.class_id = 71;
-    wrench.pose = item_class_pose(16, 8);
-    wrench.attach_points = {Ps2Vec{}, Ps2Vec{rf(0.0f), rf(0.0f), rf(512.0f), rf(1.0f)}};
+    wrench.pose = wrench_pose();
+    wrench.attach_points = {{0}, {0, 1}};
     wrench.scale = rf(1.0f);
     classes->push_back(wrench);
     ItemClassRecord gun;
@@ -64,6 +87,9 @@ struct RecordingItemServices final : QuietGameServices {
         Ps2Float radius;
         uint32_t flags;
         HitTemplate hit;
+        uint64_t mode = 0;
+        uint8_t leave_unmarked = 0;
+        uint64_t target = 0;  // the moby of a direct hit
     };
     std::vector<Query> queries;
     // Answers of the segment queries with a hit record, in order (then none).
@@ -73,23 +99,24 @@ struct RecordingItemServices final : QuietGameServices {
     std::vector<std::pair<uint16_t, uint8_t>> categories;
 
     std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
-                                            uint64_t, uint64_t, const HitParameters* hit) override {
-        queries.push_back({'o', centre, centre, radius, flags, hit ? hit->hit : HitTemplate{}});
+                                            uint64_t mode, uint64_t, const HitParameters* hit) override {
+        queries.push_back({'o', centre, centre, radius, flags, hit ? hit->hit : HitTemplate{}, mode,
+                           hit ? hit->leave_unmarked : uint8_t{0}});
         return sphere_answer;
     }
     std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
-                                                uint64_t, uint64_t, const HitParameters& hit) override {
+                                                uint64_t mode, uint64_t, const HitParameters& hit) override {
         const size_t n = count('r');
-        queries.push_back({'r', from, to, {}, flags, hit.hit});
+        queries.push_back({'r', from, to, {}, flags, hit.hit, mode, hit.leave_unmarked});
         return n < ray_answers.size() ? ray_answers[n] : std::pair<uint64_t, uint64_t>{kHitNone, 0};
     }
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags, uint64_t,
+    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags, uint64_t mode,
                                        uint64_t) override {
-        queries.push_back({'s', from, to, {}, flags, {}});
+        queries.push_back({'s', from, to, {}, flags, {}, mode});
         return line_answer;
     }
-    void submit_hit(MobyArray&, uint64_t, const HitTemplate& hit) override {
-        queries.push_back({'h', {}, {}, {}, 0, hit});
+    void submit_hit(MobyArray&, uint64_t moby, const HitTemplate& hit) override {
+        queries.push_back({'h', {}, {}, {}, 0, hit, 0, 0, moby});
     }
     std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override {
         for (const auto& [c, k] : categories)

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/items/attachment_pose.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
@@ -66,6 +69,32 @@ TEST(ItemSpine, WhatIsDrawn) {
 // Square while a gun is in hand: the switch is decided on one tick (the put-
 // away sequence starts, the head-look delay is drawn once), completed on the
 // next, and the wrench is drawn two ticks after that.
+// The gloves' model hangs on the hand's composed rows as they are; every
+// other model takes them normalised and advances its own sequence.
+TEST(ItemSpine, GlovesKeepTheHandsRowsAsTheyAre) {
+    for (const uint32_t item : {10u, 17u, 20u, 25u, 15u, 11u}) {
+        ItemRig r;
+        r.model.slots[item] = {0, 200, 0};
+        // The hero's moby twice the unit size in its rows.
+        MobyRecord& m = r.mobys.records[0];
+        m.matrix[0] = rf(2);
+        m.matrix[5] = rf(2);
+        m.matrix[10] = rf(2);
+        r.selection.selected = item;
+        r.selection.wrench_drawn = 0;
+        r.update();
+        ASSERT_TRUE(r.hero.held_item) << item;
+        ASSERT_EQ(r.hero.held_item_id, item);
+        const bool glove = item != 15 && item != 11;
+        EXPECT_EQ(r.hero.held_item->held_item_rows[0].x, rf(glove ? 2.0f : 1.0f)) << item;
+        EXPECT_EQ(r.hero.held_item->held_item_rows[2].z, rf(glove ? 2.0f : 1.0f)) << item;
+        formats::MobyAnimState drawn{};
+        drawn.speed = rf(1);
+        drawn.step = rf(1);
+        EXPECT_EQ(r.hero.held_item->layer.anim == drawn, glove) << item << ": the sequence advances";
+    }
+}
+
 TEST(ItemSpine, SquareSwitchesToTheWrenchOverTheTwoTickPutAway) {
     ItemRig r;
     r.selection.selected = 15;
@@ -109,6 +138,37 @@ TEST(ItemSpine, TheLatchRemembersTheGun) {
     EXPECT_EQ(r.hero.held_item_tag, 3u);
     EXPECT_EQ(r.hero.item_return_id, 15u);
     EXPECT_EQ(r.hero.reset_mark, 0);
+    // With weapons blocked the selection latches the wrench itself, on the
+    // board (state kind 22) only while the board byte is clear.
+    struct Case {
+        uint32_t kind;
+        uint8_t board;
+        bool latched;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{0, 1, true}, Case{22, 0, true}, Case{22, 1, false}}) {
+        ItemRig g;
+        g.selection.selected = 15;
+        g.update();
+        g.hero.item_stowed = 1;
+        g.hero.state_kind = c.kind;
+        g.hero.hoverboard_flag = c.board;
+        g.select();
+        EXPECT_EQ(g.hero.held_item_tag, c.latched ? 3u : 2u) << c.kind << " " << int(c.board);
+        EXPECT_EQ(g.hero.item_return_id, c.latched ? 15u : 0u) << c.kind << " " << int(c.board);
+    }
+    // The board weapon latches the wrench off the board, never on it (there
+    // the board byte keeps the blocked weapons' latch away too).
+    for (const uint32_t kind : {0u, 22u}) {
+        ItemRig g;
+        g.model.slots[36] = {0, 200, 0};
+        g.selection.selected = 36;
+        g.hero.state_kind = kind;
+        g.hero.hoverboard_flag = 1;
+        g.update();  // drawn, then the dispatch's selection
+        ASSERT_EQ(g.hero.held_item_id, 36u);
+        EXPECT_EQ(g.hero.held_item_tag, kind == 0 ? 3u : 2u) << kind;
+        EXPECT_EQ(g.hero.item_return_id, kind == 0 ? 36u : 0u) << kind;
+    }
 }
 
 TEST(ItemSpine, RequestsFromTheMenus) {
@@ -336,6 +396,199 @@ TEST(ItemSpine, LightsOfTheHeadItemAndTheHeldGlow) {
     h.held_item_id = 19;
     item_lights_step(h, false, true);
     EXPECT_EQ(h.equipment.held_glow.item, 19u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// An attach point of the held model: its joint list posed on the model's
+// own sequence player (here the grip turned by the frame's quaternion about
+// y), the head joint's rest offset (0, 0, 512) carried through the model's
+// rows and position at the class's scale; against a plain rotation of the
+// offset. Missing and empty points give none.
+TEST(ItemSpine, TheHeldModelsAttachPoints) {
+    struct Case {
+        const char* what;
+        double turn;   // the grip's turn about y, radians
+        bool tilted;   // rows turned a quarter about x: z becomes -y
+        float scale;
+    };
+    const Case cases[] = {
+        {"at rest", 0.0, false, 1.0f},
+        {"a sixth turned", std::numbers::pi / 6, false, 1.0f},
+        {"a quarter turned", std::numbers::pi / 2, false, 1.0f},
+        {"turned over", std::numbers::pi, false, 1.0f},
+        {"rows tilted", 0.0, true, 1.0f},
+        {"twice the scale", std::numbers::pi / 3, false, 2.0f},
+    };
+    for (const Case& c : cases) {
+        const auto q = [](double v) { return static_cast<int16_t>(std::lround(32767.0 * v)); };
+        ItemClassRecord cls;
+        cls.pose = wrench_pose({0, q(std::sin(c.turn / 2)), 0, q(std::cos(c.turn / 2))});
+        cls.attach_points = {{0}, {0, 1}, {}};
+        cls.scale = rf(c.scale);
+        HeldItem held;
+        held.held_item_position = {rf(10), rf(20), rf(30)};
+        held.held_item_rows = c.tilted ? Ps2Mat34{Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, {}, rf(1), {}},
+                                                  Ps2Vec{{}, rf(-1), {}, {}}}
+                                       : Ps2Mat34{Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}},
+                                                  Ps2Vec{{}, {}, rf(1), {}}};
+        const std::optional<Ps2Vec> grip = held_attach_point(held, cls, 0);
+        const std::optional<Ps2Vec> head = held_attach_point(held, cls, 1);
+        ASSERT_TRUE(grip && head) << c.what;
+        EXPECT_EQ(grip->x, rf(10)) << c.what;
+        EXPECT_EQ(grip->z, rf(30)) << c.what;
+        // The offset of half a unit (times the scale), turned about y.
+        const double r = 0.5 * c.scale;
+        const double side = r * std::sin(c.turn), up = r * std::cos(c.turn);
+        EXPECT_NEAR(std::fabs(head->x.to_host() - 10.0), std::fabs(side), 2e-4) << c.what;
+        if (c.tilted) {
+            EXPECT_NEAR(head->y.to_host(), 20.0 - up, 2e-4) << c.what;
+            EXPECT_NEAR(head->z.to_host(), 30.0, 2e-4) << c.what;
+        } else {
+            EXPECT_NEAR(head->y.to_host(), 20.0, 2e-4) << c.what;
+            EXPECT_NEAR(head->z.to_host(), 30.0 + up, 2e-4) << c.what;
+        }
+        EXPECT_FALSE(held_attach_point(held, cls, 2)) << "an empty list is no point: " << c.what;
+        EXPECT_FALSE(held_attach_point(held, cls, 3)) << "past the points: " << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// The held items' own glows, tick by tick against a plain reading of their
+// table (host single precision, bytes truncated): the angle step, the target
+// colour and its fade, and the light each adds.
+struct GlowModel {
+    uint32_t item = 0;
+    bool active = false;
+    uint32_t frames = 0;
+    float angle = 0.0f;
+    uint32_t colour = 0;
+    static uint8_t byte(uint32_t c, int i) { return uint8_t(c >> (8 * i)); }
+    static uint32_t pack(int b0, int b1, int b2, int b3) {
+        return uint32_t(uint8_t(b0)) | uint32_t(uint8_t(b1)) << 8 | uint32_t(uint8_t(b2)) << 16 | uint32_t(uint8_t(b3)) << 24;
+    }
+    static float wrap(float a) {
+        if (a > 3.14159265f) a -= 6.2831853f;
+        if (a < -3.14159265f) a += 6.2831853f;
+        return a;
+    }
+    static uint32_t fade(uint32_t target, uint32_t prev, float k, float keep) {
+        int b[4];
+        for (int i = 0; i < 4; ++i) b[i] = int(k * float(byte(target, i)) + keep * float(byte(prev, i)));
+        return pack(b[0], b[1], b[2], b[3]);
+    }
+    // One tick; the light it adds (kind 0: none).
+    ItemLight step() {
+        ItemLight light;
+        if (item == 13) {
+            angle = wrap(angle + 0.07853982f);
+            const bool in = angle > 0.0f && angle < 2.0943952f;
+            colour = pack(int(float(byte(colour, 0)) * 0.95f + (in ? 10.5f : 1.0f)),
+                          int(float(byte(colour, 1)) * 0.95f + (in ? 1.0f : 10.5f)),
+                          int(float(byte(colour, 2)) * 0.95f + 1.0f), int(float(byte(colour, 3)) * 0.95f + 2.0f));
+            light = {1, {Ps2Float::from_host(0.1f), Ps2Float::from_host(0.03f), {}, {}}, {}, colour};
+        } else if (item == 16) {
+            angle = wrap(angle + (active ? 0.0785398f : 0.0523599f));
+            const float s = host::sin_f32(angle);
+            const int a = int(20.0f * s + 30.0f), b = int(90.0f * s + 150.0f);
+            const uint32_t target = active ? pack(b, a, a, 32) : pack(a, b, a, 32);
+            colour = fade(target, colour, 0.13f, 0.87f);
+            const int alpha = std::min(int(frames) - 50, 32);
+            light = {257, {Ps2Float::from_host(0.15f), Ps2Float::from_host(0.04f), {}, {}}, {},
+                     (target & 0xFFFFFFu) | uint32_t(uint8_t(alpha)) << 24};
+        } else if (item == 17 || item == 20) {
+            angle = wrap(angle + 0.072722055f);
+            const float limit = item == 17 ? 2.2689281f : 2.4434609f;
+            const bool bright = angle <= 0.0f || angle >= limit;
+            uint32_t target = item == 17 ? (bright ? 0x28C8C8C8u : 0x280A0A0Au) : (bright ? 0x00DCDCDCu : 0x000A0A0Au);
+            target = pack(byte(target, 0) & 0xDE, byte(target, 1) & 0xDE, byte(target, 2) & 0xDE, byte(target, 3));
+            colour = fade(target, colour, 0.07f, 0.93f);
+            const int b1 = byte(colour, 1);
+            const uint32_t alpha = ((uint32_t(b1) * 0x28F600u) & 0x3F000000u) >> 24;
+            light.kind = 2;
+            light.values = item == 17 ? std::array<Ps2Float, 4>{Ps2Float::from_host(0.01734525f),
+                                                                Ps2Float::from_host(-0.03917729f),
+                                                                Ps2Float::from_host(0.0962345f), Ps2Float::from_host(0.15f)}
+                                      : std::array<Ps2Float, 4>{Ps2Float::from_host(0.01710421f),
+                                                                Ps2Float::from_host(-0.09391942f),
+                                                                Ps2Float::from_host(0.14095412f), Ps2Float::from_host(0.17f)};
+            light.radius = Ps2Float::from_host(0.1f);
+            light.colour = pack(int(float(byte(colour, 0)) * 0.2f), b1, int(float(byte(colour, 2)) * 0.2f), int(alpha));
+        } else if (item == 19) {
+            angle = wrap(angle + (active ? 0.1221731f : 0.0378155f));
+            const float s = host::sin_f32(angle);
+            const uint32_t target = active ? pack(int(30.0f * s + 50.0f), int(30.0f * s + 50.0f), int(90.0f * s + 170.0f), 128)
+                                           : pack(int(70.0f * s + 100.0f), int(40.0f * s + 70.0f), int(40.0f * s + 70.0f), 128);
+            colour = fade(target, colour, 0.15f, 0.85f);
+        }
+        return light;
+    }
+};
+
+TEST(ItemSpine, TheHeldItemsGlowsAgainstTheirTable) {
+    struct Case {
+        uint32_t item;
+        bool active;
+        uint32_t frames;
+        float start_angle;
+    };
+    const Case cases[] = {{13, false, 0, 0.0f},   {16, false, 51, 0.0f}, {16, true, 60, 1.0f},  {16, false, 90, -2.0f},
+                          {17, false, 0, 0.0f},   {17, false, 0, 2.1f},  {20, false, 0, 0.0f},  {20, true, 0, 2.3f},
+                          {19, false, 0, 0.0f},   {19, true, 0, -0.5f}};
+    for (const Case& c : cases) {
+        HeroRecord h = hero_record_default();
+        h.held_item_id = c.item;
+        h.item_pose_active = c.active ? 1 : 0;
+        h.equipment.held_frames = c.frames;
+        h.equipment.held_glow = {c.item, 0, Ps2Float::from_host(c.start_angle), 0, 1};
+        GlowModel m{c.item, c.active, c.frames, c.start_angle, 0};
+        for (int tick = 0; tick < 200; ++tick) {
+            item_lights_step(h, false, true);
+            const ItemLight want = m.step();
+            ASSERT_EQ(h.equipment.held_glow.colour, m.colour) << c.item << " tick " << tick;
+            ASSERT_EQ(h.equipment.held_glow.angle, Ps2Float::from_host(m.angle)) << c.item << " tick " << tick;
+            if (want.kind == 0) {
+                ASSERT_TRUE(h.equipment.item_lights.empty()) << c.item;
+            } else {
+                ASSERT_EQ(h.equipment.item_lights.size(), 1u) << c.item;
+                ASSERT_EQ(h.equipment.item_lights[0], want) << c.item << " tick " << tick;
+            }
+        }
+    }
+    // The Zara Revur's bright turn begins exactly where its angle reaches
+    // the limit: a step that lands on 2.2689281 is bright, one just short of
+    // it is not.
+    for (const float target : {2.2689281f, std::nextafter(2.2689281f, 0.0f)}) {
+        HeroRecord h = hero_record_default();
+        h.held_item_id = 17;
+        float start = target - 0.072722055f;
+        while (start + 0.072722055f < target) start = std::nextafter(start, 4.0f);
+        while (start + 0.072722055f > target) start = std::nextafter(start, 0.0f);
+        ASSERT_EQ(start + 0.072722055f, target);
+        h.equipment.held_glow = {17, 0, Ps2Float::from_host(start), 0, 1};
+        item_lights_step(h, false, true);
+        const bool bright = target >= 2.2689281f;
+        EXPECT_EQ(h.equipment.held_glow.colour, bright ? 0x020E0E0Eu : 0x02000000u) << target;
+    }
+    // Outside the glowing items, and for the Dodirudid before its 51st
+    // tick, no glow of its own.
+    for (const auto& [item, frames] : {std::pair<uint32_t, uint32_t>{14, 0}, {16, 50}, {21, 0}}) {
+        HeroRecord h = hero_record_default();
+        h.held_item_id = item;
+        h.equipment.held_frames = frames;
+        item_lights_step(h, false, true);
+        EXPECT_EQ(h.equipment.held_glow.on, 0u) << item;
+        EXPECT_TRUE(h.equipment.item_lights.empty()) << item;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/melee/wrench_swing.hpp"
@@ -154,14 +155,28 @@ TEST(Wrench, TheTipRadiiAndItsHits) {
         float radius;
         float strength, scale;
     };
+    // The swing heading: from the hero to the head (straight ahead, +x)
+    // turned a quarter forward, or back in the second swings; the hero's
+    // yaw in the jump attack.
+    struct Heading {
+        float x, y;
+    };
     const Case cases[] = {{19, hero_kind::kAttack, 0.35f, 1.0f, 1.0f},
                           {20, hero_kind::kAttack, 0.47f, 2.0f, 1.55f},
-                          {43, hero_kind::kGrind, 0.7f, 1.0f, 1.0f}};
+                          {43, hero_kind::kGrind, 0.7f, 1.0f, 1.0f},
+                          {112, hero_kind::kAttack, 0.35f, 1.0f, 1.0f}};
+    const Heading headings[] = {{0, 1}, {1.55f, 0}, {0, 1}, {0, 1}};
     for (const Case& c : cases) {
         WrenchRig r(c.state, c.kind);
         r.run();
         ASSERT_EQ(r.game.count('o'), 1u) << c.state;
         const auto& q = r.game.queries.back();
+        const Heading& d = headings[&c - cases];
+        EXPECT_NEAR(q.hit.direction.x.to_host(), d.x, 1e-5f) << c.state;
+        EXPECT_NEAR(q.hit.direction.y.to_host(), d.y, 1e-5f) << c.state;
+        EXPECT_EQ(q.leave_unmarked, 0) << "the wrench's queries register their hits";
+        EXPECT_EQ(q.mode, 1u);
+        EXPECT_EQ(r.game.queries.front().leave_unmarked, 0);
         EXPECT_EQ(q.radius, rf(c.radius)) << c.state;
         EXPECT_EQ(q.hit.strength, rf(c.strength)) << c.state;
         EXPECT_EQ(q.hit.hit_value, 71);
@@ -228,6 +243,113 @@ TEST(Wrench, WhatTheHandlerLeavesAlone) {
         ++r.frame;
         r.run();
         EXPECT_EQ(r.hero.equipment.reticles.size(), 1u) << "a new tick starts a new list";
+    }
+    // The head is attach point 1 of the wrench's class: without it, or with
+    // an empty list there, the swing goes no further (no reach, no query).
+    using Points = std::vector<std::vector<uint8_t>>;
+    for (const Points& points : {Points{}, Points{{0}}, Points{{0}, {}}}) {
+        WrenchRig r;
+        auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+        (*classes)[0].attach_points = points;
+        r.model.classes = classes;
+        const Ps2Vec before = r.hero.equipment.reach_end;
+        r.run();
+        EXPECT_TRUE(r.game.queries.empty()) << points.size();
+        EXPECT_EQ(r.hero.equipment.reach_end, before) << points.size();
+    }
+}
+
+// The second swings of the combo (steps 1 and 6 on) turn the heading back.
+TEST(Wrench, TheSecondSwingsTurnTheHeadingBack) {
+    for (const int32_t step : {0, 1, 2, 5, 6}) {
+        WrenchRig r;
+        r.hero.wrench_combo_step = step;
+        r.set_time(step == 1 || step == 6 ? 10.0f : step == 2 ? 14.0f : 20.0f);
+        r.run();
+        ASSERT_EQ(r.game.count('o'), 1u) << step;
+        const bool back = step == 1 || step == 6;
+        EXPECT_NEAR(r.game.queries.back().hit.direction.y.to_host(), back ? -1.0f : 1.0f, 1e-5f) << step;
+    }
+}
+
+// The wall, ground and direct-hit check of a swing: a line from half a
+// unit above the hero's feet toward the reach's end, 1.4 long and scaled by
+// its angle to the facing; what it strikes.
+TEST(Wrench, TheStrikeAlongTheSwing) {
+    struct Case {
+        const char* what;
+        uint64_t kind;      // of the line's answer
+        uint16_t cls;       // of moby 1
+        bool struck, direct;
+    };
+    const Case cases[] = {
+        {"the level", 0, 0, true, false},
+        {"a moby", 1, 600, true, true},
+        {"a moby of class 502", 1, 502, true, true},
+        {"a moby of class 500", 1, 500, false, false},
+        {"a moby of class 540", 1, 540, false, false},
+        {"a moby of class 499", 1, 499, true, true},
+        {"a moby of class 541", 1, 541, true, true},
+        {"nothing", kHitNone, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        WrenchRig r;
+        r.hero.state_frames = 11;
+        r.set_time(10.0f);  // outside the hit window: no swept queries
+        r.mobys.records[1].class_id = c.cls;
+        r.game.line_answer.kind = c.kind;
+        r.game.line_answer.moby = 1;
+        r.game.line_answer.point = {rf(11), rf(20), rf(30.5f), {}};
+        r.run();
+        ASSERT_EQ(r.game.count('s'), 1u) << c.what;
+        const auto& q = r.game.queries[0];
+        EXPECT_EQ(q.from, (Ps2Vec{rf(10), rf(20), rf(30.5f), {}})) << c.what;
+        EXPECT_EQ(q.flags, 2u) << c.what;
+        EXPECT_EQ(q.mode, 0u) << c.what;
+        // Along the reach's end, 1.4 long, 1.3 times that straight ahead.
+        const HeroEquipment& e = r.hero.equipment;
+        const float dx = q.to.x.to_host() - 10.0f, dz = q.to.z.to_host() - 30.5f;
+        const float ex = e.reach_end.x.to_host() - 10.0f, ez = e.reach_end.z.to_host() - 30.5f;
+        EXPECT_NEAR(std::hypot(dx, dz), 1.4f * 1.3f, 1e-4f) << c.what;
+        EXPECT_NEAR(dx * ez - dz * ex, 0.0f, 1e-4f) << c.what << ": toward the reach's end";
+        EXPECT_EQ(e.swing_hit, c.struck ? 1u : 0u) << c.what;
+        EXPECT_EQ(e.trigger_sounds, c.struck ? std::vector<int32_t>{2} : std::vector<int32_t>{}) << c.what;
+        EXPECT_EQ(r.handlers.sparks, c.struck ? 1 : 0) << c.what;
+        EXPECT_EQ(r.game.count('h'), c.direct ? 1u : 0u) << c.what;
+        if (c.direct) {
+            const auto& h = r.game.queries.back();
+            EXPECT_EQ(h.target, 1u);
+            EXPECT_NEAR(h.hit.direction.x.to_host(), 0.0f, 1e-6f);
+            EXPECT_NEAR(h.hit.direction.y.to_host(), 1.0f, 1e-6f) << "the swing heading";
+            EXPECT_EQ(h.hit.hit_kind, 0x10000);
+            EXPECT_EQ(h.hit.strength, rf(1.0f));
+            EXPECT_EQ(h.hit.hit_value, 71);
+        }
+    }
+    // No strike once the swing registered a hit, before its 11th tick, in
+    // the grind and Reradazozi swings, or with the head more than 70 degrees
+    // off the facing.
+    struct Off {
+        const char* what;
+        uint32_t state, kind;
+        int32_t frames;
+        uint32_t hit;
+        float yaw;
+    };
+    for (const Off& c : {Off{"hit already", 19, hero_kind::kAttack, 11, 1, 0.0f},
+                         Off{"ten ticks in", 19, hero_kind::kAttack, 10, 0, 0.0f},
+                         Off{"grinding", 43, hero_kind::kGrind, 11, 0, 0.0f},
+                         Off{"on the Reradazozi", 112, hero_kind::kAttack, 11, 0, 0.0f},
+                         Off{"facing 75 degrees away", 19, hero_kind::kAttack, 11, 0, 1.309f},
+                         Off{"facing 65 degrees away: struck", 19, hero_kind::kAttack, 11, 0, 1.1345f}}) {
+        WrenchRig r(c.state, c.kind);
+        r.hero.state_frames = c.frames;
+        r.hero.equipment.swing_hit = c.hit;
+        r.hero.rotation.z = rf(c.yaw);
+        r.set_time(10.0f);
+        r.run();
+        const bool struck = std::string_view(c.what).ends_with("struck");
+        EXPECT_EQ(r.game.count('s'), struck ? 1u : 0u) << c.what;
     }
 }
 
@@ -324,6 +446,18 @@ TEST(MeleeStats, TheFlushCountsIntoTheRecords) {
     const std::vector<ProgressRecord> before = list;
     melee_stats_flush(h, t);
     EXPECT_EQ(list, before);
+}
+
+TEST(MeleeStats, ACountSaturatesAtMinusOne) {
+    std::vector<ProgressRecord> list(9);
+    list[8] = {0, 32766, 0};
+    HeroRecord h = hero_record_default();
+    h.wrench_swing_count = 3;
+    melee_stats_flush(h, MeleeStatsTarget{list, nullptr, {}, 0, ps2::kOne, 0});
+    EXPECT_EQ(list[8].first, -1) << "32766, 32767, then saturated";
+    h.wrench_swing_count = 1;
+    melee_stats_flush(h, MeleeStatsTarget{list, nullptr, {}, 0, ps2::kOne, 0});
+    EXPECT_EQ(list[8].first, -1);
 }
 
 TEST(MeleeStats, AShortListSkipsTheComboRecord) {

@@ -1,0 +1,40 @@
+#include "qz-game/src/hero/items/item_inputs.hpp"
+
+#include "qz-game/src/hero/attack_input.hpp"
+#include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/items/item_table.hpp"
+#include "qz-game/src/hero/small_services.hpp"
+
+namespace qz::game {
+
+namespace {
+
+constexpr uint16_t kZuvovuzazModelClass = 483;
+
+}  // namespace
+
+void zuvovuzaz_item_input(HeroRecord& hero, const HeroFrameArgs& args) {
+    const uint32_t s = hero.state;
+    const uint32_t k = hero.state_kind;
+    if ((s >= 101 && s <= 103) || hero.body_end_reason != 0 || hero.active_body != 0) return;
+    if (!(k == 0 || k == 1 || k == 2 || k == 4) || hero.in_water != 0) return;
+    if (!args.ctx().pad || !pad_history_any(*args.ctx().pad, hero.attack_button_mask, 7)) return;
+    if (!hero.held_item || hero.current_item_id != item_id::kZuvovuzaz ||
+        hero.held_item->held_item_class != kZuvovuzazModelClass || hero.switch_timer != 0)
+        return;
+    hero_switch_effect(hero, 24);
+}
+
+// The input function of the held item's row. Of the rows with one, only the
+// Zuvovuzaz's is here yet: the others (the Vivavezev, the gloves, the
+// Roridev, the Dodovovi, the PDA and the board weapon) come with their
+// items and act on nothing until then.
+bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint32_t item) {
+    const HeroItemEntry* row = item_input_by_id(item);
+    if (!row) return false;
+    if (row->item_id != item_id::kZuvovuzaz) return false;
+    zuvovuzaz_item_input(hero, args);
+    return true;
+}
+
+}  // namespace qz::game
