@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+
 #include <fmt/format.h>
 
 #include "engine-cache/src/store.hpp"
@@ -39,9 +42,12 @@ private:
     int saved_;
 };
 
+// Written once a process: Google Benchmark calls a case several times, and
+// a folder written anew each time would also lose its cache.
 fs::path bench_folder(const std::string& name, const SyntheticLevelSpec& spec) {
+    static std::set<std::string> written;
     const fs::path root = fs::path(QZ_TEST_TMP) / "bench" / name;
-    write_first_game_folder(root, {{1, spec}});
+    if (written.insert(name).second) write_first_game_folder(root, {{1, spec}});
     return root;
 }
 
@@ -59,6 +65,9 @@ enum class Start { Warm, Cold, ColdFiles };
 void load_folder(benchmark::State& state, const fs::path& root, Start start, platform::TaskPool* pool = nullptr) {
     QuietStdout quiet;
     cache::CacheStore& store = cache::data_cache_store();
+    // This load fills the cache on disk, so that the first timed load of a
+    // warm start is warm: a copy the store still holds in memory would skip it.
+    cache::forget_level_lumps(store, root, 1);
     if (auto first = load_level_now(root, 1); !first.ok()) {
         state.SkipWithError(first.error().alternate().c_str());
         return;
