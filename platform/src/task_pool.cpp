@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qz::platform {
 
@@ -98,15 +99,33 @@ void parallel_for(TaskPool* pool, size_t n, const std::function<void(size_t, siz
         body(0, n);
         return;
     }
-    // A few ranges per thread (the caller counts as one), so that one slow
-    // range does not leave the others idle.
-    const size_t ranges = std::min<size_t>(n, 4 * (size_t{pool->thread_count()} + 1));
-    pool->scope([&](TaskScope& s) {
-        for (size_t r = 0; r < ranges; ++r) {
-            const size_t begin = n * r / ranges, end = n * (r + 1) / ranges;
-            s.spawn([&body, begin, end] { body(begin, end); });
+    // Sixteen small ranges a thread, taken in turn through one counter by
+    // the calling thread and one task a worker (none through the pool's
+    // queue and its lock): a thread that is held up (another task of the
+    // pool, or the system giving its processor to another process) holds up
+    // only the small range it is on, and a thread that starts late finds the
+    // ranges taken.
+    const size_t threads = size_t{pool->thread_count()} + 1;  // the caller counts as one
+    const size_t ranges = std::min<size_t>(n, 16 * threads);
+    std::atomic<size_t> next{0};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    const auto take_ranges = [&] {
+        for (size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < ranges;) {
+            try {
+                body(n * r / ranges, n * (r + 1) / ranges);
+            } catch (...) {
+                // The other ranges still run; the first failure is rethrown.
+                std::lock_guard lock(failure_mutex);
+                if (!failure) failure = std::current_exception();
+            }
         }
+    };
+    pool->scope([&](TaskScope& s) {
+        for (size_t t = 1; t < std::min(threads, ranges); ++t) s.spawn(take_ranges);
+        take_ranges();
     });
+    if (failure) std::rethrow_exception(failure);
 }
 
 TaskPoolSizes task_pool_sizes(std::optional<uint32_t> total) {

@@ -154,22 +154,26 @@ TEST(ParallelFor, CoversEveryIndexOnceAndRunsSeriallyOnAPoolWithoutWorkers) {
     }
 }
 
+// One failing range, and every range of the first half failing (more than
+// there are threads): every other range still runs to its end.
 TEST(ParallelFor, AFailingRangeIsRethrownAfterTheOthersEnd) {
     TaskPool pool("test", 4);
-    std::atomic<size_t> done{0}, failed{0};
-    EXPECT_THROW(parallel_for(&pool, 64,
-                              [&](size_t begin, size_t end) {
-                                  if (begin == 0) {
-                                      failed = end;
-                                      throw std::runtime_error("first range");
-                                  }
-                                  std::this_thread::sleep_for(std::chrono::microseconds(100));
-                                  done += end - begin;
-                              }),
-                 std::runtime_error);
-    // Every other range has run to its end.
-    EXPECT_GT(failed.load(), 0u);
-    EXPECT_EQ(done.load() + failed.load(), 64u);
+    for (const size_t failing_below : {size_t{1}, size_t{32}}) {
+        std::atomic<size_t> done{0}, failed{0};
+        EXPECT_THROW(parallel_for(&pool, 64,
+                                  [&](size_t begin, size_t end) {
+                                      if (begin < failing_below) {
+                                          failed += end - begin;
+                                          throw std::runtime_error("failing range");
+                                      }
+                                      std::this_thread::sleep_for(std::chrono::microseconds(100));
+                                      done += end - begin;
+                                  }),
+                     std::runtime_error)
+            << failing_below;
+        EXPECT_GE(failed.load(), failing_below);
+        EXPECT_EQ(done.load() + failed.load(), 64u) << failing_below;
+    }
 }
 
 }  // namespace

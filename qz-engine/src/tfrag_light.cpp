@@ -11,8 +11,13 @@ namespace qz::engine {
 
 void bake_tfrags(std::vector<formats::Tfrag>& tfrags, const formats::DirectionalLights& lights,
                  const formats::NormalTable& normals, platform::TaskPool* pool) {
-    // Each light word's rows once, then every vertex from them.
-    formats::TfragLightTable table(lights, tfrags);
+    // The light words gathered, each one's rows computed once, then every
+    // vertex from them.
+    formats::TfragLightTable table(lights);
+    platform::parallel_for(pool, tfrags.size(), [&](size_t begin, size_t end) {
+        table.add_words(std::span<const formats::Tfrag>(tfrags).subspan(begin, end - begin));
+    });
+    table.index_words();
     platform::parallel_for(pool, table.word_count(), [&](size_t begin, size_t end) { table.compute(begin, end); });
     platform::parallel_for(pool, tfrags.size(), [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) formats::bake_tfrag_lights_in_place(tfrags[i], table, normals);

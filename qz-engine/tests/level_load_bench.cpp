@@ -5,7 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <set>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -39,9 +43,12 @@ private:
     int saved_;
 };
 
+// Written once a process: Google Benchmark calls a case several times, and
+// a folder written anew each time would also lose its cache.
 fs::path bench_folder(const std::string& name, const SyntheticLevelSpec& spec) {
+    static std::set<std::string> written;
     const fs::path root = fs::path(QZ_TEST_TMP) / "bench" / name;
-    write_first_game_folder(root, {{1, spec}});
+    if (written.insert(name).second) write_first_game_folder(root, {{1, spec}});
     return root;
 }
 
@@ -52,6 +59,16 @@ fs::path bench_folder(const std::string& name, size_t tfrags) {
     return bench_folder(name, spec);
 }
 
+// The processor time of every thread of the process so far. A load's share
+// beside its wall time tells apart work that the threads add (the same wall
+// time, more processor time) and threads that wait for a processor (a
+// machine busy with other work: the same processor time, more wall time).
+double process_cpu_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Cold: the cache folder is rebuilt on every load. Cold files: the cache is
 // in place but no file is in the page cache.
 enum class Start { Warm, Cold, ColdFiles };
@@ -59,6 +76,9 @@ enum class Start { Warm, Cold, ColdFiles };
 void load_folder(benchmark::State& state, const fs::path& root, Start start, platform::TaskPool* pool = nullptr) {
     QuietStdout quiet;
     cache::CacheStore& store = cache::data_cache_store();
+    // This load fills the cache on disk, so that the first timed load of a
+    // warm start is warm: a copy the store still holds in memory would skip it.
+    cache::forget_level_lumps(store, root, 1);
     if (auto first = load_level_now(root, 1); !first.ok()) {
         state.SkipWithError(first.error().alternate().c_str());
         return;
@@ -71,7 +91,9 @@ void load_folder(benchmark::State& state, const fs::path& root, Start start, pla
         if (start == Start::Cold) fs::remove_all(root / "cache");
         if (start == Start::ColdFiles) cache::evict_from_page_cache(root);
         state.ResumeTiming();
+        const double cpu_start = process_cpu_ms();
         auto level = load_level_now(root, 1, pool);
+        state.counters["cpu_ms"] += process_cpu_ms() - cpu_start;
         if (level.ok()) {
             // The load's own step times, averaged over the iterations.
             const LevelData& d = *level;
@@ -83,7 +105,7 @@ void load_folder(benchmark::State& state, const fs::path& root, Start start, pla
         }
         benchmark::DoNotOptimize(level);
     }
-    for (const char* step : {"read_ms", "wad_ms", "core_ms", "tfrags_ms", "textures_ms"})
+    for (const char* step : {"read_ms", "wad_ms", "core_ms", "tfrags_ms", "textures_ms", "cpu_ms"})
         state.counters[step] = benchmark::Counter(state.counters[step], benchmark::Counter::kAvgIterations);
 }
 

@@ -105,11 +105,20 @@ std::vector<uint32_t> bake_tfrag_lights(const Tfrag& t, const DirectionalLights&
 }
 
 TfragLightTable::TfragLightTable(const DirectionalLights& lights, std::span<const Tfrag> tfrags)
-    : lights_(&lights), slot_(size_t{1} << 16, kNone) {
+    : TfragLightTable(lights) {
+    add_words(tfrags);
+    index_words();
+}
+
+TfragLightTable::TfragLightTable(const DirectionalLights& lights)
+    : lights_(&lights), seen_((size_t{1} << 16) / 64), slot_(size_t{1} << 16, kNone) {}
+
+void TfragLightTable::add_words(std::span<const Tfrag> tfrags) {
     const auto add = [&](uint16_t word) {
-        if (slot_[word] != kNone) return;
-        slot_[word] = static_cast<uint32_t>(words_.size());
-        words_.push_back(word);
+        std::atomic<uint64_t>& bits = seen_[word >> 6];
+        const uint64_t bit = uint64_t{1} << (word & 63);
+        // Most words are seen already: a load, and a write only for a new one.
+        if (!(bits.load(std::memory_order_relaxed) & bit)) bits.fetch_or(bit, std::memory_order_relaxed);
     };
     for (const Tfrag& t : tfrags) {
         const size_t k = std::min({t.rgba.size(), t.lights.size(), size_t{t.header.light_count()}});
@@ -120,6 +129,17 @@ TfragLightTable::TfragLightTable(const DirectionalLights& lights, std::span<cons
             continue;
         }
         for (size_t v = 0; v < k; ++v) add(tfrag_light_entry_view(t.lights[v])[2]);
+    }
+}
+
+void TfragLightTable::index_words() {
+    words_.clear();
+    for (size_t i = 0; i < seen_.size(); ++i) {
+        for (uint64_t bits = seen_[i].load(std::memory_order_relaxed); bits != 0; bits &= bits - 1) {
+            const auto word = static_cast<uint16_t>(64 * i + static_cast<size_t>(std::countr_zero(bits)));
+            slot_[word] = static_cast<uint32_t>(words_.size());
+            words_.push_back(word);
+        }
     }
     rows_.resize(words_.size());
     computed_.assign(words_.size(), 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,6 +46,12 @@ class TfragLightTable {
 public:
     // The words of the fragments' lit vertices, their rows not computed yet.
     TfragLightTable(const DirectionalLights& lights, std::span<const Tfrag> tfrags);
+    // A table whose words are gathered side by side: add_words on any
+    // ranges of the fragments, at the same time if need be, then
+    // index_words once all have returned.
+    explicit TfragLightTable(const DirectionalLights& lights);
+    void add_words(std::span<const Tfrag> tfrags);
+    void index_words();
     // The number of different words.
     size_t word_count() const { return words_.size(); }
     // Computes the rows of the words [begin, end) of word_count(); ranges
@@ -55,8 +62,9 @@ public:
 
 private:
     const DirectionalLights* lights_;
-    std::vector<uint32_t> slot_;  // for each word, its index in words_, or kNone
-    std::vector<uint16_t> words_;
+    std::vector<std::atomic<uint64_t>> seen_;  // one bit a word, set by add_words
+    std::vector<uint32_t> slot_;                // for each word, its index in words_, or kNone
+    std::vector<uint16_t> words_;               // ascending
     std::vector<LightRows> rows_;
     std::vector<uint8_t> computed_;
 };

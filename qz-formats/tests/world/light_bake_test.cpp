@@ -273,6 +273,19 @@ TEST(TfragBake, TheWordTableGivesThePlainBakesColours) {
         table.compute(begin, end);
     for (size_t i = 0; i < tfrags.size(); ++i)
         EXPECT_EQ(bake_tfrag_lights(tfrags[i], table, normals), bake_tfrag_lights(tfrags[i], lights, normals)) << i;
+
+    // The same words gathered from uneven ranges out of order, one of them
+    // twice and one empty, then computed whole.
+    TfragLightTable pieces(lights);
+    for (const auto& [begin, end] : {std::pair{size_t{25}, size_t{40}}, std::pair{size_t{0}, size_t{1}},
+                                     std::pair{size_t{1}, size_t{25}}, std::pair{size_t{3}, size_t{9}},
+                                     std::pair{size_t{40}, size_t{40}}})
+        pieces.add_words(known.subspan(begin, end - begin));
+    pieces.index_words();
+    EXPECT_EQ(pieces.word_count(), words.size());
+    pieces.compute(0, pieces.word_count());
+    for (size_t i = 0; i < tfrags.size(); ++i)
+        EXPECT_EQ(bake_tfrag_lights(tfrags[i], pieces, normals), bake_tfrag_lights(tfrags[i], lights, normals)) << i;
 }
 
 // ---- shrubs and ties -----------------------------------------------------------------
