@@ -283,7 +283,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 16. Camera state commands.
     for (const CameraCommand& command : commands)
-        if (command.kind == 7) hero_core.hero_set_state(play, step, command.state, command.flag);
+        if (command.kind == 7) hero_core.hero_set_state(play, step, command.u32_at(4), command.option);
 
     // 17. Hero moby edits.
     if (!hero.moby_commands.empty()) {
