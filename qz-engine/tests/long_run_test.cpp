@@ -1,6 +1,6 @@
 // A long headless run of the whole frame on the demo level: the program's
 // plug-ins as main assembles them (four threads allowed), one fixed step a
-// frame and the hero walking round a square under a pad script for 10,000
+// frame and the hero walking forth and back under a pad script for 10,000
 // ticks. The process's resident memory, the heap in use and the number of
 // threads are read once the level runs and again at the end: none of them
 // may grow with the ticks played (a per-tick allocation that is never freed,
@@ -56,17 +56,17 @@ Footprint footprint() {
     return f;
 }
 
-// A square walked round once every four seconds, a second a side, with a
-// jump on the first side, for `ticks` ticks. Each corner turns the same
-// way, so what the turns drift cancels over a round and he stays on the floor.
-std::string round_the_square(uint64_t ticks) {
-    static constexpr const char* kSides[] = {"0 -127", "127 0", "0 127", "-127 0"};
+// Forth for a second and back for a second, with a jump on the way out, for
+// `ticks` ticks. The stick is read against the follow camera, which turns
+// after the hero: a square walked under it does not close (each side turns
+// the camera, so every round starts turned and the walk spirals off the
+// floor within some 3,600 ticks), while back retraces forth along the
+// camera's line, so he stays near his start.
+std::string forth_and_back(uint64_t ticks) {
     std::string s;
-    for (uint64_t t = 0; t + 240 <= ticks; t += 240) {
-        for (uint64_t side = 0; side < 4; ++side)
-            s += fmt::format("{}{}-{}:stick {}", s.empty() ? "" : ", ", t + 60 * side, t + 60 * side + 59, kSides[side]);
-        s += fmt::format(", {}-{}:press x", t + 20, t + 23);
-    }
+    for (uint64_t t = 0; t + 120 <= ticks; t += 120)
+        s += fmt::format("{}{}-{}:stick 0 -127, {}-{}:stick 0 127, {}-{}:press x", s.empty() ? "" : ", ", t, t + 59,
+                         t + 60, t + 119, t + 20, t + 23);
     return s;
 }
 
@@ -81,7 +81,7 @@ TEST(LongRun, TenThousandTicksOnTheDemoLevelKeepMemoryAndThreadsFlat) {
                    {"QZ_THREADS", std::to_string(kThreads)},
                    {"QZ_PLAY_TRACE", std::nullopt},
                    {"QZ_HERO_AT", std::nullopt},
-                   {"QZ_PLAY_SCRIPT", round_the_square(kWarmUp + kTicks + 240)}});
+                   {"QZ_PLAY_SCRIPT", forth_and_back(kWarmUp + kTicks + 240)}});
     App app;
     ManualClock clock;
     {

@@ -4,8 +4,10 @@
 // him, falling off the wall block onto the floor, walking under the stick, jumping and landing, falling off the ledge
 // into the pool and swimming, dying in the pit and coming back; two runs
 // give the same lines, and the per-tick digests of a 600-tick run are
-// pinned. Captures from a fixed camera show the hero, the mobys, the
-// terrain, the ties, the shrubs and the sky, and change where he walked.
+// pinned. The follow camera stays behind him and turns under the right
+// stick, and draws him in the middle of the picture. Captures from a fixed
+// camera show the hero, the mobys, the terrain, the ties, the shrubs and
+// the sky, and change where he walked.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -36,6 +38,7 @@ struct TraceTick {
     uint32_t state = 0;
     std::array<float, 3> pos{};
     int32_t air = 0;
+    std::array<float, 3> cam{};
     uint64_t digest = 0;
     std::string line;
 };
@@ -54,6 +57,9 @@ std::vector<TraceTick> trace_of(const std::string& out) {
         if (std::sscanf(line.c_str(), "tick %llu: state %x pos [%f, %f, %f] yaw %*f air %d", &tick, &state, &t.pos[0],
                         &t.pos[1], &t.pos[2], &air) != 6)
             continue;
+        const size_t cam = line.find("| cam [");
+        if (cam != std::string::npos)
+            std::sscanf(line.c_str() + cam, "| cam [%f, %f, %f]", &t.cam[0], &t.cam[1], &t.cam[2]);
         const size_t dig = line.rfind("| dig ");
         if (dig != std::string::npos) std::sscanf(line.c_str() + dig, "| dig %llx", &digest);
         t.tick = tick;
@@ -101,6 +107,9 @@ struct QuelmDemo : ::testing::Test {
         env.emplace("QZ_LEVEL", "1");
         env.emplace("QZ_PLAY_TRACE", "1");
         env.emplace("QZ_CAM", kSkyCamera);
+        // The picture comes from QZ_CAM's fixed camera unless a test asks
+        // for the game camera, which follows the hero.
+        env.emplace("QZ_PLAY_FLY", "1");
         env.emplace("QZ_ASPECT", "4:3");
         env.emplace("QZ_RESOLUTION", "416p");
         env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
@@ -339,15 +348,53 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xc8170e89e3393011u},   {60, 0xa0c2722c67504712u},  {120, 0x01968ca5ea6ba457u},
-                        {180, 0x1fc573c57e12c78fu}, {240, 0x069e856f4de20100u}, {300, 0xd34054c749ac1f86u},
-                        {360, 0x5b8e4818b19072dau}, {420, 0x296872619390f191u}, {480, 0xce14179635cd37a6u},
-                        {540, 0x15e458fdad3dcfa4u}, {599, 0x7fabc0dc912ab3e5u}};
+    const Pin pins[] = {{0, 0xada533789bbd2579u},   {60, 0x44ce72eb4e32721au},  {120, 0xdb2cac953bf361feu},
+                        {180, 0x4896895edb200f94u}, {240, 0x7a0a5e46f271d5cau}, {300, 0x319c13d3cd7db793u},
+                        {360, 0x55a818183f34ffb2u}, {420, 0xcb480328bff4e03eu}, {480, 0xb9d64a688c738befu},
+                        {540, 0x7523dfa7c24a4fc1u}, {599, 0x4580a7522f6c3fb4u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
         EXPECT_EQ(first[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, first[p.tick].digest);
     }
+}
+
+// The follow camera: from the start it stands behind the hero (he faces
+// +x), a few units back and above his feet; the right stick held right
+// from tick 30 to 90 swings it round him one way, every tick, at the same
+// distance, and once the stick is let go it stays where it was turned. The
+// hero stands still throughout.
+TEST_F(QuelmDemo, TheFollowCameraStaysBehindTheHeroAndTurnsUnderTheRightStick) {
+    const std::vector<TraceTick> ticks = trace(160, {{"QZ_PLAY_SCRIPT", "30-90:rstick 1 0"}});
+    ASSERT_GE(ticks.size(), 159u);
+    auto heading = [](const TraceTick& t) { return std::atan2(t.cam[1] - t.pos[1], t.cam[0] - t.pos[0]); };
+    for (const TraceTick& t : ticks) {
+        EXPECT_EQ(t.pos, D::kHeroStart) << t.line;
+        const float d = horizontal_distance(t.cam, t.pos);
+        EXPECT_GT(d, 3.0f) << t.line;
+        EXPECT_LT(d, 6.0f) << t.line;
+        EXPECT_GT(t.cam[2], t.pos[2] + 1.0f) << t.line;
+        EXPECT_LT(t.cam[2], t.pos[2] + 4.0f) << t.line;
+    }
+    // Behind him before the stick: on the -x side, on his line.
+    for (size_t i = 0; i < 30; ++i) {
+        EXPECT_LT(ticks[i].cam[0] - ticks[i].pos[0], -3.0f) << ticks[i].line;
+        EXPECT_LT(std::fabs(ticks[i].cam[1] - ticks[i].pos[1]), 0.01f) << ticks[i].line;
+    }
+    // While held it turns one way; the turn, unwrapped, passes 20 degrees.
+    float turned = 0.0f, sign = 0.0f;
+    for (size_t i = 31; i <= 92; ++i) {
+        float step = heading(ticks[i]) - heading(ticks[i - 1]);
+        if (step > 3.14159265f) step -= 6.28318531f;
+        if (step < -3.14159265f) step += 6.28318531f;
+        if (sign == 0.0f && std::fabs(step) > 1e-4f) sign = step > 0 ? 1.0f : -1.0f;
+        EXPECT_GE(step * sign, -1e-4f) << ticks[i].line;
+        turned += step;
+    }
+    EXPECT_GT(std::fabs(turned), 0.35f) << "turned " << turned << " radians";
+    // Let go, it stays where it was turned.
+    EXPECT_LT(std::fabs(heading(ticks.back()) - heading(ticks[120])), 0.02f) << ticks.back().line;
+    EXPECT_GT(std::fabs(heading(ticks.back()) - heading(ticks[0])), 0.3f) << ticks.back().line;
 }
 
 // ---- Captures -------------------------------------------------------------------------
@@ -581,6 +628,34 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheTiesAndTheShrubs) {
         EXPECT_GE(changed, 200u) << c.what;
         EXPECT_EQ(elsewhere, 0u) << c.what;
     }
+}
+
+// What the player sees: without a fixed camera the game camera draws the
+// picture from behind the hero, so he stands in its middle, at frame 20
+// and again after the right stick turned the camera round him, while the
+// world behind him changed.
+TEST_F(QuelmDemoCapture, TheGameCameraShowsTheHeroInTheMiddleOfThePicture) {
+    const std::map<std::string, std::string> env = {{"QZ_PLAY_FLY", "0"}, {"QZ_PLAY_SCRIPT", "30-90:rstick 1 0"}};
+    auto shot = [&](const std::string& name, uint64_t frame) {
+        const ProgramRun run = play(frame, env, name);
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto png = platform::read_png(dir / name);
+        EXPECT_TRUE(png.ok()) << name;
+        return png.ok() ? std::move(png).value() : platform::PngPicture{};
+    };
+    const platform::PngPicture before = shot("follow-20.png", 20), after = shot("follow-120.png", 120);
+    ASSERT_FALSE(before.pixels.empty());
+    ASSERT_FALSE(after.pixels.empty());
+    // The middle quarter of the picture's width, below the horizon: his
+    // legs, body and arms fill much of it.
+    const PixelBox middle = {3 * int(kWidth) / 8, int(kHeight) / 2, 5 * int(kWidth) / 8, 9 * int(kHeight) / 10};
+    for (const platform::PngPicture* p : {&before, &after})
+        for (size_t part : {size_t{0}, size_t{1}, size_t{3}})
+            EXPECT_GE(count_in(*p, middle, D::kHeroColours[part]), 500u) << "part " << part;
+    size_t changed = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) changed += pixel_at(before, x, y) != pixel_at(after, x, y);
+    EXPECT_GE(changed, size_t(kWidth) * size_t(kHeight) / 10) << "the view turned";
 }
 
 }  // namespace

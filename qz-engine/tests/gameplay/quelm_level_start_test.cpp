@@ -160,9 +160,9 @@ TEST_F(QuelmLevelStart, TheAnimationStatisticsAfterFiveSeconds) {
                                             "\\(avg of ([0-9]+)\\)\n")))
         << line << run.out;
     EXPECT_GE(std::stoi(m[1]), 240) << "about 60 fixed steps a second";
-    // The fixture's six placed slots are all hidden by the first LOD pass
-    // (the game's moby table draws them as extras): no pose to evaluate.
-    EXPECT_EQ(m[2].str(), "0") << line;
+    // From the follow camera behind the hero the LOD pass keeps three of
+    // the fixture's six placed slots in view: three poses a tick.
+    EXPECT_EQ(m[2].str(), "3") << line;
     EXPECT_GE(std::stoi(m[3]), 1);
     EXPECT_LE(std::stoi(m[3]), std::stoi(m[1]) + 1) << "at most one evaluation per step";
 }

@@ -18,6 +18,9 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.state = h.state;
     c.prev_state = h.prev_state;
     c.kind = h.state_kind;
+    // The states' activity code is the camera's request code (13 on a
+    // ledge, 4 and 81 in the look stances, 80 where the height holds).
+    c.camera_request = h.activity_code;
     c.body = h.active_body;
     c.ledge_heading = camera_load(h.ledge_heading);
     c.airborne = h.airborne_frames;
@@ -27,8 +30,8 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.water_surface = camera_load(h.water_level);
     c.on_surface_11 = h.surface_flags[surface_flag::kSurface11] != 0;
     c.on_water = h.surface_flags[surface_flag::kLiquid] != 0;
-    // The hero states keep no camera request code, past-apex flag, jump
-    // timing, hold-pose camera byte or rail attachment yet: they read as 0.
+    // The hero states keep no past-apex flag, jump timing, hold-pose camera
+    // byte or rail attachment yet: they read as 0.
     return c;
 }
 

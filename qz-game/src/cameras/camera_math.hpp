@@ -11,6 +11,9 @@
 
 namespace qz::game {
 
+// A console float constant of the camera's figures, written as a host literal.
+constexpr Ps2Float camera_f(float v) { return Ps2Float::from_host(v); }
+
 // A float read from the hero record or the camera's own state: an exponent
 // of all ones reads as the largest magnitude of its sign.
 Ps2Float camera_load(Ps2Float x);

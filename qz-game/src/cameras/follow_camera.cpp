@@ -9,8 +9,6 @@ namespace qz::game {
 
 namespace {
 
-constexpr Ps2Float fc_f(float v) { return Ps2Float::from_host(v); }
-
 Ps2Vec fc_xyz(const Ps2Vec& v, Ps2Float w) { return {v.x, v.y, v.z, w}; }
 
 // Whether a class may start in a class camera from the level selection:
@@ -82,7 +80,7 @@ FollowCamera follow_camera_new(const CameraContext& context, const CameraSetting
     FollowCamera c;
     c.kind_enabled.fill(1);
     c.spawn.tag = 2;
-    c.fade_pair = {ps2::kZero, fc_f(0.63f)};
+    c.fade_pair = {ps2::kZero, camera_f(0.63f)};
     c.settings_copy = settings;
     HeroTrack& t = c.track;
     t.camera_up = t.up_target = t.up_target_previous = vec3_set_length(hero.rows[2], ps2::kOne);
@@ -104,12 +102,12 @@ void follow_camera_track_hero(FollowCamera& camera, const CameraHero& hero) {
     t.up_target_previous = t.up_target;
     t.up_target = vec3_set_length(hero.gravity, -ps2::kOne);
     Ps2Vec target = t.up_target;
-    if (ps2_dot3(t.camera_up, t.up_target) < fc_f(-0.98f)) {
-        const Ps2Float nudge = fc_f(0.2f);
+    if (ps2_dot3(t.camera_up, t.up_target) < camera_f(-0.98f)) {
+        const Ps2Float nudge = camera_f(0.2f);
         target = {target.x + nudge, target.y + nudge, target.z + nudge, target.w};
     }
     for (int i = 0; i < 3; ++i)
-        t.camera_up[i] = camera_spring_step(t.camera_up[i], target[i], fc_f(0.015f), fc_f(0.2f), ps2::kZero,
+        t.camera_up[i] = camera_spring_step(t.camera_up[i], target[i], camera_f(0.015f), camera_f(0.2f), ps2::kZero,
                                             t.camera_up_speed[static_cast<size_t>(i)]);
     t.camera_up = vec3_set_length(t.camera_up, ps2::kOne);
     t.hero_motion = fc_xyz(vec3_sub(hero.position, t.hero_position_previous), hero.position.w);
@@ -123,7 +121,7 @@ void follow_camera_track_hero(FollowCamera& camera, const CameraHero& hero) {
     t.hero.x = hero.position.x;
     t.hero.y = hero.position.y;
     if (!(hero.camera_request == 80 && hero.state != 17)) {
-        t.hero.z = camera_spring_step(t.hero.z, hero.position.z, fc_f(0.0075f), fc_f(0.175f), ps2::kZero,
+        t.hero.z = camera_spring_step(t.hero.z, hero.position.z, camera_f(0.0075f), camera_f(0.175f), ps2::kZero,
                                       t.hero_height_speed);
         t.hero.w = hero.position.z;
     }
@@ -156,12 +154,12 @@ void follow_camera_return_to_main(FollowCamera& c, const CameraContext& context,
     BlendState& b = c.blend;
     auto blend = [&] { b.blend_state = b.blend_state != 0 ? 2 : 1; };
     auto class_rate_blend = [&] {
-        b.rate_a = b.rate_b = c.level_camera_class == 1 ? fc_f(0.01f) : fc_f(0.018f);
+        b.rate_a = b.rate_b = c.level_camera_class == 1 ? camera_f(0.01f) : camera_f(0.018f);
         b.blend_kind = 0;
         blend();
     };
     auto quaternion_rates = [&] {
-        b.rate_a = b.rate_b = fc_f(0.018f);
+        b.rate_a = b.rate_b = camera_f(0.018f);
         b.blend_kind = 0;
     };
     auto orbit_rates = [&] {
@@ -312,7 +310,7 @@ CameraOutput follow_camera_step(FollowCamera& c, const CameraContext& context, C
     } else if (L) {
         if (hero.camera_request != 4 && hero.camera_request != 81) {
             c.blend.blend_kind = 0;
-            c.blend.rate_a = c.blend.rate_b = fc_f(0.018f);
+            c.blend.rate_a = c.blend.rate_b = camera_f(0.018f);
             captured = fc_capture(c);
             c.blend.blend_state = c.blend.blend_state != 0 ? 2 : 1;
             c.look_active = 0;
@@ -362,9 +360,9 @@ CameraOutput follow_camera_step(FollowCamera& c, const CameraContext& context, C
     // 7. Probe decay.
     const uint8_t armed = std::exchange(c.probe.probe_armed, 0);
     if (armed == 1) {
-        c.probe.probe_distance = fc_f(10000.0f);
+        c.probe.probe_distance = camera_f(10000.0f);
         if (std::exchange(c.probe.probe_hit, 0) == 0) {
-            const Ps2Float lowered = c.probe.probe_fade - fc_f(0.03f);
+            const Ps2Float lowered = c.probe.probe_fade - camera_f(0.03f);
             c.probe.probe_fade = lowered < ps2::kZero ? ps2::kZero : lowered;
         }
     }

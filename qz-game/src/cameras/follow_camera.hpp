@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,15 +42,33 @@ struct CameraOutput {
     friend bool operator==(const CameraOutput&, const CameraOutput&) = default;
 };
 
-// One command for the follow camera: kind 6 resets the camera, kind 7 carries
-// a hero state change that the tick applies as well.
+// One command for the follow camera, 48 bytes: the kind (0 to 27), two
+// option bytes (kind 19 reads bytes 2 and 3 as one i16) and a payload of
+// f32, u32 and u64 values at fixed byte offsets (4 to 47) that each kind
+// gives. Kind 7 leaves the camera alone; the tick takes it as a hero state
+// change (the state at byte 4, its flag in the option byte).
 struct CameraCommand {
     uint8_t kind = 0;
-    uint8_t flag = 0;
-    uint32_t state = 0;
-    std::array<uint8_t, 24> bytes{};
+    uint8_t option = 0;
+    uint8_t option2 = 0;
+    uint8_t option3 = 0;
+    std::array<uint8_t, 44> payload{};
+
+    static constexpr size_t kSize = 48;
+    // The little-endian value at a byte offset of the record (4 or more; the
+    // value must lie inside the record, else the program stops).
+    uint32_t u32_at(size_t offset) const;
+    uint64_t u64_at(size_t offset) const;
+    Ps2Float f32_at(size_t offset) const { return Ps2Float::from_bits(u32_at(offset)); }
+    // Bytes 2 and 3 as one i16.
+    int16_t i16_at_2() const;
+    CameraCommand& put_u32(size_t offset, uint32_t value);
+    CameraCommand& put_u64(size_t offset, uint64_t value);
+    CameraCommand& put_f32(size_t offset, Ps2Float value) { return put_u32(offset, value.bits); }
+    CameraCommand& put_i16_at_2(int16_t value);
     friend bool operator==(const CameraCommand&, const CameraCommand&) = default;
 };
+static_assert(sizeof(CameraCommand) == CameraCommand::kSize);
 
 struct CameraParam {
     Ps2Float value{};
@@ -194,6 +213,10 @@ struct FollowCamera {
     // 1, 14, 8, 19, 20 and 21, 22.
     std::array<uint8_t, 11> kind_enabled{};
     uint8_t fallback_transition = 0;
+    // The swing camera's fields that the swing override command sets.
+    uint8_t swing_heading_override = 0;
+    Ps2Float swing_override_heading{};
+    Ps2Float swing_look_height{}, swing_distance{}, swing_height{};
     uint8_t swing_active = 0, swing_blocked = 0, swing_exit = 0;
     CameraProbeState probe{};
     std::vector<uint64_t> focus_mobys;

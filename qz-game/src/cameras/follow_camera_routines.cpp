@@ -27,8 +27,18 @@ std::array<Ps2Vec, 4> FollowCameraRoutines::follow_camera_current_pose(const Fol
     return qz::game::follow_camera_current_pose(camera);
 }
 
-void FollowCameraRoutines::follow_camera_apply_commands(FollowCamera&, const std::vector<CameraCommand>&,
-                                                        const CameraContext&) {}
+void FollowCameraRoutines::follow_camera_apply_commands(FollowCamera& camera,
+                                                        const std::vector<CameraCommand>& commands,
+                                                        const CameraContext& context) {
+    if (context.probes == nullptr && context.world != nullptr) {
+        const WorldCameraProbes probes(*context.world);
+        CameraContext with = context;
+        with.probes = &probes;
+        qz::game::follow_camera_apply_commands(camera, commands, with, *scripted_);
+        return;
+    }
+    qz::game::follow_camera_apply_commands(camera, commands, context, *scripted_);
+}
 
 CameraOutput FollowCameraRoutines::follow_camera_step(FollowCamera& camera, const CameraContext& context) {
     if (context.probes == nullptr && context.world != nullptr) {

@@ -16,9 +16,6 @@ namespace qz::game {
 
 namespace {
 
-constexpr Ps2Float mc_f(float v) { return Ps2Float::from_host(v); }
-
-
 Ps2Vec mc_scale(const Ps2Vec& v, Ps2Float s) { return ps2_vec_scale(v, s); }
 Ps2Vec mc_along(const Ps2Vec& v, const Ps2Vec& n) { return ps2_vec_scale(n, ps2_dot3(v, n)); }
 Ps2Vec mc_without(const Ps2Vec& v, const Ps2Vec& n) { return vec3_sub(v, mc_along(v, n)); }
@@ -77,7 +74,7 @@ void mc_vertical_mode(FollowCamera& c, const CameraHero& hero) {
         m.vertical_mode = 9;
         m.blend_ticks = 0;
         m.blend_step = ps2::kOne;
-        mc_apex(m, c, hero, 30, mc_f(1.5f));
+        mc_apex(m, c, hero, 30, camera_f(1.5f));
         m.apex_step = Ps2Float::from_bits(0x3D088888u);
         return;
     }
@@ -92,10 +89,10 @@ void mc_vertical_mode(FollowCamera& c, const CameraHero& hero) {
             if (k == 2) mc_set_mode(m, 1, 10);
             else if (st == 15) {
                 mc_set_mode(m, 3, 30);
-                mc_apex(m, c, hero, 85, mc_f(3.0f));
+                mc_apex(m, c, hero, 85, camera_f(3.0f));
             } else if (st == 13 || st == 14) {
                 mc_set_mode(m, 5, 30);
-                mc_apex(m, c, hero, 45, mc_f(3.5f));
+                mc_apex(m, c, hero, 45, camera_f(3.5f));
             } else if (st == 11) {
                 mc_set_mode(m, 6, 30);
                 mc_apex(m, c, hero, 35, ps2::kOne);
@@ -167,7 +164,7 @@ void mc_targets(FollowCamera& c, const CameraContext& context, const CameraHero&
     const Ps2Vec v = mc_along(hero.position, up);
     switch (m.vertical_mode) {
         case 2: {
-            if (hero.state == 17 || (hero.past_apex != 0 && hero.height_above_ground > mc_f(0.2f) &&
+            if (hero.state == 17 || (hero.past_apex != 0 && hero.height_above_ground > camera_f(0.2f) &&
                                      ps2_abs(angle_to_focus(c, hero)) > ps2::kHalfPi)) {
                 m.vertical_mode = 1;
                 m.blend_ticks = 10;
@@ -182,7 +179,7 @@ void mc_targets(FollowCamera& c, const CameraContext& context, const CameraHero&
                 }
             }
             const Ps2Vec moved = vec3_sub(c.track.up_target, c.track.up_target_previous);
-            const Ps2Float limit = mc_f(0.001f);
+            const Ps2Float limit = camera_f(0.001f);
             m.focus_target = h;
             if (ps2_abs(moved.x) >= limit || ps2_abs(moved.y) >= limit || ps2_abs(moved.z) >= limit)
                 m.vertical_target = v;
@@ -195,7 +192,7 @@ void mc_targets(FollowCamera& c, const CameraContext& context, const CameraHero&
             const Ps2Float f = ps2_int_to_float(m.apex_ticks) * m.apex_step;
             m.vertical_target = vec3_add(m.vertical_apex, mc_scale(vec3_sub(m.vertical_start, m.vertical_apex), f));
             if (!m.apex_frozen) {
-                if (camera_probe_sphere(camera_context_probes(context), m.position, mc_f(0.2f), 18).hit) {
+                if (camera_probe_sphere(camera_context_probes(context), m.position, camera_f(0.2f), 18).hit) {
                     m.vertical_apex = m.vertical_target;
                     m.apex_frozen = 1;
                 }
@@ -234,26 +231,26 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
     MainPose& m = c.main;
     const bool free = mc_no_override(c);
     if (hero.kind == 5 || hero.kind == 17) {
-        const Ps2Float height = hero.kind == 17 ? ps2::kHalf : hero.body == 1 ? mc_f(1.5f) : mc_f(2.5f);
-        m.focus_height = mc_f(0.25f);
+        const Ps2Float height = hero.kind == 17 ? ps2::kHalf : hero.body == 1 ? camera_f(1.5f) : camera_f(2.5f);
+        m.focus_height = camera_f(0.25f);
         if (free) {
-            m.eye_height_rate = mc_f(0.003f);
+            m.eye_height_rate = camera_f(0.003f);
             m.eye_height_requested = 1;
             m.eye_height_request = height;
         }
     } else if (hero.kind == 16) {
-        m.focus_height = mc_f(0.25f);
+        m.focus_height = camera_f(0.25f);
     }
     if (hero.body == 1) {
         if (c.overlay_tag == 0) {
             if (free) {
                 m.distance_requested = 1;
-                m.distance_rate = mc_f(0.003f);
-                m.distance_request = mc_f(3.0f);
-                m.base_distance = mc_f(3.0f);
+                m.distance_rate = camera_f(0.003f);
+                m.distance_request = camera_f(3.0f);
+                m.base_distance = camera_f(3.0f);
                 if (hero.kind != 5) {
                     m.focus_height = ps2::kOne;
-                    m.eye_height_rate = mc_f(0.003f);
+                    m.eye_height_rate = camera_f(0.003f);
                     m.eye_height_requested = 1;
                     m.eye_height_request = ps2::kOne;
                 }
@@ -261,29 +258,29 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
                 m.focus_height = ps2::kOne;
             }
         }
-        m.clearance_scale = mc_f(0.6f);
+        m.clearance_scale = camera_f(0.6f);
     } else if (hero.body == 2) {
         if (c.moby_focus_state < 2 && free) {
             m.focus_height_requested = 1;
             m.distance_requested = 1;
-            m.focus_height_request = mc_f(9.0f);
-            m.focus_height_rate = mc_f(0.005f);
-            m.distance_rate = mc_f(0.003f);
-            m.eye_height_request = mc_f(15.0f);
-            m.distance_request = mc_f(12.0f);
-            m.eye_height_rate = mc_f(0.003f);
-            m.base_distance = mc_f(12.0f);
+            m.focus_height_request = camera_f(9.0f);
+            m.focus_height_rate = camera_f(0.005f);
+            m.distance_rate = camera_f(0.003f);
+            m.eye_height_request = camera_f(15.0f);
+            m.distance_request = camera_f(12.0f);
+            m.eye_height_rate = camera_f(0.003f);
+            m.base_distance = camera_f(12.0f);
             m.eye_height_requested = 1;
         }
         if (free) m.run_zoom_off = 1;
         m.clearance_scale = ps2::kTwo;
-        m.clearance_step = mc_f(0.14f);
+        m.clearance_step = camera_f(0.14f);
     }
     auto hold = [&] {
         m.arm_follow = 0;
         m.smooth_look = 1;
-        m.focus_stiffness = mc_f(0.04f);
-        m.focus_damping = mc_f(0.2f);
+        m.focus_stiffness = camera_f(0.04f);
+        m.focus_damping = camera_f(0.2f);
     };
     if (hero.hold_pose_camera != 0 && hero.kind != 15 && free) hold();
     if (c.probe.probe_enabled == 1) {
@@ -291,8 +288,8 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
         if (!v.is_zero()) {
             if (free) {
                 m.focus_height_requested = 1;
-                m.focus_height_rate = mc_f(0.005f);
-                m.focus_height_request = c.main_saved.focus_height + v * mc_f(0.35f);
+                m.focus_height_rate = camera_f(0.005f);
+                m.focus_height_request = c.main_saved.focus_height + v * camera_f(0.35f);
             }
             c.probe.probe_enabled = 2;
         }
@@ -301,11 +298,11 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
         const auto it = c.watch_positions.find(c.watched_row);
         const PadState* pad = context.pad;
         const Ps2Float rx = pad ? pad->sticks[0] : ps2::kZero, ry = pad ? pad->sticks[1] : ps2::kZero;
-        if (ps2_abs(rx) >= mc_f(0.3f) || ps2_abs(ry) >= mc_f(0.3f)) c.look_idle_ticks = 1;
+        if (ps2_abs(rx) >= camera_f(0.3f) || ps2_abs(ry) >= camera_f(0.3f)) c.look_idle_ticks = 1;
         else c.look_idle_ticks = c.look_idle_ticks + 1 < 400 ? c.look_idle_ticks + 1 : 400;
         if (it != c.watch_positions.end()) {
             const Ps2Float rate =
-                ps2_int_to_float(static_cast<int32_t>(c.look_idle_ticks)) / mc_f(400.0f) * mc_f(0.20943952f);
+                ps2_int_to_float(static_cast<int32_t>(c.look_idle_ticks)) / camera_f(400.0f) * camera_f(0.20943952f);
             const Ps2Vec point{it->second[0], it->second[1], it->second[2], ps2::kZero};
             camera_turn_toward_point(c, rate, point, ps2::kZero);
         }
@@ -320,13 +317,13 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
 void mc_eye_base(FollowCamera& c, const CameraContext& context, const CameraHero& hero) {
     MainPose& m = c.main;
     const Ps2Vec up = c.track.camera_up;
-    const Ps2Float h = hero.body == 2 ? mc_f(3.0f) : hero.body == 1 ? mc_f(0.4f) : ps2::kHalf;
+    const Ps2Float h = hero.body == 2 ? camera_f(3.0f) : hero.body == 1 ? camera_f(0.4f) : ps2::kHalf;
     const Ps2Vec p = vec3_add(hero.position, mc_scale(up, h));
     m.eye_base = vec3_add(m.focus_target, mc_scale(up, m.eye_height));
     m.eye_base.w = p.w;
-    const Ps2Float r = mc_f(0.25f) + (m.clearance_scale * m.clearance_step) * (m.probe_count - ps2::kOne);
+    const Ps2Float r = camera_f(0.25f) + (m.clearance_scale * m.clearance_step) * (m.probe_count - ps2::kOne);
     const CameraProbes* probes = camera_context_probes(context);
-    const Ps2Vec top = vec3_add(p, mc_scale(up, mc_f(20.0f))), bottom = vec3_sub(p, mc_scale(up, mc_f(20.0f)));
+    const Ps2Vec top = vec3_add(p, mc_scale(up, camera_f(20.0f))), bottom = vec3_sub(p, mc_scale(up, camera_f(20.0f)));
     const CameraProbeHit ch = camera_probe_segment(probes, p, top, c.zone_query_mask);
     const CameraProbeHit fh = camera_probe_segment(probes, p, bottom, c.zone_query_mask);
     const Ps2Vec ceiling = ch.hit ? ch.point : top, floor = fh.hit ? fh.point : bottom;
@@ -345,7 +342,7 @@ void mc_eye_base(FollowCamera& c, const CameraContext& context, const CameraHero
     }
     if (request) {
         m.eye_height_request = ps2_dot3(vec3_sub(m.eye_base, m.focus_target), up);
-        m.eye_height_rate = mc_f(0.003f);
+        m.eye_height_rate = camera_f(0.003f);
         m.eye_height_requested = 1;
     }
 }
@@ -366,23 +363,23 @@ void mc_look_input(FollowCamera& c, const CameraContext& context, bool& pitch_in
     } else if (!m.yaw_auto.is_zero()) {
         y = m.yaw_auto;
     }
-    Ps2Float p = ((m.look_lock & 2u) == 0 && !sy.is_zero()) ? sy : m.pitch_auto / mc_f(1.3962634f);
+    Ps2Float p = ((m.look_lock & 2u) == 0 && !sy.is_zero()) ? sy : m.pitch_auto / camera_f(1.3962634f);
     m.yaw_input = camera_spring_step(m.yaw_input, y, ps2::kOne, ps2::kOne, ps2::kZero, m.yaw_input_speed);
     m.yaw_step = m.yaw_input * m.look_turn_rate;
-    const Ps2Float zone = mc_f(0.3f), gain = mc_f(1.4285714f);
+    const Ps2Float zone = camera_f(0.3f), gain = camera_f(1.4285714f);
     if (p < -zone) p = (p + zone) * gain;
     else if (p > zone) p = (p - zone) * gain;
     else p = ps2::kZero;
     pitch_input = !p.is_zero();
     const bool fast = !p.is_zero() && (ps2_abs(p) >= ps2_abs(m.pitch_input) || p.negative() != m.pitch_input.negative());
-    const Ps2Float limit = fast ? mc_f(0.02f) : mc_f(0.01f);
+    const Ps2Float limit = fast ? camera_f(0.02f) : camera_f(0.01f);
     m.pitch_input = camera_spring_step(m.pitch_input, p, ps2::kOne, ps2::kOne, limit, m.pitch_input_speed);
-    const Ps2Float t = m.pitch_input * mc_f(1.3962634f);
+    const Ps2Float t = m.pitch_input * camera_f(1.3962634f);
     m.arm = rotate_about_axis_ps2(m.arm, !y.is_zero() ? m.yaw_step : m.platform_yaw, up);
     const Ps2Vec axis = mc_unit(formats::ps2_cross(m.arm, up));
     const Ps2Float e = ps2_atan2(vec3_length(m.arm), ps2_dot3(m.arm, up));
-    const Ps2Float rate = mc_f(0.030543262f);
-    if (!fast && ps2_abs(t) > ps2_abs(e)) m.pitch_input = e / mc_f(1.3962634f);
+    const Ps2Float rate = camera_f(0.030543262f);
+    if (!fast && ps2_abs(t) > ps2_abs(e)) m.pitch_input = e / camera_f(1.3962634f);
     // The elevation moves toward the target by at most the rate per tick and
     // never past it, on either side of the horizontal; while the camera
     // slides down a wall it is not brought back toward the target.
@@ -403,7 +400,7 @@ bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraH
     MainPose& m = c.main;
     const CameraProbes* probes = camera_context_probes(context);
     const Ps2Vec ut = c.track.up_target;
-    const Ps2Float radius = mc_f(0.25f);
+    const Ps2Float radius = camera_f(0.25f);
     bool obstructed = false;
     const int32_t n = ps2_float_to_int(m.probe_count - ps2::kOne);
     Ps2Vec work = m.eye_base;
@@ -411,7 +408,7 @@ bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraH
     const Ps2Float reach = m.distance - m.distance_cut;
     if (n > 0) {
         const PadState* pad = context.pad;
-        const bool turning = pad && ps2_abs(pad->sticks[0]) > mc_f(0.05f) && hero.body != 2;
+        const bool turning = pad && ps2_abs(pad->sticks[0]) > camera_f(0.05f) && hero.body != 2;
         bool stopped = false;
         for (int32_t step = 1; step <= n && !stopped; ++step) {
             // The working point walks out along the arm in n steps.
@@ -438,17 +435,17 @@ bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraH
             }
         }
         const Ps2Vec dir = mc_unit(vec3_sub(work, m.eye_base));
-        if (turning && obstructed && ps2_dot3(dir, arm_unit) < mc_f(0.75f)) {
+        if (turning && obstructed && ps2_dot3(dir, arm_unit) < camera_f(0.75f)) {
             m.cut_recover_ticks = 2180;
-            m.distance_cut = m.distance_cut + mc_f(0.075f);
-            if (m.distance - m.distance_cut < mc_f(0.2f)) m.distance_cut = m.distance - mc_f(0.2f);
+            m.distance_cut = m.distance_cut + camera_f(0.075f);
+            if (m.distance - m.distance_cut < camera_f(0.2f)) m.distance_cut = m.distance - camera_f(0.2f);
         }
         if (obstructed && !(vec3_length(vec3_sub(work, m.eye_base))).is_zero())
             m.arm = mc_scale(dir, m.distance - m.distance_cut);
     }
     // Final push-out.
     m.slide_state = 2;
-    const Ps2Float r = mc_f(0.25f) + (m.clearance_scale * m.clearance_step) * (m.probe_count - ps2::kOne);
+    const Ps2Float r = camera_f(0.25f) + (m.clearance_scale * m.clearance_step) * (m.probe_count - ps2::kOne);
     Ps2Vec point = vec3_add(m.eye_base, m.arm);
     for (int probe = 0; probe < 3; ++probe) {
         const CameraProbeHit h = camera_probe_sphere(probes, point, r, m.probe_mask);
@@ -457,7 +454,7 @@ bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraH
         point = h.point2;
         if (m.slide_state != 0) {
             const Ps2Float d = ps2_dot3(push, ut);
-            m.slide_state = d > mc_f(0.75f) ? 1 : d < mc_f(-0.75f) ? -1 : 0;
+            m.slide_state = d > camera_f(0.75f) ? 1 : d < camera_f(-0.75f) ? -1 : 0;
         }
     }
     m.arm = vec3_sub(point, m.eye_base);
@@ -465,8 +462,8 @@ bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraH
     m.arm_end = vec3_add(m.eye_base, m.arm);
     if (m.slide_state == 2) m.slide_state = 0;
     // Minimum distance.
-    if (m.distance - m.distance_cut < mc_f(1.5f)) {
-        m.distance_cut = m.distance - mc_f(1.5f);
+    if (m.distance - m.distance_cut < camera_f(1.5f)) {
+        m.distance_cut = m.distance - camera_f(1.5f);
         m.cut_recover_ticks = 2000;
     }
     return obstructed;
@@ -476,7 +473,7 @@ bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraH
 void mc_recover(FollowCamera& c, const CameraContext& context, bool input) {
     MainPose& m = c.main;
     const PadState* pad = context.pad;
-    const Ps2Float zone = mc_f(0.3f);
+    const Ps2Float zone = camera_f(0.3f);
     const bool idle = !pad || (pad->sticks[0] < zone && pad->sticks[1] < zone);
     int32_t t = m.cut_recover_ticks;
     auto ease = [&] {
@@ -484,7 +481,7 @@ void mc_recover(FollowCamera& c, const CameraContext& context, bool input) {
             m.distance_cut = ps2::kZero;
             return;
         }
-        const Ps2Float x = ps2::kPi * ps2_int_to_float(t) / mc_f(2000.0f);
+        const Ps2Float x = ps2::kPi * ps2_int_to_float(t) / camera_f(2000.0f);
         const Ps2Float k = (ps2::kOne - formats::ps2_sincos(x).cos) * ps2::kHalf;
         m.distance_cut = ps2::kZero + m.distance_cut * k;
     };
@@ -543,22 +540,22 @@ void mc_blocked(FollowCamera& c, const CameraContext& context, const CameraHero&
 // stiffness and damping.
 std::pair<Ps2Float, Ps2Float> mc_run_pull(FollowCamera& c, const CameraHero& hero) {
     MainPose& m = c.main;
-    Ps2Float stiffness = mc_f(0.02f), damping = mc_f(0.2f);
+    Ps2Float stiffness = camera_f(0.02f), damping = camera_f(0.2f);
     if (m.run_zoom_off == 0) {
         const Ps2Float v = c.track.hero_motion_horizontal_length;
         const Ps2Float g = ps2_dot3(c.track.hero_motion_horizontal, m.view_forward);
-        const bool toward = v >= mc_f(0.0001f) && g <= mc_f(-0.3f);
-        const bool standing = m.run_hold_ticks != 0 && v.is_zero() && ps2_dot3(hero.rows[0], m.view_forward) <= mc_f(-0.3f);
+        const bool toward = v >= camera_f(0.0001f) && g <= camera_f(-0.3f);
+        const bool standing = m.run_hold_ticks != 0 && v.is_zero() && ps2_dot3(hero.rows[0], m.view_forward) <= camera_f(-0.3f);
         if (toward || standing) {
-            const Ps2Float raw = v * mc_f(14.285714f);
+            const Ps2Float raw = v * camera_f(14.285714f);
             const Ps2Float f = raw < ps2::kOne ? raw : ps2::kOne;
             m.run_hold_ticks = 120;
-            const Ps2Float top = hero.body == 1 ? mc_f(4.0f) : m.run_distance_max;
+            const Ps2Float top = hero.body == 1 ? camera_f(4.0f) : m.run_distance_max;
             m.run_distance = mc_max_mag(m.run_distance, m.base_distance + (top - m.base_distance) * f);
             m.distance_request = m.run_distance;
-            m.distance_rate = mc_f(0.003f);
+            m.distance_rate = camera_f(0.003f);
             m.distance_requested = 1;
-            return {mc_f(0.02f) + (mc_f(0.04f) - mc_f(0.02f)) * f, mc_f(0.2f) + (mc_f(0.3f) - mc_f(0.2f)) * f};
+            return {camera_f(0.02f) + (camera_f(0.04f) - camera_f(0.02f)) * f, camera_f(0.2f) + (camera_f(0.3f) - camera_f(0.2f)) * f};
         }
     }
     if (m.run_hold_ticks != 0) {
@@ -579,7 +576,7 @@ void mc_position_and_view(FollowCamera& c, const CameraHero& hero, Ps2Float stif
     const Ps2Vec hs = mc_without(m.arm_smoothed, up), ha = mc_without(m.arm, up);
     const Ps2Float es = ps2_atan2(vec3_length(hs), ps2_dot3(m.arm_smoothed, up));
     const Ps2Float ea = ps2_atan2(vec3_length(ha), ps2_dot3(m.arm, up));
-    Ps2Float elevation = camera_angle_spring_step(es, ea, mc_f(0.015f), mc_f(0.2f), ps2::kZero, m.elevation_speed);
+    Ps2Float elevation = camera_angle_spring_step(es, ea, camera_f(0.015f), camera_f(0.2f), ps2::kZero, m.elevation_speed);
     Ps2Vec heading = vec3_length(hs).is_zero() ? ha : hs;
     if (!vec3_length(hs).is_zero() && !vec3_length(ha).is_zero()) {
         const Ps2Vec us = mc_unit(hs), ua = mc_unit(ha);
@@ -589,10 +586,10 @@ void mc_position_and_view(FollowCamera& c, const CameraHero& hero, Ps2Float stif
         Ps2Float diff = ps2::kHalfPi - ps2_asin(cosine);
         if (ps2_dot3(camera_cross(ua, us), c.track.up_target).negative()) diff = -diff;
         const Ps2Float rest =
-            camera_angle_spring_step(diff, ps2::kZero, mc_f(0.015f), mc_f(0.2f), ps2::kZero, m.heading_speed);
+            camera_angle_spring_step(diff, ps2::kZero, camera_f(0.015f), camera_f(0.2f), ps2::kZero, m.heading_speed);
         heading = rotate_about_axis_ps2(hs, camera_angle_wrap(diff - rest), up);
     }
-    const Ps2Float top = ps2::kHalfPi - mc_f(0.2617994f);
+    const Ps2Float top = ps2::kHalfPi - camera_f(0.2617994f);
     if (elevation > top) {
         elevation = top;
         m.elevation_speed = m.heading_speed = m.distance_speed = ps2::kZero;
@@ -603,16 +600,16 @@ void mc_position_and_view(FollowCamera& c, const CameraHero& hero, Ps2Float stif
     const Ps2Float w = m.position.w;
     m.position = vec3_add(vec3_add(m.focus_smoothed, mc_scale(up, m.eye_height)), m.arm_smoothed);
     m.position.w = w;
-    m.focus_height_view = camera_spring_step(m.focus_height_view, m.focus_height, mc_f(0.004f), mc_f(0.2f),
+    m.focus_height_view = camera_spring_step(m.focus_height_view, m.focus_height, camera_f(0.004f), camera_f(0.2f),
                                              ps2::kZero, m.focus_height_view_speed);
-    m.eye_height_view = camera_spring_step(m.eye_height_view, m.eye_height, mc_f(0.004f), mc_f(0.2f), ps2::kZero,
+    m.eye_height_view = camera_spring_step(m.eye_height_view, m.eye_height, camera_f(0.004f), camera_f(0.2f), ps2::kZero,
                                            m.eye_height_view_speed);
     Ps2Vec f;
     if (m.vertical_mode == 11) {
         f = mc_unit(vec3_sub(hero.position, m.position));
     } else {
         const Ps2Vec horizontal = mc_without(vec3_sub(m.look_point, m.position), up);
-        const Ps2Vec hf = vec3_length(horizontal) > mc_f(0.05f) ? mc_unit(horizontal) : m.view_forward;
+        const Ps2Vec hf = vec3_length(horizontal) > camera_f(0.05f) ? mc_unit(horizontal) : m.view_forward;
         const Ps2Vec side = mc_unit(formats::ps2_cross(up, hf));
         const Ps2Vec look = vec3_add(horizontal,
                                      mc_scale(up, ps2_dot3(m.arm_smoothed, up) + m.eye_height_view - m.focus_height_view));
@@ -621,16 +618,16 @@ void mc_position_and_view(FollowCamera& c, const CameraHero& hero, Ps2Float stif
         if (cosine < -ps2::kOne) cosine = -ps2::kOne;
         Ps2Float pitch = ps2::kHalfPi - ps2_asin(cosine);
         if (ps2_dot3(look, up).negative()) pitch = -pitch;
-        m.view_pitch = camera_angle_spring_step(m.view_pitch, pitch, mc_f(0.005f), mc_f(0.2f), ps2::kZero,
+        m.view_pitch = camera_angle_spring_step(m.view_pitch, pitch, camera_f(0.005f), camera_f(0.2f), ps2::kZero,
                                                 m.view_pitch_speed);
-        const Ps2Float limit = mc_f(1.2217304f);
+        const Ps2Float limit = camera_f(1.2217304f);
         if (pitch > limit) pitch = limit;
         if (pitch < -limit) pitch = -limit;
         f = mc_unit(rotate_about_axis_ps2(hf, pitch, side));
     }
     if (m.saved_forward_ticks > 0) {
         --m.saved_forward_ticks;
-        const Ps2Float k = ps2_int_to_float(m.saved_forward_ticks) / mc_f(90.0f);
+        const Ps2Float k = ps2_int_to_float(m.saved_forward_ticks) / camera_f(90.0f);
         f = mc_unit(vec3_add(f, mc_scale(vec3_sub(m.saved_forward, f), k)));
     }
     m.view_side = mc_unit(formats::ps2_cross(up, f));
@@ -645,7 +642,7 @@ void mc_settle(FollowCamera& c) {
     m.look_turn_rate = look_turn_rate(c.settings_copy.turn_speed);
     m.yaw_auto = m.platform_yaw = m.pitch_auto = ps2::kZero;
     m.look_lock = 0;
-    const Ps2Float damping = mc_f(0.2f);
+    const Ps2Float damping = camera_f(0.2f);
     m.distance = camera_spring_step(m.distance, m.distance_requested ? m.distance_request : s.distance, m.distance_rate,
                                     damping, ps2::kZero, m.distance_request_speed);
     m.eye_height = camera_spring_step(m.eye_height, m.eye_height_requested ? m.eye_height_request : s.eye_height,
@@ -662,15 +659,15 @@ void mc_settle(FollowCamera& c) {
     m.arm_follow = 1;
     m.pitched_up = 0;
     m.smooth_look = 0;
-    m.focus_stiffness = mc_f(0.015f);
-    m.focus_damping = mc_f(0.2f);
-    m.vertical_stiffness = mc_f(0.015f);
-    m.vertical_damping = mc_f(0.2f);
-    m.clearance_step = mc_f(0.1f);
+    m.focus_stiffness = camera_f(0.015f);
+    m.focus_damping = camera_f(0.2f);
+    m.vertical_stiffness = camera_f(0.015f);
+    m.vertical_damping = camera_f(0.2f);
+    m.clearance_step = camera_f(0.1f);
     m.probe_mask = c.query_mask;
     m.clearance_scale = ps2::kOne;
-    m.probe_count = mc_f(8.0f);
-    m.run_distance_max = mc_f(6.0f);
+    m.probe_count = camera_f(8.0f);
+    m.run_distance_max = camera_f(6.0f);
     m.run_zoom_off = 0;
 }
 
@@ -679,11 +676,11 @@ void mc_settle(FollowCamera& c) {
 GroundPoint hero_ground_point(const FollowCamera& c, const CameraContext& context, const CameraHero& hero, bool near) {
     if (hero.airborne == 0) return {hero.position, 1};
     const Ps2Vec ut = c.track.up_target;
-    if (near && std::bit_cast<int32_t>(hero.height_above_ground.bits) < std::bit_cast<int32_t>(mc_f(30.0f).bits))
+    if (near && std::bit_cast<int32_t>(hero.height_above_ground.bits) < std::bit_cast<int32_t>(camera_f(30.0f).bits))
         return {vec3_sub(hero.position, mc_scale(ut, hero.height_above_ground)), 1};
     const CameraProbeHit h =
-        camera_probe_segment(camera_context_probes(context), vec3_add(hero.position, mc_scale(ut, mc_f(0.2f))),
-                             vec3_sub(hero.position, mc_scale(ut, mc_f(30.0f))), 18);
+        camera_probe_segment(camera_context_probes(context), vec3_add(hero.position, mc_scale(ut, camera_f(0.2f))),
+                             vec3_sub(hero.position, mc_scale(ut, camera_f(30.0f))), 18);
     if (h.hit) return {h.point, 0};
     return {hero.position, -1};
 }
@@ -695,7 +692,7 @@ Ps2Float angle_to_focus(const FollowCamera& c, const CameraHero& hero) {
     const Ps2Float length = vec3_length(rest);
     if (length.is_zero()) return ps2::kZero;
     const Ps2Float cosine = ps2_dot3(rest, m.view_forward) / length;
-    const Ps2Float a = mc_f(1.5707964f) - ps2_asin(cosine);
+    const Ps2Float a = camera_f(1.5707964f) - ps2_asin(cosine);
     const Ps2Float u = ps2_dot3(rest, m.view_up);
     return u.negative() && !u.is_zero() ? -a : a;
 }
@@ -727,7 +724,7 @@ void main_camera_step(FollowCamera& c, const CameraContext& context) {
         const Ps2Vec dir{Ps2Float::from_host(host::cos_f32(a)), Ps2Float::from_host(host::sin_f32(a)), ps2::kZero,
                          ps2::kZero};
         const TurnFraction t = signed_turn_fraction(dir, camera_load(m.arm), camera_load(up), ps2::kZero);
-        m.look_turn_rate = mc_f(0.20943952f);
+        m.look_turn_rate = camera_f(0.20943952f);
         m.yaw_auto = t.ok ? camera_store(t.value) : ps2::kZero;
         m.smooth_look = 1;
     }
@@ -753,7 +750,7 @@ void main_camera_step(FollowCamera& c, const CameraContext& context) {
     // 7. Look point.
     if (m.smooth_look) m.smooth_look_ticks = m.smooth_look_ticks < 90 ? m.smooth_look_ticks + 1 : 90;
     else if (m.smooth_look_ticks > 0) --m.smooth_look_ticks;
-    const Ps2Float s = m.smooth_look_ticks == 0 ? ps2::kZero : ps2_int_to_float(m.smooth_look_ticks) / mc_f(90.0f);
+    const Ps2Float s = m.smooth_look_ticks == 0 ? ps2::kZero : ps2_int_to_float(m.smooth_look_ticks) / camera_f(90.0f);
     m.look_point = vec3_add(vec3_add(mc_scale(up, m.focus_height), m.focus_target),
                             mc_scale(vec3_sub(m.focus_smoothed, m.focus_target), s));
     // 8. Vertical blend.
@@ -765,10 +762,10 @@ void main_camera_step(FollowCamera& c, const CameraContext& context) {
     {
         const uint8_t mode = m.vertical_mode;
         const Ps2Vec target = vec3_add(mc_scale(up, m.focus_height), mode == 1 ? hero.position : m.focus_target);
-        Ps2Float k = mc_f(0.01f), damping = mc_f(0.2f);
+        Ps2Float k = camera_f(0.01f), damping = camera_f(0.2f);
         if (mode == 1 || mode == 3 || mode == 5 || mode == 6 || mode == 7) {
-            k = mc_f(0.06f) + (mc_f(0.01f) - mc_f(0.06f)) * a;
-            damping = mc_f(0.4f) + (mc_f(0.2f) - mc_f(0.4f)) * a;
+            k = camera_f(0.06f) + (camera_f(0.01f) - camera_f(0.06f)) * a;
+            damping = camera_f(0.4f) + (camera_f(0.2f) - camera_f(0.4f)) * a;
         }
         for (int i = 0; i < 3; ++i)
             m.look_anchor[i] = camera_spring_step(m.look_anchor[i], target[i], k, damping, ps2::kZero,
@@ -779,7 +776,7 @@ void main_camera_step(FollowCamera& c, const CameraContext& context) {
     // 11. Arm follow.
     if (m.arm_follow > 0) {
         const Ps2Vec towards = vec3_sub(vec3_sub(m.last_position, m.eye_base), m.arm);
-        mc_add_to(m.arm, mc_scale(towards, mc_f(0.75f)));
+        mc_add_to(m.arm, mc_scale(towards, camera_f(0.75f)));
     }
     {
         const Ps2Float length = vec3_length(m.arm), dd = m.distance;

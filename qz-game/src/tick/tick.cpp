@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/src/checked.hpp"
-#include "qz-game/src/cameras/follow_camera_stand_in.hpp"
+#include "qz-game/src/cameras/follow_camera_routines.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/items/item_routines.hpp"
@@ -19,7 +19,7 @@ using formats::ps2_to_ieee;
 
 const TickRoutines& default_tick_routines() {
     static HeroCore hero;
-    static CameraRoutinesStandIn cameras;
+    static FollowCameraRoutines cameras;
     static ItemHandlersStandIn item_handlers;
     static HeroItemRoutines items(item_handlers);
     static CheatRoutinesStandIn cheats;
@@ -283,7 +283,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 16. Camera state commands.
     for (const CameraCommand& command : commands)
-        if (command.kind == 7) hero_core.hero_set_state(play, step, command.state, command.flag);
+        if (command.kind == 7) hero_core.hero_set_state(play, step, command.u32_at(4), command.option);
 
     // 17. Hero moby edits.
     if (!hero.moby_commands.empty()) {

@@ -155,6 +155,26 @@ TEST(MainCameraEnter, ReanchoringKeepsThePosition) {
     }
 }
 
+// The hero's activity code is the camera's request code: while it is 80
+// the smoothed hero height holds, except in the wall jump (state 17).
+TEST(FollowCameraTrack, TheHeightHoldsWhileTheHeroAsksForIt) {
+    struct Case {
+        uint32_t activity;
+        uint32_t state;
+        bool holds;
+    };
+    for (const Case& k : {Case{0, 0, false}, Case{80, 0, true}, Case{80, 17, false}, Case{13, 0, false}}) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        rig.hero.position.z = fct_f(3.0f);
+        rig.hero.activity_code = k.activity;
+        rig.hero.state = k.state;
+        follow_camera_track_hero(c, camera_hero_of(rig.hero));
+        EXPECT_EQ(c.track.hero.z == ps2::kZero, k.holds) << k.activity << " " << k.state;
+        EXPECT_EQ(c.track.hero.w == fct_f(3.0f), !k.holds) << k.activity << " " << k.state;
+    }
+}
+
 TEST(FollowCameraStep, StandsStillBehindAStillHero) {
     FctRig rig;
     FollowCamera c = rig.make();

@@ -508,6 +508,10 @@ TickRig::TickRig(Play& play) : state(log, play.game) {
     hooks.hero_fx_hook = [this](Play&, const CameraOutput&, uint32_t&, uint64_t frame) {
         log.add("hooks.hero_fx", frame);
     };
+    // The ticks step the recording camera: the play state starts with the
+    // camera it makes, not the follow camera the level was built with.
+    play.tick.camera = cameras.follow_camera_new(CameraContext{}, play.tick.camera_settings);
+    log.clear();
 }
 
 TickOutcome TickRig::tick(Play& play, std::optional<std::span<const uint8_t>> pad_report) {

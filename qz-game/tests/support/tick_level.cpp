@@ -133,6 +133,10 @@ std::unique_ptr<TickLevel> TickLevel::make(uint64_t mobys) {
         raw_camera(20, 88, {{40, 6}, {80, static_cast<uint32_t>(tick_rows::kFocus)}}),
         raw_camera(21, 64, {{36, 7}, {40, 0xffffffff}, {44, 9}}),
     };
+    // The ticks step the recording camera: the play state starts with the
+    // camera it makes, not the follow camera the level was built with.
+    level->play().tick.camera = level->cameras.follow_camera_new(CameraContext{}, level->play().tick.camera_settings);
+    level->log.clear();
     level->play().tick.camera.level_cameras = level_camera_set_new(0, raw, nullptr, {}).cameras;
 
     HeroRecord& hero = level->play().tick.hero;

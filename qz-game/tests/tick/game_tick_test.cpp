@@ -238,7 +238,7 @@ std::vector<Scenario> scenarios() {
         out.push_back({"camera commands of kind 7", {},
                        [](TickRun& r) {
                            r.rig->state.commands = {
-                               {CameraCommand{.kind = 7, .flag = 3, .state = 12}, CameraCommand{.kind = 2}}};
+                               {CameraCommand{.kind = 7, .option = 3}.put_u32(4, 12), CameraCommand{.kind = 2}}};
                        },
                        first, [](TickRun&, const TickOutcome&) {}});
     }

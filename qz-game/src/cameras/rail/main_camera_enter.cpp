@@ -11,8 +11,6 @@ namespace qz::game {
 
 namespace {
 
-constexpr Ps2Float mce_f(float v) { return Ps2Float::from_host(v); }
-
 // The part of v perpendicular to the unit axis n.
 Ps2Vec mce_perpendicular(const Ps2Vec& v, const Ps2Vec& n) { return vec3_sub(v, ps2_vec_scale(n, ps2_dot3(v, n))); }
 
@@ -21,20 +19,20 @@ void mce_reset(FollowCamera& c, const CameraHero& hero) {
     m.focus_target = hero.position;
     m.vertical_mode = 0;
     m.smooth_look = 0;
-    m.focus_stiffness = mce_f(0.015f);
-    m.focus_damping = mce_f(0.2f);
-    m.vertical_stiffness = mce_f(0.015f);
-    m.vertical_damping = mce_f(0.2f);
-    m.focus_height = mce_f(1.5f);
+    m.focus_stiffness = camera_f(0.015f);
+    m.focus_damping = camera_f(0.2f);
+    m.vertical_stiffness = camera_f(0.015f);
+    m.vertical_damping = camera_f(0.2f);
+    m.focus_height = camera_f(1.5f);
     m.focus_height_request = ps2::kZero;
-    m.focus_height_rate = mce_f(0.005f);
+    m.focus_height_rate = camera_f(0.005f);
     m.focus_height_speed = ps2::kZero;
     m.eye_height = ps2::kTwo;
     m.yaw_step = m.pitch_step = ps2::kZero;
     m.elevation_speed = m.heading_speed = m.distance_speed = ps2::kZero;
-    m.distance = mce_f(4.64f);
+    m.distance = camera_f(4.64f);
     m.distance_request_speed = ps2::kZero;
-    m.distance_rate = mce_f(0.003f);
+    m.distance_rate = camera_f(0.003f);
     m.focus_height_view_speed = m.eye_height_view_speed = ps2::kZero;
     m.arm_follow = 1;
     m.saved_forward_ticks = 0;
@@ -42,15 +40,15 @@ void mce_reset(FollowCamera& c, const CameraHero& hero) {
     m.blend_ticks = 0;
     m.view_pitch = m.view_pitch_speed = ps2::kZero;
     m.eye_height_request_speed = ps2::kZero;
-    m.eye_height_rate = mce_f(0.003f);
-    m.base_distance = mce_f(4.64f);
+    m.eye_height_rate = camera_f(0.003f);
+    m.base_distance = camera_f(4.64f);
     m.yaw_input = ps2::kZero;
     m.look_turn_rate = look_turn_rate(c.settings_copy.turn_speed);
     m.run_zoom_off = 0;
     m.yaw_input_speed = m.pitch_input = m.pitch_input_speed = ps2::kZero;
     m.look_lock = 0;
-    m.run_distance = mce_f(4.64f);
-    m.run_distance_max = mce_f(6.0f);
+    m.run_distance = camera_f(4.64f);
+    m.run_distance_max = camera_f(6.0f);
     m.yaw_auto = m.platform_yaw = m.pitch_auto = m.distance_cut = ps2::kZero;
     m.blocked_ticks = 0;
     m.probe_mask = c.query_mask;
@@ -58,9 +56,9 @@ void mce_reset(FollowCamera& c, const CameraHero& hero) {
     m.focus_height_requested = m.distance_requested = m.eye_height_requested = 0;
     m.slide_state = m.cut_hold = m.run_hold_ticks = 0;
     m.cut_recover_ticks = 2000;
-    m.clearance_step = mce_f(0.1f);
+    m.clearance_step = camera_f(0.1f);
     m.clearance_scale = ps2::kOne;
-    m.probe_count = mce_f(8.0f);
+    m.probe_count = camera_f(8.0f);
     c.overlay_tag = 0;
     c.overlay_row = 0;
     c.moby_focus_state = 0;
@@ -88,7 +86,7 @@ void mce_place(FollowCamera& c, const CameraContext& context, const CameraHero& 
     const Ps2Vec s = vec3_add(m.focus_target, ps2_vec_scale(hero.rows[2], m.focus_height));
     const CameraProbeHit first = camera_probe_segment(probes, s, c0, 148);
     const uint32_t mask =
-        first.hit && formats::vec_distance_xy(first.point, s) < mce_f(0.001f) ? 150u : 148u;
+        first.hit && formats::vec_distance_xy(first.point, s) < camera_f(0.001f) ? 150u : 148u;
     const CameraProbeHit hit = camera_probe_segment(probes, s, c0, mask);
     if (!hit.hit) {
         m.position = c0;
@@ -97,7 +95,7 @@ void mce_place(FollowCamera& c, const CameraContext& context, const CameraHero& 
         const Ps2Float j = vec3_length(i);
         if (j.is_zero()) {
             m.position = m.focus_target;
-        } else if (j >= mce_f(0.2f)) {
+        } else if (j >= camera_f(0.2f)) {
             m.position = vec3_add(s, ps2_vec_scale(i, (j - ps2::kHalf) / j));
         } else {
             const Ps2Vec a = vec3_add(m.focus_target, ps2_vec_scale(hero.rows[2], ps2::kHalf));
@@ -107,7 +105,7 @@ void mce_place(FollowCamera& c, const CameraContext& context, const CameraHero& 
                 const CameraProbeHit h = camera_probe_sphere(probes, p, q, 4);
                 if (!h.hit) {
                     if (probe == 0) {
-                        q = mce_f(0.75f);
+                        q = camera_f(0.75f);
                         continue;
                     }
                     break;
@@ -132,7 +130,7 @@ void mce_place(FollowCamera& c, const CameraContext& context, const CameraHero& 
             }
         }
     }
-    if (vec3_length(mce_perpendicular(vec3_sub(m.position, m.focus_target), c.track.up_target)) < mce_f(0.05f))
+    if (vec3_length(mce_perpendicular(vec3_sub(m.position, m.focus_target), c.track.up_target)) < camera_f(0.05f))
         m.position = {m.position.x + ps2::kHalf, m.position.y + ps2::kHalf, m.position.z + ps2::kHalf, m.position.w};
     m.saved_position = m.position;
     const Ps2Vec look = vec3_add(m.focus_target, vec3_set_length(c.track.up_target, m.focus_height));
@@ -177,7 +175,7 @@ void main_camera_enter(FollowCamera& c, const CameraContext& context, uint8_t ki
     const Ps2Vec g = vec3_set_length(hero.gravity, ps2::kOne);
     const Ps2Float h = vec3_length(mce_perpendicular(m.arm, g));
     m.distance_cut = m.distance - h;
-    if (m.distance_cut.negative() && formats::ps2_abs(m.distance_cut) > mce_f(0.1f)) m.cut_hold = 1;
+    if (m.distance_cut.negative() && formats::ps2_abs(m.distance_cut) > camera_f(0.1f)) m.cut_hold = 1;
     m.focus_height_view = m.focus_height;
     m.eye_height_view = m.eye_height;
 }

@@ -29,14 +29,35 @@ private:
     const GameStateCell& cell_;
 };
 
+// A request as the camera's 48-byte command: the code's low byte is the
+// kind and its high byte the option; the word fills bytes 2 and 3, the
+// argument the u32 at 4 and the extra word the u64 at 8. Kind 5 carries its
+// end kind in the word, which the command reads as its option. The points
+// of kind 0 are the sub-kind and value bytes, the position at 4, the angles
+// at 16 and the tick count at 28; the two records of kind 1 sit at 4 and 20.
 CameraCommand command_of(const SceneRequest& r) {
     CameraCommand c;
-    c.kind = static_cast<uint8_t>(r.code & 0xff);
-    c.flag = static_cast<uint8_t>(r.code >> 8);
-    c.state = r.argument;
-    c.bytes[0] = static_cast<uint8_t>(r.word);
-    c.bytes[1] = static_cast<uint8_t>(r.word >> 8);
-    for (size_t i = 0; i < 8; ++i) c.bytes[2 + i] = static_cast<uint8_t>(r.extra >> (8 * i));
+    c.kind = wrapping_cast<uint8_t>(r.code);
+    c.option = wrapping_cast<uint8_t>(r.code >> 8);
+    c.put_i16_at_2(wrapping_cast<int16_t>(r.word));
+    c.put_u32(4, r.argument);
+    c.put_u64(8, r.extra);
+    if (c.kind == scene_kind::kLevel) c.option = wrapping_cast<uint8_t>(r.word);
+    if (const ScenePoints* p = std::get_if<ScenePoints>(&r.body)) {
+        c.option = p->sub_kind;
+        c.option2 = p->value;
+        c.option3 = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            c.put_f32(4 + 4 * i, at(p->point, i));
+            c.put_f32(16 + 4 * i, at(p->second, i));
+        }
+        c.put_u32(28, p->word);
+    } else if (const SceneRecordPair* pair = std::get_if<SceneRecordPair>(&r.body)) {
+        for (size_t i = 0; i < 16; ++i) {
+            at(c.payload, i) = at(pair->records[0], i);
+            at(c.payload, 16 + i) = at(pair->records[1], i);
+        }
+    }
     return c;
 }
 

@@ -37,16 +37,54 @@ TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
     StateRig r;
     r.services.push_scene_request_263(42);
     r.game().scene_requests.push_back({0x0306, 0x0201, 9, 0x0807060504030201ull});
+    SceneRequest points;
+    points.code = scene_kind::kPoints;
+    points.body = ScenePoints{2, 7, {f(1), f(2), f(3)}, {f(4), f(5), f(6)}, 300};
+    SceneRequest records;
+    records.code = scene_kind::kRecords;
+    SceneRecordPair pair;
+    for (uint8_t i = 0; i < 16; ++i) {
+        pair.records[0][i] = i;
+        pair.records[1][i] = static_cast<uint8_t>(0x80 + i);
+    }
+    records.body = pair;
+    r.game().scene_requests.push_back(points);
+    r.game().scene_requests.push_back(records);
+    SceneRequest end;
+    end.code = scene_kind::kLevel;
+    end.word = 3;
+    end.argument = 11;
+    r.game().scene_requests.push_back(end);
     const auto commands = r.services.take_camera_commands();
-    ASSERT_EQ(commands.size(), 2u);
-    // 263: kind 7 with flag 1, a hero state change to the argument.
+    ASSERT_EQ(commands.size(), 5u);
+    // 263: kind 7 with option 1, a hero state change to the argument at 4.
     EXPECT_EQ(commands[0].kind, 7);
-    EXPECT_EQ(commands[0].flag, 1);
-    EXPECT_EQ(commands[0].state, 42u);
+    EXPECT_EQ(commands[0].option, 1);
+    EXPECT_EQ(commands[0].u32_at(4), 42u);
+    // The code's high byte, the word at 2, the argument at 4, the extra at 8.
     EXPECT_EQ(commands[1].kind, 6);
-    EXPECT_EQ(commands[1].flag, 3);
-    EXPECT_EQ(commands[1].bytes[0], 1);
-    EXPECT_EQ(commands[1].bytes[9], 8);
+    EXPECT_EQ(commands[1].option, 3);
+    EXPECT_EQ(commands[1].i16_at_2(), 0x0201);
+    EXPECT_EQ(commands[1].u32_at(4), 9u);
+    EXPECT_EQ(commands[1].u64_at(8), 0x0807060504030201ull);
+    // Kind 0: sub-kind and value bytes, position, angles and ticks.
+    EXPECT_EQ(commands[2].kind, 0);
+    EXPECT_EQ(commands[2].option, 2);
+    EXPECT_EQ(commands[2].option2, 7);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(commands[2].f32_at(4 + 4 * i), f(float(1 + i))) << i;
+        EXPECT_EQ(commands[2].f32_at(16 + 4 * i), f(float(4 + i))) << i;
+    }
+    EXPECT_EQ(commands[2].u32_at(28), 300u);
+    // Kind 1: the two records at 4 and 20.
+    EXPECT_EQ(commands[3].kind, 1);
+    EXPECT_EQ(commands[3].u32_at(4), 0x03020100u);
+    EXPECT_EQ(commands[3].u32_at(20), 0x83828180u);
+    EXPECT_EQ(commands[3].u32_at(32), 0x8f8e8d8cu);
+    // Kind 5: the end kind as the option, the level at 4.
+    EXPECT_EQ(commands[4].kind, 5);
+    EXPECT_EQ(commands[4].option, 3);
+    EXPECT_EQ(commands[4].u32_at(4), 11u);
     EXPECT_TRUE(r.game().scene_requests.empty());
     EXPECT_TRUE(r.services.take_camera_commands().empty());
     // The history keeps the last 64 drained requests.
@@ -76,14 +114,13 @@ TEST(TickStateServices, CameraCommandsIncludeThePendingSceneCommands) {
     const auto commands = r.services.take_camera_commands();
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[0].kind, 7);
-    EXPECT_EQ(commands[0].state, 42u);
+    EXPECT_EQ(commands[0].u32_at(4), 42u);
     EXPECT_EQ(commands[1].kind, 5);
-    EXPECT_EQ(commands[1].state, 9u);
+    EXPECT_EQ(commands[1].u32_at(4), 9u);
     EXPECT_EQ(commands[2].kind, 7);
-    EXPECT_EQ(commands[2].bytes[0], 1);
+    EXPECT_EQ(commands[2].i16_at_2(), 1);
     // The point's y and z in the 64-bit field.
-    const uint64_t yz = uint64_t{f(2).bits} | uint64_t{f(3).bits} << 32;
-    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(commands[2].bytes[2 + i], static_cast<uint8_t>(yz >> (8 * i))) << i;
+    EXPECT_EQ(commands[2].u64_at(8), uint64_t{f(2).bits} | uint64_t{f(3).bits} << 32);
     EXPECT_TRUE(r.game().scene_queue.empty());
     EXPECT_EQ(r.game().scene_history, (std::deque<SceneCommand>{odd}));
     EXPECT_EQ(r.game().request_history.size(), 3u);
