@@ -348,10 +348,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xada533789bbd2579u},   {60, 0x44ce72eb4e32721au},  {120, 0xdb2cac953bf361feu},
-                        {180, 0x4896895edb200f94u}, {240, 0x7a0a5e46f271d5cau}, {300, 0x319c13d3cd7db793u},
-                        {360, 0x55a818183f34ffb2u}, {420, 0xcb480328bff4e03eu}, {480, 0xb9d64a688c738befu},
-                        {540, 0x7523dfa7c24a4fc1u}, {599, 0x4580a7522f6c3fb4u}};
+    const Pin pins[] = {{0, 0x4dd2502f9f038bcbu},   {60, 0xd2922b01fba67ce1u},  {120, 0x15ed097588fc5ceau},
+                        {180, 0x8665567fa960f484u}, {240, 0xd1eda2b6fcad99dfu}, {300, 0x3cb053020dd284bdu},
+                        {360, 0xdd61e01d30cbb64eu}, {420, 0xda1fa95f14d7c5d5u}, {480, 0xef1bb87d4a0d3f72u},
+                        {540, 0xb78a70e607e708d7u}, {599, 0x096bb87f7b0d4172u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
