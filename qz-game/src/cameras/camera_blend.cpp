@@ -182,17 +182,25 @@ CameraOutput camera_write_output(FollowCamera& c) {
     for (size_t ch = 0; ch < 2; ++ch) {
         CameraParam& p = c.params[ch];
         ShakeRun& run = c.shakes[ch];
-        int32_t left = static_cast<int32_t>(p.word);
+        int32_t left = wrapping_cast<int32_t>(p.word);
         if (left == 0) {
             run.ticks_total = 0;
             continue;
         }
         run.ticks_total = run.ticks_total > left ? run.ticks_total : left;
-        left = left - 1 > 0 ? left - 1 : 0;
-        p.word = static_cast<uint32_t>(left);
+        left = left > 0 ? left - 1 : 0;
+        p.word = wrapping_cast<uint32_t>(left);
         const Ps2Float r = ps2_int_to_float(left) / ps2_int_to_float(run.ticks_total);
-        Ps2Float a = ps2_int_to_float(2 * left);
-        while (a > ps2::kPi) a = a - (ps2::kPi + ps2::kPi);
+        // Twice the ticks left, doubled as a float: the same value as the
+        // integer product converted, without its overflow past 2^30 ticks.
+        Ps2Float a = ps2_int_to_float(left) * ps2_int_to_float(2);
+        // Past 2^26 ticks a step of 2 pi no longer changes the float: the
+        // reduction stops there instead of turning for ever.
+        while (a > ps2::kPi) {
+            const Ps2Float next = a - (ps2::kPi + ps2::kPi);
+            if (!(next < a)) break;
+            a = next;
+        }
         const Ps2Float offset = r * (r * (p.value * formats::ps2_sincos(a).cos));
         run.offset = offset;
         const Ps2Vec row = o.rows[ch == 0 ? 2 : 0];

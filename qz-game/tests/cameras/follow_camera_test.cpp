@@ -319,6 +319,39 @@ TEST(CameraOutput, TenTickShake) {
     EXPECT_EQ(c.params[0].word, 0u);
 }
 
+// A shake of very many ticks: the first tick's angle is twice the ticks
+// left, reduced by steps of 2 pi while a step still changes it, so the
+// output is written and the channel counts down instead of hanging.
+TEST(CameraOutput, AShakeOfVeryManyTicksCountsDown) {
+    const uint32_t lengths[] = {1u << 20, 1u << 27, 0x7fffffffu, 0x80000000u, 0xffffffffu};
+    for (const uint32_t ticks : lengths) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        c.view.rows = {fct_v(1, 0, 0), fct_v(0, 1, 0), fct_v(0, 0, 1)};
+        c.params[0] = {ps2::kOne, ticks};
+        c.view.eye = {ps2::kZero, ps2::kZero, ps2::kZero};
+        camera_write_output(c);
+        const int32_t left = static_cast<int32_t>(ticks);
+        if (left > 0) {
+            EXPECT_EQ(c.params[0].word, ticks - 1) << ticks;
+            EXPECT_EQ(c.shakes[0].ticks_total, left) << ticks;
+            // The plain model: the same reduction step by step on the float.
+            Ps2Float a = ps2_int_to_float(left - 1) * ps2_int_to_float(2);
+            for (;;) {
+                if (!(a > ps2::kPi)) break;
+                const Ps2Float next = a - (ps2::kPi + ps2::kPi);
+                if (next == a) break;
+                a = next;
+            }
+            const Ps2Float r = ps2_int_to_float(left - 1) / ps2_int_to_float(left);
+            EXPECT_EQ(c.shakes[0].offset, r * (r * (ps2::kOne * formats::ps2_sincos(a).cos))) << ticks;
+        } else {
+            // A word past 2^31 is a negative count: the channel ends at once.
+            EXPECT_EQ(c.params[0].word, 0u) << ticks;
+        }
+    }
+}
+
 TEST(CameraOutput, ModeAnglesAndMirror) {
     FctRig rig;
     FollowCamera c = rig.make();
