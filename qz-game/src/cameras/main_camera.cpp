@@ -7,6 +7,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/camera_probes.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -299,10 +300,10 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
         const PadState* pad = context.pad;
         const Ps2Float rx = pad ? pad->sticks[0] : ps2::kZero, ry = pad ? pad->sticks[1] : ps2::kZero;
         if (ps2_abs(rx) >= camera_f(0.3f) || ps2_abs(ry) >= camera_f(0.3f)) c.look_idle_ticks = 1;
-        else c.look_idle_ticks = c.look_idle_ticks + 1 < 400 ? c.look_idle_ticks + 1 : 400;
+        else c.look_idle_ticks = c.look_idle_ticks < 399 ? c.look_idle_ticks + 1 : 400;  // a command may have set any count
         if (it != c.watch_positions.end()) {
             const Ps2Float rate =
-                ps2_int_to_float(static_cast<int32_t>(c.look_idle_ticks)) / camera_f(400.0f) * camera_f(0.20943952f);
+                ps2_int_to_float(narrow<int32_t>(c.look_idle_ticks)) / camera_f(400.0f) * camera_f(0.20943952f);
             const Ps2Vec point{it->second[0], it->second[1], it->second[2], ps2::kZero};
             camera_turn_toward_point(c, rate, point, ps2::kZero);
         }

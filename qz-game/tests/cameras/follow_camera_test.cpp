@@ -248,6 +248,9 @@ TEST(MainCameraStep, LowCeilingPushesTheEyeBaseDown) {
     EXPECT_EQ(c.main.eye_base.z, fct_f(1.8f) - r);
     // The request of this tick was taken by the settling: the eye height moves down.
     EXPECT_LT(fct_h(c.main.eye_height), 2.0f);
+    // The end of the tick restores the clearance: the next tick keeps the same gap.
+    follow_camera_step(c, rig.context(), rig.classes);
+    EXPECT_EQ(c.main.eye_base.z, fct_f(1.8f) - r);
 }
 
 TEST(MainCameraStep, VerticalModeTable) {
@@ -275,6 +278,7 @@ TEST(MainCameraStep, VerticalModeTable) {
         {9, 20, 0, 60, 1, 20, 0},    // 9 long in the air
         {9, 0, 0, 0, 10, 30, 0},     // 9 without state 20
         {2, 20, 4, 1, 9, 0, 29},     // state 20 from 2: apex 30 (counted once this tick... see below)
+        {2, 17, 4, 1, 1, 10, 0},     // 2 -> 1 in the wall jump
     };
     for (const Case& k : cases) {
         FctRig rig;
@@ -313,6 +317,15 @@ TEST(CameraOutput, TenTickShake) {
             EXPECT_EQ(c.view.eye[2], c.shakes[0].offset);  // along the up row
             EXPECT_EQ(c.view.eye[0], ps2::kZero);
         }
+    }
+    // Every tick against the plain model: ticks left l = 9 - tick, the
+    // amplitude falls as (l / 10) squared along cos(2 l) brought below pi.
+    for (int tick = 0; tick < 10; ++tick) {
+        const int32_t left = 9 - tick;
+        Ps2Float a = ps2_int_to_float(2 * left);
+        while (a > ps2::kPi) a = a - (ps2::kPi + ps2::kPi);
+        const Ps2Float r = ps2_int_to_float(left) / ps2_int_to_float(10);
+        EXPECT_EQ(offsets[static_cast<size_t>(tick)], fct_h(r * (r * formats::ps2_sincos(a).cos))) << tick;
     }
     EXPECT_EQ(offsets[9], 0.0f);        // the last tick: ticks left 0
     EXPECT_EQ(c.shakes[0].ticks_total, 0);  // then the channel rests
@@ -372,6 +385,67 @@ TEST(CameraOutput, ModeAnglesAndMirror) {
     EXPECT_NEAR(fct_h(mirrored.rows[1].y), -std::cos(a), 1e-5f);
     c.class_id = 3;
     EXPECT_EQ(camera_write_output(c).mode_extra, 0);
+}
+
+// The output names the behaviour that drives the camera, the first of
+// orbit, scripted, look, swing and class camera that is active.
+TEST(CameraOutput, ModeIdOfEachBehaviour) {
+    struct Case {
+        uint8_t orbit, scripted, look, swing, class_active;
+        uint32_t mode;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 6}, {0, 1, 1, 1, 1, 5}, {0, 0, 1, 1, 1, 4},
+        {0, 0, 0, 1, 1, 7}, {0, 0, 0, 0, 1, 14},
+    };
+    for (const Case& k : cases) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        c.orbit_active = k.orbit;
+        c.scripted_active = k.scripted;
+        c.look_active = k.look;
+        c.swing_active = k.swing;
+        c.class_active = k.class_active;
+        c.class_id = 14;
+        EXPECT_EQ(camera_write_output(c).mode_id, k.mode) << k.mode;
+    }
+}
+
+// Where a blend starts from: a captured pose, else the previous capture;
+// a restart while an orbit blend runs starts from the orbit blend's pose.
+TEST(CameraBlend, WhereABlendStartsFrom) {
+    struct Case {
+        const char* what;
+        uint8_t state, running;
+        bool captured;
+        float from_x;
+    };
+    const Case cases[] = {
+        {"start with a capture", 1, 0, true, 1},
+        {"start without one", 1, 0, false, 2},
+        {"start without one, orbit running", 1, 2, false, 2},
+        {"restart with a capture", 2, 0, true, 1},
+        {"restart without one", 2, 0, false, 2},
+        {"restart of an orbit blend", 2, 2, false, 3},
+        {"restart of an orbit blend with a capture", 2, 2, true, 3},
+    };
+    for (const Case& k : cases) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        c.blend.blend_state = k.state;
+        c.blend.blend_kind_running = k.running;
+        c.blend.rate_a = c.blend.rate_b = fct_f(0.018f);
+        c.blend.blend_capture_position = fct_v(2, 0, 0, 1);
+        c.blend.orbit_position = fct_v(3, 0, 0, 1);
+        c.blend.capture_quaternion = c.blend.orbit_quaternion = fct_v(0, 0, 0, 1);
+        std::optional<CameraPoseRows> captured;
+        if (k.captured) captured = CameraPoseRows{{fct_v(1, 0, 0), fct_v(0, 1, 0), fct_v(0, 0, 1)}, fct_v(1, 0, 0, 1)};
+        const std::array<Ps2Vec, 4> to{fct_v(1, 0, 0), fct_v(0, 1, 0), fct_v(0, 0, 1), fct_v(-4, 0, 2, 1)};
+        camera_blend(c, captured, to, CameraHero{});
+        // The first tick of a blend is the from-pose itself.
+        EXPECT_EQ(c.view.eye, (std::array<Ps2Float, 3>{fct_f(k.from_x), ps2::kZero, ps2::kZero})) << k.what;
+        EXPECT_EQ(c.blend.blend_state, 3) << k.what;
+    }
 }
 
 TEST(CameraBlend, ZeroRowsKeepThePreviousRowsAndAngles) {
@@ -446,10 +520,12 @@ TEST(CameraBlend, SlerpAgainstAPlainModel) {
         for (double& x : q) x /= std::sqrt(n);
         return q;
     };
-    const std::array<std::array<double, 4>, 4> qs{{{0, 0, 0, 1},
+    const std::array<std::array<double, 4>, 5> qs{{{0, 0, 0, 1},
                                                    {0, 0, std::sin(0.6), std::cos(0.6)},
                                                    {std::sin(0.3), 0, 0, -std::cos(0.3)},
-                                                   {0.5, 0.5, 0.5, 0.5}}};
+                                                   {0.5, 0.5, 0.5, 0.5},
+                                                   // close to the second: the weighted sum needs its normalising
+                                                   {0, 0, std::sin(0.62), std::cos(0.62)}}};
     for (const auto& a : qs)
         for (const auto& b : qs)
             for (double f : {0.0, 0.25, 0.5, 0.9, 1.0}) {
@@ -464,6 +540,47 @@ TEST(CameraBlend, SlerpAgainstAPlainModel) {
     const std::array<Ps2Vec, 3> back = quaternion_to_rows(matrix_to_quaternion(rows));
     for (size_t r = 0; r < 3; ++r)
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(fct_h(back[r][i]), fct_h(rows[r][i]), 1e-6f);
+}
+
+// Rows of a unit quaternion written plainly in double precision, and back:
+// rotations that take each of the four ways through the conversion (trace
+// positive, or the largest diagonal entry first, second or third).
+TEST(CameraBlend, QuaternionsAndRowsAgainstAPlainModel) {
+    auto rows_of = [](const std::array<double, 4>& q) {
+        const double x = q[0], y = q[1], z = q[2], w = q[3];
+        return std::array<std::array<double, 3>, 3>{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
+                                                     {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
+                                                     {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}}};
+    };
+    auto about = [](double ax, double ay, double az, double angle) {
+        const double n = std::sqrt(ax * ax + ay * ay + az * az), s = std::sin(angle / 2) / n;
+        return std::array<double, 4>{ax * s, ay * s, az * s, std::cos(angle / 2)};
+    };
+    const std::array<double, 4> qs[] = {
+        about(1, 2, 3, 0.7),      // trace positive
+        about(1, 0.3, 0.2, 3.0),  // first diagonal entry largest
+        about(0.2, 1, 0.3, 3.0),  // second
+        about(0.3, 0.2, 1, 3.0),  // third
+        about(-0.4, 0.9, -0.6, 2.2),
+    };
+    for (const auto& q : qs) {
+        const auto want = rows_of(q);
+        std::array<Ps2Vec, 3> rows;
+        for (size_t r = 0; r < 3; ++r)
+            rows[r] = fct_v(float(want[r][0]), float(want[r][1]), float(want[r][2]));
+        const Ps2Vec got = matrix_to_quaternion(rows);
+        // q and -q are the same rotation.
+        double dot = 0;
+        for (int i = 0; i < 4; ++i) dot += fct_h(got[i]) * q[static_cast<size_t>(i)];
+        const double sign = dot < 0 ? -1.0 : 1.0;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(fct_h(got[i]), sign * q[static_cast<size_t>(i)], 2e-6) << q[0] << " " << i;
+        const std::array<Ps2Vec, 3> back =
+            quaternion_to_rows(fct_v(float(q[0]), float(q[1]), float(q[2]), float(q[3])));
+        for (size_t r = 0; r < 3; ++r)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(fct_h(back[r][i]), want[r][static_cast<size_t>(i)], 2e-6) << q[0] << " " << r << i;
+    }
 }
 
 TEST(FollowCameraStep, ProbeDecayAndCameraMoby) {

@@ -1,0 +1,278 @@
+// Which behaviour the follow camera's step hands the tick to, and how a
+// class or swing camera gives the camera back to the main camera.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/pad/pad.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float fcc_f(float v) { return Ps2Float::from_host(v); }
+Ps2Vec fcc_v(float x, float y, float z, float w = 0.0f) { return {fcc_f(x), fcc_f(y), fcc_f(z), fcc_f(w)}; }
+
+// The level-camera selection answers what the test sets (and, on found,
+// links the row the way the real selection does); every behaviour call is
+// logged by name, the class start with its class and pose.
+class FccClasses final : public ClassCameraRoutines {
+public:
+    CameraSelection answer{};
+    uint8_t found_flag = 1;
+    uint64_t row = 0;
+    std::vector<std::string> log;
+    std::optional<CameraPoseRows> entered_pose;
+
+    CameraSelection level_camera_select(FollowCamera& c, const CameraContext&) override {
+        log.push_back("select");
+        if (answer.found) {
+            c.level_camera_found = found_flag;
+            c.level_camera_row = row;
+        }
+        return answer;
+    }
+    void class_camera_enter(FollowCamera&, const CameraContext&, uint32_t class_id, uint64_t,
+                            const CameraPoseRows& pose) override {
+        log.push_back("enter " + std::to_string(class_id));
+        entered_pose = pose;
+    }
+    void class_camera_step(FollowCamera&, const CameraContext&) override { log.push_back("class step"); }
+    void swing_camera_start(FollowCamera&, const CameraContext&, const CameraPoseRows&) override {
+        log.push_back("swing start");
+    }
+    std::optional<CameraPoseRows> swing_camera_step(FollowCamera&, const CameraContext&) override {
+        log.push_back("swing step");
+        return std::nullopt;
+    }
+    std::optional<CameraPoseRows> scripted_camera_step(FollowCamera&, const CameraContext&) override {
+        log.push_back("scripted step");
+        return std::nullopt;
+    }
+    std::optional<CameraPoseRows> orbit_camera_step(FollowCamera&, const CameraContext&) override {
+        log.push_back("orbit step");
+        return std::nullopt;
+    }
+    void look_start(FollowCamera&, const CameraContext&, const CameraPoseRows&) override {
+        log.push_back("look start");
+    }
+    void look_step(FollowCamera&, const CameraContext&) override { log.push_back("look step"); }
+};
+
+struct FccRig {
+    HeroRecord hero;
+    PadState pad;
+    FccClasses classes;
+
+    FccRig() { hero.position = fcc_v(0, 0, 0, 1); }
+    CameraContext context() {
+        CameraContext c;
+        c.tag = 1;
+        c.hero = &hero;
+        c.pad = &pad;
+        return c;
+    }
+    FollowCamera make() { return follow_camera_new(context(), CameraSettings{}); }
+};
+
+// A level camera of class `kind` with a fly-by block.
+LevelCamera fcc_fly_by(uint32_t kind, uint8_t standing, uint8_t disabled) {
+    LevelCamera r;
+    r.record[0] = kind;
+    r.kind19_20 = CameraKind19Part{};
+    r.kind19_20->standing_trigger() = standing;
+    r.kind19_20->disabled() = disabled;
+    return r;
+}
+
+// A scripted camera hands over to fly-by class 19 only when every condition
+// holds; otherwise its own tick runs.
+TEST(FollowCameraChoice, ScriptedCameraHandsOverToAStandingFlyBy) {
+    struct Case {
+        const char* what;
+        uint32_t selected;
+        uint8_t found_flag, standing, disabled, enabled;
+        bool has_block;
+        uint64_t row;
+        bool hands_over;
+    };
+    const Case cases[] = {
+        {"all conditions", 19, 1, 1, 0, 1, true, 0, true},
+        {"class 20", 20, 1, 1, 0, 1, true, 0, false},
+        {"not linked", 19, 0, 1, 0, 1, true, 0, false},
+        {"not standing", 19, 1, 0, 0, 1, true, 0, false},
+        {"disabled", 19, 1, 1, 1, 1, true, 0, false},
+        {"kind switched off", 19, 1, 1, 0, 0, true, 0, false},
+        {"no fly-by block", 19, 1, 1, 0, 1, false, 0, false},
+        {"row past the list", 19, 1, 1, 0, 1, true, 1, false},
+    };
+    for (const Case& k : cases) {
+        FccRig rig;
+        FollowCamera c = rig.make();
+        c.level_cameras.push_back(fcc_fly_by(19, k.standing, k.disabled));
+        if (!k.has_block) c.level_cameras.back().kind19_20.reset();
+        c.kind_enabled[8] = k.enabled;
+        c.scripted_active = 1;
+        c.scripted_pose = {{fcc_v(0, 1, 0), fcc_v(-1, 0, 0), fcc_v(0, 0, 1)}, fcc_v(3, 4, 5, 1)};
+        rig.classes.answer = {true, k.selected};
+        rig.classes.found_flag = k.found_flag;
+        rig.classes.row = k.row;
+        follow_camera_step(c, rig.context(), rig.classes);
+        const std::vector<std::string> want =
+            k.hands_over ? std::vector<std::string>{"select", "enter 19"}
+                         : std::vector<std::string>{"select", "scripted step"};
+        EXPECT_EQ(rig.classes.log, want) << k.what;
+        EXPECT_EQ(c.scripted_active, k.hands_over ? 0 : 1) << k.what;
+        if (k.hands_over) {
+            ASSERT_TRUE(rig.classes.entered_pose) << k.what;
+            EXPECT_EQ(*rig.classes.entered_pose, c.scripted_pose) << k.what;
+        }
+    }
+}
+
+// An active class camera and what the selection offers it.
+TEST(FollowCameraChoice, ClassCameraAndTheSelection) {
+    enum class Then { kStep, kEnter, kSwing, kMain };
+    struct Case {
+        const char* what;
+        CameraSelection offer;
+        uint8_t found_flag, enabled_4, class_exit;
+        Then then;
+        PendingClass pending;
+    };
+    const Case cases[] = {
+        {"nothing found", {false, 0}, 1, 1, 0, Then::kStep, {}},
+        {"class 3 allowed", {true, 3}, 1, 1, 0, Then::kEnter, {}},
+        {"class 3 switched off", {true, 3}, 1, 0, 0, Then::kStep, {1, 3}},
+        {"class 3 not linked", {true, 3}, 0, 1, 0, Then::kStep, {1, 3}},
+        {"class 5 stays pending", {true, 5}, 1, 1, 0, Then::kStep, {1, 5}},
+        {"class 5 with an exit", {true, 5}, 1, 1, 3, Then::kMain, {1, 5}},
+        {"class 0", {true, 0}, 1, 1, 0, Then::kMain, {}},
+        {"class 7", {true, 7}, 1, 1, 0, Then::kSwing, {}},
+    };
+    for (const Case& k : cases) {
+        FccRig rig;
+        FollowCamera c = rig.make();
+        c.class_active = 1;
+        c.class_id = 1;
+        c.class_exit = k.class_exit;
+        c.kind_enabled[4] = k.enabled_4;
+        rig.classes.answer = k.offer;
+        rig.classes.found_flag = k.found_flag;
+        follow_camera_step(c, rig.context(), rig.classes);
+        std::vector<std::string> want{"select"};
+        switch (k.then) {
+            case Then::kStep: want.push_back("class step"); break;
+            case Then::kEnter: want.push_back("enter 3"); break;
+            case Then::kSwing: want.push_back("swing start"); break;
+            case Then::kMain: break;
+        }
+        EXPECT_EQ(rig.classes.log, want) << k.what;
+        EXPECT_EQ(c.pending_class, k.pending) << k.what;
+        // Back at the main camera the class camera is off and its tick counts anew.
+        const bool left = k.then == Then::kMain || k.then == Then::kSwing;
+        EXPECT_EQ(c.class_active, left ? 0 : 1) << k.what;
+        if (k.then == Then::kMain) {
+            EXPECT_EQ(c.ticks_in_mode, 0u) << k.what;
+        }
+    }
+}
+
+// The return to the main camera: the exit kind of the ending behaviour and
+// the transition byte of the level's class-0 camera choose between a cut
+// (full placement behind the hero), a blend with a reset and a blend or no
+// blend that keeps the given pose.
+TEST(FollowCameraChoice, ReturnToTheMainCamera) {
+    enum class End { kPlace, kKeep };
+    struct Case {
+        const char* what;
+        // The behaviour that ends and its exit kinds.
+        uint8_t look, swing, class_active;
+        uint32_t class_id;
+        uint8_t class_exit, swing_exit, fallback;
+        std::optional<uint8_t> transition;  // of the class-0 level camera
+        uint32_t level_class;
+        uint8_t blend_before;
+        End end;
+        uint8_t blend_after, blend_kind;
+        float rate;  // 0: the rates stay
+        uint32_t length;
+    };
+    const Case cases[] = {
+        {"cut", 0, 0, 0, 0, 0, 0, 4, 1, 0, 0, End::kPlace, 0, 9, 0, 0},
+        {"no transition: cut", 0, 0, 0, 0, 0, 0, 0, std::nullopt, 0, 0, End::kPlace, 0, 9, 0, 0},
+        {"exit 2", 0, 0, 0, 0, 0, 0, 2, std::nullopt, 0, 0, End::kPlace, 1, 9, 0, 0},
+        {"exit 2 restarts", 0, 0, 0, 0, 0, 0, 2, std::nullopt, 0, 3, End::kPlace, 2, 9, 0, 0},
+        {"exit 2, byte 1", 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, End::kPlace, 1, 0, 0.018f, 0},
+        {"exit 2, byte 5", 0, 0, 0, 0, 0, 0, 2, 5, 0, 0, End::kPlace, 1, 2, 0, 40},
+        {"byte 1", 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, End::kPlace, 1, 0, 0.018f, 0},
+        {"byte 5", 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, End::kPlace, 1, 2, 0, 40},
+        {"exit 3 keeps", 0, 0, 0, 0, 0, 0, 3, std::nullopt, 0, 0, End::kKeep, 0, 9, 0, 0},
+        {"exit 3, byte 6", 0, 0, 0, 0, 0, 0, 3, 6, 0, 0, End::kKeep, 1, 0, 0.018f, 0},
+        {"exit 5", 0, 0, 0, 0, 0, 0, 5, std::nullopt, 0, 0, End::kKeep, 1, 0, 0.018f, 0},
+        {"exit 5, level class 1", 0, 0, 0, 0, 0, 0, 5, std::nullopt, 1, 0, End::kKeep, 1, 0, 0.01f, 0},
+        {"byte 3 keeps", 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, End::kKeep, 0, 9, 0, 0},
+        {"byte 6", 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, End::kKeep, 1, 0, 0.018f, 0},
+        // Where the exit kind comes from.
+        {"look over class 1: its exit", 1, 0, 1, 1, 4, 0, 0, 1, 0, 0, End::kPlace, 0, 9, 0, 0},
+        {"look alone: none", 1, 0, 0, 1, 4, 0, 0, 1, 0, 0, End::kPlace, 1, 0, 0.018f, 0},
+        {"swing: its exit", 0, 1, 0, 0, 0, 4, 0, 1, 0, 0, End::kPlace, 0, 9, 0, 0},
+        {"class: its exit", 0, 0, 1, 3, 4, 0, 0, 1, 0, 0, End::kPlace, 0, 9, 0, 0},
+        {"class 7: the swing's exit", 0, 0, 1, 7, 0, 4, 0, 1, 0, 0, End::kPlace, 0, 9, 0, 0},
+        {"class 0: the fallback", 0, 0, 1, 0, 4, 0, 3, std::nullopt, 0, 0, End::kKeep, 0, 9, 0, 0},
+    };
+    for (const Case& k : cases) {
+        FccRig rig;
+        FollowCamera c = rig.make();
+        const Ps2Vec placed = c.main.position;
+        // The camera stands elsewhere now; a re-anchoring would keep it there.
+        c.main.position = fcc_v(3, 3, 2, 1);
+        c.look_active = k.look;
+        c.swing_active = k.swing;
+        c.class_active = k.class_active;
+        c.class_id = k.class_id;
+        c.class_exit = k.class_exit;
+        c.swing_exit = k.swing_exit;
+        c.fallback_transition = k.fallback;
+        c.level_camera_class = k.level_class;
+        c.ticks_in_mode = 12;
+        if (k.transition) {
+            LevelCamera other;
+            other.record[0] = 3;
+            other.header.transition = 6;
+            LevelCamera main;
+            main.header.transition = *k.transition;
+            c.level_cameras = {other, main};
+        }
+        c.blend.blend_state = k.blend_before;
+        c.blend.blend_kind = 9;
+        c.blend.rate_a = c.blend.rate_b = ps2::kZero;
+        const CameraPoseRows pose{{fcc_v(0, 1, 0), fcc_v(-1, 0, 0), fcc_v(0, 0, 1)}, fcc_v(7, -2, 2, 1)};
+        follow_camera_return_to_main(c, rig.context(), pose);
+        if (k.end == End::kPlace) {
+            EXPECT_EQ(c.main.position, placed) << k.what;
+            EXPECT_EQ(c.main.saved_forward_ticks, 0) << k.what;
+        } else {
+            EXPECT_EQ(c.main.position, pose.position) << k.what;
+            EXPECT_EQ(c.main.saved_forward_ticks, 90) << k.what;  // the re-anchoring of kind 0
+        }
+        EXPECT_EQ(c.blend.blend_state, k.blend_after) << k.what;
+        EXPECT_EQ(c.blend.blend_kind, k.blend_kind) << k.what;
+        EXPECT_EQ(c.blend.rate_a, fcc_f(k.rate)) << k.what;
+        EXPECT_EQ(c.blend.rate_b, fcc_f(k.rate)) << k.what;
+        if (k.length != 0) {
+            EXPECT_EQ(c.blend.blend_length, k.length) << k.what;
+        }
+        EXPECT_EQ(c.class_active, 0) << k.what;
+        EXPECT_EQ(c.class_exit, 0) << k.what;
+        EXPECT_EQ(c.fallback_transition, 0) << k.what;
+        EXPECT_EQ(c.ticks_in_mode, 0u) << k.what;
+        EXPECT_EQ(c.main_saved, c.main) << k.what;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game

@@ -1,0 +1,321 @@
+// The main camera's one-tick requests of the hero's movement and body, the
+// running pull-back, the ground point under an airborne hero and the stick
+// idle count of a look-at request.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/pad/pad.hpp"
+
+namespace qz::game {
+namespace {
+
+Ps2Float mct_f(float v) { return Ps2Float::from_host(v); }
+Ps2Vec mct_v(float x, float y, float z, float w = 0.0f) { return {mct_f(x), mct_f(y), mct_f(z), mct_f(w)}; }
+
+bool mct_abs_above(Ps2Float x, float limit) { return std::fabs(x.to_host()) > limit; }
+
+// A hero standing at the origin facing +x, no walls.
+struct MctRig {
+    HeroRecord hero;
+    PadState pad;
+
+    MctRig() { hero.position = mct_v(0, 0, 0, 1); }
+    CameraContext context() {
+        CameraContext c;
+        c.tag = 1;
+        c.hero = &hero;
+        c.pad = &pad;
+        return c;
+    }
+    FollowCamera make() { return follow_camera_new(context(), CameraSettings{}); }
+};
+
+// One spring step from rest: where a requested value has got to after the
+// tick that asked for it.
+Ps2Float mct_one_step(float from, float to, float rate) {
+    Ps2Float speed = ps2::kZero;
+    return camera_spring_step(mct_f(from), mct_f(to), mct_f(rate), mct_f(0.2f), ps2::kZero, speed);
+}
+
+// Each movement kind and body asks for its own heights and distance; the end
+// of the tick moves the values toward what was asked (else toward the
+// defaults 4.64, 2.0 and 1.5) at the asked rates.
+TEST(MainCameraRequests, HeightsAndDistanceOfTheMovementKindsAndBodies) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint8_t body;
+        float focus_from, focus_to, focus_rate;
+        float eye_to;
+        float distance_to, distance_rate;
+    };
+    const Case cases[] = {
+        {"on foot", 0, 0, 1.5f, 1.5f, 0.5f, 2.0f, 4.64f, 0.003f},
+        {"glide", 5, 0, 0.25f, 1.5f, 0.5f, 2.5f, 4.64f, 0.003f},
+        {"glide in body 1", 5, 1, 0.25f, 1.5f, 0.5f, 1.5f, 3.0f, 0.003f},
+        {"under water", 17, 0, 0.25f, 1.5f, 0.5f, 0.5f, 4.64f, 0.003f},
+        {"sinking floor", 16, 0, 0.25f, 1.5f, 0.5f, 2.0f, 4.64f, 0.003f},
+        {"body 1", 0, 1, 1.0f, 1.5f, 0.5f, 1.0f, 3.0f, 0.003f},
+        {"body 1 sinking", 16, 1, 1.0f, 1.5f, 0.5f, 1.0f, 3.0f, 0.003f},
+        {"body 2", 0, 2, 1.5f, 9.0f, 0.005f, 15.0f, 12.0f, 0.003f},
+    };
+    for (const Case& k : cases) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        // Rates an earlier tick left, which no request of the table uses: a
+        // request sets its own, the rest stay.
+        c.main.distance_rate = c.main.eye_height_rate = c.main.focus_height_rate = mct_f(0.5f);
+        const FollowCamera before = c;
+        rig.hero.state_kind = k.kind;
+        rig.hero.active_body = k.body;
+        main_camera_step(c, rig.context());
+        const bool asks_eye = k.eye_to != 2.0f, asks_distance = k.distance_to != 4.64f;
+        EXPECT_EQ(c.main.eye_height, asks_eye ? mct_one_step(2.0f, k.eye_to, 0.003f) : before.main.eye_height)
+            << k.what;
+        EXPECT_EQ(c.main.distance,
+                  asks_distance ? mct_one_step(4.64f, k.distance_to, k.distance_rate) : before.main.distance)
+            << k.what;
+        const bool focus_moves = k.focus_from != 1.5f || k.focus_to != 1.5f;
+        EXPECT_EQ(c.main.focus_height,
+                  focus_moves ? mct_one_step(k.focus_from, k.focus_to, k.focus_rate) : before.main.focus_height)
+            << k.what;
+    }
+}
+
+// Running toward the camera pulls it back from the body's base distance
+// toward its farthest (4.0 in body 1, else run_distance_max 6.0) by the
+// speed; when the pull ends the run distance falls back to the base.
+TEST(MainCameraRequests, RunningPullBack) {
+    struct Case {
+        const char* what;
+        uint8_t body;
+        float speed;
+        int16_t hold_before;
+        float base, top;  // top 0: the run distance is the base
+        int16_t hold_after;
+    };
+    const Case cases[] = {
+        {"on foot, slow", 0, 0.035f, 0, 4.64f, 6.0f, 120},
+        {"on foot, fast", 0, 0.5f, 0, 4.64f, 6.0f, 120},
+        {"body 1", 1, 0.035f, 0, 3.0f, 4.0f, 120},
+        {"too slow", 0, 0.00005f, 0, 0, 0, 0},
+        {"stopped after a pull", 0, 0.0f, 120, 4.64f, 0, 0},
+        {"body 2 never pulls", 2, 0.035f, 120, 12.0f, 0, 0},
+    };
+    for (const Case& k : cases) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        rig.hero.active_body = k.body;
+        c.main.run_distance = ps2::kZero;
+        c.main.run_hold_ticks = k.hold_before;
+        // The hero moves straight at the camera (it looks along +x).
+        c.track.hero_motion_horizontal = mct_v(-1, 0, 0);
+        c.track.hero_motion_horizontal_length = mct_f(k.speed);
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.main.run_hold_ticks, k.hold_after) << k.what;
+        Ps2Float want = ps2::kZero;
+        if (k.top != 0.0f) {
+            const Ps2Float raw = mct_f(k.speed) * mct_f(14.285714f);
+            const Ps2Float f = raw < ps2::kOne ? raw : ps2::kOne;
+            want = mct_f(k.base) + (mct_f(k.top) - mct_f(k.base)) * f;
+        } else if (k.base != 0.0f) {
+            want = mct_f(k.base);
+        }
+        EXPECT_EQ(c.main.run_distance, want) << k.what;
+    }
+}
+
+// Under an airborne hero: near ground below 30 (as signed bit patterns, so
+// a negative height counts) is found without a probe; otherwise the probe
+// runs, and with nothing below the hero's own position comes back.
+TEST(MainCameraGroundPoint, NearGroundAndTheProbe) {
+    struct Case {
+        int16_t airborne;
+        bool near;
+        float height;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {0, true, 50.0f, 1},   {1, true, 29.5f, 1}, {1, true, -3.0f, 1}, {1, true, 30.0f, -1},
+        {1, true, 35.0f, -1},  {1, false, 2.0f, -1},
+    };
+    for (const Case& k : cases) {
+        MctRig rig;
+        const FollowCamera c = rig.make();
+        rig.hero.position = mct_v(1, 2, 40, 1);
+        rig.hero.airborne_frames = k.airborne;
+        rig.hero.ground_height = mct_f(k.height);
+        const GroundPoint g = hero_ground_point(c, rig.context(), camera_hero_of(rig.hero), k.near);
+        EXPECT_EQ(g.status, k.status) << k.height;
+        const float below = k.status == 1 && k.airborne != 0 ? k.height : 0.0f;
+        const Ps2Vec want = vec3_sub(rig.hero.position, ps2_vec_scale(c.track.up_target, mct_f(below)));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(g.point[i], want[i]) << k.height << " " << i;
+    }
+}
+
+// With a look-at request the stick idle count runs up to 400 and a right
+// stick of 0.3 or more starts it again at 1; a count a command stored may be
+// anything and still ends at 400.
+TEST(MainCameraRequests, StickIdleCountOfALookAtRequest) {
+    struct Case {
+        uint32_t stored;
+        float stick_x, stick_y;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1},        {5, 0, 0, 6},           {398, 0, 0, 399},      {399, 0, 0, 400},
+        {400, 0, 0, 400},    {1000, 0, 0, 400},      {0xffffffffu, 0, 0, 400}, {200, 0, 0.3f, 1},
+        {200, 0, -0.3f, 1},  {200, 0, 0.29f, 201},   {200, 0.3f, 0, 1},
+    };
+    for (const Case& k : cases) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.watched_tag = 1;
+        c.watched_row = 7;
+        c.watch_positions[7] = {ps2::kZero, mct_f(5.0f), ps2::kZero};
+        c.look_idle_ticks = k.stored;
+        rig.pad.sticks[0] = mct_f(k.stick_x);
+        rig.pad.sticks[1] = mct_f(k.stick_y);
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.look_idle_ticks, k.after) << k.stored << " " << k.stick_y;
+    }
+    // The turn toward the point goes by the count: a stored count past 400
+    // turns like one at 400.
+    auto turn_after = [](uint32_t stored) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.watched_tag = 1;
+        c.watched_row = 7;
+        c.watch_positions[7] = {ps2::kZero, mct_f(5.0f), ps2::kZero};
+        c.look_idle_ticks = stored;
+        main_camera_step(c, rig.context());
+        return c.main.yaw_step;
+    };
+    EXPECT_EQ(turn_after(0xffffffffu), turn_after(399));
+    EXPECT_NE(turn_after(399), turn_after(100));
+    EXPECT_NE(turn_after(399), ps2::kZero);
+}
+
+// Every entry puts the pose parameters back to their starting values,
+// whatever earlier ticks and requests left in them.
+TEST(MainCameraEnter, ResetsThePoseParameters) {
+    for (uint8_t kind : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        MainPose& m = c.main;
+        c.query_mask = 52;
+        const std::vector<std::pair<Ps2Float*, float>> floats{
+            {&m.focus_stiffness, 0.015f}, {&m.focus_damping, 0.2f},   {&m.vertical_stiffness, 0.015f},
+            {&m.vertical_damping, 0.2f},  {&m.focus_height, 1.5f},    {&m.focus_height_rate, 0.005f},
+            {&m.eye_height, 2.0f},        {&m.distance, 4.64f},       {&m.distance_rate, 0.003f},
+            {&m.eye_height_rate, 0.003f}, {&m.base_distance, 4.64f},  {&m.run_distance, 4.64f},
+            {&m.run_distance_max, 6.0f},  {&m.clearance_step, 0.1f},  {&m.clearance_scale, 1.0f},
+            {&m.probe_count, 8.0f},       {&m.yaw_auto, 0.0f},        {&m.pitch_input, 0.0f},
+        };
+        const std::vector<std::pair<int16_t*, int16_t>> shorts{
+            {&m.arm_follow, 1},   {&m.pitched_up, 0},  {&m.run_zoom_off, 0},       {&m.smooth_look_ticks, 0},
+            {&m.slide_state, 0},  {&m.run_hold_ticks, 0}, {&m.cut_recover_ticks, 2000}, {&m.distance_requested, 0},
+            {&m.eye_height_requested, 0}, {&m.focus_height_requested, 0},
+        };
+        for (const auto& [field, want] : floats) *field = mct_f(want + 0.37f);
+        for (const auto& [field, want] : shorts) *field = static_cast<int16_t>(want + 3);
+        m.look_lock = 3;
+        m.blocked_ticks = 9;
+        m.probe_mask = 1;
+        m.vertical_mode = 5;
+        m.smooth_look = 1;
+        c.overlay_tag = 1;
+        c.moby_focus_state = 2;
+        main_camera_enter(c, rig.context(), kind);
+        for (size_t i = 0; i < floats.size(); ++i)
+            EXPECT_EQ(*floats[i].first, mct_f(floats[i].second)) << "kind " << int(kind) << " float " << i;
+        for (size_t i = 0; i < shorts.size(); ++i)
+            EXPECT_EQ(*shorts[i].first, shorts[i].second) << "kind " << int(kind) << " short " << i;
+        EXPECT_EQ(m.look_lock, 0u);
+        EXPECT_EQ(m.blocked_ticks, 0);
+        EXPECT_EQ(m.probe_mask, 52u);
+        EXPECT_EQ(m.vertical_mode, 0);
+        EXPECT_EQ(m.smooth_look, 0);
+        EXPECT_EQ(c.overlay_tag, 0u);
+        EXPECT_EQ(c.moby_focus_state, 0u);
+    }
+}
+
+// The re-anchoring keeps the camera where it stands: the arm's cut is the
+// distance less the arm's length across gravity, and a camera more than 0.1
+// farther out than the distance holds the cut.
+TEST(MainCameraEnter, TheCutOfAKeptCamera) {
+    for (const float away : {2.0f, 4.5f, 4.64f, 4.7f, 4.8f, 10.0f}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        // Behind the hero at the eye height, so the arm lies across gravity.
+        c.main.position = mct_v(-away, 0, 2, 1);
+        main_camera_enter(c, rig.context(), 1);
+        const Ps2Float cut = mct_f(4.64f) - vec3_length(mct_v(away, 0, 0));
+        EXPECT_EQ(c.main.distance_cut, cut) << away;
+        EXPECT_EQ(c.main.cut_hold, cut.negative() && mct_abs_above(cut, 0.1f) ? 1 : 0) << away;
+    }
+}
+
+// Probes for the placement beside a wall right behind the hero: every
+// segment hits just behind the look-from point; the sphere probes answer
+// from a list (true: a hit that moves the point 0.1 along +y) and record
+// their radii and masks.
+class MctWallProbes final : public CameraProbes {
+public:
+    std::vector<bool> answers;
+    mutable size_t next = 0;
+    mutable std::vector<float> radii;
+    mutable std::vector<uint32_t> masks;
+
+    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
+        radii.push_back(radius.to_host());
+        masks.push_back(mask);
+        if (next >= answers.size() || !answers[next++]) return {};
+        Ps2Vec out = p;
+        out.y = out.y + mct_f(0.1f);
+        return {true, p, out, 0, false};
+    }
+    CameraProbeHit segment(const Ps2Vec& a, const Ps2Vec&, uint32_t) const override {
+        Ps2Vec hit = a;
+        hit.x = hit.x - mct_f(0.0001f);
+        return {true, hit, hit, 0, false};
+    }
+};
+
+// Right behind the hero the placement searches with sphere probes of
+// radius 0.5 (0.75 after a first miss), at most three, any later miss
+// ending the search.
+TEST(MainCameraEnter, TheSearchBesideAWallRightBehind) {
+    struct Case {
+        std::vector<bool> answers;
+        std::vector<float> radii;
+    };
+    const Case cases[] = {
+        {{true, true, true, true}, {0.5f, 0.5f, 0.5f}},
+        {{false, true, true, true}, {0.5f, 0.75f, 0.75f}},
+        {{false, false}, {0.5f, 0.75f}},
+        {{true, false}, {0.5f, 0.5f}},
+        {{true, true, false}, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Case& k : cases) {
+        MctRig rig;
+        MctWallProbes probes;
+        probes.answers = k.answers;
+        CameraContext context = rig.context();
+        context.probes = &probes;
+        FollowCamera c = rig.make();
+        main_camera_enter(c, context, 2);
+        EXPECT_EQ(probes.radii, k.radii) << k.answers.size();
+        EXPECT_EQ(probes.masks, std::vector<uint32_t>(k.radii.size(), 4u));
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
