@@ -299,8 +299,9 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
         const auto it = c.watch_positions.find(c.watched_row);
         const PadState* pad = context.pad;
         const Ps2Float rx = pad ? pad->sticks[0] : ps2::kZero, ry = pad ? pad->sticks[1] : ps2::kZero;
+        // Ticks since the last stick input, up to 400 from any count a command stored.
         if (ps2_abs(rx) >= camera_f(0.3f) || ps2_abs(ry) >= camera_f(0.3f)) c.look_idle_ticks = 1;
-        else c.look_idle_ticks = c.look_idle_ticks < 399 ? c.look_idle_ticks + 1 : 400;  // a command may have set any count
+        else c.look_idle_ticks = c.look_idle_ticks < 399 ? c.look_idle_ticks + 1 : 400;
         if (it != c.watch_positions.end()) {
             const Ps2Float rate =
                 ps2_int_to_float(narrow<int32_t>(c.look_idle_ticks)) / camera_f(400.0f) * camera_f(0.20943952f);

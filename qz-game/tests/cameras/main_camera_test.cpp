@@ -185,21 +185,24 @@ TEST(MainCameraRequests, StickIdleCountOfALookAtRequest) {
         main_camera_step(c, rig.context());
         EXPECT_EQ(c.look_idle_ticks, k.after) << k.stored << " " << k.stick_y;
     }
-    // The turn toward the point goes by the count: a stored count past 400
-    // turns like one at 400.
-    auto turn_after = [](uint32_t stored) {
+    // The turn toward the point: from rest the arm turns this tick by the
+    // turn fraction toward the point times count / 400 x 0.20943952.
+    for (const uint32_t stored : {0xffffffffu, 399u, 100u}) {
         MctRig rig;
         FollowCamera c = rig.make();
         c.watched_tag = 1;
         c.watched_row = 7;
-        c.watch_positions[7] = {ps2::kZero, mct_f(5.0f), ps2::kZero};
+        const Ps2Vec point = mct_v(0, 5, 0);
+        c.watch_positions[7] = {point.x, point.y, point.z};
         c.look_idle_ticks = stored;
+        const TurnFraction t = signed_turn_fraction(vec3_sub(point, c.main.position), c.main.arm, c.track.camera_up,
+                                                    ps2::kZero);
+        ASSERT_TRUE(t.ok);
         main_camera_step(c, rig.context());
-        return c.main.yaw_step;
-    };
-    EXPECT_EQ(turn_after(0xffffffffu), turn_after(399));
-    EXPECT_NE(turn_after(399), turn_after(100));
-    EXPECT_NE(turn_after(399), ps2::kZero);
+        const int32_t count = stored == 100u ? 101 : 400;
+        const Ps2Float rate = ps2_int_to_float(count) / mct_f(400.0f) * mct_f(0.20943952f);
+        EXPECT_EQ(c.main.yaw_step, camera_store(t.value) * camera_store(rate)) << stored;
+    }
 }
 
 // Every entry puts the pose parameters back to their starting values,
