@@ -20,6 +20,7 @@
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/death_test_style.hpp"
 
 namespace qz::engine {
 namespace {
@@ -49,8 +50,7 @@ constexpr std::array<uint8_t, 3> kBackground{51, 102, 153};
     run_capture_app(app);
 }
 
-struct Captures : ::testing::Test {
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+struct Captures : ::qz::formats::test::ThreadsafeDeathTestSuite {
     fs::path dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     ScopedEnv clean{{"QZ_SCREENSHOT_FRAME", std::nullopt}, {"QZ_SCREENSHOT", std::nullopt},
                     {"QZ_DUMP_FRAMES", std::nullopt},      {"QZ_DUMP_DIR", std::nullopt},

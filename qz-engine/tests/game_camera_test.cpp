@@ -8,6 +8,7 @@
 #include "platform/src/input.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/death_test_style.hpp"
 
 #include <SDL2/SDL_scancode.h>
 
@@ -111,7 +112,7 @@ TEST(GameFog, TheFogSwitchDisablesButPrintsTheNumbers) {
 // A material asking for the buffer before the plug-in made it is a programming
 // error; the fresh process of the death test has no buffer yet.
 TEST(GameFogDeathTest, TheBufferBeforeThePlugInStopsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ::qz::formats::test::ThreadsafeDeathTests threadsafe;
     EXPECT_DEATH(fog_buffer(), "GameCameraPlugin creates the fog buffer");
 }
 

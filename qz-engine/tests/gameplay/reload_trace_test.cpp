@@ -11,6 +11,7 @@
 #include "qz-engine/src/gameplay/respawn.hpp"
 #include "qz-engine/tests/support/reload_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/death_test_style.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -39,7 +40,7 @@ int reload_with_the_trace_on() {
 }
 
 TEST(DeathReloadTraceDeathTest, TheRespawnTraceComesWithTheNewTable) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whatever ran before
+    const ::qz::formats::test::ThreadsafeDeathTests threadsafe;  // a fresh process, whatever ran before
     EXPECT_EXIT(std::exit(reload_with_the_trace_on()), ::testing::ExitedWithCode(0), "");
 }
 

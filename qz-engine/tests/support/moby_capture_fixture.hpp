@@ -13,13 +13,12 @@
 #include <string>
 
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/death_test_style.hpp"
 
 namespace qz::engine::test_support {
 
 #ifdef QZ_BINARY_DIR
-struct MobyCaptureFixture : ::testing::Test {
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-
+struct MobyCaptureFixture : ::qz::formats::test::ThreadsafeDeathTestSuite {
     // `prefix` names the folder, followed by the test's name.
     explicit MobyCaptureFixture(const std::string& prefix)
         : dir(fresh_dir(prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {}

@@ -25,6 +25,7 @@
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/death_test_style.hpp"
 
 namespace qz::engine {
 namespace {
@@ -88,8 +89,7 @@ SkyLevelData synthetic_sky() {
     run_capture_app(app);
 }
 
-struct SkyCapture : ::testing::Test {
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+struct SkyCapture : ::qz::formats::test::ThreadsafeDeathTestSuite {
     fs::path dir = fresh_dir(std::string("sky-capture-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ScopedEnv clean{{"QZ_DUMP_FRAMES", std::nullopt},    {"QZ_CAPTURE_WINDOW", std::nullopt},

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "qz-formats/tests/support/death_test_style.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
@@ -234,7 +235,7 @@ TEST(HeroWaterFx, TheWakeDropByTheWaterDepth) {
 }
 
 TEST(HeroWaterFxDeathTest, ARangeOfZeroStopsTheRippleRingAndTheWakeDrop) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ::qz::formats::test::ThreadsafeDeathTests threadsafe;
     const char* message = "randi\\(0\\): division by zero \\(break 7 on the PS2\\)";
     EXPECT_DEATH(
         {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/death_test_style.hpp"
+
 namespace qz::game {
 namespace {
 
@@ -36,7 +38,7 @@ int leading_zero() {
 }
 
 TEST(TraceSwitchesDeathTest, ReadOnceOnFirstUse) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whatever ran before
+    const ::qz::formats::test::ThreadsafeDeathTests threadsafe;  // a fresh process, whatever ran before
     EXPECT_EXIT(std::exit(set_then_change()), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(leading_zero()), ::testing::ExitedWithCode(0), "");
 }
