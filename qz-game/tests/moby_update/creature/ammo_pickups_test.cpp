@@ -2,6 +2,7 @@
 // hero's ammo through the frame's hero snapshot.
 #include "qz-game/src/moby_update/creature/ammo_pickups.hpp"
 
+#include <bit>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -109,7 +110,9 @@ TEST(AmmoPickupSpawn, TheSpawnersValueIsCutTowardZero) {
                           {2147483647, 2147483520.0f},
                           {-2147483647 - 1, -2147483648.0f},
                           {-16777219, -16777218.0f}};
-    for (const Case& c : cases) EXPECT_EQ(int_to_float_truncating(c.value), c.expected) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(std::bit_cast<uint32_t>(int_to_float_truncating(c.value)), std::bit_cast<uint32_t>(c.expected))
+            << c.value;  // bit for bit: 0 gives +0.0, not -0.0
 }
 
 TEST(AmmoPickupUpdate, TheRefillIsCappedAndReported) {
@@ -128,6 +131,8 @@ TEST(AmmoPickupUpdate, TheRefillIsCappedAndReported) {
         {"no maximum: uncapped", 45, 10, 0, 1, 55, 10, true},
         {"one missing", 49, 10, 50, 1, 50, 1, true},
         {"plenty of room", 10, 10, 50, 1, 20, 10, true},
+        {"a refill of one that fits", 10, 1, 50, 1, 11, 1, true},
+        {"a refill of one into the last place", 49, 1, 50, 1, 50, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,6 +205,31 @@ TEST(AmmoPickupUpdate, PickupsOnConsecutiveTicksPlayOneSound) {
     EXPECT_EQ(rig.game().ammo_counter.word, 112u);
 }
 
+// More than ten scaled ticks must lie between two pickup sounds: exactly
+// ten is still too soon, in either direction of the frame counter.
+TEST(AmmoPickupUpdate, TheSoundWaitsMoreThanTenTicks) {
+    struct Case {
+        uint64_t frame;
+        uint32_t last_sound;
+        float factor;
+        bool plays;
+    };
+    const Case cases[] = {{110, 100, 1.0f, false}, {111, 100, 1.0f, true}, {90, 100, 1.0f, false},
+                          {89, 100, 1.0f, true},   {120, 100, 2.0f, false}, {121, 100, 2.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        PickupRig rig;
+        rig.ammo(10, 10, 50);
+        rig.game().frame_time_factor = w(c.factor);
+        const uint64_t row = rig.pickup(10, 5);
+        rig.ctx.frame = c.frame;
+        rig.game().ammo_counter.word = c.last_sound;
+        EXPECT_EQ(ammo_pickup_update(rig.ctx, row), 1);
+        EXPECT_EQ(rig.log.count("sound.play_event"), c.plays ? 1u : 0u);
+        EXPECT_EQ(rig.game().ammo_counter.word, c.plays ? uint32_t(c.frame) : c.last_sound);
+    }
+}
+
 TEST(AmmoPickupUpdate, ACollectedPickupAndOutOfRangeItems) {
     PickupRig rig;
     rig.ammo(36, 1, 5);
@@ -209,6 +239,20 @@ TEST(AmmoPickupUpdate, ACollectedPickupAndOutOfRangeItems) {
     EXPECT_EQ(rig.hero_ammo(36), 3);
     EXPECT_EQ(ammo_pickup_update(rig.ctx, row), 0);  // collected already
     EXPECT_EQ(rig.hero_ammo(36), 3);
+}
+
+// The snapshot's ammo and picked-up tables hold items 0 to 36; an item past
+// them stops instead of touching the bytes after the table.
+TEST(AmmoPickupUpdateDeathTest, ItemsPastTheSnapshotTablesStop) {
+    HeroSnapshot s;
+    set_snapshot_ammo(s, 36, 7);
+    set_snapshot_picked_up(s, 36, 9);
+    EXPECT_EQ(snapshot_ammo(s, 36), 7);
+    EXPECT_EQ(snapshot_picked_up(s, 36), 9);
+    EXPECT_DEATH(snapshot_ammo(s, 37), "index out of bounds");
+    EXPECT_DEATH(set_snapshot_ammo(s, 37, 1), "index out of bounds");
+    EXPECT_DEATH(snapshot_picked_up(s, 37), "index out of bounds");
+    EXPECT_DEATH(set_snapshot_picked_up(s, 37, 1), "index out of bounds");
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -148,6 +152,53 @@ TEST(TurretShell, TenSparksOnARingAcrossTheFlight) {
             EXPECT_EQ(s.position, point(5, 6, 7, 1));
         }
     }
+}
+
+// With a particle system each spark is followed by its smoke request: the
+// spark's velocity as start and end velocity, sizes 2 and 3, a pale colour
+// fading to half, and three timers drawn after the spark's life. The draws
+// are replayed plainly from the starting seed.
+TEST(TurretShell, EachSparkIsFollowedByItsSmokeRequest) {
+    ShotRig rig;
+    test::RecordingParticles pool;
+    MobyRoutines routines = default_moby_routines();
+    routines.particles = &pool;
+    ParticleSystem system;
+    rig.ctx.routines = &routines;
+    rig.ctx.particles = &system;
+    rig.level.game().frame_time_factor = w(1.5f);
+    uint32_t seed = rig.ctx.seed;
+    spawn_turret_shell(rig.ctx, rig.particles, false, 0, point(5, 6, 7, 1), point(0, 1, 0), false, 0);
+    ASSERT_EQ(rig.particles.sparks.size(), 10u);
+    ASSERT_EQ(pool.type02.size(), 10u);
+    for (size_t k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        ps2_rand_angle(seed);
+        ps2_rand_float(seed, w(2.0f), w(4.0f));
+        const uint32_t life_step = rand_step(seed);
+        seed = life_step;
+        const int32_t lo = 15, hi = 30;  // 10 and 20 frames at 1.5
+        EXPECT_EQ(rig.particles.sparks[k].life, lo + int32_t((life_step >> 16) & 0x7FFF) % (hi - lo + 1));
+        const auto ticks = [&seed](float a, Ps2Float b) {
+            return int32_t(creature_host::f(formats::ps2_mul(w(1.5f), ps2_rand_float(seed, w(a), b))));
+        };
+        const int32_t ta = ticks(7.0f, Ps2Float{0x41066667u}), tb = ticks(8.0f, w(9.6f)), tc = ticks(15.0f, w(22.5f));
+        ps2_rand_float(seed, w(0.0f), w(255.0f));  // the recording pool's own draw
+        const ShotSpark& spark = rig.particles.sparks[k];
+        const Type02Params& smoke = pool.type02[k];
+        const std::array<Ps2Float, 3> v{w(spark.velocity[0]), w(spark.velocity[1]), w(spark.velocity[2])};
+        EXPECT_EQ(smoke.position, point(5, 6, 7, 1));
+        EXPECT_EQ(smoke.velocity, v);
+        EXPECT_EQ(smoke.end_velocity, v);
+        EXPECT_EQ(smoke.start_size, w(2.0f));
+        EXPECT_EQ(smoke.end_size, w(3.0f));
+        EXPECT_EQ(smoke.start_colour, 0x10B0C0C0u);  // (192, 192, 176, 16)
+        EXPECT_EQ(smoke.end_colour, 0x08708080u);    // (128, 128, 112, 8)
+        EXPECT_EQ((std::array<int32_t, 3>{smoke.time_a, smoke.time_b, smoke.time_c}),
+                  (std::array<int32_t, 3>{ta, tb, tc}));
+        EXPECT_EQ(smoke.options, -1);
+    }
+    EXPECT_EQ(seed, rig.ctx.seed);
 }
 
 TEST(ShellTimers, ThreeDrawsScaledByTheFrameTime) {
