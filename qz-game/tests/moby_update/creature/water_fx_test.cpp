@@ -251,6 +251,33 @@ TEST(WaterBurst, DirectionsSpeedsAndDraws) {
     }
 }
 
+// Each bubble of the burst written out plainly: four draws give the
+// direction and the speed, a fifth the size; the spark parameters' draws
+// follow (replayed by their own count, which DirectionsSpeedsAndDraws pins).
+TEST(WaterBurst, BubblesAgainstAPlainModel) {
+    for (const float upward : {2.0f, -2.0f}) {
+        FxRig rig;
+        const Ps2Vec point{f(5), f(6), f(7), f(0)};
+        uint32_t s = rig.ctx.seed;
+        water_burst_fx(rig.ctx, point, 9.5f, 1.5f, upward);
+        ASSERT_EQ(rig.fakes.bubbles.size(), 150u);
+        for (size_t k = 0; k < 150; ++k) {
+            const Bubble& b = rig.fakes.bubbles[k];
+            const float e = ps2_rand_float(s, f(-1.0f), f(1.0f)).to_host();
+            const float g1 = ps2_rand_float(s, f(-1.0f), f(1.0f)).to_host();
+            const float g = ps2_rand_float(s, f(-0.5f), f(upward)).to_host();
+            const float h = ps2_rand_float(s, f(0.06666667f), f(0.13333334f)).to_host();
+            const float t = ps2_rand_float(s, f(0.05f), f(0.1f)).to_host();
+            s = rand_steps(s, 6);  // the spark parameters
+            const float len = host::sqrt_f32((e * e + g1 * g1) + g * g);
+            const float o = h * 1.5f;
+            EXPECT_EQ(b.velocity, (Ps2Vec{f((o * e) / len), f((o * g1) / len), f((g * o) / len), f(0.0f)})) << k;
+            EXPECT_EQ(b.size, t * 210000.0f) << k;
+        }
+        EXPECT_EQ(rig.ctx.seed, s);
+    }
+}
+
 TEST(WaterSurface, TheBodiesThePlaneAndThePointItself) {
     struct Case {
         const char* what;
