@@ -443,5 +443,40 @@ TEST(CaptureImpact, AStrongCreatureBurstsTheShotOnlyFromTheUpgradedCannon) {
     }
 }
 
+
+// Meeting another moby: from below the surface faces straight down (atan2
+// gives pi), which is steep, so the shot bursts; from above it bounces
+// straight back up. With both centres on one point the hit has no normal and
+// the bounce takes the upward default. A bounce keeps rolling and falls by
+// one tick of gravity.
+TEST(CaptureImpact, AHitFromBelowIsSteepAndOneWithoutNormalBouncesUp) {
+    struct Case {
+        const char* name;
+        float other_z, vz;
+        bool ends;
+    };
+    const Case cases[] = {{"from below", 12.9f, 0.1f, true},
+                          {"from above", 11.1f, -0.1f, false},
+                          {"centres on one point", 11.9f, -0.1f, false}};
+    for (const Case& c : cases) {
+        Captive cap;
+        cap.set_state(capture_state_value::kFired);
+        cap.place(kMe, 120, 120, 12);
+        cap.ctx.hero.position = point(120, 110, 12, 1);
+        cap.moby(kTarget).class_id = 91;
+        cap.place(kTarget, 120, 120, c.other_z);
+        cap.solid(kTarget, 0.6f);
+        cap.set_f(cf::kRadius, 0.4f);
+        pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
+        set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity, {0, 0, c.vz, 0});
+        const uint64_t bursts = cap.ctx.game.held_enemies.burst_count;
+        cap.tick();
+        EXPECT_EQ(cap.ctx.game.held_enemies.burst_count - bursts, c.ends ? 1u : 0u) << c.name;
+        EXPECT_EQ(cap.state(), c.ends ? capture_state_value::kFree : capture_state_value::kRolling) << c.name;
+        if (c.ends) continue;
+        EXPECT_EQ(pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity), (Vec4{0, 0, 0.1f + -0.00925f, 0})) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
