@@ -352,6 +352,14 @@ TEST(LaunchSetup, ArmsTheMobyAndMarksTheHerosMotionBlock) {
     EXPECT_EQ(rig.level.game().hero_snapshot_cache->first, rig.ctx.frame);
     EXPECT_EQ(s.copied_vectors[0].x.bits, 1u);
     EXPECT_EQ(s.copied_vectors[0].y.bits, 20u);
+    // Only the layout's words are written: over a patterned block the bytes
+    // 80..95 (after the fifth vector) and 108..111 keep the pattern.
+    ShotRig patterned;
+    patterned.level.moby(kParent).pvars.assign(124, 0xA5);
+    moby_launch_setup(patterned.ctx, kParent, v, 10, 7, -3);
+    const std::vector<uint8_t>& block = patterned.level.moby(kParent).pvars;
+    for (size_t at : {80u, 84u, 88u, 92u, 108u}) EXPECT_EQ(pvar_read_u32(patterned.ctx.table, kParent, at), 0xA5A5A5A5u) << at;
+    EXPECT_EQ(block.size(), 124u);
     // A block shorter than 124 bytes is left alone.
     ShotRig short_rig;
     short_rig.level.moby(kParent).pvars.assign(120, 0);
