@@ -181,6 +181,8 @@ TEST(PvarCuboid, TheIndexInTheBlockPicksTheCuboid) {
         int32_t index;  // written at offset 40 when the block holds it
         std::array<float, 3> hero;
         bool holds;
+        uint64_t offset = 40;
+        uint8_t fill = 0;  // every byte of the block before the index is written
     };
     const Case cases[] = {
         {"index 1, hero in it", 128, 1, {50, 1, 0}, true},
@@ -190,14 +192,17 @@ TEST(PvarCuboid, TheIndexInTheBlockPicksTheCuboid) {
         {"block too short: cuboid 0", 43, 1, {0, 0, 0}, true},
         {"block too short, hero elsewhere", 43, 1, {50, 0, 0}, false},
         {"block exactly long enough", 44, 1, {50, 0, 0}, true},
+        {"three bytes left, all set: not read, cuboid 0", 43, 1, {0, 0, 0}, true, 40, 0xFF},
+        {"an offset past the block: cuboid 0", 43, 1, {0, 0, 0}, true, 4000, 0xFF},
+        {"an offset at the block's end: cuboid 0", 44, 1, {0, 0, 0}, true, 44, 0xFF},
     };
     for (const Case& c : cases) {
         MobyRecord& m = l.moby(1);
-        m.pvars.assign(c.block_size, 0);
+        m.pvars.assign(c.block_size, c.fill);
         if (c.block_size >= 44)
             for (size_t i = 0; i < 4; ++i) m.pvars[40 + i] = uint8_t(uint32_t(c.index) >> (8 * i));
         ctx.hero.position = {f(c.hero[0]), f(c.hero[1]), f(c.hero[2]), f(1.0f)};
-        EXPECT_EQ(pvar_cuboid_holds_hero(ctx, 1, 40), c.holds) << c.what;
+        EXPECT_EQ(pvar_cuboid_holds_hero(ctx, 1, c.offset), c.holds) << c.what;
     }
     EXPECT_DEATH(pvar_cuboid_holds_hero(ctx, l.table().size(), 40), "index out of bounds");
 }
