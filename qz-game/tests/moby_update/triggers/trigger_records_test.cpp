@@ -100,6 +100,11 @@ TEST(TriggerRecords, StoreAndRead) {
     EXPECT_EQ(m.pvars[96 + 12], 0x55);
     EXPECT_EQ(m.pvars[96 + 40], 0x66);
     EXPECT_EQ(moby_trigger_record(m)->rotation_delta, (std::array<Ps2Float, 3>{}));
+    // Every byte of a word is stored, the low one too.
+    const std::array<Ps2Float, 4> uneven{Ps2Float::from_bits(0x3DCCCCCDu), Ps2Float::from_bits(0xC02CCCCDu),
+                                         Ps2Float::from_bits(0x40533333u), Ps2Float::from_bits(0x3A83126Fu)};
+    trigger_record_store(m.pvars, 96, uneven, {f(1), f(1), f(1)}, {f(1), f(1), f(1)});
+    EXPECT_EQ(moby_trigger_record(m)->displacement, uneven);
     // A store past the block stops the program.
     std::vector<uint8_t> short_block(40);
     EXPECT_DEATH(trigger_record_store(short_block, 10, {}, {}, {}), "index out of bounds: the len is 40 but the index is 40");
