@@ -148,7 +148,7 @@ TEST(AmmoPickupUpdate, TheRefillIsCappedAndReported) {
         const HeroSnapshot& s = rig.game().hero_snapshot_cache->second;
         EXPECT_EQ(snapshot_picked_up(s, 10), c.collected ? c.after - c.ammo : 0);
         EXPECT_EQ(rig.log.count("sound.play_event"), c.collected ? 1u : 0u);
-        EXPECT_EQ(rig.game().moby_events.size(), c.collected ? 1u : 0u);
+        ASSERT_EQ(rig.game().moby_events.size(), c.collected ? 1u : 0u);
         if (c.collected) {
             const MobyRecord& m = rig.level.moby(row);
             EXPECT_EQ(pvar_f32(rig.ctx.table, row, 36), 0.13333334f);
