@@ -67,6 +67,30 @@ TEST(DadudedurerevuPose, TurnsToTheSocketNineDegreesAFrame) {
     EXPECT_NEAR(socket_value(back.rig.hero.rotation.z), 5.0f + 0.15707964f - 2.0f * 3.14159265f, 1e-5f);
 }
 
+// The turn's edges, bit for bit: a difference of exactly +pi is wrapped to
+// -pi and one of exactly -pi is kept, so both turn the negative way; a large
+// turn stops at exactly pi / 20 either way.
+TEST(DadudedurerevuPose, TheTurnAtAHalfTurnAndAtItsLimit) {
+    constexpr float kPi = 3.14159265f;
+    struct Case {
+        float heading, yaw, after;
+    };
+    const Case cases[] = {
+        {kPi, 0.0f, -0.15707964f},
+        {-kPi, 0.0f, -0.15707964f},
+        {1.0f, 0.0f, 0.15707964f},
+        {-1.0f, 0.0f, -0.15707964f},
+        {3.0f, -3.0f, ((-3.0f + -0.15707964f) + kPi) + kPi},  // 6 ahead is 0.28 behind
+    };
+    for (const Case& c : cases) {
+        SocketRig s(0.0f, 0.0f);
+        s.rig.tick.reference.heading = f(c.heading).bits;
+        s.rig.hero.rotation.z = f(c.yaw);
+        ASSERT_TRUE(s.motion());
+        EXPECT_EQ(s.rig.hero.rotation.z, f(c.after)) << c.heading << " from " << c.yaw;
+    }
+}
+
 TEST(DadudedurerevuPose, NothingOffTheSocket) {
     struct Case {
         const char* what;

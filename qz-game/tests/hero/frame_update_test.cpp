@@ -544,6 +544,14 @@ TEST(HeroSmallServices, HitListTargetBlockAndPadHistory) {
     m.pvars[0] = 4;
     m.flags = 0;
     EXPECT_FALSE(moby_target_block(m).first);
+    // The offset word is little-endian with its fourth byte on top: 2^24
+    // fits a block of 2^24 + 20 bytes.
+    m.flags = 0x20;
+    m.pvars.assign((size_t{1} << 24) + 20, 0);
+    m.pvars[3] = 1;
+    EXPECT_EQ(moby_target_block(m), (std::pair<bool, uint32_t>{true, 0x01000000u}));
+    m.pvars.pop_back();
+    EXPECT_FALSE(moby_target_block(m).first);
 
     PadState pad;
     pad.frames_seen = 2;
@@ -577,6 +585,7 @@ TEST(HeroSmallServices, RayQueryAndTargetClasses) {
     const auto classes = collect_target_classes(rows, table, services);
     EXPECT_EQ(classes, (std::vector<TargetClassEntry>{{501, 1, 501 & 0xFF}, {16, 0, 16}}));
     EXPECT_TRUE(collect_target_classes(std::vector<uint64_t>{20}, table, services).empty());
+    EXPECT_TRUE(collect_target_classes(std::vector<uint64_t>{10}, table, services).empty()) << "just past the table";
 }
 
 }  // namespace

@@ -473,7 +473,9 @@ TEST(HeroRuns, BurnBouncesUntilTheThirdBurnsHimToDeath) {
         EXPECT_EQ(first.ticks[t].hero.hero_events.size(), expected) << t;
         EXPECT_EQ(first.ticks[t].hero.position_invalid, t < due ? 0 : 1) << t;
     }
-    const HeroEvent& e = first.ticks.back().hero.hero_events.front();
+    const std::vector<HeroEvent>& last_events = first.ticks.back().hero.hero_events;
+    ASSERT_EQ(last_events.size(), first.ticks.size() - due) << "one death event a frame from the sinking point on";
+    const HeroEvent& e = last_events.front();
     EXPECT_EQ(e.kind, 0u) << "no hit source";
 }
 

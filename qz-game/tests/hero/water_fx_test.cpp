@@ -393,6 +393,15 @@ TEST(HeroJointPoints, GroupsBeyondTheTableAndBodiesWithoutGroups) {
     EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 2).x, f(3.5f));
     anim.pose.clear();
     EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 2), home) << "no matrix returned";
+    // A turned model: each axis of the joint's offset goes along its own row
+    // (x along (0, 1, 0), y along (-1, 0, 0), z along (0, 0, 1)), at scale 1.
+    h.moby_snapshot.scale = f(1024.0f);
+    h.moby_snapshot.rows = {Ps2Vec{ps2::kZero, ps2::kOne, ps2::kZero, ps2::kZero},
+                            Ps2Vec{f(-1.0f), ps2::kZero, ps2::kZero, ps2::kZero},
+                            Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}};
+    m[3] = {f(1.0f), f(2.0f), f(-3.0f), ps2::kOne};
+    anim.pose = {m};
+    EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 2), (Ps2Vec{f(1.0f), f(-1.0f), f(1.2f - 3.0f), ps2::kOne}));
 }
 
 TEST(HeroJointPoints, TheBackItemPointIsNotFoundWithoutAModel) {

@@ -327,6 +327,29 @@ TEST(ZuvovuzazStates, TheIdleGoesBackToItsFirstSequenceWhenAnotherEnds) {
     EXPECT_EQ(a.rate, formats::ps2::kOne / giant_fl(12.0f));
 }
 
+// At the end of the first sequence a draw below one half plays sequence 5;
+// a draw of exactly one half keeps the first.
+TEST(ZuvovuzazStates, TheIdleFidgetsOnADrawBelowOneHalf) {
+    struct Case {
+        uint32_t seed;  // the next draw's 15-bit field
+        uint8_t sequence;
+    };
+    for (const Case c : {Case{0x5112A683u, 5}, Case{0x3C77A683u, 0}}) {  // 0x3FFF, 0x4000
+        BodyRunRig run(3, 83, body_class::kZuvovuzaz);
+        run.rig.step(pad_stick(0.0f, 0.0f));
+        ASSERT_EQ(run.rig.hero.state, 83u);
+        HeroAnimState& a = run.rig.anim.state;
+        a.active_seq = a.target_seq = 0;
+        a.flags = anim_flag::kEnded;
+        const Ps2Float rate = a.rate;
+        run.rig.seed = c.seed;
+        zuvovuzaz_step(run.rig.hero, run.rig.args());
+        EXPECT_EQ(run.rig.seed, rand_step(c.seed)) << "one draw";
+        EXPECT_EQ(a.target_seq, c.sequence) << std::hex << c.seed;
+        EXPECT_EQ(a.rate, c.sequence == 5 ? formats::ps2::kOne / giant_fl(8.0f) : rate) << std::hex << c.seed;
+    }
+}
+
 TEST(ZuvovuzazStates, APitFallEndsWhenThePitIsLeft) {
     struct Case {
         uint8_t pit;

@@ -67,6 +67,32 @@ TEST(CaptureDrop, ADrawnInCreatureFreesItsSlot) {
     }
 }
 
+// The release when the keep-alive runs out: back to the held state, nothing,
+// or the kind-6 reset (state 3 when the block is long enough); the second
+// variant keeps states 9 and 11, every other kind leaves them too.
+TEST(CaptureRelease, EachReleaseModeAndTheVariantsKeptStates) {
+    struct Case {
+        uint8_t kind;
+        uint8_t state;
+        size_t pvars;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {10, 9, 400, 9},  {10, 11, 400, 11}, {10, 4, 400, 8},  // variant 2, held state 8
+        {0, 9, 400, 7},   {0, 11, 400, 7},   {8, 11, 400, 9},  // kind 8 (variant 1): held state 9
+        {4, 2, 400, 2},                                         // mode 1: nothing
+        {6, 2, 600, 3},   {6, 2, 400, 2},                       // mode 2: the kind-6 reset
+    };
+    for (const Case& c : cases) {
+        Captive cap;
+        cap.ctx.game.capture_kinds[577] = c.kind;
+        cap.moby(kMe).pvars.assign(c.pvars, 0);
+        cap.moby(kMe).state = c.state;
+        capture_release(cap.ctx, kMe);
+        EXPECT_EQ(cap.moby(kMe).state, c.after) << int(c.kind) << " from " << int(c.state);
+    }
+}
+
 TEST(CaptureTick, APulledCreatureTurnsAndLiftsOnlyOutsideTheSeam) {
     struct Case {
         float mouth_dx, mouth_dy;
@@ -475,6 +501,42 @@ TEST(CaptureImpact, AHitFromBelowIsSteepAndOneWithoutNormalBouncesUp) {
         EXPECT_EQ(cap.state(), c.ends ? capture_state_value::kFree : capture_state_value::kRolling) << c.name;
         if (c.ends) continue;
         EXPECT_EQ(pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity), (Vec4{0, 0, 0.1f + -0.00925f, 0})) << c.name;
+    }
+}
+
+// A moby's sphere met from the side: the surface's slope against the
+// vertical decides, steeper than 50 degrees bursts the shot.
+TEST(CaptureImpact, AMobySurfaceSteeperThanFiftyDegreesBursts) {
+    struct Case {
+        const char* what;
+        float dx, dz;  // the sphere's centre from the creature after its step
+        bool steep;
+    };
+    const float sin40 = 0.64278761f, cos40 = 0.76604444f, sin60 = 0.86602540f;
+    const Case cases[] = {
+        {"40 degrees", 0.9f * sin40, -0.9f * cos40, false},
+        {"60 degrees", 0.9f * sin60, -0.45f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Captive cap;
+        cap.set_state(capture_state_value::kFired);
+        cap.place(kMe, 120, 120, 12);
+        cap.ctx.hero.position = point(120, 110, 12, 1);
+        MobyRecord& other = cap.moby(kTarget);
+        other.class_id = 91;
+        cap.level.level.classes->templates[91] = MobySpawnTemplate{};
+        // The step of 0.1 along x comes first.
+        const float x = 120.0f + 0.1f;
+        cap.place(kTarget, x + c.dx, 120, 12 + c.dz);
+        cap.solid(kTarget, 0.6f);
+        cap.set_f(cf::kRadius, 0.4f);
+        pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
+        set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity, {0.1f, 0, 0, 0});
+        const uint64_t bursts = cap.ctx.game.held_enemies.burst_count;
+        cap.tick();
+        EXPECT_EQ(cap.ctx.game.held_enemies.burst_count - bursts, c.steep ? 1u : 0u);
+        EXPECT_EQ(cap.state(), c.steep ? capture_state_value::kFree : capture_state_value::kRolling);
     }
 }
 

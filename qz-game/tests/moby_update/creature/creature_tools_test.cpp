@@ -77,6 +77,9 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     EXPECT_EQ(linked_moby_position(l.table(), 1), Ps2Vec{});
     pvar_write_u32(l.table(), 1, 352, 4);
     EXPECT_EQ(linked_moby_position(l.table(), 1), (Ps2Vec{pf(1), pf(2), pf(3), pf(4)}));
+    l.moby(0).position = {pf(5), pf(6), pf(7), pf(8)};
+    pvar_write_u32(l.table(), 1, 352, 1);  // the first row is a link too
+    EXPECT_EQ(linked_moby_position(l.table(), 1), (Ps2Vec{pf(5), pf(6), pf(7), pf(8)}));
     pvar_write_u32(l.table(), 1, 352, 5);
     EXPECT_EQ(linked_moby_position(l.table(), 1), Ps2Vec{});
     pvar_write_u32(l.table(), 1, 352, 0x80000000u);  // minus 1 wraps to a huge index
@@ -95,6 +98,9 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     pvar_write_u32(l.table(), 2, 12, 1);
     l.moby(2).state = 1;
     EXPECT_EQ(moby_link_target(l.table(), 2), (MobyLink{0, {}, 0}));
+    l.moby(2).pvars.resize(148);  // just holds the width
+    pvar_write_f32(l.table(), 2, 144, pf(2.5f));
+    EXPECT_EQ(moby_link_target(l.table(), 2), (MobyLink{0, pf(2.5f), 1}));
 }
 
 TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
@@ -76,6 +78,44 @@ TEST(JointWorldPosition, ScaleListsAndTheFallback) {
     }
     model.model_class = nullptr;
     EXPECT_EQ(joint_world_position(model, 0), (std::array<float, 4>{3.0f, -2.0f, 7.5f, 1.0f}));
+}
+
+// A joint moved off the model's origin on every axis: each axis of the
+// translation is scaled by scale / 1024 and added to its own axis.
+TEST(JointWorldPosition, AMovedJointAtHalfScale) {
+    formats::test::ClassSpec spec;
+    spec.joint_count = 1;
+    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    spec.common = {{}};
+    formats::test::FrameSpec frame;
+    frame.quats = {{0, 0, 0, 0x7fff}};
+    frame.translations = {{40, -20, 60, 0}};
+    formats::test::SequenceSpec sequence;
+    sequence.frames = {frame, frame};
+    spec.sequences = {sequence};
+    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
+    auto parsed = formats::parse_moby_class(bytes);
+    ASSERT_TRUE(parsed.ok());
+    auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
+    ASSERT_TRUE(sequences.ok());
+    const formats::MobyBindPose cls = formats::moby_class_bind_pose(*parsed, std::move(*sequences));
+    PosedModel model;
+    model.model_class = &cls;
+    model.joint_lists = {{0}};
+    model.position = {3.0f, -2.0f, 7.5f};
+    model.scale = 512.0f;
+    const formats::Ps2Mat4 posed = formats::pose_joints_in_lists(cls, model.anim, nullptr, model.joint_lists[0]);
+    const float tx = posed[3].x.to_host(), ty = posed[3].y.to_host(), tz = posed[3].z.to_host();
+    ASSERT_NE(tx, 0.0f);
+    ASSERT_NE(ty, 0.0f);
+    ASSERT_NE(tz, 0.0f);
+    const std::array<float, 4> p = joint_world_position(model, 0);
+    EXPECT_EQ(p[0], 3.0f + tx * 0.5f);
+    EXPECT_EQ(p[1], -2.0f + ty * 0.5f);
+    EXPECT_EQ(p[2], 7.5f + tz * 0.5f);
+    const formats::Ps2Mat4 m = joint_pose_matrix(model, 0);
+    EXPECT_EQ(m[3].x, links_w(3.0f + tx * 0.5f));
+    EXPECT_EQ(m[3].y, links_w(-2.0f + ty * 0.5f));
 }
 
 TEST(LegJoints, IdsAndTheirBounds) {
