@@ -2,6 +2,8 @@
 // crouching, in the synthetic room.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/idle/idle.hpp"
@@ -242,6 +244,44 @@ TEST(HeroWalk, MagnetBootsHoldTheHeroOnAMobysMagnetGround) {
         ASSERT_TRUE(hero_ground_move_step(h, rig.args()));
         EXPECT_EQ(h.position == h.ground_point, c.snapped);
         EXPECT_EQ(h.airborne_frames == 0, c.snapped);
+    }
+}
+
+// Five frames off the ground and more than 1.35 above it, the walk falls
+// (state 6) unless the hero still moves along his facing, within 30 degrees,
+// at least a twentieth of his radius a frame, onto ground 0.75 radius ahead.
+TEST(HeroWalk, OffTheGroundTheWalkFallsUnlessItCarriesOn) {
+    struct Case {
+        const char* what;
+        int16_t airborne;
+        float ground_distance;
+        int32_t along_ulps;  // from radius / 20
+        float heading;       // of the frame's displacement
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"four frames off the ground", 4, 2.0f, -100, 0.0f, 2},
+        {"within 1.35 of the ground", 5, 1.35f, -100, 0.0f, 2},
+        {"carrying on at exactly a twentieth", 5, 2.0f, 0, 0.0f, 2},
+        {"one step slower", 5, 2.0f, -1, 0.0f, 6},
+        {"moving 40 degrees off the facing", 5, 2.0f, 0, 0.6981317f, 6},
+        {"moving 20 degrees off the facing", 5, 2.0f, 0, 0.34906584f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 2, true);
+        h.rotation.z = f(0.0f);
+        h.stick = {f(0.0f), f(-1.0f)};
+        h.stick_magnitude = f(1.0f);
+        h.airborne_frames = c.airborne;
+        h.ground_distance = f(c.ground_distance);
+        const Ps2Float tie = h.collision_radius / f(20.0f);
+        h.along_speed_xy = Ps2Float::from_bits(static_cast<uint32_t>(static_cast<int32_t>(tie.bits) + c.along_ulps));
+        h.frame_displacement = {f(0.1f * std::cos(c.heading)), f(0.1f * std::sin(c.heading)), f(0.0f), f(0.0f)};
+        hero_walk_state(h, rig.args());
+        EXPECT_EQ(h.state, c.after);
     }
 }
 

@@ -3,6 +3,7 @@
 // edge cases.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -524,6 +525,28 @@ TEST(HeroWallBlock, TheReachAndHeightOfEachBody) {
         h.velocity = {f(c.speed), {}, {}, {}};
         hero_wall_block(h, rig.context(), false);
         EXPECT_NEAR(h.velocity.x.to_host(), c.want_vx, 1e-6f);
+    }
+}
+
+// The slowest speed that probes, 0.0016666667, itself probes: a velocity
+// whose console length is exactly that is stopped at the wall, one whose
+// length is a step below is not.
+TEST(HeroWallBlock, TheSlowestSpeedThatProbes) {
+    const Ps2Float limit = f(0.0016666667f);
+    std::optional<Ps2Float> at_limit;
+    for (uint32_t bits = limit.bits - 8; bits < limit.bits + 8 && !at_limit; ++bits)
+        if (formats::vec2_length(Ps2Float::from_bits(bits), ps2::kZero) == limit) at_limit = Ps2Float::from_bits(bits);
+    ASSERT_TRUE(at_limit.has_value());
+    const Ps2Float below = Ps2Float::from_bits(at_limit->bits - 1);
+    ASSERT_LT(formats::vec2_length(below, ps2::kZero), limit);
+    for (const Ps2Float vx : {*at_limit, below}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        h.position = {f(119.55f), f(102), f(static_cast<float>(room::kUpper)), {}};
+        h.state_kind = hero_kind::kWalk;
+        h.velocity = {vx, {}, {}, {}};
+        hero_wall_block(h, rig.context(), false);
+        EXPECT_EQ(h.velocity.x, vx == below ? vx : ps2::kZero) << vx.to_host();
     }
 }
 

@@ -834,5 +834,25 @@ TEST(HeroAlignToGround, TheTurnTowardTheNormal) {
     }
 }
 
+// Ground straight overhead, off by a hair along x: the turn axis is the cross
+// product of the up axis and the normal, and a length of 1e-6 still turns
+// the hero; one just below is no axis, and he stays as he is.
+TEST(HeroAlignToGround, AnAxisOfLengthOneMillionthStillTurns) {
+    const float edge = 0.000001f;
+    for (const float x : {edge, std::nextafter(edge, 0.0f)}) {
+        HeroRecord h;
+        h.position = pt(5, 6, 7, 0);
+        h.ground_normal = pt(x, 0, -1, 0);
+        h.gravity_mode = 1;
+        hero_align_to_ground(h);
+        const float tilt = std::fabs(h.rotation.y.to_host()) + std::fabs(h.rotation.x.to_host());
+        if (x == edge) {
+            EXPECT_GT(tilt, 0.1f) << "the fast rate of 0.3";
+        } else {
+            EXPECT_EQ(tilt, 0.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::test
