@@ -1110,6 +1110,23 @@ TEST(HeroJumpDescent, ARunningJumpThatLosesItsRunGoesOnAsAPlainJump) {
             EXPECT_EQ(a.log.count("anim.start"), 0u);
         }
     }
+    // More than six frames before the landing pose: exactly six is too close.
+    for (const bool one_step_earlier : {false, true}) {
+        Air a;
+        HeroRecord& h = a.hero;
+        hero_jump_enter(h, a.args(), 9, false, 0);
+        h.state = 9;
+        h.jump_land_anim_frame = f(0.0f);
+        h.target_speed = f(0.0f);
+        h.along_speed_xy = f(0.03f);
+        h.anim_speed = f(1.0f);
+        a.anim.state.active_seq = a.anim.state.target_seq = 9;
+        const Ps2Float six_before = h.jump_land_anim_time - f(6.0f);
+        ASSERT_EQ(h.jump_land_anim_time - six_before, f(6.0f));
+        a.anim.state.time = one_step_earlier ? Ps2Float::from_bits(six_before.bits - 1) : six_before;
+        hero_jump_descent_timing(h, a.args(), false);
+        EXPECT_EQ(h.state, one_step_earlier ? 7u : 9u) << one_step_earlier;
+    }
 }
 
 TEST(HeroJumpLogic, APackLongJumpBlockedByAWallRebounds) {
