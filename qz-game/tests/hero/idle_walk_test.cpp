@@ -147,6 +147,74 @@ TEST(HeroTryJump, FlipsJumpsAndTheWindow) {
     }
 }
 
+// The item pose's refresh in the idle: the hand item (-1 for an empty hand)
+// unchanged plays its hold sequence from the table (item max(id, 0)); a
+// changed hand ends the pose.
+TEST(HeroIdle, TheItemPoseRefreshPlaysTheHandsHoldSequence) {
+    struct Case {
+        const char* what;
+        uint8_t tag;
+        uint32_t held;
+        int32_t pose_item;
+        int32_t seq;  // item_pose_seq after; 99: unchanged
+        uint8_t active;
+    };
+    const Case cases[] = {
+        {"an empty hand takes item 0's sequence", 0, 0, -1, 30, 1},
+        {"item 1 in hand", 2, 1, 1, 31, 1},
+        {"item 7, past the table", 2, 7, 7, -1, 1},
+        {"the hand changed", 2, 1, -1, 99, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        h.item_pose_active = 1;
+        h.item_pose_release = 1;
+        h.item_pose_blocked = 0;
+        h.item_pose_seq = 99;
+        h.held_item_tag = c.tag;
+        h.held_item_id = c.held;
+        h.item_pose_item = c.pose_item;
+        h.item_pose_table.resize(2);
+        h.item_pose_table[0].hold_seq = 30;
+        h.item_pose_table[1].hold_seq = 31;
+        rig.anim.state.active_seq = rig.anim.state.target_seq = 0;
+        hero_item_pose_refresh(h, rig.args());
+        EXPECT_EQ(h.item_pose_seq, c.seq);
+        EXPECT_EQ(h.item_pose_active, c.active);
+        if (c.seq >= 0 && c.seq != 99) {
+            EXPECT_EQ(rig.anim.state.target_seq, c.seq);
+        }
+    }
+}
+
+// The back item's fidget timer in the idle counts down from the 11th frame;
+// when it runs out the next wait is drawn from 110 to 270 frames.
+TEST(HeroIdle, TheBackItemFidgetWaitsADrawnTime) {
+    for (const uint32_t timer : {2u, 1u, 0u}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 0, true);
+        h.state_frames = 11;
+        BackItem item;
+        item.back_item_kind = 2;
+        item.part_b.anim.target_sequence = 1;
+        h.back_item = item;
+        h.back_fidget_timer = timer;
+        rig.anim.state.active_seq = rig.anim.state.target_seq = 200;  // not the idle: no fidget draws
+        const uint32_t seed = rig.seed;
+        hero_idle_logic(h, rig.args());
+        if (timer == 2) {
+            EXPECT_EQ(h.back_fidget_timer, 1u);
+            EXPECT_EQ(rig.seed, seed);
+        } else {
+            EXPECT_EQ(h.back_fidget_timer, rand_field15(rand_step(seed)) % 161 + 110) << timer;
+        }
+    }
+}
+
 TEST(HeroWalk, TheGaitSwitchKeepsTheStride) {
     HeroRig rig;
     HeroRecord& h = rig.hero;
