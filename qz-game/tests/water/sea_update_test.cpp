@@ -414,10 +414,11 @@ TEST(SeaRererAndOverlays, StartsAndPhases) {
     // Vazera liquids: style 128; env overlay: two slow phases.
     sea_tick(ctx, 8);
     EXPECT_EQ(slots[8].style, 128);
+    ctx.game.water_state.sea_slots[11].phases = {0.5f, -0.25f, 0.75f, 0.125f};  // left from before: the start clears two
     sea_tick(ctx, 11);
+    EXPECT_EQ(slots[11].phases, (std::array<float, 4>{0.0f, 0.0f, 0.75f, 0.125f}));
     sea_tick(ctx, 11);
-    EXPECT_EQ(slots[11].phases[0], 0.0004166667f);
-    EXPECT_EQ(slots[11].phases[2], 0.0f);
+    EXPECT_EQ(slots[11].phases, (std::array<float, 4>{0.0004166667f, 0.0004166667f, 0.75f, 0.125f}));
     // Glass: rows 15, 16 and 18 run every tick and set the range; 14 does not.
     for (const uint64_t row : {14ull, 15ull, 16ull, 17ull, 18ull}) {
         sea_tick(ctx, row);
