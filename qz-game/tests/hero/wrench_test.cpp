@@ -209,6 +209,54 @@ TEST(GloveThrow, CrossCancelsIntoTheCrouchJumpWithR1Held) {
     }
 }
 
+// The glove throw's motion: a valid aim turns toward it at the throw's own
+// first rate (0.04); otherwise a stick of at least 0.50000006 becomes the aim
+// and a weaker one keeps the facing; the fall on the ground and in the air.
+TEST(GloveThrow, TheMotionTurnsToTheAimOrTakesTheStick) {
+    {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 35, true);
+        h.rotation.z = f(0.0f);
+        h.yaw_speed = f(0.0f);
+        h.aim_heading_valid = 1;
+        h.aim_heading = f(1.0f);
+        Ps2Float angle = h.rotation.z, speed = h.yaw_speed;
+        formats::ps2_turn_toward(f(1.0f), f(0.04f), f(0.2f), f(0.250163853f), angle, speed, 0);
+        EXPECT_TRUE(hero_glove_throw_motion(h, rig.args()));
+        EXPECT_EQ(h.rotation.z, angle);
+        EXPECT_EQ(h.yaw_speed, speed);
+    }
+    for (const float magnitude : {0.50000006f, 0.5f}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 35, true);
+        h.rotation.z = f(0.25f);
+        h.aim_heading_valid = 0;
+        h.aim_target_kind = 3;
+        h.stick = {f(1.0f), f(0.0f)};
+        h.stick_magnitude = f(magnitude);
+        hero_glove_throw_motion(h, rig.args());
+        const bool taken = magnitude > 0.5f;
+        EXPECT_EQ(h.aim_heading_valid, taken ? 1 : 0) << magnitude;
+        EXPECT_EQ(h.aim_target_kind, taken ? uint64_t{0} : uint64_t{3}) << magnitude;
+        EXPECT_EQ(h.aim_heading, taken ? h.target_heading : f(0.25f)) << magnitude;
+        if (taken) {
+            EXPECT_NE(h.aim_heading, f(0.25f)) << "the stick points elsewhere";
+        }
+    }
+    for (const int16_t airborne : {int16_t{0}, int16_t{3}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 35, true);
+        h.airborne_frames = airborne;
+        h.velocity.z = f(0.0f);
+        h.effective_velocity_z.z = f(-0.2f);
+        hero_glove_throw_motion(h, rig.args());
+        EXPECT_EQ(h.velocity.z, airborne != 0 ? f(-0.2f) - f(0.0069444445f) : f(-0.015f)) << airborne;
+    }
+}
+
 TEST(CometStrike, SlipperyPushAtTheReleaseAndRecoilAtFrame84) {
     // On a slippery floor the strike pushes the hero forward (+x) as frame 33
     // is crossed, only when he is nearly still, and back as frame 84 is

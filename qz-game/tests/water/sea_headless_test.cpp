@@ -140,23 +140,25 @@ TEST(SeaHeadless, TwoRunsOfAllKindsAgreeTickForTick) {
 }
 
 TEST(SeaKinds, ThePoolOverlaysColoursValuesAndHeightWindow) {
-    // The two colour sets of the pool overlays, and the height window 170..180
-    // of the level-11 pools.
+    // The two colour sets of the pool overlays, the height window 170..180
+    // of the level-11 pools, and the counts of the three strip sets.
     struct Case {
         std::string_view name;
         std::array<std::array<float, 4>, 3> colours;
         std::array<uint16_t, 4> values;
         uint32_t window;
         float lower, upper;
+        std::array<uint64_t, 3> counts;  // of the three strip sets
     };
     const std::array<std::array<float, 4>, 3> first{{{0.7f, 1.0f, 0.9f, 0.5f}, {0.25f, 0.25f, 0.25f, 0.7f},
                                                      {0.5f, 0.5f, 0.5f, 1.0f}}};
     const std::array<std::array<float, 4>, 3> second{{{0.5f, 0.5f, 0.65f, 0.5f}, {0.25f, 0.25f, 0.25f, 1.0f},
                                                       {0.5f, 0.5f, 0.5f, 1.0f}}};
     const Case cases[] = {
-        {"1903 pool overlay", first, {44, 41, 42, 43}, 1, 170.0f, 180.0f},
-        {"1919 pool overlay", first, {44, 41, 42, 43}, 1, 170.0f, 180.0f},
-        {"600 Zurorad pool overlay", second, {58, 59, 60, 61}, 0, 0.0f, 0.0f},
+        {"1903 pool overlay", first, {44, 41, 42, 43}, 1, 170.0f, 180.0f, {4, 8, 11}},
+        {"1919 pool overlay", first, {44, 41, 42, 43}, 1, 170.0f, 180.0f, {17, 9, 5}},
+        {"600 Zurorad pool overlay", second, {58, 59, 60, 61}, 0, 0.0f, 0.0f, {13, 11, 8}},
+        {"1649 Zurorad pool overlay", second, {58, 59, 60, 61}, 0, 0.0f, 0.0f, {8, 6, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +171,53 @@ TEST(SeaKinds, ThePoolOverlaysColoursValuesAndHeightWindow) {
         EXPECT_EQ(pool->height_window, c.window);
         EXPECT_EQ(pool->lower, c.lower);
         EXPECT_EQ(pool->upper, c.upper);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(pool->sets[i].count, c.counts[i]) << i;
     }
 }
+TEST(SeaKinds, TheReflectionAndGlassRows) {
+    // Rows 14-18 and 21-26: count, strip addresses, layer parameter, texture,
+    // fixed alpha, bounds, start flag and the second address of each.
+    struct Row {
+        size_t row;
+        uint64_t count;
+        std::array<uint32_t, 4> strips;
+        float parameter;
+        uint16_t texture;
+        uint8_t alpha;
+        bool bounds;
+        uint32_t start;
+        uint32_t second;
+    };
+    const Row rows[] = {
+        {14, 3, {0x161ef0, 0x161f00, 0x161f20, 0x161f30}, 2.0f, 41, 64, true, 0, 0x2e8d40},
+        {15, 1, {0x161f40, 0x161f60, 0x161f70, 0x161f78}, 2.0f, 41, 64, true, 1, 0x2e9270},
+        {16, 2, {0x161f90, 0x161f98, 0x161fa8, 0x161fb0}, 2.0f, 41, 64, true, 1, 0x2e97a0},
+        {17, 3, {0x161fb8, 0x161fc8, 0x161fe8, 0x161ff8}, 2.0f, 41, 64, false, 0, 0x2e9ce0},
+        {18, 3, {0x162008, 0x162018, 0x162038, 0x162048}, 2.0f, 41, 64, true, 1, 0x2e9fe8},
+        {21, 2, {0x1623f0, 0x1623f8, 0x162408, 0x162410}, 4.0f, 48, 32, false, 0, 0x2f5690},
+        {22, 1, {0x162420, 0x162440, 0x162450, 0x162458}, 4.0f, 48, 32, false, 0, 0x2f59a8},
+        {23, 2, {0x162460, 0x162468, 0x162478, 0x162480}, 4.0f, 48, 32, false, 0, 0x2f5cc0},
+        {24, 1, {0x162490, 0x1624b0, 0x1624c0, 0x1624c8}, 4.0f, 48, 32, false, 0, 0x2f5fd8},
+        {25, 2, {0x1624d0, 0x1624d8, 0x1624e8, 0x1624f0}, 4.0f, 48, 32, false, 0, 0x2f62f0},
+        {26, 1, {0x162500, 0x162520, 0x162530, 0x162538}, 4.0f, 48, 32, false, 0, 0x2f6608},
+    };
+    for (const Row& r : rows) {
+        const SeaKind& k = sea_kinds().at(r.row);
+        SCOPED_TRACE(k.name);
+        const SeaGlassDescriptor* g = std::get_if<SeaGlassDescriptor>(&k.payload);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(k.variant, 7);
+        EXPECT_EQ(g->routine, k.routine);
+        EXPECT_EQ(g->count, r.count);
+        EXPECT_EQ(g->strips, r.strips);
+        EXPECT_EQ(g->parameter, r.parameter);
+        EXPECT_EQ(g->texture, r.texture);
+        EXPECT_EQ(g->fixed_alpha, r.alpha);
+        EXPECT_EQ(g->bounds, r.bounds);
+        EXPECT_EQ(g->start_flag, r.start);
+        EXPECT_EQ(g->second, r.second);
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
