@@ -207,6 +207,15 @@ TEST(GloveThrow, CrossCancelsIntoTheCrouchJumpWithR1Held) {
         hero_glove_throw_logic(h, rig.args());
         EXPECT_EQ(h.state, c.want);
     }
+    // Without a pad nothing is pressed: no jump past frame 19.
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    hero_set_state(h, rig.args(), 35, true);
+    rig.anim.state.time = f(20.0f);
+    HeroTickContext no_pad = rig.context();
+    no_pad.pad = nullptr;
+    hero_glove_throw_logic(h, HeroFrameArgs{&no_pad, &rig.anim, &rig.seed, nullptr});
+    EXPECT_EQ(h.state, 35u);
 }
 
 // The glove throw's motion: a valid aim turns toward it at the throw's own
