@@ -443,6 +443,34 @@ TEST(HeroJumpVertical, TheDoubleJumpLift) {
         h.glide_enabled = c.glide ? 1 : 0;
         EXPECT_NEAR(double_jump_lift(h, f(c.dz)).to_host(), c.lift, 1e-8f);
     }
+    // The edges of the bands belong to the middle one, bit for bit.
+    struct Edge {
+        bool thruster, glide;
+        Ps2Float dz;
+        Ps2Float lift;
+    };
+    const auto next_up = [](float v) { return Ps2Float::from_bits(f(v).bits + 1); };
+    const auto next_down = [](float v) { return Ps2Float::from_bits(f(v).bits - 1); };
+    const Ps2Float thrust = f(1.25f);
+    const Edge edges[] = {
+        {false, false, f(2.0999999f), f(0.081666663f)},
+        {false, false, next_up(2.0999999f), f(0.0525f)},
+        {false, false, f(1.7000002f), f(0.081666663f)},
+        {false, false, next_down(1.7000002f), f(0.11666667f)},
+        {true, true, f(2.7f), f(0.081666663f) * thrust},
+        {true, true, next_up(2.7f), f(0.05483333f) * thrust},
+        {true, true, f(2.1000001f), f(0.081666663f) * thrust},
+        {true, true, next_down(2.1000001f), f(0.11666667f) * thrust},
+    };
+    for (const Edge& e : edges) {
+        HeroRecord h;
+        if (e.thruster) {
+            h.pack_channel_state = 2;
+            h.pack_item = 3;
+        }
+        h.glide_enabled = e.glide ? 1 : 0;
+        EXPECT_EQ(double_jump_lift(h, e.dz), e.lift) << e.dz.to_host() << (e.glide ? " gliding" : "");
+    }
     // At most 1/24 more per frame, during the first 8 frames only.
     Air a;
     a.hero.state = 14;
@@ -1347,6 +1375,18 @@ TEST(HeroThrusterJumpHits, TheKnockHoldsTheTablesByReference) {
     h.state_frames = 8;
     hero_thruster_jump_hits(h, rig.context(), f(10.0f));
     EXPECT_TRUE(h.moby_requests.empty());
+    // The query's centre is 0.8 ahead and 0.3 up along the hero's rows: 0.5
+    // above the plate it lies 0.8 over it, within the 0.9 reach; 0.65 above,
+    // 0.95 over it, out of reach.
+    h.state_frames = 20;
+    for (const float above : {0.5f, 0.65f}) {
+        h.moby_requests.clear();
+        h.position.z = f(static_cast<float>(room::kUpper) + above);
+        hero_thruster_jump_hits(h, rig.context(), f(10.0f));
+        EXPECT_EQ(h.moby_requests.size(), above < 0.6f ? 1u : 0u) << above;
+    }
+    h.moby_requests.clear();
+    h.position.z = f(static_cast<float>(room::kUpper));
     // A slot that holds no live moby answers "none": no knock.
     h.state_frames = 20;
     rig.mobys.records[1].state = moby_state::kFree;
@@ -1473,8 +1513,11 @@ TEST(HeroJumpMotion, TheSlipperyTakeOffOfTheRozuRoreLongJump) {
         {"fast already", 10, 4, 0, 0.11666667f, false},
         {"a plain jump", 7, 4, 0, 0.1f, false},
     };
-    for (const Case& c : cases) {
+    // From rest too, where the push alone is the velocity.
+    for (const bool from_rest : {false, true})
+        for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(from_rest ? "from rest" : "sliding");
         Air a;
         HeroRecord& h = a.hero;
         h.on_slippery_floor = 1;
@@ -1485,17 +1528,19 @@ TEST(HeroJumpMotion, TheSlipperyTakeOffOfTheRozuRoreLongJump) {
         h.jump_landed_frames = c.landed;
         h.forward_speed = f(c.forward);
         h.ground_speed = f(0.07f);
-        h.rotation.z = f(0.3f);
-        h.velocity = {f(0.1f), f(0.2f), f(0.0f), {}};
+        const Ps2Float yaw = from_rest ? f(0.0f) : f(0.3f);  // from rest along x: the push itself
+        h.rotation.z = yaw;
+        const Ps2Float vx = from_rest ? f(0.0f) : f(0.1f), vy = from_rest ? f(0.0f) : f(0.2f);
+        h.velocity = {vx, vy, f(0.0f), {}};
         // Already sliding at that velocity: the slippery motion keeps it.
         h.effective_velocity_xy = h.velocity;
         hero_jump_motion(h, a.args(), f(0.0f));
         // The slide takes its wished speed from the stick, at rest here.
         EXPECT_EQ(h.target_speed, f(0.0f));
-        const formats::Ps2SinCos sc = formats::ps2_sincos(f(0.3f));
+        const formats::Ps2SinCos sc = formats::ps2_sincos(yaw);
         const Ps2Float k = f(0.011666667f);
-        const Ps2Float x = c.pushed ? ps2_add(f(0.1f), ps2_mul(k, sc.cos)) : f(0.1f);
-        const Ps2Float y = c.pushed ? ps2_add(f(0.2f), ps2_mul(k, sc.sin)) : f(0.2f);
+        const Ps2Float x = c.pushed ? ps2_add(vx, ps2_mul(k, sc.cos)) : vx;
+        const Ps2Float y = c.pushed ? ps2_add(vy, ps2_mul(k, sc.sin)) : vy;
         EXPECT_EQ(h.velocity.x, x);
         EXPECT_EQ(h.velocity.y, y);
         if (c.pushed) {
