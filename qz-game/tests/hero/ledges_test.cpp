@@ -350,27 +350,32 @@ struct CorridorRig {
 TEST(AirWallProbe, OpensTheWallJumpWindowFacingAWall) {
     struct Case {
         const char* what;
-        uint32_t kind;
+        std::array<uint32_t, 3> kinds;  // now, before, two states back
         double x;
         uint8_t jumped;
         float previous_heading;
         int32_t window;
     };
+    const double near = ledge_room::kCorridorFar - 0.6;
     const Case cases[] = {
-        {"a jump near the wall", 4, ledge_room::kCorridorFar - 0.6, 0, 0.0f, 6},
-        {"the wall beyond 0.72 of the probe start", 4, ledge_room::kCorridorFar - 0.8, 0, 0.0f, 0},
-        {"too far from the wall", 4, ledge_room::kCorridorFar - 1.5, 0, 0.0f, 0},
-        {"not a jump", 2, ledge_room::kCorridorFar - 0.6, 0, 0.0f, 0},
-        {"after a wall jump from the opposite wall", 4, ledge_room::kCorridorFar - 0.6, 1, 0.0f, 6},
-        {"after a wall jump from a wall facing the same way", 4, ledge_room::kCorridorFar - 0.6, 1, 3.0f, 0},
+        {"a jump near the wall", {4, 4, 4}, near, 0, 0.0f, 6},
+        {"the wall beyond 0.72 of the probe start", {4, 4, 4}, ledge_room::kCorridorFar - 0.8, 0, 0.0f, 0},
+        {"too far from the wall", {4, 4, 4}, ledge_room::kCorridorFar - 1.5, 0, 0.0f, 0},
+        {"not a jump", {2, 2, 2}, near, 0, 0.0f, 0},
+        {"a jump now only", {4, 2, 2}, near, 0, 0.0f, 6},
+        {"a jump just before", {2, 4, 2}, near, 0, 0.0f, 6},
+        {"a jump two states back", {2, 2, 4}, near, 0, 0.0f, 6},
+        {"kind 5 is no jump", {5, 5, 5}, near, 0, 0.0f, 0},
+        {"after a wall jump from the opposite wall", {4, 4, 4}, near, 1, 0.0f, 6},
+        {"after a wall jump from a wall facing the same way", {4, 4, 4}, near, 1, 3.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CorridorRig r(c.x);
         HeroRecord& h = r.rig.hero;
-        h.state_kind = c.kind;
-        h.prev_state_kind = c.kind;
-        h.prev_prev_state_kind = c.kind;
+        h.state_kind = c.kinds[0];
+        h.prev_state_kind = c.kinds[1];
+        h.prev_prev_state_kind = c.kinds[2];
         h.wall_jumped = c.jumped;
         h.wall_jump_heading = f(c.previous_heading);
         h.wall_jump_window = 0;
@@ -410,6 +415,36 @@ TEST(WallJumpSteer, TurnsAwayAndPushesOffTheWall) {
     h.state_frames = 10;
     wall_jump_climb_steer(h, r.rig.args(), {});
     EXPECT_LT(h.rotation.z.to_host(), 0.0f) << "always the negative way";
+}
+
+// The climb out of a wall jump (state 28): past frame 40 the turn toward the
+// stick's heading (rate 0.04, damping 0.2, step 0.250163853); from animation
+// frame 13 to 30 the climb push grows by 1/450 a frame toward 1/30.
+TEST(WallJumpSteer, TheClimbOutTurnsAfterFortyFramesAndPushesFromFrame13) {
+    {
+        CorridorRig r;
+        HeroRecord& h = r.rig.hero;
+        h.state = 28;
+        h.state_frames = 41;
+        h.target_heading = f(1.0f);
+        h.rotation.z = f(0.0f);
+        h.yaw_speed = f(0.1f);
+        Ps2Float angle = h.rotation.z, speed = h.yaw_speed;
+        formats::ps2_turn_toward(f(1.0f), f(0.04f), f(0.2f), f(0.250163853f), angle, speed, 0);
+        wall_jump_climb_steer(h, r.rig.args(), f(5.0f));
+        EXPECT_EQ(h.rotation.z, angle);
+        EXPECT_EQ(h.yaw_speed, speed);
+    }
+    for (const bool at_13 : {true, false}) {
+        CorridorRig r;
+        HeroRecord& h = r.rig.hero;
+        h.state = 28;
+        h.state_frames = 5;
+        h.climb_push_speed = f(0.0f);
+        const Ps2Float frame = at_13 ? f(13.0f) : Ps2Float::from_bits(f(13.0f).bits - 1);
+        wall_jump_climb_steer(h, r.rig.args(), frame);
+        EXPECT_EQ(h.climb_push_speed, at_13 ? f(0.0022222223f) : f(0.0f)) << at_13;
+    }
 }
 
 TEST(LedgeStates, HangDropsWhenNoLongerFacingTheLedge) {

@@ -153,6 +153,19 @@ TEST(HeroSwimSteps, AgreeWithThePlainModelBitForBit) {
     }
 }
 
+// The pitch negated into -pi .. pi, bit for bit: a half turn either way
+// gives -pi, never +pi.
+TEST(HeroSwimSteps, TheNegatedPitchOfAHalfTurnIsMinusPi) {
+    const float pi = 3.14159265f;
+    struct Row {
+        float pitch, negated;
+    };
+    for (const Row r : {Row{pi, -pi}, Row{-pi, -pi}, Row{0.0f, 0.0f}, Row{1.0f, (pi - 1.0f) - pi},
+                        Row{-1.0f, (pi + 1.0f) - pi}}) {
+        EXPECT_EQ(swim_negated_pitch(f(r.pitch)), r.negated) << r.pitch;
+    }
+}
+
 TEST(HeroSwimSteps, PitchTargetsOfTheButtonsAndTheAir) {
     struct Case {
         const char* name;
@@ -245,8 +258,13 @@ TEST(HeroWaterLogic, DriftAndSurfaceWays) {
         int32_t frames;
         uint8_t hydro;
         uint32_t after;
+        uint8_t shallow = 0;
+        float depth = 10.0f;
     };
-    for (const Case c : {Case{"drift: stick pushed", 52, 0, 0, 0.3f, 5, 0, 51},
+    for (const Case c : {Case{"surface: shallow water under 0.7 wades", 54, 0, 0, 0.5f, 5, 0, 115, 1, 0.6f},
+                         Case{"surface: shallow water 0.7 deep swims on", 54, 0, 0, 0.5f, 5, 0, 54, 1, 0.7f},
+                         Case{"surface: under 0.7 but not shallow water", 54, 0, 0, 0.5f, 5, 0, 54, 0, 0.6f},
+                         Case{"drift: stick pushed", 52, 0, 0, 0.3f, 5, 0, 51},
                          Case{"drift: R with the pack", 52, 0x08, 0, 0.0f, 5, 1, 53},
                          Case{"drift: slow stays", 52, 0, 0, 0.2f, 5, 0, 52},
                          Case{"surface: the cross jumps out", 54, 0, 0x40, 0.5f, 5, 0, 18},
@@ -269,6 +287,8 @@ TEST(HeroWaterLogic, DriftAndSurfaceWays) {
         p.hero.has_hydro_pack = c.hydro;
         p.hero.ground_speed = f(0.03f);
         p.hero.surface_frames = 10;
+        p.hero.in_shallow_water = c.shallow;
+        p.hero.water_depth = f(c.depth);
         hero_water_logic(p.hero, p.args());
         EXPECT_EQ(p.hero.state, c.after) << c.name;
     }
