@@ -11,6 +11,7 @@
 
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 
 namespace qz::game {
@@ -176,6 +177,49 @@ TEST(CreatureWalkStep, AStepIntoTheWallIsCorrectedAndBlocked) {
     const uint32_t bits = wk.step({100, 200, 8, 0}, made);
     EXPECT_EQ(bits & (walk_bits::kCorrected | walk_bits::kBlocked), walk_bits::kCorrected | walk_bits::kBlocked);
     EXPECT_LT(wk.at()[1], 159.4f);
+}
+
+// The same against a wall across x (the plane x = 140, facing -x), walking
+// along +x: the blocked test measures the progress along the step's own
+// direction, from both of its horizontal components.
+TEST(CreatureWalkStep, AStepIntoAWallAcrossXIsCorrectedAndBlocked) {
+    Walker wk;
+    test::LevelBuilder b;
+    b.floor(20, 39, 20, 39, 8, 1);
+    for (int16_t y = 20; y <= 39; ++y) {
+        const double y0 = 4.0 * y;
+        b.quad({34, y, 2}, {140, y0 + 4, 8}, {140, y0 + 4, 12}, {140, y0, 12}, {140, y0, 8}, 2);
+    }
+    wk.level.world->level = b.build();
+    wk.place(kMe, 139.3f, 100, 8);
+    wk.face(0.0f);
+    wk.set(16, 0.3f);
+    P4 made{};
+    const uint32_t bits = wk.step({200, 100, 8, 0}, made);
+    EXPECT_EQ(bits & (walk_bits::kCorrected | walk_bits::kBlocked), walk_bits::kCorrected | walk_bits::kBlocked);
+    EXPECT_LT(wk.at()[0], 139.4f);
+}
+
+// A step that ends on steep ground (a 0.25 rise over 0.25, 45 degrees) with
+// gentle ground 0.57 ahead is taken like any other: no bit of its own.
+TEST(CreatureWalkStep, SteepGroundWithGentleGroundAheadIsWalkedOn) {
+    Walker wk;
+    test::LevelBuilder b;
+    b.floor(20, 29, 20, 39, 8, 1);
+    b.floor(31, 39, 20, 39, 8.25, 1);
+    for (int16_t y = 20; y <= 39; ++y) {
+        const double y0 = 4.0 * y;
+        b.quad({30, y, 2}, {120, y0, 8}, {120, y0 + 4, 8}, {120.25, y0 + 4, 8.25}, {120.25, y0, 8.25}, 1);
+        b.quad({30, y, 2}, {120.25, y0, 8.25}, {120.25, y0 + 4, 8.25}, {124, y0 + 4, 8.25}, {124, y0, 8.25}, 1);
+    }
+    wk.level.world->level = b.build();
+    wk.place(kMe, 119.9f, 100, 8);
+    wk.face(0.0f);
+    wk.set(16, 0.0f);
+    P4 made{};
+    const uint32_t bits = wk.step({200, 100, 8, 0}, made);
+    EXPECT_EQ(bits, 0u);
+    EXPECT_GT(wk.at()[0], 120.1f);
 }
 
 // Started a little above or below the floor, the corrected step stays: the
