@@ -73,6 +73,7 @@ struct WaterLevel {
     test::MobyRunLevel level = test::MobyRunLevel::plain(8, 8);
     ViewRecord view = view_frustum_record({-16, 8, 60}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, 1.0f);
     bool with_view = true;
+    const LevelGroupTable* level_groups = nullptr;  // none: the run level's own
     std::vector<uint64_t> slots;
     std::vector<uint8_t> kinds;
 
@@ -100,6 +101,7 @@ struct WaterLevel {
     void tick(uint64_t frame) {
         ServicesContext ctx = level.context(frame);
         if (with_view) ctx.view = &view;
+        if (level_groups != nullptr) ctx.level_groups = level_groups;
         for (size_t i = 0; i < slots.size(); ++i)
             if (level.table.records[slots[i]].state < 128)
                 moby_update_dispatch(entry_code(kWaterManagerKind, kinds[i]), ctx, slots[i]);
@@ -405,6 +407,24 @@ TEST(WaterManagers, FloodSpeedTablesScaleWithTheCounter) {
                       f((0.5f + static_cast<float>(i)) / s).bits) << c.counter << " " << i;
         }
     }
+}
+
+// With word 3 set and its respawn group still standing on this level, the
+// flood waits in state 3, sixty frames (word 6), at its level.
+TEST(WaterManagers, AFloodWhoseGroupStandsWaitsInState3) {
+    WaterLevel l;
+    l.add_manager(1, 831, 0, 20, {f(24.5f).bits, f(20.0f).bits, 0, 1, 0, 0});
+    LevelGroupRecords groups;
+    groups.level = l.level.game.current_level;
+    l.level_groups = &groups;
+    l.install(world_with(1, 1, 20.0f));
+    l.tick(0);
+    const MobyRecord& m = l.level.table.records[1];
+    EXPECT_EQ(m.state, 3);
+    EXPECT_EQ(m.position.z, f(20.0f));
+    uint32_t wait = 0;
+    for (size_t b = 0; b < 4; ++b) wait |= uint32_t{m.pvars[24 + b]} << (8 * b);
+    EXPECT_EQ(wait, 60u);
 }
 
 TEST(WaterManagers, PoolsReachState7OnTheTickTheyReach54) {
