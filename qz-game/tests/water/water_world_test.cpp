@@ -256,6 +256,18 @@ TEST(WaterWorldBuild, ATableTheMatchCannotPlaceEndsTheBuild) {
     EXPECT_EQ(b.world.error().message(), "implausible cuboid count");
 }
 
+// A build whose ripple-zone routine takes another shape: the ripple tables
+// are read, the zones (which need both descriptors) are not.
+TEST(WaterWorldBuild, ZonesNeedTheirOwnRoutineBesideTheRippleTables) {
+    const BuiltProgram* ref = reference();
+    const BuiltProgram* loaded = moved("water_moved_no_zone_routine", {0x2FD0E8});
+    ASSERT_TRUE(ref && loaded);
+    const Built b = build(*loaded, provider(*ref), gameplay());
+    ASSERT_TRUE(b.world.ok()) << b.world.error().message();
+    EXPECT_TRUE(b.world->ripple_params);
+    EXPECT_FALSE(b.world->ripple_zone_data);
+}
+
 TEST(WaterWorldBuild, LeavesOutWhatTheReferenceProgramsDoNotGive) {
     const BuiltProgram* ref = reference();
     const BuiltProgram* loaded = moved();
