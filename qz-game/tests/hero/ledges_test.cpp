@@ -419,7 +419,8 @@ TEST(WallJumpSteer, TurnsAwayAndPushesOffTheWall) {
 
 // The climb out of a wall jump (state 28): past frame 40 the turn toward the
 // stick's heading (rate 0.04, damping 0.2, step 0.250163853); from animation
-// frame 13 to 30 the climb push grows by 1/450 a frame toward 1/30.
+// frame 13 to 30 the climb push moves by 1/450 a frame, toward 1/30 up to
+// frame 27 and toward 0 after it.
 TEST(WallJumpSteer, TheClimbOutTurnsAfterFortyFramesAndPushesFromFrame13) {
     {
         CorridorRig r;
@@ -435,15 +436,28 @@ TEST(WallJumpSteer, TheClimbOutTurnsAfterFortyFramesAndPushesFromFrame13) {
         EXPECT_EQ(h.rotation.z, angle);
         EXPECT_EQ(h.yaw_speed, speed);
     }
-    for (const bool at_13 : {true, false}) {
+    // The push grows from frame 13 up to frame 27 and dies away after it.
+    const auto above = [](float v) { return Ps2Float::from_bits(f(v).bits + 1); };
+    const auto below = [](float v) { return Ps2Float::from_bits(f(v).bits - 1); };
+    struct Row {
+        Ps2Float frame, from, push;
+    };
+    const Row rows[] = {
+        {below(13.0f), f(0.0f), f(0.0f)},
+        {f(13.0f), f(0.0f), f(0.0022222223f)},
+        {f(27.0f), f(0.0f), f(0.0022222223f)},
+        {above(27.0f), f(0.01f), f(0.01f) - f(0.0022222223f)},
+        {f(30.0f), f(0.01f), f(0.01f) - f(0.0022222223f)},
+        {above(30.0f), f(0.01f), f(0.01f)},
+    };
+    for (const Row& w : rows) {
         CorridorRig r;
         HeroRecord& h = r.rig.hero;
         h.state = 28;
         h.state_frames = 5;
-        h.climb_push_speed = f(0.0f);
-        const Ps2Float frame = at_13 ? f(13.0f) : Ps2Float::from_bits(f(13.0f).bits - 1);
-        wall_jump_climb_steer(h, r.rig.args(), frame);
-        EXPECT_EQ(h.climb_push_speed, at_13 ? f(0.0022222223f) : f(0.0f)) << at_13;
+        h.climb_push_speed = w.from;
+        wall_jump_climb_steer(h, r.rig.args(), w.frame);
+        EXPECT_EQ(h.climb_push_speed, w.push) << w.frame.to_host();
     }
 }
 
