@@ -200,6 +200,34 @@ TEST(CreatureWalkStep, AStepIntoAWallAcrossXIsCorrectedAndBlocked) {
     EXPECT_LT(wk.at()[0], 139.4f);
 }
 
+// After a corrected step the ground under the new place is looked for from
+// 0.5 above the creature down, its own collision included: a plate of its
+// own mesh 0.55 above its origin is not seen, and the step stays.
+TEST(CreatureWalkStep, TheGroundUnderACorrectedStepIsLookedForFromHalfAUnitUp) {
+    Walker wk;
+    test::LevelBuilder b;
+    b.floor(20, 39, 20, 39, 8, 1);
+    for (int16_t y = 20; y <= 39; ++y) {
+        const double y0 = 4.0 * y;
+        b.quad({34, y, 2}, {140, y0 + 4, 8}, {140, y0 + 4, 12}, {140, y0, 12}, {140, y0, 8}, 2);
+    }
+    wk.level.world->level = b.build();
+    wk.place(kMe, 139.3f, 100, 8);
+    wk.solid(kMe, 1.0f);
+    test::ClassCollisionSpec plate;
+    plate.vertices = {{-1024, -1024, 563}, {-1024, 1024, 563}, {1024, -1024, 563}, {1024, 1024, 563}};
+    plate.faces = {{0, 1, 2, 1}, {1, 3, 2, 1}};
+    ClassCollisionMap map = *wk.game().class_collisions;
+    map[wk.moby(kMe).class_id] = test::read_class_collision(plate);
+    wk.game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
+    wk.face(0.0f);
+    wk.set(16, 0.3f);
+    P4 made{};
+    const uint32_t bits = wk.step({200, 100, 8, 0}, made);
+    EXPECT_EQ(bits & (walk_bits::kRefusedOrUndone | walk_bits::kCorrected), walk_bits::kCorrected);
+    EXPECT_NE(wk.at()[0], 139.3f) << "not undone";
+}
+
 // A step that ends on steep ground (a 0.25 rise over 0.25, 45 degrees) with
 // gentle ground 0.57 ahead is taken like any other: no bit of its own.
 TEST(CreatureWalkStep, SteepGroundWithGentleGroundAheadIsWalkedOn) {
