@@ -47,6 +47,22 @@ TEST(LedgeWrap, IntoMinusPiToPi) {
     }
 }
 
+// The side probes stand 0.3 from the hero along his facing turned by the
+// side angle (against doubles).
+TEST(LedgeSidePoint, ThreeTenthsAlongTheTurnedFacing) {
+    HeroRecord h;
+    h.position = {f(100.0f), f(50.0f), f(3.0f), f(1.0f)};
+    h.rotation.z = f(0.5f);
+    for (const float side : {1.0f, -2.0f, 3.0f}) {
+        const Ps2Vec p = ledge_side_point(h, side);
+        const double d = 0.5 + static_cast<double>(side);
+        EXPECT_NEAR(p.x.to_host(), 100.0 + 0.3 * std::cos(d), 1e-5) << side;
+        EXPECT_NEAR(p.y.to_host(), 50.0 + 0.3 * std::sin(d), 1e-5) << side;
+        EXPECT_EQ(p.z, f(3.0f));
+        EXPECT_EQ(p.w, f(1.0f));
+    }
+}
+
 TEST(LedgeCheck, HeightsAboveTheProbePointAndTheGround) {
     struct Case {
         const char* what;
@@ -387,6 +403,17 @@ TEST(AirWallProbe, OpensTheWallJumpWindowFacingAWall) {
     }
 }
 
+// The first probe starts 0.02 inside the body's radius: a wall only 0.005
+// beyond the radius is still met.
+TEST(AirWallProbe, AWallJustBeyondTheRadiusIsMet) {
+    CorridorRig r;
+    HeroRecord& h = r.rig.hero;
+    h.position.x = f(static_cast<float>(ledge_room::kCorridorFar) - (h.collision_radius.to_host() + 0.005f));
+    h.wall_jump_window = 0;
+    air_ledge_and_wall_probe(h, r.rig.args());
+    EXPECT_EQ(h.wall_jump_window, 6);
+}
+
 TEST(AirWallProbe, NothingNearTheGroundOrFallingFast) {
     for (const float ground : {0.3f, 1.0f}) {
         CorridorRig r;
@@ -487,9 +514,11 @@ TEST(LedgeStates, GrabEnterAndHangMotion) {
     h.along_speed_xy = f(0.01f);
     h.ledge_heading = f(3.14159265f);
     h.ledge_hang_position = {f(105.565f), f(106.0f), f(10.57f)};
+    h.item_stowed = 0;
     hero_set_state(h, r.rig.args(), 24, true);
     EXPECT_EQ(h.state_kind, 3u);
     EXPECT_EQ(h.activity_code, 13u);
+    EXPECT_EQ(h.item_stowed, 1) << "the hands are free for the ledge";
     EXPECT_EQ(h.ledge_grab_gravity, f(0.0066666668f));
     EXPECT_EQ(r.rig.anim.state.target_seq, 32);
     EXPECT_TRUE(hero_ledge_motion(h, r.rig.args()));
