@@ -138,9 +138,12 @@ TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
         EXPECT_EQ(pvar_read_u32(l.table(), member, 8), 1u) << member;
         EXPECT_EQ(pvar_read_u32(l.table(), member, 24), 12u) << member;
     }
-    l.moby(2).group = 0;  // an empty group: nothing
-    moby_set_countdown(ctx, 2, 5);
-    EXPECT_EQ(pvar_read_u32(l.table(), 3, 24), 12u);
+    for (uint8_t group : {0, 2, 3}) {  // an empty group, and groups past the table's end: nothing
+        l.moby(2).group = group;
+        moby_set_countdown(ctx, 2, 5);
+        EXPECT_EQ(pvar_read_u32(l.table(), 3, 24), 12u) << int(group);
+        EXPECT_EQ(pvar_read_u32(l.table(), 2, 24), 0u) << int(group);
+    }
 
     // Groups of class-270 members in state 6.
     l.moby(3).class_id = 270;
