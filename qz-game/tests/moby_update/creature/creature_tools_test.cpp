@@ -186,6 +186,11 @@ TEST(CreatureAccessorsDeathTest, PastTheBlockOrTheTableStops) {
     l.moby(1).rotation.z = pf(0.5f);
     EXPECT_DEATH(moby_turn_damped(ctx, 1, 1.0f, 0.1f, 0.0f, 0.0f, 126), "index out of bounds");
     EXPECT_DEATH(linked_moby_position(l.table(), 1), "index out of bounds");
+    // A word that starts past the block names its first byte.
+    EXPECT_DEATH(pvar_smooth_approach(ctx, 1, pf(1.0f), pf(0.1f), pf(0.2f), pf(0.3f), 128, 40),
+                 "index out of bounds: the len is 128 but the index is 128");
+    EXPECT_DEATH(pvar_smooth_approach(ctx, 1, pf(1.0f), pf(0.1f), pf(0.2f), pf(0.3f), 40, 126),
+                 "index out of bounds: the len is 128 but the index is 128");
 }
 
 // ---- Sanitising, reflection, the gate -------------------------------------------

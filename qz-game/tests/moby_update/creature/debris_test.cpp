@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -60,12 +61,14 @@ std::array<float, 3> spin_triple_model(uint32_t& seed) {
     return {a, b, c};
 }
 
-// The piece's horizontal flight: speed s away from the hero, turned by a.
+// The piece's horizontal flight: speed s away from the hero, turned by a,
+// in the order of its two sums: (dy k) sin a + cos a (dx k) and
+// sin a (-dx k) + cos a (dy k), with the platform's sine and cosine.
 std::array<float, 2> away_model(float dx, float dy, float s, float a) {
     const float sq = dx * dx + dy * dy;
-    const float k = sq == 0.0f ? 0.0f : s / std::sqrt(sq);
+    const float k = sq == 0.0f ? 0.0f : s / host::sqrt_f32(sq);
     const float kx = dx * k, ky = dy * k;
-    return {ky * std::sin(a) + std::cos(a) * kx, std::sin(a) * -kx + std::cos(a) * ky};
+    return {ky * host::sin_f32(a) + host::cos_f32(a) * kx, host::sin_f32(a) * -kx + host::cos_f32(a) * ky};
 }
 
 // The one live moby of the class past the level's rows.
@@ -183,27 +186,31 @@ TEST(SpawnClass325, SixDrawsAlsoOverTheHero) {
 // Each piece against a replay of its draws: the words land at their
 // offsets, in their order, with the arithmetic of the flight written out.
 TEST(SpawnClass325, TheDrawsLandAtTheirOffsets) {
-    Breaker b;
-    b.moby(kParent).rotation = point(0.5f, 0.25f, -1.25f, 3);
-    uint32_t seed = b.ctx.seed;
-    const SlotSpawn s = spawn_class325(b.ctx, kParent, {45, 63, 9, 4});
-    ASSERT_TRUE(s.taken);
-    const float speed = f(ps2_rand_float(seed, w(0.075f), w(0.2f)));
-    const float a = f(ps2_rand_signed(seed, w(0.34906584f), w(1.0471976f)));
-    const float vz = f(ps2_rand_float(seed, w(0.2f), w(0.3f)));
-    const std::array<float, 3> spin = spin_triple_model(seed);
-    EXPECT_EQ(b.ctx.seed, seed);
-    const std::array<float, 2> v = away_model(45 - 40, 63 - 60, speed, a);
-    EXPECT_NEAR(pvar_f32(b.ctx.table, s.slot, 0), v[0], 1e-6f);
-    EXPECT_NEAR(pvar_f32(b.ctx.table, s.slot, 4), v[1], 1e-6f);
-    EXPECT_EQ(pvar_f32(b.ctx.table, s.slot, 8), vz);
-    EXPECT_EQ(pvar_f32(b.ctx.table, s.slot, 12), 0.0f);
-    expect_spin_triple(b, s.slot, 16, spin);
-    const MobyRecord& m = b.moby(s.slot);
-    EXPECT_EQ(m.position, point(45, 63, 9, 4));
-    EXPECT_EQ(m.rotation.z, w(-1.25f)) << "the parent's heading";
-    EXPECT_EQ(m.state, 0);
-    expect_runs_alone(m);
+    for (uint32_t start : {1u, 99u, 12345u, 0xFFFFu, 0x7654321u, 0xDEADBEEFu}) {
+        SCOPED_TRACE(start);
+        Breaker b;
+        b.ctx.seed = start;
+        b.moby(kParent).rotation = point(0.5f, 0.25f, -1.25f, 3);
+        uint32_t seed = b.ctx.seed;
+        const SlotSpawn s = spawn_class325(b.ctx, kParent, {45, 63, 9, 4});
+        ASSERT_TRUE(s.taken);
+        const float speed = f(ps2_rand_float(seed, w(0.075f), w(0.2f)));
+        const float a = f(ps2_rand_signed(seed, w(0.34906584f), w(1.0471976f)));
+        const float vz = f(ps2_rand_float(seed, w(0.2f), w(0.3f)));
+        const std::array<float, 3> spin = spin_triple_model(seed);
+        EXPECT_EQ(b.ctx.seed, seed);
+        const std::array<float, 2> v = away_model(45 - 40, 63 - 60, speed, a);
+        EXPECT_EQ(pvar_f32(b.ctx.table, s.slot, 0), v[0]);
+        EXPECT_EQ(pvar_f32(b.ctx.table, s.slot, 4), v[1]);
+        EXPECT_EQ(pvar_f32(b.ctx.table, s.slot, 8), vz);
+        EXPECT_EQ(pvar_f32(b.ctx.table, s.slot, 12), 0.0f);
+        expect_spin_triple(b, s.slot, 16, spin);
+        const MobyRecord& m = b.moby(s.slot);
+        EXPECT_EQ(m.position, point(45, 63, 9, 4));
+        EXPECT_EQ(m.rotation.z, w(-1.25f)) << "the parent's heading";
+        EXPECT_EQ(m.state, 0);
+        expect_runs_alone(m);
+    }
 }
 
 TEST(SpawnClass403, TheFlungPieceLandsItsDrawsAtTheirOffsets) {
@@ -220,8 +227,8 @@ TEST(SpawnClass403, TheFlungPieceLandsItsDrawsAtTheirOffsets) {
     EXPECT_EQ(b.ctx.seed, seed);
     EXPECT_EQ(vz, 0.2f);
     const std::array<float, 2> v = away_model(50 - 46, 60 - 57, speed, a);
-    EXPECT_NEAR(pvar_f32(b.ctx.table, piece, 48), v[0], 1e-6f);
-    EXPECT_NEAR(pvar_f32(b.ctx.table, piece, 52), v[1], 1e-6f);
+    EXPECT_EQ(pvar_f32(b.ctx.table, piece, 48), v[0]);
+    EXPECT_EQ(pvar_f32(b.ctx.table, piece, 52), v[1]);
     EXPECT_EQ(pvar_f32(b.ctx.table, piece, 56), vz);
     EXPECT_EQ(pvar_f32(b.ctx.table, piece, 60), 0.0f);
     expect_spin_triple(b, piece, 32, spin);
@@ -390,6 +397,36 @@ TEST(SpawnDebrisSet, FixedClassesThenRandomOnesAtTheDebrisPoints) {
     }
 }
 
+// The alternate mode reaches every piece; the random pieces stand on the
+// debris points, their classes picked by the fourth draw of each point
+// (each defaulted spread piece takes eight draws of its own after it).
+TEST(SpawnDebrisSet, TheAlternateModeAndTheRandomClassesAgainstAReplay) {
+    for (uint32_t start : {1u, 2024u, 0xABCDEFu}) {
+        SCOPED_TRACE(start);
+        Breaker b;
+        b.ctx.seed = start;
+        b.moby(kParent).position = point(9, 8, 7, 1);
+        b.creature.debris = {point(1, 1, 1, 1), point(2, 2, 2, 1), point(3, 3, 3, 1)};
+        spawn_debris_set(b.ctx, kParent, 20, 1, 100, 5, 3, true);
+        uint32_t seed = rand_steps(start, 8);
+        std::vector<uint16_t> want = {20};
+        for (int k = 0; k < 3; ++k) {
+            for (int a = 0; a < 3; ++a) ps2_rand_angle(seed);
+            want.push_back(uint16_t(100 + rand_field15(rand_next(seed)) % 5));
+            seed = rand_steps(seed, 8);
+        }
+        EXPECT_EQ(b.ctx.seed, seed);
+        EXPECT_EQ(spawned_classes(b), want);
+        uint64_t k = 0;
+        for (uint64_t r = b.ctx.table.first_dynamic; r < b.ctx.table.size(); ++r) {
+            if (b.moby(r).state >= 128) continue;
+            EXPECT_EQ(pvar_read_u32(b.ctx.table, r, 52), 2u) << "the alternate mode, piece " << k;
+            EXPECT_EQ(b.moby(r).position, k == 0 ? point(9, 8, 7, 1) : b.creature.debris[k - 1]) << k;
+            ++k;
+        }
+    }
+}
+
 TEST(SpawnWreckGlow, TheDrawsLandAtTheirOffsets) {
     struct Case {
         std::array<float, 4> direction;
@@ -472,6 +509,7 @@ TEST(SpawnWreckPieces, ThePackedClassesInOrderAlongTheFacing) {
         EXPECT_EQ(v[1], 0.0f) << r;
         EXPECT_FLOAT_EQ(v[2], 0.08f) << r;
         EXPECT_EQ(pvar_read_u32(b.ctx.table, r, 48), 90u) << "the given life";
+        EXPECT_EQ(pvar_read_u32(b.ctx.table, r, 52), 0u) << "mode 0";
     }
     EXPECT_EQ(test::lcg_steps(before, b.ctx.seed), 12u) << "with life and velocity given: gravity and spin, four a piece";
     Breaker full(0);
