@@ -528,6 +528,63 @@ TEST(JointJetsType74, ThreeJetsAJointUpToHalfStrengthThenEight) {
     }
 }
 
+// Every jet against a replay of the draws: the three offsets of each ring
+// from their own reach, each jet's speed drawn just before its spawn (which
+// takes one step of its own), the second ring only above half strength.
+TEST(JointJetsType74, EachJetAgainstAReplayOfItsDraws) {
+    struct Jet {
+        std::array<float, 3> offset;
+        float k;
+        float speed;
+    };
+    for (const float h : {0.25f, 0.6f, 1.5f}) {
+        SCOPED_TRACE(h);
+        Jets fx(h, 0.3f);
+        fx.moby(1).position = point(4, -2, 9, 1);
+        const uint32_t start = fx.ctx.seed;
+        joint_jets_type74(fx.ctx, 1);
+        uint32_t seed = start;
+        const float scale = std::min(1.0f, std::max(0.35f, 0.3f / 0.40000004f));
+        const std::array<float, 3> jp{4, -2, 9};
+        std::vector<Jet> want;
+        auto ring = [&](const std::array<float, 3>& from, float reach) {
+            std::array<float, 3> o;
+            for (size_t i = 0; i < 3; ++i) o[i] = from[i] + f(ps2_rand_float(seed, w(-reach), w(reach)));
+            return o;
+        };
+        auto jet = [&](const std::array<float, 3>& o, float k) {
+            const float speed = ((h * k + f(ps2_rand_float(seed, w(6.0f), w(7.0f)))) * -0.016666668f) * scale;
+            rand_next(seed);  // the recording spawn's step
+            want.push_back({o, k, speed});
+        };
+        for (int joint = 0; joint < 2; ++joint) {
+            const std::array<float, 3> o1 = ring(jp, h * 0.02f + 0.02f), o2 = ring(jp, h * 0.02f + 0.02f);
+            const std::array<float, 3> o3 = ring(jp, h * 0.01f + 0.02f);
+            jet(o1, 2.0f);
+            jet(o2, 3.0f);
+            jet(o3, 4.0f);
+            if (!(h > 0.5f)) continue;
+            const std::array<float, 3> o4 = ring(o1, h * 0.02f + 0.01f), o5 = ring(o2, h * 0.02f + 0.01f);
+            const std::array<float, 3> o6 = ring(o3, h * 0.01f + 0.01f);
+            jet(o4, 2.0f);
+            jet(o5, 3.0f);
+            jet(o6, 4.0f);
+            jet(o4, 2.0f);
+            jet(jp, 3.0f);
+        }
+        EXPECT_EQ(fx.ctx.seed, seed);
+        const auto& jets = fx.run.particles.type74;
+        ASSERT_EQ(jets.size(), want.size());
+        for (size_t i = 0; i < jets.size(); ++i) {
+            EXPECT_EQ(jets[i].offset.x, w(want[i].offset[0])) << "jet " << i;
+            EXPECT_EQ(jets[i].offset.y, w(want[i].offset[1])) << "jet " << i;
+            EXPECT_EQ(jets[i].offset.z, w(want[i].offset[2])) << "jet " << i;
+            EXPECT_EQ(jets[i].offset.k, w(want[i].k)) << "jet " << i;
+            EXPECT_EQ(jets[i].velocity[0], w(want[i].speed)) << "jet " << i;
+        }
+    }
+}
+
 TEST(JointJetsType74, TheSpeedScaleIsClampedTo035Through1) {
     struct Case {
         float speed;  // private f32 at 100
