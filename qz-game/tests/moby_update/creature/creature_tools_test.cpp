@@ -61,6 +61,9 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     CreatureLevel l(3);
     MobyRecord& m = l.moby(1);
     EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // no flag 0x20
+    pvar_write_u32(l.table(), 1, 0, 108);
+    EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // an offset that fits, but no flag 0x20
+    pvar_write_u32(l.table(), 1, 0, 0);
     m.flags |= moby_flag::kTarget;
     EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // an offset of 0
     pvar_write_u32(l.table(), 1, 0, 108);
@@ -152,7 +155,8 @@ TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
     EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), 0), std::nullopt);
     EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), -1), std::nullopt);
     EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), 2), std::nullopt);
-    l.game().groups.groups[0] = std::vector<uint16_t>{4, 3};  // group 0 is a group like any other
+    // Group 0 is a group like any other; an entry just past the table is skipped.
+    l.game().groups.groups[0] = std::vector<uint16_t>{static_cast<uint16_t>(l.table().size()), 4, 3};
     EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), 0), 3u);
     l.game().groups.groups[0] = std::nullopt;
 

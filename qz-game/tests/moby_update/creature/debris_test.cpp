@@ -25,7 +25,7 @@ using creature_host::f;
 constexpr uint64_t kParent = 1;
 
 // A spawn template of the given scale.
-MobySpawnTemplate scaled(float scale) {
+MobySpawnTemplate debris_template(float scale) {
     MobySpawnTemplate t;
     t.scale = w(scale);
     return t;
@@ -35,8 +35,8 @@ struct Breaker : test::CreatureRig {
     explicit Breaker(uint64_t free_slots = 8)
         : CreatureRig(2, test::SyntheticLevelBuilder()
                              .dynamic_slots(free_slots)
-                             .class_template(1510, scaled(0.5f))
-                             .class_template(701, scaled(0.25f))) {
+                             .class_template(1510, debris_template(0.5f))
+                             .class_template(701, debris_template(0.25f))) {
         moby(kParent).pvars.assign(128, 0);
         moby(kParent).position = point(50, 60, 7, 1);
         moby(kParent).rotation = point(0, 0, 3.0f, 0);
@@ -129,6 +129,31 @@ TEST(SpawnClass315, ThreeChildrenAtThirdsOfATurn) {
     Breaker short_block;
     short_block.moby(kParent).pvars.resize(30);
     EXPECT_DEATH(spawn_class315(short_block.ctx, kParent), "index out of bounds: the len is 30 but the index is 30");
+}
+
+// The heading sum is corrected once: a sum of exactly pi loses two pi, one
+// of exactly -pi stays.
+TEST(SpawnClass315, TheHeadingSumWrapsOnceFromExactlyPi) {
+    const float pi = 3.1415927f;
+    struct Case {
+        float heading;
+        std::array<float, 3> children;
+    };
+    const Case cases[] = {
+        {pi, {(pi - pi) - pi, ((pi + 2.0943952f) - pi) - pi, ((pi + 4.1887903f) - pi) - pi}},
+        {-pi, {-pi, -pi + 2.0943952f, -pi + 4.1887903f}},
+        {-3.5f, {(-3.5f + pi) + pi, -3.5f + 2.0943952f, -3.5f + 4.1887903f}},
+    };
+    for (const Case& c : cases) {
+        Breaker b;
+        b.moby(kParent).rotation = point(0, 0, c.heading, 0);
+        spawn_class315(b.ctx, kParent);
+        for (uint64_t k = 0; k < 3; ++k) {
+            const uint32_t word = pvar_read_u32(b.ctx.table, kParent, 20 + 4 * k);
+            ASSERT_NE(word, 0u);
+            EXPECT_EQ(b.moby(word - 1).rotation.z, w(c.children[k])) << c.heading << " child " << k;
+        }
+    }
 }
 
 // Children past the free slots fail one by one: each failed child leaves a
