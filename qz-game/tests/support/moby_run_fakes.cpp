@@ -131,8 +131,10 @@ bool RecordingParticles::particle_type27_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 27);
 }
 
-bool RecordingParticles::particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, Ps2Float, const Ps2Vec&,
-                                               uint32_t, uint32_t, int32_t) {
+bool RecordingParticles::particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size,
+                                               Ps2Float end_size, const Ps2Vec& position, uint32_t colour,
+                                               uint32_t second_colour, int32_t life) {
+    type52.push_back({start_size, end_size, position, colour, second_colour, life});
     rand_next(seed);
     return spawn(ps, 52);
 }

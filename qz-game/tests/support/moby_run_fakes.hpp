@@ -74,6 +74,13 @@ struct RecordingParticles final : ParticleRoutines {
         int32_t a = 0, b = 0;
     };
     std::vector<Type27Spawn> type27;  // the type-27 requests handed over
+    struct Type52Spawn {
+        Ps2Float start_size{}, end_size{};
+        Ps2Vec position{};
+        uint32_t colour = 0, second_colour = 0;
+        int32_t life = 0;
+    };
+    std::vector<Type52Spawn> type52;  // the type-52 requests handed over
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;

@@ -37,6 +37,10 @@ TEST(CreatureAccessors, GrowingReadingAndGathering) {
     pvar_ensure_write_f32(ctx, pf(2.5f), 1, 0);
     EXPECT_EQ(m.pvars.size(), 128u);
     EXPECT_EQ(pvar_read_word(l.table(), 1, 112), pf(1.0f));
+    for (uint64_t b = 100; b < 128; ++b)
+        if (b < 112 || b >= 116) {
+            EXPECT_EQ(m.pvars[b], 0) << "grown with zero bytes: " << b;
+        }
     l.game().manipulators_enabled = 1;
     pvar_ensure_write_f32(ctx, pf(2.5f), 1, 64);
     EXPECT_EQ(m.pvars.size(), 192u);
@@ -57,6 +61,9 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     CreatureLevel l(3);
     MobyRecord& m = l.moby(1);
     EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // no flag 0x20
+    pvar_write_u32(l.table(), 1, 0, 108);
+    EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // an offset that fits, but no flag 0x20
+    pvar_write_u32(l.table(), 1, 0, 0);
     m.flags |= moby_flag::kTarget;
     EXPECT_EQ(moby_target_block_offset(m), std::nullopt);  // an offset of 0
     pvar_write_u32(l.table(), 1, 0, 108);
@@ -78,7 +85,7 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     pvar_write_u32(l.table(), 1, 352, 4);
     EXPECT_EQ(linked_moby_position(l.table(), 1), (Ps2Vec{pf(1), pf(2), pf(3), pf(4)}));
     l.moby(0).position = {pf(5), pf(6), pf(7), pf(8)};
-    pvar_write_u32(l.table(), 1, 352, 1);  // the first row is a link too
+    pvar_write_u32(l.table(), 1, 352, 1);  // row 0 is a moby like any other
     EXPECT_EQ(linked_moby_position(l.table(), 1), (Ps2Vec{pf(5), pf(6), pf(7), pf(8)}));
     pvar_write_u32(l.table(), 1, 352, 5);
     EXPECT_EQ(linked_moby_position(l.table(), 1), Ps2Vec{});
@@ -94,13 +101,19 @@ TEST(CreatureAccessors, TargetBlockClearAndLinks) {
     EXPECT_EQ(moby_link_target(l.table(), 1), (MobyLink{2, pf(1.5f), 1}));
     l.moby(1).state = 3;
     EXPECT_EQ(moby_link_target(l.table(), 1), (MobyLink{2, pf(1.5f), 0}));
-    l.moby(2).pvars.resize(140);
-    pvar_write_u32(l.table(), 2, 12, 1);
-    l.moby(2).state = 1;
-    EXPECT_EQ(moby_link_target(l.table(), 2), (MobyLink{0, {}, 0}));
-    l.moby(2).pvars.resize(148);  // just holds the width
-    pvar_write_f32(l.table(), 2, 144, pf(2.5f));
-    EXPECT_EQ(moby_link_target(l.table(), 2), (MobyLink{0, pf(2.5f), 1}));
+    // The width needs the whole word at 144: a 148-byte block has it, a 147-byte one not.
+    struct WidthCase {
+        uint64_t block;
+        MobyLink link;
+    };
+    for (const WidthCase& c : {WidthCase{140, {0, {}, 0}}, WidthCase{147, {0, {}, 0}},
+                               WidthCase{148, {0, pf(0.75f), 1}}}) {
+        l.moby(2).pvars.assign(c.block, 0);
+        pvar_write_u32(l.table(), 2, 12, 1);
+        if (c.block >= 148) pvar_write_f32(l.table(), 2, 144, pf(0.75f));
+        l.moby(2).state = 1;
+        EXPECT_EQ(moby_link_target(l.table(), 2), c.link) << c.block;
+    }
 }
 
 TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
@@ -123,11 +136,17 @@ TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
     l.moby(2).group = 1;
     moby_set_countdown(ctx, 2, 12);
     EXPECT_EQ(pvar_read_u32(l.table(), 2, 24), 0u);  // not of class 408
-    EXPECT_EQ(pvar_read_u32(l.table(), 3, 24), 12u);
-    EXPECT_EQ(pvar_read_u32(l.table(), 4, 24), 12u);
-    l.moby(2).group = 0;  // an empty group: nothing
-    moby_set_countdown(ctx, 2, 5);
-    EXPECT_EQ(pvar_read_u32(l.table(), 3, 24), 12u);
+    EXPECT_EQ(pvar_read_u32(l.table(), 2, 8), 0u);
+    for (uint64_t member : {3u, 4u}) {
+        EXPECT_EQ(pvar_read_u32(l.table(), member, 8), 1u) << member;
+        EXPECT_EQ(pvar_read_u32(l.table(), member, 24), 12u) << member;
+    }
+    for (uint8_t group : {0, 2, 3}) {  // an empty group, and groups past the table's end: nothing
+        l.moby(2).group = group;
+        moby_set_countdown(ctx, 2, 5);
+        EXPECT_EQ(pvar_read_u32(l.table(), 3, 24), 12u) << int(group);
+        EXPECT_EQ(pvar_read_u32(l.table(), 2, 24), 0u) << int(group);
+    }
 
     // Groups of class-270 members in state 6.
     l.moby(3).class_id = 270;
@@ -136,6 +155,10 @@ TEST(CreatureAccessors, CountdownsOfAMobyAndOfItsGroup) {
     EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), 0), std::nullopt);
     EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), -1), std::nullopt);
     EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), 2), std::nullopt);
+    // Group 0 is a group like any other; an entry just past the table is skipped.
+    l.game().groups.groups[0] = std::vector<uint16_t>{static_cast<uint16_t>(l.table().size()), 4, 3};
+    EXPECT_EQ(group_has_class270_state6(l.table(), l.game(), 0), 3u);
+    l.game().groups.groups[0] = std::nullopt;
 
     // One step of the generator, written at private 12.
     const uint32_t before = ctx.seed;
@@ -167,6 +190,11 @@ TEST(CreatureAccessorsDeathTest, PastTheBlockOrTheTableStops) {
     l.moby(1).rotation.z = pf(0.5f);
     EXPECT_DEATH(moby_turn_damped(ctx, 1, 1.0f, 0.1f, 0.0f, 0.0f, 126), "index out of bounds");
     EXPECT_DEATH(linked_moby_position(l.table(), 1), "index out of bounds");
+    // A word that starts past the block names its first byte.
+    EXPECT_DEATH(pvar_smooth_approach(ctx, 1, pf(1.0f), pf(0.1f), pf(0.2f), pf(0.3f), 128, 40),
+                 "index out of bounds: the len is 128 but the index is 128");
+    EXPECT_DEATH(pvar_smooth_approach(ctx, 1, pf(1.0f), pf(0.1f), pf(0.2f), pf(0.3f), 40, 126),
+                 "index out of bounds: the len is 128 but the index is 128");
 }
 
 // ---- Sanitising, reflection, the gate -------------------------------------------
@@ -181,13 +209,37 @@ TEST(VectorSanitize, Tables) {
     ViewTransformRecord r;
     r.first = {INFINITY, INFINITY, INFINITY, INFINITY};
     r.rows = {{{1, NAN, 0}, {0, 1, -INFINITY}, {0, 0, 1}}};
+    r.second = {INFINITY, INFINITY, INFINITY, INFINITY};
     const HostRows3 rows = sanitize_transform_at32(r);
     EXPECT_EQ(bf(rows[0][1]), 0x7F7FFFFFu);
     EXPECT_EQ(bf(rows[1][2]), 0xFF7FFFFFu);
     EXPECT_EQ(rows[2][2], 1.0f);
+    // Each row of the record stays its own row; the leading vectors are not rows.
+    r.rows = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+    EXPECT_EQ(sanitize_transform_at32(r), (HostRows3{{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}}));
 
     EXPECT_EQ(reflect_in_plane({1, 2, 3, 1}, {0, 0, 2, 4}), (HostVec4{1, 2, -3, -11}));
     EXPECT_EQ(reflect_in_plane({1, 2, 3, 1}, {0, 0, 0, 4}), (HostVec4{1, 2, 3, 1}));
+    // Tilted planes against a plain double model: every lane of the normal
+    // and of the point takes part.
+    struct Mirror {
+        HostVec4 p, plane;
+    };
+    const Mirror mirrors[] = {
+        {{1, 2, 3, 1}, {1, 2, 2, 3}},       {{-4, 0.5f, 7, 2}, {0, 3, 4, -5}},
+        {{2, -3, 1, 0}, {-2, 1, 0, 1}},     {{0.25f, 5, -6, 1}, {1, 1, 1, 0.5f}},
+        {{3, 1, -2, -1}, {0.5f, -4, 2, 10}}, {{1e-3f, 2e3f, 5, 1}, {7, 0, -1, 0}},
+    };
+    for (const Mirror& m : mirrors) {
+        const double l = std::sqrt(double(m.plane[0]) * m.plane[0] + double(m.plane[1]) * m.plane[1] +
+                                   double(m.plane[2]) * m.plane[2]);
+        const double u[3] = {m.plane[0] / l, m.plane[1] / l, m.plane[2] / l};
+        const double k = 2 * (u[0] * m.p[0] + u[1] * m.p[1] + u[2] * m.p[2]);
+        const double want[4] = {m.p[0] - k * u[0], m.p[1] - k * u[1], m.p[2] - k * u[2], m.p[3] - k * m.plane[3] / l};
+        const HostVec4 got = reflect_in_plane(m.p, m.plane);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-5 * (1 + std::abs(want[i]))) << m.plane[0] << " " << m.plane[1] << " lane " << i;
+    }
 
     for (int s2 = 0; s2 < 256; ++s2)
         EXPECT_EQ(seq_gate_0_2(static_cast<uint8_t>(s2)), s2 == 0 || s2 == 2) << s2;

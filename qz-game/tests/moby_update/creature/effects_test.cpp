@@ -56,6 +56,55 @@ TEST(RandomSparkParams, SixDrawsWithinTheirRanges) {
     }
 }
 
+// Every field against a replay of the six draws, in the record's order.
+TEST(RandomSparkParams, EachFieldFromItsOwnDraw) {
+    for (uint32_t start : {1u, 77u, 0xDEADBEEFu, 123456789u, 5u, 0x7FFFu}) {
+        uint32_t seed = start;
+        SparkParams p;
+        random_spark_params(p, seed);
+        uint32_t model = start;
+        const Ps2Float size = ps2_rand_float(model, w(0.75f), w(1.25f));
+        const int32_t shade = static_cast<int32_t>(rand_field15(rand_next(model)) % 21) - 10;
+        const int32_t life = static_cast<int32_t>(rand_field15(rand_next(model)) % 71) + 70;
+        const Ps2Float angle = ps2_rand_angle(model);
+        const Ps2Float turn = ps2_rand_float(model, w(0.029088823f), w(0.11635529f));
+        const Ps2Float rate = ps2_rand_float(model, w(0.008333334f), w(0.023333333f));
+        EXPECT_EQ(seed, model) << start;
+        EXPECT_EQ(p.size, size) << start;
+        EXPECT_EQ(p.shade, shade) << start;
+        EXPECT_EQ(p.life, life) << start;
+        EXPECT_EQ(p.angle, angle) << start;
+        EXPECT_EQ(p.turn, turn) << start;
+        EXPECT_EQ(p.rate, rate) << start;
+    }
+}
+
+TEST(RandomFlameParams, EachFieldFromItsOwnDraw) {
+    for (uint32_t flags : {0u, 1u, 2u, 3u}) {
+        for (uint32_t start : {1u, 4242u, 0xDEADBEEFu, 99u, 0x12345u}) {
+            uint32_t seed = start;
+            FlameParams p;
+            random_flame_params(p, seed, flags);
+            const bool large = flags & 1;
+            uint32_t model = start;
+            const Ps2Float size = large ? ps2_rand_float(model, w(25.0f), w(35.0f)) : ps2_rand_float(model, w(20.0f), w(30.0f));
+            const Ps2Float unit_a = ps2_rand_float(model, w(0.0f), w(1.0f));
+            const Ps2Float unit_b = ps2_rand_float(model, w(0.0f), w(1.0f));
+            const int32_t variant = large ? 0 : static_cast<int32_t>((rand_next(model) >> 16) & 7);
+            const uint8_t tone = static_cast<uint8_t>(rand_field15(rand_next(model)) % 255);
+            const Ps2Float spin = ps2_rand_signed(model, w(1.0f), w(4.0f));
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " seed " << start);
+            EXPECT_EQ(seed, model);
+            EXPECT_EQ(p.size, size);
+            EXPECT_EQ(p.unit_a, unit_a);
+            EXPECT_EQ(p.unit_b, unit_b);
+            EXPECT_EQ(p.variant, variant);
+            EXPECT_EQ(p.tone, tone);
+            EXPECT_EQ(p.spin, spin);
+        }
+    }
+}
+
 TEST(RandomFlameParams, TheLargeFlameSkipsTheVariantDraw) {
     struct Case {
         uint32_t flags;
@@ -171,6 +220,33 @@ TEST(SpawnRandomBurst, FiveDrawsThenTheSpawn) {
     EXPECT_TRUE(spawn_random_burst(fx.ctx, 1, burst));
     EXPECT_EQ(test::lcg_steps(before, fx.ctx.seed), 6u) << "five draws and the spawn's own step";
     EXPECT_EQ(fx.count(52), 1u);
+    // The request against a replay of the five draws: speeds on either side
+    // of the split, the point on a circle about the moby, lifted 0.025.
+    for (uint32_t start : {3u, 1000u, 0xCAFEu}) {
+        Fx with;
+        with.ctx.seed = start;
+        with.moby(1).position = point(10, 20, 30, 0.5f);
+        burst.arg_a = 0x11223344;
+        burst.arg_b = 0x55667788;
+        EXPECT_TRUE(spawn_random_burst(with.ctx, 1, burst));
+        uint32_t model = start;
+        const float a = f(ps2_rand_angle(model));
+        const float rho = f(ps2_rand_float(model, w(0.0f), w(2.0f)));
+        const Ps2Float u = ps2_rand_float(model, w(0.0f), w(0.5f));
+        const Ps2Float v = ps2_rand_float(model, w(0.5f), w(1.0f));
+        const int32_t n = 3 + static_cast<int32_t>(rand_field15(rand_next(model)) % 4);
+        ASSERT_EQ(with.run.particles.type52.size(), 1u);
+        const auto& r = with.run.particles.type52[0];
+        EXPECT_EQ(r.start_size, u) << start;
+        EXPECT_EQ(r.end_size, v) << start;
+        EXPECT_NEAR(f(r.position.x), 10 + std::cos(a) * rho, 1e-5f) << start;
+        EXPECT_NEAR(f(r.position.y), 20 + std::sin(a) * rho, 1e-5f) << start;
+        EXPECT_EQ(r.position.z, w(30.025f)) << start;
+        EXPECT_EQ(r.position.w, w(0.5f)) << start;
+        EXPECT_EQ(r.colour, 0x11223344u);
+        EXPECT_EQ(r.second_colour, 0x55667788u);
+        EXPECT_EQ(r.life, n) << start;
+    }
     burst.count_min = 7;  // 7 to 6: an empty range
     EXPECT_DEATH(spawn_random_burst(fx.ctx, 1, burst), "rand_range: division by zero \\(break 7 on the PS2\\)");
 }
@@ -233,6 +309,58 @@ TEST(BounceSparkFx, SparksLeaveAroundTheBouncedVelocity) {
             const float cosine = (v[0] * c.along[0] + v[1] * c.along[1] + v[2] * c.along[2]) / (l * al);
             EXPECT_GT(cosine, 0.866f) << c.name;
         }
+    }
+}
+
+// The sparks against a plain model of the bounce and of each spark's draws:
+// three lanes of a random offset of half the bounced speed, a speed, a life.
+TEST(BounceSparkFx, EachSparkAgainstAReplayOfItsDraws) {
+    struct Case {
+        const char* name;
+        bool big;
+        std::array<float, 3> velocity, normal;
+    };
+    const Case cases[] = {
+        {"into a slanted floor", false, {0.5f, 0.25f, -1}, {0.3f, -0.2f, 2}},
+        {"leaving it", false, {0.5f, 0.25f, 1}, {0.3f, -0.2f, 2}},
+        {"the big twin into a wall", true, {0.75f, 1, -0.5f}, {-1, -3, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fx fx;
+        fx.game().frame_time_factor = w(1.0f);
+        const uint32_t start = fx.ctx.seed;
+        if (c.big) bounce_spark_fx_big(fx.ctx, {1, 2, 3}, c.velocity, c.normal);
+        else bounce_spark_fx(fx.ctx, {1, 2, 3}, c.velocity, c.normal);
+        const auto& sparks = fx.run.particles.type27;
+        ASSERT_EQ(sparks.size(), 5u);
+        const auto& nn = c.normal;
+        const double nl = std::sqrt(double(nn[0]) * nn[0] + double(nn[1]) * nn[1] + double(nn[2]) * nn[2]);
+        const double n[3] = {nn[0] / nl, nn[1] / nl, nn[2] / nl};
+        const double d = c.velocity[0] * n[0] + c.velocity[1] * n[1] + c.velocity[2] * n[2];
+        double v[3] = {c.velocity[0], c.velocity[1], c.velocity[2]};
+        if (d <= 0)
+            for (int i = 0; i < 3; ++i) v[i] -= 2 * d * n[i];
+        const double base = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * 0.5;
+        uint32_t model = start;
+        for (const auto& s : sparks) {
+            double r[3];
+            for (double& x : r) x = f(ps2_rand_float(model, w(-1.0f), w(1.0f)));
+            const double rl = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+            const double speed = f(c.big ? ps2_rand_float(model, Ps2Float::from_bits(0x3DAAAAABu),
+                                                          Ps2Float::from_bits(0x3E19999Au))
+                                         : ps2_rand_float(model, Ps2Float::from_bits(0x3D4CCCCEu),
+                                                          Ps2Float::from_bits(0x3DCCCCCEu)));
+            double dir[3];
+            for (int i = 0; i < 3; ++i) dir[i] = v[i] + r[i] * base / rl;
+            const double dl = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+            const int32_t life = ps2_rand_range(model, 10, 15);
+            rand_next(model);  // the recording spawn's own step
+            const Vec4 got = vec(s.vector);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], dir[i] * speed / dl, 2e-6) << "lane " << i;
+            EXPECT_EQ(s.b, life);
+        }
+        EXPECT_EQ(fx.ctx.seed, model);
     }
 }
 
@@ -396,6 +524,63 @@ TEST(JointJetsType74, ThreeJetsAJointUpToHalfStrengthThenEight) {
                 EXPECT_EQ(jets[base + 7].offset.x, at.x) << "jet 8 sits on the joint";
                 EXPECT_EQ(jets[base + 7].offset.z, at.z);
             }
+        }
+    }
+}
+
+// Every jet against a replay of the draws: the three offsets of each ring
+// from their own reach, each jet's speed drawn just before its spawn (which
+// takes one step of its own), the second ring only above half strength.
+TEST(JointJetsType74, EachJetAgainstAReplayOfItsDraws) {
+    struct Jet {
+        std::array<float, 3> offset;
+        float k;
+        float speed;
+    };
+    for (const float h : {0.25f, 0.6f, 1.5f}) {
+        SCOPED_TRACE(h);
+        Jets fx(h, 0.3f);
+        fx.moby(1).position = point(4, -2, 9, 1);
+        const uint32_t start = fx.ctx.seed;
+        joint_jets_type74(fx.ctx, 1);
+        uint32_t seed = start;
+        const float scale = std::min(1.0f, std::max(0.35f, 0.3f / 0.40000004f));
+        const std::array<float, 3> jp{4, -2, 9};
+        std::vector<Jet> want;
+        auto ring = [&](const std::array<float, 3>& from, float reach) {
+            std::array<float, 3> o;
+            for (size_t i = 0; i < 3; ++i) o[i] = from[i] + f(ps2_rand_float(seed, w(-reach), w(reach)));
+            return o;
+        };
+        auto jet = [&](const std::array<float, 3>& o, float k) {
+            const float speed = ((h * k + f(ps2_rand_float(seed, w(6.0f), w(7.0f)))) * -0.016666668f) * scale;
+            rand_next(seed);  // the recording spawn's step
+            want.push_back({o, k, speed});
+        };
+        for (int joint = 0; joint < 2; ++joint) {
+            const std::array<float, 3> o1 = ring(jp, h * 0.02f + 0.02f), o2 = ring(jp, h * 0.02f + 0.02f);
+            const std::array<float, 3> o3 = ring(jp, h * 0.01f + 0.02f);
+            jet(o1, 2.0f);
+            jet(o2, 3.0f);
+            jet(o3, 4.0f);
+            if (!(h > 0.5f)) continue;
+            const std::array<float, 3> o4 = ring(o1, h * 0.02f + 0.01f), o5 = ring(o2, h * 0.02f + 0.01f);
+            const std::array<float, 3> o6 = ring(o3, h * 0.01f + 0.01f);
+            jet(o4, 2.0f);
+            jet(o5, 3.0f);
+            jet(o6, 4.0f);
+            jet(o4, 2.0f);
+            jet(jp, 3.0f);
+        }
+        EXPECT_EQ(fx.ctx.seed, seed);
+        const auto& jets = fx.run.particles.type74;
+        ASSERT_EQ(jets.size(), want.size());
+        for (size_t i = 0; i < jets.size(); ++i) {
+            EXPECT_EQ(jets[i].offset.x, w(want[i].offset[0])) << "jet " << i;
+            EXPECT_EQ(jets[i].offset.y, w(want[i].offset[1])) << "jet " << i;
+            EXPECT_EQ(jets[i].offset.z, w(want[i].offset[2])) << "jet " << i;
+            EXPECT_EQ(jets[i].offset.k, w(want[i].k)) << "jet " << i;
+            EXPECT_EQ(jets[i].velocity[0], w(want[i].speed)) << "jet " << i;
         }
     }
 }

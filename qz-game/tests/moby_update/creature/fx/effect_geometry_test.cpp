@@ -2,11 +2,13 @@
 // straight start, the thruster trail and the HUD projection.
 #include "qz-game/src/moby_update/creature/fx/effect_geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
@@ -65,6 +67,45 @@ TEST(FxRing, BandColoursFollowThePhaseAndTheFade) {
     }
 }
 
+// The band colour written out plainly: a blend from colour_a to colour_b by
+// f, the alpha ramp over the first quarter, the fade on the alpha.
+uint32_t band_colour_model(uint32_t ca, uint32_t cb, float f, float fade) {
+    const float m = std::min(4.0f * f, 1.0f);
+    const float e = std::isnan(fade) ? 0.0f : std::clamp(fade, 0.0f, 1.0f);
+    const auto byte = [](uint32_t c, int k) { return float((c >> (8 * k)) & 0xFF); };
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        int32_t c = int32_t(byte(cb, k) * f + byte(ca, k) * (1.0f - f)) & 255;
+        const float keep = k < 3 ? float(c) : 0.0f;  // the colour keeps its value, the alpha goes to 0
+        c = int32_t(float(c) * m + (1.0f - m) * keep) & 255;
+        const float keep2 = k < 3 ? float(c) : 0.0f;
+        c = int32_t(float(c) * e + (1.0f - e) * keep2) & 255;
+        out |= uint32_t(c) << (8 * k);
+    }
+    return out;
+}
+
+// Colours whose four bytes all differ between the ends, so that each byte
+// is blended from its own pair.
+TEST(FxRing, EveryByteBlendsFromItsOwnPair) {
+    RingParams p = kFireRing;
+    p.colour_a = fx_rgba(200, 100, 50, 128);
+    p.colour_b = fx_rgba(20, 40, 240, 255);
+    struct Case {
+        float phase, fade;
+    };
+    for (const Case& c : {Case{0.0f, 1.0f}, Case{0.1f, 1.0f}, Case{0.3f, 0.6f}, Case{1.7f, 0.25f}, Case{-0.4f, 1.0f}}) {
+        FxQuadBatch b;
+        fx_ring_strip_build(b, p, {0, 0, 0}, 2.0f, c.phase, c.fade);
+        for (size_t k = 0; k < 4; ++k) {
+            const float t = c.phase + 0.25f * float(k);
+            const float f = t - float(int32_t(t));
+            EXPECT_EQ(b.quads[k].colours[1], band_colour_model(p.colour_a, p.colour_b, f, c.fade))
+                << "phase " << c.phase << " band " << k;
+        }
+    }
+}
+
 // The geometry against what the rings are: band k a closed strip of radius
 // r + k x spacing about the lifted centre, its height 2 x height x f about
 // it, each segment's far edge the next one's near edge.
@@ -118,6 +159,8 @@ TEST(BeamPoints, ARequestedRebuildLaysAStraightLine) {
         {"along x", {1, 2, 3}, {11, 2, 3}, {0.75f, 0, 0}},
         {"a 3-4 diagonal", {0, 0, 0}, {3, 0, 4}, {0.45f, 0, 0.6f}},
         {"start on the end: all points on it", {5, 5, 5}, {5, 5, 5}, {0, 0, 0}},
+        {"a unit length is still scaled", {1, 1, 1}, {1, 2, 1}, {0, 0.75f, 0}},
+        {"every lane: a 2-3-6 line", {-1, 4, 2}, {1, 7, 8}, {2 * 0.75f / 7, 3 * 0.75f / 7, 6 * 0.75f / 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,6 +206,16 @@ TEST(ThrusterTrail, ElevenSegmentsBackAlongTheDirection) {
     for (const auto& s : t.steps) EXPECT_EQ(s, (std::array<float, 4>{0, 0, -0.5f, 0}));
     EXPECT_EQ(t.cleared, (std::array<uint32_t, 3>{}));
     EXPECT_EQ(t.cleared_word, 0u);
+    // A direction with every lane: each point goes back along its own lane.
+    TrailRecord slant;
+    slant.dirty = 1;
+    slant.length = 12.0f;
+    thruster_trail_points(slant, {1, 2, 3}, {1, -2, 0.5f});
+    for (size_t k = 0; k < 11; ++k) {
+        const float n = float(k + 1);
+        EXPECT_EQ(slant.points[k], (V3f{1 - n, 2 + 2 * n, 3 - 0.5f * n})) << k;
+    }
+    for (const auto& s : slant.steps) EXPECT_EQ(s, (std::array<float, 4>{-1, 2, -0.5f, 0}));
     TrailRecord clean;
     clean.length = 6.0f;
     thruster_trail_points(clean, {1, 2, 3}, {0, 0, 1});
@@ -196,6 +249,47 @@ TEST(HudPoint, ProjectsPointsInFrontOfTheView) {
         HudPoint out{0, 77, 88};
         world_to_hud_point(out, ctx, {50 + c.offset[0], 60 + c.offset[1], 5 + c.offset[2]}, c.y_offset);
         EXPECT_EQ(out, c.expected);
+    }
+}
+
+// A turned view: the projection against a plain model that measures the
+// offset along the rows of the view's matrix (depth, across, up).
+TEST(HudPoint, ATurnedViewProjectsAlongItsOwnRows) {
+    struct Case {
+        std::array<float, 3> angles;
+        V3f offset;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.6f}, {8, 5, 1}},      {{0.0f, 0.0f, -2.0f}, {-6, -9, 2}},
+        {{0.0f, 0.3f, 0.6f}, {8, 5, 3}},      {{0.2f, -0.25f, 1.1f}, {3, 9, -2}},
+        {{-0.4f, 0.15f, 2.9f}, {-9, 2, 1.5f}}, {{0.1f, 0.2f, 0.3f}, {7, 2, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angles[0] << " " << c.angles[1] << " " << c.angles[2]);
+        test::CreatureLevel level{1};
+        ServicesContext ctx = level.ctx();
+        ctx.view_position = {Ps2Float::from_host(50), Ps2Float::from_host(60), Ps2Float::from_host(5), {}};
+        ctx.hero.view_angles = {Ps2Float::from_host(c.angles[0]), Ps2Float::from_host(c.angles[1]),
+                                Ps2Float::from_host(c.angles[2])};
+        level.game().hud_projection_factor = Ps2Float::from_host(0.63f);
+        const formats::Ps2Mat34 m = formats::euler_to_matrix(ctx.hero.view_angles[0], ctx.hero.view_angles[1],
+                                                             ctx.hero.view_angles[2]);
+        double along[3];
+        for (int r = 0; r < 3; ++r) {
+            along[r] = 0;
+            for (int k = 0; k < 3; ++k) along[r] += double(m[size_t(r)][k].to_host()) * c.offset[size_t(k)];
+        }
+        HudPoint out{0, 77, 88};
+        world_to_hud_point(out, ctx, {50 + c.offset[0], 60 + c.offset[1], 5 + c.offset[2]}, 3);
+        if (along[0] <= 0) {
+            EXPECT_EQ(out, (HudPoint{0, 77, 88}));
+            continue;
+        }
+        const double x = 256.0 / -0.63 * (along[1] / along[0]) + 256.0;
+        const double y = 208.0 / (-0.63 * 0.775) * (along[2] / along[0]) + 208.0;
+        EXPECT_EQ(out.visible, 1);
+        EXPECT_NEAR(out.x, std::trunc(x), 1.0);
+        EXPECT_NEAR(out.y, std::trunc(y) + 3, 1.0);
     }
 }
 
