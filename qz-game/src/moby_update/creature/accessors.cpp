@@ -1,5 +1,6 @@
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -78,8 +79,10 @@ void moby_set_countdown(ServicesContext& ctx, uint64_t row, int32_t frames) {
         return;
     }
     const auto& groups = ctx.game.groups.groups;
-    if (group >= groups.size() || !groups[group]) return;
-    for (uint16_t entry : *groups[group]) {
+    if (group >= groups.size()) return;
+    const auto& members = qz::at(groups, group);
+    if (!members) return;
+    for (uint16_t entry : *members) {
         const uint64_t member = entry & 0x7FFFu;
         if (member >= ctx.table.size()) continue;
         const MobyRecord& m = ctx.table[member];
