@@ -4,7 +4,7 @@
 // him, falling off the wall block onto the floor, walking under the stick, jumping and landing, falling off the ledge
 // into the pool and swimming, dying in the pit and coming back; two runs
 // give the same lines, and the per-tick digests of a 600-tick run are
-// pinned. The follow camera stays behind him and turns under the right
+// pinned. He wears his items on his joints. The follow camera stays behind him and turns under the right
 // stick, and draws him in the middle of the picture. Captures from a fixed
 // camera show the hero, the mobys, the terrain, the ties, the shrubs and
 // the sky, and change where he walked.
@@ -263,6 +263,58 @@ TEST_F(QuelmDemo, SquareSwingsTheWrenchAgainstTheWall) {
     EXPECT_EQ(strikes, 2u) << "each swing strikes the wall once";
     EXPECT_EQ(at(hand.size() - 1).state, 0u) << "back at rest: " << ticks.back().line;
     EXPECT_EQ(at(hand.size() - 1).item, 8u);
+}
+
+// The items he wears, from the trace's "worn" field: how many are shown of
+// how many, and where the wrench and the back pack hang.
+struct WornTick {
+    unsigned shown = 0, items = 0;
+    std::array<float, 3> wrench{}, pack{};
+};
+
+std::optional<WornTick> worn_of(const TraceTick& t) {
+    const size_t at = t.line.find("| worn ");
+    if (at == std::string::npos) return std::nullopt;
+    WornTick w;
+    if (std::sscanf(t.line.c_str() + at, "| worn %u/%u wrench [%f, %f, %f] pack [%f, %f, %f]", &w.shown, &w.items,
+                    &w.wrench[0], &w.wrench[1], &w.wrench[2], &w.pack[0], &w.pack[1], &w.pack[2]) != 8)
+        return std::nullopt;
+    return w;
+}
+
+float worn_distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The hero wears his items on his joints: the start names the four items
+// of the level with the joint lists they hang on and the joints those end
+// on. The wrench is shown in his hand; the vure redar (not in hand), the
+// back pack and Zinko (no back item worn yet) stay hidden. Each tick's
+// placement follows the hero's joints as the tick left him: while he walks
+// the back pack hangs where his body joint was after the tick before (it
+// is at the class's origin), and the wrench stays within a reach of him.
+TEST_F(QuelmDemo, TheHeroWearsHisItemsOnHisJoints) {
+    const ProgramRun run = play(150, {{"QZ_PLAY_SCRIPT", "30-149:stick 0 -127"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = fmt::format(
+        "moby attach: on Brannik (gameplay instance 0): wrench (list 0 -> joint 0), vure redar (list 6 -> joint {}), "
+        "back pack (list 5 -> joint {}), Zinko (list 5 -> joint {})\n",
+        D::kWornItemJoints[3], D::kWornItemJoints[2], D::kWornItemJoints[2]);
+    EXPECT_NE(run.out.find(report), std::string::npos) << run.out.substr(0, 4000);
+    EXPECT_EQ(run.err.find("moby attach"), std::string::npos) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 140u);
+    float walked = 0;
+    for (size_t k = 2; k < ticks.size(); ++k) {
+        const std::optional<WornTick> w = worn_of(ticks[k]);
+        ASSERT_TRUE(w) << ticks[k].line;
+        EXPECT_EQ(w->items, 4u) << ticks[k].line;
+        EXPECT_EQ(w->shown, 1u) << "the wrench alone: " << ticks[k].line;
+        EXPECT_LT(worn_distance(w->pack, ticks[k - 1].pos), 2e-3f) << ticks[k].line;
+        EXPECT_LT(worn_distance(w->wrench, ticks[k - 1].pos), 2.0f) << ticks[k].line;
+        walked = std::max(walked, horizontal_distance(w->pack, D::kHeroStart));
+    }
+    EXPECT_GT(walked, 3.0f) << "the pack went with him";
 }
 
 // The jump button: he leaves the floor, rises half a unit at least, comes
