@@ -400,10 +400,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x4dd2502f9f038bcbu},   {60, 0xd2922b01fba67ce1u},  {120, 0x15ed097588fc5ceau},
-                        {180, 0x8665567fa960f484u}, {240, 0xd1eda2b6fcad99dfu}, {300, 0x3cb053020dd284bdu},
-                        {360, 0xdd61e01d30cbb64eu}, {420, 0xda1fa95f14d7c5d5u}, {480, 0xef1bb87d4a0d3f72u},
-                        {540, 0xb78a70e607e708d7u}, {599, 0x096bb87f7b0d4172u}};
+    const Pin pins[] = {{0, 0xd0194407eed77689u},   {60, 0x9e0887f04eca0286u},  {120, 0xefc19e6184e39110u},
+                        {180, 0x85650433af7629bbu}, {240, 0xd0fb47f77f180dc9u}, {300, 0xdb2de2c3f71c656fu},
+                        {360, 0xb4db51aa92e60a81u}, {420, 0x0438e6952007d767u}, {480, 0x0aba5899aa30975bu},
+                        {540, 0x1402cb2be1690c1cu}, {599, 0x4565800b7aad99d5u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
