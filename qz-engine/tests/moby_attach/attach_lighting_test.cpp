@@ -12,7 +12,9 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine {
 namespace {
@@ -151,9 +153,20 @@ TEST(AttachedItemRecord, TheHerosLightWordAndColourFromHisRow) {
     play.game.tick.mobys.records[1].render_word = 0x123456;
     play.game.tick.mobys.records[1].colour = {9, 8, 7, 6};
     play.game.tick.mobys.records[0].render_word = 0x999;
+    game::HeldItem held;
+    held.held_item_position = {Ps2Float::from_host(1.5f), Ps2Float::from_host(-2.0f), Ps2Float::from_host(3.25f)};
+    held.held_item_class = 71;
+    held.held_item_mode = 2;
+    play.game.tick.hero.held_item = held;
     HeroItemInputs in = hero_item_inputs(play);
     EXPECT_EQ(in.light_word, 0x123456u);
     EXPECT_EQ(in.colour, (std::array<uint8_t, 3>{9, 8, 7}));
+    ASSERT_TRUE(in.hand);
+    EXPECT_EQ(in.hand->position.x.to_host(), 1.5f);
+    EXPECT_EQ(in.hand->position.y.to_host(), -2.0f);
+    EXPECT_EQ(in.hand->position.z.to_host(), 3.25f);
+    EXPECT_EQ(in.hand->class_id, 71);
+    EXPECT_EQ(in.hand->flag, 2);
     play.hero_moby = 3;
     in = hero_item_inputs(play);
     EXPECT_EQ(in.light_word, 0u) << "a hero row past the table";
@@ -233,6 +246,59 @@ TEST(MobyAttachPlugin, TheLevelsLightsReachTheItemsRecords) {
     a.w.insert_resource(std::move(frame));
     a.pass();
     EXPECT_NE(a.w.res<platform::StorageBuffers>().get(a.instances)->bytes, lit) << "the frame's point light";
+}
+
+// Two joints turned about their own axes, the second 0.5 units along x.
+std::shared_ptr<const MobyClassAnim> lit_turned_class() {
+    namespace enc = formats::test;
+    enc::ClassSpec spec;
+    spec.joint_count = 2;
+    spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    spec.common = {{0, 0, 0, 0}, {512, 0, 0, enc::parent_word(0)}};
+    enc::SequenceSpec q;
+    enc::FrameSpec f;
+    f.quats = {{0, 0, 9801, 31270}, {6393, 0, 0, 32138}};  // 0.6 about z, 0.4 about x
+    q.frames.push_back(f);
+    spec.sequences.push_back(q);
+    const std::vector<uint8_t> block = enc::encode_class(spec);
+    auto cls = formats::parse_moby_class(block);
+    EXPECT_TRUE(cls);
+    auto sequences = formats::parse_moby_sequences(block, cls->sequence_pointers);
+    EXPECT_TRUE(sequences);
+    return std::make_shared<const MobyClassAnim>(formats::moby_class_bind_pose(*cls, std::move(sequences).value()));
+}
+
+// Each item's pose goes into the palette at its joint offset, every word of
+// every row; an item with a longer range than its pose fills only the pose's
+// matrices, and the rest of the palette stays identity.
+TEST(MobyAttachPlugin, ThePaletteHoldsEachItemsPoseAtItsOffset) {
+    LitAttachWorld a;
+    const auto turned = lit_turned_class();
+    for (AttachedItem& item : a.attach().items) {
+        item.anim = turned;
+        item.state.current_sequence = item.state.target_sequence = 0;
+    }
+    a.attach().items[0].joint_offset = 3;
+    a.attach().items[0].joint_count = 2;
+    a.attach().items[1].joint_offset = 0;
+    a.attach().items[1].joint_count = 1;
+    a.attach().joint_total = 6;
+    a.pass();
+    const std::vector<formats::Ps2Mat4> pose =
+        formats::evaluate_pose(*turned, a.attach().items[0].state, nullptr, {}, {});
+    ASSERT_EQ(pose.size(), 2u);
+    ASSERT_NE(pose[0], formats::identity_matrix());
+    ASSERT_NE(pose[1], pose[0]);
+    const std::vector<uint8_t>& palette =
+        a.w.res<platform::StorageBuffers>().get(a.w.res<MobyAttach>().group->palette_buffer)->bytes;
+    ASSERT_EQ(palette.size(), 6u * 64);
+    const formats::Ps2Mat4 identity = formats::identity_matrix();
+    const formats::Ps2Mat4* expected[6] = {&pose[0], &identity, &identity, &pose[0], &pose[1], &identity};
+    for (size_t m = 0; m < 6; ++m)
+        for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c)
+                EXPECT_EQ(lit_word_at(palette, 64 * m + 16 * r + 4 * c), (*expected[m])[r][int(c)].bits)
+                    << "matrix " << m << " row " << r << " word " << c;
 }
 
 TEST(MobyAttachPlugin, ColourOverridesAndVariantsPassOnWhenTheyChange) {
