@@ -121,7 +121,7 @@ struct KernelWords {
 TEST(PoseSimd, HierarchyMatchesTheConsoleRoad) {
     if (!pose_simd_available()) GTEST_SKIP() << "no AVX2 on this CPU";
     KernelWords w{std::mt19937_64(0x41e7)};
-    int taken = 0, tame = 0, tame_taken = 0;
+    int taken = 0, tame = 0, tame_taken = 0, partial = 0;
     constexpr int kSets = 20000;
     for (int round = 0; round < kSets; ++round) {
         w.wild = round % 8 == 0;
@@ -166,9 +166,29 @@ TEST(PoseSimd, HierarchyMatchesTheConsoleRoad) {
         if (took) {
             ASSERT_EQ(vector_road, console_road) << "round " << round << " joints " << n;
         }
+        // What the vector road keeps of a pose it cannot finish: the world
+        // matrices of the joints before the first too large value, which
+        // the console road goes on from to the same pose.
+        std::vector<Ps2Mat4> prefix_out(n), prefix_world(n);
+        const size_t kept = simd_pose_hierarchy_prefix(channels, bind, post, prefix_out, prefix_world);
+        ASSERT_EQ(kept == n, took) << "round " << round;
+        if (kept == n) {
+            ASSERT_EQ(prefix_out, console_road) << "round " << round;
+            continue;
+        }
+        std::vector<Ps2Mat4> plain_world = channels, plain_out(n);
+        console_pose_hierarchy(plain_world, bind, {}, plain_out);
+        for (size_t j = 0; j < kept; ++j)
+            ASSERT_EQ(prefix_world[j], plain_world[j]) << "round " << round << " joint " << j << " of " << kept;
+        std::vector<Ps2Mat4> resumed = channels, resumed_out(n);
+        std::copy(prefix_world.begin(), prefix_world.begin() + static_cast<std::ptrdiff_t>(kept), resumed.begin());
+        console_pose_hierarchy(resumed, bind, post, resumed_out, kept);
+        ASSERT_EQ(resumed_out, console_road) << "round " << round << " resumed at " << kept;
+        partial += kept > 0;
     }
     EXPECT_GT(taken, kSets / 2);
     EXPECT_GE(tame_taken, tame - tame / 50) << "sets without large words left to the console road";
+    EXPECT_GT(partial, kSets / 20) << "poses the vector road began and the console road finished";
 }
 
 // The quaternion kernel against the console road: the frame alone, the lane
