@@ -4,7 +4,7 @@
 // him, falling off the wall block onto the floor, walking under the stick, jumping and landing, falling off the ledge
 // into the pool and swimming, dying in the pit and coming back; two runs
 // give the same lines, and the per-tick digests of a 600-tick run are
-// pinned. The follow camera stays behind him and turns under the right
+// pinned. He wears his items on his joints. The follow camera stays behind him and turns under the right
 // stick, and draws him in the middle of the picture. Captures from a fixed
 // camera show the hero, the mobys, the terrain, the ties, the shrubs and
 // the sky, and change where he walked.
@@ -265,6 +265,58 @@ TEST_F(QuelmDemo, SquareSwingsTheWrenchAgainstTheWall) {
     EXPECT_EQ(at(hand.size() - 1).item, 8u);
 }
 
+// The items he wears, from the trace's "worn" field: how many are shown of
+// how many, and where the wrench and the back pack hang.
+struct WornTick {
+    unsigned shown = 0, items = 0;
+    std::array<float, 3> wrench{}, pack{};
+};
+
+std::optional<WornTick> worn_of(const TraceTick& t) {
+    const size_t at = t.line.find("| worn ");
+    if (at == std::string::npos) return std::nullopt;
+    WornTick w;
+    if (std::sscanf(t.line.c_str() + at, "| worn %u/%u wrench [%f, %f, %f] pack [%f, %f, %f]", &w.shown, &w.items,
+                    &w.wrench[0], &w.wrench[1], &w.wrench[2], &w.pack[0], &w.pack[1], &w.pack[2]) != 8)
+        return std::nullopt;
+    return w;
+}
+
+float worn_distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The hero wears his items on his joints: the start names the four items
+// of the level with the joint lists they hang on and the joints those end
+// on. The wrench is shown in his hand; the vure redar (not in hand), the
+// back pack and Zinko (no back item worn yet) stay hidden. Each tick's
+// placement follows the hero's joints as the tick left him: while he walks
+// the back pack hangs where his body joint was after the tick before (it
+// is at the class's origin), and the wrench stays within a reach of him.
+TEST_F(QuelmDemo, TheHeroWearsHisItemsOnHisJoints) {
+    const ProgramRun run = play(150, {{"QZ_PLAY_SCRIPT", "30-149:stick 0 -127"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = fmt::format(
+        "moby attach: on Brannik (gameplay instance 0): wrench (list 0 -> joint 0), vure redar (list 6 -> joint {}), "
+        "back pack (list 5 -> joint {}), Zinko (list 5 -> joint {})\n",
+        D::kWornItemJoints[3], D::kWornItemJoints[2], D::kWornItemJoints[2]);
+    EXPECT_NE(run.out.find(report), std::string::npos) << run.out.substr(0, 4000);
+    EXPECT_EQ(run.err.find("moby attach"), std::string::npos) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 140u);
+    float walked = 0;
+    for (size_t k = 2; k < ticks.size(); ++k) {
+        const std::optional<WornTick> w = worn_of(ticks[k]);
+        ASSERT_TRUE(w) << ticks[k].line;
+        EXPECT_EQ(w->items, 4u) << ticks[k].line;
+        EXPECT_EQ(w->shown, 1u) << "the wrench alone: " << ticks[k].line;
+        EXPECT_LT(worn_distance(w->pack, ticks[k - 1].pos), 2e-3f) << ticks[k].line;
+        EXPECT_LT(worn_distance(w->wrench, ticks[k - 1].pos), 2.0f) << ticks[k].line;
+        walked = std::max(walked, horizontal_distance(w->pack, D::kHeroStart));
+    }
+    EXPECT_GT(walked, 3.0f) << "the pack went with him";
+}
+
 // The jump button: he leaves the floor, rises half a unit at least, comes
 // down onto the floor again and stands.
 TEST_F(QuelmDemo, TheJumpButtonLiftsHimAndHeLandsAgain) {
@@ -348,10 +400,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x4dd2502f9f038bcbu},   {60, 0xd2922b01fba67ce1u},  {120, 0x15ed097588fc5ceau},
-                        {180, 0x8665567fa960f484u}, {240, 0xd1eda2b6fcad99dfu}, {300, 0x3cb053020dd284bdu},
-                        {360, 0xdd61e01d30cbb64eu}, {420, 0xda1fa95f14d7c5d5u}, {480, 0xef1bb87d4a0d3f72u},
-                        {540, 0xb78a70e607e708d7u}, {599, 0x096bb87f7b0d4172u}};
+    const Pin pins[] = {{0, 0xd0194407eed77689u},   {60, 0x9e0887f04eca0286u},  {120, 0xefc19e6184e39110u},
+                        {180, 0x85650433af7629bbu}, {240, 0xd0fb47f77f180dc9u}, {300, 0xdb2de2c3f71c656fu},
+                        {360, 0xb4db51aa92e60a81u}, {420, 0x0438e6952007d767u}, {480, 0x0aba5899aa30975bu},
+                        {540, 0x1402cb2be1690c1cu}, {599, 0x4565800b7aad99d5u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);

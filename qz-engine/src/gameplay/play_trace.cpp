@@ -6,6 +6,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -33,6 +34,8 @@ std::string trace_rows(const std::optional<std::vector<float>>& rows) {
 
 std::array<float, 3> trace_xyz(const formats::Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}; }
 
+std::string trace_place(const std::optional<std::array<float, 3>>& p) { return p ? trace_list(*p, 3) : "-"; }
+
 }  // namespace
 
 std::string play_trace_line(const PlayTraceValues& v) {
@@ -48,10 +51,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.hand[0], v.hand[1], v.hand[2], v.combo, v.hit, finite_or_largest(v.frame_value), trace_list(v.tip, 3), v.back,
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
-        "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | dig {:#018x}\n",
+        "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
+        "wrench {} pack {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
-        v.digest);
+        v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), v.digest);
     return line;
 }
 
@@ -90,6 +94,16 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     v.tip = {hero.equipment.reach_end.x.to_host(), hero.equipment.reach_end.y.to_host(),
              hero.equipment.reach_end.z.to_host()};
     v.health = hero.health;
+    if (const MobyAttach* attach = w.resource<MobyAttach>()) {
+        v.worn_items = attach->items.size();
+        for (const AttachedItem& item : attach->items) {
+            if (item.shown == 1) ++v.worn_shown;
+            if (!v.worn_wrench && item.kind == ItemKind::Hand && item.class_id == kWrenchClass)
+                v.worn_wrench = trace_xyz(item.position);
+            if (!v.worn_pack && item.kind == ItemKind::Back && item.class_id != kZinkoClass)
+                v.worn_pack = trace_xyz(item.position);
+        }
+    }
     game::Digest digest;
     game::digest_fields(digest, play.game);
     v.digest = digest.finish();

@@ -53,6 +53,11 @@ struct PlayTraceValues {
     std::array<float, 4> rows{};         // r0..3
     std::optional<std::vector<float>> index_rows;
     std::array<float, 3> aim{};
+    // The items the hero wears, as the last placement pass left them: how
+    // many are shown of how many, where the wrench and the back pack hang
+    // (none: the level has no such item).
+    uint64_t worn_shown = 0, worn_items = 0;
+    std::optional<std::array<float, 3>> worn_wrench, worn_pack;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;
@@ -65,8 +70,8 @@ struct PlayTraceValues {
 std::string play_trace_line(const PlayTraceValues& v);
 
 // The values after a tick: the hero, its moby, the follow camera, the seed,
-// the moby table, the game state's bolts, the live particles and the digest
-// of the game's records.
+// the moby table, the game state's bolts, the live particles, the worn
+// items and the digest of the game's records.
 PlayTraceValues play_trace_values(const platform::World& w, const Play& play);
 
 }  // namespace qz::engine::gameplay

@@ -10,9 +10,11 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-game/src/core/convert.hpp"
 
 namespace qz::engine {
@@ -20,7 +22,11 @@ namespace qz::engine {
 HeroItemInputs hero_item_inputs(const gameplay::Play& play) {
     const game::HeroRecord& hero = play.game.tick.hero;
     HeroItemInputs in;
-    in.light_word = 0;
+    if (play.hero_moby < play.game.tick.mobys.size()) {
+        const game::MobyRecord& row = play.game.tick.mobys[play.hero_moby];
+        in.light_word = row.render_word;
+        in.colour = {row.colour[0], row.colour[1], row.colour[2]};
+    }
     if (hero.held_item) {
         const game::HeldItem& h = *hero.held_item;
         ItemBlock b;
@@ -55,6 +61,35 @@ void update_hero_items(platform::World& world, HeroItemSource& game, ItemPoseBui
     hero_items_pass(*attach, hero, instance.state, snapshot ? &*snapshot : nullptr, inputs ? &*inputs : nullptr, poses);
 }
 
+uint32_t attached_item_colour_word(uint32_t rgba, bool glow) { return glow ? (rgba & 0xFFFFFFu) | 0x1000000u : 0; }
+
+std::array<uint8_t, kMobyInstanceBytes> attached_item_record(const AttachedItem& item, const LevelLights* lights,
+                                                             uint32_t light_word, const std::array<uint8_t, 3>& colour,
+                                                             std::span<const PointLight> point_lights) {
+    std::optional<formats::MobyLightMatrices> block;
+    if (lights) {
+        const formats::MobyLightMatrix m = {item.world[0], item.world[1], item.world[2]};
+        const uint32_t ambient = uint32_t{colour[0]} | uint32_t{colour[1]} << 8 | uint32_t{colour[2]} << 16;
+        block = item.variant != 0 ? formats::moby_light_setup(m, lights->lights, light_word, ambient, 0x80)
+                                  : formats::light_matrices(m, lights->lights, light_word, ambient, 0x80);
+    }
+    std::array<float, 9> rows{};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c) rows[3 * r + c] = item.world[r][static_cast<int>(c)].to_host();
+    const std::array<float, 3> position = {item.position.x.to_host(), item.position.y.to_host(),
+                                           item.position.z.to_host()};
+    const std::array<uint8_t, 192> head =
+        encode_moby_instance(position, rows, item.scale.to_host(), block ? &*block : nullptr);
+    std::array<uint8_t, kMobyInstanceBytes> record{};
+    std::copy(head.begin(), head.end(), record.begin());
+    const uint32_t mode = block ? 0 : 2;  // 2: unlit
+    std::memcpy(record.data() + 192, &item.joint_offset, 4);
+    std::memcpy(record.data() + 196, &mode, 4);
+    if (!point_lights.empty())
+        write_point_light(record, accumulate_point_light(point_lights, point_lights.size(), position, rows));
+    return record;
+}
+
 void animate_hero_items(platform::World& world) {
     MobyAttach* attach = world.resource_mut<MobyAttach>();
     if (!attach) return;
@@ -67,16 +102,37 @@ void animate_hero_items(platform::World& world) {
         const platform::Visibility v = item.shown == 1 ? platform::Visibility::Inherited : platform::Visibility::Hidden;
         for (const platform::Entity e : item.entities) commands.insert(e, v);
     }
+    const LevelData* level = world.resource<LevelData>();
+    const LevelLights* lights = level && level->mobys.lights ? &*level->mobys.lights : nullptr;
+    const PointLightFrame* frame = world.resource<PointLightFrame>();
+    const std::span<const PointLight> point_lights =
+        frame ? std::span<const PointLight>(frame->lights) : std::span<const PointLight>{};
     const uint32_t matrices = std::max<uint32_t>(attach->joint_total, 1);
     std::vector<uint8_t> palette(size_t{matrices} * 64);
     for (uint32_t k = 0; k < matrices; ++k) std::memcpy(palette.data() + size_t{k} * 64, kIdentityMatrix.data(), 64);
     std::vector<uint8_t> instances;
     instances.reserve(attach->items.size() * kMobyInstanceBytes);
-    for (AttachedItem& item : attach->items) {
+    for (size_t i = 0; i < attach->items.size(); ++i) {
+        AttachedItem& item = attach->items[i];
+        const uint32_t slot = game::narrow<uint32_t>(i);
         std::vector<formats::JointManipulator> manips;
         for (const JointManipulatorRecord& r : item.manipulators) manips.push_back(decode_joint_manipulator(r));
         const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(
             *item.anim, item.state, item.snapshot ? &*item.snapshot : nullptr, {}, manips);
+        // The colour override, written only when a new word is turned on.
+        if (item.colour_on == 1 && item.applied_colour != item.colour) {
+            item.applied_colour = item.colour;
+            if (attach->group)
+                set_moby_glow(commands, attach->group->lod_buffer, slot,
+                              attached_item_colour_word(item.colour, moby_glow_enabled()));
+        }
+        // The material variant.
+        if (item.applied_variant == 2 || item.applied_variant != item.variant) {
+            item.applied_variant = item.variant;
+            if (attach->group && item.class_id >= 0)
+                switch_metal_variant(commands, attach->group->cache, slot, static_cast<uint32_t>(item.class_id),
+                                     item.variant != 0);
+        }
         const size_t copy = std::min<size_t>(item.joint_count, pose.size());
         for (size_t m = 0; m < copy; ++m) {
             const size_t at = (size_t{item.joint_offset} + m) * 64;
@@ -87,17 +143,8 @@ void animate_hero_items(platform::World& world) {
                     std::memcpy(palette.data() + at + 16 * r + 4 * c, &bits, 4);
                 }
         }
-        std::array<float, 9> rows{};
-        for (size_t r = 0; r < 3; ++r)
-            for (size_t c = 0; c < 3; ++c) rows[3 * r + c] = item.world[r][static_cast<int>(c)].to_host();
-        const std::array<uint8_t, 192> head =
-            encode_moby_instance({item.position.x.to_host(), item.position.y.to_host(), item.position.z.to_host()}, rows,
-                                 item.scale.to_host(), nullptr);
-        std::array<uint8_t, kMobyInstanceBytes> record{};
-        std::copy(head.begin(), head.end(), record.begin());
-        const uint32_t unlit = 2;
-        std::memcpy(record.data() + 192, &item.joint_offset, 4);
-        std::memcpy(record.data() + 196, &unlit, 4);
+        const std::array<uint8_t, kMobyInstanceBytes> record =
+            attached_item_record(item, lights, attach->hero_light, attach->hero_colour, point_lights);
         instances.insert(instances.end(), record.begin(), record.end());
         const platform::Transform t = item_transform(item.world, item.position, item.scale);
         for (const platform::Entity e : item.entities)

@@ -4,8 +4,10 @@
 // left. Also the spawning of the menu frame's mobys.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_attach/hero_items_pass.hpp"
+#include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 
 namespace qz::engine {
 
@@ -25,6 +28,19 @@ inline constexpr platform::SystemLabel kHideUnshownItems{"hide_unshown_items"};
 // The menu renderer's system that writes visibility on world entities; the
 // guard runs after it when it is present.
 inline constexpr platform::SystemLabel kMenuVisibility{"menu_world_visibility"};
+
+// The word an item's colour override puts into its LOD record: the colour
+// with the glow bit when glows are on, else 0.
+uint32_t attached_item_colour_word(uint32_t rgba, bool glow);
+
+// The 208-byte instance record of an item: its render matrix, its lighting
+// from the level's directional lights with the hero's light word and
+// colour (the tinted form for an item in its variant; unlit without
+// lights), its palette base, and the sum of the frame's point lights that
+// reach its position.
+std::array<uint8_t, kMobyInstanceBytes> attached_item_record(const AttachedItem& item, const LevelLights* lights,
+                                                             uint32_t light_word, const std::array<uint8_t, 3>& colour,
+                                                             std::span<const PointLight> point_lights);
 
 // What the pass reads of the game's hero after a tick.
 HeroItemInputs hero_item_inputs(const gameplay::Play& play);
@@ -44,8 +60,9 @@ public:
 // One fixed step's placement: nothing without MobyAttach, MobyAnim or the
 // level's data.
 void update_hero_items(platform::World& world, HeroItemSource& game, ItemPoseBuilder& poses);
-// Once per new pass: the items' visibility, poses into the shared palette,
-// instance records and transforms.
+// Once per new pass: the items' visibility, colour overrides and material
+// variants when they changed, poses into the shared palette, lit instance
+// records and transforms.
 void animate_hero_items(platform::World& world);
 // Every render entity of an item that is not shown is hidden.
 void hide_unshown_items(platform::World& world);

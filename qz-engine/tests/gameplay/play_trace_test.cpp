@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -19,7 +20,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
-        "- aim [0.00, 0.00, 0.00] | dig 0x0000000000000000\n";
+        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | dig 0x0000000000000000\n";
     PlayTraceValues at_two;
     at_two.tick = 2;
     EXPECT_EQ(play_trace_line(at_two), neutral) << "the first tick after the load pass is tick 0";
@@ -51,8 +52,16 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"index rows", [](PlayTraceValues& v) { v.index_rows = std::vector<float>{1.0f, -2.5f}; },
          "irows [1.00, -2.50] aim"},
         {"arm group in hex", [](PlayTraceValues& v) { v.arm_group = 0x2a; }, "arm grp 0x2a "},
+        {"worn items and where two of them hang",
+         [](PlayTraceValues& v) {
+             v.worn_shown = 1;
+             v.worn_items = 4;
+             v.worn_wrench = {{1.0f, -2.5f, 3.25f}};
+             v.worn_pack = {{0.0f, 4.0f, -1.0f}};
+         },
+         "| worn 1/4 wrench [1.000, -2.500, 3.250] pack [0.000, 4.000, -1.000] | dig"},
         {"digest in sixteen digits", [](PlayTraceValues& v) { v.digest = 0x0123456789abcdefu; },
-         "aim [0.00, 0.00, 0.00] | dig 0x0123456789abcdef\n"},
+         "pack - | dig 0x0123456789abcdef\n"},
     };
     for (const Case& c : cases) {
         PlayTraceValues v;
@@ -134,6 +143,37 @@ TEST(PlayTrace, TheValuesAfterATick) {
         c.apply(changed);
         EXPECT_NE(play_trace_values(w, changed).digest, v.digest) << c.what;
     }
+}
+
+// The worn items come from the attachment table: shown of all, the first
+// wrench among the hand items and the first back item that is not Zinko.
+TEST(PlayTrace, TheWornItems) {
+    using formats::Ps2Float;
+    const Play play;
+    platform::World w;
+    const PlayTraceValues bare = play_trace_values(w, play);
+    EXPECT_EQ(std::make_tuple(bare.worn_shown, bare.worn_items), std::make_tuple(0u, 0u)) << "no attachment table";
+    EXPECT_FALSE(bare.worn_wrench);
+    EXPECT_FALSE(bare.worn_pack);
+
+    auto item = [](ItemKind kind, int16_t class_id, uint8_t shown, float x) {
+        AttachedItem i;
+        i.kind = kind;
+        i.class_id = class_id;
+        i.shown = shown;
+        i.position = {Ps2Float::from_host(x), Ps2Float::from_host(x + 1), Ps2Float::from_host(x + 2), {}};
+        return i;
+    };
+    MobyAttach attach;
+    attach.items = {item(ItemKind::Hand, 192, 1, 1.0f),       item(ItemKind::Gadget, kWrenchClass, 1, 2.0f),
+                    item(ItemKind::Hand, kWrenchClass, 0, 3.0f), item(ItemKind::Hand, kWrenchClass, 1, 4.0f),
+                    item(ItemKind::Back, kZinkoClass, 1, 5.0f),  item(ItemKind::Back, 607, 0, 6.0f),
+                    item(ItemKind::Back, 608, 1, 7.0f)};
+    w.insert_resource(std::move(attach));
+    const PlayTraceValues v = play_trace_values(w, play);
+    EXPECT_EQ(std::make_tuple(v.worn_shown, v.worn_items), std::make_tuple(5u, 7u));
+    EXPECT_EQ(v.worn_wrench, (std::array<float, 3>{3.0f, 4.0f, 5.0f})) << "the first hand item of class 71, shown or not";
+    EXPECT_EQ(v.worn_pack, (std::array<float, 3>{6.0f, 7.0f, 8.0f})) << "the first back item but Zinko";
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine {
 namespace {
@@ -89,6 +92,56 @@ TEST(SceneMobys, EntriesWithoutAnActorAreHidden) {
     rig.run(other);
     EXPECT_EQ(rig.set.entries[1].class_index, std::optional<uint64_t>(1));
     EXPECT_EQ(rig.set.entries[1].anim, rig.classes[1]);
+}
+
+// Two joints turned about their own axes, the second 0.5 units along x; one
+// sequence of one frame.
+std::shared_ptr<const MobyClassAnim> scene_turned_class() {
+    namespace enc = formats::test;
+    enc::ClassSpec spec;
+    spec.joint_count = 2;
+    spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    spec.common = {{0, 0, 0, 0}, {512, 0, 0, enc::parent_word(0)}};
+    enc::SequenceSpec q;
+    enc::FrameSpec f;
+    f.quats = {{0, 0, 9801, 31270}, {6393, 0, 0, 32138}};
+    q.frames.push_back(f);
+    spec.sequences.push_back(q);
+    const std::vector<uint8_t> block = enc::encode_class(spec);
+    auto cls = formats::parse_moby_class(block);
+    EXPECT_TRUE(cls);
+    auto sequences = formats::parse_moby_sequences(block, cls->sequence_pointers);
+    EXPECT_TRUE(sequences);
+    return std::make_shared<const MobyClassAnim>(formats::moby_class_bind_pose(*cls, std::move(sequences).value()));
+}
+
+// An actor's pose fills its entry's palette range, every word of every row,
+// up to the palette's last matrix.
+TEST(SceneMobys, ThePoseFillsTheEntrysRangeToThePalettesEnd) {
+    SceneRig rig(3);
+    rig.classes[1] = scene_turned_class();
+    rig.set.entries[2].joint_offset = 1;
+    rig.set.entries[2].joint_count = 2;  // matrices 1 and 2 of 3
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.palette_buffer)->bytes.assign(3 * 64, 0);
+    const SceneActorState actors[] = {scene_actor(2, 1)};
+    rig.run(actors);
+    formats::MobyAnimState state;
+    state.phase = formats::Ps2Float::from_host(1.0f);
+    const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(*rig.classes[1], state, nullptr, {}, {});
+    ASSERT_EQ(pose.size(), 2u);
+    ASSERT_NE(pose[0], formats::identity_matrix());
+    const std::vector<uint8_t>& palette = rig.bytes(rig.set.palette_buffer);
+    ASSERT_EQ(palette.size(), 3u * 64);
+    for (size_t m = 0; m < 2; ++m)
+        for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c) {
+                uint32_t bits = 0;
+                std::memcpy(&bits, palette.data() + 64 * (m + 1) + 16 * r + 4 * c, 4);
+                EXPECT_EQ(bits, pose[m][r][int(c)].bits) << "matrix " << m + 1 << " row " << r << " word " << c;
+            }
+    std::array<float, 16> first;
+    std::memcpy(first.data(), palette.data(), 64);
+    EXPECT_EQ(first, kIdentityMatrix) << "matrix 0 is no entry's";
 }
 
 TEST(SceneMobys, TheMatrixFollowsHeadingAndScale) {

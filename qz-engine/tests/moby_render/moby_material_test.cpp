@@ -208,6 +208,21 @@ TEST(MobyMaterial, BufferWritesAndGroupState) {
         moby_render_state_new(nullptr, std::vector<uint8_t>(3 * kMobyInstanceBytes, 0), {}, buffers, fog);
     EXPECT_EQ(three.lod_bytes.size(), 3 * kMobyLodRecordBytes);
 
+    // A lit level's normal table: pair k at bytes 8k (first) and 8k + 4 (second).
+    LevelLights lights;
+    for (size_t k = 0; k < 256; ++k)
+        lights.normals.entries[k] = {formats::Ps2Float::from_bits(0x3f000000u + uint32_t(k)),
+                                     formats::Ps2Float::from_bits(0xbf800000u - uint32_t(k))};
+    const MobyGroupRenderState lit = moby_render_state_new(&lights, {}, {}, buffers, fog);
+    const std::vector<uint8_t>& normals = buffers.get(lit.normal_buffer)->bytes;
+    ASSERT_EQ(normals.size(), 2048u);
+    for (size_t k : {size_t{0}, size_t{1}, size_t{127}, size_t{255}})
+        for (size_t j = 0; j < 2; ++j) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, normals.data() + 8 * k + 4 * j, 4);
+            EXPECT_EQ(bits, lights.normals.entries[k][j].bits) << k << " " << j;
+        }
+
     const auto lod = three.lod_buffer;
     const uint8_t word[4] = {1, 2, 3, 4};
     struct Case {

@@ -121,6 +121,42 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
     }
 }
 
+// The tfrag box: the spheres' extent grown by 50 units on each side, both
+// ends counted as inside; a slot past either end is outside. The slots'
+// draw distances are the placed records' signed words.
+TEST(MobyRenderState, TheTfragBoxEdgesAndTheDrawDistances) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> at;
+        bool outside;
+    };
+    // One sphere at (10, 20, 30), radius 1: the box runs from (-41, -31, -21) to (61, 71, 81).
+    const Case cases[] = {
+        {"just inside the high x end", {60.999f, 20, 30}, false}, {"past the high x end", {61.25f, 20, 30}, true},
+        {"just inside the low x end", {-40.999f, 20, 30}, false}, {"past the low x end", {-41.25f, 20, 30}, true},
+        {"just inside the high z end", {10, 20, 80.999f}, false}, {"past the low y end", {10, -31.25f, 30}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<test_support::PlacedMoby> placed(2);
+        placed[0].position = c.at;
+        placed[0].draw_distance = 300;
+        placed[1].draw_distance = -2;
+        test_support::MobyLevelFiles f = test_support::moby_level_files(placed);
+        auto data = build_moby_level_data(f.input());
+        ASSERT_TRUE(data.ok());
+        const std::vector<std::array<float, 4>> spheres = {{10240, 20480, 30720, 1024}};
+        platform::Meshes meshes;
+        platform::StorageBuffers buffers;
+        MobyBuildStats stats;
+        const MobyRenderBuild b = build_moby_render_state(stats, {*data, spheres, {}}, meshes, buffers);
+        EXPECT_EQ(stats.outside_tfrag_bounds, c.outside ? 1u : 0u);
+        ASSERT_EQ(b.occlusion.slots.size(), 2u);
+        EXPECT_EQ(b.occlusion.slots[0].lod.draw_distance, 300u);
+        EXPECT_EQ(b.occlusion.slots[1].lod.draw_distance, 0xFFFFFFFEu) << "the word's sign carried";
+    }
+}
+
 // Class 9 gets a metal packet (a chrome and a glass triangle) whose
 // vertices are skinned to joint 5.
 void give_class_9_metal(MobyLevelData& data) {

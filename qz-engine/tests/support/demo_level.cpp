@@ -431,6 +431,9 @@ struct ClassOfBoxes {
     float scale = 1.0f;
     std::array<float, 4> sphere{};
     bool hand_item_lists = false;
+    // With the hand item lists: the joints lists 3 to 6 end on (the right
+    // boot, the head item, the back items, the vure redar).
+    std::array<uint8_t, 4> worn_item_joints{};
 };
 
 std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
@@ -461,6 +464,7 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
     }
     if (c.hand_item_lists) {
         for (uint8_t n = 0; n < 3; ++n) spec.joint_lists.push_back({{n}, {n, n}});
+        for (uint8_t j : c.worn_item_joints) spec.joint_lists.push_back({{j}, {j, j}});
         spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     }
     std::memcpy(spec.header_extra.data() + 36, &c.scale, 4);
@@ -502,6 +506,7 @@ std::vector<uint8_t> hero_class() {
     c.scale = kHeroScale;
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
     c.hand_item_lists = true;
+    c.worn_item_joints = {D::kWornItemJoints[0], D::kWornItemJoints[1], D::kWornItemJoints[2], D::kWornItemJoints[3]};
     return class_of_boxes(c);
 }
 
@@ -682,6 +687,7 @@ SyntheticLevelSpec demo_spec() {
     spec.sky = true;
     spec.sky_star_records = 8;
     spec.hand_items = true;
+    spec.attached_items = true;  // the vure redar, the back pack and Zinko
     spec.camera_records = 2;
     // The placed classes (the moby section itself is written by edit_gameplay).
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});

@@ -24,6 +24,8 @@
 //   animation sequences of 16 frames (every sequence a built state asks
 //   for; the wrench swings' of 34), the joint lists the hand items need,
 //   and the placed hero at DemoLevel::kHeroStart at the class's scale;
+// - the items he wears on his joints: the wrench, the vure redar, the back
+//   pack and Zinko (DemoLevel::kWornItemJoints);
 // - the wrench in the hero's hand: its gadget class (71) with a grip and a
 //   head joint and its attach points, and its item definition on the hand's
 //   slot;
@@ -99,6 +101,14 @@ struct DemoLevel {
     // hero (facing +x at yaw 0) stands 1.5 units from it, within a swing.
     static constexpr uint16_t kWrenchClass = 71;
     static constexpr std::array<float, 3> kSwingSpot = {38.5f, 58.0f, 20.0f};
+    // The items he wears hang on the joints his class's joint lists 3 to 6
+    // end on: the right boot on the legs (0), the head item on the head
+    // (2), the back pack and Zinko on the body (1), the vure redar on the
+    // left arm (4); the wrench hangs on list 0 (joint 0) as the hand's
+    // lists give it. The vure redar (gadget 192), the back pack (607) and
+    // Zinko (601) are classes of the level.
+    static constexpr std::array<uint8_t, 4> kWornItemJoints = {0, 2, 1, 4};
+    static constexpr uint16_t kVureRedarClass = 192, kBackPackClass = 607, kZinkoClass = 601;
     // The hero's colours: legs, body, head and arms.
     static constexpr std::array<std::array<uint8_t, 3>, 4> kHeroColours = {
         {{20, 40, 140}, {140, 70, 20}, {140, 110, 80}, {140, 20, 20}}};

@@ -66,10 +66,10 @@ void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float
 }
 
 void console_pose_hierarchy(std::span<JointChannel> channels, std::span<const Ps2Mat4> bind,
-                            std::span<const PostScale> post, std::span<Ps2Mat4> out) {
+                            std::span<const PostScale> post, std::span<Ps2Mat4> out, size_t first) {
     const size_t n = channels.size();
     const Ps2Mat4 identity = identity_matrix();
-    for (size_t j = 0; j < n; ++j) {
+    for (size_t j = first; j < n; ++j) {
         const int parent = joint_word_parent(channels[j][2].w.bits);
         const Ps2Mat4 p = parent < 0 ? identity : static_cast<size_t>(parent) < n ? channels[parent] : Ps2Mat4{};
         channels[j] = joint_world_matrix(channels[j], p, true);
@@ -252,10 +252,17 @@ std::vector<Ps2Mat4> evaluate_pose(const MobyBindPose& cls, const MobyAnimState&
     // vector's matrices would cost as much as the copy.
     alignas(64) std::byte out_bytes[sizeof(Ps2Mat4) * kPoseJointLimit];
     Ps2Mat4* const out = reinterpret_cast<Ps2Mat4*>(out_bytes);
-    if (cls.bind.size() >= n && simd_pose_hierarchy(live, cls.bind, post, std::span(out, n)))
-        return std::vector<Ps2Mat4>(out, out + n);
-
-    console_pose_hierarchy(live, cls.bind, post, std::span(out, n));
+    // The vector road does the joints it can; the console road goes on from
+    // the first joint whose values grew too large for it.
+    size_t kept = 0;
+    if (cls.bind.size() >= n) {
+        alignas(64) std::byte world_bytes[sizeof(Ps2Mat4) * kPoseJointLimit];
+        Ps2Mat4* const world = reinterpret_cast<Ps2Mat4*>(world_bytes);
+        kept = simd_pose_hierarchy_prefix(live, cls.bind, post, std::span(out, n), std::span(world, n));
+        if (kept == n) return std::vector<Ps2Mat4>(out, out + n);
+        std::copy(world, world + kept, live.begin());
+    }
+    console_pose_hierarchy(live, cls.bind, post, std::span(out, n), kept);
     return std::vector<Ps2Mat4>(out, out + n);
 }
 

@@ -63,8 +63,10 @@ void blend_pose_quaternions(const MobyFrame& from, const MobyFrame* to, Ps2Float
 // one): the channels become the joints' world matrices, the post scales
 // (joints below the channel count) act on them in order, and out[j] is
 // bind[j] (the identity past the bind matrices) through world matrix j.
+// Channels before `first` already hold their world matrices (before the
+// post scales): the hierarchy goes on from joint `first`.
 void console_pose_hierarchy(std::span<JointChannel> channels, std::span<const Ps2Mat4> bind,
-                            std::span<const PostScale> post, std::span<Ps2Mat4> out);
+                            std::span<const PostScale> post, std::span<Ps2Mat4> out, size_t first = 0);
 
 // The local transform of a channel (rotation rows scaled by row 1 when
 // `scaled`) chained onto its parent P: the world matrix of the joint.

@@ -376,11 +376,17 @@ QZ_AVX2_INLINE RowPairs post_scaled(RowPairs m, const Ps2Vec& scale) {
             _mm256_blendv_ps(m.b, _mm256_mul_ps(m.b, v22), _mm256_castsi256_ps(row2))};
 }
 
-__attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const Ps2Mat4> channels,
-                                                                 std::span<const Ps2Mat4> bind,
-                                                                 std::span<const PostScale> post,
-                                                                 std::span<Ps2Mat4> out, Local* local, Ps2Mat4* world,
-                                                                 Ps2Mat4* scaled) {
+// The number of leading joints the vector road vouches for: n when `out`
+// holds the whole pose; else k, the world matrices (before post scales) of
+// joints 0 .. k - 1 in `world` being the console's (0: none kept). A joint's
+// world stage is exact when its inputs, its local rows and its parent's
+// world matrix, are below 2^63: the first local group or joint whose values
+// reach it ends the joints kept.
+__attribute__((target("avx2"), noinline)) size_t hierarchy_kernel(std::span<const Ps2Mat4> channels,
+                                                                   std::span<const Ps2Mat4> bind,
+                                                                   std::span<const PostScale> post,
+                                                                   std::span<Ps2Mat4> out, Local* local,
+                                                                   Ps2Mat4* world, Ps2Mat4* scaled) {
     Watch w{_mm256_setzero_si256()};
     const size_t n = out.size();
     // Each joint takes at most one post scale (the caller's order is the
@@ -388,11 +394,19 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
     const Ps2Vec* post_of[112];
     std::bitset<112> has_post;
     for (const PostScale& ps : post) {
-        if (ps.joint >= n || has_post[ps.joint]) return false;
+        if (ps.joint >= n || has_post[ps.joint]) return 0;
         has_post.set(ps.joint);
         post_of[ps.joint] = &ps.v;
     }
-    for (size_t j = 0; j < n; j += 8) local_group(channels.data(), j, n - 1, local, w);
+    size_t kept = n;
+    for (size_t j = 0; j < n; j += 8) {
+        Watch group{_mm256_setzero_si256()};
+        local_group(channels.data(), j, n - 1, local, group);
+        if (!watch_ok(group)) {
+            kept = j;
+            break;
+        }
+    }
     Ps2Mat4 identity{}, zero{};
     for (int i = 0; i < 4; ++i) identity[i][i] = ps2::kOne;
     // The matrix that each joint's bind stage reads: its world matrix, or a
@@ -410,7 +424,7 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
     // depends on that stage alone, and interleaved with the next world
     // stages it keeps the vector unit busy while they wait on their parents.
     constexpr size_t kBindLag = 2;
-    for (size_t j = 0; j < n; ++j) {
+    for (size_t j = 0; j < kept; ++j) {
         const int parent = joint_word_parent(channels[j][2].w.bits);
         const Ps2Mat4* p = &identity;
         if (parent >= 0) {
@@ -421,27 +435,38 @@ __attribute__((target("avx2"), noinline)) bool hierarchy_kernel(std::span<const 
                 p = &world[k];
             } else if (k < n) {
                 p = &channels[k];
-                if (any_too_large(p, 16)) return false;
+                if (any_too_large(p, 16)) {
+                    kept = j;
+                    break;
+                }
             } else {
                 p = &zero;
             }
         }
+        // The joint's outputs, watched on their own: its children and its
+        // bind stage multiply them.
+        Watch joint{_mm256_setzero_si256()};
         RowPairs r = transform_rows(&local[j].r0, *p, &world[j][0]);
-        note(r.a, w);
-        note(r.b, w);
+        note(r.a, joint);
+        note(r.b, joint);
         outer[j] = &world[j];
         if (has_post[j]) {
             r = post_scaled(r, *post_of[j]);
-            note(r.a, w);
-            note(r.b, w);
+            note(r.a, joint);
+            note(r.b, joint);
             _mm256_storeu_ps(reinterpret_cast<float*>(&scaled[j][0]), r.a);
             _mm256_storeu_ps(reinterpret_cast<float*>(&scaled[j][2]), r.b);
             outer[j] = &scaled[j];
         }
+        if (!watch_ok(joint)) {
+            kept = j;
+            break;
+        }
         if (j >= kBindLag) bind_stage(j - kBindLag);
     }
+    if (kept < n) return kept;
     for (size_t a = n > kBindLag ? n - kBindLag : 0; a < n; ++a) bind_stage(a);
-    return watch_ok(w);
+    return watch_ok(w) ? n : 0;
 }
 
 // ---- Row blends
@@ -535,17 +560,25 @@ bool simd_blend_rows(std::span<const RowBlend> rows, Ps2Float wa, Ps2Float wb) {
     return true;
 }
 
+size_t simd_pose_hierarchy_prefix(std::span<const Ps2Mat4> channels, std::span<const Ps2Mat4> bind,
+                                  std::span<const PostScale> post, std::span<Ps2Mat4> out, std::span<Ps2Mat4> world) {
+    const size_t n = out.size();
+    if (!pose_simd_available() || n == 0 || n > 112 || channels.size() != n || bind.size() < n || world.size() < n)
+        return 0;
+    // Scratch without the zero fill of the element types.
+    alignas(32) std::byte local[sizeof(Local) * 112];
+    alignas(32) std::byte scaled[sizeof(Ps2Mat4) * 112];
+    ConsoleRounding rounding;
+    return hierarchy_kernel(channels, bind, post, out, reinterpret_cast<Local*>(local), world.data(),
+                            reinterpret_cast<Ps2Mat4*>(scaled));
+}
+
 bool simd_pose_hierarchy(std::span<const Ps2Mat4> channels, std::span<const Ps2Mat4> bind,
                          std::span<const PostScale> post, std::span<Ps2Mat4> out) {
     const size_t n = out.size();
-    if (!pose_simd_available() || n == 0 || n > 112 || channels.size() != n || bind.size() < n) return false;
-    // Scratch without the zero fill of the element types.
-    alignas(32) std::byte local[sizeof(Local) * 112];
+    if (n == 0 || n > 112) return false;
     alignas(32) std::byte world[sizeof(Ps2Mat4) * 112];
-    alignas(32) std::byte scaled[sizeof(Ps2Mat4) * 112];
-    ConsoleRounding rounding;
-    return hierarchy_kernel(channels, bind, post, out, reinterpret_cast<Local*>(local), reinterpret_cast<Ps2Mat4*>(world),
-                            reinterpret_cast<Ps2Mat4*>(scaled));
+    return simd_pose_hierarchy_prefix(channels, bind, post, out, std::span(reinterpret_cast<Ps2Mat4*>(world), n)) == n;
 }
 
 bool simd_lanes_add(const uint32_t a[8], const uint32_t b[8], uint32_t out[8]) { return lanes(0, a, b, out); }
@@ -567,6 +600,10 @@ bool simd_pose_quaternions(const MobyFrame&, const MobyFrame*, Ps2Float, Ps2Floa
 bool simd_pose_hierarchy(std::span<const Ps2Mat4>, std::span<const Ps2Mat4>, std::span<const PostScale>,
                          std::span<Ps2Mat4>) {
     return false;
+}
+size_t simd_pose_hierarchy_prefix(std::span<const Ps2Mat4>, std::span<const Ps2Mat4>, std::span<const PostScale>,
+                                  std::span<Ps2Mat4>, std::span<Ps2Mat4>) {
+    return 0;
 }
 bool simd_blend_rows(std::span<const RowBlend>, Ps2Float, Ps2Float) { return false; }
 bool simd_lanes_add(const uint32_t*, const uint32_t*, uint32_t*) { return false; }

@@ -12,7 +12,9 @@
 // stays below 2^128: nothing inside the stage can overflow, and every value
 // there is the console's. A stage's outputs that another stage multiplies are
 // watched: one at or above 2^63 (an overflow included) makes the kernel
-// report failure, and the caller takes the console road for that pose.
+// report failure, and the caller takes the console road for that pose (the
+// hierarchy's kernel keeps the joints before the first such value, and the
+// console road goes on from there).
 // Every kernel sets and restores the rounding mode itself.
 #pragma once
 
@@ -54,6 +56,12 @@ struct PostScale {
 // many as out has; a parent past them reads as zeros).
 bool simd_pose_hierarchy(std::span<const Ps2Mat4> channels, std::span<const Ps2Mat4> bind,
                          std::span<const PostScale> post, std::span<Ps2Mat4> out);
+// The same, giving what it could do when it cannot do all: out.size() when
+// out holds the pose; else k, with the world matrices (before the post
+// scales) of joints 0 .. k - 1 in world[0 .. k - 1], as the console road
+// makes them (0: nothing kept). world has room for out.size() matrices.
+size_t simd_pose_hierarchy_prefix(std::span<const Ps2Mat4> channels, std::span<const Ps2Mat4> bind,
+                                  std::span<const PostScale> post, std::span<Ps2Mat4> out, std::span<Ps2Mat4> world);
 
 // The kernels' lane operations on eight pairs, for their tests: false when an
 // operand or a result is 2^63 or more in magnitude. The same-sign sum is the

@@ -121,7 +121,7 @@ struct KernelWords {
 TEST(PoseSimd, HierarchyMatchesTheConsoleRoad) {
     if (!pose_simd_available()) GTEST_SKIP() << "no AVX2 on this CPU";
     KernelWords w{std::mt19937_64(0x41e7)};
-    int taken = 0, tame = 0, tame_taken = 0;
+    int taken = 0, tame = 0, tame_taken = 0, partial = 0;
     constexpr int kSets = 20000;
     for (int round = 0; round < kSets; ++round) {
         w.wild = round % 8 == 0;
@@ -166,9 +166,86 @@ TEST(PoseSimd, HierarchyMatchesTheConsoleRoad) {
         if (took) {
             ASSERT_EQ(vector_road, console_road) << "round " << round << " joints " << n;
         }
+        // What the vector road keeps of a pose it cannot finish: the world
+        // matrices of the joints before the first too large value, which
+        // the console road goes on from to the same pose.
+        std::vector<Ps2Mat4> prefix_out(n), prefix_world(n);
+        const size_t kept = simd_pose_hierarchy_prefix(channels, bind, post, prefix_out, prefix_world);
+        ASSERT_EQ(kept == n, took) << "round " << round;
+        if (kept == n) {
+            ASSERT_EQ(prefix_out, console_road) << "round " << round;
+            continue;
+        }
+        std::vector<Ps2Mat4> plain_world = channels, plain_out(n);
+        console_pose_hierarchy(plain_world, bind, {}, plain_out);
+        for (size_t j = 0; j < kept; ++j)
+            ASSERT_EQ(prefix_world[j], plain_world[j]) << "round " << round << " joint " << j << " of " << kept;
+        std::vector<Ps2Mat4> resumed = channels, resumed_out(n);
+        std::copy(prefix_world.begin(), prefix_world.begin() + static_cast<std::ptrdiff_t>(kept), resumed.begin());
+        console_pose_hierarchy(resumed, bind, post, resumed_out, kept);
+        ASSERT_EQ(resumed_out, console_road) << "round " << round << " resumed at " << kept;
+        partial += kept > 0;
     }
     EXPECT_GT(taken, kSets / 2);
     EXPECT_GE(tame_taken, tame - tame / 50) << "sets without large words left to the console road";
+    EXPECT_GT(partial, kSets / 20) << "poses the vector road began and the console road finished";
+}
+
+// What the hierarchy kernel leaves to the console road whole: no joints,
+// more than 112, channel, bind or world lists that do not fit the joints,
+// and a post scale on a joint past them or named twice (the console road
+// applies both). A plain chain within the limits it takes, as the console
+// road makes it.
+TEST(PoseSimd, TheHierarchyRefusesWhatItCannotTake) {
+    if (!pose_simd_available()) GTEST_SKIP() << "no AVX2 on this CPU";
+    const Ps2Float one = ps2::kOne, half = Ps2Float::from_host(0.5f);
+    auto chain = [&](size_t n) {
+        std::vector<Ps2Mat4> c(n);
+        for (size_t j = 0; j < n; ++j) {
+            c[j][0] = {Ps2Float{}, Ps2Float{}, Ps2Float::from_host(0.3f), Ps2Float::from_host(0.9539392f)};
+            c[j][1] = {one, one, one, Ps2Float{}};
+            c[j][2] = {one, Ps2Float{}, half, Ps2Float{j > 0 ? test::parent_word(static_cast<uint32_t>(j - 1)) : 0u}};
+        }
+        return c;
+    };
+    auto identities = [](size_t n) {
+        std::vector<Ps2Mat4> b(n);
+        for (auto& m : b)
+            for (int i = 0; i < 4; ++i) m[i][i] = ps2::kOne;
+        return b;
+    };
+    const Ps2Vec scale{Ps2Float::from_host(2.0f), one, half, {}};
+    struct Case {
+        const char* what;
+        size_t joints, channels, binds, world;
+        std::vector<PostScale> post;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"a chain of 4", 4, 4, 4, 4, {{1, scale}}, true},
+        {"112 joints", 112, 112, 112, 112, {}, true},
+        {"no joints", 0, 0, 0, 0, {}, false},
+        {"113 joints", 113, 113, 113, 113, {}, false},
+        {"a channel more", 4, 5, 4, 4, {}, false},
+        {"a bind matrix less", 4, 4, 3, 4, {}, false},
+        {"no room for a world matrix", 4, 4, 4, 3, {}, false},
+        {"a post scale past the joints", 4, 4, 4, 4, {{4, scale}}, false},
+        {"a post scale named twice", 4, 4, 4, 4, {{1, scale}, {1, scale}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Ps2Mat4> channels = chain(c.channels), bind = identities(c.binds);
+        std::vector<Ps2Mat4> out(c.joints), world(c.world);
+        const size_t kept = simd_pose_hierarchy_prefix(channels, bind, c.post, out, world);
+        EXPECT_EQ(kept, c.taken ? c.joints : 0u);
+        if (c.channels == c.joints && c.binds == c.joints && c.world == c.joints && c.joints <= 112) {
+            EXPECT_EQ(simd_pose_hierarchy(channels, bind, c.post, out), c.taken);
+        }
+        if (!c.taken) continue;
+        std::vector<Ps2Mat4> console = channels, console_out(c.joints);
+        console_pose_hierarchy(console, bind, c.post, console_out);
+        EXPECT_EQ(out, console_out);
+    }
 }
 
 // The quaternion kernel against the console road: the frame alone, the lane
