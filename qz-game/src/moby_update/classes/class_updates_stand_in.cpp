@@ -8,7 +8,6 @@
 
 namespace qz::game {
 
-void bolt_update(ServicesContext&, uint64_t) {}
 void crate_update(ServicesContext&, uint64_t) {}
 void class724_update(ServicesContext&, uint64_t) {}
 void class149_update(ServicesContext&, uint64_t) {}
