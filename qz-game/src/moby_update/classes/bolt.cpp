@@ -93,7 +93,9 @@ Ps2Float bolt_wrap(Ps2Float a) {
     return a;
 }
 
-Ps2Vec bolt_hero_point(const ServicesContext& ctx) { return console_form(ctx.view_position); }
+// The hero's position as the context was built with it (the context's view
+// position is the camera's in a game, not the hero's).
+Ps2Vec bolt_hero_point(const ServicesContext& ctx) { return console_form(ctx.hero.position); }
 
 // The hero as collector: his moby when there is one.
 void bolt_fly_to_hero(ServicesContext& ctx, uint64_t slot, Ps2Float yaw) {
