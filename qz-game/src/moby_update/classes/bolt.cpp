@@ -114,7 +114,7 @@ void bolt_spin_matrix(ServicesContext& ctx, uint64_t slot) {
     const std::array<Ps2Vec, 3> list{rows[0], rows[1], rows[2]};
     Mat3RowsApplyIter it = mat3_rows_apply_iter(list, bolt_mat4(q));
     Ps2Mat34 out;
-    for (size_t i = 0; i < 3; ++i) out[i] = *it.next();
+    for (size_t i = 0; i < 3; ++i) at(out, i) = *it.next();
     bolt_set_rows(m, out);
 }
 
@@ -495,7 +495,7 @@ Ps2Vec bolt_pose(ServicesContext& ctx, uint64_t slot) {
         const Ps2Vec up = formats::vec3_set_length(rest[2], bf(1.0f / 60.0f));
         const Ps2Vec side = formats::vec3_set_length(rows[0], bf(1.0f / 60.0f));
         Ps2Vec shift{};
-        if (frame) shift = {bf(frame->turn[0]), bf(frame->turn[1]), bf(frame->turn[2]), ps2::kZero};
+        if (frame) shift = {bf(frame->shift[0]), bf(frame->shift[1]), bf(frame->shift[2]), ps2::kZero};
         const Ps2Vec v{up.x + side.x + shift.x, up.y + side.y + shift.y, up.z + side.z + shift.z, ps2::kZero};
         pvar_write_vec4(ctx.table, slot, kVelocity, v);
         b2.position = bolt_xyz_plus(b2.position, v);

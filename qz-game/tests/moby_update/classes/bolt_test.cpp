@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -277,6 +278,123 @@ TEST(BoltPose, MatchesThePlainModel) {
             for (size_t k = 0; k < 4; ++k)
                 EXPECT_EQ(t.records[1].matrix[4 * i + k], want.rows[i][int(k)]) << c.cls << " " << i << k;
     }
+}
+
+TEST(BoltPose, AnAngleReachingPiExactlyIsWrapped) {
+    // B steps up by 0.0125: from the angle below pi whose step lands on pi.
+    Ps2Float b = ps2_sub(ps2::kPi, f(0.0125f));
+    for (int k = 0; k < 16 && ps2_add(b, f(0.0125f)) != ps2::kPi; ++k) b = Ps2Float::from_bits(b.bits + 1);
+    ASSERT_EQ(ps2_add(b, f(0.0125f)), ps2::kPi);
+    test::BoltLevel l(1, 0);
+    l.place(1, 13, 4.0f, 4.0f, 0.5f);
+    l.level.table.records[1].state = 3;
+    pvar_write_f32(l.level.table, 1, 88, b);
+    ServicesContext ctx = l.context(5);
+    bolt_pose(ctx, 1);
+    EXPECT_EQ(pvar_read_word(l.level.table, 1, 88), plain_wrap(ps2::kPi));
+    EXPECT_TRUE(pvar_read_word(l.level.table, 1, 88).negative());
+}
+
+// A platform in slot 2: flag 0x20 and its frame record at private offset 32
+// (turn at +0, shift at +16, flags word at +60).
+void make_platform(test::BoltLevel& l, float x, float y, float z) {
+    MobyRecord& p = l.level.table.records[2];
+    p.class_id = 300;
+    p.state = 1;
+    p.flags |= moby_flag::kTarget;
+    p.position = {f(x), f(y), f(z), f(0)};
+    p.matrix = {};
+    p.matrix[0] = p.matrix[5] = p.matrix[10] = p.matrix[15] = f(1);
+    p.pvars.assign(128, 0);
+    pvar_write_u32(l.level.table, 2, 8, 32);
+    pvar_write_f32(l.level.table, 2, 48, f(0.1f));  // the shift's x
+}
+
+TEST(BoltPlatform, RidesAlongAndFallsWhenItGoes) {
+    test::BoltLevel l(2, 0);
+    make_platform(l, 20.0f, 20.0f, 8.0f);
+    l.place(1, 14, 21.0f, 20.0f, 0.5f);
+    MobyArray& t = l.level.table;
+    t.records[1].state = 3;
+    const Ps2Vec rest_angles{f(0), f(0.3f), f(0.5f), f(0)};
+    pvar_write_vec4(t, 1, 0, {f(21.0f), f(20.0f), f(8.0f), f(0)});
+    pvar_write_vec4(t, 1, 16, rest_angles);
+    ServicesContext ctx = l.context(5);
+    bolt_attach(ctx, 1, kHitMoby, 2);
+    EXPECT_EQ(pvar_read_u32(t, 1, 92), 3u);
+    EXPECT_EQ(pvar_read_word(t, 1, 0), f(1.0f)) << "the rest point in the platform's space";
+    bolt_attach(ctx, 1, kHitLevel, 2);
+    bolt_attach(ctx, 1, kHitMoby, 99);
+    EXPECT_EQ(pvar_read_word(t, 1, 0), f(1.0f)) << "only a moby hit of a valid slot attaches";
+
+    // The platform moves by 2 along x: the rest pose follows it, and the
+    // pose is the one a free bolt at the world rest pose has.
+    t.records[2].position.x = f(22.0f);
+    const Ps2Vec world = bolt_pose(ctx, 1);
+    EXPECT_EQ(world.x, f(23.0f));
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(t.records[1].matrix[4 * 2 + k].to_host(),
+                    plain_pose(14, false, ps2_add(pvar_read_word(t, 1, 80), bolt_class_row(14).spin_step),
+                               ps2_sub(pvar_read_word(t, 1, 88), f(0.0125f)), world, rest_angles)
+                        .rows[2][int(k)]
+                        .to_host(),
+                    1e-5f)
+            << k;
+
+    // Resting on the floor it stays while the platform lives; once the
+    // platform is gone it falls, thrown along its axes and the shift.
+    EXPECT_EQ(t.records[1].state, 3);
+    t.records[2].state = 254;
+    const Ps2Vec before = t.records[1].position;
+    bolt_pose(ctx, 1);
+    EXPECT_EQ(t.records[1].state, 1);
+    EXPECT_EQ(pvar_read_u32(t, 1, 92), 0u);
+    const Ps2Vec v = pvar_read_vec4(t, 1, 32);
+    const Ps2Mat34 rest = formats::euler_to_matrix(rest_angles.x, rest_angles.y, rest_angles.z);
+    const float sixtieth = 1.0f / 60.0f;
+    const float row0x = t.records[1].matrix[0].to_host();
+    EXPECT_NEAR(v.x.to_host(), rest[2].x.to_host() * sixtieth + row0x * sixtieth + 0.1f, 2e-4f);
+    EXPECT_GT(t.records[1].position.x.to_host(), before.x.to_host()) << "moved by its throw";
+    EXPECT_EQ(pvar_read_vec4(t, 1, 48), (Ps2Vec{f(0), f(0), f(0), f(1)}));
+}
+
+TEST(BoltCollect, SteersUpWhileBelowTheHeroInHisFrame) {
+    // The hero tilted by 30 degrees about y: what lies ahead of him
+    // (positive x), a little below his feet, is below him in his own frame.
+    for (const float dx : {-2.0f, 2.0f}) {
+        test::BoltLevel l(1, 0, 20.0f, 20.0f);
+        l.level.hero.rotation_matrix = {Ps2Vec{f(0.8660254f), f(0), f(0.5f), f(0)}, Ps2Vec{f(0), f(1), f(0), f(0)},
+                                        Ps2Vec{f(-0.5f), f(0), f(0.8660254f), f(0)}, Ps2Vec{f(0), f(0), f(0), f(1)}};
+        l.level.hero.head_point = {f(40), f(40), f(20), f(0)};
+        l.place(1, 13, 20.0f + dx, 20.0f, -0.5f);
+        MobyArray& t = l.level.table;
+        t.records[1].state = 4;
+        pvar_write_u32(t, 1, 96, 1);  // the hero's moby, slot 0
+        ServicesContext ctx = l.context(5);
+        bolt_update(ctx, 1);
+        const Ps2Vec v = pvar_read_vec4(t, 1, 32);
+        const float speed = std::hypot(v.x.to_host(), v.y.to_host(), v.z.to_host());
+        if (dx > 0) {
+            EXPECT_NEAR(speed, 0.013888889f, 1e-6f) << "steered up by 1/72";
+            EXPECT_EQ(pvar_read_word(t, 1, 100), f(0)) << "the homing step waits";
+        } else {
+            EXPECT_EQ(speed, 0.0f) << "above him: no steering";
+            EXPECT_EQ(pvar_read_word(t, 1, 100), f(0.0044444446f));
+        }
+    }
+}
+
+TEST(BoltFlight, CaughtInFlightAtADrawnSpeed) {
+    test::BoltLevel b(1, 2, 8.0f, 8.0f);
+    ServicesContext ctx = b.context(5);
+    ASSERT_TRUE(spawn_bolt(ctx, 1, {f(8.5f), f(8), f(8.1f), f(0)}, {f(0), f(0), f(-0.05f), f(0)}, 1, 1, false));
+    uint32_t copy = ctx.seed;
+    const float want = ps2_div(ps2_rand_float(copy, f(3.0f), f(7.0f)), f(60.0f)).to_host();
+    b.level.game.last_hit_frame = 5;  // inside the sound window
+    bolt_update(ctx, 2);
+    ASSERT_EQ(b.level.table.records[2].state, 4);
+    const Ps2Vec v = pvar_read_vec4(b.level.table, 2, 32);
+    EXPECT_NEAR(std::hypot(v.x.to_host(), v.y.to_host(), v.z.to_host()), want, 1e-6f);
 }
 
 // ---- Resting: hover, glints, scenes -------------------------------------------------------
