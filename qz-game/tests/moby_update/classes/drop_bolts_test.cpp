@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "qz-game/src/game_state/game_state.hpp"
@@ -280,10 +281,14 @@ TEST(DropBolts, HeaderVelocityAndGroupFlag) {
     const Ps2Vec v = pvar_read_vec4(b.level.table, 2, 32);
     EXPECT_GT(v.x.to_host(), 0.9f) << "the header's velocity is added";
     // A crate class (500..540) and the uncounted flag leave the group flag alone.
-    b.level.game.group_unlisted = 0;
-    b.level.table.records[1].class_id = 520;
-    drop_bolts(ctx, 1, 0, 0, 0, -1);
-    EXPECT_EQ(b.level.game.group_unlisted, 0);
+    for (const auto& [cls, flags, touched] : {std::tuple{uint16_t(500), 0, false}, std::tuple{uint16_t(540), 0, false},
+                                              std::tuple{uint16_t(541), 0, true}, std::tuple{uint16_t(499), 0, true},
+                                              std::tuple{uint16_t(300), 0x20, false}}) {
+        b.level.game.group_unlisted = 0;
+        b.level.table.records[1].class_id = cls;
+        drop_bolts(ctx, 1, 0, 0, flags, -1);
+        EXPECT_EQ(b.level.game.group_unlisted, touched ? 1 : 0) << cls << " " << flags;
+    }
 }
 
 TEST(SpawnBolt, ThePieceItMakes) {
@@ -320,7 +325,7 @@ TEST(SpawnBolt, ThePieceItMakes) {
 }
 
 TEST(SpawnBolt, HeaderColour) {
-    test::BoltLevel b(1, 2);
+    test::BoltLevel b(1, 3);
     MobyRecord& d = b.level.table.records[1];
     d.state = 1;
     d.flags |= moby_flag::kTarget;
@@ -332,6 +337,12 @@ TEST(SpawnBolt, HeaderColour) {
     ServicesContext ctx = b.context(5);
     ASSERT_TRUE(spawn_bolt(ctx, 1, {f(1), f(2), f(3), f(0)}, {f(0.01f), f(0), f(0.05f), f(0)}, 1, 1, false));
     EXPECT_EQ(b.level.table.records[2].colour, (std::array<uint8_t, 4>{1, 2, 3, 0}));
+    // The smallest block with a header: 16 bytes, the colour offset 8 (its
+    // bytes 12..14 are the offset word itself).
+    d.pvars.assign(16, 0);
+    pvar_write_u32(b.level.table, 1, 12, 8);
+    ASSERT_TRUE(spawn_bolt(ctx, 1, {f(1), f(2), f(3), f(0)}, {f(0.01f), f(0), f(0.05f), f(0)}, 1, 1, false));
+    EXPECT_EQ(b.level.table.records[3].colour, (std::array<uint8_t, 4>{8, 0, 0, 0}));
 }
 
 }  // namespace
