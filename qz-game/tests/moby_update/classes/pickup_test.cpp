@@ -129,6 +129,15 @@ TEST(AmmoPickups, InsideWithoutRoomTurnsFaintAndLeavesOnceApart) {
         ammo_pickups_update(ctx, 1);
         EXPECT_EQ(p.pickup().state, s.state) << s.hero_x;
     }
+    // The faint pulse: at frame 30 of the minute's second the alpha aims at
+    // 10 + 5 (sin 0 = 0), at most 128 / 30 a tick.
+    p.pickup().state = 3;
+    p.pickup().alpha = 14;
+    sphere(0, 0.5f, 0.5f);
+    ServicesContext pulse = p.context(30);
+    ammo_pickups_update(pulse, 1);
+    EXPECT_EQ(p.pickup().state, 3);
+    EXPECT_EQ(p.pickup().alpha, 15);
     // Inside with room again: back to waiting.
     sphere(0, 0.5f, 0.5f);
     p.pickup().state = 3;
@@ -172,6 +181,21 @@ TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
     }
     EXPECT_LT(ticks, 400);
     EXPECT_GE(p.pickup().state, moby_state::kRemovedStatic);
+    // One tick of a flight at speed 0.5 from 5 units away (3 east, 4 north):
+    // the speed rises by 1/150, it steps that far toward the collect point,
+    // and its scale aims at 0.3 of the template's (4.49 left over 30 ticks at
+    // that speed is less), shrinking by at most a tenth.
+    PickupLevel r(20, 20);
+    r.b.hero_at(23, 24, 0);
+    r.b.level.hero.head_point = {f(23), f(24), f(test::kBoltFloor), f(0)};
+    r.pickup().state = 2;
+    pvar_write_f32(r.b.level.table, 1, 16, f(0.5f));
+    ServicesContext rc = r.context(5);
+    ammo_pickups_update(rc, 1);
+    const float s = 0.5f + 0.0066666678f;
+    EXPECT_NEAR(r.pickup().position.x.to_host(), 20.0f + 3.0f * s / 5.0f, 1e-5f);
+    EXPECT_NEAR(r.pickup().position.y.to_host(), 20.0f + 4.0f * s / 5.0f, 1e-5f);
+    EXPECT_NEAR(r.pickup().scale.to_host(), 0.9f, 1e-6f);
     // At scale 0 it is gone at once.
     PickupLevel q(20, 20);
     q.pickup().state = 2;
