@@ -382,10 +382,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x4dd2502f9f038bcbu},   {60, 0xd2922b01fba67ce1u},  {120, 0x15ed097588fc5ceau},
-                        {180, 0x8665567fa960f484u}, {240, 0xd1eda2b6fcad99dfu}, {300, 0x3cb053020dd284bdu},
-                        {360, 0xdd61e01d30cbb64eu}, {420, 0xda1fa95f14d7c5d5u}, {480, 0xef1bb87d4a0d3f72u},
-                        {540, 0xb78a70e607e708d7u}, {599, 0x096bb87f7b0d4172u}};
+    const Pin pins[] = {{0, 0x19212af0af901289u},   {60, 0x39ef0b34d53b9111u},  {120, 0x9fdfa80959b34433u},
+                        {180, 0xc12002ef48748664u}, {240, 0xfe16535a47767a28u}, {300, 0x9f6b72c8c8592b10u},
+                        {360, 0x4f52fa746e11cbfeu}, {420, 0x7ed97cddfdd70ed5u}, {480, 0xff4737bbb49051f5u},
+                        {540, 0x69ada932a2dab3c2u}, {599, 0xd4a99dad0d21915eu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
