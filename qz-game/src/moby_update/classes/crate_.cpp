@@ -16,7 +16,7 @@ namespace qz::game {
 
 namespace {
 
-Ps2Float df(float v) { return Ps2Float::from_host(v); }
+Ps2Float drop_f(float v) { return Ps2Float::from_host(v); }
 
 constexpr uint64_t kDropBlock = 128;
 const Ps2Float kDropDegree = Ps2Float::from_host(0.017453292f);
@@ -26,7 +26,8 @@ struct DropDenomination {
     uint16_t class_id;
     float factor;
 };
-constexpr std::array<DropDenomination, 4> kDropDenominations{{{50, 16, 0.6f}, {20, 15, 0.75f}, {5, 14, 0.7f}, {1, 13, 0.65f}}};
+constexpr std::array<DropDenomination, 4> kDropDenominations{
+    {{50, 16, 0.6f}, {20, 15, 0.75f}, {5, 14, 0.7f}, {1, 13, 0.65f}}};
 
 DropDenomination drop_denomination(int32_t value) {
     for (const DropDenomination& d : kDropDenominations)
@@ -67,7 +68,9 @@ Ps2Vec drop_header_velocity(const MobyRecord& m, int32_t flags) {
         return {};
     const int32_t h = static_cast<int32_t>(formats::load_le32(m.pvars.data()));
     if (h < 0 || m.pvars.size() < static_cast<uint64_t>(h) + 48) return {};
-    const auto word = [&](uint64_t at_byte) { return Ps2Float::from_bits(formats::load_le32(m.pvars.data() + at_byte)); };
+    const auto word = [&](uint64_t at_byte) {
+        return Ps2Float::from_bits(formats::load_le32(m.pvars.data() + at_byte));
+    };
     const uint64_t b = static_cast<uint64_t>(h);
     return {word(b + 32), word(b + 36), word(b + 40), ps2::kZero};
 }
@@ -130,7 +133,7 @@ BoltDropAmount bolt_drop_amount(ServicesContext& ctx, int32_t min, int32_t max, 
     out.counted = (flags & bolt_drop::kUncounted) == 0 && g.group_unlisted != 0;
     if (!out.counted || out.amount >= 500 || g.rate_frames == 0) return out;
     const int32_t frames = formats::ps2_scale_frames(g.frame_time_factor, 60);
-    const int32_t minute = formats::ps2_float_to_int(df(60.0f) * ps2_int_to_float(frames));
+    const int32_t minute = formats::ps2_float_to_int(drop_f(60.0f) * ps2_int_to_float(frames));
     int32_t rate = strict_div(strict_mul(minute, g.rate_bolts), g.rate_frames);
     if (doubled) rate /= 2;
     if (rate < 150) {
@@ -174,9 +177,9 @@ void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, i
             Ps2Vec point{at.x, at.y, at.z + ps2::kHalf, at.w};
             const Ps2Float angle = ps2_rand_angle(ctx.seed);
             const formats::Ps2SinCos sc = formats::ps2_sincos(angle);
-            const Ps2Float vx = sc.cos * ps2_rand_float(ctx.seed, ps2::kZero, df(3.0f)) / df(60.0f);
-            const Ps2Float vy = sc.sin * ps2_rand_float(ctx.seed, ps2::kZero, df(3.0f)) / df(60.0f);
-            const Ps2Float vz = ps2_rand_float(ctx.seed, df(3.7f), df(6.0f)) / df(60.0f);
+            const Ps2Float vx = sc.cos * ps2_rand_float(ctx.seed, ps2::kZero, drop_f(3.0f)) / drop_f(60.0f);
+            const Ps2Float vy = sc.sin * ps2_rand_float(ctx.seed, ps2::kZero, drop_f(3.0f)) / drop_f(60.0f);
+            const Ps2Float vz = ps2_rand_float(ctx.seed, drop_f(3.7f), drop_f(6.0f)) / drop_f(60.0f);
             const Ps2Vec out = formats::vec3_set_length({vx, vy, ps2::kZero, ps2::kZero}, ps2::kHalf);
             point.x = point.x + out.x;
             point.y = point.y + out.y;
@@ -215,12 +218,12 @@ bool spawn_bolt(ServicesContext& ctx, uint64_t dropper, const Ps2Vec& point, con
         b.spawn_mark = 64;
         b.state = 1;
         const auto tpl = ctx.classes.class_spawn_template(denom.class_id);
-        b.scale = (tpl ? tpl->scale : ps2::kZero) * df(denom.factor);
+        b.scale = (tpl ? tpl->scale : ps2::kZero) * drop_f(denom.factor);
     }
     pvar_write_u8(t, row, 64, counted ? 1 : 0);
     const MobyRecord& from = t[dropper];
     const formats::Ps2Mat34 rows = formats::euler_to_matrix(drop_finite(from.rotation.x), drop_finite(from.rotation.y),
-                                                           drop_finite(from.rotation.z));
+                                                            drop_finite(from.rotation.z));
     const std::array<uint8_t, 4> colour_from = from.colour;
     const uint32_t prefix_from = from.render_word;
     std::optional<std::array<uint8_t, 4>> header_colour;
@@ -251,13 +254,14 @@ bool spawn_bolt(ServicesContext& ctx, uint64_t dropper, const Ps2Vec& point, con
 
     const Ps2Vec d{from_position.x - point.x, from_position.y - point.y, from_position.z - point.z, ps2::kZero};
     const Ps2Vec axis = formats::vec3_set_length(formats::ps2_cross(d, velocity), ps2::kOne);
-    const Ps2Float w = ps2_rand_float(ctx.seed, ps2::kZero, ctx.game.hit_scale) * kDropDegree / df(60.0f);
+    const Ps2Float w = ps2_rand_float(ctx.seed, ps2::kZero, ctx.game.hit_scale) * kDropDegree / drop_f(60.0f);
     const formats::Ps2SinCos sc = formats::ps2_sincos(ps2_scale_down<1>(w));
     pvar_write_vec4(t, row, 48, {axis.x * sc.sin, axis.y * sc.sin, axis.z * sc.sin, sc.cos});
 
     if ((flags & bolt_drop::kFlyToHero) != 0) {
         Ps2Float yaw = ps2::kZero;
-        if ((flags & bolt_drop::kBentFlight) != 0) yaw = ps2_rand_float(ctx.seed, df(-30.0f), df(30.0f)) * kDropDegree;
+        if ((flags & bolt_drop::kBentFlight) != 0)
+            yaw = ps2_rand_float(ctx.seed, drop_f(-30.0f), drop_f(30.0f)) * kDropDegree;
         moby_apply_hit(ctx, row, yaw, ps2::kZero, ctx.hero_found ? 1 : 0, ctx.hero_slot);
     }
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, row);

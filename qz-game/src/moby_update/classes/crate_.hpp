@@ -15,11 +15,11 @@ struct ServicesContext;
 
 // Drop flags.
 namespace bolt_drop {
-inline constexpr int32_t kFlyToHero = 0x2;    // each piece starts flying to the hero at once
+inline constexpr int32_t kFlyToHero = 0x2;       // each piece starts flying to the hero at once
 inline constexpr int32_t kHeaderVelocity = 0x4;  // add the dropper's target-header velocity
-inline constexpr int32_t kThreePieces = 0x8;  // never more than three pieces
-inline constexpr int32_t kBentFlight = 0x10;  // with 0x2: a random yaw of up to 30 degrees
-inline constexpr int32_t kUncounted = 0x20;   // group flag untouched, never counted
+inline constexpr int32_t kThreePieces = 0x8;     // never more than three pieces
+inline constexpr int32_t kBentFlight = 0x10;     // with 0x2: a random yaw of up to 30 degrees
+inline constexpr int32_t kUncounted = 0x20;      // group flag untouched, never counted
 }  // namespace bolt_drop
 
 // The pieces of a drop: how many 50s, 20s, 5s and 1s.

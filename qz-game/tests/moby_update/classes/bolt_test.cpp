@@ -25,8 +25,10 @@ namespace {
 
 using formats::test::f;
 
-uint16_t glint_slot(const test::BoltLevel& b, uint64_t slot) { return pvar_read_u16(b.level.table, slot, 108); }
-uint16_t glint_countdown(const test::BoltLevel& b, uint64_t slot) { return pvar_read_u16(b.level.table, slot, 110); }
+uint16_t bolt_glint_slot_of(const test::BoltLevel& b, uint64_t slot) { return pvar_read_u16(b.level.table, slot, 108); }
+uint16_t bolt_glint_countdown_of(const test::BoltLevel& b, uint64_t slot) {
+    return pvar_read_u16(b.level.table, slot, 110);
+}
 
 TEST(BoltClassRow, FiguresByClass) {
     struct Row {
@@ -36,8 +38,8 @@ TEST(BoltClassRow, FiguresByClass) {
         float glint_x;
     };
     const Row rows[] = {
-        {12, 1, 0.25f, 0.0175f, -0.35f, 0, 0.14f}, {13, 1, 0.15f, 0.04f, -0.25f, 0.65f, 0.14f},
-        {14, 5, 0.23f, 0.03f, -0.5f, 0.7f, 0.07f}, {15, 20, 0.23f, 0.025f, -0.4f, 0.75f, 0.07f},
+        {12, 1, 0.25f, 0.0175f, -0.35f, 0, 0.14f},     {13, 1, 0.15f, 0.04f, -0.25f, 0.65f, 0.14f},
+        {14, 5, 0.23f, 0.03f, -0.5f, 0.7f, 0.07f},     {15, 20, 0.23f, 0.025f, -0.4f, 0.75f, 0.07f},
         {16, 50, 0.25f, 0.0175f, -0.35f, 0.6f, 0.07f}, {17, 1, 0.25f, 0.0175f, -0.35f, 0, 0.07f},
     };
     for (const Row& r : rows) {
@@ -57,8 +59,8 @@ TEST(BoltClassRow, FiguresByClass) {
 }
 
 TEST(BoltCounterByte, Conversions) {
-    const std::pair<float, uint8_t> cases[] = {{0.0f, 0},     {0.99f, 0},      {1.0f, 1},        {35.7f, 35},
-                                               {255.9f, 255}, {256.0f, 0},     {300.0f, 44},     {-3.0f, 253},
+    const std::pair<float, uint8_t> cases[] = {{0.0f, 0},     {0.99f, 0},           {1.0f, 1},          {35.7f, 35},
+                                               {255.9f, 255}, {256.0f, 0},          {300.0f, 44},       {-3.0f, 253},
                                                {-0.5f, 0},    {2147483648.0f, 255}, {-2147483648.0f, 0}};
     for (const auto& [x, want] : cases) EXPECT_EQ(bolt_counter_byte(f(x)), want) << x;
 }
@@ -97,8 +99,8 @@ TEST(BoltSetup, ProbeKeepFlagAndScale) {
         EXPECT_EQ(m.spawn_mark, 32) << c.what;
         EXPECT_EQ(m.reserved_byte, 20) << c.what;
         EXPECT_NE(m.flags & moby_flag::kStoredMatrix, 0) << c.what;
-        EXPECT_EQ(glint_slot(b, 1), 0xffff) << c.what;
-        EXPECT_LE(glint_countdown(b, 1), 600) << c.what;
+        EXPECT_EQ(bolt_glint_slot_of(b, 1), 0xffff) << c.what;
+        EXPECT_LE(bolt_glint_countdown_of(b, 1), 600) << c.what;
         EXPECT_EQ(pvar_read_word(b.level.table, 1, 104), f(test::kBoltFloor + c.z)) << c.what;
     }
 }
@@ -190,8 +192,8 @@ TEST(BoltReach, StrictlyInside) {
         float dx, dz;
         bool in;
     };
-    const Case cases[] = {{2.9f, 0.0f, true}, {3.0f, 0.0f, false}, {0.0f, 1.7f, true}, {0.0f, 1.75f, false},
-                          {0.0f, -1.7f, true}, {0.0f, -1.75f, false}};
+    const Case cases[] = {{2.9f, 0.0f, true},   {3.0f, 0.0f, false}, {0.0f, 1.7f, true},
+                          {0.0f, 1.75f, false}, {0.0f, -1.7f, true}, {0.0f, -1.75f, false}};
     for (const Case& c : cases) {
         test::BoltLevel b(1, 0);
         b.place(1, 13, 4.0f, 4.0f, 2.0f);
@@ -206,24 +208,24 @@ TEST(BoltReach, StrictlyInside) {
 // The pose written out plainly: the two angles stepped and wrapped, the spun
 // rows times the rest rows, the point pushed out along the rest normal and
 // the spun x axis.
-struct PlainPose {
+struct BoltPlainPose {
     Ps2Float a, b;
     Ps2Mat34 rows;
     Ps2Vec position;
 };
 
-Ps2Float plain_wrap(Ps2Float x) {
+Ps2Float bolt_plain_wrap(Ps2Float x) {
     const Ps2Float pi = ps2::kPi;
     if (!x.negative() && x.bits >= pi.bits) return ps2_sub(ps2_sub(x, pi), pi);
     if (x.negative() && ((x.bits & 0x7ffffffcu) > pi.bits)) return ps2_add(ps2_add(x, pi), pi);
     return x;
 }
 
-PlainPose plain_pose(uint16_t cls, bool reversed, Ps2Float a, Ps2Float b, const Ps2Vec& rp, const Ps2Vec& ra) {
+BoltPlainPose bolt_plain_pose(uint16_t cls, bool reversed, Ps2Float a, Ps2Float b, const Ps2Vec& rp, const Ps2Vec& ra) {
     const BoltClassRow row = bolt_class_row(cls);
-    PlainPose p;
-    p.a = plain_wrap(reversed ? ps2_add(a, row.spin_step) : ps2_sub(a, row.spin_step));
-    p.b = plain_wrap(reversed ? ps2_sub(b, f(0.0125f)) : ps2_add(b, f(0.0125f)));
+    BoltPlainPose p;
+    p.a = bolt_plain_wrap(reversed ? ps2_add(a, row.spin_step) : ps2_sub(a, row.spin_step));
+    p.b = bolt_plain_wrap(reversed ? ps2_sub(b, f(0.0125f)) : ps2_add(b, f(0.0125f)));
     const Ps2Mat34 spun = formats::euler_to_matrix(p.a, row.middle_angle, p.b);
     const Ps2Mat34 rest = formats::euler_to_matrix(ra.x, ra.y, ra.z);
     for (size_t i = 0; i < 3; ++i)
@@ -250,7 +252,7 @@ TEST(BoltPose, MatchesThePlainModel) {
         std::array<float, 3> rest_angles;
     };
     const Case cases[] = {
-        {13, false, 0.5f, -0.5f, {0, 0, 0}},         {14, true, 0.5f, -0.5f, {0, 0.3f, 1.2f}},
+        {13, false, 0.5f, -0.5f, {0, 0, 0}},          {14, true, 0.5f, -0.5f, {0, 0.3f, 1.2f}},
         {15, false, -3.13f, 3.14f, {0, 0.7f, -2.0f}}, {16, true, 3.13f, -3.14f, {0, 0.1f, 3.0f}},
         {16, false, 3.1415925f, 0.0f, {0, 0, 0}},     {13, true, -3.1415925f, 0.0f, {0, 0.5f, 0.5f}},
         {20, false, 1.0f, 2.0f, {0, 0.2f, 0.2f}},
@@ -269,7 +271,7 @@ TEST(BoltPose, MatchesThePlainModel) {
         pvar_write_u8(t, 1, 85, c.reversed ? 1 : 0);
         ServicesContext ctx = b.context(5);
         const Ps2Vec world = bolt_pose(ctx, 1);
-        const PlainPose want = plain_pose(c.cls, c.reversed, f(c.a), f(c.b), rp, ra);
+        const BoltPlainPose want = bolt_plain_pose(c.cls, c.reversed, f(c.a), f(c.b), rp, ra);
         EXPECT_EQ(world, rp) << c.cls;
         EXPECT_EQ(pvar_read_word(t, 1, 80), want.a) << c.cls << " " << c.a;
         EXPECT_EQ(pvar_read_word(t, 1, 88), want.b) << c.cls << " " << c.b;
@@ -291,13 +293,13 @@ TEST(BoltPose, AnAngleReachingPiExactlyIsWrapped) {
     pvar_write_f32(l.level.table, 1, 88, b);
     ServicesContext ctx = l.context(5);
     bolt_pose(ctx, 1);
-    EXPECT_EQ(pvar_read_word(l.level.table, 1, 88), plain_wrap(ps2::kPi));
+    EXPECT_EQ(pvar_read_word(l.level.table, 1, 88), bolt_plain_wrap(ps2::kPi));
     EXPECT_TRUE(pvar_read_word(l.level.table, 1, 88).negative());
 }
 
 // A platform in slot 2: flag 0x20 and its frame record at private offset 32
 // (turn at +0, shift at +16, flags word at +60).
-void make_platform(test::BoltLevel& l, float x, float y, float z) {
+void bolt_platform_at(test::BoltLevel& l, float x, float y, float z) {
     MobyRecord& p = l.level.table.records[2];
     p.class_id = 300;
     p.state = 1;
@@ -312,7 +314,7 @@ void make_platform(test::BoltLevel& l, float x, float y, float z) {
 
 TEST(BoltPlatform, RidesAlongAndFallsWhenItGoes) {
     test::BoltLevel l(2, 0);
-    make_platform(l, 20.0f, 20.0f, 8.0f);
+    bolt_platform_at(l, 20.0f, 20.0f, 8.0f);
     l.place(1, 14, 21.0f, 20.0f, 0.5f);
     MobyArray& t = l.level.table;
     t.records[1].state = 3;
@@ -334,8 +336,8 @@ TEST(BoltPlatform, RidesAlongAndFallsWhenItGoes) {
     EXPECT_EQ(world.x, f(23.0f));
     for (size_t k = 0; k < 3; ++k)
         EXPECT_NEAR(t.records[1].matrix[4 * 2 + k].to_host(),
-                    plain_pose(14, false, ps2_add(pvar_read_word(t, 1, 80), bolt_class_row(14).spin_step),
-                               ps2_sub(pvar_read_word(t, 1, 88), f(0.0125f)), world, rest_angles)
+                    bolt_plain_pose(14, false, ps2_add(pvar_read_word(t, 1, 80), bolt_class_row(14).spin_step),
+                                    ps2_sub(pvar_read_word(t, 1, 88), f(0.0125f)), world, rest_angles)
                         .rows[2][int(k)]
                         .to_host(),
                     1e-5f)
@@ -439,13 +441,13 @@ TEST(BoltResting, GlintTakesTheFirstFreeSlot) {
         const uint32_t before = ctx.seed;
         bolt_update(ctx, 1);
         EXPECT_EQ(test::lcg_steps(before, ctx.seed), all_busy ? 1u : 2u) << "a rotation only with a free slot";
-        EXPECT_GE(glint_countdown(b, 1), 300);
-        EXPECT_LE(glint_countdown(b, 1), 600);
+        EXPECT_GE(bolt_glint_countdown_of(b, 1), 300);
+        EXPECT_LE(bolt_glint_countdown_of(b, 1), 600);
         if (all_busy) {
-            EXPECT_EQ(glint_slot(b, 1), 0xffff);
+            EXPECT_EQ(bolt_glint_slot_of(b, 1), 0xffff);
             continue;
         }
-        EXPECT_EQ(glint_slot(b, 1), 3);
+        EXPECT_EQ(bolt_glint_slot_of(b, 1), 3);
         const BoltGlint& g = b.level.game.bolt_glints[3];
         EXPECT_EQ(g.ticks, 24);
         EXPECT_EQ(g.scale, f(1.4f));
@@ -457,7 +459,7 @@ TEST(BoltResting, GlintTakesTheFirstFreeSlot) {
         EXPECT_NE(b.level.game.bolt_glints[3].position, Ps2Vec{});
         b.level.game.bolt_glints[3].owner = 9;
         bolt_update(ctx, 1);
-        EXPECT_EQ(glint_slot(b, 1), 0xffff);
+        EXPECT_EQ(bolt_glint_slot_of(b, 1), 0xffff);
     }
 }
 
@@ -470,7 +472,7 @@ TEST(BoltResting, CountdownAboveOneOnlyCounts) {
     const uint32_t before = ctx.seed;
     bolt_update(ctx, 1);
     EXPECT_EQ(ctx.seed, before);
-    EXPECT_EQ(glint_countdown(b, 1), 1);
+    EXPECT_EQ(bolt_glint_countdown_of(b, 1), 1);
 }
 
 TEST(BoltResting, FarRemovalDuringScenes) {
@@ -697,9 +699,9 @@ TEST(BoltConsoleForm, Saturates) {
 
 // ---- The headless walk ------------------------------------------------------------------
 
-constexpr uint64_t kWalkTicks = 1200;
+constexpr uint64_t kBoltWalkTicks = 1200;
 
-test::BoltLevel build_walk() {
+test::BoltLevel bolt_walk_level() {
     test::BoltLevel b(5, 24, 0.0f, 4.0f);
     b.place(1, 13, 4.0f, 4.0f, 0.5f);
     b.place(2, 14, 8.0f, 4.0f, 0.5f);
@@ -713,7 +715,7 @@ test::BoltLevel build_walk() {
     return b;
 }
 
-void walk_tick(test::BoltLevel& b, uint64_t t) {
+void bolt_walk_tick(test::BoltLevel& b, uint64_t t) {
     // The hero walks east along y 4 to x 24, then back north-west to the drop.
     const float x = t < 600 ? float(t) * 0.04f : 24.0f - float(t - 600) * 0.01f;
     const float y = t < 600 ? 4.0f : 4.0f + float(t - 600) * 0.0133f;
@@ -728,35 +730,37 @@ void walk_tick(test::BoltLevel& b, uint64_t t) {
     b.level.rig->log.clear();
 }
 
-void walk_digest(Digest& d, const test::BoltLevel& b) { test::digest_fields(d, b.level); }
+void bolt_walk_digest(Digest& d, const test::BoltLevel& b) { test::digest_fields(d, b.level); }
 
 // The run, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the row).
 const test::GoldenDigests kBoltGoldens[] = {
-    {"BoltRun.Walk", 1200, 0xce2448faf923133b,
-     {0xe7740b15cf266d21, 0xe8e6e7e10b0f083e, 0x7083c44f0573f7db, 0xd387787ecc2fcbfa, 0x90912fef96d40f37,
-      0xf75e741d2574c76e, 0x8f7fda72f2f33ade, 0xe7e023ffce82fc54, 0x7b4fcbd52e572b62, 0xa87a7c7d64023a2e,
-      0x0cb79e523b615cbe, 0x37dc63e135abf5fb, 0xc8277a5b71cccb0f, 0x25dcdac10e5e2fed, 0x53b2e4896f18bfa4,
-      0xcbca3bae96f5136d, 0x162dad8ddbbbdada, 0xfb0868d5babec3c9, 0x04b37e8a352628c6, 0x1459ef8a70330121,
-      0xeca7b636c4aa30ce}},
+    {"BoltRun.Walk", 1200, 0xce2448faf923133b, {0xe7740b15cf266d21, 0xe8e6e7e10b0f083e, 0x7083c44f0573f7db,
+                                                0xd387787ecc2fcbfa, 0x90912fef96d40f37, 0xf75e741d2574c76e,
+                                                0x8f7fda72f2f33ade, 0xe7e023ffce82fc54, 0x7b4fcbd52e572b62,
+                                                0xa87a7c7d64023a2e, 0x0cb79e523b615cbe, 0x37dc63e135abf5fb,
+                                                0xc8277a5b71cccb0f, 0x25dcdac10e5e2fed, 0x53b2e4896f18bfa4,
+                                                0xcbca3bae96f5136d, 0x162dad8ddbbbdada, 0xfb0868d5babec3c9,
+                                                0x04b37e8a352628c6, 0x1459ef8a70330121, 0xeca7b636c4aa30ce}},
 };
 
 TEST(BoltRun, WalkCollectsAndDigestsArePinned) {
-    const auto first = test::run_headless(build_walk, walk_tick, walk_digest, kWalkTicks);
-    EXPECT_TRUE(test::same_digests(first, test::run_headless(build_walk, walk_tick, walk_digest, kWalkTicks)));
+    const auto first = test::run_headless(bolt_walk_level, bolt_walk_tick, bolt_walk_digest, kBoltWalkTicks);
+    EXPECT_TRUE(test::same_digests(
+        first, test::run_headless(bolt_walk_level, bolt_walk_tick, bolt_walk_digest, kBoltWalkTicks)));
     EXPECT_TRUE(test::matches_golden(kBoltGoldens, "BoltRun.Walk", first));
 }
 
 TEST(BoltRun, TheWalkPicksUpEveryBolt) {
-    test::BoltLevel b = build_walk();
+    test::BoltLevel b = bolt_walk_level();
     std::vector<int32_t> rises;
     int32_t last = 0;
     for (uint64_t t = 0; t < 300; ++t) {
-        walk_tick(b, t);
+        bolt_walk_tick(b, t);
         if (b.level.game.bolts != last) rises.push_back(b.level.game.bolts - last);
         last = b.level.game.bolts;
     }
     EXPECT_EQ(rises, (std::vector<int32_t>{1, 5, 20}));
-    for (uint64_t t = 300; t < kWalkTicks; ++t) walk_tick(b, t);
+    for (uint64_t t = 300; t < kBoltWalkTicks; ++t) bolt_walk_tick(b, t);
     EXPECT_GE(b.level.game.bolts, 76 + 10);
     for (uint64_t s = 1; s <= 4; ++s) EXPECT_GE(b.level.table.records[s].state, moby_state::kRemovedStatic) << s;
 }

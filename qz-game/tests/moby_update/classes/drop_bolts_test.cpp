@@ -23,7 +23,7 @@ namespace {
 using formats::test::f;
 
 // The split as piece-by-piece loops: each band takes its pieces one at a time.
-BoltPieces plain_split(int32_t r) {
+BoltPieces drop_plain_split(int32_t r) {
     BoltPieces p;
     while (r >= 300) {
         ++p.fifties;
@@ -48,10 +48,12 @@ BoltPieces plain_split(int32_t r) {
 
 // Three pieces as a list of values, the list's own rule: turn the first
 // piece of the largest (smallest) value down (up) one denomination.
-std::vector<int> plain_three(int amount) {
+std::vector<int> drop_plain_three(int amount) {
     const int steps[] = {1, 5, 20, 50};
     auto sum = [](const std::vector<int>& v) { return v[0] + v[1] + v[2]; };
-    auto index = [&](int value) { return size_t(std::find(std::begin(steps), std::end(steps), value) - std::begin(steps)); };
+    auto index = [&](int value) {
+        return size_t(std::find(std::begin(steps), std::end(steps), value) - std::begin(steps));
+    };
     auto move = [&](std::vector<int>& v, bool down) {
         std::sort(v.begin(), v.end());
         if (down && v[2] > 1) v[2] = steps[index(v[2]) - 1];
@@ -70,7 +72,7 @@ std::vector<int> plain_three(int amount) {
     return pick;
 }
 
-std::vector<int> as_list(const BoltPieces& p) {
+std::vector<int> drop_piece_list(const BoltPieces& p) {
     std::vector<int> v;
     for (int k = 0; k < p.ones; ++k) v.push_back(1);
     for (int k = 0; k < p.fives; ++k) v.push_back(5);
@@ -84,9 +86,8 @@ TEST(BoltPieces, SplitExamples) {
         int32_t amount;
         BoltPieces want;
     };
-    const Case cases[] = {{6, {0, 0, 0, 6}},      {7, {0, 0, 1, 2}},     {10, {0, 0, 1, 5}},
-                          {30, {0, 1, 1, 5}},     {100, {0, 3, 7, 5}},   {200, {0, 8, 7, 5}},
-                          {320, {1, 11, 9, 5}},   {2000, {35, 10, 9, 5}}};
+    const Case cases[] = {{6, {0, 0, 0, 6}},   {7, {0, 0, 1, 2}},   {10, {0, 0, 1, 5}},   {30, {0, 1, 1, 5}},
+                          {100, {0, 3, 7, 5}}, {200, {0, 8, 7, 5}}, {320, {1, 11, 9, 5}}, {2000, {35, 10, 9, 5}}};
     for (const Case& c : cases) {
         EXPECT_EQ(bolt_pieces_split(c.amount), c.want) << c.amount;
         EXPECT_EQ(c.want.total(), c.amount) << c.amount;
@@ -96,11 +97,11 @@ TEST(BoltPieces, SplitExamples) {
 TEST(BoltPieces, SplitAndThreeMatchTheModelsUpTo2000) {
     for (int32_t a = 1; a <= 2000; ++a) {
         const BoltPieces s = bolt_pieces_split(a);
-        ASSERT_EQ(s, plain_split(a)) << a;
+        ASSERT_EQ(s, drop_plain_split(a)) << a;
         ASSERT_EQ(s.total(), a) << a;
         const BoltPieces t = bolt_pieces_three(a);
         ASSERT_EQ(t.count(), 3) << a;
-        ASSERT_EQ(as_list(t), plain_three(a)) << a;
+        ASSERT_EQ(drop_piece_list(t), drop_plain_three(a)) << a;
     }
 }
 
@@ -195,7 +196,7 @@ TEST(BoltDropAmountDeathTest, ZeroSpanStops) {
 
 // ---- The throws ---------------------------------------------------------------------------
 
-uint64_t live_bolts(const test::BoltLevel& b, int32_t* value) {
+uint64_t drop_live_bolts(const test::BoltLevel& b, int32_t* value) {
     uint64_t n = 0;
     *value = 0;
     for (uint64_t s = b.level.table.first_dynamic; s < b.level.table.size(); ++s) {
@@ -215,7 +216,7 @@ TEST(DropBolts, NothingWithoutFlagsOrAmount) {
         const uint32_t before = ctx.seed;
         drop_bolts(ctx, 1, min, max, flags, -1);
         int32_t value = 0;
-        EXPECT_EQ(live_bolts(b, &value), 0u);
+        EXPECT_EQ(drop_live_bolts(b, &value), 0u);
         EXPECT_EQ(ctx.seed, before);
     }
 }
@@ -249,7 +250,7 @@ TEST(DropBolts, PiecesFlagsAndDraws) {
         const uint32_t before = ctx.seed;
         drop_bolts(ctx, 1, c.amount, c.amount, c.flags, -1);
         int32_t value = 0;
-        EXPECT_EQ(live_bolts(b, &value), c.pieces) << c.what;
+        EXPECT_EQ(drop_live_bolts(b, &value), c.pieces) << c.what;
         EXPECT_EQ(value, c.value) << c.what;
         EXPECT_EQ(b.level.table.records[b.level.table.first_dynamic].state, c.state) << c.what;
         EXPECT_EQ(test::lcg_steps(before, ctx.seed), c.steps) << c.what;
@@ -281,9 +282,9 @@ TEST(DropBolts, HeaderVelocityAndGroupFlag) {
     const Ps2Vec v = pvar_read_vec4(b.level.table, 2, 32);
     EXPECT_GT(v.x.to_host(), 0.9f) << "the header's velocity is added";
     // A crate class (500..540) and the uncounted flag leave the group flag alone.
-    for (const auto& [cls, flags, touched] : {std::tuple{uint16_t(500), 0, false}, std::tuple{uint16_t(540), 0, false},
-                                              std::tuple{uint16_t(541), 0, true}, std::tuple{uint16_t(499), 0, true},
-                                              std::tuple{uint16_t(300), 0x20, false}}) {
+    for (const auto& [cls, flags, touched] :
+         {std::tuple{uint16_t(500), 0, false}, std::tuple{uint16_t(540), 0, false}, std::tuple{uint16_t(541), 0, true},
+          std::tuple{uint16_t(499), 0, true}, std::tuple{uint16_t(300), 0x20, false}}) {
         b.level.game.group_unlisted = 0;
         b.level.table.records[1].class_id = cls;
         drop_bolts(ctx, 1, 0, 0, flags, -1);

@@ -19,14 +19,14 @@ namespace {
 
 using formats::test::f;
 
-constexpr uint32_t kItem = 10;
+constexpr uint32_t kPickupTestItem = 10;
 
 // A pickup of class 204 (item 10, 5 rounds) in slot 1, resting on the floor
 // at (x, y); the hero has `have` of at most `max` rounds.
-struct PickupLevel {
+struct AmmoPickupLevel {
     test::BoltLevel b{1, 0};
     InventoryCopy inventory;
-    PickupLevel(float x, float y, int32_t have = 3, uint16_t max = 10) {
+    AmmoPickupLevel(float x, float y, int32_t have = 3, uint16_t max = 10) {
         MobySpawnTemplate t;
         t.scale = f(1.0f);
         t.kept_in_grid = 1;
@@ -39,10 +39,10 @@ struct PickupLevel {
         m.position = {f(x), f(y), f(test::kBoltFloor), f(0)};
         m.pvars.assign(48, 0);
         pvar_write_u32(b.level.table, 1, 0, 5);
-        pvar_write_u32(b.level.table, 1, 8, kItem);
+        pvar_write_u32(b.level.table, 1, 8, kPickupTestItem);
         pvar_write_f32(b.level.table, 1, 40, f(test::kBoltFloor));
-        inventory.values[kItem] = have;
-        inventory.first_words[kItem] = max;
+        inventory.values[kPickupTestItem] = have;
+        inventory.first_words[kPickupTestItem] = max;
     }
     ServicesContext context(uint64_t frame) {
         ServicesContext ctx = b.context(frame);
@@ -53,7 +53,7 @@ struct PickupLevel {
 };
 
 TEST(AmmoPickups, FadesInAndWaits) {
-    PickupLevel p(20, 20);
+    AmmoPickupLevel p(20, 20);
     ServicesContext ctx = p.context(5);
     pvar_write_u32(p.b.level.table, 1, 32, 2);
     ammo_pickups_update(ctx, 1);
@@ -81,18 +81,14 @@ TEST(AmmoPickups, CollectionByReachRoomHealthAndWait) {
         bool collected;
     };
     const Case cases[] = {
-        {"in reach with room", 2.9f, 0.0f, 3, 4, 0, 0, true},
-        {"at the reach itself", 3.0f, 0.0f, 3, 4, 0, 0, true},
-        {"beyond it", 3.1f, 0.0f, 3, 4, 0, 0, false},
-        {"at the height limit", 0.0f, 1.75f, 3, 4, 0, 0, true},
-        {"above it", 0.0f, 1.8f, 3, 4, 0, 0, false},
-        {"no room", 1.0f, 0.0f, 10, 4, 0, 0, false},
-        {"a dead hero", 1.0f, 0.0f, 3, 0, 0, 0, false},
-        {"still waiting", 1.0f, 0.0f, 3, 4, 2, 0, false},
+        {"in reach with room", 2.9f, 0.0f, 3, 4, 0, 0, true}, {"at the reach itself", 3.0f, 0.0f, 3, 4, 0, 0, true},
+        {"beyond it", 3.1f, 0.0f, 3, 4, 0, 0, false},         {"at the height limit", 0.0f, 1.75f, 3, 4, 0, 0, true},
+        {"above it", 0.0f, 1.8f, 3, 4, 0, 0, false},          {"no room", 1.0f, 0.0f, 10, 4, 0, 0, false},
+        {"a dead hero", 1.0f, 0.0f, 3, 0, 0, 0, false},       {"still waiting", 1.0f, 0.0f, 3, 4, 2, 0, false},
         {"still moving", 1.0f, 0.0f, 3, 4, 0, 0.01f, false},
     };
     for (const Case& c : cases) {
-        PickupLevel p(20, 20, c.have);
+        AmmoPickupLevel p(20, 20, c.have);
         p.b.hero_at(20 + c.dx, 20, -c.dz);
         p.b.level.hero.health = c.health;
         pvar_write_u32(p.b.level.table, 1, 32, uint32_t(c.wait));
@@ -105,7 +101,7 @@ TEST(AmmoPickups, CollectionByReachRoomHealthAndWait) {
 }
 
 TEST(AmmoPickups, FallenFarBelowItsHomeIsCollectedAnywhere) {
-    PickupLevel p(20, 20);
+    AmmoPickupLevel p(20, 20);
     p.b.hero_at(40, 40, 0);
     pvar_write_f32(p.b.level.table, 1, 40, f(test::kBoltFloor + 2.5f));
     ServicesContext ctx = p.context(5);
@@ -114,10 +110,12 @@ TEST(AmmoPickups, FallenFarBelowItsHomeIsCollectedAnywhere) {
 }
 
 TEST(AmmoPickups, InsideWithoutRoomTurnsFaintAndLeavesOnceApart) {
-    PickupLevel p(20, 20, 10);
+    AmmoPickupLevel p(20, 20, 10);
     p.b.hero_at(40, 40, 0);
     MobyArray& t = p.b.level.table;
-    const auto sphere = [&](uint64_t s, float x, float r) { t.records[s].bounds = {f(x * 1024), f(0), f(0), f(r * 1024)}; };
+    const auto sphere = [&](uint64_t s, float x, float r) {
+        t.records[s].bounds = {f(x * 1024), f(0), f(0), f(r * 1024)};
+    };
     const struct {
         float hero_x;
         uint8_t state;
@@ -141,14 +139,14 @@ TEST(AmmoPickups, InsideWithoutRoomTurnsFaintAndLeavesOnceApart) {
     // Inside with room again: back to waiting.
     sphere(0, 0.5f, 0.5f);
     p.pickup().state = 3;
-    p.inventory.values[kItem] = 2;
+    p.inventory.values[kPickupTestItem] = 2;
     ServicesContext ctx = p.context(5);
     ammo_pickups_update(ctx, 1);
     EXPECT_EQ(p.pickup().state, 1);
 }
 
 TEST(AmmoPickups, GravityAndLanding) {
-    PickupLevel p(20, 20);
+    AmmoPickupLevel p(20, 20);
     p.b.hero_at(40, 40, 0);
     MobyArray& t = p.b.level.table;
     p.pickup().position.z = f(test::kBoltFloor + 3.0f);
@@ -164,7 +162,7 @@ TEST(AmmoPickups, GravityAndLanding) {
 }
 
 TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
-    PickupLevel p(20, 20);
+    AmmoPickupLevel p(20, 20);
     p.b.hero_at(24, 20, 0);
     MobyArray& t = p.b.level.table;
     p.pickup().state = 2;
@@ -185,7 +183,7 @@ TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
     // the speed rises by 1/150, it steps that far toward the collect point,
     // and its scale aims at 0.3 of the template's (4.49 left over 30 ticks at
     // that speed is less), shrinking by at most a tenth.
-    PickupLevel r(20, 20);
+    AmmoPickupLevel r(20, 20);
     r.b.hero_at(23, 24, 0);
     r.b.level.hero.head_point = {f(23), f(24), f(test::kBoltFloor), f(0)};
     r.pickup().state = 2;
@@ -197,7 +195,7 @@ TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
     EXPECT_NEAR(r.pickup().position.y.to_host(), 20.0f + 4.0f * s / 5.0f, 1e-5f);
     EXPECT_NEAR(r.pickup().scale.to_host(), 0.9f, 1e-6f);
     // At scale 0 it is gone at once.
-    PickupLevel q(20, 20);
+    AmmoPickupLevel q(20, 20);
     q.pickup().state = 2;
     q.pickup().scale = f(0);
     ServicesContext qc = q.context(5);
@@ -206,7 +204,7 @@ TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
 }
 
 TEST(AmmoPickups, GrowsInToItsTemplateScale) {
-    PickupLevel p(20, 20);
+    AmmoPickupLevel p(20, 20);
     p.b.hero_at(40, 40, 0);
     p.pickup().state = 4;
     p.pickup().scale = f(0);
