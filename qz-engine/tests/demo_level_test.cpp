@@ -270,10 +270,10 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 }
 
 // The hero's instance stands at his start at his class's scale; the ten
-// mobys at their places, each with its class's update code found by the
-// class search; every class has its sequences.
+// mobys and the four bolts at their places, each with its class's update
+// code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -298,6 +298,14 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
         const auto& data = level->class_data.at(level->spawn_records[k + 1]->class_slot);
         ASSERT_NE(data, nullptr) << k;
         EXPECT_EQ(data->sequences.size(), 4u) << k;
+    }
+    // The four bolts after them, each of a class the bolt update serves.
+    for (size_t k = 0; k < D::kBoltCount; ++k) {
+        const formats::MobyInstanceRecord& r = level->moby_instances[D::kMobyCount + 1 + k];
+        EXPECT_EQ(r.i32(moby_instance::kClassId), D::kBoltClasses[k]) << k;
+        EXPECT_EQ(position(r), D::kBoltPlaces[k]) << k;
+        EXPECT_EQ(game::update_code_search(D::kBoltClasses[k]), game::UpdateCode{0}) << D::kBoltClasses[k];
+        ASSERT_TRUE(level->spawn_records[D::kMobyCount + 1 + k].has_value()) << k;
     }
     // Every box of a class's mesh has its twelve triangles: the hero five
     // boxes, each moby two.

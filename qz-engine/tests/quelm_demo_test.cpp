@@ -94,6 +94,10 @@ constexpr const char* kSkyCamera = "64,64,300,64,64.1,1000";
 constexpr std::array<float, 3> kEye = {60.0f, 28.0f, 29.0f}, kTarget = {60.0f, 52.0f, 20.0f};
 constexpr uint32_t kWidth = 555, kHeight = 416;
 
+// The walk over the bolts: forward (east) from tick 10.
+constexpr uint64_t kBoltWalkFrames = 260;
+constexpr const char* kBoltWalkScript = "10-200:stick 0 -127";
+
 struct QuelmDemo : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path data = dir / "data";
@@ -386,6 +390,36 @@ TEST_F(QuelmDemo, ThePitGivesOneDeathAndOneReload) {
     EXPECT_EQ(kind_of(first.state), game::hero_kind::kIdle) << first.line;
 }
 
+// The bolt count of a trace line.
+int32_t bolts_of(const TraceTick& t) {
+    const size_t at = t.line.find(" bolts ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " bolts %d", &n);
+    return n;
+}
+
+// Walking east from his start he comes within reach of the four bolts one
+// after the other: each flies to him and the bolt count rises by its worth,
+// 1, 5, 20 and 50, in that order, and by nothing else.
+TEST_F(QuelmDemo, WalkingEastHePicksUpTheFourBolts) {
+    const std::vector<TraceTick> ticks = trace(kBoltWalkFrames, {{"QZ_PLAY_SCRIPT", kBoltWalkScript}});
+    ASSERT_GE(ticks.size(), kBoltWalkFrames - 1);
+    // The count the start state brings along, before any bolt is reached.
+    const int32_t start = bolts_of(ticks.front());
+    EXPECT_EQ(bolts_of(ticks[10]), start) << "none before he walks";
+    std::vector<int32_t> rises;
+    int32_t last = start;
+    for (const TraceTick& t : ticks) {
+        const int32_t n = bolts_of(t);
+        ASSERT_GE(n, 0) << t.line;
+        if (n != last) rises.push_back(n - last);
+        last = n;
+    }
+    EXPECT_EQ(rises, (std::vector<int32_t>(D::kBoltValues.begin(), D::kBoltValues.end()))) << ticks.back().line;
+    EXPECT_GT(ticks.back().pos[0], D::kBoltPlaces.back()[0] - 3.0f) << ticks.back().line;
+    EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "still on the floor: " << ticks.back().line;
+}
+
 // The same script twice gives the same trace, line for line; the digests of
 // the game's records after every 60th tick and the last are pinned.
 TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
@@ -566,9 +600,11 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
         EXPECT_EQ(count_in(late, before, c), 0u) << "part " << part;
         EXPECT_EQ(count_in(early, after, c), 0u) << "part " << part;
     }
-    // What changed lies where he was or is, or on the mobys (which animate).
+    // What changed lies where he was or is, on the mobys (which animate) or
+    // on the bolts (which turn, and which he picks up on his way).
     std::vector<PixelBox> allowed = {before, after};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
+    for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
@@ -648,6 +684,32 @@ TEST_F(QuelmDemoCapture, TheCapturesShowThePlacedMobys) {
 
 // In play mode they are drawn from the game's moby records.
 TEST_F(QuelmDemoCapture, TheCapturesShowTheMobysInPlay) { expect_mobys(capture("mobys.png", 60, kMainView, {})); }
+
+// At frame 60 the four bolts rest over the floor at their places (class
+// 13's texture, lit on a tilted axis); by frame 90 each has turned: the
+// pictures differ round every bolt.
+TEST_F(QuelmDemoCapture, TheBoltsRestAtTheirPlacesAndTurn) {
+    const platform::PngPicture at60 = capture("bolts60.png", 60, kMainView, {});
+    const platform::PngPicture at90 = capture("bolts90.png", 90, kMainView, {});
+    ASSERT_FALSE(at60.pixels.empty());
+    ASSERT_FALSE(at90.pixels.empty());
+    const Colour colour = D::kMobyColours[2];
+    for (size_t k = 0; k < D::kBoltCount; ++k) {
+        const Point& b = D::kBoltPlaces[k];
+        const PixelBox around = kMainView.box(b, 0.8f, D::kFloorHeight, D::kFloorHeight + 1.5f);
+        // Turned on its tilted axis a bolt shows the floor's green light more
+        // than its texture: count what is not floor (whose green is full).
+        size_t drawn = 0;
+        for (int y = around.y0; y < around.y1; ++y)
+            for (int x = around.x0; x < around.x1; ++x) drawn += pixel_at(at60, x, y)[1] < 0xe0;
+        EXPECT_GE(drawn, 20u) << "bolt " << k << " of class " << D::kBoltClasses[k];
+        EXPECT_GE(count_in(at60, around, colour) + count_in(at90, around, colour), 1u) << "bolt " << k;
+        size_t changed = 0;
+        for (int y = around.y0; y < around.y1; ++y)
+            for (int x = around.x0; x < around.x1; ++x) changed += pixel_at(at60, x, y) != pixel_at(at90, x, y);
+        EXPECT_GE(changed, 3u) << "bolt " << k << " did not turn";
+    }
+}
 
 // Without the ties (QZ_NO_TIES) the picture loses pixels only where the ties
 // stand, and without the shrubs only where the shrubs stand.

@@ -560,7 +560,8 @@ constexpr int16_t kDrawDistance = 200;
 
 float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 
-// The hero (instance 0, spawn id 0) and the ten mobys (spawn ids 1 to 10):
+// The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10) and
+// the four bolts (11 to 14):
 // mobys 2, 5 and 8 have private variables, moby 8 (the path platform) names
 // path 0 in its first word.
 std::vector<PlacedMoby> placed_mobys() {
@@ -585,6 +586,17 @@ std::vector<PlacedMoby> placed_mobys() {
         if (k == 2) m.pvar = 0;
         if (k == 5) m.pvar = 1;
         if (k == 8) m.pvar = 2;
+        out.push_back(m);
+    }
+    for (size_t k = 0; k < D::kBoltCount; ++k) {
+        PlacedMoby m;
+        m.class_id = D::kBoltClasses[k];
+        m.scale = 1.0f;
+        m.position = D::kBoltPlaces[k];
+        m.colour = {0x80, 0x80, 0x80};
+        m.draw_distance = kDrawDistance;
+        m.spawn_id = int32_t(D::kMobyCount + 1 + k);
+        m.group = 255;  // in no group: updated every tick
         out.push_back(m);
     }
     return out;
@@ -632,6 +644,9 @@ void edit_gameplay(ft::GameplayWriter& g) {
     g.set_section("shrub_instances", wt::counted_section(uint32_t(D::kShrubPlaces.size()), shrubs));
 }
 
+// The placed moby whose class (13) the other bolt classes copy.
+constexpr size_t kBoltModel = 2;
+
 // The class records' texture slots: the hero's four, one for each moby class.
 void edit_core(ft::CoreWriter& core) {
     for (auto& record : core.moby_classes) {
@@ -643,6 +658,8 @@ void edit_core(ft::CoreWriter& core) {
         }
         const auto k = std::find(D::kMobyClasses.begin(), D::kMobyClasses.end(), id);
         if (k != D::kMobyClasses.end()) record.bytes[16] = uint8_t(4 + (k - D::kMobyClasses.begin()));
+        // The bolt classes beyond 13 wear class 13's texture.
+        if (id >= 14 && id <= 16) record.bytes[16] = uint8_t(4 + kBoltModel);
     }
 }
 
@@ -696,6 +713,12 @@ SyntheticLevelSpec demo_spec() {
     spec.class_blocks[0] = hero_class();
     spec.class_blocks[D::kWrenchClass] = wrench_class();
     for (size_t k = 0; k < D::kMobyCount; ++k) spec.class_blocks[int32_t(D::kMobyClasses[k])] = moby_class(k);
+    // Classes 14 to 16 are shaped like class 13 (placed moby 2).
+    for (const uint16_t c : D::kBoltClasses) {
+        if (spec.class_blocks.contains(int32_t(c))) continue;
+        spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(c)] = moby_class(kBoltModel);
+    }
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);

@@ -34,6 +34,7 @@
 //   joint, at its own place, scale and yaw, three with private variables
 //   (the path platform's first word names path 0); two paths (path 0 a ring
 //   round the path platform); two camera records;
+// - four bolts (classes 13 to 16) east of the start on the hero's way;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -97,6 +98,14 @@ struct DemoLevel {
     static constexpr std::array<std::array<uint8_t, 3>, kMobyCount> kMobyColours = {
         {{140, 20, 140}, {20, 140, 140}, {140, 140, 20}, {60, 140, 20}, {140, 70, 90},
          {80, 40, 140}, {120, 120, 120}, {70, 35, 10}, {30, 60, 140}, {140, 60, 10}}};
+    // Four bolts on the hero's way east from his start (y 48), of classes
+    // 13, 14, 15 and 16, worth 1, 5, 20 and 50; each first rests hovering
+    // over the floor and flies to him once he walks within reach.
+    static constexpr size_t kBoltCount = 4;
+    static constexpr std::array<uint16_t, kBoltCount> kBoltClasses = {13, 14, 15, 16};
+    static constexpr std::array<int32_t, kBoltCount> kBoltValues = {1, 5, 20, 50};
+    static constexpr std::array<std::array<float, 3>, kBoltCount> kBoltPlaces = {
+        {{60, 48, 20.5f}, {64, 48, 20.5f}, {68, 48, 20.5f}, {72, 48, 20.5f}}};
     // The wrench's model class, and a spot west of the wall block where the
     // hero (facing +x at yaw 0) stands 1.5 units from it, within a swing.
     static constexpr uint16_t kWrenchClass = 71;

@@ -52,6 +52,7 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         put(moby_instance::kRooted, p.rooted);
         put(moby_instance::kGroundOffset, std::bit_cast<uint32_t>(p.ground_offset));
         std::memcpy(&s[at + kDrawDistanceAt], &p.draw_distance, 2);
+        s[at + 72] = p.group;
     }
     return s;
 }

@@ -26,6 +26,7 @@ struct PlacedMoby {
     int32_t spawn_id = 0;   // the instance id
     int32_t pvar = -1;      // private-variable block (-1: none)
     int16_t draw_distance = 0;  // at byte 32, in units
+    uint8_t group = 0;          // at byte 72 (255: in no group, updated on its own)
 };
 
 // The "moby_instances" section of these instances (rotation about z only).

@@ -116,6 +116,13 @@ void digest_fields(Digest& d, const GameState& s) {
     d.add(s.owned_items, s.level_bytes, s.gold_weapon_flags, s.interaction_values, s.planet_flags, s.gold_bolt_flags,
           s.gold_bolt_count, s.gold_weapons_at_entry, s.level_flags16, s.story_flags, s.bolts, s.bolt_drop_state,
           s.change_log);
+    // The bolt counters joined the record later: they count only once one of
+    // them has left its start value, so that digests recorded before stay valid.
+    if (s.rate_bolts != 0 || s.rate_frames != 0 || s.bolt_bonus != 0 || s.times_completed != 0 ||
+        s.level_bolts != std::array<int32_t, 20>{} || s.bolts_picked_up != 0 || s.group_unlisted != 0 ||
+        s.wide_reach != 0)
+        d.add(s.rate_bolts, s.rate_frames, s.bolt_bonus, s.times_completed, s.level_bolts, s.bolts_picked_up,
+              s.group_unlisted, s.wide_reach);
     d.add(s.interaction_active, s.interaction_moby, s.message_text, s.message_box_state, s.message_box_owner,
           s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);

@@ -678,6 +678,22 @@ struct GameState {
     std::vector<uint8_t> story_flags;  // 32; a write first grows it
     int32_t bolts = 0;
     std::array<int32_t, 5> bolt_drop_state{};
+    // The collection rate that scales bolt drops (bolts counted toward it
+    // and the frames it runs over; while the frames are 0 no drop is scaled),
+    // the drop doubling, the per-level bolt totals (levels above 19 share the
+    // last entry) and the count of bolts picked up.
+    int32_t rate_bolts = 0;
+    int32_t rate_frames = 0;
+    int32_t bolt_bonus = 0;
+    int32_t times_completed = 0;
+    std::array<int32_t, 20> level_bolts{};
+    int32_t bolts_picked_up = 0;
+    // Set while a drop's moby belongs to a group its level has released:
+    // level-placed bolts collected then count toward the collection rate.
+    int32_t group_unlisted = 0;
+    // Copied in every tick from the start state's progress: widens the reach
+    // of bolts and ammo pickups.
+    uint8_t wide_reach = 0;
     ProgressMirrors progress_mirrors;  // further start-state values, copied before each tick
 
     std::vector<ProgressChange> change_log;

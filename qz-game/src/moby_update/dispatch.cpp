@@ -57,7 +57,7 @@ const DispatchTable& default_dispatch_table() {
         &mission_npc_update,
         &class746_update,
         &class1546_update,
-        &class204_update,
+        &ammo_pickups_update,
         &pickup_update,
         &class775_update,
         &class1134_update,

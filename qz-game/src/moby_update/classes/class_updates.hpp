@@ -38,7 +38,7 @@ void class778_update(ServicesContext& ctx, uint64_t slot);  // kind 42
 void class779_update(ServicesContext& ctx, uint64_t slot);  // kind 43
 void class746_update(ServicesContext& ctx, uint64_t slot);  // kind 47
 void class1546_update(ServicesContext& ctx, uint64_t slot);  // kind 48
-void class204_update(ServicesContext& ctx, uint64_t slot);  // kind 49
+void ammo_pickups_update(ServicesContext& ctx, uint64_t slot);  // kind 49 (pickup.hpp)
 void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50
 void class775_update(ServicesContext& ctx, uint64_t slot);  // kind 51
 void class1134_update(ServicesContext& ctx, uint64_t slot);  // kind 52

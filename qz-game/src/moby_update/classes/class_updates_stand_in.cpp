@@ -8,7 +8,6 @@
 
 namespace qz::game {
 
-void bolt_update(ServicesContext&, uint64_t) {}
 void crate_update(ServicesContext&, uint64_t) {}
 void class724_update(ServicesContext&, uint64_t) {}
 void class149_update(ServicesContext&, uint64_t) {}
@@ -35,7 +34,6 @@ void class778_update(ServicesContext&, uint64_t) {}
 void class779_update(ServicesContext&, uint64_t) {}
 void class746_update(ServicesContext&, uint64_t) {}
 void class1546_update(ServicesContext&, uint64_t) {}
-void class204_update(ServicesContext&, uint64_t) {}
 void pickup_update(ServicesContext&, uint64_t) {}
 void class775_update(ServicesContext&, uint64_t) {}
 void class1134_update(ServicesContext&, uint64_t) {}

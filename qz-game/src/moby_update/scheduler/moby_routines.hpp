@@ -53,18 +53,18 @@ public:
     // The currency drop of a destroyed moby: an amount in [min, max] thrown
     // out as bolt pickups, shaped by the drop flags.
     virtual void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, int32_t flags,
-                            int32_t a) = 0;
+                            int32_t path) = 0;
     // Moves the timing of level path `path` (none when negative) for the
     // time value, in the path table and the shared level record.
     virtual void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) = 0;
 };
 
 // StandIn: none of these routines but the sphere query, the scene actor
-// step and the moby command drain is built yet; each other does nothing (no
-// bolts are dropped, no path timing moves) and the weapon has no attach
-// point. The sphere query is the moby sphere query of the collision
-// queries, the scene actor step the creature effects' own, and the drain
-// runs the hoverboard ride's commands only.
+// step, the bolt drop and the moby command drain is built yet; each other
+// does nothing (no path timing moves) and the weapon has no attach point.
+// The sphere query is the moby sphere query of the collision queries, the
+// scene actor step the creature effects' own, the bolt drop the bolt
+// class's, and the drain runs the hoverboard ride's commands only.
 class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
 public:
     void moby_commands_drain(ServicesContext& ctx) override;
@@ -79,7 +79,8 @@ public:
     std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys, const Ps2Vec& centre,
                                                        Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
                                                        uint64_t ignore_index) override;
-    void drop_bolts(ServicesContext&, uint64_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, int32_t flags,
+                    int32_t path) override;
     void floor_switch_path_time(ServicesContext&, int32_t, Ps2Float) override {}
 };
 
