@@ -434,10 +434,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xd0194407eed77689u},   {60, 0x9e0887f04eca0286u},  {120, 0xefc19e6184e39110u},
-                        {180, 0x85650433af7629bbu}, {240, 0xd0fb47f77f180dc9u}, {300, 0xdb2de2c3f71c656fu},
-                        {360, 0xb4db51aa92e60a81u}, {420, 0x0438e6952007d767u}, {480, 0x0aba5899aa30975bu},
-                        {540, 0x1402cb2be1690c1cu}, {599, 0x4565800b7aad99d5u}};
+    const Pin pins[] = {{0, 0x5bf40ec3f3d30d40u},   {60, 0x9b79933c6e73cad0u},  {120, 0xc47c5a480535247fu},
+                        {180, 0x0a8e5550ac467e7au}, {240, 0x2f72fac7efb431ebu}, {300, 0x98bacf0dd355bdcdu},
+                        {360, 0xa8fc7544eef2a443u}, {420, 0x9b88c684c0e3078eu}, {480, 0xdd00ee20812e20f2u},
+                        {540, 0xa20609ceae417be5u}, {599, 0x79e4e22caf750537u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
