@@ -154,6 +154,8 @@ const game::test::GoldenDigests kServicesRunGoldens[] = {
      {0xbea29d6a2deccebf, 0x9b99804e041aceb8}},
     {"TickServices.TheAnimEntry", 24, 0x458496dddbbbcbd9,
      {0x281b41a031e411a9, 0x3d99d6b67676cd5b}},
+    {"TickServices.TheHeroSequences", 24, 0x6e15c06e1c020c06,
+     {0xa42400c1b66dc1f7, 0x302044aebaa0c7ae}},
 };
 
 TEST(TickServices, TheFilledSlotRunsTheGameTickEveryFrame) {
@@ -210,6 +212,9 @@ TEST(TickServices, TheHeroPlaysTheSequencesOfHisClass) {
     // sequence 11 blends in over 12 ticks and then plays frame by frame.
     const std::vector<Shown> with = run(hero_level_with_sequences(140));
     EXPECT_EQ(with, run(hero_level_with_sequences(140))) << "two runs agree tick by tick";
+    std::vector<std::string> lines;
+    for (const Shown& s : with) lines.push_back(fmt::format("{} {} {} {}", s[0], s[1], s[2], s[3]));
+    EXPECT_TRUE(game::test::matches_golden(kServicesRunGoldens, "TickServices.TheHeroSequences", game::test::line_digests(lines)));
     const auto played = std::find_if(with.begin(), with.end(), [](const Shown& s) { return s[0] == 11; });
     ASSERT_NE(played, with.end());
     EXPECT_EQ(played - with.begin(), 13);

@@ -71,6 +71,10 @@ const test::GoldenDigests kBodyRunGoldens[] = {
      {0x5ed287d7d1aa0a43, 0x161344a074f6a9bc, 0xfbf7df3bdbf95a37, 0x02c798c747ed1d2d, 0x7bc72fae26ec01cf}},
     {"GiantZinkoRun.Punches", 140, 0xf89375927a7df410,
      {0x5ed287d7d1aa0a43, 0xc27463934dfafddc, 0xdf295da30501b85e, 0x9d3990b74b77713c}},
+    {"GiantZinkoRun.Missiles", 100, 0x93b21120fcf1da45,
+     {0x5ed287d7d1aa0a43, 0x8683a20d1772e013, 0x3585f82c0ea143eb}},
+    {"GiantZinkoRun.Beam", 90, 0xaf346b554e320fbd,
+     {0x5ed287d7d1aa0a43, 0xea2e5a7b5cc6f0e9, 0x09f64f20ed22c285}},
     {"GiantZinkoRun.ZeroEnergy", 120, 0x0eb49c7e44d09778,
      {0x5ed287d7d1aa0a43, 0x633180d5e806f037, 0x600342175ff5fa97}},
     {"ZinkoRun.WalkJumpAndKick", 160, 0xf8327e0e6d8035f0,
@@ -135,6 +139,7 @@ TEST(GiantZinkoRun, TheMissilesFireOnePairPerLoopWhileCircleIsHeld) {
     EXPECT_GE(missiles, 4u);
     EXPECT_EQ(missiles % 2, 0u);
     EXPECT_EQ(a.states.back(), 90u);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "GiantZinkoRun.Missiles", a.digests));
 }
 
 TEST(GiantZinkoRun, TheBeamAimsThenAStopFreesItsLightEntry) {
@@ -159,6 +164,7 @@ TEST(GiantZinkoRun, TheBeamAimsThenAStopFreesItsLightEntry) {
     // The stop queued at tick 30 runs in tick 31's body step.
     EXPECT_EQ(beam_vars[31], 0u);
     EXPECT_EQ(light_used[31], 0);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "GiantZinkoRun.Beam", a.digests));
 }
 
 TEST(GiantZinkoRun, ZeroEnergyEndsInDeath) {
