@@ -35,7 +35,8 @@ V with_packed_size(V s, uint32_t size) {
     return s;
 }
 
-std::string show(const FResult<V>& r) {
+template <class Buffer>
+std::string show(const FResult<Buffer>& r) {
     if (!r.ok()) return "error: " + r.error().message();
     return std::to_string(r->size()) + " bytes";
 }
@@ -225,6 +226,32 @@ TEST(WadDecompress, OverlappingMatchesRepeatTheLastBytes) {
     }
 }
 
+
+// Near the start of the output a short distance repeats bytes from the very
+// first one on, while fewer than 8 bytes are out: the pattern is read from
+// those bytes only (the output beyond them is not written yet).
+TEST(WadDecompress, OverlappingMatchesAtTheStartReadOnlyTheBytesOut) {
+    const V prefix = noise(12, 3);
+    for (uint32_t out = 1; out <= 12; ++out) {
+        for (uint32_t distance = 1; distance <= std::min(out, 9u); ++distance) {
+            for (uint32_t length : {3u, 5u, 8u, 9u, 17u, 40u}) {
+                WadWriter w;
+                const Bytes first = Bytes(prefix).first(out);
+                if (out < 4) {
+                    w.short_literal(first);
+                } else {
+                    w.literal_run(first);
+                }
+                w.match(distance, length);
+                V expected(first.begin(), first.end());
+                for (uint32_t i = 0; i < length; ++i) expected.push_back(expected[out - distance + i % distance]);
+                const auto r = wad_decompress(w.finish());
+                ASSERT_TRUE(r.ok()) << show(r);
+                EXPECT_EQ(*r, expected) << out << " bytes out, distance " << distance << ", length " << length;
+            }
+        }
+    }
+}
 TEST(WadDecompress, DamagedStreamsGiveEachMessage) {
     const char* not_wad = "not a WAD stream";
     const char* too_big = "WAD: compressed size exceeds buffer";
