@@ -134,6 +134,22 @@ TEST(WadDecompress, StreamsOfEachPacketForm) {
         EXPECT_EQ(w.packets().size(), 4096u + 5u);
         cases.push_back({"skip continues at 4096", w.finish(), bytes("abcdwxyz")});
     }
+    {
+        // The skip's last byte is the last before 4096, near the stream's end:
+        // nothing is skipped, the next packet is read at 4096.
+        WadWriter w;
+        w.literal_run(bytes("abcd"));
+        V expected = bytes("abcd");
+        for (int k = 0; k < 2044; ++k) {
+            w.match(4, 8, {}, MatchClass::Short);
+            for (int i = 0; i < 2; ++i) expected.insert(expected.end(), {'a', 'b', 'c', 'd'});
+        }
+        w.skip();
+        EXPECT_EQ(w.packets().size(), 4096u);
+        w.short_literal(bytes("ok"));
+        expected.insert(expected.end(), {'o', 'k'});
+        cases.push_back({"skip ending on the boundary skips nothing", w.finish(), expected});
+    }
     cases.push_back({"skip beyond the end ends the output", wad_stream({0x01, 'a', 'b', 'c', 'd', 0x12, 0, 0, 0xEE}),
                      bytes("abcd")});
     cases.push_back({"op 0x10 with a length byte is a skip too",
