@@ -68,8 +68,8 @@ std::error_code file_length(int fd, size_t& length) {
 // Fills `out`, sized from the file's length, from the open file at most
 // `piece` bytes a read, telling `filled(n)` each time the first n bytes are in
 // place; shrinks it when the file ends early (it shrank meanwhile).
-template <class Filled>
-std::error_code read_into(int fd, std::vector<uint8_t>& out, size_t piece, Filled filled) {
+template <class Buffer, class Filled>
+std::error_code read_into(int fd, Buffer& out, size_t piece, Filled filled) {
     for (size_t done = 0; done < out.size();) {
         const ssize_t n = ::read(fd, out.data() + done, std::min(piece, out.size() - done));
         if (n < 0 && errno == EINTR) continue;
@@ -87,7 +87,8 @@ std::error_code read_into(int fd, std::vector<uint8_t>& out, size_t piece, Fille
 // Appends what the open file holds beyond `out`: normally nothing, which one
 // read finds; more when the file grew after its length was taken, but never
 // more than `cap` bytes in all.
-std::error_code read_growth(int fd, std::vector<uint8_t>& out, uint64_t cap) {
+template <class Buffer>
+std::error_code read_growth(int fd, Buffer& out, uint64_t cap) {
     for (;;) {
         uint8_t piece[4096];
         const ssize_t n = ::read(fd, piece, sizeof piece);
@@ -352,7 +353,7 @@ Result<LumpTrailer, LumpStatus> check_lump(Bytes lump_file) {
     return check_trailer(lump_file, [&] { return xxh64(lump_file.first(lump_file.size() - kTrailerSize)); });
 }
 
-Result<std::vector<uint8_t>, LumpStatus> read_lump(const CacheTarget& target, std::string_view name) {
+Result<formats::ByteBuffer, LumpStatus> read_lump(const CacheTarget& target, std::string_view name) {
     const fs::path path = lump_path(target, name);
     std::error_code ec;
     Fd fd(open_regular(path, ec));
@@ -369,7 +370,8 @@ Result<std::vector<uint8_t>, LumpStatus> read_lump(const CacheTarget& target, st
 
     // One read into the returned buffer, in pieces that are hashed while
     // they are still in the processor's cache: one pass over the payload.
-    std::vector<uint8_t> bytes(expected_length);
+    // The buffer is not filled first: the read sets every byte it keeps.
+    formats::ByteBuffer bytes(expected_length);
     const std::unique_ptr<XXH64_state_t, decltype(&XXH64_freeState)> state(XXH64_createState(), &XXH64_freeState);
     XXH64_reset(state.get(), 0);
     size_t hashed = 0;

@@ -161,14 +161,14 @@ Result<LumpTrailer, LumpStatus> check_lump(Bytes lump_file);
 // The payload of the fresh lump of data file `name`, or why there is none.
 // One read of the file and one hash of the payload; the source file's size
 // is compared with the trailer, its bytes are not read.
-Result<std::vector<uint8_t>, LumpStatus> read_lump(const CacheTarget& target, std::string_view name);
+Result<formats::ByteBuffer, LumpStatus> read_lump(const CacheTarget& target, std::string_view name);
 
 // Writes the lump of data file `name`: the payload, then its trailer.
 CResult<void> write_lump(const CacheTarget& target, std::string_view name, Bytes payload, Bytes source);
 
 // A data file read whole and unpacked.
 struct Unwadded {
-    std::vector<uint8_t> payload;
+    formats::ByteBuffer payload;
     std::vector<uint8_t> source;
 };
 // Every cached file is WAD-packed, so one that is not is a Wad error.

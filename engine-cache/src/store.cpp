@@ -102,7 +102,7 @@ CResult<SharedBytes> cached_decompress(CacheStore& store, const fs::path& source
     if (entry == store.sources_.end()) entry = store.sources_.emplace(source, store.decide_source(source)).first;
     std::optional<CacheTarget>& target = entry->second;
 
-    std::vector<uint8_t> payload;
+    formats::ByteBuffer payload;
     const char* label;
     if (!target) {
         QZ_TRY(Unwadded file, read_file_unwad(source, name));
@@ -131,7 +131,7 @@ CResult<SharedBytes> cached_decompress(CacheStore& store, const fs::path& source
         label = "decompressed from Tier 0";
     }
 
-    SharedBytes shared = std::make_shared<const std::vector<uint8_t>>(std::move(payload));
+    SharedBytes shared = std::make_shared<const formats::ByteBuffer>(std::move(payload));
     if (store.options_.perf_log)
         store.say(fmt::format("qz-data: {}: {} ({:.1f} MiB, {:.1f} ms)\n", name, label, mib(shared->size()),
                               ms_since(start)));

@@ -24,7 +24,7 @@
 namespace qz::cache {
 
 // Immutable payload bytes shared by every holder.
-using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+using SharedBytes = std::shared_ptr<const formats::ByteBuffer>;
 
 inline constexpr std::string_view kLazyWriter = "qz-data " QZ_VERSION " (lazy build)";
 

@@ -88,7 +88,7 @@ TEST(EngineCache, LumpTrailerHashesMatchXxhsum) {
     EXPECT_EQ(trailer_word(bytes, 16), file->payload.size());
     EXPECT_EQ(trailer_word(bytes, 32), file->source.size());
     const fs::path payload_copy = data.root / "payload.bin";
-    put(payload_copy, file->payload);
+    put(payload_copy, std::vector<uint8_t>(file->payload.begin(), file->payload.end()));
     EXPECT_EQ(fmt::format("{:016x}", trailer_word(bytes, 24)), xxhsum(payload_copy));
     EXPECT_EQ(fmt::format("{:016x}", trailer_word(bytes, 40)), xxhsum(data.root / name));
 

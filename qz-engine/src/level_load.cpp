@@ -110,7 +110,7 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     {
         QZ_TRY(cache::SharedBytes shared,
                with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
-        out.gameplay = *shared;
+        out.gameplay.assign(shared->begin(), shared->end());
     }
     const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, out.gameplay, names};
     QZ_CHECK(with_context(read_level_settings(files.gameplay, out), names.gameplay));
@@ -173,12 +173,14 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
 
     t = SteadyClock::now();
     QZ_TRY(Bytes packed_core, lump(Kep2Lump::CoreData));
-    QZ_TRY(std::vector<uint8_t> core_data,
+    QZ_TRY(formats::ByteBuffer core_data,
            with_context(formats::wad_decompress(packed_core), "decompressing the core data"));
     QZ_TRY(Bytes packed_gameplay,
            with_context(formats::level_wad_part(file, formats::LevelWadPart::Gameplay), name));
     if (packed_gameplay.empty()) return Err{Error("no gameplay part")};
-    QZ_TRY(out.gameplay, with_context(formats::wad_decompress(packed_gameplay), "decompressing the gameplay file"));
+    QZ_TRY(formats::ByteBuffer gameplay_data,
+           with_context(formats::wad_decompress(packed_gameplay), "decompressing the gameplay file"));
+    out.gameplay.assign(gameplay_data.begin(), gameplay_data.end());
     out.wad_time = LoadTime::since(t);
     const Bytes core(core_data);
     const Bytes gameplay(out.gameplay);

@@ -38,7 +38,7 @@ Res<JointListMap> joint_lists_from_files(const CoreSource& source, const ClassSe
 
 std::string class_block_name(uint32_t class_id) { return fmt::format("moby_class/{:04}", class_id); }
 
-Res<LevelCore> level_core_of(std::shared_ptr<const std::vector<uint8_t>> data, Bytes index) {
+Res<LevelCore> level_core_of(std::shared_ptr<const formats::ByteBuffer> data, Bytes index) {
     auto header = formats::read_core_header(index, data ? data->size() : 0);
     if (!header) return Err{Error(header.error()).context("parsing core index")};
     return LevelCore{std::move(data), std::move(header).value()};

@@ -30,7 +30,7 @@ namespace qz::engine::gameplay {
 
 // A level's unpacked core data with its parsed index.
 struct LevelCore {
-    std::shared_ptr<const std::vector<uint8_t>> data;
+    std::shared_ptr<const formats::ByteBuffer> data;
     formats::CoreHeader header;
 };
 
@@ -63,7 +63,7 @@ std::string class_block_name(uint32_t class_id);
 // as it stands) and the parsed index ("parsing core index"), in that order.
 Res<LevelCore> open_level_core(const std::filesystem::path& root, uint32_t level);
 // The parsed index over bytes already read.
-Res<LevelCore> level_core_of(std::shared_ptr<const std::vector<uint8_t>> data, formats::Bytes index);
+Res<LevelCore> level_core_of(std::shared_ptr<const formats::ByteBuffer> data, formats::Bytes index);
 
 // The last block named after the class (a later entry of the same name
 // replaces an earlier one), none without one; a block past the end of the

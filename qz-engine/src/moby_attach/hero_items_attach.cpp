@@ -213,7 +213,7 @@ Res<AttachSetup> build_attached_items(const AttachLevelView& level) {
         formats::LevelMobyClass record = cls.gadget ? attach_gadget_record(*cls.gadget) : *cls.level;
         std::vector<uint8_t> block;
         if (cls.gadget) {
-            block = cls.gadget->bytes;
+            block.assign(cls.gadget->bytes.begin(), cls.gadget->bytes.end());
         } else if (level.class_block) {
             if (auto b = level.class_block(static_cast<uint32_t>(row.class_id))) block = std::move(*b);
         }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first two bytes say how long the index is; the rest is the core data.
     const size_t index_size = std::min<size_t>(size - 2, size_t{data[0]} | size_t{data[1]} << 8);
     const qz::formats::Bytes index(data + 2, index_size);
-    auto core_bytes = std::make_shared<const std::vector<uint8_t>>(data + 2 + index_size, data + size);
+    auto core_bytes = std::make_shared<const qz::formats::ByteBuffer>(data + 2 + index_size, data + size);
     auto core = level_core_of(core_bytes, index);
     if (!core) return 0;
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tables->item_defs.size() != kHandItems || tables->item_records.size() != kHandItems) std::abort();
     // The class half over a core that holds nothing: no hero class.
     LevelCore core;
-    core.data = std::make_shared<const std::vector<uint8_t>>();
+    core.data = std::make_shared<const qz::formats::ByteBuffer>();
     HandItemLevel level;
     level.class_ids = {0, 209};
     level.class_records = {nullptr, nullptr};

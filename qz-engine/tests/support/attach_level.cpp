@@ -69,7 +69,7 @@ void AttachLevel::add_gadget(uint32_t id, std::vector<uint8_t> block) {
     auto parsed = formats::parse_moby_class(block);
     if (!parsed) std::abort();
     formats::GadgetClass g;
-    g.bytes = std::move(block);
+    g.bytes.assign(block.begin(), block.end());
     g.cls = *parsed;
     g.class_id = static_cast<int32_t>(id);
     gadgets.gadgets.push_back(std::move(g));

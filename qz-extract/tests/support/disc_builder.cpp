@@ -66,7 +66,7 @@ void put_bytes(std::vector<uint8_t>& b, size_t at, const std::string& s) {
     std::copy(s.begin(), s.end(), b.begin() + static_cast<ptrdiff_t>(at));
 }
 
-std::string text_of_bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string text_of_bytes(std::span<const uint8_t> b) { return std::string(b.begin(), b.end()); }
 
 fs::path make_iso(const fs::path& dir, const IsoTree& tree) {
     const fs::path stage = dir / "stage";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::string sha1sum_of(const fs::path& p);
 void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v);
 void put_bytes(std::vector<uint8_t>& b, size_t at, const std::string& s);
 // The bytes as a string of the same length (for the file writers and trees).
-std::string text_of_bytes(const std::vector<uint8_t>& b);
+std::string text_of_bytes(std::span<const uint8_t> b);
 
 // A file system for xorriso: paths ("/SYSTEM.CNF", "/G/A.WAD") and contents.
 struct IsoTree {

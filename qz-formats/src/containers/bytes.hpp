@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/src/result.hpp"
@@ -19,6 +21,40 @@
 namespace qz::formats {
 
 using Bytes = std::span<const uint8_t>;
+
+// An allocator whose default construction leaves a trivial value unset: a
+// vector through it grows without filling the new elements, for a writer that
+// sets every one of them before it is read.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const UnsetAllocator&, const UnsetAllocator&) noexcept { return true; }
+};
+
+// Bytes made by a writer that fills them in whole (the unpacker, a file read):
+// `ByteBuffer b(n)` and `resize` leave the new bytes unset, so every byte must
+// be written before it is read; `ByteBuffer(n, 0)` gives zeros.
+using ByteBuffer = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
+
+// The same bytes as a plain byte vector, element by element.
+inline bool operator==(const ByteBuffer& a, const std::vector<uint8_t>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
 
 // The error value of every format reader: a range failure, or a message.
 struct FormatError {

@@ -12,8 +12,9 @@ constexpr size_t kHeaderSize = 16;
 // 3-byte literal behind it) plus what the word-sized copies below may write
 // past it. Checked once a packet, so the copies need no checks of their own.
 constexpr size_t kPacketRoom = 512;
-// The output array's size runs this far ahead of the output: each step is
-// zero-filled just before it is written, while it is still in the cache.
+// The output array's size runs this far ahead of the output (growing it
+// leaves the bytes unset), so that the reserve is looked at again after every
+// step of output.
 constexpr size_t kStep = size_t{1} << 18;
 
 enum class WadFault { None, ReadPastEnd, LiteralPastEnd, AdjacentLiterals, SourceBeforeStart };
@@ -57,15 +58,23 @@ constexpr uint64_t kRepeat[8] = {0, 0x0101010101010101, 0x0001000100010001, 0x00
                                  0x0000000100000001, 0x0000010000000001, 0x0001000000000001, 0x0100000000000001};
 constexpr uint8_t kStride[8] = {0, 8, 8, 6, 8, 5, 6, 7};
 
-// copy_match for a distance of 1-15. Below 8 the bytes repeat the last
-// `dist` ones: a word of them is written every whole number of periods.
-// From 8 on, each group of 8 reads only bytes written before it.
-inline void copy_near(uint8_t* dst, size_t dist, size_t len) {
+// copy_match for a distance of 1-15, `dst` being `written` bytes into the
+// output. Below 8 the bytes repeat the last `dist` ones: a word of them is
+// written every whole number of periods. Only bytes already written are read:
+// the last 8, shifted down to the last `dist`, or near the start those
+// `dist` one by one. From 8 on, each group of 8 reads only bytes written
+// before it.
+inline void copy_near(uint8_t* dst, size_t dist, size_t len, size_t written) {
     const uint8_t* src = dst - dist;
     if (dist < 8) {
-        uint64_t w;
-        std::memcpy(&w, src, 8);
-        w = (w & (~uint64_t{0} >> (64 - 8 * dist))) * kRepeat[dist];
+        uint64_t w = 0;
+        if (written >= 8) [[likely]] {
+            std::memcpy(&w, dst - 8, 8);
+            w >>= 64 - 8 * dist;
+        } else {
+            for (size_t i = 0; i < dist; ++i) w |= uint64_t{src[i]} << (8 * i);
+        }
+        w *= kRepeat[dist];
         const size_t stride = kStride[dist];
         for (size_t i = 0; i < len; i += stride) std::memcpy(dst + i, &w, 8);
     } else {
@@ -73,13 +82,14 @@ inline void copy_near(uint8_t* dst, size_t dist, size_t len) {
     }
 }
 
-// Appends `len` bytes, each copied from `dist` bytes back of `dst`. The
-// result is always that of a byte-by-byte copy: every group copied at once
-// reads only bytes that are already final. May write up to 15 bytes past
-// the end.
-inline void copy_match(uint8_t* dst, size_t dist, size_t len) {
+// Appends `len` bytes at `written` bytes into the output `out`, each copied
+// from `dist` bytes back. The result is always that of a byte-by-byte copy:
+// every group copied at once reads only bytes that are already final. May
+// write up to 15 bytes past the end.
+inline void copy_match(uint8_t* out, size_t written, size_t dist, size_t len) {
+    uint8_t* dst = out + written;
     if (dist < 16) [[unlikely]] {
-        copy_near(dst, dist, len);
+        copy_near(dst, dist, len, written);
         return;
     }
     const uint8_t* src = dst - dist;
@@ -116,22 +126,32 @@ public:
             const double predicted =
                 std::min(ratio * static_cast<double>(packet_bytes_) * 1.0625, 4.0 * static_cast<double>(cap));
             if (need > cap) {
-                buf_.reserve(std::max({static_cast<size_t>(predicted), cap + cap / 2, need}));
+                grow(n, std::max({static_cast<size_t>(predicted), cap + cap / 2, need}));
             } else if (predicted > static_cast<double>(cap)) {
-                buf_.reserve(static_cast<size_t>(predicted));
+                grow(n, static_cast<size_t>(predicted));
             }
         }
         buf_.resize(std::max(need, std::min(buf_.capacity(), buf_.size() + kStep)));
         return buf_.data();
     }
 
-    std::vector<uint8_t> take(size_t n) && {
+    ByteBuffer take(size_t n) && {
         buf_.resize(n);
         return std::move(buf_);
     }
 
 private:
-    std::vector<uint8_t> buf_;
+    // Moves the first n bytes, the output so far, into an array of
+    // `capacity` (the vector's own growth would copy them one at a time).
+    void grow(size_t n, size_t capacity) {
+        ByteBuffer grown;
+        grown.reserve(capacity);
+        grown.resize(n);
+        if (n != 0) std::memcpy(grown.data(), buf_.data(), n);
+        buf_.swap(grown);
+    }
+
+    ByteBuffer buf_;
     size_t packet_bytes_;
     bool predicted_ = false;
 };
@@ -235,7 +255,7 @@ WadFault unpack_unchecked(const uint8_t* data, size_t e, Output& output, Cursor&
                     fault = WadFault::SourceBeforeStart;
                     break;
                 }
-                copy_match(out + n, dist, len);
+                copy_match(out, n, dist, len);
                 n += len;
             }
             copy4(out + n, lit);
@@ -259,7 +279,7 @@ WadFault unpack_unchecked(const uint8_t* data, size_t e, Output& output, Cursor&
                 fault = WadFault::SourceBeforeStart;
                 break;
             }
-            copy_match(out + n, dist, len);
+            copy_match(out, n, dist, len);
             n += len;
             copy4(out + n, data + p);
             n += trail;
@@ -383,7 +403,7 @@ WadFault unpack(const uint8_t* data, size_t e, Output& output, size_t& produced)
         }
 
         if (dist > n) return WadFault::SourceBeforeStart;
-        copy_match(out + n, dist, len);
+        copy_match(out, n, dist, len);
         n += len;
         if (!trailing(trail)) return WadFault::LiteralPastEnd;
     }
@@ -395,7 +415,7 @@ WadFault unpack(const uint8_t* data, size_t e, Output& output, size_t& produced)
 
 bool is_wad(Bytes buf) { return buf.size() >= kHeaderSize && std::memcmp(buf.data(), "WAD", 3) == 0; }
 
-FResult<std::vector<uint8_t>> wad_decompress(Bytes buf) {
+FResult<ByteBuffer> wad_decompress(Bytes buf) {
     if (!is_wad(buf)) return FormatError::msg("not a WAD stream");
     QZ_TRY(const uint64_t packed, read_u32_at(buf, 3));
     if (packed < kHeaderSize || packed > buf.size()) return FormatError::msg("WAD: compressed size exceeds buffer");
@@ -407,8 +427,8 @@ FResult<std::vector<uint8_t>> wad_decompress(Bytes buf) {
     return std::move(output).take(size);
 }
 
-FResult<std::vector<uint8_t>> wad_decompress_if_packed(Bytes buf) {
-    if (!is_wad(buf)) return std::vector<uint8_t>(buf.begin(), buf.end());
+FResult<ByteBuffer> wad_decompress_if_packed(Bytes buf) {
+    if (!is_wad(buf)) return ByteBuffer(buf.begin(), buf.end());
     return wad_decompress(buf);
 }
 

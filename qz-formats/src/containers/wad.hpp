@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include "qz-formats/src/containers/bytes.hpp"
 
 namespace qz::formats {
@@ -15,10 +13,10 @@ bool is_wad(Bytes buf);
 
 // The unpacked bytes, or a FormatError of the message form ("not a WAD stream",
 // "WAD: ..."). Holds no state between calls; safe on any thread.
-FResult<std::vector<uint8_t>> wad_decompress(Bytes buf);
+FResult<ByteBuffer> wad_decompress(Bytes buf);
 
 // A buffer that is not a WAD stream (shorter than 16 bytes or without the
 // magic) is copied as it stands; otherwise it is unpacked.
-FResult<std::vector<uint8_t>> wad_decompress_if_packed(Bytes buf);
+FResult<ByteBuffer> wad_decompress_if_packed(Bytes buf);
 
 }  // namespace qz::formats

@@ -23,7 +23,7 @@ FResult<Bytes> based_range(Bytes lump, uint64_t start_at, uint64_t end_at, const
 
 }  // namespace
 
-FResult<std::vector<uint8_t>> read_transition_lump(Bytes file) {
+FResult<ByteBuffer> read_transition_lump(Bytes file) {
     QZ_TRY(auto lump, wad_decompress_if_packed(file));
     QZ_TRY(uint32_t base, read_u32_at(lump, 4));
     if (base == 0 || base > lump.size()) return FormatError::msg(fmt::format("transition lump: data base {:#x}", base));
@@ -71,7 +71,7 @@ FResult<std::vector<std::optional<RgbaPicture>>> read_transition_fx_textures(Byt
     return read_bank_texture_table(lump, table, count, data);
 }
 
-FResult<std::vector<uint8_t>> read_irx_lump(Bytes file) {
+FResult<ByteBuffer> read_irx_lump(Bytes file) {
     QZ_TRY(auto lump, wad_decompress_if_packed(file));
     QZ_CHECK(check_range(lump, 0, kIrxHeaderSize, "IRX lump header"));
     return lump;
@@ -89,8 +89,8 @@ FResult<RgbaPicture> read_boot_picture(Bytes irx, BootPictureSelector selector) 
     QZ_TRY(Bytes packed, sub_slice(irx, offset, size, "boot picture"));
     QZ_TRY(auto plain, wad_decompress(packed));
     if (plain.size() < kBootPictureSize) return FormatError::msg(fmt::format("boot picture: {} bytes", plain.size()));
-    plain.resize(kBootPictureSize);
-    return RgbaPicture{std::move(plain), kBootPictureWidth, kBootPictureHeight};
+    return RgbaPicture{std::vector<uint8_t>(plain.begin(), plain.begin() + kBootPictureSize), kBootPictureWidth,
+                       kBootPictureHeight};
 }
 
 }  // namespace qz::formats

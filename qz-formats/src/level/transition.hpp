@@ -21,7 +21,7 @@ inline constexpr uint64_t kBootPictureSize = uint64_t{kBootPictureWidth} * kBoot
 
 // The file unpacked when packed, with its data base (the word at 4) checked:
 // not 0 and not beyond the unpacked length.
-FResult<std::vector<uint8_t>> read_transition_lump(Bytes file);
+FResult<ByteBuffer> read_transition_lump(Bytes file);
 
 // The readers below take the unpacked lump.
 FResult<Pif2Image> transition_picture_at(Bytes lump, uint64_t index);
@@ -35,7 +35,7 @@ FResult<std::vector<std::optional<RgbaPicture>>> read_transition_fx_textures(Byt
 
 // The file unpacked when packed; its 112-byte header holds fourteen
 // (offset, size) pairs of WAD-packed pictures.
-FResult<std::vector<uint8_t>> read_irx_lump(Bytes file);
+FResult<ByteBuffer> read_irx_lump(Bytes file);
 
 enum class BootPictureKind : uint8_t { First, Second, Third };
 struct BootPictureSelector {

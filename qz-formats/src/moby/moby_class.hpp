@@ -47,7 +47,7 @@ FResult<std::vector<LevelMobyClass>> load_moby_class_blob(const CoreHeader& head
 
 // A hero gadget's class, unpacked from its WAD stream.
 struct GadgetClass {
-    std::vector<uint8_t> bytes;  // the unpacked class block
+    ByteBuffer bytes;  // the unpacked class block
     MobyClass cls;
     Record16 gadget_entry;  // +0 stream offset, +4 class id, +8 stream size
     Record32 class_entry;   // the moby class table entry of the same class id

@@ -35,7 +35,8 @@ V with_packed_size(V s, uint32_t size) {
     return s;
 }
 
-std::string show(const FResult<V>& r) {
+template <class Buffer>
+std::string show(const FResult<Buffer>& r) {
     if (!r.ok()) return "error: " + r.error().message();
     return std::to_string(r->size()) + " bytes";
 }
@@ -133,6 +134,22 @@ TEST(WadDecompress, StreamsOfEachPacketForm) {
         EXPECT_EQ(w.packets().size(), 4096u + 5u);
         cases.push_back({"skip continues at 4096", w.finish(), bytes("abcdwxyz")});
     }
+    {
+        // The skip's last byte is the last before 4096, near the stream's end:
+        // nothing is skipped, the next packet is read at 4096.
+        WadWriter w;
+        w.literal_run(bytes("abcd"));
+        V expected = bytes("abcd");
+        for (int k = 0; k < 2044; ++k) {
+            w.match(4, 8, {}, MatchClass::Short);
+            for (int i = 0; i < 2; ++i) expected.insert(expected.end(), {'a', 'b', 'c', 'd'});
+        }
+        w.skip();
+        EXPECT_EQ(w.packets().size(), 4096u);
+        w.short_literal(bytes("ok"));
+        expected.insert(expected.end(), {'o', 'k'});
+        cases.push_back({"skip ending on the boundary skips nothing", w.finish(), expected});
+    }
     cases.push_back({"skip beyond the end ends the output", wad_stream({0x01, 'a', 'b', 'c', 'd', 0x12, 0, 0, 0xEE}),
                      bytes("abcd")});
     cases.push_back({"op 0x10 with a length byte is a skip too",
@@ -225,6 +242,32 @@ TEST(WadDecompress, OverlappingMatchesRepeatTheLastBytes) {
     }
 }
 
+
+// Near the start of the output a short distance repeats bytes from the very
+// first one on, while fewer than 8 bytes are out: the pattern is read from
+// those bytes only (the output beyond them is not written yet).
+TEST(WadDecompress, OverlappingMatchesAtTheStartReadOnlyTheBytesOut) {
+    const V prefix = noise(12, 3);
+    for (uint32_t out = 1; out <= 12; ++out) {
+        for (uint32_t distance = 1; distance <= std::min(out, 9u); ++distance) {
+            for (uint32_t length : {3u, 5u, 8u, 9u, 17u, 40u}) {
+                WadWriter w;
+                const Bytes first = Bytes(prefix).first(out);
+                if (out < 4) {
+                    w.short_literal(first);
+                } else {
+                    w.literal_run(first);
+                }
+                w.match(distance, length);
+                V expected(first.begin(), first.end());
+                for (uint32_t i = 0; i < length; ++i) expected.push_back(expected[out - distance + i % distance]);
+                const auto r = wad_decompress(w.finish());
+                ASSERT_TRUE(r.ok()) << show(r);
+                EXPECT_EQ(*r, expected) << out << " bytes out, distance " << distance << ", length " << length;
+            }
+        }
+    }
+}
 TEST(WadDecompress, DamagedStreamsGiveEachMessage) {
     const char* not_wad = "not a WAD stream";
     const char* too_big = "WAD: compressed size exceeds buffer";

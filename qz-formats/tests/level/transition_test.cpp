@@ -178,7 +178,7 @@ TEST(BootPictures, ReadEveryKind) {
     // The index is not checked against the header: a pair past the lump's end fails the read.
     expect_outcome(read_boot_picture(*irx, {BootPictureKind::Third, 0x20000000}),
                    FormatError::range("u32", 0x100000040, 4, irx->size()), "pair past the lump");
-    ByteWriter outside{*irx};
+    ByteWriter outside{std::vector<uint8_t>(irx->begin(), irx->end())};
     outside.put_u32(4, uint32_t(irx->size()));
     expect_outcome(read_boot_picture(outside.bytes, {BootPictureKind::First, 0}),
                    FormatError::range("boot picture", 112, irx->size(), irx->size()), "range past the lump");
