@@ -263,6 +263,9 @@ TEST(FollowCameraChoice, ReturnToTheMainCamera) {
             EXPECT_EQ(c.main.saved_forward_ticks, 0) << k.what;
         } else {
             EXPECT_EQ(c.main.position, pose.position) << k.what;
+            EXPECT_EQ(c.main.view_forward, pose.rows[0]) << k.what;
+            EXPECT_EQ(c.main.view_side, pose.rows[1]) << k.what;
+            EXPECT_EQ(c.main.view_up, pose.rows[2]) << k.what;
             EXPECT_EQ(c.main.saved_forward_ticks, 90) << k.what;  // the re-anchoring of kind 0
         }
         EXPECT_EQ(c.blend.blend_state, k.blend_after) << k.what;
@@ -277,6 +280,90 @@ TEST(FollowCameraChoice, ReturnToTheMainCamera) {
         EXPECT_EQ(c.fallback_transition, 0) << k.what;
         EXPECT_EQ(c.ticks_in_mode, 0u) << k.what;
         EXPECT_EQ(c.main_saved, c.main) << k.what;
+    }
+}
+
+// With no override the selection's class starts the look (4), the swing
+// camera (7, while its kind is on) or a class camera its kind flag allows;
+// anything else stays pending.
+TEST(FollowCameraChoice, MainCameraAndTheSelection) {
+    struct Case {
+        const char* what;
+        CameraSelection offer;
+        size_t flag;  // the kind flag switched off (11: none)
+        uint8_t found_flag;
+        const char* call;  // "" none
+        PendingClass pending;
+    };
+    const Case cases[] = {
+        {"nothing", {false, 0}, 11, 1, "", {}},
+        {"class 4", {true, 4}, 11, 0, "look start", {}},
+        {"class 7", {true, 7}, 11, 1, "swing start", {}},
+        {"class 7 switched off", {true, 7}, 1, 1, "", {1, 7}},
+        {"class 1", {true, 1}, 11, 1, "enter 1", {}},
+        {"class 1 switched off", {true, 1}, 5, 1, "", {1, 1}},
+        {"class 1 not linked", {true, 1}, 11, 0, "", {1, 1}},
+        {"class 21", {true, 21}, 11, 1, "enter 21", {}},
+        {"class 21 switched off", {true, 21}, 9, 1, "", {1, 21}},
+        {"class 5", {true, 5}, 11, 1, "", {1, 5}},
+    };
+    for (const Case& k : cases) {
+        FccRig rig;
+        FollowCamera c = rig.make();
+        c.fallback_transition = 2;
+        if (k.flag < c.kind_enabled.size()) c.kind_enabled[k.flag] = 0;
+        rig.classes.answer = k.offer;
+        rig.classes.found_flag = k.found_flag;
+        follow_camera_step(c, rig.context(), rig.classes);
+        std::vector<std::string> want{"select"};
+        if (std::string(k.call) != "") want.push_back(k.call);
+        EXPECT_EQ(rig.classes.log, want) << k.what;
+        EXPECT_EQ(c.pending_class, k.pending) << k.what;
+        EXPECT_EQ(c.fallback_transition, std::string(k.call) == "swing start" ? 0 : 2) << k.what;
+    }
+}
+
+// A running swing camera: the hero's request 7 or his fall keep its exit
+// clear; the selection's class 0 ends it, an allowed class camera takes
+// over, any other class ends it only once the exit is set.
+TEST(FollowCameraChoice, SwingCameraAndTheSelection) {
+    enum class Then { kSwing, kEnter, kLeave };
+    struct Case {
+        const char* what;
+        uint32_t request, state;
+        CameraSelection offer;
+        uint8_t exit_after;
+        Then then;
+        PendingClass pending;
+    };
+    const Case cases[] = {
+        {"request 7, nothing", 7, 0, {false, 0}, 0, Then::kSwing, {}},
+        {"falling, nothing", 0, 6, {false, 0}, 0, Then::kSwing, {}},
+        {"neither: the exit is set", 0, 0, {false, 0}, 3, Then::kSwing, {}},
+        {"class 0 ends it", 7, 0, {true, 0}, 0, Then::kLeave, {}},
+        {"class 1 takes over", 7, 0, {true, 1}, 0, Then::kEnter, {}},
+        {"class 5 keeps swinging", 7, 0, {true, 5}, 0, Then::kSwing, {1, 5}},
+        {"class 5 with the exit ends it", 0, 0, {true, 5}, 3, Then::kLeave, {1, 5}},
+    };
+    for (const Case& k : cases) {
+        FccRig rig;
+        rig.hero.activity_code = k.request;
+        rig.hero.state = k.state;
+        FollowCamera c = rig.make();
+        c.swing_active = 1;
+        c.ticks_in_mode = 7;
+        rig.classes.answer = k.offer;
+        follow_camera_step(c, rig.context(), rig.classes);
+        std::vector<std::string> want{"select"};
+        if (k.then == Then::kSwing) want.push_back("swing step");
+        if (k.then == Then::kEnter) want.push_back("enter 1");
+        EXPECT_EQ(rig.classes.log, want) << k.what;
+        EXPECT_EQ(c.swing_exit, k.exit_after) << k.what;
+        EXPECT_EQ(c.pending_class, k.pending) << k.what;
+        EXPECT_EQ(c.swing_active, k.then == Then::kLeave ? 0 : 1) << k.what;
+        if (k.then == Then::kLeave) {
+            EXPECT_EQ(c.ticks_in_mode, 0u) << k.what;
+        }
     }
 }
 

@@ -137,7 +137,7 @@ void orbit_camera_step(FollowCamera& c) {
     OrbitState& o = c.orbit;
     o.ticks = saturating_add(o.ticks, 1u);
     const Ps2Float yaw_target = camhv::out(camhv::wrap1(oc_get(o.yaw_offset) + oc_get(o.target[kOcYaw])));
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < o.current.size(); ++i) {
         const Ps2Float value = camera_load(o.current[i]);
         const Ps2Float target = i == kOcYaw ? yaw_target : camera_load(o.target[i]);
         o.current[i] = i == kOcDistance
@@ -146,8 +146,8 @@ void orbit_camera_step(FollowCamera& c) {
                                                       o.velocity[i]);
     }
     if (o.snap_center == 0) {
-        for (int i = 0; i < 3; ++i) {
-            const size_t n = static_cast<size_t>(i);
+        for (size_t n = 0; n < o.center_velocity.size(); ++n) {
+            const int i = narrow<int>(n);
             const float d = oc_get(o.target_center[i]) - oc_get(o.center[i]);
             const float v0 = oc_get(o.center_velocity[n]);
             float v = 0.3f * d - 0.3f * v0 + v0;

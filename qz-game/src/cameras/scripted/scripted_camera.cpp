@@ -59,7 +59,7 @@ void scc_snap(FollowCamera& c) {
 // Each angle += e * wrap1(target - angle), wrapped by `wrap`.
 template <class Wrap>
 void scc_turn_angles(ScriptedState& s, float e, Wrap wrap) {
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < s.angles.size(); ++i) {
         const float a = camhv::in(camera_load(s.angles[i]));
         const float target = camhv::in(camera_load(s.target_angles[i]));
         s.angles[i] = camhv::out(wrap(a + e * camhv::wrap1(target - a)));
@@ -134,8 +134,8 @@ void scc_springs(FollowCamera& c) {
             : std::array<Ps2Float, 6>{camera_f(0.3f), camera_f(0.3f), camera_f(1.0f), camera_f(0.05f), camera_f(0.3f),
                                       camera_f(1.0f)};
     Ps2Vec& p = c.scripted_pose.position;
-    for (int i = 0; i < 3; ++i) {
-        const size_t n = static_cast<size_t>(i);
+    for (size_t n = 0; n < s.angles.size(); ++n) {
+        const int i = narrow<int>(n);
         p[i] = camera_spring_step(camera_load(p[i]), camera_load(s.target_position[i]), k[0], k[1], k[2],
                                   s.velocities[n]);
         s.angles[n] = camera_angle_spring_step(camera_load(s.angles[n]), camera_load(s.target_angles[n]), k[3], k[4],
@@ -169,7 +169,7 @@ void scripted_camera_start(FollowCamera& c, const Ps2Vec& position, const std::a
         s.ease_b = ps2::kZero;
         const Ps2Vec eye = camera_load(Ps2Vec{c.view.eye[0], c.view.eye[1], c.view.eye[2], ps2::kOne});
         c.scripted_pose.position = eye;
-        for (size_t i = 0; i < 3; ++i) s.angles[i] = camera_load(c.view.second[i]);
+        for (size_t i = 0; i < s.angles.size(); ++i) s.angles[i] = camera_load(c.view.second[i]);
         scc_set_rows(c);
         scc_anchor(s, camhv::in(eye), camhv::in(camera_load(hero_position)));
     }
@@ -199,7 +199,7 @@ void scripted_camera_set(FollowCamera& c, const CameraCommand& k, const Ps2Vec& 
             s.ease_b = k.f32_at(8);
             break;
         case 3:
-            for (size_t i = 0; i < 6; ++i) s.springs[i] = k.f32_at(4 + 4 * i);
+            for (size_t i = 0; i < s.springs.size(); ++i) s.springs[i] = k.f32_at(4 + 4 * i);
             s.springs_set = 1;
             break;
         case 4:

@@ -164,7 +164,9 @@ TEST(OrbitCamera, EndAtThirtyTwoDegrees) {
         float degrees, distance;
         uint8_t end;
     };
+    const float bar = 0.5585054f * 180.0f / 3.14159265f;  // read back as the bar's own float
     const Case cases[] = {
+        {"exactly at the bar", bar, 5, 0},
         {"facing the hero, near", 0, 5, 1},
         {"31.9 degrees, near", 31.9f, 5, 1},
         {"32.1 degrees, near", 32.1f, 5, 0},
@@ -178,7 +180,7 @@ TEST(OrbitCamera, EndAtThirtyTwoDegrees) {
         rig.command(c, oct_command(0, 0, {0, 0, 0}));
         // The output stands at (-d, 0) and looks along +x turned by the angle.
         c.view.eye = {oct_f(-k.distance), ps2::kZero, ps2::kZero};
-        c.view.second[2] = oct_f(k.degrees * 3.14159265f / 180.0f);
+        c.view.second[2] = k.degrees == bar ? oct_f(0.5585054f) : oct_f(k.degrees * 3.14159265f / 180.0f);
         rig.command(c, oct_command(2, 0, {0, 0, 0}));
         EXPECT_EQ(c.orbit.end, k.end) << k.what;
         c.blend.blend_state = 0;

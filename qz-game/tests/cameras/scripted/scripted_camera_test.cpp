@@ -70,7 +70,7 @@ TEST(ScriptedCamera, StartPlacesTheCameraAndEndsTheLook) {
     c.scripted.end_request = 1;
     c.scripted.springs_set = 1;
     c.scripted.velocities[4] = sct_f(2);
-    follow_camera_apply_commands(c, {sct_start(1, {1, 2, 3}, {0, 0.5f, 1.0f}, 12)}, rig.context(),
+    follow_camera_apply_commands(c, {sct_start(1, {1, 2, 3}, {0.25f, 0.5f, 1.0f}, 12)}, rig.context(),
                                  scripted_camera_commands_built());
     EXPECT_EQ(c.scripted_active, 1);
     EXPECT_EQ(c.look_active, 0);
@@ -84,12 +84,16 @@ TEST(ScriptedCamera, StartPlacesTheCameraAndEndsTheLook) {
     EXPECT_EQ(c.scripted.ticks_total, 12);
     EXPECT_EQ(c.scripted_pose.position, sct_v(1, 2, 3, 1));
     EXPECT_EQ(c.scripted.target_position, sct_v(1, 2, 3, 1));
+    EXPECT_EQ(c.scripted.angles, (std::array<Ps2Float, 3>{sct_f(0.25f), sct_f(0.5f), sct_f(1.0f)}));
+    EXPECT_EQ(c.scripted.target_angles, c.scripted.angles);
     EXPECT_EQ(c.view.eye, (std::array<Ps2Float, 3>{sct_f(1), sct_f(2), sct_f(3)}));
-    // Rows of (0, 0.5, 1.0): forward (cos y cos z, cos y sin z, -sin y).
+    // Rows of (0.25, 0.5, 1.0): forward (cos y cos z, cos y sin z, -sin y),
+    // up (.., .., cos x cos y).
     EXPECT_NEAR(sct_h(c.scripted_pose.rows[0].x), std::cos(0.5f) * std::cos(1.0f), 1e-6);
     EXPECT_NEAR(sct_h(c.scripted_pose.rows[0].y), std::cos(0.5f) * std::sin(1.0f), 1e-6);
     EXPECT_NEAR(sct_h(c.scripted_pose.rows[0].z), -std::sin(0.5f), 1e-6);
-    EXPECT_NEAR(sct_h(c.scripted_pose.rows[2].z), std::cos(0.5f), 1e-6);
+    EXPECT_NEAR(sct_h(c.scripted_pose.rows[2].z), std::cos(0.25f) * std::cos(0.5f), 1e-6);
+    EXPECT_NEAR(sct_h(c.scripted_pose.rows[1].z), std::sin(0.25f) * std::cos(0.5f), 1e-6);
     // Kind 27 starts only while none runs.
     CameraCommand again = sct_start(1, {5, 5, 5}, {0, 0, 0}, 1);
     again.kind = 27;
