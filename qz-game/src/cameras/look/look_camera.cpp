@@ -1,5 +1,8 @@
 #include "qz-game/src/cameras/look/look_camera.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "qz-game/src/cameras/camera_host_vec.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/camera_probes.hpp"
@@ -53,6 +56,17 @@ float lk_input(const PadState* pad, Ps2Float first, Ps2Float second, uint32_t pl
     return 0.0f;
 }
 
+// unit(up x f) for f scaled down by its largest component; zero when there
+// is no such side.
+V3 lk_side(const V3& up, const V3& f) {
+    const float big = std::max({lk_abs(f.x), lk_abs(f.y), lk_abs(f.z)});
+    if (!(big > 0.0f)) return {};
+    const V3 s = camhv::cross(up, camhv::scale(f, 1.0f / big));
+    const float sq = camhv::dot(s, s);
+    if (!(sq > 0.0f && sq <= std::numeric_limits<float>::max())) return {};
+    return camhv::unit(s);
+}
+
 V3 lk_up(const CameraHero& hero) { return camhv::unit(camhv::in(hero.rows[2])); }
 
 V3 lk_eye_point(const CameraHero& hero, const V3& up) {
@@ -78,7 +92,12 @@ void look_start(FollowCamera& c, const CameraContext& context, const CameraPoseR
     b.rate_a = b.rate_b = camera_f(0.05f);
     c.look = LookState{};
     const V3 up = lk_up(hero);
-    const V3 side = camhv::unit(camhv::cross(up, camhv::in(camera_load(pose.rows[0]))));
+    // The captured forward row, read with the load rule, scaled by its
+    // largest component so that the largest magnitudes still cross; a row
+    // that gives no side (along up, or all zero) is replaced by the hero's
+    // facing.
+    V3 side = lk_side(up, camhv::in(camera_load(pose.rows[0])));
+    if (camhv::dot(side, side) == 0.0f) side = lk_side(up, camhv::in(hero.rows[0]));
     const V3 forward = camhv::cross(side, up);
     c.look_pose.rows = {camhv::out(forward), camhv::out(side), camhv::out(up)};
     c.look_pose.position = camhv::out(lk_eye_point(hero, up), 1.0f);

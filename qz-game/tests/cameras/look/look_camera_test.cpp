@@ -2,6 +2,7 @@
 // pitch limit, the hidden hero, the inverted vertical and the eye's lift.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -89,6 +90,37 @@ TEST(FirstPersonLook, StartsInTheHerosEyes) {
             EXPECT_EQ(lct_h(c.look_pose.rows[0][i]), i == 1 ? 1.0f : 0.0f) << i;
             EXPECT_EQ(lct_h(c.look_pose.rows[2][i]), i == 2 ? 1.0f : 0.0f) << i;
         }
+    }
+}
+
+// A captured forward row along the hero's up, or of the largest magnitudes,
+// still gives the look a level forward row: along the hero's facing when
+// the captured row gives no side.
+TEST(FirstPersonLook, StartsLevelFromAnyCapturedRow) {
+    struct Case {
+        const char* what;
+        Ps2Vec captured;
+        Ps2Vec facing;
+        std::array<float, 3> forward;
+    };
+    const Ps2Float top = Ps2Float::from_bits(0x7F800000u);  // the exponent of all ones
+    const Case cases[] = {
+        {"straight down", lct_v(0, 0, -1), lct_v(0, 1, 0), {0, 1, 0}},
+        {"straight up", lct_v(0, 0, 1), lct_v(-1, 0, 0), {-1, 0, 0}},
+        {"all zero", lct_v(0, 0, 0), lct_v(0, -1, 0), {0, -1, 0}},
+        {"largest magnitudes", {top, top, ps2::kZero, ps2::kZero}, lct_v(0, 1, 0), {0.70710677f, 0.70710677f, 0}},
+        {"down and forward", lct_v(3, 0, -4), lct_v(0, 1, 0), {1, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        LctRig rig;
+        rig.hero.rotation_matrix[0] = k.facing;
+        FollowCamera c = follow_camera_new(rig.context(), CameraSettings{});
+        look_start(c, rig.context(), {{k.captured, lct_v(0, 1, 0), lct_v(0, 0, 1)}, lct_v(0, 0, 0, 1)});
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(lct_h(c.look_pose.rows[0][i]), k.forward[size_t(i)], 1e-6) << k.what << i;
+        }
+        look_step(c, rig.context());
+        EXPECT_NEAR(std::hypot(lct_h(c.look_pose.rows[0].x), lct_h(c.look_pose.rows[0].y)), 1.0f, 1e-6) << k.what;
     }
 }
 

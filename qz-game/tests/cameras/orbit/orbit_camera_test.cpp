@@ -122,6 +122,9 @@ TEST(OrbitCamera, TickAgainstAPlainModel) {
     rig.command(c, oct_command(0, 0, {0, 0, 0}));
     c.orbit.snap_center = 0;
     rig.command(c, oct_command(1, 0, {4, -2, 1}));
+    // A yaw target off pi (as a re-anchoring leaves it) and an offset.
+    c.orbit.target[0] = oct_f(1.0f);
+    c.orbit.yaw_offset = oct_f(0.4f);
     OrbitState m = c.orbit;
     float cx = 0, cy = 0, cz = 0, vx = 0, vy = 0, vz = 0;
     auto centre_step = [](float& centre, float& v, float target) {

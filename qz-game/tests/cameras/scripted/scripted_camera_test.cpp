@@ -227,6 +227,38 @@ TEST(ScriptedCamera, OrbitAboutTheHeroSnapsWhenItsTicksRunOut) {
     EXPECT_EQ(c.scripted_pose.position, sct_v(10, 6, 0, 1));
 }
 
+// Kind 3's yaw goes the long way round when the target's bearing turns one
+// way by more than 20 degrees and the target heading the other way: the
+// raw difference, negated when its sign differs from the heading's.
+TEST(ScriptedCamera, OrbitYawTheLongWayRound) {
+    struct Case {
+        const char* what;
+        std::array<float, 2> target;  // about the hero at (10, 0, 0)
+        float heading;                // the target angle z (the output faces 0)
+        float step;                   // the yaw's change over the first tick, before e(t)
+    };
+    const Case cases[] = {
+        {"left, heading right: the long way", {10, 4}, -1.0f, -1.5707964f},
+        {"left, heading left: the short way", {10, 4}, 1.0f, 1.5707964f},
+        {"right, heading left: the long way", {10, -4}, 1.0f, 1.5707964f},
+        {"left, heading within 20 degrees", {10, 4}, -0.3f, 1.5707964f},
+        {"by less than 20 degrees", {14, 1}, -1.0f, 0.24497867f},
+    };
+    for (const Case& k : cases) {
+        SctRig rig;
+        FollowCamera c = rig.make();
+        c.view.eye = {sct_f(14), ps2::kZero, ps2::kZero};
+        c.view.second = {};
+        follow_camera_apply_commands(
+            c, {sct_start(3, {0, 0, 0}, {0, 0, 0}, 4), sct_target({k.target[0], k.target[1], 0}, {0, 0, k.heading})},
+            rig.context(), scripted_camera_commands_built());
+        ASSERT_EQ(c.scripted.orbit_yaw, ps2::kZero) << k.what;
+        scripted_camera_step(c, rig.hero.position, ps2::kZero);
+        const float e = (1.0f - std::cos(3.14159265f * 0.25f)) / 2.0f;
+        EXPECT_NEAR(sct_h(c.scripted.orbit_yaw), e * k.step, 1e-6) << k.what;
+    }
+}
+
 // The distance eases along h(t) = (1 - a) t + (a - b) t^2 + b t^3 with
 // b = (ease_b - 1) - a; with the start's eases that is 3t^2 - 2t^3.
 TEST(ScriptedCamera, OrbitDistanceEaseAgainstAPlainModel) {
