@@ -483,6 +483,23 @@ TEST_F(QuelmDemo, TheFollowCameraStaysBehindTheHeroAndTurnsUnderTheRightStick) {
     EXPECT_GT(std::fabs(heading(ticks.back()) - heading(ticks[0])), 0.3f) << ticks.back().line;
 }
 
+// The first-person look: L1 held puts the hero in his look stance, and on
+// its seventh tick the camera blends into his eyes (above his feet, on his
+// own vertical); let go, it blends back behind him.
+TEST_F(QuelmDemo, HoldingL1LooksThroughTheHerosEyes) {
+    const std::vector<TraceTick> ticks = trace(300, {{"QZ_PLAY_SCRIPT", "30-150:press l1"}});
+    ASSERT_GE(ticks.size(), 299u);
+    for (size_t i = 0; i < 30; ++i) EXPECT_GT(horizontal_distance(ticks[i].cam, ticks[i].pos), 3.0f) << ticks[i].line;
+    // The blend into the look runs 20 ticks from the seventh tick of the stance.
+    for (size_t i = 70; i <= 150; ++i) {
+        EXPECT_LT(horizontal_distance(ticks[i].cam, ticks[i].pos), 0.05f) << ticks[i].line;
+        EXPECT_GT(ticks[i].cam[2], ticks[i].pos[2] + 0.5f) << ticks[i].line;
+        EXPECT_LT(ticks[i].cam[2], ticks[i].pos[2] + 2.0f) << ticks[i].line;
+    }
+    // Back behind him once the blend back (0.018 a tick) has run.
+    for (size_t i = 270; i < 300; ++i) EXPECT_GT(horizontal_distance(ticks[i].cam, ticks[i].pos), 3.0f) << ticks[i].line;
+}
+
 // ---- Captures -------------------------------------------------------------------------
 
 using Point = std::array<float, 3>;

@@ -3,6 +3,8 @@
 #include "qz-game/src/cameras/camera_hero.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/cameras/orbit/orbit_camera.hpp"
+#include "qz-game/src/cameras/scripted/scripted_camera.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
@@ -31,19 +33,13 @@ Ps2Float cc_angle_to(const Ps2Vec& v, Ps2Float length, const Ps2Vec& f) {
 // Kind 6: back to the main camera behind the hero; an orbit, scripted or
 // look camera stays as it is.
 void cc_reset_main(FollowCamera& c, const CameraContext& context) {
-    c.class_active = 0;
     c.class_exit = 0;
-    c.swing_active = 0;
-    c.swing_exit = 0;
-    c.fallback_transition = 0;
-    c.blend.blend_state = 0;
-    const CameraHero hero = camera_hero_of(camera_context_hero(context));
-    follow_camera_track_hero(c, hero);
-    main_camera_enter(c, context, 2);
-    c.main_saved = c.main;
-    c.view.eye = {c.main.position.x, c.main.position.y, c.main.position.z};
-    c.main.saved_position = c.main.position;
-    c.track.hero = hero.position;
+    follow_camera_put_behind_hero(c, context, camera_hero_of(camera_context_hero(context)));
+}
+
+// The level camera record of a command's row; none past the list.
+LevelCamera* cc_record(FollowCamera& c, uint64_t row) {
+    return row < c.level_cameras.size() ? &c.level_cameras[row] : nullptr;
 }
 
 void cc_apply(FollowCamera& c, const CameraCommand& k, const CameraContext& context,
@@ -114,13 +110,27 @@ void cc_apply(FollowCamera& c, const CameraCommand& k, const CameraContext& cont
             break;
         case 21: c.look_idle_ticks = k.u32_at(4); break;
         case 22:
-        case 23:
-        case 24:
-        case 25:
-            // They adjust the focus-overlay and fly-by blocks of a level
-            // camera record, which the records do not carry yet: no row
-            // names a record with either block.
+            if (LevelCamera* r = cc_record(c, k.u64_at(16)); r != nullptr && r->kind18) {
+                r->kind18->f52 = k.f32_at(4);
+                r->kind18->f56 = k.f32_at(8);
+            }
             break;
+        case 23:
+            if (LevelCamera* r = cc_record(c, k.u64_at(8)); r != nullptr && r->kind18) r->kind18->w80 = 1;
+            break;
+        case 24:
+            if (LevelCamera* r = cc_record(c, k.u64_at(8)); r != nullptr && r->kind19_20) {
+                r->kind19_20->standing_trigger() = 1;
+                r->kind19_20->disabled() = 0;
+            }
+            break;
+        case 25: {
+            const bool fly_by_alone = c.class_active != 0 && c.class_id == 19 && c.orbit_active == 0 &&
+                                      c.scripted_active == 0 && c.look_active == 0 && c.swing_active == 0;
+            if (!fly_by_alone) break;
+            if (LevelCamera* r = cc_record(c, k.u64_at(8)); r != nullptr && r->kind19_20) r->kind19_20->disabled() = 1;
+            break;
+        }
         case 26:
             if (c.swing_active == 0) break;
             c.swing_heading_override = 1;
@@ -138,8 +148,27 @@ void cc_apply(FollowCamera& c, const CameraCommand& k, const CameraContext& cont
 
 }  // namespace
 
-ScriptedCameraCommands& scripted_camera_commands_stand_in() {
-    static ScriptedCameraCommandsStandIn scripted;
+void ScriptedCameraCommands::scripted_camera_start(FollowCamera& camera, const CameraContext& context,
+                                                   const CameraCommand& command) {
+    qz::game::scripted_camera_start(camera, command, camera_hero_of(camera_context_hero(context)).position);
+}
+
+void ScriptedCameraCommands::scripted_camera_set(FollowCamera& camera, const CameraContext& context,
+                                                 const CameraCommand& command) {
+    qz::game::scripted_camera_set(camera, command, camera_hero_of(camera_context_hero(context)).position);
+}
+
+void ScriptedCameraCommands::scripted_camera_end_request(FollowCamera& camera, const CameraCommand& command) {
+    qz::game::scripted_camera_end_request(camera, command);
+}
+
+void ScriptedCameraCommands::orbit_camera_command(FollowCamera& camera, const CameraContext& context,
+                                                  const CameraCommand& command) {
+    qz::game::orbit_camera_command(camera, command, camera_hero_of(camera_context_hero(context)).position);
+}
+
+ScriptedCameraCommands& scripted_camera_commands_built() {
+    static ScriptedCameraCommands scripted;
     return scripted;
 }
 

@@ -1,6 +1,7 @@
 // The follow camera's commands: what game code asks of the camera, applied
 // in list order, twice a tick (before the hero's update and after the items
-// and gadgets). The scripted and orbit cameras take their own commands.
+// and gadgets). The scripted and orbit cameras take their own commands; four
+// kinds adjust the focus-overlay and fly-by blocks of a level camera record.
 #pragma once
 
 #include <vector>
@@ -9,35 +10,27 @@
 
 namespace qz::game {
 
-// The commands that start, steer and end the scripted and orbit cameras.
+// The commands that start, steer and end the scripted and orbit cameras:
+// by default the follow camera's own scripted and orbit cameras (scripted/,
+// orbit/), the hero's position read from the context.
 class ScriptedCameraCommands {
 public:
     virtual ~ScriptedCameraCommands() = default;
     // Kind 0, and kind 27 while the scripted camera is idle.
     virtual void scripted_camera_start(FollowCamera& camera, const CameraContext& context,
-                                       const CameraCommand& command) = 0;
+                                       const CameraCommand& command);
     // Kinds 1 to 4: target, eases, springs and kind of the scripted camera.
     virtual void scripted_camera_set(FollowCamera& camera, const CameraContext& context,
-                                     const CameraCommand& command) = 0;
+                                     const CameraCommand& command);
     // Kind 5 while the scripted camera runs: the request to end it.
-    virtual void scripted_camera_end_request(FollowCamera& camera, const CameraCommand& command) = 0;
+    virtual void scripted_camera_end_request(FollowCamera& camera, const CameraCommand& command);
     // Kind 8.
     virtual void orbit_camera_command(FollowCamera& camera, const CameraContext& context,
-                                      const CameraCommand& command) = 0;
+                                      const CameraCommand& command);
 };
 
-// StandIn: the scripted and orbit cameras are not there yet; their commands
-// change nothing.
-class ScriptedCameraCommandsStandIn final : public ScriptedCameraCommands {
-public:
-    void scripted_camera_start(FollowCamera&, const CameraContext&, const CameraCommand&) override {}
-    void scripted_camera_set(FollowCamera&, const CameraContext&, const CameraCommand&) override {}
-    void scripted_camera_end_request(FollowCamera&, const CameraCommand&) override {}
-    void orbit_camera_command(FollowCamera&, const CameraContext&, const CameraCommand&) override {}
-};
-
-// The stand-in the follow camera routines take by default.
-ScriptedCameraCommands& scripted_camera_commands_stand_in();
+// The commands the follow camera routines take by default.
+ScriptedCameraCommands& scripted_camera_commands_built();
 
 // Applies each command in list order.
 void follow_camera_apply_commands(FollowCamera& camera, const std::vector<CameraCommand>& commands,

@@ -34,4 +34,19 @@ void digest_fields(Digest& d, const CameraProbeState& p) {
     d.add(p.probe_hit, p.probe_object, p.probe_distance, p.probe_fade, p.probe_enabled, p.probe_armed);
 }
 
+void digest_fields(Digest& d, const ScriptedState& s) {
+    d.add(s.end_request, s.end_kind, s.end_rate, s.springs_set, s.springs, s.angles, s.target_position,
+          s.target_angles, s.velocities, s.ticks_left, s.ticks_total, s.target_orbit, s.orbit_yaw, s.orbit_pitch,
+          s.orbit_distance, s.orbit_center, s.ease_a, s.ease_b, s.ticks, s.option2, s.kind);
+}
+
+void digest_fields(Digest& d, const OrbitState& s) {
+    d.add(s.angles, s.current, s.target, s.velocity, s.gain, s.damping, s.limit, s.center, s.target_center,
+          s.center_velocity, s.roll, s.yaw_offset, s.ticks, s.end, s.snap_center);
+}
+
+void digest_fields(Digest& d, const LookState& s) {
+    d.add(s.yaw, s.yaw_speed, s.pitch, s.pitch_speed, s.pitch_angle, s.lift, s.lift_speed, s.hide_hero);
+}
+
 }  // namespace qz::game

@@ -28,8 +28,14 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.magnetic = h.magnet_ground != 0;
     c.ground_object = h.riding;
     c.water_surface = camera_load(h.water_level);
+    // The hero's surface check keeps kind 1 as the burning floor, kind 3 as
+    // the liquid floor and kind 13 as the deadly liquid; kinds 0 and 14 put
+    // him in water.
+    c.on_surface_1 = h.surface_flags[surface_flag::kBurn] != 0;
+    c.on_surface_3 = h.surface_flags[surface_flag::kLiquid] != 0;
     c.on_surface_11 = h.surface_flags[surface_flag::kSurface11] != 0;
-    c.on_water = h.surface_flags[surface_flag::kLiquid] != 0;
+    c.on_surface_13 = h.surface_flags[surface_flag::kDeadlyLiquid] != 0;
+    c.on_water = h.in_water != 0;
     // The hero states keep no past-apex flag, jump timing, hold-pose camera
     // byte or rail attachment yet: they read as 0.
     return c;

@@ -39,7 +39,9 @@ struct CameraHero {
     bool magnetic = false;
     uint64_t ground_object = 0;
     Ps2Float water_surface{};
-    bool on_surface_11 = false;
+    // The surface-contact flags of surface kinds 1, 3, 11 and 13, and the
+    // water contact (kinds 0 and 14).
+    bool on_surface_1 = false, on_surface_3 = false, on_surface_11 = false, on_surface_13 = false;
     bool on_water = false;
 };
 

@@ -1,7 +1,11 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 
 #include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/cameras/camera_host_vec.hpp"
 #include "qz-game/src/cameras/camera_probes.hpp"
+#include "qz-game/src/cameras/look/look_camera.hpp"
+#include "qz-game/src/cameras/orbit/orbit_camera.hpp"
+#include "qz-game/src/cameras/scripted/scripted_camera.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -60,12 +64,93 @@ void fc_query_masks(FollowCamera& camera, const CameraHero& hero) {
     }
     camera.query_mask = mask;
     camera.query_mask_ext = mask | 0x80u;
-    if (hero.on_surface_11) camera.zone_bits = 0xB00;
+    if (hero.on_surface_1) camera.zone_bits = 0x100;
+    else if (hero.on_surface_11) camera.zone_bits = 0xB00;
+    else if (hero.on_surface_3) camera.zone_bits = 0x300;
+    else if (hero.on_surface_13) camera.zone_bits = 0xD00;
     else if (hero.on_water) camera.zone_bits = 0;
     camera.zone_query_mask = camera.zone_bits | 0xB4u;
 }
 
+// The class-rate blend: 0.01 a tick after a class-1 level camera, else
+// 0.018.
+void fc_class_rate_blend(FollowCamera& c) {
+    BlendState& b = c.blend;
+    b.rate_a = b.rate_b = c.level_camera_class == 1 ? camera_f(0.01f) : camera_f(0.018f);
+    b.blend_kind = 0;
+    b.blend_state = b.blend_state != 0 ? 2 : 1;
+}
+
+// The exit kind of the behaviour that hands the camera back.
+uint8_t fc_exit_kind(const FollowCamera& c) {
+    if (c.orbit_active || c.scripted_active || c.look_active) return c.class_active == 1 ? c.class_exit : 0;
+    if (c.swing_active) return c.swing_exit;
+    if (c.class_active) return c.class_id == 7 ? c.swing_exit : c.class_id == 0 ? c.fallback_transition : c.class_exit;
+    return c.fallback_transition;
+}
+
+// The blend settings of a class camera handing over to the swing camera:
+// by its exit kind a and the transition byte c of the chosen record.
+void fc_swing_handover_blend(FollowCamera& c, uint8_t a, uint8_t t) {
+    BlendState& b = c.blend;
+    auto blend = [&] { b.blend_state = b.blend_state != 0 ? 2 : 1; };
+    if (a == 4) return;
+    if (a == 2 || t == 1) {
+        if (t == 1) {
+            b.rate_a = b.rate_b = camera_f(0.018f);
+            b.blend_kind = 0;
+        } else if (t == 5) {
+            b.blend_kind = 2;
+            b.blend_length = 40;
+        }
+        blend();
+    } else if (t == 5) {
+        b.blend_kind = 2;
+        b.blend_length = 40;
+        blend();
+    } else if (a == 5 || t == 6) {
+        fc_class_rate_blend(c);
+    }
+}
+
+// Whether the hero's facing and the look's forward row, both flattened onto
+// the plane normal to the up target, are 80 degrees or more apart (host
+// single precision; false when either flattens to nothing).
+bool fc_look_faces_away(const FollowCamera& c, const CameraHero& hero) {
+    const camhv::V3 u = camhv::in(camera_load(c.track.up_target));
+    auto flat = [&](const Ps2Vec& v) {
+        const camhv::V3 w = camhv::in(camera_load(v));
+        return camhv::sub(w, camhv::scale(u, camhv::dot(u, w)));
+    };
+    const camhv::V3 p = flat(hero.rows[0]), q = flat(c.look_pose.rows[0]);
+    const float lp = camhv::length(p), lq = camhv::length(q);
+    if (lp == 0.0f || lq == 0.0f) return false;
+    float cosine = camhv::dot(p, q) / (lp * lq);
+    if (cosine < -1.0f) cosine = -1.0f;
+    if (cosine > 1.0f) cosine = 1.0f;
+    return 1.5707964f - host::asin_f32(cosine) >= 1.3962634f;
+}
+
 }  // namespace
+
+std::optional<CameraPoseRows> ClassCameraRoutines::scripted_camera_step(FollowCamera& camera,
+                                                                        const CameraContext& context) {
+    return scripted_camera_run(camera, context, camera_hero_of(camera_context_hero(context)));
+}
+
+std::optional<CameraPoseRows> ClassCameraRoutines::orbit_camera_step(FollowCamera& camera,
+                                                                     const CameraContext& context) {
+    return orbit_camera_run(camera, context);
+}
+
+void ClassCameraRoutines::look_start(FollowCamera& camera, const CameraContext& context,
+                                     const CameraPoseRows& pose) {
+    qz::game::look_start(camera, context, pose);
+}
+
+void ClassCameraRoutines::look_step(FollowCamera& camera, const CameraContext& context) {
+    qz::game::look_step(camera, context);
+}
 
 const HeroRecord& camera_context_hero(const CameraContext& context) {
     if (context.hero != nullptr) return *context.hero;
@@ -88,13 +173,22 @@ FollowCamera follow_camera_new(const CameraContext& context, const CameraSetting
     t.hero_yaw_history.fill(hero.heading);
     t.hero_z = hero.position.z;
     c.main.look_turn_rate = look_turn_rate(settings.turn_speed);
+    follow_camera_put_behind_hero(c, context, hero);
+    return c;
+}
+
+void follow_camera_put_behind_hero(FollowCamera& c, const CameraContext& context, const CameraHero& hero) {
+    c.class_active = 0;
+    c.swing_active = 0;
+    c.swing_exit = 0;
+    c.fallback_transition = 0;
+    c.blend.blend_state = 0;
     follow_camera_track_hero(c, hero);
     main_camera_enter(c, context, 2);
     c.main_saved = c.main;
     c.view.eye = {c.main.position.x, c.main.position.y, c.main.position.z};
     c.main.saved_position = c.main.position;
     c.track.hero = hero.position;
-    return c;
 }
 
 void follow_camera_track_hero(FollowCamera& camera, const CameraHero& hero) {
@@ -146,18 +240,11 @@ std::array<Ps2Vec, 4> follow_camera_current_pose(const FollowCamera& c) {
 }
 
 void follow_camera_return_to_main(FollowCamera& c, const CameraContext& context, const CameraPoseRows& pose) {
-    uint8_t a = c.fallback_transition;
-    if (c.orbit_active || c.scripted_active || c.look_active) a = c.class_active == 1 ? c.class_exit : 0;
-    else if (c.swing_active) a = c.swing_exit;
-    else if (c.class_active) a = c.class_id == 7 ? c.swing_exit : c.class_id == 0 ? c.fallback_transition : c.class_exit;
+    const uint8_t a = fc_exit_kind(c);
     const uint8_t t = fc_main_transition(c);
     BlendState& b = c.blend;
     auto blend = [&] { b.blend_state = b.blend_state != 0 ? 2 : 1; };
-    auto class_rate_blend = [&] {
-        b.rate_a = b.rate_b = c.level_camera_class == 1 ? camera_f(0.01f) : camera_f(0.018f);
-        b.blend_kind = 0;
-        blend();
-    };
+    auto class_rate_blend = [&] { fc_class_rate_blend(c); };
     auto quaternion_rates = [&] {
         b.rate_a = b.rate_b = camera_f(0.018f);
         b.blend_kind = 0;
@@ -239,6 +326,7 @@ CameraOutput follow_camera_step(FollowCamera& c, const CameraContext& context, C
                 captured->rows = c.scripted_pose.rows;
                 captured->position = c.scripted_pose.position;
                 c.scripted_active = 0;
+                c.scripted.end_request = 0;
                 classes.class_camera_enter(c, context, 19, c.level_camera_row, *captured);
             } else {
                 captured = classes.scripted_camera_step(c, context);
@@ -293,6 +381,9 @@ CameraOutput follow_camera_step(FollowCamera& c, const CameraContext& context, C
                 fc_start_class(c, context, classes, r.class_id, captured);
             } else if (r.class_id == 7 && c.kind_enabled[1] != 0) {
                 captured = fc_capture(c);
+                const bool row = c.level_camera_found != 0 && c.level_camera_row < c.level_cameras.size();
+                fc_swing_handover_blend(c, fc_exit_kind(c),
+                                        row ? c.level_cameras[c.level_camera_row].header.transition : 3);
                 c.class_active = 0;
                 c.class_exit = 0;
                 classes.swing_camera_start(c, context, *captured);
@@ -309,10 +400,16 @@ CameraOutput follow_camera_step(FollowCamera& c, const CameraContext& context, C
         if (run) classes.class_camera_step(c, context);
     } else if (L) {
         if (hero.camera_request != 4 && hero.camera_request != 81) {
-            c.blend.blend_kind = 0;
-            c.blend.rate_a = c.blend.rate_b = camera_f(0.018f);
+            if (c.blend.blend_state != 0 && fc_look_faces_away(c, hero)) {
+                // A cut: the blend into the look has not ended and the look
+                // points away from where the hero faces.
+                c.blend.blend_state = 0;
+            } else {
+                c.blend.blend_kind = 0;
+                c.blend.rate_a = c.blend.rate_b = camera_f(0.018f);
+                c.blend.blend_state = c.blend.blend_state != 0 ? 2 : 1;
+            }
             captured = fc_capture(c);
-            c.blend.blend_state = c.blend.blend_state != 0 ? 2 : 1;
             c.look_active = 0;
             main_entry_after_capture(2);
         }

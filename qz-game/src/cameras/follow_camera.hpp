@@ -14,6 +14,7 @@
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/cameras/behaviour_states.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/main_pose.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -228,6 +229,9 @@ struct FollowCamera {
     uint8_t class_active = 0, class_exit = 0;
     uint8_t scripted_active = 0, look_active = 0, orbit_active = 0;
     CameraPoseRows scripted_pose{}, swing_pose{}, look_pose{}, orbit_pose{};
+    ScriptedState scripted{};
+    OrbitState orbit{};
+    LookState look{};
     // Shake channels: channel 0 moves along the output's up row, 1 along its
     // forward row; the amplitude and ticks left are params[channel].
     std::array<ShakeRun, 2> shakes{};

@@ -35,15 +35,18 @@ public:
                                     const CameraPoseRows& pose) = 0;
     // A pose when the swing step reports one.
     virtual std::optional<CameraPoseRows> swing_camera_step(FollowCamera& camera, const CameraContext& context) = 0;
-    // A pose when the behaviour ended with a blend from it.
-    virtual std::optional<CameraPoseRows> scripted_camera_step(FollowCamera& camera, const CameraContext& context) = 0;
-    virtual std::optional<CameraPoseRows> orbit_camera_step(FollowCamera& camera, const CameraContext& context) = 0;
-    virtual void look_start(FollowCamera& camera, const CameraContext& context, const CameraPoseRows& pose) = 0;
-    virtual void look_step(FollowCamera& camera, const CameraContext& context) = 0;
+    // The scripted and orbit cameras and the first-person look are the
+    // follow camera's own (scripted/, orbit/, look/); a routine set may
+    // replace them. A pose when the behaviour ended with a blend from it.
+    virtual std::optional<CameraPoseRows> scripted_camera_step(FollowCamera& camera, const CameraContext& context);
+    virtual std::optional<CameraPoseRows> orbit_camera_step(FollowCamera& camera, const CameraContext& context);
+    virtual void look_start(FollowCamera& camera, const CameraContext& context, const CameraPoseRows& pose);
+    virtual void look_step(FollowCamera& camera, const CameraContext& context);
 };
 
-// StandIn: the selection finds nothing; every behaviour call is counted and
-// changes nothing, so a class the selection named stays pending.
+// StandIn: the selection finds nothing; every class and swing camera call is
+// counted and changes nothing, so a class the selection named stays pending.
+// The scripted, orbit and look cameras are the built ones.
 class ClassCameraRoutinesStandIn final : public ClassCameraRoutines {
 public:
     CameraSelection level_camera_select(FollowCamera&, const CameraContext&) override { return {}; }
@@ -56,16 +59,6 @@ public:
         ++calls;
         return std::nullopt;
     }
-    std::optional<CameraPoseRows> scripted_camera_step(FollowCamera&, const CameraContext&) override {
-        ++calls;
-        return std::nullopt;
-    }
-    std::optional<CameraPoseRows> orbit_camera_step(FollowCamera&, const CameraContext&) override {
-        ++calls;
-        return std::nullopt;
-    }
-    void look_start(FollowCamera&, const CameraContext&, const CameraPoseRows&) override { ++calls; }
-    void look_step(FollowCamera&, const CameraContext&) override { ++calls; }
     uint64_t calls = 0;
 };
 
@@ -82,6 +75,12 @@ void follow_camera_track_hero(FollowCamera& camera, const CameraHero& hero);
 std::array<Ps2Vec, 4> follow_camera_current_pose(const FollowCamera& camera);
 CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& context, ClassCameraRoutines& classes);
 void follow_camera_return_to_main(FollowCamera& camera, const CameraContext& context, const CameraPoseRows& pose);
+// The camera back behind the hero at once: the class and swing cameras and
+// the blend end (an orbit, scripted or look camera stays as it is), the
+// hero is tracked, the main camera placed in full (entry kind 2), its pose
+// saved, and the output's eye and the tracked hero position set. Callers
+// clear class_exit and count the reset where theirs asks for it.
+void follow_camera_put_behind_hero(FollowCamera& camera, const CameraContext& context, const CameraHero& hero);
 
 // Commands 12 and 13: a programmed turn of the main camera.
 void camera_turn_toward_direction(FollowCamera& camera, Ps2Float rate, const Ps2Vec& direction, Ps2Float limit);

@@ -12,7 +12,7 @@ public:
     // behaviours.
     FollowCameraRoutines();
     explicit FollowCameraRoutines(ClassCameraRoutines& classes) : classes_(&classes) {}
-    // The scripted and orbit cameras' commands default to their stand-in.
+    // The scripted and orbit cameras' commands default to the built ones.
     FollowCameraRoutines(ClassCameraRoutines& classes, ScriptedCameraCommands& scripted)
         : classes_(&classes), scripted_(&scripted) {}
 
@@ -24,7 +24,7 @@ public:
 
 private:
     ClassCameraRoutines* classes_;
-    ScriptedCameraCommands* scripted_ = &scripted_camera_commands_stand_in();
+    ScriptedCameraCommands* scripted_ = &scripted_camera_commands_built();
 };
 
 }  // namespace qz::game

@@ -527,14 +527,7 @@ void mc_blocked(FollowCamera& c, const CameraContext& context, const CameraHero&
     }
     m.blocked_ticks += 1;
     if (m.blocked_ticks < 30) return;
-    c.class_active = c.swing_active = c.swing_exit = c.fallback_transition = 0;
-    c.blend.blend_state = 0;
-    follow_camera_track_hero(c, hero);
-    main_camera_enter(c, context, 2);
-    c.main_saved = c.main;
-    c.view.eye = {c.main.position.x, c.main.position.y, c.main.position.z};
-    c.main.saved_position = c.main.position;
-    c.track.hero = hero.position;
+    follow_camera_put_behind_hero(c, context, hero);
     c.reset_count += 1;
 }
 

@@ -228,6 +228,77 @@ TEST(CameraCommands, AnEmptyListAndTheOrderOfAList) {
 }
 
 // Kind 26 acts only while the swing camera runs.
+// Kinds 22 to 25 adjust the blocks of a level camera record: the focus
+// overlay's distance and eye height (22) and its suspend word (23), the
+// fly-by's standing trigger (24, which also clears disabled) and disabled
+// (25, only while class camera 19 runs alone). A row past the list or a
+// record without the block is left alone.
+TEST(CameraCommands, LevelCameraRecordAdjustments) {
+    enum class Block { kFocus, kFlyBy };
+    struct Case {
+        const char* what;
+        CameraCommand command;
+        Block block;
+        bool has_block;
+        int state;  // 0 idle, 1 class 19 alone, 2 class 19 with the look, 3 class 20
+        bool acts;
+    };
+    auto row_at = [](uint8_t kind, size_t offset, uint64_t row) { return cct_command(kind).put_u64(offset, row); };
+    const CameraCommand k22 = row_at(22, 16, 1).put_f32(4, cct_f(6.5f)).put_f32(8, cct_f(1.75f));
+    const Case cases[] = {
+        {"22", k22, Block::kFocus, true, 0, true},
+        {"22 under an override", k22, Block::kFocus, true, 2, true},
+        {"22 without the block", k22, Block::kFocus, false, 0, false},
+        {"22 past the list", row_at(22, 16, 2).put_f32(4, cct_f(6.5f)), Block::kFocus, true, 0, false},
+        {"23", row_at(23, 8, 1), Block::kFocus, true, 0, true},
+        {"23 without the block", row_at(23, 8, 1), Block::kFocus, false, 0, false},
+        {"23 past the list", row_at(23, 8, 9), Block::kFocus, true, 0, false},
+        {"24", row_at(24, 8, 1), Block::kFlyBy, true, 0, true},
+        {"24 without the block", row_at(24, 8, 1), Block::kFlyBy, false, 0, false},
+        {"24 past the list", row_at(24, 8, 2), Block::kFlyBy, true, 0, false},
+        {"25 idle", row_at(25, 8, 1), Block::kFlyBy, true, 0, false},
+        {"25 class 19 alone", row_at(25, 8, 1), Block::kFlyBy, true, 1, true},
+        {"25 class 19 with the look", row_at(25, 8, 1), Block::kFlyBy, true, 2, false},
+        {"25 class 20", row_at(25, 8, 1), Block::kFlyBy, true, 3, false},
+        {"25 without the block", row_at(25, 8, 1), Block::kFlyBy, false, 1, false},
+        {"25 past the list", row_at(25, 8, 2), Block::kFlyBy, true, 1, false},
+    };
+    for (const Case& k : cases) {
+        CctRig rig;
+        FollowCamera& c = rig.camera;
+        LevelCamera r;
+        if (k.has_block && k.block == Block::kFocus) r.kind18 = formats::CameraParams18{};
+        if (k.has_block && k.block == Block::kFlyBy) {
+            r.kind19_20 = CameraKind19Part{};
+            // 24 clears it, 25 sets it.
+            r.kind19_20->disabled() = k.command.kind == 24 ? 1 : 0;
+        }
+        c.level_cameras = {LevelCamera{}, r};
+        c.class_active = k.state != 0 ? 1 : 0;
+        c.class_id = k.state == 3 ? 20 : 19;
+        c.look_active = k.state == 2 ? 1 : 0;
+        FollowCamera expected = c;
+        rig.apply({k.command});
+        if (k.acts) {
+            LevelCamera& e = expected.level_cameras[1];
+            switch (k.command.kind) {
+                case 22:
+                    e.kind18->f52 = cct_f(6.5f);
+                    e.kind18->f56 = cct_f(1.75f);
+                    break;
+                case 23: e.kind18->w80 = 1; break;
+                case 24:
+                    e.kind19_20->standing_trigger() = 1;
+                    e.kind19_20->disabled() = 0;
+                    break;
+                default: e.kind19_20->disabled() = 1; break;
+            }
+        }
+        EXPECT_EQ(c.level_cameras, expected.level_cameras) << k.what;
+        EXPECT_TRUE(c == expected) << k.what;
+    }
+}
+
 TEST(CameraCommands, TheSwingOverrideOnlyWhileSwinging) {
     const CameraCommand k = cct_command(26).put_f32(4, cct_f(1.25f));
     CctRig idle;

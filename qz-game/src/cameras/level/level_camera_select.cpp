@@ -249,16 +249,8 @@ bool look_request_check(FollowCamera& c, const CameraContext& context, const Cam
         const LcsV p = lcs_flatten(lcs_in(hero.rows[0]), u);
         const LcsV q = lcs_flatten(lcs_in(c.main.view_forward), u);
         if (lcs_length(p) != 0.0f && lcs_length(q) != 0.0f && lcs_angle(p, q) >= 1.3962634f) {
-            c.class_active = c.class_exit = 0;
-            c.swing_active = c.swing_exit = 0;
-            c.fallback_transition = 0;
-            c.blend.blend_state = 0;
-            follow_camera_track_hero(c, hero);
-            main_camera_enter(c, context, 2);
-            c.main_saved = c.main;
-            c.view.eye = {c.main.position.x, c.main.position.y, c.main.position.z};
-            c.main.saved_position = c.main.position;
-            c.track.hero = hero.position;
+            c.class_exit = 0;
+            follow_camera_put_behind_hero(c, context, hero);
             c.reset_count += 1;
             return false;
         }
