@@ -204,7 +204,7 @@ TEST(ClassCameraEnter, TheBlendOfEachTransition) {
 }
 
 // The fixed camera's tick in plain floats, for the differential test.
-struct FixedModel {
+struct CctFixedModel {
     float px, py, pz;
     float f[3];
     float look[3];
@@ -262,7 +262,7 @@ TEST(ClassCameraFixed, TurnsTowardTheHeroAgainstAPlainModel) {
     EXPECT_EQ(s.previous_position, rig.camera.class_pose.position);
     // The model from the record's rows, with the main camera's last x as speed.
     const float c = std::cos(3.14159265f), sn = std::sin(3.14159265f);
-    FixedModel m{6, 0, 3, {c, sn, -0.0f}, {c, sn, -0.0f}, 0.25f};
+    CctFixedModel m{6, 0, 3, {c, sn, -0.0f}, {c, sn, -0.0f}, 0.25f};
     m.tick(0, 0, 0);
     for (int tick = 0; tick < 60; ++tick) {
         for (int i = 0; i < 3; ++i)
@@ -285,6 +285,76 @@ TEST(ClassCameraFixed, TheHeroStraightAheadTurnsNothing) {
     EXPECT_LE(std::fabs(cct_h(s.fixed_turn_speed)), 1e-3f);
     EXPECT_NEAR(cct_h(rig.camera.class_pose.rows[0].x), -1.0f, 1e-6f);
     EXPECT_NEAR(cct_h(rig.camera.class_pose.rows[2].z), 1.0f, 1e-6f) << "up stays up";
+}
+
+TEST(ClassCameraFixed, ADotRoundedPastOneIsHeldToOne) {
+    // A direction to the hero whose unit vector's dot with itself rounds
+    // above 1, taken as the forward row too: the arc sine is taken of 1.
+    std::array<float, 3> u{};
+    bool found = false;
+    for (int a = 1; a < 10 && !found; ++a)
+        for (int b = 1; b < 10 && !found; ++b)
+            for (int c = 1; c < 10 && !found; ++c) {
+                const float x = float(a), y = float(b), z = float(c);
+                const float l = std::sqrt(x * x + y * y + z * z);
+                u = {x / l, y / l, z / l};
+                found = u[0] * u[0] + u[1] * u[1] + u[2] * u[2] > 1.0f;
+                if (found) u = {x, y, z};
+            }
+    ASSERT_TRUE(found);
+    CctRig rig({cct_fixed_record({0, 0, 0}, 0)});
+    rig.record.position = cct_v(u[0], u[1], u[2], 1);
+    rig.enter(1);
+    const float l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    const Ps2Vec n = cct_v(u[0] / l, u[1] / l, u[2] / l);
+    rig.camera.class_pose.rows[0] = n;
+    rig.camera.class_state.look_dir = n;
+    rig.camera.class_state.fixed_turn_speed = cct_f(0.0f);
+    rig.step();
+    EXPECT_FALSE(std::isnan(cct_h(rig.camera.class_state.fixed_turn_speed)));
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isnan(cct_h(rig.camera.class_pose.rows[0][k]))) << k;
+    EXPECT_LT(std::fabs(cct_h(rig.camera.class_state.fixed_turn_speed)), 1e-3f);
+}
+
+TEST(ClassCameraEnter, FromARunningClassCamera) {
+    // The byte read is the class camera's exit byte, and the fixed camera's
+    // turning speed carries over as the main camera's last x would.
+    auto entered = [](bool from_class) {
+        CctRig rig({cct_fixed_record({6, 0, 3}, 3.14159265f, 1), cct_fixed_record({6, 1, 3}, 3.14159265f)});
+        if (from_class) {
+            rig.camera.class_active = 1;
+            rig.camera.class_id = 1;
+            rig.camera.class_exit = 2;
+            rig.camera.class_state.fixed_turn_speed = cct_f(0.3f);
+            rig.camera.main.last_position = cct_v(0, 0, 0);
+        } else {
+            rig.camera.main.last_position = cct_v(0.3f, 0, 0);
+        }
+        rig.camera.fallback_transition = 5;
+        rig.enter(1, 1);
+        return rig;
+    };
+    const CctRig a = entered(true), b = entered(false);
+    EXPECT_EQ(a.camera.class_state.fixed_turn_speed, b.camera.class_state.fixed_turn_speed);
+    EXPECT_EQ(a.camera.class_exit, 0);
+    EXPECT_EQ(a.camera.fallback_transition, 5) << "not the byte read from a class camera";
+    EXPECT_EQ(a.camera.blend.blend_state, 1) << "t 2: a blend";
+    EXPECT_EQ(b.camera.fallback_transition, 0);
+    EXPECT_EQ(a.camera.class_row, 1u);
+}
+
+TEST(FlybyCamera, AnEmptyPathLooksFromTheLookPathsStart) {
+    // One point: no length; the fly-by ends on its first move and, following
+    // on, still aims at the look path's start.
+    CameraBlob b = cct_flyby_blob(3, 0, 1, 6.0f);
+    b.index(64, 1);
+    CctRig rig({raw_camera(19, b)}, {cct_path({{0, 0, 5, 0}}), cct_path({{0, 0, 0, 0}, {0, 10, 0, 0}})});
+    rig.camera.fade_pair[0] = cct_f(1.0f);
+    rig.enter(19);
+    rig.step();
+    EXPECT_EQ(rig.camera.class_extra, 2);
+    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].y), 0.0f);
+    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].z), -1.0f);
 }
 
 TEST(ClassCameraFollow, TheHeightHoldsOnRequest80) {
@@ -351,7 +421,7 @@ formats::PathPoints cct_line(int n, std::vector<float> keys = {}) {
 }
 
 TEST(FlybyCamera, TwentyTicksOfFadeThenTheFirstPoint) {
-    CctRig rig({raw_camera(19, cct_flyby_blob(3, 0, 1, 6.0f))}, {cct_line(4), cct_path({{40, 0, 5, 0}, {50, 0, 5, 0}})});
+    CctRig rig({raw_camera(19, cct_flyby_blob(3, 0, 1, 6.0f))}, {cct_line(4), cct_path({{40, 0, 5, 0}, {0, 40, 5, 0}})});
     const Ps2Vec before = rig.pose().position;
     rig.enter(19);
     float want = 0;
@@ -371,7 +441,8 @@ TEST(FlybyCamera, TwentyTicksOfFadeThenTheFirstPoint) {
     }
     EXPECT_EQ(rig.camera.class_extra, 1);
     EXPECT_EQ(rig.camera.class_pose.position, cct_v(0, 0, 5)) << "the first point of the path";
-    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].x), 1.0f) << "looking along the look path";
+    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].x), 1.0f) << "looking at the look path's first point";
+    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].y), 0.0f);
     // Flying: the fade clears by 0.05 a tick and the camera moves 0.1 a tick.
     rig.step();
     EXPECT_EQ(cct_h(rig.camera.requests.fade), 0.95f);
