@@ -213,7 +213,7 @@ bool flyby_start(FollowCamera& camera, const CameraPoseRows& start, bool substit
     s.fov_key_points.fill(-1);
     s.fov_key_degrees.fill(0.0f);
     size_t keys = 0;
-    if (shapes != nullptr && p->path_index >= 0) {
+    if (shapes != nullptr && p->path_index >= 0 && static_cast<size_t>(p->path_index) < shapes->paths.size()) {
         const formats::PathPoints& raw = at(shapes->paths, static_cast<size_t>(p->path_index));
         for (size_t i = 0; i < raw.size() && keys < kFlybyKeys; ++i) {
             float w = at(raw, i).w.to_host();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
 #include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/cameras/rail/class_camera_enter.hpp"
 #include "qz-game/src/cameras/rail/class_camera_paths.hpp"

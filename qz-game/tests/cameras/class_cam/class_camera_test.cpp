@@ -587,6 +587,12 @@ TEST(FlybyCamera, StartFromTheRecord) {
     EXPECT_EQ(twenty.camera.class_state.fov_key_degrees[1], 200.0f) << "class 20 takes the figure as it is";
     EXPECT_EQ(twenty.camera.class_extra, 1) << "class 20 cuts in at once";
     EXPECT_EQ(twenty.camera.requests.camera_word, 1);
+    // A path index past the list: an empty path without keys.
+    CctRig past({raw_camera(20, cct_flyby_blob(1, 2, 7, 4.0f))}, {cct_line(4, {0, 50, 200, 70})});
+    past.enter(20);
+    EXPECT_TRUE(past.camera.class_state.flyby_path.empty());
+    EXPECT_EQ(past.camera.class_state.fov_key_points[0], -1);
+    EXPECT_EQ(past.camera.class_extra, 1);
     // Without bit 0 the record starts no fly-by and its step does nothing.
     CctRig off({raw_camera(19, cct_flyby_blob(2, 0, -1, 4.0f))}, {cct_line(4)});
     const CameraPoseRows start = off.pose();
