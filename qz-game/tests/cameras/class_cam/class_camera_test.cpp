@@ -28,29 +28,29 @@ using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float cct_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec cct_v(float x, float y, float z, float w = 0) { return {cct_f(x), cct_f(y), cct_f(z), cct_f(w)}; }
-float cct_h(Ps2Float v) { return v.to_host(); }
+Ps2Float ccx_f(float v) { return Ps2Float::from_host(v); }
+Ps2Vec ccx_v(float x, float y, float z, float w = 0) { return {ccx_f(x), ccx_f(y), ccx_f(z), ccx_f(w)}; }
+float ccx_h(Ps2Float v) { return v.to_host(); }
 
-formats::PathPoints cct_path(const std::vector<std::array<float, 4>>& points) {
+formats::PathPoints ccx_path(const std::vector<std::array<float, 4>>& points) {
     formats::PathPoints p;
-    for (const auto& q : points) p.push_back(cct_v(q[0], q[1], q[2], q[3]));
+    for (const auto& q : points) p.push_back(ccx_v(q[0], q[1], q[2], q[3]));
     return p;
 }
 
 // A camera made behind a hero at the origin, with the given level cameras,
 // cuboid 0 around the origin (half-size 2), cuboid 1 at x = 100 and the
 // given paths.
-struct CctRig {
+struct CcxRig {
     HeroRecord record;
     PadState pad;
     CameraSettings settings;
     FollowCamera camera;
     std::shared_ptr<formats::LevelShapes> shapes = std::make_shared<formats::LevelShapes>();
 
-    explicit CctRig(const std::vector<RawLevelCamera>& raws = {}, std::vector<formats::PathPoints> paths = {}) {
-        record.position = cct_v(0, 0, 0, 1);
-        record.gravity_direction = cct_v(0, 0, -1);
+    explicit CcxRig(const std::vector<RawLevelCamera>& raws = {}, std::vector<formats::PathPoints> paths = {}) {
+        record.position = ccx_v(0, 0, 0, 1);
+        record.gravity_direction = ccx_v(0, 0, -1);
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(raws);
         shapes->cuboids = {test::cuboid_at(0, 0, 0), test::cuboid_at(100, 0, 0)};
@@ -71,14 +71,14 @@ struct CctRig {
     void step() { class_camera_step(camera, context()); }
 };
 
-RawLevelCamera cct_fixed_record(std::array<float, 3> at, float yaw, uint8_t transition = 0) {
+RawLevelCamera ccx_fixed_record(std::array<float, 3> at, float yaw, uint8_t transition = 0) {
     RawLevelCamera r = raw_camera(1, camera_blob(6, 4).volumes(-1, 0, -1, -1).transition(transition), at);
     r.words[6] = std::bit_cast<uint32_t>(yaw);
     return r;
 }
 
 // A fly-by record of the class over path `path` looking along `look`.
-CameraBlob cct_flyby_blob(uint32_t flags, int32_t path, int32_t look, float speed) {
+CameraBlob ccx_flyby_blob(uint32_t flags, int32_t path, int32_t look, float speed) {
     CameraBlob b = camera_blob(6, 0);
     b.word(32, flags).index(36, path).index(40, -1).index(44, look).index(48, -1).index(52, -1).real(60, speed);
     return b.size(88);
@@ -90,7 +90,7 @@ TEST(ClassCameraPaths, PathWithLengthsAgainstAPlainModel) {
     std::vector<formats::PathPoints> paths;
     for (int n = 0; n < 40; ++n) {
         formats::PathPoints p;
-        for (int i = 0; i < n % 9; ++i) p.push_back(cct_v(u(rng), u(rng), u(rng), u(rng)));
+        for (int i = 0; i < n % 9; ++i) p.push_back(ccx_v(u(rng), u(rng), u(rng), u(rng)));
         paths.push_back(p);
     }
     auto shapes = std::make_shared<formats::LevelShapes>();
@@ -103,16 +103,16 @@ TEST(ClassCameraPaths, PathWithLengthsAgainstAPlainModel) {
         for (size_t i = 0; i < p.size(); ++i) {
             const Ps2Vec& a = p[i];
             const Ps2Vec& b = p[(i + 1) % p.size()];
-            const float dx = cct_h(b.x) - cct_h(a.x), dy = cct_h(b.y) - cct_h(a.y), dz = cct_h(b.z) - cct_h(a.z);
+            const float dx = ccx_h(b.x) - ccx_h(a.x), dy = ccx_h(b.y) - ccx_h(a.y), dz = ccx_h(b.z) - ccx_h(a.z);
             const float w = std::sqrt(dx * dx + dy * dy + dz * dz);
             EXPECT_EQ(std::bit_cast<uint32_t>(got.points[i].length), std::bit_cast<uint32_t>(w)) << n << " " << i;
-            EXPECT_EQ(got.points[i].x, cct_h(a.x));
+            EXPECT_EQ(got.points[i].x, ccx_h(a.x));
             if (i + 1 < p.size()) total += w;
         }
         EXPECT_EQ(std::bit_cast<uint32_t>(got.length), std::bit_cast<uint32_t>(total)) << n;
     }
     // One point: its segment back to itself has no length.
-    shapes->paths = {cct_path({{3, 4, 5, 9}})};
+    shapes->paths = {ccx_path({{3, 4, 5, 9}})};
     const PathWithLengths one = path_with_lengths(shapes.get(), 0);
     ASSERT_EQ(one.points.size(), 1u);
     EXPECT_EQ(one.points[0].length, 0.0f);
@@ -125,10 +125,10 @@ TEST(ClassCameraPaths, PathWithLengthsAgainstAPlainModel) {
 TEST(ClassCameraPaths, LengthTableOfTheRailsList) {
     auto shapes = std::make_shared<formats::LevelShapes>();
     shapes->grind_paths.resize(2);
-    shapes->grind_paths[0].points = cct_path({{0, 0, 0, 2.5f}, {0, 0, 0, 4.0f}, {0, 0, 0, 7.0f}});
+    shapes->grind_paths[0].points = ccx_path({{0, 0, 0, 2.5f}, {0, 0, 0, 4.0f}, {0, 0, 0, 7.0f}});
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0.0f, 9.0f);
-    for (int i = 0; i < 1200; ++i) shapes->grind_paths[1].points.push_back(cct_v(0, 0, 0, u(rng)));
+    for (int i = 0; i < 1200; ++i) shapes->grind_paths[1].points.push_back(ccx_v(0, 0, 0, u(rng)));
     // Three points: 0, w0, w0 + w1, then zeros to 1000 entries.
     const std::vector<float> three = path_length_table(shapes.get(), 0);
     ASSERT_EQ(three.size(), 1000u);
@@ -141,11 +141,11 @@ TEST(ClassCameraPaths, LengthTableOfTheRailsList) {
     ASSERT_EQ(long_one.size(), 1200u);
     float sum = 0;
     for (size_t i = 1; i < 1200; ++i) {
-        sum += cct_h(shapes->grind_paths[1].points[i - 1].w);
+        sum += ccx_h(shapes->grind_paths[1].points[i - 1].w);
         ASSERT_EQ(long_one[i], sum) << i;
     }
     // The first list is not the one read; a missing path gives zeros.
-    shapes->paths = {cct_path({{0, 0, 0, 1}, {0, 0, 0, 1}})};
+    shapes->paths = {ccx_path({{0, 0, 0, 1}, {0, 0, 0, 1}})};
     for (int64_t bad : {int64_t{-1}, int64_t{2}}) {
         const std::vector<float> none = path_length_table(shapes.get(), bad);
         ASSERT_EQ(none.size(), 1000u);
@@ -177,13 +177,13 @@ TEST(ClassCameraEnter, TheBlendOfEachTransition) {
         {"t 4: a cut whatever the record says", 4, 1, 0, 0.0f, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        CctRig rig({cct_fixed_record({5, 0, 0}, 0, c.record)});
+        CcxRig rig({ccx_fixed_record({5, 0, 0}, 0, c.record)});
         rig.camera.fallback_transition = c.fallback;
         rig.camera.level_camera_class = c.level_class;
         rig.camera.blend = BlendState{};
         rig.enter(1);
-        EXPECT_EQ(cct_h(rig.camera.blend.rate_a), c.rate) << c.what;
-        EXPECT_EQ(cct_h(rig.camera.blend.rate_b), c.rate) << c.what;
+        EXPECT_EQ(ccx_h(rig.camera.blend.rate_a), c.rate) << c.what;
+        EXPECT_EQ(ccx_h(rig.camera.blend.rate_b), c.rate) << c.what;
         EXPECT_EQ(rig.camera.blend.blend_kind, c.kind) << c.what;
         EXPECT_EQ(rig.camera.blend.blend_length, c.length) << c.what;
         EXPECT_EQ(rig.camera.blend.blend_state, c.state) << c.what;
@@ -192,7 +192,7 @@ TEST(ClassCameraEnter, TheBlendOfEachTransition) {
         EXPECT_EQ(rig.camera.class_id, 1u) << c.what;
     }
     // A blend already started restarts.
-    CctRig rig({cct_fixed_record({5, 0, 0}, 0, 1)});
+    CcxRig rig({ccx_fixed_record({5, 0, 0}, 0, 1)});
     rig.camera.blend.blend_state = 3;
     rig.camera.swing_active = 1;
     rig.camera.swing_exit = 2;
@@ -204,7 +204,7 @@ TEST(ClassCameraEnter, TheBlendOfEachTransition) {
 }
 
 // The fixed camera's tick in plain floats, for the differential test.
-struct CctFixedModel {
+struct CcxFixedModel {
     float px, py, pz;
     float f[3];
     float look[3];
@@ -251,40 +251,40 @@ struct CctFixedModel {
 
 TEST(ClassCameraFixed, TurnsTowardTheHeroAgainstAPlainModel) {
     // The camera at (6, 0, 3) facing -x (yaw pi), the hero walking past.
-    CctRig rig({cct_fixed_record({6, 0, 3}, 3.14159265f)});
-    rig.camera.main.last_position = cct_v(0.25f, 0, 0);
-    rig.record.position = cct_v(0, 0, 0, 1);
+    CcxRig rig({ccx_fixed_record({6, 0, 3}, 3.14159265f)});
+    rig.camera.main.last_position = ccx_v(0.25f, 0, 0);
+    rig.record.position = ccx_v(0, 0, 0, 1);
     rig.enter(1);
     const ClassCameraState& s = rig.camera.class_state;
-    EXPECT_EQ(rig.camera.class_pose.position, cct_v(6, 0, 3)) << "the record's point";
-    EXPECT_EQ(cct_h(s.fixed_turn_gain), 0.02f);
-    EXPECT_EQ(cct_h(s.fixed_turn_damping), 0.1f);
+    EXPECT_EQ(rig.camera.class_pose.position, ccx_v(6, 0, 3)) << "the record's point";
+    EXPECT_EQ(ccx_h(s.fixed_turn_gain), 0.02f);
+    EXPECT_EQ(ccx_h(s.fixed_turn_damping), 0.1f);
     EXPECT_EQ(s.previous_position, rig.camera.class_pose.position);
     // The model from the record's rows, with the main camera's last x as speed.
     const float c = std::cos(3.14159265f), sn = std::sin(3.14159265f);
-    CctFixedModel m{6, 0, 3, {c, sn, -0.0f}, {c, sn, -0.0f}, 0.25f};
+    CcxFixedModel m{6, 0, 3, {c, sn, -0.0f}, {c, sn, -0.0f}, 0.25f};
     m.tick(0, 0, 0);
     for (int tick = 0; tick < 60; ++tick) {
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(cct_h(rig.camera.class_pose.rows[0][i]), m.f[i]) << tick << " " << i;
-        ASSERT_EQ(cct_h(s.fixed_turn_speed), m.speed) << tick;
-        ASSERT_EQ(rig.camera.class_pose.position, cct_v(6, 0, 3)) << "the fixed camera does not move";
+            ASSERT_EQ(ccx_h(rig.camera.class_pose.rows[0][i]), m.f[i]) << tick << " " << i;
+        ASSERT_EQ(ccx_h(s.fixed_turn_speed), m.speed) << tick;
+        ASSERT_EQ(rig.camera.class_pose.position, ccx_v(6, 0, 3)) << "the fixed camera does not move";
         const float hy = -3.0f + 0.1f * static_cast<float>(tick);
-        rig.record.position = cct_v(0, hy, 0, 1);
+        rig.record.position = ccx_v(0, hy, 0, 1);
         rig.step();
         m.tick(0, hy, 0);
     }
 }
 
 TEST(ClassCameraFixed, TheHeroStraightAheadTurnsNothing) {
-    CctRig rig({cct_fixed_record({6, 0, 0}, 3.14159265f)});
-    rig.camera.main.last_position = cct_v(0.5f, 0, 0);
+    CcxRig rig({ccx_fixed_record({6, 0, 0}, 3.14159265f)});
+    rig.camera.main.last_position = ccx_v(0.5f, 0, 0);
     rig.enter(1);
     // a = 0 (up to the arc sine's rounding): the spring's step is held to |a|.
     const ClassCameraState& s = rig.camera.class_state;
-    EXPECT_LE(std::fabs(cct_h(s.fixed_turn_speed)), 1e-3f);
-    EXPECT_NEAR(cct_h(rig.camera.class_pose.rows[0].x), -1.0f, 1e-6f);
-    EXPECT_NEAR(cct_h(rig.camera.class_pose.rows[2].z), 1.0f, 1e-6f) << "up stays up";
+    EXPECT_LE(std::fabs(ccx_h(s.fixed_turn_speed)), 1e-3f);
+    EXPECT_NEAR(ccx_h(rig.camera.class_pose.rows[0].x), -1.0f, 1e-6f);
+    EXPECT_NEAR(ccx_h(rig.camera.class_pose.rows[2].z), 1.0f, 1e-6f) << "up stays up";
 }
 
 TEST(ClassCameraFixed, ADotRoundedPastOneIsHeldToOne) {
@@ -302,39 +302,39 @@ TEST(ClassCameraFixed, ADotRoundedPastOneIsHeldToOne) {
                 if (found) u = {x, y, z};
             }
     ASSERT_TRUE(found);
-    CctRig rig({cct_fixed_record({0, 0, 0}, 0)});
-    rig.record.position = cct_v(u[0], u[1], u[2], 1);
+    CcxRig rig({ccx_fixed_record({0, 0, 0}, 0)});
+    rig.record.position = ccx_v(u[0], u[1], u[2], 1);
     rig.enter(1);
     const float l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    const Ps2Vec n = cct_v(u[0] / l, u[1] / l, u[2] / l);
+    const Ps2Vec n = ccx_v(u[0] / l, u[1] / l, u[2] / l);
     rig.camera.class_pose.rows[0] = n;
     rig.camera.class_state.look_dir = n;
-    rig.camera.class_state.fixed_turn_speed = cct_f(0.0f);
+    rig.camera.class_state.fixed_turn_speed = ccx_f(0.0f);
     rig.step();
-    EXPECT_FALSE(std::isnan(cct_h(rig.camera.class_state.fixed_turn_speed)));
-    for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isnan(cct_h(rig.camera.class_pose.rows[0][k]))) << k;
-    EXPECT_LT(std::fabs(cct_h(rig.camera.class_state.fixed_turn_speed)), 1e-3f);
+    EXPECT_FALSE(std::isnan(ccx_h(rig.camera.class_state.fixed_turn_speed)));
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isnan(ccx_h(rig.camera.class_pose.rows[0][k]))) << k;
+    EXPECT_LT(std::fabs(ccx_h(rig.camera.class_state.fixed_turn_speed)), 1e-3f);
 }
 
 TEST(ClassCameraEnter, FromARunningClassCamera) {
     // The byte read is the class camera's exit byte, and the fixed camera's
     // turning speed carries over as the main camera's last x would.
     auto entered = [](bool from_class) {
-        CctRig rig({cct_fixed_record({6, 0, 3}, 3.14159265f, 1), cct_fixed_record({6, 1, 3}, 3.14159265f)});
+        CcxRig rig({ccx_fixed_record({6, 0, 3}, 3.14159265f, 1), ccx_fixed_record({6, 1, 3}, 3.14159265f)});
         if (from_class) {
             rig.camera.class_active = 1;
             rig.camera.class_id = 1;
             rig.camera.class_exit = 2;
-            rig.camera.class_state.fixed_turn_speed = cct_f(0.3f);
-            rig.camera.main.last_position = cct_v(0, 0, 0);
+            rig.camera.class_state.fixed_turn_speed = ccx_f(0.3f);
+            rig.camera.main.last_position = ccx_v(0, 0, 0);
         } else {
-            rig.camera.main.last_position = cct_v(0.3f, 0, 0);
+            rig.camera.main.last_position = ccx_v(0.3f, 0, 0);
         }
         rig.camera.fallback_transition = 5;
         rig.enter(1, 1);
         return rig;
     };
-    const CctRig a = entered(true), b = entered(false);
+    const CcxRig a = entered(true), b = entered(false);
     EXPECT_EQ(a.camera.class_state.fixed_turn_speed, b.camera.class_state.fixed_turn_speed);
     EXPECT_EQ(a.camera.class_exit, 0);
     EXPECT_EQ(a.camera.fallback_transition, 5) << "not the byte read from a class camera";
@@ -346,15 +346,15 @@ TEST(ClassCameraEnter, FromARunningClassCamera) {
 TEST(FlybyCamera, AnEmptyPathLooksFromTheLookPathsStart) {
     // One point: no length; the fly-by ends on its first move and, following
     // on, still aims at the look path's start.
-    CameraBlob b = cct_flyby_blob(3, 0, 1, 6.0f);
+    CameraBlob b = ccx_flyby_blob(3, 0, 1, 6.0f);
     b.index(64, 1);
-    CctRig rig({raw_camera(19, b)}, {cct_path({{0, 0, 5, 0}}), cct_path({{0, 0, 0, 0}, {0, 10, 0, 0}})});
-    rig.camera.fade_pair[0] = cct_f(1.0f);
+    CcxRig rig({raw_camera(19, b)}, {ccx_path({{0, 0, 5, 0}}), ccx_path({{0, 0, 0, 0}, {0, 10, 0, 0}})});
+    rig.camera.fade_pair[0] = ccx_f(1.0f);
     rig.enter(19);
     rig.step();
     EXPECT_EQ(rig.camera.class_extra, 2);
-    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].y), 0.0f);
-    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].z), -1.0f);
+    EXPECT_EQ(ccx_h(rig.camera.class_pose.rows[0].y), 0.0f);
+    EXPECT_EQ(ccx_h(rig.camera.class_pose.rows[0].z), -1.0f);
 }
 
 TEST(ClassCameraFollow, TheHeightHoldsOnRequest80) {
@@ -363,19 +363,19 @@ TEST(ClassCameraFollow, TheHeightHoldsOnRequest80) {
         bool follows;
     };
     for (const Case c : {Case{0, 0, true}, Case{80, 0, false}, Case{80, 17, true}}) {
-        CctRig rig({raw_camera(14, camera_blob(6, 0))});
+        CcxRig rig({raw_camera(14, camera_blob(6, 0))});
         rig.enter(14);
         EXPECT_EQ(rig.camera.blend.blend_length, 120u);
         rig.record.activity_code = c.request;
         rig.record.state_kind = c.kind;
-        rig.record.position = cct_v(1, 2, 4, 1);
+        rig.record.position = ccx_v(1, 2, 4, 1);
         rig.step();
         const ClassCameraState& s = rig.camera.class_state;
-        EXPECT_EQ(cct_h(s.follow_height_target), c.follows ? 4.0f : 0.0f) << c.request << " " << c.kind;
+        EXPECT_EQ(ccx_h(s.follow_height_target), c.follows ? 4.0f : 0.0f) << c.request << " " << c.kind;
         // One spring step of gain 0.01 toward the hero from where he stood.
-        EXPECT_EQ(cct_h(s.follow_point.x), 0.01f) << c.request;
-        EXPECT_EQ(cct_h(s.follow_point.z), c.follows ? 0.04f : 0.0f) << c.request;
-        EXPECT_EQ(cct_h(rig.camera.class_pose.position.z), cct_h(s.follow_point.z) + 1.5f);
+        EXPECT_EQ(ccx_h(s.follow_point.x), 0.01f) << c.request;
+        EXPECT_EQ(ccx_h(s.follow_point.z), c.follows ? 0.04f : 0.0f) << c.request;
+        EXPECT_EQ(ccx_h(rig.camera.class_pose.position.z), ccx_h(s.follow_point.z) + 1.5f);
     }
 }
 
@@ -393,15 +393,15 @@ TEST(ClassCameraExit, TheFixedCameraLeavesWhenTheHeroLeavesItsCuboid) {
         {"no volume table", 0.0f, false, 3},
     };
     for (const Case& c : cases) {
-        CctRig rig({cct_fixed_record({6, 0, 3}, 0)});
+        CcxRig rig({ccx_fixed_record({6, 0, 3}, 0)});
         rig.enter(1);
         if (!c.table) rig.camera.level_views.reset();
-        rig.record.position = cct_v(c.hero_x, 0, 0, 1);
+        rig.record.position = ccx_v(c.hero_x, 0, 0, 1);
         class_camera_exit_tests(rig.camera, rig.context());
         EXPECT_EQ(rig.camera.class_exit, c.want) << c.what;
     }
     // Class 21 leaves when the hero no longer grinds.
-    CctRig rig({cct_fixed_record({6, 0, 3}, 0)});
+    CcxRig rig({ccx_fixed_record({6, 0, 3}, 0)});
     rig.camera.class_active = 1;
     rig.camera.class_id = 21;
     rig.record.state_kind = 15;
@@ -413,15 +413,15 @@ TEST(ClassCameraExit, TheFixedCameraLeavesWhenTheHeroLeavesItsCuboid) {
 }
 
 // A straight path along x of n points 10 apart at height 5, key angles in w.
-formats::PathPoints cct_line(int n, std::vector<float> keys = {}) {
+formats::PathPoints ccx_line(int n, std::vector<float> keys = {}) {
     formats::PathPoints p;
     for (int i = 0; i < n; ++i)
-        p.push_back(cct_v(10.0f * static_cast<float>(i), 0, 5, static_cast<size_t>(i) < keys.size() ? keys[i] : 0));
+        p.push_back(ccx_v(10.0f * static_cast<float>(i), 0, 5, static_cast<size_t>(i) < keys.size() ? keys[i] : 0));
     return p;
 }
 
 TEST(FlybyCamera, TwentyTicksOfFadeThenTheFirstPoint) {
-    CctRig rig({raw_camera(19, cct_flyby_blob(3, 0, 1, 6.0f))}, {cct_line(4), cct_path({{40, 0, 5, 0}, {0, 40, 5, 0}})});
+    CcxRig rig({raw_camera(19, ccx_flyby_blob(3, 0, 1, 6.0f))}, {ccx_line(4), ccx_path({{40, 0, 5, 0}, {0, 40, 5, 0}})});
     const Ps2Vec before = rig.pose().position;
     rig.enter(19);
     float want = 0;
@@ -429,7 +429,7 @@ TEST(FlybyCamera, TwentyTicksOfFadeThenTheFirstPoint) {
         want += 0.05f;
         const float level = tick == 20 ? 1.0f : want;
         EXPECT_EQ(rig.camera.requests.fade_flag, 1u) << tick;
-        EXPECT_EQ(cct_h(rig.camera.requests.fade), level) << tick;
+        EXPECT_EQ(ccx_h(rig.camera.requests.fade), level) << tick;
         // The tick hands the level back as the engine's.
         rig.camera.fade_pair[0] = rig.camera.requests.fade;
         rig.camera.requests = CameraRequestBlock{};
@@ -440,13 +440,13 @@ TEST(FlybyCamera, TwentyTicksOfFadeThenTheFirstPoint) {
         }
     }
     EXPECT_EQ(rig.camera.class_extra, 1);
-    EXPECT_EQ(rig.camera.class_pose.position, cct_v(0, 0, 5)) << "the first point of the path";
-    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].x), 1.0f) << "looking at the look path's first point";
-    EXPECT_EQ(cct_h(rig.camera.class_pose.rows[0].y), 0.0f);
+    EXPECT_EQ(rig.camera.class_pose.position, ccx_v(0, 0, 5)) << "the first point of the path";
+    EXPECT_EQ(ccx_h(rig.camera.class_pose.rows[0].x), 1.0f) << "looking at the look path's first point";
+    EXPECT_EQ(ccx_h(rig.camera.class_pose.rows[0].y), 0.0f);
     // Flying: the fade clears by 0.05 a tick and the camera moves 0.1 a tick.
     rig.step();
-    EXPECT_EQ(cct_h(rig.camera.requests.fade), 0.95f);
-    EXPECT_EQ(cct_h(rig.camera.class_pose.position.x), 6.0f * (1.0f / 60.0f));
+    EXPECT_EQ(ccx_h(rig.camera.requests.fade), 0.95f);
+    EXPECT_EQ(ccx_h(rig.camera.class_pose.position.x), 6.0f * (1.0f / 60.0f));
 }
 
 TEST(FlybyCamera, EndRulesOfClass19) {
@@ -463,10 +463,10 @@ TEST(FlybyCamera, EndRulesOfClass19) {
         {"no budget: the path's end", 0, 0, 300, 0},
     };
     for (const Case& c : cases) {
-        CameraBlob b = cct_flyby_blob(3, 0, -1, 6.0f);
+        CameraBlob b = ccx_flyby_blob(3, 0, -1, 6.0f);
         b.index(64, c.follow_on).index(68, 1);
-        CctRig rig({raw_camera(19, b)}, {cct_line(4)});
-        rig.camera.fade_pair[0] = cct_f(1.0f);
+        CcxRig rig({raw_camera(19, b)}, {ccx_line(4)});
+        rig.camera.fade_pair[0] = ccx_f(1.0f);
         rig.enter(19);
         ASSERT_EQ(rig.camera.class_extra, 1) << c.what;
         rig.camera.class_state.flyby_ticks_left = c.ticks_left;
@@ -484,27 +484,27 @@ TEST(FlybyCamera, EndRulesOfClass19) {
 TEST(FlybyCamera, Class19FadesOutAgainAndHandsBack) {
     for (const uint32_t flags : {1u, 3u}) {
         for (const int32_t quiet : {0, 1}) {
-            CameraBlob b = cct_flyby_blob(flags, 0, -1, 60.0f);
+            CameraBlob b = ccx_flyby_blob(flags, 0, -1, 60.0f);
             b.index(68, quiet);
-            CctRig rig({raw_camera(19, b)}, {cct_line(2)});
-            rig.camera.fade_pair = {cct_f(1.0f), cct_f(0.5f)};
+            CcxRig rig({raw_camera(19, b)}, {ccx_line(2)});
+            rig.camera.fade_pair = {ccx_f(1.0f), ccx_f(0.5f)};
             rig.enter(19);
             for (int i = 0; i < 40 && rig.camera.class_extra == 1; ++i) rig.step();
             ASSERT_EQ(rig.camera.class_extra, 2);
-            rig.camera.fade_pair[0] = cct_f(0.9f);
+            rig.camera.fade_pair[0] = ccx_f(0.9f);
             rig.camera.requests = CameraRequestBlock{};
             rig.step();
-            EXPECT_EQ(cct_h(rig.camera.requests.fade), 0.95f);
+            EXPECT_EQ(ccx_h(rig.camera.requests.fade), 0.95f);
             EXPECT_EQ(rig.camera.class_exit, 0);
             rig.step();  // 0.95 + 0.05 reaches 1.0
             EXPECT_EQ(rig.camera.class_extra, 3);
-            EXPECT_EQ(cct_h(rig.camera.requests.fade), 1.0f);
+            EXPECT_EQ(ccx_h(rig.camera.requests.fade), 1.0f);
             EXPECT_EQ(rig.camera.class_exit, 4);
             EXPECT_EQ(rig.camera.requests.camera_word, 0);
             EXPECT_EQ(rig.camera.requests.countdown_flag, 1u);
-            EXPECT_EQ(cct_h(rig.camera.requests.countdown), 0.05f);
+            EXPECT_EQ(ccx_h(rig.camera.requests.countdown), 0.05f);
             EXPECT_EQ(rig.camera.requests.hud_flag, 1u);
-            EXPECT_NEAR(cct_h(rig.camera.requests.hud), 0.5f, 1e-6f) << "the camera's own view angle back";
+            EXPECT_NEAR(ccx_h(rig.camera.requests.hud), 0.5f, 1e-6f) << "the camera's own view angle back";
             EXPECT_EQ(rig.camera.requests.scene_flag, quiet == 0 ? 1u : 0u);
             EXPECT_EQ(rig.camera.level_cameras[0].kind19_20->disabled(), flags == 1 ? 1 : 0) << "plays once";
             const CameraPoseRows held = rig.camera.class_pose;
@@ -515,7 +515,7 @@ TEST(FlybyCamera, Class19FadesOutAgainAndHandsBack) {
 }
 
 // The key interpolation in plain floats.
-float cct_key_model(const std::vector<float>& w, int k0, int k1, float g0, float g1, int seg, float d) {
+float ccx_key_model(const std::vector<float>& w, int k0, int k1, float g0, float g1, int seg, float d) {
     float a = 0, b = 0;
     for (int i = k0; i < seg; ++i) a += i < static_cast<int>(w.size()) ? w[static_cast<size_t>(i)] : 0.0f;
     for (int i = seg; i < k1; ++i) b += i < static_cast<int>(w.size()) ? w[static_cast<size_t>(i)] : 0.0f;
@@ -542,7 +542,7 @@ TEST(FlybyCamera, ViewAngleKeysAgainstAPlainModel) {
             for (size_t j = 0; j + 1 < 6; ++j) {
                 const int k0 = s.fov_key_points[j], k1 = s.fov_key_points[j + 1];
                 if (k0 <= seg && seg < k1)
-                    want = cct_key_model(w, k0, k1, s.fov_key_degrees[j], s.fov_key_degrees[j + 1], seg, d);
+                    want = ccx_key_model(w, k0, k1, s.fov_key_degrees[j], s.fov_key_degrees[j + 1], seg, d);
             }
             const std::optional<float> got = flyby_key_angle(s, {seg, d});
             ASSERT_EQ(got.has_value(), want.has_value()) << seg << " " << d;
@@ -566,10 +566,10 @@ TEST(FlybyCamera, ViewAngleKeysAgainstAPlainModel) {
 TEST(FlybyCamera, StartFromTheRecord) {
     // Keys from the path's positive w; with substitution a key above 180
     // stands for the camera's own view angle (2 atan 0.63).
-    CameraBlob b = cct_flyby_blob(1, 0, -1, 4.0f);
+    CameraBlob b = ccx_flyby_blob(1, 0, -1, 4.0f);
     b.word(56, 0).size(88);
     b.bytes[58] = 120;  // duration 120 ticks
-    CctRig rig({raw_camera(19, b), raw_camera(20, b)}, {cct_line(4, {0, 50, 200, 70})});
+    CcxRig rig({raw_camera(19, b), raw_camera(20, b)}, {ccx_line(4, {0, 50, 200, 70})});
     rig.enter(19);
     const ClassCameraState& s = rig.camera.class_state;
     EXPECT_EQ(s.fov_key_points[0], 1);
@@ -582,19 +582,19 @@ TEST(FlybyCamera, StartFromTheRecord) {
     // Duration 120 and length 30: 15 units a second.
     EXPECT_EQ(s.flyby_path_length, 30.0f);
     EXPECT_EQ(s.flyby_speed, 15.0f);
-    CctRig twenty({raw_camera(19, b), raw_camera(20, b)}, {cct_line(4, {0, 50, 200, 70})});
+    CcxRig twenty({raw_camera(19, b), raw_camera(20, b)}, {ccx_line(4, {0, 50, 200, 70})});
     twenty.enter(20, 1);
     EXPECT_EQ(twenty.camera.class_state.fov_key_degrees[1], 200.0f) << "class 20 takes the figure as it is";
     EXPECT_EQ(twenty.camera.class_extra, 1) << "class 20 cuts in at once";
     EXPECT_EQ(twenty.camera.requests.camera_word, 1);
     // A path index past the list: an empty path without keys.
-    CctRig past({raw_camera(20, cct_flyby_blob(1, 2, 7, 4.0f))}, {cct_line(4, {0, 50, 200, 70})});
+    CcxRig past({raw_camera(20, ccx_flyby_blob(1, 2, 7, 4.0f))}, {ccx_line(4, {0, 50, 200, 70})});
     past.enter(20);
     EXPECT_TRUE(past.camera.class_state.flyby_path.empty());
     EXPECT_EQ(past.camera.class_state.fov_key_points[0], -1);
     EXPECT_EQ(past.camera.class_extra, 1);
     // Without bit 0 the record starts no fly-by and its step does nothing.
-    CctRig off({raw_camera(19, cct_flyby_blob(2, 0, -1, 4.0f))}, {cct_line(4)});
+    CcxRig off({raw_camera(19, ccx_flyby_blob(2, 0, -1, 4.0f))}, {ccx_line(4)});
     const CameraPoseRows start = off.pose();
     off.enter(19);
     EXPECT_EQ(off.camera.requests.fade_flag, 0u);
@@ -603,25 +603,25 @@ TEST(FlybyCamera, StartFromTheRecord) {
 
 TEST(FlybyCamera, Class20OnAPathOfNoLengthStaysFinite) {
     for (const size_t points : {size_t{0}, size_t{1}}) {
-        CctRig rig({raw_camera(20, cct_flyby_blob(1, 0, 1, 6.0f))}, {cct_line(static_cast<int>(points)), cct_line(3)});
+        CcxRig rig({raw_camera(20, ccx_flyby_blob(1, 0, 1, 6.0f))}, {ccx_line(static_cast<int>(points)), ccx_line(3)});
         rig.enter(20);
         for (int i = 0; i < 3; ++i) rig.step();
         for (const Ps2Vec& r : rig.camera.class_pose.rows)
-            for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isnan(cct_h(r[k]))) << points;
+            for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isnan(ccx_h(r[k]))) << points;
         EXPECT_EQ(rig.camera.class_exit, 4) << "the path's end ends it";
-        EXPECT_EQ(cct_h(rig.camera.requests.countdown), 0.25f);
+        EXPECT_EQ(ccx_h(rig.camera.requests.countdown), 0.25f);
     }
 }
 
 TEST(FlybyCamera, AMissingLookedAtMobyLooksAtItself) {
-    CameraBlob b = cct_flyby_blob(1, 0, -1, 6.0f);
+    CameraBlob b = ccx_flyby_blob(1, 0, -1, 6.0f);
     b.index(40, 7);
-    CctRig rig({raw_camera(20, b)}, {cct_line(3)});
+    CcxRig rig({raw_camera(20, b)}, {ccx_line(3)});
     rig.enter(20);
     for (const Ps2Vec& r : rig.camera.class_pose.rows) EXPECT_EQ(r, Ps2Vec{}) << "rows of a zero look";
-    rig.camera.watch_positions[7] = {cct_f(0), cct_f(10), cct_f(5)};
+    rig.camera.watch_positions[7] = {ccx_f(0), ccx_f(10), ccx_f(5)};
     rig.step();
-    EXPECT_NEAR(cct_h(rig.camera.class_pose.rows[0].y), 1.0f, 1e-3f) << "toward the moby";
+    EXPECT_NEAR(ccx_h(rig.camera.class_pose.rows[0].y), 1.0f, 1e-3f) << "toward the moby";
 }
 
 }  // namespace
