@@ -52,10 +52,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
-        v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), v.digest);
+        v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
+        v.digest);
     return line;
 }
 
@@ -104,6 +105,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 v.worn_pack = trace_xyz(item.position);
         }
     }
+    v.fade = play.game.game.fade_level.to_host();
     game::Digest digest;
     game::digest_fields(digest, play.game);
     v.digest = digest.finish();

@@ -58,6 +58,7 @@ struct PlayTraceValues {
     // (none: the level has no such item).
     uint64_t worn_shown = 0, worn_items = 0;
     std::optional<std::array<float, 3>> worn_wrench, worn_pack;
+    float fade = 0;  // the screen's fade level (0 clear, 1 black)
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

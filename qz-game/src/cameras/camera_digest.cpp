@@ -28,6 +28,24 @@ void digest_fields(Digest& d, const BlendState& b) {
           b.blend_state, b.blend_kind, b.blend_kind_running);
 }
 
+void digest_fields(Digest& d, const HeroAnchor& a) {
+    d.add(a.anchor_velocity, a.anchor_gain, a.anchor_damping, a.anchor_limit, a.anchor, a.anchor_raw, a.anchor_up);
+}
+
+void digest_fields(Digest& d, const ClassCameraState& s) {
+    d.add(s.previous_position, s.look_dir, s.start_pose.rows, s.start_pose.position, s.fixed_turn_speed,
+          s.fixed_turn_gain, s.fixed_turn_damping, s.fixed_turn_limit, s.fixed_look_height);
+    d.add(s.follow_point, s.follow_point_speed, s.follow_gain, s.follow_damping, s.follow_limit,
+          s.follow_height_target, s.follow_hero_height, s.follow_hero_height_speed, s.follow_look_height,
+          s.follow_distance, s.follow_height, s.follow_direction, s.anchor);
+    for (const auto* path : {&s.flyby_path, &s.flyby_look_path}) {
+        d.add(static_cast<uint64_t>(path->size()));
+        for (const SplinePoint& p : *path) d.add(p.x, p.y, p.z, p.length);
+    }
+    d.add(s.flyby_cursor.index, s.flyby_cursor.distance, s.fov_key_points, s.fov_key_degrees, s.flyby_path_length,
+          s.flyby_look_path_length, s.flyby_travelled, s.flyby_speed, s.flyby_end_view_angle, s.flyby_ticks_left);
+}
+
 void digest_fields(Digest& d, const ShakeRun& s) { d.add(s.offset, s.ticks_total); }
 
 void digest_fields(Digest& d, const CameraProbeState& p) {

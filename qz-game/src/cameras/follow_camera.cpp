@@ -3,6 +3,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/camera_host_vec.hpp"
 #include "qz-game/src/cameras/camera_probes.hpp"
+#include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
 #include "qz-game/src/cameras/look/look_camera.hpp"
 #include "qz-game/src/cameras/orbit/orbit_camera.hpp"
 #include "qz-game/src/cameras/scripted/scripted_camera.hpp"
@@ -367,9 +368,7 @@ CameraOutput follow_camera_step(FollowCamera& c, const CameraContext& context, C
             main_entry_after_capture(hero.airborne != 0 ? 0 : 1);
         }
     } else if (C) {
-        const LevelCamera* lc = c.class_row < c.level_cameras.size() ? &c.level_cameras[c.class_row] : nullptr;
-        // Exit tests of the class cameras come with their behaviours.
-        (void)lc;
+        class_camera_exit_tests(c, context);
         const CameraSelection r = classes.level_camera_select(c, context);
         bool run = !r.found;
         if (r.found) {
@@ -397,7 +396,10 @@ CameraOutput follow_camera_step(FollowCamera& c, const CameraContext& context, C
                 }
             }
         }
-        if (run) classes.class_camera_step(c, context);
+        if (run) {
+            classes.class_camera_step(c, context);
+            c.class_state.previous_position = c.class_pose.position;
+        }
     } else if (L) {
         if (hero.camera_request != 4 && hero.camera_request != 81) {
             if (c.blend.blend_state != 0 && fc_look_faces_away(c, hero)) {

@@ -16,6 +16,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/cameras/behaviour_states.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
+#include "qz-game/src/cameras/class_cam/class_camera_state.hpp"
 #include "qz-game/src/cameras/main_pose.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
@@ -225,6 +226,7 @@ struct FollowCamera {
     uint64_t class_row = 0;
     uint32_t class_id = 0;
     CameraPoseRows class_pose{};
+    ClassCameraState class_state{};
     int16_t class_extra = 0;
     uint8_t class_active = 0, class_exit = 0;
     uint8_t scripted_active = 0, look_active = 0, orbit_active = 0;

@@ -2,15 +2,17 @@
 
 #include "qz-game/src/cameras/camera_probes.hpp"
 #include "qz-game/src/cameras/level/level_camera_select.hpp"
+#include "qz-game/src/cameras/rail/class_camera_enter.hpp"
 
 namespace qz::game {
 
 namespace {
 
-// The level cameras' selection over the stand-in of the class camera
-// behaviours.
+// The level cameras' selection over the class cameras, and the stand-in of
+// the other behaviours.
 ClassCameraRoutines& fcr_default_classes() {
-    static ClassCameraRoutinesStandIn behaviours;
+    static ClassCameraRoutinesStandIn others;
+    static ClassCameraBehaviours behaviours(others);
     static LevelCameraSelection classes(behaviours);
     return classes;
 }

@@ -8,8 +8,7 @@ namespace qz::game {
 
 class FollowCameraRoutines final : public CameraRoutines {
 public:
-    // The level cameras' selection over the stand-in of the class camera
-    // behaviours.
+    // The level cameras' selection over the class cameras.
     FollowCameraRoutines();
     explicit FollowCameraRoutines(ClassCameraRoutines& classes) : classes_(&classes) {}
     // The scripted and orbit cameras' commands default to the built ones.

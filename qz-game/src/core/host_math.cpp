@@ -28,6 +28,8 @@ double asin_f64(Exactly<double> x) { return std::asin(opaque(x)); }
 float acos_f32(Exactly<float> x) { return std::acos(opaque(x)); }
 double acos_f64(Exactly<double> x) { return std::acos(opaque(x)); }
 
+float tan_f32(Exactly<float> x) { return std::tan(opaque(x)); }
+
 float atan_f32(Exactly<float> x) { return std::atan(opaque(x)); }
 double atan_f64(Exactly<double> x) { return std::atan(opaque(x)); }
 

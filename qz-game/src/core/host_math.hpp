@@ -44,6 +44,9 @@ struct Exactly {
 [[gnu::noinline]] float acos_f32(Exactly<float> x);
 [[gnu::noinline]] double acos_f64(Exactly<double> x);
 
+// The tangent of an angle in radians.
+[[gnu::noinline]] float tan_f32(Exactly<float> x);
+
 // The angle in (-pi/2, pi/2).
 [[gnu::noinline]] float atan_f32(Exactly<float> x);
 [[gnu::noinline]] double atan_f64(Exactly<double> x);

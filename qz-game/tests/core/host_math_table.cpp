@@ -56,6 +56,8 @@ int main() {
     ONE(atan_f32, 0x1.29297p+3f);
     ONE(atan_f32, 0x1.25af88p+2f);
     ONE(atan_f32, 1.0f);
+    ONE(tan_f32, 0x1.3f4a4p-1f);
+    ONE(tan_f32, -1.2f);
     ONE(atan_f32, -1e-3f);
     TWO(atan2_f32, -0x1.e3a8c2p+1f, 0x1.877842p+0f);
     TWO(atan2_f32, 0x1.90d406p-1f, 0x1.8f305ap+0f);

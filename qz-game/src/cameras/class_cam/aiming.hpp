@@ -10,20 +10,10 @@
 #include <cstdint>
 
 #include "qz-game/src/cameras/camera_hero.hpp"
+#include "qz-game/src/cameras/class_cam/class_camera_state.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 
 namespace qz::game {
-
-// The chase camera's anchor on the hero. hero_camera_anchor writes only
-// anchor, anchor_raw and anchor_up.
-struct HeroAnchor {
-    std::array<Ps2Float, 3> anchor_velocity{};
-    Ps2Float anchor_gain{}, anchor_damping{}, anchor_limit{};
-    Ps2Vec anchor{};      // height floored on the levels that have a floor
-    Ps2Vec anchor_raw{};  // never floored
-    Ps2Vec anchor_up{};   // unit, against the hero's gravity
-    friend bool operator==(const HeroAnchor&, const HeroAnchor&) = default;
-};
 
 // v / |v|, or the zero vector when the squared length is exactly 0 (a NaN
 // length still divides).

@@ -1,0 +1,31 @@
+// The level's paths as the class cameras walk them: a path of the first list
+// with the length of each segment, and the cumulative lengths of a path of
+// the second list. Host single precision in the order written.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qz-formats/src/level/shapes.hpp"
+#include "qz-game/src/spline/spline.hpp"
+
+namespace qz::game {
+
+struct PathWithLengths {
+    std::vector<SplinePoint> points;
+    float length = 0;  // every segment but the one from the last point back to the first
+    friend bool operator==(const PathWithLengths&, const PathWithLengths&) = default;
+};
+
+// Path n of `paths` (the area outlines' list); each point's length is the
+// distance to the next point, the last point's to the first. A negative or
+// past-the-end index, or no table, gives an empty path of length 0.
+PathWithLengths path_with_lengths(const formats::LevelShapes* shapes, int64_t n);
+
+inline constexpr size_t kPathLengthTableSize = 1000;
+// Cumulative lengths of path n of the rails' list: entry i is the sum of the
+// segment lengths (the points' w) of points 0 to i - 1; at least 1000
+// entries, those past the last point 0. A missing path gives 1000 zeros.
+std::vector<float> path_length_table(const formats::LevelShapes* shapes, int64_t n);
+
+}  // namespace qz::game
