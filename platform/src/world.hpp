@@ -988,9 +988,11 @@ void World::walk(Begin&& begin, Filters... filters) {
     // known either way is known after a walk over all its entities.
     // Checked loops also test the filters; the others test them only when
     // some filter can turn an entity away. Runs: every other store holds a
-    // run of consecutive entities, so no index is read at all. AtOnce: the
+    // run of consecutive entities, so no index is read at all. Kept: every
+    // other store has kept the slots of the driving one's entities, so the
+    // slot is read from those lists without a test per entity. AtOnce: the
     // visitor has marked what it writes.
-    enum Lookup { kChecked, kHeld, kRuns };
+    enum Lookup { kChecked, kHeld, kKept, kRuns };
     auto loop = [&]<size_t D, Lookup L, bool Tested, bool AtOnce, size_t... I>(
                     std::integral_constant<size_t, D>, std::integral_constant<Lookup, L>, std::bool_constant<Tested>,
                     std::bool_constant<AtOnce>, std::index_sequence<I...>) {
@@ -1018,6 +1020,8 @@ void World::walk(Begin&& begin, Filters... filters) {
                 if (!found) continue;
             } else if constexpr (L == kHeld) {
                 ((slots[I] = I == D ? i : v[I].held_slot(e.index, i)), ...);
+            } else if constexpr (L == kKept) {
+                ((slots[I] = I == D ? i : v[I].slots[i]), ...);
             } else {
                 ((slots[I] = I == D ? i : e.index - v[I].first), ...);
             }
@@ -1036,9 +1040,13 @@ void World::walk(Begin&& begin, Filters... filters) {
         const auto cs = std::index_sequence_for<Cs...>{};
         using Checked = std::integral_constant<Lookup, kChecked>;
         using Held = std::integral_constant<Lookup, kHeld>;
+        using Kept = std::integral_constant<Lookup, kKept>;
         using Runs = std::integral_constant<Lookup, kRuns>;
-        bool runs = true;
-        for (size_t k = 0; k < K; ++k) runs = runs && (k == D || views[k].run);
+        bool runs = true, all_kept = true;
+        for (size_t k = 0; k < K; ++k) {
+            runs = runs && (k == D || views[k].run);
+            all_kept = all_kept && (k == D || views[k].slots);
+        }
         const std::false_type each_marks;
         if (!all_covered) {
             loop(d, Checked{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
@@ -1047,9 +1055,12 @@ void World::walk(Begin&& begin, Filters... filters) {
             else loop(d, Held{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
         } else if (kAnyMarks && at_once) {
             if (runs) loop(d, Runs{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
+            else if (all_kept) loop(d, Kept{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
             else loop(d, Held{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
         } else if (runs) {
             loop(d, Runs{}, std::false_type{}, each_marks, cs);
+        } else if (all_kept) {
+            loop(d, Kept{}, std::false_type{}, each_marks, cs);
         } else {
             loop(d, Held{}, std::false_type{}, each_marks, cs);
         }
