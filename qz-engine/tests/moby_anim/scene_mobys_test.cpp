@@ -15,6 +15,7 @@
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-engine/tests/support/turned_class.hpp"
 
 namespace qz::engine {
 namespace {
@@ -94,32 +95,11 @@ TEST(SceneMobys, EntriesWithoutAnActorAreHidden) {
     EXPECT_EQ(rig.set.entries[1].anim, rig.classes[1]);
 }
 
-// Two joints turned about their own axes, the second 0.5 units along x; one
-// sequence of one frame.
-std::shared_ptr<const MobyClassAnim> scene_turned_class() {
-    namespace enc = formats::test;
-    enc::ClassSpec spec;
-    spec.joint_count = 2;
-    spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    spec.common = {{0, 0, 0, 0}, {512, 0, 0, enc::parent_word(0)}};
-    enc::SequenceSpec q;
-    enc::FrameSpec f;
-    f.quats = {{0, 0, 9801, 31270}, {6393, 0, 0, 32138}};
-    q.frames.push_back(f);
-    spec.sequences.push_back(q);
-    const std::vector<uint8_t> block = enc::encode_class(spec);
-    auto cls = formats::parse_moby_class(block);
-    EXPECT_TRUE(cls);
-    auto sequences = formats::parse_moby_sequences(block, cls->sequence_pointers);
-    EXPECT_TRUE(sequences);
-    return std::make_shared<const MobyClassAnim>(formats::moby_class_bind_pose(*cls, std::move(sequences).value()));
-}
-
 // An actor's pose fills its entry's palette range, every word of every row,
 // up to the palette's last matrix.
 TEST(SceneMobys, ThePoseFillsTheEntrysRangeToThePalettesEnd) {
     SceneRig rig(3);
-    rig.classes[1] = scene_turned_class();
+    rig.classes[1] = test_support::turned_two_joint_class();
     rig.set.entries[2].joint_offset = 1;
     rig.set.entries[2].joint_count = 2;  // matrices 1 and 2 of 3
     rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.palette_buffer)->bytes.assign(3 * 64, 0);

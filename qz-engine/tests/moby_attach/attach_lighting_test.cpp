@@ -15,6 +15,7 @@
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-engine/tests/support/turned_class.hpp"
 
 namespace qz::engine {
 namespace {
@@ -248,32 +249,12 @@ TEST(MobyAttachPlugin, TheLevelsLightsReachTheItemsRecords) {
     EXPECT_NE(a.w.res<platform::StorageBuffers>().get(a.instances)->bytes, lit) << "the frame's point light";
 }
 
-// Two joints turned about their own axes, the second 0.5 units along x.
-std::shared_ptr<const MobyClassAnim> lit_turned_class() {
-    namespace enc = formats::test;
-    enc::ClassSpec spec;
-    spec.joint_count = 2;
-    spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    spec.common = {{0, 0, 0, 0}, {512, 0, 0, enc::parent_word(0)}};
-    enc::SequenceSpec q;
-    enc::FrameSpec f;
-    f.quats = {{0, 0, 9801, 31270}, {6393, 0, 0, 32138}};  // 0.6 about z, 0.4 about x
-    q.frames.push_back(f);
-    spec.sequences.push_back(q);
-    const std::vector<uint8_t> block = enc::encode_class(spec);
-    auto cls = formats::parse_moby_class(block);
-    EXPECT_TRUE(cls);
-    auto sequences = formats::parse_moby_sequences(block, cls->sequence_pointers);
-    EXPECT_TRUE(sequences);
-    return std::make_shared<const MobyClassAnim>(formats::moby_class_bind_pose(*cls, std::move(sequences).value()));
-}
-
 // Each item's pose goes into the palette at its joint offset, every word of
 // every row; an item with a longer range than its pose fills only the pose's
 // matrices, and the rest of the palette stays identity.
 TEST(MobyAttachPlugin, ThePaletteHoldsEachItemsPoseAtItsOffset) {
     LitAttachWorld a;
-    const auto turned = lit_turned_class();
+    const auto turned = test_support::turned_two_joint_class();
     for (AttachedItem& item : a.attach().items) {
         item.anim = turned;
         item.state.current_sequence = item.state.target_sequence = 0;
