@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_rig.hpp"
 
 namespace qz::game {
 namespace {
@@ -64,19 +65,9 @@ public:
     void look_step(FollowCamera&, const CameraContext&) override { log.push_back("look step"); }
 };
 
-struct FccRig {
-    HeroRecord hero;
-    PadState pad;
+struct FccRig : test_support::CameraHeroRig {
     FccClasses classes;
 
-    FccRig() { hero.position = fcc_v(0, 0, 0, 1); }
-    CameraContext context() {
-        CameraContext c;
-        c.tag = 1;
-        c.hero = &hero;
-        c.pad = &pad;
-        return c;
-    }
     FollowCamera make() { return follow_camera_new(context(), CameraSettings{}); }
 };
 

@@ -8,6 +8,7 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_rig.hpp"
 
 namespace qz::game {
 namespace {
@@ -67,22 +68,12 @@ public:
 };
 
 // A hero standing at the origin facing +x on flat ground.
-struct FctRig {
-    HeroRecord hero;
-    PadState pad;
+struct FctRig : test_support::CameraHeroRig {
     FctProbes probes;
     ClassCameraRoutinesStandIn classes;
     CameraSettings settings;
 
-    FctRig() { hero.position = fct_v(0, 0, 0, 1); }
-    CameraContext context(uint64_t tag = 1) {
-        CameraContext c;
-        c.tag = tag;
-        c.hero = &hero;
-        c.pad = &pad;
-        c.probes = &probes;
-        return c;
-    }
+    CameraContext context(uint64_t tag = 1) const { return CameraHeroRig::context(tag, &probes); }
     FollowCamera make() { return follow_camera_new(context(0), settings); }
 };
 

@@ -11,6 +11,7 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_rig.hpp"
 
 namespace qz::game {
 namespace {
@@ -21,18 +22,7 @@ Ps2Vec mct_v(float x, float y, float z, float w = 0.0f) { return {mct_f(x), mct_
 bool mct_abs_above(Ps2Float x, float limit) { return std::fabs(x.to_host()) > limit; }
 
 // A hero standing at the origin facing +x, no walls.
-struct MctRig {
-    HeroRecord hero;
-    PadState pad;
-
-    MctRig() { hero.position = mct_v(0, 0, 0, 1); }
-    CameraContext context() {
-        CameraContext c;
-        c.tag = 1;
-        c.hero = &hero;
-        c.pad = &pad;
-        return c;
-    }
+struct MctRig : test_support::CameraHeroRig {
     FollowCamera make() { return follow_camera_new(context(), CameraSettings{}); }
 };
 

@@ -11,6 +11,7 @@
 #include "qz-game/src/cameras/look/look_camera.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_rig.hpp"
 
 namespace qz::game {
 namespace {
@@ -32,18 +33,9 @@ public:
     CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
 };
 
-struct LctRig {
-    HeroRecord hero;
-    PadState pad;
+struct LctRig : test_support::CameraHeroRig {
     LctProbes probes;
-    LctRig() { hero.position = lct_v(0, 0, 0, 1); }
-    CameraContext context() {
-        CameraContext c;
-        c.hero = &hero;
-        c.pad = &pad;
-        c.probes = &probes;
-        return c;
-    }
+    CameraContext context() const { return CameraHeroRig::context(1, &probes); }
     FollowCamera start(CameraSettings settings = {}) {
         FollowCamera c = follow_camera_new(context(), settings);
         look_start(c, context(), {{lct_v(1, 0, 0), lct_v(0, 1, 0), lct_v(0, 0, 1)}, lct_v(-3, 0, 2, 1)});

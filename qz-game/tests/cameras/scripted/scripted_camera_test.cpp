@@ -13,6 +13,7 @@
 #include "qz-game/src/cameras/scripted/scripted_camera.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_rig.hpp"
 
 namespace qz::game {
 namespace {
@@ -21,17 +22,9 @@ Ps2Float sct_f(float v) { return Ps2Float::from_host(v); }
 Ps2Vec sct_v(float x, float y, float z, float w = 0.0f) { return {sct_f(x), sct_f(y), sct_f(z), sct_f(w)}; }
 float sct_h(Ps2Float x) { return x.to_host(); }
 
-struct SctRig {
-    HeroRecord hero;
-    PadState pad;
+struct SctRig : test_support::CameraHeroRig {
     ClassCameraRoutinesStandIn classes;
-    SctRig() { hero.position = sct_v(10, 0, 0, 1); }
-    CameraContext context() {
-        CameraContext c;
-        c.hero = &hero;
-        c.pad = &pad;
-        return c;
-    }
+    SctRig() : CameraHeroRig(10) {}
     FollowCamera make() { return follow_camera_new(context(), CameraSettings{}); }
 };
 
