@@ -49,7 +49,11 @@ TEST(ItemInputs, TheZuvovuzazPutsTheDisguiseOn) {
         {"another button", [](InputRig& r) { r.pad.pressed_history = {}; press_in_history(r.pad, pad::kSquare, 0); }, false},
         {"in a jump (kind 4)", [](InputRig& r) { r.hero.state_kind = hero_kind::kJump; }, true},
         {"on a ledge (kind 3)", [](InputRig& r) { r.hero.state_kind = hero_kind::kLedge; }, false},
+        {"in state 100", [](InputRig& r) { r.hero.state = 100; }, true},
+        {"in state 101", [](InputRig& r) { r.hero.state = 101; }, false},
         {"in state 102", [](InputRig& r) { r.hero.state = 102; }, false},
+        {"in state 103", [](InputRig& r) { r.hero.state = 103; }, false},
+        {"in state 104", [](InputRig& r) { r.hero.state = 104; }, true},
         {"a body's end pending", [](InputRig& r) { r.hero.body_end_reason = 1; }, false},
         {"in the water", [](InputRig& r) { r.hero.in_water = 1; }, false},
         {"another current item", [](InputRig& r) { r.hero.current_item_id = 30; }, false},
@@ -66,6 +70,10 @@ TEST(ItemInputs, TheZuvovuzazPutsTheDisguiseOn) {
         if (c.switched) {
             EXPECT_EQ(r.hero.switch_timer, 18u) << c.what;
             EXPECT_EQ(r.hero.switch_pulse_frame, 1u) << c.what;
+            // The disguise's own sound, once, in slot 0.
+            ASSERT_EQ(r.hero.sound_commands.size(), 1u) << c.what;
+            EXPECT_EQ(r.hero.sound_commands[0].sound, 24u) << c.what;
+            EXPECT_EQ(r.hero.sound_commands[0].kind, sound_command::kPlayOnce) << c.what;
         } else {
             EXPECT_EQ(r.hero.switch_timer, timer) << c.what;
         }

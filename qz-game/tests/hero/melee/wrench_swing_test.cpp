@@ -104,6 +104,7 @@ TEST(Wrench, HitsOfTheSweptTest) {
         {"a level hit at t = 0.2 ends it without a rebound", {{0, 0}}, 0, false, 1, 0, false},
         {"a moby at the third t counts", {{2, 0}, {2, 0}, {1, 1}}, 0, false, 3, 1, false},
         {"category 20 neither counts nor rebounds", {{1, 1}}, 20, false, 1, 0, false},
+        {"a class of another category counts", {{1, 1}}, 5, false, 1, 1, false},
         {"a deflecting moby rebounds", {{2, 0}, {1, 1}}, 0, true, 2, 0, true},
         {"a moby beyond the table counts and never deflects", {{1, 99}}, 0, false, 1, 1, false},
     };
@@ -244,6 +245,15 @@ TEST(Wrench, WhatTheHandlerLeavesAlone) {
         r.run();
         EXPECT_EQ(r.hero.equipment.reticles.size(), 1u) << "a new tick starts a new list";
     }
+    {
+        WrenchRig r;  // the wrench on its way back into the pack
+        r.hero.held_item_tag = 3;
+        r.hero.equipment.switch_mode = 4;
+        r.run();
+        EXPECT_EQ(r.hero.equipment.switch_mode, 0u);
+        EXPECT_TRUE(r.game.queries.empty());
+        EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, 19);
+    }
     // The head is attach point 1 of the wrench's class: without it, or with
     // an empty list there, the swing goes no further (no reach, no query).
     using Points = std::vector<std::vector<uint8_t>>;
@@ -256,6 +266,57 @@ TEST(Wrench, WhatTheHandlerLeavesAlone) {
         r.run();
         EXPECT_TRUE(r.game.queries.empty()) << points.size();
         EXPECT_EQ(r.hero.equipment.reach_end, before) << points.size();
+    }
+}
+
+// The wrench model's own sequence follows the hero: the spin (14) goes back
+// to the rest sequence (1) over 5 ticks once it has finished, the two draw
+// sequences (15, 16) turn into the spin while the item shows, a finished
+// sequence other than the rest goes back to it (but in state 59), and the
+// swing sequences 3 to 5 go back over 4 ticks outside the swing states.
+TEST(Wrench, TheModelsSequenceFollowsTheHero) {
+    struct Case {
+        const char* what;
+        uint8_t sequence;
+        bool finished;
+        uint32_t state;
+        uint8_t hidden;
+        uint8_t next;     // the sequence after the tick
+        int32_t blend;    // its blend ticks; 0: the sequence was left alone
+    };
+    const Case cases[] = {
+        {"a finished spin rests", 14, true, 19, 0, 1, 5},
+        {"a running spin goes on", 14, false, 0, 0, 14, 0},
+        {"a draw sequence spins", 15, false, 19, 0, 14, 2},
+        {"the second draw sequence spins", 16, true, 19, 0, 14, 2},
+        {"a hidden item's finished draw rests", 15, true, 19, 1, 1, 5},
+        {"a finished swing rests", 3, true, 19, 0, 1, 5},
+        {"a finished swing in state 59", 4, true, 59, 0, 1, 4},
+        {"a running swing outside the swing states", 5, false, 0, 0, 1, 4},
+        {"a running swing in the combo", 3, false, 19, 0, 3, 0},
+        {"a running swing in the jump attack", 3, false, 20, 0, 3, 0},
+        {"a running swing in the rebound", 3, false, 33, 0, 3, 0},
+        {"a running swing in state 43", 4, false, 43, 0, 4, 0},
+        {"a running swing in state 112", 5, false, 112, 0, 5, 0},
+        {"a finished rest stays", 1, true, 0, 0, 1, 0},
+        {"another running sequence outside the swing states", 6, false, 0, 0, 6, 0},
+    };
+    for (const Case& c : cases) {
+        WrenchRig r(c.state, hero_kind::kIdle);
+        formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+        a.target_sequence = c.sequence;
+        a.advance_flags = c.finished ? 0x2 : 0;
+        const Ps2Float step = rf(0.125f);
+        a.step = step;
+        r.hero.item_hidden_state = c.hidden;
+        r.run();
+        EXPECT_EQ(a.target_sequence, c.next) << c.what;
+        if (c.blend != 0) {
+            EXPECT_EQ(a.step, formats::ps2_div(ps2::kOne, Ps2Float::from_host(float(c.blend)))) << c.what;
+            EXPECT_EQ(a.advance_flags & 0x2, 0) << c.what;
+        } else {
+            EXPECT_EQ(a.step, step) << c.what;
+        }
     }
 }
 
@@ -366,6 +427,26 @@ TEST(Wrench, TheJumpAttacksGroundStrike) {
         r.run();
         const std::vector<int32_t>& s = r.hero.equipment.trigger_sounds;
         EXPECT_EQ(std::count(s.begin(), s.end(), 2) == 1, c.sound) << c.frame << " " << c.step;
+        EXPECT_EQ(r.game.count('s'), c.sound ? 1u : 0u) << c.frame << " " << c.step;
+    }
+    // The strike's line: from 0.7 above the wrench's end to 0.9 below it,
+    // with flags 2; a hit on a moby or on the level throws sparks there.
+    for (const uint64_t kind : {kHitMoby, kHitLevel, kHitNone}) {
+        WrenchRig r(20, hero_kind::kAttack);
+        r.set_time(28.0f);
+        r.anim.state.time_delta = rf(1.0f);
+        r.game.line_answer.kind = kind;
+        r.run();
+        ASSERT_EQ(r.game.count('s'), 1u);
+        const auto line = std::find_if(r.game.queries.begin(), r.game.queries.end(),
+                                       [](const auto& q) { return q.kind == 's'; });
+        const Ps2Vec end = r.hero.equipment.reach_end;
+        EXPECT_EQ(line->flags, 2u);
+        EXPECT_EQ(line->from.x, end.x);
+        EXPECT_EQ(line->from.y, end.y);
+        EXPECT_EQ(line->from.z, ps2_add(end.z, rf(0.7f)));
+        EXPECT_EQ(line->to.z, ps2_sub(end.z, rf(0.9f)));
+        EXPECT_EQ(r.handlers.sparks, kind == kHitNone ? 0 : 1) << kind;
     }
 }
 
