@@ -441,3 +441,42 @@ TEST(AimBoltAtPath, DropBoltsBendsEachPiece) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The rate rule's single piece: one 1-bolt, whatever was drawn.
+TEST(DropBolts, TheSinglePieceOfTheRateRule) {
+    test::BoltLevel b(1, 40);
+    GameState& g = b.level.game;
+    g.group_unlisted = 1;
+    g.rate_bolts = 320;
+    g.rate_frames = 3600;
+    b.level.table.records[1].state = 1;
+    b.level.table.records[1].position = {f(4), f(4), f(test::kBoltFloor + 0.5f), f(0)};
+    ServicesContext ctx = b.context(5);
+    drop_bolts(ctx, 1, 60, 60, 1, -1);
+    int32_t value = 0;
+    EXPECT_EQ(drop_live_bolts(b, &value), 1u);
+    EXPECT_EQ(value, 1);
+}
+
+// A bent flight stores its drawn yaw; a straight one stores 0 (the first
+// piece, which starts the hit sound: the pieces after it, inside the sound's
+// window, draw a yaw of their own for a zero one).
+TEST(DropBolts, OnlyTheBentFlightTurnsItsCurve) {
+    for (const int32_t flags : {0x3, 0x13}) {
+        test::BoltLevel b(1, 40);
+        b.level.game.last_hit_frame = 0;
+        b.level.table.records[1].state = 1;
+        b.level.table.records[1].position = {f(4), f(4), f(test::kBoltFloor + 0.5f), f(0)};
+        ServicesContext ctx = b.context(100);
+        drop_bolts(ctx, 1, 10, 10, flags, -1);
+        const uint64_t first = b.level.table.first_dynamic;
+        ASSERT_EQ(b.level.table.records[first].state, 4) << flags;
+        EXPECT_EQ(pvar_read_word(b.level.table, first, 76).is_zero(), flags == 0x3) << flags;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game

@@ -385,6 +385,61 @@ TEST(ExplodeAt, TheEdgeCasesFigures) {
     }
 }
 
+// The glow's light: its template as each routine fills it.
+TEST(ExplosionGlow, TheThreeTemplates) {
+    struct Case {
+        const char* what;
+        bool fx;
+        uint8_t variant;
+        float jitter;
+        std::array<uint8_t, 16> block;
+        float radius;
+        uint32_t lifetime;
+    };
+    const Case cases[] = {
+        {"explode_at, variant 0", false, 0, 0.3f, {0, 0, 255, 0, 17, 11, 0, 255, 0, 17, 13, 0, 100, 0, 16, 13}, 15.0f, 60},
+        {"explode_at, variant 5", false, 5, 0.3f, {0, 0, 128, 0, 17, 13, 0, 255, 0, 17, 11, 0, 100, 0, 16, 13}, 15.0f, 60},
+        {"spawn_explosion_fx", true, 0, 1.3f, {0, 0, 255, 0, 19, 15, 0, 255, 0, 19, 17, 0, 100, 0, 19, 19}, 2.5f, 45},
+    };
+    for (const Case& c : cases) {
+        BlastRig rig;
+        ServicesContext ctx = rig.level.context(1);
+        if (c.fx) {
+            spawn_explosion_fx(ctx, explosion_records::kFxStandard, 1.0f, 2.5f, kBlastSource, at4(100, 100, 10), -1);
+        } else {
+            explode_at(ctx, explosion_records::kCommon, kBlastSource, at4(100, 100, 10), c.variant);
+        }
+        const std::vector<uint64_t> glows = rig.of_class(639);
+        ASSERT_EQ(glows.size(), 1u) << c.what;
+        const MobyArray& t = rig.level.table;
+        const MobyRecord& g = t.records[glows[0]];
+        EXPECT_EQ(g.position, at4(100, 100, 10)) << c.what;
+        EXPECT_EQ(g.spawn_mark, 255) << c.what;
+        EXPECT_EQ(pvar_read_vec4(t, glows[0], 0), (Ps2Vec{ps2::kZero, ps2::kZero, word_of(c.jitter), ps2::kZero}))
+            << c.what;
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(g.pvars.at(36 + i), c.block[i]) << c.what << " byte " << i;
+        for (uint64_t o : {52u, 56u, 60u}) EXPECT_EQ(pvar_read_word(t, glows[0], o), word_of(c.radius)) << c.what;
+        EXPECT_EQ(pvar_read_word(t, glows[0], 64), word_of(0.01f)) << c.what;
+        EXPECT_EQ(pvar_read_word(t, glows[0], 68), word_of(0.01f)) << c.what;
+        EXPECT_EQ(pvar_read_u32(t, glows[0], 72), c.lifetime) << c.what;
+        EXPECT_EQ(pvar_read_u32(t, glows[0], 76), 0x80000u) << c.what;
+        for (uint64_t o = 104; o < 116; ++o) EXPECT_EQ(g.pvars.at(o), 0) << c.what << " byte " << o;
+    }
+}
+
+// One ember, one spark: each count of 1 throws its one.
+TEST(ExplodeAt, CountsOfOne) {
+    ExplosionRecord r{};
+    r.spark_count = 1;
+    r.ember_count = 1;
+    r.effect_scale = 1.0f;
+    BlastRig rig;
+    ServicesContext ctx = rig.level.context(1);
+    explode_at(ctx, r, kBlastSource, at4(100, 100, 10), 0);
+    EXPECT_EQ(rig.particles().type15.size(), 1u);
+    EXPECT_EQ(rig.particles().type08.size(), 1u);
+}
+
 // Without a source nobody is hit, no shell rises and nothing sounds, but the
 // particles, debris, shake and glow come all the same.
 TEST(ExplodeAt, WithoutASourceOnlyTheEffects) {
