@@ -16,12 +16,6 @@ void note(CallLog* log, std::string_view name, const Args&... args) {
 
 }  // namespace
 
-void RecordingCreatureNeighbours::explode_at(ServicesContext&, const Ps2Vec& point, const ExplosionRecord& r,
-                                             uint8_t size) {
-    note(log, "explode_at", point, r.blast_radius, r.hit_value, r.debris_speed, int(size));
-    explosions.push_back(r);
-}
-
 std::vector<Ps2Vec> RecordingCreatureNeighbours::breakable_debris_for_class(ServicesContext&, uint64_t moby,
                                                                             Ps2Float scale, int32_t count,
                                                                             uint16_t value) {

@@ -18,9 +18,7 @@ namespace qz::game::test {
 struct RecordingCreatureNeighbours final : CreatureNeighbours {
     CallLog* log = nullptr;
     std::vector<Ps2Vec> debris;
-    std::vector<ExplosionRecord> explosions;  // the records handed to explode_at
 
-    void explode_at(ServicesContext& ctx, const Ps2Vec& point, const ExplosionRecord& record, uint8_t size) override;
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
                                                    uint16_t value) override;
     void vazera_sandshark_death(ServicesContext& ctx, uint64_t moby) override;

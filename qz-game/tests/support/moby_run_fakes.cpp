@@ -66,14 +66,18 @@ bool RecordingParticles::particle_type05_spawn(ParticleSystem& ps, Ps2Float, Ps2
     return spawn(ps, 5);
 }
 
-bool RecordingParticles::particle_type08_spawn(ParticleSystem& ps, Ps2Float, const Ps2Vec&,
-                                               const std::array<uint8_t, 16>&, int32_t, int32_t, int32_t c) {
+bool RecordingParticles::particle_type08_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                               const std::array<uint8_t, 16>& colour, int32_t a, int32_t b,
+                                               int32_t c) {
     add("type08", uint64_t(c));
+    type08.push_back({size, position, colour, a, b, c});
     return spawn(ps, 8);
 }
 
-bool RecordingParticles::particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float, Ps2Float, const Ps2Vec&,
-                                               const Ps2Vec&, const std::array<int32_t, 6>& ints) {
+bool RecordingParticles::particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b,
+                                               const Ps2Vec& position, const Ps2Vec& vector,
+                                               const std::array<int32_t, 6>& ints) {
+    type11.push_back({a, b, position, vector, ints});
     // The drops under load: the same draws as the services' mirror, from the
     // load pair the wrapper handed in.
     if (ints[2] != 0) {
@@ -87,7 +91,8 @@ bool RecordingParticles::particle_type11_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 11);
 }
 
-bool RecordingParticles::particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords&) {
+bool RecordingParticles::particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) {
+    type15.push_back(record);
     rand_next(seed);
     return spawn(ps, 15);
 }

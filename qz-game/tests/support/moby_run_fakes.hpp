@@ -81,6 +81,22 @@ struct RecordingParticles final : ParticleRoutines {
         int32_t life = 0;
     };
     std::vector<Type52Spawn> type52;  // the type-52 requests handed over
+    struct Type08Spawn {
+        Ps2Float size{};
+        Ps2Vec position{};
+        std::array<uint8_t, 16> colour{};
+        int32_t a = 0, b = 0, c = 0;
+        friend bool operator==(const Type08Spawn&, const Type08Spawn&) = default;
+    };
+    std::vector<Type08Spawn> type08;  // the type-8 requests handed over
+    struct Type11Spawn {
+        Ps2Float a{}, b{};
+        Ps2Vec position{}, vector{};
+        std::array<int32_t, 6> ints{};
+        friend bool operator==(const Type11Spawn&, const Type11Spawn&) = default;
+    };
+    std::vector<Type11Spawn> type11;      // the type-11 requests handed over
+    std::vector<ParticleWords> type15;    // the type-15 records handed over
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;

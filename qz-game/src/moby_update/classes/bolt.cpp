@@ -486,6 +486,28 @@ void bolt_attach(ServicesContext& ctx, uint64_t slot, uint64_t hit_kind, uint64_
     pvar_write_u32(ctx.table, slot, kBoltPlatform, wrapping_cast<uint32_t>(hit_slot + 1));
 }
 
+namespace {
+
+// The rest frame's matrix: resting bolts keep their rest angles tick after
+// tick and bolts on one floor share them, so the last angles asked for keep
+// their matrix (the same function of the same three words: the same bits).
+const Ps2Mat34& bolt_rest_matrix(const Ps2Vec& angles) {
+    struct Kept {
+        bool valid = false;
+        uint32_t x = 0, y = 0, z = 0;
+        Ps2Mat34 rows{};
+    };
+    thread_local Kept kept;
+    if (!kept.valid || kept.x != angles.x.bits || kept.y != angles.y.bits || kept.z != angles.z.bits) {
+        kept.rows = formats::euler_to_matrix(angles.x, angles.y, angles.z);
+        kept.x = angles.x.bits, kept.y = angles.y.bits, kept.z = angles.z.bits;
+        kept.valid = true;
+    }
+    return kept.rows;
+}
+
+}  // namespace
+
 Ps2Vec bolt_pose(ServicesContext& ctx, uint64_t slot) {
     Ps2Vec rp = pvar_read_vec4(ctx.table, slot, kBoltRestPoint);
     Ps2Vec ra = pvar_read_vec4(ctx.table, slot, kBoltRestAngles);
@@ -519,7 +541,7 @@ Ps2Vec bolt_pose(ServicesContext& ctx, uint64_t slot) {
     pvar_write_f32(ctx.table, slot, kBoltAngleA, a);
     pvar_write_f32(ctx.table, slot, kBoltAngleB, b);
 
-    const Ps2Mat34 rest = formats::euler_to_matrix(ra.x, ra.y, ra.z);
+    const Ps2Mat34& rest = bolt_rest_matrix(ra);
     const Ps2Mat34 rows = bolt_rows_times(formats::euler_to_matrix(a, row.middle_angle, b), rest);
     MobyRecord& m = ctx.table[slot];
     bolt_set_rows(m, rows);

@@ -7,6 +7,8 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/bolt.hpp"
+#include "qz-game/src/moby_update/creature/region/regions.hpp"
+#include "qz-game/src/moby_update/services/numeric_helpers.hpp"
 #include "qz-game/src/moby_update/services/hits.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -166,9 +168,6 @@ void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, i
         pieces = bolt_pieces_split(amount.amount);
         if ((flags & bolt_drop::kThreePieces) != 0 && pieces.count() > 3) pieces = bolt_pieces_three(amount.amount);
     }
-    // The path the pieces would be bent toward is not followed yet: the arcs
-    // stay as drawn.
-    (void)path;
     const std::array<std::pair<int32_t, int32_t>, 4> order{
         {{50, pieces.fifties}, {20, pieces.twenties}, {5, pieces.fives}, {1, pieces.ones}}};
     for (const auto& [value, n] : order) {
@@ -183,10 +182,35 @@ void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, i
             const Ps2Vec out = formats::vec3_set_length({vx, vy, ps2::kZero, ps2::kZero}, ps2::kHalf);
             point.x = point.x + out.x;
             point.y = point.y + out.y;
-            const Ps2Vec velocity{vx + header.x, vy + header.y, vz + header.z, ps2::kZero};
+            Ps2Vec aimed{vx, vy, vz, ps2::kZero};
+            if (path >= 0) aim_bolt_at_path(ctx, path, aimed, ctx.table[slot].position, point, point.z);
+            const Ps2Vec velocity{aimed.x + header.x, aimed.y + header.y, aimed.z + header.z, ps2::kZero};
             spawn_bolt(ctx, slot, point, velocity, flags, value, amount.counted);
         }
     }
+}
+
+void aim_bolt_at_path(ServicesContext& ctx, int32_t path, Ps2Vec& velocity, const Ps2Vec& source,
+                      const Ps2Vec& spawn_point, Ps2Float spawn_height) {
+    const std::vector<PathPoints>& paths = ctx.game.path_table;
+    if (path < 0 || static_cast<uint64_t>(path) >= paths.size()) return;
+    const PathPoints& points = paths[static_cast<size_t>(path)];
+    const Ps2Float pz = points.empty() ? ps2::kZero : drop_finite(points.front().z);
+    const Ps2Float g = drop_f(0.0015f);
+    const formats::Ps2Roots roots =
+        ps2_quadratic_larger_root(formats::ps2_neg(g), velocity.z + g, drop_finite(spawn_height) - pz);
+    Ps2Float t = roots.root;
+    const Ps2Float top = drop_f(120.0f);
+    if (roots.count == 0 || t <= ps2::kZero || !(t < top) || t.exponent() == 0) t = top;
+    const Ps2Vec from = console_form(source);
+    const Ps2Vec landing{from.x + velocity.x * t, from.y + velocity.y * t, from.z + velocity.z * t, from.w};
+    const PathStep step = path_step_from_point(ctx, static_cast<uint64_t>(path), from, landing);
+    Ps2Vec d{step.point.x - spawn_point.x, step.point.y - spawn_point.y, ps2::kZero, ps2::kZero};
+    const Ps2Vec short_of = formats::vec3_set_length(d, drop_f(0.25f));
+    d = {d.x - short_of.x, d.y - short_of.y, ps2::kZero, ps2::kZero};
+    const Ps2Float inverse = ps2::kOne / t;
+    velocity.x = d.x * inverse;
+    velocity.y = d.y * inverse;
 }
 
 bool spawn_bolt(ServicesContext& ctx, uint64_t dropper, const Ps2Vec& point, const Ps2Vec& velocity, int32_t flags,

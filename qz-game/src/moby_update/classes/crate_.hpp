@@ -47,6 +47,12 @@ BoltDropAmount bolt_drop_amount(ServicesContext& ctx, int32_t min, int32_t max, 
 // Throws a drop from the moby at `slot`; a path index below 0 means no path.
 void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, int32_t flags, int32_t path);
 
+// Bends a thrown piece's arc so that it comes down 0.25 short of where the
+// arc from `source` crosses the path: the x and y of the velocity are
+// replaced. Nothing for a path index outside the game state's paths.
+void aim_bolt_at_path(ServicesContext& ctx, int32_t path, Ps2Vec& velocity, const Ps2Vec& source,
+                      const Ps2Vec& spawn_point, Ps2Float spawn_height);
+
 // One bolt piece of `value` spawned flying from `point` with `velocity`;
 // with no free slot the value goes straight to the bolt count (false).
 bool spawn_bolt(ServicesContext& ctx, uint64_t dropper, const Ps2Vec& point, const Ps2Vec& velocity, int32_t flags,

@@ -1,5 +1,5 @@
 // The routines of other parts of the game logic that the creature toolkit
-// calls and that are not built yet: the explosion and breakable debris of
+// calls and that are not built yet: the breakable debris of
 // the common hazard classes, the sandshark's death of its level unit, the
 // bomb classes' scatter spawn and the particle spawns of the creature
 // effects. A services context reaches them through its routines
@@ -23,17 +23,6 @@ struct SparkParams;
 struct Type16Request;
 struct Type22Request;
 
-// A class's explosion as explode_at reads it: the blast radius (nothing is
-// hit when it is not above 0), the value carried in the hit, the debris
-// speed and the further words of the record in order.
-struct ExplosionRecord {
-    Ps2Float blast_radius{};
-    int32_t hit_value = 0;
-    Ps2Float debris_speed{};
-    std::array<uint32_t, 9> further{};
-    friend bool operator==(const ExplosionRecord&, const ExplosionRecord&) = default;
-};
-
 // The static spawn records the toolkit hands on; their contents are the
 // receiving routine's.
 enum class ScatterRecord : uint8_t { CaptureBurst = 0 };
@@ -41,9 +30,6 @@ enum class ScatterRecord : uint8_t { CaptureBurst = 0 };
 class CreatureNeighbours {
 public:
     virtual ~CreatureNeighbours() = default;
-    // The explosion at a point with the hero's size byte.
-    virtual void explode_at(ServicesContext& ctx, const Ps2Vec& point, const ExplosionRecord& record,
-                            uint8_t size) = 0;
     // Up to `count` debris points of the moby's class from the debris table.
     virtual std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale,
                                                            int32_t count, uint16_t value) = 0;
@@ -67,12 +53,10 @@ public:
                                        const std::array<Ps2Vec, 3>& rows) = 0;
 };
 
-// StandIn: none of them is built yet. Explosions, deaths and scatters do
-// nothing, there is no debris and every particle spawn fails as from a full
+// StandIn: none of them is built yet. Deaths and scatters do nothing, there is no debris and every particle spawn fails as from a full
 // pool.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
-    void explode_at(ServicesContext&, const Ps2Vec&, const ExplosionRecord&, uint8_t) override {}
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
         return {};
     }

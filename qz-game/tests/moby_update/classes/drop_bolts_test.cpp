@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -344,6 +345,137 @@ TEST(SpawnBolt, HeaderColour) {
     pvar_write_u32(b.level.table, 1, 12, 8);
     ASSERT_TRUE(spawn_bolt(ctx, 1, {f(1), f(2), f(3), f(0)}, {f(0.01f), f(0), f(0.05f), f(0)}, 1, 1, false));
     EXPECT_EQ(b.level.table.records[3].colour, (std::array<uint8_t, 4>{8, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// An edge of the path from (x, y0) to (x, y1) at height z; w 1 makes it solid.
+PathPoints aim_edge(float x, float y0, float y1, float z) {
+    return {{f(x), f(y0), f(z), f(1)}, {f(x), f(y1), f(z), f(1)}};
+}
+
+// The larger root of -0.0015 t^2 + (vz + 0.0015) t + c in doubles.
+double aim_flight_time(double vz, double c) {
+    const double a = -0.0015, b = vz + 0.0015, disc = b * b - 4 * a * c;
+    if (disc < 0) return 120.0;
+    const double t = (-b - std::sqrt(disc)) / (2 * a);
+    return t > 0 && t < 120 ? t : 120.0;
+}
+
+// The piece comes down 0.25 short of where its arc from the source crosses
+// the path (of the landing point when it crosses nothing); the x and y of
+// the velocity change, z stays.
+TEST(AimBoltAtPath, LandsShortOfTheCrossing) {
+    struct Case {
+        const char* what;
+        std::vector<PathPoints> paths;
+        int32_t path;
+        float vz, height;
+        bool aimed;
+        double target_x;  // where x lands, 0 for the landing point
+    };
+    const Case cases[] = {
+        {"an edge across the arc", {aim_edge(102, 90, 110, 10)}, 0, 0.08f, 10.5f, true, 102.0},
+        {"an edge beyond the landing point", {aim_edge(110, 90, 110, 10)}, 0, 0.08f, 10.5f, true, 0.0},
+        {"the second path, its first point's height", {{}, aim_edge(102, 90, 110, 9)}, 1, 0.08f, 10.5f, true, 102.0},
+        {"an empty path: the height 0", {{}}, 0, 0.08f, 10.5f, true, 0.0},
+        {"no root: 120 ticks", {aim_edge(150, 90, 110, 10)}, 0, 0.0f, 0.0f, true, 0.0},
+        {"a negative index", {aim_edge(102, 90, 110, 10)}, -1, 0.08f, 10.5f, false, 0.0},
+        {"an index past the paths", {aim_edge(102, 90, 110, 10)}, 1, 0.08f, 10.5f, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        test::BoltLevel b(1, 4);
+        b.level.game.path_table = c.paths;
+        ServicesContext ctx = b.context(1);
+        const Ps2Vec source{f(100), f(100), f(10), f(0)}, spawn{f(100.4f), f(100), f(c.height), f(0)};
+        const Ps2Vec drawn{f(0.05f), f(0.01f), f(c.vz), f(0)};
+        Ps2Vec v = drawn;
+        aim_bolt_at_path(ctx, c.path, v, source, spawn, spawn.z);
+        EXPECT_EQ(v.z, drawn.z) << c.what;
+        if (!c.aimed) {
+            EXPECT_EQ(v, drawn) << c.what;
+            continue;
+        }
+        const double pz = c.paths[size_t(c.path)].empty() ? 0.0 : c.paths[size_t(c.path)][0].z.to_host();
+        const double t = aim_flight_time(c.vz, c.height - pz);
+        double tx = 100 + 0.05 * t, ty = 100 + 0.01 * t;
+        if (c.target_x != 0.0) {
+            const double k = (c.target_x - 100) / (tx - 100);
+            tx = c.target_x, ty = 100 + (ty - 100) * k;
+        }
+        const double dx = tx - 100.4, dy = ty - 100, len = std::hypot(dx, dy);
+        const double ex = dx * (1 - 0.25 / len), ey = dy * (1 - 0.25 / len);
+        EXPECT_NEAR(v.x.to_host() * t, ex, 2e-4 * std::max(1.0, t / 60)) << c.what;
+        EXPECT_NEAR(v.y.to_host() * t, ey, 2e-4 * std::max(1.0, t / 60)) << c.what;
+    }
+}
+
+// drop_bolts hands its path on: with a wall of a path 1 from the dropper
+// every piece is bent to land short of it. (A piece whose arc would end
+// within 0.25 of its spawn point is thrown 0.25 past it instead, as the
+// shortening is applied to that short distance; the spawn points lie within
+// 0.5 of the dropper, so none reaches the wall.)
+TEST(AimBoltAtPath, DropBoltsBendsEachPiece) {
+    for (const int32_t path : {-1, 0}) {
+        test::BoltLevel b(1, 40);
+        b.level.game.path_table = {aim_edge(5.0f, -10, 20, test::kBoltFloor)};
+        b.level.table.records[1].state = 1;
+        b.level.table.records[1].position = {f(4), f(4), f(test::kBoltFloor + 0.5f), f(0)};
+        ServicesContext ctx = b.context(5);
+        drop_bolts(ctx, 1, 20, 20, 1, path);
+        bool beyond = false;
+        for (uint64_t s = b.level.table.first_dynamic; s < b.level.table.size(); ++s) {
+            const MobyRecord& m = b.level.table.records[s];
+            if (m.state == moby_state::kFree) break;
+            const Ps2Vec v = pvar_read_vec4(b.level.table, s, 32);
+            const double t = aim_flight_time(v.z.to_host(), m.position.z.to_host() - test::kBoltFloor);
+            if (m.position.x.to_host() + v.x.to_host() * t > 5.0) beyond = true;
+        }
+        EXPECT_EQ(beyond, path < 0) << "without the path some pieces fly past x 5";
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The rate rule's single piece: one 1-bolt, whatever was drawn.
+TEST(DropBolts, TheSinglePieceOfTheRateRule) {
+    test::BoltLevel b(1, 40);
+    GameState& g = b.level.game;
+    g.group_unlisted = 1;
+    g.rate_bolts = 320;
+    g.rate_frames = 3600;
+    b.level.table.records[1].state = 1;
+    b.level.table.records[1].position = {f(4), f(4), f(test::kBoltFloor + 0.5f), f(0)};
+    ServicesContext ctx = b.context(5);
+    drop_bolts(ctx, 1, 60, 60, 1, -1);
+    int32_t value = 0;
+    EXPECT_EQ(drop_live_bolts(b, &value), 1u);
+    EXPECT_EQ(value, 1);
+}
+
+// A bent flight stores its drawn yaw; a straight one stores 0 (the first
+// piece, which starts the hit sound: the pieces after it, inside the sound's
+// window, draw a yaw of their own for a zero one).
+TEST(DropBolts, OnlyTheBentFlightTurnsItsCurve) {
+    for (const int32_t flags : {0x3, 0x13}) {
+        test::BoltLevel b(1, 40);
+        b.level.game.last_hit_frame = 0;
+        b.level.table.records[1].state = 1;
+        b.level.table.records[1].position = {f(4), f(4), f(test::kBoltFloor + 0.5f), f(0)};
+        ServicesContext ctx = b.context(100);
+        drop_bolts(ctx, 1, 10, 10, flags, -1);
+        const uint64_t first = b.level.table.first_dynamic;
+        ASSERT_EQ(b.level.table.records[first].state, 4) << flags;
+        EXPECT_EQ(pvar_read_word(b.level.table, first, 76).is_zero(), flags == 0x3) << flags;
+    }
 }
 
 }  // namespace

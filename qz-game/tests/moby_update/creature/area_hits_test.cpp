@@ -144,8 +144,8 @@ TEST(MobyExplodeAndDespawn, InsideTheLevelBoxAndOutside) {
         const size_t events = a.game().moby_events.size();
         moby_explode_and_despawn(a.ctx, kSource);
         EXPECT_GE(a.moby(kSource).state, moby_state::kRemovedStatic) << "despawned in every case";
-        const bool exploded = !a.log().calls().empty() && a.log().calls()[0].rfind("explode_at(", 0) == 0;
-        EXPECT_EQ(exploded, inside);
+        // The blast queues its shake (no view record here) whenever it runs.
+        EXPECT_EQ(a.game().shake_requests.size(), inside ? 1u : 0u);
         EXPECT_EQ(a.game().moby_events.size() - events, inside ? 1u : 0u);
         if (!inside) continue;
         EXPECT_EQ(a.game().moby_events.back().sound, 4) << "kind 4 with a size";
@@ -155,14 +155,8 @@ TEST(MobyExplodeAndDespawn, InsideTheLevelBoxAndOutside) {
         EXPECT_EQ(r->byte_a, 2);
         EXPECT_EQ(r->byte_b, 3);
         EXPECT_EQ(a.record_of(3), nullptr) << "outside the blast";
-        // A blast of radius 0 carrying 0 and debris speed 2, and its further words.
-        ASSERT_EQ(a.creature.explosions.size(), 1u);
-        const ExplosionRecord& x = a.creature.explosions[0];
-        EXPECT_EQ(x.blast_radius, w(0.0f));
-        EXPECT_EQ(x.hit_value, 0);
-        EXPECT_EQ(x.debris_speed, w(2.0f));
-        EXPECT_EQ(x.further, (std::array<uint32_t, 9>{w(1.0f).bits, w(9.0f).bits, w(1.0f).bits, w(15.0f).bits, 5u, 2u,
-                                                      4u, 5u, 0xFFFFFFFFu}));
+        // The common blast's shake, 25 frames at the frame-time factor 1.
+        EXPECT_EQ(a.game().shake_requests[0].duration, 25u);
     }
 }
 
@@ -179,7 +173,7 @@ TEST(MobyExplodeAndDespawn, TheLevelBoxEdges) {
             p[axis] = c.v;
             a.place(kSource, p[0], p[1], p[2]);
             moby_explode_and_despawn(a.ctx, kSource);
-            EXPECT_EQ(a.creature.explosions.size(), c.inside ? 1u : 0u) << axis << " " << c.v;
+            EXPECT_EQ(a.game().shake_requests.size(), c.inside ? 1u : 0u) << axis << " " << c.v;
         }
     }
 }

@@ -57,7 +57,6 @@ struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
         return {false, 0};
     }
     // Not used by the water effects.
-    void explode_at(ServicesContext&, const Ps2Vec&, const ExplosionRecord&, uint8_t) override {}
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
         return {};
     }

@@ -5,6 +5,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
@@ -23,6 +24,10 @@ namespace {
 using creature_host::f;
 
 const Ps2Float kMarker{kPlanarPushMarker};
+
+// The blast of a moby that explodes and goes: it hits nothing itself (the
+// push below does); the common object's blast with five debris pieces.
+constexpr ExplosionRecord kEndingBlast{0.0f, 0.0f, 2.0f, 1.0f, 9.0f, 1.0f, 15.0f, 5, 2, 4, 5, -1, 1};
 
 HitTemplate offer_of(const AreaHit& hit, int16_t source_class) {
     HitTemplate t;
@@ -94,13 +99,7 @@ void moby_explode_and_despawn(ServicesContext& ctx, uint64_t moby) {
     const Ps2Vec at = t[moby].position;
     if (inside_level_box(at)) {
         const uint8_t k = ctx.hero.explosion_size;
-        ExplosionRecord record;
-        record.blast_radius = formats::ps2::kZero;
-        record.hit_value = 0;
-        record.debris_speed = w(2.0f);
-        record.further = {std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(9.0f), std::bit_cast<uint32_t>(1.0f),
-                          std::bit_cast<uint32_t>(15.0f), 5u, 2u, 4u, 5u, 0xFFFFFFFFu};
-        creature_neighbours(ctx).explode_at(ctx, at, record, k);
+        explode_at(ctx, kEndingBlast, moby, at, k);
 
         const float kf = static_cast<float>(k);
         const Ps2Vec centre = point(f(at.x), f(at.y), f(at.z) + 0.5f * (kf + 1.0f), f(at.w));

@@ -143,6 +143,16 @@ RegionHit region_segment_hit(std::span<const PathPoints> regions, uint64_t regio
     return out;
 }
 
+PathStep path_step_from_point(const ServicesContext& ctx, uint64_t path, const Ps2Vec& from, const Ps2Vec& toward) {
+    const auto host_point = [](const Ps2Vec& v) {
+        const auto lane = [](Ps2Float x) { return formats::ps2_flush_zero(formats::ps2_to_ieee(x)).to_host(); };
+        return RegionPoint{lane(v.x), lane(v.y), lane(v.z), lane(v.w)};
+    };
+    const RegionHit hit = region_segment_hit(ctx.game.path_table, path, host_point(from), host_point(toward));
+    const auto word = [](float x) { return formats::ps2_flush_zero(formats::ps2_to_ieee(Ps2Float::from_host(x))); };
+    return {hit.hit, {word(hit.point[0]), word(hit.point[1]), word(hit.point[2]), word(hit.point[3])}};
+}
+
 bool region_segment_blocked(std::span<const PathPoints> regions, uint64_t region, std::array<float, 2> from,
                             std::array<float, 2> to) {
     return blocked_by(region_points(regions, region), from, to);

@@ -64,6 +64,16 @@ RegionHit region_segment_hit(std::span<const PathPoints> regions, uint64_t regio
 RegionHit region_segment_hit(const ServicesContext& ctx, uint64_t region, const RegionPoint& from,
                              const RegionPoint& to);
 
+// The step along the game state's path `path` from `from` toward `toward`:
+// the first crossing with one of its solid edges (found), else `toward`
+// itself; console words in and out (a non-finite lane is saturated first).
+struct PathStep {
+    bool found = false;
+    Ps2Vec point{};
+    friend bool operator==(const PathStep&, const PathStep&) = default;
+};
+PathStep path_step_from_point(const ServicesContext& ctx, uint64_t path, const Ps2Vec& from, const Ps2Vec& toward);
+
 // Whether a solid edge crosses from → to strictly between its ends.
 bool region_segment_blocked(std::span<const PathPoints> regions, uint64_t region, std::array<float, 2> from,
                             std::array<float, 2> to);
