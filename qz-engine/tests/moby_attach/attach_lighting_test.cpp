@@ -244,16 +244,18 @@ TEST(HeroItemInputs, TheBackItemTheHeadLayerAndTheSlots) {
     EXPECT_EQ(in.head->state.current_sequence, 2);
 
     gameplay::ItemClassTable table;
-    for (uint32_t id = 0; id < 8; ++id) table.entries.emplace_back(id, uint16_t(id == 6 ? 1300 : id == 0 ? 0xFFFF : 0));
+    for (uint32_t id = 0; id < 7; ++id) table.entries.emplace_back(id, uint16_t(id == 6 ? 1300 : id == 0 ? 0xFFFF : 0));
     play.item_classes = table;
     in = hero_item_inputs(play);
     ASSERT_TRUE(in.item_classes);
-    ASSERT_EQ(in.item_classes->size(), 8u);
+    ASSERT_EQ(in.item_classes->size(), 7u) << "one class per item id";
     EXPECT_EQ((*in.item_classes)[0], -1) << "the definitions' class read signed";
     EXPECT_EQ((*in.item_classes)[6], 1300);
     EXPECT_EQ(in.head->class_id, 1300) << "the list's class first";
+    hero.head_anim_layer->item_id = 5;
+    EXPECT_EQ(hero_item_inputs(play).head->class_id, 433) << "a class below 1 in the list takes the table";
     hero.head_anim_layer->item_id = 7;
-    EXPECT_EQ(hero_item_inputs(play).head->class_id, 1290) << "a class below 1 in the list takes the table";
+    EXPECT_EQ(hero_item_inputs(play).head->class_id, 1290) << "an id past the list takes the table";
     hero.head_anim_layer->item_id = 12;
     EXPECT_EQ(hero_item_inputs(play).head->class_id, 0) << "an id past the list and the table";
 }
@@ -419,6 +421,13 @@ TEST(MobyAttachPlugin, ColourOverridesAndVariantsPassOnWhenTheyChange) {
     a.attach().items[1].variant = 0;
     a.pass();
     EXPECT_FALSE(a.switched());
+
+    // Class 0 names a class like any other.
+    a.attach().group->cache.alternate_sets[{1, 0}] = MobyAlternateEnvSet{{}, a.base_image, a.alternate_image, false};
+    a.attach().items[1].class_id = 0;
+    a.attach().items[1].variant = 1;
+    a.pass();
+    EXPECT_TRUE(a.attach().group->cache.alternate_sets.at({1, 0}).switched) << "class 0's variant set";
 }
 
 }  // namespace
