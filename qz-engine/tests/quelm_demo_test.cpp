@@ -292,8 +292,10 @@ float worn_distance(const std::array<float, 3>& a, const std::array<float, 3>& b
 
 // The hero wears his items on his joints: the start names the four items
 // of the level with the joint lists they hang on and the joints those end
-// on. The wrench is shown in his hand; the vure redar (not in hand), the
-// back pack and Zinko (no back item worn yet) stay hidden. Each tick's
+// on. The wrench is shown in his hand, and from his first tick on the back
+// pack and Zinko on his back: his pack channel puts the pack (item 2, the
+// level's class 607) on him with Zinko riding on it; the vure redar (not in
+// hand) stays hidden. Each tick's
 // placement follows the hero's joints as the tick left him: while he walks
 // the back pack hangs where his body joint was after the tick before (it
 // is at the class's origin), and the wrench stays within a reach of him.
@@ -313,7 +315,7 @@ TEST_F(QuelmDemo, TheHeroWearsHisItemsOnHisJoints) {
         const std::optional<WornTick> w = worn_of(ticks[k]);
         ASSERT_TRUE(w) << ticks[k].line;
         EXPECT_EQ(w->items, 4u) << ticks[k].line;
-        EXPECT_EQ(w->shown, 1u) << "the wrench alone: " << ticks[k].line;
+        EXPECT_EQ(w->shown, 3u) << "the wrench, the back pack and Zinko: " << ticks[k].line;
         EXPECT_LT(worn_distance(w->pack, ticks[k - 1].pos), 2e-3f) << ticks[k].line;
         EXPECT_LT(worn_distance(w->wrench, ticks[k - 1].pos), 2.0f) << ticks[k].line;
         walked = std::max(walked, horizontal_distance(w->pack, D::kHeroStart));

@@ -19,9 +19,63 @@
 
 namespace qz::engine {
 
+namespace {
+
+// A model layer of the hero record as the pass reads it: its pose snapshot
+// and its state (the record keeps no place for it: the hero's joints give it).
+ItemBlock worn_layer_block(const game::ModelLayer& layer, int16_t class_id) {
+    ItemBlock b;
+    b.snapshot = layer.snapshot ? &*layer.snapshot : nullptr;
+    b.state = layer.anim;
+    b.class_id = class_id;
+    return b;
+}
+
+// The class level start found for a pack item (none: 0, which no item has).
+int16_t worn_pack_class(const std::optional<gameplay::BackItemRecord>& back_items, uint32_t pack_item) {
+    if (back_items)
+        for (const gameplay::BackItemEntry& e : back_items->back_packs)
+            if (e.item == pack_item) return game::wrapping_cast<int16_t>(e.class_id);
+    return 0;
+}
+
+}  // namespace
+
 HeroItemInputs hero_item_inputs(const gameplay::Play& play) {
     const game::HeroRecord& hero = play.game.tick.hero;
     HeroItemInputs in;
+    // The item-class list: each item id's class (the item definitions'
+    // 16-bit class, signed).
+    if (play.item_classes) {
+        std::vector<int32_t> classes;
+        for (const auto& [item, class_id] : play.item_classes->entries) {
+            if (item >= classes.size()) classes.resize(size_t{item} + 1, 0);
+            classes[item] = game::wrapping_cast<int16_t>(class_id);
+        }
+        in.item_classes = std::move(classes);
+    }
+    // The back item: its first part is the pack worn (the class of the pack
+    // item its channel shows; on while the channel is not idle), its second
+    // part Zinko riding on the back.
+    if (hero.back_item) {
+        const game::BackItem& b = *hero.back_item;
+        BackBlock back;
+        back.on = b.back_item_kind;
+        back.colour = b.back_item_colour;
+        back.class_id = worn_pack_class(play.back_items, b.back_item_variant);
+        back.block = worn_layer_block(b.part_a, back.class_id);
+        in.back = back;
+        in.zinko = worn_layer_block(b.part_b, kZinkoClass);
+    }
+    // The boots (slot A) and the head item (slot B): the item each channel
+    // shows and, for the head, the channel's state and its model layer.
+    in.boots_item = hero.boots_item;
+    in.head_item = hero.head_item;
+    in.head_mode = hero.head_channel_state;
+    if (hero.head_anim_layer) {
+        const std::optional<uint32_t> head = worn_item_class(hero.head_anim_layer->item_id, in.item_classes);
+        in.head = worn_layer_block(hero.head_anim_layer->layer, head ? game::wrapping_cast<int16_t>(*head) : int16_t{0});
+    }
     if (play.hero_moby < play.game.tick.mobys.size()) {
         const game::MobyRecord& row = play.game.tick.mobys[play.hero_moby];
         in.light_word = row.render_word;

@@ -174,6 +174,93 @@ TEST(AttachedItemRecord, TheHerosLightWordAndColourFromHisRow) {
     EXPECT_EQ(in.colour, (std::array<uint8_t, 3>{}));
 }
 
+// What the hero wears, as the game's record holds it: the back item's first
+// part is the pack (its class the one level start found for the pack item
+// its channel shows, on while that channel runs), its second Zinko; the head
+// layer's class is its item's (the item-class list's, else the fixed table);
+// the boots and head ids and the head channel's state are the slots'.
+TEST(HeroItemInputs, TheBackItemTheHeadLayerAndTheSlots) {
+    gameplay::Play play;
+    HeroItemInputs in = hero_item_inputs(play);
+    EXPECT_FALSE(in.back);
+    EXPECT_FALSE(in.zinko);
+    EXPECT_FALSE(in.head);
+    EXPECT_FALSE(in.item_classes) << "no item-class list";
+
+    gameplay::BackItemRecord packs;
+    packs.back_packs = {{2, 607, nullptr}, {3, 608, nullptr}};
+    game::HeroRecord& hero = play.game.tick.hero;
+    game::BackItem b;
+    b.part_a.anim.current_sequence = 5;
+    b.part_a.snapshot = formats::MobyFrame{};
+    b.part_b.anim.current_sequence = 9;
+    b.back_item_kind = 3;
+    b.back_item_variant = 3;
+    b.back_item_colour = 0x80402010u;
+    hero.back_item = b;
+    struct PackCase {
+        const char* what;
+        bool record;
+        uint32_t variant, kind;
+        int16_t class_id;
+    };
+    const PackCase packs_cases[] = {
+        {"the Radiveza-Vava's class", true, 3, 3, 608},
+        {"the pack on its channel's start", true, 2, 2, 607},
+        {"a channel back at rest", true, 2, 0, 607},
+        {"a pack item the level has no class for", true, 4, 3, 0},
+        {"no back items on the level", false, 2, 3, 0},
+    };
+    for (const PackCase& c : packs_cases) {
+        play.back_items = c.record ? std::optional(packs) : std::nullopt;
+        hero.back_item->back_item_variant = c.variant;
+        hero.back_item->back_item_kind = c.kind;
+        in = hero_item_inputs(play);
+        ASSERT_TRUE(in.back) << c.what;
+        EXPECT_EQ(in.back->class_id, c.class_id) << c.what;
+        EXPECT_EQ(in.back->block.class_id, c.class_id) << c.what;
+        EXPECT_EQ(in.back->on, c.kind) << c.what;
+        EXPECT_EQ(in.back->colour, 0x80402010u) << c.what;
+        EXPECT_EQ(in.back->block.state.current_sequence, 5) << c.what;
+        EXPECT_EQ(in.back->block.snapshot, &*hero.back_item->part_a.snapshot) << c.what;
+        ASSERT_TRUE(in.zinko) << c.what;
+        EXPECT_EQ(in.zinko->state.current_sequence, 9) << c.what;
+        EXPECT_EQ(in.zinko->snapshot, nullptr) << c.what << ": Zinko's part has no snapshot";
+        EXPECT_EQ(in.zinko->class_id, kZinkoClass) << c.what;
+    }
+
+    hero.boots_item = 28;
+    hero.head_item = 6;
+    hero.head_channel_state = 3;
+    game::HeadAnimLayer head;
+    head.item_id = 6;
+    head.layer.anim.current_sequence = 2;
+    hero.head_anim_layer = head;
+    in = hero_item_inputs(play);
+    EXPECT_EQ(in.boots_item, 28u);
+    EXPECT_EQ(in.head_item, 6u);
+    EXPECT_EQ(in.head_mode, 3u);
+    ASSERT_TRUE(in.head);
+    EXPECT_EQ(in.head->class_id, 1289) << "item 6 from the fixed table";
+    EXPECT_EQ(in.head->state.current_sequence, 2);
+
+    gameplay::ItemClassTable table;
+    for (uint32_t id = 0; id < 7; ++id) table.entries.emplace_back(id, uint16_t(id == 6 ? 1300 : id == 0 ? 0xFFFF : 0));
+    play.item_classes = table;
+    in = hero_item_inputs(play);
+    ASSERT_TRUE(in.item_classes);
+    ASSERT_EQ(in.item_classes->size(), 7u) << "one class per item id";
+    EXPECT_EQ((*in.item_classes)[0], -1) << "the definitions' class read signed";
+    EXPECT_EQ((*in.item_classes)[6], 1300);
+    EXPECT_EQ(in.head->class_id, 1300) << "the list's class first";
+    hero.head_anim_layer->item_id = 5;
+    EXPECT_EQ(hero_item_inputs(play).head->class_id, 433) << "a class below 1 in the list takes the table";
+    hero.head_anim_layer->item_id = 7;
+    EXPECT_EQ(hero_item_inputs(play).head->class_id, 1290) << "an id past the list takes the table";
+    hero.head_anim_layer->item_id = 12;
+    EXPECT_EQ(hero_item_inputs(play).head->class_id, 0) << "an id past the list and the table";
+}
+
 TEST(AttachedItemRecord, TheColourWordOfAnOverride) {
     EXPECT_EQ(attached_item_colour_word(0xAABBCCDDu, true), 0x01BBCCDDu) << "red low, the glow bit, no alpha";
     EXPECT_EQ(attached_item_colour_word(0x00000000u, true), 0x01000000u);
@@ -315,6 +402,13 @@ TEST(MobyAttachPlugin, ColourOverridesAndVariantsPassOnWhenTheyChange) {
     a.attach().items[1].variant = 0;
     a.pass();
     EXPECT_FALSE(a.switched());
+
+    // Class 0 names a class like any other.
+    a.attach().group->cache.alternate_sets[{1, 0}] = MobyAlternateEnvSet{{}, a.base_image, a.alternate_image, false};
+    a.attach().items[1].class_id = 0;
+    a.attach().items[1].variant = 1;
+    a.pass();
+    EXPECT_TRUE(a.attach().group->cache.alternate_sets.at({1, 0}).switched) << "class 0's variant set";
 }
 
 }  // namespace

@@ -71,7 +71,13 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
         platform::Meshes meshes;
         platform::StorageBuffers buffers;
         MobyBuildStats stats;
+        testing::internal::CaptureStdout();
         const MobyRenderBuild b = build_moby_render_state(stats, {data, spheres, words}, meshes, buffers);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("mobys: QZ_MOBY_CPU_LIGHT=1 draws the bind pose (the CPU colours are for the identity "
+                               "palette)\n") != std::string::npos,
+                  c.cpu.has_value())
+            << printed;
         const MobyOcclusion& s = b.occlusion;
         EXPECT_EQ(stats.placed, c.placed);
         EXPECT_EQ(stats.without_geometry, c.without);
@@ -157,6 +163,43 @@ TEST(MobyRenderState, TheTfragBoxEdgesAndTheDrawDistances) {
     }
 }
 
+// A class of one sequence of at most one frame stands still: speed 0 and
+// bit 7 of that sequence's flags as its static byte; any other class plays
+// at speed 1 with no static byte.
+TEST(MobyRenderState, AStillClassKeepsItsSequencesBit7) {
+    struct Case {
+        const char* what;
+        std::vector<std::optional<MobySequenceSummary>> seqs;
+        float speed;
+        uint8_t static_flag;
+    };
+    const Case cases[] = {
+        {"one frame, bit 7", {MobySequenceSummary{1, 0x80, {}}}, 0.0f, 0x80},
+        {"no frame, bit 7 among others", {MobySequenceSummary{0, 0xC3, {}}}, 0.0f, 0x80},
+        {"one frame, without bit 7", {MobySequenceSummary{1, 0x7F, {}}}, 0.0f, 0},
+        {"two frames", {MobySequenceSummary{2, 0x80, {}}}, 1.0f, 0},
+        {"two sequences", {MobySequenceSummary{1, 0x80, {}}, MobySequenceSummary{1, 0x80, {}}}, 1.0f, 0},
+        {"an unreadable sequence", {std::nullopt}, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MobyLevelData data = render_level_data();
+        const uint64_t class_7 = data.light_records[0].class_index;
+        ASSERT_LT(class_7, data.sequences.size());
+        data.sequences[class_7] = c.seqs;
+        platform::Meshes meshes;
+        platform::StorageBuffers buffers;
+        MobyBuildStats stats;
+        const MobyRenderBuild b = build_moby_render_state(stats, {data, {}, {}}, meshes, buffers);
+        ASSERT_EQ(b.anim.size(), 3u);
+        for (size_t k : {size_t{0}, size_t{2}}) {  // the two slots of class 7
+            EXPECT_EQ(b.anim[k].speed, c.speed) << k;
+            EXPECT_EQ(b.anim[k].static_flag, c.static_flag) << k;
+        }
+        EXPECT_EQ(stats.static_count, c.speed == 0.0f ? 2u : 0u);
+    }
+}
+
 // Class 9 gets a metal packet (a chrome and a glass triangle) whose
 // vertices are skinned to joint 5.
 void give_class_9_metal(MobyLevelData& data) {
@@ -194,6 +237,50 @@ ExtraBuild build_with(const MobyLevelData& data, std::function<std::vector<uint1
     world.commands().apply();
     world.each<const platform::Name>([&](platform::Entity, const platform::Name& n) { out.names.push_back(n.value); });
     return out;
+}
+
+// With levels of detail each placed slot spawns four sets: its high set
+// (the class's main packets) shown, and hidden its low set (the low
+// packets) and the fading twin of each (drawn in two layers); the counts
+// and names follow.
+TEST(MobyRenderState, TheHighLowAndFadingSetsOfASlot) {
+    for (const bool low_packets : {false, true}) {
+        SCOPED_TRACE(low_packets ? "class 7 with a low packet" : "no class with low packets");
+        MobyLevelData data = render_level_data();
+        const uint64_t class_7 = data.light_records[0].class_index;
+        ASSERT_FALSE(data.classes[class_7].cls.packets0.empty());
+        for (formats::LevelMobyClass& c : data.classes) c.cls.packets1.clear();
+        if (low_packets) data.classes[class_7].cls.packets1 = {data.classes[class_7].cls.packets0.front()};
+        const ExtraBuild b = build_with(data, {});
+        const MobyOcclusion& s = b.build.occlusion;
+        ASSERT_EQ(s.slots.size(), 4u);
+        uint64_t high = 0, low = 0;
+        for (size_t i : {size_t{0}, size_t{1}, size_t{3}}) {
+            SCOPED_TRACE(i);
+            const auto& sets = s.slots[i].mesh_sets;
+            const size_t h = sets.at({0, MobyBlend::Plain}).size(), l = sets.at({1, MobyBlend::Plain}).size();
+            EXPECT_EQ(h, 1u) << "the main packets' mesh";
+            EXPECT_EQ(l, low_packets && i != 1 ? 1u : 0u) << "the low packets' mesh";
+            EXPECT_EQ(sets.at({0, MobyBlend::Fading}).size(), 2 * h);
+            EXPECT_EQ(sets.at({1, MobyBlend::Fading}).size(), 2 * l);
+            high += h;
+            low += l;
+            const auto named = [&](const char* set) {
+                const std::string start = fmt::format("moby {} class {} {} ", i, s.default_classes[i], set);
+                return size_t(std::count_if(b.names.begin(), b.names.end(),
+                                            [&](const std::string& n) { return n.starts_with(start); }));
+            };
+            EXPECT_EQ(named("high Plain"), h);
+            EXPECT_EQ(named("high Fading"), 2 * h);
+            EXPECT_EQ(named("low Plain"), l);
+            EXPECT_EQ(named("low Fading"), 2 * l);
+        }
+        EXPECT_EQ(b.stats.high, high);
+        EXPECT_EQ(b.stats.high_fading, 2 * high);
+        EXPECT_EQ(b.stats.low, low);
+        EXPECT_EQ(b.stats.low_fading, 2 * low);
+        EXPECT_EQ(b.stats.entities, 3 * (high + low));
+    }
 }
 
 TEST(MobyRenderState, ExtraClassesBringTheirMetalSets) {

@@ -530,6 +530,37 @@ TEST(MobySpawnPlugin, HidesSetsTheLoadPassAndQueuesFirstUpdates) {
     EXPECT_FALSE(world.res<gameplay::MobyAnim>().force);
 }
 
+// Placed instance 0 animated (the hero stands first on most levels): its
+// load-pass state goes to animation instance 0, and the counts agree.
+TEST(MobySpawnPlugin, TheFirstPlacedInstanceIsAnimatedToo) {
+    platform::World world;
+    LevelData level;
+    level.class_data = {std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(
+        formats::MobyClass{}, {}))};
+    level.mobys.instances.resize(2);
+    level.mobys.light_records.resize(2);
+    MobySpawnResult result;
+    result.rules_applied = true;
+    result.states.resize(2);
+    result.states[0].hidden = 1;
+    world.insert_resource(std::move(level));
+    world.insert_resource(std::move(result));
+    gameplay::MobyAnim anim;
+    anim.instances.resize(2);
+    anim.links = {0, 1};
+    world.insert_resource(std::move(anim));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    spawn_ship_after_load(world);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "moby spawn: 2 animation states set from the load pass (0 not on sequence 0), 0 first-update changes "
+              "queued, 0 entities hidden\n");
+    const gameplay::MobyAnim& marks = world.res<gameplay::MobyAnim>();
+    EXPECT_TRUE(marks.force);
+    EXPECT_EQ(marks.hidden, (std::vector<uint8_t>{1, 0}));
+}
+
 TEST(MobySpawnPlugin, KeepsSpawnHiddenEntitiesHidden) {
     platform::World world;
     const platform::Entity kept = world.spawn(), free = world.spawn();
