@@ -120,6 +120,18 @@ TEST(CameraStage, FocusPointsAndWatchEdges) {
     EXPECT_EQ(s.camera().watch_groups, (std::map<uint8_t, std::vector<uint64_t>>{{0, {5}}}));
     EXPECT_TRUE(s.camera().watch_positions.contains(5));
     EXPECT_FALSE(s.camera().watch_positions.contains(4));
+    // Without the level's shared record no row has a point, path 0 included;
+    // and with it, short blocks still have none.
+    s.play().game.shared_level_record = nullptr;
+    s.run();
+    EXPECT_EQ(s.camera().focus_points,
+              (std::map<uint64_t, Focus>{{1, Focus{0, std::nullopt}}, {2, Focus{0, std::nullopt}}, {3, Focus{0, std::nullopt}}}));
+    s.play().game.shared_level_record = level;
+    t.records[1].pvars.assign(136, 0);
+    t.records[2].pvars.clear();
+    s.run();
+    EXPECT_EQ(s.camera().focus_points,
+              (std::map<uint64_t, Focus>{{1, Focus{0, std::nullopt}}, {2, Focus{0, std::nullopt}}, {3, Focus{0, std::nullopt}}}));
 }
 
 // Only bit 0 of the fade flag asks for the fade level.
@@ -203,6 +215,7 @@ TEST(CameraStage, RequestsReachTheGameState) {
     EXPECT_EQ(s.camera().view.eye[0], f(42));
     EXPECT_EQ(g.camera_word, 4);
     EXPECT_EQ(g.hud_projection_factor, f(0.7f));
+    ASSERT_FALSE(g.scene_requests.empty());
     EXPECT_EQ(g.scene_requests.back(), (SceneRequest{263, 0, 99, 0}));
     ASSERT_EQ(s.state.camera_requests.size(), 1u);
     EXPECT_EQ(s.state.camera_requests[0].second_flag, 1u);
