@@ -91,7 +91,7 @@ void camera_stage_watch(Play& play, TickStateServices* services) {
         std::shared_ptr<const SharedLevelRecord> level;
         if (services) level = services->shared_level_record();
         for (uint64_t row : collected)
-            if (row < table.size()) camera.focus_points.insert_or_assign(row, focus_entry(table.records[row], level.get()));
+            if (row < table.size()) camera.focus_points.insert_or_assign(row, focus_entry(qz::at(table.records, row), level.get()));
     }
 }
 
