@@ -16,13 +16,21 @@ std::vector<uint64_t> members_of(TickStateServices* services, uint8_t group) {
     return services ? services->group_members(group) : std::vector<uint64_t>{};
 }
 
+// The little-endian word at `offset` of a moby's block, every byte read checked.
+uint32_t camera_stage_block_word(const MobyRecord& m, uint64_t offset) {
+    uint32_t word = 0;
+    for (uint64_t k = 0; k < 4; ++k) word |= uint32_t{qz::at(m.pvars, offset + k)} << (8 * k);
+    return word;
+}
+
 // (1, the first point of the path named by the i32 at 136 of the block) or (0, none).
 std::pair<uint8_t, std::optional<Ps2Vec>> focus_entry(const MobyRecord& m, const SharedLevelRecord* level) {
     if (!level || m.pvars.size() < 140) return {0, std::nullopt};
-    const int32_t path = static_cast<int32_t>(formats::load_le32(m.pvars.data() + 136));
-    if (path < 0 || static_cast<uint64_t>(path) >= level->paths.size() || level->paths[path].empty())
+    const int32_t path = wrapping_cast<int32_t>(camera_stage_block_word(m, 136));
+    if (path < 0 || static_cast<uint64_t>(path) >= level->paths.size() ||
+        qz::at(level->paths, static_cast<uint64_t>(path)).empty())
         return {0, std::nullopt};
-    return {1, level->paths[path].front()};
+    return {1, qz::at(level->paths, static_cast<uint64_t>(path)).front()};
 }
 
 }  // namespace
@@ -36,7 +44,7 @@ void camera_stage_watch(Play& play, TickStateServices* services) {
     // Ride group: the moby the hero swings from.
     camera.ride.reset();
     if (hero.state == kRideState && hero.swing_anchor_kind != 0 && hero.swing_anchor_handle < table.size()) {
-        const MobyRecord& ride = table.records[hero.swing_anchor_handle];
+        const MobyRecord& ride = qz::at(table.records, hero.swing_anchor_handle);
         const std::vector<uint64_t> members = members_of(services, ride.group);
         camera.ride = CameraRide{group_positions(table, members), xyz(ride.position), ride.group};
     }
@@ -83,7 +91,7 @@ void camera_stage_watch(Play& play, TickStateServices* services) {
         std::shared_ptr<const SharedLevelRecord> level;
         if (services) level = services->shared_level_record();
         for (uint64_t row : collected)
-            if (row < table.size()) camera.focus_points.insert_or_assign(row, focus_entry(table.records[row], level.get()));
+            if (row < table.size()) camera.focus_points.insert_or_assign(row, focus_entry(qz::at(table.records, row), level.get()));
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -133,6 +135,37 @@ TEST(GameStateDigest, AMobyCommandsText) {
     };
     EXPECT_NE(digest("a"), digest("b"));
     EXPECT_NE(digest("a"), digest(""));
+}
+
+// The fields that take part in the digest only once they leave their start
+// values: each one alone, its fellows at theirs, changes the digest.
+TEST(GameStateDigest, EachLateFieldCountsOnItsOwn) {
+    const std::pair<const char*, std::function<void(GameState&)>> edits[] = {
+        {"rate bolts", [](GameState& s) { s.rate_bolts = 1; }},
+        {"rate frames", [](GameState& s) { s.rate_frames = 1; }},
+        {"bolt bonus", [](GameState& s) { s.bolt_bonus = 1; }},
+        {"times completed", [](GameState& s) { s.times_completed = 1; }},
+        {"level bolts", [](GameState& s) { s.level_bolts[19] = 1; }},
+        {"bolts picked up", [](GameState& s) { s.bolts_picked_up = 1; }},
+        {"group unlisted", [](GameState& s) { s.group_unlisted = 1; }},
+        {"wide reach", [](GameState& s) { s.wide_reach = 1; }},
+        {"flow word", [](GameState& s) { s.flow_word = 1; }},
+        {"scene queue", [](GameState& s) { s.scene_queue.push_back(SceneCommand{}); }},
+        {"scene history", [](GameState& s) { s.scene_history.push_back(SceneCommand{}); }},
+        {"a hit record", [](GameState& s) { s.tick_queues.hit_records.push_back(HitCountRecord{}); }},
+        {"a level counter", [](GameState& s) { s.tick_queues.level_counters[0] = 1; }},
+        {"checkpoint tick", [](GameState& s) { s.tick_queues.checkpoint_tick = 1; }},
+        {"scene flag", [](GameState& s) { s.scene_flag = 1; }},
+        {"help forced", [](GameState& s) { s.help_forced = 1; }},
+        {"help forced word", [](GameState& s) { s.help_forced_word = 1; }},
+        {"help blocked", [](GameState& s) { s.help_blocked = 1; }},
+    };
+    const uint64_t fresh = digest_of(game_state_new());
+    for (const auto& [name, edit] : edits) {
+        GameState s = game_state_new();
+        edit(s);
+        EXPECT_NE(digest_of(s), fresh) << name;
+    }
 }
 
 }  // namespace

@@ -203,9 +203,20 @@ TEST(DespawnMoby, ReleasesAndLeavesTheGrid) {
     // The renderer's grid is left as it was.
     EXPECT_EQ(renderer->cells[65], (std::vector<uint16_t>{2, 1, 7}));
 
+    // A moby in no cell (a top byte of 128 or more, whatever the other
+    // bytes say) leaves the grid alone: a shared grid is not copied, and
+    // without one none is made.
+    const SharedSpatialGrid shared = state.spatial_grid;
+    t.records[0].grid_rect = 0x80020101;
     despawn_moby_at(t, state, 0, 40);  // a static slot, in no cell
     EXPECT_EQ(t.records[0].state, 253);
     EXPECT_EQ(t.records[0].free_since, 42u);
+    EXPECT_EQ(t.records[0].grid_rect, 0x80807f7fu);
+    EXPECT_EQ(state.spatial_grid, shared);
+    state.spatial_grid = nullptr;
+    t.records[1].grid_rect = 0xff000000;
+    despawn_moby_at(t, state, 1, 40);
+    EXPECT_EQ(state.spatial_grid, nullptr);
     // The record's contents stay readable until the slot is reused.
     EXPECT_EQ(t.records[2].pvars.size(), 128u);
 }

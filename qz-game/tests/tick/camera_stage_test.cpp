@@ -53,7 +53,7 @@ TEST(CameraStage, WatchMaps) {
     t.records[5].pvars.assign(140, 0);
     t.records[5].pvars[136] = 1;  // path 1
     t.records[6].pvars.assign(139, 0);
-    s.state.groups[3] = {1, 2, 99};
+    s.state.groups[3] = {1, 2, 9, 99};  // 9 is the table's size
     s.state.groups[9] = {5, 6, 40};
     auto level = std::make_shared<SharedLevelRecord>();
     level->paths = {{}, {Ps2Vec{f(7), f(8), f(9), f(1)}}};
@@ -75,13 +75,14 @@ TEST(CameraStage, WatchMaps) {
     EXPECT_FALSE(p.contains(1));
     EXPECT_EQ(p.at(2), (std::array<Ps2Float, 3>{f(2), f(1), f(2)}));
     EXPECT_EQ(s.camera().watch_groups, (std::map<uint8_t, std::vector<uint64_t>>{{9, {5, 6, 40}}}));
-    EXPECT_EQ(s.camera().focus_groups, (std::map<uint64_t, std::vector<uint64_t>>{{4, {1, 2, 99}}}));
-    // Focus rows: the group's 1 and 2 (99 is past the table), then 6 and 5.
+    EXPECT_EQ(s.camera().focus_groups, (std::map<uint64_t, std::vector<uint64_t>>{{4, {1, 2, 9, 99}}}));
+    // Focus rows: the group's 1 and 2 (9 and 99 are past the table), then 6 and 5.
     const auto& focus = s.camera().focus_points;
     ASSERT_EQ(focus.size(), 4u);
     EXPECT_EQ(focus.at(5), (std::pair<uint8_t, std::optional<Ps2Vec>>{1, Ps2Vec{f(7), f(8), f(9), f(1)}}));
     EXPECT_EQ(focus.at(6).first, 0);  // a block of 139 bytes
     EXPECT_EQ(focus.at(1).first, 0);
+    EXPECT_FALSE(focus.contains(9));
     EXPECT_FALSE(focus.contains(99));
     // Rebuilt every tick.
     s.camera().level_cameras.clear();
@@ -92,8 +93,8 @@ TEST(CameraStage, WatchMaps) {
 
 // The edges of the focus points and the watch entries: path 0 is a path,
 // the path count is not; a block of 139 bytes has no path even when path 0
-// exists; group 0 is a group; a focus row equal to the table's size names no
-// moby.
+// exists; group 0 is a group; focus row 0 is a row, one equal to the table's
+// size names no moby.
 TEST(CameraStage, FocusPointsAndWatchEdges) {
     Stage s;
     MobyArray& t = s.play().tick.mobys;
@@ -107,19 +108,48 @@ TEST(CameraStage, FocusPointsAndWatchEdges) {
     level->paths = {{p0}, {p1}};
     s.play().game.shared_level_record = level;
     s.state.groups[0] = {5};
+    t.records[0].group = 6;
+    s.state.groups[6] = {3};
     s.camera().level_cameras = {
         watching(4, 0),
         level_camera_of(raw_camera(20, 88, {{40, 0xffffffff}, {80, 9}})),
+        level_camera_of(raw_camera(20, 88, {{40, 3}, {80, 0}})),  // focus row 0 is a row
         level_camera_of(raw_camera(21, 64, {{36, 1}, {40, 2}, {44, 3}})),
     };
     s.run();
     using Focus = std::pair<uint8_t, std::optional<Ps2Vec>>;
     EXPECT_EQ(s.camera().focus_points,
               (std::map<uint64_t, Focus>{{1, Focus{1, p0}}, {2, Focus{0, std::nullopt}}, {3, Focus{0, std::nullopt}}}));
-    EXPECT_TRUE(s.camera().focus_groups.empty());
+    EXPECT_EQ(s.camera().focus_groups, (std::map<uint64_t, std::vector<uint64_t>>{{0, {3}}}));
     EXPECT_EQ(s.camera().watch_groups, (std::map<uint8_t, std::vector<uint64_t>>{{0, {5}}}));
     EXPECT_TRUE(s.camera().watch_positions.contains(5));
     EXPECT_FALSE(s.camera().watch_positions.contains(4));
+    // Without the level's shared record no row has a point, path 0 included;
+    // and with it, short blocks still have none.
+    s.play().game.shared_level_record = nullptr;
+    s.run();
+    EXPECT_EQ(s.camera().focus_points,
+              (std::map<uint64_t, Focus>{{1, Focus{0, std::nullopt}}, {2, Focus{0, std::nullopt}}, {3, Focus{0, std::nullopt}}}));
+    s.play().game.shared_level_record = level;
+    t.records[1].pvars.assign(136, 0);
+    t.records[2].pvars.clear();
+    s.run();
+    EXPECT_EQ(s.camera().focus_points,
+              (std::map<uint64_t, Focus>{{1, Focus{0, std::nullopt}}, {2, Focus{0, std::nullopt}}, {3, Focus{0, std::nullopt}}}));
+    // The path index is the whole little-endian word: 0x80000001 is negative
+    // (no path, though its low byte names path 1), 0x00000100 is path 256.
+    t.records[1].pvars = std::vector<uint8_t>(140, 0);
+    t.records[1].pvars[136] = 1;
+    t.records[1].pvars[139] = 0x80;
+    t.records[2].pvars = std::vector<uint8_t>(140, 0);
+    t.records[2].pvars[137] = 1;
+    s.run();
+    EXPECT_EQ(s.camera().focus_points,
+              (std::map<uint64_t, Focus>{{1, Focus{0, std::nullopt}}, {2, Focus{0, std::nullopt}}, {3, Focus{0, std::nullopt}}}));
+    t.records[2].pvars[136] = 1;
+    t.records[2].pvars[137] = 0;
+    s.run();
+    EXPECT_EQ(s.camera().focus_points.at(2), (Focus{1, p1}));
 }
 
 // Only bit 0 of the fade flag asks for the fade level.
@@ -203,6 +233,7 @@ TEST(CameraStage, RequestsReachTheGameState) {
     EXPECT_EQ(s.camera().view.eye[0], f(42));
     EXPECT_EQ(g.camera_word, 4);
     EXPECT_EQ(g.hud_projection_factor, f(0.7f));
+    ASSERT_FALSE(g.scene_requests.empty());
     EXPECT_EQ(g.scene_requests.back(), (SceneRequest{263, 0, 99, 0}));
     ASSERT_EQ(s.state.camera_requests.size(), 1u);
     EXPECT_EQ(s.state.camera_requests[0].second_flag, 1u);

@@ -2,6 +2,7 @@
 #include "qz-game/src/tick/trace_switches.hpp"
 
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@ TEST(TraceSwitches, OnlyTheExactValueOne) {
     };
     const Case cases[] = {{"1", true}, {"01", false}, {"true", false}, {" 1", false}, {"1 ", false},
                           {"11", false}, {"0", false},   {"", false},     {"\xff", false}, {nullptr, false}};
-    for (const Case& c : cases) EXPECT_EQ(trace_switch_value(c.value), c.on) << (c.value ? c.value : "(unset)");
+    // The value is printed escaped: a failure message stays readable text.
+    for (const Case& c : cases)
+        EXPECT_EQ(trace_switch_value(c.value), c.on)
+            << (c.value ? ::testing::PrintToString(std::string(c.value)) : "(unset)");
 }
 
 // Each case in a fresh process: the switches keep their first value.
