@@ -11,7 +11,7 @@
 
 namespace qz::game {
 
-// Runs the active class camera (1, 14, 19 and 20; other classes do nothing).
+// Runs the active class camera (1, 3, 8, 14, 19, 20 and 21; other classes do nothing).
 void class_camera_step(FollowCamera& camera, const CameraContext& context);
 
 // The exit tests of classes 1, 3, 14 and 21: each sets class_exit when the
