@@ -36,6 +36,10 @@ struct RailSection {
 struct CameraRail {
     std::vector<SplinePoint> points;
     std::vector<RailSection> sections, ref_sections;
+    // The reference path and the path the hero rides (its index, -1 none)
+    // as splines, made when the camera takes over or he changes paths.
+    std::vector<SplinePoint> ref_points, hero_points;
+    int64_t hero_path = -1;
     uint8_t tables_built = 0;
     uint8_t camera_ahead = 0;
     friend bool operator==(const CameraRail&, const CameraRail&) = default;

@@ -161,9 +161,12 @@ void class_camera_step(FollowCamera& camera, const CameraContext& context) {
 }
 
 void class_camera_exit_tests(FollowCamera& camera, const CameraContext& context) {
+    class_camera_exit_tests_for(camera, camera_hero_of(camera_context_hero(context)));
+}
+
+void class_camera_exit_tests_for(FollowCamera& camera, const CameraHero& hero) {
     const LevelCamera* record = ccs_record(camera);
     if (record == nullptr) return;
-    const CameraHero hero = camera_hero_of(camera_context_hero(context));
     switch (camera.class_id) {
         case 1:
             if (record->header.activation == 4) ccs_cuboid_exit(camera, *record, hero);

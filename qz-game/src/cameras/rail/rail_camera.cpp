@@ -58,8 +58,8 @@ std::optional<SplineNearest> rlc_nearest(std::span<const SplinePoint> path, cons
 int32_t rlc_mark(const RailSection& s) { return saturating_cast<int32_t>(s.segment); }
 
 struct RlcPaths {
-    std::vector<SplinePoint> hero;  // HP: the path the hero rides
-    std::vector<SplinePoint> ref;   // RP: the reference path of the record
+    const std::vector<SplinePoint>& hero;  // HP: the path the hero rides
+    const std::vector<SplinePoint>& ref;   // RP: the reference path of the record
 };
 
 // The sectioned rail's target: the hero's distance along the reference path
@@ -133,7 +133,7 @@ std::optional<V3> rlc_parallel(ClassCameraState& s, const CameraRail& rail, cons
 // The nearest-point rail's target: the rail's point nearest to the hero's
 // point a step ahead, or a step along the rail from his nearest point.
 std::optional<V3> rlc_nearest_target(const CameraRail& rail, const RailParams& p, const RlcPaths& paths,
-                                     const CameraHero& hero, const V3& h) {
+                                     const CameraHero& hero, const std::optional<SplineNearest>& hero_near) {
     const SplineCursor cursor{hero.grind_segment, hero.grind_distance.to_host()};
     if (p.ref_path >= 0) {
         const V3 q = rlc_walk(paths.hero, true, p.step, cursor);
@@ -141,10 +141,9 @@ std::optional<V3> rlc_nearest_target(const CameraRail& rail, const RailParams& p
         if (!near) return std::nullopt;
         return rlc_sv(near->point);
     }
-    const std::optional<SplineNearest> near = rlc_nearest(rail.points, h);
-    if (!near) return std::nullopt;
+    if (!hero_near) return std::nullopt;
     const float step = p.step * (p.reverse == 1 ? -4.0f : 1.0f);
-    return rlc_walk(rail.points, true, step, SplineCursor{near->index, near->distance});
+    return rlc_walk(rail.points, true, step, SplineCursor{hero_near->index, hero_near->distance});
 }
 
 }  // namespace
@@ -209,27 +208,38 @@ void rail_camera_enter(FollowCamera& camera, const CameraHero& hero, float carri
         rail.sections = path_progress_table(marks(p->rail_marks_path), rail.points);
         rail.ref_sections = path_progress_table(marks(p->ref_marks_path), rail_spline(shapes, p->ref_path));
     }
+    rail.ref_points = rail_spline(shapes, p->ref_path);
+    rail.hero_points.clear();
+    rail.hero_path = -1;
 }
 
 void rail_camera_step(FollowCamera& camera, const CameraContext& context) {
     // 1. The selection sets class_row from the list; a row past it runs nothing.
     if (camera.class_row >= camera.level_cameras.size()) return;
-    const LevelCamera& record = at(camera.level_cameras, static_cast<size_t>(camera.class_row));
+    LevelCamera& record = at(camera.level_cameras, static_cast<size_t>(camera.class_row));
     const std::optional<RailParams> p = rail_params_of(record);
     if (!p) return;
-    const CameraRail& rail = record.kind3->rail;
+    CameraRail& rail = record.kind3->rail;
     ClassCameraState& s = camera.class_state;
     const CameraHero hero = camera_hero_of(camera_context_hero(context));
     const formats::LevelShapes* shapes = camera.level_views.get();
-    RlcPaths paths;
-    if (hero.grind_link == 1 && hero.grind_path <= static_cast<uint64_t>(INT64_MAX))
-        paths.hero = rail_spline(shapes, static_cast<int64_t>(hero.grind_path));
-    paths.ref = rail_spline(shapes, p->ref_path);
+    const int64_t hero_path = hero.grind_link == 1 && hero.grind_path <= static_cast<uint64_t>(INT64_MAX)
+                                  ? static_cast<int64_t>(hero.grind_path)
+                                  : -1;
+    if (hero_path != rail.hero_path) {
+        rail.hero_points = rail_spline(shapes, hero_path);
+        rail.hero_path = hero_path;
+    }
+    const RlcPaths paths{rail.hero_points, rail.ref_points};
     // 2.
     const V3 h = camhv::in(hero.position);
     const V3 up = rlc_in(camera.track.camera_up);
     V3 pos = rlc_in(camera.class_pose.position);
     float gain = 0.01f, gain_target = 0.01f, look_ahead = p->look_ahead;
+    // The hero's nearest point on the rail, when a rule without a reference
+    // path asks for it (the same search serves the target and the look).
+    std::optional<SplineNearest> hero_near;
+    if (p->ref_path < 0) hero_near = rlc_nearest(rail.points, h);
     // 3. The position's target.
     std::optional<V3> target;
     if (p->mode == 0) {
@@ -238,7 +248,7 @@ void rail_camera_step(FollowCamera& camera, const CameraContext& context) {
         target = rlc_sectioned(s, rail, paths, hero, look_ahead, gain_target);
         gain = s.rail_gain;
     } else {
-        target = rlc_nearest_target(rail, *p, paths, hero, h);
+        target = rlc_nearest_target(rail, *p, paths, hero, hero_near);
     }
     // 4. A target that is not finite is none.
     if (target && rlc_finite(*target)) {
@@ -251,10 +261,10 @@ void rail_camera_step(FollowCamera& camera, const CameraContext& context) {
     const SplineCursor cursor{hero.grind_segment, hero.grind_distance.to_host()};
     if (p->ref_path >= 0) {
         look = rlc_walk(paths.hero, true, look_ahead, cursor);
-    } else if (const std::optional<SplineNearest> near = rlc_nearest(rail.points, h)) {
+    } else if (hero_near) {
         const bool looped = !(p->mode == 0 && hero.level == 14);
-        const V3 ahead = rlc_walk(rail.points, looped, look_ahead, SplineCursor{near->index, near->distance});
-        look = camhv::add(h, camhv::sub(ahead, rlc_sv(near->point)));
+        const V3 ahead = rlc_walk(rail.points, looped, look_ahead, SplineCursor{hero_near->index, hero_near->distance});
+        look = camhv::add(h, camhv::sub(ahead, rlc_sv(hero_near->point)));
     }
     look = camhv::add(look, camhv::scale(camhv::unit(up), s.rail_look_height));
     // 6. The angle from the forward row to the look point.
