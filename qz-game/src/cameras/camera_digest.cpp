@@ -38,6 +38,22 @@ void digest_fields(Digest& d, const ClassCameraState& s) {
     d.add(s.follow_point, s.follow_point_speed, s.follow_gain, s.follow_damping, s.follow_limit,
           s.follow_height_target, s.follow_hero_height, s.follow_hero_height_speed, s.follow_look_height,
           s.follow_distance, s.follow_height, s.follow_direction, s.anchor);
+    // Digested only once a rail camera ran, so the other runs keep their pins.
+    if (s.rail_gain != 0.0f || s.rail_turn_gain != 0.0f)
+        d.add(s.rail_cursor.index, s.rail_cursor.distance, s.rail_position_speed, s.rail_gain, s.rail_turn_gain,
+              s.rail_turn_speed, s.rail_look_height, s.rail_point.x, s.rail_point.y, s.rail_point.z, s.rail_section,
+              s.rail_entry_step);
+    if (s.chase_seeded != 0)
+        d.add(s.chase_look_height, s.chase_distance, s.chase_height, s.chase_lateral, s.chase_lateral_speed,
+              s.chase_lateral_gain, s.chase_lateral_damping, s.chase_lateral_limit, s.ground_distance,
+              s.ground_height_set, s.ground_look_height, s.air_distance, s.air_height_set, s.air_look_height,
+              s.chase_offset, s.chase_offset_speed);
+    if (s.race_ticks != 0) {
+        for (const std::vector<float>& l : s.race_lengths) d.add(static_cast<uint64_t>(l.size()), l.empty() ? 0.0f : l.back());
+        d.add(s.race_look_offsets, s.race_fixed_yaw_from, s.race_fixed_yaw_to, s.race_yaw, s.race_pitch,
+              s.race_distance, s.race_yaw_speed, s.race_pitch_speed, s.race_distance_speed, s.race_look_pitch_speed,
+              s.race_look_yaw_speed, s.race_ticks, s.race_key, s.race_fixed_yaw_weight, s.race_progress);
+    }
     for (const auto* path : {&s.flyby_path, &s.flyby_look_path}) {
         d.add(static_cast<uint64_t>(path->size()));
         for (const SplinePoint& p : *path) d.add(p.x, p.y, p.z, p.length);

@@ -36,6 +36,11 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.on_surface_11 = h.surface_flags[surface_flag::kSurface11] != 0;
     c.on_surface_13 = h.surface_flags[surface_flag::kDeadlyLiquid] != 0;
     c.on_water = h.in_water != 0;
+    c.grind_link = h.grind_path ? 1u : 0u;
+    c.grind_path = h.grind_path.value_or(0);
+    c.grind_segment = h.grind_path_position.index;
+    c.grind_distance = camera_load(Ps2Float::from_host(h.grind_path_position.distance));
+    c.level = h.level;
     // The hero states keep no past-apex flag, jump timing, hold-pose camera
     // byte or rail attachment yet: they read as 0.
     return c;

@@ -43,6 +43,15 @@ struct CameraHero {
     // water contact (kinds 0 and 14).
     bool on_surface_1 = false, on_surface_3 = false, on_surface_11 = false, on_surface_13 = false;
     bool on_water = false;
+    // The path the hero rides (grind_link 1 while he rides one, its index in
+    // the level's rails) and his cursor on it.
+    uint32_t grind_link = 0;
+    uint64_t grind_path = 0;
+    int32_t grind_segment = 0;
+    Ps2Float grind_distance{};
+    uint32_t level = 0;  // the current level's number, from level start
+    // A board grab held in a jump: the hoverboard keeps no such flag yet, 0.
+    uint8_t board_flag = 0;
 };
 
 CameraHero camera_hero_of(const HeroRecord& hero);

@@ -110,8 +110,42 @@ struct CameraRequest {
 
 void digest_fields(Digest& d, const CameraRequest& r);
 
+// The race camera's one-shot requests: an event at a progress mark (tag 2
+// none, else 1 when moby A is named and 0 when not; each moby with its flag;
+// the event number; which of A and B rides the hero's path, 2 neither) and
+// the turn at the first turn mark (tag 1 set).
+struct RaceEventRequest {
+    uint64_t tag = 2;
+    uint64_t moby_a = 0, flag_b = 0, moby_b = 0, flag_c = 0, moby_c = 0;
+    uint16_t event = 0;
+    uint8_t rider = 2;
+    friend bool operator==(const RaceEventRequest&, const RaceEventRequest&) = default;
+};
+struct RaceTurnRequest {
+    uint32_t tag = 0;
+    Ps2Float first{}, second{};
+    friend bool operator==(const RaceTurnRequest&, const RaceTurnRequest&) = default;
+};
+
+// Where a class-20 fly-by's end puts the moby of its group that rides the
+// hero's path (tag 1; 0 none matched, 2 no group asked for): the segment, the
+// point, the yaw, 40 and the group's moby.
+struct PathPlaceRequest {
+    uint32_t tag = 2;
+    int32_t segment = 0;
+    uint32_t zero = 0;
+    Ps2Vec point{};
+    Ps2Float yaw{};
+    uint32_t ticks = 40;
+    uint64_t moby = 0;
+    friend bool operator==(const PathPlaceRequest&, const PathPlaceRequest&) = default;
+};
+
 struct CameraRequestBlock {
     CameraRequest request{};
+    RaceEventRequest race_event{};
+    RaceTurnRequest turn{};
+    PathPlaceRequest path_place{};
     uint32_t countdown_flag = 0;
     Ps2Float countdown{};
     uint32_t fade_flag = 0;
@@ -165,6 +199,15 @@ struct PendingClass {
     friend bool operator==(const PendingClass&, const PendingClass&) = default;
 };
 
+// A moby that rides a path of the level: its position (valid when bit 0 of
+// the flag is set) and the path's index in the rails' list.
+struct PathRider {
+    uint8_t flag = 0;
+    Ps2Vec position{};
+    int32_t path = -1;
+    friend bool operator==(const PathRider&, const PathRider&) = default;
+};
+
 struct FollowCamera {
     CameraOutput view{};
     std::vector<LevelCamera> level_cameras;
@@ -181,6 +224,9 @@ struct FollowCamera {
     std::map<uint8_t, std::vector<uint64_t>> watch_groups;
     std::map<uint64_t, std::pair<uint8_t, std::optional<Ps2Vec>>> focus_points;
     std::map<uint64_t, std::vector<uint64_t>> focus_groups;
+    // The mobys the race camera's events name that ride a path; the tick does
+    // not fill it yet.
+    std::map<uint64_t, PathRider> path_riders;
     std::optional<CameraRide> ride;
     std::vector<uint64_t> target_rows;
     // The look-at request (tag 1 = set, the key into watch_positions).

@@ -34,7 +34,8 @@ LevelCamera level_camera_of(const RawLevelCamera& entry) {
         case 18: c.kind18 = formats::read_camera_params_18(b); break;
         case 3:
             c.kind3 = CameraKind3Part{formats::read_camera_params_3(b),
-                                      n >= 40 ? static_cast<int32_t>(load_le32(p + 36)) : -1};
+                                      n >= 40 ? static_cast<int32_t>(load_le32(p + 36)) : -1,
+                                      n >= 64 ? load_le32(p + 60) : 0u, CameraRail{}};
             c.request_row = c.kind3->word_36;
             break;
         case 8:

@@ -15,17 +15,43 @@
 #include "qz-formats/src/level/camera_params.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-game/src/cameras/level/activation_header.hpp"
+#include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
 
 // The raw entry: `words[0]` is the kind, `pvar` the byte block (none: empty).
 using RawLevelCamera = formats::LevelCamera;
 
+// One section mark of a rail camera's tables: the mark's own value (a gain
+// factor or a look-ahead), the length along the path since the previous mark
+// and the path segment nearest to the mark.
+struct RailSection {
+    float w = 0, length = 0, segment = 0;
+    friend bool operator==(const RailSection&, const RailSection&) = default;
+};
+
+// What the rail camera makes of its record when it takes the camera, kept
+// with the record: its rail (a path with segment lengths), the two section
+// tables (built once) and whether it started ahead of the hero.
+struct CameraRail {
+    std::vector<SplinePoint> points;
+    std::vector<RailSection> sections, ref_sections;
+    // The reference path and the path the hero rides (its index, -1 none)
+    // as splines, made when the camera takes over or he changes paths.
+    std::vector<SplinePoint> ref_points, hero_points;
+    int64_t hero_path = -1;
+    uint8_t tables_built = 0;
+    uint8_t camera_ahead = 0;
+    friend bool operator==(const CameraRail&, const CameraRail&) = default;
+};
+
 // Present for every kind-3 entry: the reader's result (absent when it
-// rejects the block) and the word at byte 36.
+// rejects the block), the word at byte 36 and the word at byte 60.
 struct CameraKind3Part {
     std::optional<formats::CameraParams3> params;
     int32_t word_36 = -1;  // the i32 at byte 36 when the block holds 40 bytes
+    uint32_t word_60 = 0;  // the u32 at byte 60 when the block holds 64 bytes
+    CameraRail rail{};
     friend bool operator==(const CameraKind3Part&, const CameraKind3Part&) = default;
 };
 
@@ -65,6 +91,7 @@ struct CameraKind20Extension {
 };
 
 struct CameraKind21Part {
+    uint32_t present = 1;                    // the part's presence word (the race camera's flags)
     uint32_t first_word = 0;                 // byte 32: armed (1 ready, 2 started)
     std::array<int32_t, 3> extra_rows{};     // bytes 36, 40, 44
     uint16_t half_48 = 0;

@@ -2,9 +2,12 @@
 
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/class_cam/aiming.hpp"
+#include "qz-game/src/cameras/class_cam/chase_camera.hpp"
 #include "qz-game/src/cameras/cuboid/volume_tests.hpp"
 #include "qz-game/src/cameras/flyby/flyby_camera.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/cameras/race/race_camera.hpp"
+#include "qz-game/src/cameras/rail/rail_camera.hpp"
 #include "qz-game/src/core/kit.hpp"
 
 namespace qz::game {
@@ -147,21 +150,36 @@ float class_value_spring_step(float value, float target, float gain, float dampi
 void class_camera_step(FollowCamera& camera, const CameraContext& context) {
     switch (camera.class_id) {
         case 1: ccs_fixed(camera, camera_hero_of(camera_context_hero(context))); return;
+        case 3: rail_camera_step(camera, context); return;
+        case 8: chase_camera_step(camera, context); return;
         case 14: ccs_follow(camera, camera_hero_of(camera_context_hero(context))); return;
         case 19:
         case 20: flyby_step(camera, context); return;
+        case 21: race_camera_step(camera, context); return;
         default: return;
     }
 }
 
 void class_camera_exit_tests(FollowCamera& camera, const CameraContext& context) {
+    class_camera_exit_tests_for(camera, camera_hero_of(camera_context_hero(context)));
+}
+
+void class_camera_exit_tests_for(FollowCamera& camera, const CameraHero& hero) {
     const LevelCamera* record = ccs_record(camera);
     if (record == nullptr) return;
-    const CameraHero hero = camera_hero_of(camera_context_hero(context));
     switch (camera.class_id) {
         case 1:
             if (record->header.activation == 4) ccs_cuboid_exit(camera, *record, hero);
             return;
+        case 3: {
+            if (!rail_params_of(*record)) return;
+            const bool attached = hero.attach_flag == 1 && record->request_row >= 0 &&
+                                  hero.attached_row == static_cast<uint64_t>(record->request_row) &&
+                                  hero.attach_release.bits == 0;
+            if (hero.camera_request != 3 || (record->request_row >= 0 && !attached))
+                camera.class_exit = record->header.transition == 3 ? 5 : 3;
+            return;
+        }
         case 14:
             if (record->header.cuboid_index >= 0) ccs_cuboid_exit(camera, *record, hero);
             return;

@@ -164,6 +164,65 @@ void fly_nineteen(FollowCamera& camera, const FlybyParams& p, LevelCamera& recor
     }
 }
 
+// The hero's path when he rides one of the level's rails.
+std::optional<std::vector<SplinePoint>> fly_hero_path(const FollowCamera& camera, const CameraHero& hero) {
+    const formats::LevelShapes* shapes = camera.level_views.get();
+    if (hero.grind_link != 1 || shapes == nullptr || hero.grind_path >= shapes->grind_paths.size()) return std::nullopt;
+    return rail_spline(shapes, static_cast<int64_t>(hero.grind_path));
+}
+
+// The end of a class-20 fly-by: the group's moby that rides the hero's path
+// is placed on it, and the camera looks along the path from ahead of him.
+void fly_twenty_end(FollowCamera& camera, const FlybyParams& p, const CameraHero& hero) {
+    const std::optional<std::vector<SplinePoint>> path = fly_hero_path(camera, hero);
+    PathPlaceRequest place;
+    std::optional<int32_t> matched;
+    if ((p.follow_group_set & 1u) != 0 && p.follow_group_moby >= 0) {
+        place.tag = 0;
+        place.moby = static_cast<uint64_t>(p.follow_group_moby);
+        const auto group = camera.focus_groups.find(static_cast<uint64_t>(p.follow_group_moby));
+        if (group != camera.focus_groups.end() && path && !path->empty()) {
+            const size_t n = path->size();
+            for (const uint64_t row : group->second) {
+                const auto rider = camera.path_riders.find(row);
+                if (rider == camera.path_riders.end() || rider->second.path < 0 ||
+                    static_cast<uint64_t>(rider->second.path) != hero.grind_path)
+                    continue;
+                const Ps2Vec q = (rider->second.flag & 1u) != 0 ? rider->second.position : Ps2Vec{};
+                const std::optional<SplineNearest> near =
+                    spline_nearest(*path, n, false, 20.0f, 5.0f, 0.0f, {q.x.to_host(), q.y.to_host(), q.z.to_host()});
+                const int32_t s = near && near->index > 0 ? near->index : 0;
+                const size_t i0 = static_cast<size_t>(s) < n - 1 ? static_cast<size_t>(s) : n - 1;
+                const size_t i3 = static_cast<size_t>(s) + 3 < n - 1 ? static_cast<size_t>(s) + 3 : n - 1;
+                const SplinePoint& p0 = at(*path, i0);
+                const SplinePoint& p3 = at(*path, i3);
+                float yaw = -1.5707964f;
+                if (!(p0.x == p3.x && p0.y == p3.y)) {
+                    yaw = host::atan2_f32(p3.y - p0.y, p3.x - p0.x) - 1.5707964f;
+                    if (yaw >= kFlyPi) yaw -= 2.0f * kFlyPi;
+                    if (yaw < -kFlyPi) yaw += 2.0f * kFlyPi;
+                }
+                matched = s;
+                place.tag = 1;
+                place.segment = s;
+                place.point = fly_vec(p0.pos());
+                place.yaw = Ps2Float::from_host(yaw);
+            }
+        }
+    }
+    camera.requests.path_place = place;
+    // The camera on the hero's path, 10 ahead of him (or of the placed moby),
+    // looking back at the path's point there.
+    if (!path) return;
+    SplineCursor ahead = matched ? SplineCursor{*matched, 0.0f}
+                                 : SplineCursor{hero.grind_segment, hero.grind_distance.to_host()};
+    SplineCursor here = ahead;
+    const SplineVec a = spline_point_at(*path, path->size(), false, 10.0f, ahead).point;
+    const SplineVec l = spline_point_at(*path, path->size(), false, 0.0f, here).point;
+    camera.class_pose.position = fly_vec({a.x, a.y, a.z + 2.0f});
+    camera_look_at(camera, fly_vec({l.x, l.y, l.z + 1.5f}), hero);
+}
+
 void fly_twenty(FollowCamera& camera, const FlybyParams& p, LevelCamera& record, const CameraHero& hero) {
     if (camera.class_extra == 0) {
         fly_begin(camera, p, hero);
@@ -179,6 +238,7 @@ void fly_twenty(FollowCamera& camera, const FlybyParams& p, LevelCamera& record,
     camera.requests.countdown = Ps2Float::from_host(0.25f);
     camera.class_exit = 4;
     camera.requests.camera_word = 0;
+    fly_twenty_end(camera, p, hero);
 }
 
 }  // namespace

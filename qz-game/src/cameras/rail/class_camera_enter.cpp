@@ -2,8 +2,11 @@
 
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/class_cam/aiming.hpp"
+#include "qz-game/src/cameras/class_cam/chase_camera.hpp"
 #include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
 #include "qz-game/src/cameras/flyby/flyby_camera.hpp"
+#include "qz-game/src/cameras/race/race_camera.hpp"
+#include "qz-game/src/cameras/rail/rail_camera.hpp"
 #include "qz-game/src/core/kit.hpp"
 
 namespace qz::game {
@@ -25,11 +28,20 @@ Ps2Float cce_carried(const FollowCamera& c) {
     if (c.class_active) {
         switch (c.class_id) {
             case 1: return c.class_state.fixed_turn_speed;
+            case 3: return Ps2Float::from_host(c.class_state.rail_turn_speed);
+            case 8: return c.class_state.anchor.anchor_velocity[0];
             case 14: return c.class_state.follow_point_speed[0];
             default: break;
         }
     }
     return camera_load(c.main.last_position.x);
+}
+
+// The rail camera's look height carried over: the running rail camera's, else
+// the main camera's vertical start height.
+float cce_rail_carried(const FollowCamera& c) {
+    if (c.class_active && c.class_id == 3) return c.class_state.rail_look_height;
+    return camera_load(c.main.vertical_start.y).to_host();
 }
 
 void cce_blend(FollowCamera& c, uint8_t t, uint8_t h) {
@@ -102,7 +114,8 @@ void cce_follow(FollowCamera& c, const LevelCamera& r, const CameraHero& hero) {
 }  // namespace
 
 bool class_camera_built(uint32_t class_id) {
-    return class_id == 1 || class_id == 14 || class_id == 19 || class_id == 20;
+    return class_id == 1 || class_id == 3 || class_id == 8 || class_id == 14 || class_id == 19 || class_id == 20 ||
+           class_id == 21;
 }
 
 std::array<Ps2Float, 2> class_camera_enter(FollowCamera& c, const CameraContext& context, uint32_t class_id,
@@ -114,6 +127,7 @@ std::array<Ps2Float, 2> class_camera_enter(FollowCamera& c, const CameraContext&
     uint8_t& transition = cce_transition_byte(c, none);
     const uint8_t t = transition;
     const Ps2Float carried = cce_carried(c);
+    const float rail_carried = cce_rail_carried(c);
     cce_blend(c, t, record.header.transition);
     transition = 0;
     c.swing_active = 0;
@@ -131,8 +145,19 @@ std::array<Ps2Float, 2> class_camera_enter(FollowCamera& c, const CameraContext&
     // 6. The class's own state.
     switch (class_id) {
         case 1: cce_fixed(c, record, carried); break;
+        case 3: rail_camera_enter(c, hero, rail_carried); break;
+        case 8: chase_camera_enter(c, context); break;
+        case 21: race_camera_enter(c, context); break;
         case 14: cce_follow(c, record, hero); break;
-        case 19: flyby_start(c, kept, true); break;
+        case 19:
+            // The hero's hold while the fly-by runs: request 114 (its start
+            // record's condition word is its unmapped byte, always 0).
+            if (flyby_start(c, kept, true)) {
+                c.requests.request.first.tag = 1;
+                c.requests.request.first.bytes = {};
+                c.requests.request.first.bytes[16] = 114;
+            }
+            break;
         case 20: flyby_start(c, kept, false); break;
         default: break;
     }

@@ -11,7 +11,7 @@
 
 namespace qz::game {
 
-// Classes 1, 14, 19 and 20 are seeded and stepped; returns the class
+// Classes 1, 3, 8, 14, 19, 20 and 21 are seeded and stepped; returns the class
 // camera's x and y.
 std::array<Ps2Float, 2> class_camera_enter(FollowCamera& camera, const CameraContext& context, uint32_t class_id,
                                            uint64_t row, const CameraPoseRows& start);

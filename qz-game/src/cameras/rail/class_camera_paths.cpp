@@ -40,4 +40,38 @@ std::vector<float> path_length_table(const formats::LevelShapes* shapes, int64_t
     return table;
 }
 
+std::vector<SplinePoint> rail_spline(const formats::LevelShapes* shapes, int64_t n) {
+    if (shapes == nullptr || n < 0 || static_cast<uint64_t>(n) >= shapes->grind_paths.size()) return {};
+    const formats::PathPoints& raw = at(shapes->grind_paths, static_cast<size_t>(n)).points;
+    std::vector<SplineVec> points;
+    points.reserve(raw.size());
+    for (const Ps2Vec& p : raw) points.push_back({p.x.to_host(), p.y.to_host(), p.z.to_host()});
+    return spline_segment_lengths(points);
+}
+
+std::vector<RailSection> path_progress_table(std::span<const formats::Ps2Vec> samples,
+                                             std::span<const SplinePoint> path) {
+    std::vector<RailSection> out(samples.size());
+    int32_t segment = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Ps2Vec& q = at(samples, i);
+        const std::optional<SplineNearest> near =
+            spline_nearest(path, path.size(), false, 20.0f, 5.0f, 0.0f, {q.x.to_host(), q.y.to_host(), q.z.to_host()});
+        if (near) segment = near->index;
+        at(out, i) = {q.w.to_host(), 0.0f, static_cast<float>(segment)};
+    }
+    if (path.empty()) return out;
+    const int64_t n = static_cast<int64_t>(path.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int64_t own = saturating_cast<int32_t>(at(out, i).segment);
+        const int64_t prev = saturating_cast<int32_t>(at(out, i == 0 ? out.size() - 1 : i - 1).segment);
+        int64_t count = own - prev;
+        if (count < 0) count += n;
+        float sum = 0;
+        for (int64_t k = 0; k < count; ++k) sum += at(path, static_cast<size_t>((prev + k) % n)).length;
+        at(out, i).length = sum;
+    }
+    return out;
+}
+
 }  // namespace qz::game

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/spline/spline.hpp"
+#include "qz-game/src/tick/level_cameras.hpp"
 
 namespace qz::game {
 
@@ -27,5 +29,18 @@ inline constexpr size_t kPathLengthTableSize = 1000;
 // segment lengths (the points' w) of points 0 to i - 1; at least 1000
 // entries, those past the last point 0. A missing path gives 1000 zeros.
 std::vector<float> path_length_table(const formats::LevelShapes* shapes, int64_t n);
+
+// Path n of the rails' list as a spline: its points with the length of each
+// segment (as the hero's rail rides compute them). Empty when n is outside
+// the list or there is no table.
+std::vector<SplinePoint> rail_spline(const formats::LevelShapes* shapes, int64_t n);
+
+// The section marks `samples` placed on `path`: for each, its own w, the
+// path's nearest segment (reach 20, step 5; a mark the search misses keeps
+// the previous mark's segment, the first 0), and the length of the path's
+// segments from the previous mark's segment up to its own (cyclic, the
+// first mark's previous being the last). All lengths 0 on an empty path.
+std::vector<RailSection> path_progress_table(std::span<const formats::Ps2Vec> samples,
+                                             std::span<const SplinePoint> path);
 
 }  // namespace qz::game

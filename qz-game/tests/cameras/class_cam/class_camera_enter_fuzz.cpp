@@ -1,7 +1,8 @@
 // The switch into a class camera from any bytes, then some ticks of it: the
-// input gives a record of class 1, 14, 19 or 20 (its block taken whole from
-// the input), the level's path lists (empty, one point, points on top of
-// each other, any floats) and the hero's moves. The class camera's rows and
+// input gives a record of class 1, 3, 8, 14, 19, 20 or 21 (its block taken
+// whole from the input), the level's two path lists (empty, one point, points
+// on top of each other, any floats), the path the hero rides with his cursor
+// on it, and his moves. The class camera's rows and
 // position never turn NaN from finite input, a fly-by's cursor stays on its
 // path and the keys stay in point order.
 #include <bit>
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using qz::formats::Ps2Vec;
     if (size < 4) return 0;
     CefReader in{data, size};
-    const uint32_t classes[] = {1, 14, 19, 20};
-    const uint32_t class_id = classes[in.byte() % 4];
+    const uint32_t classes[] = {1, 3, 8, 14, 19, 20, 21};
+    const uint32_t class_id = classes[in.byte() % 7];
     const size_t block = in.byte();
     RawLevelCamera raw;
     raw.words[0] = class_id;
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pvar[36] %= 4, pvar[37] = pvar[38] = pvar[39] = 0;
         pvar[44] %= 4, pvar[45] = pvar[46] = pvar[47] = 0;
     }
+    // The rail's paths (40 and 48) and the race paths (52 to 60) too.
+    for (const size_t at : {size_t{40}, size_t{48}, size_t{52}, size_t{56}, size_t{60}})
+        if (class_id != 19 && class_id != 20 && pvar.size() >= at + 4)
+            pvar[at] %= 4, pvar[at + 1] = pvar[at + 2] = pvar[at + 3] = 0;
     raw.pvar = pvar;
 
     auto shapes = std::make_shared<qz::formats::LevelShapes>();
@@ -86,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             path.push_back(q);
         }
         shapes->paths.push_back(path);
+        if ((in.byte() & 1) == 0) shapes->grind_paths.push_back({path, {}});
     }
 
     qz::game::HeroRecord hero;
@@ -93,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CameraContext context;
     context.hero = &hero;
     context.pad = &pad;
+    const uint8_t ride = in.byte();
+    if (ride % 5 != 4) hero.grind_path = ride % 5;
+    hero.grind_path_position = {static_cast<int32_t>(in.byte() % 9) - 1, in.real()};
+    hero.level = (in.byte() & 1) != 0 ? 14 : 3;
+    hero.activity_code = 3;
     FollowCamera camera = follow_camera_new(context, CameraSettings{});
     camera.level_cameras = level_camera_list_build(std::vector<RawLevelCamera>{raw});
     camera.level_views = shapes;
@@ -100,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     class_camera_enter(camera, context, class_id, 0, CameraPoseRows{{m[0], m[1], m[2]}, m[3]});
     if (camera.class_active != 1 || camera.class_id != class_id) std::abort();
     for (int t = 0; t < 40; ++t) {
-        hero.position.x = Ps2Float::from_host(hero.position.x.to_host() + static_cast<float>(in.byte() % 5) * 0.1f);
+        const float step = static_cast<float>(in.byte() % 5) * 0.1f;
+        hero.position.x = Ps2Float::from_host(hero.position.x.to_host() + step);
+        hero.grind_path_position.distance += step;
         class_camera_step(camera, context);
         const ClassCameraState& s = camera.class_state;
         if (!s.flyby_path.empty() && (s.flyby_cursor.index < 0 ||
@@ -111,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 s.fov_key_points[k] >= s.fov_key_points[k + 1])
                 std::abort();
         // Finite records, paths and speeds keep the pose a number.
-        const bool finite_speed = class_id < 19 || std::fabs(s.flyby_speed) < 1e6f;
+        const bool finite_speed = (class_id < 19 || std::fabs(s.flyby_speed) < 1e6f) &&
+                                  (class_id != 21 || !(std::fabs(s.race_progress) > 4.0f)) &&
+                                  std::fabs(hero.grind_path_position.distance) < 1e6f;
         if (finite && finite_speed) {
             for (const Ps2Vec& r : camera.class_pose.rows)
                 for (int k = 0; k < 3; ++k)

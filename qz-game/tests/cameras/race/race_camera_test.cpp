@@ -1,0 +1,292 @@
+// The race camera (class 21): the script's figures, the variant and the
+// progress, the turn and event marks, the keyframe that advances one step a
+// tick and holds at 27, the orbit springs against a plain model, and a race
+// path of no length.
+#include "qz-game/src/cameras/race/race_camera.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
+#include "qz-game/src/cameras/level/level_camera_list.hpp"
+#include "qz-game/src/cameras/rail/class_camera_enter.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/level_camera_blobs.hpp"
+
+namespace qz::game {
+namespace {
+
+using test::camera_blob;
+using test::CameraBlob;
+using test::raw_camera;
+
+Ps2Float rcx_f(float v) { return Ps2Float::from_host(v); }
+Ps2Vec rcx_v(float x, float y, float z, float w = 0) { return {rcx_f(x), rcx_f(y), rcx_f(z), rcx_f(w)}; }
+uint32_t rcx_bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Race paths 0, 1 and 2 of the rails' list; path 0 has 1000 points 0.1
+// apart (length 99.9), path 1 ten points.
+RawLevelCamera rcx_record(std::array<int32_t, 3> mobys = {5, -1, 7}) {
+    CameraBlob b = camera_blob(6, 0);
+    b.word(32, 1).index(36, mobys[0]).index(40, mobys[1]).index(44, mobys[2]);
+    b.index(52, 0).index(56, 1).index(60, 2).size(64);
+    return raw_camera(21, b);
+}
+
+struct RcxRig {
+    HeroRecord record;
+    PadState pad;
+    CameraSettings settings;
+    FollowCamera camera;
+    std::shared_ptr<formats::LevelShapes> shapes = std::make_shared<formats::LevelShapes>();
+
+    explicit RcxRig(uint32_t flags = 1, std::array<int32_t, 3> mobys = {5, -1, 7}) {
+        record.position = rcx_v(0, 0, 0, 1);
+        record.gravity_direction = rcx_v(0, 0, -1);
+        record.rotation_matrix[0] = rcx_v(1, 0, 0);
+        camera = follow_camera_new(context(), settings);
+        camera.level_cameras = level_camera_list_build(std::vector<RawLevelCamera>{rcx_record(mobys)});
+        camera.level_cameras[0].kind21->present = flags;
+        camera.level_cameras[0].kind21->first_word = 1;
+        shapes->grind_paths.resize(3);
+        for (int i = 0; i < 1000; ++i)
+            shapes->grind_paths[0].points.push_back(rcx_v(0.1f * static_cast<float>(i), 0, 0, 0.1f));
+        for (int i = 0; i < 10; ++i) shapes->grind_paths[1].points.push_back(rcx_v(0, 0, 0, 1.0f));
+        camera.level_views = shapes;
+    }
+    CameraContext context() {
+        CameraContext c;
+        c.hero = &record;
+        c.pad = &pad;
+        return c;
+    }
+    // The hero on path p at a progress of the race path's length.
+    void at_progress(float progress, uint64_t p = 0) {
+        const float along = progress * camera.class_state.race_lengths[0][999];
+        const int32_t seg = static_cast<int32_t>(along / 0.1f);
+        record.grind_path = p;
+        record.grind_path_position = {seg, along - camera.class_state.race_lengths[0][static_cast<size_t>(seg)]};
+        record.position = rcx_v(along, 0, 0, 1);
+    }
+    void enter() {
+        const std::array<Ps2Vec, 4> m = follow_camera_current_pose(camera);
+        class_camera_enter(camera, context(), 21, 0, {{m[0], m[1], m[2]}, m[3]});
+    }
+    void step() {
+        camera.requests = CameraRequestBlock{};
+        class_camera_step(camera, context());
+    }
+    const CameraKind21Part& block() const { return *camera.level_cameras[0].kind21; }
+};
+
+TEST(RaceCamera, TheScriptsFigures) {
+    // Spot rows of the table, and the closing entry.
+    EXPECT_EQ(kRaceScript[0].orbit_pitch, 10.0f);
+    EXPECT_EQ(kRaceScript[0].distance, 6.0f);
+    EXPECT_EQ(kRaceScript[6].look_pitch, -10.0f);
+    EXPECT_EQ(kRaceScript[12].orbit_yaw, -135.0f);
+    EXPECT_EQ(kRaceScript[16].fixed_yaw, (std::array<float, 3>{-1.3f, 0.0f, -1.97f}));
+    EXPECT_EQ(kRaceScript[21].orbit_yaw, 160.0f);
+    EXPECT_EQ(kRaceScript[27].progress, (std::array<float, 3>{0.9443f, 0.9428f, 0.9432f}));
+    EXPECT_EQ(kRaceScript[27].orbit_yaw, 180.0f);
+    EXPECT_EQ(kRaceScript[27].orbit_pitch, 20.0f);
+    EXPECT_EQ(kRaceScript[27].distance, 9.0f);
+    EXPECT_EQ(kRaceScript[31].distance, 0.0f);
+    EXPECT_EQ(kRaceScript[31].stamp, 10000u);
+    // Every variant's progress rises through keyframes 1 to 27.
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t i = 1; i < 27; ++i) EXPECT_LT(kRaceScript[i].progress[k], kRaceScript[i + 1].progress[k]) << i;
+    EXPECT_EQ(kRaceTurnMarks[0][0], 0.1f);
+    EXPECT_EQ(kRaceTurnMarks[1][0], 0.1377f);
+    EXPECT_EQ(kRaceEventMarks[2][2], 0.3563f);
+}
+
+TEST(RaceCamera, EntersOnKeyframeZerosOrbitWithoutAJump) {
+    RcxRig rig;
+    rig.enter();
+    const ClassCameraState& s = rig.camera.class_state;
+    EXPECT_EQ(rig.block().first_word, 2u);  // armed: not started again
+    EXPECT_EQ(s.race_lengths[0].size(), 1000u);
+    EXPECT_EQ(s.race_lengths[0][999], s.race_lengths[0][998] + 0.1f);
+    EXPECT_EQ(s.race_ticks, 2u);  // 1 at the entry, then its first step
+    EXPECT_EQ(rcx_bits(s.race_pitch), rcx_bits(0.17453292f));
+    EXPECT_EQ(s.race_distance, 6.0f);
+    // Out along the hero's heading, 6 away at 10 degrees up.
+    const Ps2Vec& p = rig.camera.class_pose.position;
+    EXPECT_EQ(rcx_bits(p.x.to_host()), rcx_bits(6.0f * host::cos_f32(0.17453292f)));
+    EXPECT_EQ(rcx_bits(p.z.to_host()), rcx_bits(6.0f * host::sin_f32(0.17453292f)));
+    // Its flags other than 1: nothing is seeded.
+    RcxRig off(3);
+    off.enter();
+    EXPECT_TRUE(off.camera.class_state.race_lengths[0].empty());
+    EXPECT_EQ(off.block().first_word, 1u);
+}
+
+TEST(RaceCamera, TheVariantIsThePathHeRides) {
+    struct Case {
+        bool rides;
+        uint64_t path;
+        float expect_total;  // of the variant's length list
+    };
+    RcxRig probe;
+    probe.enter();
+    const float total0 = probe.camera.class_state.race_lengths[0][999];
+    for (const Case c : {Case{true, 0, total0}, Case{true, 1, 0.0f}, Case{true, 2, 0.0f}, Case{false, 0, 0.0f}}) {
+        RcxRig rig;
+        rig.enter();
+        rig.record.grind_path_position = {10, 0.05f};
+        if (c.rides) rig.record.grind_path = c.path;
+        else rig.record.grind_path.reset();
+        rig.step();
+        const float progress = rig.camera.class_state.race_progress;
+        if (c.expect_total != 0.0f) {
+            const float base = rig.camera.class_state.race_lengths[0][10];
+            EXPECT_EQ(rcx_bits(progress), rcx_bits((base + 0.05f) / c.expect_total));
+        } else {
+            EXPECT_FALSE(std::isfinite(progress)) << c.path;  // paths 1 and 2 total 0 at entry 999
+        }
+    }
+}
+
+TEST(RaceCamera, TurnAndEventMarks) {
+    RcxRig rig;
+    rig.enter();
+    rig.camera.path_riders[5] = PathRider{1, {}, 0};
+    struct Tick {
+        float progress;
+        uint32_t turn_tag;
+        uint64_t event_tag;  // 2 none
+        uint16_t event;
+        int16_t turns, events;
+    };
+    const Tick ticks[] = {
+        {0.05f, 0, 2, 0, 0, 0},    {0.1f, 1, 2, 0, 1, 0},     {0.11f, 0, 2, 0, 1, 0},
+        {0.1371f, 0, 1, 0, 1, 1},  {0.1377f, 0, 2, 0, 2, 1},  {0.2404f, 0, 1, 1, 2, 2},
+        {0.3467f, 0, 1, 2, 2, 3},  {0.9f, 0, 2, 0, 2, 3},
+    };
+    for (const Tick& t : ticks) {
+        rig.at_progress(t.progress);
+        rig.step();
+        const CameraRequestBlock& q = rig.camera.requests;
+        EXPECT_EQ(q.turn.tag, t.turn_tag) << t.progress;
+        if (t.turn_tag == 1) {
+            EXPECT_EQ(q.turn.first.to_host(), 0.34906584f);
+            EXPECT_EQ(q.turn.second.to_host(), -2.0943952f);
+        }
+        EXPECT_EQ(q.race_event.tag, t.event_tag) << t.progress;
+        if (t.event_tag != 2) {
+            EXPECT_EQ(q.race_event.event, t.event) << t.progress;
+            EXPECT_EQ(q.race_event.moby_a, 5u);
+            EXPECT_EQ(q.race_event.flag_b, 0u);
+            EXPECT_EQ(q.race_event.flag_c, 1u);
+            EXPECT_EQ(q.race_event.moby_c, 7u);
+            EXPECT_EQ(q.race_event.rider, 0);  // moby A rides the hero's path
+        }
+        EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_50), t.turns) << t.progress;
+        EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_48), t.events) << t.progress;
+    }
+}
+
+TEST(RaceCamera, FlagsOtherThanOneKeepNoCountersSoAMarkSendsAgain) {
+    RcxRig rig(3, {-1, 4, -1});
+    rig.camera.level_cameras[0].kind21->present = 1;
+    rig.enter();
+    rig.camera.level_cameras[0].kind21->present = 3;
+    rig.camera.path_riders[4] = PathRider{1, {}, 0};
+    for (int n = 0; n < 3; ++n) {
+        rig.at_progress(0.15f);
+        rig.step();
+        EXPECT_EQ(rig.camera.requests.turn.tag, 1u) << n;
+        EXPECT_EQ(rig.camera.requests.race_event.tag, 0u) << n;  // moby A not named
+        EXPECT_EQ(rig.camera.requests.race_event.event, 0) << n;
+        EXPECT_EQ(rig.camera.requests.race_event.rider, 1) << n;  // moby B rides
+        EXPECT_EQ(rig.block().half_48, 0u);
+    }
+}
+
+TEST(RaceCamera, TheKeyframeAdvancesOneStepATickAndHoldsAt27) {
+    RcxRig rig;
+    rig.enter();
+    rig.at_progress(0.51f);  // past keyframes 1 to 11 at once
+    for (uint32_t n = 1; n <= 11; ++n) {
+        rig.step();
+        EXPECT_EQ(rig.camera.class_state.race_key, n);
+    }
+    rig.step();
+    EXPECT_EQ(rig.camera.class_state.race_key, 11u);
+    rig.at_progress(0.99f);
+    for (int n = 0; n < 40; ++n) rig.step();
+    EXPECT_EQ(rig.camera.class_state.race_key, 26u);
+    // Held there: the orbit settles on keyframe 27's yaw 180, pitch 20, distance 9.
+    for (int n = 0; n < 3000; ++n) rig.step();
+    const ClassCameraState& s = rig.camera.class_state;
+    EXPECT_NEAR(std::fabs(s.race_yaw), 3.1415927f, 1e-3f);
+    EXPECT_NEAR(s.race_pitch, 20.0f * 0.017453292f, 1e-4f);
+    EXPECT_NEAR(s.race_distance, 9.0f, 1e-3f);
+}
+
+TEST(RaceCamera, TheOrbitSpringsAgainstAPlainModel) {
+    RcxRig rig;
+    rig.enter();
+    float yaw = 0, pitch = 0.17453292f, distance = 6.0f, vy = 0, vp = 0, vd = 0;
+    uint32_t key = 0;
+    auto wrap = [](float a) { return a >= 3.1415927f ? a - 6.2831855f : (a < -3.1415927f ? a + 6.2831855f : a); };
+    auto spring = [&](float& x, float& v, float t, float g, bool angle) {
+        const float d = angle ? wrap(t - x) : t - x;
+        v = v * -0.2f + d * g + v;
+        v = v < -std::fabs(d) ? -std::fabs(d) : (v > std::fabs(d) ? std::fabs(d) : v);
+        x = angle ? wrap(x + v) : x + v;
+    };
+    for (int n = 0; n < 400; ++n) {
+        const float progress = 0.4f + 0.0005f * static_cast<float>(n);
+        rig.at_progress(progress);
+        rig.step();
+        const float got = rig.camera.class_state.race_progress;
+        if (kRaceScript[key + 1].progress[0] <= got) ++key;
+        const RaceKeyframe& a = kRaceScript[key];
+        const RaceKeyframe& b = kRaceScript[key + 1];
+        const float u = (got - a.progress[0]) / (b.progress[0] - a.progress[0]);
+        auto blend = [&](float x, float y) {
+            return wrap(x * 0.017453292f + wrap(y * 0.017453292f - x * 0.017453292f) * u);
+        };
+        spring(yaw, vy, blend(a.orbit_yaw, b.orbit_yaw), 0.005f, true);
+        spring(pitch, vp, blend(a.orbit_pitch, b.orbit_pitch), 0.005f, true);
+        spring(distance, vd, a.distance + (b.distance - a.distance) * u, 0.01f, false);
+        const ClassCameraState& s = rig.camera.class_state;
+        ASSERT_EQ(s.race_key, key) << n;
+        ASSERT_EQ(rcx_bits(s.race_yaw), rcx_bits(yaw)) << n;
+        ASSERT_EQ(rcx_bits(s.race_pitch), rcx_bits(pitch)) << n;
+        ASSERT_EQ(rcx_bits(s.race_distance), rcx_bits(distance)) << n;
+    }
+}
+
+TEST(RaceCamera, ARacePathOfNoLengthHoldsTheOrbit) {
+    RcxRig rig;
+    rig.shapes->grind_paths[0].points.assign(1000, rcx_v(3, 3, 3, 0));
+    rig.enter();
+    rig.record.grind_path = 0;
+    rig.record.grind_path_position = {5, 0.0f};
+    for (int n = 0; n < 30; ++n) rig.step();
+    const ClassCameraState& s = rig.camera.class_state;
+    EXPECT_TRUE(std::isnan(s.race_progress));
+    EXPECT_EQ(s.race_key, 0u);
+    EXPECT_EQ(rcx_bits(s.race_pitch), rcx_bits(0.17453292f));
+    EXPECT_EQ(s.race_distance, 6.0f);
+    for (const Ps2Vec& row : rig.camera.class_pose.rows) EXPECT_TRUE(std::isfinite(row.x.to_host()));
+    EXPECT_TRUE(std::isfinite(rig.camera.class_pose.position.x.to_host()));
+    // A moving hero with progress infinite (base + distance over 0) too.
+    rig.record.grind_path_position = {5, 1.0f};
+    rig.step();
+    EXPECT_TRUE(std::isinf(s.race_progress));
+    EXPECT_EQ(rig.camera.requests.turn.tag, 1u);  // the marks still compare as passed
+    EXPECT_EQ(s.race_key, 0u);
+}
+
+}  // namespace
+}  // namespace qz::game
