@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {
@@ -27,6 +28,10 @@ void explosion_bench_run(benchmark::State& state, const ExplosionRecord& record)
         state.PauseTiming();
         level.table = pristine;
         level.game = pristine_game;
+        // The game owns its grid alone; a grid shared with the pristine copy
+        // would be copied on the first write inside the timed call.
+        if (pristine_game.spatial_grid)
+            level.game.spatial_grid = std::make_shared<SpatialGrid>(*pristine_game.spatial_grid);
         level.particles->first_free = 0;
         level.rig->particles.type08.clear();
         level.rig->particles.type11.clear();
