@@ -309,4 +309,14 @@ void spawn_explosion_fx(ServicesContext& ctx, const ExplosionFxRecord& record, f
         point);
 }
 
+void spawn_shell_set(ServicesContext& ctx, float shell, float flash, int32_t n, uint64_t source, const Ps2Vec& point,
+                     const Ps2Vec& velocity) {
+    if (ctx.game.load_factor.to_host() < 0.95f && n > 9) {
+        blast_shell(ctx, source, point, velocity, shell, blast_sc(ctx, 15), {127, 127, 127}, 32);
+        blast_shell(ctx, source, point, velocity, shell, blast_sc(ctx, 24), {127, 127, 127}, 32);
+    }
+    blast_shell(ctx, source, point, velocity, shell, blast_sc(ctx, 20), {127, 127, 0}, 48);
+    blast_shell(ctx, source, point, velocity, flash, blast_sc(ctx, 19), {255, 255, 255}, 32);
+}
+
 }  // namespace qz::game

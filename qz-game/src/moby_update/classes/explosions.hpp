@@ -98,4 +98,10 @@ void explode_at(ServicesContext& ctx, const ExplosionRecord& record, std::option
 void spawn_explosion_fx(ServicesContext& ctx, const ExplosionFxRecord& record, float scale, float glow,
                         std::optional<uint64_t> source, const Ps2Vec& point, int32_t sound);
 
+// The blast shells of a path enemy's explosion: `shell` and `flash` sizes,
+// with the enemy's count n (the two grey outer shells only when n > 9 and
+// the frame's load is below 0.95), its source, point and velocity.
+void spawn_shell_set(ServicesContext& ctx, float shell, float flash, int32_t n, uint64_t source, const Ps2Vec& point,
+                     const Ps2Vec& velocity);
+
 }  // namespace qz::game

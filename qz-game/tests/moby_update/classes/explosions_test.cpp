@@ -543,6 +543,39 @@ TEST(SpawnExplosionFx, TheStandardAndPurpleRecords) {
     EXPECT_EQ(rig.level.table.records[shells[0]].colour[1], 127);
 }
 
+// The path enemy's shell set: the two grey shells only from a count of 10
+// and below the load of 0.95.
+TEST(SpawnShellSet, TheGreyShellsByCountAndLoad) {
+    struct Case {
+        int32_t n;
+        float load;
+        std::vector<std::pair<int32_t, uint8_t>> shells;  // life and red byte
+    };
+    const Case cases[] = {
+        {10, 0.94f, {{15, 127}, {24, 127}, {20, 127}, {19, 255}}},
+        {9, 0.94f, {{20, 127}, {19, 255}}},
+        {10, 0.95f, {{20, 127}, {19, 255}}},
+    };
+    for (const Case& c : cases) {
+        BlastRig rig;
+        rig.level.game.load_factor = word_of(c.load);
+        ServicesContext ctx = rig.level.context(1);
+        const Ps2Vec v = at4(0, 0, 0.5f, 0);
+        spawn_shell_set(ctx, 3.0f, 1.5f, c.n, kBlastSource, at4(100, 100, 10), v);
+        std::vector<std::pair<int32_t, uint8_t>> seen;
+        const MobyArray& t = rig.level.table;
+        for (uint64_t s : rig.of_class(kBlastShellClass)) {
+            seen.push_back({int32_t(pvar_read_u32(t, s, 20)), t.records[s].colour[0]});
+            EXPECT_EQ(pvar_read_vec4(t, s, 0), v);
+            const bool flash = t.records[s].colour[0] == 255;
+            EXPECT_EQ(pvar_read_word(t, s, 24), word_of(flash ? 1.5f : 3.0f));
+            EXPECT_EQ(t.records[s].colour[2], flash ? 255 : (pvar_read_u32(t, s, 20) == 20 ? 0 : 127));
+            EXPECT_EQ(t.records[s].pvars.at(30), pvar_read_u32(t, s, 20) == 20 ? 48 : 32);
+        }
+        EXPECT_EQ(seen, c.shells) << c.n << " " << c.load;
+    }
+}
+
 // ---- The headless run -----------------------------------------------------------
 
 constexpr uint64_t kBlastRunTicks = 1200;
