@@ -53,8 +53,8 @@ public:
                                        const std::array<Ps2Vec, 3>& rows) = 0;
 };
 
-// StandIn: none of them is built yet. Deaths and scatters do nothing, there is no debris and every particle spawn fails as from a full
-// pool.
+// StandIn: none of them is built yet. Deaths and scatters do nothing,
+// there is no debris and every particle spawn fails as from a full pool.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
