@@ -4,6 +4,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -424,6 +425,23 @@ TEST(ExplosionGlow, TheThreeTemplates) {
         EXPECT_EQ(pvar_read_u32(t, glows[0], 72), c.lifetime) << c.what;
         EXPECT_EQ(pvar_read_u32(t, glows[0], 76), 0x80000u) << c.what;
         for (uint64_t o = 104; o < 116; ++o) EXPECT_EQ(g.pvars.at(o), 0) << c.what << " byte " << o;
+    }
+}
+
+// The two far shells: only below the load of 0.95 and beyond the far distance.
+TEST(ExplodeAt, TheFarShellsBars) {
+    struct Case {
+        float load, distance;
+        size_t shells;
+    };
+    for (const Case c : {Case{0.95f, 30.0f, 2}, Case{std::nextafter(0.95f, 0.0f), 30.0f, 4}, Case{0.3f, 9.0f, 2},
+                         Case{0.3f, 9.001f, 4}}) {
+        BlastRig rig;
+        rig.level.game.load_factor = word_of(c.load);
+        rig.hero_at(at4(100 + c.distance, 100, 10));
+        ServicesContext ctx = rig.level.context(1);
+        explode_at(ctx, explosion_records::kCommon, kBlastSource, at4(100, 100, 10), 0);
+        EXPECT_EQ(rig.of_class(kBlastShellClass).size(), c.shells) << c.load << " " << c.distance;
     }
 }
 
