@@ -277,11 +277,16 @@ TEST(DropBolts, HeaderVelocityAndGroupFlag) {
     d.pvars.assign(96, 0);
     pvar_write_u32(b.level.table, 1, 0, 16);
     pvar_write_f32(b.level.table, 1, 48, f(1.0f));
+    pvar_write_f32(b.level.table, 1, 52, f(-2.0f));
+    pvar_write_f32(b.level.table, 1, 56, f(3.0f));
     ServicesContext ctx = b.context(5);
     drop_bolts(ctx, 1, 1, 1, 0x5, -1);
     EXPECT_EQ(b.level.game.group_unlisted, 1) << "the neutral table answers 255";
     const Ps2Vec v = pvar_read_vec4(b.level.table, 2, 32);
-    EXPECT_GT(v.x.to_host(), 0.9f) << "the header's velocity is added";
+    // The header's velocity is added to the drawn one (under 0.05 across, 0.1 up).
+    EXPECT_NEAR(v.x.to_host(), 1.0f, 0.05f);
+    EXPECT_NEAR(v.y.to_host(), -2.0f, 0.05f);
+    EXPECT_NEAR(v.z.to_host(), 3.08f, 0.05f);
     // A crate class (500..540) and the uncounted flag leave the group flag alone.
     for (const auto& [cls, flags, touched] :
          {std::tuple{uint16_t(500), 0, false}, std::tuple{uint16_t(540), 0, false}, std::tuple{uint16_t(541), 0, true},
