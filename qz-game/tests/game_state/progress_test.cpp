@@ -267,6 +267,29 @@ TEST(ProgressApplyLevel, EndOfTheGame) {
     }
 }
 
+// After entering a level the first weapon word is item 10 only where it
+// was 0, and the third is cleared; the second is left alone.
+TEST(ProgressApplyLevel, TheWeaponWords) {
+    struct Case {
+        uint32_t level;
+        std::array<int32_t, 3> before, after;
+    };
+    const Case cases[] = {
+        {20, {12, 0, 8}, {12, 0, 0}},
+        {20, {0, 5, 8}, {10, 5, 0}},
+        {20, {0, 0, 0}, {10, 0, 0}},
+        {5, {13, 7, 9}, {10, 7, 0}},  // item 10 not owned yet: given and selected
+    };
+    for (const Case& c : cases) {
+        StartState s;
+        std::copy(c.before.begin(), c.before.end(), s.weapon_words.begin());
+        ProgressReport report;
+        apply_level_progress(s, c.level, tables(), report);
+        EXPECT_EQ((std::array<int32_t, 3>{s.weapon_words[0], s.weapon_words[1], s.weapon_words[2]}), c.after)
+            << c.level << " " << c.before[0] << " " << c.before[1];
+    }
+}
+
 // The entry counter and the visit count wrap at their widths as the
 // console's do; a visit count that reaches -1 stays there.
 TEST(ProgressApplyLevel, SavedCountersWrap) {
