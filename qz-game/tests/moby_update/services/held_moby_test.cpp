@@ -31,7 +31,7 @@ struct HeldLevel {
         table.records[3].pvars = {7, 0, 0};  // too short for a first word
         table.records[4].pvars[0] = 0x2a;
         game.path_table = {{Ps2Vec{f(1), f(2), f(3), f(4)}}, {}};
-        game.groups.groups = {std::vector<uint16_t>{4, 3, 9, 0x8001}, std::nullopt};
+        game.groups.groups = {std::vector<uint16_t>{4, 3, 6, 9, 0x8001}, std::nullopt};  // 6: the table's length
     }
 };
 
@@ -84,7 +84,7 @@ TEST(HeldMoby, ReferencesPositionsAndGroups) {
         put_word(m, 8, 1);    // an empty path
         put_word(m, 9, 2);    // past the path table
         put_word(m, 11, 2);
-        put_word(m, 12, 7);   // past the table
+        put_word(m, 12, 6);   // the table's length: past it
         put_word(m, 13, -1);
         put_word(m, 14, 4);
         put_word(m, 15, 0);
