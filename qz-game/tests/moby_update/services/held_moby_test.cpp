@@ -37,6 +37,7 @@ struct HeldLevel {
 
 TEST(HeldMoby, FreshBlockNamesSlotZeroPathZeroGroupZero) {
     HeldLevel l;
+    for (size_t k = 0; k < 16; ++k) l.table.records[4].matrix[k] = f(100.0f + float(k));
     const auto r = held_moby_record(l.game, l.table, 2);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->words, (std::array<int32_t, 24>{}));
@@ -46,13 +47,17 @@ TEST(HeldMoby, FreshBlockNamesSlotZeroPathZeroGroupZero) {
     EXPECT_TRUE(r->positions.empty());
     for (const auto& g : r->groups) {
         ASSERT_TRUE(g.has_value());
-        // Members past the table (9, and 0x8001 unmasked) are left out.
+        // Members at or past the table's length (6, 9, and 0x8001 unmasked) are left out.
         ASSERT_EQ(g->size(), 2u);
         EXPECT_EQ((*g)[0].slot, 4u);
         EXPECT_EQ((*g)[0].first_word, 0x2au);
         EXPECT_EQ((*g)[0].class_id, 104);
         EXPECT_EQ((*g)[0].scene_state, 4);
-        EXPECT_EQ((*g)[0].rows[1].x, f(5));
+        EXPECT_EQ((*g)[0].position, l.table.records[4].position);
+        for (size_t row = 0; row < 3; ++row) {
+            const float a = 100.0f + 4.0f * float(row);
+            EXPECT_EQ((*g)[0].rows[row], (Ps2Vec{f(a), f(a + 1), f(a + 2), f(a + 3)})) << row;
+        }
         EXPECT_EQ((*g)[1].first_word, 0u);  // a 3-byte block
     }
     EXPECT_EQ(r->slot, 2u);
