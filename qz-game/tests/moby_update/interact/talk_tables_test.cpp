@@ -167,8 +167,8 @@ TEST(TalkTables, PartsThatMayBeMissing) {
 }
 
 // The script pattern as the whole of a section of its own (from its first
-// word to its last) is found; a record of condition kind 10 stays in its
-// script (only kinds above 10 end it).
+// word to its last) is found; a record of condition kind 10 or of text id
+// 100000 stays in its script (only kinds above 10 and ids past 100000 end it).
 TEST(TalkTables, ThePatternFillingItsSectionAndConditionKindTen) {
     {
         auto sections = talk_sections(talk_data());
@@ -192,6 +192,19 @@ TEST(TalkTables, ThePatternFillingItsSectionAndConditionKindTen) {
         ASSERT_TRUE(t.has_value());
         ASSERT_GE(t->node_lists[4].size(), 2u);
         EXPECT_EQ(t->node_lists[4][1].condition, 10);
+    }
+    // A text id of exactly 100000 stays in its script too.
+    {
+        TalkData d = talk_data();
+        int changed = 0;
+        for (TalkScript& s : d.scripts)
+            for (InteractionEntry& e : s.records)
+                if (e.text_id == 100001) e.text_id = 100000, ++changed;
+        ASSERT_EQ(changed, 1);
+        const auto t = talk_tables_from_overlay(talk_sections(d));
+        ASSERT_TRUE(t.has_value());
+        ASSERT_GE(t->node_lists[1].size(), 3u);
+        EXPECT_EQ(t->node_lists[1][2].text_id, 100000);
     }
 }
 
