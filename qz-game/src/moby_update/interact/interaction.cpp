@@ -342,8 +342,8 @@ void interact_set_value(ServicesContext& ctx, uint64_t moby, int32_t value) {
     if (slot == -1) return;
     auto& values = ctx.game.interaction_values;
     const bool inside = static_cast<uint64_t>(slot) < values.size();
-    if (inside && values[slot] == value) return;
-    if (inside) values[slot] = value;
+    if (inside && qz::at(values, slot) == value) return;
+    if (inside) qz::at(values, slot) = value;
     ctx.game.change_log.push_back({ProgressKind::Talked, 0, value, static_cast<uint64_t>(slot), 0});
 }
 

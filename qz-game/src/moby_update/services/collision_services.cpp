@@ -7,6 +7,7 @@
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 
 namespace qz::game {
@@ -30,7 +31,7 @@ MobyCollisionView moby_collision_view(const MobyArray& table, uint64_t slot) {
     const MobyRecord& m = table.records[slot];
     v.bounds = m.bounds;
     v.position = {m.position.x, m.position.y, m.position.z, {}};
-    for (size_t r = 0; r < 3; ++r) v.rotation[r] = {m.matrix[4 * r], m.matrix[4 * r + 1], m.matrix[4 * r + 2], {}};
+    for (size_t r = 0; r < 3; ++r) at(v.rotation, r) = {m.matrix[4 * r], m.matrix[4 * r + 1], m.matrix[4 * r + 2], {}};
     v.scale = m.scale;
     v.primitive_mask = m.rig_word;
     v.pose_stamp = uint32_t{m.slot_tag} << 16 | m.change_counter;

@@ -12,7 +12,7 @@ using formats::ps2_flush_zero;
 std::optional<uint8_t> damage_current_entry(const MobyArray& table, const DamageTable& damage, uint64_t slot) {
     const uint8_t entry = table[slot].damage_slot;
     if (entry == 255 || entry >= damage.records.size()) return std::nullopt;
-    if (damage.records[entry].target != slot) return std::nullopt;
+    if (at(damage.records, entry).target != slot) return std::nullopt;
     return entry;
 }
 

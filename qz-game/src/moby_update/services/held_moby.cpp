@@ -27,7 +27,7 @@ std::vector<GroupMemberSummary> group_summaries(const GameState& game, const Mob
     if (static_cast<uint64_t>(group) >= groups.size() || !groups[group]) return out;
     for (uint16_t member : *groups[group]) {
         if (member >= table.size()) continue;
-        const MobyRecord& m = table.records[member];
+        const MobyRecord& m = at(table.records, member);
         GroupMemberSummary s;
         s.position = m.position;
         for (size_t r = 0; r < 3; ++r)
@@ -48,11 +48,11 @@ std::optional<HeldMobyRecord> held_moby_record(const GameState& game, const Moby
     const MobyRecord& moby = table.records[slot];
     HeldMobyRecord r;
     for (size_t k = 0; k < r.words.size(); ++k)
-        r.words[k] = moby.pvars.size() >= 4 * k + 4 ? static_cast<int32_t>(formats::load_le32(moby.pvars.data() + 4 * k))
+        at(r.words, k) = moby.pvars.size() >= 4 * k + 4 ? static_cast<int32_t>(formats::load_le32(moby.pvars.data() + 4 * k))
                                                     : -1;
     for (size_t i = 0; i < r.refs.size(); ++i) {
         if (const auto row = row_of(table, r.words[11 + i]))
-            r.refs[i] = {1, *row, table.records[*row].position};
+            r.refs[i] = {1, *row, at(table.records, *row).position};
     }
     r.path_a = path_of(game, r.words[8]);
     r.path_b = path_of(game, r.words[9]);
@@ -60,7 +60,7 @@ std::optional<HeldMobyRecord> held_moby_record(const GameState& game, const Moby
     Ps2Vec last{};
     for (int32_t i = 0; i < listed; ++i) {
         if (const auto row = row_of(table, r.words[11 + i])) {
-            last = table.records[*row].position;
+            last = at(table.records, *row).position;
             r.positions.push_back({1, last});
         } else {
             r.positions.push_back({0, last});

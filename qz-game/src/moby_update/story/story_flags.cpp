@@ -21,7 +21,7 @@ void story_flag_set(ServicesContext& ctx, uint32_t flag) { mark(ctx.game, flag);
 std::pair<uint64_t, bool> story_flag_raise(ServicesContext& ctx, uint32_t flag) {
     GameState& game = ctx.game;
     if (flag >= kStoryFlags) return {0, false};
-    if (flag < game.story_flags.size() && game.story_flags[flag] != 0) return {0, false};
+    if (flag < game.story_flags.size() && at(game.story_flags, flag) != 0) return {0, false};
     mark(game, flag);
     if (ctx.sound) ctx.sound->play_sound(1, 0, ctx.seed);
     const int32_t frames = formats::ps2_scale_frames(game.frame_time_factor, 180);

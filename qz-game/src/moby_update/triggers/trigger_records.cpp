@@ -43,7 +43,7 @@ std::array<float, 3> rotation_delta_euler(const std::array<float, 3>& a, const s
     // R = M(b)^T M(a), rows 0 and 1.
     std::array<double, 6> rows{};
     for (size_t i = 0; i < 2; ++i)
-        for (size_t j = 0; j < 3; ++j) rows[3 * i + j] = mb[0][i] * ma[0][j] + mb[1][i] * ma[1][j] + mb[2][i] * ma[2][j];
+        for (size_t j = 0; j < 3; ++j) qz::at(rows, 3 * i + j) = mb[0][i] * ma[0][j] + mb[1][i] * ma[1][j] + mb[2][i] * ma[2][j];
     return matrix_to_euler_f64(rows);
 }
 

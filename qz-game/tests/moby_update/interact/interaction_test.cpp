@@ -252,7 +252,7 @@ TEST(Interaction, PriceTexts) {
     };
     const Case cases[] = {{2500, 0, "2,500"}, {2500, 1, "2,500"}, {2500, 2, "2,500"}, {2500, 4, "2,500"},
                           {2500, 3, "2.500"}, {2500, 5, "2.500"}, {2500, 9, "2.500"}, {7, 0, "0,007"},
-                          {0, 0, "0,000"},    {65535, 0, "65,535"}};
+                          {0, 0, "0,000"},    {65535, 0, "65,535"}, {1000, 0, "1,000"}, {999, 4, "0,999"}};
     for (const Case& c : cases) EXPECT_EQ(price_text(c.price, c.language), c.text);
 
     Talk t;
@@ -400,6 +400,13 @@ TEST(Interaction, SlotsAndSetters) {
     interact_set_value(t.ctx, kTalker, 4);  // no change: not logged
     EXPECT_EQ(t.game().change_log.size(), 1u);
     EXPECT_EQ(t.game().change_log[0], (ProgressChange{ProgressKind::Talked, 0, 4, 1, 0}));
+    // Slot 1 at the length of a one-entry list is outside it: logged, nothing stored.
+    t.game().interaction_values.assign(1, 0);
+    interact_set_value(t.ctx, kTalker, 4);
+    EXPECT_EQ(t.game().interaction_values.size(), 1u);
+    EXPECT_EQ(t.game().interaction_values[0], 0);
+    ASSERT_EQ(t.game().change_log.size(), 2u);
+    EXPECT_EQ(t.game().change_log[1], (ProgressChange{ProgressKind::Talked, 0, 4, 1, 0}));
 
     set_level_int(t.ctx, 500, 0x1ff);
     EXPECT_EQ(t.game().change_log.back(), (ProgressChange{ProgressKind::Flag, 0xff, 0, 500, 0}));
@@ -441,6 +448,11 @@ TEST(Interaction, FacingTest) {
         {{0, -2, 0}, -1.5707964f, -1.5707964f, false, false},
         {{0, -2, 0}, 0.0f, 0.0f, true, true},
         {{0, -4, 0}, 0.0f, 0.0f, true, false},  // beyond 2 r
+        // From (-1, 0, 0): the moby sees the hero at pi, the hero the moby at -0.
+        {{-1, 0, 0}, -1.57f, 3.14159274f, false, true},                        // exactly 1.57 off: facing
+        {{-1, 0, 0}, -std::nextafter(1.57f, 2.0f), 3.14159274f, false, false},  // just past it
+        {{-1, 0, 0}, 0.0f, 3.14159274f - 1.5f, false, true},                   // the moby exactly r off
+        {{-1, 0, 0}, 0.0f, 3.14159274f - std::nextafter(1.5f, 2.0f), false, false},
     };
     for (const Case& c : cases) {
         const bool got = hero_facing_check(c.hero, c.hero_heading, {0, 0, 0}, c.moby_heading, 1.5f, c.skip);

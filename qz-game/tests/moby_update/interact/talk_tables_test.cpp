@@ -166,6 +166,48 @@ TEST(TalkTables, PartsThatMayBeMissing) {
     }
 }
 
+// The script pattern as the whole of a section of its own (from its first
+// word to its last) is found; a record of condition kind 10 or of text id
+// 100000 stays in its script (only kinds above 10 and ids past 100000 end it).
+TEST(TalkTables, ThePatternFillingItsSectionAndConditionKindTen) {
+    {
+        auto sections = talk_sections(talk_data());
+        formats::OverlaySection pattern = sections[1];
+        pattern.address = 0x2c0000;
+        pattern.data.assign(sections[1].data.begin() + 4, sections[1].data.begin() + 24);
+        sections[1].data[4 * 2] ^= 1;  // the code section's copy no longer matches
+        sections.push_back(pattern);
+        const auto t = talk_tables_from_overlay(sections);
+        ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(text_ids(t->node_lists[0]), (std::vector<int32_t>{11, 12}));
+    }
+    {
+        TalkData d = talk_data();
+        int changed = 0;
+        for (TalkScript& s : d.scripts)
+            for (InteractionEntry& e : s.records)
+                if (e.condition == 11) e.condition = 10, ++changed;
+        ASSERT_EQ(changed, 1);
+        const auto t = talk_tables_from_overlay(talk_sections(d));
+        ASSERT_TRUE(t.has_value());
+        ASSERT_GE(t->node_lists[4].size(), 2u);
+        EXPECT_EQ(t->node_lists[4][1].condition, 10);
+    }
+    // A text id of exactly 100000 stays in its script too.
+    {
+        TalkData d = talk_data();
+        int changed = 0;
+        for (TalkScript& s : d.scripts)
+            for (InteractionEntry& e : s.records)
+                if (e.text_id == 100001) e.text_id = 100000, ++changed;
+        ASSERT_EQ(changed, 1);
+        const auto t = talk_tables_from_overlay(talk_sections(d));
+        ASSERT_TRUE(t.has_value());
+        ASSERT_GE(t->node_lists[1].size(), 3u);
+        EXPECT_EQ(t->node_lists[1][2].text_id, 100000);
+    }
+}
+
 TEST(TalkTables, WordRunsAndPriceRecords) {
     const auto sections = talk_sections(talk_data());
     EXPECT_EQ(console_word_run(sections, 0x330000 + 1032, 3), (std::vector<uint32_t>{0, 2, 15}));

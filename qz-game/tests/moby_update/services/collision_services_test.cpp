@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -51,6 +54,34 @@ TEST(CollisionServices, PosePointsThroughTheClassProvider) {
     EXPECT_EQ(source.moby_pose_points(9, 2), std::vector<Ps2Vec>(2));
     EXPECT_EQ(pose_joint_positions(l.level.classes->class_data(50), l.moby(1).anim, nullptr, 0).size(), 0u);
     EXPECT_EQ(pose_joint_positions(l.level.classes->class_data(50), l.moby(1).anim, nullptr, 300).size(), 256u);
+}
+
+// A joint moved off the origin: the first point is its posed translation
+// (joint 0 listed on its own), not a zero of an empty list.
+TEST(CollisionServices, TheFirstPosePointIsJointZeroPosed) {
+    formats::test::ClassSpec spec;
+    spec.joint_count = 1;
+    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    spec.common = {{}};
+    formats::test::FrameSpec frame;
+    frame.quats = {{0, 0, 0, 0x7fff}};
+    frame.translations = {{40, -20, 60, 0}};
+    formats::test::SequenceSpec sequence;
+    sequence.frames = {frame, frame};
+    spec.sequences = {sequence};
+    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
+    auto parsed = formats::parse_moby_class(bytes);
+    ASSERT_TRUE(parsed.ok());
+    auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
+    ASSERT_TRUE(sequences.ok());
+    const formats::MobyBindPose cls = formats::moby_class_bind_pose(*parsed, std::move(*sequences));
+    const formats::MobyAnimState anim{};
+    const Ps2Vec joint0 = formats::pose_joints_in_lists(cls, anim, nullptr, {0})[3];
+    ASSERT_NE(joint0.x, ps2::kZero);
+    ASSERT_NE(joint0.z, ps2::kZero);
+    const std::vector<Ps2Vec> points = pose_joint_positions(&cls, anim, nullptr, 1);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0], joint0);
 }
 
 TEST(CollisionServices, WorldChoiceAndCleanedPoints) {

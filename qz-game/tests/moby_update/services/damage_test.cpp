@@ -169,5 +169,39 @@ TEST(DamageRingDeathTest, AShortRingOrASlotPastTheTableStops) {
                  "index out of bounds: the len is 2 but the index is 5");
 }
 
+// The direction counts as given only above a length of 0.0001: exactly
+// 0.0001 is not, 0.00015 is, on whichever axis it lies.
+TEST(DamageRecords, AnAttackDirectionCountsOnlyAboveATenThousandth) {
+    const float t = 0.0001f;
+    ASSERT_EQ(std::sqrt(t * t), t);
+    struct Case {
+        float x, y, z;
+        uint32_t present;
+    };
+    const Case cases[] = {
+        {t, 0, 0, 0}, {0, t, 0, 0}, {0, 0, -t, 0}, {0.00015f, 0, 0, 1}, {0, -0.00015f, 0, 1}, {0, 0, 0.00015f, 1},
+        {0, 0, 0, 0}, {0.00008f, 0.00008f, 0, 1},
+    };
+    for (const Case& c : cases) {
+        test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
+        ServicesContext ctx = level.context(1);
+        attack_submit(ctx, 1, 0, f(1.0f), 1, Ps2Vec{}, Ps2Vec{f(c.x), f(c.y), f(c.z), f(0.0f)});
+        EXPECT_EQ(level.game.damage_table.records[0].direction_present, c.present) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
+// A damage-slot byte equal to the ring's length names no entry: every
+// submission writes, and the moby then points at the entry written.
+TEST(DamageRecords, ASlotByteOfTheRingsLengthIsNoEntry) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
+    DamageTable& ring = level.game.damage_table;
+    ASSERT_EQ(ring.records.size(), 64u);
+    level.table.records[1].damage_slot = 64;
+    EXPECT_FALSE(damage_current_entry(level.table, ring, 1).has_value());
+    damage_submit(level.table, ring, 1, hit_of(f(-5.0f)));
+    EXPECT_EQ(ring.head, 1);
+    EXPECT_EQ(level.table.records[1].damage_slot, 0);
+}
+
 }  // namespace
 }  // namespace qz::game

@@ -31,12 +31,13 @@ struct HeldLevel {
         table.records[3].pvars = {7, 0, 0};  // too short for a first word
         table.records[4].pvars[0] = 0x2a;
         game.path_table = {{Ps2Vec{f(1), f(2), f(3), f(4)}}, {}};
-        game.groups.groups = {std::vector<uint16_t>{4, 3, 9, 0x8001}, std::nullopt};
+        game.groups.groups = {std::vector<uint16_t>{4, 3, 6, 9, 0x8001}, std::nullopt};  // 6: the table's length
     }
 };
 
 TEST(HeldMoby, FreshBlockNamesSlotZeroPathZeroGroupZero) {
     HeldLevel l;
+    for (size_t k = 0; k < 16; ++k) l.table.records[4].matrix[k] = f(100.0f + float(k));
     const auto r = held_moby_record(l.game, l.table, 2);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->words, (std::array<int32_t, 24>{}));
@@ -46,13 +47,17 @@ TEST(HeldMoby, FreshBlockNamesSlotZeroPathZeroGroupZero) {
     EXPECT_TRUE(r->positions.empty());
     for (const auto& g : r->groups) {
         ASSERT_TRUE(g.has_value());
-        // Members past the table (9, and 0x8001 unmasked) are left out.
+        // Members at or past the table's length (6, 9, and 0x8001 unmasked) are left out.
         ASSERT_EQ(g->size(), 2u);
         EXPECT_EQ((*g)[0].slot, 4u);
         EXPECT_EQ((*g)[0].first_word, 0x2au);
         EXPECT_EQ((*g)[0].class_id, 104);
         EXPECT_EQ((*g)[0].scene_state, 4);
-        EXPECT_EQ((*g)[0].rows[1].x, f(5));
+        EXPECT_EQ((*g)[0].position, l.table.records[4].position);
+        for (size_t row = 0; row < 3; ++row) {
+            const float a = 100.0f + 4.0f * float(row);
+            EXPECT_EQ((*g)[0].rows[row], (Ps2Vec{f(a), f(a + 1), f(a + 2), f(a + 3)})) << row;
+        }
         EXPECT_EQ((*g)[1].first_word, 0u);  // a 3-byte block
     }
     EXPECT_EQ(r->slot, 2u);
@@ -84,7 +89,7 @@ TEST(HeldMoby, ReferencesPositionsAndGroups) {
         put_word(m, 8, 1);    // an empty path
         put_word(m, 9, 2);    // past the path table
         put_word(m, 11, 2);
-        put_word(m, 12, 7);   // past the table
+        put_word(m, 12, 6);   // the table's length: past it
         put_word(m, 13, -1);
         put_word(m, 14, 4);
         put_word(m, 15, 0);

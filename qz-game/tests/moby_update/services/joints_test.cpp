@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -151,6 +153,68 @@ TEST_F(JointsFixture, TheFrontPointFacesBack) {
         EXPECT_GE(p.heading, -pi);
         EXPECT_LT(p.heading, pi);
     }
+}
+
+// A class whose joint 0 is moved on every axis and turned a quarter about z,
+// on a moby whose rows are all distinct: each axis of the offset is scaled by
+// exactly scale / 1024 and goes through its own rotation row; the composed
+// pose is the joint's, not the moby's own rows. Without a usable list the
+// pose is the moby's own three rows and its position.
+TEST_F(JointsFixture, AMovedTurnedJointAgainstAPlainModel) {
+    formats::test::ClassSpec spec;
+    spec.joint_count = 1;
+    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    spec.common = {{}};
+    formats::test::FrameSpec frame;
+    frame.quats = {{0, 0, 23170, 23170}};
+    frame.translations = {{40, -20, 60, 0}};
+    formats::test::SequenceSpec sequence;
+    sequence.frames = {frame, frame};
+    spec.sequences = {sequence};
+    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
+    auto parsed = formats::parse_moby_class(bytes);
+    ASSERT_TRUE(parsed.ok());
+    auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
+    ASSERT_TRUE(sequences.ok());
+    level.classes->data[104] = formats::moby_class_bind_pose(*parsed, std::move(*sequences));
+    level.game.class_joints[104] = {{}, {0}};
+    MobyRecord& m = moby();
+    m.class_id = 104;
+    m.scale = f(1536.0f);
+    m.matrix = {f(0.6f), f(0.8f), f(0.1f), f(0.5f), f(-0.8f), f(0.6f), f(0.2f), f(-2), f(0.3f), f(-0.4f), f(0.9f), f(3),
+                f(0), f(0), f(0), f(0)};
+    ServicesContext ctx = level.context(1);
+    const formats::MobyBindPose& cls = level.classes->data[104];
+    const std::vector<formats::PoseJointList> one{{0}};
+    const Ps2Mat4 j = formats::pose_matrices(cls, m.anim, nullptr, one).at(0);
+    const double t[3] = {j[3].x.to_host(), j[3].y.to_host(), j[3].z.to_host()};
+    ASSERT_TRUE(t[0] != 0.0 && t[1] != 0.0 && t[2] != 0.0 && t[0] != t[1]);
+    ASSERT_NE(j[0], (Ps2Vec{f(1), f(0), f(0), f(0)})) << "the joint is turned";
+
+    const HostVec4 o = class_joint_offset(ctx, 1, 1);
+    const double s = 1536.0 / 1024.0;
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(o[a], float(s * t[a])) << "axis " << a;
+    EXPECT_EQ(o[3], j[3].w.to_host());
+
+    const HostVec4 w = moby_joint_world(ctx, 1, 1);
+    const double p[3] = {10.0, 20.0, 30.0};
+    for (int a = 0; a < 3; ++a) {
+        double model = p[a];
+        for (int r = 0; r < 3; ++r) model += double(o[r]) * double(m.matrix[4 * r + a].to_host());
+        EXPECT_NEAR(w[a], model, 1e-4) << "axis " << a;
+    }
+
+    const Ps2Mat34 rows{Ps2Vec{m.matrix[0], m.matrix[1], m.matrix[2], m.matrix[3]},
+                        Ps2Vec{m.matrix[4], m.matrix[5], m.matrix[6], m.matrix[7]},
+                        Ps2Vec{m.matrix[8], m.matrix[9], m.matrix[10], m.matrix[11]}};
+    const Ps2Mat4 composed = formats::ps2_matrix_compose_offset(j, rows, m.position, m.scale);
+    ASSERT_NE(composed[0], rows[0]);
+    EXPECT_EQ(moby_class_joint_pose(ctx, 1, 1, nullptr), composed) << "the provider's class data";
+    EXPECT_EQ(moby_class_joint_pose(ctx, 1, 1, &cls), composed);
+
+    const Ps2Mat4 own = moby_class_joint_pose(ctx, 1, 0, nullptr);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(own[r], rows[r]) << "row " << r;
+    EXPECT_EQ(own[3], (Ps2Vec{f(10), f(20), f(30), f(1)}));
 }
 
 }  // namespace

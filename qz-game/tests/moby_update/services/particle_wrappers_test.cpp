@@ -28,6 +28,7 @@ struct Outcome {
     uint32_t steps = 0;
     uint64_t type_count = 0;  // the count of the routine's type afterwards
     uint64_t failed = 0;      // the game state's failed-spawn count
+    uint64_t system_spawned = 0, system_failed = 0;  // the particle system's own counts
 };
 
 // One call of `spawn` on a fresh level, the particle system present with a
@@ -46,6 +47,8 @@ Outcome run(Pool pool, uint8_t type, const std::function<void(ServicesContext&)>
     const auto hit = level.game.particle_types.counts.find(type);
     o.type_count = hit == level.game.particle_types.counts.end() ? 0 : hit->second;
     o.failed = level.game.particle_types.failed;
+    o.system_spawned = level.particles->spawned;
+    o.system_failed = level.particles->failed;
     return o;
 }
 
@@ -119,6 +122,11 @@ TEST(ParticleDraws, RoutinesAndConditionsToSteps) {
         EXPECT_EQ(o.steps, c.steps) << c.name;
         EXPECT_EQ(o.type_count, c.count) << c.name;
         EXPECT_EQ(o.failed, c.failed) << c.name;
+        if (c.type == 13 || c.type == 53) {
+            // Types 13 and 53 count in the particle system by one, a taken slot or a failure.
+            EXPECT_EQ(o.system_spawned, c.pool == Pool::Free ? 1u : 0u) << c.name;
+            EXPECT_EQ(o.system_failed, c.pool == Pool::Full ? 1u : 0u) << c.name;
+        }
     }
 }
 

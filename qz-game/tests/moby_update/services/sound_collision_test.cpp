@@ -125,6 +125,7 @@ TEST_F(WorldFixture, TheGroundBand) {
         {"just above it", 5.3f, kFloor - 0.2f, kFloor + 0.2f},
         {"more than 16 above: not reached", 22.0f, 0.0f, 0.0f},
         {"at 0.3 the probe runs from 0.8 to 0.5 and finds nothing", 0.3f, 0.0f, 0.0f},
+        {"a floor 0.55 above the moby is out of reach", 4.45f, 0.0f, 0.0f},
     };
     ServicesContext c = ctx();
     for (const Case& k : cases) {
@@ -140,6 +141,67 @@ TEST_F(WorldFixture, TheGroundBand) {
             EXPECT_EQ(band, (std::array<Ps2Float, 2>{})) << k.name;
         }
     }
+}
+
+// Over a floor at 0.5625 (just above the band's lowest reach of 0.5) the band
+// is found; over a floor of surface 0 the ground probe reports kind 0, and a
+// surface word of 31 none.
+TEST_F(WorldFixture, TheBandReachesDownToHalfAUnitAndSurfaceZeroIsAKind) {
+    level.world->level = test::LevelBuilder()
+                             .floor(8, 17, 8, 17, kFloor, 3)
+                             .floor(20, 22, 20, 22, 0.5625, 3)
+                             .floor(20, 22, 8, 10, 2.0, 0)
+                             .floor(24, 26, 8, 10, 2.0, 31)
+                             .build();
+    ServicesContext c = ctx();
+    level.table.records[1].position = point_at(84, 84, 0.9f);
+    moby_ground_band(c, 1);
+    const auto& band = level.table.records[1].ground_band;
+    EXPECT_NEAR(band[0].to_host(), 0.5625f - 0.2f, 2e-6f);
+    EXPECT_NEAR(band[1].to_host(), 0.5625f + 0.2f, 2e-6f);
+    const GroundBelow zero = probe_ground_below(c, point_at(84, 36, 3), 0.0f, 0);
+    EXPECT_TRUE(zero.hit);
+    EXPECT_EQ(zero.surface, 0);
+    const GroundBelow none = probe_ground_below(c, point_at(100, 36, 3), 0.0f, 0);
+    EXPECT_TRUE(none.hit);
+    EXPECT_EQ(none.surface, -1);
+}
+
+// The hero's own moby (slot 0) as a flat plate of class mesh at height 7 over
+// the floor: the ground probes and the band take no moby out (each queries
+// with no moby ignored), and a ray that hits a mesh triangle (no collision
+// primitive) writes the extra index -1.
+TEST_F(WorldFixture, AMeshPlateInSlotZeroIsGroundAndARayHitOnItHasNoExtra) {
+    test::ClassCollisionSpec plate;
+    plate.vertices = {{-1024, -1024, 0}, {1024, -1024, 0}, {1024, 1024, 0}, {-1024, 1024, 0}};
+    plate.faces = {{0, 1, 2, 3}, {0, 2, 3, 3}, {0, 2, 1, 3}, {0, 3, 2, 3}};
+    auto map = std::make_shared<ClassCollisionMap>(*level.game.class_collisions);
+    (*map)[901] = test::read_class_collision(plate);
+    level.game.class_collisions = map;
+    MobyRecord& m = level.table.records[0];
+    m.class_id = 901;
+    m.position = point_at(40, 40, 7);
+    m.scale = ps2::kOne;
+    m.kept_in_grid = 1;
+    m.bounds = {f(40 * 1024.0f), f(40 * 1024.0f), f(7 * 1024.0f), f(2048.0f)};
+    m.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+    level.build_grid();
+    ServicesContext c = ctx();
+    const CollisionResult top = collision_segment_query(c, point_at(40, 40, 9), point_at(40, 40, 0.01f), 2, 0, 0);
+    ASSERT_EQ(top.kind, kHitMoby);
+    ASSERT_EQ(top.sub_kind, 0u) << "a mesh triangle";
+    EXPECT_EQ(probe_ground_height(c, ps2::kZero, point_at(40, 40, 9), 0), top.point.z.bits);
+    level.table.records[1].position = point_at(40, 40, 7.3f);
+    moby_ground_band(c, 1);
+    EXPECT_NEAR(level.table.records[1].ground_band[0].to_host(), 6.8f, 2e-6f) << "the plate, not the floor";
+
+    m.flags = moby_flag::kTakesHits;
+    const CollisionResult r = collision_ray_full(level.table, level.game, *level.classes, level.world.get(),
+                                                 point_at(40, 40, 9), point_at(40, 40, 6), 0, 0, 0, hit());
+    ASSERT_EQ(r.kind, kHitMoby);
+    ASSERT_EQ(level.game.damage_table.head, 1);
+    EXPECT_EQ(level.game.damage_table.records[0].target, 0u);
+    EXPECT_EQ(level.game.damage_table.records[0].extra_index, -1);
 }
 
 TEST_F(WorldFixture, SegmentHits) {

@@ -107,6 +107,8 @@ TEST(RefreshGrid, TableOfCases) {
         {"moved to its new cell", 1, 0, 100.0f, cell_rect(6, 6), true, false},
         {"not kept in the grid", 0, 0, 100.0f, cell_rect(1, 1), false, true},
         {"dormant", 1, 130, 100.0f, cell_rect(1, 1), false, true},
+        {"state 128 is already dormant", 1, 128, 100.0f, cell_rect(1, 1), false, true},
+        {"state 127 still moves", 1, 127, 100.0f, cell_rect(6, 6), true, false},
         {"outside the grid: the old rectangle and cells stay", 1, 0, 0.5f, cell_rect(1, 1), false, true},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
@@ -39,6 +41,7 @@ TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
     r.game().scene_requests.push_back({0x0306, 0x0201, 9, 0x0807060504030201ull});
     SceneRequest points;
     points.code = scene_kind::kPoints;
+    points.word = 0x5a5a;  // not carried: bytes 2 and 3 are the value byte and 0
     points.body = ScenePoints{2, 7, {f(1), f(2), f(3)}, {f(4), f(5), f(6)}, 300};
     SceneRequest records;
     records.code = scene_kind::kRecords;
@@ -71,6 +74,7 @@ TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
     EXPECT_EQ(commands[2].kind, 0);
     EXPECT_EQ(commands[2].option, 2);
     EXPECT_EQ(commands[2].option2, 7);
+    EXPECT_EQ(commands[2].option3, 0);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(commands[2].f32_at(4 + 4 * i), f(float(1 + i))) << i;
         EXPECT_EQ(commands[2].f32_at(16 + 4 * i), f(float(4 + i))) << i;
@@ -226,6 +230,13 @@ TEST(TickStateServices, WaterQueryReadsTheCell) {
     EXPECT_FALSE(water->in_water_fog_zone(p));
     r.game().water_state.fog_window = {0, 0, 0, 1, 1};  // read at each question
     EXPECT_TRUE(water->in_water_fog_zone(p));
+    // The view height: none without water bodies, else the bodies' height at the point.
+    const Ps2Vec over{f(137), f(137), f(7), f(0)};
+    EXPECT_EQ(water->water_view_height(over), (std::pair<bool, Ps2Float>{false, Ps2Float{}}));
+    r.game().water_state.water_bodies = test::creature_arena_water();
+    const WaterHeight h = water_height_at(*r.game().water_state.water_bodies, over.x, over.y, over.z);
+    ASSERT_TRUE(h.found);
+    EXPECT_EQ(water->water_view_height(over), (std::pair<bool, Ps2Float>{true, h.height}));
 }
 
 TEST(TickStateServices, ConflictingBorrowsStop) {

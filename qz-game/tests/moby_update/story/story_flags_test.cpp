@@ -71,5 +71,20 @@ TEST(StoryFlags, RaiseWithoutSoundAndWithATimeScale) {
     EXPECT_EQ(r.game().message_id, 21462);
 }
 
+// On a list of ten flags, flag 9 is read and flag 10 (the list's length) is
+// a new flag: raised, the list grown to 32 with zero bytes.
+TEST(StoryFlags, RaiseOnAShortListReadsOnlyItsEntries) {
+    StoryRig r;
+    r.game().story_flags.assign(10, 0);
+    r.game().story_flags[9] = 1;
+    EXPECT_EQ(story_flag_raise(r.ctx, 9), (std::pair<uint64_t, bool>{0, false}));
+    EXPECT_EQ(r.game().story_flags.size(), 10u);
+    EXPECT_EQ(story_flag_raise(r.ctx, 10), (std::pair<uint64_t, bool>{180, true}));
+    ASSERT_EQ(r.game().story_flags.size(), 32u);
+    for (size_t k = 0; k < 32; ++k)
+        EXPECT_EQ(r.game().story_flags[k], k == 9 || k == 10 ? 1 : 0) << "grown with zero bytes: " << k;
+    EXPECT_EQ(r.game().change_log, (std::vector<ProgressChange>{{ProgressKind::SkillPoint, 0, 0, 10, 0}}));
+}
+
 }  // namespace
 }  // namespace qz::game::test

@@ -57,6 +57,11 @@ TEST(VisitEntries, Cases) {
              EXPECT_EQ(t.records[2].state, 3);
              EXPECT_EQ(t.records[1].state, moby_state::kFree);  // never matched
          }},
+        {"a target in slot 0 is the first match", {visit(0, 1, 10, 32, 3, 20, {6, 0, 0, 0}, 1)},
+         [](const MobyArray& t) {
+             EXPECT_EQ(t.records[0].state, 6);
+             EXPECT_EQ(t.records[3].state, 1);
+         }},
         {"scene state write", {visit(0, 3, 20, 188, 1, 10, {7, 0, 0, 0}, 0)},
          [](const MobyArray& t) { EXPECT_EQ(t.records[4].scene_state, 7); }},
         {"other record offset writes nothing", {visit(0, 3, 20, 40, 1, 10, {7, 0, 0, 0}, 1)},
