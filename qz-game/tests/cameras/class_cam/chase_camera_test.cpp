@@ -168,6 +168,7 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
         const float hx = 0.1f * static_cast<float>(n), hy = 0.05f * static_cast<float>(n);
         rig.record.position = chx_v(hx, hy, 0, 1);
         const size_t probes_before = rig.probes.points.size();
+        const float from_x = px, from_z = pz;
         rig.step();
         EXPECT_EQ(rig.probes.points.size() - probes_before, 6u) << n;
         // The model: the goal from the anchor (hero + 0.7 up).
@@ -183,6 +184,13 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
         ASSERT_EQ(chx_bits(rig.x()), chx_bits(px)) << n;
         ASSERT_EQ(chx_bits(rig.camera.class_pose.position.y.to_host()), chx_bits(py)) << n;
         ASSERT_EQ(chx_bits(rig.z()), chx_bits(pz)) << n;
+        // The probes sweep from the previous position to the new one in sixths.
+        const float ex = (px - from_x) * (1.0f / 6.0f), ez = (pz - from_z) * (1.0f / 6.0f);
+        for (size_t k = 0; k < 6; ++k) {
+            const Ps2Vec& q = rig.probes.points[probes_before + k];
+            ASSERT_EQ(chx_bits(q.x.to_host()), chx_bits(from_x + ex * static_cast<float>(k))) << n << " " << k;
+            ASSERT_EQ(chx_bits(q.z.to_host()), chx_bits(from_z + ez * static_cast<float>(k))) << n << " " << k;
+        }
     }
     // The probes run from the previous position to the new one in sixths.
     EXPECT_EQ(rig.camera.class_state.chase_height, 2.0f);
@@ -207,6 +215,16 @@ TEST(ChaseCamera, AnObstacleAtThePreviousPositionPushesTheHeight) {
     EXPECT_EQ(rig.camera.class_state.chase_offset[0], 0.5f);  // kept on a hit
     // The speed is written back into the record's block.
     EXPECT_EQ(Ps2Float::from_bits(rig.camera.level_cameras[0].kind8->word_72).to_host(), speed);
+    // A second hit starts from the speed written back.
+    {
+        const float before = rig.camera.class_state.chase_height;
+        const float d2 = 3.5f - 0.7f - before;
+        float s2 = speed * -0.2f + d2 * 0.05f + speed;
+        s2 = s2 < -std::fabs(d2) ? -std::fabs(d2) : (s2 > std::fabs(d2) ? std::fabs(d2) : s2);
+        rig.step();
+        EXPECT_EQ(Ps2Float::from_bits(rig.camera.level_cameras[0].kind8->word_72).to_host(), s2);
+        rig.camera.class_state.chase_offset = {0.5f, 0.0f, 0.0f};
+    }
     // Without the obstacle the offset springs back toward zero (gain 0.02,
     // damping 0.2, limit 0.05).
     rig.probes.floor = -1e9f;

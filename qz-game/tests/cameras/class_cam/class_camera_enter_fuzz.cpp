@@ -94,6 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((in.byte() & 1) == 0) shapes->grind_paths.push_back({path, {}});
     }
 
+    // The nearest-point search walks a path in steps of 1.0 (the rail
+    // camera's searches): a path of astronomical length takes as many steps,
+    // so the rail camera gets paths of ordinary sizes only.
+    if (class_id == 3)
+        for (const qz::formats::PathPoints& path : shapes->paths)
+            for (const Ps2Vec& q : path)
+                for (int k = 0; k < 3; ++k)
+                    if (!(std::fabs(q[k].to_host()) < 1e4f)) return 0;
+
     qz::game::HeroRecord hero;
     PadState pad;
     CameraContext context;

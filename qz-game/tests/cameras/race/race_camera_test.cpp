@@ -107,6 +107,91 @@ TEST(RaceCamera, TheScriptsFigures) {
     EXPECT_EQ(kRaceEventMarks[2][2], 0.3563f);
 }
 
+TEST(RaceCamera, TheScriptRowByRow) {
+    // The script as the race camera's table gives it: look pitch, look yaw,
+    // orbit yaw, orbit pitch (degrees), distance, stamp, fixed yaw and
+    // progress for variants 0, 1 and 2.
+    const RaceKeyframe want[] = {
+        {0, 0, 0, 10, 6, 0, {0, 0, 0}, {0, 0, 0}},
+        {0, 0, 0, 15, 6, 60, {0, 0, 0}, {0.104794f, 0.114655f, 0.120911f}},
+        {0, 0, 0, 25, 6, 120, {0, 0, 0}, {0.139389f, 0.149789f, 0.155301f}},
+        {0, 0, 0, 35, 6, 180, {0, 0, 0}, {0.174067f, 0.184837f, 0.189255f}},
+        {0, 0, 0, 35, 6, 240, {0, 0, 0}, {0.210628f, 0.221094f, 0.223744f}},
+        {0, 0, 0, 40, 6, 315, {0, 0, 0}, {0.250475f, 0.260856f, 0.262608f}},
+        {-10, 0, 0, 70, 9, 460, {0, 0, 0}, {0.309251f, 0.319625f, 0.319126f}},
+        {-10, 0, 0, 70, 10, 490, {0, 0, 0}, {0.321546f, 0.331864f, 0.331016f}},
+        {-10, 0, 0, 20, 11, 550, {0, 0, 0}, {0.353146f, 0.363983f, 0.36268f}},
+        {0, 0, 0, 20, 6, 700, {0, 0, 0}, {0.452219f, 0.463109f, 0.458269f}},
+        {0, 0, -45, 20, 6, 745, {0, 0, 0}, {0.477756f, 0.4876f, 0.481151f}},
+        {0, 0, -90, 20, 8, 790, {0, 0, 0}, {0.50056f, 0.509603f, 0.500857f}},
+        {0, 0, -135, 20, 9, 835, {0, 0, 0}, {0.52215f, 0.529653f, 0.518841f}},
+        {0, 0, -135, 20, 9, 880, {0, 0, 0}, {0.542747f, 0.549556f, 0.537306f}},
+        {0, 0, -135, 20, 9, 960, {0, 0, 0}, {0.578895f, 0.584937f, 0.570421f}},
+        {0, 0, -180, 20, 9, 1034, {0, 0, 0}, {0.5912f, 0.5957f, 0.5796f}},
+        {0, 0, -180, 50, 18, 1064, {-1.3f, 0, -1.97f}, {0.6065f, 0.6097f, 0.5915f}},
+        {0, 0, -180, 50, 18, 1200, {-1.3f, 0, -1.97f}, {0.6837f, 0.6733f, 0.6555f}},
+        {0, 0, -180, 20, 9, 1230, {0, 0, 0}, {0.7f, 0.69f, 0.6718f}},
+        {0, 0, -180, 20, 9, 1320, {0, 0, 0}, {0.7591f, 0.751f, 0.7325f}},
+        {0, 0, -180, 40, 16, 1350, {0, 0, -1.8f}, {0.7698f, 0.7623f, 0.7439f}},
+        {0, 0, 160, 40, 16, 1490, {0, 0, -1.8f}, {0.8028f, 0.7971f, 0.7886f}},
+        {0, 0, 160, 20, 9, 1520, {0, 0, 0}, {0.819f, 0.8143f, 0.8065f}},
+        {0, 0, 180, 20, 9, 1600, {0, 0, 0}, {0.869247f, 0.874115f, 0.874229f}},
+        {0, 0, 180, 20, 9, 1680, {0, 0, 0}, {0.8836f, 0.8892f, 0.8898f}},
+        {0, 0, 180, 40, 16, 1710, {-2.5f, 0, 0}, {0.8928f, 0.8977f, 0.8983f}},
+        {0, 0, 180, 40, 16, 1800, {-2.5f, 0, 0}, {0.9344f, 0.9326f, 0.9331f}},
+        {0, 0, 180, 20, 9, 1830, {0, 0, 0}, {0.9443f, 0.9428f, 0.9432f}},
+        {0, 0, 0, 20, 9, 10000, {0, 0, 0}, {0, 0, 0}},
+        {0, 0, 0, 20, 9, 10000, {0, 0, 0}, {0, 0, 0}},
+        {0, 0, 0, 20, 9, 10000, {0, 0, 0}, {0, 0, 0}},
+        {0, 0, 0, 0, 0, 10000, {0, 0, 0}, {0, 0, 0}},
+    };
+    static_assert(std::size(want) == kRaceKeyframes);
+    for (size_t i = 0; i < kRaceKeyframes; ++i) {
+        const RaceKeyframe& a = kRaceScript[i];
+        const RaceKeyframe& b = want[i];
+        EXPECT_EQ(a.look_pitch, b.look_pitch) << i;
+        EXPECT_EQ(a.look_yaw, b.look_yaw) << i;
+        EXPECT_EQ(a.orbit_yaw, b.orbit_yaw) << i;
+        EXPECT_EQ(a.orbit_pitch, b.orbit_pitch) << i;
+        EXPECT_EQ(a.distance, b.distance) << i;
+        EXPECT_EQ(a.stamp, b.stamp) << i;
+        EXPECT_EQ(a.fixed_yaw, b.fixed_yaw) << i;
+        EXPECT_EQ(a.progress, b.progress) << i;
+    }
+    const std::array<std::array<float, 3>, 2> turns{{{0.1f, 0.1098f, 0.1161f}, {0.1377f, 0.1481f, 0.1536f}}};
+    const std::array<std::array<float, 3>, 3> events{
+        {{0.1371f, 0.1475f, 0.1531f}, {0.2404f, 0.2508f, 0.2526f}, {0.3467f, 0.3575f, 0.3563f}}};
+    EXPECT_EQ(kRaceTurnMarks, turns);
+    EXPECT_EQ(kRaceEventMarks, events);
+}
+
+TEST(RaceCamera, EachVariantReachesEachKeyframeAtItsProgress) {
+    // On each race path the keyframe steps to i exactly when the progress
+    // reaches the script's figure for that path.
+    for (uint64_t k = 0; k < 3; ++k) {
+        RcxRig rig;
+        for (auto& path : rig.shapes->grind_paths) path.points = rig.shapes->grind_paths[0].points;
+        rig.enter();
+        for (uint32_t i = 1; i <= 26; ++i) {
+            const float p = kRaceScript[i].progress[k];
+            const float total = rig.camera.class_state.race_lengths[k][999];
+            rig.record.grind_path = k;
+            rig.record.grind_path_position = {0, std::nextafter(p, 0.0f) * total};
+            rig.step();
+            if (rig.camera.class_state.race_progress < p) {
+                EXPECT_EQ(rig.camera.class_state.race_key, i - 1) << k << " " << i;
+            }
+            rig.record.grind_path_position = {0, p * total};
+            while (rig.camera.class_state.race_progress < p) {
+                rig.record.grind_path_position.distance = std::nextafter(rig.record.grind_path_position.distance, 1e9f);
+                rig.step();
+            }
+            rig.step();
+            EXPECT_EQ(rig.camera.class_state.race_key, i) << k << " " << i;
+        }
+    }
+}
+
 TEST(RaceCamera, EntersOnKeyframeZerosOrbitWithoutAJump) {
     RcxRig rig;
     rig.enter();

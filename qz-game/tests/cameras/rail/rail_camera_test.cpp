@@ -203,7 +203,7 @@ TEST(RailCameraEnter, ANearestPointRailKnowsWhetherItStartsAheadOfTheHero) {
         float camera_x;
         uint8_t ahead;
     };
-    for (const Case c : {Case{30.0f, 1}, Case{-10.0f, 0}, Case{15.0f, 0}}) {
+    for (const Case c : {Case{30.0f, 1}, Case{15.5f, 1}, Case{-10.0f, 0}, Case{15.0f, 0}}) {
         RctRail r;
         r.mode = 3;
         RctRig rig(r);
