@@ -44,18 +44,17 @@ FoTarget fo_target(const FollowCamera& c, const FocusOverlay& f) {
         return t;
     }
     const auto list = f.group() <= 255 ? c.watch_groups.find(static_cast<uint8_t>(f.group())) : c.watch_groups.end();
-    if (list == c.watch_groups.end() || list->second.empty()) {
-        t.disabled = true;
-        return t;
-    }
+    // No list, an empty one or one without a watched row: disabled.
+    t.disabled = true;
+    if (list == c.watch_groups.end()) return t;
     for (uint64_t row : list->second) {
         if (auto p = fo_watched(c, row)) {
+            t.disabled = false;
             t.row = row;
             t.point = p;
             return t;
         }
     }
-    t.disabled = true;
     return t;
 }
 

@@ -320,12 +320,27 @@ TEST(FocusOverlay, RequestsAndTheSpringsOfEachSubKind) {
         EXPECT_EQ(m.focus_height_request.to_host(), 0.5f);
         EXPECT_EQ(m.focus_height_rate.to_host(), 0.005f);
         EXPECT_EQ(m.vertical_stiffness.to_host(), 0.02f);
+        EXPECT_EQ(m.vertical_damping.to_host(), 0.2f);
         EXPECT_EQ(m.probe_mask, 176u);
     }
     // Sub-kind 4 without a moby: no far request.
     OverlayRig r({fot_focus(4)});
     r.tick();
     EXPECT_EQ(r.camera.main.distance_request.to_host(), 5.84f);
+}
+
+TEST(FocusOverlay, SubKindsOneAndTwoSetTheClearanceFieldsThatAreNotZero) {
+    for (int16_t sub : {1, 2, 3}) {
+        OverlayRig r({fot_focus(sub)});
+        r.camera.main.clearance_scale = fot_f(3);
+        r.camera.main.probe_count = fot_f(0);
+        r.camera.main.clearance_step = fot_f(0.5f);
+        r.tick();
+        const bool set = sub != 3;
+        EXPECT_EQ(r.camera.main.clearance_scale.to_host(), set ? 1.0f : 3.0f) << sub;
+        EXPECT_EQ(r.camera.main.probe_count.to_host(), 0.0f) << sub;
+        EXPECT_EQ(r.camera.main.clearance_step.to_host(), set ? 0.11f : 0.5f) << sub;
+    }
 }
 
 TEST(FocusOverlay, TheConeScalesTheTurnAndGatesIt) {

@@ -120,8 +120,7 @@ TEST(ViewOverlay, EachSubKindsCounterRateAndSideEffects) {
         {"11 off the giant body", 11, nullptr, 10, 0, 0.0f, 0, 0},
         {"11 on the giant body", 11, [](OverlayRig& r) { r.hero.body = 2; }, 10, 10, 0.05f, 3, 2},
         {"1 airborne: no start", 1, [](OverlayRig& r) { r.hero.airborne = 3; }, 10, 0, 0.0f, 0, 0},
-        {"1 airborne in a hero-watching camera on a ledge",
-         1,
+        {"1 airborne in a hero-watching camera on a ledge", 1,
          [](OverlayRig& r) {
              r.hero.airborne = 3;
              r.hero.camera_request = 13;
@@ -235,7 +234,8 @@ TEST(ViewOverlay, TheSlotLettingGoOnceAndTheYawGate) {
         r.camera.look_active = 1;
         r.tick();
         EXPECT_EQ(vot_block(r, 0).ended(), 1);
-        EXPECT_EQ(r.camera.overlay_tag, 1u);  // held, but only the main camera empties it
+        // Still held: with an override active only its holder's rule empties it.
+        EXPECT_EQ(r.camera.overlay_tag, 1u);
     }
 }
 
@@ -246,12 +246,9 @@ TEST(ViewOverlay, VolumesInTheirOrderAndTheHeldRuns) {
         bool inside;
     };
     const Case cases[] = {
-        {"cuboid 0", {0, -1, -1, -1, -1}, true},
-        {"cuboid 1 far away", {1, -1, -1, -1, -1}, false},
-        {"the second cuboid", {1, 0, -1, -1, -1}, true},
-        {"the cylinder", {1, 1, 0, -1, -1}, true},
-        {"the sphere", {1, 1, -1, 0, -1}, true},
-        {"the area", {-1, -1, -1, -1, 0}, true},
+        {"cuboid 0", {0, -1, -1, -1, -1}, true},         {"cuboid 1 far away", {1, -1, -1, -1, -1}, false},
+        {"the second cuboid", {1, 0, -1, -1, -1}, true}, {"the cylinder", {1, 1, 0, -1, -1}, true},
+        {"the sphere", {1, 1, -1, 0, -1}, true},         {"the area", {-1, -1, -1, -1, 0}, true},
         {"none", {-1, -1, -1, -1, -1}, false},
     };
     for (const Case& c : cases) {
@@ -271,19 +268,28 @@ TEST(ViewOverlay, VolumesInTheirOrderAndTheHeldRuns) {
     bare.tick();
     EXPECT_EQ(vot_block(bare, 0).ticks(), 0);
     // Sub-kinds 2 (movement kind 26) and 4 (camera request 3) hold once
-    // running wherever the hero goes, as long as a volume is defined.
-    for (int16_t sub : {2, 4}) {
-        OverlayRig r({vot_view(sub)});
-        r.hero.kind = 26;
-        r.hero.camera_request = 3;
-        r.tick();
-        r.place_hero(50, 0, 0);
-        r.tick();
-        EXPECT_EQ(vot_block(r, 0).ticks(), 2) << sub;
-        r.hero.kind = 0;
-        r.hero.camera_request = 0;
-        r.tick();
-        EXPECT_EQ(vot_block(r, 0).ticks(), 0) << sub;
+    // running wherever the hero goes, as long as one of the five volumes is
+    // defined (index 0 of each kind holds the start).
+    for (const size_t at : {size_t{12}, size_t{76}, size_t{16}, size_t{8}, size_t{20}}) {
+        for (int16_t sub : {2, 4}) {
+            CameraBlob b = vot_view_blob(sub);
+            b.index(12, -1).index(at, 0);
+            OverlayRig r({raw_camera(17, b)});
+            auto t = std::make_shared<formats::LevelShapes>(*r.camera.level_views);
+            t->paths = {{Ps2Vec{vot_f(-1), vot_f(-1), {}, {}}, Ps2Vec{vot_f(1), vot_f(-1), {}, {}},
+                         Ps2Vec{vot_f(0), vot_f(1), {}, {}}}};
+            r.camera.level_views = t;
+            r.hero.kind = 26;
+            r.hero.camera_request = 3;
+            r.tick();
+            r.place_hero(50, 0, 0);
+            r.tick();
+            EXPECT_EQ(vot_block(r, 0).ticks(), 2) << sub << " at " << at;
+            r.hero.kind = 0;
+            r.hero.camera_request = 0;
+            r.tick();
+            EXPECT_EQ(vot_block(r, 0).ticks(), 0) << sub;
+        }
     }
 }
 
@@ -404,7 +410,8 @@ TEST(FocusSprings, OnlyValuesThatAreNotZeroAndOnlyWithoutAnOverride) {
     set_focus_springs(r.camera, vot_f(0.0f), vot_f(0.7f));
     EXPECT_EQ(r.camera.main.focus_stiffness.to_host(), 0.1f);
     EXPECT_EQ(r.camera.main.focus_damping.to_host(), 0.7f);
-    set_focus_springs(r.camera, Ps2Float::from_bits(1), vot_f(0.0f));  // a denormal stiffness is a zero
+    // A denormal stiffness is a zero.
+    set_focus_springs(r.camera, Ps2Float::from_bits(1), vot_f(0.0f));
     EXPECT_EQ(r.camera.main.focus_stiffness.to_host(), 0.1f);
     r.camera.class_active = 1;
     set_focus_springs(r.camera, vot_f(0.9f), vot_f(0.9f));
@@ -468,7 +475,8 @@ TEST(FixedOverlay, TwoTicksOfPlacingThenRequestsOnceForTheLevel) {
     r.tick();
     r.place_hero(0, 0, 1);
     r.tick();
-    EXPECT_EQ(r.camera.main.eye_height.to_host(), 2.0f);  // placed again on the second tick
+    // Placed again on the second tick.
+    EXPECT_EQ(r.camera.main.eye_height.to_host(), 2.0f);
     r.place_hero(0, 0, 0.5f);
     r.tick();
     EXPECT_EQ(r.camera.main.eye_height.to_host(), 2.0f);  // not on the third
@@ -506,10 +514,10 @@ TEST(FixedOverlay, WhatMakesItLeave) {
     const Case cases[] = {
         {"nothing", nullptr, nullptr, true, 0},
         {"only for body 1 on body 0", [](CameraBlob& b) { b.half(70, 1); }, nullptr, false, 1},
-        {"only for body 1 on body 1", [](CameraBlob& b) { b.half(70, 1); },
-         [](OverlayRig& r) { r.hero.body = 1; }, true, 0},
-        {"not for body 1 on body 1", [](CameraBlob& b) { b.half(68, 1); },
-         [](OverlayRig& r) { r.hero.body = 1; }, false, 1},
+        {"only for body 1 on body 1", [](CameraBlob& b) { b.half(70, 1); }, [](OverlayRig& r) { r.hero.body = 1; },
+         true, 0},
+        {"not for body 1 on body 1", [](CameraBlob& b) { b.half(68, 1); }, [](OverlayRig& r) { r.hero.body = 1; },
+         false, 1},
         {"still only, the yaw turned 0.02", [](CameraBlob& b) { b.word(52, 1); },
          [](OverlayRig& r) { r.camera.main.yaw_step = vot_f(-0.02f); }, false, 1},
         {"still only, the yaw turned 0.01", [](CameraBlob& b) { b.word(52, 1); },
