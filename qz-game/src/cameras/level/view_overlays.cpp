@@ -210,20 +210,20 @@ void view_overlay_rule(FollowCamera& c, const CameraContext& context, const Came
 
 namespace {
 
-void fo_leave(FollowCamera& c, FixedOverlay& f, uint64_t row) {
+void fxo_leave(FollowCamera& c, FixedOverlay& f, uint64_t row) {
     if (f.ticks() != 0) f.set_done();
     f.set_ticks(0);
     overlay_slot_let_go(c, row);
 }
 
-bool fo_turned(Ps2Float x) {
+bool fxo_turned(Ps2Float x) {
     const float v = x.to_host();
     return v != v || (v < 0.0f ? -v : v) > 0.01f;
 }
 
 // The first two ticks: the main pose at the record's point P looking at the
 // hero H, with D the hero's gravity.
-void fo_place(FollowCamera& c, FixedOverlay& f, const Ps2Vec& point, const CameraHero& hero) {
+void fxo_place(FollowCamera& c, FixedOverlay& f, const Ps2Vec& point, const CameraHero& hero) {
     const Ps2Vec h = hero.position, d = hero.gravity;
     const Ps2Vec ph = vec3_sub(point, h);
     const std::array<float, 3> dh = overlay_point(d), phh = overlay_point(ph);
@@ -265,8 +265,8 @@ void fixed_overlay_rule(FollowCamera& c, const CameraContext& context, const Cam
     if (f.done() != 0) return;
     if (overlay_override(c) || (f.only_for_body_1() != 0 && hero.body != 1) ||
         (f.not_for_body_1() != 0 && hero.body == 1) ||
-        (f.still_only() != 0 && (fo_turned(c.main.yaw_step) || fo_turned(c.main.pitch_input))))
-        return fo_leave(c, f, row);
+        (f.still_only() != 0 && (fxo_turned(c.main.yaw_step) || fxo_turned(c.main.pitch_input))))
+        return fxo_leave(c, f, row);
     const std::array<float, 3> p = overlay_point(hero.position);
     const bool inside = c.level_views != nullptr && (level_camera_cuboid_test(c.level_views, p, f.cuboid_index()) ||
                                                      point_in_cylinder(c.level_views, p, f.cylinder_index()) ||
@@ -274,9 +274,9 @@ void fixed_overlay_rule(FollowCamera& c, const CameraContext& context, const Cam
     if (!inside) {
         // Done for the level even when it never ran.
         f.set_done();
-        return fo_leave(c, f, row);
+        return fxo_leave(c, f, row);
     }
-    if (overlay_slot_held_against(c, row)) return fo_leave(c, f, row);
+    if (overlay_slot_held_against(c, row)) return fxo_leave(c, f, row);
     overlay_slot_take(c, row);
     if (overlay_l1_or_l2(context)) {
         if (f.ticks() != 0) f.set_done();
@@ -284,7 +284,7 @@ void fixed_overlay_rule(FollowCamera& c, const CameraContext& context, const Cam
         overlay_slot_empty(c);
         return;
     }
-    if (f.ticks() < 2) fo_place(c, f, camera_load(record.position()), hero);
+    if (f.ticks() < 2) fxo_place(c, f, camera_load(record.position()), hero);
     f.set_ticks(std::min(saturating_add(f.ticks(), 1), 200));
     if (!f.distance().is_zero()) overlay_request_distance(c, f.distance(), vo_f(0.003f), true);
     if (!f.eye_height().is_zero()) overlay_request_eye_height(c, f.eye_height(), vo_f(0.003f));

@@ -153,11 +153,15 @@ TEST(FocusOverlay, SubKindSevenPausesThenCreepsAtATenth) {
 TEST(FocusOverlay, FixedYawSubKinds) {
     // Sub-kind 4: a yaw facing away from the camera (more than 90 degrees)
     // turns toward the opposite one; the camera looks along +x.
-    for (const auto& [yaw, want] : {std::pair{3.0f, 3.0f + 3.1415927f - 6.2831855f}, std::pair{1.5f, 1.5f},
-                                    std::pair{-1.7f, -1.7f + 3.1415927f}}) {
+    // The float just above pi/2 is away; pi/2 itself is not.
+    const float past = std::nextafter(1.5707964f, 2.0f);
+    for (const auto& [yaw, want] :
+         {std::pair{3.0f, 3.0f + 3.1415927f - 6.2831855f}, std::pair{1.5f, 1.5f}, std::pair{-1.7f, -1.7f + 3.1415927f},
+          std::pair{1.5707964f, 1.5707964f}, std::pair{past, past + 3.1415927f - 6.2831855f}}) {
         RawLevelCamera raw = fot_focus(4);
         raw.words[6] = std::bit_cast<uint32_t>(yaw);
         OverlayRig r({raw});
+        r.camera.main.view_forward = {fot_f(1), fot_f(0), fot_f(0), {}};
         r.tick();
         EXPECT_EQ(fot_block(r).yaw().to_host(), want) << yaw;
     }
@@ -196,6 +200,12 @@ TEST(FocusOverlay, TargetsGroupsAndTriggers) {
          -1, false, 0},
         {"a group none of whose rows is watched: disabled", group(4),
          [](OverlayRig& r) { r.camera.watch_groups[4] = {2, 3}; }, -1, false, 0},
+        {"a group past the byte's range: no list", group(256),
+         [](OverlayRig& r) {
+             r.camera.watch_groups[0] = {3};
+             fot_watch(r, 3, 10, 0, 1);
+         },
+         -1, false, 0},
         {"a group's first watched row", group(4),
          [](OverlayRig& r) {
              r.camera.watch_groups[4] = {2, 3};
@@ -295,6 +305,7 @@ TEST(FocusOverlay, RequestsAndTheSpringsOfEachSubKind) {
         }
         EXPECT_EQ(r.camera.main.focus_damping.to_host(), 0.2f);
         EXPECT_EQ(r.camera.main.vertical_stiffness.to_host(), 0.01f);
+        EXPECT_EQ(r.camera.main.vertical_damping.to_host(), 0.2f);
         EXPECT_EQ(r.camera.main.smooth_look, 1);
         EXPECT_EQ(r.camera.main.arm_follow, 0);
     }

@@ -128,6 +128,7 @@ TEST(ViewOverlay, EachSubKindsCounterRateAndSideEffects) {
          },
          10, 10, 0.05f, 0, 0},
         {"10 airborne: no start", 10, [](OverlayRig& r) { r.hero.airborne = 3; }, 10, 0, 0.0f, 0, 0},
+        {"3 airborne: no hover test", 3, [](OverlayRig& r) { r.hero.airborne = 3; }, 10, 1, 1.0f, 0, 0},
     };
     for (const Case& c : cases) {
         OverlayRig r({vot_view(c.sub)});
