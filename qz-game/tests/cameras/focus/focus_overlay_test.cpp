@@ -279,11 +279,11 @@ TEST(FocusOverlay, SubKindSixFollowsTheMobyUnderTheHero) {
     r.place_hero(50, 0, 0);
     r.tick();
     EXPECT_EQ(fot_block(r).ticks(), 0);
-    r.record.ride_mover = 7;
-    r.hero.ground_object = 1;
+    r.hero.ride_mover = 7;
+    r.seen.ground_object = 1;
     r.tick();
     EXPECT_EQ(fot_block(r).ticks(), 1);  // triggered wherever he is
-    r.record.ride_mover = 8;
+    r.hero.ride_mover = 8;
     r.tick();
     EXPECT_EQ(fot_block(r).ticks(), 0);
 }

@@ -31,19 +31,19 @@ GiantOverlay got_block(OverlayRig& r, uint64_t row = 0) {
 }
 OverlayRig got_rig(const CameraBlob& b) {
     OverlayRig r({raw_camera(22, b)});
-    r.hero.body = 2;
+    r.seen.body = 2;
     return r;
 }
 
 TEST(GiantOverlay, NeverTakesTheCameraOverEvenAtTheTopPriority) {
     OverlayRig r({raw_camera(22, got_blob(255, 0))});
-    r.hero.body = 2;
+    r.seen.body = 2;
     EXPECT_EQ(r.select(), (CameraSelection{false, 0}));
     EXPECT_EQ(got_block(r).ticks(), 1);
     EXPECT_EQ(r.camera.overlay_tag, 1u);
     // Disabled: no opinion, so the generic test picks it.
     OverlayRig off({raw_camera(22, got_blob(255, 0))});
-    off.hero.body = 2;
+    off.seen.body = 2;
     off.camera.kind_enabled[10] = 0;
     EXPECT_EQ(off.select(), (CameraSelection{true, 22}));
     EXPECT_EQ(got_block(off).ticks(), 0);
@@ -113,7 +113,7 @@ TEST(GiantOverlay, WhenItRejectsWithoutShapingTheCamera) {
     };
     const Case cases[] = {
         {"inside", nullptr, nullptr, 1, 1},
-        {"not the giant body", nullptr, [](OverlayRig& r) { r.hero.body = 0; }, 0, 0},
+        {"not the giant body", nullptr, [](OverlayRig& r) { r.seen.body = 0; }, 0, 0},
         {"off for the level", [](CameraBlob& b) { b.half(32, -1); }, nullptr, -1, 0},
         {"a swing", nullptr, [](OverlayRig& r) { r.camera.swing_active = 1; }, 0, 0},
         {"a class camera", nullptr, [](OverlayRig& r) { r.camera.class_active = 1; }, 0, 0},
@@ -142,7 +142,7 @@ TEST(GiantOverlay, WhenItRejectsWithoutShapingTheCamera) {
     }
     // The slot held by a stronger record: the counter clears.
     OverlayRig r({raw_camera(22, got_blob()), raw_camera(3, camera_blob(3, 2))});
-    r.hero.body = 2;
+    r.seen.body = 2;
     r.tick();
     r.camera.overlay_row = 1;
     r.tick();

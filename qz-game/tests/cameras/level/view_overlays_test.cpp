@@ -104,7 +104,7 @@ TEST(ViewOverlay, EachSubKindsCounterRateAndSideEffects) {
         uint32_t look_lock;
         uint32_t focus_state;
     };
-    const auto kind = [](uint32_t k) { return [k](OverlayRig& r) { r.hero.kind = k; }; };
+    const auto kind = [](uint32_t k) { return [k](OverlayRig& r) { r.seen.kind = k; }; };
     const Case cases[] = {
         {"3: the full rate every tick", 3, nullptr, 50, 1, 1.0f, 0, 0},
         {"5: capped at 200; its first tick cleared the turn rate", 5, nullptr, 250, 200, 0.0f, 0, 0},
@@ -118,17 +118,17 @@ TEST(ViewOverlay, EachSubKindsCounterRateAndSideEffects) {
         {"4", 4, nullptr, 10, 10, 0.05f, 3, 0},
         {"10 turns through the hold", 10, nullptr, 300, 300, 1.5f, 3, 333},
         {"11 off the giant body", 11, nullptr, 10, 0, 0.0f, 0, 0},
-        {"11 on the giant body", 11, [](OverlayRig& r) { r.hero.body = 2; }, 10, 10, 0.05f, 3, 2},
-        {"1 airborne: no start", 1, [](OverlayRig& r) { r.hero.airborne = 3; }, 10, 0, 0.0f, 0, 0},
+        {"11 on the giant body", 11, [](OverlayRig& r) { r.seen.body = 2; }, 10, 10, 0.05f, 3, 2},
+        {"1 airborne: no start", 1, [](OverlayRig& r) { r.seen.airborne = 3; }, 10, 0, 0.0f, 0, 0},
         {"1 airborne in a hero-watching camera on a ledge", 1,
          [](OverlayRig& r) {
-             r.hero.airborne = 3;
-             r.hero.camera_request = 13;
+             r.seen.airborne = 3;
+             r.seen.camera_request = 13;
              r.camera.level_camera_class = 14;
          },
          10, 10, 0.05f, 0, 0},
-        {"10 airborne: no start", 10, [](OverlayRig& r) { r.hero.airborne = 3; }, 10, 0, 0.0f, 0, 0},
-        {"3 airborne: no hover test", 3, [](OverlayRig& r) { r.hero.airborne = 3; }, 10, 1, 1.0f, 0, 0},
+        {"10 airborne: no start", 10, [](OverlayRig& r) { r.seen.airborne = 3; }, 10, 0, 0.0f, 0, 0},
+        {"3 airborne: no hover test", 3, [](OverlayRig& r) { r.seen.airborne = 3; }, 10, 1, 1.0f, 0, 0},
     };
     for (const Case& c : cases) {
         OverlayRig r({vot_view(c.sub)});
@@ -280,14 +280,14 @@ TEST(ViewOverlay, VolumesInTheirOrderAndTheHeldRuns) {
             t->paths = {{Ps2Vec{vot_f(-1), vot_f(-1), {}, {}}, Ps2Vec{vot_f(1), vot_f(-1), {}, {}},
                          Ps2Vec{vot_f(0), vot_f(1), {}, {}}}};
             r.camera.level_views = t;
-            r.hero.kind = 26;
-            r.hero.camera_request = 3;
+            r.seen.kind = 26;
+            r.seen.camera_request = 3;
             r.tick();
             r.place_hero(50, 0, 0);
             r.tick();
             EXPECT_EQ(vot_block(r, 0).ticks(), 2) << sub << " at " << at;
-            r.hero.kind = 0;
-            r.hero.camera_request = 0;
+            r.seen.kind = 0;
+            r.seen.camera_request = 0;
             r.tick();
             EXPECT_EQ(vot_block(r, 0).ticks(), 0) << sub;
         }
@@ -383,8 +383,8 @@ TEST(ViewOverlay, SubKindFivePlacesTheMainPoseOnItsFirstTick) {
     EXPECT_EQ(m.last_position, m.position);
     EXPECT_EQ(m.arm_end, m.position);
     EXPECT_EQ(m.look_anchor, m.look_point);
-    EXPECT_EQ(m.focus_target, r.hero.position);
-    EXPECT_EQ(m.focus_smoothed, r.hero.position);
+    EXPECT_EQ(m.focus_target, r.seen.position);
+    EXPECT_EQ(m.focus_smoothed, r.seen.position);
     EXPECT_EQ(m.distance.to_host(), 6.0f);
     EXPECT_EQ(m.eye_height.to_host(), 1.5f);
     EXPECT_EQ(m.focus_height.to_host(), 0.75f);
@@ -458,7 +458,7 @@ TEST(FixedOverlay, PlacesTheMainCameraAtTheRecordsPointAgainstAPlainModel) {
         EXPECT_EQ(m.arm_smoothed, m.arm);
         EXPECT_EQ(m.look_point.z.to_host(), 0.125f + m.focus_height.to_host()) << a;
         EXPECT_EQ(m.look_anchor, m.look_point);
-        EXPECT_EQ(m.focus_target, r.hero.position);
+        EXPECT_EQ(m.focus_target, r.seen.position);
         EXPECT_EQ(m.focus_height_view, m.focus_height);
         EXPECT_EQ(m.eye_height_view, m.eye_height);
         // And the block keeps them, asking the main camera for them.
@@ -515,9 +515,9 @@ TEST(FixedOverlay, WhatMakesItLeave) {
     const Case cases[] = {
         {"nothing", nullptr, nullptr, true, 0},
         {"only for body 1 on body 0", [](CameraBlob& b) { b.half(70, 1); }, nullptr, false, 1},
-        {"only for body 1 on body 1", [](CameraBlob& b) { b.half(70, 1); }, [](OverlayRig& r) { r.hero.body = 1; },
+        {"only for body 1 on body 1", [](CameraBlob& b) { b.half(70, 1); }, [](OverlayRig& r) { r.seen.body = 1; },
          true, 0},
-        {"not for body 1 on body 1", [](CameraBlob& b) { b.half(68, 1); }, [](OverlayRig& r) { r.hero.body = 1; },
+        {"not for body 1 on body 1", [](CameraBlob& b) { b.half(68, 1); }, [](OverlayRig& r) { r.seen.body = 1; },
          false, 1},
         {"still only, the yaw turned 0.02", [](CameraBlob& b) { b.word(52, 1); },
          [](OverlayRig& r) { r.camera.main.yaw_step = vot_f(-0.02f); }, false, 1},
@@ -535,11 +535,11 @@ TEST(FixedOverlay, WhatMakesItLeave) {
         OverlayRig r({raw_camera(23, b, {-6, 1, 3})});
         if (body_filter) {
             // A first tick that runs, on the body the record allows.
-            r.hero.body = b.bytes[70] != 0 ? 1 : 0;
+            r.seen.body = b.bytes[70] != 0 ? 1 : 0;
         }
         r.tick();
         ASSERT_EQ(vot_fixed_block(r, 0).ticks(), 1) << c.what;
-        r.hero.body = 0;
+        r.seen.body = 0;
         if (c.setup) c.setup(r);
         r.tick();
         EXPECT_EQ(vot_fixed_block(r, 0).ticks(), c.runs ? 2 : 0) << c.what;
