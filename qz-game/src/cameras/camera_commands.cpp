@@ -2,6 +2,7 @@
 
 #include "qz-game/src/cameras/camera_hero.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/cameras/focus/focus_overlay.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/cameras/orbit/orbit_camera.hpp"
 #include "qz-game/src/cameras/scripted/scripted_camera.hpp"
@@ -111,12 +112,13 @@ void cc_apply(FollowCamera& c, const CameraCommand& k, const CameraContext& cont
         case 21: c.look_idle_ticks = k.u32_at(4); break;
         case 22:
             if (LevelCamera* r = cc_record(c, k.u64_at(16)); r != nullptr && r->kind18) {
-                r->kind18->f52 = k.f32_at(4);
-                r->kind18->f56 = k.f32_at(8);
+                FocusOverlay f(*r->kind18);
+                f.distance() = k.f32_at(4);
+                f.eye_height() = k.f32_at(8);
             }
             break;
         case 23:
-            if (LevelCamera* r = cc_record(c, k.u64_at(8)); r != nullptr && r->kind18) r->kind18->w80 = 1;
+            if (LevelCamera* r = cc_record(c, k.u64_at(8)); r != nullptr && r->kind18) FocusOverlay(*r->kind18).suspend() = 1;
             break;
         case 24:
             if (LevelCamera* r = cc_record(c, k.u64_at(8)); r != nullptr && r->kind19_20) {

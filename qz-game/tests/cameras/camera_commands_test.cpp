@@ -6,6 +6,7 @@
 
 #include "qz-game/src/cameras/camera_commands.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/cameras/focus/focus_overlay.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -283,10 +284,10 @@ TEST(CameraCommands, LevelCameraRecordAdjustments) {
             LevelCamera& e = expected.level_cameras[1];
             switch (k.command.kind) {
                 case 22:
-                    e.kind18->f52 = cct_f(6.5f);
-                    e.kind18->f56 = cct_f(1.75f);
+                    FocusOverlay(*e.kind18).distance() = cct_f(6.5f);
+                    FocusOverlay(*e.kind18).eye_height() = cct_f(1.75f);
                     break;
-                case 23: e.kind18->w80 = 1; break;
+                case 23: FocusOverlay(*e.kind18).suspend() = 1; break;
                 case 24:
                     e.kind19_20->standing_trigger() = 1;
                     e.kind19_20->disabled() = 0;

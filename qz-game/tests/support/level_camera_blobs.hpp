@@ -20,6 +20,10 @@ struct CameraBlob {
     }
     CameraBlob& index(size_t at, int32_t v) { return word(at, static_cast<uint32_t>(v)); }
     CameraBlob& real(size_t at, float v) { return word(at, std::bit_cast<uint32_t>(v)); }
+    CameraBlob& half(size_t at, int16_t v) {
+        const auto u = static_cast<uint16_t>(v);
+        return byte(at, uint8_t(u & 0xFF)).byte(at + 1, uint8_t(u >> 8));
+    }
     CameraBlob& byte(size_t at, uint8_t v) {
         if (bytes.size() <= at) bytes.resize(at + 1, 0);
         bytes[at] = v;

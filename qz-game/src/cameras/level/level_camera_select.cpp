@@ -5,6 +5,9 @@
 #include "qz-game/src/cameras/camera_hero.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/cuboid/volume_tests.hpp"
+#include "qz-game/src/cameras/focus/focus_overlay.hpp"
+#include "qz-game/src/cameras/giant/giant_overlay.hpp"
+#include "qz-game/src/cameras/level/view_overlays.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -81,7 +84,7 @@ struct LcsPass {
         return hero.state == static_cast<uint32_t>(f.required_state()) ? 1 : 0;
     }
 
-    int rule(LevelCamera& r) {
+    int rule(LevelCamera& r, uint64_t row) {
         switch (r.kind()) {
             case 1: {
                 if (!enabled(5) || r.header.activation != 4 || !beats(r) || camera.level_views == nullptr) return 0;
@@ -128,7 +131,11 @@ struct LcsPass {
                 if (armed == 0 && busy) armed = 1;
                 return 0;
             }
-            case 22: return enabled(10) ? -1 : 0;
+            // The overlays shape the main camera and never take it over.
+            case 17: view_overlay_rule(camera, context, hero, row); return 0;
+            case 18: focus_overlay_rule(camera, context, hero, row); return 0;
+            case 22: return giant_overlay_rule(camera, context, hero, row);
+            case 23: fixed_overlay_rule(camera, context, hero, row); return 0;
             default: return 0;
         }
     }
@@ -198,7 +205,7 @@ CameraSelection level_camera_select(FollowCamera& c, const CameraContext& contex
             pass.force = exit != nullptr && *exit != 0;
         }
         LevelCamera& record = c.level_cameras[r];
-        const int verdict = pass.rule(record);
+        const int verdict = pass.rule(record, r);
         if (record.header.priority == 0 || verdict < 0) continue;
         if (verdict > 0 || pass.activates(record)) {
             pass.chosen = true;
