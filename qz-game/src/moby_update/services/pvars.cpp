@@ -150,8 +150,8 @@ std::array<PvarOffset, 5> moby_target_offsets(const MobyArray& table, uint64_t s
     if ((m.flags & moby_flag::kTarget) == 0 || m.pvars.size() < 28) return out;
     constexpr std::array<uint64_t, 5> kWords{0, 3, 4, 5, 6};
     for (size_t i = 0; i < kWords.size(); ++i) {
-        const uint32_t w = get32(m.pvars, 4 * kWords[i]);
-        if (w != 0 && w < m.pvars.size()) out[i] = {true, w};
+        const uint32_t w = get32(m.pvars, 4 * at(kWords, i));
+        if (w != 0 && w < m.pvars.size()) at(out, i) = {true, w};
     }
     return out;
 }
