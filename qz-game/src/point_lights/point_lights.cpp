@@ -20,7 +20,7 @@ struct Sphere {
 
 PointLightAssignment point_lights_new(std::array<size_t, kPointLightElementLists> element_counts) {
     PointLightAssignment a;
-    for (size_t l = 0; l < kPointLightElementLists; ++l) a.light_sets[l].assign(element_counts[l], kNoLights);
+    for (size_t l = 0; l < kPointLightElementLists; ++l) at(a.light_sets, l).assign(at(element_counts, l), kNoLights);
     return a;
 }
 
