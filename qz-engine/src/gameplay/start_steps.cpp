@@ -237,7 +237,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
     std::vector<uint16_t> packs;
     for (size_t item : {2, 3, 4})
         if (item < tables->item_defs.size())
-            if (const auto c = positive_class(tables->item_defs[item].o_class)) packs.push_back(*c);
+            if (const auto c = positive_class(at(tables->item_defs, item).o_class)) packs.push_back(*c);
     auto pack_lists = read_back_pack_joint_lists(src.core(), packs);
     if (pack_lists) {
         std::vector<game::ModelJointGroups> models;

@@ -99,6 +99,23 @@ TEST(HeroMesh, TheInstanceRecordAndTheJointMatrices) {
     EXPECT_EQ(hero_joint_matrices(nullptr, {}, 3).size(), 3u);
 }
 
+// His render assets start with a palette of identities, one a joint and at
+// least one, and the joint buffer holds those matrices.
+TEST(HeroMesh, TheRenderAssetsStartWithAnIdentityPerJoint) {
+    const std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const uint32_t joints : {0u, 1u, 3u}) {
+        platform::World world;
+        world.insert_resource(platform::StorageBuffers{});
+        HeroMeshData h;
+        make_hero_render_assets(world, h, joints);
+        const size_t n = std::max(joints, 1u);
+        EXPECT_EQ(h.joint_palette, (std::vector<std::array<float, 16>>(n, identity))) << joints;
+        const platform::StorageBuffer* buffer = world.res<platform::StorageBuffers>().get(h.joint_buffer);
+        ASSERT_TRUE(buffer) << joints;
+        EXPECT_EQ(buffer->bytes.size(), 64 * n) << joints;
+    }
+}
+
 // A camera at the origin looking along game +y; the hero's class has a LOD
 // distance of 30 units and a point-sized sphere.
 TEST(HeroMesh, TheLevelOfDetailSwitchesAtTheLodDistance) {
@@ -398,6 +415,25 @@ TEST(HeroMesh, TheHerosOwnMeshesReplaceHisPlacedSlot) {
     const platform::Entity plain = occlusion.slots[1].mesh_sets.at({0, MobyBlend::Plain})[0];
     EXPECT_FALSE(world.has<SpawnHidden>(plain));
     EXPECT_EQ(*world.get<platform::Visibility>(plain), platform::Visibility::Hidden);
+}
+
+// Level start seeds the hero's palette with identities, one a joint of his
+// class and at least one, also where no storage buffers are kept.
+TEST(HeroMesh, LevelStartSeedsThePaletteFromHisClass) {
+    const std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const uint8_t joints : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
+        platform::World w;
+        LevelData level;
+        level.mobys.classes.resize(1);
+        level.mobys.classes[0].cls.header[8] = joints;
+        w.insert_resource(std::move(level));
+        Play play;
+        play.hero_class_slot = 0;
+        GameplayStartSteps(std::filesystem::path("/nonexistent")).hero_meshes(w, play);
+        const uint32_t n = std::max<uint32_t>(joints, 1);
+        EXPECT_EQ(play.joint_palette_size, n) << int(joints);
+        EXPECT_EQ(play.hero_mesh.joint_palette, (std::vector<std::array<float, 16>>(n, identity))) << int(joints);
+    }
 }
 
 // Level start's last step: the animation entries of the instances the table

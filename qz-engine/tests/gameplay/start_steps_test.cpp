@@ -231,6 +231,30 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
     EXPECT_FALSE(rig.play.game.tick.item_model) << "no item classes: the item steps do not run";
 }
 
+// The back packs' joint lists are those of the classes items 2, 3 and 4
+// name (o_class 302 to 304), in the core beside those of items 1 and 5.
+TEST(StartSteps, TheBackPackListsAreThoseOfItemsTwoToFour) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "back-packs";
+    test_support::HandItemLevelSpec spec;
+    spec.plain_classes = {301, 302, 303, 304, 305};
+    spec.classes = {0, 71, 500, 301, 302, 303, 304, 305};
+    test_support::write_hand_item_level(root, spec);
+    StepsRig rig(0, spec.classes);
+    GameplayStartSteps steps(root);
+    const Said said = capture([&] { steps.hand_items(rig.w, rig.play); });
+    EXPECT_EQ(said.err.find("no back pack joint lists"), std::string::npos) << said.err;
+    const game::HeroRecord& hero = rig.play.game.tick.hero;
+    ASSERT_TRUE(hero.model_joint_groups);
+    std::vector<uint16_t> ids;
+    for (const game::ModelJointGroups& m : *hero.model_joint_groups) {
+        ids.push_back(m.class_id);
+        EXPECT_EQ(m.scale, formats::Ps2Float::from_host(1024.0f)) << m.class_id;
+        ASSERT_EQ(m.groups.size(), 2u) << m.class_id;
+        EXPECT_EQ(m.groups[1], std::vector<uint8_t>{1}) << m.class_id;
+    }
+    EXPECT_EQ(ids, (std::vector<uint16_t>{302, 303, 304}));
+}
+
 TEST(StartSteps, JointListsFillTheClassTables) {
     const fs::path root = fs::path(QZ_TEST_TMP) / "start-steps" / "joint-lists";
     test_support::write_hand_item_level(root, {});

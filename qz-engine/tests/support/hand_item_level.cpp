@@ -75,6 +75,7 @@ gameplay::HandItemLevel write_hand_item_level(const fs::path& root, const HandIt
         core.add_moby_class(id, plain);
     }
     core.add_moby_class(209, class_block_with(1, 1));
+    for (int32_t id : spec.plain_classes) core.add_moby_class(id, class_block_with(2));
     put_file(dir / "core_index.bin", core.index());
     put_file(dir / "core_data.bin", formats::wad_pack(core.data()));
 

@@ -36,6 +36,7 @@ struct HandItemLevelSpec {
     bool broken_gadget_sequences = false;  // a gadget's first sequence far past its block
     std::vector<uint32_t> classes = {0, 71, 500};  // the level's class list
     bool class_209_record = true;  // class 209's class-table entry (joint count 7)
+    std::vector<int32_t> plain_classes;  // further class blocks of the core, two joint lists each
 };
 
 // Level 1 of a fresh folder at `root`; the class list as the reader gets it

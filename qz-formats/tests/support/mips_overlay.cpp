@@ -222,9 +222,12 @@ std::map<uint32_t, FixtureWord> make_fixture_words() {
     ptr(g + 56, 0x211b80);
     put(g + 60, 0x00021234);
     put(0x211b80, 1);
-    // "1943 reflection": three pointer-mesh strips of 3, 0 and 2 points.
+    // "1943 reflection": three pointer-mesh strips of 3, 0 and 2 points, each
+    // axis of the first and the last beyond 1024 one way or the other.
     const std::array<std::vector<std::array<float, 3>>, 3> glass = {
-        {{{1, 2, 3}, {5, -2, 3}, {3, 0, 11}}, {}, {{0, 0, 0}, {2, 2, 2}}}};
+        {{{-1499, 1502, -1497}, {-1495, 1498, -1497}, {-1497, 1500, -1489}},
+         {},
+         {{1500, -1500, 1500}, {1502, -1498, 1502}}}};
     for (uint32_t h = 0; h < 3; ++h) {
         const uint32_t points = 0x212000 + 0x100 * h;
         put(0x161ef0 + 4 * h, static_cast<uint32_t>(glass[h].size()));

@@ -20,7 +20,7 @@ struct Sphere {
 
 PointLightAssignment point_lights_new(std::array<size_t, kPointLightElementLists> element_counts) {
     PointLightAssignment a;
-    for (size_t l = 0; l < kPointLightElementLists; ++l) a.light_sets[l].assign(element_counts[l], kNoLights);
+    for (size_t l = 0; l < kPointLightElementLists; ++l) at(a.light_sets, l).assign(at(element_counts, l), kNoLights);
     return a;
 }
 
@@ -54,7 +54,7 @@ bool point_light_unassign(PointLightAssignment& assignment, size_t slot) {
         std::vector<LightSlotSet>& sets = assignment.light_sets[l];
         for (const uint32_t k : s.elements[l]) {
             had = true;
-            if (k < sets.size()) sets[k] = light_slot_set_remove(sets[k], uint32_t(slot));
+            if (k < sets.size()) at(sets, k) = light_slot_set_remove(at(sets, k), uint32_t(slot));
         }
         s.elements[l].clear();
     }

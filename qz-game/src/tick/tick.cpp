@@ -316,7 +316,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 23. Held moby transform.
     if ((std::exchange(hero.transform_ready, 0u) & 1) != 0 && hero.held_flag != 0 && hero.held_row < table.size()) {
-        MobyRecord& held = table.records[hero.held_row];
+        MobyRecord& held = at(table.records, hero.held_row);
         held.position = hero.held_position;
         for (size_t row = 0; row < 3; ++row) {
             const Ps2Vec& r = hero.held_rows[row];

@@ -62,6 +62,8 @@ TEST(GridMoveCells, RemovalMovesTheLastEntryIntoTheGap) {
 
 TEST(GridMoveCells, RectanglesOfNoCellAndCellsPastTheGrid) {
     SpatialGrid g;
+    grid_move_cells(g, 1, kNoGridCells, rect(1, 1, 1, 128));
+    for (const auto& c : g.cells) ASSERT_TRUE(c.empty()) << "a top byte of exactly 128 is no cell";
     grid_move_cells(g, 2, 0x80000000u | rect(1, 1, 1, 1), rect(5, 5, 5, 5));
     EXPECT_EQ(g.cells[5 * 64 + 5].size(), 1u);
     // A last column of 64 reaches into column 0 of the next row; rows past

@@ -42,8 +42,9 @@ bool RecordingCreatureNeighbours::particle_type16_spawn(ParticleSystem&, uint32_
     return particles_succeed;
 }
 
-bool RecordingCreatureNeighbours::particle_type22_spawn(ParticleSystem&, uint32_t& seed, const Type22Request&) {
+bool RecordingCreatureNeighbours::particle_type22_spawn(ParticleSystem&, uint32_t& seed, const Type22Request& request) {
     note(log, "particle_type22_spawn");
+    type22.push_back(request);
     if (particles_succeed) rand_next(seed);
     return particles_succeed;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 
@@ -27,6 +28,7 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
                             bool second_ring, uint8_t mode) override;
     // The particle spawns are logged and refused unless particles_succeed.
     bool particles_succeed = false;
+    std::vector<Type22Request> type22;  // the type-22 requests, in order
     bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;
     bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;
     bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,

@@ -395,6 +395,50 @@ TEST(GameTickSteps, TheFrameUpdateSeesTheCameraYaw) {
     EXPECT_EQ(run.rig->hero.camera_z_bits, f(3).bits);
 }
 
+// Step 12: with a class-758 or class-803 moby in the table, the special
+// records are gathered among the mobys near the view's eye (x, y, z) with
+// the view's first second value as the fourth lane.
+TEST(GameTickSteps, SpecialClassesAreGatheredNearTheEye) {
+    for (const uint16_t cls : {uint16_t{758}, uint16_t{803}}) {
+        TickRun run;
+        run.play().tick.mobys.records[1].class_id = cls;
+        run.play().tick.camera.view.eye = {f(1), f(2), f(3)};
+        run.play().tick.camera.view.second = {f(4), f(5), f(6)};
+        run.rig->tick(run.play(), kReport);
+        EXPECT_EQ(run.rig->state.near_position, (Ps2Vec{f(1), f(2), f(3), f(4)})) << cls;
+    }
+}
+
+// Step 23: a ready held transform is written to the held moby once; a held
+// row at the table's end is left alone (the table as after a tick without
+// a held moby).
+TEST(GameTickSteps, TheHeldMobyTakesTheHeldTransform) {
+    TickRun plain;
+    plain.rig->tick(plain.play(), kReport);
+    for (const bool inside : {true, false}) {
+        TickRun run;
+        HeroRecord& hero = run.play().tick.hero;
+        const uint64_t rows = run.play().tick.mobys.size();
+        hero.transform_ready = 1;
+        hero.held_flag = 1;
+        hero.held_row = inside ? rows - 1 : rows;
+        hero.held_position = {f(7), f(8), f(9), f(1)};
+        hero.held_rows = {Ps2Vec{f(1), f(2), f(3), f(4)}, Ps2Vec{f(5), f(6), f(7), f(8)},
+                          Ps2Vec{f(9), f(10), f(11), f(12)}};
+        run.rig->tick(run.play(), kReport);
+        const MobyRecord& last = run.play().tick.mobys.records[rows - 1];
+        EXPECT_EQ(hero.transform_ready, 0u) << inside;
+        if (inside) {
+            EXPECT_EQ(last.position, hero.held_position);
+            for (size_t i = 0; i < 12; ++i) EXPECT_EQ(last.matrix[i], f(float(i + 1))) << "element " << i;
+        } else {
+            const MobyRecord& unheld = plain.play().tick.mobys.records[rows - 1];
+            EXPECT_EQ(last.position, unheld.position);
+            EXPECT_EQ(last.matrix, unheld.matrix);
+        }
+    }
+}
+
 // The item resync's targets (step 13) are gathered only when a reset will
 // run this tick (a body switch, or an override of kind 5) and the hero's
 // item target is not -2: the targets are then asked for a second time.

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/tests/support/points.hpp"
@@ -408,6 +409,30 @@ TEST(SuckTargetPick, ABlockedSightEndsTheSearch) {
         std::vector<uint64_t> rows{3, 4, 5};
         if (!blocker) rows = {3, 5};
         EXPECT_EQ(r.pick(rows, muzzle), (SuckPick{1, blocker ? 3u : 5u})) << blocker;
+    }
+}
+
+// A solid moby on the sight line blocks it unless it is the excluded one
+// (the moby that looks).
+TEST(SuckTargetPick, TheExcludedMobyNeverBlocksTheSight) {
+    for (const bool excluded : {true, false}) {
+        Range r;
+        r.target(4, 110, 120, 10);  // well aimed, 10 ahead
+        // A plate of the moby's own mesh across the sight line, seen from
+        // either side.
+        r.moby(2).class_id = 950;
+        r.place(2, 104, 120, 10);
+        r.solid(2, 1.5f);
+        test::ClassCollisionSpec plate;
+        plate.vertices = {{0, -1024, -1024}, {0, 1024, -1024}, {0, -1024, 1024}, {0, 1024, 1024}};
+        plate.faces = {{0, 1, 2, 1}, {1, 3, 2, 1}, {0, 2, 1, 1}, {1, 2, 3, 1}};
+        ClassCollisionMap map = *r.game().class_collisions;
+        map[950] = test::read_class_collision(plate);
+        r.game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
+        const Ps2Vec muzzle = point_at(100, 120, 10);
+        const SuckPick p = suck_target_pick(r.ctx, std::vector<uint64_t>{4}, excluded ? 2 : 0, muzzle,
+                                            point_at(1, 0, 0), muzzle, r.ctx.hero.position, 0);
+        EXPECT_EQ(p, excluded ? (SuckPick{1, 4u}) : SuckPick{}) << excluded;
     }
 }
 

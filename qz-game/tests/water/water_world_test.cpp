@@ -205,16 +205,20 @@ TEST(WaterWorldBuild, ReadsEveryModuleOfTheMovedBuildAtItsTranslatedAddress) {
                                                       fixture_value(0x1d9af8), fixture_value(0x1d9afc),
                                                       fixture_value(0x161df8), fixture_value(0x161dfc)}));
     // Glass with bounds: the box centre and the farthest point, a strip
-    // without points at the centre 0; glass without bounds has none.
+    // without points at the centre 0; glass without bounds has none. The
+    // box starts from the bounds -1024 (largest) and 1024 (smallest): a strip
+    // beyond them keeps that bound as one side of its box.
     const StripMesh& glass = std::get<StripMesh>(w.sea_records[2].payload);
     ASSERT_EQ(glass.strips.size(), 3u);
     EXPECT_TRUE(glass.strips[0].has_bounds);
-    EXPECT_EQ(glass.strips[0].centre, (std::array<float, 3>{3, 0, 7}));
-    EXPECT_EQ(glass.strips[0].radius, std::sqrt(24.0f));
+    EXPECT_EQ(glass.strips[0].centre,
+              (std::array<float, 3>{(-1024 - 1499) * 0.5f, (1502 + 1024) * 0.5f, (-1024 - 1497) * 0.5f}));
+    EXPECT_EQ(glass.strips[0].radius, std::sqrt(237.5f * 237.5f + 239.0f * 239.0f + 236.5f * 236.5f));
     EXPECT_TRUE(glass.strips[1].has_bounds);
     EXPECT_EQ(glass.strips[1].radius, 0.0f);
-    EXPECT_EQ(glass.strips[2].centre, (std::array<float, 3>{1, 1, 1}));
-    EXPECT_EQ(glass.strips[2].radius, std::sqrt(3.0f));
+    EXPECT_EQ(glass.strips[2].centre,
+              (std::array<float, 3>{(1502 + 1024) * 0.5f, (-1024 - 1500) * 0.5f, (1502 + 1024) * 0.5f}));
+    EXPECT_EQ(glass.strips[2].radius, std::sqrt(239.0f * 239.0f + 236.0f * 236.0f + 239.0f * 239.0f));
     ASSERT_EQ(glass.layers.size(), 1u);
     EXPECT_EQ(glass.layers[0], (SeaLayer{3, Ps2Float::from_host(2.0f), ps2::kZero, 0, 41, 0, 64}));
     EXPECT_EQ(glass.texture_scale, Ps2Float::from_host(512.0f));

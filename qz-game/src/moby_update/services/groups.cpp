@@ -11,8 +11,8 @@ namespace {
 // The member list of group g, or null when it lies beyond the table or is absent.
 const std::vector<uint16_t>* members_of(const ServicesContext& ctx, uint64_t g) {
     const auto& groups = ctx.game.groups.groups;
-    if (g >= groups.size() || !groups[g]) return nullptr;
-    return &*groups[g];
+    if (g >= groups.size() || !at(groups, g)) return nullptr;
+    return &*at(groups, g);
 }
 
 // The group of a setter or of group_members: the low byte, none with bit 7.

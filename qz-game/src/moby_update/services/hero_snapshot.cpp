@@ -17,7 +17,7 @@ HeroSnapshot hero_snapshot_build(const HeroRecord& hero) {
     s.health = hero.health;
     // The ammo counts by item id, as 37 little-endian words.
     for (size_t i = 0; i < hero.item_counts.size(); ++i)
-        formats::store_le32(s.copied_block.data() + 4 * i, static_cast<uint32_t>(hero.item_counts[i]));
+        formats::store_le32(s.copied_block.data() + 4 * i, wrapping_cast<uint32_t>(hero.item_counts[i]));
     return s;
 }
 

@@ -146,12 +146,12 @@ uint32_t pvar_countdown_u16(MobyArray& table, uint64_t slot, uint64_t offset) {
 std::array<PvarOffset, 5> moby_target_offsets(const MobyArray& table, uint64_t slot) {
     std::array<PvarOffset, 5> out{};
     if (slot >= table.size()) return out;
-    const MobyRecord& m = table.records[slot];
+    const MobyRecord& m = at(table.records, slot);
     if ((m.flags & moby_flag::kTarget) == 0 || m.pvars.size() < 28) return out;
     constexpr std::array<uint64_t, 5> kWords{0, 3, 4, 5, 6};
     for (size_t i = 0; i < kWords.size(); ++i) {
-        const uint32_t w = get32(m.pvars, 4 * kWords[i]);
-        if (w != 0 && w < m.pvars.size()) out[i] = {true, w};
+        const uint32_t w = get32(m.pvars, 4 * at(kWords, i));
+        if (w != 0 && w < m.pvars.size()) at(out, i) = {true, w};
     }
     return out;
 }

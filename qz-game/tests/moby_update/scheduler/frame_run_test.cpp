@@ -510,6 +510,17 @@ TEST(FrameRequests, APoseFillsTheSnapshotAndItsFirstFreeOverride) {
     EXPECT_EQ(level.game.hero_pose, (HeroPose{11, 1}));
     EXPECT_THAT(level.rig->log.calls(),
                 ElementsAre("sound.apply_sound_point(1.0(0x3f800000), 2.0(0x40000000), 3.0(0x40400000))"));
+    // Only bit 0 of the flag asks for the pose.
+    for (const uint8_t flag : {uint8_t{1}, uint8_t{2}}) {
+        test::MobyRunLevel other = test::MobyRunLevel::plain(2, 0);
+        FrameRequest q = r;
+        q.pose_flag = flag;
+        other.game.frame_requests = {q};
+        ServicesContext c = other.context(11);
+        frame_requests_drain(c);
+        EXPECT_EQ(other.game.hero_pose, flag == 1 ? (HeroPose{11, 1}) : HeroPose{}) << int(flag);
+        EXPECT_EQ(other.game.hero_snapshot_cache.has_value(), flag == 1) << int(flag);
+    }
 }
 
 TEST(FrameRequests, EachPartInItsOrder) {

@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <set>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -184,6 +186,7 @@ TEST_F(HooksFixture, EveryHookedRecordReachesItsHookAndNoOtherRecordDoes) {
     for (const Hooked& h : kHooked) hooked[h.index] = &h;
     ASSERT_EQ(hooked.size(), 107u);
     size_t frames = 0, billboards = 0, batches = 0;
+    std::vector<uint16_t> frame_indices, billboard_indices, batch_indices;  // in ascending order
     for (uint16_t index = 0; index < kUnitCount + 3; ++index) {
         const auto hit = hooked.find(index);
         const Hooked* h = hit == hooked.end() ? nullptr : hit->second;
@@ -197,6 +200,7 @@ TEST_F(HooksFixture, EveryHookedRecordReachesItsHookAndNoOtherRecordDoes) {
         unit_frame_hooks(ctx, index, kSlot);
         if (h != nullptr && *h->frame) {
             ++frames;
+            frame_indices.push_back(index);
             EXPECT_THAT(log().calls(), ElementsAre(h->frame)) << index;
         } else {
             EXPECT_TRUE(log().calls().empty()) << index;
@@ -205,7 +209,10 @@ TEST_F(HooksFixture, EveryHookedRecordReachesItsHookAndNoOtherRecordDoes) {
         log().clear();
         const FxBillboards a = unit_fx_hooks_a_with(hooks(), level.table, level.game, index, kSlot);
         const std::string billboard = h != nullptr ? h->billboard : "";
-        if (!billboard.empty()) ++billboards;
+        if (!billboard.empty()) {
+            ++billboards;
+            billboard_indices.push_back(index);
+        }
         if (billboard == "built") {
             EXPECT_TRUE(log().calls().empty()) << index;
             EXPECT_EQ(a.size(), 1u) << index;
@@ -220,7 +227,10 @@ TEST_F(HooksFixture, EveryHookedRecordReachesItsHookAndNoOtherRecordDoes) {
         log().clear();
         const FxBatches b = unit_fx_hooks_b_with(hooks(), level.table, level.game, index, kSlot);
         const std::string batch = h != nullptr ? h->batch : "";
-        if (!batch.empty()) ++batches;
+        if (!batch.empty()) {
+            ++batches;
+            batch_indices.push_back(index);
+        }
         if (batch == "copy") {
             EXPECT_TRUE(log().calls().empty()) << index;
             EXPECT_FALSE(b.empty()) << index;
@@ -239,9 +249,10 @@ TEST_F(HooksFixture, EveryHookedRecordReachesItsHookAndNoOtherRecordDoes) {
     EXPECT_EQ(unit_frame_hook_records().size(), 29u);
     EXPECT_EQ(unit_billboard_hook_records().size(), 15u);
     EXPECT_EQ(unit_batch_hook_records().size(), 83u);
-    for (uint16_t i : unit_frame_hook_records()) EXPECT_TRUE(*hooked.at(i)->frame) << i;
-    for (uint16_t i : unit_billboard_hook_records()) EXPECT_TRUE(*hooked.at(i)->billboard) << i;
-    for (uint16_t i : unit_batch_hook_records()) EXPECT_TRUE(*hooked.at(i)->batch) << i;
+    auto listed = [](std::span<const uint16_t> l) { return std::vector<uint16_t>(l.begin(), l.end()); };
+    EXPECT_EQ(listed(unit_frame_hook_records()), frame_indices) << "each hooked record once, sorted";
+    EXPECT_EQ(listed(unit_billboard_hook_records()), billboard_indices);
+    EXPECT_EQ(listed(unit_batch_hook_records()), batch_indices);
 }
 
 TEST_F(HooksFixture, TheBatchCopiesAreTheGameStatesLists) {
@@ -312,6 +323,16 @@ TEST_F(HooksFixture, AdapterGuardsGiveEmptyLists) {
         if (c.billboard) EXPECT_TRUE(unit_fx_hooks_a_with(hooks(), l.table, l.game, c.index, kSlot).empty()) << c.name;
         else EXPECT_TRUE(unit_fx_hooks_b_with(hooks(), l.table, l.game, c.index, kSlot).empty()) << c.name;
         EXPECT_TRUE(log().calls().empty()) << c.name;
+    }
+    // A block of exactly the length a hook reads is long enough.
+    struct Exact {
+        uint16_t index;
+        size_t bytes;
+    };
+    for (const Exact c : {Exact{253, 144}, Exact{384, 736}, Exact{391, 704}}) {
+        SetUp();
+        level.table.records[kSlot].pvars.resize(c.bytes);
+        EXPECT_EQ(unit_fx_hooks_a_with(hooks(), level.table, level.game, c.index, kSlot).size(), 1u) << c.index;
     }
     // Slots past the table.
     for (uint16_t index : {253, 384, 391, 158})

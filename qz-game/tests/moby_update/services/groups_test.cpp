@@ -12,16 +12,17 @@ namespace {
 
 using formats::test::f;
 
-// Slots 1..6 with states 0, 3, 4, 130, 200, 0; group 0 lists 1..5, 0x8001
-// and 40; group 2 is absent; group 3 lists 6 twice.
+// Slots 1..6 with states 0, 3, 4, 128, 200, 0 (128 is the first dead state);
+// group 0 lists 1..5, 0x8001, 40 and 7 (one past the table); group 2 is
+// absent; group 3 lists 6 twice.
 struct GroupsFixture : ::testing::Test {
     test::MobyRunLevel level = test::MobyRunLevel::plain(6, 0);
     void SetUp() override {
-        const uint8_t states[] = {0, 0, 3, 4, 130, 200, 0};
+        const uint8_t states[] = {0, 0, 3, 4, 128, 200, 0};
         for (uint64_t s = 0; s < 7; ++s) level.table.records[s].state = states[s];
         auto& g = level.game.groups.groups;
         g.resize(4);
-        g[0] = std::vector<uint16_t>{1, 2, 3, 4, 5, 0x8001, 40};
+        g[0] = std::vector<uint16_t>{1, 2, 3, 4, 5, 0x8001, 40, 7};
         g[1] = std::vector<uint16_t>{};
         g[3] = std::vector<uint16_t>{6, 6};
     }
@@ -50,7 +51,7 @@ TEST_F(GroupsFixture, Counts) {
         int32_t group, state;
         uint32_t count;
     };
-    for (const Case k : {Case{0, -1, 3}, Case{0, 3, 2}, Case{0, 0, 2}, Case{0, 130, 3}, Case{3, -1, 2}, Case{1, -1, 0},
+    for (const Case k : {Case{0, -1, 3}, Case{0, 3, 2}, Case{0, 0, 2}, Case{0, 128, 3}, Case{3, -1, 2}, Case{1, -1, 0},
                          Case{2, -1, 0}, Case{130, -1, 0}, Case{-1, -1, 0}, Case{256, -1, 0}})
         EXPECT_EQ(group_count_alive(c, k.group, k.state), k.count) << k.group << " " << k.state;
 }
@@ -67,7 +68,7 @@ TEST_F(GroupsFixture, FindFirst) {
 TEST_F(GroupsFixture, Setters) {
     ServicesContext c = ctx();
     group_set_state(c, 256, 9);  // group 0
-    const uint8_t after[] = {0, 9, 9, 9, 130, 200, 0};
+    const uint8_t after[] = {0, 9, 9, 9, 128, 200, 0};
     for (uint64_t s = 0; s < 7; ++s) EXPECT_EQ(level.table.records[s].state, after[s]) << s;
     group_set_state(c, 128, 1);
     EXPECT_EQ(level.table.records[1].state, 9);

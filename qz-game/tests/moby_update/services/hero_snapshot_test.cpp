@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -46,6 +47,14 @@ TEST_F(SnapshotFixture, BuiltFromTheHeroRecordUntilStored) {
     EXPECT_EQ(hero_snapshot(next).health, 3u);
     level.game.hero_snapshot_cache->second.state_word = 2;  // an empty cache
     EXPECT_EQ(hero_snapshot(ctx).posed, 0u);
+}
+
+TEST(HeroSnapshotBuild, EveryItemCountInItsOwnWord) {
+    HeroRecord hero;
+    for (size_t i = 0; i < hero.item_counts.size(); ++i) hero.item_counts[i] = int32_t(i * 1000 + 1) * (i % 2 ? -1 : 1);
+    const HeroSnapshot s = hero_snapshot_build(hero);
+    for (size_t i = 0; i < hero.item_counts.size(); ++i)
+        EXPECT_EQ(int32_t(formats::load_le32(s.copied_block.data() + 4 * i)), hero.item_counts[i]) << "item " << i;
 }
 
 TEST_F(SnapshotFixture, OverridesTakeTheFirstFreeSlotAndAFifthIsDropped) {
@@ -125,7 +134,8 @@ TEST(HeroJointBox, AFaceCountsAsInside) {
     };
     for (const Case c : {Case{2, 0, 0, 0, true}, Case{2.01f, 0, 0, 0, false}, Case{-2, -2, 2, 0, true},
                          Case{11, 1, 1, 1, true}, Case{1, 0, 0, 1, false}, Case{0, 0, 0, -1, false},
-                         Case{0, 0, 0, 2, false}}) {
+                         Case{0, 0, 0, 2, false}, Case{0, 2.01f, 0, 0, false}, Case{0, 0, -2.01f, 0, false},
+                         Case{0, 2, -2, 0, true}}) {
         EXPECT_EQ(point_in_hero_joint_box(ctx, Ps2Vec{f(c.x), f(c.y), f(c.z), {}}, c.joint), c.inside)
             << c.x << " " << c.y << " " << c.z << " joint " << c.joint;
     }

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -182,17 +186,23 @@ TEST(UnitHelpers, JetFall) {
         float z, speed;
         uint8_t state;
         float want_z, want_speed;
+        float x = 100.0f;
     };
     const Case cases[] = {
         {"falls by its speed", 12.0f, 0.0f, 2, (12.0f - (step - 2.0f)) - 2.0f, step},
         {"lands on the floor", 8.25f, 0.5f, 2, 8.0f, 0.0f},
         {"state 64 only silences", 12.0f, 0.5f, 64, 12.0f, 0.5f},
         {"state 1 only silences", 12.0f, 0.5f, 1, 12.0f, 0.5f},
+        // Over the ledge (z 12, nothing below it) the probe starts 0.5 above
+        // the new height: a floor 0.55 above that is not seen.
+        {"a floor above the probe", 9.4583333f, 0.0f, 2, (9.4583333f - (step - 2.0f)) - 2.0f, step, 190.0f},
+        {"the ledge just below the probe", 9.55f, 0.0f, 2, 12.0f, 0.0f, 190.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JetFixture jet(c.z, c.speed);
         jet.level.table.records[1].state = c.state;
+        jet.level.table.records[1].position.x = f(c.x);
         ServicesContext ctx = jet.level.context(1);
         rarovi_jet_exhaust(ctx, 1, false);
         EXPECT_NEAR(jet.jet().position.z.to_host(), c.want_z, 1e-5f);
@@ -204,6 +214,74 @@ TEST(UnitHelpers, JetFall) {
     short_block.level.table.records[1].pvars.resize(483);
     ServicesContext ctx = short_block.level.context(1);
     EXPECT_DEATH(rarovi_jet_exhaust(ctx, 1, false), "index out of bounds: the len is 483 but the index is 483");
+}
+
+// The jet unit in slot 1 of the arena rig: class 545, state 2, rows that
+// turn x to y, a stored voice of 5 (with no sound provider: no request).
+struct JetArena : test::ArenaRig {
+    JetArena() : ArenaRig(4) {
+        ctx.sound = nullptr;
+        MobyRecord& m = moby(1);
+        m.class_id = 545;
+        m.state = 2;
+        m.matrix = {f(0), f(1), f(0), f(0), f(-1), f(0), f(0), f(0), f(0), f(0), f(1), f(0), f(0), f(0), f(0), f(1)};
+        m.pvars.assign(484, 0);
+        m.pvars[480] = 5;
+    }
+};
+
+// With the engine off the jet offers an area hit of radius 2.5 around
+// itself: strength 50, hit kind 0x10000, the jet as the source.
+TEST(UnitHelpers, JetAreaHit) {
+    JetArena a;
+    a.place(1, 120, 120, 8);
+    const float reach[] = {0, 2.95f, 3.05f};  // from the jet, of mobys 2 and 3 (radius 0.5)
+    for (uint64_t m : {2u, 3u}) {
+        a.moby(m).class_id = uint16_t(100 + m);
+        a.place(m, 120 + reach[m - 1], 120, 8);
+        a.solid(m, 0.5f);
+    }
+    rarovi_jet_exhaust(a.ctx, 1, false);
+    EXPECT_EQ(a.moby(1).position.z, f(8)) << "on the floor";
+    ASSERT_NE(a.moby(2).damage_slot, 255);
+    const DamageRecord& r = a.game().damage_table.records[a.moby(2).damage_slot];
+    EXPECT_EQ(r.strength, f(50.0f));
+    EXPECT_EQ(r.hit_kind, 0x10000);
+    EXPECT_EQ(r.source, 1u);
+    EXPECT_EQ(a.moby(3).damage_slot, 255) << "beyond the reach";
+}
+
+// The first exhaust particle against its draws replayed plainly: joint list
+// 2's offset through the jet's rows, velocity, size, colour and life.
+TEST(UnitHelpers, JetExhaustParticleAgainstAModel) {
+    JetArena a;
+    ParticleSystem system;
+    a.ctx.particles = &system;
+    a.game().frame_time_factor = f(1.5f);
+    a.place(1, 100, 110, 9);
+    a.moby(1).position.w = f(1);
+    uint32_t seed = a.ctx.seed;
+    const float sixtieth = 1.0f / 60.0f;
+    const float va = ps2_rand_float(seed, f(1.0f), f(-1.0f)).to_host() * sixtieth * 20.0f;
+    const float vb = ps2_rand_float(seed, f(1.0f), f(-1.0f)).to_host() * sixtieth * 20.0f;
+    const float vc = ps2_rand_float(seed, f(0.8f), f(1.2f)).to_host() * sixtieth * -20.0f;
+    const bool red = ((rand_next(seed) >> 16) & 0x7fff) % 100 % 2 == 1;
+    const std::array<float, 4> o = class_joint_offset(a.ctx, 1, 2);
+    const float size = ps2_rand_float(seed, f(1.5f), f(3.0f)).to_host() * 210000.0f;
+    const uint32_t k = (rand_next(seed) >> 16) & 0x7fff;
+    const int32_t life = formats::ps2_scale_frames(f(1.5f), int32_t(red ? k % 6 + 10 : k % 11 + 20));
+
+    rarovi_jet_exhaust(a.ctx, 1, true);
+    ASSERT_EQ(a.creature.type22.size(), 40u);
+    const Type22Request& q = a.creature.type22[0];
+    // Row 0 is +y, row 1 is -x, row 2 is +z.
+    const float want[] = {100 - o[1], 110 + o[0], 9 + o[2], 1, -vb, va, vc};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(q.words[i], f(want[i]).bits) << "word " << i;
+    EXPECT_EQ(q.words[7], 0u);
+    EXPECT_EQ(q.words[8], f(size).bits);
+    EXPECT_EQ(q.words[9], red ? 0x400f0f7fu : 0x407f7f7fu);
+    EXPECT_EQ(q.words[10], 0x272727u);
+    EXPECT_EQ(q.words[11], uint32_t(life));
 }
 
 // The fan in slot 1 at (100, 200, 0) with heading 0 and the identity rows;

@@ -249,7 +249,7 @@ uint32_t anim_key_nearest(const ServicesContext& ctx, uint64_t slot, uint8_t seq
         const int32_t tk = anim_frame_time(q->frames[k]);
         if (tk <= t) continue;
         if (k == 0) return 0;
-        const int32_t before = anim_frame_time(q->frames[k - 1]);
+        const int32_t before = anim_frame_time(at(q->frames, k - 1));
         return t - before < tk - t ? k - 1 : k;
     }
     return kNone;

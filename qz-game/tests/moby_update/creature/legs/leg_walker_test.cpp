@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/biped_walker.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::game {
@@ -118,6 +119,12 @@ TEST(LegWalkerTables, WrapFoldsOnceAndNaNTakesTheUpperBranch) {
 
 TEST(LegWalkerGait, AViewFromTheRecordAndTheSequenceKeys) {
     BipedLevel b;
+    // Stored durations that differ from the windows' own: the view computes
+    // each from its window once the sequence has keys.
+    GaitFields stored = test::biped_gait(0);
+    stored.durations01 = {9.0f, 9.0f};
+    stored.durations23 = {9.0f, 9.0f};
+    b.level.game.gait_table[{int16_t(kBipedClass), kBipedGaitBase}] = gait_record_make(stored);
     ServicesContext ctx = b.context();
     const GaitView g = leg_walker_gait(ctx, kBipedSlot, kW, 0);
     EXPECT_EQ(g[16], 0.0f) << "first key at time 0";
@@ -271,6 +278,27 @@ TEST(LegWalkerGait, AxisRotationTakesTheSecondFormPastAQuarterTurn) {
             EXPECT_GT(y, 0.0) << "k < 0: the axis component is h / 2";
         }
     }
+    // A twist about x after one about y writes all four components.
+    const uint64_t lower = kW + walker::kLeg0 + walker::kLowerManip;
+    moby_set_joint_axis_rotation(ctx, kBipedSlot, lower, 0.5f, 1);
+    moby_set_joint_axis_rotation(ctx, kBipedSlot, lower, 0.7f, 0);
+    const JointManipulator r = joint_manip_record(ctx, kBipedSlot, lower);
+    EXPECT_NEAR(r.rotation[0].to_host(), -std::sin(0.35), 1e-6);
+    EXPECT_EQ(r.rotation[1].to_host(), 0.0f);
+    EXPECT_EQ(r.rotation[2].to_host(), 0.0f);
+    EXPECT_NEAR(r.rotation[3].to_host(), std::cos(0.35), 1e-6);
+}
+
+// The services' own collision: the segment query tests the level (flags 2).
+TEST(LegWalkerCollisionServices, TheSegmentMeetsTheLevelFloor) {
+    BipedLevel b;
+    b.level.world->level = test::creature_arena_collision();  // a floor at z 8 over x, y 80..160
+    ServicesContext ctx = b.context();
+    LegWalkerCollision& c = leg_walker_collision_services();
+    const CollisionResult down =
+        c.segment(ctx, Ps2Vec{f(100), f(100), f(10), f(1)}, Ps2Vec{f(100), f(100), f(6), f(1)}, kBipedSlot);
+    ASSERT_EQ(down.kind, kHitLevel);
+    EXPECT_EQ(down.point.z, f(8));
 }
 
 // ---- The gait state machine ----------------------------------------------------------
