@@ -211,24 +211,29 @@ TEST(RegionWaypoints, AWaypointRegionAmongItsOwnObstaclesUsesTheMasksWrittenSoFa
 }
 
 TEST(RegionWaypoints, TheDirectLinesClearanceIsScaledByTheDistanceInXYAndZ) {
-    // From (4, 9) to (6, 9), just above the wall's top at y = 8, with
-    // k = c / |d|: the two offset lines start 2k either side of the start, so
-    // the lower one crosses x = 5 at y = 9 - k, on the wall when k > 1.
+    // From (4, 9) to a goal beyond the wall's top at (5, 8), with k = c / |d|
+    // (|d| over x, y and z): the two offset lines start k (d.y, -d.x) either
+    // side of the start, and the lower one passes the wall's line below its
+    // top when the offset is too wide for the distance.
     RegionRoom room;
     struct Case {
-        float clearance, dz;
+        float goal_y, clearance, dz;
         bool direct;
     };
     const Case cases[] = {
-        {2.2f, 0.0f, false},  // |d| = 2: k = 1.1, the lower line hits the wall
-        {2.2f, 1.0f, true},   // |d| = sqrt(5): k = 0.98, clear of the top only with z
-        {2.2f, -1.0f, true},
-        {2.0f, 0.5f, true},   // |d| = sqrt(4.25): k = 0.97
+        {9, 2.2f, 0.0f, false},  // |d| = 2: k = 1.1, the lower line at y = 7.9
+        {9, 2.2f, 1.0f, true},   // |d| = sqrt(5): k = 0.98, clear of the top only with z
+        {9, 2.2f, -1.0f, true},
+        {9, 2.0f, 0.5f, true},   // |d| = sqrt(4.25): k = 0.97
+        // A slanted line: x, y and z all count.
+        {10, 1.7f, 0.0f, false},  // |d| = sqrt(5): the lower line at y = 7.97
+        {10, 1.7f, 1.0f, true},   // |d| = sqrt(6): at y = 8.17
+        {10, 1.7f, -1.0f, true},
     };
     for (const Case& c : cases) {
-        const RegionPoint from{4, 9, 0, 0}, to{6, 9, c.dz, 0};
+        const RegionPoint from{4, 9, 0, 0}, to{6, c.goal_y, c.dz, 0};
         const auto got = region_clip_move(room.regions, c.clearance, room.obstacles, 1, from, to);
-        EXPECT_EQ(got == std::optional<RegionPoint>(to), c.direct) << c.clearance << " " << c.dz;
+        EXPECT_EQ(got == std::optional<RegionPoint>(to), c.direct) << c.goal_y << " " << c.clearance << " " << c.dz;
     }
 }
 
