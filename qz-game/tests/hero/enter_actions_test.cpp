@@ -148,6 +148,7 @@ TEST(HeroLeaveIdlePose, TheHoldLayersBlendOutWhenIdleIsLeft) {
         {"no pose showing", 0, 0, 1, 0, 2, 2, 3, 5, 0, false, false},
         {"the pose not on release", 0, 1, 0, 0, 2, 2, 3, 5, 0, false, false},
         {"not an item in hand: entry 0", 0, 1, 1, 0, 2, 1, 3, 5, 0, true, false},
+        {"item 1 is entry 1", 0, 1, 1, 0, 2, 2, 1, 5, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,11 +220,13 @@ TEST(HeroWaterEnter, TreadWaterSplashesAndBreathes) {
             EXPECT_EQ(h.command_records[0].count, c.splash);
         }
         EXPECT_EQ(h.splash_cooldown, c.cooldown);
-        if (c.air == 2499) {
-            EXPECT_EQ(h.command_records[2].sound, 8);
-        }
-        if (c.air == 7499) {
-            EXPECT_EQ(h.command_records[3].delay, 40);
+        // The two breaths: sound and delay of each.
+        if (c.air == 2499 || c.air == 7499) {
+            const int sound = c.air == 2499 ? 8 : 7;
+            EXPECT_EQ(h.command_records[2].sound, sound);
+            EXPECT_EQ(h.command_records[3].sound, sound);
+            EXPECT_EQ(h.command_records[2].delay, c.air == 2499 ? 30 : 27);
+            EXPECT_EQ(h.command_records[3].delay, c.air == 2499 ? 30 : 40);
         }
         EXPECT_EQ(h.state_kind, 18u);
         EXPECT_EQ(h.push_velocity.z, Ps2Float{});

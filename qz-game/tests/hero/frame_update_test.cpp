@@ -274,6 +274,83 @@ TEST(HeroFrameUpdate, TheBackItemLayersStartWithTheRecordsNumber) {
     EXPECT_EQ(hero.back_item->part_a.anim.phase, Ps2Float{});
 }
 
+// The pack layer follows its channel: an absent layer is made whatever the
+// channel's state, a present one starts over only from an idle channel.
+TEST(HeroFrameUpdate, APackLayerIsMadeWhenAbsentAndRestartsOnlyFromIdle) {
+    formats::MobyBindPose pose;
+    pose.joint_count = 1;
+    for (int k = 0; k < 3; ++k) {
+        formats::MobySequence seq;
+        seq.header[16] = 4;
+        pose.sequences.push_back(seq);
+    }
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.pack_anim_set = SharedBox<EquipmentAnimSet>::make(EquipmentAnimSet{{EquipmentAnimRecord{2, 1, pose}}, pose});
+    hero.pack_channel_state = 2;  // starting, and no layer yet
+    hero.pack_item = 2;
+    rig.step(pad_stick(0.0f, 0.0f));
+    ASSERT_TRUE(hero.back_item) << "made though the channel was not idle";
+    EXPECT_EQ(hero.back_item->back_item_variant, 2u);
+    EXPECT_EQ(hero.back_item->part_a.anim.speed, ps2::kOne);
+    // A mark in the layer's state: kept while the channel runs, gone when a
+    // restart makes the layer anew.
+    hero.back_item->part_a.anim.next_frame = 3;
+    for (int t = 0; t < 3; ++t) {
+        rig.step(pad_stick(0.0f, 0.0f));
+        ASSERT_EQ(hero.pack_channel_state, 2u);
+        ASSERT_TRUE(hero.back_item);
+        EXPECT_EQ(hero.back_item->part_a.anim.next_frame, 3) << "tick " << t;
+    }
+    hero.pack_channel_state = 0;
+    rig.step(pad_stick(0.0f, 0.0f));
+    ASSERT_TRUE(hero.back_item);
+    EXPECT_EQ(hero.back_item->part_a.anim.next_frame, 0) << "from idle it starts over";
+    EXPECT_EQ(hero.back_item->part_a.anim.target_sequence, 1);
+}
+
+// The joint frame read back after the frame: the fifth joint group's pose
+// under the first hold layer, its rows turned by the moby's rows and made
+// unit, its point scaled by the moby's scale / 1024, turned and moved.
+TEST(HeroFrameUpdate, TheJointFrameOfTheFifthGroupUnderTheFirstHoldLayer) {
+    const auto v = [](float x, float y, float z, float w = 0.0f) { return Ps2Vec{f(x), f(y), f(z), f(w)}; };
+    const auto make = [&](JointGroups groups) {
+        HeroRecord hero;
+        hero.joint_groups = SharedBox<JointGroups>::make(std::move(groups));
+        hero.item_layers[0].serial = 11;
+        hero.item_layers[1].serial = 22;
+        hero.moby_snapshot.rows = {v(0, 1, 0), v(-1, 0, 0), v(0, 0, 1)};  // a quarter turn about z
+        hero.moby_snapshot.position = v(10, 20, 30, 1);
+        hero.moby_snapshot.scale = f(2048.0f);
+        return hero;
+    };
+    HeroAnimFake anim;
+    anim.pose = {Ps2Mat4{v(2, 0, 0), v(0, 3, 0), v(0, 0, 0.5f), v(1, 2, 3, 1)}};
+    HeroRecord hero = make({{}, {}, {}, {}, {7, 8}, {}});
+    hero_anim_readback(hero, anim);
+    EXPECT_EQ(hero.anim_state_copy, anim.anim_query());
+    EXPECT_EQ(anim.layered_joints, (std::vector<uint8_t>{7, 8}));
+    ASSERT_EQ(anim.layered_layers.size(), 1u);
+    EXPECT_EQ(anim.layered_layers[0], hero.item_layers[0]);
+    const std::array<std::array<float, 3>, 3> axes = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t i = 0; i < 3; ++i)  // unit within the console's square root
+            EXPECT_NEAR(hero.joint_frame_axes[r][i].to_host(), axes[r][i], 1e-6) << r << " " << i;
+    // (2, 4, 6) turned: (-4, 2, 6), then moved.
+    EXPECT_EQ(hero.joint_frame_point, v(6, 22, 36, 1));
+
+    // Fewer than six groups, or an empty fifth one: no frame asked for.
+    for (JointGroups groups : {JointGroups{{}, {}, {}, {}, {7}}, JointGroups{{}, {}, {}, {}, {}, {1}}}) {
+        HeroAnimFake quiet;
+        quiet.pose = anim.pose;
+        HeroRecord h = make(std::move(groups));
+        const Ps2Vec point = h.joint_frame_point;
+        hero_anim_readback(h, quiet);
+        EXPECT_TRUE(quiet.layered_joints.empty());
+        EXPECT_EQ(h.joint_frame_point, point);
+    }
+}
+
 // The pack channel's step without a layer: the Doviv-Oviv taken in the
 // water and given back out of it, the return of "none" (38), a next pack
 // that is already asked for, the glide's Rozu-Rore, and what a switch sets.

@@ -64,7 +64,10 @@ void HeroAnimFake::anim_jump_at_boundary(uint32_t frame) {
 std::pair<int32_t, uint32_t> HeroAnimFake::anim_jump_state() { return {state.loop_active, state.jump_frame}; }
 int32_t HeroAnimFake::anim_loop_start() { return hero_anim_loop_start(state); }
 void HeroAnimFake::anim_curve_step() { hero_anim_curve_step(state); }
-std::vector<Ps2Mat4> HeroAnimFake::anim_pose_joints_layered(std::span<const uint8_t>, std::span<const ItemLayer>) {
+std::vector<Ps2Mat4> HeroAnimFake::anim_pose_joints_layered(std::span<const uint8_t> joints,
+                                                            std::span<const ItemLayer> layers) {
+    layered_joints.assign(joints.begin(), joints.end());
+    layered_layers.assign(layers.begin(), layers.end());
     return pose;
 }
 void HeroAnimFake::anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState&, uint8_t kind,

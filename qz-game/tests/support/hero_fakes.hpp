@@ -38,6 +38,9 @@ public:
         : log_(log), set_(std::move(set)) {}
     HeroAnimState state;
     std::vector<Ps2Mat4> pose;  // what the layered pose answers
+    // The joints and layers of the last layered pose asked for.
+    std::vector<uint8_t> layered_joints;
+    std::vector<ItemLayer> layered_layers;
     const HeroSequenceSet& set() const { return set_; }
 
     void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) override;

@@ -118,7 +118,8 @@ TEST(WaterSurfaceMesh, EveryVertexMatchesThePlainModel) {
 TEST(WaterSurfaceMesh, BothFormsMatchTheModelOnExtremeGrids) {
     // Heights from the whole range of the console's words (sums and products
     // that saturate or underflow, zeros of both signs and zeros with a stray
-    // fraction), cells of one unit and of other sizes, and a camera standing
+    // fraction), cells of one unit and of other sizes (one side of a unit
+    // alone takes the general form), and a camera standing
     // on a vertex (a zero view distance).
     constexpr uint32_t kPool[] = {0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x00800000, 0x3F800000,
                                   0xBF800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x7FFFFFFF, 0xFFFFFFFF, 0x5F000000};
@@ -126,7 +127,8 @@ TEST(WaterSurfaceMesh, BothFormsMatchTheModelOnExtremeGrids) {
         float width, height;
     };
     SplitMix r(91);
-    for (const Cells cells : {Cells{1.0f, 1.0f}, Cells{0.5f, 2.0f}, Cells{-1.0f, 1.0f}})
+    for (const Cells cells :
+         {Cells{1.0f, 1.0f}, Cells{0.5f, 2.0f}, Cells{-1.0f, 1.0f}, Cells{2.0f, 1.0f}, Cells{1.0f, 0.5f}})
         for (int round = 0; round < 4; ++round) {
             WaterBodies w = one_body(static_cast<uint16_t>(round));
             w.constants.cell_width = f(cells.width);

@@ -77,12 +77,12 @@ bool spawn_creature_fx_moby(ServicesContext& ctx, const CreatureFxTemplate& effe
     m.position = position;
     m.spawn_mark = effect.class_byte;
     pvar_extend(ctx.table, s.slot, 128);
-    for (uint64_t i = 0; i < 4; ++i) pvar_write_u32(ctx.table, s.slot, 4 * i, effect.head[i]);
+    for (uint64_t i = 0; i < 4; ++i) pvar_write_u32(ctx.table, s.slot, 4 * i, at(effect.head, i));
     pvar_write_u32(ctx.table, s.slot, 32, 0);
-    for (uint64_t i = 0; i < 16; ++i) pvar_write_u8(ctx.table, s.slot, 36 + i, effect.block[i]);
-    for (uint64_t i = 0; i < 7; ++i) pvar_write_u32(ctx.table, s.slot, 52 + 4 * i, effect.words[i]);
-    for (uint64_t i = 0; i < 4; ++i) pvar_write_u8(ctx.table, s.slot, 104 + i, effect.bytes[i]);
-    for (uint64_t i = 0; i < 4; ++i) pvar_write_u16(ctx.table, s.slot, 108 + 2 * i, effect.halves[i]);
+    for (uint64_t i = 0; i < 16; ++i) pvar_write_u8(ctx.table, s.slot, 36 + i, at(effect.block, i));
+    for (uint64_t i = 0; i < 7; ++i) pvar_write_u32(ctx.table, s.slot, 52 + 4 * i, at(effect.words, i));
+    for (uint64_t i = 0; i < 4; ++i) pvar_write_u8(ctx.table, s.slot, 104 + i, at(effect.bytes, i));
+    for (uint64_t i = 0; i < 4; ++i) pvar_write_u16(ctx.table, s.slot, 108 + 2 * i, at(effect.halves, i));
     pvar_write_u32(ctx.table, s.slot, 100, 0xffffffffu);
     pvar_write_u8(ctx.table, s.slot, 28, effect.last);
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, s.slot);

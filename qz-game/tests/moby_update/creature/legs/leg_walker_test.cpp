@@ -16,6 +16,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/biped_walker.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
@@ -504,6 +505,95 @@ TEST(LegWalkerStates, LandingEntersRunningOnAPlantedFoot) {
     }
 }
 
+TEST(LegWalkerStates, TheMoveCounterStartsWalkingFromThreeTo32766) {
+    struct Case {
+        uint16_t count;
+        uint8_t mode;
+        uint16_t after;
+    };
+    const Case cases[] = {{2, 0, 3}, {3, 1, 0}, {32766, 1, 0}, {32767, 0, 32768}, {40000, 0, 40001}};
+    for (const Case& c : cases) {
+        BipedLevel b;
+        pvar_write_u16(b.level.table, kBipedSlot, kW + walker::kMoveRequests, c.count);
+        step(b, GaitStep{0.0f, 5, 0, 0.01f, 0.0f, 0.0f});
+        EXPECT_EQ(mode(b), c.mode) << c.count;
+        EXPECT_EQ(pvar_read_u16(b.level.table, kBipedSlot, kW + walker::kMoveRequests), c.after) << c.count;
+    }
+}
+
+TEST(LegWalkerStates, ANewFootAClearsTheSteppedDownMarkUpToModeSix) {
+    // Level ground ahead, so the ledge check itself marks nothing.
+    struct Case {
+        uint8_t mode, planted;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {1, 1, true}, {1, 4, true}, {1, 5, true}, {1, 2, false}, {1, 8, false},
+        {6, 1, true}, {4, 4, true}, {7, 1, false}, {9, 4, false}, {11, 1, false},
+    };
+    for (const Case& c : cases) {
+        BipedLevel b = ledge(c.mode, 0.0f);
+        pvar_write_u16(b.level.table, kBipedSlot, kW + walker::kFlags, 8 | 2);
+        step(b, GaitStep{0.0f, c.planted, c.planted, 0.01f, 0.0f, 0.0f});
+        const uint16_t flags = pvar_read_u16(b.level.table, kBipedSlot, kW + walker::kFlags);
+        EXPECT_EQ((flags & 8) == 0, c.cleared) << int(c.mode) << " planted " << int(c.planted);
+        EXPECT_EQ(flags & 2, 2) << int(c.mode) << " planted " << int(c.planted);
+    }
+}
+
+TEST(LegWalkerStates, WalkingRunsAboveTheThresholdOfTheWalkAndRunGaits) {
+    // The threshold is (run + walk natural speed) x 0.375 of slots 7 and 0;
+    // slot 1 is made ten times faster so that any other slot would show. The
+    // run sequence's keys start at frame 2: the start frame counts from the
+    // first key.
+    const auto make = [] {
+        BipedLevel b;
+        GaitFields climb = test::biped_gait(1);
+        climb.stride = 9.0f;
+        b.level.game.gait_table[{static_cast<int16_t>(kBipedClass), static_cast<uint8_t>(kBipedGaitBase + 1)}] =
+            gait_record_make(climb);
+        for (formats::MobyFrame& fr : b.level.classes->data[kBipedClass].sequences.at(kBipedGaitBase + 7)->frames) {
+            const int t = (fr.header[4] | fr.header[5] << 8) + 32;
+            fr.header[4] = static_cast<uint8_t>(t);
+            fr.header[5] = static_cast<uint8_t>(t >> 8);
+        }
+        put_byte(b, walker::kMode, 1);
+        put_byte(b, walker::kContacts, 0);
+        b.moby().anim.current_sequence = b.moby().anim.target_sequence = kBipedGaitBase;
+        return b;
+    };
+    BipedLevel probe = make();
+    ServicesContext pctx = probe.context();
+    const GaitView g0 = leg_walker_gait(pctx, kBipedSlot, kW, 0), g7 = leg_walker_gait(pctx, kBipedSlot, kW, 7);
+    ASSERT_EQ(g7[16], 2.0f);
+    ASSERT_EQ(g7[17], 8.0f);
+    ASSERT_EQ(moby_anim_frame(pctx, kBipedSlot), 0.0f);
+    const float r = (g7[15] + g0[15]) * 0.375f;
+
+    BipedLevel at = make();
+    put(at, walker::kSpeed, r);
+    step(at, GaitStep{0.0f, 0, 0, r, 0.0f, 0.0f});
+    EXPECT_EQ(mode(at), 1) << "the threshold itself walks on";
+
+    const float u = std::nextafter(r, 1.0f);
+    BipedLevel b = make();
+    put(b, walker::kSpeed, u);
+    step(b, GaitStep{0.0f, 0, 0, u, 0.0f, 0.0f});
+    EXPECT_EQ(mode(b), 13);
+    // At frame 0 the walk's foot-a windows end 4 and 0 frames ahead: (8 + 4) mod 8
+    // = 4 is not below (8 + 0) mod 8 = 0, so the target is the run's second end, 0;
+    // (8 + (0 - 2)) mod 8 = frame 6, blended over 10 / (u / run speed) = 18 frames.
+    BipedLevel twin = make();
+    ServicesContext tctx = twin.context();
+    moby_play_anim(tctx, kBipedSlot, kBipedGaitBase + 7,
+                   static_cast<int32_t>(anim_key_nearest(tctx, kBipedSlot, kBipedGaitBase + 7, 6.0f)), 18);
+    creature_release_joints(tctx, kBipedSlot, kW);
+    put_byte(twin, walker::kMode, 13);
+    put(twin, walker::kSpeed, u);
+    EXPECT_EQ(b.moby(), twin.moby());
+    EXPECT_EQ(anim_key_nearest(tctx, kBipedSlot, kBipedGaitBase + 7, 6.0f), 4u) << "keys at frames 2..10";
+}
+
 // ---- The tick ------------------------------------------------------------------------
 
 DebrisPrimitive primitive(uint8_t kind, uint32_t index) {
@@ -645,6 +735,61 @@ TEST(LegWalkerTick, HeightCorrectionsAtTheBoundaries) {
     EXPECT_EQ(rd(down, walker::kFallVelocity), 0.0f);
 }
 
+TEST(LegWalkerTick, WithoutAFootTheBodyProbesFromHalfAboveDownTo0_01) {
+    // The current sequence is no gait's, so the contacts stay the stored 0:
+    // one body probe from z + 0.5 to 0.01; a hit above 0 weighs 4.
+    struct Case {
+        float ground;
+        float z, fall;
+    };
+    const Case cases[] = {
+        {0.9f, 0.99f, -0.01f},  // (0.9 - 1) / 4 = -0.025: the body falls by the fall velocity
+        {0.95f, 1.0f - 0.0125f, 0.0f},
+        {0.015f, 0.99f, -0.01f},  // just above the probe's end: still a hit
+        {0.005f, 1.0f, 0.0f},     // below the probe's end: no hit, no correction
+    };
+    for (const Case& c : cases) {
+        BipedLevel b(false);
+        put_byte(b, walker::kContacts, 0);
+        b.moby().anim.current_sequence = b.moby().anim.target_sequence = 0;
+        b.ground.ground = [g = c.ground](float) { return g; };
+        ServicesContext ctx = b.context();
+        leg_walker_solve(ctx, kBipedSlot, kW, 0.0f, 0.0f, 0.0055555557f, b.ground);
+        ASSERT_EQ(b.ground.calls.size(), 1u) << c.ground;
+        EXPECT_EQ(b.ground.calls[0],
+                  (test::GroundCollision::Call{'s', {0.0f, 0.0f, 1.5f, 0.01f}, 0.0f}))
+            << c.ground;
+        EXPECT_EQ(b.moby().position.z.to_host(), c.z) << c.ground;
+        EXPECT_EQ(rd(b, walker::kFallVelocity), c.fall) << c.ground;
+    }
+}
+
+TEST(LegWalkerTick, StatusBitsOfThePushAndOfTheSpeed) {
+    // The capsule sits at the body's feet: its query point is the moby's own
+    // x and y, so bit 1 follows the current speed alone; bit 0 is the push.
+    struct Case {
+        float speed;
+        float ground;  // under a body at z = 1
+        uint32_t status;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0},
+        {0.05f, 1.0f, 2},
+        {0.05f, 1.2f, 3},
+        {0.0f, 1.2f, 1},
+    };
+    for (const Case& c : cases) {
+        BipedLevel b;
+        b.level.classes->data.erase(kBipedClass);  // frame 0: both feet planted, no foot lock drift
+        put(b, walker::kSpeed, c.speed);
+        b.ground.ground = [g = c.ground](float) { return g; };
+        ServicesContext ctx = b.context();
+        EXPECT_EQ(leg_walker_solve(ctx, kBipedSlot, kW, c.speed, 0.0f, 0.0055555557f, b.ground), c.status)
+            << c.speed << " " << c.ground;
+    }
+}
+
+
 // ---- The walk ---------------------------------------------------------------------
 
 std::vector<uint64_t> walk(int ticks) {
@@ -752,6 +897,40 @@ TEST(LegWalkerModel, PitchFollowsTheSlopeAsTheModelDoes) {
         EXPECT_NEAR(b.moby().rotation.y.to_host(), model.pitch, 1e-4) << i;
     }
     EXPECT_NEAR(b.moby().rotation.y.to_host(), slope, 1e-3) << "settled on the slope";
+}
+
+TEST(LegWalkerModel, TargetPitchFromTheGroundNormalAndTheHeading) {
+    // The target pitch is that of n x (n x h), h the heading's horizontal
+    // unit vector: a plain double model of the two cross products.
+    struct Case {
+        std::array<float, 3> n;
+        float heading;
+    };
+    const Case cases[] = {
+        {{-0.3f, 0.0f, 1.0f}, 0.0f}, {{0.0f, 0.3f, 1.0f}, 0.0f},   {{0.0f, 0.3f, 1.0f}, 1.5707964f},
+        {{0.2f, -0.1f, 1.0f}, 1.0f}, {{-0.25f, 0.2f, 0.9f}, -2.0f}, {{0.1f, 0.1f, 1.0f}, 3.0f},
+    };
+    for (const Case& c : cases) {
+        BipedLevel b;
+        b.level.classes->data.erase(kBipedClass);
+        b.moby().rotation.z = f(c.heading);
+        b.face_rows();
+        b.ground.normal = c.n;
+        ServicesContext ctx = b.context();
+        leg_walker_solve(ctx, kBipedSlot, kW, 0.0f, c.heading, 0.0055555557f, b.ground);
+        const double psi = b.moby().rotation.z.to_host();
+        const double n[3] = {c.n[0], c.n[1], c.n[2]}, h[3] = {std::cos(psi), std::sin(psi), 0.0};
+        const auto cross = [](const double* a, const double* v, double* out) {
+            out[0] = a[1] * v[2] - a[2] * v[1];
+            out[1] = a[2] * v[0] - a[0] * v[2];
+            out[2] = a[0] * v[1] - a[1] * v[0];
+        };
+        double c1[3], c2[3];
+        cross(n, h, c1);
+        cross(n, c1, c2);
+        const double want = std::atan2(c2[2], std::sqrt(c2[0] * c2[0] + c2[1] * c2[1]));
+        EXPECT_NEAR(rd(b, walker::kTargetPitch), want, 2e-5) << c.n[0] << " " << c.n[1] << " " << c.heading;
+    }
 }
 
 }  // namespace

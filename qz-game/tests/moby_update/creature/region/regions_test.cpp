@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ const std::vector<PathPoints> kRegions = {
     {},
     // 5: a wall whose first end alone is solid
     {P(5, -10, 1), P(5, 10, 0)},
+    // 6: a right triangle off the origin, its long side slanted
+    {P(2, 1), P(12, 1), P(2, 11)},
 };
 
 TEST(RegionContains, HalfOpenEdgesAndEmptyRegions) {
@@ -43,6 +46,8 @@ TEST(RegionContains, HalfOpenEdgesAndEmptyRegions) {
         {0, 0, 5, false},   {0, 10, 5, true},  // x strictly greater than the left crossing
         {0, -1, 5, false},  {0, 11, 5, false}, {0, 5, 10.001f, false},
         {3, 3, 3, false},   {4, 0, 0, false},  {99, 5, 5, false},
+        // The slanted side's crossing at x = 13 - y.
+        {6, 6, 4, true},    {6, 8, 6, false},  {6, 3, 9, true},    {6, 3, 10.5f, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(region_contains(kRegions, c.region, c.x, c.y), c.inside)
@@ -203,6 +208,33 @@ TEST(RegionWaypoints, AWaypointRegionAmongItsOwnObstaclesUsesTheMasksWrittenSoFa
     region_mark_points(regions, std::vector<uint64_t>{0, 1}, 1);
     EXPECT_EQ(regions[1][0].w.bits, 0u);  // the wall hides 1 and 2 from 0
     EXPECT_EQ(regions[1][1].w.bits, 0b100u);
+}
+
+TEST(RegionWaypoints, TheDirectLinesClearanceIsScaledByTheDistanceInXYAndZ) {
+    // From (4, 9) to a goal beyond the wall's top at (5, 8), with k = c / |d|
+    // (|d| over x, y and z): the two offset lines start k (d.y, -d.x) either
+    // side of the start, and the lower one passes the wall's line below its
+    // top when the offset is too wide for the distance.
+    RegionRoom room;
+    struct Case {
+        float goal_y, clearance, dz;
+        bool direct;
+    };
+    const Case cases[] = {
+        {9, 2.2f, 0.0f, false},  // |d| = 2: k = 1.1, the lower line at y = 7.9
+        {9, 2.2f, 1.0f, true},   // |d| = sqrt(5): k = 0.98, clear of the top only with z
+        {9, 2.2f, -1.0f, true},
+        {9, 2.0f, 0.5f, true},   // |d| = sqrt(4.25): k = 0.97
+        // A slanted line: x, y and z all count.
+        {10, 1.7f, 0.0f, false},  // |d| = sqrt(5): the lower line at y = 7.97
+        {10, 1.7f, 1.0f, true},   // |d| = sqrt(6): at y = 8.17
+        {10, 1.7f, -1.0f, true},
+    };
+    for (const Case& c : cases) {
+        const RegionPoint from{4, 9, 0, 0}, to{6, c.goal_y, c.dz, 0};
+        const auto got = region_clip_move(room.regions, c.clearance, room.obstacles, 1, from, to);
+        EXPECT_EQ(got == std::optional<RegionPoint>(to), c.direct) << c.goal_y << " " << c.clearance << " " << c.dz;
+    }
 }
 
 }  // namespace
