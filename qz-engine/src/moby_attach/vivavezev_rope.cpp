@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine {
@@ -156,15 +157,15 @@ void VivavezevRope::run(platform::World& world) {
         visible = false;
         return;
     }
+    ensure_world_build_stores<platform::Material>(world);
     platform::Materials* materials = world.resource_mut<platform::Materials>();
     platform::Meshes* meshes = world.resource_mut<platform::Meshes>();
-    if (!materials || !meshes) return;
     if (!materials->contains(material)) entity.reset();
     // 4: the entity, once a level, from the level's rope texture.
     if (!entity) {
         const LevelData* level = world.resource<LevelData>();
         platform::Images* images = world.resource_mut<platform::Images>();
-        if (!level || !images || !level->texture_bank || level->texture_bank->size() < 16 ||
+        if (!level || !level->texture_bank || level->texture_bank->size() < 16 ||
             !(*level->texture_bank)[15])
             return;
         const formats::RgbaPicture& picture = *(*level->texture_bank)[15];
