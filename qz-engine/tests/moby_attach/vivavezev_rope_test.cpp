@@ -329,6 +329,31 @@ TEST(VivavezevRopeSystem, TheRopeIsMadeOnceAndFollowsItsFlags) {
     EXPECT_TRUE(r.mesh().indices.empty());
 }
 
+// A rope past the longest drawn is an empty mesh, told once a level.
+TEST(VivavezevRopeSystem, ARefusedRopeIsToldOnceALevel) {
+    RopeWorld r;
+    r.w.insert_resource(rope_level(16, 9));
+    r.out(true, 1, 5000.0f);
+    testing::internal::CaptureStderr();
+    r.frame();
+    r.frame();
+    const std::string first = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.ropes().size(), 1u);
+    EXPECT_TRUE(r.mesh().positions.empty());
+    EXPECT_EQ(r.visibility(r.ropes()[0]), platform::Visibility::Inherited);
+    const auto count = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("Vivavezev rope"); at != std::string::npos; at = text.find("Vivavezev rope", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(first), 1u) << first;
+    r.w.res_mut<LevelGeneration>().value = 2;
+    testing::internal::CaptureStderr();
+    r.frame();
+    EXPECT_EQ(count(testing::internal::GetCapturedStderr()), 1u) << "told again in the next level";
+}
+
 TEST(VivavezevRopeSystem, ANewLevelMakesTheRopeAnewWithItsTexture) {
     RopeWorld r;
     r.w.insert_resource(rope_level(16, 9));
