@@ -193,12 +193,14 @@ struct RopeFake final : VivavezevRopeSource {
 };
 
 // A level whose texture bank holds `entries` pictures, entry 15 (when there)
-// of 2 x 1 texels with the alphas 200 and 100.
+// of 4 x 1 texels with the alphas 200, 100, 128 and 127.
 LevelData rope_level(size_t entries, uint8_t red) {
     LevelData level;
     if (entries == 0) return level;
     level.texture_bank.emplace(entries);
-    if (entries > 15) (*level.texture_bank)[15] = formats::RgbaPicture{{red, 2, 3, 200, red, 5, 6, 100}, 2, 1};
+    if (entries > 15)
+        (*level.texture_bank)[15] =
+            formats::RgbaPicture{{red, 2, 3, 200, red, 5, 6, 100, 7, 8, 9, 128, 1, 1, 1, 127}, 4, 1};
     return level;
 }
 
@@ -289,15 +291,15 @@ TEST(VivavezevRopeSystem, TheRopeIsMadeOnceAndFollowsItsFlags) {
     EXPECT_EQ(r.visibility(e), platform::Visibility::Inherited);
     const platform::MeshDraw& draw = *r.w.get<platform::MeshDraw>(e);
     EXPECT_EQ(draw.mesh.id, r.rope.mesh.id);
-    // The texture: alpha 200 opaque, 100 doubled; the material shows it.
+    // The texture: alphas from 128 up opaque, lower ones doubled; the material shows it.
     const platform::Material& m = *r.w.res<platform::Materials>().get(draw.material);
     EXPECT_EQ(m.shader, "vivavezev_rope");
     EXPECT_TRUE(m.double_sided);
     ASSERT_EQ(m.textures.size(), 1u);
     const platform::Image& img = *r.w.res<platform::Images>().get(m.textures[0].second);
-    EXPECT_EQ(img.width, 2u);
+    EXPECT_EQ(img.width, 4u);
     EXPECT_EQ(img.height, 1u);
-    EXPECT_EQ(img.pixels, (std::vector<uint8_t>{9, 2, 3, 255, 9, 5, 6, 200}));
+    EXPECT_EQ(img.pixels, (std::vector<uint8_t>{9, 2, 3, 255, 9, 5, 6, 200, 7, 8, 9, 255, 1, 1, 1, 254}));
     // A rope of 0.5: three quads.
     EXPECT_EQ(r.mesh().positions.size(), 12u);
     EXPECT_EQ(r.mesh().uvs.size(), 12u);
