@@ -254,6 +254,11 @@ void MobyAttachPlugin::build(platform::App& app) {
                    platform::make_system(kAnimateHeroItems, animate_hero_items)
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kVivavezevRope, [rope = std::make_shared<VivavezevRope>(VivavezevRope{
+                                                              parts_.rope, {}, {}, {}, {}, false, {}})](
+                                                             platform::World& w) { rope->run(w); })
+                       .before(platform::visibility_set::Propagate));
+    app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kHideUnshownItems, hide_unshown_items)
                        .after(kAnimateHeroItems)
                        .after_if_present(kMenuVisibility)

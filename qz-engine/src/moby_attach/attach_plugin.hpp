@@ -15,6 +15,7 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_attach/hero_items_pass.hpp"
+#include "qz-engine/src/moby_attach/vivavezev_rope.hpp"
 #include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 
 namespace qz::engine {
@@ -25,6 +26,7 @@ struct Play;
 
 inline constexpr platform::SystemLabel kAnimateHeroItems{"animate_hero_items"};
 inline constexpr platform::SystemLabel kHideUnshownItems{"hide_unshown_items"};
+inline constexpr platform::SystemLabel kVivavezevRope{"vivavezev_rope"};
 // The menu renderer's system that writes visibility on world entities; the
 // guard runs after it when it is present.
 inline constexpr platform::SystemLabel kMenuVisibility{"menu_world_visibility"};
@@ -79,6 +81,7 @@ struct MobyAttachParts {
     AttachSetupRun setup;
     std::shared_ptr<HeroItemSource> game = std::make_shared<PlayHeroItemSource>();
     std::shared_ptr<ItemPoseBuilder> poses = std::make_shared<ItemPoseBuilderStandIn>();
+    std::shared_ptr<VivavezevRopeSource> rope = std::make_shared<VivavezevRopeSourceStandIn>();
 };
 
 class MobyAttachPlugin : public platform::Plugin {

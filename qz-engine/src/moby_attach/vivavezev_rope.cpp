@@ -6,6 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/render_target.hpp"
+#include "platform/src/ui.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine {
@@ -99,6 +106,98 @@ std::vector<RopeQuad> VivavezevRopeWarning::quads_or_warn(const VivavezevRopeInp
         std::fflush(stderr);
     }
     return {};
+}
+
+std::vector<uint8_t> rope_texture_texels(const formats::RgbaPicture& picture) {
+    std::vector<uint8_t> out = picture.rgba;
+    for (size_t i = 3; i < out.size(); i += 4)
+        out[i] = out[i] >= 128 ? uint8_t{255} : static_cast<uint8_t>(2 * out[i]);
+    return out;
+}
+
+std::optional<VivavezevRopeFrame> VivavezevRopeSourceStandIn::frame(const platform::World& world) {
+    const gameplay::Play* play = world.resource<gameplay::Play>();
+    if (!play) return std::nullopt;
+    VivavezevRopeFrame f;
+    const auto& eye = play->game.tick.camera.view.eye;
+    f.input.camera = {eye[0].to_host(), eye[1].to_host(), eye[2].to_host()};
+    return f;
+}
+
+platform::Material vivavezev_rope_material(platform::ImageHandle texture) {
+    platform::Material m;
+    m.shader = "vivavezev_rope";
+    m.textures = {{0, texture}};
+    m.blend = platform::BlendMode::Alpha;
+    m.alpha_mode = platform::AlphaMode::Blend;
+    m.double_sided = true;
+    m.depth_write = false;
+    return m;
+}
+
+void VivavezevRope::run(platform::World& world) {
+    // 1: a new level forgets the last one's rope.
+    const LevelGeneration* level_generation = world.resource<LevelGeneration>();
+    const std::optional<uint64_t> now =
+        level_generation ? std::optional<uint64_t>(level_generation->value) : std::nullopt;
+    if (now != generation) {
+        generation = now;
+        material = {};
+        entity.reset();
+        visible = false;
+        warning = {};
+    }
+    // 2.
+    const std::optional<VivavezevRopeFrame> frame = source->frame(world);
+    if (!frame) return;
+    platform::Commands& commands = world.commands();
+    // 3: the rope is not out.
+    if (!frame->active()) {
+        if (entity && visible) commands.insert(*entity, platform::Visibility::Hidden);
+        visible = false;
+        return;
+    }
+    ensure_world_build_stores<platform::Material>(world);
+    platform::Materials* materials = world.resource_mut<platform::Materials>();
+    platform::Meshes* meshes = world.resource_mut<platform::Meshes>();
+    if (!materials->contains(material)) entity.reset();
+    // 4: the entity, once a level, from the level's rope texture.
+    if (!entity) {
+        const LevelData* level = world.resource<LevelData>();
+        platform::Images* images = world.resource_mut<platform::Images>();
+        if (!level || !level->texture_bank || level->texture_bank->size() < 16 ||
+            !(*level->texture_bank)[15])
+            return;
+        const formats::RgbaPicture& picture = *(*level->texture_bank)[15];
+        platform::Image image;
+        image.width = picture.width;
+        image.height = picture.height;
+        image.pixels = rope_texture_texels(picture);
+        image.sampler = platform::Sampler{};
+        material = materials->add(vivavezev_rope_material(images->add(std::move(image))));
+        mesh = meshes->add(platform::Mesh{});
+        const platform::Entity e = commands.spawn();
+        commands.insert(e, platform::Name{"Vivavezev rope"});
+        commands.insert(e, platform::MeshDraw{mesh, material});
+        commands.insert(e, platform::Transform{});
+        commands.insert(e, platform::Visibility::Hidden);
+        entity = e;
+        visible = false;
+    }
+    // 5: the mesh, rebuilt in place.
+    if (platform::Mesh* m = meshes->get_mut(mesh)) {
+        const RopeMeshData data = rope_mesh_data(warning.quads_or_warn(frame->input));
+        m->positions.clear();
+        m->uvs.clear();
+        for (const auto& p : data.positions) m->positions.push_back({p[0], p[1], p[2]});
+        for (const auto& t : data.uvs) m->uvs.push_back({t[0], t[1]});
+        m->indices = data.indices;
+    }
+    // 6.
+    if (!visible) {
+        commands.insert(*entity, platform::Visibility::Inherited);
+        visible = true;
+    }
 }
 
 }  // namespace qz::engine

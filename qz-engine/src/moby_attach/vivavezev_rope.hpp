@@ -5,8 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/src/material.hpp"
+#include "platform/src/world.hpp"
+#include "qz-formats/src/world/texture.hpp"
 
 namespace qz::engine {
 
@@ -45,6 +50,52 @@ struct VivavezevRopeWarning {
     bool warned = false;
     // The rope's quads, with one warning per level for a refused rope.
     std::vector<RopeQuad> quads_or_warn(const VivavezevRopeInput& rope);
+};
+
+// The rope's texture texels: every alpha from 128 up (the console's opaque)
+// becomes 255, a lower one doubles; red, green and blue stay.
+std::vector<uint8_t> rope_texture_texels(const formats::RgbaPicture& picture);
+
+// What the rope system reads after the game's tick: the hero record's
+// Vivavezev block (its present flag, its rope flag, bit 0 = out) and the
+// rope with the follow camera's position.
+struct VivavezevRopeFrame {
+    uint8_t present = 0, rope = 0;
+    VivavezevRopeInput input;
+    bool active() const { return present != 0 && (rope & 1u) != 0; }
+};
+
+// Where the rope comes from: none outside play.
+class VivavezevRopeSource {
+public:
+    virtual ~VivavezevRopeSource() = default;
+    virtual std::optional<VivavezevRopeFrame> frame(const platform::World& world) = 0;
+};
+// The hero record holds no Vivavezev block until the Vivavezev itself is
+// ported: with the game's Play the rope is never out.
+class VivavezevRopeSourceStandIn final : public VivavezevRopeSource {
+public:
+    std::optional<VivavezevRopeFrame> frame(const platform::World& world) override;
+};
+
+// The rope's material: the rope texture on both faces of the ribbon, unlit,
+// blended by its alpha.
+platform::Material vivavezev_rope_material(platform::ImageHandle texture);
+
+// The rope system: on the first frame with the rope out in a level, the
+// rope entity ("Vivavezev rope") with the level's rope texture (entry 15 of
+// its texture bank; none without it: tried again each frame); while the rope
+// is out its mesh rebuilt in place and the entity shown; hidden while it is
+// not. A change of level forgets the entity (the level's entities go with it).
+struct VivavezevRope {
+    std::shared_ptr<VivavezevRopeSource> source = std::make_shared<VivavezevRopeSourceStandIn>();
+    std::optional<uint64_t> generation;
+    platform::Handle<platform::Material> material;
+    std::optional<platform::Entity> entity;
+    platform::Handle<platform::Mesh> mesh;
+    bool visible = false;
+    VivavezevRopeWarning warning;
+    void run(platform::World& world);
 };
 
 }  // namespace qz::engine

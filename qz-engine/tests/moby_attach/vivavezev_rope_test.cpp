@@ -1,13 +1,22 @@
 // The Vivavezev rope's ribbon: its quads against a plainly written model,
 // the steps of a short rope, the straight rope without a wave, the empty
 // rope, the refused ropes (too long or not finite, told once a level) and
-// the mesh's vertices and indices.
+// the mesh's vertices and indices; the rope system: its entity made once a
+// level from the level's rope texture, its mesh rebuilt in place while the
+// rope is out, hidden while it is not, nothing outside play.
 #include "qz-engine/src/moby_attach/vivavezev_rope.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "platform/src/render_target.hpp"
+#include "platform/src/ui.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level_switch.hpp"
 
 namespace qz::engine {
 namespace {
@@ -171,6 +180,200 @@ TEST(VivavezevRope, TheMeshOfTheQuads) {
     EXPECT_EQ(m.uvs[3], (std::array<float, 2>{1, 1}));
     EXPECT_EQ(m.uvs[6], (std::array<float, 2>{0, 1}));
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
+}
+
+// The rope the test gives, and how often it was asked.
+struct RopeFake final : VivavezevRopeSource {
+    std::optional<VivavezevRopeFrame> next;
+    int asked = 0;
+    std::optional<VivavezevRopeFrame> frame(const platform::World&) override {
+        ++asked;
+        return next;
+    }
+};
+
+// A level whose texture bank holds `entries` pictures, entry 15 (when there)
+// of 4 x 1 texels with the alphas 200, 100, 128 and 127.
+LevelData rope_level(size_t entries, uint8_t red) {
+    LevelData level;
+    if (entries == 0) return level;
+    level.texture_bank.emplace(entries);
+    if (entries > 15)
+        (*level.texture_bank)[15] =
+            formats::RgbaPicture{{red, 2, 3, 200, red, 5, 6, 100, 7, 8, 9, 128, 1, 1, 1, 127}, 4, 1};
+    return level;
+}
+
+struct RopeWorld {
+    platform::World w;
+    std::shared_ptr<RopeFake> fake = std::make_shared<RopeFake>();
+    VivavezevRope rope;
+    RopeWorld() {
+        rope.source = fake;
+        w.insert_resource(platform::Materials{});
+        w.insert_resource(platform::Meshes{});
+        w.insert_resource(platform::Images{});
+        w.insert_resource(LevelGeneration{1});
+    }
+    void out(bool present, uint8_t flag, float length = 0.5f) {
+        VivavezevRopeFrame f;
+        f.present = present ? 1 : 0;
+        f.rope = flag;
+        f.input.start = {10, 20, 3};
+        f.input.end = {10 + length, 20, 3};
+        f.input.camera = {10, 15, 3};
+        fake->next = f;
+    }
+    void frame() {
+        rope.run(w);
+        w.apply_commands();
+    }
+    std::vector<platform::Entity> ropes() {
+        std::vector<platform::Entity> out;
+        w.each<const platform::Name>([&](platform::Entity e, const platform::Name& n) {
+            if (n.value == "Vivavezev rope") out.push_back(e);
+        });
+        return out;
+    }
+    const platform::Mesh& mesh() { return *w.res<platform::Meshes>().get(rope.mesh); }
+    platform::Visibility visibility(platform::Entity e) { return *w.get<platform::Visibility>(e); }
+};
+
+TEST(VivavezevRopeSystem, NothingOutsidePlayOrWhileTheRopeIsIn) {
+    RopeWorld r;
+    r.w.insert_resource(rope_level(16, 9));
+    r.frame();
+    EXPECT_EQ(r.fake->asked, 1);
+    EXPECT_TRUE(r.ropes().empty()) << "no Play";
+    for (const auto& [present, flag] : {std::pair{false, uint8_t{1}}, {true, uint8_t{0}}, {true, uint8_t{2}}}) {
+        r.out(present, flag);
+        r.frame();
+        EXPECT_TRUE(r.ropes().empty()) << int(present) << " " << int(flag);
+    }
+    // The stand-in: no rope outside play, and with Play never out.
+    VivavezevRopeSourceStandIn stand_in;
+    EXPECT_FALSE(stand_in.frame(r.w));
+    gameplay::Play play;
+    play.game.tick.camera.view.eye = {formats::Ps2Float::from_host(4.0f), formats::Ps2Float::from_host(5.0f),
+                                      formats::Ps2Float::from_host(6.0f)};
+    r.w.insert_resource(std::move(play));
+    const std::optional<VivavezevRopeFrame> f = stand_in.frame(r.w);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->active());
+    EXPECT_EQ(f->input.camera, (std::array<float, 3>{4, 5, 6})) << "the follow camera's position";
+}
+
+TEST(VivavezevRopeSystem, WithoutTheRopeTextureNoRopeIsMade) {
+    for (const size_t entries : {size_t{0}, size_t{15}, size_t{16}}) {
+        SCOPED_TRACE(entries);
+        RopeWorld r;
+        LevelData level = rope_level(entries, 9);
+        if (entries == 16) (*level.texture_bank)[15].reset();
+        r.w.insert_resource(std::move(level));
+        r.out(true, 1);
+        r.frame();
+        EXPECT_TRUE(r.ropes().empty());
+        // Tried again every frame: the texture once there gives the rope.
+        r.w.res_mut<LevelData>() = rope_level(16, 9);
+        r.frame();
+        EXPECT_EQ(r.ropes().size(), 1u);
+    }
+}
+
+TEST(VivavezevRopeSystem, TheRopeIsMadeOnceAndFollowsItsFlags) {
+    RopeWorld r;
+    r.w.insert_resource(rope_level(20, 9));
+    r.out(true, 1);
+    r.frame();
+    const std::vector<platform::Entity> made = r.ropes();
+    ASSERT_EQ(made.size(), 1u);
+    const platform::Entity e = made[0];
+    EXPECT_EQ(r.visibility(e), platform::Visibility::Inherited);
+    const platform::MeshDraw& draw = *r.w.get<platform::MeshDraw>(e);
+    EXPECT_EQ(draw.mesh.id, r.rope.mesh.id);
+    // The texture: alphas from 128 up opaque, lower ones doubled; the material shows it.
+    const platform::Material& m = *r.w.res<platform::Materials>().get(draw.material);
+    EXPECT_EQ(m.shader, "vivavezev_rope");
+    EXPECT_TRUE(m.double_sided);
+    ASSERT_EQ(m.textures.size(), 1u);
+    const platform::Image& img = *r.w.res<platform::Images>().get(m.textures[0].second);
+    EXPECT_EQ(img.width, 4u);
+    EXPECT_EQ(img.height, 1u);
+    EXPECT_EQ(img.pixels, (std::vector<uint8_t>{9, 2, 3, 255, 9, 5, 6, 200, 7, 8, 9, 255, 1, 1, 1, 254}));
+    // A rope of 0.5: three quads.
+    EXPECT_EQ(r.mesh().positions.size(), 12u);
+    EXPECT_EQ(r.mesh().uvs.size(), 12u);
+    EXPECT_EQ(r.mesh().indices.size(), 18u);
+    const RopeMeshData want = rope_mesh_data(*vivavezev_rope_quads(r.fake->next->input));
+    for (size_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(r.mesh().positions[k].x, want.positions[k][0]) << k;
+        EXPECT_EQ(r.mesh().positions[k].z, want.positions[k][2]) << k;
+    }
+
+    // Longer: the same entity and mesh, rebuilt.
+    const uint32_t mesh_id = r.rope.mesh.id;
+    r.out(true, 1, 1.0f);
+    r.frame();
+    EXPECT_EQ(r.ropes(), made);
+    EXPECT_EQ(r.rope.mesh.id, mesh_id);
+    EXPECT_EQ(r.mesh().positions.size(), 20u);
+    // In: hidden, the last mesh kept.
+    r.out(true, 0);
+    r.frame();
+    EXPECT_EQ(r.visibility(e), platform::Visibility::Hidden);
+    EXPECT_EQ(r.mesh().positions.size(), 20u);
+    // Out again with its end at its start: an empty mesh, shown.
+    r.out(true, 1, 0.0f);
+    r.frame();
+    EXPECT_EQ(r.ropes(), made);
+    EXPECT_EQ(r.visibility(e), platform::Visibility::Inherited);
+    EXPECT_TRUE(r.mesh().positions.empty());
+    EXPECT_TRUE(r.mesh().indices.empty());
+}
+
+// A rope past the longest drawn is an empty mesh, told once a level.
+TEST(VivavezevRopeSystem, ARefusedRopeIsToldOnceALevel) {
+    RopeWorld r;
+    r.w.insert_resource(rope_level(16, 9));
+    r.out(true, 1, 5000.0f);
+    testing::internal::CaptureStderr();
+    r.frame();
+    r.frame();
+    const std::string first = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.ropes().size(), 1u);
+    EXPECT_TRUE(r.mesh().positions.empty());
+    EXPECT_EQ(r.visibility(r.ropes()[0]), platform::Visibility::Inherited);
+    const auto count = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("Vivavezev rope"); at != std::string::npos; at = text.find("Vivavezev rope", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(first), 1u) << first;
+    r.w.res_mut<LevelGeneration>().value = 2;
+    testing::internal::CaptureStderr();
+    r.frame();
+    EXPECT_EQ(count(testing::internal::GetCapturedStderr()), 1u) << "told again in the next level";
+}
+
+TEST(VivavezevRopeSystem, ANewLevelMakesTheRopeAnewWithItsTexture) {
+    RopeWorld r;
+    r.w.insert_resource(rope_level(16, 9));
+    r.out(true, 1);
+    r.frame();
+    ASSERT_EQ(r.ropes().size(), 1u);
+    const platform::Entity first = r.ropes()[0];
+    r.w.despawn(first);  // the level's entities go with it
+    r.w.res_mut<LevelData>() = rope_level(16, 77);
+    r.w.res_mut<LevelGeneration>().value = 2;
+    r.frame();
+    ASSERT_EQ(r.ropes().size(), 1u);
+    const platform::Entity second = r.ropes()[0];
+    EXPECT_NE(second, first);
+    const platform::Material& m =
+        *r.w.res<platform::Materials>().get(r.w.get<platform::MeshDraw>(second)->material);
+    EXPECT_EQ(r.w.res<platform::Images>().get(m.textures[0].second)->pixels[0], 77) << "the new level's texture";
+    EXPECT_EQ(r.visibility(second), platform::Visibility::Inherited);
 }
 
 }  // namespace
