@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -83,22 +84,8 @@ TEST(JointWorldPosition, ScaleListsAndTheFallback) {
 // A joint moved off the model's origin on every axis: each axis of the
 // translation is scaled by scale / 1024 and added to its own axis.
 TEST(JointWorldPosition, AMovedJointAtHalfScale) {
-    formats::test::ClassSpec spec;
-    spec.joint_count = 1;
-    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    spec.common = {{}};
-    formats::test::FrameSpec frame;
-    frame.quats = {{0, 0, 0, 0x7fff}};
-    frame.translations = {{40, -20, 60, 0}};
-    formats::test::SequenceSpec sequence;
-    sequence.frames = {frame, frame};
-    spec.sequences = {sequence};
-    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
-    auto parsed = formats::parse_moby_class(bytes);
-    ASSERT_TRUE(parsed.ok());
-    auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
-    ASSERT_TRUE(sequences.ok());
-    const formats::MobyBindPose cls = formats::moby_class_bind_pose(*parsed, std::move(*sequences));
+    const formats::MobyBindPose cls = test::moved_joint_class();
+    ASSERT_EQ(cls.joint_count, 1u);
     PosedModel model;
     model.model_class = &cls;
     model.joint_lists = {{0}};

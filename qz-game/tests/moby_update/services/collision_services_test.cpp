@@ -8,6 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 
 namespace qz::game {
 namespace {
@@ -59,22 +60,8 @@ TEST(CollisionServices, PosePointsThroughTheClassProvider) {
 // A joint moved off the origin: the first point is its posed translation
 // (joint 0 listed on its own), not a zero of an empty list.
 TEST(CollisionServices, TheFirstPosePointIsJointZeroPosed) {
-    formats::test::ClassSpec spec;
-    spec.joint_count = 1;
-    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    spec.common = {{}};
-    formats::test::FrameSpec frame;
-    frame.quats = {{0, 0, 0, 0x7fff}};
-    frame.translations = {{40, -20, 60, 0}};
-    formats::test::SequenceSpec sequence;
-    sequence.frames = {frame, frame};
-    spec.sequences = {sequence};
-    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
-    auto parsed = formats::parse_moby_class(bytes);
-    ASSERT_TRUE(parsed.ok());
-    auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
-    ASSERT_TRUE(sequences.ok());
-    const formats::MobyBindPose cls = formats::moby_class_bind_pose(*parsed, std::move(*sequences));
+    const formats::MobyBindPose cls = test::moved_joint_class();
+    ASSERT_EQ(cls.joint_count, 1u);
     const formats::MobyAnimState anim{};
     const Ps2Vec joint0 = formats::pose_joints_in_lists(cls, anim, nullptr, {0})[3];
     ASSERT_NE(joint0.x, ps2::kZero);

@@ -13,6 +13,7 @@
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 
 namespace qz::game {
 namespace {
@@ -161,22 +162,8 @@ TEST_F(JointsFixture, TheFrontPointFacesBack) {
 // pose is the joint's, not the moby's own rows. Without a usable list the
 // pose is the moby's own three rows and its position.
 TEST_F(JointsFixture, AMovedTurnedJointAgainstAPlainModel) {
-    formats::test::ClassSpec spec;
-    spec.joint_count = 1;
-    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    spec.common = {{}};
-    formats::test::FrameSpec frame;
-    frame.quats = {{0, 0, 23170, 23170}};
-    frame.translations = {{40, -20, 60, 0}};
-    formats::test::SequenceSpec sequence;
-    sequence.frames = {frame, frame};
-    spec.sequences = {sequence};
-    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
-    auto parsed = formats::parse_moby_class(bytes);
-    ASSERT_TRUE(parsed.ok());
-    auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
-    ASSERT_TRUE(sequences.ok());
-    level.classes->data[104] = formats::moby_class_bind_pose(*parsed, std::move(*sequences));
+    level.classes->data[104] = test::moved_joint_class({0, 0, 23170, 23170});  // a quarter turn about z
+    ASSERT_EQ(level.classes->data[104].joint_count, 1u);
     level.game.class_joints[104] = {{}, {0}};
     MobyRecord& m = moby();
     m.class_id = 104;
