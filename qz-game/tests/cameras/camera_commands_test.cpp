@@ -10,12 +10,14 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float cct_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec cct_v(float x, float y, float z, float w = 0.0f) { return {cct_f(x), cct_f(y), cct_f(z), cct_f(w)}; }
+using formats::test::f;
+using formats::test::v4;
+
 
 // Which scripted and orbit command calls arrived, by kind.
 class CctScripted final : public ScriptedCameraCommands {
@@ -43,7 +45,7 @@ struct CctRig {
     FollowCamera camera;
 
     CctRig() {
-        hero.position = cct_v(0, 0, 0, 1);
+        hero.position = v4(0, 0, 0, 1);
         camera = follow_camera_new(context(0), CameraSettings{});
     }
     CameraContext context(uint64_t tag = 1) {
@@ -102,77 +104,77 @@ struct CctRow {
 std::vector<CctRow> cct_rows() {
     std::vector<CctRow> rows;
     rows.push_back({"7 does nothing", cct_command(7), true, [](const FollowCamera&, FollowCamera&) {}});
-    rows.push_back({"10 distance", cct_command(10).put_f32(4, cct_f(7.5f)).put_f32(8, cct_f(0.1f)), false,
+    rows.push_back({"10 distance", cct_command(10).put_f32(4, f(7.5f)).put_f32(8, f(0.1f)), false,
                     [](const FollowCamera&, FollowCamera& e) {
-                        e.main.distance_request = cct_f(7.5f);
-                        e.main.distance_rate = cct_f(0.1f);
+                        e.main.distance_request = f(7.5f);
+                        e.main.distance_rate = f(0.1f);
                         e.main.distance_requested = 1;
                     }});
-    rows.push_back({"10 distance and base", cct_command(10, 1).put_f32(4, cct_f(7.5f)).put_f32(8, cct_f(0.1f)),
+    rows.push_back({"10 distance and base", cct_command(10, 1).put_f32(4, f(7.5f)).put_f32(8, f(0.1f)),
                     false, [](const FollowCamera&, FollowCamera& e) {
-                        e.main.distance_request = cct_f(7.5f);
-                        e.main.distance_rate = cct_f(0.1f);
+                        e.main.distance_request = f(7.5f);
+                        e.main.distance_rate = f(0.1f);
                         e.main.distance_requested = 1;
-                        e.main.base_distance = cct_f(7.5f);
+                        e.main.base_distance = f(7.5f);
                     }});
-    rows.push_back({"11 eye height", cct_command(11).put_f32(4, cct_f(3.25f)).put_f32(8, cct_f(0.2f)), false,
+    rows.push_back({"11 eye height", cct_command(11).put_f32(4, f(3.25f)).put_f32(8, f(0.2f)), false,
                     [](const FollowCamera&, FollowCamera& e) {
-                        e.main.eye_height_request = cct_f(3.25f);
-                        e.main.eye_height_rate = cct_f(0.2f);
+                        e.main.eye_height_request = f(3.25f);
+                        e.main.eye_height_rate = f(0.2f);
                         e.main.eye_height_requested = 1;
                     }});
     // The main camera's reference is its arm, from the hero back to the eye.
-    rows.push_back({"12 at right angles", cct_command(12).put_f32(4, cct_f(0.05f)).put_f32(16, ps2::kOne), false,
+    rows.push_back({"12 at right angles", cct_command(12).put_f32(4, f(0.05f)).put_f32(16, ps2::kOne), false,
                     [](const FollowCamera&, FollowCamera& e) {
-                        e.main.look_turn_rate = cct_f(0.05f);
+                        e.main.look_turn_rate = f(0.05f);
                         e.main.yaw_auto = ps2::kOne;
                     }});
     rows.push_back({"12 at right angles the other way",
-                    cct_command(12).put_f32(4, cct_f(0.05f)).put_f32(16, -ps2::kOne), false,
+                    cct_command(12).put_f32(4, f(0.05f)).put_f32(16, -ps2::kOne), false,
                     [](const FollowCamera&, FollowCamera& e) {
-                        e.main.look_turn_rate = cct_f(0.05f);
+                        e.main.look_turn_rate = f(0.05f);
                         e.main.yaw_auto = -ps2::kOne;
                     }});
-    rows.push_back({"12 along the arm, limit 0", cct_command(12).put_f32(4, cct_f(0.05f)).put_f32(12, -ps2::kOne),
+    rows.push_back({"12 along the arm, limit 0", cct_command(12).put_f32(4, f(0.05f)).put_f32(12, -ps2::kOne),
                     false, [](const FollowCamera&, FollowCamera& e) {
-                        e.main.look_turn_rate = cct_f(0.05f);
-                        e.main.yaw_auto = cct_f(-8.0f);
+                        e.main.look_turn_rate = f(0.05f);
+                        e.main.yaw_auto = f(-8.0f);
                     }});
     rows.push_back({"12 along the arm, beyond the limit",
-                    cct_command(12).put_f32(4, cct_f(0.05f)).put_f32(8, ps2::kOne).put_f32(12, -ps2::kOne), false,
-                    [](const FollowCamera&, FollowCamera& e) { e.main.look_turn_rate = cct_f(0.05f); }});
+                    cct_command(12).put_f32(4, f(0.05f)).put_f32(8, ps2::kOne).put_f32(12, -ps2::kOne), false,
+                    [](const FollowCamera&, FollowCamera& e) { e.main.look_turn_rate = f(0.05f); }});
     rows.push_back({"12 rate 0", cct_command(12).put_f32(16, ps2::kOne), true,
                     [](const FollowCamera&, FollowCamera&) {}});
     // A point to the hero's left: the direction from the eye turns left.
-    rows.push_back({"13 a point", cct_command(13).put_f32(4, cct_f(0.04f)).put_f32(12, cct_f(-4.64f)).put_f32(16, ps2::kOne),
+    rows.push_back({"13 a point", cct_command(13).put_f32(4, f(0.04f)).put_f32(12, f(-4.64f)).put_f32(16, ps2::kOne),
                     false, [](const FollowCamera&, FollowCamera& e) {
-                        e.main.look_turn_rate = cct_f(0.04f);
+                        e.main.look_turn_rate = f(0.04f);
                         e.main.yaw_auto = ps2::kOne;
                     }});
-    rows.push_back({"14 focus height", cct_command(14).put_f32(4, cct_f(0.5f)).put_f32(8, cct_f(0.3f)), false,
+    rows.push_back({"14 focus height", cct_command(14).put_f32(4, f(0.5f)).put_f32(8, f(0.3f)), false,
                     [](const FollowCamera&, FollowCamera& e) {
                         e.main.focus_height_requested = 1;
-                        e.main.focus_height_rate = cct_f(0.3f);
-                        e.main.focus_height_request = cct_f(0.5f);
+                        e.main.focus_height_rate = f(0.3f);
+                        e.main.focus_height_request = f(0.5f);
                     }});
-    rows.push_back({"14 over the saved height", cct_command(14, 1).put_f32(4, cct_f(0.5f)).put_f32(8, cct_f(0.3f)),
+    rows.push_back({"14 over the saved height", cct_command(14, 1).put_f32(4, f(0.5f)).put_f32(8, f(0.3f)),
                     false, [](const FollowCamera& b, FollowCamera& e) {
                         e.main.focus_height_requested = 1;
-                        e.main.focus_height_rate = cct_f(0.3f);
-                        e.main.focus_height_request = b.main_saved.focus_height + cct_f(0.5f);
+                        e.main.focus_height_rate = f(0.3f);
+                        e.main.focus_height_request = b.main_saved.focus_height + f(0.5f);
                     }});
     rows.push_back({"15 look at", cct_command(15).put_u64(8, 1).put_u64(16, 77), true,
                     [](const FollowCamera&, FollowCamera& e) {
                         e.watched_tag = 1;
                         e.watched_row = 77;
                     }});
-    rows.push_back({"16 both springs", cct_command(16).put_f32(4, cct_f(0.04f)).put_f32(8, cct_f(0.3f)), false,
+    rows.push_back({"16 both springs", cct_command(16).put_f32(4, f(0.04f)).put_f32(8, f(0.3f)), false,
                     [](const FollowCamera&, FollowCamera& e) {
-                        e.main.focus_stiffness = cct_f(0.04f);
-                        e.main.focus_damping = cct_f(0.3f);
+                        e.main.focus_stiffness = f(0.04f);
+                        e.main.focus_damping = f(0.3f);
                     }});
-    rows.push_back({"16 damping only", cct_command(16).put_f32(8, cct_f(0.3f)), false,
-                    [](const FollowCamera&, FollowCamera& e) { e.main.focus_damping = cct_f(0.3f); }});
+    rows.push_back({"16 damping only", cct_command(16).put_f32(8, f(0.3f)), false,
+                    [](const FollowCamera&, FollowCamera& e) { e.main.focus_damping = f(0.3f); }});
     rows.push_back({"17 lock", cct_command(17), false,
                     [](const FollowCamera&, FollowCamera& e) { e.main.look_lock |= 3u; }});
     rows.push_back({"18 smooth", cct_command(18), false,
@@ -245,12 +247,12 @@ TEST(CameraCommands, LevelCameraRecordAdjustments) {
         bool acts;
     };
     auto row_at = [](uint8_t kind, size_t offset, uint64_t row) { return cct_command(kind).put_u64(offset, row); };
-    const CameraCommand k22 = row_at(22, 16, 1).put_f32(4, cct_f(6.5f)).put_f32(8, cct_f(1.75f));
+    const CameraCommand k22 = row_at(22, 16, 1).put_f32(4, f(6.5f)).put_f32(8, f(1.75f));
     const Case cases[] = {
         {"22", k22, Block::kFocus, true, 0, true},
         {"22 under an override", k22, Block::kFocus, true, 2, true},
         {"22 without the block", k22, Block::kFocus, false, 0, false},
-        {"22 past the list", row_at(22, 16, 2).put_f32(4, cct_f(6.5f)), Block::kFocus, true, 0, false},
+        {"22 past the list", row_at(22, 16, 2).put_f32(4, f(6.5f)), Block::kFocus, true, 0, false},
         {"23", row_at(23, 8, 1), Block::kFocus, true, 0, true},
         {"23 without the block", row_at(23, 8, 1), Block::kFocus, false, 0, false},
         {"23 past the list", row_at(23, 8, 9), Block::kFocus, true, 0, false},
@@ -284,8 +286,8 @@ TEST(CameraCommands, LevelCameraRecordAdjustments) {
             LevelCamera& e = expected.level_cameras[1];
             switch (k.command.kind) {
                 case 22:
-                    FocusOverlay(*e.kind18).distance() = cct_f(6.5f);
-                    FocusOverlay(*e.kind18).eye_height() = cct_f(1.75f);
+                    FocusOverlay(*e.kind18).distance() = f(6.5f);
+                    FocusOverlay(*e.kind18).eye_height() = f(1.75f);
                     break;
                 case 23: FocusOverlay(*e.kind18).suspend() = 1; break;
                 case 24:
@@ -301,7 +303,7 @@ TEST(CameraCommands, LevelCameraRecordAdjustments) {
 }
 
 TEST(CameraCommands, TheSwingOverrideOnlyWhileSwinging) {
-    const CameraCommand k = cct_command(26).put_f32(4, cct_f(1.25f));
+    const CameraCommand k = cct_command(26).put_f32(4, f(1.25f));
     CctRig idle;
     const FollowCamera before = idle.camera;
     idle.apply({k});
@@ -310,9 +312,9 @@ TEST(CameraCommands, TheSwingOverrideOnlyWhileSwinging) {
     swinging.camera.swing_active = 1;
     swinging.apply({k});
     EXPECT_EQ(swinging.camera.swing_heading_override, 1);
-    EXPECT_EQ(swinging.camera.swing_override_heading, cct_f(1.25f));
+    EXPECT_EQ(swinging.camera.swing_override_heading, f(1.25f));
     EXPECT_EQ(swinging.camera.swing_look_height, ps2::kTwo);
-    EXPECT_EQ(swinging.camera.swing_distance, cct_f(7.0f));
+    EXPECT_EQ(swinging.camera.swing_distance, f(7.0f));
     EXPECT_EQ(swinging.camera.swing_height, ps2::kTwo);
 }
 
@@ -344,15 +346,15 @@ TEST(CameraCommands, TheResetToTheMainCamera) {
     rig.camera.fallback_transition = 3;
     rig.camera.blend.blend_state = 3;
     rig.camera.orbit_active = rig.camera.scripted_active = rig.camera.look_active = 1;
-    rig.hero.position = cct_v(10, 2, 0, 1);
+    rig.hero.position = v4(10, 2, 0, 1);
     rig.apply({cct_command(6)});
     const FollowCamera& c = rig.camera;
     EXPECT_EQ(c.class_active + c.class_exit + c.swing_active + c.swing_exit + c.fallback_transition, 0);
     EXPECT_EQ(c.blend.blend_state, 0);
     EXPECT_EQ(c.orbit_active + c.scripted_active + c.look_active, 3);
     // Behind the hero where he stands now.
-    EXPECT_EQ(c.main.position.x, cct_f(10.0f - 4.64f));
-    EXPECT_EQ(c.main.position.y, cct_f(2.0f));
+    EXPECT_EQ(c.main.position.x, f(10.0f - 4.64f));
+    EXPECT_EQ(c.main.position.y, f(2.0f));
     EXPECT_EQ(c.main_saved, c.main);
     EXPECT_EQ(c.view.eye, (std::array<Ps2Float, 3>{c.main.position.x, c.main.position.y, c.main.position.z}));
     EXPECT_EQ(c.main.saved_position, c.main.position);
@@ -372,7 +374,7 @@ struct CctReport {
 TEST(CameraCommands, ObstructionReports) {
     // The camera at (-4.64, 0, 2) looks along +x and a little down at the
     // hero; the reports' segments rise ahead of it.
-    const Ps2Vec top = cct_v(2, 0, 2.5f), foot = cct_v(0, 0, 2.0f);
+    const Ps2Vec top = v4(2, 0, 2.5f), foot = v4(0, 0, 2.0f);
     const std::vector<CctReport> cases = {
         {"in view, A above B", top, foot, 0.0f, -1, true},
         {"the stick held up", top, foot, 0.06f, -1, false},
@@ -382,16 +384,16 @@ TEST(CameraCommands, ObstructionReports) {
         {"under the scripted camera", top, foot, 0.0f, 1, false},
         {"A below B", foot, top, 0.0f, -1, false},
         {"A on B", top, top, 0.0f, -1, false},
-        {"22 long", cct_v(22, 0, 7), cct_v(0, 0, 2), 0.0f, -1, false},
-        {"just under 22 long", cct_v(21.3f, 0, 6.8f), cct_v(0, 0, 2), 0.0f, -1, true},
-        {"steeper than 64 degrees from the view", cct_v(0.5f, 0, 4.0f), foot, 0.0f, -1, false},
-        {"A outside the 36-degree cone", cct_v(2, 6, 2.5f), cct_v(0, 6, 2.0f), 0.0f, -1, false},
-        {"A inside the 36-degree cone", cct_v(2, 4, 2.5f), cct_v(0, 4, 2.0f), 0.0f, -1, true},
+        {"22 long", v4(22, 0, 7), v4(0, 0, 2), 0.0f, -1, false},
+        {"just under 22 long", v4(21.3f, 0, 6.8f), v4(0, 0, 2), 0.0f, -1, true},
+        {"steeper than 64 degrees from the view", v4(0.5f, 0, 4.0f), foot, 0.0f, -1, false},
+        {"A outside the 36-degree cone", v4(2, 6, 2.5f), v4(0, 6, 2.0f), 0.0f, -1, false},
+        {"A inside the 36-degree cone", v4(2, 4, 2.5f), v4(0, 4, 2.0f), 0.0f, -1, true},
     };
     for (const CctReport& t : cases) {
         SCOPED_TRACE(t.name);
         CctRig rig;
-        rig.pad.sticks[1] = cct_f(t.stick);
+        rig.pad.sticks[1] = f(t.stick);
         if (t.override_which >= 0) cct_set_override(rig.camera, t.override_which);
         const CameraCommand reset = cct_command(9).put_u32(8, 0);
         CameraCommand report = cct_command(9).put_u32(8, 1).put_u64(40, 0xABCD);
@@ -399,22 +401,22 @@ TEST(CameraCommands, ObstructionReports) {
             report.put_f32(12 + 4 * i, t.a[int(i)]);
             report.put_f32(24 + 4 * i, t.b[int(i)]);
         }
-        rig.camera.probe.probe_fade = cct_f(0.5f);
+        rig.camera.probe.probe_fade = f(0.5f);
         rig.apply({reset});
         EXPECT_EQ(rig.camera.probe.probe_enabled, 1);
         EXPECT_EQ(rig.camera.probe.probe_fade, ps2::kZero);
-        EXPECT_EQ(rig.camera.probe.probe_distance, cct_f(10000.0f));
+        EXPECT_EQ(rig.camera.probe.probe_distance, f(10000.0f));
         rig.apply({report});
         const CameraProbeState& p = rig.camera.probe;
         if (t.taken) {
             EXPECT_EQ(p.probe_hit, 1u);
             EXPECT_EQ(p.probe_object, 0xABCDu);
-            EXPECT_EQ(p.probe_fade, cct_f(0.03f));
+            EXPECT_EQ(p.probe_fade, f(0.03f));
             EXPECT_EQ(p.probe_distance, vec3_length(vec3_sub(t.a, rig.camera.main.position)));
         } else {
             EXPECT_EQ(p.probe_hit, 0u);
             EXPECT_EQ(p.probe_fade, ps2::kZero);
-            EXPECT_EQ(p.probe_distance, cct_f(10000.0f));
+            EXPECT_EQ(p.probe_distance, f(10000.0f));
         }
     }
 }
@@ -424,17 +426,17 @@ TEST(CameraCommands, ObstructionReports) {
 TEST(CameraCommands, ObstructionReportsAgainstTheDistanceAndTheFadesTop) {
     CctRig rig;
     rig.apply({cct_command(9)});
-    auto report = [&] { camera_obstruction_report(rig.camera, 1, cct_v(2, 0, 2.5f), cct_v(0, 0, 2.0f), 7, ps2::kZero); };
-    rig.camera.probe.probe_distance = cct_f(2.0f);  // the segment is 2.06 long
+    auto report = [&] { camera_obstruction_report(rig.camera, 1, v4(2, 0, 2.5f), v4(0, 0, 2.0f), 7, ps2::kZero); };
+    rig.camera.probe.probe_distance = f(2.0f);  // the segment is 2.06 long
     report();
     EXPECT_EQ(rig.camera.probe.probe_hit, 0u);
-    rig.camera.probe.probe_distance = cct_f(2.1f);
+    rig.camera.probe.probe_distance = f(2.1f);
     report();
     EXPECT_EQ(rig.camera.probe.probe_hit, 1u);
-    EXPECT_EQ(rig.camera.probe.probe_fade, cct_f(0.03f));
+    EXPECT_EQ(rig.camera.probe.probe_fade, f(0.03f));
     report();
-    EXPECT_EQ(rig.camera.probe.probe_fade, cct_f(0.03f) + cct_f(0.03f));
-    rig.camera.probe.probe_fade = cct_f(0.99f);
+    EXPECT_EQ(rig.camera.probe.probe_fade, f(0.03f) + f(0.03f));
+    rig.camera.probe.probe_fade = f(0.99f);
     report();
     EXPECT_EQ(rig.camera.probe.probe_fade, ps2::kOne);
 }

@@ -12,12 +12,14 @@
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float fcc_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec fcc_v(float x, float y, float z, float w = 0.0f) { return {fcc_f(x), fcc_f(y), fcc_f(z), fcc_f(w)}; }
+using formats::test::f;
+using formats::test::v4;
+
 
 // The level-camera selection answers what the test sets (and, on found,
 // links the row the way the real selection does); every behaviour call is
@@ -110,7 +112,7 @@ TEST(FollowCameraChoice, ScriptedCameraHandsOverToAStandingFlyBy) {
         c.kind_enabled[8] = k.enabled;
         c.scripted_active = 1;
         c.scripted.end_request = 1;
-        c.scripted_pose = {{fcc_v(0, 1, 0), fcc_v(-1, 0, 0), fcc_v(0, 0, 1)}, fcc_v(3, 4, 5, 1)};
+        c.scripted_pose = {{v4(0, 1, 0), v4(-1, 0, 0), v4(0, 0, 1)}, v4(3, 4, 5, 1)};
         rig.classes.answer = {true, k.selected};
         rig.classes.found_flag = k.found_flag;
         rig.classes.row = k.row;
@@ -226,7 +228,7 @@ TEST(FollowCameraChoice, ReturnToTheMainCamera) {
         FollowCamera c = rig.make();
         const Ps2Vec placed = c.main.position;
         // The camera stands elsewhere now; a re-anchoring would keep it there.
-        c.main.position = fcc_v(3, 3, 2, 1);
+        c.main.position = v4(3, 3, 2, 1);
         c.look_active = k.look;
         c.swing_active = k.swing;
         c.class_active = k.class_active;
@@ -247,7 +249,7 @@ TEST(FollowCameraChoice, ReturnToTheMainCamera) {
         c.blend.blend_state = k.blend_before;
         c.blend.blend_kind = 9;
         c.blend.rate_a = c.blend.rate_b = ps2::kZero;
-        const CameraPoseRows pose{{fcc_v(0, 1, 0), fcc_v(-1, 0, 0), fcc_v(0, 0, 1)}, fcc_v(7, -2, 2, 1)};
+        const CameraPoseRows pose{{v4(0, 1, 0), v4(-1, 0, 0), v4(0, 0, 1)}, v4(7, -2, 2, 1)};
         follow_camera_return_to_main(c, rig.context(), pose);
         if (k.end == End::kPlace) {
             EXPECT_EQ(c.main.position, placed) << k.what;
@@ -261,8 +263,8 @@ TEST(FollowCameraChoice, ReturnToTheMainCamera) {
         }
         EXPECT_EQ(c.blend.blend_state, k.blend_after) << k.what;
         EXPECT_EQ(c.blend.blend_kind, k.blend_kind) << k.what;
-        EXPECT_EQ(c.blend.rate_a, fcc_f(k.rate)) << k.what;
-        EXPECT_EQ(c.blend.rate_b, fcc_f(k.rate)) << k.what;
+        EXPECT_EQ(c.blend.rate_a, f(k.rate)) << k.what;
+        EXPECT_EQ(c.blend.rate_b, f(k.rate)) << k.what;
         if (k.length != 0) {
             EXPECT_EQ(c.blend.blend_length, k.length) << k.what;
         }
@@ -407,7 +409,7 @@ TEST(FollowCameraChoice, ClassCameraToTheSwingCameraBlends) {
         // The blend stage turned a started blend into a running one.
         EXPECT_EQ(c.blend.blend_state, k.blend_after == 0 ? 0 : 3) << k.what;
         EXPECT_EQ(c.blend.blend_kind, k.blend_kind) << k.what;
-        EXPECT_EQ(c.blend.rate_a, fcc_f(k.rate)) << k.what;
+        EXPECT_EQ(c.blend.rate_a, f(k.rate)) << k.what;
         if (k.length != 0) {
             EXPECT_EQ(c.blend.blend_length, k.length) << k.what;
         }
@@ -435,13 +437,13 @@ TEST(FollowCameraChoice, LeavingTheLookCutsWhenItFacesAway) {
     };
     for (const Case& k : cases) {
         FccRig rig;
-        rig.hero.rotation_matrix[0] = fcc_v(1, 0, 0);
+        rig.hero.rotation_matrix[0] = v4(1, 0, 0);
         rig.hero.activity_code = k.request;
         FollowCamera c = rig.make();
         c.look_active = 1;
         c.blend.blend_state = k.blend_before;
         const float a = k.degrees * 3.14159265f / 180.0f;
-        c.look_pose.rows[0] = k.degrees < 0 ? fcc_v(0, 0, -1) : fcc_v(std::cos(a), std::sin(a), 0);
+        c.look_pose.rows[0] = k.degrees < 0 ? v4(0, 0, -1) : v4(std::cos(a), std::sin(a), 0);
         follow_camera_step(c, rig.context(), rig.classes);
         EXPECT_EQ(c.look_active, k.leaves ? 0 : 1) << k.what;
         if (!k.leaves) continue;
@@ -450,7 +452,7 @@ TEST(FollowCameraChoice, LeavingTheLookCutsWhenItFacesAway) {
             EXPECT_EQ(c.blend.blend_state, 0) << k.what;
         } else {
             EXPECT_EQ(c.blend.blend_state, 3) << k.what;
-            EXPECT_EQ(c.blend.rate_a, fcc_f(0.018f)) << k.what;
+            EXPECT_EQ(c.blend.rate_a, f(0.018f)) << k.what;
         }
     }
 }

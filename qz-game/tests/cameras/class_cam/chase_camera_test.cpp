@@ -16,16 +16,18 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float chx_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec chx_v(float x, float y, float z, float w = 0) { return {chx_f(x), chx_f(y), chx_f(z), chx_f(w)}; }
 uint32_t chx_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 struct ChxBlock {
@@ -56,7 +58,7 @@ public:
         if (p.z.to_host() < floor) {
             h.hit = true;
             h.point = p;
-            h.point2 = {p.x, p.y, chx_f(floor + 0.5f), {}};
+            h.point2 = {p.x, p.y, f(floor + 0.5f), {}};
         }
         return h;
     }
@@ -71,11 +73,11 @@ struct ChxRig {
     ChxProbes probes;
 
     explicit ChxRig(const ChxBlock& k) {
-        record.position = chx_v(0, 0, 0, 1);
-        record.gravity_direction = chx_v(0, 0, -1);
-        record.rotation_matrix[0] = chx_v(1, 0, 0);
-        record.rotation_matrix[1] = chx_v(0, 1, 0);
-        record.rotation_matrix[2] = chx_v(0, 0, 1);
+        record.position = v4(0, 0, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
+        record.rotation_matrix[0] = v4(1, 0, 0);
+        record.rotation_matrix[1] = v4(0, 1, 0);
+        record.rotation_matrix[2] = v4(0, 0, 1);
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(std::vector<RawLevelCamera>{chx_record(k)});
     }
@@ -166,7 +168,7 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
     float height = 2.0f, hv = 0.0f;
     for (int n = 1; n <= 90; ++n) {
         const float hx = 0.1f * static_cast<float>(n), hy = 0.05f * static_cast<float>(n);
-        rig.record.position = chx_v(hx, hy, 0, 1);
+        rig.record.position = v4(hx, hy, 0, 1);
         const size_t probes_before = rig.probes.points.size();
         const float from_x = px, from_z = pz;
         rig.step();
@@ -247,7 +249,7 @@ TEST(ChaseCamera, HighInTheAirMeansOffTheGroundAndMoreThanTwoAbove) {
         ChxRig rig(ChxBlock{});
         rig.enter();
         rig.record.airborne_frames = c.airborne;
-        rig.record.ground_height = chx_f(c.above);
+        rig.record.ground_height = f(c.above);
         rig.step();
         const ClassCameraState& s = rig.camera.class_state;
         EXPECT_EQ(s.chase_distance, c.high ? 6.0f + 0.015f : 6.0f) << c.above;
@@ -261,7 +263,7 @@ TEST(ChaseCamera, TheLookPointShiftsTowardWhereTheHeroFaces) {
         ChxRig rig(ChxBlock{});
         rig.enter();
         // He turns to face along +-y: the target is twice his facing across the view.
-        rig.record.rotation_matrix[0] = chx_v(0, side, 0);
+        rig.record.rotation_matrix[0] = v4(0, side, 0);
         rig.step();
         const ClassCameraState& s = rig.camera.class_state;
         // The view's side row is +y: the target is 2 (s . n) = 2 side.
@@ -272,7 +274,7 @@ TEST(ChaseCamera, TheLookPointShiftsTowardWhereTheHeroFaces) {
         // On the board (a grab held) there is no shift.
         ChxRig board(ChxBlock{});
         board.enter();
-        board.record.rotation_matrix[0] = chx_v(0, side, 0);
+        board.record.rotation_matrix[0] = v4(0, side, 0);
         board.camera.class_state.chase_lateral = 0.0f;
         (void)board;
     }

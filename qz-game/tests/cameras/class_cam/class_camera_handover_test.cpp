@@ -18,16 +18,18 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float cho_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec cho_v(float x, float y, float z, float w = 0) { return {cho_f(x), cho_f(y), cho_f(z), cho_f(w)}; }
 
 // A class-20 fly-by over first-list path 0 (two points, so it ends on its
 // second tick), its group hand-over flag and moby 9.
@@ -46,15 +48,15 @@ struct ChoRig {
     std::shared_ptr<formats::LevelShapes> shapes = std::make_shared<formats::LevelShapes>();
 
     explicit ChoRig(const RawLevelCamera& raw) {
-        record.position = cho_v(0, 0, 0, 1);
-        record.gravity_direction = cho_v(0, 0, -1);
+        record.position = v4(0, 0, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(std::vector<RawLevelCamera>{raw});
-        shapes->paths = {{cho_v(0, 0, 8), cho_v(4, 0, 8)}};
+        shapes->paths = {{v4(0, 0, 8), v4(4, 0, 8)}};
         // The hero's rail: along x then turning to +y at x = 40.
         shapes->grind_paths.resize(2);
-        for (int i = 0; i <= 8; ++i) shapes->grind_paths[1].points.push_back(cho_v(5.0f * static_cast<float>(i), 0, 0));
-        for (int i = 1; i <= 4; ++i) shapes->grind_paths[1].points.push_back(cho_v(40, 5.0f * static_cast<float>(i), 0));
+        for (int i = 0; i <= 8; ++i) shapes->grind_paths[1].points.push_back(v4(5.0f * static_cast<float>(i), 0, 0));
+        for (int i = 1; i <= 4; ++i) shapes->grind_paths[1].points.push_back(v4(40, 5.0f * static_cast<float>(i), 0));
         camera.level_views = shapes;
     }
     CameraContext context() {
@@ -100,8 +102,8 @@ TEST(FlybyHandOver, TheGroupsRiderIsPlacedOnTheHerosPath) {
         rig.record.grind_path = 1;
         rig.record.grind_path_position = {2, 1.0f};
         if (c.in_map) rig.camera.focus_groups[9] = {3, 4};
-        rig.camera.path_riders[3] = PathRider{1, cho_v(50, 0, 0), 0};  // rides another path
-        if (c.rider) rig.camera.path_riders[4] = PathRider{1, cho_v(21, 0.5f, 0), 1};
+        rig.camera.path_riders[3] = PathRider{1, v4(50, 0, 0), 0};  // rides another path
+        if (c.rider) rig.camera.path_riders[4] = PathRider{1, v4(21, 0.5f, 0), 1};
         rig.enter(20);
         const CameraRequestBlock q = rig.run_to_end();
         EXPECT_EQ(q.path_place.tag, c.tag) << c.what;
@@ -109,13 +111,13 @@ TEST(FlybyHandOver, TheGroupsRiderIsPlacedOnTheHerosPath) {
         // Nearest to (21, 0.5): segment 4; P0 = point 4, P3 = point 7, both on
         // the x axis: yaw atan2(0, 15) - pi/2.
         EXPECT_EQ(q.path_place.segment, 4) << c.what;
-        EXPECT_EQ(q.path_place.point, cho_v(20, 0, 0)) << c.what;
+        EXPECT_EQ(q.path_place.point, v4(20, 0, 0)) << c.what;
         EXPECT_EQ(q.path_place.yaw.to_host(), host::atan2_f32(0.0f, 15.0f) - 1.5707964f);
         EXPECT_EQ(q.path_place.ticks, 40u);
         EXPECT_EQ(q.path_place.moby, 9u);
         // The camera 10 ahead of the rider's segment start, 2 up, looking at
         // the path 1.5 above it.
-        EXPECT_EQ(rig.camera.class_pose.position, (Ps2Vec{cho_f(30), cho_f(0), cho_f(2), {}})) << c.what;
+        EXPECT_EQ(rig.camera.class_pose.position, (Ps2Vec{f(30), f(0), f(2), {}})) << c.what;
     }
 }
 
@@ -135,7 +137,7 @@ TEST(FlybyHandOver, YawAcrossTheTurnAndAtThePathsEnd) {
         ChoRig rig(cho_flyby(20, 1, 9));
         rig.record.grind_path = 1;
         rig.camera.focus_groups[9] = {4};
-        rig.camera.path_riders[4] = PathRider{1, cho_v(c.rider_x, c.rider_y, 0), 1};
+        rig.camera.path_riders[4] = PathRider{1, v4(c.rider_x, c.rider_y, 0), 1};
         rig.enter(20);
         const CameraRequestBlock q = rig.run_to_end();
         ASSERT_EQ(q.path_place.tag, 1u);
@@ -149,11 +151,11 @@ TEST(FlybyHandOver, WithoutAUsablePathTheCameraStaysWhereTheFlyByLeftIt) {
         ChoRig rig(cho_flyby(20, 1, 9));
         if (riding) rig.record.grind_path = 7;  // past the rails' list
         rig.camera.focus_groups[9] = {4};
-        rig.camera.path_riders[4] = PathRider{1, cho_v(20, 0, 0), 7};
+        rig.camera.path_riders[4] = PathRider{1, v4(20, 0, 0), 7};
         rig.enter(20);
         const CameraRequestBlock q = rig.run_to_end();
         EXPECT_EQ(q.path_place.tag, 0u) << riding;
-        EXPECT_EQ(rig.camera.class_pose.position, (Ps2Vec{cho_f(4), cho_f(0), cho_f(8), {}})) << riding;
+        EXPECT_EQ(rig.camera.class_pose.position, (Ps2Vec{f(4), f(0), f(8), {}})) << riding;
     }
     // On a path without a rider: the hero's own cursor places the camera.
     ChoRig rig(cho_flyby(20, 0, -1));
@@ -161,7 +163,7 @@ TEST(FlybyHandOver, WithoutAUsablePathTheCameraStaysWhereTheFlyByLeftIt) {
     rig.record.grind_path_position = {1, 2.0f};
     rig.enter(20);
     rig.run_to_end();
-    EXPECT_EQ(rig.camera.class_pose.position, (Ps2Vec{cho_f(17), cho_f(0), cho_f(2), {}}));
+    EXPECT_EQ(rig.camera.class_pose.position, (Ps2Vec{f(17), f(0), f(2), {}}));
 }
 
 TEST(FlybyStart, Class19AsksForTheHerosHold) {
@@ -214,7 +216,7 @@ TEST(RailCameraExit, LetsGoWhenTheHeroStopsAskingOrLeavesTheRailsMoby) {
         CameraHero view = camera_hero_of(rig.record);
         view.attach_flag = c.attach_flag;
         view.attached_row = c.attached_row;
-        view.attach_release = cho_f(c.release);
+        view.attach_release = f(c.release);
         class_camera_exit_tests_for(rig.camera, view);
         EXPECT_EQ(rig.camera.class_exit, c.exit) << c.what;
     }

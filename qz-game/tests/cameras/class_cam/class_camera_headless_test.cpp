@@ -18,16 +18,18 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float cch_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec cch_v(float x, float y, float z, float w = 0) { return {cch_f(x), cch_f(y), cch_f(z), cch_f(w)}; }
 
 struct CchRun {
     HeroRecord record;
@@ -41,13 +43,13 @@ struct CchRun {
     bool walk = true;
 
     CchRun(const std::vector<RawLevelCamera>& raws, bool walking) : walk(walking) {
-        record.position = cch_v(-4, 0, 0, 1);
-        record.gravity_direction = cch_v(0, 0, -1);
+        record.position = v4(-4, 0, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(raws);
         auto shapes = std::make_shared<formats::LevelShapes>();
         shapes->cuboids = {test::cuboid_at(0, 0, 0)};
-        auto p = [](float x, float y, float z) { return cch_v(x, y, z); };
+        auto p = [](float x, float y, float z) { return v4(x, y, z); };
         shapes->paths = {{p(-8, -8, 6), p(0, -10, 6), p(8, -8, 6), p(10, 0, 4)}, {p(0, 0, 0), p(0, 0, 1)}};
         camera.level_views = shapes;
     }
@@ -60,14 +62,14 @@ struct CchRun {
     // One tick: the hero moves, the camera steps, and what the tick does with
     // the fade requests is played back into the camera.
     void tick(uint64_t n) {
-        if (walk) record.position = cch_v(-4.0f + 0.04f * static_cast<float>(n), 0.3f, 0, 1);
+        if (walk) record.position = v4(-4.0f + 0.04f * static_cast<float>(n), 0.3f, 0, 1);
         follow_camera_step(camera, context(), classes);
         sent = std::exchange(camera.requests, CameraRequestBlock{});
         if (sent.fade_flag == 1) camera.fade_pair[0] = sent.fade;
         if (sent.countdown_flag == 1) countdown = sent.countdown.to_host();
         if (countdown != 0.0f) {
             const float d = camera.fade_pair[0].to_host() - countdown;
-            camera.fade_pair[0] = cch_f(d > 0.0f ? d : 0.0f);
+            camera.fade_pair[0] = f(d > 0.0f ? d : 0.0f);
             if (d <= 0.0f) countdown = 0.0f;
         }
         if (sent.hud_flag == 1) camera.fade_pair[1] = sent.hud;

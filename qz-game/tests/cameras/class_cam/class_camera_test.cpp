@@ -20,21 +20,23 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float ccx_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec ccx_v(float x, float y, float z, float w = 0) { return {ccx_f(x), ccx_f(y), ccx_f(z), ccx_f(w)}; }
 float ccx_h(Ps2Float v) { return v.to_host(); }
 
 formats::PathPoints ccx_path(const std::vector<std::array<float, 4>>& points) {
     formats::PathPoints p;
-    for (const auto& q : points) p.push_back(ccx_v(q[0], q[1], q[2], q[3]));
+    for (const auto& q : points) p.push_back(v4(q[0], q[1], q[2], q[3]));
     return p;
 }
 
@@ -49,8 +51,8 @@ struct CcxRig {
     std::shared_ptr<formats::LevelShapes> shapes = std::make_shared<formats::LevelShapes>();
 
     explicit CcxRig(const std::vector<RawLevelCamera>& raws = {}, std::vector<formats::PathPoints> paths = {}) {
-        record.position = ccx_v(0, 0, 0, 1);
-        record.gravity_direction = ccx_v(0, 0, -1);
+        record.position = v4(0, 0, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(raws);
         shapes->cuboids = {test::cuboid_at(0, 0, 0), test::cuboid_at(100, 0, 0)};
@@ -90,7 +92,7 @@ TEST(ClassCameraPaths, PathWithLengthsAgainstAPlainModel) {
     std::vector<formats::PathPoints> paths;
     for (int n = 0; n < 40; ++n) {
         formats::PathPoints p;
-        for (int i = 0; i < n % 9; ++i) p.push_back(ccx_v(u(rng), u(rng), u(rng), u(rng)));
+        for (int i = 0; i < n % 9; ++i) p.push_back(v4(u(rng), u(rng), u(rng), u(rng)));
         paths.push_back(p);
     }
     auto shapes = std::make_shared<formats::LevelShapes>();
@@ -128,7 +130,7 @@ TEST(ClassCameraPaths, LengthTableOfTheRailsList) {
     shapes->grind_paths[0].points = ccx_path({{0, 0, 0, 2.5f}, {0, 0, 0, 4.0f}, {0, 0, 0, 7.0f}});
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0.0f, 9.0f);
-    for (int i = 0; i < 1200; ++i) shapes->grind_paths[1].points.push_back(ccx_v(0, 0, 0, u(rng)));
+    for (int i = 0; i < 1200; ++i) shapes->grind_paths[1].points.push_back(v4(0, 0, 0, u(rng)));
     // Three points: 0, w0, w0 + w1, then zeros to 1000 entries.
     const std::vector<float> three = path_length_table(shapes.get(), 0);
     ASSERT_EQ(three.size(), 1000u);
@@ -252,11 +254,11 @@ struct CcxFixedModel {
 TEST(ClassCameraFixed, TurnsTowardTheHeroAgainstAPlainModel) {
     // The camera at (6, 0, 3) facing -x (yaw pi), the hero walking past.
     CcxRig rig({ccx_fixed_record({6, 0, 3}, 3.14159265f)});
-    rig.camera.main.last_position = ccx_v(0.25f, 0, 0);
-    rig.record.position = ccx_v(0, 0, 0, 1);
+    rig.camera.main.last_position = v4(0.25f, 0, 0);
+    rig.record.position = v4(0, 0, 0, 1);
     rig.enter(1);
     const ClassCameraState& s = rig.camera.class_state;
-    EXPECT_EQ(rig.camera.class_pose.position, ccx_v(6, 0, 3)) << "the record's point";
+    EXPECT_EQ(rig.camera.class_pose.position, v4(6, 0, 3)) << "the record's point";
     EXPECT_EQ(ccx_h(s.fixed_turn_gain), 0.02f);
     EXPECT_EQ(ccx_h(s.fixed_turn_damping), 0.1f);
     EXPECT_EQ(s.previous_position, rig.camera.class_pose.position);
@@ -268,9 +270,9 @@ TEST(ClassCameraFixed, TurnsTowardTheHeroAgainstAPlainModel) {
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(ccx_h(rig.camera.class_pose.rows[0][i]), m.f[i]) << tick << " " << i;
         ASSERT_EQ(ccx_h(s.fixed_turn_speed), m.speed) << tick;
-        ASSERT_EQ(rig.camera.class_pose.position, ccx_v(6, 0, 3)) << "the fixed camera does not move";
+        ASSERT_EQ(rig.camera.class_pose.position, v4(6, 0, 3)) << "the fixed camera does not move";
         const float hy = -3.0f + 0.1f * static_cast<float>(tick);
-        rig.record.position = ccx_v(0, hy, 0, 1);
+        rig.record.position = v4(0, hy, 0, 1);
         rig.step();
         m.tick(0, hy, 0);
     }
@@ -278,7 +280,7 @@ TEST(ClassCameraFixed, TurnsTowardTheHeroAgainstAPlainModel) {
 
 TEST(ClassCameraFixed, TheHeroStraightAheadTurnsNothing) {
     CcxRig rig({ccx_fixed_record({6, 0, 0}, 3.14159265f)});
-    rig.camera.main.last_position = ccx_v(0.5f, 0, 0);
+    rig.camera.main.last_position = v4(0.5f, 0, 0);
     rig.enter(1);
     // a = 0 (up to the arc sine's rounding): the spring's step is held to |a|.
     const ClassCameraState& s = rig.camera.class_state;
@@ -303,13 +305,13 @@ TEST(ClassCameraFixed, ADotRoundedPastOneIsHeldToOne) {
             }
     ASSERT_TRUE(found);
     CcxRig rig({ccx_fixed_record({0, 0, 0}, 0)});
-    rig.record.position = ccx_v(u[0], u[1], u[2], 1);
+    rig.record.position = v4(u[0], u[1], u[2], 1);
     rig.enter(1);
     const float l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    const Ps2Vec n = ccx_v(u[0] / l, u[1] / l, u[2] / l);
+    const Ps2Vec n = v4(u[0] / l, u[1] / l, u[2] / l);
     rig.camera.class_pose.rows[0] = n;
     rig.camera.class_state.look_dir = n;
-    rig.camera.class_state.fixed_turn_speed = ccx_f(0.0f);
+    rig.camera.class_state.fixed_turn_speed = f(0.0f);
     rig.step();
     EXPECT_FALSE(std::isnan(ccx_h(rig.camera.class_state.fixed_turn_speed)));
     for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isnan(ccx_h(rig.camera.class_pose.rows[0][k]))) << k;
@@ -325,10 +327,10 @@ TEST(ClassCameraEnter, FromARunningClassCamera) {
             rig.camera.class_active = 1;
             rig.camera.class_id = 1;
             rig.camera.class_exit = 2;
-            rig.camera.class_state.fixed_turn_speed = ccx_f(0.3f);
-            rig.camera.main.last_position = ccx_v(0, 0, 0);
+            rig.camera.class_state.fixed_turn_speed = f(0.3f);
+            rig.camera.main.last_position = v4(0, 0, 0);
         } else {
-            rig.camera.main.last_position = ccx_v(0.3f, 0, 0);
+            rig.camera.main.last_position = v4(0.3f, 0, 0);
         }
         rig.camera.fallback_transition = 5;
         rig.enter(1, 1);
@@ -349,7 +351,7 @@ TEST(FlybyCamera, AnEmptyPathLooksFromTheLookPathsStart) {
     CameraBlob b = ccx_flyby_blob(3, 0, 1, 6.0f);
     b.index(64, 1);
     CcxRig rig({raw_camera(19, b)}, {ccx_path({{0, 0, 5, 0}}), ccx_path({{0, 0, 0, 0}, {0, 10, 0, 0}})});
-    rig.camera.fade_pair[0] = ccx_f(1.0f);
+    rig.camera.fade_pair[0] = f(1.0f);
     rig.enter(19);
     rig.step();
     EXPECT_EQ(rig.camera.class_extra, 2);
@@ -368,7 +370,7 @@ TEST(ClassCameraFollow, TheHeightHoldsOnRequest80) {
         EXPECT_EQ(rig.camera.blend.blend_length, 120u);
         rig.record.activity_code = c.request;
         rig.record.state_kind = c.kind;
-        rig.record.position = ccx_v(1, 2, 4, 1);
+        rig.record.position = v4(1, 2, 4, 1);
         rig.step();
         const ClassCameraState& s = rig.camera.class_state;
         EXPECT_EQ(ccx_h(s.follow_height_target), c.follows ? 4.0f : 0.0f) << c.request << " " << c.kind;
@@ -396,7 +398,7 @@ TEST(ClassCameraExit, TheFixedCameraLeavesWhenTheHeroLeavesItsCuboid) {
         CcxRig rig({ccx_fixed_record({6, 0, 3}, 0)});
         rig.enter(1);
         if (!c.table) rig.camera.level_views.reset();
-        rig.record.position = ccx_v(c.hero_x, 0, 0, 1);
+        rig.record.position = v4(c.hero_x, 0, 0, 1);
         class_camera_exit_tests(rig.camera, rig.context());
         EXPECT_EQ(rig.camera.class_exit, c.want) << c.what;
     }
@@ -416,7 +418,7 @@ TEST(ClassCameraExit, TheFixedCameraLeavesWhenTheHeroLeavesItsCuboid) {
 formats::PathPoints ccx_line(int n, std::vector<float> keys = {}) {
     formats::PathPoints p;
     for (int i = 0; i < n; ++i)
-        p.push_back(ccx_v(10.0f * static_cast<float>(i), 0, 5, static_cast<size_t>(i) < keys.size() ? keys[i] : 0));
+        p.push_back(v4(10.0f * static_cast<float>(i), 0, 5, static_cast<size_t>(i) < keys.size() ? keys[i] : 0));
     return p;
 }
 
@@ -440,7 +442,7 @@ TEST(FlybyCamera, TwentyTicksOfFadeThenTheFirstPoint) {
         }
     }
     EXPECT_EQ(rig.camera.class_extra, 1);
-    EXPECT_EQ(rig.camera.class_pose.position, ccx_v(0, 0, 5)) << "the first point of the path";
+    EXPECT_EQ(rig.camera.class_pose.position, v4(0, 0, 5)) << "the first point of the path";
     EXPECT_EQ(ccx_h(rig.camera.class_pose.rows[0].x), 1.0f) << "looking at the look path's first point";
     EXPECT_EQ(ccx_h(rig.camera.class_pose.rows[0].y), 0.0f);
     // Flying: the fade clears by 0.05 a tick and the camera moves 0.1 a tick.
@@ -466,7 +468,7 @@ TEST(FlybyCamera, EndRulesOfClass19) {
         CameraBlob b = ccx_flyby_blob(3, 0, -1, 6.0f);
         b.index(64, c.follow_on).index(68, 1);
         CcxRig rig({raw_camera(19, b)}, {ccx_line(4)});
-        rig.camera.fade_pair[0] = ccx_f(1.0f);
+        rig.camera.fade_pair[0] = f(1.0f);
         rig.enter(19);
         ASSERT_EQ(rig.camera.class_extra, 1) << c.what;
         rig.camera.class_state.flyby_ticks_left = c.ticks_left;
@@ -487,11 +489,11 @@ TEST(FlybyCamera, Class19FadesOutAgainAndHandsBack) {
             CameraBlob b = ccx_flyby_blob(flags, 0, -1, 60.0f);
             b.index(68, quiet);
             CcxRig rig({raw_camera(19, b)}, {ccx_line(2)});
-            rig.camera.fade_pair = {ccx_f(1.0f), ccx_f(0.5f)};
+            rig.camera.fade_pair = {f(1.0f), f(0.5f)};
             rig.enter(19);
             for (int i = 0; i < 40 && rig.camera.class_extra == 1; ++i) rig.step();
             ASSERT_EQ(rig.camera.class_extra, 2);
-            rig.camera.fade_pair[0] = ccx_f(0.9f);
+            rig.camera.fade_pair[0] = f(0.9f);
             rig.camera.requests = CameraRequestBlock{};
             rig.step();
             EXPECT_EQ(ccx_h(rig.camera.requests.fade), 0.95f);
@@ -619,7 +621,7 @@ TEST(FlybyCamera, AMissingLookedAtMobyLooksAtItself) {
     CcxRig rig({raw_camera(20, b)}, {ccx_line(3)});
     rig.enter(20);
     for (const Ps2Vec& r : rig.camera.class_pose.rows) EXPECT_EQ(r, Ps2Vec{}) << "rows of a zero look";
-    rig.camera.watch_positions[7] = {ccx_f(0), ccx_f(10), ccx_f(5)};
+    rig.camera.watch_positions[7] = {f(0), f(10), f(5)};
     rig.step();
     EXPECT_NEAR(ccx_h(rig.camera.class_pose.rows[0].y), 1.0f, 1e-3f) << "toward the moby";
 }

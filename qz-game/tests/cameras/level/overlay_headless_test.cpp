@@ -23,16 +23,18 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float ohl_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec ohl_v(float x, float y, float z, float w = 0) { return {ohl_f(x), ohl_f(y), ohl_f(z), ohl_f(w)}; }
 
 struct OhlRun {
     HeroRecord record;
@@ -47,8 +49,8 @@ struct OhlRun {
 
     OhlRun(const std::vector<RawLevelCamera>& raws, bool walking, uint8_t body, float from)
         : walk(walking), start(from) {
-        record.position = ohl_v(walking ? start : 0.0f, 0.3f, 0, 1);
-        record.gravity_direction = ohl_v(0, 0, -1);
+        record.position = v4(walking ? start : 0.0f, 0.3f, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
         record.active_body = body;
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(raws);
@@ -67,9 +69,9 @@ struct OhlRun {
     // on ticks 150 to 154), the tick's watched moby 7 stands ahead of him,
     // the camera steps.
     void tick(uint64_t n) {
-        if (walk) record.position = ohl_v(start + 0.04f * static_cast<float>(n), 0.3f, 0, 1);
-        pad.sticks[0] = ohl_f(!walk && n >= 150 && n < 155 ? 0.6f : 0.0f);
-        camera.watch_positions[7] = {ohl_f(10), ohl_f(3), ohl_f(1)};
+        if (walk) record.position = v4(start + 0.04f * static_cast<float>(n), 0.3f, 0, 1);
+        pad.sticks[0] = f(!walk && n >= 150 && n < 155 ? 0.6f : 0.0f);
+        camera.watch_positions[7] = {f(10), f(3), f(1)};
         follow_camera_step(camera, context(), classes);
     }
 };

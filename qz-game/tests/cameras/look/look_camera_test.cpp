@@ -12,12 +12,14 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float lct_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec lct_v(float x, float y, float z, float w = 0.0f) { return {lct_f(x), lct_f(y), lct_f(z), lct_f(w)}; }
+using formats::test::f;
+using formats::test::v4;
+
 float lct_h(Ps2Float x) { return x.to_host(); }
 
 // Every sphere hits, or none.
@@ -38,7 +40,7 @@ struct LctRig : test_support::CameraHeroRig {
     CameraContext context() const { return CameraHeroRig::context(1, &probes); }
     FollowCamera start(CameraSettings settings = {}) {
         FollowCamera c = follow_camera_new(context(), settings);
-        look_start(c, context(), {{lct_v(1, 0, 0), lct_v(0, 1, 0), lct_v(0, 0, 1)}, lct_v(-3, 0, 2, 1)});
+        look_start(c, context(), {{v4(1, 0, 0), v4(0, 1, 0), v4(0, 0, 1)}, v4(-3, 0, 2, 1)});
         return c;
     }
 };
@@ -63,20 +65,20 @@ TEST(FirstPersonLook, StartsInTheHerosEyes) {
         if (k.variant != 0) continue;
         LctRig rig;
         rig.hero.active_body = k.body;
-        rig.hero.position = lct_v(1, 2, 3, 1);
+        rig.hero.position = v4(1, 2, 3, 1);
         FollowCamera c = follow_camera_new(rig.context(), CameraSettings{});
         c.fallback_transition = 3;
         c.ticks_in_mode = 8;
-        c.look.pitch_angle = lct_f(1);
-        look_start(c, rig.context(), {{lct_v(0, 1, 0), lct_v(-1, 0, 0), lct_v(0, 0, 1)}, lct_v(0, 0, 0, 1)});
+        c.look.pitch_angle = f(1);
+        look_start(c, rig.context(), {{v4(0, 1, 0), v4(-1, 0, 0), v4(0, 0, 1)}, v4(0, 0, 0, 1)});
         EXPECT_EQ(c.look_active, 1);
         EXPECT_EQ(c.fallback_transition, 0);
         EXPECT_EQ(c.ticks_in_mode, 0u);
         EXPECT_EQ(c.blend.blend_state, 1);
-        EXPECT_EQ(c.blend.rate_a, lct_f(0.05f));
-        EXPECT_EQ(c.blend.rate_b, lct_f(0.05f));
+        EXPECT_EQ(c.blend.rate_a, f(0.05f));
+        EXPECT_EQ(c.blend.rate_b, f(0.05f));
         EXPECT_EQ(c.look, LookState{});
-        EXPECT_EQ(c.look_pose.position, lct_v(1, 2, 3 + k.height, 1)) << int{k.body};
+        EXPECT_EQ(c.look_pose.position, v4(1, 2, 3 + k.height, 1)) << int{k.body};
         // The captured forward row, kept level about the hero's up.
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(lct_h(c.look_pose.rows[0][i]), i == 1 ? 1.0f : 0.0f) << i;
@@ -97,17 +99,17 @@ TEST(FirstPersonLook, StartsLevelFromAnyCapturedRow) {
     };
     const Ps2Float top = Ps2Float::from_bits(0x7F800000u);  // the exponent of all ones
     const Case cases[] = {
-        {"straight down", lct_v(0, 0, -1), lct_v(0, 1, 0), {0, 1, 0}},
-        {"straight up", lct_v(0, 0, 1), lct_v(-1, 0, 0), {-1, 0, 0}},
-        {"all zero", lct_v(0, 0, 0), lct_v(0, -1, 0), {0, -1, 0}},
-        {"largest magnitudes", {top, top, ps2::kZero, ps2::kZero}, lct_v(0, 1, 0), {0.70710677f, 0.70710677f, 0}},
-        {"down and forward", lct_v(3, 0, -4), lct_v(0, 1, 0), {1, 0, 0}},
+        {"straight down", v4(0, 0, -1), v4(0, 1, 0), {0, 1, 0}},
+        {"straight up", v4(0, 0, 1), v4(-1, 0, 0), {-1, 0, 0}},
+        {"all zero", v4(0, 0, 0), v4(0, -1, 0), {0, -1, 0}},
+        {"largest magnitudes", {top, top, ps2::kZero, ps2::kZero}, v4(0, 1, 0), {0.70710677f, 0.70710677f, 0}},
+        {"down and forward", v4(3, 0, -4), v4(0, 1, 0), {1, 0, 0}},
     };
     for (const Case& k : cases) {
         LctRig rig;
         rig.hero.rotation_matrix[0] = k.facing;
         FollowCamera c = follow_camera_new(rig.context(), CameraSettings{});
-        look_start(c, rig.context(), {{k.captured, lct_v(0, 1, 0), lct_v(0, 0, 1)}, lct_v(0, 0, 0, 1)});
+        look_start(c, rig.context(), {{k.captured, v4(0, 1, 0), v4(0, 0, 1)}, v4(0, 0, 0, 1)});
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(lct_h(c.look_pose.rows[0][i]), k.forward[size_t(i)], 1e-6) << k.what << i;
         }
@@ -121,7 +123,7 @@ TEST(FirstPersonLook, StartsLevelFromAnyCapturedRow) {
 TEST(FirstPersonLook, FullStickTurnsAtMostOneAndAHalfDegreesATick) {
     LctRig rig;
     FollowCamera c = rig.start();
-    rig.pad.sticks[2] = lct_f(-1.0f);  // left stick full left
+    rig.pad.sticks[2] = f(-1.0f);  // left stick full left
     float before = lct_heading(c);
     float yaw = 0, speed = 0;
     for (int n = 1; n <= 200; ++n) {
@@ -155,7 +157,7 @@ TEST(FirstPersonLook, PitchStopsAtEightyFourDegrees) {
     for (const bool up : {true, false}) {
         LctRig rig;
         FollowCamera c = rig.start();
-        rig.pad.sticks[3] = lct_f(up ? 1.0f : -1.0f);
+        rig.pad.sticks[3] = f(up ? 1.0f : -1.0f);
         float last = 0;
         for (int n = 1; n <= 400; ++n) {
             look_step(c, rig.context());
@@ -226,7 +228,7 @@ TEST(FirstPersonLook, TheEyeLiftsWhenLookingSteeplyUp) {
         LctRig rig;
         rig.probes.hits = wall;
         FollowCamera c = rig.start();
-        rig.pad.sticks[3] = lct_f(1.0f);
+        rig.pad.sticks[3] = f(1.0f);
         for (int n = 1; n <= 300; ++n) {
             look_step(c, rig.context());
             ASSERT_GE(lct_h(c.look.lift), 0.0f) << n;

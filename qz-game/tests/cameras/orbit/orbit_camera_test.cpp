@@ -10,17 +10,19 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/cameras/orbit/orbit_camera.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float oct_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec oct_v(float x, float y, float z, float w = 0.0f) { return {oct_f(x), oct_f(y), oct_f(z), oct_f(w)}; }
+using formats::test::f;
+using formats::test::v4;
+
 float oct_h(Ps2Float x) { return x.to_host(); }
 
 struct OctRig {
     HeroRecord hero;
-    OctRig() { hero.position = oct_v(0, 0, 0, 1); }
+    OctRig() { hero.position = v4(0, 0, 0, 1); }
     CameraContext context() {
         CameraContext c;
         c.hero = &hero;
@@ -36,7 +38,7 @@ CameraCommand oct_command(uint32_t sub, int32_t mode, std::array<float, 3> centr
     CameraCommand k;
     k.kind = 8;
     k.put_u32(4, sub).put_u32(40, static_cast<uint32_t>(mode));
-    for (size_t i = 0; i < 3; ++i) k.put_f32(16 + 4 * i, oct_f(centre[i]));
+    for (size_t i = 0; i < 3; ++i) k.put_f32(16 + 4 * i, f(centre[i]));
     return k;
 }
 
@@ -48,7 +50,7 @@ TEST(OrbitCamera, StartPlacesTheCameraLookingBackAtTheCentre) {
     c.blend.blend_state = 3;
     c.ticks_in_mode = 4;
     CameraCommand k = oct_command(0, 1, {5, 6, 7});
-    k.put_f32(36, oct_f(0.5f));
+    k.put_f32(36, f(0.5f));
     rig.command(c, k);
     const OrbitState& o = c.orbit;
     EXPECT_EQ(c.orbit_active, 1);
@@ -58,16 +60,16 @@ TEST(OrbitCamera, StartPlacesTheCameraLookingBackAtTheCentre) {
     EXPECT_EQ(c.ticks_in_mode, 0u);
     EXPECT_EQ(o.end, 2);
     EXPECT_EQ(o.snap_center, 1);
-    EXPECT_EQ(o.yaw_offset, oct_f(0.5f));
-    EXPECT_EQ(o.center, oct_v(5, 6, 7, 1));
-    EXPECT_EQ(o.gain, (std::array<Ps2Float, 5>{oct_f(0.07f), oct_f(1), oct_f(0.07f), oct_f(1), oct_f(0.07f)}));
-    EXPECT_EQ(o.damping, (std::array<Ps2Float, 5>{oct_f(0.04f), oct_f(0.04f), oct_f(0.04f), oct_f(0.99f),
-                                                   oct_f(0.04f)}));
-    EXPECT_EQ(o.target, (std::array<Ps2Float, 5>{oct_f(3.14159265f), oct_f(0.2617994f), oct_f(0.01f),
-                                                  oct_f(0.08726646f), ps2::kZero}));
+    EXPECT_EQ(o.yaw_offset, f(0.5f));
+    EXPECT_EQ(o.center, v4(5, 6, 7, 1));
+    EXPECT_EQ(o.gain, (std::array<Ps2Float, 5>{f(0.07f), f(1), f(0.07f), f(1), f(0.07f)}));
+    EXPECT_EQ(o.damping, (std::array<Ps2Float, 5>{f(0.04f), f(0.04f), f(0.04f), f(0.99f),
+                                                   f(0.04f)}));
+    EXPECT_EQ(o.target, (std::array<Ps2Float, 5>{f(3.14159265f), f(0.2617994f), f(0.01f),
+                                                  f(0.08726646f), ps2::kZero}));
     // Placed at yaw pi, then the offset added to the yaw: pi + 0.5 wraps to
     // 0.5 - pi.
-    EXPECT_EQ(o.current[0], oct_f((3.14159265f + 0.5f - 3.14159265f) - 3.14159265f));
+    EXPECT_EQ(o.current[0], f((3.14159265f + 0.5f - 3.14159265f) - 3.14159265f));
     const float p = 0.2617994f;
     EXPECT_NEAR(oct_h(c.orbit_pose.position.x), 5 + 0.01f * std::cos(p) * std::cos(3.14159265f), 1e-6);
     EXPECT_NEAR(oct_h(c.orbit_pose.position.z), 7 + 0.01f * std::sin(p), 1e-6);
@@ -95,14 +97,14 @@ TEST(OrbitCamera, Steering) {
         FollowCamera c = rig.make();
         rig.command(c, oct_command(0, 0, {0, 0, 0}));
         CameraCommand s = oct_command(1, k.mode, {1, 2, 3});
-        s.put_f32(8, oct_f(0.2f)).put_f32(12, oct_f(2.0f)).put_f32(28, oct_f(0.3f)).put_f32(32, oct_f(1.0f));
-        s.put_f32(36, oct_f(0.25f));
+        s.put_f32(8, f(0.2f)).put_f32(12, f(2.0f)).put_f32(28, f(0.3f)).put_f32(32, f(1.0f));
+        s.put_f32(36, f(0.25f));
         rig.command(c, s);
         EXPECT_EQ(oct_h(c.orbit.roll), k.roll) << k.what;
         EXPECT_EQ(oct_h(c.orbit.target[2]), k.distance_target) << k.what;
         EXPECT_EQ(oct_h(c.orbit.target[3]), k.view_pitch_target) << k.what;
         EXPECT_EQ(oct_h(c.orbit.yaw_offset), k.yaw_offset) << k.what;
-        EXPECT_EQ(c.orbit.target_center, oct_v(1, 2, 3, 1)) << k.what;
+        EXPECT_EQ(c.orbit.target_center, v4(1, 2, 3, 1)) << k.what;
     }
     // Not running: steering and ending change nothing.
     OctRig rig;
@@ -123,8 +125,8 @@ TEST(OrbitCamera, TickAgainstAPlainModel) {
     c.orbit.snap_center = 0;
     rig.command(c, oct_command(1, 0, {4, -2, 1}));
     // A yaw target off pi (as a re-anchoring leaves it) and an offset.
-    c.orbit.target[0] = oct_f(1.0f);
-    c.orbit.yaw_offset = oct_f(0.4f);
+    c.orbit.target[0] = f(1.0f);
+    c.orbit.yaw_offset = f(0.4f);
     OrbitState m = c.orbit;
     float cx = 0, cy = 0, cz = 0, vx = 0, vy = 0, vz = 0;
     auto centre_step = [](float& centre, float& v, float target) {
@@ -136,7 +138,7 @@ TEST(OrbitCamera, TickAgainstAPlainModel) {
     };
     for (int n = 1; n <= 30; ++n) {
         orbit_camera_step(c);
-        const Ps2Float yaw_target = oct_f(oct_h(m.yaw_offset) + oct_h(m.target[0]));
+        const Ps2Float yaw_target = f(oct_h(m.yaw_offset) + oct_h(m.target[0]));
         for (size_t i = 0; i < 5; ++i) {
             m.current[i] = i == 2 ? camera_spring_step(m.current[i], m.target[i], m.gain[i], m.damping[i],
                                                        m.limit[i], m.velocity[i])
@@ -147,7 +149,7 @@ TEST(OrbitCamera, TickAgainstAPlainModel) {
         centre_step(cy, vy, -2);
         centre_step(cz, vz, 1);
         ASSERT_EQ(c.orbit.current, m.current) << n;
-        ASSERT_EQ(c.orbit.center, oct_v(cx, cy, cz, 1)) << n;
+        ASSERT_EQ(c.orbit.center, v4(cx, cy, cz, 1)) << n;
         ASSERT_EQ(c.orbit.ticks, static_cast<uint32_t>(n));
         const float yaw = oct_h(m.current[0]), pitch = oct_h(m.current[1]), r = oct_h(m.current[2]);
         ASSERT_NEAR(oct_h(c.orbit_pose.position.x), cx + r * std::cos(pitch) * std::cos(yaw), 1e-5) << n;
@@ -182,8 +184,8 @@ TEST(OrbitCamera, EndAtThirtyTwoDegrees) {
         FollowCamera c = rig.make();
         rig.command(c, oct_command(0, 0, {0, 0, 0}));
         // The output stands at (-d, 0) and looks along +x turned by the angle.
-        c.view.eye = {oct_f(-k.distance), ps2::kZero, ps2::kZero};
-        c.view.second[2] = k.degrees == bar ? oct_f(0.5585054f) : oct_f(k.degrees * 3.14159265f / 180.0f);
+        c.view.eye = {f(-k.distance), ps2::kZero, ps2::kZero};
+        c.view.second[2] = k.degrees == bar ? f(0.5585054f) : f(k.degrees * 3.14159265f / 180.0f);
         rig.command(c, oct_command(2, 0, {0, 0, 0}));
         EXPECT_EQ(c.orbit.end, k.end) << k.what;
         c.blend.blend_state = 0;
@@ -196,7 +198,7 @@ TEST(OrbitCamera, EndAtThirtyTwoDegrees) {
         EXPECT_EQ(from.has_value(), k.end == 1) << k.what;
         EXPECT_EQ(c.blend.blend_state, k.end == 1 ? 1 : 0) << k.what;
         if (k.end == 1) {
-            EXPECT_EQ(c.blend.rate_a, oct_f(0.018f)) << k.what;
+            EXPECT_EQ(c.blend.rate_a, f(0.018f)) << k.what;
         }
     }
 }

@@ -18,16 +18,18 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float rcx_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec rcx_v(float x, float y, float z, float w = 0) { return {rcx_f(x), rcx_f(y), rcx_f(z), rcx_f(w)}; }
 uint32_t rcx_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // Race paths 0, 1 and 2 of the rails' list; path 0 has 1000 points 0.1
@@ -47,17 +49,17 @@ struct RcxRig {
     std::shared_ptr<formats::LevelShapes> shapes = std::make_shared<formats::LevelShapes>();
 
     explicit RcxRig(uint32_t flags = 1, std::array<int32_t, 3> mobys = {5, -1, 7}) {
-        record.position = rcx_v(0, 0, 0, 1);
-        record.gravity_direction = rcx_v(0, 0, -1);
-        record.rotation_matrix[0] = rcx_v(1, 0, 0);
+        record.position = v4(0, 0, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
+        record.rotation_matrix[0] = v4(1, 0, 0);
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(std::vector<RawLevelCamera>{rcx_record(mobys)});
         camera.level_cameras[0].kind21->present = flags;
         camera.level_cameras[0].kind21->first_word = 1;
         shapes->grind_paths.resize(3);
         for (int i = 0; i < 1000; ++i)
-            shapes->grind_paths[0].points.push_back(rcx_v(0.1f * static_cast<float>(i), 0, 0, 0.1f));
-        for (int i = 0; i < 10; ++i) shapes->grind_paths[1].points.push_back(rcx_v(0, 0, 0, 1.0f));
+            shapes->grind_paths[0].points.push_back(v4(0.1f * static_cast<float>(i), 0, 0, 0.1f));
+        for (int i = 0; i < 10; ++i) shapes->grind_paths[1].points.push_back(v4(0, 0, 0, 1.0f));
         camera.level_views = shapes;
     }
     CameraContext context() {
@@ -72,7 +74,7 @@ struct RcxRig {
         const int32_t seg = static_cast<int32_t>(along / 0.1f);
         record.grind_path = p;
         record.grind_path_position = {seg, along - camera.class_state.race_lengths[0][static_cast<size_t>(seg)]};
-        record.position = rcx_v(along, 0, 0, 1);
+        record.position = v4(along, 0, 0, 1);
     }
     void enter() {
         const std::array<Ps2Vec, 4> m = follow_camera_current_pose(camera);
@@ -353,7 +355,7 @@ TEST(RaceCamera, TheOrbitSpringsAgainstAPlainModel) {
 
 TEST(RaceCamera, ARacePathOfNoLengthHoldsTheOrbit) {
     RcxRig rig;
-    rig.shapes->grind_paths[0].points.assign(1000, rcx_v(3, 3, 3, 0));
+    rig.shapes->grind_paths[0].points.assign(1000, v4(3, 3, 3, 0));
     rig.enter();
     rig.record.grind_path = 0;
     rig.record.grind_path_position = {5, 0.0f};

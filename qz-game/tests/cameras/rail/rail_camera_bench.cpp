@@ -13,12 +13,14 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float rcb_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec rcb_v(float x, float y, float z, float w = 0) { return {rcb_f(x), rcb_f(y), rcb_f(z), rcb_f(w)}; }
+using formats::test::f;
+using formats::test::v4;
+
 
 struct RcbRig {
     HeroRecord hero;
@@ -27,10 +29,10 @@ struct RcbRig {
     FollowCamera camera;
     uint32_t class_id;
     RcbRig(uint32_t id, const test::CameraBlob& blob) : class_id(id) {
-        hero.position = rcb_v(0, 0, 0, 1);
-        hero.gravity_direction = rcb_v(0, 0, -1);
-        hero.rotation_matrix[0] = rcb_v(1, 0, 0);
-        hero.rotation_matrix[2] = rcb_v(0, 0, 1);
+        hero.position = v4(0, 0, 0, 1);
+        hero.gravity_direction = v4(0, 0, -1);
+        hero.rotation_matrix[0] = v4(1, 0, 0);
+        hero.rotation_matrix[2] = v4(0, 0, 1);
         hero.grind_path = 0;
         hero.state_kind = 15;
         context.hero = &hero;
@@ -43,11 +45,11 @@ struct RcbRig {
         shapes->grind_paths.resize(3);
         for (int i = 0; i < 1000; ++i) {
             const float x = 0.5f * static_cast<float>(i);
-            rail.push_back(rcb_v(x, 4, 2));
-            shapes->grind_paths[0].points.push_back(rcb_v(x, 0, 0, 0.5f));
+            rail.push_back(v4(x, 4, 2));
+            shapes->grind_paths[0].points.push_back(v4(x, 0, 0, 0.5f));
             if (i % 100 == 0) {
-                marks.push_back(rcb_v(x, 4, 2, 2.0f));
-                ref_marks.push_back(rcb_v(x + 10.0f, 0, 0, 0.0f));
+                marks.push_back(v4(x, 4, 2, 2.0f));
+                ref_marks.push_back(v4(x + 10.0f, 0, 0, 0.0f));
             }
         }
         shapes->grind_paths[1].points = shapes->grind_paths[0].points;
@@ -84,7 +86,7 @@ void rcb_ticks(benchmark::State& state, uint32_t class_id, const test::CameraBlo
         along = along > 450.0f ? 0.0f : along + 0.3f;
         const int32_t seg = static_cast<int32_t>(along * 2.0f);
         rig.hero.grind_path_position = {seg, along - 0.5f * static_cast<float>(seg)};
-        rig.hero.position.x = rcb_f(along);
+        rig.hero.position.x = f(along);
         class_camera_step(rig.camera, rig.context);
         rig.camera.class_state.previous_position = rig.camera.class_pose.position;
         benchmark::DoNotOptimize(rig.camera.class_pose);

@@ -19,16 +19,18 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float rch_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec rch_v(float x, float y, float z, float w = 0) { return {rch_f(x), rch_f(y), rch_f(z), rch_f(w)}; }
 
 // A winding rail: the hero's path (rails' list 0) and the camera's rail
 // beside it, 4 to the left and 2.5 up (first list 0); section marks for the
@@ -38,12 +40,12 @@ std::shared_ptr<formats::LevelShapes> rch_level() {
     formats::PathPoints hero, rail;
     for (int i = 0; i < 12; ++i) {
         const float x = 6.0f * static_cast<float>(i), y = 3.0f * static_cast<float>((i * i) % 5);
-        hero.push_back(rch_v(x, y, 0.2f * static_cast<float>(i)));
-        rail.push_back(rch_v(x, y + 4.0f, 2.5f + 0.2f * static_cast<float>(i)));
+        hero.push_back(v4(x, y, 0.2f * static_cast<float>(i)));
+        rail.push_back(v4(x, y + 4.0f, 2.5f + 0.2f * static_cast<float>(i)));
     }
     shapes->paths = {rail,
-                     {rch_v(0, 4, 2.5f, 2), rch_v(24, 7, 3.3f, 0.5f), rch_v(48, 7, 4.1f, 3)},
-                     {rch_v(0, 0, 0, 0), rch_v(24, 3, 0.8f, 6), rch_v(48, 3, 1.6f, 0)}};
+                     {v4(0, 4, 2.5f, 2), v4(24, 7, 3.3f, 0.5f), v4(48, 7, 4.1f, 3)},
+                     {v4(0, 0, 0, 0), v4(24, 3, 0.8f, 6), v4(48, 3, 1.6f, 0)}};
     shapes->grind_paths.resize(1);
     shapes->grind_paths[0].points = hero;
     return shapes;
@@ -84,11 +86,11 @@ struct RchRun {
     std::vector<SplinePoint> race;
 
     RchRun(RchKind k, uint32_t mode) : kind(k) {
-        record.position = rch_v(0, 0, 0, 1);
-        record.gravity_direction = rch_v(0, 0, -1);
-        record.rotation_matrix[0] = rch_v(1, 0, 0);
-        record.rotation_matrix[1] = rch_v(0, 1, 0);
-        record.rotation_matrix[2] = rch_v(0, 0, 1);
+        record.position = v4(0, 0, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
+        record.rotation_matrix[0] = v4(1, 0, 0);
+        record.rotation_matrix[1] = v4(0, 1, 0);
+        record.rotation_matrix[2] = v4(0, 0, 1);
         camera = follow_camera_new(context(), settings);
         const RawLevelCamera second = k == RchKind::Rail ? rch_rail(mode) : (k == RchKind::Chase ? rch_chase() : rch_race());
         camera.level_cameras =
@@ -100,14 +102,14 @@ struct RchRun {
         std::vector<SplineVec> rp;
         for (int i = 0; i < 1000; ++i) {
             const float t = 0.1f * static_cast<float>(i);
-            shapes->grind_paths[1].points.push_back(rch_v(t, 0.002f * t * t, 0));
+            shapes->grind_paths[1].points.push_back(v4(t, 0.002f * t * t, 0));
             rp.push_back({t, 0.002f * t * t, 0});
         }
         race = spline_segment_lengths(rp);
         // The rails' points carry their segment's length.
-        for (size_t i = 0; i < race.size(); ++i) shapes->grind_paths[1].points[i].w = rch_f(race[i].length);
-        shapes->grind_paths[2].points = {rch_v(0, 0, 0), rch_v(1, 0, 0)};
-        shapes->grind_paths[3].points = {rch_v(0, 0, 0), rch_v(0, 1, 0)};
+        for (size_t i = 0; i < race.size(); ++i) shapes->grind_paths[1].points[i].w = f(race[i].length);
+        shapes->grind_paths[2].points = {v4(0, 0, 0), v4(1, 0, 0)};
+        shapes->grind_paths[3].points = {v4(0, 0, 0), v4(0, 1, 0)};
         camera.level_views = shapes;
         std::vector<SplineVec> pts;
         for (const Ps2Vec& p : camera.level_views->grind_paths[0].points)
@@ -126,14 +128,14 @@ struct RchRun {
     void tick(uint64_t n) {
         const float t = static_cast<float>(n);
         if (kind == RchKind::Chase) {
-            record.position = rch_v(0.08f * t, 0.0004f * t * t, n >= 100 && n < 140 ? 3.0f : 0.0f, 1);
-            record.rotation_matrix[0] = rch_v(1, 0.008f * t, 0);
+            record.position = v4(0.08f * t, 0.0004f * t * t, n >= 100 && n < 140 ? 3.0f : 0.0f, 1);
+            record.rotation_matrix[0] = v4(1, 0.008f * t, 0);
             record.airborne_frames = n >= 100 && n < 140 ? static_cast<int16_t>(n - 99) : int16_t{0};
-            record.ground_height = rch_f(n >= 100 && n < 140 ? 3.0f : 0.0f);
+            record.ground_height = f(n >= 100 && n < 140 ? 3.0f : 0.0f);
         } else if (kind == RchKind::Race) {
             SplineCursor cursor{};
             const SplineVec p = spline_point_at(race, race.size(), false, 0.43f * t, cursor).point;
-            record.position = rch_v(p.x, p.y, p.z, 1);
+            record.position = v4(p.x, p.y, p.z, 1);
             record.grind_path = 1;
             record.grind_path_position = cursor;
             record.state_kind = 15;
@@ -141,7 +143,7 @@ struct RchRun {
         } else if (n < 180) {
             SplineCursor cursor{};
             const SplineVec p = spline_point_at(path, path.size(), false, 0.3f * static_cast<float>(n), cursor).point;
-            record.position = rch_v(p.x, p.y, p.z, 1);
+            record.position = v4(p.x, p.y, p.z, 1);
             record.grind_path = 0;
             record.grind_path_position = cursor;
             record.activity_code = 3;

@@ -20,21 +20,23 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
+
+using formats::test::f;
+using formats::test::v4;
 
 using test::camera_blob;
 using test::CameraBlob;
 using test::raw_camera;
 
-Ps2Float rct_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec rct_v(float x, float y, float z, float w = 0) { return {rct_f(x), rct_f(y), rct_f(z), rct_f(w)}; }
 uint32_t rct_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 formats::PathPoints rct_line(float y, float z, float spacing, int count, float x0 = 0.0f) {
     formats::PathPoints p;
-    for (int i = 0; i < count; ++i) p.push_back(rct_v(x0 + spacing * static_cast<float>(i), y, z));
+    for (int i = 0; i < count; ++i) p.push_back(v4(x0 + spacing * static_cast<float>(i), y, z));
     return p;
 }
 
@@ -64,8 +66,8 @@ struct RctRig {
     std::shared_ptr<formats::LevelShapes> shapes = std::make_shared<formats::LevelShapes>();
 
     explicit RctRig(const RctRail& rail) {
-        record.position = rct_v(0, 0, 0, 1);
-        record.gravity_direction = rct_v(0, 0, -1);
+        record.position = v4(0, 0, 0, 1);
+        record.gravity_direction = v4(0, 0, -1);
         camera = follow_camera_new(context(), settings);
         camera.level_cameras = level_camera_list_build(std::vector<RawLevelCamera>{rct_record(rail)});
         shapes->paths = {rct_line(5, 2, 20, 6)};
@@ -83,7 +85,7 @@ struct RctRig {
     void ride(int32_t i, float d, uint64_t path = 0) {
         record.grind_path = path;
         record.grind_path_position = {i, d};
-        record.position = rct_v(10.0f * static_cast<float>(i) + d, 0, 0, 1);
+        record.position = v4(10.0f * static_cast<float>(i) + d, 0, 0, 1);
     }
     void enter() {
         const std::array<Ps2Vec, 4> m = follow_camera_current_pose(camera);
@@ -105,8 +107,8 @@ TEST(RailCameraTables, ProgressTableOfMarksOnAPath) {
     // Marks on segments 1, 2 and 0 (w 2, 3, 4), one far away that repeats
     // the previous mark's segment. The search does not loop: the closing
     // segment 3 is no mark's, though the lengths count it.
-    const formats::PathPoints marks{rct_v(10, 5, 0, 2), rct_v(5, 10, 0, 3), rct_v(500, 500, 0, 9),
-                                    rct_v(4, 0, 0, 4)};
+    const formats::PathPoints marks{v4(10, 5, 0, 2), v4(5, 10, 0, 3), v4(500, 500, 0, 9),
+                                    v4(4, 0, 0, 4)};
     const std::vector<RailSection> t = path_progress_table(marks, path);
     ASSERT_EQ(t.size(), 4u);
     const RailSection want[] = {
@@ -117,7 +119,7 @@ TEST(RailCameraTables, ProgressTableOfMarksOnAPath) {
     };
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(t[i], want[i]) << i;
     // The first mark missed takes segment 0; an empty path leaves every length 0.
-    const formats::PathPoints far{rct_v(900, 0, 0, 1), rct_v(10, 5, 0, 1)};
+    const formats::PathPoints far{v4(900, 0, 0, 1), v4(10, 5, 0, 1)};
     const std::vector<RailSection> f = path_progress_table(far, path);
     EXPECT_EQ(f[0], (RailSection{1, 30, 0}));
     EXPECT_EQ(f[1], (RailSection{1, 10, 1}));
@@ -134,7 +136,7 @@ TEST(RailCameraTables, ProgressTableAgainstAPlainModel) {
         for (int i = 0; i < n; ++i) pts.push_back({u(rng), u(rng), u(rng) * 0.1f});
         const std::vector<SplinePoint> path = spline_segment_lengths(pts);
         formats::PathPoints marks;
-        for (int i = 0; i < 1 + n % 7; ++i) marks.push_back(rct_v(u(rng), u(rng), 0, u(rng)));
+        for (int i = 0; i < 1 + n % 7; ++i) marks.push_back(v4(u(rng), u(rng), 0, u(rng)));
         const std::vector<RailSection> got = path_progress_table(marks, path);
         // The model: each mark's segment by the nearest search, kept when it
         // misses; then the plain cyclic walk from the previous mark's segment.
@@ -168,9 +170,9 @@ TEST(RailCameraEnter, SeedsTheRailAndBuildsASectionedRailsTablesOnce) {
     r.rail_marks = 1;
     r.ref_marks = 2;
     RctRig rig(r);
-    rig.shapes->paths.push_back({rct_v(1, 5, 2, 3), rct_v(41, 5, 2, 0)});  // on rail segments 0 and 2
-    rig.shapes->paths.push_back({rct_v(1, 0, 0, 0), rct_v(31, 0, 0, 6)});  // hero segments 0 and 3
-    rig.camera.main.vertical_start.y = rct_f(1.25f);
+    rig.shapes->paths.push_back({v4(1, 5, 2, 3), v4(41, 5, 2, 0)});  // on rail segments 0 and 2
+    rig.shapes->paths.push_back({v4(1, 0, 0, 0), v4(31, 0, 0, 6)});  // hero segments 0 and 3
+    rig.camera.main.vertical_start.y = f(1.25f);
     rig.ride(1, 2.0f);
     rig.enter();
     const ClassCameraState& s = rig.camera.class_state;
@@ -187,13 +189,13 @@ TEST(RailCameraEnter, SeedsTheRailAndBuildsASectionedRailsTablesOnce) {
     EXPECT_EQ(rig.rail().ref_sections[0], (RailSection{0, 70, 0}));  // 3 to 0: 10, 10 and the closing 50
     EXPECT_EQ(rig.rail().ref_sections[1], (RailSection{6, 30, 3}));
     // A second entry keeps the tables it built, even when the marks moved.
-    rig.shapes->paths[1] = {rct_v(21, 5, 2, 1)};
+    rig.shapes->paths[1] = {v4(21, 5, 2, 1)};
     rig.camera.class_active = 0;
     rig.enter();
     EXPECT_EQ(rig.rail().sections.size(), 2u);
     // A rail running on carries its look height into the next entry.
     rig.camera.class_state.rail_look_height = 2.5f;
-    rig.camera.main.vertical_start.y = rct_f(9.0f);
+    rig.camera.main.vertical_start.y = f(9.0f);
     rig.enter();
     EXPECT_EQ(rig.camera.class_state.rail_look_height, 2.5f);
 }
@@ -207,9 +209,9 @@ TEST(RailCameraEnter, ANearestPointRailKnowsWhetherItStartsAheadOfTheHero) {
         RctRail r;
         r.mode = 3;
         RctRig rig(r);
-        rig.record.position = rct_v(15, 3, 0, 1);
-        rig.camera.main.position = rct_v(c.camera_x, 3, 0);
-        rig.camera.main.view_forward = rct_v(1, 0, 0);
+        rig.record.position = v4(15, 3, 0, 1);
+        rig.camera.main.position = v4(c.camera_x, 3, 0);
+        rig.camera.main.view_forward = v4(1, 0, 0);
         rig.enter();
         EXPECT_EQ(rig.camera.class_state.rail_entry_step, 0.5f);
         EXPECT_EQ(rig.rail().camera_ahead, c.ahead) << c.camera_x;
@@ -364,7 +366,7 @@ TEST(RailCameraParallel, OnLevel14TheLookAheadStopsAtTheRailsEnd) {
         RctRig rig(r);
         rig.record.level = level;
         rig.ride(4, 5.0f);
-        rig.record.position = rct_v(95, 4, 2, 1);  // beside the rail's last segment
+        rig.record.position = v4(95, 4, 2, 1);  // beside the rail's last segment
         rig.enter();
         for (int n = 0; n < 40; ++n) rig.step();
         forward_x[level == 14 ? 0 : 1] = rig.camera.class_pose.rows[0].x.to_host();
@@ -392,8 +394,8 @@ TEST(RailCameraSectioned, TheSectionOfTheHerosSegmentAcrossTheWrap) {
         r.rail_marks = 1;
         r.ref_marks = 2;
         RctRig rig(r);
-        rig.shapes->paths.push_back({rct_v(1, 5, 2, 0), rct_v(41, 5, 2, 0)});
-        rig.shapes->paths.push_back({rct_v(31, 0, 0, 0), rct_v(11, 0, 0, 0)});
+        rig.shapes->paths.push_back({v4(1, 5, 2, 0), v4(41, 5, 2, 0)});
+        rig.shapes->paths.push_back({v4(31, 0, 0, 0), v4(11, 0, 0, 0)});
         rig.ride(c.seg, 1.0f);
         rig.enter();
         EXPECT_EQ(rig.camera.class_state.rail_section, c.section) << c.seg;
@@ -405,8 +407,8 @@ TEST(RailCameraSectioned, TheSectionOfTheHerosSegmentAcrossTheWrap) {
     r.rail_marks = 1;
     r.ref_marks = 2;
     RctRig rig(r);
-    rig.shapes->paths.push_back({rct_v(1, 5, 2, 0), rct_v(41, 5, 2, 0)});
-    rig.shapes->paths.push_back({rct_v(11, 0, 0, 0), rct_v(31, 0, 0, 0)});
+    rig.shapes->paths.push_back({v4(1, 5, 2, 0), v4(41, 5, 2, 0)});
+    rig.shapes->paths.push_back({v4(11, 0, 0, 0), v4(31, 0, 0, 0)});
     for (const Case c : {Case{0, 0}, Case{4, 0}, Case{1, 1}, Case{2, 1}}) {
         rig.camera.class_active = 0;
         rig.ride(c.seg, 1.0f);
@@ -422,9 +424,9 @@ TEST(RailCameraSectioned, PlacesTheHerosProgressOnTheRailAndApproachesTheGain) {
     r.ref_marks = 2;
     RctRig rig(r);
     // Rail marks: section starts on rail segments 0 and 2 with gain factors 3 and 0.
-    rig.shapes->paths.push_back({rct_v(1, 5, 2, 3), rct_v(41, 5, 2, 0)});
+    rig.shapes->paths.push_back({v4(1, 5, 2, 3), v4(41, 5, 2, 0)});
     // Reference marks on hero segments 1 and 4 (look-ahead overrides 0 and 7).
-    rig.shapes->paths.push_back({rct_v(11, 0, 0, 0), rct_v(41, 0, 0, 7)});
+    rig.shapes->paths.push_back({v4(11, 0, 0, 0), v4(41, 0, 0, 7)});
     rig.ride(2, 4.0f);
     rig.enter();
     const CameraRail& rail = rig.rail();
@@ -464,8 +466,8 @@ TEST(RailCameraSectioned, NoSectionsOrAReferenceSectionOfNoLengthOnlyTurn) {
             rig.shapes->paths.push_back({});
         } else {
             // Both reference marks on one segment: the section has no length.
-            rig.shapes->paths.push_back({rct_v(1, 5, 2, 0), rct_v(41, 5, 2, 0)});
-            rig.shapes->paths.push_back({rct_v(11, 0, 0, 0), rct_v(12, 0, 0, 0)});
+            rig.shapes->paths.push_back({v4(1, 5, 2, 0), v4(41, 5, 2, 0)});
+            rig.shapes->paths.push_back({v4(11, 0, 0, 0), v4(12, 0, 0, 0)});
         }
         rig.ride(1, 5.0f);
         const std::array<Ps2Vec, 4> start = follow_camera_current_pose(rig.camera);
@@ -502,7 +504,7 @@ TEST(RailCameraNearest, TargetsByTheHerosPointOrHisNearestPointOnTheRail) {
         r.step = 2.5f;
         RctRig rig(r);
         rig.ride(3, 0.0f);
-        rig.record.position = rct_v(30, c.hero_y, 0, 1);
+        rig.record.position = v4(30, c.hero_y, 0, 1);
         const std::array<Ps2Vec, 4> start = follow_camera_current_pose(rig.camera);
         rig.enter();
         const float x0 = start[3].x.to_host();

@@ -14,12 +14,14 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
 namespace {
 
-Ps2Float sct_f(float v) { return Ps2Float::from_host(v); }
-Ps2Vec sct_v(float x, float y, float z, float w = 0.0f) { return {sct_f(x), sct_f(y), sct_f(z), sct_f(w)}; }
+using formats::test::f;
+using formats::test::v4;
+
 float sct_h(Ps2Float x) { return x.to_host(); }
 
 struct SctRig : test_support::CameraHeroRig {
@@ -33,7 +35,7 @@ CameraCommand sct_start(uint8_t kind, std::array<float, 3> p, std::array<float, 
     k.kind = 0;
     k.option = kind;
     k.option2 = 7;
-    for (size_t i = 0; i < 3; ++i) k.put_f32(4 + 4 * i, sct_f(p[i])).put_f32(16 + 4 * i, sct_f(a[i]));
+    for (size_t i = 0; i < 3; ++i) k.put_f32(4 + 4 * i, f(p[i])).put_f32(16 + 4 * i, f(a[i]));
     k.put_u32(28, ticks);
     return k;
 }
@@ -42,7 +44,7 @@ CameraCommand sct_target(std::array<float, 3> p, std::array<float, 3> a, bool se
     CameraCommand k;
     k.kind = 1;
     k.put_u32(4, set_p ? 1 : 0).put_u32(20, set_a ? 1 : 0);
-    for (size_t i = 0; i < 3; ++i) k.put_f32(8 + 4 * i, sct_f(p[i])).put_f32(24 + 4 * i, sct_f(a[i]));
+    for (size_t i = 0; i < 3; ++i) k.put_f32(8 + 4 * i, f(p[i])).put_f32(24 + 4 * i, f(a[i]));
     return k;
 }
 
@@ -62,7 +64,7 @@ TEST(ScriptedCamera, StartPlacesTheCameraAndEndsTheLook) {
     c.ticks_in_mode = 9;
     c.scripted.end_request = 1;
     c.scripted.springs_set = 1;
-    c.scripted.velocities[4] = sct_f(2);
+    c.scripted.velocities[4] = f(2);
     follow_camera_apply_commands(c, {sct_start(1, {1, 2, 3}, {0.25f, 0.5f, 1.0f}, 12)}, rig.context(),
                                  scripted_camera_commands_built());
     EXPECT_EQ(c.scripted_active, 1);
@@ -75,11 +77,11 @@ TEST(ScriptedCamera, StartPlacesTheCameraAndEndsTheLook) {
     EXPECT_EQ(c.scripted.option2, 7);
     EXPECT_EQ(c.scripted.ticks_left, 12);
     EXPECT_EQ(c.scripted.ticks_total, 12);
-    EXPECT_EQ(c.scripted_pose.position, sct_v(1, 2, 3, 1));
-    EXPECT_EQ(c.scripted.target_position, sct_v(1, 2, 3, 1));
-    EXPECT_EQ(c.scripted.angles, (std::array<Ps2Float, 3>{sct_f(0.25f), sct_f(0.5f), sct_f(1.0f)}));
+    EXPECT_EQ(c.scripted_pose.position, v4(1, 2, 3, 1));
+    EXPECT_EQ(c.scripted.target_position, v4(1, 2, 3, 1));
+    EXPECT_EQ(c.scripted.angles, (std::array<Ps2Float, 3>{f(0.25f), f(0.5f), f(1.0f)}));
     EXPECT_EQ(c.scripted.target_angles, c.scripted.angles);
-    EXPECT_EQ(c.view.eye, (std::array<Ps2Float, 3>{sct_f(1), sct_f(2), sct_f(3)}));
+    EXPECT_EQ(c.view.eye, (std::array<Ps2Float, 3>{f(1), f(2), f(3)}));
     // Rows of (0.25, 0.5, 1.0): forward (cos y cos z, cos y sin z, -sin y),
     // up (.., .., cos x cos y).
     EXPECT_NEAR(sct_h(c.scripted_pose.rows[0].x), std::cos(0.5f) * std::cos(1.0f), 1e-6);
@@ -91,10 +93,10 @@ TEST(ScriptedCamera, StartPlacesTheCameraAndEndsTheLook) {
     CameraCommand again = sct_start(1, {5, 5, 5}, {0, 0, 0}, 1);
     again.kind = 27;
     follow_camera_apply_commands(c, {again}, rig.context(), scripted_camera_commands_built());
-    EXPECT_EQ(c.scripted_pose.position, sct_v(1, 2, 3, 1));
+    EXPECT_EQ(c.scripted_pose.position, v4(1, 2, 3, 1));
     c.scripted_active = 0;
     follow_camera_apply_commands(c, {again}, rig.context(), scripted_camera_commands_built());
-    EXPECT_EQ(c.scripted_pose.position, sct_v(5, 5, 5, 1));
+    EXPECT_EQ(c.scripted_pose.position, v4(5, 5, 5, 1));
 }
 
 // Kind 2 over 10 ticks: the eased fraction of the ticks done each tick, from
@@ -124,17 +126,17 @@ TEST(ScriptedCamera, TimedKindOverTenTicksAgainstAPlainModel) {
         ASSERT_EQ(sct_h(c.scripted.angles[2]), yaw) << n;
         ASSERT_EQ(c.scripted.ticks, static_cast<uint32_t>(n));
         if (n >= 10) {
-            ASSERT_EQ(c.scripted_pose.position, sct_v(10, -5, 4, 1)) << n;
-            ASSERT_EQ(c.scripted.angles[1], sct_f(0.4f)) << n;
-            ASSERT_EQ(c.scripted.angles[2], sct_f(-3.0f)) << n;
+            ASSERT_EQ(c.scripted_pose.position, v4(10, -5, 4, 1)) << n;
+            ASSERT_EQ(c.scripted.angles[1], f(0.4f)) << n;
+            ASSERT_EQ(c.scripted.angles[2], f(-3.0f)) << n;
         }
     }
     // A total of 0 counts as the end: the first tick snaps.
     follow_camera_apply_commands(c, {sct_start(2, {0, 0, 0}, {0, 0, 0}, 0), sct_target({1, 2, 3}, {0.1f, 0.2f, 0.3f})},
                                  rig.context(), scripted_camera_commands_built());
     scripted_camera_step(c, rig.hero.position, ps2::kZero);
-    EXPECT_EQ(c.scripted_pose.position, sct_v(1, 2, 3, 1));
-    EXPECT_EQ(c.scripted.angles, (std::array<Ps2Float, 3>{sct_f(0.1f), sct_f(0.2f), sct_f(0.3f)}));
+    EXPECT_EQ(c.scripted_pose.position, v4(1, 2, 3, 1));
+    EXPECT_EQ(c.scripted.angles, (std::array<Ps2Float, 3>{f(0.1f), f(0.2f), f(0.3f)}));
 }
 
 // Kind 1 snaps; kind 0 springs with the built-in figures until command 3
@@ -145,7 +147,7 @@ TEST(ScriptedCamera, SnapAndSprings) {
     follow_camera_apply_commands(c, {sct_start(1, {0, 0, 0}, {0, 0, 0}, 0), sct_target({4, 0, 0}, {0, 0, 1}, true, false)},
                                  rig.context(), scripted_camera_commands_built());
     scripted_camera_step(c, rig.hero.position, ps2::kZero);
-    EXPECT_EQ(c.scripted_pose.position, sct_v(4, 0, 0, 1));
+    EXPECT_EQ(c.scripted_pose.position, v4(4, 0, 0, 1));
     EXPECT_EQ(c.scripted.angles[2], ps2::kZero);  // the angles' flag was off
 
     struct Case {
@@ -163,7 +165,7 @@ TEST(ScriptedCamera, SnapAndSprings) {
         if (k.own) {
             CameraCommand s;
             s.kind = 3;
-            for (size_t i = 0; i < 6; ++i) s.put_f32(4 + 4 * i, sct_f(k.figures[i]));
+            for (size_t i = 0; i < 6; ++i) s.put_f32(4 + 4 * i, f(k.figures[i]));
             follow_camera_apply_commands(c, {s}, rig.context(), scripted_camera_commands_built());
         }
         Ps2Float vx{}, vz{}, va{};
@@ -171,9 +173,9 @@ TEST(ScriptedCamera, SnapAndSprings) {
         const auto& g = k.figures;
         for (int n = 0; n < 5; ++n) {
             scripted_camera_step(c, rig.hero.position, ps2::kZero);
-            x = camera_spring_step(x, sct_f(9), sct_f(g[0]), sct_f(g[1]), sct_f(g[2]), vx);
-            z = camera_spring_step(z, sct_f(3), sct_f(g[0]), sct_f(g[1]), sct_f(g[2]), vz);
-            a = camera_angle_spring_step(a, sct_f(2), sct_f(g[3]), sct_f(g[4]), sct_f(g[5]), va);
+            x = camera_spring_step(x, f(9), f(g[0]), f(g[1]), f(g[2]), vx);
+            z = camera_spring_step(z, f(3), f(g[0]), f(g[1]), f(g[2]), vz);
+            a = camera_angle_spring_step(a, f(2), f(g[3]), f(g[4]), f(g[5]), va);
             EXPECT_EQ(c.scripted_pose.position.x, x) << k.what << n;
             EXPECT_EQ(c.scripted_pose.position.z, z) << k.what << n;
             EXPECT_EQ(c.scripted.angles[2], a) << k.what << n;
@@ -186,17 +188,17 @@ TEST(ScriptedCamera, SnapAndSprings) {
 TEST(ScriptedCamera, OrbitAboutTheHeroSnapsWhenItsTicksRunOut) {
     SctRig rig;
     FollowCamera c = rig.make();
-    c.view.eye = {sct_f(10), sct_f(-4), sct_f(0)};
-    c.view.second = {ps2::kZero, ps2::kZero, sct_f(1.5707964f)};
+    c.view.eye = {f(10), f(-4), f(0)};
+    c.view.second = {ps2::kZero, ps2::kZero, f(1.5707964f)};
     follow_camera_apply_commands(c, {sct_start(3, {0, 0, 0}, {0, 0, 0}, 4)}, rig.context(),
                                  scripted_camera_commands_built());
     // It starts where the output is, 4 away from the hero, heading -90 degrees.
-    EXPECT_EQ(c.scripted_pose.position, sct_v(10, -4, 0, 1));
-    EXPECT_EQ(c.scripted.angles[2], sct_f(1.5707964f));
-    EXPECT_EQ(c.scripted.orbit_center, sct_v(10, 0, 0, 1));
+    EXPECT_EQ(c.scripted_pose.position, v4(10, -4, 0, 1));
+    EXPECT_EQ(c.scripted.angles[2], f(1.5707964f));
+    EXPECT_EQ(c.scripted.orbit_center, v4(10, 0, 0, 1));
     EXPECT_NEAR(sct_h(c.scripted.orbit_yaw), -1.5707964f, 1e-6);
     EXPECT_EQ(c.scripted.orbit_pitch, ps2::kZero);
-    EXPECT_EQ(c.scripted.orbit_distance, sct_f(4));
+    EXPECT_EQ(c.scripted.orbit_distance, f(4));
     EXPECT_EQ(c.scripted.ease_a, ps2::kOne);
     EXPECT_EQ(c.scripted.ease_b, ps2::kZero);
     // The target 6 to the hero's +y: the camera stays on the circle about
@@ -205,7 +207,7 @@ TEST(ScriptedCamera, OrbitAboutTheHeroSnapsWhenItsTicksRunOut) {
                                  scripted_camera_commands_built());
     for (int n = 1; n <= 3; ++n) {
         scripted_camera_step(c, rig.hero.position, c.scripted.angles[2]);
-        EXPECT_EQ(c.scripted.target_orbit[2], sct_f(6)) << n;
+        EXPECT_EQ(c.scripted.target_orbit[2], f(6)) << n;
         const float dx = sct_h(c.scripted_pose.position.x) - 10, dy = sct_h(c.scripted_pose.position.y);
         EXPECT_NEAR(std::hypot(dx, dy), sct_h(c.scripted.orbit_distance), 1e-5) << n;
         EXPECT_GT(sct_h(c.scripted.orbit_distance), 4.0f) << n;
@@ -214,10 +216,10 @@ TEST(ScriptedCamera, OrbitAboutTheHeroSnapsWhenItsTicksRunOut) {
     EXPECT_EQ(c.scripted.ticks_left, 1);
     scripted_camera_step(c, rig.hero.position, c.scripted.angles[2]);
     EXPECT_EQ(c.scripted.ticks_left, 0);
-    EXPECT_EQ(c.scripted_pose.position, sct_v(10, 6, 0, 1));
-    EXPECT_EQ(c.scripted.angles[2], sct_f(-1.5707964f));
+    EXPECT_EQ(c.scripted_pose.position, v4(10, 6, 0, 1));
+    EXPECT_EQ(c.scripted.angles[2], f(-1.5707964f));
     scripted_camera_step(c, rig.hero.position, c.scripted.angles[2]);
-    EXPECT_EQ(c.scripted_pose.position, sct_v(10, 6, 0, 1));
+    EXPECT_EQ(c.scripted_pose.position, v4(10, 6, 0, 1));
 }
 
 // Kind 3's yaw goes the long way round when the target's bearing turns one
@@ -240,7 +242,7 @@ TEST(ScriptedCamera, OrbitYawTheLongWayRound) {
     for (const Case& k : cases) {
         SctRig rig;
         FollowCamera c = rig.make();
-        c.view.eye = {sct_f(14), ps2::kZero, ps2::kZero};
+        c.view.eye = {f(14), ps2::kZero, ps2::kZero};
         c.view.second = {};
         follow_camera_apply_commands(
             c, {sct_start(3, {0, 0, 0}, {0, 0, 0}, 4), sct_target({k.target[0], k.target[1], 0}, {0, 0, k.heading})},
@@ -264,13 +266,13 @@ TEST(ScriptedCamera, OrbitDistanceEaseAgainstAPlainModel) {
     for (const Case& k : cases) {
         SctRig rig;
         FollowCamera c = rig.make();
-        c.view.eye = {sct_f(14), sct_f(0), sct_f(0)};
+        c.view.eye = {f(14), f(0), f(0)};
         follow_camera_apply_commands(c, {sct_start(3, {0, 0, 0}, {0, 0, 0}, 8), sct_target({18, 0, 0}, {0, 0, 0})},
                                      rig.context(), scripted_camera_commands_built());
         if (k.set) {
             CameraCommand e;
             e.kind = 2;
-            e.put_f32(4, sct_f(k.ease_a)).put_f32(8, sct_f(k.ease_b));
+            e.put_f32(4, f(k.ease_a)).put_f32(8, f(k.ease_b));
             follow_camera_apply_commands(c, {e}, rig.context(), scripted_camera_commands_built());
         }
         float dist = 4.0f;
@@ -309,7 +311,7 @@ TEST(ScriptedCamera, KindCommand) {
         EXPECT_EQ(c.scripted.kind, k.kind);
         EXPECT_EQ(c.scripted.ticks_left, k.ticks_after) << int{k.kind};
         EXPECT_EQ(c.scripted.ticks_total, k.ticks_after) << int{k.kind};
-        EXPECT_EQ(c.scripted.orbit_distance, k.anchored ? sct_f(3) : ps2::kZero) << int{k.kind};
+        EXPECT_EQ(c.scripted.orbit_distance, k.anchored ? f(3) : ps2::kZero) << int{k.kind};
     }
 }
 
@@ -327,8 +329,8 @@ TEST(ScriptedCamera, EndKinds) {
                           {3, 0, false, 0}, {4, 0, true, 0.018f}, {4, 1, true, 0.01f}};
     for (const Case& k : cases) {
         SctRig rig;
-        rig.hero.rotation_matrix[0] = sct_v(0, 2, 0);
-        rig.hero.rotation_matrix[2] = sct_v(0, 0, 0.5f);
+        rig.hero.rotation_matrix[0] = v4(0, 2, 0);
+        rig.hero.rotation_matrix[2] = v4(0, 0, 0.5f);
         FollowCamera c = rig.make();
         c.blend.rate_a = c.blend.rate_b = ps2::kZero;
         follow_camera_apply_commands(c, {sct_start(1, {1, 2, 3}, {0, 0, 0}, 0)}, rig.context(),
@@ -348,13 +350,13 @@ TEST(ScriptedCamera, EndKinds) {
         EXPECT_EQ(c.main_saved, c.main) << int{k.kind};
         EXPECT_EQ(from.has_value(), k.blends) << int{k.kind};
         EXPECT_EQ(c.blend.blend_state, k.blends ? 1 : 0) << int{k.kind};
-        EXPECT_EQ(c.blend.rate_a, sct_f(k.rate)) << int{k.kind};
-        EXPECT_EQ(c.blend.rate_b, sct_f(k.rate)) << int{k.kind};
+        EXPECT_EQ(c.blend.rate_a, f(k.rate)) << int{k.kind};
+        EXPECT_EQ(c.blend.rate_b, f(k.rate)) << int{k.kind};
         if (k.blends) {
-            EXPECT_EQ(from->position, sct_v(1, 2, 3, 1));
+            EXPECT_EQ(from->position, v4(1, 2, 3, 1));
         }
         // One unit behind along the hero's facing and 1.2 up along his up row.
-        const Ps2Vec behind = k.kind == 0 ? sct_v(10, -1, 1.2f, 1) : sct_v(1, 2, 3, 1);
+        const Ps2Vec behind = k.kind == 0 ? v4(10, -1, 1.2f, 1) : v4(1, 2, 3, 1);
         EXPECT_EQ(c.scripted_pose.position, behind) << int{k.kind};
     }
     // Kind 5 while none runs asks nothing.
