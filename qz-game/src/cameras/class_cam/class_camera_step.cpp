@@ -1,5 +1,6 @@
 #include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
 
+#include "qz-game/src/cameras/camera_host_vec.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/class_cam/aiming.hpp"
 #include "qz-game/src/cameras/class_cam/chase_camera.hpp"
@@ -19,24 +20,9 @@ constexpr float kCcsHalfPi = 1.5707964f;
 // f32 9.9999997e-06: a turn below it is left out.
 constexpr float kCcsLeast = 1e-5f;
 
-struct CcsV {
-    float x = 0, y = 0, z = 0;
-};
-CcsV ccs_in(const Ps2Vec& v) {
-    const Ps2Vec l = camera_load(v);
-    return {l.x.to_host(), l.y.to_host(), l.z.to_host()};
-}
-Ps2Vec ccs_out(const CcsV& v) {
-    return {Ps2Float::from_host(v.x), Ps2Float::from_host(v.y), Ps2Float::from_host(v.z), {}};
-}
-CcsV ccs_add(const CcsV& a, const CcsV& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-CcsV ccs_sub(const CcsV& a, const CcsV& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-CcsV ccs_scale(const CcsV& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float ccs_dot(const CcsV& a, const CcsV& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-CcsV ccs_cross(const CcsV& a, const CcsV& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-CcsV ccs_unit(const CcsV& v) { return ccs_in(aim_normalise(ccs_out(v))); }
+// A camera vector in host floats, loaded by the camera's load rule first.
+camhv::V3 ccs_in(const Ps2Vec& v) { return camhv::in(camera_load(v)); }
+camhv::V3 ccs_unit(const camhv::V3& v) { return ccs_in(aim_normalise(camhv::out(v))); }
 float ccs_abs(float x) { return x < 0.0f ? -x : x; }
 float ccs_clamp_unit(float c) { return c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c); }
 float ccs_wrap(float a) {
@@ -45,8 +31,8 @@ float ccs_wrap(float a) {
     return a;
 }
 // The angle between two unit vectors: pi/2 - asin(clamp(a . b)).
-float ccs_angle(const CcsV& a, const CcsV& b) {
-    return kCcsHalfPi - host::asin_f32(ccs_clamp_unit(ccs_dot(a, b)));
+float ccs_angle(const camhv::V3& a, const camhv::V3& b) {
+    return kCcsHalfPi - host::asin_f32(ccs_clamp_unit(camhv::dot(a, b)));
 }
 float ccs_limit_step(float v, float limit, float d) {
     if (limit != 0.0f) v = v < -limit ? -limit : (v > limit ? limit : v);
@@ -55,9 +41,9 @@ float ccs_limit_step(float v, float limit, float d) {
 }
 
 // forward = f; side = normalise(U x f); up = f x side.
-void ccs_basis(FollowCamera& camera, const CcsV& f, const CcsV& up) {
-    const CcsV s = ccs_unit(ccs_cross(up, f));
-    camera.class_pose.rows = {ccs_out(f), ccs_out(s), ccs_out(ccs_cross(f, s))};
+void ccs_basis(FollowCamera& camera, const camhv::V3& f, const camhv::V3& up) {
+    const camhv::V3 s = ccs_unit(camhv::cross(up, f));
+    camera.class_pose.rows = {camhv::out(f), camhv::out(s), camhv::out(camhv::cross(f, s))};
 }
 
 Ps2Float ccs_f(float v) { return Ps2Float::from_host(v); }
@@ -65,54 +51,54 @@ float ccs_h(Ps2Float v) { return camera_load(v).to_host(); }
 
 void ccs_fixed(FollowCamera& camera, const CameraHero& hero) {
     ClassCameraState& s = camera.class_state;
-    const CcsV up = ccs_in(camera.track.camera_up);
-    CcsV h = ccs_in(hero.position);
+    const camhv::V3 up = ccs_in(camera.track.camera_up);
+    camhv::V3 h = ccs_in(hero.position);
     h.z += ccs_h(s.fixed_look_height);
-    const CcsV n = ccs_unit(ccs_sub(h, ccs_in(camera.class_pose.position)));
+    const camhv::V3 n = ccs_unit(camhv::sub(h, ccs_in(camera.class_pose.position)));
     const float a = ccs_angle(ccs_in(camera.class_pose.rows[0]), n);
     float speed = ccs_h(s.fixed_turn_speed);
     const float step = class_angle_spring_step(0.0f, a, ccs_h(s.fixed_turn_gain), ccs_h(s.fixed_turn_damping),
                                                ccs_h(s.fixed_turn_limit), speed);
     s.fixed_turn_speed = ccs_f(speed);
-    CcsV f = ccs_in(s.look_dir);
+    camhv::V3 f = ccs_in(s.look_dir);
     const float theta = ccs_angle(n, f) * step;
-    if (ccs_abs(theta) >= kCcsLeast) f = ccs_in(rotate_about_axis(ccs_out(f), ccs_out(ccs_unit(ccs_cross(f, n))), ccs_f(theta)));
+    if (ccs_abs(theta) >= kCcsLeast) f = ccs_in(rotate_about_axis(camhv::out(f), camhv::out(ccs_unit(camhv::cross(f, n))), ccs_f(theta)));
     f = ccs_unit(f);
-    s.look_dir = ccs_out(f);
+    s.look_dir = camhv::out(f);
     ccs_basis(camera, f, up);
 }
 
 void ccs_follow(FollowCamera& camera, const CameraHero& hero) {
     ClassCameraState& s = camera.class_state;
-    const CcsV h = ccs_in(hero.position);
-    const CcsV down = ccs_in(hero.gravity);
-    const CcsV up = ccs_in(camera.track.camera_up);
-    const CcsV target_up = ccs_in(camera.track.up_target);
+    const camhv::V3 h = ccs_in(hero.position);
+    const camhv::V3 down = ccs_in(hero.gravity);
+    const camhv::V3 up = ccs_in(camera.track.camera_up);
+    const camhv::V3 target_up = ccs_in(camera.track.up_target);
     if (!(hero.camera_request == 80 && hero.kind != 17)) s.follow_height_target = ccs_f(h.z);
-    const CcsV raise = ccs_scale(ccs_unit(down), -ccs_h(s.follow_height));
-    const CcsV back = ccs_scale(ccs_unit(ccs_in(s.follow_direction)), -ccs_h(s.follow_distance));
+    const camhv::V3 raise = camhv::scale(ccs_unit(down), -ccs_h(s.follow_height));
+    const camhv::V3 back = camhv::scale(ccs_unit(ccs_in(s.follow_direction)), -ccs_h(s.follow_distance));
     const float goal[3] = {h.x, h.y, ccs_h(s.follow_height_target)};
     const float gain = ccs_h(s.follow_gain), damping = ccs_h(s.follow_damping), limit = ccs_h(s.follow_limit);
-    const CcsV point = ccs_in(s.follow_point);
+    const camhv::V3 point = ccs_in(s.follow_point);
     float p[3] = {point.x, point.y, point.z};
     for (size_t i = 0; i < 3; ++i) {
         float speed = ccs_h(at(s.follow_point_speed, i));
         p[i] = class_value_spring_step(p[i], goal[i], gain, damping, limit, speed);
         at(s.follow_point_speed, i) = ccs_f(speed);
     }
-    const CcsV fp{p[0], p[1], p[2]};
-    s.follow_point = ccs_out(fp);
-    const CcsV position = ccs_add(ccs_add(fp, raise), back);
-    camera.class_pose.position = ccs_out(position);
+    const camhv::V3 fp{p[0], p[1], p[2]};
+    s.follow_point = camhv::out(fp);
+    const camhv::V3 position = camhv::add(camhv::add(fp, raise), back);
+    camera.class_pose.position = camhv::out(position);
     const float d = h.z - ccs_h(s.follow_hero_height);
     float v = ccs_h(s.follow_hero_height_speed);
     v = v * -0.2f + d * 0.005f + v;
     v = ccs_limit_step(v, 0.0f, d);
     s.follow_hero_height_speed = ccs_f(v);
     s.follow_hero_height = ccs_f(ccs_h(s.follow_hero_height) + v);
-    const CcsV look = ccs_add(fp, ccs_scale(ccs_unit(target_up), ccs_h(s.follow_look_height)));
-    const CcsV f = ccs_unit(ccs_sub(look, position));
-    s.look_dir = ccs_out(f);
+    const camhv::V3 look = camhv::add(fp, camhv::scale(ccs_unit(target_up), ccs_h(s.follow_look_height)));
+    const camhv::V3 f = ccs_unit(camhv::sub(look, position));
+    s.look_dir = camhv::out(f);
     ccs_basis(camera, f, up);
 }
 
