@@ -61,12 +61,7 @@ struct AttachApp {
     std::shared_ptr<RecordingGame> game = std::make_shared<RecordingGame>();
 
     AttachApp() {
-        level.add_gadget(71, attach_class_block(2, 2));
-        level.add_gadget(192, attach_class_block(0));
-        level.add_class(607, attach_class_block(0));
-        level.add_class(601, attach_class_block(8));
-        level.add_class(1204, attach_class_block(1));
-        level.add_class(173, attach_class_block(1));
+        level.add_worn_classes();
         app.insert_resource(platform::TimeUpdateStrategy{platform::TimeUpdateStrategy::Mode::FixedSteps, 1});
         MobyAttachParts parts;
         parts.setup = level.setup_run();

@@ -23,10 +23,7 @@ using test_support::AttachLevel;
 // The least level with items: the wrench and vure redar gadgets, the pack and Zinko.
 AttachLevel least_attach_level(size_t hero_lists = 31) {
     AttachLevel l(hero_lists);
-    l.add_gadget(71, attach_class_block(2, 2));
-    l.add_gadget(192, attach_class_block(0));
-    l.add_class(607, attach_class_block(0));
-    l.add_class(601, attach_class_block(8));
+    l.add_worn_classes(false);
     return l;
 }
 

@@ -29,12 +29,7 @@ struct BenchGame final : HeroItemSource {
 
 void BM_HeroItemsPassAndAnimation(benchmark::State& state) {
     test_support::AttachLevel level;
-    level.add_gadget(71, attach_class_block(2, 2));
-    level.add_gadget(192, attach_class_block(0));
-    level.add_class(607, attach_class_block(0));
-    level.add_class(601, attach_class_block(8));
-    level.add_class(1204, attach_class_block(1));
-    level.add_class(173, attach_class_block(1));
+    level.add_worn_classes();
     for (uint32_t id = 300; id < 313; ++id) level.add_gadget(id, attach_class_block(1, 2));
     auto setup = build_attached_items(level.view());
     if (!setup || setup->attach.items.size() != 20) {

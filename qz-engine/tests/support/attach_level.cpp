@@ -65,6 +65,16 @@ void AttachLevel::add_class(uint32_t id, std::vector<uint8_t> block) {
     blocks[id] = std::move(block);
 }
 
+void AttachLevel::add_worn_classes(bool extras) {
+    add_gadget(71, attach_class_block(2, 2));
+    add_gadget(192, attach_class_block(0));
+    add_class(607, attach_class_block(0));
+    add_class(601, attach_class_block(8));
+    if (!extras) return;
+    add_class(1204, attach_class_block(1));
+    add_class(173, attach_class_block(1));
+}
+
 void AttachLevel::add_gadget(uint32_t id, std::vector<uint8_t> block) {
     auto parsed = formats::parse_moby_class(block);
     if (!parsed) std::abort();

@@ -33,6 +33,11 @@ struct AttachLevel {
     explicit AttachLevel(size_t hero_lists = 31);
     void add_class(uint32_t id, std::vector<uint8_t> block);
     void add_gadget(uint32_t id, std::vector<uint8_t> block);
+    // The classes of what the hero holds and wears: the wrench (71, two
+    // joint lists and two sequences) and vure redar (192) gadgets, the pack
+    // (607) and Zinko (601, eight joint lists); with `extras` also Zinko's
+    // antenna (1204) and a head item (173), one joint list each.
+    void add_worn_classes(bool extras = true);
     AttachLevelView view() const;
     // The readers of the level's core for the set-up system.
     AttachSetupRun setup_run() const;
