@@ -244,6 +244,48 @@ std::map<uint32_t, FixtureWord> make_fixture_words() {
         ptr(0x161fe8 + 4 * h, 0x212600 + 0x20 * h);
         ptr(0x161ff8 + 4 * h, 0x212700 + 0x20 * h);
     }
+    // "1901 liquid": two strip sets (10 and 5 strips) whose strip h has
+    // h % 3 + 1 points, each strip's pairs, positions and colours in a block
+    // of its own; then the byte word, two floats and four more floats.
+    const auto rerer_set = [&](uint32_t pairs, uint32_t positions, uint32_t colours, uint32_t counts,
+                               uint32_t strips, uint32_t block) {
+        for (uint32_t h = 0; h < strips; ++h) {
+            const uint32_t at = block + 0x80 * h;
+            const uint32_t n = h % 3 + 1;
+            put(counts + 4 * h, n);
+            ptr(pairs + 4 * h, at);
+            ptr(positions + 4 * h, at + 0x20);
+            ptr(colours + 4 * h, at + 0x50);
+            for (uint32_t i = 0; i < n; ++i) {
+                put(at + 8 * i, 0x100 * h + i);
+                put(at + 8 * i + 4, 0x200 * h + i);
+                for (uint32_t k = 0; k < 3; ++k) put(at + 0x20 + 12 * i + 4 * k, fl(static_cast<float>(10 * h + 3 * i + k)));
+                put(at + 0x50 + 4 * i, ((0x11u + 0x10u * h + 0x40u * i) & 0xFFu) << 24 | 0x00ABCDEFu);
+            }
+        }
+    };
+    rerer_set(0x205a08, 0x2059e0, 0x205a58, 0x1fbd10, 10, 0x213000);
+    rerer_set(0x208ab0, 0x208a98, 0x208ae0, 0x205a80, 5, 0x213800);
+    put(0x1620d4, 0x12345677);
+    const float rerer_values[6] = {0.6f, -0.4f, 0.2f, 0.3f, -0.5f, 0.9f};
+    for (uint32_t i = 0; i < 6; ++i) put(0x1620d8 + 4 * i, fl(rerer_values[i]));
+    // "1848 env overlay": five pointer-mesh strips of h + 1 points (counts,
+    // positions, extra words and colours, the last table formed by no code).
+    for (uint32_t h = 0; h < 5; ++h) {
+        const uint32_t at = 0x213c00 + 0x100 * h;
+        const uint32_t n = h + 1;
+        put(0x202ea0 + 4 * h, n);
+        ptr(0x208108 + 4 * h, at);
+        ptr(0x208138 + 4 * h, at + 0x40);
+        ptr(0x208150 + 4 * h, at + 0x80);
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                put(at + 12 * i + 4 * k, fl(static_cast<float>(100 * h + 10 * i + k)));
+                put(at + 0x40 + 12 * i + 4 * k, 0x1000 * h + 0x10 * i + k);
+            }
+            put(at + 0x80 + 4 * i, 0x80402010u + h + 0x100 * i);
+        }
+    }
     // The look record.
     put(0x161200, 0x281E140A);  // 10, 20, 30, 40
     put(0x161204, 0xFF463C32);  // 50, 60, 70 and a byte not read

@@ -175,7 +175,7 @@ TEST(WaterWorldBuild, ReadsEveryModuleOfTheMovedBuildAtItsTranslatedAddress) {
     // The sea records that read, and a line for each kind that does not.
     std::vector<uint64_t> rows;
     for (const SeaRecord& r : w.sea_records) rows.push_back(r.kind_index);
-    EXPECT_EQ(rows, (std::vector<uint64_t>{1, 6, 14, 17}));
+    EXPECT_EQ(rows, (std::vector<uint64_t>{1, 6, 7, 14, 17}));
     const auto& sea = sea_kinds();
     for (uint64_t row = 0; row < sea.size(); ++row) {
         const bool built = std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -184,7 +184,7 @@ TEST(WaterWorldBuild, ReadsEveryModuleOfTheMovedBuildAtItsTranslatedAddress) {
                                         [&](const std::string& l) { return l.starts_with(prefix); });
         EXPECT_EQ(said, row == 1 ? 1 : built ? 0 : 1) << row << ": " << fmt::format("{}", fmt::join(b.lines, "\n"));
     }
-    EXPECT_EQ(b.lines.size(), 24u);
+    EXPECT_EQ(b.lines.size(), 23u);
     const auto has = [&](const std::string& line) {
         return std::find(b.lines.begin(), b.lines.end(), line) != b.lines.end();
     };
@@ -204,11 +204,38 @@ TEST(WaterWorldBuild, ReadsEveryModuleOfTheMovedBuildAtItsTranslatedAddress) {
     EXPECT_EQ(ocean.words, (std::array<uint32_t, 6>{fixture_value(0x1d9af0), fixture_value(0x1d9af4),
                                                       fixture_value(0x1d9af8), fixture_value(0x1d9afc),
                                                       fixture_value(0x161df8), fixture_value(0x161dfc)}));
+    // The Rerer liquid: two strip sets read through their four tables each,
+    // every colour given the set's own red, green and blue and half its
+    // alpha; the low byte of a word, then six floats in order.
+    const SeaRererLiquid& rerer = std::get<SeaRererLiquid>(w.sea_records[2].payload);
+    ASSERT_EQ(rerer.set_a.size(), 10u);
+    ASSERT_EQ(rerer.set_b.size(), 5u);
+    for (int set = 0; set < 2; ++set) {
+        const auto& strips = set == 0 ? rerer.set_a : rerer.set_b;
+        const uint32_t green = set == 0 ? 153 : 127;
+        for (uint32_t h = 0; h < strips.size(); ++h) {
+            SCOPED_TRACE(fmt::format("set {} strip {}", set, h));
+            const formats::LiquidStrip& st = strips[h];
+            const uint32_t n = h % 3 + 1;
+            ASSERT_EQ(st.pairs.size(), n);
+            ASSERT_EQ(st.positions.size(), n);
+            ASSERT_EQ(st.colours.size(), n);
+            for (uint32_t i = 0; i < n; ++i) {
+                EXPECT_EQ(st.pairs[i], (std::array<uint32_t, 2>{0x100 * h + i, 0x200 * h + i}));
+                EXPECT_EQ(st.positions[i][2], std::bit_cast<uint32_t>(static_cast<float>(10 * h + 3 * i + 2)));
+                const uint32_t alpha = (0x11u + 0x10u * h + 0x40u * i) & 0xFFu;
+                EXPECT_EQ(st.colours[i], 25u | green << 8 | 102u << 16 | (alpha / 2) << 24);
+            }
+        }
+    }
+    EXPECT_EQ(rerer.byte, 0x77);
+    const float rerer_values[6] = {0.6f, -0.4f, 0.2f, 0.3f, -0.5f, 0.9f};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(rerer.values[i], Ps2Float::from_host(rerer_values[i])) << i;
     // Glass with bounds: the box centre and the farthest point, a strip
     // without points at the centre 0; glass without bounds has none. The
     // box starts from the bounds -1024 (largest) and 1024 (smallest): a strip
     // beyond them keeps that bound as one side of its box.
-    const StripMesh& glass = std::get<StripMesh>(w.sea_records[2].payload);
+    const StripMesh& glass = std::get<StripMesh>(w.sea_records[3].payload);
     ASSERT_EQ(glass.strips.size(), 3u);
     EXPECT_TRUE(glass.strips[0].has_bounds);
     EXPECT_EQ(glass.strips[0].centre,
@@ -222,7 +249,7 @@ TEST(WaterWorldBuild, ReadsEveryModuleOfTheMovedBuildAtItsTranslatedAddress) {
     ASSERT_EQ(glass.layers.size(), 1u);
     EXPECT_EQ(glass.layers[0], (SeaLayer{3, Ps2Float::from_host(2.0f), ps2::kZero, 0, 41, 0, 64}));
     EXPECT_EQ(glass.texture_scale, Ps2Float::from_host(512.0f));
-    const StripMesh& plain = std::get<StripMesh>(w.sea_records[3].payload);
+    const StripMesh& plain = std::get<StripMesh>(w.sea_records[4].payload);
     ASSERT_EQ(plain.strips.size(), 3u);
     for (const SeaStrip& s : plain.strips) EXPECT_FALSE(s.has_bounds);
 
@@ -326,6 +353,44 @@ TEST(WaterWorldBuild, LeavesOutWhatTheReferenceProgramsDoNotGive) {
     EXPECT_EQ(same.world->water_class_ids, other.world->water_class_ids);
     for (const std::string& l : same.lines) {
         EXPECT_EQ(l.find("not found"), std::string::npos) << l;
+    }
+}
+
+// The env overlay's colour table is formed by no code, so only the identical
+// match of a build against itself places it: five pointer-mesh strips with
+// their points, extra words and colours as stored, drawn in one shaded layer.
+TEST(SeaRecordsBuild, TheEnvOverlayOfABuildMatchedAgainstItself) {
+    const BuiltProgram* ref = reference();
+    ASSERT_TRUE(ref);
+    const Built b = build(*ref, provider(*ref), gameplay());
+    ASSERT_TRUE(b.world.ok()) << b.world.error().message();
+    const auto env = std::find_if(b.world->sea_records.begin(), b.world->sea_records.end(),
+                                  [](const SeaRecord& r) { return r.kind_index == 11; });
+    ASSERT_NE(env, b.world->sea_records.end()) << fmt::format("{}", fmt::join(b.lines, "\n"));
+    EXPECT_EQ(env->kind, 4u);
+    const StripMesh& m = std::get<StripMesh>(env->payload);
+    EXPECT_EQ(m.shading, 2u);
+    EXPECT_EQ(m.texture_scale, Ps2Float::from_host(256.0f));
+    ASSERT_EQ(m.layers.size(), 1u);
+    EXPECT_EQ(m.layers[0], (SeaLayer{6, Ps2Float::from_host(2.0f), ps2::kZero, 0, 40, 0, 32}));
+    ASSERT_EQ(m.strips.size(), 5u);
+    for (uint32_t h = 0; h < 5; ++h) {
+        SCOPED_TRACE(h);
+        const formats::LiquidMesh& mesh = m.strips[h].mesh;
+        EXPECT_FALSE(m.strips[h].has_bounds);
+        ASSERT_EQ(mesh.strips.size(), 1u);
+        ASSERT_EQ(mesh.extra.size(), 1u);
+        const formats::LiquidStrip& st = mesh.strips[0];
+        ASSERT_EQ(st.positions.size(), h + 1);
+        ASSERT_EQ(mesh.extra[0].size(), h + 1);
+        for (uint32_t i = 0; i <= h; ++i) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                EXPECT_EQ(st.positions[i][k], std::bit_cast<uint32_t>(static_cast<float>(100 * h + 10 * i + k)));
+                EXPECT_EQ(mesh.extra[0][i][k], 0x1000 * h + 0x10 * i + k);
+            }
+            EXPECT_EQ(st.colours[i], 0x80402010u + h + 0x100 * i);
+            EXPECT_EQ(st.pairs[i], (std::array<uint32_t, 2>{0, 0}));
+        }
     }
 }
 
