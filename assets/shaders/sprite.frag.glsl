@@ -1,5 +1,5 @@
 #version 450
-// The sprite's image as it stands (colours stay sRGB-encoded bytes).
+// The image as it stands (colours stay sRGB-encoded bytes), unlit.
 
 layout(binding = 0) uniform sampler2D sprite_image;
 

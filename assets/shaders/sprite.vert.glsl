@@ -1,6 +1,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// A textured quad: the platform's sprites (the game frame shown in the window).
+// A textured quad or ribbon in world space: the platform's sprites (the game
+// frame shown in the window) and the Vivavezev's rope.
 
 #include "view.inc.glsl"
 layout(location = 0) uniform mat4 world_from_local;

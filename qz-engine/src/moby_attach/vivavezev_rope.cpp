@@ -126,7 +126,7 @@ std::optional<VivavezevRopeFrame> VivavezevRopeSourceStandIn::frame(const platfo
 
 platform::Material vivavezev_rope_material(platform::ImageHandle texture) {
     platform::Material m;
-    m.shader = "vivavezev_rope";
+    m.shader = "sprite";  // the rope texture as it stands, unlit
     m.textures = {{0, texture}};
     m.blend = platform::BlendMode::Alpha;
     m.alpha_mode = platform::AlphaMode::Blend;

@@ -293,7 +293,7 @@ TEST(VivavezevRopeSystem, TheRopeIsMadeOnceAndFollowsItsFlags) {
     EXPECT_EQ(draw.mesh.id, r.rope.mesh.id);
     // The texture: alphas from 128 up opaque, lower ones doubled; the material shows it.
     const platform::Material& m = *r.w.res<platform::Materials>().get(draw.material);
-    EXPECT_EQ(m.shader, "vivavezev_rope");
+    EXPECT_EQ(m.shader, "sprite");
     EXPECT_TRUE(m.double_sided);
     ASSERT_EQ(m.textures.size(), 1u);
     const platform::Image& img = *r.w.res<platform::Images>().get(m.textures[0].second);

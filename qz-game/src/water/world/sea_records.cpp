@@ -286,7 +286,7 @@ struct Builder {
             return std::nullopt;
         }
         SeaOcean o;
-        for (size_t i = 0; i < 4; ++i) o.words[i] = words->at_b[i];
+        for (size_t i = 0; i < 4; ++i) o.words.at(i) = words->at_b.at(i);
         o.words[4] = words->at_a[0];
         o.words[5] = words->at_a[1];
         return SeaRecord{1, o, 0};
