@@ -20,7 +20,19 @@ FogUniform fog_uniform_from_level(const FogRecord& f) {
 
 GameFog game_fog(const LevelFog& fog) { return GameFog{fog_uniform_from_level(fog), fog, 2048000}; }
 
-FogSettings fog_settings_new(FogWorld world, const LevelFog& fog) { return FogSettings{std::move(world), fog}; }
+FogSettings fog_settings_new(FogWorld world, const LevelFog& fog) {
+    FogSettings s;
+    s.zones = std::move(world.zones);
+    s.point_lights = std::move(world.point_lights);
+    s.collision = std::move(world.collision);
+    s.current_fog = fog;
+    s.zones_enabled = !env_counts_as("QZ_FOG_ZONES", "0");
+    const std::optional<std::string> underwater = read_env_var("QZ_UNDERWATER");
+    s.underwater_mode = underwater == "1"   ? FogSettings::kUnderwaterAlways
+                        : underwater == "0" ? FogSettings::kUnderwaterNever
+                                            : FogSettings::kUnderwaterDetect;
+    return s;
+}
 
 std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text) {
     std::array<float, 6> out{};

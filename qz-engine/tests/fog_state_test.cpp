@@ -38,6 +38,58 @@ TEST(Fog, SwitchTurnsTheFogOffOnlyForZero) {
     }
 }
 
+// The settings take the level's tables and fog, the underwater look and
+// zeroes for the rest; the two switches are read trimmed, each exact value
+// alone changing them.
+TEST(Fog, SettingsOfANewLevel) {
+    FogWorld world;
+    world.zones.circles.resize(3);
+    world.zones.records.resize(2);
+    world.point_lights.lights.resize(4);
+    world.point_lights.grid = {7, 8};
+    world.collision.emplace();
+    const FogRecord level{100, 900, 250, 40, {1, 2, 3}};
+    {
+        ScopedEnv env({{"QZ_FOG_ZONES", std::nullopt}, {"QZ_UNDERWATER", std::nullopt}});
+        const FogSettings s = fog_settings_new(world, level);
+        EXPECT_EQ(s.zones.circles.size(), 3u);
+        EXPECT_EQ(s.zones.records.size(), 2u);
+        EXPECT_EQ(s.point_lights.lights.size(), 4u);
+        EXPECT_EQ(s.point_lights.grid, (std::vector<uint32_t>{7, 8}));
+        EXPECT_TRUE(s.collision.has_value());
+        EXPECT_EQ(s.current_fog, level);
+        EXPECT_EQ(s.tint, (std::array<uint8_t, 4>{24, 48, 144, 64}));
+        EXPECT_EQ(s.underwater_fog, (FogRecord{0, 32768, 255, 48, {24, 48, 144}}));
+        EXPECT_EQ(s.saved_fog, FogRecord{});
+        EXPECT_FALSE(s.in_zone || s.placement_seen || s.fog_request_seen || s.underwater);
+        EXPECT_EQ(s.zone_index + s.placement_frame + s.fog_request_frame, 0u);
+        EXPECT_EQ(s.event_saved + s.event_cursor, 0u);
+        EXPECT_EQ(s.zone_t, 0.0f);
+        EXPECT_TRUE(s.zones_enabled);
+        EXPECT_EQ(s.underwater_mode, FogSettings::kUnderwaterDetect);
+    }
+    struct Case {
+        std::optional<std::string> zones, underwater;
+        bool zones_enabled;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {"0", "1", false, FogSettings::kUnderwaterAlways},
+        {" 0 ", " 0\t", false, FogSettings::kUnderwaterNever},
+        {"1", "yes", true, FogSettings::kUnderwaterDetect},
+        {"00", "2", true, FogSettings::kUnderwaterDetect},
+        {"off", "", true, FogSettings::kUnderwaterDetect},
+        {"0\xff", "1\xff", true, FogSettings::kUnderwaterDetect},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zones.value_or("unset") + " / " + c.underwater.value_or("unset"));
+        ScopedEnv env({{"QZ_FOG_ZONES", c.zones}, {"QZ_UNDERWATER", c.underwater}});
+        const FogSettings s = fog_settings_new({}, level);
+        EXPECT_EQ(s.zones_enabled, c.zones_enabled);
+        EXPECT_EQ(s.underwater_mode, c.mode);
+    }
+}
+
 TEST(Fog, CameraNumbers) {
     using Six = std::optional<std::array<float, 6>>;
     EXPECT_EQ(parse_camera_numbers("1,2,3,4,5,6"), (Six{{1, 2, 3, 4, 5, 6}}));

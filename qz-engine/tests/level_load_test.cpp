@@ -359,10 +359,10 @@ TEST(LevelLoad, ALevelWhoseCollisionDoesNotParseStillLoads) {
     ASSERT_TRUE(r.ok()) << r.error().debug();
     EXPECT_FALSE(r->data.collision.has_value());
     EXPECT_TRUE(r->data.hud.has_value());
-    EXPECT_FALSE(r->fog.world.collision.has_value());
-    EXPECT_EQ(r->fog.world.zones.records.size(), spec.fog_zones);
-    EXPECT_EQ(r->fog.world.point_lights.lights.size(), spec.point_lights);
-    EXPECT_EQ(r->fog.fog, r->data.fog);
+    EXPECT_FALSE(r->fog.collision.has_value());
+    EXPECT_EQ(r->fog.zones.records.size(), spec.fog_zones);
+    EXPECT_EQ(r->fog.point_lights.lights.size(), spec.point_lights);
+    EXPECT_EQ(r->fog.current_fog, r->data.fog);
     EXPECT_EQ(r->level, 1u);
     EXPECT_NE(err.find("level 01: collision not parsed (levels/01/core_data.bin: collision: no mesh pointer); no game tick\n"),
               std::string::npos)
@@ -387,7 +387,7 @@ TEST(LevelLoad, SecondGameLevelFile) {
     EXPECT_EQ(r->data.death_height, spec.death_height);
     EXPECT_FALSE(r->data.hud.has_value());
     ASSERT_TRUE(r->data.collision.has_value());
-    EXPECT_TRUE(r->fog.world.collision.has_value());  // a copy of the level's
+    EXPECT_TRUE(r->fog.collision.has_value());  // a copy of the level's
     EXPECT_TRUE(r->data.tfrags[0].rgba == (std::vector<uint32_t>{0x11111111, 0x22222222, 0x33333333, 0x44444444}))
         << "the second game's tfrags are not lit";
     EXPECT_EQ(out,

@@ -33,7 +33,7 @@ LoadedLevel level_record(uint32_t level, std::array<uint8_t, 3> background) {
     l.level = level;
     l.data.background = background;
     l.data.fog = LevelFog{100, 900, 255, 40, {1, 2, 3}};
-    l.fog.fog = l.data.fog;
+    l.fog.current_fog = l.data.fog;
     return l;
 }
 
@@ -141,7 +141,7 @@ TEST(LevelSwitch, ReplacesTheLevelAndKeepsWhatIsKept) {
     EXPECT_EQ(fog->fog, (LevelFog{100, 900, 255, 40, {1, 2, 3}}));
     EXPECT_EQ(fog->far_depth, 2048000u);
     EXPECT_EQ(fog->uniform.colour[0], 1 / 255.0f);
-    EXPECT_EQ(w.resource<FogSettings>()->fog, fog->fog);
+    EXPECT_EQ(w.resource<FogSettings>()->current_fog, fog->fog);
     EXPECT_TRUE(w.has_resource<MobySpawnResult>());
     EXPECT_FALSE(s.change().ready);
     EXPECT_FALSE(s.change().has_outcome());

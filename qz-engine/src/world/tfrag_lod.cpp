@@ -287,7 +287,7 @@ void tfrag_lod_fade_system(World& world) {
     const FogSettings* fog_settings = world.resource<FogSettings>();
     const LevelData* level = world.resource<LevelData>();
     if (!fog_settings && !level) return;
-    const LevelFog& fog = fog_settings ? fog_settings->fog : level->fog;
+    const LevelFog& fog = fog_settings ? fog_settings->current_fog : level->fog;
     const auto rows = tfrag_lod_fade_rows(state->lod_scale(), draw_distance_factor(detail_of(world)), fog.near,
                                           fog.far, fog.near_value, fog.far_value);
     std::vector<uint32_t> ids;

@@ -317,7 +317,7 @@ TEST(TfragLodFade, TheRowsOfEveryMaterialFromTheScaleTheDetailAndTheFog) {
     TfragLodState state;
     state.block_header[2] = std::bit_cast<uint32_t>(2.0f);
     w.insert_resource(std::move(state));
-    w.insert_resource(FogSettings{{}, LevelFog{2048, 65536, 255, 64, {}}});
+    w.insert_resource(fog_settings_new({}, LevelFog{2048, 65536, 255, 64, {}}));
     GraphicsSettings gfx;
     gfx.detail = DetailLevel::Farther;
     w.insert_resource(gfx);
