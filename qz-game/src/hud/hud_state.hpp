@@ -181,7 +181,8 @@ struct HudState {
     uint8_t select_active = 0;
 };
 
-// The state digest covers everything but the HUD data (fixed for its life).
+// The state digest: every field but the HUD data (fixed for its life) and the
+// frame input (given again to every step).
 void digest_fields(Digest& d, const HudState& s);
 
 HudFrameInput hud_substate_init();

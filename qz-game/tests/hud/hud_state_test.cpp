@@ -63,6 +63,12 @@ TEST(HudData, SequenceLookupAndFrameNumbers) {
     no_end.sequences.pop_back();
     EXPECT_EQ(hud_frame(no_end, 12345, 0), 125);  // the last entry stands in
     EXPECT_EQ(hud_frame(HudData{}, 30006, 0), 0);
+    // Frames the size table does not hold have no size.
+    const int64_t last = static_cast<int64_t>(test::hud_fixture::kFrames);
+    EXPECT_EQ(hud_frame_size(data, last - 3).width, 32);  // frame 127 on texture 1
+    EXPECT_EQ(hud_frame_size(data, last).width, 0);
+    EXPECT_EQ(hud_frame_size(data, last).height, 0);
+    EXPECT_EQ(hud_frame_size(data, -1).width, 0);
 }
 
 TEST(HudBanner, SetBannerKeepsAnEqualTextInPlace) {
@@ -271,6 +277,94 @@ TEST(HudCommands, ExtendSetFlagsAndRemoveMatchTheSlotsRequest) {
     MeterRequest far = r;
     far.slot = 13;
     hud_run_commands(s, std::array{HudCommand{.number = 3, .request = far}});
+}
+
+TEST(HudCommands, SlotTwelveIsInReach) {
+    HudState s = hud_fixture_state();
+    meter_request(s, hud_requests::banner());
+    hud_steps(s, hud_substate_init(), 1);
+    ASSERT_EQ(s.slots[12].shown_key.kind, meter_kind::kBanner);
+    hud_run_commands(s, std::array{HudCommand{.number = 1, .value = 500, .request = hud_requests::banner()}});
+    EXPECT_EQ(s.slots[12].timer, 500);
+}
+
+TEST(HudUpdate, ThePulseClockStepByStep) {
+    struct Row {
+        int16_t pulse, speed, direction;
+        int16_t pulse_after, speed_after, direction_after;
+    };
+    const Row rows[] = {
+        {2000, 48, 1, 2048, 49, -1},  {2000, 47, 1, 2047, 48, 1},    {4090, 10, 1, 4095, 11, -1},
+        {2100, -10, -1, 2090, -11, -1}, {2050, -10, -1, 2040, -11, 1}, {5, -10, -1, 0, -11, 1},
+        {0, 60, 1, 60, 60, 1},        {100, -60, -1, 40, -60, 1},    {3000, 20, -1, 3020, 19, -1},
+    };
+    for (const Row& r : rows) {
+        HudState s = hud_fixture_state();
+        s.slots[1].shown_key = {meter_kind::kHealth, 0, 0};
+        s.slots[1].cap = 8;
+        s.pulse = HudPulse{59, r.pulse, r.speed, r.direction};
+        hud_steps(s, hud_substate_init(), 1);
+        EXPECT_EQ(s.pulse.phase, 0) << r.pulse << " " << r.speed;
+        EXPECT_EQ(s.pulse.pulse, r.pulse_after) << r.pulse << " " << r.speed;
+        EXPECT_EQ(s.pulse.speed, r.speed_after) << r.pulse << " " << r.speed;
+        EXPECT_EQ(s.pulse.direction, r.direction_after) << r.pulse << " " << r.speed;
+    }
+}
+
+TEST(HudUpdate, TheTrickPanelMovesBySixAtMost) {
+    for (const auto& [goal, expected] :
+         {std::pair{20, std::vector<int32_t>{6, 12, 18, 20, 20}}, std::pair{-20, std::vector<int32_t>{-6, -12, -18, -20, -20}},
+          std::pair{6, std::vector<int32_t>{6, 6, 6, 6, 6}}}) {
+        HudState s = hud_fixture_state();
+        s.slots[3].shown_key = {meter_kind::kTrickPanel, 0, 0};
+        HudFrameInput in = hud_substate_init();
+        in.kind14_value = goal;
+        std::vector<int32_t> seen;
+        for (int i = 0; i < 5; ++i) {
+            hud_steps(s, in, 1);
+            seen.push_back(s.slots[3].shown);
+        }
+        EXPECT_EQ(seen, expected) << goal;
+        EXPECT_EQ(s.slots[3].width, 256);
+        EXPECT_EQ(s.slots[3].height, 64);
+    }
+}
+
+TEST(HudUpdate, TheKind6TankGoesWhenItsRequestEnds) {
+    HudState s = hud_fixture_state();
+    HudFrameInput in = hud_substate_init();
+    in.tank2_request = 1;
+    in.tank2_value = 5000;
+    in.tank_owner = 3;
+    hud_steps(s, in, 30);
+    ASSERT_EQ(s.slots[4].shown_key.kind, meter_kind::kTank);
+    EXPECT_EQ(s.slots[4].width, 42);
+    EXPECT_EQ(s.previous_tank_owner, 3);
+    in.tank_owner = -1;
+    hud_steps(s, in, 1);
+    EXPECT_EQ(s.previous_tank_owner, 3);  // -1 is not remembered
+    in.tank2_request = 0;
+    hud_steps(s, in, 1);
+    EXPECT_EQ(s.slots[4].shown_key.kind, 0);
+    EXPECT_EQ(s.slots[4].requested_key.kind, 0);
+    EXPECT_EQ(s.previous_tank_flag, 0);
+}
+
+TEST(HudUpdate, BoltHoldKeepsTheBoltMeterUntilCleared) {
+    HudState s = hud_fixture_state();
+    s.bolt_hold = 1;
+    HudFrameInput in = hud_substate_init();
+    hud_steps(s, in, 300);
+    EXPECT_EQ(s.slots[2].shown_key.kind, meter_kind::kBolts);
+    EXPECT_EQ(s.slots[2].flags, 0x10u);
+    EXPECT_EQ(s.slots[2].show, 30);
+    EXPECT_EQ(s.bolt_hold_active, 1);
+    s.bolt_hold = 0;
+    hud_steps(s, in, 1);
+    EXPECT_EQ(s.slots[2].flags, 0u);
+    EXPECT_EQ(s.bolt_hold_active, 0);
+    hud_steps(s, in, 60);
+    EXPECT_EQ(s.slots[2].show, -6);
 }
 
 TEST(HudCommands, CountersSurviveResets) {

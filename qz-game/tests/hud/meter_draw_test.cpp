@@ -167,6 +167,14 @@ TEST(HudOverlay, EachMode) {
     std::vector<HudItem> items;
     hud_overlay_draw(s, items);
     EXPECT_EQ(items.size(), 1u);  // a caption outside the table: the rectangle only
+    s.overlay.caption = s.data.messages.size();
+    items.clear();
+    hud_overlay_draw(s, items);
+    EXPECT_EQ(items.size(), 1u);
+    s.overlay.caption = s.data.messages.size() - 1;
+    items.clear();
+    hud_overlay_draw(s, items);
+    EXPECT_EQ(items.size(), 2u);
     s.overlay.enable[1] = 0;
     items.clear();
     hud_overlay_draw(s, items);
@@ -222,6 +230,29 @@ TEST(HealthMeter, IconsByCapacity) {
         }
         EXPECT_EQ(icons, r.icons) << r.capacity;
         EXPECT_EQ(box, r.box_sprites) << r.capacity;
+    }
+}
+
+TEST(HealthMeter, IconPlacesOfCapacities5And8) {
+    struct Row {
+        int32_t capacity;
+        std::vector<std::pair<int32_t, int32_t>> places;
+    };
+    const Row rows[] = {
+        {5, {{-64, 0}, {-32, 0}, {0, 0}, {-48, 32}, {-16, 32}}},
+        {8, {{-80, 0}, {-48, 0}, {-16, 0}, {16, 0}, {-80, 32}, {-48, 32}, {-16, 32}, {16, 32}}},
+        {3, {{-80, 0}, {-48, 0}, {-16, 0}}},
+    };
+    for (const Row& r : rows) {
+        HudState s = shown_meter(meter_kind::kHealth, 1, 8, 0, 30005);
+        s.input.health_capacity = r.capacity;
+        s.slots[1].target = 0;
+        s.slots[1].icon_dx = 5;
+        s.slots[1].icon_dy = 2;
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        for (const Sprite& sp : only<Sprite>(draw(s)))
+            if (sp.frame == fx::kHealthFirst + 30) seen.emplace_back(sp.x - 256 - 5 + 16, sp.y - 2 - 32 + 16);  // 32 x 32
+        EXPECT_EQ(seen, r.places) << r.capacity;
     }
 }
 
@@ -316,8 +347,11 @@ TEST(GaugeMeters, PilotBarWithCap0DrawsNothing) {
     s.input.pilot_lamp = 1;
     const auto items = draw(s);
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(std::get<hud_item::CroppedSprite>(items[0]).width, 110 + 27);
-    EXPECT_EQ(std::get<Sprite>(items[2]).alpha, 128);
+    const MeterPoint p = meter_position(s, 0);
+    EXPECT_EQ(std::get<hud_item::CroppedSprite>(items[0]),
+              (hud_item::CroppedSprite{fx::kBarsFirst + 1, p.x, p.y, 110 + 27, 64, 128}));
+    EXPECT_EQ(std::get<Sprite>(items[1]), (Sprite{fx::kBarsFirst, p.x, p.y, 256, 64, 128, 0}));
+    EXPECT_EQ(std::get<Sprite>(items[2]), (Sprite{fx::kBarsFirst + 2, p.x, p.y, 32, 32, 128, 0}));
 }
 
 TEST(GaugeMeters, TankBubblesBelowTheLiquidLine) {
@@ -478,6 +512,8 @@ TEST(TrickPanel, StylesAndTheTrickNames) {
         {3, 4, {1, 1, 1, 1}, 1, {"9", "9", "Single", "Single"}},
         {3, 4, {1, 1, 1, 1}, 3, {"9", "9", "Double", "Double"}},
         {4, 4, {1, 1, 1, 1}, 5, {"9", "9", "Triple", "Triple"}},
+        // A count past the four ids names the four.
+        {3, 5, {0, 1, 2, 0}, 0, {"9", "9", "Spin + Grab + Flip + Spin", "Spin + Grab + Flip + Spin"}},
         {3, 3, {1, 2, 3, 0}, 0, {"9", "9", "Paradox! This message does not exist", "Paradox! This message does not exist"}},
     };
     for (const Row& r : rows) {
@@ -492,6 +528,20 @@ TEST(TrickPanel, StylesAndTheTrickNames) {
         for (const char* t : r.texts) expected.push_back(bytes_of(t));
         EXPECT_EQ(texts(draw(s)), expected) << r.style << " " << r.count;
     }
+}
+
+TEST(TrickPanel, TheSpinAndPoseTextsAreCentred) {
+    HudState s = shown_meter(meter_kind::kTrickPanel, 1, 0, 0);
+    s.input.hero_substate = 22;
+    s.input.style_word = 2u | 10u << 8;
+    s.input.spin_count = 2;
+    s.input.trick_count = 2;
+    const auto t = only<Text>(draw(s));
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0], (Text{bytes_of("720"), 351 - 18, 28, 0x80000000u, 2}));
+    EXPECT_EQ(t[1], (Text{bytes_of("720"), 350 - 18, 27, 0x800000FFu, 2}));
+    EXPECT_EQ(t[2], (Text{bytes_of("x2 Poses"), 351 - 48, 48, 0x80000000u, 2}));
+    EXPECT_EQ(t[3], (Text{bytes_of("x2 Poses"), 350 - 48, 47, 0x800000FFu, 2}));
 }
 
 TEST(TrickPanel, TheBlendAlphaAndTheFlashingCombo) {

@@ -147,6 +147,17 @@ TEST(MeterRemove, EmptiesTheSlotAtOnce) {
     EXPECT_FALSE(meter_remove(s, 777));
 }
 
+TEST(MeterRemove, EmptiesItsSlotWhileRequestsAreLimited) {
+    HudState s = hud_fixture_state();
+    const int32_t h = meter_request(s, counter_request(7));
+    slot_frames(s, 20);
+    s.input.hide_message = 5;
+    EXPECT_TRUE(meter_remove(s, h));
+    EXPECT_EQ(s.slots[7].shown_key.kind, 0);
+    EXPECT_EQ(s.slots[7].requested_key.kind, 0);
+    EXPECT_EQ(s.slots[7].show, -6);
+}
+
 TEST(MeterStart, TimersOffsetsAndBoxesByKind) {
     struct Row {
         int16_t kind;

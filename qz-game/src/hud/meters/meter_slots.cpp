@@ -41,14 +41,12 @@ void meter_slot_reset(MeterSlot& slot) {
     slot.height = height;
 }
 
-int32_t meter_request(HudState& s, const MeterRequest& request) {
-    const size_t n = request.slot & 0xF;
-    if (n > 12) return 0;
-    if (s.input.hide_message == 5 && n != 0 && n != 2) return 0;
+namespace {
+
+// The request becomes the slot's: a new handle, pending, its timer and fades
+// at 0 (a meter on screen starts to close).
+int32_t meter_store_request(HudState& s, size_t n, const MeterRequest& request) {
     MeterSlot& slot = at(s.slots, n);
-    if (slot.requested_flags == request.flags && slot.requested_tag == request.tag &&
-        slot.requested_cap == request.cap && same_meter(slot.requested_key, request.key))
-        return slot.handle;
     slot.requested_key = request.key;
     slot.requested_flags = request.flags;
     slot.requested_cap = request.cap;
@@ -63,6 +61,19 @@ int32_t meter_request(HudState& s, const MeterRequest& request) {
     if ((request.flags & meter_flag::kStartAtOnce) != 0 && (slot.flags & meter_flag::kStartAtOnce) != 0)
         meter_start(s, n);
     return slot.handle;
+}
+
+}  // namespace
+
+int32_t meter_request(HudState& s, const MeterRequest& request) {
+    const size_t n = request.slot & 0xF;
+    if (n > 12) return 0;
+    if (s.input.hide_message == 5 && n != 0 && n != 2) return 0;
+    const MeterSlot& slot = at(s.slots, n);
+    if (slot.requested_flags == request.flags && slot.requested_tag == request.tag &&
+        slot.requested_cap == request.cap && same_meter(slot.requested_key, request.key))
+        return slot.handle;
+    return meter_store_request(s, n, request);
 }
 
 bool meter_extend(HudState& s, int32_t handle, int32_t frames) {
@@ -87,7 +98,10 @@ bool meter_remove(HudState& s, int32_t handle) {
     for (size_t n = 0; n < kHudSlots; ++n) {
         MeterSlot& slot = at(s.slots, n);
         if (slot.handle != handle || slot.requested_key.kind == 0) continue;
-        meter_request(s, MeterRequest{MeterKey{}, 0, 0, -1, static_cast<uint8_t>(n)});
+        // Stored directly: while requests are limited to slots 0 and 2 a
+        // removal still empties its slot (as a request it would be refused,
+        // and the start below would restart the meter being removed).
+        meter_store_request(s, n, MeterRequest{MeterKey{}, 0, 0, -1, static_cast<uint8_t>(n)});
         slot.show = -6;
         meter_start(s, n);
         return true;
