@@ -184,7 +184,7 @@ TEST(SameMeter, KindsIndexesAndIds) {
 }
 
 // n steps with the same input.
-std::vector<HudItem> hud_steps(HudState& s, const HudFrameInput& in, int n) {
+std::vector<HudItem> hs_steps(HudState& s, const HudFrameInput& in, int n) {
     std::vector<HudItem> items;
     for (int i = 0; i < n; ++i) items = hud_update(s, in);
     return items;
@@ -194,33 +194,33 @@ TEST(HudUpdate, HealthUnchangedAtOneStaysOpen) {
     HudState s = hud_fixture_state();
     HudFrameInput in = hud_substate_init();
     in.health = 1;
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     hud_run_commands(s, std::array{HudCommand{.number = 4, .value = 0}});  // request health
-    hud_steps(s, in, 400);
+    hs_steps(s, in, 400);
     EXPECT_EQ(s.slots[1].shown_key.kind, meter_kind::kHealth);
     EXPECT_EQ(s.slots[1].timer, 120);
     EXPECT_EQ(s.slots[1].show, 30);
     in.health = 2;
-    hud_steps(s, in, 1);
-    hud_steps(s, in, 400);
+    hs_steps(s, in, 1);
+    hs_steps(s, in, 400);
     EXPECT_EQ(s.slots[1].show, -6);  // at 2 it times out
 }
 
 TEST(HudUpdate, AHealthDropOpensTheHealthMeterAndItClosesAgain) {
     HudState s = hud_fixture_state();
     HudFrameInput in = hud_substate_init();
-    hud_steps(s, in, 2);
+    hs_steps(s, in, 2);
     EXPECT_EQ(s.slots[1].shown_key.kind, 0);
     in.health = 3;
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     EXPECT_EQ(s.slots[1].shown_key.kind, meter_kind::kHealth);
     EXPECT_EQ(s.slots[1].shown, 3);
     EXPECT_EQ(s.slots[1].icon_dx, 32);
     // 210 frames to start, then 120 more after the shown value settles.
     EXPECT_EQ(s.slots[1].show, -6);  // started this step: it rises from the next
     int open = 0;
-    hud_steps(s, in, 1);
-    for (int i = 0; i < 600 && s.slots[1].show != -6; ++i, ++open) hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
+    for (int i = 0; i < 600 && s.slots[1].show != -6; ++i, ++open) hs_steps(s, in, 1);
     EXPECT_GT(open, 200);
     EXPECT_LT(open, 600);
 }
@@ -254,7 +254,7 @@ TEST(HudCommands, ExtendSetFlagsAndRemoveMatchTheSlotsRequest) {
     hud_run_commands(s, std::array{HudCommand{.number = 99, .request = r}, HudCommand{.number = 5, .value = 42, .id = 9}});
     EXPECT_EQ(s.counters.at(9), 42);
     HudFrameInput in = hud_substate_init();
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     ASSERT_EQ(s.slots[6].shown_key.kind, meter_kind::kCounter);
     EXPECT_EQ(s.slots[6].shown, 42);
     EXPECT_EQ(s.slots[6].width, 14 * 1 + 46);
@@ -282,7 +282,7 @@ TEST(HudCommands, ExtendSetFlagsAndRemoveMatchTheSlotsRequest) {
 TEST(HudCommands, SlotTwelveIsInReach) {
     HudState s = hud_fixture_state();
     meter_request(s, hud_requests::banner());
-    hud_steps(s, hud_substate_init(), 1);
+    hs_steps(s, hud_substate_init(), 1);
     ASSERT_EQ(s.slots[12].shown_key.kind, meter_kind::kBanner);
     hud_run_commands(s, std::array{HudCommand{.number = 1, .value = 500, .request = hud_requests::banner()}});
     EXPECT_EQ(s.slots[12].timer, 500);
@@ -303,7 +303,7 @@ TEST(HudUpdate, ThePulseClockStepByStep) {
         s.slots[1].shown_key = {meter_kind::kHealth, 0, 0};
         s.slots[1].cap = 8;
         s.pulse = HudPulse{59, r.pulse, r.speed, r.direction};
-        hud_steps(s, hud_substate_init(), 1);
+        hs_steps(s, hud_substate_init(), 1);
         EXPECT_EQ(s.pulse.phase, 0) << r.pulse << " " << r.speed;
         EXPECT_EQ(s.pulse.pulse, r.pulse_after) << r.pulse << " " << r.speed;
         EXPECT_EQ(s.pulse.speed, r.speed_after) << r.pulse << " " << r.speed;
@@ -321,7 +321,7 @@ TEST(HudUpdate, TheTrickPanelMovesBySixAtMost) {
         in.kind14_value = goal;
         std::vector<int32_t> seen;
         for (int i = 0; i < 5; ++i) {
-            hud_steps(s, in, 1);
+            hs_steps(s, in, 1);
             seen.push_back(s.slots[3].shown);
         }
         EXPECT_EQ(seen, expected) << goal;
@@ -336,15 +336,15 @@ TEST(HudUpdate, TheKind6TankGoesWhenItsRequestEnds) {
     in.tank2_request = 1;
     in.tank2_value = 5000;
     in.tank_owner = 3;
-    hud_steps(s, in, 30);
+    hs_steps(s, in, 30);
     ASSERT_EQ(s.slots[4].shown_key.kind, meter_kind::kTank);
     EXPECT_EQ(s.slots[4].width, 42);
     EXPECT_EQ(s.previous_tank_owner, 3);
     in.tank_owner = -1;
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     EXPECT_EQ(s.previous_tank_owner, 3);  // -1 is not remembered
     in.tank2_request = 0;
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     EXPECT_EQ(s.slots[4].shown_key.kind, 0);
     EXPECT_EQ(s.slots[4].requested_key.kind, 0);
     EXPECT_EQ(s.previous_tank_flag, 0);
@@ -354,16 +354,16 @@ TEST(HudUpdate, BoltHoldKeepsTheBoltMeterUntilCleared) {
     HudState s = hud_fixture_state();
     s.bolt_hold = 1;
     HudFrameInput in = hud_substate_init();
-    hud_steps(s, in, 300);
+    hs_steps(s, in, 300);
     EXPECT_EQ(s.slots[2].shown_key.kind, meter_kind::kBolts);
     EXPECT_EQ(s.slots[2].flags, 0x10u);
     EXPECT_EQ(s.slots[2].show, 30);
     EXPECT_EQ(s.bolt_hold_active, 1);
     s.bolt_hold = 0;
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     EXPECT_EQ(s.slots[2].flags, 0u);
     EXPECT_EQ(s.bolt_hold_active, 0);
-    hud_steps(s, in, 60);
+    hs_steps(s, in, 60);
     EXPECT_EQ(s.slots[2].show, -6);
 }
 
@@ -383,21 +383,21 @@ TEST(HudUpdate, ItemSelectOpensTheSelectedItemAndClosingLiftsTheSuppression) {
     in.held_flags = 1;
     in.held_item = 2;
     in.held_item_cap = 30;
-    hud_steps(s, in, 5);
+    hs_steps(s, in, 5);
     EXPECT_EQ(s.slots[0].requested_key.kind, 0);  // suppressed after the restart
     in.select_mode = 1;
     in.select_item = 0x10000;  // item 0 in the low 16 bits
     in.select_cap = 50;
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     EXPECT_EQ(s.slots[0].requested_tag, -5536);
     EXPECT_EQ(s.slots[0].requested_flags, 0x30u);
     const int32_t handle = s.slots[0].handle;
-    hud_steps(s, in, 3);
+    hs_steps(s, in, 3);
     EXPECT_EQ(s.slots[0].handle, handle);  // the same choice is not asked again
     // Closing the selection lifts the suppression: the held item's meter is
     // asked for in the same step.
     in.select_mode = 2;
-    hud_steps(s, in, 1);
+    hs_steps(s, in, 1);
     EXPECT_EQ(s.suppress, 0);
     EXPECT_EQ(s.select_active, 0);
     EXPECT_EQ(s.slots[0].requested_key.index, 2);
@@ -410,7 +410,7 @@ TEST(HudBanner, CloseBannerRemovesOnlyTheBanner) {
     HudState s = hud_fixture_state();
     hud_set_banner(s, 1, bytes_of("Hi"));
     HudFrameInput in = hud_substate_init();
-    hud_steps(s, in, 3);
+    hs_steps(s, in, 3);
     ASSERT_EQ(s.slots[12].shown_key.kind, meter_kind::kBanner);
     EXPECT_TRUE(hud_close_banner(s));
     EXPECT_EQ(s.banner_flag, 0);

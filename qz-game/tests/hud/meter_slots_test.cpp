@@ -14,22 +14,22 @@ namespace {
 
 using test::hud_fixture_state;
 
-MeterRequest counter_request(uint8_t slot, int32_t id = 1, uint32_t flags = 0) {
+MeterRequest ms_counter_request(uint8_t slot, int32_t id = 1, uint32_t flags = 0) {
     return {{meter_kind::kCounter, 0, id}, flags, 9, 30005, slot};
 }
 
 // The slot's timer step and kind rule, as hud_update runs them.
-void slot_frames(HudState& s, int n) {
+void ms_frames(HudState& s, int n) {
     for (int i = 0; i < n; ++i) hud_update(s, s.input);
 }
 
 TEST(MeterRequest, AnIdenticalRequestKeepsItsHandle) {
     HudState s = hud_fixture_state();
-    const int32_t h = meter_request(s, counter_request(6));
+    const int32_t h = meter_request(s, ms_counter_request(6));
     EXPECT_EQ(h, 1);
-    slot_frames(s, 40);
+    ms_frames(s, 40);
     const MeterSlot before = s.slots[6];
-    EXPECT_EQ(meter_request(s, counter_request(6)), h);
+    EXPECT_EQ(meter_request(s, ms_counter_request(6)), h);
     EXPECT_EQ(s.slots[6].timer, before.timer);
     EXPECT_EQ(s.slots[6].fade_box, before.fade_box);
     EXPECT_EQ(s.next_handle, 2u);
@@ -37,17 +37,17 @@ TEST(MeterRequest, AnIdenticalRequestKeepsItsHandle) {
 
 TEST(MeterRequest, ASecondRequestWaitsForTheFirstToClose) {
     HudState s = hud_fixture_state();
-    meter_request(s, counter_request(6, 1));
-    slot_frames(s, 40);
+    meter_request(s, ms_counter_request(6, 1));
+    ms_frames(s, 40);
     ASSERT_EQ(s.slots[6].show, 30);
-    const int32_t second = meter_request(s, counter_request(6, 2));
+    const int32_t second = meter_request(s, ms_counter_request(6, 2));
     EXPECT_EQ(second, 2);
     EXPECT_EQ(s.slots[6].pending, 1);
     EXPECT_EQ(s.slots[6].shown_key.id, 1);
     EXPECT_FALSE(meter_extend(s, second, 100));  // pending
     int frames = 0;
     while (s.slots[6].shown_key.id != 2 && frames < 100) {
-        slot_frames(s, 1);
+        ms_frames(s, 1);
         ++frames;
     }
     EXPECT_GT(frames, 1);
@@ -61,33 +61,33 @@ TEST(MeterRequest, ASecondRequestWaitsForTheFirstToClose) {
 
 TEST(MeterRequest, StartAtOnceNeedsTheFlagOnBothSides) {
     HudState s = hud_fixture_state();
-    meter_request(s, counter_request(6, 1, 0x20));
+    meter_request(s, ms_counter_request(6, 1, 0x20));
     EXPECT_EQ(s.slots[6].pending, 1);  // the slot's active flags lack 0x20
-    slot_frames(s, 1);
+    ms_frames(s, 1);
     ASSERT_EQ(s.slots[6].flags, 0x20u);
-    meter_request(s, counter_request(6, 2, 0x20));
+    meter_request(s, ms_counter_request(6, 2, 0x20));
     EXPECT_EQ(s.slots[6].pending, 0);
     EXPECT_EQ(s.slots[6].shown_key.id, 2);
 }
 
 TEST(MeterTimer, HeldMetersNeverCloseAndReleaseRunsOutFromNine) {
     HudState s = hud_fixture_state();
-    const int32_t h = meter_request(s, counter_request(6, 1, 0x10));
-    slot_frames(s, 500);
+    const int32_t h = meter_request(s, ms_counter_request(6, 1, 0x10));
+    ms_frames(s, 500);
     EXPECT_EQ(s.slots[6].timer, 9);
     EXPECT_EQ(s.slots[6].show, 30);
     meter_set_flags(s, h, 0);
     EXPECT_EQ(s.slots[6].flags, 0u);
-    slot_frames(s, 4);
+    ms_frames(s, 4);
     EXPECT_EQ(s.slots[6].timer, 5);
-    slot_frames(s, 60);
+    ms_frames(s, 60);
     EXPECT_EQ(s.slots[6].show, -6);
 }
 
 TEST(MeterTimer, HoldAllKeepsEverySlotsShowRising) {
     HudState s = hud_fixture_state();
     s.hold_all = 1;
-    slot_frames(s, 40);
+    ms_frames(s, 40);
     for (const MeterSlot& m : s.slots) {
         EXPECT_EQ(m.show, 30);
         EXPECT_EQ(m.timer, 9);
@@ -137,8 +137,8 @@ TEST(MeterFades, OpenCloseAndCloseWithoutHiding) {
 
 TEST(MeterRemove, EmptiesTheSlotAtOnce) {
     HudState s = hud_fixture_state();
-    const int32_t h = meter_request(s, counter_request(7));
-    slot_frames(s, 20);
+    const int32_t h = meter_request(s, ms_counter_request(7));
+    ms_frames(s, 20);
     EXPECT_TRUE(meter_remove(s, h));
     EXPECT_EQ(s.slots[7].shown_key.kind, 0);
     EXPECT_EQ(s.slots[7].show, -6);
@@ -149,8 +149,8 @@ TEST(MeterRemove, EmptiesTheSlotAtOnce) {
 
 TEST(MeterRemove, EmptiesItsSlotWhileRequestsAreLimited) {
     HudState s = hud_fixture_state();
-    const int32_t h = meter_request(s, counter_request(7));
-    slot_frames(s, 20);
+    const int32_t h = meter_request(s, ms_counter_request(7));
+    ms_frames(s, 20);
     s.input.hide_message = 5;
     EXPECT_TRUE(meter_remove(s, h));
     EXPECT_EQ(s.slots[7].shown_key.kind, 0);
@@ -197,7 +197,7 @@ TEST(MeterStart, StartValuesAreTheCappedValueOr99999) {
 }
 
 // The placement, written out plainly.
-MeterPoint model_position(int32_t slot, int32_t inset, int32_t w, int32_t h, int32_t timer, int32_t show) {
+MeterPoint ms_model_position(int32_t slot, int32_t inset, int32_t w, int32_t h, int32_t timer, int32_t show) {
     static const float over[24] = {1,         0.957596f, 0.90875f,  0.853279f, 0.791096f, 0.722174f,
                                    0.646476f, 0.56387f,  0.474073f, 0.376748f, 0.272031f, 0.161896f,
                                    0.052884f, -0.039985f, -0.091372f, -0.076514f, -0.008668f, 0.029499f,
@@ -238,7 +238,7 @@ TEST(MeterPosition, EverySlotAgainstAPlainModel) {
                         m.height = size * 2 + 1;
                         m.timer = timer;
                         m.show = show;
-                        EXPECT_EQ(meter_position(s, slot), model_position(slot, inset, m.width, m.height, timer, show))
+                        EXPECT_EQ(meter_position(s, slot), ms_model_position(slot, inset, m.width, m.height, timer, show))
                             << slot << " " << inset << " " << size << " " << timer << " " << show;
                         ++checked;
                     }
@@ -251,7 +251,7 @@ TEST(MeterPosition, TheCurvesAreTheNearestFloats) {
 }
 
 // The count-up written out plainly: (shown, carry) after one step.
-void model_count(int32_t& shown, uint8_t& carry, int32_t target) {
+void ms_model_count(int32_t& shown, uint8_t& carry, int32_t target) {
     if (target == shown) return;
     const int64_t d = std::llabs(int64_t{target} - shown);
     int64_t step = std::max<int64_t>(d / 5, static_cast<int64_t>(std::sqrt(static_cast<float>(d) / 25.0f) * 5.0f));
@@ -277,7 +277,7 @@ TEST(MeterCountStep, CountsDownFrom1000AgainstAPlainModel) {
         int frames = 0;
         int first_move = -1;
         while (shown != 0 && frames < 10000) {
-            model_count(shown, carry, 0);
+            ms_model_count(shown, carry, 0);
             meter_count_step(s, 1);
             ASSERT_EQ(m.shown, shown) << start << " frame " << frames;
             ASSERT_EQ(m.carry, carry) << start << " frame " << frames;
