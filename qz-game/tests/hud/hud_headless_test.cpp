@@ -88,9 +88,9 @@ void hud_run_digest(Digest& d, const HudRun& run) {
 }
 
 const test::GoldenDigests kHudGoldens[] = {
-    {"HudHeadless.ScriptedMeters", 600, 0x69559b554798c450,
+    {"HudHeadless.ScriptedMeters", 600, 0x0afff24589eb5e84,
      {0x1fd7eae0ebda5390, 0x28e0bfc9fb42fc5d, 0x346faa93d6b58cec, 0xb3af1406841b798f, 0xf09511147bd84313,
-      0xe408a1e11a124f43, 0x7cbb62120651f4ef, 0x7864fe7d66424bd7, 0x821314ebd12ae32c, 0x233529f02bb13c4c,
+      0xe408a1e11a124f43, 0x7cbb62120651f4ef, 0x7864fe7d66424bd7, 0x821314ebd12ae32c, 0xe3cc2b8363c63875,
       0xe6a57eba46571c45}},
 };
 

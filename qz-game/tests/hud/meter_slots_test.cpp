@@ -115,6 +115,43 @@ TEST(MeterTimer, TheStepsOfOneSlot) {
     }
 }
 
+TEST(MeterSlotReset, KeepsTheBoxAndTheRemainder) {
+    MeterSlot m;
+    m.shown_key = {3, 2, 1};
+    m.requested_key = {3, 2, 1};
+    m.requested_flags = 0x10;
+    m.requested_cap = 40;
+    m.requested_tag = 7;
+    m.requested_slot = 4;
+    m.flags = 0x30;
+    m.cap = 40;
+    m.handle = 9;
+    m.icon_dx = m.icon_dy = 3;
+    m.show = 30;
+    m.fade_box = m.fade_content = 8;
+    m.shown = m.target = m.timer = 12;
+    m.width = 42;
+    m.height = 192;
+    m.tag = 7;
+    m.pending = 1;
+    m.carry = 1;
+    meter_slot_reset(m);
+    EXPECT_EQ(m.requested_key, MeterKey{});
+    EXPECT_EQ(m.requested_cap, 1);
+    EXPECT_EQ(m.requested_tag, -1);
+    EXPECT_EQ(m.requested_slot, 0);
+    EXPECT_EQ(m.cap, 1);
+    EXPECT_EQ(m.tag, -1);
+    EXPECT_EQ(m.handle, 0);
+    EXPECT_EQ(m.icon_dx, 0);
+    EXPECT_EQ(m.show, -6);
+    EXPECT_EQ(m.fade_box + m.fade_content + m.shown + m.target + m.timer + m.pending, 0);
+    EXPECT_EQ(m.flags | m.requested_flags, 0u);
+    EXPECT_EQ(m.width, 42);
+    EXPECT_EQ(m.height, 192);
+    EXPECT_EQ(m.carry, 1);
+}
+
 TEST(MeterFades, OpenCloseAndCloseWithoutHiding) {
     MeterSlot m;
     for (int i = 0; i < 8; ++i) meter_open(m);

@@ -33,12 +33,15 @@ int32_t meter_digit_count(int32_t v) {
 
 }  // namespace
 
+// The box size and the count-up remainder are not part of a reset.
 void meter_slot_reset(MeterSlot& slot) {
     const int32_t width = slot.width;
     const int32_t height = slot.height;
+    const uint8_t carry = slot.carry;
     slot = MeterSlot{};
     slot.width = width;
     slot.height = height;
+    slot.carry = carry;
 }
 
 namespace {
