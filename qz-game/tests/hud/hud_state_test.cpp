@@ -63,6 +63,11 @@ TEST(HudData, SequenceLookupAndFrameNumbers) {
     no_end.sequences.pop_back();
     EXPECT_EQ(hud_frame(no_end, 12345, 0), 125);  // the last entry stands in
     EXPECT_EQ(hud_frame(HudData{}, 30006, 0), 0);
+    // The scan stops at the end entry even when entries follow it.
+    HudData after_end = data;
+    after_end.sequences.push_back({777, 4, 60, 0});
+    EXPECT_EQ(hud_frame(after_end, 777, 1), 0);
+    EXPECT_EQ(hud_sequence(after_end, 777)->id, -1);
     // Frames the size table does not hold have no size.
     const int64_t last = static_cast<int64_t>(test::hud_fixture::kFrames);
     EXPECT_EQ(hud_frame_size(data, last - 3).width, 32);  // frame 127 on texture 1
@@ -343,11 +348,49 @@ TEST(HudUpdate, TheKind6TankGoesWhenItsRequestEnds) {
     in.tank_owner = -1;
     hs_steps(s, in, 1);
     EXPECT_EQ(s.previous_tank_owner, 3);  // -1 is not remembered
+    in.tank2_value = -40;  // shown as 0
+    hs_steps(s, in, 1);
+    EXPECT_EQ(s.slots[4].shown, 0);
+    EXPECT_EQ(s.slots[4].timer, 180);
     in.tank2_request = 0;
     hs_steps(s, in, 1);
     EXPECT_EQ(s.slots[4].shown_key.kind, 0);
     EXPECT_EQ(s.slots[4].requested_key.kind, 0);
     EXPECT_EQ(s.previous_tank_flag, 0);
+}
+
+TEST(HudUpdate, Flag0x200ShowsHealthAndBoltsButInStates29And50) {
+    for (const auto& [state, shown] : {std::pair{0, true}, std::pair{29, false}, std::pair{50, false}, std::pair{51, true}}) {
+        HudState s = hud_fixture_state();
+        HudFrameInput in = hud_substate_init();
+        in.flags = 0x200;
+        in.hero_state = state;
+        hs_steps(s, in, 40);
+        EXPECT_EQ(s.slots[1].shown_key.kind == meter_kind::kHealth, shown) << state;
+        EXPECT_EQ(s.slots[2].shown_key.kind == meter_kind::kBolts, shown) << state;
+        // Extended to 180 before every timer step: one below it after the step.
+        if (shown) {
+            EXPECT_EQ(s.slots[1].timer, 179);
+            EXPECT_EQ(s.slots[2].timer, 179);
+        }
+    }
+}
+
+TEST(HudUpdate, BodyMode2HoldsThePilotBarAndLeavingItReleasesIt) {
+    HudState s = hud_fixture_state();
+    HudFrameInput in = hud_substate_init();
+    in.body_mode = 2;
+    in.pilot_value = 150;
+    hs_steps(s, in, 300);
+    ASSERT_EQ(s.slots[0].shown_key.kind, meter_kind::kPilotBar);
+    EXPECT_EQ(s.slots[0].flags, 0x10u);
+    EXPECT_EQ(s.slots[0].show, 30);
+    EXPECT_EQ(s.slots[0].shown, 150);
+    EXPECT_EQ(s.pilot_meter_requested, 1);
+    in.body_mode = 0;
+    hs_steps(s, in, 1);
+    EXPECT_EQ(s.slots[0].flags, 0u);
+    EXPECT_EQ(s.pilot_meter_requested, 0);
 }
 
 TEST(HudUpdate, BoltHoldKeepsTheBoltMeterUntilCleared) {

@@ -449,6 +449,7 @@ TEST(GaugeMeters, SegmentedBarPlaceAndFill) {
         const auto sprites = md_only<Sprite>(items);
         EXPECT_EQ(sprites.size(), static_cast<size_t>(2 * r.segments + 2)) << r.level;
         EXPECT_EQ(sprites.back(), (Sprite{hudfx::kSegmentsFirst, 236 - 16 * r.segments, r.y - 8, 48, 48, 128, 0}));
+        EXPECT_EQ(sprites.front(), (Sprite{hudfx::kSegmentsFirst + 3, left, r.y + 6, 32, 18, 128, 1}));
     }
 }
 
@@ -480,15 +481,21 @@ TEST(RacePanels, PlacesLapsAndTheLevel16Count) {
 TEST(RacePanels, RaceTimeInSixtiethsAndFiftieths) {
     HudState s = md_shown_meter(meter_kind::kRaceTime, 6, 0, 0);
     s.input.race_figure1 = 3600 + 60 * 7 + 33;
+    auto items = md_only<Text>(md_draw(s));
+    ASSERT_EQ(items.size(), 4u);
+    // "Time:  " (84 wide) centred with "0:00:00" over 168: at 172, the time at 256; y 404 - 18.
+    EXPECT_EQ(items[0], (Text{bytes_of("Time:  "), 173, 387, 0x80000000u, 2}));
+    EXPECT_EQ(items[1], (Text{bytes_of("Time:  "), 172, 386, 0x80E08060u, 2}));
+    EXPECT_EQ(items[3], (Text{bytes_of("1:07:55"), 256, 386, 0x80FFB080u, 2}));
     auto t = md_texts(md_draw(s));
-    ASSERT_EQ(t.size(), 4u);
-    EXPECT_EQ(t[0], bytes_of("Time:  "));
-    EXPECT_EQ(t[2], bytes_of("1:07:55"));
     s.input.fifty_hertz = 1;
     s.input.race_variant = 1;
     s.input.race_figure2 = 12;
+    items = md_only<Text>(md_draw(s));
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[1].y, 378 - 10);
+    EXPECT_EQ(items[7].y, 404 - 10);
     t = md_texts(md_draw(s));
-    ASSERT_EQ(t.size(), 8u);
     EXPECT_EQ(t[0], bytes_of("Best: "));
     EXPECT_EQ(t[2], bytes_of(" 12"));
     EXPECT_EQ(t[6], bytes_of("1:21:06"));
@@ -581,6 +588,12 @@ TEST(BoltAlert, TheFlashingMarkAndTheIcon) {
     EXPECT_EQ(sprites[3].frame, hudfx::kBoltFirst + 17);
     s.input.alert_clock = 10;
     EXPECT_EQ(md_only<Text>(md_draw(s))[1].colour >> 24, 0u);
+    for (const auto& [body_mode, hero_state, drawn] : {std::tuple{2, 0, false}, std::tuple{0, 50, false},
+                                                       std::tuple{0, 51, true}, std::tuple{1, 0, true}}) {
+        s.input.body_mode = static_cast<uint8_t>(body_mode);
+        s.input.hero_state = hero_state;
+        EXPECT_EQ(md_draw(s).empty(), !drawn) << body_mode << " " << hero_state;
+    }
 }
 
 TEST(CounterMeter, LeftAndRightForms) {

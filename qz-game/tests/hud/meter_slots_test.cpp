@@ -182,6 +182,14 @@ TEST(MeterRemove, EmptiesTheSlotAtOnce) {
     EXPECT_EQ(s.slots[7].pending, 0);
     EXPECT_FALSE(meter_remove(s, h));
     EXPECT_FALSE(meter_remove(s, 777));
+    // Slot 0 and a kind-1 meter are found as well.
+    const int32_t first = meter_request(s, hud_requests::held_item(2, 30));
+    const int32_t health = meter_request(s, hud_requests::health());
+    ms_frames(s, 5);
+    EXPECT_TRUE(meter_remove(s, first));
+    EXPECT_EQ(s.slots[0].shown_key.kind, 0);
+    EXPECT_TRUE(meter_remove(s, health));
+    EXPECT_EQ(s.slots[1].shown_key.kind, 0);
 }
 
 TEST(MeterRemove, EmptiesItsSlotWhileRequestsAreLimited) {
@@ -216,6 +224,17 @@ TEST(MeterStart, TimersOffsetsAndBoxesByKind) {
         EXPECT_EQ(s.slots[r.slot].icon_dx, r.dx) << r.kind;
         EXPECT_EQ(s.slots[r.slot].width, r.w) << r.kind;
         EXPECT_EQ(s.slots[r.slot].height, r.h) << r.kind;
+    }
+}
+
+TEST(MeterStart, CounterBoxesCountTheCapsDigitsWithoutItsSign) {
+    for (const auto& [cap, width] : {std::pair{-9, 46}, std::pair{9, 46}, std::pair{10, 60}, std::pair{-10, 60},
+                                     std::pair{std::numeric_limits<int32_t>::min(), 46 + 14 * 9}}) {
+        HudState s = hud_fixture_state();
+        s.slots[6].requested_key = {meter_kind::kCounter, 0, 0};
+        s.slots[6].requested_cap = cap;
+        meter_start(s, 6);
+        EXPECT_EQ(s.slots[6].width, width) << cap;
     }
 }
 

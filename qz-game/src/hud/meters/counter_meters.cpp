@@ -242,8 +242,8 @@ void draw_counter(HudState& s, size_t n, std::vector<HudItem>& items) {
     if (slot.fade_box == 0) return;
     const MeterAnchor anchor = meter_anchor(n);
     int32_t x = meter_anchor_x(s, n);
-    if (anchor.horizontal > 0) x = strict_sub(x, slot.width);
-    else if (anchor.horizontal == 0) x = strict_sub(x, slot.width / 2);
+    if (anchor.horizontal == MeterSide::kRight) x = strict_sub(x, slot.width);
+    else if (anchor.horizontal == MeterSide::kCentre) x = strict_sub(x, slot.width / 2);
     const bool left = x <= 256;
     const float b = meter_fade_box(slot);
     const float c = meter_fade_content(slot);

@@ -188,27 +188,27 @@ void meter_start(HudState& s, size_t n) {
 
 MeterAnchor meter_anchor(size_t slot) {
     switch (slot) {
-    case 0: return {20, 15, -1, false};
-    case 1: return {256, 32, 0, false};
-    case 2: return {492, 15, +1, false};
-    case 3: return {20, 208, -1, true};
-    case 4: return {492, 208, +1, true};
-    case 5: return {20, 376, -1, false};
-    case 6: return {256, 376, 0, false};
-    case 7: return {492, 376, +1, false};
+    case 0: return {20, 15, MeterSide::kLeft, false};
+    case 1: return {256, 32, MeterSide::kCentre, false};
+    case 2: return {492, 15, MeterSide::kRight, false};
+    case 3: return {20, 208, MeterSide::kLeft, true};
+    case 4: return {492, 208, MeterSide::kRight, true};
+    case 5: return {20, 376, MeterSide::kLeft, false};
+    case 6: return {256, 376, MeterSide::kCentre, false};
+    case 7: return {492, 376, MeterSide::kRight, false};
     case 8:
     case 9:
     case 10:
-    case 11: return {492, 208, +1, false};
-    case kBannerSlotIndex: return {142, 50, 0, true};
+    case 11: return {492, 208, MeterSide::kRight, false};
+    case kBannerSlotIndex: return {142, 50, MeterSide::kCentre, true};
     default: fatal("index out of bounds: the len is {} but the index is {}", kHudSlots, slot);
     }
 }
 
 int32_t meter_anchor_x(const HudState& s, size_t slot) {
     const MeterAnchor a = meter_anchor(slot);
-    if (a.horizontal < 0) return strict_sub(a.x, s.side_inset);
-    if (a.horizontal > 0) return strict_add(a.x, s.side_inset);
+    if (a.horizontal == MeterSide::kLeft) return strict_sub(a.x, s.side_inset);
+    if (a.horizontal == MeterSide::kRight) return strict_add(a.x, s.side_inset);
     return a.x;
 }
 
@@ -216,8 +216,8 @@ MeterPoint meter_position(const HudState& s, size_t n) {
     const MeterSlot& slot = at(s.slots, n);
     const MeterAnchor a = meter_anchor(n);
     int32_t x = meter_anchor_x(s, n);
-    if (a.horizontal > 0) x = strict_sub(x, slot.width);
-    if (a.horizontal == 0) x = strict_sub(x, slot.width >> 1);
+    if (a.horizontal == MeterSide::kRight) x = strict_sub(x, slot.width);
+    if (a.horizontal == MeterSide::kCentre) x = strict_sub(x, slot.width >> 1);
     int32_t y = a.y;
     if (a.centred_vertically) y = strict_sub(y, slot.height / 2);
     const auto& curve = slot.timer != 0 ? kMeterSlideOvershoot : kMeterSlideEase;

@@ -44,9 +44,10 @@ void meter_seed_bubbles(HudState& s);
 void meter_move_bubbles(HudState& s);
 
 // The slot's base point and anchoring.
+enum class MeterSide : uint8_t { kLeft, kCentre, kRight };
 struct MeterAnchor {
     int32_t x = 0, y = 0;
-    int8_t horizontal = 0;  // -1 left edge, 0 centred, +1 right edge
+    MeterSide horizontal = MeterSide::kCentre;  // which edge sits at the base (the inset moves it outwards)
     bool centred_vertically = false;
 };
 MeterAnchor meter_anchor(size_t slot);
