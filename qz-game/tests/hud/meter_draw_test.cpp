@@ -315,6 +315,16 @@ TEST(BannerMeter, OneAndTwoLines) {
     EXPECT_EQ(std::get<Sprite>(items[2]), (Sprite{kMdCap, 256 + 40 - 20, 50, 32, 54, 128, 1}));
     EXPECT_EQ(std::get<Text>(items[3]), (Text{bytes_of("ab"), 246, 58, 0x8040F040u, 0}));
     EXPECT_EQ(std::get<Text>(items[4]), (Text{bytes_of("wxyz"), 236, 77, 0x8040F040u, 0}));
+    // Only byte 1 among the first 128 splits; a 0 or a 2 leaves one line (the whole text).
+    HudText late(140, 'a');
+    late[130] = 1;
+    for (const HudText& one : {bytes_of("ab\x02wxyz"), HudText{'a', 'b', 0, 1, 'c'}, late}) {
+        s.banner_text = one;
+        const auto lines = md_only<Text>(md_draw(s));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, one);
+        EXPECT_EQ(lines[0].y, 58);
+    }
 }
 
 TEST(BannerMeter, TheRaceRecordNearTheRecordPoint) {

@@ -252,16 +252,19 @@ TEST(MeterStart, StartValuesAreTheCappedValueOr99999) {
     EXPECT_EQ(s.slots[12].shown, 99999);  // the banner has no value
 }
 
+// The Part's slide factors, as decimals.
+const float kMsOvershoot[24] = {
+    1,         0.957596f,  0.90875f,   0.853279f,  0.791096f,  0.722174f,  0.646476f, 0.56387f,
+    0.474073f, 0.376748f,  0.272031f,  0.161896f,  0.052884f,  -0.039985f, -0.091372f, -0.076514f,
+    -0.008668f, 0.029499f, -0.005316f, -0.000594f, -0.001614f, 0.001462f,  0.000536f,  -0.000162f};
+const float kMsEase[24] = {
+    1,         0.957629f, 0.90895f,  0.853955f, 0.792884f, 0.726271f, 0.654988f, 0.58027f,
+    0.503702f, 0.427172f, 0.352767f, 0.282629f, 0.218757f, 0.162805f, 0.11588f,  0.078408f,
+    0.050092f, 0.029985f, 0.016673f, 0.008528f, 0.003969f, 0.00166f,  0.000616f, 0.000199f};
+
+// The placement, written out plainly.
 // The placement, written out plainly.
 MeterPoint ms_model_position(int32_t slot, int32_t inset, int32_t w, int32_t h, int32_t timer, int32_t show) {
-    static const float over[24] = {1,         0.957596f, 0.90875f,  0.853279f, 0.791096f, 0.722174f,
-                                   0.646476f, 0.56387f,  0.474073f, 0.376748f, 0.272031f, 0.161896f,
-                                   0.052884f, -0.039985f, -0.091372f, -0.076514f, -0.008668f, 0.029499f,
-                                   -0.005316f, -0.000594f, -0.001614f, 0.001462f, 0.000536f, -0.000162f};
-    static const float ease[24] = {1,         0.957629f, 0.90895f,  0.853955f, 0.792884f, 0.726271f,
-                                   0.654988f, 0.58027f,  0.503702f, 0.427172f, 0.352767f, 0.282629f,
-                                   0.218757f, 0.162805f, 0.11588f,  0.078408f, 0.050092f, 0.029985f,
-                                   0.016673f, 0.008528f, 0.003969f, 0.00166f,  0.000616f, 0.000199f};
     static const int bx[13] = {20, 256, 492, 20, 492, 20, 256, 492, 492, 492, 492, 492, 142};
     static const int by[13] = {15, 32, 15, 208, 208, 376, 376, 376, 208, 208, 208, 208, 50};
     static const int hor[13] = {-1, 0, 1, -1, 1, -1, 0, 1, 1, 1, 1, 1, 0};
@@ -271,7 +274,7 @@ MeterPoint ms_model_position(int32_t slot, int32_t inset, int32_t w, int32_t h, 
     if (hor[slot] == 0) x -= w >> 1;
     if (slot == 3 || slot == 4 || slot == 12) y -= h / 2;
     const int idx = show < 0 ? 0 : show > 23 ? 23 : show;
-    const float f = timer != 0 ? over[idx] : ease[idx];
+    const float f = timer != 0 ? kMsOvershoot[idx] : kMsEase[idx];
     const auto t = [](float v) { return static_cast<int32_t>(std::trunc(v)); };
     if (slot <= 2 || (slot >= 8 && slot <= 11)) y -= t(static_cast<float>(h + 52) * f + 0.5f);
     if (slot >= 5 && slot <= 7) y += t(static_cast<float>(h + 52) * f + 0.5f);
@@ -302,8 +305,10 @@ TEST(MeterPosition, EverySlotAgainstAPlainModel) {
 }
 
 TEST(MeterPosition, TheCurvesAreTheNearestFloats) {
-    EXPECT_EQ(std::bit_cast<uint32_t>(kMeterSlideOvershoot[13]), std::bit_cast<uint32_t>(-0.039985f));
-    EXPECT_EQ(std::bit_cast<uint32_t>(kMeterSlideEase[23]), std::bit_cast<uint32_t>(0.000199f));
+    for (size_t i = 0; i < 24; ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(kMeterSlideOvershoot[i]), std::bit_cast<uint32_t>(kMsOvershoot[i])) << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(kMeterSlideEase[i]), std::bit_cast<uint32_t>(kMsEase[i])) << i;
+    }
 }
 
 // The count-up written out plainly: (shown, carry) after one step.
