@@ -325,6 +325,12 @@ TEST(BannerMeter, OneAndTwoLines) {
         EXPECT_EQ(lines[0].text, one);
         EXPECT_EQ(lines[0].y, 58);
     }
+    // A 2 before the 1 is text of the first line.
+    s.banner_text = HudText{'a', 2, 'b', 1, 'c'};
+    const auto lines = md_only<Text>(md_draw(s));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, (HudText{'a', 2, 'b'}));
+    EXPECT_EQ(lines[1].text, (HudText{'c'}));
 }
 
 TEST(BannerMeter, TheRaceRecordNearTheRecordPoint) {
