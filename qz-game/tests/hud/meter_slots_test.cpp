@@ -252,7 +252,7 @@ TEST(MeterStart, StartValuesAreTheCappedValueOr99999) {
     EXPECT_EQ(s.slots[12].shown, 99999);  // the banner has no value
 }
 
-// The Part's slide factors, as decimals.
+// The slide factors, as decimals.
 const float kMsOvershoot[24] = {
     1,         0.957596f,  0.90875f,   0.853279f,  0.791096f,  0.722174f,  0.646476f, 0.56387f,
     0.474073f, 0.376748f,  0.272031f,  0.161896f,  0.052884f,  -0.039985f, -0.091372f, -0.076514f,

@@ -6,17 +6,17 @@ namespace qz::game::test {
 
 std::vector<uint8_t> hud_fixture_header_bytes() {
     using namespace hud_fixture;
-    formats::testing::HudSpec spec;
-    spec.icons = {{30080, 2, kBoxFirst},      {30006, 32, kHealthFirst},  {30031, 30, kBoltFirst},
+    formats::testing::HudSpec header;
+    header.icons = {{30080, 2, kBoxFirst},      {30006, 32, kHealthFirst},  {30031, 30, kBoltFirst},
                   {30040, 3, kBarsFirst},     {30050, 5, kSegmentsFirst}, {30015, 3, kTankFirst},
                   {30005, 1, kHealthTagFirst}, {30030, 1, kBoltTagFirst}, {0xFFFF, 0, 0}};
     // Frame f on texture f mod 3 (16 x 16, 32 x 32, 8 x 64); the last frame's
     // texture is past the table.
     for (size_t f = 0; f < kFrames; ++f)
-        spec.frames.push_back({0, static_cast<uint16_t>(f + 1 == kFrames ? 999 : f % 3)});
-    spec.textures = {{0, 4, 4}, {0, 5, 5}, {0, 3, 6}};
-    spec.texture_ends = {3, 3, 3, 3, 3};
-    return formats::testing::hud_header_bytes(spec);
+        header.frames.push_back({0, static_cast<uint16_t>(f + 1 == kFrames ? 999 : f % 3)});
+    header.textures = {{0, 4, 4}, {0, 5, 5}, {0, 3, 6}};
+    header.texture_ends = {3, 3, 3, 3, 3};
+    return formats::testing::hud_header_bytes(header);
 }
 
 HudData hud_fixture_data() {
