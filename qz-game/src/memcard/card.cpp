@@ -114,6 +114,13 @@ int32_t memcard_close(MemcardCard& card, int32_t handle) {
     return write_file_atomically(path, std::span<const std::span<const uint8_t>>(slices)).ok() ? 0 : kCardBadHandle;
 }
 
+int32_t memcard_discard(MemcardCard& card, int32_t handle) {
+    CardFileHandle* h = card_live_handle(card, handle);
+    if (!h) return kCardBadHandle;
+    *h = CardFileHandle{};
+    return 0;
+}
+
 int32_t memcard_read(MemcardCard& card, int32_t handle, uint32_t count, std::vector<uint8_t>& out) {
     out.clear();
     CardFileHandle* h = card_live_handle(card, handle);

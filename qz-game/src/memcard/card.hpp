@@ -64,6 +64,8 @@ std::optional<fs::path> memcard_resolve_path(const MemcardCard& card, std::strin
 
 int32_t memcard_open(MemcardCard& card, std::string_view card_path, uint32_t mode);
 int32_t memcard_close(MemcardCard& card, int32_t handle);
+// Frees the handle without writing anything: 0, or -5.
+int32_t memcard_discard(MemcardCard& card, int32_t handle);
 // The count read (the bytes in `out`), or -5.
 int32_t memcard_read(MemcardCard& card, int32_t handle, uint32_t count, std::vector<uint8_t>& out);
 // The count written, or -5 (also for a write that would grow the file past

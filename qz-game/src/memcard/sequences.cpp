@@ -55,7 +55,9 @@ void seq_apply_load(MemcardState& s, StartState& game) {
 void seq_write_fail(MemcardState& s, bool level_write) {
     const int32_t r = s.last_result;
     if (r >= 0) {
-        memcard_close(s.card, s.handle);
+        // The slot keeps its old bytes: a save cut short is never closed
+        // onto the file, which would pair a new section 0 with old levels.
+        memcard_discard(s.card, s.handle);
         memcard_task_fail(s, 37);
         return;
     }
@@ -260,7 +262,7 @@ void memcard_whole_save_step(MemcardState& s, const StartState& game) {
             } else if (r < 0) {
                 memcard_task_fail(s, r == -4 ? 40 : r == -3 ? 41 : r == -2 ? 42 : 45);
             } else {
-                memcard_close(s.card, s.handle);
+                memcard_discard(s.card, s.handle);
                 memcard_task_fail(s, 11);
             }
             return;
