@@ -36,6 +36,7 @@
 #include "qz-engine/src/world/tie_render.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
 #include "platform/src/material_plugin.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
 
 namespace qz::engine {
 
@@ -162,6 +163,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
                           "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})
         named(n);
+    // The memory card: set up before the front end, pumped once per frame.
+    if (!kep2) app.add_plugin<saves::SavesPlugin>(data_root());
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
     named("TravelPlugin");

@@ -182,6 +182,10 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_DUMP_TICKS", "comma-separated numbers up to 1000, not all 0", tick_list, "1 tick per frame",
      "frame-exact mode: ticks per frame, cycled"},
     {"QZ_CAPTURE_WINDOW", "0 or 1", forms::zero_or_one, "the game frame", "1 captures the window"},
+    // Saves.
+    {"QZ_SAVE_DIR", "a folder (empty or 0: no memory card)", any_text, "the settings file's memcard_dir, else the default",
+     "the memory-card folder"},
+    {"QZ_SAVE_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints the memory card's state changes"},
 };
 
 }  // namespace

@@ -175,6 +175,8 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_DUMP_REALTIME", "1", "real"},
         {"QZ_DUMP_TICKS", "0,1000", "4294967295"},
         {"QZ_CAPTURE_WINDOW", "1", "window"},
+        {"QZ_SAVE_DIR", "/tmp/saves", "saves\xff"},
+        {"QZ_SAVE_TRACE", "1", "trace"},
     };
     return cases;
 }

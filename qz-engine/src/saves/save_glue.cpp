@@ -1,0 +1,152 @@
+#include "qz-engine/src/saves/save_glue.hpp"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "core/src/files.hpp"
+#include "platform/src/schedule.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings_file.hpp"
+#include "qz-engine/src/start.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-formats/src/level/boot_tables.hpp"
+#include "qz-formats/src/save/save_file.hpp"
+#include "qz-game/src/memcard/status.hpp"
+
+namespace qz::engine::saves {
+
+namespace mc = game::memcard;
+
+namespace {
+
+// Both files are small; anything past this is no such file.
+constexpr uint64_t kSetupFileCap = 8ull << 20;
+
+std::optional<std::vector<uint8_t>> setup_file(const fs::path& p) {
+    auto bytes = read_capped_file(p, kSetupFileCap);
+    if (!bytes.ok()) return std::nullopt;
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
+}
+
+const char* setup_source_label(mc::SaveDirSource source, bool from_settings) {
+    switch (source) {
+        case mc::SaveDirSource::SaveDirSwitch: return "QZ_SAVE_DIR";
+        case mc::SaveDirSource::Candidate:
+            return from_settings ? "memcard_dir in the settings file" : "the memcard folder beside the executable";
+        case mc::SaveDirSource::AppData:
+        case mc::SaveDirSource::None: break;
+    }
+    return "default";
+}
+
+}  // namespace
+
+MemcardSlot& memcard_slot() {
+    static MemcardSlot slot;
+    return slot;
+}
+
+MemcardSetup memcard_setup_from(const fs::path& data_dir, const MemcardSetupInputs& in) {
+    std::string folder = mc::kDefaultCardFolder;
+    if (auto cnf = setup_file(data_dir / "boot" / "SYSTEM.CNF")) {
+        if (auto name = formats::memcard_folder_name(*cnf); name.ok()) folder = *name;
+    }
+    std::optional<formats::SaveTemplate> save_template;
+    if (auto bytes = setup_file(data_dir / "global" / "save_game.bin")) {
+        if (auto t = formats::read_save_template(*bytes); t.ok()) save_template = std::move(*t);
+    }
+    std::optional<fs::path> candidate;
+    bool from_settings = false;
+    std::optional<fs::path> app_data;
+    if (!in.deterministic) {
+        if (in.memcard_dir_setting && !in.memcard_dir_setting->empty()) {
+            fs::path p(*in.memcard_dir_setting);
+            if (p.is_relative() && in.settings_file) p = in.settings_file->parent_path() / p;
+            candidate = p;
+            from_settings = true;
+        } else if (in.executable_folder && path_kind(*in.executable_folder / "memcard") == FileKind::Folder) {
+            candidate = *in.executable_folder / "memcard";
+        }
+        app_data = in.app_data;
+    }
+    const auto sw = in.save_dir_switch ? std::optional<std::string_view>(*in.save_dir_switch) : std::nullopt;
+    const mc::SaveDirChoice choice = mc::memcard_save_dir(sw, candidate, app_data);
+    MemcardSetup out;
+    out.line = choice.dir ? fmt::format("saves: memory card folder {} ({}; directory {})", choice.dir->string(),
+                                        setup_source_label(choice.source, from_settings), folder)
+                          : std::string("saves: no memory card (QZ_SAVE_DIR=0 or a deterministic run)");
+    out.state = mc::memcard_state_init(mc::memcard_card_new(choice.dir), folder, std::move(save_template));
+    return out;
+}
+
+MemcardSetupInputs memcard_setup_inputs() {
+    MemcardSetupInputs in;
+    in.save_dir_switch = env_raw("QZ_SAVE_DIR");
+    in.deterministic = deterministic_mode();
+    if (!in.deterministic) {
+        in.memcard_dir_setting = settings_read_key("memcard_dir");
+        in.settings_file = settings_file_path();
+        in.executable_folder = executable_folder();
+        in.app_data = app_data_folder();
+    }
+    return in;
+}
+
+void memcard_setup(const fs::path& data_dir) {
+    MemcardSlot& slot = memcard_slot();
+    {
+        std::lock_guard lock(slot.mutex);
+        if (slot.state) return;
+    }
+    MemcardSetup setup = memcard_setup_from(data_dir, memcard_setup_inputs());
+    std::fputs((setup.line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    std::lock_guard lock(slot.mutex);
+    slot.state = std::move(setup.state);
+}
+
+uint8_t queue_save_request(game::StartState& game, uint8_t forced, int32_t target_level,
+                           const mc::SaveProgress& progress) {
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.state) {
+        mc::commit_level_progress(game, progress);
+        return 0;
+    }
+    const uint8_t answer = mc::memcard_Save(*slot.state, game, forced, target_level, progress);
+    std::fputs(fmt::format("saves: memcard_Save({}, {}): {}\n", forced, target_level,
+                           answer == 1 ? "queued" : "no card / slot or busy")
+                   .c_str(),
+               stdout);
+    return answer & 1;
+}
+
+std::optional<std::string> card_pump(mc::MemcardState& state, game::StartState& game) {
+    const int32_t task_state = state.task_state;
+    const int32_t card_step = state.card_step;
+    mc::memcard_task(state, game);
+    mc::memcard_status_step(state);
+    if (state.task_state == task_state && state.card_step == card_step) return std::nullopt;
+    return fmt::format("saves: card state {:#x} sub {:#x} status {} flags {:#x} error {:#x} slot {}",
+                       state.task_state, state.task_sub, state.card_step, state.card_flags, state.status_code,
+                       state.slot);
+}
+
+void card_pump_system(platform::World& world) {
+    auto* start = world.resource_bypass_change<StartState>();
+    if (!start) return;
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.state) return;
+    const auto line = card_pump(*slot.state, start->progress);
+    if (line && env_counts_as("QZ_SAVE_TRACE", "1")) std::fputs((*line + "\n").c_str(), stdout);
+}
+
+void SavesPlugin::build(platform::App& app) {
+    memcard_setup(data_dir_);
+    app.add_system(platform::schedule::Update, platform::make_system("card_pump_system", card_pump_system));
+}
+
+}  // namespace qz::engine::saves

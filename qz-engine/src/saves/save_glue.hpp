@@ -1,0 +1,73 @@
+// The engine's side of the memory card: the save folder chosen once at start,
+// the one memory-card state of the process behind its mutex, the per-frame
+// pump that runs the card task and the card status machine, and the save
+// queue the level changes call.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/src/app.hpp"
+#include "qz-game/src/game_state/progress.hpp"
+#include "qz-game/src/memcard/requests.hpp"
+#include "qz-game/src/memcard/state_task.hpp"
+
+namespace qz::engine::saves {
+
+namespace fs = std::filesystem;
+
+// The process-wide memory-card slot: empty until the setup stores a state.
+struct MemcardSlot {
+    std::mutex mutex;
+    std::optional<game::memcard::MemcardState> state;
+};
+MemcardSlot& memcard_slot();
+
+// What the setup reads of its surroundings; the program fills it from the
+// switches, the settings file and the executable's folder.
+struct MemcardSetupInputs {
+    std::optional<std::string> save_dir_switch;  // QZ_SAVE_DIR when set
+    bool deterministic = false;
+    std::optional<std::string> memcard_dir_setting;  // the settings key "memcard_dir"
+    std::optional<fs::path> settings_file;
+    std::optional<fs::path> executable_folder;
+    std::optional<fs::path> app_data;
+};
+
+struct MemcardSetup {
+    game::memcard::MemcardState state;
+    std::string line;  // "saves: ..."
+};
+
+// The state the data folder and the inputs give, with its report line.
+MemcardSetup memcard_setup_from(const fs::path& data_dir, const MemcardSetupInputs& inputs);
+// The inputs of this process.
+MemcardSetupInputs memcard_setup_inputs();
+// Once per process: the state into the slot, the line on standard output.
+void memcard_setup(const fs::path& data_dir);
+
+// The automatic save of a level change (`forced` 0 from every caller so far,
+// `target_level` -1 or the level the game travels to); 1 when queued.
+uint8_t queue_save_request(game::StartState& game, uint8_t forced, int32_t target_level,
+                           const game::memcard::SaveProgress& progress);
+
+// One frame of the card: the task, then the status machine. The trace line
+// when the task state or the card step changed, else none.
+std::optional<std::string> card_pump(game::memcard::MemcardState& state, game::StartState& game);
+// card_pump on the slot's state, printing its line while QZ_SAVE_TRACE is 1.
+void card_pump_system(platform::World& world);
+
+class SavesPlugin : public platform::Plugin {
+public:
+    explicit SavesPlugin(fs::path data_dir) : data_dir_(std::move(data_dir)) {}
+    std::string name() const override { return "SavesPlugin"; }
+    void build(platform::App& app) override;
+
+private:
+    fs::path data_dir_;
+};
+
+}  // namespace qz::engine::saves
