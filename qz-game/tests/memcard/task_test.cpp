@@ -269,6 +269,30 @@ TEST(MemcardTask, ADamagedSlotIsNotHalfLoaded) {
     EXPECT_EQ(s.status_code, 19);
 }
 
+// The largest sections a slot may claim, 6144 and 4096 bytes, still load.
+TEST(MemcardTask, TheLargestSectionsStillLoad) {
+    const fs::path dir = fresh_save_dir("largest");
+    const StartState saved = card_game_with_progress(2);
+    const auto [a, b] = memcard_section_sizes(saved);
+    const std::vector<uint8_t> whole = whole_save_of(saved);
+    std::vector<uint8_t> file = {0x00, 0x18, 0, 0, 0x00, 0x10, 0, 0};  // 6144, 4096
+    file.insert(file.end(), whole.begin() + 8, whole.begin() + 8 + a);
+    file.resize(8 + 6144, 0);
+    for (uint32_t level = 0; level < 20; ++level) {
+        const auto at = whole.begin() + 8 + a + level * b;
+        file.insert(file.end(), at, at + b);
+        file.resize(8 + 6144 + (level + 1) * 4096, 0);
+    }
+    put_file(card_folder(dir) / "save0.bin", file);
+    StartState game = card_game_state();
+    MemcardState s = card_over(dir, game);
+    s.slot = 0;
+    run_request(s, game, kRequestLoad);
+    EXPECT_EQ(s.status_code, 0);
+    EXPECT_EQ(game.bolts, saved.bolts);
+    EXPECT_EQ(game.levels[19].area_3002, saved.levels[19].area_3002);
+}
+
 // Sections that fail their checksum are still applied; the count refuses
 // later saves.
 TEST(MemcardTask, ALoadWithSectionErrorsRefusesLaterSaves) {
