@@ -181,7 +181,7 @@ int32_t memcard_mkdir(MemcardCard& card, std::string_view card_path) {
     if (path_kind(*path) == FileKind::Folder) return kCardNoEntry;
     std::error_code ec;
     fs::create_directories(*path, ec);
-    return ec || path_kind(*path) != FileKind::Folder ? kCardBadHandle : 0;
+    return ec ? kCardBadHandle : 0;
 }
 
 }  // namespace qz::game::memcard

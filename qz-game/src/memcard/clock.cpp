@@ -53,7 +53,7 @@ ConsoleClock ps2_clock_bcd() {
         const int64_t year = int64_t{local.tm_year} + 1900;
         return bcd_clock_of(narrow<uint32_t>(year < 0 ? 0 : year % 100), narrow<uint32_t>(local.tm_mon + 1),
                             narrow<uint32_t>(local.tm_mday), narrow<uint32_t>(local.tm_hour),
-                            narrow<uint32_t>(local.tm_min), narrow<uint32_t>(local.tm_sec % 60));
+                            narrow<uint32_t>(local.tm_min), narrow<uint32_t>(local.tm_sec));
     }
     return bcd_clock_from_unix(now < 0 ? 0 : narrow<uint64_t>(int64_t{now}));
 }

@@ -79,6 +79,8 @@ TEST(MemcardCardFiles, OpenHandlesAndFolders) {
     EXPECT_TRUE(fs::is_directory(dir / "F"));
     EXPECT_EQ(memcard_mkdir(card, "/F"), kCardNoEntry);
     EXPECT_EQ(memcard_mkdir(card, "/G/H"), 0);  // parents made too
+    put_file(dir / "plain", {1});
+    EXPECT_EQ(memcard_mkdir(card, "/plain/sub"), kCardBadHandle);  // a file in the way
     EXPECT_EQ(memcard_chdir(card, "/missing"), kCardNoEntry);
     EXPECT_EQ(card.current_dir, "/");
     EXPECT_EQ(memcard_chdir(card, "/F/"), 0);

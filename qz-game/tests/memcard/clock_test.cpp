@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -50,6 +51,22 @@ TEST(ConsoleClockBcd, AgainstAPlainCalendar) {
                                    bcd(days + 1), bcd(month + 1), bcd(year)};
         ASSERT_EQ(bcd_clock_from_unix(s), want) << s;
     }
+}
+
+// The host's local time, read here the plain way (either second of a tick
+// between the two reads).
+TEST(ConsoleClockBcd, TheHostClockIsTheLocalTime) {
+    auto local = [](std::time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        auto bcd = [](int v) { return static_cast<uint8_t>((v % 100 / 10) << 4 | (v % 10)); };
+        return ConsoleClock{0, bcd(tm.tm_sec), bcd(tm.tm_min), bcd(tm.tm_hour), 0, bcd(tm.tm_mday),
+                            bcd(tm.tm_mon + 1), bcd((tm.tm_year + 1900) % 100)};
+    };
+    const std::time_t before = std::time(nullptr);
+    const ConsoleClock c = ps2_clock_bcd();
+    const std::time_t after = std::time(nullptr);
+    EXPECT_TRUE(c == local(before) || c == local(after));
 }
 
 TEST(ConsoleClockBcd, TheHostClockIsBcd) {

@@ -25,10 +25,13 @@ TEST(CommitLevelProgress, EntriesOfTheLevelsRangeOnly) {
     };
     const std::vector<int32_t> tens = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 115, 125, 130,
                                        131, 132, 133, 134, 135, 136};
+    std::vector<int32_t> low19 = tens;
+    low19[18] = 90, low19[19] = 100, low19[20] = 110;
     const Case cases[] = {
         {1, tens, 0, 10},   {1, tens, 9, 19},  {1, tens, 10, -1},  {1, tens, -1, -1},
         {12, tens, 5, 120}, {12, tens, 6, -1}, {0, {0, 5}, 4, 4},  {1, {0, 5}, 0, -1},  // no element L + 1
         {19, tens, 0, -1},  {-1, tens, 0, -1},
+        {18, low19, 0, 90}, {19, low19, 0, -1},  // level 19 is never committed
     };
     for (const Case& c : cases) {
         StartState game = card_game_state();
@@ -135,6 +138,14 @@ TEST(MemcardSave, TravelFromThreeToFive) {
     EXPECT_NE(s.level_section_bytes, formats::serialize_save_section(build_section_chunks(game, 1, 5)));
     EXPECT_EQ(s.section0_bytes.size(), memcard_section_sizes(game)[0]);
     EXPECT_EQ(s.level_section_bytes.size(), memcard_section_sizes(game)[1]);
+
+    // The last slot takes its summary too; a slot past them none.
+    for (int32_t slot : {4, 5}) {
+        MemcardState last = bound_state(slot);
+        ASSERT_EQ(memcard_Save(last, game, 0, -1, p), 1);
+        EXPECT_EQ(last.summaries[4].level, slot == 4 ? 3 : 0) << slot;
+        EXPECT_EQ(last.summaries[4].bolts, slot == 4 ? game.bolts : 0) << slot;
+    }
 
     // A level past the sections: no level bytes.
     game.current_level = 25;

@@ -233,7 +233,8 @@ TEST(MemcardTask, ADamagedSlotIsNotHalfLoaded) {
         int32_t code;
     };
     std::vector<uint8_t> big_a = whole;
-    big_a[0] = 0x01, big_a[1] = 0x18;  // 6145
+    big_a[0] = 0x01, big_a[1] = 0x18;  // 6145, in a file long enough to read them
+    big_a.resize(8 + 6145 + 20 * b, 0);
     std::vector<uint8_t> big_b = whole;
     big_b[4] = 0x01, big_b[5] = 0x10, big_b[6] = 0, big_b[7] = 0;  // 4097
     const Case cases[] = {
@@ -256,6 +257,25 @@ TEST(MemcardTask, ADamagedSlotIsNotHalfLoaded) {
         EXPECT_EQ(game, before) << c.what;
         EXPECT_EQ(s.bound, 0) << c.what;
         EXPECT_TRUE(s.load_sections.empty()) << c.what;
+    }
+    // Without a card: 28 for a load, 38 for an in-place save.
+    {
+        StartState game = card_game_state();
+        MemcardState s = memcard_state_new();
+        s.slot = 1;
+        s.load_errors = 0;
+        // Idle with a card result of 0, as before the card went away.
+        auto run = [&](int32_t request) {
+            s.task_state = 2;
+            s.task_request = request;
+            s.task_request_arg = 0;
+            do memcard_task(s, game);
+            while (s.task_state != 0);
+        };
+        run(kRequestLoad);
+        EXPECT_EQ(s.status_code, 28);
+        run(kRequestSaveInPlace);
+        EXPECT_EQ(s.status_code, 38);
     }
     // A missing slot file: 22, naming nothing loaded.
     const fs::path dir = fresh_save_dir("missing-slot");
