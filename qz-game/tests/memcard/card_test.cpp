@@ -176,6 +176,7 @@ TEST(MemcardCardFiles, WhatIsNoCardFile) {
     const int32_t g = memcard_open(card, "/grow.bin", kOpenNew);
     EXPECT_EQ(memcard_seek_set(card, g, kCardFileCap), 0x800000);
     EXPECT_EQ(memcard_write(card, g, four), kCardBadHandle);
+    EXPECT_EQ(memcard_write(card, g, std::span<const uint8_t>()), 0);  // nothing, at the cap: fine
     EXPECT_EQ(memcard_seek_set(card, g, kCardFileCap - 4), 0x7ffffc);
     EXPECT_EQ(memcard_write(card, g, four), 4);
     EXPECT_EQ(memcard_seek_set(card, g, uint64_t{1} << 40), 0x7fffffff);  // the answer saturates
