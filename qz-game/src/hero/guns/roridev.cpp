@@ -105,7 +105,8 @@ RoridevLock roridev_lock_on(const MobyArray& mobys, const ItemTickInfo& tick, co
         const float distance = rv_length(rv_sub(point, origin));
         if (distance > search) continue;
         const auto [has_radius, radius] = moby_target_radius(m);
-        const float cone = aim_cone_angle(distance, aim_yaw, aim_pitch, origin, point, has_radius, radius, kRoridevCone);
+        const float cone =
+            aim_cone_angle(distance, aim_yaw, aim_pitch, origin, point, has_radius, radius, kRoridevCone);
         if (!(cone < kRoridevCone)) continue;
         if (tick.env.world) {
             const CollisionResult a = hero_ray_query(*tick.env.world, rv_store(origin), rv_store(point), 6);
@@ -276,12 +277,14 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
     if (first_person) {
         const GunPoint a = rv_point(tick.env.camera_rows[0]);
         const GunPoint c = rv_point(tick.env.camera_rows[2]);
-        origin = rv_add(rv_add(rv_add(rv_point(tick.env.camera_eye), rv_scale(a, 0.75f)), rv_scale(rv_cross(a, c), 0.15f)),
-                        rv_scale(c, -0.15f));
+        const GunPoint eye = rv_point(tick.env.camera_eye);
+        origin = rv_add(rv_add(rv_add(eye, rv_scale(a, 0.75f)), rv_scale(rv_cross(a, c), 0.15f)), rv_scale(c, -0.15f));
         direction = rv_scale(a, 2.0f / 3.0f);
-        if (aim.board_lock == 0) hit_list_push(hero, key, HitListEntry{0, {}, kRoridevSprite, ps2::kOne, 0, 0xFF0F0FFFu});
+        if (aim.board_lock == 0)
+            hit_list_push(hero, key, HitListEntry{0, {}, kRoridevSprite, ps2::kOne, 0, 0xFF0F0FFFu});
         const GunPoint end = rv_add(origin, rv_with_length(direction, 20.0f));
-        const SegmentQueryHit hit = game.query_segment_full(mobys, rv_vec(origin), rv_vec(end), 0, 1, tick.env.hero_row);
+        const SegmentQueryHit hit =
+            game.query_segment_full(mobys, rv_vec(origin), rv_vec(end), 0, 1, tick.env.hero_row);
         if (hit.kind == 1 && hit.moby < mobys.size() && (mobys.records[hit.moby].flags & 0x1000) != 0)
             fp_target = hit.moby;
     } else {
@@ -350,7 +353,8 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
     }
     // 11. The release.
     const bool button = (roridev_buttons(tick.env.pad) & hero.attack_button_mask) != 0;
-    if (((!button || empty) && (aim.stance_ticks > 9 || hero.item_pose_active == 0)) || hero.state == 114) {
+    const bool stop = !button || roridev_empty(hero);
+    if ((stop && (aim.stance_ticks > 9 || hero.item_pose_active == 0)) || hero.state == 114) {
         if (hero.state == 114) {
             const formats::MobySequence* seq = cls.pose.sequence(1);
             const int32_t last = seq && seq->frame_count() > 0 ? int32_t{seq->frame_count()} - 1 : 0;
@@ -373,7 +377,8 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         }
         return;
     }
-    GunPoint at = rv_add(rv_point(hero.position), GunPoint{2.0f * host::cos_f32(aim_yaw), 2.0f * host::sin_f32(aim_yaw), 1.0f});
+    const GunPoint ahead{2.0f * host::cos_f32(aim_yaw), 2.0f * host::sin_f32(aim_yaw), 1.0f};
+    const GunPoint at = rv_add(rv_point(hero.position), ahead);
     const float volume = static_cast<float>(std::min(b.hum_ticks, 9u)) * 0.7f / 9.0f;
     if (b.hum_voice == -1)
         b.hum_voice = sounds.hum_start(at, volume);

@@ -10,6 +10,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -292,6 +293,82 @@ TEST(Roridev, LockOnTakesTheNearestTargetInsideTheConeAndSnapsTheYaw) {
     }
 }
 
+// Behind the hero room's wall (x 120, z 9..17) a target out of sight ends
+// the search, even when a visible one follows it.
+TEST(Roridev, ABlockedSightlineEndsTheLockOnSearch) {
+    const CollisionWorld world{hero_room_level()};
+    struct Case {
+        const char* what;
+        bool with_world;
+        bool blocked_first;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"the hidden target first", true, true, false},
+        {"the visible target first", true, false, true},
+        {"no world: no sight test", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoridevRig r;
+        r.hero.position = {rf(115), rf(102), rf(11), {}};
+        r.hero.held_item->held_item_position = {rf(116), rf(102), rf(12)};
+        r.mobys.records.resize(1);
+        const MobyRecord hidden = roridev_target(124, 102, 11, 1, 0);
+        const MobyRecord visible = roridev_target(118, 102, 11, 1, 0);
+        r.mobys.records.push_back(c.blocked_first ? hidden : visible);
+        r.mobys.records.push_back(c.blocked_first ? visible : hidden);
+        ItemTickInfo t = r.tick();
+        t.env.target_rows = std::vector<uint64_t>{1, 2};
+        if (c.with_world) t.env.world = &world;
+        blaster_handler(r.hero, r.mobys, t, r.game, r.seed, r.shots, r.hum);
+        EXPECT_EQ(r.hero.equipment.blaster.locked, c.locked ? 1u : 0u);
+        if (c.locked) {
+            EXPECT_EQ(r.hero.equipment.blaster.target, c.blocked_first ? 2u : 1u);
+        }
+    }
+}
+
+// First-person aim (the cinematic-aim byte in state 30): from beside the
+// camera along its first row, with the aim reticle, and the moby the line
+// query meets as the target.
+TEST(Roridev, FirstPersonAimFollowsTheCamera) {
+    struct Case {
+        const char* what;
+        uint16_t hit_flags;
+        bool locked;
+    };
+    for (const Case& c : {Case{"a target hit", 0x1000, true}, Case{"a moby without flag 0x1000", 0x20, false}}) {
+        SCOPED_TRACE(c.what);
+        RoridevRig r;
+        r.hero.state = 30;
+        r.hero.equipment.aim.cinematic_aim = 1;
+        ItemTickInfo t = r.tick();
+        t.env.camera_eye = {rf(0), rf(0), rf(5)};
+        t.env.camera_rows = {Ps2Vec{rf(0), rf(1), rf(0), {}}, Ps2Vec{rf(-1), rf(0), rf(0), {}},
+                             Ps2Vec{rf(0), rf(0), rf(1), {}}};
+        r.mobys.records[2].flags = c.hit_flags;
+        r.mobys.records[2].position = {rf(0), rf(10), rf(5), {}};
+        r.game.line_answer.kind = 1;
+        r.game.line_answer.moby = 2;
+        blaster_handler(r.hero, r.mobys, t, r.game, r.seed, r.shots, r.hum);
+        // Origin: eye + 0.75 a + 0.15 (a x c) - 0.15 c with a = (0, 1, 0), c = (0, 0, 1).
+        ASSERT_EQ(r.game.count('s'), 1u);
+        const auto& q = r.game.queries[0];
+        EXPECT_FLOAT_EQ(q.from.x.to_host(), 0.15f);
+        EXPECT_FLOAT_EQ(q.from.y.to_host(), 0.75f);
+        EXPECT_FLOAT_EQ(q.from.z.to_host(), 4.85f);
+        EXPECT_FLOAT_EQ(q.to.y.to_host(), 20.75f);  // 20 units along the aim
+        ASSERT_FALSE(r.hero.hit_list.empty());
+        EXPECT_EQ(r.hero.hit_list[0], (HitListEntry{0, {}, 38, rf(1.0f), 0, 0xFF0F0FFFu}));
+        EXPECT_EQ(r.hero.equipment.blaster.locked, c.locked ? 1u : 0u);
+        ASSERT_EQ(r.shots.shots.size(), 1u);
+        EXPECT_FLOAT_EQ(r.shots.shots[0].aim_origin[1].to_host(), 0.75f);
+        // The aim along +y: yaw pi/2, and no lowering by the pitch offset in first person.
+        EXPECT_NEAR(r.shots.shots[0].angles.aim_yaw, 1.5707964f, 1e-6f);
+    }
+}
+
 TEST(Roridev, TheLockReticleWaitsForTheLockTimer) {
     RoridevRig r;
     r.mobys.records.resize(1);
@@ -543,8 +620,8 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
     const RoridevRun run = roridev_headless_run();
     EXPECT_EQ(run.digests, roridev_headless_run().digests);
     // The draw ends at tick 6; the pose from tick 8; four rounds every 6 ticks
-    // from the first tick with the stance past 5, all at the target; the empty
-    // gun then ends the pose.
+    // from the first tick with the stance past 5, all at the target; the last
+    // round empties the gun, which ends the pose on the same tick.
     EXPECT_EQ(run.fired, (std::vector<int>{13, 19, 25, 31}));
     EXPECT_EQ(run.ammo_left, 0);
     EXPECT_EQ(run.targets, (std::vector<uint64_t>{1, 1, 1, 1}));
@@ -557,9 +634,9 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
         0x72ac71e808c06485ull, 0x24524bcb35f853bfull, 0xe4270a04e8e3d835ull, 0xa946abf4339b94dcull,
         0xdf74ab535153c46cull, 0x85a6b92b09a2be85ull, 0x0c2f5dad695cdb71ull, 0x25fd9f08cbb65f29ull,
         0x1613b948ad31e760ull, 0xdd927f88b9642524ull, 0x6f9878db0fc8dee8ull, 0x8fdbd5ea636c5b90ull,
-        0x82176c5609242cebull, 0xb454ec59de8b7f17ull, 0xe8944d39425d6fd8ull, 0x93dcbc46ee1c10b4ull,
-        0xf93cb8d90205cabdull, 0x9a7a267ceaa220f5ull, 0x5aae904ad46c7211ull, 0xa9df06fe87aaeaf4ull,
-        0x0cd39d425517420cull, 0xc59b064eb04abf7bull, 0x3722343e6ce673a3ull, 0x825a73a7e34c111full
+        0x82176c5609242cebull, 0xb454ec59de8b7f17ull, 0xe8944d39425d6fd8ull, 0xd452d22f9c4deaeeull,
+        0x7c6a0fac76fbadadull, 0xb945977ec3a66806ull, 0x9967ce2db3b022e5ull, 0x00b7e3cd020ff0f1ull,
+        0x15b84f615958ef76ull, 0x92c2e716dd7e1355ull, 0x95977a13431c3519ull, 0x16ec8b8b63285f5bull
     };
     ASSERT_EQ(a.size(), golden.size());
     for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(a[t], golden[t]) << "tick " << t;
