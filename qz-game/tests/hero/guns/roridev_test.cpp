@@ -367,6 +367,22 @@ TEST(Roridev, FirstPersonAimFollowsTheCamera) {
         // The aim along +y: yaw pi/2, and no lowering by the pitch offset in first person.
         EXPECT_NEAR(r.shots.shots[0].angles.aim_yaw, 1.5707964f, 1e-6f);
     }
+    // A turned camera: every lane of a x c counts.
+    RoridevRig r;
+    r.hero.state = 30;
+    r.hero.equipment.aim.cinematic_aim = 1;
+    ItemTickInfo t = r.tick();
+    const std::array<float, 3> a{0.6f, 0.8f, 0.0f}, c{0.0f, 0.6f, 0.8f};
+    t.env.camera_eye = {rf(1), rf(2), rf(3)};
+    t.env.camera_rows = {Ps2Vec{rf(a[0]), rf(a[1]), rf(a[2]), {}}, Ps2Vec{}, Ps2Vec{rf(c[0]), rf(c[1]), rf(c[2]), {}}};
+    blaster_handler(r.hero, r.mobys, t, r.game, r.seed, r.shots, r.hum);
+    const std::array<float, 3> cross{a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
+    const std::array<float, 3> eye{1, 2, 3};
+    ASSERT_EQ(r.game.count('s'), 1u);
+    const auto& q = r.game.queries[0];
+    const std::array<float, 3> from{q.from.x.to_host(), q.from.y.to_host(), q.from.z.to_host()};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(from[i], eye[i] + 0.75f * a[i] + 0.15f * cross[i] - 0.15f * c[i], 1e-6f) << i;
 }
 
 TEST(Roridev, TheLockReticleWaitsForTheLockTimer) {
@@ -404,6 +420,32 @@ TEST(Roridev, TheHumStartsOnAShotFollowsTheAimAndStops) {
     r.step();
     EXPECT_EQ(r.hum.calls.back().what, 'x');
     EXPECT_EQ(r.hero.equipment.blaster.hum_voice, -1);
+}
+
+TEST(Roridev, ThePutAwaySequenceStopsTheHum) {
+    RoridevRig r;
+    r.step();
+    ASSERT_EQ(r.hero.equipment.blaster.hum_voice, 7);
+    r.hero.held_item->layer.anim.target_sequence = 2;  // still firing, but put away
+    r.step();
+    EXPECT_EQ(r.hum.calls.back().what, 'x');
+    EXPECT_EQ(r.hero.equipment.blaster.hum_voice, -1);
+    EXPECT_EQ(r.hero.equipment.blaster.hum_ticks, 14u) << "the counter is not spent while stopped";
+}
+
+TEST(Roridev, AZeroAimLeavesTheSparksStill) {
+    RoridevRig r;
+    r.hero.equipment.aim.aim_vector = {};
+    r.step();
+    ASSERT_EQ(r.hero.effect_requests.size(), 6u);
+    const auto* last = r.hero.effect_requests[5].as<MuzzleSparkRequest>();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->velocity, (HeroVec3{}));
+    for (size_t k = 0; k < 5; ++k) {
+        const auto* q = r.hero.effect_requests[k].as<MuzzleSparkRequest>();
+        ASSERT_NE(q, nullptr);
+        for (const Ps2Float c : q->velocity) EXPECT_TRUE(std::isfinite(c.to_host())) << k;
+    }
 }
 
 TEST(Roridev, InputStartsThePoseOrClicksWhenEmpty) {
@@ -496,6 +538,24 @@ TEST(Roridev, AimConeAndShotAnglesAgainstPlainGeometry) {
     const float sx = (2.0f / 3.0f) * std::cos(0.17453292f);
     const float sz = (2.0f / 3.0f) * std::sin(0.17453292f);
     EXPECT_NEAR(b.shot_pitch, -std::atan2(10.0f - sz, 10.0f - sx), 1e-6f);
+    // From a muzzle off the origin, with a pitch offset: a plain model of the same steps.
+    {
+        const GunPoint m{1.0f, 2.0f, 3.0f};
+        const GunPoint t{9.0f, 6.0f, 5.0f};
+        const float aim_yaw = 0.3f, aim_pitch = 0.05f, offset = 0.1f;
+        const BlasterShotAngles got = blaster_shot_angles(m, t, false, aim_yaw, aim_pitch, offset);
+        const double alpha = std::atan2(5.0 - 3.0, std::hypot(9.0 - 1.0, 6.0 - 2.0));
+        const double r = aim_pitch - offset / 2.0;
+        double p = -alpha;
+        if (std::fabs(alpha + r) >= 0.17453292) p = std::clamp(p, r - 0.17453292, r + 0.17453292);
+        const double sx = 1.0 + (2.0 / 3.0) * std::cos(aim_yaw) * std::cos(p);
+        const double sy = 2.0 + (2.0 / 3.0) * std::sin(aim_yaw) * std::cos(p);
+        const double sz = 3.0 - (2.0 / 3.0) * std::sin(p);
+        EXPECT_NEAR(got.pitch, p, 1e-6);
+        EXPECT_NEAR(got.aim_yaw, aim_yaw, 1e-7);
+        EXPECT_NEAR(got.shot_yaw, std::atan2(6.0 - sy, 9.0 - sx), 1e-6);
+        EXPECT_NEAR(got.shot_pitch, -std::atan2(5.0 - sz, std::hypot(9.0 - sx, 6.0 - sy)), 1e-6);
+    }
     // Within 10 degrees the start pitch is the target's own.
     const BlasterShotAngles c = blaster_shot_angles({0, 0, 0}, GunPoint{10, 0, 1}, false, 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR(c.pitch, -std::atan2(1.0f, 10.0f), 1e-6f);
