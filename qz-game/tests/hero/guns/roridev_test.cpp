@@ -539,12 +539,11 @@ TEST(Roridev, AimConeAndShotAnglesAgainstPlainGeometry) {
     const float sz = (2.0f / 3.0f) * std::sin(0.17453292f);
     EXPECT_NEAR(b.shot_pitch, -std::atan2(10.0f - sz, 10.0f - sx), 1e-6f);
     // From a muzzle off the origin, with a pitch offset: a plain model of the same steps.
-    {
+    for (const GunPoint t : {GunPoint{9.0f, 6.0f, 5.0f}, GunPoint{9.0f, 6.0f, 3.5f}}) {
         const GunPoint m{1.0f, 2.0f, 3.0f};
-        const GunPoint t{9.0f, 6.0f, 5.0f};
         const float aim_yaw = 0.3f, aim_pitch = 0.05f, offset = 0.1f;
         const BlasterShotAngles got = blaster_shot_angles(m, t, false, aim_yaw, aim_pitch, offset);
-        const double alpha = std::atan2(5.0 - 3.0, std::hypot(9.0 - 1.0, 6.0 - 2.0));
+        const double alpha = std::atan2(t[2] - 3.0, std::hypot(t[0] - 1.0, t[1] - 2.0));
         const double r = aim_pitch - offset / 2.0;
         double p = -alpha;
         if (std::fabs(alpha + r) >= 0.17453292) p = std::clamp(p, r - 0.17453292, r + 0.17453292);
@@ -553,8 +552,8 @@ TEST(Roridev, AimConeAndShotAnglesAgainstPlainGeometry) {
         const double sz = 3.0 - (2.0 / 3.0) * std::sin(p);
         EXPECT_NEAR(got.pitch, p, 1e-6);
         EXPECT_NEAR(got.aim_yaw, aim_yaw, 1e-7);
-        EXPECT_NEAR(got.shot_yaw, std::atan2(6.0 - sy, 9.0 - sx), 1e-6);
-        EXPECT_NEAR(got.shot_pitch, -std::atan2(5.0 - sz, std::hypot(9.0 - sx, 6.0 - sy)), 1e-6);
+        EXPECT_NEAR(got.shot_yaw, std::atan2(t[1] - sy, t[0] - sx), 1e-6);
+        EXPECT_NEAR(got.shot_pitch, -std::atan2(t[2] - sz, std::hypot(t[0] - sx, t[1] - sy)), 1e-6);
     }
     // Within 10 degrees the start pitch is the target's own.
     const BlasterShotAngles c = blaster_shot_angles({0, 0, 0}, GunPoint{10, 0, 1}, false, 0.0f, 0.0f, 0.0f);
