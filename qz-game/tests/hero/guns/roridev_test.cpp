@@ -422,6 +422,56 @@ TEST(Roridev, TheHumStartsOnAShotFollowsTheAimAndStops) {
     EXPECT_EQ(r.hero.equipment.blaster.hum_voice, -1);
 }
 
+// The states that change the handler's course: the first-person look asks
+// for the aiming state, the aim assist takes the model's yaw and the stored
+// pitch, state 114 fires nothing and releases at once.
+TEST(Roridev, TheLookStateTheAimAssistAndState114) {
+    {
+        RoridevRig r;
+        r.hero.state = 1;
+        r.step();
+        EXPECT_EQ(r.hero.state_request, 1u);
+        EXPECT_EQ(r.hero.state_request_state, 30u);
+        RoridevRig other;
+        other.step();
+        EXPECT_EQ(other.hero.state_request, 0u);
+    }
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint8_t assist;
+        float yaw, pitch;
+    };
+    const Case cases[] = {
+        {"assist in state 0", 0, 1, 0.5f, 0.1f - 0.02f},
+        {"no assist", 0, 0, 0.0f, -0.02f},
+        {"assist in state 30 outside first person", 30, 1, 0.0f, -0.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoridevRig r;
+        r.hero.state = c.state;
+        r.hero.equipment.aim.aim_assist = c.assist;
+        r.hero.equipment.aim.aim_pitch = rf(0.1f);
+        r.hero.equipment.aim.pitch_offset = rf(0.04f);
+        const float cs = std::cos(0.5f), sn = std::sin(0.5f);
+        r.hero.held_item->held_item_rows = {Ps2Vec{rf(cs), rf(sn), {}, {}}, Ps2Vec{rf(-sn), rf(cs), {}, {}},
+                                            Ps2Vec{{}, {}, rf(1), {}}};
+        r.step();
+        ASSERT_EQ(r.shots.shots.size(), 1u);
+        EXPECT_NEAR(r.shots.shots[0].angles.aim_yaw, c.yaw, 1e-5f);
+        EXPECT_NEAR(r.shots.shots[0].angles.shot_pitch, c.pitch, 1e-5f);
+    }
+    RoridevRig r;
+    r.hero.state = 114;
+    r.hero.held_item->layer.anim.target_sequence = 2;  // the sequence state 114 replaces
+    r.step();
+    EXPECT_TRUE(r.shots.shots.empty());
+    EXPECT_TRUE(r.hero.effect_requests.empty());
+    EXPECT_EQ(r.hero.item_pose_active, 0);
+    EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, 1);
+}
+
 TEST(Roridev, ThePutAwaySequenceStopsTheHum) {
     RoridevRig r;
     r.step();
