@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
@@ -543,6 +544,22 @@ TEST(Roridev, InputStartsThePoseOrClicksWhenEmpty) {
             EXPECT_EQ(hero.equipment.gadget_sound_queue[0], (GadgetSoundCommand{5, 0, 0, 0, 1, 0, 0}));
         }
     }
+}
+
+// The hero's attack check reaches the Roridev's input through its row.
+TEST(Roridev, TheAttackCheckCallsTheRoridevsInput) {
+    HeroTickContext ctx;
+    PadState pad;
+    ctx.pad = &pad;
+    HeroAnimFake anim;
+    uint32_t seed = 3;
+    HeroRecord hero = hero_record_default();
+    hero.held_item = HeldItem{};
+    hero.held_item_id = 15;
+    hero.attack_button_mask = pad::kCircle;
+    pad.buttons = pad.pressed = pad::kCircle;
+    EXPECT_TRUE(hero_item_attack_routine(hero, HeroFrameArgs{&ctx, &anim, &seed, nullptr}, 15));
+    EXPECT_EQ(hero.item_pose_active, 1);
 }
 
 TEST(Roridev, AimConeAndShotAnglesAgainstPlainGeometry) {
