@@ -302,11 +302,22 @@ struct DustPuffRequest {
     Ps2Float last{};
     friend bool operator==(const DustPuffRequest&, const DustPuffRequest&) = default;
 };
+// Kind 9, a muzzle spark: where it starts, its velocity, the particle
+// count, the life value, the colour word and the seed its draws left.
+struct MuzzleSparkRequest {
+    HeroVec3 origin{};
+    HeroVec3 velocity{};
+    uint32_t count = 0;
+    Ps2Float life{};
+    uint32_t colour = 0;
+    uint32_t seed = 0;
+    friend bool operator==(const MuzzleSparkRequest&, const MuzzleSparkRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
-                 BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest>
+                 BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest, MuzzleSparkRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -318,6 +329,7 @@ struct EffectRequest {
     EffectRequest(const SplashWaveRequest& r) : kind(7), fields(r) {}
     EffectRequest(const SinkParticleRequest& r) : kind(1), fields(r) {}
     EffectRequest(const DustPuffRequest& r) : kind(15), fields(r) {}
+    EffectRequest(const MuzzleSparkRequest& r) : kind(9), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

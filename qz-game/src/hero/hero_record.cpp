@@ -128,6 +128,7 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     if (const auto* x = r.as<SinkParticleRequest>()) d.add(x->variant, x->random, x->value, x->point, x->velocity);
     if (const auto* x = r.as<DustPuffRequest>())
         d.add(x->size, x->point, x->seed, x->coloured, x->colour_a, x->colour_b, x->last);
+    if (const auto* x = r.as<MuzzleSparkRequest>()) d.add(x->origin, x->velocity, x->count, x->life, x->colour, x->seed);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

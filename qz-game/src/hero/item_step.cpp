@@ -5,6 +5,7 @@
 // ends.
 #include "qz-game/src/hero/item_step.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "qz-game/src/core/host_words.hpp"
@@ -51,6 +52,9 @@ ItemLayer layer_of(const HeroAnimQuery& q, float rate, uint32_t serial, uint8_t 
 }  // namespace
 
 void hero_item_step(HeroRecord& hero, const HeroFrameArgs& args, HeroItemHandlers& items) {
+    // The ticks of the item-use stance, counted while the item is in use.
+    int32_t& stance = hero.equipment.aim.stance_ticks;
+    stance = hero.item_pose_active != 0 ? (stance < INT32_MAX ? stance + 1 : stance) : 0;
     // 1. Deferred actions, in the order they were posted.
     for (const DeferredAction& a : std::exchange(hero.deferred_actions, {})) {
         if (a.kind == 0)

@@ -7,6 +7,7 @@
 #include "qz-game/src/cameras/follow_camera_routines.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_routines.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
@@ -20,7 +21,9 @@ using formats::ps2_to_ieee;
 const TickRoutines& default_tick_routines() {
     static HeroCore hero;
     static FollowCameraRoutines cameras;
-    static ItemHandlersStandIn item_handlers;
+    static ShotSpawnsStandIn shot_spawns;
+    static GunSoundsStandIn gun_sounds;
+    static GunItemHandlers item_handlers(shot_spawns, gun_sounds);
     static HeroItemRoutines items(item_handlers);
     static CheatRoutinesStandIn cheats;
     static TickStages stages(hero, cameras);

@@ -16,6 +16,8 @@ void digest_fields(Digest& d, const HeldGlow& g) { d.add(g.item, g.state, g.angl
 
 void digest_fields(Digest& d, const Reticle& r) { d.add(r.in_world, r.texture, r.size, r.colour); }
 
+void digest_fields(Digest& d, const GadgetSoundCommand& c) { d.add(c.kind, c.sub, c.word, c.a, c.b, c.c, c.d); }
+
 void digest_fields(Digest& d, const HeroEquipment& e) {
     d.add(e.draw_not_before, e.held_frames, e.hand_point, e.model_thrown, e.put_away_count, e.switch_mode,
           e.switch_delay, e.next_item, e.class_flags, e.drone_launch_pending, e.disguise_blocked,
@@ -24,6 +26,14 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
           e.held_glow, e.slot_a, e.slot_b, e.grind_boots);
     d.add(e.swing_hit, e.wrench_hits, e.reach_grip, e.reach_end, e.prev_grip, e.prev_end, e.rebound_heading,
           e.reticles, e.reticles_tick);
+    // Left out while untouched, so that digests recorded before they existed stay valid.
+    if (!e.gadget_sound_queue.empty() || e.blaster != BlasterBlock{} || e.aim != HeroAimInputs{}) {
+        const BlasterBlock& b = e.blaster;
+        const HeroAimInputs& a = e.aim;
+        d.add(e.gadget_sound_queue, b.cooldown, b.lock_timer, b.hum_voice, b.hum_ticks, b.locked, b.target,
+              a.aim_vector, a.item_upgrade, a.stance_ticks, a.aim_assist, a.cinematic_aim, a.board_lock, a.aim_pitch,
+              a.pitch_offset);
+    }
 }
 
 }  // namespace qz::game

@@ -63,6 +63,43 @@ struct Reticle {
     friend bool operator==(const Reticle&, const Reticle&) = default;
 };
 
+// A command of the gadget sound queue: kind 0..8 with its fields, read by
+// the gadget sound step.
+struct GadgetSoundCommand {
+    int16_t kind = -1;
+    uint16_t sub = 0;
+    uint32_t word = 0;
+    uint64_t a = 0;
+    uint64_t b = 0;
+    uint64_t c = 0;
+    uint64_t d = 0;
+    friend bool operator==(const GadgetSoundCommand&, const GadgetSoundCommand&) = default;
+};
+
+// The Roridev's own fields, and the aiming values of the hero core it reads
+// (their upkeep is the hero core's).
+struct BlasterBlock {
+    int32_t cooldown = 0;     // ticks until the next shot
+    uint16_t lock_timer = 0;  // while not 0 no lock reticle is drawn
+    int32_t hum_voice = -1;   // -1 none
+    uint32_t hum_ticks = 0;   // 15 after a shot, counting down
+    uint64_t locked = 0;
+    uint64_t target = 0;
+    friend bool operator==(const BlasterBlock&, const BlasterBlock&) = default;
+};
+
+struct HeroAimInputs {
+    std::array<Ps2Float, 3> aim_vector{};
+    std::array<uint8_t, 37> item_upgrade{};
+    int32_t stance_ticks = 0;  // ticks of the current item-use stance
+    uint8_t aim_assist = 0;
+    uint8_t cinematic_aim = 0;
+    uint8_t board_lock = 0;  // no item may be fired
+    Ps2Float aim_pitch{};    // the stored aim pitch of the aim assist
+    Ps2Float pitch_offset{};
+    friend bool operator==(const HeroAimInputs&, const HeroAimInputs&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -107,6 +144,10 @@ struct HeroEquipment {
     Ps2Float rebound_heading{};
     std::vector<Reticle> reticles;
     uint64_t reticles_tick = 0;
+    // The gun blocks.
+    std::vector<GadgetSoundCommand> gadget_sound_queue;
+    BlasterBlock blaster{};
+    HeroAimInputs aim{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
@@ -115,6 +156,7 @@ void digest_fields(Digest& d, const JointManipulator& m);
 void digest_fields(Digest& d, const ItemLight& l);
 void digest_fields(Digest& d, const HeldGlow& g);
 void digest_fields(Digest& d, const Reticle& r);
+void digest_fields(Digest& d, const GadgetSoundCommand& c);
 void digest_fields(Digest& d, const HeroEquipment& e);
 
 }  // namespace qz::game

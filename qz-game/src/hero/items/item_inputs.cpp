@@ -2,6 +2,7 @@
 
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 
@@ -25,16 +26,22 @@ void zuvovuzaz_item_input(HeroRecord& hero, const HeroFrameArgs& args) {
     hero_switch_effect(hero, 24);
 }
 
-// The input function of the held item's row. Of the rows with one, only the
-// Zuvovuzaz's is here yet: the others (the Vivavezev, the gloves, the
-// Roridev, the Dodovovi, the PDA and the board weapon) come with their
+// The input function of the held item's row. Of the rows with one, the
+// Zuvovuzaz's and the Roridev's are here yet: the others (the Vivavezev,
+// the gloves, the Dodovovi, the PDA and the board weapon) come with their
 // items and act on nothing until then.
 bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint32_t item) {
     const HeroItemEntry* row = item_input_by_id(item);
     if (!row) return false;
-    if (row->item_id != item_id::kZuvovuzaz) return false;
-    zuvovuzaz_item_input(hero, args);
-    return true;
+    if (row->item_id == item_id::kZuvovuzaz) {
+        zuvovuzaz_item_input(hero, args);
+        return true;
+    }
+    if (row->item_id == kRoridevItem) {
+        blaster_input(hero, args);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace qz::game

@@ -1,0 +1,105 @@
+// The Roridev (item 15): its input, which puts the hero into the firing
+// pose, and its handler, which aims with a lock-on over the tick's targets,
+// fires a shot every 6 ticks while the pose lasts, spends ammunition, adds
+// its reticles and muzzle sparks and keeps its hum. Also the two routines
+// the weapons share: the world position of an attach point of the held
+// model and the copy of the held model's class record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "qz-game/src/hero/hero_frame.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+
+namespace qz::game {
+
+using GunPoint = std::array<float, 3>;
+
+// The hum of the Roridev, a positional sound the handler starts, moves and
+// stops.
+class GunSounds {
+public:
+    virtual ~GunSounds() = default;
+    // The voice, -1 when none could be started.
+    virtual int32_t hum_start(const GunPoint& at, float volume) = 0;
+    virtual void hum_update(int32_t voice, const GunPoint& at, float volume) = 0;
+    virtual void hum_stop(int32_t voice) = 0;
+};
+
+// StandIn until the item sounds reach the sound system: no voice starts.
+class GunSoundsStandIn final : public GunSounds {
+public:
+    int32_t hum_start(const GunPoint&, float) override { return -1; }
+    void hum_update(int32_t, const GunPoint&, float) override {}
+    void hum_stop(int32_t) override {}
+};
+
+inline constexpr uint32_t kRoridevItem = 15;
+
+// The input function of the Roridev's row.
+void blaster_input(HeroRecord& hero, const HeroFrameArgs& args);
+
+void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
+                     uint32_t& seed, ShotSpawns& shots, GunSounds& sounds);
+
+// The shot's direction from the muzzle: towards the locked target's aim
+// point when there is one, else along the aim (lowered by half the pitch
+// offset outside the first-person aim).
+BlasterShotAngles blaster_shot_angles(const GunPoint& muzzle, const std::optional<GunPoint>& target,
+                                      bool first_person, float aim_yaw, float aim_pitch, float pitch_offset);
+
+// The angle between the aim ray (yaw, pitch, from the origin) and a target
+// point at the given distance, less the target's radius (radius byte / 8)
+// when it has one and the angle exceeds the threshold.
+float aim_cone_angle(float distance, float yaw, float pitch, const GunPoint& origin, const GunPoint& target,
+                     bool has_radius, uint8_t radius_byte, float threshold);
+
+// Byte 10 of the moby's target block, when it has one.
+std::pair<bool, uint8_t> moby_target_radius(const MobyRecord& moby);
+
+// The world position of attach point `index` of the held model; the
+// model's position when its class has no such point, the hero's without a
+// model (each component through the load rule).
+Ps2Vec gun_muzzle_point(const HeroRecord& hero, const ItemTickInfo& tick, size_t index);
+
+// A whole copy of a held model's class record.
+ItemClassRecord item_class_clone(const ItemClassRecord& cls);
+
+// The item handlers with the rows built so far: the Roridev's; the other
+// rows as the stand-in leaves them.
+class GunItemHandlers final : public ItemHandlers {
+public:
+    GunItemHandlers(ShotSpawns& shots, GunSounds& sounds) : shots_(shots), sounds_(sounds) {}
+    void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
+                     const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
+    void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) override {
+        rest_.run_deferred(item, hero, args);
+    }
+    void steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
+                           GameServices& game, uint32_t& seed) override {
+        rest_.steps_before_draw(hero, mobys, anim, tick, game, seed);
+    }
+    void stop_items_not_held(HeroRecord& hero, GameServices& game) override { rest_.stop_items_not_held(hero, game); }
+    bool drone_launch(HeroRecord& hero, Ps2Float yaw, GameServices& game) override {
+        return rest_.drone_launch(hero, yaw, game);
+    }
+    void comet_strike(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
+                      GameServices& game, uint32_t& seed) override {
+        rest_.comet_strike(hero, mobys, anim, tick, game, seed);
+    }
+    void hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) override {
+        rest_.hit_spark_burst(hero, point, facing, seed);
+    }
+
+private:
+    ShotSpawns& shots_;
+    GunSounds& sounds_;
+    ItemHandlersStandIn rest_;
+};
+
+}  // namespace qz::game
