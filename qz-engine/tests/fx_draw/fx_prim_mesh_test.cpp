@@ -37,7 +37,7 @@ struct FxPrimRig : ::testing::Test {
 
     FxPrimRig() {
         for (uint8_t k = 0; k < 25; ++k) textures.push_back(fx_prim_picture(uint8_t(10 * k)));
-        textures[4].reset();
+        textures[20].reset();
         inputs.textures = &textures;
         inputs.fog.colour = {0.25f, 0.5f, 0.75f, 1.0f};
     }
@@ -152,7 +152,7 @@ TEST_F(FxPrimRig, GroupsWithNothingToDrawAreHidden) {
     draw(groups_of(4));
     // Position 0: index 25 of a 25-entry list; 1: an empty entry; 2: vertices
     // without indices; 3: all alphas 0 (no vertices at all).
-    std::vector<FxPrimGroup> groups = {quad_group(25), quad_group(4), quad_group(2), quad_group(3, 0, 0x00FFFFFF)};
+    std::vector<FxPrimGroup> groups = {quad_group(25), quad_group(20), quad_group(2), quad_group(3, 0, 0x00FFFFFF)};
     groups[2].buffers.indices.clear();
     draw(std::move(groups));
     for (size_t i = 0; i < 4; ++i) {
