@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using formats::testing::OverlaySectionSpec;
 
-void put_overlay(const fs::path& root, uint32_t level, const std::vector<uint8_t>& bytes) {
+void put_level_overlay_fixture(const fs::path& root, uint32_t level, const std::vector<uint8_t>& bytes) {
     const fs::path dir = root / "levels" / fmt::format("{:02}", level);
     fs::create_directories(dir);
     std::ofstream(dir / "overlay.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -35,7 +35,7 @@ struct LevelOverlayFolder : ::testing::Test {
 };
 
 TEST_F(LevelOverlayFolder, OwnedAndSharedFormsOfOneFile) {
-    put_overlay(root, 3, two_section_overlay());
+    put_level_overlay_fixture(root, 3, two_section_overlay());
     auto owned = load_overlay_bin(root, 3);
     ASSERT_TRUE(owned.has_value());
     ASSERT_EQ(owned->overlay.sections.size(), 2u);
@@ -48,10 +48,10 @@ TEST_F(LevelOverlayFolder, OwnedAndSharedFormsOfOneFile) {
 }
 
 TEST_F(LevelOverlayFolder, AMissingOrDamagedFileIsAbsent) {
-    put_overlay(root, 4, {1, 2, 3});  // shorter than a section header
+    put_level_overlay_fixture(root, 4, {1, 2, 3});  // shorter than a section header
     auto truncated = two_section_overlay();
     truncated.resize(truncated.size() - 2);  // the last section's data cut short
-    put_overlay(root, 5, truncated);
+    put_level_overlay_fixture(root, 5, truncated);
     fs::create_directories(root / "levels" / "06" / "overlay.bin");  // not a regular file
     for (uint32_t level : {2u, 4u, 5u, 6u}) {
         EXPECT_FALSE(load_overlay_bin(root, level).has_value()) << level;
@@ -63,14 +63,14 @@ TEST_F(LevelOverlayFolder, TheCacheReadsEachLevelOnce) {
     LevelOverlayCache cache(root);
     // Missing: absent, and still absent once the file appears.
     EXPECT_EQ(level_overlay_cached(cache, 7), nullptr);
-    put_overlay(root, 7, two_section_overlay());
+    put_level_overlay_fixture(root, 7, two_section_overlay());
     EXPECT_EQ(level_overlay_cached(cache, 7), nullptr);
     EXPECT_EQ(cache.levels_read(), 1u);
     // Present: one shared overlay for every request, kept when the file changes.
-    put_overlay(root, 1, two_section_overlay(11));
+    put_level_overlay_fixture(root, 1, two_section_overlay(11));
     const SharedLevelOverlay first = level_overlay_cached(cache, 1);
     ASSERT_TRUE(first);
-    put_overlay(root, 1, two_section_overlay(22));
+    put_level_overlay_fixture(root, 1, two_section_overlay(22));
     const SharedLevelOverlay again = level_overlay_cached(cache, 1);
     EXPECT_EQ(again.get(), first.get());
     EXPECT_EQ(formats::overlay_u32_at(again->overlay.sections, 0x100000), 11u);

@@ -109,14 +109,20 @@ TEST_F(FxPrimRig, TheSameGroupsTwiceChangeNothing) {
         world.get_with_tick<Visibility>(entry(i).entity, tick);
         EXPECT_EQ(tick, shown[i]) << i;
     }
-    // Another fog rewrites every material (its depth bias kept); the meshes stay.
-    inputs.fog.ramp = {1.0f, 2.0f, 3.0f, 4.0f};
-    draw(groups_of(3));
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_NE(material_version(i), materials[i]) << i;
-        EXPECT_EQ(material(i).fog.ramp, inputs.fog.ramp);
-        EXPECT_EQ(material(i).depth_bias, 900000.0f + float(i));
-        EXPECT_EQ(mesh_version(i), meshes[i]) << i;
+    // Another fog, one float at a time, rewrites every material (its depth
+    // bias kept); the meshes stay.
+    for (size_t f = 0; f < 8; ++f) {
+        std::array<float, 4>& half = f < 4 ? inputs.fog.colour : inputs.fog.ramp;
+        half[f % 4] += 0.125f;
+        for (size_t i = 0; i < 3; ++i) materials[i] = material_version(i);
+        draw(groups_of(3));
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NE(material_version(i), materials[i]) << "fog float " << f << ", group " << i;
+            EXPECT_EQ(material(i).fog.colour, inputs.fog.colour);
+            EXPECT_EQ(material(i).fog.ramp, inputs.fog.ramp);
+            EXPECT_EQ(material(i).depth_bias, 900000.0f + float(i));
+            EXPECT_EQ(mesh_version(i), meshes[i]) << i;
+        }
     }
 }
 
@@ -228,6 +234,7 @@ TEST(FxPrimMaterialPipeline, BlendAndPhaseFromTheParams) {
     m.texture = platform::ImageHandle{5};
     m.depth_bias = 900001.0f;
     m.fog.colour = {1.0f, 0.5f, 0.25f, 1.0f};
+    m.fog.ramp = {-1.0f, 255.0f, 2.0f, 3.0f};
     m.params = {1.0f, 0.0f, 0.0f, 0.0f};
     const platform::Material over = m.as_material();
     EXPECT_EQ(over.shader, "fx_prim");
@@ -249,9 +256,10 @@ TEST(FxPrimMaterialPipeline, BlendAndPhaseFromTheParams) {
     EXPECT_EQ(over.uniform_blocks[1].first, 3u);
     const std::vector<uint8_t> params_bytes = {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(over.uniform_blocks[1].second, params_bytes);
-    const std::vector<uint8_t> fog_start = {0, 0, 0x80, 0x3F, 0, 0, 0, 0x3F, 0, 0, 0x80, 0x3E, 0, 0, 0x80, 0x3F};
-    EXPECT_EQ(std::vector<uint8_t>(over.uniform_blocks[0].second.begin(), over.uniform_blocks[0].second.begin() + 16),
-              fog_start);
+    // The fog block: colour then ramp, eight little-endian floats.
+    const std::vector<uint8_t> fog_bytes = {0, 0, 0x80, 0x3F, 0, 0, 0,    0x3F, 0, 0, 0x80, 0x3E, 0, 0, 0x80, 0x3F,
+                                            0, 0, 0x80, 0xBF, 0, 0, 0x7F, 0x43, 0, 0, 0x00, 0x40, 0, 0, 0x40, 0x40};
+    EXPECT_EQ(over.uniform_blocks[0].second, fog_bytes);
 
     m.params = {1.0f, 1.0f, 0.0f, 0.0f};
     const platform::Material sub = m.as_material();

@@ -74,14 +74,14 @@ MeshBuffers two_triangles(float shift = 0.0f) {
 
 // The store's mesh made from `made`, then refreshed with `next` twice:
 // whether each refresh rewrote it (and marked it modified).
-struct RefreshRun {
+struct MeshRefreshRun {
     bool first = false, second = false;
     Mesh after;
 };
-RefreshRun refresh_twice(Mesh made, const MeshBuffers& next) {
+MeshRefreshRun refresh_twice(Mesh made, const MeshBuffers& next) {
     Meshes meshes;
     const auto h = meshes.add(std::move(made));
-    RefreshRun run;
+    MeshRefreshRun run;
     for (bool* rewrote : {&run.first, &run.second}) {
         const auto before = meshes.version(h);
         MeshBuffers copy = next;
@@ -220,7 +220,7 @@ TEST(MeshRefresh, RewritesOnlyWhatDiffersFromTheMesh) {
     };
     for (const Case& c : cases) {
         const MeshBuffers next = c.next();
-        const RefreshRun run = refresh_twice(c.mesh(), next);
+        const MeshRefreshRun run = refresh_twice(c.mesh(), next);
         EXPECT_EQ(run.first, c.first) << c.what;
         EXPECT_EQ(run.second, c.second) << c.what;
         if (!run.first) continue;
