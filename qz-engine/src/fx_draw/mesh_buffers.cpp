@@ -20,24 +20,27 @@ constexpr float kColourScale = 0.0078125f;  // 1/128: 0x80 is full intensity
 
 float mesh_colour_byte(uint32_t rgba, uint32_t shift) { return float((rgba >> shift) & 0xFFu) * kColourScale; }
 
-// Element by element with float comparison; the lists' lengths first.
+// Element by element with float comparison; the lists' lengths first. The
+// loops run to the end without branching so that they vectorise: a still
+// mesh is compared whole every frame anyway.
 bool same_vec3s(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z)) return false;
-    return true;
+    bool same = true;
+    for (size_t i = 0; i < a.size(); ++i) same &= (a[i].x == b[i].x) & (a[i].y == b[i].y) & (a[i].z == b[i].z);
+    return same;
 }
 bool same_vec2s(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i].x == b[i].x && a[i].y == b[i].y)) return false;
-    return true;
+    bool same = true;
+    for (size_t i = 0; i < a.size(); ++i) same &= (a[i].x == b[i].x) & (a[i].y == b[i].y);
+    return same;
 }
 bool same_vec4s(const std::vector<Vec4>& a, const std::vector<Vec4>& b) {
     if (a.size() != b.size()) return false;
+    bool same = true;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z && a[i].w == b[i].w)) return false;
-    return true;
+        same &= (a[i].x == b[i].x) & (a[i].y == b[i].y) & (a[i].z == b[i].z) & (a[i].w == b[i].w);
+    return same;
 }
 
 }  // namespace
