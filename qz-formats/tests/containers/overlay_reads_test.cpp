@@ -116,3 +116,34 @@ TEST(QuadListVertexCount, TheLargestIndexPlusOne) {
 
 }  // namespace
 }  // namespace qz::formats
+
+namespace qz::formats {
+namespace {
+
+// Two edges of the reader that the typed reads lean on: an empty section
+// closing the file is still a section, and four sections are enough for
+// section 3's word records.
+TEST(OverlaySectionEdges, AnEmptyLastSectionAndExactlyFourSections) {
+    const std::vector<uint32_t> words = {0x11, 0x22, 0x33};
+    const std::vector<testing::OverlaySectionSpec> with_empty = {{0x1000, testing::word_bytes(words), 1},
+                                                                 {0x2000, {}, 1}};
+    auto read = read_level_overlay(testing::overlay_file(with_empty));
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    ASSERT_EQ(read->sections.size(), 2u);
+    EXPECT_TRUE(read->sections[1].data.empty());
+    EXPECT_EQ(read->sections[1].address, 0x2000u);
+
+    std::vector<testing::OverlaySectionSpec> four;
+    for (uint32_t k = 0; k < 4; ++k) four.push_back({0x1000 * (k + 1), testing::word_bytes(words), 1});
+    auto loaded = load_level_overlay(testing::overlay_file(four));
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(overlay_words(*loaded), (std::vector<std::array<uint32_t, 3>>{{0x11, 0x22, 0x33}}));
+    EXPECT_TRUE(overlay_pairs(*loaded).empty());
+    four.pop_back();
+    auto three = load_level_overlay(testing::overlay_file(four));
+    ASSERT_TRUE(three.ok());
+    EXPECT_TRUE(overlay_words(*three).empty());
+}
+
+}  // namespace
+}  // namespace qz::formats
