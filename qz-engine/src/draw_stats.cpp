@@ -17,6 +17,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/world/shrub_billboard.hpp"
@@ -156,7 +157,7 @@ void DrawStatsPlugin::build(App& app) {
         {"BillboardMaterial", typed_counts<BillboardMaterial>},
         {"MobyMaterial", typed_counts<MobyMaterial>},
         {"MobyMetalMaterial", typed_counts<MobyMetalMaterial>},
-        {"FxPrimMaterial", stand_in},
+        {"FxPrimMaterial", typed_counts<FxPrimMaterial>},
         {"ParticleMaterial", stand_in},
         {"SkyMaterial", typed_counts<SkyMaterial>},
         {"SkyStarMaterial", typed_counts<SkyStarMaterial>},

@@ -24,8 +24,7 @@ struct MaterialDrawCounts {
 };
 // "draws: TfragMaterial         entities      6  visible      6  materials     6  meshes     3"
 std::string material_stats_line(std::string_view name, const MaterialDrawCounts& c);
-// The kinds whose renderers are not built yet (effect primitives, particles,
-// water) count nothing: their lines print zeros.
+// The kinds whose renderers are not built yet (particles, water) count nothing: their lines print zeros.
 struct MaterialDrawCountsStandIn {
     static MaterialDrawCounts counts(platform::World&) { return {}; }
 };

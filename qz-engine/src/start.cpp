@@ -14,6 +14,7 @@
 #include "qz-engine/src/draw_stats.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
@@ -153,6 +154,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<SkyRenderPlugin>();
     named("DisplayBlendPlugin");
     app.add_plugin<gameplay::ParticlePlugin>();
+    app.add_plugin<FxPrimPlugin>();
     for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",
                           "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
         named(n);

@@ -1,5 +1,7 @@
 #include "qz-formats/src/containers/overlay.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "qz-formats/src/containers/mips.hpp"
@@ -53,6 +55,40 @@ FResult<uint32_t> ee_read_u32(const EeImage& image, uint32_t address) {
 FResult<Ps2Float> ee_read_f32(const EeImage& image, uint32_t address) {
     QZ_TRY(uint32_t w, ee_read_u32(image, address));
     return Ps2Float::from_bits(w);
+}
+
+namespace {
+
+// N words from `address` on; an address past the top of the console's
+// space fails as a word no section holds.
+template <size_t N>
+FResult<std::array<Ps2Float, N>> overlay_read_floats(const EeImage& image, uint32_t address) {
+    std::array<Ps2Float, N> out{};
+    for (size_t k = 0; k < N; ++k) {
+        const uint64_t at = uint64_t{address} + 4 * k;
+        if (at > 0xFFFFFFFFu)
+            return FormatError::msg(fmt::format("EE address {:#x} (+{:#x}) is not in the overlay", at, 4));
+        QZ_TRY(out[k], ee_read_f32(image, static_cast<uint32_t>(at)));
+    }
+    return out;
+}
+
+}  // namespace
+
+FResult<std::array<Ps2Float, 4>> overlay_read_vec4(const EeImage& image, uint32_t address) {
+    return overlay_read_floats<4>(image, address);
+}
+FResult<std::array<Ps2Float, 3>> overlay_read_vec3(const EeImage& image, uint32_t address) {
+    return overlay_read_floats<3>(image, address);
+}
+FResult<Ps2Float> overlay_read_f32(const EeImage& image, uint32_t address) { return ee_read_f32(image, address); }
+FResult<uint32_t> overlay_read_u32(const EeImage& image, uint32_t address) { return ee_read_u32(image, address); }
+
+std::optional<uint32_t> quad_list_vertex_count(std::span<const OverlayQuad> quads) {
+    std::optional<uint32_t> out;
+    for (const OverlayQuad& q : quads)
+        for (uint16_t i : q) out = std::max(out.value_or(0), uint32_t{i} + 1);
+    return out;
 }
 
 FResult<LevelOverlay> read_level_overlay(Bytes overlay) {

@@ -40,6 +40,19 @@ FResult<Bytes> ee_slice(const EeImage& image, uint32_t address, uint64_t length)
 FResult<uint32_t> ee_read_u32(const EeImage& image, uint32_t address);
 FResult<Ps2Float> ee_read_f32(const EeImage& image, uint32_t address);
 
+// Typed reads of consecutive 32-bit little-endian words, the floats taken as
+// stored: in address order, failing with the error of the first word that
+// no section holds (its address in the message).
+FResult<std::array<Ps2Float, 4>> overlay_read_vec4(const EeImage& image, uint32_t address);
+FResult<std::array<Ps2Float, 3>> overlay_read_vec3(const EeImage& image, uint32_t address);
+FResult<Ps2Float> overlay_read_f32(const EeImage& image, uint32_t address);
+FResult<uint32_t> overlay_read_u32(const EeImage& image, uint32_t address);
+
+// Quads of four 16-bit vertex indices; the vertices a mesh of them needs:
+// the largest index plus one, none for an empty list.
+using OverlayQuad = std::array<uint16_t, 4>;
+std::optional<uint32_t> quad_list_vertex_count(std::span<const OverlayQuad> quads);
+
 // The `length` bytes at console address `address` of an overlay image read
 // for the sky's star tables: the first section when it holds them and its
 // word is 1; else the sections after it in turn, each header and its data

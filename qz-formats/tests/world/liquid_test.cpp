@@ -10,7 +10,7 @@ namespace {
 
 using world_test::ConsoleMemory;
 
-std::string ee_message(uint32_t address, uint64_t n) {
+std::string liquid_ee_message(uint32_t address, uint64_t n) {
     return fmt::format("EE address {:#x} (+{:#x}) is not in the overlay", address, n);
 }
 
@@ -97,13 +97,13 @@ TEST(LiquidGrid, EmptyGridsAndShortOverlays) {
     ConsoleMemory big = grid_memory(7, 7, 1);
     big.put_u32(kGrid + 24, 0xffffffff);
     EXPECT_EQ(on_overlay(big, [](const EeImage& im) { return read_liquid_grid(im, kGrid); }).error().message(),
-              ee_message(kMap, 9363ull * 9363));
+              liquid_ee_message(kMap, 9363ull * 9363));
     // The last block runs past the section.
     ConsoleMemory cut = grid_memory(14, 7, 1);
     EXPECT_EQ(on_overlay(cut, [](const EeImage& im) { return read_liquid_grid(im, kGrid); }).error().message(),
-              ee_message(kBlocks + 512, 512));
+              liquid_ee_message(kBlocks + 512, 512));
     EXPECT_EQ(on_overlay(cut, [](const EeImage& im) { return read_liquid_grid(im, 0x91f0); }).error().message(),
-              ee_message(0x91f0, 64));
+              liquid_ee_message(0x91f0, 64));
 }
 
 TEST(OceanWords, ReadsAFirst) {
@@ -116,7 +116,7 @@ TEST(OceanWords, ReadsAFirst) {
     EXPECT_EQ(r->at_a, (std::array<uint32_t, 2>{0x54, 0x55}));
     // Both addresses bad: the A word is the one reported.
     EXPECT_EQ(on_overlay(m, [](const EeImage& im) { return read_ocean_words(im, 0x300, 0x400); }).error().message(),
-              ee_message(0x300, 4));
+              liquid_ee_message(0x300, 4));
 }
 
 // ---- meshes ----------------------------------------------------------------------
@@ -233,7 +233,7 @@ TEST(LiquidStrips, FourTables) {
     EXPECT_EQ(on_overlay(m, [&](const EeImage& im) { return read_liquid_strips(im, pairs, positions, colours, counts, 2); })
                   .error()
                   .message(),
-              ee_message(0x38000, 12 * 4096));
+              liquid_ee_message(0x38000, 12 * 4096));
     m.put_u32(counts + 4, 4097);
     EXPECT_EQ(on_overlay(m, [&](const EeImage& im) { return read_liquid_strips(im, pairs, positions, colours, counts, 2); })
                   .error()
@@ -287,7 +287,7 @@ TEST(StripStatePacket, AlphaFixValues) {
               "strip state packet 0x500: no ALPHA_1 / ALPHA_2 of the form FIX << 32 | 0x64");
     // The eighth write must lie in the overlay.
     EXPECT_EQ(on_overlay(m, [](const EeImage& im) { return read_strip_state_packet(im, kPacket + 16); }).error().message(),
-              ee_message(kPacket + 16 * 9, 16));
+              liquid_ee_message(kPacket + 16 * 9, 16));
 }
 
 }  // namespace
