@@ -118,10 +118,11 @@ int32_t note_to_pitch(uint16_t center_note, uint16_t center_fine, uint16_t note,
         r += q - 1;
         o1 += 128;
     }
-    // Notes and fines far from the centre would index past the table: both
-    // indices are held inside it.
-    const int32_t semis = kNotePitchTable[static_cast<size_t>(std::clamp(r, 0, 139))];
-    const int32_t steps = kNotePitchTable[static_cast<size_t>(std::clamp(o1 + 12, 0, 139))];
+    // Fine sums below zero can take either index below the table's start:
+    // both are held at 0. Neither can pass the table's end (the semitone
+    // index stays at most 11, the step index at most 139).
+    const int32_t semis = at(kNotePitchTable, static_cast<size_t>(std::max(r, 0)));
+    const int32_t steps = at(kNotePitchTable, static_cast<size_t>(std::max(o1 + 12, 0)));
     // Both factors are below 0x10000 and their product below 2^31.
     int32_t v = semis * steps / 65536;
     if (o2 < 0) {

@@ -243,7 +243,7 @@ TEST(GadgetSoundDefs, HeadersTooShort) {
     }
 }
 
-std::vector<uint8_t> gameplay_with(const std::vector<uint8_t>& instances, const std::vector<uint8_t>& points,
+std::vector<uint8_t> sound_gameplay_with(const std::vector<uint8_t>& instances, const std::vector<uint8_t>& points,
                                    const std::vector<std::vector<uint8_t>>& pvars) {
     GameplayWriter w;
     if (!instances.empty()) w.set_section("sound_instances", instances);
@@ -256,7 +256,7 @@ TEST(SoundInstances, RecordsAndTheirPrivateVariables) {
     SoundInstanceSpec a{6, 2, 1, 25.0f, {1, 2, 3}, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 2, 0}};
     SoundInstanceSpec b{3, -1, -1, 5.0f, {4, 5, 6}};
     SoundInstanceSpec c{0, 0, 0, 1.0f, {}};
-    const auto gameplay = gameplay_with(sound_instances_section({a, b, c}), {}, {{1, 2, 3}, std::vector<uint8_t>(16, 9)});
+    const auto gameplay = sound_gameplay_with(sound_instances_section({a, b, c}), {}, {{1, 2, 3}, std::vector<uint8_t>(16, 9)});
     auto r = read_sound_instances(gameplay);
     ASSERT_TRUE(r.ok()) << r.error();
     ASSERT_EQ(r->size(), 3u);
@@ -283,10 +283,10 @@ TEST(SoundInstances, RecordsAndTheirPrivateVariables) {
 }
 
 TEST(SoundInstances, EmptyAbsentAndDamaged) {
-    EXPECT_TRUE(read_sound_instances(gameplay_with({}, {}, {}))->empty());
-    EXPECT_TRUE(read_sound_instances(gameplay_with(sound_instances_section({}), {}, {}))->empty());
+    EXPECT_TRUE(read_sound_instances(sound_gameplay_with({}, {}, {}))->empty());
+    EXPECT_TRUE(read_sound_instances(sound_gameplay_with(sound_instances_section({}), {}, {}))->empty());
     EXPECT_EQ(read_sound_instances(std::vector<uint8_t>(15, 0)).error(), FormatError::range("u32", 12, 4, 15));
-    auto g = gameplay_with(sound_instances_section({SoundInstanceSpec{}}), {}, {});
+    auto g = sound_gameplay_with(sound_instances_section({SoundInstanceSpec{}}), {}, {});
     const uint32_t at = load_le32(g.data() + 12);
     ByteBuilder b;
     b.bytes() = g;
@@ -310,11 +310,11 @@ TEST(SoundInstances, EmptyAbsentAndDamaged) {
 TEST(EnvSamplePoints, RecordsAndErrors) {
     EnvSamplePoint p{{1.5f, -2.0f, 8.0f}, 0x4000, 3, 6, 40, 90, 1};
     EnvSamplePoint q{{0, 0, 0}, -5, -1, 255, 0, 1, 0};
-    const auto g = gameplay_with({}, env_sample_points_section({p, q}), {});
+    const auto g = sound_gameplay_with({}, env_sample_points_section({p, q}), {});
     auto r = read_env_sample_points(g);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, (std::vector<EnvSamplePoint>{p, q}));
-    EXPECT_TRUE(read_env_sample_points(gameplay_with({}, {}, {}))->empty());
+    EXPECT_TRUE(read_env_sample_points(sound_gameplay_with({}, {}, {}))->empty());
     EXPECT_EQ(read_env_sample_points(std::vector<uint8_t>(139, 0)).error(), FormatError::range("u32", 136, 4, 139));
     ByteBuilder b;
     b.bytes() = g;

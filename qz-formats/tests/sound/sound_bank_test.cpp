@@ -106,7 +106,7 @@ TEST(SoundBank, EmptyTablesAndCountsThatDoNotMatter) {
 }
 
 // The bank file with one edit.
-std::vector<uint8_t> edited(const std::function<void(ByteBuilder&)>& edit) {
+std::vector<uint8_t> bank_edited(const std::function<void(ByteBuilder&)>& edit) {
     ByteBuilder b;
     b.bytes() = fixture_sound_bank();
     edit(b);
@@ -130,43 +130,43 @@ TEST(SoundBank, ErrorsInTheOrderTheyAreMet) {
         {"23 bytes", short23, FormatError::range("u32", 20, 4, 23)},
         {"3 bytes", std::vector<uint8_t>(3, 3), FormatError::range("u32", 0, 4, 3)},
         {"type 4 in 8 bytes", type4, FormatError::msg("sound bank: type 4, 2 chunks (expected 3, 2)")},
-        {"3 chunks", edited([](ByteBuilder& b) { b.put_u32(4, 3); }),
+        {"3 chunks", bank_edited([](ByteBuilder& b) { b.put_u32(4, 3); }),
          FormatError::msg("sound bank: type 3, 3 chunks (expected 3, 2)")},
-        {"SFX block past the file", edited([&](ByteBuilder& b) { b.put_u32(12, uint32_t(file_size)); }),
+        {"SFX block past the file", bank_edited([&](ByteBuilder& b) { b.put_u32(12, uint32_t(file_size)); }),
          FormatError::range("SFX block", sfx, file_size, file_size)},
-        {"a block offset past 32 bits is no wrap", edited([&](ByteBuilder& b) { b.put_u32(8, 0xffffffff).put_u32(12, 2); }),
+        {"a block offset past 32 bits is no wrap", bank_edited([&](ByteBuilder& b) { b.put_u32(8, 0xffffffff).put_u32(12, 2); }),
          FormatError::range("SFX block", 0xffffffff, 2, file_size)},
-        {"sample chunk past the file", edited([&](ByteBuilder& b) { b.put_u32(20, 0x10000); }),
+        {"sample chunk past the file", bank_edited([&](ByteBuilder& b) { b.put_u32(20, 0x10000); }),
          FormatError::range("sample chunk", parse_sound_bank(fixture_sound_bank())->sample_offset, 0x10000, file_size)},
-        {"not SBlk", edited([&](ByteBuilder& b) { b.put_u8(sfx + 3, 'K'); }),
+        {"not SBlk", bank_edited([&](ByteBuilder& b) { b.put_u8(sfx + 3, 'K'); }),
          FormatError::msg("sound bank: chunk 0 is not an SBlk block")},
-        {"an SFX block of 3 bytes", edited([&](ByteBuilder& b) { b.put_u32(12, 3); }),
+        {"an SFX block of 3 bytes", bank_edited([&](ByteBuilder& b) { b.put_u32(12, 3); }),
          FormatError::msg("sound bank: chunk 0 is not an SBlk block")},
-        {"an SFX block of 16 bytes", edited([&](ByteBuilder& b) { b.put_u32(12, 16); }),
+        {"an SFX block of 16 bytes", bank_edited([&](ByteBuilder& b) { b.put_u32(12, 16); }),
          FormatError::range("u8", 16, 1, 16)},
-        {"an SFX block of 23 bytes", edited([&](ByteBuilder& b) { b.put_u32(12, 23); }),
+        {"an SFX block of 23 bytes", bank_edited([&](ByteBuilder& b) { b.put_u32(12, 23); }),
          FormatError::range("u16", 22, 2, 23)},
-        {"an SFX block of 50 bytes", edited([&](ByteBuilder& b) { b.put_u32(12, 50); }),
+        {"an SFX block of 50 bytes", bank_edited([&](ByteBuilder& b) { b.put_u32(12, 50); }),
          FormatError::range("u32", 48, 4, 50)},
-        {"version 2", edited([&](ByteBuilder& b) { b.put_u32(sfx + 4, 2); }),
+        {"version 2", bank_edited([&](ByteBuilder& b) { b.put_u32(sfx + 4, 2); }),
          FormatError::msg("SBlk version 2 (only the v1 0x28-byte grains are supported)")},
-        {"negative sound count", edited([&](ByteBuilder& b) { b.put_i16(sfx + 22, -1); }),
+        {"negative sound count", bank_edited([&](ByteBuilder& b) { b.put_i16(sfx + 22, -1); }),
          FormatError::msg("negative sound count")},
-        {"the sound table past the block", edited([&](ByteBuilder& b) { b.put_u32(sfx + 28, sfx_size); }),
+        {"the sound table past the block", bank_edited([&](ByteBuilder& b) { b.put_u32(sfx + 28, sfx_size); }),
          FormatError::range("u8", uint64_t{sfx_size} + 4, 1, sfx_size)},
-        {"a sound table offset past 32 bits is no wrap", edited([&](ByteBuilder& b) { b.put_u32(sfx + 28, 0xfffffffc); }),
+        {"a sound table offset past 32 bits is no wrap", bank_edited([&](ByteBuilder& b) { b.put_u32(sfx + 28, 0xfffffffc); }),
          FormatError::range("u8", 0x100000000ull, 1, sfx_size)},
-        {"a grain past the block", edited([&](ByteBuilder& b) { b.put_u32(sfx + kBankSoundTable + 8, 0x1000); }),
+        {"a grain past the block", bank_edited([&](ByteBuilder& b) { b.put_u32(sfx + kBankSoundTable + 8, 0x1000); }),
          FormatError::range("grain data", kBankSoundTable + 60 + 0x1000 + 8, 32, sfx_size)},
-        {"grain offsets past 32 bits", edited([&](ByteBuilder& b) {
+        {"grain offsets past 32 bits", bank_edited([&](ByteBuilder& b) {
              b.put_u32(sfx + 32, 0xfffffff0).put_u32(sfx + kBankSoundTable + 8, 0xfffffff0);
          }),
          FormatError::range("grain data", 0x1ffffffe0ull + 8, 32, sfx_size)},
-        {"a tone sample not aligned", edited([&](ByteBuilder& b) {
+        {"a tone sample not aligned", bank_edited([&](ByteBuilder& b) {
              b.put_u32(sfx + kBankSoundTable + 60 + 8 + 16, 0x13);
          }),
          FormatError::msg("sample offset 0x13 is not frame aligned")},
-        {"a tone sample without an end", edited([&](ByteBuilder& b) {
+        {"a tone sample without an end", bank_edited([&](ByteBuilder& b) {
              b.put_u32(sfx + kBankSoundTable + 60 + 8 + 16, 0x70);
          }),
          FormatError::msg("sample at 0x70 runs past the data without an end flag")},

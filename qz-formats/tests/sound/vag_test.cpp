@@ -133,7 +133,7 @@ TEST(ParseVagp, HeaderFieldsNameAndBody) {
     // A size past the file: the body ends with the file.
     EXPECT_EQ(parse_vagp(vagp_bytes("x", 1, body, 5000))->body.size(), 100u);
     // A 16-byte name without a zero, and an invalid UTF-8 byte replaced.
-    EXPECT_EQ(parse_vagp(vagp_bytes("abcdefghijklmnop", 1, {}))->name, "abcdefghijklmnop");
+    EXPECT_EQ(parse_vagp(vagp_bytes("abcdefghijklmnop", 1, {'Z', 0}))->name, "abcdefghijklmnop");
     auto bad = vagp_bytes("ab", 1, {});
     bad[33] = 0xff;
     EXPECT_EQ(parse_vagp(bad)->name, "a\xEF\xBF\xBD");
@@ -210,14 +210,16 @@ TEST(NoteToPitch, FiguresAndTheIndicesHeldInTheTable) {
         // A fine sum of 127 steps: the last in-table step, exactly.
         {60, 0, 60, 127, 4338},
         // Far notes and fines put the indices past the table: they are held in it.
-        {0, 0, 127, 32767, note_to_pitch(0, 0, 127, 32767)},
         {127, 0, 0, -32768, 0},
+        // A fine sum of -32768 puts the semitone index at -244: held at 0.
+        {0, 0, 65535, -32768, 16384},
+        {0, 255, 65535, -32768, 30928},
+        // A fine sum of -141 puts the step index at -1: held at 0.
+        {60, 0, 60, -141, 3866},
+        {0, 0, 127, 32767, 30913},
     };
     for (const auto& c : cases)
         EXPECT_EQ(note_to_pitch(c.cn, c.cf, c.note, c.fine), c.want) << c.cn << " " << c.note << " " << c.fine;
-    // Held inside the table: a huge fine reads the table's last entries, not past them.
-    EXPECT_GT(note_to_pitch(0, 0, 127, 32767), 0);
-    EXPECT_EQ(note_to_pitch(0, 65535, 65535, 32767), note_to_pitch(0, 65535, 65535, 32767));
     EXPECT_EQ(note_to_pitch(65535, 0, 0, 0), 0);  // an octave shift far past 31: rounded to 0
 }
 
