@@ -225,6 +225,22 @@ TEST(GadgetSoundDefs, FillTheFirstEntryNotPresent) {
     EXPECT_TRUE(one.class_sounds[0].defs.empty());
 }
 
+TEST(GadgetSoundDefs, DefinitionsAtOffsetOne) {
+    // The smallest offset that names definitions: they overlap the header's
+    // own count byte and offset word, and are read as they stand.
+    ByteBuilder h(48);
+    h.put_bytes(1, sound_def_bytes(numbered_sound_def(33, 5)));
+    h.put_u8(13, 1).put_i32(40, 1);
+    LevelSoundDefs defs;
+    defs.class_sounds.push_back({});
+    defs.class_sounds[0].class_id = 6;
+    const GadgetSoundClass g[] = {{6, h.bytes()}};
+    ASSERT_TRUE(apply_gadget_sound_defs(defs, g).ok());
+    ASSERT_EQ(defs.class_sounds[0].defs.size(), 1u);
+    EXPECT_EQ(defs.class_sounds[0].defs[0], sound_def_from(Bytes(h.bytes()).subspan(1, 32)));
+    EXPECT_EQ(defs.class_sounds[0].defs[0].bank_sound, 33);
+}
+
 TEST(GadgetSoundDefs, HeadersTooShort) {
     LevelSoundDefs defs;
     defs.class_sounds.push_back({});

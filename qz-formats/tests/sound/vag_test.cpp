@@ -139,6 +139,31 @@ TEST(ParseVagp, HeaderFieldsNameAndBody) {
     EXPECT_EQ(parse_vagp(bad)->name, "a\xEF\xBF\xBD");
 }
 
+TEST(ParseVagp, BigEndianWordsWithEveryByteSet) {
+    auto file = vagp_bytes("x", 0, std::vector<uint8_t>(16, 0));
+    const uint8_t words[3][4] = {{0x81, 0x02, 0x03, 0x04}, {0x80, 0x00, 0x00, 0x10}, {0xfe, 0xdc, 0xba, 0x98}};
+    const size_t at[3] = {4, 12, 16};
+    for (size_t w = 0; w < 3; ++w)
+        for (size_t k = 0; k < 4; ++k) file[at[w] + k] = words[w][k];
+    auto v = parse_vagp(file);
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v->version, 0x81020304u);
+    EXPECT_EQ(v->size, 0x80000010u);
+    EXPECT_EQ(v->sample_rate, 0xfedcba98u);
+    EXPECT_EQ(v->body.size(), 16u);
+}
+
+TEST(AdpcmDecodeDeathTest, AViewShorterThanABlockStops) {
+    const std::vector<uint8_t> short_block(15, 0);
+    AdpcmHistory h;
+    EXPECT_DEATH(decode_adpcm_block(Bytes(short_block), h), "index out of bounds: the len is 15 but the index is 15");
+    const std::vector<uint8_t> whole(16, 0x21);
+    AdpcmHistory a, b;
+    std::array<uint8_t, 16> copy;
+    std::copy(whole.begin(), whole.end(), copy.begin());
+    EXPECT_EQ(decode_adpcm_block(Bytes(whole), a), decode_adpcm_block(copy, b));
+}
+
 TEST(ParseVagp, NotAVagFile) {
     auto file = vagp_bytes("x", 1, {});
     EXPECT_TRUE(parse_vagp(file).ok());
