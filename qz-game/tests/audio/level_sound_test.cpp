@@ -138,6 +138,12 @@ TEST(AudioLoadLevel, ErrorsNameTheFile) {
     EXPECT_EQ(r.error().alternate().substr(0, 18), "level_header.bin: ");
 }
 
+TEST(AudioLoadLevel, TheSummaryOfAnEmptyRecord) {
+    EXPECT_EQ(audio_load_summary(LevelSoundData{}, 0.0),
+              "audio: 0 sounds, 0 samples, 0 level defs, 0 sound instances, music []; load 0.0 ms (QZ_AUDIO=0 "
+              "disables, QZ_AUDIO_WAV=path records 10 s)");
+}
+
 TEST(AudioLoadLevel, MusicFileNames) {
     EXPECT_EQ(music_track_file_name(0), "music/000.bin");
     EXPECT_EQ(music_track_file_name(14), "music/014.bin");
