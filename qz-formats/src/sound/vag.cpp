@@ -123,10 +123,11 @@ int32_t note_to_pitch(uint16_t center_note, uint16_t center_fine, uint16_t note,
     // index stays at most 11, the step index at most 139).
     const int32_t semis = at(kNotePitchTable, static_cast<size_t>(std::max(r, 0)));
     const int32_t steps = at(kNotePitchTable, static_cast<size_t>(std::max(o1 + 12, 0)));
-    // Both factors are below 0x10000 and their product below 2^31.
-    int32_t v = semis * steps / 65536;
+    // The product keeps its low 32 bits as a signed value (two semitone
+    // entries, read when the step index falls below 12, pass 2^31).
+    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(semis) * static_cast<uint32_t>(steps)) / 65536;
     if (o2 < 0) {
-        // v is below 2^15, so a shift of 16 or more rounds it to 0.
+        // |v| is at most 2^15, so a shift of 16 or more rounds it to 0.
         const int32_t k = -o2;
         v = k >= 16 ? 0 : (v + (int32_t{1} << (k - 1))) >> k;
     }

@@ -196,7 +196,9 @@ int64_t plain_note_to_pitch(int64_t center_note, int64_t center_fine, int64_t no
         r += q - 1;
         o1 += 128;
     }
-    int64_t v = tdiv(table(r) * table(o1 + 12), 65536);
+    int64_t product = table(r) * table(o1 + 12);
+    if (product >= (int64_t{1} << 31)) product -= int64_t{1} << 32;  // the low 32 bits, signed
+    int64_t v = tdiv(product, 65536);
     if (o2 < 0) v = (v + (int64_t{1} << (-o2 - 1))) >> -o2;
     return v;
 }
@@ -242,6 +244,9 @@ TEST(NoteToPitch, FiguresAndTheIndicesHeldInTheTable) {
         // A fine sum of -141 puts the step index at -1: held at 0.
         {60, 0, 60, -141, 3866},
         {0, 0, 127, 32767, 30913},
+        // A step index of 11 reads a semitone entry: 55108 x 61857 wraps to a
+        // negative product, and the rounding shift keeps its sign.
+        {60, 0, 70, -129, -3380},
     };
     for (const auto& c : cases)
         EXPECT_EQ(note_to_pitch(c.cn, c.cf, c.note, c.fine), c.want) << c.cn << " " << c.note << " " << c.fine;
