@@ -258,6 +258,7 @@ TEST(TonePitch, RecordingRatesAndStreamRates) {
     EXPECT_EQ(tone_pitch(-60, 0, 60, 0), 4096);
     EXPECT_EQ(tone_pitch(-60, 0, 72, 0), 8192);
     EXPECT_EQ(tone_pitch(60, 0, 72, 0), 8192 * 44100 / 48000);
+    EXPECT_EQ(tone_pitch(60, 0, 40, 65), 1221);  // 1329 x 44100 / 48000 = 1221.02
     // The fine is read as unsigned: 200 is past a semitone and a half of steps.
     EXPECT_EQ(tone_pitch(-60, 200, 60, 0), note_to_pitch(60, 200, 60, 0));
     // Only the low 16 bits of a 44100 Hz tone's pitch count (note 108 + 24 is 65536).
