@@ -19,7 +19,7 @@ struct PresetRow {
     std::array<float, 2> gains;
     float decay;
 };
-// The presets as the Part's table gives them, lengths included.
+// The presets with the comb and allpass lengths that follow from their times.
 const PresetRow kPresetRows[] = {
     {1, {3326, 3072, 2598, 2620}, 0.3807886f, {998, 730}, {0.69f, 0.65f}, 37440},
     {2, {1598, 3384, 1248, 2887}, 0.3435112f, {408, 298}, {0.64f, 0.62f}, 44640},
