@@ -2,6 +2,11 @@
 
 #include "qz-engine/src/data_files.hpp"
 
+#include <chrono>
+#include <cstdio>
+
+#include "core/src/switches.hpp"
+
 namespace qz::engine {
 
 Res<MobyLevelData> load_moby_env_maps(const LevelFiles& files, const LevelCollision* collision) {
@@ -28,8 +33,38 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { retur
 Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }
 Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }
 SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}; }
-std::optional<SoundLevelData> load_level_sound_data(const LevelFiles&, const std::optional<LevelCollision>&) {
-    return std::nullopt;
+std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
+                                                    const std::optional<LevelCollision>& collision) {
+    if (switch_raw("QZ_AUDIO") == "0") return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    const auto fail = [](const Error& e) {
+        std::fprintf(stderr, "audio: cannot load the level's sound data (%s); no audio\n", e.alternate().c_str());
+        std::fflush(stderr);
+        return std::nullopt;
+    };
+    auto bank = read_level_file(files.data_dir, files.level, "sound_bank.bin");
+    if (!bank.ok()) return fail(bank.error());
+    auto header = read_level_file(files.data_dir, files.level, "level_header.bin");
+    if (!header.ok()) return fail(header.error());
+    auto words = with_context(game::level_music_words(*header), "level_header.bin");
+    if (!words.ok()) return fail(words.error());
+    game::TrackFiles tracks;
+    for (size_t k = 0; k < game::kMusicTracks; ++k) {
+        if ((*words)[k] == 0) continue;
+        // A track that cannot be read is only left out.
+        if (auto file = read_level_file(files.data_dir, files.level, game::music_track_file_name(k)); file.ok())
+            tracks[k] = std::move(file).value();
+    }
+    game::SoundFileNames names;
+    names.core = files.names.core;
+    names.gameplay = files.names.gameplay;
+    auto data = game::audio_load_level(*bank, files.core, files.header, files.core, files.gameplay, *header, tracks,
+                                       collision, names);
+    if (!data.ok()) return fail(data.error());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s\n", game::audio_load_summary(*data, ms).c_str());
+    std::fflush(stdout);
+    return std::move(data).value();
 }
 Res<void> load_kep2_armour(const fs::path&, MobyLevelData&, std::span<const formats::LevelTexture>) { return {}; }
 

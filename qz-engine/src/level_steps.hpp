@@ -26,6 +26,7 @@
 #include "qz-engine/src/world/shrub_level.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
 #include "qz-engine/src/level_file_names.hpp"
+#include "qz-game/src/audio/level_sound.hpp"
 
 namespace qz::engine {
 
@@ -41,7 +42,8 @@ struct HudLevelData {};
 struct WaterLevelData {};
 // The sea's effect textures and bank, by key.
 using SeaFxBank = std::map<uint32_t, std::vector<uint8_t>>;
-struct SoundLevelData {};
+// The level's sound data (the audio state is built from it).
+using SoundLevelData = game::LevelSoundData;
 // The level's record in the start state's level table.
 struct LevelEntry {
     std::array<uint8_t, 408> bytes{};
@@ -83,6 +85,10 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);
 SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);
+// Reads the level's sound bank, level header and music tracks and builds its
+// sound data, with a summary line on standard output; none, silently, when
+// QZ_AUDIO is "0", and none with a message on standard error when the data
+// cannot be loaded (the level then plays without sound).
 std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
                                                     const std::optional<LevelCollision>& collision);
 // Second game: the hero's armour model into the moby data.

@@ -186,6 +186,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_SAVE_DIR", "a folder (empty or 0: no memory card)", any_text, "the settings file's memcard_dir, else the default",
      "the memory-card folder"},
     {"QZ_SAVE_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints the memory card's state changes"},
+    // Audio.
+    {"QZ_AUDIO", "any text", any_text, "sound on", "0 (exactly) loads no sound data: the game plays silent"},
 };
 
 }  // namespace

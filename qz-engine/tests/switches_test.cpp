@@ -177,6 +177,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_CAPTURE_WINDOW", "1", "window"},
         {"QZ_SAVE_DIR", "/tmp/saves", "saves\xff"},
         {"QZ_SAVE_TRACE", "1", "trace"},
+        {"QZ_AUDIO", "00", "0\xff"},
     };
     return cases;
 }

@@ -1,0 +1,113 @@
+// The real program loads the start level's sound data: a synthetic folder
+// with a sound bank, a level sound block, placed sound instances and a music
+// track prints the audio summary; QZ_AUDIO=0 loads nothing; a broken bank is
+// reported and the level plays on without sound.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/src/level/sound_defs.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+using namespace formats::testing;
+namespace fs = std::filesystem;
+
+constexpr const char* kAudioReportEnd = "P prints the game camera (QZ_CAM + VU matrix)\n";
+
+// Level 1 with its sound files: the fixture bank (5 sounds, 3 samples), two
+// level definitions, three sound instances, one sample point and music
+// tracks 0 ("synthetic-theme") and 2 (its word set, no file).
+fs::path write_sound_folder(const std::string& name) {
+    SyntheticLevelSpec spec;
+    spec.edit_core = [](CoreWriter& core) {
+        LevelSoundBlockSpec block;
+        block.level_remap = {1, 0};
+        block.level_defs = {numbered_sound_def(0, 1), numbered_sound_def(1, 2)};
+        block.class_remaps.resize(64);
+        core.set_word(formats::kCoreSoundBlockWord, core.add_data(level_sound_block(block)));
+    };
+    spec.edit_gameplay = [](GameplayWriter& g) {
+        g.set_section("sound_instances", sound_instances_section({{0, 1, -1, 8.0f, {10, 40, 2}},
+                                                                   {1, 0, -1, 5.0f, {20, 40, 2}},
+                                                                   {3, 0, -1, 30.0f, {0, 40, 2}}}));
+        g.set_section("env_sample_points", env_sample_points_section({{{10, 40, 2}, 0x2000, 0, 3, 20, 40, 1}}));
+    };
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / name;
+    write_first_game_folder(root, {{1, spec}});
+    put_file(root / "levels/01/sound_bank.bin", fixture_sound_bank());
+    std::array<uint32_t, 15> words{};
+    words[0] = 1;
+    words[2] = 1;
+    put_file(root / "levels/01/level_header.bin", level_header_with_music(words));
+    put_file(root / "levels/01/music/000.bin", vagp_bytes("synthetic-theme", 44100, adpcm_sample({0, 0, 0, 1, 0})));
+    return root;
+}
+
+// Whether any line of the output begins with "audio:" (the folder's name
+// holds the word too).
+bool has_audio_line(const std::string& text) { return ("\n" + text).find("\naudio:") != std::string::npos; }
+
+ProgramRun quelm_audio(const fs::path& root, std::map<std::string, std::string> env) {
+    env.emplace("QZ_SETTINGS_FILE", "0");
+    env.emplace("QZ_LEVEL", "1");
+    return run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, kAudioReportEnd, 30);
+}
+
+TEST(QuelmAudio, TheStartLevelLoadsItsSoundData) {
+    const fs::path root = write_sound_folder("quelm-audio");
+    const ProgramRun run = quelm_audio(root, {});
+    const std::regex line(
+        "audio: 5 sounds, 3 samples, 2 level defs, 3 sound instances, music \\[\"synthetic-theme\"\\]; load "
+        "[0-9]+\\.[0-9] ms \\(QZ_AUDIO=0 disables, QZ_AUDIO_WAV=path records 10 s\\)\n");
+    EXPECT_TRUE(std::regex_search(run.out, line)) << run.out << run.err;
+    EXPECT_FALSE(has_audio_line(run.err)) << run.err;
+    EXPECT_NE(run.out.find(kAudioReportEnd), std::string::npos) << "the level plays";
+
+    // Any value but "0" loads sound as usual.
+    for (const char* on : {"00", "false", "1"}) {
+        const ProgramRun also = quelm_audio(root, {{"QZ_AUDIO", on}});
+        EXPECT_TRUE(std::regex_search(also.out, line)) << on << ": " << also.out;
+    }
+    const ProgramRun off = quelm_audio(root, {{"QZ_AUDIO", "0"}});
+    EXPECT_FALSE(has_audio_line(off.out)) << off.out;
+    EXPECT_FALSE(has_audio_line(off.err)) << off.err;
+    EXPECT_NE(off.out.find(kAudioReportEnd), std::string::npos);
+}
+
+TEST(QuelmAudio, ABrokenBankOrTrackLeavesTheLevelSilent) {
+    const fs::path root = write_sound_folder("quelm-audio-broken");
+    auto bank = fixture_sound_bank();
+    bank[kBankSfxOffset] = 'X';
+    put_file(root / "levels/01/sound_bank.bin", bank);
+    const ProgramRun run = quelm_audio(root, {});
+    EXPECT_NE(run.err.find("audio: cannot load the level's sound data (sound_bank.bin: sound bank: chunk 0 is not an "
+                           "SBlk block); no audio\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(has_audio_line(run.out)) << run.out;
+    EXPECT_NE(run.out.find(kAudioReportEnd), std::string::npos) << "the level plays on";
+
+    const fs::path track = write_sound_folder("quelm-audio-bad-track");
+    put_file(track / "levels/01/music/002.bin", std::vector<uint8_t>(64, 1));
+    const ProgramRun bad = quelm_audio(track, {});
+    EXPECT_NE(bad.err.find("audio: cannot load the level's sound data (music/002.bin: not a VAGp file); no audio\n"),
+              std::string::npos)
+        << bad.err;
+
+    fs::remove(track / "levels/01/sound_bank.bin");
+    const ProgramRun missing = quelm_audio(track, {});
+    EXPECT_NE(missing.err.find("audio: cannot load the level's sound data (reading "), std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.err.find("sound_bank.bin"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace qz::engine
