@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kInputQwords = 0x76;
 constexpr size_t kOutputSlots = 0xa8;
 
-FormatError packet_error(std::string_view text) { return FormatError::msg(fmt::format("shrub packet: {}", text)); }
+FormatError shrub_packet_error(std::string_view text) { return FormatError::msg(fmt::format("shrub packet: {}", text)); }
 
 using Qword = std::array<uint32_t, 4>;
 
@@ -26,9 +26,9 @@ struct InputBuffer {
 
     FResult<Qword> read(int64_t p, const char* label) const {
         if (p < 0 || static_cast<uint64_t>(p) >= kInputQwords)
-            return packet_error(fmt::format("{} outside the input buffer", label));
+            return shrub_packet_error(fmt::format("{} outside the input buffer", label));
         if (!written[static_cast<size_t>(p)])
-            return packet_error(fmt::format("{} reads an input quadword no unpack wrote", label));
+            return shrub_packet_error(fmt::format("{} reads an input quadword no unpack wrote", label));
         return q[static_cast<size_t>(p)];
     }
 };
@@ -40,11 +40,11 @@ FResult<InputBuffer> fill_input(Bytes list) {
     for (const VifCommand& c : commands) {
         if (c.is_unpack()) {
             const uint8_t f = c.format();
-            if (f != kVifV4_32 && f != kVifV4_16) return packet_error("unpack is neither V4_32 nor V4_16");
-            if (!(c.imm & 0x8000)) return packet_error("unpack without FLG (not TOPS-relative)");
+            if (f != kVifV4_32 && f != kVifV4_16) return shrub_packet_error("unpack is neither V4_32 nor V4_16");
+            if (!(c.imm & 0x8000)) return shrub_packet_error("unpack without FLG (not TOPS-relative)");
             const uint64_t address = c.imm & 0x3ff, n = c.num;
             if (n == 0 || address + n > kInputQwords)
-                return packet_error("unpack runs past the 0x76-qw input buffer");
+                return shrub_packet_error("unpack runs past the 0x76-qw input buffer");
             const bool usn = (c.imm & 0x4000) != 0;
             for (uint64_t k = 0; k < n; ++k) {
                 Qword& q = in.q[address + k];
@@ -65,16 +65,16 @@ FResult<InputBuffer> fill_input(Bytes list) {
             case 0x00:  // NOP
                 break;
             case 0x01:  // STCYCL
-                if ((c.imm & 0xff) != (c.imm >> 8)) return packet_error("STCYCL with CL != WL");
+                if ((c.imm & 0xff) != (c.imm >> 8)) return shrub_packet_error("STCYCL with CL != WL");
                 break;
             case 0x05:  // STMOD
-                if ((c.imm & 3) != 0) return packet_error("STMOD mode != 0");
+                if ((c.imm & 3) != 0) return shrub_packet_error("STMOD mode != 0");
                 break;
             default:
-                return packet_error(fmt::format("unexpected VIF code {}", c.cmd));
+                return shrub_packet_error(fmt::format("unexpected VIF code {}", c.cmd));
         }
     }
-    if (unpacks != 3) return packet_error(fmt::format("expected 3 unpacks, got {}", unpacks));
+    if (unpacks != 3) return shrub_packet_error(fmt::format("expected 3 unpacks, got {}", unpacks));
     return in;
 }
 
@@ -108,9 +108,9 @@ FResult<ShrubPacket> read_shrub_packet(Bytes list) {
     QZ_TRY(Qword head, in.read(0, "packet header"));
     for (size_t k = 0; k < 4; ++k) pk.header[k] = static_cast<int32_t>(head[k]);
     const int64_t textures = pk.header[0], tags = pk.header[1], vcount = pk.header[2], vtq = pk.header[3];
-    if (textures < 1 || tags < 1) return packet_error("texture_count and gif_tag_count must be >= 1");
+    if (textures < 1 || tags < 1) return shrub_packet_error("texture_count and gif_tag_count must be >= 1");
     if (vcount < 0 || vtq < 0 || vtq + 2 * vcount > static_cast<int64_t>(kInputQwords))
-        return packet_error("vertex tables outside the input buffer");
+        return shrub_packet_error("vertex tables outside the input buffer");
 
     std::vector<Qword> tag_q;
     for (int64_t k = 0; k < tags; ++k) {
@@ -144,7 +144,7 @@ FResult<ShrubPacket> read_shrub_packet(Bytes list) {
     for (int64_t i = 0; i < stop + 4; ++i) {
         QZ_TRY(Qword p1, in.read(vtq + i, "vertex part 1"));
         QZ_TRY(Qword p2, in.read(vtq + vcount + i, "vertex part 2"));
-        if ((p2[3] & 0x7fff) > 23) return packet_error("normal index > 23");
+        if ((p2[3] & 0x7fff) > 23) return shrub_packet_error("normal index > 23");
         ShrubVertex v;
         for (size_t k = 0; k < 3; ++k) v.position[k] = static_cast<int16_t>(p1[k]);
         v.gs_slot = static_cast<int16_t>(p1[3]);
@@ -158,7 +158,7 @@ FResult<ShrubPacket> read_shrub_packet(Bytes list) {
     std::array<Slot, kOutputSlots> out{};
     auto place = [&](int64_t slot, Slot s) -> FResult<void> {
         if (slot < 0 || slot >= static_cast<int64_t>(kOutputSlots))
-            return packet_error("GS slot outside the 0xa8-qw output buffer");
+            return shrub_packet_error("GS slot outside the 0xa8-qw output buffer");
         out[static_cast<size_t>(slot)] = s;
         return {};
     };
@@ -172,39 +172,39 @@ FResult<ShrubPacket> read_shrub_packet(Bytes list) {
     size_t c = 0;
     int texture = -1;
     for (;;) {
-        if (c > 0xa7) return packet_error("GIF runs past the output buffer");
+        if (c > 0xa7) return shrub_packet_error("GIF runs past the output buffer");
         const Slot& s = out[c];
         if (s.kind == SlotKind::AdGif && s.sub == 0) {
             for (uint8_t j = 1; j < 5; ++j) {
                 if (c + j >= kOutputSlots || out[c + j].kind != SlotKind::AdGif || out[c + j].sub != j ||
                     out[c + j].number != s.number)
-                    return packet_error("ad-gif block partly overwritten");
+                    return shrub_packet_error("ad-gif block partly overwritten");
             }
             const uint32_t slot = blocks[s.number][3][0];
-            if (slot > 15) return packet_error("ad-gif texture slot out of range");
+            if (slot > 15) return shrub_packet_error("ad-gif texture slot out of range");
             texture = static_cast<int>(slot);
             c += 5;
             continue;
         }
-        if (s.kind != SlotKind::GifTag) return packet_error(fmt::format("no GIF tag at GS slot {}", c));
+        if (s.kind != SlotKind::GifTag) return shrub_packet_error(fmt::format("no GIF tag at GS slot {}", c));
         const Qword& tag = tag_q[s.number];
         const uint64_t low = uint64_t{tag[0]} | (uint64_t{tag[1]} << 32);
         constexpr uint64_t mask = (uint64_t{0x3f} << 58) | (uint64_t{1} << 46);
         if ((low & mask) != (0x3000400000000000ull & mask) || (tag[2] & 0xfff) != 0x412)
-            return packet_error("vertex GIF tag is not PACKED ST/RGBAQ/XYZF2 with PRIM");
+            return shrub_packet_error("vertex GIF tag is not PACKED ST/RGBAQ/XYZF2 with PRIM");
         const uint32_t type = (low >> 47) & 7;
-        if (type != 3 && type != 4) return packet_error(fmt::format("unexpected GS primitive type {}", type));
-        if (texture < 0) return packet_error("vertices drawn before any ad-gif");
+        if (type != 3 && type != 4) return shrub_packet_error(fmt::format("unexpected GS primitive type {}", type));
+        if (texture < 0) return shrub_packet_error("vertices drawn before any ad-gif");
         const size_t nloop = low & 0x7fff;
         ShrubPrimitive prim;
         for (size_t j = 0; j < nloop; ++j) {
             const size_t base = c + 1 + 3 * j;
-            if (base + 2 > 0xa7) return packet_error("GIF runs past the output buffer");
+            if (base + 2 > 0xa7) return shrub_packet_error("GIF runs past the output buffer");
             const Slot& a = out[base];
             bool one = a.kind == SlotKind::Vertex && a.sub == 0;
             for (uint8_t k = 1; one && k < 3; ++k)
                 one = out[base + k].kind == SlotKind::Vertex && out[base + k].sub == k && out[base + k].number == a.number;
-            if (!one) return packet_error(fmt::format("GIF reads a vertex slot not written by one vertex at {}", base));
+            if (!one) return shrub_packet_error(fmt::format("GIF reads a vertex slot not written by one vertex at {}", base));
             prim.vertices.push_back(static_cast<uint16_t>(a.number));
         }
         prim.texture = static_cast<uint8_t>(texture);

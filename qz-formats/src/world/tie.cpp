@@ -12,7 +12,7 @@ namespace qz::formats {
 namespace {
 
 
-FormatError packet_error(std::string_view text) { return FormatError::msg(fmt::format("tie packet: {}", text)); }
+FormatError tie_packet_error(std::string_view text) { return FormatError::msg(fmt::format("tie packet: {}", text)); }
 
 // Byte offsets inside a class are formed from a signed table offset; a
 // negative start is reported as the wrapped unsigned value, which no buffer holds.
@@ -47,9 +47,9 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
 
     const uint64_t dinky_count = u.dinky_count(), fat_count = u.fat_count();
     if (16u * header.control_qwords() < 4 * strip_count + 12)
-        return packet_error("control region smaller than unpack header + strips");
+        return tie_packet_error("control region smaller than unpack header + strips");
     if (16u * header.vert_size() < 24 * fat_count + 16 * dinky_count)
-        return packet_error("vertices overrun vert_size");
+        return tie_packet_error("vertices overrun vert_size");
 
     const int64_t vstart = p + 16 * int64_t{header.vertex_qwords_offset()};
     QZ_TRY(Bytes dinky, sub_slice(cls, at(vstart), 16 * dinky_count, "tie dinky vertices"));
@@ -80,36 +80,36 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
     if (dinky_count != 0) {
         size_t s = 0;
         while (s < dinky_count && dinky_slot(s) != u.dinky_single_marker()) ++s;
-        if (s == dinky_count) return packet_error("dinky single-write marker not found");
+        if (s == dinky_count) return tie_packet_error("dinky single-write marker not found");
         uint64_t end;
         if (u.dinky_single_only()) {
             end = s + 4;
         } else {
             size_t d = s + 4;
             while (d < dinky_count && dinky_slot(d) != u.dinky_double_marker()) ++d;
-            if (d >= dinky_count) return packet_error("dinky double-write marker not found");
+            if (d >= dinky_count) return tie_packet_error("dinky double-write marker not found");
             end = d + 3;
         }
-        if (end != dinky_count) return packet_error("dinky phase markers do not end at the last dinky vertex");
+        if (end != dinky_count) return tie_packet_error("dinky phase markers do not end at the last dinky vertex");
         dinky_double_from = s + 4;
     }
     uint64_t fat_double_from = fat_count;
     if (u.no_fat()) {
-        if (fat_count != 0) return packet_error("fat vertices present with no_fat set");
+        if (fat_count != 0) return tie_packet_error("fat vertices present with no_fat set");
     } else {
-        if (fat_count == 0) return packet_error("no fat vertices but no_fat clear");
+        if (fat_count == 0) return tie_packet_error("no fat vertices but no_fat clear");
         size_t f = 0;
         while (f < fat_count && fat_slot(f) != u.fat_single_marker()) ++f;
-        if (f == fat_count) return packet_error("fat single-write marker not found");
+        if (f == fat_count) return tie_packet_error("fat single-write marker not found");
         size_t d = f + 1;
         while (d < fat_count && fat_slot(d) != u.fat_double_marker()) ++d;
-        if (d != fat_count - 1) return packet_error("fat double-write marker is not the last fat vertex");
+        if (d != fat_count - 1) return tie_packet_error("fat double-write marker is not the last fat vertex");
         fat_double_from = f + 1;
     }
 
     const uint64_t c = (dinky_count + 3) / 4;
     if (pk.colour_a.size() < 4 * (c + fat_count) || pk.colour_a.size() < dinky_count)
-        return packet_error("colour indices too short");
+        return tie_packet_error("colour indices too short");
 
     for (size_t i = 0; i < dinky_count; ++i) {
         const uint8_t* d = pk.dinky[i].data();
@@ -121,7 +121,7 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
         v.gs_slot = load_le16(d + 6);
         if (i >= dinky_double_from) {
             v.gs_slot_2 = load_le16(d + 14);
-            if (v.gs_slot_2 == 0) return packet_error("double-write dinky vertex with gs_slot_2 = 0");
+            if (v.gs_slot_2 == 0) return tie_packet_error("double-write dinky vertex with gs_slot_2 = 0");
         }
         v.slots = {pk.colour_a[i], pk.colour_a[i], pk.colour_a[i]};
         pk.vertices.push_back(v);
@@ -137,7 +137,7 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
         v.gs_slot = load_le16(d + 6);
         if (j >= fat_double_from) {
             v.gs_slot_2 = load_le16(d + 22);
-            if (v.gs_slot_2 == 0) return packet_error("double-write fat vertex with gs_slot_2 = 0");
+            if (v.gs_slot_2 == 0) return tie_packet_error("double-write fat vertex with gs_slot_2 = 0");
         }
         const size_t ci = 4 * (c + j);
         v.slots = {pk.colour_a[ci], pk.colour_a[ci + 1], pk.colour_a[ci + 2]};
@@ -151,11 +151,11 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
         if (d < 1) break;
         places.push_back(d);
     }
-    if (places.size() == 5) return packet_error("ad_gif_dest[3] > 0 (VU1 L2 would never terminate)");
-    if (places.size() != (header.shader_count() & 0xff)) return packet_error("placed ad-gif count != shader_count");
+    if (places.size() == 5) return tie_packet_error("ad_gif_dest[3] > 0 (VU1 L2 would never terminate)");
+    if (places.size() != (header.shader_count() & 0xff)) return tie_packet_error("placed ad-gif count != shader_count");
     for (size_t k = 0; k < places.size(); ++k)
         if (pk.ad_gif_src[k] < 0 || pk.ad_gif_src[k] % 0x50 != 0)
-            return packet_error("ad_gif_src not a multiple of 0x50");
+            return tie_packet_error("ad_gif_src not a multiple of 0x50");
 
     constexpr int32_t kEmpty = -1;
     std::array<int32_t, 1024> slot_map;
@@ -163,7 +163,7 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
     std::array<bool, 1024> read{};
     for (size_t v = 0; v < pk.vertices.size(); ++v) {
         const TieVertex& tv = pk.vertices[v];
-        if (tv.gs_slot >= 0x400 || tv.gs_slot_2 > 0x3ff) return packet_error("GS slot out of range");
+        if (tv.gs_slot >= 0x400 || tv.gs_slot_2 > 0x3ff) return tie_packet_error("GS slot out of range");
         slot_map[tv.gs_slot] = static_cast<int32_t>(v);
         if (tv.gs_slot_2 != 0) slot_map[tv.gs_slot_2] = static_cast<int32_t>(v);
     }
@@ -179,12 +179,12 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
             pos += 6;
             ++k;
         }
-        if (e[2] != pos) return packet_error(fmt::format("no GIF tag at GS packet offset {}", pos));
+        if (e[2] != pos) return tie_packet_error(fmt::format("no GIF tag at GS packet offset {}", pos));
         TieStrip strip;
         for (uint64_t j = 0; j < e[0]; ++j) {
             const uint64_t slot = pos + 1 + 3 * j;
             if (slot >= slot_map.size() || slot_map[slot] == kEmpty)
-                return packet_error(fmt::format("strip reads unwritten GS slot {}", slot));
+                return tie_packet_error(fmt::format("strip reads unwritten GS slot {}", slot));
             read[slot] = true;
             strip.vertices.push_back(static_cast<uint16_t>(slot_map[slot]));
         }
@@ -195,10 +195,10 @@ FResult<TiePacket> read_tie_packet(Bytes cls, uint64_t table_offset, const TiePa
     }
     // A packet without strips places only the implicit block 0 and draws nothing.
     const size_t consumed = pk.strips.empty() ? 1 : k;
-    if (consumed < places.size()) return packet_error("ad-gif block after the last strip");
+    if (consumed < places.size()) return tie_packet_error("ad-gif block after the last strip");
     for (const TieVertex& tv : pk.vertices)
         if (!read[tv.gs_slot] || (tv.gs_slot_2 != 0 && !read[tv.gs_slot_2]))
-            return packet_error("vertex written to a GS slot no strip reads");
+            return tie_packet_error("vertex written to a GS slot no strip reads");
     return pk;
 }
 
