@@ -266,6 +266,9 @@ struct FollowCamera {
     Ps2Float swing_override_heading{};
     Ps2Float swing_look_height{}, swing_distance{}, swing_height{};
     uint8_t swing_active = 0, swing_blocked = 0, swing_exit = 0;
+    SwingState swing{};
+    // Filled by the tick while the hero swings; read by the swing camera.
+    SwingTargets swing_targets{};
     CameraProbeState probe{};
     std::vector<uint64_t> focus_mobys;
     // Class camera fields the step reads.
