@@ -92,4 +92,9 @@ void digest_fields(Digest& d, const LookState& s) {
     d.add(s.yaw, s.yaw_speed, s.pitch, s.pitch_speed, s.pitch_angle, s.lift, s.lift_speed, s.hide_hero);
 }
 
+bool watched_moby_stopped(const FollowCamera& c, uint64_t row) {
+    const auto it = c.watch_states.find(row);
+    return it != c.watch_states.end() && (it->second & 0x80u) != 0;
+}
+
 }  // namespace qz::game

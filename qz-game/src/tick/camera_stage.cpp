@@ -54,11 +54,14 @@ void camera_stage_watch(Play& play, TickStateServices* services) {
 
     // Watched mobys.
     camera.watch_positions.clear();
+    camera.watch_states.clear();
     camera.watch_groups.clear();
     camera.focus_points.clear();
     camera.focus_groups.clear();
     auto watch = [&](uint64_t row) {
-        if (row < table.size()) camera.watch_positions.insert_or_assign(row, xyz(table.records[row].position));
+        if (row >= table.size()) return;
+        camera.watch_positions.insert_or_assign(row, xyz(table.records[row].position));
+        camera.watch_states.insert_or_assign(row, table.records[row].state);
     };
     for (const LevelCamera& c : camera.level_cameras) {
         if (!c.kind18) continue;

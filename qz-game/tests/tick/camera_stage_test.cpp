@@ -68,8 +68,16 @@ TEST(CameraStage, WatchMaps) {
     };
     s.camera().watched_tag = 1;
     s.camera().watched_row = 0;
+    t.records[6].state = 0x83;  // no longer running
     s.run();
     const auto& p = s.camera().watch_positions;
+    // Each watched row's state byte beside its position.
+    EXPECT_EQ(s.camera().watch_states.size(), 5u);
+    EXPECT_EQ(s.camera().watch_states.at(6), 0x83);
+    EXPECT_EQ(s.camera().watch_states.at(2), t.records[2].state);
+    EXPECT_TRUE(watched_moby_stopped(s.camera(), 6));
+    EXPECT_FALSE(watched_moby_stopped(s.camera(), 2));
+    EXPECT_FALSE(watched_moby_stopped(s.camera(), 40));
     EXPECT_EQ(p.size(), 5u);  // rows 2, 5, 6 (group 9), 0 (watched), 3 (camera row)
     EXPECT_FALSE(p.contains(40));
     EXPECT_FALSE(p.contains(1));
@@ -89,6 +97,7 @@ TEST(CameraStage, WatchMaps) {
     s.camera().watched_tag = 0;
     s.run();
     EXPECT_TRUE(s.camera().watch_positions.empty() && s.camera().focus_points.empty() && s.camera().watch_groups.empty());
+    EXPECT_TRUE(s.camera().watch_states.empty());
 }
 
 // The edges of the focus points and the watch entries: path 0 is a path,
