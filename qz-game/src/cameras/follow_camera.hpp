@@ -227,8 +227,8 @@ struct FollowCamera {
     std::map<uint8_t, std::vector<uint64_t>> watch_groups;
     std::map<uint64_t, std::pair<uint8_t, std::optional<Ps2Vec>>> focus_points;
     std::map<uint64_t, std::vector<uint64_t>> focus_groups;
-    // The mobys the race camera's events name that ride a path; the tick does
-    // not fill it yet.
+    // The mobys the race camera's events and the fly-bys' groups name, with
+    // the paths they ride; rebuilt by the tick.
     std::map<uint64_t, PathRider> path_riders;
     std::optional<CameraRide> ride;
     std::vector<uint64_t> target_rows;

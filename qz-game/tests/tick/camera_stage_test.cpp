@@ -92,12 +92,21 @@ TEST(CameraStage, WatchMaps) {
     EXPECT_EQ(focus.at(1).first, 0);
     EXPECT_FALSE(focus.contains(9));
     EXPECT_FALSE(focus.contains(99));
+    // The same rows ride paths: at their positions, on the path the block's
+    // word at 136 names (-1 for a block too short to hold it).
+    const auto& riders = s.camera().path_riders;
+    ASSERT_EQ(riders.size(), 4u);
+    EXPECT_EQ(riders.at(5), (PathRider{1, t.records[5].position, 1}));
+    EXPECT_EQ(riders.at(6), (PathRider{1, t.records[6].position, -1}));
+    EXPECT_EQ(riders.at(1), (PathRider{1, t.records[1].position, -1}));
+    EXPECT_FALSE(riders.contains(9));
     // Rebuilt every tick.
     s.camera().level_cameras.clear();
     s.camera().watched_tag = 0;
     s.run();
     EXPECT_TRUE(s.camera().watch_positions.empty() && s.camera().focus_points.empty() && s.camera().watch_groups.empty());
     EXPECT_TRUE(s.camera().watch_states.empty());
+    EXPECT_TRUE(s.camera().path_riders.empty());
 }
 
 // The edges of the focus points and the watch entries: path 0 is a path,
