@@ -25,7 +25,10 @@ constexpr float kSwSweepStep = 0.45f;
 
 float sw_get(Ps2Float x) { return camhv::in(camera_load(x)); }
 V3 sw_get(const Ps2Vec& v) { return camhv::in(camera_load(v)); }
-V3 sw_get3(const std::array<Ps2Float, 3>& v) { return {sw_get(v[0]), sw_get(v[1]), sw_get(v[2])}; }
+V3 sw_get3(const std::array<Ps2Float, 3>& v) {
+    const auto& [x, y, z] = v;
+    return {sw_get(x), sw_get(y), sw_get(z)};
+}
 Ps2Float sw_put(float x) { return camera_store(camhv::out(x)); }
 Ps2Vec sw_put(const V3& v, float w = 0.0f) { return camera_store(camhv::out(v, w)); }
 float sw_abs(float x) { return x < 0.0f ? -x : x; }
@@ -37,7 +40,7 @@ bool sw_swinging(uint32_t state) { return state == 44 || state == 45; }
 // The hero's link word and target for his state: the swing anchor pair while
 // he swings (44) or falls after a swing (45), else the pull pair.
 struct SwLink {
-    uint64_t link = 0, target = 0;
+    uint64_t link, target;
 };
 SwLink sw_hero_link(const HeroRecord& h) {
     if (sw_swinging(h.state)) return {h.swing_anchor_kind, h.swing_anchor_handle};
@@ -54,16 +57,14 @@ void sw_seed(FollowCamera& c, const HeroRecord& h, const Ps2Vec& from) {
     c.swing_height = camera_f(kSwHeight);
     s.heading_speed = ps2::kZero;
     s.turn = ps2::kZero;
-    float heading = 0.0f;
+    const bool swinging = sw_swinging(h.state);
     V3 dir{};
-    if (sw_swinging(h.state)) {
-        heading = sw_get(h.vivavezev_state.swing_heading);
-        dir = {host::cos_f32(heading), host::sin_f32(heading), 0.0f};
-    } else {
+    if (!swinging) {
         const V3 p = sw_get3(h.vivavezev_state.pull_point), e = sw_get(from);
         dir = camhv::unit(V3{p.x - e.x, p.y - e.y, 0.0f});
-        heading = host::atan2_f32(dir.y, dir.x);
     }
+    const float heading = swinging ? sw_get(h.vivavezev_state.swing_heading) : host::atan2_f32(dir.y, dir.x);
+    if (swinging) dir = {host::cos_f32(heading), host::sin_f32(heading), 0.0f};
     s.heading = sw_put(heading);
     s.direction = sw_put(dir);
     const SwLink l = sw_hero_link(h);

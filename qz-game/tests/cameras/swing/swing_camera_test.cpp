@@ -41,6 +41,7 @@ class SwtProbes final : public CameraProbes {
 public:
     float wall = -1e9f;
     bool segments = true;  // false: the segment never hits
+    bool sticky = false;   // every sphere hits and pushes 0.01 along x
     struct Call {
         bool sphere = false;
         Ps2Vec point{};
@@ -51,6 +52,12 @@ public:
     CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
         calls.push_back({true, p, radius.to_host(), mask});
         CameraProbeHit h;
+        if (sticky) {
+            h.hit = true;
+            h.point = p;
+            h.point2 = {f(p.x.to_host() + 0.01f), p.y, p.z, {}};
+            return h;
+        }
         if (p.x.to_host() - radius.to_host() < wall) {
             h.hit = true;
             h.point = {f(wall), p.y, p.z, {}};
@@ -493,6 +500,32 @@ TEST(SwingCamera, TheSweepStepsAlongTheMoveAndStopsAtTheLevel) {
     far.hero.position = v4(3.0e38f, 0, 0, 1);
     far.step();
     EXPECT_EQ(far.camera.swing_pose.position.x.to_host(), -3.0e38f);
+}
+
+// Level geometry the spheres never get clear of: the push-out after a hit
+// probes again at most five times, both behind a wall (0.75, mask 0) and in
+// each step of the sweep (0.5, the extended mask).
+TEST(SwingCamera, ThePushOutsStopAfterFiveMoreProbes) {
+    SwtRig r(44);
+    r.hero.vivavezev_state.swing_heading = f(0.0f);
+    r.start();
+    r.camera.swing_pose.position = v4(-1.0f, 0, 2, 1);
+    r.camera.swing.previous_position = r.camera.swing_pose.position;
+    r.probes.wall = -2.0f;
+    r.probes.sticky = true;
+    r.probes.calls.clear();
+    r.step();
+    size_t behind = 0, swept = 0;
+    for (const auto& k : r.probes.calls) {
+        if (!k.sphere) continue;
+        if (k.radius == 0.75f) ++behind;
+        if (k.radius == 0.5f) ++swept;
+    }
+    EXPECT_EQ(behind, 5u);
+    // The move from -1.0 to the pushed point (-1.5 + 5 x 0.01) is 0.45:
+    // two steps, each its probe and five more.
+    EXPECT_EQ(swept, 12u);
+    EXPECT_EQ(r.camera.swing_blocked, 1);
 }
 
 // The forward row turns toward the look point (the hero raised by the look
