@@ -310,6 +310,9 @@ TEST(SwingCamera, TheSwingPointAheadThatTheHeadingTurnsTo) {
         // |(6, 4)| - 10 * 6/|(6,4)| = -1.10 against |(5,-2)| - 10 * 5/|(5,-2)| = -3.90.
         {"the lower score", {{1, 6, 4, 803}, {2, 5, -2, 803}}, 1, b},
         {"the lower score listed first", {{2, 5, -2, 803}, {1, 6, 4, 803}}, 1, b},
+        // Nearer but off to the side against farther and straight ahead:
+        // |(1,3,-3)| - 10 x 0.229 = 2.07 against |(8,0.5,-3)| - 10 x 0.935 = -0.79.
+        {"the farther point straight ahead", {{1, 1, 3, 803}, {2, 8, 0.5f, 803}}, 1, host::atan2_f32(0.5f, 8.0f)},
         {"a tie keeps the first", {{1, 6, 4, 803}, {2, 6, 4, 758}, {3, 6, -4, 803}}, 1, a},
         // 1100 ahead scores above the bound of 1000.
         {"past the bound", {{1, 1100, 0, 803}}, 1, 0.0f},
