@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "qz-engine/tests/support/camera_level_folder.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
@@ -35,62 +36,12 @@ namespace fs = std::filesystem;
 // The fixed camera's point: 6 behind the start along -x, 3 above it.
 constexpr std::array<float, 3> kQccFixedAt{-3.0f, 2.5f, 5.0f};
 
-struct QccTick {
-    int tick = 0;
-    std::array<float, 3> pos{};
-    std::array<float, 3> cam{};
-    float fade = 0;
-};
-
-std::vector<QccTick> qcc_ticks(const std::string& out) {
-    std::vector<QccTick> ticks;
-    size_t at = 0;
-    while ((at = out.find("\ntick ", at)) != std::string::npos) {
-        ++at;
-        const size_t end = out.find('\n', at);
-        const std::string line = out.substr(at, end - at);
-        QccTick t;
-        const size_t pos = line.find(" pos ["), cam = line.find("| cam ["), fade = line.find("| fade ");
-        if (pos == std::string::npos || cam == std::string::npos || fade == std::string::npos) continue;
-        std::sscanf(line.c_str(), "tick %d", &t.tick);
-        std::sscanf(line.c_str() + pos, " pos [%f, %f, %f", &t.pos[0], &t.pos[1], &t.pos[2]);
-        std::sscanf(line.c_str() + cam, "| cam [%f, %f, %f", &t.cam[0], &t.cam[1], &t.cam[2]);
-        std::sscanf(line.c_str() + fade, "| fade %f", &t.fade);
-        ticks.push_back(t);
-    }
-    return ticks;
-}
-
-float qcc_distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-bool qcc_inside_start_cuboid(const std::array<float, 3>& p) {
-    const auto [sx, sy, sz] = kSyntheticHeroStart;
-    return std::fabs(p[0] - sx) <= 2.0f && std::fabs(p[1] - sy) <= 2.0f && std::fabs(p[2] - sz) <= 2.0f;
-}
-
-struct QccRecord {
-    uint32_t class_id;
-    std::array<float, 3> at;
-    CameraBlob blob;
-};
+using QccTick = CameraTraceTick;
+using QccRecord = CameraFolderRecord;
 
 struct QuelmClassCameras : ::testing::Test {
     ProgramRun play(const std::string& name, const std::vector<QccRecord>& records, int ticks,
                     const std::string& script, std::map<std::string, std::string> extra = {}) const {
-        const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / ("quelm-class-cameras-" + name);
-        SyntheticLevelSpec spec;
-        spec.placed_mobys = placed_mobys_with_hero();
-        spec.pvar_blocks = placed_moby_blocks();
-        std::vector<std::array<uint32_t, 8>> cameras;
-        for (const QccRecord& r : records) {
-            cameras.push_back({r.class_id, std::bit_cast<uint32_t>(r.at[0]), std::bit_cast<uint32_t>(r.at[1]),
-                               std::bit_cast<uint32_t>(r.at[2]), 0, 0, 0,
-                               static_cast<uint32_t>(spec.pvar_blocks.size())});
-            spec.pvar_blocks.push_back(r.blob.bytes);
-        }
         // The fly-by's path 0 runs along y past the start, 6 units up; path 1,
         // which it looks along, lies on the hero.
         const auto [sx, sy, sz] = kSyntheticHeroStart;
@@ -98,14 +49,10 @@ struct QuelmClassCameras : ::testing::Test {
             return formats::Ps2Vec{formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y),
                                    formats::Ps2Float::from_host(z), {}};
         };
-        spec.paths = {{v(sx - 4, sy - 8, sz + 4), v(sx - 4, sy, sz + 4), v(sx - 4, sy + 8, sz + 4)},
-                      {v(sx, sy, sz), v(sx + 0.5f, sy, sz)}};
-        spec.edit_gameplay = [cameras, sx = sx, sy = sy, sz = sz](formats::testing::GameplayWriter& g) {
-            g.set_section("cameras", formats::testing::cameras_section(cameras));
-            const formats::ShapeRecord cubes[] = {game::test::cuboid_at(sx, sy, sz)};
-            g.set_section("cuboids", formats::testing::shape_section(cubes));
-        };
-        write_first_game_folder(root, {{1, spec}});
+        const fs::path root = write_camera_level_folder(
+            "quelm-class-cameras-" + name, records,
+            {{v(sx - 4, sy - 8, sz + 4), v(sx - 4, sy, sz + 4), v(sx - 4, sy + 8, sz + 4)},
+             {v(sx, sy, sz), v(sx + 0.5f, sy, sz)}});
         extra.insert({{"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}, {"QZ_PLAY_TRACE", "1"}});
         if (!script.empty()) extra.insert({"QZ_PLAY_SCRIPT", script});
         return run_program_until(quelm_binary(), {"--data-dir", root.string()}, extra, fmt::format("tick {:5}: ", ticks),
@@ -121,24 +68,24 @@ QccRecord qcc_fixed_record() { return {1, kQccFixedAt, camera_blob(6, 4).volumes
 TEST_F(QuelmClassCameras, TheFixedCameraHoldsTheViewWhileTheHeroStandsInItsCuboid) {
     const ProgramRun run = play("fixed", {qcc_main_record(), qcc_fixed_record()}, 260, "140-200:stick 0 -127");
     EXPECT_NE(run.out.find("gameplay: 2 camera records, "), std::string::npos) << run.out;
-    const std::vector<QccTick> ticks = qcc_ticks(run.out);
+    const std::vector<QccTick> ticks = camera_trace_ticks(run.out);
     ASSERT_GE(ticks.size(), size_t{260}) << run.out << run.err;
     // Standing at the start, once the switch's blend has run out: the camera
     // sits at the record's point.
     for (size_t t = 90; t < 140; ++t) {
-        ASSERT_TRUE(qcc_inside_start_cuboid(ticks[t].pos)) << t;
-        EXPECT_LT(qcc_distance(ticks[t].cam, kQccFixedAt), 0.002f) << "tick " << t;
+        ASSERT_TRUE(inside_start_cuboid(ticks[t].pos)) << t;
+        EXPECT_LT(trace_distance(ticks[t].cam, kQccFixedAt), 0.002f) << "tick " << t;
     }
     // The blend from the main camera took it there.
-    EXPECT_GT(qcc_distance(ticks[2].cam, kQccFixedAt), 1.0f);
+    EXPECT_GT(trace_distance(ticks[2].cam, kQccFixedAt), 1.0f);
     // He walks out: the camera leaves the point and comes back behind him.
     size_t left = 0;
     for (size_t t = 140; t < ticks.size() && !left; ++t)
-        if (!qcc_inside_start_cuboid(ticks[t].pos)) left = t;
+        if (!inside_start_cuboid(ticks[t].pos)) left = t;
     ASSERT_NE(left, 0u) << "the hero never left the cuboid";
     const QccTick& last = ticks[259];
-    EXPECT_GT(qcc_distance(last.cam, kQccFixedAt), 1.0f);
-    EXPECT_LT(qcc_distance(last.cam, last.pos), 8.0f);
+    EXPECT_GT(trace_distance(last.cam, kQccFixedAt), 1.0f);
+    EXPECT_LT(trace_distance(last.cam, last.pos), 8.0f);
     EXPECT_LT(last.cam[0], last.pos[0]) << "behind the hero, who walked along +x";
 }
 
@@ -147,7 +94,7 @@ TEST_F(QuelmClassCameras, AFlyByFadesOutFliesItsPathAndFadesBack) {
     // Plays once, path 0 at 30 units a second, looking along path 1.
     flyby.word(32, 1).index(36, 0).index(40, -1).index(44, 1).index(48, -1).index(52, -1).real(60, 30.0f).size(88);
     const ProgramRun run = play("flyby", {qcc_main_record(), {19, {0, 0, 0}, flyby}}, 200, "");
-    const std::vector<QccTick> ticks = qcc_ticks(run.out);
+    const std::vector<QccTick> ticks = camera_trace_ticks(run.out);
     ASSERT_GE(ticks.size(), size_t{200}) << run.out << run.err;
     // Twenty ticks of fade-out, the camera where it was.
     size_t first = 0;
@@ -158,7 +105,7 @@ TEST_F(QuelmClassCameras, AFlyByFadesOutFliesItsPathAndFadesBack) {
     // Then the path's first point, the screen clearing as it flies.
     const auto [sx, sy, sz] = kSyntheticHeroStart;
     const QccTick& start = ticks[first + 20];
-    EXPECT_LT(qcc_distance(start.cam, {sx - 4, sy - 8, sz + 4}), 0.6f) << start.tick;
+    EXPECT_LT(trace_distance(start.cam, {sx - 4, sy - 8, sz + 4}), 0.6f) << start.tick;
     EXPECT_LT(start.fade, 1.0f);
     size_t flown = first + 20;
     while (flown + 1 < ticks.size() && std::fabs(ticks[flown + 1].cam[0] - (sx - 4)) < 0.01f &&
@@ -172,7 +119,7 @@ TEST_F(QuelmClassCameras, AFlyByFadesOutFliesItsPathAndFadesBack) {
     size_t back = 0;
     for (size_t t = first + 40; t < ticks.size(); ++t) {
         if (ticks[t].fade > highest) highest = ticks[t].fade;
-        if (highest >= 0.94f && qcc_distance(ticks[t].cam, ticks[t].pos) < 8.0f) {
+        if (highest >= 0.94f && trace_distance(ticks[t].cam, ticks[t].pos) < 8.0f) {
             back = t;
             break;
         }
@@ -182,7 +129,7 @@ TEST_F(QuelmClassCameras, AFlyByFadesOutFliesItsPathAndFadesBack) {
     ASSERT_NE(back, 0u) << "the camera never came back to the hero";
     EXPECT_EQ(ticks.back().fade, 0.0f) << "cleared again";
     for (size_t t = back; t < ticks.size(); ++t)
-        EXPECT_LT(qcc_distance(ticks[t].cam, ticks[t].pos), 8.0f) << "played once: tick " << t;
+        EXPECT_LT(trace_distance(ticks[t].cam, ticks[t].pos), 8.0f) << "played once: tick " << t;
 }
 
 TEST_F(QuelmClassCameras, WithoutTheLevelsCameraRecordsTheMainCameraStays) {
@@ -190,9 +137,9 @@ TEST_F(QuelmClassCameras, WithoutTheLevelsCameraRecordsTheMainCameraStays) {
     EXPECT_NE(run.out.find("gameplay: QZ_LEVEL_CAMERAS=0: the level's camera records not loaded\n"),
               std::string::npos)
         << run.out;
-    const std::vector<QccTick> ticks = qcc_ticks(run.out);
+    const std::vector<QccTick> ticks = camera_trace_ticks(run.out);
     ASSERT_GE(ticks.size(), size_t{140}) << run.out << run.err;
-    for (const QccTick& t : ticks) EXPECT_GT(qcc_distance(t.cam, kQccFixedAt), 1.0f) << t.tick;
+    for (const QccTick& t : ticks) EXPECT_GT(trace_distance(t.cam, kQccFixedAt), 1.0f) << t.tick;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -58,6 +59,43 @@ struct LookState {
     uint8_t hide_hero = 0;            // the blend into the look has ended
     friend bool operator==(const LookState&, const LookState&) = default;
 };
+
+// The swing camera's own state (its pose is the follow camera's swing_pose;
+// the fields command 26 sets and the active, blocked and exit bytes stay in
+// the follow camera).
+struct SwingState {
+    uint64_t link = 0;    // the hero's link word at the (re)start; its low byte is the flag
+    uint64_t target = 0;  // the hero's target at the (re)start
+    Ps2Vec forward{};     // the forward row of the last tick, unit
+    Ps2Vec previous_position{};
+    Ps2Vec direction{};  // (cos, sin, 0) of the heading
+    Ps2Float heading{}, heading_speed{};
+    Ps2Float turn{};  // the forward row's turn fraction or spring value
+    uint8_t started = 0;  // set by the first start; the digest takes the state from then on
+    friend bool operator==(const SwingState&, const SwingState&) = default;
+};
+
+// A swing point the tick lists for the swing camera.
+struct SwingCameraPoint {
+    uint64_t identity = 0;
+    std::array<Ps2Float, 3> position{};
+    uint16_t class_id = 0;
+    friend bool operator==(const SwingCameraPoint&, const SwingCameraPoint&) = default;
+};
+
+// What the tick fills while the hero swings: the current target's row (all
+// ones: none), the level's swing points and the current swing point.
+struct SwingTargets {
+    uint64_t row = ~uint64_t{0};
+    std::vector<SwingCameraPoint> points;
+    std::array<Ps2Float, 3> point{};
+    uint8_t flag = 0;
+    friend bool operator==(const SwingTargets&, const SwingTargets&) = default;
+};
+
+void digest_fields(Digest& d, const SwingState& s);
+void digest_fields(Digest& d, const SwingCameraPoint& p);
+void digest_fields(Digest& d, const SwingTargets& t);
 
 void digest_fields(Digest& d, const ScriptedState& s);
 void digest_fields(Digest& d, const OrbitState& s);

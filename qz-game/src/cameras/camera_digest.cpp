@@ -79,8 +79,22 @@ void digest_fields(Digest& d, const OrbitState& s) {
           s.center_velocity, s.roll, s.yaw_offset, s.ticks, s.end, s.snap_center);
 }
 
+void digest_fields(Digest& d, const SwingState& s) {
+    d.add(s.link, s.target, s.forward, s.previous_position, s.direction, s.heading, s.heading_speed, s.turn,
+          s.started);
+}
+
+void digest_fields(Digest& d, const SwingCameraPoint& p) { d.add(p.identity, p.position, p.class_id); }
+
+void digest_fields(Digest& d, const SwingTargets& t) { d.add(t.row, t.points, t.point, t.flag); }
+
 void digest_fields(Digest& d, const LookState& s) {
     d.add(s.yaw, s.yaw_speed, s.pitch, s.pitch_speed, s.pitch_angle, s.lift, s.lift_speed, s.hide_hero);
+}
+
+bool watched_moby_stopped(const FollowCamera& c, uint64_t row) {
+    const auto it = c.watch_states.find(row);
+    return it != c.watch_states.end() && (it->second & 0x80u) != 0;
 }
 
 }  // namespace qz::game

@@ -221,11 +221,14 @@ struct FollowCamera {
     std::array<CameraParam, 2> params{};
     std::array<Ps2Float, 2> fade_pair{};
     std::map<uint64_t, std::array<Ps2Float, 3>> watch_positions;
+    // The state byte of each watched moby (bit 7 set: it no longer runs),
+    // rebuilt with watch_positions; a row without one counts as running.
+    std::map<uint64_t, uint8_t> watch_states;
     std::map<uint8_t, std::vector<uint64_t>> watch_groups;
     std::map<uint64_t, std::pair<uint8_t, std::optional<Ps2Vec>>> focus_points;
     std::map<uint64_t, std::vector<uint64_t>> focus_groups;
-    // The mobys the race camera's events name that ride a path; the tick does
-    // not fill it yet.
+    // The mobys the race camera's events and the fly-bys' groups name, with
+    // the paths they ride; rebuilt by the tick.
     std::map<uint64_t, PathRider> path_riders;
     std::optional<CameraRide> ride;
     std::vector<uint64_t> target_rows;
@@ -266,6 +269,9 @@ struct FollowCamera {
     Ps2Float swing_override_heading{};
     Ps2Float swing_look_height{}, swing_distance{}, swing_height{};
     uint8_t swing_active = 0, swing_blocked = 0, swing_exit = 0;
+    SwingState swing{};
+    // Filled by the tick while the hero swings; read by the swing camera.
+    SwingTargets swing_targets{};
     CameraProbeState probe{};
     std::vector<uint64_t> focus_mobys;
     // Class camera fields the step reads.
@@ -300,6 +306,9 @@ struct FollowCamera {
 };
 
 void digest_fields(Digest& d, const FollowCamera& c);
+// Whether the tick saw the watched moby of this row stopped (bit 7 of its
+// state byte); false for a row it does not list.
+bool watched_moby_stopped(const FollowCamera& c, uint64_t row);
 void digest_fields(Digest& d, const HeroTrack& t);
 void digest_fields(Digest& d, const MainPose& m);
 void digest_fields(Digest& d, const BlendState& b);

@@ -297,16 +297,21 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
     }
     if (c.watched_tag == 1 && c.moby_focus_state < 2) {
         const auto it = c.watch_positions.find(c.watched_row);
-        const PadState* pad = context.pad;
-        const Ps2Float rx = pad ? pad->sticks[0] : ps2::kZero, ry = pad ? pad->sticks[1] : ps2::kZero;
-        // Ticks since the last stick input, up to 400 from any count a command stored.
-        if (ps2_abs(rx) >= camera_f(0.3f) || ps2_abs(ry) >= camera_f(0.3f)) c.look_idle_ticks = 1;
-        else c.look_idle_ticks = c.look_idle_ticks < 399 ? c.look_idle_ticks + 1 : 400;
-        if (it != c.watch_positions.end()) {
-            const Ps2Float rate =
-                ps2_int_to_float(narrow<int32_t>(c.look_idle_ticks)) / camera_f(400.0f) * camera_f(0.20943952f);
-            const Ps2Vec point{it->second[0], it->second[1], it->second[2], ps2::kZero};
-            camera_turn_toward_point(c, rate, point, ps2::kZero);
+        if (it != c.watch_positions.end() && watched_moby_stopped(c, c.watched_row)) {
+            // The moby no longer runs: the request ends.
+            c.watched_tag = 0;
+        } else {
+            const PadState* pad = context.pad;
+            const Ps2Float rx = pad ? pad->sticks[0] : ps2::kZero, ry = pad ? pad->sticks[1] : ps2::kZero;
+            // Ticks since the last stick input, up to 400 from any count a command stored.
+            if (ps2_abs(rx) >= camera_f(0.3f) || ps2_abs(ry) >= camera_f(0.3f)) c.look_idle_ticks = 1;
+            else c.look_idle_ticks = c.look_idle_ticks < 399 ? c.look_idle_ticks + 1 : 400;
+            if (it != c.watch_positions.end()) {
+                const Ps2Float rate =
+                    ps2_int_to_float(narrow<int32_t>(c.look_idle_ticks)) / camera_f(400.0f) * camera_f(0.20943952f);
+                const Ps2Vec point{it->second[0], it->second[1], it->second[2], ps2::kZero};
+                camera_turn_toward_point(c, rate, point, ps2::kZero);
+            }
         }
     }
     // No moby query object reaches the camera: no moby is focused.

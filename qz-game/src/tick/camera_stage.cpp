@@ -54,11 +54,15 @@ void camera_stage_watch(Play& play, TickStateServices* services) {
 
     // Watched mobys.
     camera.watch_positions.clear();
+    camera.watch_states.clear();
     camera.watch_groups.clear();
     camera.focus_points.clear();
+    camera.path_riders.clear();
     camera.focus_groups.clear();
     auto watch = [&](uint64_t row) {
-        if (row < table.size()) camera.watch_positions.insert_or_assign(row, xyz(table.records[row].position));
+        if (row >= table.size()) return;
+        camera.watch_positions.insert_or_assign(row, xyz(table.records[row].position));
+        camera.watch_states.insert_or_assign(row, table.records[row].state);
     };
     for (const LevelCamera& c : camera.level_cameras) {
         if (!c.kind18) continue;
@@ -92,6 +96,14 @@ void camera_stage_watch(Play& play, TickStateServices* services) {
         if (services) level = services->shared_level_record();
         for (uint64_t row : collected)
             if (row < table.size()) camera.focus_points.insert_or_assign(row, focus_entry(qz::at(table.records, row), level.get()));
+        // The same mobys as riders: the position they are at and the path
+        // they ride (the block's word at 136, as above; -1 without one).
+        for (uint64_t row : collected) {
+            if (row >= table.size()) continue;
+            const MobyRecord& m = qz::at(table.records, row);
+            const int32_t path = m.pvars.size() >= 140 ? wrapping_cast<int32_t>(camera_stage_block_word(m, 136)) : -1;
+            camera.path_riders.insert_or_assign(row, PathRider{1, m.position, path});
+        }
     }
 }
 

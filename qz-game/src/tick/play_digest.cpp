@@ -35,6 +35,15 @@ void digest_fields(Digest& d, const FollowCamera& c) {
     d.add(c.level_camera_handle != nullptr, c.level_camera_extra != nullptr, c.level_camera_values, l.mode,
           l.path_points, l.path_targets, l.path_rows, l.path_marks, l.path_links, l.path_state, l.blend_values,
           l.counters, l.handles, l.words, l.flag);
+    // The class and swing cameras enter once one of them has run, so that
+    // digests recorded before them stay valid.
+    if (c.class_id != 0 || c.class_active != 0)
+        d.add(uint8_t{4}, c.class_id, c.class_active, c.class_exit, c.class_row, c.class_extra, c.class_pose.rows,
+              c.class_pose.position, c.class_state, c.level_camera_row, c.pending_class.flag,
+              c.pending_class.class_id);
+    if (c.swing.started != 0)
+        d.add(uint8_t{5}, c.swing_active, c.swing_exit, c.swing_blocked, c.swing_pose.rows, c.swing_pose.position,
+              c.swing, c.swing_look_height, c.swing_distance, c.swing_height, c.swing_targets);
 }
 
 void digest_fields(Digest& d, const TickState& t) {

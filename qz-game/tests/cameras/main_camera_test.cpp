@@ -195,6 +195,35 @@ TEST(MainCameraRequests, StickIdleCountOfALookAtRequest) {
     }
 }
 
+// A watched moby whose state byte has bit 7 set (it no longer runs) ends the
+// look-at request before the stick count or the turn; other state bits, or
+// a state for another row, leave it running.
+TEST(MainCameraRequests, AStoppedWatchedMobyEndsTheLookAtRequest) {
+    struct Case {
+        const char* what;
+        uint64_t state_row;
+        uint8_t state;
+        uint64_t tag_after;
+        uint32_t idle_after;
+    };
+    for (const Case& k : {Case{"stopped", 7, 0x80, 0, 5}, Case{"stopped, other bits too", 7, 0xff, 0, 5},
+                          Case{"running", 7, 0x7f, 1, 6}, Case{"another row stopped", 8, 0x80, 1, 6}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.watched_tag = 1;
+        c.watched_row = 7;
+        c.watch_positions[7] = {ps2::kZero, mct_f(5.0f), ps2::kZero};
+        c.watch_states[k.state_row] = k.state;
+        c.look_idle_ticks = 5;
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.watched_tag, k.tag_after) << k.what;
+        EXPECT_EQ(c.look_idle_ticks, k.idle_after) << k.what;
+        if (k.tag_after == 0) {
+            EXPECT_EQ(c.main.yaw_step, ps2::kZero) << k.what;
+        }
+    }
+}
+
 // Every entry puts the pose parameters back to their starting values,
 // whatever earlier ticks and requests left in them.
 TEST(MainCameraEnter, ResetsThePoseParameters) {

@@ -68,8 +68,16 @@ TEST(CameraStage, WatchMaps) {
     };
     s.camera().watched_tag = 1;
     s.camera().watched_row = 0;
+    t.records[6].state = 0x83;  // no longer running
     s.run();
     const auto& p = s.camera().watch_positions;
+    // Each watched row's state byte beside its position.
+    EXPECT_EQ(s.camera().watch_states.size(), 5u);
+    EXPECT_EQ(s.camera().watch_states.at(6), 0x83);
+    EXPECT_EQ(s.camera().watch_states.at(2), t.records[2].state);
+    EXPECT_TRUE(watched_moby_stopped(s.camera(), 6));
+    EXPECT_FALSE(watched_moby_stopped(s.camera(), 2));
+    EXPECT_FALSE(watched_moby_stopped(s.camera(), 40));
     EXPECT_EQ(p.size(), 5u);  // rows 2, 5, 6 (group 9), 0 (watched), 3 (camera row)
     EXPECT_FALSE(p.contains(40));
     EXPECT_FALSE(p.contains(1));
@@ -84,11 +92,21 @@ TEST(CameraStage, WatchMaps) {
     EXPECT_EQ(focus.at(1).first, 0);
     EXPECT_FALSE(focus.contains(9));
     EXPECT_FALSE(focus.contains(99));
+    // The same rows ride paths: at their positions, on the path the block's
+    // word at 136 names (-1 for a block too short to hold it).
+    const auto& riders = s.camera().path_riders;
+    ASSERT_EQ(riders.size(), 4u);
+    EXPECT_EQ(riders.at(5), (PathRider{1, t.records[5].position, 1}));
+    EXPECT_EQ(riders.at(6), (PathRider{1, t.records[6].position, -1}));
+    EXPECT_EQ(riders.at(1), (PathRider{1, t.records[1].position, -1}));
+    EXPECT_FALSE(riders.contains(9));
     // Rebuilt every tick.
     s.camera().level_cameras.clear();
     s.camera().watched_tag = 0;
     s.run();
     EXPECT_TRUE(s.camera().watch_positions.empty() && s.camera().focus_points.empty() && s.camera().watch_groups.empty());
+    EXPECT_TRUE(s.camera().watch_states.empty());
+    EXPECT_TRUE(s.camera().path_riders.empty());
 }
 
 // The edges of the focus points and the watch entries: path 0 is a path,

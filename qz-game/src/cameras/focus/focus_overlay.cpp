@@ -40,6 +40,8 @@ FoTarget fo_target(const FollowCamera& c, const FocusOverlay& f) {
         if (f.moby() >= 0) {
             t.row = static_cast<uint64_t>(f.moby());
             t.point = fo_watched(c, *t.row);
+            // A listed moby that no longer runs disables the overlay.
+            if (t.point && watched_moby_stopped(c, *t.row)) t.disabled = true;
         }
         return t;
     }
@@ -48,7 +50,7 @@ FoTarget fo_target(const FollowCamera& c, const FocusOverlay& f) {
     t.disabled = true;
     if (list == c.watch_groups.end()) return t;
     for (uint64_t row : list->second) {
-        if (auto p = fo_watched(c, row)) {
+        if (auto p = fo_watched(c, row); p && !watched_moby_stopped(c, row)) {
             t.disabled = false;
             t.row = row;
             t.point = p;

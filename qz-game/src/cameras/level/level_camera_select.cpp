@@ -8,6 +8,7 @@
 #include "qz-game/src/cameras/focus/focus_overlay.hpp"
 #include "qz-game/src/cameras/giant/giant_overlay.hpp"
 #include "qz-game/src/cameras/level/view_overlays.hpp"
+#include "qz-game/src/cameras/swing/swing_camera.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -296,6 +297,16 @@ bool point_in_view_cone(const FollowCamera& c, Ps2Float horizontal_deg, Ps2Float
 
 CameraSelection LevelCameraSelection::level_camera_select(FollowCamera& camera, const CameraContext& context) {
     return qz::game::level_camera_select(camera, context);
+}
+
+void LevelCameraSelection::swing_camera_start(FollowCamera& camera, const CameraContext& context,
+                                              const CameraPoseRows& pose) {
+    qz::game::swing_camera_start(camera, context, pose);
+}
+
+std::optional<CameraPoseRows> LevelCameraSelection::swing_camera_step(FollowCamera& camera,
+                                                                       const CameraContext& context) {
+    return qz::game::swing_camera_step(camera, context);
 }
 
 }  // namespace qz::game

@@ -56,12 +56,10 @@ public:
     void class_camera_step(FollowCamera& camera, const CameraContext& context) override {
         behaviours_.class_camera_step(camera, context);
     }
-    void swing_camera_start(FollowCamera& camera, const CameraContext& context, const CameraPoseRows& pose) override {
-        behaviours_.swing_camera_start(camera, context, pose);
-    }
-    std::optional<CameraPoseRows> swing_camera_step(FollowCamera& camera, const CameraContext& context) override {
-        return behaviours_.swing_camera_step(camera, context);
-    }
+    // The swing camera is this module's neighbour (swing/), not a behaviour
+    // of the other set.
+    void swing_camera_start(FollowCamera& camera, const CameraContext& context, const CameraPoseRows& pose) override;
+    std::optional<CameraPoseRows> swing_camera_step(FollowCamera& camera, const CameraContext& context) override;
     std::optional<CameraPoseRows> scripted_camera_step(FollowCamera& camera, const CameraContext& context) override {
         return behaviours_.scripted_camera_step(camera, context);
     }

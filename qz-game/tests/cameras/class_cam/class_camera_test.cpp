@@ -626,5 +626,27 @@ TEST(FlybyCamera, AMissingLookedAtMobyLooksAtItself) {
     EXPECT_NEAR(ccx_h(rig.camera.class_pose.rows[0].y), 1.0f, 1e-3f) << "toward the moby";
 }
 
+// The looked-at moby's row: 0 is a moby like any other; a negative row names
+// none, even when the tick lists a point under the same bits.
+TEST(FlybyCamera, TheLookedAtMobyOfEachRow) {
+    struct Case {
+        int32_t row;
+        bool looks;
+    };
+    for (const Case c : {Case{0, true}, Case{7, true}, Case{-1, false}}) {
+        CameraBlob b = ccx_flyby_blob(1, 0, -1, 6.0f);
+        b.index(40, c.row);
+        CcxRig rig({raw_camera(20, b)}, {ccx_line(3)});
+        rig.camera.watch_positions[static_cast<uint64_t>(static_cast<int64_t>(c.row))] = {f(0), f(10), f(5)};
+        rig.enter(20);
+        rig.step();
+        if (c.looks) {
+            EXPECT_NEAR(ccx_h(rig.camera.class_pose.rows[0].y), 1.0f, 1e-3f) << c.row;
+        } else {
+            for (const Ps2Vec& r : rig.camera.class_pose.rows) EXPECT_EQ(r, Ps2Vec{}) << c.row;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::game

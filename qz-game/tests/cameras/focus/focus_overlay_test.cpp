@@ -195,6 +195,33 @@ TEST(FocusOverlay, TargetsGroupsAndTriggers) {
     const Case cases[] = {
         {"the moby watched", nullptr, [](OverlayRig& r) { fot_watch(r, 7, 10, 0, 1); }, 1, true, 1},
         {"the moby not watched: runs without a point", nullptr, nullptr, 1, false, 1},
+        {"the moby watched but no longer running: disabled", nullptr,
+         [](OverlayRig& r) {
+             fot_watch(r, 7, 10, 0, 1);
+             r.camera.watch_states[7] = 0x80;
+         },
+         -1, false, 0},
+        {"the moby watched with its state's other bits set", nullptr,
+         [](OverlayRig& r) {
+             fot_watch(r, 7, 10, 0, 1);
+             r.camera.watch_states[7] = 0x7f;
+         },
+         1, true, 1},
+        {"a group's first row no longer running: the next watched row", group(4),
+         [](OverlayRig& r) {
+             r.camera.watch_groups[4] = {2, 3};
+             fot_watch(r, 2, -10, 0, 1);
+             r.camera.watch_states[2] = 0x81;
+             fot_watch(r, 3, 10, 0, 1);
+         },
+         1, true, 1},
+        {"a group whose every watched row stopped: disabled", group(4),
+         [](OverlayRig& r) {
+             r.camera.watch_groups[4] = {3};
+             fot_watch(r, 3, 10, 0, 1);
+             r.camera.watch_states[3] = 0x80;
+         },
+         -1, false, 0},
         {"a group without a list: disabled", group(4), nullptr, -1, false, 0},
         {"a group with an empty list: disabled", group(4), [](OverlayRig& r) { r.camera.watch_groups[4] = {}; },
          -1, false, 0},
