@@ -74,6 +74,12 @@ TEST_F(MobyLinks, NoLinkingParticlesEmptyEveryTable) {
     EXPECT_TRUE(ps().moby_pvar_points.empty());
     EXPECT_TRUE(ps().moby_pvar_origins.empty());
     EXPECT_TRUE(ps().joint_points.empty());
+    // Reference 1 is moby row 0.
+    link(14, 40, 1);
+    ServicesContext again = level.context(1);
+    particles_moby_step(again);
+    EXPECT_EQ(ps().moby_snapshots.size(), 1u);
+    EXPECT_TRUE(ps().moby_snapshots.contains(0));
 }
 
 TEST_F(MobyLinks, SnapshotsPosesAndPrivatePointsOncePerMoby) {
@@ -85,7 +91,8 @@ TEST_F(MobyLinks, SnapshotsPosesAndPrivatePointsOncePerMoby) {
     (void)far;
     level.table.records[1].state = 200;  // any state is copied
     link(68, 48, 2);
-    ps().particles[ps().highest_used].set_u8(52, 0);
+    ps().particles[ps().highest_used].set_u8(52, 2);
+    ps().particles[ps().highest_used].set_u8(53, 5);
     ServicesContext ctx = level.context(1);
     particles_moby_step(ctx);
     ASSERT_EQ(ps().moby_snapshots.size(), 1u);
@@ -98,7 +105,7 @@ TEST_F(MobyLinks, SnapshotsPosesAndPrivatePointsOncePerMoby) {
     EXPECT_EQ(s.state, 200);
     ASSERT_EQ(ps().joint_poses.size(), 2u);
     EXPECT_EQ(ps().joint_poses.at({1, 1}), moby_class_joint_pose(ctx, 1, 1, nullptr));
-    EXPECT_EQ(ps().joint_poses.at({1, 0}), moby_class_joint_pose(ctx, 1, 0, nullptr));
+    EXPECT_EQ(ps().joint_poses.at({1, 2}), moby_class_joint_pose(ctx, 1, 2, nullptr));
     const auto& points = ps().moby_pvar_points.at(1);
     EXPECT_EQ(points[0], (std::array<float, 3>{208.25f, 212.25f, 216.25f}));
     EXPECT_EQ(points[1], (std::array<float, 3>{496.25f, 500.25f, 504.25f}));

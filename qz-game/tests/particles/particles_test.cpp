@@ -186,6 +186,16 @@ TEST(ParticlePool, ANewSystemsValues) {
     EXPECT_EQ(ps.hero_vec4.x.bits, 0u);
     EXPECT_FALSE(ps.texture_table.has_value());
     EXPECT_EQ(particle_texture_slot(ps, 1), 0);
+    // With a table: the slot of the index, 0 where the lookup fails.
+    formats::FxTextureSlots slots;
+    slots.base = 100;
+    slots.addresses = {0, 103, 190};
+    slots.slots = {7, 8, 9, 6};
+    const ParticleSystem with = particle_system_new(slots, {});
+    EXPECT_EQ(particle_texture_slot(with, 0), 7);
+    EXPECT_EQ(particle_texture_slot(with, 1), 6);
+    EXPECT_EQ(particle_texture_slot(with, 2), 0);
+    EXPECT_EQ(particle_texture_slot(with, 3), 0);
 }
 
 // ---- The update pass ---------------------------------------------------------
