@@ -36,12 +36,12 @@ std::optional<uint32_t> moby_link_offset(uint8_t type) {
 }
 
 template <class T>
-void sort_unique(std::vector<T>& v) {
+void moby_link_sort_unique(std::vector<T>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
-std::array<float, 3> pvar_point(const MobyArray& table, uint64_t slot, uint64_t offset) {
+std::array<float, 3> moby_link_pvar_point(const MobyArray& table, uint64_t slot, uint64_t offset) {
     return {pvar_chain_read_f32(table, slot, offset), pvar_chain_read_f32(table, slot, offset + 4),
             pvar_chain_read_f32(table, slot, offset + 8)};
 }
@@ -56,7 +56,7 @@ ParticleMobySnapshot moby_snapshot_of(const MobyRecord& m) {
     return s;
 }
 
-struct JointRequest {
+struct MobyLinkJointRequest {
     uint64_t moby = 0;
     uint16_t joint = 0;
     std::optional<uint16_t> class_id;
@@ -74,7 +74,7 @@ void particles_moby_step(ServicesContext& ctx) {
     // 1: the mobys and (moby, joint) pairs the live particles refer to.
     std::vector<uint64_t> referred;
     std::vector<std::pair<uint64_t, uint8_t>> posed;
-    std::vector<JointRequest> requests;
+    std::vector<MobyLinkJointRequest> requests;
     for (int32_t i = 0; i <= ps.highest_used; ++i) {
         const Particle& p = at(ps.particles, narrow<uint32_t>(i));
         if (p.is_free()) continue;
@@ -91,8 +91,8 @@ void particles_moby_step(ServicesContext& ctx) {
         if (type == 55) requests.push_back({moby, p.u16(52), p.u16(56), false});
         if (type == 26) requests.push_back({moby, p.u16(38), std::nullopt, true});
     }
-    sort_unique(referred);
-    sort_unique(posed);
+    moby_link_sort_unique(referred);
+    moby_link_sort_unique(posed);
 
     // 2 to 6: the snapshots, poses and private-variable points, made anew.
     std::map<uint64_t, ParticleMobySnapshot> snapshots;
@@ -104,10 +104,10 @@ void particles_moby_step(ServicesContext& ctx) {
     std::map<uint64_t, std::array<std::array<float, 3>, 3>> points;
     std::map<uint64_t, std::array<float, 3>> origins;
     for (const auto& [moby, snapshot] : snapshots) {
-        points.emplace(moby, std::array<std::array<float, 3>, 3>{pvar_point(table, moby, 208),
-                                                                 pvar_point(table, moby, 496),
-                                                                 pvar_point(table, moby, 224)});
-        origins.emplace(moby, pvar_point(table, moby, 0));
+        points.emplace(moby, std::array<std::array<float, 3>, 3>{moby_link_pvar_point(table, moby, 208),
+                                                                 moby_link_pvar_point(table, moby, 496),
+                                                                 moby_link_pvar_point(table, moby, 224)});
+        origins.emplace(moby, moby_link_pvar_point(table, moby, 0));
     }
     ps.moby_snapshots = std::move(snapshots);
     ps.joint_poses = std::move(poses);
@@ -118,7 +118,7 @@ void particles_moby_step(ServicesContext& ctx) {
     std::map<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joints;
     const std::array<float, 3> hero{ctx.hero.position.x.to_host(), ctx.hero.position.y.to_host(),
                                     ctx.hero.position.z.to_host()};
-    for (const JointRequest& r : requests) {
+    for (const MobyLinkJointRequest& r : requests) {
         if (r.moby >= mobys) continue;
         const MobyRecord& m = at(table.records, r.moby);
         if (m.state >= 128) continue;

@@ -6,7 +6,7 @@ namespace qz::game {
 
 namespace {
 
-float view_word(const ViewRecordWords& r, uint32_t index) { return at(r, index).to_host(); }
+float particle_view_word(const ViewRecordWords& r, uint32_t index) { return at(r, index).to_host(); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ Ps2Float matrix_row_dot(const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c, const
 
 std::array<float, 3> view_point_offset(const std::array<float, 3>& p, const ViewRecordWords& r) {
     std::array<float, 3> out{};
-    for (uint32_t c = 0; c < 3; ++c) at(out, c) = at(p, c) - view_word(r, 13 + c);
+    for (uint32_t c = 0; c < 3; ++c) at(out, c) = at(p, c) - particle_view_word(r, 13 + c);
     return out;
 }
 
@@ -81,8 +81,8 @@ ParticleVec3 view_point_offset_ps2(const ParticleVec3& p, const ViewRecordWords&
 std::array<float, 3> view_rows_apply(const ViewRecordWords& r, const std::array<float, 3>& v) {
     std::array<float, 3> out{};
     for (uint32_t c = 0; c < 3; ++c) {
-        const float xy = view_word(r, 4 + c) * v[0] + view_word(r, 7 + c) * v[1];
-        at(out, c) = xy + view_word(r, 10 + c) * v[2];
+        const float xy = particle_view_word(r, 4 + c) * v[0] + particle_view_word(r, 7 + c) * v[1];
+        at(out, c) = xy + particle_view_word(r, 10 + c) * v[2];
     }
     return out;
 }
