@@ -116,7 +116,7 @@ TEST(TickParticleSim, AGivenSeedIsTheOneAdvanced) {
 
 TEST(ParticleStatsLine, TypesAboveEightyAndTheSeedsPadding) {
     ParticleSim sim = particle_tick_rig();
-    for (uint8_t t : {200, 81, 80, 4}) game::particle_alloc(sim.system, t);
+    for (uint8_t t : {200, 81, 80, 4, 0}) game::particle_alloc(sim.system, t);
     sim.system.unported_killed[80] = 3;
     sim.system.unported_killed[9] = 1;
     sim.system.pool_full_count = 4;
@@ -127,9 +127,22 @@ TEST(ParticleStatsLine, TypesAboveEightyAndTheSeedsPadding) {
     sim.culled_count = 8;
     sim.kinds23_drawn_total = 9;
     EXPECT_EQ(particle_stats_line(sim, 0xab),
-              "particles: tick 60 alive 4 (mean 1.5 over the last 60 ticks, by type [4:1 80:3]), hw 3, created 0, "
+              "particles: tick 60 alive 5 (mean 1.5 over the last 60 ticks, by type [0:1 4:1 80:3]), hw 4, created 0, "
               "killed 0, pool full 4, drawn 7 culled 8 (last frame), kinds 2-3 drawn (total) 9, unported types "
               "killed [9:1 80:3], collision branch skipped 6, rng state 0x000000ab");
+}
+
+TEST(ParticleSimFxSteps, TicksTheResourceWithTheHooksSeed) {
+    ParticleSim sim = particle_tick_rig();
+    spawn_counting_down(sim, 10);
+    ParticleSimFxSteps steps(sim);
+    uint32_t seed = 8, want = 8;
+    steps.tick_particle_sim(sim.system, seed);
+    game::rand_next(want);
+    EXPECT_EQ(seed, want);
+    EXPECT_EQ(sim.tick_count, 1u);
+    game::ParticleSystem other;
+    EXPECT_DEATH(steps.tick_particle_sim(other, seed), "not the resource's");
 }
 
 }  // namespace
