@@ -2,10 +2,18 @@
 
 #include "qz-engine/src/data_files.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "core/src/switches.hpp"
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-formats/src/moby/moby_instances.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/registry_maps.hpp"
 
 namespace qz::engine {
 
@@ -29,7 +37,36 @@ Res<ShrubLevelData> load_shrub_level_data(const LevelFiles& files, std::span<con
 Res<std::optional<SkyLevelData>> load_sky_level_data(const LevelFiles& files) {
     return load_sky_level_data(files.header.blocks, files.core, static_cast<int32_t>(files.level), files.names.core);
 }
-Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) { return ParticleLevelData{files.level}; }
+Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) {
+    return load_particle_level_data(files, gameplay::level_class_routine_maps(std::min(files.level, 19u)));
+}
+
+Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const game::RegistryMaps& class_maps) {
+    ParticleLevelData out;
+    out.level = files.level;
+    if (auto banks = formats::parse_particle_banks(files.header, files.core_index, files.core); banks.ok())
+        out.banks = std::move(banks).value();
+    else
+        std::fputs(fmt::format("particles: no textures ({})\n", banks.error().message()).c_str(), stderr);
+    QZ_TRY(std::vector<formats::MobyInstanceRecord> instances,
+           in_level_file(formats::read_moby_instance_records(files.gameplay), "parsing moby instances",
+                         files.names.gameplay));
+    QZ_TRY(formats::PvarBlocks blocks,
+           in_level_file(formats::read_all_pvar_blocks(files.gameplay), "parsing pvars", files.names.gameplay));
+    for (uint64_t i = 0; i < instances.size(); ++i) {
+        const formats::MobyInstanceRecord& r = instances[i];
+        const auto [found, address] = game::class_routine_lookup(class_maps, static_cast<uint16_t>(r.u32(24)));
+        if (!found || address != game::kUnportedEmitterRoutine) continue;
+        const int32_t pvar = r.pvar_index();
+        if (pvar < 0 || static_cast<uint64_t>(pvar) >= blocks.size()) continue;
+        const std::optional<std::vector<uint8_t>>& block = blocks[static_cast<uint64_t>(pvar)];
+        if (!block || block->size() <= 223) continue;
+        auto word = [&](size_t at) { return std::bit_cast<float>(r.u32(at)); };
+        out.emitter_sources.push_back({*block, i, {word(48), word(52), word(56)}, 0, {word(60), word(64), word(68)},
+                                       r.u8(36)});
+    }
+    return out;
+}
 Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }
 Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }
 SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}; }

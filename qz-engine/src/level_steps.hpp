@@ -17,6 +17,7 @@
 #include "qz-formats/src/level/collision.hpp"
 #include "core/src/error.hpp"
 #include "qz-formats/src/level/level_core.hpp"
+#include "qz-formats/src/world/effect_banks.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
@@ -28,6 +29,10 @@
 #include "qz-engine/src/level_file_names.hpp"
 #include "qz-game/src/audio/level_sound.hpp"
 
+namespace qz::game {
+struct RegistryMaps;
+}
+
 namespace qz::engine {
 
 namespace fs = std::filesystem;
@@ -35,8 +40,23 @@ using formats::Bytes;
 using formats::CoreHeader;
 using formats::LevelCollision;
 
+// One particle emitter moby of the level: a copy of its private variables
+// (more than 223 bytes), its index among the level's instances, and from its
+// instance record the position, a zero word, the rotation and the flag byte.
+struct ParticleEmitterSource {
+    std::vector<uint8_t> pvars;
+    uint64_t instance = 0;
+    std::array<float, 3> position{};
+    uint32_t zero = 0;
+    std::array<float, 3> rotation{};
+    uint8_t flag = 0;
+    friend bool operator==(const ParticleEmitterSource&, const ParticleEmitterSource&) = default;
+};
+
 struct ParticleLevelData {
     uint32_t level = 0;
+    std::optional<formats::ParticleBanks> banks;  // none: the banks did not read
+    std::vector<ParticleEmitterSource> emitter_sources;
 };
 struct HudLevelData {};
 struct WaterLevelData {};
@@ -81,7 +101,12 @@ Res<std::optional<SkyLevelData>> load_sky_level_data(const LevelFiles& files);
 // the gameplay file (world/occlusion_level.cpp).
 Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<const formats::Tfrag> tfrags,
                                             const TieLevelData& ties, const MobyLevelData& mobys);
+// The level's particle and effect texture banks ("particles: no textures
+// (...)" on standard error when they do not read) and its emitter mobys: the
+// instances whose class runs the emitter routine in the loaded level's class
+// tables and whose private variables hold more than 223 bytes.
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
+Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const game::RegistryMaps& class_maps);
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);
 SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);

@@ -18,6 +18,7 @@
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/particle_render/particle_plugin.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -153,7 +154,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<WorldLightsPlugin>();
     app.add_plugin<SkyRenderPlugin>();
     named("DisplayBlendPlugin");
-    app.add_plugin<gameplay::ParticlePlugin>();
+    app.add_plugin<ParticlePlugin>();
     app.add_plugin<FxPrimPlugin>();
     for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",
                           "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})

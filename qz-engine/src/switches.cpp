@@ -112,6 +112,7 @@ constexpr SwitchSpec kTable[] = {
      "0 neither makes nor draws the star field (the random stream then differs from the game's)"},
     {"QZ_STAR_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints the star field's counts"},
     {"QZ_DRAW_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints draw statistics every 300 frames"},
+    {"QZ_PART_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints the particle statistics every 60 particle ticks"},
     {"QZ_FRAME_LOG", "0 or 1", forms::zero_or_one, "off", "1 prints every frame that takes over 25 ms"},
     // The moby renderer.
     {"QZ_MOBY_LOD", "0 or 1", forms::zero_or_one, "on", "0 draws every moby at its nearest level of detail"},

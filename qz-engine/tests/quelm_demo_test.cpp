@@ -436,10 +436,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x5bf40ec3f3d30d40u},   {60, 0x9b79933c6e73cad0u},  {120, 0xc47c5a480535247fu},
-                        {180, 0x0a8e5550ac467e7au}, {240, 0x2f72fac7efb431ebu}, {300, 0x98bacf0dd355bdcdu},
-                        {360, 0xa8fc7544eef2a443u}, {420, 0x9b88c684c0e3078eu}, {480, 0xdd00ee20812e20f2u},
-                        {540, 0xa20609ceae417be5u}, {599, 0x79e4e22caf750537u}};
+    const Pin pins[] = {{0, 0x5bf40ec3f3d30d40u},   {60, 0x9b79933c6e73cad0u},  {120, 0x554a0ca1684a0bd2u},
+                        {180, 0xeca84782aa1da4c9u}, {240, 0xf08abaac5c954ccfu}, {300, 0x2c87bc11d0eec146u},
+                        {360, 0x74a3fff467e0b6e2u}, {420, 0xaf923fd4cfb2bafdu}, {480, 0x8b40fa0d49cf6193u},
+                        {540, 0x5ccf877f19ed0825u}, {599, 0xaf6596bfafdd9837u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);

@@ -151,6 +151,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
         {"QZ_PLAY_TRACE", "1", "on"},
         {"QZ_UNPORTED", "1", "1 "},
+        {"QZ_PART_STATS", " 1 ", "stats"},
         {"QZ_TRACE_BOTS", "1", "01"},
         {"QZ_TRACE_RESPAWN", "1", "true"},
         {"QZ_GIVE_HYDROPACK", "1", "yes"},

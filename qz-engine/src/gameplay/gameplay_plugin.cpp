@@ -148,8 +148,7 @@ void GameplayPlugin::build(App& app) {
                                             .after(system_name::Input)
                                             .after(kTickBudgetSystem));
     app.add_system(schedule::FixedUpdate, make_system(kGameplayTickSystem, gameplay_tick_system)
-                                              .in_set(GameTick)
-                                              .before_if_present(kParticleStepSystem));
+                                              .in_set(GameTick));
     app.add_system(schedule::FixedUpdate, make_system(kTickCountSystem, tick_count_system)
                                               .after(GameTick)
                                               .after_if_present(MenuFrameSet));
@@ -164,12 +163,6 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::Update, make_system(kFxHookDrawingSystem, fx_hook_drawing_system));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
     add_engine_feedback_systems(app);
-}
-
-void particle_step_system(World&) {}
-
-void ParticlePlugin::build(App& app) {
-    app.add_system(schedule::FixedUpdate, make_system(kParticleStepSystem, particle_step_system));
 }
 
 }  // namespace qz::engine::gameplay

@@ -64,14 +64,4 @@ private:
     std::optional<StartProgress> start_;
 };
 
-// The particle step of each fixed step; the game tick runs before it.
-inline constexpr platform::SystemLabel kParticleStepSystem{"particle_step_system"};
-void particle_step_system(platform::World& world);
-
-class ParticlePlugin : public platform::Plugin {
-public:
-    std::string name() const override { return "ParticlePlugin"; }
-    void build(platform::App& app) override;
-};
-
 }  // namespace qz::engine::gameplay

@@ -54,6 +54,16 @@ struct ParticleSim {
     uint32_t count = 0;
     std::array<uint8_t, 512> block{};
     std::array<std::vector<uint64_t>, 3> asset_handles;
+    // The particle tick's own counters (load_pass_done: the game tick drives
+    // the particles this level, and the engine's per-frame step stands down).
+    uint64_t tick_count = 0;
+    uint64_t drawn_count = 0;
+    uint64_t culled_count = 0;
+    uint64_t kinds23_drawn_total = 0;
+    int64_t alive_sum = 0;
+    uint32_t rng_seed = 0;
+    bool emitters_started = false;
+    bool stats = false;  // QZ_PART_STATS
 };
 
 // The play camera's view: the follow camera's view record and two view values.

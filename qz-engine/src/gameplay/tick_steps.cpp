@@ -13,6 +13,7 @@
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/particle_render/particle_tick.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 
@@ -134,7 +135,11 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         };
         frame.run_moby = p.run_moby;
         frame.routines = &routines;
-        HeroFxHookData fx{cell_ptr(particle_cell), &play.skip_glints, &game_cell, p.particles.get()};
+        std::optional<ParticleSimFxSteps> own_particle_steps;
+        if (!p.particles && sim) own_particle_steps.emplace(*sim);
+        HeroFxParticles* particle_steps =
+            p.particles ? p.particles.get() : (own_particle_steps ? &*own_particle_steps : nullptr);
+        HeroFxHookData fx{cell_ptr(particle_cell), &play.skip_glints, &game_cell, particle_steps};
 
         game::TickHooks hooks;
         hooks.moby_frame_hook = [&frame](game::MobyArray& table, game::Play& game_play, uint32_t& seed,

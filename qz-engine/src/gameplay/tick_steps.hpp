@@ -112,7 +112,8 @@ struct TickServicesSlot {
 struct TickServiceParts {
     std::shared_ptr<SoundStarts> starts = std::make_shared<SoundStartsStandIn>();
     std::shared_ptr<AudioTickSteps> audio = std::make_shared<AudioTickStepsStandIn>();
-    std::shared_ptr<HeroFxParticles> particles = std::make_shared<HeroFxParticlesStandIn>();
+    // None: the engine's particle tick over the particle resource.
+    std::shared_ptr<HeroFxParticles> particles;
     // None: the hero's layers over the play state's tables (hero_layers.hpp).
     std::shared_ptr<game::HeroLayerSource> layers;
     MobyRunFn run_moby = game::moby_frame_run;

@@ -10,6 +10,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/particle_render/particle_plugin.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
@@ -165,7 +166,7 @@ TEST(GameplayPlugin, AMalformedScriptEndsTheStart) {
 TEST(GameplayPlugin, SchedulesTheGameplaySystemsInTheirOrder) {
     auto env = play_env();
     App app;
-    app.add_plugin<ParticlePlugin>();
+    app.add_plugin<qz::engine::ParticlePlugin>();
     build_into(app);
     app.configure_set(schedule::FixedUpdate, make_set(MenuFrameSet));
     app.add_system(schedule::FixedUpdate, make_system("menu_frame_probe", [](World&) {}).in_set(MenuFrameSet));
@@ -185,7 +186,7 @@ TEST(GameplayPlugin, SchedulesTheGameplaySystemsInTheirOrder) {
     EXPECT_LT(pad, budget);
     EXPECT_LT(budget, keys);
     const auto fixed = schedules.find(schedule::FixedUpdate)->order();
-    EXPECT_LT(index_of(fixed, "gameplay_tick_system"), index_of(fixed, "particle_step_system"));
+    EXPECT_LT(index_of(fixed, "gameplay_tick_system"), index_of(fixed, "particle_sim_step"));
     EXPECT_LT(index_of(fixed, "gameplay_tick_system"), index_of(fixed, "tick_count_system"));
     EXPECT_LT(index_of(fixed, "menu_frame_probe"), index_of(fixed, "tick_count_system"));
 

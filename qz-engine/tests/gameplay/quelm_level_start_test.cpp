@@ -292,8 +292,9 @@ TEST_F(QuelmLevelStart, DamagedPrivateVariablesEndTheStart) {
     const ProgramRun run = quelm({});
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.err.find("Error: loading level 1 (levels/01) from "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\n    0: levels/01/gameplay_ntsc.bin\n    1: parsing pvars\n    2: read out of bounds for "
-                           "pvar fixup field"),
+    // The particle load step reads the blocks first (for the emitter mobys).
+    EXPECT_NE(run.err.find("\n    0: loading particles\n    1: levels/01/gameplay_ntsc.bin\n    2: parsing pvars\n"
+                           "    3: read out of bounds for pvar fixup field"),
               std::string::npos)
         << run.err;
 }

@@ -456,10 +456,14 @@ TEST(MobySpawn, DamagedPrivateVariablesFailTheStep) {
         g.set_section("pvar_moby_links", w.bytes);
     };
     write_first_game_folder(root, {{1, spec}});
-    SpawnRun run = spawn_on(root);
-    ASSERT_FALSE(run.result.ok());
-    EXPECT_NE(run.result.error().alternate().find("parsing pvars: "), std::string::npos)
-        << run.result.error().alternate();
+    // The particle load step reads the same blocks (for the emitter mobys)
+    // and stops the load first, with the same reader's error.
+    testing::internal::CaptureStderr();
+    auto loaded = load_level_now(root, 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_NE(loaded.error().alternate().find("loading particles: "), std::string::npos) << loaded.error().alternate();
+    EXPECT_NE(loaded.error().alternate().find("parsing pvars: "), std::string::npos) << loaded.error().alternate();
 }
 
 // ---- The plug-in's systems ------------------------------------------------------------------

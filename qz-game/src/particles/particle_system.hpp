@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,6 +16,8 @@
 #include "qz-formats/src/level/level_lookups.hpp"
 #include "qz-game/src/particles/ground_marks.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "core/src/checked.hpp"
 
 namespace qz::game {
 
@@ -22,24 +25,88 @@ using formats::Ps2Float;
 using formats::Ps2Vec;
 
 inline constexpr uint32_t kParticlePoolSize = 2048;
+inline constexpr uint32_t kParticleTypeCount = 81;  // type ids 0 to 80
+inline constexpr uint8_t kParticleFreeFlag = 0x80;
 
-struct ParticleRecord {
-    uint8_t type = 0;
-    uint8_t flags = 0;  // bit 7: being removed
-    int16_t remaining = 0;
-    formats::Ps2Float size{};  // size x 210000
-    formats::Ps2Vec position{};
-    // The fields class code sets on a particle it has just spawned: the
-    // starting phase of its animation, the blend selector, the life in
-    // frames and the fade (mode, start alpha and its length in ticks).
-    uint8_t phase = 0;
-    uint8_t blend = 0;
-    uint16_t life = 0;
-    uint32_t fade_mode = 0;
-    uint8_t fade_alpha = 0;
-    uint8_t fade_ticks = 0;
-    std::array<uint8_t, 30> rest{};
-    friend bool operator==(const ParticleRecord&, const ParticleRecord&) = default;
+// One particle: 64 little-endian bytes whose layout the type routines and the
+// particle renderer share. The common fields have names; the rest are read
+// and written by byte offset, every access checked against the record.
+struct Particle {
+    std::array<uint8_t, 64> bytes{};
+
+    uint8_t u8(uint32_t offset) const { return at(bytes, offset); }
+    void set_u8(uint32_t offset, uint8_t v) { at(bytes, offset) = v; }
+    uint16_t u16(uint32_t offset) const {
+        return static_cast<uint16_t>(u8(offset) | static_cast<uint32_t>(u8(offset + 1)) << 8);
+    }
+    void set_u16(uint32_t offset, uint16_t v) {
+        set_u8(offset, static_cast<uint8_t>(v & 0xFF));
+        set_u8(offset + 1, static_cast<uint8_t>(v >> 8));
+    }
+    int16_t i16(uint32_t offset) const { return std::bit_cast<int16_t>(u16(offset)); }
+    void set_i16(uint32_t offset, int16_t v) { set_u16(offset, std::bit_cast<uint16_t>(v)); }
+    uint32_t u32(uint32_t offset) const {
+        return static_cast<uint32_t>(u16(offset)) | static_cast<uint32_t>(u16(offset + 2)) << 16;
+    }
+    void set_u32(uint32_t offset, uint32_t v) {
+        set_u16(offset, static_cast<uint16_t>(v & 0xFFFF));
+        set_u16(offset + 2, static_cast<uint16_t>(v >> 16));
+    }
+    int32_t i32(uint32_t offset) const { return std::bit_cast<int32_t>(u32(offset)); }
+    void set_i32(uint32_t offset, int32_t v) { set_u32(offset, std::bit_cast<uint32_t>(v)); }
+    Ps2Float f32(uint32_t offset) const { return Ps2Float::from_bits(u32(offset)); }
+    void set_f32(uint32_t offset, Ps2Float v) { set_u32(offset, v.bits); }
+    // Three floats from the offset (0 to 52), and four (0 to 48).
+    std::array<Ps2Float, 3> vec3_at(uint32_t offset) const {
+        return {f32(offset), f32(offset + 4), f32(offset + 8)};
+    }
+    void set_vec3(uint32_t offset, const std::array<Ps2Float, 3>& v) {
+        for (uint32_t i = 0; i < 3; ++i) set_f32(offset + 4 * i, at(v, i));
+    }
+    Ps2Vec vec4_at(uint32_t offset) const {
+        return {f32(offset), f32(offset + 4), f32(offset + 8), f32(offset + 12)};
+    }
+    void set_vec4(uint32_t offset, const Ps2Vec& v) {
+        set_f32(offset, v.x);
+        set_f32(offset + 4, v.y);
+        set_f32(offset + 8, v.z);
+        set_f32(offset + 12, v.w);
+    }
+
+    // +0 the type id, +1 the flags (bit 7: the slot is free; bits 0-1 the
+    // draw form), +2 the texture slot, +3 the blend selector (72 additive),
+    // +4 the colour, +8 the angle, +9 the depth window, +10 the type's frame
+    // counter, +12 the size, +16 the position (four words).
+    uint8_t type() const { return u8(0); }
+    uint8_t flags() const { return u8(1); }
+    void set_flags(uint8_t v) { set_u8(1, v); }
+    bool is_free() const { return (flags() & kParticleFreeFlag) != 0; }
+    uint8_t texture() const { return u8(2); }
+    uint8_t blend() const { return u8(3); }
+    void set_blend(uint8_t v) { set_u8(3, v); }
+    uint32_t colour() const { return u32(4); }
+    uint8_t angle() const { return u8(8); }
+    void set_angle(uint8_t v) { set_u8(8, v); }
+    uint8_t depth_window() const { return u8(9); }
+    void set_depth_window(uint8_t v) { set_u8(9, v); }
+    int16_t frames() const { return i16(10); }
+    void set_frames(int16_t v) { set_i16(10, v); }
+    uint16_t frames_u16() const { return u16(10); }
+    void set_frames_u16(uint16_t v) { set_u16(10, v); }
+    Ps2Float size() const { return f32(12); }
+    Ps2Vec position() const { return vec4_at(16); }
+
+    // The puff's (type 23) fade: +36 its phase (0 fade in, 1 fade out, 2
+    // timed fade out, 3 timed fade in), +42 the peak alpha and +43 the length
+    // in frames of the timed phases.
+    int32_t puff_phase() const { return i32(36); }
+    void set_puff_phase(int32_t v) { set_i32(36, v); }
+    uint8_t puff_peak_alpha() const { return u8(42); }
+    void set_puff_peak_alpha(uint8_t v) { set_u8(42, v); }
+    uint8_t puff_fade_frames() const { return u8(43); }
+    void set_puff_fade_frames(uint8_t v) { set_u8(43, v); }
+
+    friend bool operator==(const Particle&, const Particle&) = default;
 };
 
 struct ParticleCollisionRequest {
@@ -58,20 +125,6 @@ struct ParticleDamageRequest {
     friend bool operator==(const ParticleDamageRequest&, const ParticleDamageRequest&) = default;
 };
 
-// What the hero effects hook hands the particles every tick: the tick
-// counter, the camera's position and view float, the hero's water level;
-// and the hero block: the three effect vectors and the effect mode (the
-// hero's position goes to `hero_position`).
-struct ParticleFrameInputs {
-    uint64_t tick = 0;
-    std::array<formats::Ps2Float, 3> camera_position{};
-    formats::Ps2Float view_float{};
-    formats::Ps2Float hero_float{};
-    std::array<formats::Ps2Vec, 3> hero_vectors{};
-    uint8_t hero_fx_mode = 0;
-    friend bool operator==(const ParticleFrameInputs&, const ParticleFrameInputs&) = default;
-};
-
 // An entry of the effect map: the two words the hero's effect hands it.
 struct ParticleEffectEntry {
     uint32_t word_a = 0;
@@ -79,18 +132,72 @@ struct ParticleEffectEntry {
     friend bool operator==(const ParticleEffectEntry&, const ParticleEffectEntry&) = default;
 };
 
+// What a particle that follows a moby learns of it each frame: its position,
+// the first three rows of its world matrix (x, y, z of each), its class and
+// its state byte.
+struct ParticleMobySnapshot {
+    std::array<Ps2Float, 3> position{};
+    std::array<std::array<Ps2Float, 3>, 3> rows{};
+    uint16_t class_id = 0;
+    uint8_t state = 0;
+    friend bool operator==(const ParticleMobySnapshot&, const ParticleMobySnapshot&) = default;
+};
+
+struct ParticleSystem;
+
+// An update routine owns its slot for the call: it may rewrite the record,
+// spawn further particles and free its own slot.
+using ParticleUpdate = void (*)(ParticleSystem& ps, uint32_t slot, uint32_t& seed);
+
+using ParticleRecordBytes = std::array<uint8_t, 64>;
+
 struct ParticleSystem {
-    uint64_t spawned = 0;
-    uint64_t failed = 0;
-    std::array<formats::Ps2Float, 2> load_pair{};                 // kept for type 11
-    std::array<formats::Ps2Float, 3> hero_position{};             // kept for types 59 and 60
-    std::optional<formats::FxTextureSlots> texture_slots;          // the effect texture slots by type
-    uint32_t first_free = 0;                                       // 2048 = full
-    std::vector<ParticleRecord> pool = std::vector<ParticleRecord>(kParticlePoolSize);
+    std::vector<ParticleRecordBytes> emitters;                     // the level's type-6 emitters
+    std::vector<std::array<uint8_t, 16>> ramp_list;                // type-74 ramps
+    std::vector<std::array<uint8_t, 40>> hit_list;                 // type-58 hits on the hero
+    std::vector<std::array<uint8_t, 52>> flame_segments;           // type-40 flame segments
+    std::optional<formats::FxTextureSlots> texture_table;          // the effect texture slots by type
+    std::vector<Particle> particles = std::vector<Particle>(kParticlePoolSize);
+    std::array<uint8_t, kParticlePoolSize / 8> in_use{};          // bit i % 8 of byte i / 8: slot i live
+    int32_t first_free = 0;                                        // the lowest free slot; 2048 = full
+    int32_t highest_used = -1;                                     // -1: none live
+    int32_t live_count = 0;
+    // What update routines learn of mobys, by moby row.
+    std::map<uint64_t, std::array<Ps2Float, 3>> moby_positions;
+    std::map<uint64_t, Ps2Float> moby_scales;
+    // Rebuilt at the end of every moby pass from the mobys live particles
+    // follow: keyed by moby row, or by (moby row, joint).
+    std::map<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joint_points;
+    std::map<uint64_t, ParticleMobySnapshot> moby_snapshots;
+    std::map<std::pair<uint64_t, uint8_t>, formats::Ps2Mat4> joint_poses;
+    std::map<uint64_t, std::array<std::array<float, 3>, 3>> moby_pvar_points;  // private-variable bytes 208, 496, 224
+    std::map<uint64_t, std::array<float, 3>> moby_pvar_origins;                // private-variable byte 0
+    std::array<ParticleUpdate, kParticleTypeCount> update{};       // by type id; none: freed by the pass
+    uint64_t created_count = 0;
+    uint64_t pool_full_count = 0;
+    uint64_t killed_count = 0;
+    std::array<uint64_t, kParticleTypeCount> unported_killed{};   // types above 80 in the last
+    uint64_t collision_skip_count = 0;
+    // Shared values some update routines read.
+    std::array<Ps2Float, 2> frame_load{};                          // kept for types 11, 16 and 64
+    uint32_t level_value = 0;
+    uint64_t frame_number = 0;
+    Ps2Float time_scale = Ps2Float::from_bits(0x3F800000);         // 1.0
+    Ps2Float frame_scale = Ps2Float::from_bits(0x3F800000);        // 1.0
+    Ps2Float step_squared = Ps2Float::from_bits(0x3991A2B4);       // 1/3600
+    std::array<Ps2Float, 3> view_position{};
+    std::array<Ps2Float, 3> hero_point{};
+    Ps2Vec hero_vec2{}, hero_vec3{};
+    Ps2Vec hero_vec4{Ps2Float{}, Ps2Float{}, Ps2Float::from_bits(0xBF800000), Ps2Float{}};
+    Ps2Float view_value{};
+    Ps2Float water_height{};
+    uint8_t hero_flag = 0;
+    std::array<Ps2Float, 3> rain_drift{};
+    Ps2Float rain_floor{};
+    // What the moby run reads and empties, and the marks on the ground.
     std::vector<ParticleCollisionRequest> collision_requests;
     std::vector<ParticleDamageRequest> damage_requests;
     GroundMarkSource ground_marks;
-    ParticleFrameInputs frame_inputs;
     std::map<uint32_t, ParticleEffectEntry> effects;  // by effect key
     friend bool operator==(const ParticleSystem&, const ParticleSystem&) = default;
 };
@@ -180,15 +287,15 @@ struct Type53Fill {
 // ---- The particle subsystem's routines --------------------------------------
 
 // Every spawn routine takes a pool slot for its type, raises the system's
-// spawned or failed count and reports whether it spawned; those given the
+// created or pool-full count and reports whether it spawned; those given the
 // seed draw from it.
 class ParticleRoutines {
 public:
     virtual ~ParticleRoutines() = default;
     // The first free pool slot for a particle of the type; no count raised.
     virtual std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) = 0;
-    virtual void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) = 0;
-    virtual void particle_record_init(ParticleRecord& record, const Type53Fill& fill) = 0;
+    virtual void particle_record_fill13(Particle& record, const Type13Fill& fill) = 0;
+    virtual void particle_record_init(Particle& record, const Type53Fill& fill) = 0;
     virtual void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                        const ParticleWords& first, const ParticleWords& second) = 0;
     virtual bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) = 0;
@@ -240,14 +347,15 @@ public:
     virtual void particles_moby_step(ServicesContext& ctx) = 0;
 };
 
-// StandIn: the particle subsystem is not built yet. The pool refuses every
-// slot and every spawn routine refuses (counting a failure), without a draw;
-// the record fills and the per-frame step do nothing.
+// The built routines and, for the types not built yet, stand-in rows: the
+// pool's slots and the per-frame moby step are the real ones; every unbuilt
+// spawn routine refuses (counting a full pool), without a draw, and the
+// unbuilt record fills do nothing.
 class ParticleRoutinesStandIn final : public ParticleRoutines {
 public:
-    std::pair<bool, uint32_t> particle_alloc(ParticleSystem&, uint8_t) override { return {false, kParticlePoolSize}; }
-    void particle_record_fill13(ParticleRecord&, const Type13Fill&) override {}
-    void particle_record_init(ParticleRecord&, const Type53Fill&) override {}
+    std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
+    void particle_record_fill13(Particle&, const Type13Fill&) override {}
+    void particle_record_init(Particle&, const Type53Fill&) override {}
     void particle_type79_spawn(ParticleSystem&, uint32_t&, const std::optional<ParticleSource>&, const ParticleWords&,
                                const ParticleWords&) override {}
     bool particle_type02_spawn(ParticleSystem& ps, uint32_t&, const Type02Params&) override { return refuse(ps); }
@@ -307,11 +415,11 @@ public:
                                const std::array<int32_t, 4>&) override {
         return refuse(ps);
     }
-    void particles_moby_step(ServicesContext&) override {}
+    void particles_moby_step(ServicesContext& ctx) override;
 
 private:
     static bool refuse(ParticleSystem& ps) {
-        ++ps.failed;
+        ++ps.pool_full_count;
         return false;
     }
 };

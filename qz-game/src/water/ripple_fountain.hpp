@@ -30,12 +30,12 @@ public:
 class FountainParticlesStandIn final : public FountainParticles {
 public:
     bool particle_type56_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&, const Ps2Vec&) override {
-        ++ps.failed;
+        ++ps.pool_full_count;
         return false;
     }
     bool particle_type57_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&,
                                const Ps2Vec&) override {
-        ++ps.failed;
+        ++ps.pool_full_count;
         return false;
     }
 };

@@ -13,33 +13,35 @@ void RecordingParticles::add(std::string_view name, uint64_t value) {
 }
 
 std::pair<bool, uint32_t> RecordingParticles::particle_alloc(ParticleSystem& ps, uint8_t type) {
-    if (full || ps.first_free >= refuse_after || ps.first_free >= kParticlePoolSize) {
+    const auto next = static_cast<uint32_t>(ps.first_free);
+    if (full || next >= refuse_after || next >= kParticlePoolSize) {
         add("particle_alloc.full", type);
         return {false, kParticlePoolSize};
     }
-    const uint32_t slot = ps.first_free++;
-    ps.pool[slot].type = type;
+    const uint32_t slot = next;
+    ++ps.first_free;
+    ps.particles[slot].set_u8(0, type);
     add("particle_alloc", type);
     return {true, slot};
 }
 
 std::pair<bool, uint32_t> RecordingParticles::spawn_at(ParticleSystem& ps, uint8_t type) {
     const auto taken = particle_alloc(ps, type);
-    if (taken.first) ++ps.spawned;
-    else ++ps.failed;
+    if (taken.first) ++ps.created_count;
+    else ++ps.pool_full_count;
     return taken;
 }
 
 bool RecordingParticles::spawn(ParticleSystem& ps, uint8_t type) { return spawn_at(ps, type).first; }
 
-void RecordingParticles::particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) {
-    record.position = fill.position;
-    record.size = fill.size;
+void RecordingParticles::particle_record_fill13(Particle& record, const Type13Fill& fill) {
+    record.set_vec4(16, fill.position);
+    record.set_f32(12, fill.size);
     fills13.push_back(fill);
 }
 
-void RecordingParticles::particle_record_init(ParticleRecord& record, const Type53Fill& fill) {
-    record.position = fill.position;
+void RecordingParticles::particle_record_init(Particle& record, const Type53Fill& fill) {
+    record.set_vec4(16, fill.position);
     fills53.push_back(fill);
 }
 
@@ -81,7 +83,7 @@ bool RecordingParticles::particle_type11_spawn(ParticleSystem& ps, uint32_t& see
     // The drops under load: the same draws as the services' mirror, from the
     // load pair the wrapper handed in.
     if (ints[2] != 0) {
-        const float l1 = ps.load_pair[0].to_host(), l2 = ps.load_pair[1].to_host();
+        const float l1 = ps.frame_load[0].to_host(), l2 = ps.frame_load[1].to_host();
         auto above = [&](float limit) { return l1 > limit || l2 > limit; };
         if (above(0.85f) && rand_field15(rand_next(seed)) % 3 != 0 && above(0.9f) && rand_bit16(rand_next(seed)) &&
             above(1.0f))
@@ -110,10 +112,10 @@ std::optional<uint32_t> RecordingParticles::particle_type12_spawn(ParticleSystem
     jet.push_back({12, reach, position, velocity, strong, {}});
     const auto [taken, slot] = particle_alloc(ps, 12);
     if (!taken) {
-        ++ps.failed;
+        ++ps.pool_full_count;
         return std::nullopt;
     }
-    ++ps.spawned;
+    ++ps.created_count;
     return slot;
 }
 
@@ -125,7 +127,7 @@ bool RecordingParticles::particle_type25_spawn(ParticleSystem& ps, uint32_t&, co
 
 bool RecordingParticles::particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
                                                uint32_t colour, uint8_t phase, const std::array<int32_t, 4>& ints) {
-    glows.push_back({size, position, colour, phase, ints, ps.hero_position});
+    glows.push_back({size, position, colour, phase, ints, ps.hero_point});
     return spawn(ps, 59);
 }
 

@@ -99,8 +99,8 @@ struct RecordingParticles final : ParticleRoutines {
     std::vector<ParticleWords> type15;    // the type-15 records handed over
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
-    void particle_record_fill13(ParticleRecord& record, const Type13Fill& fill) override;
-    void particle_record_init(ParticleRecord& record, const Type53Fill& fill) override;
+    void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
+    void particle_record_init(Particle& record, const Type53Fill& fill) override;
     void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                const ParticleWords& first, const ParticleWords& second) override;
     bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) override;

@@ -78,7 +78,7 @@ MobyRunLevel MobyRunLevel::plain(uint64_t statics, uint64_t dynamic) {
     level.hero.position = {ps2::kOne, ps2::kOne, ps2::kZero, ps2::kOne};
     level.view_position = level.hero.position;
     add_test_classes(*level.classes);
-    level.particles->pool.assign(kParticlePoolSize, {});
+    level.particles->particles.assign(kParticlePoolSize, {});
     return level;
 }
 

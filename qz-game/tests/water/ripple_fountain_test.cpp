@@ -27,7 +27,7 @@ public:
                                const Ps2Vec& vector) override {
         rand_next(seed);
         rand_next(seed);
-        ++ps.spawned;
+        ++ps.created_count;
         spawns.push_back({56, speed, {}, position, vector});
         return true;
     }
@@ -35,7 +35,7 @@ public:
                                const Ps2Vec& vector) override {
         rand_next(seed);
         ps2_rand_float(seed, f(0.0f), f(256.0f));
-        ++ps.spawned;
+        ++ps.created_count;
         spawns.push_back({57, a, size, position, vector});
         return true;
     }

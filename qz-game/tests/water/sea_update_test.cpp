@@ -272,7 +272,7 @@ TEST(SeaLava, SparksAndDrawsWithAndWithoutParticles) {
             const float dx = rig.fx.positions[i].x.to_host() - 30.0f, dy = rig.fx.positions[i].y.to_host() - 40.0f;
             EXPECT_LE(dx * dx + dy * dy, 1.0001f);
             // The life: 30 to 60 ticks at a frame-time factor of 1.
-            const uint16_t life = rig.particles.pool[i + 11].life;
+            const uint16_t life = rig.particles.particles[i + 11].frames_u16();
             EXPECT_GE(life, 30);
             EXPECT_LT(life, 60);
         }

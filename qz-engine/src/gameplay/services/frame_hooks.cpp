@@ -123,10 +123,12 @@ void moby_frame_hook(MobyFrameHookData& d, game::MobyArray& table, game::HeroRec
 }
 
 void hero_fx_inputs(const game::HeroRecord& hero, game::ParticleSystem& particles, HeroFxParticles& steps) {
-    particles.hero_position = {ps2_to_ieee(hero.position.x), ps2_to_ieee(hero.position.y),
+    particles.hero_point = {ps2_to_ieee(hero.position.x), ps2_to_ieee(hero.position.y),
                                ps2_to_ieee(hero.position.z)};
-    for (size_t i = 0; i < 3; ++i) particles.frame_inputs.hero_vectors[i] = finite(hero.fx_vectors[i]);
-    particles.frame_inputs.hero_fx_mode = hero.fx_mode;
+    particles.hero_vec2 = finite(hero.fx_vectors[0]);
+    particles.hero_vec3 = finite(hero.fx_vectors[1]);
+    particles.hero_vec4 = finite(hero.fx_vectors[2]);
+    particles.hero_flag = hero.fx_mode;
     if (hero.fx_target == 1) {
         if (auto it = particles.effects.find(hero.fx_key); it != particles.effects.end())
             it->second = game::ParticleEffectEntry{hero.fx_word_a, hero.fx_word_b};
@@ -138,11 +140,11 @@ void hero_fx_hook(HeroFxHookData& d, const game::HeroRecord& hero, const game::C
                   uint64_t tick) {
     if (d.particles) {
         auto particles = d.particles->borrow_mut();
-        game::ParticleFrameInputs& in = particles->frame_inputs;
-        in.tick = tick;
-        in.camera_position = {ps2_to_ieee(camera.eye[0]), ps2_to_ieee(camera.eye[1]), ps2_to_ieee(camera.eye[2])};
-        in.view_float = ps2_to_ieee(camera.second[0]);
-        in.hero_float = ps2_to_ieee(hero.water_level);
+        particles->frame_number = tick;
+        particles->view_position = {ps2_to_ieee(camera.eye[0]), ps2_to_ieee(camera.eye[1]),
+                                    ps2_to_ieee(camera.eye[2])};
+        particles->view_value = ps2_to_ieee(camera.second[0]);
+        particles->water_height = ps2_to_ieee(hero.water_level);
         HeroFxParticlesStandIn none;
         HeroFxParticles& steps = d.steps ? *d.steps : none;
         hero_fx_inputs(hero, *particles, steps);

@@ -298,7 +298,7 @@ TEST(MobyFrameHookDeath, TheCellsAreHeldWhileTheMobysRun) {
 struct RecordingFx final : HeroFxParticles {
     std::vector<std::string> log;
     void apply_fx_request(const game::HeroRecord&, game::ParticleSystem& p, uint8_t mode) override {
-        log.push_back(fmt::format("apply mode {} tick {}", mode, p.frame_inputs.tick));
+        log.push_back(fmt::format("apply mode {} tick {}", mode, p.frame_number));
     }
     void tick_particle_sim(game::ParticleSystem&, uint32_t& seed) override {
         log.push_back(fmt::format("sim seed {}", seed));
@@ -329,15 +329,14 @@ TEST(HeroFxHook, HandsTheHeroAndCameraToTheParticlesThenStepsTheGlints) {
     hero_fx_hook(data, hero, camera_view(), seed, 80);
 
     EXPECT_EQ(fx.log, (std::vector<std::string>{"apply mode 3 tick 80", "sim seed 55"}));
-    const game::ParticleFrameInputs& in = particles.frame_inputs;
-    EXPECT_EQ(in.tick, 80u);
-    EXPECT_EQ(in.camera_position[2].bits, kLargest);
-    EXPECT_EQ(in.view_float.to_host(), 0.75f);
-    EXPECT_EQ(in.hero_float.bits, kLargest);
-    EXPECT_EQ(particles.hero_position[1].bits, 0xff7fffffu);
-    EXPECT_EQ(in.hero_vectors[1].y.bits, kLargest);
-    EXPECT_EQ(in.hero_vectors[1].w.to_host(), 2.0f);
-    EXPECT_EQ(in.hero_fx_mode, 3);
+    EXPECT_EQ(particles.frame_number, 80u);
+    EXPECT_EQ(particles.view_position[2].bits, kLargest);
+    EXPECT_EQ(particles.view_value.to_host(), 0.75f);
+    EXPECT_EQ(particles.water_height.bits, kLargest);
+    EXPECT_EQ(particles.hero_point[1].bits, 0xff7fffffu);
+    EXPECT_EQ(particles.hero_vec3.y.bits, kLargest);
+    EXPECT_EQ(particles.hero_vec3.w.to_host(), 2.0f);
+    EXPECT_EQ(particles.hero_flag, 3);
     EXPECT_EQ(particles.effects[6], (game::ParticleEffectEntry{0xaa, 0xbbbbbbbbbull}));
     EXPECT_EQ(particles.effects[5], (game::ParticleEffectEntry{1, 2}));
     EXPECT_EQ(state.bolt_glints[0].ticks, 12);

@@ -160,13 +160,13 @@ bool spawn_particle_type23_burst(ServicesContext& ctx, const Ps2Vec& a, const Ps
         last = spawned;
         if (!spawned) continue;
         const int32_t life = scaled_frames(ctx, 60);
-        if (ctx.particles == nullptr || index >= ctx.particles->pool.size()) continue;
-        ParticleRecord& p = ctx.particles->pool[index];
-        p.blend = 68;
-        p.life = static_cast<uint16_t>(life);
-        p.fade_mode = 2;
-        p.fade_alpha = 96;
-        p.fade_ticks = static_cast<uint8_t>(life);
+        if (ctx.particles == nullptr || index >= ctx.particles->particles.size()) continue;
+        Particle& p = ctx.particles->particles[index];
+        p.set_blend(68);
+        p.set_frames_u16(static_cast<uint16_t>(life));
+        p.set_puff_phase(2);
+        p.set_puff_peak_alpha(96);
+        p.set_puff_fade_frames(static_cast<uint8_t>(life));
     }
     return last;
 }

@@ -46,7 +46,7 @@ void keep_handle(ServicesContext& ctx, uint64_t slot, uint64_t block, uint32_t i
     }
 }
 
-bool pool_full(const ServicesContext& ctx) { return ctx.particles->first_free >= kParticlePoolSize; }
+bool pool_full(const ServicesContext& ctx) { return ctx.particles->first_free >= static_cast<int32_t>(kParticlePoolSize); }
 
 void emit_smoke(ServicesContext& ctx, uint64_t slot, uint64_t block, const Ps2Vec& nozzle, const JetVec& velocity) {
     const uint64_t at = block + flame_jet_field::kSmokeCountdown;
@@ -141,16 +141,15 @@ void flame_jet_track(ServicesContext& ctx, uint64_t slot, uint64_t block, const 
             continue;
         }
         const uint64_t index = static_cast<uint64_t>(static_cast<int64_t>(handle) - 1);
-        const std::vector<ParticleRecord>& pool = ctx.particles->pool;
-        if (handle < 0 || index >= pool.size() || pool[index].type != kFlameParticleType ||
-            (pool[index].flags & 0x80) != 0) {
+        const std::vector<Particle>& pool = ctx.particles->particles;
+        if (handle < 0 || index >= pool.size() || pool[index].type() != kFlameParticleType || pool[index].is_free()) {
             pvar_write_u32(ctx.table, slot, at, 0);
             continue;
         }
-        const ParticleRecord p = pool[index];
-        const Ps2Float radius = Ps2Float::from_host(p.size.to_host() / 210000.0f * 0.25f);
-        collision_query_ctx(ctx, radius, p.position, 0, 1, slot, hit);
-        if (p.remaining < 5) pvar_write_u32(ctx.table, slot, at, 0);
+        const Particle p = pool[index];
+        const Ps2Float radius = Ps2Float::from_host(p.size().to_host() / 210000.0f * 0.25f);
+        collision_query_ctx(ctx, radius, p.position(), 0, 1, slot, hit);
+        if (p.frames() < 5) pvar_write_u32(ctx.table, slot, at, 0);
     }
 }
 

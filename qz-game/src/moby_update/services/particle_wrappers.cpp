@@ -35,10 +35,10 @@ bool passed(ServicesContext& ctx, bool spawned) {
 template <class Spawn>
 bool counted_when_moved(ServicesContext& ctx, uint8_t type, Spawn&& spawn) {
     ParticleSystem& ps = *ctx.particles;
-    const uint64_t spawned = ps.spawned, failed = ps.failed;
+    const uint64_t spawned = ps.created_count, failed = ps.pool_full_count;
     const bool result = spawn(ps);
-    if (ps.spawned == spawned && ps.failed == failed) return result;
-    if (ps.failed != failed) particle_spawn_failed(ctx.game);
+    if (ps.created_count == spawned && ps.pool_full_count == failed) return result;
+    if (ps.pool_full_count != failed) particle_spawn_failed(ctx.game);
     particle_type_count(ctx.game, type);
     return result;
 }
@@ -96,7 +96,7 @@ bool spawn_particle_type11(ServicesContext& ctx, Ps2Float a, Ps2Float b, const P
         if (ints[2] != 0) particle_type11_load_mirror(ctx);
         return false;
     }
-    ctx.particles->load_pair = {ctx.game.load_factor, ctx.game.load_extra};
+    ctx.particles->frame_load = {ctx.game.load_factor, ctx.game.load_extra};
     return counted_when_moved(ctx, 11, [&](ParticleSystem& ps) {
         return routines_of(ctx).particle_type11_spawn(ps, ctx.seed, a, b, position, vector, ints);
     });
@@ -145,7 +145,7 @@ bool spawn_particle_type60(ServicesContext& ctx, Ps2Float size, const Ps2Vec& p,
                            const std::array<int32_t, 4>& ints) {
     if (ctx.particles == nullptr) return false;
     const Ps2Vec& h = ctx.hero.position;
-    ctx.particles->hero_position = {formats::ps2_to_ieee(h.x), formats::ps2_to_ieee(h.y), formats::ps2_to_ieee(h.z)};
+    ctx.particles->hero_point = {formats::ps2_to_ieee(h.x), formats::ps2_to_ieee(h.y), formats::ps2_to_ieee(h.z)};
     return counted_when_moved(ctx, 60, [&](ParticleSystem& ps) {
         return routines_of(ctx).particle_type60_spawn(ps, size, p, q, ints);
     });
@@ -155,7 +155,7 @@ bool spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& po
                            uint8_t phase, const std::array<int32_t, 4>& ints) {
     if (ctx.particles == nullptr) return false;
     const Ps2Vec& h = ctx.hero.position;
-    ctx.particles->hero_position = {formats::ps2_to_ieee(h.x), formats::ps2_to_ieee(h.y), formats::ps2_to_ieee(h.z)};
+    ctx.particles->hero_point = {formats::ps2_to_ieee(h.x), formats::ps2_to_ieee(h.y), formats::ps2_to_ieee(h.z)};
     const bool spawned = routines_of(ctx).particle_type59_spawn(*ctx.particles, size, position, colour, phase, ints);
     particle_type_count(ctx.game, 59);
     return spawned;
@@ -196,8 +196,8 @@ bool spawn_particle_typed(ServicesContext& ctx, uint8_t type) {
     if (ctx.particles == nullptr) return true;
     ParticleSystem& ps = *ctx.particles;
     const bool taken = routines_of(ctx).particle_alloc(ps, type).first;
-    if (taken) ps.spawned = strict_add(ps.spawned, uint64_t{1});
-    else ps.failed = strict_add(ps.failed, uint64_t{1});
+    if (taken) ps.created_count = strict_add(ps.created_count, uint64_t{1});
+    else ps.pool_full_count = strict_add(ps.pool_full_count, uint64_t{1});
     return taken;
 }
 

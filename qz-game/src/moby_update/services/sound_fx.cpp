@@ -34,15 +34,15 @@ std::optional<Taken> take_slot(ServicesContext& ctx, uint8_t type) {
     ParticleSystem& ps = *ctx.particles;
     const auto [taken, slot] = moby_routines(ctx).particles->particle_alloc(ps, type);
     if (taken) {
-        ps.spawned = strict_add(ps.spawned, uint64_t{1});
+        ps.created_count = strict_add(ps.created_count, uint64_t{1});
     } else {
-        ps.failed = strict_add(ps.failed, uint64_t{1});
+        ps.pool_full_count = strict_add(ps.pool_full_count, uint64_t{1});
         particle_spawn_failed(ctx.game);
     }
     particle_type_count(ctx.game, type);
     if (!taken) return std::nullopt;
     uint8_t texture = 0;
-    if (ps.texture_slots) texture = formats::fx_texture_slot(*ps.texture_slots, type).value_or(0);
+    if (ps.texture_table) texture = formats::fx_texture_slot(*ps.texture_table, type).value_or(0);
     return Taken{slot, texture};
 }
 
@@ -67,7 +67,7 @@ void spawn_particle_type13(ServicesContext& ctx, Ps2Float a, Ps2Float b, Ps2Floa
     fill.p = p;
     fill.q = q;
     fill.spin = rand_bit16(s) ? d : -d;
-    moby_routines(ctx).particles->particle_record_fill13(at(ctx.particles->pool, taken->slot), fill);
+    moby_routines(ctx).particles->particle_record_fill13(at(ctx.particles->particles, taken->slot), fill);
 }
 
 std::pair<bool, uint32_t> spawn_particle_type53(ServicesContext& ctx, Ps2Float a, Ps2Float b, Ps2Float c,
@@ -80,7 +80,7 @@ std::pair<bool, uint32_t> spawn_particle_type53(ServicesContext& ctx, Ps2Float a
     if (f == 1) spin = 32;
     else if (f != 0) spin = static_cast<uint8_t>(rand_field15(rand_next(ctx.seed)) % 255);
     const Type53Fill fill{taken->texture, a, b, c, position, d, e, spin, g, velocity};
-    moby_routines(ctx).particles->particle_record_init(at(ctx.particles->pool, taken->slot), fill);
+    moby_routines(ctx).particles->particle_record_init(at(ctx.particles->particles, taken->slot), fill);
     return {true, taken->slot};
 }
 
@@ -90,10 +90,10 @@ void spawn_particle_type79(ServicesContext& ctx, uint32_t source_kind, uint64_t 
     if (source_kind == 1) source = ParticleSource{slot, ctx.table[slot].position};
     if (ctx.particles == nullptr) return;
     ParticleSystem& ps = *ctx.particles;
-    const uint64_t spawned = ps.spawned, failed = ps.failed;
+    const uint64_t spawned = ps.created_count, failed = ps.pool_full_count;
     moby_routines(ctx).particles->particle_type79_spawn(ps, ctx.seed, source, first, second);
-    if (ps.spawned == spawned && ps.failed == failed) return;
-    if (ps.failed != failed) particle_spawn_failed(ctx.game);
+    if (ps.created_count == spawned && ps.pool_full_count == failed) return;
+    if (ps.pool_full_count != failed) particle_spawn_failed(ctx.game);
     particle_type_count(ctx.game, 79);
 }
 

@@ -109,7 +109,8 @@ void sea_lava_sparks(const SeaTick& t, float h) {
         }
         const Ps2Float span = ps2_rand_float(ctx.seed, Ps2Float::from_host(30.0f), Ps2Float::from_host(60.0f));
         const int32_t life = ps2_float_to_int(ps2_mul(ctx.game.frame_time_factor, span));
-        if (index < ctx.particles->pool.size()) ctx.particles->pool[index].life = static_cast<uint16_t>(std::clamp(life, 0, 0xFFFF));
+        if (index < ctx.particles->particles.size())
+            ctx.particles->particles[index].set_frames_u16(static_cast<uint16_t>(std::clamp(life, 0, 0xFFFF)));
     }
 }
 

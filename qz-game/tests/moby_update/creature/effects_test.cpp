@@ -427,14 +427,14 @@ TEST(SpawnParticleType23Burst, FourDrawsAParticleAndTheFadeOfEachOneMade) {
         if (!c.particles) continue;
         const uint32_t made = std::min<uint32_t>(c.free_slots, uint32_t(c.count));
         for (uint32_t slot = 0; slot < made; ++slot) {
-            const ParticleRecord& r = fx.pool.pool[slot];
-            EXPECT_EQ(r.blend, 68) << c.name;
-            EXPECT_EQ(r.life, uint16_t(60 * c.frame_factor)) << c.name;
-            EXPECT_EQ(r.fade_mode, 2u) << c.name;
-            EXPECT_EQ(r.fade_alpha, 96) << c.name;
-            EXPECT_EQ(r.fade_ticks, c.fade_ticks) << c.name;
+            const Particle& r = fx.pool.particles[slot];
+            EXPECT_EQ(r.u8(3), 68) << c.name;
+            EXPECT_EQ(r.u16(10), uint16_t(60 * c.frame_factor)) << c.name;
+            EXPECT_EQ(r.u32(36), 2u) << c.name;
+            EXPECT_EQ(r.u8(42), 96) << c.name;
+            EXPECT_EQ(r.u8(43), c.fade_ticks) << c.name;
         }
-        EXPECT_EQ(fx.pool.pool[made].blend, 0) << c.name << ": nothing beyond the particles made";
+        EXPECT_EQ(fx.pool.particles[made].u8(3), 0) << c.name << ": nothing beyond the particles made";
     }
 }
 

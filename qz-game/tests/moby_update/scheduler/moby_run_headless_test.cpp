@@ -58,7 +58,7 @@ TEST(MobyRunHeadless, TheRunsDoTheWorkTheyAreMeantTo) {
     EXPECT_GT(events, 0u);
     EXPECT_GT(spawned_peak, 0u);
     EXPECT_FALSE(level.game.particle_types.counts.empty());
-    EXPECT_GT(level.particles->spawned, 0u);
+    EXPECT_GT(level.particles->created_count, 0u);
     uint64_t in_grid = 0;
     for (const auto& cell : level.game.spatial_grid->cells) in_grid += cell.size();
     EXPECT_GT(in_grid, 100u);
@@ -78,7 +78,7 @@ TEST(MobyRunHeadless, WithoutProvidersTheSeedMovesTheSame) {
     }
     EXPECT_GT(steps, kRuns);  // the runs draw, on most frames more than once
     // The reduced bookkeeping: requests are still counted, voices never start.
-    EXPECT_EQ(without.particles->spawned, 0u);
+    EXPECT_EQ(without.particles->created_count, 0u);
     EXPECT_FALSE(without.game.particle_types.counts.empty());
 }
 

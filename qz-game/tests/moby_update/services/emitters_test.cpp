@@ -371,7 +371,7 @@ TEST(Pulses, AHeroAtThePointAndRefusedGlows) {
     for (const auto& g : glows) EXPECT_EQ(g.position, (Ps2Vec{f(3), f(4), f(5), f(0)}));
     EXPECT_EQ(l.game.particle_types.counts.at(59), 4u) << "counted though refused";
     EXPECT_EQ(l.game.particle_types.failed, 0u) << "a refused glow is not a failed spawn";
-    EXPECT_EQ(l.particles->failed, 4u);
+    EXPECT_EQ(l.particles->pool_full_count, 4u);
 }
 
 TEST(Pulses, TheStandInRefusesTheGlow) {
@@ -381,8 +381,8 @@ TEST(Pulses, TheStandInRefusesTheGlow) {
     ctx.particles = l.particles.get();
     write_pulse(l, {{1, 2, 3, 4}, {0, 0, 0, 0}, {9, 9, 9, 9}, {1, 1, 1, 1}});
     pulse_glow_emit(ctx, 1, 8, {0, 0, 0}, 1.0f, true, 0, 0);
-    EXPECT_EQ(l.particles->spawned, 0u);
-    EXPECT_EQ(l.particles->failed, 4u);
+    EXPECT_EQ(l.particles->created_count, 0u);
+    EXPECT_EQ(l.particles->pool_full_count, 4u);
     EXPECT_EQ(l.game.particle_types.counts.at(59), 4u);
 }
 

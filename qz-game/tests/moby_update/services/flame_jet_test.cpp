@@ -195,7 +195,7 @@ TEST(FlameJetEmit, StepsWithoutParticlesAndWithAFullPool) {
     };
     for (const Case& c : cases) {
         Jet j(c.particles);
-        if (c.full) j.ps.first_free = kParticlePoolSize;
+        if (c.full) j.ps.first_free = static_cast<int32_t>(kParticlePoolSize);
         j.set_smoke(c.smoke);
         EXPECT_EQ(j.emit(3, v3(10, 10, 10), v3(0, 0, -1)), c.steps) << c.what;
         EXPECT_EQ(j.game().particle_types.failed, c.failed) << c.what;
@@ -236,10 +236,12 @@ TEST(FlameJetEmit, TheThirdFlameIsKeptOnEveryFourthFrame) {
 TEST(FlameJetTrack, DropsGoneRemovedAndBurntOutFlames) {
     Jet j;
     auto flame = [&](uint32_t index, uint8_t type, uint8_t flags, int16_t remaining) {
-        ParticleRecord& r = j.ps.pool[index];
-        r.type = type, r.flags = flags, r.remaining = remaining;
-        r.size = f(210000.0f * 4);
-        r.position = v3(10, 10, 9);
+        Particle& r = j.ps.particles[index];
+        r.set_u8(0, type);
+        r.set_flags(flags);
+        r.set_frames(remaining);
+        r.set_f32(12, f(210000.0f * 4));
+        r.set_vec4(16, v3(10, 10, 9));
     };
     flame(0, 12, 0, 10);     // handle 1: stays
     flame(1, 12, 0x80, 10);  // handle 2: being removed

@@ -47,8 +47,8 @@ Outcome run(Pool pool, uint8_t type, const std::function<void(ServicesContext&)>
     const auto hit = level.game.particle_types.counts.find(type);
     o.type_count = hit == level.game.particle_types.counts.end() ? 0 : hit->second;
     o.failed = level.game.particle_types.failed;
-    o.system_spawned = level.particles->spawned;
-    o.system_failed = level.particles->failed;
+    o.system_spawned = level.particles->created_count;
+    o.system_failed = level.particles->pool_full_count;
     return o;
 }
 
@@ -195,9 +195,9 @@ TEST(ParticleWrappers, WhatThePassesHandOn) {
     spawn_particle_type69(ctx, kEmitAt, kEmitAt, f(1), 1, 5);
     spawn_particle_type69(ctx, kEmitAt, kEmitAt, f(1), 2, 5);
     spawn_particle_type11(ctx, f(1), f(2), kEmitAt, kEmitAt, {});
-    EXPECT_EQ(level.particles->load_pair, (std::array<Ps2Float, 2>{f(0.5f), f(0.75f)}));
+    EXPECT_EQ(level.particles->frame_load, (std::array<Ps2Float, 2>{f(0.5f), f(0.75f)}));
     spawn_particle_type60(ctx, f(1), kEmitAt, kEmitAt, {});
-    EXPECT_EQ(level.particles->hero_position,
+    EXPECT_EQ(level.particles->hero_point,
               (std::array<Ps2Float, 3>{Ps2Float{0x7f7fffff}, Ps2Float{0xff7fffff}, f(3.0f)}))
         << "the largest exponent becomes the largest IEEE value of its sign";
     spawn_particle_type74(ctx, 1, {f(1), f(2), f(3), {}, f(2)}, {}, {}, 4);
@@ -206,7 +206,7 @@ TEST(ParticleWrappers, WhatThePassesHandOn) {
                 ElementsAre("type69(6)", "particle_alloc(69)", "type69(0)", "particle_alloc(69)", "particle_alloc(11)",
                             "particle_alloc(60)", "type74(1)", "particle_alloc(74)", "type61(1)",
                             "particle_alloc(61)"));
-    EXPECT_EQ(level.particles->spawned, 6u);
+    EXPECT_EQ(level.particles->created_count, 6u);
 }
 
 TEST(ParticleWrappers, TheType23SlotAndTheType74Request) {
@@ -246,8 +246,8 @@ TEST(ParticleWrappers, ATypedSpawnTakesASlotUnfilled) {
     ServicesContext ctx = level.context(1);
     EXPECT_TRUE(spawn_particle_typed(ctx, 23));
     EXPECT_FALSE(spawn_particle_typed(ctx, 23));
-    EXPECT_EQ(level.particles->spawned, 1u);
-    EXPECT_EQ(level.particles->failed, 1u);
+    EXPECT_EQ(level.particles->created_count, 1u);
+    EXPECT_EQ(level.particles->pool_full_count, 1u);
     EXPECT_EQ(level.game.particle_types.counts.at(23), 2u);
     EXPECT_EQ(level.game.particle_types.failed, 0u) << "the typed wrapper counts no failed spawn";
 }
@@ -260,7 +260,7 @@ TEST(ParticleSpawns, Type13FillsItsRecordInDrawOrder) {
     slots.addresses.assign(20, 0);
     slots.addresses[13] = 104;
     slots.slots = {1, 2, 3, 4, 9};
-    level.particles->texture_slots = slots;
+    level.particles->texture_table = slots;
     const uint32_t before = level.seed;
     ServicesContext ctx = level.context(1);
     spawn_particle_type13(ctx, f(0.5f), f(1.0f), f(2.0f), 7, 8, kEmitAt, f(3.0f), 0x11223344u);
@@ -282,7 +282,7 @@ TEST(ParticleSpawns, Type13FillsItsRecordInDrawOrder) {
     EXPECT_EQ(fill.p, 7u);
     EXPECT_EQ(fill.q, 8u);
     EXPECT_EQ(fill.texture, 9) << "the texture slot of the type's table";
-    EXPECT_EQ(level.particles->spawned, 1u);
+    EXPECT_EQ(level.particles->created_count, 1u);
 }
 
 TEST(ParticleSpawns, Type53SpinBytes) {

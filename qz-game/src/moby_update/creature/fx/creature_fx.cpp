@@ -43,13 +43,13 @@ bool creature_fx_emit(ServicesContext& ctx, const FxShape& shape, const Ps2Vec& 
                             wrapping_cast<int32_t>(shape.size.bits)};
     const auto [spawned, index] = spawn_particle_type23(ctx, words, position, spin, velocity, colour);
     if (!spawned) return false;
-    ParticleRecord& p = at(ctx.particles->pool, index);
-    p.life = wrapping_cast<uint16_t>(lifetime);
-    p.blend = 68;
-    if (random_phase) p.phase = static_cast<uint8_t>(rand_field15(rand_next(ctx.seed)) % 255u);
-    p.fade_mode = 2;
-    p.fade_alpha = final_byte;
-    p.fade_ticks = static_cast<uint8_t>(lifetime);
+    Particle& p = at(ctx.particles->particles, index);
+    p.set_frames_u16(wrapping_cast<uint16_t>(lifetime));
+    p.set_depth_window(68);
+    if (random_phase) p.set_angle(static_cast<uint8_t>(rand_field15(rand_next(ctx.seed)) % 255u));
+    p.set_puff_phase(2);
+    p.set_puff_peak_alpha(final_byte);
+    p.set_puff_fade_frames(static_cast<uint8_t>(lifetime));
     return true;
 }
 

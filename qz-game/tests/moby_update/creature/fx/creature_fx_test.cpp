@@ -91,19 +91,19 @@ TEST(CreatureFx, EmitCountsAndFillsTheRecord) {
     EXPECT_EQ(asked.a, -7);
     EXPECT_EQ(asked.q, v4(5, 6, 7));
     EXPECT_EQ(asked.b, 0x11223344u);
-    const ParticleRecord& r = l.particles->pool.at(0);
-    EXPECT_EQ(r.life, 0x1234);
-    EXPECT_EQ(r.blend, 68);
+    const Particle& r = l.particles->particles.at(0);
+    EXPECT_EQ(r.u16(10), 0x1234);
+    EXPECT_EQ(r.u8(9), 68);
     const uint32_t step = rand_step(before);
-    EXPECT_EQ(r.phase, ((step >> 16) & 0x7fff) % 255);
-    EXPECT_EQ(r.fade_mode, 2u);
-    EXPECT_EQ(r.fade_alpha, 0x5a);
-    EXPECT_EQ(r.fade_ticks, 0x34);
-    EXPECT_EQ(r.type, 23) << "the rest of the record as the spawn left it";
+    EXPECT_EQ(r.u8(8), ((step >> 16) & 0x7fff) % 255);
+    EXPECT_EQ(r.u32(36), 2u);
+    EXPECT_EQ(r.u8(42), 0x5a);
+    EXPECT_EQ(r.u8(43), 0x34);
+    EXPECT_EQ(r.type(), 23) << "the rest of the record as the spawn left it";
 
     // Without random phase the phase stays as the spawn left it.
     ASSERT_TRUE(creature_fx_emit(ctx, kShape, v4(1, 2, 3, 4), 0, v4(0, 0, 0), 0, 3, false, 0));
-    EXPECT_EQ(l.particles->pool.at(1).phase, 0);
+    EXPECT_EQ(l.particles->particles.at(1).u8(8), 0);
     EXPECT_EQ(l.game.particle_types.counts.at(23), 2u);
 }
 
@@ -139,9 +139,9 @@ TEST(CreatureFx, SplashEmitsTwoDropsAtAThenThreeSparksAtB) {
         EXPECT_EQ(asked[i].b, 0x7f204080u);
         EXPECT_EQ(asked[i].words.first, f(0.1f));
         EXPECT_EQ(static_cast<uint32_t>(asked[i].words.fourth), f(1.5f).bits);
-        const ParticleRecord& rec = l.particles->pool.at(i);
-        EXPECT_EQ(rec.life, formats::ps2_scale_frames(f(2.0f), 30));
-        EXPECT_EQ(rec.fade_alpha, 127);
+        const Particle& rec = l.particles->particles.at(i);
+        EXPECT_EQ(rec.u16(10), formats::ps2_scale_frames(f(2.0f), 30));
+        EXPECT_EQ(rec.u8(42), 127);
     }
     const int32_t spins[] = {16, -16, 16};
     for (int i = 2; i < 5; ++i) {
@@ -151,7 +151,7 @@ TEST(CreatureFx, SplashEmitsTwoDropsAtAThenThreeSparksAtB) {
         EXPECT_EQ(asked[i].words.first, f(0.05f));
         EXPECT_EQ(static_cast<uint32_t>(asked[i].words.third), f(0.97f).bits);
         EXPECT_EQ(asked[i].q, v4(0, 0, 9));
-        EXPECT_EQ(l.particles->pool.at(i).life, formats::ps2_scale_frames(f(2.0f), 6));
+        EXPECT_EQ(l.particles->particles.at(i).u16(10), formats::ps2_scale_frames(f(2.0f), 6));
     }
 }
 

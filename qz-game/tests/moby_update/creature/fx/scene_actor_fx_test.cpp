@@ -317,15 +317,15 @@ TEST(CreatureMotionFx, APosedActorTakesItsJointsScaleAndAxis) {
         EXPECT_EQ(asked[2].words.first, f(0.015f * l_ + 0.01f)) << stretch;
         EXPECT_EQ(static_cast<uint32_t>(asked[2].words.fourth), f(25000.0f * l_ + 5000.0f).bits) << stretch;
         // The glows live 6 ticks and fade from 80, the trail 2 from 127.
-        std::vector<ParticleRecord> made;
-        for (const ParticleRecord& r : l.particles->pool)
-            if (r.type == 23) made.push_back(r);
+        std::vector<Particle> made;
+        for (const Particle& r : l.particles->particles)
+            if (r.type() == 23) made.push_back(r);
         ASSERT_EQ(made.size(), 7u);
         for (size_t i = 0; i < 7; ++i) {
             const bool glow = i < 2;
-            EXPECT_EQ(made[i].life, glow ? 6 : 2) << i;
-            EXPECT_EQ(made[i].fade_ticks, glow ? 6 : 2) << i;
-            EXPECT_EQ(made[i].fade_alpha, glow ? 80 : 127) << i;
+            EXPECT_EQ(made[i].frames_u16(), glow ? 6 : 2) << i;
+            EXPECT_EQ(made[i].puff_fade_frames(), glow ? 6 : 2) << i;
+            EXPECT_EQ(made[i].puff_peak_alpha(), glow ? 80 : 127) << i;
         }
     }
 }

@@ -1,0 +1,128 @@
+#include "qz-game/src/particles/particles.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "qz-game/src/core/kit.hpp"
+
+namespace qz::game {
+
+namespace {
+
+constexpr int32_t kPoolSlots = static_cast<int32_t>(kParticlePoolSize);
+
+bool pool_bit(const ParticleSystem& ps, uint32_t slot) { return ((at(ps.in_use, slot / 8) >> (slot % 8)) & 1u) != 0; }
+
+void set_pool_bit(ParticleSystem& ps, uint32_t slot, bool live) {
+    uint8_t& byte = at(ps.in_use, slot / 8);
+    const auto mask = static_cast<uint8_t>(1u << (slot % 8));
+    byte = live ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+// The lowest clear bit from the byte holding `from` upward; 2048 when none.
+int32_t lowest_clear_from(const ParticleSystem& ps, uint32_t from) {
+    for (uint32_t byte = from / 8; byte < ps.in_use.size(); ++byte) {
+        const uint8_t bits = at(ps.in_use, byte);
+        if (bits != 0xFF) return static_cast<int32_t>(byte * 8 + static_cast<uint32_t>(std::countr_one(bits)));
+    }
+    return kPoolSlots;
+}
+
+}  // namespace
+
+const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
+    static const std::array<ParticleUpdate, kParticleTypeCount> table{};
+    return table;
+}
+
+ParticleSystem particle_system_new(std::optional<formats::FxTextureSlots> texture_table,
+                                   std::vector<ParticleRecordBytes> emitters) {
+    ParticleSystem ps;
+    ps.emitters = std::move(emitters);
+    ps.texture_table = std::move(texture_table);
+    ps.update = particle_update_table();
+    return ps;
+}
+
+bool particle_slot_live(const ParticleSystem& ps, uint32_t slot) { return pool_bit(ps, slot); }
+
+std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) {
+    const int32_t b = ps.first_free;
+    if (b >= kPoolSlots) return {false, kParticlePoolSize};
+    const auto slot = narrow<uint32_t>(b);
+    set_pool_bit(ps, slot, true);
+    ps.first_free = b > ps.highest_used ? b + 1 : lowest_clear_from(ps, slot + 1);
+    ps.highest_used = std::max(ps.highest_used, b);
+    ps.live_count = strict_add(ps.live_count, 1);
+    Particle& p = at(ps.particles, slot);
+    p.set_u8(0, type);
+    for (uint32_t k = 1; k < 32; ++k) p.set_u8(k, 0);
+    return {true, slot};
+}
+
+void particle_free(ParticleSystem& ps, uint32_t slot) {
+    if (!pool_bit(ps, slot)) return;
+    ps.live_count = strict_sub(ps.live_count, 1);
+    set_pool_bit(ps, slot, false);
+    const auto index = narrow<int32_t>(slot);
+    if (ps.highest_used == index) {
+        int32_t highest = -1;
+        for (int32_t i = index - 1; i >= 0; --i) {
+            if (pool_bit(ps, narrow<uint32_t>(i))) {
+                highest = i;
+                break;
+            }
+        }
+        ps.highest_used = highest;
+    }
+    at(ps.particles, slot).set_flags(kParticleFreeFlag);
+    ps.first_free = std::min(ps.first_free, index);
+}
+
+void particles_update(ParticleSystem& ps, uint32_t& seed) {
+    const int32_t n = ps.highest_used + 1;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto slot = narrow<uint32_t>(i);
+        const Particle& p = at(ps.particles, slot);
+        if (p.is_free()) continue;
+        const uint8_t t = p.type();
+        const ParticleUpdate routine = t < kParticleTypeCount ? at(ps.update, t) : nullptr;
+        if (routine != nullptr) {
+            routine(ps, slot, seed);
+            continue;
+        }
+        uint64_t& unported = at(ps.unported_killed, std::min<uint32_t>(t, kParticleTypeCount - 1));
+        unported = strict_add(unported, uint64_t{1});
+        particle_free(ps, slot);
+        ps.killed_count = strict_add(ps.killed_count, uint64_t{1});
+    }
+}
+
+std::array<uint32_t, kParticleTypeCount> particle_type_histogram(const ParticleSystem& ps) {
+    std::array<uint32_t, kParticleTypeCount> counts{};
+    for (int32_t i = 0; i <= ps.highest_used; ++i) {
+        const Particle& p = at(ps.particles, narrow<uint32_t>(i));
+        if (p.is_free()) continue;
+        uint32_t& c = at(counts, std::min<uint32_t>(p.type(), kParticleTypeCount - 1));
+        c = strict_add(c, 1u);
+    }
+    return counts;
+}
+
+int32_t scaled_frame_count(const ParticleSystem& ps, int32_t n) {
+    const Ps2Float half = ps2_add(ps2::kQuarter, ps2::kQuarter);
+    // The count's ordinary (nearest) float form, not the console's truncating one.
+    const Ps2Float count = Ps2Float::from_host(static_cast<float>(n));
+    return ps2_float_to_int(ps2_add(half, ps2_mul(count, ps.frame_scale)));
+}
+
+std::pair<bool, uint32_t> ParticleRoutinesStandIn::particle_alloc(ParticleSystem& ps, uint8_t type) {
+    return qz::game::particle_alloc(ps, type);
+}
+
+uint8_t particle_texture_slot(const ParticleSystem& ps, uint64_t texture_index) {
+    if (!ps.texture_table) return 0;
+    return formats::fx_texture_slot(*ps.texture_table, texture_index).value_or(0);
+}
+
+}  // namespace qz::game
