@@ -17,7 +17,9 @@
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -82,6 +84,32 @@ struct CrateLevel {
         damage_submit(b.level.table, b.level.game.damage_table, slot, h);
     }
     size_t calls(std::string_view name) { return b.level.rig->log.count(name); }
+    // The crate as the moby queries see it: its top face (a unit square 1.0
+    // above its position, facing either way) in the grid.
+    void solid(uint64_t slot) {
+        GameState& g = b.level.game;
+        if (!g.spatial_grid) g.spatial_grid = std::make_shared<SpatialGrid>();
+        ClassCollisionMap map = g.class_collisions ? *g.class_collisions : ClassCollisionMap{};
+        test::ClassCollisionSpec spec;
+        spec.vertices = {{-512, -512, 1024}, {512, -512, 1024}, {512, 512, 1024}, {-512, 512, 1024}};
+        spec.faces = {{0, 1, 2, 10}, {0, 2, 3, 10}, {0, 2, 1, 10}, {0, 3, 2, 10}};
+        MobyRecord& r = m(slot);
+        map[r.class_id] = test::read_class_collision(spec);
+        g.class_collisions = std::make_shared<const ClassCollisionMap>(map);
+        r.bounds = scale_to_query_units(r.position);
+        r.bounds.w = scale_to_query_units(f(1.5f));
+        r.scale = f(1.0f);
+        r.kept_in_grid = 1;
+        test::grid_enter(g.spatial_grid->cells, static_cast<uint16_t>(slot), r.bounds);
+        r.grid_rect = grid_cell_rect(r.bounds);
+    }
+    // Moby group g of the given slots.
+    void group(uint8_t g, const std::vector<uint16_t>& slots) {
+        auto& groups = b.level.game.groups.groups;
+        if (groups.size() <= g) groups.resize(g + 1u);
+        groups[g] = slots;
+        for (uint16_t s : slots) m(s).group = g;
+    }
     size_t of_class(uint16_t cls) {
         size_t n = 0;
         for (const MobyRecord& r : b.level.table.records)
@@ -607,6 +635,98 @@ TEST(Crates, TheLevel18CrateStartsHiddenWithAHundredInside) {
     EXPECT_EQ(m.state, 6);
     EXPECT_EQ(m.flags & 0x1041, 0x41);
     EXPECT_EQ(pvar_read_u16(c.b.level.table, 1, kContents), 100);
+}
+
+// Set-up of a group: each member probes down and rests on the crate of its
+// group it finds (placed exactly 1.0 above it), else on the ground; the links
+// follow.
+TEST(Crates, AGroupSetUpStacksItsCrates) {
+    CrateLevel c(4);
+    for (uint64_t s = 1; s <= 3; ++s) {
+        MobyRecord& r = c.crate(s, 502, 20.0f, 20.0f, 0.1f + 1.05f * float(s - 1));
+        r.state = 0;
+        c.set(s, kFlags, 0);
+        c.solid(s);
+    }
+    c.group(4, {1, 2, 3});
+    c.update(1, 5);
+    for (uint64_t s = 1; s <= 3; ++s) {
+        EXPECT_EQ(c.m(s).state, s == 1 ? 1 : 0) << "only the updated crate leaves state 0";
+        EXPECT_NE(c.get(s, kFlags) & crate_flag::kSetUp, 0u) << s;
+    }
+    EXPECT_EQ(c.m(1).position.z.to_host(), test::kBoltFloor) << "the bottom on the ground";
+    EXPECT_EQ(c.get(1, kBelow), 0u);
+    EXPECT_EQ(c.get(1, kAbove), 3u);
+    EXPECT_EQ(c.get(2, kBelow), 2u);
+    EXPECT_EQ(c.get(2, kAbove), 4u);
+    EXPECT_EQ(c.get(3, kBelow), 3u);
+    EXPECT_EQ(c.get(3, kAbove), 0u);
+}
+
+TEST(Crates, AnUngroupedCrateOnAnotherCrateStaysWhereItIs) {
+    CrateLevel c(3);
+    c.crate(1, 500);
+    c.solid(1);
+    MobyRecord& top = c.crate(2, 500, 20.0f, 20.0f, 1.2f);
+    top.state = 0;
+    top.group = 255;
+    c.set(2, kFlags, 0);
+    c.update(2, 5);
+    EXPECT_EQ(top.position.z.to_host(), test::kBoltFloor + 1.2f) << "a hit crate changes nothing";
+    EXPECT_EQ(c.get(2, kFlags) & crate_flag::kOnObject, 0u);
+    EXPECT_EQ(c.get(2, kBelow), 0u);
+}
+
+TEST(Crates, TheLevel15CrateNearItsSpotThrowsUncountedBolts) {
+    const struct {
+        float x, y;
+        bool spot;
+    } cases[] = {{166.0f, 193.0f, true}, {171.9f, 188.1f, true}, {172.0f, 193.0f, false}, {166.0f, 199.0f, false}};
+    for (const auto& k : cases) {
+        CrateLevel c;
+        c.b.level.game.current_level = 15;
+        c.b.level.game.group_unlisted = 1;
+        c.crate(1, 500, k.x, k.y);
+        c.set(1, kDropPath, 3);
+        c.hit(1, 0x10000);
+        c.update(1, 5);
+        ASSERT_EQ(c.calls("drop_bolts"), 1u);
+        const std::string call = c.b.level.rig->log.calls().back();
+        EXPECT_EQ(call.ends_with(", -1)"), k.spot) << call;
+        EXPECT_EQ(c.b.level.game.group_unlisted, 1) << "restored";
+    }
+}
+
+// Level 18: a grouped crate whose spot is out of view comes back only while
+// the hero runs short of ammunition (three weapons below 0.8 of their
+// maximum, or all of at most two).
+TEST(Crates, OnLevel18AGroupedCrateComesBackOnlyWhileTheHeroIsShort) {
+    const struct {
+        std::vector<int32_t> have;  // of maximum 10 each
+        bool back;
+    } cases[] = {{{7, 7, 7}, true}, {{7, 7, 8}, false}, {{7, 9}, false}, {{7, 7}, true}, {{8}, false}, {{}, true},
+                 {{1, 1, 1, 10}, true}};
+    for (const auto& k : cases) {
+        CrateLevel c;
+        c.b.level.game.current_level = 18;
+        MobyRecord& m = c.crate(1, 500);
+        c.group(2, {1});
+        m.state = 6;
+        pvar_write_u8(c.b.level.table, 1, kRespawns, 1);
+        for (size_t i = 0; i < k.have.size(); ++i) {
+            c.inventory.bytes[10 + i] = 1;
+            c.inventory.values[10 + i] = k.have[i];
+            c.inventory.first_words[10 + i] = 10;
+        }
+        ViewRecord away;
+        away.tan_x = 1.0f, away.tan_y = 1.0f, away.sec_x = 1.4142135f, away.sec_y = 1.4142135f;
+        away.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        away.position = {f(20 * 1024), f(20 * 1024), f(60 * 1024)};
+        ServicesContext ctx = c.context(5);
+        ctx.view = &away;
+        crate_update(ctx, 1);
+        EXPECT_EQ(m.state == 1, k.back) << k.have.size();
+    }
 }
 
 // ---- Headless runs -------------------------------------------------------------
