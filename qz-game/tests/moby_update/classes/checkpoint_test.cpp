@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -275,6 +276,47 @@ TEST(CheckpointVolume, ABlockUnder28BytesIsLeftAlone) {
     EXPECT_EQ(c.moby().scene_state, 0);
     EXPECT_EQ(c.moby().pvars.size(), 27u);
     EXPECT_FALSE(c.fired_once());
+}
+
+// ---- Headless run ----------------------------------------------------------------
+
+// The hero walks to and fro through the box every 200 ticks; the spawn id is
+// marked now and then; refire on for the second half.
+CheckpointLevel checkpoint_run_level() {
+    CheckpointLevel c;
+    c.moby().respawn_group = 2;
+    c.set(16, 0);
+    return c;
+}
+
+void checkpoint_run_tick(CheckpointLevel& c, uint64_t t) {
+    const float x = 10.0f + 20.0f * std::abs(float(int64_t(t % 200) - 100)) / 100.0f;
+    if (t % 170 == 50) c.game().destroyed_ids.insert({1, 7});
+    if (t == 600) c.set(16, 1);
+    c.game().flow_requests.clear();
+    c.tick(x, 20.0f, 0.0f, t + 1);
+}
+
+void checkpoint_run_digest(Digest& d, const CheckpointLevel& c) {
+    test::digest_fields(d, c.b.level);
+    const RestartRecord& r = c.b.level.game.restart_record;
+    d.add(r.set, r.body, r.word, r.position, r.rotation);
+}
+
+const test::GoldenDigests kCheckpointGoldens[] = {
+    {"CheckpointRun.Walk", 1200, 0x5038ec61caeb36c7,
+     {0x5e079832bf679a03, 0x199e06163ea7741d, 0x6655884dc0248c04, 0xa0fb62ca233081b0, 0x5aa1ead6b73c42b3,
+      0xc847897dc881f5a5, 0xa2dca62984184175, 0xa0fb62ca233081b0, 0x6655884dc0248c04, 0x1d8f3ad08d68d8c3,
+      0xcf19f74b65dc93ba, 0xf1b2f34cccfe3bcc, 0xdfad9825075e6281, 0x8aa1d11f56f39483, 0xd2b1dacd1ce7daed,
+      0x16185731591a0611, 0x500c660437fe2d42, 0x8aa1d11f56f39483, 0xdfad9825075e6281, 0x669bdd5c3504ab4c,
+      0x16fd0b7c3db30ce4}},
+};
+
+TEST(CheckpointRun, TwoRunsAgreeAndTheDigestsArePinned) {
+    const auto first = test::run_headless(checkpoint_run_level, checkpoint_run_tick, checkpoint_run_digest, 1200);
+    EXPECT_TRUE(test::same_digests(
+        first, test::run_headless(checkpoint_run_level, checkpoint_run_tick, checkpoint_run_digest, 1200)));
+    EXPECT_TRUE(test::matches_golden(kCheckpointGoldens, "CheckpointRun.Walk", first));
 }
 
 }  // namespace

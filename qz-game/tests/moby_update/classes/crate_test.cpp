@@ -729,6 +729,84 @@ TEST(Crates, OnLevel18AGroupedCrateComesBackOnlyWhileTheHeroIsShort) {
     }
 }
 
+// The draws of a break, in the Part's order, against a plain model: per big
+// piece the speed, the rise and a step, per small piece the offset, the
+// speed, the direction, two angles, a step and one time in six the spin,
+// each piece then the child's own six draws (three angles, two spins, a
+// size). No particle system: the smoke draws nothing.
+TEST(CrateBreakFx, DrawsInThePartsOrderAgainstAPlainModel) {
+    const auto child = [](uint32_t& s) {
+        for (int i = 0; i < 3; ++i) ps2_rand_angle(s);
+        ps2_rand_signed(s, f(0.0f), f(360.0f));
+        ps2_rand_signed(s, f(0.0f), f(360.0f));
+        ps2_rand_float(s, f(0.0f), f(1.0f));
+    };
+    for (uint32_t seed : {1u, 99u, 0x12345678u, 0xfedcba98u}) {
+        CrateLevel c(3, 230);
+        c.b.level.with_providers = false;
+        c.crate(1, 500);
+        c.b.level.seed = seed;
+        uint32_t s = seed;
+        std::vector<float> rises;
+        std::vector<int16_t> spins;
+        for (int k = 0; k < 4; ++k) {
+            ps2_rand_float(s, f(1.0f), f(5.0f));
+            rises.push_back((ps2_rand_float(s, f(4.0f), f(9.0f)) / f(60.0f)).to_host());
+            rand_next(s);
+            child(s);
+        }
+        for (int k = 0; k < 4; ++k) {
+            ps2_rand_float(s, f(-0.5f), f(0.5f));
+            ps2_rand_float(s, f(-0.5f), f(0.5f));
+            ps2_rand_float(s, f(0.0f), f(1.0f));
+            const Ps2Float speed = ps2_rand_float(s, f(6.0f), f(12.0f)) / f(60.0f);
+            Ps2Vec v{};
+            ps2_rand_direction(s, speed, speed, v);
+            ps2_rand_angle(s);
+            ps2_rand_angle(s);
+            int16_t spin = 1;
+            if (rand_field15(rand_next(s)) % 6 == 0)
+                spin = int16_t(formats::ps2_float_to_int(ps2_rand_float(s, f(3.0f), f(6.0f))));
+            spins.push_back(spin);
+            child(s);
+        }
+        ServicesContext ctx = c.context(5);
+        crate_break_fx(ctx, 1, false);
+        EXPECT_EQ(c.b.level.seed, s) << seed;
+        std::vector<float> got_rises;
+        std::vector<int16_t> got_spins;
+        for (uint64_t k = 0; k < c.b.level.table.size(); ++k) {
+            const MobyRecord& p = c.m(k);
+            if (p.state >= moby_state::kRemovedStatic) continue;
+            if (p.class_id == 357) got_rises.push_back(pvar_read_word(c.b.level.table, k, 24).to_host());
+            if (p.class_id == 358) got_spins.push_back(int16_t(pvar_read_u16(c.b.level.table, k, 12)));
+        }
+        EXPECT_EQ(got_rises, rises) << seed;
+        EXPECT_EQ(got_spins, spins) << seed;
+    }
+}
+
+// The explosive break: its burst of fire and flashes by the hero's distance
+// and the frame of the last burst.
+TEST(CrateBreakFx, TheExplosiveBurstByDistance) {
+    const struct {
+        float distance;
+        bool burst_last_frame;
+        size_t flashes;
+    } cases[] = {{12.0f, false, 5}, {12.0f, true, 2}, {9.0f, false, 2}, {3.0f, false, 2}};
+    for (const auto& k : cases) {
+        CrateLevel c(3, 60);
+        c.crate(1, 505);
+        c.b.hero_at(20.0f + k.distance, 20.0f, 0.0f);
+        c.b.level.game.crate_burst_frame = k.burst_last_frame ? 4 : 0;
+        ServicesContext ctx = c.context(5);
+        crate_break_fx(ctx, 1, true);
+        EXPECT_EQ(c.of_class(112), k.flashes) << k.distance;
+        EXPECT_EQ(c.m(1).state, 3);
+        EXPECT_EQ(at(c.m(1).pvars, kBlastStep), 1);
+    }
+}
+
 // ---- Headless runs -------------------------------------------------------------
 
 constexpr uint64_t kCrateRunTicks = 1200;
