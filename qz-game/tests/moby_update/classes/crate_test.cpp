@@ -551,18 +551,45 @@ TEST(Crates, AnAmmoCrateThrowsPickupsAndNoBolts) {
     EXPECT_TRUE(pickups == 1 || pickups == 2) << pickups;
 }
 
-TEST(Crates, TwoCratesBrokenInOneTickPlayOneSound) {
-    CrateLevel c;
-    c.crate(1, 500);
-    c.crate(2, 500, 30.0f, 30.0f);
-    c.hit(1, 0x10000);
-    c.hit(2, 0x10000);
-    c.update(1, 50);
-    c.update(2, 50);
-    size_t sounds = 0;
-    for (const MobyEvent& e : c.b.level.game.moby_events) sounds += e.sound == 0 ? 1 : 0;
-    EXPECT_EQ(sounds, 1u);
-    EXPECT_EQ(c.b.level.game.crate_sound_frame, 50);
+// The pickups' horizontal speed is drawn up to 2.5 / 60 a tick.
+TEST(Crates, AmmoPickupsFlyOutAtMost2Point5ASecond) {
+    float fastest = 0.0f;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        CrateLevel c;
+        MobySpawnTemplate t;
+        t.scale = f(1.0f);
+        c.b.level.classes->templates[223] = t;
+        c.crate(1, 500);
+        pvar_write_u16(c.b.level.table, 1, kContents, 1);
+        pvar_write_u8(c.b.level.table, 1, kAmmoKind, 4);
+        c.b.level.seed = seed * 7919u;
+        ServicesContext ctx = c.context(5);
+        crate_release(ctx, 1);
+        for (uint64_t s = 0; s < c.b.level.table.size(); ++s) {
+            if (c.m(s).class_id != 223 || c.m(s).state >= moby_state::kRemovedStatic) continue;
+            const float vx = pvar_read_word(c.b.level.table, s, 16).to_host();
+            const float vy = pvar_read_word(c.b.level.table, s, 20).to_host();
+            fastest = std::max(fastest, std::hypot(vx, vy));
+        }
+    }
+    EXPECT_LE(fastest, 2.5f / 60.0f + 1e-6f);
+    EXPECT_GT(fastest, 2.2f / 60.0f);
+}
+
+TEST(Crates, CratesBrokenWithinAFrameOfEachOtherPlayOneSound) {
+    for (uint64_t apart : {0u, 1u, 2u}) {
+        CrateLevel c;
+        c.crate(1, 500);
+        c.crate(2, 500, 30.0f, 30.0f);
+        c.hit(1, 0x10000);
+        c.hit(2, 0x10000);
+        c.update(1, 50);
+        c.update(2, 50 + apart);
+        size_t sounds = 0;
+        for (const MobyEvent& e : c.b.level.game.moby_events) sounds += e.sound == 0 ? 1 : 0;
+        EXPECT_EQ(sounds, apart < 2 ? 1u : 2u) << apart;
+        EXPECT_EQ(c.b.level.game.crate_sound_frame, apart < 2 ? 50 : 52);
+    }
 }
 
 TEST(Crates, BreakPiecesFollowTheFreeSlots) {
@@ -648,8 +675,12 @@ TEST(Crates, AGroupSetUpStacksItsCrates) {
         c.set(s, kFlags, 0);
         c.solid(s);
     }
-    c.group(4, {1, 2, 3});
+    MobyRecord& gone = c.crate(4, 502, 30.0f, 30.0f);
+    gone.state = moby_state::kRemoved;
+    c.set(4, kFlags, 0);
+    c.group(4, {1, 2, 3, 4});
     c.update(1, 5);
+    EXPECT_EQ(c.get(4, kFlags), 0u) << "only living members are set up";
     for (uint64_t s = 1; s <= 3; ++s) {
         EXPECT_EQ(c.m(s).state, s == 1 ? 1 : 0) << "only the updated crate leaves state 0";
         EXPECT_NE(c.get(s, kFlags) & crate_flag::kSetUp, 0u) << s;
@@ -802,8 +833,143 @@ TEST(CrateBreakFx, TheExplosiveBurstByDistance) {
         ServicesContext ctx = c.context(5);
         crate_break_fx(ctx, 1, true);
         EXPECT_EQ(c.of_class(112), k.flashes) << k.distance;
+        std::vector<std::array<uint32_t, 3>> flashes;  // colour (r | g << 8 | b << 16), alpha, life
+        for (uint64_t s = 0; s < c.b.level.table.size(); ++s) {
+            const MobyRecord& e = c.m(s);
+            if (e.class_id != 112 || e.state >= moby_state::kRemovedStatic) continue;
+            flashes.push_back({uint32_t(e.colour[0]) | uint32_t(e.colour[1]) << 8 | uint32_t(e.colour[2]) << 16,
+                               e.alpha, pvar_read_u32(c.b.level.table, s, 20)});
+        }
+        std::vector<std::array<uint32_t, 3>> want;
+        if (k.flashes == 5)
+            want = {{0x7f7f7f, 32, 15}, {0x207f, 32, 24}, {0x407f, 48, 20}};
+        want.push_back({0x1060, 64, 27});
+        want.push_back({0x20, 32, 29});
+        EXPECT_EQ(flashes, want) << k.distance;
         EXPECT_EQ(c.m(1).state, 3);
         EXPECT_EQ(at(c.m(1).pvars, kBlastStep), 1);
+    }
+}
+
+// A platform in slot 3: flag 0x20 and its frame record at private offset 32
+// (the flags word at +60), solid like a crate.
+void crate_platform_at(CrateLevel& c, float x, float y, float z) {
+    MobyRecord& p = c.m(3);
+    p.class_id = 300;
+    p.state = 1;
+    p.flags |= moby_flag::kTarget;
+    p.position = {f(x), f(y), f(test::kBoltFloor + z), f(0)};
+    p.matrix = {};
+    p.matrix[0] = p.matrix[5] = p.matrix[10] = p.matrix[15] = f(1);
+    p.pvars.assign(128, 0);
+    pvar_write_u32(c.b.level.table, 3, 8, 32);
+    c.solid(3);
+}
+
+// Set up on a moving object, the crate keeps its pose in the object's frame
+// and goes where the object goes.
+TEST(Crates, ACrateOnAPlatformRidesAlong) {
+    CrateLevel c(4);
+    crate_platform_at(c, 20.0f, 20.0f, 0.0f);
+    MobyRecord& m = c.crate(1, 502, 20.5f, 20.0f, 1.2f);
+    m.state = 0;
+    m.group = 255;
+    m.rotation = {f(0.1f), f(0.2f), f(0.5f), f(0)};
+    c.set(1, kFlags, 0);
+    c.update(1, 5);
+    EXPECT_EQ(c.get(1, kPlatform), 4u);
+    EXPECT_NE(c.get(1, kFlags) & crate_flag::kOnObject, 0u);
+    EXPECT_EQ(m.reserved_7f80, 0x7f80);
+    const Ps2Vec local = pvar_read_vec4(c.b.level.table, 1, kLocalPosition);
+    EXPECT_NEAR(local.x.to_host(), 0.5f, 1e-5f);
+    EXPECT_NEAR(local.z.to_host(), 1.2f, 1e-5f);
+    c.m(3).position.x = f(22.0f);
+    c.update(1, 6);
+    EXPECT_NEAR(m.position.x.to_host(), 22.5f, 1e-5f) << "carried by the platform";
+    EXPECT_NEAR(m.position.z.to_host(), test::kBoltFloor + 1.2f, 1e-5f);
+    EXPECT_NEAR(m.rotation.x.to_host(), 0.1f, 1e-5f);
+    EXPECT_NEAR(m.rotation.y.to_host(), 0.2f, 1e-5f);
+    EXPECT_NEAR(m.rotation.z.to_host(), 0.5f, 1e-5f);
+    EXPECT_NEAR(pvar_read_word(c.b.level.table, 1, kVelocity).to_host(), 2.0f, 1e-5f) << "the move of the tick";
+    c.update(1, 7);  // the stored local pose gives the same pose again
+    EXPECT_NEAR(m.position.x.to_host(), 22.5f, 1e-5f);
+    EXPECT_NEAR(m.rotation.x.to_host(), 0.1f, 1e-5f);
+    EXPECT_NEAR(m.rotation.y.to_host(), 0.2f, 1e-5f);
+    EXPECT_NEAR(m.rotation.z.to_host(), 0.5f, 1e-5f);
+    EXPECT_NEAR(pvar_read_word(c.b.level.table, 1, kVelocity).to_host(), 0.0f, 1e-5f);
+}
+
+// A stack's crate with contents and a crate above it takes a place on its
+// drop path, by the path's first point word.
+TEST(Crates, AStackedCrateWithContentsClaimsAPlaceOnItsPath) {
+    const struct {
+        uint32_t w;
+        size_t points;
+        int32_t path;
+        uint32_t first;  // the first point's word after
+    } cases[] = {{1, 4, -1, 1},       {3, 4, -1, 3},       {0x111, 4, -1, 0x111}, {5, 4, 0, 0x11},
+                 {0x200, 4, 0, 0x11}, {0x12, 4, 0, 0x13}, {0x13, 4, 0, 0x14},   {0x14, 4, -1, 0x14},
+                 {0x12, 0, -1, 0}};
+    for (const auto& k : cases) {
+        CrateLevel c(3);
+        auto record = std::make_shared<SharedLevelRecord>(*c.b.level.game.shared_level_record);
+        PathPoints path;
+        for (size_t i = 0; i < k.points; ++i)
+            path.push_back({f(float(i)), f(0), f(0), Ps2Float::from_bits(i == 0 ? k.w : 7u)});
+        record->paths = {path};
+        c.b.level.game.shared_level_record = record;
+        for (uint64_t s = 1; s <= 2; ++s) {
+            MobyRecord& r = c.crate(s, 502, 20.0f, 20.0f, 0.1f + 1.05f * float(s - 1));
+            r.state = 0;
+            c.set(s, kFlags, 0);
+            c.solid(s);
+        }
+        c.set(1, kDropPath, 0);
+        pvar_write_u16(c.b.level.table, 1, kContents, 1);
+        c.group(4, {1, 2});
+        c.update(1, 5);
+        ASSERT_EQ(c.get(1, kAbove), 3u);
+        EXPECT_EQ(int32_t(c.get(1, kDropPath)), k.path) << std::hex << k.w;
+        const auto& after = c.b.level.game.shared_level_record->paths[0];
+        ASSERT_EQ(after.size(), k.points);
+        if (k.points > 0) {
+            EXPECT_EQ(after[0].w.bits, k.first) << std::hex << k.w;
+            EXPECT_EQ(after[1].w.bits, k.first == 0x11 && k.w != 0x11 ? 0u : 7u) << std::hex << k.w;
+            EXPECT_EQ(record->paths[0][0].w.bits, k.w) << "copy on write";
+        }
+    }
+}
+
+// A grouped crate comes back on a crate of its group in state 1 at its x and
+// y with nothing on it; otherwise on the ground.
+TEST(Crates, ARespawnedGroupCrateComesBackOnTopOfItsGroup) {
+    for (uint8_t below_state : {1, 2}) {
+        CrateLevel c;
+        c.crate(1, 500);
+        c.m(1).state = below_state;
+        MobyRecord& m = c.crate(2, 500, 20.05f, 20.0f, 3.0f);
+        m.state = 6;
+        pvar_write_u8(c.b.level.table, 2, kRespawns, 1);
+        pvar_write_u8(c.b.level.table, 2, kRespawnCount, 1);
+        c.group(2, {1, 2});
+        ViewRecord away;
+        away.tan_x = 1.0f, away.tan_y = 1.0f, away.sec_x = 1.4142135f, away.sec_y = 1.4142135f;
+        away.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        away.position = {f(20 * 1024), f(20 * 1024), f(60 * 1024)};
+        ServicesContext ctx = c.context(5);
+        ctx.view = &away;
+        crate_update(ctx, 2);
+        ASSERT_EQ(m.state, 1);
+        if (below_state == 1) {
+            EXPECT_EQ(m.position.z.to_host(), test::kBoltFloor + 1.0f);
+            EXPECT_EQ(m.position.x.to_host(), 20.0f) << "on that crate's x";
+            EXPECT_EQ(c.get(1, kAbove), 3u);
+            EXPECT_EQ(c.get(2, kBelow), 2u);
+            EXPECT_NE(c.get(2, kFlags) & crate_flag::kDisturbed, 0u);
+        } else {
+            EXPECT_EQ(m.position.z.to_host(), test::kBoltFloor) << "on the ground";
+            EXPECT_EQ(c.get(2, kBelow), 0u);
+        }
     }
 }
 
