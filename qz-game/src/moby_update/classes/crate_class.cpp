@@ -287,7 +287,7 @@ void ccl_setup_ungrouped(ServicesContext& ctx, uint64_t slot) {
 void ccl_setup_group(ServicesContext& ctx, uint64_t slot) {
     const uint8_t group = ctx.table[slot].group;
     std::vector<uint64_t> crates;
-    for (uint64_t s : group_members_filtered(ctx, group & 0x7f, 0)) {
+    for (uint64_t s : group_members_filtered(ctx, group & 0x7f, group_filter::kAlive)) {
         if (!is_crate_class(ctx.table[s].class_id)) continue;
         pvar_extend(ctx.table, s, kBlock);
         if (!crate_setup(ctx, s)) continue;
@@ -540,7 +540,7 @@ void crate_hidden(ServicesContext& ctx, uint64_t slot) {
     const uint8_t in_grid = tpl ? tpl->kept_in_grid : 0;
     if (wrapping_cast<int8_t>(m.group) >= 0) {
         if (ctx.game.current_level == 18 && !ccl_hero_short_of_ammo(ctx)) return;
-        for (uint64_t s : group_members_filtered(ctx, m.group & 0x7f, 0)) {
+        for (uint64_t s : group_members_filtered(ctx, m.group & 0x7f, group_filter::kAlive)) {
             if (s == slot || !is_crate_class(ctx.table[s].class_id) || ctx.table[s].state != 1) continue;
             const MobyRecord& o = ctx.table[s];
             if (formats::ps2_abs(o.position.x - m.position.x) > ccl_f(0.1f) ||
@@ -596,7 +596,7 @@ bool crate_setup(ServicesContext& ctx, uint64_t slot) {
             return false;
         }
     }
-    pvar_write_u16(ctx.table, slot, kPickupTag, ctx.table[slot].slot_tag);
+    pvar_write_u16(ctx.table, slot, kPickupTag, ctx.table[slot].change_counter);
     pvar_write_f32(ctx.table, slot, kProbeHeight, ps2::kOne);
     ccl_set_flags(ctx.table, slot, ccl_flags(ctx.table, slot) | crate_flag::kSetUp);
     return true;
