@@ -899,6 +899,61 @@ TEST(Crates, ACrateOnAPlatformRidesAlong) {
     EXPECT_NEAR(pvar_read_word(c.b.level.table, 1, kVelocity).to_host(), 0.0f, 1e-5f);
 }
 
+// A group stack set up on a platform: the crate above takes the bottom's
+// platform and local pose, 1.0 higher.
+TEST(Crates, AGroupStackOnAPlatformRidesItAsOne) {
+    CrateLevel c(4);
+    crate_platform_at(c, 20.0f, 20.0f, 0.0f);
+    for (uint64_t s = 1; s <= 2; ++s) {
+        MobyRecord& r = c.crate(s, 502, 20.0f, 20.0f, 1.1f + 1.05f * float(s - 1));
+        r.state = 0;
+        c.set(s, kFlags, 0);
+        c.solid(s);
+    }
+    c.group(5, {1, 2});
+    c.update(1, 5);
+    EXPECT_EQ(c.get(1, kPlatform), 4u);
+    EXPECT_EQ(c.get(2, kPlatform), 4u) << "copied up the stack";
+    EXPECT_EQ(pvar_read_word(c.b.level.table, 1, kHeightOffset).to_host(), 0.0f);
+    EXPECT_EQ(pvar_read_word(c.b.level.table, 2, kHeightOffset).to_host(), 1.0f);
+    EXPECT_EQ(pvar_read_vec4(c.b.level.table, 2, kLocalPosition), pvar_read_vec4(c.b.level.table, 1, kLocalPosition));
+    EXPECT_EQ(c.m(2).activation_distance, 255);
+    EXPECT_NE(c.get(2, kFlags) & crate_flag::kOnObject, 0u);
+}
+
+// The bolt crate's quarter turn wraps below -pi as the bolts do: two lowest
+// fraction bits cleared, the magnitude compared with pi.
+TEST(Crates, TheSetUpTurnWrapsJustBelowMinusPi) {
+    const Ps2Float quarter = Ps2Float::from_bits(0x3FC90FDBu);
+    for (uint32_t target : {0xC0490FDDu, 0xC0490FDBu}) {
+        // A heading whose turned value is exactly the target.
+        std::optional<Ps2Float> heading;
+        const Ps2Float guess = Ps2Float::from_bits(target) - quarter;
+        for (int d = -8; d <= 8 && !heading; ++d) {
+            const Ps2Float h = Ps2Float::from_bits(uint32_t(int64_t(guess.bits) + d));
+            if ((h + quarter).bits == target) heading = h;
+        }
+        ASSERT_TRUE(heading) << std::hex << target;
+        uint32_t seed = 1;
+        for (;; ++seed) {
+            uint32_t s = seed;
+            if (rand_bit16(rand_next(s))) break;
+        }
+        CrateLevel c;
+        MobyRecord& m = c.crate(1, 500);
+        m.state = 0;
+        m.group = 255;
+        m.rotation.z = *heading;
+        c.set(1, kFlags, 0);
+        c.b.level.seed = seed;
+        c.update(1, 5);
+        const Ps2Float t = Ps2Float::from_bits(target);
+        const bool wraps = ((target & 0x7fffffffu) & ~3u) > 0x40490FDBu;
+        EXPECT_EQ(m.rotation.z.bits, (wraps ? t + ps2::kPi + ps2::kPi : t).bits) << std::hex << target;
+        EXPECT_EQ(wraps, target != 0xC0490FDBu);
+    }
+}
+
 // A stack's crate with contents and a crate above it takes a place on its
 // drop path, by the path's first point word.
 TEST(Crates, AStackedCrateWithContentsClaimsAPlaceOnItsPath) {
