@@ -1109,7 +1109,7 @@ TEST(CrateRun, TwoRunsAgreeAndTheDigestsArePinned) {
     }
 }
 
-TEST(CrateRun, TheCratesBreakAndComeBack) {
+TEST(CrateRun, TheCratesBreakAndStayHiddenWithoutAView) {
     test::BoltLevel b = crate_run_level(500);
     bool broke = false, back = false;
     for (uint64_t t = 0; t < kCrateRunTicks; ++t) {
