@@ -942,12 +942,19 @@ TEST(DeathReload, AtARestartPointTheKeptVisitEntriesGoIntoTheNewTable) {
             EXPECT_EQ(play.game.game.visit_record.entries, kept);
             EXPECT_EQ(std::vector<uint8_t>(with_block.pvars.begin(), with_block.pvars.begin() + 4),
                       (std::vector<uint8_t>{0x40, 0x41, 0xaa, 0xbb}));
-            EXPECT_EQ(without.pvars, (std::vector<uint8_t>{0, 0, 0, 7})) << "grown with zeros";
+            // Grown with zeros; the crate's own update then grows its block to
+            // 256 bytes and writes its words from byte 62 on.
+            ASSERT_GE(without.pvars.size(), 4u);
+            EXPECT_EQ(std::vector<uint8_t>(without.pvars.begin(), without.pvars.begin() + 4),
+                      (std::vector<uint8_t>{0, 0, 0, 7}));
         } else {
             EXPECT_TRUE(play.game.game.visit_record.entries.empty());
             EXPECT_EQ(std::vector<uint8_t>(with_block.pvars.begin(), with_block.pvars.begin() + 4),
                       (std::vector<uint8_t>{0x40, 0x41, 0x42, 0x43}));
-            EXPECT_TRUE(without.pvars.empty());
+            const size_t head = std::min<size_t>(without.pvars.size(), 4);
+            EXPECT_EQ(std::vector<uint8_t>(without.pvars.begin(), without.pvars.begin() + head),
+                      std::vector<uint8_t>(head, 0))
+                << "nothing written";
         }
     }
 }

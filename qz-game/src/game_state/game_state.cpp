@@ -123,6 +123,7 @@ void digest_fields(Digest& d, const GameState& s) {
         s.wide_reach != 0)
         d.add(s.rate_bolts, s.rate_frames, s.bolt_bonus, s.times_completed, s.level_bolts, s.bolts_picked_up,
               s.group_unlisted, s.wide_reach);
+    if (s.crate_sound_frame != 0 || s.crate_burst_frame != 0) d.add(s.crate_sound_frame, s.crate_burst_frame);
     d.add(s.interaction_active, s.interaction_moby, s.message_text, s.message_box_state, s.message_box_owner,
           s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);

@@ -694,6 +694,11 @@ struct GameState {
     // Copied in every tick from the start state's progress: widens the reach
     // of bolts and ammo pickups.
     uint8_t wide_reach = 0;
+    // The frames of the last crate-break sound and the last crate burst: two
+    // crates broken within a frame of each other play one sound and trim the
+    // second burst.
+    int32_t crate_sound_frame = 0;
+    int32_t crate_burst_frame = 0;
     ProgressMirrors progress_mirrors;  // further start-state values, copied before each tick
 
     std::vector<ProgressChange> change_log;

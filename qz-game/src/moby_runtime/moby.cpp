@@ -132,6 +132,8 @@ void digest_fields(Digest& d, const MobyRecord& m) {
           m.priority, m.alpha, m.activation_distance, m.always_active, m.applied_sequence, m.template_byte,
           m.template_width_a, m.looping_sound, m.looping_voice, m.template_width_b, m.damage_slot, m.respawn_group,
           m.reward_slot, m.scene_state, m.reserved_byte, m.visibility);
+    // Counted only while set, so that digests recorded before it stay valid.
+    if (m.timer_byte != 0) d.add(m.timer_byte);
 }
 
 void digest_fields(Digest& d, const MobyArray& table) { d.add(table.records, table.first_dynamic, table.free_count); }

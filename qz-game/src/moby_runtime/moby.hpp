@@ -116,6 +116,8 @@ struct MobyRecord {
     // Whether the engine draws the moby (0 = hidden); 0 at spawn, set by the
     // code that spawns the hero's effect mobys.
     uint8_t visibility = 0;
+    // An 8-bit countdown of the class's own (the crates' fuse and hit pause).
+    uint8_t timer_byte = 0;
     RotationRowsMemo rotation_rows{};
 
     friend bool operator==(const MobyRecord&, const MobyRecord&) = default;

@@ -20,6 +20,15 @@ uint16_t inventory_pickup_class(uint32_t item) {
     return kPickupClasses[item - 10];
 }
 
+std::array<uint8_t, 12> InventoryView::weapon_list() const {
+    std::array<uint8_t, 12> list;
+    list.fill(255);
+    size_t n = 0;
+    for (uint32_t item = 10; item <= 25 && n < list.size(); ++item)
+        if (item_byte(item) != 0) list[n++] = static_cast<uint8_t>(item);
+    return list;
+}
+
 int32_t inventory_item_message(uint32_t item, uint8_t variant) {
     if (item < 10 || item > 25 || ((kMessageItems >> (item - 10)) & 1) == 0) return 0;
     return kItemMessageBase[item - 10] + variant;

@@ -90,6 +90,9 @@ public:
     virtual uint16_t item_second_word(uint32_t item) const = 0;         // 4
     virtual int32_t item_value(uint32_t item) const = 0;                // 5
     virtual std::pair<uint64_t, uint32_t> item_pair() const = 0;        // 6
+    // The weapon list (12 item bytes, 255 ends it): unless a view keeps its
+    // own, the held weapon items 10..25 in item order.
+    virtual std::array<uint8_t, 12> weapon_list() const;
     uint16_t pickup_class(uint32_t item) const { return inventory_pickup_class(item); }  // 7
     int32_t item_message(uint32_t item, uint8_t variant) const {                           // 8
         return inventory_item_message(item, variant);

@@ -17,7 +17,7 @@ const DispatchTable& default_dispatch_table() {
         &class149_update,
         &class112_update,
         nullptr,  // 8: the path platform, below
-        &class805_update,
+        &checkpoint_volume_update,
         &class679_update,
         &class758_update,
         &critter_update,

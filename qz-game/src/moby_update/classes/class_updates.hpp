@@ -16,7 +16,7 @@ void crate_update(ServicesContext& ctx, uint64_t slot);  // kind 1
 void class724_update(ServicesContext& ctx, uint64_t slot);  // kind 2
 void class149_update(ServicesContext& ctx, uint64_t slot);  // kind 6
 void class112_update(ServicesContext& ctx, uint64_t slot);  // kind 7
-void class805_update(ServicesContext& ctx, uint64_t slot);  // kind 9
+void checkpoint_volume_update(ServicesContext& ctx, uint64_t slot);  // kind 9 (checkpoint.hpp)
 void class679_update(ServicesContext& ctx, uint64_t slot);  // kind 10
 void class1736_update(ServicesContext& ctx, uint64_t slot);  // kind 13
 void class639_update(ServicesContext& ctx, uint64_t slot);  // kind 14

@@ -8,11 +8,9 @@
 
 namespace qz::game {
 
-void crate_update(ServicesContext&, uint64_t) {}
 void class724_update(ServicesContext&, uint64_t) {}
 void class149_update(ServicesContext&, uint64_t) {}
 void class112_update(ServicesContext&, uint64_t) {}
-void class805_update(ServicesContext&, uint64_t) {}
 void class679_update(ServicesContext&, uint64_t) {}
 void class1736_update(ServicesContext&, uint64_t) {}
 void class639_update(ServicesContext&, uint64_t) {}
