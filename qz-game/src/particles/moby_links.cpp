@@ -1,6 +1,7 @@
 #include "qz-game/src/particles/moby_links.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -98,9 +99,20 @@ void particles_moby_step(ServicesContext& ctx) {
     std::map<uint64_t, ParticleMobySnapshot> snapshots;
     for (const uint64_t moby : referred)
         if (moby < mobys) snapshots.emplace(moby, moby_snapshot_of(at(table.records, moby)));
+    // Each moby's skeleton is posed once for all the joints asked of it.
     std::map<std::pair<uint64_t, uint8_t>, formats::Ps2Mat4> poses;
-    for (const auto& [moby, joint] : posed)
-        if (moby < mobys) poses.emplace(std::pair{moby, joint}, moby_class_joint_pose(ctx, moby, joint, nullptr));
+    for (size_t k = 0; k < posed.size();) {
+        const uint64_t moby = posed[k].first;
+        std::vector<uint32_t> lists;
+        size_t end = k;
+        for (; end < posed.size() && posed[end].first == moby; ++end) lists.push_back(posed[end].second);
+        if (moby < mobys) {
+            const std::vector<formats::Ps2Mat4> got = moby_class_joint_poses(ctx, moby, lists);
+            for (size_t j = 0; j < lists.size(); ++j)
+                poses.emplace(std::pair{moby, static_cast<uint8_t>(lists[j])}, at(got, j));
+        }
+        k = end;
+    }
     std::map<uint64_t, std::array<std::array<float, 3>, 3>> points;
     std::map<uint64_t, std::array<float, 3>> origins;
     for (const auto& [moby, snapshot] : snapshots) {
@@ -115,6 +127,21 @@ void particles_moby_step(ServicesContext& ctx) {
     ps.moby_pvar_origins = std::move(origins);
 
     // 7, 8: the joint points, in slot order (a later request of a key wins).
+    // The world points of the joints the requests need, one pose a moby.
+    std::map<uint64_t, std::vector<uint32_t>> wanted;
+    for (const MobyLinkJointRequest& r : requests) {
+        if (r.moby >= mobys || (r.joint & 0x8000u) != 0) continue;
+        const MobyRecord& m = at(table.records, r.moby);
+        if (m.state >= 128 || (r.class_id && m.class_id != *r.class_id)) continue;
+        wanted[r.moby].push_back(r.joint);
+    }
+    std::map<std::pair<uint64_t, uint16_t>, HostVec4> world_points;
+    for (auto& [moby, lists] : wanted) {
+        moby_link_sort_unique(lists);
+        const std::vector<HostVec4> got = moby_joints_world(ctx, moby, lists);
+        for (size_t j = 0; j < lists.size(); ++j)
+            world_points.emplace(std::pair{moby, static_cast<uint16_t>(lists[j])}, at(got, j));
+    }
     std::map<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joints;
     const std::array<float, 3> hero{ctx.hero.position.x.to_host(), ctx.hero.position.y.to_host(),
                                     ctx.hero.position.z.to_host()};
@@ -127,7 +154,7 @@ void particles_moby_step(ServicesContext& ctx) {
         if ((r.joint & 0x8000u) != 0) {
             point = {m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
         } else {
-            const HostVec4 w = moby_joint_world(ctx, r.moby, r.joint);
+            const HostVec4& w = world_points.at(std::pair{r.moby, r.joint});
             point = {w[0], w[1], w[2]};
             if (r.pull) {
                 const std::array<float, 3> d{hero[0] - point[0], hero[1] - point[1], hero[2] - point[2]};
