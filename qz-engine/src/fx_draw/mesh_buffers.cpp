@@ -22,25 +22,29 @@ float mesh_colour_byte(uint32_t rgba, uint32_t shift) { return float((rgba >> sh
 
 // Element by element with float comparison; the lists' lengths first. The
 // loops run to the end without branching so that they vectorise: a still
-// mesh is compared whole every frame anyway.
+// mesh is compared whole every frame anyway (each comparison as 0 or 1).
+unsigned mesh_eq(float a, float b) { return a == b ? 1u : 0u; }
+
 bool same_vec3s(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
     if (a.size() != b.size()) return false;
-    bool same = true;
-    for (size_t i = 0; i < a.size(); ++i) same &= (a[i].x == b[i].x) & (a[i].y == b[i].y) & (a[i].z == b[i].z);
-    return same;
+    unsigned same = 1;
+    for (size_t i = 0; i < a.size(); ++i)
+        same &= mesh_eq(a[i].x, b[i].x) & mesh_eq(a[i].y, b[i].y) & mesh_eq(a[i].z, b[i].z);
+    return same != 0;
 }
 bool same_vec2s(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
     if (a.size() != b.size()) return false;
-    bool same = true;
-    for (size_t i = 0; i < a.size(); ++i) same &= (a[i].x == b[i].x) & (a[i].y == b[i].y);
-    return same;
+    unsigned same = 1;
+    for (size_t i = 0; i < a.size(); ++i) same &= mesh_eq(a[i].x, b[i].x) & mesh_eq(a[i].y, b[i].y);
+    return same != 0;
 }
 bool same_vec4s(const std::vector<Vec4>& a, const std::vector<Vec4>& b) {
     if (a.size() != b.size()) return false;
-    bool same = true;
+    unsigned same = 1;
     for (size_t i = 0; i < a.size(); ++i)
-        same &= (a[i].x == b[i].x) & (a[i].y == b[i].y) & (a[i].z == b[i].z) & (a[i].w == b[i].w);
-    return same;
+        same &= mesh_eq(a[i].x, b[i].x) & mesh_eq(a[i].y, b[i].y) & mesh_eq(a[i].z, b[i].z) &
+                mesh_eq(a[i].w, b[i].w);
+    return same != 0;
 }
 
 }  // namespace
