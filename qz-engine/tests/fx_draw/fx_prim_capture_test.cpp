@@ -8,14 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/src/camera.hpp"
 #include "platform/src/png_file.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
-#include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-formats/tests/support/death_test_style.hpp"
 
 namespace qz::engine {
 namespace {
@@ -56,15 +54,7 @@ struct CapturedFx {
     }
     app.insert_resource(std::move(fx));
     app.insert_resource(ClearColor{kFxClear[0] / 255.0f, kFxClear[1] / 255.0f, kFxClear[2] / 255.0f, 1.0f});
-    app.add_system(schedule::Startup, make_system("world_camera", [](World& w) {
-                       const Entity e = w.commands().spawn();
-                       w.commands().insert(e, Camera{});
-                       w.commands().insert(e, Camera3d{});
-                       Transform t;
-                       t.translation = {0, 0, 2};
-                       w.commands().insert(e, t);
-                       w.commands().insert(e, Projection::of(GameProjection{}));
-                   }));
+    add_capture_camera(app, 2.0f);
     app.add_system(schedule::Update, make_system("fx_groups", [](World& w) {
                        CapturedFx& fx = w.res_mut<CapturedFx>();
                        std::vector<FxPrimGroup> groups;
@@ -78,13 +68,8 @@ struct CapturedFx {
     run_capture_app(app);
 }
 
-struct FxPrimCapture : ::qz::formats::test::ThreadsafeDeathTestSuite {
-    fs::path dir = fresh_dir(std::string("fx-prim-capture-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ScopedEnv clean{{"QZ_DUMP_FRAMES", std::nullopt},      {"QZ_CAPTURE_WINDOW", std::nullopt},
-                    {"QZ_ASPECT", "4:3"},                  {"QZ_RESOLUTION", "416p"},
-                    {"QZ_DETERMINISTIC", std::nullopt},    {"QZ_SETTINGS_FILE", "0"},
-                    {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_LEVEL", std::nullopt}};
+struct FxPrimCapture : CaptureFixture {
+    FxPrimCapture() : CaptureFixture("fx-prim-capture-") {}
 };
 
 TEST_F(FxPrimCapture, AlphaAdditiveAndSubtractiveGroups) {

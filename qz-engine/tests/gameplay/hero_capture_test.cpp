@@ -120,7 +120,7 @@ void start_hero(World& w) {
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(visibility_set::Propagate)
                                              .before_if_present(kUpdateMobyLod));
-    add_moby_capture_camera(app, distance);
+    add_capture_camera(app, distance);
     run_capture_app(app);
 }
 

@@ -94,7 +94,7 @@ MobyLevelData one_moby() {
     level.background = kBackground;
     level.mobys = one_moby();
     add_moby_capture_world(app, std::move(level));
-    add_moby_capture_camera(app, distance);
+    add_capture_camera(app, distance);
     run_capture_app(app);
 }
 

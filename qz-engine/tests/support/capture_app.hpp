@@ -10,6 +10,9 @@ namespace qz::engine::test_support {
 
 void add_capture_plugins(platform::App& app);
 
+// A world camera `distance` game units in front of the origin, looking at it.
+void add_capture_camera(platform::App& app, float distance);
+
 // Adds the timed screenshot and its diagnostics, runs `app` until it ends
 // and ends this process with the status it ended with (1 when the window
 // could not open).

@@ -39,16 +39,4 @@ void add_moby_capture_world(App& app, LevelData level) {
     app.insert_resource(ClearColor{bg[0] / 255.0f, bg[1] / 255.0f, bg[2] / 255.0f, 1.0f});
 }
 
-void add_moby_capture_camera(App& app, float distance) {
-    app.add_system(schedule::Startup, make_system("world_camera", [distance](World& w) {
-                       const Entity e = w.commands().spawn();
-                       w.commands().insert(e, Camera{});
-                       w.commands().insert(e, Camera3d{});
-                       Transform t;
-                       t.translation = {0, 0, distance};
-                       w.commands().insert(e, t);
-                       w.commands().insert(e, Projection::of(GameProjection{}));
-                   }));
-}
-
 }  // namespace qz::engine::test_support

@@ -20,7 +20,4 @@ formats::MobyPacket moby_capture_square(uint32_t colour);
 // occlusion and the moby renderer, over `level`, cleared to its background.
 void add_moby_capture_world(platform::App& app, LevelData level);
 
-// A world camera `distance` game units in front of the origin, looking at it.
-void add_moby_capture_camera(platform::App& app, float distance);
-
 }  // namespace qz::engine::test_support

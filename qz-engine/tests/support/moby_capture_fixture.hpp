@@ -1,4 +1,4 @@
-// The fixture of the moby capture tests: each capture runs in a child
+// The fixtures of the capture tests: each capture runs in a child
 // process (death tests in the thread-safe style) and writes into a fresh
 // folder named after the test, with the switches that would change a picture
 // unset, or fixed at 4:3 and 416 lines without a settings file, so the
@@ -18,18 +18,28 @@
 namespace qz::engine::test_support {
 
 #ifdef QZ_BINARY_DIR
-struct MobyCaptureFixture : ::qz::formats::test::ThreadsafeDeathTestSuite {
+// Every capture's fixture: a fresh folder and the switches that would change
+// any picture held.
+struct CaptureFixture : ::qz::formats::test::ThreadsafeDeathTestSuite {
     // `prefix` names the folder, followed by the test's name.
-    explicit MobyCaptureFixture(const std::string& prefix)
+    explicit CaptureFixture(const std::string& prefix)
         : dir(fresh_dir(prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
 
     std::filesystem::path dir;
     ScopedEnv clean{{"QZ_DUMP_FRAMES", std::nullopt},      {"QZ_CAPTURE_WINDOW", std::nullopt},
                     {"QZ_ASPECT", "4:3"},                  {"QZ_RESOLUTION", "416p"},
                     {"QZ_DETERMINISTIC", std::nullopt},    {"QZ_SETTINGS_FILE", "0"},
-                    {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_LEVEL", std::nullopt},
-                    {"QZ_MOBY_LOD", std::nullopt},         {"QZ_MOBY_METAL", std::nullopt},
-                    {"QZ_GS_ALPHA", std::nullopt},         {"QZ_NO_LIGHT", std::nullopt}};
+                    {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_LEVEL", std::nullopt}};
+};
+
+// The moby captures also hold the moby drawing's own switches.
+struct MobyCaptureFixture : CaptureFixture {
+    explicit MobyCaptureFixture(const std::string& prefix) : CaptureFixture(prefix) {}
+
+    ScopedEnv moby_clean{{"QZ_MOBY_LOD", std::nullopt},
+                         {"QZ_MOBY_METAL", std::nullopt},
+                         {"QZ_GS_ALPHA", std::nullopt},
+                         {"QZ_NO_LIGHT", std::nullopt}};
 };
 #endif
 

@@ -22,10 +22,10 @@
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
-#include "qz-formats/tests/support/death_test_style.hpp"
 
 namespace qz::engine {
 namespace {
@@ -89,14 +89,9 @@ SkyLevelData synthetic_sky() {
     run_capture_app(app);
 }
 
-struct SkyCapture : ::qz::formats::test::ThreadsafeDeathTestSuite {
-    fs::path dir = fresh_dir(std::string("sky-capture-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ScopedEnv clean{{"QZ_DUMP_FRAMES", std::nullopt},    {"QZ_CAPTURE_WINDOW", std::nullopt},
-                    {"QZ_ASPECT", "4:3"},                {"QZ_RESOLUTION", "416p"},
-                    {"QZ_DETERMINISTIC", std::nullopt},  {"QZ_SETTINGS_FILE", "0"},
-                    {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_SKY_ROT", std::nullopt},
-                    {"QZ_LEVEL", std::nullopt}};
+struct SkyCapture : CaptureFixture {
+    SkyCapture() : CaptureFixture("sky-capture-") {}
+    ScopedEnv sky_clean{{"QZ_SKY_ROT", std::nullopt}};
 };
 
 size_t pixels_of(const PngPicture& p, std::array<uint8_t, 3> rgb) {
