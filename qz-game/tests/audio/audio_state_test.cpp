@@ -28,7 +28,7 @@ LevelSoundData fixture_level() {
     LevelSoundData level;
     level.instances = {instance(6, 10), instance(6, 20), instance(3, 30), instance(3, 40), instance(0, 50),
                        instance(1, 60)};
-    std::vector<uint8_t> trigger = {5, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 3, 0, 4, 0};
+    std::vector<uint8_t> trigger = {5, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 3, 2, 4, 5};
     std::vector<uint8_t> zone = {6, 40, 60, 1, 0x00, 0x30, 0, 0};
     level.instance_pvars = {trigger, counting(15), zone, counting(7), std::nullopt, counting(13)};
     auto bank = std::make_shared<formats::SoundBank>();
@@ -70,8 +70,8 @@ TEST(AudioStateNew, BuildsTheRecordFromTheLevel) {
     EXPECT_EQ(t.position, (std::array<float, 3>{10, 11, 12}));
     EXPECT_EQ(t.inverse, level.instances[0].inverse);
     EXPECT_EQ(t.armed, 1u);
-    EXPECT_EQ(t.next_negative, 3);
-    EXPECT_EQ(t.next_positive, 4);
+    EXPECT_EQ(t.next_negative, 0x0203);
+    EXPECT_EQ(t.next_positive, 0x0504);
 
     ASSERT_EQ(s.reverb_zones.size(), 1u);
     const ReverbZone& z = s.reverb_zones[0];

@@ -59,6 +59,15 @@ TEST(SoundPlayerNew, BuildsTheGroupsRangesAndPanTable) {
     for (const VoiceClaim& c : p.claims) EXPECT_EQ(c, VoiceClaim{});
 }
 
+TEST(SoundPlayerNew, PlayingSoundsRunInUnsignedHandleOrder) {
+    SoundPlayer p = sound_player_new();
+    for (int32_t h : {-1, 5, 1, int32_t(0x80000000u), 5}) p.playing[h].sound = uint64_t(uint32_t(h));
+    std::vector<int32_t> order;
+    for (const auto& [h, s] : p.playing) order.push_back(h);
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 5, int32_t(0x80000000u), -1}));
+    EXPECT_EQ(p.playing.count(5), 1u);
+}
+
 TEST(PanVolume, MatchesThePlainModel) {
     std::mt19937 rng(112);
     for (const bool mono : {false, true}) {
