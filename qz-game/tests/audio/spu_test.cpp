@@ -8,6 +8,7 @@
 
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/spu_table.hpp"
+#include "qz-game/src/core/digest.hpp"
 
 namespace qz::game {
 namespace {
@@ -497,6 +498,58 @@ TEST(SpuStateNew, Builds48IdleVoicesOnTheSampleMemory) {
     EXPECT_EQ(spu.sample_length, 32u);
     EXPECT_EQ(spu.reverb_unit.enabled, 1);
     EXPECT_TRUE(spu.reverb_unit.off());
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// 600 calls of 800 frames over a synthetic bank: voices keyed on and off
+// along the way, a stream voice fed chunk by chunk, half the voices on the
+// reverb (type 6). One digest per call, of the words and the voice levels.
+std::vector<uint64_t> spu_run_digests() {
+    std::mt19937 rng(600);
+    SampleBytes memory = shared(random_blocks(rng, 200, true, true));
+    SpuState spu = spu_state_new(memory, memory->size());
+    reverb_configure(spu.reverb_unit, 6, 0x2800, 0, 0);
+    std::vector<uint64_t> digests;
+    for (int call = 0; call < 600; ++call) {
+        for (size_t v = 0; v < 40; ++v) {
+            if ((call + int(v) * 7) % 45 == 0) {
+                spu_key_on(spu.voices[v], BankSource{memory}, 16 * ((v * 13 + size_t(call)) % 200),
+                           uint16_t(1024 + 397 * v), uint16_t(0x0f00 | (v * 17 % 256)), uint16_t(0x8000 | v * 91));
+                spu.voices[v].volume = uint32_t(0x0800 + 300 * v) | uint32_t(0x3fff - 250 * v) << 16;
+                spu.voices[v].reverb = uint8_t(v % 2);
+            } else if ((call + int(v) * 7) % 45 == 20) {
+                spu_key_off(spu.voices[v]);
+            }
+        }
+        SpuVoice& stream = spu.voices[47];
+        if (call == 3) {
+            StreamSource s;
+            s.current = shared(random_blocks(rng, 30, true, false));
+            spu_key_on(stream, std::move(s), 0, 4096, 0x00ff, 0x1fc0);
+            stream.volume = 0x2fff2fff;
+        }
+        if (call % 2 == 0) spu_queue_chunk(stream, StreamChunk{shared(random_blocks(rng, 20, true, false)), 0});
+        Digest d;
+        for (int f = 0; f < 800; ++f) d.add(spu_mix_frame(spu));
+        for (const SpuVoice& v : spu.voices) d.add(v.envelope.level, v.envelope.phase, v.pitch_counter, v.block_pos);
+        digests.push_back(d.finish());
+    }
+    return digests;
+}
+
+TEST(SpuMixFrame, SixHundredCallsGiveThePinnedDigests) {
+    const std::vector<uint64_t> first = spu_run_digests();
+    EXPECT_EQ(first, spu_run_digests());
+    const uint64_t all = digest_of(first);
+    EXPECT_EQ(first[0], 0xf33745351872b689ull);
+    EXPECT_EQ(first[299], 0x87202500c81e6134ull);
+    EXPECT_EQ(first[599], 0x9ac2863d73c01c27ull);
+    EXPECT_EQ(all, 0x0a934f34eb34cf7dull);
 }
 
 }  // namespace
