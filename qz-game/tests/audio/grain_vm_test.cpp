@@ -345,6 +345,16 @@ TEST(LfoWave, RandomWaveDrawsOncePerHalf) {
         EXPECT_EQ(lfo_wave(lfo, 2000, seed), high);
         EXPECT_EQ(seed, model);
     }
+    // Step 1024 starts the second half: a fresh wave there draws nothing.
+    Lfo fresh;
+    fresh.waveform = 5;
+    uint32_t kept = 77;
+    EXPECT_EQ(lfo_wave(fresh, 1024, kept), 0);
+    EXPECT_EQ(kept, 77u);
+    EXPECT_EQ(fresh.noise_state, 0);
+    lfo_wave(fresh, 1023, kept);  // the first half draws
+    EXPECT_EQ(fresh.noise_state, 1);
+    EXPECT_NE(kept, 77u);
 }
 
 TEST(LfoStep, UpdatesEverySecondTickAndMovesItsTarget) {
