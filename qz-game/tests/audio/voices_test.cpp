@@ -240,7 +240,11 @@ TEST(SetGroupVolume, RewritesTheRegistersOfTheGroupsLiveClaims) {
     f.hold(7, 10, 1);
     f.player.claims[7].group = 2;
     f.player.claims[7].state = kClaimFree;
-    for (uint64_t v = 3; v <= 7; ++v) f.spu.voices[v].volume = 0xabcd;
+    f.hold(0, 10, 1);  // the first and the last voice count too
+    f.player.claims[0].group = 2;
+    f.hold(47, 10, 1);
+    f.player.claims[47].group = 2;
+    for (uint64_t v : {0, 3, 4, 5, 6, 7, 47}) f.spu.voices[v].volume = 0xabcd;
 
     set_group_volume(f.player, 2, 512, f.spu);
     EXPECT_EQ(f.player.group_volumes[2], 512);
@@ -250,6 +254,8 @@ TEST(SetGroupVolume, RewritesTheRegistersOfTheGroupsLiveClaims) {
     EXPECT_EQ(f.spu.voices[5].volume, 0xabcdu);
     EXPECT_EQ(f.spu.voices[6].volume, model_law(512, 100, 100));
     EXPECT_EQ(f.spu.voices[7].volume, 0xabcdu);
+    EXPECT_EQ(f.spu.voices[0].volume, model_law(512, 100, 100));
+    EXPECT_EQ(f.spu.voices[47].volume, model_law(512, 100, 100));
 
     // The same value again rewrites nothing.
     f.spu.voices[3].volume = 0x1111;
