@@ -53,7 +53,8 @@ AudioState audio_state_new(LevelSoundData level) {
             MusicTrigger t;
             t.inverse = inst.inverse;
             t.instance = i;
-            t.tracks = {wrapping_cast<int32_t>(audio_state_u32_le(b, 0)), wrapping_cast<int32_t>(audio_state_u32_le(b, 4))};
+            t.tracks = {wrapping_cast<int32_t>(audio_state_u32_le(b, 0)),
+                        wrapping_cast<int32_t>(audio_state_u32_le(b, 4))};
             t.position = audio_state_position(inst);
             t.armed = audio_state_u32_le(b, 8);
             t.next_negative = audio_state_u16_le(b, 12);

@@ -91,7 +91,8 @@ void sound_apply_volume_pan(SoundPlayer& player, PlayingSound& sound, int32_t ha
         const PanPair lr = pan_volume(player, v, p, e.tone_volume, e.tone_pan);
         claim.left = lr.left;
         claim.right = lr.right;
-        if (sound.paused == 0) qz::at(spu.voices, e.voice).volume = voice_volume_register(player, lr.left, lr.right, sound.group);
+        if (sound.paused == 0)
+            qz::at(spu.voices, e.voice).volume = voice_volume_register(player, lr.left, lr.right, sound.group);
     }
 }
 

@@ -5,7 +5,7 @@
 namespace qz::game {
 namespace {
 
-formats::SoundInstance instance(int16_t o_class, float x) {
+formats::SoundInstance audio_state_instance(int16_t o_class, float x) {
     formats::SoundInstance s;
     s.o_class = o_class;
     s.matrix[12] = x;
@@ -15,7 +15,7 @@ formats::SoundInstance instance(int16_t o_class, float x) {
     return s;
 }
 
-std::vector<uint8_t> counting(size_t n, uint8_t from = 1) {
+std::vector<uint8_t> audio_state_counting(size_t n, uint8_t from = 1) {
     std::vector<uint8_t> b(n);
     for (size_t k = 0; k < n; ++k) b[k] = uint8_t(from + k);
     return b;
@@ -24,15 +24,16 @@ std::vector<uint8_t> counting(size_t n, uint8_t from = 1) {
 // Instances: a music trigger (16 bytes), a 15-byte class-6 block, a reverb
 // zone (8 bytes), a 7-byte class-3 block, an ambient sound without a block,
 // and an ambient sound with a 13-byte block.
-LevelSoundData fixture_level() {
+LevelSoundData audio_state_fixture_level() {
     LevelSoundData level;
-    level.instances = {instance(6, 10), instance(6, 20), instance(3, 30), instance(3, 40), instance(0, 50),
-                       instance(1, 60)};
+    level.instances = {audio_state_instance(6, 10), audio_state_instance(6, 20), audio_state_instance(3, 30),
+                       audio_state_instance(3, 40), audio_state_instance(0, 50), audio_state_instance(1, 60)};
     std::vector<uint8_t> trigger = {5, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 3, 2, 4, 5};
     std::vector<uint8_t> zone = {6, 40, 60, 1, 0x00, 0x30, 0, 0};
-    level.instance_pvars = {trigger, counting(15), zone, counting(7), std::nullopt, counting(13)};
+    level.instance_pvars = {trigger,      audio_state_counting(15), zone, audio_state_counting(7),
+                            std::nullopt, audio_state_counting(13)};
     auto bank = std::make_shared<formats::SoundBank>();
-    bank->sample_data = counting(64);
+    bank->sample_data = audio_state_counting(64);
     level.bank = bank;
     for (size_t k : {size_t{0}, size_t{3}, size_t{14}}) level.music[k] = std::make_shared<MusicTrack>();
     return level;
@@ -51,12 +52,12 @@ TEST(InstancePvarHeads, FillsWordsUntilTheFirstMissingOne) {
         {19, {0x04030201, 0x08070605, 0x0c0b0a09, 0x100f0e0d, 0}},
         {24, {0x04030201, 0x08070605, 0x0c0b0a09, 0x100f0e0d, 0x14131211}},
     };
-    for (const Row& r : rows) EXPECT_EQ(instance_pvar_head_words(counting(r.size)), r.words) << r.size;
+    for (const Row& r : rows) EXPECT_EQ(instance_pvar_head_words(audio_state_counting(r.size)), r.words) << r.size;
     EXPECT_EQ(instance_pvar_head_words(std::nullopt), (std::array<uint32_t, 5>{}));
 }
 
 TEST(AudioStateNew, BuildsTheRecordFromTheLevel) {
-    const LevelSoundData level = fixture_level();
+    const LevelSoundData level = audio_state_fixture_level();
     const AudioState s = audio_state_new(level);
     EXPECT_EQ(s.instances, level.instances);
     ASSERT_EQ(s.instance_pvar_heads.size(), 6u);
@@ -124,8 +125,8 @@ TEST(AudioStateNew, ALevelWithoutInstancesOrBank) {
 }
 
 // A state that has run for a while: every member away from its start value.
-AudioState used_state() {
-    AudioState s = audio_state_new(fixture_level());
+AudioState audio_state_used() {
+    AudioState s = audio_state_new(audio_state_fixture_level());
     s.audio_frames = 11, s.output_frames = 12, s.plays_sent = 13, s.class_requests = 14, s.class_started = 15;
     s.peak_voices = 16, s.peak_busy_slots = 17;
     s.restore_track = 3;
@@ -159,7 +160,7 @@ AudioState used_state() {
 }
 
 TEST(CloneAudioState, KeepsTheCarriedMembersAndResetsTheRest) {
-    AudioState s = used_state();
+    AudioState s = audio_state_used();
     s.music.pending_track = 14;
     const auto bank = s.level.bank;
     clone_audio_state(s);
@@ -224,7 +225,7 @@ TEST(CloneAudioState, KeepsTheCarriedMembersAndResetsTheRest) {
 }
 
 TEST(CloneAudioState, WithoutAPendingTrackKeepsChannelAsTrack) {
-    AudioState s = used_state();
+    AudioState s = audio_state_used();
     clone_audio_state(s);
     EXPECT_EQ(s.music.a.track, 3);
 }
@@ -246,7 +247,7 @@ TEST(RestartLevelAudio, RestoresAndOpensTheLevelMusic) {
         {"without restore the saved track waits", 5, 14, false, false, 5},
     };
     for (const Row& row : rows) {
-        AudioState s = used_state();
+        AudioState s = audio_state_used();
         s.music.a.track = row.track;
         s.restore_track = row.restore_track;
         restart_level_audio(s, row.restore);
@@ -268,7 +269,7 @@ TEST(RestartLevelAudio, RestoresAndOpensTheLevelMusic) {
 }
 
 TEST(RestartLevelAudio, RestoreReappliesTheSavedReverb) {
-    AudioState s = used_state();
+    AudioState s = audio_state_used();
     restart_level_audio(s, true);
     EXPECT_EQ(s.reverb.reverb_depth, 0x1000);
     EXPECT_EQ(s.reverb.reverb_type, 2);
@@ -276,12 +277,12 @@ TEST(RestartLevelAudio, RestoreReappliesTheSavedReverb) {
     EXPECT_EQ(s.reverb.reverb_feedback, 4);
     EXPECT_EQ(s.reverb.reverb_changes, 0x07 | kReverbSilence);
 
-    AudioState plain = used_state();
+    AudioState plain = audio_state_used();
     restart_level_audio(plain, false);
     EXPECT_EQ(plain.reverb.reverb_type, 5);
     EXPECT_EQ(plain.reverb.reverb_changes, 0x01 | kReverbSilence);
 
-    AudioState unsaved = used_state();
+    AudioState unsaved = audio_state_used();
     unsaved.reverb.saved.reset();
     restart_level_audio(unsaved, true);
     EXPECT_EQ(unsaved.reverb.reverb_type, 5);

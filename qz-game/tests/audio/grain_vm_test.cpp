@@ -12,10 +12,10 @@
 namespace qz::game {
 namespace {
 
-// A grain interpreter that logs each grain, starts a tone for grains of kind
+// A grain_vm_grain interpreter that logs each grain_vm_grain, starts a tone for grains of kind
 // 1 (a voice of the sound's group, keyed on, its claim filled) and moves on
-// to the next grain's delay; the program ends past its last grain.
-struct ScriptGrains final : GrainRunner {
+// to the next grain_vm_grain's delay; the program ends past its last grain_vm_grain.
+struct GrainVmScript final : GrainRunner {
     std::vector<std::string> log;
     void run_grain(SoundPlayer& player, const formats::SoundBank& bank, SpuState& spu, int32_t handle,
                    PlayingSound& s) override {
@@ -45,22 +45,23 @@ struct ScriptGrains final : GrainRunner {
     }
 };
 
-formats::Grain grain(uint32_t kind, uint32_t delay) {
+formats::Grain grain_vm_grain(uint32_t kind, uint32_t delay) {
     formats::Grain g;
     g.kind = kind;
     g.delay = delay;
     return g;
 }
 
-// Sound 0: tone, tone (both delay 0), a rest of 3 ticks, then a last grain.
+// Sound 0: tone, tone (both delay 0), a rest of 3 ticks, then a last grain_vm_grain.
 // Sound 1: no grains. Sound 2: one tone of group 1, pan 45, vol 90.
-struct DriverFixture {
+struct GrainVmFixture {
     formats::SoundBank bank;
     SoundPlayer player = sound_player_new();
     SpuState spu;
-    ScriptGrains grains;
-    DriverFixture() {
-        bank.grains = {grain(1, 0), grain(1, 0), grain(0, 3), grain(0, 2), grain(1, 0)};
+    GrainVmScript grains;
+    GrainVmFixture() {
+        bank.grains = {grain_vm_grain(1, 0), grain_vm_grain(1, 0), grain_vm_grain(0, 3), grain_vm_grain(0, 2),
+                       grain_vm_grain(1, 0)};
         formats::BankSound s0;
         s0.grain_start = 0, s0.grain_end = 4, s0.vol = 100, s0.pan = 20;
         formats::BankSound s1;
@@ -93,7 +94,7 @@ TEST(SoundStart, EffectiveVolumePanAndHandles) {
         {-10, 1024, -10, 1024},       {100, 0x7ffffffe, 127, 0x7ffffffe},  // 64 bits: no wrap
     };
     for (const Row& r : rows) {
-        DriverFixture f;
+        GrainVmFixture f;
         f.bank.sounds[0].vol = r.vol;
         const int32_t h = f.start(0, r.scale);
         ASSERT_EQ(h, 1);
@@ -102,7 +103,7 @@ TEST(SoundStart, EffectiveVolumePanAndHandles) {
         EXPECT_EQ(s.volume_scale, r.volume_scale);
         EXPECT_EQ(s.volume, r.vol);
     }
-    DriverFixture f;
+    GrainVmFixture f;
     EXPECT_EQ(f.start(0, 1024, kOwnPan), 1);
     EXPECT_EQ(f.player.playing.at(1).pan, 20);
     EXPECT_EQ(f.start(0, 1024, kKeepPan), 2);
@@ -118,7 +119,7 @@ TEST(SoundStart, EffectiveVolumePanAndHandles) {
 }
 
 TEST(SoundStart, GrainsOfDelayZeroRunBeforeTheStartReturns) {
-    DriverFixture f;
+    GrainVmFixture f;
     const int32_t h = f.start(0);
     EXPECT_EQ(f.grains.log, (std::vector<std::string>{"1:0", "1:1"}));
     const PlayingSound& s = f.player.playing.at(h);
@@ -128,15 +129,15 @@ TEST(SoundStart, GrainsOfDelayZeroRunBeforeTheStartReturns) {
 }
 
 TEST(SoundDriverTick, WaitsRunsGrainsAndDropsEndedSounds) {
-    DriverFixture f;
+    GrainVmFixture f;
     const int32_t h = f.start(0);
     f.tick();
     f.tick();
     EXPECT_EQ(f.grains.log.size(), 2u) << "waiting";
-    f.tick();  // wait 3 -> 0: grain 2, then wait 2
+    f.tick();  // wait 3 -> 0: grain_vm_grain 2, then wait 2
     EXPECT_EQ(f.grains.log.back(), "1:2");
     f.tick();
-    f.tick();  // grain 3: the program ends
+    f.tick();  // grain_vm_grain 3: the program ends
     EXPECT_EQ(f.grains.log.back(), "1:3");
     EXPECT_EQ(f.player.playing.at(h).finished, 1);
     EXPECT_EQ(f.player.tick_count, 5u);
@@ -150,8 +151,8 @@ TEST(SoundDriverTick, WaitsRunsGrainsAndDropsEndedSounds) {
 }
 
 TEST(SoundDriverTick, SoundsAdvanceInUnsignedHandleOrderAndPausedOnesStandStill) {
-    DriverFixture f;
-    f.bank.grains[1].delay = 1;  // sound 0 waits a tick after its first grain
+    GrainVmFixture f;
+    f.bank.grains[1].delay = 1;  // sound 0 waits a tick after its first grain_vm_grain
     f.player.next_handle = -1;
     f.start(0);  // -1
     f.start(0);  // 1
@@ -175,7 +176,7 @@ TEST(SoundDriverTick, SoundsAdvanceInUnsignedHandleOrderAndPausedOnesStandStill)
 }
 
 TEST(SoundStop, KeysOffOnlyTheVoicesTheSoundStillOwns) {
-    DriverFixture f;
+    GrainVmFixture f;
     const int32_t h = f.start(0);
     const uint64_t a = f.player.playing.at(h).voices[0].voice;
     const uint64_t b = f.player.playing.at(h).voices[1].voice;
@@ -191,7 +192,7 @@ TEST(SoundStop, KeysOffOnlyTheVoicesTheSoundStillOwns) {
 }
 
 TEST(SoundApplyVolumePan, WritesClaimsAndRegistersThroughTheLaws) {
-    DriverFixture f;
+    GrainVmFixture f;
     const int32_t h = f.start(2);  // group 1: the square law
     PlayingSound& s = f.player.playing.at(h);
     const uint64_t voice = s.voices[0].voice;
@@ -226,7 +227,7 @@ TEST(SoundApplyVolumePan, WritesClaimsAndRegistersThroughTheLaws) {
 }
 
 TEST(SoundUpdate, FlagsChooseWhatChanges) {
-    DriverFixture f;
+    GrainVmFixture f;
     const int32_t h = f.start(2);
     const uint64_t voice = f.player.playing.at(h).voices[0].voice;
     struct Row {
@@ -265,7 +266,7 @@ TEST(SoundApplyPitch, BendRangesNoteSumsAndClamps) {
         {-9000, 0, 0, 0, 0},  // below note 0: note 0
     };
     for (const Row& r : rows) {
-        DriverFixture f;
+        GrainVmFixture f;
         const int32_t h = f.start(2);
         PlayingSound& s = f.player.playing.at(h);
         s.note = r.note;
@@ -282,7 +283,7 @@ TEST(SoundApplyPitch, BendRangesNoteSumsAndClamps) {
 
 // ---- LFOs ----------------------------------------------------------------------
 
-int32_t model_wave(int waveform, int32_t h) {
+int32_t grain_vm_model_wave(int waveform, int32_t h) {
     switch (waveform) {
     case 1: return int32_t(std::trunc(std::cos(2 * 3.14159265358979323846 * h / 2048) * 32767));
     case 3:  // 0 -> 32767 -> -32767 -> 0 in straight lines
@@ -302,7 +303,7 @@ TEST(LfoWave, ShapesAgainstThePlainModel) {
             Lfo lfo;
             lfo.waveform = uint8_t(waveform);
             uint32_t seed = 1;
-            ASSERT_EQ(lfo_wave(lfo, h, seed), model_wave(waveform, h)) << waveform << " " << h;
+            ASSERT_EQ(lfo_wave(lfo, h, seed), grain_vm_model_wave(waveform, h)) << waveform << " " << h;
         }
     }
     struct Row {
@@ -358,7 +359,7 @@ TEST(LfoWave, RandomWaveDrawsOncePerHalf) {
 }
 
 TEST(LfoStep, UpdatesEverySecondTickAndMovesItsTarget) {
-    DriverFixture f;
+    GrainVmFixture f;
     const int32_t h = f.start(2);
     PlayingSound& s = f.player.playing.at(h);
     Lfo& lfo = s.lfos[0];
@@ -383,7 +384,7 @@ TEST(LfoStep, UpdatesEverySecondTickAndMovesItsTarget) {
     lfo.flags = 1;
     lfo_step(f.player, s, h, 0, f.bank, f.spu);
     EXPECT_EQ(lfo.phase, 0x7ff0000 + 0x80000 - 0x8000000);
-    const int32_t w = -model_wave(4, 2047);
+    const int32_t w = -grain_vm_model_wave(4, 2047);
     EXPECT_EQ(s.lfo_volume, ((w - 32767) * 0x4000) >> 16);
     // Rate 0 keeps the phase; target 0 changes nothing.
     Lfo& idle = s.lfos[1];
@@ -398,7 +399,7 @@ TEST(LfoStep, UpdatesEverySecondTickAndMovesItsTarget) {
     idle.target = 3;
     lfo_step(f.player, s, h, 1, f.bank, f.spu);
     EXPECT_EQ(idle.phase, 0x123456);
-    EXPECT_EQ(s.lfo_note, (model_wave(1, 0x12) * 0x7fff) >> 15);
+    EXPECT_EQ(s.lfo_note, (grain_vm_model_wave(1, 0x12) * 0x7fff) >> 15);
     EXPECT_EQ(s.eff_note, s.note + s.lfo_note);
 }
 

@@ -12,7 +12,7 @@ namespace qz::game {
 namespace {
 
 // 64 looping blocks of varied nibbles, shifts and filters.
-std::vector<uint8_t> bench_samples() {
+std::vector<uint8_t> spu_bench_samples() {
     std::vector<uint8_t> out;
     for (uint32_t k = 0; k < 64; ++k) {
         out.push_back(uint8_t(((k % 5) << 4) | (k % 11)));
@@ -22,8 +22,8 @@ std::vector<uint8_t> bench_samples() {
     return out;
 }
 
-SpuState bench_spu(bool reverb) {
-    auto memory = std::make_shared<const std::vector<uint8_t>>(bench_samples());
+SpuState spu_bench_state(bool reverb) {
+    auto memory = std::make_shared<const std::vector<uint8_t>>(spu_bench_samples());
     SpuState spu = spu_state_new(memory, memory->size());
     for (size_t v = 0; v < kSpuVoices; ++v) {
         spu_key_on(spu.voices[v], BankSource{memory}, 16 * (v % 60), uint16_t(2048 + 211 * v), 0x00ff, 0x9fc0);
@@ -35,7 +35,7 @@ SpuState bench_spu(bool reverb) {
 }
 
 void BM_SpuMix800Frames(benchmark::State& state) {
-    SpuState spu = bench_spu(state.range(0) != 0);
+    SpuState spu = spu_bench_state(state.range(0) != 0);
     for (auto _ : state) {
         uint32_t acc = 0;
         for (int f = 0; f < 800; ++f) acc ^= spu_mix_frame(spu);

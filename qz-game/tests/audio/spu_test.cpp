@@ -17,9 +17,9 @@ using formats::testing::adpcm_block;
 
 // ---- a plainly written model of one voice, all in 64-bit integers ----------
 
-int64_t sx16(int64_t v) { return ((v & 0xffff) ^ 0x8000) - 0x8000; }
+int64_t spu_sx16(int64_t v) { return ((v & 0xffff) ^ 0x8000) - 0x8000; }
 
-struct ModelVoice {
+struct SpuModelVoice {
     std::vector<uint8_t> bytes;
     bool stream = false;
     std::deque<std::pair<std::vector<uint8_t>, int>> pending;
@@ -33,7 +33,7 @@ struct ModelVoice {
     std::array<int64_t, 3> hist{};
 };
 
-bool model_read(ModelVoice& m) {
+bool spu_model_read(SpuModelVoice& m) {
     if (m.block_pos > m.bytes.size() || m.bytes.size() - m.block_pos < 16) return false;
     std::array<uint8_t, 16> b{};
     std::copy_n(m.bytes.begin() + static_cast<ptrdiff_t>(m.block_pos), 16, b.begin());
@@ -44,7 +44,7 @@ bool model_read(ModelVoice& m) {
     return true;
 }
 
-void model_key_on(ModelVoice& m, uint64_t start, int64_t pitch, int64_t a1, int64_t a2) {
+void spu_model_key_on(SpuModelVoice& m, uint64_t start, int64_t pitch, int64_t a1, int64_t a2) {
     m.block_pos = m.loop_pos = start;
     m.hist = {};
     m.pc = 0;
@@ -53,7 +53,7 @@ void model_key_on(ModelVoice& m, uint64_t start, int64_t pitch, int64_t a1, int6
     m.pitch = pitch;
     m.adsr1 = a1;
     m.adsr2 = a2;
-    if (!model_read(m)) {
+    if (!spu_model_read(m)) {
         m.phase = 4;
         m.level = 0;
         return;
@@ -64,17 +64,17 @@ void model_key_on(ModelVoice& m, uint64_t start, int64_t pitch, int64_t a1, int6
     m.step = 7 - ((a1 >> 8) & 3);
 }
 
-void model_key_off(ModelVoice& m) {
+void spu_model_key_off(SpuModelVoice& m) {
     m.phase = 3, m.counter = 0, m.target = 0, m.dec = 1;
     m.expo = (m.adsr2 >> 5) & 1;
     m.rate = m.adsr2 & 31;
     m.step = -8;
 }
 
-void model_envelope(ModelVoice& m) {
+void spu_model_envelope(SpuModelVoice& m) {
     if (m.phase == 4) return;
     int64_t inc = m.rate < 12 ? 0x800000 : (0x800000 >> (m.rate - 11));
-    int64_t delta = sx16(m.step * (int64_t{1} << std::max<int64_t>(0, 11 - m.rate)));
+    int64_t delta = spu_sx16(m.step * (int64_t{1} << std::max<int64_t>(0, 11 - m.rate)));
     if (m.expo && !m.dec && m.level > 0x6000) inc /= 4;
     if (m.expo && m.dec) delta = (m.level * delta) >> 15;
     m.counter += inc;
@@ -97,12 +97,12 @@ void model_envelope(ModelVoice& m) {
     }
 }
 
-std::pair<int64_t, int64_t> model_render(ModelVoice& m) {
+std::pair<int64_t, int64_t> spu_model_render(SpuModelVoice& m) {
     if (m.phase == 4) return {0, 0};
     const int64_t b = m.pc / 4096, i = (m.pc / 16) % 256;
     auto v = [&](int64_t k) { return k < 0 ? m.hist[size_t(k + 3)] : m.decoded[size_t(k)]; };
     const auto& g = kSpuInterpolationTable;
-    const int64_t interp = sx16(((g[size_t(255 - i)] * v(b - 3)) >> 15) + ((g[size_t(511 - i)] * v(b - 2)) >> 15) +
+    const int64_t interp = spu_sx16(((g[size_t(255 - i)] * v(b - 3)) >> 15) + ((g[size_t(511 - i)] * v(b - 2)) >> 15) +
                                 ((g[size_t(256 + i)] * v(b - 1)) >> 15) + ((g[size_t(i)] * v(b)) >> 15));
     const int64_t t = interp * m.level;
     m.pc += std::min<int64_t>(m.pitch, 0x3fff);
@@ -126,21 +126,21 @@ std::pair<int64_t, int64_t> model_render(ModelVoice& m) {
             }
             if (!ended) m.blocks = 0, m.block_pos = m.loop_pos = 0;
         }
-        if (ended || !model_read(m)) {
+        if (ended || !spu_model_read(m)) {
             m.phase = 4, m.level = 0;
             break;
         }
     }
-    const int64_t e = sx16(t >> 15);
-    const int64_t l = sx16(((sx16((m.volume & 0xffff) * 2)) * e) >> 15);
-    const int64_t r = sx16(((sx16(((m.volume >> 16) & 0xffff) * 2)) * e) >> 15);
-    model_envelope(m);
+    const int64_t e = spu_sx16(t >> 15);
+    const int64_t l = spu_sx16(((spu_sx16((m.volume & 0xffff) * 2)) * e) >> 15);
+    const int64_t r = spu_sx16(((spu_sx16(((m.volume >> 16) & 0xffff) * 2)) * e) >> 15);
+    spu_model_envelope(m);
     return {l, r};
 }
 
 // ---- fixtures ----------------------------------------------------------------
 
-std::vector<uint8_t> random_blocks(std::mt19937& rng, size_t count, bool end_last, bool repeat) {
+std::vector<uint8_t> spu_random_blocks(std::mt19937& rng, size_t count, bool end_last, bool repeat) {
     std::vector<uint8_t> out;
     for (size_t k = 0; k < count; ++k) {
         std::array<uint8_t, 28> n{};
@@ -153,10 +153,10 @@ std::vector<uint8_t> random_blocks(std::mt19937& rng, size_t count, bool end_las
     return out;
 }
 
-SampleBytes shared(std::vector<uint8_t> v) { return std::make_shared<const std::vector<uint8_t>>(std::move(v)); }
+SampleBytes spu_shared(std::vector<uint8_t> v) { return std::make_shared<const std::vector<uint8_t>>(std::move(v)); }
 
 // A block whose 28 samples are all nibble * 4096 (shift 0, filter 0).
-std::vector<uint8_t> flat_blocks(const std::vector<uint8_t>& flags, uint8_t nibble = 4) {
+std::vector<uint8_t> spu_flat_blocks(const std::vector<uint8_t>& flags, uint8_t nibble = 4) {
     std::vector<uint8_t> out;
     std::array<uint8_t, 28> n{};
     n.fill(nibble);
@@ -167,7 +167,7 @@ std::vector<uint8_t> flat_blocks(const std::vector<uint8_t>& flags, uint8_t nibb
     return out;
 }
 
-uint16_t random_adsr(std::mt19937& rng) {
+uint16_t spu_random_adsr(std::mt19937& rng) {
     uint16_t a = uint16_t(rng());
     // Half the voices get fast rates so that every phase is reached.
     if (rng() % 2 == 0) a &= 0x80ff & 0xe0ff;
@@ -182,13 +182,13 @@ TEST(SpuVoiceRender, MatchesThePlainModelOverRandomVoicesAndEnvelopes) {
         std::array<bool, 5> seen{};
         const bool stream = trial % 4 == 3;
         const size_t blocks = 1 + rng() % 9;
-        std::vector<uint8_t> bytes = random_blocks(rng, blocks, rng() % 4 != 0, rng() % 2 == 0);
+        std::vector<uint8_t> bytes = spu_random_blocks(rng, blocks, rng() % 4 != 0, rng() % 2 == 0);
         const uint64_t start = (rng() % 6 == 0) ? 16 * (rng() % (blocks + 2)) : 0;
         const uint16_t pitch = uint16_t(rng() % 3 == 0 ? rng() : rng() % 0x5000);
-        uint16_t a1 = random_adsr(rng), a2 = uint16_t(rng());
+        uint16_t a1 = spu_random_adsr(rng), a2 = uint16_t(rng());
         if (rng() % 2 == 0) a2 &= 0xe0e0;
 
-        ModelVoice m;
+        SpuModelVoice m;
         m.bytes = bytes;
         m.stream = stream;
         m.volume = int64_t(rng());
@@ -196,28 +196,28 @@ TEST(SpuVoiceRender, MatchesThePlainModelOverRandomVoicesAndEnvelopes) {
         v.volume = uint32_t(m.volume);
         if (stream) {
             StreamSource s;
-            s.current = shared(bytes);
+            s.current = spu_shared(bytes);
             s.loop_chunk = uint8_t(rng() % 2);
             m.loop_chunk = s.loop_chunk;
             for (int c = 0; c < int(rng() % 3); ++c) {
-                auto chunk = random_blocks(rng, 1 + rng() % 3, true, false);
+                auto chunk = spu_random_blocks(rng, 1 + rng() % 3, true, false);
                 const uint8_t loop = uint8_t(rng() % 2);
                 m.pending.emplace_back(chunk, loop);
-                s.pending.push_back(StreamChunk{shared(chunk), loop});
+                s.pending.push_back(StreamChunk{spu_shared(chunk), loop});
             }
             spu_key_on(v, std::move(s), start, pitch, a1, a2);
         } else {
-            spu_key_on(v, BankSource{shared(bytes)}, start, pitch, a1, a2);
+            spu_key_on(v, BankSource{spu_shared(bytes)}, start, pitch, a1, a2);
         }
-        model_key_on(m, start, pitch, a1, a2);
+        spu_model_key_on(m, start, pitch, a1, a2);
         const int off_at = int(rng() % 4000);
         for (int f = 0; f < 4000; ++f) {
             if (f == off_at) {
                 spu_key_off(v);
-                model_key_off(m);
+                spu_model_key_off(m);
             }
             const auto [l, r] = spu_voice_render(v);
-            const auto [ml, mr] = model_render(m);
+            const auto [ml, mr] = spu_model_render(m);
             ASSERT_EQ(l, ml) << "trial " << trial << " frame " << f;
             ASSERT_EQ(r, mr) << "trial " << trial << " frame " << f;
             ASSERT_EQ(v.envelope.level, m.level) << "trial " << trial << " frame " << f;
@@ -246,13 +246,13 @@ TEST(SpuVoiceRender, PitchAdvancesTheCounterByAtMost0x3fff) {
     };
     for (const Row row : {Row{4096, 4096}, Row{1, 1}, Row{0x3fff, 0x3fff}, Row{0x4000, 0x3fff}, Row{0xffff, 0x3fff}}) {
         SpuVoice v;
-        spu_key_on(v, BankSource{shared(flat_blocks({0, 0, 0, 0, 0, 1}))}, 0, row.pitch, 0, 0);
+        spu_key_on(v, BankSource{spu_shared(spu_flat_blocks({0, 0, 0, 0, 0, 1}))}, 0, row.pitch, 0, 0);
         spu_voice_render(v);
         EXPECT_EQ(v.pitch_counter, row.step) << row.pitch;
     }
     // 4096 plays one source sample per frame: 28 frames cross one block.
     SpuVoice v;
-    spu_key_on(v, BankSource{shared(flat_blocks({0, 0, 1}))}, 0, 4096, 0, 0);
+    spu_key_on(v, BankSource{spu_shared(spu_flat_blocks({0, 0, 1}))}, 0, 4096, 0, 0);
     for (int f = 0; f < 27; ++f) spu_voice_render(v);
     EXPECT_EQ(v.block_pos, 0u);
     spu_voice_render(v);
@@ -276,7 +276,7 @@ TEST(SpuVoiceRender, BankEndBlocksStopOrLoop) {
     };
     for (const Row& row : rows) {
         SpuVoice v;
-        spu_key_on(v, BankSource{shared(flat_blocks(row.flags))}, row.start, 0x3fff, 0, 0);
+        spu_key_on(v, BankSource{spu_shared(spu_flat_blocks(row.flags))}, row.start, 0x3fff, 0, 0);
         const size_t frames_to_end = (row.flags.size() - row.start / 16) * 28 * 4096 / 0x3fff + 1;
         std::pair<int16_t, int16_t> last{};
         for (size_t f = 0; f < frames_to_end; ++f) last = spu_voice_render(v);
@@ -300,9 +300,9 @@ TEST(SpuVoiceRender, StreamVoicesTakePendingChunksOrReplayTheirOwn) {
                           Row{"pending chunk follows", 0, true, false}}) {
         SpuVoice v;
         StreamSource s;
-        s.current = shared(flat_blocks({0, 1}));
+        s.current = spu_shared(spu_flat_blocks({0, 1}));
         s.loop_chunk = row.loop_chunk;
-        SampleBytes next = shared(flat_blocks({0, 0, 1}, 2));
+        SampleBytes next = spu_shared(spu_flat_blocks({0, 0, 1}, 2));
         if (row.pending) s.pending.push_back(StreamChunk{next, 0});
         spu_key_on(v, std::move(s), 0, 4096, 0, 0);
         for (int f = 0; f < 56; ++f) spu_voice_render(v);
@@ -321,7 +321,7 @@ TEST(SpuKeyOn, StartsTheAttackOrStaysSilentOutsideTheData) {
     SpuVoice v;
     v.key_on_count = 0xffffffffu;
     v.reverb = 1;
-    spu_key_on(v, BankSource{shared(flat_blocks({4, 0, 1}))}, 0, 4096, 0x9b42, 0x1234);
+    spu_key_on(v, BankSource{spu_shared(spu_flat_blocks({4, 0, 1}))}, 0, 4096, 0x9b42, 0x1234);
     EXPECT_EQ(v.key_on_count, 0u);  // wraps
     EXPECT_EQ(v.reverb, 0);
     EXPECT_EQ(v.envelope.phase, kEnvAttack);
@@ -337,7 +337,7 @@ TEST(SpuKeyOn, StartsTheAttackOrStaysSilentOutsideTheData) {
 
     for (uint64_t start : {uint64_t{48}, uint64_t{40}, UINT64_MAX - 8}) {
         SpuVoice s;
-        spu_key_on(s, BankSource{shared(flat_blocks({0, 0, 1}))}, start, 4096, 0, 0);
+        spu_key_on(s, BankSource{spu_shared(spu_flat_blocks({0, 0, 1}))}, start, 4096, 0, 0);
         EXPECT_EQ(s.envelope.phase, kEnvOff) << start;
         EXPECT_EQ(s.envelope.level, 0) << start;
         EXPECT_EQ(s.key_on_count, 1u) << start;
@@ -348,7 +348,7 @@ TEST(SpuKeyOn, StartsTheAttackOrStaysSilentOutsideTheData) {
 
 TEST(SpuKeyOff, MovesToReleaseWithTheSecondWordsRate) {
     SpuVoice v;
-    spu_key_on(v, BankSource{shared(flat_blocks({0, 1}))}, 0, 4096, 0, 0x0025);
+    spu_key_on(v, BankSource{spu_shared(spu_flat_blocks({0, 1}))}, 0, 4096, 0, 0x0025);
     spu_key_off(v);
     EXPECT_EQ(v.envelope.phase, kEnvRelease);
     EXPECT_EQ(v.envelope.decreasing, 1);
@@ -410,8 +410,8 @@ TEST(SpuEnvelope, DecayTargetsAndTheExponentialSlowdown) {
     EXPECT_EQ(s.phase, kEnvSustain);
 }
 
-SpuState loud_spu(size_t voices, uint8_t nibble) {
-    SpuState spu = spu_state_new(shared(flat_blocks({0, 0, 0, 0, 3}, nibble)), 80);
+SpuState spu_loud(size_t voices, uint8_t nibble) {
+    SpuState spu = spu_state_new(spu_shared(spu_flat_blocks({0, 0, 0, 0, 3}, nibble)), 80);
     for (size_t k = 0; k < voices; ++k) {
         SpuVoice& v = spu.voices[k];
         spu_key_on(v, BankSource{spu.sample_memory}, 0, 4096, 0x00ff, 0);
@@ -424,11 +424,12 @@ SpuState loud_spu(size_t voices, uint8_t nibble) {
 }
 
 TEST(SpuMixFrame, SumsAndSaturatesTheVoices) {
-    SpuState silent = spu_state_new(shared(flat_blocks({1})), 16);
+    SpuState silent = spu_state_new(spu_shared(spu_flat_blocks({1})), 16);
     for (int f = 0; f < 10; ++f) EXPECT_EQ(spu_mix_frame(silent), 0u);
 
-    for (const auto& [nibble, expect] : {std::pair{uint8_t(7), uint32_t(0x7fff7fff)}, std::pair{uint8_t(8), 0x80008000u}}) {
-        SpuState spu = loud_spu(48, nibble);
+    for (const auto& [nibble, expect] :
+         {std::pair{uint8_t(7), uint32_t(0x7fff7fff)}, std::pair{uint8_t(8), 0x80008000u}}) {
+        SpuState spu = spu_loud(48, nibble);
         for (int f = 0; f < 8; ++f) spu_mix_frame(spu);
         EXPECT_EQ(spu_mix_frame(spu), expect) << int(nibble);
     }
@@ -436,11 +437,11 @@ TEST(SpuMixFrame, SumsAndSaturatesTheVoices) {
 
 TEST(SpuMixFrame, MatchesTheSumOfItsVoicesWithTheReverbOnTheSend) {
     std::mt19937 rng(7);
-    SpuState spu = spu_state_new(shared(random_blocks(rng, 40, true, true)), 640);
+    SpuState spu = spu_state_new(spu_shared(spu_random_blocks(rng, 40, true, true)), 640);
     for (size_t k = 0; k < kSpuVoices; ++k) {
         SpuVoice& v = spu.voices[k];
         if (rng() % 3 == 0) continue;
-        spu_key_on(v, BankSource{spu.sample_memory}, 16 * (rng() % 40), uint16_t(rng() % 0x4000), random_adsr(rng),
+        spu_key_on(v, BankSource{spu.sample_memory}, 16 * (rng() % 40), uint16_t(rng() % 0x4000), spu_random_adsr(rng),
                    uint16_t(rng()));
         v.volume = uint32_t(rng()) & 0x3fff3fff;
         v.reverb = uint8_t(rng() % 2);
@@ -474,12 +475,12 @@ TEST(SpuMixFrame, MatchesTheSumOfItsVoicesWithTheReverbOnTheSend) {
 
 TEST(SpuQueueChunk, StreamsKeepChunksAndBankVoicesDropThem) {
     SpuVoice bank;
-    spu_queue_chunk(bank, StreamChunk{shared(flat_blocks({1})), 0});
+    spu_queue_chunk(bank, StreamChunk{spu_shared(spu_flat_blocks({1})), 0});
     EXPECT_TRUE(std::holds_alternative<BankSource>(bank.source));
     SpuVoice stream;
     stream.source = StreamSource{};
-    spu_queue_chunk(stream, StreamChunk{shared(flat_blocks({1})), 1});
-    spu_queue_chunk(stream, StreamChunk{shared(flat_blocks({0, 1})), 0});
+    spu_queue_chunk(stream, StreamChunk{spu_shared(spu_flat_blocks({1})), 1});
+    spu_queue_chunk(stream, StreamChunk{spu_shared(spu_flat_blocks({0, 1})), 0});
     const auto& s = std::get<StreamSource>(stream.source);
     ASSERT_EQ(s.pending.size(), 2u);
     EXPECT_EQ(s.pending[0].loop_chunk, 1);
@@ -487,7 +488,7 @@ TEST(SpuQueueChunk, StreamsKeepChunksAndBankVoicesDropThem) {
 }
 
 TEST(SpuStateNew, Builds48IdleVoicesOnTheSampleMemory) {
-    SampleBytes mem = shared(flat_blocks({0, 1}));
+    SampleBytes mem = spu_shared(spu_flat_blocks({0, 1}));
     const SpuState spu = spu_state_new(mem, 32);
     ASSERT_EQ(spu.voices.size(), 48u);
     for (const SpuVoice& v : spu.voices) {
@@ -511,7 +512,7 @@ namespace {
 // reverb (type 6). One digest per call, of the words and the voice levels.
 std::vector<uint64_t> spu_run_digests() {
     std::mt19937 rng(600);
-    SampleBytes memory = shared(random_blocks(rng, 200, true, true));
+    SampleBytes memory = spu_shared(spu_random_blocks(rng, 200, true, true));
     SpuState spu = spu_state_new(memory, memory->size());
     reverb_configure(spu.reverb_unit, 6, 0x2800, 0, 0);
     std::vector<uint64_t> digests;
@@ -529,11 +530,11 @@ std::vector<uint64_t> spu_run_digests() {
         SpuVoice& stream = spu.voices[47];
         if (call == 3) {
             StreamSource s;
-            s.current = shared(random_blocks(rng, 30, true, false));
+            s.current = spu_shared(spu_random_blocks(rng, 30, true, false));
             spu_key_on(stream, std::move(s), 0, 4096, 0x00ff, 0x1fc0);
             stream.volume = 0x2fff2fff;
         }
-        if (call % 2 == 0) spu_queue_chunk(stream, StreamChunk{shared(random_blocks(rng, 20, true, false)), 0});
+        if (call % 2 == 0) spu_queue_chunk(stream, StreamChunk{spu_shared(spu_random_blocks(rng, 20, true, false)), 0});
         Digest d;
         for (int f = 0; f < 800; ++f) d.add(spu_mix_frame(spu));
         for (const SpuVoice& v : spu.voices) d.add(v.envelope.level, v.envelope.phase, v.pitch_counter, v.block_pos);

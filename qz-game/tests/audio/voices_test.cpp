@@ -10,7 +10,7 @@ namespace {
 
 // ---- plain models --------------------------------------------------------------
 
-PanEntry model_pan_entry(int k) {
+PanEntry voices_model_pan_entry(int k) {
     const double a = k * 3.14159265358979323846 / 360.0;
     PanEntry e{int16_t(std::trunc(std::cos(a) * 16383.0)), int16_t(std::trunc(std::sin(a) * 16383.0))};
     if (k == 1) e.sin = 182;
@@ -18,7 +18,7 @@ PanEntry model_pan_entry(int k) {
 }
 
 // The console's law in its own 32-bit arithmetic (valid up to factor 1448).
-uint32_t model_law(int32_t factor, int16_t l, int16_t r) {
+uint32_t voices_model_law(int32_t factor, int16_t l, int16_t r) {
     auto side = [&](int32_t x) -> uint32_t {
         const int32_t y = factor * std::min(x, 32766);
         const int32_t m = (y / 1024) * (y / 1024) / 32766;
@@ -28,14 +28,14 @@ uint32_t model_law(int32_t factor, int16_t l, int16_t r) {
     return side(r) << 16 | side(l);
 }
 
-PanPair model_pan(bool mono, int sv, int sp, int tv, int tp) {
+PanPair voices_model_pan(bool mono, int sv, int sp, int tv, int tp) {
     int e = tv * sv * 258;
     if (e >= -126 && e <= 126) return {};
     e /= 127;
     if (mono) return {int16_t(e), int16_t(e)};
     int a = ((sp + tp) % 360 + 360) % 360;
     a = (a + 90) % 360;
-    const PanEntry p = model_pan_entry(a < 180 ? a : a - 180);
+    const PanEntry p = voices_model_pan_entry(a < 180 ? a : a - 180);
     if (a < 180) return {int16_t(e * p.cos / 16383), int16_t(e * p.sin / 16383)};
     return {int16_t(e * p.sin / 16383), int16_t(e * p.cos / 16383)};
 }
@@ -48,7 +48,7 @@ TEST(SoundPlayerNew, BuildsTheGroupsRangesAndPanTable) {
         const bool upper = g == 1 || g == 2 || g == 4;
         EXPECT_EQ(p.voice_ranges[g], (VoiceRange{upper ? 24u : 0u, 47u})) << g;
     }
-    for (int k = 0; k < 181; ++k) EXPECT_EQ(p.pan_table[size_t(k)], model_pan_entry(k)) << k;
+    for (int k = 0; k < 181; ++k) EXPECT_EQ(p.pan_table[size_t(k)], voices_model_pan_entry(k)) << k;
     EXPECT_EQ(p.pan_table[0], (PanEntry{16383, 0}));
     EXPECT_EQ(p.pan_table[1], (PanEntry{16382, 182}));
     EXPECT_EQ(p.pan_table[90], (PanEntry{11584, 11584}));
@@ -76,7 +76,7 @@ TEST(PanVolume, MatchesThePlainModel) {
         for (int n = 0; n < 20000; ++n) {
             const int sv = int(rng() % 128), tv = int(rng() % 128);
             const int sp = int(rng() % 1441) - 720, tp = int(rng() % 720);
-            ASSERT_EQ(pan_volume(p, sv, sp, tv, tp), model_pan(mono, sv, sp, tv, tp))
+            ASSERT_EQ(pan_volume(p, sv, sp, tv, tp), voices_model_pan(mono, sv, sp, tv, tp))
                 << sv << " " << sp << " " << tv << " " << tp;
         }
     }
@@ -115,7 +115,7 @@ TEST(VoiceVolumeRegister, FollowsTheSquareLawUpToFactor1448) {
         }
         const int32_t factor = int32_t(int64_t(p.group_volumes[g]) * p.group_scales[g] / 0x10000);
         const int16_t l = int16_t(rng()), r = int16_t(rng());
-        ASSERT_EQ(voice_volume_register(p, l, r, g), model_law(factor, l, r)) << factor << " " << l << " " << r;
+        ASSERT_EQ(voice_volume_register(p, l, r, g), voices_model_law(factor, l, r)) << factor << " " << l << " " << r;
     }
     EXPECT_EQ(voice_volume_register(sound_player_new(), 32766, 16383, 0), 0x0fff3fffu);  // a quarter at half volume
     EXPECT_EQ(voice_volume_register(sound_player_new(), 32767, 32767, 3), 0x3fff3fffu);  // 32767 counts as 32766
@@ -125,7 +125,8 @@ TEST(VoiceVolumeRegister, UpperGroupsAreLinearAndLargeFactorsSaturate) {
     SoundPlayer p = sound_player_new();
     p.group_volumes[20] = 0;
     for (uint8_t g : {uint8_t(15), uint8_t(20), uint8_t(31)})
-        EXPECT_EQ(voice_volume_register(p, 32766, -2, g), (uint32_t(uint16_t(-2)) >> 1) << 16 | (32766u >> 1)) << int(g);
+        EXPECT_EQ(voice_volume_register(p, 32766, -2, g), (uint32_t(uint16_t(-2)) >> 1) << 16 | (32766u >> 1))
+            << int(g);
     // Factors past 1448 leave the console's 32 bits: the halves saturate.
     p.group_volumes[0] = 4096;
     // left: (4096 * 32766 / 1024)^2 / 32766 is past 16 bits; right: 400^2 / 32766 = 4.
@@ -136,7 +137,7 @@ TEST(VoiceVolumeRegister, UpperGroupsAreLinearAndLargeFactorsSaturate) {
     EXPECT_EQ(voice_volume_register(p, 0, 0, 0), 0u);
 }
 
-struct ClaimFixture {
+struct VoicesClaimFixture {
     SoundPlayer player = sound_player_new();
     SpuState spu = spu_state_new(std::make_shared<const std::vector<uint8_t>>(32, uint8_t(0)), 32);
 
@@ -159,11 +160,11 @@ TEST(VoiceAllocate, TakesTheFirstFreeVoiceOfTheGroupsRange) {
         uint64_t voice;
     };
     for (const Row r : {Row{0, 0}, Row{1, 24}, Row{2, 24}, Row{3, 0}, Row{4, 24}, Row{31, 0}, Row{200, 0}}) {
-        ClaimFixture f;
+        VoicesClaimFixture f;
         EXPECT_EQ(voice_allocate(f.player, f.spu, r.group, 0), (VoicePick{true, r.voice})) << int(r.group);
     }
     // A stale state-1 claim (voice ended or re-keyed) counts as free untouched.
-    ClaimFixture f;
+    VoicesClaimFixture f;
     f.hold_range(0, 47, 50);
     f.spu.voices[7].envelope.phase = kEnvOff;
     f.spu.voices[9].key_on_count += 1;
@@ -175,7 +176,7 @@ TEST(VoiceAllocate, TakesTheFirstFreeVoiceOfTheGroupsRange) {
     EXPECT_EQ(voice_allocate(f.player, f.spu, 0, 0), (VoicePick{true, 7}));
     EXPECT_EQ(f.spu.voices[9].envelope.level, before.envelope.level);
     // Group 1 never uses the lower voices, even when they are free.
-    ClaimFixture g;
+    VoicesClaimFixture g;
     g.hold_range(24, 47, 100);
     EXPECT_EQ(voice_allocate(g.player, g.spu, 1, 50), VoicePick{});
     EXPECT_EQ(voice_allocate(g.player, g.spu, 0, 50), (VoicePick{true, 0}));
@@ -197,10 +198,10 @@ TEST(VoiceAllocate, StealsTheLeastImportantOldestLowestVoice) {
         {"negative priorities compare signed", {{26, -5, 900}, {27, 3, 1}}, -5, {true, 26}},
     };
     for (const Row& row : rows) {
-        ClaimFixture f;
+        VoicesClaimFixture f;
         f.hold_range(24, 47, 50);
         for (const auto& [v, pr, tick] : row.changes) f.hold(v, pr, tick);
-        const ClaimFixture before = f;
+        const VoicesClaimFixture before = f;
         EXPECT_EQ(voice_allocate(f.player, f.spu, 1, row.priority), row.pick) << row.name;
         for (uint64_t v = 0; v < 48; ++v) {
             if (row.pick.found && v == row.pick.voice) {
@@ -214,7 +215,7 @@ TEST(VoiceAllocate, StealsTheLeastImportantOldestLowestVoice) {
         }
     }
     // Held voices (music, scene) are never stolen, even by priority 127.
-    ClaimFixture f;
+    VoicesClaimFixture f;
     for (uint64_t v = 24; v <= 47; ++v) f.hold(v, 127, 0, kClaimHeld);
     f.hold(30, -128, 0, kClaimHeld);
     EXPECT_EQ(voice_allocate(f.player, f.spu, 1, 127), VoicePick{});
@@ -224,7 +225,7 @@ TEST(VoiceAllocate, StealsTheLeastImportantOldestLowestVoice) {
 }
 
 TEST(SetGroupVolume, RewritesTheRegistersOfTheGroupsLiveClaims) {
-    ClaimFixture f;
+    VoicesClaimFixture f;
     f.hold(3, 10, 1);
     f.player.claims[3].group = 2;
     f.player.claims[3].left = 32766;
@@ -249,13 +250,13 @@ TEST(SetGroupVolume, RewritesTheRegistersOfTheGroupsLiveClaims) {
     set_group_volume(f.player, 2, 512, f.spu);
     EXPECT_EQ(f.player.group_volumes[2], 512);
     EXPECT_EQ(f.spu.voices[3].volume, voice_volume_register(f.player, 32766, 16383, 2));
-    EXPECT_EQ(f.spu.voices[3].volume, model_law(512, 32766, 16383));
+    EXPECT_EQ(f.spu.voices[3].volume, voices_model_law(512, 32766, 16383));
     EXPECT_EQ(f.spu.voices[4].volume, 0xabcdu);
     EXPECT_EQ(f.spu.voices[5].volume, 0xabcdu);
-    EXPECT_EQ(f.spu.voices[6].volume, model_law(512, 100, 100));
+    EXPECT_EQ(f.spu.voices[6].volume, voices_model_law(512, 100, 100));
     EXPECT_EQ(f.spu.voices[7].volume, 0xabcdu);
-    EXPECT_EQ(f.spu.voices[0].volume, model_law(512, 100, 100));
-    EXPECT_EQ(f.spu.voices[47].volume, model_law(512, 100, 100));
+    EXPECT_EQ(f.spu.voices[0].volume, voices_model_law(512, 100, 100));
+    EXPECT_EQ(f.spu.voices[47].volume, voices_model_law(512, 100, 100));
 
     // The same value again rewrites nothing.
     f.spu.voices[3].volume = 0x1111;
