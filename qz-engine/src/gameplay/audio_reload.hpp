@@ -1,7 +1,6 @@
 // The audio side of a death reload: the audio state starts again for the
-// level and, when the hero comes back at a checkpoint, the music kept there
-// returns. The audio system provides it; until it does, the stand-in leaves
-// the state as it is.
+// level and, when the hero comes back at a checkpoint, the reverb and music
+// kept there return.
 #pragma once
 
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -14,9 +13,10 @@ public:
     virtual void audio_reload(AudioState& audio, bool checkpoint) = 0;
 };
 
-class AudioReloadStandIn final : public AudioReload {
+// restart_level_audio with the checkpoint as its restore flag.
+class LevelAudioReload final : public AudioReload {
 public:
-    void audio_reload(AudioState&, bool) override {}
+    void audio_reload(AudioState& audio, bool checkpoint) override { game::restart_level_audio(audio, checkpoint); }
 };
 
 }  // namespace qz::engine::gameplay

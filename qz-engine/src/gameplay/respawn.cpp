@@ -276,8 +276,8 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
     lines.out += fmt::format("gameplay: death reload: {} run by the load pass\n",
                              play.load_pass ? play.load_pass->mobys_run : 0);
     if (AudioState* state = w.resource_mut<AudioState>()) {
-        AudioReloadStandIn stand_in;
-        (audio ? *audio : static_cast<AudioReload&>(stand_in)).audio_reload(*state, checkpoint);
+        LevelAudioReload level_reload;
+        (audio ? *audio : static_cast<AudioReload&>(level_reload)).audio_reload(*state, checkpoint);
     }
     if (HudFeed* hud = w.resource_mut<HudFeed>()) hud->reloads += 1;
     lines.out += fmt::format("gameplay: death reload done: respawned at {}\n",

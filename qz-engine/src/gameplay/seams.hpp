@@ -17,6 +17,7 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 
@@ -87,43 +88,14 @@ struct MenuMode {
 // The system set of the menu frame; the step counter runs after it.
 inline constexpr platform::SetLabel MenuFrameSet{"MenuFrameSet"};
 
-// One of the 30 voices of the game-side audio state.
-struct AudioVoice {
-    uint32_t owner = 0;
-    uint8_t state = 2;  // 2 free
-    uint8_t hero = 0;
-    uint8_t mode = 0;   // 0 idle, 4 stop requested, 6 left alone by stop requests, 7 not yet started
-    int32_t sample = -1;
-    int32_t volume = 0;
-    int32_t pitch = 0;
-    std::array<float, 3> position{};
-    std::array<uint8_t, 12> emitter{};  // flag bit 0x40
-    uint16_t sound = 0;
-    uint8_t flags = 0;  // 0x40: the emitter record is set
-};
-inline constexpr size_t kAudioVoices = 30;
+// One of the 30 voice slots of the game-side audio state.
+using AudioVoice = game::VoiceSlot;
+inline constexpr size_t kAudioVoices = game::kVoiceSlots;
 
-// The game-side audio state.
-struct AudioState {
-    int16_t music_track = -1;
-    int8_t pending_track = -1;
-    int8_t pending_value = -1;
-    std::array<uint32_t, 2> busy{};
-    uint8_t started = 0;
-    uint32_t start_command = 0;
-    uint32_t ambience = 0;
-    uint8_t ambience_byte = 0;
-    uint16_t ambience_word = 0;
-    uint8_t ambience_request = 0;
-    // The ambience settings as last requested.
-    uint32_t requested_ambience = 0;
-    uint8_t requested_ambience_byte = 0;
-    uint16_t requested_ambience_word = 0;
-    uint8_t music_request = 0;
-    int16_t music_request_track = -1;
-    uint8_t listener = 0;
+// The game-side audio state of the running level. The 56-byte records with
+// a kind word at byte 48 (the mask pair's source) ride beside it.
+struct AudioState : game::AudioState {
     std::vector<std::array<uint8_t, 56>> entries;  // kind at byte 48
-    std::array<AudioVoice, kAudioVoices> voices{};
 };
 
 // The travel plug-in's pending level entry (all ones: none) and its one-shot flags.

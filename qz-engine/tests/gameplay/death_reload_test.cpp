@@ -281,6 +281,31 @@ TEST(DeathReload, TheAudioStateIsReloadedWithTheCheckpointFlag) {
     EXPECT_EQ(audio.calls, (std::vector<bool>{false, true}));
 }
 
+TEST(DeathReload, WithoutAnAudioSideTheLevelAudioRestarts) {
+    ReloadLevel r = level_with_shared_data("audio restart");
+    World w;
+    w.insert_resource(std::move(r.level));
+    Play& play = r.play;
+    play.game.game.restart_record.set = 1;  // a checkpoint restores the kept track
+    AudioState audio;
+    audio.level.music[4] = std::make_shared<game::MusicTrack>();
+    audio.music.track_present[4] = 1;
+    audio.restore_track = 4;
+    audio.audio_frames = 77;
+    audio.sound_commands.push_back(game::StopSoundCommand{3});
+    audio.entries.resize(2);
+    w.insert_resource(std::move(audio));
+    death_reload(w, play, std::nullopt);
+    const AudioState* after = w.resource<AudioState>();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->audio_frames, 77u);
+    EXPECT_TRUE(after->sound_commands.empty());
+    EXPECT_EQ(after->music.a.track, 4);
+    EXPECT_EQ(after->music.a.handle, -1);
+    EXPECT_EQ(after->handle_commands.size(), 1u);
+    EXPECT_EQ(after->entries.size(), 2u) << "the records beside the state stay";
+}
+
 // What the rebuild keeps of the hero and what a checkpoint adds: the hero's
 // hand item and worn items always; at the checkpoint the moby word it kept
 // (render word, then colour bytes), the level's camera records in the new

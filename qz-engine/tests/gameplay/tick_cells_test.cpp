@@ -39,14 +39,14 @@ TEST(TickCellsDeath, ANestedBorrowStopsTheProgram) {
 TEST(TickCells, BorrowsOneAfterAnotherAndSharedReadsAreFine) {
     AudioState audio;
     game::BorrowCell<AudioState> cell(audio);
-    { cell.borrow_mut()->music_track = 4; }
-    { cell.borrow_mut()->music_track += 1; }
+    { cell.borrow_mut()->music.a.track = 4; }
+    { cell.borrow_mut()->music.a.track += 1; }
     {
         auto a = cell.borrow();
         auto b = cell.borrow();
-        EXPECT_EQ(a->music_track + b->music_track, 10);
+        EXPECT_EQ(a->music.a.track + b->music.a.track, 10);
     }
-    EXPECT_EQ(audio.music_track, 5);
+    EXPECT_EQ(audio.music.a.track, 5);
 }
 
 }  // namespace

@@ -10,17 +10,17 @@ constexpr uint32_t kVoiceCount = static_cast<uint32_t>(kAudioVoices);
 
 }  // namespace
 
-bool voice_in_use(const AudioVoice& v) { return v.mode != 0 && v.state != 2; }
+bool voice_in_use(const AudioVoice& v) { return v.state != 0 && v.owner_kind != 2; }
 
 void voice_stop(AudioVoice& v) {
-    if (v.mode == 0 || v.mode == 6) return;
-    if (v.mode == 7) {
-        v.mode = 0;
-        v.state = 2;
-        v.sample = -1;
+    if (v.state == 0 || v.state == 6) return;
+    if (v.state == 7) {
+        v.state = 0;
+        v.owner_kind = 2;
+        v.emitter = -1;
         return;
     }
-    v.mode = 4;
+    v.state = 4;
 }
 
 int32_t EngineSoundProvider::play_event(const game::MobyEvent& event, uint32_t& seed) {
@@ -31,23 +31,23 @@ int32_t EngineSoundProvider::play_event(const game::MobyEvent& event, uint32_t& 
 bool EngineSoundProvider::voice_owned(uint32_t voice, uint32_t owner) {
     if (voice >= kVoiceCount) return false;
     auto audio = audio_.borrow_mut();
-    const AudioVoice& v = audio->voices[voice];
+    const AudioVoice& v = audio->voice_table.slots[voice];
     return voice_in_use(v) && v.owner == owner;
 }
 
 void EngineSoundProvider::release_voice(uint32_t voice, uint32_t owner) {
     if (voice >= kVoiceCount) return;
     auto audio = audio_.borrow_mut();
-    AudioVoice& v = audio->voices[voice];
+    AudioVoice& v = audio->voice_table.slots[voice];
     if (voice_in_use(v) && v.owner == owner) voice_stop(v);
 }
 
 game::VoiceQuery EngineSoundProvider::query_voice(uint32_t voice) {
     if (voice >= kVoiceCount) return {};
     auto audio = audio_.borrow_mut();
-    const AudioVoice& v = audio->voices[voice];
-    if (v.state == 2) return {};
-    return game::VoiceQuery{true, v.owner, v.sound};
+    const AudioVoice& v = audio->voice_table.slots[voice];
+    if (v.owner_kind == 2) return {};
+    return game::VoiceQuery{true, v.owner, static_cast<uint16_t>(v.request_id)};
 }
 
 int32_t EngineSoundProvider::play_sound(uint32_t sound, uint32_t parameter, uint32_t& seed) {
@@ -62,11 +62,11 @@ int32_t EngineSoundProvider::play_from(uint32_t sound, uint32_t parameter, const
     // Entry n of the caller is entry n + 2 of the list; a negative n or one
     // past the list starts nothing.
     const int32_t n = static_cast<int32_t>(sound);
-    if (n < 0 || static_cast<uint64_t>(n) + 2 >= audio->entries.size()) return -1;
+    if (n < 0 || static_cast<uint64_t>(n) + 2 >= audio->level.defs.level_defs.size()) return -1;
     const int32_t voice =
         starts_.play_listed_sound(*audio, start_context(), uint32_t(n) + 2, parameter, source, frame, seed);
     if (voice >= 0 && static_cast<uint32_t>(voice) < kVoiceCount)
-        audio->voices[size_t(voice)].sound = static_cast<uint16_t>(uint32_t(n) + 2);
+        audio->voice_table.slots[size_t(voice)].request_id = static_cast<int16_t>(uint32_t(n) + 2);
     return voice;
 }
 
@@ -85,36 +85,36 @@ void EngineSoundProvider::store_value(const std::array<uint8_t, 16>& value) {
 
 void EngineSoundProvider::set_value(uint32_t id, uint32_t value) {
     auto audio = audio_.borrow_mut();
-    const auto track = static_cast<int16_t>(id);
-    if (audio->started == 0) audio->started = 1;
-    const bool pending = audio->pending_track != -1;
-    if (track == audio->music_track && !pending) return;
-    if (audio->busy[0] != 0 || audio->busy[1] != 0) {
-        audio->pending_track = static_cast<int8_t>(track);
-        audio->pending_value = static_cast<int8_t>(value);
+    game::MusicPlayer& music = audio->music;
+    const auto track = static_cast<uint16_t>(id);
+    audio->music_autostart_done = true;
+    const bool pending = music.pending_track != -1;
+    if (track == music.a.track && !pending) return;
+    if (music.a.state != 0 || music.b.state != 0) {
+        music.pending_track = static_cast<int8_t>(track);
+        music.pending_next = static_cast<uint8_t>(value);
     } else {
-        audio->music_track = track;
+        music.a.track = track;
     }
 }
 
 void EngineSoundProvider::set_voice_first(uint32_t voice, uint32_t value) {
     if (voice >= kVoiceCount) return;
-    audio_.borrow_mut()->voices[voice].pitch = static_cast<int32_t>(value);
+    audio_.borrow_mut()->voice_table.slots[voice].bend = static_cast<int32_t>(value);
 }
 
 void EngineSoundProvider::set_voice_second(uint32_t voice, uint32_t value) {
     if (voice >= kVoiceCount) return;
-    audio_.borrow_mut()->voices[voice].volume = static_cast<int32_t>(value);
+    audio_.borrow_mut()->voice_table.slots[voice].volume = static_cast<int32_t>(value);
 }
 
 uint64_t EngineSoundProvider::mark_restart() {
     auto audio = audio_.borrow_mut();
-    audio->requested_ambience = audio->ambience;
-    audio->requested_ambience_byte = audio->ambience_byte;
-    audio->requested_ambience_word = audio->ambience_word;
-    audio->ambience_request = 1;
-    audio->music_request = 1;
-    audio->music_request_track = audio->pending_track != -1 ? audio->pending_track : audio->music_track;
+    const game::ReverbRequest& r = audio->reverb;
+    audio->reverb.saved = game::SavedReverb{r.reverb_depth, r.reverb_type, r.reverb_delay, r.reverb_feedback};
+    const game::MusicPlayer& music = audio->music;
+    audio->restore_track =
+        music.pending_track != -1 ? static_cast<uint16_t>(music.pending_track) : music.a.track;
     return 0;
 }
 
@@ -122,17 +122,17 @@ void EngineSoundProvider::set_voice_owner(uint32_t voice, uint32_t owner,
                                           const std::array<formats::Ps2Float, 3>& position) {
     if (voice >= kVoiceCount) return;
     auto audio = audio_.borrow_mut();
-    AudioVoice& v = audio->voices[voice];
+    AudioVoice& v = audio->voice_table.slots[voice];
     v.owner = owner;
     for (size_t i = 0; i < 3; ++i) v.position[i] = position[i].to_host();
-    v.hero = uint64_t{owner} == hero_row_ ? 1 : 0;
+    v.owner_kind = uint64_t{owner} == hero_row_ ? 1 : 0;
 }
 
 void EngineSoundProvider::follow_position(uint32_t voice, const std::array<formats::Ps2Float, 3>& position) {
     if (voice >= kVoiceCount) return;
     auto audio = audio_.borrow_mut();
-    AudioVoice& v = audio->voices[voice];
-    for (size_t i = 0; i < 3; ++i) std::memcpy(v.emitter.data() + 4 * i, &position[i].bits, 4);
+    AudioVoice& v = audio->voice_table.slots[voice];
+    for (size_t i = 0; i < 3; ++i) std::memcpy(&v.second_position[i], &position[i].bits, 4);
     v.flags = static_cast<uint8_t>(v.flags | 0x40);
 }
 

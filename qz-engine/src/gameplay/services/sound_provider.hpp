@@ -1,5 +1,5 @@
-// The engine's sound side as the moby run sees it: the 30 voices of the
-// game-side audio state, the music track and the ambience settings, reached
+// The engine's sound side as the moby run sees it: the 30 voice slots of the
+// game-side audio state, the music player and the reverb request, reached
 // through the audio cell for the length of each operation. Starting a sound
 // (the class-sound start, the indexed and listed sounds, the ambience
 // points) belongs to the audio state's own routines, reached through
@@ -107,12 +107,12 @@ public:
     void store_value(const std::array<uint8_t, 16>& value) override;
     // Selects music track `id` with `value`.
     void set_value(uint32_t id, uint32_t value) override;
-    void set_voice_first(uint32_t voice, uint32_t value) override;   // pitch
+    void set_voice_first(uint32_t voice, uint32_t value) override;   // bend
     void set_voice_second(uint32_t voice, uint32_t value) override;  // volume
-    // Latches the ambience settings and the music track into the requests; 0.
+    // Remembers the reverb request and the music track for a death reload; 0.
     uint64_t mark_restart() override;
     void set_voice_owner(uint32_t voice, uint32_t owner, const std::array<formats::Ps2Float, 3>& position) override;
-    // The voice's emitter record (the position's three words); flag 0x40.
+    // The slot's second position (the position's three words); flag 0x40.
     void follow_position(uint32_t voice, const std::array<formats::Ps2Float, 3>& position) override;
 
     const SoundListener& listener() const { return listener_; }

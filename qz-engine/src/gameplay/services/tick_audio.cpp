@@ -16,7 +16,7 @@ AudioListenerRecord audio_listener_record(const game::HeroRecord& hero, const ga
         out.camera_rows[3 * r + 2] = formats::ps2_to_ieee(view.rows[r].z);
     }
     out.hero_water_level = formats::ps2_to_ieee(hero.water_level);
-    out.listener_byte = audio.listener;
+    out.listener_byte = audio.underwater;
     return out;
 }
 

@@ -28,7 +28,7 @@ struct AudioListenerRecord {
     std::array<formats::Ps2Float, 3> camera_position{};
     std::array<formats::Ps2Float, 9> camera_rows{};  // the camera view's three rows
     formats::Ps2Float hero_water_level{};            // the hero float the particles get as well
-    uint8_t listener_byte = 0;                       // the audio state's listener byte
+    uint8_t listener_byte = 0;                       // the audio state's underwater byte
     friend bool operator==(const AudioListenerRecord&, const AudioListenerRecord&) = default;
 };
 

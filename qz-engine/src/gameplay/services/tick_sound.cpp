@@ -43,8 +43,8 @@ int32_t EngineTickSoundServices::sound_play_for_moby(const game::MobyRecord& mob
 void EngineTickSoundServices::stop_if_owned(uint64_t owner, int32_t voice) {
     if (data_.audio == nullptr || !voice_index_ok(voice)) return;
     auto audio = data_.audio->borrow_mut();
-    AudioVoice& v = audio->voices[static_cast<size_t>(voice)];
-    if (v.state != 2 && uint64_t{v.owner} == owner) voice_stop(v);
+    AudioVoice& v = audio->voice_table.slots[static_cast<size_t>(voice)];
+    if (v.owner_kind != 2 && uint64_t{v.owner} == owner) voice_stop(v);
 }
 
 void EngineTickSoundServices::sound_stop_own(int32_t voice) { stop_if_owned(data_.owner, voice); }
@@ -72,7 +72,7 @@ void EngineTickSoundServices::sound_play_level_class(const game::MobyRecord& mob
 bool EngineTickSoundServices::sound_voice_active(int32_t voice) {
     if (data_.audio == nullptr || !voice_index_ok(voice)) return false;
     auto audio = data_.audio->borrow_mut();
-    const AudioVoice& v = audio->voices[static_cast<size_t>(voice)];
+    const AudioVoice& v = audio->voice_table.slots[static_cast<size_t>(voice)];
     return voice_in_use(v) && uint64_t{v.owner} == data_.owner;
 }
 
@@ -85,7 +85,7 @@ int32_t EngineTickSoundServices::sound_play_at(uint64_t owner, uint16_t class_id
 
 void EngineTickSoundServices::sound_set_pitch(int32_t voice, int32_t value) {
     if (data_.audio == nullptr || !voice_index_ok(voice)) return;
-    data_.audio->borrow_mut()->voices[static_cast<size_t>(voice)].pitch = value;
+    data_.audio->borrow_mut()->voice_table.slots[static_cast<size_t>(voice)].bend = value;
 }
 
 }  // namespace qz::engine::gameplay

@@ -192,9 +192,9 @@ TEST(GameServicesQueries, NothingToHitAnswersNone) {
 
 TEST(GameServicesContext, ProvidersOfTheContext) {
     AudioState audio;
-    audio.voices[3].mode = 1;
-    audio.voices[3].state = 0;
-    audio.voices[3].owner = 77;
+    audio.voice_table.slots[3].state = 1;
+    audio.voice_table.slots[3].owner_kind = 0;
+    audio.voice_table.slots[3].owner = 77;
     game::BorrowCell<AudioState> audio_cell(audio);
     game::InventoryCopy inventory;
     inventory.amounts[4] = 30;  // stale: the hero's count replaces it

@@ -51,13 +51,13 @@ struct SoundFixture {
     uint32_t seed = 1;
 };
 
-AudioVoice voice(uint32_t owner, uint8_t state, uint8_t mode) {
+AudioVoice voice(uint32_t owner, uint8_t owner_kind, uint8_t state) {
     AudioVoice v;
     v.owner = owner;
+    v.owner_kind = owner_kind;
     v.state = state;
-    v.mode = mode;
-    v.sample = 12;
-    v.sound = 0x55;
+    v.emitter = 12;
+    v.request_id = 0x55;
     return v;
 }
 
@@ -81,18 +81,18 @@ TEST(EngineSoundProviderVoices, OwnedAndStopByModeStateAndOwner) {
     };
     for (const Case& c : cases) {
         SoundFixture f;
-        f.audio.voices[5] = c.before;
+        f.audio.voice_table.slots[5] = c.before;
         EXPECT_EQ(f.sound.voice_owned(5, c.owner_asked), c.owned) << c.name;
         f.sound.release_voice(5, c.owner_asked);
-        EXPECT_EQ(f.audio.voices[5].mode, c.mode_after) << c.name;
-        EXPECT_EQ(f.audio.voices[5].state, c.state_after) << c.name;
-        EXPECT_EQ(f.audio.voices[5].sample, c.sample_after) << c.name;
+        EXPECT_EQ(f.audio.voice_table.slots[5].state, c.mode_after) << c.name;
+        EXPECT_EQ(f.audio.voice_table.slots[5].owner_kind, c.state_after) << c.name;
+        EXPECT_EQ(f.audio.voice_table.slots[5].emitter, c.sample_after) << c.name;
     }
 }
 
 TEST(EngineSoundProviderVoices, IndicesPastTheLastVoiceAnswerTheDefaultsAndChangeNothing) {
     SoundFixture f;
-    for (auto& v : f.audio.voices) v = voice(9, 0, 7);
+    for (auto& v : f.audio.voice_table.slots) v = voice(9, 0, 7);
     const AudioState before = f.audio;
     for (uint32_t i : {30u, 31u, 0xffffffffu}) {
         EXPECT_FALSE(f.sound.voice_owned(i, 9));
@@ -104,19 +104,19 @@ TEST(EngineSoundProviderVoices, IndicesPastTheLastVoiceAnswerTheDefaultsAndChang
         f.sound.follow_position(i, {});
     }
     for (size_t i = 0; i < kAudioVoices; ++i) {
-        EXPECT_EQ(f.audio.voices[i].mode, before.voices[i].mode);
-        EXPECT_EQ(f.audio.voices[i].owner, before.voices[i].owner);
-        EXPECT_EQ(f.audio.voices[i].pitch, 0);
-        EXPECT_EQ(f.audio.voices[i].flags, 0);
+        EXPECT_EQ(f.audio.voice_table.slots[i].state, before.voice_table.slots[i].state);
+        EXPECT_EQ(f.audio.voice_table.slots[i].owner, before.voice_table.slots[i].owner);
+        EXPECT_EQ(f.audio.voice_table.slots[i].bend, 0);
+        EXPECT_EQ(f.audio.voice_table.slots[i].flags, 0);
     }
     // Voice 29 is the last one served.
     f.sound.set_voice_first(29, 7);
-    EXPECT_EQ(f.audio.voices[29].pitch, 7);
+    EXPECT_EQ(f.audio.voice_table.slots[29].bend, 7);
 }
 
 TEST(EngineSoundProviderVoices, InfoPitchVolumeOwnerAndEmitter) {
     SoundFixture f;
-    f.audio.voices[2] = voice(40, 0, 1);
+    f.audio.voice_table.slots[2] = voice(40, 0, 1);
     EXPECT_EQ(f.sound.query_voice(2).active, true);
     EXPECT_EQ(f.sound.query_voice(2).owner, 40u);
     EXPECT_EQ(f.sound.query_voice(2).sound, 0x55u);
@@ -124,69 +124,71 @@ TEST(EngineSoundProviderVoices, InfoPitchVolumeOwnerAndEmitter) {
 
     f.sound.set_voice_first(2, 900);
     f.sound.set_voice_second(2, 1024);
-    EXPECT_EQ(f.audio.voices[2].pitch, 900);
-    EXPECT_EQ(f.audio.voices[2].volume, 1024);
+    EXPECT_EQ(f.audio.voice_table.slots[2].bend, 900);
+    EXPECT_EQ(f.audio.voice_table.slots[2].volume, 1024);
 
     const std::array<Ps2Float, 3> at = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3)};
     f.sound.set_voice_owner(2, 17, at);  // the hero's row
-    EXPECT_EQ(f.audio.voices[2].hero, 1);
-    EXPECT_EQ(f.audio.voices[2].position, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(f.audio.voice_table.slots[2].owner_kind, 1);
+    EXPECT_EQ(f.audio.voice_table.slots[2].position, (std::array<float, 3>{1, 2, 3}));
     f.sound.set_voice_owner(2, 18, at);
-    EXPECT_EQ(f.audio.voices[2].hero, 0);
-    EXPECT_EQ(f.audio.voices[2].owner, 18u);
+    EXPECT_EQ(f.audio.voice_table.slots[2].owner_kind, 0);
+    EXPECT_EQ(f.audio.voice_table.slots[2].owner, 18u);
 
-    f.audio.voices[2].flags = 0x01;
+    f.audio.voice_table.slots[2].flags = 0x01;
     f.sound.follow_position(2, at);
-    EXPECT_EQ(f.audio.voices[2].flags, 0x41);
-    EXPECT_EQ(f.audio.voices[2].emitter,
-              (std::array<uint8_t, 12>{0, 0, 0x80, 0x3f, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40}));
+    EXPECT_EQ(f.audio.voice_table.slots[2].flags, 0x41);
+    EXPECT_EQ(f.audio.voice_table.slots[2].second_position, (std::array<float, 3>{1, 2, 3}));
 }
 
 TEST(EngineSoundProviderMusic, TrackSelectionWithBusyOutputAndPendingTracks) {
     struct Case {
         const char* name;
-        int16_t current;
+        uint16_t current;
         int8_t pending;
-        uint32_t busy;
-        int16_t asked;
-        int16_t current_after;
+        uint16_t busy;  // channel B's state
+        uint16_t asked;
+        uint16_t current_after;
         int8_t pending_after;
-        int8_t value_after;
+        uint8_t next_after;
     };
     const Case cases[] = {
-        {"new track, idle output", 2, -1, 0, 5, 5, -1, -1},
+        {"new track, idle output", 2, -1, 0, 5, 5, -1, 255},
         {"new track, busy output", 2, -1, 1, 5, 2, 5, 9},
-        {"same track, nothing pending", 5, -1, 1, 5, 5, -1, -1},
+        {"same track, nothing pending", 5, -1, 1, 5, 5, -1, 255},
         {"same track, a track pending", 5, 3, 1, 5, 5, 5, 9},
     };
     for (const Case& c : cases) {
         SoundFixture f;
-        f.audio.music_track = c.current;
-        f.audio.pending_track = c.pending;
-        f.audio.busy[1] = c.busy;
-        f.sound.set_value(uint32_t(uint16_t(c.asked)), 9);
-        EXPECT_EQ(f.audio.started, 1) << c.name;
-        EXPECT_EQ(f.audio.music_track, c.current_after) << c.name;
-        EXPECT_EQ(f.audio.pending_track, c.pending_after) << c.name;
-        EXPECT_EQ(f.audio.pending_value, c.value_after) << c.name;
+        f.audio.music.a.track = c.current;
+        f.audio.music.pending_track = c.pending;
+        f.audio.music.b.state = c.busy;
+        f.sound.set_value(uint32_t(c.asked), 9);
+        EXPECT_TRUE(f.audio.music_autostart_done) << c.name;
+        EXPECT_EQ(f.audio.music.a.track, c.current_after) << c.name;
+        EXPECT_EQ(f.audio.music.pending_track, c.pending_after) << c.name;
+        EXPECT_EQ(f.audio.music.pending_next, c.next_after) << c.name;
     }
+    // Channel A busy holds the change too.
+    SoundFixture f;
+    f.audio.music.a.state = 2;
+    f.sound.set_value(7, 1);
+    EXPECT_EQ(f.audio.music.a.track, 0);
+    EXPECT_EQ(f.audio.music.pending_track, 7);
 }
 
 TEST(EngineSoundProviderMusic, LatchCopiesTheAmbienceAndRequestsTheTrack) {
     for (const int8_t pending : {int8_t{-1}, int8_t{6}}) {
         SoundFixture f;
-        f.audio.music_track = 4;
-        f.audio.pending_track = pending;
-        f.audio.ambience = 0x12345678;
-        f.audio.ambience_byte = 3;
-        f.audio.ambience_word = 0x9abc;
+        f.audio.music.a.track = 4;
+        f.audio.music.pending_track = pending;
+        f.audio.reverb.reverb_depth = 0x12345678;
+        f.audio.reverb.reverb_type = 3;
+        f.audio.reverb.reverb_delay = 0xbc;
+        f.audio.reverb.reverb_feedback = 0x9a;
         f.sound.mark_restart();
-        EXPECT_EQ(f.audio.requested_ambience, 0x12345678u);
-        EXPECT_EQ(f.audio.requested_ambience_byte, 3);
-        EXPECT_EQ(f.audio.requested_ambience_word, 0x9abc);
-        EXPECT_EQ(f.audio.ambience_request, 1);
-        EXPECT_EQ(f.audio.music_request, 1);
-        EXPECT_EQ(f.audio.music_request_track, pending == -1 ? 4 : 6);
+        EXPECT_EQ(f.audio.reverb.saved, (game::SavedReverb{0x12345678, 3, 0xbc, 0x9a}));
+        EXPECT_EQ(f.audio.restore_track, std::optional<uint16_t>(pending == -1 ? 4 : 6));
     }
 }
 
@@ -209,13 +211,13 @@ TEST(EngineSoundProviderStarts, EntriesAndListedSoundWords) {
     };
     for (const Case& c : cases) {
         SoundFixture f;
-        f.audio.entries.resize(c.list_size);
+        f.audio.level.defs.level_defs.resize(c.list_size);
         const int32_t got = c.listed ? f.sound.play_from(c.entry, 77, game::SoundSource{}, 40, f.seed)
                                      : f.sound.play_sound(c.entry, 77, f.seed);
         EXPECT_EQ(got, c.want) << c.name;
         EXPECT_EQ(f.starts.log.empty() ? "" : f.starts.log.back(), std::string(c.log)) << c.name;
         if (c.listed && got == 3) {
-            EXPECT_EQ(f.audio.voices[3].sound, c.entry + 2) << c.name;
+            EXPECT_EQ(f.audio.voice_table.slots[3].request_id, int(c.entry + 2)) << c.name;
         }
     }
     SoundFixture f;

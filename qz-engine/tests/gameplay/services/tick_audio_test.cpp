@@ -29,18 +29,18 @@ struct RecordingAudioSteps final : AudioTickSteps {
     std::vector<std::vector<game::SceneEvent>> scene_events;  // what each step was handed
     void audio_frame_update(AudioState& audio, const AudioListenerRecord& l, uint64_t tick, uint32_t seed,
                             const game::MobyArray& t, const std::vector<game::SceneEvent>& events) override {
-        log.push_back(fmt::format("frame_update tick {} seed {} track {}", tick, seed, audio.music_track));
+        log.push_back(fmt::format("frame_update tick {} seed {} track {}", tick, seed, audio.music.a.track));
         listener = l;
         table = &t;
         scene_events.push_back(events);
-        audio.music_track += 1;
+        audio.music.a.track += 1;
     }
     void mix_audio_frame(AudioState& audio, uint32_t samples) override {
-        log.push_back(fmt::format("mix {} track {}", samples, audio.music_track));
-        audio.music_track += 1;
+        log.push_back(fmt::format("mix {} track {}", samples, audio.music.a.track));
+        audio.music.a.track += 1;
     }
     void audio_submit_frame(AudioState& audio) override {
-        log.push_back(fmt::format("submit track {}", audio.music_track));
+        log.push_back(fmt::format("submit track {}", audio.music.a.track));
     }
 };
 
@@ -81,8 +81,8 @@ TEST(TickAudioHook, TheAudioStepTakesTheQueuedSceneEvents) {
 
 TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
     AudioState audio;
-    audio.music_track = 5;
-    audio.listener = 3;
+    audio.music.a.track = 5;
+    audio.underwater = 3;
     game::BorrowCell<AudioState> cell(audio);
     RecordingAudioSteps steps;
     EngineTickAudioHook hook(cell, steps);
@@ -117,7 +117,7 @@ TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
     for (const Field& f : fields) EXPECT_EQ(f.got.bits, f.want) << f.name;
     EXPECT_EQ(l.listener_byte, 3);
     // The cell is free again after the call.
-    EXPECT_EQ(cell.borrow_mut()->music_track, 7);
+    EXPECT_EQ(cell.borrow_mut()->music.a.track, 7);
 }
 
 // A step that reaches for the audio cell itself.

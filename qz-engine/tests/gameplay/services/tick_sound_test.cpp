@@ -140,34 +140,34 @@ TEST(TickSoundVoices, StopsAndTheOwnVoiceTest) {
     };
     for (const Case& c : cases) {
         TickSoundFixture f;
-        AudioVoice& v = f.audio.voices[3];
+        AudioVoice& v = f.audio.voice_table.slots[3];
         v.owner = c.owner;
-        v.state = c.state;
-        v.mode = c.mode;
-        v.sample = 12;
+        v.owner_kind = c.state;
+        v.state = c.mode;
+        v.emitter = 12;
         EngineTickSoundServices s = f.services();
         EXPECT_EQ(s.sound_voice_active(3), c.own_playing) << c.name;
         s.sound_stop_own(3);
-        EXPECT_EQ(v.mode, c.mode_after) << c.name;
-        EXPECT_EQ(v.state, c.state_after) << c.name;
-        EXPECT_EQ(v.sample, c.sample_after) << c.name;
+        EXPECT_EQ(v.state, c.mode_after) << c.name;
+        EXPECT_EQ(v.owner_kind, c.state_after) << c.name;
+        EXPECT_EQ(v.emitter, c.sample_after) << c.name;
     }
     TickSoundFixture f;
-    f.audio.voices[6].owner = 77;
-    f.audio.voices[6].state = 0;
-    f.audio.voices[6].mode = 1;
+    f.audio.voice_table.slots[6].owner = 77;
+    f.audio.voice_table.slots[6].owner_kind = 0;
+    f.audio.voice_table.slots[6].state = 1;
     EngineTickSoundServices s = f.services();
     s.sound_stop_own(6);
-    EXPECT_EQ(f.audio.voices[6].mode, 1);
+    EXPECT_EQ(f.audio.voice_table.slots[6].state, 1);
     s.sound_stop_owned_by(77, 6);
-    EXPECT_EQ(f.audio.voices[6].mode, 4);
+    EXPECT_EQ(f.audio.voice_table.slots[6].state, 4);
     for (int32_t voice : {30, -1}) {
         EXPECT_FALSE(s.sound_voice_active(voice));
         s.sound_stop_own(voice);
         s.sound_set_pitch(voice, 5);
     }
     s.sound_set_pitch(29, 640);
-    EXPECT_EQ(f.audio.voices[29].pitch, 640);
+    EXPECT_EQ(f.audio.voice_table.slots[29].bend, 640);
 }
 
 TEST(TickSoundAbsent, WithoutAudioEveryOperationIsANoOp) {
