@@ -37,8 +37,8 @@ using platform::World;
 using test_support::ScopedEnv;
 namespace cm = qz::game::test::console_model;
 
-Ps2Float h(float v) { return Ps2Float::from_host(v); }
-Ps2Float bits(uint32_t b) { return Ps2Float::from_bits(b); }
+Ps2Float fogf(float v) { return Ps2Float::from_host(v); }
+Ps2Float fog_word(uint32_t b) { return Ps2Float::from_bits(b); }
 
 // ---- The probe -------------------------------------------------------------------
 
@@ -57,20 +57,20 @@ struct ProbeModel {
 
 ProbeModel probe_model(Ps2Float z, const std::vector<ScriptedHit>& hits) {
     ProbeModel m;
-    Ps2Float from = cm::add(z, bits(0x3F400000));
-    const Ps2Float to = cm::sub(z, bits(0x3F400000));
+    Ps2Float from = cm::add(z, fog_word(0x3F400000));
+    const Ps2Float to = cm::sub(z, fog_word(0x3F400000));
     for (size_t i = 0; i < 6; ++i) {
         m.segments.push_back({from, to});
         if (i >= hits.size()) return m;
         const ScriptedHit& hit = hits[i];
         const bool through = (hit.surface & 0x1F) != 0 || (hit.surface & 0x80000000u) != 0;
         if (!through) {
-            const Ps2Float surface = hit.water ? h(*hit.water) : h(hit.z);
-            const Ps2Float limit = cm::add(surface, bits(0x3D23D70A));
+            const Ps2Float surface = hit.water ? fogf(*hit.water) : fogf(hit.z);
+            const Ps2Float limit = cm::add(surface, fog_word(0x3D23D70A));
             m.result = (z.exponent() == 0 && limit.exponent() == 0) ? false : cm::lt(z, limit);
             return m;
         }
-        from = cm::sub(h(hit.z), bits(0x3C23D70A));
+        from = cm::sub(fogf(hit.z), fog_word(0x3C23D70A));
     }
     return m;
 }
@@ -104,20 +104,20 @@ TEST(FogProbe, AgreesWithThePlainModelOnEveryCase) {
         size_t next = 0;
         UnderwaterQueries q;
         q.segment = [&](const Ps2Vec& from, const Ps2Vec& to, uint32_t& surface) -> std::optional<Ps2Vec> {
-            EXPECT_EQ(from.x, h(1.5f));
-            EXPECT_EQ(to.y, h(2.5f));
+            EXPECT_EQ(from.x, fogf(1.5f));
+            EXPECT_EQ(to.y, fogf(2.5f));
             asked.push_back({from.z, to.z});
             if (next >= c.hits.size()) return std::nullopt;
             surface = c.hits[next].surface;
-            return Ps2Vec{h(1.5f), h(2.5f), h(c.hits[next++].z), {}};
+            return Ps2Vec{fogf(1.5f), fogf(2.5f), fogf(c.hits[next++].z), {}};
         };
         q.surface_height = [&](const Ps2Vec& hit) -> std::optional<Ps2Float> {
             for (const ScriptedHit& s : c.hits)
-                if (h(s.z) == hit.z) return s.water ? std::optional(h(*s.water)) : std::nullopt;
+                if (fogf(s.z) == hit.z) return s.water ? std::optional(fogf(*s.water)) : std::nullopt;
             return std::nullopt;
         };
-        const ProbeModel model = probe_model(h(c.z), c.hits);
-        EXPECT_EQ(underwater_probe(Ps2Vec{h(1.5f), h(2.5f), h(c.z), {}}, q), c.want);
+        const ProbeModel model = probe_model(fogf(c.z), c.hits);
+        EXPECT_EQ(underwater_probe(Ps2Vec{fogf(1.5f), fogf(2.5f), fogf(c.z), {}}, q), c.want);
         EXPECT_EQ(model.result, c.want) << "the model agrees with the table";
         ASSERT_EQ(asked.size(), model.segments.size());
         for (size_t i = 0; i < asked.size(); ++i) {
@@ -133,17 +133,17 @@ TEST(FogProbe, TheSurfaceTestIsStrictAndZeroExponentsGiveFalse) {
         bool want;
     };
     const Case cases[] = {
-        {cm::add(h(2.5f), bits(0x3D23D70A)), h(2.5f), false},  // exactly 0.04 above
-        {bits(cm::add(h(2.5f), bits(0x3D23D70A)).bits - 1), h(2.5f), true},
-        {bits(0x80000001), h(-0.04f), false},  // both zero exponents: never below
-        {bits(0x80000000), h(-0.04f), false},
-        {h(-1.0f), h(-0.04f), true},         // the sum is a zero, the camera is not
-        {bits(0x00000001), h(-1.0f), false},  // a zero above a negative surface
-        {h(-3.0f), h(-2.0f), true},
+        {cm::add(fogf(2.5f), fog_word(0x3D23D70A)), fogf(2.5f), false},  // exactly 0.04 above
+        {fog_word(cm::add(fogf(2.5f), fog_word(0x3D23D70A)).bits - 1), fogf(2.5f), true},
+        {fog_word(0x80000001), fogf(-0.04f), false},  // both zero exponents: never below
+        {fog_word(0x80000000), fogf(-0.04f), false},
+        {fogf(-1.0f), fogf(-0.04f), true},         // the sum is a zero, the camera is not
+        {fog_word(0x00000001), fogf(-1.0f), false},  // a zero above a negative surface
+        {fogf(-3.0f), fogf(-2.0f), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(below_water_surface(c.z, c.surface), c.want) << std::hex << c.z.bits << " " << c.surface.bits;
-        const Ps2Float limit = cm::add(c.surface, bits(0x3D23D70A));
+        const Ps2Float limit = cm::add(c.surface, fog_word(0x3D23D70A));
         const bool model = (c.z.exponent() == 0 && limit.exponent() == 0) ? false : cm::lt(c.z, limit);
         EXPECT_EQ(model, c.want);
     }
@@ -216,17 +216,17 @@ struct FogRig {
     }
 };
 
-uint32_t fbits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t fog_fbits(float v) { return std::bit_cast<uint32_t>(v); }
 
 void digest_fog(game::Digest& d, const FogRecord& f) {
-    d.add(fbits(f.near), fbits(f.far), fbits(f.near_value), fbits(f.far_value), f.colour[0], f.colour[1], f.colour[2]);
+    d.add(fog_fbits(f.near), fog_fbits(f.far), fog_fbits(f.near_value), fog_fbits(f.far_value), f.colour[0], f.colour[1], f.colour[2]);
 }
 
 uint64_t frame_digest(FogRig& rig, const std::vector<std::string>& lines) {
     game::Digest d;
     const GameFog& g = rig.fog();
-    for (float v : g.uniform.colour) d.add(fbits(v));
-    for (float v : g.uniform.ramp) d.add(fbits(v));
+    for (float v : g.uniform.colour) d.add(fog_fbits(v));
+    for (float v : g.uniform.ramp) d.add(fog_fbits(v));
     digest_fog(d, g.fog);
     d.add(g.far_depth);
     const FogSettings& s = rig.world.res<FogSettings>();
@@ -237,7 +237,7 @@ uint64_t frame_digest(FogRig& rig, const std::vector<std::string>& lines) {
     digest_fog(d, s.saved_fog);
     d.add(s.event_cursor);
     digest_fog(d, s.current_fog);
-    d.add(fbits(s.zone_t), s.underwater, s.zones_enabled, s.underwater_mode);
+    d.add(fog_fbits(s.zone_t), s.underwater, s.zones_enabled, s.underwater_mode);
     const std::optional<UnderwaterTint> tint = rig.tint();
     d.add(tint.has_value());
     if (tint) d.add(tint->rgba[0], tint->rgba[1], tint->rgba[2], tint->rgba[3]);
@@ -464,6 +464,7 @@ TEST(FogPlay, NoticesRequestsHoldsAndTheLook) {
     rig.frame({{4, 2, 2.02f}});
     EXPECT_EQ(rig.tint(), (UnderwaterTint{{1, 2, 3, 4}})) << "the game's look";
     EXPECT_EQ(rig.world.res<FogSettings>().underwater_fog.colour, (std::array<uint8_t, 3>{5, 6, 7}));
+    EXPECT_FALSE(rig.world.res<FogSettings>().placement_seen) << "state 2: never placed, no notice";
     // The follow camera's hold, then the pending flow, clear the flag.
     rig.play().game.tick.camera.hold = 1;
     EXPECT_EQ(rig.frame(), std::vector<std::string>{"underwater: off at [4.00, 2.00, 2.02]"});
@@ -571,7 +572,7 @@ TEST(HeroLight, ZonesAndGlowCirclesColourTheHeroMoby) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        play.game.tick.hero.position = {h(c.at[0]), h(c.at[1]), h(c.at[2]), {}};
+        play.game.tick.hero.position = {fogf(c.at[0]), fogf(c.at[1]), fogf(c.at[2]), {}};
         hero_light_system(rig.world);
         EXPECT_EQ(play.game.tick.mobys[2].colour, c.colour);
         EXPECT_EQ(play.game.tick.mobys[2].zone_light, c.zone_word);
@@ -580,7 +581,7 @@ TEST(HeroLight, ZonesAndGlowCirclesColourTheHeroMoby) {
     // Without zones only the glow circles count.
     rig.settings().zones_enabled = false;
     play.game.tick.hero.light_colour = 0x40302010;
-    play.game.tick.hero.position = {h(4), h(70), h(2), {}};
+    play.game.tick.hero.position = {fogf(4), fogf(70), fogf(2), {}};
     hero_light_system(rig.world);
     EXPECT_EQ(play.game.tick.mobys[2].colour, (std::array<uint8_t, 4>{0x10, 0x20, 0x30, 0x40}));
     // A hero slot past the table does nothing.
@@ -632,7 +633,13 @@ TEST(CameraPathSwitch, TheCameraMovesAlongTheLineAndStaysAtItsEnd) {
         const platform::Vec3 f = t.forward();
         EXPECT_NEAR(f.x, 1.0f, 1e-5f) << "looking along game +x";
         EXPECT_NEAR(f.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(t.up().y, 1.0f, 1e-5f) << "render +y stays up";
     }
+    // Looking along game +y (render -z): no roll.
+    const platform::Transform north = camera_path_transform(CameraPath{{0, 0, 5, 0, 1, 5}, {0, 0, 5, 0, 1, 5}, 1}, 1);
+    EXPECT_NEAR(north.forward().z, -1.0f, 1e-5f);
+    EXPECT_NEAR(north.up().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(north.right().x, 1.0f, 1e-5f);
     const platform::Transform still = camera_path_transform(CameraPath{{1, 2, 3, 1, 2, 3}, {1, 2, 3, 1, 2, 3}, 1}, 0);
     EXPECT_NEAR(still.forward().z, -1.0f, 1e-6f) << "no direction looks along -Z";
     // The system moves every world camera.
