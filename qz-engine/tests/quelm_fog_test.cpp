@@ -106,6 +106,26 @@ TEST(QuelmFog, NoZoneLineWithTheZonesOff) {
     EXPECT_EQ(fog_lines(run.out), std::vector<std::string>{"underwater: on at [4.00, 4.00, 2.02]"}) << run.out;
 }
 
+// The demo level's fog zone: the camera flies through it along its box's y.
+TEST(QuelmFog, TheCameraCrossesTheDemoFogZone) {
+    const fs::path dir = fresh_dir("quelm-fog-demo-zone");
+    const fs::path data = dir / "data";
+    write_demo_folder(data);
+    const auto& c = DemoLevel::kFogZoneCentre;
+    std::map<std::string, std::string> env = fog_env(dir, "24");
+    env["QZ_CAM_PATH"] = fmt::format("{0},{1},{2},{0},{3},{2};{0},{4},{2},{0},{5},{2}", c[0], c[1], c[2], c[1] + 1,
+                                     c[1] + 20, c[1] + 21);
+    env["QZ_CAM_PATH_FRAMES"] = "20";
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fog_lines(run.out),
+              (std::vector<std::string>{
+                  "fog zone 0 (flags 2) t 0.500: FOGCOL [199, 119, 79], near 15.0 far 150.0 units, F 255.0..63.8",
+                  "fog zone: left (the level fog keeps its last values)",
+              }))
+        << run.out;
+}
+
 // The demo level's pool: its water surface (a collision surface of its own)
 // is what the camera dives through.
 TEST(QuelmFog, TheCameraDivesIntoTheDemoPool) {
