@@ -3,10 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "platform/src/app.hpp"
+#include "platform/src/math.hpp"
 #include "qz-formats/src/level/collision.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/level/level_settings.hpp"
 
@@ -77,5 +82,109 @@ FogSettings fog_settings_new(FogWorld world, const LevelFog& fog);
 
 // Six comma-separated decimal numbers (each trimmed), or nothing.
 std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text);
+
+// ---- The fog of the frame ------------------------------------------------------
+
+// The screen tint while the camera is under water: a component on the world
+// camera (r, g, b, a, each 0..255), present exactly while the tint applies.
+// It is the uniform record of the tint's full-screen pass.
+struct UnderwaterTint {
+    std::array<uint32_t, 4> rgba{};
+    friend bool operator==(const UnderwaterTint&, const UnderwaterTint&) = default;
+};
+static_assert(sizeof(UnderwaterTint) == 16);
+
+// The fog a fog event of kind 3 switches to.
+inline constexpr FogRecord kGasFog{0.0f, 131072.0f, 255.0f, 0.0f, {64, 96, 64}};
+// The fog of a space flight; its far value is 0 during transition step 4.
+FogRecord flight_fog(uint32_t transition_step);
+inline constexpr uint32_t kFarDepth = 2048000;
+inline constexpr uint32_t kUnderwaterFarDepth = 262144;
+
+// The segment query of the under-water probe (flags 18), and the surface
+// height of the water at a hit point (none: no water there).
+struct UnderwaterQueries {
+    // The hit point and its surface word (set on a hit); none without a hit.
+    using Segment =
+        std::function<std::optional<formats::Ps2Vec>(const formats::Ps2Vec& from, const formats::Ps2Vec& to,
+                                                     uint32_t& surface)>;
+    using SurfaceHeight = std::function<std::optional<formats::Ps2Float>(const formats::Ps2Vec& hit)>;
+    Segment segment;
+    SurfaceHeight surface_height;  // none: the hit's own height is the surface
+};
+inline constexpr uint32_t kUnderwaterProbeFlags = 18;
+inline constexpr int kUnderwaterProbeQueries = 6;
+// Whether the camera at `p` (game axes) is under water: none when the probe
+// finds no surface (no hit, or six hits passed through); the flag then keeps
+// its value.
+std::optional<bool> underwater_probe(const formats::Ps2Vec& p, const UnderwaterQueries& queries);
+// A surface that the probe passes through: any of bits 0-4 or bit 31 set.
+constexpr bool probe_passes_through(uint32_t surface) { return (surface & 0x8000001Fu) != 0; }
+// p.z < surface + 0.04 in console floats, false when both have zero exponents.
+bool below_water_surface(formats::Ps2Float z, formats::Ps2Float surface);
+
+// The under-water look a water-state selector gives (fog colour, tint);
+// none for a negative selector.
+struct UnderwaterLookChoice {
+    std::array<uint8_t, 3> fog_colour{};
+    std::array<uint8_t, 4> tint{};
+    friend bool operator==(const UnderwaterLookChoice&, const UnderwaterLookChoice&) = default;
+};
+std::optional<UnderwaterLookChoice> underwater_look_for(int32_t selector);
+
+// The lines the fog state prints.
+std::string underwater_line(bool on, const std::array<float, 3>& position);
+std::string fog_zone_line(uint64_t zone, uint32_t flags, float t, const FogRecord& fog);
+inline constexpr const char* kFogZoneLeftLine = "fog zone: left (the level fog keeps its last values)";
+
+// PostUpdate, in FogSet: the fog of the frame (events, the choice of fog,
+// GameFog and the world renderer's copy, the under-water test, the fog
+// zones, the report to the game and the tint on the camera).
+void update_fog_zones(platform::World& world);
+// Fixed step, after the game tick: the fog zones and the level's glow
+// circles colour the hero's moby.
+void hero_light_system(platform::World& world);
+
+// ---- The developer camera path ------------------------------------------------
+
+// A straight flight of every world camera from one placement (eye, target,
+// game axes) to another over `frames` frames.
+struct CameraPath {
+    std::array<float, 6> start{};
+    std::array<float, 6> end{};
+    uint64_t frames = 120;
+};
+struct CameraPathRead {
+    std::optional<CameraPath> path;
+    std::optional<std::string> error;  // the line for a malformed QZ_CAM_PATH
+};
+// QZ_CAM_PATH (two placements separated by ";", further pieces ignored) and
+// QZ_CAM_PATH_FRAMES (unset, empty or unparsable: 120; 0 becomes 1).
+CameraPathRead read_camera_path(std::optional<std::string> path, std::optional<std::string> frames);
+// The camera transform of the path at a frame number.
+platform::Transform camera_path_transform(const CameraPath& path, uint64_t frame);
+// Update: every world camera follows the path.
+void camera_path_system(platform::World& world);
+
+// StandIn for the tint's full-screen pass until the generic pass plug-in is
+// built: once a frame (schedule Last) it records the uniform record the pass
+// would bind, the first world camera's UnderwaterTint, and draws nothing.
+struct UnderwaterTintPassRecord {
+    std::optional<UnderwaterTint> uniform;  // this frame's
+    uint64_t frames = 0;                    // frames the pass would have run
+};
+class UnderwaterTintPassStandIn : public platform::Plugin {
+public:
+    std::string name() const override { return "UnderwaterTintPassStandIn"; }
+    void build(platform::App& app) override;
+};
+
+// The fog state: update_fog_zones in FogSet (before OcclusionSet), the hero
+// light after the game tick, the camera path when QZ_CAM_PATH sets one.
+class FogStatePlugin : public platform::Plugin {
+public:
+    std::string name() const override { return "FogStatePlugin"; }
+    void build(platform::App& app) override;
+};
 
 }  // namespace qz::engine

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/src/fatal.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
 #include "platform/src/input.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
@@ -158,7 +159,8 @@ void GameCameraPlugin::build(App& app) {
     // One buffer for the process: a second build keeps the first handle.
     std::call_once(g_fog_buffer_once, [&] { g_fog_buffer = handle; });
     app.insert_resource(fog);
-    app.add_system(schedule::PostUpdate, make_system("fog_buffer_refresh_system", fog_buffer_refresh_system));
+    app.add_system(schedule::PostUpdate, make_system("fog_buffer_refresh_system", fog_buffer_refresh_system)
+                                                   .after_if_present(FogSet));
     app.add_system(schedule::Update, make_system("camera_print_system", [](World& w) {
                        const Keyboard* kb = w.resource<Keyboard>();
                        const GameFog* fog = w.resource<GameFog>();

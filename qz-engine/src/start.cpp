@@ -14,6 +14,7 @@
 #include "qz-engine/src/draw_stats.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/game_camera.hpp"
@@ -160,8 +161,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
                           "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
         named(n);
     app.add_plugin<SkyStarsPlugin>();
-    for (const char* n : {"FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin", "HudPlugin"})
-        named(n);
+    app.add_plugin<FogStatePlugin>();
+    for (const char* n : {"ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin", "HudPlugin"}) named(n);
     add_gameplay_plugin(app, load, kep2);
     for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
                           "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})

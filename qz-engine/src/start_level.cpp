@@ -50,6 +50,14 @@ Res<FogWorld> load_fog_world(const fs::path& data_dir, uint32_t level) {
     const auto file = [&](const char* name) { return fmt::format("levels/{:02}/{}", level, name); };
     QZ_TRY(world.zones, with_context(with_context(formats::read_fog_zones(*gameplay), "parsing fog zones"),
                                      file("gameplay_ntsc.bin")));
+    if (auto lights = formats::read_point_lights(*gameplay); lights.ok()) {
+        world.point_lights = std::move(lights).value();
+    } else {
+        std::fputs(fmt::format("fog: no point lights ({}: {}); the hero light takes only the fog zones\n",
+                               file("gameplay_ntsc.bin"), lights.error().message())
+                       .c_str(),
+                   stderr);
+    }
     QZ_TRY(std::vector<uint8_t> core_index, read_level_file(data_dir, level, "core_index.bin"));
     QZ_TRY(cache::SharedBytes core, with_context(cache::open_level_data(data_dir, level), "decompressing core_data"));
     QZ_TRY(formats::CoreHeader header,

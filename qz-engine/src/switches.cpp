@@ -33,6 +33,7 @@ bool delay(std::string_view v) { return parse_screenshot_delay(v).has_value(); }
 bool frame_range(std::string_view v) { return parse_dump_frames(v).has_value(); }
 bool tick_list(std::string_view v) { return parse_dump_ticks(v).has_value(); }
 bool camera(std::string_view v) { return parse_camera_numbers(v).has_value(); }
+bool path_frames(std::string_view v) { return parse_unsigned(trim_ws(v)).has_value(); }
 bool msaa_switch(std::string_view v) { return parse_msaa_switch(v).has_value(); }
 bool preset(std::string_view v) {
     v = trim_ws(v);
@@ -91,6 +92,9 @@ constexpr SwitchSpec kTable[] = {
      "any value but 0 skips the tfrag light bake and leaves ties and shrubs unlit"},
     {"QZ_CAM", "six numbers: the eye's x, y, z, then the target's x, y, z", camera, "the start camera",
      "start camera: it stands at the eye and looks at the target (game axes)"},
+    {"QZ_CAM_PATH", "two QZ_CAM values separated by ;", nullptr, "no path",
+     "the world camera flies from the first placement to the second"},
+    {"QZ_CAM_PATH_FRAMES", "an unsigned number", path_frames, "120", "frames the camera path's flight takes"},
     // The world renderers.
     {"QZ_OCCL", "0 or 1 (exactly)", one_character_switch, "the level's occlusion",
      "0 turns occlusion off; 1 freezes its mask after the first frame"},

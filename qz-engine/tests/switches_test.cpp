@@ -179,6 +179,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_SAVE_DIR", "/tmp/saves", "saves\xff"},
         {"QZ_SAVE_TRACE", "1", "trace"},
         {"QZ_AUDIO", "00", "0\xff"},
+        {"QZ_CAM_PATH_FRAMES", " +60 ", "-5"},
     };
     return cases;
 }
@@ -186,7 +187,7 @@ const std::vector<FormCase>& form_cases() {
 // The switches whose readers take any bytes, or word their own message.
 const std::set<std::string> kTakenAsTheyStand = {"QZ_DATA_DIR",     "QZ_EXTRACTED",   "QZ_ISO",        "QZ_SOURCE",
                                                  "QZ_SETTINGS_FILE", "QZ_PERF_LOG",    "QZ_PLAY_SCRIPT", "QZ_SCREENSHOT",
-                                                 "QZ_DUMP_DIR"};
+                                                 "QZ_DUMP_DIR",     "QZ_CAM_PATH"};
 
 TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
     std::set<std::string> covered;

@@ -103,6 +103,10 @@ struct TravelState {
     uint64_t pending_entry = UINT64_MAX;
     uint8_t arrival = 0;
     uint8_t landing = 0;
+    // A ship flight is being shown (its flight record is present), and the
+    // step of its transition.
+    bool flight = false;
+    uint32_t transition_step = 0;
 };
 
 // The HUD's data; the death reload counts itself in `reloads`.

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "qz-engine/tests/support/fog_fixture.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -642,6 +643,17 @@ void edit_gameplay(ft::GameplayWriter& g) {
         shrubs.insert(shrubs.end(), r.begin(), r.end());
     }
     g.set_section("shrub_instances", wt::counted_section(uint32_t(D::kShrubPlaces.size()), shrubs));
+    // The fog zone replaces the first of the spec's two placeholder zones.
+    const std::array<float, 3>& c = D::kFogZoneCentre;
+    const float half = D::kFogZoneHalf;
+    std::vector<formats::Record16> circles(2);
+    std::vector<formats::Record128> records(2);
+    circles[0] = fog_zone_circle(c[0], c[1], 144.0f);
+    records[0] = fog_zone_box(c, {half, half, half}, 2, 0x005078C8, 0x005078C8, {20, 0, 200, 0.75f},
+                              {10, 0, 100, 0.75f});
+    circles[1].bytes[0] = 2;
+    records[1].bytes[0] = 0x41;
+    g.set_section("env_transitions", ft::fog_zones_section(circles, records));
 }
 
 // The placed moby whose class (13) the other bolt classes copy.

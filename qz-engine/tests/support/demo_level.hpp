@@ -129,6 +129,13 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 3> kTiePlaces = {{{56, 92, 23}, {64, 92, 23}, {72, 92, 23}}};
     static constexpr std::array<std::array<float, 3>, 4> kShrubPlaces = {
         {{36, 40, 20}, {36, 52, 20}, {36, 64, 20}, {36, 76, 20}}};
+    // A fog zone east of the floor (fog zone 0, which sets the fog): a box of
+    // 16 x 16 x 16 units round kFogZoneCentre inside a circle of radius 12;
+    // its fog runs from near 20, far 200 units to near 10, far 100 across
+    // the box's x, in one colour (200, 120, 80). The second zone record stays
+    // one that no camera finds.
+    static constexpr std::array<float, 3> kFogZoneCentre = {108.0f, 64.0f, 24.0f};
+    static constexpr float kFogZoneHalf = 8.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -1,5 +1,8 @@
 #include "qz-game/src/game_state/game_state.hpp"
 
+#include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/ints.hpp"
+
 namespace qz::game {
 
 const char* progress_kind_name(ProgressKind kind) {
@@ -27,6 +30,11 @@ void event_log_append(EventLog& log, EventLogEntry entry) {
 }
 
 HelpState help_state_new() { return HelpState{}; }
+
+void push_fog_event(FogEventList& list, uint8_t kind, uint8_t argument) {
+    list.count = wrapping_add(list.count, 1u);
+    list.entries.push_back(FogEvent{wrapping_cast<int32_t>(list.count), kind, argument});
+}
 
 std::array<SeaSlot, kSeaSlotCount> game_state_entry_table_new() { return {}; }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz-formats/src/level/level_settings.hpp"
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/joints.hpp"
@@ -636,6 +637,66 @@ struct UnitMaps {
     friend bool operator==(const UnitMaps&, const UnitMaps&) = default;
 };
 
+// ---- The fog the game exchanges with the engine's fog state ------------------
+
+// A linear depth fog as the level settings give it (near, far, the two
+// coefficients, the colour).
+using FogRecord = formats::LevelFog;
+
+// Raised by one built-in class update: the flag byte and its frame.
+struct FogNotice {
+    uint8_t flag = 0;
+    uint64_t frame = 0;
+    friend bool operator==(const FogNotice&, const FogNotice&) = default;
+};
+
+// One fog event: kind 3 switches to the gas fog, kind 2 is ignored, any
+// other kind restores the saved fog (argument 1 also ends the under-water look).
+struct FogEvent {
+    int32_t sequence = 0;
+    uint8_t kind = 0;
+    uint8_t argument = 0;
+    friend bool operator==(const FogEvent&, const FogEvent&) = default;
+};
+// Game code appends; `count` runs with every append (the next sequence number).
+struct FogEventList {
+    std::vector<FogEvent> entries;
+    uint32_t count = 0;
+    friend bool operator==(const FogEventList&, const FogEventList&) = default;
+};
+// Appends an event numbered with the running count, then counts it.
+void push_fog_event(FogEventList& list, uint8_t kind, uint8_t argument);
+
+// The last hero placement: its frame and a byte (2 never placed, 1 placed, 0 cleared).
+struct PlacementNotice {
+    uint64_t frame = 0;
+    uint8_t state = 2;
+    friend bool operator==(const PlacementNotice&, const PlacementNotice&) = default;
+};
+
+// A fog the game asks for, with the frame it asked in.
+struct FogRequest {
+    uint8_t flag = 0;
+    uint64_t frame = 0;
+    FogRecord fog{};
+    friend bool operator==(const FogRequest&, const FogRequest&) = default;
+};
+
+// The fog in force, as the engine's fog state last reported it.
+struct ReportedFog {
+    uint8_t flag = 0;
+    FogRecord fog{};
+    friend bool operator==(const ReportedFog&, const ReportedFog&) = default;
+};
+
+// What the camera sees under water: the screen tint (r, g, b, a) and the fog.
+// Starts as the engine's default under-water look.
+struct UnderwaterLook {
+    std::array<uint8_t, 4> tint{24, 48, 144, 64};
+    FogRecord fog{0.0f, 32768.0f, 255.0f, 48.0f, {24, 48, 144}};
+    friend bool operator==(const UnderwaterLook&, const UnderwaterLook&) = default;
+};
+
 // ---- The record ------------------------------------------------------------------
 
 struct GameState {
@@ -868,6 +929,14 @@ struct GameState {
     UnitMaps unit_maps;
     std::array<int32_t, 2> box_words{};
     AmmoCounter ammo_counter;
+
+    // The fog exchange with the engine's fog state.
+    FogNotice fog_notice;
+    FogEventList fog_events;
+    PlacementNotice placement_notice;
+    FogRequest fog_request;
+    ReportedFog reported_fog;
+    UnderwaterLook underwater_look;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -939,6 +939,10 @@ struct HeroRecord {
     uint32_t fx_key = 0;
     uint32_t fx_word_a = 0;
     uint64_t fx_word_b = 0;
+    // The hero moby's own colour, remembered the first time the fog zones and
+    // the level's glow circles light him (flag 1 once remembered).
+    uint8_t light_colour_kept = 0;
+    uint32_t light_colour = 0;
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };

@@ -79,6 +79,8 @@ struct MobyRecord {
     Ps2Float scale{};
     uint32_t render_word = 0;
     std::array<uint8_t, 4> colour{64, 64, 64, 0};
+    // A fog zone's lighting parameters at the moby (the hero light writes it).
+    uint32_t zone_light = 0;
     std::array<Ps2Float, 2> ground_band{};
     uint32_t colour_override = 0;
     uint32_t rig_word = 0;

@@ -13,15 +13,22 @@ namespace qz::game {
 using formats::ps2_to_ieee;
 
 bool in_water_fog_zone(const WaterState& water, const std::array<Ps2Float, 3>& position) {
+    return water_fog_zone_height(water, position).has_value();
+}
+
+std::optional<Ps2Float> water_fog_zone_height(const WaterState& water, const std::array<Ps2Float, 3>& position) {
     const float x = position[0].to_host(), y = position[1].to_host(), z = position[2].to_host();
-    if (water.water_bodies && water_height_at(*water.water_bodies, position[0], position[1], position[2]).found)
-        return true;
+    if (water.water_bodies) {
+        const WaterHeight surface = water_height_at(*water.water_bodies, position[0], position[1], position[2]);
+        if (surface.found) return surface.height;
+    }
     const FogWindow& w = water.fog_window;
-    if (w.active == 0) return false;
+    if (w.active == 0) return std::nullopt;
     const float dz = z - w.height;
-    if (!((dz < 0.0f ? -dz : dz) < 0.5f)) return false;
+    if (!((dz < 0.0f ? -dz : dz) < 0.5f)) return std::nullopt;
     const float dx = x - w.centre_x, dy = y - w.centre_y;
-    return host::sqrt_f32(dx * dx + dy * dy) < w.radius;
+    if (!(host::sqrt_f32(dx * dx + dy * dy) < w.radius)) return std::nullopt;
+    return Ps2Float::from_host(w.height);
 }
 
 CameraPose position_record_from(const CameraOutput& view) {

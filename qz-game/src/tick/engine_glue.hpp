@@ -30,6 +30,10 @@ struct WaterState;
 // fog window is active, |z - window height| < 0.5 and the point lies inside
 // the window's radius (plain floats).
 bool in_water_fog_zone(const WaterState& water, const std::array<formats::Ps2Float, 3>& position);
+// The same test with the surface height it finds: the body's surface, or the
+// fog window's height; none when the point is not in water.
+std::optional<formats::Ps2Float> water_fog_zone_height(const WaterState& water,
+                                                       const std::array<formats::Ps2Float, 3>& position);
 
 // The engine's pose record of a camera view.
 struct CameraPose {
