@@ -7,7 +7,7 @@
 namespace qz::game {
 namespace {
 
-HeroAnimQuery at(uint8_t sequence, uint8_t frame, float phase, uint8_t second = 255) {
+HeroAnimQuery anim_at(uint8_t sequence, uint8_t frame, float phase, uint8_t second = 255) {
     HeroAnimQuery q;
     q.active_seq = sequence;
     q.target_seq = second == 255 ? sequence : second;
@@ -39,20 +39,20 @@ TEST(AnimSoundTrigger, FiresTheFirstTriggerCrossed) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"frame 1 phase 0.9 to frame 2", at(1, 1, 0.9f), at(1, 2, 0.0f), trigger(32, 7)},
-        {"32 to 34 does not fire again", at(1, 2, 0.0f), at(1, 2, 0.125f), std::nullopt},
-        {"two on one time: the first", at(1, 2, 0.0f), at(1, 2, 0.5f), trigger(40, 8)},
-        {"a whole loop at once", at(1, 0, 0.0f), at(1, 6, 0.0f), trigger(32, 7)},
-        {"only after the previous position", at(1, 2, 0.5f), at(1, 6, 0.0f), std::nullopt},
-        {"a negative time from before the start", at(1, 0, 0.0f, 1), at(1, 0, 0.0f), std::nullopt},
-        {"uncounted trigger", at(1, 6, 0.0f), at(1, 7, 0.0f), std::nullopt},
-        {"blending before", at(1, 1, 0.9f, 2), at(1, 2, 0.0f), std::nullopt},
-        {"empty slot", at(0, 1, 0.9f), at(0, 2, 0.0f), std::nullopt},
-        {"past the list", at(9, 1, 0.9f), at(9, 2, 0.0f), std::nullopt},
-        {"trigger count 0", at(2, 1, 0.9f), at(2, 2, 0.0f), std::nullopt},
-        {"no trigger list", at(3, 1, 0.9f), at(3, 2, 0.0f), std::nullopt},
-        {"NaN phase reads as 0", at(1, 1, nan), at(1, 2, 0.0f), trigger(32, 7)},
-        {"huge phase saturates", at(1, 0, 0.0f), at(1, 0, 3e38f), trigger(32, 7)},
+        {"frame 1 phase 0.9 to frame 2", anim_at(1, 1, 0.9f), anim_at(1, 2, 0.0f), trigger(32, 7)},
+        {"32 to 34 does not fire again", anim_at(1, 2, 0.0f), anim_at(1, 2, 0.125f), std::nullopt},
+        {"two on one time: the first", anim_at(1, 2, 0.0f), anim_at(1, 2, 0.5f), trigger(40, 8)},
+        {"a whole loop at once", anim_at(1, 0, 0.0f), anim_at(1, 6, 0.0f), trigger(32, 7)},
+        {"only after the previous position", anim_at(1, 2, 0.5f), anim_at(1, 6, 0.0f), std::nullopt},
+        {"a negative time from before the start", anim_at(1, 0, 0.0f, 1), anim_at(1, 0, 0.0f), std::nullopt},
+        {"uncounted trigger", anim_at(1, 6, 0.0f), anim_at(1, 7, 0.0f), std::nullopt},
+        {"blending before", anim_at(1, 1, 0.9f, 2), anim_at(1, 2, 0.0f), std::nullopt},
+        {"empty slot", anim_at(0, 1, 0.9f), anim_at(0, 2, 0.0f), std::nullopt},
+        {"past the list", anim_at(9, 1, 0.9f), anim_at(9, 2, 0.0f), std::nullopt},
+        {"trigger count 0", anim_at(2, 1, 0.9f), anim_at(2, 2, 0.0f), std::nullopt},
+        {"no trigger list", anim_at(3, 1, 0.9f), anim_at(3, 2, 0.0f), std::nullopt},
+        {"NaN phase reads as 0", anim_at(1, 1, nan), anim_at(1, 2, 0.0f), trigger(32, 7)},
+        {"huge phase saturates", anim_at(1, 0, 0.0f), anim_at(1, 0, 3e38f), trigger(32, 7)},
     };
     for (const Case& c : cases) EXPECT_EQ(anim_sound_trigger(cls, c.previous, c.current), c.want) << c.name;
 }
