@@ -686,11 +686,14 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
         EXPECT_EQ(count_in(late, before, c), 0u) << "part " << part;
         EXPECT_EQ(count_in(early, after, c), 0u) << "part " << part;
     }
-    // What changed lies where he was or is, on the mobys (which animate) or
-    // on the bolts (which turn, and which he picks up on his way).
+    // What changed lies where he was or is, on the mobys (which animate),
+    // on the bolts (which turn, and which he picks up on his way) or on the
+    // gold bolt.
     std::vector<PixelBox> allowed = {before, after};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
     for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
+    // The gold bolt bobs and spins where it floats.
+    allowed.push_back(kMainView.box(D::kGoldBoltSpot, 1.5f, D::kFloorHeight, D::kGoldBoltSpot[2] + 2.5f));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {

@@ -80,6 +80,7 @@ TEST(GoldBoltArming, RemovedWhenCollectedBeforeOrOfIndexMinusOne) {
         {"index -1", -1, {0, 0, 0, 0}, true},
         {"index 2 collected before", 2, {0, 0, 1, 0}, true},
         {"another index collected", 2, {1, 1, 0, 1}, false},
+        {"index 4 is never collected before", 4, {1, 1, 1, 1}, false},
         {"index 5 is never collected before", 5, {1, 1, 1, 1}, false},
         {"index -2 arms", -2, {1, 1, 1, 1}, false},
     };
@@ -298,6 +299,47 @@ TEST(GoldBoltScene, TheCuboidCameraRunsFromAToB) {
     cams = camera_records(g.game());
     ASSERT_EQ(cams.size(), 1u);
     EXPECT_NE(cams[0][2], 30.0f) << "a missing cuboid falls back to the orbit";
+}
+
+TEST(GoldBoltScene, WithoutTheLevelsShapesTheCameraOrbits) {
+    GoldLevel g(1);
+    g.floating(1, false);
+    g.m().state = 2;
+    pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
+    pvar_write_u32(g.b.level.table, 1, kCameraA, 0);
+    pvar_write_u32(g.b.level.table, 1, kCameraB, 1);
+    g.game().shared_level_record = nullptr;
+    g.b.hero_at(10.0f, 12.0f, 0.0f);
+    g.update();
+    const auto cams = camera_records(g.game());
+    ASSERT_EQ(cams.size(), 1u);
+    EXPECT_EQ(cams[0][2], kHomeZ + 1.0f) << "the orbit's height over the hero";
+}
+
+TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
+    for (const bool through : {false, true}) {
+        SCOPED_TRACE(through ? "played through" : "still playing");
+        GoldLevel g(1);
+        g.floating(1, false);
+        g.m().state = 2;
+        g.m().visibility = 1;
+        pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
+        g.m().anim.current_sequence = 1;
+        g.m().anim.advance_flags = through ? 0x2 : 0x1;
+        const uint32_t before = g.b.level.seed;
+        ServicesContext ctx = g.b.context(3);
+        ctx.particles = nullptr;
+        gold_bolt_pickup_update(ctx, 1);
+        EXPECT_EQ(g.m().flags & 0x1, through ? 1 : 0);
+        EXPECT_EQ(g.m().visibility, through ? 0 : 1);
+        // A step (a sparkle of 16 draws on a multiple of 40), a step (one on a
+        // multiple of 10), then four sparkles once it has played through.
+        uint32_t model = before;
+        if (rand_field15(rand_next(model)) % 40 == 0) model = rand_steps(model, 16);
+        if (rand_field15(rand_next(model)) % 10 == 0) model = rand_steps(model, 16);
+        if (through) model = rand_steps(model, 64);
+        EXPECT_EQ(g.b.level.seed, model);
+    }
 }
 
 TEST(GoldBoltScene, TheCountdownRunsOnSequenceZeroAndEndsTheScene) {
