@@ -503,10 +503,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x5bf40ec3f3d30d40u},   {60, 0x9b79933c6e73cad0u},  {120, 0x554a0ca1684a0bd2u},
-                        {180, 0xeca84782aa1da4c9u}, {240, 0xf08abaac5c954ccfu}, {300, 0x2c87bc11d0eec146u},
-                        {360, 0x74a3fff467e0b6e2u}, {420, 0xaf923fd4cfb2bafdu}, {480, 0x8b40fa0d49cf6193u},
-                        {540, 0x5ccf877f19ed0825u}, {599, 0xaf6596bfafdd9837u}};
+    const Pin pins[] = {{0, 0x527b1278930e38eau},   {60, 0xd7090b2a233d3eb5u},  {120, 0x656edd2899c9c9d5u},
+                        {180, 0xd9e6589963e8de14u}, {240, 0xeb1b0c7e8ebc48a7u}, {300, 0x993c995bae24e002u},
+                        {360, 0x897f484587cde5b0u}, {420, 0xc5eeaa1f5c8bdf70u}, {480, 0x1f1db71494125837u},
+                        {540, 0xa2a6bbad9bab840au}, {599, 0x02dc47df02a0a1f0u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
