@@ -21,6 +21,7 @@
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::game {
@@ -324,7 +325,9 @@ TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
         g.m().state = 2;
         g.m().visibility = 1;
         pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
+        g.b.level.classes->data[kGoldBoltClass] = test::encoded_class_data();
         g.m().anim.current_sequence = 1;
+        g.m().anim.target_sequence = 1;
         g.m().anim.advance_flags = through ? 0x2 : 0x1;
         const uint32_t before = g.b.level.seed;
         ServicesContext ctx = g.b.context(3);
@@ -332,6 +335,7 @@ TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
         gold_bolt_pickup_update(ctx, 1);
         EXPECT_EQ(g.m().flags & 0x1, through ? 1 : 0);
         EXPECT_EQ(g.m().visibility, through ? 0 : 1);
+        EXPECT_EQ(g.m().anim.target_sequence, through ? 0 : 1) << "sequence 0 starts once it has played through";
         // A step (a sparkle of 16 draws on a multiple of 40), a step (one on a
         // multiple of 10), then four sparkles once it has played through.
         uint32_t model = before;
