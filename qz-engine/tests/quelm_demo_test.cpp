@@ -422,6 +422,73 @@ TEST_F(QuelmDemo, WalkingEastHePicksUpTheFourBolts) {
     EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "still on the floor: " << ticks.back().line;
 }
 
+// The standing crates of a trace line.
+int32_t crates_of(const TraceTick& t) {
+    const size_t at = t.line.find(" crates ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " crates %d", &n);
+    return n;
+}
+
+// Walked east from kCrateWalkStart the hero comes up to the crate (its
+// class's collision mesh, mode bits 0x5000: it takes hits) and square swings
+// the wrench into it: the swing strikes (hit 1) and on the next tick the crate
+// breaks (it no longer stands). Its bolts fly out; those landing within reach
+// fly to him at once, and walking on he collects the rest: the bolt count
+// rises by the crate's ten give or take the spread of a drop (8 to 12), none
+// of it before the break.
+TEST_F(QuelmDemo, TheWrenchBreaksTheCrateAndItsBoltsAreCredited) {
+    const std::vector<TraceTick> ticks =
+        trace(400, {{"QZ_HERO_AT", at_text(D::kCrateWalkStart)},
+                    {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square, 200-250:stick 0 -127"}});
+    ASSERT_GT(ticks.size(), 390u);
+    const int32_t start = bolts_of(ticks.front());
+    ASSERT_GE(start, 0) << ticks.front().line;
+    for (uint64_t k = 0; k < 70; ++k) {
+        EXPECT_EQ(crates_of(ticks[k]), 1) << "the crate stands before the swing: " << ticks[k].line;
+        EXPECT_EQ(bolts_of(ticks[k]), start) << ticks[k].line;
+    }
+    EXPECT_GT(ticks[40].pos[0], D::kCrateWalkStart[0]) << "he walked up to it: " << ticks[40].line;
+    const auto broken = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return crates_of(t) == 0; });
+    ASSERT_NE(broken, ticks.end()) << "the crate never breaks: " << ticks.back().line;
+    EXPECT_LT(broken - ticks.begin(), 130) << broken->line;
+    const auto struck = hand_of(*(broken - 1));
+    ASSERT_TRUE(struck.has_value());
+    EXPECT_EQ(struck->hit, 1) << "the swing struck it the tick before: " << (broken - 1)->line;
+    for (auto t = broken; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), 0) << t->line;
+    EXPECT_EQ(bolts_of(*broken), start) << "the bolts fly to him before they count: " << broken->line;
+    const int32_t gained = bolts_of(ticks.back()) - start;
+    EXPECT_GE(gained, D::kCrateBolts - 2) << ticks.back().line;
+    EXPECT_LE(gained, D::kCrateBolts + 2) << ticks.back().line;
+}
+
+// The gold bolts collected, from a trace line.
+int32_t gold_of(const TraceTick& t) {
+    const size_t at = t.line.find(" gold ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " gold %d", &n);
+    return n;
+}
+
+// The gold bolt floats over the floor until the hero walks within its
+// reach: the count of gold bolts collected rises by one, once, and stays.
+TEST_F(QuelmDemo, WalkingUpToTheGoldBoltCollectsItOnce) {
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(D::kGoldBoltWalkStart)}, {"QZ_PLAY_SCRIPT", "10-120:stick 0 -127"}});
+    ASSERT_GT(ticks.size(), 190u);
+    const int32_t start = gold_of(ticks.front());
+    ASSERT_GE(start, 0) << ticks.front().line;
+    EXPECT_EQ(gold_of(ticks[10]), start) << "not before he walks: " << ticks[10].line;
+    std::vector<int32_t> rises;
+    int32_t last = start;
+    for (const TraceTick& t : ticks) {
+        const int32_t n = gold_of(t);
+        if (n != last) rises.push_back(n - last);
+        last = n;
+    }
+    EXPECT_EQ(rises, (std::vector<int32_t>{1})) << ticks.back().line;
+}
+
 // The same script twice gives the same trace, line for line; the digests of
 // the game's records after every 60th tick and the last are pinned.
 TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
@@ -436,10 +503,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x5bf40ec3f3d30d40u},   {60, 0x9b79933c6e73cad0u},  {120, 0x554a0ca1684a0bd2u},
-                        {180, 0xeca84782aa1da4c9u}, {240, 0xf08abaac5c954ccfu}, {300, 0x2c87bc11d0eec146u},
-                        {360, 0x74a3fff467e0b6e2u}, {420, 0xaf923fd4cfb2bafdu}, {480, 0x8b40fa0d49cf6193u},
-                        {540, 0x5ccf877f19ed0825u}, {599, 0xaf6596bfafdd9837u}};
+    const Pin pins[] = {{0, 0x527b1278930e38eau},   {60, 0xd7090b2a233d3eb5u},  {120, 0x656edd2899c9c9d5u},
+                        {180, 0xd9e6589963e8de14u}, {240, 0xeb1b0c7e8ebc48a7u}, {300, 0x993c995bae24e002u},
+                        {360, 0x897f484587cde5b0u}, {420, 0xc5eeaa1f5c8bdf70u}, {480, 0x1f1db71494125837u},
+                        {540, 0xa2a6bbad9bab840au}, {599, 0x02dc47df02a0a1f0u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -619,11 +686,14 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
         EXPECT_EQ(count_in(late, before, c), 0u) << "part " << part;
         EXPECT_EQ(count_in(early, after, c), 0u) << "part " << part;
     }
-    // What changed lies where he was or is, on the mobys (which animate) or
-    // on the bolts (which turn, and which he picks up on his way).
+    // What changed lies where he was or is, on the mobys (which animate),
+    // on the bolts (which turn, and which he picks up on his way) or on the
+    // gold bolt.
     std::vector<PixelBox> allowed = {before, after};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
     for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
+    // The gold bolt bobs and spins where it floats.
+    allowed.push_back(kMainView.box(D::kGoldBoltSpot, 1.5f, D::kFloorHeight, D::kGoldBoltSpot[2] + 2.5f));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {

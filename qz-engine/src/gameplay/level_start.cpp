@@ -66,7 +66,8 @@ std::vector<std::vector<uint8_t>> moby_level_table(const StartState& start) {
 Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedInstance* adopted,
                                           const StartState* start, uint32_t level_number) {
     // The class templates of the level's moby classes; their header fields
-    // and class data come with the moby level data.
+    // (scale, mode bits, whether the class has collision) and class data
+    // come with the moby level data.
     std::vector<game::LevelClassSource> classes;
     classes.reserve(level.moby_class_ids.size());
     for (uint32_t id : level.moby_class_ids) {
@@ -76,6 +77,8 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
         for (size_t k = 0; k < level.mobys.classes.size(); ++k) {
             if (static_cast<uint32_t>(level.mobys.classes[k].class_id) != id) continue;
             c.scale = moby_class::scale(level.mobys.classes[k]);
+            c.flags_word = moby_class::mode_bits(level.mobys.classes[k]);
+            c.grid = moby_class::grid_byte(level.mobys.classes[k]);
             if (k < level.class_data.size()) c.class_data = level.class_data[k];
             break;
         }

@@ -30,12 +30,14 @@ struct PlayTraceValues {
     uint32_t seed = 0;
     uint64_t mobys_running = 0;
     int32_t bolts = 0;
+    int32_t gold_bolts = 0;  // gold bolts collected (the game state's count)
     uint32_t free_slots = 0;
     uint64_t dynamic_used = 0;
     uint64_t dynamic_slots = 0;
     uint64_t particles = 0;
     uint64_t effect_requests = 0;  // the hero's, of this tick
     uint64_t grass_running = 0;  // running mobys of class 724
+    uint64_t crates_standing = 0;  // running, shown mobys of the crate classes 500 to 511
     std::array<uint32_t, 3> hand{};  // the item in hand, the held item, its tag
     int32_t combo = 0;
     int32_t hit = 0;

@@ -91,6 +91,12 @@ std::array<float, 4> bounding_sphere(const formats::LevelMobyClass& c) {
     return s;
 }
 uint32_t glow_word(const formats::LevelMobyClass& c) { return header_u32(c, 64); }
+uint16_t mode_bits(const formats::LevelMobyClass& c) {
+    return static_cast<uint16_t>(c.cls.header[68] | c.cls.header[69] << 8);
+}
+uint8_t grid_byte(const formats::LevelMobyClass& c) {
+    return static_cast<int32_t>(header_u32(c, 16)) > 0 ? uint8_t{1} : uint8_t{0};
+}
 }  // namespace moby_class
 
 std::vector<MobyLightRecord> build_instance_render_records(

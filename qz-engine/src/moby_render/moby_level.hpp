@@ -144,6 +144,12 @@ inline uint8_t lod_distance(const formats::LevelMobyClass& c) { return c.cls.hea
 formats::Ps2Float scale(const formats::LevelMobyClass& c);
 std::array<float, 4> bounding_sphere(const formats::LevelMobyClass& c);
 uint32_t glow_word(const formats::LevelMobyClass& c);
+// The class's mode bits (u16 at 68): the flags every moby of the class starts with.
+uint16_t mode_bits(const formats::LevelMobyClass& c);
+// 1 when the class carries a collision blob (its offset at 16 is positive):
+// its mobys start kept in the spatial grid, where the moby collision finds
+// them; 0 otherwise.
+uint8_t grid_byte(const formats::LevelMobyClass& c);
 }  // namespace moby_class
 
 // Everything but the reading of the GS memory image. Errors carry the step's

@@ -188,5 +188,48 @@ TEST(LevelSeeding, TheExtraClassesJoinTheClassTemplates) {
     EXPECT_EQ(table->templates->size(), 2u) << "a class the level has keeps its own entry";
 }
 
+// A class's template takes its mode bits (u16 at header byte 68) as its
+// flags word, and is kept in the spatial grid (where the moby collision
+// finds its mobys) exactly when the header's collision offset (i32 at byte
+// 16) is positive; the bytes around them do not leak in.
+TEST(LevelSeeding, TheClassHeaderGivesTheTemplateItsModeBitsAndGridByte) {
+    struct Row {
+        const char* what;
+        uint16_t class_id;
+        uint16_t mode_bits;
+        int32_t collision_offset;
+        uint16_t flags;
+        uint8_t grid;
+    } rows[] = {
+        {"a class with collision", 500, 0x5000, 0x120, 0x5000, 1},
+        {"without collision", 501, 0x0021, 0, 0x0021, 0},
+        {"a negative offset is none", 502, 0x8000, -16, 0x8000, 0},
+        {"an offset of 1", 503, 0xffff, 1, 0xffff, 1},
+        {"no mode bits", 504, 0, 0x40, 0, 1},
+    };
+    LevelData level;
+    level.gameplay = formats::testing::GameplayWriter{}.bytes();
+    for (const Row& r : rows) {
+        formats::LevelMobyClass c;
+        c.class_id = r.class_id;
+        c.cls.header.fill(0xee);  // every other header byte set
+        for (size_t b = 0; b < 4; ++b) c.cls.header[16 + b] = uint8_t(uint32_t(r.collision_offset) >> (8 * b));
+        c.cls.header[68] = uint8_t(r.mode_bits);
+        c.cls.header[69] = uint8_t(r.mode_bits >> 8);
+        level.mobys.classes.push_back(c);
+        level.moby_class_ids.push_back(r.class_id);
+    }
+    auto table = moby_table_from_level(level, nullptr, nullptr, 1);
+    ASSERT_TRUE(table.ok()) << table.error().alternate();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(table->templates->contains(r.class_id));
+        const game::MobySpawnTemplate& t = table->templates->at(r.class_id).spawn;
+        EXPECT_EQ(t.extra_flags, r.flags);
+        EXPECT_EQ(t.kept_in_grid, r.grid);
+        EXPECT_EQ(t.simple, 0);
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

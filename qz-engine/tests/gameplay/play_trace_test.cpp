@@ -17,7 +17,7 @@ namespace {
 TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
     const std::string neutral =
         "tick     0: state 0x00 pos [0.0000, 0.0000, 0.0000] yaw +0.0000 air   0 | anim 0:0 -> 0:0 t 0.000 | cam "
-        "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 | hand 0:0 0 "
+        "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 gold 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 crates 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
         "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | dig 0x0000000000000000\n";
@@ -49,6 +49,10 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          "free 3 dyn 1/4 "},
         {"the tick's effect requests after the particles", [](PlayTraceValues& v) { v.particles = 5; v.effect_requests = 12; },
          "parts 5 fx 12 grass"},
+        {"gold bolts after the bolts", [](PlayTraceValues& v) { v.bolts = 7; v.gold_bolts = 3; },
+         "bolts 7 gold 3 free"},
+        {"standing crates after the grass", [](PlayTraceValues& v) { v.crates_standing = 2; },
+         "grass seq1 0 crates 2 | hand"},
         {"index rows", [](PlayTraceValues& v) { v.index_rows = std::vector<float>{1.0f, -2.5f}; },
          "irows [1.00, -2.50] aim"},
         {"arm group in hex", [](PlayTraceValues& v) { v.arm_group = 0x2a; }, "arm grp 0x2a "},
@@ -103,6 +107,7 @@ TEST(PlayTrace, TheValuesAfterATick) {
     t.camera.view.eye = {formats::Ps2Float::from_host(4.0f), formats::Ps2Float::from_host(5.0f),
                          formats::Ps2Float::from_host(6.0f)};
     play.game.game.bolts = 250;
+    play.game.game.gold_bolt_count = 2;
     platform::World w;
     w.insert_resource(ParticleSim{});
     w.res_mut<ParticleSim>().live = 17;
@@ -119,6 +124,7 @@ TEST(PlayTrace, TheValuesAfterATick) {
     EXPECT_EQ(v.grass_running, 1u);
     EXPECT_EQ(std::make_tuple(v.free_slots, v.dynamic_used, v.dynamic_slots), std::make_tuple(1u, 1u, 2u));
     EXPECT_EQ(v.bolts, 250);
+    EXPECT_EQ(v.gold_bolts, 2);
     EXPECT_EQ(v.particles, 17u);
     EXPECT_EQ(v.health, 3);
     EXPECT_EQ(play_trace_values(platform::World{}, play).particles, 0u) << "without the particles";
@@ -175,6 +181,23 @@ TEST(PlayTrace, TheWornItems) {
     EXPECT_EQ(std::make_tuple(v.worn_shown, v.worn_items), std::make_tuple(5u, 7u));
     EXPECT_EQ(v.worn_wrench, (std::array<float, 3>{3.0f, 4.0f, 5.0f})) << "the first hand item of class 71, shown or not";
     EXPECT_EQ(v.worn_pack, (std::array<float, 3>{6.0f, 7.0f, 8.0f})) << "the first back item but Zinko";
+}
+
+// The crates counted are the running, shown mobys of classes 500 to 511: a
+// broken crate (hidden, or waiting dormant) no longer stands.
+TEST(PlayTrace, TheStandingCratesAreTheShownRunningCrates) {
+    Play play;
+    auto moby = [](uint16_t class_id, uint8_t state, uint16_t flags) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.flags = flags;
+        return m;
+    };
+    play.game.tick.mobys.records = {moby(500, 1, 0x1000), moby(511, 3, 0),    moby(505, 1, 0x1),
+                                    moby(502, game::moby_state::kDormant, 0), moby(499, 1, 0),
+                                    moby(512, 1, 0)};
+    EXPECT_EQ(play_trace_values(platform::World{}, play).crates_standing, 2u) << "500 and 511";
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST_F(QuelmLevelStart, EachLineOfTheStartWithTheFixturesNumbers) {
          "gameplay: hand items: 37 item definitions, 1 gadget classes (wrench 71: true, vure redar def "
          "Some(ItemDef { slot: 110, attach: 210, o_class: 310, b18: 10 }))\n"},
         {"gameplay: 2 camera records, ", "gameplay: 2 camera records, 0 class-17 regions (ported: false)\n"},
-        {"gameplay: moby collision: ", "gameplay: moby collision: 2 class blobs, 0 grid entries\n"},
+        // A placed moby of a class with a blob is kept in the grid.
+        {"gameplay: moby collision: ", "gameplay: moby collision: 2 class blobs, 1 grid entries\n"},
         {"gameplay: Brannik = instance ",
          // QZ_HERO_AT's z 3 is 1 over the floor: the hero is put down on it.
          "gameplay: Brannik = instance 0 = moby 0 (class slot 0), ground-snapped to [1.000, 2.000, 2.000] yaw "

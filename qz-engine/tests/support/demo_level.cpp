@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -432,6 +433,9 @@ struct ClassOfBoxes {
     float scale = 1.0f;
     std::array<float, 4> sphere{};
     bool hand_item_lists = false;
+    std::optional<std::vector<uint8_t>> collision;  // the class's collision blob
+    bool sequence_spheres = false;  // each sequence carries the class's sphere (its mobys' bounds)
+    uint16_t mode_bits = 0;  // the header's flags every moby of the class starts with (u16 at 68)
     // With the hand item lists: the joints lists 3 to 6 end on (the right
     // boot, the head item, the back items, the vure redar).
     std::array<uint8_t, 4> worn_item_joints{};
@@ -461,6 +465,7 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
             }
             q.frames.push_back(f);
         }
+        if (c.sequence_spheres) std::memcpy(q.head.data(), c.sphere.data(), sizeof(c.sphere));
         spec.sequences.push_back(q);
     }
     if (c.hand_item_lists) {
@@ -468,9 +473,11 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
         for (uint8_t j : c.worn_item_joints) spec.joint_lists.push_back({{j}, {j, j}});
         spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     }
+    if (c.collision) spec.collision = c.collision;
     std::memcpy(spec.header_extra.data() + 36, &c.scale, 4);
     spec.header_extra[14] = 255;  // the low-detail distance: always the high set
     std::memcpy(spec.header_extra.data() + 48, c.sphere.data(), 16);
+    std::memcpy(spec.header_extra.data() + 68, &c.mode_bits, 2);
     return enc::encode_class(spec);
 }
 
@@ -555,14 +562,56 @@ std::vector<uint8_t> moby_class(size_t k) {
     return class_of_boxes(c);
 }
 
+// A collision blob of a box of corners lo .. hi (class units, 1024 to the
+// world unit at scale 1): the 16-byte header (no poses, no primitives, the
+// face and vertex byte counts), the eight corners and the twelve triangles
+// of its six sides, each side held both ways round.
+std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const std::array<int16_t, 3>& hi,
+                                        uint8_t surface) {
+    const uint8_t triangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                      {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    const auto u32_at = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    std::vector<uint8_t> b(16, 0);
+    u32_at(b, 8, 4u * 24u);
+    u32_at(b, 12, 8u * 8u);
+    for (uint8_t k = 0; k < 8; ++k) {
+        const int16_t v[4] = {k & 1 ? hi[0] : lo[0], k & 2 ? hi[1] : lo[1], k & 4 ? hi[2] : lo[2], 0};
+        const size_t at = b.size();
+        b.resize(at + 8);
+        std::memcpy(b.data() + at, v, 8);
+    }
+    for (const auto& t : triangles) {
+        b.insert(b.end(), {t[0], t[1], t[2], surface});
+        b.insert(b.end(), {t[0], t[2], t[1], surface});
+    }
+    return b;
+}
+
+// The crate: a one-unit box on one joint (at scale 1), solid to the moby
+// collision.
+std::vector<uint8_t> crate_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 1024}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1024};
+    c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 1024}, 10);
+    c.sequence_spheres = true;  // the moby collision tests its bounds first
+    c.mode_bits = 0x5000;  // its mobys take hits (0x4000) and can be hurt (0x1000)
+    return class_of_boxes(c);
+}
+
 // ---- The gameplay file ---------------------------------------------------------------
 
 constexpr int16_t kDrawDistance = 200;
+constexpr uint32_t kDemoDynamicSlots = 64;
 
 float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 
-// The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10) and
-// the four bolts (11 to 14):
+// The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10), the
+// four bolts (11 to 14), the crate (15) and the gold bolt (16):
 // mobys 2, 5 and 8 have private variables, moby 8 (the path platform) names
 // path 0 in its first word.
 std::vector<PlacedMoby> placed_mobys() {
@@ -600,6 +649,29 @@ std::vector<PlacedMoby> placed_mobys() {
         m.group = 255;  // in no group: updated every tick
         out.push_back(m);
     }
+    PlacedMoby crate;
+    crate.class_id = D::kCrateClass;
+    crate.scale = 1.0f;
+    crate.position = D::kCrateSpot;
+    crate.colour = {0x80, 0x80, 0x80};
+    crate.draw_distance = kDrawDistance;
+    crate.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 1);
+    crate.group = 255;
+    crate.reward = D::kCrateBolts;
+    crate.rule_flags = 0x4;  // its bolts paid once; gone for good once broken
+    crate.update_range = 255;
+    out.push_back(crate);
+    PlacedMoby gold;
+    gold.class_id = D::kGoldBoltClass;
+    gold.scale = 1.0f;
+    gold.position = D::kGoldBoltSpot;
+    gold.colour = {0x80, 0x80, 0x80};
+    gold.draw_distance = kDrawDistance;
+    gold.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 2);
+    gold.group = 255;
+    gold.pvar = 3;
+    gold.update_range = 255;
+    out.push_back(gold);
     return out;
 }
 
@@ -607,6 +679,12 @@ std::vector<std::vector<uint8_t>> pvar_blocks() {
     std::vector<std::vector<uint8_t>> blocks(3, std::vector<uint8_t>(64, 0));
     for (size_t b = 0; b < blocks.size(); ++b)
         for (size_t i = 4; i < 64; ++i) blocks[b][i] = uint8_t(0x10 * b + i);
+    // Block 3, the gold bolt's: gold bolt 0, no camera cuboids, collected at once.
+    std::vector<uint8_t> gold(64, 0);
+    const int32_t words[3] = {0, -1, -1};
+    std::memcpy(gold.data(), words, sizeof(words));
+    gold[12] = 1;
+    blocks.push_back(gold);
     return blocks;  // block 2's first word: path 0
 }
 
@@ -628,7 +706,11 @@ std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0
 std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
 void edit_gameplay(ft::GameplayWriter& g) {
-    g.set_section("moby_instances", moby_instance_section(placed_mobys()));
+    // The section's second word: the dynamic slots the moby table gets
+    // beside the placed mobys (the crate's bolts and pieces take them).
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys());
+    std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
+    g.set_section("moby_instances", instances);
     ft::set_pvar_sections(g, pvar_blocks());
     g.set_section("paths", ft::paths_section(paths()));
     std::vector<uint8_t> ties;
@@ -672,6 +754,10 @@ void edit_core(ft::CoreWriter& core) {
         if (k != D::kMobyClasses.end()) record.bytes[16] = uint8_t(4 + (k - D::kMobyClasses.begin()));
         // The bolt classes beyond 13 wear class 13's texture.
         if (id >= 14 && id <= 16) record.bytes[16] = uint8_t(4 + kBoltModel);
+        // The crate wears the brown of class 577.
+        if (id == D::kCrateClass) record.bytes[16] = uint8_t(4 + 7);
+        // The gold bolt wears the yellow of class 13.
+        if (id == D::kGoldBoltClass) record.bytes[16] = uint8_t(4 + kBoltModel);
     }
 }
 
@@ -731,6 +817,10 @@ SyntheticLevelSpec demo_spec() {
         spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(c)] = moby_class(kBoltModel);
     }
+    spec.placed_mobys.push_back({int32_t(D::kCrateClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kCrateClass)] = crate_class();
+    spec.placed_mobys.push_back({int32_t(D::kGoldBoltClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kGoldBoltClass)] = moby_class(kBoltModel);
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);

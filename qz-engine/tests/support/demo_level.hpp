@@ -35,6 +35,9 @@
 //   (the path platform's first word names path 0); two paths (path 0 a ring
 //   round the path platform); two camera records;
 // - four bolts (classes 13 to 16) east of the start on the hero's way;
+// - a crate of ten bolts north-east of the start, solid to the moby
+//   collision (its class carries a collision mesh), that the wrench breaks;
+// - a gold bolt north-west of the start, collected once;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -106,6 +109,19 @@ struct DemoLevel {
     static constexpr std::array<int32_t, kBoltCount> kBoltValues = {1, 5, 20, 50};
     static constexpr std::array<std::array<float, 3>, kBoltCount> kBoltPlaces = {
         {{60, 48, 20.5f}, {64, 48, 20.5f}, {68, 48, 20.5f}, {72, 48, 20.5f}}};
+    // A crate (class 500, a one-unit box with a collision mesh) holding ten
+    // bolts, north-east of the start; walking east from kCrateWalkStart the
+    // hero comes up against it, within a swing of the wrench.
+    static constexpr uint16_t kCrateClass = 500;
+    static constexpr std::array<float, 3> kCrateSpot = {60.0f, 62.0f, 20.0f};
+    static constexpr int32_t kCrateBolts = 10;
+    static constexpr std::array<float, 3> kCrateWalkStart = {57.0f, 62.0f, 20.0f};
+    // A gold bolt (class 1134, the level's gold bolt 0, collected at once)
+    // floating over the floor north-west of the start; walking east from
+    // kGoldBoltWalkStart the hero comes within its reach.
+    static constexpr uint16_t kGoldBoltClass = 1134;
+    static constexpr std::array<float, 3> kGoldBoltSpot = {50.0f, 56.0f, 20.0f};
+    static constexpr std::array<float, 3> kGoldBoltWalkStart = {45.5f, 56.0f, 20.0f};
     // The wrench's model class, and a spot west of the wall block where the
     // hero (facing +x at yaw 0) stands 1.5 units from it, within a swing.
     static constexpr uint16_t kWrenchClass = 71;

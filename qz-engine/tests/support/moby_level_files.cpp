@@ -34,6 +34,8 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         fields[i].class_id = placed[i].class_id;
         fields[i].instance_id = placed[i].spawn_id;
         fields[i].pvar_index = placed[i].pvar;
+        fields[i].first_value = placed[i].reward;
+        fields[i].rule_flags = placed[i].rule_flags;
     }
     std::vector<uint8_t> s = ft::moby_instances_section(fields);
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -53,6 +55,7 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         put(moby_instance::kGroundOffset, std::bit_cast<uint32_t>(p.ground_offset));
         std::memcpy(&s[at + kDrawDistanceAt], &p.draw_distance, 2);
         s[at + 72] = p.group;
+        s[at + 36] = p.update_range;
     }
     return s;
 }

@@ -27,6 +27,9 @@ struct PlacedMoby {
     int32_t pvar = -1;      // private-variable block (-1: none)
     int16_t draw_distance = 0;  // at byte 32, in units
     uint8_t group = 0;          // at byte 72 (255: in no group, updated on its own)
+    int32_t reward = 0;         // at byte 16: the bolts it holds (paid only under a spawn rule)
+    uint32_t rule_flags = 0;    // at byte 8: the spawn rule (0x4: not again once its id was killed)
+    uint8_t update_range = 0;   // at byte 36: updated within this distance of the view (255: always)
 };
 
 // The "moby_instances" section of these instances (rotation about z only).

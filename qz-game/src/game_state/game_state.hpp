@@ -617,6 +617,14 @@ struct MissionFlags {
     friend bool operator==(const MissionFlags&, const MissionFlags&) = default;
 };
 
+// The timed HUD text: a new serial raises text `text_id` for `frames` frames.
+struct TimedText {
+    uint32_t serial = 0;
+    uint32_t text_id = 0;
+    uint32_t frames = 0;
+    friend bool operator==(const TimedText&, const TimedText&) = default;
+};
+
 struct PickupBlock {
     std::array<uint32_t, 8> words{};
     uint8_t flag = 0;
@@ -760,6 +768,11 @@ struct GameState {
     // second burst.
     int32_t crate_sound_frame = 0;
     int32_t crate_burst_frame = 0;
+    // The gold bolt's pick-up: the text it raises, the lock held while its
+    // scene plays, and the option that marks the bolt (flag 0x8000) for it.
+    TimedText timed_text;
+    uint8_t scene_lock = 0;
+    uint8_t pickup_option = 0;
     ProgressMirrors progress_mirrors;  // further start-state values, copied before each tick
 
     std::vector<ProgressChange> change_log;

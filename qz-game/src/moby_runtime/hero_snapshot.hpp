@@ -64,6 +64,7 @@ struct HeroSnapshot {
     uint8_t lava_contact = 0;  // 1 once the hero has gone through the lava surface this frame
     formats::Ps2Float water_height{};  // the hero record's; the water managers write a new height
     uint16_t water_mode = 0;           // the water plane writes 5
+    uint8_t pickup_hold = 0;           // set by the gold bolt while its pick-up scene holds the hero
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

@@ -60,7 +60,7 @@ const DispatchTable& default_dispatch_table() {
         &ammo_pickups_update,
         &pickup_update,
         &class775_update,
-        &class1134_update,
+        &gold_bolt_pickup_update,
         &sky_stars_update,
         &pyro_glow_update,
         &class605_update,

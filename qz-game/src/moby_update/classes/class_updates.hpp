@@ -41,7 +41,7 @@ void class1546_update(ServicesContext& ctx, uint64_t slot);  // kind 48
 void ammo_pickups_update(ServicesContext& ctx, uint64_t slot);  // kind 49 (pickup.hpp)
 void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50
 void class775_update(ServicesContext& ctx, uint64_t slot);  // kind 51
-void class1134_update(ServicesContext& ctx, uint64_t slot);  // kind 52
+void gold_bolt_pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 52 (gold_bolt.hpp)
 void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54
 void class605_update(ServicesContext& ctx, uint64_t slot);  // kind 55
 void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56

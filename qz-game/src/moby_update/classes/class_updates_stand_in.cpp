@@ -34,7 +34,6 @@ void class746_update(ServicesContext&, uint64_t) {}
 void class1546_update(ServicesContext&, uint64_t) {}
 void pickup_update(ServicesContext&, uint64_t) {}
 void class775_update(ServicesContext&, uint64_t) {}
-void class1134_update(ServicesContext&, uint64_t) {}
 void pyro_glow_update(ServicesContext&, uint64_t) {}
 void class605_update(ServicesContext&, uint64_t) {}
 void class832_update(ServicesContext&, uint64_t) {}
