@@ -30,11 +30,11 @@ namespace {
 using formats::test::f;
 using formats::test::v4;
 
-float h(Ps2Float x) { return x.to_host(); }
+float fp_h(Ps2Float x) { return x.to_host(); }
 
 // A slot table with `entries` texture indices: index i starts at byte 10 i of
 // 100 slot bytes whose values are 100 + their position.
-formats::FxTextureSlots slot_table(uint32_t entries) {
+formats::FxTextureSlots fp_slot_table(uint32_t entries) {
     formats::FxTextureSlots t;
     t.base = 0x4000;
     for (uint32_t i = 0; i < entries; ++i) t.addresses.push_back(0x4000 + 10 * i);
@@ -42,7 +42,7 @@ formats::FxTextureSlots slot_table(uint32_t entries) {
     return t;
 }
 
-ParticleSystem system_with(std::optional<formats::FxTextureSlots> table) {
+ParticleSystem fp_system(std::optional<formats::FxTextureSlots> table) {
     ParticleSystem ps = particle_system_new(std::move(table), {});
     // Stale bytes in every record, so a field a spawn forgets shows.
     for (Particle& p : ps.particles)
@@ -50,7 +50,7 @@ ParticleSystem system_with(std::optional<formats::FxTextureSlots> table) {
     return ps;
 }
 
-void update_once(ParticleSystem& ps, uint32_t slot) {
+void fp_update(ParticleSystem& ps, uint32_t slot) {
     uint32_t seed = 77;
     const ParticleUpdate routine = ps.update.at(ps.particles.at(slot).type());
     ASSERT_NE(routine, nullptr);
@@ -58,7 +58,7 @@ void update_once(ParticleSystem& ps, uint32_t slot) {
     EXPECT_EQ(seed, 77u) << "updates of these types draw nothing";
 }
 
-uint8_t alpha_of(uint32_t colour) { return static_cast<uint8_t>(colour >> 24); }
+uint8_t fp_alpha(uint32_t colour) { return static_cast<uint8_t>(colour >> 24); }
 
 TEST(FadingParticleTable, EachTypeHasItsRowAndType7SharesType5) {
     const auto& t = particle_update_table();
@@ -73,20 +73,20 @@ TEST(FadingParticleTable, EachTypeHasItsRowAndType7SharesType5) {
 }
 
 TEST(FadingParticleTable, TextureFramesStayInsideTheSlotBytes) {
-    ParticleSystem ps = system_with(slot_table(10));
+    ParticleSystem ps = fp_system(fp_slot_table(10));
     EXPECT_EQ(particle_texture_frame(ps, 1, 0), 110);
     EXPECT_EQ(particle_texture_frame(ps, 9, 9), 199);
     EXPECT_EQ(particle_texture_frame(ps, 9, 10), std::nullopt) << "one past the end";
     EXPECT_EQ(particle_texture_frame(ps, 10, 0), std::nullopt) << "no such index";
     EXPECT_EQ(particle_texture_frame(ps, 1, UINT64_MAX), std::nullopt) << "no wrap past the end";
-    ParticleSystem none = system_with(std::nullopt);
+    ParticleSystem none = fp_system(std::nullopt);
     EXPECT_EQ(particle_texture_frame(none, 1, 0), std::nullopt);
 }
 
 // ---- type 1 ------------------------------------------------------------------
 
 TEST(ParticleType01, TheFlashRecordAtSpawn) {
-    ParticleSystem ps = system_with(slot_table(4));
+    ParticleSystem ps = fp_system(fp_slot_table(4));
     ASSERT_TRUE(particle_type01_spawn(ps, v4(1, 2, 3, 9), 0x1C3));
     const Particle& p = ps.particles[0];
     EXPECT_EQ(p.type(), 1);
@@ -112,7 +112,7 @@ TEST(ParticleType01, TheFlashFadesThroughNineFramesAndGoes) {
         int updates;
     };
     for (const Case c : {Case{1.0f, 255, 27}, Case{2.0f, 200, 54}, Case{1.0f, -40, 27}}) {
-        ParticleSystem ps = system_with(slot_table(2));
+        ParticleSystem ps = fp_system(fp_slot_table(2));
         ps.frame_scale = f(c.frame_scale);
         ASSERT_TRUE(particle_type01_spawn(ps, v4(0, 0, 0), c.start_alpha));
         const int32_t n = c.updates;
@@ -120,9 +120,9 @@ TEST(ParticleType01, TheFlashFadesThroughNineFramesAndGoes) {
         std::vector<int> frames_seen;
         for (int k = 1; k <= n; ++k) {
             const int32_t before = n - (k - 1);
-            update_once(ps, 0);
+            fp_update(ps, 0);
             const Particle& p = ps.particles[0];
-            EXPECT_EQ(alpha_of(p.colour()), static_cast<uint8_t>(c.start_alpha * before / n)) << k;
+            EXPECT_EQ(fp_alpha(p.colour()), static_cast<uint8_t>(c.start_alpha * before / n)) << k;
             if (k < n) {
                 ASSERT_TRUE(particle_slot_live(ps, 0)) << k;
                 const int frame = (k * 9) / n;
@@ -139,25 +139,25 @@ TEST(ParticleType01, TheFlashFadesThroughNineFramesAndGoes) {
 
 TEST(ParticleType01, WithoutAFrameTheSlotIsZero) {
     // Index 1 has frames 0 to 3 only in a table whose slot bytes end at 14.
-    formats::FxTextureSlots short_bytes = slot_table(2);
+    formats::FxTextureSlots short_bytes = fp_slot_table(2);
     short_bytes.slots.resize(14);
     struct Case {
         std::optional<formats::FxTextureSlots> table;
         int after_9, after_12;  // the slot after 9 updates (frame 3) and 12 (frame 4)
     };
-    const Case cases[] = {{std::nullopt, 0, 0}, {slot_table(1), 0, 0}, {short_bytes, 113, 0}, {slot_table(2), 113, 114}};
+    const Case cases[] = {{std::nullopt, 0, 0}, {fp_slot_table(1), 0, 0}, {short_bytes, 113, 0}, {fp_slot_table(2), 113, 114}};
     for (const Case& c : cases) {
-        ParticleSystem ps = system_with(c.table);
+        ParticleSystem ps = fp_system(c.table);
         particle_type01_spawn(ps, v4(0, 0, 0), 100);
-        for (int k = 0; k < 9; ++k) update_once(ps, 0);
+        for (int k = 0; k < 9; ++k) fp_update(ps, 0);
         EXPECT_EQ(ps.particles[0].texture(), c.after_9);
-        for (int k = 0; k < 3; ++k) update_once(ps, 0);
+        for (int k = 0; k < 3; ++k) fp_update(ps, 0);
         EXPECT_EQ(ps.particles[0].texture(), c.after_12);
     }
 }
 
 TEST(ParticleType01, AFullPoolCountsAndWritesNothing) {
-    ParticleSystem ps = system_with(std::nullopt);
+    ParticleSystem ps = fp_system(std::nullopt);
     for (uint32_t i = 0; i < kParticlePoolSize; ++i) particle_alloc(ps, 3);
     const std::vector<Particle> records = ps.particles;
     EXPECT_FALSE(particle_type01_spawn(ps, v4(0, 0, 0), 1));
@@ -168,7 +168,7 @@ TEST(ParticleType01, AFullPoolCountsAndWritesNothing) {
 
 // ---- type 4 ------------------------------------------------------------------
 
-Type04Params ageing_params(int32_t frames, int16_t start, int16_t growth, uint8_t blend) {
+Type04Params fp_ageing(int32_t frames, int16_t start, int16_t growth, uint8_t blend) {
     return {v4(1, 2, 3, 4), v4(0.5f, -0.25f, 2.0f, 7), 0x80402010u, 0x10204080u, frames, start, growth, blend};
 }
 
@@ -178,10 +178,10 @@ TEST(ParticleType04, TheSpawnTakesOneStepForTheAngle) {
         uint8_t blend;
     };
     for (const Case c : {Case{0, 68}, Case{1, 72}, Case{63, 64}}) {
-        ParticleSystem ps = system_with(slot_table(5));
+        ParticleSystem ps = fp_system(fp_slot_table(5));
         uint32_t seed = 0xC0FFEE;
         const uint32_t before = seed;
-        ASSERT_TRUE(particle_type04_spawn(ps, seed, ageing_params(40, 30, -20, c.blend_index)));
+        ASSERT_TRUE(particle_type04_spawn(ps, seed, fp_ageing(40, 30, -20, c.blend_index)));
         EXPECT_EQ(test::steps_between(before, seed), 1);
         const Particle& p = ps.particles[0];
         EXPECT_EQ(p.angle(), static_cast<uint8_t>(seed));
@@ -199,10 +199,10 @@ TEST(ParticleType04, TheSpawnTakesOneStepForTheAngle) {
         EXPECT_EQ(p.i16(58), 30);
         EXPECT_EQ(p.i32(60), 40);
     }
-    ParticleSystem full = system_with(std::nullopt);
+    ParticleSystem full = fp_system(std::nullopt);
     for (uint32_t i = 0; i < kParticlePoolSize; ++i) particle_alloc(full, 3);
     uint32_t seed = 5;
-    EXPECT_FALSE(particle_type04_spawn(full, seed, ageing_params(40, 30, -20, 0)));
+    EXPECT_FALSE(particle_type04_spawn(full, seed, fp_ageing(40, 30, -20, 0)));
     EXPECT_EQ(seed, 5u) << "no draw when the pool is full";
     EXPECT_EQ(full.pool_full_count, 1u);
 }
@@ -216,10 +216,10 @@ TEST(ParticleType04, AgainstAPlainModel) {
         float time_scale;
     };
     for (const Case c : {Case{40, 30, -20, 1.0f}, Case{7, 5, 300, 0.5f}, Case{1, 0, 10, 1.0f}, Case{-3, 2, 2, 1.0f}}) {
-        ParticleSystem ps = system_with(std::nullopt);
+        ParticleSystem ps = fp_system(std::nullopt);
         ps.time_scale = f(c.time_scale);
         uint32_t seed = 1;
-        ASSERT_TRUE(particle_type04_spawn(ps, seed, ageing_params(c.frames, c.start, c.growth, 0)));
+        ASSERT_TRUE(particle_type04_spawn(ps, seed, fp_ageing(c.frames, c.start, c.growth, 0)));
         float pos[3] = {1, 2, 3}, vel[3] = {0.5f, -0.25f, 2.0f};
         const float drag = 1.0f + c.time_scale * std::bit_cast<float>(0xBCA3D700u);
         uint8_t angle = ps.particles[0].angle();
@@ -233,7 +233,7 @@ TEST(ParticleType04, AgainstAPlainModel) {
             }
             ++angle;
             const uint32_t colour = rgba_lerp_ps2(f(float(left) / float(c.frames)), 0x10204080u, 0x80402010u);
-            update_once(ps, 0);
+            fp_update(ps, 0);
             const Particle& p = ps.particles[0];
             EXPECT_EQ(p.vec3_at(16), (std::array{f(pos[0]), f(pos[1]), f(pos[2])})) << where;
             EXPECT_EQ(p.vec3_at(32), (std::array{f(vel[0]), f(vel[1]), f(vel[2])})) << where;
@@ -249,14 +249,14 @@ TEST(ParticleType04, AgainstAPlainModel) {
         EXPECT_EQ(ps.killed_count, 1u);
     }
     // The first update shows colour A and the start size; a total of 0 goes at once.
-    ParticleSystem ps = system_with(std::nullopt);
+    ParticleSystem ps = fp_system(std::nullopt);
     uint32_t seed = 1;
-    particle_type04_spawn(ps, seed, ageing_params(10, 3, 50, 0));
-    update_once(ps, 0);
+    particle_type04_spawn(ps, seed, fp_ageing(10, 3, 50, 0));
+    fp_update(ps, 0);
     EXPECT_EQ(ps.particles[0].colour(), 0x80402010u);
     EXPECT_EQ(ps.particles[0].size(), f(3000.0f));
     ps.particles[0].set_i32(60, 0);
-    update_once(ps, 0);
+    fp_update(ps, 0);
     EXPECT_FALSE(particle_slot_live(ps, 0));
     EXPECT_EQ(ps.particles[0].frames(), 9) << "released before anything else moves";
 }
@@ -264,7 +264,7 @@ TEST(ParticleType04, AgainstAPlainModel) {
 // ---- types 5 and 7 ---------------------------------------------------------
 
 TEST(ParticleType05, ZeroFramesAllocateNothing) {
-    ParticleSystem ps = system_with(std::nullopt);
+    ParticleSystem ps = fp_system(std::nullopt);
     EXPECT_FALSE(particle_type05_spawn(ps, f(10), f(1), v4(0, 0, 0), {1, 2, 3}, 0));
     EXPECT_FALSE(particle_type08_spawn(ps, f(10), v4(0, 0, 0), v4(0, 0, 0), 1, 2, 0));
     EXPECT_EQ(ps.live_count, 0);
@@ -273,7 +273,7 @@ TEST(ParticleType05, ZeroFramesAllocateNothing) {
 }
 
 TEST(ParticleType05, TheGlowRecordAtSpawn) {
-    ParticleSystem ps = system_with(slot_table(6));
+    ParticleSystem ps = fp_system(fp_slot_table(6));
     ASSERT_TRUE(particle_type05_spawn(ps, f(30), f(2), v4(1, 2, 3, 4), {0x1FF, 0x280, 0x3C0}, 7));
     const Particle& p = ps.particles[0];
     EXPECT_EQ(p.type(), 5);
@@ -293,7 +293,7 @@ TEST(ParticleType05, TheGlowRecordAtSpawn) {
 TEST(ParticleType05, GrowsAndFadesOverTheLastSixUpdates) {
     for (const uint8_t type : {uint8_t{5}, uint8_t{7}}) {
         for (const int32_t frames : {10, 3, -2}) {
-            ParticleSystem ps = system_with(std::nullopt);
+            ParticleSystem ps = fp_system(std::nullopt);
             ASSERT_TRUE(particle_type05_spawn(ps, f(5), f(1), v4(0, 0, 0), {1, 2, 3}, frames));
             ps.particles[0].set_u8(0, type);
             float size = 1.0f;
@@ -303,14 +303,14 @@ TEST(ParticleType05, GrowsAndFadesOverTheLastSixUpdates) {
             int k = 0;
             for (; k < 50 && particle_slot_live(ps, 0); ++k) {
                 const int32_t d = left;
-                update_once(ps, 0);
+                fp_update(ps, 0);
                 if (d == 0 || d == 1) break;
                 size = size + growth;
                 if (6 >= d) alpha = static_cast<uint8_t>((d - 1) * 127 / 6);
                 left = std::max(d, 1) - 1;
                 const Particle& p = ps.particles[0];
                 EXPECT_EQ(p.size(), f(size)) << frames << " " << k;
-                EXPECT_EQ(alpha_of(p.colour()), alpha) << frames << " " << k;
+                EXPECT_EQ(fp_alpha(p.colour()), alpha) << frames << " " << k;
                 EXPECT_EQ(p.i32(32), left);
             }
             EXPECT_FALSE(particle_slot_live(ps, 0)) << frames;
@@ -323,7 +323,7 @@ TEST(ParticleType05, GrowsAndFadesOverTheLastSixUpdates) {
 // ---- type 8 ------------------------------------------------------------------
 
 TEST(ParticleType08, TheFlipbookRecordAtSpawn) {
-    ParticleSystem ps = system_with(slot_table(9));
+    ParticleSystem ps = fp_system(fp_slot_table(9));
     ASSERT_TRUE(particle_type08_spawn(ps, f(200000), v4(1, 2, 3, 4), v4(5, 6, 7, 8), 0x80FF4020u, 0x00102030u, 40));
     const Particle& p = ps.particles[0];
     EXPECT_EQ(p.type(), 8);
@@ -347,7 +347,7 @@ TEST(ParticleType08, AgainstAPlainModel) {
         int32_t frames;
     };
     for (const Case c : {Case{9, 40}, Case{10, 7}, Case{8, 12}, Case{0, 12}, Case{9, 1}}) {
-        ParticleSystem ps = system_with(c.entries == 0 ? std::nullopt : std::optional{slot_table(c.entries)});
+        ParticleSystem ps = fp_system(c.entries == 0 ? std::nullopt : std::optional{fp_slot_table(c.entries)});
         ASSERT_TRUE(particle_type08_spawn(ps, f(100), v4(1, 2, 3), v4(0.5f, 0.25f, -1), 0x80FF4020u, 0x00102030u,
                                           c.frames));
         const uint8_t first_texture = ps.particles[0].texture();
@@ -361,7 +361,7 @@ TEST(ParticleType08, AgainstAPlainModel) {
             const float v[3] = {0.5f, 0.25f, -1};
             for (int i = 0; i < 3; ++i) pos[i] = pos[i] + v[i];
             const int32_t before = left;
-            update_once(ps, 0);
+            fp_update(ps, 0);
             const Particle& p = ps.particles[0];
             EXPECT_EQ(p.vec3_at(16), (std::array{f(pos[0]), f(pos[1]), f(pos[2])})) << where;
             if (before <= 1) {
@@ -387,13 +387,13 @@ TEST(ParticleType08, AgainstAPlainModel) {
 }
 
 TEST(ParticleType08, AFrameOutsideTheSlotBytesKeepsTheTexture) {
-    formats::FxTextureSlots t = slot_table(9);
+    formats::FxTextureSlots t = fp_slot_table(9);
     t.slots.resize(84);  // index 8 has frames 0 to 3 only
-    ParticleSystem ps = system_with(t);
+    ParticleSystem ps = fp_system(t);
     particle_type08_spawn(ps, f(1), v4(0, 0, 0), v4(0, 0, 0), 0x80808080u, 0x80808080u, 10);
     std::vector<int> seen;
     for (int k = 0; k < 8; ++k) {
-        update_once(ps, 0);
+        fp_update(ps, 0);
         seen.push_back(ps.particles[0].texture());
     }
     EXPECT_EQ(seen, (std::vector<int>{181, 182, 183, 183, 183, 183, 183, 183}));
@@ -408,9 +408,9 @@ TEST(ParticleType23, TheSpawnDrawsInItsOrder) {
         float time_scale;
     };
     for (const Case c : {Case{0x1234, 5, 1.0f}, Case{0xBEEF01, 5, 1.0f}, Case{99, -3, 2.5f}, Case{7, 40000, 1.0f}}) {
-        formats::FxTextureSlots t = slot_table(24);
+        formats::FxTextureSlots t = fp_slot_table(24);
         t.addresses[23] = 0x4003;
-        ParticleSystem ps = system_with(t);
+        ParticleSystem ps = fp_system(t);
         ps.time_scale = f(c.time_scale);
         uint32_t seed = c.seed;
         const auto [ok, slot] = particle_type23_spawn(ps, seed, f(0.5f), f(0.9f), f(1.1f), f(3000), v4(10, 20, 30, 6),
@@ -419,9 +419,9 @@ TEST(ParticleType23, TheSpawnDrawsInItsOrder) {
         ASSERT_EQ(slot, 0u);
         EXPECT_EQ(test::steps_between(c.seed, seed), 5);
         uint32_t m = c.seed;
-        const float dx = h(ps2_rand_signed(m, f(0), f(0.5f)));
-        const float dy = h(ps2_rand_signed(m, f(0), f(0.5f)));
-        const float dz = h(ps2_rand_signed(m, f(0), f(0.5f)));
+        const float dx = fp_h(ps2_rand_signed(m, f(0), f(0.5f)));
+        const float dy = fp_h(ps2_rand_signed(m, f(0), f(0.5f)));
+        const float dz = fp_h(ps2_rand_signed(m, f(0), f(0.5f)));
         const bool plus = (rand_next(m) & 0x10000u) != 0;
         const Ps2Float factor = ps2_rand_float(m, f(0.9f), f(1.1f));
         const Particle& p = ps.particles[0];
@@ -440,7 +440,7 @@ TEST(ParticleType23, TheSpawnDrawsInItsOrder) {
         EXPECT_EQ(p.puff_phase(), 0);
         EXPECT_EQ(p.vec4_at(48), v4(0.1f, 0.2f, 0.3f, 9));
     }
-    ParticleSystem full = system_with(std::nullopt);
+    ParticleSystem full = fp_system(std::nullopt);
     for (uint32_t i = 0; i < kParticlePoolSize; ++i) particle_alloc(full, 3);
     uint32_t seed = 5;
     EXPECT_EQ(particle_type23_spawn(full, seed, f(1), f(1), f(1), f(1), v4(0, 0, 0), 1, v4(0, 0, 0), 0),
@@ -449,7 +449,7 @@ TEST(ParticleType23, TheSpawnDrawsInItsOrder) {
 }
 
 // A plain reading of the puff's update, in host values.
-struct PlainPuff {
+struct FpPlainPuff {
     float size, factor;
     float pos[3], vel[3];
     uint8_t angle = 0;
@@ -498,7 +498,7 @@ struct PlainPuff {
     }
 };
 
-void expect_puff(const ParticleSystem& ps, const PlainPuff& m, const std::string& where) {
+void fp_expect_puff(const ParticleSystem& ps, const FpPlainPuff& m, const std::string& where) {
     ASSERT_EQ(particle_slot_live(ps, 0), m.live) << where;
     if (!m.live) return;
     const Particle& p = ps.particles[0];
@@ -515,7 +515,7 @@ void expect_puff(const ParticleSystem& ps, const PlainPuff& m, const std::string
 // update (at frame scales 1 and 1.5).
 TEST(ParticleType23, FadesInForTenFramesThenOutForTwenty) {
     for (const float scale : {1.0f, 1.5f}) {
-        ParticleSystem ps = system_with(std::nullopt);
+        ParticleSystem ps = fp_system(std::nullopt);
         ps.frame_scale = f(scale);
         ps.time_scale = f(scale);
         uint32_t seed = 3;
@@ -523,17 +523,17 @@ TEST(ParticleType23, FadesInForTenFramesThenOutForTwenty) {
                               0x00112233u);
         const Particle& p = ps.particles[0];
         const int t10 = scaled_frame_count(ps, 10), t20 = scaled_frame_count(ps, 20), t30 = scaled_frame_count(ps, 30);
-        PlainPuff m{h(p.size()), h(p.f32(44)), {h(p.f32(16)), h(p.f32(20)), h(p.f32(24))}, {0.5f, 0, -0.5f},
+        FpPlainPuff m{fp_h(p.size()), fp_h(p.f32(44)), {fp_h(p.f32(16)), fp_h(p.f32(20)), fp_h(p.f32(24))}, {0.5f, 0, -0.5f},
                     0, p.i16(40), p.frames(), 0, 0x00112233u, p.colour(), p.puff_peak_alpha(), p.puff_fade_frames()};
         EXPECT_EQ(p.puff_fade_frames(), 0xA5 ^ 43) << "the spawn leaves +42 and +43 as the slot held them";
         int updates = 0;
         std::vector<int> alphas;
         while (particle_slot_live(ps, 0) && updates < 100) {
-            update_once(ps, 0);
+            fp_update(ps, 0);
             m.update(t10, t20, t30, scale);
             ++updates;
-            expect_puff(ps, m, std::to_string(scale) + " update " + std::to_string(updates));
-            if (m.live) alphas.push_back(alpha_of(p.colour()));
+            fp_expect_puff(ps, m, std::to_string(scale) + " update " + std::to_string(updates));
+            if (m.live) alphas.push_back(fp_alpha(p.colour()));
         }
         EXPECT_EQ(updates, t10 + t20) << scale;
         EXPECT_EQ(ps.killed_count, 1u);
@@ -560,7 +560,7 @@ TEST(ParticleType23, TheTimedPhases) {
     for (const Case c : {Case{2, 60, 60, 96, true, true}, Case{2, 5, 0, 200, true, true},
                          Case{3, 90, 90, 255, true, true}, Case{3, 40, 20, 128, false, false},
                          Case{7, 12, 0, 0, false, true}}) {
-        ParticleSystem ps = system_with(std::nullopt);
+        ParticleSystem ps = fp_system(std::nullopt);
         uint32_t seed = 3;
         particle_type23_spawn(ps, seed, f(0), f(1), f(1), f(1000), v4(0, 0, 0), 0, v4(0, 0, 0), 0x80112233u);
         Particle& p = ps.particles[0];
@@ -568,14 +568,14 @@ TEST(ParticleType23, TheTimedPhases) {
         p.set_puff_phase(c.phase);
         p.set_puff_peak_alpha(static_cast<uint8_t>(c.peak));
         p.set_puff_fade_frames(static_cast<uint8_t>(c.length));
-        PlainPuff m{1000, 1, {0, 0, 0}, {0, 0, 0}, 0, 0, c.frames, c.phase, 0x80112233u, p.colour(), c.peak, c.length};
+        FpPlainPuff m{1000, 1, {0, 0, 0}, {0, 0, 0}, 0, 0, c.frames, c.phase, 0x80112233u, p.colour(), c.peak, c.length};
         int updates = 0;
         bool saw_two = false;
         while (particle_slot_live(ps, 0) && updates < 300) {
-            update_once(ps, 0);
+            fp_update(ps, 0);
             m.update(10, 20, 30, 1.0f);
             ++updates;
-            expect_puff(ps, m, "phase " + std::to_string(c.phase) + " update " + std::to_string(updates));
+            fp_expect_puff(ps, m, "phase " + std::to_string(c.phase) + " update " + std::to_string(updates));
             saw_two = saw_two || m.phase == 2;
         }
         EXPECT_EQ(saw_two, c.reaches_two) << c.phase;
@@ -598,7 +598,7 @@ TEST(ParticleType41, TheStillSpriteRecordAtSpawn) {
     };
     for (const Case c : {Case{0, 0x35, 72, 50, 72, 0x35}, Case{2, 0xE1, 255, 52, 72, 0x74}, Case{1, 0x20, 255, 51, 68, 0x14},
                          Case{3, 0, 0, 0, 0, 0}}) {
-        ParticleSystem ps = system_with(t);
+        ParticleSystem ps = fp_system(t);
         const auto [ok, slot] = particle_type41_spawn(ps, f(0.5f), v4(1, 2, 3, 4), -9, c.frame, 0x11223344u, c.mode,
                                                       120, c.blend);
         ASSERT_TRUE(ok);
@@ -623,11 +623,11 @@ TEST(ParticleType41, LivesItsFramesOrUntilItsOwnerFreesIt) {
         int lives;  // updates survived; -1: for ever
     };
     for (const Case c : {Case{0, 0}, Case{1, 0}, Case{3, 2}, Case{0x8000, 0x7FFF}, Case{kStillSpriteForever, -1}}) {
-        ParticleSystem ps = system_with(std::nullopt);
+        ParticleSystem ps = fp_system(std::nullopt);
         particle_type41_spawn(ps, f(1), v4(0, 0, 0), 0, 0, 0, 0, c.frames, 68);
         int survived = 0;
         while (survived < 40000) {
-            update_once(ps, 0);
+            fp_update(ps, 0);
             if (!particle_slot_live(ps, 0)) break;
             ++survived;
         }
