@@ -20,7 +20,7 @@ bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t a
     if (!slot) return false;
     const uint8_t texture = particle_texture_slot(ps, 1);
     Particle& p = at(ps.particles, *slot);
-    p.set_u8(1, 0);
+    // +1 (and every byte up to +31 not written here) stays as particle_alloc cleared it.
     p.set_u8(2, texture);
     p.set_u8(3, 72);
     p.set_u32(4, wrapping_shl(std::bit_cast<uint32_t>(alpha), 24) | 0x907070u);

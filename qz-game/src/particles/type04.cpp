@@ -21,14 +21,13 @@ bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Param
     if (!slot) return false;
     const uint8_t texture = particle_texture_slot(ps, 4);
     Particle& p = at(ps.particles, *slot);
-    p.set_u8(1, 0);
+    // +1 (and every byte up to +31 not written here) stays as particle_alloc cleared it.
     p.set_u8(2, texture);
     p.set_u8(3, wrapping_add(uint8_t{68}, wrapping_mul(params.blend_index, uint8_t{4})));
     p.set_u32(4, params.colour_a);
     p.set_u8(8, wrapping_cast<uint8_t>(rand_next(seed)));
     p.set_u8(9, 164);
     p.set_frames(wrapping_cast<int16_t>(params.frames));
-    p.set_f32(12, Ps2Float{});
     p.set_vec4(16, params.position);
     p.set_vec4(32, params.velocity);
     p.set_u32(48, params.colour_a);

@@ -14,7 +14,7 @@ bool particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float s
     if (!slot) return false;
     const uint8_t texture = particle_texture_slot(ps, 5);
     Particle& p = at(ps.particles, *slot);
-    p.set_u8(1, 0);
+    // +1 (and every byte up to +31 not written here) stays as particle_alloc cleared it.
     p.set_u8(2, texture);
     p.set_u8(3, 72);
     p.set_u32(4, (rgb[0] & 0xFFu) | (rgb[1] & 0xFFu) << 8 | (rgb[2] & 0xFFu) << 16 | 0x7F000000u);

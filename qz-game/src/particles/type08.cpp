@@ -22,13 +22,12 @@ bool particle_type08_spawn(ParticleSystem& ps, Ps2Float total_growth, const Ps2V
     if (!slot) return false;
     const uint8_t texture = particle_texture_slot(ps, kFlipbookTexture);
     Particle& p = at(ps.particles, *slot);
-    p.set_u8(1, 0);
+    // +1 (and every byte up to +31 not written here) stays as particle_alloc cleared it.
     p.set_u8(2, texture);
     p.set_u8(3, 72);
     p.set_u32(4, colour_a);
     p.set_u16(8, 0xA400);
     p.set_frames(wrapping_cast<int16_t>(frames));
-    p.set_f32(12, Ps2Float{});
     p.set_vec4(16, position);
     p.set_vec4(32, velocity);
     p.set_u32(48, colour_a);

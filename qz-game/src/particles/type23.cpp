@@ -24,11 +24,10 @@ std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& se
     if (!slot) return {false, kParticlePoolSize};
     const uint8_t texture = particle_texture_slot(ps, 23);
     Particle& p = at(ps.particles, *slot);
-    p.set_u8(1, 0);
+    // +1 (and every byte up to +31 not written here) stays as particle_alloc cleared it.
     p.set_u8(2, texture);
     p.set_u8(3, 72);
     p.set_u32(4, colour | 0x20000000u);
-    p.set_u8(8, 0);
     p.set_u8(9, 116);
     p.set_frames(wrapping_cast<int16_t>(scaled_frame_count(ps, 10)));
     p.set_f32(12, size);

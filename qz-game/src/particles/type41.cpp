@@ -13,7 +13,7 @@ std::pair<bool, uint32_t> particle_type41_spawn(ParticleSystem& ps, Ps2Float siz
     const uint8_t texture = particle_texture_frame(ps, 41, frame).value_or(0);
     Particle& p = at(ps.particles, *slot);
     const bool from_mode = blend == 255;
-    p.set_u8(1, 0);
+    // +1 (and every byte up to +31 not written here) stays as particle_alloc cleared it.
     p.set_u8(2, texture);
     p.set_u8(3, from_mode ? static_cast<uint8_t>(68 + 4 * (mode & 1)) : blend);
     p.set_u32(4, colour);

@@ -237,6 +237,8 @@ TEST(ParticleType04, AgainstAPlainModel) {
             const Particle& p = ps.particles[0];
             EXPECT_EQ(p.vec3_at(16), (std::array{f(pos[0]), f(pos[1]), f(pos[2])})) << where;
             EXPECT_EQ(p.vec3_at(32), (std::array{f(vel[0]), f(vel[1]), f(vel[2])})) << where;
+            EXPECT_EQ(p.f32(28), f(4)) << where << ": the fourth lanes stay";
+            EXPECT_EQ(p.f32(44), f(7)) << where;
             EXPECT_EQ(p.size(), f(float(s) * 1000.0f)) << where;
             EXPECT_EQ(p.angle(), angle) << where;
             EXPECT_EQ(p.colour(), colour) << where;
@@ -348,8 +350,8 @@ TEST(ParticleType08, AgainstAPlainModel) {
     };
     for (const Case c : {Case{9, 40}, Case{10, 7}, Case{8, 12}, Case{0, 12}, Case{9, 1}}) {
         ParticleSystem ps = fp_system(c.entries == 0 ? std::nullopt : std::optional{fp_slot_table(c.entries)});
-        ASSERT_TRUE(particle_type08_spawn(ps, f(100), v4(1, 2, 3), v4(0.5f, 0.25f, -1), 0x80FF4020u, 0x00102030u,
-                                          c.frames));
+        ASSERT_TRUE(particle_type08_spawn(ps, f(100), v4(1, 2, 3, 4), v4(0.5f, 0.25f, -1, 7), 0x80FF4020u,
+                                          0x00102030u, c.frames));
         const uint8_t first_texture = ps.particles[0].texture();
         float pos[3] = {1, 2, 3};
         float size = 0.0f;
@@ -364,6 +366,7 @@ TEST(ParticleType08, AgainstAPlainModel) {
             fp_update(ps, 0);
             const Particle& p = ps.particles[0];
             EXPECT_EQ(p.vec3_at(16), (std::array{f(pos[0]), f(pos[1]), f(pos[2])})) << where;
+            EXPECT_EQ(p.f32(28), f(4)) << where << ": the fourth lane stays";
             if (before <= 1) {
                 EXPECT_FALSE(particle_slot_live(ps, 0)) << where;
                 break;
@@ -459,6 +462,7 @@ struct FpPlainPuff {
     uint32_t base, colour;
     int peak = 0, length = 0;
     bool live = true;
+    float w = 0.0f;  // the position's fourth lane
 
     void update(int t10, int t20, int t30, float time_scale) {
         size = size * ((factor - 1.0f) * time_scale + 1.0f);
@@ -509,6 +513,7 @@ void fp_expect_puff(const ParticleSystem& ps, const FpPlainPuff& m, const std::s
     EXPECT_EQ(p.puff_phase(), m.phase) << where;
     EXPECT_EQ(p.colour(), m.colour) << where;
     EXPECT_EQ(p.puff_fade_frames(), m.length) << where;
+    EXPECT_EQ(p.f32(28), f(m.w)) << where << ": the fourth lane stays";
 }
 
 // From the spawn: 10 frames of fade-in, 20 of fade-out, gone with the 30th
@@ -519,12 +524,12 @@ TEST(ParticleType23, FadesInForTenFramesThenOutForTwenty) {
         ps.frame_scale = f(scale);
         ps.time_scale = f(scale);
         uint32_t seed = 3;
-        particle_type23_spawn(ps, seed, f(0), f(1.05f), f(1.05f), f(1000), v4(1, 2, 3), 6, v4(0.5f, 0, -0.5f),
+        particle_type23_spawn(ps, seed, f(0), f(1.05f), f(1.05f), f(1000), v4(1, 2, 3, 4), 6, v4(0.5f, 0, -0.5f, 7),
                               0x00112233u);
         const Particle& p = ps.particles[0];
         const int t10 = scaled_frame_count(ps, 10), t20 = scaled_frame_count(ps, 20), t30 = scaled_frame_count(ps, 30);
         FpPlainPuff m{fp_h(p.size()), fp_h(p.f32(44)), {fp_h(p.f32(16)), fp_h(p.f32(20)), fp_h(p.f32(24))}, {0.5f, 0, -0.5f},
-                    0, p.i16(40), p.frames(), 0, 0x00112233u, p.colour(), p.puff_peak_alpha(), p.puff_fade_frames()};
+                    0, p.i16(40), p.frames(), 0, 0x00112233u, p.colour(), p.puff_peak_alpha(), p.puff_fade_frames(), true, 4.0f};
         EXPECT_EQ(p.puff_fade_frames(), 0xA5 ^ 43) << "the spawn leaves +42 and +43 as the slot held them";
         int updates = 0;
         std::vector<int> alphas;
