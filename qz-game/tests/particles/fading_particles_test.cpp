@@ -156,6 +156,18 @@ TEST(ParticleType01, WithoutAFrameTheSlotIsZero) {
     }
 }
 
+// At a frame scale of 0 the flash's life n is 0; the update takes it as 1.
+TEST(ParticleType01, ALifeOfNoFramesCountsAsOne) {
+    ParticleSystem ps = fp_system(fp_slot_table(2));
+    ps.frame_scale = f(0.0f);
+    ASSERT_TRUE(particle_type01_spawn(ps, v4(0, 0, 0), 20));
+    EXPECT_EQ(ps.particles[0].frames(), 0);
+    ps.particles[0].set_frames(5);
+    fp_update(ps, 0);
+    EXPECT_EQ(fp_alpha(ps.particles[0].colour()), 100) << "20 x 5 / 1";
+    EXPECT_EQ(ps.particles[0].texture(), 0) << "frame (1 - 4) x 9 is below 0";
+}
+
 TEST(ParticleType01, AFullPoolCountsAndWritesNothing) {
     ParticleSystem ps = fp_system(std::nullopt);
     for (uint32_t i = 0; i < kParticlePoolSize; ++i) particle_alloc(ps, 3);
