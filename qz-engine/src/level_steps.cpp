@@ -11,6 +11,7 @@
 
 #include "core/src/switches.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/water_render/bank_textures.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
@@ -44,9 +45,11 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) {
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const game::RegistryMaps& class_maps) {
     ParticleLevelData out;
     out.level = files.level;
-    if (auto banks = formats::parse_particle_banks(files.header, files.core_index, files.core); banks.ok())
+    if (auto banks = formats::parse_particle_banks(files.header, files.core_index, files.core); banks.ok()) {
         out.banks = std::move(banks).value();
-    else
+        // A picture that does not hold its own size becomes an empty entry, said once here.
+        out.banks->fx_textures = fx_texture_list(std::move(out.banks->fx_textures));
+    } else
         std::fputs(fmt::format("particles: no textures ({})\n", banks.error().message()).c_str(), stderr);
     QZ_TRY(std::vector<formats::MobyInstanceRecord> instances,
            in_level_file(formats::read_moby_instance_records(files.gameplay), "parsing moby instances",

@@ -485,6 +485,29 @@ formats::test::PacketSpec with_texture_slot(formats::test::PacketSpec p, uint32_
     return p;
 }
 
+Record16 bank_record(int32_t a, int32_t b, int32_t c, int32_t d) {
+    Record16 r;
+    const int32_t words[4] = {a, b, c, d};
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t i = 0; i < 4; ++i) r.bytes[4 * k + i] = static_cast<uint8_t>(static_cast<uint32_t>(words[k]) >> (8 * i));
+    return r;
+}
+
+void add_particle_banks(CoreWriter& core) {
+    std::vector<Rgba> colours(3);
+    colours[1] = {0, 0, 255, 0x80};
+    colours[2] = {255, 0, 0, 0x40};
+    std::vector<uint8_t> bank = formats::testing::console_palette(colours);
+    for (uint8_t p : {1, 2, 2, 1, 2, 1, 1, 2}) bank.push_back(p);  // two 2 x 2 pictures at 1024 and 1028
+    core.set_block(CoreBlockField::PartBank, bank);
+    core.set_block(CoreBlockField::FxBank, bank);
+    core.part_textures = {bank_record(0, 0, 1024, 2)};
+    core.fx_textures = {bank_record(0, 1024, 2, 2), bank_record(-1, -1, 0, 0), bank_record(0, 1028, 2, 2)};
+    // Two definitions: offsets 0 and 8 into an 8-byte blob.
+    core.part_defs = {2, 0, 0, 0, 0x44, 0, 0, 0, 24, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                      1, 2, 3, 4, 5, 6, 7, 8};
+}
+
 Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     CoreWriter core;
     std::vector<wt::TfragSpec> fragments;
@@ -609,6 +632,7 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
             }
         }
     }
+    if (spec.particle_banks) add_particle_banks(core);
     if (spec.edit_core) spec.edit_core(core);
     return {core.index(), core.data(), gs.bytes()};
 }

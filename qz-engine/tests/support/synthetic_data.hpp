@@ -170,6 +170,12 @@ struct SyntheticLevelSpec {
     std::map<int32_t, std::vector<uint8_t>> class_blocks;
     std::vector<std::array<uint8_t, 3>> moby_texture_colours;
     std::function<void(formats::testing::CoreWriter&)> edit_core;
+    // The particle and FX texture banks: one palette (index 1 blue, 2 half
+    // transparent red) and 2 x 2 pictures in each bank; part texture 0, FX
+    // textures 0 and 2 pictures, FX entry 1 empty (negative offsets), and
+    // part_defs with two definitions. Off: the core has none, and the load
+    // says "particles: no textures (level has no part_defs)".
+    bool particle_banks = false;
     std::function<void(formats::testing::GameplayWriter&)> edit_gameplay;
 };
 

@@ -63,6 +63,14 @@ std::vector<uint8_t> CoreWriter::index() const {
     table(40, shrub_classes);
     for (size_t i = 0; i < 4; ++i) table(48 + 8 * i, textures[i]);
     table(128, gadgets);
+    table(80, part_textures);
+    table(88, fx_textures);
+    if (!part_defs.empty()) {
+        out.align(16);
+        const size_t at = out.size();
+        out.add_bytes(part_defs);
+        out.put_u32(108, static_cast<uint32_t>(at));
+    }
     if (brannik_seqs) {
         out.align(16);
         const size_t at = out.size();

@@ -66,6 +66,11 @@ public:
     std::array<std::vector<Record16>, 4> textures;
     std::vector<Record16> gadgets;
     std::optional<std::array<uint32_t, 256>> brannik_seqs;
+    // The particle and FX texture tables (counts and offsets at 80 to 92) and
+    // the part_defs record (its offset at 108), in the index.
+    std::vector<Record16> part_textures;
+    std::vector<Record16> fx_textures;
+    std::vector<uint8_t> part_defs;
 
 private:
     uint32_t block_offset(std::span<const uint8_t> block);

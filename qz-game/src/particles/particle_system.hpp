@@ -225,10 +225,24 @@ struct Type02Params {
 // 79): their layout is the spawn routine's.
 using ParticleWords = std::array<uint32_t, 16>;
 
-// The four words of a type-23 request: two floats and two words.
+// The spawn record of type 4: the start size and growth are thousandths of
+// the size, the blend index picks the blend selector 68 + 4 x index.
+struct Type04Params {
+    Ps2Vec position{};
+    Ps2Vec velocity{};
+    uint32_t colour_a = 0;  // at birth
+    uint32_t colour_b = 0;  // at death
+    int32_t frames = 0;
+    int16_t start_size = 0;
+    int16_t growth = 0;
+    uint8_t blend_index = 0;
+    friend bool operator==(const Type04Params&, const Type04Params&) = default;
+};
+
+// The shape of a type-23 puff: the jitter of its position, the range of its
+// size factor per update and its size.
 struct Type23Words {
-    Ps2Float first{}, second{};
-    int32_t third = 0, fourth = 0;
+    Ps2Float jitter{}, factor_low{}, factor_high{}, size{};
     friend bool operator==(const Type23Words&, const Type23Words&) = default;
 };
 
@@ -299,19 +313,24 @@ public:
     virtual void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                        const ParticleWords& first, const ParticleWords& second) = 0;
     virtual bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) = 0;
-    virtual bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) = 0;
-    virtual bool particle_type05_spawn(ParticleSystem& ps, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& position,
-                                       const std::array<uint32_t, 3>& colour, int32_t c) = 0;
-    virtual bool particle_type08_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
-                                       const std::array<uint8_t, 16>& colour, int32_t a, int32_t b, int32_t c) = 0;
+    virtual bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) = 0;
+    // The total growth over the life, the size, the position, the low bytes
+    // of r, g, b and the frames.
+    virtual bool particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float size,
+                                       const Ps2Vec& position, const std::array<uint32_t, 3>& rgb,
+                                       int32_t frames) = 0;
+    virtual bool particle_type08_spawn(ParticleSystem& ps, Ps2Float total_growth, const Ps2Vec& position,
+                                       const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b,
+                                       int32_t frames) = 0;
     virtual bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b,
                                        const Ps2Vec& position, const Ps2Vec& vector,
                                        const std::array<int32_t, 6>& ints) = 0;
     virtual bool particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) = 0;
     // Whether it spawned and the pool slot of the new particle.
     virtual std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed,
-                                                            const Type23Words& words, const Ps2Vec& p, int32_t a,
-                                                            const Ps2Vec& q, uint32_t b) = 0;
+                                                            const Type23Words& shape, const Ps2Vec& position,
+                                                            int32_t spin_speed, const Ps2Vec& velocity,
+                                                            uint32_t colour) = 0;
     virtual bool particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size, const Ps2Vec& position,
                                        const Ps2Vec& vector, int32_t a, int32_t b) = 0;
     virtual bool particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size, Ps2Float end_size,
@@ -348,7 +367,8 @@ public:
 };
 
 // The built routines and, for the types not built yet, stand-in rows: the
-// pool's slots and the per-frame moby step are the real ones; every unbuilt
+// pool's slots, the per-frame moby step and the spawns of types 4, 5, 8 and
+// 23 (defined beside their types) are the real ones; every unbuilt
 // spawn routine refuses (counting a full pool), without a draw, and the
 // unbuilt record fills do nothing.
 class ParticleRoutinesStandIn final : public ParticleRoutines {
@@ -359,24 +379,19 @@ public:
     void particle_type79_spawn(ParticleSystem&, uint32_t&, const std::optional<ParticleSource>&, const ParticleWords&,
                                const ParticleWords&) override {}
     bool particle_type02_spawn(ParticleSystem& ps, uint32_t&, const Type02Params&) override { return refuse(ps); }
-    bool particle_type04_spawn(ParticleSystem& ps, uint32_t&, const ParticleWords&) override { return refuse(ps); }
-    bool particle_type05_spawn(ParticleSystem& ps, Ps2Float, Ps2Float, const Ps2Vec&, const std::array<uint32_t, 3>&,
-                               int32_t) override {
-        return refuse(ps);
-    }
-    bool particle_type08_spawn(ParticleSystem& ps, Ps2Float, const Ps2Vec&, const std::array<uint8_t, 16>&, int32_t,
-                               int32_t, int32_t) override {
-        return refuse(ps);
-    }
+    bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) override;
+    bool particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float size, const Ps2Vec& position,
+                               const std::array<uint32_t, 3>& rgb, int32_t frames) override;
+    bool particle_type08_spawn(ParticleSystem& ps, Ps2Float total_growth, const Ps2Vec& position,
+                               const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b, int32_t frames) override;
     bool particle_type11_spawn(ParticleSystem&, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,
                                const std::array<int32_t, 6>&) override {
         return false;
     }
     bool particle_type15_spawn(ParticleSystem& ps, uint32_t&, const ParticleWords&) override { return refuse(ps); }
-    std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t&, const Type23Words&,
-                                                    const Ps2Vec&, int32_t, const Ps2Vec&, uint32_t) override {
-        return {refuse(ps), kParticlePoolSize};
-    }
+    std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& shape,
+                                                    const Ps2Vec& position, int32_t spin_speed,
+                                                    const Ps2Vec& velocity, uint32_t colour) override;
     bool particle_type27_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&, const Ps2Vec&, int32_t,
                                int32_t) override {
         return refuse(ps);

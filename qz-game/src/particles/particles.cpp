@@ -4,6 +4,12 @@
 #include <bit>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/particles/type01.hpp"
+#include "qz-game/src/particles/type04.hpp"
+#include "qz-game/src/particles/type05.hpp"
+#include "qz-game/src/particles/type08.hpp"
+#include "qz-game/src/particles/type23.hpp"
+#include "qz-game/src/particles/type41.hpp"
 
 namespace qz::game {
 
@@ -31,7 +37,17 @@ int32_t lowest_clear_from(const ParticleSystem& ps, uint32_t from) {
 }  // namespace
 
 const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
-    static const std::array<ParticleUpdate, kParticleTypeCount> table{};
+    static const std::array<ParticleUpdate, kParticleTypeCount> table = [] {
+        std::array<ParticleUpdate, kParticleTypeCount> t{};
+        at(t, 1) = &particle_type01_update;
+        at(t, 4) = &particle_type04_update;
+        at(t, 5) = &particle_type05_update;
+        at(t, 7) = &particle_type05_update;
+        at(t, 8) = &particle_type08_update;
+        at(t, 23) = &particle_type23_update;
+        at(t, 41) = &particle_type41_update;
+        return t;
+    }();
     return table;
 }
 
@@ -123,6 +139,50 @@ std::pair<bool, uint32_t> ParticleRoutinesStandIn::particle_alloc(ParticleSystem
 uint8_t particle_texture_slot(const ParticleSystem& ps, uint64_t texture_index) {
     if (!ps.texture_table) return 0;
     return formats::fx_texture_slot(*ps.texture_table, texture_index).value_or(0);
+}
+
+std::optional<uint8_t> particle_texture_frame(const ParticleSystem& ps, uint64_t texture_index, uint64_t k) {
+    if (!ps.texture_table) return std::nullopt;
+    const formats::FxTextureSlots& table = *ps.texture_table;
+    if (texture_index >= table.addresses.size()) return std::nullopt;
+    const uint32_t address = at(table.addresses, texture_index);
+    int64_t position = 0;
+    if (address != 0) {
+        position = int64_t{static_cast<int32_t>(address)} - int64_t{static_cast<int32_t>(table.base)};
+        if (position < INT32_MIN || position > INT32_MAX) return std::nullopt;
+    }
+    if (position < 0) return std::nullopt;
+    const auto start = static_cast<uint64_t>(position);
+    const uint64_t length = table.slots.size();
+    if (start >= length || k >= length - start) return std::nullopt;
+    return at(table.slots, start + k);
+}
+
+std::optional<uint32_t> particle_spawn_slot(ParticleSystem& ps, uint8_t type) {
+    const auto [taken, slot] = qz::game::particle_alloc(ps, type);
+    if (!taken) {
+        ps.pool_full_count = strict_add(ps.pool_full_count, uint64_t{1});
+        return std::nullopt;
+    }
+    ps.created_count = strict_add(ps.created_count, uint64_t{1});
+    return slot;
+}
+
+void particle_release(ParticleSystem& ps, uint32_t slot) {
+    particle_free(ps, slot);
+    ps.killed_count = strict_add(ps.killed_count, uint64_t{1});
+}
+
+bool particle_count_down(ParticleSystem& ps, uint32_t slot) {
+    Particle& p = at(ps.particles, slot);
+    const int16_t left = p.frames();
+    if (left <= 1) {
+        p.set_frames(0);
+        particle_release(ps, slot);
+        return true;
+    }
+    p.set_frames(static_cast<int16_t>(left - 1));
+    return false;
 }
 
 }  // namespace qz::game

@@ -47,4 +47,20 @@ int32_t scaled_frame_count(const ParticleSystem& ps, int32_t n);
 // The texture slot of an effect-texture index: 0 without a table or entry.
 uint8_t particle_texture_slot(const ParticleSystem& ps, uint64_t texture_index);
 
+// The slot `k` places after the one of an effect-texture index in the same
+// slot bytes (frame k of an animated texture): none without a table, when
+// the index has no slot or when the byte lies past the end.
+std::optional<uint8_t> particle_texture_frame(const ParticleSystem& ps, uint64_t texture_index, uint64_t k);
+
+// The first three steps of every spawn: a slot taken for the type and the
+// created count raised, or the pool-full count raised and none.
+std::optional<uint32_t> particle_spawn_slot(ParticleSystem& ps, uint8_t type);
+
+// A release by an update routine: the slot freed and the killed count raised.
+void particle_release(ParticleSystem& ps, uint32_t slot);
+
+// The frame counter at +10 counted down: 1 or less becomes 0 and releases the
+// particle (true), otherwise it falls by one.
+bool particle_count_down(ParticleSystem& ps, uint32_t slot);
+
 }  // namespace qz::game

@@ -57,7 +57,7 @@ bool RecordingParticles::particle_type02_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 2);
 }
 
-bool RecordingParticles::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords&) {
+bool RecordingParticles::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params&) {
     rand_next(seed);
     return spawn(ps, 4);
 }
@@ -69,10 +69,10 @@ bool RecordingParticles::particle_type05_spawn(ParticleSystem& ps, Ps2Float, Ps2
 }
 
 bool RecordingParticles::particle_type08_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
-                                               const std::array<uint8_t, 16>& colour, int32_t a, int32_t b,
-                                               int32_t c) {
-    add("type08", uint64_t(c));
-    type08.push_back({size, position, colour, a, b, c});
+                                               const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b,
+                                               int32_t frames) {
+    add("type08", uint64_t(frames));
+    type08.push_back({size, position, velocity, colour_a, colour_b, frames});
     return spawn(ps, 8);
 }
 

@@ -84,8 +84,9 @@ struct RecordingParticles final : ParticleRoutines {
     struct Type08Spawn {
         Ps2Float size{};
         Ps2Vec position{};
-        std::array<uint8_t, 16> colour{};
-        int32_t a = 0, b = 0, c = 0;
+        Ps2Vec velocity{};
+        uint32_t colour_a = 0, colour_b = 0;
+        int32_t frames = 0;
         friend bool operator==(const Type08Spawn&, const Type08Spawn&) = default;
     };
     std::vector<Type08Spawn> type08;  // the type-8 requests handed over
@@ -104,11 +105,11 @@ struct RecordingParticles final : ParticleRoutines {
     void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                const ParticleWords& first, const ParticleWords& second) override;
     bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) override;
-    bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) override;
+    bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) override;
     bool particle_type05_spawn(ParticleSystem& ps, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& position,
                                const std::array<uint32_t, 3>& colour, int32_t c) override;
-    bool particle_type08_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
-                               const std::array<uint8_t, 16>& colour, int32_t a, int32_t b, int32_t c) override;
+    bool particle_type08_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, const Ps2Vec& velocity,
+                               uint32_t colour_a, uint32_t colour_b, int32_t frames) override;
     bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b, const Ps2Vec& position,
                                const Ps2Vec& vector, const std::array<int32_t, 6>& ints) override;
     bool particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) override;

@@ -131,18 +131,18 @@ void emitter_update(ServicesContext& ctx, uint64_t slot) {
     const Ps2Vec at = ctx.table[slot].position;
     switch ((ctx.frame + slot) % 16) {
         case 0: spawn_particle_type02(ctx, Type02Params{at}); break;
-        case 1: spawn_particle_type04(ctx, ParticleWords{}); break;
+        case 1: spawn_particle_type04(ctx, Type04Params{}); break;
         case 2: spawn_particle_type11(ctx, f(1.0f), f(2.0f), at, at, {0, 0, 1, 0, 0, 0}); break;
         case 3: spawn_particle_type15(ctx, ParticleWords{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}); break;
         case 4: spawn_particle_type27(ctx, f(0.5f), at, at, 1, 2); break;
         case 5: spawn_particle_type52(ctx, f(0.5f), f(0.25f), at, 0x80808080u, 0x40404040u, 30); break;
         case 6: spawn_particle_type74(ctx, slot, {f(1.0f), f(2.0f), f(3.0f), {}, f(2.0f)}, {}, {}, 4); break;
-        case 7: spawn_particle_type23(ctx, Type23Words{f(0.1f), f(0.2f), 3, 4}, at, 1, at, 0xffu); break;
+        case 7: spawn_particle_type23(ctx, Type23Words{f(0.1f), f(0.2f), Ps2Float::from_bits(3), Ps2Float::from_bits(4)}, at, 1, at, 0xffu); break;
         case 8: spawn_particle_type61(ctx, f(0.5f), {f(1.0f), f(2.0f)}, slot, 0); break;
         case 9: spawn_particle_type69(ctx, at, at, f(1.0f), 1, 5); break;
         case 10: spawn_particle_typed(ctx, 23); break;
         case 11: spawn_particle_type05(ctx, f(1.0f), f(2.0f), at, {1, 2, 3}, 1); break;
-        case 12: spawn_particle_type08(ctx, f(1.0f), at, {}, 1, 2, 3); break;
+        case 12: spawn_particle_type08(ctx, f(1.0f), at, {}, 1u, 2u, 3); break;
         case 13: spawn_particle_type60(ctx, f(1.0f), at, at, {1, 2, 3, 4}); break;
         case 14: spawn_particle_type79(ctx, 1, slot, ParticleWords{}, ParticleWords{}); break;
         default: moby_blob_shadow(ctx, 1.5f, slot); break;

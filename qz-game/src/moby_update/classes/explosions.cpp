@@ -106,13 +106,6 @@ ParticleWords blast_spark_record(const Ps2Vec& point, const Ps2Vec& velocity, fl
             0xffffffffu,     1u,              0u};
 }
 
-std::array<uint8_t, 16> blast_vector_bytes(const Ps2Vec& v) {
-    std::array<uint8_t, 16> out{};
-    const std::array<uint32_t, 4> w{v.x.bits, v.y.bits, v.z.bits, v.w.bits};
-    std::memcpy(out.data(), w.data(), out.size());
-    return out;
-}
-
 void blast_sparks(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& point, uint8_t variant, float s,
                   bool heavy) {
     const uint32_t a = fire_variant_colour(0x4f007fffu, variant), b = fire_variant_colour(0x1f00007fu, variant);
@@ -193,8 +186,7 @@ void blast_embers(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& 
         const uint32_t c1 = blast_fire_colour(ctx, 1, variant);
         const int32_t life = strict_add(blast_rr(ctx, blast_sc(ctx, 30), blast_sc(ctx, 45)), shift);
         if (life == 0) continue;
-        spawn_particle_type08(ctx, blast_word(200000.0f), point, blast_vector_bytes(velocity),
-                              wrapping_cast<int32_t>(c0), wrapping_cast<int32_t>(c1), life);
+        spawn_particle_type08(ctx, blast_word(200000.0f), point, velocity, c0, c1, life);
     }
 }
 

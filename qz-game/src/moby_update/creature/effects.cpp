@@ -153,8 +153,7 @@ bool spawn_particle_type23_burst(ServicesContext& ctx, const Ps2Vec& a, const Ps
         if (rand_bit16(rand_next(ctx.seed))) step = -step;
         const Ps2Float size = ps2_rand_float(ctx.seed, lo, hi);
         const uint32_t grey = field15(ctx.seed) % 208 + 48;
-        const Type23Words shape{w(0.025f), w(1.0f), std::bit_cast<int32_t>(w(1.0f).bits),
-                                std::bit_cast<int32_t>(size.bits)};
+        const Type23Words shape{w(0.025f), w(1.0f), w(1.0f), size};
         const uint32_t colour = grey | grey << 8 | grey << 16 | 96u << 24;
         const auto [spawned, index] = spawn_particle_type23(ctx, shape, a, step, b, colour);
         last = spawned;

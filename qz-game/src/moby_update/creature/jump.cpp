@@ -112,10 +112,8 @@ void creature_jump_sparks(ServicesContext& ctx, uint64_t row, const Ps2Vec& velo
                                      0.0f + v[3]};
         const Ps2Vec& p = points[i];
         const Ps2Vec sv = words(spark_velocity);
-        ParticleWords record{};
-        record = {p.x.bits,  p.y.bits,  p.z.bits, p.w.bits, sv.x.bits, sv.y.bits, sv.z.bits, sv.w.bits, colour, second,
-                  static_cast<uint32_t>(life), 30u | size << 16, 1u};
-        spawn_particle_type04(ctx, record);
+        const Type04Params params{p, sv, colour, second, life, 30, narrow<int16_t>(size), 1};
+        spawn_particle_type04(ctx, params);
     }
 }
 

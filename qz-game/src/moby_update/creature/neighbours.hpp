@@ -53,8 +53,9 @@ public:
                                        const std::array<Ps2Vec, 3>& rows) = 0;
 };
 
-// StandIn: none of them is built yet. Deaths and scatters do nothing,
-// there is no debris and every particle spawn fails as from a full pool.
+// StandIn: none of them but the type-1 flash is built yet. Deaths and
+// scatters do nothing, there is no debris and every other particle spawn
+// fails as from a full pool.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
@@ -69,7 +70,8 @@ public:
                                const SparkParams&) override {
         return false;
     }
-    bool particle_type01_spawn(ParticleSystem&, const Ps2Vec&, int32_t) override { return false; }
+    // The real flash of the particle pool.
+    bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) override;
     bool particle_type18_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const std::array<Ps2Vec, 3>&) override {
         return false;
     }

@@ -54,29 +54,30 @@ bool spawn_particle_type02(ServicesContext& ctx, const Type02Params& record) {
     return passed(ctx, routines_of(ctx).particle_type02_spawn(*ctx.particles, ctx.seed, record));
 }
 
-bool spawn_particle_type04(ServicesContext& ctx, const ParticleWords& record) {
+bool spawn_particle_type04(ServicesContext& ctx, const Type04Params& params) {
     particle_type_count(ctx.game, 4);
     if (ctx.particles == nullptr) {
         rand_next(ctx.seed);
         return true;
     }
-    return passed(ctx, routines_of(ctx).particle_type04_spawn(*ctx.particles, ctx.seed, record));
+    return passed(ctx, routines_of(ctx).particle_type04_spawn(*ctx.particles, ctx.seed, params));
 }
 
-void spawn_particle_type05(ServicesContext& ctx, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& position,
-                           const std::array<uint32_t, 3>& colour, int32_t c) {
-    if (c == 0) return;
+void spawn_particle_type05(ServicesContext& ctx, Ps2Float total_growth, Ps2Float size, const Ps2Vec& position,
+                           const std::array<uint32_t, 3>& rgb, int32_t frames) {
+    if (frames == 0) return;
     particle_type_count(ctx.game, 5);
     if (ctx.particles == nullptr) return;
-    passed(ctx, routines_of(ctx).particle_type05_spawn(*ctx.particles, size_a, size_b, position, colour, c));
+    passed(ctx, routines_of(ctx).particle_type05_spawn(*ctx.particles, total_growth, size, position, rgb, frames));
 }
 
-bool spawn_particle_type08(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position,
-                           const std::array<uint8_t, 16>& colour, int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return false;
+bool spawn_particle_type08(ServicesContext& ctx, Ps2Float total_growth, const Ps2Vec& position,
+                           const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b, int32_t frames) {
+    if (frames == 0) return false;
     particle_type_count(ctx.game, 8);
     if (ctx.particles == nullptr) return true;
-    return passed(ctx, routines_of(ctx).particle_type08_spawn(*ctx.particles, size, position, colour, a, b, c));
+    return passed(ctx, routines_of(ctx).particle_type08_spawn(*ctx.particles, total_growth, position, velocity,
+                                                              colour_a, colour_b, frames));
 }
 
 void particle_type11_load_mirror(ServicesContext& ctx) {
@@ -112,11 +113,13 @@ bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record) {
     return passed(ctx, routines_of(ctx).particle_type15_spawn(*ctx.particles, ctx.seed, record));
 }
 
-std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& words, const Ps2Vec& p,
-                                                int32_t a, const Ps2Vec& q, uint32_t b) {
+std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& shape,
+                                                const Ps2Vec& position, int32_t spin_speed, const Ps2Vec& velocity,
+                                                uint32_t colour) {
     particle_type_count(ctx.game, 23);
     if (ctx.particles == nullptr) return {false, kParticlePoolSize};
-    const auto [spawned, index] = routines_of(ctx).particle_type23_spawn(*ctx.particles, ctx.seed, words, p, a, q, b);
+    const auto [spawned, index] =
+        routines_of(ctx).particle_type23_spawn(*ctx.particles, ctx.seed, shape, position, spin_speed, velocity, colour);
     return {passed(ctx, spawned), index};
 }
 

@@ -23,13 +23,13 @@ void particle_type_count(GameState& game, uint8_t type);
 void particle_spawn_failed(GameState& game);
 
 bool spawn_particle_type02(ServicesContext& ctx, const Type02Params& record);
-bool spawn_particle_type04(ServicesContext& ctx, const ParticleWords& record);
-// Nothing at all when c is 0.
-void spawn_particle_type05(ServicesContext& ctx, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& position,
-                           const std::array<uint32_t, 3>& colour, int32_t c);
-// False without counting when c is 0.
-bool spawn_particle_type08(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position,
-                           const std::array<uint8_t, 16>& colour, int32_t a, int32_t b, int32_t c);
+bool spawn_particle_type04(ServicesContext& ctx, const Type04Params& params);
+// Nothing at all when frames is 0.
+void spawn_particle_type05(ServicesContext& ctx, Ps2Float total_growth, Ps2Float size, const Ps2Vec& position,
+                           const std::array<uint32_t, 3>& rgb, int32_t frames);
+// False without counting when frames is 0.
+bool spawn_particle_type08(ServicesContext& ctx, Ps2Float total_growth, const Ps2Vec& position,
+                           const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b, int32_t frames);
 // ints = c, d, e, f, g, h. Counted only when the system's counters moved;
 // without a particle system the load mirror runs when e is not 0.
 bool spawn_particle_type11(ServicesContext& ctx, Ps2Float a, Ps2Float b, const Ps2Vec& position,
@@ -38,8 +38,9 @@ bool spawn_particle_type11(ServicesContext& ctx, Ps2Float a, Ps2Float b, const P
 bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record);
 // Whether it spawned and the new particle's pool slot (the pool's size when
 // none was made).
-std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& words, const Ps2Vec& p,
-                                                int32_t a, const Ps2Vec& q, uint32_t b);
+std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& shape,
+                                                const Ps2Vec& position, int32_t spin_speed, const Ps2Vec& velocity,
+                                                uint32_t colour);
 bool spawn_particle_type27(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, const Ps2Vec& vector,
                            int32_t a, int32_t b);
 bool spawn_particle_type52(ServicesContext& ctx, Ps2Float start_size, Ps2Float end_size, const Ps2Vec& position,

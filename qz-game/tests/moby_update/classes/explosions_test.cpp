@@ -190,10 +190,8 @@ BlastModel blast_model(const ExplosionRecord& r, bool with_source, const Ps2Vec&
         const int32_t life = ps2_rand_range(m.seed, 30, 45) - (heavy ? 5 : 0);
         if (life == 0) continue;
         ++m.ember_requests;
-        const uint32_t w[4] = {word_of(rx * k).bits, word_of(ry * k).bits, word_of(rz * k).bits, 0};
-        RecordingParticles::Type08Spawn e{word_of(200000.0f), p, {}, int32_t(c0), int32_t(c1), life};
-        std::memcpy(e.colour.data(), w, 16);
-        m.embers.push_back(e);
+        const Ps2Vec velocity{word_of(rx * k), word_of(ry * k), word_of(rz * k), Ps2Float::from_bits(0)};
+        m.embers.push_back(RecordingParticles::Type08Spawn{word_of(200000.0f), p, velocity, c0, c1, life});
     }
     // Shells.
     if (with_source) {

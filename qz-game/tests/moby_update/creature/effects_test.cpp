@@ -416,8 +416,7 @@ TEST(SpawnParticleType23Burst, FourDrawsAParticleAndTheFadeOfEachOneMade) {
         uint32_t model = start;
         for (size_t i = 0; i < handed.size(); ++i) {
             const BurstDraws d = burst_model(model, 60000.0f, 140000.0f);
-            EXPECT_EQ(handed[i].words, (Type23Words{w(0.025f), w(1.0f), std::bit_cast<int32_t>(1.0f),
-                                                    std::bit_cast<int32_t>(d.size)}))
+            EXPECT_EQ(handed[i].words, (Type23Words{w(0.025f), w(1.0f), w(1.0f), w(d.size)}))
                 << c.name;
             EXPECT_EQ(handed[i].a, d.step) << c.name;
             EXPECT_EQ(handed[i].b, d.grey | d.grey << 8 | d.grey << 16 | 96u << 24) << c.name;
@@ -449,7 +448,7 @@ TEST(SpawnParticleType23Burst, StepsAndGreysCoverTheirRanges) {
         hi_step = std::max(hi_step, r.a);
         lo_grey = std::min(lo_grey, r.b & 0xFF);
         hi_grey = std::max(hi_grey, r.b & 0xFF);
-        const float size = std::bit_cast<float>(r.words.fourth);
+        const float size = r.words.size.to_host();
         EXPECT_GE(size, 1.0f);
         EXPECT_LT(size, 2.0f);
     }

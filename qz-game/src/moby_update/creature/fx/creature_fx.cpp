@@ -39,8 +39,7 @@ bool creature_fx_emit(ServicesContext& ctx, const FxShape& shape, const Ps2Vec& 
         particle_type_count(ctx.game, kCreatureFxParticleType);
         return true;
     }
-    const Type23Words words{shape.jitter, shape.low, wrapping_cast<int32_t>(shape.high.bits),
-                            wrapping_cast<int32_t>(shape.size.bits)};
+    const Type23Words words{shape.jitter, shape.low, shape.high, shape.size};
     const auto [spawned, index] = spawn_particle_type23(ctx, words, position, spin, velocity, colour);
     if (!spawned) return false;
     Particle& p = at(ctx.particles->particles, index);

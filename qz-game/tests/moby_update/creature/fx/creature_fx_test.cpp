@@ -83,10 +83,10 @@ TEST(CreatureFx, EmitCountsAndFillsTheRecord) {
     EXPECT_EQ(l.game.particle_types.counts.at(23), 1u);
     ASSERT_EQ(l.rig->particles.type23.size(), 1u);
     const auto& asked = l.rig->particles.type23[0];
-    EXPECT_EQ(asked.words.first, kShape.jitter);
-    EXPECT_EQ(asked.words.second, kShape.low);
-    EXPECT_EQ(static_cast<uint32_t>(asked.words.third), kShape.high.bits);
-    EXPECT_EQ(static_cast<uint32_t>(asked.words.fourth), kShape.size.bits);
+    EXPECT_EQ(asked.words.jitter, kShape.jitter);
+    EXPECT_EQ(asked.words.factor_low, kShape.low);
+    EXPECT_EQ(asked.words.factor_high, kShape.high);
+    EXPECT_EQ(asked.words.size, kShape.size);
     EXPECT_EQ(asked.p, v4(1, 2, 3, 4));
     EXPECT_EQ(asked.a, -7);
     EXPECT_EQ(asked.q, v4(5, 6, 7));
@@ -137,8 +137,8 @@ TEST(CreatureFx, SplashEmitsTwoDropsAtAThenThreeSparksAtB) {
         EXPECT_EQ(asked[i].a, r) << i;
         EXPECT_EQ(asked[i].p, v4(1, 0, 0));
         EXPECT_EQ(asked[i].b, 0x7f204080u);
-        EXPECT_EQ(asked[i].words.first, f(0.1f));
-        EXPECT_EQ(static_cast<uint32_t>(asked[i].words.fourth), f(1.5f).bits);
+        EXPECT_EQ(asked[i].words.jitter, f(0.1f));
+        EXPECT_EQ(asked[i].words.size, f(1.5f));
         const Particle& rec = l.particles->particles.at(i);
         EXPECT_EQ(rec.u16(10), formats::ps2_scale_frames(f(2.0f), 30));
         EXPECT_EQ(rec.u8(42), 127);
@@ -148,8 +148,8 @@ TEST(CreatureFx, SplashEmitsTwoDropsAtAThenThreeSparksAtB) {
         EXPECT_EQ(asked[i].a, spins[i - 2]);
         EXPECT_EQ(asked[i].p, v4(0, 1, 0));
         EXPECT_EQ(asked[i].b, 0x7fffffffu);
-        EXPECT_EQ(asked[i].words.first, f(0.05f));
-        EXPECT_EQ(static_cast<uint32_t>(asked[i].words.third), f(0.97f).bits);
+        EXPECT_EQ(asked[i].words.jitter, f(0.05f));
+        EXPECT_EQ(asked[i].words.factor_high, f(0.97f));
         EXPECT_EQ(asked[i].q, v4(0, 0, 9));
         EXPECT_EQ(l.particles->particles.at(i).u16(10), formats::ps2_scale_frames(f(2.0f), 6));
     }

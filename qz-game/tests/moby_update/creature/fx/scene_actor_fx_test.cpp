@@ -275,12 +275,12 @@ TEST(CreatureMotionFx, StepsAndSizes) {
     ASSERT_EQ(asked.size(), 7u);
     const float k = std::fmin(1.0f / 1.026f, 1.0f);
     EXPECT_EQ(asked[0].p.z, f(10.0f + (-0.025f - 0.025f * k)));
-    EXPECT_EQ(asked[0].words.first, f(0.02f * k + 0.01f));
-    EXPECT_EQ(static_cast<uint32_t>(asked[0].words.fourth), f(44000.0f * k + 6000.0f).bits);
+    EXPECT_EQ(asked[0].words.jitter, f(0.02f * k + 0.01f));
+    EXPECT_EQ(asked[0].words.size, f(44000.0f * k + 6000.0f));
     EXPECT_EQ(asked[0].b, 0x503030ffu);
     EXPECT_EQ(asked[2].p.z, f(10.0f + (-0.01f - 0.015f * k)));
     EXPECT_EQ(asked[2].a, 16);
-    EXPECT_EQ(static_cast<uint32_t>(asked[2].words.fourth), f(25000.0f * k + 5000.0f).bits);
+    EXPECT_EQ(asked[2].words.size, f(25000.0f * k + 5000.0f));
     EXPECT_EQ(asked[6].b, 0x7fffffffu);
 }
 
@@ -311,11 +311,11 @@ TEST(CreatureMotionFx, APosedActorTakesItsJointsScaleAndAxis) {
         };
         EXPECT_EQ(asked[0].p, at(-0.025f - 0.025f * l_)) << stretch;
         EXPECT_EQ(asked[1].p, asked[0].p) << stretch;
-        EXPECT_EQ(asked[0].words.first, f(0.02f * l_ + 0.01f)) << stretch;
-        EXPECT_EQ(static_cast<uint32_t>(asked[0].words.fourth), f(44000.0f * l_ + 6000.0f).bits) << stretch;
+        EXPECT_EQ(asked[0].words.jitter, f(0.02f * l_ + 0.01f)) << stretch;
+        EXPECT_EQ(asked[0].words.size, f(44000.0f * l_ + 6000.0f)) << stretch;
         for (size_t i = 2; i < 7; ++i) EXPECT_EQ(asked[i].p, at(-0.01f - 0.015f * l_)) << stretch << " " << i;
-        EXPECT_EQ(asked[2].words.first, f(0.015f * l_ + 0.01f)) << stretch;
-        EXPECT_EQ(static_cast<uint32_t>(asked[2].words.fourth), f(25000.0f * l_ + 5000.0f).bits) << stretch;
+        EXPECT_EQ(asked[2].words.jitter, f(0.015f * l_ + 0.01f)) << stretch;
+        EXPECT_EQ(asked[2].words.size, f(25000.0f * l_ + 5000.0f)) << stretch;
         // The glows live 6 ticks and fade from 80, the trail 2 from 127.
         std::vector<Particle> made;
         for (const Particle& r : l.particles->particles)

@@ -1,0 +1,101 @@
+// The particle load step on synthetic levels: the texture banks (or the line
+// that says they are missing), and the emitter sources of the level's own
+// class maps, with the private blocks of 224 bytes and more taken.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/tests/support/level_fuzzing.hpp"
+#include "qz-engine/tests/support/particle_level.hpp"
+#include "qz-formats/src/moby/moby_instances.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace test_support;
+
+struct PltLoaded {
+    Res<ParticleLevelData> data;
+    std::string err;
+    std::vector<formats::MobyInstanceRecord> instances;
+};
+
+PltLoaded plt_load(const SyntheticLevelSpec& spec, const game::RegistryMaps& maps) {
+    const LevelFileBytes b = synthetic_level_bytes(spec);
+    const formats::CoreHeader header = formats::read_core_header(b.index, b.core.size()).value();
+    const fs::path dir = "/nonexistent";
+    const LevelFiles files{dir, 1, header, b.index, b.core, b.gs_ram, b.gameplay};
+    ::testing::internal::CaptureStderr();
+    Res<ParticleLevelData> data = load_particle_level_data(files, maps);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    auto instances = formats::read_moby_instance_records(b.gameplay);
+    return {std::move(data), std::move(err),
+            instances.ok() ? std::move(instances).value() : std::vector<formats::MobyInstanceRecord>{}};
+}
+
+TEST(ParticleLevelLoad, TheBanksAndTheEmittersOfTheLevel) {
+    const PltLoaded l = plt_load(particle_level_spec(), particle_emitter_maps());
+    ASSERT_TRUE(l.data.ok()) << l.data.error().message();
+    EXPECT_EQ(l.err, "");
+    const ParticleLevelData& d = *l.data;
+    EXPECT_EQ(d.level, 1u);
+    ASSERT_TRUE(d.banks.has_value());
+    ASSERT_EQ(d.banks->part_textures.size(), 1u);
+    EXPECT_EQ(d.banks->part_textures[0].width, 2u);
+    ASSERT_EQ(d.banks->fx_textures.size(), 3u);
+    EXPECT_TRUE(d.banks->fx_textures[0].has_value());
+    EXPECT_FALSE(d.banks->fx_textures[1].has_value()) << "an entry with negative offsets is empty";
+    ASSERT_TRUE(d.banks->fx_textures[2].has_value());
+    EXPECT_EQ(d.banks->fx_textures[2]->rgba.size(), 16u);
+    EXPECT_EQ(d.banks->part_defs.count, 2u);
+
+    // Instances 1 (224 bytes) and 4 (300 bytes); 2 holds 223 and 3 is of another class.
+    ASSERT_EQ(d.emitter_sources.size(), 2u);
+    const uint64_t want[] = {1, 4};
+    const size_t sizes[] = {224, 300};
+    const float xs[] = {2.0f, 5.0f};
+    for (size_t k = 0; k < 2; ++k) {
+        const ParticleEmitterSource& s = d.emitter_sources[k];
+        EXPECT_EQ(s.instance, want[k]);
+        EXPECT_EQ(s.pvars.size(), sizes[k]);
+        EXPECT_EQ(s.pvars[5], static_cast<uint8_t>(5 * 7 + sizes[k]));
+        EXPECT_EQ(s.position, (std::array<float, 3>{xs[k], 2.0f, 2.0f}));
+        EXPECT_EQ(s.rotation, (std::array<float, 3>{0.0f, 0.0f, 0.5f}));
+        EXPECT_EQ(s.flag, l.instances[want[k]].u8(36));
+    }
+}
+
+TEST(ParticleLevelLoad, WithoutBanksOneLineAndTheLoadGoesOn) {
+    SyntheticLevelSpec spec = particle_level_spec();
+    spec.particle_banks = false;
+    const PltLoaded l = plt_load(spec, particle_emitter_maps());
+    ASSERT_TRUE(l.data.ok());
+    EXPECT_EQ(l.err, "particles: no textures (level has no part_defs)\n");
+    EXPECT_FALSE(l.data->banks.has_value());
+    EXPECT_EQ(l.data->emitter_sources.size(), 2u);
+}
+
+TEST(ParticleLevelLoad, OnlyClassesTheLevelsMapsGiveTheEmitterRoutine) {
+    game::RegistryMaps other = particle_emitter_maps();
+    other.class_routines[static_cast<uint16_t>(kParticleEmitterClass)] = game::kUnportedEmitterRoutine + 0x100;
+    other.class_routines[501] = game::kUnportedEmitterRoutine;
+    const PltLoaded l = plt_load(particle_level_spec(), other);
+    ASSERT_TRUE(l.data.ok());
+    ASSERT_EQ(l.data->emitter_sources.size(), 0u) << "class 501's block holds 16 bytes; 900 has another routine";
+    const PltLoaded none = plt_load(particle_level_spec(), game::RegistryMaps{});
+    EXPECT_TRUE(none.data->emitter_sources.empty());
+}
+
+TEST(ParticleLevelLoad, ABrokenInstanceSectionIsTheStepsError) {
+    SyntheticLevelSpec spec = particle_level_spec();
+    spec.edit_gameplay = [](formats::testing::GameplayWriter& g) { g.set_section("moby_instances", std::vector<uint8_t>{1, 2, 3}); };
+    const PltLoaded l = plt_load(spec, particle_emitter_maps());
+    ASSERT_FALSE(l.data.ok());
+    EXPECT_NE(l.data.error().message().find("parsing moby instances"), std::string::npos) << l.data.error().message();
+}
+
+}  // namespace
+}  // namespace qz::engine
