@@ -18,6 +18,7 @@
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/particle_render/particle_plugin.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
@@ -160,8 +161,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
                           "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
         named(n);
     app.add_plugin<SkyStarsPlugin>();
-    for (const char* n : {"FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin", "HudPlugin"})
-        named(n);
+    for (const char* n : {"FogStatePlugin", "ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin"}) named(n);
+    app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
                           "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})
