@@ -22,15 +22,14 @@ using platform::World;
 void HudTickSoundOut::play(gameplay::Play& play, uint64_t moby, uint32_t sound, World& world) {
     gameplay::AudioState* audio = world.resource_bypass_change<gameplay::AudioState>();
     game::TickState& tick = play.game.tick;
-    if (audio == nullptr || moby >= tick.mobys.size()) return;
+    if (audio == nullptr || starts_ == nullptr || moby >= tick.mobys.size()) return;
     game::BorrowCell<gameplay::AudioState> cell(*audio);
     gameplay::TickSoundData data;
     data.owner = moby;
     data.tick = tick.frame;
     data.audio = &cell;
     data.listener = gameplay::listener_from_camera(tick.camera.view);
-    gameplay::SoundStartsStandIn starts;
-    gameplay::EngineTickSoundServices services(data, starts);
+    gameplay::EngineTickSoundServices services(data, *starts_);
     HudRender* hud = world.resource_bypass_change<HudRender>();
     uint32_t own_seed = 0;
     services.sound_play_for_moby(tick.mobys[moby], sound, 0, hud ? hud->sound_seed : own_seed);

@@ -14,6 +14,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/labels.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-game/src/hud/hud_state.hpp"
 
 namespace qz::engine {
@@ -37,10 +38,17 @@ public:
     virtual void play(gameplay::Play& play, uint64_t moby, uint32_t sound, platform::World& world) = 0;
 };
 
-// The tick's sound services over the audio state (nothing plays without one).
+// The tick's sound services over the audio state (nothing plays without
+// one), starting sounds through `starts`.
 class HudTickSoundOut final : public HudSoundOut {
 public:
+    explicit HudTickSoundOut(std::shared_ptr<gameplay::SoundStarts> starts =
+                                 std::make_shared<gameplay::SoundStartsStandIn>())
+        : starts_(std::move(starts)) {}
     void play(gameplay::Play& play, uint64_t moby, uint32_t sound, platform::World& world) override;
+
+private:
+    std::shared_ptr<gameplay::SoundStarts> starts_;
 };
 
 // Until the HUD is drawn into its 512x416 targets: the frame's draw list,
