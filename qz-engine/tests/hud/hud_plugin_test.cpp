@@ -35,11 +35,12 @@ void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (size_t k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
 }
 
-// A gameplay file whose language slot 0 holds one text block with the
-// messages 101 "Hello" and 102 "Got %d", slot 2 none (offset 0).
+// A gameplay file whose language slots 0 and 1 hold one text block with
+// the messages 101 "Hello" and 102 "Got %d", slot 2 none (offset 0).
 std::vector<uint8_t> gameplay_with_texts() {
     std::vector<uint8_t> g(48, 0);
     put_u32(g, 16, 48);
+    put_u32(g, 20, 48);
     std::vector<uint8_t> block(8 + 32, 0);
     put_u32(block, 0, 2);
     const std::string texts[] = {"Hello", "Got %d"};
@@ -86,10 +87,23 @@ TEST(HudLevelStep, ReadsTheHeaderTheBanksTheFontsAndTheTexts) {
     EXPECT_EQ(std::string(data->messages[1].text.begin(), data->messages[1].text.end()), "Got %d");
     EXPECT_EQ(data->language, 0u);
 
+    auto second = f.load(1);
+    ASSERT_TRUE(second.ok()) << second.error().alternate();
+    EXPECT_EQ(second->messages.size(), 2u) << "slot 1's block";
+
     auto no_texts = f.load(2);
     ASSERT_TRUE(no_texts.ok()) << no_texts.error().alternate();
     EXPECT_TRUE(no_texts->messages.empty()) << "a slot without a text block gives no messages";
     EXPECT_EQ(no_texts->language, 2u);
+
+    // A slot past the eight is an error, whatever the word after the table holds.
+    HudFolder past("hud-level-step-past");
+    past.gameplay.insert(past.gameplay.begin() + 48, 16, 0);
+    put_u32(past.gameplay, 16, 64);
+    auto ninth = past.load(8);
+    ASSERT_FALSE(ninth.ok());
+    EXPECT_NE(ninth.error().alternate().find("level text"), std::string::npos) << ninth.error().alternate();
+    ASSERT_TRUE(past.load(0).ok()) << past.load(0).error().alternate();
 
     // A bank the header names is read from its own file.
     put(f.level("hud_header.bin"), hud_level_header({0, 64, 0, 0, 0}));
