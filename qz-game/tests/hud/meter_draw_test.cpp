@@ -563,6 +563,8 @@ TEST(TrickPanel, StylesAndTheTrickNames) {
         {3, 1, {2, 0, 0, 0}, 3, {"9", "9", "Flip + 3 Flips", "Flip + 3 Flips"}},
         // A count of 3 counts the ids: the third is 0, so one trick.
         {3, 3, {1, 2, 0, 5}, 3, {"9", "9", "Grab + 3 Flips", "Grab + 3 Flips"}},
+        // All four ids set: three tricks.
+        {3, 3, {1, 2, 1, 2}, 0, {"9", "9", "Grab + Flip + Grab", "Grab + Flip + Grab"}},
         {3, 4, {1, 1, 1, 1}, 1, {"9", "9", "Single", "Single"}},
         {3, 4, {1, 1, 1, 1}, 3, {"9", "9", "Double", "Double"}},
         {4, 4, {1, 1, 1, 1}, 5, {"9", "9", "Triple", "Triple"}},
