@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/src/switches.hpp"
+#include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/water_render/bank_textures.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
@@ -70,7 +71,33 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const g
     }
     return out;
 }
-Res<HudLevelData> load_level_hud_data(const LevelFiles&) { return HudLevelData{}; }
+Res<HudLevelData> load_level_hud_data(const LevelFiles& files, uint32_t language) {
+    const auto level_file = [&](const std::string& name) { return fmt::format("levels/{:02}/{}", files.level, name); };
+    HudLevelData out;
+    QZ_TRY(std::vector<uint8_t> header, read_level_file(files.data_dir, files.level, "hud_header.bin"));
+    QZ_CHECK(of_level_file(formats::read_hud_header(header), level_file("hud_header.bin")));
+    std::array<std::vector<uint8_t>, formats::kHudBankCount> bank_bytes;
+    std::array<Bytes, formats::kHudBankCount> banks;
+    for (size_t n = 0; n < formats::kHudBankCount; ++n) {
+        auto size = formats::read_u32_at(header, 84 + 4 * n);
+        if (!size.ok() || *size == 0) continue;
+        QZ_TRY(bank_bytes[n], with_context(read_level_file(files.data_dir, files.level, fmt::format("hud_bank_{}.bin", n)),
+                                           fmt::format("hud bank {}", n)));
+        banks[n] = bank_bytes[n];
+    }
+    QZ_TRY(out.hud, in_level_file(formats::read_hud_banks(header, banks), "parsing hud", level_file("hud_header.bin")));
+    QZ_TRY(std::vector<uint8_t> overlay, read_level_file(files.data_dir, files.level, "overlay.bin"));
+    QZ_TRY(out.fonts, in_level_file(formats::read_glyph_tables(overlay), "glyph tables", level_file("overlay.bin")));
+    out.language = language;
+    // A slot whose offset is 0 has no text block: the HUD shows the missing
+    // message's text wherever it asks for one.
+    auto offset = formats::read_u32_at(files.gameplay, 16 + 4 * uint64_t{language});
+    if (language < formats::kLanguageSlots && offset.ok() && *offset == 0) return out;
+    QZ_TRY(out.messages,
+           in_level_file(formats::read_language_text(files.gameplay, language), "level text", files.names.gameplay));
+    return out;
+}
+Res<HudLevelData> load_level_hud_data(const LevelFiles& files) { return load_level_hud_data(files, game_language()); }
 Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }
 SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}; }
 std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,

@@ -17,6 +17,9 @@
 #include "qz-formats/src/level/collision.hpp"
 #include "core/src/error.hpp"
 #include "qz-formats/src/level/level_core.hpp"
+#include "qz-formats/src/ui/glyphs.hpp"
+#include "qz-formats/src/ui/hud_banks.hpp"
+#include "qz-formats/src/ui/text_block.hpp"
 #include "qz-formats/src/world/effect_banks.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
@@ -58,7 +61,14 @@ struct ParticleLevelData {
     std::optional<formats::ParticleBanks> banks;  // none: the banks did not read
     std::vector<ParticleEmitterSource> emitter_sources;
 };
-struct HudLevelData {};
+// The level's HUD: its header and banks, the three fonts of its overlay and
+// its messages in the language of the load.
+struct HudLevelData {
+    formats::HudBanks hud;
+    formats::GlyphTables fonts;
+    std::vector<formats::TextMessage> messages;
+    uint32_t language = 0;
+};
 struct WaterLevelData {};
 // The sea's effect textures and bank, by key.
 using SeaFxBank = std::map<uint32_t, std::vector<uint8_t>>;
@@ -107,6 +117,13 @@ Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<c
 // tables and whose private variables hold more than 223 bytes.
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const game::RegistryMaps& class_maps);
+// The level's "hud_header.bin", the bank files its header names
+// ("hud_bank_<n>.bin"), the fonts found in its "overlay.bin" and the
+// messages of the language slot `language` of its gameplay file (none when
+// the slot has no text block). The first failure ends it, under the name of
+// the file or the step.
+Res<HudLevelData> load_level_hud_data(const LevelFiles& files, uint32_t language);
+// The same in the game's text language.
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);
 SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);

@@ -19,6 +19,7 @@
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/particle_render/particle_plugin.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
@@ -162,7 +163,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
         named(n);
     app.add_plugin<SkyStarsPlugin>();
     app.add_plugin<FogStatePlugin>();
-    for (const char* n : {"ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin", "HudPlugin"}) named(n);
+    for (const char* n : {"ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin"}) named(n);
+    app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
                           "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})

@@ -106,8 +106,9 @@ TEST(DataFiles, SpecialFilesAtEveryReadPlace) {
 }
 
 TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
-    const SyntheticLevelSpec spec;
-    const fs::path root = synthetic_folder("load-first");
+    SyntheticLevelSpec spec;
+    spec.hud = true;
+    const fs::path root = synthetic_folder("load-first", {{1, spec}});
     ScopedEnv env({{"QZ_NO_LIGHT", std::nullopt}});
     auto r = load_level_now(root, 1);
     ASSERT_TRUE(r.ok()) << r.error().debug();
@@ -120,7 +121,8 @@ TEST(LevelLoad, FirstGameLevelIntoOneRecord) {
     EXPECT_TRUE(d.collision.has_value());
     EXPECT_EQ(d.moby_class_ids, (std::vector<uint32_t>{7, 0x1234}));
     EXPECT_EQ(d.gameplay, first_game_level_plain(1, spec).at("levels/01/gameplay_ntsc.bin"));
-    EXPECT_TRUE(d.hud.has_value());
+    ASSERT_TRUE(d.hud.has_value());
+    EXPECT_EQ(d.hud->fonts.tables[0][4 * 'A' + 3], 10) << "the fonts of the overlay";
     EXPECT_FALSE(d.sound.has_value());
 
     // The bake replaced the stored colours; QZ_NO_LIGHT set to anything but "0" keeps them.
@@ -350,6 +352,7 @@ TEST(LevelLoad, AFailedLevelLoadNamesTheLevelAndTheFile) {
 TEST(LevelLoad, ALevelWhoseCollisionDoesNotParseStillLoads) {
     SyntheticLevelSpec spec;
     spec.collision = false;
+    spec.hud = true;
     const fs::path root = synthetic_folder("no-collision", {{1, spec}});
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();

@@ -489,6 +489,74 @@ TEST_F(QuelmDemo, WalkingUpToTheGoldBoltCollectsItOnce) {
     EXPECT_EQ(rises, (std::vector<int32_t>{1})) << ticks.back().line;
 }
 
+// The HUD of a trace line: its draw items and the values the health and
+// bolt meters show (none without a HUD).
+struct HudTick {
+    uint64_t items = 0;
+    int32_t health = 0, bolts = 0;
+};
+std::optional<HudTick> hud_of(const TraceTick& t) {
+    const size_t at = t.line.find("| hud items ");
+    if (at == std::string::npos) return std::nullopt;
+    HudTick h;
+    unsigned long long items = 0;
+    if (std::sscanf(t.line.c_str() + at, "| hud items %llu health %d bolt %d", &items, &h.health, &h.bolts) != 3)
+        return std::nullopt;
+    h.items = items;
+    return h;
+}
+
+// The HUD follows the walk over the bolts: at every pick-up the bolt meter
+// opens (the HUD draws more items) and shows the new count from the next
+// frame on; standing still before the walk the HUD draws nothing, and its
+// health meter shows the hero's health once open.
+TEST_F(QuelmDemo, TheHudsBoltMeterShowsTheBoltsHePicksUp) {
+    const std::vector<TraceTick> ticks = trace(kBoltWalkFrames, {{"QZ_PLAY_SCRIPT", kBoltWalkScript}});
+    ASSERT_GE(ticks.size(), kBoltWalkFrames - 1);
+    std::vector<int32_t> shown;  // the bolt meter's values, as they change
+    uint64_t most_items = 0;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const std::optional<HudTick> hud = hud_of(ticks[k]);
+        // The first line comes before the first frame's HUD build.
+        if (k == 0 && !hud) continue;
+        ASSERT_TRUE(hud) << "the demo level has a HUD: " << ticks[k].line;
+        most_items = std::max(most_items, hud->items);
+        if (shown.empty() || hud->bolts != shown.back()) shown.push_back(hud->bolts);
+        // The trace line comes before the frame's HUD build: the meter
+        // shows the count of the tick before.
+        if (k > 0 && bolts_of(ticks[k - 1]) != bolts_of(ticks[k]) && k + 1 < ticks.size()) {
+            const std::optional<HudTick> next = hud_of(ticks[k + 1]);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->bolts, bolts_of(ticks[k])) << ticks[k + 1].line;
+            EXPECT_GT(next->items, 0u) << "the bolt meter is drawn: " << ticks[k + 1].line;
+        }
+    }
+    const int32_t start = bolts_of(ticks.front());
+    std::vector<int32_t> counts;
+    int32_t sum = start;
+    for (const int32_t v : D::kBoltValues) counts.push_back(sum += v);
+    ASSERT_FALSE(shown.empty());
+    std::vector<int32_t> picked(shown.begin() + 1, shown.end());
+    EXPECT_EQ(picked, counts) << ticks.back().line;
+    EXPECT_GT(most_items, 0u);
+    EXPECT_EQ(hud_of(ticks[5])->items, 0u) << "nothing to show before the walk: " << ticks[5].line;
+}
+
+// Without its HUD header the level plays on without a HUD: one line on
+// standard error names the file.
+TEST_F(QuelmDemo, WithoutItsHudHeaderTheLevelPlaysWithoutAHud) {
+    fs::remove(data / "levels/01/hud_header.bin");
+    const ProgramRun run = play(20, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t line = run.err.find("hud: ");
+    ASSERT_NE(line, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("levels/01/hud_header.bin", line), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("hud: ", line + 1), std::string::npos) << "one line: " << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GE(ticks.size(), 18u) << run.out;
+    for (const TraceTick& t : ticks) EXPECT_NE(t.line.find("| hud - |"), std::string::npos) << t.line;
+}
+
 // The same script twice gives the same trace, line for line; the digests of
 // the game's records after every 60th tick and the last are pinned.
 TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {

@@ -6,6 +6,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 
 namespace qz::engine::gameplay {
@@ -52,11 +53,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
-        v.digest);
+        v.hud ? fmt::format("items {} health {} bolt {}", v.hud->items, v.hud->health, v.hud->bolts) : "-", v.digest);
     return line;
 }
 
@@ -108,6 +109,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         }
     }
     v.fade = play.game.game.fade_level.to_host();
+    if (const HudRender* hud = w.resource<HudRender>(); hud && hud->state)
+        v.hud = PlayTraceValues::HudShown{hud->items.size(), hud->state->slots[1].shown, hud->state->slots[2].shown};
     game::Digest digest;
     game::digest_fields(digest, play.game);
     v.digest = digest.finish();

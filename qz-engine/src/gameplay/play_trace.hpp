@@ -61,6 +61,13 @@ struct PlayTraceValues {
     uint64_t worn_shown = 0, worn_items = 0;
     std::optional<std::array<float, 3>> worn_wrench, worn_pack;
     float fade = 0;  // the screen's fade level (0 clear, 1 black)
+    // The HUD as its last build left it: its draw items and the values the
+    // health and bolt meters show (none without a HUD).
+    struct HudShown {
+        uint64_t items = 0;
+        int32_t health = 0, bolts = 0;
+    };
+    std::optional<HudShown> hud;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;
@@ -74,7 +81,7 @@ std::string play_trace_line(const PlayTraceValues& v);
 
 // The values after a tick: the hero, its moby, the follow camera, the seed,
 // the moby table, the game state's bolts, the live particles, the worn
-// items and the digest of the game's records.
+// items, the HUD and the digest of the game's records.
 PlayTraceValues play_trace_values(const platform::World& w, const Play& play);
 
 }  // namespace qz::engine::gameplay

@@ -1,4 +1,5 @@
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/hud_level_files.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -804,6 +805,7 @@ SyntheticLevelSpec demo_spec() {
     spec.hand_items = true;
     spec.attached_items = true;  // the vure redar, the back pack and Zinko
     spec.camera_records = 2;
+    spec.hud = true;  // the HUD's header and fonts
     // The placed classes (the moby section itself is written by edit_gameplay).
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
     for (size_t k = 0; k < D::kMobyCount; ++k)
@@ -838,6 +840,7 @@ void write_demo_folder(const fs::path& dir) {
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;
     start.model_classes = {{8, D::kWrenchClass}};  // the wrench's definition names its model
+    start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     write_start_state_files(dir, start);
 }
 

@@ -41,7 +41,10 @@
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
-//   state and the hand items are read from.
+//   state and the hand items are read from;
+// - the HUD: a HUD header with the sequences the meters ask for, and the
+//   three fonts' glyph tables in the overlay (hud_level_files.hpp), so the
+//   health and bolt meters open as the game's values change.
 //
 // A later capability that a player sees or feels adds its object, place or
 // state here (and a DemoLevel constant naming it), and shows it in the

@@ -94,10 +94,11 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     for (uint32_t i = 0; i < 37; ++i) definitions.put_u32(76 * i, 0x700 + i).put_u32(76 * i + 8, slot_of(i));
     for (const auto& [item, model_class] : spec.model_classes) definitions.put_u32(76 * item + 16, model_class);
     definitions.resize(76 * 37);
-    const std::vector<OverlaySectionSpec> sections = {
+    std::vector<OverlaySectionSpec> sections = {
         {kFixtureVendorAt, vendor_items(), 1},
         {kFixtureDefinitionsAt, definitions.take(), 1},
         {0x2B0000, word_bytes(give_item_site(kFixtureVendorAt, kFixtureDefinitionsAt)), 1}};
+    sections.insert(sections.end(), spec.extra_overlay_sections.begin(), spec.extra_overlay_sections.end());
     const std::vector<uint8_t> overlay = overlay_file(sections);
     for (uint32_t level : spec.overlay_levels) put_file(root / fmt::format("levels/{:02}/overlay.bin", level), overlay);
 }

@@ -10,10 +10,14 @@
 #include <map>
 #include <vector>
 
+#include "qz-formats/tests/support/program_writers.hpp"
+
 namespace qz::engine::test_support {
 
 struct StartStateFiles {
     std::vector<uint32_t> overlay_levels = {0, 1};
+    // Sections the overlays carry after their own.
+    std::vector<formats::testing::OverlaySectionSpec> extra_overlay_sections;
     int32_t max_hit_points = 8;
     int32_t bolts = 250;
     int32_t play_time = 1200;

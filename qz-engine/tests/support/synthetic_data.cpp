@@ -1,5 +1,6 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
+#include "qz-engine/tests/support/hud_level_files.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -790,11 +791,17 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
     } else if (!spec.help_log_table.empty() || spec.map_tables) {
         files[dir + "overlay.bin"] = synthetic_tables_overlay(level, spec);
     } else if (spec.hand_items) {
-        files[dir + "overlay.bin"] = overlay_file(formats::testing::item_overlay_sections(
+        std::vector<OverlaySectionSpec> sections = formats::testing::item_overlay_sections(
             formats::testing::give_item_site(formats::testing::kFixtureVendorAt,
                                              formats::testing::kFixtureDefinitionsAt),
-            hand_item_definitions()));
+            hand_item_definitions());
+        if (spec.hud)
+            for (OverlaySectionSpec& s : hud_glyph_sections_after(sections.size())) sections.push_back(std::move(s));
+        files[dir + "overlay.bin"] = overlay_file(sections);
+    } else if (spec.hud) {
+        files[dir + "overlay.bin"] = overlay_file(hud_glyph_sections());
     }
+    if (spec.hud) files[dir + "hud_header.bin"] = hud_level_header();
     if (spec.map_pictures) {
         files[fmt::format("global/unknown_0820/{:03}.bin", level)] = synthetic_map_picture(uint8_t(level));
         files[fmt::format("global/unknown_0820/{:03}.bin", level + 19)] =

@@ -157,6 +157,10 @@ struct SyntheticLevelSpec {
     // Map-picture lumps: file number = the level (plain) and the level + 19
     // (packed), each a valid picture whose byte 40 is the file number.
     bool map_pictures = false;
+    // The level's HUD: hud_header.bin (hud_level_header()) and the three
+    // fonts' glyph tables in the overlay (with the hand items' overlay, or
+    // an overlay of their own), see hud_level_files.hpp.
+    bool hud = false;
     // A level that lays out its own pieces (the demo level): each of these,
     // when given, replaces its part of the fixture above or adds to it. The
     // fragments in place of the numbered ones (with `tfrags` their count),

@@ -443,6 +443,37 @@ TEST(GaugeMeters, ColumnFillAndDividers) {
     EXPECT_EQ(rects[3].y0, 16 * p.y + 2928 - 2 * 2808 / 5 - 16);
 }
 
+// A shown value far outside its cap (a game value at the meter's start, a
+// request's own cap) draws off the gauge: the sums saturate instead of
+// overflowing, and the column draws at most cap dividers.
+TEST(GaugeMeters, ValuesFarOutsideTheCapDrawWithoutOverflow) {
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    struct Case {
+        int32_t shown;
+        size_t dividers;
+        int32_t fill_top;
+    };
+    for (const Case& c : {Case{kMax, 5, kMin}, Case{kMin, 0, kMax}, Case{6, 5, 0}, Case{5, 4, 0}}) {
+        HudState s = md_shown_meter(meter_kind::kColumn, 4, 5, c.shown);
+        const auto rects = md_only<FineRect>(md_draw(s));
+        ASSERT_EQ(rects.size(), 2 + c.dividers) << c.shown;
+        const MeterPoint p = meter_position(s, 4);
+        const int64_t plain = int64_t{16} * p.y + 2928 - int64_t{c.shown} * 2808 / 5;
+        EXPECT_EQ(rects[1].y0, c.fill_top != 0 ? c.fill_top : plain) << c.shown;
+    }
+    for (const int32_t shown : {kMax, kMin}) {
+        HudState s = md_shown_meter(meter_kind::kPilotBar, 0, 200, shown);
+        const auto items = md_draw(s);
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(std::get<hud_item::CroppedSprite>(items[0]).width, shown == kMax ? kMax : kMin + 27) << shown;
+        HudState tank = md_shown_meter(meter_kind::kTankBackground, 4, 10000, shown);
+        tank.frame_count = 60;
+        const auto tank_items = md_draw(tank);
+        EXPECT_EQ(tank.sound_requests.size(), shown == kMin ? 1u : 0u) << "the warning below a third: " << shown;
+        EXPECT_FALSE(tank_items.empty());
+    }
+}
+
 TEST(GaugeMeters, SegmentedBarPlaceAndFill) {
     struct Row {
         int32_t level, shown, cap;
@@ -532,6 +563,8 @@ TEST(TrickPanel, StylesAndTheTrickNames) {
         {3, 1, {2, 0, 0, 0}, 3, {"9", "9", "Flip + 3 Flips", "Flip + 3 Flips"}},
         // A count of 3 counts the ids: the third is 0, so one trick.
         {3, 3, {1, 2, 0, 5}, 3, {"9", "9", "Grab + 3 Flips", "Grab + 3 Flips"}},
+        // All four ids set: three tricks.
+        {3, 3, {1, 2, 1, 2}, 0, {"9", "9", "Grab + Flip + Grab", "Grab + Flip + Grab"}},
         {3, 4, {1, 1, 1, 1}, 1, {"9", "9", "Single", "Single"}},
         {3, 4, {1, 1, 1, 1}, 3, {"9", "9", "Double", "Double"}},
         {4, 4, {1, 1, 1, 1}, 5, {"9", "9", "Triple", "Triple"}},

@@ -22,6 +22,16 @@ constexpr uint32_t kGaugeBlack = 0x80000000u;
 
 uint32_t gauge_colour(int32_t alpha, uint32_t rgb) { return wrapping_cast<uint32_t>(alpha) << 24 | rgb; }
 
+// a x b / c (c not 0) and a - b x c / d in 64 bits, saturated to 32: a shown
+// value far outside its cap (a game value at the meter's start, or a
+// request's own cap) draws off the gauge instead of overflowing.
+int32_t gauge_scaled(int32_t a, int32_t b, int32_t c) {
+    return saturating_cast<int32_t>(static_cast<double>(int64_t{a} * b / c));
+}
+int32_t gauge_less_scaled(int32_t a, int32_t b, int32_t c, int32_t d) {
+    return saturating_cast<int32_t>(static_cast<double>(int64_t{a} - int64_t{b} * c / d));
+}
+
 void draw_column(HudState& s, size_t n, std::vector<HudItem>& items) {
     const MeterSlot& slot = at(s.slots, n);
     const MeterPoint p = meter_position(s, n);
@@ -31,9 +41,10 @@ void draw_column(HudState& s, size_t n, std::vector<HudItem>& items) {
     items.emplace_back(FineRect{left, strict_add(strict_mul(16, y), 120), right, bottom, kGaugeBlack});
     if (slot.cap != 0) {
         items.emplace_back(
-            FineRect{left, strict_sub(bottom, strict_mul(slot.shown, 2808) / slot.cap), right, bottom, 0x80829E00u});
-        for (int32_t k = 1; k < slot.shown; ++k) {
-            const int32_t yk = strict_sub(bottom, strict_mul(k, 2808) / slot.cap);
+            FineRect{left, gauge_less_scaled(bottom, slot.shown, 2808, slot.cap), right, bottom, 0x80829E00u});
+        // Dividers past the cap would lie above the column's top: at most cap of them.
+        for (int32_t k = 1; k < slot.shown && k <= slot.cap; ++k) {
+            const int32_t yk = gauge_less_scaled(bottom, k, 2808, slot.cap);
             items.emplace_back(FineRect{left, yk - 16, right, yk + 16, kGaugeBlack});
         }
     }
@@ -44,8 +55,8 @@ void draw_pilot_bar(HudState& s, size_t n, std::vector<HudItem>& items) {
     const MeterSlot& slot = at(s.slots, n);
     if (slot.cap == 0) return;
     const MeterPoint p = meter_position(s, n);
-    const int32_t fill = strict_mul(slot.shown, 221) / slot.cap;
-    items.emplace_back(CroppedSprite{hud_frame(s.data, kSeqBars, 1), p.x, p.y, strict_add(fill, 27), 64, 128});
+    const int32_t fill = gauge_scaled(slot.shown, 221, slot.cap);
+    items.emplace_back(CroppedSprite{hud_frame(s.data, kSeqBars, 1), p.x, p.y, saturating_add(fill, 27), 64, 128});
     items.emplace_back(Sprite{hud_frame(s.data, kSeqBars, 0), p.x, p.y, 256, 64, 128, 0});
     items.emplace_back(Sprite{hud_frame(s.data, kSeqBars, 2), p.x, p.y, 32, 32, s.input.pilot_lamp != 0 ? 128 : 0, 0});
 }
@@ -183,7 +194,7 @@ void draw_trick_panel(HudState& s, size_t n, std::vector<HudItem>& items) {
             gauge_text(items, text, strict_sub(cx + 1, w / 2), y + 1, black);
             gauge_text(items, text, strict_sub(cx, w / 2), y, colour);
         };
-        centred(push_number_text(strict_mul(in.spin_count, 360)), 350, 27);
+        centred(push_number_text(gauge_scaled(in.spin_count, 360, 1)), 350, 27);
         centred(hud_concat(hud_concat(hud_text("x"), push_number_text(in.trick_count)), hud_text(" Poses")), 350, 47);
     } else if (style != 0) {
         const uint32_t colour = style == 3 ? blended : red;
@@ -211,7 +222,7 @@ void draw_trick_panel(HudState& s, size_t n, std::vector<HudItem>& items) {
         hud_push_framed_text(s.data, items, 250, 125, colour, names);
     }
     const MeterPoint p = meter_position(s, n);
-    const int32_t width = slot.cap == 0 ? 0 : strict_add(strict_mul(slot.shown, 221) / slot.cap, 27);
+    const int32_t width = slot.cap == 0 ? 0 : saturating_add(gauge_scaled(slot.shown, 221, slot.cap), 27);
     items.emplace_back(CroppedSprite{hud_frame(s.data, kSeqBars, 1), p.x, p.y, width, 64, 128});
     items.emplace_back(Sprite{hud_frame(s.data, kSeqBars, 0), p.x, p.y, 256, 64, 128, 0});
     if (in.trick_level < 121) return;
@@ -234,11 +245,11 @@ void draw_tank_gauge(HudState& s, size_t n, bool with_background, std::vector<Hu
         items.emplace_back(FineRect{strict_add(strict_mul(16, x), 136), strict_add(strict_mul(16, y), 120),
                                     strict_add(strict_mul(16, x), 535), strict_add(strict_mul(16, y), 2928),
                                     0x80684C2Fu});
-        warning = strict_mul(slot.shown, 3) <= 10000 && s.frame_count % 60 < 45;
+        warning = int64_t{slot.shown} * 3 <= 10000 && s.frame_count % 60 < 45;
         if (warning && wrapping_sub(s.frame_count, 1u) % 60 >= 45) s.sound_requests.push_back(11);
     }
     items.emplace_back(Sprite{hud_frame(s.data, slot.tag, warning ? 1 : 0), x, y, 42, 192, 128, 2});
-    const float line = 116.0f - 232.0f * static_cast<float>(strict_sub(10000, slot.shown)) / 10000.0f;
+    const float line = 116.0f - 232.0f * static_cast<float>(int64_t{10000} - slot.shown) / 10000.0f;
     const int64_t frame = hud_frame(s.data, slot.tag, with_background ? 2 : 1);
     const float fx = static_cast<float>(strict_mul(16, x));
     const float fy = static_cast<float>(strict_mul(16, y));

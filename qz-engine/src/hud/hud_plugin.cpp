@@ -1,0 +1,196 @@
+#include "qz-engine/src/hud/hud_plugin.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/src/schedule.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/services/sound_provider.hpp"
+#include "qz-engine/src/gameplay/services/tick_hooks.hpp"
+#include "qz-engine/src/gameplay/services/tick_sound.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-game/src/core/kit.hpp"
+
+namespace qz::engine {
+
+using platform::App;
+using platform::World;
+
+void HudTickSoundOut::play(gameplay::Play& play, uint64_t moby, uint32_t sound, World& world) {
+    gameplay::AudioState* audio = world.resource_bypass_change<gameplay::AudioState>();
+    game::TickState& tick = play.game.tick;
+    if (audio == nullptr || starts_ == nullptr || moby >= tick.mobys.size()) return;
+    game::BorrowCell<gameplay::AudioState> cell(*audio);
+    gameplay::TickSoundData data;
+    data.owner = moby;
+    data.tick = tick.frame;
+    data.audio = &cell;
+    data.listener = gameplay::listener_from_camera(tick.camera.view);
+    gameplay::EngineTickSoundServices services(data, *starts_);
+    HudRender* hud = world.resource_bypass_change<HudRender>();
+    uint32_t own_seed = 0;
+    services.sound_play_for_moby(tick.mobys[moby], sound, 0, hud ? hud->sound_seed : own_seed);
+}
+
+void HudDrawStandIn::draw(const std::vector<game::HudItem>& list) {
+    items = list;
+    frames = game::wrapping_add(frames, uint64_t{1});
+}
+
+int32_t hud_side_inset(uint32_t width, uint32_t height) {
+    const float w = static_cast<float>(std::max<uint32_t>(width, 1));
+    const float h = static_cast<float>(std::max<uint32_t>(height, 1));
+    const float four_thirds = 4.0f / 3.0f;
+    const float ratio = std::max(w / h, four_thirds);
+    const float inset = (ratio / four_thirds * 512.0f - 512.0f) * 0.5f;
+    return game::saturating_cast<int32_t>(std::round(inset));
+}
+
+uint64_t hud_ticks_to_step(std::optional<uint64_t> last, uint64_t now, uint64_t& dropped) {
+    dropped = 0;
+    const uint64_t from = last && *last <= now ? *last : 0;
+    const uint64_t due = now - from;
+    if (due <= kHudMaxTicksPerFrame) return due;
+    dropped = due - kHudMaxTicksPerFrame;
+    return kHudMaxTicksPerFrame;
+}
+
+game::HudFrameInput hud_frame_input(const gameplay::Play& play, const gameplay::HeldWeapon* held) {
+    const game::TickState& t = play.game.tick;
+    const game::HeroRecord& hero = t.hero;
+    const game::GameState& g = play.game.game;
+    game::HudFrameInput in = game::hud_substate_init();
+    in.health = hero.health;
+    in.bolts = g.bolts;
+    for (size_t i = 0; i < game::kHudAmmoItems; ++i)
+        in.ammo[i] = game::wrapping_cast<uint32_t>(qz::at(hero.item_counts, i));
+    if (held && held->shown == 1) {
+        in.held_flags = 1;
+        in.held_item = held->item;
+        in.held_item_cap = game::wrapping_cast<int32_t>(held->value);
+    } else if (held) {
+        in.held_item = held->item;
+    }
+    in.hero_state = game::wrapping_cast<int32_t>(hero.state);
+    in.level = game::wrapping_cast<int32_t>(play.level);
+    in.hero_position = {gameplay::finite_or_largest(hero.position.x.to_host()),
+                        gameplay::finite_or_largest(hero.position.y.to_host()),
+                        gameplay::finite_or_largest(hero.position.z.to_host())};
+    in.body_mode = hero.active_body;
+    in.alert_clock = game::wrapping_cast<uint32_t>(t.frame);
+    in.separator_style = static_cast<int32_t>(g.language_word % 6);
+    return in;
+}
+
+uint64_t hud_sound_moby(const gameplay::Play& play) {
+    const game::HeroRecord& hero = play.game.tick.hero;
+    return hero.active_body != 0 && hero.body_moby ? *hero.body_moby : play.hero_moby;
+}
+
+void hud_play_sounds(HudRender& hud, gameplay::Play& play, const std::vector<uint32_t>& sounds, World& world) {
+    if (!hud.sound) return;
+    const uint64_t moby = hud_sound_moby(play);
+    for (const uint32_t id : sounds) hud.sound->play(play, moby, id, world);
+}
+
+void hud_render_system(World& world) {
+    HudRender* hud = world.resource_bypass_change<HudRender>();
+    if (hud == nullptr || hud->state) return;
+    const LevelData* level = world.resource<LevelData>();
+    if (level == nullptr || !level->hud) return;
+    const HudLevelData& data = *level->hud;
+    hud->state = game::hud_state_new(game::hud_data_new(data.hud, data.fonts, data.messages));
+}
+
+// The build, in its order: (1) the game's second message when its serial
+// changed; (2) the frame input; (3) the restart and reset counters; (4) the
+// banner; (5) the menu counter; (6) the bolt hold and the side inset; (7) per
+// game tick of the frame the overlay copy, the tick's commands and the step;
+// (8) the sounds the steps asked for, on the hero's moby or his body's.
+void hud_build_system(World& world) {
+    HudRender* hud = world.resource_bypass_change<HudRender>();
+    gameplay::Play* play = world.resource_bypass_change<gameplay::Play>();
+    if (hud == nullptr || play == nullptr || !hud->state) return;
+    game::HudState& s = *hud->state;
+    const game::GameState& g = play->game.game;
+
+    // (1) The game has no numbered message yet; its second message is the
+    // one whose serial, id and frames it raises.
+    if (hud->message_serial && *hud->message_serial != g.message_seq)
+        game::hud_show_message(s, game::wrapping_cast<uint32_t>(g.message_id),
+                               game::wrapping_cast<int32_t>(g.message_frames));
+    hud->message_serial = g.message_seq;
+
+    // (2)
+    const game::HudFrameInput input =
+        hud_frame_input(*play, world.resource<gameplay::HeldWeapon>());
+
+    // (3)
+    if (const gameplay::HudFeed* feed = world.resource<gameplay::HudFeed>();
+        feed != nullptr && feed->reloads != hud->reloads_seen) {
+        game::hud_restart(s);
+        hud->reloads_seen = feed->reloads;
+    }
+    if (hud->level_starts != hud->level_starts_seen) {
+        game::hud_reset_meters(s);
+        hud->level_starts_seen = hud->level_starts;
+    }
+
+    // (4) and (5): the game hands over no banner text and has no menu
+    // counter yet.
+    game::hud_set_banner(s, 0, {});
+
+    // (6)
+    s.bolt_hold = 0;
+    const platform::PrimaryWindow window = world.resource<platform::PrimaryWindow>()
+                                               ? *world.resource<platform::PrimaryWindow>()
+                                               : platform::PrimaryWindow{};
+    s.side_inset = hud_side_inset(window.physical_width, window.physical_height);
+
+    // (7)
+    uint64_t dropped = 0;
+    const uint64_t ticks = hud_ticks_to_step(hud->last_tick, play->tick(), dropped);
+    hud->last_tick = play->tick();
+    hud->ticks_dropped = game::wrapping_add(hud->ticks_dropped, dropped);
+    std::vector<uint32_t> sounds;
+    for (uint64_t k = 0; k < ticks; ++k) {
+        // The game keeps no highlight overlay yet: the HUD's copy is the
+        // empty record, its two working sizes kept.
+        game::HudOverlay overlay;
+        overlay.work_width = s.overlay.work_width;
+        overlay.work_height = s.overlay.work_height;
+        s.overlay = overlay;
+        game::hud_run_commands(s, {});
+        hud->items = game::hud_update(s, input);
+        sounds.insert(sounds.end(), s.sound_requests.begin(), s.sound_requests.end());
+        hud->ticks_stepped = game::wrapping_add(hud->ticks_stepped, uint64_t{1});
+    }
+
+    // (8) Every step's sounds: a frame of several ticks loses none.
+    hud_play_sounds(*hud, *play, sounds, world);
+
+    hud->draw.draw(hud->items);
+}
+
+void hud_level_start_system(World& world) {
+    HudRender* hud = world.resource_bypass_change<HudRender>();
+    if (hud == nullptr) return;
+    hud->level_starts = game::wrapping_add(hud->level_starts, uint64_t{1});
+    hud->last_tick.reset();
+    hud->message_serial.reset();
+}
+
+void HudPlugin::build(App& app) {
+    World& w = app.world();
+    if (!w.has_resource<HudRender>()) w.insert_resource(HudRender{});
+    if (!w.has_resource<gameplay::HudFeed>()) w.insert_resource(gameplay::HudFeed{});
+    app.add_system(level_schedule::LevelStartup, platform::make_system(kHudLevelStartSystem, hud_level_start_system));
+    app.add_system(platform::schedule::PostUpdate, platform::make_system(kHudRenderSystem, hud_render_system));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kHudBuildSystem, hud_build_system).after(kHudRenderSystem));
+}
+
+}  // namespace qz::engine

@@ -1,0 +1,121 @@
+// The game-side HUD in the frame: the HUD state made from the level's HUD
+// data on first use and kept for the life of the program, and once per
+// rendered frame its frame input from the play state, its counters and
+// messages, one HUD step for every game tick of the frame and the sounds it
+// asks for. The draw list goes to the HUD's draw stage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "platform/src/labels.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/sound_provider.hpp"
+#include "qz-game/src/hud/hud_state.hpp"
+
+namespace qz::engine {
+
+namespace gameplay {
+struct Play;
+}
+
+inline constexpr platform::SystemLabel kHudRenderSystem{"hud_render_system"};
+inline constexpr platform::SystemLabel kHudBuildSystem{"hud_build_system"};
+inline constexpr platform::SystemLabel kHudLevelStartSystem{"hud_level_start_system"};
+
+// At most this many game ticks are stepped in one frame; older ones are dropped.
+inline constexpr uint64_t kHudMaxTicksPerFrame = 60;
+
+// Where the HUD's sounds go: sound `sound` of the class of the moby in row
+// `moby` of the play state's table.
+class HudSoundOut {
+public:
+    virtual ~HudSoundOut() = default;
+    virtual void play(gameplay::Play& play, uint64_t moby, uint32_t sound, platform::World& world) = 0;
+};
+
+// The tick's sound services over the audio state (nothing plays without
+// one), starting sounds through `starts`.
+class HudTickSoundOut final : public HudSoundOut {
+public:
+    explicit HudTickSoundOut(std::shared_ptr<gameplay::SoundStarts> starts =
+                                 std::make_shared<gameplay::SoundStartsStandIn>())
+        : starts_(std::move(starts)) {}
+    void play(gameplay::Play& play, uint64_t moby, uint32_t sound, platform::World& world) override;
+
+private:
+    std::shared_ptr<gameplay::SoundStarts> starts_;
+};
+
+// Until the HUD is drawn into its 512x416 targets: the frame's draw list,
+// kept as it was handed over, and how many frames handed one over.
+struct HudDrawStandIn {
+    std::vector<game::HudItem> items;
+    uint64_t frames = 0;
+    void draw(const std::vector<game::HudItem>& list);
+};
+
+// The HUD resource: the game-side state (none until a level with HUD data
+// was loaded), what the build last saw of the game, the draw list and the
+// draw stage.
+struct HudRender {
+    std::optional<game::HudState> state;
+    std::vector<game::HudItem> items;
+    // The tick counter last stepped; none until the first frame of a level.
+    std::optional<uint64_t> last_tick;
+    // The game's second message (serial), none until the first frame of a level.
+    std::optional<int32_t> message_serial;
+    uint32_t reloads_seen = 0;
+    uint64_t level_starts = 0;
+    uint64_t level_starts_seen = 0;
+    uint64_t ticks_stepped = 0;
+    uint64_t ticks_dropped = 0;
+    // The HUD sounds' own generator state (the game's seed stays untouched).
+    uint32_t sound_seed = 0;
+    std::shared_ptr<HudSoundOut> sound = std::make_shared<HudTickSoundOut>();
+    HudDrawStandIn draw;
+};
+
+// HUD pixels by which left- and right-anchored meters move outwards in a
+// window of this size (each side taken as at least 1).
+int32_t hud_side_inset(uint32_t width, uint32_t height);
+
+// The game ticks to step this frame: those since `last` (all from 0 when the
+// counter went back), at most kHudMaxTicksPerFrame; the dropped ones in `dropped`.
+uint64_t hud_ticks_to_step(std::optional<uint64_t> last, uint64_t now, uint64_t& dropped);
+
+// The HUD's view of the game after a tick: health, bolts and the per-item
+// counts, the held item (HeldWeapon: its flag, item and its item-table
+// value as the cap),
+// the hero's state, level, position (a non-finite coordinate as the largest
+// finite float of its sign) and body mode, the alert clock from the tick
+// counter and the digit-group style from the text language; the rest keeps
+// the defaults of hud_substate_init.
+game::HudFrameInput hud_frame_input(const gameplay::Play& play, const gameplay::HeldWeapon* held);
+
+// The moby the HUD's sounds play on: the active body's while a body is
+// active and has one, else the hero's.
+uint64_t hud_sound_moby(const gameplay::Play& play);
+// Each id as a class sound (that sound index) of that moby.
+void hud_play_sounds(HudRender& hud, gameplay::Play& play, const std::vector<uint32_t>& sounds,
+                     platform::World& world);
+
+// Makes the HUD state from the loaded level's HUD data when there is none yet.
+void hud_render_system(platform::World& world);
+// Once per frame: steps (1) to (8) of the HUD build (see the source).
+void hud_build_system(platform::World& world);
+// LevelStartup: counts the level start (the meters are reset at the next
+// build) and forgets what the build saw of the last level's play state.
+void hud_level_start_system(platform::World& world);
+
+class HudPlugin : public platform::Plugin {
+public:
+    std::string name() const override { return "HudPlugin"; }
+    void build(platform::App& app) override;
+};
+
+}  // namespace qz::engine

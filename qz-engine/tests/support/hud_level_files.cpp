@@ -1,0 +1,53 @@
+#include "qz-engine/tests/support/hud_level_files.hpp"
+
+#include "qz-formats/src/ui/glyphs.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+
+namespace qz::engine::test_support {
+
+std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes) {
+    formats::testing::HudSpec header;
+    // Box, health frames, bolt frames, bars, segments, tank, and the
+    // health, bolt and item icons; the table ends with 0xFFFF.
+    header.icons = {{30080, 2, 1},   {30006, 32, 10}, {30031, 30, 50}, {30040, 3, 90},
+                    {30050, 5, 100}, {30015, 3, 110}, {30005, 1, 120}, {30030, 1, 125},
+                    {30003, 3, 130}, {0xFFFF, 0, 0}};
+    for (uint16_t f = 0; f < kHudLevelFrames; ++f) header.frames.push_back({0, static_cast<uint16_t>(f % 3)});
+    header.textures = {{0, 4, 4}, {0, 5, 5}, {0, 3, 6}};
+    header.texture_ends = {3, 3, 3, 3, 3};
+    header.bank_sizes = bank_sizes;
+    return formats::testing::hud_header_bytes(header);
+}
+
+std::vector<formats::testing::OverlaySectionSpec> hud_glyph_sections() {
+    std::vector<uint32_t> code;
+    std::vector<uint8_t> tables;
+    for (uint32_t f = 1; f <= 3; ++f) {
+        const uint32_t address = kHudGlyphTables + 0x400 * (f - 1);
+        const uint32_t lo = address & 0xFFFF, hi = (address >> 16) + (lo >= 0x8000 ? 1 : 0);
+        // jal; addiu a0, zero, font; lui t2, hi; jal; addiu t2, t2, lo
+        for (const uint32_t w : {0x0C000000u, 0x24040000u | f, 0x3C0A0000u | hi, 0x0C000000u, 0x254A0000u | lo})
+            code.push_back(w);
+        tables.resize(0x400 * (f - 1));
+        formats::GlyphTable t{};
+        for (size_t c = 0; c < formats::kGlyphCount; ++c) t[4 * c + 3] = kHudGlyphAdvances[f - 1];
+        tables.insert(tables.end(), t.begin(), t.end());
+    }
+    return {{kHudGlyphCode, formats::testing::word_bytes(code), 1}, {kHudGlyphTables, tables, 1}};
+}
+
+std::vector<formats::testing::OverlaySectionSpec> hud_glyph_sections_after(size_t before) {
+    std::vector<formats::testing::OverlaySectionSpec> out;
+    size_t index = before;
+    const auto skip_kept_places = [&] {
+        for (; index == 3 || index == 4 || index == 6; ++index) out.push_back({0, {}, 1});
+    };
+    for (formats::testing::OverlaySectionSpec& s : hud_glyph_sections()) {
+        skip_kept_places();
+        out.push_back(std::move(s));
+        ++index;
+    }
+    return out;
+}
+
+}  // namespace qz::engine::test_support
