@@ -368,10 +368,10 @@ public:
                                int32_t, int32_t) override {
         return refuse(ps);
     }
-    bool particle_type11_spawn(ParticleSystem&, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,
-                               const std::array<int32_t, 6>&) override {
-        return false;
-    }
+    // The ember (type11.cpp): a is the size parameter's word, b the speed,
+    // ints colour A, colour B, frames, countdown, generation and flags.
+    bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b, const Ps2Vec& position,
+                               const Ps2Vec& vector, const std::array<int32_t, 6>& ints) override;
     bool particle_type15_spawn(ParticleSystem& ps, uint32_t&, const ParticleWords&) override { return refuse(ps); }
     std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t&, const Type23Words&,
                                                     const Ps2Vec&, int32_t, const Ps2Vec&, uint32_t) override {

@@ -4,6 +4,8 @@
 #include <bit>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/particles/type11.hpp"
+#include "qz-game/src/particles/type21.hpp"
 
 namespace qz::game {
 
@@ -31,7 +33,12 @@ int32_t lowest_clear_from(const ParticleSystem& ps, uint32_t from) {
 }  // namespace
 
 const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
-    static const std::array<ParticleUpdate, kParticleTypeCount> table{};
+    static const std::array<ParticleUpdate, kParticleTypeCount> table = [] {
+        std::array<ParticleUpdate, kParticleTypeCount> t{};
+        at(t, 11) = particle_type11_update;
+        at(t, 21) = particle_type21_update;
+        return t;
+    }();
     return table;
 }
 
