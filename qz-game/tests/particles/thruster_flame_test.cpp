@@ -22,8 +22,9 @@ using V3 = std::array<float, 3>;
 
 constexpr uint64_t kPack = 1;
 constexpr V3 kP{2.0f, -1.0f, 5.0f};
-constexpr V3 kR0{0.0f, 1.0f, 0.0f}, kR1{-1.0f, 0.0f, 0.0f}, kR2{0.0f, 0.6f, 0.8f};
-constexpr V3 kKept{2.6f, -1.3f, 4.4f};
+constexpr V3 kR0{0.8f, 0.0f, -0.36f}, kR1{0.0f, 1.0f, 0.0f}, kR2{0.36f, 0.48f, 0.8f};
+// Mostly below the new point: the gap is nearly vertical.
+constexpr V3 kKept{1.95f, -1.1f, 3.6f};
 
 struct Flame {
     test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
