@@ -44,7 +44,8 @@ void moby_link_sort_unique(std::vector<T>& v) {
 
 float moby_link_word(const std::vector<uint8_t>& block, uint64_t offset) {
     const uint32_t bits = static_cast<uint32_t>(block[offset]) | static_cast<uint32_t>(block[offset + 1]) << 8 |
-                          static_cast<uint32_t>(block[offset + 2]) << 16 | static_cast<uint32_t>(block[offset + 3]) << 24;
+                          static_cast<uint32_t>(block[offset + 2]) << 16 |
+                          static_cast<uint32_t>(block[offset + 3]) << 24;
     return std::bit_cast<float>(bits);
 }
 
@@ -144,7 +145,8 @@ void particles_moby_step(ServicesContext& ctx) {
     for (uint64_t moby = 0; moby < mobys; ++moby) {
         if (at(w.referred, moby) == 0) continue;
         ps.moby_snapshots.append(moby, moby_snapshot_of(at(table.records, moby)));
-        ps.moby_pvar_points.append(moby, {moby_link_pvar_point(table, moby, 208), moby_link_pvar_point(table, moby, 496),
+        ps.moby_pvar_points.append(moby, {moby_link_pvar_point(table, moby, 208),
+                                          moby_link_pvar_point(table, moby, 496),
                                           moby_link_pvar_point(table, moby, 224)});
         ps.moby_pvar_origins.append(moby, moby_link_pvar_point(table, moby, 0));
     }

@@ -17,18 +17,18 @@ namespace qz::game {
 
 namespace {
 
-using host_words::f;
-using host_words::h;
+constexpr Ps2Float flame_w(float v) { return Ps2Float::from_host(v); }
+constexpr float flame_h(Ps2Float v) { return v.to_host(); }
 using FlameVec3 = std::array<float, 3>;
 
 constexpr uint32_t kFlameSparkColourA = 0x4F007FFFu, kFlameSparkColourB = 0x1FFFFFFFu;
 
-Ps2Vec flame_point(const FlameVec3& p) { return {f(p[0]), f(p[1]), f(p[2]), ps2::kOne}; }
+Ps2Vec flame_point(const FlameVec3& p) { return {flame_w(p[0]), flame_w(p[1]), flame_w(p[2]), ps2::kOne}; }
 
 void flame_spark(ServicesContext& ctx, const FlameVec3& at_point, const FlameVec3& velocity, int32_t frames) {
-    particle_type21_spawn_seeded(*ctx.particles, ctx.seed, f(10000.0f), flame_point(at_point),
-                                 {f(velocity[0]), f(velocity[1]), f(velocity[2]), ps2::kZero}, kFlameSparkColourA,
-                                 kFlameSparkColourB, frames, 1);
+    particle_type21_spawn_seeded(*ctx.particles, ctx.seed, flame_w(10000.0f), flame_point(at_point),
+                                 {flame_w(velocity[0]), flame_w(velocity[1]), flame_w(velocity[2]), ps2::kZero},
+                                 kFlameSparkColourA, kFlameSparkColourB, frames, 1);
 }
 
 struct FlamePuff {
@@ -38,9 +38,9 @@ struct FlamePuff {
 };
 
 void flame_puff(ServicesContext& ctx, const FlamePuff& puff, const FlameVec3& at_point) {
-    const Type23Words words{f(0.05f), f(1.01f), std::bit_cast<int32_t>(f(puff.size_high).bits),
-                            std::bit_cast<int32_t>(f(30000.0f).bits)};
-    const Ps2Vec velocity{f(puff.velocity[0]), f(puff.velocity[1]), f(puff.velocity[2]), ps2::kZero};
+    const Type23Words words{flame_w(0.05f), flame_w(1.01f), std::bit_cast<int32_t>(flame_w(puff.size_high).bits),
+                            std::bit_cast<int32_t>(flame_w(30000.0f).bits)};
+    const Ps2Vec velocity{flame_w(puff.velocity[0]), flame_w(puff.velocity[1]), flame_w(puff.velocity[2]), ps2::kZero};
     ParticleSystem& ps = *ctx.particles;
     const auto [spawned, slot] = moby_routines(ctx).particles->particle_type23_spawn(
         ps, ctx.seed, words, flame_point(at_point), 6, velocity, puff.colour);
@@ -55,16 +55,16 @@ std::vector<uint8_t>& thruster_pack_flame_emit(ServicesContext& ctx, uint64_t mo
     FlameVec3 p{}, r0{}, r1{}, r2{};
     {
         const MobyRecord& m = table[moby];
-        p = {h(m.position.x), h(m.position.y), h(m.position.z)};
+        p = {flame_h(m.position.x), flame_h(m.position.y), flame_h(m.position.z)};
         for (uint32_t c = 0; c < 3; ++c) {
-            at(r0, c) = h(at(m.matrix, c));
-            at(r1, c) = h(at(m.matrix, 4 + c));
-            at(r2, c) = h(at(m.matrix, 8 + c));
+            at(r0, c) = flame_h(at(m.matrix, c));
+            at(r1, c) = flame_h(at(m.matrix, 4 + c));
+            at(r2, c) = flame_h(at(m.matrix, 8 + c));
         }
     }
 
-    const float a1 = h(ps2_rand_angle(ctx.seed));
-    const float a2 = h(ps2_rand_angle(ctx.seed));
+    const float a1 = flame_h(ps2_rand_angle(ctx.seed));
+    const float a2 = flame_h(ps2_rand_angle(ctx.seed));
     const float k = rand_float_host(ctx.seed, 0.01f, 0.03f);
     const int32_t frames = formats::ps2_scale_frames(ctx.game.frame_time_factor, 10);
     const float side = 0.05f * host::sin_f32(a2), ahead = 0.05f * host::cos_f32(a1);
@@ -72,8 +72,8 @@ std::vector<uint8_t>& thruster_pack_flame_emit(ServicesContext& ctx, uint64_t mo
     for (uint32_t c = 0; c < 3; ++c) at(spark_velocity, c) = (at(r1, c) * side + at(r0, c) * ahead) - at(r2, c) * k;
 
     const bool kept = pvar_read_u32(table, moby, 12) != 0;
-    const FlameVec3 last{h(pvar_read_word(table, moby, 16)), h(pvar_read_word(table, moby, 20)),
-                         h(pvar_read_word(table, moby, 24))};
+    const FlameVec3 last{flame_h(pvar_read_word(table, moby, 16)), flame_h(pvar_read_word(table, moby, 20)),
+                         flame_h(pvar_read_word(table, moby, 24))};
     const bool sparks = ctx.particles != nullptr && (state != kThrusterHoverState || ctx.frame % 3 == 0);
     if (sparks) {
         flame_spark(ctx, p, spark_velocity, frames);
@@ -112,7 +112,7 @@ std::vector<uint8_t>& thruster_pack_flame_emit(ServicesContext& ctx, uint64_t mo
             }
         }
     }
-    for (uint32_t c = 0; c < 3; ++c) pvar_write_f32(table, moby, 16 + 4 * c, f(at(q, c)));
+    for (uint32_t c = 0; c < 3; ++c) pvar_write_f32(table, moby, 16 + 4 * c, flame_w(at(q, c)));
     pvar_write_f32(table, moby, 28, ps2::kOne);
     pvar_write_u32(table, moby, 12, 1);
     return table[moby].pvars;

@@ -11,7 +11,7 @@ namespace qz::game {
 
 namespace {
 
-constexpr uint8_t kEmberType = 11;
+constexpr uint8_t kType11Ember = 11;
 
 constexpr Ps2Float ember11_w(float v) { return Ps2Float::from_host(v); }
 
@@ -113,8 +113,8 @@ Ps2Float ember11_size(const ParticleSystem& ps, const Particle& p) {
     const Ps2Float f = p.f32(60);
     const Ps2Float eight = ember11_w(8.0f), three = ember11_w(3.0f), two = ps2::kTwo;
     const Ps2Float eight_f = ps2_mul(eight, f);
-    const Ps2Float l = ps2_div(ps2_sub(ps2_mul(eight, a), ps2_mul(ps2_mul(three, a), f)),
-                               ps2_add(ps2_mul(eight_f, f), eight_f));
+    const Ps2Float l =
+        ps2_div(ps2_sub(ps2_mul(eight, a), ps2_mul(ps2_mul(three, a), f)), ps2_add(ps2_mul(eight_f, f), eight_f));
     const Ps2Float m = ps2_div(ps2_add(ps2_mul(three, a), ps2_mul(eight_f, l)), ps2_neg(eight_f));
     const Ps2Float r = ps2_sqrt(ps2_sub(ps2_mul(l, l), ps2_mul(ps2_mul(two, m), g)));
     const Ps2Float two_m = ps2_mul(two, m);
@@ -159,7 +159,7 @@ void ember11_next_stage(Particle& p, uint32_t& seed) {
 std::pair<bool, uint32_t> particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, const Type11Args& args) {
     if (args.frames == 0) return {false, kParticlePoolSize};
     if (ember11_dropped(ps, seed)) return {false, kParticlePoolSize};
-    const auto [taken, slot] = particle_alloc(ps, kEmberType);
+    const auto [taken, slot] = particle_alloc(ps, kType11Ember);
     if (!taken) {
         ps.pool_full_count = strict_add(ps.pool_full_count, uint64_t{1});
         return {false, kParticlePoolSize};
@@ -173,7 +173,7 @@ std::pair<bool, uint32_t> particle_type11_spawn(ParticleSystem& ps, uint32_t& se
 
     Particle& p = at(ps.particles, slot);
     p.set_u8(1, 0);
-    p.set_u8(2, particle_texture_slot(ps, kEmberType));
+    p.set_u8(2, particle_texture_slot(ps, kType11Ember));
     p.set_blend(rand_field15(first) % 100 < 20 ? 68 : 72);
     p.set_u32(4, args.colour_a);
     p.set_angle(wrapping_cast<uint8_t>(second));

@@ -9,7 +9,7 @@ namespace qz::game {
 
 namespace {
 
-constexpr uint8_t kSparkType = 21;
+constexpr uint8_t kType21Spark = 21;
 
 float spark21_h(const Particle& p, uint32_t offset) { return p.f32(offset).to_host(); }
 void spark21_set(Particle& p, uint32_t offset, float v) { p.set_f32(offset, Ps2Float::from_host(v)); }
@@ -36,8 +36,8 @@ void spark21_child(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
     const Ps2Vec velocity{Ps2Float::from_host(e * (ox + vx)), Ps2Float::from_host(e * (oy + vy)),
                           Ps2Float::from_host(e * (oz + vz)), ps2::kZero};
     const int32_t frames = scaled_frame_count(ps, narrow<int32_t>(rand_field15(rand_next(seed)) % 6 + 15));
-    const auto [spawned, child] = particle_type21_spawn(ps, p.size(), p.position(), velocity, p.colour(), p.u32(52),
-                                                        frames, 0, 0);
+    const auto [spawned, child] =
+        particle_type21_spawn(ps, p.size(), p.position(), velocity, p.colour(), p.u32(52), frames, 0, 0);
     if (spawned) at(ps.particles, child).set_angle(wrapping_cast<uint8_t>(rand_next(seed)));
 }
 
@@ -47,7 +47,7 @@ std::pair<bool, uint32_t> particle_type21_spawn(ParticleSystem& ps, Ps2Float siz
                                                 const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b,
                                                 int32_t frames, uint16_t children, uint8_t angle) {
     if (frames == 0) return {false, kParticlePoolSize};
-    const auto [taken, slot] = particle_alloc(ps, kSparkType);
+    const auto [taken, slot] = particle_alloc(ps, kType21Spark);
     if (!taken) {
         ps.pool_full_count = strict_add(ps.pool_full_count, uint64_t{1});
         return {false, kParticlePoolSize};
@@ -55,7 +55,7 @@ std::pair<bool, uint32_t> particle_type21_spawn(ParticleSystem& ps, Ps2Float siz
     ps.created_count = strict_add(ps.created_count, uint64_t{1});
     Particle& p = at(ps.particles, slot);
     p.set_u8(1, 0);
-    p.set_u8(2, particle_texture_slot(ps, kSparkType));
+    p.set_u8(2, particle_texture_slot(ps, kType21Spark));
     p.set_blend(72);
     p.set_u32(4, colour_a);
     p.set_angle(angle);

@@ -217,7 +217,7 @@ namespace {
 
 // The step written plainly: ordered maps filled one entry at a time, each
 // joint posed on its own.
-struct PlainMobyLinks {
+struct PlainMobyLinkTables {
     std::map<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joints;
     std::map<uint64_t, ParticleMobySnapshot> snapshots;
     std::map<std::pair<uint64_t, uint8_t>, formats::Ps2Mat4> poses;
@@ -275,7 +275,7 @@ struct PlainMobyLinks {
 };
 
 template <class Table, class Map>
-void expect_table(const Table& table, const Map& map, const char* what, int tick) {
+void expect_moby_link_table(const Table& table, const Map& map, const char* what, int tick) {
     ASSERT_EQ(table.size(), map.size()) << what << " tick " << tick;
     auto it = map.begin();
     for (const auto& [key, value] : table) {
@@ -322,13 +322,13 @@ TEST_F(MobyLinks, ManyLinksFrameAfterFrameAgainstAPlainModel) {
         }
         ServicesContext ctx = level.context(1);
         particles_moby_step(ctx);
-        PlainMobyLinks plain;
+        PlainMobyLinkTables plain;
         plain.run(ctx, ps());
-        expect_table(ps().moby_snapshots, plain.snapshots, "snapshots", tick);
-        expect_table(ps().joint_poses, plain.poses, "poses", tick);
-        expect_table(ps().moby_pvar_points, plain.points, "private points", tick);
-        expect_table(ps().moby_pvar_origins, plain.origins, "private origins", tick);
-        expect_table(ps().joint_points, plain.joints, "joint points", tick);
+        expect_moby_link_table(ps().moby_snapshots, plain.snapshots, "snapshots", tick);
+        expect_moby_link_table(ps().joint_poses, plain.poses, "poses", tick);
+        expect_moby_link_table(ps().moby_pvar_points, plain.points, "private points", tick);
+        expect_moby_link_table(ps().moby_pvar_origins, plain.origins, "private origins", tick);
+        expect_moby_link_table(ps().joint_points, plain.joints, "joint points", tick);
         EXPECT_FALSE(plain.joints.empty()) << tick;
         EXPECT_FALSE(plain.poses.empty()) << tick;
     }

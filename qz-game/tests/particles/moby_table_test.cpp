@@ -9,16 +9,16 @@
 namespace qz::game {
 namespace {
 
-using Table = MobyKeyedTable<std::pair<uint64_t, uint16_t>, int>;
+using KeyedTestTable = MobyKeyedTable<std::pair<uint64_t, uint16_t>, int>;
 
-std::vector<std::pair<uint64_t, uint16_t>> keys_of(const Table& t) {
+std::vector<std::pair<uint64_t, uint16_t>> keyed_test_keys(const KeyedTestTable& t) {
     std::vector<std::pair<uint64_t, uint16_t>> keys;
     for (const auto& [k, v] : t) keys.push_back(k);
     return keys;
 }
 
 TEST(MobyKeyedTable, KeyOrderLookupsAndAbsentKeys) {
-    Table t;
+    KeyedTestTable t;
     t.append({1, 2}, 10);
     t.append({1, 5}, 11);
     t.append({4, 0}, 12);
@@ -31,13 +31,13 @@ TEST(MobyKeyedTable, KeyOrderLookupsAndAbsentKeys) {
     t[{1, 3}] = 20;  // made in its place
     t.insert_or_assign({1, 2}, 21);
     t.insert_or_assign({0, 7}, 22);
-    EXPECT_EQ(keys_of(t), (std::vector<std::pair<uint64_t, uint16_t>>{{0, 7}, {1, 2}, {1, 3}, {1, 5}, {4, 0}}));
+    EXPECT_EQ(keyed_test_keys(t), (std::vector<std::pair<uint64_t, uint16_t>>{{0, 7}, {1, 2}, {1, 3}, {1, 5}, {4, 0}}));
     EXPECT_EQ(t.at({1, 2}), 21);
     EXPECT_EQ(t.at({1, 3}), 20);
     EXPECT_EQ(t.size(), 5u);
     EXPECT_EQ((t[{9, 9}]), 0) << "operator[] makes a default entry";
     EXPECT_EQ(t.size(), 6u);
-    Table same;
+    KeyedTestTable same;
     for (const auto& [k, v] : t) same.append(k, v);
     EXPECT_TRUE(same == t);
     same.insert_or_assign({4, 0}, 99);
@@ -48,7 +48,7 @@ TEST(MobyKeyedTable, KeyOrderLookupsAndAbsentKeys) {
 }
 
 TEST(MobyKeyedTableDeathTest, MissingKeysAndKeysOutOfOrderStop) {
-    Table t;
+    KeyedTestTable t;
     t.append({3, 0}, 1);
     EXPECT_DEATH(static_cast<void>(t.at({2, 0})), "no entry for the key");
     EXPECT_DEATH(t.append({3, 0}, 2), "key out of order");

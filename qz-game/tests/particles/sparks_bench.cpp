@@ -20,10 +20,10 @@ ParticleSystem sparks_bench_pool() {
         const Ps2Vec at{Ps2Float::from_host(float(n % 64) * 0.1f), Ps2Float::from_host(float(n / 64) * 0.1f),
                         Ps2Float::from_host(1.0f), Ps2Float::from_host(1.0f)};
         if (n % 2 == 0) {
-            particle_type21_spawn(ps, Ps2Float::from_host(20000.0f), at,
-                                  {Ps2Float::from_host(0.01f), Ps2Float::from_host(0.02f), Ps2Float::from_host(0.03f),
-                                   Ps2Float{}},
-                                  0x4F007FFFu, 0x1FFFFFFFu, 30000, 1, 0);
+            particle_type21_spawn(
+                ps, Ps2Float::from_host(20000.0f), at,
+                {Ps2Float::from_host(0.01f), Ps2Float::from_host(0.02f), Ps2Float::from_host(0.03f), Ps2Float{}},
+                0x4F007FFFu, 0x1FFFFFFFu, 30000, 1, 0);
         } else {
             Type11Args a;
             a.f_bits = int32_t(Ps2Float::from_host(400000.0f).bits);

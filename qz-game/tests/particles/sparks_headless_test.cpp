@@ -18,10 +18,12 @@
 namespace qz::game {
 namespace {
 
-Ps2Float w(float v) { return Ps2Float::from_host(v); }
+Ps2Float shw(float v) { return Ps2Float::from_host(v); }
 
 const test::GoldenDigests kSparksGoldens[] = {
-    {"SparksHeadless.FlameSparksEmbers", 600, 0xc20c97bb8e07e0b8,
+    {"SparksHeadless.FlameSparksEmbers",
+     600,
+     0xc20c97bb8e07e0b8,
      {0x2ec0b903e75c50b4, 0x9a31529c9d073275, 0xae340ca31d6f2e11, 0x5d3eb368c97cb150, 0xf992d78c82438ea9,
       0xa7ff82e2b1929e40, 0x61d2f233b0c304a7, 0x62869cc47922ba52, 0x94ffb15a3f33f740, 0xedd87163599b87cc,
       0xf7dab7ec02ad9d65}},
@@ -31,8 +33,8 @@ std::unique_ptr<test::MobyRunLevel> sparks_level() {
     auto level = std::make_unique<test::MobyRunLevel>(test::MobyRunLevel::plain(2, 0));
     *level->particles = particle_system_new(std::nullopt, {});
     MobyRecord& pack = level->table.records[1];
-    pack.matrix = {w(0), w(1), w(0), w(0), w(-1), w(0), w(0), w(0), w(0), w(0.6f), w(0.8f), w(0),
-                   w(0), w(0), w(0), w(1)};
+    pack.matrix = {shw(0), shw(1),    shw(0),    shw(0), shw(-1), shw(0), shw(0), shw(0),
+                   shw(0), shw(0.6f), shw(0.8f), shw(0), shw(0),  shw(0), shw(0), shw(1)};
     return level;
 }
 
@@ -40,22 +42,22 @@ void sparks_tick(std::unique_ptr<test::MobyRunLevel>& level, uint64_t t) {
     test::MobyRunLevel& l = *level;
     ParticleSystem& ps = *l.particles;
     ps.frame_number = t;
-    ps.view_position = {w(4.0f), w(2.0f), w(1.0f)};
+    ps.view_position = {shw(4.0f), shw(2.0f), shw(1.0f)};
     l.hero.state = t % 180 < 60 ? 0u : t % 180 < 120 ? kThrusterGlideState : kThrusterHoverState;
-    l.game.load_factor = t % 200 < 150 ? w(0.5f) : w(0.95f);
+    l.game.load_factor = t % 200 < 150 ? shw(0.5f) : shw(0.95f);
     MobyRecord& pack = l.table.records[1];
-    pack.position = {w(float(t % 97) * 0.05f), w(1.0f), w(2.0f + float(t % 13) * 0.1f), w(1.0f)};
+    pack.position = {shw(float(t % 97) * 0.05f), shw(1.0f), shw(2.0f + float(t % 13) * 0.1f), shw(1.0f)};
     ServicesContext ctx = l.context(t);
     ctx.routines = &default_moby_routines();
     thruster_pack_flame_emit(ctx, 1);
     if (t % 5 == 0)
-        spawn_particle_type21(ctx, w(40000.0f), pack.position, {w(0.02f), w(-0.01f), w(0.04f), w(0.0f)},
+        spawn_particle_type21(ctx, shw(40000.0f), pack.position, {shw(0.02f), shw(-0.01f), shw(0.04f), shw(0.0f)},
                               0x4F007FFFu, 0x1FFFFFFFu, int32_t(10 + t % 11), 1);
     if (t % 17 == 0)
         for (int k = 0; k < 3; ++k)
-            spawn_particle_type11(ctx, w(400000.0f), w(0.15f), pack.position, {},
-                                  {int32_t(0x80FF8020), int32_t(0x40200810), int32_t(20 + t % 25), 30, 0,
-                                   int32_t(t % 3 == 0 ? 2 : 0)});
+            spawn_particle_type11(
+                ctx, shw(400000.0f), shw(0.15f), pack.position, {},
+                {int32_t(0x80FF8020), int32_t(0x40200810), int32_t(20 + t % 25), 30, 0, int32_t(t % 3 == 0 ? 2 : 0)});
     particles_update(ps, l.seed);
 }
 

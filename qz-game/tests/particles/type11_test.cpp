@@ -14,11 +14,11 @@
 namespace qz::game {
 namespace {
 
-Ps2Float w(float v) { return Ps2Float::from_host(v); }
-Ps2Float n(int32_t v) { return ps2_int_to_float(v); }
+Ps2Float t11w(float v) { return Ps2Float::from_host(v); }
+Ps2Float t11n(int32_t v) { return ps2_int_to_float(v); }
 
 // The ember written plainly: named console floats in place of record bytes.
-struct PlainEmber {
+struct Plain11Ember {
     uint8_t blend = 0, angle = 0, countdown = 0, flags = 0, generation = 0, total = 0;
     uint32_t colour = 0, a = 0, b = 0;
     int32_t left = 0;
@@ -27,13 +27,13 @@ struct PlainEmber {
     std::array<Ps2Float, 3> vel{};
 };
 
-struct PlainEmbers {
-    std::array<std::optional<PlainEmber>, kParticlePoolSize> slots{};
+struct Plain11Embers {
+    std::array<std::optional<Plain11Ember>, kParticlePoolSize> slots{};
     std::array<Ps2Float, 2> load{};
     std::array<Ps2Float, 3> view{};
     uint64_t killed = 0;
 
-    bool heavy(float limit) const { return load[0] > w(limit) || load[1] > w(limit); }
+    bool heavy(float limit) const { return load[0] > t11w(limit) || load[1] > t11w(limit); }
 
     void spawn(uint32_t& seed, Ps2Float f, Ps2Float speed, const std::array<Ps2Float, 4>& pos,
                const std::array<Ps2Float, 3>& base, uint32_t a, uint32_t b, int32_t frames, uint8_t countdown,
@@ -53,19 +53,19 @@ struct PlainEmbers {
         for (uint32_t i = 0; i < kParticlePoolSize && free_slot == kParticlePoolSize; ++i)
             if (!slots[i]) free_slot = i;
         if (free_slot == kParticlePoolSize) return;
-        PlainEmber e;
+        Plain11Ember e;
         const uint32_t first = seed * 1103515245u + 12345u;
         seed = seed * 0xC2A29A69u + 0xD3DC167Eu;  // two steps at once
         e.blend = ((first >> 16) & 0x7FFF) % 100 < 20 ? 68 : 72;
         e.angle = uint8_t(seed & 0xFF);
         std::array<Ps2Float, 3> d{};
-        for (Ps2Float& x : d) x = ps2_rand_float(seed, w(-1.0f), w(1.0f));
+        for (Ps2Float& x : d) x = ps2_rand_float(seed, t11w(-1.0f), t11w(1.0f));
         const Ps2Float len2 = ps2_add(ps2_add(ps2_mul(d[0], d[0]), ps2_mul(d[1], d[1])), ps2_mul(d[2], d[2]));
         for (int c = 0; c < 3; ++c) {
             const Ps2Float dc = len2.bits == 0 ? ps2::kZero : ps2_mul(d[size_t(c)], ps2_div(speed, ps2_sqrt(len2)));
             e.vel[size_t(c)] = ps2_add(base[size_t(c)], dc);
         }
-        e.burst = ps2_mul(speed, w(0.75f));
+        e.burst = ps2_mul(speed, t11w(0.75f));
         e.colour = e.a = a;
         e.b = b;
         e.left = int16_t(frames);
@@ -84,18 +84,21 @@ struct PlainEmbers {
     }
 
     void update(uint32_t i, uint32_t& seed) {
-        PlainEmber& e = *slots[i];
+        Plain11Ember& e = *slots[i];
         e.angle = uint8_t(e.angle + 1);
-        const Ps2Float s = w(1.0f / 3600.0f);
+        const Ps2Float s = t11w(1.0f / 3600.0f);
         if (e.flags & 1) {
-            const int32_t h = ps2_float_to_int(ps2_mul(w(0.75f), n(e.total))), q = e.total / 4;
-            e.vel[2] = ps2_add(e.vel[2], ps2_mul(w(3.0f), s));
+            const int32_t h = ps2_float_to_int(ps2_mul(t11w(0.75f), t11n(e.total))), q = e.total / 4;
+            e.vel[2] = ps2_add(e.vel[2], ps2_mul(t11w(3.0f), s));
             for (int c = 0; c < 3; ++c) e.pos[size_t(c)] = ps2_add(e.pos[size_t(c)], e.vel[size_t(c)]);
-            for (Ps2Float& v : e.vel) v = ps2_mul(v, w(0.98f));
-            if (h + 1 < e.left) e.colour = rgba_lerp_ps2(ps2_div(n(e.left - h - 1), n(q + 1)), e.b, e.a);
-            else if (e.blend == 72) e.left = 0;
-            else e.colour = (e.colour & 0x00FFFFFF) | uint32_t(uint8_t(e.left * 15 / (h + 1))) << 24;
-            if (load[0] > w(1.0f)) {
+            for (Ps2Float& v : e.vel) v = ps2_mul(v, t11w(0.98f));
+            if (h + 1 < e.left)
+                e.colour = rgba_lerp_ps2(ps2_div(t11n(e.left - h - 1), t11n(q + 1)), e.b, e.a);
+            else if (e.blend == 72)
+                e.left = 0;
+            else
+                e.colour = (e.colour & 0x00FFFFFF) | uint32_t(uint8_t(e.left * 15 / (h + 1))) << 24;
+            if (load[0] > t11w(1.0f)) {
                 if (e.left <= 1) return release(i);
                 e.left -= 1;
             }
@@ -104,33 +107,35 @@ struct PlainEmbers {
             return;
         }
         for (int c = 0; c < 3; ++c) e.pos[size_t(c)] = ps2_add(e.pos[size_t(c)], e.vel[size_t(c)]);
-        if (e.flags & 4) e.vel[2] = ps2_add(e.vel[2], ps2_mul(w(9.8f), s));
-        for (Ps2Float& v : e.vel) v = ps2_mul(v, (e.flags & 2) ? w(0.6f) : w(0.8f));
-        if (e.left == ps2_float_to_int(ps2_mul(w(0.85f), n(e.total))) && e.generation < 2 && !(e.flags & 4)) {
-            const PlainEmber parent = e;
+        if (e.flags & 4) e.vel[2] = ps2_add(e.vel[2], ps2_mul(t11w(9.8f), s));
+        for (Ps2Float& v : e.vel) v = ps2_mul(v, (e.flags & 2) ? t11w(0.6f) : t11w(0.8f));
+        if (e.left == ps2_float_to_int(ps2_mul(t11w(0.85f), t11n(e.total))) && e.generation < 2 && !(e.flags & 4)) {
+            const Plain11Ember parent = e;
             for (int k = 0; k < 5; ++k) {
-                const int32_t frames = ps2_float_to_int(ps2_mul(n(parent.total), ps2_rand_float(seed, w(0.9f), w(1.1f))));
-                const Ps2Float speed = ps2_mul(parent.burst, ps2_rand_float(seed, w(0.85f), w(1.0f)));
+                const int32_t frames =
+                    ps2_float_to_int(ps2_mul(t11n(parent.total), ps2_rand_float(seed, t11w(0.9f), t11w(1.1f))));
+                const Ps2Float speed = ps2_mul(parent.burst, ps2_rand_float(seed, t11w(0.85f), t11w(1.0f)));
                 spawn(seed, parent.f, speed, parent.pos, parent.vel, parent.a, parent.b, frames, parent.countdown,
                       uint8_t(parent.generation + 1), parent.flags);
             }
         }
-        PlainEmber& me = *slots[i];
+        Plain11Ember& me = *slots[i];
         if (!(me.flags & 4)) {
-            const Ps2Float a = n(me.total), g = n(me.total - me.left), f = me.f;
-            const Ps2Float l = ps2_div(ps2_sub(ps2_mul(w(8), a), ps2_mul(ps2_mul(w(3), a), f)),
-                                       ps2_add(ps2_mul(ps2_mul(w(8), f), f), ps2_mul(w(8), f)));
-            const Ps2Float m = ps2_div(ps2_add(ps2_mul(w(3), a), ps2_mul(ps2_mul(w(8), f), l)), ps2_mul(w(-8), f));
-            const Ps2Float r = ps2_sqrt(ps2_sub(ps2_mul(l, l), ps2_mul(ps2_mul(w(2), m), g)));
-            const Ps2Float r1 = ps2_div(ps2_sub(ps2_neg(l), r), ps2_mul(w(2), m));
-            const Ps2Float r2 = ps2_div(ps2_add(ps2_neg(l), r), ps2_mul(w(2), m));
+            const Ps2Float a = t11n(me.total), g = t11n(me.total - me.left), f = me.f;
+            const Ps2Float l = ps2_div(ps2_sub(ps2_mul(t11w(8), a), ps2_mul(ps2_mul(t11w(3), a), f)),
+                                       ps2_add(ps2_mul(ps2_mul(t11w(8), f), f), ps2_mul(t11w(8), f)));
+            const Ps2Float m =
+                ps2_div(ps2_add(ps2_mul(t11w(3), a), ps2_mul(ps2_mul(t11w(8), f), l)), ps2_mul(t11w(-8), f));
+            const Ps2Float r = ps2_sqrt(ps2_sub(ps2_mul(l, l), ps2_mul(ps2_mul(t11w(2), m), g)));
+            const Ps2Float r1 = ps2_div(ps2_sub(ps2_neg(l), r), ps2_mul(t11w(2), m));
+            const Ps2Float r2 = ps2_div(ps2_add(ps2_neg(l), r), ps2_mul(t11w(2), m));
             me.size = formats::ps2_abs(r2) > formats::ps2_abs(r1) ? r2 : r1;
             const Ps2Float dx = ps2_sub(me.pos[0], view[0]), dy = ps2_sub(me.pos[1], view[1]),
                            dz = ps2_sub(me.pos[2], view[2]);
             const Ps2Float d = ps2_sqrt(ps2_add(ps2_add(ps2_mul(dx, dx), ps2_mul(dy, dy)), ps2_mul(dz, dz)));
-            if (d <= w(9.999999f)) me.size = ps2_mul(me.size, ps2_add(ps2_mul(w(0.075f), d), w(0.25f)));
+            if (d <= t11w(9.999999f)) me.size = ps2_mul(me.size, ps2_add(ps2_mul(t11w(0.075f), d), t11w(0.25f)));
         }
-        const Ps2Float t = ps2_div(n(me.left), n(me.total));
+        const Ps2Float t = ps2_div(t11n(me.left), t11n(me.total));
         me.colour = (me.flags & 2) ? rgba_lerp_ps2(t, me.a, 0x0FFFFFFF) : rgba_lerp_ps2(t, me.b, me.a);
         if (me.countdown != 0) --me.countdown;
         if (me.left > 1) {
@@ -141,7 +146,7 @@ struct PlainEmbers {
             me.left = 3 * me.total;
             me.total = uint8_t(3 * me.total);
             me.flags = uint8_t((me.flags & 0xF9) | 4);
-            const Ps2Float len = ps2_mul(me.burst, ps2_rand_float(seed, w(1.6f), w(2.0f)));
+            const Ps2Float len = ps2_mul(me.burst, ps2_rand_float(seed, t11w(1.6f), t11w(2.0f)));
             const Ps2Float l2 = ps2_add(ps2_add(ps2_mul(me.vel[0], me.vel[0]), ps2_mul(me.vel[1], me.vel[1])),
                                         ps2_mul(me.vel[2], me.vel[2]));
             for (Ps2Float& v : me.vel) v = l2.bits == 0 ? ps2::kZero : ps2_mul(v, ps2_div(len, ps2_sqrt(l2)));
@@ -166,7 +171,7 @@ struct PlainEmbers {
     }
 };
 
-void expect_ember(const Particle& p, const PlainEmber& e, const std::string& where) {
+void expect11_ember(const Particle& p, const Plain11Ember& e, const std::string& where) {
     ASSERT_EQ(p.type(), 11) << where;
     ASSERT_EQ(p.blend(), e.blend) << where;
     ASSERT_EQ(p.depth_window(), 164) << where;
@@ -186,12 +191,12 @@ void expect_ember(const Particle& p, const PlainEmber& e, const std::string& whe
     ASSERT_EQ(p.f32(60), e.f) << where;
 }
 
-Type11Args ember(int32_t frames, uint8_t flags, uint8_t generation = 0) {
+Type11Args t11_ember(int32_t frames, uint8_t flags, uint8_t generation = 0) {
     Type11Args a;
-    a.f_bits = std::bit_cast<int32_t>(w(400000.0f).bits);
-    a.speed = w(0.12f);
-    a.position = {w(1.5f), w(-2.0f), w(3.25f), w(1.0f)};
-    a.base_velocity = {w(0.01f), w(0.0f), w(0.05f)};
+    a.f_bits = std::bit_cast<int32_t>(t11w(400000.0f).bits);
+    a.speed = t11w(0.12f);
+    a.position = {t11w(1.5f), t11w(-2.0f), t11w(3.25f), t11w(1.0f)};
+    a.base_velocity = {t11w(0.01f), t11w(0.0f), t11w(0.05f)};
     a.colour_a = 0x80FF8020u;
     a.colour_b = 0x40200810u;
     a.frames = frames;
@@ -210,20 +215,31 @@ TEST(Type11Ember, RunsBitForBitAgainstAPlainModel) {
         bool children;
     };
     const Case cases[] = {
-        {"light load: bursts, a second stage, the dying stages", {0.5f, 0.2f}, {0.5f, 0.2f},
-         {ember(20, 2), ember(16, 0), ember(12, 8), ember(9, 2, 1)}, {1.6f, -2.0f, 3.0f}, true},
-        {"a load that drops some spawns and children", {0.0f, 0.95f}, {0.92f, 0.0f},
-         {ember(20, 2), ember(14, 10), ember(30, 0), ember(25, 2), ember(18, 0), ember(22, 2)}, {1.5f, -2.0f, 4.0f},
+        {"light load: bursts, a second stage, the dying stages",
+         {0.5f, 0.2f},
+         {0.5f, 0.2f},
+         {t11_ember(20, 2), t11_ember(16, 0), t11_ember(12, 8), t11_ember(9, 2, 1)},
+         {1.6f, -2.0f, 3.0f},
          true},
-        {"L1 above 1.0: no children, the doubled dying count", {0.0f, 0.0f}, {1.2f, 0.0f},
-         {ember(20, 2), ember(14, 10), ember(30, 0)}, {100.0f, 0.0f, 0.0f}, false},
+        {"a load that drops some spawns and children",
+         {0.0f, 0.95f},
+         {0.92f, 0.0f},
+         {t11_ember(20, 2), t11_ember(14, 10), t11_ember(30, 0), t11_ember(25, 2), t11_ember(18, 0), t11_ember(22, 2)},
+         {1.5f, -2.0f, 4.0f},
+         true},
+        {"L1 above 1.0: no children, the doubled dying count",
+         {0.0f, 0.0f},
+         {1.2f, 0.0f},
+         {t11_ember(20, 2), t11_ember(14, 10), t11_ember(30, 0)},
+         {100.0f, 0.0f, 0.0f},
+         false},
     };
     for (const Case& c : cases) {
         ParticleSystem ps = particle_system_new(std::nullopt, {});
-        PlainEmbers plain;
-        ps.frame_load = {w(c.load[0]), w(c.load[1])};
+        Plain11Embers plain;
+        ps.frame_load = {t11w(c.load[0]), t11w(c.load[1])};
         plain.load = ps.frame_load;
-        ps.view_position = {w(c.view[0]), w(c.view[1]), w(c.view[2])};
+        ps.view_position = {t11w(c.view[0]), t11w(c.view[1]), t11w(c.view[2])};
         plain.view = ps.view_position;
         uint32_t seed = 0x13579BDFu, plain_seed = seed;
         for (const Type11Args& a : c.embers) {
@@ -232,7 +248,7 @@ TEST(Type11Ember, RunsBitForBitAgainstAPlainModel) {
                         {a.position.x, a.position.y, a.position.z, a.position.w}, a.base_velocity, a.colour_a,
                         a.colour_b, a.frames, a.countdown, a.generation, a.flags);
         }
-        ps.frame_load = {w(c.run_load[0]), w(c.run_load[1])};
+        ps.frame_load = {t11w(c.run_load[0]), t11w(c.run_load[1])};
         plain.load = ps.frame_load;
         const uint64_t spawned = ps.created_count;
         bool dying_seen = false, second_seen = false;
@@ -243,7 +259,7 @@ TEST(Type11Ember, RunsBitForBitAgainstAPlainModel) {
             for (uint32_t i = 0; i < kParticlePoolSize; ++i) {
                 ASSERT_EQ(particle_slot_live(ps, i), plain.slots[i].has_value()) << where << " slot " << i;
                 if (!plain.slots[i]) continue;
-                expect_ember(ps.particles[i], *plain.slots[i], where + " slot " + std::to_string(i));
+                expect11_ember(ps.particles[i], *plain.slots[i], where + " slot " + std::to_string(i));
                 dying_seen = dying_seen || (plain.slots[i]->flags & 1) != 0;
                 second_seen = second_seen || (plain.slots[i]->flags & 4) != 0;
             }
@@ -257,7 +273,7 @@ TEST(Type11Ember, RunsBitForBitAgainstAPlainModel) {
     }
 }
 
-uint32_t steps_between(uint32_t from, uint32_t to) {
+uint32_t t11_steps_between(uint32_t from, uint32_t to) {
     uint32_t k = 0;
     for (; from != to && k < 50; ++k) from = rand_step(from);
     return k;
@@ -268,9 +284,12 @@ TEST(Type11Ember, TheLoadLimitDrawsComeFirst) {
     uint32_t multiple = 0, bit_clear = 0, both = 0;
     for (uint32_t s = 1; multiple == 0 || bit_clear == 0 || both == 0; ++s) {
         const uint32_t one = rand_step(s), two = rand_step(one);
-        if (rand_field15(one) % 3 == 0) multiple = multiple ? multiple : s;
-        else if (!rand_bit16(two)) bit_clear = bit_clear ? bit_clear : s;
-        else both = both ? both : s;
+        if (rand_field15(one) % 3 == 0)
+            multiple = multiple ? multiple : s;
+        else if (!rand_bit16(two))
+            bit_clear = bit_clear ? bit_clear : s;
+        else
+            both = both ? both : s;
     }
     struct Case {
         const char* what;
@@ -289,24 +308,24 @@ TEST(Type11Ember, TheLoadLimitDrawsComeFirst) {
     };
     for (const Case& c : cases) {
         ParticleSystem ps = particle_system_new(std::nullopt, {});
-        ps.frame_load = {w(c.l1), w(c.l2)};
+        ps.frame_load = {t11w(c.l1), t11w(c.l2)};
         uint32_t seed = c.seed;
-        const auto [ok, slot] = particle_type11_spawn(ps, seed, ember(10, 0));
+        const auto [ok, slot] = particle_type11_spawn(ps, seed, t11_ember(10, 0));
         EXPECT_EQ(ok, c.spawned) << c.what;
-        EXPECT_EQ(steps_between(c.seed, seed), c.load_draws + (c.spawned ? 5u : 0u)) << c.what;
+        EXPECT_EQ(t11_steps_between(c.seed, seed), c.load_draws + (c.spawned ? 5u : 0u)) << c.what;
         EXPECT_EQ(ps.created_count, c.spawned ? 1u : 0u) << c.what;
         EXPECT_EQ(ps.pool_full_count, 0u) << c.what << ": a drop is not a full pool";
     }
     // Frames 0: nothing at all, not even under load.
     ParticleSystem ps = particle_system_new(std::nullopt, {});
-    ps.frame_load = {w(2.0f), w(2.0f)};
+    ps.frame_load = {t11w(2.0f), t11w(2.0f)};
     uint32_t seed = 7;
-    EXPECT_FALSE(particle_type11_spawn(ps, seed, ember(0, 0)).first);
+    EXPECT_FALSE(particle_type11_spawn(ps, seed, t11_ember(0, 0)).first);
     EXPECT_EQ(seed, 7u);
     // A full pool after the load draws: counted, no spawn draws.
     ps.frame_load = {};
     for (uint32_t i = 0; i < kParticlePoolSize; ++i) particle_alloc(ps, 1);
-    EXPECT_FALSE(particle_type11_spawn(ps, seed, ember(5, 0)).first);
+    EXPECT_FALSE(particle_type11_spawn(ps, seed, t11_ember(5, 0)).first);
     EXPECT_EQ(seed, 7u);
     EXPECT_EQ(ps.pool_full_count, 1u);
 }
@@ -316,28 +335,30 @@ TEST(Type11Ember, SpawnRecord) {
     // A seed whose first value picks the normal blend (68), and one the additive.
     uint32_t s68 = 0, s72 = 0;
     for (uint32_t s = 1; s68 == 0 || s72 == 0; ++s) {
-        if (rand_field15(rand_step(s)) % 100 < 20) s68 = s68 ? s68 : s;
-        else s72 = s72 ? s72 : s;
+        if (rand_field15(rand_step(s)) % 100 < 20)
+            s68 = s68 ? s68 : s;
+        else
+            s72 = s72 ? s72 : s;
     }
     for (const uint32_t start : {s68, s72}) {
         uint32_t seed = start;
-        Type11Args a = ember(0x1F4, 6, 1);
-        a.base_velocity = {w(1.0f), w(2.0f), w(3.0f)};
-        a.speed = w(0.0f);
+        Type11Args a = t11_ember(0x1F4, 6, 1);
+        a.base_velocity = {t11w(1.0f), t11w(2.0f), t11w(3.0f)};
+        a.speed = t11w(0.0f);
         const auto [ok, slot] = particle_type11_spawn(ps, seed, a);
         ASSERT_TRUE(ok);
         const Particle& p = ps.particles[slot];
         EXPECT_EQ(p.blend(), start == s68 ? 68 : 72);
         EXPECT_EQ(p.angle(), rand_steps(start, 2) & 0xFF) << "the seed after the two steps";
-        EXPECT_EQ(steps_between(start, seed), 5u);
-        EXPECT_EQ(p.vec3_at(32), (std::array<Ps2Float, 3>{w(1.0f), w(2.0f), w(3.0f)})) << "speed 0: the base";
+        EXPECT_EQ(t11_steps_between(start, seed), 5u);
+        EXPECT_EQ(p.vec3_at(32), (std::array<Ps2Float, 3>{t11w(1.0f), t11w(2.0f), t11w(3.0f)})) << "speed 0: the base";
         EXPECT_EQ(p.frames(), 0x1F4);
         EXPECT_EQ(p.u8(59), 0xF4) << "the total keeps the low byte";
         EXPECT_EQ(p.size(), ps2::kZero);
         EXPECT_EQ(p.u8(56), 4);
         EXPECT_EQ(p.u8(57), 6);
         EXPECT_EQ(p.u8(58), 1);
-        EXPECT_EQ(p.f32(60), w(400000.0f));
+        EXPECT_EQ(p.f32(60), t11w(400000.0f));
         EXPECT_EQ(p.f32(44), ps2::kZero);
     }
 }
@@ -357,7 +378,7 @@ TEST(Type11Ember, BurstsOnceUnlessSecondGenerationOrSecondStage) {
     for (const Case& c : cases) {
         ParticleSystem ps = particle_system_new(std::nullopt, {});
         uint32_t seed = 31;
-        particle_type11_spawn(ps, seed, ember(20, c.flags, c.generation));
+        particle_type11_spawn(ps, seed, t11_ember(20, c.flags, c.generation));
         // 20 frames: the burst comes when 17 are left, after the third update.
         for (int k = 0; k < 2; ++k) particles_update(ps, seed);
         EXPECT_EQ(ps.live_count, 1) << c.what;
@@ -391,7 +412,7 @@ TEST(Type11Ember, StageEnds) {
     for (const Case& c : cases) {
         ParticleSystem ps = particle_system_new(std::nullopt, {});
         uint32_t seed = 77;
-        particle_type11_spawn(ps, seed, ember(40, c.flags, 2));
+        particle_type11_spawn(ps, seed, t11_ember(40, c.flags, 2));
         Particle& p = ps.particles[0];
         p.set_blend(c.blend);
         p.set_frames(1);
@@ -400,7 +421,7 @@ TEST(Type11Ember, StageEnds) {
         EXPECT_EQ(ps.live_count, 1) << c.what << ": the stage changes instead of a release";
         EXPECT_EQ(p.u8(57), c.new_flags) << c.what;
         EXPECT_EQ(p.u32(52), c.colour_b) << c.what;
-        EXPECT_EQ(steps_between(before, seed), 1u) << c.what;
+        EXPECT_EQ(t11_steps_between(before, seed), 1u) << c.what;
         if (c.flags & 2) {
             EXPECT_EQ(p.frames(), 120) << c.what;
             EXPECT_EQ(p.u8(59), 120) << c.what;
@@ -418,9 +439,9 @@ TEST(Type11Ember, TheDyingStageUnderLoadCountsTwice) {
     for (const float load : {1.0f, 1.5f}) {
         ParticleSystem ps = particle_system_new(std::nullopt, {});
         uint32_t seed = 3;
-        particle_type11_spawn(ps, seed, ember(60, 1));
+        particle_type11_spawn(ps, seed, t11_ember(60, 1));
         ps.particles[0].set_blend(68);
-        ps.frame_load = {w(load), w(0.0f)};
+        ps.frame_load = {t11w(load), t11w(0.0f)};
         ps.particles[0].set_frames(30);
         particles_update(ps, seed);
         EXPECT_EQ(ps.particles[0].frames(), load > 1.0f ? 28 : 29) << load;

@@ -19,11 +19,11 @@
 namespace qz::game {
 namespace {
 
-Ps2Float w(float v) { return Ps2Float::from_host(v); }
-Ps2Vec v4(float x, float y, float z, float q) { return {w(x), w(y), w(z), w(q)}; }
+Ps2Float t21w(float v) { return Ps2Float::from_host(v); }
+Ps2Vec t21v4(float x, float y, float z, float q) { return {t21w(x), t21w(y), t21w(z), t21w(q)}; }
 
 // The spark written plainly: named host floats in place of record bytes.
-struct PlainSpark {
+struct Plain21Spark {
     float size = 0, start = 0;
     std::array<float, 4> pos{}, vel{};
     uint32_t colour = 0, a = 0, b = 0;
@@ -32,12 +32,12 @@ struct PlainSpark {
     uint8_t angle = 0;
 };
 
-struct PlainSparks {
-    std::array<std::optional<PlainSpark>, kParticlePoolSize> slots{};
+struct Plain21Sparks {
+    std::array<std::optional<Plain21Spark>, kParticlePoolSize> slots{};
     uint64_t frame = 0;
     uint64_t killed = 0;
 
-    std::optional<uint32_t> spawn(const PlainSpark& s) {
+    std::optional<uint32_t> spawn(const Plain21Spark& s) {
         if (s.left == 0) return std::nullopt;
         for (uint32_t i = 0; i < kParticlePoolSize; ++i)
             if (!slots[i]) {
@@ -52,7 +52,7 @@ struct PlainSparks {
         return -1;
     }
     void update(uint32_t i, uint32_t& seed) {
-        PlainSpark& s = *slots[i];
+        Plain21Spark& s = *slots[i];
         if (s.left <= 1) {
             slots[i].reset();
             ++killed;
@@ -61,7 +61,7 @@ struct PlainSparks {
         s.left -= 1;
         const float ratio = float(s.left) / float(s.total);
         s.size = s.start * float(s.left) / float(s.total);
-        s.colour = rgba_lerp_ps2(w(ratio), s.b, s.a);
+        s.colour = rgba_lerp_ps2(t21w(ratio), s.b, s.a);
         for (int c = 0; c < 3; ++c) s.pos[size_t(c)] += s.vel[size_t(c)];
         const float vz = s.vel[2] - 0.001f;
         if (frame % 2 == 0 || !s.children) {
@@ -77,7 +77,7 @@ struct PlainSparks {
         const float e_len = std::sqrt(s.vel[0] * s.vel[0] + s.vel[1] * s.vel[1] + s.vel[2] * s.vel[2]);
         const float n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
         const float e = rand_float_host(seed, 0.75f, 0.95f);
-        PlainSpark child;
+        Plain21Spark child;
         for (int c = 0; c < 3; ++c) {
             const float off = n == 0.0f ? 0.0f : u[size_t(c)] * e_len * k / n;
             child.vel[size_t(c)] = e * (off + s.vel[size_t(c)]);
@@ -87,7 +87,7 @@ struct PlainSparks {
         child.pos = s.pos;
         child.colour = child.a = s.colour;
         child.b = s.b;
-        const PlainSpark copy = child;
+        const Plain21Spark copy = child;
         if (const auto slot = spawn(copy)) slots[*slot]->angle = uint8_t(rand_next(seed) & 0xFF);
     }
     void pass(uint32_t& seed) {
@@ -97,7 +97,7 @@ struct PlainSparks {
     }
 };
 
-void expect_spark(const Particle& p, const PlainSpark& s, const std::string& where) {
+void expect21_spark(const Particle& p, const Plain21Spark& s, const std::string& where) {
     ASSERT_EQ(p.type(), 21) << where;
     ASSERT_EQ(p.blend(), 72) << where;
     ASSERT_EQ(p.depth_window(), 164) << where;
@@ -118,7 +118,7 @@ void expect_spark(const Particle& p, const PlainSpark& s, const std::string& whe
 
 TEST(Type21Spark, RunsBitForBitAgainstAPlainModel) {
     ParticleSystem ps = particle_system_new(std::nullopt, {});
-    PlainSparks plain;
+    Plain21Sparks plain;
     uint32_t seed = 0x2468ACE1u, plain_seed = seed;
     struct Start {
         std::array<float, 4> pos, vel;
@@ -132,11 +132,11 @@ TEST(Type21Spark, RunsBitForBitAgainstAPlainModel) {
         {{7, 7, 7, 0}, {-0.1f, 0.2f, 0.0f, 0}, 0x40808080, 0x40808080, 12, false},
     };
     for (const Start& s : starts) {
-        const auto [ok, slot] = particle_type21_spawn(ps, w(20000.0f), v4(s.pos[0], s.pos[1], s.pos[2], s.pos[3]),
-                                                      v4(s.vel[0], s.vel[1], s.vel[2], s.vel[3]), s.a, s.b,
-                                                      s.frames, s.children ? 1 : 0, 7);
+        const auto [ok, slot] = particle_type21_spawn(ps, t21w(20000.0f), t21v4(s.pos[0], s.pos[1], s.pos[2], s.pos[3]),
+                                                      t21v4(s.vel[0], s.vel[1], s.vel[2], s.vel[3]), s.a, s.b, s.frames,
+                                                      s.children ? 1 : 0, 7);
         ASSERT_TRUE(ok);
-        PlainSpark m;
+        Plain21Spark m;
         m.size = m.start = 20000.0f;
         m.pos = s.pos;
         m.vel = s.vel;
@@ -157,7 +157,7 @@ TEST(Type21Spark, RunsBitForBitAgainstAPlainModel) {
         ASSERT_EQ(ps.killed_count, plain.killed) << where;
         for (uint32_t i = 0; i < kParticlePoolSize; ++i) {
             ASSERT_EQ(particle_slot_live(ps, i), plain.slots[i].has_value()) << where << " slot " << i;
-            if (plain.slots[i]) expect_spark(ps.particles[i], *plain.slots[i], where + " slot " + std::to_string(i));
+            if (plain.slots[i]) expect21_spark(ps.particles[i], *plain.slots[i], where + " slot " + std::to_string(i));
         }
     }
     EXPECT_EQ(ps.live_count, 0) << "every spark and child has died after 40 ticks";
@@ -181,7 +181,8 @@ TEST(Type21Spark, ChildrenOnOddFramesOnlyAndNeverGrandchildren) {
     for (const Case& c : cases) {
         ParticleSystem ps = particle_system_new(std::nullopt, {});
         ps.frame_number = c.frame;
-        particle_type21_spawn(ps, w(1.0f), v4(0, 0, 0, 1), v4(0.1f, 0, 0, 0), 0x80808080, 0, 10, c.children, 0);
+        particle_type21_spawn(ps, t21w(1.0f), t21v4(0, 0, 0, 1), t21v4(0.1f, 0, 0, 0), 0x80808080, 0, 10, c.children,
+                              0);
         uint32_t seed = 99, before = seed;
         particles_update(ps, seed);
         EXPECT_EQ(ps.live_count, 1 + c.new_sparks) << c.what;
@@ -205,12 +206,12 @@ TEST(Type21Spark, ChildrenOnOddFramesOnlyAndNeverGrandchildren) {
 
 TEST(Type21Spark, SpawnRecordAndItsRefusals) {
     ParticleSystem ps = particle_system_new(formats::FxTextureSlots{}, {});
-    EXPECT_EQ(particle_type21_spawn(ps, w(1), v4(0, 0, 0, 0), v4(0, 0, 0, 0), 1, 2, 0, 1, 0).first, false);
+    EXPECT_EQ(particle_type21_spawn(ps, t21w(1), t21v4(0, 0, 0, 0), t21v4(0, 0, 0, 0), 1, 2, 0, 1, 0).first, false);
     EXPECT_EQ(ps.live_count, 0) << "frames 0 allocates nothing";
     EXPECT_EQ(ps.pool_full_count, 0u);
     // Stale bytes show what the spawn writes.
     ps.particles[0].bytes.fill(0xEE);
-    const auto [ok, slot] = particle_type21_spawn(ps, w(3.0f), v4(1, 2, 3, 4), v4(5, 6, 7, 8), 0x11223344u,
+    const auto [ok, slot] = particle_type21_spawn(ps, t21w(3.0f), t21v4(1, 2, 3, 4), t21v4(5, 6, 7, 8), 0x11223344u,
                                                   0x55667788u, 0x12345, 0xBEEF, 0x5A);
     ASSERT_TRUE(ok);
     const Particle& p = ps.particles[slot];
@@ -221,37 +222,37 @@ TEST(Type21Spark, SpawnRecordAndItsRefusals) {
     EXPECT_EQ(p.angle(), 0x5A);
     EXPECT_EQ(p.depth_window(), 164);
     EXPECT_EQ(p.frames(), 0x2345) << "the low 16 bits of the frames";
-    EXPECT_EQ(p.size(), w(3.0f));
-    EXPECT_EQ(p.position(), v4(1, 2, 3, 4));
-    EXPECT_EQ(p.vec4_at(32), v4(5, 6, 7, 8));
+    EXPECT_EQ(p.size(), t21w(3.0f));
+    EXPECT_EQ(p.position(), t21v4(1, 2, 3, 4));
+    EXPECT_EQ(p.vec4_at(32), t21v4(5, 6, 7, 8));
     EXPECT_EQ(p.u32(48), 0x11223344u);
     EXPECT_EQ(p.u32(52), 0x55667788u);
     EXPECT_EQ(p.i16(56), 0x2345);
     EXPECT_EQ(p.u16(58), 0xBEEF);
-    EXPECT_EQ(p.f32(60), w(3.0f));
+    EXPECT_EQ(p.f32(60), t21w(3.0f));
     EXPECT_EQ(ps.created_count, 1u);
 
     // The seeded form: one step after a spark is made, none otherwise.
     uint32_t seed = 5;
-    EXPECT_TRUE(particle_type21_spawn_seeded(ps, seed, w(1), v4(0, 0, 0, 0), v4(0, 0, 0, 0), 1, 2, 3, 1));
+    EXPECT_TRUE(particle_type21_spawn_seeded(ps, seed, t21w(1), t21v4(0, 0, 0, 0), t21v4(0, 0, 0, 0), 1, 2, 3, 1));
     EXPECT_EQ(seed, rand_step(5));
     EXPECT_EQ(ps.particles[1].angle(), rand_step(5) & 0xFF);
-    EXPECT_FALSE(particle_type21_spawn_seeded(ps, seed, w(1), v4(0, 0, 0, 0), v4(0, 0, 0, 0), 1, 2, 0, 1));
+    EXPECT_FALSE(particle_type21_spawn_seeded(ps, seed, t21w(1), t21v4(0, 0, 0, 0), t21v4(0, 0, 0, 0), 1, 2, 0, 1));
     EXPECT_EQ(seed, rand_step(5));
     for (uint32_t i = 2; i < kParticlePoolSize; ++i) particle_alloc(ps, 1);
-    EXPECT_FALSE(particle_type21_spawn_seeded(ps, seed, w(1), v4(0, 0, 0, 0), v4(0, 0, 0, 0), 1, 2, 3, 1));
+    EXPECT_FALSE(particle_type21_spawn_seeded(ps, seed, t21w(1), t21v4(0, 0, 0, 0), t21v4(0, 0, 0, 0), 1, 2, 3, 1));
     EXPECT_EQ(seed, rand_step(5)) << "a full pool draws nothing";
     EXPECT_EQ(ps.pool_full_count, 1u);
 }
 
 TEST(Type21Spark, ItsLastFrameReleasesIt) {
     ParticleSystem ps = particle_system_new(std::nullopt, {});
-    particle_type21_spawn(ps, w(8.0f), v4(0, 0, 0, 0), v4(0, 0, 0, 0), 0x80808080, 0x00000000, 2, 0, 0);
+    particle_type21_spawn(ps, t21w(8.0f), t21v4(0, 0, 0, 0), t21v4(0, 0, 0, 0), 0x80808080, 0x00000000, 2, 0, 0);
     uint32_t seed = 1;
     particles_update(ps, seed);
     ASSERT_EQ(ps.live_count, 1);
     EXPECT_EQ(ps.particles[0].frames(), 1);
-    EXPECT_EQ(ps.particles[0].size(), w(4.0f)) << "half its start size at half its frames";
+    EXPECT_EQ(ps.particles[0].size(), t21w(4.0f)) << "half its start size at half its frames";
     EXPECT_EQ(ps.particles[0].colour(), 0x40404040u) << "half way from colour A to colour B";
     particles_update(ps, seed);
     EXPECT_EQ(ps.live_count, 0);
@@ -276,7 +277,7 @@ TEST(Type21Spark, TheServicesSpawn) {
         if (pool == Pool::None) ctx.particles = nullptr;
         const uint32_t before = level.seed;
         Spawn21Outcome o;
-        o.answer = spawn_particle_type21(ctx, w(1.0f), v4(0, 0, 0, 1), v4(0, 0, 0, 0), 1, 2, frames, 0x10001);
+        o.answer = spawn_particle_type21(ctx, t21w(1.0f), t21v4(0, 0, 0, 1), t21v4(0, 0, 0, 0), 1, 2, frames, 0x10001);
         for (uint32_t s = before; s != level.seed && o.steps < 10; ++o.steps) s = rand_step(s);
         const auto it = level.game.particle_types.counts.find(21);
         o.counted = it == level.game.particle_types.counts.end() ? 0 : it->second;
