@@ -1,7 +1,7 @@
 #include "qz-game/src/particles/moby_links.hpp"
 
 #include <algorithm>
-#include <map>
+#include <bit>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,7 +42,20 @@ void moby_link_sort_unique(std::vector<T>& v) {
     v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+float moby_link_word(const std::vector<uint8_t>& block, uint64_t offset) {
+    const uint32_t bits = static_cast<uint32_t>(block[offset]) | static_cast<uint32_t>(block[offset + 1]) << 8 |
+                          static_cast<uint32_t>(block[offset + 2]) << 16 |
+                          static_cast<uint32_t>(block[offset + 3]) << 24;
+    return std::bit_cast<float>(bits);
+}
+
+// The three words at the offset of the moby's private variables, read as
+// the chained reads do; when all twelve bytes lie in the moby's own block
+// those reads take them from it, so they are read in place.
 std::array<float, 3> moby_link_pvar_point(const MobyArray& table, uint64_t slot, uint64_t offset) {
+    const std::vector<uint8_t>& block = at(table.records, slot).pvars;
+    if (offset + 12 <= block.size())
+        return {moby_link_word(block, offset), moby_link_word(block, offset + 4), moby_link_word(block, offset + 8)};
     return {pvar_chain_read_f32(table, slot, offset), pvar_chain_read_f32(table, slot, offset + 4),
             pvar_chain_read_f32(table, slot, offset + 8)};
 }
@@ -64,6 +77,35 @@ struct MobyLinkJointRequest {
     bool pull = false;
 };
 
+using MobyLinkJointKey = std::pair<uint64_t, uint16_t>;
+
+// The step's working lists, kept from one frame to the next so that a
+// frame allocates nothing once they have grown (each is emptied first).
+struct MobyLinkScratch {
+    std::vector<uint8_t> referred;  // by moby row: 1 when a live particle refers to it
+    std::vector<std::pair<uint64_t, uint8_t>> posed;
+    std::vector<MobyLinkJointRequest> requests;
+    std::vector<uint32_t> lists;
+    std::vector<MobyLinkJointKey> wanted;
+    std::vector<std::pair<MobyLinkJointKey, HostVec4>> world_points;
+    std::vector<std::optional<formats::Ps2Mat4>> posed_joints;
+    std::vector<uint8_t> translation_rows;
+    std::vector<std::pair<MobyLinkJointKey, std::array<float, 3>>> joints;
+};
+
+MobyLinkScratch& moby_link_scratch() {
+    static thread_local MobyLinkScratch scratch;
+    return scratch;
+}
+
+const HostVec4& moby_link_world_point(const std::vector<std::pair<MobyLinkJointKey, HostVec4>>& points,
+                                      const MobyLinkJointKey& key) {
+    const auto it = std::lower_bound(points.begin(), points.end(), key,
+                                     [](const auto& e, const MobyLinkJointKey& k) { return e.first < k; });
+    if (it == points.end() || it->first != key) fatal_line("particles_moby_step: joint point missing");
+    return it->second;
+}
+
 }  // namespace
 
 void particles_moby_step(ServicesContext& ctx) {
@@ -71,11 +113,12 @@ void particles_moby_step(ServicesContext& ctx) {
     ParticleSystem& ps = *ctx.particles;
     const MobyArray& table = ctx.table;
     const uint64_t mobys = table.records.size();
+    MobyLinkScratch& w = moby_link_scratch();
 
     // 1: the mobys and (moby, joint) pairs the live particles refer to.
-    std::vector<uint64_t> referred;
-    std::vector<std::pair<uint64_t, uint8_t>> posed;
-    std::vector<MobyLinkJointRequest> requests;
+    w.referred.assign(mobys, 0);
+    w.posed.clear();
+    w.requests.clear();
     for (int32_t i = 0; i <= ps.highest_used; ++i) {
         const Particle& p = at(ps.particles, narrow<uint32_t>(i));
         if (p.is_free()) continue;
@@ -86,66 +129,72 @@ void particles_moby_step(ServicesContext& ctx) {
         if (reference == 0) continue;
         if (type == 69 && (p.u16(54) < 1 || p.u16(54) > 4)) continue;
         const uint64_t moby = reference - 1u;
-        referred.push_back(moby);
-        if (type == 61) posed.emplace_back(moby, p.u8(46));
-        if (type == 68) posed.emplace_back(moby, p.u8(52));
-        if (type == 55) requests.push_back({moby, p.u16(52), p.u16(56), false});
-        if (type == 26) requests.push_back({moby, p.u16(38), std::nullopt, true});
+        if (moby < mobys) at(w.referred, moby) = 1;
+        if (type == 61) w.posed.emplace_back(moby, p.u8(46));
+        if (type == 68) w.posed.emplace_back(moby, p.u8(52));
+        if (type == 55) w.requests.push_back({moby, p.u16(52), p.u16(56), false});
+        if (type == 26) w.requests.push_back({moby, p.u16(38), std::nullopt, true});
     }
-    moby_link_sort_unique(referred);
-    moby_link_sort_unique(posed);
+    moby_link_sort_unique(w.posed);
 
-    // 2 to 6: the snapshots, poses and private-variable points, made anew.
-    std::map<uint64_t, ParticleMobySnapshot> snapshots;
-    for (const uint64_t moby : referred)
-        if (moby < mobys) snapshots.emplace(moby, moby_snapshot_of(at(table.records, moby)));
+    // 2 to 6: the snapshots, poses and private-variable points, made anew
+    // in moby order.
+    ps.moby_snapshots.clear();
+    ps.moby_pvar_points.clear();
+    ps.moby_pvar_origins.clear();
+    for (uint64_t moby = 0; moby < mobys; ++moby) {
+        if (at(w.referred, moby) == 0) continue;
+        ps.moby_snapshots.append(moby, moby_snapshot_of(at(table.records, moby)));
+        ps.moby_pvar_points.append(moby, {moby_link_pvar_point(table, moby, 208),
+                                          moby_link_pvar_point(table, moby, 496),
+                                          moby_link_pvar_point(table, moby, 224)});
+        ps.moby_pvar_origins.append(moby, moby_link_pvar_point(table, moby, 0));
+    }
     // Each moby's skeleton is posed once for all the joints asked of it.
-    std::map<std::pair<uint64_t, uint8_t>, formats::Ps2Mat4> poses;
-    for (size_t k = 0; k < posed.size();) {
-        const uint64_t moby = posed[k].first;
-        std::vector<uint32_t> lists;
+    ps.joint_poses.clear();
+    for (size_t k = 0; k < w.posed.size();) {
+        const uint64_t moby = w.posed[k].first;
+        w.lists.clear();
         size_t end = k;
-        for (; end < posed.size() && posed[end].first == moby; ++end) lists.push_back(posed[end].second);
+        for (; end < w.posed.size() && w.posed[end].first == moby; ++end) w.lists.push_back(w.posed[end].second);
         if (moby < mobys) {
-            const std::vector<formats::Ps2Mat4> got = moby_class_joint_poses(ctx, moby, lists);
-            for (size_t j = 0; j < lists.size(); ++j)
-                poses.emplace(std::pair{moby, static_cast<uint8_t>(lists[j])}, at(got, j));
+            const std::vector<formats::Ps2Mat4> got = moby_class_joint_poses(ctx, moby, w.lists);
+            for (size_t j = 0; j < w.lists.size(); ++j)
+                ps.joint_poses.append(std::pair{moby, static_cast<uint8_t>(w.lists[j])}, at(got, j));
         }
         k = end;
     }
-    std::map<uint64_t, std::array<std::array<float, 3>, 3>> points;
-    std::map<uint64_t, std::array<float, 3>> origins;
-    for (const auto& [moby, snapshot] : snapshots) {
-        points.emplace(moby, std::array<std::array<float, 3>, 3>{moby_link_pvar_point(table, moby, 208),
-                                                                 moby_link_pvar_point(table, moby, 496),
-                                                                 moby_link_pvar_point(table, moby, 224)});
-        origins.emplace(moby, moby_link_pvar_point(table, moby, 0));
-    }
-    ps.moby_snapshots = std::move(snapshots);
-    ps.joint_poses = std::move(poses);
-    ps.moby_pvar_points = std::move(points);
-    ps.moby_pvar_origins = std::move(origins);
 
     // 7, 8: the joint points, in slot order (a later request of a key wins).
     // The world points of the joints the requests need, one pose a moby.
-    std::map<uint64_t, std::vector<uint32_t>> wanted;
-    for (const MobyLinkJointRequest& r : requests) {
+    w.wanted.clear();
+    for (const MobyLinkJointRequest& r : w.requests) {
         if (r.moby >= mobys || (r.joint & 0x8000u) != 0) continue;
         const MobyRecord& m = at(table.records, r.moby);
         if (m.state >= 128 || (r.class_id && m.class_id != *r.class_id)) continue;
-        wanted[r.moby].push_back(r.joint);
+        w.wanted.emplace_back(r.moby, r.joint);
     }
-    std::map<std::pair<uint64_t, uint16_t>, HostVec4> world_points;
-    for (auto& [moby, lists] : wanted) {
-        moby_link_sort_unique(lists);
-        const std::vector<HostVec4> got = moby_joints_world(ctx, moby, lists);
-        for (size_t j = 0; j < lists.size(); ++j)
-            world_points.emplace(std::pair{moby, static_cast<uint16_t>(lists[j])}, at(got, j));
+    moby_link_sort_unique(w.wanted);
+    w.world_points.clear();
+    for (size_t k = 0; k < w.wanted.size();) {
+        const uint64_t moby = w.wanted[k].first;
+        w.lists.clear();
+        size_t end = k;
+        for (; end < w.wanted.size() && w.wanted[end].first == moby; ++end) w.lists.push_back(w.wanted[end].second);
+        // Only the joints' translations are read (rows mask 0x8).
+        w.posed_joints.resize(w.lists.size());
+        w.translation_rows.assign(w.lists.size(), 0x8);
+        moby_posed_joints(ctx, moby, w.lists, w.posed_joints, w.translation_rows);
+        const MobyRecord& m = at(table.records, moby);
+        for (size_t j = 0; j < w.lists.size(); ++j)
+            w.world_points.emplace_back(MobyLinkJointKey{moby, static_cast<uint16_t>(w.lists[j])},
+                                        posed_joint_world(m, at(w.posed_joints, j)));
+        k = end;
     }
-    std::map<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joints;
+    w.joints.clear();
     const std::array<float, 3> hero{ctx.hero.position.x.to_host(), ctx.hero.position.y.to_host(),
                                     ctx.hero.position.z.to_host()};
-    for (const MobyLinkJointRequest& r : requests) {
+    for (const MobyLinkJointRequest& r : w.requests) {
         if (r.moby >= mobys) continue;
         const MobyRecord& m = at(table.records, r.moby);
         if (m.state >= 128) continue;
@@ -154,8 +203,8 @@ void particles_moby_step(ServicesContext& ctx) {
         if ((r.joint & 0x8000u) != 0) {
             point = {m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
         } else {
-            const HostVec4& w = world_points.at(std::pair{r.moby, r.joint});
-            point = {w[0], w[1], w[2]};
+            const HostVec4& j = moby_link_world_point(w.world_points, {r.moby, r.joint});
+            point = {j[0], j[1], j[2]};
             if (r.pull) {
                 const std::array<float, 3> d{hero[0] - point[0], hero[1] - point[1], hero[2] - point[2]};
                 const float q = (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2];
@@ -165,9 +214,16 @@ void particles_moby_step(ServicesContext& ctx) {
                 }
             }
         }
-        joints.insert_or_assign(std::pair{r.moby, r.joint}, point);
+        w.joints.emplace_back(MobyLinkJointKey{r.moby, r.joint}, point);
     }
-    ps.joint_points = std::move(joints);
+    // In key order; of the requests of one key the last in slot order.
+    std::stable_sort(w.joints.begin(), w.joints.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ps.joint_points.clear();
+    for (size_t k = 0; k < w.joints.size(); ++k) {
+        if (k + 1 < w.joints.size() && w.joints[k + 1].first == w.joints[k].first) continue;
+        ps.joint_points.append(w.joints[k].first, w.joints[k].second);
+    }
 }
 
 void ParticleRoutinesStandIn::particles_moby_step(ServicesContext& ctx) { qz::game::particles_moby_step(ctx); }

@@ -15,6 +15,7 @@
 
 #include "qz-formats/src/level/level_lookups.hpp"
 #include "qz-game/src/particles/ground_marks.hpp"
+#include "qz-game/src/particles/moby_table.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "core/src/checked.hpp"
@@ -36,8 +37,11 @@ struct Particle {
 
     uint8_t u8(uint32_t offset) const { return at(bytes, offset); }
     void set_u8(uint32_t offset, uint8_t v) { at(bytes, offset) = v; }
+    // The wider reads check their first and last bytes, then read in place.
     uint16_t u16(uint32_t offset) const {
-        return static_cast<uint16_t>(u8(offset) | static_cast<uint32_t>(u8(offset + 1)) << 8);
+        static_cast<void>(at(bytes, offset));
+        static_cast<void>(at(bytes, offset + 1));
+        return static_cast<uint16_t>(bytes[offset] | static_cast<uint32_t>(bytes[offset + 1]) << 8);
     }
     void set_u16(uint32_t offset, uint16_t v) {
         set_u8(offset, static_cast<uint8_t>(v & 0xFF));
@@ -46,7 +50,10 @@ struct Particle {
     int16_t i16(uint32_t offset) const { return std::bit_cast<int16_t>(u16(offset)); }
     void set_i16(uint32_t offset, int16_t v) { set_u16(offset, std::bit_cast<uint16_t>(v)); }
     uint32_t u32(uint32_t offset) const {
-        return static_cast<uint32_t>(u16(offset)) | static_cast<uint32_t>(u16(offset + 2)) << 16;
+        static_cast<void>(at(bytes, offset));
+        static_cast<void>(at(bytes, offset + 3));
+        return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+               static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
     }
     void set_u32(uint32_t offset, uint32_t v) {
         set_u16(offset, static_cast<uint16_t>(v & 0xFFFF));
@@ -167,11 +174,11 @@ struct ParticleSystem {
     std::map<uint64_t, Ps2Float> moby_scales;
     // Rebuilt at the end of every moby pass from the mobys live particles
     // follow: keyed by moby row, or by (moby row, joint).
-    std::map<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joint_points;
-    std::map<uint64_t, ParticleMobySnapshot> moby_snapshots;
-    std::map<std::pair<uint64_t, uint8_t>, formats::Ps2Mat4> joint_poses;
-    std::map<uint64_t, std::array<std::array<float, 3>, 3>> moby_pvar_points;  // private-variable bytes 208, 496, 224
-    std::map<uint64_t, std::array<float, 3>> moby_pvar_origins;                // private-variable byte 0
+    MobyKeyedTable<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joint_points;
+    MobyKeyedTable<uint64_t, ParticleMobySnapshot> moby_snapshots;
+    MobyKeyedTable<std::pair<uint64_t, uint8_t>, formats::Ps2Mat4> joint_poses;
+    MobyKeyedTable<uint64_t, std::array<std::array<float, 3>, 3>> moby_pvar_points;  // private-variable bytes 208, 496, 224
+    MobyKeyedTable<uint64_t, std::array<float, 3>> moby_pvar_origins;                // private-variable byte 0
     std::array<ParticleUpdate, kParticleTypeCount> update{};       // by type id; none: freed by the pass
     uint64_t created_count = 0;
     uint64_t pool_full_count = 0;
@@ -384,10 +391,10 @@ public:
                                const std::array<uint32_t, 3>& rgb, int32_t frames) override;
     bool particle_type08_spawn(ParticleSystem& ps, Ps2Float total_growth, const Ps2Vec& position,
                                const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b, int32_t frames) override;
-    bool particle_type11_spawn(ParticleSystem&, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,
-                               const std::array<int32_t, 6>&) override {
-        return false;
-    }
+    // The ember (type11.cpp): a is the size parameter's word, b the speed,
+    // ints colour A, colour B, frames, countdown, generation and flags.
+    bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b, const Ps2Vec& position,
+                               const Ps2Vec& vector, const std::array<int32_t, 6>& ints) override;
     bool particle_type15_spawn(ParticleSystem& ps, uint32_t&, const ParticleWords&) override { return refuse(ps); }
     std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& shape,
                                                     const Ps2Vec& position, int32_t spin_speed,

@@ -10,6 +10,8 @@
 #include "qz-game/src/particles/type08.hpp"
 #include "qz-game/src/particles/type23.hpp"
 #include "qz-game/src/particles/type41.hpp"
+#include "qz-game/src/particles/type11.hpp"
+#include "qz-game/src/particles/type21.hpp"
 
 namespace qz::game {
 
@@ -46,6 +48,8 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 8) = &particle_type08_update;
         at(t, 23) = &particle_type23_update;
         at(t, 41) = &particle_type41_update;
+        at(t, 11) = particle_type11_update;
+        at(t, 21) = particle_type21_update;
         return t;
     }();
     return table;

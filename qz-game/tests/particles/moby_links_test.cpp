@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "qz-game/src/rng/rng.hpp"
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -201,6 +207,131 @@ TEST_F(MobyLinks, APulledJointOnTheHeroStaysAndALaterRequestWins) {
     ServicesContext none = level.context(1);
     none.particles = nullptr;
     particles_moby_step(none);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The step written plainly: ordered maps filled one entry at a time, each
+// joint posed on its own.
+struct PlainMobyLinkTables {
+    std::map<std::pair<uint64_t, uint16_t>, std::array<float, 3>> joints;
+    std::map<uint64_t, ParticleMobySnapshot> snapshots;
+    std::map<std::pair<uint64_t, uint8_t>, formats::Ps2Mat4> poses;
+    std::map<uint64_t, std::array<std::array<float, 3>, 3>> points;
+    std::map<uint64_t, std::array<float, 3>> origins;
+
+    static std::array<float, 3> pvar3(const MobyArray& t, uint64_t m, uint64_t o) {
+        return {pvar_chain_read_f32(t, m, o), pvar_chain_read_f32(t, m, o + 4), pvar_chain_read_f32(t, m, o + 8)};
+    }
+
+    void run(const ServicesContext& ctx, const ParticleSystem& ps) {
+        const std::map<uint8_t, uint32_t> offsets{{14, 40}, {26, 32}, {31, 48}, {39, 36}, {55, 48},
+                                                  {61, 32}, {67, 44}, {68, 48}, {69, 60}, {71, 56},
+                                                  {74, 44}, {78, 56}, {79, 60}};
+        const uint64_t n = ctx.table.records.size();
+        for (int32_t i = 0; i <= ps.highest_used; ++i) {
+            const Particle& p = ps.particles[uint32_t(i)];
+            if (p.is_free() || !offsets.contains(p.type())) continue;
+            const uint32_t ref = p.u32(offsets.at(p.type()));
+            if (ref == 0 || (p.type() == 69 && (p.u16(54) < 1 || p.u16(54) > 4))) continue;
+            const uint64_t moby = ref - 1u;
+            if (moby >= n) continue;
+            const MobyRecord& m = ctx.table.records[moby];
+            ParticleMobySnapshot s;
+            s.position = {m.position.x, m.position.y, m.position.z};
+            for (uint32_t r = 0; r < 3; ++r)
+                for (uint32_t c = 0; c < 3; ++c) s.rows[r][c] = m.matrix[4 * r + c];
+            s.class_id = m.class_id;
+            s.state = m.state;
+            snapshots[moby] = s;
+            points[moby] = {pvar3(ctx.table, moby, 208), pvar3(ctx.table, moby, 496), pvar3(ctx.table, moby, 224)};
+            origins[moby] = pvar3(ctx.table, moby, 0);
+            if (p.type() == 61 || p.type() == 68) {
+                const uint8_t list = p.type() == 61 ? p.u8(46) : p.u8(52);
+                poses[{moby, list}] = moby_class_joint_pose(ctx, moby, list, nullptr);
+            }
+            if (p.type() != 55 && p.type() != 26) continue;
+            const uint16_t joint = p.type() == 55 ? p.u16(52) : p.u16(38);
+            if (m.state >= 128 || (p.type() == 55 && m.class_id != p.u16(56))) continue;
+            std::array<float, 3> point{m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
+            if ((joint & 0x8000u) == 0) {
+                const HostVec4 j = moby_joint_world(ctx, moby, joint);
+                point = {j[0], j[1], j[2]};
+                if (p.type() == 26) {
+                    const Ps2Vec& h = ctx.hero.position;
+                    const float d[3] = {h.x.to_host() - j[0], h.y.to_host() - j[1], h.z.to_host() - j[2]};
+                    const float q = (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2];
+                    if (q != 0.0f)
+                        for (int c = 0; c < 3; ++c) point[size_t(c)] += d[c] * 0.4f / std::sqrt(q);
+                }
+            }
+            joints[{moby, joint}] = point;
+        }
+    }
+};
+
+template <class Table, class Map>
+void expect_moby_link_table(const Table& table, const Map& map, const char* what, int tick) {
+    ASSERT_EQ(table.size(), map.size()) << what << " tick " << tick;
+    auto it = map.begin();
+    for (const auto& [key, value] : table) {
+        ASSERT_TRUE(key == it->first) << what << " tick " << tick << ": in key order";
+        ASSERT_TRUE(value == it->second) << what << " tick " << tick;
+        ++it;
+    }
+}
+
+TEST_F(MobyLinks, ManyLinksFrameAfterFrameAgainstAPlainModel) {
+    level = test::MobyRunLevel::plain(40, 0);
+    for (uint64_t i = 1; i <= 40; ++i) {
+        MobyRecord& m = level.table.records[i];
+        m.class_id = i % 3 == 0 ? 101 : 100;
+        m.state = i % 7 == 0 ? 130 : 1;
+        m.scale = f(1024.0f);
+        m.position = {f(2.0f * float(i)), f(-3.0f), f(float(i % 5)), f(1.0f)};
+        m.matrix = {f(0), f(1), f(0), f(0), f(-1), f(0), f(0), f(0), f(0), f(0), f(1), f(0),
+                    f(0), f(0), f(0), f(0)};
+        m.pvars.assign(i % 4 == 0 ? 128 : 512, 0);
+        for (uint32_t k = 0; k < m.pvars.size(); k += 4) pvar_write_f32(level.table, i, k, f(float(k) + 0.5f * i));
+    }
+    level.game.class_joints[100] = {{}, {0}, {0}};
+    level.game.class_joints[101] = {{}, {0}};
+    level.hero.position = {f(7.0f), f(2.0f), f(1.0f), f(1.0f)};
+    const std::array<std::pair<uint8_t, uint32_t>, 8> kinds = {
+        {{14, 40}, {26, 32}, {55, 48}, {61, 32}, {68, 48}, {69, 60}, {74, 44}, {1, 40}}};
+    uint32_t seed = 77;
+    for (int tick = 0; tick < 6; ++tick) {
+        // A different crowd each frame: what the last frame's tables held must go.
+        ps() = particle_system_new(std::nullopt, {});
+        const uint32_t count = 60 + 40 * uint32_t(tick % 3);
+        for (uint32_t k = 0; k < count; ++k) {
+            const auto [type, offset] = kinds[rand_field15(rand_next(seed)) % kinds.size()];
+            const uint32_t slot = link(type, offset, rand_field15(rand_next(seed)) % 46);
+            Particle& p = ps().particles[slot];
+            const uint32_t r = rand_field15(rand_next(seed));
+            p.set_u16(52, uint16_t(r % 4 == 0 ? 0x8001 : r % 3));
+            p.set_u16(56, uint16_t(100 + r % 2));
+            p.set_u16(38, uint16_t(r % 5 == 0 ? 0x8000 : r % 3));
+            p.set_u16(54, uint16_t(r % 6));
+            p.set_u8(46, uint8_t(r % 3));
+            if (r % 11 == 0) particle_free(ps(), slot);
+        }
+        ServicesContext ctx = level.context(1);
+        particles_moby_step(ctx);
+        PlainMobyLinkTables plain;
+        plain.run(ctx, ps());
+        expect_moby_link_table(ps().moby_snapshots, plain.snapshots, "snapshots", tick);
+        expect_moby_link_table(ps().joint_poses, plain.poses, "poses", tick);
+        expect_moby_link_table(ps().moby_pvar_points, plain.points, "private points", tick);
+        expect_moby_link_table(ps().moby_pvar_origins, plain.origins, "private origins", tick);
+        expect_moby_link_table(ps().joint_points, plain.joints, "joint points", tick);
+        EXPECT_FALSE(plain.joints.empty()) << tick;
+        EXPECT_FALSE(plain.poses.empty()) << tick;
+    }
 }
 
 }  // namespace

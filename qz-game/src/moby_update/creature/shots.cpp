@@ -50,6 +50,13 @@ void random_timers3(ShellTimers& out, uint32_t& seed, const GameState& game) {
     out.ticks = {shot_factor_ticks(game, a), shot_factor_ticks(game, b), shot_factor_ticks(game, c)};
 }
 
+void ShotParticlesStandIn::spark21(ServicesContext& ctx, const ShotSpark& spark) {
+    const Ps2Vec velocity{Ps2Float::from_host(spark.velocity[0]), Ps2Float::from_host(spark.velocity[1]),
+                          Ps2Float::from_host(spark.velocity[2]), Ps2Float::from_host(spark.velocity[3])};
+    spawn_particle_type21(ctx, Ps2Float::from_host(spark.size), spark.position, velocity, spark.colour_a,
+                          spark.colour_b, spark.life, spark.word);
+}
+
 int32_t spawn_turret_shell(ServicesContext& ctx, ShotParticles& particles, bool owner_present, uint64_t owner,
                            const Ps2Vec& position, const Ps2Vec& direction, bool second_present, uint64_t second) {
     const SlotSpawn s = spawn_moby(ctx, kShellClass);

@@ -39,10 +39,11 @@ public:
     virtual void spark21(ServicesContext& ctx, const ShotSpark& spark) = 0;
     virtual void bound26(ServicesContext& ctx, const BoundParticle& particle) = 0;
 };
-// Spawns nothing and draws nothing.
+// The spark is the services' type-21 spawn; the bound particle (type 26,
+// not built yet) spawns nothing and draws nothing.
 class ShotParticlesStandIn final : public ShotParticles {
 public:
-    void spark21(ServicesContext&, const ShotSpark&) override {}
+    void spark21(ServicesContext& ctx, const ShotSpark& spark) override;
     void bound26(ServicesContext&, const BoundParticle&) override {}
 };
 

@@ -27,10 +27,12 @@ void posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot
     const auto lists = ctx.game.class_joints.find(m.class_id);
     if (lists == ctx.game.class_joints.end() || cls == nullptr) return;
     constexpr size_t kInline = 16;
-    std::array<const formats::PoseJointList*, kInline> wanted_inline{};
-    std::array<size_t, kInline> at_inline{};
+    // Only the first n entries are written and read: the lists are left
+    // unfilled (the matrices' own members start at zero).
+    std::array<const formats::PoseJointList*, kInline> wanted_inline;
+    std::array<size_t, kInline> at_inline;
     std::array<Ps2Mat4, kInline> posed_inline;
-    std::array<uint8_t, kInline> rows_inline{};
+    std::array<uint8_t, kInline> rows_inline;
     std::vector<const formats::PoseJointList*> wanted_heap;
     std::vector<size_t> at_heap;
     std::vector<Ps2Mat4> posed_heap;

@@ -6,6 +6,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/particles/type21.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -111,6 +112,19 @@ bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record) {
         return true;
     }
     return passed(ctx, routines_of(ctx).particle_type15_spawn(*ctx.particles, ctx.seed, record));
+}
+
+bool spawn_particle_type21(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, const Ps2Vec& velocity,
+                           uint32_t colour_a, uint32_t colour_b, int32_t frames, int32_t flag) {
+    if (frames == 0) return false;
+    particle_type_count(ctx.game, 21);
+    if (ctx.particles == nullptr) {
+        rand_next(ctx.seed);
+        return true;
+    }
+    const bool spawned = particle_type21_spawn_seeded(*ctx.particles, ctx.seed, size, position, velocity, colour_a,
+                                                      colour_b, frames, wrapping_cast<uint16_t>(flag));
+    return passed(ctx, spawned);
 }
 
 std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& shape,

@@ -36,6 +36,11 @@ bool spawn_particle_type11(ServicesContext& ctx, Ps2Float a, Ps2Float b, const P
                            const Ps2Vec& vector, const std::array<int32_t, 6>& ints);
 // False without counting when the record's twelfth word is 0.
 bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record);
+// A spark: false without counting when frames is 0; one step of the seed
+// without a particle system (true), and after a spark is made (its angle
+// byte the new seed's low byte). The flag keeps its low 16 bits.
+bool spawn_particle_type21(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, const Ps2Vec& velocity,
+                           uint32_t colour_a, uint32_t colour_b, int32_t frames, int32_t flag);
 // Whether it spawned and the new particle's pool slot (the pool's size when
 // none was made).
 std::pair<bool, uint32_t> spawn_particle_type23(ServicesContext& ctx, const Type23Words& shape,
