@@ -4,6 +4,11 @@
 #include <bit>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/particles/type10.hpp"
+#include "qz-game/src/particles/type22.hpp"
+#include "qz-game/src/particles/type34.hpp"
+#include "qz-game/src/particles/type43.hpp"
+#include "qz-game/src/particles/type44.hpp"
 
 namespace qz::game {
 
@@ -31,7 +36,15 @@ int32_t lowest_clear_from(const ParticleSystem& ps, uint32_t from) {
 }  // namespace
 
 const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
-    static const std::array<ParticleUpdate, kParticleTypeCount> table{};
+    static const std::array<ParticleUpdate, kParticleTypeCount> table = [] {
+        std::array<ParticleUpdate, kParticleTypeCount> t{};
+        t[10] = particle_type10_update;
+        t[22] = particle_type22_update;
+        t[34] = particle_type34_update;
+        t[43] = particle_type43_update;
+        t[44] = particle_type44_update;
+        return t;
+    }();
     return table;
 }
 
