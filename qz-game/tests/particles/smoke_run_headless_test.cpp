@@ -35,28 +35,28 @@ const GoldenDigests kSmokeRunGoldens[] = {
 constexpr uint32_t kSmokeKind = 40;  // the kind the test class takes over
 constexpr uint64_t kSmokeRow = tick_rows::kFirstPlain;
 
-Ps2Float hw(float v) { return Ps2Float::from_host(v); }
+Ps2Float smoke_run_f(float v) { return Ps2Float::from_host(v); }
 
 // The test class: its smoke at its own position, drifting by a few draws.
 void smoke_test_class(ServicesContext& ctx, uint64_t slot) {
     const Ps2Vec at = ctx.table[slot].position;
-    const Ps2Float dx = ps2_rand_float(ctx.seed, hw(-0.02f), hw(0.02f));
-    const Ps2Float dy = ps2_rand_float(ctx.seed, hw(-0.02f), hw(0.02f));
+    const Ps2Float dx = ps2_rand_float(ctx.seed, smoke_run_f(-0.02f), smoke_run_f(0.02f));
+    const Ps2Float dy = ps2_rand_float(ctx.seed, smoke_run_f(-0.02f), smoke_run_f(0.02f));
 
     Type22Request dust;
-    dust.words = {at.x.bits, at.y.bits, at.z.bits, at.w.bits, dx.bits, dy.bits, hw(0.03f).bits, 0,
-                  hw(300000.0f).bits, 0x407F7F7Fu, 0x00272727u,
+    dust.words = {at.x.bits, at.y.bits, at.z.bits, at.w.bits, dx.bits, dy.bits, smoke_run_f(0.03f).bits, 0,
+                  smoke_run_f(300000.0f).bits, 0x407F7F7Fu, 0x00272727u,
                   static_cast<uint32_t>(ps2_rand_range(ctx.seed, 20, 50))};
     spawn_particle_type22(ctx, dust);
 
     Type44Params smoke;
-    smoke.size = hw(40000.0f);
-    smoke.growth = hw(2500.0f);
-    smoke.drag = hw(0.9f);
-    smoke.drift = hw(-0.0005f);
-    smoke.fourth = hw(0.85f);
+    smoke.size = smoke_run_f(40000.0f);
+    smoke.growth = smoke_run_f(2500.0f);
+    smoke.drag = smoke_run_f(0.9f);
+    smoke.drift = smoke_run_f(-0.0005f);
+    smoke.fourth = smoke_run_f(0.85f);
     smoke.position = {at.x, at.y, at.z};
-    smoke.velocity = {dy, dx, hw(0.02f)};
+    smoke.velocity = {dy, dx, smoke_run_f(0.02f)};
     smoke.frames = static_cast<int16_t>(ps2_rand_range(ctx.seed, 30, 70));
     smoke.colour = 0x808080;
     smoke.spin = ps2_rand_range(ctx.seed, -3, 3);
@@ -64,9 +64,9 @@ void smoke_test_class(ServicesContext& ctx, uint64_t slot) {
     spawn_particle_type44(ctx, smoke);
 
     RingSpark spark;
-    spark.size = hw(10000.0f);
+    spark.size = smoke_run_f(10000.0f);
     spark.position = at;
-    spark.velocity = {dx, dy, hw(0.05f), ps2::kZero};
+    spark.velocity = {dx, dy, smoke_run_f(0.05f), ps2::kZero};
     spark.colour_a = 0x4F007FFFu;
     spark.colour_b = 0x1FFFFFFFu;
     spark.frames = 20;
@@ -90,12 +90,12 @@ struct SmokeRun {
         m.routine_address = update_code_address(kSmokeKind);
         m.activation_distance = 255;
         m.matrix = {};
-        m.matrix[0] = hw(1.0f);
-        m.matrix[5] = hw(1.0f);
-        m.matrix[10] = hw(1.0f);
-        m.matrix[15] = hw(1.0f);
+        m.matrix[0] = smoke_run_f(1.0f);
+        m.matrix[5] = smoke_run_f(1.0f);
+        m.matrix[10] = smoke_run_f(1.0f);
+        m.matrix[15] = smoke_run_f(1.0f);
         // A wind for the type-44 puffs.
-        level->play().tick.hero.fx_vectors[1] = {hw(0.002f), hw(-0.001f), ps2::kZero, ps2::kZero};
+        level->play().tick.hero.fx_vectors[1] = {smoke_run_f(0.002f), smoke_run_f(-0.001f), ps2::kZero, ps2::kZero};
 
         level->hooks.moby_frame_hook = [this](MobyArray& table, Play& play, uint32_t& seed, const CameraOutput& view,
                                               const CollisionWorld& w, uint64_t frame) {

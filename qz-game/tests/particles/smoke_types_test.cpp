@@ -25,9 +25,9 @@
 namespace qz::game {
 namespace {
 
-Ps2Float hw(float v) { return Ps2Float::from_host(v); }
-float rf(const Particle& p, uint32_t offset) { return p.f32(offset).to_host(); }
-uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+Ps2Float sk(float v) { return Ps2Float::from_host(v); }
+float skr(const Particle& p, uint32_t offset) { return p.f32(offset).to_host(); }
+uint32_t skb(float v) { return std::bit_cast<uint32_t>(v); }
 
 // The float-to-byte rule written out: truncate, NaN 0, saturate at the
 // 32-bit limits, keep the low byte.
@@ -74,10 +74,10 @@ TEST(SmokeTypes, TheUpdateTableHoldsTheFiveRoutines) {
 TEST(Type10, SpawnWritesTheRecordAndDrawsTheSize) {
     ParticleSystem ps = smoke_system();
     uint32_t seed = 0x1234567;
-    const Ps2Vec at{hw(1), hw(2), hw(3), hw(4)}, v{hw(0.5f), hw(-0.25f), hw(0.125f), hw(9)};
+    const Ps2Vec at{sk(1), sk(2), sk(3), sk(4)}, v{sk(0.5f), sk(-0.25f), sk(0.125f), sk(9)};
     ASSERT_TRUE(particle_type10_spawn(ps, seed, at, v));
     uint32_t want_seed = 0x1234567;
-    const Ps2Float size = ps2_rand_float(want_seed, hw(60900.0f), hw(90300.0f));
+    const Ps2Float size = ps2_rand_float(want_seed, sk(60900.0f), sk(90300.0f));
     EXPECT_EQ(seed, want_seed);
     const Particle& p = ps.particles[0];
     EXPECT_EQ(p.u8(0), 10);
@@ -89,14 +89,14 @@ TEST(Type10, SpawnWritesTheRecordAndDrawsTheSize) {
     EXPECT_EQ(p.u8(9), 168);
     EXPECT_EQ(p.frames(), 87);
     EXPECT_EQ(p.f32(12), size);
-    EXPECT_GE(rf(p, 12), 60900.0f);
-    EXPECT_LT(rf(p, 12), 90300.0f);
+    EXPECT_GE(skr(p, 12), 60900.0f);
+    EXPECT_LT(skr(p, 12), 90300.0f);
     EXPECT_EQ(p.vec4_at(16), at);
     EXPECT_EQ(p.vec4_at(32), v);
-    EXPECT_EQ(bits(rf(p, 48)), bits(0.425f));
-    EXPECT_EQ(bits(rf(p, 52)), bits(0.425f));
-    EXPECT_EQ(bits(rf(p, 56)), bits(0.225f));
-    EXPECT_EQ(bits(rf(p, 60)), bits(1.0f));
+    EXPECT_EQ(skb(skr(p, 48)), skb(0.425f));
+    EXPECT_EQ(skb(skr(p, 52)), skb(0.425f));
+    EXPECT_EQ(skb(skr(p, 56)), skb(0.225f));
+    EXPECT_EQ(skb(skr(p, 60)), skb(1.0f));
     EXPECT_EQ(ps.created_count, 1u);
 }
 
@@ -110,7 +110,7 @@ TEST(SmokeTypes, AFullPoolRefusesWithoutADrawForEveryType) {
         {"10", [](ParticleSystem& ps, uint32_t& s) { return particle_type10_spawn(ps, s, {}, {}); }},
         {"22", [](ParticleSystem& ps, uint32_t& s) { return particle_type22_spawn(ps, s, Type22Params{}); }},
         {"34", [](ParticleSystem& ps, uint32_t&) {
-             return particle_type34_spawn(ps, hw(1), hw(1), {}, {}, Type34Params{}).first;
+             return particle_type34_spawn(ps, sk(1), sk(1), {}, {}, Type34Params{}).first;
          }},
         {"43", [](ParticleSystem& ps, uint32_t& s) { return particle_type43_spawn(ps, s, Type43Params{}).first; }},
         {"44", [](ParticleSystem& ps, uint32_t&) { return particle_type44_spawn(ps, Type44Params{}, 7).first; }},
@@ -162,9 +162,10 @@ struct PlainPuff10 {
 TEST(Type10, UpdatesMatchThePlainModelAndTheTwentyFifthUpdateReleases) {
     ParticleSystem ps = smoke_system();
     uint32_t seed = 5;
-    ASSERT_TRUE(particle_type10_spawn(ps, seed, {hw(10), hw(-4), hw(2), hw(0)}, {hw(0.3f), hw(0.7f), hw(-1.1f), hw(0)}));
+    ASSERT_TRUE(
+        particle_type10_spawn(ps, seed, {sk(10), sk(-4), sk(2), sk(0)}, {sk(0.3f), sk(0.7f), sk(-1.1f), sk(0)}));
     PlainPuff10 m;
-    m.size = rf(ps.particles[0], 12);
+    m.size = skr(ps.particles[0], 12);
     m.p = {10, -4, 2};
     m.v = {0.3f, 0.7f, -1.1f};
     uint32_t updates = 0;
@@ -175,17 +176,17 @@ TEST(Type10, UpdatesMatchThePlainModelAndTheTwentyFifthUpdateReleases) {
         ASSERT_EQ(particle_slot_live(ps, 0), m.live) << updates;
         if (!m.live) break;
         const Particle& p = ps.particles[0];
-        ASSERT_EQ(bits(rf(p, 60)), bits(m.alpha)) << updates;
+        ASSERT_EQ(skb(skr(p, 60)), skb(m.alpha)) << updates;
         ASSERT_EQ(p.frames(), m.frames) << updates;
-        ASSERT_EQ(bits(rf(p, 12)), bits(m.size)) << updates;
+        ASSERT_EQ(skb(skr(p, 12)), skb(m.size)) << updates;
         ASSERT_EQ(p.u8(4), 0x6C) << updates;
         ASSERT_EQ(p.u8(5), 0x6C) << updates;
         ASSERT_EQ(p.u8(6), m.blue_byte) << updates;
         ASSERT_EQ(p.u8(7), m.alpha_byte) << updates;
         ASSERT_EQ(p.u8(8), m.angle) << updates;
         for (uint32_t k = 0; k < 3; ++k) {
-            ASSERT_EQ(bits(rf(p, 16 + 4 * k)), bits(m.p[k])) << updates << " axis " << k;
-            ASSERT_EQ(bits(rf(p, 32 + 4 * k)), bits(m.v[k])) << updates << " axis " << k;
+            ASSERT_EQ(skb(skr(p, 16 + 4 * k)), skb(m.p[k])) << updates << " axis " << k;
+            ASSERT_EQ(skb(skr(p, 32 + 4 * k)), skb(m.v[k])) << updates << " axis " << k;
         }
     }
     EXPECT_EQ(updates, 25u) << "the alpha fraction runs out first, with 62 frames left";
@@ -211,7 +212,7 @@ TEST(Type10, TheBlueFractionClimbsBackAndTheFramesCanEndItFirst) {
         ParticleSystem ps = smoke_system();
         uint32_t seed = 1;
         ASSERT_TRUE(particle_type10_spawn(ps, seed, {}, {}));
-        ps.particles[0].set_f32(56, hw(c.blue));
+        ps.particles[0].set_f32(56, sk(c.blue));
         ps.particles[0].set_frames(c.frames);
         particle_type10_update(ps, 0, seed);
         if (c.released_on > 1) {
@@ -227,9 +228,9 @@ TEST(Type10, TheBlueFractionClimbsBackAndTheFramesCanEndItFirst) {
 
 Type22Params puff22(int32_t frames) {
     Type22Params p;
-    p.position = {hw(1), hw(2), hw(3), hw(1)};
-    p.velocity = {hw(0.01f), hw(-0.02f), hw(0.05f)};
-    p.size = hw(150000.0f);
+    p.position = {sk(1), sk(2), sk(3), sk(1)};
+    p.velocity = {sk(0.01f), sk(-0.02f), sk(0.05f)};
+    p.size = sk(150000.0f);
     p.colour_a = 0x40807F7Fu;
     p.colour_b = 0x00272727u;
     p.frames = frames;
@@ -263,14 +264,14 @@ TEST(Type22, SpawnWritesTheRecordAndStepsOnce) {
     EXPECT_EQ(p.u8(8), rand_step(777) & 0xFF);
     EXPECT_EQ(p.u8(9), 116);
     EXPECT_EQ(p.frames(), 30);
-    EXPECT_EQ(bits(rf(p, 12)), bits(0.2f * 150000.0f));
+    EXPECT_EQ(skb(skr(p, 12)), skb(0.2f * 150000.0f));
     EXPECT_EQ(p.vec4_at(16), puff22(30).position);
     EXPECT_EQ(p.vec3_at(32), puff22(30).velocity);
-    EXPECT_EQ(bits(rf(p, 44)), bits((1.0f / 3600.0f) * 1.24f));
+    EXPECT_EQ(skb(skr(p, 44)), skb((1.0f / 3600.0f) * 1.24f));
     EXPECT_EQ(p.u32(48), 0x40807F7Fu);
     EXPECT_EQ(p.u32(52), 0x00272727u);
     EXPECT_EQ(p.i16(56), 30);
-    EXPECT_EQ(bits(rf(p, 60)), bits((150000.0f - 0.2f * 150000.0f) / 30.0f));
+    EXPECT_EQ(skb(skr(p, 60)), skb((150000.0f - 0.2f * 150000.0f) / 30.0f));
 }
 
 struct PlainPuff22 {
@@ -308,7 +309,7 @@ TEST(Type22, UpdatesMatchThePlainModelFromColourAToColourB) {
     uint32_t seed = 3;
     ASSERT_TRUE(particle_type22_spawn(ps, seed, puff22(40)));
     const Particle& p = ps.particles[0];
-    PlainPuff22 m{40, 40, rf(p, 12), rf(p, 60), 0.05f, rf(p, 44), {1, 2, 3}, {0.01f, -0.02f, 0.05f},
+    PlainPuff22 m{40, 40, skr(p, 12), skr(p, 60), 0.05f, skr(p, 44), {1, 2, 3}, {0.01f, -0.02f, 0.05f},
                   {0x7F, 0x7F, 0x80, 0x40}, {0x27, 0x27, 0x27, 0x00}, 0, p.u8(8)};
     uint32_t updates = 0;
     for (;;) {
@@ -320,9 +321,9 @@ TEST(Type22, UpdatesMatchThePlainModelFromColourAToColourB) {
         ASSERT_EQ(p.frames(), m.frames) << updates;
         ASSERT_EQ(p.u8(8), m.angle) << updates;
         ASSERT_EQ(p.u32(4), m.colour) << updates;
-        ASSERT_EQ(bits(rf(p, 12)), bits(m.size)) << updates;
-        ASSERT_EQ(bits(rf(p, 40)), bits(m.rise)) << updates;
-        for (uint32_t k = 0; k < 3; ++k) ASSERT_EQ(bits(rf(p, 16 + 4 * k)), bits(m.p[k])) << updates << " " << k;
+        ASSERT_EQ(skb(skr(p, 12)), skb(m.size)) << updates;
+        ASSERT_EQ(skb(skr(p, 40)), skb(m.rise)) << updates;
+        for (uint32_t k = 0; k < 3; ++k) ASSERT_EQ(skb(skr(p, 16 + 4 * k)), skb(m.p[k])) << updates << " " << k;
     }
     EXPECT_EQ(updates, 40u);
     EXPECT_EQ(ps.killed_count, 1u);
@@ -379,7 +380,7 @@ TEST(Type34Wrap, ValuesTheStepsEndKeepTheirBits) {
                             1.0e-30f,  -0.0f,      4.0f,       -4.0f};
     for (float v : values) {
         const float got = type34_wrap_angle(v);
-        EXPECT_EQ(bits(got), bits(console_wrap(v))) << v;
+        EXPECT_EQ(skb(got), skb(console_wrap(v))) << v;
         EXPECT_GE(got, -3.1415927f) << v;
         EXPECT_LT(got, 3.1415927f) << v;
     }
@@ -399,27 +400,27 @@ TEST(Type34Wrap, ValuesTheStepsNeverEndAreReducedOnce) {
         EXPECT_GE(got, -3.1415927f) << v;
         EXPECT_LT(got, 3.1415927f) << v;
         const double turns = (static_cast<double>(v) - static_cast<double>(got)) / static_cast<double>(6.2831855f);
-        EXPECT_NEAR(turns, std::round(turns), 1e-6 * std::fabs(turns) + 1e-9) << v << " is a whole number of turns away";
+        EXPECT_NEAR(turns, std::round(turns), 1e-6 * std::fabs(turns) + 1e-9) << v << ": whole turns away";
     }
     EXPECT_TRUE(std::isnan(type34_wrap_angle(std::numeric_limits<float>::quiet_NaN())));
 }
 
 Type34Params swirl(int16_t frames) {
     Type34Params p;
-    p.size_cap = hw(1.1f);
+    p.size_cap = sk(1.1f);
     p.angle = 200;
     p.frames = frames;
-    p.phase = hw(2.5f);
-    p.phase_step = hw(0.07f);
-    p.amplitude = hw(0.015f);
+    p.phase = sk(2.5f);
+    p.phase_step = sk(0.07f);
+    p.amplitude = sk(0.015f);
     return p;
 }
 
 TEST(Type34, SpawnWritesTheRecordWithoutDraws) {
     ParticleSystem ps = smoke_system();
-    const Ps2Vec at{hw(5), hw(6), hw(7), hw(8)};
+    const Ps2Vec at{sk(5), sk(6), sk(7), sk(8)};
     const auto [ok, slot] =
-        particle_type34_spawn(ps, hw(15000.0f), hw(9.5f), at, {hw(0.01f), hw(0.02f), hw(0.03f)}, swirl(100));
+        particle_type34_spawn(ps, sk(15000.0f), sk(9.5f), at, {sk(0.01f), sk(0.02f), sk(0.03f)}, swirl(100));
     ASSERT_TRUE(ok);
     EXPECT_EQ(slot, 0u);
     const Particle& p = ps.particles[0];
@@ -429,14 +430,14 @@ TEST(Type34, SpawnWritesTheRecordWithoutDraws) {
     EXPECT_EQ(p.u8(8), 72) << "200 + 128, its low byte";
     EXPECT_EQ(p.u8(9), 68);
     EXPECT_EQ(p.frames(), 100);
-    EXPECT_EQ(bits(rf(p, 12)), bits(5250.0f));
+    EXPECT_EQ(skb(skr(p, 12)), skb(5250.0f));
     EXPECT_EQ(p.vec4_at(16), at);
-    EXPECT_EQ(p.vec3_at(32), (std::array<Ps2Float, 3>{hw(0.01f), hw(0.02f), hw(0.03f)}));
-    EXPECT_EQ(bits(rf(p, 44)), bits(15000.0f * 1.1f));
-    EXPECT_EQ(bits(rf(p, 48)), bits(9.5f));
-    EXPECT_EQ(bits(rf(p, 52)), bits(2.5f));
-    EXPECT_EQ(bits(rf(p, 56)), bits(0.07f));
-    EXPECT_EQ(bits(rf(p, 60)), bits(0.015f));
+    EXPECT_EQ(p.vec3_at(32), (std::array<Ps2Float, 3>{sk(0.01f), sk(0.02f), sk(0.03f)}));
+    EXPECT_EQ(skb(skr(p, 44)), skb(15000.0f * 1.1f));
+    EXPECT_EQ(skb(skr(p, 48)), skb(9.5f));
+    EXPECT_EQ(skb(skr(p, 52)), skb(2.5f));
+    EXPECT_EQ(skb(skr(p, 56)), skb(0.07f));
+    EXPECT_EQ(skb(skr(p, 60)), skb(0.015f));
     EXPECT_EQ(ps.created_count, 1u);
 }
 
@@ -483,9 +484,9 @@ struct PlainSwirl34 {
 
 TEST(Type34, UpdatesMatchThePlainModelRisingToTheTop) {
     ParticleSystem ps = smoke_system();
-    ps.view_value = hw(2.9f);
+    ps.view_value = sk(2.9f);
     const auto [ok, slot] =
-        particle_type34_spawn(ps, hw(2000.0f), hw(1.5f), {hw(5), hw(6), hw(0), hw(1)}, {hw(0.02f), hw(-0.01f), hw(0.0f)},
+        particle_type34_spawn(ps, sk(2000.0f), sk(1.5f), {sk(5), sk(6), sk(0), sk(1)}, {sk(0.02f), sk(-0.01f), sk(0)},
                               swirl(300));
     ASSERT_TRUE(ok);
     PlainSwirl34 m{300, 0x88, 5250.0f, 2000.0f * 1.1f, 1.5f, 2.5f, 0.07f, 0.015f, {5, 6, 0}, 0.02f, -0.01f, 0.0f};
@@ -501,12 +502,12 @@ TEST(Type34, UpdatesMatchThePlainModelRisingToTheTop) {
         if (!m.live) break;
         ASSERT_EQ(p.frames(), m.frames) << updates;
         ASSERT_EQ(p.u8(7), m.alpha) << updates;
-        ASSERT_EQ(bits(rf(p, 12)), bits(m.size)) << updates;
-        ASSERT_EQ(bits(rf(p, 32)), bits(m.vx)) << updates;
-        ASSERT_EQ(bits(rf(p, 36)), bits(m.vy)) << updates;
-        ASSERT_EQ(bits(rf(p, 40)), bits(m.vz)) << updates;
-        ASSERT_EQ(bits(rf(p, 52)), bits(m.phase)) << updates;
-        for (uint32_t k = 0; k < 3; ++k) ASSERT_EQ(bits(rf(p, 16 + 4 * k)), bits(m.p[k])) << updates << " " << k;
+        ASSERT_EQ(skb(skr(p, 12)), skb(m.size)) << updates;
+        ASSERT_EQ(skb(skr(p, 32)), skb(m.vx)) << updates;
+        ASSERT_EQ(skb(skr(p, 36)), skb(m.vy)) << updates;
+        ASSERT_EQ(skb(skr(p, 40)), skb(m.vz)) << updates;
+        ASSERT_EQ(skb(skr(p, 52)), skb(m.phase)) << updates;
+        for (uint32_t k = 0; k < 3; ++k) ASSERT_EQ(skb(skr(p, 16 + 4 * k)), skb(m.p[k])) << updates << " " << k;
     }
     EXPECT_LT(updates, 300u) << "the top cut its life short";
     EXPECT_NE(seed, 0xBEEFu) << "the updates near the top drew";
@@ -521,13 +522,13 @@ TEST(Type34, AboveTheTopAtMostTwelveMoreUpdates) {
     for (const Case c : {Case{"a long life", 1000, 12}, Case{"a short one keeps its own", 5, 4}}) {
         ParticleSystem ps = smoke_system();
         const auto [ok, slot] =
-            particle_type34_spawn(ps, hw(1.0f), hw(1.0f), {hw(0), hw(0), hw(2.0f), hw(0)}, {hw(0), hw(0), hw(0.3f)},
+            particle_type34_spawn(ps, sk(1.0f), sk(1.0f), {sk(0), sk(0), sk(2.0f), sk(0)}, {sk(0), sk(0), sk(0.3f)},
                                   swirl(c.frames));
         ASSERT_TRUE(ok);
         uint32_t seed = 42;
         particle_type34_update(ps, slot, seed);
-        EXPECT_EQ(bits(rf(ps.particles[slot], 40)), bits(0.0013888889f)) << c.name << ": stopped, then pulled up";
-        EXPECT_EQ(bits(rf(ps.particles[slot], 24)), bits(2.0f)) << c.name << ": no rise on the stopping update";
+        EXPECT_EQ(skb(skr(ps.particles[slot], 40)), skb(0.0013888889f)) << c.name << ": stopped, then pulled up";
+        EXPECT_EQ(skb(skr(ps.particles[slot], 24)), skb(2.0f)) << c.name << ": no rise on the stopping update";
         const uint32_t more = update_until_released(ps, slot, particle_type34_update, seed);
         EXPECT_LE(more, c.at_most) << c.name;
         EXPECT_GE(more, 1u) << c.name;
@@ -537,7 +538,7 @@ TEST(Type34, AboveTheTopAtMostTwelveMoreUpdates) {
 TEST(Type34, TheAlphaFadesOverTheLastFourteenFrames) {
     ParticleSystem ps = smoke_system();
     const auto [ok, slot] =
-        particle_type34_spawn(ps, hw(1.0f), hw(1000.0f), {}, {}, swirl(16));
+        particle_type34_spawn(ps, sk(1.0f), sk(1000.0f), {}, {}, swirl(16));
     ASSERT_TRUE(ok);
     uint32_t seed = 1;
     std::vector<int> alphas;
@@ -566,27 +567,27 @@ TEST(Type34, TheSizeStopsAtItsCapUnlessTheCapIsNotANumber) {
     };
     for (const Case& c : cases) {
         ParticleSystem ps = smoke_system();
-        const auto [ok, slot] = particle_type34_spawn(ps, hw(1.0f), hw(1000.0f), {}, {}, swirl(100));
+        const auto [ok, slot] = particle_type34_spawn(ps, sk(1.0f), sk(1000.0f), {}, {}, swirl(100));
         ASSERT_TRUE(ok);
-        ps.particles[slot].set_f32(44, hw(c.cap));
+        ps.particles[slot].set_f32(44, sk(c.cap));
         uint32_t seed = 1;
         particle_type34_update(ps, slot, seed);
         particle_type34_update(ps, slot, seed);
-        EXPECT_EQ(bits(rf(ps.particles[slot], 12)), bits(c.after_two)) << c.name;
+        EXPECT_EQ(skb(skr(ps.particles[slot], 12)), skb(c.after_two)) << c.name;
     }
 }
 
 TEST(Type34, AHugePhaseStepStillEndsEachUpdate) {
     ParticleSystem ps = smoke_system();
     Type34Params params = swirl(50);
-    params.phase = hw(3.0e9f);
-    params.phase_step = hw(1.0e10f);
-    const auto [ok, slot] = particle_type34_spawn(ps, hw(1.0f), hw(1000.0f), {}, {}, params);
+    params.phase = sk(3.0e9f);
+    params.phase_step = sk(1.0e10f);
+    const auto [ok, slot] = particle_type34_spawn(ps, sk(1.0f), sk(1000.0f), {}, {}, params);
     ASSERT_TRUE(ok);
     uint32_t seed = 1;
     for (int i = 0; i < 10; ++i) {
         particle_type34_update(ps, slot, seed);
-        const float phase = rf(ps.particles[slot], 52);
+        const float phase = skr(ps.particles[slot], 52);
         ASSERT_GE(phase, -3.1415927f) << i;
         ASSERT_LT(phase, 3.1415927f) << i;
     }
@@ -596,11 +597,11 @@ TEST(Type34, AHugePhaseStepStillEndsEachUpdate) {
 
 Type43Params steam(int32_t frames) {
     Type43Params p;
-    p.position = {hw(1), hw(2), hw(3)};
-    p.fourth = hw(0.5f).bits;
-    p.velocity = {hw(0.001f), hw(-0.002f), hw(0.01f)};
-    p.fourth_step = hw(0.25f).bits;
-    p.size = hw(42000.0f);
+    p.position = {sk(1), sk(2), sk(3)};
+    p.fourth = sk(0.5f).bits;
+    p.velocity = {sk(0.001f), sk(-0.002f), sk(0.01f)};
+    p.fourth_step = sk(0.25f).bits;
+    p.size = sk(42000.0f);
     p.kept = 0xDEADBEEF;
     p.frames = frames;
     p.colour = {200, 100, 50, 90};
@@ -620,11 +621,11 @@ TEST(Type43, SpawnWritesTheRecordAndStepsRightAfterTheSlot) {
     EXPECT_EQ(p.u8(8), rand_step(0x55) & 0xFF);
     EXPECT_EQ(p.u8(9), 68);
     EXPECT_EQ(p.u16(10), 0);
-    EXPECT_EQ(bits(rf(p, 12)), bits(42000.0f));
+    EXPECT_EQ(skb(skr(p, 12)), skb(42000.0f));
     EXPECT_EQ(p.vec3_at(16), steam(60).position);
-    EXPECT_EQ(p.u32(28), hw(0.5f).bits);
+    EXPECT_EQ(p.u32(28), sk(0.5f).bits);
     EXPECT_EQ(p.vec3_at(32), steam(60).velocity);
-    EXPECT_EQ(p.u32(44), hw(0.25f).bits);
+    EXPECT_EQ(p.u32(44), sk(0.25f).bits);
     EXPECT_EQ(p.u32(48), 0xDEADBEEFu);
     EXPECT_EQ(p.u32(52), 0x5A3264C8u);
     EXPECT_EQ(p.i16(56), 60);
@@ -654,10 +655,10 @@ TEST(Type43, FadesInThenOutAndDarkensByOneButOnTheLastUpdate) {
         ASSERT_EQ(p.u8(8), static_cast<uint8_t>((rand_step(9) & 0xFF) + d)) << d;
         for (uint32_t k = 0; k < 4; ++k) {
             pos[k] = pos[k] + vel[k];
-            ASSERT_EQ(bits(rf(p, 16 + 4 * k)), bits(pos[k])) << d << " " << k;
+            ASSERT_EQ(skb(skr(p, 16 + 4 * k)), skb(pos[k])) << d << " " << k;
         }
         vel[2] = vel[2] + 0.0005f;
-        ASSERT_EQ(bits(rf(p, 40)), bits(vel[2])) << d;
+        ASSERT_EQ(skb(skr(p, 40)), skb(vel[2])) << d;
     }
     EXPECT_EQ(updates, 51u) << "50 frames lived, released on the 51st";
     EXPECT_EQ(p.u8(7), 0) << "the last drawn update had alpha 0";
@@ -682,13 +683,13 @@ TEST(Type43, BlackStaysBlackAndATotalAtTheFadeInIsNoFault) {
 
 Type44Params smoke44(int16_t frames) {
     Type44Params p;
-    p.size = hw(60000.0f);
-    p.growth = hw(3000.0f);
-    p.drag = hw(0.85f);
-    p.drift = hw(-0.001f);
-    p.fourth = hw(0.85f);
-    p.position = {hw(1), hw(2), hw(3)};
-    p.velocity = {hw(0.05f), hw(-0.03f), hw(0.02f)};
+    p.size = sk(60000.0f);
+    p.growth = sk(3000.0f);
+    p.drag = sk(0.85f);
+    p.drift = sk(-0.001f);
+    p.fourth = sk(0.85f);
+    p.position = {sk(1), sk(2), sk(3)};
+    p.velocity = {sk(0.05f), sk(-0.03f), sk(0.02f)};
     p.frames = frames;
     p.colour = 0xAB102030u;
     p.spin = -3;
@@ -698,7 +699,7 @@ Type44Params smoke44(int16_t frames) {
 
 TEST(Type44, SpawnWritesTheRecord) {
     ParticleSystem ps = smoke_system();
-    ps.time_scale = hw(0.5f);
+    ps.time_scale = sk(0.5f);
     const auto [ok, slot] = particle_type44_spawn(ps, smoke44(40), 17);
     ASSERT_TRUE(ok);
     const Particle& p = ps.particles[slot];
@@ -708,24 +709,24 @@ TEST(Type44, SpawnWritesTheRecord) {
     EXPECT_EQ(p.u8(8), 17);
     EXPECT_EQ(p.u8(9), 68);
     EXPECT_EQ(p.frames(), 40);
-    EXPECT_EQ(bits(rf(p, 12)), bits(60000.0f));
+    EXPECT_EQ(skb(skr(p, 12)), skb(60000.0f));
     EXPECT_EQ(p.vec3_at(16), smoke44(40).position);
-    EXPECT_EQ(bits(rf(p, 28)), bits(0.85f));
+    EXPECT_EQ(skb(skr(p, 28)), skb(0.85f));
     EXPECT_EQ(p.vec3_at(32), smoke44(40).velocity);
-    EXPECT_EQ(bits(rf(p, 44)), bits(-0.001f));
+    EXPECT_EQ(skb(skr(p, 44)), skb(-0.001f));
     EXPECT_EQ(p.u8(48), 0xFF) << "trunc(-3 x 0.5) = -1";
     EXPECT_EQ(p.u8(49), 0x30);
     EXPECT_EQ(p.u8(50), 0x20);
     EXPECT_EQ(p.u8(51), 0x10);
-    EXPECT_EQ(bits(rf(p, 52)), bits(0.5f * 3000.0f));
-    EXPECT_EQ(bits(rf(p, 56)), bits(0.5f * (0.85f - 1.0f) + 1.0f));
+    EXPECT_EQ(skb(skr(p, 52)), skb(0.5f * 3000.0f));
+    EXPECT_EQ(skb(skr(p, 56)), skb(0.5f * (0.85f - 1.0f) + 1.0f));
     EXPECT_EQ(p.i16(60), 40);
     EXPECT_EQ(p.i16(62), 30);
 }
 
 TEST(Type44, UpdatesMatchThePlainModelWithTheWind) {
     ParticleSystem ps = smoke_system();
-    ps.hero_vec3 = {hw(0.001f), hw(-0.0005f), hw(0.0f), hw(0)};
+    ps.hero_vec3 = {sk(0.001f), sk(-0.0005f), sk(0.0f), sk(0)};
     const auto [ok, slot] = particle_type44_spawn(ps, smoke44(40), 250);
     ASSERT_TRUE(ok);
     const Particle& p = ps.particles[slot];
@@ -747,10 +748,10 @@ TEST(Type44, UpdatesMatchThePlainModelWithTheWind) {
         size = size + 3000.0f;
         for (int k = 0; k < 3; ++k) pos[k] = pos[k] + old[k] + wind[k];
         ASSERT_EQ(p.u8(8), angle) << updates;
-        ASSERT_EQ(bits(rf(p, 12)), bits(size)) << updates;
+        ASSERT_EQ(skb(skr(p, 12)), skb(size)) << updates;
         for (uint32_t k = 0; k < 3; ++k) {
-            ASSERT_EQ(bits(rf(p, 32 + 4 * k)), bits(vel[k])) << updates << " " << k;
-            ASSERT_EQ(bits(rf(p, 16 + 4 * k)), bits(pos[k])) << updates << " " << k;
+            ASSERT_EQ(skb(skr(p, 32 + 4 * k)), skb(vel[k])) << updates << " " << k;
+            ASSERT_EQ(skb(skr(p, 16 + 4 * k)), skb(pos[k])) << updates << " " << k;
         }
     }
     EXPECT_EQ(updates, 40u);
@@ -775,7 +776,7 @@ TEST(SmokeTypes, ThePassRunsEachTypesRoutine) {
     uint32_t seed = 11;
     ASSERT_TRUE(particle_type10_spawn(ps, seed, {}, {}));
     ASSERT_TRUE(particle_type22_spawn(ps, seed, puff22(3)));
-    ASSERT_TRUE(particle_type34_spawn(ps, hw(1), hw(100), {}, {}, swirl(3)).first);
+    ASSERT_TRUE(particle_type34_spawn(ps, sk(1), sk(100), {}, {}, swirl(3)).first);
     ASSERT_TRUE(particle_type43_spawn(ps, seed, steam(2)).first);
     ASSERT_TRUE(particle_type44_spawn(ps, smoke44(3), 0).first);
     for (int pass = 0; pass < 100 && ps.live_count > 0; ++pass) particles_update(ps, seed);
