@@ -169,7 +169,7 @@ TEST(Type10, UpdatesMatchThePlainModelAndTheTwentyFifthUpdateReleases) {
     m.p = {10, -4, 2};
     m.v = {0.3f, 0.7f, -1.1f};
     uint32_t updates = 0;
-    while (particle_slot_live(ps, 0)) {
+    for (int guard = 0; guard < 100000 && particle_slot_live(ps, 0); ++guard) {
         particle_type10_update(ps, 0, seed);
         m.update();
         ++updates;
@@ -312,7 +312,7 @@ TEST(Type22, UpdatesMatchThePlainModelFromColourAToColourB) {
     PlainPuff22 m{40, 40, skr(p, 12), skr(p, 60), 0.05f, skr(p, 44), {1, 2, 3}, {0.01f, -0.02f, 0.05f},
                   {0x7F, 0x7F, 0x80, 0x40}, {0x27, 0x27, 0x27, 0x00}, 0, p.u8(8)};
     uint32_t updates = 0;
-    for (;;) {
+    for (int guard = 0; guard < 100000; ++guard) {
         particle_type22_update(ps, 0, seed);
         m.update();
         ++updates;
@@ -335,7 +335,7 @@ TEST(Type22, ColourEndsAtBAndFadesOverTheLastEightFrames) {
     uint32_t seed = 3;
     ASSERT_TRUE(particle_type22_spawn(ps, seed, puff22(20)));
     std::vector<uint32_t> colours;
-    while (particle_slot_live(ps, 0)) {
+    for (int guard = 0; guard < 100000 && particle_slot_live(ps, 0); ++guard) {
         particle_type22_update(ps, 0, seed);
         if (particle_slot_live(ps, 0)) colours.push_back(ps.particles[0].u32(4));
     }
@@ -493,7 +493,7 @@ TEST(Type34, UpdatesMatchThePlainModelRisingToTheTop) {
     uint32_t seed = 0xBEEF, model_seed = 0xBEEF;
     uint32_t updates = 0;
     const Particle& p = ps.particles[slot];
-    for (;;) {
+    for (int guard = 0; guard < 100000; ++guard) {
         particle_type34_update(ps, slot, seed);
         m.update(model_seed, 2.9f);
         ++updates;
@@ -535,6 +535,34 @@ TEST(Type34, AboveTheTopAtMostTwelveMoreUpdates) {
     }
 }
 
+// Both height tests are strict: at the top exactly the puff still rises, and
+// exactly 0.8666667 below it draws nothing.
+TEST(Type34, TheHeightTestsAreStrict) {
+    struct Case {
+        const char* name;
+        float z;
+        bool draws;
+        bool stopped;
+    };
+    const float top = 3.0f;
+    const Case cases[] = {
+        {"at the top", top, true, false},
+        {"just above it", std::nextafter(top, 10.0f), true, true},
+        {"the draw line exactly", top - 0.8666667f, false, false},
+        {"just above the draw line", std::nextafter(top - 0.8666667f, 10.0f), true, false},
+    };
+    for (const Case& c : cases) {
+        ParticleSystem ps = smoke_system();
+        const auto [ok, slot] = particle_type34_spawn(ps, sk(1), sk(top), {sk(0), sk(0), sk(c.z), sk(0)},
+                                                      {sk(0), sk(0), sk(0.01f)}, swirl(100));
+        ASSERT_TRUE(ok);
+        uint32_t seed = 8;
+        particle_type34_update(ps, slot, seed);
+        EXPECT_EQ(seed != 8, c.draws) << c.name;
+        EXPECT_EQ(skb(skr(ps.particles[slot], 24)), skb(c.stopped ? c.z : c.z + 0.01f)) << c.name;
+    }
+}
+
 TEST(Type34, TheAlphaFadesOverTheLastFourteenFrames) {
     ParticleSystem ps = smoke_system();
     const auto [ok, slot] =
@@ -542,7 +570,7 @@ TEST(Type34, TheAlphaFadesOverTheLastFourteenFrames) {
     ASSERT_TRUE(ok);
     uint32_t seed = 1;
     std::vector<int> alphas;
-    while (particle_slot_live(ps, slot)) {
+    for (int guard = 0; guard < 100000 && particle_slot_live(ps, slot); ++guard) {
         particle_type34_update(ps, slot, seed);
         if (particle_slot_live(ps, slot)) alphas.push_back(ps.particles[slot].u8(7));
     }
@@ -640,7 +668,7 @@ TEST(Type43, FadesInThenOutAndDarkensByOneButOnTheLastUpdate) {
     std::array<float, 4> pos = {1, 2, 3, 0.5f};
     std::array<float, 4> vel = {0.001f, -0.002f, 0.01f, 0.25f};
     uint32_t updates = 0;
-    while (particle_slot_live(ps, slot)) {
+    for (int guard = 0; guard < 100000 && particle_slot_live(ps, slot); ++guard) {
         particle_type43_update(ps, slot, seed);
         ++updates;
         if (!particle_slot_live(ps, slot)) break;
@@ -735,7 +763,7 @@ TEST(Type44, UpdatesMatchThePlainModelWithTheWind) {
     float size = 60000.0f;
     uint8_t angle = 250;
     uint32_t seed = 4, updates = 0;
-    for (;;) {
+    for (int guard = 0; guard < 100000; ++guard) {
         particle_type44_update(ps, slot, seed);
         ++updates;
         if (!particle_slot_live(ps, slot)) break;
