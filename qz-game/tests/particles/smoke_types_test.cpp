@@ -163,7 +163,7 @@ TEST(Type10, UpdatesMatchThePlainModelAndTheTwentyFifthUpdateReleases) {
     ParticleSystem ps = smoke_system();
     uint32_t seed = 5;
     ASSERT_TRUE(
-        particle_type10_spawn(ps, seed, {sk(10), sk(-4), sk(2), sk(0)}, {sk(0.3f), sk(0.7f), sk(-1.1f), sk(0)}));
+        particle_type10_spawn(ps, seed, {sk(10), sk(-4), sk(2), sk(5)}, {sk(0.3f), sk(0.7f), sk(-1.1f), sk(7)}));
     PlainPuff10 m;
     m.size = skr(ps.particles[0], 12);
     m.p = {10, -4, 2};
@@ -184,6 +184,8 @@ TEST(Type10, UpdatesMatchThePlainModelAndTheTwentyFifthUpdateReleases) {
         ASSERT_EQ(p.u8(6), m.blue_byte) << updates;
         ASSERT_EQ(p.u8(7), m.alpha_byte) << updates;
         ASSERT_EQ(p.u8(8), m.angle) << updates;
+        ASSERT_EQ(p.f32(28), sk(5)) << updates << ": the fourth words stay";
+        ASSERT_EQ(p.f32(44), sk(7)) << updates;
         for (uint32_t k = 0; k < 3; ++k) {
             ASSERT_EQ(skb(skr(p, 16 + 4 * k)), skb(m.p[k])) << updates << " axis " << k;
             ASSERT_EQ(skb(skr(p, 32 + 4 * k)), skb(m.v[k])) << updates << " axis " << k;
@@ -217,6 +219,7 @@ TEST(Type10, TheBlueFractionClimbsBackAndTheFramesCanEndItFirst) {
         particle_type10_update(ps, 0, seed);
         if (c.released_on > 1) {
             EXPECT_EQ(ps.particles[0].u8(6), c.first_blue_byte) << c.name;
+            EXPECT_EQ(skb(skr(ps.particles[0], 56)), skb(c.blue < 0.225f ? c.blue + 0.0484f : c.blue)) << c.name;
         }
         uint32_t n = particle_slot_live(ps, 0) ? 1 + update_until_released(ps, 0, particle_type10_update, seed) : 1;
         EXPECT_EQ(n, c.released_on) << c.name;

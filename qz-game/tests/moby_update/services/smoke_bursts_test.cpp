@@ -240,14 +240,33 @@ TEST(SmokeRingBursts, EveryPuffAndSparkAgainstThePlainRing) {
     struct Case {
         const char* name;
         const Type44BurstOffset* offset;  // none: the second routine
+        bool skewed;                      // a moby turned about no axis of the world
     };
-    for (const Case c : {Case{"the offset set", &with}, Case{"the offset unset", &unset}, Case{"burst2", nullptr}}) {
+    const Case cases[] = {{"the offset set", &with, false},
+                          {"the offset unset", &unset, false},
+                          {"burst2", nullptr, false},
+                          {"a skewed moby", &with, true},
+                          {"a skewed moby, burst2", nullptr, true}};
+    for (const Case& c : cases) {
         BurstRig rig;
+        RingV3 first = {0, 2, 0}, third = {0, 0, 1};
+        float third_w = 0.75f;
+        if (c.skewed) {
+            first = {1.0f, 2.0f, -2.0f};
+            third = {0.3f, -0.5f, 0.8f};
+            third_w = -1.5f;
+            std::array<Ps2Float, 16>& m = rig.level.table.records[2].matrix;
+            for (size_t i = 0; i < 3; ++i) {
+                m[i] = bk(first[i]);
+                m[8 + i] = bk(third[i]);
+            }
+            m[11] = bk(third_w);
+        }
         ServicesContext ctx = rig.context();
         if (c.offset != nullptr) spawn_particle_type44_burst(ctx, 2, {bk(4), bk(5), bk(6)}, *c.offset);
         else spawn_particle_type44_burst2(ctx, 2, {bk(4), bk(5), bk(6)});
         uint32_t seed = 0xC0FFEE;
-        const PlainRingBurst want = ring_plain_burst(seed, {0, 2, 0}, {0, 0, 1}, 0.75f, c.offset);
+        const PlainRingBurst want = ring_plain_burst(seed, first, third, third_w, c.offset);
         expect_ring_burst(rig, want, c.name);
         EXPECT_EQ(rig.level.seed, seed) << c.name;
         EXPECT_EQ(rig.level.game.particle_types.counts[44], 24u) << c.name;
