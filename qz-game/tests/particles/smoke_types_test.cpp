@@ -100,6 +100,29 @@ TEST(Type10, SpawnWritesTheRecordAndDrawsTheSize) {
     EXPECT_EQ(ps.created_count, 1u);
 }
 
+// Each type's texture slot comes through the table: index 3 for type 10, its
+// own id for the others.
+TEST(SmokeTypes, TextureSlotsFromTheTable) {
+    formats::FxTextureSlots table;
+    table.base = 100;
+    for (uint32_t i = 0; i < 45; ++i) {
+        table.addresses.push_back(100 + i);
+        table.slots.push_back(static_cast<uint8_t>(i + 1));
+    }
+    ParticleSystem ps = particle_system_new(table, {});
+    uint32_t seed = 1;
+    ASSERT_TRUE(particle_type10_spawn(ps, seed, {}, {}));
+    ASSERT_TRUE(particle_type22_spawn(ps, seed, Type22Params{}));
+    ASSERT_TRUE(particle_type34_spawn(ps, sk(1), sk(1), {}, {}, Type34Params{}).first);
+    ASSERT_TRUE(particle_type43_spawn(ps, seed, Type43Params{}).first);
+    ASSERT_TRUE(particle_type44_spawn(ps, Type44Params{}, 0).first);
+    const uint8_t want[] = {4, 23, 35, 44, 45};
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(ps.particles[i].texture(), want[i]) << i;
+        EXPECT_EQ(ps.particles[i].flags(), 0) << i;
+    }
+}
+
 // A full pool: counted, nothing drawn, nothing written.
 TEST(SmokeTypes, AFullPoolRefusesWithoutADrawForEveryType) {
     struct Case {
@@ -235,7 +258,7 @@ Type22Params puff22(int32_t frames) {
     p.velocity = {sk(0.01f), sk(-0.02f), sk(0.05f)};
     p.size = sk(150000.0f);
     p.colour_a = 0x40807F7Fu;
-    p.colour_b = 0x00272727u;
+    p.colour_b = 0x10272727u;
     p.frames = frames;
     return p;
 }
@@ -272,7 +295,7 @@ TEST(Type22, SpawnWritesTheRecordAndStepsOnce) {
     EXPECT_EQ(p.vec3_at(32), puff22(30).velocity);
     EXPECT_EQ(skb(skr(p, 44)), skb((1.0f / 3600.0f) * 1.24f));
     EXPECT_EQ(p.u32(48), 0x40807F7Fu);
-    EXPECT_EQ(p.u32(52), 0x00272727u);
+    EXPECT_EQ(p.u32(52), 0x10272727u);
     EXPECT_EQ(p.i16(56), 30);
     EXPECT_EQ(skb(skr(p, 60)), skb((150000.0f - 0.2f * 150000.0f) / 30.0f));
 }
@@ -313,7 +336,7 @@ TEST(Type22, UpdatesMatchThePlainModelFromColourAToColourB) {
     ASSERT_TRUE(particle_type22_spawn(ps, seed, puff22(40)));
     const Particle& p = ps.particles[0];
     PlainPuff22 m{40, 40, skr(p, 12), skr(p, 60), 0.05f, skr(p, 44), {1, 2, 3}, {0.01f, -0.02f, 0.05f},
-                  {0x7F, 0x7F, 0x80, 0x40}, {0x27, 0x27, 0x27, 0x00}, 0, p.u8(8)};
+                  {0x7F, 0x7F, 0x80, 0x40}, {0x27, 0x27, 0x27, 0x10}, 0, p.u8(8)};
     uint32_t updates = 0;
     for (int guard = 0; guard < 100000; ++guard) {
         particle_type22_update(ps, 0, seed);
@@ -344,13 +367,14 @@ TEST(Type22, ColourEndsAtBAndFadesOverTheLastEightFrames) {
     }
     ASSERT_EQ(colours.size(), 19u);
     // c = 19 .. 1: full alpha (k = 1) while c >= 8, then k = c / 8.
-    EXPECT_EQ(colours[0] >> 24, plain_byte(64.0f * 1.0f * (19.0f / 20.0f)));
-    EXPECT_EQ(colours[11] >> 24, plain_byte(64.0f * 1.0f * (8.0f / 20.0f)));
-    EXPECT_EQ(colours[12] >> 24, plain_byte(64.0f * 0.875f * (7.0f / 20.0f)));
+    auto alpha = [](float k, float t) { return plain_byte(64.0f * k * t + 16.0f * k * (1.0f - t)); };
+    EXPECT_EQ(colours[0] >> 24, alpha(1.0f, 19.0f / 20.0f));
+    EXPECT_EQ(colours[11] >> 24, alpha(1.0f, 8.0f / 20.0f));
+    EXPECT_EQ(colours[12] >> 24, alpha(0.875f, 7.0f / 20.0f));
     const float t = 1.0f / 20.0f, u = 1.0f - t;
     const uint32_t grey = plain_byte(127.0f * t + 39.0f * u), blue = plain_byte(128.0f * t + 39.0f * u);
     EXPECT_EQ(colours[18] & 0xFFFFFF, grey | grey << 8 | blue << 16) << "the last frame is nearly colour B";
-    EXPECT_EQ(colours[18] >> 24, plain_byte(64.0f * 0.125f * t));
+    EXPECT_EQ(colours[18] >> 24, alpha(0.125f, t));
 }
 
 TEST(Type22, FewerThanTwoFramesIsReleasedOnTheFirstUpdate) {
@@ -563,6 +587,31 @@ TEST(Type34, TheHeightTestsAreStrict) {
         particle_type34_update(ps, slot, seed);
         EXPECT_EQ(seed != 8, c.draws) << c.name;
         EXPECT_EQ(skb(skr(ps.particles[slot], 24)), skb(c.stopped ? c.z : c.z + 0.01f)) << c.name;
+    }
+}
+
+// The vertical velocity is pulled toward 0.021666666 by at most 0.0013888889
+// an update, from either side.
+TEST(Type34, TheRiseIsPulledTowardItsSpeedFromBothSides) {
+    struct Case {
+        float rise;
+        float after;
+    };
+    const Case cases[] = {
+        {0.05f, 0.05f + -0.0013888889f},
+        {0.0f, 0.0f + 0.0013888889f},
+        {0.021f, 0.021f + (0.021666666f - 0.021f)},
+        {-0.5f, -0.5f + 0.0013888889f},
+    };
+    for (const Case& c : cases) {
+        ParticleSystem ps = smoke_system();
+        const auto [ok, slot] =
+            particle_type34_spawn(ps, sk(1), sk(1000.0f), {}, {sk(0), sk(0), sk(c.rise)}, swirl(100));
+        ASSERT_TRUE(ok);
+        uint32_t seed = 8;
+        particle_type34_update(ps, slot, seed);
+        EXPECT_EQ(skb(skr(ps.particles[slot], 40)), skb(c.after)) << c.rise;
+        EXPECT_EQ(skb(skr(ps.particles[slot], 24)), skb(c.rise)) << "z moved by the old rise, " << c.rise;
     }
 }
 
