@@ -597,11 +597,17 @@ TEST(Type34, TheRiseIsPulledTowardItsSpeedFromBothSides) {
         float rise;
         float after;
     };
+    // The rises nearest the clamp lines whose pull is not clamped.
+    float fast = 0.021666666f + 0.0013888889f, slow = 0.021666666f - 0.0013888889f;
+    while (!(0.021666666f - fast > -0.0013888889f)) fast = std::nextafter(fast, 0.0f);
+    while (!(0.021666666f - slow < 0.0013888889f)) slow = std::nextafter(slow, 1.0f);
     const Case cases[] = {
         {0.05f, 0.05f + -0.0013888889f},
         {0.0f, 0.0f + 0.0013888889f},
         {0.021f, 0.021f + (0.021666666f - 0.021f)},
         {-0.5f, -0.5f + 0.0013888889f},
+        {fast, fast + (0.021666666f - fast)},
+        {slow, slow + (0.021666666f - slow)},
     };
     for (const Case& c : cases) {
         ParticleSystem ps = smoke_system();
