@@ -12,6 +12,11 @@
 #include "qz-game/src/particles/type41.hpp"
 #include "qz-game/src/particles/type11.hpp"
 #include "qz-game/src/particles/type21.hpp"
+#include "qz-game/src/particles/type10.hpp"
+#include "qz-game/src/particles/type22.hpp"
+#include "qz-game/src/particles/type34.hpp"
+#include "qz-game/src/particles/type43.hpp"
+#include "qz-game/src/particles/type44.hpp"
 
 namespace qz::game {
 
@@ -50,6 +55,11 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 41) = &particle_type41_update;
         at(t, 11) = particle_type11_update;
         at(t, 21) = particle_type21_update;
+        at(t, 10) = particle_type10_update;
+        at(t, 22) = particle_type22_update;
+        at(t, 34) = particle_type34_update;
+        at(t, 43) = particle_type43_update;
+        at(t, 44) = particle_type44_update;
         return t;
     }();
     return table;

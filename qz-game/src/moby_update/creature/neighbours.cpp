@@ -1,9 +1,35 @@
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
 
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/particles/type01.hpp"
+#include "qz-game/src/particles/type22.hpp"
+#include "qz-game/src/particles/type34.hpp"
 
 namespace qz::game {
+
+bool CreatureNeighboursStandIn::particle_type22_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                      const Type22Request& request) {
+    return qz::game::particle_type22_spawn(ps, seed, type22_params_from_words(request.words));
+}
+
+// The spark parameters are the type-34 record: the size cap, the shade's low
+// byte as the angle, the life's low 16 bits as the frames, then the phase, its
+// step and the amplitude.
+bool CreatureNeighboursStandIn::particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height,
+                                                      const Ps2Vec& position, const Ps2Vec& velocity,
+                                                      const SparkParams& params) {
+    Type34Params record;
+    record.size_cap = params.size;
+    record.angle = wrapping_cast<uint8_t>(params.shade);
+    record.frames = wrapping_cast<int16_t>(params.life);
+    record.phase = params.angle;
+    record.phase_step = params.turn;
+    record.amplitude = params.rate;
+    return qz::game::particle_type34_spawn(ps, size, height, position, {velocity.x, velocity.y, velocity.z}, record)
+        .first;
+}
 
 CreatureNeighbours& creature_neighbours(const ServicesContext& ctx) {
     static CreatureNeighboursStandIn stand_in;

@@ -53,9 +53,9 @@ public:
                                        const std::array<Ps2Vec, 3>& rows) = 0;
 };
 
-// StandIn: none of them but the type-1 flash is built yet. Deaths and
-// scatters do nothing, there is no debris and every other particle spawn
-// fails as from a full pool.
+// StandIn: the type-1, type-22 and type-34 spawns are the particle pool's
+// own routines; nothing else is built yet. Deaths and scatters do nothing,
+// there is no debris and every other particle spawn fails as from a full pool.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
@@ -65,11 +65,9 @@ public:
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
     bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
-    bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
-    bool particle_type34_spawn(ParticleSystem&, Ps2Float, Ps2Float, const Ps2Vec&, const Ps2Vec&,
-                               const SparkParams&) override {
-        return false;
-    }
+    bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;
+    bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,
+                               const Ps2Vec& velocity, const SparkParams& params) override;
     // The real flash of the particle pool.
     bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) override;
     bool particle_type18_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const std::array<Ps2Vec, 3>&) override {

@@ -22,6 +22,7 @@ struct HeroRecord;
 struct MobyCollisionContext;
 struct ServicesContext;
 class ParticleRoutines;
+class RingBurstSparks;
 class UnitHooks;
 class WaterFxParticles;
 
@@ -91,6 +92,7 @@ struct MobyRoutines {
     MobyRunNeighbours* neighbours = nullptr;
     CreatureNeighbours* creature = nullptr;  // none: the creature toolkit's stand-in
     WaterFxParticles* water_fx = nullptr;    // none: the water effects' particle stand-in
+    RingBurstSparks* ring_sparks = nullptr;  // none: the services' own type-21 spawn
 };
 
 // The built routines and the stand-ins of the rest.

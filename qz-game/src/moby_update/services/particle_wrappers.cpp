@@ -6,6 +6,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type21.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -216,6 +217,137 @@ bool spawn_particle_typed(ServicesContext& ctx, uint8_t type) {
     if (taken) ps.created_count = strict_add(ps.created_count, uint64_t{1});
     else ps.pool_full_count = strict_add(ps.pool_full_count, uint64_t{1});
     return taken;
+}
+
+bool spawn_particle_type44(ServicesContext& ctx, const Type44Params& params) {
+    particle_type_count(ctx.game, 44);
+    if (ctx.particles == nullptr) {
+        rand_next(ctx.seed);
+        return true;
+    }
+    const auto [spawned, slot] = particle_type44_spawn(*ctx.particles, params, 0);
+    if (!spawned) {
+        particle_spawn_failed(ctx.game);
+        return false;
+    }
+    const uint32_t field = rand_field15(rand_next(ctx.seed));
+    at(ctx.particles->particles, slot).set_u8(8, narrow<uint8_t>(field % 255));
+    return true;
+}
+
+bool ServicesRingBurstSparks::spawn_particle_type21(ServicesContext& ctx, const RingSpark& spark) {
+    return qz::game::spawn_particle_type21(ctx, spark.size, spark.position, spark.velocity, spark.colour_a,
+                                           spark.colour_b, spark.frames, int32_t{spark.children});
+}
+
+RingBurstSparks& ring_burst_sparks(const ServicesContext& ctx) {
+    static ServicesRingBurstSparks services;
+    RingBurstSparks* set = moby_routines(ctx).ring_sparks;
+    return set != nullptr ? *set : services;
+}
+
+namespace {
+
+using RingVec = std::array<float, 3>;
+
+float ring_dot(const RingVec& a, const RingVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The vector over its length; zero when the length is zero.
+RingVec ring_unit(const RingVec& v) {
+    const float length = host::sqrt_f32(ring_dot(v, v));
+    if (length == 0.0f) return {0.0f, 0.0f, 0.0f};
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+// v turned by `angle` about the unit axis k (Rodrigues):
+// v cos + (k x v) sin + k (k . v)(1 - cos). Unturned for a tiny angle or
+// without an axis.
+RingVec ring_rotate(const RingVec& v, const RingVec& k, float angle) {
+    if ((angle < 0.00001f && angle > -0.00001f) || (k[0] == 0.0f && k[1] == 0.0f && k[2] == 0.0f)) return v;
+    const float c = host::cos_f32(angle), s = host::sin_f32(angle);
+    const RingVec cross = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+    const float along = ring_dot(k, v) * (1.0f - c);
+    RingVec out;
+    for (size_t i = 0; i < 3; ++i) out[i] = v[i] * c + cross[i] * s + k[i] * along;
+    return out;
+}
+
+// The velocity of one burst member: the third row turned by the angle, at a
+// speed drawn in [0.05, 0.1).
+RingVec ring_velocity(ServicesContext& ctx, const RingVec& row, const RingVec& axis, float angle) {
+    const RingVec direction = ring_unit(ring_rotate(row, axis, angle));
+    const float speed = ps2_rand_float(ctx.seed, Ps2Float::from_host(0.05f), Ps2Float::from_host(0.1f)).to_host();
+    return {direction[0] * speed, direction[1] * speed, direction[2] * speed};
+}
+
+void ring_burst(ServicesContext& ctx, uint64_t moby, const std::array<Ps2Float, 3>& position,
+                const Type44BurstOffset* offset) {
+    const MobyRecord& m = ctx.table[moby];
+    auto lane = [&m](size_t row, size_t i) { return at(m.matrix, 4 * row + i).to_host(); };
+    const RingVec axis = ring_unit({lane(0, 0), lane(0, 1), lane(0, 2)});
+    const RingVec row = {lane(2, 0), lane(2, 1), lane(2, 2)};
+    const float row_w = lane(2, 3);
+    const bool offset_on = offset != nullptr && offset->flag != 0;
+    auto with_offset = [&](const RingVec& v) {
+        if (!offset_on) return v;
+        return RingVec{v[0] + offset->velocity[0].to_host(), v[1] + offset->velocity[1].to_host(),
+                       v[2] + offset->velocity[2].to_host()};
+    };
+    const Ps2Float scale = ctx.game.frame_time_factor;
+
+    for (int32_t i = 0; i < 24; ++i) {
+        const float angle = static_cast<float>(i) * 0.2617994f +
+                            ps2_rand_signed(ctx.seed, ps2::kZero, Ps2Float::from_host(0.1308997f)).to_host();
+        const RingVec v = with_offset(ring_velocity(ctx, row, axis, angle));
+        const int32_t m_field = static_cast<int32_t>((rand_next(ctx.seed) >> 16) & 3u);
+        const int32_t spin = rand_bit16(rand_next(ctx.seed)) ? -m_field : m_field;
+        const int32_t frames =
+            ps2_rand_range(ctx.seed, formats::ps2_scale_frames(scale, 30), formats::ps2_scale_frames(scale, 90));
+        Type44Params puff;
+        puff.size = Ps2Float::from_host(60000.0f);
+        puff.growth = Ps2Float::from_host(3000.0f);
+        puff.drag = Ps2Float::from_host(0.85f);
+        puff.drift = Ps2Float::from_host(-0.001f);
+        puff.fourth = Ps2Float::from_host(0.85f);
+        puff.position = position;
+        puff.velocity = {Ps2Float::from_host(v[0]), Ps2Float::from_host(v[1]), Ps2Float::from_host(v[2])};
+        puff.frames = wrapping_cast<int16_t>(frames);
+        puff.colour = 0xFFFFFF;
+        puff.spin = spin;
+        puff.alpha = 30;
+        spawn_particle_type44(ctx, puff);
+    }
+
+    for (int32_t i = 0; i < 6; ++i) {
+        const float angle = static_cast<float>(i) * 1.0471976f +
+                            ps2_rand_float(ctx.seed, ps2::kZero, Ps2Float::from_host(0.7853982f)).to_host();
+        const RingVec v = with_offset(ring_velocity(ctx, row, axis, angle));
+        const int32_t frames =
+            ps2_rand_range(ctx.seed, formats::ps2_scale_frames(scale, 20), formats::ps2_scale_frames(scale, 60));
+        float fourth = 0.0f;
+        if (offset != nullptr) fourth = offset_on ? row_w + offset->fourth.to_host() : row_w;
+        RingSpark spark;
+        spark.size = Ps2Float::from_host(10000.0f);
+        spark.position = {position[0], position[1], position[2], ps2::kZero};
+        spark.velocity = {Ps2Float::from_host(v[0]), Ps2Float::from_host(v[1]), Ps2Float::from_host(v[2]),
+                          Ps2Float::from_host(fourth)};
+        spark.colour_a = 0x4F007FFFu;
+        spark.colour_b = 0x1FFFFFFFu;
+        spark.frames = frames;
+        spark.children = 1;
+        ring_burst_sparks(ctx).spawn_particle_type21(ctx, spark);
+    }
+}
+
+}  // namespace
+
+void spawn_particle_type44_burst(ServicesContext& ctx, uint64_t moby, const std::array<Ps2Float, 3>& position,
+                                 const Type44BurstOffset& offset) {
+    ring_burst(ctx, moby, position, &offset);
+}
+
+void spawn_particle_type44_burst2(ServicesContext& ctx, uint64_t moby, const std::array<Ps2Float, 3>& position) {
+    ring_burst(ctx, moby, position, nullptr);
 }
 
 }  // namespace qz::game

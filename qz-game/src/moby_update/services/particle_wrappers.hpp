@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/particles/type44.hpp"
 
 namespace qz::game {
 
@@ -70,6 +71,57 @@ bool spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& po
                            uint8_t phase, const std::array<int32_t, 4>& ints);
 // Counts type t and takes a pool slot for it without filling it.
 bool spawn_particle_typed(ServicesContext& ctx, uint8_t type);
+
+// Type 44 through the services: the type counted; without a particle system
+// one generator step and success; a refusal counted as failed; a puff made
+// takes one generator step for its angle byte (the 15-bit field mod 255).
+bool spawn_particle_type44(ServicesContext& ctx, const Type44Params& params);
+
+// What a ring burst adds to its velocities when the flag byte is set (first
+// routine only): the velocity offset and the fourth-word offset of its sparks.
+struct Type44BurstOffset {
+    uint8_t flag = 0;
+    std::array<Ps2Float, 3> velocity{};
+    Ps2Float fourth{};
+    friend bool operator==(const Type44BurstOffset&, const Type44BurstOffset&) = default;
+};
+
+// Ring bursts about the moby's first matrix row: 24 type-44 puffs spread
+// around the ring of its third row, then 6 type-21 sparks. The second
+// routine has no offset and its sparks' fourth velocity word is 0.
+void spawn_particle_type44_burst(ServicesContext& ctx, uint64_t moby, const std::array<Ps2Float, 3>& position,
+                                 const Type44BurstOffset& offset);
+void spawn_particle_type44_burst2(ServicesContext& ctx, uint64_t moby, const std::array<Ps2Float, 3>& position);
+
+// A type-21 spark of a ring burst.
+struct RingSpark {
+    Ps2Float size{};
+    Ps2Vec position{};
+    Ps2Vec velocity{};
+    uint32_t colour_a = 0;
+    uint32_t colour_b = 0;
+    int32_t frames = 0;
+    uint16_t children = 0;
+    friend bool operator==(const RingSpark&, const RingSpark&) = default;
+};
+
+// The counted type-21 spawn of the services context, through which the ring
+// bursts lay their sparks.
+class RingBurstSparks {
+public:
+    virtual ~RingBurstSparks() = default;
+    virtual bool spawn_particle_type21(ServicesContext& ctx, const RingSpark& spark) = 0;
+};
+
+// The services' own: `spawn_particle_type21` with the spark's fields (its
+// children count is the spawn's flag word).
+class ServicesRingBurstSparks final : public RingBurstSparks {
+public:
+    bool spawn_particle_type21(ServicesContext& ctx, const RingSpark& spark) override;
+};
+
+// The set the context runs with.
+RingBurstSparks& ring_burst_sparks(const ServicesContext& ctx);
 
 // What the type-11 spawn routine draws while it drops particles under load,
 // from the game state's load pair: up to three generator steps.

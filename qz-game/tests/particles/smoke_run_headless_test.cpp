@@ -1,0 +1,168 @@
+// 600 game ticks of a level with a test class that lays smoke every tick:
+// a type-22 puff through the creature effects, a type-44 puff and a type-21
+// spark through the services (the spark's routine is another module's: its
+// stand-in refuses it), and every 50 ticks a ring burst. The particles are
+// stepped where the game steps them: the moby run ends with their moby step,
+// the hero effects hook copies the frame, view and hero values in and runs
+// the update pass with the game's seed. Per tick one digest of the pool, its
+// counts and the seed; two runs agree, and the digests are pinned.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/moby_update/dispatch.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/particles/particles.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/tick_level.hpp"
+
+namespace qz::game::test {
+namespace {
+
+// The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const GoldenDigests kSmokeRunGoldens[] = {
+    {"SmokeRun.SixHundredTicks", 600, 0x8ce51bd6aee8468f,
+     {0xbfc6d7e6f73e7d94, 0x2ff1024750ed6b9b, 0x84ea3da8720cabf5, 0x30d3c1859b3b25ad, 0xa9a33e02b9cf1d2d,
+      0xf5e07ecae53b7649, 0xd81c90378fd1e7f8, 0xa314a91e7d656c2f, 0xfdddb38bddaa3fcb, 0x39f6e0bb946c03ab,
+      0xb87ffba748a64584}},
+};
+
+constexpr uint32_t kSmokeKind = 40;  // the kind the test class takes over
+constexpr uint64_t kSmokeRow = tick_rows::kFirstPlain;
+
+Ps2Float smoke_run_f(float v) { return Ps2Float::from_host(v); }
+
+// The test class: its smoke at its own position, drifting by a few draws.
+void smoke_test_class(ServicesContext& ctx, uint64_t slot) {
+    const Ps2Vec at = ctx.table[slot].position;
+    const Ps2Float dx = ps2_rand_float(ctx.seed, smoke_run_f(-0.02f), smoke_run_f(0.02f));
+    const Ps2Float dy = ps2_rand_float(ctx.seed, smoke_run_f(-0.02f), smoke_run_f(0.02f));
+
+    Type22Request dust;
+    dust.words = {at.x.bits, at.y.bits, at.z.bits, at.w.bits, dx.bits, dy.bits, smoke_run_f(0.03f).bits, 0,
+                  smoke_run_f(300000.0f).bits, 0x407F7F7Fu, 0x00272727u,
+                  static_cast<uint32_t>(ps2_rand_range(ctx.seed, 20, 50))};
+    spawn_particle_type22(ctx, dust);
+
+    Type44Params smoke;
+    smoke.size = smoke_run_f(40000.0f);
+    smoke.growth = smoke_run_f(2500.0f);
+    smoke.drag = smoke_run_f(0.9f);
+    smoke.drift = smoke_run_f(-0.0005f);
+    smoke.fourth = smoke_run_f(0.85f);
+    smoke.position = {at.x, at.y, at.z};
+    smoke.velocity = {dy, dx, smoke_run_f(0.02f)};
+    smoke.frames = static_cast<int16_t>(ps2_rand_range(ctx.seed, 30, 70));
+    smoke.colour = 0x808080;
+    smoke.spin = ps2_rand_range(ctx.seed, -3, 3);
+    smoke.alpha = 64;
+    spawn_particle_type44(ctx, smoke);
+
+    RingSpark spark;
+    spark.size = smoke_run_f(10000.0f);
+    spark.position = at;
+    spark.velocity = {dx, dy, smoke_run_f(0.05f), ps2::kZero};
+    spark.colour_a = 0x4F007FFFu;
+    spark.colour_b = 0x1FFFFFFFu;
+    spark.frames = 20;
+    spark.children = 1;
+    ring_burst_sparks(ctx).spawn_particle_type21(ctx, spark);
+
+    if (ctx.frame % 50 == 7) spawn_particle_type44_burst2(ctx, slot, {at.x, at.y, at.z});
+}
+
+struct SmokeRun {
+    std::unique_ptr<TickLevel> level = TickLevel::make(24);
+    ParticleSystem particles = particle_system_new(std::nullopt, {});
+    DispatchTable dispatch = default_dispatch_table();
+    MobyRoutines routines = default_moby_routines();
+
+    SmokeRun() {
+        dispatch.kinds[kSmokeKind] = smoke_test_class;
+        routines.dispatch = &dispatch;
+        MobyRecord& m = level->play().tick.mobys.records[kSmokeRow];
+        m.has_update = 1;
+        m.routine_address = update_code_address(kSmokeKind);
+        m.activation_distance = 255;
+        m.matrix = {};
+        m.matrix[0] = smoke_run_f(1.0f);
+        m.matrix[5] = smoke_run_f(1.0f);
+        m.matrix[10] = smoke_run_f(1.0f);
+        m.matrix[15] = smoke_run_f(1.0f);
+        // A wind for the type-44 puffs.
+        level->play().tick.hero.fx_vectors[1] = {smoke_run_f(0.002f), smoke_run_f(-0.001f), ps2::kZero, ps2::kZero};
+
+        level->hooks.moby_frame_hook = [this](MobyArray& table, Play& play, uint32_t& seed, const CameraOutput& view,
+                                              const CollisionWorld& w, uint64_t frame) {
+            const auto game = level->cell.borrow_mut();
+            ServicesContext ctx =
+                services_context_new(table, play.tick.hero, seed, *level->level.classes, *game, frame);
+            ctx.view_position = {view.eye[0], view.eye[1], view.eye[2], formats::ps2::kOne};
+            ctx.collision_world = &w;
+            ctx.particles = &particles;
+            ctx.routines = &routines;
+            moby_frame_run(level->holder, ctx);
+        };
+        level->hooks.hero_fx_hook = [this](Play& play, const CameraOutput& view, uint32_t& seed, uint64_t frame) {
+            const HeroRecord& hero = play.tick.hero;
+            particles.frame_number = frame;
+            particles.view_position = view.eye;
+            particles.view_value = view.second[0];
+            particles.water_height = hero.water_level;
+            particles.hero_point = {hero.position.x, hero.position.y, hero.position.z};
+            particles.hero_vec2 = hero.fx_vectors[0];
+            particles.hero_vec3 = hero.fx_vectors[1];
+            particles.hero_vec4 = hero.fx_vectors[2];
+            particles.hero_flag = hero.fx_mode;
+            particles_update(particles, seed);
+        };
+    }
+};
+
+void smoke_run_digest(Digest& d, const std::unique_ptr<SmokeRun>& run) {
+    const ParticleSystem& ps = run->particles;
+    for (const Particle& p : ps.particles) d.add(p.bytes);
+    d.add(ps.in_use, ps.first_free, ps.highest_used, ps.live_count, ps.created_count, ps.pool_full_count,
+          ps.killed_count, ps.unported_killed);
+    const GameState& g = run->level->play().game;
+    for (const auto& [type, count] : g.particle_types.counts) d.add(type, count);
+    d.add(g.particle_types.failed, run->level->play().tick.seed);
+}
+
+TEST(SmokeRun, SixHundredTicksTheSameEveryRunAndPinned) {
+    constexpr uint64_t kTicks = 600;
+    auto build = [] { return std::make_unique<SmokeRun>(); };
+    auto tick = [](std::unique_ptr<SmokeRun>& run, uint64_t) { run->level->tick(); };
+    const std::vector<uint64_t> first = run_headless(build, tick, smoke_run_digest, kTicks);
+    const std::vector<uint64_t> second = run_headless(build, tick, smoke_run_digest, kTicks);
+    EXPECT_TRUE(same_digests(first, second));
+    EXPECT_GT(distinct_digests(first), kTicks - 5);
+    EXPECT_TRUE(matches_golden(kSmokeRunGoldens, "SmokeRun.SixHundredTicks", first));
+
+    // What the run did: the puffs live and die, the sparks are refused.
+    SmokeRun run;
+    for (uint64_t t = 0; t < kTicks; ++t) run.level->tick();
+    const ParticleSystem& ps = run.particles;
+    const GameState& g = run.level->play().game;
+    EXPECT_EQ(g.particle_types.counts.at(22), kTicks);
+    EXPECT_EQ(g.particle_types.counts.at(44), kTicks + 12 * 24);
+    EXPECT_EQ(g.particle_types.counts.at(21), kTicks + 12 * 6);
+    EXPECT_EQ(g.particle_types.failed, kTicks + 12 * 6) << "only the sparks";
+    EXPECT_EQ(ps.created_count, 2 * kTicks + 12 * 24);
+    EXPECT_EQ(ps.created_count - ps.killed_count, static_cast<uint64_t>(ps.live_count));
+    EXPECT_GT(ps.live_count, 40);
+    EXPECT_LT(ps.live_count, 300);
+    const auto histogram = particle_type_histogram(ps);
+    EXPECT_EQ(histogram[22] + histogram[44], static_cast<uint32_t>(ps.live_count));
+    uint64_t unported = 0;
+    for (uint64_t k : ps.unported_killed) unported += k;
+    EXPECT_EQ(unported, 0u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
