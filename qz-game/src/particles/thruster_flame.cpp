@@ -38,8 +38,7 @@ struct FlamePuff {
 };
 
 void flame_puff(ServicesContext& ctx, const FlamePuff& puff, const FlameVec3& at_point) {
-    const Type23Words words{flame_w(0.05f), flame_w(1.01f), std::bit_cast<int32_t>(flame_w(puff.size_high).bits),
-                            std::bit_cast<int32_t>(flame_w(30000.0f).bits)};
+    const Type23Words words{flame_w(0.05f), flame_w(1.01f), flame_w(puff.size_high), flame_w(30000.0f)};
     const Ps2Vec velocity{flame_w(puff.velocity[0]), flame_w(puff.velocity[1]), flame_w(puff.velocity[2]), ps2::kZero};
     ParticleSystem& ps = *ctx.particles;
     const auto [spawned, slot] = moby_routines(ctx).particles->particle_type23_spawn(

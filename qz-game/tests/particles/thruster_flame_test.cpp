@@ -131,8 +131,7 @@ TEST(ThrusterFlame, SparksPuffsAndTheKeptPoint) {
         const FlameTestV3 q = flame_test_q();
         for (size_t k = 0; k < c.puffs; ++k) {
             const auto& puff = flame.puffs()[k];
-            EXPECT_EQ(puff.words, (Type23Words{tfw(0.05f), tfw(1.01f), std::bit_cast<int32_t>(tfw(c.size_high).bits),
-                                               std::bit_cast<int32_t>(tfw(30000.0f).bits)}))
+            EXPECT_EQ(puff.words, (Type23Words{tfw(0.05f), tfw(1.01f), tfw(c.size_high), tfw(30000.0f)}))
                 << c.what;
             EXPECT_EQ(puff.a, 6) << c.what;
             EXPECT_EQ(puff.b, c.colour) << c.what;
