@@ -26,10 +26,10 @@ namespace {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const GoldenDigests kSmokeRunGoldens[] = {
-    {"SmokeRun.SixHundredTicks", 600, 0x8ce51bd6aee8468f,
-     {0xbfc6d7e6f73e7d94, 0x2ff1024750ed6b9b, 0x84ea3da8720cabf5, 0x30d3c1859b3b25ad, 0xa9a33e02b9cf1d2d,
-      0xf5e07ecae53b7649, 0xd81c90378fd1e7f8, 0xa314a91e7d656c2f, 0xfdddb38bddaa3fcb, 0x39f6e0bb946c03ab,
-      0xb87ffba748a64584}},
+    {"SmokeRun.SixHundredTicks", 600, 0x2e1774fbc7eecfb3,
+     {0x6ad25ebb6ee99c6b, 0xa0ea24c588af8d99, 0x1fec511ac420c4b0, 0x2de91c17bdda6ffe, 0x504e4f46c282893c,
+      0x64aa0c985db4fd76, 0x54751a68526f1b36, 0x8e29a35855ad9cfe, 0x3fd473701cf71fce, 0x01d455ddae7c2ed7,
+      0xc563d5466f4c7ee4}},
 };
 
 constexpr uint32_t kSmokeKind = 40;  // the kind the test class takes over
@@ -144,7 +144,8 @@ TEST(SmokeRun, SixHundredTicksTheSameEveryRunAndPinned) {
     EXPECT_GT(distinct_digests(first), kTicks - 5);
     EXPECT_TRUE(matches_golden(kSmokeRunGoldens, "SmokeRun.SixHundredTicks", first));
 
-    // What the run did: the puffs live and die, the sparks are refused.
+    // What the run did: the puffs and the sparks live and die; the sparks lay
+    // children of their own, so more are made than the class asks for.
     SmokeRun run;
     for (uint64_t t = 0; t < kTicks; ++t) run.level->tick();
     const ParticleSystem& ps = run.particles;
@@ -152,13 +153,15 @@ TEST(SmokeRun, SixHundredTicksTheSameEveryRunAndPinned) {
     EXPECT_EQ(g.particle_types.counts.at(22), kTicks);
     EXPECT_EQ(g.particle_types.counts.at(44), kTicks + 12 * 24);
     EXPECT_EQ(g.particle_types.counts.at(21), kTicks + 12 * 6);
-    EXPECT_EQ(g.particle_types.failed, kTicks + 12 * 6) << "only the sparks";
-    EXPECT_EQ(ps.created_count, 2 * kTicks + 12 * 24);
+    EXPECT_EQ(g.particle_types.failed, 0u) << "every spawn finds a slot";
+    EXPECT_EQ(ps.pool_full_count, 0u);
+    EXPECT_GT(ps.created_count, 3 * kTicks + 12 * 30) << "the spawns and the sparks' children";
     EXPECT_EQ(ps.created_count - ps.killed_count, static_cast<uint64_t>(ps.live_count));
     EXPECT_GT(ps.live_count, 40);
-    EXPECT_LT(ps.live_count, 300);
+    EXPECT_LT(ps.live_count, 1000);
     const auto histogram = particle_type_histogram(ps);
-    EXPECT_EQ(histogram[22] + histogram[44], static_cast<uint32_t>(ps.live_count));
+    EXPECT_GT(histogram[21], 0u);
+    EXPECT_EQ(histogram[21] + histogram[22] + histogram[44], static_cast<uint32_t>(ps.live_count));
     uint64_t unported = 0;
     for (uint64_t k : ps.unported_killed) unported += k;
     EXPECT_EQ(unported, 0u);

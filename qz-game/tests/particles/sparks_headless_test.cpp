@@ -23,10 +23,10 @@ Ps2Float shw(float v) { return Ps2Float::from_host(v); }
 const test::GoldenDigests kSparksGoldens[] = {
     {"SparksHeadless.FlameSparksEmbers",
      600,
-     0xc20c97bb8e07e0b8,
-     {0x2ec0b903e75c50b4, 0x9a31529c9d073275, 0xae340ca31d6f2e11, 0x5d3eb368c97cb150, 0xf992d78c82438ea9,
-      0xa7ff82e2b1929e40, 0x61d2f233b0c304a7, 0x62869cc47922ba52, 0x94ffb15a3f33f740, 0xedd87163599b87cc,
-      0xf7dab7ec02ad9d65}},
+     0xf041709325abec62,
+     {0x8013c453d9dbb9d4, 0x7caf0cdc6905cea9, 0xb6b5f6e071f5ee7b, 0xd6b27ab647874e30, 0x738c6d3b773067e9,
+      0xe8dd434d4854e542, 0xe1a4104c3692ecf3, 0x960014e8867fb744, 0x7f1b8bbb5415fb46, 0x65ee8115f166a4ca,
+      0x1d9d7b93d7b8bdcc}},
 };
 
 std::unique_ptr<test::MobyRunLevel> sparks_level() {
