@@ -50,8 +50,8 @@ bool rlc_finite(const V3& v) {
 V3 rlc_walk(std::span<const SplinePoint> path, bool looped, float distance, SplineCursor cursor) {
     return rlc_sv(spline_point_at(path, path.size(), looped, distance, cursor).point);
 }
-std::optional<SplineNearest> rlc_nearest(std::span<const SplinePoint> path, const V3& p) {
-    return spline_nearest(path, path.size(), false, kRlcReach, 1.0f, 0.0f, rlc_vs(p));
+std::optional<SplineNearest> rlc_nearest(const CameraRail& rail, const V3& p) {
+    return spline_nearest(rail.points, rail.points.size(), false, kRlcReach, 1.0f, 0.0f, rlc_vs(p), rail.roots);
 }
 
 // A section mark's segment as an integer: saturated, NaN 0.
@@ -137,7 +137,7 @@ std::optional<V3> rlc_nearest_target(const CameraRail& rail, const RailParams& p
     const SplineCursor cursor{hero.grind_segment, hero.grind_distance.to_host()};
     if (p.ref_path >= 0) {
         const V3 q = rlc_walk(paths.hero, true, p.step, cursor);
-        const std::optional<SplineNearest> near = rlc_nearest(rail.points, q);
+        const std::optional<SplineNearest> near = rlc_nearest(rail, q);
         if (!near) return std::nullopt;
         return rlc_sv(near->point);
     }
@@ -181,11 +181,12 @@ void rail_camera_enter(FollowCamera& camera, const CameraHero& hero, float carri
     const formats::LevelShapes* shapes = camera.level_views.get();
     CameraRail& rail = record.kind3->rail;
     rail.points = path_with_lengths(shapes, p->rail_path).points;
+    rail.roots = spline_segment_roots(rail.points);
     rail.camera_ahead = 0;
     if (p->mode == 3) {
         s.rail_entry_step = 0.5f;
         const V3 h = camhv::in(hero.position);
-        if (const std::optional<SplineNearest> near = rlc_nearest(rail.points, h)) {
+        if (const std::optional<SplineNearest> near = rlc_nearest(rail, h)) {
             const size_t seg = near->index > 0 ? static_cast<size_t>(near->index) : 0;
             const size_t last = rail.points.size() - 1;
             const size_t a = seg < last ? seg : last;
@@ -239,7 +240,7 @@ void rail_camera_step(FollowCamera& camera, const CameraContext& context) {
     // The hero's nearest point on the rail, when a rule without a reference
     // path asks for it (the same search serves the target and the look).
     std::optional<SplineNearest> hero_near;
-    if (p->ref_path < 0) hero_near = rlc_nearest(rail.points, h);
+    if (p->ref_path < 0) hero_near = rlc_nearest(rail, h);
     // 3. The position's target.
     std::optional<V3> target;
     if (p->mode == 0) {
