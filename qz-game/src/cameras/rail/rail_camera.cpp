@@ -99,10 +99,13 @@ std::optional<V3> rlc_sectioned(ClassCameraState& s, const CameraRail& rail, con
     // 2. That distance on the rail from the previous section's start.
     const RailSection& own = at(rail.sections, j);
     const RailSection& ref_own = at(refs, j);
-    // A reference section of no length maps to no place on the rail.
-    if (ref_own.length == 0.0f) return std::nullopt;
-    const int32_t start = p < rail.sections.size() ? rlc_mark(at(rail.sections, p)) : 0;
-    const V3 t = rlc_walk(rail.points, true, d * own.length / ref_own.length, SplineCursor{start, 0.0f});
+    // A reference section of no length maps to no place on the rail (the
+    // look-ahead and gain of the section still hold).
+    std::optional<V3> t;
+    if (ref_own.length != 0.0f) {
+        const int32_t start = p < rail.sections.size() ? rlc_mark(at(rail.sections, p)) : 0;
+        t = rlc_walk(rail.points, true, d * own.length / ref_own.length, SplineCursor{start, 0.0f});
+    }
     // 3. and 4. The previous section's look-ahead and gain.
     const float override_ahead = at(refs, p).w;
     if (override_ahead != 0.0f) look_ahead = override_ahead;
@@ -127,7 +130,7 @@ std::optional<V3> rlc_parallel(ClassCameraState& s, const CameraRail& rail, cons
     const float hero_length = at(paths.hero, i).length;
     if (hero_length == 0.0f) return std::nullopt;
     const float along = hero.grind_distance.to_host() / hero_length * at(rail.points, i).length;
-    return camhv::add(a, camhv::scale(camhv::scale(e, 1.0f / camhv::length(e)), along));
+    return camhv::add(a, camhv::scale(camhv::unit(e), along));
 }
 
 // The nearest-point rail's target: the rail's point nearest to the hero's
