@@ -133,6 +133,11 @@ TEST(SplineNearestWalk, AgreesWithThePlainSearchOnRandomPaths) {
             if (i > 0 && unit(rng) < 0.2f) pos.push_back(pos.back());  // a segment of no length
             else pos.push_back({coord(rng), coord(rng), coord(rng) * 0.25f});
         }
+        // Now and then a path so small that one step of 60 crosses more
+        // segments than a move may (4n + 64): the walk stops where the
+        // budget ends.
+        if (path % 7 == 6)
+            for (SplineVec& q : pos) q = {q.x * 1e-3f, q.y * 1e-3f, q.z * 1e-3f};
         std::vector<SplinePoint> pts = spline_segment_lengths(pos);
         if (path % 5 == 4)
             for (SplinePoint& q : pts) q.length = unit(rng) < 0.1f ? 0.0f : q.length * (0.5f + unit(rng));

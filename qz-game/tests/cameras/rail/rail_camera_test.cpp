@@ -519,12 +519,16 @@ TEST(RailCameraNearest, TargetsByTheHerosPointOrHisNearestPointOnTheRail) {
         int16_t reverse;
         float hero_y;
         float target_x;  // NaN: no target
+        float hero_z = 0.0f;
     };
     const Case cases[] = {
         {"the hero's point a step ahead, nearest on the rail", 0, 0, 0.0f, 32.0f},
         {"a step along the rail from his nearest point", -1, 0, 3.0f, 32.0f},
         {"four steps back when reversed", -1, 1, 3.0f, 22.0f},
         {"more than 21 from the rail: no target", -1, 0, -20.0f, NAN},
+        // 20.995 across and 0.5 below: the search counts the height (no
+        // tolerance), 21.0009 away.
+        {"just past 21 with the height counted: no target", -1, 0, 5.0f - 20.995f, NAN, 1.5f},
     };
     for (const Case& c : cases) {
         RctRail r;
@@ -534,7 +538,7 @@ TEST(RailCameraNearest, TargetsByTheHerosPointOrHisNearestPointOnTheRail) {
         r.step = 2.5f;
         RctRig rig(r);
         rig.ride(3, 0.0f);
-        rig.record.position = v4(30, c.hero_y, 0, 1);
+        rig.record.position = v4(30, c.hero_y, c.hero_z, 1);
         const std::array<Ps2Vec, 4> start = follow_camera_current_pose(rig.camera);
         rig.enter();
         const float x0 = start[3].x.to_host();
