@@ -38,6 +38,11 @@ double atan2_f64(Exactly<double> y, Exactly<double> x) { return std::atan2(opaqu
 
 float sqrt_f32(Exactly<float> x) { return std::sqrt(opaque(x)); }
 double sqrt_f64(Exactly<double> x) { return std::sqrt(opaque(x)); }
+void sqrt_f32_each(std::span<float> xs) {
+    float* data = xs.data();
+    asm volatile("" : : "r"(data) : "memory");
+    for (float& x : xs) x = std::sqrt(x);
+}
 
 float pow_f32(Exactly<float> x, Exactly<float> y) { return std::pow(opaque(x), opaque(y)); }
 double pow_f64(Exactly<double> x, Exactly<double> y) { return std::pow(opaque(x), opaque(y)); }

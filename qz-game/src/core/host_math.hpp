@@ -16,6 +16,7 @@
 #pragma once
 
 #include <concepts>
+#include <span>
 
 namespace qz::game::host {
 
@@ -56,6 +57,9 @@ struct Exactly {
 [[gnu::noinline]] double atan2_f64(Exactly<double> y, Exactly<double> x);
 
 [[gnu::noinline]] float sqrt_f32(Exactly<float> x);
+// Every value of xs replaced by its square root, each the same bits as
+// sqrt_f32 of it (the square root is correctly rounded however it is made).
+[[gnu::noinline]] void sqrt_f32_each(std::span<float> xs);
 [[gnu::noinline]] double sqrt_f64(Exactly<double> x);
 
 // x to the power y.

@@ -146,25 +146,106 @@ SegmentNearest spline_nearest_on_segment(float t, const SplineVec& p, const Spli
     return {q, length3(p, q)};
 }
 
+std::vector<float> spline_segment_roots(std::span<const SplinePoint> points) {
+    std::vector<float> roots(points.size());
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i) {
+        const SplinePoint& p = points[i];
+        const SplinePoint& q = points[(i + 1) % n];
+        const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+        roots[i] = sq(dz) + (sq(dy) + sq(dx));
+    }
+    host::sqrt_f32_each(roots);
+    return roots;
+}
+
+namespace {
+
+// spline_point_at for a forward move of `step` (positive, not NaN) over a
+// path whose n points are all in `points`: the same cursor, point and end
+// flag, with the segment's root taken from `roots` when they are given.
+SplineSample spline_step_forward(std::span<const SplinePoint> points, int32_t n, bool looped, float step,
+                                 std::span<const float> roots, SplineCursor& cursor) {
+    const int32_t last = n - 1;
+    float g = step;
+    float f = cursor.distance;
+    int32_t d = cursor.index;
+    uint8_t e = 0;
+    int64_t budget = 4 * int64_t(n) + 64;
+    int32_t h;
+    for (;;) {
+        h = d < 0 ? 0 : (d > last ? last : d);
+        if (h == last && !looped) return {point(points, last).pos(), 1};
+        if (g == 0.0f || budget == 0) break;
+        const float len = point(points, h).length;
+        if (f + g <= len) {
+            cursor.distance = f + g;
+            break;
+        }
+        d = h + 1 > last ? 0 : h + 1;
+        g = max_zero(g - (len - f));
+        f = 0.0f;
+        if (h == last) e = 1;
+        cursor = {d, f};
+        --budget;
+    }
+    const SplinePoint& p = point(points, h);
+    const SplinePoint& q = point(points, h == last ? 0 : h + 1);
+    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+    float root;
+    if (roots.empty()) {
+        const float l2 = sq(dz) + (sq(dy) + sq(dx));
+        if (l2 == 0.0f) return {p.pos(), e};
+        root = host::sqrt_f32(l2);
+    } else {
+        // The root is 0 exactly when the squared length is.
+        root = at(roots, size_t(h));
+        if (root == 0.0f) return {p.pos(), e};
+    }
+    const float k = cursor.distance / root;
+    return {{p.x + dx * k, p.y + dy * k, p.z + dz * k}, e};
+}
+
+}  // namespace
+
 std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t count, bool looped,
                                             float limit, float step, float t, const SplineVec& p) {
+    return spline_nearest(points, count, looped, limit, step, t, p, {});
+}
+
+std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t count, bool looped,
+                                            float limit, float step, float t, const SplineVec& p,
+                                            std::span<const float> roots) {
     const int32_t n = checked_count(count);
     if (n == 0) return std::nullopt;
-    auto distance = [&](const SplineVec& q) {
-        if (t <= 0.0f || t <= std::fabs(q.z - p.z)) return length3(p, q);
-        return length2(p, q);
+    // The square of a sample's distance: the distance is its root, so a
+    // sample whose square is not below the best one's is not nearer.
+    auto squared = [&](const SplineVec& q) {
+        if (t <= 0.0f || t <= std::fabs(q.z - p.z)) return sq(p.z - q.z) + (sq(p.y - q.y) + sq(p.x - q.x));
+        return sq(p.y - q.y) + sq(p.x - q.x);
     };
+    auto distance = [&](const SplineVec& q) { return host::sqrt_f32(squared(q)); };
 
-    float best = distance(point(points, 0).pos());
+    const SplineVec first = point(points, 0).pos();
+    float best_squared = squared(first);
+    float best = host::sqrt_f32(best_squared);
     SplineCursor best_cursor{0, 0.0f};
     SplineCursor cursor{0, 0.0f};
+    // A forward step over points that are all there walks inline; any other
+    // goes through spline_point_at (which stops on a missing point).
+    const bool inline_walk = step > 0.0f && count <= points.size() && (roots.empty() || roots.size() >= count);
     for (;;) {
         const SplineCursor before = cursor;
-        const SplineSample s = spline_point_at(points, count, looped, step, cursor);
-        const float d = distance(s.point);
-        if (d < best) {
-            best = d;
-            best_cursor = cursor;
+        const SplineSample s = inline_walk ? spline_step_forward(points, n, looped, step, roots, cursor)
+                                           : spline_point_at(points, count, looped, step, cursor);
+        const float r = squared(s.point);
+        if (r < best_squared) {
+            const float d = host::sqrt_f32(r);
+            if (d < best) {
+                best = d;
+                best_squared = r;
+                best_cursor = cursor;
+            }
         }
         if (s.end) break;
         // A step too small to move the cursor (or no step at all) would

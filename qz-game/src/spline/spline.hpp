@@ -82,6 +82,17 @@ SegmentNearest spline_nearest_on_segment(float t, const SplineVec& p, const Spli
 std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t n, bool looped,
                                             float limit, float step, float t, const SplineVec& p);
 
+// The root of each segment's squared length, sqrt(dz^2 + (dy^2 + dx^2)) of
+// point (i + 1) mod n minus point i, as spline_point_at works it out for the
+// segment it stops on: a path searched often keeps them beside its points.
+std::vector<float> spline_segment_roots(std::span<const SplinePoint> points);
+
+// spline_nearest with the path's segment roots at hand (at least n of them,
+// else they are worked out as needed): the same answer bit for bit.
+std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t n, bool looped,
+                                            float limit, float step, float t, const SplineVec& p,
+                                            std::span<const float> roots);
+
 // The angle of the vector (a, b) from the positive a axis towards the
 // positive b axis, in [-pi, pi]; (0, 0) gives +0.0. Console arithmetic: an
 // odd polynomial of (s - l) / (s + l) about pi / 4, then the octant.

@@ -35,6 +35,8 @@ struct RailSection {
 // tables (built once) and whether it started ahead of the hero.
 struct CameraRail {
     std::vector<SplinePoint> points;
+    // The rail's segment roots, for the nearest-point searches of each tick.
+    std::vector<float> roots;
     std::vector<RailSection> sections, ref_sections;
     // The reference path and the path the hero rides (its index, -1 none)
     // as splines, made when the camera takes over or he changes paths.

@@ -102,9 +102,9 @@ void cch_look_input(CchRun& r, uint64_t n) {
 }
 
 const GoldenDigests kCommandedCameraGoldens[] = {
-    {"CommandedCamerasHeadless.Scripted", 240, 0x9ff12ef63ce00c00,
+    {"CommandedCamerasHeadless.Scripted", 240, 0xc22e255364176dd0,
      {0xcfae1b043aa28d75, 0x8a83a887db1d8c8e, 0x517a8b11b2b810d3, 0xe0a69e2950b7c748, 0x9465bf3d5344049c}},
-    {"CommandedCamerasHeadless.Orbit", 240, 0x32395b3bcfd67a4d,
+    {"CommandedCamerasHeadless.Orbit", 240, 0xef286603fcd4b086,
      {0xcfae1b043aa28d75, 0xf01f9e46572c4d07, 0x0f5bc2debbabface, 0xe02f1485d0381386, 0x6e57e293ce1d56a0}},
     {"CommandedCamerasHeadless.Look", 240, 0x26008412faa13a2e,
      {0xcfae1b043aa28d75, 0xbaa38b4bfe4817b4, 0x5182e485a410d809, 0x5e0ef519d2df0d76, 0x3d0556a4da9b619a}},

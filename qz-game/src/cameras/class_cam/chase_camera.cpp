@@ -32,6 +32,8 @@ float chs_word(const std::array<uint8_t, 16>& b, size_t i) {
     return camera_load(Ps2Float::from_bits(w)).to_host();
 }
 V3 chs_in(const Ps2Vec& v) { return camhv::in(camera_load(v)); }
+// v / k, each component divided (not multiplied by 1 / k, which rounds apart).
+V3 chs_divide(const V3& v, float k) { return {v.x / k, v.y / k, v.z / k}; }
 
 LevelCamera* chs_record(FollowCamera& camera) {
     if (camera.class_row >= camera.level_cameras.size()) return nullptr;
@@ -50,7 +52,7 @@ float chs_lateral_target(const V3& f, const V3& s, const V3& facing) {
     const V3 c = camhv::cross(f, s);
     V3 q = n;
     const float cl = camhv::length(c);
-    if (camhv::dot(c, c) != 0.0f) q = camhv::sub(n, camhv::scale(c, camhv::dot(c, n) / cl));
+    if (camhv::dot(c, c) != 0.0f) q = camhv::sub(n, chs_divide(camhv::scale(c, camhv::dot(c, n)), cl));
     return 2.0f * camhv::dot(s, q);
 }
 
@@ -134,7 +136,7 @@ void chase_camera_step(FollowCamera& camera, const CameraContext& context) {
     const V3 v = camhv::sub(c, a);
     V3 w = camhv::sub(v, camhv::scale(up, camhv::dot(v, up)));
     const float wl = camhv::length(w);
-    w = wl == 0.0f ? V3{} : camhv::scale(w, s.chase_distance / wl);
+    w = wl == 0.0f ? V3{} : chs_divide(camhv::scale(w, s.chase_distance), wl);
     const V3 offset{s.chase_offset[0], s.chase_offset[1], s.chase_offset[2]};
     const V3 goal = camhv::add(camhv::add(camhv::add(a, w), camhv::scale(up, s.chase_height)), offset);
     // 4.
@@ -151,7 +153,7 @@ void chase_camera_step(FollowCamera& camera, const CameraContext& context) {
     camera.class_pose.position = camhv::out(n);
     // 5. The sweep from the previous position to the new one.
     const V3 from = chs_in(s.previous_position);
-    const V3 e = camhv::scale(camhv::sub(n, from), 1.0f / 6.0f);
+    const V3 e = chs_divide(camhv::sub(n, from), 6.0f);
     const CameraProbes* probes = camera_context_probes(context);
     std::optional<CameraProbeHit> hit;
     for (int k = 0; k < 6 && !hit; ++k) {

@@ -291,7 +291,10 @@ bool flyby_start(FollowCamera& camera, const CameraPoseRows& start, bool substit
     s.flyby_look_path_length = look.length;
     s.flyby_cursor = {};
     s.flyby_travelled = 0;
-    s.flyby_ticks_left = 0;
+    // The record's duration is the fly-by's tick budget (none when not
+    // positive): a follow-on fly-by then hands over 20 ticks before the end
+    // of its timed flight, while its last 20 ticks of fade run.
+    s.flyby_ticks_left = p->duration > 0 ? p->duration : int16_t{0};
     s.flyby_end_view_angle = view;
     camera.class_extra = 0;
     camera.class_pose = start;

@@ -4,6 +4,7 @@
 
 #include "qz-game/src/cameras/camera_host_vec.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/core/kit.hpp"
 
@@ -136,14 +137,17 @@ void orbit_camera_command(FollowCamera& c, const CameraCommand& k, const Ps2Vec&
 void orbit_camera_step(FollowCamera& c) {
     OrbitState& o = c.orbit;
     o.ticks = saturating_add(o.ticks, 1u);
-    const Ps2Float yaw_target = camhv::out(camhv::wrap1(oc_get(o.yaw_offset) + oc_get(o.target[kOcYaw])));
+    // The springs in host floats: the distance a value, the rest angles.
+    const float yaw_target = camhv::wrap1(oc_get(o.yaw_offset) + oc_get(o.target[kOcYaw]));
     for (size_t i = 0; i < o.current.size(); ++i) {
-        const Ps2Float value = camera_load(o.current[i]);
-        const Ps2Float target = i == kOcYaw ? yaw_target : camera_load(o.target[i]);
-        o.current[i] = i == kOcDistance
-                           ? camera_spring_step(value, target, o.gain[i], o.damping[i], o.limit[i], o.velocity[i])
-                           : camera_angle_spring_step(value, target, o.gain[i], o.damping[i], o.limit[i],
-                                                      o.velocity[i]);
+        const float value = oc_get(o.current[i]);
+        const float target = i == kOcYaw ? yaw_target : oc_get(o.target[i]);
+        const float gain = oc_get(o.gain[i]), damping = oc_get(o.damping[i]), limit = oc_get(o.limit[i]);
+        float v = oc_get(o.velocity[i]);
+        const float next = i == kOcDistance ? class_value_spring_step(value, target, gain, damping, limit, v)
+                                            : class_angle_spring_step(value, target, gain, damping, limit, v);
+        o.velocity[i] = camhv::out(v);
+        o.current[i] = camhv::out(next);
     }
     if (o.snap_center == 0) {
         for (size_t n = 0; n < o.center_velocity.size(); ++n) {

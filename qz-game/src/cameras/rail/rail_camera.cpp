@@ -50,8 +50,8 @@ bool rlc_finite(const V3& v) {
 V3 rlc_walk(std::span<const SplinePoint> path, bool looped, float distance, SplineCursor cursor) {
     return rlc_sv(spline_point_at(path, path.size(), looped, distance, cursor).point);
 }
-std::optional<SplineNearest> rlc_nearest(std::span<const SplinePoint> path, const V3& p) {
-    return spline_nearest(path, path.size(), false, kRlcReach, 1.0f, 0.0f, rlc_vs(p));
+std::optional<SplineNearest> rlc_nearest(const CameraRail& rail, const V3& p) {
+    return spline_nearest(rail.points, rail.points.size(), false, kRlcReach, 1.0f, 0.0f, rlc_vs(p), rail.roots);
 }
 
 // A section mark's segment as an integer: saturated, NaN 0.
@@ -99,10 +99,13 @@ std::optional<V3> rlc_sectioned(ClassCameraState& s, const CameraRail& rail, con
     // 2. That distance on the rail from the previous section's start.
     const RailSection& own = at(rail.sections, j);
     const RailSection& ref_own = at(refs, j);
-    // A reference section of no length maps to no place on the rail.
-    if (ref_own.length == 0.0f) return std::nullopt;
-    const int32_t start = p < rail.sections.size() ? rlc_mark(at(rail.sections, p)) : 0;
-    const V3 t = rlc_walk(rail.points, true, d * own.length / ref_own.length, SplineCursor{start, 0.0f});
+    // A reference section of no length maps to no place on the rail (the
+    // look-ahead and gain of the section still hold).
+    std::optional<V3> t;
+    if (ref_own.length != 0.0f) {
+        const int32_t start = p < rail.sections.size() ? rlc_mark(at(rail.sections, p)) : 0;
+        t = rlc_walk(rail.points, true, d * own.length / ref_own.length, SplineCursor{start, 0.0f});
+    }
     // 3. and 4. The previous section's look-ahead and gain.
     const float override_ahead = at(refs, p).w;
     if (override_ahead != 0.0f) look_ahead = override_ahead;
@@ -127,7 +130,7 @@ std::optional<V3> rlc_parallel(ClassCameraState& s, const CameraRail& rail, cons
     const float hero_length = at(paths.hero, i).length;
     if (hero_length == 0.0f) return std::nullopt;
     const float along = hero.grind_distance.to_host() / hero_length * at(rail.points, i).length;
-    return camhv::add(a, camhv::scale(camhv::scale(e, 1.0f / camhv::length(e)), along));
+    return camhv::add(a, camhv::scale(camhv::unit(e), along));
 }
 
 // The nearest-point rail's target: the rail's point nearest to the hero's
@@ -137,7 +140,7 @@ std::optional<V3> rlc_nearest_target(const CameraRail& rail, const RailParams& p
     const SplineCursor cursor{hero.grind_segment, hero.grind_distance.to_host()};
     if (p.ref_path >= 0) {
         const V3 q = rlc_walk(paths.hero, true, p.step, cursor);
-        const std::optional<SplineNearest> near = rlc_nearest(rail.points, q);
+        const std::optional<SplineNearest> near = rlc_nearest(rail, q);
         if (!near) return std::nullopt;
         return rlc_sv(near->point);
     }
@@ -181,11 +184,12 @@ void rail_camera_enter(FollowCamera& camera, const CameraHero& hero, float carri
     const formats::LevelShapes* shapes = camera.level_views.get();
     CameraRail& rail = record.kind3->rail;
     rail.points = path_with_lengths(shapes, p->rail_path).points;
+    rail.roots = spline_segment_roots(rail.points);
     rail.camera_ahead = 0;
     if (p->mode == 3) {
         s.rail_entry_step = 0.5f;
         const V3 h = camhv::in(hero.position);
-        if (const std::optional<SplineNearest> near = rlc_nearest(rail.points, h)) {
+        if (const std::optional<SplineNearest> near = rlc_nearest(rail, h)) {
             const size_t seg = near->index > 0 ? static_cast<size_t>(near->index) : 0;
             const size_t last = rail.points.size() - 1;
             const size_t a = seg < last ? seg : last;
@@ -239,7 +243,7 @@ void rail_camera_step(FollowCamera& camera, const CameraContext& context) {
     // The hero's nearest point on the rail, when a rule without a reference
     // path asks for it (the same search serves the target and the look).
     std::optional<SplineNearest> hero_near;
-    if (p->ref_path < 0) hero_near = rlc_nearest(rail.points, h);
+    if (p->ref_path < 0) hero_near = rlc_nearest(rail, h);
     // 3. The position's target.
     std::optional<V3> target;
     if (p->mode == 0) {

@@ -2,6 +2,7 @@
 
 #include "qz-game/src/cameras/camera_host_vec.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/core/kit.hpp"
 
@@ -126,20 +127,26 @@ void scc_orbit(FollowCamera& c, const V3& hero, float output_yaw) {
     scc_turn_angles(s, e, camhv::wrap1);
 }
 
+// The springs in host floats (the class cameras' value and angle springs),
+// the angles wrapped by one step of 2 pi.
 void scc_springs(FollowCamera& c) {
     ScriptedState& s = c.scripted;
     const bool own = (s.springs_set & 1u) != 0;
-    const std::array<Ps2Float, 6> k =
-        own ? s.springs
-            : std::array<Ps2Float, 6>{camera_f(0.3f), camera_f(0.3f), camera_f(1.0f), camera_f(0.05f), camera_f(0.3f),
-                                      camera_f(1.0f)};
+    std::array<float, 6> k{0.3f, 0.3f, 1.0f, 0.05f, 0.3f, 1.0f};
+    if (own)
+        for (size_t i = 0; i < k.size(); ++i) k[i] = camhv::in(camera_load(s.springs[i]));
     Ps2Vec& p = c.scripted_pose.position;
     for (size_t n = 0; n < s.angles.size(); ++n) {
         const int i = narrow<int>(n);
-        p[i] = camera_spring_step(camera_load(p[i]), camera_load(s.target_position[i]), k[0], k[1], k[2],
-                                  s.velocities[n]);
-        s.angles[n] = camera_angle_spring_step(camera_load(s.angles[n]), camera_load(s.target_angles[n]), k[3], k[4],
-                                               k[5], s.velocities[3 + n]);
+        float v = camhv::in(camera_load(s.velocities[n]));
+        p[i] = camhv::out(class_value_spring_step(camhv::in(camera_load(p[i])),
+                                                  camhv::in(camera_load(s.target_position[i])), k[0], k[1], k[2], v));
+        s.velocities[n] = camhv::out(v);
+        float w = camhv::in(camera_load(s.velocities[3 + n]));
+        s.angles[n] = camhv::out(class_angle_spring_step(camhv::in(camera_load(s.angles[n])),
+                                                         camhv::in(camera_load(s.target_angles[n])), k[3], k[4], k[5],
+                                                         w));
+        s.velocities[3 + n] = camhv::out(w);
     }
 }
 

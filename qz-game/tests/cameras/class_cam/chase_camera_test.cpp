@@ -177,7 +177,7 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
         const float ax = hx, ay = hy, az = 0.7f;
         float wx = px - ax, wy = py - ay;
         const float wl = std::sqrt(wx * wx + wy * wy);
-        wx = wx * (6.0f / wl), wy = wy * (6.0f / wl);
+        wx = wx * 6.0f / wl, wy = wy * 6.0f / wl;
         height = chx_spring(height, 2.0f, 0.005f, 0.2f, 0.0f, hv);
         const float goal_z = az + 2.0f;
         px = chx_spring(px, ax + wx, 0.05f, 0.2f, 0.0f, vx);
@@ -187,7 +187,7 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
         ASSERT_EQ(chx_bits(rig.camera.class_pose.position.y.to_host()), chx_bits(py)) << n;
         ASSERT_EQ(chx_bits(rig.z()), chx_bits(pz)) << n;
         // The probes sweep from the previous position to the new one in sixths.
-        const float ex = (px - from_x) * (1.0f / 6.0f), ez = (pz - from_z) * (1.0f / 6.0f);
+        const float ex = (px - from_x) / 6.0f, ez = (pz - from_z) / 6.0f;
         for (size_t k = 0; k < 6; ++k) {
             const Ps2Vec& q = rig.probes.points[probes_before + k];
             ASSERT_EQ(chx_bits(q.x.to_host()), chx_bits(from_x + ex * static_cast<float>(k))) << n << " " << k;

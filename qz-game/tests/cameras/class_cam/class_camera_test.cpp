@@ -483,6 +483,42 @@ TEST(FlybyCamera, EndRulesOfClass19) {
     }
 }
 
+// The record's duration seeds the tick budget: a 60-tick flight over a
+// 30-unit path with follow-on hands over on the tick that takes the budget
+// from 20 to 19 (41 ticks in), still 10 units short of the end; without
+// follow-on the budget ends the flight on its 60th tick. A duration of 0 or
+// below leaves no budget.
+TEST(FlybyCamera, TheDurationIsTheTickBudget) {
+    struct Case {
+        int16_t duration;
+        int32_t follow_on;
+        int16_t budget;  // at the start
+        int ticks;       // ticks of flight to the end
+    };
+    const Case cases[] = {{60, 1, 60, 41}, {60, 0, 60, 60}, {0, 1, 0, 300}, {-5, 1, 0, 300}};
+    for (const Case& c : cases) {
+        CameraBlob b = ccx_flyby_blob(3, 0, -1, 6.0f);
+        b.index(64, c.follow_on).index(68, 1);
+        b.bytes[58] = static_cast<uint8_t>(static_cast<uint16_t>(c.duration) & 0xFFu);
+        b.bytes[59] = static_cast<uint8_t>(static_cast<uint16_t>(c.duration) >> 8);
+        CcxRig rig({raw_camera(19, b)}, {ccx_line(4)});
+        rig.camera.fade_pair[0] = f(1.0f);
+        rig.enter(19);
+        ASSERT_EQ(rig.camera.class_extra, 1) << c.duration;
+        EXPECT_EQ(rig.camera.class_state.flyby_ticks_left, c.budget) << c.duration;
+        int n = 0;
+        while (rig.camera.class_extra == 1 && n < 1000) {
+            rig.step();
+            ++n;
+        }
+        EXPECT_EQ(n, c.ticks) << c.duration << " " << c.follow_on;
+        if (c.duration == 60 && c.follow_on == 1) {
+            EXPECT_EQ(rig.camera.class_state.flyby_ticks_left, 19);
+            EXPECT_NEAR(ccx_h(rig.camera.class_pose.position.x), 20.5f, 1e-3f) << "10 short of the end";
+        }
+    }
+}
+
 TEST(FlybyCamera, Class19FadesOutAgainAndHandsBack) {
     for (const uint32_t flags : {1u, 3u}) {
         for (const int32_t quiet : {0, 1}) {

@@ -269,6 +269,12 @@ TEST(FocusOverlay, TargetsGroupsAndTriggers) {
          1, true, 1},
         {"by radius, exactly at it", [](CameraBlob& b) { b.byte(34, 1).real(36, 4.0f); },
          [](OverlayRig& r) { fot_watch(r, 7, 4, 0, 0); }, 0, false, 0},
+        {"by radius, beyond it across and above", [](CameraBlob& b) { b.byte(34, 1).real(36, 4.0f).index(12, -1); },
+         [](OverlayRig& r) {
+             fot_watch(r, 7, 50, 4.5f, 1);
+             r.place_hero(50, 0, 0);
+         },
+         0, false, 0},
         {"suspended: lets go, the flag cleared", [](CameraBlob& b) { b.word(80, 1); },
          [](OverlayRig& r) { fot_watch(r, 7, 10, 0, 1); }, 0, false, 0},
         {"off for the level", [](CameraBlob& b) { b.half(32, -1); },

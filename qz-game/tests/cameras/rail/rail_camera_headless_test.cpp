@@ -173,14 +173,14 @@ void rch_digest(Digest& d, const std::unique_ptr<RchRun>& r) {
 }
 
 const test::GoldenDigests kRailGoldens[] = {
-    {"RailCameraHeadless.Parallel", 240, 0xa494736fafde1fd6,
-     {0x7e71b414f9c2a96f, 0x44f46b1dcb0ca2bd, 0xe10e283260f39a51, 0x6d8dd2b54a2ca901, 0x13efdfb1df8877b8}},
+    {"RailCameraHeadless.Parallel", 240, 0x4dd8efec32645410,
+     {0x7e71b414f9c2a96f, 0xd12004e291d2fd19, 0x352b505108b3c947, 0x6d8dd2b54a2ca901, 0x13efdfb1df8877b8}},
     {"RailCameraHeadless.Sectioned", 240, 0xbcfe5a921c3827b5,
      {0xa41dfd7a49c999c9, 0x3f33e9eb9905beb4, 0xc6176fb1da83b762, 0xa3b488e3e419634a, 0x621edc7096ce50a2}},
     {"RailCameraHeadless.Nearest", 240, 0xa423ffeb2e58183e,
      {0xe2987a24f97238bc, 0x39b76c87e79589d8, 0xc12b02c59238ecdf, 0x9b2763113fcc9f9b, 0xc89d9ebfa3186fb6}},
-    {"RailCameraHeadless.Chase", 240, 0xcc4ca598a7cb4367,
-     {0x064cf892860e5b58, 0x8ecf3a3fa6592fea, 0x38f8e35b1eed79f2, 0x9e1605d451513119, 0xc432447ddebd742a}},
+    {"RailCameraHeadless.Chase", 240, 0x91e0c33ccbe52fa4,
+     {0x064cf892860e5b58, 0xe5296822594ab395, 0x8ac882060b1f3197, 0x62c47aa23f85a1a2, 0xafbb80a6cb6e60e7}},
     {"RailCameraHeadless.Race", 240, 0x34fbdf6f3b72ad45,
      {0xd666503e52c2f3ab, 0x8f9ee9d84d8a9155, 0xa5e7a3a3b6344124, 0xb481d640d6bc9da5, 0xfae1e9656b199c24}},
 };

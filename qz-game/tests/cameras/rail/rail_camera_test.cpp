@@ -245,8 +245,8 @@ void rct_model_tick(RctModel& m, const std::vector<SplinePoint>& rail, const std
         const float ex = rail[i + 1].x - rail[i].x, ey = rail[i + 1].y - rail[i].y, ez = rail[i + 1].z - rail[i].z;
         const float len = host::sqrt_f32(ex * ex + ey * ey + ez * ez);
         const float along = dist / hero_path[i].length * rail[i].length;
-        const float tx = rail[i].x + ex * (1.0f / len) * along, ty = rail[i].y + ey * (1.0f / len) * along,
-                    tz = rail[i].z + ez * (1.0f / len) * along;
+        const float tx = rail[i].x + ex / len * along, ty = rail[i].y + ey / len * along,
+                    tz = rail[i].z + ez / len * along;
         m.px += rct_spring(tx - m.px, 0.01f, m.vx);
         m.py += rct_spring(ty - m.py, 0.01f, m.vy);
         m.pz += rct_spring(tz - m.pz, 0.01f, m.vz);
@@ -465,8 +465,8 @@ TEST(RailCameraSectioned, NoSectionsOrAReferenceSectionOfNoLengthOnlyTurn) {
             rig.shapes->paths.push_back({});
             rig.shapes->paths.push_back({});
         } else {
-            // Both reference marks on one segment: the section has no length.
-            rig.shapes->paths.push_back({v4(1, 5, 2, 0), v4(41, 5, 2, 0)});
+            // Both reference marks on one segment: no section holds the hero.
+            rig.shapes->paths.push_back({v4(1, 5, 2, 3), v4(41, 5, 2, 3)});
             rig.shapes->paths.push_back({v4(11, 0, 0, 0), v4(12, 0, 0, 0)});
         }
         rig.ride(1, 5.0f);
@@ -477,6 +477,36 @@ TEST(RailCameraSectioned, NoSectionsOrAReferenceSectionOfNoLengthOnlyTurn) {
         if (empty) {
             EXPECT_EQ(rig.camera.class_state.rail_section, 0u);
         }
+        EXPECT_EQ(rct_bits(rig.camera.class_state.rail_gain), rct_bits(0.01f)) << empty;
+        EXPECT_EQ(rct_bits(rig.camera.class_state.rail_turn_gain), rct_bits(0.01f)) << empty;
+    }
+}
+
+// A reference section of no length places the hero nowhere on the rail: the
+// camera holds its place (and only turns), but the section's gain holds.
+TEST(RailCameraSectioned, AReferenceSectionOfNoLengthKeepsItsGain) {
+    for (const bool zero : {false, true}) {
+        RctRail r;
+        r.mode = 2;
+        r.rail_marks = 1;
+        r.ref_marks = 2;
+        RctRig rig(r);
+        rig.shapes->paths.push_back({v4(1, 5, 2, 3), v4(41, 5, 2, 0)});
+        // Reference marks on hero segments 1 and 4; the previous section's
+        // look-ahead override is 7.
+        rig.shapes->paths.push_back({v4(11, 0, 0, 7), v4(41, 0, 0, 0)});
+        rig.ride(2, 4.0f);
+        rig.enter();
+        if (zero) rig.camera.level_cameras[0].kind3->rail.ref_sections[1].length = 0.0f;
+        const Ps2Vec before = rig.camera.class_pose.position;
+        const Ps2Vec forward = rig.camera.class_pose.rows[0];
+        rig.step();
+        EXPECT_EQ(rig.camera.class_state.rail_section, 1u) << zero;
+        EXPECT_EQ(rig.camera.class_pose.position == before, zero) << zero;
+        EXPECT_NE(rig.camera.class_pose.rows[0], forward) << zero;
+        // The gain factor 3 of section 0 asks for 0.03 either way.
+        EXPECT_EQ(rct_bits(rig.camera.class_state.rail_gain), rct_bits(0.01f + 0.00015f + 0.00015f)) << zero;
+        EXPECT_EQ(rct_bits(rig.camera.class_state.rail_turn_gain), rct_bits(0.01f + 0.00015f + 0.00015f)) << zero;
     }
 }
 
@@ -489,12 +519,16 @@ TEST(RailCameraNearest, TargetsByTheHerosPointOrHisNearestPointOnTheRail) {
         int16_t reverse;
         float hero_y;
         float target_x;  // NaN: no target
+        float hero_z = 0.0f;
     };
     const Case cases[] = {
         {"the hero's point a step ahead, nearest on the rail", 0, 0, 0.0f, 32.0f},
         {"a step along the rail from his nearest point", -1, 0, 3.0f, 32.0f},
         {"four steps back when reversed", -1, 1, 3.0f, 22.0f},
         {"more than 21 from the rail: no target", -1, 0, -20.0f, NAN},
+        // 20.995 across and 0.5 below: the search counts the height (no
+        // tolerance), 21.0009 away.
+        {"just past 21 with the height counted: no target", -1, 0, 5.0f - 20.995f, NAN, 1.5f},
     };
     for (const Case& c : cases) {
         RctRail r;
@@ -504,7 +538,7 @@ TEST(RailCameraNearest, TargetsByTheHerosPointOrHisNearestPointOnTheRail) {
         r.step = 2.5f;
         RctRig rig(r);
         rig.ride(3, 0.0f);
-        rig.record.position = v4(30, c.hero_y, 0, 1);
+        rig.record.position = v4(30, c.hero_y, c.hero_z, 1);
         const std::array<Ps2Vec, 4> start = follow_camera_current_pose(rig.camera);
         rig.enter();
         const float x0 = start[3].x.to_host();

@@ -24,6 +24,24 @@ using formats::test::v4;
 
 float sct_h(Ps2Float x) { return x.to_host(); }
 
+// The springs as plainly written: v = gain d - damping v + v, held to the
+// limit (when not 0) and to |d|; an angle's d and result wrapped once into
+// [-pi, pi).
+float sct_wrap(float a) {
+    if (a >= 3.14159265f) return a - 6.28318531f;
+    if (a < -3.14159265f) return a + 6.28318531f;
+    return a;
+}
+float sct_spring(float x, float t, float gain, float damping, float limit, float& v, bool angle) {
+    const float d = angle ? sct_wrap(t - x) : t - x;
+    float s = gain * d - damping * v + v;
+    if (limit != 0.0f) s = s < -limit ? -limit : (s > limit ? limit : s);
+    const float m = d < 0.0f ? -d : d;
+    s = s < -m ? -m : (s > m ? m : s);
+    v = s;
+    return angle ? sct_wrap(x + s) : x + s;
+}
+
 struct SctRig : test_support::CameraHeroRig {
     ClassCameraRoutinesStandIn classes;
     SctRig() : CameraHeroRig(10) {}
@@ -168,17 +186,17 @@ TEST(ScriptedCamera, SnapAndSprings) {
             for (size_t i = 0; i < 6; ++i) s.put_f32(4 + 4 * i, f(k.figures[i]));
             follow_camera_apply_commands(c, {s}, rig.context(), scripted_camera_commands_built());
         }
-        Ps2Float vx{}, vz{}, va{};
-        Ps2Float x{}, z{}, a{};
+        float vx = 0, vz = 0, va = 0;
+        float x = 0, z = 0, a = 0;
         const auto& g = k.figures;
         for (int n = 0; n < 5; ++n) {
             scripted_camera_step(c, rig.hero.position, ps2::kZero);
-            x = camera_spring_step(x, f(9), f(g[0]), f(g[1]), f(g[2]), vx);
-            z = camera_spring_step(z, f(3), f(g[0]), f(g[1]), f(g[2]), vz);
-            a = camera_angle_spring_step(a, f(2), f(g[3]), f(g[4]), f(g[5]), va);
-            EXPECT_EQ(c.scripted_pose.position.x, x) << k.what << n;
-            EXPECT_EQ(c.scripted_pose.position.z, z) << k.what << n;
-            EXPECT_EQ(c.scripted.angles[2], a) << k.what << n;
+            x = sct_spring(x, 9, g[0], g[1], g[2], vx, false);
+            z = sct_spring(z, 3, g[0], g[1], g[2], vz, false);
+            a = sct_spring(a, 2, g[3], g[4], g[5], va, true);
+            EXPECT_EQ(c.scripted_pose.position.x, f(x)) << k.what << n;
+            EXPECT_EQ(c.scripted_pose.position.z, f(z)) << k.what << n;
+            EXPECT_EQ(c.scripted.angles[2], f(a)) << k.what << n;
         }
     }
 }

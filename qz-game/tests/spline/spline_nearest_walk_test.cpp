@@ -1,0 +1,200 @@
+// The nearest point of a spline against the plain search it replaced: a
+// coarse walk that calls spline_point_at for every sample and compares each
+// sample's distance. Random paths with repeated points (segments of no
+// length), paths of one and two points, steps that cross several segments,
+// no step and steps backwards, with and without the segment roots.
+#include "qz-game/src/spline/spline.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/host_math.hpp"
+
+namespace qz::game {
+namespace {
+
+float snw_sq(float v) { return v * v; }
+float snw_length3(const SplineVec& p, const SplineVec& q) {
+    return host::sqrt_f32(snw_sq(p.z - q.z) + (snw_sq(p.y - q.y) + snw_sq(p.x - q.x)));
+}
+float snw_length2(const SplineVec& p, const SplineVec& q) {
+    return host::sqrt_f32(snw_sq(p.y - q.y) + snw_sq(p.x - q.x));
+}
+int32_t snw_wrap(int64_t i, int64_t n) {
+    const int64_t r = i % n;
+    return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+
+// The search as first written: every sample through spline_point_at and its
+// distance's square root.
+std::optional<SplineNearest> snw_model(std::span<const SplinePoint> points, bool looped, float limit, float step,
+                                       float t, const SplineVec& p) {
+    const int32_t n = static_cast<int32_t>(points.size());
+    if (n == 0) return std::nullopt;
+    auto pt = [&](int64_t i) { return points[static_cast<size_t>(i)].pos(); };
+    auto distance = [&](const SplineVec& q) {
+        if (t <= 0.0f || t <= std::fabs(q.z - p.z)) return snw_length3(p, q);
+        return snw_length2(p, q);
+    };
+    float best = distance(pt(0));
+    SplineCursor best_cursor{0, 0.0f}, cursor{0, 0.0f};
+    for (;;) {
+        const SplineCursor before = cursor;
+        const SplineSample s = spline_point_at(points, points.size(), looped, step, cursor);
+        const float d = distance(s.point);
+        if (d < best) {
+            best = d;
+            best_cursor = cursor;
+        }
+        if (s.end) break;
+        if (cursor.index == before.index &&
+            std::bit_cast<uint32_t>(cursor.distance) == std::bit_cast<uint32_t>(before.distance))
+            break;
+    }
+    if (best > limit + step) return std::nullopt;
+    SplineCursor back = best_cursor, ahead = best_cursor;
+    (void)spline_point_at(points, points.size(), looped, -step, back);
+    (void)spline_point_at(points, points.size(), looped, step, ahead);
+    const int32_t w = looped ? snw_wrap(int64_t(ahead.index) + 1, n) : std::min(ahead.index + 1, n - 1);
+    int32_t o = back.index;
+    float nearest = 1e9f;
+    for (int64_t i = back.index, seen = 0; seen <= n; ++seen) {
+        const float d = distance(pt(i));
+        if (d < nearest) {
+            nearest = d;
+            o = static_cast<int32_t>(i);
+        }
+        if (i == w) break;
+        i = (i + 1) % n;
+    }
+    SplineNearest candidate;
+    float candidate_distance;
+    if (looped || o > 0) {
+        const int32_t k = snw_wrap(int64_t(o) - 1, n);
+        const SegmentNearest s1 = spline_nearest_on_segment(t, p, pt(k), pt(o));
+        candidate = {s1.point, k, snw_length3(pt(k), s1.point)};
+        candidate_distance = s1.distance;
+        if (o >= n - 1 && !looped) return candidate;
+    } else {
+        if (n == 1) return SplineNearest{pt(0), 0, 0.0f};
+        candidate = {pt(o), o, 0.0f};
+        candidate_distance = 1e9f;
+    }
+    const SegmentNearest s2 = spline_nearest_on_segment(t, p, pt(o), pt((int64_t(o) + 1) % n));
+    if (candidate_distance > s2.distance) return SplineNearest{s2.point, o, snw_length3(pt(o), s2.point)};
+    return candidate;
+}
+
+bool snw_same(const std::optional<SplineNearest>& a, const std::optional<SplineNearest>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    return a->index == b->index && bits(a->distance) == bits(b->distance) && bits(a->point.x) == bits(b->point.x) &&
+           bits(a->point.y) == bits(b->point.y) && bits(a->point.z) == bits(b->point.z);
+}
+
+TEST(SplineNearestWalk, SegmentRootsAreTheRootsOfEachSegmentsSquare) {
+    const std::vector<SplineVec> pos{{0, 0, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 12}, {1e-30f, 0, 0}};
+    const std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+    const std::vector<float> roots = spline_segment_roots(pts);
+    ASSERT_EQ(roots.size(), pts.size());
+    EXPECT_EQ(roots[0], 5.0f);
+    EXPECT_EQ(roots[1], 0.0f);
+    EXPECT_EQ(roots[2], 12.0f);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const SplinePoint& p = pts[i];
+        const SplinePoint& q = pts[(i + 1) % pts.size()];
+        const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+        EXPECT_EQ(std::bit_cast<uint32_t>(roots[i]),
+                  std::bit_cast<uint32_t>(host::sqrt_f32(dz * dz + (dy * dy + dx * dx))))
+            << i;
+    }
+    EXPECT_TRUE(spline_segment_roots({}).empty());
+    EXPECT_EQ(spline_segment_roots(spline_segment_lengths(std::vector<SplineVec>{{1, 2, 3}})),
+              (std::vector<float>{0.0f}));
+}
+
+// Segment lengths as the level gives them need not be the points' distances:
+// the walk goes by the given lengths and places by the points.
+TEST(SplineNearestWalk, AgreesWithThePlainSearchOnRandomPaths) {
+    std::mt19937 rng(50);
+    std::uniform_real_distribution<float> coord(-40.0f, 40.0f), unit(0.0f, 1.0f);
+    const float steps[] = {1.0f, 5.0f, 0.37f, 60.0f, 0.0f, -1.0f, std::nanf("")};
+    int checked = 0, found = 0;
+    for (int path = 0; path < 300; ++path) {
+        const int n = path < 8 ? path % 4 : 1 + static_cast<int>(unit(rng) * 40.0f);
+        std::vector<SplineVec> pos;
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && unit(rng) < 0.2f) pos.push_back(pos.back());  // a segment of no length
+            else pos.push_back({coord(rng), coord(rng), coord(rng) * 0.25f});
+        }
+        // Now and then a path so small that one step of 60 crosses more
+        // segments than a move may (4n + 64): the walk stops where the
+        // budget ends.
+        if (path % 7 == 6)
+            for (SplineVec& q : pos) q = {q.x * 1e-3f, q.y * 1e-3f, q.z * 1e-3f};
+        std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+        if (path % 5 == 4)
+            for (SplinePoint& q : pts) q.length = unit(rng) < 0.1f ? 0.0f : q.length * (0.5f + unit(rng));
+        const std::vector<float> roots = spline_segment_roots(pts);
+        for (int k = 0; k < 12; ++k) {
+            const bool looped = (k & 1) != 0;
+            const float step = steps[static_cast<size_t>(k + path) % std::size(steps)];
+            const float t = k % 3 == 0 ? 0.0f : (k % 3 == 1 ? 2.0f : 50.0f);
+            const float limit = k % 4 == 0 ? 3.0f : 1000.0f;
+            SplineVec p{coord(rng), coord(rng), coord(rng) * 0.25f};
+            if (!pts.empty() && k % 6 == 5) p = pts[static_cast<size_t>(k) % pts.size()].pos();
+            const std::optional<SplineNearest> want = snw_model(pts, looped, limit, step, t, p);
+            const std::optional<SplineNearest> bare = spline_nearest(pts, pts.size(), looped, limit, step, t, p);
+            const std::optional<SplineNearest> fast =
+                spline_nearest(pts, pts.size(), looped, limit, step, t, p, roots);
+            ASSERT_TRUE(snw_same(want, bare)) << "path " << path << " case " << k;
+            ASSERT_TRUE(snw_same(want, fast)) << "path " << path << " case " << k;
+            ++checked;
+            found += want.has_value() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(checked, 3600);
+    EXPECT_GT(found, 1500);
+    EXPECT_LT(found, checked);
+}
+
+// The rail camera's case: a long open rail of short segments searched with
+// step 1.0, queries beside it, on it and past its ends.
+TEST(SplineNearestWalk, AgreesOnALongRailWithShortSegments) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> along(-20.0f, 520.0f), off(-6.0f, 6.0f);
+    std::vector<SplineVec> pos;
+    for (int i = 0; i < 1000; ++i) {
+        const float x = 0.5f * static_cast<float>(i);
+        pos.push_back({x, 0.25f * std::sin(0.01f * x), i % 97 == 0 ? 1.0f : 0.0f});
+        if (i % 211 == 0) pos.push_back(pos.back());
+    }
+    const std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+    const std::vector<float> roots = spline_segment_roots(pts);
+    for (int q = 0; q < 3000; ++q) {
+        const SplineVec p{along(rng), off(rng), off(rng) * 0.5f};
+        const std::optional<SplineNearest> want = snw_model(pts, false, 21.0f, 1.0f, 0.0f, p);
+        ASSERT_TRUE(snw_same(want, spline_nearest(pts, pts.size(), false, 21.0f, 1.0f, 0.0f, p, roots))) << q;
+        if (q % 10 == 0) {
+            ASSERT_TRUE(snw_same(want, spline_nearest(pts, pts.size(), false, 21.0f, 1.0f, 0.0f, p))) << q;
+        }
+    }
+}
+
+// Roots of another path, or too few, are not taken for this one's.
+TEST(SplineNearestWalk, TooFewRootsAreWorkedOutInstead) {
+    const std::vector<SplinePoint> pts = spline_segment_lengths(std::vector<SplineVec>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+    const std::vector<float> few{99.0f};
+    const SplineVec p{7.3f, 0.4f, 0.0f};
+    EXPECT_TRUE(snw_same(snw_model(pts, false, 20.0f, 1.0f, 0.0f, p),
+                         spline_nearest(pts, pts.size(), false, 20.0f, 1.0f, 0.0f, p, few)));
+}
+
+}  // namespace
+}  // namespace qz::game
