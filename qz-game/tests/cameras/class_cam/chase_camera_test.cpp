@@ -17,6 +17,7 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/camera_spring_model.hpp"
 
 namespace qz::game {
 namespace {
@@ -150,16 +151,9 @@ TEST(ChaseCamera, ABlockNotPresentOrANegativeSpringsPair) {
 }
 
 // A plain model of the camera's move when nothing is hit: the goal across
-// the hero's up at the distance, the spring of each axis.
-float chx_spring(float x, float t, float gain, float damping, float limit, float& v) {
-    const float d = t - x;
-    float s = gain * d - damping * v + v;
-    if (limit != 0.0f) s = s < -limit ? -limit : (s > limit ? limit : s);
-    const float m = std::fabs(d);
-    s = s < -m ? -m : (s > m ? m : s);
-    v = s;
-    return x + s;
-}
+// the hero's up at the distance, the spring of each axis (the plain springs
+// of the test support).
+using test_support::plain_camera_spring;
 
 TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
     ChxRig rig(ChxBlock{});
@@ -178,11 +172,11 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
         float wx = px - ax, wy = py - ay;
         const float wl = std::sqrt(wx * wx + wy * wy);
         wx = wx * 6.0f / wl, wy = wy * 6.0f / wl;
-        height = chx_spring(height, 2.0f, 0.005f, 0.2f, 0.0f, hv);
+        height = plain_camera_spring(height, 2.0f, 0.005f, 0.2f, 0.0f, hv);
         const float goal_z = az + 2.0f;
-        px = chx_spring(px, ax + wx, 0.05f, 0.2f, 0.0f, vx);
-        py = chx_spring(py, ay + wy, 0.05f, 0.2f, 0.0f, vy);
-        pz = chx_spring(pz, goal_z, 0.05f, 0.2f, 0.0f, vz);
+        px = plain_camera_spring(px, ax + wx, 0.05f, 0.2f, 0.0f, vx);
+        py = plain_camera_spring(py, ay + wy, 0.05f, 0.2f, 0.0f, vy);
+        pz = plain_camera_spring(pz, goal_z, 0.05f, 0.2f, 0.0f, vz);
         ASSERT_EQ(chx_bits(rig.x()), chx_bits(px)) << n;
         ASSERT_EQ(chx_bits(rig.camera.class_pose.position.y.to_host()), chx_bits(py)) << n;
         ASSERT_EQ(chx_bits(rig.z()), chx_bits(pz)) << n;
@@ -232,7 +226,7 @@ TEST(ChaseCamera, AnObstacleAtThePreviousPositionPushesTheHeight) {
     rig.probes.floor = -1e9f;
     rig.step();
     float v = 0;
-    EXPECT_EQ(rig.camera.class_state.chase_offset[0], chx_spring(0.5f, 0.0f, 0.02f, 0.2f, 0.05f, v));
+    EXPECT_EQ(rig.camera.class_state.chase_offset[0], plain_camera_spring(0.5f, 0.0f, 0.02f, 0.2f, 0.05f, v));
     rig.camera.class_state.chase_offset = {4.0f, 0.0f, 0.0f};
     rig.camera.class_state.chase_offset_speed = {};
     rig.step();
@@ -268,7 +262,7 @@ TEST(ChaseCamera, TheLookPointShiftsTowardWhereTheHeroFaces) {
         const ClassCameraState& s = rig.camera.class_state;
         // The view's side row is +y: the target is 2 (s . n) = 2 side.
         float v = 0;
-        EXPECT_EQ(chx_bits(s.chase_lateral), chx_bits(chx_spring(0.0f, 2.0f * side, 0.05f, 0.2f, 0.0f, v))) << side;
+        EXPECT_EQ(chx_bits(s.chase_lateral), chx_bits(plain_camera_spring(0.0f, 2.0f * side, 0.05f, 0.2f, 0.0f, v))) << side;
         // The forward row turns toward the shifted side.
         EXPECT_GT(rig.camera.class_pose.rows[0].y.to_host() * side, 0.0f);
         // On the board (a grab held) there is no shift.

@@ -11,6 +11,7 @@
 #include "qz-game/src/cameras/orbit/orbit_camera.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/camera_spring_model.hpp"
 
 namespace qz::game {
 namespace {
@@ -20,23 +21,7 @@ using formats::test::v4;
 
 float oct_h(Ps2Float x) { return x.to_host(); }
 
-// The springs as plainly written: v = gain d - damping v + v, held to the
-// limit (when not 0) and to |d|; an angle's d and result wrapped once into
-// [-pi, pi).
-float oct_wrap(float a) {
-    if (a >= 3.14159265f) return a - 6.28318531f;
-    if (a < -3.14159265f) return a + 6.28318531f;
-    return a;
-}
-float oct_spring(float x, float t, float gain, float damping, float limit, float& v, bool angle) {
-    const float d = angle ? oct_wrap(t - x) : t - x;
-    float s = gain * d - damping * v + v;
-    if (limit != 0.0f) s = s < -limit ? -limit : (s > limit ? limit : s);
-    const float m = d < 0.0f ? -d : d;
-    s = s < -m ? -m : (s > m ? m : s);
-    v = s;
-    return angle ? oct_wrap(x + s) : x + s;
-}
+using test_support::plain_camera_spring;
 
 struct OctRig {
     HeroRecord hero;
@@ -159,7 +144,7 @@ TEST(OrbitCamera, TickAgainstAPlainModel) {
         const Ps2Float yaw_target = f(oct_h(m.yaw_offset) + oct_h(m.target[0]));
         for (size_t i = 0; i < 5; ++i) {
             float v = oct_h(m.velocity[i]);
-            m.current[i] = f(oct_spring(oct_h(m.current[i]), oct_h(i == 0 ? yaw_target : m.target[i]),
+            m.current[i] = f(plain_camera_spring(oct_h(m.current[i]), oct_h(i == 0 ? yaw_target : m.target[i]),
                                         oct_h(m.gain[i]), oct_h(m.damping[i]), oct_h(m.limit[i]), v, i != 2));
             m.velocity[i] = f(v);
         }

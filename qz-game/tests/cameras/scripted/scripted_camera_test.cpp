@@ -15,6 +15,7 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/camera_spring_model.hpp"
 
 namespace qz::game {
 namespace {
@@ -24,23 +25,7 @@ using formats::test::v4;
 
 float sct_h(Ps2Float x) { return x.to_host(); }
 
-// The springs as plainly written: v = gain d - damping v + v, held to the
-// limit (when not 0) and to |d|; an angle's d and result wrapped once into
-// [-pi, pi).
-float sct_wrap(float a) {
-    if (a >= 3.14159265f) return a - 6.28318531f;
-    if (a < -3.14159265f) return a + 6.28318531f;
-    return a;
-}
-float sct_spring(float x, float t, float gain, float damping, float limit, float& v, bool angle) {
-    const float d = angle ? sct_wrap(t - x) : t - x;
-    float s = gain * d - damping * v + v;
-    if (limit != 0.0f) s = s < -limit ? -limit : (s > limit ? limit : s);
-    const float m = d < 0.0f ? -d : d;
-    s = s < -m ? -m : (s > m ? m : s);
-    v = s;
-    return angle ? sct_wrap(x + s) : x + s;
-}
+using test_support::plain_camera_spring;
 
 struct SctRig : test_support::CameraHeroRig {
     ClassCameraRoutinesStandIn classes;
@@ -191,9 +176,9 @@ TEST(ScriptedCamera, SnapAndSprings) {
         const auto& g = k.figures;
         for (int n = 0; n < 5; ++n) {
             scripted_camera_step(c, rig.hero.position, ps2::kZero);
-            x = sct_spring(x, 9, g[0], g[1], g[2], vx, false);
-            z = sct_spring(z, 3, g[0], g[1], g[2], vz, false);
-            a = sct_spring(a, 2, g[3], g[4], g[5], va, true);
+            x = plain_camera_spring(x, 9, g[0], g[1], g[2], vx, false);
+            z = plain_camera_spring(z, 3, g[0], g[1], g[2], vz, false);
+            a = plain_camera_spring(a, 2, g[3], g[4], g[5], va, true);
             EXPECT_EQ(c.scripted_pose.position.x, f(x)) << k.what << n;
             EXPECT_EQ(c.scripted_pose.position.z, f(z)) << k.what << n;
             EXPECT_EQ(c.scripted.angles[2], f(a)) << k.what << n;
