@@ -726,7 +726,7 @@ void edit_gameplay(ft::GameplayWriter& g) {
         shrubs.insert(shrubs.end(), r.begin(), r.end());
     }
     g.set_section("shrub_instances", wt::counted_section(uint32_t(D::kShrubPlaces.size()), shrubs));
-    // The fog zone replaces the first of the spec's two placeholder zones.
+    // The fog zone replaces the first of the synthetic level's two placeholder zones.
     const std::array<float, 3>& c = D::kFogZoneCentre;
     const float half = D::kFogZoneHalf;
     std::vector<formats::Record16> circles(2);

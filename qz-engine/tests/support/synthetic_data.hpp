@@ -207,7 +207,7 @@ std::vector<uint8_t> synthetic_map_picture(uint8_t mark);
 // of 64 x 64 cells and 600 mobys.
 SyntheticLevelSpec level_sized_spec();
 
-// The colours, one per level, that a spec's background words give.
+// The colours, one per level, that a synthetic level's background words give.
 std::array<uint8_t, 3> background_of(const SyntheticLevelSpec& spec);
 
 // The files of level `level` (names under the data folder, as written; the
