@@ -24,6 +24,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
@@ -230,10 +231,6 @@ std::vector<uint8_t> gameplay_with(const std::function<void(std::vector<uint8_t>
     return formats::wad_pack(plain);
 }
 
-void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
 TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
     struct Case {
         const char* name;
@@ -253,14 +250,14 @@ TEST(LevelLoad, AFailingStepNamesItselfAndItsCause) {
           "{root}/levels/01/core_data.bin is not a valid WAD stream (not a WAD stream); the game data is damaged"}},
         {"no-level-settings",
          [](const fs::path& root) {
-             put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) { put_u32(g, 0, 0); }));
+             put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) { qz::formats::test::put_u32_le(g, 0, 0); }));
          },
          {"levels/01/gameplay_ntsc.bin", "parsing level settings", "gameplay file has no level-settings section"}},
         {"negative-light-count",
          [](const fs::path& root) {
              put_file(root / "levels/01/gameplay_ntsc.bin", gameplay_with([](auto& g) {
                           const uint32_t at = uint32_t(g[4]) | uint32_t(g[5]) << 8 | uint32_t(g[6]) << 16;
-                          put_u32(g, at, 0xFFFFFFFFu);
+                          qz::formats::test::put_u32_le(g, at, 0xFFFFFFFFu);
                       }));
          },
          {"lighting tfrags", "levels/01/gameplay_ntsc.bin", "parsing directional lights",
@@ -308,7 +305,7 @@ TEST(LevelLoad, AFailedLevelLoadNamesTheLevelAndTheFile) {
                           const size_t word = formats::gameplay_section_word("env_transitions");
                           const uint32_t at = uint32_t(g[word]) | uint32_t(g[word + 1]) << 8 |
                                               uint32_t(g[word + 2]) << 16 | uint32_t(g[word + 3]) << 24;
-                          put_u32(g, at, 0xFFFFFFFFu);
+                          qz::formats::test::put_u32_le(g, at, 0xFFFFFFFFu);
                       }));
          },
          {"loading level 1 (levels/01) from {root}", "levels/01/gameplay_ntsc.bin", "parsing fog zones",
@@ -323,7 +320,7 @@ TEST(LevelLoad, AFailedLevelLoadNamesTheLevelAndTheFile) {
                  std::ifstream in(root / "G/LEVEL0.WAD", std::ios::binary);
                  file.assign(std::istreambuf_iterator<char>(in), {});
              }
-             put_u32(file, 36, 0);  // the gameplay part's sector count
+             qz::formats::test::put_u32_le(file, 36, 0);  // the gameplay part's sector count
              put_file(root / "G/LEVEL0.WAD", file);
          },
          {"loading level 0 (G/LEVEL0.WAD) from {root}", "no gameplay part"}},
@@ -401,7 +398,7 @@ TEST(LevelLoad, SecondGameLevelFile) {
     const fs::path short_root = fs::path(QZ_TEST_TMP) / "synthetic" / "kep2-short-settings";
     write_second_game_folder(short_root, 0, spec, [](std::vector<uint8_t>& g) {
         const uint32_t settings = uint32_t(g[0]) | uint32_t(g[1]) << 8;
-        put_u32(g, 4, settings + 40);  // directional_lights
+        qz::formats::test::put_u32_le(g, 4, settings + 40);  // directional_lights
     });
     ::testing::internal::CaptureStdout();
     auto cut = load_level_now(short_root, 0);
@@ -418,7 +415,7 @@ TEST(LevelLoad, SecondGameLevelFile) {
         std::ifstream in(bare / "G/LEVEL0.WAD", std::ios::binary);
         file.assign(std::istreambuf_iterator<char>(in), {});
     }
-    put_u32(file, 36, 0);  // the gameplay part's sector count
+    qz::formats::test::put_u32_le(file, 36, 0);  // the gameplay part's sector count
     put_file(bare / "G/LEVEL0.WAD", file);
     auto failed = load_level_now(bare, 0);
     ASSERT_FALSE(failed.ok());
@@ -477,7 +474,7 @@ TEST(LevelLoad, ASecondGameLevelFileWithoutALumpNamesIt) {
             std::ifstream in(root / "G/LEVEL0.WAD", std::ios::binary);
             file.assign(std::istreambuf_iterator<char>(in), {});
         }
-        put_u32(file, kLumpTable + 8 * lump + 4, 0);
+        qz::formats::test::put_u32_le(file, kLumpTable + 8 * lump + 4, 0);
         put_file(root / "G/LEVEL0.WAD", file);
         auto r = load_level_now(root, 0);
         ASSERT_FALSE(r.ok()) << name;
@@ -533,7 +530,7 @@ TEST(LevelLoad, EveryFailureOfADamagedLevelNamesItsFile) {
         const auto word = [&](size_t p, uint32_t v) {
             if (p + 4 > base.size()) return;
             std::vector<uint8_t> m = base;
-            put_u32(m, p, v);
+            qz::formats::test::put_u32_le(m, p, v);
             mutants.push_back({name, fmt::format("word at {:#x} = {:#x}", p, v), std::move(m)});
         };
         for (size_t w = 0; w < 64; ++w) word(4 * w, 0x00100000u);

@@ -17,6 +17,7 @@
 #include "qz-engine/src/level_steps.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 
 namespace qz::engine {
@@ -30,28 +31,23 @@ void put(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void hud_put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    if (b.size() < at + 4) b.resize(at + 4);
-    for (size_t k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
-}
-
 // A gameplay file whose language slots 0 and 1 hold one text block with
 // the messages 101 "Hello" and 102 "Got %d", slot 2 none (offset 0).
 std::vector<uint8_t> gameplay_with_texts() {
     std::vector<uint8_t> g(48, 0);
-    hud_put_u32(g, 16, 48);
-    hud_put_u32(g, 20, 48);
+    qz::formats::test::put_u32_le(g, 16, 48);
+    qz::formats::test::put_u32_le(g, 20, 48);
     std::vector<uint8_t> block(8 + 32, 0);
-    hud_put_u32(block, 0, 2);
+    qz::formats::test::put_u32_le(block, 0, 2);
     const std::string texts[] = {"Hello", "Got %d"};
     const uint32_t ids[] = {101, 102};
     for (size_t k = 0; k < 2; ++k) {
-        hud_put_u32(block, 8 + 16 * k, uint32_t(block.size()));
-        hud_put_u32(block, 12 + 16 * k, ids[k]);
+        qz::formats::test::put_u32_le(block, 8 + 16 * k, uint32_t(block.size()));
+        qz::formats::test::put_u32_le(block, 12 + 16 * k, ids[k]);
         block.insert(block.end(), texts[k].begin(), texts[k].end());
         block.push_back(0);
     }
-    hud_put_u32(block, 4, uint32_t(block.size()));
+    qz::formats::test::put_u32_le(block, 4, uint32_t(block.size()));
     g.insert(g.end(), block.begin(), block.end());
     return g;
 }
@@ -99,7 +95,7 @@ TEST(HudLevelStep, ReadsTheHeaderTheBanksTheFontsAndTheTexts) {
     // A slot past the eight is an error, whatever the word after the table holds.
     HudFolder past("hud-level-step-past");
     past.gameplay.insert(past.gameplay.begin() + 48, 16, 0);
-    hud_put_u32(past.gameplay, 16, 64);
+    qz::formats::test::put_u32_le(past.gameplay, 16, 64);
     auto ninth = past.load(8);
     ASSERT_FALSE(ninth.ok());
     EXPECT_NE(ninth.error().alternate().find("level text"), std::string::npos) << ninth.error().alternate();

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/src/camera.hpp"
+#include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -63,21 +64,18 @@ TEST(OcclusionLoad, TheGridTheWordsAndTheMode) {
 // "occlusion_mappings" (header word 36, not the first game's 35).
 TEST(OcclusionLoad, TheSecondGamesNamedSection) {
     constexpr size_t kWord = 4 * 36;
-    auto put_u32 = [](std::vector<uint8_t>& g, size_t at, uint32_t v) {
-        for (size_t k = 0; k < 4; ++k) g[at + k] = uint8_t(v >> (8 * k));
-    };
     // Fragment i owns mask bit 8 * 5 + i (byte 5); `count` tfrag records are
     // claimed, `pairs` written.
     auto with_section = [&](uint32_t count, size_t pairs) {
         return [=](std::vector<uint8_t>& g) {
             g.resize((g.size() + 15) & ~size_t{15});
-            put_u32(g, kWord, uint32_t(g.size()));
+            qz::formats::test::put_u32_le(g, kWord, uint32_t(g.size()));
             std::vector<uint8_t> s(16);
-            put_u32(s, 0, count);
+            qz::formats::test::put_u32_le(s, 0, count);
             for (size_t i = 0; i < pairs; ++i) {
                 std::vector<uint8_t> r(8);
-                put_u32(r, 0, uint32_t(40 + i));
-                put_u32(r, 4, uint32_t(i + 1));
+                qz::formats::test::put_u32_le(r, 0, uint32_t(40 + i));
+                qz::formats::test::put_u32_le(r, 4, uint32_t(i + 1));
                 s.insert(s.end(), r.begin(), r.end());
             }
             g.insert(g.end(), s.begin(), s.end());

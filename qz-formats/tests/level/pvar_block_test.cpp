@@ -3,23 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/byte_writer.hpp"
+
 namespace qz::formats {
 namespace {
-
-void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    if (b.size() < at + 4) b.resize(at + 4);
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
 
 // A gameplay file with a pvar table at 96 (three entries) and data at 128.
 std::vector<uint8_t> gameplay() {
     std::vector<uint8_t> b(128 + 16, 0);
-    put_u32(b, 84, 96);
-    put_u32(b, 88, 128);
-    put_u32(b, 96, 0), put_u32(b, 100, 4);      // pvar 0: bytes 0..4
-    put_u32(b, 104, 4), put_u32(b, 108, 0);     // pvar 1: empty
-    put_u32(b, 112, 8), put_u32(b, 116, 0xFFFFFFFF);  // pvar 2: negative size
-    put_u32(b, 120, 12), put_u32(b, 124, 8);    // pvar 3: past the end
+    test::put_u32_le(b, 84, 96);
+    test::put_u32_le(b, 88, 128);
+    test::put_u32_le(b, 96, 0), test::put_u32_le(b, 100, 4);      // pvar 0: bytes 0..4
+    test::put_u32_le(b, 104, 4), test::put_u32_le(b, 108, 0);     // pvar 1: empty
+    test::put_u32_le(b, 112, 8), test::put_u32_le(b, 116, 0xFFFFFFFF);  // pvar 2: negative size
+    test::put_u32_le(b, 120, 12), test::put_u32_le(b, 124, 8);    // pvar 3: past the end
     for (int i = 0; i < 16; ++i) b[128 + i] = uint8_t(0xA0 + i);
     return b;
 }
@@ -36,10 +33,10 @@ TEST(PvarBlock, EntriesAndFailures) {
     EXPECT_EQ(read_pvar_block(g, INT32_MAX).error().label, std::string("u32"));
 
     auto no_table = g;
-    put_u32(no_table, 84, 0);
+    test::put_u32_le(no_table, 84, 0);
     EXPECT_EQ(read_pvar_block(no_table, 0).value(), Block{});
     auto no_data = g;
-    put_u32(no_data, 88, 0);
+    test::put_u32_le(no_data, 88, 0);
     EXPECT_EQ(read_pvar_block(no_data, 0).value(), Block{});
 }
 

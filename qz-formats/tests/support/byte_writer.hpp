@@ -10,6 +10,13 @@
 
 namespace qz::formats::test {
 
+// Writes `v` little-endian at `at`, growing `bytes` with zeros when it is
+// shorter: patching a word into a fixture built elsewhere.
+inline void put_u32_le(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+    if (bytes.size() < at + 4) bytes.resize(at + 4, 0);
+    for (size_t k = 0; k < 4; ++k) bytes[at + k] = uint8_t(v >> (8 * k));
+}
+
 struct ByteWriter {
     std::vector<uint8_t> bytes;
 
@@ -49,10 +56,7 @@ struct ByteWriter {
         put_u8(at, v & 0xff);
         put_u8(at + 1, v >> 8);
     }
-    void put_u32(size_t at, uint32_t v) {
-        put_u16(at, v & 0xffff);
-        put_u16(at + 2, v >> 16);
-    }
+    void put_u32(size_t at, uint32_t v) { put_u32_le(bytes, at, v); }
     void put_i32(size_t at, int32_t v) { put_u32(at, static_cast<uint32_t>(v)); }
     void put_f32(size_t at, float v) { put_u32(at, std::bit_cast<uint32_t>(v)); }
     void put_raw(size_t at, std::span<const uint8_t> b) {

@@ -1,5 +1,6 @@
 #include "qz-game/tests/support/tick_level.hpp"
 
+#include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/tick/level_cameras.hpp"
@@ -10,15 +11,11 @@ using formats::test::f;
 
 namespace {
 
-void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 RawLevelCamera raw_camera(uint32_t kind, size_t length, std::initializer_list<std::pair<size_t, uint32_t>> words) {
     RawLevelCamera raw;
     raw.words[0] = kind;
     raw.pvar = std::vector<uint8_t>(length, 0);
-    for (const auto& [at, v] : words) put_u32(*raw.pvar, at, v);
+    for (const auto& [at, v] : words) qz::formats::test::put_u32_le(*raw.pvar, at, v);
     return raw;
 }
 
@@ -90,26 +87,26 @@ std::unique_ptr<TickLevel> TickLevel::make(uint64_t mobys) {
     MobyRecord& platform = t.records[tick_rows::kPlatform];
     platform.flags = moby_flag::kTarget;
     platform.pvars.assign(160, 0);
-    put_u32(platform.pvars, 0, 4);   // the target header at 4
+    qz::formats::test::put_u32_le(platform.pvars, 0, 4);   // the target header at 4
     platform.pvars[4 + 30] = 1;      // a trigger row
-    put_u32(platform.pvars, 8, 96);  // the trigger record at 96
-    put_u32(platform.pvars, 96 + 16, f(0.25f).bits);
-    put_u32(platform.pvars, 96 + 60, 7);
+    qz::formats::test::put_u32_le(platform.pvars, 8, 96);  // the trigger record at 96
+    qz::formats::test::put_u32_le(platform.pvars, 96 + 16, f(0.25f).bits);
+    qz::formats::test::put_u32_le(platform.pvars, 96 + 60, 7);
 
     MobyRecord& target = t.records[tick_rows::kTarget];
     target.flags = moby_flag::kTarget | moby_flag::kCollected;
-    put_u32(target.pvars, 0, 8);
+    qz::formats::test::put_u32_le(target.pvars, 0, 8);
     target.pvars[8 + 30] = 6;   // the target word 6 (bit 0 clear: no trigger row)
     target.pvars[8 + 13] = 1;   // a camera target
-    put_u32(target.pvars, 8, 8);
-    put_u32(target.pvars, 12, 0x1234);
+    qz::formats::test::put_u32_le(target.pvars, 8, 8);
+    qz::formats::test::put_u32_le(target.pvars, 12, 0x1234);
 
     t.records[tick_rows::kSpecial].pvars[28] = 0;
 
     MobyRecord& focus = t.records[tick_rows::kFocus];
     focus.group = 2;
     focus.pvars.assign(140, 0);
-    put_u32(focus.pvars, 136, 1);
+    qz::formats::test::put_u32_le(focus.pvars, 136, 1);
 
     std::vector<uint16_t> group2, group5;
     for (uint64_t i = tick_rows::kFirstPlain; i < t.first_dynamic; ++i) {
