@@ -12,6 +12,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/png_file.hpp"
 #include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/gs_post.hpp"
@@ -76,7 +77,8 @@ std::optional<Entity> capture_camera(World& w) {
     run_capture_app(app);
 }
 
-[[noreturn]] void run_underwater_app() {
+// `resize_at`: from this frame on the game frame is 720 lines high.
+[[noreturn]] void run_underwater_app(uint64_t resize_at = 0) {
     App app;
     add_grey_camera_app(app);
     app.add_plugin<FogStatePlugin>();
@@ -86,6 +88,11 @@ std::optional<Entity> capture_camera(World& w) {
     app.add_system(schedule::Startup, make_system("mark_world_camera", [](World& w) {
                        if (const std::optional<Entity> cam = capture_camera(w)) w.commands().insert(*cam, WorldCamera{});
                    }));
+    if (resize_at > 0)
+        app.add_system(schedule::First, make_system("resize_game_frame", [resize_at](World& w) {
+                           if (w.res<FrameNumber>().value == resize_at)
+                               w.res_mut<DisplaySettings>().resolution = RenderResolution::of_height(720);
+                       }));
     run_capture_app(app);
 }
 
@@ -94,8 +101,9 @@ struct ChannelStats {
     std::array<double, 3> mean{};
     std::array<int, 3> low{255, 255, 255}, high{0, 0, 0};
 };
-ChannelStats channel_stats(const fs::path& file) {
+ChannelStats channel_stats(const fs::path& file, uint32_t* height = nullptr) {
     auto picture = read_png(file);
+    if (height) *height = picture.ok() ? picture->height : 0;
     EXPECT_TRUE(picture.ok()) << file << ": " << (picture.ok() ? "" : picture.error().alternate());
     ChannelStats s;
     if (!picture.ok() || picture->pixels.empty()) return s;
@@ -154,6 +162,27 @@ TEST_F(GsPostCapture, TheUnderwaterTintOnAndOff) {
         for (uint64_t f = 2; f <= 3; ++f)
             expect_flat(channel_stats(frames / fmt::format("frame_{:05}.png", f)), c.want, fmt::format("frame {}", f));
     }
+}
+
+// The game frame grows from 416 to 720 lines (as with a resized window):
+// the pass's second texture follows, and the tint still covers every pixel.
+TEST_F(GsPostCapture, TheTintCoversTheGameFrameAcrossAResize) {
+    const fs::path frames = dir / "frames";
+    ScopedEnv env({{"QZ_DUMP_FRAMES", "2..=6"},
+                   {"QZ_DUMP_DIR", frames.string()},
+                   {"QZ_UNDERWATER", "1"},
+                   {"QZ_CAM_PATH", std::nullopt},
+                   {"QZ_FOG_ZONES", std::nullopt}});
+    EXPECT_EXIT(run_underwater_app(4), ::testing::ExitedWithCode(0), "");
+    std::vector<uint32_t> heights;
+    for (uint64_t f = 2; f <= 6; ++f) {
+        uint32_t h = 0;
+        expect_flat(channel_stats(frames / fmt::format("frame_{:05}.png", f), &h), {62, 74, 122},
+                    fmt::format("frame {}", f));
+        heights.push_back(h);
+    }
+    EXPECT_EQ(heights.front(), 416u);
+    EXPECT_EQ(heights.back(), 720u);
 }
 
 }  // namespace
