@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,12 @@ private:
     };
 
     static void upload_mesh(const Mesh& mesh, GpuMesh& g);
+    // Reads, expands, specialises, compiles and links shaders/<vert>.vert.glsl
+    // and shaders/<frag>.frag.glsl; an empty program after reporting through
+    // `fail` when any step fails.
+    static GlProgram link_shader_pair(const std::string& folder, const std::array<std::string, 2>& names,
+                                      const std::vector<std::string>& defines,
+                                      const std::function<void(const std::string&)>& fail);
     void sync_assets(World& world);
     GpuImage* gpu_image(ImageHandle h);
     GpuMesh* gpu_mesh(const Meshes* meshes, uint32_t mesh);
