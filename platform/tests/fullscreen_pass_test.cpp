@@ -114,11 +114,11 @@ protected:
         return e;
     }
 
-    // A triangle over the clip square's x from x0 to x1 (all of y).
-    void cover(float x0, float x1, bool red) {
+    // A quad over the clip square's x from x0 to x1 and y from y0 to y1.
+    void cover(float x0, float x1, bool red, float y0 = -1, float y1 = 1) {
         Mesh m;
         m.topology = Mesh::Topology::TriangleStrip;
-        m.positions = {{x0, -1, 0.5f}, {x0, 1, 0.5f}, {x1, -1, 0.5f}, {x1, 1, 0.5f}};
+        m.positions = {{x0, y0, 0.5f}, {x0, y1, 0.5f}, {x1, y0, 0.5f}, {x1, y1, 0.5f}};
         Material mat;
         mat.shader = "flat";
         if (red) mat.defines = {"RED"};
@@ -258,18 +258,23 @@ TEST_F(FullscreenPassTest, AMultisampledCameraAndAResizedWindow) {
     if (four) world.insert(cam, Msaa{4});
     world.insert(cam, AddRecord{{0.2f, 0, 0, 0}});
     world.insert(cam, MulRecord{{0.5f, 0.5f, 0.5f, 0.5f}});
+    // Both before the sprites: the second reads the second texture.
     passes().add(pass_kind<AddRecord>("pass_add", PassPlace::BeforeUi, 0));
-    passes().add(pass_kind<MulRecord>("pass_mul", PassPlace::AfterUi, 0));
+    passes().add(pass_kind<MulRecord>("pass_mul", PassPlace::BeforeUi, 1));
+    cover(-1, 1, true, 0, 1);  // red over the upper half
     struct Case {
         uint32_t w, h;
     };
-    for (const Case& c : {Case{64, 48}, Case{100, 30}, Case{64, 48}, Case{20, 90}}) {
+    // Both sides, one side, the other side.
+    for (const Case& c : {Case{64, 48}, Case{100, 30}, Case{100, 48}, Case{64, 48}, Case{20, 90}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         const Picture p = capture(RenderTarget::window(), c.w, c.h);
         ASSERT_EQ(p.width, c.w);
         ASSERT_EQ(p.height, c.h);
-        for (const auto& [x, y] : {std::pair{0u, 0u}, {c.w - 1, c.h - 1}, {c.w / 2, c.h / 2}, {c.w - 1, 0u}})
-            EXPECT_PIXEL(p, x, y, (PassRgba{51, 51, 77, 128}));
+        for (uint32_t x : {0u, c.w / 2, c.w - 1}) {
+            for (uint32_t y : {0u, c.h / 2 - 2}) EXPECT_PIXEL(p, x, y, (PassRgba{128, 0, 0, 128}));
+            for (uint32_t y : {c.h / 2 + 1, c.h - 1}) EXPECT_PIXEL(p, x, y, (PassRgba{51, 51, 77, 128}));
+        }
     }
 }
 
