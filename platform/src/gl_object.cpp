@@ -13,6 +13,7 @@ void gl_delete(GlKind kind, uint32_t name) {
         case GlKind::VertexArray: glDeleteVertexArrays(1, &name); break;
         case GlKind::Program: glDeleteProgram(name); break;
         case GlKind::Shader: glDeleteShader(name); break;
+        case GlKind::Sampler: glDeleteSamplers(1, &name); break;
     }
 }
 
@@ -44,6 +45,12 @@ GlVertexArray create_gl_vertex_array() {
     GLuint n = 0;
     glCreateVertexArrays(1, &n);
     return GlVertexArray(n);
+}
+
+GlSampler create_gl_sampler() {
+    GLuint n = 0;
+    glCreateSamplers(1, &n);
+    return GlSampler(n);
 }
 
 }  // namespace qz::platform

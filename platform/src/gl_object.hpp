@@ -8,7 +8,7 @@
 
 namespace qz::platform {
 
-enum class GlKind : uint8_t { Buffer, Texture, Renderbuffer, Framebuffer, VertexArray, Program, Shader };
+enum class GlKind : uint8_t { Buffer, Texture, Renderbuffer, Framebuffer, VertexArray, Program, Shader, Sampler };
 
 void gl_delete(GlKind kind, uint32_t name);
 
@@ -44,6 +44,7 @@ using GlFramebuffer = GlObject<GlKind::Framebuffer>;
 using GlVertexArray = GlObject<GlKind::VertexArray>;
 using GlProgram = GlObject<GlKind::Program>;
 using GlShader = GlObject<GlKind::Shader>;
+using GlSampler = GlObject<GlKind::Sampler>;
 
 // New, empty objects (glCreate*).
 GlBuffer create_gl_buffer();
@@ -51,5 +52,6 @@ GlTexture create_gl_texture_2d();
 GlRenderbuffer create_gl_renderbuffer();
 GlFramebuffer create_gl_framebuffer();
 GlVertexArray create_gl_vertex_array();
+GlSampler create_gl_sampler();
 
 }  // namespace qz::platform

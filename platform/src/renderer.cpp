@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <epoxy/gl.h>
@@ -133,6 +134,19 @@ Renderer::Renderer() {
     glNamedBufferData(view_ubo_.get(), sizeof(ViewBlock), nullptr, GL_DYNAMIC_DRAW);
     instances_ = create_gl_buffer();
     instance_tags_ = create_gl_buffer();
+    // The full-screen passes read their picture texel for texel.
+    pass_sampler_ = create_gl_sampler();
+    glSamplerParameteri(pass_sampler_.get(), GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(pass_sampler_.get(), GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glSamplerParameteri(pass_sampler_.get(), axis, GL_CLAMP_TO_EDGE);
+    glSamplerParameterf(pass_sampler_.get(), GL_TEXTURE_MIN_LOD, 0.0f);
+    glSamplerParameterf(pass_sampler_.get(), GL_TEXTURE_MAX_LOD, 32.0f);
+    pass_records_ = create_gl_buffer();
+    pass_vao_ = create_gl_vertex_array();
+    GLint align = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+    if (align > 0) uniform_alignment_ = uint32_t(align);
 
     const uint8_t magenta[4] = {255, 0, 255, 255};
     fallback_texture_ = create_gl_texture_2d();
@@ -329,6 +343,49 @@ GlShader compile_stage(GLenum stage, const std::string& source, std::string& log
 
 }  // namespace
 
+GlProgram Renderer::link_shader_pair(const std::string& folder, const std::array<std::string, 2>& names,
+                                     const std::vector<std::string>& defines,
+                                     const std::function<void(const std::string&)>& fail) {
+    GlShader stages[2];
+    const std::pair<GLenum, const char*> kinds[2] = {{GL_VERTEX_SHADER, "vert"}, {GL_FRAGMENT_SHADER, "frag"}};
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = fmt::format("{}/shaders/{}.{}.glsl", folder, names[size_t(i)], kinds[i].second);
+        auto text = read_text(path);
+        if (!text) {
+            fail("cannot read " + path);
+            return GlProgram{};
+        }
+        auto read_snippet = [&](const std::string& name) { return read_text(fmt::format("{}/shaders/{}", folder, name)); };
+        auto expanded = expand_shader_includes(*text, read_snippet);
+        if (!expanded) {
+            fail(path + ": " + expanded.error().alternate());
+            return GlProgram{};
+        }
+        auto source = specialise_shader(*expanded, defines);
+        if (!source) {
+            fail(path + ": " + source.error().alternate());
+            return GlProgram{};
+        }
+        std::string log;
+        stages[i] = compile_stage(kinds[i].first, source.value(), log);
+        if (!stages[i]) {
+            fail(path + ": " + log);
+            return GlProgram{};
+        }
+    }
+    GlProgram prog(glCreateProgram());
+    glAttachShader(prog.get(), stages[0].get());
+    glAttachShader(prog.get(), stages[1].get());
+    glLinkProgram(prog.get());
+    GLint ok = 0;
+    glGetProgramiv(prog.get(), GL_LINK_STATUS, &ok);
+    if (ok) return prog;
+    char msg[2048] = {0};
+    glGetProgramInfoLog(prog.get(), sizeof msg, nullptr, msg);
+    fail(std::string("linking: ") + msg);
+    return GlProgram{};
+}
+
 const Renderer::Program& Renderer::program(const std::string& folder, uint32_t pipeline) {
     if (pipeline < pipeline_programs_.size() && pipeline_programs_[pipeline]) return *pipeline_programs_[pipeline];
     const PipelineKey& key = caches_.pipeline(pipeline).program;
@@ -341,52 +398,13 @@ const Renderer::Program& Renderer::program(const std::string& folder, uint32_t p
         std::fprintf(stderr, "render: shader %s [%s]: %s\n", key.shader.c_str(), joined(key.defines).c_str(),
                      why.c_str());
     };
-    GlShader stages[2];
-    const std::pair<GLenum, const char*> kinds[2] = {{GL_VERTEX_SHADER, "vert"}, {GL_FRAGMENT_SHADER, "frag"}};
-    for (int i = 0; i < 2; ++i) {
-        const std::string path = fmt::format("{}/shaders/{}.{}.glsl", folder, key.shader, kinds[i].second);
-        auto text = read_text(path);
-        if (!text) {
-            fail("cannot read " + path);
-            break;
-        }
-        auto read_snippet = [&](const std::string& name) { return read_text(fmt::format("{}/shaders/{}", folder, name)); };
-        auto expanded = expand_shader_includes(*text, read_snippet);
-        if (!expanded) {
-            fail(path + ": " + expanded.error().alternate());
-            break;
-        }
-        auto source = specialise_shader(*expanded, key.defines);
-        if (!source) {
-            fail(path + ": " + source.error().alternate());
-            break;
-        }
-        std::string log;
-        stages[i] = compile_stage(kinds[i].first, source.value(), log);
-        if (!stages[i]) {
-            fail(path + ": " + log);
-            break;
-        }
-    }
-    if (stages[0] && stages[1]) {
-        GlProgram prog(glCreateProgram());
-        glAttachShader(prog.get(), stages[0].get());
-        glAttachShader(prog.get(), stages[1].get());
-        glLinkProgram(prog.get());
-        GLint ok = 0;
-        glGetProgramiv(prog.get(), GL_LINK_STATUS, &ok);
-        if (ok) {
-            p.instanced =
-                glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "Instances") != GL_INVALID_INDEX;
-            p.tags = p.instanced ? glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "InstanceTags") !=
-                                       GL_INVALID_INDEX
-                                 : glGetUniformLocation(prog.get(), "mesh_tag") == kMeshTagLocation;
-            p.id = std::move(prog);
-        } else {
-            char msg[2048] = {0};
-            glGetProgramInfoLog(prog.get(), sizeof msg, nullptr, msg);
-            fail(std::string("linking: ") + msg);
-        }
+    GlProgram prog = link_shader_pair(folder, {key.shader, key.shader}, key.defines, fail);
+    if (prog) {
+        p.instanced = glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "Instances") != GL_INVALID_INDEX;
+        p.tags = p.instanced
+                     ? glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "InstanceTags") != GL_INVALID_INDEX
+                     : glGetUniformLocation(prog.get(), "mesh_tag") == kMeshTagLocation;
+        p.id = std::move(prog);
     }
     return p;
 }
@@ -423,8 +441,10 @@ Renderer::Target* Renderer::msaa_target(const RenderTarget& t, uint32_t samples,
     return &m;
 }
 
-void Renderer::submit(const Meshes* meshes, const std::string& folder) {
-    const auto entries = list_.entries();
+void Renderer::submit(const Meshes* meshes, const std::string& folder, size_t begin, size_t end_at) {
+    const auto all = list_.entries();
+    end_at = std::min(end_at, all.size());
+    const auto entries = all.subspan(std::min(begin, end_at), end_at - std::min(begin, end_at));
     if (entries.size() > instance_capacity_) {
         instance_capacity_ = std::max(entries.size(), instance_capacity_ * 2);
         glNamedBufferData(instances_.get(), GLsizeiptr(instance_capacity_ * 64), nullptr, GL_STREAM_DRAW);
@@ -638,11 +658,38 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     const RenderLayers* layers = world.get<RenderLayers>(e);
     view.layers = layers ? *layers : RenderLayers{};
     list_.build(items_, view);
-    submit(world.resource<Meshes>(), folder);
+    const Meshes* meshes = world.resource<Meshes>();
+    // With passes before the user-interface layer, the sprites wait for them.
+    const auto runs = pass_runs_.find(e.bits());
+    const bool passes = runs != pass_runs_.end();
+    const auto entries = list_.entries();
+    const size_t ui = passes ? size_t(std::partition_point(entries.begin(), entries.end(),
+                                                           [&](const DrawList::Entry& en) {
+                                                               return items_[en.item].slot == PassSlot::Main;
+                                                           }) -
+                                      entries.begin())
+                             : entries.size();
+    submit(meshes, folder, 0, ui);
 
     if (draw != target)
         glBlitNamedFramebuffer(fbo, target->fbo.get(), GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh),
                                GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (passes) {
+        const GpuImage* image = cam.target.is_window() ? nullptr : gpu_image(cam.target.image);
+        const uint32_t own = image ? image->texture.get() : window_colour_.get();
+        const std::array<uint32_t, 4> rect{vx, vy, vw, vh};
+        run_passes(e, PassPlace::BeforeUi, cam.target, *target, own, folder, rect);
+        if (ui < entries.size()) {
+            // The sprites go over the resolved picture, single-sampled.
+            glBindFramebuffer(GL_FRAMEBUFFER, target->fbo.get());
+            glViewport(GLint(vx), GLint(vy), GLsizei(vw), GLsizei(vh));
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(GLint(vx), GLint(vy), GLsizei(vw), GLsizei(vh));
+            glBindBufferBase(GL_UNIFORM_BUFFER, 0, view_ubo_.get());
+            submit(meshes, folder, ui, entries.size());
+        }
+        run_passes(e, PassPlace::AfterUi, cam.target, *target, own, folder, rect);
+    }
     glDisable(GL_SCISSOR_TEST);
 }
 
@@ -697,6 +744,7 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     draw_calls_ = drawn_items_ = 0;
     extract_draws(world, caches_, items_);
     uint64_t views = 0;
+    prepare_passes(world, cameras);
     for (const auto& [order, e] : cameras) draw_camera(world, e, folder, views);
 
     // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/draw_list.hpp"
+#include "platform/src/fullscreen_pass.hpp"
 #include "platform/src/gl_object.hpp"
 #include "platform/src/material.hpp"
 #include "platform/src/render_target.hpp"
@@ -90,14 +92,40 @@ private:
         bool tags = false;       // reads the instance tags (instanced) or mesh_tag
     };
 
+    // The second main colour texture of a target, for the full-screen passes.
+    struct PassTexture {
+        GlTexture texture;
+        GlFramebuffer fbo;
+        uint32_t width = 0, height = 0;
+    };
+    // A full-screen pass a camera runs this frame: its kind and where its
+    // record lies in the frame's pass uniform buffer.
+    struct PassRun {
+        size_t kind = 0;
+        uint32_t offset = 0, size = 0;
+    };
+
     static void upload_mesh(const Mesh& mesh, GpuMesh& g);
+    // Reads, expands, specialises, compiles and links shaders/<vert>.vert.glsl
+    // and shaders/<frag>.frag.glsl; an empty program after reporting through
+    // `fail` when any step fails.
+    static GlProgram link_shader_pair(const std::string& folder, const std::array<std::string, 2>& names,
+                                      const std::vector<std::string>& defines,
+                                      const std::function<void(const std::string&)>& fail);
     void sync_assets(World& world);
     GpuImage* gpu_image(ImageHandle h);
     GpuMesh* gpu_mesh(const Meshes* meshes, uint32_t mesh);
     Target* msaa_target(const RenderTarget& t, uint32_t samples, uint32_t w, uint32_t h);
     const Program& program(const std::string& folder, uint32_t pipeline);
     void draw_camera(World& world, Entity camera, const std::string& folder, uint64_t& views);
-    void submit(const Meshes* meshes, const std::string& folder);
+    // Draws the list's entries [begin, end).
+    void submit(const Meshes* meshes, const std::string& folder, size_t begin = 0, size_t end = SIZE_MAX);
+    void prepare_passes(World& world, const std::vector<std::pair<int32_t, Entity>>& cameras);
+    const Program& pass_program(const std::string& folder, const std::string& shader);
+    // Runs a camera's passes of one place over `target` (whose own colour
+    // texture is `own`) inside the viewport; true when at least one ran.
+    bool run_passes(Entity camera, PassPlace place, const RenderTarget& key, Target& target, uint32_t own,
+                    const std::string& folder, const std::array<uint32_t, 4>& viewport);
     Res<Picture> read_back(const RenderTarget& source);
 
     GpuLimits limits_;
@@ -120,6 +148,15 @@ private:
     DrawCaches caches_;
     std::vector<DrawItem> items_;
     DrawList list_;
+    // Full-screen passes.
+    std::map<std::pair<uint8_t, uint32_t>, PassTexture> pass_textures_;  // (target kind, image)
+    std::map<std::string, Program> pass_programs_;                       // by fragment shader
+    std::map<uint64_t, std::vector<PassRun>> pass_runs_;                 // this frame's, by camera
+    const FullscreenPasses* pass_kinds_ = nullptr;                       // this frame's
+    GlSampler pass_sampler_;
+    GlBuffer pass_records_;
+    GlVertexArray pass_vao_;  // no buffers: the triangle comes from the vertex index
+    uint32_t uniform_alignment_ = 256;
     uint64_t frames_ = 0;
     uint64_t draw_calls_ = 0, drawn_items_ = 0;  // in the frame being drawn
 };

@@ -385,23 +385,8 @@ void camera_path_system(platform::World& world) {
     }
 }
 
-void UnderwaterTintPassStandIn::build(platform::App& app) {
-    app.insert_resource(UnderwaterTintPassRecord{});
-    app.add_system(platform::schedule::Last, platform::make_system("underwater_tint_pass_stand_in", [](platform::World& w) {
-                       UnderwaterTintPassRecord& record = w.res_mut<UnderwaterTintPassRecord>();
-                       record.uniform.reset();
-                       for (platform::Entity e : w.entities_with<WorldCamera>()) {
-                           if (const UnderwaterTint* tint = w.get<UnderwaterTint>(e)) record.uniform = *tint;
-                           break;
-                       }
-                       if (record.uniform) ++record.frames;
-                   }));
-}
-
 void FogStatePlugin::build(platform::App& app) {
-    // The tint's full-screen pass comes with the generic pass plug-in; until
-    // then the tint's record on the camera is what it would draw.
-    app.add_plugin<UnderwaterTintPassStandIn>();
+    app.add_plugin<GsPostPlugin<UnderwaterTint>>();
     app.configure_set(platform::schedule::PostUpdate, platform::make_set(FogSet).before_if_present(OcclusionSet));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("update_fog_zones", update_fog_zones).in_set(FogSet));

@@ -10,6 +10,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
+#include "qz-engine/src/gs_post.hpp"
 #include "qz-formats/src/level/collision.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
@@ -87,9 +88,13 @@ std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text);
 
 // The screen tint while the camera is under water: a component on the world
 // camera (r, g, b, a, each 0..255), present exactly while the tint applies.
-// It is the uniform record of the tint's full-screen pass.
+// It is the uniform record of the tint's full-screen pass, which runs after
+// the user-interface layer.
 struct UnderwaterTint {
     std::array<uint32_t, 4> rgba{};
+    static constexpr std::string_view kTypeName = "quelm::fog_state::UnderwaterTint";
+    static constexpr GsPostPlace kPlace = GsPostPlace::UnderwaterTint;
+    static constexpr std::string_view fragment_shader() { return "underwater_tint"; }
     friend bool operator==(const UnderwaterTint&, const UnderwaterTint&) = default;
 };
 static_assert(sizeof(UnderwaterTint) == 16);
@@ -166,21 +171,9 @@ platform::Transform camera_path_transform(const CameraPath& path, uint64_t frame
 // Update: every world camera follows the path.
 void camera_path_system(platform::World& world);
 
-// StandIn for the tint's full-screen pass until the generic pass plug-in is
-// built: once a frame (schedule Last) it records the uniform record the pass
-// would bind, the first world camera's UnderwaterTint, and draws nothing.
-struct UnderwaterTintPassRecord {
-    std::optional<UnderwaterTint> uniform;  // this frame's
-    uint64_t frames = 0;                    // frames the pass would have run
-};
-class UnderwaterTintPassStandIn : public platform::Plugin {
-public:
-    std::string name() const override { return "UnderwaterTintPassStandIn"; }
-    void build(platform::App& app) override;
-};
-
-// The fog state: update_fog_zones in FogSet (before OcclusionSet), the hero
-// light after the game tick, the camera path when QZ_CAM_PATH sets one.
+// The fog state: the underwater tint's full-screen pass, update_fog_zones in
+// FogSet (before OcclusionSet), the hero light after the game tick, the
+// camera path when QZ_CAM_PATH sets one.
 class FogStatePlugin : public platform::Plugin {
 public:
     std::string name() const override { return "FogStatePlugin"; }

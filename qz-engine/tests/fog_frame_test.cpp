@@ -525,7 +525,7 @@ TEST(FogPlay, TheProbeWithTheGamesWaterWindow) {
 
 // ---- The plug-in ------------------------------------------------------------------
 
-TEST(FogPlugin, RunsInFogSetAndTheStandInRecordsTheTint) {
+TEST(FogPlugin, RunsInFogSetAndRegistersTheTintPass) {
     ScopedEnv env({{"QZ_CAM_PATH", std::nullopt}, {"QZ_UNDERWATER", "1"}});
     platform::App app;
     app.add_plugin<FogStatePlugin>();
@@ -539,9 +539,17 @@ TEST(FogPlugin, RunsInFogSetAndTheStandInRecordsTheTint) {
     app.update();
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "underwater: on at [0.00, -0.00, 0.00]\n");
-    const UnderwaterTintPassRecord& record = app.world().res<UnderwaterTintPassRecord>();
-    EXPECT_EQ(record.uniform, (UnderwaterTint{{24, 48, 144, 64}}));
-    EXPECT_EQ(record.frames, 2u);
+    ASSERT_NE(app.world().get<UnderwaterTint>(cam), nullptr);
+    EXPECT_EQ(*app.world().get<UnderwaterTint>(cam), (UnderwaterTint{{24, 48, 144, 64}}));
+    // The tint's full-screen pass, after the user-interface layer, with the camera's record.
+    const auto& kinds = app.world().res<platform::FullscreenPasses>().kinds;
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0].label, "gs_post<quelm::fog_state::UnderwaterTint>");
+    EXPECT_EQ(kinds[0].shader, "underwater_tint");
+    EXPECT_EQ(kinds[0].place, platform::PassPlace::AfterUi);
+    const std::optional<std::vector<uint8_t>> record = kinds[0].record(app.world(), cam);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(*record, (std::vector<uint8_t>{24, 0, 0, 0, 48, 0, 0, 0, 144, 0, 0, 0, 64, 0, 0, 0}));
     EXPECT_EQ(app.world().res<GameFog>().far_depth, kUnderwaterFarDepth);
     EXPECT_FALSE(app.world().has_resource<CameraPath>());
 }

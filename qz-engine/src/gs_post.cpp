@@ -1,0 +1,25 @@
+#include "qz-engine/src/gs_post.hpp"
+
+namespace qz::engine {
+
+platform::PassPlace gs_post_pass_place(GsPostPlace place) {
+    return place >= GsPostPlace::MissileViewOverlay ? platform::PassPlace::AfterUi : platform::PassPlace::BeforeUi;
+}
+
+uint32_t gs_post_order(GsPostPlace place) {
+    switch (place) {
+        case GsPostPlace::ScreenTint: return 0;
+        case GsPostPlace::MirrorFlip: return 1;
+        case GsPostPlace::BlitAcross: return 2;
+        case GsPostPlace::BlitDown: return 3;
+        case GsPostPlace::CopyAcross: return 4;
+        case GsPostPlace::CopyDown: return 5;
+        case GsPostPlace::MissileViewOverlay: return 0;
+        case GsPostPlace::UnderwaterTint: return 1;
+    }
+    return 0;
+}
+
+std::string gs_post_label(std::string_view type_name) { return "gs_post<" + std::string(type_name) + ">"; }
+
+}  // namespace qz::engine
