@@ -195,6 +195,33 @@ TEST(GrainVmRun, JumpsLoopsAndEnds) {
     }
 }
 
+TEST(GrainVmRun, GotoRandomMarkerDrawsTheIdWithinItsBounds) {
+    // Markers 3, 4 and 5 at grains 1, 2 and 3; the jump at grain 4.
+    struct Row {
+        int16_t lo, hi;
+    };
+    const Row rows[] = {{3, 5}, {4, 4}, {5, 3}, {4, 5}};
+    for (const Row& r : rows) {
+        for (const uint32_t seed0 : {1u, 99u, 31337u}) {
+            GrainsRig rig({grains_g(0), grains_g(35, 1, 3), grains_g(35, 2, 4), grains_g(35, 3, 5),
+                           grains_g(37, 0, r.lo, r.hi)});
+            rig.sound.pc = 4;
+            rig.player.grain_seed = seed0;
+            uint32_t seed = seed0;
+            const int32_t span = r.lo < r.hi ? r.hi - r.lo + 1 : 1;
+            const int32_t id = r.lo + grains_model_draw(seed) % span;
+            rig.run();
+            EXPECT_EQ(rig.sound.pc, id - 2) << r.lo << " " << r.hi << " " << seed0;
+            EXPECT_EQ(rig.sound.wait, id - 2) << "the marker's own delay";
+        }
+    }
+    GrainsRig rig({grains_g(35, 0, 3), grains_g(37, 0, 8, 9), grains_g(0, 6)});
+    rig.sound.pc = 1;
+    rig.run();
+    EXPECT_EQ(rig.sound.pc, 2);
+    EXPECT_EQ(rig.warnings("GOTO_RANDOM_MARKER to a missing marker"), 1u);
+}
+
 TEST(GrainVmRun, KindsTheDriverDoesNotCarryOutAreCounted) {
     struct Row {
         uint32_t kind;
@@ -280,6 +307,21 @@ TEST(GrainVmRun, RandomDelayAndBends) {
         uint32_t seed = 9;
         rig.run();
         EXPECT_EQ(rig.sound.wait, 10 + grains_model_draw(seed) % 5);
+    }
+    // n = 1 still draws; the words after n are not part of it.
+    {
+        GrainsRig rig({grains_g(26, 0, 1, 0, 0x7f7f), grains_g(0, 10)});
+        rig.player.grain_seed = 9;
+        uint32_t seed = 9;
+        grains_model_draw(seed);
+        rig.run();
+        EXPECT_EQ(rig.sound.wait, 10);
+        EXPECT_EQ(rig.player.grain_seed, seed);
+        GrainsRig wide({grains_g(26, 0, 3, 0, 0x7f7f), grains_g(0, 10)});
+        wide.player.grain_seed = 9;
+        uint32_t s2 = 9;
+        wide.run();
+        EXPECT_EQ(wide.sound.wait, 10 + grains_model_draw(s2) % 3);
     }
     {
         formats::Grain g = grains_g(26);
