@@ -115,6 +115,11 @@ TEST(MusicReply, LabelsMoveTheChannels) {
     EXPECT_EQ(p.transition, 2);
     EXPECT_EQ(p.fade_total, 1001);
     EXPECT_EQ(p.fade_steps, 250);
+    p.transition = 1;
+    music_reply(p, HandleReply{0, 5, 1});
+    EXPECT_EQ(p.transition, 1) << "no frames left: no fade";
+    EXPECT_EQ(p.b.frames_left, 0);
+    p.transition = 2;
     music_reply(p, HandleReply{77, 5, 0});
     EXPECT_EQ(p.a.frames_left, 77);
     EXPECT_EQ(p.fade_total, 1001) << "A has no chain";
@@ -199,6 +204,82 @@ TEST(MusicStep, ChainsReopensAndNeverChainsTrackFourteen) {
     s.a = MusicChannel{0, 0, 6, 1024, 1, kMusicPausedBit, 0};
     s.paused = 1;
     EXPECT_TRUE(music_step(s).empty());
+}
+
+TEST(MusicStep, TheTransitionSteps) {
+    struct Row {
+        const char* name;
+        uint16_t transition;
+        MusicChannel a;
+        MusicChannel b;
+        uint16_t transition_after;
+        int32_t volume_sent;  // -1: no set-volume command
+        bool start_held;      // a start-held command for A
+        bool reopened;        // an open of the pending track queued
+    };
+    // fade_total 4000, fade_steps 1000, pending track 2 (present).
+    const std::vector<Row> rows = {
+        {"fade, full", 2, {5, 0, 0, 1000, 0, 4, 0}, {6, 4000, 0, 0, 0, 4, 1}, 2, 1000, false, false},
+        {"fade, half", 2, {5, 0, 0, 1000, 0, 4, 0}, {6, 3500, 0, 0, 0, 4, 1}, 2, 500, false, false},
+        {"fade, done", 2, {5, 0, 0, 1000, 0, 4, 0}, {6, 3000, 0, 0, 0, 4, 1}, 3, -1, false, false},
+        {"fade, A gone", 2, {0, 0, 0, 1000, 0, 4, 0}, {6, 4000, 0, 0, 0, 4, 1}, 3, -1, false, false},
+        {"fade, B between replies", 2, {5, 0, 0, 1000, 0, 4, 0}, {0, 4000, 0, 0, 0, 4, 1}, 2, 1000, false, false},
+        {"fade, B gone", 2, {5, 0, 0, 1000, 0, 4, 0}, {0, 4000, 0, 0, 0, 1, 1}, 3, -1, false, false},
+        {"fade, B gone unchained", 2, {5, 0, 0, 1000, 0, 4, 0}, {0, 4000, 0, 0, 0, 4, 0}, 3, -1, false, false},
+        {"reopen", 3, {0, 0, 0, 1000, 0, 0, 0}, {6, 4000, 0, 0, 0, 4, 1}, 4, -1, false, true},
+        {"reopen, B unchained", 3, {0, 0, 0, 1000, 0, 0, 0}, {6, 4000, 0, 0, 0, 4, 0}, 3, -1, false, false},
+        {"reopen, B free", 3, {0, 0, 0, 1000, 0, 0, 0}, {0, 4000, 0, 0, 0, 0, 0}, 4, -1, false, true},
+        {"reopen, A busy", 3, {5, 0, 0, 1000, 0, 6, 0}, {6, 4000, 0, 0, 0, 4, 1}, 3, -1, false, false},
+        {"start, B long", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 2000, 0, 0, 0, 4, 1}, 4, -1, false, false},
+        {"start, B near its end", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 500, 0, 0, 0, 4, 1}, 5, -1, true, false},
+        {"start, B unchained", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 2000, 0, 0, 0, 4, 0}, 4, -1, false, false},
+        {"start, B unchained, no handle", 4, {7, 0, 2, 1000, 0, 3, 0}, {0, 2000, 0, 0, 0, 4, 0}, 5, -1, true,
+         false},
+        {"start, B stopped", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 2000, 0, 0, 0, 6, 1}, 5, -1, true, false},
+        {"start, A not ready", 4, {7, 0, 2, 1000, 0, 2, 0}, {6, 500, 0, 0, 0, 4, 1}, 4, -1, false, false},
+        {"finish, B plays", 5, {7, 0, 2, 1000, 0, 8, 0}, {6, 500, 0, 0, 0, 4, 1}, 5, -1, false, false},
+        {"finish, B unchained", 5, {7, 0, 2, 1000, 0, 8, 0}, {6, 500, 0, 0, 0, 4, 0}, 0, -1, false, false},
+        {"finish, B stopped", 5, {7, 0, 2, 1000, 0, 8, 0}, {6, 500, 0, 0, 0, 6, 1}, 0, -1, false, false},
+        {"A waits for a reply", 2, {-1, 0, 0, 1000, 0, 4, 0}, {6, 3000, 0, 0, 0, 4, 1}, 2, -1, false, false},
+        {"A chaining", 5, {7, 0, 2, 1000, 0, 9, 0}, {6, 500, 0, 0, 0, 6, 1}, 5, -1, false, false},
+        {"B paused", 5, {7, 0, 2, 1000, 0, 8, 0}, {6, 500, 0, 0, 0, 0x8006, 1}, 5, -1, false, false},
+    };
+    for (const Row& r : rows) {
+        MusicPlayer p = music_player_with({0, 2});
+        p.transition = r.transition;
+        p.a = r.a;
+        p.b = r.b;
+        p.fade_total = 4000;
+        p.fade_steps = 1000;
+        p.change_countdown = 100;
+        p.pending_track = 2;
+        p.pending_next = 7;
+        const std::vector<HandleCommand> out = music_step(p);
+        EXPECT_EQ(p.transition, r.transition_after) << r.name;
+        int32_t volume = -1;
+        bool started = false;
+        for (const HandleCommand& c : out) {
+            if (const auto* v = std::get_if<HandleVolumeCommand>(&c)) {
+                EXPECT_EQ(v->handle, r.a.handle) << r.name;
+                EXPECT_EQ(v->channel, 0) << r.name;
+                volume = v->volume;
+            }
+            if (const auto* h = std::get_if<StartHeldCommand>(&c)) {
+                EXPECT_EQ(h->handle, r.a.handle) << r.name;
+                started = true;
+            }
+        }
+        EXPECT_EQ(volume, r.volume_sent) << r.name;
+        EXPECT_EQ(started, r.start_held) << r.name;
+        bool reopened = false;
+        for (const HandleCommand& c : p.pending)
+            if (const auto* o = std::get_if<OpenHandleCommand>(&c); o != nullptr && o->track_index == 2) reopened = true;
+        EXPECT_EQ(reopened, r.reopened) << r.name;
+        EXPECT_EQ(p.pending_track, r.reopened ? -1 : 2) << r.name;
+        if (r.transition_after == 3 && r.transition == 2 && r.a.handle != 0) {
+            EXPECT_EQ(p.a.state, kMusicStopping) << r.name << ": stopped by the poll";
+        }
+    }
 }
 
 TEST(MusicStep, AChangeWithoutATransitionPieceNeverSwitches) {
