@@ -300,6 +300,21 @@ TEST(GrainVmRun, PlayRandomBlockNeverRepeatsItsLastChoice) {
     EXPECT_EQ(rig.player.grain_seed, seed);
 }
 
+TEST(GrainVmRun, ARandomChoiceOfOneBlockAlwaysTakesIt) {
+    for (const int16_t blocks : {int16_t(1), int16_t(0), int16_t(-4)}) {
+        GrainsRig rig({grains_g(25, 0, blocks, 1, 5), grains_g(30, 0, -1, 10), grains_g(32, 0, -2), grains_g(24)});
+        for (uint32_t play = 0; play < 12; ++play) {
+            rig.player.grain_seed = play * 7919u + 3u;
+            rig.player.global_registers[0] = 0;
+            rig.start();
+            EXPECT_EQ(int(rig.player.global_registers[0]), 10) << blocks << " " << play;
+            EXPECT_EQ(rig.player.choice_memory.at({0, 0}), 0) << blocks << " " << play;
+        }
+        // A negative count sends the skip backwards out of the list: the program ends.
+        EXPECT_EQ(int(rig.player.global_registers[1]), blocks < 0 ? 0 : 12) << blocks << ": the grain after the block";
+    }
+}
+
 TEST(GrainVmRun, RandomDelayAndBends) {
     {
         GrainsRig rig({grains_g(26, 0, 5), grains_g(0, 10)});

@@ -325,5 +325,68 @@ TEST(MixAudioFrame, SixHundredCallsGiveThePinnedDigests) {
     EXPECT_EQ(all, 0x812cfbeb4a724e8full);
 }
 
+// Banks of random grains (any kind, any words, any delay) played through the
+// mixer: whatever a bank holds, the driver runs on without a stop, and two
+// runs of one bank give the same frames.
+uint64_t mixer_random_bank_run(uint32_t seed) {
+    uint32_t r = seed;
+    auto next = [&r]() {
+        r = r * 1664525u + 1013904223u;
+        return r >> 8;
+    };
+    std::vector<ft::SoundSpec> sounds(6);
+    for (ft::SoundSpec& s : sounds) {
+        s.vol = int8_t(next());
+        s.vol_group = int8_t(next() % 40);
+        s.pan = int16_t(next());
+        const size_t n = 1 + next() % 20;
+        for (size_t k = 0; k < n; ++k) {
+            ft::GrainSpec g{next() % 48, next() % 4 == 0 ? next() : next() % 6, {}};
+            if (next() % 3 == 0) g.kind = 1;
+            for (uint8_t& b : g.params) b = uint8_t(next());
+            if (g.kind == 1 || g.kind == 9) {
+                const uint32_t off = 16 * (next() % 7);  // a block before the last (which has no end)
+                for (size_t i = 0; i < 4; ++i) g.params[16 + i] = uint8_t(off >> (8 * i));
+            }
+            s.grains.push_back(g);
+        }
+    }
+    auto parsed = formats::parse_sound_bank(ft::sound_bank_bytes(sounds, ft::fixture_sample_data()));
+    if (!parsed.ok()) {
+        ADD_FAILURE() << parsed.error().message();
+        return 0;
+    }
+    LevelSoundData level;
+    level.bank = std::make_shared<const formats::SoundBank>(std::move(parsed).value());
+    level.music[0] = mixer_track(8, next());
+    AudioState state = audio_state_new(std::move(level));
+    MusicHoldStandIn hold;
+    std::vector<StereoFrame> out;
+    Digest d;
+    for (uint32_t call = 0; call < 16; ++call) {
+        for (int k = 0; k < 3; ++k)
+            state.sound_commands.push_back(PlaySoundCommand{uint16_t(next() % 7), int32_t(next()) - (1 << 23),
+                                                            int32_t(next()) - (1 << 23), int32_t(next() % 8192) - 4096,
+                                                            int32_t(next() % 70000) - 35000, call});
+        state.sound_commands.push_back(UpdateSoundCommand{int32_t(next() % 40), int32_t(next() % 32),
+                                                          int32_t(next()) - (1 << 23), int32_t(next() % 800) - 400,
+                                                          int32_t(next() % 8192) - 4096, int32_t(next() % 70000) - 35000, 0});
+        state.handle_commands.push_back(OpenHandleCommand{uint8_t(next() % 40), 0, 0, int32_t(next() % 3000) - 500,
+                                                          int32_t(next() % 3), int32_t(next() % 8), next() % 3});
+        state.handle_commands.push_back(QueryHandleCommand{5, 0, int32_t(next() % 4)});
+        out.clear();
+        mix_audio_frame(state, kMixFrames, out, hold);
+        for (const StereoFrame& f : out) d.add(f.left, f.right);
+    }
+    return d.finish();
+}
+
+TEST(MixAudioFrame, RandomBanksRunWithoutAStop) {
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        const uint64_t a = mixer_random_bank_run(seed);
+        ASSERT_EQ(a, mixer_random_bank_run(seed)) << seed;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
