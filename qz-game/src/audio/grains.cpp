@@ -95,8 +95,7 @@ int32_t grains_tone_pan(SoundPlayer& player, PlayingSound& sound, int32_t p) {
     return narrow<int32_t>(grains_mod(angle, 360));
 }
 
-void grains_tone(SoundPlayer& player, PlayingSound& sound, int32_t handle, const formats::Grain& grain,
-                 SpuState& spu) {
+void grains_tone(SoundPlayer& player, PlayingSound& sound, int32_t handle, const formats::Grain& grain, SpuState& spu) {
     sound.eff_volume = narrow<int32_t>(
         std::clamp<int64_t>(((int64_t{sound.volume} * sound.volume_scale) >> 10) + sound.lfo_volume, 0, 127));
     sound.eff_pan = narrow<int32_t>(grains_mod(int64_t{sound.pan} + sound.lfo_pan, 360));
@@ -123,8 +122,8 @@ void grains_tone(SoundPlayer& player, PlayingSound& sound, int32_t handle, const
                tone.adsr2);
     voice.volume = voice_volume_register(player, lr.left, lr.right, sound.group);
     voice.reverb = (tone.flags & 0x01) != 0 ? 1 : 0;
-    qz::at(player.claims, pick.voice) = VoiceClaim{kClaimSound, handle,        player.tick_count, lr.left,
-                                                   lr.right,    voice.key_on_count, tone.priority, sound.group};
+    qz::at(player.claims, pick.voice) = VoiceClaim{
+        kClaimSound, handle, player.tick_count, lr.left, lr.right, voice.key_on_count, tone.priority, sound.group};
     sound.voices.push_back(SoundVoiceEntry{pick.voice, tone, v, p});
     player.tones_started = wrapping_add(player.tones_started, uint64_t{1});
 }
@@ -204,8 +203,8 @@ void grains_block(SoundPlayer& player, PlayingSound& sound, const formats::Grain
 }
 
 // The first marker from grain 0 with this id.
-void grains_goto_marker(SoundPlayer& player, PlayingSound& sound, std::span<const formats::Grain> grains,
-                        int32_t id, const char* missing) {
+void grains_goto_marker(SoundPlayer& player, PlayingSound& sound, std::span<const formats::Grain> grains, int32_t id,
+                        const char* missing) {
     for (size_t k = 0; k < grains.size(); ++k) {
         const formats::Grain& g = qz::at(grains, k);
         if (g.kind == kGrainMarker && grains_word(g, 0) == id) {
@@ -348,7 +347,8 @@ void grain_vm_run(SoundPlayer& player, PlayingSound& sound, int32_t handle, cons
         break;
     }
     case kGrainWaitForVoices:
-        std::erase_if(sound.voices, [&](const SoundVoiceEntry& e) { return !grains_owns(player, spu, e.voice, handle); });
+        std::erase_if(sound.voices,
+                      [&](const SoundVoiceEntry& e) { return !grains_owns(player, spu, e.voice, handle); });
         if (!sound.voices.empty()) {
             sound.pc -= 1;
             extra = 1;

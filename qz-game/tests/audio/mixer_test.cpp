@@ -50,25 +50,61 @@ ft::GrainSpec mixer_tone(uint32_t kind, uint32_t sample, int8_t note, int8_t vol
 std::vector<uint8_t> mixer_bank_bytes() {
     std::vector<ft::SoundSpec> s(4);
     s[0].vol = 110, s[0].pan = 20;
-    s[0].grains = {mixer_tone(1, 48, 60, 100, 0, 0x0001, 0), mixer_lfo(0, 3, 1, 300, 0x9000, 0),
-                   mixer_lfo(1, 2, 3, 200, 0x20000, 2), mixer_g(28, 30, 40), mixer_tone(9, 0, -60, -5, -5, 0, 10),
-                   mixer_g(26, 20, 40), mixer_g(29, 0, -30), mixer_g(38, 4), mixer_g(24, 2), mixer_g(0, 1)};
+    s[0].grains = {mixer_tone(1, 48, 60, 100, 0, 0x0001, 0),
+                   mixer_lfo(0, 3, 1, 300, 0x9000, 0),
+                   mixer_lfo(1, 2, 3, 200, 0x20000, 2),
+                   mixer_g(28, 30, 40),
+                   mixer_tone(9, 0, -60, -5, -5, 0, 10),
+                   mixer_g(26, 20, 40),
+                   mixer_g(29, 0, -30),
+                   mixer_g(38, 4),
+                   mixer_g(24, 2),
+                   mixer_g(0, 1)};
     s[1].vol = 90, s[1].vol_group = 1, s[1].pan = 300;
-    s[1].grains = {mixer_g(30, 0, -1, 0),  mixer_g(21), mixer_tone(1, 96, 72, -6, -1, 0x0001, 6), mixer_g(27, 20, 60),
-                   mixer_g(32, 0, -1),     mixer_g(34, 0, -1, 0, 4), mixer_g(23), mixer_g(22, 30),
-                   mixer_lfo(2, 1, 5, 700, 0x12000, 0), mixer_lfo(3, 4, 2, 900, 0x30000, 1), mixer_g(41, 50),
+    s[1].grains = {mixer_g(30, 0, -1, 0),
+                   mixer_g(21),
+                   mixer_tone(1, 96, 72, -6, -1, 0x0001, 6),
+                   mixer_g(27, 20, 60),
+                   mixer_g(32, 0, -1),
+                   mixer_g(34, 0, -1, 0, 4),
+                   mixer_g(23),
+                   mixer_g(22, 30),
+                   mixer_lfo(2, 1, 5, 700, 0x12000, 0),
+                   mixer_lfo(3, 4, 2, 900, 0x30000, 1),
+                   mixer_g(41, 50),
                    mixer_g(0, 40)};
     s[2].vol = 127, s[2].vol_group = 2, s[2].pan = -1;
-    s[2].grains = {mixer_g(25, 0, 3, 1, 0),        mixer_tone(1, 48, 48, 120, 90, 0x0001, 0),
-                   mixer_tone(1, 48, 55, 120, 270, 0, 0), mixer_tone(1, 96, 62, 100, 180, 0x0001, 0),
-                   mixer_g(39, 15, 2, 1, 1),       mixer_tone(9, 0, -72, 80, 45, 0, 0), mixer_tone(1, 0, 67, 80, 315, 0, 0),
-                   mixer_g(35, 0, 1),              mixer_g(31, 5, 2, -10, 20), mixer_g(40, 0, 7, 2), mixer_g(44, 0, 2, -4),
-                   mixer_g(33, 0, -4),             mixer_g(37, 25, 1, 2), mixer_g(35, 0, 2), mixer_g(42, 40),
+    s[2].grains = {mixer_g(25, 0, 3, 1, 0),
+                   mixer_tone(1, 48, 48, 120, 90, 0x0001, 0),
+                   mixer_tone(1, 48, 55, 120, 270, 0, 0),
+                   mixer_tone(1, 96, 62, 100, 180, 0x0001, 0),
+                   mixer_g(39, 15, 2, 1, 1),
+                   mixer_tone(9, 0, -72, 80, 45, 0, 0),
+                   mixer_tone(1, 0, 67, 80, 315, 0, 0),
+                   mixer_g(35, 0, 1),
+                   mixer_g(31, 5, 2, -10, 20),
+                   mixer_g(40, 0, 7, 2),
+                   mixer_g(44, 0, 2, -4),
+                   mixer_g(33, 0, -4),
+                   mixer_g(37, 25, 1, 2),
+                   mixer_g(35, 0, 2),
+                   mixer_g(42, 40),
                    mixer_g(43, 0)};
     s[3].vol = 80, s[3].pan = 90;
-    s[3].grains = {mixer_tone(1, 0, 60, 90, 0, 0x0008, 0), mixer_tone(1, 0, 60, 90, 0, 0x0010, 0),
-                   mixer_g(36, 0, 77), mixer_g(22, 0), mixer_g(2), mixer_g(3), mixer_g(5), mixer_g(6), mixer_g(7),
-                   mixer_g(8), mixer_g(10), mixer_g(20), mixer_g(45, 3), mixer_tone(1, 48, 64, 127, 10, 1, 8),
+    s[3].grains = {mixer_tone(1, 0, 60, 90, 0, 0x0008, 0),
+                   mixer_tone(1, 0, 60, 90, 0, 0x0010, 0),
+                   mixer_g(36, 0, 77),
+                   mixer_g(22, 0),
+                   mixer_g(2),
+                   mixer_g(3),
+                   mixer_g(5),
+                   mixer_g(6),
+                   mixer_g(7),
+                   mixer_g(8),
+                   mixer_g(10),
+                   mixer_g(20),
+                   mixer_g(45, 3),
+                   mixer_tone(1, 48, 64, 127, 10, 1, 8),
                    mixer_g(0, 90)};
     return ft::sound_bank_bytes(s, ft::fixture_sample_data());
 }
@@ -127,8 +163,8 @@ TEST(MixAudioFrame, SoundCommandsRunInOrderAndAnswer) {
     rig.mix(0);  // no driver tick: the stopped sound is still there to look at
     EXPECT_TRUE(rig.state.sound_commands.empty());
     ASSERT_EQ(rig.state.sound_replies.size(), 6u);
-    const std::vector<std::array<int64_t, 3>> expected = {{5, 1, 1}, {6, 2, 1}, {7, 1, 0}, {8, 1, 0}, {9, 0, 0},
-                                                          {10, 0, 1}};
+    const std::vector<std::array<int64_t, 3>> expected = {{5, 1, 1}, {6, 2, 1}, {7, 1, 0},
+                                                          {8, 1, 0}, {9, 0, 0}, {10, 0, 1}};
     for (size_t k = 0; k < expected.size(); ++k) {
         const SoundReply& r = rig.state.sound_replies[k];
         EXPECT_EQ((std::array<int64_t, 3>{int64_t(r.tag), r.value, r.started}), expected[k]) << k;
@@ -212,8 +248,8 @@ TEST(MixAudioFrame, ReverbFadesTakeTheirDurationInFrames) {
         uint64_t frames;  // until the depth is the target
         float reached;
     };
-    const Row rows[] = {{0, 0x1000, 1, 4096.0f}, {12, 0x1000, 2400, 4096.0f}, {1, -5, 200, 0.0f},
-                        {1, 0x9000, 200, 32767.0f}};
+    const Row rows[] = {
+        {0, 0x1000, 1, 4096.0f}, {12, 0x1000, 2400, 4096.0f}, {1, -5, 200, 0.0f}, {1, 0x9000, 200, 32767.0f}};
     for (const Row& r : rows) {
         MixerRig rig;
         rig.state.sound_commands = {SetReverbCommand{6, 0, 0, 0x3000}, FadeReverbCommand{r.duration, r.target}};
@@ -274,8 +310,13 @@ std::vector<uint64_t> mixer_run_digests() {
             sc.push_back(SetReverbCommand{6, 0, 0, 0x3000});
             hc.push_back(OpenHandleCommand{1, 0, 0, 700, 0, 0x04, 0});
         }
-        if (k % 7 == 0) sc.push_back(PlaySoundCommand{uint16_t(k / 7 % 5), int32_t(600 + k), int32_t(k % 3 == 0 ? kOwnPan : int32_t(k * 13 % 360)), int32_t(k % 5) * 64 - 128, int32_t(k * 97 % 2000) - 1000, k});
-        if (k % 11 == 3) sc.push_back(UpdateSoundCommand{last, 0x1f, int32_t(k % 2 == 0 ? -60 : 900), int32_t(k * 7 % 360), 64, -3000, k});
+        if (k % 7 == 0)
+            sc.push_back(PlaySoundCommand{uint16_t(k / 7 % 5), int32_t(600 + k),
+                                          int32_t(k % 3 == 0 ? kOwnPan : int32_t(k * 13 % 360)),
+                                          int32_t(k % 5) * 64 - 128, int32_t(k * 97 % 2000) - 1000, k});
+        if (k % 11 == 3)
+            sc.push_back(
+                UpdateSoundCommand{last, 0x1f, int32_t(k % 2 == 0 ? -60 : 900), int32_t(k * 7 % 360), 64, -3000, k});
         if (k % 13 == 5) sc.push_back(StopSoundCommand{last - 2});
         if (k % 17 == 0) sc.push_back(QuerySoundCommand{last - 1, k});
         if (k == 100) sc.push_back(FadeReverbCommand{30, 0x1000});
@@ -306,9 +347,9 @@ std::vector<uint64_t> mixer_run_digests() {
     // The run reaches what it means to show.
     const SoundPlayer& p = rig.state.player;
     EXPECT_GT(p.tones_started, 100u);
-    for (const char* w : {"noise tone", "reverb-only tone", "XREF grain", "child sound grain", "plugin message grain",
-                          "branch grain", "unknown grain type", "GOTO_MARKER to a missing marker",
-                          "LOOP_END without LOOP_START"})
+    for (const char* w :
+         {"noise tone", "reverb-only tone", "XREF grain", "child sound grain", "plugin message grain", "branch grain",
+          "unknown grain type", "GOTO_MARKER to a missing marker", "LOOP_END without LOOP_START"})
         EXPECT_TRUE(p.grain_warnings.contains(w)) << w;
     EXPECT_FALSE(p.grain_warnings.contains("grain loop without delay"));
     EXPECT_FALSE(p.choice_memory.empty());
@@ -368,9 +409,9 @@ uint64_t mixer_random_bank_run(uint32_t seed) {
             state.sound_commands.push_back(PlaySoundCommand{uint16_t(next() % 7), int32_t(next()) - (1 << 23),
                                                             int32_t(next()) - (1 << 23), int32_t(next() % 8192) - 4096,
                                                             int32_t(next() % 70000) - 35000, call});
-        state.sound_commands.push_back(UpdateSoundCommand{int32_t(next() % 40), int32_t(next() % 32),
-                                                          int32_t(next()) - (1 << 23), int32_t(next() % 800) - 400,
-                                                          int32_t(next() % 8192) - 4096, int32_t(next() % 70000) - 35000, 0});
+        state.sound_commands.push_back(UpdateSoundCommand{
+            int32_t(next() % 40), int32_t(next() % 32), int32_t(next()) - (1 << 23), int32_t(next() % 800) - 400,
+            int32_t(next() % 8192) - 4096, int32_t(next() % 70000) - 35000, 0});
         state.handle_commands.push_back(OpenHandleCommand{uint8_t(next() % 40), 0, 0, int32_t(next() % 3000) - 500,
                                                           int32_t(next() % 3), int32_t(next() % 8), next() % 3});
         state.handle_commands.push_back(QueryHandleCommand{5, 0, int32_t(next() % 4)});

@@ -79,14 +79,13 @@ TEST(MusicReply, LabelsMoveTheChannels) {
         uint16_t transition_after;
     };
     const Row rows[] = {
-        {0, 5, -1, 1, 0, 0, 5, 8, 0},   {0, 0, -1, 1, 0, 0, 0, 0, 0},   {0, 5, -1, 3, 0, 0, 5, 3, 0},
-        {1, 9, 5, 9, 0, 0, 5, 4, 0},    {1, 9, 5, 9, 1, 0, 5, 4, 1},    {1, 0, 5, 9, 0, 0, 5, 0, 0},
-        {1, -3, 5, 9, 0, 0, -3, 4, 0},  {1, 9, 5, 8, 1, 0, 5, 8, 0},
-        {2, 6, -1, 1, 0, 0, 6, 2, 0},   {2, 6, -1, 4, 0, 0, 6, 4, 0},
-        {3, 6, -1, 1, 1, 0, 6, 4, 1},   {3, 6, -1, 1, 0, 0, 6, 4, 0},   {3, 0, -1, 1, 1, 0, 0, 0, 0},
-        {4, 6, 6, 2, 0, 0, 6, 3, 0},    {4, 0, 6, 2, 0, 0, 6, 2, 0},    {4, 6, 6, 1, 0, 0, 6, 1, 0},
-        {6, 6, -1, 4, 0, 0, 6, 4, 0},   {6, 0, -1, 4, 0, 0, 0, 7, 0},   {6, 8, 5, 4, 0, 0, 5, 4, 0},
-        {9, 8, 5, 4, 0, 0, 5, 4, 0},
+        {0, 5, -1, 1, 0, 0, 5, 8, 0},  {0, 0, -1, 1, 0, 0, 0, 0, 0}, {0, 5, -1, 3, 0, 0, 5, 3, 0},
+        {1, 9, 5, 9, 0, 0, 5, 4, 0},   {1, 9, 5, 9, 1, 0, 5, 4, 1},  {1, 0, 5, 9, 0, 0, 5, 0, 0},
+        {1, -3, 5, 9, 0, 0, -3, 4, 0}, {1, 9, 5, 8, 1, 0, 5, 8, 0},  {2, 6, -1, 1, 0, 0, 6, 2, 0},
+        {2, 6, -1, 4, 0, 0, 6, 4, 0},  {3, 6, -1, 1, 1, 0, 6, 4, 1}, {3, 6, -1, 1, 0, 0, 6, 4, 0},
+        {3, 0, -1, 1, 1, 0, 0, 0, 0},  {4, 6, 6, 2, 0, 0, 6, 3, 0},  {4, 0, 6, 2, 0, 0, 6, 2, 0},
+        {4, 6, 6, 1, 0, 0, 6, 1, 0},   {6, 6, -1, 4, 0, 0, 6, 4, 0}, {6, 0, -1, 4, 0, 0, 0, 7, 0},
+        {6, 8, 5, 4, 0, 0, 5, 4, 0},   {9, 8, 5, 4, 0, 0, 5, 4, 0},
     };
     for (const Row& r : rows) {
         for (uint8_t channel : {uint8_t{0}, uint8_t{1}}) {
@@ -135,11 +134,14 @@ TEST(PollMusicChannel, HandlesAndStates) {
         std::vector<uint8_t> kinds;  // the commands' kinds: 1 stop, 4 query (the label after)
     };
     const std::vector<Row> rows = {
-        {0, 9, 0, 0, 0, {}},         {0, 0x8004, 0, 0, 0, {}},     {-1, 7, 0, 0, -1, {}},
-        {-1, 4, 0, 4, -1, {}},       {5, 5, 0, 6, -1, {1, 45, 46}}, {5, 5, 1, 0x8006, 5, {1}},
-        {5, 4, 1, 0x8004, 5, {}},    {5, 0x8004, 0, 4, -1, {45, 46}}, {5, 1, 0, 1, 5, {}},
-        {5, 3, 0, 3, 5, {}},         {5, 8, 0, 8, 5, {}},           {5, 9, 0, 9, 5, {}},
-        {5, 2, 0, 2, 5, {44}},       {5, 6, 0, 6, -1, {45, 46}},    {5, 0, 0, 0, -1, {45, 46}},
+        {0, 9, 0, 0, 0, {}},           {0, 0x8004, 0, 0, 0, {}},
+        {-1, 7, 0, 0, -1, {}},         {-1, 4, 0, 4, -1, {}},
+        {5, 5, 0, 6, -1, {1, 45, 46}}, {5, 5, 1, 0x8006, 5, {1}},
+        {5, 4, 1, 0x8004, 5, {}},      {5, 0x8004, 0, 4, -1, {45, 46}},
+        {5, 1, 0, 1, 5, {}},           {5, 3, 0, 3, 5, {}},
+        {5, 8, 0, 8, 5, {}},           {5, 9, 0, 9, 5, {}},
+        {5, 2, 0, 2, 5, {44}},         {5, 6, 0, 6, -1, {45, 46}},
+        {5, 0, 0, 0, -1, {45, 46}},
     };
     for (const Row& r : rows) {
         MusicPlayer p;
@@ -233,8 +235,7 @@ TEST(MusicStep, TheTransitionSteps) {
         {"start, B long", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 2000, 0, 0, 0, 4, 1}, 4, -1, false, false},
         {"start, B near its end", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 500, 0, 0, 0, 4, 1}, 5, -1, true, false},
         {"start, B unchained", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 2000, 0, 0, 0, 4, 0}, 4, -1, false, false},
-        {"start, B unchained, no handle", 4, {7, 0, 2, 1000, 0, 3, 0}, {0, 2000, 0, 0, 0, 4, 0}, 5, -1, true,
-         false},
+        {"start, B unchained, no handle", 4, {7, 0, 2, 1000, 0, 3, 0}, {0, 2000, 0, 0, 0, 4, 0}, 5, -1, true, false},
         {"start, B stopped", 4, {7, 0, 2, 1000, 0, 3, 0}, {6, 2000, 0, 0, 0, 6, 1}, 5, -1, true, false},
         {"start, A not ready", 4, {7, 0, 2, 1000, 0, 2, 0}, {6, 500, 0, 0, 0, 4, 1}, 4, -1, false, false},
         {"finish, B plays", 5, {7, 0, 2, 1000, 0, 8, 0}, {6, 500, 0, 0, 0, 4, 1}, 5, -1, false, false},
@@ -273,7 +274,8 @@ TEST(MusicStep, TheTransitionSteps) {
         EXPECT_EQ(started, r.start_held) << r.name;
         bool reopened = false;
         for (const HandleCommand& c : p.pending)
-            if (const auto* o = std::get_if<OpenHandleCommand>(&c); o != nullptr && o->track_index == 2) reopened = true;
+            if (const auto* o = std::get_if<OpenHandleCommand>(&c); o != nullptr && o->track_index == 2)
+                reopened = true;
         EXPECT_EQ(reopened, r.reopened) << r.name;
         EXPECT_EQ(p.pending_track, r.reopened ? -1 : 2) << r.name;
         if (r.transition_after == 3 && r.transition == 2 && r.a.handle != 0) {
@@ -323,7 +325,7 @@ struct MusicPlayerRig {
         };
         level.music[0] = track(3000);  // 84000 frames
         level.music[1] = track(3000);
-        level.music[7] = track(300);   // a piece of 8400 frames
+        level.music[7] = track(300);  // a piece of 8400 frames
         state = audio_state_new(std::move(level));
     }
     void step() {
