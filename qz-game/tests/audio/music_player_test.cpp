@@ -7,6 +7,7 @@
 
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/mixer.hpp"
+#include "qz-game/src/core/digest.hpp"
 
 namespace qz::game {
 namespace {
@@ -388,6 +389,37 @@ TEST(MusicStep, TheLevelMusicPlaysChainsAndChangesThroughATransitionPiece) {
     EXPECT_EQ(m.transition, 0);
     EXPECT_TRUE(rig.heard());
     EXPECT_EQ(m.b.state, kMusicIdle);
+}
+
+// 300 steps of the player over the driver: the level music, a chain, a change
+// through the transition piece at step 40 and one without a piece at step 150.
+std::vector<uint64_t> music_player_run_digests() {
+    MusicPlayerRig rig;
+    MusicPlayer& m = rig.state.music;
+    std::vector<uint64_t> digests;
+    start_level_music(m);
+    for (int k = 0; k < 300; ++k) {
+        if (k == 40) request_music_track(m, 1, 7);
+        if (k == 150) request_music_track(m, 0, 255);
+        rig.step();
+        Digest d;
+        for (const StereoFrame& f : rig.out) d.add(f.left, f.right);
+        for (const MusicChannel* ch : {&m.a, &m.b})
+            d.add(ch->handle, ch->frames_left, ch->track, ch->volume, ch->flags, ch->state, ch->chain);
+        d.add(m.fade_total, m.fade_steps, m.change_countdown, m.transition, m.pending_track, m.pending_next,
+              uint64_t(rig.sent.back().size()));
+        digests.push_back(d.finish());
+    }
+    return digests;
+}
+
+TEST(MusicStep, ThreeHundredStepsGiveThePinnedDigests) {
+    const std::vector<uint64_t> first = music_player_run_digests();
+    EXPECT_EQ(first, music_player_run_digests());
+    EXPECT_EQ(first[0], 0x865b603ca05b2c23ull);
+    EXPECT_EQ(first[149], 0xb30a74d103836dbdull);
+    EXPECT_EQ(first[299], 0xdba2f3f85a15119bull);
+    EXPECT_EQ(digest_of(first), 0xad4006b42fe561eaull);
 }
 
 }  // namespace
