@@ -29,10 +29,22 @@ int64_t grain_vm_mod360(int64_t v) {
     return r < 0 ? r + 360 : r;
 }
 
-// Runs grains while the sound does not wait and its program has not ended.
+// Runs grains while the sound does not wait and its program has not ended;
+// a program that keeps going without a delay waits a tick after
+// kGrainsPerCall grains.
 void grain_vm_run_program(SoundPlayer& player, const formats::SoundBank& bank, SpuState& spu, GrainRunner& grains,
                           int32_t handle, PlayingSound& sound) {
-    while (sound.wait < 1 && sound.finished == 0) grains.run_grain(player, bank, spu, handle, sound);
+    uint32_t run = 0;
+    while (sound.wait < 1 && sound.finished == 0) {
+        if (run == kGrainsPerCall) {
+            sound.wait = 1;
+            uint32_t& n = player.grain_warnings["grain loop without delay"];
+            n = wrapping_add(n, 1u);
+            return;
+        }
+        grains.run_grain(player, bank, spu, handle, sound);
+        run += 1;
+    }
 }
 
 }  // namespace
@@ -103,15 +115,18 @@ void sound_apply_pitch(SoundPlayer& player, PlayingSound& sound, int32_t handle,
     if (sound.paused != 0) return;
     for (const SoundVoiceEntry& e : sound.voices) {
         if (!grain_vm_owns(player, spu, e.voice, handle)) continue;
-        const int64_t bend128 = int64_t{sound.eff_bend} * 128;
-        const int64_t cents = s < 0 ? bend128 * e.tone.pb_low / 32768 : bend128 * e.tone.pb_high / 32767;
-        // A note sum below note 0 plays note 0 (the table has nothing lower).
-        const int64_t x = std::max<int64_t>(int64_t{sound.eff_note} + 7680 + cents, 0);
-        const int32_t pitch = formats::tone_pitch(e.tone.center_note, wrapping_cast<uint8_t>(e.tone.center_fine),
-                                                  narrow<uint16_t>(std::min<int64_t>(x / 128, 0xffff)),
-                                                  narrow<int16_t>(x % 128));
-        qz::at(spu.voices, e.voice).pitch = wrapping_cast<uint16_t>(pitch);
+        qz::at(spu.voices, e.voice).pitch =
+            wrapping_cast<uint16_t>(tone_voice_pitch(sound.eff_note, sound.eff_bend, e.tone));
     }
+}
+
+int32_t tone_voice_pitch(int32_t eff_note, int32_t eff_bend, const formats::Tone& tone) {
+    const int64_t bend128 = int64_t{eff_bend} * 128;
+    const int64_t cents = eff_bend < 0 ? bend128 * tone.pb_low / 32768 : bend128 * tone.pb_high / 32767;
+    // A note sum below note 0 plays note 0 (the table has nothing lower).
+    const int64_t x = std::max<int64_t>(int64_t{eff_note} + 7680 + cents, 0);
+    return formats::tone_pitch(tone.center_note, wrapping_cast<uint8_t>(tone.center_fine),
+                               narrow<uint16_t>(std::min<int64_t>(x / 128, 0xffff)), narrow<int16_t>(x % 128));
 }
 
 int32_t sound_update(SoundPlayer& player, const formats::SoundBank& bank, SpuState& spu, int32_t handle,
@@ -190,7 +205,8 @@ void lfo_step(SoundPlayer& player, PlayingSound& sound, int32_t handle, size_t s
     lfo.updates = wrapping_add(lfo.updates, 1u);
     if (lfo.target == 0 || (u & 1u) != 0) return;
     const int32_t f = lfo.phase;
-    int32_t next = strict_add(f, strict_mul(lfo.rate, 2));
+    // The rate comes from the bank: the sum wraps as the console's 32-bit add.
+    int32_t next = wrapping_add(f, wrapping_mul(lfo.rate, 2));
     if (next >= 0x8000000) next -= 0x8000000;
     lfo.phase = next;
     // A phase below 0 (a negative rate) reads as step 0.

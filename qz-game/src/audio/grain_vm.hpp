@@ -21,14 +21,9 @@ public:
                            PlayingSound& sound) = 0;
 };
 
-// Until the grain interpreter runs programs: every program ends at its
-// first grain, starting nothing.
-class GrainRunnerStandIn final : public GrainRunner {
-public:
-    void run_grain(SoundPlayer&, const formats::SoundBank&, SpuState&, int32_t, PlayingSound& sound) override {
-        sound.finished = 1;
-    }
-};
+// Grains one sound may run in one call without a wait: a loop or jump over
+// grains of delay 0 then waits a tick ("grain loop without delay").
+inline constexpr uint32_t kGrainsPerCall = 65536;
 
 inline constexpr int32_t kKeepVolume = 0x7fffffff;
 inline constexpr int32_t kOwnPan = -1;
@@ -53,6 +48,9 @@ void set_groups_paused(SoundPlayer& player, uint32_t mask, uint8_t paused);
 
 void sound_apply_volume_pan(SoundPlayer& player, PlayingSound& sound, int32_t handle, int32_t volume, int32_t pan,
                             const formats::SoundBank& bank, SpuState& spu);
+// The pitch word of a tone at the sound's note and bend: the bend scaled by
+// the tone's range below or above, added to the note, through tone_pitch.
+int32_t tone_voice_pitch(int32_t eff_note, int32_t eff_bend, const formats::Tone& tone);
 void sound_apply_pitch(SoundPlayer& player, PlayingSound& sound, int32_t handle, SpuState& spu);
 // One LFO slot's step (every second call changes anything).
 void lfo_step(SoundPlayer& player, PlayingSound& sound, int32_t handle, size_t slot, const formats::SoundBank& bank,

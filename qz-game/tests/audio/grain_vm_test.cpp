@@ -403,5 +403,24 @@ TEST(LfoStep, UpdatesEverySecondTickAndMovesItsTarget) {
     EXPECT_EQ(s.eff_note, s.note + s.lfo_note);
 }
 
+TEST(SetGroupsPaused, GroupsTakeTheirMaskBitModuloThirtyTwoAndPausedSoundsStay) {
+    GrainVmFixture f;
+    const int32_t h = f.start(0);
+    f.player.playing.at(h).group = 40;  // bit 8
+    set_groups_paused(f.player, 1u << 8, 1);
+    EXPECT_EQ(f.player.playing.at(h).paused, 1);
+    set_groups_paused(f.player, 1u << 7, 0);
+    EXPECT_EQ(f.player.playing.at(h).paused, 1);
+    // A paused sound without voices stays while its program has not ended,
+    // and goes once it has.
+    for (const SoundVoiceEntry& e : f.player.playing.at(h).voices) f.spu.voices[e.voice].envelope.phase = kEnvOff;
+    f.tick();
+    ASSERT_EQ(sound_is_playing(f.player, h), h);
+    EXPECT_TRUE(f.player.playing.at(h).voices.empty());
+    f.player.playing.at(h).finished = 1;
+    f.tick();
+    EXPECT_EQ(sound_is_playing(f.player, h), 0);
+}
+
 }  // namespace
 }  // namespace qz::game
