@@ -292,7 +292,7 @@ void gold_bolt_sparkle(ServicesContext& ctx, const std::array<float, 3>& p) {
 }
 
 void gold_bolt_pickup_update(ServicesContext& ctx, uint64_t slot) {
-    pvar_extend(ctx.table, slot, kBlock);
+    pvar_extend(ctx.table, slot, gold_bolt_pvar::kBlock);
     switch (ctx.table[slot].state) {
         case 0: gold_bolt_arm(ctx, slot); break;
         case 1: gold_bolt_float(ctx, slot); break;
