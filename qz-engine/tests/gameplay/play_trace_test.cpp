@@ -44,7 +44,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          "pos [340282346638528859811704183484516925440.0000, -340282346638528859811704183484516925440.0000, 1.5000]"},
         {"NaN keeps its sign", [](PlayTraceValues& v) { v.anim_time = -std::numeric_limits<float>::quiet_NaN(); },
          "t -340282346638528859811704183484516925440.000 |"},
-        {"animation pairs", [](PlayTraceValues& v) { v.anim = {3, 7, 4, 0}; }, "anim 3:7 -> 4:0 "},
+        {"animation pairs", [](PlayTraceValues& v) { v.anim = {3, 7, 4, 2}; }, "anim 3:7 -> 4:2 "},
         {"seed in eight digits", [](PlayTraceValues& v) { v.seed = 0x0de639a3; }, "rng 0x0de639a3 "},
         {"slot counts", [](PlayTraceValues& v) { v.free_slots = 3; v.dynamic_used = 1; v.dynamic_slots = 4; },
          "free 3 dyn 1/4 "},

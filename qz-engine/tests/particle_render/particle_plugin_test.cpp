@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/src/app.hpp"
+#include "platform/src/time.hpp"
 #include "platform/src/world.hpp"
+#include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
@@ -151,11 +154,19 @@ TEST(DrawParticles, ANewLevelGetsANewSystem) {
     gameplay::ParticleSim& sim = ppt_started(world, ppt_level(true, true));
     (void)game::particle_alloc(sim.system, 3);
     sim.tick_count = 50;
+    sim.drawn_count = sim.culled_count = sim.kinds23_drawn_total = 3;
+    sim.alive_sum = 9;
+    sim.emitters_started = true;
     *world.resource_mut<LevelData>() = ppt_level(false, false);
     draw_particles(world);
     const gameplay::ParticleSim& again = *world.resource<gameplay::ParticleSim>();
     EXPECT_EQ(again.system.live_count, 0);
     EXPECT_EQ(again.tick_count, 0u);
+    EXPECT_EQ(again.drawn_count, 0u);
+    EXPECT_EQ(again.culled_count, 0u);
+    EXPECT_EQ(again.kinds23_drawn_total, 0u);
+    EXPECT_EQ(again.alive_sum, 0);
+    EXPECT_FALSE(again.emitters_started);
     EXPECT_FALSE(again.system.texture_table.has_value());
     EXPECT_EQ(again.system.collision_world, nullptr);
 }
@@ -192,6 +203,37 @@ TEST(DrawParticles, NoLevelDataAnEmptySystem) {
     EXPECT_FALSE(ps.texture_table.has_value());
     EXPECT_TRUE(ps.emitters.empty());
     EXPECT_EQ(ps.collision_world, nullptr);
+}
+
+// The engine's own step: nothing without the resource or while the game
+// tick drives the particles; otherwise one particle tick.
+TEST(ParticleSimStep, OnlyWhenTheGameTickDoesNotDriveTheParticles) {
+    platform::World world;
+    particle_sim_step(world);
+    EXPECT_EQ(world.resource<gameplay::ParticleSim>(), nullptr);
+    world.insert_resource(gameplay::ParticleSim{});
+    particle_sim_step(world);
+    EXPECT_EQ(world.resource<gameplay::ParticleSim>()->tick_count, 1u);
+    for (uint8_t driven : {uint8_t{1}, uint8_t{2}}) {
+        world.resource_mut<gameplay::ParticleSim>()->load_pass_done = driven;
+        particle_sim_step(world);
+        EXPECT_EQ(world.resource<gameplay::ParticleSim>()->tick_count, 1u) << int{driven};
+    }
+}
+
+// The plug-in brings the frame-exact mode's plug-in when the app lacks it,
+// and outside that mode the 60 Hz step.
+TEST(ParticlePluginBuild, AddsTheDeterminismPluginAndTheSixtyHertzStep) {
+    platform::App bare;
+    bare.add_plugin<ParticlePlugin>();
+    EXPECT_TRUE(bare.has_plugin("DeterminismPlugin"));
+
+    platform::App app;
+    app.add_plugin<DeterminismPlugin>();
+    ASSERT_FALSE(deterministic_mode());
+    app.world().res_mut<platform::FixedTime>().step = platform::FixedTime{}.step / 2;
+    app.add_plugin<ParticlePlugin>();
+    EXPECT_EQ(app.world().res_mut<platform::FixedTime>().step.count(), platform::FixedTime{}.step.count());
 }
 
 }  // namespace
