@@ -31,8 +31,15 @@ TEST(QuelmParticleBanks, TheBanksReadAndPlayGoesOn) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("particles: no textures"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("particles: FX texture "), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("particles: tick 60 alive "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("particles: tick 120 alive "), std::string::npos) << run.out;
+    // Nothing on this level spawns a particle: the lines carry the fixture's
+    // numbers, the game's seed untouched by the particle ticks.
+    for (const char* tick : {"60", "120"}) {
+        const std::string line = std::string("particles: tick ") + tick +
+                                 " alive 0 (mean 0 over the last 60 ticks, by type []), hw -1, created 0, killed 0, "
+                                 "pool full 0, drawn 0 culled 0 (last frame), kinds 2-3 drawn (total) 0, unported "
+                                 "types killed [], collision branch skipped 0, rng state 0x0de639a3\n";
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    }
 }
 
 // The same level without banks (its core has no particle definitions): the
