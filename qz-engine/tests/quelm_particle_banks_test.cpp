@@ -1,7 +1,8 @@
 // The real program on a level whose core has particle and FX banks and whose
 // mobys include particle emitters (blocks of 224 and 223 bytes): the banks
 // read (no line says they are missing or that a picture does not fit) and
-// the particle statistics come at ticks 60 and 120 as play goes on.
+// the particle statistics come at ticks 60 and 120 as play goes on; without
+// banks one line says so and play goes on.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -30,6 +31,32 @@ TEST(QuelmParticleBanks, TheBanksReadAndPlayGoesOn) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("particles: no textures"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("particles: FX texture "), std::string::npos) << run.err;
+    // Nothing on this level spawns a particle: the lines carry the fixture's
+    // numbers, the game's seed untouched by the particle ticks.
+    for (const char* tick : {"60", "120"}) {
+        const std::string line = std::string("particles: tick ") + tick +
+                                 " alive 0 (mean 0 over the last 60 ticks, by type []), hw -1, created 0, killed 0, "
+                                 "pool full 0, drawn 0 culled 0 (last frame), kinds 2-3 drawn (total) 0, unported "
+                                 "types killed [], collision branch skipped 0, rng state 0x0de639a3\n";
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    }
+}
+
+// The same level without banks (its core has no particle definitions): the
+// one line on standard error, and play goes on with the statistics.
+TEST(QuelmParticleBanks, WithoutBanksOneLineAndPlayGoesOn) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-particle-no-banks";
+    SyntheticLevelSpec spec = particle_level_spec();
+    spec.particle_banks = false;
+    write_first_game_folder(root, {{1, spec}});
+    const std::map<std::string, std::string> env = {
+        {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"},          {"QZ_PART_STATS", "1"},
+        {"QZ_PLAY_FLY", "1"},      {"QZ_RESOLUTION", "416p"}, {"QZ_SCREENSHOT_FRAME", "130"},
+        {"QZ_SCREENSHOT", (root / "last.png").string()},
+    };
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", root.string()}, env, 120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("particles: no textures (level has no part_defs)\n"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("particles: tick 60 alive "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("particles: tick 120 alive "), std::string::npos) << run.out;
 }

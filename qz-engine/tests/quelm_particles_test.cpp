@@ -46,8 +46,8 @@ TEST(QuelmParticles, TheStatisticsLineAtTicksSixtyAndOneHundredTwenty) {
     EXPECT_TRUE(std::regex_match(lines[1], shape)) << lines[1];
     EXPECT_EQ(lines[0].rfind("particles: tick 60 alive ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("particles: tick 120 alive ", 0), 0u) << lines[1];
-    // The demo level's core has no particle banks: said once, and play goes on.
-    EXPECT_NE(run.err.find("particles: no textures ("), std::string::npos) << run.err;
+    // The demo level's core has its particle definitions: the banks read.
+    EXPECT_EQ(run.err.find("particles: no textures ("), std::string::npos) << run.err;
 }
 
 TEST(QuelmParticles, NoLineWithoutTheSwitch) {

@@ -1,9 +1,12 @@
 #include "qz-engine/src/gameplay/play_trace.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -90,7 +93,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     v.bolts = play.game.game.bolts;
     v.gold_bolts = play.game.game.gold_bolt_count;
     v.free_slots = t.mobys.free_count;
-    if (const ParticleSim* particles = w.resource<ParticleSim>()) v.particles = particles->live;
+    if (const ParticleSim* particles = w.resource<ParticleSim>())
+        v.particles = game::narrow<uint64_t>(std::max(particles->system.live_count, 0));
     v.effect_requests = play.effect_requests.last_tick;
     v.hand = {hero.current_item_id, hero.held_item_id, hero.held_item_tag};
     v.combo = hero.wrench_combo_step;

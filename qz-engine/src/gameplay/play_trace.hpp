@@ -34,7 +34,7 @@ struct PlayTraceValues {
     uint32_t free_slots = 0;
     uint64_t dynamic_used = 0;
     uint64_t dynamic_slots = 0;
-    uint64_t particles = 0;
+    uint64_t particles = 0;  // live in the particle pool
     uint64_t effect_requests = 0;  // the hero's, of this tick
     uint64_t grass_running = 0;  // running mobys of class 724
     uint64_t crates_standing = 0;  // running, shown mobys of the crate classes 500 to 511

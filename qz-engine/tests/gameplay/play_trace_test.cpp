@@ -9,6 +9,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::engine::gameplay {
@@ -43,7 +44,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          "pos [340282346638528859811704183484516925440.0000, -340282346638528859811704183484516925440.0000, 1.5000]"},
         {"NaN keeps its sign", [](PlayTraceValues& v) { v.anim_time = -std::numeric_limits<float>::quiet_NaN(); },
          "t -340282346638528859811704183484516925440.000 |"},
-        {"animation pairs", [](PlayTraceValues& v) { v.anim = {3, 7, 4, 0}; }, "anim 3:7 -> 4:0 "},
+        {"animation pairs", [](PlayTraceValues& v) { v.anim = {3, 7, 4, 2}; }, "anim 3:7 -> 4:2 "},
         {"seed in eight digits", [](PlayTraceValues& v) { v.seed = 0x0de639a3; }, "rng 0x0de639a3 "},
         {"slot counts", [](PlayTraceValues& v) { v.free_slots = 3; v.dynamic_used = 1; v.dynamic_slots = 4; },
          "free 3 dyn 1/4 "},
@@ -113,7 +114,12 @@ TEST(PlayTrace, TheValuesAfterATick) {
     play.game.game.gold_bolt_count = 2;
     platform::World w;
     w.insert_resource(ParticleSim{});
-    w.res_mut<ParticleSim>().live = 17;
+    {
+        // Three live particles in the pool and a freed one.
+        game::ParticleSystem& ps = w.res_mut<ParticleSim>().system;
+        for (int k = 0; k < 4; ++k) (void)game::particle_alloc(ps, 4);
+        game::particle_free(ps, 1);
+    }
 
     const PlayTraceValues v = play_trace_values(w, play);
     EXPECT_EQ(v.tick, 12u);
@@ -128,7 +134,7 @@ TEST(PlayTrace, TheValuesAfterATick) {
     EXPECT_EQ(std::make_tuple(v.free_slots, v.dynamic_used, v.dynamic_slots), std::make_tuple(1u, 1u, 2u));
     EXPECT_EQ(v.bolts, 250);
     EXPECT_EQ(v.gold_bolts, 2);
-    EXPECT_EQ(v.particles, 17u);
+    EXPECT_EQ(v.particles, 3u) << "the pool's live particles";
     EXPECT_EQ(v.health, 3);
     EXPECT_EQ(play_trace_values(platform::World{}, play).particles, 0u) << "without the particles";
 

@@ -742,8 +742,28 @@ void edit_gameplay(ft::GameplayWriter& g) {
 // The placed moby whose class (13) the other bolt classes copy.
 constexpr size_t kBoltModel = 2;
 
-// The class records' texture slots: the hero's four, one for each moby class.
+// The particle definitions: twelve entries (texture indices 0 to 11) and a
+// 4-byte blob 64 bytes after their header; entry 11 names blob byte 2 (the
+// ember's slot), the others offset 0 (blob byte 0, slot 1).
+std::vector<uint8_t> demo_particle_definitions() {
+    constexpr uint32_t kEntries = 12, kBlobAt = 16 + 4 * kEntries;
+    std::vector<uint8_t> out;
+    auto word = [&out](uint32_t w) {
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(w >> (8 * k)));
+    };
+    word(kEntries);
+    word(0);
+    word(kBlobAt);
+    word(4);
+    for (uint32_t i = 0; i < kEntries; ++i) word(i == 11 ? kBlobAt + 2 : 0);
+    for (uint8_t b : {uint8_t{1}, uint8_t{2}, D::kEmberTextureSlot, uint8_t{3}}) out.push_back(b);
+    return out;
+}
+
+// The class records' texture slots: the hero's four, one for each moby
+// class; and the particle definitions.
 void edit_core(ft::CoreWriter& core) {
+    core.part_defs = demo_particle_definitions();
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);

@@ -37,6 +37,8 @@
 // - four bolts (classes 13 to 16) east of the start on the hero's way;
 // - a crate of ten bolts north-east of the start, solid to the moby
 //   collision (its class carries a collision mesh), that the wrench breaks;
+//   the core's particle definitions give its embers a texture slot of
+//   their own;
 // - a gold bolt north-west of the start, collected once;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
@@ -119,6 +121,9 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kCrateSpot = {60.0f, 62.0f, 20.0f};
     static constexpr int32_t kCrateBolts = 10;
     static constexpr std::array<float, 3> kCrateWalkStart = {57.0f, 62.0f, 20.0f};
+    // The core's particle definitions give the embers of a breaking crate
+    // (texture index 11) this texture slot, every other index slot 1.
+    static constexpr uint8_t kEmberTextureSlot = 9;
     // A gold bolt (class 1134, the level's gold bolt 0, collected at once)
     // floating over the floor north-west of the start; walking east from
     // kGoldBoltWalkStart the hero comes within its reach.

@@ -79,6 +79,13 @@ struct MobyLinkJointRequest {
 
 using MobyLinkJointKey = std::pair<uint64_t, uint16_t>;
 
+// A joint point of one request, with its place in slot order.
+struct MobyLinkJointPoint {
+    MobyLinkJointKey key;
+    uint32_t order = 0;
+    std::array<float, 3> point{};
+};
+
 // The step's working lists, kept from one frame to the next so that a
 // frame allocates nothing once they have grown (each is emptied first).
 struct MobyLinkScratch {
@@ -90,7 +97,7 @@ struct MobyLinkScratch {
     std::vector<std::pair<MobyLinkJointKey, HostVec4>> world_points;
     std::vector<std::optional<formats::Ps2Mat4>> posed_joints;
     std::vector<uint8_t> translation_rows;
-    std::vector<std::pair<MobyLinkJointKey, std::array<float, 3>>> joints;
+    std::vector<MobyLinkJointPoint> joints;
 };
 
 MobyLinkScratch& moby_link_scratch() {
@@ -158,9 +165,12 @@ void particles_moby_step(ServicesContext& ctx) {
         size_t end = k;
         for (; end < w.posed.size() && w.posed[end].first == moby; ++end) w.lists.push_back(w.posed[end].second);
         if (moby < mobys) {
-            const std::vector<formats::Ps2Mat4> got = moby_class_joint_poses(ctx, moby, w.lists);
+            w.posed_joints.resize(w.lists.size());
+            moby_posed_joints(ctx, moby, w.lists, w.posed_joints);
+            const MobyRecord& m = at(table.records, moby);
             for (size_t j = 0; j < w.lists.size(); ++j)
-                ps.joint_poses.append(std::pair{moby, static_cast<uint8_t>(w.lists[j])}, at(got, j));
+                ps.joint_poses.append(std::pair{moby, static_cast<uint8_t>(w.lists[j])},
+                                      posed_joint_pose(m, at(w.posed_joints, j)));
         }
         k = end;
     }
@@ -214,15 +224,17 @@ void particles_moby_step(ServicesContext& ctx) {
                 }
             }
         }
-        w.joints.emplace_back(MobyLinkJointKey{r.moby, r.joint}, point);
+        w.joints.push_back({MobyLinkJointKey{r.moby, r.joint}, narrow<uint32_t>(w.joints.size()), point});
     }
-    // In key order; of the requests of one key the last in slot order.
-    std::stable_sort(w.joints.begin(), w.joints.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // In key order; of the requests of one key the last in slot order (the
+    // order breaks ties, so the sort needs no buffer of its own).
+    std::sort(w.joints.begin(), w.joints.end(), [](const MobyLinkJointPoint& a, const MobyLinkJointPoint& b) {
+        return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
     ps.joint_points.clear();
     for (size_t k = 0; k < w.joints.size(); ++k) {
-        if (k + 1 < w.joints.size() && w.joints[k + 1].first == w.joints[k].first) continue;
-        ps.joint_points.append(w.joints[k].first, w.joints[k].second);
+        if (k + 1 < w.joints.size() && w.joints[k + 1].key == w.joints[k].key) continue;
+        ps.joint_points.append(w.joints[k].key, w.joints[k].point);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "core/src/checked.hpp"
+
+namespace qz::formats {
+struct LevelCollision;
+}
 
 namespace qz::game {
 
@@ -158,8 +163,22 @@ using ParticleUpdate = void (*)(ParticleSystem& ps, uint32_t slot, uint32_t& see
 
 using ParticleRecordBytes = std::array<uint8_t, 64>;
 
+// A placed particle emitter of the level as the system keeps it: a copy of
+// the emitter moby's private variables (its definition), its instance
+// number, its position with a fourth word, its rotation (radians) and its
+// update radius byte (255: updated wherever the camera is).
+struct EmitterRecord {
+    std::vector<uint8_t> definition;
+    uint64_t instance = 0;
+    std::array<Ps2Float, 3> position{};
+    uint32_t fourth = 0;
+    std::array<Ps2Float, 3> rotation{};
+    uint8_t radius = 0;
+    friend bool operator==(const EmitterRecord&, const EmitterRecord&) = default;
+};
+
 struct ParticleSystem {
-    std::vector<ParticleRecordBytes> emitters;                     // the level's type-6 emitters
+    std::vector<EmitterRecord> emitters;                           // the level's type-6 emitters
     std::vector<std::array<uint8_t, 16>> ramp_list;                // type-74 ramps
     std::vector<std::array<uint8_t, 40>> hit_list;                 // type-58 hits on the hero
     std::vector<std::array<uint8_t, 52>> flame_segments;           // type-40 flame segments
@@ -187,6 +206,7 @@ struct ParticleSystem {
     uint64_t collision_skip_count = 0;
     // Shared values some update routines read.
     std::array<Ps2Float, 2> frame_load{};                          // kept for types 11, 16 and 64
+    std::shared_ptr<const formats::LevelCollision> collision_world;  // none: the level has no collision
     uint32_t level_value = 0;
     uint64_t frame_number = 0;
     Ps2Float time_scale = Ps2Float::from_bits(0x3F800000);         // 1.0

@@ -66,7 +66,7 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
 }
 
 ParticleSystem particle_system_new(std::optional<formats::FxTextureSlots> texture_table,
-                                   std::vector<ParticleRecordBytes> emitters) {
+                                   std::vector<EmitterRecord> emitters) {
     ParticleSystem ps;
     ps.emitters = std::move(emitters);
     ps.texture_table = std::move(texture_table);

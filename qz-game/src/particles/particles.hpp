@@ -16,7 +16,7 @@ namespace qz::game {
 // A new system with an empty pool, the level's texture table and emitters,
 // and the update routines of every ported type.
 ParticleSystem particle_system_new(std::optional<formats::FxTextureSlots> texture_table,
-                                   std::vector<ParticleRecordBytes> emitters);
+                                   std::vector<EmitterRecord> emitters);
 
 // The update routines by type id; the types not ported yet have none.
 const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table();

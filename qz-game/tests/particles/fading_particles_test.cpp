@@ -75,12 +75,18 @@ TEST(FadingParticleTable, EachTypeHasItsRowAndType7SharesType5) {
 TEST(FadingParticleTable, TextureFramesStayInsideTheSlotBytes) {
     ParticleSystem ps = fp_system(fp_slot_table(10));
     EXPECT_EQ(particle_texture_frame(ps, 1, 0), 110);
+    EXPECT_EQ(particle_texture_frame(ps, 0, 2), 102) << "an address at the base is the first slot byte";
     EXPECT_EQ(particle_texture_frame(ps, 9, 9), 199);
     EXPECT_EQ(particle_texture_frame(ps, 9, 10), std::nullopt) << "one past the end";
     EXPECT_EQ(particle_texture_frame(ps, 10, 0), std::nullopt) << "no such index";
     EXPECT_EQ(particle_texture_frame(ps, 1, UINT64_MAX), std::nullopt) << "no wrap past the end";
     ParticleSystem none = fp_system(std::nullopt);
     EXPECT_EQ(particle_texture_frame(none, 1, 0), std::nullopt);
+    formats::FxTextureSlots edges = fp_slot_table(2);
+    edges.addresses = {0, 0x3FFF};
+    ParticleSystem edge = fp_system(edges);
+    EXPECT_EQ(particle_texture_frame(edge, 0, 1), 101) << "address 0 is the first slot byte too";
+    EXPECT_EQ(particle_texture_frame(edge, 1, 0), std::nullopt) << "an address below the base";
 }
 
 // ---- type 1 ------------------------------------------------------------------

@@ -173,8 +173,15 @@ TEST(ParticlePool, TheRecordIsLittleEndianAndChecked) {
 }
 
 TEST(ParticlePool, ANewSystemsValues) {
-    const ParticleSystem ps = particle_system_new(std::nullopt, {ParticleRecordBytes{7}});
-    EXPECT_EQ(ps.emitters.size(), 1u);
+    EmitterRecord emitter;
+    emitter.definition = std::vector<uint8_t>(224, 7);
+    emitter.instance = 9;
+    emitter.radius = 255;
+    const ParticleSystem ps = particle_system_new(std::nullopt, {emitter});
+    ASSERT_EQ(ps.emitters.size(), 1u);
+    EXPECT_EQ(ps.emitters[0], emitter);
+    EXPECT_EQ(ps.collision_world, nullptr);
+    EXPECT_EQ(ps.level_value, 0u);
     EXPECT_EQ(ps.first_free, 0);
     EXPECT_EQ(ps.highest_used, -1);
     EXPECT_EQ(ps.live_count, 0);

@@ -199,15 +199,19 @@ void pose_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyF
     const Ps2Mat4 identity = identity_matrix();
     const auto identities = [&] { std::fill(out.begin(), out.end(), identity); };
     if (cls.joint_count == 0) return identities();
-    std::array<bool, 128> needed{};
+    // The per-joint marks below are read only below e (needed, taken) or
+    // below `read` (scaled, moved), so only that much of each is cleared.
     uint32_t e = 0;
     for (size_t i = 0; i < count; ++i) {
         const PoseJointList& list = list_at(i);
         if (list.empty()) return identities();
-        for (uint8_t b : list)
-            if (b < 0x80) needed[b] = true;
         e = std::max<uint32_t>(e, std::min<uint32_t>(list.back() + 1u, 128));
     }
+    std::array<bool, 128> needed;
+    std::fill_n(needed.begin(), e, false);
+    for (size_t i = 0; i < count; ++i)
+        for (uint8_t b : list_at(i))
+            if (b < e) needed[b] = true;
     const PoseFrames frames = find_pose_frames(cls, state, snapshot);
     if (!frames.found) return identities();
     const MobyFrame& from = *frames.from;
@@ -232,7 +236,9 @@ void pose_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyF
         if (j < live_joints) set_rest_channel(ch[j], cls, j);
         else ch[j] = JointChannel{};
     }
-    std::array<bool, 128> scaled{}, moved{};
+    std::array<bool, 128> scaled, moved;
+    std::fill_n(scaled.begin(), read, false);
+    std::fill_n(moved.begin(), read, false);
     auto take = [&](const MobyFrame& f, bool is_to) {
         for (const auto& r : f.scale_records) {
             const uint8_t k = r[6];
@@ -271,7 +277,8 @@ void pose_lists(const MobyBindPose& cls, const MobyAnimState& state, const MobyF
     // The rows each joint's world matrix is read for: those its lists ask,
     // and all of a joint that a later joint builds on (an earlier one reads
     // its channel as it stands). A joint read for none is not taken.
-    std::array<uint8_t, 128> taken{};
+    std::array<uint8_t, 128> taken;
+    std::fill_n(taken.begin(), e, uint8_t{0});
     for (size_t i = 0; i < count; ++i)
         taken[std::min<uint8_t>(list_at(i).back(), 127)] |= i < rows.size() ? rows[i] : 0xF;
     for (uint32_t j = 0; j < e; ++j) {

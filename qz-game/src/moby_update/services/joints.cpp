@@ -17,6 +17,14 @@
 namespace qz::game {
 namespace {
 
+// The poses of up to 16 lists, left unset until the pose writes them (it
+// writes every one it is given room for): zeroing 1 KiB a call would cost
+// more than the pose of a small skeleton.
+union PosedJointsInline {
+    PosedJointsInline() {}
+    std::array<Ps2Mat4, 16> m;
+};
+
 // The first joints of the lists bs in the moby's current pose, posed
 // together, into out (one per list); none for a list the class lacks (or
 // without class data). Up to 16 lists pose without an allocation.
@@ -31,7 +39,8 @@ void posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot
     // unfilled (the matrices' own members start at zero).
     std::array<const formats::PoseJointList*, kInline> wanted_inline;
     std::array<size_t, kInline> at_inline;
-    std::array<Ps2Mat4, kInline> posed_inline;
+    PosedJointsInline posed_inline;
+    static_assert(std::tuple_size_v<decltype(posed_inline.m)> == kInline);
     std::array<uint8_t, kInline> rows_inline;
     std::vector<const formats::PoseJointList*> wanted_heap;
     std::vector<size_t> at_heap;
@@ -39,7 +48,7 @@ void posed_joints(const ServicesContext& ctx, const MobyRecord& m, uint64_t slot
     std::vector<uint8_t> rows_heap;
     std::span<const formats::PoseJointList*> wanted(wanted_inline);
     std::span<size_t> at_of(at_inline);
-    std::span<Ps2Mat4> posed(posed_inline);
+    std::span<Ps2Mat4> posed(posed_inline.m);
     std::span<uint8_t> rows_of(rows_inline);
     if (bs.size() > kInline) {
         wanted_heap.resize(bs.size());
@@ -148,6 +157,8 @@ void moby_posed_joints(const ServicesContext& ctx, uint64_t slot, std::span<cons
     const MobyRecord& m = ctx.table[slot];
     posed_joints(ctx, m, slot, bs, ctx.classes.class_data(m.class_id), out.first(bs.size()), rows);
 }
+
+Ps2Mat4 posed_joint_pose(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) { return pose_of(m, joint); }
 
 HostVec4 posed_joint_world(const MobyRecord& m, const std::optional<Ps2Mat4>& joint) {
     return world_of(m, offset_of(m, joint));

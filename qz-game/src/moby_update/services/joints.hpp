@@ -56,6 +56,8 @@ void moby_posed_joints(const ServicesContext& ctx, uint64_t slot, std::span<cons
                        std::span<std::optional<Ps2Mat4>> out, std::span<const uint8_t> rows = {});
 HostVec4 posed_joint_world(const MobyRecord& m, const std::optional<Ps2Mat4>& joint);
 Ps2Vec posed_joint_pose_row(const MobyRecord& m, const std::optional<Ps2Mat4>& joint, uint32_t row);
+// The whole composed pose of such a joint (what moby_class_joint_poses gives).
+Ps2Mat4 posed_joint_pose(const MobyRecord& m, const std::optional<Ps2Mat4>& joint);
 
 // Whether the hero stands inside level cuboid j (each coordinate in its space
 // within [-1, 1]); false for j < 0 or a missing cuboid.

@@ -1,0 +1,240 @@
+// The level start's particle system: the texture table the level's particle
+// definitions give (a spawned particle takes the level's slot), the level's
+// emitter records, its collision with the ground-mark probe over it, the
+// level index, and a level without banks or collision.
+#include "qz-engine/src/particle_render/particle_plugin.hpp"
+
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "platform/src/time.hpp"
+#include "platform/src/world.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/particles/particles.hpp"
+#include "qz-game/src/particles/type21.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+
+namespace qz::engine {
+namespace {
+
+using formats::Ps2Float;
+using formats::Ps2Vec;
+
+Ps2Float ppt_f(float v) { return Ps2Float::from_bits(std::bit_cast<uint32_t>(v)); }
+
+// Definitions whose blob sits 40 bytes after the header: entry 21 (the
+// spark's) at header offset 43 names blob byte 3 (slot 9); entry 0 is
+// offset 0 (blob byte 0, slot 5); entry 1 lies before the blob (no slot).
+formats::PartDefs ppt_defs() {
+    formats::PartDefs d;
+    d.offsets.assign(22, 0);
+    d.offsets[1] = 12;
+    d.offsets[21] = 43;
+    d.blob = {5, 6, 7, 9, 11};
+    d.count = 22;
+    d.word4 = 0x44;
+    d.blob_offset = 40;
+    d.blob_length = 5;
+    return d;
+}
+
+ParticleEmitterSource ppt_source(uint64_t instance, uint8_t flag, float x) {
+    ParticleEmitterSource s;
+    s.pvars = std::vector<uint8_t>(224, static_cast<uint8_t>(instance));
+    s.instance = instance;
+    s.position = {x, -2.5f, 7.0f};
+    s.rotation = {0.25f, -0.0f, 3.0f};
+    s.flag = flag;
+    return s;
+}
+
+LevelData ppt_level(bool banks, bool collision) {
+    LevelData level;
+    level.level = 7;
+    level.particles.level = 7;
+    if (banks) {
+        level.particles.banks.emplace();
+        level.particles.banks->part_defs = ppt_defs();
+    }
+    level.particles.emitter_sources = {ppt_source(4, 255, 1.5f), ppt_source(9, 30, -8.0f)};
+    if (collision) {
+        game::test::LevelBuilder b;
+        b.floor(2, 3, 2, 3, 8);
+        level.collision = b.build();
+    }
+    return level;
+}
+
+gameplay::ParticleSim& ppt_started(platform::World& world, LevelData level) {
+    world.insert_resource(std::move(level));
+    draw_particles(world);
+    return *world.resource_mut<gameplay::ParticleSim>();
+}
+
+TEST(LevelParticleTextureTable, DefinitionsOffsetsNameBytesOfTheBlob) {
+    const formats::FxTextureSlots table = level_particle_texture_table(ppt_defs());
+    EXPECT_EQ(table.base, 40u);
+    EXPECT_EQ(table.addresses, ppt_defs().offsets);
+    EXPECT_EQ(table.slots, ppt_defs().blob);
+    struct Case {
+        uint64_t index;
+        std::optional<uint8_t> slot;
+    };
+    const Case cases[] = {{0, 5}, {1, std::nullopt}, {21, 9}, {22, std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(formats::fx_texture_slot(table, c.index), c.slot) << "index " << c.index;
+}
+
+TEST(DrawParticles, TheLevelsTableEmittersCollisionAndIndex) {
+    platform::World world;
+    gameplay::ParticleSim& sim = ppt_started(world, ppt_level(true, true));
+    game::ParticleSystem& ps = sim.system;
+    ASSERT_TRUE(ps.texture_table.has_value());
+    EXPECT_EQ(*ps.texture_table, level_particle_texture_table(ppt_defs()));
+    EXPECT_EQ(ps.level_value, 7u);
+
+    // A spark (texture index 21) spawned in play takes the level's slot 9.
+    const auto [spawned, slot] = game::particle_type21_spawn(ps, ppt_f(1.0f), Ps2Vec{}, Ps2Vec{}, 0, 0, 10, 0, 0);
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(ps.particles[slot].u8(2), 9u);
+    EXPECT_EQ(game::particle_texture_slot(ps, 0), 5u);
+    EXPECT_EQ(game::particle_texture_slot(ps, 1), 0u) << "an offset before the blob gives no slot";
+
+    // The emitter records, in the sources' order, their floats bit for bit.
+    ASSERT_EQ(ps.emitters.size(), 2u);
+    const game::EmitterRecord& e = ps.emitters[1];
+    EXPECT_EQ(e.definition, std::vector<uint8_t>(224, 9));
+    EXPECT_EQ(e.instance, 9u);
+    EXPECT_EQ(e.position[0].bits, std::bit_cast<uint32_t>(-8.0f));
+    EXPECT_EQ(e.position[1].bits, std::bit_cast<uint32_t>(-2.5f));
+    EXPECT_EQ(e.position[2].bits, std::bit_cast<uint32_t>(7.0f));
+    EXPECT_EQ(e.fourth, 0u);
+    EXPECT_EQ(e.rotation[0].bits, std::bit_cast<uint32_t>(0.25f));
+    EXPECT_EQ(e.rotation[1].bits, 0x80000000u) << "a negative zero stays one";
+    EXPECT_EQ(e.rotation[2].bits, std::bit_cast<uint32_t>(3.0f));
+    EXPECT_EQ(e.radius, 30u);
+    EXPECT_EQ(ps.emitters[0].instance, 4u);
+    EXPECT_EQ(ps.emitters[0].radius, 255u);
+    EXPECT_EQ(ps.emitters[0].position[0].bits, std::bit_cast<uint32_t>(1.5f));
+
+    // The level's collision, and the ground-mark probe meets its floor.
+    ASSERT_NE(ps.collision_world, nullptr);
+    EXPECT_EQ(ps.collision_world->leaves.size(), world.resource<LevelData>()->collision->leaves.size());
+    ASSERT_NE(ps.ground_marks.probe, nullptr);
+    const auto v = [](float x, float y, float z) { return Ps2Vec{ppt_f(x), ppt_f(y), ppt_f(z), Ps2Float{}}; };
+    const game::GroundHit hit = ps.ground_marks.probe->segment_hit(v(10, 10, 10), v(10, 10, 6));
+    EXPECT_TRUE(hit.hit);
+    EXPECT_EQ(hit.point.z.bits, std::bit_cast<uint32_t>(8.0f));
+    EXPECT_FALSE(ps.ground_marks.probe->segment_hit(v(30, 30, 10), v(30, 30, 6)).hit);
+    EXPECT_EQ(ps.ground_marks.height_grid, nullptr) << "no level data gives a height grid";
+}
+
+TEST(DrawParticles, WithoutBanksOrCollisionNoTableAndNoProbe) {
+    platform::World world;
+    game::ParticleSystem& ps = ppt_started(world, ppt_level(false, false)).system;
+    EXPECT_FALSE(ps.texture_table.has_value());
+    EXPECT_EQ(ps.collision_world, nullptr);
+    EXPECT_EQ(ps.ground_marks.probe, nullptr);
+    EXPECT_EQ(ps.emitters.size(), 2u);
+    const auto [spawned, slot] = game::particle_type21_spawn(ps, ppt_f(1.0f), Ps2Vec{}, Ps2Vec{}, 0, 0, 10, 0, 0);
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(ps.particles[slot].u8(2), 0u);
+}
+
+TEST(DrawParticles, ANewLevelGetsANewSystem) {
+    platform::World world;
+    gameplay::ParticleSim& sim = ppt_started(world, ppt_level(true, true));
+    (void)game::particle_alloc(sim.system, 3);
+    sim.tick_count = 50;
+    sim.drawn_count = sim.culled_count = sim.kinds23_drawn_total = 3;
+    sim.alive_sum = 9;
+    sim.emitters_started = true;
+    *world.resource_mut<LevelData>() = ppt_level(false, false);
+    draw_particles(world);
+    const gameplay::ParticleSim& again = *world.resource<gameplay::ParticleSim>();
+    EXPECT_EQ(again.system.live_count, 0);
+    EXPECT_EQ(again.tick_count, 0u);
+    EXPECT_EQ(again.drawn_count, 0u);
+    EXPECT_EQ(again.culled_count, 0u);
+    EXPECT_EQ(again.kinds23_drawn_total, 0u);
+    EXPECT_EQ(again.alive_sum, 0);
+    EXPECT_FALSE(again.emitters_started);
+    EXPECT_FALSE(again.system.texture_table.has_value());
+    EXPECT_EQ(again.system.collision_world, nullptr);
+}
+
+// The demo level's files: its core's particle definitions, read by the
+// level load, become the texture table of the system its start builds, and
+// its collision the system's.
+TEST(DrawParticles, TheDemoLevelsDefinitionsAndCollisionFromItsFiles) {
+    const std::filesystem::path data = test_support::fresh_dir("draw-particles-demo") / "data";
+    test_support::write_demo_folder(data);
+    Res<LevelData> loaded = load_level_now(data, 1);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+    platform::World world;
+    const game::ParticleSystem& ps = ppt_started(world, std::move(loaded).value()).system;
+    ASSERT_TRUE(ps.texture_table.has_value());
+    using D = test_support::DemoLevel;
+    EXPECT_EQ(game::particle_texture_slot(ps, 11), D::kEmberTextureSlot);
+    EXPECT_EQ(game::particle_texture_slot(ps, 0), 1u);
+    EXPECT_EQ(game::particle_texture_slot(ps, 12), 0u) << "past the definitions";
+    EXPECT_EQ(ps.level_value, 1u);
+    ASSERT_NE(ps.ground_marks.probe, nullptr);
+    const auto v = [](float x, float y, float z) { return Ps2Vec{ppt_f(x), ppt_f(y), ppt_f(z), Ps2Float{}}; };
+    const game::GroundHit floor = ps.ground_marks.probe->segment_hit(
+        v(D::kHeroStart[0], D::kHeroStart[1], D::kFloorHeight + 1.0f),
+        v(D::kHeroStart[0], D::kHeroStart[1], D::kFloorHeight - 1.0f));
+    EXPECT_TRUE(floor.hit);
+    EXPECT_EQ(floor.point.z.bits, std::bit_cast<uint32_t>(D::kFloorHeight));
+}
+
+TEST(DrawParticles, NoLevelDataAnEmptySystem) {
+    platform::World world;
+    draw_particles(world);
+    const game::ParticleSystem& ps = world.resource<gameplay::ParticleSim>()->system;
+    EXPECT_FALSE(ps.texture_table.has_value());
+    EXPECT_TRUE(ps.emitters.empty());
+    EXPECT_EQ(ps.collision_world, nullptr);
+}
+
+// The engine's own step: nothing without the resource or while the game
+// tick drives the particles; otherwise one particle tick.
+TEST(ParticleSimStep, OnlyWhenTheGameTickDoesNotDriveTheParticles) {
+    platform::World world;
+    particle_sim_step(world);
+    EXPECT_EQ(world.resource<gameplay::ParticleSim>(), nullptr);
+    world.insert_resource(gameplay::ParticleSim{});
+    particle_sim_step(world);
+    EXPECT_EQ(world.resource<gameplay::ParticleSim>()->tick_count, 1u);
+    for (uint8_t driven : {uint8_t{1}, uint8_t{2}}) {
+        world.resource_mut<gameplay::ParticleSim>()->load_pass_done = driven;
+        particle_sim_step(world);
+        EXPECT_EQ(world.resource<gameplay::ParticleSim>()->tick_count, 1u) << int{driven};
+    }
+}
+
+// The plug-in brings the frame-exact mode's plug-in when the app lacks it,
+// and outside that mode the 60 Hz step.
+TEST(ParticlePluginBuild, AddsTheDeterminismPluginAndTheSixtyHertzStep) {
+    platform::App bare;
+    bare.add_plugin<ParticlePlugin>();
+    EXPECT_TRUE(bare.has_plugin("DeterminismPlugin"));
+
+    platform::App app;
+    app.add_plugin<DeterminismPlugin>();
+    ASSERT_FALSE(deterministic_mode());
+    app.world().res_mut<platform::FixedTime>().step = platform::FixedTime{}.step / 2;
+    app.add_plugin<ParticlePlugin>();
+    EXPECT_EQ(app.world().res_mut<platform::FixedTime>().step.count(), platform::FixedTime{}.step.count());
+}
+
+}  // namespace
+}  // namespace qz::engine
