@@ -92,7 +92,7 @@ TEST(GoldBoltArming, RemovedWhenCollectedBeforeOrOfIndexMinusOne) {
         g.update();
         EXPECT_EQ(g.removed(), r.removed);
         EXPECT_EQ(g.m().state, r.removed ? moby_state::kRemovedStatic : 1);
-        EXPECT_EQ(g.m().pvars.size(), kBlock) << "the block grows first";
+        EXPECT_EQ(g.m().pvars.size(), gold_bolt_pvar::kBlock) << "the block grows first";
     }
     GoldLevel none(2);
     none.game().gold_bolt_flags.clear();
@@ -175,7 +175,7 @@ TEST(GoldBoltCollect, CountedOnceLoggedEachTime) {
     GoldLevel g(2);
     g.game().current_level = 3;
     g.game().gold_bolt_flags.clear();
-    g.b.level.table.records[1].pvars.assign(kBlock, 0);
+    g.b.level.table.records[1].pvars.assign(gold_bolt_pvar::kBlock, 0);
     pvar_write_u32(g.b.level.table, 1, kIndex, 2);
     gold_bolt_collect(g.b.level.table, g.game(), 1, 180);
     gold_bolt_collect(g.b.level.table, g.game(), 1, 180);
