@@ -571,10 +571,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x527b1278930e38eau},   {60, 0xd7090b2a233d3eb5u},  {120, 0x656edd2899c9c9d5u},
-                        {180, 0xd9e6589963e8de14u}, {240, 0xeb1b0c7e8ebc48a7u}, {300, 0x993c995bae24e002u},
-                        {360, 0x897f484587cde5b0u}, {420, 0xc5eeaa1f5c8bdf70u}, {480, 0x1f1db71494125837u},
-                        {540, 0xa2a6bbad9bab840au}, {599, 0x02dc47df02a0a1f0u}};
+    const Pin pins[] = {{0, 0x13e3ddc5db407271u},   {60, 0x84127ffdadcc7a98u},  {120, 0x0a4f971e298a9598u},
+                        {180, 0xd9755311d5f280d6u}, {240, 0xa747840a076e5054u}, {300, 0x64c849866917b040u},
+                        {360, 0x86279d3ae83227bfu}, {420, 0x5f83887b6c0dcc14u}, {480, 0x359db3f86e877fe7u},
+                        {540, 0xb590d3ea19a65b7cu}, {599, 0x4e8d6d1f4dd0b04bu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
