@@ -295,6 +295,21 @@ TEST(SplineNearestWalk, AgreesOnNotANumberAndInfinities) {
                          spline_nearest(pts, pts.size(), false, 0.0f, 3e38f, 0.0f, p)));
 }
 
+// The best sample may lie as far as limit + step, no farther: a query 4
+// units beside a sample (at x = 5 on a segment of 10) is found with limit 3
+// and step 1, and not with a limit just under 3.
+TEST(SplineNearestWalk, TheBestSampleMayLieExactlyLimitPlusStepAway) {
+    const std::vector<SplinePoint> pts = spline_segment_lengths(std::vector<SplineVec>{{0, 0, 0}, {10, 0, 0}});
+    const std::vector<float> roots = spline_segment_roots(pts);
+    const SplineVec p{5, 4, 0};
+    const std::optional<SplineNearest> at = spline_nearest(pts, pts.size(), false, 3.0f, 1.0f, 0.0f, p, roots);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->index, 0);
+    EXPECT_EQ(at->point, (SplineVec{5, 0, 0}));
+    EXPECT_EQ(at->distance, 5.0f);
+    EXPECT_FALSE(spline_nearest(pts, pts.size(), false, 2.99f, 1.0f, 0.0f, p, roots).has_value());
+}
+
 // Roots of another path, or too few, are not taken for this one's.
 TEST(SplineNearestWalk, TooFewRootsAreWorkedOutInstead) {
     const std::vector<SplinePoint> pts = spline_segment_lengths(std::vector<SplineVec>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
