@@ -210,7 +210,8 @@ TEST(SplineNearestWalk, AgreesAcrossTheBlocksOfTheWalk) {
     for (const Case& c : cases) {
         for (int n = 2; n <= 70; ++n) {
             std::vector<SplineVec> pos;
-            for (int i = 0; i < n; ++i) pos.push_back({c.spacing * static_cast<float>(i), i % 3 == 0 ? 0.25f : 0.0f, i % 4 == 0 ? 0.5f : 0.0f});
+            for (int i = 0; i < n; ++i) pos.push_back({c.spacing * static_cast<float>(i), i % 3 == 0 ? 0.25f : 0.0f,
+                                                i % 4 == 0 ? 0.5f : (i % 5 == 0 ? 2.0f : 0.0f)});
             const std::vector<SplinePoint> pts = spline_segment_lengths(pos);
             const std::vector<float> roots = spline_segment_roots(pts);
             const float reach = c.spacing * static_cast<float>(n);
@@ -222,9 +223,9 @@ TEST(SplineNearestWalk, AgreesAcrossTheBlocksOfTheWalk) {
                     ASSERT_TRUE(snw_same(want, spline_nearest(pts, pts.size(), looped != 0, 100.0f, c.step, 0.0f, p,
                                                               roots)))
                         << c.name << " n " << n << " looped " << looped << " x " << x;
-                    // Flat within a tolerance that the raised points exceed.
-                    const std::optional<SplineNearest> flat = snw_model(pts, looped != 0, 100.0f, c.step, 0.4f, p);
-                    ASSERT_TRUE(snw_same(flat, spline_nearest(pts, pts.size(), looped != 0, 100.0f, c.step, 0.4f, p)))
+                    // Flat within a tolerance under 1 that the highest points exceed.
+                    const std::optional<SplineNearest> flat = snw_model(pts, looped != 0, 100.0f, c.step, 0.8f, p);
+                    ASSERT_TRUE(snw_same(flat, spline_nearest(pts, pts.size(), looped != 0, 100.0f, c.step, 0.8f, p)))
                         << c.name << " n " << n << " looped " << looped << " x " << x;
                     ++compared;
                 }
