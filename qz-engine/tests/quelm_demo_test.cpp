@@ -571,10 +571,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x527b1278930e38eau},   {60, 0xd7090b2a233d3eb5u},  {120, 0x656edd2899c9c9d5u},
-                        {180, 0xd9e6589963e8de14u}, {240, 0xeb1b0c7e8ebc48a7u}, {300, 0x993c995bae24e002u},
-                        {360, 0x897f484587cde5b0u}, {420, 0xc5eeaa1f5c8bdf70u}, {480, 0x1f1db71494125837u},
-                        {540, 0xa2a6bbad9bab840au}, {599, 0x02dc47df02a0a1f0u}};
+    const Pin pins[] = {{0, 0x13e3ddc5db407271u},   {60, 0x84127ffdadcc7a98u},  {120, 0x0a4f971e298a9598u},
+                        {180, 0xd9755311d5f280d6u}, {240, 0xa747840a076e5054u}, {300, 0x64c849866917b040u},
+                        {360, 0x86279d3ae83227bfu}, {420, 0x5f83887b6c0dcc14u}, {480, 0x359db3f86e877fe7u},
+                        {540, 0xb590d3ea19a65b7cu}, {599, 0x4e8d6d1f4dd0b04bu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -635,6 +635,52 @@ TEST_F(QuelmDemo, HoldingL1LooksThroughTheHerosEyes) {
     }
     // Back behind him once the blend back (0.018 a tick) has run.
     for (size_t i = 270; i < 300; ++i) EXPECT_GT(horizontal_distance(ticks[i].cam, ticks[i].pos), 3.0f) << ticks[i].line;
+}
+
+// The level's fixed camera: put down north of its cuboid, the hero walks
+// south into it (the stick to the right of the camera behind him) and
+// stops; the view blends to the record's point and holds there while he
+// stands inside. Walked out again (to the right of the fixed camera, which
+// faces west: north), the view leaves the point and comes back behind him.
+TEST_F(QuelmDemo, TheFixedCameraHoldsTheViewWhileHeStandsInItsCuboid) {
+    const std::array<float, 3>& box = D::kFixedCameraCuboidCentre;
+    const std::array<float, 3> put = {box[0], box[1] + 4.0f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks =
+        trace(400, {{"QZ_HERO_AT", at_text(put)}, {"QZ_PLAY_SCRIPT", "10-50:stick 127 0, 200-260:stick 127 0"}});
+    ASSERT_GE(ticks.size(), 399u);
+    auto inside = [&](const std::array<float, 3>& p) {
+        return std::fabs(p[0] - box[0]) <= 2.0f && std::fabs(p[1] - box[1]) <= 2.0f && std::fabs(p[2] - box[2]) <= 2.0f;
+    };
+    auto from_spot = [](const std::array<float, 3>& c) {
+        const auto& e = D::kFixedCameraSpot;
+        return std::hypot(c[0] - e[0], c[1] - e[1], c[2] - e[2]);
+    };
+    // Behind him at first (he faces +x), nowhere near the record's point.
+    for (size_t t = 0; t < 10; ++t) {
+        EXPECT_FALSE(inside(ticks[t].pos)) << ticks[t].line;
+        EXPECT_LT(ticks[t].cam[0], ticks[t].pos[0] - 3.0f) << ticks[t].line;
+        EXPECT_GT(from_spot(ticks[t].cam), 5.0f) << ticks[t].line;
+    }
+    size_t entered = 0;
+    for (size_t t = 10; t < 200 && !entered; ++t)
+        if (inside(ticks[t].pos)) entered = t;
+    ASSERT_NE(entered, 0u) << "he never walked into the cuboid";
+    // Once the blend has run, the view sits at the point while he stays.
+    for (size_t t = entered + 70; t < 200; ++t) {
+        ASSERT_TRUE(inside(ticks[t].pos)) << ticks[t].line;
+        EXPECT_LT(from_spot(ticks[t].cam), 0.002f) << ticks[t].line;
+    }
+    size_t left = 0;
+    for (size_t t = 200; t < ticks.size() && !left; ++t)
+        if (!inside(ticks[t].pos)) left = t;
+    ASSERT_NE(left, 0u) << "he never left the cuboid";
+    // Out of it, the view leaves the point and stays behind him (he faces
+    // north now: the camera is on his south side).
+    for (size_t t = left + 100; t < ticks.size(); ++t) {
+        EXPECT_GT(from_spot(ticks[t].cam), 2.0f) << ticks[t].line;
+        EXPECT_LT(horizontal_distance(ticks[t].cam, ticks[t].pos), 6.0f) << ticks[t].line;
+        EXPECT_LT(ticks[t].cam[1], ticks[t].pos[1] - 2.0f) << ticks[t].line;
+    }
 }
 
 // ---- Captures -------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
+#include "qz-game/tests/support/level_camera_blobs.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::engine::test_support {
 
@@ -712,7 +714,25 @@ void edit_gameplay(ft::GameplayWriter& g) {
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys());
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
-    ft::set_pvar_sections(g, pvar_blocks());
+    std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
+    // The camera records: the level's two records without parameters, the
+    // main camera's (class 0, the lowest priority, which the fixed camera
+    // hands back to) and the fixed camera (class 1) whose cuboid (cuboid 0)
+    // lies on the hero's way east.
+    const auto word = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const auto& eye = D::kFixedCameraSpot;
+    std::vector<std::array<uint32_t, 8>> cameras = {{17, 0, 0, 0, 0, 0, 0, 0xffffffffu},
+                                                    {18, 0, 0, 0, 0, 0, 0, 0xffffffffu}};
+    cameras.push_back({0, 0, 0, 0, 0, 0, 0, uint32_t(blocks.size())});
+    blocks.push_back(game::test::camera_blob(1, 0).size(32).bytes);
+    cameras.push_back({1, word(eye[0]), word(eye[1]), word(eye[2]), 0, 0, word(D::kFixedCameraYaw),
+                       uint32_t(blocks.size())});
+    blocks.push_back(game::test::camera_blob(6, 4).volumes(-1, 0, -1, -1).size(32).bytes);
+    g.set_section("cameras", ft::cameras_section(cameras));
+    const auto& box = D::kFixedCameraCuboidCentre;
+    const formats::ShapeRecord cuboids[] = {game::test::cuboid_at(box[0], box[1], box[2])};
+    g.set_section("cuboids", ft::shape_section(cuboids));
+    ft::set_pvar_sections(g, blocks);
     g.set_section("paths", ft::paths_section(paths()));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {

@@ -33,7 +33,9 @@
 //   class search finds, each its own textured box mesh with an animated
 //   joint, at its own place, scale and yaw, three with private variables
 //   (the path platform's first word names path 0); two paths (path 0 a ring
-//   round the path platform); two camera records;
+//   round the path platform); four camera records, among them the main
+//   camera's and a fixed camera (DemoLevel::kFixedCameraSpot) that takes the
+//   view while the hero stands in its cuboid south of his way east;
 // - four bolts (classes 13 to 16) east of the start on the hero's way;
 // - a crate of ten bolts north-east of the start, solid to the moby
 //   collision (its class carries a collision mesh), that the wrench breaks;
@@ -160,6 +162,13 @@ struct DemoLevel {
     // one that no camera finds.
     static constexpr std::array<float, 3> kFogZoneCentre = {108.0f, 64.0f, 24.0f};
     static constexpr float kFogZoneHalf = 8.0f;
+    // A fixed camera (class 1) east of the mobys, facing west: it holds the
+    // view while the hero is inside its cuboid, 4 x 4 x 4 units round
+    // kFixedCameraCuboidCentre (x 64 .. 68, y 42 .. 46, south of his way
+    // east), and hands it back to the camera behind him when he leaves.
+    static constexpr std::array<float, 3> kFixedCameraSpot = {74.0f, 44.0f, 24.0f};
+    static constexpr float kFixedCameraYaw = 3.1415927f;
+    static constexpr std::array<float, 3> kFixedCameraCuboidCentre = {66.0f, 44.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -1,7 +1,9 @@
 #include "qz-game/src/spline/spline.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "qz-game/src/core/kit.hpp"
 
@@ -161,49 +163,166 @@ std::vector<float> spline_segment_roots(std::span<const SplinePoint> points) {
 
 namespace {
 
-// spline_point_at for a forward move of `step` (positive, not NaN) over a
-// path whose n points are all in `points`: the same cursor, point and end
-// flag, with the segment's root taken from `roots` when they are given.
-SplineSample spline_step_forward(std::span<const SplinePoint> points, int32_t n, bool looped, float step,
-                                 std::span<const float> roots, SplineCursor& cursor) {
+// The coarse walk's samples are taken a block at a time: first the cursor
+// moves of the block (the only part where one sample depends on the one
+// before), then the points and their distances with no dependence between
+// samples, then the best of them in walk order.
+constexpr size_t kSplineWalkLanes = 16;
+
+// Four float lanes and their masks (all bits set: true).
+using SplineLanes = float __attribute__((vector_size(16)));
+using SplineMask = int32_t __attribute__((vector_size(16)));
+
+SplineLanes spline_lanes(float x) { return SplineLanes{x, x, x, x}; }
+SplineMask spline_mask(int32_t x) { return SplineMask{x, x, x, x}; }
+// Lanes V to V + 3 of a block's array (indices checked when compiled).
+template <size_t V>
+SplineLanes spline_at(const std::array<float, kSplineWalkLanes>& a) {
+    return SplineLanes{std::get<V>(a), std::get<V + 1>(a), std::get<V + 2>(a), std::get<V + 3>(a)};
+}
+template <size_t V>
+SplineMask spline_mask_at(const std::array<int32_t, kSplineWalkLanes>& a) {
+    return SplineMask{std::get<V>(a), std::get<V + 1>(a), std::get<V + 2>(a), std::get<V + 3>(a)};
+}
+template <size_t V>
+void spline_store(std::array<float, kSplineWalkLanes>& a, const SplineLanes& x) {
+    std::get<V>(a) = x[0];
+    std::get<V + 1>(a) = x[1];
+    std::get<V + 2>(a) = x[2];
+    std::get<V + 3>(a) = x[3];
+}
+// Lane by lane: a where the mask is set, else b (their bits unchanged).
+SplineLanes spline_pick(const SplineMask& m, const SplineLanes& a, const SplineLanes& b) {
+    return std::bit_cast<SplineLanes>((std::bit_cast<SplineMask>(a) & m) | (std::bit_cast<SplineMask>(b) & ~m));
+}
+
+struct SplineWalkBlock {
+    std::array<int32_t, kSplineWalkLanes> segment{};  // the segment the sample lies on
+    std::array<float, kSplineWalkLanes> along{};      // the cursor's distance into it
+    std::array<int32_t, kSplineWalkLanes> held{};     // 1: held on the last point of an open path
+    std::array<SplineCursor, kSplineWalkLanes> after{};
+    size_t count = 0;
+    bool stop = false;  // the block's last sample ends the walk
+};
+
+// Up to a block of forward moves of `step` (positive, not NaN) from
+// `cursor`, over a path whose n points are all in `points`: each the same
+// cursor, segment and end as spline_point_at's move. The block stops after
+// a move that reaches an end or leaves the cursor where it was.
+void spline_walk_cursors(std::span<const SplinePoint> points, int32_t n, bool looped, float step,
+                         SplineCursor& cursor, SplineWalkBlock& block) {
     const int32_t last = n - 1;
-    float g = step;
-    float f = cursor.distance;
     int32_t d = cursor.index;
-    uint8_t e = 0;
-    int64_t budget = 4 * int64_t(n) + 64;
-    int32_t h;
-    for (;;) {
-        h = d < 0 ? 0 : (d > last ? last : d);
-        if (h == last && !looped) return {point(points, last).pos(), 1};
-        if (g == 0.0f || budget == 0) break;
-        const float len = point(points, h).length;
-        if (f + g <= len) {
-            cursor.distance = f + g;
-            break;
+    float f = cursor.distance;
+    block.count = 0;
+    block.stop = false;
+    while (block.count < kSplineWalkLanes && !block.stop) {
+        const int32_t before_index = d;
+        const float before_distance = f;
+        float g = step;
+        uint8_t end = 0;
+        int32_t held = 0;
+        int64_t budget = 4 * int64_t(n) + 64;
+        int32_t h = d < 0 ? 0 : (d > last ? last : d);
+        if (h == last && !looped) {
+            held = 1;
+        } else if (g != 0.0f && budget != 0) {
+            const float len = point(points, h).length;
+            if (f + g <= len) {
+                f = f + g;
+            } else {
+                d = h + 1 > last ? 0 : h + 1;
+                g = max_zero(g - (len - f));
+                f = 0.0f;
+                if (h == last) end = 1;
+                --budget;
+                // From here the distance into the segment is +0, so f + g
+                // is g (g is then neither 0 nor NaN) and len - f is len:
+                // the same values with two operations fewer on the chain.
+                for (;;) {
+                    h = d < 0 ? 0 : (d > last ? last : d);
+                    if (h == last && !looped) {
+                        held = 1;
+                        break;
+                    }
+                    if (g == 0.0f || budget == 0) break;
+                    const float next = point(points, h).length;
+                    if (g <= next) {
+                        f = g;
+                        break;
+                    }
+                    d = h + 1 > last ? 0 : h + 1;
+                    g = max_zero(g - next);
+                    if (h == last) end = 1;
+                    --budget;
+                }
+            }
         }
-        d = h + 1 > last ? 0 : h + 1;
-        g = max_zero(g - (len - f));
-        f = 0.0f;
-        if (h == last) e = 1;
-        cursor = {d, f};
-        --budget;
+        const size_t j = block.count++;
+        block.segment[j] = h;
+        block.along[j] = f;
+        block.held[j] = held;
+        block.after[j] = {d, f};
+        block.stop = held != 0 || end != 0 ||
+                     (d == before_index && std::bit_cast<uint32_t>(f) == std::bit_cast<uint32_t>(before_distance));
     }
-    const SplinePoint& p = point(points, h);
-    const SplinePoint& q = point(points, h == last ? 0 : h + 1);
-    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-    float root;
-    if (roots.empty()) {
-        const float l2 = sq(dz) + (sq(dy) + sq(dx));
-        if (l2 == 0.0f) return {p.pos(), e};
-        root = host::sqrt_f32(l2);
-    } else {
-        // The root is 0 exactly when the squared length is.
-        root = at(roots, size_t(h));
-        if (root == 0.0f) return {p.pos(), e};
+    cursor = {d, f};
+}
+
+// The square of each sample's distance from q, as spline_nearest measures
+// it: the point on its segment at the cursor's distance (the segment's first
+// point when the segment has no length or the sample is held on the last
+// point), then the distance in x and y only when the tolerance t is positive
+// and the point lies within t of q's height. The lanes past the block's
+// count hold no sample.
+void spline_walk_squares(std::span<const SplinePoint> points, int32_t n, std::span<const float> roots, float t,
+                         const SplineVec& q, const SplineWalkBlock& block,
+                         std::array<float, kSplineWalkLanes>& squares) {
+    const int32_t last = n - 1;
+    std::array<float, kSplineWalkLanes> px{}, py{}, pz{}, ex{}, ey{}, ez{}, root{};
+    for (size_t j = 0; j < block.count; ++j) {
+        const int32_t h = block.segment[j];
+        const SplinePoint& a = point(points, h);
+        const SplinePoint& b = point(points, h == last ? 0 : h + 1);
+        px[j] = a.x;
+        py[j] = a.y;
+        pz[j] = a.z;
+        ex[j] = b.x - a.x;
+        ey[j] = b.y - a.y;
+        ez[j] = b.z - a.z;
+        root[j] = roots.empty() ? sq(ez[j]) + (sq(ey[j]) + sq(ex[j])) : at(roots, size_t(h));
     }
-    const float k = cursor.distance / root;
-    return {{p.x + dx * k, p.y + dy * k, p.z + dz * k}, e};
+    // The root is 0 exactly when the squared length is.
+    if (roots.empty()) host::sqrt_f32_each(std::span<float>(root.data(), block.count));
+    // Every lane the same operations, four lanes at a time (each lane's
+    // operation is the single operation it would be alone), without
+    // branches: the choices are masks.
+    const SplineLanes qx = spline_lanes(q.x), qy = spline_lanes(q.y), qz = spline_lanes(q.z);
+    const SplineLanes tol = spline_lanes(t), zero = spline_lanes(0.0f);
+    const SplineMask full_always = t <= 0.0f ? spline_mask(-1) : spline_mask(0);
+    const SplineMask no_sign = spline_mask(0x7fffffff);
+    std::array<float, kSplineWalkLanes> out{};
+    auto four = [&]<size_t v>(std::integral_constant<size_t, v>) {
+        const SplineMask at_first = (spline_mask_at<v>(block.held) != spline_mask(0)) | (spline_at<v>(root) == zero);
+        const SplineLanes k = spline_at<v>(block.along) / spline_at<v>(root);
+        const SplineLanes ax = spline_at<v>(px), ay = spline_at<v>(py), az = spline_at<v>(pz);
+        const SplineLanes sx = spline_pick(at_first, ax, ax + spline_at<v>(ex) * k);
+        const SplineLanes sy = spline_pick(at_first, ay, ay + spline_at<v>(ey) * k);
+        const SplineLanes sz = spline_pick(at_first, az, az + spline_at<v>(ez) * k);
+        const SplineLanes dx = qx - sx, dy = qy - sy, dz = qz - sz;
+        const SplineLanes flat = dy * dy + dx * dx;
+        const SplineLanes full = dz * dz + flat;
+        const SplineLanes rise = sz - qz;
+        const SplineLanes rise_abs = std::bit_cast<SplineLanes>(std::bit_cast<SplineMask>(rise) & no_sign);
+        const SplineMask use_full = full_always | (tol <= rise_abs);
+        spline_store<v>(out, spline_pick(use_full, full, flat));
+    };
+    static_assert(kSplineWalkLanes == 16);
+    four(std::integral_constant<size_t, 0>{});
+    four(std::integral_constant<size_t, 4>{});
+    four(std::integral_constant<size_t, 8>{});
+    four(std::integral_constant<size_t, 12>{});
+    squares = out;
 }
 
 }  // namespace
@@ -231,28 +350,48 @@ std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points,
     float best = host::sqrt_f32(best_squared);
     SplineCursor best_cursor{0, 0.0f};
     SplineCursor cursor{0, 0.0f};
-    // A forward step over points that are all there walks inline; any other
-    // goes through spline_point_at (which stops on a missing point).
-    const bool inline_walk = step > 0.0f && count <= points.size() && (roots.empty() || roots.size() >= count);
-    for (;;) {
-        const SplineCursor before = cursor;
-        const SplineSample s = inline_walk ? spline_step_forward(points, n, looped, step, roots, cursor)
-                                           : spline_point_at(points, count, looped, step, cursor);
-        const float r = squared(s.point);
-        if (r < best_squared) {
-            const float d = host::sqrt_f32(r);
-            if (d < best) {
-                best = d;
-                best_squared = r;
-                best_cursor = cursor;
+    // A forward step over points that are all there walks a block at a
+    // time; any other goes through spline_point_at (which stops on a missing
+    // point).
+    if (step > 0.0f && count <= points.size()) {
+        const std::span<const float> usable = roots.size() >= count ? roots : std::span<const float>{};
+        SplineWalkBlock block;
+        std::array<float, kSplineWalkLanes> squares{};
+        do {
+            spline_walk_cursors(points, n, looped, step, cursor, block);
+            spline_walk_squares(points, n, usable, t, p, block, squares);
+            for (size_t j = 0; j < block.count; ++j) {
+                const float r = squares[j];
+                if (r < best_squared) {
+                    const float d = host::sqrt_f32(r);
+                    if (d < best) {
+                        best = d;
+                        best_squared = r;
+                        best_cursor = block.after[j];
+                    }
+                }
             }
+        } while (!block.stop);
+    } else {
+        for (;;) {
+            const SplineCursor before = cursor;
+            const SplineSample s = spline_point_at(points, count, looped, step, cursor);
+            const float r = squared(s.point);
+            if (r < best_squared) {
+                const float d = host::sqrt_f32(r);
+                if (d < best) {
+                    best = d;
+                    best_squared = r;
+                    best_cursor = cursor;
+                }
+            }
+            if (s.end) break;
+            // A step too small to move the cursor (or no step at all) would
+            // never reach the end.
+            if (cursor.index == before.index &&
+                std::bit_cast<uint32_t>(cursor.distance) == std::bit_cast<uint32_t>(before.distance))
+                break;
         }
-        if (s.end) break;
-        // A step too small to move the cursor (or no step at all) would
-        // never reach the end.
-        if (cursor.index == before.index &&
-            std::bit_cast<uint32_t>(cursor.distance) == std::bit_cast<uint32_t>(before.distance))
-            break;
     }
     if (best > limit + step) return std::nullopt;
 

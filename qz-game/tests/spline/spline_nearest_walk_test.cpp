@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -185,6 +186,129 @@ TEST(SplineNearestWalk, AgreesOnALongRailWithShortSegments) {
             ASSERT_TRUE(snw_same(want, spline_nearest(pts, pts.size(), false, 21.0f, 1.0f, 0.0f, p))) << q;
         }
     }
+}
+
+// The walk takes its samples in blocks: paths whose sample counts fall on
+// either side of a block's end, with the nearest sample (and a tie between
+// two samples) on each side of it, a segment change between the samples of
+// one block (steps shorter and longer than the segments), and ends reached
+// inside a block.
+TEST(SplineNearestWalk, AgreesAcrossTheBlocksOfTheWalk) {
+    struct Case {
+        const char* name;
+        float spacing;  // between points along x
+        float step;
+    };
+    const Case cases[] = {
+        {"one sample per segment", 1.0f, 1.0f},
+        {"two segments per sample", 0.5f, 1.0f},
+        {"several samples per segment", 3.0f, 0.75f},
+        {"a segment change now and then", 1.0f, 0.37f},
+        {"many segments per sample", 0.1f, 2.5f},
+    };
+    int compared = 0;
+    for (const Case& c : cases) {
+        for (int n = 2; n <= 70; ++n) {
+            std::vector<SplineVec> pos;
+            for (int i = 0; i < n; ++i) pos.push_back({c.spacing * static_cast<float>(i), i % 3 == 0 ? 0.25f : 0.0f,
+                                                i % 4 == 0 ? 0.5f : (i % 5 == 0 ? 2.0f : 0.0f)});
+            const std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+            const std::vector<float> roots = spline_segment_roots(pts);
+            const float reach = c.spacing * static_cast<float>(n);
+            for (int looped = 0; looped < 2; ++looped) {
+                // Beside every sample, half way between two, and past both ends.
+                for (float x = -1.0f; x <= reach + 1.0f; x += c.step * 0.5f) {
+                    const SplineVec p{x, 2.0f, 0.5f};
+                    const std::optional<SplineNearest> want = snw_model(pts, looped != 0, 100.0f, c.step, 0.0f, p);
+                    ASSERT_TRUE(snw_same(want, spline_nearest(pts, pts.size(), looped != 0, 100.0f, c.step, 0.0f, p,
+                                                              roots)))
+                        << c.name << " n " << n << " looped " << looped << " x " << x;
+                    // Flat within a tolerance under 1 that the highest points exceed.
+                    const std::optional<SplineNearest> flat = snw_model(pts, looped != 0, 100.0f, c.step, 0.8f, p);
+                    ASSERT_TRUE(snw_same(flat, spline_nearest(pts, pts.size(), looped != 0, 100.0f, c.step, 0.8f, p)))
+                        << c.name << " n " << n << " looped " << looped << " x " << x;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+}
+
+// Not-a-number and infinite queries, tolerances and points: every sample's
+// comparison fails or saturates the same way as in the plain search.
+TEST(SplineNearestWalk, AgreesOnNotANumberAndInfinities) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        SplineVec query;
+        float t;
+        int bad_point;  // this point's position replaced by `bad`, or -1
+        SplineVec bad;
+    };
+    const Case cases[] = {
+        {"query x NaN", {nan, 1, 0}, 0.0f, -1, {}},
+        {"query z NaN, flat", {3, 1, nan}, 2.0f, -1, {}},
+        {"query y infinite", {3, inf, 0}, 0.0f, -1, {}},
+        {"query z infinite, flat", {3, 1, -inf}, 2.0f, -1, {}},
+        {"tolerance NaN", {3, 1, 0.5f}, nan, -1, {}},
+        {"tolerance infinite", {3, 1, 40.0f}, inf, -1, {}},
+        {"first point NaN", {3, 1, 0}, 0.0f, 0, {nan, 0, 0}},
+        {"a point NaN inside the first block", {3, 1, 0}, 2.0f, 5, {0, nan, 0}},
+        {"a point infinite in the second block", {20, 1, 0}, 0.0f, 19, {inf, 0, 0}},
+        {"a point NaN in height, flat", {20, 1, 0}, 2.0f, 17, {17, 0, nan}},
+        {"the last point NaN", {30, 1, 0}, 0.0f, 39, {nan, nan, nan}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SplineVec> pos;
+        for (int i = 0; i < 40; ++i) pos.push_back({static_cast<float>(i), i % 2 == 0 ? 0.5f : 0.0f, 0.0f});
+        // Lengths from the clean path: the walk's moves stay finite.
+        std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+        if (c.bad_point >= 0) {
+            SplinePoint& q = pts[static_cast<size_t>(c.bad_point)];
+            q.x = c.bad.x;
+            q.y = c.bad.y;
+            q.z = c.bad.z;
+        }
+        const std::vector<float> roots = spline_segment_roots(pts);
+        for (int looped = 0; looped < 2; ++looped) {
+            for (const float step : {1.0f, 0.6f}) {
+                const std::optional<SplineNearest> want = snw_model(pts, looped != 0, 1000.0f, step, c.t, c.query);
+                EXPECT_TRUE(snw_same(want, spline_nearest(pts, pts.size(), looped != 0, 1000.0f, step, c.t, c.query,
+                                                          roots)))
+                    << c.name << " looped " << looped << " step " << step;
+                EXPECT_TRUE(snw_same(want, spline_nearest(pts, pts.size(), looped != 0, 1000.0f, step, c.t, c.query)))
+                    << c.name << " looped " << looped << " step " << step;
+            }
+        }
+    }
+    // NaN and infinite segment lengths: a NaN length is crossed at once, an
+    // infinite one holds the cursor until a step no longer moves it.
+    std::vector<SplinePoint> pts = spline_segment_lengths(std::vector<SplineVec>{{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {12, 0, 0}});
+    pts[1].length = nan;
+    const SplineVec p{9, 1, 0};
+    for (int looped = 0; looped < 2; ++looped)
+        EXPECT_TRUE(snw_same(snw_model(pts, looped != 0, 100.0f, 1.0f, 0.0f, p),
+                             spline_nearest(pts, pts.size(), looped != 0, 100.0f, 1.0f, 0.0f, p)))
+            << looped;
+    pts[1].length = inf;
+    EXPECT_TRUE(snw_same(snw_model(pts, false, 0.0f, 3e38f, 0.0f, p),
+                         spline_nearest(pts, pts.size(), false, 0.0f, 3e38f, 0.0f, p)));
+}
+
+// The best sample may lie as far as limit + step, no farther: a query 4
+// units beside a sample (at x = 5 on a segment of 10) is found with limit 3
+// and step 1, and not with a limit just under 3.
+TEST(SplineNearestWalk, TheBestSampleMayLieExactlyLimitPlusStepAway) {
+    const std::vector<SplinePoint> pts = spline_segment_lengths(std::vector<SplineVec>{{0, 0, 0}, {10, 0, 0}});
+    const std::vector<float> roots = spline_segment_roots(pts);
+    const SplineVec p{5, 4, 0};
+    const std::optional<SplineNearest> at = spline_nearest(pts, pts.size(), false, 3.0f, 1.0f, 0.0f, p, roots);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->index, 0);
+    EXPECT_EQ(at->point, (SplineVec{5, 0, 0}));
+    EXPECT_EQ(at->distance, 5.0f);
+    EXPECT_FALSE(spline_nearest(pts, pts.size(), false, 2.99f, 1.0f, 0.0f, p, roots).has_value());
 }
 
 // Roots of another path, or too few, are not taken for this one's.

@@ -170,6 +170,18 @@ TEST(CameraStage, FocusPointsAndWatchEdges) {
     EXPECT_EQ(s.camera().focus_points.at(2), (Focus{1, p1}));
 }
 
+// A race camera's extra row 0 names moby row 0 (the hero's): it is focused
+// and rides like any other row; -1 names none.
+TEST(CameraStage, ARaceCamerasExtraRowZeroIsARow) {
+    Stage s;
+    MobyArray& t = s.play().tick.mobys;
+    s.camera().level_cameras = {level_camera_of(raw_camera(21, 64, {{36, 0}, {40, 0xffffffff}, {44, 0xffffffff}}))};
+    s.run();
+    using Focus = std::pair<uint8_t, std::optional<Ps2Vec>>;
+    EXPECT_EQ(s.camera().focus_points, (std::map<uint64_t, Focus>{{0, Focus{0, std::nullopt}}}));
+    EXPECT_EQ(s.camera().path_riders, (std::map<uint64_t, PathRider>{{0, PathRider{1, t.records[0].position, -1}}}));
+}
+
 // Only bit 0 of the fade flag asks for the fade level.
 TEST(CameraStage, TheFadeFlagsBitZero) {
     for (const uint8_t flag : {1, 2, 3}) {
