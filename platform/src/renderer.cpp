@@ -21,6 +21,8 @@ constexpr GLuint kInstanceBinding = 7;
 constexpr GLuint kInstanceTagBinding = 8;
 constexpr GLint kFirstInstanceLocation = 1;
 constexpr GLint kMeshTagLocation = 2;
+// How many frames a display target is kept without being used.
+constexpr uint64_t kDisplayTargetFrames = 60;
 
 GLenum gl_factor(BlendFactor f) {
     switch (f) {
@@ -331,11 +333,15 @@ GlShader compile_stage(GLenum stage, const std::string& source, std::string& log
 
 const Renderer::Program& Renderer::program(const std::string& folder, uint32_t pipeline) {
     if (pipeline < pipeline_programs_.size() && pipeline_programs_[pipeline]) return *pipeline_programs_[pipeline];
-    const PipelineKey& key = caches_.pipeline(pipeline).program;
-    auto [it, added] = programs_.try_emplace(key);
-    Program& p = it->second;
+    const Program& p = program_for_key(folder, caches_.pipeline(pipeline).program);
     if (pipeline >= pipeline_programs_.size()) pipeline_programs_.resize(pipeline + 1, nullptr);
     pipeline_programs_[pipeline] = &p;
+    return p;
+}
+
+const Renderer::Program& Renderer::program_for_key(const std::string& folder, const PipelineKey& key) {
+    auto [it, added] = programs_.try_emplace(key);
+    Program& p = it->second;
     if (!added) return p;
     auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "render: shader %s [%s]: %s\n", key.shader.c_str(), joined(key.defines).c_str(),
@@ -423,8 +429,7 @@ Renderer::Target* Renderer::msaa_target(const RenderTarget& t, uint32_t samples,
     return &m;
 }
 
-void Renderer::submit(const Meshes* meshes, const std::string& folder) {
-    const auto entries = list_.entries();
+void Renderer::submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries) {
     if (entries.size() > instance_capacity_) {
         instance_capacity_ = std::max(entries.size(), instance_capacity_ * 2);
         glNamedBufferData(instances_.get(), GLsizeiptr(instance_capacity_ * 64), nullptr, GL_STREAM_DRAW);
@@ -638,7 +643,19 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     const RenderLayers* layers = world.get<RenderLayers>(e);
     view.layers = layers ? *layers : RenderLayers{};
     list_.build(items_, view);
-    submit(world.resource<Meshes>(), folder);
+    const Meshes* meshes = world.resource<Meshes>();
+    const DisplayEffectPass* effects = world.has<Camera3d>(e) ? world.resource<DisplayEffectPass>() : nullptr;
+    effect_stash_.clear();
+    if (effects) effect_stats_.items_taken += list_.take_transparent(PassSlot::Main, items_, effects->entities, effect_stash_);
+    submit(meshes, folder, list_.entries().first(list_.slot_end(PassSlot::Main)));
+    if (!effect_stash_.empty()) {
+        const uint32_t frame_texture = cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
+        const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
+        if (compose_display_effects(frame, meshes, folder, effects->blit_shader)) ++effect_stats_.views_composed;
+        else ++effect_stats_.views_skipped;
+        list_.put_back(effect_stash_, items_);
+    }
+    submit(meshes, folder, list_.entries().subspan(list_.slot_end(PassSlot::Main)));
 
     if (draw != target)
         glBlitNamedFramebuffer(fbo, target->fbo.get(), GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh),
@@ -695,9 +712,12 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
     draw_calls_ = drawn_items_ = 0;
+    effect_stats_ = {};
     extract_draws(world, caches_, items_);
     uint64_t views = 0;
     for (const auto& [order, e] : cameras) draw_camera(world, e, folder, views);
+    // Display targets unused for a while are let go.
+    std::erase_if(display_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
 
     // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -718,6 +738,10 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     uint64_t known = 0;
     for (const auto& [key, p] : programs_) known += bool(p.id);
     world.insert_resource(RenderStats{frames_, views, known, 0, draw_calls_, drawn_items_});
+    if (world.has_resource<DisplayEffectPass>()) {
+        effect_stats_.targets_kept = display_targets_.size();
+        world.insert_resource(effect_stats_);
+    }
     world.run_schedule(schedule::Render);
     world.apply_commands();
 }

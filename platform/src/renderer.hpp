@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/src/camera.hpp"
+#include "platform/src/display_effects.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/draw_list.hpp"
 #include "platform/src/gl_object.hpp"
@@ -90,14 +92,40 @@ private:
         bool tags = false;       // reads the instance tags (instanced) or mesh_tag
     };
 
+    // A camera's display target (display_effects.hpp).
+    struct DisplayTarget {
+        GlTexture bytes;
+        GlRenderbuffer msaa;    // multisampled cameras only
+        GlFramebuffer blend;    // colour: msaa, else bytes; depth: the camera's
+        GlFramebuffer resolve;  // colour: bytes (multisampled cameras only)
+        uint32_t width = 0, height = 0, samples = 1;
+        uint32_t depth = 0;  // the depth renderbuffer `blend` was made with
+        uint64_t frame = 0;  // the last frame that used it
+    };
+    // What the display-space passes need of the camera being drawn.
+    struct ViewFrame {
+        Target* target;          // single-sample, holding `frame_texture`
+        Target* draw;            // what the camera draws into (target, or its multisampled twin)
+        uint32_t frame_texture;  // the target's colour texture
+        uint32_t vx, vy, vw, vh;
+        uint32_t samples;
+        uint64_t camera;  // the camera entity's bits
+    };
+
     static void upload_mesh(const Mesh& mesh, GpuMesh& g);
     void sync_assets(World& world);
     GpuImage* gpu_image(ImageHandle h);
     GpuMesh* gpu_mesh(const Meshes* meshes, uint32_t mesh);
     Target* msaa_target(const RenderTarget& t, uint32_t samples, uint32_t w, uint32_t h);
     const Program& program(const std::string& folder, uint32_t pipeline);
+    const Program& program_for_key(const std::string& folder, const PipelineKey& key);
     void draw_camera(World& world, Entity camera, const std::string& folder, uint64_t& views);
-    void submit(const Meshes* meshes, const std::string& folder);
+    void submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries);
+    // The taken-out items of the camera drawn in display space; false when
+    // a copy program cannot be built (nothing drawn).
+    bool compose_display_effects(const ViewFrame& view, const Meshes* meshes, const std::string& folder,
+                                 const std::string& blit_shader);
+    DisplayTarget& display_target(const ViewFrame& view);
     Res<Picture> read_back(const RenderTarget& source);
 
     GpuLimits limits_;
@@ -122,6 +150,10 @@ private:
     DrawList list_;
     uint64_t frames_ = 0;
     uint64_t draw_calls_ = 0, drawn_items_ = 0;  // in the frame being drawn
+    std::map<uint64_t, DisplayTarget> display_targets_;  // by camera entity bits
+    std::vector<DrawList::Entry> effect_stash_;           // the camera being drawn's taken-out items
+    DisplayEffectStats effect_stats_;                     // of the frame being drawn
+    GlVertexArray empty_vao_;                             // for the full-screen triangle
 };
 
 }  // namespace qz::platform
