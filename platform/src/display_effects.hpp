@@ -38,7 +38,9 @@ struct DisplayEffectStats {
     uint64_t views_composed = 0;  // cameras whose taken-out items were drawn in display space
     uint64_t views_skipped = 0;   // cameras with taken-out items but no copy programs
     uint64_t items_taken = 0;     // items taken out of transparent phases
-    uint64_t targets_kept = 0;    // display targets the renderer holds after the frame
+    uint64_t targets_made = 0;    // display targets made (or made again at a new size or sample count)
+    uint64_t targets_kept = 0;    // display targets the renderer holds after the frame (each is let go
+                                  // once unused for 60 frames)
     uint32_t last_samples = 0;    // the sample count of the last camera composed
 };
 

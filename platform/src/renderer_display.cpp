@@ -37,6 +37,7 @@ Renderer::DisplayTarget& Renderer::display_target(const ViewFrame& view) {
         d.height = h;
         d.samples = view.samples;
         d.depth = depth;
+        ++effect_stats_.targets_made;
     }
     d.frame = frames_ + 1;
     return d;

@@ -143,7 +143,9 @@ TEST_F(DisplayEffectsTest, EffectItemsDrawAfterTheOtherTransparentItemsOf3dCamer
         else mark({});
         if (c.camera3d) world.insert(cam, Camera3d{});
         else world.remove<Camera3d>(cam);
-        EXPECT_EQ(pixel(capture(target), 4, 4), c.want) << c.what;
+        const Picture p = capture(target);
+        for (const auto& [x, y] : {std::pair{4u, 4u}, {0u, 0u}, {7u, 7u}, {0u, 7u}})
+            EXPECT_EQ(pixel(p, x, y), c.want) << c.what << " at " << x << "," << y;
         EXPECT_EQ(stats().views_composed, c.composed) << c.what;
         EXPECT_EQ(stats().items_taken, c.taken) << c.what;
         EXPECT_EQ(stats().views_skipped, 0u) << c.what;
@@ -151,9 +153,21 @@ TEST_F(DisplayEffectsTest, EffectItemsDrawAfterTheOtherTransparentItemsOf3dCamer
     // Drawn twice more: what was taken out went back and comes out again.
     mark({effect});
     world.insert(cam, Camera3d{});
-    for (int k = 0; k < 2; ++k) EXPECT_EQ(pixel(capture(target), 4, 4), (EffectRgba{255, 0, 0, 255})) << k;
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(pixel(capture(target), 4, 4), (EffectRgba{255, 0, 0, 255})) << k;
+        EXPECT_EQ(stats().targets_made, 0u) << "the display target made before is reused";
+    }
     EXPECT_EQ(stats().targets_kept, 1u);
     EXPECT_EQ(stats().last_samples, 1u);
+    // A new target size makes it again; unused for 60 frames, it is let go.
+    world.resource_mut<Images>()->get_mut(target.image)->resize(6, 5);
+    capture(target);
+    EXPECT_EQ(stats().targets_made, 1u);
+    mark({});
+    for (int frame = 1; frame <= 60; ++frame) {
+        capture(target);
+        EXPECT_EQ(stats().targets_kept, frame < 60 ? 1u : 0u) << frame;
+    }
 }
 
 TEST_F(DisplayEffectsTest, EffectsTestTheCamerasDepth) {
@@ -180,8 +194,11 @@ TEST_F(DisplayEffectsTest, AViewportKeepsTheEffectInsideAndTheRestByteForByte) {
     const Entity cam = camera3d(1, target, ClearColorConfig::custom({0.2f, 0.4f, 0.6f, 0.8f}), Viewport{4, 2, 8, 10});
     // Red at half alpha, premultiplied, over the lower left half of the viewport.
     const Entity effect = flat({0.5f, 0, 0, 0.5f}, 0.5f, 0.0f, kEffectPremultiplied, false, -1.0f, true);
+    // A plain opaque band over the viewport's upper rows, farther than the
+    // effect: what the camera drew before the effects must reach the copy.
+    flat({0, 1, 0, 1}, 0.25f, 0.0f, std::nullopt, true, 0.6f);
     const auto& counts = window->renderer().limits().msaa_sample_counts;
-    for (const uint32_t samples : {1u, 4u}) {
+    for (const uint32_t samples : {1u, 2u, 4u}) {
         if (std::find(counts.begin(), counts.end(), samples) == counts.end()) continue;
         world.insert(cam, Msaa{samples});
         mark({});
@@ -190,13 +207,14 @@ TEST_F(DisplayEffectsTest, AViewportKeepsTheEffectInsideAndTheRestByteForByte) {
         const Picture composed = capture(target);
         EXPECT_EQ(stats().views_composed, 1u) << samples;
         EXPECT_EQ(stats().last_samples, samples);
+        EXPECT_EQ(pixel(composed, 11, 2), (EffectRgba{0, 255, 0, 255})) << samples << ": the band";
         ASSERT_EQ(composed.rgba.size(), plain.rgba.size());
         EXPECT_TRUE(composed.rgba == plain.rgba) << samples << " samples: the same picture";
         const EffectRgba under_colour{51, 102, 153, 204};
         EXPECT_EQ(pixel(composed, 0, 0), under_colour) << "outside the viewport";
         EXPECT_EQ(pixel(composed, 15, 15), under_colour);
         EXPECT_EQ(pixel(composed, 3, 11), under_colour) << "left of the viewport, level with the triangle";
-        EXPECT_EQ(pixel(composed, 11, 2), under_colour) << "the viewport's upper right, no triangle there";
+        EXPECT_EQ(pixel(composed, 11, 5), under_colour) << "the viewport's right, below the band, no triangle there";
         const EffectRgba inside = pixel(composed, 4, 11);
         EXPECT_NEAR(inside[0], 153, 1) << "the viewport's lower left: 0.5 + 0.5 x 51";
         EXPECT_EQ(inside[1], 51);
@@ -204,7 +222,7 @@ TEST_F(DisplayEffectsTest, AViewportKeepsTheEffectInsideAndTheRestByteForByte) {
         EXPECT_NEAR(inside[3], 230, 1);
         // Multisampled, the triangle's edge comes out partly covered.
         int partial = 0;
-        for (uint32_t y = 2; y < 12; ++y)
+        for (uint32_t y = 4; y < 12; ++y)
             for (uint32_t x = 4; x < 12; ++x) {
                 const int r = pixel(composed, x, y)[0];
                 partial += r != 51 && std::abs(r - 153) > 1;
@@ -215,18 +233,32 @@ TEST_F(DisplayEffectsTest, AViewportKeepsTheEffectInsideAndTheRestByteForByte) {
 }
 
 TEST_F(DisplayEffectsTest, WithoutItsCopyProgramsTheEffectsAreLeftOutThatFrame) {
+    // A copy shader whose way back does not compile.
+    fs::copy_file(assets / "shaders/effect_blit.vert.glsl", assets / "shaders/half_blit.vert.glsl");
+    std::ofstream(assets / "shaders/half_blit.frag.glsl") << R"(#version 450
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 colour;
+void main() {
+#if defined(DISPLAY_TO_FRAME)
+    colour = no_such_thing;
+#else
+    colour = texelFetch(source, ivec2(gl_FragCoord.xy), 0);
+#endif
+}
+)";
     const RenderTarget target = image_target(8, 8);
     camera3d(0, target, ClearColorConfig::custom({0, 0, 1, 1}));
     const Entity effect = flat({1, 0, 0, 1}, 0.5f, 0.0f, kEffectPremultiplied, false);
-    const Entity plain = flat({0, 1, 0, 1}, 0.5f, 0.0f, std::nullopt, false, 0.0f);
+    flat({0, 1, 0, 1}, 0.5f, 0.0f, std::nullopt, false, 0.0f);
     mark({effect});
-    world.resource_mut<DisplayEffectPass>()->blit_shader = "no_such_blit";
-    const Picture p = capture(target);
-    EXPECT_EQ(pixel(p, 4, 6), (EffectRgba{0, 0, 255, 255})) << "the effect is not drawn";
-    EXPECT_EQ(pixel(p, 4, 1), (EffectRgba{0, 255, 0, 255})) << "the other items are";
-    EXPECT_EQ(stats().views_skipped, 1u);
-    EXPECT_EQ(stats().views_composed, 0u);
-    (void)plain;
+    for (const char* shader : {"no_such_blit", "half_blit"}) {
+        world.resource_mut<DisplayEffectPass>()->blit_shader = shader;
+        const Picture p = capture(target);
+        EXPECT_EQ(pixel(p, 4, 6), (EffectRgba{0, 0, 255, 255})) << shader << ": the effect is not drawn";
+        EXPECT_EQ(pixel(p, 4, 1), (EffectRgba{0, 255, 0, 255})) << shader << ": the other items are";
+        EXPECT_EQ(stats().views_skipped, 1u) << shader;
+        EXPECT_EQ(stats().views_composed, 0u) << shader;
+    }
 }
 
 TEST_F(DisplayEffectsTest, WithoutThePassResourceNothingIsTakenOrReported) {
