@@ -81,10 +81,8 @@ void apply_gs_blend(DrawLayer::Kind kind, uint8_t aref, GsPipelineDesc& desc) {
 void apply_gs_blend(DrawLayer layer, Material& p) {
     GsPipelineDesc desc;
     if (p.depth_test) desc.depth_stencil = GsDepthStencil{p.depth_write, p.depth_compare};
-    const std::optional<BlendState> now =
-        p.target_blend ? p.target_blend
-                       : (p.blend == BlendMode::Opaque ? std::nullopt : std::optional<BlendState>(kGsAlphaBlend));
-    desc.fragment = GsFragment{std::move(p.defines), {GsColourTarget{TargetFormat::Rgba8UnormSrgb, now}}};
+    // Every layer sets the target's blend, so what the material held does not count.
+    desc.fragment = GsFragment{std::move(p.defines), {GsColourTarget{TargetFormat::Rgba8UnormSrgb, std::nullopt}}};
     apply_gs_blend(layer.kind, layer.aref, desc);
     if (desc.depth_stencil) {
         p.depth_write = desc.depth_stencil->depth_write;
