@@ -1,10 +1,11 @@
 #version 450
-// variants: GS_ATEST_PASS | GS_ATEST_FAIL
+// variants: GS_ATEST_PASS | GS_ATEST_FAIL | DISPLAY_BLEND_ADD | DISPLAY_BLEND_MIX,GS_ATEST_PASS
 #extension GL_GOOGLE_include_directive : require
 // A moby's textured surface: the texture modulated by the vertex colour
 // (128 stands for 1.0), the alpha test of the draw layer, the glow colour
 // added, the LOD tint, then the fog.
 
+#include "display_blend.inc.glsl"
 #include "gs_alpha_test.inc.glsl"
 
 #include "world_fog.inc.glsl"
@@ -29,5 +30,5 @@ void main() {
     }
     if (v_lod.x != 0u) rgb *= vec3(0.6, 1.0, 0.6);
     rgb = mix(fog_colour.rgb, rgb, v_fog);
-    colour = vec4(rgb, min(alpha / 128.0, 1.0));
+    colour = display_blend(vec4(rgb, min(alpha / 128.0, 1.0)));
 }

@@ -1,9 +1,12 @@
 #include "platform/src/draw_list.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+
+#include "core/src/checked.hpp"
 
 namespace qz::platform {
 
@@ -54,6 +57,78 @@ void DrawList::build(std::span<const DrawItem> items, const ViewSetup& view) {
             {draw_key(it.slot, it.phase, it.pipeline, it.material, it.mesh, distance), it.entity.index, i});
     }
     sort_draw_entries(entries_, scratch_);
+}
+
+void EntitySet::clear() {
+    for (uint32_t i : held_) slots_[i].held = false;
+    held_.clear();
+}
+
+void EntitySet::insert(Entity e, uint32_t value) {
+    if (e.index == UINT32_MAX) return;
+    if (e.index >= slots_.size()) slots_.resize(size_t(e.index) + 1);
+    Slot& s = at(slots_, e.index);
+    if (s.held) {
+        if (s.generation == e.generation) return;
+    } else {
+        held_.push_back(e.index);
+    }
+    s = {true, e.generation, value};
+}
+
+namespace {
+
+// The range [first, last) of the slot's phase in a sorted list.
+std::pair<size_t, size_t> draw_phase_range(std::span<const DrawList::Entry> entries, PassSlot slot, Phase phase) {
+    const uint64_t want = uint64_t(uint8_t(slot) & 7) << 2 | uint64_t(uint8_t(phase) & 3);
+    const auto group = [](const DrawList::Entry& e) { return e.key >> 59; };
+    const auto first = std::partition_point(entries.begin(), entries.end(),
+                                            [&](const DrawList::Entry& e) { return group(e) < want; });
+    const auto last = std::partition_point(first, entries.end(),
+                                           [&](const DrawList::Entry& e) { return group(e) <= want; });
+    return {size_t(first - entries.begin()), size_t(last - entries.begin())};
+}
+
+}  // namespace
+
+size_t DrawList::slot_end(PassSlot slot) const {
+    const uint64_t past = uint64_t((uint8_t(slot) & 7) + 1);
+    return size_t(std::partition_point(entries_.begin(), entries_.end(),
+                                       [&](const Entry& e) { return (e.key >> 61) < past; }) -
+                  entries_.begin());
+}
+
+size_t DrawList::take_transparent(PassSlot slot, std::span<const DrawItem> items, const EntitySet& set,
+                                  std::vector<Entry>& out) {
+    if (set.empty()) return 0;
+    const auto [first, last] = draw_phase_range(entries_, slot, Phase::Transparent);
+    const size_t before = out.size();
+    size_t keep = first;
+    for (size_t i = first; i < last; ++i) {
+        const Entry& e = entries_[i];
+        if (set.contains(items[e.item].entity)) out.push_back(e);
+        else entries_[keep++] = e;
+    }
+    if (keep != last) entries_.erase(entries_.begin() + std::ptrdiff_t(keep), entries_.begin() + std::ptrdiff_t(last));
+    return out.size() - before;
+}
+
+void DrawList::put_back(std::span<const Entry> taken, std::span<const DrawItem> items) {
+    uint8_t slots = 0;  // a bit per slot among the entries
+    for (const Entry& t : taken) slots = uint8_t(slots | 1u << (t.key >> 61));
+    for (uint8_t slot = 0; slot < 8; ++slot) {
+        if (((slots >> slot) & 1u) == 0) continue;
+        const auto [first, last] = draw_phase_range(entries_, PassSlot(slot), Phase::Transparent);
+        in_phase_.clear();
+        for (size_t i = first; i < last; ++i) in_phase_.insert(items[entries_[i].item].entity, uint32_t(i));
+        kept_.clear();
+        for (const Entry& t : taken) {
+            if ((t.key >> 61) != slot) continue;
+            if (const uint32_t* at = in_phase_.find(items[t.item].entity)) entries_[*at] = t;
+            else kept_.push_back(t);
+        }
+        entries_.insert(entries_.begin() + std::ptrdiff_t(last), kept_.begin(), kept_.end());
+    }
 }
 
 void sort_draw_entries(std::vector<DrawList::Entry>& entries, DrawList::Scratch& scratch) {

@@ -61,6 +61,33 @@ struct ViewSetup {
     Mat4 view_from_world = Mat4::identity();
 };
 
+// Entities by identity (index and generation), each with a number: a set
+// that is cleared and refilled every frame at the cost of what it held.
+class EntitySet {
+public:
+    void clear();
+    // A second insert of an entity keeps its first number.
+    void insert(Entity e, uint32_t value = 0);
+    bool contains(Entity e) const { return find(e) != nullptr; }
+    // The entity's number, or null.
+    const uint32_t* find(Entity e) const {
+        if (e.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[e.index];
+        return s.held && s.generation == e.generation ? &s.value : nullptr;
+    }
+    size_t size() const { return held_.size(); }
+    bool empty() const { return held_.empty(); }
+
+private:
+    struct Slot {
+        bool held = false;
+        uint32_t generation = 0;
+        uint32_t value = 0;
+    };
+    std::vector<Slot> slots_;     // by entity index
+    std::vector<uint32_t> held_;  // the indices held, in insertion order
+};
+
 class DrawList {
 public:
     struct Entry {
@@ -72,6 +99,18 @@ public:
     // The items the view's layers see, keyed and sorted.
     void build(std::span<const DrawItem> items, const ViewSetup& view);
     std::span<const Entry> entries() const { return entries_; }
+    // The number of entries of the slots up to `slot`, that one included.
+    size_t slot_end(PassSlot slot) const;
+
+    // Moves the entries of the slot's transparent phase whose item's entity
+    // is in `set` to the end of `out`, in list order; the entries left keep
+    // theirs. `items` are those the list was built from. Gives how many.
+    size_t take_transparent(PassSlot slot, std::span<const DrawItem> items, const EntitySet& set,
+                            std::vector<Entry>& out);
+    // Puts entries taken out back into their slot's transparent phase, in
+    // their order: an entry whose item's entity already has an entry there
+    // replaces that entry; the others follow the phase's last entry.
+    void put_back(std::span<const Entry> taken, std::span<const DrawItem> items);
 
     // What a sort works in, kept between sorts.
     struct Scratch {
@@ -82,6 +121,8 @@ public:
 private:
     std::vector<Entry> entries_;
     Scratch scratch_;
+    std::vector<Entry> kept_;  // what take_transparent works in
+    EntitySet in_phase_;       // what put_back works in
 };
 
 // Sorts by key, then entity, keeping the order of entries equal in both: a

@@ -22,6 +22,8 @@ constexpr GLuint kInstanceBinding = 7;
 constexpr GLuint kInstanceTagBinding = 8;
 constexpr GLint kFirstInstanceLocation = 1;
 constexpr GLint kMeshTagLocation = 2;
+// How many frames a display target is kept without being used.
+constexpr uint64_t kDisplayTargetFrames = 60;
 
 GLenum gl_factor(BlendFactor f) {
     switch (f) {
@@ -388,11 +390,15 @@ GlProgram Renderer::link_shader_pair(const std::string& folder, const std::array
 
 const Renderer::Program& Renderer::program(const std::string& folder, uint32_t pipeline) {
     if (pipeline < pipeline_programs_.size() && pipeline_programs_[pipeline]) return *pipeline_programs_[pipeline];
-    const PipelineKey& key = caches_.pipeline(pipeline).program;
-    auto [it, added] = programs_.try_emplace(key);
-    Program& p = it->second;
+    const Program& p = program_for_key(folder, caches_.pipeline(pipeline).program);
     if (pipeline >= pipeline_programs_.size()) pipeline_programs_.resize(pipeline + 1, nullptr);
     pipeline_programs_[pipeline] = &p;
+    return p;
+}
+
+const Renderer::Program& Renderer::program_for_key(const std::string& folder, const PipelineKey& key) {
+    auto [it, added] = programs_.try_emplace(key);
+    Program& p = it->second;
     if (!added) return p;
     auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "render: shader %s [%s]: %s\n", key.shader.c_str(), joined(key.defines).c_str(),
@@ -441,10 +447,7 @@ Renderer::Target* Renderer::msaa_target(const RenderTarget& t, uint32_t samples,
     return &m;
 }
 
-void Renderer::submit(const Meshes* meshes, const std::string& folder, size_t begin, size_t end_at) {
-    const auto all = list_.entries();
-    end_at = std::min(end_at, all.size());
-    const auto entries = all.subspan(std::min(begin, end_at), end_at - std::min(begin, end_at));
+void Renderer::submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries) {
     if (entries.size() > instance_capacity_) {
         instance_capacity_ = std::max(entries.size(), instance_capacity_ * 2);
         glNamedBufferData(instances_.get(), GLsizeiptr(instance_capacity_ * 64), nullptr, GL_STREAM_DRAW);
@@ -659,17 +662,25 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     view.layers = layers ? *layers : RenderLayers{};
     list_.build(items_, view);
     const Meshes* meshes = world.resource<Meshes>();
+    // The display-space effects are taken out of the main pass and blended
+    // after it, over its depth, before the picture is resolved.
+    const DisplayEffectPass* effects = world.has<Camera3d>(e) ? world.resource<DisplayEffectPass>() : nullptr;
+    effect_stash_.clear();
+    if (effects) effect_stats_.items_taken += list_.take_transparent(PassSlot::Main, items_, effects->entities, effect_stash_);
+    submit(meshes, folder, list_.entries().first(list_.slot_end(PassSlot::Main)));
+    if (!effect_stash_.empty()) {
+        const uint32_t frame_texture = cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
+        const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
+        if (compose_display_effects(frame, meshes, folder, effects->blit_shader)) ++effect_stats_.views_composed;
+        else ++effect_stats_.views_skipped;
+        list_.put_back(effect_stash_, items_);
+    }
     // With passes before the user-interface layer, the sprites wait for them.
     const auto runs = pass_runs_.find(e.bits());
     const bool passes = runs != pass_runs_.end();
     const auto entries = list_.entries();
-    const size_t ui = passes ? size_t(std::partition_point(entries.begin(), entries.end(),
-                                                           [&](const DrawList::Entry& en) {
-                                                               return items_[en.item].slot == PassSlot::Main;
-                                                           }) -
-                                      entries.begin())
-                             : entries.size();
-    submit(meshes, folder, 0, ui);
+    const size_t ui = list_.slot_end(PassSlot::Main);
+    if (!passes) submit(meshes, folder, entries.subspan(ui));
 
     if (draw != target)
         glBlitNamedFramebuffer(fbo, target->fbo.get(), GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh),
@@ -686,7 +697,7 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
             glEnable(GL_SCISSOR_TEST);
             glScissor(GLint(vx), GLint(vy), GLsizei(vw), GLsizei(vh));
             glBindBufferBase(GL_UNIFORM_BUFFER, 0, view_ubo_.get());
-            submit(meshes, folder, ui, entries.size());
+            submit(meshes, folder, entries.subspan(ui));
         }
         run_passes(e, PassPlace::AfterUi, cam.target, *target, own, folder, rect);
     }
@@ -742,10 +753,13 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
     draw_calls_ = drawn_items_ = 0;
+    effect_stats_ = {};
     extract_draws(world, caches_, items_);
     uint64_t views = 0;
     prepare_passes(world, cameras);
     for (const auto& [order, e] : cameras) draw_camera(world, e, folder, views);
+    // Display targets unused for a while are let go.
+    std::erase_if(display_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
 
     // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -766,6 +780,10 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     uint64_t known = 0;
     for (const auto& [key, p] : programs_) known += bool(p.id);
     world.insert_resource(RenderStats{frames_, views, known, 0, draw_calls_, drawn_items_});
+    if (world.has_resource<DisplayEffectPass>()) {
+        effect_stats_.targets_kept = display_targets_.size();
+        world.insert_resource(effect_stats_);
+    }
     world.run_schedule(schedule::Render);
     world.apply_commands();
 }

@@ -22,11 +22,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/src/camera.hpp"
+#include "platform/src/display_effects.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/draw_list.hpp"
 #include "platform/src/fullscreen_pass.hpp"
@@ -104,6 +106,25 @@ private:
         size_t kind = 0;
         uint32_t offset = 0, size = 0;
     };
+    // A camera's display target (display_effects.hpp).
+    struct DisplayTarget {
+        GlTexture bytes;
+        GlRenderbuffer msaa;    // multisampled cameras only
+        GlFramebuffer blend;    // colour: msaa, else bytes; depth: the camera's
+        GlFramebuffer resolve;  // colour: bytes (multisampled cameras only)
+        uint32_t width = 0, height = 0, samples = 1;
+        uint32_t depth = 0;  // the depth renderbuffer `blend` was made with
+        uint64_t frame = 0;  // the last frame that used it
+    };
+    // What the display-space passes need of the camera being drawn.
+    struct ViewFrame {
+        Target* target;          // single-sample, holding `frame_texture`
+        Target* draw;            // what the camera draws into (target, or its multisampled twin)
+        uint32_t frame_texture;  // the target's colour texture
+        uint32_t vx, vy, vw, vh;
+        uint32_t samples;
+        uint64_t camera;  // the camera entity's bits
+    };
 
     static void upload_mesh(const Mesh& mesh, GpuMesh& g);
     // Reads, expands, specialises, compiles and links shaders/<vert>.vert.glsl
@@ -117,9 +138,14 @@ private:
     GpuMesh* gpu_mesh(const Meshes* meshes, uint32_t mesh);
     Target* msaa_target(const RenderTarget& t, uint32_t samples, uint32_t w, uint32_t h);
     const Program& program(const std::string& folder, uint32_t pipeline);
+    const Program& program_for_key(const std::string& folder, const PipelineKey& key);
     void draw_camera(World& world, Entity camera, const std::string& folder, uint64_t& views);
-    // Draws the list's entries [begin, end).
-    void submit(const Meshes* meshes, const std::string& folder, size_t begin = 0, size_t end = SIZE_MAX);
+    void submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries);
+    // The taken-out items of the camera drawn in display space; false when
+    // a copy program cannot be built (nothing drawn).
+    bool compose_display_effects(const ViewFrame& view, const Meshes* meshes, const std::string& folder,
+                                 const std::string& blit_shader);
+    DisplayTarget& display_target(const ViewFrame& view);
     void prepare_passes(World& world, const std::vector<std::pair<int32_t, Entity>>& cameras);
     const Program& pass_program(const std::string& folder, const std::string& shader);
     // Runs a camera's passes of one place over `target` (whose own colour
@@ -155,10 +181,13 @@ private:
     const FullscreenPasses* pass_kinds_ = nullptr;                       // this frame's
     GlSampler pass_sampler_;
     GlBuffer pass_records_;
-    GlVertexArray pass_vao_;  // no buffers: the triangle comes from the vertex index
+    GlVertexArray pass_vao_;  // no buffers: the full-screen triangle comes from the vertex index
     uint32_t uniform_alignment_ = 256;
     uint64_t frames_ = 0;
     uint64_t draw_calls_ = 0, drawn_items_ = 0;  // in the frame being drawn
+    std::map<uint64_t, DisplayTarget> display_targets_;  // by camera entity bits
+    std::vector<DrawList::Entry> effect_stash_;           // the camera being drawn's taken-out items
+    DisplayEffectStats effect_stats_;                     // of the frame being drawn
 };
 
 }  // namespace qz::platform

@@ -154,3 +154,107 @@ TEST(DrawList, TheRadixSortAgreesWithAStableSortByKeyThenEntity) {
 
 }  // namespace
 }  // namespace qz::platform
+
+namespace qz::platform {
+namespace {
+
+TEST(EntitySet, HoldsEntitiesByIndexAndGeneration) {
+    EntitySet set;
+    EXPECT_TRUE(set.empty());
+    set.insert({3, 1}, 30);
+    set.insert({3, 1}, 99);  // a second insert keeps the first number
+    set.insert({70, 0}, 7);
+    set.insert({3, 2}, 32);  // a newer generation of a held index replaces it
+    set.insert(Entity{}, 5);  // the placeholder entity is never held
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_FALSE(set.contains({3, 1}));
+    ASSERT_NE(set.find({3, 2}), nullptr);
+    EXPECT_EQ(*set.find({3, 2}), 32u);
+    EXPECT_EQ(*set.find({70, 0}), 7u);
+    EXPECT_FALSE(set.contains({70, 1}));
+    EXPECT_FALSE(set.contains({71, 0}));
+    EXPECT_FALSE(set.contains({2, 0}));
+    set.clear();
+    EXPECT_TRUE(set.empty());
+    EXPECT_FALSE(set.contains({3, 2}));
+    EXPECT_FALSE(set.contains({70, 0}));
+    set.insert({70, 0}, 1);
+    EXPECT_EQ(set.size(), 1u);
+    EXPECT_EQ(*set.find({70, 0}), 1u);
+    set.insert({71, 0}, 2);  // the index just past the slots held so far
+    EXPECT_EQ(*set.find({71, 0}), 2u);
+}
+
+// A list of opaque items, transparent items of the main pass and sprites,
+// entities 0-9 transparent at distances 1..10 (so back to front 9..0).
+struct PhaseFixture {
+    std::vector<DrawItem> items;
+    DrawList list;
+    PhaseFixture() {
+        items = row(Phase::Transparent, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}});
+        for (DrawItem it : row(Phase::Opaque, {{2, 3}, {20, 1}})) items.push_back(it);  // items 10, 11
+        DrawItem sprite;
+        sprite.slot = PassSlot::Sprites;
+        sprite.phase = Phase::Transparent;
+        sprite.entity = {2, 0};  // one of the effect entities, in another slot
+        items.push_back(sprite);  // item 12
+        list.build(items, ViewSetup{});
+    }
+    std::vector<uint32_t> items_of(std::span<const DrawList::Entry> entries) const {
+        std::vector<uint32_t> out;
+        for (const auto& e : entries) out.push_back(e.item);
+        return out;
+    }
+};
+
+TEST(DrawList, TransparentItemsTakenOutByEntityAndPutBack) {
+    PhaseFixture f;
+    ASSERT_EQ(order(f.list), (std::vector<uint32_t>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 12}));
+    EXPECT_EQ(f.list.slot_end(PassSlot::Main), 12u);
+    EXPECT_EQ(f.list.slot_end(PassSlot::Sprites), 13u);
+    EntitySet set;
+    for (uint32_t e : {2u, 7u, 4u}) set.insert({e, 0});
+    set.insert({5, 1});  // entity 5 of another generation: not item 5's
+    std::vector<DrawList::Entry> taken = {{0, 0, 99}};  // what the list held is kept
+    EXPECT_EQ(f.list.take_transparent(PassSlot::Main, f.items, set, taken), 3u);
+    // Taken in list order; the opaque item and the sprite of entity 2 stay.
+    EXPECT_EQ(f.items_of(taken), (std::vector<uint32_t>{99, 7, 4, 2}));
+    EXPECT_EQ(order(f.list), (std::vector<uint32_t>{11, 10, 9, 8, 6, 5, 3, 1, 0, 12}));
+    EXPECT_EQ(f.list.slot_end(PassSlot::Main), 9u);
+    taken.erase(taken.begin());
+    f.list.put_back(taken, f.items);
+    // After the phase's last entry, in their order; the other slots untouched.
+    EXPECT_EQ(order(f.list), (std::vector<uint32_t>{11, 10, 9, 8, 6, 5, 3, 1, 0, 7, 4, 2, 12}));
+    EXPECT_EQ(f.list.slot_end(PassSlot::Main), 12u);
+    // Taken from the sprites' slot, only its own item of entity 2.
+    std::vector<DrawList::Entry> sprites;
+    EXPECT_EQ(f.list.take_transparent(PassSlot::Sprites, f.items, set, sprites), 1u);
+    EXPECT_EQ(f.items_of(sprites), (std::vector<uint32_t>{12}));
+    EXPECT_EQ(order(f.list), (std::vector<uint32_t>{11, 10, 9, 8, 6, 5, 3, 1, 0, 7, 4, 2}));
+}
+
+TEST(DrawList, AnItemPutBackReplacesTheEntryOfItsEntity) {
+    PhaseFixture f;
+    EntitySet set;
+    set.insert({6, 0});
+    std::vector<DrawList::Entry> taken;
+    ASSERT_EQ(f.list.take_transparent(PassSlot::Main, f.items, set, taken), 1u);
+    // Entity 3's entry given item 6's data: it replaces item 3's entry in place.
+    std::vector<DrawList::Entry> back = {taken[0]};
+    back[0].item = 3;
+    back[0].entity = 3;
+    f.list.put_back(back, f.items);
+    EXPECT_EQ(order(f.list), (std::vector<uint32_t>{11, 10, 9, 8, 7, 5, 4, 3, 2, 1, 0, 12}));
+    EXPECT_EQ(f.list.entries()[7].key, taken[0].key) << "the entry's data is the one put back";
+    // Put back into the sprites' slot, an entry goes after that slot's last.
+    DrawList::Entry sprite = f.list.entries()[11];
+    sprite.item = 5;
+    f.list.put_back(std::vector<DrawList::Entry>{sprite}, f.items);
+    EXPECT_EQ(order(f.list), (std::vector<uint32_t>{11, 10, 9, 8, 7, 5, 4, 3, 2, 1, 0, 12, 5}));
+    // An empty set takes nothing.
+    std::vector<DrawList::Entry> none;
+    EXPECT_EQ(f.list.take_transparent(PassSlot::Main, f.items, EntitySet{}, none), 0u);
+}
+
+}  // namespace
+}  // namespace qz::platform

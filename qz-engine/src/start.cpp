@@ -11,6 +11,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/display.hpp"
+#include "qz-engine/src/display_blend.hpp"
 #include "qz-engine/src/draw_stats.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
@@ -155,7 +156,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<ShrubRenderPlugin>();
     app.add_plugin<WorldLightsPlugin>();
     app.add_plugin<SkyRenderPlugin>();
-    named("DisplayBlendPlugin");
+    app.add_plugin<DisplayBlendPlugin>();
     app.add_plugin<ParticlePlugin>();
     app.add_plugin<FxPrimPlugin>();
     for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",

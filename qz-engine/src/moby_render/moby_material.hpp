@@ -21,6 +21,7 @@
 #include "qz-engine/src/moby_render/extra_metal.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
+#include "qz-engine/src/display_blend.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/world/texture.hpp"
 
@@ -83,10 +84,6 @@ std::vector<DrawLayer> moby_metal_layers(bool split_on, AlphaRange env_map);
 // On an entity that can draw with either of two materials.
 struct CasterTwin {
     platform::Handle<MobyMaterial> primary, twin;
-};
-// On entities drawn in an effect layer; the display composition reads it.
-struct DisplayEffect {
-    uint8_t value = 0;
 };
 
 // The image of a moby texture or env map: texels with their alphas brought

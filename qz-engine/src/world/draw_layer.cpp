@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
+#include "core/src/fatal.hpp"
 #include "core/src/log.hpp"
 #include "core/src/switches.hpp"
 #include "core/src/utf8.hpp"
@@ -18,10 +20,6 @@ namespace {
 constexpr const char* kKindNames[] = {"Opaque",      "OpaqueTested", "ColorOnlyLowAlpha", "BlendNoZ",   "SkyDome",
                                       "SkyTextured", "Hud",          "LateTested",        "AdditiveNoZ", "EffectMix",
                                       "EffectLowAlpha", "LateOpaque", "EffectOpaque",     "EffectTested"};
-
-// Colour by source alpha over the target; the target's alpha scaled by one minus it.
-constexpr BlendState kGsBlend{{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
-                              {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
 
 }  // namespace
 
@@ -47,71 +45,52 @@ std::string debug_layers(std::span<const DrawLayer> layers) {
     return out + "]";
 }
 
-void apply_gs_blend(DrawLayer layer, Material& p) {
-    auto define_aref = [&](uint8_t aref) { p.defines.push_back(fmt::format("GS_AREF={}", aref)); };
-    switch (layer.kind) {
-        case DrawLayer::Kind::Opaque:
-            p.blend = BlendMode::Opaque;
-            p.target_blend.reset();
-            p.depth_write = true;
-            p.depth_compare = DepthCompare::GreaterEqual;
-            define_aref(0);
-            break;
-        case DrawLayer::Kind::OpaqueTested:
-            p.target_blend = kGsBlend;
-            p.depth_write = true;
-            p.depth_compare = DepthCompare::GreaterEqual;
-            p.defines.push_back("GS_ATEST_PASS");
-            define_aref(layer.aref);
-            break;
-        case DrawLayer::Kind::ColorOnlyLowAlpha:
-            p.target_blend = kGsBlend;
-            p.depth_write = false;
-            p.depth_compare = DepthCompare::GreaterEqual;
-            p.defines.push_back("GS_ATEST_FAIL");
-            define_aref(layer.aref);
-            break;
-        case DrawLayer::Kind::BlendNoZ:
-            p.target_blend = kGsBlend;
-            p.depth_write = false;
-            p.depth_compare = DepthCompare::GreaterEqual;
-            define_aref(0);
-            break;
-        case DrawLayer::Kind::SkyDome:
-        case DrawLayer::Kind::SkyTextured:
-            if (p.depth_test) {
-                p.depth_compare = DepthCompare::Always;
-                p.depth_write = layer.kind == DrawLayer::Kind::SkyDome;
-            }
-            p.target_blend = kGsBlend;
-            define_aref(0);
-            break;
-        case DrawLayer::Kind::LateOpaque:
-        case DrawLayer::Kind::EffectOpaque:
-            apply_gs_blend(DrawLayer::opaque(), p);
-            break;
-        case DrawLayer::Kind::LateTested:
-        case DrawLayer::Kind::EffectTested:
-            apply_gs_blend(DrawLayer::opaque_tested(layer.aref), p);
-            break;
-        case DrawLayer::Kind::EffectLowAlpha:
-            apply_gs_blend(DrawLayer::color_only_low_alpha(layer.aref), p);
-            break;
-        case DrawLayer::Kind::EffectMix:
-            apply_gs_blend(DrawLayer::blend_no_z(), p);
-            break;
-        case DrawLayer::Kind::AdditiveNoZ:
-            // Colour by source alpha added to the target; the target's alpha kept.
-            p.target_blend = BlendState{{BlendFactor::SrcAlpha, BlendFactor::One, BlendOp::Add},
-                                        {BlendFactor::Zero, BlendFactor::One, BlendOp::Add}};
-            p.depth_write = false;
-            p.depth_compare = DepthCompare::GreaterEqual;
-            define_aref(0);
-            break;
-        default:
-            // The HUD's layer is set up by its own renderer.
-            break;
+bool is_effect_layer(DrawLayer::Kind kind) { return unsigned(kind) < 14 && ((0x3700u >> unsigned(kind)) & 1u) != 0; }
+
+void apply_gs_blend(DrawLayer::Kind kind, uint8_t aref, GsPipelineDesc& desc) {
+    using K = DrawLayer::Kind;
+    if (unsigned(kind) > unsigned(K::EffectTested)) fatal("apply_gs_blend: no draw layer {}", unsigned(kind));
+    const bool depth_write = kind == K::Opaque || kind == K::OpaqueTested || kind == K::SkyDome ||
+                             kind == K::LateTested || kind == K::LateOpaque || kind == K::EffectOpaque ||
+                             kind == K::EffectTested;
+    const bool test_never = kind == K::SkyDome || kind == K::SkyTextured || kind == K::Hud;
+    const bool blends = !(kind == K::Opaque || kind == K::LateOpaque);
+    const bool pass = kind == K::OpaqueTested || kind == K::LateTested || kind == K::EffectTested;
+    const bool fail = kind == K::ColorOnlyLowAlpha || kind == K::EffectLowAlpha;
+    const bool effect = is_effect_layer(kind);
+    if (desc.depth_stencil) {
+        desc.depth_stencil->depth_write = depth_write;
+        desc.depth_stencil->compare = test_never ? DepthCompare::Always : DepthCompare::GreaterEqual;
     }
+    if (!desc.fragment) return;
+    GsFragment& f = *desc.fragment;
+    for (std::optional<GsColourTarget>& t : f.targets)
+        if (t) t->blend = blends ? std::optional<BlendState>(kGsAlphaBlend) : std::nullopt;
+    if (effect) f.defines.push_back(kind == K::AdditiveNoZ ? "DISPLAY_BLEND_ADD" : "DISPLAY_BLEND_MIX");
+    if (pass) f.defines.push_back("GS_ATEST_PASS");
+    if (fail) f.defines.push_back("GS_ATEST_FAIL");
+    f.defines.push_back(fmt::format("GS_AREF={}", pass || fail ? aref : 0));
+    if (effect)
+        for (std::optional<GsColourTarget>& t : f.targets)
+            if (t) {
+                t->format = TargetFormat::Rgba8Unorm;
+                t->blend = kGsPremultipliedBlend;
+            }
+}
+
+void apply_gs_blend(DrawLayer layer, Material& p) {
+    GsPipelineDesc desc;
+    if (p.depth_test) desc.depth_stencil = GsDepthStencil{p.depth_write, p.depth_compare};
+    // Every layer sets the target's blend, so what the material held does not count.
+    desc.fragment = GsFragment{std::move(p.defines), {GsColourTarget{TargetFormat::Rgba8UnormSrgb, std::nullopt}}};
+    apply_gs_blend(layer.kind, layer.aref, desc);
+    if (desc.depth_stencil) {
+        p.depth_write = desc.depth_stencil->depth_write;
+        p.depth_compare = desc.depth_stencil->compare;
+    }
+    p.defines = std::move(desc.fragment->defines);
+    p.target_blend = at(desc.fragment->targets, 0)->blend;
+    if (!p.target_blend) p.blend = BlendMode::Opaque;
 }
 
 void apply_world_layer(DrawLayer layer, Material& m) {

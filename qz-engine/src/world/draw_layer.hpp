@@ -56,9 +56,73 @@ struct DrawLayer {
 };
 std::string debug_layers(std::span<const DrawLayer> layers);
 
-// Sets the pipeline state of the layer on a material (the platform's
-// pipeline description); the world materials call it first and then make
-// their own changes.
+// The colour formats a pipeline's colour target can have.
+enum class TargetFormat : uint8_t {
+    Rgba8UnormSrgb,  // the frame's
+    Rgba8Unorm,      // 8-bit display values, no conversion (the display target's)
+    Rgba16Float,
+};
+// One colour target slot of a pipeline.
+struct GsColourTarget {
+    TargetFormat format = TargetFormat::Rgba8UnormSrgb;
+    std::optional<platform::BlendState> blend;  // none: no blending
+    uint8_t write_mask = 0xF;
+    friend bool operator==(const GsColourTarget&, const GsColourTarget&) = default;
+};
+// The depth-stencil state of a pipeline: what a layer sets (write, compare)
+// and what it leaves (format, stencil, bias).
+struct GsDepthStencil {
+    bool depth_write = true;
+    platform::DepthCompare compare = platform::DepthCompare::Greater;
+    uint8_t format = 0;
+    bool stencil = false;
+    int32_t bias = 0;
+    friend bool operator==(const GsDepthStencil&, const GsDepthStencil&) = default;
+};
+// The fragment stage: its shader defines ("NAME" or "NAME=VALUE") and its
+// colour target slots, each of which may be empty.
+struct GsFragment {
+    std::vector<std::string> defines;
+    std::vector<std::optional<GsColourTarget>> targets;
+    friend bool operator==(const GsFragment&, const GsFragment&) = default;
+};
+// A render-pipeline description under specialisation, as far as a draw
+// layer touches it; either part may be absent.
+struct GsPipelineDesc {
+    std::optional<GsDepthStencil> depth_stencil;
+    std::optional<GsFragment> fragment;
+    friend bool operator==(const GsPipelineDesc&, const GsPipelineDesc&) = default;
+};
+
+// Alpha blending: colour by source alpha over the target, alpha source plus
+// the target by one minus source alpha.
+inline constexpr platform::BlendState kGsAlphaBlend{
+    {platform::BlendFactor::SrcAlpha, platform::BlendFactor::OneMinusSrcAlpha, platform::BlendOp::Add},
+    {platform::BlendFactor::One, platform::BlendFactor::OneMinusSrcAlpha, platform::BlendOp::Add}};
+// Premultiplied blending, colour and alpha alike: source plus the target by
+// one minus source alpha.
+inline constexpr platform::BlendState kGsPremultipliedBlend{
+    {platform::BlendFactor::One, platform::BlendFactor::OneMinusSrcAlpha, platform::BlendOp::Add},
+    {platform::BlendFactor::One, platform::BlendFactor::OneMinusSrcAlpha, platform::BlendOp::Add}};
+
+// Whether the kind is one of the five effect layers, drawn into the display
+// target (the kinds whose bit is set in 0x3700).
+bool is_effect_layer(DrawLayer::Kind kind);
+
+// Sets the layer's state on a pipeline description, in place: the depth
+// write and compare when it has depth-stencil state; when it has a fragment
+// stage, the blend of every colour target that is there, the defines
+// (DISPLAY_BLEND_ADD or DISPLAY_BLEND_MIX for an effect layer, GS_ATEST_PASS
+// or GS_ATEST_FAIL for a tested one, then GS_AREF, the reference of a tested
+// layer or 0) appended, and for an effect layer every target made
+// Rgba8Unorm with premultiplied blending. The reference is ignored by the
+// kinds without one.
+void apply_gs_blend(DrawLayer::Kind kind, uint8_t aref, GsPipelineDesc& desc);
+// The same on a material (the platform's pipeline description): its depth
+// state counts as depth-stencil state only when it tests depth; its one
+// colour target is the frame (every target of the platform holds 8-bit
+// values as they are, so the format has no counterpart there). The world
+// materials call it first and then make their own changes.
 void apply_gs_blend(DrawLayer layer, platform::Material& pipeline);
 // The pipeline state the textured world geometry (terrain, ties, shrubs)
 // shares: both faces drawn, apply_gs_blend, then the target's alpha kept as

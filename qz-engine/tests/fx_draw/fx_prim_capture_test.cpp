@@ -2,13 +2,14 @@
 // side by side over a grey clear colour, each a quad of one texture (an
 // orange of console alpha 128): on the left blended over the frame at half
 // alpha, in the middle added at half colour, on the right subtracted at half
-// colour. The run happens in a child process, which ends with the status the
-// application ended with.
+// colour, all three blended in display space. The run happens in a child
+// process, which ends with the status the application ended with.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include "platform/src/png_file.hpp"
+#include "qz-engine/src/display_blend.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
@@ -45,6 +46,8 @@ struct CapturedFx {
     App app;
     add_capture_plugins(app);
     app.add_plugin<FxPrimPlugin>();
+    // As in the program: the groups are display effects, blended in display space.
+    app.add_plugin<DisplayBlendPlugin>();
     CapturedFx fx;
     fx.textures.resize(2);
     fx.textures[1] = formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4), 4, 4};

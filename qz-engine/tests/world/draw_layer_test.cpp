@@ -93,6 +93,135 @@ TEST(DrawLayers, EachLayerSetsItsPipelineState) {
     EXPECT_EQ(no_depth.depth_compare, DepthCompare::Greater);
 }
 
+// Every layer over a description with and without depth-stencil state and
+// fragment stage; the fragment stage has a material define already and
+// three target slots, the middle one empty.
+TEST(DrawLayers, EveryLayerOverEveryShapeOfDescription) {
+    enum class Bl { None, Alpha, Premul };
+    struct Row {
+        K kind;
+        uint8_t aref;
+        bool depth_write;
+        DepthCompare compare;
+        Bl blend;
+        std::vector<std::string> defines;  // after the material's own
+        bool display_format;
+    };
+    const DepthCompare GE = DepthCompare::GreaterEqual, AL = DepthCompare::Always;
+    const std::vector<Row> rows = {
+        {K::Opaque, 9, true, GE, Bl::None, {"GS_AREF=0"}, false},
+        {K::OpaqueTested, 96, true, GE, Bl::Alpha, {"GS_ATEST_PASS", "GS_AREF=96"}, false},
+        {K::ColorOnlyLowAlpha, 40, false, GE, Bl::Alpha, {"GS_ATEST_FAIL", "GS_AREF=40"}, false},
+        {K::BlendNoZ, 9, false, GE, Bl::Alpha, {"GS_AREF=0"}, false},
+        {K::SkyDome, 9, true, AL, Bl::Alpha, {"GS_AREF=0"}, false},
+        {K::SkyTextured, 9, false, AL, Bl::Alpha, {"GS_AREF=0"}, false},
+        {K::Hud, 9, false, AL, Bl::Alpha, {"GS_AREF=0"}, false},
+        {K::LateTested, 17, true, GE, Bl::Alpha, {"GS_ATEST_PASS", "GS_AREF=17"}, false},
+        {K::AdditiveNoZ, 9, false, GE, Bl::Premul, {"DISPLAY_BLEND_ADD", "GS_AREF=0"}, true},
+        {K::EffectMix, 9, false, GE, Bl::Premul, {"DISPLAY_BLEND_MIX", "GS_AREF=0"}, true},
+        {K::EffectLowAlpha, 33, false, GE, Bl::Premul, {"DISPLAY_BLEND_MIX", "GS_ATEST_FAIL", "GS_AREF=33"}, true},
+        {K::LateOpaque, 9, true, GE, Bl::None, {"GS_AREF=0"}, false},
+        {K::EffectOpaque, 9, true, GE, Bl::Premul, {"DISPLAY_BLEND_MIX", "GS_AREF=0"}, true},
+        {K::EffectTested, 64, true, GE, Bl::Premul, {"DISPLAY_BLEND_MIX", "GS_ATEST_PASS", "GS_AREF=64"}, true},
+    };
+    ASSERT_EQ(rows.size(), 14u);
+    const BlendState premul{{BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
+                            {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
+    const BlendState alpha{{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
+                           {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
+    const BlendState material_own{{BlendFactor::DstColor, BlendFactor::Zero, BlendOp::Max}, {}};
+    const GsDepthStencil depth_in{false, DepthCompare::Less, 7, true, -3};
+    const GsFragment fragment_in{{"MATERIAL_OWN"},
+                                 {GsColourTarget{TargetFormat::Rgba16Float, material_own, 0x5}, std::nullopt,
+                                  GsColourTarget{TargetFormat::Rgba8UnormSrgb, std::nullopt, 0xF}}};
+    for (size_t tag = 0; tag < rows.size(); ++tag) {
+        const Row& r = rows[tag];
+        ASSERT_EQ(size_t(r.kind), tag);
+        for (const bool has_depth : {true, false})
+            for (const bool has_fragment : {true, false}) {
+                GsPipelineDesc d;
+                if (has_depth) d.depth_stencil = depth_in;
+                if (has_fragment) d.fragment = fragment_in;
+                apply_gs_blend(r.kind, r.aref, d);
+                const std::string what = fmt::format("tag {} depth {} fragment {}", tag, has_depth, has_fragment);
+                ASSERT_EQ(d.depth_stencil.has_value(), has_depth) << what;
+                ASSERT_EQ(d.fragment.has_value(), has_fragment) << what;
+                if (has_depth) {
+                    GsDepthStencil want = depth_in;
+                    want.depth_write = r.depth_write;
+                    want.compare = r.compare;
+                    EXPECT_EQ(*d.depth_stencil, want) << what;
+                }
+                if (!has_fragment) continue;
+                std::vector<std::string> defines = {"MATERIAL_OWN"};
+                defines.insert(defines.end(), r.defines.begin(), r.defines.end());
+                EXPECT_EQ(d.fragment->defines, defines) << what;
+                ASSERT_EQ(d.fragment->targets.size(), 3u) << what;
+                EXPECT_FALSE(d.fragment->targets[1].has_value()) << what;
+                const std::optional<BlendState> blend = r.blend == Bl::None    ? std::nullopt
+                                                        : r.blend == Bl::Alpha ? std::optional(alpha)
+                                                                               : std::optional(premul);
+                const GsColourTarget first{r.display_format ? TargetFormat::Rgba8Unorm : TargetFormat::Rgba16Float,
+                                           blend, 0x5};
+                const GsColourTarget third{r.display_format ? TargetFormat::Rgba8Unorm : TargetFormat::Rgba8UnormSrgb,
+                                           blend, 0xF};
+                EXPECT_EQ(d.fragment->targets[0], first) << what;
+                EXPECT_EQ(d.fragment->targets[2], third) << what;
+            }
+    }
+}
+
+TEST(DrawLayers, TheEffectLayersAreThoseOfMask3700) {
+    for (unsigned tag = 0; tag < 14; ++tag)
+        EXPECT_EQ(is_effect_layer(K(tag)), ((0x3700u >> tag) & 1u) != 0) << tag;
+    EXPECT_FALSE(is_effect_layer(K(14)));
+    EXPECT_FALSE(is_effect_layer(K(200)));
+}
+
+TEST(DrawLayersDeathTest, AKindPastTheLastStops) {
+    GsPipelineDesc d;
+    EXPECT_DEATH(apply_gs_blend(K(14), 0, d), "apply_gs_blend: no draw layer 14");
+}
+
+// On a material: an effect layer blends premultiplied whatever it held
+// before, the HUD layer neither tests nor writes depth, and a material
+// without depth test keeps its depth state for every layer.
+TEST(DrawLayers, OnAMaterial) {
+    const BlendState premul{{BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
+                            {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
+    Material add;
+    add.blend = BlendMode::Additive;
+    add.defines = {"OWN"};
+    apply_gs_blend({K::AdditiveNoZ, 50}, add);
+    EXPECT_EQ(add.target_blend, premul);
+    EXPECT_EQ(add.defines, (std::vector<std::string>{"OWN", "DISPLAY_BLEND_ADD", "GS_AREF=0"}));
+    EXPECT_FALSE(add.depth_write);
+    EXPECT_EQ(add.depth_compare, DepthCompare::GreaterEqual);
+
+    Material hud;
+    apply_gs_blend({K::Hud, 0}, hud);
+    EXPECT_FALSE(hud.depth_write);
+    EXPECT_EQ(hud.depth_compare, DepthCompare::Always);
+    EXPECT_TRUE(hud.target_blend.has_value());
+
+    Material opaque;
+    opaque.blend = BlendMode::Alpha;
+    apply_gs_blend({K::LateOpaque, 0}, opaque);
+    EXPECT_EQ(opaque.blend, BlendMode::Opaque);
+    EXPECT_FALSE(opaque.target_blend.has_value());
+
+    for (unsigned tag = 0; tag < 14; ++tag) {
+        Material no_depth;
+        no_depth.depth_test = false;
+        no_depth.depth_write = false;
+        no_depth.depth_compare = DepthCompare::Less;
+        apply_gs_blend({K(tag), 0}, no_depth);
+        EXPECT_FALSE(no_depth.depth_write) << tag;
+        EXPECT_EQ(no_depth.depth_compare, DepthCompare::Less) << tag;
+        EXPECT_EQ(no_depth.defines.back(), "GS_AREF=0") << tag;
+    }
+}
+
 TEST(DrawLayers, DebugFormsAsInEntityNames) {
     EXPECT_EQ(DrawLayer::opaque().debug(), "Opaque");
     EXPECT_EQ(DrawLayer::opaque_tested(96).debug(), "OpaqueTested { aref: 96 }");
