@@ -90,8 +90,6 @@ const BreakableEntry kBreakables[kBreakableEntries] = {
     {brk_classes(21, 1), brk_actions(32, 2), 17, 0x2f5390, 1, 1877, 1},
 };
 
-constexpr float kBrkBigFloat = 3.4028235e38f;
-
 // An infinity or NaN as the largest finite value of its sign.
 float brk_finite(float x) { return h(formats::ps2_to_ieee(f(x))); }
 
