@@ -794,13 +794,17 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     }
 }
 
-// Each placed moby shows its texture's colour where it stands.
+// Each placed moby shows its texture's colour where it stands, except the
+// health pickup (class 806): it hides its own model, its orb being particles.
 void expect_mobys(const platform::PngPicture& picture) {
     ASSERT_FALSE(picture.pixels.empty());
     for (size_t k = 0; k < D::kMobyCount; ++k) {
         const Point& m = D::kMobyPlaces[k];
-        EXPECT_GE(count_in(picture, kMainView.box(m, 1.0f, m[2], m[2] + 2.0f), D::kMobyColours[k]), 20u)
-            << "moby " << k << " of class " << D::kMobyClasses[k];
+        const size_t shown = count_in(picture, kMainView.box(m, 1.0f, m[2], m[2] + 2.0f), D::kMobyColours[k]);
+        if (D::kMobyClasses[k] == 806)
+            EXPECT_EQ(shown, 0u) << "the health pickup's own model is not drawn";
+        else
+            EXPECT_GE(shown, 20u) << "moby " << k << " of class " << D::kMobyClasses[k];
     }
 }
 
