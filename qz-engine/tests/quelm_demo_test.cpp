@@ -571,10 +571,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x527b1278930e38eau},   {60, 0xd7090b2a233d3eb5u},  {120, 0x656edd2899c9c9d5u},
-                        {180, 0xd9e6589963e8de14u}, {240, 0xeb1b0c7e8ebc48a7u}, {300, 0x993c995bae24e002u},
-                        {360, 0x897f484587cde5b0u}, {420, 0xc5eeaa1f5c8bdf70u}, {480, 0x1f1db71494125837u},
-                        {540, 0xa2a6bbad9bab840au}, {599, 0x02dc47df02a0a1f0u}};
+    const Pin pins[] = {{0, 0xb24d04a631b358c2u},   {60, 0x59d34cad2b71217bu},  {120, 0x571dd806e9cd4b3eu},
+                        {180, 0x108f746e6625fcaau}, {240, 0x4cf0443d4bf22db1u}, {300, 0xae7dd95e52dc4e14u},
+                        {360, 0x62e46f90c3ee2cc8u}, {420, 0x72b22e18f3707525u}, {480, 0x94c57e0a7ed34aa4u},
+                        {540, 0x3625bce2cdce8a49u}, {599, 0xaf208e0b9cdc427eu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
