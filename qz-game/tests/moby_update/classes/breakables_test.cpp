@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #include <limits>
 
 #include "qz-game/src/core/host_math.hpp"
@@ -136,6 +137,47 @@ TEST(BreakableTable, EntriesActionsAndReplacements) {
     EXPECT_EQ(breakable_entry(2).actions[0].max_points, 5u);
     EXPECT_EQ(breakable_entry(19).actions[1].class_id, 1878);
     EXPECT_EQ(breakable_entry(20).actions[1].mode, 2u);
+}
+
+// Every entry's replacement, report flag and actions in the table's own
+// notation (kind:class, kind 2 as 2:class/debris/count/with_points/max/mode).
+TEST(BreakableTable, EveryEntryInTheTablesNotation) {
+    const char* rows[kBreakableEntries] = {
+        "R1,1816 D0 1:1817",
+        "R1,1816 D0 0:1815",
+        "R1,1820 D0 2:1821/1821/1/1/5/2",
+        "R0,0 D0 0:1831 0:1832 0:1833",
+        "R1,1828 D0 2:1829/1829/1/1/1/2",
+        "R1,1835 D0 2:1836/1836/1/1/1/2",
+        "R2,1656 D0 0:1657 0:1658 0:1659",
+        "R2,1661 D0 0:1662 0:1662",
+        "R2,1665 D0 0:1666 0:1666",
+        "R2,1651 D0 0:1652 0:1653 0:1654",
+        "R2,1677 D0 0:1678 0:1679 0:1680",
+        "R0,0 D0 0:1688 0:1689 0:1690",
+        "R1,1845 D0 2:1846/1847/1/1/1/2",
+        "R1,1850 D0 2:1851/1851/1/1/7/2",
+        "R0,0 D0 2:1858/1858/1/1/11/2",
+        "R1,1857 D0",
+        "R1,1860 D0 2:1861/1861/1/1/11/2",
+        "R1,1863 D0 2:1864/1864/1/1/11/2",
+        "R0,0 D1 2:1870/1870/1/1/11/2",
+        "R1,1874 D1 2:1875/1875/1/1/11/2 2:1878/1878/1/1/1/2",
+        "R1,1877 D1 0:1875 2:1878/1878/1/1/1/2",
+    };
+    for (uint8_t i = 0; i < kBreakableEntries; ++i) {
+        const BreakableEntry& e = breakable_entry(i);
+        std::string got = "R" + std::to_string(e.replace_mode) + "," + std::to_string(e.replace_class) + " D" +
+                          std::to_string(e.on_destroyed);
+        for (const BreakAction& a : e.actions) {
+            got += " " + std::to_string(a.kind) + ":" + std::to_string(a.class_id);
+            if (a.kind == 2)
+                got += "/" + std::to_string(a.debris_class) + "/" + std::to_string(a.count) + "/" +
+                       std::to_string(a.with_points) + "/" + std::to_string(a.max_points) + "/" +
+                       std::to_string(a.mode);
+        }
+        EXPECT_EQ(got, rows[i]) << "entry " << int(i);
+    }
 }
 
 TEST(BreakableTable, AnEntryPastTheTableStops) {
