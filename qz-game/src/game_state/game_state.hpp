@@ -331,8 +331,16 @@ struct ParticleTypeCounts {
 // with the radius field; 3: a capsule at the offset of radius offset.w and
 // the length field (index read as f32); 4: a capsule between the joints in
 // the low 15 and high 16 bits of the index, of the radius field.
+//
+// The rest of the primitive's first word above the kind byte: bit 17 lets
+// debris scatter from it, bit 31 ends the class's list.
+namespace debris_shape {
+inline constexpr uint32_t kScatters = 0x20000;
+inline constexpr uint32_t kLast = 0x80000000u;
+}  // namespace debris_shape
 struct DebrisPrimitive {
     uint8_t kind = 0;
+    uint32_t shape_flags = 0;  // the first word without its kind byte
     uint32_t index = 0;  // i32 for kinds 2 and 4, the f32 length's bits for kind 3
     uint32_t unused = 0;
     float radius = 0.0f;
@@ -773,6 +781,15 @@ struct GameState {
     TimedText timed_text;
     uint8_t scene_lock = 0;
     uint8_t pickup_option = 0;
+    // The health pickups: the hero's health ceiling, the cheat bytes (byte 6:
+    // each pickup also grants a long immunity) and the leader, the first
+    // pickup set up, which owns and turns the eight shared orbit vectors.
+    int32_t max_health = 4;
+    std::array<uint8_t, 12> cheat_flags{};
+    uint32_t pickup_leader_flag = 0;
+    uint64_t pickup_leader_index = 0;
+    std::array<std::array<float, 3>, 8> pickup_orbits{};
+    std::array<std::array<float, 3>, 8> pickup_orbit_axes{};
     ProgressMirrors progress_mirrors;  // further start-state values, copied before each tick
 
     std::vector<ProgressChange> change_log;

@@ -830,6 +830,7 @@ struct HeroRecord {
     Ps2Float stick_magnitude{};
     Ps2Float water_depth{};
     int32_t health = 4;
+    int32_t damage_immunity = 0;  // frames of immunity after a hit
     Ps2Float push_speed{};
     Ps2Float push_elevation{};
     Ps2Float push_heading{};

@@ -65,6 +65,9 @@ struct HeroSnapshot {
     formats::Ps2Float water_height{};  // the hero record's; the water managers write a new height
     uint16_t water_mode = 0;           // the water plane writes 5
     uint8_t pickup_hold = 0;           // set by the gold bolt while its pick-up scene holds the hero
+    // When the flag is set, the hero's damage immunity in frames (the health pickup's cheat).
+    uint8_t immunity_override_flag = 0;
+    int32_t immunity_override = 0;
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

@@ -325,6 +325,22 @@ struct Type53Fill {
     friend bool operator==(const Type53Fill&, const Type53Fill&) = default;
 };
 
+// The droplet of a water splash (type 64): its size, the water height, the
+// fade step per frame, the position (four words), the velocity (x, y, z),
+// a fourth velocity word, two colours, a counter and a flag byte.
+struct Type64Record {
+    Ps2Float size{};
+    Ps2Float height{};
+    Ps2Float fade{};
+    Ps2Vec position{};
+    std::array<Ps2Float, 3> velocity{};
+    Ps2Float velocity_w{};
+    uint32_t colour_a = 0, colour_b = 0;
+    uint16_t counter = 0;
+    uint8_t flag = 0;
+    friend bool operator==(const Type64Record&, const Type64Record&) = default;
+};
+
 // ---- The particle subsystem's routines --------------------------------------
 
 // Every spawn routine takes a pool slot for its type, raises the system's
@@ -389,6 +405,14 @@ public:
     // keeps: its size, position, colour, phase byte and four further words.
     virtual bool particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, uint32_t colour,
                                        uint8_t phase, const std::array<int32_t, 4>& ints) = 0;
+    // A glowing dot at the position living `life` frames, in mode 0 (free),
+    // 1 (persistent: neither aged nor moved) or 2 (attached to a moby, which
+    // the caller sets); one generator step for its spin byte when it spawns.
+    // Whether it spawned and its pool slot.
+    virtual std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                            const Ps2Vec& position, int32_t life, uint8_t mode) = 0;
+    // A splash droplet; true when it was placed.
+    virtual bool particle_type64_spawn(ParticleSystem& ps, uint32_t& seed, const Type64Record& record) = 0;
     // The per-frame particle bookkeeping run after the mobys' update steps.
     virtual void particles_moby_step(ServicesContext& ctx) = 0;
 };
@@ -457,6 +481,12 @@ public:
                                const std::array<int32_t, 4>&) override {
         return refuse(ps);
     }
+    std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, int32_t,
+                                                    uint8_t) override {
+        refuse(ps);
+        return {false, kParticlePoolSize};
+    }
+    bool particle_type64_spawn(ParticleSystem& ps, uint32_t&, const Type64Record&) override { return refuse(ps); }
     void particles_moby_step(ServicesContext& ctx) override;
 
 private:

@@ -99,6 +99,23 @@ bool RecordingParticles::particle_type15_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 15);
 }
 
+std::pair<bool, uint32_t> RecordingParticles::particle_type62_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                                    const Ps2Vec& position, int32_t life,
+                                                                    uint8_t mode) {
+    type62.push_back({position, life, mode});
+    const auto taken = spawn_at(ps, 62);
+    if (taken.first) {
+        ps.particles[taken.second].set_vec4(16, position);
+        rand_next(seed);
+    }
+    return taken;
+}
+
+bool RecordingParticles::particle_type64_spawn(ParticleSystem& ps, uint32_t&, const Type64Record& record) {
+    type64.push_back(record);
+    return spawn(ps, 64);
+}
+
 std::pair<bool, uint32_t> RecordingParticles::particle_type23_spawn(ParticleSystem& ps, uint32_t&,
                                                                     const Type23Words& words, const Ps2Vec& p,
                                                                     int32_t a, const Ps2Vec& q, uint32_t b) {

@@ -98,6 +98,14 @@ struct RecordingParticles final : ParticleRoutines {
     };
     std::vector<Type11Spawn> type11;      // the type-11 requests handed over
     std::vector<ParticleWords> type15;    // the type-15 records handed over
+    struct Type62Spawn {
+        Ps2Vec position{};
+        int32_t life = 0;
+        uint8_t mode = 0;
+        friend bool operator==(const Type62Spawn&, const Type62Spawn&) = default;
+    };
+    std::vector<Type62Spawn> type62;      // the type-62 requests handed over (one step each when placed)
+    std::vector<Type64Record> type64;     // the type-64 records handed over
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
@@ -113,6 +121,9 @@ struct RecordingParticles final : ParticleRoutines {
     bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b, const Ps2Vec& position,
                                const Ps2Vec& vector, const std::array<int32_t, 6>& ints) override;
     bool particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) override;
+    std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                                                    int32_t life, uint8_t mode) override;
+    bool particle_type64_spawn(ParticleSystem& ps, uint32_t& seed, const Type64Record& record) override;
     std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& words,
                                                     const Ps2Vec& p, int32_t a, const Ps2Vec& q,
                                                     uint32_t b) override;

@@ -39,7 +39,7 @@ void class779_update(ServicesContext& ctx, uint64_t slot);  // kind 43
 void class746_update(ServicesContext& ctx, uint64_t slot);  // kind 47
 void class1546_update(ServicesContext& ctx, uint64_t slot);  // kind 48
 void ammo_pickups_update(ServicesContext& ctx, uint64_t slot);  // kind 49 (pickup.hpp)
-void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50
+void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50 (pickup.hpp)
 void class775_update(ServicesContext& ctx, uint64_t slot);  // kind 51
 void gold_bolt_pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 52 (gold_bolt.hpp)
 void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54
@@ -53,7 +53,7 @@ void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66
 void class270_update(ServicesContext& ctx, uint64_t slot);  // kind 67
 void class428_update(ServicesContext& ctx, uint64_t slot);  // kind 68
 void class230_update(ServicesContext& ctx, uint64_t slot);  // kind 72
-void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75
+void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75 (breakables.hpp)
 
 // Level units of levels 0 to 2 (built-in kinds).
 void class758_update(ServicesContext& ctx, uint64_t slot);  // kind 11

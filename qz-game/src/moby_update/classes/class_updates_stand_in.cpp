@@ -32,7 +32,6 @@ void class778_update(ServicesContext&, uint64_t) {}
 void class779_update(ServicesContext&, uint64_t) {}
 void class746_update(ServicesContext&, uint64_t) {}
 void class1546_update(ServicesContext&, uint64_t) {}
-void pickup_update(ServicesContext&, uint64_t) {}
 void class775_update(ServicesContext&, uint64_t) {}
 void pyro_glow_update(ServicesContext&, uint64_t) {}
 void class605_update(ServicesContext&, uint64_t) {}
@@ -77,8 +76,5 @@ void doom_bot_update(ServicesContext&, uint64_t) {}
 void class830_update(ServicesContext&, uint64_t) {}
 void sky_stars_update(ServicesContext&, uint64_t) {}
 void ship_update(ServicesContext&, uint64_t) {}
-
-// An entry index above 20 stops the program (the table has 21 entries).
-void breakables_update(ServicesContext&, uint64_t, uint8_t entry) { (void)at(manager_table(kBreakablesKind), entry); }
 
 }  // namespace qz::game

@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/particles/type01.hpp"
@@ -35,6 +36,12 @@ CreatureNeighbours& creature_neighbours(const ServicesContext& ctx) {
     static CreatureNeighboursStandIn stand_in;
     CreatureNeighbours* set = moby_routines(ctx).creature;
     return set != nullptr ? *set : stand_in;
+}
+
+std::vector<Ps2Vec> CreatureNeighboursStandIn::breakable_debris_for_class(ServicesContext& ctx, uint64_t moby,
+                                                                       Ps2Float scale, int32_t count,
+                                                                       uint16_t value) {
+    return qz::game::breakable_debris_for_class(ctx, moby, scale.to_host(), count, value);
 }
 
 bool CreatureNeighboursStandIn::particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) {

@@ -54,13 +54,14 @@ public:
 };
 
 // StandIn: the type-1, type-22 and type-34 spawns are the particle pool's
-// own routines; nothing else is built yet. Deaths and scatters do nothing,
-// there is no debris and every other particle spawn fails as from a full pool.
+// own routines and the debris points the breakables' scatter; nothing else is
+// built yet. Deaths and scatters do nothing and every other particle spawn
+// fails as from a full pool.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
-    std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
-        return {};
-    }
+    // The breakables' own scatter over the class's collision shapes.
+    std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
+                                                   uint16_t value) override;
     void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
