@@ -206,7 +206,7 @@ void crate_stack_pass(ServicesContext& ctx, uint64_t slot) {
     for (uint64_t steps = 0; steps < ctx.table.size(); ++steps) {
         const std::optional<uint64_t> b = ccl_crate(ctx.table, ccl_i32(ctx.table, bottom, kBelow));
         if (!b) break;
-        pvar_extend(ctx.table, *b, kBlock);
+        pvar_extend(ctx.table, *b, crate_pvar::kBlock);
         bottom = *b;
     }
     std::vector<uint64_t> seen;
@@ -217,7 +217,7 @@ void crate_stack_pass(ServicesContext& ctx, uint64_t slot) {
         // The walk up ends at a crate this pass already handled.
         if (std::find(seen.begin(), seen.end(), s) != seen.end()) return;
         seen.push_back(s);
-        pvar_extend(ctx.table, s, kBlock);
+        pvar_extend(ctx.table, s, crate_pvar::kBlock);
         uint32_t flags = ccl_flags(ctx.table, s);
         flags &= (flags & crate_flag::kDisturbed) != 0 ? ~crate_flag::kDisturbed
                                                          : ~(crate_flag::kDisturbed | crate_flag::kWasDisturbed);
@@ -289,7 +289,7 @@ void ccl_setup_group(ServicesContext& ctx, uint64_t slot) {
     std::vector<uint64_t> crates;
     for (uint64_t s : group_members_filtered(ctx, group & 0x7f, group_filter::kAlive)) {
         if (!is_crate_class(ctx.table[s].class_id)) continue;
-        pvar_extend(ctx.table, s, kBlock);
+        pvar_extend(ctx.table, s, crate_pvar::kBlock);
         if (!crate_setup(ctx, s)) continue;
         crates.push_back(s);
         const CollisionResult hit = crate_ground_probe(ctx, s, ps2::kHalf);
@@ -303,7 +303,7 @@ void ccl_setup_group(ServicesContext& ctx, uint64_t slot) {
             } else if (other.group != group) {
                 ccl_set_i32(ctx.table, s, kBelow, 0);
             } else if (is_crate_class(oc)) {
-                pvar_extend(ctx.table, hit.moby_index, kBlock);
+                pvar_extend(ctx.table, hit.moby_index, crate_pvar::kBlock);
                 ccl_set_i32(ctx.table, s, kBelow, static_cast<int64_t>(hit.moby_index) + 1);
                 const MobyRecord& h = ctx.table[hit.moby_index];
                 const Ps2Vec up = ccl_row(h, 2);
@@ -333,7 +333,7 @@ void ccl_setup_group(ServicesContext& ctx, uint64_t slot) {
         while (const std::optional<uint64_t> up = ccl_crate(ctx.table, ccl_i32(ctx.table, lower, kAbove))) {
             if (std::find(walked.begin(), walked.end(), *up) != walked.end()) break;
             walked.push_back(*up);
-            pvar_extend(ctx.table, *up, kBlock);
+            pvar_extend(ctx.table, *up, crate_pvar::kBlock);
             ccl_set_i32(ctx.table, *up, kStackWord, ccl_i32(ctx.table, lower, kStackWord));
             if (ccl_i32(ctx.table, lower, kPlatform) != 0) {
                 pvar_write_vec4(ctx.table, *up, kLocalPosition, pvar_read_vec4(ctx.table, lower, kLocalPosition));
@@ -359,7 +359,7 @@ void crate_state_setup(ServicesContext& ctx, uint64_t slot) {
     } else {
         m.state = 1;
     }
-    ccl_set_i32(ctx.table, slot, kCleared, 0);
+    ccl_set_i32(ctx.table, slot, crate_pvar::kCleared, 0);
     if ((ccl_flags(ctx.table, slot) & crate_flag::kSetUp) == 0) {
         ccl_set_flags(ctx.table, slot, ccl_flags(ctx.table, slot) | crate_flag::kDisturbed);
         if (wrapping_cast<int8_t>(ctx.table[slot].group) < 0)
@@ -546,7 +546,7 @@ void crate_hidden(ServicesContext& ctx, uint64_t slot) {
             if (formats::ps2_abs(o.position.x - m.position.x) > ccl_f(0.1f) ||
                 formats::ps2_abs(o.position.y - m.position.y) > ccl_f(0.1f))
                 continue;
-            pvar_extend(ctx.table, s, kBlock);
+            pvar_extend(ctx.table, s, crate_pvar::kBlock);
             if (ccl_i32(ctx.table, s, kAbove) != 0) continue;
             ccl_set_i32(ctx.table, s, kAbove, static_cast<int64_t>(slot) + 1);
             moby_activate(ctx.table, slot, in_grid);
@@ -603,7 +603,7 @@ bool crate_setup(ServicesContext& ctx, uint64_t slot) {
 }
 
 void crate_update(ServicesContext& ctx, uint64_t slot) {
-    pvar_extend(ctx.table, slot, kBlock);
+    pvar_extend(ctx.table, slot, crate_pvar::kBlock);
     if (!ccl_crate(ctx.table, ccl_i32(ctx.table, slot, kAbove))) ccl_set_i32(ctx.table, slot, kAbove, 0);
     if (!ccl_crate(ctx.table, ccl_i32(ctx.table, slot, kBelow))) ccl_set_i32(ctx.table, slot, kBelow, 0);
     ccl_set_i32(ctx.table, slot, kFrame, wrapping_cast<int32_t>(ctx.frame));

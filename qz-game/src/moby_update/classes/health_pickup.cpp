@@ -141,14 +141,14 @@ bool hp_is_leader(const ServicesContext& ctx, uint64_t slot) {
 // The leader's pending count, when the leader's block holds it.
 bool hp_leader_block(const ServicesContext& ctx) {
     const uint64_t l = ctx.game.pickup_leader_index;
-    return ctx.game.pickup_leader_flag == 1 && l < ctx.table.size() && ctx.table[l].pvars.size() >= kBlock;
+    return ctx.game.pickup_leader_flag == 1 && l < ctx.table.size() && ctx.table[l].pvars.size() >= health_pickup_pvar::kBlock;
 }
 
 // ---- Steps ------------------------------------------------------------------------
 
 void hp_setup(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, slot, kBlock);
+    pvar_extend(t, slot, health_pickup_pvar::kBlock);
     const int32_t holder = hp_i32(t, slot, kHolder);
     const uint64_t source = holder >= 1 ? static_cast<uint64_t>(holder - 1) : slot;
     const Ps2Vec position = t[source].position, rotation = t[source].rotation;
@@ -162,7 +162,7 @@ void hp_setup(ServicesContext& ctx, uint64_t slot) {
     const HpVec p = hp_xyz(position);
     hp_set_vec(t, slot, kCentre, {p[0], p[1], p[2] + 0.5f});
     hp_set_f(t, slot, kBob, 0.0f);
-    pvar_write_u16(t, slot, kCleared, 0);
+    pvar_write_u16(t, slot, health_pickup_pvar::kCleared, 0);
     hp_set_f(t, slot, kBobPhase, rand_float_host(ctx.seed, 0.0f, kHpPi));
     pvar_write_u16(t, slot, kHealthGiven, 0);
     pvar_write_u16(t, slot, kRiding, 0);
@@ -557,16 +557,16 @@ void pickup_update(ServicesContext& ctx, uint64_t slot) {
             hp_hover(ctx, slot);
             break;
         case 1:
-            pvar_extend(t, slot, kBlock);
+            pvar_extend(t, slot, health_pickup_pvar::kBlock);
             hp_follow(t, slot);
             hp_hover(ctx, slot);
             break;
         case 2:
-            pvar_extend(t, slot, kBlock);
+            pvar_extend(t, slot, health_pickup_pvar::kBlock);
             hp_hover(ctx, slot);
             break;
         case 3:
-            pvar_extend(t, slot, kBlock);
+            pvar_extend(t, slot, health_pickup_pvar::kBlock);
             hp_collected(ctx, slot);
             break;
         case 4:

@@ -17,7 +17,7 @@ void BM_CrateStackPass10(benchmark::State& state) {
         b.place(s, 500, 20.0f, 20.0f, float(s - 1));
         MobyRecord& m = b.level.table.records[s];
         m.state = 1;
-        m.pvars.assign(kBlock, 0);
+        m.pvars.assign(crate_pvar::kBlock, 0);
         pvar_write_u32(b.level.table, s, kFlags, crate_flag::kSetUp);
         pvar_write_f32(b.level.table, s, kProbeHeight, formats::ps2::kOne);
         pvar_write_u32(b.level.table, s, kAbove, s < 10 ? uint32_t(s + 2) : 0u);

@@ -56,7 +56,7 @@ struct CrateLevel {
         m.base_reward = 10;
         m.reward_slot = -1;
         m.spawn_mark = 64;
-        m.pvars.assign(kBlock, 0);
+        m.pvars.assign(crate_pvar::kBlock, 0);
         set(slot, kFlags, crate_flag::kSetUp);
         set(slot, kDropPath, uint32_t(-1));
         pvar_write_f32(b.level.table, slot, kProbeHeight, f(1.0f));
@@ -1050,7 +1050,7 @@ test::BoltLevel crate_run_level(uint16_t cls) {
         m.base_reward = 20;
         m.reward_slot = -1;
         m.group = 255;
-        m.pvars.assign(kBlock, 0);
+        m.pvars.assign(crate_pvar::kBlock, 0);
         pvar_write_u32(b.level.table, s, kDropPath, uint32_t(-1));
         pvar_write_u8(b.level.table, s, kRespawns, 1);
     }
