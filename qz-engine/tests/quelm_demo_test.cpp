@@ -840,13 +840,18 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     }
 }
 
-// Each placed moby shows its texture's colour where it stands.
-void expect_mobys(const platform::PngPicture& picture) {
+// Each placed moby shows its texture's colour where it stands, except, in
+// play, the health pickup (class 806): it hides its own model, its orb being
+// particles.
+void expect_mobys(const platform::PngPicture& picture, bool in_play) {
     ASSERT_FALSE(picture.pixels.empty());
     for (size_t k = 0; k < D::kMobyCount; ++k) {
         const Point& m = D::kMobyPlaces[k];
-        EXPECT_GE(count_in(picture, kMainView.box(m, 1.0f, m[2], m[2] + 2.0f), D::kMobyColours[k]), 20u)
-            << "moby " << k << " of class " << D::kMobyClasses[k];
+        const size_t shown = count_in(picture, kMainView.box(m, 1.0f, m[2], m[2] + 2.0f), D::kMobyColours[k]);
+        if (in_play && D::kMobyClasses[k] == 806)
+            EXPECT_EQ(shown, 0u) << "the health pickup's own model is not drawn";
+        else
+            EXPECT_GE(shown, 20u) << "moby " << k << " of class " << D::kMobyClasses[k];
     }
 }
 
@@ -882,11 +887,13 @@ TEST_F(QuelmDemoCapture, TheShipIsParkedAtItsSpot) {
 
 // Without play mode the moby renderer draws the placed instances.
 TEST_F(QuelmDemoCapture, TheCapturesShowThePlacedMobys) {
-    expect_mobys(capture("placed.png", 10, kMainView, {{"QZ_PLAY", "0"}}));
+    expect_mobys(capture("placed.png", 10, kMainView, {{"QZ_PLAY", "0"}}), false);
 }
 
 // In play mode they are drawn from the game's moby records.
-TEST_F(QuelmDemoCapture, TheCapturesShowTheMobysInPlay) { expect_mobys(capture("mobys.png", 60, kMainView, {})); }
+TEST_F(QuelmDemoCapture, TheCapturesShowTheMobysInPlay) {
+    expect_mobys(capture("mobys.png", 60, kMainView, {}), true);
+}
 
 // At frame 60 the four bolts rest over the floor at their places (class
 // 13's texture, lit on a tilted axis); by frame 90 each has turned: the
