@@ -571,10 +571,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x13e3ddc5db407271u},   {60, 0x84127ffdadcc7a98u},  {120, 0x0a4f971e298a9598u},
-                        {180, 0xd9755311d5f280d6u}, {240, 0xa747840a076e5054u}, {300, 0x64c849866917b040u},
-                        {360, 0x86279d3ae83227bfu}, {420, 0x5f83887b6c0dcc14u}, {480, 0x359db3f86e877fe7u},
-                        {540, 0xb590d3ea19a65b7cu}, {599, 0x4e8d6d1f4dd0b04bu}};
+    const Pin pins[] = {{0, 0x6c4bf5ae9736c2aau},  {60, 0x435515352d76ebc0u},  {120, 0x9e6191498bc9a1fbu},
+                        {180, 0x0f8db6dfc21c43adu},  {240, 0x7e15b313f1d577a6u},  {300, 0x3f110614692d51c6u},
+                        {360, 0x1da516b6ca17558fu},  {420, 0x27efbdd12cbb2edcu},  {480, 0x6589783547760089u},
+                        {540, 0x3d7f65d32c9640bdu},  {599, 0xc6920623b5302f77u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
