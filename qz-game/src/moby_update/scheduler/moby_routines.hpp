@@ -65,7 +65,7 @@ public:
 // does nothing (no path timing moves) and the weapon has no attach point.
 // The sphere query is the moby sphere query of the collision queries, the
 // scene actor step the creature effects' own, the bolt drop the bolt
-// class's, and the drain runs the hoverboard ride's commands only.
+// class's, and the drain applies the engine's game commands.
 class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
 public:
     void moby_commands_drain(ServicesContext& ctx) override;
