@@ -22,11 +22,6 @@ void class815_update(ServicesContext&, uint64_t) {}
 void class11_update(ServicesContext&, uint64_t) {}
 void fire_field_update(ServicesContext&, uint64_t) {}
 void class809_update(ServicesContext&, uint64_t) {}
-void class705_update(ServicesContext&, uint64_t) {}
-void props_kind34_update(ServicesContext&, uint64_t) {}
-void class768_update(ServicesContext&, uint64_t) {}
-void class1042_update(ServicesContext&, uint64_t) {}
-void props_kind37_update(ServicesContext&, uint64_t) {}
 void class1007_update(ServicesContext&, uint64_t) {}
 void class778_update(ServicesContext&, uint64_t) {}
 void class779_update(ServicesContext&, uint64_t) {}
