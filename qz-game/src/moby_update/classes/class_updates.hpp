@@ -46,7 +46,7 @@ void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54
 void class605_update(ServicesContext& ctx, uint64_t slot);  // kind 55
 void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56
 void class172_update(ServicesContext& ctx, uint64_t slot);  // kind 57
-void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61
+void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61 (activation_zone.hpp)
 void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
 void props_update(ServicesContext& ctx, uint64_t slot);  // kind 65
 void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66
