@@ -403,6 +403,9 @@ struct HelpState {
     std::vector<int32_t> list_b;
     std::shared_ptr<const std::vector<uint64_t>> shared_words = std::make_shared<const std::vector<uint64_t>>();
     std::shared_ptr<const std::vector<uint16_t>> help_table = std::make_shared<const std::vector<uint16_t>>();
+    // The hint slots' level masks, one per help index (bit n: met or shown on
+    // level n mod 32, bit 31: met at all); replaced, like the table, on write.
+    std::shared_ptr<const std::vector<uint32_t>> help_masks = std::make_shared<const std::vector<uint32_t>>();
     std::array<uint8_t, 1768> area{};
     int32_t reset_word = -1;  // reset to -1 by an interaction start
     int32_t second_word = -1;
