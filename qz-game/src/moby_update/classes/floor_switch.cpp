@@ -26,11 +26,11 @@ void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float value) 
     const uint64_t index = static_cast<uint64_t>(path);
     const float v = value.to_host();
     GameState& g = ctx.game;
-    if (index < g.path_table.size() && !g.path_table[index].empty()) floor_marks_clear(g.path_table[index], v);
+    if (index < g.path_table.size() && !at(g.path_table, index).empty()) floor_marks_clear(at(g.path_table, index), v);
     if (!g.shared_level_record) return;
     const std::vector<PathPoints>& shared = g.shared_level_record->paths;
-    if (index >= shared.size() || shared[index].empty()) return;
-    const PathPoints& points = shared[index];
+    if (index >= shared.size() || at(shared, index).empty()) return;
+    const PathPoints& points = at(shared, index);
     if (std::none_of(points.begin(), points.end(), [v](const Ps2Vec& p) { return floor_mark_matches(p, v); })) return;
     std::shared_ptr<SharedLevelRecord> copy = shared_level_record_clone(*g.shared_level_record);
     floor_marks_clear(at(copy->paths, index), v);

@@ -60,9 +60,9 @@ HintSlot hint_slot(const GameState& game, uint64_t s) {
     const HelpState& h = game.help_state;
     if (!hint_slot_held(h, s)) return {};
     HintSlot slot;
-    slot.shown = wrapping_cast<int16_t>((*h.help_table)[2 * s]);
-    slot.stamp = (*h.help_table)[2 * s + 1];
-    slot.level_mask = s < h.help_masks->size() ? (*h.help_masks)[s] : 0;
+    slot.shown = wrapping_cast<int16_t>(at(*h.help_table, 2 * s));
+    slot.stamp = at(*h.help_table, 2 * s + 1);
+    slot.level_mask = s < h.help_masks->size() ? at(*h.help_masks, s) : 0;
     return slot;
 }
 

@@ -175,6 +175,17 @@ TEST(HelpHints, AMissingTableEntryDoesNothing) {
     l.repeat(40, 1, 40);
     EXPECT_FALSE(l.offered());
     EXPECT_EQ(l.help().help_table->size(), 20u);
+    l.trigger(9, 1, 9);  // the last entry of a 20-word table is there
+    EXPECT_EQ(l.slot(9).shown, 1);
+}
+
+TEST(HelpHints, TheMasksGrowWithTheTable) {
+    HintLevel l(0);
+    l.help().help_masks = std::make_shared<const std::vector<uint32_t>>();
+    EXPECT_EQ(l.slot(120), HintSlot{});
+    l.trigger(120, 1, 120);
+    EXPECT_EQ(l.slot(120).level_mask, 0x80000010u);
+    EXPECT_EQ(l.help().help_masks->size(), 150u);
 }
 
 TEST(HelpHintsDeathTest, ASlotOf148Stops) {
