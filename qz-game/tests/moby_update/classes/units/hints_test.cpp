@@ -186,6 +186,11 @@ TEST(HelpHints, TheMasksGrowWithTheTable) {
     l.trigger(120, 1, 120);
     EXPECT_EQ(l.slot(120).level_mask, 0x80000010u);
     EXPECT_EQ(l.help().help_masks->size(), 150u);
+    HintLevel m(0);
+    m.help().help_masks = std::make_shared<const std::vector<uint32_t>>(120, 0);
+    m.trigger(130, 1, 130);
+    EXPECT_EQ(m.slot(130).level_mask, 0x80000010u);
+    EXPECT_EQ(m.help().help_masks->size(), 150u);
 }
 
 TEST(HelpHintsDeathTest, ASlotOf148Stops) {
