@@ -100,6 +100,7 @@ void digest_fields(Digest& d, const CameraOverride& o) { d.add(o.value, o.slot);
 void digest_fields(Digest& d, const MobyCommand& c) {
     d.add(c.kind, c.byte, c.value, c.slot, c.extra);
     if (!c.text.empty()) d.add(c.text);
+    if (c.byte2 != 0) d.add(c.byte2);
 }
 void digest_fields(Digest& d, const DeferredCall& c) { d.add(c.kind, c.byte, c.value, c.reserved, c.argument); }
 void digest_fields(Digest& d, const HeroOverride& o) {

@@ -154,7 +154,7 @@ inline constexpr size_t kEventLogLimit = 1024;
 
 struct EventLogEntry {
     uint64_t sequence = 0;
-    uint32_t kind = 0;  // 0, 1 or 3
+    uint32_t kind = 0;  // 0, 1 (the value form), 3, or 6 and 7 (a tag alone)
     int32_t value = 0;  // kind 1 only
     std::array<uint32_t, 5> payload{};
     friend bool operator==(const EventLogEntry&, const EventLogEntry&) = default;
@@ -256,11 +256,19 @@ struct FrameRequest {
 struct MobyCommand {
     uint8_t kind = 0;
     uint8_t byte = 0;
-    uint32_t value = 0;
-    uint64_t slot = 0;
-    uint64_t extra = 0;
-    std::string text;  // kind 11: the name of the routine it runs
+    int32_t value = 0;
+    uint64_t slot = 0;   // the target: a moby index, an id or a number
+    uint64_t extra = 0;  // a second moby index or a racer slot
+    std::string text;  // kind 11: the text of the event
+    uint8_t byte2 = 0;   // the second byte argument (kind 3's sequence)
     friend bool operator==(const MobyCommand&, const MobyCommand&) = default;
+};
+
+struct ItemStat {
+    uint32_t bits = 0;
+    uint16_t count = 0;
+    uint16_t longest = 0;
+    friend bool operator==(const ItemStat&, const ItemStat&) = default;
 };
 
 // One blob shadow of a frame, computed in host single precision.
@@ -403,6 +411,9 @@ struct HelpState {
     std::vector<int32_t> list_b;
     std::shared_ptr<const std::vector<uint64_t>> shared_words = std::make_shared<const std::vector<uint64_t>>();
     std::shared_ptr<const std::vector<uint16_t>> help_table = std::make_shared<const std::vector<uint16_t>>();
+    // The hint slots' level masks, one per help index (bit n: met or shown on
+    // level n mod 32, bit 31: met at all); replaced, like the table, on write.
+    std::shared_ptr<const std::vector<uint32_t>> help_masks = std::make_shared<const std::vector<uint32_t>>();
     std::array<uint8_t, 1768> area{};
     int32_t reset_word = -1;  // reset to -1 by an interaction start
     int32_t second_word = -1;
@@ -892,6 +903,14 @@ struct GameState {
     uint64_t fx_moby_count = 0;
     std::map<uint16_t, std::array<Ps2Float, 4>> class_spheres;
     std::map<std::string, uint64_t> named_counters;
+    // Race and item statistics, written by the engine's game commands.
+    std::array<int32_t, 2> race_best{};
+    std::array<int32_t, 2> race_record{};
+    std::array<int32_t, 2> race_count{};
+    uint32_t race_points = 0;
+    std::array<ItemStat, 36> item_stats{};
+    uint32_t stats_bit = 0;
+    int32_t stats_clock = 0;
     SharedSpatialGrid spatial_grid = std::make_shared<SpatialGrid>();
     // The collision of the level's moby classes (installed at level start by
     // install_class_collisions, replaced, never edited) and the pose cache of

@@ -72,14 +72,19 @@ std::vector<MobyCommand> board_moby_commands(const std::vector<BoardCommand>& co
     out.reserve(commands.size());
     for (const BoardCommand& c : commands) {
         if (c.kind == 3) {
-            out.push_back({c.kind, c.sequence_present, c.start_frame, c.board_moby,
-                           uint64_t{c.board_sequence} | uint64_t{wrapping_cast<uint32_t>(c.blend)} << 32});
+            // The board moby in `extra`, the sequence in the second byte, the
+            // blend in the low half of the target.
+            MobyCommand m{c.kind, c.sequence_present, wrapping_cast<int32_t>(c.start_frame),
+                          uint64_t{wrapping_cast<uint32_t>(c.blend)}, c.board_moby};
+            m.byte2 = c.board_sequence;
+            out.push_back(std::move(m));
             continue;
         }
         // The ride's commands: a track moby's state (kind 0) in the byte, the
         // flag of the race timer (kind 10) in the byte, the routine's name
         // (kind 11) as text; the value and the moby handle as they are.
-        MobyCommand m{c.kind, c.kind == 0 ? wrapping_cast<uint8_t>(c.value) : c.flag, c.value, c.handle, 0};
+        MobyCommand m{c.kind, c.kind == 0 ? wrapping_cast<uint8_t>(c.value) : c.flag, wrapping_cast<int32_t>(c.value),
+                      c.handle, 0};
         m.text = c.routine;
         out.push_back(std::move(m));
     }

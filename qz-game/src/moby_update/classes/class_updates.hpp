@@ -28,11 +28,11 @@ void class815_update(ServicesContext& ctx, uint64_t slot);  // kind 28
 void class11_update(ServicesContext& ctx, uint64_t slot);  // kind 29
 void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31
 void class809_update(ServicesContext& ctx, uint64_t slot);  // kind 32
-void class705_update(ServicesContext& ctx, uint64_t slot);  // kind 33
-void props_kind34_update(ServicesContext& ctx, uint64_t slot);  // kind 34
-void class768_update(ServicesContext& ctx, uint64_t slot);  // kind 35
-void class1042_update(ServicesContext& ctx, uint64_t slot);  // kind 36
-void props_kind37_update(ServicesContext& ctx, uint64_t slot);  // kind 37
+void spinner_update(ServicesContext& ctx, uint64_t slot);  // kind 33 (props.hpp)
+void lift_update(ServicesContext& ctx, uint64_t slot);  // kind 34 (props.hpp)
+void sliding_door_update(ServicesContext& ctx, uint64_t slot);  // kind 35 (props.hpp)
+void shootable_update(ServicesContext& ctx, uint64_t slot);  // kind 36 (props.hpp)
+void collapse_update(ServicesContext& ctx, uint64_t slot);  // kind 37 (props.hpp)
 void class1007_update(ServicesContext& ctx, uint64_t slot);  // kind 38
 void class778_update(ServicesContext& ctx, uint64_t slot);  // kind 42
 void class779_update(ServicesContext& ctx, uint64_t slot);  // kind 43
@@ -46,7 +46,7 @@ void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54
 void class605_update(ServicesContext& ctx, uint64_t slot);  // kind 55
 void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56
 void class172_update(ServicesContext& ctx, uint64_t slot);  // kind 57
-void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61
+void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61 (activation_zone.hpp)
 void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
 void props_update(ServicesContext& ctx, uint64_t slot);  // kind 65
 void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66

@@ -22,11 +22,6 @@ void class815_update(ServicesContext&, uint64_t) {}
 void class11_update(ServicesContext&, uint64_t) {}
 void fire_field_update(ServicesContext&, uint64_t) {}
 void class809_update(ServicesContext&, uint64_t) {}
-void class705_update(ServicesContext&, uint64_t) {}
-void props_kind34_update(ServicesContext&, uint64_t) {}
-void class768_update(ServicesContext&, uint64_t) {}
-void class1042_update(ServicesContext&, uint64_t) {}
-void props_kind37_update(ServicesContext&, uint64_t) {}
 void class1007_update(ServicesContext&, uint64_t) {}
 void class778_update(ServicesContext&, uint64_t) {}
 void class779_update(ServicesContext&, uint64_t) {}
@@ -37,7 +32,6 @@ void pyro_glow_update(ServicesContext&, uint64_t) {}
 void class605_update(ServicesContext&, uint64_t) {}
 void class832_update(ServicesContext&, uint64_t) {}
 void class172_update(ServicesContext&, uint64_t) {}
-void activation_zone_update(ServicesContext&, uint64_t) {}
 void burning_wreck_update(ServicesContext&, uint64_t) {}
 void props_update(ServicesContext&, uint64_t) {}
 void infobot_update(ServicesContext&, uint64_t) {}

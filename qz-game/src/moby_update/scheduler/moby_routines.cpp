@@ -3,7 +3,8 @@
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/crate_.hpp"
-#include "qz-game/src/moby_update/classes/units/command_drain.hpp"
+#include "qz-game/src/moby_update/classes/floor_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/hoverboard.hpp"
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
@@ -20,7 +21,11 @@ std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(con
 
 void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
 
-void MobyRunNeighboursStandIn::moby_commands_drain(ServicesContext& ctx) { moby_command_drain(ctx.game); }
+void MobyRunNeighboursStandIn::moby_commands_drain(ServicesContext& ctx) { game_commands_apply(ctx); }
+
+void MobyRunNeighboursStandIn::floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) {
+    qz::game::floor_switch_path_time(ctx, path, time);
+}
 
 void MobyRunNeighboursStandIn::drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max,
                                           int32_t flags, int32_t path) {

@@ -61,11 +61,12 @@ public:
 };
 
 // StandIn: none of these routines but the sphere query, the scene actor
-// step, the bolt drop and the moby command drain is built yet; each other
-// does nothing (no path timing moves) and the weapon has no attach point.
+// step, the bolt drop, the moby command drain and the floor switch's path
+// marks is built yet; each other does nothing and the weapon has no attach
+// point.
 // The sphere query is the moby sphere query of the collision queries, the
 // scene actor step the creature effects' own, the bolt drop the bolt
-// class's, and the drain runs the hoverboard ride's commands only.
+// class's, and the drain applies the engine's game commands.
 class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
 public:
     void moby_commands_drain(ServicesContext& ctx) override;
@@ -82,7 +83,7 @@ public:
                                                        uint64_t ignore_index) override;
     void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, int32_t flags,
                     int32_t path) override;
-    void floor_switch_path_time(ServicesContext&, int32_t, Ps2Float) override {}
+    void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) override;
 };
 
 struct MobyRoutines {

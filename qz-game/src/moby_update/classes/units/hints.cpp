@@ -1,0 +1,96 @@
+#include "qz-game/src/moby_update/classes/units/hints.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
+
+namespace qz::game {
+
+namespace {
+
+// The help clock, rounded: truncate(clock + 0.5), saturating.
+int32_t hint_now(const GameState& g) {
+    const int32_t clock = wrapping_cast<int32_t>(g.help_state.progress.play_time);
+    return saturating_cast<int32_t>(static_cast<float>(clock) + 0.5f);
+}
+
+bool hint_slot_held(const HelpState& h, uint64_t s) { return 2 * s + 1 < h.help_table->size(); }
+
+// Writes slot s into fresh copies of the table and the masks (others may
+// hold the old ones).
+void hint_slot_store(HelpState& h, uint64_t s, const HintSlot& slot) {
+    auto table = std::make_shared<std::vector<uint16_t>>(*h.help_table);
+    at(*table, 2 * s) = wrapping_cast<uint16_t>(slot.shown);
+    at(*table, 2 * s + 1) = slot.stamp;
+    auto masks = std::make_shared<std::vector<uint32_t>>(*h.help_masks);
+    if (masks->size() < table->size() / 2) masks->resize(table->size() / 2, 0);
+    at(*masks, s) = slot.level_mask;
+    h.help_table = std::move(table);
+    h.help_masks = std::move(masks);
+}
+
+uint16_t hint_later_stamp(uint16_t stamp, int32_t minute) {
+    return std::max<int32_t>(stamp, minute) > 0xFFFF ? uint16_t{0xFFFF}
+                                                     : narrow<uint16_t>(std::max<int32_t>(stamp, minute));
+}
+
+// Within the quiet window of the stamp: the stamp moves on and true.
+bool hint_quiet(HelpState& h, uint64_t s, HintSlot slot, int32_t now, int32_t minute) {
+    if (slot.stamp == 0) return false;
+    const int64_t since = int64_t{now} - int64_t{slot.stamp} * 600;
+    if (since >= 1081) return false;
+    const uint16_t later = hint_later_stamp(slot.stamp, minute);
+    if (later != slot.stamp) {
+        slot.stamp = later;
+        hint_slot_store(h, s, slot);
+    }
+    return true;
+}
+
+}  // namespace
+
+HintSlot hint_slot(const GameState& game, uint64_t s) {
+    static constexpr std::array<uint8_t, kHintSlots> kSlotBound{};
+    (void)at(kSlotBound, s);
+    const HelpState& h = game.help_state;
+    if (!hint_slot_held(h, s)) return {};
+    HintSlot slot;
+    slot.shown = wrapping_cast<int16_t>(at(*h.help_table, 2 * s));
+    slot.stamp = at(*h.help_table, 2 * s + 1);
+    slot.level_mask = s < h.help_masks->size() ? at(*h.help_masks, s) : 0;
+    return slot;
+}
+
+void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) {
+    HintSlot slot = hint_slot(ctx.game, s);
+    HelpState& h = ctx.game.help_state;
+    if (!hint_slot_held(h, s)) return;
+    const int32_t now = hint_now(ctx.game);
+    const int32_t minute = now / 600;
+    if (slot.shown == 0) {
+        slot.shown = 1;
+        slot.stamp = hint_later_stamp(slot.stamp, minute);
+        const uint32_t level = wrapping_cast<uint32_t>(h.progress.level) & 31u;
+        slot.level_mask |= (1u << level) | 0x80000000u;
+        hint_slot_store(h, s, slot);
+        return;
+    }
+    if (hint_quiet(h, s, slot, now, minute)) return;
+    help_request(ctx.game, m, k);
+}
+
+void repeat_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) {
+    const HintSlot slot = hint_slot(ctx.game, s);
+    HelpState& h = ctx.game.help_state;
+    if (!hint_slot_held(h, s)) return;
+    const int32_t now = hint_now(ctx.game);
+    if (hint_quiet(h, s, slot, now, now / 600)) return;
+    help_request(ctx.game, m, k);
+}
+
+}  // namespace qz::game

@@ -1,0 +1,34 @@
+// The help hints level units ask for: a hint met for the first time is only
+// recorded, a hint asked for again is shown once it has been quiet for 1081
+// ticks. The slot table is the help record's (148 slots: the shown count,
+// the stamp in whole 600-tick units and the level mask).
+#pragma once
+
+#include <cstdint>
+
+namespace qz::game {
+
+struct GameState;
+struct ServicesContext;
+
+inline constexpr uint64_t kHintSlots = 148;
+
+struct HintSlot {
+    uint32_t level_mask = 0;
+    int16_t shown = 0;   // 0 never met, -1 switched off
+    uint16_t stamp = 0;  // help clock / 600 when last met or shown
+    friend bool operator==(const HintSlot&, const HintSlot&) = default;
+};
+
+// Slot s of the help record's table; all zero when the level's table does
+// not hold it. A slot of 148 or more stops the program with the bounds
+// message.
+HintSlot hint_slot(const GameState& game, uint64_t s);
+
+// Asks for message m of slot s, shown through slot k: recorded on the first
+// meeting, offered when met again after a quiet spell.
+void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k);
+// The same, offered on the first meeting too.
+void repeat_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k);
+
+}  // namespace qz::game
