@@ -171,8 +171,10 @@ int32_t start_voice(VoiceTable& table, const formats::SoundDef& def, uint32_t fl
         if (source_b.present == 1) {
             s.position = source_b.position;
         } else {
+            // Heard at the listener: volume only, no falloff. The two bits are
+            // set, not added, so that a request holding them keeps its others.
             s.position = listener;
-            flags += 0x11;
+            flags |= 0x11;
         }
     } else {
         const bool own = (source_a.present & 1) != 0;

@@ -7,6 +7,10 @@
 #include <optional>
 
 #include "qz-formats/src/level/sound_defs.hpp"
+#include <string>
+#include <vector>
+
+#include "qz-game/src/audio/audio_frame.hpp"
 #include "qz-game/src/audio/voice_players.hpp"
 
 namespace qz::game::audio_test {
@@ -37,6 +41,34 @@ public:
 
 private:
     float wall_;
+};
+
+// The music player and the scene holds as calls, in order; a release lets
+// go of the hold flag as the real one does.
+class RecordingNeighbours final : public AudioFrameNeighbours {
+public:
+    std::vector<std::string> calls;
+    std::vector<HandleCommand> step_commands;
+
+    void start_level_music(MusicPlayer&) override { calls.push_back("start"); }
+    void request_music_track(MusicPlayer&, int32_t track, uint16_t next) override {
+        calls.push_back("request " + std::to_string(track) + " " + std::to_string(next));
+    }
+    void music_reply(MusicPlayer&, const HandleReply& r) override {
+        calls.push_back("reply " + std::to_string(r.value) + " " + std::to_string(r.label) + " " +
+                        std::to_string(r.channel));
+    }
+    std::vector<HandleCommand> music_step(MusicPlayer&) override {
+        calls.push_back("step");
+        return step_commands;
+    }
+    void scene_audio_command(AudioState&, const SceneEvent& e) override {
+        calls.push_back("scene " + std::to_string(e.kind) + " " + std::to_string(e.value));
+    }
+    void release_held_music(AudioState& audio) override {
+        calls.push_back("release");
+        audio.music_held = 0;
+    }
 };
 
 inline formats::SoundDef sound_def(float near, float far, int32_t volume_far, int32_t volume_near,
