@@ -39,7 +39,7 @@ int32_t cs_play_level_entry(AudioState& audio, uint64_t entry, uint32_t flags, c
 
 }  // namespace
 
-int32_t play_class_sound(AudioState& audio, const ClassSoundRequest& request, const SoundHero& hero,
+int32_t play_class_sound(AudioState& audio, const ClassSoundPlayRequest& request, const SoundHero& hero,
                          const SlotPoint& listener, uint32_t& seed) {
     audio.class_requests += 1;
     int32_t slot = -1;

@@ -15,7 +15,8 @@ namespace qz::game {
 // The class whose requests always count as the hero's.
 inline constexpr uint16_t kHeroSoundClass = 1138;
 
-struct ClassSoundRequest {
+// (The hero's own list of class sounds to play holds ClassSoundRequest.)
+struct ClassSoundPlayRequest {
     uint64_t owner = 0;  // the requesting moby's slot
     uint64_t tick = 0;   // for the trace
     int32_t sound = 0;   // index in the class's definition list; negative: nothing
@@ -34,7 +35,7 @@ struct SoundHero {
 // The footstep entry base of surfaces 0..18.
 inline constexpr std::array<uint8_t, 19> kFootstepBase{0, 2, 6, 1, 0, 2, 2, 0, 2, 2, 1, 7, 0, 0, 4, 0, 0, 0, 0};
 
-int32_t play_class_sound(AudioState& audio, const ClassSoundRequest& request, const SoundHero& hero,
+int32_t play_class_sound(AudioState& audio, const ClassSoundPlayRequest& request, const SoundHero& hero,
                          const SlotPoint& listener, uint32_t& seed);
 // Entry 0 or 1 of the level's list.
 int32_t play_indexed_sound(AudioState& audio, int32_t index, uint32_t flags, const SoundSource& source,

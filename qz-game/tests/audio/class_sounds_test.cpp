@@ -34,7 +34,7 @@ TEST(PlayClassSound, LooksUpTheClassTableAndCounts) {
     for (const Row& r : rows) {
         AudioState a = cs_state();
         uint32_t seed = 1;
-        ClassSoundRequest q{5, 90, r.sound, 0, {1, 2, 3}, 7, r.sound_class};
+        ClassSoundPlayRequest q{5, 90, r.sound, 0, {1, 2, 3}, 7, r.sound_class};
         const int32_t slot = play_class_sound(a, q, SoundHero{true, 5}, {0, 0, 0}, seed);
         EXPECT_EQ(slot >= 0, r.starts) << r.sound;
         EXPECT_EQ(a.class_requests, 1u);
@@ -73,7 +73,7 @@ TEST(PlayClassSound, TheHeroRuleOpensTheLastFourSlots) {
         for (size_t k = 0; k < 26; ++k) a.voice_table.slots[k].state = 2;
         uint32_t seed = 1;
         const int32_t slot =
-            play_class_sound(a, ClassSoundRequest{r.owner, 0, 0, 0, {0, 0, 0}, r.class_id, 7}, r.hero, {0, 0, 0}, seed);
+            play_class_sound(a, ClassSoundPlayRequest{r.owner, 0, 0, 0, {0, 0, 0}, r.class_id, 7}, r.hero, {0, 0, 0}, seed);
         EXPECT_EQ(slot, r.want) << r.owner << " " << r.class_id;
     }
 }
@@ -167,7 +167,7 @@ TEST(PlayClassSound, NoTraceWhenTracingIsOff) {
     AudioState a = cs_state();
     a.class_sound_trace.reset();
     uint32_t seed = 1;
-    EXPECT_EQ(play_class_sound(a, ClassSoundRequest{1, 0, 0, 0, {0, 0, 0}, 7, 7}, SoundHero{}, {0, 0, 0}, seed), 0);
+    EXPECT_EQ(play_class_sound(a, ClassSoundPlayRequest{1, 0, 0, 0, {0, 0, 0}, 7, 7}, SoundHero{}, {0, 0, 0}, seed), 0);
     EXPECT_FALSE(a.class_sound_trace.has_value());
 }
 
