@@ -55,6 +55,20 @@ TEST(MusicZoneAt, NearestPointWithinEightUnits) {
         }
         EXPECT_EQ(a.music.a.track, r.want_track);
     }
+    // Distances in all three axes.
+    struct Off {
+        SlotPoint at;
+        bool found;
+    };
+    for (const Off o : {Off{{0, 3, 4}, true}, Off{{0, 0, 8.01f}, false}, Off{{0, 8.01f, 0}, false},
+                        Off{{4, 4, 4}, true}, Off{{-4, -4, -6}, false}}) {
+        AudioState a;
+        formats::EnvSamplePoint p = af_point(0, 100, 4);
+        p.position = {1, 1, 1};
+        a.level.env_points = {p};
+        music_zone_at(a, {o.at[0] + 1, o.at[1] + 1, o.at[2] + 1});
+        EXPECT_EQ(a.reverb.reverb_depth, o.found ? 100 : 0) << o.at[0] << " " << o.at[1] << " " << o.at[2];
+    }
     // The track is set only while the music player is idle.
     for (int busy = 0; busy < 3; ++busy) {
         AudioState a;
@@ -128,6 +142,37 @@ TEST(ReverbZoneStep, EnteringAndLeavingThroughEitherFace) {
     EXPECT_EQ(z.inside, 0);
 }
 
+// The box test on each face: exactly on it is inside, a quarter past is out;
+// a turned box measures along its own axes.
+TEST(ReverbZoneStep, TheBoxOnEveryFaceAndTurned) {
+    for (size_t axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f}) {
+            for (float k : {1.0f, 1.25f}) {
+                ReverbZone z;
+                af_box(z);
+                z.depth = 100;
+                ReverbRequest r;
+                SlotPoint at{10, 0, 0};
+                at[axis] += sign * 2.0f * k;
+                reverb_zone_step(z, at, r);
+                EXPECT_EQ(z.inside, k == 1.0f ? 1 : 0) << axis << " " << sign << " " << k;
+            }
+        }
+    // A box turned a quarter about z: its local x is the world y.
+    ReverbZone z;
+    z.inverse = {0, -0.5f, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.5f, 0};
+    z.position = {10, 5, 1};
+    z.depth = 1000;
+    ReverbRequest r;
+    reverb_zone_step(z, {10, 6, 1}, r);  // local x 0.5, local y 0
+    EXPECT_EQ(r.reverb_depth, 750);
+    reverb_zone_step(z, {11, 5, 1.5f}, r);  // local x 0, local y -0.5, local z 0.25
+    EXPECT_EQ(r.reverb_depth, 500);
+    reverb_zone_step(z, {13, 5, 1}, r);  // local y -1.5: out through a side, h = 0
+    EXPECT_EQ(z.inside, 0);
+    EXPECT_EQ(r.reverb_depth, 0);
+}
+
 TEST(MusicTriggerStep, SidesAndMissingPieces) {
     struct Row {
         std::array<int32_t, 2> tracks;
@@ -144,6 +189,9 @@ TEST(MusicTriggerStep, SidesAndMissingPieces) {
         {{1, 2}, 5, 0xffff, 13, true, 2, 5},
         {{-1, -1}, 0xffff, 0xffff, 13, false, 0, 0},  // nothing to switch
         {{-1, -1}, 0xffff, 3, 13, true, -1, 3},
+        {{-1, 2}, 0xffff, 0xffff, 13, true, 2, 0xffff},  // one track is enough
+        {{1, -1}, 0xffff, 0xffff, 7, true, 1, 0xffff},
+        {{-1, -1}, 4, 0xffff, 7, true, -1, 4},
     };
     for (const Row& r : rows) {
         MusicTrigger t;
@@ -153,11 +201,14 @@ TEST(MusicTriggerStep, SidesAndMissingPieces) {
         t.next_positive = r.next_positive;
         RecordingNeighbours n;
         MusicPlayer m;
-        music_trigger_step(t, {r.leave_x, 0, 0}, m, n);  // outside, not armed: nothing
+        t.position = {10, 3, -2};  // off the axes
+        music_trigger_step(t, {r.leave_x, 3, -2}, m, n);  // outside, not armed: nothing
         EXPECT_TRUE(n.calls.empty());
-        music_trigger_step(t, {10, 0, 0}, m, n);
+        music_trigger_step(t, {10, 0, 0}, m, n);  // beside the box: not armed
+        EXPECT_EQ(t.armed, 0u);
+        music_trigger_step(t, {10, 3, -2}, m, n);
         EXPECT_EQ(t.armed, r.requested ? 1u : 0u);
-        music_trigger_step(t, {r.leave_x, 0, 0}, m, n);
+        music_trigger_step(t, {r.leave_x, 3, -2}, m, n);
         if (r.requested) {
             ASSERT_EQ(n.calls.size(), 1u);
             EXPECT_EQ(n.calls[0], "request " + std::to_string(r.want_track) + " " + std::to_string(r.want_next));

@@ -95,6 +95,10 @@ TEST(LevelInstances, PointStartsInsideItsRangeAndStopsPastOneMore) {
         rig.audio.voice_table.slots[0].state = l.state_before;
         rig.step(l.distance);
         EXPECT_EQ(rig.audio.voice_table.slots[0].state, l.want_state) << l.distance << " " << int(l.state_before);
+        if (l.state_before == 7) {
+            EXPECT_EQ(rig.audio.voice_table.slots[0].owner_kind, 2);
+            EXPECT_EQ(rig.audio.voice_table.slots[0].emitter, -1);
+        }
         EXPECT_EQ(li_head(rig.audio, 0, 4), l.want_head) << l.distance;
     }
 }
@@ -211,6 +215,25 @@ TEST(LevelInstances, NearestPointBoxSlidesItsVoice) {
     EXPECT_EQ(li_head(rig.audio, 0, 4), -1);
 }
 
+TEST(LevelInstances, NearestPointBoxAwayFromTheOrigin) {
+    // The same box moved to x = 50, heard from 56 and 44; and while its
+    // countdown runs, the slot head stays -1.
+    LiRig rig;
+    rig.add(li_instance(1, 50, 10, 4.0f), li_heads(0, 0, 0));
+    rig.step(56);
+    ASSERT_EQ(li_head(rig.audio, 0, 4), 0);
+    EXPECT_EQ(rig.audio.voice_table.slots[0].position, (SlotPoint{54, 0, 0}));
+    rig.audio.voice_table.slots[0].state = 2;
+    rig.step(44);
+    EXPECT_EQ(rig.audio.voice_table.slots[0].position, (SlotPoint{46, 0, 0}));
+    LiRig wait;
+    wait.add(li_instance(1, 50, 10, 4.0f), li_heads(0, 0, 0, 2, 7));
+    wait.step(51);
+    EXPECT_EQ(li_head(wait.audio, 0, 4), -1);
+    EXPECT_EQ(li_head(wait.audio, 0, 3), 1);
+    EXPECT_EQ(wait.audio.voice_table.slots[0].state, 0);
+}
+
 TEST(LevelInstances, RandomPointBoxReArmsEvenWhenRefused) {
     LiRig rig;
     rig.add(li_instance(2, 0, 10, 4.0f), li_heads(0, 1, 2));
@@ -260,6 +283,11 @@ TEST(LevelInstances, UnderWaterAmbienceFollowsTheWater) {
     rig.audio.voice_table.slots[0] = VoiceSlot{};
     rig.step(0, 1);  // back in: started again on the next step
     EXPECT_EQ(li_head(rig.audio, 0, 4), 0);
+    // A definition past the list: nothing, and no slot.
+    LiRig missing;
+    missing.add(li_instance(5, 100, 1), li_heads(40, 0, 0, 0, 3));
+    missing.step(0, 1);
+    EXPECT_EQ(li_head(missing.audio, 0, 4), -1);
     // A definition that does not follow its owner is refused with 0x15.
     LiRig plain;
     plain.add(li_instance(5, 100, 1), li_heads(-3, 0, 0));

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "qz-game/tests/support/audio_fakes.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/console_model.hpp"
 
 namespace qz::game {
@@ -19,7 +20,7 @@ using audio_test::sound_def;
 // ---- a plain model of the distance law ---------------------------------------
 // One console operation at a time; the edges, the 24-bit difference and the
 // saturating sum written out in 64-bit integers.
-namespace cm = test::console_model;
+namespace vp_cm = test::console_model;
 using formats::Ps2Float;
 
 int32_t vp_model_distance_volume(float d_host, float near_host, float far_host, int32_t vnear, int32_t vfar,
@@ -29,8 +30,8 @@ int32_t vp_model_distance_volume(float d_host, float near_host, float far_host, 
         return p.exponent() == 0 ? Ps2Float::from_bits(p.bits & 0x80000000u) : p;
     };
     const Ps2Float d = flushed(d_host), near = flushed(near_host), far = flushed(far_host);
-    if (!cm::lt(near, d)) return vnear;
-    if (!cm::lt(d, far)) return vfar;
+    if (!vp_cm::lt(near, d)) return vnear;
+    if (!vp_cm::lt(d, far)) return vfar;
     const int64_t diff_i = std::clamp<int64_t>(int64_t{vnear} - vfar, INT32_MIN, INT32_MAX);
     // The top 24 bits of the difference, truncated.
     const uint64_t mag = static_cast<uint64_t>(diff_i < 0 ? -diff_i : diff_i);
@@ -42,13 +43,13 @@ int32_t vp_model_distance_volume(float d_host, float near_host, float far_host, 
     }
     const double diff_d = static_cast<double>(kept << drop) * (diff_i < 0 ? -1.0 : 1.0);
     const Ps2Float diff = Ps2Float::from_host(static_cast<float>(diff_d));
-    Ps2Float num = cm::sub(far, d);
-    Ps2Float den = cm::sub(far, near);
+    Ps2Float num = vp_cm::sub(far, d);
+    Ps2Float den = vp_cm::sub(far, near);
     if (falloff & 1) {
-        num = cm::mul(num, num);
-        den = cm::mul(den, den);
+        num = vp_cm::mul(num, num);
+        den = vp_cm::mul(den, den);
     }
-    const float q = cm::div(cm::mul(num, diff), den).to_host();
+    const float q = vp_cm::div(vp_cm::mul(num, diff), den).to_host();
     const int64_t step = static_cast<int64_t>(std::trunc(static_cast<double>(q)));
     return static_cast<int32_t>(std::clamp<int64_t>(vfar + step, INT32_MIN, INT32_MAX));
 }
@@ -154,6 +155,19 @@ TEST(ProbePoint, WithinItsRadiusAndPulledInByAWall) {
     EXPECT_GT(pulled, 10);
 }
 
+TEST(LevelVoiceCollision, TheLevelsSegmentQuery) {
+    // A floor at z 10 over x and y 96..112.
+    test::LevelBuilder b;
+    b.floor(24, 27, 24, 27, 10.0, 0);
+    const formats::LevelCollision level = b.build();
+    const LevelVoiceCollision c(level);
+    const std::optional<SlotPoint> hit = c.segment_hit({100, 101, 12}, {100, 101, 8});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(*hit, (SlotPoint{100, 101, 10}));
+    EXPECT_FALSE(c.segment_hit({100, 101, 12}, {100, 101, 11}).has_value());
+    EXPECT_FALSE(c.segment_hit({90, 101, 12}, {90, 101, 8}).has_value());
+}
+
 // ---- start_voice ---------------------------------------------------------------
 
 TEST(StartVoice, RefusalsAndSlotRanges) {
@@ -240,6 +254,19 @@ TEST(StartVoice, PositionByKind) {
         EXPECT_EQ(t.slots[0].flags, r.flags) << int(r.kind);
         EXPECT_EQ(t.slots[0].owner_kind, r.owner_kind) << int(r.kind);
     }
+}
+
+// Heard at the listener: the volume-only and no-falloff bits are set, so a
+// request that holds them already keeps its other bits.
+TEST(StartVoice, TheListenersBitsAreSetNotAdded) {
+    formats::SoundDef d = sound_def(10, 50, 100, 1000);
+    d.follows_owner = 1;
+    uint32_t seed = 1;
+    VoiceTable t;
+    ASSERT_EQ(start_voice(t, d, 0x15, 0, 2, {}, {}, 1024, {0, 0, 0}, seed), 0);
+    EXPECT_EQ(t.slots[0].flags, 0x15);
+    ASSERT_EQ(start_voice(t, d, 0x24, 0, 2, {}, {}, 1024, {0, 0, 0}, seed), 1);
+    EXPECT_EQ(t.slots[1].flags, 0x35);
 }
 
 TEST(StartVoice, BendDrawnFromTheSeed) {
@@ -456,6 +483,17 @@ TEST(VoicePlayersStep, DopplerFromOwnerMotionAndListenerVelocity) {
     const auto d = vp_without_groups(lis.step());
     EXPECT_EQ(std::get<UpdateSoundCommand>(d.at(0)).note, 75 * 1524 / 741);
 
+    // Two short steps after a jump: their mean, 0.25.
+    VpRig two;
+    two.playing(0, {20, 0, 0}, kVoiceStayPut);
+    for (float x : {-5.0f, 0.0f, 0.25f}) {
+        two.listener.position = {x, 0, 0};
+        two.step();
+        two.table.slots[0].driver_handle = 50;
+    }
+    two.listener.position = {0.5f, 0, 0};
+    EXPECT_EQ(std::get<UpdateSoundCommand>(vp_without_groups(two.step()).at(0)).note, 75 * 1524 / 741);
+
     // A jump of one unit or more ends the walk back: no velocity.
     VpRig jump;
     jump.playing(0, {20, 0, 0}, kVoiceStayPut);
@@ -567,6 +605,25 @@ TEST(VoicePlayersStep, StartingVoicesTestSixProbesOnce) {
             const bool blocked = rig.table.probe_points[k][0] < 5.0f;
             for (size_t j = 0; j < 6; ++j) EXPECT_EQ(rig.table.slots[i].occlusion[6 * k + j], blocked ? 1 : 0);
         }
+}
+
+TEST(VoicePlayersStep, ThePathEndsThreeQuartersOfTheWayAtMost64Long) {
+    struct Row {
+        float x;
+        float want_end;
+    };
+    for (const Row r : {Row{8, 6}, Row{6.6f, 0.75f * 6.6f}, Row{100, 64}, Row{-200, -64}}) {
+        VpRig rig;
+        rig.view_mode = 2;
+        rig.tick = 4;  // slot 0 tests on this tick
+        WallCollision wall(1000.0f);
+        rig.collision = &wall;
+        rig.playing(0, {r.x, 0, 0});
+        rig.step();
+        ASSERT_EQ(wall.segments.size(), 2u);  // the probe origin, then the path
+        EXPECT_FLOAT_EQ(wall.segments[1][1][0], r.want_end) << r.x;
+        EXPECT_EQ(wall.segments[1][0], wall.segments[0][1]);  // from the probe origin
+    }
 }
 
 TEST(VoicePlayersStep, PlayingVoicesTestOnTheirStaggeredTicks) {

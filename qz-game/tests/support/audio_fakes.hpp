@@ -32,12 +32,14 @@ public:
     explicit WallCollision(float wall) : wall_(wall) {}
     std::optional<SlotPoint> segment_hit(const SlotPoint& a, const SlotPoint& b) const override {
         ++calls;
+        segments.push_back({a, b});
         const float da = a[0] - wall_, db = b[0] - wall_;
         if ((da < 0) == (db < 0) || da == db) return std::nullopt;
         const float t = da / (da - db);
         return SlotPoint{wall_, a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
     }
     mutable int calls = 0;
+    mutable std::vector<std::array<SlotPoint, 2>> segments;
 
 private:
     float wall_;
