@@ -60,6 +60,16 @@ TEST(MusicZoneAt, NearestPointWithinEightUnits) {
         SlotPoint at;
         bool found;
     };
+    {
+        AudioState a;
+        formats::EnvSamplePoint p = af_point(0, 100, 4);
+        p.position = {0, 5, 0};
+        a.level.env_points = {p};
+        music_zone_at(a, {0, 5, 7});
+        EXPECT_EQ(a.reverb.reverb_depth, 100);
+        music_zone_at(a, {5, 0, 0});  // 7.07 away
+        EXPECT_EQ(a.reverb.reverb_changes, 0x07);
+    }
     for (const Off o : {Off{{0, 3, 4}, true}, Off{{0, 0, 8.01f}, false}, Off{{0, 8.01f, 0}, false},
                         Off{{4, 4, 4}, true}, Off{{-4, -4, -6}, false}}) {
         AudioState a;
@@ -171,6 +181,13 @@ TEST(ReverbZoneStep, TheBoxOnEveryFaceAndTurned) {
     reverb_zone_step(z, {13, 5, 1}, r);  // local y -1.5: out through a side, h = 0
     EXPECT_EQ(z.inside, 0);
     EXPECT_EQ(r.reverb_depth, 0);
+    // A tilted box: its local x takes half of the world z.
+    ReverbZone t;
+    t.inverse = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0.5f, 0, 0.5f, 0};
+    t.position = {10, 5, 1};
+    t.depth = 1000;
+    reverb_zone_step(t, {10, 5, 2}, r);
+    EXPECT_EQ(r.reverb_depth, 750);
 }
 
 TEST(MusicTriggerStep, SidesAndMissingPieces) {
@@ -201,14 +218,14 @@ TEST(MusicTriggerStep, SidesAndMissingPieces) {
         t.next_positive = r.next_positive;
         RecordingNeighbours n;
         MusicPlayer m;
-        t.position = {10, 3, -2};  // off the axes
-        music_trigger_step(t, {r.leave_x, 3, -2}, m, n);  // outside, not armed: nothing
+        t.position = {10, 3, -3};  // off the axes
+        music_trigger_step(t, {r.leave_x, 3, -3}, m, n);  // outside, not armed: nothing
         EXPECT_TRUE(n.calls.empty());
         music_trigger_step(t, {10, 0, 0}, m, n);  // beside the box: not armed
         EXPECT_EQ(t.armed, 0u);
-        music_trigger_step(t, {10, 3, -2}, m, n);
+        music_trigger_step(t, {10, 3, -3}, m, n);
         EXPECT_EQ(t.armed, r.requested ? 1u : 0u);
-        music_trigger_step(t, {r.leave_x, 3, -2}, m, n);
+        music_trigger_step(t, {r.leave_x, 3, -3}, m, n);
         if (r.requested) {
             ASSERT_EQ(n.calls.size(), 1u);
             EXPECT_EQ(n.calls[0], "request " + std::to_string(r.want_track) + " " + std::to_string(r.want_next));

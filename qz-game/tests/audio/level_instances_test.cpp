@@ -45,8 +45,9 @@ struct LiRig {
         audio.instances.push_back(s);
         audio.instance_pvar_heads.push_back(heads);
     }
-    void step(float x, uint8_t underwater = 0) {
-        listener.position = {x, 0, 0};
+    void step(float x, uint8_t underwater = 0) { step_at({x, 0, 0}, underwater); }
+    void step_at(SlotPoint at, uint8_t underwater = 0) {
+        listener.position = at;
         listener.underwater = underwater;
         level_instances_step(audio, listener, seed);
     }
@@ -111,6 +112,14 @@ TEST(LevelInstances, PointKeepsItsVoiceAndLeavesOthersAlone) {
     rig.audio.voice_table.slots[0].state = 2;
     rig.step(1);  // busy: no second voice
     EXPECT_EQ(rig.audio.voice_table.slots[1].state, 0);
+    // The last slot counts as the instance's too.
+    LiRig last;
+    last.add(li_instance(0, 0, 10), li_heads(0, 0, 0, 0, 29));
+    last.audio.voice_table.slots[29].state = 2;
+    last.audio.voice_table.slots[29].emitter = 0;
+    last.step(1);
+    EXPECT_EQ(last.audio.voice_table.slots[0].state, 0);
+    EXPECT_EQ(li_head(last.audio, 0, 4), 29);
     // A slot that another instance now owns is not this one's.
     rig.audio.voice_table.slots[0].emitter = 5;
     rig.step(20);
@@ -209,6 +218,10 @@ TEST(LevelInstances, NearestPointBoxSlidesItsVoice) {
     EXPECT_EQ(rig.audio.voice_table.slots[1].state, 0);  // still one voice
     rig.step(-6);
     EXPECT_EQ(s.position, (SlotPoint{-4, 0, 0}));
+    rig.step_at({0, 6, 0});
+    EXPECT_EQ(s.position, (SlotPoint{0, 4, 0}));
+    rig.step_at({1, 0, -6});
+    EXPECT_EQ(s.position, (SlotPoint{1, 0, -4}));
     // Past the extent's length: released.
     rig.step(20);
     EXPECT_EQ(s.state, 4);
@@ -253,6 +266,24 @@ TEST(LevelInstances, RandomPointBoxReArmsEvenWhenRefused) {
     full.step(1);
     EXPECT_EQ(li_head(full.audio, 0, 4), -1);
     EXPECT_EQ(li_head(full.audio, 0, 3), 60);
+    // While its countdown runs the slot head is -1.
+    LiRig wait;
+    wait.add(li_instance(2, 0, 10, 4.0f), li_heads(0, 1, 2, 3, 9));
+    wait.step(1);
+    EXPECT_EQ(li_head(wait.audio, 0, 4), -1);
+    EXPECT_EQ(li_head(wait.audio, 0, 3), 2);
+    // Off the axes: inside within the extent (2.5 local) + 1 on each axis,
+    // that is 14 world units, outside past it.
+    for (const SlotPoint at : {SlotPoint{0, 13.9f, 0}, SlotPoint{0, 0, -13.9f}}) {
+        LiRig in;
+        in.add(li_instance(2, 20, 10, 4.0f), li_heads(0, 0, 0));
+        in.step_at({at[0] + 20, at[1], at[2]});
+        EXPECT_EQ(li_head(in.audio, 0, 4), 0);
+        LiRig out2;
+        out2.add(li_instance(2, 20, 10, 4.0f), li_heads(0, 0, 0));
+        out2.step_at({20, at[1] * 1.05f, at[2] * 1.05f});
+        EXPECT_EQ(li_head(out2.audio, 0, 4), -1);
+    }
     // Far outside: nothing at all, not even a release.
     LiRig out;
     out.add(li_instance(2, 0, 10, 4.0f), li_heads(0, 1, 2, 0, 0));

@@ -612,16 +612,21 @@ TEST(VoicePlayersStep, ThePathEndsThreeQuartersOfTheWayAtMost64Long) {
         float x;
         float want_end;
     };
-    for (const Row r : {Row{8, 6}, Row{6.6f, 0.75f * 6.6f}, Row{100, 64}, Row{-200, -64}}) {
+    for (const Row r : {Row{8, 6}, Row{6.6f, 0.75f * 6.6f}, Row{100, 64}, Row{-200, -64}, Row{0, 0}}) {
         VpRig rig;
         rig.view_mode = 2;
         rig.tick = 4;  // slot 0 tests on this tick
         WallCollision wall(1000.0f);
         rig.collision = &wall;
-        rig.playing(0, {r.x, 0, 0});
+        const bool off = r.x == 0;  // then along y and z
+        rig.playing(0, off ? SlotPoint{0, 6.6f, -4.4f} : SlotPoint{r.x, 0, 0});
         rig.step();
         ASSERT_EQ(wall.segments.size(), 2u);  // the probe origin, then the path
         EXPECT_FLOAT_EQ(wall.segments[1][1][0], r.want_end) << r.x;
+        if (off) {
+            EXPECT_FLOAT_EQ(wall.segments[1][1][1], 0.75f * 6.6f);
+            EXPECT_FLOAT_EQ(wall.segments[1][1][2], 0.75f * -4.4f);
+        }
         EXPECT_EQ(wall.segments[1][0], wall.segments[0][1]);  // from the probe origin
     }
 }
