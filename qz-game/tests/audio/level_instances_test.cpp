@@ -232,13 +232,16 @@ TEST(LevelInstances, NearestPointBoxAwayFromTheOrigin) {
     // The same box moved to x = 50, heard from 56 and 44; and while its
     // countdown runs, the slot head stays -1.
     LiRig rig;
-    rig.add(li_instance(1, 50, 10, 4.0f), li_heads(0, 0, 0));
-    rig.step(56);
+    formats::SoundInstance box = li_instance(1, 50, 10, 4.0f);
+    box.matrix[13] = 7;
+    box.matrix[14] = -5;
+    rig.add(box, li_heads(0, 0, 0));
+    rig.step_at({56, 7, -5});
     ASSERT_EQ(li_head(rig.audio, 0, 4), 0);
-    EXPECT_EQ(rig.audio.voice_table.slots[0].position, (SlotPoint{54, 0, 0}));
+    EXPECT_EQ(rig.audio.voice_table.slots[0].position, (SlotPoint{54, 7, -5}));
     rig.audio.voice_table.slots[0].state = 2;
-    rig.step(44);
-    EXPECT_EQ(rig.audio.voice_table.slots[0].position, (SlotPoint{46, 0, 0}));
+    rig.step_at({44, 12, -11});
+    EXPECT_EQ(rig.audio.voice_table.slots[0].position, (SlotPoint{46, 11, -9}));
     LiRig wait;
     wait.add(li_instance(1, 50, 10, 4.0f), li_heads(0, 0, 0, 2, 7));
     wait.step(51);
