@@ -15,6 +15,7 @@
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/frame_hooks.hpp"
+#include "qz-engine/src/gameplay/services/game_audio.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-engine/src/gameplay/services/tick_audio.hpp"
 #include "qz-game/src/hero/anim/hero_anim_services.hpp"
@@ -110,8 +111,8 @@ struct TickServicesSlot {
 // later part puts its own here. The hero's layer source is the real one
 // unless one is given.
 struct TickServiceParts {
-    std::shared_ptr<SoundStarts> starts = std::make_shared<SoundStartsStandIn>();
-    std::shared_ptr<AudioTickSteps> audio = std::make_shared<AudioTickStepsStandIn>();
+    std::shared_ptr<SoundStarts> starts = std::make_shared<GameSoundStarts>();
+    std::shared_ptr<AudioTickSteps> audio = std::make_shared<GameAudioTickSteps>();
     // None: the engine's particle tick over the particle resource.
     std::shared_ptr<HeroFxParticles> particles;
     // None: the hero's layers over the play state's tables (hero_layers.hpp).

@@ -15,6 +15,7 @@
 #include "platform/src/labels.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
+#include "qz-engine/src/gameplay/services/game_audio.hpp"
 #include "qz-game/src/hud/hud_state.hpp"
 
 namespace qz::engine {
@@ -43,7 +44,7 @@ public:
 class HudTickSoundOut final : public HudSoundOut {
 public:
     explicit HudTickSoundOut(std::shared_ptr<gameplay::SoundStarts> starts =
-                                 std::make_shared<gameplay::SoundStartsStandIn>())
+                                 std::make_shared<gameplay::GameSoundStarts>())
         : starts_(std::move(starts)) {}
     void play(gameplay::Play& play, uint64_t moby, uint32_t sound, platform::World& world) override;
 

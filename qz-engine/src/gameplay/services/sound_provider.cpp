@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "qz-engine/src/gameplay/services/game_audio.hpp"
+
 namespace qz::engine::gameplay {
 
 namespace {
@@ -140,7 +142,11 @@ HeldSoundProvider::HeldSoundProvider(AudioState* held, uint64_t hero_row, const 
                                      SoundStarts* starts) {
     if (held == nullptr) return;
     cell_.emplace(*held);
-    provider_.emplace(*cell_, hero_row, listener, starts ? *starts : no_starts_);
+    if (starts == nullptr) {
+        own_starts_ = std::make_unique<GameSoundStarts>();
+        starts = own_starts_.get();
+    }
+    provider_.emplace(*cell_, hero_row, listener, *starts);
 }
 
 }  // namespace qz::engine::gameplay

@@ -138,7 +138,7 @@ public:
     game::SoundProvider* get() { return provider_ ? &*provider_ : nullptr; }
 
 private:
-    SoundStartsStandIn no_starts_;
+    std::unique_ptr<SoundStarts> own_starts_;
     std::optional<game::BorrowCell<AudioState>> cell_;
     std::optional<EngineSoundProvider> provider_;
 };
