@@ -32,8 +32,6 @@ namespace qz::game {
 
 namespace {
 
-using namespace crate_pvar;
-
 Ps2Float ccl_f(float v) { return Ps2Float::from_host(v); }
 Ps2Float ccl_bits(uint32_t b) { return Ps2Float::from_bits(b); }
 int32_t ccl_scaled(const ServicesContext& ctx, int32_t n) {
@@ -45,8 +43,8 @@ int32_t ccl_i32(const MobyArray& t, uint64_t slot, uint64_t offset) {
 void ccl_set_i32(MobyArray& t, uint64_t slot, uint64_t offset, int64_t v) {
     pvar_write_u32(t, slot, offset, wrapping_cast<uint32_t>(v));
 }
-uint32_t ccl_flags(const MobyArray& t, uint64_t slot) { return pvar_read_u32(t, slot, kFlags); }
-void ccl_set_flags(MobyArray& t, uint64_t slot, uint32_t v) { pvar_write_u32(t, slot, kFlags, v); }
+uint32_t ccl_flags(const MobyArray& t, uint64_t slot) { return pvar_read_u32(t, slot, crate_pvar::kFlags); }
+void ccl_set_flags(MobyArray& t, uint64_t slot, uint32_t v) { pvar_write_u32(t, slot, crate_pvar::kFlags, v); }
 float ccl_host(const MobyArray& t, uint64_t slot, uint64_t offset) {
     return pvar_read_word(t, slot, offset).to_host();
 }
@@ -94,12 +92,12 @@ bool crate_attach(MobyArray& t, uint64_t slot, uint64_t platform) {
     const Pose world{{m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()},
                      {m.rotation.x.to_host(), m.rotation.y.to_host(), m.rotation.z.to_host()}};
     const Pose local = trigger_frame_to_local(*frame, world);
-    pvar_write_vec4(t, slot, kLocalPosition,
+    pvar_write_vec4(t, slot, crate_pvar::kLocalPosition,
                     {ccl_f(local.position[0]), ccl_f(local.position[1]), ccl_f(local.position[2]), ps2::kZero});
-    pvar_write_vec4(t, slot, kLocalAngles,
+    pvar_write_vec4(t, slot, crate_pvar::kLocalAngles,
                     {ccl_f(local.angles[0]), ccl_f(local.angles[1]), ccl_f(local.angles[2]), ps2::kZero});
-    ccl_set_host(t, slot, kHeightOffset, 0.0f);
-    ccl_set_i32(t, slot, kPlatform, static_cast<int64_t>(platform) + 1);
+    ccl_set_host(t, slot, crate_pvar::kHeightOffset, 0.0f);
+    ccl_set_i32(t, slot, crate_pvar::kPlatform, static_cast<int64_t>(platform) + 1);
     t[slot].reserved_7f80 = 0x7f80;
     return true;
 }
@@ -130,9 +128,9 @@ void ccl_falls_on_hero(ServicesContext& ctx, uint64_t c) {
 void ccl_free_fall(ServicesContext& ctx, uint64_t c, Ps2Vec v) {
     const Ps2Vec p = ctx.table[c].position;
     std::optional<Ps2Float> land;
-    const std::optional<uint64_t> below = ccl_crate(ctx.table, ccl_i32(ctx.table, c, kBelow));
+    const std::optional<uint64_t> below = ccl_crate(ctx.table, ccl_i32(ctx.table, c, crate_pvar::kBelow));
     if (!below) {
-        const Ps2Float lift = ccl_f(0.75f) * pvar_read_word(ctx.table, c, kProbeHeight);
+        const Ps2Float lift = ccl_f(0.75f) * pvar_read_word(ctx.table, c, crate_pvar::kProbeHeight);
         const CollisionResult hit = ccl_probe(ctx, c, {p.x, p.y, p.z + lift, p.w}, {p.x, p.y, p.z + v.z, p.w});
         if (hit.kind != kHitNone) land = hit.point.z;
     } else {
@@ -150,20 +148,20 @@ void ccl_free_fall(ServicesContext& ctx, uint64_t c, Ps2Vec v) {
         }
         ctx.table[c].position.z = *land;
         v.z = ps2::kZero;
-        pvar_write_vec4(ctx.table, c, kVelocity, v);
+        pvar_write_vec4(ctx.table, c, crate_pvar::kVelocity, v);
         return;
     }
     ccl_set_flags(ctx.table, c, ccl_flags(ctx.table, c) | crate_flag::kDisturbed);
     MobyRecord& m = ctx.table[c];
     m.position = {p.x + v.x, p.y + v.y, p.z + v.z, p.w};
-    pvar_write_vec4(ctx.table, c, kVelocity, v);
+    pvar_write_vec4(ctx.table, c, crate_pvar::kVelocity, v);
 }
 
 void ccl_ride(ServicesContext& ctx, uint64_t c, uint64_t platform) {
-    const std::optional<uint64_t> below = ccl_crate(ctx.table, ccl_i32(ctx.table, c, kBelow));
-    const float target = below ? ccl_host(ctx.table, *below, kHeightOffset) + 1.0f : 0.0f;
-    float fall = ccl_host(ctx.table, c, kRideFall) - 0.0027777778f;
-    float offset = ccl_host(ctx.table, c, kHeightOffset);
+    const std::optional<uint64_t> below = ccl_crate(ctx.table, ccl_i32(ctx.table, c, crate_pvar::kBelow));
+    const float target = below ? ccl_host(ctx.table, *below, crate_pvar::kHeightOffset) + 1.0f : 0.0f;
+    float fall = ccl_host(ctx.table, c, crate_pvar::kRideFall) - 0.0027777778f;
+    float offset = ccl_host(ctx.table, c, crate_pvar::kHeightOffset);
     const float step = std::abs(fall);
     if (std::abs(target - offset) <= step) {
         offset = target;
@@ -171,20 +169,20 @@ void ccl_ride(ServicesContext& ctx, uint64_t c, uint64_t platform) {
     } else {
         offset = offset < target ? offset + step : offset - step;
     }
-    ccl_set_host(ctx.table, c, kHeightOffset, offset);
-    ccl_set_host(ctx.table, c, kRideFall, fall);
+    ccl_set_host(ctx.table, c, crate_pvar::kHeightOffset, offset);
+    ccl_set_host(ctx.table, c, crate_pvar::kRideFall, fall);
     ctx.table[c].reserved_7f80 = 0x7f80;
     const std::optional<TriggerFrame> frame = moby_trigger_frame(ctx.table[platform]);
     if (!frame) return;
-    const Ps2Vec lp = pvar_read_vec4(ctx.table, c, kLocalPosition);
-    const Ps2Vec la = pvar_read_vec4(ctx.table, c, kLocalAngles);
+    const Ps2Vec lp = pvar_read_vec4(ctx.table, c, crate_pvar::kLocalPosition);
+    const Ps2Vec la = pvar_read_vec4(ctx.table, c, crate_pvar::kLocalAngles);
     Pose local{{lp.x.to_host(), lp.y.to_host(), lp.z.to_host() + offset},
                {la.x.to_host(), la.y.to_host(), la.z.to_host()}};
     const Pose world = trigger_frame_to_world(*frame, ctx.table[c].priority, local);
-    pvar_write_vec4(ctx.table, c, kLocalAngles,
+    pvar_write_vec4(ctx.table, c, crate_pvar::kLocalAngles,
                     {ccl_f(local.angles[0]), ccl_f(local.angles[1]), ccl_f(local.angles[2]), la.w});
     if ((frame->trigger_flags & 0x4u) != 0)
-        pvar_write_vec4(ctx.table, c, kLocalPosition,
+        pvar_write_vec4(ctx.table, c, crate_pvar::kLocalPosition,
                         {ccl_f(local.position[0]), ccl_f(local.position[1]), ccl_f(local.position[2] - offset), lp.w});
     MobyRecord& m = ctx.table[c];
     const Ps2Vec old = m.position;
@@ -193,8 +191,8 @@ void ccl_ride(ServicesContext& ctx, uint64_t c, uint64_t platform) {
     m.rotation = {ccl_f(world.angles[0]), ccl_f(world.angles[1]), ccl_f(world.angles[2]), old_angles.w};
     const Ps2Vec v{ccl_f(m.position.x.to_host() - old.x.to_host()), ccl_f(m.position.y.to_host() - old.y.to_host()),
                    ccl_f(m.position.z.to_host() - old.z.to_host()), ccl_f(fall)};
-    pvar_write_vec4(ctx.table, c, kVelocity, v);
-    trigger_record_store(ctx.table[c].pvars, kFrameRecord, {v.x, v.y, v.z, v.w},
+    pvar_write_vec4(ctx.table, c, crate_pvar::kVelocity, v);
+    trigger_record_store(ctx.table[c].pvars, crate_pvar::kFrameRecord, {v.x, v.y, v.z, v.w},
                          {old_angles.x, old_angles.y, old_angles.z}, {m.rotation.x, m.rotation.y, m.rotation.z});
 }
 
@@ -204,7 +202,7 @@ void crate_stack_pass(ServicesContext& ctx, uint64_t slot) {
     // the table has slots.
     uint64_t bottom = slot;
     for (uint64_t steps = 0; steps < ctx.table.size(); ++steps) {
-        const std::optional<uint64_t> b = ccl_crate(ctx.table, ccl_i32(ctx.table, bottom, kBelow));
+        const std::optional<uint64_t> b = ccl_crate(ctx.table, ccl_i32(ctx.table, bottom, crate_pvar::kBelow));
         if (!b) break;
         pvar_extend(ctx.table, *b, crate_pvar::kBlock);
         bottom = *b;
@@ -223,20 +221,20 @@ void crate_stack_pass(ServicesContext& ctx, uint64_t slot) {
                                                          : ~(crate_flag::kDisturbed | crate_flag::kWasDisturbed);
         ccl_set_flags(ctx.table, s, flags);
         if ((flags & crate_flag::kFixed) != 0) return;
-        ccl_set_i32(ctx.table, s, kPassFrame, frame);
+        ccl_set_i32(ctx.table, s, crate_pvar::kPassFrame, frame);
         if (ctx.table[s].state != 0) {
             ccl_falls_on_hero(ctx, s);
-            Ps2Vec v = pvar_read_vec4(ctx.table, s, kVelocity);
+            Ps2Vec v = pvar_read_vec4(ctx.table, s, crate_pvar::kVelocity);
             v.z = v.z - ccl_bits(0x3B32674Fu);
             if (v.z > ccl_f(0.3f)) v.z = ccl_f(0.3f);
             if (v.z < ccl_f(-0.3f)) v.z = ccl_f(-0.3f);
-            pvar_write_vec4(ctx.table, s, kVelocity, v);
-            if (const std::optional<uint64_t> p = ccl_slot(ctx.table, ccl_i32(ctx.table, s, kPlatform)))
+            pvar_write_vec4(ctx.table, s, crate_pvar::kVelocity, v);
+            if (const std::optional<uint64_t> p = ccl_slot(ctx.table, ccl_i32(ctx.table, s, crate_pvar::kPlatform)))
                 ccl_ride(ctx, s, *p);
             else
                 ccl_free_fall(ctx, s, v);
         }
-        c = ccl_crate(ctx.table, ccl_i32(ctx.table, s, kAbove));
+        c = ccl_crate(ctx.table, ccl_i32(ctx.table, s, crate_pvar::kAbove));
     }
 }
 
@@ -244,18 +242,18 @@ void crate_stack_pass(ServicesContext& ctx, uint64_t slot) {
 
 // A crate with a drop path and a crate above it takes a place on its path.
 void ccl_claim_path(ServicesContext& ctx, uint64_t s) {
-    const int32_t path = ccl_i32(ctx.table, s, kDropPath);
-    const bool holds = pvar_read_u16(ctx.table, s, kContents) != 0 || ctx.table[s].class_id == kHealthCrateClass;
-    if (path < 0 || !holds || ccl_i32(ctx.table, s, kAbove) == 0) return;
+    const int32_t path = ccl_i32(ctx.table, s, crate_pvar::kDropPath);
+    const bool holds = pvar_read_u16(ctx.table, s, crate_pvar::kContents) != 0 || ctx.table[s].class_id == kHealthCrateClass;
+    if (path < 0 || !holds || ccl_i32(ctx.table, s, crate_pvar::kAbove) == 0) return;
     auto& shared = ctx.game.shared_level_record;
     if (static_cast<uint64_t>(path) >= shared->paths.size()) return;
     if (shared->paths[static_cast<uint64_t>(path)].empty()) {
-        ccl_set_i32(ctx.table, s, kDropPath, -1);
+        ccl_set_i32(ctx.table, s, crate_pvar::kDropPath, -1);
         return;
     }
     const uint32_t w = shared->paths[static_cast<uint64_t>(path)][0].w.bits;
     if (w == 1 || w == 3 || w == 0x111) {
-        ccl_set_i32(ctx.table, s, kDropPath, -1);
+        ccl_set_i32(ctx.table, s, crate_pvar::kDropPath, -1);
         return;
     }
     auto copy = std::make_shared<SharedLevelRecord>(*shared);
@@ -266,7 +264,7 @@ void ccl_claim_path(ServicesContext& ctx, uint64_t s) {
     } else if (w - 0x10 < points.size()) {
         points[0].w = Ps2Float::from_bits(w + 1);
     } else {
-        ccl_set_i32(ctx.table, s, kDropPath, -1);
+        ccl_set_i32(ctx.table, s, crate_pvar::kDropPath, -1);
     }
     shared = std::move(copy);
 }
@@ -274,7 +272,7 @@ void ccl_claim_path(ServicesContext& ctx, uint64_t s) {
 void ccl_setup_ungrouped(ServicesContext& ctx, uint64_t slot) {
     if (!crate_setup(ctx, slot)) return;
     const CollisionResult hit = crate_ground_probe(ctx, slot, ps2::kHalf);
-    ccl_set_i32(ctx.table, slot, kBelow, 0);
+    ccl_set_i32(ctx.table, slot, crate_pvar::kBelow, 0);
     if (hit.kind == kHitMoby) {
         if (hit.moby_index < ctx.table.size() && is_crate_class(ctx.table[hit.moby_index].class_id)) return;
         ccl_set_flags(ctx.table, slot, ccl_flags(ctx.table, slot) | crate_flag::kOnObject);
@@ -297,51 +295,51 @@ void ccl_setup_group(ServicesContext& ctx, uint64_t slot) {
             MobyRecord& other = ctx.table[hit.moby_index];
             const uint16_t oc = other.class_id;
             if (!is_crate_class(oc) && oc != 296 && oc != 297) {
-                ccl_set_i32(ctx.table, s, kBelow, 0);
+                ccl_set_i32(ctx.table, s, crate_pvar::kBelow, 0);
                 ctx.table[s].activation_distance = 255;
                 ccl_set_flags(ctx.table, s, ccl_flags(ctx.table, s) | crate_flag::kOnObject);
             } else if (other.group != group) {
-                ccl_set_i32(ctx.table, s, kBelow, 0);
+                ccl_set_i32(ctx.table, s, crate_pvar::kBelow, 0);
             } else if (is_crate_class(oc)) {
                 pvar_extend(ctx.table, hit.moby_index, crate_pvar::kBlock);
-                ccl_set_i32(ctx.table, s, kBelow, static_cast<int64_t>(hit.moby_index) + 1);
+                ccl_set_i32(ctx.table, s, crate_pvar::kBelow, static_cast<int64_t>(hit.moby_index) + 1);
                 const MobyRecord& h = ctx.table[hit.moby_index];
                 const Ps2Vec up = ccl_row(h, 2);
                 ctx.table[s].position = {h.position.x + up.x, h.position.y + up.y, h.position.z + up.z,
                                          ctx.table[s].position.w};
-                ccl_set_i32(ctx.table, hit.moby_index, kAbove, static_cast<int64_t>(s) + 1);
+                ccl_set_i32(ctx.table, hit.moby_index, crate_pvar::kAbove, static_cast<int64_t>(s) + 1);
             } else {
-                ccl_set_i32(ctx.table, s, kStackWord, 0);
-                ccl_set_i32(ctx.table, s, kBelow, 0);
+                ccl_set_i32(ctx.table, s, crate_pvar::kStackWord, 0);
+                ccl_set_i32(ctx.table, s, crate_pvar::kBelow, 0);
                 ctx.table[s].position.z = hit.point.z;
             }
         } else {
-            ccl_set_i32(ctx.table, s, kBelow, 0);
+            ccl_set_i32(ctx.table, s, crate_pvar::kBelow, 0);
             if (hit.kind != kHitNone) ctx.table[s].position.z = hit.point.z;
         }
     }
     for (uint64_t s : crates) {
-        if (ccl_i32(ctx.table, s, kBelow) != 0 || ctx.table[s].state >= 253) continue;
+        if (ccl_i32(ctx.table, s, crate_pvar::kBelow) != 0 || ctx.table[s].state >= 253) continue;
         const CollisionResult hit =
-            crate_ground_probe(ctx, s, ps2::kHalf * pvar_read_word(ctx.table, s, kProbeHeight));
+            crate_ground_probe(ctx, s, ps2::kHalf * pvar_read_word(ctx.table, s, crate_pvar::kProbeHeight));
         if (hit.kind == kHitMoby && crate_attach(ctx.table, s, hit.moby_index))
             ccl_set_flags(ctx.table, s, ccl_flags(ctx.table, s) | crate_flag::kOnObject);
         // Up the stack from this crate.
         std::vector<uint64_t> walked{s};
         ccl_claim_path(ctx, s);
         uint64_t lower = s;
-        while (const std::optional<uint64_t> up = ccl_crate(ctx.table, ccl_i32(ctx.table, lower, kAbove))) {
+        while (const std::optional<uint64_t> up = ccl_crate(ctx.table, ccl_i32(ctx.table, lower, crate_pvar::kAbove))) {
             if (std::find(walked.begin(), walked.end(), *up) != walked.end()) break;
             walked.push_back(*up);
             pvar_extend(ctx.table, *up, crate_pvar::kBlock);
-            ccl_set_i32(ctx.table, *up, kStackWord, ccl_i32(ctx.table, lower, kStackWord));
-            if (ccl_i32(ctx.table, lower, kPlatform) != 0) {
-                pvar_write_vec4(ctx.table, *up, kLocalPosition, pvar_read_vec4(ctx.table, lower, kLocalPosition));
-                pvar_write_vec4(ctx.table, *up, kLocalAngles, pvar_read_vec4(ctx.table, lower, kLocalAngles));
-                ccl_set_i32(ctx.table, *up, kPlatform, ccl_i32(ctx.table, lower, kPlatform));
+            ccl_set_i32(ctx.table, *up, crate_pvar::kStackWord, ccl_i32(ctx.table, lower, crate_pvar::kStackWord));
+            if (ccl_i32(ctx.table, lower, crate_pvar::kPlatform) != 0) {
+                pvar_write_vec4(ctx.table, *up, crate_pvar::kLocalPosition, pvar_read_vec4(ctx.table, lower, crate_pvar::kLocalPosition));
+                pvar_write_vec4(ctx.table, *up, crate_pvar::kLocalAngles, pvar_read_vec4(ctx.table, lower, crate_pvar::kLocalAngles));
+                ccl_set_i32(ctx.table, *up, crate_pvar::kPlatform, ccl_i32(ctx.table, lower, crate_pvar::kPlatform));
                 ctx.table[*up].activation_distance = 255;
                 ccl_set_flags(ctx.table, *up, ccl_flags(ctx.table, *up) | crate_flag::kOnObject);
-                ccl_set_host(ctx.table, *up, kHeightOffset, ccl_host(ctx.table, lower, kHeightOffset) + 1.0f);
+                ccl_set_host(ctx.table, *up, crate_pvar::kHeightOffset, ccl_host(ctx.table, lower, crate_pvar::kHeightOffset) + 1.0f);
             }
             ccl_claim_path(ctx, *up);
             lower = *up;
@@ -350,9 +348,9 @@ void ccl_setup_group(ServicesContext& ctx, uint64_t slot) {
 }
 
 void crate_state_setup(ServicesContext& ctx, uint64_t slot) {
-    pvar_write_vec4(ctx.table, slot, kVelocity, Ps2Vec{});
+    pvar_write_vec4(ctx.table, slot, crate_pvar::kVelocity, Ps2Vec{});
     MobyRecord& m = ctx.table[slot];
-    if (ctx.game.current_level == 18 && m.class_id == kRespawnCrateClass && at(m.pvars, kRespawns) != 0) {
+    if (ctx.game.current_level == 18 && m.class_id == kRespawnCrateClass && at(m.pvars, crate_pvar::kRespawns) != 0) {
         m.kept_in_grid = 0;
         m.state = 6;
         m.flags = static_cast<uint16_t>((m.flags & ~0x1000u) | 0x41u);
@@ -383,7 +381,7 @@ void crate_state_setup(ServicesContext& ctx, uint64_t slot) {
             o.position = ctx.table[slot].position;
         }
     } else if (cls == kRespawnCrateClass) {
-        pvar_write_u16(ctx.table, slot, kContents, 100);
+        pvar_write_u16(ctx.table, slot, crate_pvar::kContents, 100);
     }
 }
 
@@ -442,7 +440,7 @@ void crate_intact(ServicesContext& ctx, uint64_t slot, const CrateHit& hit) {
         return;
     }
     crate_break_fx(ctx, slot, false);
-    const bool by_thrower = at(ctx.table[slot].pvars, kRespawns) != 0 && (hit.kind & 1) != 0 &&
+    const bool by_thrower = at(ctx.table[slot].pvars, crate_pvar::kRespawns) != 0 && (hit.kind & 1) != 0 &&
                             hit.source < ctx.table.size() &&
                             (ctx.table[hit.source].class_id == 556 || ctx.table[hit.source].class_id == 717);
     if (!by_thrower) {
@@ -457,7 +455,7 @@ void crate_intact(ServicesContext& ctx, uint64_t slot, const CrateHit& hit) {
 
 void crate_broken(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
-    const uint8_t step = at(m.pvars, kBlastStep);
+    const uint8_t step = at(m.pvars, crate_pvar::kBlastStep);
     if (m.class_id == kExplosiveCrateClass && int32_t{step} <= ccl_scaled(ctx, 20)) {
         const Ps2Float r = ps2_int_to_float(step) / (ccl_f(20.0f) * ctx.game.frame_time_factor);
         const Ps2Vec up = formats::vec3_set_length(ccl_row(m, 2), ps2::kHalf);
@@ -470,10 +468,10 @@ void crate_broken(ServicesContext& ctx, uint64_t slot) {
         creature_host::objects_near(ctx, ps2::kTwo * r, centre, 16, 1, slot, hit);
         hit.hit_kind = 0x30000;
         creature_host::objects_near(ctx, ccl_f(3.0f) * r, centre, 16, ctx.hero_found ? 1 : 0, ctx.hero_slot, hit);
-        pvar_write_u8(ctx.table, slot, kBlastStep, wrapping_cast<uint8_t>(step + 1u));
+        pvar_write_u8(ctx.table, slot, crate_pvar::kBlastStep, wrapping_cast<uint8_t>(step + 1u));
         return;
     }
-    if (at(m.pvars, kRespawns) == 0) {
+    if (at(m.pvars, crate_pvar::kRespawns) == 0) {
         despawn_moby(ctx, slot);
         return;
     }
@@ -484,7 +482,7 @@ void crate_broken(ServicesContext& ctx, uint64_t slot) {
     m.state = 6;
     const uint32_t r = rand_field15(rand_next(ctx.seed));
     const uint32_t count = ctx.game.current_level == 18 ? r % 421 + 300 : r % 31 + 30;
-    pvar_write_u8(ctx.table, slot, kRespawnCount, static_cast<uint8_t>(count & 0xffu));
+    pvar_write_u8(ctx.table, slot, crate_pvar::kRespawnCount, static_cast<uint8_t>(count & 0xffu));
 }
 
 void crate_fuse(ServicesContext& ctx, uint64_t slot, const CrateHit& hit) {
@@ -530,12 +528,12 @@ void crate_hidden(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
     const Ps2Vec spot{m.position.x, m.position.y, m.position.z + ps2::kHalf, ps2::kOne};
     if (!sphere_outside_view(*ctx.view, ps2_int_to_float(m.spawn_mark), spot)) return;
-    const uint8_t count = at(m.pvars, kRespawnCount);
+    const uint8_t count = at(m.pvars, crate_pvar::kRespawnCount);
     if (count > 1) {
-        pvar_write_u8(ctx.table, slot, kRespawnCount, static_cast<uint8_t>(count - 1));
+        pvar_write_u8(ctx.table, slot, crate_pvar::kRespawnCount, static_cast<uint8_t>(count - 1));
         return;
     }
-    pvar_write_u8(ctx.table, slot, kRespawnCount, 0);
+    pvar_write_u8(ctx.table, slot, crate_pvar::kRespawnCount, 0);
     const auto tpl = ctx.classes.class_spawn_template(m.class_id);
     const uint8_t in_grid = tpl ? tpl->kept_in_grid : 0;
     if (wrapping_cast<int8_t>(m.group) >= 0) {
@@ -547,21 +545,21 @@ void crate_hidden(ServicesContext& ctx, uint64_t slot) {
                 formats::ps2_abs(o.position.y - m.position.y) > ccl_f(0.1f))
                 continue;
             pvar_extend(ctx.table, s, crate_pvar::kBlock);
-            if (ccl_i32(ctx.table, s, kAbove) != 0) continue;
-            ccl_set_i32(ctx.table, s, kAbove, static_cast<int64_t>(slot) + 1);
+            if (ccl_i32(ctx.table, s, crate_pvar::kAbove) != 0) continue;
+            ccl_set_i32(ctx.table, s, crate_pvar::kAbove, static_cast<int64_t>(slot) + 1);
             moby_activate(ctx.table, slot, in_grid);
             MobyRecord& c = ctx.table[slot];
             c.position = {o.position.x, o.position.y, o.position.z + ps2::kOne, o.position.w};
-            ccl_set_i32(ctx.table, slot, kAbove, 0);
-            ccl_set_i32(ctx.table, slot, kBelow, static_cast<int64_t>(s) + 1);
+            ccl_set_i32(ctx.table, slot, crate_pvar::kAbove, 0);
+            ccl_set_i32(ctx.table, slot, crate_pvar::kBelow, static_cast<int64_t>(s) + 1);
             ccl_set_flags(ctx.table, slot, ccl_flags(ctx.table, slot) | crate_flag::kDisturbed);
             return;
         }
         const Ps2Vec p = ctx.table[slot].position;
         const CollisionResult hit = ccl_probe(ctx, slot, {p.x, p.y, p.z + ps2::kHalf, p.w}, {p.x, p.y, ccl_f(0.01f), p.w});
         ctx.table[slot].position.z = hit.kind != kHitNone ? hit.point.z : ps2::kZero;
-        ccl_set_i32(ctx.table, slot, kAbove, 0);
-        ccl_set_i32(ctx.table, slot, kBelow, 0);
+        ccl_set_i32(ctx.table, slot, crate_pvar::kAbove, 0);
+        ccl_set_i32(ctx.table, slot, crate_pvar::kBelow, 0);
     }
     moby_activate(ctx.table, slot, in_grid);
 }
@@ -591,28 +589,28 @@ bool crate_setup(ServicesContext& ctx, uint64_t slot) {
     }
     if (m.class_id == kHealthCrateClass && m.respawn_group != 255) {
         const uint32_t word = ctx.level_groups->entry_word(m.respawn_group);
-        if (wrapping_cast<int32_t>(word) < ccl_i32(ctx.table, slot, kThreshold)) {
+        if (wrapping_cast<int32_t>(word) < ccl_i32(ctx.table, slot, crate_pvar::kThreshold)) {
             despawn_moby(ctx, slot);
             return false;
         }
     }
-    pvar_write_u16(ctx.table, slot, kPickupTag, ctx.table[slot].change_counter);
-    pvar_write_f32(ctx.table, slot, kProbeHeight, ps2::kOne);
+    pvar_write_u16(ctx.table, slot, crate_pvar::kPickupTag, ctx.table[slot].change_counter);
+    pvar_write_f32(ctx.table, slot, crate_pvar::kProbeHeight, ps2::kOne);
     ccl_set_flags(ctx.table, slot, ccl_flags(ctx.table, slot) | crate_flag::kSetUp);
     return true;
 }
 
 void crate_update(ServicesContext& ctx, uint64_t slot) {
     pvar_extend(ctx.table, slot, crate_pvar::kBlock);
-    if (!ccl_crate(ctx.table, ccl_i32(ctx.table, slot, kAbove))) ccl_set_i32(ctx.table, slot, kAbove, 0);
-    if (!ccl_crate(ctx.table, ccl_i32(ctx.table, slot, kBelow))) ccl_set_i32(ctx.table, slot, kBelow, 0);
-    ccl_set_i32(ctx.table, slot, kFrame, wrapping_cast<int32_t>(ctx.frame));
-    const uint16_t top = pvar_read_u16(ctx.table, slot, kTopFree);
-    pvar_write_u16(ctx.table, slot, kTopFree,
-                   static_cast<uint16_t>((top & ~1u) | (ccl_i32(ctx.table, slot, kAbove) == 0 ? 1u : 0u)));
+    if (!ccl_crate(ctx.table, ccl_i32(ctx.table, slot, crate_pvar::kAbove))) ccl_set_i32(ctx.table, slot, crate_pvar::kAbove, 0);
+    if (!ccl_crate(ctx.table, ccl_i32(ctx.table, slot, crate_pvar::kBelow))) ccl_set_i32(ctx.table, slot, crate_pvar::kBelow, 0);
+    ccl_set_i32(ctx.table, slot, crate_pvar::kFrame, wrapping_cast<int32_t>(ctx.frame));
+    const uint16_t top = pvar_read_u16(ctx.table, slot, crate_pvar::kTopFree);
+    pvar_write_u16(ctx.table, slot, crate_pvar::kTopFree,
+                   static_cast<uint16_t>((top & ~1u) | (ccl_i32(ctx.table, slot, crate_pvar::kAbove) == 0 ? 1u : 0u)));
     if (ctx.table[slot].state != 0 &&
         (ccl_flags(ctx.table, slot) & (crate_flag::kDisturbed | crate_flag::kOnObject)) != 0 &&
-        ccl_i32(ctx.table, slot, kPassFrame) != wrapping_cast<int32_t>(ctx.frame))
+        ccl_i32(ctx.table, slot, crate_pvar::kPassFrame) != wrapping_cast<int32_t>(ctx.frame))
         crate_stack_pass(ctx, slot);
     const CrateHit hit = crate_read_hit(ctx, slot);
 

@@ -25,8 +25,6 @@
 
 namespace qz::game {
 
-using namespace gold_bolt_pvar;
-
 namespace {
 
 constexpr float kGoldPi = 3.1415927f;
@@ -73,7 +71,7 @@ void gb_hold_override(ServicesContext& ctx, uint8_t value, float time) {
 }
 
 void gold_bolt_arm(ServicesContext& ctx, uint64_t slot) {
-    const int32_t index = gb_i32(ctx.table, slot, kIndex);
+    const int32_t index = gb_i32(ctx.table, slot, gold_bolt_pvar::kIndex);
     if (index == -1) {
         despawn_moby(ctx, slot);
         return;
@@ -87,20 +85,20 @@ void gold_bolt_arm(ServicesContext& ctx, uint64_t slot) {
         }
     }
     MobyRecord& m = ctx.table[slot];
-    pvar_write_f32(ctx.table, slot, kHome, m.position.x);
-    pvar_write_f32(ctx.table, slot, kHome + 4, m.position.y);
-    pvar_write_f32(ctx.table, slot, kHome + 8, m.position.z);
-    pvar_write_f32(ctx.table, slot, kHomeHeading, m.rotation.z);
+    pvar_write_f32(ctx.table, slot, gold_bolt_pvar::kHome, m.position.x);
+    pvar_write_f32(ctx.table, slot, gold_bolt_pvar::kHome + 4, m.position.y);
+    pvar_write_f32(ctx.table, slot, gold_bolt_pvar::kHome + 8, m.position.z);
+    pvar_write_f32(ctx.table, slot, gold_bolt_pvar::kHomeHeading, m.rotation.z);
     const Ps2Float rx = ps2_rand_angle(ctx.seed);
     const Ps2Float ry = ps2_rand_angle(ctx.seed);
     const Ps2Float rz = ps2_rand_angle(ctx.seed);
     const Ps2Float rw = ps2_rand_angle(ctx.seed);
     ctx.table[slot].rotation = {rx, ry, rz, rw};
-    pvar_write_f32(ctx.table, slot, kSpinX, gb_f(kSpinStepX));
-    pvar_write_f32(ctx.table, slot, kSpinZ, gb_f(kSpinStepZ));
-    pvar_write_f32(ctx.table, slot, kSpinY, gb_f(kSpinStepY));
+    pvar_write_f32(ctx.table, slot, gold_bolt_pvar::kSpinX, gb_f(kSpinStepX));
+    pvar_write_f32(ctx.table, slot, gold_bolt_pvar::kSpinZ, gb_f(kSpinStepZ));
+    pvar_write_f32(ctx.table, slot, gold_bolt_pvar::kSpinY, gb_f(kSpinStepY));
     ctx.table[slot].state = 1;
-    pulse4_init(ctx, slot, kPulse, {gb_f(-1.0f), gb_f(-2.25f), gb_f(1.25f), gb_f(2.5f)},
+    pulse4_init(ctx, slot, gold_bolt_pvar::kPulse, {gb_f(-1.0f), gb_f(-2.25f), gb_f(1.25f), gb_f(2.5f)},
                 {gb_f(2.5f), gb_f(3.0f), gb_f(3.0f), gb_f(2.5f)});
 }
 
@@ -108,8 +106,8 @@ void gold_bolt_arm(ServicesContext& ctx, uint64_t slot) {
 bool gb_one_in(ServicesContext& ctx, uint32_t n) { return rand_field15(rand_next(ctx.seed)) % n == 0; }
 
 void gold_bolt_start_scene(ServicesContext& ctx, uint64_t slot) {
-    const float hx = gb_float(ctx.table, slot, kHome), hy = gb_float(ctx.table, slot, kHome + 4),
-                hz = gb_float(ctx.table, slot, kHome + 8), theta = gb_float(ctx.table, slot, kHomeHeading);
+    const float hx = gb_float(ctx.table, slot, gold_bolt_pvar::kHome), hy = gb_float(ctx.table, slot, gold_bolt_pvar::kHome + 4),
+                hz = gb_float(ctx.table, slot, gold_bolt_pvar::kHome + 8), theta = gb_float(ctx.table, slot, gold_bolt_pvar::kHomeHeading);
     const float ct = host::cos_f32(theta), st = host::sin_f32(theta);
     const std::array<float, 3> spot{hx + 2.5f * ct, hy + 2.5f * st, hz + 0.0f};
     const float facing = gold_bolt_wrap(theta + kGoldPi);
@@ -134,13 +132,13 @@ void gold_bolt_start_scene(ServicesContext& ctx, uint64_t slot) {
     hero_snapshot_refresh(ctx).pickup_hold = 1;
     ctx.game.scene_lock = 1;
     ctx.table[slot].state = 2;
-    pvar_write_u32(ctx.table, slot, kCountdown, wrapping_cast<uint32_t>(creature_host::scaled_frames(ctx, 60)));
+    pvar_write_u32(ctx.table, slot, gold_bolt_pvar::kCountdown, wrapping_cast<uint32_t>(creature_host::scaled_frames(ctx, 60)));
 }
 
 void gold_bolt_float(ServicesContext& ctx, uint64_t slot) {
     gb_scale_from_template(ctx, slot);
     MobyRecord& m = ctx.table[slot];
-    const float home_z = gb_float(ctx.table, slot, kHome + 8);
+    const float home_z = gb_float(ctx.table, slot, gold_bolt_pvar::kHome + 8);
     const float z = (host::sin_f32(gb_h(m.rotation.w)) * 0.3f + home_z) + 1.0f;
     m.position.z = gb_f(z);
     m.rotation.x = gb_f(gold_bolt_wrap(gb_h(m.rotation.x) + kSpinStepX));
@@ -149,7 +147,7 @@ void gold_bolt_float(ServicesContext& ctx, uint64_t slot) {
     m.rotation.w = gb_f(gold_bolt_wrap(gb_h(m.rotation.w) + kBobStep));
     const std::array<float, 3> centre{gb_h(m.bounds.x) * 0.0009765625f, gb_h(m.bounds.y) * 0.0009765625f,
                                       gb_h(m.bounds.z) * 0.0009765625f};
-    pulse_glow_emit(ctx, slot, kPulse, centre, 1.0f, true, kGoldColourA, kGoldColourB);
+    pulse_glow_emit(ctx, slot, gold_bolt_pvar::kPulse, centre, 1.0f, true, kGoldColourA, kGoldColourB);
     if (gb_one_in(ctx, 40)) gold_bolt_sparkle(ctx, centre);
 
     const std::array<float, 3> hero = gb_hero_at(ctx);
@@ -160,7 +158,7 @@ void gold_bolt_float(ServicesContext& ctx, uint64_t slot) {
     if (ctx.hero.health == 0) return;
     const uint8_t body = hero_body_override(ctx);
     if (body != 0 && body != 3) return;
-    if (static_cast<int16_t>(pvar_read_u16(ctx.table, slot, kQuick)) != 0) {
+    if (static_cast<int16_t>(pvar_read_u16(ctx.table, slot, gold_bolt_pvar::kQuick)) != 0) {
         gold_bolt_collect(ctx.table, ctx.game, slot, wrapping_cast<uint32_t>(creature_host::scaled_frames(ctx, 180)));
         level_request_5(ctx);
         despawn_moby(ctx, slot);
@@ -172,7 +170,7 @@ void gold_bolt_float(ServicesContext& ctx, uint64_t slot) {
 // The scene camera at progress t: between the two camera cuboids when both
 // exist, else orbiting the hero.
 void gold_bolt_camera(ServicesContext& ctx, uint64_t slot, float t) {
-    const int32_t a = gb_i32(ctx.table, slot, kCameraA), b = gb_i32(ctx.table, slot, kCameraB);
+    const int32_t a = gb_i32(ctx.table, slot, gold_bolt_pvar::kCameraA), b = gb_i32(ctx.table, slot, gold_bolt_pvar::kCameraB);
     const formats::SharedLevelShapes* shapes =
         ctx.game.shared_level_record ? &ctx.game.shared_level_record->shapes : nullptr;
     const formats::LevelShape* ca =
@@ -215,7 +213,7 @@ void gold_bolt_scene(ServicesContext& ctx, uint64_t slot) {
         gb_scale_from_template(ctx, slot);
         const std::array<float, 3> p = gb_joint0(ctx, slot);
         const float strength = std::min(((160.0f - frame) / 160.0f) * 16.0f, 1.0f);
-        pulse_glow_emit(ctx, slot, kPulse, p, strength, true, kGoldColourA, kGoldColourB);
+        pulse_glow_emit(ctx, slot, gold_bolt_pvar::kPulse, p, strength, true, kGoldColourA, kGoldColourB);
         if (gb_one_in(ctx, 40)) gold_bolt_sparkle(ctx, p);
         if (gb_one_in(ctx, 10)) gold_bolt_sparkle(ctx, p);
         if ((ctx.table[slot].anim.advance_flags & 0x2) != 0) {
@@ -229,12 +227,12 @@ void gold_bolt_scene(ServicesContext& ctx, uint64_t slot) {
     if ((ctx.hero.input.pad.pressed & 0x2) != 0)
         gb_hold_override(ctx, 0, static_cast<float>(creature_host::scaled_frames(ctx, 30)));
     if (ctx.table[slot].anim.current_sequence != 0) return;
-    const int32_t left = gb_i32(ctx.table, slot, kCountdown);
+    const int32_t left = gb_i32(ctx.table, slot, gold_bolt_pvar::kCountdown);
     if (left > 1) {
-        pvar_write_u32(ctx.table, slot, kCountdown, wrapping_cast<uint32_t>(left - 1));
+        pvar_write_u32(ctx.table, slot, gold_bolt_pvar::kCountdown, wrapping_cast<uint32_t>(left - 1));
         return;
     }
-    pvar_write_u32(ctx.table, slot, kCountdown, 0);
+    pvar_write_u32(ctx.table, slot, gold_bolt_pvar::kCountdown, 0);
     gold_bolt_collect(ctx.table, ctx.game, slot, wrapping_cast<uint32_t>(creature_host::scaled_frames(ctx, 180)));
     ctx.game.scene_lock = 0;
     const Ps2Vec& h = ctx.hero.position;
@@ -262,7 +260,7 @@ void gold_bolt_collect(MobyArray& table, GameState& game, uint64_t slot, uint32_
     game.timed_text.serial = strict_add(game.timed_text.serial, 1u);
     game.timed_text.text_id = kGoldBoltText;
     game.timed_text.frames = text_frames;
-    const int32_t index = gb_i32(table, slot, kIndex);
+    const int32_t index = gb_i32(table, slot, gold_bolt_pvar::kIndex);
     if (index < 0) return;
     const uint64_t level = game.current_level;
     if (game.gold_bolt_flags.size() <= level) game.gold_bolt_flags.resize(level + 1, {0, 0, 0, 0});

@@ -30,7 +30,6 @@ namespace qz::game {
 namespace {
 
 using host_words::f;
-using namespace health_pickup_pvar;
 using HpVec = std::array<float, 3>;
 
 constexpr float kHpPi = 3.14159265f;
@@ -149,7 +148,7 @@ bool hp_leader_block(const ServicesContext& ctx) {
 void hp_setup(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     pvar_extend(t, slot, health_pickup_pvar::kBlock);
-    const int32_t holder = hp_i32(t, slot, kHolder);
+    const int32_t holder = hp_i32(t, slot, health_pickup_pvar::kHolder);
     const uint64_t source = holder >= 1 ? static_cast<uint64_t>(holder - 1) : slot;
     const Ps2Vec position = t[source].position, rotation = t[source].rotation;
     MobyRecord& m = t[slot];
@@ -160,22 +159,22 @@ void hp_setup(ServicesContext& ctx, uint64_t slot) {
     m.position = position;
     m.rotation = rotation;
     const HpVec p = hp_xyz(position);
-    hp_set_vec(t, slot, kCentre, {p[0], p[1], p[2] + 0.5f});
-    hp_set_f(t, slot, kBob, 0.0f);
+    hp_set_vec(t, slot, health_pickup_pvar::kCentre, {p[0], p[1], p[2] + 0.5f});
+    hp_set_f(t, slot, health_pickup_pvar::kBob, 0.0f);
     pvar_write_u16(t, slot, health_pickup_pvar::kCleared, 0);
-    hp_set_f(t, slot, kBobPhase, rand_float_host(ctx.seed, 0.0f, kHpPi));
-    pvar_write_u16(t, slot, kHealthGiven, 0);
-    pvar_write_u16(t, slot, kRiding, 0);
+    hp_set_f(t, slot, health_pickup_pvar::kBobPhase, rand_float_host(ctx.seed, 0.0f, kHpPi));
+    pvar_write_u16(t, slot, health_pickup_pvar::kHealthGiven, 0);
+    pvar_write_u16(t, slot, health_pickup_pvar::kRiding, 0);
     for (uint64_t i = 0; i < 4; ++i)
-        hp_set_f(t, slot, kSparkleSpin + 4 * i, float(rand_field15(rand_next(ctx.seed)) % 255));
+        hp_set_f(t, slot, health_pickup_pvar::kSparkleSpin + 4 * i, float(rand_field15(rand_next(ctx.seed)) % 255));
     for (uint64_t i = 0; i < 4; ++i)
-        pvar_write_u16(t, slot, kSparkleTimer + 2 * i, wrapping_cast<uint16_t>(hp_frames(ctx, 90)));
-    for (uint64_t i = 0; i < 8; ++i) hp_set_i32(t, slot, kOrb + 4 * i, 0);
+        pvar_write_u16(t, slot, health_pickup_pvar::kSparkleTimer + 2 * i, wrapping_cast<uint16_t>(hp_frames(ctx, 90)));
+    for (uint64_t i = 0; i < 8; ++i) hp_set_i32(t, slot, health_pickup_pvar::kOrb + 4 * i, 0);
     if (ctx.game.pickup_leader_flag == 0) {
         ctx.game.pickup_leader_flag = 1;
         ctx.game.pickup_leader_index = slot;
         t[slot].activation_distance = 255;
-        hp_set_i32(t, slot, kPending, 0);
+        hp_set_i32(t, slot, health_pickup_pvar::kPending, 0);
         const Ps2Mat4 r = matrix_from_euler_ps2({rotation.x, rotation.y, rotation.z});
         const HpVec r0 = hp_xyz(r[0]), r1 = hp_xyz(r[1]), r2 = hp_xyz(r[2]);
         const std::array<HpVec, 8> o{r0,          r1,          r2,          hp_add(r2, r0),
@@ -188,22 +187,22 @@ void hp_setup(ServicesContext& ctx, uint64_t slot) {
     }
     const float a = rand_float_host(ctx.seed, 0.0f, kHpTwoPi);
     const float b = rand_float_host(ctx.seed, -kHpPi / 2.0f, kHpPi / 2.0f);
-    hp_set_f(t, slot, kTiltAngle, ps2_rand_signed(ctx.seed, f(kHpPi / 4.0f), f(kHpPi / 2.0f)).to_host());
+    hp_set_f(t, slot, health_pickup_pvar::kTiltAngle, ps2_rand_signed(ctx.seed, f(kHpPi / 4.0f), f(kHpPi / 2.0f)).to_host());
     const float cb = host::cos_f32(b);
-    hp_set_vec(t, slot, kTiltAxis, {host::cos_f32(a) * cb, host::sin_f32(a) * cb, host::sin_f32(b)});
+    hp_set_vec(t, slot, health_pickup_pvar::kTiltAxis, {host::cos_f32(a) * cb, host::sin_f32(a) * cb, host::sin_f32(b)});
 }
 
 void hp_follow(MobyArray& t, uint64_t slot) {
-    const int32_t holder = hp_i32(t, slot, kHolder);
+    const int32_t holder = hp_i32(t, slot, health_pickup_pvar::kHolder);
     if (holder < 1) return;
     const uint64_t h = static_cast<uint64_t>(holder - 1);
     const Ps2Vec p = t[h].position;
     t[slot].position = p;
     const HpVec q = hp_xyz(p);
-    hp_set_vec(t, slot, kCentre, {q[0], q[1], q[2] + 0.5f});
+    hp_set_vec(t, slot, health_pickup_pvar::kCentre, {q[0], q[1], q[2] + 0.5f});
     if (h == slot || (t[h].state & 0x80) != 0) {
         t[slot].state = 2;
-        hp_set_f(t, slot, kFallSpeed, 0.0f);
+        hp_set_f(t, slot, health_pickup_pvar::kFallSpeed, 0.0f);
     }
 }
 
@@ -215,7 +214,7 @@ void hp_fall(ServicesContext& ctx, uint64_t slot) {
     const Ps2Vec to{f(p[0]), f(p[1]), formats::ps2_flush_zero(f(p[2] - 1.0f)), w};
     const CollisionResult hit = collision_segment_query(ctx, from, to, 2, 1, slot);
     float ground = to.z.to_host();
-    const bool riding = pvar_read_u16(t, slot, kRiding) != 0;
+    const bool riding = pvar_read_u16(t, slot, health_pickup_pvar::kRiding) != 0;
     if (hit.kind != kHitNone) {
         ground = hit.point.z.to_host();
         if (hit.kind == kHitMoby && hit.moby_index < t.size()) {
@@ -223,34 +222,34 @@ void hp_fall(ServicesContext& ctx, uint64_t slot) {
             const HpVec dp = hp_xyz(d.position);
             if (d.class_id < 500 || d.class_id > 540) {
                 if (riding) {
-                    const HpVec off = hp_vec(t, slot, kRideOffset);
+                    const HpVec off = hp_vec(t, slot, health_pickup_pvar::kRideOffset);
                     const HpVec now = hp_add(dp, off);
                     t[slot].position = {f(now[0]), f(now[1]), f(now[2]), w};
-                    hp_set_vec(t, slot, kCentre, {now[0], now[1], 0.5f + (dp[2] + off[2])});
+                    hp_set_vec(t, slot, health_pickup_pvar::kCentre, {now[0], now[1], 0.5f + (dp[2] + off[2])});
                 } else {
-                    pvar_write_u16(t, slot, kRiding, 1);
-                    hp_set_vec(t, slot, kRideOffset, hp_sub(p, dp));
+                    pvar_write_u16(t, slot, health_pickup_pvar::kRiding, 1);
+                    hp_set_vec(t, slot, health_pickup_pvar::kRideOffset, hp_sub(p, dp));
                 }
             } else {
                 t[slot].position = {d.position.x, d.position.y, f(ground), w};
-                hp_set_vec(t, slot, kCentre, {dp[0], dp[1], 0.5f + ground});
+                hp_set_vec(t, slot, health_pickup_pvar::kCentre, {dp[0], dp[1], 0.5f + ground});
             }
         }
     }
-    const bool rides = pvar_read_u16(t, slot, kRiding) != 0;
+    const bool rides = pvar_read_u16(t, slot, health_pickup_pvar::kRiding) != 0;
     const float z = t[slot].position.z.to_host();
     if (ground >= z) {
         t[slot].scene_state = 0;
-        if (rides) hp_set_f(t, slot, kRideOffset + 8, hp_f(t, slot, kRideOffset + 8) + (ground - z));
+        if (rides) hp_set_f(t, slot, health_pickup_pvar::kRideOffset + 8, hp_f(t, slot, health_pickup_pvar::kRideOffset + 8) + (ground - z));
         t[slot].position.z = f(ground);
-        hp_set_f(t, slot, kFallSpeed, 0.0f);
+        hp_set_f(t, slot, health_pickup_pvar::kFallSpeed, 0.0f);
     } else {
         t[slot].scene_state = 1;
-        const float speed = hp_f(t, slot, kFallSpeed);
+        const float speed = hp_f(t, slot, health_pickup_pvar::kFallSpeed);
         t[slot].position.z = f(z - speed);
         const float next = std::min(speed + 0.0027222226f, 0.3f);
-        hp_set_f(t, slot, kFallSpeed, next);
-        if (rides) hp_set_f(t, slot, kRideOffset + 8, hp_f(t, slot, kRideOffset + 8) - next);
+        hp_set_f(t, slot, health_pickup_pvar::kFallSpeed, next);
+        if (rides) hp_set_f(t, slot, health_pickup_pvar::kRideOffset + 8, hp_f(t, slot, health_pickup_pvar::kRideOffset + 8) - next);
     }
 }
 
@@ -260,7 +259,7 @@ constexpr float kHpPulseSpeed[8] = {0.06981317f, 0.034906585f, 0.10472071f, 0.05
 void hp_pulse(ServicesContext& ctx, uint64_t slot) {
     if (ctx.particles == nullptr) return;
     for (uint64_t i = 0; i < 8; ++i) {
-        Particle* p = hp_particle(ctx, hp_i32(ctx.table, slot, kOrb + 4 * i));
+        Particle* p = hp_particle(ctx, hp_i32(ctx.table, slot, health_pickup_pvar::kOrb + 4 * i));
         if (p == nullptr) continue;
         const float phase = p->f32(orb_particle::kPhase).to_host();
         p->set_f32(orb_particle::kRadius, f(host::sin_f32(phase) * 0.15f + 0.25f));
@@ -275,7 +274,7 @@ void hp_collect(ServicesContext& ctx, uint64_t slot) {
     const int32_t health = wrapping_cast<int32_t>(snap.health);
     if (health == 0) return;
     const uint64_t leader = ctx.game.pickup_leader_index;
-    const int32_t pending = hp_i32(t, leader, kPending);
+    const int32_t pending = hp_i32(t, leader, health_pickup_pvar::kPending);
     const bool cheat = ctx.game.cheat_flags[6] != 0;
     const bool room = int64_t{health} + pending < hp_ceiling(ctx) || (cheat && hp_immunity(ctx, snap) == 0);
     if (!room) return;
@@ -288,21 +287,21 @@ void hp_collect(ServicesContext& ctx, uint64_t slot) {
     if (collision_segment_query(ctx, from, to, 18, 0, 0).kind != kHitNone) return;
 
     t[slot].state = 3;
-    hp_set_i32(t, leader, kPending, wrapping_add(hp_i32(t, leader, kPending), 1));
+    hp_set_i32(t, leader, health_pickup_pvar::kPending, wrapping_add(hp_i32(t, leader, health_pickup_pvar::kPending), 1));
     if (cheat) {
         HeroSnapshot fresh = hero_snapshot(ctx);
         fresh.immunity_override_flag = 1;
         fresh.immunity_override = hp_frames(ctx, 600);
         ctx.game.hero_snapshot_cache.emplace(ctx.frame, fresh);
     }
-    pvar_write_u16(t, slot, kCollectTimer, wrapping_cast<uint16_t>(hp_frames(ctx, 300)));
+    pvar_write_u16(t, slot, health_pickup_pvar::kCollectTimer, wrapping_cast<uint16_t>(hp_frames(ctx, 300)));
     const HpVec target = hp_target(ctx);
     const HpVec d{target[0] - p[0], target[1] - p[1], target[2] - p[2] - 0.5f};
     const HpVec q = hp_with_length(rotate_quarter_turn(hp_cross(hp_cross(d, {0.0f, 0.0f, 5.0f}), d), d), 5.0f);
     const HpVec u = hp_unit(d);
     const HpVec half = hp_scale(d, 0.5f);
     for (uint64_t i = 0; i < 8; ++i) {
-        const int32_t handle = hp_i32(t, slot, kOrb + 4 * i);
+        const int32_t handle = hp_i32(t, slot, health_pickup_pvar::kOrb + 4 * i);
         if (handle <= 0) continue;
         const float angle = float(i) * 0.44854963f;
         const HpVec r = angle < 1e-5f ? q : hp_turn(q, u, host::cos_f32(angle), host::sin_f32(angle));
@@ -326,22 +325,22 @@ void hp_orbs(ServicesContext& ctx, uint64_t slot) {
     const int32_t trail = dv > 10.0f ? hp_frames(ctx, 5) : hp_frames(ctx, 40);
     uint64_t anchor = slot;
     if (state == 1) {
-        const int32_t holder = hp_i32(t, slot, kHolder);
+        const int32_t holder = hp_i32(t, slot, health_pickup_pvar::kHolder);
         anchor = holder >= 1 ? static_cast<uint64_t>(holder - 1) : slot;
     }
     if (ctx.particles != nullptr) ctx.particles->moby_positions[anchor] = {f(p[0]), f(p[1]), f(p[2])};
-    const HpVec axis = hp_unit(hp_vec(t, slot, kTiltAxis));
-    const float tilt = hp_f(t, slot, kTiltAngle);
-    const HpVec centre = hp_vec(t, slot, kCentre);
-    const float bob = hp_f(t, slot, kBob);
+    const HpVec axis = hp_unit(hp_vec(t, slot, health_pickup_pvar::kTiltAxis));
+    const float tilt = hp_f(t, slot, health_pickup_pvar::kTiltAngle);
+    const HpVec centre = hp_vec(t, slot, health_pickup_pvar::kCentre);
+    const float bob = hp_f(t, slot, health_pickup_pvar::kBob);
     for (uint64_t i = 0; i < 8; ++i) {
         HpVec o = hp_turn_angle(ctx.game.pickup_orbits[i], axis, tilt);
-        const int32_t handle = hp_i32(t, slot, kOrb + 4 * i);
+        const int32_t handle = hp_i32(t, slot, health_pickup_pvar::kOrb + 4 * i);
         if (state == 2 && ctx.particles != nullptr && handle > 0)
             o = hp_with_length(o, hp_particle(ctx, handle)->f32(orb_particle::kRadius).to_host());
         const HpVec spot{centre[0] + o[0], centre[1] + o[1], bob + (o[2] + centre[2])};
         if (ctx.particles == nullptr) {
-            if (handle < 1) hp_set_i32(t, slot, kOrb + 4 * i, 0);
+            if (handle < 1) hp_set_i32(t, slot, health_pickup_pvar::kOrb + 4 * i, 0);
             continue;
         }
         const auto tr = hp_spawn62(ctx, spot, trail, 2);
@@ -359,9 +358,9 @@ void hp_orbs(ServicesContext& ctx, uint64_t slot) {
                 q.set_f32(orb_particle::kRadius, f(0.25f));
                 q.set_f32(12, f(60000.0f));
                 q.set_u32(4, kHpOrbColour);
-                hp_set_i32(t, slot, kOrb + 4 * i, wrapping_cast<int32_t>(orb.second + 1));
+                hp_set_i32(t, slot, health_pickup_pvar::kOrb + 4 * i, wrapping_cast<int32_t>(orb.second + 1));
             } else {
-                hp_set_i32(t, slot, kOrb + 4 * i, 0);
+                hp_set_i32(t, slot, health_pickup_pvar::kOrb + 4 * i, 0);
             }
         } else {
             Particle& q = *hp_particle(ctx, handle);
@@ -378,9 +377,9 @@ void hp_hover(ServicesContext& ctx, uint64_t slot) {
         hp_pulse(ctx, slot);
         hp_collect(ctx, slot);
     }
-    const float phase = hp_f(t, slot, kBobPhase);
-    hp_set_f(t, slot, kBob, host::sin_f32(phase) * 0.06f);
-    hp_set_f(t, slot, kBobPhase, hp_wrap(phase + 0.034906585f));
+    const float phase = hp_f(t, slot, health_pickup_pvar::kBobPhase);
+    hp_set_f(t, slot, health_pickup_pvar::kBob, host::sin_f32(phase) * 0.06f);
+    hp_set_f(t, slot, health_pickup_pvar::kBobPhase, hp_wrap(phase + 0.034906585f));
     if (hp_is_leader(ctx, slot)) pickup_spin_orbits(ctx.game);
     const HpVec p = hp_xyz(t[slot].position);
     if (ctx.view != nullptr && sphere_outside_view(*ctx.view, f(64.0f), {f(p[0]), f(p[1]), f(p[2] + 0.5f), f(1.0f)}))
@@ -405,17 +404,17 @@ void hp_sparkles(ServicesContext& ctx, uint64_t slot) {
     bool young = false;
     const float t255 = float(hp_frames(ctx, 255));
     for (uint64_t i = 0; i < 4; ++i) {
-        const uint16_t timer = pvar_read_u16(t, slot, kSparkleTimer + 2 * i);
+        const uint16_t timer = pvar_read_u16(t, slot, health_pickup_pvar::kSparkleTimer + 2 * i);
         if (timer == 0) continue;
         const uint16_t left = static_cast<uint16_t>(std::max<uint16_t>(timer, 1) - 1);
-        pvar_write_u16(t, slot, kSparkleTimer + 2 * i, left);
+        pvar_write_u16(t, slot, health_pickup_pvar::kSparkleTimer + 2 * i, left);
         if (left == 0) continue;
-        float spin = hp_f(t, slot, kSparkleSpin + 4 * i) + kHpDrift[i];
+        float spin = hp_f(t, slot, health_pickup_pvar::kSparkleSpin + 4 * i) + kHpDrift[i];
         if (spin >= 255.0f)
             spin = spin - 255.0f;
         else if (spin <= 0.0f)
             spin = spin + 255.0f;
-        hp_set_f(t, slot, kSparkleSpin + 4 * i, spin);
+        hp_set_f(t, slot, health_pickup_pvar::kSparkleSpin + 4 * i, spin);
         const uint32_t c = rgba_lerp_ps2(f(std::fabs(0.5f - (t255 - float(left)) / t255)), 0x407f2020, 0x107f2020);
         if (hp_frames(ctx, 48) < int32_t{left}) young = true;
         if (ctx.particles == nullptr) continue;
@@ -446,7 +445,7 @@ void hp_sparkles(ServicesContext& ctx, uint64_t slot) {
 // An orb particle reaches the hero: the first gives the health and the sound.
 void hp_arrive(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (pvar_read_u16(t, slot, kHealthGiven) != 0) return;
+    if (pvar_read_u16(t, slot, health_pickup_pvar::kHealthGiven) != 0) return;
     HeroSnapshot snap = hero_snapshot(ctx);
     const int32_t h = wrapping_cast<int32_t>(snap.health);
     if (h != 0) {
@@ -456,35 +455,35 @@ void hp_arrive(ServicesContext& ctx, uint64_t slot) {
     }
     if (hp_leader_block(ctx)) {
         const uint64_t l = ctx.game.pickup_leader_index;
-        hp_set_i32(t, l, kPending, std::max(0, hp_i32(t, l, kPending) - 1));
+        hp_set_i32(t, l, health_pickup_pvar::kPending, std::max(0, hp_i32(t, l, health_pickup_pvar::kPending) - 1));
     }
     push_moby_event_ex(ctx, 1, 0, slot, 501);
-    pvar_write_u16(t, slot, kHealthGiven, 1);
+    pvar_write_u16(t, slot, health_pickup_pvar::kHealthGiven, 1);
 }
 
 void hp_collected(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     if (hp_is_leader(ctx, slot)) pickup_spin_orbits(ctx.game);
-    if (pvar_read_u16(t, slot, kHealthGiven) == 1) hp_sparkles(ctx, slot);
+    if (pvar_read_u16(t, slot, health_pickup_pvar::kHealthGiven) == 1) hp_sparkles(ctx, slot);
     const HeroSnapshot snap = hero_snapshot(ctx);
-    int32_t timer = std::bit_cast<int16_t>(pvar_read_u16(t, slot, kCollectTimer));
+    int32_t timer = std::bit_cast<int16_t>(pvar_read_u16(t, slot, health_pickup_pvar::kCollectTimer));
     if (wrapping_cast<int32_t>(snap.health) == hp_ceiling(ctx) && hp_immunity(ctx, snap) != 0 &&
         ctx.game.cheat_flags[6] != 0) {
         const int32_t r = hp_frames(ctx, 250);
         if (timer < r) {
             timer = r;
-            pvar_write_u16(t, slot, kCollectTimer, wrapping_cast<uint16_t>(r));
+            pvar_write_u16(t, slot, health_pickup_pvar::kCollectTimer, wrapping_cast<uint16_t>(r));
             for (uint64_t i = 0; i < 4; ++i)
-                pvar_write_u16(t, slot, kSparkleTimer + 2 * i,
-                               static_cast<uint16_t>(pvar_read_u16(t, slot, kSparkleTimer + 2 * i) + 1));
+                pvar_write_u16(t, slot, health_pickup_pvar::kSparkleTimer + 2 * i,
+                               static_cast<uint16_t>(pvar_read_u16(t, slot, health_pickup_pvar::kSparkleTimer + 2 * i) + 1));
         }
     }
     if (timer > 1) {
-        pvar_write_u16(t, slot, kCollectTimer, wrapping_cast<uint16_t>(timer - 1));
+        pvar_write_u16(t, slot, health_pickup_pvar::kCollectTimer, wrapping_cast<uint16_t>(timer - 1));
         if (ctx.particles == nullptr) return;
         const HpVec target = hp_target(ctx);
         for (uint64_t i = 0; i < 8; ++i) {
-            const int32_t handle = hp_i32(t, slot, kOrb + 4 * i);
+            const int32_t handle = hp_i32(t, slot, health_pickup_pvar::kOrb + 4 * i);
             if (handle <= 0) continue;
             Particle& q = *hp_particle(ctx, handle);
             const int16_t ft = q.i16(orb_particle::kFlightTimer);
@@ -492,7 +491,7 @@ void hp_collected(ServicesContext& ctx, uint64_t slot) {
                 q.set_i16(orb_particle::kFlightTimer, 0);
                 hp_arrive(ctx, slot);
                 hp_free(ctx, handle);
-                hp_set_i32(t, slot, kOrb + 4 * i, 0);
+                hp_set_i32(t, slot, health_pickup_pvar::kOrb + 4 * i, 0);
                 continue;
             }
             const int16_t next = static_cast<int16_t>(ft - 1);
@@ -519,10 +518,10 @@ void hp_collected(ServicesContext& ctx, uint64_t slot) {
         }
         return;
     }
-    pvar_write_u16(t, slot, kCollectTimer, 0);
+    pvar_write_u16(t, slot, health_pickup_pvar::kCollectTimer, 0);
     for (uint64_t i = 0; i < 8; ++i) {
-        hp_free(ctx, hp_i32(t, slot, kOrb + 4 * i));
-        hp_set_i32(t, slot, kOrb + 4 * i, 0);
+        hp_free(ctx, hp_i32(t, slot, health_pickup_pvar::kOrb + 4 * i));
+        hp_set_i32(t, slot, health_pickup_pvar::kOrb + 4 * i, 0);
     }
     if (hp_is_leader(ctx, slot))
         t[slot].state = 4;

@@ -27,7 +27,6 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-using namespace crate_pvar;
 
 constexpr uint32_t kCrateTestRoutine = 0x2ea178;
 
@@ -57,9 +56,9 @@ struct CrateLevel {
         m.reward_slot = -1;
         m.spawn_mark = 64;
         m.pvars.assign(crate_pvar::kBlock, 0);
-        set(slot, kFlags, crate_flag::kSetUp);
-        set(slot, kDropPath, uint32_t(-1));
-        pvar_write_f32(b.level.table, slot, kProbeHeight, f(1.0f));
+        set(slot, crate_pvar::kFlags, crate_flag::kSetUp);
+        set(slot, crate_pvar::kDropPath, uint32_t(-1));
+        pvar_write_f32(b.level.table, slot, crate_pvar::kProbeHeight, f(1.0f));
         return m;
     }
     void set(uint64_t slot, uint64_t offset, uint32_t v) { pvar_write_u32(b.level.table, slot, offset, v); }
@@ -185,7 +184,7 @@ TEST(CrateQuarterTurn, AHugeTurnEndsInsideThePiRange) {
 TEST(Crates, AWrenchHitBreaksABoltCrateAndThrowsItsBolts) {
     CrateLevel c;
     c.crate(1, 500);
-    c.set(1, kDropPath, 3);
+    c.set(1, crate_pvar::kDropPath, 3);
     c.hit(1, 0x10000);
     c.update(1, 5);
     MobyRecord& m = c.m(1);
@@ -253,7 +252,7 @@ TEST(Crates, BrokenByAThrowerARespawningCrateKeepsItsBoltsForLater) {
         c.crate(1, 500);
         c.m(2).class_id = thrower;
         c.m(2).state = 1;
-        pvar_write_u8(c.b.level.table, 1, kRespawns, 1);
+        pvar_write_u8(c.b.level.table, 1, crate_pvar::kRespawns, 1);
         c.hit(1, 0x10000, 1.0f, 1, 2);
         c.update(1, 5);
         EXPECT_EQ(c.calls("drop_bolts"), thrower == 555 ? 1u : 0u) << thrower;
@@ -294,11 +293,11 @@ TEST(Crates, TheExplosiveCratesFuseBeepsBlinksAndBlasts) {
     EXPECT_EQ(broke, 178u) << "it breaks where n reaches 1";
     EXPECT_EQ(m.colour, (std::array<uint8_t, 4>{1, 2, 3, 4})) << "restored before it breaks";
     EXPECT_EQ(c.calls("drop_bolts"), 1u);
-    EXPECT_EQ(at(m.pvars, kBlastStep), 1);
+    EXPECT_EQ(at(m.pvars, crate_pvar::kBlastStep), 1);
     // The growing blast: scaled 20 steps, then the crate goes.
     for (int s = 1; s <= 20; ++s) {
         c.update(1, 400 + uint64_t(s));
-        EXPECT_EQ(at(m.pvars, kBlastStep), s + 1);
+        EXPECT_EQ(at(m.pvars, crate_pvar::kBlastStep), s + 1);
     }
     c.update(1, 430);
     EXPECT_EQ(m.state, moby_state::kRemovedStatic);
@@ -347,9 +346,9 @@ TEST(Crates, AFallingCrateLandsAndAFastLandingLightsTheFuse) {
     for (const auto& k : cases) {
         CrateLevel c;
         MobyRecord& m = c.crate(1, 505, 20.0f, 20.0f, k.height);
-        c.set(1, kFlags, crate_flag::kSetUp | crate_flag::kDisturbed);
+        c.set(1, crate_pvar::kFlags, crate_flag::kSetUp | crate_flag::kDisturbed);
         float fastest = 0.0f;
-        for (uint64_t t = 0; t < 400 && m.state == 1 && (c.get(1, kFlags) & crate_flag::kDisturbed) != 0; ++t) {
+        for (uint64_t t = 0; t < 400 && m.state == 1 && (c.get(1, crate_pvar::kFlags) & crate_flag::kDisturbed) != 0; ++t) {
             const float before = m.position.z.to_host();
             c.update(1, 10 + t);
             fastest = std::min(fastest, m.position.z.to_host() - before);
@@ -370,17 +369,17 @@ TEST(Crates, WhenTheBottomOfAStackBreaksTheRestFallsOntoWhatIsBelow) {
         c.m(s).group = 255;
     }
     // Links name slot + 1.
-    c.set(1, kAbove, 3);
-    c.set(2, kBelow, 2), c.set(2, kAbove, 4);
-    c.set(3, kBelow, 3);
+    c.set(1, crate_pvar::kAbove, 3);
+    c.set(2, crate_pvar::kBelow, 2), c.set(2, crate_pvar::kAbove, 4);
+    c.set(3, crate_pvar::kBelow, 3);
     c.m(1).position.z = f(test::kBoltFloor + 3.0f);  // the bottom crate held up on nothing: it is removed below
     c.m(2).position.z = f(test::kBoltFloor + 4.0f);
     c.m(3).position.z = f(test::kBoltFloor + 5.0f);
     c.hit(1, 0x10000);
     c.update(1, 5);
     ASSERT_EQ(c.m(1).state, 3);
-    EXPECT_EQ(c.get(2, kBelow), 0u) << "unlinked";
-    EXPECT_EQ(c.get(3, kBelow), 3u) << "still on the middle crate";
+    EXPECT_EQ(c.get(2, crate_pvar::kBelow), 0u) << "unlinked";
+    EXPECT_EQ(c.get(3, crate_pvar::kBelow), 3u) << "still on the middle crate";
     float top = 0.0f;
     for (uint64_t t = 0; t < 200; ++t) {
         const float before = c.m(2).position.z.to_host();
@@ -390,19 +389,19 @@ TEST(Crates, WhenTheBottomOfAStackBreaksTheRestFallsOntoWhatIsBelow) {
     EXPECT_EQ(c.m(2).position.z.to_host(), test::kBoltFloor);
     EXPECT_EQ(c.m(3).position.z.to_host(), test::kBoltFloor + 1.0f) << "exactly 1.0 above the one below";
     EXPECT_GE(top, -0.30001f) << "at most 0.3 a tick";
-    EXPECT_EQ(c.get(2, kFlags) & crate_flag::kDisturbed, 0u) << "at rest";
+    EXPECT_EQ(c.get(2, crate_pvar::kFlags) & crate_flag::kDisturbed, 0u) << "at rest";
 }
 
 TEST(Crates, ACycleOfStackLinksEndsTheWalks) {
     CrateLevel c(3);
     c.crate(1, 500, 20.0f, 20.0f, 0.5f);
     c.crate(2, 500, 20.0f, 20.0f, 1.5f);
-    c.set(1, kAbove, 3), c.set(1, kBelow, 3);
-    c.set(2, kAbove, 2), c.set(2, kBelow, 2);
-    c.set(1, kFlags, crate_flag::kSetUp | crate_flag::kDisturbed);
+    c.set(1, crate_pvar::kAbove, 3), c.set(1, crate_pvar::kBelow, 3);
+    c.set(2, crate_pvar::kAbove, 2), c.set(2, crate_pvar::kBelow, 2);
+    c.set(1, crate_pvar::kFlags, crate_flag::kSetUp | crate_flag::kDisturbed);
     for (uint64_t t = 0; t < 5; ++t) c.update(1, 10 + t);  // ends
-    EXPECT_EQ(c.get(1, kPassFrame), 10u) << "handled once by the first pass";
-    EXPECT_EQ(c.get(2, kPassFrame), 10u);
+    EXPECT_EQ(c.get(1, crate_pvar::kPassFrame), 10u) << "handled once by the first pass";
+    EXPECT_EQ(c.get(2, crate_pvar::kPassFrame), 10u);
 }
 
 TEST(Crates, AFallingCrateBreaksOnTheHerosHead) {
@@ -414,7 +413,7 @@ TEST(Crates, AFallingCrateBreaksOnTheHerosHead) {
     for (const auto& k : cases) {
         CrateLevel c;
         MobyRecord& m = c.crate(1, 500, 20.0f, 20.0f, 10.0f);
-        c.set(1, kFlags, crate_flag::kSetUp | crate_flag::kDisturbed);
+        c.set(1, crate_pvar::kFlags, crate_flag::kSetUp | crate_flag::kDisturbed);
         c.b.hero_at(20.0f + k.dx, 20.0f, 10.0f + k.dz);  // hero height 0.8 + 0.7
         c.update(1, 5);
         EXPECT_EQ(c.calls("drop_bolts"), k.breaks ? 1u : 0u) << k.dx << " " << k.dz;
@@ -431,7 +430,7 @@ TEST(Crates, ARespawningCrateWaitsOutOfViewThenComesBack) {
         CrateLevel c;
         c.b.level.game.current_level = k.level;
         MobyRecord& m = c.crate(1, 500);
-        pvar_write_u8(c.b.level.table, 1, kRespawns, 1);
+        pvar_write_u8(c.b.level.table, 1, crate_pvar::kRespawns, 1);
         c.hit(1, 0x10000);
         c.update(1, 5);
         ASSERT_EQ(m.state, 3);
@@ -440,7 +439,7 @@ TEST(Crates, ARespawningCrateWaitsOutOfViewThenComesBack) {
         ASSERT_EQ(m.state, 6);
         const uint32_t r = rand_field15(rand_next(seed));
         const uint32_t wait = k.level == 18 ? (r % 421 + 300) & 0xff : r % 31 + 30;
-        EXPECT_EQ(at(m.pvars, kRespawnCount), wait);
+        EXPECT_EQ(at(m.pvars, crate_pvar::kRespawnCount), wait);
         EXPECT_GE(wait, k.lo);
         EXPECT_LE(wait, k.hi);
         EXPECT_EQ(m.base_reward, 1) << "a 1-bolt reward for later breaks";
@@ -531,9 +530,9 @@ TEST(Crates, AnAmmoCrateThrowsPickupsAndNoBolts) {
     t.scale = f(1.0f);
     c.b.level.classes->templates[223] = t;  // item 20's pickup
     c.crate(1, 500);
-    pvar_write_u16(c.b.level.table, 1, kContents, 1);
-    pvar_write_u8(c.b.level.table, 1, kAmmoKind, 4);
-    pvar_write_u16(c.b.level.table, 1, kPickupTag, 0x1234);
+    pvar_write_u16(c.b.level.table, 1, crate_pvar::kContents, 1);
+    pvar_write_u8(c.b.level.table, 1, crate_pvar::kAmmoKind, 4);
+    pvar_write_u16(c.b.level.table, 1, crate_pvar::kPickupTag, 0x1234);
     c.hit(1, 0x10000);
     c.update(1, 5);
     EXPECT_EQ(c.calls("drop_bolts"), 0u);
@@ -560,8 +559,8 @@ TEST(Crates, AmmoPickupsFlyOutAtMost2Point5ASecond) {
         t.scale = f(1.0f);
         c.b.level.classes->templates[223] = t;
         c.crate(1, 500);
-        pvar_write_u16(c.b.level.table, 1, kContents, 1);
-        pvar_write_u8(c.b.level.table, 1, kAmmoKind, 4);
+        pvar_write_u16(c.b.level.table, 1, crate_pvar::kContents, 1);
+        pvar_write_u8(c.b.level.table, 1, crate_pvar::kAmmoKind, 4);
         c.b.level.seed = seed * 7919u;
         ServicesContext ctx = c.context(5);
         crate_release(ctx, 1);
@@ -612,7 +611,7 @@ TEST(Crates, SetUpTurnsABoltCrateHalfTheTimeAndGrounds) {
         MobyRecord& m = c.crate(1, 500, 20.0f, 20.0f, 0.3f);
         m.state = 0;
         m.group = 255;
-        c.set(1, kFlags, 0);
+        c.set(1, crate_pvar::kFlags, 0);
         c.b.level.seed = seed;
         uint32_t s = seed;
         const bool turn = rand_bit16(rand_next(s));
@@ -620,8 +619,8 @@ TEST(Crates, SetUpTurnsABoltCrateHalfTheTimeAndGrounds) {
         EXPECT_EQ(m.state, 1);
         EXPECT_EQ(m.position.z.to_host(), test::kBoltFloor) << "grounded by the probe";
         EXPECT_EQ(m.rotation.z.bits, turn ? 0x3FC90FDBu : 0u);
-        EXPECT_EQ(c.get(1, kFlags), crate_flag::kSetUp | crate_flag::kDisturbed | crate_flag::kWasDisturbed);
-        EXPECT_EQ(pvar_read_word(c.b.level.table, 1, kProbeHeight).to_host(), 1.0f);
+        EXPECT_EQ(c.get(1, crate_pvar::kFlags), crate_flag::kSetUp | crate_flag::kDisturbed | crate_flag::kWasDisturbed);
+        EXPECT_EQ(pvar_read_word(c.b.level.table, 1, crate_pvar::kProbeHeight).to_host(), 1.0f);
         turned += turn ? 1 : 0;
     }
     EXPECT_GT(turned, 5);
@@ -636,8 +635,8 @@ TEST(Crates, AHealthCrateBelowItsThresholdGoesAndOtherwiseHoldsAnOrb) {
         MobyRecord& m = c.crate(1, 501);
         m.state = 0;
         m.respawn_group = 3;
-        c.set(1, kFlags, 0);
-        c.set(1, kThreshold, 4);
+        c.set(1, crate_pvar::kFlags, 0);
+        c.set(1, crate_pvar::kThreshold, 4);
         ServicesContext ctx = c.context(5);
         ctx.level_groups = &groups;
         crate_update(ctx, 1);
@@ -656,12 +655,12 @@ TEST(Crates, TheLevel18CrateStartsHiddenWithAHundredInside) {
     c.b.level.game.current_level = 18;
     MobyRecord& m = c.crate(1, 511);
     m.state = 0;
-    c.set(1, kFlags, 0);
-    pvar_write_u8(c.b.level.table, 1, kRespawns, 1);
+    c.set(1, crate_pvar::kFlags, 0);
+    pvar_write_u8(c.b.level.table, 1, crate_pvar::kRespawns, 1);
     c.update(1, 5);
     EXPECT_EQ(m.state, 6);
     EXPECT_EQ(m.flags & 0x1041, 0x41);
-    EXPECT_EQ(pvar_read_u16(c.b.level.table, 1, kContents), 100);
+    EXPECT_EQ(pvar_read_u16(c.b.level.table, 1, crate_pvar::kContents), 100);
 }
 
 // Set-up of a group: each member probes down and rests on the crate of its
@@ -672,26 +671,26 @@ TEST(Crates, AGroupSetUpStacksItsCrates) {
     for (uint64_t s = 1; s <= 3; ++s) {
         MobyRecord& r = c.crate(s, 502, 20.0f, 20.0f, 0.1f + 1.05f * float(s - 1));
         r.state = 0;
-        c.set(s, kFlags, 0);
+        c.set(s, crate_pvar::kFlags, 0);
         c.solid(s);
     }
     MobyRecord& gone = c.crate(4, 502, 30.0f, 30.0f);
     gone.state = moby_state::kRemoved;
-    c.set(4, kFlags, 0);
+    c.set(4, crate_pvar::kFlags, 0);
     c.group(4, {1, 2, 3, 4});
     c.update(1, 5);
-    EXPECT_EQ(c.get(4, kFlags), 0u) << "only living members are set up";
+    EXPECT_EQ(c.get(4, crate_pvar::kFlags), 0u) << "only living members are set up";
     for (uint64_t s = 1; s <= 3; ++s) {
         EXPECT_EQ(c.m(s).state, s == 1 ? 1 : 0) << "only the updated crate leaves state 0";
-        EXPECT_NE(c.get(s, kFlags) & crate_flag::kSetUp, 0u) << s;
+        EXPECT_NE(c.get(s, crate_pvar::kFlags) & crate_flag::kSetUp, 0u) << s;
     }
     EXPECT_EQ(c.m(1).position.z.to_host(), test::kBoltFloor) << "the bottom on the ground";
-    EXPECT_EQ(c.get(1, kBelow), 0u);
-    EXPECT_EQ(c.get(1, kAbove), 3u);
-    EXPECT_EQ(c.get(2, kBelow), 2u);
-    EXPECT_EQ(c.get(2, kAbove), 4u);
-    EXPECT_EQ(c.get(3, kBelow), 3u);
-    EXPECT_EQ(c.get(3, kAbove), 0u);
+    EXPECT_EQ(c.get(1, crate_pvar::kBelow), 0u);
+    EXPECT_EQ(c.get(1, crate_pvar::kAbove), 3u);
+    EXPECT_EQ(c.get(2, crate_pvar::kBelow), 2u);
+    EXPECT_EQ(c.get(2, crate_pvar::kAbove), 4u);
+    EXPECT_EQ(c.get(3, crate_pvar::kBelow), 3u);
+    EXPECT_EQ(c.get(3, crate_pvar::kAbove), 0u);
 }
 
 TEST(Crates, AnUngroupedCrateOnAnotherCrateStaysWhereItIs) {
@@ -701,11 +700,11 @@ TEST(Crates, AnUngroupedCrateOnAnotherCrateStaysWhereItIs) {
     MobyRecord& top = c.crate(2, 500, 20.0f, 20.0f, 1.2f);
     top.state = 0;
     top.group = 255;
-    c.set(2, kFlags, 0);
+    c.set(2, crate_pvar::kFlags, 0);
     c.update(2, 5);
     EXPECT_EQ(top.position.z.to_host(), test::kBoltFloor + 1.2f) << "a hit crate changes nothing";
-    EXPECT_EQ(c.get(2, kFlags) & crate_flag::kOnObject, 0u);
-    EXPECT_EQ(c.get(2, kBelow), 0u);
+    EXPECT_EQ(c.get(2, crate_pvar::kFlags) & crate_flag::kOnObject, 0u);
+    EXPECT_EQ(c.get(2, crate_pvar::kBelow), 0u);
 }
 
 TEST(Crates, TheLevel15CrateNearItsSpotThrowsUncountedBolts) {
@@ -718,7 +717,7 @@ TEST(Crates, TheLevel15CrateNearItsSpotThrowsUncountedBolts) {
         c.b.level.game.current_level = 15;
         c.b.level.game.group_unlisted = 1;
         c.crate(1, 500, k.x, k.y);
-        c.set(1, kDropPath, 3);
+        c.set(1, crate_pvar::kDropPath, 3);
         c.hit(1, 0x10000);
         c.update(1, 5);
         ASSERT_EQ(c.calls("drop_bolts"), 1u);
@@ -743,7 +742,7 @@ TEST(Crates, OnLevel18AGroupedCrateComesBackOnlyWhileTheHeroIsShort) {
         MobyRecord& m = c.crate(1, 500);
         c.group(2, {1});
         m.state = 6;
-        pvar_write_u8(c.b.level.table, 1, kRespawns, 1);
+        pvar_write_u8(c.b.level.table, 1, crate_pvar::kRespawns, 1);
         for (size_t i = 0; i < k.have.size(); ++i) {
             c.inventory.bytes[10 + i] = 1;
             c.inventory.values[10 + i] = k.have[i];
@@ -847,7 +846,7 @@ TEST(CrateBreakFx, TheExplosiveBurstByDistance) {
         want.push_back({0x20, 32, 29});
         EXPECT_EQ(flashes, want) << k.distance;
         EXPECT_EQ(c.m(1).state, 3);
-        EXPECT_EQ(at(c.m(1).pvars, kBlastStep), 1);
+        EXPECT_EQ(at(c.m(1).pvars, crate_pvar::kBlastStep), 1);
     }
 }
 
@@ -875,12 +874,12 @@ TEST(Crates, ACrateOnAPlatformRidesAlong) {
     m.state = 0;
     m.group = 255;
     m.rotation = {f(0.1f), f(0.2f), f(0.5f), f(0)};
-    c.set(1, kFlags, 0);
+    c.set(1, crate_pvar::kFlags, 0);
     c.update(1, 5);
-    EXPECT_EQ(c.get(1, kPlatform), 4u);
-    EXPECT_NE(c.get(1, kFlags) & crate_flag::kOnObject, 0u);
+    EXPECT_EQ(c.get(1, crate_pvar::kPlatform), 4u);
+    EXPECT_NE(c.get(1, crate_pvar::kFlags) & crate_flag::kOnObject, 0u);
     EXPECT_EQ(m.reserved_7f80, 0x7f80);
-    const Ps2Vec local = pvar_read_vec4(c.b.level.table, 1, kLocalPosition);
+    const Ps2Vec local = pvar_read_vec4(c.b.level.table, 1, crate_pvar::kLocalPosition);
     EXPECT_NEAR(local.x.to_host(), 0.5f, 1e-5f);
     EXPECT_NEAR(local.z.to_host(), 1.2f, 1e-5f);
     c.m(3).position.x = f(22.0f);
@@ -890,13 +889,13 @@ TEST(Crates, ACrateOnAPlatformRidesAlong) {
     EXPECT_NEAR(m.rotation.x.to_host(), 0.1f, 1e-5f);
     EXPECT_NEAR(m.rotation.y.to_host(), 0.2f, 1e-5f);
     EXPECT_NEAR(m.rotation.z.to_host(), 0.5f, 1e-5f);
-    EXPECT_NEAR(pvar_read_word(c.b.level.table, 1, kVelocity).to_host(), 2.0f, 1e-5f) << "the move of the tick";
+    EXPECT_NEAR(pvar_read_word(c.b.level.table, 1, crate_pvar::kVelocity).to_host(), 2.0f, 1e-5f) << "the move of the tick";
     c.update(1, 7);  // the stored local pose gives the same pose again
     EXPECT_NEAR(m.position.x.to_host(), 22.5f, 1e-5f);
     EXPECT_NEAR(m.rotation.x.to_host(), 0.1f, 1e-5f);
     EXPECT_NEAR(m.rotation.y.to_host(), 0.2f, 1e-5f);
     EXPECT_NEAR(m.rotation.z.to_host(), 0.5f, 1e-5f);
-    EXPECT_NEAR(pvar_read_word(c.b.level.table, 1, kVelocity).to_host(), 0.0f, 1e-5f);
+    EXPECT_NEAR(pvar_read_word(c.b.level.table, 1, crate_pvar::kVelocity).to_host(), 0.0f, 1e-5f);
 }
 
 // A group stack set up on a platform: the crate above takes the bottom's
@@ -907,18 +906,18 @@ TEST(Crates, AGroupStackOnAPlatformRidesItAsOne) {
     for (uint64_t s = 1; s <= 2; ++s) {
         MobyRecord& r = c.crate(s, 502, 20.0f, 20.0f, 1.1f + 1.05f * float(s - 1));
         r.state = 0;
-        c.set(s, kFlags, 0);
+        c.set(s, crate_pvar::kFlags, 0);
         c.solid(s);
     }
     c.group(5, {1, 2});
     c.update(1, 5);
-    EXPECT_EQ(c.get(1, kPlatform), 4u);
-    EXPECT_EQ(c.get(2, kPlatform), 4u) << "copied up the stack";
-    EXPECT_EQ(pvar_read_word(c.b.level.table, 1, kHeightOffset).to_host(), 0.0f);
-    EXPECT_EQ(pvar_read_word(c.b.level.table, 2, kHeightOffset).to_host(), 1.0f);
-    EXPECT_EQ(pvar_read_vec4(c.b.level.table, 2, kLocalPosition), pvar_read_vec4(c.b.level.table, 1, kLocalPosition));
+    EXPECT_EQ(c.get(1, crate_pvar::kPlatform), 4u);
+    EXPECT_EQ(c.get(2, crate_pvar::kPlatform), 4u) << "copied up the stack";
+    EXPECT_EQ(pvar_read_word(c.b.level.table, 1, crate_pvar::kHeightOffset).to_host(), 0.0f);
+    EXPECT_EQ(pvar_read_word(c.b.level.table, 2, crate_pvar::kHeightOffset).to_host(), 1.0f);
+    EXPECT_EQ(pvar_read_vec4(c.b.level.table, 2, crate_pvar::kLocalPosition), pvar_read_vec4(c.b.level.table, 1, crate_pvar::kLocalPosition));
     EXPECT_EQ(c.m(2).activation_distance, 255);
-    EXPECT_NE(c.get(2, kFlags) & crate_flag::kOnObject, 0u);
+    EXPECT_NE(c.get(2, crate_pvar::kFlags) & crate_flag::kOnObject, 0u);
 }
 
 // The bolt crate's quarter turn wraps below -pi as the bolts do: two lowest
@@ -944,7 +943,7 @@ TEST(Crates, TheSetUpTurnWrapsJustBelowMinusPi) {
         m.state = 0;
         m.group = 255;
         m.rotation.z = *heading;
-        c.set(1, kFlags, 0);
+        c.set(1, crate_pvar::kFlags, 0);
         c.b.level.seed = seed;
         c.update(1, 5);
         const Ps2Float t = Ps2Float::from_bits(target);
@@ -976,15 +975,15 @@ TEST(Crates, AStackedCrateWithContentsClaimsAPlaceOnItsPath) {
         for (uint64_t s = 1; s <= 2; ++s) {
             MobyRecord& r = c.crate(s, 502, 20.0f, 20.0f, 0.1f + 1.05f * float(s - 1));
             r.state = 0;
-            c.set(s, kFlags, 0);
+            c.set(s, crate_pvar::kFlags, 0);
             c.solid(s);
         }
-        c.set(1, kDropPath, 0);
-        pvar_write_u16(c.b.level.table, 1, kContents, 1);
+        c.set(1, crate_pvar::kDropPath, 0);
+        pvar_write_u16(c.b.level.table, 1, crate_pvar::kContents, 1);
         c.group(4, {1, 2});
         c.update(1, 5);
-        ASSERT_EQ(c.get(1, kAbove), 3u);
-        EXPECT_EQ(int32_t(c.get(1, kDropPath)), k.path) << std::hex << k.w;
+        ASSERT_EQ(c.get(1, crate_pvar::kAbove), 3u);
+        EXPECT_EQ(int32_t(c.get(1, crate_pvar::kDropPath)), k.path) << std::hex << k.w;
         const auto& after = c.b.level.game.shared_level_record->paths[0];
         ASSERT_EQ(after.size(), k.points);
         if (k.points > 0) {
@@ -1004,8 +1003,8 @@ TEST(Crates, ARespawnedGroupCrateComesBackOnTopOfItsGroup) {
         c.m(1).state = below_state;
         MobyRecord& m = c.crate(2, 500, 20.05f, 20.0f, 3.0f);
         m.state = 6;
-        pvar_write_u8(c.b.level.table, 2, kRespawns, 1);
-        pvar_write_u8(c.b.level.table, 2, kRespawnCount, 1);
+        pvar_write_u8(c.b.level.table, 2, crate_pvar::kRespawns, 1);
+        pvar_write_u8(c.b.level.table, 2, crate_pvar::kRespawnCount, 1);
         c.group(2, {1, 2});
         ViewRecord away;
         away.tan_x = 1.0f, away.tan_y = 1.0f, away.sec_x = 1.4142135f, away.sec_y = 1.4142135f;
@@ -1018,12 +1017,12 @@ TEST(Crates, ARespawnedGroupCrateComesBackOnTopOfItsGroup) {
         if (below_state == 1) {
             EXPECT_EQ(m.position.z.to_host(), test::kBoltFloor + 1.0f);
             EXPECT_EQ(m.position.x.to_host(), 20.0f) << "on that crate's x";
-            EXPECT_EQ(c.get(1, kAbove), 3u);
-            EXPECT_EQ(c.get(2, kBelow), 2u);
-            EXPECT_NE(c.get(2, kFlags) & crate_flag::kDisturbed, 0u);
+            EXPECT_EQ(c.get(1, crate_pvar::kAbove), 3u);
+            EXPECT_EQ(c.get(2, crate_pvar::kBelow), 2u);
+            EXPECT_NE(c.get(2, crate_pvar::kFlags) & crate_flag::kDisturbed, 0u);
         } else {
             EXPECT_EQ(m.position.z.to_host(), test::kBoltFloor) << "on the ground";
-            EXPECT_EQ(c.get(2, kBelow), 0u);
+            EXPECT_EQ(c.get(2, crate_pvar::kBelow), 0u);
         }
     }
 }
@@ -1051,11 +1050,11 @@ test::BoltLevel crate_run_level(uint16_t cls) {
         m.reward_slot = -1;
         m.group = 255;
         m.pvars.assign(crate_pvar::kBlock, 0);
-        pvar_write_u32(b.level.table, s, kDropPath, uint32_t(-1));
-        pvar_write_u8(b.level.table, s, kRespawns, 1);
+        pvar_write_u32(b.level.table, s, crate_pvar::kDropPath, uint32_t(-1));
+        pvar_write_u8(b.level.table, s, crate_pvar::kRespawns, 1);
     }
-    pvar_write_u32(b.level.table, 1, kAbove, 3);
-    pvar_write_u32(b.level.table, 2, kBelow, 2);
+    pvar_write_u32(b.level.table, 1, crate_pvar::kAbove, 3);
+    pvar_write_u32(b.level.table, 2, crate_pvar::kBelow, 2);
     return b;
 }
 

@@ -28,7 +28,6 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-using namespace gold_bolt_pvar;
 
 constexpr float kHomeZ = test::kBoltFloor;
 
@@ -51,9 +50,9 @@ struct GoldLevel {
         m.position = {f(x), f(y), f(kHomeZ), f(0)};
         m.rotation = {f(0), f(0), f(heading), f(0)};
         m.pvars.assign(16, 0);
-        pvar_write_u32(b.level.table, slot, kIndex, uint32_t(index));
-        pvar_write_u32(b.level.table, slot, kCameraA, uint32_t(-1));
-        pvar_write_u32(b.level.table, slot, kCameraB, uint32_t(-1));
+        pvar_write_u32(b.level.table, slot, gold_bolt_pvar::kIndex, uint32_t(index));
+        pvar_write_u32(b.level.table, slot, gold_bolt_pvar::kCameraA, uint32_t(-1));
+        pvar_write_u32(b.level.table, slot, gold_bolt_pvar::kCameraB, uint32_t(-1));
     }
     MobyRecord& m(uint64_t slot = 1) { return b.level.table.records[slot]; }
     GameState& game() { return b.level.game; }
@@ -65,7 +64,7 @@ struct GoldLevel {
     void floating(uint64_t slot = 1, bool quick = true) {
         update(3, slot);
         m(slot).rotation = {f(0), f(0), f(0.5f), f(0)};
-        pvar_write_u16(b.level.table, slot, kQuick, quick ? 1 : 0);
+        pvar_write_u16(b.level.table, slot, gold_bolt_pvar::kQuick, quick ? 1 : 0);
     }
     bool removed(uint64_t slot = 1) { return m(slot).state == moby_state::kRemovedStatic; }
     float pf(uint64_t offset, uint64_t slot = 1) { return pvar_read_word(b.level.table, slot, offset).to_host(); }
@@ -111,12 +110,12 @@ TEST(GoldBoltArming, HomeSpinRatesAndTheFourAnglesInTheirOrder) {
     EXPECT_EQ(g.m().rotation.z, c);
     EXPECT_EQ(g.m().rotation.w, d);
     EXPECT_EQ(g.b.level.seed, rand_steps(seed, 4)) << "and the pulse's four phases";
-    EXPECT_EQ(std::make_tuple(g.pf(kHome), g.pf(kHome + 4), g.pf(kHome + 8), g.pf(kHomeHeading)),
+    EXPECT_EQ(std::make_tuple(g.pf(gold_bolt_pvar::kHome), g.pf(gold_bolt_pvar::kHome + 4), g.pf(gold_bolt_pvar::kHome + 8), g.pf(gold_bolt_pvar::kHomeHeading)),
               std::make_tuple(20.0f, 20.0f, kHomeZ, 0.5f));
-    EXPECT_EQ(std::make_tuple(g.pf(kSpinZ), g.pf(kSpinY), g.pf(kSpinX)),
+    EXPECT_EQ(std::make_tuple(g.pf(gold_bolt_pvar::kSpinZ), g.pf(gold_bolt_pvar::kSpinY), g.pf(gold_bolt_pvar::kSpinX)),
               std::make_tuple(0.0058177644f, 0.011635529f, 0.03490659f));
-    EXPECT_EQ(g.pf(kPulse + 16), -1.0f) << "the pulse's first range";
-    EXPECT_EQ(g.pf(kPulse + 60), 2.5f) << "the pulse's second range";
+    EXPECT_EQ(g.pf(gold_bolt_pvar::kPulse + 16), -1.0f) << "the pulse's first range";
+    EXPECT_EQ(g.pf(gold_bolt_pvar::kPulse + 60), 2.5f) << "the pulse's second range";
 }
 
 TEST(GoldBoltFloat, ItBobsOverHomeSpinsAndTakesTheTemplatesScale) {
@@ -176,7 +175,7 @@ TEST(GoldBoltCollect, CountedOnceLoggedEachTime) {
     g.game().current_level = 3;
     g.game().gold_bolt_flags.clear();
     g.b.level.table.records[1].pvars.assign(gold_bolt_pvar::kBlock, 0);
-    pvar_write_u32(g.b.level.table, 1, kIndex, 2);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kIndex, 2);
     gold_bolt_collect(g.b.level.table, g.game(), 1, 180);
     gold_bolt_collect(g.b.level.table, g.game(), 1, 180);
     ASSERT_EQ(g.game().gold_bolt_flags.size(), 4u) << "grown to the current level";
@@ -186,13 +185,13 @@ TEST(GoldBoltCollect, CountedOnceLoggedEachTime) {
     EXPECT_EQ(g.game().change_log[1], (ProgressChange{ProgressKind::GoldBolt, 0, 0, 3, 2}));
     EXPECT_EQ(g.game().timed_text, (TimedText{2, kGoldBoltText, 180}));
 
-    pvar_write_u32(g.b.level.table, 1, kIndex, 5);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kIndex, 5);
     gold_bolt_collect(g.b.level.table, g.game(), 1, 90);
     EXPECT_EQ(g.game().gold_bolt_count, 1) << "an index above 3 changes no flag";
     EXPECT_EQ(g.game().gold_bolt_flags[3], (std::array<uint8_t, 4>{0, 0, 1, 0}));
     EXPECT_EQ(g.game().change_log.back(), (ProgressChange{ProgressKind::GoldBolt, 0, 0, 3, 5}));
 
-    pvar_write_u32(g.b.level.table, 1, kIndex, uint32_t(-3));
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kIndex, uint32_t(-3));
     gold_bolt_collect(g.b.level.table, g.game(), 1, 90);
     EXPECT_EQ(g.game().change_log.size(), 3u) << "a negative index only raises the text";
     EXPECT_EQ(g.game().timed_text, (TimedText{4, kGoldBoltText, 90}));
@@ -226,7 +225,7 @@ TEST(GoldBoltScene, StartingPlacesTheHeroInFrontAndLocksTheScene) {
     EXPECT_EQ(g.m().rotation.z.to_host(), theta + 3.1415927f - 3.1415927f - 3.1415927f) << "facing back, wrapped";
     EXPECT_NE(g.m().flags & 0x8000, 0) << "the pick-up option marks it";
     EXPECT_EQ(g.game().scene_lock, 1);
-    EXPECT_EQ(pvar_read_u32(g.b.level.table, 1, kCountdown), 60u);
+    EXPECT_EQ(pvar_read_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown), 60u);
     ASSERT_EQ(g.game().flow_requests.size(), 1u);
     EXPECT_EQ(g.game().flow_requests[0].kind, 3) << "the hold of 10 frames";
     ServicesContext ctx = g.b.context(7);
@@ -253,7 +252,7 @@ TEST(GoldBoltScene, TheOrbitCameraSwingsFortyDegreesAboutTheHero) {
         GoldLevel g(1);
         g.floating(1, false);
         g.m().state = 2;
-        pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
+        pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
         g.m().anim.current_sequence = start ? 1 : 0;  // no class data: frame 0
         g.b.hero_at(10.0f, 12.0f, 0.0f);
         g.b.level.hero.rotation.z = f(1.0f);
@@ -285,16 +284,16 @@ TEST(GoldBoltScene, TheCuboidCameraRunsFromAToB) {
     g.game().shared_level_record = record;
     g.floating(1, false);
     g.m().state = 2;
-    pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
-    pvar_write_u32(g.b.level.table, 1, kCameraA, 0);
-    pvar_write_u32(g.b.level.table, 1, kCameraB, 1);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCameraA, 0);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCameraB, 1);
     g.update();
     auto cams = camera_records(g.game());
     ASSERT_EQ(cams.size(), 1u);
     EXPECT_EQ((std::array<float, 3>{cams[0][0], cams[0][1], cams[0][2]}), (std::array<float, 3>{10, 20, 30})) << "t = 1";
     EXPECT_EQ(cams[0][5], gold_bolt_wrap(3.0f + gold_bolt_wrap(-6.0f))) << "the short way round";
 
-    pvar_write_u32(g.b.level.table, 1, kCameraB, 2);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCameraB, 2);
     g.game().scene_requests.clear();
     g.update();
     cams = camera_records(g.game());
@@ -306,9 +305,9 @@ TEST(GoldBoltScene, WithoutTheLevelsShapesTheCameraOrbits) {
     GoldLevel g(1);
     g.floating(1, false);
     g.m().state = 2;
-    pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
-    pvar_write_u32(g.b.level.table, 1, kCameraA, 0);
-    pvar_write_u32(g.b.level.table, 1, kCameraB, 1);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCameraA, 0);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCameraB, 1);
     g.game().shared_level_record = nullptr;
     g.b.hero_at(10.0f, 12.0f, 0.0f);
     g.update();
@@ -324,7 +323,7 @@ TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
         g.floating(1, false);
         g.m().state = 2;
         g.m().visibility = 1;
-        pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
+        pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
         g.b.level.classes->data[kGoldBoltClass] = test::encoded_class_data();
         g.m().anim.current_sequence = 1;
         g.m().anim.target_sequence = 1;
@@ -351,10 +350,10 @@ TEST(GoldBoltScene, TheCountdownRunsOnSequenceZeroAndEndsTheScene) {
     g.floating(1, false);
     g.m().state = 2;
     g.game().scene_lock = 1;
-    pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
     g.m().anim.current_sequence = 1;
     g.update();
-    EXPECT_EQ(pvar_read_u32(g.b.level.table, 1, kCountdown), 60u) << "not while sequence 1 plays";
+    EXPECT_EQ(pvar_read_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown), 60u) << "not while sequence 1 plays";
     g.m().anim.current_sequence = 0;
     int updates = 0;
     while (!g.removed() && updates < 100) {
@@ -374,7 +373,7 @@ TEST(GoldBoltScene, APressOfTheSecondButtonAsksForTheHold) {
     GoldLevel g(1);
     g.floating(1, false);
     g.m().state = 2;
-    pvar_write_u32(g.b.level.table, 1, kCountdown, 60);
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
     g.b.level.hero.input.pad.pressed = 0x2;
     g.update(9);
     ServicesContext ctx = g.b.context(9);
@@ -417,7 +416,7 @@ GoldLevel gold_run_level() {
     GoldLevel g(0);
     g.place(2, 1, 32.0f, 32.0f, -2.0f);
     g.place(3, -1, 40.0f, 20.0f);
-    pvar_write_u16(g.b.level.table, 1, kQuick, 1);
+    pvar_write_u16(g.b.level.table, 1, gold_bolt_pvar::kQuick, 1);
     return g;
 }
 

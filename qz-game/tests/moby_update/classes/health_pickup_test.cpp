@@ -22,7 +22,6 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-using namespace health_pickup_pvar;
 
 constexpr uint16_t kHealthClass = 806;
 
@@ -36,7 +35,7 @@ struct OrbLevel {
         b.place(slot, kHealthClass, x, y, z);
         MobyRecord& m = b.level.table.records[slot];
         m.pvars.assign(16, 0);
-        pvar_write_u32(b.level.table, slot, kHolder, uint32_t(slot + 1));
+        pvar_write_u32(b.level.table, slot, health_pickup_pvar::kHolder, uint32_t(slot + 1));
         return m;
     }
     MobyRecord& m(uint64_t slot) { return b.level.table.records[slot]; }
@@ -88,7 +87,7 @@ TEST(HealthPickupSetup, TheFirstBecomesTheLeaderWithEightQuarterLengthOrbits) {
         for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(o.game().pickup_orbits[i][k], want[i][k], 2e-4f) << i << k;
     EXPECT_EQ(o.game().pickup_orbit_axes[0], (std::array<float, 3>{0, 0, 1})) << "axis 0 is R2";
     EXPECT_EQ(o.game().pickup_orbit_axes[1], (std::array<float, 3>{1, 0, 0}));
-    EXPECT_EQ(o.u32(1, kPending), 0u);
+    EXPECT_EQ(o.u32(1, health_pickup_pvar::kPending), 0u);
 }
 
 TEST(HealthPickupVectors, QuarterTurnAndOneSpinStep) {
@@ -119,11 +118,11 @@ TEST(HealthPickupHolder, CarriedUntilItsHolderIsGone) {
     o.b.place(2, 500, 30.0f, 30.0f, 0.0f);
     o.m(2).state = 1;
     o.place(3);
-    pvar_write_u32(o.b.level.table, 3, kHolder, 3);  // carried by slot 2
+    pvar_write_u32(o.b.level.table, 3, health_pickup_pvar::kHolder, 3);  // carried by slot 2
     o.update(3);
     EXPECT_EQ(o.m(3).state, 1) << "its holder is there";
     EXPECT_EQ(o.m(3).position, o.m(2).position);
-    EXPECT_FLOAT_EQ(o.pf(3, kCentre + 8), test::kBoltFloor + 0.5f);
+    EXPECT_FLOAT_EQ(o.pf(3, health_pickup_pvar::kCentre + 8), test::kBoltFloor + 0.5f);
     o.m(2).position.x = f(31.0f);
     o.update(3);
     EXPECT_EQ(o.m(3).position.x.to_host(), 31.0f) << "follows";
@@ -131,7 +130,7 @@ TEST(HealthPickupHolder, CarriedUntilItsHolderIsGone) {
     o.update(3);
     EXPECT_EQ(o.m(3).state, 2) << "a gone holder lets it fall";
     o.place(4);
-    pvar_write_u32(o.b.level.table, 4, kHolder, 0);
+    pvar_write_u32(o.b.level.table, 4, health_pickup_pvar::kHolder, 0);
     o.update(4);
     o.update(4);
     EXPECT_EQ(o.m(4).state, 1) << "without a holder it stays carried";
@@ -153,7 +152,7 @@ TEST(HealthPickupFall, FallsAcceleratingAndRestsOnTheFloor) {
     for (int t = 0; t < 200; ++t) o.update(1, 10 + t);
     EXPECT_FLOAT_EQ(o.m(1).position.z.to_host(), test::kBoltFloor);
     EXPECT_EQ(o.m(1).scene_state, 0) << "at rest";
-    EXPECT_EQ(o.pf(1, kFallSpeed), 0.0f);
+    EXPECT_EQ(o.pf(1, health_pickup_pvar::kFallSpeed), 0.0f);
 }
 
 struct TakeRow {
@@ -189,13 +188,13 @@ TEST(HealthPickupCollect, WhoMayTakeIt) {
         o.game().cheat_flags[6] = r.cheat;
         o.place(1);
         o.update(1);
-        pvar_write_u32(o.b.level.table, 1, kPending, uint32_t(r.pending));
+        pvar_write_u32(o.b.level.table, 1, health_pickup_pvar::kPending, uint32_t(r.pending));
         o.b.hero_at(20.0f + r.distance, 20.0f, 0.0f);
         o.update(1, 6);
         EXPECT_EQ(o.m(1).state == 3, r.taken) << r.what;
         if (r.taken) {
-            EXPECT_EQ(o.u32(1, kPending), uint32_t(r.pending + 1)) << r.what;
-            EXPECT_EQ(pvar_read_u16(o.b.level.table, 1, kCollectTimer), 300) << r.what;
+            EXPECT_EQ(o.u32(1, health_pickup_pvar::kPending), uint32_t(r.pending + 1)) << r.what;
+            EXPECT_EQ(pvar_read_u16(o.b.level.table, 1, health_pickup_pvar::kCollectTimer), 300) << r.what;
         }
         if (r.taken && r.cheat) {
             ServicesContext ctx = o.b.context(6);
@@ -219,7 +218,7 @@ TEST(HealthPickupFlight, TheFirstOrbToArriveGivesOnePointAndTheSound) {
     orb_taken(o, 1);
     ASSERT_EQ(o.m(1).state, 3);
     size_t orbs = 0;
-    for (uint64_t i = 0; i < 8; ++i) orbs += o.u32(1, kOrb + 4 * i) != 0;
+    for (uint64_t i = 0; i < 8; ++i) orbs += o.u32(1, health_pickup_pvar::kOrb + 4 * i) != 0;
     ASSERT_EQ(orbs, 8u) << "eight orb particles from the two ticks";
     int32_t given_at = -1;
     for (uint64_t frame = 7; frame < 7 + 400; ++frame) {
@@ -230,7 +229,7 @@ TEST(HealthPickupFlight, TheFirstOrbToArriveGivesOnePointAndTheSound) {
             EXPECT_EQ(o.game().moby_events.back().class_id_again, 501) << "the health sound of class 501";
             EXPECT_EQ(o.game().moby_events.back().sound, 1);
             EXPECT_EQ(o.health_now(frame), 3) << "one point";
-            EXPECT_EQ(o.u32(1, kPending), 0u);
+            EXPECT_EQ(o.u32(1, health_pickup_pvar::kPending), 0u);
         }
         if (o.m(1).state != 3) break;
     }
@@ -260,10 +259,10 @@ TEST(HealthPickupFlight, AnotherPickupIsRemovedAtTheEnd) {
     o.update(1, 4);  // the leader, far off
     orb_taken(o, 2);
     ASSERT_EQ(o.m(2).state, 3);
-    EXPECT_EQ(o.u32(1, kPending), 1u) << "counted by the leader";
+    EXPECT_EQ(o.u32(1, health_pickup_pvar::kPending), 1u) << "counted by the leader";
     for (uint64_t frame = 7; frame < 7 + 310; ++frame) o.update(2, frame);
     EXPECT_EQ(o.m(2).state, moby_state::kRemovedStatic);
-    EXPECT_EQ(o.u32(1, kPending), 0u);
+    EXPECT_EQ(o.u32(1, health_pickup_pvar::kPending), 0u);
 }
 
 TEST(HealthPickupFlight, WithoutParticlesNoHealthAndTheEndAfterTheTimer) {
@@ -278,7 +277,7 @@ TEST(HealthPickupFlight, WithoutParticlesNoHealthAndTheEndAfterTheTimer) {
     o.update(1, 400, false);
     EXPECT_EQ(o.m(1).state, 4);
     EXPECT_TRUE(o.game().moby_events.empty()) << "no orb arrived";
-    EXPECT_EQ(o.u32(1, kPending), 1u) << "the raise stays";
+    EXPECT_EQ(o.u32(1, health_pickup_pvar::kPending), 1u) << "the raise stays";
 }
 
 TEST(HealthPickupTick, EachTickQueuesItsRestingCall) {
