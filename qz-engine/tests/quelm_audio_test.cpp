@@ -140,13 +140,29 @@ TEST(QuelmAudio, TheOutputIsRecordedToAWavFile) {
     EXPECT_EQ(bytes[34], 16) << "16 bits";
     EXPECT_EQ(run.out.find("audio: QZ_REVERB=0"), std::string::npos);
 
-    const ProgramRun reverb = quelm_audio(root, {{"QZ_REVERB", " 0 "}});
+    // The plug-ins are built after the load report: run on to the first frames.
+    auto until_frames = [&](const char* reverb_value) {
+        return run_program_until(quelm_binary(), {"--data-dir", root.string()},
+                                 {{"QZ_REVERB", reverb_value}, {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}}, "fps:",
+                                 60);
+    };
+    const ProgramRun reverb = until_frames(" 0 ");
     const std::string line = "audio: QZ_REVERB=0: no reverb output\n";
     const size_t at = reverb.out.find(line);
     EXPECT_NE(at, std::string::npos) << reverb.out;
     EXPECT_EQ(reverb.out.find(line, at + 1), std::string::npos) << "once";
-    const ProgramRun reverb_on = quelm_audio(root, {{"QZ_REVERB", "00"}});
+    const ProgramRun reverb_on = until_frames("00");
+    EXPECT_NE(reverb_on.out.find("fps:"), std::string::npos);
     EXPECT_EQ(reverb_on.out.find("QZ_REVERB=0"), std::string::npos) << reverb_on.out;
+
+    const ProgramRun traced =
+        run_program_until(quelm_binary(), {"--data-dir", root.string()},
+                          {{"QZ_AUDIO_TRACE", " 1 "}, {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}},
+                          "audio trace: frame 60 ", 60);
+    EXPECT_NE(traced.out.find("audio trace: frame 60 (1.00 s): music voices 0 playing, 0 held; speech false; main "
+                              "player state 0x"),
+              std::string::npos)
+        << traced.out;
 
     fs::remove(wav);
     env["QZ_AUDIO"] = "0";

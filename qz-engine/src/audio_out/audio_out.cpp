@@ -153,6 +153,7 @@ void apply_audio_out_switches(const AudioOutSwitches& sw, AudioOut& output, game
     if (sw.reverb_off) {
         state.spu.reverb_unit.enabled = 0;
         std::fputs("audio: QZ_REVERB=0: no reverb output\n", out);
+        std::fflush(out);
     }
 }
 
@@ -207,7 +208,9 @@ void audio_submit_frame(AudioOut& output, game::AudioState& state, std::FILE* ou
             output.scene->speech_active(state), state.music.a.state, state.music.a.track, state.music.a.handle,
             state.cutscene != 0, resume);
     }
+    if (lines.empty()) return;
     std::fputs(lines.c_str(), out);
+    std::fflush(out);
 }
 
 uint64_t audio_ring_pending(const AudioOut& output) { return audio_ring_pending(*output.ring); }
@@ -235,6 +238,7 @@ void audio_catch_up(AudioOut& output, game::AudioState& state, uint64_t game_tic
     if (output.frame_counter < output.last_report_tick + kAudioStatusEvery) return;
     output.last_report_tick = output.frame_counter;
     std::fputs(audio_status_line(output, state).c_str(), out);
+    std::fflush(out);
 }
 
 void copy_audio_options(const AudioOut& output, game::AudioState& state, bool stereo, int32_t music_volume,
@@ -249,6 +253,18 @@ void copy_audio_options(const AudioOut& output, game::AudioState& state, bool st
     }
     const uint8_t mono = stereo ? 0 : 1;
     if (state.player.mono != mono) state.player.mono = mono;
+}
+
+game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound) {
+    game::AudioState next = game::audio_state_new(std::move(sound));
+    if (output.music_override != 0) next.music_volume = old.music_volume;
+    if (output.effects_override != 0) next.effects_volume = old.effects_volume;
+    if (output.trace_on != 0) {
+        next.class_sound_trace.emplace();
+        next.driver_trace.emplace();
+    }
+    if (old.spu.reverb_unit.enabled == 0) next.spu.reverb_unit.enabled = 0;
+    return next;
 }
 
 AudioOutPlugin::AudioOutPlugin(std::optional<game::LevelSoundData> sound) : sound_(std::move(sound)) {}

@@ -114,6 +114,11 @@ std::string audio_status_line(AudioOut& output, const game::AudioState& state);
 void copy_audio_options(const AudioOut& output, game::AudioState& state, bool stereo, int32_t music_volume,
                         int32_t effects_volume);
 
+// The audio state of a level being entered, from its sound data, with what
+// the switches set at start carried over from the state it replaces: the
+// overridden volumes, the trace lists and reverb off.
+game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound);
+
 class AudioOutPlugin final : public platform::Plugin {
 public:
     explicit AudioOutPlugin(std::optional<game::LevelSoundData> sound);

@@ -462,3 +462,33 @@ TEST(AudioCatchUp, TheStatusLineComesEverySixHundredAudioTicks) {
 
 }  // namespace
 }  // namespace qz::engine::audio_out
+
+namespace qz::engine::audio_out {
+namespace {
+
+TEST(LevelAudioState, ANewLevelKeepsWhatTheSwitchesSet) {
+    struct Case {
+        uint8_t music_override, effects_override, trace_on, old_reverb_enabled;
+    };
+    const Case cases[] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, 1}, {1, 1, 1, 0}};
+    const game::AudioState fresh = game::audio_state_new(game::LevelSoundData{});
+    for (const Case& c : cases) {
+        AudioOut output;
+        output.music_override = c.music_override;
+        output.effects_override = c.effects_override;
+        output.trace_on = c.trace_on;
+        game::AudioState old;
+        old.music_volume = 5;
+        old.effects_volume = 6;
+        old.spu.reverb_unit.enabled = c.old_reverb_enabled;
+        const game::AudioState next = level_audio_state(output, old, game::LevelSoundData{});
+        EXPECT_EQ(next.music_volume, c.music_override ? 5 : fresh.music_volume);
+        EXPECT_EQ(next.effects_volume, c.effects_override ? 6 : fresh.effects_volume);
+        EXPECT_EQ(next.class_sound_trace.has_value(), c.trace_on != 0);
+        EXPECT_EQ(next.driver_trace.has_value(), c.trace_on != 0);
+        EXPECT_EQ(next.spu.reverb_unit.enabled, c.old_reverb_enabled);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::audio_out
