@@ -180,6 +180,11 @@ TEST(WavDump, AnEmptyPathMakesNoDumpAndALimitIsReserved) {
     EXPECT_EQ(dump->limit, 96000u);
     EXPECT_GE(dump->frames.capacity(), 96000u);
     EXPECT_FALSE(dump->written);
+    // A limit whose frames cannot be reserved falls back to 10 s.
+    const auto huge = wav_dump_new("x.wav", UINT64_MAX);
+    ASSERT_TRUE(huge.has_value());
+    EXPECT_EQ(huge->limit, 480000u);
+    EXPECT_GE(huge->frames.capacity(), 480000u);
 }
 
 TEST(WavDump, AOneSecondDumpIsWrittenAfterTheSixtiethSubmitAndOnlyOnce) {
