@@ -54,7 +54,7 @@ struct AudioOutPlayer {
 void audio_player_start(platform::World& w) {
     const AudioOut* output = w.resource<AudioOut>();
     if (!output) return;
-    auto opened = platform::AudioPlayer::open(std::make_unique<RingSampleSource>(output->ring), 48000, 2);
+    auto opened = platform::AudioPlayer::open(std::make_unique<RingSampleSource>(output->ring));  // 48000 Hz, stereo
     AudioOutPlayer slot;
     if (opened) {
         slot.player.emplace(std::move(opened).value());

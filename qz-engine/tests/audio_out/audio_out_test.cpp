@@ -13,6 +13,7 @@
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/audio_out/output_ring.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz_build_paths.hpp"
 
 namespace qz::engine::audio_out {
@@ -470,6 +471,42 @@ TEST(AudioCatchUp, TheStatusLineComesEverySixHundredAudioTicks) {
 
 namespace qz::engine::audio_out {
 namespace {
+
+TEST(WavDump, ALimitWithinAStepTakesOnlyItsShare) {
+    const fs::path path = audio_out_tmp("partial-step.wav");
+    auto dump = wav_dump_new(path.string(), 1000);
+    ASSERT_TRUE(dump.has_value());
+    CapturedStream out, err;
+    wav_dump_collect(*dump, numbered_frames(800, 0), out.get(), err.get());
+    EXPECT_FALSE(dump->written);
+    wav_dump_collect(*dump, numbered_frames(800, 1), out.get(), err.get());
+    EXPECT_EQ(dump->frames.size(), 1000u);
+    EXPECT_TRUE(dump->written);
+    EXPECT_EQ(dump->frames.back(), numbered_frames(200, 1).back());
+    EXPECT_EQ(audio_out_read_file(path).size(), 44u + 4000u);
+}
+
+TEST(AudioOutPluginBuild, OnlyLevelSoundDataInstallsTheStage) {
+    {
+        platform::App app;
+        AudioOutPlugin plugin(std::nullopt);
+        plugin.build(app);
+        EXPECT_EQ(app.world().resource<AudioOut>(), nullptr);
+        EXPECT_EQ(app.world().resource<gameplay::AudioState>(), nullptr);
+    }
+    platform::App app;
+    AudioOutPlugin plugin(game::LevelSoundData{});
+    plugin.build(app);
+    const AudioOut* output = app.world().resource<AudioOut>();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->frame_counter, 0u);
+    EXPECT_TRUE(output->frame_buffer.empty());
+    EXPECT_NE(app.world().resource<gameplay::AudioState>(), nullptr);
+    // The slot is taken once: a second build installs nothing new.
+    app.world().remove_resource<AudioOut>();
+    plugin.build(app);
+    EXPECT_EQ(app.world().resource<AudioOut>(), nullptr);
+}
 
 TEST(LevelAudioState, ANewLevelKeepsWhatTheSwitchesSet) {
     struct Case {
