@@ -1,5 +1,7 @@
 #include "qz-engine/src/level_switch.hpp"
 
+#include "qz-engine/src/audio_out/audio_out.hpp"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -123,8 +125,20 @@ void level_switch_system(World& world) {
     say(stdout, fmt::format("level switch: {} entities of the old level despawned\n", despawned));
     set_current_level(next.level);
     cache::forget_level_lumps(cache::data_cache_store(), data_root(), old_level);
-    // Here the audio output rebuilds its state from the new level's sound
-    // data, once it exists; until then the data stay in the level record.
+    // The audio output rebuilds its state from the new level's sound data;
+    // a level without sound data plays silent.
+    if (const auto* output = world.resource<audio_out::AudioOut>()) {
+        if (next.data.sound) {
+            static const game::AudioState kNoAudioBefore{};
+            const auto* old = world.resource<gameplay::AudioState>();
+            gameplay::AudioState state;
+            static_cast<game::AudioState&>(state) = audio_out::level_audio_state(
+                *output, old ? *old : kNoAudioBefore, *std::exchange(next.data.sound, std::nullopt));
+            world.insert_resource(std::move(state));
+        } else {
+            world.remove_resource<gameplay::AudioState>();
+        }
+    }
     const LevelData& data = next.data;
     world.insert_resource(game_fog(data.fog));
     world.insert_resource(ClearColor{data.background[0] / 255.0f, data.background[1] / 255.0f,

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/default_plugins.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/crash_log.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/determinism.hpp"
@@ -168,8 +169,11 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
-                          "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin", "AudioOutPlugin"})
+                          "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin"})
         named(n);
+    // The audio output takes the start level's sound data (none: silent).
+    app.add_plugin<audio_out::AudioOutPlugin>(load.loaded ? std::exchange(load.loaded->data.sound, std::nullopt)
+                                                           : std::nullopt);
     // The memory card: set up before the front end, pumped once per frame.
     if (!kep2) app.add_plugin<saves::SavesPlugin>(data_root());
     insert_level_resources(app, load);

@@ -12,6 +12,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/src/audio_out/wav_dump.hpp"
 #include "qz-engine/src/value_forms.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 
@@ -34,6 +35,7 @@ bool frame_range(std::string_view v) { return parse_dump_frames(v).has_value(); 
 bool tick_list(std::string_view v) { return parse_dump_ticks(v).has_value(); }
 bool camera(std::string_view v) { return parse_camera_numbers(v).has_value(); }
 bool path_frames(std::string_view v) { return parse_unsigned(trim_ws(v)).has_value(); }
+bool wav_seconds(std::string_view v) { return audio_out::parse_wav_seconds(v).has_value(); }
 bool msaa_switch(std::string_view v) { return parse_msaa_switch(v).has_value(); }
 bool preset(std::string_view v) {
     v = trim_ws(v);
@@ -193,6 +195,13 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_SAVE_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints the memory card's state changes"},
     // Audio.
     {"QZ_AUDIO", "any text", any_text, "sound on", "0 (exactly) loads no sound data: the game plays silent"},
+    {"QZ_AUDIO_MUSIC", "a signed number", i32_value, "the game's music option", "music volume, 1024 full (not clamped)"},
+    {"QZ_AUDIO_SFX", "a signed number", i32_value, "the game's effects option", "effects volume, 1024 full (not clamped)"},
+    {"QZ_AUDIO_WAV", "path", nullptr, "no dump", "records the audio output into this WAV file (empty: no dump)"},
+    {"QZ_AUDIO_WAV_SECONDS", "a number of seconds from 1 to 22369", wav_seconds, "10 seconds",
+     "length of the QZ_AUDIO_WAV dump"},
+    {"QZ_AUDIO_TRACE", "any text", any_text, "off", "1 (trimmed) prints the sounds started and the audio state"},
+    {"QZ_REVERB", "any text", any_text, "reverb on", "0 (trimmed) turns the reverb output off"},
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "qz-engine/tests/support/process.hpp"
@@ -54,6 +56,13 @@ fs::path write_sound_folder(const std::string& name) {
 // Whether any line of the output begins with "audio:" (the folder's name
 // holds the word too).
 bool has_audio_line(const std::string& text) { return ("\n" + text).find("\naudio:") != std::string::npos; }
+
+fs::path fresh_audio_out_dir(const std::string& name) {
+    const fs::path dir = fs::path(QZ_TEST_TMP) / "synthetic" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
 
 ProgramRun quelm_audio(const fs::path& root, std::map<std::string, std::string> env) {
     env.emplace("QZ_SETTINGS_FILE", "0");
@@ -107,6 +116,61 @@ TEST(QuelmAudio, ABrokenBankOrTrackLeavesTheLevelSilent) {
     EXPECT_NE(missing.err.find("audio: cannot load the level's sound data (reading "), std::string::npos)
         << missing.err;
     EXPECT_NE(missing.err.find("sound_bank.bin"), std::string::npos) << missing.err;
+}
+
+// The output stage in the program: a one-second dump is written after the
+// first 60 ticks, QZ_REVERB=0 says so once, QZ_AUDIO=0 records nothing.
+TEST(QuelmAudio, TheOutputIsRecordedToAWavFile) {
+    const fs::path root = write_sound_folder("quelm-audio-wav");
+    const fs::path wav = fresh_audio_out_dir("quelm-audio-wav-out") / "a.wav";
+    std::map<std::string, std::string> env = {{"QZ_AUDIO_WAV", wav.string()}, {"QZ_AUDIO_WAV_SECONDS", "1"},
+                                              {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}};
+    const ProgramRun run = run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, "audio: wrote", 60);
+    EXPECT_NE(run.out.find("audio: wrote 1.00 s to " + wav.string() + "\n"), std::string::npos) << run.out << run.err;
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), 44u + 48000u * 4u);
+    auto le32 = [&](size_t at) {
+        return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+               uint32_t{bytes[at + 3]} << 24;
+    };
+    EXPECT_EQ(le32(40), 48000u * 4u) << "48000 frames";
+    EXPECT_EQ(le32(24), 48000u) << "48000 Hz";
+    EXPECT_EQ(bytes[22], 2) << "two channels";
+    EXPECT_EQ(bytes[34], 16) << "16 bits";
+    EXPECT_EQ(run.out.find("audio: QZ_REVERB=0"), std::string::npos);
+
+    // The plug-ins are built after the load report: run on to the first frames.
+    auto until_frames = [&](const char* reverb_value) {
+        return run_program_until(quelm_binary(), {"--data-dir", root.string()},
+                                 {{"QZ_REVERB", reverb_value}, {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}}, "fps:",
+                                 60);
+    };
+    const ProgramRun reverb = until_frames(" 0 ");
+    const std::string line = "audio: QZ_REVERB=0: no reverb output\n";
+    const size_t at = reverb.out.find(line);
+    EXPECT_NE(at, std::string::npos) << reverb.out;
+    EXPECT_EQ(reverb.out.find(line, at + 1), std::string::npos) << "once";
+    const ProgramRun reverb_on = until_frames("00");
+    EXPECT_NE(reverb_on.out.find("fps:"), std::string::npos);
+    EXPECT_EQ(reverb_on.out.find("QZ_REVERB=0"), std::string::npos) << reverb_on.out;
+
+    const ProgramRun traced =
+        run_program_until(quelm_binary(), {"--data-dir", root.string()},
+                          {{"QZ_AUDIO_TRACE", " 1 "}, {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}},
+                          "audio trace: frame 60 ", 60);
+    EXPECT_NE(traced.out.find("audio trace: frame 60 (1.00 s): music voices 0 playing, 0 held; speech false; main "
+                              "player state 0x"),
+              std::string::npos)
+        << traced.out;
+
+    fs::remove(wav);
+    env["QZ_AUDIO"] = "0";
+    env["QZ_REVERB"] = "0";
+    const ProgramRun off = run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, kAudioReportEnd, 30);
+    EXPECT_FALSE(has_audio_line(off.out)) << off.out;
+    EXPECT_FALSE(has_audio_line(off.err)) << off.err;
+    EXPECT_FALSE(fs::exists(wav));
 }
 
 }  // namespace

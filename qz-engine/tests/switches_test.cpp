@@ -179,6 +179,11 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_SAVE_DIR", "/tmp/saves", "saves\xff"},
         {"QZ_SAVE_TRACE", "1", "trace"},
         {"QZ_AUDIO", "00", "0\xff"},
+        {"QZ_AUDIO_MUSIC", " -5 ", "loud"},
+        {"QZ_AUDIO_SFX", "+2048", "2147483648"},
+        {"QZ_AUDIO_WAV_SECONDS", " +22369 ", "22370"},
+        {"QZ_AUDIO_TRACE", "1", "\xff"},
+        {"QZ_REVERB", "00", "0\xff"},
         {"QZ_CAM_PATH_FRAMES", " +60 ", "-5"},
     };
     return cases;
@@ -187,7 +192,7 @@ const std::vector<FormCase>& form_cases() {
 // The switches whose readers take any bytes, or word their own message.
 const std::set<std::string> kTakenAsTheyStand = {"QZ_DATA_DIR",     "QZ_EXTRACTED",   "QZ_ISO",        "QZ_SOURCE",
                                                  "QZ_SETTINGS_FILE", "QZ_PERF_LOG",    "QZ_PLAY_SCRIPT", "QZ_SCREENSHOT",
-                                                 "QZ_DUMP_DIR",     "QZ_CAM_PATH"};
+                                                 "QZ_DUMP_DIR",     "QZ_CAM_PATH",    "QZ_AUDIO_WAV"};
 
 TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
     std::set<std::string> covered;

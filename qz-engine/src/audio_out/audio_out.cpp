@@ -1,0 +1,293 @@
+#include "qz-engine/src/audio_out/audio_out.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/src/utf8.hpp"
+#include "platform/src/audio_device.hpp"
+#include "platform/src/camera.hpp"
+#include "platform/src/math.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/switch_forms.hpp"
+
+namespace qz::engine::audio_out {
+namespace {
+
+constexpr uint64_t kAudioTraceEvery = 60;
+constexpr uint64_t kAudioStatusEvery = 600;
+
+std::optional<int32_t> audio_volume_switch(const char* name) {
+    const std::optional<std::string> text = env_text(name);
+    if (!text) return std::nullopt;
+    return parse_i32_value(*text);
+}
+
+const char* audio_trace_class_name(int16_t source) {
+    switch (source) {
+        case 0: return "Brannik";
+        case 71: return "wrench";
+        case 208: return "Vivavezev";
+        default: return "moby";
+    }
+}
+
+// The device side as the player's sample source.
+class RingSampleSource final : public platform::AudioSource {
+public:
+    explicit RingSampleSource(std::shared_ptr<OutputRing> ring) : decoder_(std::move(ring)) {}
+    float next_sample() override { return decoder_.next_sample(); }
+
+private:
+    MixerDecoder decoder_;
+};
+
+// The player of the whole run, as a resource.
+struct AudioOutPlayer {
+    std::optional<platform::AudioPlayer> player;
+};
+
+void audio_player_start(platform::World& w) {
+    const AudioOut* output = w.resource<AudioOut>();
+    if (!output) return;
+    auto opened = platform::AudioPlayer::open(std::make_unique<RingSampleSource>(output->ring));  // 48000 Hz, stereo
+    AudioOutPlayer slot;
+    if (opened) {
+        slot.player.emplace(std::move(opened).value());
+    } else {
+        std::fflush(stdout);
+        std::fprintf(stderr, "audio: cannot open the audio device (%s); the game plays silent\n",
+                     opened.error().c_str());
+    }
+    w.insert_resource(std::move(slot));
+}
+
+void audio_catch_up_system(platform::World& w) {
+    AudioOut* output = w.resource_bypass_change<AudioOut>();
+    auto* state = w.resource_bypass_change<gameplay::AudioState>();
+    const GameTicks* ticks = w.resource<GameTicks>();
+    if (!output || !state || !ticks) return;
+    bool camera = false;
+    w.each<const platform::Camera, const platform::Transform>(
+        [&](platform::Entity, const platform::Camera&, const platform::Transform&) { camera = true; });
+    audio_catch_up(*output, *state, ticks->value, camera);
+}
+
+void audio_options_system(platform::World& w) {
+    const AudioOut* output = w.resource<AudioOut>();
+    auto* state = w.resource_bypass_change<gameplay::AudioState>();
+    const StartState* start = w.resource<StartState>();
+    if (!output || !state || !start) return;
+    const Options o = options_of(start->progress);
+    copy_audio_options(*output, *state, o.stereo, o.music_volume, o.effects_volume);
+}
+
+}  // namespace
+
+bool audio_switch_is(const std::optional<std::string>& text, std::string_view value) {
+    return text && trim_ws(*text) == value;
+}
+
+AudioOutSwitches audio_out_switches_from_env() {
+    AudioOutSwitches sw;
+    sw.music_volume = audio_volume_switch("QZ_AUDIO_MUSIC");
+    sw.effects_volume = audio_volume_switch("QZ_AUDIO_SFX");
+    const std::optional<std::string> seconds = env_text("QZ_AUDIO_WAV_SECONDS");
+    sw.wav_limit = wav_limit_frames(seconds ? std::optional<std::string_view>(*seconds) : std::nullopt);
+    sw.wav_path = env_raw("QZ_AUDIO_WAV");
+    sw.trace = audio_switch_is(env_text("QZ_AUDIO_TRACE"), "1");
+    sw.reverb_off = audio_switch_is(env_text("QZ_REVERB"), "0");
+    return sw;
+}
+
+AudioOut::AudioOut(AudioOut&& o) noexcept
+    : frame_buffer(std::move(o.frame_buffer)), wav_dump(std::move(o.wav_dump)), ring(std::move(o.ring)),
+      frame_counter(o.frame_counter), trace_on(o.trace_on), effects_override(o.effects_override),
+      music_override(o.music_override), last_report_tick(o.last_report_tick), scene(std::move(o.scene)),
+      mixer(std::move(o.mixer)) {
+    o.wav_dump.reset();
+}
+
+AudioOut& AudioOut::operator=(AudioOut&& o) noexcept {
+    if (this != &o) {
+        if (wav_dump) write_audio_wav_dump(*wav_dump, stdout, stderr);
+        frame_buffer = std::move(o.frame_buffer);
+        wav_dump = std::move(o.wav_dump);
+        o.wav_dump.reset();
+        ring = std::move(o.ring);
+        frame_counter = o.frame_counter;
+        trace_on = o.trace_on;
+        effects_override = o.effects_override;
+        music_override = o.music_override;
+        last_report_tick = o.last_report_tick;
+        scene = std::move(o.scene);
+        mixer = std::move(o.mixer);
+    }
+    return *this;
+}
+
+AudioOut::~AudioOut() {
+    if (wav_dump) write_audio_wav_dump(*wav_dump, stdout, stderr);
+}
+
+void apply_audio_out_switches(const AudioOutSwitches& sw, AudioOut& output, game::AudioState& state,
+                              std::FILE* out) {
+    if (sw.music_volume) {
+        state.music_volume = *sw.music_volume;
+        output.music_override = 1;
+    }
+    if (sw.effects_volume) {
+        state.effects_volume = *sw.effects_volume;
+        output.effects_override = 1;
+    }
+    if (sw.wav_path) output.wav_dump = wav_dump_new(*sw.wav_path, sw.wav_limit);
+    if (sw.trace) {
+        state.class_sound_trace.emplace();
+        state.driver_trace.emplace();
+        output.trace_on = 1;
+    }
+    if (sw.reverb_off) {
+        state.spu.reverb_unit.enabled = 0;
+        std::fputs("audio: QZ_REVERB=0: no reverb output\n", out);
+        std::fflush(out);
+    }
+}
+
+const char* reverb_type_name(uint32_t type) {
+    static constexpr const char* kNames[] = {"off",  "room",  "studio A", "studio B", "studio C",
+                                             "hall", "space", "echo",     "delay",    "pipe"};
+    return type < std::size(kNames) ? kNames[type] : "?";
+}
+
+void audio_submit_frame(AudioOut& output, game::AudioState& state, std::FILE* out, std::FILE* err) {
+    output.frame_counter += 1;
+    ring_append(*output.ring, output.frame_buffer);
+    if (output.wav_dump) wav_dump_collect(*output.wav_dump, output.frame_buffer, out, err);
+    output.frame_buffer.clear();
+    if (output.trace_on == 0) return;
+
+    std::string lines;
+    if (state.class_sound_trace) {
+        for (const game::ClassSoundTrace& t : *state.class_sound_trace) {
+            if (t.source == -2)
+                lines += fmt::format("audio trace: tick {}: level sound {}, flags {:#x} -> slot {}\n", t.tick, t.sound,
+                                     t.flags, t.slot);
+            else if (t.source == -1)
+                lines += fmt::format("audio trace: tick {}: footstep, level def {}, flags {:#x} -> slot {}\n", t.tick,
+                                     t.sound, t.flags, t.slot);
+            else
+                lines += fmt::format("audio trace: tick {}: class sound {} of class {} ({}), flags {:#x} -> slot {}\n",
+                                     t.tick, t.sound, t.source, audio_trace_class_name(t.source), t.flags, t.slot);
+        }
+        state.class_sound_trace->clear();
+    }
+    if (state.driver_trace) {
+        for (const game::DriverTrace& t : *state.driver_trace) {
+            if (t.kind == 5)
+                lines += fmt::format("audio trace: frame {}: SetReverbEx type {} ({}), depth {}, delay {}, feedback {}\n",
+                                     t.frame, t.reverb_type, reverb_type_name(t.reverb_type), t.depth,
+                                     t.parameter & 0xff, t.parameter >> 8);
+            else if (t.kind == 6)
+                lines += fmt::format("audio trace: frame {}: AutoReverb depth {} over {}\n", t.frame, t.depth,
+                                     t.parameter);
+        }
+        state.driver_trace->clear();
+    }
+    if (output.frame_counter % kAudioTraceEvery == 0) {
+        const auto [playing, held] = output.scene->music_voice_counts(state);
+        const std::string resume =
+            state.resume_countdown ? fmt::format("Some({})", *state.resume_countdown) : std::string("None");
+        lines += fmt::format(
+            "audio trace: frame {} ({:.2f} s): music voices {} playing, {} held; speech {}; main player state {:#x} "
+            "track {} handle {}; cutscene {}; resume in {}\n",
+            output.frame_counter, static_cast<double>(output.frame_counter) / 60.0, playing, held,
+            output.scene->speech_active(state), state.music.a.state, state.music.a.track, state.music.a.handle,
+            state.cutscene != 0, resume);
+    }
+    if (lines.empty()) return;
+    std::fputs(lines.c_str(), out);
+    std::fflush(out);
+}
+
+uint64_t audio_ring_pending(const AudioOut& output) { return audio_ring_pending(*output.ring); }
+
+std::string audio_status_line(AudioOut& output, const game::AudioState& state) {
+    const RingCounts counts = ring_counts(*output.ring);
+    uint32_t busy = 0;
+    for (const game::VoiceSlot& s : state.voice_table.slots) busy += s.state != 0 ? 1 : 0;
+    uint32_t active = 0;
+    for (const game::SpuVoice& v : state.spu.voices) active += v.envelope.phase != game::kEnvOff ? 1 : 0;
+    return fmt::format(
+        "audio: tick {}, {} slots busy, {} SPU voices active, {} sounds playing, {} plays so far ({} of {} class "
+        "sounds got a slot), {} underruns, {} frames dropped, ring {} frames\n",
+        output.frame_counter, busy, active, state.player.playing.size(), state.plays_sent, state.class_started,
+        state.class_requests, counts.underruns, counts.dropped, counts.held);
+}
+
+void audio_catch_up(AudioOut& output, game::AudioState& state, uint64_t game_ticks, bool has_camera, std::FILE* out) {
+    if (!has_camera) return;
+    while (output.frame_counter < game_ticks) {
+        output.frame_buffer.clear();
+        output.mixer->mix_audio_frame(state, kStepFrames, output.frame_buffer);
+        audio_submit_frame(output, state, out);
+    }
+    if (output.frame_counter < output.last_report_tick + kAudioStatusEvery) return;
+    output.last_report_tick = output.frame_counter;
+    std::fputs(audio_status_line(output, state).c_str(), out);
+    std::fflush(out);
+}
+
+void copy_audio_options(const AudioOut& output, game::AudioState& state, bool stereo, int32_t music_volume,
+                        int32_t effects_volume) {
+    if (output.effects_override == 0) {
+        const int32_t v = std::clamp(effects_volume, 0, 1024);
+        if (state.effects_volume != v) state.effects_volume = v;
+    }
+    if (output.music_override == 0) {
+        const int32_t v = std::clamp(music_volume, 0, 1024);
+        if (state.music_volume != v) state.music_volume = v;
+    }
+    const uint8_t mono = stereo ? 0 : 1;
+    if (state.player.mono != mono) state.player.mono = mono;
+}
+
+game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound) {
+    game::AudioState next = game::audio_state_new(std::move(sound));
+    if (output.music_override != 0) next.music_volume = old.music_volume;
+    if (output.effects_override != 0) next.effects_volume = old.effects_volume;
+    if (output.trace_on != 0) {
+        next.class_sound_trace.emplace();
+        next.driver_trace.emplace();
+    }
+    if (old.spu.reverb_unit.enabled == 0) next.spu.reverb_unit.enabled = 0;
+    return next;
+}
+
+AudioOutPlugin::AudioOutPlugin(std::optional<game::LevelSoundData> sound) : sound_(std::move(sound)) {}
+
+void AudioOutPlugin::build(platform::App& app) {
+    std::optional<game::LevelSoundData> sound;
+    {
+        const std::lock_guard lock(mutex_);
+        sound.swap(sound_);
+    }
+    if (!sound) return;
+    AudioOut output;
+    gameplay::AudioState state;
+    static_cast<game::AudioState&>(state) = game::audio_state_new(std::move(*sound));
+    apply_audio_out_switches(audio_out_switches_from_env(), output, state, stdout);
+    app.insert_resource(std::move(state));
+    app.insert_resource(std::move(output));
+    app.add_system(platform::schedule::FixedUpdate,
+                   platform::make_system("audio_options_system", audio_options_system)
+                       .before_if_present(gameplay::GameTick));
+    app.add_system(platform::schedule::Startup, platform::make_system("audio_player_start", audio_player_start));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("audio_catch_up_system", audio_catch_up_system));
+}
+
+}  // namespace qz::engine::audio_out

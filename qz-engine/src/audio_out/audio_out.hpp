@@ -1,0 +1,133 @@
+// The audio output stage: once per fixed step the mixed frames of the audio
+// state go into the output ring that the audio device plays, into the
+// optional WAV dump (QZ_AUDIO_WAV) and, with QZ_AUDIO_TRACE=1, the trace
+// lines. `AudioOutPlugin` owns it: the switches of the audio side, the option
+// systems, the player's start and the catch-up of the audio ticks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "qz-engine/src/audio_out/output_ring.hpp"
+#include "qz-engine/src/audio_out/wav_dump.hpp"
+#include "qz-game/src/audio/audio_state.hpp"
+#include "qz-game/src/audio/level_sound.hpp"
+
+namespace qz::engine::audio_out {
+
+// The switches of the audio side, read once when the stage is built.
+struct AudioOutSwitches {
+    std::optional<int32_t> music_volume;    // QZ_AUDIO_MUSIC
+    std::optional<int32_t> effects_volume;  // QZ_AUDIO_SFX
+    std::optional<std::string> wav_path;    // QZ_AUDIO_WAV, as set (an empty one: no dump)
+    uint64_t wav_limit = kDefaultWavSeconds * kSampleRate;  // QZ_AUDIO_WAV_SECONDS
+    bool trace = false;                     // QZ_AUDIO_TRACE "1", trimmed
+    bool reverb_off = false;                // QZ_REVERB "0", trimmed
+};
+AudioOutSwitches audio_out_switches_from_env();
+// QZ_AUDIO_TRACE and QZ_REVERB: the trimmed text is exactly `value`.
+bool audio_switch_is(const std::optional<std::string>& text, std::string_view value);
+
+// What the scene audio tells the periodic trace line.
+class SceneVoiceCounts {
+public:
+    virtual ~SceneVoiceCounts() = default;
+    virtual std::pair<uint32_t, uint32_t> music_voice_counts(const game::AudioState& state) const = 0;  // playing, held
+    virtual bool speech_active(const game::AudioState& state) const = 0;
+};
+// Until the scene audio exists: no music voice playing or held, no speech.
+class SceneVoiceCountsStandIn final : public SceneVoiceCounts {
+public:
+    std::pair<uint32_t, uint32_t> music_voice_counts(const game::AudioState&) const override { return {0, 0}; }
+    bool speech_active(const game::AudioState&) const override { return false; }
+};
+
+// Renders one step's frames of the audio state into the frame buffer.
+class FrameMixer {
+public:
+    virtual ~FrameMixer() = default;
+    virtual void mix_audio_frame(game::AudioState& state, uint64_t frames, std::vector<StereoFrame>& out) = 0;
+};
+// Until the mixer exists: the frames are silence.
+class FrameMixerStandIn final : public FrameMixer {
+public:
+    void mix_audio_frame(game::AudioState&, uint64_t frames, std::vector<StereoFrame>& out) override {
+        out.resize(out.size() + frames);
+    }
+};
+
+// The output fields of the audio resource; the audio state itself is the
+// world's `gameplay::AudioState` beside it, rebuilt for every level.
+struct AudioOut {
+    std::vector<StereoFrame> frame_buffer;  // filled by the mixer, emptied by every submit
+    std::optional<WavDump> wav_dump;
+    std::shared_ptr<OutputRing> ring = std::make_shared<OutputRing>();
+    uint64_t frame_counter = 0;  // submits so far: the audio ticks
+    uint8_t trace_on = 0;
+    uint8_t effects_override = 0;
+    uint8_t music_override = 0;
+    uint64_t last_report_tick = 0;
+    std::shared_ptr<SceneVoiceCounts> scene = std::make_shared<SceneVoiceCountsStandIn>();
+    std::shared_ptr<FrameMixer> mixer = std::make_shared<FrameMixerStandIn>();
+
+    AudioOut() = default;
+    AudioOut(AudioOut&& o) noexcept;
+    AudioOut& operator=(AudioOut&& o) noexcept;
+    AudioOut(const AudioOut&) = delete;
+    AudioOut& operator=(const AudioOut&) = delete;
+    // Writes the dump with whatever was collected, when not written yet.
+    ~AudioOut();
+};
+
+// Applies the switches to a new state and output: volumes and overrides, the
+// dump, the traces, and reverb off with its line on `out`.
+void apply_audio_out_switches(const AudioOutSwitches& sw, AudioOut& output, game::AudioState& state,
+                              std::FILE* out);
+
+// Moves the frame buffer into the ring and the dump, then prints the traces.
+void audio_submit_frame(AudioOut& output, game::AudioState& state, std::FILE* out = stdout,
+                        std::FILE* err = stderr);
+
+// The frames waiting in the ring.
+uint64_t audio_ring_pending(const AudioOut& output);
+
+// The name of a reverb type in the trace ("?" above 9).
+const char* reverb_type_name(uint32_t type);
+
+// The catch-up of the audio ticks: while fewer frames were submitted than
+// game ticks ran, mix and submit one; nothing without a camera. Every 600
+// audio ticks a status line.
+void audio_catch_up(AudioOut& output, game::AudioState& state, uint64_t game_ticks, bool has_camera,
+                    std::FILE* out = stdout);
+std::string audio_status_line(AudioOut& output, const game::AudioState& state);
+
+// The options copy of one fixed step: the game options' volumes (clamped to
+// 0..1024) unless a switch set them, and mono from the stereo flag; each
+// field written only when it changes.
+void copy_audio_options(const AudioOut& output, game::AudioState& state, bool stereo, int32_t music_volume,
+                        int32_t effects_volume);
+
+// The audio state of a level being entered, from its sound data, with what
+// the switches set at start carried over from the state it replaces: the
+// overridden volumes, the trace lists and reverb off.
+game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound);
+
+class AudioOutPlugin final : public platform::Plugin {
+public:
+    explicit AudioOutPlugin(std::optional<game::LevelSoundData> sound);
+    std::string name() const override { return "AudioOutPlugin"; }
+    void build(platform::App& app) override;
+
+private:
+    std::mutex mutex_;
+    std::optional<game::LevelSoundData> sound_;
+};
+
+}  // namespace qz::engine::audio_out

@@ -1,0 +1,536 @@
+// The output stage: the ring's append, trim, priming and underruns, the WAV
+// dump's limit and file, the switches, the traces and the catch-up of the
+// audio ticks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qz-engine/src/audio_out/audio_out.hpp"
+#include "qz-engine/src/audio_out/output_ring.hpp"
+#include "qz-engine/src/audio_out/wav_dump.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz_build_paths.hpp"
+
+namespace qz::engine::audio_out {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file stream whose text the test reads back.
+class CapturedStream {
+public:
+    CapturedStream() : file_(std::tmpfile()) {}
+    ~CapturedStream() { std::fclose(file_); }
+    CapturedStream(const CapturedStream&) = delete;
+    CapturedStream& operator=(const CapturedStream&) = delete;
+    std::FILE* get() { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        const long end = std::ftell(file_);
+        std::string out(static_cast<size_t>(end), '\0');
+        std::rewind(file_);
+        const size_t got = std::fread(out.data(), 1, out.size(), file_);
+        out.resize(got);
+        std::fseek(file_, 0, SEEK_END);
+        return out;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+std::vector<StereoFrame> numbered_frames(uint64_t count, int16_t first) {
+    std::vector<StereoFrame> frames;
+    for (uint64_t i = 0; i < count; ++i) {
+        const auto v = static_cast<int16_t>(first + static_cast<int16_t>(i % 1000));
+        frames.push_back({v, static_cast<int16_t>(-v)});
+    }
+    return frames;
+}
+
+fs::path audio_out_tmp(const std::string& name) {
+    const fs::path dir = fs::path(QZ_TEST_TMP) / "audio_out";
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+std::vector<uint8_t> audio_out_read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
+           uint32_t{b.at(at + 3)} << 24;
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+// ---- the ring ---------------------------------------------------------------
+
+TEST(OutputRing, AppendsKeepTheNewestTwelveThousandFrames) {
+    struct Case {
+        uint64_t submits;
+        uint64_t held;
+        uint64_t dropped;
+    };
+    const Case cases[] = {{1, 800, 0}, {15, 12000, 0}, {16, 12000, 800}, {20, 12000, 4000}};
+    for (const Case& c : cases) {
+        OutputRing ring;
+        for (uint64_t i = 0; i < c.submits; ++i)
+            ring_append(ring, numbered_frames(kStepFrames, static_cast<int16_t>(i)));
+        const RingCounts counts = ring_counts(ring);
+        EXPECT_EQ(counts.held, c.held) << c.submits;
+        EXPECT_EQ(counts.dropped, c.dropped) << c.submits;
+        EXPECT_EQ(audio_ring_pending(ring), c.held);
+        // The oldest go first: the front is the first frame of the oldest submit kept.
+        const uint64_t first_kept = c.submits - c.held / kStepFrames;
+        EXPECT_EQ(ring.frames.front(), numbered_frames(1, static_cast<int16_t>(first_kept)).front()) << c.submits;
+    }
+    OutputRing empty;
+    EXPECT_EQ(audio_ring_pending(empty), 0u);
+}
+
+TEST(OutputRing, TheDecoderWaitsForTwentyFourHundredFramesAndAgainAfterAnUnderrun) {
+    auto ring = std::make_shared<OutputRing>();
+    MixerDecoder decoder(ring);
+    auto next_frame = [&] {
+        const float l = decoder.next_sample();
+        const float r = decoder.next_sample();
+        return std::pair{l, r};
+    };
+    ring_append(*ring, std::vector<StereoFrame>(1600, StereoFrame{100, 200}));
+    EXPECT_EQ(next_frame(), (std::pair{0.0f, 0.0f}));
+    EXPECT_EQ(ring->frames.size(), 1600u) << "nothing is taken before priming";
+    EXPECT_EQ(ring->primed, 0);
+    ring_append(*ring, std::vector<StereoFrame>(799, StereoFrame{100, 200}));
+    EXPECT_EQ(next_frame(), (std::pair{0.0f, 0.0f})) << "2399 frames are not enough";
+    ring_append(*ring, std::vector<StereoFrame>{{-32768, 16384}});
+    // 2400 queued: the first real frame comes out.
+    EXPECT_EQ(next_frame(), (std::pair{100.0f / 32768.0f, 200.0f / 32768.0f}));
+    EXPECT_EQ(ring->primed, 1);
+    for (int i = 0; i < 2398; ++i) next_frame();
+    EXPECT_EQ(next_frame(), (std::pair{-1.0f, 0.5f}));
+    EXPECT_EQ(ring->underruns, 0u);
+    // Empty while playing: silence, one underrun, and waiting again.
+    EXPECT_EQ(next_frame(), (std::pair{0.0f, 0.0f}));
+    EXPECT_EQ(ring->underruns, 1u);
+    EXPECT_EQ(ring->primed, 0);
+    EXPECT_EQ(next_frame(), (std::pair{0.0f, 0.0f}));
+    EXPECT_EQ(ring->underruns, 1u) << "waiting is no underrun";
+    ring_append(*ring, std::vector<StereoFrame>(2399, StereoFrame{7, 7}));
+    EXPECT_EQ(next_frame(), (std::pair{0.0f, 0.0f}));
+    ring_append(*ring, std::vector<StereoFrame>(1, StereoFrame{7, 7}));
+    EXPECT_EQ(next_frame(), (std::pair{7.0f / 32768.0f, 7.0f / 32768.0f}));
+}
+
+TEST(OutputRing, SamplesAreTheWordsOver32768) {
+    const std::pair<int16_t, float> cases[] = {{-32768, -1.0f}, {16384, 0.5f}, {0, 0.0f}, {32767, 32767.0f / 32768.0f},
+                                               {1, 1.0f / 32768.0f}, {-1, -1.0f / 32768.0f}};
+    for (const auto& [word, sample] : cases) EXPECT_EQ(output_sample(word), sample) << word;
+}
+
+// ---- the WAV dump -----------------------------------------------------------
+
+TEST(WavDump, SecondsSwitchGivesTheFrameLimit) {
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"+3", 144000},      {" 3 ", 144000},   {"1", 48000},    {"0", 480000},       {"-3", 480000},
+        {"+", 480000},       {"", 480000},      {"3s", 480000},  {"++3", 480000},     {"22369", 22369 * 48000ull},
+        // Beyond the RIFF size fields, or past 64 bits: invalid, 10 s.
+        {"22370", 480000},   {"18446744073709551616", 480000},   {"99999999999999", 480000}};
+    for (const auto& [text, frames] : cases) EXPECT_EQ(wav_limit_frames(std::string_view(text)), frames) << text;
+    EXPECT_EQ(wav_limit_frames(std::nullopt), 480000u);
+}
+
+TEST(WavDump, FileBytesFollowTheHeaderFieldByField) {
+    const std::vector<StereoFrame> frames = {{-32768, 16384}, {1, -2}, {32767, 0}};
+    const std::vector<uint8_t> b = wav_file_bytes(frames);
+    ASSERT_EQ(b.size(), 44u + 12u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), 12u + 36u);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 12), "WAVE");
+    EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "fmt ");
+    EXPECT_EQ(le32(b, 16), 16u);
+    EXPECT_EQ(le16(b, 20), 1u);
+    EXPECT_EQ(le16(b, 22), 2u);
+    EXPECT_EQ(le32(b, 24), 48000u);
+    EXPECT_EQ(le32(b, 28), 192000u);
+    EXPECT_EQ(le16(b, 32), 4u);
+    EXPECT_EQ(le16(b, 34), 16u);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(le32(b, 40), 12u);
+    const uint16_t words[] = {0x8000, 0x4000, 1, 0xfffe, 0x7fff, 0};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(le16(b, 44 + 2 * i), words[i]) << i;
+
+    const std::vector<uint8_t> step = wav_file_bytes(numbered_frames(800, 0));
+    EXPECT_EQ(step.size(), 3244u);
+    EXPECT_EQ(le32(step, 4), 3236u);
+    EXPECT_EQ(le32(step, 40), 3200u);
+}
+
+TEST(WavDump, AnEmptyPathMakesNoDumpAndALimitIsReserved) {
+    EXPECT_FALSE(wav_dump_new("", 48000).has_value());
+    const auto dump = wav_dump_new("x.wav", 96000);
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_EQ(dump->limit, 96000u);
+    EXPECT_GE(dump->frames.capacity(), 96000u);
+    EXPECT_FALSE(dump->written);
+    // A limit whose frames cannot be reserved falls back to 10 s.
+    const auto huge = wav_dump_new("x.wav", UINT64_MAX);
+    ASSERT_TRUE(huge.has_value());
+    EXPECT_EQ(huge->limit, 480000u);
+    EXPECT_GE(huge->frames.capacity(), 480000u);
+}
+
+TEST(WavDump, AOneSecondDumpIsWrittenAfterTheSixtiethSubmitAndOnlyOnce) {
+    const fs::path path = audio_out_tmp("one-second.wav");
+    fs::remove(path);
+    AudioOut output;
+    game::AudioState state;
+    output.wav_dump = wav_dump_new(path.string(), 48000);
+    CapturedStream out, err;
+    for (int i = 1; i <= 59; ++i) {
+        output.frame_buffer = numbered_frames(800, static_cast<int16_t>(i));
+        audio_submit_frame(output, state, out.get(), err.get());
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(out.text(), "");
+    output.frame_buffer = numbered_frames(800, 60);
+    audio_submit_frame(output, state, out.get(), err.get());
+    EXPECT_EQ(out.text(), "audio: wrote 1.00 s to " + path.string() + "\n");
+    EXPECT_TRUE(output.frame_buffer.empty());
+    const std::vector<uint8_t> bytes = audio_out_read_file(path);
+    ASSERT_EQ(bytes.size(), 44u + 48000u * 4u);
+    EXPECT_EQ(le32(bytes, 40), 192000u);
+    EXPECT_EQ(le16(bytes, 44), 1u) << "the first frame of the first submit";
+    EXPECT_EQ(le16(bytes, bytes.size() - 4), static_cast<uint16_t>(60 + 799));
+
+    // Later submits add nothing, and the end of the run does not write again.
+    output.frame_buffer = numbered_frames(800, 61);
+    audio_submit_frame(output, state, out.get(), err.get());
+    EXPECT_EQ(output.wav_dump->frames.size(), 48000u);
+    fs::remove(path);
+    output.wav_dump.reset();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(err.text(), "");
+
+    if (std::system("command -v sox >/dev/null 2>&1") == 0) {
+        const fs::path checked = audio_out_tmp("sox-checked.wav");
+        WavDump d;
+        d.path = checked;
+        d.frames = numbered_frames(48000, 0);
+        d.limit = 48000;
+        write_audio_wav_dump(d, out.get(), err.get());
+        const std::string cmd = "sox --i '" + checked.string() + "' > '" + checked.string() + ".txt' 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(checked.string() + ".txt");
+        const std::string info((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(info.find("Channels       : 2"), std::string::npos) << info;
+        EXPECT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << info;
+        EXPECT_NE(info.find("Precision      : 16-bit"), std::string::npos) << info;
+        EXPECT_NE(info.find("48000 samples"), std::string::npos) << info;
+    }
+}
+
+TEST(WavDump, TheRestIsWrittenWhenTheOutputEnds) {
+    const fs::path path = audio_out_tmp("at-the-end.wav");
+    fs::remove(path);
+    {
+        AudioOut output;
+        game::AudioState state;
+        output.wav_dump = wav_dump_new(path.string(), 480000);
+        output.frame_buffer = numbered_frames(800, 0);
+        CapturedStream out, err;
+        audio_submit_frame(output, state, out.get(), err.get());
+        AudioOut moved(std::move(output));  // the resource moves into the world
+        EXPECT_FALSE(output.wav_dump.has_value());
+        EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(audio_out_read_file(path).size(), 3244u);
+}
+
+TEST(WavDump, AFailedWriteIsReportedOnceAndNotRetried) {
+    const fs::path dir = audio_out_tmp("a-folder.wav");
+    fs::create_directories(dir);
+    WavDump dump;
+    dump.path = dir;
+    dump.frames = numbered_frames(10, 0);
+    CapturedStream out, err;
+    write_audio_wav_dump(dump, out.get(), err.get());
+    EXPECT_TRUE(dump.written);
+    EXPECT_EQ(out.text(), "");
+    const std::string text = err.text();
+    EXPECT_EQ(text.rfind("audio: cannot write " + dir.string() + ": ", 0), 0u) << text;
+    write_audio_wav_dump(dump, out.get(), err.get());
+    EXPECT_EQ(err.text(), text);
+}
+
+// ---- switches, options, traces ----------------------------------------------
+
+TEST(AudioOutSwitches, SwitchesSetTheStateAndTheOutput) {
+    CapturedStream out;
+    AudioOutSwitches sw;
+    sw.music_volume = 2000;
+    sw.effects_volume = -5;
+    sw.wav_path = "";
+    sw.trace = true;
+    sw.reverb_off = true;
+    AudioOut output;
+    game::AudioState state;
+    state.class_sound_trace.reset();
+    apply_audio_out_switches(sw, output, state, out.get());
+    EXPECT_EQ(state.music_volume, 2000);
+    EXPECT_EQ(state.effects_volume, -5);
+    EXPECT_EQ(output.music_override, 1);
+    EXPECT_EQ(output.effects_override, 1);
+    EXPECT_FALSE(output.wav_dump.has_value()) << "an empty path: no dump";
+    EXPECT_EQ(output.trace_on, 1);
+    EXPECT_TRUE(state.class_sound_trace.has_value());
+    EXPECT_TRUE(state.driver_trace.has_value());
+    EXPECT_EQ(state.spu.reverb_unit.enabled, 0);
+    EXPECT_EQ(out.text(), "audio: QZ_REVERB=0: no reverb output\n");
+
+    AudioOut plain;
+    game::AudioState plain_state;
+    const int32_t music = plain_state.music_volume;
+    apply_audio_out_switches(AudioOutSwitches{}, plain, plain_state, out.get());
+    EXPECT_EQ(plain_state.music_volume, music);
+    EXPECT_EQ(plain.music_override, 0);
+    EXPECT_EQ(plain.effects_override, 0);
+    EXPECT_EQ(plain.trace_on, 0);
+    EXPECT_EQ(plain_state.spu.reverb_unit.enabled, 1);
+    EXPECT_EQ(out.text(), "audio: QZ_REVERB=0: no reverb output\n") << "nothing more";
+}
+
+TEST(AudioOutSwitches, TraceAndReverbCompareTrimmedText) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"1", "1", true}, {" 1\t", "1", true}, {"01", "1", false}, {"true", "1", false},
+        {"0", "0", true}, {" 0 ", "0", true},  {"00", "0", false}, {"1", "0", false}};
+    for (const auto& [text, value, is] : cases)
+        EXPECT_EQ(audio_switch_is(std::string(text), value), is) << text << " vs " << value;
+    EXPECT_FALSE(audio_switch_is(std::nullopt, "0"));
+}
+
+TEST(AudioOptions, TheGameOptionsAreCopiedClampedUnlessASwitchSetThem) {
+    struct Case {
+        uint8_t music_override, effects_override;
+        bool stereo;
+        int32_t music, effects;
+        int32_t want_music, want_effects;
+        uint8_t want_mono;
+    };
+    const Case cases[] = {{0, 0, true, 500, 600, 500, 600, 0},     {0, 0, false, -3, 5000, 0, 1024, 1},
+                          {1, 0, true, 500, 1024, 77, 1024, 0},    {0, 1, false, 1024, 0, 1024, 88, 1},
+                          {1, 1, true, 0, 0, 77, 88, 0}};
+    for (const Case& c : cases) {
+        AudioOut output;
+        output.music_override = c.music_override;
+        output.effects_override = c.effects_override;
+        game::AudioState state;
+        state.music_volume = 77;
+        state.effects_volume = 88;
+        state.player.mono = 5;
+        copy_audio_options(output, state, c.stereo, c.music, c.effects);
+        EXPECT_EQ(state.music_volume, c.want_music) << c.music;
+        EXPECT_EQ(state.effects_volume, c.want_effects) << c.effects;
+        EXPECT_EQ(state.player.mono, c.want_mono);
+    }
+}
+
+TEST(AudioTrace, RecordsPrintTheirLinesAndTheStateEverySixtyFrames) {
+    AudioOut output;
+    game::AudioState state;
+    AudioOutSwitches sw;
+    sw.trace = true;
+    CapturedStream out;
+    apply_audio_out_switches(sw, output, state, out.get());
+    state.class_sound_trace->push_back({12, 3, 0x40, -2, 4});
+    state.class_sound_trace->push_back({12, 5, 0x1, -1, -1});
+    state.class_sound_trace->push_back({13, 7, 0x0, 0, 2});
+    state.class_sound_trace->push_back({13, 8, 0x10, 71, 3});
+    state.class_sound_trace->push_back({13, 9, 0x20, 208, 5});
+    state.class_sound_trace->push_back({14, 1, 0x2, 300, 6});
+    state.driver_trace->push_back({99, 5, 6, 0x2010, 1200});
+    state.driver_trace->push_back({99, 5, 12, 0x0102, -1});
+    state.driver_trace->push_back({100, 6, 0, 90, 300});
+    state.driver_trace->push_back({100, 7, 0, 90, 300});
+    audio_submit_frame(output, state, out.get(), out.get());
+    EXPECT_EQ(out.text(),
+              "audio trace: tick 12: level sound 3, flags 0x40 -> slot 4\n"
+              "audio trace: tick 12: footstep, level def 5, flags 0x1 -> slot -1\n"
+              "audio trace: tick 13: class sound 7 of class 0 (Brannik), flags 0x0 -> slot 2\n"
+              "audio trace: tick 13: class sound 8 of class 71 (wrench), flags 0x10 -> slot 3\n"
+              "audio trace: tick 13: class sound 9 of class 208 (Vivavezev), flags 0x20 -> slot 5\n"
+              "audio trace: tick 14: class sound 1 of class 300 (moby), flags 0x2 -> slot 6\n"
+              "audio trace: frame 99: SetReverbEx type 6 (space), depth 1200, delay 16, feedback 32\n"
+              "audio trace: frame 99: SetReverbEx type 12 (?), depth -1, delay 2, feedback 1\n"
+              "audio trace: frame 100: AutoReverb depth 300 over 90\n");
+    EXPECT_TRUE(state.class_sound_trace->empty());
+    EXPECT_TRUE(state.driver_trace->empty());
+
+    CapturedStream later;
+    state.music.a.state = 0x12;
+    state.music.a.track = 3;
+    state.music.a.handle = 9;
+    state.cutscene = 1;
+    for (int i = 2; i < 60; ++i) audio_submit_frame(output, state, later.get(), later.get());
+    EXPECT_EQ(later.text(), "");
+    audio_submit_frame(output, state, later.get(), later.get());
+    state.resume_countdown = 45;
+    state.cutscene = 0;
+    for (int i = 61; i <= 120; ++i) audio_submit_frame(output, state, later.get(), later.get());
+    EXPECT_EQ(later.text(),
+              "audio trace: frame 60 (1.00 s): music voices 0 playing, 0 held; speech false; main player state 0x12 "
+              "track 3 handle 9; cutscene true; resume in None\n"
+              "audio trace: frame 120 (2.00 s): music voices 0 playing, 0 held; speech false; main player state 0x12 "
+              "track 3 handle 9; cutscene false; resume in Some(45)\n");
+}
+
+TEST(AudioTrace, ReverbTypeNames) {
+    const char* names[] = {"off", "room", "studio A", "studio B", "studio C", "hall", "space", "echo", "delay", "pipe"};
+    for (uint32_t t = 0; t < 10; ++t) EXPECT_STREQ(reverb_type_name(t), names[t]) << t;
+    EXPECT_STREQ(reverb_type_name(10), "?");
+    EXPECT_STREQ(reverb_type_name(255), "?");
+}
+
+TEST(AudioTrace, OffPrintsNothing) {
+    AudioOut output;
+    game::AudioState state;
+    state.class_sound_trace.emplace();
+    state.class_sound_trace->push_back({1, 1, 0, -2, 0});
+    CapturedStream out;
+    for (int i = 0; i < 60; ++i) audio_submit_frame(output, state, out.get(), out.get());
+    EXPECT_EQ(out.text(), "");
+}
+
+// ---- the catch-up -----------------------------------------------------------
+
+// Counts the frames it mixes, and marks each step's first frame.
+class CountingMixer final : public FrameMixer {
+public:
+    void mix_audio_frame(game::AudioState&, uint64_t frames, std::vector<StereoFrame>& out) override {
+        calls += 1;
+        EXPECT_TRUE(out.empty());
+        out.resize(out.size() + frames, StereoFrame{static_cast<int16_t>(calls), 0});
+    }
+    int calls = 0;
+};
+
+TEST(AudioCatchUp, TheAudioTicksFollowTheGameTicksWithACamera) {
+    AudioOut output;
+    auto mixer = std::make_shared<CountingMixer>();
+    output.mixer = mixer;
+    game::AudioState state;
+    CapturedStream out;
+    audio_catch_up(output, state, 5, false, out.get());
+    EXPECT_EQ(output.frame_counter, 0u) << "no camera: nothing is mixed";
+    audio_catch_up(output, state, 5, true, out.get());
+    EXPECT_EQ(output.frame_counter, 5u);
+    EXPECT_EQ(mixer->calls, 5);
+    EXPECT_EQ(audio_ring_pending(output), 5u * 800u);
+    audio_catch_up(output, state, 5, true, out.get());
+    EXPECT_EQ(mixer->calls, 5) << "kept pace: nothing more";
+    audio_catch_up(output, state, 4, true, out.get());
+    EXPECT_EQ(mixer->calls, 5) << "never ahead of the game";
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST(AudioCatchUp, TheStatusLineComesEverySixHundredAudioTicks) {
+    AudioOut output;
+    game::AudioState state;
+    state.voice_table.slots[3].state = 2;
+    state.voice_table.slots[29].state = 7;
+    state.spu.voices.resize(48);
+    state.spu.voices[0].envelope.phase = 1;
+    state.plays_sent = 11;
+    state.class_started = 2;
+    state.class_requests = 3;
+    CapturedStream out;
+    audio_catch_up(output, state, 599, true, out.get());
+    EXPECT_EQ(out.text(), "");
+    audio_catch_up(output, state, 600, true, out.get());
+    const std::string first =
+        "audio: tick 600, 2 slots busy, 1 SPU voices active, 0 sounds playing, 11 plays so far (2 of 3 class sounds "
+        "got a slot), 0 underruns, 468000 frames dropped, ring 12000 frames\n";
+    EXPECT_EQ(out.text(), first);
+    audio_catch_up(output, state, 600, true, out.get());
+    audio_catch_up(output, state, 1199, true, out.get());
+    EXPECT_EQ(out.text(), first) << "never twice for one tick";
+    audio_catch_up(output, state, 1200, true, out.get());
+    EXPECT_NE(out.text().find("audio: tick 1200, "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qz::engine::audio_out
+
+namespace qz::engine::audio_out {
+namespace {
+
+TEST(WavDump, ALimitWithinAStepTakesOnlyItsShare) {
+    const fs::path path = audio_out_tmp("partial-step.wav");
+    auto dump = wav_dump_new(path.string(), 1000);
+    ASSERT_TRUE(dump.has_value());
+    CapturedStream out, err;
+    wav_dump_collect(*dump, numbered_frames(800, 0), out.get(), err.get());
+    EXPECT_FALSE(dump->written);
+    wav_dump_collect(*dump, numbered_frames(800, 1), out.get(), err.get());
+    EXPECT_EQ(dump->frames.size(), 1000u);
+    EXPECT_TRUE(dump->written);
+    EXPECT_EQ(dump->frames.back(), numbered_frames(200, 1).back());
+    EXPECT_EQ(audio_out_read_file(path).size(), 44u + 4000u);
+}
+
+TEST(AudioOutPluginBuild, OnlyLevelSoundDataInstallsTheStage) {
+    {
+        platform::App app;
+        AudioOutPlugin plugin(std::nullopt);
+        plugin.build(app);
+        EXPECT_EQ(app.world().resource<AudioOut>(), nullptr);
+        EXPECT_EQ(app.world().resource<gameplay::AudioState>(), nullptr);
+    }
+    platform::App app;
+    AudioOutPlugin plugin(game::LevelSoundData{});
+    plugin.build(app);
+    const AudioOut* output = app.world().resource<AudioOut>();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->frame_counter, 0u);
+    EXPECT_TRUE(output->frame_buffer.empty());
+    EXPECT_NE(app.world().resource<gameplay::AudioState>(), nullptr);
+    // The slot is taken once: a second build installs nothing new.
+    app.world().remove_resource<AudioOut>();
+    plugin.build(app);
+    EXPECT_EQ(app.world().resource<AudioOut>(), nullptr);
+}
+
+TEST(LevelAudioState, ANewLevelKeepsWhatTheSwitchesSet) {
+    struct Case {
+        uint8_t music_override, effects_override, trace_on, old_reverb_enabled;
+    };
+    const Case cases[] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, 1}, {1, 1, 1, 0}};
+    const game::AudioState fresh = game::audio_state_new(game::LevelSoundData{});
+    for (const Case& c : cases) {
+        AudioOut output;
+        output.music_override = c.music_override;
+        output.effects_override = c.effects_override;
+        output.trace_on = c.trace_on;
+        game::AudioState old;
+        old.music_volume = 5;
+        old.effects_volume = 6;
+        old.spu.reverb_unit.enabled = c.old_reverb_enabled;
+        const game::AudioState next = level_audio_state(output, old, game::LevelSoundData{});
+        EXPECT_EQ(next.music_volume, c.music_override ? 5 : fresh.music_volume);
+        EXPECT_EQ(next.effects_volume, c.effects_override ? 6 : fresh.effects_volume);
+        EXPECT_EQ(next.class_sound_trace.has_value(), c.trace_on != 0);
+        EXPECT_EQ(next.driver_trace.has_value(), c.trace_on != 0);
+        EXPECT_EQ(next.spu.reverb_unit.enabled, c.old_reverb_enabled);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::audio_out
