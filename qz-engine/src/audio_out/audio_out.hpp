@@ -62,6 +62,17 @@ public:
         out.resize(out.size() + frames);
     }
 };
+// The sound driver's mixer. The scene audio's hold on the music voices is
+// not ported yet: nothing holds them.
+class DriverFrameMixer final : public FrameMixer {
+public:
+    void mix_audio_frame(game::AudioState& state, uint64_t frames, std::vector<StereoFrame>& out) override {
+        game::mix_audio_frame(state, frames, out, hold_);
+    }
+
+private:
+    game::MusicHoldStandIn hold_;
+};
 
 // The output fields of the audio resource; the audio state itself is the
 // world's `gameplay::AudioState` beside it, rebuilt for every level.
@@ -75,7 +86,7 @@ struct AudioOut {
     uint8_t music_override = 0;
     uint64_t last_report_tick = 0;
     std::shared_ptr<SceneVoiceCounts> scene = std::make_shared<SceneVoiceCountsStandIn>();
-    std::shared_ptr<FrameMixer> mixer = std::make_shared<FrameMixerStandIn>();
+    std::shared_ptr<FrameMixer> mixer = std::make_shared<DriverFrameMixer>();
 
     AudioOut() = default;
     AudioOut(AudioOut&& o) noexcept;

@@ -11,14 +11,12 @@
 #include <mutex>
 #include <span>
 
+#include "qz-game/src/audio/mixer.hpp"
+
 namespace qz::engine::audio_out {
 
-// One output frame: left then right, signed 16-bit.
-struct StereoFrame {
-    int16_t left = 0;
-    int16_t right = 0;
-    friend bool operator==(const StereoFrame&, const StereoFrame&) = default;
-};
+// One output frame: left then right, signed 16-bit, as the mixer writes it.
+using StereoFrame = game::StereoFrame;
 
 inline constexpr uint64_t kSampleRate = 48000;
 inline constexpr uint64_t kStepFrames = 800;       // one fixed step at 48,000 Hz
