@@ -15,6 +15,7 @@
 #include "platform/src/default_plugins.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
+#include "platform/tests/flat_world_shader.hpp"
 
 namespace qz::platform {
 namespace {
@@ -23,14 +24,7 @@ namespace fs = std::filesystem;
 using PassRgba = std::array<uint8_t, 4>;
 
 // A flat colour from the defines, for the world.
-const char* kPassTestFlatVert = R"(#version 450
-layout(std140, binding = 0) uniform View {
-    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
-};
-layout(location = 0) uniform mat4 world_from_local;
-layout(location = 0) in vec3 position;
-void main() { gl_Position = clip_from_world * world_from_local * vec4(position, 1.0); }
-)";
+const char* kPassTestFlatVert = test::kFlatWorldVert;
 const char* kPassTestFlatFrag = R"(#version 450
 layout(location = 0) out vec4 colour;
 void main() {

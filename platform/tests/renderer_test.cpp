@@ -16,6 +16,7 @@
 
 #include "platform/src/default_plugins.hpp"
 #include "platform/src/window.hpp"
+#include "platform/tests/flat_world_shader.hpp"
 
 namespace qz::platform {
 namespace {
@@ -25,14 +26,7 @@ using Rgba = std::array<uint8_t, 4>;
 
 // A shader pair written into a fresh asset folder: a flat colour that the
 // defines choose, or that a storage buffer gives.
-const char* kFlatVert = R"(#version 450
-layout(std140, binding = 0) uniform View {
-    mat4 clip_from_world; mat4 clip_from_view; mat4 view_from_world; mat4 world_from_view; vec4 viewport;
-};
-layout(location = 0) uniform mat4 world_from_local;
-layout(location = 0) in vec3 position;
-void main() { gl_Position = clip_from_world * world_from_local * vec4(position, 1.0); }
-)";
+const char* kFlatVert = test::kFlatWorldVert;
 const char* kFlatFrag = R"(#version 450
 layout(std430, binding = 3) readonly buffer Tint { vec4 tint; };
 layout(location = 0) out vec4 colour;
