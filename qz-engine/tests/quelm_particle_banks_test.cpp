@@ -19,15 +19,21 @@ namespace {
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 
-TEST(QuelmParticleBanks, TheBanksReadAndPlayGoesOn) {
-    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-particle-banks";
-    write_first_game_folder(root, {{1, particle_level_spec()}});
+// Level 1 of the folder at root, flown for 130 frames with the particle
+// statistics on.
+ProgramRun run_particle_level(const fs::path& root) {
     const std::map<std::string, std::string> env = {
         {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"},          {"QZ_PART_STATS", "1"},
         {"QZ_PLAY_FLY", "1"},      {"QZ_RESOLUTION", "416p"}, {"QZ_SCREENSHOT_FRAME", "130"},
         {"QZ_SCREENSHOT", (root / "last.png").string()},
     };
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", root.string()}, env, 120);
+    return run_program(quelm_binary(), {"--data-dir", root.string()}, env, 120);
+}
+
+TEST(QuelmParticleBanks, TheBanksReadAndPlayGoesOn) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-particle-banks";
+    write_first_game_folder(root, {{1, particle_level_spec()}});
+    const ProgramRun run = run_particle_level(root);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("particles: no textures"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("particles: FX texture "), std::string::npos) << run.err;
@@ -49,12 +55,7 @@ TEST(QuelmParticleBanks, WithoutBanksOneLineAndPlayGoesOn) {
     SyntheticLevelSpec spec = particle_level_spec();
     spec.particle_banks = false;
     write_first_game_folder(root, {{1, spec}});
-    const std::map<std::string, std::string> env = {
-        {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"},          {"QZ_PART_STATS", "1"},
-        {"QZ_PLAY_FLY", "1"},      {"QZ_RESOLUTION", "416p"}, {"QZ_SCREENSHOT_FRAME", "130"},
-        {"QZ_SCREENSHOT", (root / "last.png").string()},
-    };
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", root.string()}, env, 120);
+    const ProgramRun run = run_particle_level(root);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("particles: no textures (level has no part_defs)\n"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("particles: tick 60 alive "), std::string::npos) << run.out;
