@@ -16,12 +16,13 @@
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "platform/tests/flat_world_shader.hpp"
+#include "platform/tests/render_world_fixture.hpp"
 
 namespace qz::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using EffectRgba = std::array<uint8_t, 4>;
+using EffectRgba = test::Rgba8;
 
 const char* kEffectFlatVert = test::kFlatWorldVert;
 const char* kEffectFlatFrag = R"(#version 450
@@ -33,25 +34,11 @@ void main() { colour = tint; }
 constexpr BlendState kEffectPremultiplied{{BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
                                           {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
 
-class DisplayEffectsTest : public ::testing::Test {
+class DisplayEffectsTest : public test::RenderWorldTest {
 protected:
     void SetUp() override {
-        auto opened = GlWindow::open(WindowSettings{});
-        ASSERT_TRUE(opened.ok()) << opened.error().debug();
-        window = std::move(opened).value();
-        assets = fs::path(QZ_TEST_TMP) /
-                 ("display-effects-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(assets);
-        fs::create_directories(assets / "shaders");
-        std::ofstream(assets / "shaders/flat.vert.glsl") << kEffectFlatVert;
-        std::ofstream(assets / "shaders/flat.frag.glsl") << kEffectFlatFrag;
-        for (const char* f : {"effect_blit.vert.glsl", "effect_blit.frag.glsl"})
-            fs::copy_file(fs::path(QZ_SOURCE_DIR) / "assets/shaders" / f, assets / "shaders" / f);
-        world.insert_resource(AssetFolder{assets.string()});
-        world.insert_resource(Images{});
-        world.insert_resource(Meshes{});
-        world.insert_resource(Materials{});
-        world.insert_resource(StorageBuffers{});
+        open_render_world("display-effects-", {{"flat.vert.glsl", kEffectFlatVert}, {"flat.frag.glsl", kEffectFlatFrag}},
+                          {"effect_blit.vert.glsl", "effect_blit.frag.glsl"});
         world.insert_resource(DisplayEffectPass{});
     }
 
@@ -93,25 +80,9 @@ protected:
         set.clear();
         for (Entity e : es) set.insert(e);
     }
-    Picture capture(RenderTarget source) {
-        std::optional<Picture> got;
-        Entity e = world.spawn();
-        world.insert(e, Screenshot{source, [&](World&, Res<Picture> p) {
-                                       ASSERT_TRUE(p.ok()) << p.error().debug();
-                                       got = std::move(p).value();
-                                   }});
-        render_frame(world, *window);
-        return got.value_or(Picture{});
-    }
-    static EffectRgba pixel(const Picture& p, uint32_t x, uint32_t y) {
-        const size_t i = (size_t(y) * p.width + x) * 4;
-        return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
-    }
+    Picture capture(RenderTarget source) { return capture_frame(source); }
+    static EffectRgba pixel(const Picture& p, uint32_t x, uint32_t y) { return at(p, x, y); }
     const DisplayEffectStats& stats() const { return *world.resource<DisplayEffectStats>(); }
-
-    std::unique_ptr<GlWindow> window;
-    World world;
-    fs::path assets;
 };
 
 TEST_F(DisplayEffectsTest, EffectItemsDrawAfterTheOtherTransparentItemsOf3dCameras) {

@@ -16,12 +16,13 @@
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "platform/tests/flat_world_shader.hpp"
+#include "platform/tests/render_world_fixture.hpp"
 
 namespace qz::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using PassRgba = std::array<uint8_t, 4>;
+using PassRgba = test::Rgba8;
 
 // A flat colour from the defines, for the world.
 const char* kPassTestFlatVert = test::kFlatWorldVert;
@@ -76,27 +77,15 @@ FullscreenPassKind pass_kind(std::string shader, PassPlace place, uint32_t order
     return k;
 }
 
-class FullscreenPassTest : public ::testing::Test {
+class FullscreenPassTest : public test::RenderWorldTest {
 protected:
     void SetUp() override {
-        auto opened = GlWindow::open(WindowSettings{});
-        ASSERT_TRUE(opened.ok()) << opened.error().debug();
-        window = std::move(opened).value();
-        assets = fs::path(QZ_TEST_TMP) /
-                 ("fullscreen-pass-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(assets);
-        fs::create_directories(assets / "shaders");
-        std::ofstream(assets / "shaders/flat.vert.glsl") << kPassTestFlatVert;
-        std::ofstream(assets / "shaders/flat.frag.glsl") << kPassTestFlatFrag;
-        std::ofstream(assets / "shaders/pass_add.frag.glsl") << kPassAddFrag;
-        std::ofstream(assets / "shaders/pass_mul.frag.glsl") << kPassMulFrag;
-        for (const char* f : {"sprite.vert.glsl", "sprite.frag.glsl", "view.inc.glsl", "fullscreen.vert.glsl"})
-            fs::copy_file(fs::path(QZ_SOURCE_DIR) / "assets/shaders" / f, assets / "shaders" / f);
-        world.insert_resource(AssetFolder{assets.string()});
-        world.insert_resource(Images{});
-        world.insert_resource(Meshes{});
-        world.insert_resource(Materials{});
-        world.insert_resource(StorageBuffers{});
+        open_render_world("fullscreen-pass-",
+                          {{"flat.vert.glsl", kPassTestFlatVert},
+                           {"flat.frag.glsl", kPassTestFlatFrag},
+                           {"pass_add.frag.glsl", kPassAddFrag},
+                           {"pass_mul.frag.glsl", kPassMulFrag}},
+                          {"sprite.vert.glsl", "sprite.frag.glsl", "view.inc.glsl", "fullscreen.vert.glsl"});
         world.insert_resource(FullscreenPasses{});
     }
 
@@ -122,29 +111,15 @@ protected:
 
     // Draws one frame of `w` x `h` drawable pixels and returns the capture of `source`.
     Picture capture(RenderTarget source, uint32_t w = 1024, uint32_t h = 768) {
-        std::optional<Picture> got;
-        Entity e = world.spawn();
-        world.insert(e, Screenshot{source, [&](World&, Res<Picture> p) {
-                                       ASSERT_TRUE(p.ok()) << p.error().debug();
-                                       got = std::move(p).value();
-                                   }});
-        window->renderer().render(world, w, h);
-        return got.value_or(Picture{});
+        return capture_frame(source, std::array<uint32_t, 2>{w, h});
     }
 
-    static PassRgba at(const Picture& p, uint32_t x, uint32_t y) {
-        const size_t i = (size_t(y) * p.width + x) * 4;
-        return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
-    }
     static bool near(PassRgba a, PassRgba b) {
         for (size_t k = 0; k < 4; ++k)
             if (std::abs(int(a[k]) - int(b[k])) > 1) return false;
         return true;
     }
 
-    std::unique_ptr<GlWindow> window;
-    World world;
-    fs::path assets;
 };
 
 #define EXPECT_PIXEL(picture, x, y, want)                                                                    \

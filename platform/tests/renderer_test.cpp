@@ -17,12 +17,13 @@
 #include "platform/src/default_plugins.hpp"
 #include "platform/src/window.hpp"
 #include "platform/tests/flat_world_shader.hpp"
+#include "platform/tests/render_world_fixture.hpp"
 
 namespace qz::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Rgba = std::array<uint8_t, 4>;
+using Rgba = test::Rgba8;
 
 // A shader pair written into a fresh asset folder: a flat colour that the
 // defines choose, or that a storage buffer gives.
@@ -55,27 +56,16 @@ void main() {
 }
 )";
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public test::RenderWorldTest {
 protected:
     void SetUp() override {
-        auto opened = GlWindow::open(WindowSettings{});
-        ASSERT_TRUE(opened.ok()) << opened.error().debug();
-        window = std::move(opened).value();
-        assets = fs::path(QZ_TEST_TMP) / ("renderer-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(assets);
-        fs::create_directories(assets / "shaders");
-        std::ofstream(assets / "shaders/flat.vert.glsl") << kFlatVert;
-        std::ofstream(assets / "shaders/flat.frag.glsl") << kFlatFrag;
-        std::ofstream(assets / "shaders/instanced.vert.glsl") << kInstancedVert;
-        std::ofstream(assets / "shaders/instanced.frag.glsl") << kFlatFrag;
         // The sprite shader comes from the project's own folder, with the view block it includes.
-        for (const char* f : {"sprite.vert.glsl", "sprite.frag.glsl", "view.inc.glsl"})
-            fs::copy_file(fs::path(QZ_SOURCE_DIR) / "assets/shaders" / f, assets / "shaders" / f);
-        world.insert_resource(AssetFolder{assets.string()});
-        world.insert_resource(Images{});
-        world.insert_resource(Meshes{});
-        world.insert_resource(Materials{});
-        world.insert_resource(StorageBuffers{});
+        open_render_world("renderer-",
+                          {{"flat.vert.glsl", kFlatVert},
+                           {"flat.frag.glsl", kFlatFrag},
+                           {"instanced.vert.glsl", kInstancedVert},
+                           {"instanced.frag.glsl", kFlatFrag}},
+                          {"sprite.vert.glsl", "sprite.frag.glsl", "view.inc.glsl"});
     }
 
     ImageHandle add_target(uint32_t w, uint32_t h) { return world.resource_mut<Images>()->add(Image::target(w, h)); }
@@ -101,26 +91,7 @@ protected:
     }
 
     // Draws one frame and returns the capture of `source`.
-    Picture capture(RenderTarget source) {
-        std::optional<Picture> got;
-        Entity e = world.spawn();
-        world.insert(e, Screenshot{source, [&](World&, Res<Picture> p) {
-                                       ASSERT_TRUE(p.ok()) << p.error().debug();
-                                       got = std::move(p).value();
-                                   }});
-        render_frame(world, *window);
-        EXPECT_FALSE(world.alive(e)) << "a delivered capture request is despawned";
-        return got.value_or(Picture{});
-    }
-
-    static Rgba at(const Picture& p, uint32_t x, uint32_t y) {
-        const size_t i = (size_t(y) * p.width + x) * 4;
-        return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
-    }
-
-    std::unique_ptr<GlWindow> window;
-    World world;
-    fs::path assets;
+    Picture capture(RenderTarget source) { return capture_frame(source); }
 };
 
 TEST_F(RendererTest, CamerasDrawInOrderWithTheirClearsAndViewports) {
