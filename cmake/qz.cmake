@@ -32,8 +32,9 @@ set(QZ_TEST_OPTIMISE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 # backtrace and a breakpoint still find their lines, and full debug
 # information would cost about a third of their compile time and most of the
 # test programs' size. The code under test keeps the build's own; a Debug
-# build and the sanitizer builds (whose reports want every frame's details)
-# keep full debug information everywhere.
+# build and the sanitizer builds keep the build's own everywhere (the test
+# script gives its sanitizer and fuzz builds line tables, which name every
+# frame of a report).
 if(QZ_SANITIZE OR QZ_FUZZ)
   set(QZ_TEST_DEBUG_INFO "")
 else()

@@ -50,12 +50,15 @@ leg_done normal
 prune build
 
 if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
-  # Only the test programs of these packages are built and run.
+  # Only the test programs of these packages are built and run. Line tables
+  # only, here and in the fuzz leg: a report still names the file and line of
+  # every frame, inlined ones included, and full debug information would add
+  # about a third to the compile time.
   sanitized=(qz_core qz_formats qz_platform qz_game)
   qz_configure "$root" build-san -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=$unity \
         "-DQZ_TEST_PACKAGES=$(IFS=';'; echo "${sanitized[*]}")" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
   cmake --build "$root/build-san" --parallel "$jobs" --target "${sanitized[@]/%/_tests}"
   # Left out here: the random poses' joint manipulators do host float
   # arithmetic on console words that are NaN to the host, and which NaN comes
@@ -69,7 +72,7 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
 fi
 
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
-  qz_configure "$root" build-fuzz -DQZ_FUZZ=ON -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  qz_configure "$root" build-fuzz -DQZ_FUZZ=ON -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_DEBUG_INFO=lines \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_FUZZ_SECONDS="$fuzz_seconds"
   cmake --build "$root/build-fuzz" --parallel "$jobs"
   # A target's run ends by itself after its time; the limit only catches a hang.
