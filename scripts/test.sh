@@ -53,12 +53,15 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # Only the test programs of these packages are built and run. Line tables
   # only, here and in the fuzz leg: a report still names the file and line of
   # every frame, inlined ones included, and full debug information would add
-  # about a third to the compile time.
+  # about a third to the compile time. The test programs link at fixed
+  # addresses: the instrumented game tests hold millions of pointers that a
+  # position-independent program would relocate at each of its thousands of
+  # starts (a third of the start-up time).
   sanitized=(qz_core qz_formats qz_platform qz_game)
   qz_configure "$root" build-san -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=$unity \
         "-DQZ_TEST_PACKAGES=$(IFS=';'; echo "${sanitized[*]}")" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_EXE_LINKER_FLAGS=-no-pie
   cmake --build "$root/build-san" --parallel "$jobs" --target "${sanitized[@]/%/_tests}"
   # Left out here: the random poses' joint manipulators do host float
   # arithmetic on console words that are NaN to the host, and which NaN comes
