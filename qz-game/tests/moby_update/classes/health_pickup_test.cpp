@@ -299,8 +299,12 @@ TEST(HealthPickupHolder, AHolderOfOneIsSlotZero) {
     o.m(0).position = {f(33.0f), f(34.0f), f(test::kBoltFloor + 2.0f), f(0.0f)};
     o.update(3);
     EXPECT_EQ(o.m(3).state, 1);
-    EXPECT_EQ(o.m(3).position, o.m(0).position) << "it follows slot 0";
-    EXPECT_FLOAT_EQ(o.pf(3, health_pickup_pvar::kCentre), 33.0f);
+    EXPECT_EQ(o.m(3).position, o.m(0).position) << "set up where slot 0 stands";
+    o.m(0).position.x = f(35.0f);
+    o.update(3, 6);
+    EXPECT_EQ(o.m(3).state, 1);
+    EXPECT_EQ(o.m(3).position, o.m(0).position) << "and it follows slot 0";
+    EXPECT_FLOAT_EQ(o.pf(3, health_pickup_pvar::kCentre), 35.0f);
     EXPECT_FLOAT_EQ(o.pf(3, health_pickup_pvar::kCentre + 8), test::kBoltFloor + 2.5f);
 }
 
