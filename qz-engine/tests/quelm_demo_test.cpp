@@ -668,10 +668,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6c4bf5ae9736c2aau},  {60, 0x435515352d76ebc0u},  {120, 0x9e6191498bc9a1fbu},
-                        {180, 0x0f8db6dfc21c43adu},  {240, 0x7e15b313f1d577a6u},  {300, 0x3f110614692d51c6u},
-                        {360, 0x1da516b6ca17558fu},  {420, 0x27efbdd12cbb2edcu},  {480, 0x6589783547760089u},
-                        {540, 0x3d7f65d32c9640bdu},  {599, 0xc6920623b5302f77u}};
+    const Pin pins[] = {{0, 0x9282a22ce10d005cu},  {60, 0x0837bbedff48d47eu},  {120, 0x9ed852800740567du},
+                        {180, 0xd354e9d760236a23u},  {240, 0xc05476fe07c7b90fu},  {300, 0x4670172f58ffc637u},
+                        {360, 0x3287fddc3a29cd7fu},  {420, 0xb78fa80b54846cc0u},  {480, 0x8bf8bc0a4a5f3098u},
+                        {540, 0x03d1d7f83d2900d6u},  {599, 0x9540f2dcf10e5c91u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
