@@ -92,7 +92,7 @@ CreatureFxTemplate blast_glow_template(float jitter_z, const std::array<std::arr
     t.head = {0, 0, std::bit_cast<uint32_t>(jitter_z), 0};
     t.block[0] = 0;  // weight
     for (size_t c = 0; c < 3; ++c)
-        for (size_t k = 0; k < 5; ++k) t.block[1 + 5 * c + k] = channels[c][k];
+        for (size_t k = 0; k < 5; ++k) at(t.block, 1 + 5 * c + k) = at(at(channels, c), k);
     const uint32_t r = std::bit_cast<uint32_t>(radius), step = std::bit_cast<uint32_t>(0.01f);
     t.words = {r, r, r, step, step, wrapping_cast<uint32_t>(lifetime), 0x80000u};
     t.class_byte = 255;

@@ -530,9 +530,16 @@ TEST(SpawnExplosionFx, TheStandardAndPurpleRecords) {
         BlastRig rig;
         rig.level.table.records[kBlastSource].state = state;
         ServicesContext ctx = rig.level.context(1);
+        uint32_t first_draw = rig.level.seed;
+        const float growth = m_rf(first_draw, 8.0f, 10.0f) * kSixtieth * 2.0f;
         spawn_explosion_fx(ctx, kFxStandard, 2.0f, -1.0f, kBlastSource, at4(100, 100, 10), 9);
         ASSERT_EQ(rig.particles().type11.size(), 3u);
         EXPECT_EQ(rig.particles().type11[0].a, word_of(800000.0f));
+        EXPECT_EQ(rig.particles().type11[0].b, word_of(growth)) << "the first draw over [8, 10], / 60, x scale";
+        for (const auto& fire : rig.particles().type11) {
+            EXPECT_GE(fire.b.to_host(), 8.0f * kSixtieth * 2.0f);
+            EXPECT_LE(fire.b.to_host(), 10.0f * kSixtieth * 2.0f);
+        }
         const std::vector<uint64_t> shells = rig.of_class(kBlastShellClass);
         ASSERT_EQ(shells.size(), 2u);
         EXPECT_EQ(pvar_read_word(rig.level.table, shells[0], 24), word_of(8.0f));
@@ -541,6 +548,7 @@ TEST(SpawnExplosionFx, TheStandardAndPurpleRecords) {
         ASSERT_EQ(rig.level.game.shake_requests.size(), 1u);
         EXPECT_EQ(rig.level.game.shake_requests[0].strength, word_of(2.0f * 0.1f));
         EXPECT_EQ(rig.level.game.shake_requests[0].duration, 20u);
+        EXPECT_EQ(rig.level.game.shake_requests[0].flag, 0u);
         EXPECT_EQ(rig.level.game.moby_events.size(), state == 1 ? 1u : 0u);
         const std::vector<uint64_t> glows = rig.of_class(639);
         ASSERT_EQ(glows.size(), 1u);
