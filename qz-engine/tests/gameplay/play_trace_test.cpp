@@ -234,6 +234,12 @@ TEST(PlayTrace, TheFirstRunningLiftAndDoor) {
     EXPECT_EQ(v.breakables_standing, 1u) << "the running breakable";
     EXPECT_EQ(v.lift_height, 6.0f) << "the dormant one is not running";
     EXPECT_EQ(v.door_place, (std::array<float, 2>{4.0f, 1.0f}));
+    game::MobyRecord hidden = moby(754, 1, 0, 0);
+    hidden.flags = 0x1;
+    play.game.tick.mobys.records = {moby(768, 1, 5, 9), moby(703, 1, 1, 4), hidden};
+    EXPECT_EQ(play_trace_values(platform::World{}, play).door_place, (std::array<float, 2>{5.0f, 1.0f}));
+    EXPECT_EQ(play_trace_values(platform::World{}, play).lift_height, 4.0f);
+    EXPECT_EQ(play_trace_values(platform::World{}, play).breakables_standing, 0u) << "a hidden one is broken";
     play.game.tick.mobys.records = {moby(702, 1, 1, 1), moby(770, 1, 1, 1)};
     EXPECT_FALSE(play_trace_values(platform::World{}, play).lift_height.has_value());
     EXPECT_FALSE(play_trace_values(platform::World{}, play).door_place.has_value());
