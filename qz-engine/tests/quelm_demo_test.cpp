@@ -905,8 +905,11 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
     // The gold bolt bobs and spins where it floats.
     allowed.push_back(kMainView.box(D::kGoldBoltSpot, 1.5f, D::kFloorHeight, D::kGoldBoltSpot[2] + 2.5f));
-    // The lift rises and comes down at its spot.
+    // The lift rises and comes down at its spot; it, the door and the
+    // breakable animate like the other mobys.
     allowed.push_back(kMainView.box(D::kLiftSpot, 1.5f, D::kFloorHeight, D::kLiftSpot[2] + D::kLiftTravel + 2.5f));
+    allowed.push_back(kMainView.box(D::kDoorSpot, 1.5f, D::kFloorHeight, D::kDoorSpot[2] + 2.5f));
+    allowed.push_back(kMainView.box(D::kBreakableSpot, 1.5f, D::kFloorHeight, D::kBreakableSpot[2] + 2.5f));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
