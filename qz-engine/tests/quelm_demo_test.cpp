@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -462,6 +463,38 @@ TEST_F(QuelmDemo, TheWrenchBreaksTheCrateAndItsBoltsAreCredited) {
     EXPECT_LE(gained, D::kCrateBolts + 2) << ticks.back().line;
 }
 
+// The standing breakables of a trace line.
+int32_t breakables_of(const TraceTick& t) {
+    const size_t at = t.line.find(" brk ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " brk %d", &n);
+    return n;
+}
+
+// Walked east from kBreakableWalkStart the hero comes up to the breakable
+// (entry 0 of the breakables table, solid like the crate) and square swings
+// the wrench into it: the swing strikes and the breakable breaks on a later
+// tick, for good.
+TEST_F(QuelmDemo, TheWrenchBreaksTheBreakable) {
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(D::kBreakableWalkStart)},
+                    {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
+    ASSERT_GT(ticks.size(), 190u);
+    for (uint64_t k = 0; k < 70; ++k)
+        EXPECT_EQ(breakables_of(ticks[k]), 1) << "it stands before the swing: " << ticks[k].line;
+    const auto broken =
+        std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return breakables_of(t) == 0; });
+    ASSERT_NE(broken, ticks.end()) << "the breakable never breaks: " << ticks.back().line;
+    EXPECT_LT(broken - ticks.begin(), 130) << broken->line;
+    bool struck = false;
+    for (auto t = ticks.begin() + 70; t != broken; ++t) {
+        const auto hand = hand_of(*t);
+        struck = struck || (hand && hand->hit == 1);
+    }
+    EXPECT_TRUE(struck) << "the swing struck it first: " << (broken - 1)->line;
+    for (auto t = broken; t != ticks.end(); ++t) EXPECT_EQ(breakables_of(*t), 0) << t->line;
+}
+
 // The gold bolts collected, from a trace line.
 int32_t gold_of(const TraceTick& t) {
     const size_t at = t.line.find(" gold ");
@@ -487,6 +520,70 @@ TEST_F(QuelmDemo, WalkingUpToTheGoldBoltCollectsItOnce) {
         last = n;
     }
     EXPECT_EQ(rises, (std::vector<int32_t>{1})) << ticks.back().line;
+}
+
+// The lift's height of a trace line (NaN without a lift).
+float lift_of(const TraceTick& t) {
+    const size_t at = t.line.find(" lift ");
+    float z = std::numeric_limits<float>::quiet_NaN();
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " lift %f", &z);
+    return z;
+}
+
+// The lift rests at its lower side, rises kLiftTravel units in a second
+// (and one step more: the step of the tick its rest ends), rests at the top
+// and comes back down to its spot exactly, by itself, again and again.
+TEST_F(QuelmDemo, TheLiftRestsAndTravelsUpAndDown) {
+    const std::vector<TraceTick> ticks = trace(500, {});
+    ASSERT_GT(ticks.size(), 490u);
+    const float low = D::kLiftSpot[2], high = D::kLiftSpot[2] + D::kLiftTravel * (1.0f + 1.0f / 60.0f);
+    EXPECT_EQ(lift_of(ticks.front()), low) << ticks.front().line;
+    std::vector<float> rests;  // the heights it holds for 30 ticks or more, in order
+    size_t held = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        const float z = lift_of(ticks[k]);
+        ASSERT_GE(z, low - 0.001f) << ticks[k].line;
+        ASSERT_LE(z, high + 0.001f) << ticks[k].line;
+        held = z == lift_of(ticks[k - 1]) ? held + 1 : 0;
+        if (held == 30 && (rests.empty() || std::abs(rests.back() - z) > 0.5f)) rests.push_back(z);
+    }
+    ASSERT_GE(rests.size(), 3u) << ticks.back().line;
+    EXPECT_NEAR(rests[0], low, 0.001f);
+    EXPECT_NEAR(rests[1], high, 0.001f);
+    EXPECT_NEAR(rests[2], low, 0.001f) << "back at its spot exactly";
+}
+
+// The door leaf's place of a trace line.
+std::optional<std::array<float, 2>> door_of(const TraceTick& t) {
+    const size_t at = t.line.find(" door [");
+    std::array<float, 2> p{};
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, " door [%f, %f]", &p[0], &p[1]) != 2)
+        return std::nullopt;
+    return p;
+}
+
+// Walking east from kDoorWalkStart the hero comes within the door's reach:
+// the leaf slides 2 units along +x, only then, and not sideways.
+TEST_F(QuelmDemo, TheDoorSlidesOpenAsTheHeroComesNear) {
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(D::kDoorWalkStart)}, {"QZ_PLAY_SCRIPT", "10-70:stick 0 -127"}});
+    ASSERT_GT(ticks.size(), 190u);
+    const auto home = std::array<float, 2>{D::kDoorSpot[0], D::kDoorSpot[1]};
+    EXPECT_EQ(door_of(ticks.front()), home) << ticks.front().line;
+    EXPECT_EQ(door_of(ticks[10]), home) << "shut while he is away: " << ticks[10].line;
+    float widest = 0.0f;
+    for (const TraceTick& t : ticks) {
+        const auto p = door_of(t);
+        ASSERT_TRUE(p.has_value()) << t.line;
+        EXPECT_EQ((*p)[1], D::kDoorSpot[1]) << t.line;
+        const float open = (*p)[0] - D::kDoorSpot[0];
+        if (open > 0.0f && widest == 0.0f) {
+            EXPECT_LT(horizontal_distance(t.pos, D::kDoorSpot), D::kDoorRadius + 0.5f) << "opens when he is near: "
+                                                                                     << t.line;
+        }
+        widest = std::max(widest, open);
+    }
+    EXPECT_NEAR(widest, 2.0f, 1e-4f) << ticks.back().line;
 }
 
 // The HUD of a trace line: its draw items and the values the health and
@@ -571,10 +668,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6c4bf5ae9736c2aau},  {60, 0x435515352d76ebc0u},  {120, 0x9e6191498bc9a1fbu},
-                        {180, 0x0f8db6dfc21c43adu},  {240, 0x7e15b313f1d577a6u},  {300, 0x3f110614692d51c6u},
-                        {360, 0x1da516b6ca17558fu},  {420, 0x27efbdd12cbb2edcu},  {480, 0x6589783547760089u},
-                        {540, 0x3d7f65d32c9640bdu},  {599, 0xc6920623b5302f77u}};
+    const Pin pins[] = {{0, 0x9282a22ce10d005cu},  {60, 0x0837bbedff48d47eu},  {120, 0x9ed852800740567du},
+                        {180, 0xd354e9d760236a23u},  {240, 0xc05476fe07c7b90fu},  {300, 0x4670172f58ffc637u},
+                        {360, 0x3287fddc3a29cd7fu},  {420, 0xb78fa80b54846cc0u},  {480, 0x8bf8bc0a4a5f3098u},
+                        {540, 0x03d1d7f83d2900d6u},  {599, 0x9540f2dcf10e5c91u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -808,6 +905,11 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
     // The gold bolt bobs and spins where it floats.
     allowed.push_back(kMainView.box(D::kGoldBoltSpot, 1.5f, D::kFloorHeight, D::kGoldBoltSpot[2] + 2.5f));
+    // The lift rises and comes down at its spot; it, the door and the
+    // breakable animate like the other mobys.
+    allowed.push_back(kMainView.box(D::kLiftSpot, 1.5f, D::kFloorHeight, D::kLiftSpot[2] + D::kLiftTravel + 2.5f));
+    allowed.push_back(kMainView.box(D::kDoorSpot, 1.5f, D::kFloorHeight, D::kDoorSpot[2] + 2.5f));
+    allowed.push_back(kMainView.box(D::kBreakableSpot, 1.5f, D::kFloorHeight, D::kBreakableSpot[2] + 2.5f));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {

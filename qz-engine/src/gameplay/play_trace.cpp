@@ -48,10 +48,13 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.tick >= 2 ? v.tick - 2 : 0, v.state, trace_list(v.position, 4), finite_or_largest(v.yaw), v.airborne, v.anim[0],
         v.anim[1], v.anim[2], v.anim[3], finite_or_largest(v.anim_time), trace_list(v.camera, 3), v.body);
     line += fmt::format(
-        "rng {:#010x} mobys {} bolts {} gold {} free {} dyn {}/{} parts {} fx {} grass seq1 {} crates {} | hand {}:{} {} "
+        "rng {:#010x} mobys {} bolts {} gold {} free {} dyn {}/{} parts {} fx {} grass seq1 {} crates {} lift {} door {} "
+        "brk {} | hand {}:{} {} "
         "combo {} hit {} fr {:.2f} tip {} | back {} | snd {} | hp {} energy {} inv {} | shake {:.4f} {:.4f} | ",
         v.seed, v.mobys_running, v.bolts, v.gold_bolts, v.free_slots, v.dynamic_used, v.dynamic_slots, v.particles,
         v.effect_requests, v.grass_running, v.crates_standing,
+        v.lift_height ? fmt::format("{:.3f}", finite_or_largest(*v.lift_height)) : std::string("-"),
+        v.door_place ? trace_list(*v.door_place, 3) : std::string("-"), v.breakables_standing,
         v.hand[0], v.hand[1], v.hand[2], v.combo, v.hit, finite_or_largest(v.frame_value), trace_list(v.tip, 3), v.back,
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
@@ -87,6 +90,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running) ++v.mobys_running;
         if (running && m.class_id == 724) ++v.grass_running;
         if (running && m.class_id >= 500 && m.class_id <= 511 && (m.flags & 0x1) == 0) ++v.crates_standing;
+        if (running && m.class_id == 754 && (m.flags & 0x1) == 0) ++v.breakables_standing;
+        if (running && !v.lift_height && (m.class_id == 703 || m.class_id == 715)) v.lift_height = m.position.z.to_host();
+        if (running && !v.door_place && (m.class_id == 768 || m.class_id == 769))
+            v.door_place = std::array<float, 2>{m.position.x.to_host(), m.position.y.to_host()};
         if (slot >= t.mobys.first_dynamic && m.state < game::moby_state::kRemovedStatic) ++v.dynamic_used;
     }
     v.dynamic_slots = t.mobys.size() > t.mobys.first_dynamic ? t.mobys.size() - t.mobys.first_dynamic : 0;

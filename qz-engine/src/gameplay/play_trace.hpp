@@ -38,6 +38,11 @@ struct PlayTraceValues {
     uint64_t effect_requests = 0;  // the hero's, of this tick
     uint64_t grass_running = 0;  // running mobys of class 724
     uint64_t crates_standing = 0;  // running, shown mobys of the crate classes 500 to 511
+    // The first running lift's height (classes 703 and 715) and the first
+    // running door leaf's place (classes 768 and 769); none: the level has none.
+    std::optional<float> lift_height;
+    std::optional<std::array<float, 2>> door_place;
+    uint64_t breakables_standing = 0;  // running, shown mobys of the breakable class 754
     std::array<uint32_t, 3> hand{};  // the item in hand, the held item, its tag
     int32_t combo = 0;
     int32_t hit = 0;

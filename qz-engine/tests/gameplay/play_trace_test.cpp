@@ -18,7 +18,7 @@ namespace {
 TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
     const std::string neutral =
         "tick     0: state 0x00 pos [0.0000, 0.0000, 0.0000] yaw +0.0000 air   0 | anim 0:0 -> 0:0 t 0.000 | cam "
-        "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 gold 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 crates 0 | hand 0:0 0 "
+        "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 gold 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 crates 0 lift - door - brk 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
         "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | dig 0x0000000000000000\n";
@@ -53,7 +53,13 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"gold bolts after the bolts", [](PlayTraceValues& v) { v.bolts = 7; v.gold_bolts = 3; },
          "bolts 7 gold 3 free"},
         {"standing crates after the grass", [](PlayTraceValues& v) { v.crates_standing = 2; },
-         "grass seq1 0 crates 2 | hand"},
+         "grass seq1 0 crates 2 lift - door - brk 0 | hand"},
+        {"the lift's height and the door's place", [](PlayTraceValues& v) {
+             v.lift_height = 21.5f;
+             v.door_place = std::array<float, 2>{50.0f, 66.25f};
+         },
+         "crates 0 lift 21.500 door [50.000, 66.250] brk 0 | hand"},
+        {"standing breakables", [](PlayTraceValues& v) { v.breakables_standing = 3; }, "door - brk 3 | hand"},
         {"index rows", [](PlayTraceValues& v) { v.index_rows = std::vector<float>{1.0f, -2.5f}; },
          "irows [1.00, -2.50] aim"},
         {"arm group in hex", [](PlayTraceValues& v) { v.arm_group = 0x2a; }, "arm grp 0x2a "},
@@ -207,6 +213,36 @@ TEST(PlayTrace, TheStandingCratesAreTheShownRunningCrates) {
                                     moby(502, game::moby_state::kDormant, 0), moby(499, 1, 0),
                                     moby(512, 1, 0)};
     EXPECT_EQ(play_trace_values(platform::World{}, play).crates_standing, 2u) << "500 and 511";
+}
+
+// The lift and door traced are the first running ones of their classes;
+// the breakables counted are the running ones of class 754.
+TEST(PlayTrace, TheFirstRunningLiftAndDoor) {
+    Play play;
+    auto moby = [](uint16_t class_id, uint8_t state, float x, float z) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.position = {formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(1.0f),
+                      formats::Ps2Float::from_host(z), {}};
+        return m;
+    };
+    play.game.tick.mobys.records = {moby(703, game::moby_state::kDormant, 1, 5), moby(715, 1, 2, 6),
+                                    moby(703, 1, 3, 7), moby(769, 1, 4, 8), moby(768, 1, 5, 9),
+                                    moby(754, 1, 0, 0), moby(754, game::moby_state::kDormant, 0, 0)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    EXPECT_EQ(v.breakables_standing, 1u) << "the running breakable";
+    EXPECT_EQ(v.lift_height, 6.0f) << "the dormant one is not running";
+    EXPECT_EQ(v.door_place, (std::array<float, 2>{4.0f, 1.0f}));
+    game::MobyRecord hidden = moby(754, 1, 0, 0);
+    hidden.flags = 0x1;
+    play.game.tick.mobys.records = {moby(768, 1, 5, 9), moby(703, 1, 1, 4), hidden};
+    EXPECT_EQ(play_trace_values(platform::World{}, play).door_place, (std::array<float, 2>{5.0f, 1.0f}));
+    EXPECT_EQ(play_trace_values(platform::World{}, play).lift_height, 4.0f);
+    EXPECT_EQ(play_trace_values(platform::World{}, play).breakables_standing, 0u) << "a hidden one is broken";
+    play.game.tick.mobys.records = {moby(702, 1, 1, 1), moby(770, 1, 1, 1)};
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).lift_height.has_value());
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).door_place.has_value());
 }
 
 }  // namespace

@@ -614,7 +614,8 @@ constexpr uint32_t kDemoDynamicSlots = 64;
 float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 
 // The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10), the
-// four bolts (11 to 14), the crate (15) and the gold bolt (16):
+// four bolts (11 to 14), the crate (15), the gold bolt (16), the lift (17),
+// the door (18) and the breakable (19):
 // mobys 2, 5 and 8 have private variables, moby 8 (the path platform) names
 // path 0 in its first word.
 std::vector<PlacedMoby> placed_mobys() {
@@ -675,6 +676,30 @@ std::vector<PlacedMoby> placed_mobys() {
     gold.pvar = 3;
     gold.update_range = 255;
     out.push_back(gold);
+    PlacedMoby lift;
+    lift.class_id = D::kLiftClass;
+    lift.scale = 1.0f;
+    lift.position = D::kLiftSpot;
+    lift.colour = {0x80, 0x80, 0x80};
+    lift.draw_distance = kDrawDistance;
+    lift.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 3);
+    lift.group = 255;
+    lift.pvar = 4;
+    lift.update_range = 255;
+    out.push_back(lift);
+    PlacedMoby door = lift;
+    door.class_id = D::kDoorClass;
+    door.position = D::kDoorSpot;
+    door.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 4);
+    door.pvar = 5;
+    out.push_back(door);
+    PlacedMoby breakable = crate;
+    breakable.class_id = D::kBreakableClass;
+    breakable.position = D::kBreakableSpot;
+    breakable.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 5);
+    breakable.reward = 0;
+    breakable.rule_flags = 0;
+    out.push_back(breakable);
     return out;
 }
 
@@ -688,6 +713,19 @@ std::vector<std::vector<uint8_t>> pvar_blocks() {
     std::memcpy(gold.data(), words, sizeof(words));
     gold[12] = 1;
     blocks.push_back(gold);
+    // Block 4, the lift's: starting at its lower side, travelling
+    // kLiftTravel units in one second.
+    std::vector<uint8_t> lift(184, 0);
+    lift[164] = 1;
+    const float travel[2] = {D::kLiftTravel, 1.0f};
+    std::memcpy(lift.data() + 168, &travel[0], 4);
+    std::memcpy(lift.data() + 176, &travel[1], 4);
+    blocks.push_back(lift);
+    // Block 5, the door's: home and opening set up at its first update, the
+    // reach kDoorRadius.
+    std::vector<uint8_t> door(24, 0);
+    std::memcpy(door.data() + 20, &D::kDoorRadius, 4);
+    blocks.push_back(door);
     return blocks;  // block 2's first word: path 0
 }
 
@@ -799,6 +837,11 @@ void edit_core(ft::CoreWriter& core) {
         if (id == D::kCrateClass) record.bytes[16] = uint8_t(4 + 7);
         // The gold bolt wears the yellow of class 13.
         if (id == D::kGoldBoltClass) record.bytes[16] = uint8_t(4 + kBoltModel);
+        // The lift wears the grey of class 153, the door the blue of class 726.
+        if (id == D::kLiftClass) record.bytes[16] = uint8_t(4 + 6);
+        if (id == D::kDoorClass) record.bytes[16] = uint8_t(4 + 8);
+        // The breakable wears the green of class 724.
+        if (id == D::kBreakableClass) record.bytes[16] = uint8_t(4 + 3);
     }
 }
 
@@ -863,6 +906,12 @@ SyntheticLevelSpec demo_spec() {
     spec.class_blocks[int32_t(D::kCrateClass)] = crate_class();
     spec.placed_mobys.push_back({int32_t(D::kGoldBoltClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kGoldBoltClass)] = moby_class(kBoltModel);
+    spec.placed_mobys.push_back({int32_t(D::kLiftClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kLiftClass)] = moby_class(6);
+    spec.placed_mobys.push_back({int32_t(D::kDoorClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kDoorClass)] = moby_class(8);
+    spec.placed_mobys.push_back({int32_t(D::kBreakableClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kBreakableClass)] = crate_class();
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);

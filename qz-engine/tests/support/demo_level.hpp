@@ -42,6 +42,11 @@
 //   the core's particle definitions give its embers a texture slot of
 //   their own;
 // - a gold bolt north-west of the start, collected once;
+// - a lift east of the mobys that rests and travels up and down by itself,
+//   and a sliding door leaf north-west of the start that slides open while
+//   the hero is near;
+// - a breakable (class 754, entry 0 of the breakables table) north of the
+//   crate, solid to the moby collision, that the wrench breaks;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -132,6 +137,24 @@ struct DemoLevel {
     static constexpr uint16_t kGoldBoltClass = 1134;
     static constexpr std::array<float, 3> kGoldBoltSpot = {50.0f, 56.0f, 20.0f};
     static constexpr std::array<float, 3> kGoldBoltWalkStart = {45.5f, 56.0f, 20.0f};
+    // A lift (class 703) that rests two seconds at each side and travels
+    // kLiftTravel units up and back in one second; its lower side is its spot.
+    static constexpr uint16_t kLiftClass = 703;
+    static constexpr std::array<float, 3> kLiftSpot = {86.0f, 44.0f, 20.0f};
+    static constexpr float kLiftTravel = 2.0f;
+    // A door leaf (class 768, facing +x) that slides 2 units along +x while
+    // the hero is within kDoorRadius of its home; walking east from
+    // kDoorWalkStart he comes within it.
+    static constexpr uint16_t kDoorClass = 768;
+    static constexpr std::array<float, 3> kDoorSpot = {50.0f, 68.0f, 20.0f};
+    static constexpr float kDoorRadius = 3.0f;
+    static constexpr std::array<float, 3> kDoorWalkStart = {45.5f, 68.0f, 20.0f};
+    // A breakable (class 754, a one-unit box with a collision mesh like the
+    // crate's) north of the crate; walking east from kBreakableWalkStart the
+    // hero comes up against it, within a swing of the wrench.
+    static constexpr uint16_t kBreakableClass = 754;
+    static constexpr std::array<float, 3> kBreakableSpot = {60.0f, 66.0f, 20.0f};
+    static constexpr std::array<float, 3> kBreakableWalkStart = {57.0f, 66.0f, 20.0f};
     // The wrench's model class, and a spot west of the wall block where the
     // hero (facing +x at yaw 0) stands 1.5 units from it, within a swing.
     static constexpr uint16_t kWrenchClass = 71;

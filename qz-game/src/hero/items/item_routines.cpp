@@ -2,11 +2,16 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::game {
 
 int32_t item_tick_frame(uint64_t frame) { return narrow<int32_t>(frame); }
+
+void HeroItemRoutines::hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) {
+    play.tick.hero.health = wrapping_cast<int32_t>(snapshot.health);
+}
 
 void HeroItemRoutines::item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) {
     qz::game::item_select(play.tick.hero, items, seed, ItemTickInfo{env, item_tick_frame(play.tick.frame)});

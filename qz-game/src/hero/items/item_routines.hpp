@@ -10,7 +10,9 @@ namespace qz::game {
 class HeroItemRoutines final : public ItemRoutines {
 public:
     explicit HeroItemRoutines(ItemHandlers& handlers) : handlers_(handlers) {}
-    void hero_snapshot_apply(const HeroSnapshot&, Play&) override {}
+    // The tick's snapshot back into the hero record: its health (what a
+    // pickup gave or took during the moby run).
+    void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
     void hoverboard_step(Play&) override {}
     void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) override;
     void items_step(Play& play, ItemSelection& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -91,7 +92,7 @@ CreatureFxTemplate blast_glow_template(float jitter_z, const std::array<std::arr
     t.head = {0, 0, std::bit_cast<uint32_t>(jitter_z), 0};
     t.block[0] = 0;  // weight
     for (size_t c = 0; c < 3; ++c)
-        for (size_t k = 0; k < 5; ++k) t.block[1 + 5 * c + k] = channels[c][k];
+        for (size_t k = 0; k < 5; ++k) at(t.block, 1 + 5 * c + k) = at(at(channels, c), k);
     const uint32_t r = std::bit_cast<uint32_t>(radius), step = std::bit_cast<uint32_t>(0.01f);
     t.words = {r, r, r, step, step, wrapping_cast<uint32_t>(lifetime), 0x80000u};
     t.class_byte = 255;
@@ -111,12 +112,14 @@ void blast_sparks(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& 
     const uint32_t a = fire_variant_colour(0x4f007fffu, variant), b = fire_variant_colour(0x1f00007fu, variant);
     const int32_t shift = heavy ? -10 : 0;
     const float size = 40000.0f * s;
+    // The frame counts are the same for every spark: scaled once.
+    const int32_t life_lo = blast_sc(ctx, 60), life_hi = blast_sc(ctx, 120);
     for (int32_t k = 0; k < r.spark_count; ++k) {
         const float e = blast_rf(ctx, std::bit_cast<float>(0x3e860aa6u), std::bit_cast<float>(0x3fb2b9f5u));
         const float h = blast_ra(ctx);
         const float v = blast_rf(ctx, 7.0f, 10.5f) * s * kBlastSixtieth;
         const Ps2Vec velocity = blast_arc(e, h, v, kBlastSparkLift);
-        const int32_t life = strict_add(blast_rr(ctx, blast_sc(ctx, 60), blast_sc(ctx, 120)), shift);
+        const int32_t life = strict_add(blast_rr(ctx, life_lo, life_hi), shift);
         if (life == 0) continue;
         spawn_particle_type15(ctx, blast_spark_record(point, velocity, size, a, b, life));
     }
@@ -125,6 +128,7 @@ void blast_sparks(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& 
 void blast_debris(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& point, const Ps2Vec& hero, float d,
                   float s) {
     if (r.debris_count == 0) return;
+    const int32_t life_lo = blast_sc(ctx, 60), life_hi = blast_sc(ctx, 90);
     const BlastVec rv = blast_random_unitish(ctx);
     if (d < 14.0f) {
         const BlastVec q = blast_scaled(rv, d / 5.0f * kBlastSixtieth);
@@ -136,7 +140,7 @@ void blast_debris(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& 
         if (blast_length(v) > kBlastDebrisTop) v = blast_scaled(v, kBlastDebrisTop);
         const Ps2Vec velocity{blast_word(v.x), blast_word(v.y), blast_word(v.z),
                               blast_word(blast_host(hero.w) - blast_host(point.w))};
-        const int32_t life = blast_rr(ctx, blast_sc(ctx, 60), blast_sc(ctx, 90));
+        const int32_t life = blast_rr(ctx, life_lo, life_hi);
         spawn_moby_scattered(ctx, kBlastDebris, point, velocity, wrapping_cast<int16_t>(life), 0, 0);
     }
     const int64_t scattered = int64_t{r.debris_count} - 1;
@@ -145,7 +149,7 @@ void blast_debris(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& 
         const float h = blast_ra(ctx);
         const float v = blast_rf(ctx, 7.0f, 10.5f) * s * kBlastSixtieth;
         const Ps2Vec velocity = blast_arc(e, h, v, 0.033333335f);
-        const int32_t life = blast_rr(ctx, blast_sc(ctx, 60), blast_sc(ctx, 90));
+        const int32_t life = blast_rr(ctx, life_lo, life_hi);
         spawn_moby_scattered(ctx, kBlastDebris, point, velocity, wrapping_cast<int16_t>(life), k % 3 == 0 ? 1 : 0, 0);
     }
 }
@@ -159,16 +163,18 @@ void blast_fire(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& po
     const int32_t d3 = heavy ? -3 : 0, d5 = heavy ? -5 : 0, d2 = heavy ? -2 : 0;
     const Ps2Vec velocity{ps2::kZero, ps2::kZero, blast_word(kBlastRise * s), ps2::kZero};
     const float g0 = d < 7.0f ? (7.0f - d) * kBlastSixtieth : 0.0f;
+    const int32_t sc5 = blast_sc(ctx, 5), sc10 = blast_sc(ctx, 10), sc15 = blast_sc(ctx, 15), sc20 = blast_sc(ctx, 20),
+                  sc30 = blast_sc(ctx, 30), sc45 = blast_sc(ctx, 45);
     for (int32_t k = 0; k < n; ++k) {
         const float g = (blast_rf(ctx, 8.0f, 10.0f) * kBlastSixtieth - g0) * s;
         const uint32_t c0 = blast_fire_colour(ctx, 0, variant);
         const uint32_t c1 = blast_fire_colour(ctx, 1, variant);
-        const int32_t f1 = strict_add(blast_rr(ctx, blast_sc(ctx, 15), blast_sc(ctx, 20)), d3);
-        const int32_t f2 = strict_add(blast_rr(ctx, blast_sc(ctx, 30), blast_sc(ctx, 45)), d5);
+        const int32_t f1 = strict_add(blast_rr(ctx, sc15, sc20), d3);
+        const int32_t f2 = strict_add(blast_rr(ctx, sc30, sc45), d5);
         spawn_particle_type11(ctx, blast_word(size), blast_word(g), point, velocity,
                               {wrapping_cast<int32_t>(c0), wrapping_cast<int32_t>(c1), f1, f2, 0, 0});
-        const int32_t f3 = strict_add(blast_rr(ctx, blast_sc(ctx, 5), blast_sc(ctx, 10)), d2);
-        const int32_t f4 = strict_add(blast_rr(ctx, blast_sc(ctx, 15), blast_sc(ctx, 20)), d3);
+        const int32_t f3 = strict_add(blast_rr(ctx, sc5, sc10), d2);
+        const int32_t f4 = strict_add(blast_rr(ctx, sc15, sc20), d3);
         spawn_particle_type11(ctx, blast_word(size), blast_word(g * 0.5f), point, velocity,
                               {0x7fffffff, 0x00ffffff, f3, f4, 0, 0});
     }
@@ -177,6 +183,7 @@ void blast_fire(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& po
 void blast_embers(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& point, uint8_t variant, float s,
                   bool heavy) {
     const int32_t shift = heavy ? -5 : 0;
+    const int32_t life_lo = blast_sc(ctx, 30), life_hi = blast_sc(ctx, 45);
     for (int32_t k = 0; k < r.ember_count; ++k) {
         const BlastVec rv = blast_random_unitish(ctx);
         const float speed = blast_rf(ctx, 0.0f, 3.0f);
@@ -184,7 +191,7 @@ void blast_embers(ServicesContext& ctx, const ExplosionRecord& r, const Ps2Vec& 
         const Ps2Vec velocity{blast_word(v.x), blast_word(v.y), blast_word(v.z), ps2::kZero};
         const uint32_t c0 = blast_fire_colour(ctx, 0, variant);
         const uint32_t c1 = blast_fire_colour(ctx, 1, variant);
-        const int32_t life = strict_add(blast_rr(ctx, blast_sc(ctx, 30), blast_sc(ctx, 45)), shift);
+        const int32_t life = strict_add(blast_rr(ctx, life_lo, life_hi), shift);
         if (life == 0) continue;
         spawn_particle_type08(ctx, blast_word(200000.0f), point, velocity, c0, c1, life);
     }
@@ -309,6 +316,60 @@ void spawn_shell_set(ServicesContext& ctx, float shell, float flash, int32_t n, 
     }
     blast_shell(ctx, source, point, velocity, shell, blast_sc(ctx, 20), {127, 127, 0}, 48);
     blast_shell(ctx, source, point, velocity, flash, blast_sc(ctx, 19), {255, 255, 255}, 32);
+}
+
+bool throw_blast_chunk(ServicesContext& ctx, uint64_t source, const Ps2Vec& point, float min_size, float max_size,
+                       bool random_class) {
+    const float ox = blast_rf(ctx, -1.875f, 1.875f);
+    const float oy = blast_rf(ctx, -1.875f, 1.875f);
+    const float oz = blast_rf(ctx, 0.0f, 3.75f);
+    const float px = blast_host(point.x), py = blast_host(point.y), pz = blast_host(point.z);
+    const float cx = px + ox, cy = py + oy, cz = pz + 0.3f + oz;
+    const float speed = blast_rf(ctx, 0.1f, 0.23f);
+    const BlastVec v = blast_scaled({cx - px, cy - py, cz - pz}, speed);
+    uint16_t class_id = kBlastChunkClass;
+    if (random_class) class_id = rand_bit16(rand_next(ctx.seed)) ? kBlastChunkClassHigh : kBlastChunkClassLow;
+    const Ps2Vec velocity{blast_word(v.x), blast_word(v.y), blast_word(v.z), ps2::kZero};
+    const Ps2Vec at{blast_word(cx), blast_word(cy), blast_word(cz), point.w};
+    return spawn_child_moby(ctx, min_size, max_size, source, velocity, at, Ps2Vec{}, class_id, 0).spawned;
+}
+
+void blast_with_chunks(ServicesContext& ctx, uint64_t source, const Ps2Vec& point, bool with_fire) {
+    const Ps2Vec smoke{point.x, point.y, blast_word(blast_host(point.z) + 0.3f), point.w};
+    for (int k = 0; k < 6; ++k)
+        spawn_particle_type13(ctx, blast_word(0.3f), blast_word(1.01f), blast_word(k == 0 ? 1.205f : 1.18f),
+                              std::bit_cast<uint32_t>(0.05f), std::bit_cast<uint32_t>(150000.0f), smoke, ps2::kOne,
+                              0x40808080u);
+    for (int k = 0; k < 4; ++k) throw_blast_chunk(ctx, source, point, 0.90000004f, 2.1f, false);
+    for (int k = 0; k < 4; ++k) throw_blast_chunk(ctx, source, point, 1.2f, 2.4f, true);
+
+    if (with_fire) {
+        const Ps2Vec hero = console_form(ctx.hero.position);
+        const float d = blast_length({blast_host(hero.x) - blast_host(point.x), blast_host(hero.y) - blast_host(point.y),
+                                      blast_host(hero.z) - blast_host(point.z)});
+        // A NaN distance counts as near: int(NaN) is 0, so two pairs.
+        const int32_t n = d >= 8.0f ? 10 : strict_add(saturating_cast<int32_t>(d), 2);
+        const float g0 = d < 7.0f ? (7.0f - d) * kBlastSixtieth : 0.0f;
+        const Ps2Vec still{};
+        for (int32_t k = 0; k < n; ++k) {
+            const float h = blast_rf(ctx, 8.0f, 10.0f);
+            const uint32_t c0 = blast_fire_colour(ctx, 0, 0);
+            const uint32_t c1 = blast_fire_colour(ctx, 1, 0);
+            const int32_t f1 = blast_rr(ctx, blast_sc(ctx, 15), blast_sc(ctx, 20));
+            const int32_t f2 = blast_rr(ctx, blast_sc(ctx, 25), blast_sc(ctx, 30));
+            spawn_particle_type11(ctx, blast_word(1200000.0f), console_form(blast_word(h * kBlastSixtieth - g0)), point,
+                                  still, {wrapping_cast<int32_t>(c0), wrapping_cast<int32_t>(c1), f1, f2, 0, 0});
+        }
+    }
+
+    const Ps2Vec still{};
+    if (ctx.game.load_factor.to_host() < 0.95f) {
+        blast_shell(ctx, source, point, still, 9.0f, blast_sc(ctx, 15), {127, 127, 127}, 32);
+        blast_shell(ctx, source, point, still, 6.0f, blast_sc(ctx, 24), {127, 32, 0}, 32);
+    }
+    blast_shell(ctx, source, point, still, 9.0f, blast_sc(ctx, 20), {127, 64, 0}, 48);
+    blast_shell(ctx, source, point, still, 6.0f, blast_sc(ctx, 27), {96, 16, 0}, 64);
+    blast_shell(ctx, source, point, still, 3.0f, blast_sc(ctx, 29), {32, 0, 0}, 32);
 }
 
 }  // namespace qz::game

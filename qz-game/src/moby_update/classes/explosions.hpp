@@ -104,4 +104,21 @@ void spawn_explosion_fx(ServicesContext& ctx, const ExplosionFxRecord& record, f
 void spawn_shell_set(ServicesContext& ctx, float shell, float flash, int32_t n, uint64_t source, const Ps2Vec& point,
                      const Ps2Vec& velocity);
 
+// The chunk classes thrown by blast_with_chunks (the random ones pick 355 or
+// 356 by one generator step).
+inline constexpr uint16_t kBlastChunkClass = 354;
+inline constexpr uint16_t kBlastChunkClassLow = 355;
+inline constexpr uint16_t kBlastChunkClassHigh = 356;
+
+// One chunk thrown out of the blast at `point` by `source`: from a random
+// spot above the point, away from it, at a random speed, its size drawn in
+// [min_size, max_size]. False when no slot was free.
+bool throw_blast_chunk(ServicesContext& ctx, uint64_t source, const Ps2Vec& point, float min_size, float max_size,
+                       bool random_class);
+
+// A blast that throws chunks: six smoke puffs, eight chunks, the fire pairs
+// when `with_fire` (more the farther the hero is, ten from 8.0 on) and five
+// shells owned by `source`.
+void blast_with_chunks(ServicesContext& ctx, uint64_t source, const Ps2Vec& point, bool with_fire);
+
 }  // namespace qz::game

@@ -107,5 +107,28 @@ TEST(ItemTick, TheWrenchAndTheGunTheSameEveryRun) {
     EXPECT_TRUE(swung) << "square swings the wrench";
 }
 
+// The health a pickup left in the tick's snapshot (one more, or the same)
+// is the hero record's after the tick; a tick without a snapshot keeps it.
+TEST(ItemTick, TheSnapshotsHealthReachesTheHeroRecord) {
+    struct Row {
+        int32_t before;
+        std::optional<uint32_t> snapshot;
+        int32_t after;
+    };
+    for (const Row& r : {Row{2, 3u, 3}, Row{4, 4u, 4}, Row{3, std::nullopt, 3}}) {
+        ItemTick t;
+        t.level.play->tick.hero.health = r.before;
+        if (r.snapshot) {
+            HeroSnapshot s;
+            s.health = *r.snapshot;
+            t.rig->state.snapshot = s;
+        }
+        t.tick(PadFrame{});
+        EXPECT_EQ(t.level.play->tick.hero.health, r.after) << r.before;
+        t.tick(PadFrame{});
+        EXPECT_EQ(t.level.play->tick.hero.health, r.after) << "the snapshot is taken once";
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::test

@@ -35,8 +35,8 @@ Ps2Vec at4(float x, float y, float z, float w = 1.0f) { return {word_of(x), word
 
 // A level with the source at slot 1 and room for every piece.
 struct BlastRig {
-    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 400);
-    explicit BlastRig(bool particles = true) {
+    test::MobyRunLevel level;
+    explicit BlastRig(bool particles = true, uint64_t dynamic = 400) : level(test::MobyRunLevel::plain(1, dynamic)) {
         level.with_providers = particles;
         level.table.records[kBlastSource].class_id = 300;
         level.table.records[kBlastSource].position = at4(100, 100, 10);
@@ -530,9 +530,16 @@ TEST(SpawnExplosionFx, TheStandardAndPurpleRecords) {
         BlastRig rig;
         rig.level.table.records[kBlastSource].state = state;
         ServicesContext ctx = rig.level.context(1);
+        uint32_t first_draw = rig.level.seed;
+        const float growth = m_rf(first_draw, 8.0f, 10.0f) * kSixtieth * 2.0f;
         spawn_explosion_fx(ctx, kFxStandard, 2.0f, -1.0f, kBlastSource, at4(100, 100, 10), 9);
         ASSERT_EQ(rig.particles().type11.size(), 3u);
         EXPECT_EQ(rig.particles().type11[0].a, word_of(800000.0f));
+        EXPECT_EQ(rig.particles().type11[0].b, word_of(growth)) << "the first draw over [8, 10], / 60, x scale";
+        for (const auto& fire : rig.particles().type11) {
+            EXPECT_GE(fire.b.to_host(), 8.0f * kSixtieth * 2.0f);
+            EXPECT_LE(fire.b.to_host(), 10.0f * kSixtieth * 2.0f);
+        }
         const std::vector<uint64_t> shells = rig.of_class(kBlastShellClass);
         ASSERT_EQ(shells.size(), 2u);
         EXPECT_EQ(pvar_read_word(rig.level.table, shells[0], 24), word_of(8.0f));
@@ -541,6 +548,7 @@ TEST(SpawnExplosionFx, TheStandardAndPurpleRecords) {
         ASSERT_EQ(rig.level.game.shake_requests.size(), 1u);
         EXPECT_EQ(rig.level.game.shake_requests[0].strength, word_of(2.0f * 0.1f));
         EXPECT_EQ(rig.level.game.shake_requests[0].duration, 20u);
+        EXPECT_EQ(rig.level.game.shake_requests[0].flag, 0u);
         EXPECT_EQ(rig.level.game.moby_events.size(), state == 1 ? 1u : 0u);
         const std::vector<uint64_t> glows = rig.of_class(639);
         ASSERT_EQ(glows.size(), 1u);
@@ -590,6 +598,252 @@ TEST(SpawnShellSet, TheGreyShellsByCountAndLoad) {
         }
         EXPECT_EQ(seen, c.shells) << c.n << " " << c.load;
     }
+}
+
+// ---- The blast with chunks --------------------------------------------------
+
+struct ChunkModel {
+    uint16_t class_id;
+    Ps2Vec at, velocity;
+    Ps2Float scale;
+};
+struct ChunkBlastModel {
+    uint32_t seed;
+    std::vector<ChunkModel> chunks;
+    std::vector<RecordingParticles::Type11Spawn> fires;
+    std::vector<ModelShell> shells;
+    int smoke = 0;
+};
+
+// Plainly: the six puffs (jitter on three axes, a spin bit, a size), eight
+// chunks, the fire pairs by distance and the five (or three) shells.
+ChunkBlastModel chunk_blast_model(const Ps2Vec& p, const Ps2Vec& hero, bool with_fire, bool particles, float f1,
+                                  float f2, uint32_t seed, uint64_t free_slots) {
+    ChunkBlastModel m{seed, {}, {}, {}, 0};
+    if (particles)
+        for (int i = 0; i < 6; ++i) {
+            for (int k = 0; k < 3; ++k) ps2_rand_signed(m.seed, ps2::kZero, word_of(0.3f));
+            rand_next(m.seed);
+            ps2_rand_float(m.seed, word_of(1.01f), word_of(i == 0 ? 1.205f : 1.18f));
+            ++m.smoke;
+        }
+    const float px = p.x.to_host(), py = p.y.to_host(), pz = p.z.to_host();
+    for (int i = 0; i < 8; ++i) {
+        const float lo = i < 4 ? 0.90000004f : 1.2f, hi = i < 4 ? 2.1f : 2.4f;
+        const float ox = m_rf(m.seed, -1.875f, 1.875f), oy = m_rf(m.seed, -1.875f, 1.875f);
+        const float oz = m_rf(m.seed, 0.0f, 3.75f);
+        const float s = m_rf(m.seed, 0.1f, 0.23f);
+        const float dx = (px + ox) - px, dy = (py + oy) - py, dz = (pz + 0.3f + oz) - pz;
+        const float len = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+        const float k = len == 0.0f ? 0.0f : s / len;
+        uint16_t cls = 354;
+        if (i >= 4) cls = (rand_next(m.seed) >> 16) & 1 ? 356 : 355;
+        if (m.chunks.size() >= free_slots) continue;
+        for (int a = 0; a < 3; ++a) ps2_rand_angle(m.seed);
+        ps2_rand_signed(m.seed, ps2::kZero, word_of(360.0f));
+        ps2_rand_signed(m.seed, ps2::kZero, word_of(360.0f));
+        const float size = m_rf(m.seed, lo, hi);
+        m.chunks.push_back({cls, at4(px + ox, py + oy, pz + 0.3f + oz, p.w.to_host()),
+                            {word_of(dx * k), word_of(dy * k), word_of(dz * k), ps2::kZero}, word_of(size)});
+    }
+    if (with_fire) {
+        const float hx = hero.x.to_host() - px, hy = hero.y.to_host() - py, hz = hero.z.to_host() - pz;
+        const float d = host::sqrt_f32(hx * hx + hy * hy + hz * hz);
+        const int n = d < 8.0f ? int(d) + 2 : 10;
+        const float g0 = d < 7.0f ? (7.0f - d) * kSixtieth : 0.0f;
+        for (int i = 0; i < n; ++i) {
+            const float h = m_rf(m.seed, 8, 10);
+            const uint32_t c0 = kFireColours[0][size_t(ps2_randi(m.seed, 6))];
+            const uint32_t c1 = kFireColours[1][size_t(ps2_randi(m.seed, 6))];
+            const int32_t a = ps2_rand_range(m.seed, 15, 20), b = ps2_rand_range(m.seed, 25, 30);
+            if (a != 0) model_fire_mirror(m.seed, f1, f2);
+            float g = h * kSixtieth - g0;
+            if (std::fpclassify(g) == FP_SUBNORMAL) g = std::copysign(0.0f, g);
+            m.fires.push_back({word_of(1200000.0f), word_of(g), p, Ps2Vec{}, {int32_t(c0), int32_t(c1), a, b, 0, 0}});
+        }
+    }
+    if (f1 < 0.95f) {
+        m.shells.push_back({9.0f, 15, {127, 127, 127}, 32});
+        m.shells.push_back({6.0f, 24, {127, 32, 0}, 32});
+    }
+    m.shells.push_back({9.0f, 20, {127, 64, 0}, 48});
+    m.shells.push_back({6.0f, 27, {96, 16, 0}, 64});
+    m.shells.push_back({3.0f, 29, {32, 0, 0}, 32});
+    const size_t room = free_slots > m.chunks.size() ? size_t(free_slots - m.chunks.size()) : 0;
+    if (m.shells.size() > room) m.shells.resize(room);
+    for (size_t i = 0; i < m.shells.size(); ++i) rand_next(m.seed), rand_next(m.seed), rand_next(m.seed);
+    return m;
+}
+
+struct ChunkRig : BlastRig {
+    explicit ChunkRig(bool particles, uint64_t dynamic = 400) : BlastRig(particles, dynamic) {
+        MobySpawnTemplate chunk;
+        chunk.scale = ps2::kOne;
+        for (uint16_t c : {kBlastChunkClass, kBlastChunkClassLow, kBlastChunkClassHigh})
+            level.classes->templates[c] = chunk;
+    }
+    std::vector<uint64_t> chunks() const {
+        std::vector<uint64_t> out;
+        for (uint64_t s = 2; s < level.table.size(); ++s) {
+            const MobyRecord& m = level.table.records[s];
+            if (m.state < moby_state::kRemovedStatic && m.class_id >= kBlastChunkClass &&
+                m.class_id <= kBlastChunkClassHigh)
+                out.push_back(s);
+        }
+        return out;
+    }
+};
+
+void expect_chunk_blast(ChunkRig& rig, const ChunkBlastModel& m, const Ps2Vec& point, bool particles) {
+    const MobyArray& t = rig.level.table;
+    EXPECT_EQ(rig.level.seed, m.seed) << "the draws in order";
+    ASSERT_EQ(rig.particles().fills13.size(), size_t(m.smoke));
+    for (size_t i = 0; i < rig.particles().fills13.size(); ++i) {
+        const Type13Fill& f = rig.particles().fills13[i];
+        EXPECT_EQ(f.colour, 0x40808080u) << i;
+        EXPECT_EQ(f.p, std::bit_cast<uint32_t>(0.05f)) << i;
+        EXPECT_EQ(f.q, std::bit_cast<uint32_t>(150000.0f)) << i;
+        const float top = i == 0 ? 1.205f : 1.18f;
+        EXPECT_GE(f.size.to_host(), 1.01f) << i;
+        EXPECT_LE(f.size.to_host(), top) << i;
+        EXPECT_NEAR(f.position.z.to_host(), point.z.to_host() + 0.3f, 0.3001f) << i;
+        EXPECT_EQ(f.position.w, point.w) << i;
+    }
+    if (particles) {
+        EXPECT_EQ(rig.particles().type11, m.fires);
+    }
+    const std::vector<uint64_t> chunks = rig.chunks();
+    ASSERT_EQ(chunks.size(), m.chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const MobyRecord& c = t.records[chunks[i]];
+        EXPECT_EQ(c.class_id, m.chunks[i].class_id) << i;
+        EXPECT_EQ(c.position, m.chunks[i].at) << i;
+        EXPECT_EQ(pvar_read_vec4(t, chunks[i], 16), m.chunks[i].velocity) << i;
+        EXPECT_EQ(c.scale, m.chunks[i].scale) << i;
+        EXPECT_EQ(c.rotation, Ps2Vec{}) << i;
+        EXPECT_EQ(pvar_read_u32(t, chunks[i], 0), kBlastSource + 1) << "linked to the source " << i;
+        EXPECT_EQ(pvar_read_u16(t, chunks[i], 12), 0u) << i;
+    }
+    const std::vector<uint64_t> shells = rig.of_class(kBlastShellClass);
+    ASSERT_EQ(shells.size(), m.shells.size());
+    for (size_t i = 0; i < shells.size(); ++i) {
+        const MobyRecord& s = t.records[shells[i]];
+        EXPECT_EQ(pvar_read_word(t, shells[i], 24), word_of(m.shells[i].size)) << i;
+        EXPECT_EQ(pvar_read_u32(t, shells[i], 20), uint32_t(m.shells[i].life)) << i;
+        EXPECT_EQ((std::array<uint8_t, 3>{s.colour[0], s.colour[1], s.colour[2]}), m.shells[i].colour) << i;
+        EXPECT_EQ(s.pvars.at(30), m.shells[i].alpha) << i;
+        EXPECT_EQ(pvar_read_vec4(t, shells[i], 0), Ps2Vec{}) << i;
+    }
+}
+
+TEST(BlastWithChunks, DrawListsAgreeWithAPlainModel) {
+    struct Load {
+        float f1, f2;
+    };
+    int runs = 0;
+    for (const float distance : {0.0f, 1.0f, 6.9f, 7.99f, 8.0f, 30.0f})
+        for (const bool with_fire : {true, false})
+            for (const Load load : {Load{0.2f, 0.1f}, Load{0.95f, 0.9f}})
+                for (const bool particles : {true, false}) {
+                    ChunkRig rig(particles);
+                    rig.level.seed = 0x9e3779b9u + uint32_t(runs) * 104729u;
+                    rig.level.game.load_factor = word_of(load.f1);
+                    rig.level.game.load_extra = word_of(load.f2);
+                    const Ps2Vec point = at4(100, 100, 10, 2.0f);
+                    const Ps2Vec hero = at4(100 + distance * 0.6f, 100, 10 - distance * 0.8f, 3.0f);
+                    rig.hero_at(hero);
+                    const ChunkBlastModel m = chunk_blast_model(point, hero, with_fire, particles, load.f1, load.f2,
+                                                                rig.level.seed, 1000);
+                    ServicesContext ctx = rig.level.context(1);
+                    blast_with_chunks(ctx, kBlastSource, point, with_fire);
+                    SCOPED_TRACE(fmt::format("distance {} fire {} load {} particles {}", distance, with_fire,
+                                             load.f1, particles));
+                    expect_chunk_blast(rig, m, point, particles);
+                    ++runs;
+                }
+}
+
+// The figures: fire pairs by the hero's distance (int(d) + 2 below 8, ten
+// from 8 on), the random chunks' two classes, the grey shells below a load
+// of 0.95.
+TEST(BlastWithChunks, TheFiguresByDistanceClassAndLoad) {
+    for (const auto& [distance, pairs] :
+         {std::pair{0.0f, 2u}, {0.99f, 2u}, {1.0f, 3u}, {5.5f, 7u}, {7.99f, 9u}, {8.0f, 10u}, {500.0f, 10u}}) {
+        ChunkRig rig(true);
+        rig.hero_at(at4(100 + distance, 100, 10));
+        ServicesContext ctx = rig.level.context(1);
+        blast_with_chunks(ctx, kBlastSource, at4(100, 100, 10), true);
+        EXPECT_EQ(rig.particles().type11.size(), pairs) << distance;
+        for (const auto& f : rig.particles().type11) {
+            EXPECT_EQ(f.a, word_of(1200000.0f));
+            EXPECT_EQ(f.vector, Ps2Vec{});
+        }
+    }
+    // A hero at the point: the growth is (h - 7) / 60, inside [1/60, 3/60].
+    {
+        ChunkRig rig(true);
+        rig.hero_at(at4(100, 100, 10));
+        ServicesContext ctx = rig.level.context(1);
+        blast_with_chunks(ctx, kBlastSource, at4(100, 100, 10), true);
+        for (const auto& f : rig.particles().type11) {
+            EXPECT_GE(f.b.to_host(), 0.0166f);
+            EXPECT_LE(f.b.to_host(), 0.0501f);
+        }
+    }
+    // Without fire nothing of type 11, whatever the distance.
+    {
+        ChunkRig rig(true);
+        rig.hero_at(at4(101, 100, 10));
+        ServicesContext ctx = rig.level.context(1);
+        blast_with_chunks(ctx, kBlastSource, at4(100, 100, 10), false);
+        EXPECT_TRUE(rig.particles().type11.empty());
+        EXPECT_EQ(rig.particles().fills13.size(), 6u);
+    }
+    // Over many seeds the first four chunks are 354 and the random ones take
+    // both 355 and 356.
+    std::map<uint16_t, int> first, random;
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        ChunkRig rig(true);
+        rig.level.seed = seed * 2654435761u;
+        ServicesContext ctx = rig.level.context(1);
+        blast_with_chunks(ctx, kBlastSource, at4(100, 100, 10), false);
+        const std::vector<uint64_t> c = rig.chunks();
+        ASSERT_EQ(c.size(), 8u);
+        for (size_t i = 0; i < 8; ++i) ++(i < 4 ? first : random)[rig.level.table.records[c[i]].class_id];
+    }
+    EXPECT_EQ(first, (std::map<uint16_t, int>{{354, 156}}));
+    EXPECT_EQ(random.size(), 2u);
+    EXPECT_GT(random[355], 0);
+    EXPECT_GT(random[356], 0);
+    for (const auto& [load, shells] : {std::pair{0.94f, 5u}, {0.95f, 3u}, {2.0f, 3u}}) {
+        ChunkRig rig(true);
+        rig.level.game.load_factor = word_of(load);
+        ServicesContext ctx = rig.level.context(1);
+        blast_with_chunks(ctx, kBlastSource, at4(100, 100, 10), false);
+        EXPECT_EQ(rig.of_class(kBlastShellClass).size(), shells) << load;
+    }
+}
+
+// A table with room for only three mobys: the chunks that find no slot are
+// left out with their spawn draws, the rest of the blast goes on.
+TEST(BlastWithChunks, AFullTableLeavesChunksOut) {
+    for (const uint64_t room : {uint64_t{0}, uint64_t{3}, uint64_t{9}}) {
+        ChunkRig rig(true, room);
+        const Ps2Vec point = at4(100, 100, 10, 2.0f);
+        rig.hero_at(at4(104, 100, 10));
+        const ChunkBlastModel m = chunk_blast_model(point, rig.level.hero.position, true, true, 0.0f, 0.0f,
+                                                    rig.level.seed, room);
+        ServicesContext ctx = rig.level.context(1);
+        blast_with_chunks(ctx, kBlastSource, point, true);
+        SCOPED_TRACE(room);
+        expect_chunk_blast(rig, m, point, true);
+    }
+}
+
+TEST(BlastWithChunksDeathTest, ASourcePastTheTableStops) {
+    ChunkRig rig(true);
+    ServicesContext ctx = rig.level.context(1);
+    EXPECT_DEATH(blast_with_chunks(ctx, rig.level.table.size(), at4(100, 100, 10), false), "out of range|index");
 }
 
 // ---- The headless run -----------------------------------------------------------

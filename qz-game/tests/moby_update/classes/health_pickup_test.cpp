@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -22,6 +23,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
+using test::RecordingParticles;
 
 constexpr uint16_t kHealthClass = 806;
 
@@ -287,6 +289,126 @@ TEST(HealthPickupTick, EachTickQueuesItsRestingCall) {
     ASSERT_FALSE(o.game().deferred.calls.empty());
     EXPECT_EQ(o.game().deferred.calls.back().kind, 1);
     EXPECT_EQ(o.game().deferred.calls.back().argument, 1u);
+}
+
+// A holder of 1 is slot 0: the pickup is carried by it like any other.
+TEST(HealthPickupHolder, AHolderOfOneIsSlotZero) {
+    OrbLevel o;
+    o.place(3);
+    pvar_write_u32(o.b.level.table, 3, health_pickup_pvar::kHolder, 1);
+    o.m(0).position = {f(33.0f), f(34.0f), f(test::kBoltFloor + 2.0f), f(0.0f)};
+    o.update(3);
+    EXPECT_EQ(o.m(3).state, 1);
+    EXPECT_EQ(o.m(3).position, o.m(0).position) << "set up where slot 0 stands";
+    o.m(0).position.x = f(35.0f);
+    o.update(3, 6);
+    EXPECT_EQ(o.m(3).state, 1);
+    EXPECT_EQ(o.m(3).position, o.m(0).position) << "and it follows slot 0";
+    EXPECT_FLOAT_EQ(o.pf(3, health_pickup_pvar::kCentre), 35.0f);
+    EXPECT_FLOAT_EQ(o.pf(3, health_pickup_pvar::kCentre + 8), test::kBoltFloor + 2.5f);
+}
+
+// An orb held in pool slot 0 (handle 1) is moved along its orbit and turned,
+// never spawned again.
+TEST(HealthPickupOrbs, AnOrbInPoolSlotZeroIsMovedNotRespawned) {
+    OrbLevel o;
+    o.place(1);
+    o.update(1, 5);
+    ParticleSystem& ps = *o.b.level.particles;
+    pvar_write_u32(o.b.level.table, 1, health_pickup_pvar::kOrb, 1);
+    ps.particles[0].set_u8(0, 62);
+    ps.particles[0].set_angle(10);
+    o.update(1, 6);
+    EXPECT_EQ(o.u32(1, health_pickup_pvar::kOrb), 1u) << "still pool slot 0";
+    EXPECT_EQ(ps.particles[0].angle(), 14) << "turned by 4";
+    const float cx = o.pf(1, health_pickup_pvar::kCentre);
+    EXPECT_NEAR(ps.particles[0].position().x.to_host(), cx, 0.5f) << "on its orbit about the centre";
+}
+
+// The view test's sphere sits half a unit above the pickup: a camera looking
+// up +z from 1.5 above the pickup leaves that sphere (radius 1) just out of
+// view, from 1.49 just in.
+TEST(HealthPickupView, TheViewSphereIsHalfAUnitUp) {
+    for (const auto& [above, queued] : {std::pair{1.5f, false}, {1.49f, true}, {0.0f, true}, {3.0f, false}}) {
+        OrbLevel o;
+        o.place(1);
+        o.update(1, 5);
+        ViewRecord view;
+        view.tan_x = 1.0f, view.tan_y = 1.0f, view.sec_x = 1.4142135f, view.sec_y = 1.4142135f;
+        view.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        view.position = {f(20.0f * 1024), f(20.0f * 1024), f((test::kBoltFloor + above) * 1024)};
+        o.game().deferred.calls.clear();
+        ServicesContext ctx = o.b.context(6);
+        ctx.view = &view;
+        pickup_update(ctx, 1);
+        EXPECT_EQ(!o.game().deferred.calls.empty(), queued) << above;
+    }
+}
+
+// The sparkles after the health is given: two type-59 glows per live timer,
+// the first of size (1 - left / 90) x its grow factor, the second 0.7 of it.
+TEST(HealthPickupFlight, TheSparkleSizesFollowTheirTimers) {
+    constexpr float kGrow[4] = {4.0f, 5.0f, 3.0f, 6.0f};
+    OrbLevel o;
+    orb_taken(o, 1);
+    RecordingParticles& rp = o.b.level.rig->particles;
+    uint64_t frame = 7;
+    for (; frame < 7 + 200 && pvar_read_u16(o.b.level.table, 1, health_pickup_pvar::kHealthGiven) == 0; ++frame)
+        o.update(1, frame);
+    ASSERT_EQ(pvar_read_u16(o.b.level.table, 1, health_pickup_pvar::kHealthGiven), 1);
+    int checked = 0;
+    for (int tick = 0; tick < 30; ++tick, ++frame) {
+        std::array<uint16_t, 4> before{};
+        for (uint64_t i = 0; i < 4; ++i)
+            before[i] = pvar_read_u16(o.b.level.table, 1, health_pickup_pvar::kSparkleTimer + 2 * i);
+        rp.glows.clear();
+        o.update(1, frame);
+        size_t g = 0;
+        for (uint64_t i = 0; i < 4; ++i) {
+            const uint16_t left = pvar_read_u16(o.b.level.table, 1, health_pickup_pvar::kSparkleTimer + 2 * i);
+            if (before[i] == 0 || left == 0) continue;
+            ASSERT_LT(g + 1, rp.glows.size());
+            const float size = (1.0f - float(left) / 90.0f) * kGrow[i];
+            EXPECT_EQ(rp.glows[g].size, f(size)) << tick << " " << i;
+            EXPECT_EQ(rp.glows[g + 1].size, f(size * 0.7f)) << tick << " " << i;
+            EXPECT_EQ(rp.glows[g].position, rp.glows[g + 1].position);
+            g += 2;
+            ++checked;
+        }
+        EXPECT_EQ(g, rp.glows.size()) << tick;
+    }
+    EXPECT_GT(checked, 30);
+}
+
+// In flight each orb leaves two trail particles a tick: one at its new
+// place, one half way back to its old one (each jittered by at most 0.01).
+TEST(HealthPickupFlight, TheTrailsMarkTheNewPlaceAndTheMidpoint) {
+    OrbLevel o;
+    orb_taken(o, 1);
+    RecordingParticles& rp = o.b.level.rig->particles;
+    ParticleSystem& ps = *o.b.level.particles;
+    int checked = 0;
+    for (uint64_t frame = 7; frame < 7 + 15; ++frame) {
+        std::vector<std::pair<uint64_t, Ps2Vec>> before;
+        for (uint64_t i = 0; i < 8; ++i)
+            if (const uint32_t h = o.u32(1, health_pickup_pvar::kOrb + 4 * i); h != 0)
+                before.push_back({h - 1, ps.particles[h - 1].position()});
+        rp.type62.clear();
+        o.update(1, frame);
+        ASSERT_EQ(rp.type62.size(), 2 * before.size()) << frame;
+        for (size_t k = 0; k < before.size(); ++k) {
+            const Ps2Vec now = ps.particles[before[k].first].position(), old = before[k].second;
+            const Ps2Vec& a = rp.type62[2 * k].position;
+            const Ps2Vec& b = rp.type62[2 * k + 1].position;
+            EXPECT_NEAR(a.x.to_host(), now.x.to_host(), 0.0101f);
+            EXPECT_NEAR(a.z.to_host(), now.z.to_host(), 0.0101f);
+            EXPECT_NEAR(b.x.to_host(), 0.5f * (old.x.to_host() + now.x.to_host()), 0.0101f) << frame << " " << k;
+            EXPECT_NEAR(b.y.to_host(), 0.5f * (old.y.to_host() + now.y.to_host()), 0.0101f) << frame << " " << k;
+            EXPECT_NEAR(b.z.to_host(), 0.5f * (old.z.to_host() + now.z.to_host()), 0.0101f) << frame << " " << k;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 60);
 }
 
 // ---- Headless run ----------------------------------------------------------------

@@ -1,0 +1,193 @@
+#include "qz-game/tests/support/class_pvars_run.hpp"
+
+#include <array>
+#include <bit>
+#include <map>
+#include <memory>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/breakables.hpp"
+#include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/pickup.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/tests/support/bolt_level.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
+
+namespace qz::game::test {
+
+namespace {
+
+class PvarsStream {
+public:
+    PvarsStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t u8() { return at_ < size_ ? data_[at_++] : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    uint32_t u32() { return static_cast<uint32_t>(u16()) | static_cast<uint32_t>(u16()) << 16; }
+    float any_float() { return std::bit_cast<float>(u32()); }
+    // A coordinate on the test floor (0 .. 48) in steps of 1/4.
+    float on_floor() { return static_cast<float>(u8() % 192) / 4.0f; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+enum class PvarsKind : uint8_t {
+    Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable
+};
+
+struct PvarsSlot {
+    PvarsKind kind;
+    std::array<uint16_t, 4> classes;  // the class ids the input picks from
+};
+
+// One moby of each kind, in slots 1.. in this order.
+constexpr std::array<PvarsSlot, 13> kPvarsSlots{{
+    {PvarsKind::Bolt, {13, 14, 15, 16}},
+    {PvarsKind::Crate, {500, 501, 505, 511}},
+    {PvarsKind::Checkpoint, {805, 805, 805, 805}},
+    {PvarsKind::Spinner, {705, 705, 705, 705}},
+    {PvarsKind::Lift, {703, 715, 703, 715}},
+    {PvarsKind::Door, {768, 769, 768, 769}},
+    {PvarsKind::Shootable, {1042, 1042, 1042, 1042}},
+    {PvarsKind::Collapse, {701, 701, 701, 701}},
+    {PvarsKind::Ammo, {204, 204, 204, 204}},
+    {PvarsKind::Health, {806, 806, 806, 806}},
+    {PvarsKind::GoldBolt, {1134, 1134, 1134, 1134}},
+    {PvarsKind::Zone, {258, 258, 258, 258}},
+    {PvarsKind::Breakable, {0, 0, 0, 0}},
+}};
+
+void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t entry) {
+    switch (kind) {
+        case PvarsKind::Bolt: bolt_update(ctx, slot); return;
+        case PvarsKind::Crate: crate_update(ctx, slot); return;
+        case PvarsKind::Checkpoint: checkpoint_volume_update(ctx, slot); return;
+        case PvarsKind::Spinner: spinner_update(ctx, slot); return;
+        case PvarsKind::Lift: lift_update(ctx, slot); return;
+        case PvarsKind::Door: sliding_door_update(ctx, slot); return;
+        case PvarsKind::Shootable: shootable_update(ctx, slot); return;
+        case PvarsKind::Collapse: collapse_update(ctx, slot); return;
+        case PvarsKind::Ammo: ammo_pickups_update(ctx, slot); return;
+        case PvarsKind::Health: pickup_update(ctx, slot); return;
+        case PvarsKind::GoldBolt: gold_bolt_pickup_update(ctx, slot); return;
+        case PvarsKind::Zone: activation_zone_update(ctx, slot); return;
+        case PvarsKind::Breakable: breakables_update(ctx, slot, entry); return;
+    }
+}
+
+// A class shape record of up to four primitives, every field from the input.
+DebrisRecord pvars_debris(PvarsStream& in) {
+    DebrisRecord r;
+    const int n = in.u8() % 5;
+    for (int i = 0; i < n; ++i) {
+        DebrisPrimitive p;
+        p.kind = static_cast<uint8_t>(in.u8() % 6);
+        p.shape_flags = in.u32() & 0xfff00000u;
+        p.index = in.u8() % 8;
+        p.radius = in.any_float();
+        for (float& o : p.offset) o = in.any_float();
+        r.primitives.push_back(p);
+    }
+    r.joint_count = in.u8() % 4;
+    return r;
+}
+
+// The health pickup takes its holder (a 1-based moby row) and its orb
+// handles (1-based particle slots) as they are: a row past the moby table or
+// a slot past the particle pool stops at the range check, as any index does.
+// The fuzzed words are brought into range (0 .. size, 0 being none).
+void pvars_health_indices(MobyArray& table, uint64_t slot) {
+    MobyRecord& m = table.records[slot];
+    const auto bring = [&](uint64_t offset, uint64_t size) {
+        if (offset + 4 > m.pvars.size()) return;
+        const uint32_t w = pvar_read_u32(table, slot, offset);
+        const int32_t signed_w = static_cast<int32_t>(w);
+        if (signed_w <= 0) return;  // none
+        pvar_write_u32(table, slot, offset, static_cast<uint32_t>(w % (size + 1)));
+    };
+    bring(health_pickup_pvar::kHolder, table.size());
+    for (uint64_t i = 0; i < 8; ++i) bring(health_pickup_pvar::kOrb + 4 * i, kParticlePoolSize);
+}
+
+}  // namespace
+
+ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
+    PvarsStream in(data, size);
+    BoltLevel b(static_cast<uint64_t>(kPvarsSlots.size()), 48, in.on_floor(), in.on_floor());
+
+    // The level's cuboids: boxes on the floor, some with raw rows.
+    auto shapes = std::make_shared<formats::LevelShapes>();
+    const int cuboids = in.u8() % 4;
+    for (int i = 0; i < cuboids; ++i) {
+        formats::ShapeRecord r = cuboid_at(in.on_floor(), in.on_floor(), kBoltFloor + in.u8() % 4);
+        const int raw = in.u8() % 4;
+        for (int k = 0; k < raw; ++k) r.bytes[in.u8() % r.bytes.size()] = in.u8();
+        shapes->cuboids.push_back(r);
+    }
+    auto record = std::make_shared<SharedLevelRecord>();
+    record->shapes = shapes;
+    b.level.game.shared_level_record = record;
+
+    const uint8_t entry = static_cast<uint8_t>(in.u8() % kBreakableEntries);
+    std::map<uint16_t, DebrisRecord> debris;
+    for (uint16_t c : breakable_entry(entry).classes) debris[c] = pvars_debris(in);
+    b.level.game.debris_table = std::make_shared<const std::map<uint16_t, DebrisRecord>>(std::move(debris));
+
+    for (size_t i = 0; i < kPvarsSlots.size(); ++i) {
+        const PvarsSlot& s = kPvarsSlots[i];
+        const uint64_t slot = i + 1;
+        uint16_t class_id = s.classes[in.u8() % 4];
+        if (s.kind == PvarsKind::Breakable) {
+            const auto classes = breakable_entry(entry).classes;
+            class_id = classes.empty() ? 0 : classes[in.u8() % classes.size()];
+        }
+        b.place(slot, class_id, in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 16) / 4.0f);
+        MobyRecord& m = b.level.table.records[slot];
+        m.state = static_cast<uint8_t>(in.u8() % 8);
+        // The block: any length up to 256 bytes; its words from the input,
+        // a cuboid index or a slot among them as often as not.
+        m.pvars.assign(in.u8(), 0);
+        for (size_t k = 0; k + 4 <= m.pvars.size(); k += 4) {
+            const uint8_t how = in.u8();
+            uint32_t w = 0;
+            if (how < 64) w = how % 4;  // a small index: a cuboid, a slot, a count
+            else if (how < 128) w = static_cast<uint32_t>(-1);
+            else if (how < 192) w = std::bit_cast<uint32_t>(static_cast<float>(how % 32) / 4.0f);
+            else w = in.u32();
+            for (size_t j = 0; j < 4; ++j) m.pvars[k + j] = static_cast<uint8_t>(w >> (8 * j));
+        }
+        if (s.kind == PvarsKind::Health) pvars_health_indices(b.level.table, slot);
+    }
+
+    ClassPvarsOutcome out;
+    for (int t = 0; t < kClassPvarsTicks; ++t) {
+        b.hero_at(in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 8) / 4.0f);
+        ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
+        for (size_t i = 0; i < kPvarsSlots.size(); ++i) {
+            const uint64_t slot = i + 1;
+            if (b.level.table.records[slot].state >= moby_state::kDormant) continue;
+            pvars_update(ctx, kPvarsSlots[i].kind, slot, entry);
+        }
+        ++out.ticks;
+    }
+    for (size_t i = 0; i < kPvarsSlots.size(); ++i)
+        if (b.level.table.records[i + 1].state < moby_state::kDormant) ++out.running;
+    return out;
+}
+
+std::vector<uint8_t> class_pvars_input(uint32_t seed, size_t size) {
+    std::vector<uint8_t> out(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& byte : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = static_cast<uint8_t>(x >> 24);
+    }
+    return out;
+}
+
+}  // namespace qz::game::test
