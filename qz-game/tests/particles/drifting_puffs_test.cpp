@@ -405,6 +405,20 @@ TEST(Type46, TheWaterWordSnapsToItsHeightTheMarkerToTheSystems) {
     }
 }
 
+// A puff exactly 0.2 from its water height keeps its z (the snap is strictly
+// within 0.2).
+TEST(Type46, ExactlyTwoTenthsFromTheWaterDoesNotSnap) {
+    ParticleSystem ps = dp_system();
+    uint32_t seed = 1;
+    const Ps2Vec still{dpf(300.0f), dpf(400.0f), dpf(0.2f), dpf(0.0f)};
+    ASSERT_TRUE(particle_type46_spawn(ps, seed, dpf(0.3f), dpf(0.0f), still, Ps2Vec{}, dpb(0.0f)).first);
+    ASSERT_TRUE(particle_type46_spawn(ps, seed, dpf(0.3f), dpf(0.0f), still, Ps2Vec{}, dpb(0.01f)).first);
+    particle_type46_update(ps, 0, seed);
+    particle_type46_update(ps, 1, seed);
+    EXPECT_EQ(dpb(dph(ps.particles[0], 24)), dpb(0.2f));
+    EXPECT_EQ(dpb(dph(ps.particles[1], 24)), dpb(0.01f + 0.02f));
+}
+
 // ---- Type 47 ----------------------------------------------------------------
 
 TEST(Type47, SpawnLeavesTheStepByteAndTheModelFollowsIt) {
@@ -504,6 +518,26 @@ TEST(Type56, SpawnDrawsItsGreyAndRotationAndDarkensUntilReleased) {
         EXPECT_GE(u, 24);
         EXPECT_LE(u, 32);
         EXPECT_EQ(u, static_cast<int>((0x60 + g - 5) / 4 + 2));
+    }
+}
+
+// The grey's step at its edge, read from the red byte alone: red 5 becomes
+// 1, red 4 releases, red 6 becomes the grey 2.
+TEST(Type56, ARedOfFiveStepsOnceMoreAndFourReleases) {
+    struct Case {
+        uint32_t colour;
+        bool lives;
+        uint32_t after;
+    };
+    for (const Case c : {Case{0x60050505u, true, 0x60010101u}, Case{0x60040404u, false, 0x60040404u},
+                         Case{0x60000006u, true, 0x60020202u}}) {
+        ParticleSystem ps = dp_system();
+        uint32_t seed = 1;
+        ASSERT_TRUE(particle_type56_spawn(ps, seed, dpf(5.0f), kDpAt, kDpVel));
+        ps.particles[0].set_u32(4, c.colour);
+        particle_type56_update(ps, 0, seed);
+        EXPECT_EQ(particle_slot_live(ps, 0), c.lives) << std::hex << c.colour;
+        EXPECT_EQ(ps.particles[0].colour(), c.after) << std::hex << c.colour;
     }
 }
 
