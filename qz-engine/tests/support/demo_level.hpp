@@ -41,7 +41,8 @@
 //   collision (its class carries a collision mesh), that the wrench breaks;
 //   the core's particle definitions give its embers a texture slot of
 //   their own;
-// - a gold bolt north-west of the start, collected once;
+// - a gold bolt north-west of the start, collected once, that sparkles
+//   (four fading glows now and then) while it waits;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
