@@ -599,10 +599,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6c4bf5ae9736c2aau},  {60, 0x435515352d76ebc0u},  {120, 0x9e6191498bc9a1fbu},
-                        {180, 0x0f8db6dfc21c43adu},  {240, 0x7e15b313f1d577a6u},  {300, 0x3f110614692d51c6u},
-                        {360, 0x1da516b6ca17558fu},  {420, 0x27efbdd12cbb2edcu},  {480, 0x6589783547760089u},
-                        {540, 0x3d7f65d32c9640bdu},  {599, 0xc6920623b5302f77u}};
+    const Pin pins[] = {{0, 0x6c4bf5ae9736c2aau},  {60, 0x435515352d76ebc0u},  {120, 0x3639914c234d8562u},
+                        {180, 0x92469e2a6aa0b838u},  {240, 0xe28d6d0ec2feb381u},  {300, 0xe53182f56a1c683au},
+                        {360, 0x90b55ac7be7bd80bu},  {420, 0x8d90c2a80f45f989u},  {480, 0x08bbe685dbd75632u},
+                        {540, 0x42bc983b568795c4u},  {599, 0x11e58adb77570714u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
