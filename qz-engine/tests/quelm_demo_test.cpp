@@ -586,6 +586,34 @@ TEST_F(QuelmDemo, TheDoorSlidesOpenAsTheHeroComesNear) {
     EXPECT_NEAR(widest, 2.0f, 1e-4f) << ticks.back().line;
 }
 
+// The live particles of a trace line.
+int64_t parts_of(const TraceTick& t) {
+    const size_t at = t.line.find(" parts ");
+    long long n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " parts %lld", &n);
+    return n;
+}
+
+// Waiting to be collected, the gold bolt now and then throws out a sparkle
+// of four moving glows that fade over a second: the pool's live count rises
+// by the sparkle and falls again as the glows go.
+TEST_F(QuelmDemo, TheWaitingGoldBoltSparklesAndItsGlowsFade) {
+    const std::vector<TraceTick> ticks = trace(300, {{"QZ_HERO_AT", at_text(D::kHeroStart)}});
+    ASSERT_GT(ticks.size(), 290u);
+    int64_t most = 0, rises = 0, falls = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        const int64_t n = parts_of(ticks[k]), before = parts_of(ticks[k - 1]);
+        ASSERT_GE(n, 0) << ticks[k].line;
+        most = std::max(most, n);
+        rises += n >= before + 4;
+        falls += n < before;
+    }
+    EXPECT_GE(most, 4) << ticks.back().line;
+    EXPECT_GE(rises, 1) << "a sparkle of four glows";
+    EXPECT_GE(falls, 1) << "the glows fade and go";
+    EXPECT_LT(most, 200) << "no particle outlives its life";
+}
+
 // The HUD of a trace line: its draw items and the values the health and
 // bolt meters show (none without a HUD).
 struct HudTick {

@@ -41,7 +41,8 @@
 //   collision (its class carries a collision mesh), that the wrench breaks;
 //   the core's particle definitions give its embers a texture slot of
 //   their own;
-// - a gold bolt north-west of the start, collected once;
+// - a gold bolt north-west of the start, collected once, that sparkles
+//   (four fading glows now and then) while it waits;
 // - a lift east of the mobys that rests and travels up and down by itself,
 //   and a sliding door leaf north-west of the start that slides open while
 //   the hero is near;

@@ -418,10 +418,10 @@ public:
 };
 
 // The built routines and, for the types not built yet, stand-in rows: the
-// pool's slots, the per-frame moby step and the spawns of types 4, 5, 8 and
-// 23 (defined beside their types) are the real ones; every unbuilt
-// spawn routine refuses (counting a full pool), without a draw, and the
-// unbuilt record fills do nothing.
+// pool's slots, the per-frame moby step and the spawns of types 4, 5, 8,
+// 23, 52, 59 and 60 (defined beside their types) are the real ones; every
+// unbuilt spawn routine refuses (counting a full pool), without a draw, and
+// the unbuilt record fills do nothing.
 class ParticleRoutinesStandIn final : public ParticleRoutines {
 public:
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
@@ -447,14 +447,12 @@ public:
                                int32_t) override {
         return refuse(ps);
     }
-    bool particle_type52_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&, uint32_t, uint32_t,
-                               int32_t) override {
-        return refuse(ps);
-    }
-    bool particle_type60_spawn(ParticleSystem&, Ps2Float, const Ps2Vec&, const Ps2Vec&,
-                               const std::array<int32_t, 4>&) override {
-        return false;
-    }
+    bool particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size, Ps2Float end_size,
+                               const Ps2Vec& position, uint32_t colour, uint32_t second_colour,
+                               int32_t life) override;
+    // ints: the colour, the frames, the rotation byte and the follow flag.
+    bool particle_type60_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, const Ps2Vec& velocity,
+                               const std::array<int32_t, 4>& ints) override;
     bool particle_type61_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const std::array<Ps2Float, 2>&, uint64_t,
                                uint32_t, const std::array<float, 4>&) override {
         return refuse(ps);
@@ -477,10 +475,9 @@ public:
                                Ps2Float) override {
         return refuse(ps);
     }
-    bool particle_type59_spawn(ParticleSystem& ps, Ps2Float, const Ps2Vec&, uint32_t, uint8_t,
-                               const std::array<int32_t, 4>&) override {
-        return refuse(ps);
-    }
+    // ints: the texture index, the blend, the frames and the follow flag.
+    bool particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, uint32_t colour,
+                               uint8_t phase, const std::array<int32_t, 4>& ints) override;
     std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, int32_t,
                                                     uint8_t) override {
         refuse(ps);

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/particles/type00.hpp"
 #include "qz-game/src/particles/type01.hpp"
 #include "qz-game/src/particles/type04.hpp"
 #include "qz-game/src/particles/type05.hpp"
@@ -11,12 +12,29 @@
 #include "qz-game/src/particles/type23.hpp"
 #include "qz-game/src/particles/type41.hpp"
 #include "qz-game/src/particles/type11.hpp"
+#include "qz-game/src/particles/type19.hpp"
 #include "qz-game/src/particles/type21.hpp"
 #include "qz-game/src/particles/type10.hpp"
 #include "qz-game/src/particles/type22.hpp"
+#include "qz-game/src/particles/type31.hpp"
 #include "qz-game/src/particles/type34.hpp"
+#include "qz-game/src/particles/type35.hpp"
 #include "qz-game/src/particles/type43.hpp"
 #include "qz-game/src/particles/type44.hpp"
+#include "qz-game/src/particles/type45.hpp"
+#include "qz-game/src/particles/type46.hpp"
+#include "qz-game/src/particles/type47.hpp"
+#include "qz-game/src/particles/type48.hpp"
+#include "qz-game/src/particles/type51.hpp"
+#include "qz-game/src/particles/type52.hpp"
+#include "qz-game/src/particles/type56.hpp"
+#include "qz-game/src/particles/type57.hpp"
+#include "qz-game/src/particles/type59.hpp"
+#include "qz-game/src/particles/type60.hpp"
+#include "qz-game/src/particles/type70.hpp"
+#include "qz-game/src/particles/type72.hpp"
+#include "qz-game/src/particles/type77.hpp"
+#include "qz-game/src/particles/type79.hpp"
 
 namespace qz::game {
 
@@ -46,6 +64,7 @@ int32_t lowest_clear_from(const ParticleSystem& ps, uint32_t from) {
 const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
     static const std::array<ParticleUpdate, kParticleTypeCount> table = [] {
         std::array<ParticleUpdate, kParticleTypeCount> t{};
+        at(t, 0) = particle_type00_update;
         at(t, 1) = &particle_type01_update;
         at(t, 4) = &particle_type04_update;
         at(t, 5) = &particle_type05_update;
@@ -60,6 +79,26 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 34) = particle_type34_update;
         at(t, 43) = particle_type43_update;
         at(t, 44) = particle_type44_update;
+        at(t, 19) = particle_type19_update;
+        at(t, 31) = particle_type31_update;
+        at(t, 35) = particle_type35_update;
+        at(t, 38) = particle_type35_update;
+        at(t, 45) = particle_type45_update;
+        at(t, 46) = particle_type46_update;
+        at(t, 47) = particle_type47_update;
+        at(t, 48) = particle_type48_update;
+        at(t, 50) = particle_type50_update;
+        at(t, 51) = particle_type51_update;
+        at(t, 52) = particle_type52_update;
+        at(t, 56) = particle_type56_update;
+        at(t, 57) = particle_type57_update;
+        at(t, 59) = particle_type59_update;
+        at(t, 60) = particle_type60_update;
+        at(t, 66) = particle_type66_update;
+        at(t, 70) = particle_type70_update;
+        at(t, 72) = particle_type72_update;
+        at(t, 77) = particle_type77_update;
+        at(t, 80) = particle_type80_update;
         return t;
     }();
     return table;

@@ -1,6 +1,8 @@
 #include "qz-game/src/water/ripple_fountain.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/particles/type56.hpp"
+#include "qz-game/src/particles/type57.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -10,6 +12,16 @@ namespace {
 Ps2Float native(float v) { return Ps2Float::from_host(v); }
 
 }  // namespace
+
+bool FountainParticlesPool::particle_type56_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float speed,
+                                                  const Ps2Vec& position, const Ps2Vec& vector) {
+    return qz::game::particle_type56_spawn(ps, seed, speed, position, vector);
+}
+
+bool FountainParticlesPool::particle_type57_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float size,
+                                                  const Ps2Vec& position, const Ps2Vec& vector) {
+    return qz::game::particle_type57_spawn(ps, seed, a, size, position, vector);
+}
 
 void ripple_fountain(WaterBodies& w, WaterLastResult result, uint32_t& seed, uint64_t frame,
                      ParticleSystem* particles, FountainParticles& routines) {

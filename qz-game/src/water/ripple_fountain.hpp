@@ -1,8 +1,8 @@
 // The particle fountain of ripple zone 5: an emitter whose height follows the
 // zone's 20-entry fountain table frame by frame, and droplets thrown up at
-// random along a column from 0 to 1 in steps of 0.05. The particle spawns of the two types are the particle
-// subsystem's; without a particle system the same draws are made and the
-// droplets still counted.
+// random along a column from 0 to 1 in steps of 0.05. The particle spawns of
+// the two types are the particle subsystem's; without a particle system the
+// same draws are made and the droplets still counted.
 #pragma once
 
 #include <cstdint>
@@ -25,19 +25,15 @@ public:
                                        const Ps2Vec& position, const Ps2Vec& vector) = 0;
 };
 
-// StandIn: the particle subsystem is not built yet. Every spawn is refused
-// (a failure counted) without a draw.
-class FountainParticlesStandIn final : public FountainParticles {
+// The pool's own spawns: the droplet is a type-56 puff whose size (record
+// units) is the speed, the emitter a type-57 puff of size `a` spinning by
+// `size` a tick.
+class FountainParticlesPool final : public FountainParticles {
 public:
-    bool particle_type56_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&, const Ps2Vec&) override {
-        ++ps.pool_full_count;
-        return false;
-    }
-    bool particle_type57_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&,
-                               const Ps2Vec&) override {
-        ++ps.pool_full_count;
-        return false;
-    }
+    bool particle_type56_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float speed, const Ps2Vec& position,
+                               const Ps2Vec& vector) override;
+    bool particle_type57_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float size,
+                               const Ps2Vec& position, const Ps2Vec& vector) override;
 };
 
 // Only while the result's zone is 5: the emitter for the frame, then the

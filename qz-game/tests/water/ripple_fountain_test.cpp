@@ -92,7 +92,7 @@ TEST(RippleFountain, EmitsForTheFrameAndThrowsDroplets) {
         // Without a particle system: the same draws, the same count.
         WaterBodies alone = fountain_bodies();
         uint32_t seed_alone = start;
-        FountainParticlesStandIn none;
+        FountainParticlesPool none;
         ripple_fountain(alone, zone5, seed_alone, 33, nullptr, none);
         EXPECT_EQ(seed_alone, seed) << start;
         EXPECT_EQ(alone.last_result, w.last_result);
@@ -115,7 +115,7 @@ TEST(RippleFountain, TheColumnTakesOneDrawAStepUntilTheSumsReachOne) {
         if (any) continue;
         WaterBodies w = fountain_bodies();
         uint32_t seed = start;
-        FountainParticlesStandIn none;
+        FountainParticlesPool none;
         ripple_fountain(w, zone5, seed, 0, nullptr, none);
         EXPECT_EQ(seed, rand_steps(start, 5 + static_cast<int>(steps)));
         EXPECT_EQ(w.last_result.fountain_droplets, 0);

@@ -9,6 +9,8 @@
 #include "qz-game/src/moby_update/services/fixed_spawns.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/particles/type35.hpp"
+#include "qz-game/src/particles/type46.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/water/ripple.hpp"
 
@@ -32,16 +34,22 @@ void water_fx_bubble(ServicesContext& ctx, float height, const Ps2Vec& point, co
 
 }  // namespace
 
-std::pair<bool, uint32_t> WaterFxParticlesStandIn::particle_type46_spawn(ParticleSystem&, uint32_t&, Ps2Float,
-                                                                         Ps2Float, const Ps2Vec&, const Ps2Vec&,
-                                                                         Ps2Float) {
-    return {false, kParticlePoolSize};
+bool WaterFxParticlesPool::particle_type35_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& point,
+                                                 const Ps2Vec& velocity, uint32_t flag, int32_t life) {
+    return qz::game::particle_type35_spawn(ps, seed, point, velocity, wrapping_cast<int32_t>(flag), life);
+}
+
+std::pair<bool, uint32_t> WaterFxParticlesPool::particle_type46_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                                      Ps2Float size, Ps2Float rate,
+                                                                      const Ps2Vec& position, const Ps2Vec& velocity,
+                                                                      Ps2Float height) {
+    return qz::game::particle_type46_spawn(ps, seed, size, rate, position, velocity, height.bits);
 }
 
 WaterFxParticles& water_fx_particles(const ServicesContext& ctx) {
-    static WaterFxParticlesStandIn stand_in;
+    static WaterFxParticlesPool pool;
     WaterFxParticles* set = moby_routines(ctx).water_fx;
-    return set != nullptr ? *set : stand_in;
+    return set != nullptr ? *set : pool;
 }
 
 float water_surface_height(const ServicesContext& ctx, float x, float y, float z) {

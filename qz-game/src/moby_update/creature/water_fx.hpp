@@ -35,19 +35,18 @@ public:
                                                             const Ps2Vec& velocity, Ps2Float height) = 0;
 };
 
-// StandIn: the particle subsystem's routines for types 35 and 46 are not
-// built yet; every spawn is refused without a draw.
-class WaterFxParticlesStandIn final : public WaterFxParticles {
+// The pool's own spawns: the droplet is a type-35 drop of mode `flag` and
+// `life` frames, the lava spark a type-46 puff whose water word is the height.
+class WaterFxParticlesPool final : public WaterFxParticles {
 public:
-    bool particle_type35_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const Ps2Vec&, uint32_t,
-                               int32_t) override {
-        return false;
-    }
-    std::pair<bool, uint32_t> particle_type46_spawn(ParticleSystem&, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&,
-                                                    const Ps2Vec&, Ps2Float) override;
+    bool particle_type35_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& point, const Ps2Vec& velocity,
+                               uint32_t flag, int32_t life) override;
+    std::pair<bool, uint32_t> particle_type46_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size,
+                                                    Ps2Float rate, const Ps2Vec& position, const Ps2Vec& velocity,
+                                                    Ps2Float height) override;
 };
 
-// The set the context runs with (its routines' set, else the stand-in).
+// The set the context runs with (its routines' set, else the pool's own).
 WaterFxParticles& water_fx_particles(const ServicesContext& ctx);
 
 // The water surface over a point: the water bodies' height where a body is

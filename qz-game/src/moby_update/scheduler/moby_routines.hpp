@@ -92,7 +92,7 @@ struct MobyRoutines {
     ParticleRoutines* particles = nullptr;
     MobyRunNeighbours* neighbours = nullptr;
     CreatureNeighbours* creature = nullptr;  // none: the creature toolkit's stand-in
-    WaterFxParticles* water_fx = nullptr;    // none: the water effects' particle stand-in
+    WaterFxParticles* water_fx = nullptr;    // none: the pool's own water-effect spawns
     RingBurstSparks* ring_sparks = nullptr;  // none: the services' own type-21 spawn
 };
 

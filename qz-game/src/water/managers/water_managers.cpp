@@ -92,7 +92,7 @@ void water_ripple_zones_update(ServicesContext& ctx, uint64_t slot) {
         bodies.drip_timer = static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 901 + 300);
         r.timed_drips = strict_add(r.timed_drips, 1);
     }
-    static FountainParticlesStandIn fountain_particles;
+    static FountainParticlesPool fountain_particles;
     ripple_fountain(bodies, r, ctx.seed, ctx.frame, ctx.particles, fountain_particles);
 }
 

@@ -374,16 +374,25 @@ TEST(Pulses, AHeroAtThePointAndRefusedGlows) {
     EXPECT_EQ(l.particles->pool_full_count, 4u);
 }
 
-TEST(Pulses, TheStandInRefusesTheGlow) {
+// The default routines make the four glows as type-59 particles: sprite 53,
+// blend 1 (the alpha blend), 2 frames, not following the hero.
+TEST(Pulses, TheDefaultRoutinesMakeTheGlows) {
     test::MobyRunLevel l = quiet_level();
     ServicesContext ctx = l.context(5);
     ctx.routines = nullptr;
     ctx.particles = l.particles.get();
     write_pulse(l, {{1, 2, 3, 4}, {0, 0, 0, 0}, {9, 9, 9, 9}, {1, 1, 1, 1}});
     pulse_glow_emit(ctx, 1, 8, {0, 0, 0}, 1.0f, true, 0, 0);
-    EXPECT_EQ(l.particles->created_count, 0u);
-    EXPECT_EQ(l.particles->pool_full_count, 4u);
+    EXPECT_EQ(l.particles->created_count, 4u);
+    EXPECT_EQ(l.particles->pool_full_count, 0u);
     EXPECT_EQ(l.game.particle_types.counts.at(59), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const Particle& p = l.particles->particles[k];
+        EXPECT_EQ(p.type(), 59) << k;
+        EXPECT_EQ(p.blend(), 68) << k;
+        EXPECT_EQ(p.frames(), 2) << k;
+        EXPECT_EQ(p.u32(48), 0u) << k;
+    }
 }
 
 }  // namespace
