@@ -344,6 +344,10 @@ TEST(MusicVoiceCounts, CountsLiveMusicVoicesAndTheHeldOnes) {
     EXPECT_EQ(music_voice_counts(s), (MusicVoiceCounts{2, 1}));
     s.spu.voices[31].envelope.phase = kEnvOff;
     EXPECT_EQ(music_voice_counts(s), (MusicVoiceCounts{1, 0}));
+    // Every voice counts, the first and the last too.
+    scene_key(s, 0, 1, 0x800, kClaimHeld);
+    scene_key(s, 47, 1, 0x800, kClaimHeld);
+    EXPECT_EQ(music_voice_counts(s), (MusicVoiceCounts{3, 0}));
 }
 
 TEST(SpeechActive, TheSavedVoiceStillPlaysTheSpeech) {
