@@ -86,11 +86,12 @@ void audio_options_system(platform::World& w) {
     const AudioOut* output = w.resource<AudioOut>();
     auto* state = w.resource_bypass_change<gameplay::AudioState>();
     const StartState* start = w.resource<StartState>();
-    if (!output || !state || !start) return;
-    const Options o = options_of(start->progress);
-    copy_audio_options(*output, *state, o.stereo, o.music_volume, o.effects_volume);
+    if (!output || !state) return;
     const FogSettings* fog = w.resource<FogSettings>();
     copy_audio_underwater(*state, fog != nullptr && fog->underwater);
+    if (!start) return;
+    const Options o = options_of(start->progress);
+    copy_audio_options(*output, *state, o.stereo, o.music_volume, o.effects_volume);
 }
 
 }  // namespace
@@ -108,10 +109,8 @@ void audio_output_system(platform::World& w) {
     const std::optional<SceneAudioFlags> scene = source->scene->active_scene();
     const std::optional<uint64_t> tick = play->tick();
     if (!scene_producer_due(source->remembered_tick, scene, tick)) return;
-    game::CameraOutput camera{};
-    if (const gameplay::PlayView* view = w.resource<gameplay::PlayView>()) camera = view->view;
-    const gameplay::SceneCamera* own = w.resource<gameplay::SceneCamera>();
-    if (own && own->present == 1 && own->enabled != 0) camera = own->view;
+    const game::CameraOutput camera =
+        scene_listener_camera(w.resource<gameplay::PlayView>(), w.resource<gameplay::SceneCamera>());
     const game::HeroRecord& hero = play->game.tick.hero;
     game::ListenerFrame listener = listener_from_camera(camera, hero, state->underwater);
     listener.hero_position = {formats::ps2_to_ieee(hero.position.x).to_host(),
@@ -142,6 +141,11 @@ bool scene_producer_due(std::optional<uint64_t>& remembered, const std::optional
         return false;
     }
     return scene->loaded;
+}
+
+game::CameraOutput scene_listener_camera(const gameplay::PlayView* play, const gameplay::SceneCamera* scene) {
+    if (scene && scene->present == 1 && scene->enabled != 0) return scene->view;
+    return play ? play->view : game::CameraOutput{};
 }
 
 game::ListenerFrame listener_from_camera(const game::CameraOutput& camera, const game::HeroRecord& hero,

@@ -17,6 +17,8 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/audio_out/output_ring.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/audio/level_sound.hpp"
 #include "qz-game/src/audio/scene.hpp"
@@ -176,6 +178,10 @@ struct SceneAudioSource {
 // steps no game tick ran.
 bool scene_producer_due(std::optional<uint64_t>& remembered, const std::optional<SceneAudioFlags>& scene,
                         std::optional<uint64_t> play_tick);
+
+// The camera the cut-scene path hears from: the scene's own while it holds
+// the view, else the play camera's view.
+game::CameraOutput scene_listener_camera(const gameplay::PlayView* play, const gameplay::SceneCamera* scene);
 
 // The listener of the cut-scene path: the camera's position and rows, the
 // hero's water height and the under-water byte, every float made finite (a

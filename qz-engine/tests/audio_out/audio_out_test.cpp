@@ -15,6 +15,7 @@
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/audio_out/output_ring.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -706,6 +707,44 @@ TEST(AudioOutPluginBuild, TheCutScenePathStartsWithTheStandIn) {
     ASSERT_NE(source, nullptr);
     EXPECT_FALSE(source->scene->active_scene().has_value());
     EXPECT_FALSE(source->remembered_tick.has_value());
+}
+
+TEST(SceneListenerCamera, TheScenesOwnCameraWhileItHoldsTheView) {
+    using formats::Ps2Float;
+    gameplay::PlayView play;
+    play.view.eye = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3)};
+    gameplay::SceneCamera scene;
+    scene.view.eye = {Ps2Float::from_host(5), Ps2Float::from_host(6), Ps2Float::from_host(7)};
+    struct Case {
+        uint32_t present, enabled;
+        bool with_play, with_scene;
+        float x;
+    };
+    for (const Case c : {Case{1, 1, true, true, 5}, Case{1, 7, true, true, 5}, Case{0, 1, true, true, 1},
+                         Case{2, 1, true, true, 1}, Case{1, 0, true, true, 1}, Case{1, 1, false, true, 5},
+                         Case{1, 1, true, false, 1}, Case{0, 0, false, true, 0}}) {
+        scene.present = c.present;
+        scene.enabled = c.enabled;
+        const game::CameraOutput v =
+            scene_listener_camera(c.with_play ? &play : nullptr, c.with_scene ? &scene : nullptr);
+        EXPECT_EQ(v.eye[0].to_host(), c.x) << c.present << " " << c.enabled;
+    }
+}
+
+TEST(AudioOptions, TheOptionSystemCopiesTheUnderwaterViewEveryFixedStep) {
+    platform::App app;
+    AudioOutPlugin plugin(game::LevelSoundData{});
+    plugin.build(app);
+    app.finish();
+    platform::World& w = app.world();
+    FogSettings fog;
+    fog.underwater = true;
+    w.insert_resource(std::move(fog));
+    w.run_schedule(platform::schedule::FixedUpdate);
+    EXPECT_EQ(w.resource<gameplay::AudioState>()->underwater, 1);
+    w.resource_bypass_change<FogSettings>()->underwater = false;
+    w.run_schedule(platform::schedule::FixedUpdate);
+    EXPECT_EQ(w.resource<gameplay::AudioState>()->underwater, 0);
 }
 
 }  // namespace
