@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/camera.hpp"
+#include "platform/src/math.hpp"
 #include "qz-engine/src/audio_out/audio_out.hpp"
+#include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/audio_out/output_ring.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
 #include "qz-engine/src/fog_state.hpp"
@@ -745,6 +748,23 @@ TEST(AudioOptions, TheOptionSystemCopiesTheUnderwaterViewEveryFixedStep) {
     w.resource_bypass_change<FogSettings>()->underwater = false;
     w.run_schedule(platform::schedule::FixedUpdate);
     EXPECT_EQ(w.resource<gameplay::AudioState>()->underwater, 0);
+}
+
+TEST(AudioCatchUp, TheSystemMixesTheMissingTicksOnceACameraLooks) {
+    platform::App app;
+    AudioOutPlugin plugin(game::LevelSoundData{});
+    plugin.build(app);
+    app.finish();
+    platform::World& w = app.world();
+    w.insert_resource(GameTicks{3});
+    w.run_schedule(platform::schedule::PostUpdate);
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 0u) << "no camera";
+    const platform::Entity cam = w.spawn();
+    w.insert(cam, platform::Camera{});
+    w.insert(cam, platform::Transform{});
+    w.run_schedule(platform::schedule::PostUpdate);
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 3u);
+    EXPECT_EQ(audio_ring_pending(*w.resource<AudioOut>()), 3 * kStepFrames);
 }
 
 }  // namespace
