@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
 #include "qz-game/src/audio/music_player.hpp"
 #include "qz-game/src/core/convert.hpp"
@@ -83,7 +84,7 @@ void EngineSoundProvider::store_value(const std::array<uint8_t, 16>& value) {
     for (size_t i = 0; i < 3; ++i) {
         uint32_t bits = 0;
         std::memcpy(&bits, value.data() + 4 * i, 4);
-        listener_.position[i] = formats::Ps2Float::from_bits(bits);
+        qz::at(listener_.position, i) = formats::Ps2Float::from_bits(bits);
     }
 }
 
