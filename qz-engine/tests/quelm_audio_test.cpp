@@ -5,15 +5,20 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 
+#include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/src/level/sound_defs.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
+#include "qz-game/src/core/digest.hpp"
 
 namespace qz::engine {
 namespace {
@@ -171,6 +176,75 @@ TEST(QuelmAudio, TheOutputIsRecordedToAWavFile) {
     EXPECT_FALSE(has_audio_line(off.out)) << off.out;
     EXPECT_FALSE(has_audio_line(off.err)) << off.err;
     EXPECT_FALSE(fs::exists(wav));
+}
+
+// What a WAV dump holds: its frames' loudest sample, root mean square and
+// the frames that are not silent, and a digest of the samples.
+struct QuelmAudioStats {
+    uint64_t frames = 0;
+    int32_t peak = 0;
+    double rms = 0;
+    uint64_t sounding = 0;
+    uint64_t digest = 0;
+};
+
+QuelmAudioStats quelm_audio_stats(const std::vector<uint8_t>& wav) {
+    QuelmAudioStats s;
+    if (wav.size() < 44) return s;
+    game::Digest d;
+    double sum = 0;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4) {
+        const auto left = static_cast<int16_t>(wav[at] | wav[at + 1] << 8);
+        const auto right = static_cast<int16_t>(wav[at + 2] | wav[at + 3] << 8);
+        d.add(left, right);
+        s.frames += 1;
+        s.peak = std::max({s.peak, std::abs(int32_t{left}), std::abs(int32_t{right})});
+        sum += double(left) * left + double(right) * right;
+        if (left != 0 || right != 0) s.sounding += 1;
+    }
+    s.rms = s.frames == 0 ? 0 : std::sqrt(sum / double(2 * s.frames));
+    s.digest = d.finish();
+    return s;
+}
+
+// The level music is heard: the demo level (where the hero runs the game
+// tick) with the fixture bank and a music track 0 long enough to fill the
+// dump; the music starts with the level's first audio step and plays
+// through the driver into the output, one step per tick.
+TEST(QuelmAudio, TheLevelMusicIsHeardInTheWavDump) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-audio-music";
+    fs::remove_all(root);
+    write_demo_folder(root);
+    put_file(root / "levels/01/sound_bank.bin", fixture_sound_bank());
+    std::array<uint32_t, 15> words{};
+    words[0] = 1;
+    put_file(root / "levels/01/level_header.bin", level_header_with_music(words));
+    std::vector<uint8_t> flags(2000, 0);
+    flags.back() = 1;
+    put_file(root / "levels/01/music/000.bin", vagp_bytes("demo-theme", 44100, adpcm_sample(flags)));
+    auto record = [&](const std::string& name) {
+        const fs::path wav = fresh_audio_out_dir(name) / "music.wav";
+        const std::map<std::string, std::string> env = {{"QZ_AUDIO_WAV", wav.string()},
+                                                        {"QZ_AUDIO_WAV_SECONDS", "1"},
+                                                        {"QZ_DETERMINISTIC", "1"},
+                                                        {"QZ_SETTINGS_FILE", "0"},
+                                                        {"QZ_LEVEL", "1"}};
+        const ProgramRun run =
+            run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, "audio: wrote", 60);
+        EXPECT_NE(run.out.find("audio: wrote 1.00 s to " + wav.string() + "\n"), std::string::npos)
+            << run.out << run.err;
+        std::ifstream in(wav, std::ios::binary);
+        return quelm_audio_stats({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    };
+    const QuelmAudioStats first = record("quelm-audio-music-a");
+    EXPECT_EQ(first.frames, 48000u);
+    EXPECT_GT(first.sounding, 30000u) << "the music plays from the first ticks through the second";
+    EXPECT_EQ(first.peak, 48);
+    EXPECT_NEAR(first.rms, 13.2419, 0.0005);
+    EXPECT_EQ(first.sounding, 37818u);
+    EXPECT_EQ(first.digest, 0x0988415329087b34ull);
+    const QuelmAudioStats second = record("quelm-audio-music-b");
+    EXPECT_EQ(second.digest, first.digest) << "two runs sound the same";
 }
 
 }  // namespace

@@ -10,8 +10,13 @@
 #include "platform/src/math.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/game_audio.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 
@@ -81,12 +86,87 @@ void audio_options_system(platform::World& w) {
     const AudioOut* output = w.resource<AudioOut>();
     auto* state = w.resource_bypass_change<gameplay::AudioState>();
     const StartState* start = w.resource<StartState>();
-    if (!output || !state || !start) return;
+    if (!output || !state) return;
+    const FogSettings* fog = w.resource<FogSettings>();
+    copy_audio_underwater(*state, fog != nullptr && fog->underwater);
+    if (!start) return;
     const Options o = options_of(start->progress);
     copy_audio_options(*output, *state, o.stereo, o.music_volume, o.effects_volume);
 }
 
 }  // namespace
+
+void audio_output_system(platform::World& w) {
+    auto* source = w.resource_bypass_change<SceneAudioSource>();
+    AudioOut* output = w.resource_bypass_change<AudioOut>();
+    auto* state = w.resource_bypass_change<gameplay::AudioState>();
+    if (!source || !output || !state) return;
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    if (!play) {
+        source->remembered_tick.reset();
+        return;
+    }
+    const std::optional<SceneAudioFlags> scene = source->scene->active_scene();
+    const std::optional<uint64_t> tick = play->tick();
+    if (!scene_producer_due(source->remembered_tick, scene, tick)) return;
+    const game::CameraOutput camera =
+        scene_listener_camera(w.resource<gameplay::PlayView>(), w.resource<gameplay::SceneCamera>());
+    const game::HeroRecord& hero = play->game.tick.hero;
+    game::ListenerFrame listener = listener_from_camera(camera, hero, state->underwater);
+    listener.hero_position = {formats::ps2_to_ieee(hero.position.x).to_host(),
+                              formats::ps2_to_ieee(hero.position.y).to_host(),
+                              formats::ps2_to_ieee(hero.position.z).to_host()};
+    const gameplay::MobyTableOwners owners(play->game.tick.mobys);
+    std::optional<game::LevelVoiceCollision> collision;
+    if (state->level.collision) collision.emplace(*state->level.collision);
+    game::GameAudioFrameNeighbours neighbours;
+    const game::AudioFrameInputs in{owners, collision ? &*collision : nullptr, neighbours};
+    uint32_t seed = play->game.tick.seed;
+    scene_audio_output(*output, *state, *scene, listener, game::wrapping_cast<uint32_t>(*tick), seed, in);
+}
+
+bool scene_producer_due(std::optional<uint64_t>& remembered, const std::optional<SceneAudioFlags>& scene,
+                        std::optional<uint64_t> play_tick) {
+    if (!play_tick) {
+        remembered.reset();
+        return false;
+    }
+    if (!scene) return false;
+    const std::optional<uint64_t> before = remembered;
+    remembered = *play_tick;
+    if (before) {
+        if (!scene->active) return false;
+        if (*play_tick != *before && scene->gameplay_ticks) return false;
+    } else if (!scene->active || scene->gameplay_ticks) {
+        return false;
+    }
+    return scene->loaded;
+}
+
+game::CameraOutput scene_listener_camera(const gameplay::PlayView* play, const gameplay::SceneCamera* scene) {
+    if (scene && scene->present == 1 && scene->enabled != 0) return scene->view;
+    return play ? play->view : game::CameraOutput{};
+}
+
+game::ListenerFrame listener_from_camera(const game::CameraOutput& camera, const game::HeroRecord& hero,
+                                         uint8_t underwater) {
+    auto finite = [](formats::Ps2Float f) { return formats::ps2_to_ieee(f).to_host(); };
+    game::ListenerFrame f;
+    f.camera_position = {finite(camera.eye[0]), finite(camera.eye[1]), finite(camera.eye[2])};
+    for (size_t r = 0; r < 3; ++r)
+        f.camera_rows[r] = {finite(camera.rows[r].x), finite(camera.rows[r].y), finite(camera.rows[r].z)};
+    f.water_height = finite(hero.water_level);
+    f.underwater = underwater;
+    return f;
+}
+
+void scene_audio_output(AudioOut& output, game::AudioState& state, const SceneAudioFlags& scene,
+                        const game::ListenerFrame& listener, uint32_t tick, uint32_t& seed,
+                        const game::AudioFrameInputs& in, std::FILE* out) {
+    output.frame_buffer.clear();
+    game::scene_audio_step(state, scene.run_frame_update, listener, tick, seed, in, output.frame_buffer);
+    audio_submit_frame(output, state, out);
+}
 
 bool audio_switch_is(const std::optional<std::string>& text, std::string_view value) {
     return text && trim_ws(*text) == value;
@@ -255,6 +335,11 @@ void copy_audio_options(const AudioOut& output, game::AudioState& state, bool st
     if (state.player.mono != mono) state.player.mono = mono;
 }
 
+void copy_audio_underwater(game::AudioState& state, bool underwater) {
+    const uint8_t byte = underwater ? 1 : 0;
+    if (state.underwater != byte) state.underwater = byte;
+}
+
 game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound) {
     game::AudioState next = game::audio_state_new(std::move(sound));
     if (output.music_override != 0) next.music_volume = old.music_volume;
@@ -282,9 +367,12 @@ void AudioOutPlugin::build(platform::App& app) {
     apply_audio_out_switches(audio_out_switches_from_env(), output, state, stdout);
     app.insert_resource(std::move(state));
     app.insert_resource(std::move(output));
+    app.insert_resource(SceneAudioSource{});
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system("audio_options_system", audio_options_system)
                        .before_if_present(gameplay::GameTick));
+    app.add_system(platform::schedule::FixedUpdate,
+                   platform::make_system("audio_output_system", audio_output_system).after_if_present(gameplay::GameTick));
     app.add_system(platform::schedule::Startup, platform::make_system("audio_player_start", audio_player_start));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("audio_catch_up_system", audio_catch_up_system));

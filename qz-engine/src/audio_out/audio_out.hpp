@@ -17,8 +17,13 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/audio_out/output_ring.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/audio/level_sound.hpp"
+#include "qz-game/src/audio/scene.hpp"
+#include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 
 namespace qz::engine::audio_out {
 
@@ -42,11 +47,14 @@ public:
     virtual std::pair<uint32_t, uint32_t> music_voice_counts(const game::AudioState& state) const = 0;  // playing, held
     virtual bool speech_active(const game::AudioState& state) const = 0;
 };
-// Until the scene audio exists: no music voice playing or held, no speech.
-class SceneVoiceCountsStandIn final : public SceneVoiceCounts {
+// The scene audio's own counts.
+class GameSceneVoiceCounts final : public SceneVoiceCounts {
 public:
-    std::pair<uint32_t, uint32_t> music_voice_counts(const game::AudioState&) const override { return {0, 0}; }
-    bool speech_active(const game::AudioState&) const override { return false; }
+    std::pair<uint32_t, uint32_t> music_voice_counts(const game::AudioState& state) const override {
+        const game::MusicVoiceCounts c = game::music_voice_counts(state);
+        return {c.playing, c.held};
+    }
+    bool speech_active(const game::AudioState& state) const override { return game::speech_active(state); }
 };
 
 // Renders one step's frames of the audio state into the frame buffer.
@@ -62,8 +70,7 @@ public:
         out.resize(out.size() + frames);
     }
 };
-// The sound driver's mixer. The scene audio's hold on the music voices is
-// not ported yet: nothing holds them.
+// The sound driver's mixer, with the scene audio's hold on the music voices.
 class DriverFrameMixer final : public FrameMixer {
 public:
     void mix_audio_frame(game::AudioState& state, uint64_t frames, std::vector<StereoFrame>& out) override {
@@ -71,7 +78,7 @@ public:
     }
 
 private:
-    game::MusicHoldStandIn hold_;
+    game::SceneMusicHold hold_;
 };
 
 // The output fields of the audio resource; the audio state itself is the
@@ -85,7 +92,7 @@ struct AudioOut {
     uint8_t effects_override = 0;
     uint8_t music_override = 0;
     uint64_t last_report_tick = 0;
-    std::shared_ptr<SceneVoiceCounts> scene = std::make_shared<SceneVoiceCountsStandIn>();
+    std::shared_ptr<SceneVoiceCounts> scene = std::make_shared<GameSceneVoiceCounts>();
     std::shared_ptr<FrameMixer> mixer = std::make_shared<DriverFrameMixer>();
 
     AudioOut() = default;
@@ -125,10 +132,74 @@ std::string audio_status_line(AudioOut& output, const game::AudioState& state);
 void copy_audio_options(const AudioOut& output, game::AudioState& state, bool stereo, int32_t music_volume,
                         int32_t effects_volume);
 
+// The under-water byte of the view, copied every fixed step (written only
+// when it changes); without fog settings the view is not under water.
+void copy_audio_underwater(game::AudioState& state, bool underwater);
+
 // The audio state of a level being entered, from its sound data, with what
 // the switches set at start carried over from the state it replaces: the
 // overridden volumes, the trace lists and reverb off.
 game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound);
+
+// ---- The cut-scene producer --------------------------------------------------
+
+// What the cut-scene path asks of the scene being played.
+struct SceneAudioFlags {
+    bool active = false;            // the scene plays
+    bool gameplay_ticks = false;    // the gameplay tick goes on under it
+    bool loaded = false;            // its data is in
+    bool run_frame_update = false;  // the game audio step runs during it
+    friend bool operator==(const SceneAudioFlags&, const SceneAudioFlags&) = default;
+};
+
+// The scene player's answer: none while no scene is active.
+class ActiveSceneAudio {
+public:
+    virtual ~ActiveSceneAudio() = default;
+    virtual std::optional<SceneAudioFlags> active_scene() const = 0;
+};
+// Until the cut-scene player exists: never a scene, so the cut-scene
+// producer never mixes and the gameplay tick is the only producer.
+class ActiveSceneAudioStandIn final : public ActiveSceneAudio {
+public:
+    std::optional<SceneAudioFlags> active_scene() const override { return std::nullopt; }
+};
+
+// The resource through which the cut-scene producer finds the scene, and the
+// game tick it saw last.
+struct SceneAudioSource {
+    std::shared_ptr<ActiveSceneAudio> scene = std::make_shared<ActiveSceneAudioStandIn>();
+    std::optional<uint64_t> remembered_tick;
+};
+
+// Whether the cut-scene producer mixes this fixed step; remembers the game
+// tick `play_tick` (forgets it without a level in play). A scene that lets
+// gameplay tick under it is heard through the gameplay tick except in the
+// steps no game tick ran.
+bool scene_producer_due(std::optional<uint64_t>& remembered, const std::optional<SceneAudioFlags>& scene,
+                        std::optional<uint64_t> play_tick);
+
+// The camera the cut-scene path hears from: the scene's own while it holds
+// the view, else the play camera's view.
+game::CameraOutput scene_listener_camera(const gameplay::PlayView* play, const gameplay::SceneCamera* scene);
+
+// The listener of the cut-scene path: the camera's position and rows, the
+// hero's water height and the under-water byte, every float made finite (a
+// non-finite one becomes the largest finite float of its sign). The hero
+// position is the caller's.
+game::ListenerFrame listener_from_camera(const game::CameraOutput& camera, const game::HeroRecord& hero,
+                                         uint8_t underwater);
+
+// The cut-scene producer (fixed step, after the gameplay tick): with a scene
+// due, the listener from the play camera (or the scene's own), the hero, the
+// moby table and a copy of the game's seed.
+void audio_output_system(platform::World& w);
+
+// One step of the cut-scene producer: the frame buffer emptied, the scene's
+// audio step mixed into it, then submitted.
+void scene_audio_output(AudioOut& output, game::AudioState& state, const SceneAudioFlags& scene,
+                        const game::ListenerFrame& listener, uint32_t tick, uint32_t& seed,
+                        const game::AudioFrameInputs& in, std::FILE* out = stdout);
 
 class AudioOutPlugin final : public platform::Plugin {
 public:

@@ -7,13 +7,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/src/camera.hpp"
+#include "platform/src/math.hpp"
 #include "qz-engine/src/audio_out/audio_out.hpp"
+#include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/audio_out/output_ring.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
+#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-game/src/audio/music_player.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz_build_paths.hpp"
 
 namespace qz::engine::audio_out {
@@ -530,6 +540,231 @@ TEST(LevelAudioState, ANewLevelKeepsWhatTheSwitchesSet) {
         EXPECT_EQ(next.driver_trace.has_value(), c.trace_on != 0);
         EXPECT_EQ(next.spu.reverb_unit.enabled, c.old_reverb_enabled);
     }
+}
+
+// ---- the scene audio in the output stage ---------------------------------------
+
+// A state with a looping music track 0 over an empty bank.
+game::AudioState audio_out_music_state() {
+    game::LevelSoundData level;
+    level.bank = std::make_shared<const formats::SoundBank>();
+    auto track = std::make_shared<game::MusicTrack>();
+    std::vector<uint8_t> bytes(16 * 3000, 0x11);
+    for (size_t b = 0; b < 3000; ++b) {
+        bytes[16 * b] = 0x01;
+        bytes[16 * b + 1] = b == 2999 ? 0x01 : 0x00;
+    }
+    track->length = bytes.size();
+    track->data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    track->sample_rate = 48000;
+    level.music[0] = track;
+    return game::audio_state_new(std::move(level));
+}
+
+TEST(AudioTrace, TheStateLineCountsTheSceneAudiosMusicVoicesAndSpeech) {
+    AudioOut output;
+    game::AudioState state = audio_out_music_state();
+    output.trace_on = 1;
+    game::start_level_music(state.music);
+    state.handle_commands = game::music_step(state.music);
+    output.mixer->mix_audio_frame(state, kStepFrames, output.frame_buffer);
+    game::pause_game_audio(state);
+    std::vector<uint8_t> flags(40, 0);
+    flags.back() = 1;
+    const std::vector<uint8_t> vag =
+        formats::testing::vagp_bytes("line", 22050, formats::testing::adpcm_sample(flags));
+    game::scene_audio_command(state, game::SceneEvent{1, 0, std::make_shared<const std::vector<uint8_t>>(vag)});
+    ASSERT_TRUE(state.speech.has_value());
+    CapturedStream out;
+    for (int i = 0; i < 60; ++i) audio_submit_frame(output, state, out.get(), out.get());
+    EXPECT_NE(out.text().find("music voices 1 playing, 1 held; speech true;"), std::string::npos) << out.text();
+}
+
+TEST(SceneProducerDue, TheSceneMixesOnlyWhenTheGameplayTickDoesNot) {
+    const SceneAudioFlags playing{true, false, true, true};
+    const SceneAudioFlags ticking{true, true, true, true};
+    const SceneAudioFlags idle{false, false, true, true};
+    const SceneAudioFlags unloaded{true, false, false, true};
+    struct Case {
+        const char* name;
+        std::optional<uint64_t> before;
+        std::optional<SceneAudioFlags> scene;
+        std::optional<uint64_t> tick;
+        bool due;
+        std::optional<uint64_t> after;
+    };
+    const Case cases[] = {
+        {"no play: forget", 4u, playing, std::nullopt, false, std::nullopt},
+        {"no scene: keep", 4u, std::nullopt, 9u, false, 4u},
+        {"first, playing", std::nullopt, playing, 9u, true, 9u},
+        {"first, gameplay ticks under it", std::nullopt, ticking, 9u, false, 9u},
+        {"first, not active", std::nullopt, idle, 9u, false, 9u},
+        {"first, not loaded", std::nullopt, unloaded, 9u, false, 9u},
+        {"same tick, ticking scene", 9u, ticking, 9u, true, 9u},
+        {"new tick, ticking scene", 8u, ticking, 9u, false, 9u},
+        {"new tick, scene alone", 8u, playing, 9u, true, 9u},
+        {"remembered, not active", 9u, idle, 9u, false, 9u},
+        {"remembered, not loaded", 9u, unloaded, 9u, false, 9u},
+    };
+    for (const Case& c : cases) {
+        std::optional<uint64_t> remembered = c.before;
+        EXPECT_EQ(scene_producer_due(remembered, c.scene, c.tick), c.due) << c.name;
+        EXPECT_EQ(remembered, c.after) << c.name;
+    }
+}
+
+TEST(ListenerFromCamera, TheCameraAndTheHeroWithEveryFloatMadeFinite) {
+    using formats::Ps2Float;
+    game::CameraOutput camera;
+    camera.eye = {Ps2Float::from_host(1.5f), Ps2Float::from_bits(0x7F800000), Ps2Float::from_bits(0xFFC00000)};
+    for (size_t r = 0; r < 3; ++r)
+        camera.rows[r] = {Ps2Float::from_host(float(r) + 0.25f), Ps2Float::from_host(-float(r)),
+                          Ps2Float::from_host(8.0f * float(r)), Ps2Float::from_host(99.0f)};
+    game::HeroRecord hero;
+    hero.position = {Ps2Float::from_host(7.0f), Ps2Float::from_host(8.0f), Ps2Float::from_host(9.0f), {}};
+    hero.water_level = Ps2Float::from_bits(0xFF800000);
+    const game::ListenerFrame f = listener_from_camera(camera, hero, 1);
+    const float big = std::numeric_limits<float>::max();
+    EXPECT_EQ(f.camera_position, (game::SlotPoint{1.5f, big, -big}));
+    for (size_t r = 0; r < 3; ++r)
+        EXPECT_EQ(f.camera_rows[r], (game::SlotPoint{float(r) + 0.25f, -float(r), 8.0f * float(r)})) << r;
+    EXPECT_EQ(f.water_height, -big);
+    EXPECT_EQ(f.underwater, 1);
+    EXPECT_EQ(f.hero_position, (game::SlotPoint{0, 0, 0})) << "the caller's";
+}
+
+TEST(AudioOptions, TheUnderwaterByteFollowsTheView) {
+    game::AudioState state;
+    copy_audio_underwater(state, true);
+    EXPECT_EQ(state.underwater, 1);
+    copy_audio_underwater(state, true);
+    EXPECT_EQ(state.underwater, 1);
+    copy_audio_underwater(state, false);
+    EXPECT_EQ(state.underwater, 0);
+}
+
+// The scene player as the producer sees it: the flags it answers and how
+// often it was asked.
+class RecordingSceneAudio final : public ActiveSceneAudio {
+public:
+    std::optional<SceneAudioFlags> flags;
+    mutable int asked = 0;
+    std::optional<SceneAudioFlags> active_scene() const override {
+        ++asked;
+        return flags;
+    }
+};
+
+TEST(AudioOutputSystem, AScenePlayingAloneIsMixedAndSubmittedEveryStep) {
+    platform::App app;
+    platform::World& w = app.world();
+    w.insert_resource(AudioOut{});
+    gameplay::AudioState state;
+    static_cast<game::AudioState&>(state) = audio_out_music_state();
+    w.insert_resource(std::move(state));
+    auto scene = std::make_shared<RecordingSceneAudio>();
+    w.insert_resource(SceneAudioSource{scene, std::nullopt});
+    game::drain_scene_events();
+
+    // The stand-in answers no scene: nothing is mixed.
+    w.insert_resource(SceneAudioSource{});
+    audio_output_system(w);
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 0u);
+    w.insert_resource(SceneAudioSource{scene, std::nullopt});
+
+    audio_output_system(w);
+    EXPECT_EQ(scene->asked, 0) << "no level in play";
+    gameplay::Play play;
+    play.game.tick.frame = 40;
+    w.insert_resource(std::move(play));
+    scene->flags = SceneAudioFlags{true, false, true, true};
+    game::push_scene_event(game::SceneEvent{0, 0, nullptr});
+    audio_output_system(w);
+    const auto* out = w.resource<AudioOut>();
+    const auto* st = w.resource<gameplay::AudioState>();
+    EXPECT_EQ(out->frame_counter, 1u);
+    EXPECT_TRUE(out->frame_buffer.empty());
+    EXPECT_EQ(audio_ring_pending(*out), kStepFrames);
+    EXPECT_EQ(st->cutscene, 1) << "the scene start ran";
+    EXPECT_EQ(st->audio_frames, 1u) << "the game audio step ran with the scene's flag";
+    EXPECT_EQ(st->music.a.state, game::kMusicOpening);
+
+    audio_output_system(w);
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 2u);
+    // A scene under which gameplay ticks: heard through the tick once a tick ran.
+    scene->flags = SceneAudioFlags{true, true, true, false};
+    w.resource_bypass_change<gameplay::Play>()->game.tick.frame = 41;
+    audio_output_system(w);
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 2u);
+    audio_output_system(w);  // no tick ran since
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 3u);
+    EXPECT_EQ(w.resource<gameplay::AudioState>()->audio_frames, 2u) << "run-frame-update off";
+    EXPECT_EQ(scene->asked, 4);
+}
+
+TEST(AudioOutPluginBuild, TheCutScenePathStartsWithTheStandIn) {
+    platform::App app;
+    AudioOutPlugin plugin(game::LevelSoundData{});
+    plugin.build(app);
+    const SceneAudioSource* source = app.world().resource<SceneAudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->scene->active_scene().has_value());
+    EXPECT_FALSE(source->remembered_tick.has_value());
+}
+
+TEST(SceneListenerCamera, TheScenesOwnCameraWhileItHoldsTheView) {
+    using formats::Ps2Float;
+    gameplay::PlayView play;
+    play.view.eye = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3)};
+    gameplay::SceneCamera scene;
+    scene.view.eye = {Ps2Float::from_host(5), Ps2Float::from_host(6), Ps2Float::from_host(7)};
+    struct Case {
+        uint32_t present, enabled;
+        bool with_play, with_scene;
+        float x;
+    };
+    for (const Case c : {Case{1, 1, true, true, 5}, Case{1, 7, true, true, 5}, Case{0, 1, true, true, 1},
+                         Case{2, 1, true, true, 1}, Case{1, 0, true, true, 1}, Case{1, 1, false, true, 5},
+                         Case{1, 1, true, false, 1}, Case{0, 0, false, true, 0}}) {
+        scene.present = c.present;
+        scene.enabled = c.enabled;
+        const game::CameraOutput v =
+            scene_listener_camera(c.with_play ? &play : nullptr, c.with_scene ? &scene : nullptr);
+        EXPECT_EQ(v.eye[0].to_host(), c.x) << c.present << " " << c.enabled;
+    }
+}
+
+TEST(AudioOptions, TheOptionSystemCopiesTheUnderwaterViewEveryFixedStep) {
+    platform::App app;
+    AudioOutPlugin plugin(game::LevelSoundData{});
+    plugin.build(app);
+    app.finish();
+    platform::World& w = app.world();
+    FogSettings fog;
+    fog.underwater = true;
+    w.insert_resource(std::move(fog));
+    w.run_schedule(platform::schedule::FixedUpdate);
+    EXPECT_EQ(w.resource<gameplay::AudioState>()->underwater, 1);
+    w.resource_bypass_change<FogSettings>()->underwater = false;
+    w.run_schedule(platform::schedule::FixedUpdate);
+    EXPECT_EQ(w.resource<gameplay::AudioState>()->underwater, 0);
+}
+
+TEST(AudioCatchUp, TheSystemMixesTheMissingTicksOnceACameraLooks) {
+    platform::App app;
+    AudioOutPlugin plugin(game::LevelSoundData{});
+    plugin.build(app);
+    app.finish();
+    platform::World& w = app.world();
+    w.insert_resource(GameTicks{3});
+    w.run_schedule(platform::schedule::PostUpdate);
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 0u) << "no camera";
+    const platform::Entity cam = w.spawn();
+    w.insert(cam, platform::Camera{});
+    w.insert(cam, platform::Transform{});
+    w.run_schedule(platform::schedule::PostUpdate);
+    EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 3u);
+    EXPECT_EQ(audio_ring_pending(*w.resource<AudioOut>()), 3 * kStepFrames);
 }
 
 }  // namespace

@@ -40,19 +40,6 @@ public:
     virtual void release_held_music(AudioState& audio) = 0;
 };
 
-// Until the music player and the scene holds exist: the music neither opens
-// nor changes, scene events are dropped, and a release only lets go of the
-// hold flag.
-class AudioFrameNeighboursStandIn final : public AudioFrameNeighbours {
-public:
-    void start_level_music(MusicPlayer&) override {}
-    void request_music_track(MusicPlayer&, int32_t, uint16_t) override {}
-    void music_reply(MusicPlayer&, const HandleReply&) override {}
-    std::vector<HandleCommand> music_step(MusicPlayer&) override { return {}; }
-    void scene_audio_command(AudioState&, const SceneEvent&) override {}
-    void release_held_music(AudioState& audio) override { audio.music_held = 0; }
-};
-
 struct AudioFrameInputs {
     const VoiceOwners& mobys;
     const VoiceCollision* collision = nullptr;

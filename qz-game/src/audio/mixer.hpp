@@ -29,12 +29,6 @@ public:
     virtual void hold_music(AudioState& state) = 0;
 };
 
-// Until the scene audio lands: holding the music leaves the voices as they are.
-class MusicHoldStandIn final : public MusicHold {
-public:
-    void hold_music(AudioState&) override {}
-};
-
 // Carries out the queued commands and appends `frames` stereo frames to `out`.
 void mix_audio_frame(AudioState& state, uint64_t frames, std::vector<StereoFrame>& out, MusicHold& hold);
 

@@ -1,16 +1,21 @@
 // A headless run of the game audio step over a synthetic level: a class
 // sound, footsteps, point and box sound instances, an under-water ambience
-// and a reverb zone, with a mixer fake that answers the commands. One digest
-// of the audio state per tick; two runs agree and the digests are pinned.
+// and a reverb zone, with a mixer fake that answers the commands; then the
+// same on the real driver with the level music, a music trigger and a scene
+// hold. One digest per tick; two runs agree and the digests are pinned.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdio>
+#include <memory>
 
 #include "qz-game/src/audio/audio_frame.hpp"
 #include "qz-game/src/audio/class_sounds.hpp"
+#include "qz-game/src/audio/mixer.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/tests/support/audio_fakes.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
 
 namespace qz::game {
 namespace {
@@ -127,14 +132,58 @@ struct AfhMixer {
 
 struct AfhStats {
     int plays = 0, instance_plays = 0, updates = 0, stops = 0, reverb_sets = 0, reverb_fades = 0;
+    uint64_t sounding = 0;
+    uint32_t music_tracks = 0;
+    int transitions = 0;
 };
 
-std::vector<uint64_t> afh_run(int ticks, AfhStats* stats = nullptr) {
-    AudioState a = afh_level();
+// The same level on the real driver: the fixture bank, a looping music
+// track 0, a music trigger at x = 45 that changes to track 1 through piece
+// 2, the level's neighbours and the scene's hold.
+AudioState afh_driver_level() {
+    AudioState fake = afh_level();
+    LevelSoundData level = fake.level;
+    auto parsed = formats::parse_sound_bank(formats::testing::fixture_sound_bank());
+    EXPECT_TRUE(parsed.ok());
+    level.bank = std::make_shared<const formats::SoundBank>(std::move(parsed).value());
+    auto track = [](uint64_t blocks, uint8_t fill) {
+        auto t = std::make_shared<MusicTrack>();
+        std::vector<uint8_t> bytes(blocks * 16, fill);
+        for (uint64_t b = 0; b < blocks; ++b) bytes[b * 16] = 0x02;
+        bytes[(blocks - 1) * 16 + 1] = 0x01;
+        t->length = bytes.size();
+        t->data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+        t->sample_rate = 44100;
+        return t;
+    };
+    level.music[0] = track(900, 0x31);
+    level.music[1] = track(700, 0x17);
+    level.music[2] = track(80, 0x52);
+    AudioState a = audio_state_new(std::move(level));
+    a.instances = fake.instances;
+    a.instance_pvar_heads = fake.instance_pvar_heads;
+    a.reverb_zones = fake.reverb_zones;
+    MusicTrigger trigger;
+    trigger.inverse = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0};
+    trigger.position = {45, 0, 0};
+    trigger.tracks = {0, 1};
+    trigger.next_negative = 2;
+    trigger.next_positive = 2;
+    trigger.instance = 9;
+    a.music_triggers = {trigger};
+    return a;
+}
+
+std::vector<uint64_t> afh_run(int ticks, AfhStats* stats = nullptr, bool driver = false) {
+    AudioState a = driver ? afh_driver_level() : afh_level();
     FakeOwners owners;
-    RecordingNeighbours neighbours;
+    RecordingNeighbours recording;
+    GameAudioFrameNeighbours built;
+    AudioFrameNeighbours& neighbours = driver ? static_cast<AudioFrameNeighbours&>(built) : recording;
     WallCollision wall(25.0f);
     AfhMixer mixer;
+    SceneMusicHold hold;
+    std::vector<StereoFrame> frames;
     uint32_t game_seed = 2024;
     std::vector<uint64_t> out;
     for (int t = 0; t < ticks; ++t) {
@@ -165,8 +214,10 @@ std::vector<uint64_t> afh_run(int ticks, AfhStats* stats = nullptr) {
             play_level_def_sound(a, 6, kVoiceStayPut, SoundSource{}, SoundHero{}, l.camera_position, game_seed,
                                  uint64_t(t));
         const AudioFrameInputs in{owners, &wall, neighbours};
-        audio_frame_update(a, l, uint32_t(t), game_seed, {}, in);
-        out.push_back(afh_digest(a));
+        std::vector<SceneEvent> scene;
+        if (driver && t == 200) scene.push_back(SceneEvent{kSceneStarts, 0, nullptr});
+        if (driver && t == 260) scene.push_back(SceneEvent{kSceneEnds, 20, nullptr});
+        audio_frame_update(a, l, uint32_t(t), game_seed, scene, in);
         if (stats != nullptr) {
             for (const SoundCommand& cmd : a.sound_commands) {
                 if (const auto* p = std::get_if<PlaySoundCommand>(&cmd)) {
@@ -179,7 +230,26 @@ std::vector<uint64_t> afh_run(int ticks, AfhStats* stats = nullptr) {
                 stats->reverb_fades += std::holds_alternative<FadeReverbCommand>(cmd) ? 1 : 0;
             }
         }
-        mixer.answer(a);
+        if (!driver) {
+            out.push_back(afh_digest(a));
+        } else {
+            // The commands as sent, then the frames they gave.
+            Digest d;
+            d.add(afh_digest(a));
+            frames.clear();
+            mix_audio_frame(a, kMixFrames, frames, hold);
+            for (const StereoFrame& f : frames) d.add(f.left, f.right);
+            const MusicVoiceCounts c = music_voice_counts(a);
+            d.add(c.playing, c.held, a.music.a.state, a.music.a.track, a.music.a.handle, a.music.b.state,
+                  a.music.transition, a.music_held, uint64_t(a.player.playing.size()), a.player.tick_count);
+            out.push_back(d.finish());
+            if (stats != nullptr) {
+                for (const StereoFrame& f : frames) stats->sounding += (f.left != 0 || f.right != 0) ? 1 : 0;
+                stats->music_tracks |= 1u << (a.music.a.track & 31);
+                stats->transitions += a.music.transition != 0 ? 1 : 0;
+            }
+        }
+        if (!driver) mixer.answer(a);
     }
     return out;
 }
@@ -210,6 +280,31 @@ TEST(AudioFrameHeadless, TheRunReachesEveryPath) {
     EXPECT_GT(st.stops, 3);
     EXPECT_GT(st.reverb_sets, 1);
     EXPECT_GT(st.reverb_fades, 10);
+}
+
+// The same 600 ticks on the real driver, the level music and the scene
+// hold: one digest per tick of the state, the commands and the 800 frames.
+TEST(AudioFrameHeadless, SixHundredTicksOnTheDriverGiveThePinnedDigests) {
+    const std::vector<uint64_t> first = afh_run(600, nullptr, true);
+    ASSERT_EQ(first, afh_run(600, nullptr, true));
+    Digest all;
+    for (uint64_t d : first) all.add(d);
+    std::printf("driver digests: first %016llx middle %016llx last %016llx all %016llx\n",
+                static_cast<unsigned long long>(first.front()), static_cast<unsigned long long>(first[300]),
+                static_cast<unsigned long long>(first.back()), static_cast<unsigned long long>(all.finish()));
+    EXPECT_EQ(first.front(), 0xa48b5cc87c7dae80ull);
+    EXPECT_EQ(first[300], 0x3ee412f06f77857cull);
+    EXPECT_EQ(first.back(), 0x8bc5a3bd65d98054ull);
+    EXPECT_EQ(all.finish(), 0x7f9639faa5b6b219ull);
+}
+
+TEST(AudioFrameHeadless, TheDriverRunIsHeardAndChangesTheMusic) {
+    AfhStats st;
+    afh_run(600, &st, true);
+    EXPECT_GT(st.plays, 20);
+    EXPECT_GT(st.sounding, 600u * 300u) << "the sounds and the music are heard";
+    EXPECT_EQ(st.music_tracks, 0b11u) << "track 0, then track 1 by the trigger";
+    EXPECT_GT(st.transitions, 0) << "through the piece";
 }
 
 }  // namespace

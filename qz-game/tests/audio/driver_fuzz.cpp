@@ -8,6 +8,7 @@
 #include "qz-formats/src/sound/sound_bank.hpp"
 #include "qz-game/src/audio/grain_vm.hpp"
 #include "qz-game/src/audio/mixer.hpp"
+#include "qz-game/src/audio/scene.hpp"
 
 using namespace qz::game;
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AudioState state = audio_state_new(std::move(level));
     for (size_t k = 0; k < sounds && k < 64; ++k)
         state.sound_commands.push_back(PlaySoundCommand{uint16_t(k), 1024, kOwnPan, 0, 0, k});
-    MusicHoldStandIn hold;
+    SceneMusicHold hold;
     std::vector<StereoFrame> out;
     for (int call = 0; call < 16; ++call) {
         out.clear();

@@ -8,6 +8,7 @@
 
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/mixer.hpp"
+#include "qz-game/src/audio/scene.hpp"
 
 namespace qz::game {
 namespace {
@@ -34,7 +35,7 @@ AudioState mixer_bench_state() {
 
 void BM_MixAudioFrame(benchmark::State& bench) {
     AudioState state = mixer_bench_state();
-    MusicHoldStandIn hold;
+    SceneMusicHold hold;
     std::vector<StereoFrame> out;
     mix_audio_frame(state, kMixFrames, out, hold);
     size_t sounding = 0;

@@ -1,4 +1,5 @@
 #include "qz-game/src/audio/mixer.hpp"
+#include "qz-game/src/audio/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -401,7 +402,7 @@ uint64_t mixer_random_bank_run(uint32_t seed) {
     level.bank = std::make_shared<const formats::SoundBank>(std::move(parsed).value());
     level.music[0] = mixer_track(8, next());
     AudioState state = audio_state_new(std::move(level));
-    MusicHoldStandIn hold;
+    SceneMusicHold hold;
     std::vector<StereoFrame> out;
     Digest d;
     for (uint32_t call = 0; call < 16; ++call) {

@@ -7,6 +7,7 @@
 
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/mixer.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/digest.hpp"
 
 namespace qz::game {
@@ -308,7 +309,7 @@ TEST(MusicStep, AChangeWithoutATransitionPieceNeverSwitches) {
 // synthetic level; commands go through mix_audio_frame and its replies back.
 struct MusicPlayerRig {
     AudioState state;
-    MusicHoldStandIn hold;
+    SceneMusicHold hold;
     std::vector<StereoFrame> out;
     std::vector<std::vector<HandleCommand>> sent;
     MusicPlayerRig() {

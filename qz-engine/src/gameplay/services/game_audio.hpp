@@ -9,6 +9,7 @@
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-engine/src/gameplay/services/tick_audio.hpp"
 #include "qz-game/src/audio/audio_frame.hpp"
+#include "qz-game/src/audio/scene.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -48,7 +49,7 @@ game::ListenerFrame listener_frame_of(const AudioListenerRecord& record);
 class GameAudioTickSteps final : public AudioTickSteps {
 public:
     explicit GameAudioTickSteps(std::shared_ptr<game::AudioFrameNeighbours> neighbours =
-                                    std::make_shared<game::AudioFrameNeighboursStandIn>())
+                                    std::make_shared<game::GameAudioFrameNeighbours>())
         : neighbours_(std::move(neighbours)) {}
     void audio_frame_update(AudioState& audio, const AudioListenerRecord& listener, uint64_t tick, uint32_t seed,
                             const game::MobyArray& table, const std::vector<game::SceneEvent>& scene_events) override;

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
+#include "qz-game/src/audio/music_player.hpp"
+#include "qz-game/src/core/convert.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -81,23 +84,18 @@ void EngineSoundProvider::store_value(const std::array<uint8_t, 16>& value) {
     for (size_t i = 0; i < 3; ++i) {
         uint32_t bits = 0;
         std::memcpy(&bits, value.data() + 4 * i, 4);
-        listener_.position[i] = formats::Ps2Float::from_bits(bits);
+        qz::at(listener_.position, i) = formats::Ps2Float::from_bits(bits);
     }
 }
 
 void EngineSoundProvider::set_value(uint32_t id, uint32_t value) {
     auto audio = audio_.borrow_mut();
-    game::MusicPlayer& music = audio->music;
-    const auto track = static_cast<uint16_t>(id);
-    audio->music_autostart_done = true;
-    const bool pending = music.pending_track != -1;
-    if (track == music.a.track && !pending) return;
-    if (music.a.state != 0 || music.b.state != 0) {
-        music.pending_track = static_cast<int8_t>(track);
-        music.pending_next = static_cast<uint8_t>(value);
-    } else {
-        music.a.track = track;
+    // The first request of a level starts its music as its first audio step would.
+    if (!audio->music_autostart_done) {
+        audio->music_autostart_done = true;
+        game::start_level_music(audio->music);
     }
+    game::request_music_track(audio->music, game::wrapping_cast<int32_t>(id), game::wrapping_cast<uint8_t>(value));
 }
 
 void EngineSoundProvider::set_voice_first(uint32_t voice, uint32_t value) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/audio/music_player.hpp"
+
 #include <string>
 #include <vector>
 
@@ -175,6 +177,31 @@ TEST(EngineSoundProviderMusic, TrackSelectionWithBusyOutputAndPendingTracks) {
     f.sound.set_value(7, 1);
     EXPECT_EQ(f.audio.music.a.track, 0);
     EXPECT_EQ(f.audio.music.pending_track, 7);
+}
+
+TEST(EngineSoundProviderMusic, TheFirstRequestStartsTheLevelMusicOnce) {
+    SoundFixture f;
+    f.audio.music.track_present[0] = 1;
+    f.sound.set_value(4, 0x1ff);
+    EXPECT_TRUE(f.audio.music_autostart_done);
+    EXPECT_EQ(f.audio.music.a.state, game::kMusicOpening) << "track 0 opens first";
+    EXPECT_EQ(f.audio.music.a.track, 0);
+    EXPECT_EQ(f.audio.music.pending.size(), 1u);
+    EXPECT_EQ(f.audio.music.pending_track, 4) << "the asked track waits for the opening one";
+    EXPECT_EQ(f.audio.music.pending_next, 0xff) << "the piece number is kept to eight bits";
+    f.sound.set_value(5, 3);
+    EXPECT_EQ(f.audio.music.pending.size(), 1u) << "started only once";
+    EXPECT_EQ(f.audio.music.pending_track, 5);
+    EXPECT_EQ(f.audio.music.pending_next, 3);
+
+    // Started already by the level's first audio step: only the request.
+    SoundFixture g;
+    g.audio.music.track_present[0] = 1;
+    g.audio.music_autostart_done = true;
+    g.sound.set_value(4, 2);
+    EXPECT_EQ(g.audio.music.a.state, 0);
+    EXPECT_TRUE(g.audio.music.pending.empty());
+    EXPECT_EQ(g.audio.music.a.track, 4);
 }
 
 TEST(EngineSoundProviderMusic, LatchCopiesTheAmbienceAndRequestsTheTrack) {
