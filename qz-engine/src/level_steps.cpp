@@ -98,7 +98,9 @@ Res<HudLevelData> load_level_hud_data(const LevelFiles& files, uint32_t language
     return out;
 }
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files) { return load_level_hud_data(files, game_language()); }
-Res<WaterLevelData> load_level_water(const LevelFiles&) { return WaterLevelData{}; }
+Res<WaterLevelData> load_level_water(const LevelFiles& files) {
+    return load_level_water(files.data_dir, files.level, files.gameplay);
+}
 SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}; }
 std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
                                                     const std::optional<LevelCollision>& collision) {

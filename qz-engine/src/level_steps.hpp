@@ -30,6 +30,7 @@
 #include "qz-engine/src/world/shrub_level.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
 #include "qz-engine/src/level_file_names.hpp"
+#include "qz-engine/src/water_render/level_water.hpp"
 #include "qz-game/src/audio/level_sound.hpp"
 
 namespace qz::game {
@@ -69,7 +70,8 @@ struct HudLevelData {
     std::vector<formats::TextMessage> messages;
     uint32_t language = 0;
 };
-struct WaterLevelData {};
+// The level's water data (water_render/level_water.hpp).
+using WaterLevelData = LevelWater;
 // The sea's effect textures and bank, by key.
 using SeaFxBank = std::map<uint32_t, std::vector<uint8_t>>;
 // The level's sound data (the audio state is built from it).

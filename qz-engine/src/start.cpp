@@ -43,6 +43,7 @@
 #include "qz-engine/src/world/flight_sky.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/water_render/water_buffers.hpp"
 
 namespace qz::engine {
 
@@ -160,7 +161,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<DisplayBlendPlugin>();
     app.add_plugin<ParticlePlugin>();
     app.add_plugin<FxPrimPlugin>();
-    for (const char* n : {"WaterPlugin", "SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",
+    app.add_plugin<WaterPlugin>();
+    for (const char* n : {"SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",
                           "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
         named(n);
     app.add_plugin<SkyStarsPlugin>();

@@ -185,9 +185,10 @@ TEST_F(QuelmWorld, LevelSixsStarFieldAndItsOverlay) {
     write_first_game_folder(data, {{6, spec}});
     const ProgramRun unread = run6("b.png");
     EXPECT_EQ(unread.status, 0) << unread.err;
-    const size_t line = unread.err.find("sky stars: reading overlay.bin: ");
-    ASSERT_NE(line, std::string::npos) << unread.err;
-    EXPECT_NE(unread.err.find("; stars disabled\n", line), std::string::npos) << unread.err;
+    // The level's program is then a bare one, without the star tables.
+    EXPECT_NE(unread.err.find("sky stars: level 06: star tables outside the overlay's data sections; stars disabled\n"),
+              std::string::npos)
+        << unread.err;
     EXPECT_EQ(unread.out.find("sky stars:"), std::string::npos) << unread.out;
 }
 

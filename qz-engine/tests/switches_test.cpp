@@ -184,6 +184,8 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_AUDIO_WAV_SECONDS", " +22369 ", "22370"},
         {"QZ_AUDIO_TRACE", "1", "\xff"},
         {"QZ_REVERB", "00", "0\xff"},
+        {"QZ_WATER", "00", "0\xff"},
+        {"QZ_WATER_STATS", "1", "\xff"},
         {"QZ_CAM_PATH_FRAMES", " +60 ", "-5"},
     };
     return cases;

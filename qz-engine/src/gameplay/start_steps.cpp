@@ -593,6 +593,10 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
         step("ripple module");
         state.level_seed.ripple = ripple_module_new(clone_ripple_data(*level->ripple));
     }
+    if (level->water.water_world) {
+        step("water world");
+        state.water_state.water_world = level->water.water_world;
+    }
     step("reset blocks");
     seed_life(state, level_respawn_block(*level), play.tick());
     install_level_assets(state, *level);

@@ -68,6 +68,10 @@ struct WaterMaterial {
     platform::Handle<platform::StorageBuffer> draw_buffer;
     platform::Handle<platform::StorageBuffer> ripple_buffer;
     uint32_t draw_index = 0;
+
+    // The water pipeline: shader "water", both faces, the blended layer
+    // without depth writes, the four water mesh attributes required.
+    platform::Material as_material() const;
 };
 using WaterMaterials = platform::Assets<WaterMaterial>;
 

@@ -639,8 +639,8 @@ TEST(DeathReload, TheTalkSlotsAreEnteredAgainForTheNewTable) {
     const std::string talk = fmt::format("interact: 1 talk slots (instance +0x74): [({}, 2)]\n", row);
     EXPECT_TRUE(lines.out.starts_with(talk + "gameplay: death reload: ")) << lines.out;
     EXPECT_EQ(play.game.game.interaction_slots.at(row), 2);
-    EXPECT_TRUE(lines.err.starts_with("interact: overlay not read (")) << lines.err;
-    EXPECT_TRUE(lines.err.ends_with("): NPC talk disabled\n")) << lines.err;
+    // Every level carries its program; this one has no talk tables.
+    EXPECT_EQ(lines.err, "interact: talk tables not found in the overlay: NPC talk disabled\n");
 }
 
 TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {

@@ -99,8 +99,19 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
         {kFixtureDefinitionsAt, definitions.take(), 1},
         {0x2B0000, word_bytes(give_item_site(kFixtureVendorAt, kFixtureDefinitionsAt)), 1}};
     sections.insert(sections.end(), spec.extra_overlay_sections.begin(), spec.extra_overlay_sections.end());
-    const std::vector<uint8_t> overlay = overlay_file(sections);
-    for (uint32_t level : spec.overlay_levels) put_file(root / fmt::format("levels/{:02}/overlay.bin", level), overlay);
+    for (uint32_t level : spec.overlay_levels) {
+        // Levels 0, 1 and 14 keep a fire-field table (all indices 0) and its alpha lists.
+        std::vector<OverlaySectionSpec> level_sections = sections;
+        const struct {
+            uint32_t level, table, alphas;
+        } fire_fields[] = {{0, 0x1E11A0, 0x1619A0}, {1, 0x1FA840, 0x161C98}, {14, 0x1E04D0, 0x161D38}};
+        for (const auto& f : fire_fields)
+            if (f.level == level) {
+                level_sections.push_back({f.table, std::vector<uint8_t>(0x300, 0), 1});
+                level_sections.push_back({f.alphas, std::vector<uint8_t>(0x20, 0x40), 1});
+            }
+        put_file(root / fmt::format("levels/{:02}/overlay.bin", level), overlay_file(level_sections));
+    }
 }
 
 }  // namespace qz::engine::test_support

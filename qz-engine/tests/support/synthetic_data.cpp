@@ -800,6 +800,27 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
         files[dir + "overlay.bin"] = overlay_file(sections);
     } else if (spec.hud) {
         files[dir + "overlay.bin"] = overlay_file(hud_glyph_sections());
+    } else {
+        // Every level has its program: here one word of data and nothing else.
+        const std::vector<OverlaySectionSpec> bare = {{0x100000, {0, 0, 0, 0}, 1}};
+        files[dir + "overlay.bin"] = overlay_file(bare);
+    }
+    // Levels 0, 1 and 14 keep a fire-field table (all indices 0) and its two
+    // alpha lists; sections appended after the program's own, under its tag.
+    struct FireFieldAt {
+        uint32_t level, table, alphas;
+    };
+    for (const FireFieldAt f : {FireFieldAt{0, 0x1E11A0, 0x1619A0}, FireFieldAt{1, 0x1FA840, 0x161C98},
+                                FireFieldAt{14, 0x1E04D0, 0x161D38}}) {
+        if (f.level != level) continue;
+        std::vector<uint8_t>& overlay = files[dir + "overlay.bin"];
+        const uint32_t tag = overlay.size() >= 16 ? uint32_t(overlay[12]) | uint32_t(overlay[13]) << 8 |
+                                                        uint32_t(overlay[14]) << 16 | uint32_t(overlay[15]) << 24
+                                                  : 0x4C564C31u;
+        const std::vector<OverlaySectionSpec> fire = {{f.table, std::vector<uint8_t>(0x300, 0), 1},
+                                                      {f.alphas, std::vector<uint8_t>(0x20, 0x40), 1}};
+        const std::vector<uint8_t> more = overlay_file(fire, tag);
+        overlay.insert(overlay.end(), more.begin(), more.end());
     }
     if (spec.hud) files[dir + "hud_header.bin"] = hud_level_header();
     if (spec.map_pictures) {

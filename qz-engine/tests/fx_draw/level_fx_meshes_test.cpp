@@ -1,0 +1,343 @@
+// The level FX mesh tables found by scanning a routine's machine code: a
+// hand-assembled routine at level 0's addresses forms its 47 data addresses
+// through lui/addiu pairs, lui-based loads and stores, and the global
+// pointer; every data word holds its own address, so a table read through
+// the wrong reference shows in its values.
+#include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/program_writers.hpp"
+#include "qz-formats/tests/support/world_writers.hpp"
+
+namespace qz::engine {
+namespace {
+
+using formats::testing::mips_addiu;
+using formats::testing::mips_hi_of;
+using formats::testing::mips_lui;
+using formats::testing::mips_lw;
+using formats::world_test::ConsoleMemory;
+
+constexpr uint32_t kGp = 0x166C00;
+constexpr uint32_t kNanotech0 = 0x2d9810, kShipGlass0 = 0x2935b8;
+constexpr uint32_t kData = 0x200000, kDataStride = 0x1000;
+constexpr size_t kRefs = 47;
+// The references formed through the global pointer, and where they point.
+constexpr std::array<size_t, 4> kGpRefs = {0, 2, 21, 22};
+constexpr uint32_t kGpData = 0x166000;
+
+uint32_t mips_sw(uint32_t rt, uint32_t rs, uint32_t v) { return 0xAC000000u | rs << 21 | rt << 16 | (v & 0xFFFF); }
+uint32_t mips_lwc1(uint32_t rt, uint32_t rs, uint32_t v) { return 0xC4000000u | rs << 21 | rt << 16 | (v & 0xFFFF); }
+
+bool is_gp_ref(size_t k) { return std::find(kGpRefs.begin(), kGpRefs.end(), k) != kGpRefs.end(); }
+uint32_t ref_address(size_t k) {
+    if (is_gp_ref(k)) return kGpData + 0x40 * static_cast<uint32_t>(k);
+    return kData + kDataStride * static_cast<uint32_t>(k) + 0x10;
+}
+
+// The routine: ref k formed in turn by an addiu (k mod 3 == 0), a load
+// (1) or a store (2) from a register a lui set, or through gp; with words
+// that add nothing between them: an addiu and a load from registers no lui
+// set, nops and a return.
+std::vector<uint32_t> nanotech_routine(size_t refs) {
+    std::vector<uint32_t> w;
+    w.push_back(mips_addiu(4, 20, 0x10));  // register 20 never set
+    w.push_back(mips_lw(4, 29, 0x10));     // nor the stack pointer
+    for (size_t k = 0; k < refs; ++k) {
+        const uint32_t a = ref_address(k);
+        if (is_gp_ref(k)) {
+            w.push_back(k % 2 ? mips_lw(3, 28, a - kGp) : mips_lwc1(1, 28, a - kGp));
+            continue;
+        }
+        const uint32_t reg = 8 + static_cast<uint32_t>(k % 8);
+        w.push_back(mips_lui(reg, mips_hi_of(a)));
+        w.push_back(0);
+        switch (k % 3) {
+            case 0: w.push_back(mips_addiu(reg + 8, reg, a)); break;
+            case 1: w.push_back(mips_lw(2, reg, a)); break;
+            default: w.push_back(mips_sw(2, reg, a)); break;
+        }
+    }
+    w.push_back(0x03E00008);  // jr ra
+    w.resize(366, 0);
+    return w;
+}
+
+struct GlowImage {
+    std::vector<uint8_t> bytes;
+    formats::EeImage image;
+};
+
+struct GlowFixture {
+    size_t refs = kRefs;
+    std::array<uint32_t, 4> blend_abcd = {0, 1, 0, 1};
+    uint16_t glow_quad_max = 40, second_quad_max = 5;
+    bool drop_strip_uvs = false;  // the strip uv table outside the image
+};
+
+void put_addressed(ConsoleMemory& m, uint32_t base, uint32_t size) {
+    m.section(base, size);
+    for (uint32_t a = base; a < base + size; a += 4) m.put_u32(a, a);
+}
+
+GlowImage glow_image(const GlowFixture& f) {
+    ConsoleMemory m;
+    const std::vector<uint32_t> code = nanotech_routine(f.refs);
+    m.section(kNanotech0, 4 * code.size());
+    for (size_t i = 0; i < code.size(); ++i) m.put_u32(kNanotech0 + 4 * static_cast<uint32_t>(i), code[i]);
+    put_addressed(m, kGpData, 0x1000);
+    for (size_t k = 0; k < kRefs; ++k) {
+        if (is_gp_ref(k) || (f.drop_strip_uvs && k == 16)) continue;
+        put_addressed(m, kData + kDataStride * static_cast<uint32_t>(k), kDataStride);
+    }
+    m.put_u32(ref_address(4), f.blend_abcd[0]);
+    m.put_u32(ref_address(3), f.blend_abcd[1]);
+    m.put_u32(ref_address(5), f.blend_abcd[2]);
+    m.put_u32(ref_address(6), f.blend_abcd[3]);
+    for (uint32_t q = 0; q < 32; ++q)
+        for (uint32_t k = 0; k < 4; ++k) m.put_u16(ref_address(23) + 8 * q + 2 * k, static_cast<uint16_t>((q + k) % 7));
+    m.put_u16(ref_address(23) + 8 * 17 + 4, f.glow_quad_max);
+    for (uint32_t q = 0; q < 4; ++q)
+        for (uint32_t k = 0; k < 4; ++k) m.put_u16(ref_address(38) + 8 * q + 2 * k, static_cast<uint16_t>(q));
+    m.put_u16(ref_address(38) + 8 * 2 + 6, f.second_quad_max);
+    m.put_u32(ref_address(22), 0xAABBCCDD);
+    m.put_u32(ref_address(21), 0xFFFFFFF0);
+    GlowImage g{m.overlay(), {}};
+    g.image = formats::parse_overlay_image(g.bytes).value();
+    return g;
+}
+
+Ps2Float bits(uint32_t a) { return Ps2Float::from_bits(a); }
+
+TEST(LevelFxMeshTables, NanotechGlowReadsEveryFieldThroughItsReference) {
+    const GlowImage g = glow_image({});
+    const auto scan = scan_nanotech_glow(g.image, 0);
+    ASSERT_TRUE(scan);
+    ASSERT_TRUE(scan->ok()) << scan->error();
+    const NanotechGlowTables& t = scan->value();
+    ASSERT_EQ(t.strip_vertices.size(), 290u);
+    EXPECT_EQ(t.strip_vertices[0][0], bits(ref_address(13)));
+    EXPECT_EQ(t.strip_vertices[289][2], bits(ref_address(13) + 12 * 289 + 8));
+    ASSERT_EQ(t.strip_uvs.size(), 290u);
+    EXPECT_EQ(t.strip_uvs[289][1], bits(ref_address(16) + 8 * 289 + 4));
+    ASSERT_EQ(t.strip_colours.size(), 290u);
+    EXPECT_EQ(t.strip_colours[1], ref_address(15) + 4);
+    EXPECT_EQ(t.strip_colours[289], ref_address(15) + 4 * 289);
+    EXPECT_EQ(t.glow_quads[17][2], 40);
+    EXPECT_EQ(t.glow_quads[3], (formats::OverlayQuad{3, 4, 5, 6}));
+    ASSERT_EQ(t.glow_vertices.size(), 41u);
+    EXPECT_EQ(t.glow_vertices[40][1], bits(ref_address(24) + 12 * 40 + 4));
+    EXPECT_EQ(t.second_quads[2], (formats::OverlayQuad{2, 2, 2, 5}));
+    ASSERT_EQ(t.second_vertices.size(), 6u);
+    EXPECT_EQ(t.second_vertices[5][2], bits(ref_address(36) + 12 * 5 + 8));
+    EXPECT_EQ(t.strip_texture, ref_address(2));
+    EXPECT_EQ(t.glow_scale, bits(ref_address(26)));
+    EXPECT_EQ(t.glow_scale_factor, bits(ref_address(27)));
+    EXPECT_EQ(t.glow_colour, 0xBBCCDDu);
+    EXPECT_EQ(t.glow_alpha_offset, -16);
+    EXPECT_EQ(t.glow_range, bits(ref_address(0)));
+    EXPECT_EQ(t.second_texture, ref_address(31));
+    EXPECT_EQ(t.refraction_value, bits(ref_address(43)));
+    EXPECT_EQ(t.offset, (std::array{bits(ref_address(8)), bits(ref_address(8) + 4), bits(ref_address(8) + 8)}));
+    EXPECT_EQ(t.strip_mode, 0);
+}
+
+TEST(LevelFxMeshTables, NanotechGlowErrors) {
+    struct Case {
+        const char* name;
+        GlowFixture fixture;
+        std::string error;  // empty: the tables read
+        uint8_t strip_mode = 0;
+    };
+    GlowFixture additive;
+    additive.blend_abcd = {0, 2, 0, 1};
+    auto blend = [](std::array<uint32_t, 4> abcd) {
+        GlowFixture f;
+        f.blend_abcd = abcd;
+        return f;
+    };
+    GlowFixture fewer;
+    fewer.refs = 46;
+    GlowFixture more;
+    more.refs = 48;
+    GlowFixture unread;
+    unread.drop_strip_uvs = true;
+    const std::vector<Case> cases = {
+        {"additive", additive, "", 1},
+        {"46 refs", fewer, "0x2d9810: 46 data references, expected 47"},
+        {"48 refs", more, "0x2d9810: 48 data references, expected 47"},
+        {"B 3", blend({0, 3, 0, 1}), "sphere ALPHA [0, 3, 0, 1] is neither 0x44 nor 0x48"},
+        {"B 0", blend({0, 0, 0, 1}), "sphere ALPHA [0, 0, 0, 1] is neither 0x44 nor 0x48"},
+        {"A 1", blend({1, 1, 0, 1}), "sphere ALPHA [1, 1, 0, 1] is neither 0x44 nor 0x48"},
+        {"C 1", blend({0, 2, 1, 1}), "sphere ALPHA [0, 2, 1, 1] is neither 0x44 nor 0x48"},
+        {"D 0", blend({0, 1, 0, 0}), "sphere ALPHA [0, 1, 0, 0] is neither 0x44 nor 0x48"},
+        {"D 2", blend({0, 1, 0, 2}), "sphere ALPHA [0, 1, 0, 2] is neither 0x44 nor 0x48"},
+        {"unread", unread, "EE address 0x210010 (+0x4) is not in the overlay"},
+    };
+    for (const Case& c : cases) {
+        const auto scan = scan_nanotech_glow(glow_image(c.fixture).image, 0);
+        ASSERT_TRUE(scan) << c.name;
+        if (c.error.empty()) {
+            ASSERT_TRUE(scan->ok()) << c.name << ": " << scan->error();
+            EXPECT_EQ(scan->value().strip_mode, c.strip_mode) << c.name;
+        } else {
+            ASSERT_FALSE(scan->ok()) << c.name;
+            EXPECT_EQ(scan->error(), c.error) << c.name;
+        }
+    }
+}
+
+TEST(LevelFxMeshTables, LevelsPastEighteenHaveNoScannedTables) {
+    const GlowImage g = glow_image({});
+    EXPECT_FALSE(scan_nanotech_glow(g.image, 19));
+    EXPECT_FALSE(scan_ship_glass_tables(g.image, 19));
+    // Level 1 scans elsewhere: its routine is not in the image.
+    const auto l1 = scan_nanotech_glow(g.image, 1);
+    ASSERT_TRUE(l1);
+    EXPECT_EQ(l1->error(), "EE address 0x301c00 (+0x4) is not in the overlay");
+    std::vector<std::string> lines;
+    const LevelFxMeshes fx = build_fx_meshes(g.image, 19, LevelFxMeshReadersStandIn{},
+                                             [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_FALSE(fx.nanotech_glow);
+    EXPECT_FALSE(fx.ship_glass);
+    EXPECT_TRUE(lines.empty());
+}
+
+// The ship glass routine with `additions` gp additions (the first six the
+// tables of four ships) between other words.
+GlowImage ship_glass_image(size_t additions, uint32_t first_point_count = 3) {
+    ConsoleMemory m;
+    std::vector<uint32_t> code;
+    for (size_t i = 0; i < additions; ++i) {
+        code.push_back(mips_lw(2, 28, 0x20));  // a load through gp adds nothing here
+        code.push_back(mips_addiu(4 + static_cast<uint32_t>(i % 8), 28, 0x100 * static_cast<uint32_t>(i) - 0x400));
+        code.push_back(mips_addiu(4, 29, 0x40));  // addiu from sp
+    }
+    code.resize(336, 0);
+    m.section(kShipGlass0, 4 * code.size());
+    for (size_t i = 0; i < code.size(); ++i) m.put_u32(kShipGlass0 + 4 * static_cast<uint32_t>(i), code[i]);
+    m.section(kGp - 0x400, 0x1000);
+    auto table = [](size_t i) { return kGp - 0x400 + 0x100 * static_cast<uint32_t>(i); };
+    constexpr uint32_t kPoints = kGp + 0x600, kSecond = kGp + 0x700, kQuads = kGp + 0x800;
+    m.put_u32(table(0), first_point_count);
+    m.put_u32(table(1), 1);
+    m.put_u32(table(2), kPoints);
+    m.put_u32(table(3), kSecond);
+    m.put_u32(table(4), kQuads);
+    m.put_u32(table(5), 0x11223344);
+    for (uint32_t p = 0; p < 3; ++p) m.put_u32(kPoints + 16 * p, 0x100 + p), m.put_u32(kSecond + 16 * p, 0x200 + p);
+    m.put_u16(kQuads, 0), m.put_u16(kQuads + 2, 1), m.put_u16(kQuads + 4, 2), m.put_u16(kQuads + 6, 2);
+    GlowImage g{m.overlay(), {}};
+    g.image = formats::parse_overlay_image(g.bytes).value();
+    return g;
+}
+
+TEST(LevelFxMeshTables, ShipGlassTakesTheFirstSixGpAdditions) {
+    for (size_t additions : {6u, 7u}) {
+        const GlowImage g = ship_glass_image(additions);
+        const auto scan = scan_ship_glass_tables(g.image, 0);
+        ASSERT_TRUE(scan && scan->ok()) << additions;
+        const ShipGlassTables& t = scan->value();
+        EXPECT_EQ(t.point_counts, kGp - 0x400);
+        EXPECT_EQ(t.quad_counts, kGp - 0x300);
+        EXPECT_EQ(t.points, kGp - 0x200);
+        EXPECT_EQ(t.second_points, kGp - 0x100);
+        EXPECT_EQ(t.quads, kGp);
+        EXPECT_EQ(t.words, kGp + 0x100);
+        const LevelFxMeshes fx = build_fx_meshes(g.image, 0, LevelFxMeshReadersStandIn{}, [](const std::string&) {});
+        ASSERT_TRUE(fx.ship_glass);
+        ASSERT_EQ(fx.ship_glass->size(), 4u);
+        ASSERT_TRUE((*fx.ship_glass)[0]);
+        EXPECT_EQ((*fx.ship_glass)[0]->points.size(), 3u);
+        EXPECT_EQ((*fx.ship_glass)[0]->points[2][0], 0x02);
+        EXPECT_EQ((*fx.ship_glass)[0]->second_points[1][0], 0x01);
+        EXPECT_EQ((*fx.ship_glass)[0]->word, 0x11223344u);
+    }
+    const auto five = scan_ship_glass_tables(ship_glass_image(5).image, 0);
+    ASSERT_TRUE(five);
+    EXPECT_EQ(five->error(), "0x2935b8: 5 gp address references, expected 6");
+}
+
+struct RecordingMeshReaders final : LevelFxMeshReaders {
+    mutable std::vector<std::string> calls;
+    bool answer = false;
+    SharedFxMeshSet pool_meshes(const formats::EeImage&, uint32_t level) const override {
+        calls.push_back("pool " + std::to_string(level));
+        return answer ? std::make_shared<FxSharedMeshSet>() : nullptr;
+    }
+    SharedFxMeshSet glass_meshes(const formats::EeImage&, uint32_t level) const override {
+        calls.push_back("glass " + std::to_string(level));
+        return answer ? std::make_shared<FxSharedMeshSet>() : nullptr;
+    }
+};
+
+TEST(LevelFxMeshTables, BuildLogsEachPartThatDidNotRead) {
+    struct Case {
+        uint32_t level;
+        bool readers_answer;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {18, false,
+         {"fx: nanotech glow tables: EE address 0x2e39a0 (+0x4) is not in the overlay",
+          "fx: ship glass tables: EE address 0x293160 (+0x4) is not in the overlay",
+          "fx: the pool meshes of level 18 did not read"}},
+        {18, true,
+         {"fx: nanotech glow tables: EE address 0x2e39a0 (+0x4) is not in the overlay",
+          "fx: ship glass tables: EE address 0x293160 (+0x4) is not in the overlay"}},
+        {5, false,
+         {"fx: nanotech glow tables: EE address 0x30b820 (+0x4) is not in the overlay",
+          "fx: ship glass tables: EE address 0x2bbd08 (+0x4) is not in the overlay"}},
+        {6, false,
+         {"fx: nanotech glow tables: EE address 0x2e80c0 (+0x4) is not in the overlay",
+          "fx: ship glass tables: EE address 0x2a06b0 (+0x4) is not in the overlay",
+          "fx: the glass meshes of level 6 did not read", "fx: the gadgetbot bubble mesh of level 6 did not read"}},
+        {10, false,
+         {"fx: nanotech glow tables: EE address 0x2cbc00 (+0x4) is not in the overlay",
+          "fx: ship glass tables: EE address 0x2840b8 (+0x4) is not in the overlay",
+          "fx: the gadgetbot bubble mesh of level 10 did not read"}},
+        {15, false,
+         {"fx: nanotech glow tables: EE address 0x2dd048 (+0x4) is not in the overlay",
+          "fx: ship glass tables: EE address 0x281500 (+0x4) is not in the overlay",
+          "fx: the water strips of level 15 did not read"}},
+        {17, false,
+         {"fx: nanotech glow tables: EE address 0x2db4f0 (+0x4) is not in the overlay",
+          "fx: ship glass tables: EE address 0x28b818 (+0x4) is not in the overlay",
+          "fx: the water strips of level 17 did not read"}},
+        {20, false, {}},
+    };
+    const formats::EeImage empty;
+    for (const Case& c : cases) {
+        RecordingMeshReaders readers;
+        readers.answer = c.readers_answer;
+        std::vector<std::string> lines;
+        const LevelFxMeshes fx =
+            build_fx_meshes(empty, c.level, readers, [&](const std::string& l) { lines.push_back(l); });
+        EXPECT_EQ(lines, c.lines) << c.level;
+        EXPECT_EQ(readers.calls, (std::vector<std::string>{"pool " + std::to_string(c.level),
+                                                           "glass " + std::to_string(c.level)}));
+        EXPECT_EQ(fx.pool_meshes != nullptr, c.readers_answer);
+        EXPECT_EQ(fx.glass_meshes != nullptr, c.readers_answer);
+    }
+    // Level 0's full routine: the glow tables read and nothing is printed for them.
+    std::vector<std::string> lines;
+    const LevelFxMeshes fx = build_fx_meshes(glow_image({}).image, 0, LevelFxMeshReadersStandIn{},
+                                             [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_TRUE(fx.nanotech_glow);
+    EXPECT_EQ(lines, (std::vector<std::string>{"fx: ship glass tables: EE address 0x2935b8 (+0x4) is not in the overlay"}));
+}
+
+TEST(LevelFxMeshTables, FortySixReferencesOnLevelZeroPrintTheLoaderLine) {
+    GlowFixture f;
+    f.refs = 46;
+    std::vector<std::string> lines;
+    const LevelFxMeshes fx = build_fx_meshes(glow_image(f).image, 0, LevelFxMeshReadersStandIn{},
+                                             [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_FALSE(fx.nanotech_glow);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "fx: nanotech glow tables: 0x2d9810: 46 data references, expected 47");
+}
+
+}  // namespace
+}  // namespace qz::engine

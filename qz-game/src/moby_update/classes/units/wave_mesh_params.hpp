@@ -1,0 +1,50 @@
+// The wave-mesh units' parameter table: eight entries, each a list of strip
+// parts (n points of three floats at console address `points`, n pairs of
+// floats at `pairs`) and the level whose overlay holds them. The wave-mesh
+// units step these strips; the level FX mesh reader reads them at load.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace qz::game {
+
+struct WaveMeshPart {
+    uint32_t count = 0;
+    uint32_t points = 0;  // console address of `count` x (x, y, z)
+    uint32_t pairs = 0;   // console address of `count` x (u, v)
+};
+
+struct WaveMeshParams {
+    std::span<const WaveMeshPart> parts;
+    uint32_t level = 0;
+};
+
+inline constexpr size_t kWaveMeshEntries = 8;
+
+namespace wave_mesh_detail {
+inline constexpr std::array<WaveMeshPart, 3> kEntry0 = {{{148, 0x1D9E40, 0x1DAD98},
+                                                         {148, 0x1DA530, 0x1DB238},
+                                                         {31, 0x1DAC20, 0x1DB6D8}}};
+inline constexpr std::array<WaveMeshPart, 1> kEntry1 = {{{68, 0x1DDBA0, 0x1DDED0}}};
+inline constexpr std::array<WaveMeshPart, 1> kEntry2 = {{{46, 0x1DE860, 0x1DEA88}}};
+inline constexpr std::array<WaveMeshPart, 1> kEntry3 = {{{88, 0x1DF100, 0x1DF520}}};
+inline constexpr std::array<WaveMeshPart, 2> kEntry4 = {{{148, 0x1DA040, 0x1DA7B8}, {11, 0x1DA730, 0x1DAC58}}};
+inline constexpr std::array<WaveMeshPart, 1> kEntry5 = {{{89, 0x1DBE20, 0x1DC250}}};
+inline constexpr std::array<WaveMeshPart, 1> kEntry6 = {{{45, 0x1DCEE0, 0x1DD100}}};
+inline constexpr std::array<WaveMeshPart, 1> kEntry7 = {{{45, 0x1DD760, 0x1DD980}}};
+}  // namespace wave_mesh_detail
+
+inline constexpr std::array<WaveMeshParams, kWaveMeshEntries> wave_mesh_params = {{
+    {wave_mesh_detail::kEntry0, 15},
+    {wave_mesh_detail::kEntry1, 15},
+    {wave_mesh_detail::kEntry2, 15},
+    {wave_mesh_detail::kEntry3, 15},
+    {wave_mesh_detail::kEntry4, 17},
+    {wave_mesh_detail::kEntry5, 17},
+    {wave_mesh_detail::kEntry6, 17},
+    {wave_mesh_detail::kEntry7, 17},
+}};
+
+}  // namespace qz::game
