@@ -172,7 +172,7 @@ void draw_fx(platform::World& world) {
     std::vector<FxPrimGroup> g1, g2;
     if (play) {
         static FxListSourcesStandIn no_sources;
-        static const FxLevelMeshSourceStandIn no_meshes;
+        static FxLevelMeshSourceStandIn no_meshes;
         const FxDrawSources* given = world.resource<FxDrawSources>();
         FxListSources& sources = given && given->lists ? *given->lists : no_sources;
         const FxLevelMeshSource& meshes = given && given->meshes ? *given->meshes : no_meshes;

@@ -1,8 +1,8 @@
 // The effect lists drawn by FxDrawPlugin on SDL's offscreen driver and
 // llvmpipe: a unit's two glow sprites (kind 8, added) on the left and a
 // unit's batch of one quad (kind 9, blended) on the right, over a grey clear
-// colour. The play state's tick counter stands still after the first frame,
-// so every later frame keeps the first tick's drawing. The run happens in a
+// colour. The play state's tick counter moves on every second frame, as
+// game ticks come at their own pace: the frames between keep the drawing. The run happens in a
 // child process, which ends with the status the application ended with.
 #include <gtest/gtest.h>
 
@@ -67,16 +67,25 @@ struct CaptureHooks : game::test::RecordingUnitHooks {
     gameplay::Play play;
     play.game.tick.mobys.records.resize(4);
     play.game.tick.frame = 1;
-    play.game.game.deferred.calls = {{8, 0, 17, 0, 1}};
-    play.game.game.deferred.second = {{9, 0, 564, 0, 2}};
     app.insert_resource(std::move(play));
     LevelData level;
     level.particles.banks.emplace();
     // White texels of full alpha: the vertex colours show as they are.
     level.particles.banks->fx_textures.assign(12, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
     app.insert_resource(std::move(level));
+    // No fog: the level's fog record is the default one, whose far equals its near.
+    app.insert_resource(GameFog{});
     app.insert_resource(ClearColor{kListClear[0] / 255.0f, kListClear[1] / 255.0f, kListClear[2] / 255.0f, 1.0f});
     add_capture_camera(app, 2.0f);
+    app.add_system(schedule::First, make_system("fx_lists_tick", [](World& w) {
+                       static uint64_t frames = 0;
+                       gameplay::Play& play = w.res_mut<gameplay::Play>();
+                       if (frames == 4) {
+                           play.game.game.deferred.calls = {{8, 0, 17, 0, 1}};
+                           play.game.game.deferred.second = {{9, 0, 564, 0, 2}};
+                       }
+                       if (frames++ % 2 == 0) play.game.tick.frame += 1;
+                   }));
     run_capture_app(app);
 }
 
@@ -104,7 +113,7 @@ TEST_F(FxListsCapture, GlowSpritesAndABatchFromTheUnitHooks) {
     const auto digest = png_pixel_digest(file);
     ASSERT_TRUE(digest.has_value());
     // The picture as recorded: a change of the effect-list drawing moves it.
-    EXPECT_EQ(*digest, 0x6e2e171763594b7full) << fmt::format("digest {:#018x}", *digest);
+    EXPECT_EQ(*digest, 0xff69969b13ab8399ull) << fmt::format("digest {:#018x}", *digest);
 }
 
 }  // namespace
