@@ -320,6 +320,23 @@ TEST(FxListMesh, VerticesWithoutNormalsKeepTheirCoordinates) {
     EXPECT_EQ(s.previous.size(), 3u);
 }
 
+// A moby row reused by a ship of another vertex count during a blend: the
+// frozen coordinates become zero pairs, and the blend runs toward them.
+TEST(FxListMesh, AResizeDuringTheBlendBlendsTowardZeroPairs) {
+    const ShipGlass g = glass_quad();
+    ShipGlass three = glass_quad();
+    three.points.resize(3);
+    three.second_points.resize(3);
+    three.quads = {{0, 1, 2, 2}};
+    FxReflectionState s;
+    fx_list_mesh(g, kGlassMatrix, arr(kNear), true, s);
+    fx_list_mesh(g, kGlassMatrix, arr(kNear), false, s);
+    const FxPrimGroup out = fx_list_mesh(three, kGlassMatrix, arr(kMoved), true, s);
+    std::vector<std::array<float, 2>> want;
+    for (size_t i : {0, 1, 2, 2}) want.push_back(model_blend(model_live_uv(three, i, kGlassMatrix, kMoved), {0, 0}, 59));
+    expect_uvs(out, want, "resized");
+}
+
 TEST(FxListMesh, AQuadOfAlphaZeroAddsNoVerticesButKeepsTheCoordinates) {
     ShipGlass g = glass_quad();
     g.word = 0x00FFFFFFu;
