@@ -17,6 +17,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/frame_pace.hpp"
 #include "qz-engine/src/game_camera.hpp"
@@ -162,8 +163,9 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<ParticlePlugin>();
     app.add_plugin<FxPrimPlugin>();
     app.add_plugin<WaterPlugin>();
-    for (const char* n : {"SeaRenderPlugin", "FxDrawPlugin", "AfterImagePlugin", "ReticlePlugin",
-                          "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
+    named("SeaRenderPlugin");
+    app.add_plugin<FxDrawPlugin>();
+    for (const char* n : {"AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
         named(n);
     app.add_plugin<SkyStarsPlugin>();
     app.add_plugin<FogStatePlugin>();

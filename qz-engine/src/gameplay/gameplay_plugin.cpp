@@ -14,7 +14,6 @@
 #include "qz-engine/src/gameplay/diagnostics.hpp"
 #include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/engine_keys.hpp"
-#include "qz-engine/src/gameplay/fx_hook_drawing.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/moby_pose.hpp"
@@ -159,8 +158,6 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(kUpdateMobyLod));
-    // The effect drawing's hook calls, once per frame after the frame's ticks.
-    app.add_system(schedule::Update, make_system(kFxHookDrawingSystem, fx_hook_drawing_system));
     add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
     add_engine_feedback_systems(app);
 }

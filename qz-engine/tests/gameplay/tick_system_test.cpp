@@ -15,7 +15,6 @@
 #include <map>
 
 #include "qz-engine/src/determinism.hpp"
-#include "qz-engine/src/gameplay/fx_hook_drawing.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -432,23 +431,6 @@ TEST(GameplayTick, TheGameLogicSeesTheOverlayProbeFlagsEveryTick) {
     rig.play().game.game.overlay_probe = game::kOverlayProbeAllSet;
     rig.frame(kTick);
     EXPECT_EQ(rig.play().game.game.overlay_probe, game::kOverlayProbeAllSet);
-}
-
-// The plug-in runs the effect drawing's hook calls once every frame, with
-// the engine's unit hooks.
-TEST(GameplayTick, TheEffectDrawingRunsOnceAFrame) {
-    TickSystemRig rig;
-    game::test::CallLog log;
-    game::test::RecordingUnitHooks hooks;
-    hooks.log = &log;
-    rig.world().res_mut<EngineMobyRoutines>().routines.unit_hooks = &hooks;
-    auto sink = std::make_shared<game::test::RecordingFxSink>();
-    rig.world().insert_resource(FxDrawSinkSlot{sink});
-    rig.play().game.tick.mobys.records.resize(std::max<size_t>(rig.play().game.tick.mobys.size(), 2));
-    rig.play().game.game.deferred.calls = {{8, 0, 17, 0, 1}};
-    for (int i = 0; i < 3; ++i) rig.frame(kTick);
-    EXPECT_EQ(log.calls().size(), 3u) << "the stand-in tick leaves the call queued: drawn every frame";
-    EXPECT_EQ(sink->billboards.size(), 3u);
 }
 
 TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {

@@ -248,13 +248,6 @@ struct RecordingUnitHooks : UnitHooks {
     FxBatch dadurude_u359_318_beam_batch_hook(const MobyArray& table, uint64_t slot, uint32_t offset) override;
 };
 
-struct RecordingFxSink final : FxDrawSink {
-    std::vector<FxBillboard> billboards;
-    std::vector<FxPrimBatch> batches;
-    void billboard(const FxBillboard& item) override { billboards.push_back(item); }
-    void batch(const FxPrimBatch& item) override { batches.push_back(item); }
-};
-
 // The fakes over one log, as the routines of a services context (the class
 // updates through `dispatch`, the built table unless a test replaces it).
 struct MobyRunRig {

@@ -300,18 +300,4 @@ std::span<const uint16_t> unit_frame_hook_records() { return kFrameSorted; }
 std::span<const uint16_t> unit_billboard_hook_records() { return kBillboardSorted; }
 std::span<const uint16_t> unit_batch_hook_records() { return kBatchSorted; }
 
-void draw_fx_hook_calls(const MobyArray& table, const GameState& game, UnitHooks& hooks, FxDrawSink& sink) {
-    for (const std::vector<DeferredCall>* queue : {&game.deferred.calls, &game.deferred.second}) {
-        for (const DeferredCall& call : *queue) {
-            if (call.kind == 8) {
-                for (const FxBillboard& b : unit_fx_hooks_a_with(hooks, table, game, call.value, call.argument))
-                    if ((b.colour >> 24) != 0) sink.billboard(b);
-            } else if (call.kind == 9) {
-                for (const FxPrimBatch& b : unit_fx_hooks_b_with(hooks, table, game, call.value, call.argument))
-                    if (!b.prims.empty()) sink.batch(b);
-            }
-        }
-    }
-}
-
 }  // namespace qz::game

@@ -12,8 +12,7 @@
 //                      which gives at most one batch.
 //
 // The effect dispatchers are called by the engine's effect drawing once per
-// frame for the calls of kinds 8 and 9 queued in the frame (draw_fx_hook_calls
-// below). A registry index past the table, a record of another level range
+// game tick for the calls of kinds 8 and 9 that the tick queued. A registry index past the table, a record of another level range
 // or a record without the hook gives nothing; so does a failed guard of an
 // adapter (slot outside the table, private block too short, no group).
 //
@@ -259,31 +258,5 @@ FxBatch unit_fx_hooks_b2_with(UnitHooks& hooks, const MobyArray& table, const Ga
 std::span<const uint16_t> unit_frame_hook_records();
 std::span<const uint16_t> unit_billboard_hook_records();
 std::span<const uint16_t> unit_batch_hook_records();
-
-// ---- The effect drawing's calls ----------------------------------------------
-
-// What the engine's effect drawing makes of the hook items: a camera-facing
-// square per billboard and a mesh per batch.
-class FxDrawSink {
-public:
-    virtual ~FxDrawSink() = default;
-    virtual void billboard(const FxBillboard& item) = 0;
-    virtual void batch(const FxPrimBatch& item) = 0;
-};
-
-// StandIn: the engine's effect drawing is not built yet; nothing is drawn.
-class FxDrawSinkStandIn final : public FxDrawSink {
-public:
-    void billboard(const FxBillboard&) override {}
-    void batch(const FxPrimBatch&) override {}
-};
-
-// The hook calls of the effect drawing, once per frame after its ticks: for
-// every call of kind 8 (billboards) and 9 (batches) in the call queue, then
-// in the second queue, the dispatcher with the call's 16-bit value as
-// registry index and its argument as slot, untested. Billboards whose alpha
-// byte is 0 and batches without primitives are not handed on. The third
-// queue never reaches the effect drawing.
-void draw_fx_hook_calls(const MobyArray& table, const GameState& game, UnitHooks& hooks, FxDrawSink& sink);
 
 }  // namespace qz::game

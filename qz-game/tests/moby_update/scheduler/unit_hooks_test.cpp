@@ -367,41 +367,5 @@ TEST(UnitHooksStandIn, GivesNothing) {
     }
 }
 
-TEST_F(HooksFixture, TheEffectDrawingWalksKindsEightAndNineOfTheFirstTwoQueues) {
-    DeferredBlock& q = level.game.deferred;
-    q.calls = {{8, 0, 17, 0, 1}, {9, 0, 50, 0, 2}, {12, 0, 547, 0, 3}};
-    q.second = {{9, 0, 254, 0, 7}, {8, 0, 259, 0, 4}, {9, 0, 91, 0, 99}};  // a slot past the table is not tested
-    q.third = {{9, 0, 50, 0, 6}, {8, 0, 17, 0, 6}};
-    test::RecordingFxSink sink;
-    draw_fx_hook_calls(level.table, level.game, hooks(), sink);
-    EXPECT_THAT(log().calls(), ElementsAre("vuduza_u27_billboard_hook(1)", "rorive_u183_batch_hook(2)",
-                                           "blob_shadow_prims(1, 7)", "vuduza_u36_1440_eye_billboard_hook(4)",
-                                           "rorive_u180_823_batch_hook(99)"));
-    // The blob shadow of slot 7 has no contact: its batch is not drawn.
-    ASSERT_EQ(sink.batches.size(), 2u);
-    EXPECT_EQ(sink.batches[0].texture, 2u);
-    EXPECT_EQ(sink.batches[1].texture, 99u);
-    EXPECT_EQ(sink.billboards.size(), 2u);
-}
-
-// A billboard hook giving one square of alpha 0 and one of alpha 1.
-struct DimHooks : test::RecordingUnitHooks {
-    FxBillboards vuduza_u27_billboard_hook(const MobyArray&, const GameState&, uint64_t) override {
-        FxBillboard dark, faint;
-        dark.colour = 0x00ffffffu;
-        faint.colour = 0x01000000u;
-        return {dark, faint};
-    }
-};
-
-TEST_F(HooksFixture, BillboardsWithAlphaZeroAreNotDrawn) {
-    level.game.deferred.calls = {{8, 0, 17, 0, kSlot}};
-    DimHooks dim;
-    test::RecordingFxSink sink;
-    draw_fx_hook_calls(level.table, level.game, dim, sink);
-    ASSERT_EQ(sink.billboards.size(), 1u);
-    EXPECT_EQ(sink.billboards[0].colour, 0x01000000u);
-}
-
 }  // namespace
 }  // namespace qz::game

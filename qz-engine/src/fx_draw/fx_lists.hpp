@@ -1,0 +1,126 @@
+// The effect-list drawing: the game logic leaves its small effects in the
+// game state's two deferred-call lists (an effect kind and a moby per entry)
+// and a few tables; once per game tick draw_fx turns every entry into FX
+// primitive groups, list by list, and draws each list's groups through its
+// own cache ("list-1 callback", "list-2 callback"). The level units' effect
+// hooks are reached from here (kinds 8 and 9).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "platform/src/labels.hpp"
+#include "platform/src/world.hpp"
+#include "qz-engine/src/fx_draw/fx_geometry.hpp"
+#include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+
+namespace qz::engine {
+
+inline constexpr platform::SystemLabel kDrawFxSystem{"draw_fx"};
+
+// What draw_fx keeps: one cache per list, the skip test's memory of the last
+// run and the reflections of the reflective mobys by moby row.
+struct FxDraw {
+    FxPrimCache list1;
+    FxPrimCache list2;
+    bool had_play = false;  // a play state was present at the last run
+    uint64_t last_tick = 0;  // its tick counter then
+    std::map<uint64_t, FxReflectionState> reflections;
+};
+
+// The level's effect meshes that the kinds read: the ships' glass lists
+// (index = moby class - 530, classes 530 to 533).
+class FxLevelMeshSource {
+public:
+    virtual ~FxLevelMeshSource() = default;
+    // None for an index past the lists or a ship whose glass did not read.
+    virtual const ShipGlass* ship_glass(uint64_t index) const = 0;
+};
+
+// StandIn: the level FX mesh tables are not read yet; no ship has glass.
+class FxLevelMeshSourceStandIn final : public FxLevelMeshSource {
+public:
+    const ShipGlass* ship_glass(uint64_t) const override { return nullptr; }
+};
+
+// The effect sources of other renderers that some kinds draw from.
+class FxListSources {
+public:
+    virtual ~FxListSources() = default;
+    // The moby renderer's current world matrix of the row (its draw record
+    // with the joint pose applied), console axes; none when it has no entry.
+    virtual std::optional<FxMatrix> live_matrix(uint64_t row) = 0;
+    // Kind 3: the glass quads of a moby with world matrix `matrix`.
+    virtual std::optional<game::FxPrimBatch> moby_glass_quads(const FxMatrix& matrix) = 0;
+    // Kind 7: the thruster flames of the moby seen from `camera`.
+    virtual std::vector<FxPrimGroup> thruster_flame_prims(const game::MobyArray& mobys, uint64_t row,
+                                                          const FxPoint3& camera) = 0;
+    // Kind 5: the 16-bit colour of the moby's glow ring.
+    virtual std::optional<uint16_t> glow_ring_colour(const game::MobyRecord& moby) = 0;
+};
+
+// StandIn: no moby renderer draw records, glass quads, thruster flames or
+// glow-ring colours yet; the kinds that need them add nothing.
+class FxListSourcesStandIn final : public FxListSources {
+public:
+    std::optional<FxMatrix> live_matrix(uint64_t) override { return std::nullopt; }
+    std::optional<game::FxPrimBatch> moby_glass_quads(const FxMatrix&) override { return std::nullopt; }
+    std::vector<FxPrimGroup> thruster_flame_prims(const game::MobyArray&, uint64_t, const FxPoint3&) override {
+        return {};
+    }
+    std::optional<uint16_t> glow_ring_colour(const game::MobyRecord&) override { return std::nullopt; }
+};
+
+// The resource through which the program hands draw_fx its sources; absent
+// members (or no resource) take the stand-ins.
+struct FxDrawSources {
+    std::shared_ptr<FxListSources> lists;
+    std::shared_ptr<const FxLevelMeshSource> meshes;
+};
+
+// What the walk of one list reads.
+struct FxListContext {
+    const game::MobyArray& mobys;
+    const game::GameState& game;
+    game::UnitHooks& hooks;
+    FxListSources& sources;
+    const FxLevelMeshSource& meshes;
+    FxPoint3 camera{};  // console axes
+    std::map<uint64_t, FxReflectionState>& reflections;
+};
+
+// The groups of one list, item by item in list order (kinds not drawn here
+// add nothing).
+void append_fx_list_groups(const FxListContext& context, std::span<const game::DeferredCall> list,
+                           std::vector<FxPrimGroup>& groups);
+
+// A batch of effect quads as one group: every quad with at least one
+// non-zero alpha, corners to render axes; its texture, mode and subtract.
+FxPrimGroup fx_batch_group(const game::FxPrimBatch& batch);
+
+// The effect drawing of one frame, with the first camera (none: nothing
+// happens), the optional play state and level data. Returns at once when a
+// play state is present, was present at the last run and its tick counter
+// has not moved; otherwise both lists are walked (empty without a play
+// state) and drawn with bases 900000 and 3000000.
+void draw_fx(platform::World& world);
+
+// Registers the FxDraw resource and draw_fx in Update, after the frame's
+// ticks (FxPrimPlugin registers the FX primitive material).
+class FxDrawPlugin : public platform::Plugin {
+public:
+    std::string name() const override { return "FxDrawPlugin"; }
+    void build(platform::App& app) override;
+};
+
+}  // namespace qz::engine

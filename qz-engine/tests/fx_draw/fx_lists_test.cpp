@@ -1,0 +1,542 @@
+// The effect-list drawing: each kind of the two deferred-call lists turned
+// into primitive groups, the per-tick skip test of draw_fx with its two
+// caches, and a headless run of changing lists pinned by digest.
+#include "qz-engine/src/fx_draw/fx_lists.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/src/camera.hpp"
+#include "platform/src/ui.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/services/moby_routines.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
+
+namespace qz::engine::fx_lists_tests {
+namespace {
+
+using formats::Ps2Float;
+using game::DeferredCall;
+using ::testing::ElementsAre;
+
+// ---- Fakes -----------------------------------------------------------------------
+
+// The unit hooks with the billboards of record 17 and the batches of record
+// 564 set by the test (the other records as the recording fake gives them).
+struct ListHooks : game::test::RecordingUnitHooks {
+    game::FxBillboards sprites;
+    game::FxBatches batches;
+    game::FxBillboards vuduza_u27_billboard_hook(const game::MobyArray& t, const game::GameState& g,
+                                                 uint64_t slot) override {
+        RecordingUnitHooks::vuduza_u27_billboard_hook(t, g, slot);
+        return sprites;
+    }
+    game::FxBatches ririz_u246_1302_hologram_batch_hook(const game::MobyArray& t, const game::GameState& g,
+                                           uint64_t slot) override {
+        RecordingUnitHooks::ririz_u246_1302_hologram_batch_hook(t, g, slot);
+        return batches;
+    }
+};
+
+struct RecordingSources final : FxListSources {
+    std::vector<std::string> calls;
+    std::map<uint64_t, FxMatrix> live;
+    std::optional<game::FxPrimBatch> glass;
+    std::optional<uint16_t> ring;
+    std::optional<FxMatrix> live_matrix(uint64_t row) override {
+        calls.push_back(fmt::format("live_matrix({})", row));
+        const auto it = live.find(row);
+        return it == live.end() ? std::nullopt : std::optional<FxMatrix>(it->second);
+    }
+    std::optional<game::FxPrimBatch> moby_glass_quads(const FxMatrix& m) override {
+        calls.push_back(fmt::format("moby_glass_quads({})", m[12]));
+        return glass;
+    }
+    std::vector<FxPrimGroup> thruster_flame_prims(const game::MobyArray&, uint64_t row, const FxPoint3& c) override {
+        calls.push_back(fmt::format("thruster_flame_prims({}, {})", row, c[0]));
+        FxPrimGroup g;
+        g.texture = 40 + row;
+        return {g, g};
+    }
+    std::optional<uint16_t> glow_ring_colour(const game::MobyRecord& m) override {
+        calls.push_back(fmt::format("glow_ring_colour({})", m.class_id));
+        return ring;
+    }
+};
+
+std::array<uint8_t, 16> glass_point(float x, float y, float z, float w) {
+    std::array<uint8_t, 16> out{};
+    const float f[4] = {x, y, z, w};
+    std::memcpy(out.data(), f, 16);
+    return out;
+}
+
+ShipGlass one_glass_quad() {
+    ShipGlass g;
+    g.points = {glass_point(-1, 0, -1, 1), glass_point(1, 0, -1, 1), glass_point(-1, 0, 1, 1), glass_point(1, 0, 1, 1)};
+    g.second_points = {glass_point(0, -1, 0, 0), glass_point(0.2f, -1, 0, 0), glass_point(0, -1, 0.2f, 0),
+                       glass_point(0.2f, -1, 0.2f, 0)};
+    g.quads = {{0, 1, 2, 3}};
+    g.word = 0x80808080u;
+    return g;
+}
+
+struct RecordingMeshes final : FxLevelMeshSource {
+    std::array<std::optional<ShipGlass>, 4> glass;
+    mutable std::vector<uint64_t> asked;
+    const ShipGlass* ship_glass(uint64_t index) const override {
+        asked.push_back(index);
+        return index < glass.size() && glass[index] ? &*glass[index] : nullptr;
+    }
+};
+
+game::FxBillboard sprite(float x, uint32_t rgba, float size = 0.5f, float push = 0.0f) {
+    game::FxBillboard b;
+    b.half_size = size;
+    b.camera_offset = push;
+    b.position = {x, 0.0f, 0.0f};
+    b.colour = rgba;
+    return b;
+}
+
+game::FxPrim prim(float z, uint32_t rgba) {
+    game::FxPrim p;
+    p.corners = {{{0, 0, z}, {1, 0, z}, {0, 1, z}, {1, 1, z}}};
+    p.uv = {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
+    p.colours = {rgba, rgba, rgba, rgba};
+    return p;
+}
+
+std::array<Ps2Float, 16> ps2_matrix(const FxMatrix& m) {
+    std::array<Ps2Float, 16> out{};
+    for (size_t k = 0; k < 16; ++k) out[k] = Ps2Float::from_host(m[k]);
+    return out;
+}
+
+const FxMatrix kIdentityAt{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
+
+// A moby table of eight rows, a game state and the sources of one list walk.
+struct ListRig : ::testing::Test {
+    game::test::CallLog log;
+    ListHooks hooks;
+    RecordingSources sources;
+    RecordingMeshes meshes;
+    game::MobyArray mobys;
+    game::GameState game;
+    std::map<uint64_t, FxReflectionState> reflections;
+    FxPoint3 camera{0.0f, -10.0f, 0.0f};
+
+    ListRig() {
+        hooks.log = &log;
+        mobys.records.resize(8);
+        for (size_t i = 0; i < 8; ++i) mobys.records[i].slot_index = uint32_t(i);
+    }
+    std::vector<FxPrimGroup> walk(std::vector<DeferredCall> list) {
+        const FxListContext c{mobys, game, hooks, sources, meshes, camera, reflections};
+        std::vector<FxPrimGroup> out;
+        append_fx_list_groups(c, list, out);
+        return out;
+    }
+    game::MobyRecord& moby(size_t row) { return mobys.records.at(row); }
+};
+
+// ---- Kinds 8 and 9 ---------------------------------------------------------------
+
+TEST_F(ListRig, KindEightMakesOneGroupOfAllItsSprites) {
+    struct Case {
+        const char* what;
+        game::FxBillboards sprites;
+        size_t groups, vertices, indices;
+    };
+    const Case cases[] = {
+        {"no sprites", {}, 0, 0, 0},
+        {"three, one of alpha 0", {sprite(0, 0x80FFFFFF), sprite(1, 0x00FFFFFF), sprite(2, 0x01000000)}, 1, 8, 12},
+        // A sequence of dark sprites still appends its (empty) group.
+        {"all of alpha 0", {sprite(0, 0x00FFFFFF), sprite(1, 0x00808080)}, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        hooks.sprites = c.sprites;
+        const auto out = walk({{8, 0, 17, 0, 3}});
+        ASSERT_EQ(out.size(), c.groups) << c.what;
+        if (c.groups == 0) continue;
+        EXPECT_EQ(out[0].texture, 11u) << c.what;
+        EXPECT_EQ(out[0].mode, 1) << c.what;
+        EXPECT_EQ(out[0].subtract, 0) << c.what;
+        EXPECT_EQ(out[0].buffers.vertex_count(), c.vertices) << c.what;
+        EXPECT_EQ(out[0].buffers.indices.size(), c.indices) << c.what;
+    }
+}
+
+TEST_F(ListRig, KindEightSquaresUseTheSpritesSizeAndPush) {
+    hooks.sprites = {sprite(2.0f, 0x80808080, 0.25f, 1.0f)};
+    const auto out = walk({{8, 0, 17, 0, 3}});
+    ASSERT_EQ(out.size(), 1u);
+    MeshBuffers want;
+    fx_camera_square(want, {2.0f, 0.0f, 0.0f}, 0.25f, 1.0f, 0x80808080, camera);
+    EXPECT_EQ(out[0].buffers.positions, want.positions);
+    EXPECT_EQ(out[0].buffers.uvs, want.uvs);
+}
+
+TEST_F(ListRig, KindNineMakesOneGroupPerBatchWithQuads) {
+    game::FxPrimBatch empty;
+    empty.texture = 3;
+    game::FxPrimBatch two;
+    two.texture = 7;
+    two.flag_a = 0xFF;  // the signed mode -1
+    two.flag_b = 1;
+    two.prims = {prim(0, 0x80808080), prim(1, 0x00FFFFFF)};
+    game::FxPrimBatch dark;
+    dark.texture = 9;
+    dark.prims = {prim(2, 0x00808080)};
+    hooks.batches = {empty, two, dark};
+    const auto out = walk({{9, 0, 564, 0, 4}});
+    ASSERT_EQ(out.size(), 2u) << "the batch without quads makes no group";
+    EXPECT_EQ(out[0].texture, 7u);
+    EXPECT_EQ(out[0].mode, -1);
+    EXPECT_EQ(out[0].subtract, 1);
+    EXPECT_EQ(out[0].buffers.vertex_count(), 4u) << "the quad of four zero alphas is skipped";
+    // Corners in render axes: (1, 0, z) becomes (1, z, -0).
+    EXPECT_EQ(out[0].buffers.positions[1], (platform::Vec3{1, 0, 0}));
+    EXPECT_EQ(out[1].texture, 9u);
+    EXPECT_EQ(out[1].buffers.vertex_count(), 0u) << "a batch whose quads are all dark still appends its group";
+}
+
+TEST_F(ListRig, TheHooksAreAskedWithTheCallsRecordAndMoby) {
+    hooks.sprites = {sprite(0, 0x80808080)};
+    // Record 259 is another billboard hook: the recording fake's own answer.
+    walk({{8, 0, 17, 0, 1}, {9, 0, 564, 0, 2}, {12, 0, 547, 0, 3}, {8, 0, 259, 0, 4}, {9, 0, 91, 0, 99}});
+    EXPECT_THAT(log.calls(), ElementsAre("vuduza_u27_billboard_hook(1)", "ririz_u246_1302_hologram_batch_hook(2)",
+                                         "vuduza_u36_1440_eye_billboard_hook(4)", "rorive_u180_823_batch_hook(99)"));
+}
+
+// ---- Kind 2: the ships' glass -----------------------------------------------------
+
+TEST_F(ListRig, KindTwoDrawsTheGlassOfShipClassesThatHaveIt) {
+    meshes.glass[1] = one_glass_quad();
+    meshes.glass[3] = one_glass_quad();
+    struct Case {
+        const char* what;
+        uint16_t class_id;
+        bool matrix;
+        size_t groups;
+    };
+    const Case cases[] = {
+        {"class 529", 529, true, 0},     {"class 530, no list", 530, true, 0}, {"class 531", 531, true, 1},
+        {"class 533", 533, true, 1},     {"class 534, past the lists", 534, true, 0},
+        {"class 531 without a matrix", 531, false, 0},
+    };
+    for (const Case& c : cases) {
+        moby(2).class_id = c.class_id;
+        game.deferred.transforms.clear();
+        if (c.matrix) game.deferred.transforms[2] = ps2_matrix(kIdentityAt);
+        const auto out = walk({{2, 0, 0, 0, 2}});
+        ASSERT_EQ(out.size(), c.groups) << c.what;
+        if (c.groups == 0) continue;
+        EXPECT_EQ(out[0].texture, 21u);
+        EXPECT_EQ(out[0].mode, 0);
+        // (1, 0, 1, 1) in the stored matrix: (4, 4, 6), render axes (4, 6, -4).
+        EXPECT_EQ(out[0].buffers.positions[3], (platform::Vec3{4, 6, -4})) << c.what;
+    }
+    EXPECT_TRUE(walk({{2, 0, 0, 0, 8}}).empty()) << "a row past the table";
+}
+
+// The refresh flag decides whether the reflection freezes; a first draw is
+// always live, so each case draws twice and looks at the second.
+TEST_F(ListRig, KindTwoRefreshesWhenLiveNearOrInAModeOfTheLevel) {
+    meshes.glass[0] = one_glass_quad();
+    struct Case {
+        const char* what;
+        bool live;
+        FxPoint3 camera;
+        uint32_t level, mode;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"far", false, {40, 0, 0}, 0, 0, false},
+        {"far, level and mode set", false, {40, 0, 0}, 3, 1, true},
+        {"far, mode 0", false, {40, 0, 0}, 3, 0, false},
+        {"far, level 0", false, {40, 0, 0}, 0, 1, false},
+        {"near in x and y", false, {15.5f, -15.5f, 90}, 0, 0, true},
+        {"near in x only", false, {15.5f, -16.0f, 0}, 0, 0, false},
+        {"near in y only", false, {-16.0f, 15.5f, 0}, 0, 0, false},
+        {"live matrix", true, {40, 0, 0}, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        reflections.clear();
+        sources.live.clear();
+        moby(1).class_id = 530;
+        moby(1).position = {Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(0), {}};
+        game.deferred.transforms[1] = ps2_matrix(kIdentityAt);
+        if (c.live) sources.live[1] = kIdentityAt;
+        game.current_level = c.level;
+        game.flow_mode = c.mode;
+        camera = c.camera;
+        walk({{2, 0, 0, 0, 1}});
+        walk({{2, 0, 0, 0, 1}});
+        ASSERT_EQ(reflections.count(1), 1u);
+        EXPECT_EQ(reflections[1].fade, c.refreshed ? 0 : 60) << c.what;
+    }
+}
+
+TEST_F(ListRig, TheLiveMatrixComesBeforeTheStoredOne) {
+    meshes.glass[0] = one_glass_quad();
+    moby(1).class_id = 530;
+    game.deferred.transforms[1] = ps2_matrix(kIdentityAt);
+    FxMatrix moved = kIdentityAt;
+    moved[12] = 10;
+    sources.live[1] = moved;
+    const auto out = walk({{2, 0, 0, 0, 1}});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].buffers.positions[3].x, 11.0f);
+}
+
+// ---- Kinds 3, 5, 7 and 18 ---------------------------------------------------------
+
+TEST_F(ListRig, KindsThreeFiveAndSevenDrawFromTheirSources) {
+    game.deferred.transforms[5] = ps2_matrix(kIdentityAt);
+    game::FxPrimBatch glass;
+    glass.texture = 4;
+    glass.prims = {prim(0, 0x80808080)};
+    sources.glass = glass;
+    sources.ring = 0x8040;
+    moby(6).class_id = 77;
+    const auto out = walk({{3, 0, 0, 0, 5}, {3, 0, 0, 0, 6}, {5, 0, 0, 0, 6}, {5, 0, 0, 0, 8}, {7, 0, 0, 0, 2}});
+    EXPECT_THAT(sources.calls, ElementsAre("live_matrix(5)", "moby_glass_quads(3)", "live_matrix(6)",
+                                           "glow_ring_colour(77)", "thruster_flame_prims(2, 0)"));
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].texture, 4u);
+    EXPECT_EQ(out[0].buffers.vertex_count(), 4u);
+    EXPECT_EQ(out[1].texture, 11u);
+    EXPECT_EQ(out[1].buffers.vertex_count(), 16u) << "the ring of four glows";
+    EXPECT_EQ(out[2].texture, 42u);
+    EXPECT_EQ(out[3].texture, 42u);
+    sources.ring.reset();
+    EXPECT_TRUE(walk({{5, 0, 0, 0, 6}}).empty()) << "no colour: no ring";
+}
+
+TEST_F(ListRig, KindEighteenDrawsTheHologramsThreePoints) {
+    EXPECT_TRUE(walk({{18, 0, 0, 0, 1}}).empty()) << "flag clear";
+    game.hologram.flag = 1;
+    game.hologram.colour = 0x80FF8040u;
+    for (size_t i = 0; i < 3; ++i)
+        game.hologram.points[i] = {Ps2Float::from_host(float(i)), Ps2Float::from_host(1.0f), Ps2Float::from_host(2.0f)};
+    const auto out = walk({{18, 0, 0, 0, 1}});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].texture, 11u);
+    EXPECT_EQ(out[0].mode, 1);
+    ASSERT_EQ(out[0].buffers.vertex_count(), 12u);
+    MeshBuffers want;
+    fx_camera_square(want, {2.0f, 1.0f, 2.0f}, 0.2f, 0.08f, 0x80FF8040u, camera);
+    EXPECT_EQ(std::vector<platform::Vec3>(out[0].buffers.positions.begin() + 8, out[0].buffers.positions.end()),
+              want.positions);
+}
+
+TEST_F(ListRig, KindsNotDrawnHereAddNothing) {
+    for (uint8_t kind : {0, 4, 6, 10, 11, 12, 17, 20, 255}) {
+        game.hologram.flag = 1;
+        EXPECT_TRUE(walk({{kind, 0, 17, 0, 1}}).empty()) << int{kind};
+    }
+    EXPECT_TRUE(sources.calls.empty());
+    EXPECT_TRUE(log.calls().empty());
+}
+
+// ---- draw_fx: the skip test and the two caches -------------------------------------
+
+struct DrawRig : ::testing::Test {
+    platform::World w;
+    game::test::CallLog log;
+    ListHooks hooks;
+    platform::Entity camera;
+
+    DrawRig() {
+        hooks.log = &log;
+        hooks.sprites = {sprite(0, 0x80808080)};
+        camera = w.spawn();
+        w.insert(camera, platform::Camera{});
+        w.insert(camera, platform::Camera3d{});
+        w.insert(camera, platform::Transform::from_translation({0, 0, 10}));
+        gameplay::Play play;
+        play.game.tick.mobys.records.resize(8);
+        play.game.game.deferred.calls = {{8, 0, 17, 0, 1}, {8, 0, 17, 0, 2}};
+        play.game.game.deferred.second = {{8, 0, 17, 0, 3}};
+        play.game.game.deferred.third = {{8, 0, 17, 0, 6}};
+        play.game.tick.frame = 5;
+        w.insert_resource(std::move(play));
+        gameplay::EngineMobyRoutines set;
+        set.routines.unit_hooks = &hooks;
+        w.insert_resource(set);
+        LevelData level;
+        level.particles.banks.emplace();
+        level.particles.banks->fx_textures.assign(12, formats::RgbaPicture{std::vector<uint8_t>(16, 0x80), 2, 2});
+        w.insert_resource(std::move(level));
+        w.insert_resource(FxDraw{});
+    }
+    void frame() {
+        draw_fx(w);
+        w.apply_commands();
+    }
+    gameplay::Play& play() { return w.res_mut<gameplay::Play>(); }
+    const FxDraw& fx() { return w.res<FxDraw>(); }
+    platform::Visibility visibility(const FxPrimCache& cache, size_t i) {
+        return *w.get<platform::Visibility>(cache.entries.at(i)->entity);
+    }
+};
+
+TEST_F(DrawRig, TheListsAreDrawnThroughTheirOwnCaches) {
+    frame();
+    // The third list never reaches the effect drawing.
+    EXPECT_THAT(log.calls(), ElementsAre("vuduza_u27_billboard_hook(1)", "vuduza_u27_billboard_hook(2)",
+                                         "vuduza_u27_billboard_hook(3)"));
+    ASSERT_EQ(fx().list1.entries.size(), 2u);
+    ASSERT_EQ(fx().list2.entries.size(), 1u);
+    EXPECT_EQ(w.get<platform::Name>(fx().list1.entries[1]->entity)->value, "list-1 callback draw 1");
+    EXPECT_EQ(w.get<platform::Name>(fx().list2.entries[0]->entity)->value, "list-2 callback draw 0");
+    const auto& materials = w.res<FxPrimMaterials>();
+    EXPECT_EQ(materials.get(fx().list1.entries[1]->material)->depth_bias, 900001.0f);
+    EXPECT_EQ(materials.get(fx().list2.entries[0]->material)->depth_bias, 3000000.0f);
+    EXPECT_TRUE(fx().had_play);
+    EXPECT_EQ(fx().last_tick, 5u);
+    // The lists stay for the next moby run to clear; the drawing only reads them.
+    EXPECT_EQ(w.res<gameplay::Play>().game.game.deferred.calls.size(), 2u);
+}
+
+TEST_F(DrawRig, AFrameWithoutATickChangesNothing) {
+    frame();
+    play().game.game.deferred.calls.clear();
+    frame();
+    EXPECT_EQ(log.calls().size(), 3u) << "no tick ran: the hooks are not asked again";
+    EXPECT_EQ(visibility(fx().list1, 0), platform::Visibility::Inherited);
+    play().game.tick.frame = 6;
+    frame();
+    EXPECT_EQ(log.calls().size(), 4u) << "the next tick draws the lists as they now stand";
+    EXPECT_EQ(visibility(fx().list1, 0), platform::Visibility::Hidden);
+    EXPECT_EQ(visibility(fx().list2, 0), platform::Visibility::Inherited);
+    EXPECT_EQ(fx().last_tick, 6u);
+}
+
+TEST_F(DrawRig, LeavingPlayHidesEveryListEntity) {
+    frame();
+    w.remove_resource<gameplay::Play>();
+    frame();
+    EXPECT_EQ(visibility(fx().list1, 0), platform::Visibility::Hidden);
+    EXPECT_EQ(visibility(fx().list1, 1), platform::Visibility::Hidden);
+    EXPECT_EQ(visibility(fx().list2, 0), platform::Visibility::Hidden);
+    EXPECT_FALSE(fx().had_play);
+    EXPECT_EQ(fx().last_tick, 0u);
+    // Back in play at the same tick counter: drawn again, not skipped.
+    gameplay::Play back;
+    back.game.tick.mobys.records.resize(8);
+    back.game.tick.frame = 0;
+    back.game.game.deferred.calls = {{8, 0, 17, 0, 1}};
+    w.insert_resource(std::move(back));
+    frame();
+    EXPECT_EQ(visibility(fx().list1, 0), platform::Visibility::Inherited);
+}
+
+TEST_F(DrawRig, WithoutACameraNothingHappens) {
+    w.despawn(camera);
+    frame();
+    EXPECT_TRUE(log.calls().empty());
+    EXPECT_FALSE(fx().had_play);
+    EXPECT_TRUE(fx().list1.entries.empty());
+}
+
+TEST_F(DrawRig, WithoutFxTexturesTheGroupsMakeNoEntities) {
+    w.res_mut<LevelData>().particles.banks.reset();
+    frame();
+    EXPECT_EQ(log.calls().size(), 3u);
+    ASSERT_EQ(fx().list1.entries.size(), 2u);
+    EXPECT_FALSE(fx().list1.entries[0].has_value());
+}
+
+// ---- A headless run -------------------------------------------------------------------
+
+void digest_group(game::Digest& d, const FxPrimGroup& g) {
+    d.add(g.texture, uint8_t(g.mode), g.subtract, g.buffers.indices);
+    for (size_t i = 0; i < g.buffers.positions.size(); ++i) {
+        const auto& p = g.buffers.positions[i];
+        const auto& t = g.buffers.uvs[i];
+        const auto& c = g.buffers.colours[i];
+        d.add(p.x, p.y, p.z, t.x, t.y, c.x, c.y, c.z, c.w);
+    }
+}
+
+// A ship flying past a moving camera with a glow sprite unit, a batch unit
+// and the hologram: the digest of each tick's two group lists.
+std::vector<uint64_t> run_fx_lists(int ticks) {
+    game::test::CallLog log;
+    ListHooks hooks;
+    hooks.log = &log;
+    RecordingSources sources;
+    sources.ring = 0x7F20;
+    RecordingMeshes meshes;
+    meshes.glass[2] = one_glass_quad();
+    game::MobyArray mobys;
+    mobys.records.resize(4);
+    mobys.records[0].class_id = 532;
+    game::GameState game;
+    game.current_level = 0;
+    game.hologram.colour = 0x40804020u;
+    std::map<uint64_t, FxReflectionState> reflections;
+    std::vector<uint64_t> digests;
+    for (int t = 0; t < ticks; ++t) {
+        const float s = float(t) * 0.25f;
+        // The ship moves along x; the camera comes near it and goes away again.
+        FxMatrix ship = kIdentityAt;
+        ship[12] = s - 20.0f;
+        ship[0] = 1.0f + float(t % 7) * 0.125f;
+        game.deferred.transforms[0] = ps2_matrix(ship);
+        mobys.records[0].position = {Ps2Float::from_host(ship[12]), Ps2Float::from_host(ship[13]),
+                                     Ps2Float::from_host(ship[14]), {}};
+        for (size_t k = 0; k < 16; ++k) mobys.records[1].matrix[k] = Ps2Float::from_host(ship[k]);
+        mobys.records[1].position = mobys.records[0].position;
+        const FxPoint3 camera{float((t * 37) % 61) - 30.0f, -12.0f + float(t % 5), 6.0f};
+        hooks.sprites = {sprite(s, 0x80808080u | uint32_t(t % 3) << 24, 0.3f, 0.1f), sprite(-s, 0x40FF0000u)};
+        game::FxPrimBatch b;
+        b.texture = 6;
+        b.flag_a = uint8_t(t % 2);
+        b.prims = {prim(s, 0x80404040u), prim(-s, t % 4 == 0 ? 0u : 0x20808080u)};
+        hooks.batches = {b};
+        game.hologram.flag = uint8_t(t % 3 != 0);
+        for (size_t i = 0; i < 3; ++i)
+            game.hologram.points[i] = {Ps2Float::from_host(float(i) + s), Ps2Float::from_host(0.5f),
+                                       Ps2Float::from_host(1.0f)};
+        game.deferred.calls = {{2, 0, 0, 0, 0}, {8, 0, 17, 0, 2}, {5, 0, 0, 0, 1}};
+        game.deferred.second = {{9, 0, 564, 0, 3}, {18, 0, 0, 0, 0}, {2, 0, 0, 0, 0}};
+        const FxListContext c{mobys, game, hooks, sources, meshes, camera, reflections};
+        std::vector<FxPrimGroup> g1, g2;
+        append_fx_list_groups(c, game.deferred.calls, g1);
+        append_fx_list_groups(c, game.deferred.second, g2);
+        game::Digest d;
+        d.add(uint64_t(g1.size()), uint64_t(g2.size()));
+        for (const FxPrimGroup& g : g1) digest_group(d, g);
+        for (const FxPrimGroup& g : g2) digest_group(d, g);
+        digests.push_back(d.finish());
+    }
+    return digests;
+}
+
+TEST(FxListsHeadless, TwoRunsAgreeAndThePinnedTicksHold) {
+    const auto a = run_fx_lists(240);
+    const auto b = run_fx_lists(240);
+    ASSERT_EQ(a, b);
+    const std::pair<size_t, uint64_t> pinned[] = {
+        {0, 0x9722480dc8289a3full},   {59, 0x81d606a0459272b2ull},  {119, 0x4fed414f067a4997ull},
+        {179, 0xfe13e81c28d618f9ull}, {239, 0x1c23af90fccf9668ull},
+    };
+    for (const auto& [tick, digest] : pinned)
+        EXPECT_EQ(a.at(tick), digest) << "tick " << tick << ": " << fmt::format("{:#x}", a.at(tick));
+}
+
+}  // namespace
+}  // namespace qz::engine::fx_lists_tests
