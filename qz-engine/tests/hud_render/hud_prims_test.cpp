@@ -222,6 +222,27 @@ TEST(HudMesh, OverridesAndFineUvs) {
     EXPECT_FLOAT_EQ(m.positions[4][1], 0.5f);
     EXPECT_EQ(m.uvs[4], (std::array<float, 2>{0.5f, 1.0f}));
     EXPECT_EQ(m.uvs[7], (std::array<float, 2>{1.5f, 2.5f}));
+
+    // The moves' edges: override x exactly 0 and 512 move, 1/16 inside does not;
+    // pixel x 1 and 511 stay, 0 and 512 move.
+    const HudOverride edges{0, {{{0, 0}, {8192, 0}, {1, 16}, {8191, 16}}}};
+    const HudMeshData e = build_hud_mesh({hud_quad(0, 0, 512, 10)}, {edges}, {}, {}, {}, {}, 85);
+    EXPECT_FLOAT_EQ(e.positions[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(e.positions[1][0], 512.0f);
+    EXPECT_FLOAT_EQ(e.positions[2][0], (0.0625f + 85.0f) * 512.0f / 682.0f);
+    EXPECT_FLOAT_EQ(e.positions[3][0], (8191.0f / 16.0f + 85.0f) * 512.0f / 682.0f);
+    HudPrim inner = hud_quad(0, 0, 512, 10);
+    inner.corners[2][0] = 1;
+    inner.corners[3][0] = 511;
+    const HudMeshData i = build_hud_mesh({inner}, {}, {}, {}, {}, {}, 85);
+    EXPECT_FLOAT_EQ(i.positions[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(i.positions[1][0], 512.0f);
+    EXPECT_FLOAT_EQ(i.positions[2][0], 86.0f * 512.0f / 682.0f);
+    EXPECT_FLOAT_EQ(i.positions[3][0], 596.0f * 512.0f / 682.0f);
+    // Spanning needs a corner below 1 and one above 511.
+    const HudMeshData no_span = build_hud_mesh({hud_quad(1, 0, 512, 10), hud_quad(0, 0, 511, 10)}, {}, {}, {}, {}, {}, 85);
+    EXPECT_FLOAT_EQ(no_span.positions[1][0], 597.0f * 512.0f / 682.0f) << "from x 1: 512 does not move";
+    EXPECT_FLOAT_EQ(no_span.positions[4][0], 85.0f * 512.0f / 682.0f) << "to x 511: 0 does not move";
 }
 
 TEST(HudMeshInputs, ChangedOnlyWhenAnInputDiffers) {
@@ -362,6 +383,12 @@ TEST(HudAtlasPack, EdgeCases) {
     EXPECT_EQ(same.images[0], (HudRect{0, 2, 10, 2}));
     EXPECT_EQ(same.images[1], (HudRect{10, 2, 10, 2}));
     EXPECT_EQ(same.height, 4u);
+    // A row filled to exactly 1024 pixels keeps the last image in it.
+    std::vector<uint8_t> row(size_t(1000) * 2 * 4, 3);
+    const HudAtlas full = pack_hud_atlas({{&row, 1000, 2}, {&row, 24, 2}, {&row, 1, 2}}, {});
+    EXPECT_EQ(full.images[1], (HudRect{1000, 0, 24, 2}));
+    EXPECT_EQ(full.images[2], (HudRect{0, 2, 1, 2}));
+    EXPECT_EQ(full.height, 4u);
     // Too wide: not packed, one line naming it.
     std::vector<uint8_t> big(size_t(1100) * 3 * 4, 1);
     ::testing::internal::CaptureStderr();
