@@ -4,9 +4,17 @@
 
 namespace qz::formats {
 
+namespace {
+
+bool hud_fx_slot_holds_texture(const Record16& r) {
+    return r.i32(8) > 0 && r.i32(12) > 0 && r.i32(0) >= 0 && r.i32(4) >= 0;
+}
+
+}  // namespace
+
 FResult<std::optional<RgbaPicture>> hud_fx_texture(const Record16& record, Bytes data) {
     const int32_t palette = record.i32(0), pixels = record.i32(4), width = record.i32(8), height = record.i32(12);
-    if (width <= 0 || height <= 0 || palette < 0 || pixels < 0) return std::optional<RgbaPicture>{};
+    if (!hud_fx_slot_holds_texture(record)) return std::optional<RgbaPicture>{};
     const uint64_t n = data.size();
     const uint64_t pixel_at = static_cast<uint64_t>(pixels), palette_at = static_cast<uint64_t>(palette);
     if (pixel_at > n) return FormatError::range("fx pixels", pixel_at, 0, n);
@@ -23,7 +31,7 @@ FResult<std::vector<std::optional<RgbaPicture>>> hud_fx_textures(const CoreHeade
     Bytes bank;
     bool bank_found = false;
     for (const Record16& r : records) {
-        if (r.i32(8) > 0 && r.i32(12) > 0 && r.i32(0) >= 0 && r.i32(4) >= 0 && !bank_found) {
+        if (!bank_found && hud_fx_slot_holds_texture(r)) {
             QZ_TRY(auto block, find_core_block(header.blocks, banks, "fx_bank"));
             bank = *block;
             bank_found = true;

@@ -77,12 +77,14 @@ TEST(HudFxTexture, EmptySlotsAndOffsetChecks) {
         {"negative width", hud_fx_record(0, 1024, -2, 2), true, false, nullptr},
         {"negative palette", hud_fx_record(-1, 1024, 2, 2), true, false, nullptr},
         {"negative pixels", hud_fx_record(0, -1, 2, 2), true, false, nullptr},
+        {"pixels and palette at 0", hud_fx_record(0, 0, 2, 2), true, true, nullptr},
         {"pixels past the data", hud_fx_record(0, n + 1, 1, 1), false, false, "fx pixels"},
         {"both past: pixels first", hud_fx_record(n + 1, n + 1, 1, 1), false, false, "fx pixels"},
         {"palette past the data", hud_fx_record(n + 1, 1024, 1, 1), false, false, "fx palette"},
         // At the end: the offset check passes, the decode then lacks pixels.
         {"pixels at the end", hud_fx_record(0, n, 1, 1), false, false, nullptr},
         {"palette too short", hud_fx_record(8, 1024, 1, 1), false, false, nullptr},
+        {"palette at the end", hud_fx_record(n, 1024, 1, 1), false, false, nullptr},
         {"picture larger than the data", hud_fx_record(0, 1024, 3, 2), false, false, nullptr},
     };
     for (const Case& c : cases) {
@@ -93,6 +95,9 @@ TEST(HudFxTexture, EmptySlotsAndOffsetChecks) {
         } else if (c.label != nullptr) {
             ASSERT_NE(r.error().label, nullptr) << c.what << ": " << r.error().message();
             EXPECT_EQ(std::string(r.error().label), c.label) << c.what;
+            EXPECT_EQ(r.error().size, 0u) << c.what;
+            EXPECT_EQ(r.error().offset, uint64_t(n + 1)) << c.what;
+            EXPECT_EQ(r.error().available, uint64_t(n)) << c.what;
         } else {
             EXPECT_EQ(r.error().label, nullptr) << c.what << ": " << r.error().message();
         }
