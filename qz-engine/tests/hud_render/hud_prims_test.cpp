@@ -162,6 +162,10 @@ TEST(HudMesh, EdgeCases) {
     ASSERT_EQ(empty.positions.size(), 3u);
     EXPECT_EQ(empty.indices, (std::vector<uint32_t>{0, 1, 2}));
     for (const auto& s : empty.scissor) EXPECT_EQ(s, (std::array<uint32_t, 4>{1, 0, 1, 0}));
+    EXPECT_EQ(empty.positions, (std::vector<std::array<float, 3>>(3, {0.0f, 0.0f, 0.0f})));
+    EXPECT_EQ(empty.uvs, (std::vector<std::array<float, 2>>(3, {0.0f, 0.0f})));
+    EXPECT_EQ(empty.rgba, (std::vector<uint32_t>(3, 0)));
+    EXPECT_EQ(empty.tex, (std::vector<std::array<uint32_t, 4>>(3, {0, 0, 0, 0})));
 
     struct Case {
         const char* what;
