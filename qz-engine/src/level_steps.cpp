@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/water_render/bank_textures.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
+#include "qz-formats/src/ui/hud_fx.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 
@@ -86,8 +87,15 @@ Res<HudLevelData> load_level_hud_data(const LevelFiles& files, uint32_t language
         banks[n] = bank_bytes[n];
     }
     QZ_TRY(out.hud, in_level_file(formats::read_hud_banks(header, banks), "parsing hud", level_file("hud_header.bin")));
+    out.frame_images.reserve(out.hud.frames.size());
+    for (size_t f = 0; f < out.hud.frames.size(); ++f) {
+        auto picture = formats::hud_frame_rgba(out.hud, static_cast<int32_t>(f));
+        out.frame_images.push_back(picture.ok() ? std::move(picture).value() : formats::RgbaPicture{{}, 0, 0});
+    }
     QZ_TRY(std::vector<uint8_t> overlay, read_level_file(files.data_dir, files.level, "overlay.bin"));
     QZ_TRY(out.fonts, in_level_file(formats::read_glyph_tables(overlay), "glyph tables", level_file("overlay.bin")));
+    QZ_TRY(out.fx_textures, in_level_file(formats::hud_fx_textures(files.header, files.core_index, files.core),
+                                          "fx textures", files.names.core));
     out.language = language;
     // A slot whose offset is 0 has no text block: the HUD shows the missing
     // message's text wherever it asks for one.

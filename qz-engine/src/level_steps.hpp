@@ -62,11 +62,16 @@ struct ParticleLevelData {
     std::optional<formats::ParticleBanks> banks;  // none: the banks did not read
     std::vector<ParticleEmitterSource> emitter_sources;
 };
-// The level's HUD: its header and banks, the three fonts of its overlay and
-// its messages in the language of the load.
+// The level's HUD: its header and banks, the three fonts of its overlay, its
+// FX textures (one slot per entry of the core's FX texture table, absent for
+// an empty entry) and its messages in the language of the load.
 struct HudLevelData {
     formats::HudBanks hud;
+    // Frame f of the header decoded to RGBA; a frame whose texture or palette
+    // its banks do not hold is an empty 0 x 0 picture (drawn flat).
+    std::vector<formats::RgbaPicture> frame_images;
     formats::GlyphTables fonts;
+    std::vector<std::optional<formats::RgbaPicture>> fx_textures;
     std::vector<formats::TextMessage> messages;
     uint32_t language = 0;
 };
@@ -120,7 +125,8 @@ Res<OcclusionLevel> load_occlusion_mappings(const LevelFiles& files, std::span<c
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files);
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const game::RegistryMaps& class_maps);
 // The level's "hud_header.bin", the bank files its header names
-// ("hud_bank_<n>.bin"), the fonts found in its "overlay.bin" and the
+// ("hud_bank_<n>.bin"), the fonts found in its "overlay.bin", the FX
+// textures of its core ("fx textures" when the table does not read) and the
 // messages of the language slot `language` of its gameplay file (none when
 // the slot has no text block). The first failure ends it, under the name of
 // the file or the step.

@@ -56,6 +56,7 @@ struct HudFolder {
     fs::path dir;
     std::vector<uint8_t> gameplay = gameplay_with_texts();
     formats::CoreHeader header;
+    std::vector<uint8_t> core_index, core;
 
     explicit HudFolder(const std::string& name) : dir(fresh_dir(name)) {
         put(level("hud_header.bin"), hud_level_header());
@@ -63,7 +64,7 @@ struct HudFolder {
     }
     fs::path level(const std::string& file) const { return dir / "levels/01" / file; }
     Res<HudLevelData> load(uint32_t language = 0) const {
-        const LevelFiles files{dir, 1, header, {}, {}, {}, gameplay, first_game_level_file_names(1)};
+        const LevelFiles files{dir, 1, header, core_index, core, {}, gameplay, first_game_level_file_names(1)};
         return load_level_hud_data(files, language);
     }
 };
@@ -150,6 +151,48 @@ TEST(HudLevelStep, FailuresNameTheFileOrTheStep) {
         const std::string text = data.error().alternate();
         for (const std::string& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << c.what << ": " << text;
     }
+}
+
+// The FX texture table of the core: slot by slot, an empty entry absent;
+// a table that does not read ends the step under "fx textures" and the
+// core's name; and each frame of the header decoded, or empty when its
+// banks do not hold it.
+TEST(HudLevelStep, FxTexturesAndFrameImages) {
+    const auto set_word = [](formats::CoreHeader& h, size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) h.raw[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    const auto record = [](std::vector<uint8_t>& to, std::array<int32_t, 4> words) {
+        for (const int32_t w : words)
+            for (int k = 0; k < 4; ++k) to.push_back(static_cast<uint8_t>(uint32_t(w) >> (8 * k)));
+    };
+    HudFolder f("hud-level-step-fx");
+    f.core_index.assign(16, 0);
+    record(f.core_index, {0, 1024, 2, 2});
+    record(f.core_index, {-1, 0, 2, 2});
+    record(f.core_index, {0, 1024, 1, 2});
+    set_word(f.header, 88, 3);
+    set_word(f.header, 92, 16);
+    f.core.assign(64 + 1024 + 4, 0);
+    f.core[64 + 1024] = 1;  // pixel 0: colour index 1 (palette entry 1)
+    f.core[64 + 4] = 0x11;  // entry 1's red
+    f.header.blocks = {{"fx_bank", 64, 1028}};
+    auto data = f.load();
+    ASSERT_TRUE(data.ok()) << data.error().alternate();
+    ASSERT_EQ(data->fx_textures.size(), 3u);
+    ASSERT_TRUE(data->fx_textures[0].has_value());
+    EXPECT_FALSE(data->fx_textures[1].has_value());
+    ASSERT_TRUE(data->fx_textures[2].has_value());
+    EXPECT_EQ(data->fx_textures[0]->rgba[0], 0x11);
+    EXPECT_EQ(data->fx_textures[2]->height, 2u);
+    ASSERT_EQ(data->frame_images.size(), size_t{kHudLevelFrames});
+    EXPECT_EQ(data->frame_images[0].width, 0u) << "the fixture's frames have no banks";
+
+    f.core_index.resize(30);
+    auto cut = f.load();
+    ASSERT_FALSE(cut.ok());
+    const std::string text = cut.error().alternate();
+    EXPECT_NE(text.find("levels/01/core_data.bin: fx textures"), std::string::npos) << text;
+    EXPECT_NE(text.find("fx_textures"), std::string::npos) << text;
 }
 
 // The HUD data of a level as the step reads it, here in code.

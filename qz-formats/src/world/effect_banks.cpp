@@ -57,6 +57,11 @@ FResult<PartDefs> read_part_defs(Bytes data, int32_t o) {
     return d;
 }
 
+FResult<std::vector<Record16>> read_fx_texture_records(const CoreHeader& header, Bytes tables) {
+    const ParticleBankTables t = particle_bank_tables(header);
+    return texture_records(tables, t.fx_count, t.fx_offset, "fx_textures");
+}
+
 FResult<ParticleBanks> parse_particle_banks(const CoreHeader& header, Bytes tables, Bytes banks) {
     const ParticleBankTables t = particle_bank_tables(header);
     ParticleBanks out;

@@ -42,6 +42,9 @@ ParticleBankTables particle_bank_tables(const CoreHeader& header);
 
 // `tables` is the buffer the tables and part_defs lie in (the core index);
 // `banks` the buffer the named bank blocks index (the core data).
+// The FX texture table alone (palette, pixels, width, height each), empty when
+// the header gives it no count or offset.
+FResult<std::vector<Record16>> read_fx_texture_records(const CoreHeader& header, Bytes tables);
 FResult<ParticleBanks> parse_particle_banks(const CoreHeader& header, Bytes tables, Bytes banks);
 FResult<PartDefs> read_part_defs(Bytes data, int32_t offset);
 
