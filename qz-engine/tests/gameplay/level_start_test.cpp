@@ -605,8 +605,9 @@ TEST(LevelStart, TheHelpLogTableTheMapAndTheTalkSlotsComeFromTheLevel) {
     };
     const Case cases[] = {
         {"no start state", std::nullopt, "gameplay: map loaded (file 5), 96 of 262144 pixels fogged\n"},
-        {"the second map", 1, "gameplay: map loaded (file 24), 96 of 262144 pixels fogged\n"},
-        {"the first map", 0, "gameplay: map loaded (file 5), 96 of 262144 pixels fogged\n"},
+        // The saved map bytes start 0x5a: the block form, four 4 x 4 blocks.
+        {"the second map", 1, "gameplay: map loaded (file 24), 64 of 262144 pixels fogged\n"},
+        {"the first map", 0, "gameplay: map loaded (file 5), 64 of 262144 pixels fogged\n"},
     };
     for (const Case& c : cases) {
         auto loaded = load_level_now(root, 5);

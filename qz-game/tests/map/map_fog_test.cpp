@@ -288,6 +288,14 @@ TEST(MapFogDecode, RunsPastTheDataAndPastTheBitmap) {
     spec.pairs.push_back({0, 255});
     const std::vector<uint8_t> all = map_fog_decode_runs(test::synthetic_map_file(spec), std::vector<uint8_t>{1, 0});
     EXPECT_EQ(fog_count(all), 4u * 255 + 8) << "runs of 255 from the first, the ninth cut at the end";
+    // Encoding along the same pairs ends at the bitmap's end too: the last
+    // four rows all fogged make one run.
+    MapState s = map_state_new();
+    s.map_file = test::synthetic_map_file(spec);
+    std::fill(s.fog.begin() + 508 * 64, s.fog.end(), uint8_t{0xff});
+    const auto out = map_fog_encode(s);
+    ASSERT_EQ(out[0] & 1, 1);
+    EXPECT_EQ(map_fog_decode_runs(*s.map_file, out), s.fog);
 }
 
 }  // namespace
