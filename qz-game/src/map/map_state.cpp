@@ -84,10 +84,11 @@ std::array<uint8_t, kMapSaveBytes> map_encode_blocks(std::span<const uint8_t> fo
     for (uint32_t r = 0; r < 128; ++r)
         for (uint32_t j = 0; j < 16; ++j)
             for (uint32_t b = 0; b < 8; ++b) {
-                const uint32_t x0 = (8 * j + b) * 4, y0 = 4 * r;
-                uint32_t n = 0;
+                // The block's four rows are one nibble each of the bitmap.
+                const uint32_t bx = 8 * j + b, y0 = 4 * r;
+                int n = 0;
                 for (uint32_t y = y0; y < y0 + 4; ++y)
-                    for (uint32_t x = x0; x < x0 + 4; ++x) n += map_fog_bit(fog, x, y) ? 1 : 0;
+                    n += std::popcount(static_cast<uint32_t>((at(fog, y * 64 + bx / 2) >> (4 * (bx % 2))) & 0x0fu));
                 if (n >= 8) at(out, r * 16 + j) |= static_cast<uint8_t>(1u << b);
             }
     out[0] = static_cast<uint8_t>((out[0] & ~3u) | 2u);

@@ -32,7 +32,7 @@ public:
     }
 };
 
-MapHeroRecord hero_at(float x, float y, float z = 0, uint32_t level = 1) {
+MapHeroRecord map_hero_at(float x, float y, float z = 0, uint32_t level = 1) {
     MapHeroRecord h;
     h.x = Ps2Float::from_host(x);
     h.y = Ps2Float::from_host(y);
@@ -77,13 +77,13 @@ TEST(MapHeroPixel, TheTransformThenTheRoundTripThroughOneIn512) {
     test::map_put_transform(block, 0, {0, 1, 0, 1});
     for (const Case& c : cases) {
         MapState s = map_load(block, c.level, 0, std::nullopt, {});
-        MapHeroRecord h = hero_at(c.x, c.y, 0, c.level);
+        MapHeroRecord h = map_hero_at(c.x, c.y, 0, c.level);
         h.rotated = c.rotated;
         EXPECT_EQ(map_hero_pixel(s, h), c.want) << c.name;
     }
     // Past 2^24 the products round; the 1/512 steps keep them.
     MapState s = map_load(block, 4, 0, std::nullopt, {});
-    EXPECT_EQ(map_hero_pixel(s, hero_at(1e9f, 0, 0, 4))[0], int32_t(1e9f * 2.0f + 10.0f));
+    EXPECT_EQ(map_hero_pixel(s, map_hero_at(1e9f, 0, 0, 4))[0], int32_t(1e9f * 2.0f + 10.0f));
 }
 
 TEST(MapReveal, TheEdgesOfTheMap) {
@@ -100,13 +100,13 @@ TEST(MapReveal, TheEdgesOfTheMap) {
     for (const Case& c : cases) {
         MapState s = full_map(1, {0, 1, 0, 1});
         MapConditionStandIn conditions;
-        const uint32_t n = map_reveal(s, hero_at(c.x, c.y), conditions);
+        const uint32_t n = map_reveal(s, map_hero_at(c.x, c.y), conditions);
         EXPECT_EQ(n > 0, c.any) << c.name << " (" << n << ")";
     }
     MapState none = map_load(test::map_tables_block_for(1, {0, 1, 0, 1}), 1, 0, std::nullopt, {});
     none.fog.assign(kMapFogBytes, 0xff);
     MapConditionStandIn conditions;
-    EXPECT_EQ(map_reveal(none, hero_at(100, 100), conditions), 0u) << "no map file: nothing";
+    EXPECT_EQ(map_reveal(none, map_hero_at(100, 100), conditions), 0u) << "no map file: nothing";
     EXPECT_EQ(none.fog[100 * 64 + 12], 0xff);
 }
 
@@ -153,7 +153,7 @@ TEST(MapReveal, MatchesThePlainModelOnRandomMaps) {
     for (int step = 0; step < 300; ++step) {
         const float x = float(int(rng() % 540) - 14) + float(rng() % 4) * 0.25f;
         const float y = float(int(rng() % 540) - 14) + float(rng() % 4) * 0.25f;
-        const MapHeroRecord h = hero_at(x, y, 0, 2);
+        const MapHeroRecord h = map_hero_at(x, y, 0, 2);
         const auto [px, py] = map_hero_pixel(s, h);
         const uint32_t want = naive_reveal(model, *s.classes, open, px, py);
         ASSERT_EQ(map_reveal(s, h, conditions), want) << step << " at " << x << "," << y;
@@ -205,7 +205,7 @@ TEST(MapColourGate, RulesAndHeights) {
     for (const Case& c : cases) {
         MapState s = full_map(5, {0, 1, 0, 1}, {{7, c.rule}});
         s.map_flags[3] = c.map_flag_3;
-        MapHeroRecord h = hero_at(0, 0, c.z, 5);
+        MapHeroRecord h = map_hero_at(0, 0, c.z, 5);
         h.state_kind = c.kind;
         h.map_field = c.field;
         h.map_flag = c.flag;
@@ -220,7 +220,7 @@ TEST(MapColourGate, RulesAndHeights) {
     MapState s = full_map(0, {0, 1, 0, 1}, {{4, MapRule{1, 2, 0, 0}}});
     s.level = 40;
     RecordingConditions conditions;
-    EXPECT_FALSE(map_colour_gate(s, hero_at(0, 0, 5, 40), conditions, 1, 1)[4]);
+    EXPECT_FALSE(map_colour_gate(s, map_hero_at(0, 0, 5, 40), conditions, 1, 1)[4]);
 }
 
 TEST(MapColourGate, PredicatesByLevel) {
@@ -249,7 +249,7 @@ TEST(MapColourGate, PredicatesByLevel) {
         const bool band_fails = c.level == 12;
         MapState s = full_map(c.level, {0, 1, 0, 1}, {{9, MapRule{band_fails ? 1.0f : 0.0f, band_fails ? 2.0f : 0.0f, c.rule, 0}}});
         s.condition_word = 0x77;
-        MapHeroRecord h = hero_at(0, 0, 0, c.level);
+        MapHeroRecord h = map_hero_at(0, 0, 0, c.level);
         h.state_kind = 3;
         h.map_flag = 4;
         RecordingConditions conditions;
@@ -271,7 +271,7 @@ TEST(MapColourGate, PredicatesByLevel) {
     } peek;
     MapState s = full_map(1, {0, 1, 0, 1}, {{2, MapRule{0, 0, 1u << 8, 0}}});
     s.condition_word = 0xabc;
-    MapHeroRecord h = hero_at(0, 0, 0, 1);
+    MapHeroRecord h = map_hero_at(0, 0, 0, 1);
     h.state_kind = 9;
     h.map_flag = 5;
     map_colour_gate(s, h, peek, 1, 1);
