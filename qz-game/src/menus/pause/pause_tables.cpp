@@ -66,7 +66,7 @@ MapMarkerEntry pause_marker_at(const PauseReader& r, uint32_t a, uint16_t flags)
     m.word_a = r.u16(a, 0);
     m.word_b = r.u16(a, 2);
     m.flags = flags;
-    for (size_t k = 0; k < 7; ++k) m.words_c_to_i[k] = r.u16(a, 6 + 2 * k);
+    for (size_t k = 0; k < 7; ++k) at(m.words_c_to_i, k) = r.u16(a, 6 + 2 * k);
     m.word_j = r.u16(a, 20);
     m.x = r.u32(a, 24);
     m.y = r.u32(a, 28);

@@ -68,6 +68,7 @@ OverlayImage tables_overlay(uint32_t shift) {
     code.u32(0x1870F0 + shift + 16, l + 0x4000 - 20);
     lists.u16(l + 0x4000 - 20, 77);
     lists.u16(l + 0x4000 - 4, 0x55);  // its flags, at +16
+    lists.u16(l + 0x4000 - 2, 0x66);  // word E, the section's last two bytes
     // Markers: planet 0 three then the end flag; planet 1 seventy without
     // an end; planet 5 an end flag first.
     code.u32(0x187140 + shift, l + 0x200);
@@ -110,6 +111,7 @@ TEST(PauseTables, GoalsMarkersAndWordsWithOrWithoutAnAddressMap) {
         ASSERT_EQ(t.goals[4].size(), 1u) << "a record straddling the section's end is kept";
         EXPECT_EQ(t.goals[4][0].text_id, 77);
         EXPECT_EQ(t.goals[4][0].flags, 0x55) << "the fields inside the section are read";
+        EXPECT_EQ(t.goals[4][0].word_e, 0x66) << "up to its last byte";
         EXPECT_EQ(t.goals[4][0].hint0, 0) << "the fields past it read 0";
         EXPECT_EQ(t.goals[4][0].word_k, 0u);
 
@@ -148,6 +150,21 @@ TEST(PauseTables, HiddenSectionsAndAnEmptyOverlay) {
     for (auto& s : image.overlay.sections) s.word = formats::kOverlayHiddenSection;
     EXPECT_EQ(pause_tables_new(image), PauseTables{}) << "hidden sections are not read";
     EXPECT_EQ(pause_tables_new(OverlayImage{}), PauseTables{});
+    // A goal at the top of the address space: the fields past 2^32 read 0,
+    // and the list ends there.
+    SectionWriter top(0xFFFFFFE0, 0x20);
+    top.u16(0xFFFFFFF0, 42);
+    top.u32(0xFFFFFFF0 + 12, 0x1234);
+    SectionWriter code(0x1870F0, 4);
+    code.u32(0x1870F0, 0xFFFFFFF0);
+    OverlayImage high;
+    high.overlay.sections = {code.section(), top.section()};
+    const PauseTables t = pause_tables_new(high);
+    ASSERT_EQ(t.goals[0].size(), 1u);
+    EXPECT_EQ(t.goals[0][0].text_id, 42);
+    EXPECT_EQ(t.goals[0][0].word_d, 0x1234u);
+    EXPECT_EQ(t.goals[0][0].word_j, 0u) << "at 2^32 + 12";
+    EXPECT_EQ(t.goals[0][0].word_k, 0u);
 }
 
 TEST(MenuAddressTable, EachReferenceAddressThroughTheMap) {

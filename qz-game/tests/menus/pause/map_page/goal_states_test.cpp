@@ -33,7 +33,7 @@ TEST(GoalCondition, EachTypeAndItsBounds) {
         {0, 999, true},       {1, 19, true},         {1, 18, false},      {1, 20, false},
         {2, 36, true},        {2, 37, false},        {2, 35, false},      {3, 36, true},
         {3, 37, false},       {3, 0, false},         {4, 120, true},      {4, 121, false},
-        {5, 120, false},      {5, 5, true},          {5, 4, false},       {6, 127, true},
+        {5, 120, false},      {5, 121, false},       {5, 5, true},          {5, 4, false},       {6, 127, true},
         {6, 128, false},      {6, 126, false},       {7, 0x262d68, false}, {8, 2 << 16 | 3, true},
         {8, 2 << 16 | 4, false}, {8, 3 << 16 | 3, false}, {8, 1 << 16 | 3, false}, {9, 0, false},
     };
@@ -53,6 +53,7 @@ TEST(GoalSpecial, EachRoutineAndOnlyItsExactAddress) {
     const auto none = [](GoalProgress&) {};
     const Case cases[] = {
         {"b40 both", 0x262b40, 0, [](GoalProgress& g) { g.list_c[24] = 5; g.list_d[24] = 1; }, 1},
+        {"b40 with C24 = 1", 0x262b40, 0, [](GoalProgress& g) { g.list_c[24] = 1; g.list_d[24] = 1; }, 1},
         {"b40 one", 0x262b40, 0, [](GoalProgress& g) { g.list_c[24] = 5; }, 0},
         {"b41 is no routine", 0x262b41, 0, [](GoalProgress& g) { g.list_c[24] = 5; g.list_d[24] = 1; }, 0},
         {"b48 is no routine", 0x262b48, 0, [](GoalProgress& g) { g.list_c[24] = 5; g.list_d[24] = 1; }, 0},
