@@ -123,17 +123,42 @@ uint64_t count_set_bits(std::span<const uint8_t> bytes) {
     return n;
 }
 
-LevelMapState MapLogicStandIn::map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
-                                        std::optional<MapPicture> picture,
-                                        std::optional<std::vector<uint8_t>> level_bytes) {
-    LevelMapState s;
-    s.tables = tables;
-    s.level = level;
-    s.second_map = second_map;
-    s.picture = std::move(picture);
-    s.level_bytes = std::move(level_bytes);
-    s.fog_mask.assign(kMapPixels / 8, 0);
-    return s;
+std::vector<uint8_t> map_tables_block(const MapTables& tables) {
+    std::vector<uint8_t> block(game::kMapTablesBlockBytes, 0);
+    const auto put = [&block](size_t at, uint32_t w) {
+        for (size_t k = 0; k < 4; ++k) block.at(at + k) = static_cast<uint8_t>(w >> (8 * k));
+    };
+    for (size_t c = 0; c < kMapLevels; ++c) {
+        for (size_t k = 0; k < 64; ++k) put(256 * c + 4 * k, tables[c].table[k]);
+        const MapProjection& p = tables[c].projection;
+        const size_t t = game::kMapColourRuleBytes + 16 * c;
+        put(t, std::bit_cast<uint32_t>(p.x_offset));
+        put(t + 4, std::bit_cast<uint32_t>(p.x_scale));
+        put(t + 8, std::bit_cast<uint32_t>(p.y_offset));
+        put(t + 12, std::bit_cast<uint32_t>(p.y_scale));
+        const size_t v = game::kMapColourRuleBytes + game::kMapTransformBytes + 8 * c;
+        put(v, tables[c].pair[0]);
+        put(v + 4, tables[c].pair[1]);
+    }
+    return block;
+}
+
+game::MapState GameMapLogic::map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
+                                      std::optional<MapPicture> picture, std::span<const uint8_t> level_bytes) {
+    return game::map_load(map_tables_block(tables), level, second_map, std::move(picture), level_bytes);
+}
+
+void GameMapLogic::map_step(game::MapState& state, const MapStepRecord& record) {
+    game::MapHeroRecord hero;
+    hero.x = formats::Ps2Float::from_host(record.position[0]);
+    hero.y = formats::Ps2Float::from_host(record.position[1]);
+    hero.z = formats::Ps2Float::from_host(record.position[2]);
+    hero.level = record.level;
+    hero.state_kind = record.hero_kind;
+    hero.map_field = record.hero_word;
+    hero.map_flag = record.hero_byte;
+    hero.rotated = state.rotated;
+    game::map_reveal(state, hero, *conditions_);
 }
 
 uint8_t second_map_flag(const game::StartState& progress) { return progress.misc_bytes_4[2]; }
@@ -144,6 +169,8 @@ MapStepRecord map_step_record(const game::HeroRecord& hero, uint32_t level, cons
                   finite_or_largest(hero.position.z.to_host())};
     r.level = level;
     r.hero_kind = hero.state_kind;
+    r.hero_byte = hero.map_flag;
+    r.hero_word = hero.map_field;
     if (start) r.progress = start->progress.progress_bytes;
     return r;
 }
@@ -153,7 +180,8 @@ bool map_step_due(const game::TickOutcome& outcome, const game::HeroRecord& hero
     return hero.active_body != 0 || (hero.state_kind != game::hero_kind::kHoverboard && hero.state != 50);
 }
 
-void install_level_map(LevelMap& map, const std::filesystem::path& data_dir, uint32_t level, const StartState* start) {
+void install_level_map(LevelMap& map, game::MapState& out, const std::filesystem::path& data_dir, uint32_t level,
+                       const StartState* start) {
     auto overlay = read_level_file(data_dir, level, "overlay.bin");
     auto reference = read_level_file(data_dir, 1, "overlay.bin");
     if (!overlay || !reference) return map_say_err("gameplay: overlay not read: no map\n");
@@ -164,15 +192,11 @@ void install_level_map(LevelMap& map, const std::filesystem::path& data_dir, uin
     const uint8_t second = start ? second_map_flag(start->progress) : 0;
     const uint32_t file = level + (second != 0 ? 19 : 0);
     std::optional<MapPicture> picture = read_map_picture(data_dir, file);
-    std::optional<std::vector<uint8_t>> level_bytes;
-    if (start && level < start->progress.levels.size()) {
-        const auto& area = start->progress.levels[level].area_3002;
-        level_bytes.emplace(area.begin(), area.end());
-    }
-    map.state = map.logic->map_load(*tables, level, second, std::move(picture), std::move(level_bytes));
+    std::span<const uint8_t> level_bytes;
+    if (start && level < start->progress.levels.size()) level_bytes = start->progress.levels[level].area_3002;
+    out = map.logic->map_load(*tables, level, second, std::move(picture), level_bytes);
     std::fputs(fmt::format("gameplay: map {} (file {}), {} of {} pixels fogged\n",
-                           map.state->picture ? "loaded" : "missing", file, count_set_bits(map.state->fog_mask),
-                           kMapPixels)
+                           out.map_file ? "loaded" : "missing", file, count_set_bits(out.fog), kMapPixels)
                    .c_str(),
                stdout);
     std::fflush(stdout);

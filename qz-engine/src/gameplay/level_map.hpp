@@ -18,8 +18,11 @@
 #include "core/src/error.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/map/map_reveal.hpp"
+#include "qz-game/src/map/map_state.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
+#include "qz-formats/src/containers/overlay_image.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -45,16 +48,10 @@ struct MapLevelTables {
 using MapTables = std::array<MapLevelTables, kMapLevels>;
 
 // One map-picture lump, kept whole, with its eight section offsets.
-struct MapPicture {
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-    std::array<uint32_t, 8> offsets{};
-};
+using MapPicture = game::MapFileView;
 
 // The level's overlay image and where the reference addresses lie in it.
-struct MenuData {
-    formats::LevelOverlay overlay;
-    std::map<uint32_t, uint32_t> address_map;  // reference address -> this level's
-};
+using MenuData = formats::OverlayImage;
 // The image of the level's overlay and the map addresses found through the
 // code match with the reference overlay (level 1's); addresses the match
 // cannot place stay out of the map. Fails when the level's overlay does
@@ -76,15 +73,9 @@ std::optional<MapPicture> parse_map_picture(std::span<const uint8_t> bytes);
 std::optional<MapPicture> read_map_picture(const std::filesystem::path& data_dir, uint32_t file_number);
 uint64_t count_set_bits(std::span<const uint8_t> bytes);
 
-// What the map logic keeps of a level.
-struct LevelMapState {
-    MapTables tables{};
-    uint32_t level = 0;
-    uint8_t second_map = 0;
-    std::optional<MapPicture> picture;
-    std::optional<std::vector<uint8_t>> level_bytes;  // 2048
-    std::vector<uint8_t> fog_mask;                    // 262144 bits
-};
+// The map tables block of the map logic: the 19 levels' colour rules, then
+// their projections, then their initial view words.
+std::vector<uint8_t> map_tables_block(const MapTables& tables);
 
 // What the map step hands the map logic each tick: the hero's position
 // (a component that is not finite as the largest finite float of its sign),
@@ -104,41 +95,44 @@ struct MapStepRecord {
 class MapLogic {
 public:
     virtual ~MapLogic() = default;
-    virtual LevelMapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
-                                   std::optional<MapPicture> picture,
-                                   std::optional<std::vector<uint8_t>> level_bytes) = 0;
+    virtual game::MapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
+                                    std::optional<MapPicture> picture, std::span<const uint8_t> level_bytes) = 0;
     // Advances the level map by one tick (uncovers the hero's surroundings).
-    virtual void map_step(LevelMapState& state, const MapStepRecord& record) = 0;
+    virtual void map_step(game::MapState& state, const MapStepRecord& record) = 0;
 };
-// Keeps what it is given, with a fog mask that fogs nothing, and leaves the
-// map as it is each tick: the map logic is not built yet.
-class MapLogicStandIn final : public MapLogic {
+// The game's level map, with the map predicates it is handed.
+class GameMapLogic final : public MapLogic {
 public:
-    LevelMapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
-                           std::optional<MapPicture> picture, std::optional<std::vector<uint8_t>> level_bytes) override;
-    void map_step(LevelMapState&, const MapStepRecord&) override {}
+    explicit GameMapLogic(std::shared_ptr<game::MapConditions> conditions =
+                              std::make_shared<game::MapConditionStandIn>())
+        : conditions_(std::move(conditions)) {}
+    game::MapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
+                            std::optional<MapPicture> picture, std::span<const uint8_t> level_bytes) override;
+    void map_step(game::MapState& state, const MapStepRecord& record) override;
+
+private:
+    std::shared_ptr<game::MapConditions> conditions_;
 };
 
-// The level's map: a resource for the whole run; the state is replaced at
-// each level start that finds the map tables.
+// The map logic of the whole run; the map itself is the game state's.
 struct LevelMap {
-    std::optional<LevelMapState> state;
-    std::shared_ptr<MapLogic> logic = std::make_shared<MapLogicStandIn>();
+    std::shared_ptr<MapLogic> logic = std::make_shared<GameMapLogic>();
 };
 
 // The second-map flag of the progress record.
 uint8_t second_map_flag(const game::StartState& progress);
 
 // The map step's record of this tick (see MapStepRecord); 128 zero bytes
-// without a start state. The hero record keeps no map byte or map word yet,
-// nor the game state its map byte: they are handed on as 0.
+// without a start state. The condition word is the map state's own: the
+// game byte is handed on as 0.
 MapStepRecord map_step_record(const game::HeroRecord& hero, uint32_t level, const StartState* start);
 // Whether the map moves this tick: only after a normal tick, and not while
 // the hero in his own body rides the hoverboard or is held (state 50).
 bool map_step_due(const game::TickOutcome& outcome, const game::HeroRecord& hero);
 
-// The level start's map set-up; prints one line (standard error when there
-// is no map).
-void install_level_map(LevelMap& map, const std::filesystem::path& data_dir, uint32_t level, const StartState* start);
+// The level start's map set-up into the game state's map; prints one line
+// (standard error when there is no map, and the map is left as it was).
+void install_level_map(LevelMap& map, game::MapState& out, const std::filesystem::path& data_dir, uint32_t level,
+                       const StartState* start);
 
 }  // namespace qz::engine::gameplay

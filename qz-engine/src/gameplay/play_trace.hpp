@@ -73,6 +73,8 @@ struct PlayTraceValues {
         int32_t health = 0, bolts = 0;
     };
     std::optional<HudShown> hud;
+    // The level map's fogged pixels (none without a map picture).
+    std::optional<uint64_t> map_fogged;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

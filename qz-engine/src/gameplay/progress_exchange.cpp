@@ -460,8 +460,8 @@ void GameplayTickSteps::map_step(platform::World& w, Play& play, const TickResul
     const game::HeroRecord& hero = play.game.tick.hero;
     if (!map_step_due(result.outcome, hero)) return;
     LevelMap* map = w.resource_bypass_change<LevelMap>();
-    if (!map || !map->state || !map->logic) return;
-    map->logic->map_step(*map->state, map_step_record(hero, play.level, w.resource<StartState>()));
+    if (!map || !map->logic) return;
+    map->logic->map_step(play.game.game.map_state, map_step_record(hero, play.level, w.resource<StartState>()));
 }
 
 }  // namespace qz::engine::gameplay

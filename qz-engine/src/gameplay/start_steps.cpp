@@ -583,7 +583,8 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
                            level ? level->level_block : std::optional<LevelBlock>{});
     step("level map");
     if (!w.has_resource<LevelMap>()) w.insert_resource(LevelMap{});
-    install_level_map(*w.resource_bypass_change<LevelMap>(), sources(w, play).root, play.level, start);
+    install_level_map(*w.resource_bypass_change<LevelMap>(), play.game.game.map_state, sources(w, play).root,
+                      play.level, start);
     step("address set");
     state.level_seed.address_set = level_address_set();
     step("level value");

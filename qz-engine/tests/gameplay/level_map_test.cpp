@@ -139,30 +139,31 @@ TEST(LevelMapSetUp, OneLineForEachOutcome) {
         bool replaced;
     };
     const Case cases[] = {
-        {1, "gameplay: map loaded (file 1), 0 of 262144 pixels fogged\n", "", true},
+        {1, "gameplay: map loaded (file 1), 96 of 262144 pixels fogged\n", "", true},
         {4, "", "gameplay: overlay not read: no map\n", false},
         {2, "", "gameplay: map tables not found: no map\n", false},
         {3, "", "gameplay: map tables not found: no map\n", false},
     };
     for (const Case& c : cases) {
         LevelMap map;
-        map.state.emplace();
-        map.state->level = 99;
+        game::MapState state = game::map_state_new();
+        state.level = 99;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        install_level_map(map, root, c.level, nullptr);
+        install_level_map(map, state, root, c.level, nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.level;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.level;
-        EXPECT_EQ(map.state->level, c.replaced ? c.level : 99u) << c.level;
+        EXPECT_EQ(state.level, c.replaced ? c.level : 99u) << c.level;
     }
     // Without level 1's overlay there is no map either.
     fs::remove(root / "levels/01/overlay.bin");
     test_support::put_file(root / "levels/05/overlay.bin", map_overlay(0));
     LevelMap map;
+    game::MapState state = game::map_state_new();
     testing::internal::CaptureStderr();
-    install_level_map(map, root, 5, nullptr);
+    install_level_map(map, state, root, 5, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gameplay: overlay not read: no map\n");
-    EXPECT_FALSE(map.state);
+    EXPECT_FALSE(state.map_file);
 }
 
 TEST(TalkSlots, PlacedMobysWithASlotThatTheTableCreated) {

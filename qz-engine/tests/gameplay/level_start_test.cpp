@@ -604,9 +604,10 @@ TEST(LevelStart, TheHelpLogTableTheMapAndTheTalkSlotsComeFromTheLevel) {
         std::string map_line;
     };
     const Case cases[] = {
-        {"no start state", std::nullopt, "gameplay: map loaded (file 5), 0 of 262144 pixels fogged\n"},
-        {"the second map", 1, "gameplay: map loaded (file 24), 0 of 262144 pixels fogged\n"},
-        {"the first map", 0, "gameplay: map loaded (file 5), 0 of 262144 pixels fogged\n"},
+        {"no start state", std::nullopt, "gameplay: map loaded (file 5), 96 of 262144 pixels fogged\n"},
+        // The saved map bytes start 0x5a: the block form, four 4 x 4 blocks.
+        {"the second map", 1, "gameplay: map loaded (file 24), 64 of 262144 pixels fogged\n"},
+        {"the first map", 0, "gameplay: map loaded (file 5), 64 of 262144 pixels fogged\n"},
     };
     for (const Case& c : cases) {
         auto loaded = load_level_now(root, 5);
@@ -627,21 +628,29 @@ TEST(LevelStart, TheHelpLogTableTheMapAndTheTalkSlotsComeFromTheLevel) {
         // found through the code.
         EXPECT_EQ(*w.res<Play>().game.game.help_state.help_table, (std::vector<uint16_t>{7, 1, 9, 0xFFFF})) << c.name;
         EXPECT_NE(rig.out.find(c.map_line), std::string::npos) << c.name << rig.out;
-        const LevelMapState& map = *w.res<LevelMap>().state;
+        const game::MapState& map = w.res<Play>().game.game.map_state;
         EXPECT_EQ(map.level, 5u);
-        ASSERT_TRUE(map.picture);
-        EXPECT_EQ((*map.picture->bytes)[40], c.second_map == 1 ? 24 : 5) << c.name << ": the packed lump unpacked";
-        EXPECT_EQ(map.level_bytes.has_value(), c.second_map.has_value()) << c.name;
-        if (map.level_bytes) {
-            EXPECT_EQ((*map.level_bytes)[0], 0x5a) << c.name;
-        }
+        ASSERT_TRUE(map.map_file);
+        EXPECT_EQ((*map.map_file->bytes)[40], c.second_map == 1 ? 24 : 5) << c.name << ": the packed lump unpacked";
+        EXPECT_EQ(map.alternate_map, c.second_map.value_or(0)) << c.name;
+        // A save whose first byte is 0x5a (block form): its first block row.
+        EXPECT_EQ(map.fog[0], c.second_map ? 0xf0 : 0) << c.name;
+        const auto word = [](const auto& bytes, size_t at) {
+            uint32_t v = 0;
+            for (size_t k = 0; k < 4; ++k) v |= uint32_t{bytes[at + k]} << (8 * k);
+            return v;
+        };
         for (uint32_t level = 0; level < 19; ++level) {
             const auto s = synthetic_map_sources(level);
             const float xs = (s[4] - s[6]) / (s[0] - s[2]), ys = (s[5] - s[7]) / (s[1] - s[3]);
-            EXPECT_EQ(map.tables[level].projection, (MapProjection{s[4] - s[0] * xs, xs, s[5] - s[1] * ys, ys}))
-                << level;
-            EXPECT_EQ(map.tables[level].table[63], 0x1000 * level + 63) << level;
-            EXPECT_EQ(map.tables[level].pair, (std::array<uint32_t, 2>{level, 0xab})) << level;
+            const MapProjection p{s[4] - s[0] * xs, xs, s[5] - s[1] * ys, ys};
+            EXPECT_EQ(word(*map.transforms, 16 * level), std::bit_cast<uint32_t>(p.x_offset)) << level;
+            EXPECT_EQ(word(*map.transforms, 16 * level + 4), std::bit_cast<uint32_t>(p.x_scale)) << level;
+            EXPECT_EQ(word(*map.transforms, 16 * level + 8), std::bit_cast<uint32_t>(p.y_offset)) << level;
+            EXPECT_EQ(word(*map.transforms, 16 * level + 12), std::bit_cast<uint32_t>(p.y_scale)) << level;
+            EXPECT_EQ(word(*map.colour_rules, 256 * level + 252), 0x1000 * level + 63) << level;
+            EXPECT_EQ(map.views[level].scroll_x, int32_t(level)) << level;
+            EXPECT_EQ(map.views[level].scroll_y, 0xab) << level;
         }
         // The one placed moby with a talk slot; the overlay holds no talk tables.
         EXPECT_NE(rig.out.find("interact: 1 talk slots (instance +0x74): [(1, 3)]\n"), std::string::npos) << rig.out;

@@ -1,9 +1,11 @@
 // Random bytes as a map-picture lump, plain and behind a packed-lump header,
 // and lumps built from the input with offsets near the limits the picture
 // must keep: nothing may crash, hang or trip a sanitizer, and an accepted
-// picture's offsets are in order and inside the bytes it keeps. The runs
+// picture's offsets are in order and inside the bytes it keeps; it is then
+// loaded as a level map (its first bytes as the save) and its fog encoded. The runs
 // start from packed pictures (the smallest one, and one with every section
 // filled) and from offsets exactly at the section minimums.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +30,14 @@ void check_map_picture(std::span<const uint8_t> bytes) {
     if (p->offsets[7] > bytes.size() || p->offsets[1] - p->offsets[0] < 520 ||
         p->offsets[3] - p->offsets[2] < 0x40000 || p->offsets[4] - p->offsets[3] < 0x40000)
         std::abort();
+    // The map logic on an accepted picture: its tiles, and its fog from the
+    // lump's own first bytes as a save, then encoded back.
+    const std::vector<uint8_t> block(qz::game::kMapTablesBlockBytes, 0);
+    const std::span<const uint8_t> save = bytes.subspan(0, std::min<size_t>(bytes.size(), 2048));
+    qz::game::MapState state = qz::game::map_load(block, 1, 0, *p, save);
+    if (state.classes->size() != qz::game::kMapPixelCount || state.fog.size() != qz::game::kMapFogBytes) std::abort();
+    const auto out = qz::game::map_fog_encode(state);
+    if ((out[0] & 1) == 0 && (out[0] & 3) != 2) std::abort();
 }
 
 }  // namespace

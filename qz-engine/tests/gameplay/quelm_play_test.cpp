@@ -170,6 +170,26 @@ TEST(QuelmHero, PlacedByTheLevelHeStandsWalksAndTheFallReloadsOnce) {
     EXPECT_EQ(count_of(run.out, "gameplay: death reload: 5 static mobys"), 1u) << run.out;
 }
 
+// The level map in the program: its picture's class pixels are fogged at
+// level start, and every trace line shows the fog the map keeps (the
+// synthetic colour rules open no class of the picture to the hero).
+TEST(QuelmMap, TheLevelMapIsLoadedFoggedAndTracedEachTick) {
+    const fs::path folder = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-level-map";
+    SyntheticLevelSpec spec;
+    spec.placed_mobys = placed_mobys_with_hero();
+    spec.pvar_blocks = placed_moby_blocks();
+    spec.map_tables = true;
+    spec.map_pictures = true;
+    write_first_game_folder(folder, {{1, spec}});
+    const std::string last = fmt::format("tick {:5}: ", 5);
+    const ProgramRun run = quelm(folder, {{"QZ_PLAY_TRACE", "1"}}, last.c_str());
+    EXPECT_NE(run.out.find(fmt::format("gameplay: map loaded (file 1), {} of 262144 pixels fogged\n",
+                                       kSyntheticMapClassPixels)),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_GE(count_of(run.out, fmt::format("| map fog {} | dig", kSyntheticMapClassPixels)), 5u) << run.out;
+}
+
 TEST_F(QuelmPlay, ZeroLeavesOnlyTheFlyCamera) {
     for (const char* zero : {"0", " 0 "}) {
         const ProgramRun run = quelm(root(), {{"QZ_PLAY", zero}}, kOffEnd);

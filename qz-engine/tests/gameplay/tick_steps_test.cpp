@@ -362,13 +362,14 @@ class RecordingMapLogic final : public MapLogic {
 public:
     std::vector<std::string>* out;
     explicit RecordingMapLogic(std::vector<std::string>* o) : out(o) {}
-    LevelMapState map_load(const MapTables&, uint32_t, uint8_t, std::optional<MapPicture>,
-                           std::optional<std::vector<uint8_t>>) override {
+    game::MapState map_load(const MapTables&, uint32_t, uint8_t, std::optional<MapPicture>,
+                            std::span<const uint8_t>) override {
         return {};
     }
-    void map_step(LevelMapState&, const MapStepRecord& r) override {
-        out->push_back(fmt::format("map step at [{}, {}, {}] level {} kind {} byte9 {}", r.position[0], r.position[1],
-                                   r.position[2], r.level, r.hero_kind, r.progress[9]));
+    void map_step(game::MapState&, const MapStepRecord& r) override {
+        out->push_back(fmt::format("map step at [{}, {}, {}] level {} kind {} byte9 {} map {} {}", r.position[0],
+                                   r.position[1], r.position[2], r.level, r.hero_kind, r.progress[9], r.hero_byte,
+                                   r.hero_word));
     }
 };
 
@@ -400,7 +401,6 @@ TEST(MapStep, TheMapMovesAfterNormalTicksButNotOnTheHoverboardOrHeld) {
         if (!with_start) rig.world().remove_resource<StartState>();
         std::vector<std::string> digest;
         LevelMap map;
-        map.state = LevelMapState{};
         map.logic = std::make_shared<RecordingMapLogic>(&digest);
         rig.world().insert_resource(std::move(map));
         rig.play().level = 5;
@@ -416,6 +416,8 @@ TEST(MapStep, TheMapMovesAfterNormalTicksButNotOnTheHoverboardOrHeld) {
                 hero.position.x = formats::Ps2Float::from_host(t.at[0]);
                 hero.position.y = formats::Ps2Float::from_host(t.at[1]);
                 hero.position.z = formats::Ps2Float::from_host(t.at[2]);
+                hero.map_flag = 1;
+                hero.map_field = 0x1234;
             };
             rig.frame();
         }
@@ -426,22 +428,22 @@ TEST(MapStep, TheMapMovesAfterNormalTicksButNotOnTheHoverboardOrHeld) {
     const std::string big = fmt::format("{}", kBig);
     const std::vector<std::string> want = {
         "walking",
-        "map step at [1.5, -2, 3] level 5 kind 1 byte9 4",
+        "map step at [1.5, -2, 3] level 5 kind 1 byte9 4 map 1 4660",
         "on the hoverboard",
         "the hoverboard kind in another body",
-        "map step at [2, 2, 2] level 5 kind 22 byte9 4",
+        "map step at [2, 2, 2] level 5 kind 22 byte9 4 map 1 4660",
         "held in state 50",
         "state 50 in another body",
-        "map step at [4, 4, 4] level 5 kind 1 byte9 4",
+        "map step at [4, 4, 4] level 5 kind 1 byte9 4 map 1 4660",
         "the hero step did not complete",
         "frozen",
         "far away",
-        fmt::format("map step at [{}, -{}, {}] level 5 kind 1 byte9 4", big, big, big),
+        fmt::format("map step at [{}, -{}, {}] level 5 kind 1 byte9 4 map 1 4660", big, big, big),
     };
     EXPECT_EQ(digest, want);
     const std::vector<std::string> without = run(false);
     ASSERT_EQ(without.size(), want.size());
-    EXPECT_EQ(without[1], "map step at [1.5, -2, 3] level 5 kind 1 byte9 0") << "zero bytes without a start state";
+    EXPECT_EQ(without[1], "map step at [1.5, -2, 3] level 5 kind 1 byte9 0 map 1 4660") << "zero bytes without a start state";
 }
 
 TEST(Diagnostics, F9DumpsTheMobysAndF10PrintsTheRespawnProbe) {

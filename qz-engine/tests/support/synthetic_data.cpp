@@ -720,12 +720,23 @@ std::array<float, 8> synthetic_map_sources(uint32_t c) {
 }
 
 std::vector<uint8_t> synthetic_map_picture(uint8_t mark) {
-    const uint32_t o1 = 32 + 520, o3 = o1 + 0x40000, o4 = o3 + 0x40000;
+    const uint32_t o1 = 32 + 1040, o3 = o1 + 0x40000, o4 = o3 + 0x40000;
     ByteBuilder b(o4);
     const uint32_t offsets[] = {32, o1, o1, o3, o4, o4, o4, o4};
     for (size_t k = 0; k < 8; ++k) b.put_u32(4 * k, offsets[k]);
     std::vector<uint8_t> bytes = b.bytes();
-    bytes[40] = mark;
+    // The tile table at 40: tile 0 ends at 0x200 + mark (zero codes: class
+    // 0), tile 1 three bytes later with two codes, 64 pixels of class 2 and
+    // 32 of class 3; the other tiles are empty.
+    constexpr size_t kTable = 40;
+    const uint32_t end0 = 0x200u + mark, end1 = end0 + 3;
+    bytes[kTable] = uint8_t(end0);
+    bytes[kTable + 1] = uint8_t(end0 >> 8);
+    bytes[kTable + 2] = uint8_t(end1);
+    bytes[kTable + 3] = uint8_t(end1 >> 8);
+    bytes[kTable + end0] = 0x02;
+    bytes[kTable + end0 + 1] = 0x34;
+    bytes[kTable + end0 + 2] = 0x20;
     return bytes;
 }
 

@@ -198,8 +198,10 @@ uint32_t synthetic_table_shift(uint32_t level);
 // onto picture x 0 .. 512, world y 20 .. 120 onto picture y 0 .. 256. Word k
 // of map level c's 64-word table is 0x1000 c + k; its pair is {c, 0xab}.
 std::array<float, 8> synthetic_map_sources(uint32_t c);
-// A valid map-picture lump (8 offsets, sections of 520, 0x40000 and 0x40000
-// bytes) whose byte 40 is `mark`.
+// A valid map-picture lump (8 offsets, sections of 1040, 0x40000 and 0x40000
+// bytes) whose byte 40 is `mark`, with 96 class pixels (kSyntheticMapClassPixels)
+// in tile 1 and no pairs.
+inline constexpr uint32_t kSyntheticMapClassPixels = 96;
 std::vector<uint8_t> synthetic_map_picture(uint8_t mark);
 
 // A level of the sizes a real one has: 2,000 fragments of 96 vertices lit

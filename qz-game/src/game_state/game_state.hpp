@@ -34,7 +34,7 @@
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
-#include "qz-game/src/hud/map_state.hpp"
+#include "qz-game/src/map/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"

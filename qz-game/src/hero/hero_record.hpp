@@ -944,6 +944,10 @@ struct HeroRecord {
     // the level's glow circles light him (flag 1 once remembered).
     uint8_t light_colour_kept = 0;
     uint32_t light_colour = 0;
+    // Read by the level map's colour rules: a 16-bit map field, and a byte
+    // that counts the hero as in water when it is 1.
+    uint16_t map_field = 0;
+    uint8_t map_flag = 0;
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };
