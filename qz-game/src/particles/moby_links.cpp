@@ -60,6 +60,19 @@ std::array<float, 3> moby_link_pvar_point(const MobyArray& table, uint64_t slot,
             pvar_chain_read_f32(table, slot, offset + 8)};
 }
 
+// Hints to the processor: the parts of a moby's record the step reads,
+// and the lines of its private block that hold the points read.
+void moby_link_prefetch_record(const MobyRecord& m) {
+    __builtin_prefetch(&m.position);
+    __builtin_prefetch(&m.matrix);
+    __builtin_prefetch(&m.pvars);
+}
+void moby_link_prefetch_pvars(const MobyRecord& m) {
+    const std::vector<uint8_t>& block = m.pvars;
+    for (const size_t offset : {size_t{0}, size_t{208}, size_t{496}})
+        if (offset < block.size()) __builtin_prefetch(block.data() + offset);
+}
+
 ParticleMobySnapshot moby_snapshot_of(const MobyRecord& m) {
     ParticleMobySnapshot s;
     s.position = {m.position.x, m.position.y, m.position.z};
@@ -90,6 +103,7 @@ struct MobyLinkJointPoint {
 // frame allocates nothing once they have grown (each is emptied first).
 struct MobyLinkScratch {
     std::vector<uint8_t> referred;  // by moby row: 1 when a live particle refers to it
+    std::vector<uint64_t> rows;     // those rows in order
     std::vector<std::pair<uint64_t, uint8_t>> posed;
     std::vector<MobyLinkJointRequest> requests;
     std::vector<uint32_t> lists;
@@ -149,8 +163,15 @@ void particles_moby_step(ServicesContext& ctx) {
     ps.moby_snapshots.clear();
     ps.moby_pvar_points.clear();
     ps.moby_pvar_origins.clear();
-    for (uint64_t moby = 0; moby < mobys; ++moby) {
-        if (at(w.referred, moby) == 0) continue;
+    w.rows.clear();
+    for (uint64_t moby = 0; moby < mobys; ++moby)
+        if (at(w.referred, moby) != 0) w.rows.push_back(moby);
+    // The records and private blocks lie apart in memory: those of the
+    // mobys a few rows ahead are fetched while this one is read.
+    for (size_t k = 0; k < w.rows.size(); ++k) {
+        if (k + 4 < w.rows.size()) moby_link_prefetch_record(at(table.records, at(w.rows, k + 4)));
+        if (k + 2 < w.rows.size()) moby_link_prefetch_pvars(at(table.records, at(w.rows, k + 2)));
+        const uint64_t moby = at(w.rows, k);
         ps.moby_snapshots.append(moby, moby_snapshot_of(at(table.records, moby)));
         ps.moby_pvar_points.append(moby, {moby_link_pvar_point(table, moby, 208),
                                           moby_link_pvar_point(table, moby, 496),

@@ -1,5 +1,6 @@
 #include "qz-game/src/spline/spline.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -167,7 +168,10 @@ namespace {
 // moves of the block (the only part where one sample depends on the one
 // before), then the points and their distances with no dependence between
 // samples, then the best of them in walk order.
-constexpr size_t kSplineWalkLanes = 16;
+constexpr size_t kSplineWalkLanes = SplineWalkSamples::kLanes;
+// A kept walk holds at most this many blocks (65,536 samples); a longer one
+// is walked anew on each search.
+constexpr size_t kSplineWalkMostBlocks = 4096;
 
 // Four float lanes and their masks (all bits set: true).
 using SplineLanes = float __attribute__((vector_size(16)));
@@ -194,6 +198,15 @@ void spline_store(std::array<float, kSplineWalkLanes>& a, const SplineLanes& x) 
 // Lane by lane: a where the mask is set, else b (their bits unchanged).
 SplineLanes spline_pick(const SplineMask& m, const SplineLanes& a, const SplineLanes& b) {
     return std::bit_cast<SplineLanes>((std::bit_cast<SplineMask>(a) & m) | (std::bit_cast<SplineMask>(b) & ~m));
+}
+// f(0), f(4), f(8), f(12): the four lane groups of a block.
+template <class F>
+void spline_each_four(F&& f) {
+    static_assert(kSplineWalkLanes == 16);
+    f(std::integral_constant<size_t, 0>{});
+    f(std::integral_constant<size_t, 4>{});
+    f(std::integral_constant<size_t, 8>{});
+    f(std::integral_constant<size_t, 12>{});
 }
 
 struct SplineWalkBlock {
@@ -269,15 +282,12 @@ void spline_walk_cursors(std::span<const SplinePoint> points, int32_t n, bool lo
     cursor = {d, f};
 }
 
-// The square of each sample's distance from q, as spline_nearest measures
-// it: the point on its segment at the cursor's distance (the segment's first
-// point when the segment has no length or the sample is held on the last
-// point), then the distance in x and y only when the tolerance t is positive
-// and the point lies within t of q's height. The lanes past the block's
-// count hold no sample.
-void spline_walk_squares(std::span<const SplinePoint> points, int32_t n, std::span<const float> roots, float t,
-                         const SplineVec& q, const SplineWalkBlock& block,
-                         std::array<float, kSplineWalkLanes>& squares) {
+// Each sample's point: the point on its segment at the cursor's distance
+// (the segment's first point when the segment has no length or the sample
+// is held on the last point), with the cursor after it and the box of the
+// block's points. The lanes past the block's count hold no sample.
+void spline_walk_points(std::span<const SplinePoint> points, int32_t n, std::span<const float> roots,
+                        const SplineWalkBlock& block, SplineWalkSamples& out) {
     const int32_t last = n - 1;
     std::array<float, kSplineWalkLanes> px{}, py{}, pz{}, ex{}, ey{}, ez{}, root{};
     for (size_t j = 0; j < block.count; ++j) {
@@ -297,102 +307,112 @@ void spline_walk_squares(std::span<const SplinePoint> points, int32_t n, std::sp
     // Every lane the same operations, four lanes at a time (each lane's
     // operation is the single operation it would be alone), without
     // branches: the choices are masks.
-    const SplineLanes qx = spline_lanes(q.x), qy = spline_lanes(q.y), qz = spline_lanes(q.z);
-    const SplineLanes tol = spline_lanes(t), zero = spline_lanes(0.0f);
-    const SplineMask full_always = t <= 0.0f ? spline_mask(-1) : spline_mask(0);
-    const SplineMask no_sign = spline_mask(0x7fffffff);
-    std::array<float, kSplineWalkLanes> out{};
-    auto four = [&]<size_t v>(std::integral_constant<size_t, v>) {
+    const SplineLanes zero = spline_lanes(0.0f);
+    spline_each_four([&]<size_t v>(std::integral_constant<size_t, v>) {
         const SplineMask at_first = (spline_mask_at<v>(block.held) != spline_mask(0)) | (spline_at<v>(root) == zero);
         const SplineLanes k = spline_at<v>(block.along) / spline_at<v>(root);
         const SplineLanes ax = spline_at<v>(px), ay = spline_at<v>(py), az = spline_at<v>(pz);
-        const SplineLanes sx = spline_pick(at_first, ax, ax + spline_at<v>(ex) * k);
-        const SplineLanes sy = spline_pick(at_first, ay, ay + spline_at<v>(ey) * k);
-        const SplineLanes sz = spline_pick(at_first, az, az + spline_at<v>(ez) * k);
+        spline_store<v>(out.x, spline_pick(at_first, ax, ax + spline_at<v>(ex) * k));
+        spline_store<v>(out.y, spline_pick(at_first, ay, ay + spline_at<v>(ey) * k));
+        spline_store<v>(out.z, spline_pick(at_first, az, az + spline_at<v>(ez) * k));
+    });
+    out.after = block.after;
+    out.count = narrow<uint32_t>(block.count);
+    out.boxed = 1;
+    out.low = {std::get<0>(out.x), std::get<0>(out.y), std::get<0>(out.z)};
+    out.high = out.low;
+    for (size_t j = 0; j < block.count; ++j) {
+        const std::array<float, 3> s{at(out.x, j), at(out.y, j), at(out.z, j)};
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::isnan(at(s, c))) out.boxed = 0;
+            at(out.low, c) = std::min(at(out.low, c), at(s, c));
+            at(out.high, c) = std::max(at(out.high, c), at(s, c));
+        }
+    }
+}
+
+// The square of each sample's distance from q, as spline_nearest measures
+// it: in x and y only when the tolerance t is positive and the point lies
+// within t of q's height. The lanes past the block's count hold no sample.
+void spline_walk_squares(const SplineWalkSamples& s, float t, const SplineVec& q,
+                         std::array<float, kSplineWalkLanes>& squares) {
+    const SplineLanes qx = spline_lanes(q.x), qy = spline_lanes(q.y), qz = spline_lanes(q.z);
+    const SplineLanes tol = spline_lanes(t);
+    const SplineMask full_always = t <= 0.0f ? spline_mask(-1) : spline_mask(0);
+    const SplineMask no_sign = spline_mask(0x7fffffff);
+    spline_each_four([&]<size_t v>(std::integral_constant<size_t, v>) {
+        const SplineLanes sx = spline_at<v>(s.x), sy = spline_at<v>(s.y), sz = spline_at<v>(s.z);
         const SplineLanes dx = qx - sx, dy = qy - sy, dz = qz - sz;
         const SplineLanes flat = dy * dy + dx * dx;
         const SplineLanes full = dz * dz + flat;
         const SplineLanes rise = sz - qz;
         const SplineLanes rise_abs = std::bit_cast<SplineLanes>(std::bit_cast<SplineMask>(rise) & no_sign);
         const SplineMask use_full = full_always | (tol <= rise_abs);
-        spline_store<v>(out, spline_pick(use_full, full, flat));
-    };
-    static_assert(kSplineWalkLanes == 16);
-    four(std::integral_constant<size_t, 0>{});
-    four(std::integral_constant<size_t, 4>{});
-    four(std::integral_constant<size_t, 8>{});
-    four(std::integral_constant<size_t, 12>{});
-    squares = out;
+        spline_store<v>(squares, spline_pick(use_full, full, flat));
+    });
 }
 
-}  // namespace
-
-std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t count, bool looped,
-                                            float limit, float step, float t, const SplineVec& p) {
-    return spline_nearest(points, count, looped, limit, step, t, p, {});
+// The least square that spline_walk_squares can give for any sample of a
+// boxed block (every coordinate a number) whose square is not NaN: the gap
+// between q and the box on each axis, squared and added as a sample's
+// differences are.
+//
+// Why it is a floor, operation by operation (IEEE rounding is monotone:
+// a <= b gives fl(a) <= fl(b), infinities included). A sample whose square
+// is not NaN has no NaN among the terms it adds, so its coordinates lie in
+// the box, lo <= s <= hi. If q.x > hi, q.x - s >= q.x - hi >= 0 exactly, so
+// dx = fl(q.x - s) >= fl(q.x - hi) = gx >= 0; if q.x < lo, likewise
+// -dx = fl(s - q.x) >= fl(lo - q.x) = gx; otherwise gx = 0. So |dx| >= gx,
+// and fl(dx * dx) = fl(|dx| * |dx|) >= fl(gx * gx): the same for y and z.
+// fl(a + b) grows with both terms, so fl(dy^2 + dx^2) >= fl(gy^2 + gx^2)
+// and fl(dz^2 + flat) >= fl(gz^2 + floor_flat). A sample measured flat
+// gives flat, one measured in three dimensions gives fl(dz^2 + flat) >=
+// flat: with a tolerance that may measure flat the floor is the flat one.
+float spline_walk_floor(const SplineWalkSamples& s, float t, const SplineVec& q) {
+    auto gap = [](float v, float lo, float hi) { return v > hi ? v - hi : (v < lo ? lo - v : 0.0f); };
+    const float gx = gap(q.x, s.low[0], s.high[0]);
+    const float gy = gap(q.y, s.low[1], s.high[1]);
+    const float gz = gap(q.z, s.low[2], s.high[2]);
+    const float flat = gy * gy + gx * gx;
+    return t <= 0.0f ? gz * gz + flat : flat;
 }
 
-std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t count, bool looped,
-                                            float limit, float step, float t, const SplineVec& p,
-                                            std::span<const float> roots) {
-    const int32_t n = checked_count(count);
-    if (n == 0) return std::nullopt;
-    // The square of a sample's distance: the distance is its root, so a
-    // sample whose square is not below the best one's is not nearer.
-    auto squared = [&](const SplineVec& q) {
-        if (t <= 0.0f || t <= std::fabs(q.z - p.z)) return sq(p.z - q.z) + (sq(p.y - q.y) + sq(p.x - q.x));
-        return sq(p.y - q.y) + sq(p.x - q.x);
-    };
-    auto distance = [&](const SplineVec& q) { return host::sqrt_f32(squared(q)); };
-
-    const SplineVec first = point(points, 0).pos();
-    float best_squared = squared(first);
-    float best = host::sqrt_f32(best_squared);
-    SplineCursor best_cursor{0, 0.0f};
+// The running best of the walk: a sample replaces it when its distance
+// (the root of its square) is below the best one's. The root is correctly
+// rounded and so does not fall as its argument grows: a square not below
+// the best one's has a root not below the best distance, and is passed
+// over without its root.
+struct SplineWalkBest {
+    float squared = 0, distance = 0;
     SplineCursor cursor{0, 0.0f};
-    // A forward step over points that are all there walks a block at a
-    // time; any other goes through spline_point_at (which stops on a missing
-    // point).
-    if (step > 0.0f && count <= points.size()) {
-        const std::span<const float> usable = roots.size() >= count ? roots : std::span<const float>{};
-        SplineWalkBlock block;
-        std::array<float, kSplineWalkLanes> squares{};
-        do {
-            spline_walk_cursors(points, n, looped, step, cursor, block);
-            spline_walk_squares(points, n, usable, t, p, block, squares);
-            for (size_t j = 0; j < block.count; ++j) {
-                const float r = squares[j];
-                if (r < best_squared) {
-                    const float d = host::sqrt_f32(r);
-                    if (d < best) {
-                        best = d;
-                        best_squared = r;
-                        best_cursor = block.after[j];
-                    }
-                }
-            }
-        } while (!block.stop);
-    } else {
-        for (;;) {
-            const SplineCursor before = cursor;
-            const SplineSample s = spline_point_at(points, count, looped, step, cursor);
-            const float r = squared(s.point);
-            if (r < best_squared) {
+    void take(const SplineWalkSamples& s, const std::array<float, kSplineWalkLanes>& squares) {
+        for (size_t j = 0; j < s.count; ++j) {
+            const float r = at(squares, j);
+            if (r < squared) {
                 const float d = host::sqrt_f32(r);
-                if (d < best) {
-                    best = d;
-                    best_squared = r;
-                    best_cursor = cursor;
+                if (d < distance) {
+                    distance = d;
+                    squared = r;
+                    cursor = at(s.after, j);
                 }
             }
-            if (s.end) break;
-            // A step too small to move the cursor (or no step at all) would
-            // never reach the end.
-            if (cursor.index == before.index &&
-                std::bit_cast<uint32_t>(cursor.distance) == std::bit_cast<uint32_t>(before.distance))
-                break;
         }
     }
+};
+
+// The square of a sample's distance from p, as the walk measures it.
+float spline_sample_square(float t, const SplineVec& p, const SplineVec& q) {
+    if (t <= 0.0f || t <= std::fabs(q.z - p.z)) return sq(p.z - q.z) + (sq(p.y - q.y) + sq(p.x - q.x));
+    return sq(p.y - q.y) + sq(p.x - q.x);
+}
+
+// The scan of the points around the best sample and the two segments at
+// the nearest point.
+std::optional<SplineNearest> spline_nearest_around(std::span<const SplinePoint> points, uint64_t count, bool looped,
+                                                   float limit, float step, float t, const SplineVec& p,
+                                                   float best, SplineCursor best_cursor) {
+    const int32_t n = checked_count(count);
+    auto distance = [&](const SplineVec& q) { return host::sqrt_f32(spline_sample_square(t, p, q)); };
     if (best > limit + step) return std::nullopt;
 
     SplineCursor back = best_cursor, ahead = best_cursor;
@@ -430,6 +450,113 @@ std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points,
     const SegmentNearest s2 = spline_nearest_on_segment(t, p, po, point(points, (int64_t(o) + 1) % n).pos());
     if (candidate_distance > s2.distance) return SplineNearest{s2.point, o, length3(po, s2.point)};
     return candidate;
+}
+
+// The best before the first move: the path's first point.
+SplineWalkBest spline_walk_start(std::span<const SplinePoint> points, float t, const SplineVec& p) {
+    SplineWalkBest best;
+    best.squared = spline_sample_square(t, p, point(points, 0).pos());
+    best.distance = host::sqrt_f32(best.squared);
+    return best;
+}
+
+bool spline_walk_fits(const SplineWalk& walk, std::span<const SplinePoint> points, uint64_t count, bool looped,
+                      float step) {
+    return !walk.blocks.empty() && walk.count == count && count <= points.size() &&
+           walk.looped == (looped ? 1 : 0) && walk.step_bits == std::bit_cast<uint32_t>(step);
+}
+
+}  // namespace
+
+SplineWalk spline_walk_of(std::span<const SplinePoint> points, uint64_t count, bool looped, float step,
+                          std::span<const float> roots) {
+    SplineWalk walk;
+    const int32_t n = checked_count(count);
+    if (n == 0 || !(step > 0.0f) || count > points.size()) return walk;
+    const std::span<const float> usable = roots.size() >= count ? roots : std::span<const float>{};
+    SplineWalkBlock block;
+    SplineCursor cursor{0, 0.0f};
+    do {
+        if (walk.blocks.size() == kSplineWalkMostBlocks) {
+            walk.blocks.clear();
+            return walk;
+        }
+        spline_walk_cursors(points, n, looped, step, cursor, block);
+        spline_walk_points(points, n, usable, block, walk.blocks.emplace_back());
+    } while (!block.stop);
+    walk.count = count;
+    walk.looped = looped ? 1 : 0;
+    walk.step_bits = std::bit_cast<uint32_t>(step);
+    return walk;
+}
+
+std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t count, bool looped,
+                                            float limit, float step, float t, const SplineVec& p) {
+    return spline_nearest(points, count, looped, limit, step, t, p, {});
+}
+
+std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t count, bool looped,
+                                            float limit, float step, float t, const SplineVec& p,
+                                            std::span<const float> roots) {
+    const int32_t n = checked_count(count);
+    if (n == 0) return std::nullopt;
+    SplineWalkBest best = spline_walk_start(points, t, p);
+    // A forward step over points that are all there walks a block at a
+    // time; any other goes through spline_point_at (which stops on a missing
+    // point).
+    if (step > 0.0f && count <= points.size()) {
+        const std::span<const float> usable = roots.size() >= count ? roots : std::span<const float>{};
+        SplineWalkBlock block;
+        SplineWalkSamples samples;
+        std::array<float, kSplineWalkLanes> squares{};
+        SplineCursor cursor{0, 0.0f};
+        do {
+            spline_walk_cursors(points, n, looped, step, cursor, block);
+            spline_walk_points(points, n, usable, block, samples);
+            spline_walk_squares(samples, t, p, squares);
+            best.take(samples, squares);
+        } while (!block.stop);
+    } else {
+        SplineCursor cursor{0, 0.0f};
+        for (;;) {
+            const SplineCursor before = cursor;
+            const SplineSample s = spline_point_at(points, count, looped, step, cursor);
+            const float r = spline_sample_square(t, p, s.point);
+            if (r < best.squared) {
+                const float d = host::sqrt_f32(r);
+                if (d < best.distance) {
+                    best.distance = d;
+                    best.squared = r;
+                    best.cursor = cursor;
+                }
+            }
+            if (s.end) break;
+            // A step too small to move the cursor (or no step at all) would
+            // never reach the end.
+            if (cursor.index == before.index &&
+                std::bit_cast<uint32_t>(cursor.distance) == std::bit_cast<uint32_t>(before.distance))
+                break;
+        }
+    }
+    return spline_nearest_around(points, count, looped, limit, step, t, p, best.distance, best.cursor);
+}
+
+std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t count, bool looped,
+                                            float limit, float step, float t, const SplineVec& p,
+                                            std::span<const float> roots, const SplineWalk& walk) {
+    if (!spline_walk_fits(walk, points, count, looped, step))
+        return spline_nearest(points, count, looped, limit, step, t, p, roots);
+    SplineWalkBest best = spline_walk_start(points, t, p);
+    std::array<float, kSplineWalkLanes> squares{};
+    for (const SplineWalkSamples& samples : walk.blocks) {
+        // No sample of a block whose floor is not below the best square can
+        // take the best's place (see spline_walk_floor): its square is not
+        // below the best one's, or NaN.
+        if (samples.boxed != 0 && spline_walk_floor(samples, t, p) >= best.squared) continue;
+        spline_walk_squares(samples, t, p, squares);
+        best.take(samples, squares);
+    }
+    return spline_nearest_around(points, count, looped, limit, step, t, p, best.distance, best.cursor);
 }
 
 Ps2Float ps2_atan2(Ps2Float a, Ps2Float b) {

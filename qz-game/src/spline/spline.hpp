@@ -6,6 +6,8 @@
 // same bits. ps2_atan2 alone is console arithmetic.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -92,6 +94,46 @@ std::vector<float> spline_segment_roots(std::span<const SplinePoint> points);
 std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t n, bool looped,
                                             float limit, float step, float t, const SplineVec& p,
                                             std::span<const float> roots);
+
+// The samples of spline_nearest's forward walk of one path with one step, a
+// block at a time: each sample's point and the cursor after its move, and
+// the box of the block's points. None of it depends on the point searched
+// for, so a path searched often with one step keeps its walk beside its
+// points.
+struct SplineWalkSamples {
+    static constexpr size_t kLanes = 16;
+    std::array<float, kLanes> x{}, y{}, z{};
+    std::array<SplineCursor, kLanes> after{};
+    uint32_t count = 0;  // the samples of the block (the lanes past it hold none)
+    // The least and greatest coordinates of the block's points, when none
+    // of them is NaN (boxed 1).
+    std::array<float, 3> low{}, high{};
+    uint8_t boxed = 0;
+    friend bool operator==(const SplineWalkSamples&, const SplineWalkSamples&) = default;
+};
+
+struct SplineWalk {
+    // What the walk was made for: the point count, looped or not, the step.
+    uint64_t count = 0;
+    uint8_t looped = 0;
+    uint32_t step_bits = 0;
+    // None when there is no forward step or the walk would take more than
+    // 65,536 samples: each search then walks anew.
+    std::vector<SplineWalkSamples> blocks;
+    friend bool operator==(const SplineWalk&, const SplineWalk&) = default;
+};
+
+// The walk of the first n points with `step` (roots as for spline_nearest).
+SplineWalk spline_walk_of(std::span<const SplinePoint> points, uint64_t n, bool looped, float step,
+                          std::span<const float> roots);
+
+// spline_nearest with the path's walk at hand as well: the same answer bit
+// for bit, without the walk's moves and with no look at the blocks that
+// cannot hold a nearer sample. A walk made for another count, loop or step
+// is not taken.
+std::optional<SplineNearest> spline_nearest(std::span<const SplinePoint> points, uint64_t n, bool looped,
+                                            float limit, float step, float t, const SplineVec& p,
+                                            std::span<const float> roots, const SplineWalk& walk);
 
 // The angle of the vector (a, b) from the positive a axis towards the
 // positive b axis, in [-pi, pi]; (0, 0) gives +0.0. Console arithmetic: an

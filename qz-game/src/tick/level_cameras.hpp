@@ -37,6 +37,8 @@ struct CameraRail {
     std::vector<SplinePoint> points;
     // The rail's segment roots, for the nearest-point searches of each tick.
     std::vector<float> roots;
+    // Its walk for those searches (made with the roots).
+    SplineWalk walk;
     std::vector<RailSection> sections, ref_sections;
     // The reference path and the path the hero rides (its index, -1 none)
     // as splines, made when the camera takes over or he changes paths.

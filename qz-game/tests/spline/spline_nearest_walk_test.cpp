@@ -322,3 +322,267 @@ TEST(SplineNearestWalk, TooFewRootsAreWorkedOutInstead) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// Each kept sample is the point and cursor spline_point_at gives for that
+// move, the walk ends where the plain walk does, and each block's box is
+// the least and greatest of its points.
+TEST(SplineKeptWalk, HoldsTheSamplesOfThePlainWalk) {
+    struct Case {
+        const char* name;
+        float spacing, step;
+        int n;
+        bool looped;
+    };
+    const Case cases[] = {
+        {"open, one sample per segment", 1.0f, 1.0f, 40, false},
+        {"looped, two segments per sample", 0.5f, 1.0f, 33, true},
+        {"open, several samples per segment", 3.0f, 0.75f, 17, false},
+        {"looped, many segments per sample", 0.1f, 2.5f, 70, true},
+        {"two points", 4.0f, 0.3f, 2, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<SplineVec> pos;
+        for (int i = 0; i < c.n; ++i)
+            pos.push_back({c.spacing * static_cast<float>(i), i % 3 == 0 ? 0.25f : -0.5f, i % 4 == 0 ? 0.5f : 0.0f});
+        const std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+        const SplineWalk walk = spline_walk_of(pts, pts.size(), c.looped, c.step, spline_segment_roots(pts));
+        ASSERT_FALSE(walk.blocks.empty()) << c.name;
+        EXPECT_EQ(walk.count, pts.size());
+        EXPECT_EQ(walk.looped, c.looped ? 1 : 0);
+        EXPECT_EQ(walk.step_bits, std::bit_cast<uint32_t>(c.step));
+        SplineCursor cursor{0, 0.0f};
+        size_t samples = 0;
+        bool ended = false;
+        for (size_t b = 0; b < walk.blocks.size(); ++b) {
+            const SplineWalkSamples& s = walk.blocks[b];
+            ASSERT_GE(s.count, 1u);
+            ASSERT_LE(s.count, SplineWalkSamples::kLanes);
+            if (b + 1 < walk.blocks.size()) {
+                EXPECT_EQ(s.count, SplineWalkSamples::kLanes) << c.name;
+            }
+            std::array<float, 3> lo{s.x[0], s.y[0], s.z[0]}, hi = lo;
+            for (size_t j = 0; j < s.count; ++j, ++samples) {
+                ASSERT_FALSE(ended) << c.name << " a sample after the end";
+                const SplineCursor before = cursor;
+                const SplineSample want = spline_point_at(pts, pts.size(), c.looped, c.step, cursor);
+                auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+                EXPECT_EQ(bits(s.x[j]), bits(want.point.x)) << c.name << " sample " << samples;
+                EXPECT_EQ(bits(s.y[j]), bits(want.point.y)) << c.name << " sample " << samples;
+                EXPECT_EQ(bits(s.z[j]), bits(want.point.z)) << c.name << " sample " << samples;
+                EXPECT_EQ(s.after[j].index, cursor.index) << c.name << " sample " << samples;
+                EXPECT_EQ(bits(s.after[j].distance), bits(cursor.distance)) << c.name << " sample " << samples;
+                ended = want.end != 0 || (cursor.index == before.index && bits(cursor.distance) == bits(before.distance));
+                lo = {std::min(lo[0], s.x[j]), std::min(lo[1], s.y[j]), std::min(lo[2], s.z[j])};
+                hi = {std::max(hi[0], s.x[j]), std::max(hi[1], s.y[j]), std::max(hi[2], s.z[j])};
+            }
+            EXPECT_EQ(s.boxed, 1) << c.name;
+            EXPECT_EQ(s.low, lo) << c.name << " block " << b;
+            EXPECT_EQ(s.high, hi) << c.name << " block " << b;
+        }
+        EXPECT_TRUE(ended) << c.name << " the walk stops before its end";
+    }
+}
+
+// The search with a kept walk against the plain one: the paths and queries
+// of the block cases, in three dimensions and flat.
+TEST(SplineKeptWalk, AgreesWithThePlainSearchAcrossBlocks) {
+    const std::array<std::pair<float, float>, 5> cases = {{{1.0f, 1.0f}, {0.5f, 1.0f}, {3.0f, 0.75f}, {1.0f, 0.37f},
+                                                           {0.1f, 2.5f}}};
+    int compared = 0;
+    for (const auto& [spacing, step] : cases) {
+        for (int n = 2; n <= 70; n += 3) {
+            std::vector<SplineVec> pos;
+            for (int i = 0; i < n; ++i)
+                pos.push_back({spacing * static_cast<float>(i), i % 3 == 0 ? 0.25f : 0.0f,
+                               i % 4 == 0 ? 0.5f : (i % 5 == 0 ? 2.0f : 0.0f)});
+            const std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+            const std::vector<float> roots = spline_segment_roots(pts);
+            for (int looped = 0; looped < 2; ++looped) {
+                const SplineWalk walk = spline_walk_of(pts, pts.size(), looped != 0, step, roots);
+                ASSERT_FALSE(walk.blocks.empty());
+                const float reach = spacing * static_cast<float>(n);
+                for (float x = -1.0f; x <= reach + 1.0f; x += step * 0.5f) {
+                    for (const float side : {2.0f, -0.125f}) {
+                        const SplineVec p{x, side, 0.5f};
+                        for (const float t : {0.0f, 0.8f}) {
+                            ASSERT_TRUE(snw_same(snw_model(pts, looped != 0, 100.0f, step, t, p),
+                                                 spline_nearest(pts, pts.size(), looped != 0, 100.0f, step, t, p,
+                                                                roots, walk)))
+                                << "spacing " << spacing << " step " << step << " n " << n << " looped " << looped
+                                << " x " << x << " side " << side << " t " << t;
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 4000);
+}
+
+// A block is passed over only when none of its samples can be nearer: ties
+// between the last sample of one block and the first of the next (the
+// earlier one stays), a next block whose floor equals the best square
+// exactly, nearer samples just past a block's end, queries above and below
+// the boxes (negative gaps must not count as near), and a path that turns
+// back so that a later block holds the nearest sample.
+TEST(SplineKeptWalk, PassesOverNoBlockThatHoldsANearerOrEqualSample) {
+    // Points one apart along x, step 1: sample j lies at x = j + 1, so
+    // block 0 holds x = 1..16 and block 1 x = 17..32.
+    std::vector<SplineVec> line;
+    for (int i = 0; i < 60; ++i) line.push_back({static_cast<float>(i), 0.0f, 0.0f});
+    // Out to x = 40 and back along y = 1.
+    std::vector<SplineVec> hairpin;
+    for (int i = 0; i <= 40; ++i) hairpin.push_back({static_cast<float>(i), 0.0f, 0.0f});
+    for (int i = 40; i >= 0; --i) hairpin.push_back({static_cast<float>(i), 1.0f, 0.0f});
+    struct Case {
+        const char* name;
+        const std::vector<SplineVec>* path;
+        SplineVec query;
+        float t;
+        int index;  // the answer's segment, or -1 to check against the model only
+    };
+    const Case cases[] = {
+        {"tie across the block edge", &line, {16.5f, 0.0f, 0.0f}, 0.0f, -1},
+        {"floor equals the best square", &line, {16.5f, 3.0f, 0.0f}, 0.0f, -1},
+        {"floor equals the best square, flat", &line, {16.5f, 3.0f, 7.0f}, 2.0f, -1},
+        {"nearer at the next block's first lane", &line, {16.75f, 0.0f, 0.0f}, 0.0f, 16},
+        {"nearer at a later block's first lane, below", &line, {33.0f, -2.0f, -3.0f}, 0.0f, 32},
+        {"query past the last sample", &line, {70.0f, 0.5f, 0.0f}, 0.0f, -1},
+        {"query before the first point", &line, {-5.0f, 0.0f, 1.0f}, 0.0f, 0},
+        {"hairpin, nearest on the way back", &hairpin, {3.0f, 1.25f, 0.0f}, 0.0f, -1},
+        {"hairpin, tie between the legs", &hairpin, {7.0f, 0.5f, 0.0f}, 0.0f, -1},
+        {"hairpin, flat above", &hairpin, {20.0f, 0.9f, 1.0f}, 5.0f, -1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SplinePoint> pts = spline_segment_lengths(*c.path);
+        const std::vector<float> roots = spline_segment_roots(pts);
+        const SplineWalk walk = spline_walk_of(pts, pts.size(), false, 1.0f, roots);
+        ASSERT_GE(walk.blocks.size(), 2u) << c.name;
+        const std::optional<SplineNearest> want = snw_model(pts, false, 100.0f, 1.0f, c.t, c.query);
+        const std::optional<SplineNearest> got =
+            spline_nearest(pts, pts.size(), false, 100.0f, 1.0f, c.t, c.query, roots, walk);
+        ASSERT_TRUE(want.has_value()) << c.name;
+        EXPECT_TRUE(snw_same(want, got)) << c.name;
+        if (c.index >= 0) {
+            ASSERT_TRUE(got.has_value()) << c.name;
+            EXPECT_EQ(got->index, c.index) << c.name;
+        }
+    }
+}
+
+// NaN, infinite and huge coordinates in the query and in the kept samples:
+// a block with a NaN point is always measured, and squares that overflow
+// compare as the plain search compares them.
+TEST(SplineKeptWalk, AgreesOnNotANumberInfinitiesAndHugeCoordinates) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        SplineVec query;
+        float t;
+        int bad_point;  // this point's position replaced by `bad`, or -1
+        SplineVec bad;
+        float scale;  // of every point (and the query)
+    };
+    const Case cases[] = {
+        {"query x NaN", {nan, 1, 0}, 0.0f, -1, {}, 1.0f},
+        {"query z NaN, flat", {30, 1, nan}, 2.0f, -1, {}, 1.0f},
+        {"query z NaN, full", {30, 1, nan}, 0.0f, -1, {}, 1.0f},
+        {"query infinite", {inf, 1, 0}, 0.0f, -1, {}, 1.0f},
+        {"query below, infinitely", {30, 1, -inf}, 0.0f, -1, {}, 1.0f},
+        {"query below infinitely, flat", {30, 1, -inf}, 2.0f, -1, {}, 1.0f},
+        {"tolerance NaN", {30, 1, 0.5f}, nan, -1, {}, 1.0f},
+        {"a NaN point in the second block", {30, 1, 0}, 0.0f, 20, {nan, 0, 0}, 1.0f},
+        {"a NaN height in the third block, flat", {40, 1, 0}, 2.0f, 37, {37, 0, nan}, 1.0f},
+        {"a NaN point beside the nearest", {30, 0, 0}, 0.0f, 31, {31, nan, 0}, 1.0f},
+        {"an infinite point in the first block", {30, 1, 0}, 0.0f, 9, {inf, 0, 0}, 1.0f},
+        {"an infinite point by the query", {30, 1, 0}, 0.0f, 30, {30, -inf, 0}, 1.0f},
+        {"huge: squares overflow", {30, 1, 0}, 0.0f, -1, {}, 1e20f},
+        {"huge: squares near the largest float", {30, 1, 0}, 0.0f, -1, {}, 3e18f},
+        {"huge path, query by its start", {-1e-3f, 0, 0}, 0.0f, -1, {}, 1e25f},
+        {"tiny: squares underflow", {30, 1, 0}, 0.0f, -1, {}, 1e-22f},
+    };
+    for (const Case& c : cases) {
+        std::vector<SplineVec> pos;
+        for (int i = 0; i < 60; ++i)
+            pos.push_back({static_cast<float>(i) * c.scale, (i % 2 == 0 ? 0.5f : 0.0f) * c.scale, 0.0f});
+        // Lengths of one: the walk's moves are those of an ordinary path.
+        std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+        for (SplinePoint& q : pts) q.length = 1.0f;
+        if (c.bad_point >= 0) {
+            SplinePoint& q = pts[static_cast<size_t>(c.bad_point)];
+            q.x = c.bad.x;
+            q.y = c.bad.y;
+            q.z = c.bad.z;
+        }
+        const SplineVec p{c.query.x * c.scale, c.query.y * c.scale, c.query.z * c.scale};
+        const std::vector<float> roots = spline_segment_roots(pts);
+        for (int looped = 0; looped < 2; ++looped) {
+            const SplineWalk walk = spline_walk_of(pts, pts.size(), looped != 0, 1.0f, roots);
+            ASSERT_FALSE(walk.blocks.empty()) << c.name;
+            const bool nan_point = c.bad_point >= 0 && (std::isnan(c.bad.x) || std::isnan(c.bad.y) || std::isnan(c.bad.z));
+            if (nan_point) {
+                EXPECT_EQ(walk.blocks[static_cast<size_t>(c.bad_point) / SplineWalkSamples::kLanes].boxed, 0)
+                    << c.name;
+            }
+            EXPECT_TRUE(snw_same(snw_model(pts, looped != 0, 1e30f, 1.0f, c.t, p),
+                                 spline_nearest(pts, pts.size(), looped != 0, 1e30f, 1.0f, c.t, p, roots, walk)))
+                << c.name << " looped " << looped;
+        }
+    }
+}
+
+// A walk is taken only for the path, loop and step it was made for; none is
+// made for a step that does not go forward or for a walk of more than
+// 65,536 samples, and the search then walks as before.
+TEST(SplineKeptWalk, IsTakenOnlyForItsOwnPathAndStep) {
+    std::vector<SplineVec> pos;
+    for (int i = 0; i < 30; ++i) pos.push_back({static_cast<float>(i) * 0.7f, i % 2 == 0 ? 1.0f : 0.0f, 0.0f});
+    const std::vector<SplinePoint> pts = spline_segment_lengths(pos);
+    const std::vector<float> roots = spline_segment_roots(pts);
+    const SplineWalk walk = spline_walk_of(pts, pts.size(), false, 1.0f, roots);
+    ASSERT_FALSE(walk.blocks.empty());
+    struct Case {
+        const char* name;
+        uint64_t count;
+        bool looped;
+        float step;
+    };
+    const Case others[] = {
+        {"looped", pts.size(), true, 1.0f},
+        {"another step", pts.size(), false, 0.5f},
+        {"a step one unit in the last place longer", pts.size(), false, 1.0f + 1.1920929e-7f},
+        {"fewer points", pts.size() - 7, false, 1.0f},
+        {"no step", pts.size(), false, 0.0f},
+        {"backwards", pts.size(), false, -1.0f},
+    };
+    for (const Case& c : others) {
+        for (float x = -2.0f; x < 24.0f; x += 0.45f) {
+            const SplineVec p{x, 0.3f, 0.2f};
+            const std::span<const SplinePoint> path(pts.data(), c.count);
+            EXPECT_TRUE(snw_same(snw_model(path, c.looped, 50.0f, c.step, 0.0f, p),
+                                 spline_nearest(pts, c.count, c.looped, 50.0f, c.step, 0.0f, p, roots, walk)))
+                << c.name << " x " << x;
+        }
+    }
+    for (const float step : {0.0f, -1.0f, std::nanf("")})
+        EXPECT_TRUE(spline_walk_of(pts, pts.size(), false, step, roots).blocks.empty()) << step;
+    EXPECT_TRUE(spline_walk_of(pts, 0, false, 1.0f, roots).blocks.empty());
+    EXPECT_TRUE(spline_walk_of(pts, pts.size() + 1, false, 1.0f, roots).blocks.empty());
+    // 70,000 samples of one along a single long segment: too many to keep.
+    const std::vector<SplinePoint> long_one = spline_segment_lengths(std::vector<SplineVec>{{0, 0, 0}, {70000, 0, 0}, {70000, 5, 0}});
+    const SplineWalk too_long = spline_walk_of(long_one, long_one.size(), false, 1.0f, {});
+    EXPECT_TRUE(too_long.blocks.empty());
+    const SplineVec p{69999.5f, 1.0f, 0.0f};
+    EXPECT_TRUE(snw_same(snw_model(long_one, false, 50.0f, 1.0f, 0.0f, p),
+                         spline_nearest(long_one, long_one.size(), false, 50.0f, 1.0f, 0.0f, p, {}, too_long)));
+    // Just under the bound (65,536 samples) the walk is kept.
+    const std::vector<SplinePoint> at_bound = spline_segment_lengths(std::vector<SplineVec>{{0, 0, 0}, {65535.5f, 0, 0}});
+    EXPECT_EQ(spline_walk_of(at_bound, at_bound.size(), false, 1.0f, {}).blocks.size(), 4096u);
+}
+
+}  // namespace
+}  // namespace qz::game

@@ -18,6 +18,7 @@ constexpr float kRlcTwoPi = 6.28318531f;
 constexpr float kRlcHalfPi = 1.5707964f;
 constexpr float kRlcLeast = 1e-5f;
 constexpr float kRlcReach = 20.0f;
+constexpr float kRlcSearchStep = 1.0f;  // the nearest-point search's walk
 constexpr float kRlcGainStep = 0.00015f;
 
 float rlc_abs(float x) { return x < 0.0f ? -x : x; }
@@ -51,7 +52,8 @@ V3 rlc_walk(std::span<const SplinePoint> path, bool looped, float distance, Spli
     return rlc_sv(spline_point_at(path, path.size(), looped, distance, cursor).point);
 }
 std::optional<SplineNearest> rlc_nearest(const CameraRail& rail, const V3& p) {
-    return spline_nearest(rail.points, rail.points.size(), false, kRlcReach, 1.0f, 0.0f, rlc_vs(p), rail.roots);
+    return spline_nearest(rail.points, rail.points.size(), false, kRlcReach, kRlcSearchStep, 0.0f, rlc_vs(p),
+                          rail.roots, rail.walk);
 }
 
 // A section mark's segment as an integer: saturated, NaN 0.
@@ -185,6 +187,7 @@ void rail_camera_enter(FollowCamera& camera, const CameraHero& hero, float carri
     CameraRail& rail = record.kind3->rail;
     rail.points = path_with_lengths(shapes, p->rail_path).points;
     rail.roots = spline_segment_roots(rail.points);
+    rail.walk = spline_walk_of(rail.points, rail.points.size(), false, kRlcSearchStep, rail.roots);
     rail.camera_ahead = 0;
     if (p->mode == 3) {
         s.rail_entry_step = 0.5f;
