@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using formats::world_test::ConsoleMemory;
 
-struct SwitchScope {
-    explicit SwitchScope(std::optional<std::string> water) { set_switch("QZ_WATER", std::move(water)); }
-    ~SwitchScope() { set_switch("QZ_WATER", std::nullopt); }
+struct WaterSwitchScope {
+    explicit WaterSwitchScope(std::optional<std::string> water) { set_switch("QZ_WATER", std::move(water)); }
+    ~WaterSwitchScope() { set_switch("QZ_WATER", std::nullopt); }
 };
 
 TEST(LevelWaterSwitch, OnlyExactlyZeroTurnsTheWaterOff) {
@@ -30,7 +30,7 @@ TEST(LevelWaterSwitch, OnlyExactlyZeroTurnsTheWaterOff) {
         bool on;
     } cases[] = {{std::nullopt, true}, {"0", false}, {"00", true}, {"1", true}, {" 0", true}, {"", true}, {"off", true}};
     for (const auto& c : cases) {
-        const SwitchScope s(c.value);
+        const WaterSwitchScope s(c.value);
         EXPECT_EQ(water_enabled(), c.on) << c.value.value_or("(unset)");
     }
 }

@@ -7,8 +7,8 @@
 namespace qz::game {
 namespace {
 
-Ps2Float f(float v) { return Ps2Float::from_host(v); }
-Ps2Float b(uint32_t bits) { return Ps2Float::from_bits(bits); }
+Ps2Float wf(float v) { return Ps2Float::from_host(v); }
+Ps2Float wb(uint32_t bits) { return Ps2Float::from_bits(bits); }
 
 // ---- the scroll ---------------------------------------------------------------------
 
@@ -26,11 +26,11 @@ TEST(WaterSurfaceRoutines, ScrollWrapsOnceAtEachEnd) {
         {0.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        WaterScrollState s{f(c.offset), f(c.offset), f(c.offset), f(c.offset), 0};
-        const WaterScrollDef d{f(c.scale), f(c.scale), f(c.speed), f(c.speed), f(c.speed), f(c.speed), 0};
+        WaterScrollState s{wf(c.offset), wf(c.offset), wf(c.offset), wf(c.offset), 0};
+        const WaterScrollDef d{wf(c.scale), wf(c.scale), wf(c.speed), wf(c.speed), wf(c.speed), wf(c.speed), 0};
         water_strip_scroll_step(s, d);
         // The plain model: sum, then one wrap.
-        Ps2Float sum = ps2_add(f(c.offset), ps2_mul(f(c.speed), f(c.scale)));
+        Ps2Float sum = ps2_add(wf(c.offset), ps2_mul(wf(c.speed), wf(c.scale)));
         if (sum > ps2::kOne) sum = ps2_sub(sum, ps2::kOne);
         else if (sum < ps2_neg(ps2::kOne)) sum = ps2_add(sum, ps2::kOne);
         for (Ps2Float v : {s.offset_a_u, s.offset_a_v, s.offset_b_u, s.offset_b_v}) {
@@ -39,26 +39,26 @@ TEST(WaterSurfaceRoutines, ScrollWrapsOnceAtEachEnd) {
         }
     }
     // Each layer takes its own speed and scale.
-    WaterScrollState s{f(0.0f), f(0.0f), f(0.0f), f(0.0f), 0xFFFFF0};
-    water_strip_scroll_step(s, {f(2.0f), f(4.0f), f(0.125f), f(0.25f), f(0.0625f), f(-0.125f), 0x20});
-    EXPECT_EQ(s, (WaterScrollState{f(0.25f), f(0.5f), f(0.25f), f(-0.5f), 0x10}));
+    WaterScrollState s{wf(0.0f), wf(0.0f), wf(0.0f), wf(0.0f), 0xFFFFF0};
+    water_strip_scroll_step(s, {wf(2.0f), wf(4.0f), wf(0.125f), wf(0.25f), wf(0.0625f), wf(-0.125f), 0x20});
+    EXPECT_EQ(s, (WaterScrollState{wf(0.25f), wf(0.5f), wf(0.25f), wf(-0.5f), 0x10}));
 }
 
 // ---- the ring ----------------------------------------------------------------------
 
 std::array<Ps2Float, 2> plain_ring_point(uint32_t k, uint32_t a, Ps2Float r) {
     const uint32_t c = (k % 8 * 512 + a * 8) % 4096;
-    const Ps2Float theta = ps2_sub(ps2_mul(ps2_int_to_float(int32_t(c)), b(0x40490FDBu - (11u << 23))), ps2::kPi);
+    const Ps2Float theta = ps2_sub(ps2_mul(ps2_int_to_float(int32_t(c)), wb(0x40490FDBu - (11u << 23))), ps2::kPi);
     const formats::Ps2SinCos sc = ps2_sincos(theta);
     return {ps2_mul(r, sc.sin), ps2_mul(r, sc.cos)};
 }
 
 TEST(WaterSurfaceRoutines, RingPointsTurnWithTheCounter) {
-    const Ps2Float r = f(3.0f);
+    const Ps2Float r = wf(3.0f);
     // Point 4 at counter 0: angle 0, the point (0, r).
-    EXPECT_EQ(water_ring_point(4, 0, r), (std::array{f(0.0f), r}));
+    EXPECT_EQ(water_ring_point(4, 0, r), (std::array{wf(0.0f), r}));
     // Point 0 at counter 0: angle -pi.
-    const formats::Ps2SinCos minus_pi = ps2_sincos(b(0xC0490FDBu));
+    const formats::Ps2SinCos minus_pi = ps2_sincos(wb(0xC0490FDBu));
     EXPECT_EQ(water_ring_point(0, 0, r), (std::array{ps2_mul(r, minus_pi.sin), ps2_mul(r, minus_pi.cos)}));
     for (uint32_t a : {0u, 1u, 63u, 64u, 511u, 512u, 0xFFFFFFu, 0xFFFFFFFFu})
         for (uint32_t k = 0; k < 8; ++k) {
@@ -73,20 +73,20 @@ TEST(WaterSurfaceRoutines, RingPointsTurnWithTheCounter) {
 }
 
 TEST(WaterSurfaceRoutines, RingColoursAreSaturated) {
-    const Ps2Float huge = b(0x7F7FFFFFu);
+    const Ps2Float huge = wb(0x7F7FFFFFu);
     const auto ring = water_strip_colours(0, huge);
     for (uint32_t k = 0; k < 8; ++k) {
         const auto p = plain_ring_point(k, 0, huge);
         for (size_t c = 0; c < 2; ++c) {
-            const Ps2Float want = p[c].exponent() == 255 ? b(p[c].negative() ? 0xFF7FFFFFu : 0x7F7FFFFFu) : p[c];
+            const Ps2Float want = p[c].exponent() == 255 ? wb(p[c].negative() ? 0xFF7FFFFFu : 0x7F7FFFFFu) : p[c];
             EXPECT_EQ(ring[k][c], want) << k << " " << c;
             EXPECT_NE(ring[k][c].exponent(), 255u);
         }
     }
     // The largest magnitude times cos(0) = 1 overflows the console product: saturated.
-    EXPECT_EQ(ring[4][1], b(0x7F7FFFFFu));
-    const auto small = water_strip_colours(7, f(1.0f));
-    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(small[k], plain_ring_point(k, 7, f(1.0f)));
+    EXPECT_EQ(ring[4][1], wb(0x7F7FFFFFu));
+    const auto small = water_strip_colours(7, wf(1.0f));
+    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(small[k], plain_ring_point(k, 7, wf(1.0f)));
 }
 
 // ---- the pulse ---------------------------------------------------------------------
@@ -97,9 +97,9 @@ TEST(WaterSurfaceRoutines, PulseFollowsItsSineOverSixtyFourTicks) {
     EXPECT_NEAR(water_level_value(48).to_host(), 1.0f, 1e-6f);
     EXPECT_NEAR(water_level_value(16).to_host(), 0.0f, 1e-6f);
     for (uint32_t a = 0; a < 200; ++a) {
-        const Ps2Float v = ps2_sub(ps2_int_to_float(int32_t(a % 64)), f(32.0f));
-        const Ps2Float s = ps2_sincos(ps2_mul(v, b(0x40490FDBu - (5u << 23)))).sin;
-        const Ps2Float h = s.exponent() < 2 ? b(s.bits & 0x80000000u) : ps2_mul(s, ps2::kHalf);
+        const Ps2Float v = ps2_sub(ps2_int_to_float(int32_t(a % 64)), wf(32.0f));
+        const Ps2Float s = ps2_sincos(ps2_mul(v, wb(0x40490FDBu - (5u << 23)))).sin;
+        const Ps2Float h = s.exponent() < 2 ? wb(s.bits & 0x80000000u) : ps2_mul(s, ps2::kHalf);
         EXPECT_EQ(water_level_value(a), ps2_add(h, ps2::kHalf)) << a;
         EXPECT_EQ(water_level_value(a), water_level_value(a + 64)) << a;
     }
@@ -108,18 +108,18 @@ TEST(WaterSurfaceRoutines, PulseFollowsItsSineOverSixtyFourTicks) {
 
 // ---- the wave strips ----------------------------------------------------------------
 
-std::array<Ps2Float, 4> pt(float z) { return {f(1.0f), f(2.0f), f(z), f(99.0f)}; }
+std::array<Ps2Float, 4> pt(float z) { return {wf(1.0f), wf(2.0f), wf(z), wf(99.0f)}; }
 
 TEST(WaterSurfaceRoutines, WaveStripsDropAndTiltPairByPair) {
-    const Ps2Float down = ps2_sub(f(1.0f), b(0x3EE66666u));  // 1.0 - 0.45
-    const Ps2Float minus = b(0xBD4CCCCDu), plus = b(0x3D4CCCCDu);
+    const Ps2Float down = ps2_sub(wf(1.0f), wb(0x3EE66666u));  // 1.0 - 0.45
+    const Ps2Float minus = wb(0xBD4CCCCDu), plus = wb(0x3D4CCCCDu);
     // Strips of 3, 0 and 2 points: pairs (0,1) phase 1, (2) phase 0; the
     // empty strip flips the phase to 1; the last strip's pair takes phase 1.
     std::vector<WaterStripPoints> strips = {{pt(1.0f), pt(1.0f), pt(1.0f)}, {}, {pt(1.0f), pt(1.0f)}};
     shape_wave_strips(strips);
     const auto expect = [&](const std::array<Ps2Float, 4>& p, Ps2Float dz, Ps2Float dw, const char* what) {
-        EXPECT_EQ(p[0], f(1.0f)) << what;
-        EXPECT_EQ(p[1], f(2.0f)) << what;
+        EXPECT_EQ(p[0], wf(1.0f)) << what;
+        EXPECT_EQ(p[1], wf(2.0f)) << what;
         EXPECT_EQ(p[2], ps2_add(down, dz)) << what;
         EXPECT_EQ(p[3], ps2_add(down, dw)) << what;
     };
@@ -148,12 +148,12 @@ TEST(WaterSurfaceRoutines, WaveStripsCleanTheirInputsAndResults) {
         {0xFF800001u, 0xFF7FFFFFu},
     };
     for (const Case& c : cases) {
-        std::vector<WaterStripPoints> one = {{{f(0.0f), f(0.0f), b(c.z), f(0.0f)}}};
+        std::vector<WaterStripPoints> one = {{{wf(0.0f), wf(0.0f), wb(c.z), wf(0.0f)}}};
         shape_wave_strips(one);
-        const Ps2Float t = b(c.dropped);
-        const auto clean = [](Ps2Float x) { return x.exponent() == 255 ? b(x.negative() ? 0xFF7FFFFFu : 0x7F7FFFFFu) : x; };
-        EXPECT_EQ(one[0][0][2], clean(ps2_add(ps2_flush_zero(t), b(0xBD4CCCCDu)))) << std::hex << c.z;
-        EXPECT_EQ(one[0][0][3], clean(ps2_add(ps2_flush_zero(t), b(0x3D4CCCCDu)))) << std::hex << c.z;
+        const Ps2Float t = wb(c.dropped);
+        const auto clean = [](Ps2Float x) { return x.exponent() == 255 ? wb(x.negative() ? 0xFF7FFFFFu : 0x7F7FFFFFu) : x; };
+        EXPECT_EQ(one[0][0][2], clean(ps2_add(ps2_flush_zero(t), wb(0xBD4CCCCDu)))) << std::hex << c.z;
+        EXPECT_EQ(one[0][0][3], clean(ps2_add(ps2_flush_zero(t), wb(0x3D4CCCCDu)))) << std::hex << c.z;
         EXPECT_NE(one[0][0][2].exponent(), 255u);
     }
 }
