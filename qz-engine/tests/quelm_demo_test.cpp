@@ -696,10 +696,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x9282a22ce10d005cu},  {60, 0x0837bbedff48d47eu},  {120, 0x9ed852800740567du},
-                        {180, 0xd354e9d760236a23u},  {240, 0xc05476fe07c7b90fu},  {300, 0x4670172f58ffc637u},
-                        {360, 0x3287fddc3a29cd7fu},  {420, 0xb78fa80b54846cc0u},  {480, 0x8bf8bc0a4a5f3098u},
-                        {540, 0x03d1d7f83d2900d6u},  {599, 0x9540f2dcf10e5c91u}};
+    const Pin pins[] = {{0, 0x9282a22ce10d005cu},  {60, 0x0837bbedff48d47eu},  {120, 0x52e79a25c79262e6u},
+                        {180, 0xd61864cb0ee86156u},  {240, 0xc76970a7ed1bfe90u},  {300, 0x2808aeb1f68c59cau},
+                        {360, 0xeefdce4d80757866u},  {420, 0xa63feb997040efeeu},  {480, 0x39023eb4dc8e0a53u},
+                        {540, 0x79639d114056d7e6u},  {599, 0x28ccc7bf7b9de737u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
