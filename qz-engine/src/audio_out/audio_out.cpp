@@ -89,6 +89,8 @@ void audio_options_system(platform::World& w) {
     if (!output || !state) return;
     const FogSettings* fog = w.resource<FogSettings>();
     copy_audio_underwater(*state, fog != nullptr && fog->underwater);
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    copy_audio_view_mode(*state, play ? std::optional<uint32_t>(play->game.game.flow_mode) : std::nullopt);
     if (!start) return;
     const Options o = options_of(start->progress);
     copy_audio_options(*output, *state, o.stereo, o.music_volume, o.effects_volume);
@@ -338,6 +340,11 @@ void copy_audio_options(const AudioOut& output, game::AudioState& state, bool st
 void copy_audio_underwater(game::AudioState& state, bool underwater) {
     const uint8_t byte = underwater ? 1 : 0;
     if (state.underwater != byte) state.underwater = byte;
+}
+
+void copy_audio_view_mode(game::AudioState& state, std::optional<uint32_t> mode_word) {
+    const uint32_t mode = mode_word.value_or(0);
+    if (state.view_mode != mode) state.view_mode = mode;
 }
 
 game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound) {

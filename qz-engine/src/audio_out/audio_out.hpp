@@ -135,6 +135,8 @@ void copy_audio_options(const AudioOut& output, game::AudioState& state, bool st
 // The under-water byte of the view, copied every fixed step (written only
 // when it changes); without fog settings the view is not under water.
 void copy_audio_underwater(game::AudioState& state, bool underwater);
+// The voices' view mode: the game's mode word, 0 without a game.
+void copy_audio_view_mode(game::AudioState& state, std::optional<uint32_t> mode_word);
 
 // The audio state of a level being entered, from its sound data, with what
 // the switches set at start carried over from the state it replaces: the

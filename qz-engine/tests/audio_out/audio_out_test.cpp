@@ -643,6 +643,16 @@ TEST(AudioOptions, TheUnderwaterByteFollowsTheView) {
     EXPECT_EQ(state.underwater, 0);
 }
 
+TEST(AudioOptions, TheViewModeIsTheGamesModeWord) {
+    game::AudioState state;
+    for (const uint32_t mode : {6u, 2u, 1u, 0xffffffffu}) {
+        copy_audio_view_mode(state, mode);
+        EXPECT_EQ(state.view_mode, mode);
+    }
+    copy_audio_view_mode(state, std::nullopt);
+    EXPECT_EQ(state.view_mode, 0u) << "no game: 0";
+}
+
 // The scene player as the producer sees it: the flags it answers and how
 // often it was asked.
 class RecordingSceneAudio final : public ActiveSceneAudio {
