@@ -44,10 +44,13 @@ public:
     virtual void look_step(FollowCamera& camera, const CameraContext& context);
 };
 
-// StandIn: the selection finds nothing; every class and swing camera call is
-// counted and changes nothing, so a class the selection named stays pending.
-// The scripted, orbit and look cameras are the built ones.
-class ClassCameraRoutinesStandIn final : public ClassCameraRoutines {
+// The cameras of the record classes that have no routine of their own (all
+// but 1, 3, 8, 14, 19, 20 and 21): the selection finds nothing, and every
+// class and swing camera call is counted and leaves the camera as it is, so
+// such a class stays pending. Under the level-camera selection only their
+// entry and step are reached. The scripted, orbit and look cameras are the
+// base's.
+class OtherClassCameras final : public ClassCameraRoutines {
 public:
     CameraSelection level_camera_select(FollowCamera&, const CameraContext&) override { return {}; }
     void class_camera_enter(FollowCamera&, const CameraContext&, uint32_t, uint64_t, const CameraPoseRows&) override {

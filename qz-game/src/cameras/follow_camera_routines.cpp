@@ -8,10 +8,10 @@ namespace qz::game {
 
 namespace {
 
-// The level cameras' selection over the class cameras, and the stand-in of
-// the other behaviours.
+// The level cameras' selection over the class cameras, and over the classes
+// without a routine of their own.
 ClassCameraRoutines& fcr_default_classes() {
-    static ClassCameraRoutinesStandIn others;
+    static OtherClassCameras others;
     static ClassCameraBehaviours behaviours(others);
     static LevelCameraSelection classes(behaviours);
     return classes;

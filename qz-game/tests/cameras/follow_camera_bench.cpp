@@ -30,7 +30,7 @@ void BM_FollowCameraStepMain(benchmark::State& state) {
     PadState pad;
     pad.sticks[0] = Ps2Float::from_host(0.5f);
     FcbProbes probes;
-    ClassCameraRoutinesStandIn classes;
+    OtherClassCameras classes;
     CameraContext context;
     context.hero = &hero;
     context.pad = &pad;

@@ -70,7 +70,7 @@ public:
 // A hero standing at the origin facing +x on flat ground.
 struct FctRig : test_support::CameraHeroRig {
     FctProbes probes;
-    ClassCameraRoutinesStandIn classes;
+    OtherClassCameras classes;
     CameraSettings settings;
 
     CameraContext context(uint64_t tag = 1) const { return CameraHeroRig::context(tag, &probes); }

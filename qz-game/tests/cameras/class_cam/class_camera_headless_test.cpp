@@ -36,7 +36,7 @@ struct CchRun {
     PadState pad;
     CameraSettings settings;
     FollowCamera camera;
-    ClassCameraRoutinesStandIn others;
+    OtherClassCameras others;
     ClassCameraBehaviours behaviours{others};
     LevelCameraSelection classes{behaviours};
     CameraRequestBlock sent{};  // the requests of the last tick, before the tick takes them

@@ -41,7 +41,7 @@ struct OhlRun {
     PadState pad;
     CameraSettings settings;
     FollowCamera camera;
-    ClassCameraRoutinesStandIn others;
+    OtherClassCameras others;
     ClassCameraBehaviours behaviours{others};
     LevelCameraSelection classes{behaviours};
     bool walk = true;

@@ -77,7 +77,7 @@ struct RchRun {
     PadState pad;
     CameraSettings settings;
     FollowCamera camera;
-    ClassCameraRoutinesStandIn others;
+    OtherClassCameras others;
     ClassCameraBehaviours behaviours{others};
     LevelCameraSelection classes{behaviours};
     std::vector<SplinePoint> path;

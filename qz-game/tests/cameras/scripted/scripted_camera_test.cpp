@@ -28,7 +28,7 @@ float sct_h(Ps2Float x) { return x.to_host(); }
 using test_support::plain_camera_spring;
 
 struct SctRig : test_support::CameraHeroRig {
-    ClassCameraRoutinesStandIn classes;
+    OtherClassCameras classes;
     SctRig() : CameraHeroRig(10) {}
     FollowCamera make() { return follow_camera_new(context(), CameraSettings{}); }
 };

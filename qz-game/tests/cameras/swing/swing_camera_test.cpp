@@ -581,7 +581,7 @@ struct SwhRun {
     PadState pad;
     CameraSettings settings;
     FollowCamera camera;
-    ClassCameraRoutinesStandIn others;
+    OtherClassCameras others;
     ClassCameraBehaviours behaviours{others};
     LevelCameraSelection classes{behaviours};
     SwtProbes probes;
