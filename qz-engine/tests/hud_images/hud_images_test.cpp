@@ -37,7 +37,8 @@ std::vector<uint8_t> hud_test_picture(uint32_t w, uint32_t h) {
 uint8_t hud_test_red(uint32_t x, uint32_t y) { return (x + y) % 3 == 0 ? 255 : 0; }
 
 struct HudImagesRig {
-    fs::path dir = fresh_dir("hud-images");
+    // A folder of its own for each test: the tests run side by side.
+    fs::path dir = fresh_dir("hud-images-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     platform::Images assets;
     HudImages images;
     explicit HudImagesRig(uint32_t base_row = 3) {
