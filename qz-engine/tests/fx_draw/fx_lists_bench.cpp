@@ -11,37 +11,20 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
-#include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-engine/tests/support/fx_list_world.hpp"
 
 namespace qz::engine::fx_lists_benches {
 namespace {
 
 using formats::Ps2Float;
 
-struct BenchHooks : game::test::RecordingUnitHooks {
-    game::FxBillboards sprites;
-    game::FxBatches batches;
-    game::FxBillboards vuduza_u27_billboard_hook(const game::MobyArray&, const game::GameState&, uint64_t) override {
-        return sprites;
-    }
-    game::FxBatches ririz_u246_1302_hologram_batch_hook(const game::MobyArray&, const game::GameState&, uint64_t) override {
-        return batches;
-    }
-};
-
 struct BenchGlass final : FxLevelMeshSource {
     ShipGlass glass;
     BenchGlass() {
-        auto point = [](float x, float y, float z, float w) {
-            std::array<uint8_t, 16> out{};
-            const float f[4] = {x, y, z, w};
-            std::memcpy(out.data(), f, 16);
-            return out;
-        };
         for (int i = 0; i < 16; ++i) {
             const float x = float(i % 4), z = float(i / 4);
-            glass.points.push_back(point(x, 0, z, 1));
-            glass.second_points.push_back(point(0.1f * x, -1, 0.1f * z, 0));
+            glass.points.push_back(test_support::fx_glass_point(x, 0, z, 1));
+            glass.second_points.push_back(test_support::fx_glass_point(0.1f * x, -1, 0.1f * z, 0));
         }
         for (uint16_t q = 0; q < 9; ++q) {
             const uint16_t a = uint16_t(q % 3 + 4 * (q / 3));
@@ -54,14 +37,10 @@ struct BenchGlass final : FxLevelMeshSource {
 
 struct BenchWorld {
     platform::World w;
-    BenchHooks hooks;
+    test_support::FxListHooks hooks;
     BenchWorld() {
-        const platform::Entity camera = w.spawn();
-        w.insert(camera, platform::Camera{});
-        w.insert(camera, platform::Camera3d{});
-        w.insert(camera, platform::Transform::from_translation({0, 4, 30}));
-        gameplay::Play play;
-        play.game.tick.mobys.records.resize(128);
+        test_support::add_fx_list_world(w, hooks, {0, 4, 30}, 128, 0, 24);
+        gameplay::Play& play = w.res_mut<gameplay::Play>();
         auto& g = play.game.game;
         for (uint64_t i = 0; i < 128; ++i) {
             game::MobyRecord& m = play.game.tick.mobys.records[i];
@@ -75,16 +54,7 @@ struct BenchWorld {
             const uint16_t record = kind == 8 ? 17 : 564;
             (i < 64 ? g.deferred.calls : g.deferred.second).push_back({kind, 0, record, 0, i});
         }
-        w.insert_resource(std::move(play));
-        gameplay::EngineMobyRoutines set;
-        set.routines.unit_hooks = &hooks;
-        w.insert_resource(set);
-        LevelData level;
-        level.particles.banks.emplace();
-        level.particles.banks->fx_textures.assign(24, formats::RgbaPicture{std::vector<uint8_t>(16, 0x80), 2, 2});
-        w.insert_resource(std::move(level));
         w.insert_resource(FxDrawSources{nullptr, std::make_shared<BenchGlass>()});
-        w.insert_resource(FxDraw{});
     }
     // The next tick's items: the sprites and quads move a little.
     void next_tick(uint64_t t) {

@@ -16,10 +16,10 @@
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-game/tests/support/moby_run_fakes.hpp"
 
 namespace qz::engine::fx_lists_capture_tests {
 namespace {
@@ -31,28 +31,24 @@ namespace fs = std::filesystem;
 constexpr std::array<uint8_t, 3> kListClear{100, 100, 100};
 
 // Record 17's sprites and record 564's batch, as a level unit's hooks give them.
-struct CaptureHooks : game::test::RecordingUnitHooks {
-    game::FxBillboards vuduza_u27_billboard_hook(const game::MobyArray&, const game::GameState&, uint64_t) override {
-        game::FxBillboard a;
-        a.half_size = 0.15f;
-        a.position = {-0.55f, 0.0f, 0.2f};
-        a.colour = 0x80204080u;
-        game::FxBillboard b = a;
-        b.position = {-0.55f, 0.0f, -0.2f};
-        b.colour = 0x80802020u;
-        return {a, b};
-    }
-    game::FxBatches ririz_u246_1302_hologram_batch_hook(const game::MobyArray&, const game::GameState&, uint64_t) override {
-        game::FxPrimBatch batch;
-        batch.texture = 6;
-        game::FxPrim p;
-        p.corners = {{{0.2f, 0, -0.3f}, {0.8f, 0, -0.3f}, {0.2f, 0, 0.3f}, {0.8f, 0, 0.3f}}};
-        p.uv = {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
-        p.colours = {0x80808080u, 0x80808080u, 0x80408040u, 0x80408040u};
-        batch.prims = {p};
-        return {batch};
-    }
-};
+void set_capture_hooks(test_support::FxListHooks& hooks) {
+    game::FxBillboard a;
+    a.half_size = 0.15f;
+    a.position = {-0.55f, 0.0f, 0.2f};
+    a.colour = 0x80204080u;
+    game::FxBillboard b = a;
+    b.position = {-0.55f, 0.0f, -0.2f};
+    b.colour = 0x80802020u;
+    hooks.sprites = {a, b};
+    game::FxPrimBatch batch;
+    batch.texture = 6;
+    game::FxPrim p;
+    p.corners = {{{0.2f, 0, -0.3f}, {0.8f, 0, -0.3f}, {0.2f, 0, 0.3f}, {0.8f, 0, 0.3f}}};
+    p.uv = {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
+    p.colours = {0x80808080u, 0x80808080u, 0x80408040u, 0x80408040u};
+    batch.prims = {p};
+    hooks.batches = {batch};
+}
 
 [[noreturn]] void run_fx_lists_app() {
     App app;
@@ -60,7 +56,8 @@ struct CaptureHooks : game::test::RecordingUnitHooks {
     app.add_plugin<FxPrimPlugin>();
     app.add_plugin<DisplayBlendPlugin>();
     app.add_plugin<FxDrawPlugin>();
-    static CaptureHooks hooks;
+    static test_support::FxListHooks hooks;
+    set_capture_hooks(hooks);
     gameplay::EngineMobyRoutines set;
     set.routines.unit_hooks = &hooks;
     app.insert_resource(set);

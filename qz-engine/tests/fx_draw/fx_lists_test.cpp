@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
@@ -27,26 +28,10 @@ namespace {
 
 using formats::Ps2Float;
 using game::DeferredCall;
+using test_support::fx_glass_point;
 using ::testing::ElementsAre;
 
 // ---- Fakes -----------------------------------------------------------------------
-
-// The unit hooks with the billboards of record 17 and the batches of record
-// 564 set by the test (the other records as the recording fake gives them).
-struct ListHooks : game::test::RecordingUnitHooks {
-    game::FxBillboards sprites;
-    game::FxBatches batches;
-    game::FxBillboards vuduza_u27_billboard_hook(const game::MobyArray& t, const game::GameState& g,
-                                                 uint64_t slot) override {
-        RecordingUnitHooks::vuduza_u27_billboard_hook(t, g, slot);
-        return sprites;
-    }
-    game::FxBatches ririz_u246_1302_hologram_batch_hook(const game::MobyArray& t, const game::GameState& g,
-                                           uint64_t slot) override {
-        RecordingUnitHooks::ririz_u246_1302_hologram_batch_hook(t, g, slot);
-        return batches;
-    }
-};
 
 struct RecordingSources final : FxListSources {
     std::vector<std::string> calls;
@@ -74,18 +59,11 @@ struct RecordingSources final : FxListSources {
     }
 };
 
-std::array<uint8_t, 16> glass_point(float x, float y, float z, float w) {
-    std::array<uint8_t, 16> out{};
-    const float f[4] = {x, y, z, w};
-    std::memcpy(out.data(), f, 16);
-    return out;
-}
-
 ShipGlass one_glass_quad() {
     ShipGlass g;
-    g.points = {glass_point(-1, 0, -1, 1), glass_point(1, 0, -1, 1), glass_point(-1, 0, 1, 1), glass_point(1, 0, 1, 1)};
-    g.second_points = {glass_point(0, -1, 0, 0), glass_point(0.2f, -1, 0, 0), glass_point(0, -1, 0.2f, 0),
-                       glass_point(0.2f, -1, 0.2f, 0)};
+    g.points = {fx_glass_point(-1, 0, -1, 1), fx_glass_point(1, 0, -1, 1), fx_glass_point(-1, 0, 1, 1), fx_glass_point(1, 0, 1, 1)};
+    g.second_points = {fx_glass_point(0, -1, 0, 0), fx_glass_point(0.2f, -1, 0, 0), fx_glass_point(0, -1, 0.2f, 0),
+                       fx_glass_point(0.2f, -1, 0.2f, 0)};
     g.quads = {{0, 1, 2, 3}};
     g.word = 0x80808080u;
     return g;
@@ -128,7 +106,7 @@ const FxMatrix kIdentityAt{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
 // A moby table of eight rows, a game state and the sources of one list walk.
 struct ListRig : ::testing::Test {
     game::test::CallLog log;
-    ListHooks hooks;
+    test_support::FxListHooks hooks;
     RecordingSources sources;
     RecordingMeshes meshes;
     game::MobyArray mobys;
@@ -355,31 +333,17 @@ TEST_F(ListRig, KindsNotDrawnHereAddNothing) {
 struct DrawRig : ::testing::Test {
     platform::World w;
     game::test::CallLog log;
-    ListHooks hooks;
+    test_support::FxListHooks hooks;
     platform::Entity camera;
 
     DrawRig() {
         hooks.log = &log;
         hooks.sprites = {sprite(0, 0x80808080)};
-        camera = w.spawn();
-        w.insert(camera, platform::Camera{});
-        w.insert(camera, platform::Camera3d{});
-        w.insert(camera, platform::Transform::from_translation({0, 0, 10}));
-        gameplay::Play play;
-        play.game.tick.mobys.records.resize(8);
-        play.game.game.deferred.calls = {{8, 0, 17, 0, 1}, {8, 0, 17, 0, 2}};
-        play.game.game.deferred.second = {{8, 0, 17, 0, 3}};
-        play.game.game.deferred.third = {{8, 0, 17, 0, 6}};
-        play.game.tick.frame = 5;
-        w.insert_resource(std::move(play));
-        gameplay::EngineMobyRoutines set;
-        set.routines.unit_hooks = &hooks;
-        w.insert_resource(set);
-        LevelData level;
-        level.particles.banks.emplace();
-        level.particles.banks->fx_textures.assign(12, formats::RgbaPicture{std::vector<uint8_t>(16, 0x80), 2, 2});
-        w.insert_resource(std::move(level));
-        w.insert_resource(FxDraw{});
+        camera = test_support::add_fx_list_world(w, hooks, {0, 0, 10}, 8, 5, 12);
+        auto& game = play().game.game;
+        game.deferred.calls = {{8, 0, 17, 0, 1}, {8, 0, 17, 0, 2}};
+        game.deferred.second = {{8, 0, 17, 0, 3}};
+        game.deferred.third = {{8, 0, 17, 0, 6}};
     }
     void frame() {
         draw_fx(w);
@@ -475,7 +439,7 @@ void digest_group(game::Digest& d, const FxPrimGroup& g) {
 // and the hologram: the digest of each tick's two group lists.
 std::vector<uint64_t> run_fx_lists(int ticks) {
     game::test::CallLog log;
-    ListHooks hooks;
+    test_support::FxListHooks hooks;
     hooks.log = &log;
     RecordingSources sources;
     sources.ring = 0x7F20;
