@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 
 namespace qz::game {
@@ -67,6 +68,10 @@ struct PauseMenu {
     std::array<uint32_t, 2> display_keys{};
     uint32_t check_box_colour = 0;
     uint32_t seed = 0;
+    MapPageState map_page;
+    uint8_t header_animation_flag = 0;
+    float animation_value = 0;
+    MapHeaderAnimation header_animation;
 };
 
 }  // namespace qz::game
