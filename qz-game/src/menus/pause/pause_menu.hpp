@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "qz-game/src/menus/pause/frame/pause_frame.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 
@@ -68,6 +70,7 @@ struct PauseMenu {
     std::array<uint32_t, 2> display_keys{};
     uint32_t check_box_colour = 0;
     uint32_t seed = 0;
+    std::optional<PauseFrame> frame;  // built by the menus' set-up
     MapPageState map_page;
     uint8_t header_animation_flag = 0;
     float animation_value = 0;
