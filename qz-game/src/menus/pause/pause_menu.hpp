@@ -53,15 +53,10 @@ struct PageRecord {
     friend bool operator==(const PageRecord&, const PageRecord&) = default;
 };
 
-struct MenuLink {
-    uint32_t a = 0, b = 0, c = 0;
-    friend bool operator==(const MenuLink&, const MenuLink&) = default;
-};
-
 struct PauseMenu {
     std::map<uint32_t, WidgetRecord> widgets;
     std::map<uint32_t, PageRecord> pages;
-    std::array<std::vector<MenuLink>, 2> links;
+    std::array<std::vector<WidgetEntry>, 2> links;  // entries as in a kind-0 widget
     MenuAddressTable addresses;
     PausePageData page_data;
     int32_t planet = 0;  // the selected planet
