@@ -379,6 +379,22 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     EXPECT_EQ(mq[0].corners[0], (Point{255, 255}));
     EXPECT_EQ(mq[0].corners[1], (Point{(-4096 - 8) >> 4, 255}));
 
+    // A box beyond 2^30 draws as an absent widget (its frame would not fit
+    // in 32 bits); so does no widget.
+    m.map_page.mirrored = 0;
+    for (const auto& [w, key] : {std::pair{(1 << 30) + 1, kMapPageWidget}, std::pair{512, kMapPageWidget + 4}}) {
+        m.widgets[kMapPageWidget].box_width = w;
+        list.clear();
+        EXPECT_EQ(draw_map(m, key, source, map_page_test_progress(), list), 8);
+        EXPECT_TRUE(list.empty()) << w;
+        EXPECT_EQ(draw_map_header(m, key, source, map_page_test_progress(), list), 8);
+        EXPECT_TRUE(list.empty()) << w;
+    }
+    m.widgets[kMapPageWidget].box_width = 1 << 30;
+    list.clear();
+    draw_map(m, kMapPageWidget, source, map_page_test_progress(), list);
+    EXPECT_EQ(map_page_quads(list).at(1).corners[0].x, 255 + ((1 << 30) - (1 << 30)) / 2) << "a frame of 2^30 still draws";
+
     // Nothing while the map is hidden or no planet is shown.
     for (const auto& [visible, shown] : {std::pair{0, 3}, std::pair{1, 19}, std::pair{1, -2}}) {
         m.map_page.map_visible = uint8_t(visible);
