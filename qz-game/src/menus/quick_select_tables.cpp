@@ -1,7 +1,6 @@
 #include "qz-game/src/menus/quick_select_tables.hpp"
 
 #include <bit>
-#include <cstring>
 
 #include "qz-game/src/core/kit.hpp"
 
@@ -23,15 +22,11 @@ std::optional<uint16_t> qs_u16(const OverlayImage& o, uint32_t base, int64_t off
     return formats::overlay_u16(o, static_cast<uint32_t>(a));
 }
 
-uint16_t qs_le16(std::span<const uint8_t> b, size_t at) {
-    uint16_t v = 0;
-    std::memcpy(&v, b.subspan(at, 2).data(), 2);
-    return v;
+uint16_t qs_le16(std::span<const uint8_t> b, size_t at_byte) {
+    return static_cast<uint16_t>(at(b, at_byte) | at(b, at_byte + 1) << 8);
 }
-uint32_t qs_le32(std::span<const uint8_t> b, size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, b.subspan(at, 4).data(), 4);
-    return v;
+uint32_t qs_le32(std::span<const uint8_t> b, size_t at_byte) {
+    return static_cast<uint32_t>(qs_le16(b, at_byte)) | static_cast<uint32_t>(qs_le16(b, at_byte + 2)) << 16;
 }
 
 }  // namespace
@@ -50,7 +45,7 @@ std::optional<RingHeader> read_ring_header(const OverlayImage& overlay) {
     for (size_t k = 0; k < r.words.size(); ++k) {
         const auto w = qs_u32(overlay, h, kRingHeaderOffsets[k]);
         if (!w) return std::nullopt;
-        r.words[k] = *w;
+        at(r.words, k) = *w;
     }
     return r;
 }
@@ -64,13 +59,13 @@ std::optional<RingSlots> read_ring_slots(const OverlayImage& overlay) {
         for (size_t k = 0; k < 5; ++k) {
             const auto w = qs_u32(overlay, *p, int64_t(28 * i + 4 + 4 * k));
             if (!w) return std::nullopt;
-            s.slots[i].words[k] = *w;
+            at(at(s.slots, i).words, k) = *w;
         }
     const uint32_t extra = formats::overlay_lookup(overlay, kRingSlotWords);
     for (size_t k = 0; k < 4; ++k) {
         const auto w = qs_u32(overlay, extra, int64_t(4 * k));
         if (!w) return std::nullopt;
-        s.extra[k] = *w;
+        at(s.extra, k) = *w;
     }
     s.before = qs_u32(overlay, *p, -28).value_or(0);
     return s;

@@ -23,6 +23,7 @@ struct QuickSelectFixture {
     uint32_t definitions_size = formats::kItemCount * formats::kItemDefinitionSize;
     uint32_t p = kQsSlots;
     uint32_t l = kQsLayout;
+    uint32_t d = kQsDefs;
     std::vector<uint8_t> name = {'R', 'i', 'n', 'g', 0, 'x'};
 
     formats::OverlayImage build() {
@@ -46,10 +47,10 @@ struct QuickSelectFixture {
         slots.u32(kQsSlots - 28, 0xBEF0);
         for (uint32_t i = 0; i < 8; ++i)
             for (uint32_t k = 0; k < 7; ++k) slots.u32(kQsSlots + 28 * i + 4 * k, 0x5000 + 16 * i + k);
-        auto& defs = o.section(kQsDefs, definitions_size);
+        auto& defs = o.section(d, definitions_size);
         for (uint32_t i = 0; i < formats::kItemCount; ++i) {
-            const uint32_t r = kQsDefs + 76 * i;
-            if (r + 76 > kQsDefs + definitions_size) break;
+            const uint32_t r = d + 76 * i;
+            if (r + 76 > d + definitions_size) break;
             for (uint32_t k = 0; k < 6; ++k) defs.u32(r + 4 * k, 0xD000 + 16 * i + k);
             defs.u16(r + 56, uint16_t(100 + i));
             defs.u16(r + 58, uint16_t(-1 - int(i)));
@@ -61,7 +62,7 @@ struct QuickSelectFixture {
             boot.item_records[i].bytes[8] = uint8_t(i % 2);
             boot.item_records[i].bytes[14] = uint8_t(50 + i);
         }
-        boot.item_definition_address = kQsDefs;
+        boot.item_definition_address = d;
         return o.image();
     }
 };
@@ -120,6 +121,7 @@ TEST(QuickSelectTables, EdgeCases) {
         {"the 37th definition's last half whole", [](QuickSelectFixture& f) { f.definitions_size = 76 * 36 + 74; },
          true, 1},
         {"no layout", [](QuickSelectFixture& f) { f.l = 0; }, true, 0},
+        {"definitions at address 0", [](QuickSelectFixture& f) { f.d = 0; }, true, 1},
         {"a layout no section holds", [](QuickSelectFixture& f) { f.l = 0x900000; }, true, 0},
         {"a layout block of 164 bytes", [](QuickSelectFixture& f) { f.l = kQsLayout + 4; }, true, 0},
     };

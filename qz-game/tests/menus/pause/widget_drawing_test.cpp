@@ -115,8 +115,8 @@ std::array<Point, 4> widget_test_model_corners(int32_t w, int32_t h, int64_t g) 
 }
 
 TEST(PlanetGlobe, CornersMatchAPlainModel) {
-    for (int32_t w : {1, 37, 64, 127, 128, 200, 300, 511, 700, 1500})
-        for (int32_t h : {1, 50, 100, 128, 129, 416, 900})
+    for (int32_t w : {-128, 0, 1, 37, 64, 127, 128, 200, 300, 511, 700, 1500})
+        for (int32_t h : {-128, 0, 1, 50, 100, 128, 129, 416, 900})
             for (uint32_t g : {0u, 3u, 16u, 40u}) {
                 PauseMenu m = widget_test_globe_menu(w, h, 0);
                 m.page_data.globe_insets[0] = g;
@@ -378,6 +378,7 @@ TEST(WrapMenuText, SplitsAtWordsDropsColourCodesAndStopsAtTheLimit) {
         {"ab cd", 32, 1000, {"ab ", "cd"}, 32},     // "cd" would end at 48
         {"ab  c", 16, 1000, {"ab ", "c"}, 32},      // a space past the edge starts a line and goes
         {"ab \x03" "c", 16, 1000, {"ab ", "c"}, 32},  // so does a code
+        {"ab\x03" "c", 16, 1000, {"ab\x03", "c"}, 32},  // a code at the edge itself is kept
         {"a\x09" "b\x03" "c", 100, 1000, {"ab\x03" "c"}, 16},
         {"a~b", 100, 1000, {"ab"}, 16},             // zero width: dropped
         {std::string("ab\0cd", 5), 100, 1000, {"ab"}, 16},
@@ -410,12 +411,45 @@ TEST(MenuText, PortTextsForNegativeIdsAndMessagesForTheRest) {
         int32_t id;
         std::string text;
     };
-    const Case cases[] = {{-256, "Port Options"}, {-257, "Port Options"},
-                          {-258, "Settings of this port that the original game does not have"},
-                          {-403, "Maximum"},      {-337, "4:3"},
-                          {-339, "16:10"},        {-310, "2160p"},
-                          {30, "Go"},             {-300, "Paradox! This message does not exist"},
-                          {-1, "Paradox! This message does not exist"}};
+    const Case cases[] = {
+        {-256, "Port Options"},
+        {-257, "Port Options"},
+        {-258, "Settings of this port that the original game does not have"},
+        {-272, "Anti-aliasing"},
+        {-273, "2x"},
+        {-274, "4x"},
+        {-275, "8x"},
+        {-288, "Shadows"},
+        {-304, "Resolution"},
+        {-305, "Window"},
+        {-306, "416p"},
+        {-307, "720p"},
+        {-308, "1080p"},
+        {-309, "1440p"},
+        {-310, "2160p"},
+        {-320, "Fullscreen"},
+        {-336, "Aspect ratio"},
+        {-337, "4:3"},
+        {-338, "16:9"},
+        {-339, "16:10"},
+        {-340, "Fill"},
+        {-352, "Preset"},
+        {-353, "Original"},
+        {-354, "Enhanced"},
+        {-355, "Custom"},
+        {-368, "HUD"},
+        {-369, "Sharp pixels"},
+        {-384, "Texture filtering"},
+        {-385, "Smooth"},
+        {-386, "Sharp"},
+        {-400, "Detail distance"},
+        {-401, "Far"},
+        {-402, "Farther"},
+        {-403, "Maximum"},
+        {30, "Go"},
+        {-300, "Paradox! This message does not exist"},
+        {-1, "Paradox! This message does not exist"},
+    };
     for (const Case& c : cases) EXPECT_EQ(widget_test_str(port_menu_text(source, c.id)), c.text) << c.id;
 }
 
@@ -446,6 +480,9 @@ TEST(ItemPageHelpers, BoxedTextAndTheNumberUnderline) {
     const auto& c = std::get<hud_item::CaptionText>(std::get<HudItem>(list.at(0)));
     EXPECT_EQ(c.layout, (std::array<int16_t, 8>{0, 40, 0, -7, -3, 12, 0, 0}));
     EXPECT_EQ(c.style, 3);
+    EXPECT_EQ(c.size, 16);
+    EXPECT_EQ(c.zero, 0);
+    EXPECT_EQ(c.font, 1);
     EXPECT_EQ(c.colour, 0x80F0F0F0u);
     EXPECT_EQ(widget_test_str(c.text), "Go");
     list.clear();

@@ -145,11 +145,11 @@ menu_item::Quad map_turned_square(uint64_t image, float cx, float cy, float half
                                                           {half_x, half_y}}};
     menu_item::Quad q;
     q.image = image;
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < offsets.size(); ++k) {
         const float dx = offsets[k][0], dy = offsets[k][1];
         const float x = cx + (c * dx - s * dy);
         const float y = cy + (s * dx + c * dy);
-        q.corners[k] = {saturating_cast<int32_t>(menu_round(x)), saturating_cast<int32_t>(menu_round(y))};
+        at(q.corners, k) = {saturating_cast<int32_t>(menu_round(x)), saturating_cast<int32_t>(menu_round(y))};
     }
     q.uv = {{{0, 0}, {u1, 0}, {0, v1}, {u1, v1}}};
     q.colour = kMenuPlainColour;

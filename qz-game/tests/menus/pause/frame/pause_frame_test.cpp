@@ -28,7 +28,7 @@ Ps2Vec frame_test_v(float x, float y, float z) { return {frame_test_f(x), frame_
 
 // Four root joints moved by each frame's translations; sequence 0 has two
 // frames (steps 0.5 and 0.25), sequence 1 is empty, sequence 2 claims five
-// frames but holds two, sequence 3 has none.
+// frames but holds two, sequence 3 has none, sequence 4 claims three.
 FrameModel frame_test_model() {
     FrameModel m;
     MobyBindPose& c = m.pose;
@@ -55,7 +55,9 @@ FrameModel frame_test_model() {
     claims.header[16] = 5;
     MobySequence none;
     none.header[16] = 0;
-    c.sequences = {s, std::nullopt, claims, none};
+    MobySequence one_more = s;
+    one_more.header[16] = 3;
+    c.sequences = {s, std::nullopt, claims, none, one_more};
     m.pose_inputs = {{{0}, {1}, {2}, {3}}};
     m.point_scale = frame_test_f(2048);
     return m;
@@ -104,6 +106,7 @@ TEST(PauseFrame, StartingABoxSequence) {
         {"count past the frame list, forward", 2, false, true, 0, 1, 0.5f},
         {"no frames, forward (frame 255)", 3, false, false, 0, 0, 0},
         {"no frames, backward", 3, true, false, 0, 0, 0},
+        {"one frame more than the list, backward", 4, true, false, 0, 0, 0},
         {"256 only turns", 256, true, false, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -197,6 +197,7 @@ TEST(MapMarkers, PlacesShownFlagsAndLabels) {
     progress.planets[8].has_map_data = 1;
     progress.tracked[7] = {100, 200, 2.5f, 1};
     progress.tracked[9] = {0, 0, 0, 2};
+    progress.tracked[120] = {0, 0, 0, 1};
     m.page_data.current_goals.resize(3);
     m.page_data.current_goals[1].state = 1;
     m.page_data.current_goals[2].state = 2;
@@ -212,10 +213,11 @@ TEST(MapMarkers, PlacesShownFlagsAndLabels) {
         map_page_test_marker(9, -1, 0x1000),       // state bit 0 clear
         map_page_test_marker(121, -1, 0x1000),     // past the tracked objects
         map_page_test_marker(-2, -3, 0),           // a negative goal other than -1
+        map_page_test_marker(120, -1, 0x1000),     // the last tracked object
     };
     update_map_markers(m, progress, 3, false);
     const auto& s = m.page_data.current_map_markers;
-    ASSERT_EQ(s.size(), 9u);
+    ASSERT_EQ(s.size(), 10u);
     EXPECT_EQ(map_page_fx(s[0].x), 0.625f);
     EXPECT_EQ(map_page_fx(s[0].y), 0.72265625f);
     EXPECT_EQ(s[0].flags, 0);
@@ -226,7 +228,7 @@ TEST(MapMarkers, PlacesShownFlagsAndLabels) {
     EXPECT_EQ(map_page_fx(s[2].z), -1.5f);
     EXPECT_EQ(map_page_fx(s[3].x), 0.5f);
     EXPECT_EQ(map_page_fx(s[3].z), 1.0f);
-    const std::vector<uint8_t> shown = {1, 1, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<uint8_t> shown = {1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].shown, shown[i]) << i;
 
     // Another planet: the tracked objects' stored places, its own transform.
@@ -370,6 +372,13 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     EXPECT_EQ(q[1].corners, (std::array<Point, 4>{{{255, 255}, {767, 255}, {255, 767}, {767, 767}}}));
     EXPECT_EQ(q[1].uv[3], (Point{512, 512}));
 
+    // Scrolled 8/16 pixel: the background's right edge lies on a half.
+    m.page_data.map_state.views[3].scroll_x = 8 << 15;
+    list.clear();
+    draw_map(m, kMapPageWidget, source, map_page_test_progress(), list);
+    EXPECT_EQ(map_page_quads(list).at(0).corners, (std::array<Point, 4>{{{-1, 127}, {543, 127}, {-1, 639}, {543, 639}}}));
+    m.page_data.map_state.views[3].scroll_x = 0;
+
     // Mirrored: no background, the map runs to the left.
     m.map_page.mirrored = 1;
     list.clear();
@@ -510,15 +519,16 @@ TEST(DrawMap, DarkBoxesTurnedIconsAndShapes) {
 
 TEST(DrawMap, LabelsFillTheirCounterAndNarrowTheirBox) {
     HudData source = test::menu_fixture_data({test::menu_message(30, "Go"), test::menu_message(40, "Got %b now"),
-                                              test::menu_message(41, "Got %q now"), test::menu_message(42, "end %")});
+                                              test::menu_message(41, "Got %q now"), test::menu_message(42, "end %"),
+                                              test::menu_message(43, "a")});
     struct Case {
         uint16_t text;
         uint16_t width;
         std::string shown;
         int32_t box_width;
     };
-    const Case cases[] = {{30, 40, "Go", 16}, {40, 200, "Got 42 now", 80}, {41, 200, "Got error now", 104},
-                          {42, 200, "end error", 72}};
+    const Case cases[] = {{30, 40, "Go", 16},       {40, 200, "Got 42 now", 80}, {41, 200, "Got error now", 104},
+                          {42, 200, "end error", 72}, {43, 12, "a", 8}};
     for (const Case& c : cases) {
         MapMarkerEntry e = map_page_drawn_marker(0.5f, 0.25f, 0x210);
         e.words_c_to_i[2] = c.text;

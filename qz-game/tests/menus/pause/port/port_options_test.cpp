@@ -209,6 +209,9 @@ TEST(PortOptionMasks, SetBitZeroAndGrowTheListToNine) {
     EXPECT_EQ(masks, (std::vector<int32_t>{5, 6, 7, -1, -1, 1, -1, -1, -1}));
     for (uint32_t o = 0; o < 9; ++o) port_option_set_mask(fx.menu, o, int32_t(0x100 * (o + 1)));
     for (uint32_t o = 0; o < 9; ++o) EXPECT_EQ(masks[kPortOptionRow[o]], int32_t(0x100 * (o + 1)) | 1) << o;
+    masks.assign(8, 0);
+    port_option_set_mask(fx.menu, 4, 0);
+    EXPECT_EQ(masks, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 1})) << "eight entries grow to nine";
     masks.assign(10, 0);
     port_option_set_mask(fx.menu, 0, 2);
     EXPECT_EQ(masks.size(), 10u);
@@ -266,9 +269,22 @@ TEST(PortOptionRows, TheTableOfTheNineRows) {
         EXPECT_EQ(rows[r].choices.size(), counts[r]) << r;
         EXPECT_EQ(kPortOptionRow[rows[r].option], r) << "the option table and the rows agree";
     }
-    EXPECT_EQ(rows[1].choices, (std::vector<int32_t>{-353, 20315, -273, -274, -275}));
-    EXPECT_EQ(rows[6].choices, (std::vector<int32_t>{-337, -339, -338, -340}));
-    EXPECT_EQ(rows[8].title, -320);
+    const std::array<PortOptionRow, 9> want = {{
+        {-352, 0, {-353, -354, -355}},
+        {-272, 1, {-353, 20315, -273, -274, -275}},
+        {-400, 8, {-353, -401, -402, -403}},
+        {-384, 7, {-353, -385, -386}},
+        {-368, 6, {-353, -369}},
+        {-288, 2, {20314, 20315}},
+        {-336, 5, {-337, -339, -338, -340}},
+        {-304, 3, {-305, -306, -307, -308, -309, -310}},
+        {-320, 4, {20315, 20314}},
+    }};
+    for (size_t r = 0; r < 9; ++r) {
+        EXPECT_EQ(rows[r].title, want[r].title) << r;
+        EXPECT_EQ(rows[r].option, want[r].option) << r;
+        EXPECT_EQ(rows[r].choices, want[r].choices) << r;
+    }
 }
 
 }  // namespace
