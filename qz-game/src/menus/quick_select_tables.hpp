@@ -92,7 +92,7 @@ std::optional<QuickSelectTables> quick_select_tables_new(const formats::OverlayI
 
 // One definition per whole 76-byte record.
 std::vector<ItemDefinition> item_definitions_from_bytes(std::span<const uint8_t> bytes);
-// The 37 definitions at the tables' address, when the 2812 bytes read in one piece.
+// The 37 definitions at the tables' address, when the 2812 bytes read as one run.
 std::optional<std::vector<ItemDefinition>> item_definitions_from_overlay(const formats::OverlayImage& overlay,
                                                                          const formats::BootTables& tables);
 

@@ -1,4 +1,4 @@
-// The 14 animated boxes that frame the pause menu's screen: each is a piece
+// The 14 animated boxes that frame the pause menu's screen: each is a part
 // of one animated model whose first four joints are the box's corners,
 // projected with the console's camera constants into the 512 x 416 menu
 // space and drawn as a picture, a glint that sweeps over it now and then,
