@@ -6,8 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 
 namespace qz::game {
@@ -50,15 +53,10 @@ struct PageRecord {
     friend bool operator==(const PageRecord&, const PageRecord&) = default;
 };
 
-struct MenuLink {
-    uint32_t a = 0, b = 0, c = 0;
-    friend bool operator==(const MenuLink&, const MenuLink&) = default;
-};
-
 struct PauseMenu {
     std::map<uint32_t, WidgetRecord> widgets;
     std::map<uint32_t, PageRecord> pages;
-    std::array<std::vector<MenuLink>, 2> links;
+    std::array<std::vector<WidgetEntry>, 2> links;  // entries as in a kind-0 widget
     MenuAddressTable addresses;
     PausePageData page_data;
     int32_t planet = 0;  // the selected planet
@@ -67,6 +65,11 @@ struct PauseMenu {
     std::array<uint32_t, 2> display_keys{};
     uint32_t check_box_colour = 0;
     uint32_t seed = 0;
+    std::optional<PauseFrame> frame;  // built by the menus' set-up
+    MapPageState map_page;
+    uint8_t header_animation_flag = 0;
+    float animation_value = 0;
+    MapHeaderAnimation header_animation;
 };
 
 }  // namespace qz::game

@@ -1,0 +1,94 @@
+// The pause menu's draw list: the items its widget routines push (textured
+// quads, HUD items, rectangles, frame sprites and 3D widgets), the menu's
+// text lookup with the port's own texts, and the small pushes the routines
+// share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/hud/hud_items.hpp"
+
+namespace qz::game {
+
+// One sprite of a pause frame box.
+struct MenuSprite {
+    uint64_t kind = 0;  // 1 a frame of the HUD frame table, 0 a HUD texture by number
+    uint64_t art = 0;
+    std::array<int32_t, 4> rect{};  // x, y, width, height
+    std::array<int32_t, 2> texel_origin{};
+    std::array<int32_t, 2> texel_size{};
+    uint32_t colour = 0;
+    uint16_t flags = 0;
+    friend bool operator==(const MenuSprite&, const MenuSprite&) = default;
+};
+
+namespace menu_item {
+
+struct Point {
+    int32_t x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// Kind 1. Corners and texture coordinates in the order (x0, y0), (x1, y0),
+// (x0, y1), (x1, y1).
+struct Quad {
+    uint64_t image = 0;
+    uint64_t cache_key = 0;
+    std::array<Point, 4> corners{};
+    std::array<Point, 4> uv{};
+    uint32_t colour = 0;
+    uint8_t wrap = 0;
+    uint8_t one = 1;
+    friend bool operator==(const Quad&, const Quad&) = default;
+};
+
+// Kind 3.
+struct Rect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    uint32_t colour = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Kind 13: the engine's menu models draw a 3D model for it.
+struct Widget3d {
+    int32_t word = 0;
+    int32_t current = 0;
+    int32_t box_width = 0, box_height = 0;
+    std::array<int32_t, 2> position{};
+    uint32_t colour = 0;
+    friend bool operator==(const Widget3d&, const Widget3d&) = default;
+};
+
+}  // namespace menu_item
+
+// Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite) and 13.
+using MenuDrawItem = std::variant<menu_item::Quad, HudItem, menu_item::Rect, MenuSprite, menu_item::Widget3d>;
+using MenuDrawList = std::vector<MenuDrawItem>;
+
+inline constexpr uint32_t kMenuTextColour = 0x80FFA888;
+inline constexpr uint32_t kMenuSelectedColour = 0x8020FFFF;
+inline constexpr uint32_t kMenuPlainColour = 0x80808080;
+// The HUD sequence of the menu's small art (the tick, the frame picture).
+inline constexpr uint16_t kMenuArtSequence = 59806;
+
+// f32 rounded half away from zero (infinities and NaN stay as they are).
+float menu_round(float v);
+
+// The text of a text id: the port's own texts for the negative ids, else the
+// level's message (the missing-message text for an id without one).
+HudText port_menu_text(const HudData& source, int32_t id);
+
+// A HUD text item, with the colour codes 8..15 taken out of the text.
+void push_menu_text(MenuDrawList& list, uint8_t font, int32_t x, int32_t y, uint32_t colour,
+                    std::span<const uint8_t> text);
+
+// A framed box of 11 x 11 pixels centred on (x, y), filled with `fill`, with
+// the tick over it when ticked.
+void draw_check_box(const HudData& source, uint32_t fill, int32_t x, int32_t y, bool ticked, MenuDrawList& list);
+
+}  // namespace qz::game

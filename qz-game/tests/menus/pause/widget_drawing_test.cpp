@@ -1,0 +1,497 @@
+// The pause pages' widget routines on a menu state built in code: the globe's
+// frame and corners (against a plainly written model), the text column, the
+// 3D widget, the goal list and the text wrapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "qz-game/src/menus/pause/widget_drawing.hpp"
+#include "qz-game/tests/support/menu_fixture.hpp"
+
+namespace qz::game {
+namespace {
+
+using menu_item::Point;
+using menu_item::Quad;
+using menu_item::Rect;
+
+constexpr uint32_t kDrawnWidget = 0x1B9000;
+
+std::string widget_test_str(const HudText& t) { return std::string(t.begin(), t.end()); }
+
+PauseMenu widget_test_globe_menu(int32_t w, int32_t h, int32_t planet) {
+    PauseMenu m;
+    WidgetRecord r;
+    r.box_width = w;
+    r.box_height = h;
+    m.widgets[kDrawnWidget] = r;
+    m.page_data.globe_planet = planet;
+    m.page_data.globe_pictures = {101u, 102u, 103u};
+    m.page_data.globe_set = 5;
+    return m;
+}
+
+std::vector<Quad> widget_test_quads(const MenuDrawList& list) {
+    std::vector<Quad> out;
+    for (const auto& item : list) out.push_back(std::get<Quad>(item));
+    return out;
+}
+
+TEST(WidgetFrame, PowersOfTwoAndTheTexelLimit) {
+    struct Case {
+        int32_t w, h;
+        std::optional<WidgetFrame> frame;
+    };
+    const int32_t big = 1 << 30;
+    const Case cases[] = {
+        {300, 200, WidgetFrame{512, 256}},   // 131072 texels is allowed
+        {600, 400, WidgetFrame{1024, 128}},  // 1024 x 512 is not
+        {100, 100, WidgetFrame{128, 128}},   {128, 129, WidgetFrame{128, 256}},
+        {129, 1024, WidgetFrame{256, 512}},  {-5, 0, WidgetFrame{128, 128}},
+        {big, 1, WidgetFrame{big, 128}},     {1, big, WidgetFrame{128, 1024}},
+        {big + 1, 1, std::nullopt},          {1, INT32_MAX, std::nullopt},
+        {INT32_MAX, INT32_MAX, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(widget_frame(c.w, c.h), c.frame) << c.w << " x " << c.h;
+}
+
+TEST(PlanetGlobe, FitsTheBoxAspectIntoTheFrame) {
+    // 300 x 200: dh = 256, dw = 384, ox = 64, scales 0.78125; inset 16.
+    PauseMenu m = widget_test_globe_menu(300, 200, 2);
+    m.page_data.globe_insets[2] = 16;
+    MenuDrawList list;
+    EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, 100, list), 4);
+    const auto q = widget_test_quads(list);
+    ASSERT_EQ(q.size(), 3u);
+    const std::array<Point, 4> corners = {{{-49, 1}, {349, 1}, {-49, 199}, {349, 199}}};
+    for (size_t n = 0; n < 3; ++n) {
+        EXPECT_EQ(q[n].corners, corners) << n;
+        EXPECT_EQ(q[n].image, 101u + n);
+        EXPECT_EQ(q[n].cache_key, 0x676C6F6200000014u | n);
+        EXPECT_EQ(q[n].colour, 0x80808080u);
+        EXPECT_EQ(q[n].one, 1);
+    }
+    // The first layer turns: (2 x 683 + 100) & 0x7FF, and wraps.
+    EXPECT_EQ(q[0].uv, (std::array<Point, 4>{{{1466, 0}, {3514, 0}, {1466, 2048}, {3514, 2048}}}));
+    EXPECT_EQ(q[0].wrap, 1);
+    EXPECT_EQ(q[1].uv, (std::array<Point, 4>{{{0, 0}, {2048, 0}, {0, 2048}, {2048, 2048}}}));
+    EXPECT_EQ(q[1].wrap, 0);
+    EXPECT_EQ(q[2].wrap, 0);
+}
+
+TEST(PlanetGlobe, CornersRoundHalfAwayFromZero) {
+    // 50 x 64: frame 128 x 128, dw = 100, dh = 128, ox = 14, scales 0.5; an
+    // inset of 16 puts every corner on a half.
+    PauseMenu m = widget_test_globe_menu(50, 64, 3);
+    m.page_data.globe_insets[3] = 16;
+    MenuDrawList list;
+    draw_planet_globe(m, kDrawnWidget, 0, list);
+    EXPECT_EQ(widget_test_quads(list).at(1).corners, (std::array<Point, 4>{{{-7, 1}, {57, 1}, {-7, 64}, {57, 64}}}));
+}
+
+// The corners of a plain model: the same f32 expressions, rounded by the
+// library's half-away-from-zero rounding.
+std::array<Point, 4> widget_test_model_corners(int32_t w, int32_t h, int64_t g) {
+    int64_t pw = 128, ph = 128;
+    while (pw < w) pw *= 2;
+    while (ph < h) ph *= 2;
+    if (pw * ph > 131072) ph = std::max<int64_t>(128, 131072 / pw);
+    int64_t dw, dh;
+    if (int64_t{h} * pw > int64_t{w} * ph) {
+        dh = ph;
+        dw = int64_t{w} * ph / std::max(h, 1);
+    } else {
+        dw = pw;
+        dh = int64_t{h} * pw / std::max(w, 1);
+    }
+    const float ox = float((pw - dw) / 2), oy = float((ph - dh) / 2);
+    const float sx = float(w) / float(std::max<int64_t>(dw, 1)), sy = float(h) / float(std::max<int64_t>(dh, 1));
+    const int64_t c = 16 * pw - 2 * g, d = 16 * ph - 2 * g;
+    const auto r = [](float v) { return int32_t(std::round(v)); };
+    const int32_t x0 = r((float(g) / 16.0f - ox) * sx), y0 = r((float(g) / 16.0f - oy) * sy);
+    const int32_t x1 = r((float(g + c) / 16.0f - ox) * sx), y1 = r((float(g + d) / 16.0f - oy) * sy);
+    return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
+}
+
+TEST(PlanetGlobe, CornersMatchAPlainModel) {
+    for (int32_t w : {-128, 0, 1, 37, 64, 127, 128, 200, 300, 511, 700, 1500})
+        for (int32_t h : {-128, 0, 1, 50, 100, 128, 129, 416, 900})
+            for (uint32_t g : {0u, 3u, 16u, 40u}) {
+                PauseMenu m = widget_test_globe_menu(w, h, 0);
+                m.page_data.globe_insets[0] = g;
+                MenuDrawList list;
+                draw_planet_globe(m, kDrawnWidget, 0, list);
+                EXPECT_EQ(widget_test_quads(list).at(2).corners, widget_test_model_corners(w, h, g)) << w << " x " << h << " inset " << g;
+            }
+}
+
+TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
+    struct Case {
+        uint32_t frame;
+        std::vector<uint64_t> layers;
+    };
+    const Case cases[] = {{0, {0, 1, 2}},  {39, {0, 1, 2}}, {40, {0, 2}},    {59, {0, 2}},
+                          {60, {0, 1, 2}}, {89, {0, 1, 2}}, {90, {0, 1}},    {95, {0, 1}},
+                          {149, {0, 1}},   {150, {0, 1, 2}}, {100, {0}}};
+    for (int32_t planet : {6, 13, 17})
+        for (const Case& c : cases) {
+            PauseMenu m = widget_test_globe_menu(128, 128, planet);
+            m.page_data.globe_insets[planet] = 8;  // not used by these levels
+            MenuDrawList list;
+            EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, c.frame, list), 4);
+            std::vector<uint64_t> layers;
+            for (const Quad& q : widget_test_quads(list)) {
+                layers.push_back(q.cache_key & 3);
+                EXPECT_EQ(q.corners, (std::array<Point, 4>{{{0, 0}, {128, 0}, {0, 128}, {128, 128}}}));
+                EXPECT_EQ(q.uv[0], (Point{0, 0}));
+                EXPECT_EQ(q.wrap, 0);
+            }
+            EXPECT_EQ(layers, c.layers) << "planet " << planet << " frame " << c.frame;
+        }
+}
+
+TEST(PlanetGlobe, NothingIsDrawnWithoutAPlanetAWidgetOrAPicture) {
+    MenuDrawList list;
+    EXPECT_EQ(draw_planet_globe(widget_test_globe_menu(100, 100, -1), kDrawnWidget, 0, list), 0);
+    EXPECT_EQ(draw_planet_globe(widget_test_globe_menu(100, 100, 2), kDrawnWidget + 4, 0, list), 0);
+    EXPECT_TRUE(list.empty());
+    PauseMenu m = widget_test_globe_menu(100, 100, 18);
+    m.page_data.globe_insets.resize(5);  // planet 18 has no inset: 0
+    m.page_data.globe_pictures[1].reset();
+    EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, 0, list), 4);
+    const auto q = widget_test_quads(list);
+    ASSERT_EQ(q.size(), 2u) << "layer 1 has no picture";
+    EXPECT_EQ(q[1].cache_key & 3, 2u);
+    EXPECT_EQ(q[0].corners[3], (Point{100, 100}));
+    EXPECT_EQ(q[0].uv[0].x, (18 * 683) & 0x7FF);
+}
+
+TEST(PlanetGlobe, ABoxBeyondTwoToTheThirtyDrawsAsAnAbsentWidget) {
+    for (const auto& [w, h] : {std::pair{(1 << 30) + 1, 100}, std::pair{100, INT32_MAX}}) {
+        MenuDrawList list;
+        EXPECT_EQ(draw_planet_globe(widget_test_globe_menu(w, h, 2), kDrawnWidget, 0, list), 0);
+        EXPECT_TRUE(list.empty());
+    }
+    MenuDrawList list;
+    EXPECT_EQ(draw_planet_globe(widget_test_globe_menu(1 << 30, 100, 2), kDrawnWidget, 0, list), 4);
+    EXPECT_EQ(list.size(), 3u);
+}
+
+std::vector<hud_item::Text> widget_test_texts(const MenuDrawList& list) {
+    std::vector<hud_item::Text> out;
+    for (const auto& item : list)
+        if (const auto* h = std::get_if<HudItem>(&item))
+            if (const auto* t = std::get_if<hud_item::Text>(h)) out.push_back(*t);
+    return out;
+}
+
+TEST(CentredTextList, SixTextsWithAPlanetFiveWithout) {
+    const HudData source = test::menu_fixture_data();
+    struct Case {
+        int32_t planet, w, h;
+        std::vector<std::string> shown;
+        int32_t left;
+        std::vector<int32_t> ys;
+    };
+    // The widest text is "Quit game", 72 pixels.
+    const Case cases[] = {
+        {1, 200, 140, {"Goals", "Map", "Items", "Options", "Save", "Quit game"}, 64, {14, 34, 54, 74, 94, 114}},
+        {0, 200, 140, {"Goals", "Items", "Options", "Save", "Quit game"}, 64, {17, 40, 63, 86, 109}},
+        {1, 78, 70, {"Goals", "Map", "Items", "Options", "Save", "Quit game"}, 3, {4, 14, 24, 34, 44, 54}},
+        {0, 77, 6, {"Goals", "Items", "Options", "Save", "Quit game"}, 2, {-5, -4, -3, -2, -1}},
+        {0, -100, 0, {"Goals", "Items", "Options", "Save", "Quit game"}, 2, {-6, -6, -6, -6, -6}},
+    };
+    for (const Case& c : cases) {
+        PauseMenu m = widget_test_globe_menu(c.w, c.h, 0);
+        MenuDrawList list;
+        EXPECT_EQ(draw_centred_text_list(m, kDrawnWidget, source, MenuInput{c.planet}, list), 2);
+        const auto t = widget_test_texts(list);
+        ASSERT_EQ(t.size(), c.shown.size());
+        for (size_t k = 0; k < t.size(); ++k) {
+            EXPECT_EQ(widget_test_str(t[k].text), c.shown[k]);
+            EXPECT_EQ(t[k].x, c.left) << c.w;
+            EXPECT_EQ(t[k].y, c.ys[k]) << c.h << " text " << k;
+            EXPECT_EQ(t[k].colour, 0x80FFA888u);
+            EXPECT_EQ(t[k].font, 1);
+        }
+    }
+    MenuDrawList list;
+    EXPECT_EQ(draw_centred_text_list(PauseMenu{}, kDrawnWidget, source, MenuInput{1}, list), 2);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(WidgetPreview, OnlyAListWidgetWithTwoEntriesAndAChoice) {
+    WidgetRecord r;
+    r.kind = 10;
+    r.count = 2;
+    r.current = 0;
+    r.first_word = 0xFFFFFFF0;
+    r.box_width = 90;
+    r.box_height = 70;
+    r.position = {11, 12};
+    struct Case {
+        uint8_t kind;
+        int32_t count, current;
+        int32_t result;
+    };
+    const Case cases[] = {{10, 2, 0, 16}, {10, 7, 6, 16}, {9, 2, 0, 0}, {10, 1, 0, 0}, {10, 2, -1, 0}};
+    for (const Case& c : cases) {
+        PauseMenu m;
+        r.kind = c.kind;
+        r.count = c.count;
+        r.current = c.current;
+        m.widgets[kDrawnWidget] = r;
+        MenuDrawList list;
+        EXPECT_EQ(draw_widget_preview(m, kDrawnWidget, list), c.result);
+        if (c.result == 0) {
+            EXPECT_TRUE(list.empty());
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(std::get<menu_item::Widget3d>(list[0]),
+                  (menu_item::Widget3d{-16, c.current, 90, 70, {11, 12}, 0x80808080}));
+    }
+    MenuDrawList list;
+    EXPECT_EQ(draw_widget_preview(PauseMenu{}, kDrawnWidget, list), 0);
+}
+
+GoalEntry widget_test_goal(uint16_t text, uint16_t flags, uint16_t state) {
+    GoalEntry g;
+    g.text_id = text;
+    g.flags = flags;
+    g.state = state;
+    return g;
+}
+
+PauseMenu widget_test_goal_menu(uint8_t kind) {
+    PauseMenu m;
+    WidgetRecord r;
+    r.kind = kind;
+    r.box_width = 100;  // a line width of 83 from x 16
+    r.box_height = 150;
+    r.selections.fill(-1);
+    r.selections[2] = 1;
+    m.widgets[kDrawnWidget] = r;
+    m.planet = 2;
+    m.check_box_colour = 0x80112233;
+    m.page_data.current_goals = {widget_test_goal(30, 0, 1), widget_test_goal(31, 2, 1), widget_test_goal(32, 1, 2), widget_test_goal(33, 0, 2), widget_test_goal(34, 0, 0)};
+    return m;
+}
+
+MenuDrawItem widget_test_text(int32_t x, int32_t y, uint32_t colour, uint8_t font, std::string_view s) {
+    return HudItem{hud_item::Text{HudText(s.begin(), s.end()), x, y, colour, font}};
+}
+
+std::vector<MenuDrawItem> widget_test_check_box(int32_t x, int32_t y, bool ticked) {
+    std::vector<MenuDrawItem> out = {Rect{x - 5, y - 5, x + 5, y + 5, 0x80FFA888},
+                                     Rect{x - 4, y - 4, x + 4, y + 4, 0x80112233}};
+    if (ticked) out.push_back(HudItem{hud_item::Sprite{41, x - 13, y - 18, 32, 8, 128, 0}});
+    return out;
+}
+
+TEST(GoalList, ListsOpenAndCompletedGoalsWithTheirCheckBoxes) {
+    const HudData source = test::menu_fixture_data();
+    PauseMenu m = widget_test_goal_menu(9);
+    MenuDrawList list;
+    EXPECT_EQ(draw_goal_list(m, kDrawnWidget, source, list), 2);
+    MenuDrawList expected = {widget_test_text(4, 4, 0x80FFA888, 2, "GOALS"), widget_test_text(16, 24, 0x80FFA888, 1, "Go")};
+    for (auto& i : widget_test_check_box(9, 34, false)) expected.push_back(i);
+    // "Find all bolts" breaks before "bolts"; the selected line is the second.
+    expected.push_back(widget_test_text(16, 40, 0x8020FFFF, 1, "Find all "));
+    expected.push_back(widget_test_text(16, 56, 0x8020FFFF, 1, "bolts"));
+    for (auto& i : widget_test_check_box(9, 56, true)) expected.push_back(i);
+    EXPECT_EQ(list, expected) << "goal 34 is not shown (state 0) and keeps the list open";
+
+    // With every goal done or never listed, the closing caption follows at
+    // the last line's y + 8.
+    m.page_data.current_goals = {widget_test_goal(30, 0, 2), widget_test_goal(31, 2, 1), widget_test_goal(34, 1, 2)};
+    list.clear();
+    draw_goal_list(m, kDrawnWidget, source, list);
+    expected = {widget_test_text(4, 4, 0x80FFA888, 2, "GOALS"), widget_test_text(16, 24, 0x80FFA888, 1, "Go")};
+    for (auto& i : widget_test_check_box(9, 34, true)) expected.push_back(i);
+    hud_item::CaptionText caption;
+    caption.text = test::menu_fixture_data().messages[7].text;
+    caption.layout = {0, 150, 0, 100, 75, 48, 0, 0};
+    caption.size = 16;
+    caption.style = 1;
+    caption.colour = 0x8020FFFF;
+    caption.font = 1;
+    expected.push_back(HudItem{caption});
+    EXPECT_EQ(list, expected);
+}
+
+TEST(GoalList, TheSelectionNeedsAPlanetSelectorAndAPlanetUpTo19) {
+    const HudData source = test::menu_fixture_data();
+    struct Case {
+        uint8_t kind;
+        int32_t planet;
+        int32_t selected_at;  // which selection slot is read, -1 none
+    };
+    const Case cases[] = {{9, 2, 2}, {1, 2, -1}, {9, 19, 19}, {9, 20, -1}, {9, -4, 0}};
+    for (const Case& c : cases) {
+        PauseMenu m = widget_test_goal_menu(c.kind);
+        m.planet = c.planet;
+        auto& sel = m.widgets[kDrawnWidget].selections;
+        sel.fill(-1);
+        if (c.selected_at >= 0) sel[size_t(c.selected_at)] = 0;
+        if (c.planet >= 0 && c.planet <= 19 && c.selected_at < 0) sel[size_t(c.planet)] = 0;
+        MenuDrawList list;
+        draw_goal_list(m, kDrawnWidget, source, list);
+        const auto t = widget_test_texts(list);
+        ASSERT_GE(t.size(), 2u);
+        EXPECT_EQ(t[1].colour, c.selected_at >= 0 ? 0x8020FFFFu : 0x80FFA888u) << int(c.kind) << " " << c.planet;
+    }
+}
+
+TEST(GoalList, AnEmptyListStillShowsTheClosingCaption) {
+    const HudData source = test::menu_fixture_data();
+    PauseMenu m = widget_test_goal_menu(9);
+    m.page_data.current_goals.clear();
+    MenuDrawList list;
+    EXPECT_EQ(draw_goal_list(m, kDrawnWidget, source, list), 2);
+    ASSERT_EQ(list.size(), 2u);
+    const auto& caption = std::get<hud_item::CaptionText>(std::get<HudItem>(list[1]));
+    EXPECT_EQ(caption.layout[5], 32);
+    EXPECT_EQ(widget_test_str(caption.text), "All done");
+    MenuDrawList none;
+    EXPECT_EQ(draw_goal_list(PauseMenu{}, kDrawnWidget, source, none), 2);
+    EXPECT_TRUE(none.empty());
+}
+
+std::vector<std::string> widget_test_lines(const WrappedText& w) {
+    std::vector<std::string> out;
+    for (const auto& l : w.lines) out.push_back(widget_test_str(l.text));
+    return out;
+}
+
+TEST(WrapMenuText, SplitsAtWordsDropsColourCodesAndStopsAtTheLimit) {
+    const HudData source = test::menu_fixture_data();
+    struct Case {
+        std::string text;
+        int32_t width, limit;
+        std::vector<std::string> lines;
+        int32_t height;
+    };
+    const Case cases[] = {
+        {"ab cd", 100, 1000, {"ab cd"}, 16},
+        {"ab cd", 32, 1000, {"ab ", "cd"}, 32},     // "cd" would end at 48
+        {"ab  c", 16, 1000, {"ab ", "c"}, 32},      // a space past the edge starts a line and goes
+        {"ab \x03" "c", 16, 1000, {"ab ", "c"}, 32},  // so does a code
+        {"ab\x03" "c", 16, 1000, {"ab\x03", "c"}, 32},  // a code at the edge itself is kept
+        {"a\x09" "b\x03" "c", 100, 1000, {"ab\x03" "c"}, 16},
+        {"a~b", 100, 1000, {"ab"}, 16},             // zero width: dropped
+        {std::string("ab\0cd", 5), 100, 1000, {"ab"}, 16},
+        {"", 100, 1000, {""}, 16},
+        {"abcdef", 40, 16, {"", ""}, 32},           // one line allowed: the word never fits
+        {"ab", 16, 0, {""}, 16},                    // no room for a line at all
+    };
+    for (const Case& c : cases) {
+        const auto w = wrap_menu_text(source, 10, 100,  c.width, c.limit,
+                                      std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()));
+        EXPECT_EQ(widget_test_lines(w), c.lines) << c.text;
+        EXPECT_EQ(w.height, c.height) << c.text;
+        for (size_t k = 0; k < w.lines.size(); ++k) EXPECT_EQ(w.lines[k].y, int32_t(100 + 16 * k));
+    }
+}
+
+TEST(WrapMenuText, AWordWiderThanTheWidthRunsToTheHeightLimit) {
+    const HudData source = test::menu_fixture_data();
+    const std::string t = "abcdefghij";
+    const auto w = wrap_menu_text(source, 16, 0, 40, 1000, std::span(reinterpret_cast<const uint8_t*>(t.data()), t.size()));
+    EXPECT_EQ(w.lines.size(), 63u);
+    EXPECT_EQ(w.lines.back().y, 992);
+    EXPECT_EQ(w.height, 1008);
+    for (const auto& l : w.lines) EXPECT_TRUE(l.text.empty());
+}
+
+TEST(MenuText, PortTextsForNegativeIdsAndMessagesForTheRest) {
+    const HudData source = test::menu_fixture_data();
+    struct Case {
+        int32_t id;
+        std::string text;
+    };
+    const Case cases[] = {
+        {-256, "Port Options"},
+        {-257, "Port Options"},
+        {-258, "Settings of this port that the original game does not have"},
+        {-272, "Anti-aliasing"},
+        {-273, "2x"},
+        {-274, "4x"},
+        {-275, "8x"},
+        {-288, "Shadows"},
+        {-304, "Resolution"},
+        {-305, "Window"},
+        {-306, "416p"},
+        {-307, "720p"},
+        {-308, "1080p"},
+        {-309, "1440p"},
+        {-310, "2160p"},
+        {-320, "Fullscreen"},
+        {-336, "Aspect ratio"},
+        {-337, "4:3"},
+        {-338, "16:9"},
+        {-339, "16:10"},
+        {-340, "Fill"},
+        {-352, "Preset"},
+        {-353, "Original"},
+        {-354, "Enhanced"},
+        {-355, "Custom"},
+        {-368, "HUD"},
+        {-369, "Sharp pixels"},
+        {-384, "Texture filtering"},
+        {-385, "Smooth"},
+        {-386, "Sharp"},
+        {-400, "Detail distance"},
+        {-401, "Far"},
+        {-402, "Farther"},
+        {-403, "Maximum"},
+        {30, "Go"},
+        {-300, "Paradox! This message does not exist"},
+        {-1, "Paradox! This message does not exist"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(widget_test_str(port_menu_text(source, c.id)), c.text) << c.id;
+}
+
+TEST(MenuText, PushedTextsLoseTheirColourCodes) {
+    MenuDrawList list;
+    const std::vector<uint8_t> t = {'a', 7, 8, 'b', 15, 16, 0};
+    push_menu_text(list, 2, -3, 4, 0x80FFA888, t);
+    EXPECT_EQ(list, (MenuDrawList{HudItem{hud_item::Text{{'a', 7, 'b', 16, 0}, -3, 4, 0x80FFA888, 2}}}));
+}
+
+TEST(CheckBox, TheTickIsTheArtSequencesSecondFrameOrFrameZero) {
+    MenuDrawList list;
+    draw_check_box(test::menu_fixture_data(), 0x80112233, 9, 34, true, list);
+    MenuDrawList expected;
+    for (auto& i : widget_test_check_box(9, 34, true)) expected.push_back(i);
+    EXPECT_EQ(list, expected);
+    HudData one = test::menu_fixture_data();
+    one.sequences[0].count = 1;
+    list.clear();
+    draw_check_box(one, 0x80112233, 0, 0, true, list);
+    EXPECT_EQ(std::get<hud_item::Sprite>(std::get<HudItem>(list.at(2))).frame, 0);
+}
+
+TEST(ItemPageHelpers, BoxedTextAndTheNumberUnderline) {
+    const HudData source = test::menu_fixture_data();
+    MenuDrawList list;
+    push_boxed_text(40, -7, source, list, 30, 12, 3);
+    const auto& c = std::get<hud_item::CaptionText>(std::get<HudItem>(list.at(0)));
+    EXPECT_EQ(c.layout, (std::array<int16_t, 8>{0, 40, 0, -7, -3, 12, 0, 0}));
+    EXPECT_EQ(c.style, 3);
+    EXPECT_EQ(c.size, 16);
+    EXPECT_EQ(c.zero, 0);
+    EXPECT_EQ(c.font, 1);
+    EXPECT_EQ(c.colour, 0x80F0F0F0u);
+    EXPECT_EQ(widget_test_str(c.text), "Go");
+    list.clear();
+    push_number_underline(list, 20);
+    ASSERT_EQ(list.size(), 7u);
+    for (int32_t k = 0; k < 7; ++k)
+        EXPECT_EQ(std::get<Rect>(list[size_t(k)]),
+                  (Rect{97 + k, 109, 123 - k, 112, uint32_t(0x20 + 0x10 * k) << 24 | 0x959544u}));
+}
+
+}  // namespace
+}  // namespace qz::game
