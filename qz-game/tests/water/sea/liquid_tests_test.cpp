@@ -208,3 +208,40 @@ TEST(LiquidEnvUv, AgreesWithThePlainModel) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The renderer's values of the 27 sea kinds: the draw kind of every row,
+// the grids' texture scales and the pool overlays' textures, volume modes
+// and blend bytes.
+TEST(LiquidTable, TheRenderersValues) {
+    const auto& kinds = sea_kinds();
+    ASSERT_EQ(kinds.size(), 27u);
+    const uint8_t draw_kinds[27] = {2, 2, 2, 2, 2, 2, 3, 4, 5, 1, 0, 7, 8, 8, 9, 9, 9, 9, 9, 8, 8, 9, 9, 9, 9, 9, 9};
+    for (size_t r = 0; r < 27; ++r) EXPECT_EQ(kinds[r].draw_kind, draw_kinds[r]) << kinds[r].name;
+    const std::array<uint32_t, 6> scales = {0x3F2AAAABu, 0x3F800000u, 0x3F800000u,
+                                            0x3F2AAAABu, 0x3F2AAAABu, 0x3F2AAAABu};
+    for (size_t r = 0; r < 6; ++r)
+        EXPECT_EQ(std::bit_cast<uint32_t>(std::get<SeaGridPayload>(kinds[r].payload).texture_scale), scales[r]) << r;
+    struct Overlay {
+        size_t row;
+        std::array<uint16_t, 4> textures;
+        uint8_t volume_mode;
+        uint32_t blend_1, blend_2;
+    };
+    const Overlay overlays[] = {{12, {44, 41, 42, 43}, 0, 1, 0},
+                                {13, {44, 41, 42, 43}, 1, 1, 0},
+                                {19, {58, 59, 60, 61}, 0, 0, 1},
+                                {20, {58, 59, 60, 61}, 0, 0, 1}};
+    for (const Overlay& o : overlays) {
+        const auto& p = std::get<SeaPoolDescriptor>(kinds[o.row].payload);
+        EXPECT_EQ(p.values, o.textures) << o.row;
+        EXPECT_EQ(p.volume_mode, o.volume_mode) << o.row;
+        EXPECT_EQ(p.flag_b, o.blend_1) << o.row;
+        EXPECT_EQ(p.flag_c, o.blend_2) << o.row;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
