@@ -135,16 +135,20 @@ std::optional<FxBlendStep> fx_blend_step(uint64_t frame, uint8_t ticks, size_t p
 }
 
 void blend_fx_frames(const FxFrame& a, const FxFrame& b, float k, std::vector<uint8_t>& out) {
+    // Each palette's channels weighted once: a pixel's value is then one sum
+    // of the same two products the blend takes.
     const float rest = 1.0f - k;
+    std::array<float, kFxPaletteBytes> wa{}, wb{};
+    for (size_t i = 0; i < kFxPaletteBytes; ++i) {
+        wb[i] = float(b.palette[i]) * k;
+        wa[i] = float(a.palette[i]) * rest;
+    }
     const size_t start = out.size();
     out.resize(start + 4 * kFxFramePixels);
     uint8_t* p = out.data() + start;
     for (size_t j = 0; j < kFxFramePixels; ++j) {
         const size_t ea = 4 * size_t{a.pixels[j]}, eb = 4 * size_t{b.pixels[j]};
-        for (size_t c = 0; c < 3; ++c) {
-            const float v = float(b.palette[eb + c]) * k + float(a.palette[ea + c]) * rest;
-            p[4 * j + c] = game::saturating_cast<uint8_t>(v);
-        }
+        for (size_t c = 0; c < 3; ++c) p[4 * j + c] = game::saturating_cast<uint8_t>(wb[eb + c] + wa[ea + c]);
         p[4 * j + 3] = 128;
     }
 }

@@ -58,14 +58,14 @@ game::SeaLayer lkt_pass(uint16_t kind, uint32_t value, uint8_t alpha) {
     return p;
 }
 
-constexpr FxAnimKey kGridKey = FxAnimKey::of(0, 1, 1);
-constexpr FxAnimKey kPassKey = FxAnimKey::of(1, 1, 1);
+constexpr FxAnimKey kLktGridKey = FxAnimKey::of(0, 1, 1);
+constexpr FxAnimKey kLktPassKey = FxAnimKey::of(1, 1, 1);
 
 SeaRecord lkt_grid_record(uint64_t row, std::vector<game::StripMesh> groups = {}) {
     game::SeaGrid g;
-    g.state.half_60 = kGridKey.first();
-    g.state.byte_62 = kGridKey.count();
-    g.state.bytes_48[3] = kGridKey.ticks();
+    g.state.half_60 = kLktGridKey.first();
+    g.state.byte_62 = kLktGridKey.count();
+    g.state.bytes_48[3] = kLktGridKey.ticks();
     g.state.cell_size = {Ps2Float::from_host(1.0f), Ps2Float::from_host(1.0f)};
     g.state.size = 7u | 7u << 16;
     g.state.visibility = Ps2Float::from_host(1e9f);
@@ -86,8 +86,8 @@ struct LktRig {
     game::SeaSlot slot;
     std::vector<uint8_t> pvars;
     LktRig() {
-        bank[kGridKey] = {FxFrame{}};
-        bank[kPassKey] = {FxFrame{}};
+        bank[kLktGridKey] = {FxFrame{}};
+        bank[kLktPassKey] = {FxFrame{}};
         run.bank = &bank;
         auto s = std::make_shared<formats::LevelShapes>();
         s->cuboids = {game::test::cuboid_at(0, 0, 0), game::test::cuboid_at(100, 0, 0)};
@@ -153,7 +153,7 @@ TEST(SeaLiquidGrid, ExclusionCuboidsOfTheSea) {
     const auto drawn = rig.build(sea, 1, {50, 0, 0});
     ASSERT_EQ(drawn.size(), 2u);  // the grid and its strip group's pass
     EXPECT_TRUE(drawn[0].animated);
-    EXPECT_EQ(drawn[0].fx_key, kGridKey);
+    EXPECT_EQ(drawn[0].fx_key, kLktGridKey);
     EXPECT_EQ(drawn[0].buffers.vertex_count(), 124u);
     // Row 0 draws from inside the same cuboid: only row 1 looks.
     EXPECT_EQ(rig.build(lkt_grid_record(0), 0, {100, 0, 0}).size(), 1u);
@@ -180,7 +180,7 @@ TEST(SeaLiquidGrid, AlphaAndModeFromTheSlotsStyle) {
 
 TEST(SeaLiquidGrid, AKeyMissingFromTheBankDrawsNothingAtAll) {
     LktRig rig;
-    rig.bank.erase(kGridKey);
+    rig.bank.erase(kLktGridKey);
     EXPECT_TRUE(rig.build(lkt_grid_record(0, {lkt_group({lkt_pass(0, 5, 0x80)})}), 0).empty());
 }
 
@@ -188,7 +188,7 @@ TEST(SeaLiquidGrid, StripGroupPassesKeysAlphasAndOrders) {
     LktRig rig;
     // Group 0 runs before the grid (direction set), group 1 after it.
     std::vector<game::StripMesh> groups;
-    groups.push_back(lkt_group({lkt_pass(1, kPassKey.word, 0x10), lkt_pass(1, FxAnimKey::of(9, 1, 1).word, 0x80),
+    groups.push_back(lkt_group({lkt_pass(1, kLktPassKey.word, 0x10), lkt_pass(1, FxAnimKey::of(9, 1, 1).word, 0x80),
                                 lkt_pass(0, 33, 0x20), lkt_pass(2, 0, 0)},
                                1));
     groups.push_back(lkt_group({lkt_pass(0, 34, 0x80)}, 0));
@@ -197,13 +197,13 @@ TEST(SeaLiquidGrid, StripGroupPassesKeysAlphasAndOrders) {
     // position), the level texture, the grid's own; group 1: its level texture.
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(lkt_orders(items), (std::vector<float>{1000.0f, 999.0f, 999.5f, 999.75f, 1002.0f}));
-    EXPECT_EQ(items[1].fx_key, kPassKey);
+    EXPECT_EQ(items[1].fx_key, kLktPassKey);
     EXPECT_EQ(items[1].mode, 0);
     EXPECT_FLOAT_EQ(items[1].buffers.colours[0].w, 16.0f / 128.0f);
     EXPECT_FALSE(items[2].animated);
     EXPECT_EQ(items[2].texture, 33u);
     EXPECT_TRUE(items[2].opaque_texture);  // bit 7 clear
-    EXPECT_EQ(items[3].fx_key, kGridKey);  // kind 2: the grid's key, alpha and mode
+    EXPECT_EQ(items[3].fx_key, kLktGridKey);  // kind 2: the grid's key, alpha and mode
     EXPECT_EQ(items[3].mode, -1);
     EXPECT_EQ(items[4].texture, 34u);
     EXPECT_FALSE(items[4].opaque_texture);

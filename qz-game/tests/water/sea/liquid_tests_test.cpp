@@ -32,7 +32,7 @@ std::vector<uint8_t> liquid_pvars(std::vector<int32_t> numbers, size_t extra = 0
     return out;
 }
 
-constexpr std::array<float, 3> kInside0{0, 0, 0}, kInside1{100, 0, 1}, kInside2{200, 1, 0}, kOutside{50, 0, 0};
+constexpr std::array<float, 3> kLiqInside0{0, 0, 0}, kLiqInside1{100, 0, 1}, kLiqInside2{200, 1, 0}, kLiqOutside{50, 0, 0};
 
 TEST(SeaExclusion, OnlyRowOneLooksAtItsCuboids) {
     const auto shapes = liquid_shapes();
@@ -44,20 +44,20 @@ TEST(SeaExclusion, OnlyRowOneLooksAtItsCuboids) {
         bool drawn;
     };
     const std::vector<Case> cases = {
-        {"row 1 inside its cuboid", 1, liquid_pvars({1}), kInside1, false},
-        {"row 1 outside", 1, liquid_pvars({1}), kOutside, true},
-        {"row 1, eighth entry", 1, liquid_pvars({-1, -1, -1, -1, -1, -1, -1, 2}), kInside2, false},
-        {"row 1, a ninth entry is not read", 1, liquid_pvars({-1, -1, -1, -1, -1, -1, -1, -1, 2}), kInside2, true},
-        {"row 1, -1 entries", 1, liquid_pvars({-1, -1}), kInside0, true},
-        {"row 1, a 6-byte block tests entry 0 only", 1, liquid_pvars({0}, 2), kInside0, false},
-        {"row 1, 6 bytes and the eye in cuboid 171 (0xAB bytes)", 1, liquid_pvars({-1}, 2), kInside0, true},
-        {"row 1, 7 bytes: entry 0 only", 1, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}, kInside0, true},
-        {"row 1, a cuboid past the list", 1, liquid_pvars({7}), kInside0, true},
-        {"row 0 is drawn without a test", 0, liquid_pvars({0}), kInside0, true},
-        {"row 5", 5, liquid_pvars({0}), kInside0, true},
-        {"row 6 is never drawn", 6, liquid_pvars({1}), kOutside, false},
-        {"row 26", 26, {}, kOutside, false},
-        {"row 1, no block", 1, {}, kInside0, true},
+        {"row 1 inside its cuboid", 1, liquid_pvars({1}), kLiqInside1, false},
+        {"row 1 outside", 1, liquid_pvars({1}), kLiqOutside, true},
+        {"row 1, eighth entry", 1, liquid_pvars({-1, -1, -1, -1, -1, -1, -1, 2}), kLiqInside2, false},
+        {"row 1, a ninth entry is not read", 1, liquid_pvars({-1, -1, -1, -1, -1, -1, -1, -1, 2}), kLiqInside2, true},
+        {"row 1, -1 entries", 1, liquid_pvars({-1, -1}), kLiqInside0, true},
+        {"row 1, a 6-byte block tests entry 0 only", 1, liquid_pvars({0}, 2), kLiqInside0, false},
+        {"row 1, 6 bytes and the eye in cuboid 171 (0xAB bytes)", 1, liquid_pvars({-1}, 2), kLiqInside0, true},
+        {"row 1, 7 bytes: entry 0 only", 1, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}, kLiqInside0, true},
+        {"row 1, a cuboid past the list", 1, liquid_pvars({7}), kLiqInside0, true},
+        {"row 0 is drawn without a test", 0, liquid_pvars({0}), kLiqInside0, true},
+        {"row 5", 5, liquid_pvars({0}), kLiqInside0, true},
+        {"row 6 is never drawn", 6, liquid_pvars({1}), kLiqOutside, false},
+        {"row 26", 26, {}, kLiqOutside, false},
+        {"row 1, no block", 1, {}, kLiqInside0, true},
     };
     for (const Case& c : cases) EXPECT_EQ(sea_exclusion_test(c.row, c.pvars, shapes, c.point), c.drawn) << c.what;
 }
@@ -72,17 +72,17 @@ TEST(OverlayInclusion, ModeOneNeedsTheEyeInOneOfThreeCuboids) {
         bool drawn;
     };
     const std::vector<Case> cases = {
-        {"mode 0 always", 0, {}, kOutside, true},
-        {"mode 2 always", 2, liquid_pvars({-1}), kOutside, true},
+        {"mode 0 always", 0, {}, kLiqOutside, true},
+        {"mode 2 always", 2, liquid_pvars({-1}), kLiqOutside, true},
         {"mode 1, eye above 255", 1, {}, {50, 0, 300}, true},
         {"mode 1, eye at 255", 1, liquid_pvars({-1}), {50, 0, 255}, false},
-        {"mode 1, all three -1", 1, liquid_pvars({-1, -1, -1}), kInside0, false},
-        {"mode 1, in entry 0", 1, liquid_pvars({0, -1, -1}), kInside0, true},
-        {"mode 1, in entry 2", 1, liquid_pvars({-1, -1, 2}), kInside2, true},
-        {"mode 1, a fourth entry is not read", 1, liquid_pvars({-1, -1, -1, 1}), kInside1, false},
-        {"mode 1, outside every one", 1, liquid_pvars({0, 1, 2}), kOutside, false},
-        {"mode 1, 3 bytes", 1, {0, 0, 0}, kInside0, false},
-        {"mode 1, 5 bytes: entry 0 only", 1, liquid_pvars({0}, 1), kInside0, true},
+        {"mode 1, all three -1", 1, liquid_pvars({-1, -1, -1}), kLiqInside0, false},
+        {"mode 1, in entry 0", 1, liquid_pvars({0, -1, -1}), kLiqInside0, true},
+        {"mode 1, in entry 2", 1, liquid_pvars({-1, -1, 2}), kLiqInside2, true},
+        {"mode 1, a fourth entry is not read", 1, liquid_pvars({-1, -1, -1, 1}), kLiqInside1, false},
+        {"mode 1, outside every one", 1, liquid_pvars({0, 1, 2}), kLiqOutside, false},
+        {"mode 1, 3 bytes", 1, {0, 0, 0}, kLiqInside0, false},
+        {"mode 1, 5 bytes: entry 0 only", 1, liquid_pvars({0}, 1), kLiqInside0, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(overlay_inclusion_test(c.mode, c.pvars, shapes, c.point), c.drawn) << c.what;
@@ -98,27 +98,27 @@ TEST(GridCuboid, ForcedOrInsideEntryK) {
         bool force, drawn;
     };
     const Case cases[] = {
-        {"entry 1, inside", 1, kInside1, false, true},
-        {"entry 1, outside", 1, kOutside, false, false},
-        {"entry 1, outside, forced", 1, kOutside, true, true},
-        {"entry 2 is -1", 2, kInside0, false, false},
-        {"entry 3, inside", 3, kInside2, false, true},
-        {"entry 4 is past the block", 4, kInside0, false, false},
-        {"entry 4 past the block, forced", 4, kOutside, true, true},
-        {"a huge entry number", UINT64_MAX / 2, kInside0, false, false},
+        {"entry 1, inside", 1, kLiqInside1, false, true},
+        {"entry 1, outside", 1, kLiqOutside, false, false},
+        {"entry 1, outside, forced", 1, kLiqOutside, true, true},
+        {"entry 2 is -1", 2, kLiqInside0, false, false},
+        {"entry 3, inside", 3, kLiqInside2, false, true},
+        {"entry 4 is past the block", 4, kLiqInside0, false, false},
+        {"entry 4 past the block, forced", 4, kLiqOutside, true, true},
+        {"a huge entry number", UINT64_MAX / 2, kLiqInside0, false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(grid_cuboid_test(c.k, pvars, shapes, c.point, c.force), c.drawn) << c.what;
-    EXPECT_FALSE(grid_cuboid_test(0, liquid_pvars({}, 3), shapes, kInside0, false));
+    EXPECT_FALSE(grid_cuboid_test(0, liquid_pvars({}, 3), shapes, kLiqInside0, false));
 }
 
 TEST(FirstCuboid, EntryZeroOnly) {
     const auto shapes = liquid_shapes();
-    EXPECT_TRUE(first_cuboid_test(liquid_pvars({1}), shapes, kInside1));
-    EXPECT_FALSE(first_cuboid_test(liquid_pvars({1}), shapes, kOutside));
-    EXPECT_FALSE(first_cuboid_test(liquid_pvars({-1, 0}), shapes, kInside0));
-    EXPECT_FALSE(first_cuboid_test(std::vector<uint8_t>{0, 0, 0}, shapes, kInside0));
-    EXPECT_TRUE(first_cuboid_test(std::vector<uint8_t>{0, 0, 0, 0}, shapes, kInside0));
-    EXPECT_FALSE(first_cuboid_test(liquid_pvars({0}), formats::SharedLevelShapes{}, kInside0));
+    EXPECT_TRUE(first_cuboid_test(liquid_pvars({1}), shapes, kLiqInside1));
+    EXPECT_FALSE(first_cuboid_test(liquid_pvars({1}), shapes, kLiqOutside));
+    EXPECT_FALSE(first_cuboid_test(liquid_pvars({-1, 0}), shapes, kLiqInside0));
+    EXPECT_FALSE(first_cuboid_test(std::vector<uint8_t>{0, 0, 0}, shapes, kLiqInside0));
+    EXPECT_TRUE(first_cuboid_test(std::vector<uint8_t>{0, 0, 0, 0}, shapes, kLiqInside0));
+    EXPECT_FALSE(first_cuboid_test(liquid_pvars({0}), formats::SharedLevelShapes{}, kLiqInside0));
 }
 
 TEST(FindSeaEntry, FirstOfItsRowInListOrder) {
