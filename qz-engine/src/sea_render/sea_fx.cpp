@@ -82,7 +82,10 @@ FResult<std::vector<Record16>> read_fx_texture_table(Bytes data, uint64_t offset
     if (offset > data.size() || length > data.size() - offset)
         return FormatError::range(name, offset, length, data.size());
     std::vector<Record16> out(static_cast<size_t>(count));
-    for (size_t k = 0; k < out.size(); ++k) std::memcpy(out[k].bytes.data(), data.data() + offset + 16 * k, 16);
+    for (size_t k = 0; k < out.size(); ++k) {
+        auto& bytes = out[k].bytes;
+        std::memcpy(bytes.data(), data.data() + offset + bytes.size() * k, bytes.size());
+    }
     return out;
 }
 

@@ -149,6 +149,12 @@ TEST(LiquidGridBlocks, EdgeCases) {
         g.block_map[2] = 0;
         cases.push_back({"absent blocks", g, {0, 0, 0}, 0, 2});
     }
+    {
+        LiquidGrid g = lg_grid(14, 14, 1, 1, 0, 0, 1e9f);
+        g.block_map.resize(8, 1);  // a map and lists past the 2 x 2 blocks: their rest is not read
+        g.blocks.resize(8);
+        cases.push_back({"a present map longer than the blocks", g, {0, 0, 0}, 0, 4});
+    }
     cases.push_back({"zero width", lg_grid(0, 14, 1, 1, 0, 0, 1e9f), {0, 0, 0}, 0, 0});
     cases.push_back({"zero height", lg_grid(14, 0, 1, 1, 0, 0, 1e9f), {0, 0, 0}, 0, 0});
     {

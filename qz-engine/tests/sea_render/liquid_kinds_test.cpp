@@ -178,6 +178,26 @@ TEST(SeaLiquidGrid, AlphaAndModeFromTheSlotsStyle) {
     }
 }
 
+TEST(SeaLiquidGrid, TheGridsOwnFogUnlessTheFogNotice) {
+    LktRig rig;
+    SeaRecord entry = lkt_grid_record(0);
+    auto& g = std::get<game::SeaGrid>(entry.payload).state;
+    g.floats_32 = {Ps2Float::from_host(10.0f), Ps2Float::from_host(90.0f), Ps2Float::from_host(200.0f),
+                   Ps2Float::from_host(40.0f)};
+    g.bytes_48 = {30, 60, 90, 1};
+    LevelFog f;
+    f.near = 10.0f;
+    f.far = 90.0f;
+    f.near_value = 200.0f;
+    f.far_value = 40.0f;
+    f.colour = {30, 60, 90};
+    const FogUniform want = fog_uniform_from_level(f);
+    const auto items = rig.build(entry, 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].fog.ramp, want.ramp);
+    EXPECT_EQ(items[0].fog.colour, want.colour);
+}
+
 TEST(SeaLiquidGrid, AKeyMissingFromTheBankDrawsNothingAtAll) {
     LktRig rig;
     rig.bank.erase(kLktGridKey);
@@ -293,6 +313,8 @@ TEST(SeaPoolOverlay, LayersByTheInclusionTestAndTheAlphaScale) {
     EXPECT_EQ(items[1].texture, 41u);
     EXPECT_FLOAT_EQ(items[1].buffers.colours[0].w, float((128 * 0x20) >> 8) / 128.0f);
     EXPECT_FLOAT_EQ(items[2].buffers.colours[0].w, float((128 * 0x40) >> 8) / 128.0f);
+    for (size_t i : {size_t{0}, size_t{1}, size_t{2}}) EXPECT_FLOAT_EQ(items[i].buffers.positions[0].y, 0.0f) << i;  // set A
+    for (size_t i : {size_t{3}, size_t{4}}) EXPECT_FLOAT_EQ(items[i].buffers.positions[0].y, 1.0f) << i;  // set B
     EXPECT_EQ(items[3].texture, 42u);
     EXPECT_EQ(items[5].texture, 43u);
     EXPECT_FLOAT_EQ(items[5].buffers.positions[0].y, 2.0f);  // set C
@@ -311,6 +333,17 @@ TEST(SeaGridSet, OneItemForTheGridsTheirCuboidsPass) {
     EXPECT_EQ(items[0].buffers.vertex_count(), 124u);  // only grid 0's cuboid holds the eye
     EXPECT_EQ(items[0].fx_key, key);
     EXPECT_EQ(items[0].mode, -1);
+    // The set's uv scale is 1/6.
+    float six = 6.0f;
+    std::memcpy(set.tables.data.data(), &six, 4);
+    set.last[1] = 96;
+    const auto blended = rig.build(SeaRecord{3, set, 8}, 8, {0, 0, 0});
+    ASSERT_EQ(blended.size(), 1u);
+    EXPECT_EQ(blended[0].mode, 0);
+    EXPECT_FLOAT_EQ(blended[0].buffers.colours[0].w, 96.0f / 128.0f);
+    EXPECT_EQ(blended[0].buffers.uvs[0].x, 6.0f * 0.16666667f);
+    set.last[1] = 97;
+    EXPECT_EQ(rig.build(SeaRecord{3, set, 8}, 8, {0, 0, 0})[0].mode, -1);
     rig.bank.erase(key);
     EXPECT_TRUE(rig.build(SeaRecord{3, set, 8}, 8, {0, 0, 0}).empty());
 }
@@ -379,7 +412,26 @@ TEST(SeaOcean, FloorWallAndRings) {
     // The first ring vertex at (eye - 2s + 1, eye - 2s + 1): uv (-2 / 2 x 8 + o).
     EXPECT_FLOAT_EQ(items[2].buffers.positions[0].x, -1.0f);
     EXPECT_FLOAT_EQ(items[2].buffers.uvs[0].x, -8.0f);
+    // Its second corner one step further along y: eye.y - 2s + s + 1 = 0 (render z -0).
+    EXPECT_FLOAT_EQ(items[2].buffers.positions[0].z, 1.0f);
+    EXPECT_FLOAT_EQ(items[2].buffers.positions[1].z, 0.0f);
+    EXPECT_FLOAT_EQ(items[2].buffers.positions[2].x, 0.0f);
     EXPECT_FLOAT_EQ(items[3].buffers.uvs[0].x, -12.0f);
+    // The wall: corners on the far edge from the height up to eye.z - w9, mode 0.
+    EXPECT_EQ(items[1].mode, 0);
+    EXPECT_EQ(items[1].texture, 22u);
+    const std::array<std::array<float, 3>, 4> wall = {{{-750, 2, -500}, {-750, 10, -500}, {750, 2, -500}, {750, 10, -500}}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(items[1].buffers.positions[k].x, wall[k][0]) << k;
+        EXPECT_FLOAT_EQ(items[1].buffers.positions[k].y, wall[k][1]) << k;
+        EXPECT_FLOAT_EQ(items[1].buffers.positions[k].z, wall[k][2]) << k;
+    }
+    EXPECT_EQ((std::vector<uint32_t>(items[2].buffers.indices.begin(), items[2].buffers.indices.begin() + 12)),
+              (std::vector<uint32_t>{0, 1, 2, 1, 2, 3, 4, 5, 6, 5, 6, 7}));
+    // Ring colours: C = w3 x 0.82 near, D = w4 x 0.82 far, t the distance over 2s
+    // (capped at 1): the first vertex at (-1, -1) is 18.06 away, so wholly D.
+    EXPECT_FLOAT_EQ(items[2].buffers.colours[0].w, float(uint8_t(float(0x40) * 0.82f)) / 128.0f);
+    EXPECT_FLOAT_EQ(items[2].buffers.colours[0].x, 0.0f);
 
     // Eye above the fade height: no rings; the wall below its limit: none.
     rig.pvars = lkt_ocean_pvars(500.0f, 10.0f, 50.0f, 1.0f, 0, 10.0f);
