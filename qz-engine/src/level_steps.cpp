@@ -15,6 +15,7 @@
 #include "qz-engine/src/water_render/bank_textures.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/src/ui/hud_fx.hpp"
+#include "qz-game/src/water/world/water_world.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 
@@ -109,7 +110,14 @@ Res<HudLevelData> load_level_hud_data(const LevelFiles& files) { return load_lev
 Res<WaterLevelData> load_level_water(const LevelFiles& files) {
     return load_level_water(files.data_dir, files.level, files.gameplay);
 }
-SeaFxBank load_sea_fx_bank(const LevelFiles&, const WaterLevelData&) { return {}; }
+SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water) {
+    if (!water.water_world) return {};
+    return sea_fx_bank_from(files.header, files.core_index, files.core, water.water_world->sea_records,
+                            [](const std::string& line) {
+                                std::fprintf(stderr, "%s\n", line.c_str());
+                                std::fflush(stderr);
+                            });
+}
 std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
                                                     const std::optional<LevelCollision>& collision) {
     if (switch_raw("QZ_AUDIO") == "0") return std::nullopt;

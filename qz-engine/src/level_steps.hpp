@@ -31,6 +31,7 @@
 #include "qz-engine/src/world/tie_level.hpp"
 #include "qz-engine/src/level_file_names.hpp"
 #include "qz-engine/src/water_render/level_water.hpp"
+#include "qz-engine/src/sea_render/sea_fx.hpp"
 #include "qz-game/src/audio/level_sound.hpp"
 
 namespace qz::game {
@@ -77,8 +78,6 @@ struct HudLevelData {
 };
 // The level's water data (water_render/level_water.hpp).
 using WaterLevelData = LevelWater;
-// The sea's effect textures and bank, by key.
-using SeaFxBank = std::map<uint32_t, std::vector<uint8_t>>;
 // The level's sound data (the audio state is built from it).
 using SoundLevelData = game::LevelSoundData;
 // The level's record in the start state's level table.
@@ -134,6 +133,9 @@ Res<HudLevelData> load_level_hud_data(const LevelFiles& files, uint32_t language
 // The same in the game's text language.
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files);
 Res<WaterLevelData> load_level_water(const LevelFiles& files);
+// The pictures of the animated textures that the level's sea records name
+// (sea_render/sea_fx.hpp); the lines of textures that cannot be drawn go to
+// standard error. Empty without a water world.
 SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water);
 // Reads the level's sound bank, level header and music tracks and builds its
 // sound data, with a summary line on standard output; none, silently, when

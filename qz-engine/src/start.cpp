@@ -17,6 +17,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/sea_render/draw_sea.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/frame_pace.hpp"
@@ -163,7 +164,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<ParticlePlugin>();
     app.add_plugin<FxPrimPlugin>();
     app.add_plugin<WaterPlugin>();
-    named("SeaRenderPlugin");
+    app.add_plugin<SeaRenderPlugin>();
     app.add_plugin<FxDrawPlugin>();
     for (const char* n : {"AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
         named(n);

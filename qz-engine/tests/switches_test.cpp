@@ -186,6 +186,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_REVERB", "00", "0\xff"},
         {"QZ_WATER", "00", "0\xff"},
         {"QZ_WATER_STATS", "1", "\xff"},
+        {"QZ_SEA", "00", "0\xff"},
         {"QZ_CAM_PATH_FRAMES", " +60 ", "-5"},
     };
     return cases;

@@ -14,16 +14,16 @@ namespace {
 
 SeaKind grid(std::string_view name, std::vector<uint16_t> classes, uint32_t level, uint32_t routine, uint32_t state,
              float value, uint32_t flags) {
-    return {0, name, std::move(classes), level, routine, SeaGridPayload{state, value, flags}};
+    return {0, 2, name, std::move(classes), level, routine, SeaGridPayload{state, value, flags}};
 }
 SeaKind plain(uint8_t variant, std::string_view name, std::vector<uint16_t> classes, uint32_t level,
               uint32_t routine) {
-    return {variant, name, std::move(classes), level, routine, std::monostate{}};
+    return {variant, static_cast<uint8_t>(variant + 2), name, std::move(classes), level, routine, std::monostate{}};
 }
 SeaKind glass(std::string_view name, uint16_t cls, uint32_t level, uint32_t routine, uint64_t count,
               std::array<uint32_t, 4> strips, float parameter, uint16_t texture, uint8_t alpha, bool bounds,
               uint32_t start, uint32_t second) {
-    return {7, name, {cls}, level, routine,
+    return {7, 9, name, {cls}, level, routine,
             SeaGlassDescriptor{count, routine, second, strips, parameter, texture, alpha, bounds, start}};
 }
 
@@ -63,18 +63,18 @@ std::vector<SeaKind> make_sea_kinds() {
     k.push_back(plain(1, "1111 ocean", {1111}, 11, 0x30b358));
     k.push_back(plain(2, "1901 Rerer liquid", {1901}, 12, 0x30bff0));
     k.push_back(plain(3, "854 Vazera liquids", {854}, 2, 0x2ea198));
-    k.push_back({4, "293 Rerer strips", {293}, 12, 0x2e7208,
+    k.push_back({4, 1, "293 Rerer strips", {293}, 12, 0x2e7208,
                  SeaStripsPayload{uint64_t{12}, 47, 0x1f5480, {0x2c, 0x2d}, 0x1cb7a0}});
-    k.push_back({4, "1418 Voruziz strips", {1418}, 14, 0x307a80,
+    k.push_back({4, 0, "1418 Voruziz strips", {1418}, 14, 0x307a80,
                  SeaStripsPayload{std::nullopt, 19, 0x1f5f80, {0x2e, 0x2f}, 0x1cba20}});
     k.push_back(plain(5, "1848 env overlay", {1848}, 1, 0x30f208));
-    k.push_back({6, "1903 pool overlay", {1903}, 11, 0x31e2f0,
+    k.push_back({6, 8, "1903 pool overlay", {1903}, 11, 0x31e2f0,
                  pool(std::nullopt, {1, 0x1624fc}, {0, 0x1624fc},
                       {{{{0x162550, 0x162540, 0x162570, 0x162530}, 4},
                         {{0x1ff6f0, 0x1ff6d0, 0x1ff730, 0x1f9a78}, 8},
                         {{0x1f99e8, 0x1f99b8, 0x1f9a48, 0x1f4978}, 11}}},
                       true, true, 0x31e2f0, 0x31db50, {0x1624e8, 0x1f14d0, 0x162508, 0x162520}, {15, 35, 20})});
-    k.push_back({6, "1919 pool overlay", {1919}, 11, 0x31f150,
+    k.push_back({6, 8, "1919 pool overlay", {1919}, 11, 0x31f150,
                  pool(std::nullopt, {1, 0x1625cc}, {0, 0x1625cc},
                       {{{{0x215190, 0x215148, 0x215220, 0x207900}, 17},
                         {{0x207888, 0x207860, 0x2078d8, 0x200728}, 9},
@@ -90,18 +90,19 @@ std::vector<SeaKind> make_sea_kinds() {
                       64, false, 0, 0x2e9ce0));
     k.push_back(glass("1953 reflection", 1953, 16, 0x2ea128, 3, {0x162008, 0x162018, 0x162038, 0x162048}, 2.0f, 41,
                       64, true, 1, 0x2e9fe8));
-    k.push_back({6, "600 Zurorad pool overlay", {600}, 8, 0x2f1548,
+    k.push_back({6, 8, "600 Zurorad pool overlay", {600}, 8, 0x2f1548,
                  pool(std::nullopt, {0, 0x161dd4}, {1, 0x161dd8},
                       {{{{0x1e82a0, 0x1e8268, 0x1e8310, 0x1e2858}, 13},
                         {{0x1e27c8, 0x1e2798, 0x1e2828, 0x1ddf40}, 11},
                         {{0x1ddee0, 0x1ddec0, 0x1ddf20, 0x1db518}, 8}}},
                       false, false, 0x2f1548, 0x2f0dc8, {0x161dc0, 0x1db500, 0x161de0, 0x161df8}, {20, 84, 64})});
-    k.push_back({6, "1649 Zurorad pool overlay", {1649}, 8, 0x3097b0,
+    k.push_back({6, 8, "1649 Zurorad pool overlay", {1649}, 8, 0x3097b0,
                  pool(uint32_t{0x162390}, {0, 0x162394}, {1, 0x162398},
                       {{{{0x1f84e8, 0x1f84c8, 0x1f8528, 0x1f4c60}, 8},
                         {{0x1f4c18, 0x1f4c00, 0x1f4c48, 0x1f01c8}, 6},
                         {{0x1623d8, 0x1623d0, 0x1623e8, 0x1623c8}, 2}}},
                       false, false, 0x3097b0, 0x309030, {0x162380, 0x1ef790, 0x1623a0, 0x1623b8}, {20, 84, 64})});
+    std::get<SeaPoolDescriptor>(k[13].payload).volume_mode = 1;
     k.push_back(glass("1907 fleet glass", 1907, 17, 0x2f57a0, 2, {0x1623f0, 0x1623f8, 0x162408, 0x162410}, 4.0f, 48,
                       32, false, 0, 0x2f5690));
     k.push_back(glass("1908 fleet glass", 1908, 17, 0x2f5ab8, 1, {0x162420, 0x162440, 0x162450, 0x162458}, 4.0f, 48,

@@ -26,12 +26,12 @@ using formats::Ps2Float;
 
 // ---- The kinds ---------------------------------------------------------------------
 
-// A liquid grid: its state record, a value neither the build nor the update
-// reads, and the flags (byte 0 the style, byte 1 the level mode, byte 2 the
-// queue selector).
+// A liquid grid: its state record, the texture scale of its blocks (read by
+// the sea renderer only), and the flags (byte 0 the style, byte 1 the level
+// mode, byte 2 the queue selector).
 struct SeaGridPayload {
     uint32_t state_record = 0;
-    float unused = 0.0f;
+    float texture_scale = 0.0f;
     uint32_t flags = 0;
 };
 
@@ -69,6 +69,7 @@ struct SeaPoolDescriptor {
     std::array<std::array<float, 4>, 3> colours{};  // red, green, blue, alpha scale
     std::array<uint16_t, 4> values{};
     uint32_t height_window = 0;
+    uint8_t volume_mode = 0;  // the sea renderer's: 1 draws the overlay only from inside its cuboids
     float lower = 0.0f, upper = 0.0f;
     uint32_t routine = 0, second = 0;
     uint32_t address_d = 0, address_e = 0, address_f = 0, address_g = 0;
@@ -77,8 +78,12 @@ struct SeaPoolDescriptor {
 
 // Variants 0 (grid), 1 (ocean), 2 (Rerer liquid), 3 (Vazera liquids),
 // 4 (strips), 5 (env overlay), 6 (pool overlay), 7 (reflection and glass).
+// The draw kind picks the sea renderer's builder: 2 a liquid grid, 3 the
+// ocean, 4 a pool, 5 a set of grids, 7 the env overlay, 8 a pool overlay,
+// 9 reflections and glass; the strips have 1 and 0 (drawn as strip groups).
 struct SeaKind {
     uint8_t variant = 0;
+    uint8_t draw_kind = 0;
     std::string_view name;
     std::vector<uint16_t> classes;
     uint32_t level = 0;
