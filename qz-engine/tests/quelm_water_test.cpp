@@ -6,11 +6,13 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/byte_builder.hpp"
@@ -101,6 +103,42 @@ TEST_F(QuelmWater, WaterOffDrawsNothingOfIt) {
     const ProgramRun r = run({{"QZ_PLAY", "0"}, {"QZ_WATER_STATS", "1"}, {"QZ_WATER", "0"}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(quelm_water_lines(r.out, "water: ").empty()) << r.out;
+}
+
+// Frame 120 from above the strips (x 80 .. 94, y 60 .. 72 at height 19.5),
+// with and without the water: the strips' layers change the middle of the
+// picture, and nothing of the water is drawn with QZ_WATER=0.
+TEST_F(QuelmWater, TheCaptureAtFrameOneHundredTwentyShowsTheStrips) {
+    const auto capture = [&](const std::string& name, const std::string& water) {
+        const fs::path shot = dir / name;
+        const ProgramRun r = run({{"QZ_PLAY", "0"},
+                                  {"QZ_WATER", water},
+                                  {"QZ_ASPECT", "4:3"},
+                                  {"QZ_CAM", "87,66,34,87,66.01,19.5"},
+                                  {"QZ_SCREENSHOT_FRAME", "120"},
+                                  {"QZ_SCREENSHOT", shot.string()}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto picture = platform::read_png(shot);
+        EXPECT_TRUE(picture.ok()) << name;
+        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    };
+    const platform::PngPicture on = capture("water.png", "1");
+    const platform::PngPicture off = capture("no-water.png", "0");
+    ASSERT_EQ(on.width, off.width);
+    ASSERT_EQ(on.height, off.height);
+    ASSERT_GT(on.width, 0u);
+    // The pixels of the middle third that the water changed.
+    size_t changed = 0, middle = 0;
+    const uint32_t c = on.channels;
+    for (uint32_t y = on.height / 3; y < 2 * on.height / 3; ++y)
+        for (uint32_t x = on.width / 3; x < 2 * on.width / 3; ++x) {
+            const size_t at = (size_t(y) * on.width + x) * c;
+            ++middle;
+            if (!std::equal(on.pixels.begin() + std::ptrdiff_t(at), on.pixels.begin() + std::ptrdiff_t(at + 3),
+                            off.pixels.begin() + std::ptrdiff_t(at)))
+                ++changed;
+        }
+    EXPECT_GT(changed, middle / 4) << changed << " of " << middle;
 }
 
 }  // namespace
