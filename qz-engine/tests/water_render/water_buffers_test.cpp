@@ -9,6 +9,7 @@
 
 #include "platform/src/visibility.hpp"
 #include "qz-game/src/water/surface_mesh.hpp"
+#include "qz-game/src/water/world/water_world.hpp"
 #include "qz-engine/src/level_load.hpp"
 
 namespace qz::engine {
@@ -277,6 +278,93 @@ TEST(WaterBuffersRipplePass, StatisticsEverySixtiethFrame) {
     EXPECT_EQ(lines[0].substr(0, 35), "water: tick 60 active patches 1 clo");
     EXPECT_EQ(lines[1], fmt::format("water: tick 120 active patches 1 clock {} render buffer {}",
                                     w.step_accumulator.to_host(), w.shown));
+}
+
+// A patch made while its textures were missing takes its surface's
+// textures and alphas once it is drawn: the water layer's material gets
+// mode 2 and the first draw index, the environment layer's mode 3 and the
+// second, each with its own alpha byte.
+TEST(WaterBuffersRipplePass, AWaitingPatchTakesItsSurfacesTextures) {
+    RipplePassRig rig(0, 0);
+    LevelData level;
+    level.particles.banks = formats::ParticleBanks{};
+    for (int k = 0; k < 3; ++k)
+        level.particles.banks->fx_textures.push_back(formats::RgbaPicture{std::vector<uint8_t>(16, 200), 2, 2});
+    auto world_data = std::make_shared<game::WaterWorld>();
+    formats::WaterManagerData zones;
+    formats::BodyHeader h;
+    h.float_8 = f(1.0f);
+    h.word_20 = 1;  // environment layer
+    h.word_24 = 2;  // water layer
+    h.word_68 = 0x0001u | uint32_t{0x30} << 16 | uint32_t{0x50} << 24;
+    zones.bodies = {h};
+    world_data->ripple_zone_data = zones;
+    level.water.water_world = world_data;
+    rig.world.insert_resource(std::move(level));
+    rig.world.insert_resource(platform::Images{});
+    WaterMaterials materials;
+    const auto water = materials.add(WaterMaterial{});
+    const auto env = materials.add(WaterMaterial{});
+    rig.world.insert_resource(std::move(materials));
+    {
+        WaterState& s = rig.world.res_mut<WaterState>();
+        s.patches[0].water_material = water;
+        s.patches[0].env_material = env;
+        s.patches[0].water_texture = s.patches[0].env_texture = 0xFFFFFFFFu;
+        s.patches[0].draws = {4, 5};
+    }
+    step_water_simulation(rig.world);
+    update_water_buffers(rig.world, [](const std::string&) {});
+    const WaterState& s = rig.state();
+    EXPECT_EQ(s.patches[0].water_texture, 2u);
+    EXPECT_EQ(s.patches[0].env_texture, 1u);
+    EXPECT_EQ(s.patches[0].alpha, 0x3050);
+    const WaterMaterials& m = rig.world.res<WaterMaterials>();
+    EXPECT_EQ(m.get(water)->params, water_params(0x50 / 128.0f, 2.0f, 4, 0));
+    EXPECT_EQ(m.get(env)->params, water_params(0x30 / 128.0f, 3.0f, 5, 0));
+    EXPECT_NE(m.get(water)->texture, platform::ImageHandle{});
+    EXPECT_NE(m.get(water)->texture, m.get(env)->texture);
+    EXPECT_EQ(word_of(s.ripple_bytes, 0), 0x0003u);  // both textures in place: the record is written
+    EXPECT_EQ(s.patches[0].visible, 1);
+}
+
+TEST(WaterBuffersRecord, TheStripsScrollFieldsByOffset) {
+    formats::WaterStrip strip;
+    strip.block = {f(0.125f), f(0.25f), f(0.375f), f(0.5f)};
+    strip.float_32 = f(1.5f);
+    strip.float_36 = f(2.5f);
+    strip.word_40 = 7;
+    strip.float_24 = f(3.5f);
+    const WaterStripScroll s = water_strip_scroll(strip);
+    EXPECT_EQ(s.def.speed_a_u, f(0.125f));
+    EXPECT_EQ(s.def.speed_a_v, f(0.25f));
+    EXPECT_EQ(s.def.speed_b_u, f(0.375f));
+    EXPECT_EQ(s.def.speed_b_v, f(0.5f));
+    EXPECT_EQ(s.def.scale_a, f(1.5f));
+    EXPECT_EQ(s.def.scale_b, f(2.5f));
+    EXPECT_EQ(s.def.counter_step, 7u);
+    EXPECT_EQ(s.colour_radius, f(3.5f));
+}
+
+TEST(WaterBuffersRipplePass, APatchPastTheSourcesBodiesStaysHidden) {
+    RipplePassRig rig(0, 0, true);
+    {
+        WaterState& s = rig.world.res_mut<WaterState>();
+        RipplePatchDraw extra = s.patches[0];
+        extra.water_entity = rig.world.spawn();
+        extra.env_entity = rig.world.spawn();
+        s.patches.push_back(extra);
+        s.ripple_bytes.assign(2 * 7320, 0);
+    }
+    std::vector<std::string> lines;
+    for (int frame = 1; frame <= 60; ++frame) {
+        step_water_simulation(rig.world);
+        update_water_buffers(rig.world, [&](const std::string& l) { lines.push_back(l); });
+    }
+    EXPECT_EQ(rig.state().patches[0].visible, 1);
+    EXPECT_EQ(rig.state().patches[1].visible, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 32), "water: tick 60 active patches 1 ");
 }
 
 TEST(WaterBuffersSystems, NothingWithoutAWaterState) {

@@ -100,6 +100,10 @@ TEST(WaterSetupStripMesh, AttributesFromPointsAndPairs) {
         EXPECT_EQ(tag[2 * i + 1], ((x + y) >> 16) & 7u) << i;
     }
     EXPECT_EQ(m.attribute_names(), (std::vector<std::string>{"Vertex_Position", "WaterZ1", "WaterUv", "WaterTag"}));
+    // The shader's locations: 1, 2 and 3 after the position's 0.
+    EXPECT_EQ(m.attribute(kWaterZ1Attribute)->location, 1u);
+    EXPECT_EQ(m.attribute(kWaterUvAttribute)->location, 2u);
+    EXPECT_EQ(m.attribute(kWaterTagAttribute)->location, 3u);
 }
 
 TEST(WaterSetupStripMesh, ListsOfDifferentLengthsAreCutToTheShorter) {
