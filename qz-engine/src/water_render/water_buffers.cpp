@@ -39,8 +39,9 @@ uint32_t water_float_bits(float v) {
     return w;
 }
 
+// One check of the word's last byte covers the whole word.
 void put_buffer_word(std::vector<uint8_t>& bytes, size_t word, uint32_t v) {
-    for (size_t k = 0; k < 4; ++k) qz::at(bytes, 4 * word + k) = static_cast<uint8_t>(v >> (8 * k));
+    formats::store_le32(&qz::at(bytes, 4 * word + 3) - 3, v);
 }
 
 const platform::Transform* water_first_camera(platform::World& world) {

@@ -3,14 +3,18 @@
 // folders of hand-made overlays and gameplay files.
 #include "qz-engine/src/water_render/level_water.hpp"
 
+#include <bit>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "core/src/switches.hpp"
+#include "qz-game/src/water/world/water_world.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/overlay_programs.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::engine {
@@ -240,8 +244,10 @@ TEST_F(LevelWaterFolder, ABrokenWaterWorldIsReportedAndTheStepGoesOn) {
             ASSERT_TRUE(r.ok()) << r.error().alternate();
             EXPECT_FALSE(r->water_world);
         } else {
-            // The moby instances of the same file do not read either.
-            EXPECT_FALSE(r.ok());
+            // The moby instances of the same file do not read either; the
+            // error names the file.
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().alternate().rfind("levels/03/gameplay_ntsc.bin: ", 0), 0u) << r.error().alternate();
         }
     }
 }
@@ -254,6 +260,118 @@ TEST_F(LevelWaterFolder, AMissingOrBrokenOverlayFailsTheStep) {
     const auto broken = load_level_water(root, 4, gameplay);
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().alternate(), "levels/04/overlay.bin: parsing the level overlay: overlay has no sections");
+}
+
+// ---- The water modules' program as the level's overlay -----------------------------------
+
+// A light, two cuboids and, in this order, a moby of class 5, the
+// ripple-zone moby (class 751, its private variables holding the zones'
+// cuboids), a moby of the first strip list's class (0x11) and another 751.
+std::vector<uint8_t> water_program_gameplay() {
+    formats::testing::GameplayWriter w;
+    formats::testing::ByteBuilder light;
+    light.add_u32(1);
+    for (int i = 0; i < 3; ++i) light.add_u32(0);
+    for (int i = 0; i < 16; ++i) light.add_u32(std::bit_cast<uint32_t>(i == 4 ? 0.6f : i == 5 ? -0.8f : 0.0f));
+    w.set_section("directional_lights", light.bytes());
+    formats::testing::ByteBuilder cuboids;
+    cuboids.add_u32(2);
+    for (int i = 0; i < 3; ++i) cuboids.add_u32(0);
+    for (uint32_t r = 0; r < 2; ++r)
+        for (uint32_t k = 0; k < 32; ++k) cuboids.add_u32(r * 100 + k);
+    w.set_section("cuboids", cuboids.bytes());
+    std::vector<formats::testing::MobyInstanceFields> mobys(4);
+    mobys[0].class_id = 5;
+    mobys[0].pvar_index = 1;
+    mobys[1].class_id = 751;
+    mobys[1].pvar_index = 0;
+    mobys[2].class_id = 0x11;
+    mobys[3].class_id = 751;
+    w.set_section("moby_instances", formats::testing::moby_instances_section(mobys));
+    formats::testing::ByteBuilder block;
+    for (int32_t v : {3, -1, 0, 1, 2, 4, 5, 99}) block.add_u32(static_cast<uint32_t>(v));
+    const std::vector<std::vector<uint8_t>> blocks = {block.bytes(), std::vector<uint8_t>(8, 0)};
+    formats::testing::set_pvar_sections(w, blocks);
+    return w.bytes();
+}
+
+TEST_F(LevelWaterFolder, TheWaterModulesProgramThroughTheReaders) {
+    const auto* program = formats::testing::overlay_program("water_level", formats::testing::water_level_layout());
+    ASSERT_TRUE(program);
+    put_level_file(root, 1, "overlay.bin", program->program.overlay);
+    testing::internal::CaptureStderr();
+    const auto r = load_level_water(root, 1, water_program_gameplay());
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok()) << r.error().alternate() << "\n" << err;
+    // The strip lists of the setup calls, each read whole: class, wave
+    // flag and record count.
+    const struct {
+        uint16_t class_id;
+        uint8_t kind;
+        size_t strips;
+    } groups[] = {{0x11, 0, 7}, {0x12, 0, 7}, {0x21, 0, 9}, {0x31, 1, 32}, {0x41, 2, 3}, {0x41, 2, 4}};
+    ASSERT_EQ(r->strip_groups.size(), std::size(groups));
+    for (size_t i = 0; i < std::size(groups); ++i) {
+        const WaterStripGroup& g = r->strip_groups[i];
+        EXPECT_EQ(g.class_id, groups[i].class_id) << i;
+        EXPECT_EQ(g.kind, groups[i].kind) << i;
+        ASSERT_EQ(g.strips.size(), groups[i].strips) << i;
+        for (size_t n = 0; n < g.strips.size(); ++n) {
+            const formats::WaterStrip& strip = g.strips[n];
+            ASSERT_EQ(strip.vertices.size(), 4u);
+            ASSERT_EQ(strip.pairs.size(), 4u);
+            const auto& p = formats::testing::kFixtureStripPoints;
+            EXPECT_EQ(strip.vertices[3][0], std::bit_cast<uint32_t>(p[3][0] + 2.0f * float(n))) << i << " " << n;
+            EXPECT_EQ(strip.vertices[1][1], std::bit_cast<uint32_t>(p[1][1]));
+            EXPECT_EQ(strip.pairs[1][1], std::bit_cast<uint32_t>(1.0f));
+            EXPECT_EQ(strip.word_16, 0u);
+            EXPECT_EQ(strip.word_20, 2u);
+            EXPECT_EQ(strip.half_60, 0x2040);
+            EXPECT_EQ(strip.float_92, Ps2Float::from_host(19.5f));
+        }
+    }
+    // 751 (the ripple zones' class) first, then the strip class 0x11; class
+    // 5 carries no water and the second 751 adds nothing.
+    EXPECT_EQ(r->water_classes, (std::vector<uint16_t>{kWaterSurfaceClass, 0x11}));
+    ASSERT_TRUE(r->water_world);
+    ASSERT_TRUE(r->water_world->ripple_zone_data);
+    EXPECT_EQ(r->water_world->ripple_zone_data->bodies.size(), 21u);
+    EXPECT_TRUE(r->water_world->ripple_params);
+    ASSERT_TRUE(r->fire_field);
+    for (uint32_t q = 0; q < 6; ++q)
+        for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(r->fire_field->quads[q][k], (q + k) % 12);
+    EXPECT_TRUE(r->fx_meshes);
+    EXPECT_EQ(err.find("water: level water data not read"), std::string::npos) << err;
+
+    // The water switch off: the water world alone.
+    set_switch("QZ_WATER", "0");
+    testing::internal::CaptureStderr();
+    const auto off = load_level_water(root, 1, water_program_gameplay());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(off.ok());
+    EXPECT_TRUE(off->strip_groups.empty());
+    EXPECT_TRUE(off->water_classes.empty());
+    EXPECT_TRUE(off->water_world);
+    EXPECT_FALSE(off->fire_field);
+}
+
+TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramFailsTheStep) {
+    const auto* program = formats::testing::overlay_program("water_level", formats::testing::water_level_layout());
+    ASSERT_TRUE(program);
+    std::vector<uint8_t> overlay = program->program.overlay;
+    // The first quad index, found by its value (0) after the table's points.
+    const auto image = formats::parse_overlay_image(overlay);
+    ASSERT_TRUE(image.ok());
+    const auto slice = formats::ee_slice(*image, formats::testing::kFixtureFireFieldQuads, 4);
+    ASSERT_TRUE(slice.ok());
+    const size_t at = size_t(slice->data() - overlay.data());
+    overlay[at] = 12;
+    put_level_file(root, 1, "overlay.bin", overlay);
+    testing::internal::CaptureStderr();
+    const auto r = load_level_water(root, 1, water_program_gameplay());
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().alternate(), "levels/01/overlay.bin: fire-field quad 0 point 0: index 12 out of range");
 }
 
 }  // namespace

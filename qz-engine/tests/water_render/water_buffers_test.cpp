@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "platform/src/visibility.hpp"
+#include "qz-game/src/water/surface_mesh.hpp"
+#include "qz-game/src/water/world/water_world.hpp"
 #include "qz-engine/src/level_load.hpp"
 
 namespace qz::engine {
@@ -47,6 +51,8 @@ TEST(WaterBuffersCulling, SquaresAgainstTheView) {
         {"straddling the left edge", -40, 50, 0, false},
         {"far above", 0, 50, 500, true},
         {"far below", 0, 50, -500, true},
+        // The near edge lies on the camera's plane (w = 0 there): behind.
+        {"near edge on the camera plane", 0, -8, 0, true},
     };
     for (const Case& c : cases) EXPECT_EQ(water_patch_culled(clip, f(c.x), f(c.y), f(c.z)), c.culled) << c.name;
     // Non-finite centres are taken as the largest finite floats: far off.
@@ -133,6 +139,232 @@ TEST(WaterBuffersSystems, WaveLevelsMoveInTheirOwnSystem) {
     update_water_buffers(w, [&](const std::string& l) { lines.push_back(l); });
     EXPECT_EQ(w.resource<WaterState>()->draw_bytes, before);
     EXPECT_EQ(w.resource<WaterState>()->groups[2].strips[0].params[0], f(0.75f));
+}
+
+// One rippling body 50 units ahead of a camera at the origin: its mask,
+// place, still height 2, heights and scroll of its own, and the 46 texture
+// points its waves move.
+game::WaterBodies ripple_bodies() {
+    game::WaterBodies w;
+    game::WaterBody b;
+    using namespace game::water_word;
+    b.words[kBlockMask] = 0x0003;
+    b.words[kOriginX] = f(0.0f).bits;
+    b.words[kOriginY] = f(50.0f).bits;
+    b.words[kBaseHeight] = f(2.0f).bits;
+    b.words[kScrollSpeedU] = f(0.125f).bits;
+    b.words[kScrollSpeedV] = f(-0.0625f).bits;
+    b.words[kPhaseSpeedA] = f(0.25f).bits;
+    b.words[kPhaseSpeedB] = f(0.5f).bits;
+    b.words[kWobble] = f(0.03125f).bits;
+    for (uint64_t buffer = 0; buffer < 3; ++buffer) {
+        auto h = b.heights(buffer);
+        for (size_t i = 0; i < h.size(); ++i) h[i] = f(0.01f * float(i % 23) - 0.1f).bits;
+    }
+    w.bodies = {b};
+    for (size_t i = 0; i < game::kWaterTexturePoints; ++i) {
+        w.uv_points.push_back({f(0.02f * float(i)), f(1.0f - 0.015f * float(i))});
+        w.uv_point_flags.push_back(int32_t(i % 3 == 0));
+    }
+    return w;
+}
+
+struct RipplePassRig {
+    platform::World world;
+    platform::Entity water{}, env{};
+
+    // One patch (textures 0, alphas 0: what a level without a surface list
+    // gives), at `slot` among `groups` groups of no strips.
+    explicit RipplePassRig(size_t slot, size_t groups, bool stats = false) {
+        WaterState s;
+        s.bodies = ripple_bodies();
+        s.groups.resize(groups);
+        s.patch_slot = slot;
+        s.draw_bytes.assign(2 * 80, 0);
+        s.ripple_bytes.assign(7320, 0);
+        s.stats = stats;
+        platform::StorageBuffers buffers;
+        s.ripple_buffer = buffers.add(platform::StorageBuffer{s.ripple_bytes, "water ripples"});
+        s.draw_buffer = buffers.add(platform::StorageBuffer{s.draw_bytes, "water draw records"});
+        world.insert_resource(std::move(buffers));
+        water = world.spawn();
+        env = world.spawn();
+        world.insert(water, platform::Visibility::Hidden);
+        world.insert(env, platform::Visibility::Hidden);
+        RipplePatchDraw p;
+        p.water_entity = water;
+        p.env_entity = env;
+        p.draws = {0, 1};
+        s.patches = {p};
+        world.insert_resource(std::move(s));
+    }
+    const WaterState& state() { return *world.resource<WaterState>(); }
+};
+
+TEST(WaterBuffersRipplePass, RecordOfAVisibleActivePatch) {
+    // The patch pass runs at its slot, also when that is after the last group.
+    const std::pair<size_t, size_t> layouts[] = {{0, 0}, {2, 2}, {0, 2}};
+    for (const auto& [slot, groups] : layouts) {
+        RipplePassRig rig(slot, groups);
+        step_water_simulation(rig.world);
+        game::WaterBodies model = *rig.state().bodies;
+        const game::WaterSurfaceMesh mesh = game::water_body_surface_mesh(model, 0, {f(0), f(0), f(0)});
+        const auto waves = game::water_body_uv_step(model, 0);
+        update_water_buffers(rig.world, [](const std::string&) {});
+        const WaterState& s = rig.state();
+        const std::vector<uint8_t>& b = s.ripple_bytes;
+        SCOPED_TRACE(::testing::Message() << "slot " << slot << " of " << groups);
+        EXPECT_EQ(word_of(b, 0), 0x0003u);
+        for (size_t k = 1; k < 4; ++k) EXPECT_EQ(word_of(b, k), 0u) << k;
+        ASSERT_EQ(mesh.positions.size(), 289u);
+        size_t z_nonzero = 0;
+        for (size_t v = 0; v < 289; ++v) {
+            const size_t w = 4 + 6 * v;
+            ASSERT_EQ(word_of(b, w), mesh.positions[v][0].bits) << v;
+            ASSERT_EQ(word_of(b, w + 1), mesh.positions[v][1].bits) << v;
+            ASSERT_EQ(word_of(b, w + 2), mesh.positions[v][2].bits) << v;
+            ASSERT_EQ(word_of(b, w + 3), mesh.env_uvs[v][0].bits) << v;
+            ASSERT_EQ(word_of(b, w + 4), mesh.env_uvs[v][1].bits) << v;
+            ASSERT_EQ(word_of(b, w + 5), mesh.colours[v]) << v;
+            z_nonzero += mesh.positions[v][2].bits != 0;
+        }
+        EXPECT_GT(z_nonzero, 200u);  // the heights tell the grid's words apart
+        for (size_t k = 0; k < 46; ++k) {
+            ASSERT_EQ(word_of(b, 1738 + 2 * k), waves[k][0].bits) << k;
+            ASSERT_EQ(word_of(b, 1738 + 2 * k + 1), waves[k][1].bits) << k;
+        }
+        // The waves advanced once, the buffer went up, the two layers show.
+        EXPECT_EQ(*s.bodies, model);
+        EXPECT_EQ(rig.world.res<platform::StorageBuffers>().get(s.ripple_buffer)->bytes, b);
+        EXPECT_EQ(s.patches[0].visible, 1);
+        EXPECT_EQ(*rig.world.get<platform::Visibility>(rig.water), platform::Visibility::Inherited);
+        EXPECT_EQ(*rig.world.get<platform::Visibility>(rig.env), platform::Visibility::Inherited);
+    }
+}
+
+TEST(WaterBuffersRipplePass, InactiveOrCulledPatchesStayHiddenAndUnwritten) {
+    const struct {
+        const char* name;
+        uint32_t mask;
+        float y;
+    } cases[] = {{"ripple word 0", 0, 50.0f}, {"behind the camera", 3, -50.0f}};
+    for (const auto& c : cases) {
+        RipplePassRig rig(0, 0);
+        {
+            WaterState& s = rig.world.res_mut<WaterState>();
+            s.bodies->bodies[0].words[game::water_word::kBlockMask] = c.mask;
+            s.bodies->bodies[0].words[game::water_word::kOriginY] = f(c.y).bits;
+        }
+        step_water_simulation(rig.world);
+        const game::WaterBodies before = *rig.state().bodies;
+        update_water_buffers(rig.world, [](const std::string&) {});
+        const WaterState& s = rig.state();
+        EXPECT_EQ(s.ripple_bytes, std::vector<uint8_t>(7320, 0)) << c.name;
+        EXPECT_EQ(*s.bodies, before) << c.name;  // no wave step without a record
+        EXPECT_EQ(s.patches[0].visible, 0) << c.name;
+        EXPECT_EQ(*rig.world.get<platform::Visibility>(rig.water), platform::Visibility::Hidden) << c.name;
+    }
+}
+
+TEST(WaterBuffersRipplePass, StatisticsEverySixtiethFrame) {
+    RipplePassRig rig(0, 0, true);
+    std::vector<std::string> lines;
+    for (int frame = 1; frame <= 120; ++frame) {
+        step_water_simulation(rig.world);
+        update_water_buffers(rig.world, [&](const std::string& l) { lines.push_back(l); });
+    }
+    const game::WaterBodies& w = *rig.state().bodies;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 35), "water: tick 60 active patches 1 clo");
+    EXPECT_EQ(lines[1], fmt::format("water: tick 120 active patches 1 clock {} render buffer {}",
+                                    w.step_accumulator.to_host(), w.shown));
+}
+
+// A patch made while its textures were missing takes its surface's
+// textures and alphas once it is drawn: the water layer's material gets
+// mode 2 and the first draw index, the environment layer's mode 3 and the
+// second, each with its own alpha byte.
+TEST(WaterBuffersRipplePass, AWaitingPatchTakesItsSurfacesTextures) {
+    RipplePassRig rig(0, 0);
+    LevelData level;
+    level.particles.banks = formats::ParticleBanks{};
+    for (int k = 0; k < 3; ++k)
+        level.particles.banks->fx_textures.push_back(formats::RgbaPicture{std::vector<uint8_t>(16, 200), 2, 2});
+    auto world_data = std::make_shared<game::WaterWorld>();
+    formats::WaterManagerData zones;
+    formats::BodyHeader h;
+    h.float_8 = f(1.0f);
+    h.word_20 = 1;  // environment layer
+    h.word_24 = 2;  // water layer
+    h.word_68 = 0x0001u | uint32_t{0x30} << 16 | uint32_t{0x50} << 24;
+    zones.bodies = {h};
+    world_data->ripple_zone_data = zones;
+    level.water.water_world = world_data;
+    rig.world.insert_resource(std::move(level));
+    rig.world.insert_resource(platform::Images{});
+    WaterMaterials materials;
+    const auto water = materials.add(WaterMaterial{});
+    const auto env = materials.add(WaterMaterial{});
+    rig.world.insert_resource(std::move(materials));
+    {
+        WaterState& s = rig.world.res_mut<WaterState>();
+        s.patches[0].water_material = water;
+        s.patches[0].env_material = env;
+        s.patches[0].water_texture = s.patches[0].env_texture = 0xFFFFFFFFu;
+        s.patches[0].draws = {4, 5};
+    }
+    step_water_simulation(rig.world);
+    update_water_buffers(rig.world, [](const std::string&) {});
+    const WaterState& s = rig.state();
+    EXPECT_EQ(s.patches[0].water_texture, 2u);
+    EXPECT_EQ(s.patches[0].env_texture, 1u);
+    EXPECT_EQ(s.patches[0].alpha, 0x3050);
+    const WaterMaterials& m = rig.world.res<WaterMaterials>();
+    EXPECT_EQ(m.get(water)->params, water_params(0x50 / 128.0f, 2.0f, 4, 0));
+    EXPECT_EQ(m.get(env)->params, water_params(0x30 / 128.0f, 3.0f, 5, 0));
+    EXPECT_NE(m.get(water)->texture, platform::ImageHandle{});
+    EXPECT_NE(m.get(water)->texture, m.get(env)->texture);
+    EXPECT_EQ(word_of(s.ripple_bytes, 0), 0x0003u);  // both textures in place: the record is written
+    EXPECT_EQ(s.patches[0].visible, 1);
+}
+
+TEST(WaterBuffersRecord, TheStripsScrollFieldsByOffset) {
+    formats::WaterStrip strip;
+    strip.block = {f(0.125f), f(0.25f), f(0.375f), f(0.5f)};
+    strip.float_32 = f(1.5f);
+    strip.float_36 = f(2.5f);
+    strip.word_40 = 7;
+    strip.float_24 = f(3.5f);
+    const WaterStripScroll s = water_strip_scroll(strip);
+    EXPECT_EQ(s.def.speed_a_u, f(0.125f));
+    EXPECT_EQ(s.def.speed_a_v, f(0.25f));
+    EXPECT_EQ(s.def.speed_b_u, f(0.375f));
+    EXPECT_EQ(s.def.speed_b_v, f(0.5f));
+    EXPECT_EQ(s.def.scale_a, f(1.5f));
+    EXPECT_EQ(s.def.scale_b, f(2.5f));
+    EXPECT_EQ(s.def.counter_step, 7u);
+    EXPECT_EQ(s.colour_radius, f(3.5f));
+}
+
+TEST(WaterBuffersRipplePass, APatchPastTheSourcesBodiesStaysHidden) {
+    RipplePassRig rig(0, 0, true);
+    {
+        WaterState& s = rig.world.res_mut<WaterState>();
+        RipplePatchDraw extra = s.patches[0];
+        extra.water_entity = rig.world.spawn();
+        extra.env_entity = rig.world.spawn();
+        s.patches.push_back(extra);
+        s.ripple_bytes.assign(2 * 7320, 0);
+    }
+    std::vector<std::string> lines;
+    for (int frame = 1; frame <= 60; ++frame) {
+        step_water_simulation(rig.world);
+        update_water_buffers(rig.world, [&](const std::string& l) { lines.push_back(l); });
+    }
+    EXPECT_EQ(rig.state().patches[0].visible, 1);
+    EXPECT_EQ(rig.state().patches[1].visible, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 32), "water: tick 60 active patches 1 ");
 }
 
 TEST(WaterBuffersSystems, NothingWithoutAWaterState) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "core/src/switches.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
@@ -98,6 +100,10 @@ TEST(WaterSetupStripMesh, AttributesFromPointsAndPairs) {
         EXPECT_EQ(tag[2 * i + 1], ((x + y) >> 16) & 7u) << i;
     }
     EXPECT_EQ(m.attribute_names(), (std::vector<std::string>{"Vertex_Position", "WaterZ1", "WaterUv", "WaterTag"}));
+    // The shader's locations: 1, 2 and 3 after the position's 0.
+    EXPECT_EQ(m.attribute(kWaterZ1Attribute)->location, 1u);
+    EXPECT_EQ(m.attribute(kWaterUvAttribute)->location, 2u);
+    EXPECT_EQ(m.attribute(kWaterTagAttribute)->location, 3u);
 }
 
 TEST(WaterSetupStripMesh, ListsOfDifferentLengthsAreCutToTheShorter) {
@@ -116,6 +122,19 @@ TEST(WaterSetupStripMesh, ListsOfDifferentLengthsAreCutToTheShorter) {
         EXPECT_EQ(m.positions.size(), c.vertices);
         for (const auto& a : m.attributes) EXPECT_EQ(a.words.size(), a.components * c.vertices) << a.name;
         EXPECT_EQ(lines, c.line ? Lines{c.line} : Lines{});
+    }
+}
+
+TEST(WaterSetupParams, TheUniformsEightWords) {
+    const struct {
+        float alpha, mode;
+        uint32_t draw, offset;
+    } cases[] = {{0.5f, 0.0f, 0, 0}, {1.0f, 3.0f, 17, 1830 * 4}, {0.0f, 2.0f, 0xFFFFFFFFu, 1830}};
+    for (const auto& c : cases) {
+        const WaterParams p = water_params(c.alpha, c.mode, c.draw, c.offset);
+        EXPECT_EQ(p, (WaterParams{std::bit_cast<uint32_t>(c.alpha), std::bit_cast<uint32_t>(c.mode), 0, 0, c.draw,
+                                  c.offset, 1738, 0}))
+            << c.draw;
     }
 }
 

@@ -44,6 +44,13 @@ OverlayProgramLayout water_reference_layout() {
     return l;
 }
 
+OverlayProgramLayout water_level_layout() {
+    OverlayProgramLayout l = water_reference_layout();
+    l.strip_records = true;
+    l.water.fire_field_quads = true;
+    return l;
+}
+
 OverlayProgramLayout water_moved_layout() {
     OverlayProgramLayout l = moved_layout();
     l.water.enabled = true;
@@ -72,6 +79,38 @@ int8_t fixture_glyph_width(int font, int c) {
 }
 
 namespace {
+
+uint32_t fixture_float_word(float v) { return std::bit_cast<uint32_t>(v); }
+
+// `count` water strip records of 96 bytes under `label`: record r's points
+// at strip_points_r (the fixture's points moved 2 r along x), the shared
+// texture pairs and scroll block, and the carried fields.
+std::string fixture_strip_table(const std::string& label, uint32_t count) {
+    std::string s = label + ":\n";
+    for (uint32_t r = 0; r < count; ++r) {
+        s += fmt::format("    .word {}_points{}, strip_pairs, strip_scroll, 4\n", label, r);
+        s += fmt::format("    .word 0, 2, {:#x}, 0x55\n", fixture_float_word(2.0f));         // +16 textures, ring radius, tag
+        s += fmt::format("    .word {:#x}, {:#x}, 3, 0\n", fixture_float_word(1.0f), fixture_float_word(0.5f));  // +32 scales, step
+        s += "    .word 0, 0, 0, 0x2040\n";                                                   // +48 .. +60 alphas
+        s += fmt::format("    .word {:#x}, 0, {:#x}, 0\n", fixture_float_word(0.25f), fixture_float_word(-0.25f));  // +64 scroll
+        s += fmt::format("    .word 0x405060, 0, 0, {:#x}\n", fixture_float_word(19.5f));      // +80 colour, +92 level
+    }
+    for (uint32_t r = 0; r < count; ++r) {
+        s += fmt::format("{}_points{}:\n", label, r);
+        for (const auto& p : kFixtureStripPoints)
+            s += fmt::format("    .word {:#x}, {:#x}, {:#x}, {:#x}\n", fixture_float_word(p[0] + 2.0f * float(r)),
+                             fixture_float_word(p[1]), fixture_float_word(p[2]), fixture_float_word(p[3]));
+    }
+    return s;
+}
+
+std::string fixture_strip_data() {
+    std::string s = "strip_pairs:\n";
+    for (const auto& [u, v] : {std::pair{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}})
+        s += fmt::format("    .word {:#x}, {:#x}\n", fixture_float_word(u), fixture_float_word(v));
+    s += fmt::format("strip_scroll:\n    .word {:#x}, {:#x}, 0, 0\n", fixture_float_word(0.01f), fixture_float_word(0.02f));
+    return s;
+}
 
 std::string glyph_table(const std::string& label, int font) {
     std::string s = fmt::format("{}:\n", label);
@@ -305,7 +344,9 @@ std::string water_data(const WaterModules& m, uint32_t first, uint32_t end) {
     for (uint32_t a = first; a < end; a += 4) {
         if ((a - first) % 32 == 0) s += "    .word ";
         const auto it = words.find(a);
-        if (it == words.end())
+        if (m.fire_field_quads && a >= kFixtureFireFieldQuads && a < kFixtureFireFieldQuads + 96)
+            s += fmt::format("{}", ((a - kFixtureFireFieldQuads) / 16 + (a - kFixtureFireFieldQuads) % 16 / 4) % 12);
+        else if (it == words.end())
             s += fmt::format("{:#x}", water_fixture_word(a));
         else if (it->second.pointer)
             s += fmt::format("{:#x}", water_address_in(m, it->second.value));
@@ -672,11 +713,17 @@ twin_table: .word 9
 long_table: .word 10
 )";
     if (l.data_pad) s += fmt::format("    .space {}\n", l.data_pad);
-    s += R"(item_table0: .word 0x100
+    if (l.strip_records) {
+        s += fixture_strip_table("item_table0", 7) + fixture_strip_table("item_table1", 9) +
+             fixture_strip_table("item_table3a", 3) + fixture_strip_table("item_table3b", 4) + fixture_strip_data();
+    } else {
+        s += R"(item_table0: .word 0x100
 item_table1: .word 0x101
 item_table3a: .word 0x103
 item_table3b: .word 0x104
-descriptor_a: .word tri0, 0, tri1, tri2
+)";
+    }
+    s += R"(descriptor_a: .word tri0, 0, tri1, tri2
 descriptor_b: .word handler0, 0, handler1, handler2
 )";
     s += glyph_table("glyphs1", 1) + glyph_table("glyphs2", 2) + glyph_table("glyphs_other", 1);
@@ -686,8 +733,7 @@ descriptor_b: .word handler0, 0, handler1, handler2
     if (l.sdata_pad) s += fmt::format("    .space {}\n", l.sdata_pad);
     s += R"(gp_var: .word 11
 gp_var2: .word 12
-gp_table_ptr: .word 13
-sec_sdata_end:
+)" + (l.strip_records ? fixture_strip_table("gp_table_ptr", 32) : std::string("gp_table_ptr: .word 13\n")) + R"(sec_sdata_end:
 
     .section .hidden8,"aw"
 sec_hidden_start:

@@ -40,7 +40,12 @@ struct WaterModules {
     // Reference addresses of pieces of code that take another shape in this
     // build, so that the match does not find them again.
     std::vector<uint32_t> changed_pieces;
+    // Level 1's fire-field quads (at its table + 0x1E0) name points
+    // (q + k) mod 12 in place of the pattern's words, so that level 1's
+    // fire field reads.
+    bool fire_field_quads = false;
 };
+inline constexpr uint32_t kFixtureFireFieldQuads = 0x1FA840 + 0x1E0;
 
 // The reference layout of the water data: [small, small_end) and [big, big_end).
 inline constexpr uint32_t kWaterSmallEnd = 0x162600;
@@ -96,7 +101,18 @@ struct OverlayProgramLayout {
     std::string extra_pairs;
     std::string leading_pairs;
     WaterModules water;
+    // The tables that the water-table routine's callers pass hold water
+    // strip records (see kFixtureStripPoints): the lists of classes 0x11
+    // and on hold 7, 9, 32 (the gp table's, in the small data), 3 and 4 records, each of four points.
+    bool strip_records = false;
 };
+
+// The strip records' contents: every record's four points (x, y, z, w),
+// its texture pairs, FX textures 0 and 2 (alphas 0x40 and 0x20), tag 0x55,
+// surface level 19.5 and colour 0x405060; record r of a list sits 2 r
+// units further along x.
+inline constexpr std::array<std::array<float, 4>, 4> kFixtureStripPoints = {
+    {{80.0f, 60.0f, 19.5f, 19.5f}, {80.0f, 72.0f, 19.5f, 19.5f}, {82.0f, 60.0f, 19.5f, 19.5f}, {82.0f, 72.0f, 19.5f, 19.5f}}};
 
 // The reference build: the routine groups at the addresses the matchers know.
 OverlayProgramLayout reference_layout();
@@ -106,6 +122,9 @@ OverlayProgramLayout moved_layout();
 // The two builds with the water modules.
 OverlayProgramLayout water_reference_layout();
 OverlayProgramLayout water_moved_layout();
+// The reference build with the water modules, strip records and level 1's
+// fire-field quads: a level 1 program whose whole water reads.
+OverlayProgramLayout water_level_layout();
 
 struct OverlayProgram {
     std::vector<uint8_t> overlay;  // the level overlay file

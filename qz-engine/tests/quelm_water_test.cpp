@@ -1,0 +1,145 @@
+// The real program on a synthetic level whose overlay is the water
+// modules' program: the level load reads its water through the overlay
+// readers, the level start sums it up in its one line, and with no
+// gameplay running the engine's own ripple simulation drives the patches
+// and the statistics line comes every 60 frames. QZ_WATER=0 turns it all off.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/src/png_file.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/byte_builder.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/overlay_programs.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+std::vector<std::string> quelm_water_lines(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = out.find(prefix, at)) != std::string::npos) {
+        const size_t end = out.find('\n', at);
+        lines.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? out.size() : end;
+    }
+    return lines;
+}
+
+// Level 1: the water program's overlay, the FX texture banks, the
+// ripple-zone moby (class 751, its private variables naming the zones'
+// cuboids) and a moby of the first strip list's class (0x11), two cuboids.
+SyntheticLevelSpec water_program_level(const std::vector<uint8_t>& overlay) {
+    SyntheticLevelSpec spec;
+    spec.overlay = overlay;
+    spec.particle_banks = true;
+    spec.placed_mobys = {{5, 0, 1, 0, 0, 0, -1, -1}, {751, 0, 2, 0, 0, 0, 0, -1}, {0x11, 0, 3, 0, 0, 0, -1, -1}};
+    formats::testing::ByteBuilder block;
+    for (int32_t v : {3, -1, 0, 1, 2, 4, 5, 99}) block.add_u32(static_cast<uint32_t>(v));
+    spec.pvar_blocks = {block.bytes()};
+    spec.edit_gameplay = [](formats::testing::GameplayWriter& w) {
+        formats::testing::ByteBuilder cuboids;
+        cuboids.add_u32(2);
+        for (int i = 0; i < 3; ++i) cuboids.add_u32(0);
+        for (uint32_t r = 0; r < 2; ++r)
+            for (uint32_t k = 0; k < 32; ++k) cuboids.add_u32(std::bit_cast<uint32_t>(float(r * 100 + k)));
+        w.set_section("cuboids", cuboids.bytes());
+    };
+    return spec;
+}
+
+struct QuelmWater : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("quelm-water-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    ProgramRun run(std::map<std::string, std::string> extra) {
+        const auto* program =
+            formats::testing::overlay_program("water_level", formats::testing::water_level_layout());
+        if (!program) return {};
+        write_first_game_folder(data, {{1, water_program_level(program->program.overlay)}});
+        std::map<std::string, std::string> env = {
+            {"QZ_SETTINGS_FILE", "0"},  {"QZ_LEVEL", "1"},           {"QZ_PLAY_FLY", "1"},
+            {"QZ_RESOLUTION", "416p"},  {"QZ_SCREENSHOT_FRAME", "125"}, {"QZ_SCREENSHOT", (dir / "last.png").string()},
+        };
+        for (auto& [k, v] : extra) env[k] = v;
+        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    }
+};
+
+TEST_F(QuelmWater, TheLevelStartSumsUpTheWaterAndTheStatisticsFollow) {
+    const ProgramRun r = run({{"QZ_PLAY", "0"}, {"QZ_WATER_STATS", "1"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto order = quelm_water_lines(r.out, "water: draw order ");
+    ASSERT_EQ(order.size(), 1u) << r.out << r.err;
+    // The ripple zones' class first, then the strip class 0x11 with its 7
+    // strips; all 21 bodies of the modules are active; 7 x 2 strip layers
+    // and 21 x 2 patch layers make 56 draws. The managers' words between
+    // are the fixture's pattern.
+    EXPECT_EQ(order[0].rfind("water: draw order [65535, 17]; strips [(17, 7)]; ripple patches 21 of 21 (module true, "
+                             "751 zones Some([[",
+                             0),
+              0u)
+        << order[0];
+    EXPECT_TRUE(order[0].ends_with("]], [3, -1, 0, 1, 2, 4, 5]), managers [751]); 56 draws")) << order[0];
+    const auto ticks = quelm_water_lines(r.out, "water: tick ");
+    ASSERT_EQ(ticks.size(), 2u) << r.out;
+    const std::regex shape(R"(water: tick (60|120) active patches [0-9]+ clock [0-9.e+-]+ render buffer [012])");
+    for (const std::string& l : ticks) EXPECT_TRUE(std::regex_match(l, shape)) << l;
+    EXPECT_EQ(ticks[0].rfind("water: tick 60 ", 0), 0u);
+    EXPECT_EQ(ticks[1].rfind("water: tick 120 ", 0), 0u);
+}
+
+TEST_F(QuelmWater, WaterOffDrawsNothingOfIt) {
+    const ProgramRun r = run({{"QZ_PLAY", "0"}, {"QZ_WATER_STATS", "1"}, {"QZ_WATER", "0"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(quelm_water_lines(r.out, "water: ").empty()) << r.out;
+}
+
+// Frame 120 from above the strips (x 80 .. 94, y 60 .. 72 at height 19.5),
+// with and without the water: the strips' layers change the middle of the
+// picture, and nothing of the water is drawn with QZ_WATER=0.
+TEST_F(QuelmWater, TheCaptureAtFrameOneHundredTwentyShowsTheStrips) {
+    const auto capture = [&](const std::string& name, const std::string& water) {
+        const fs::path shot = dir / name;
+        const ProgramRun r = run({{"QZ_PLAY", "0"},
+                                  {"QZ_WATER", water},
+                                  {"QZ_ASPECT", "4:3"},
+                                  {"QZ_CAM", "87,66,34,87,66.01,19.5"},
+                                  {"QZ_SCREENSHOT_FRAME", "120"},
+                                  {"QZ_SCREENSHOT", shot.string()}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto picture = platform::read_png(shot);
+        EXPECT_TRUE(picture.ok()) << name;
+        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    };
+    const platform::PngPicture on = capture("water.png", "1");
+    const platform::PngPicture off = capture("no-water.png", "0");
+    ASSERT_EQ(on.width, off.width);
+    ASSERT_EQ(on.height, off.height);
+    ASSERT_GT(on.width, 0u);
+    // The pixels of the middle third that the water changed.
+    size_t changed = 0, middle = 0;
+    const uint32_t c = on.channels;
+    for (uint32_t y = on.height / 3; y < 2 * on.height / 3; ++y)
+        for (uint32_t x = on.width / 3; x < 2 * on.width / 3; ++x) {
+            const size_t at = (size_t(y) * on.width + x) * c;
+            ++middle;
+            if (!std::equal(on.pixels.begin() + std::ptrdiff_t(at), on.pixels.begin() + std::ptrdiff_t(at + 3),
+                            off.pixels.begin() + std::ptrdiff_t(at)))
+                ++changed;
+        }
+    EXPECT_GT(changed, middle / 4) << changed << " of " << middle;
+}
+
+}  // namespace
+}  // namespace qz::engine
