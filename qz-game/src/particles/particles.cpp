@@ -31,6 +31,10 @@
 #include "qz-game/src/particles/type57.hpp"
 #include "qz-game/src/particles/type59.hpp"
 #include "qz-game/src/particles/type60.hpp"
+#include "qz-game/src/particles/type61.hpp"
+#include "qz-game/src/particles/type62.hpp"
+#include "qz-game/src/particles/type67.hpp"
+#include "qz-game/src/particles/type68.hpp"
 #include "qz-game/src/particles/type70.hpp"
 #include "qz-game/src/particles/type72.hpp"
 #include "qz-game/src/particles/type77.hpp"
@@ -94,10 +98,15 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 57) = particle_type57_update;
         at(t, 59) = particle_type59_update;
         at(t, 60) = particle_type60_update;
+        at(t, 61) = particle_type61_update;
+        at(t, 62) = particle_type62_update;
+        at(t, 67) = particle_type67_update;
+        at(t, 68) = particle_type68_update;
         at(t, 66) = particle_type66_update;
         at(t, 70) = particle_type70_update;
         at(t, 72) = particle_type72_update;
         at(t, 77) = particle_type77_update;
+        at(t, 79) = particle_type79_update;
         at(t, 80) = particle_type80_update;
         return t;
     }();

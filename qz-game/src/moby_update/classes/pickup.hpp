@@ -40,7 +40,8 @@ inline constexpr uint64_t kBob = 0, kBobPhase = 4, kCleared = 8, kRiding = 10, k
 namespace orb_particle {
 inline constexpr uint32_t kRadius = 32, kPhase = 36;
 inline constexpr uint32_t kControl = 32, kStart = 44, kFlightLength = 56, kFlightTimer = 58;
-inline constexpr uint32_t kAttached = 32, kAttachOffset = 36;
+// A trail glow's moby reference and offset, where the glow follows its moby.
+inline constexpr uint32_t kAttached = 36, kAttachOffset = 48;
 }  // namespace orb_particle
 
 // k (k . v) + c v - (k x v) with k the axis made a unit (zero for a zero
