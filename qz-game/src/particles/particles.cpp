@@ -10,6 +10,7 @@
 #include "qz-game/src/particles/type05.hpp"
 #include "qz-game/src/particles/type08.hpp"
 #include "qz-game/src/particles/type23.hpp"
+#include "qz-game/src/particles/type26.hpp"
 #include "qz-game/src/particles/type41.hpp"
 #include "qz-game/src/particles/type11.hpp"
 #include "qz-game/src/particles/type19.hpp"
@@ -75,6 +76,7 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 7) = &particle_type05_update;
         at(t, 8) = &particle_type08_update;
         at(t, 23) = &particle_type23_update;
+        at(t, 26) = particle_type26_update;
         at(t, 41) = &particle_type41_update;
         at(t, 11) = particle_type11_update;
         at(t, 21) = particle_type21_update;
