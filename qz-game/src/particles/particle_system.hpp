@@ -461,15 +461,17 @@ public:
     // distance toward the view.
     bool particle_type61_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, const std::array<Ps2Float, 2>& b,
                                uint64_t slot, uint32_t joint, const std::array<float, 4>& joint_position) override;
-    bool particle_type69_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, const Ps2Vec&, Ps2Float,
-                               int32_t) override {
-        return refuse(ps);
-    }
-    bool particle_type74_spawn(ParticleSystem& ps, uint32_t&, uint64_t, const std::array<Ps2Float, 12>&,
-                               const Type74Offset&, const std::array<Ps2Float, 3>&, const Type74Template&,
-                               int32_t) override {
-        return refuse(ps);
-    }
+    // The spinning spark (type69.cpp): p the position, q the velocity, a the
+    // alpha's value, c the moby reference.
+    bool particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& p, const Ps2Vec& q, Ps2Float a,
+                               int32_t c) override;
+    // The moby-frame sprite (type74.cpp): the frame record's position and
+    // rows, the offset record's x, y, z, w as the position, the template as
+    // the ramp and the flag as the blend index.
+    bool particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
+                               const std::array<Ps2Float, 12>& frame, const Type74Offset& offset,
+                               const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp,
+                               int32_t flag) override;
     std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&,
                                                   const Ps2Vec&, bool, int32_t, const FlameParams&) override {
         refuse(ps);

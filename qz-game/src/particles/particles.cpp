@@ -36,9 +36,13 @@
 #include "qz-game/src/particles/type62.hpp"
 #include "qz-game/src/particles/type67.hpp"
 #include "qz-game/src/particles/type68.hpp"
+#include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/particles/type70.hpp"
+#include "qz-game/src/particles/type71.hpp"
 #include "qz-game/src/particles/type72.hpp"
+#include "qz-game/src/particles/type74.hpp"
 #include "qz-game/src/particles/type77.hpp"
+#include "qz-game/src/particles/type78.hpp"
 #include "qz-game/src/particles/type79.hpp"
 
 namespace qz::game {
@@ -105,9 +109,13 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 67) = particle_type67_update;
         at(t, 68) = particle_type68_update;
         at(t, 66) = particle_type66_update;
+        at(t, 69) = particle_type69_update;
         at(t, 70) = particle_type70_update;
+        at(t, 71) = particle_type71_update;
         at(t, 72) = particle_type72_update;
+        at(t, 74) = particle_type74_update;
         at(t, 77) = particle_type77_update;
+        at(t, 78) = particle_type78_update;
         at(t, 79) = particle_type79_update;
         at(t, 80) = particle_type80_update;
         return t;
