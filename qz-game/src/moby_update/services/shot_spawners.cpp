@@ -70,8 +70,11 @@ std::optional<uint64_t> shot_begin(ServicesContext& ctx, uint16_t class_id, floa
     pvar_extend(t, row, 64);
     MobyRecord& m = t[row];
     m.state = 0;
-    m.spawn_mark = 511;
+    // The update range and the visible byte as one word (511), and the
+    // render range before the flags.
     m.activation_distance = 255;
+    m.always_active = 1;
+    m.spawn_mark = 255;
     m.position = position;
     m.rotation = rotation;
     const bool aimed = (target_flag & 1u) != 0;

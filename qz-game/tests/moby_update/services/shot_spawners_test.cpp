@@ -259,6 +259,9 @@ TEST(ShotOfClass, ThePrivateWordsVelocityStepAndScale) {
         EXPECT_EQ(s.shot().rotation.w.to_host(), 9.0f);
         EXPECT_EQ(s.shot().scale.to_host(), 1.5f / 0.25f * 4.0f) << "the owner's relative scale in the new class";
         EXPECT_EQ(s.shot().state, 0);
+        EXPECT_EQ(s.shot().activation_distance, 255) << "the update range and the visible byte: 511";
+        EXPECT_EQ(s.shot().always_active, 1);
+        EXPECT_EQ(s.shot().spawn_mark, 255);
         EXPECT_EQ(s.count(26), 0u) << "no glow for other classes";
         EXPECT_EQ(s.ps.live_count, 0);
     }
