@@ -33,8 +33,12 @@ std::pair<bool, uint32_t> particle_type26_fill(ParticleSystem& ps, uint32_t& see
 void particle_type26_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     Particle& p = at(ps.particles, slot);
     const uint32_t reference = p.u32(kReference);
-    const std::pair<uint64_t, uint16_t> key{uint64_t{reference} - (reference != 0 ? 1 : 0), p.u16(kJoint)};
-    if (reference == 0 || !ps.joint_points.contains(key)) {
+    if (reference == 0) {
+        smoke::release(ps, slot);
+        return;
+    }
+    const std::pair<uint64_t, uint16_t> key{uint64_t{reference} - 1, p.u16(kJoint)};
+    if (!ps.joint_points.contains(key)) {
         smoke::release(ps, slot);
         return;
     }
@@ -50,7 +54,9 @@ void particle_type26_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         return;
     }
     const int32_t w = p.i32(kTotal);
-    if (w / 5 >= v && (w < -2 || w > 2)) {
+    // A glow that lives on has v of at least 2, so a total with w / 5 >= v
+    // is at least 10 and w / 3 is never 0 (totals of -2 to 2 never fade).
+    if (w / 5 >= v) {
         const int32_t alpha = strict_mul(v - 1, p.i32(kStartAlpha)) / (w / 3);
         p.set_u8(7, wrapping_cast<uint8_t>(alpha));
     }

@@ -10,9 +10,9 @@ namespace qz::game {
 
 int16_t type62_alpha_step(int32_t frames) {
     if (frames == 0) return 0;
-    const int32_t q = saturating_cast<int32_t>(127.0f / static_cast<float>(frames));
-    if (q < INT16_MIN || q > INT16_MAX) return static_cast<int16_t>(-1);
-    return static_cast<int16_t>(q);
+    // |127 / frames| is at most 127 for any other count: it always has its
+    // 16-bit form.
+    return narrow<int16_t>(saturating_cast<int32_t>(127.0f / static_cast<float>(frames)));
 }
 
 std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,

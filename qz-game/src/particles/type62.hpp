@@ -17,8 +17,7 @@ namespace glow62 {
 inline constexpr uint32_t kAlphaStep = 32, kKind = 34, kReference = 36, kOffset = 48;
 }  // namespace glow62
 
-// trunc(127 / frames) as the record's signed step: 0 for 0 frames, 0xFFFF
-// (-1) when the quotient has no 16-bit form.
+// trunc(127 / frames) as the record's signed step: 0 for 0 frames.
 int16_t type62_alpha_step(int32_t frames);
 
 // One generator step for the rotation byte once a slot is taken.

@@ -90,8 +90,10 @@ void particle_type67_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
     segment.frames = wrapping_cast<int16_t>(l);
     segment.red = p.u8(7);
     if (mode != 1) {
-        segment.has_moby = reference != 0;
-        segment.moby = reference != 0 ? reference - 1 : 0;
+        if (reference != 0) {
+            segment.has_moby = true;
+            segment.moby = reference - 1;
+        }
         segment.has_point = true;
         segment.point = {drift::hf(p, kOffset), drift::hf(p, kOffset + 4), drift::hf(p, kOffset + 8)};
     }

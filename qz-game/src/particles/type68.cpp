@@ -42,11 +42,11 @@ std::pair<bool, uint32_t> particle_type68_spawn(ParticleSystem& ps, const Type68
 void particle_type68_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
     Particle& p = at(ps.particles, slot);
     const uint32_t reference = p.u32(kReference);
-    const uint64_t moby = uint64_t{reference} - (reference != 0 ? 1 : 0);
-    if (p.type() != 68 || p.is_free() || reference == 0 || !ps.moby_snapshots.contains(moby)) {
+    if (p.type() != 68 || p.is_free() || reference == 0 || !ps.moby_snapshots.contains(uint64_t{reference} - 1)) {
         smoke::release(ps, slot);
         return;
     }
+    const uint64_t moby = uint64_t{reference} - 1;
     const ParticleMobySnapshot& s = ps.moby_snapshots.at(moby);
     if (s.class_id != p.u16(kClass) || s.state == 253 || s.state == 254) {
         smoke::release(ps, slot);

@@ -16,11 +16,10 @@ using namespace mote71;
 
 float mote71_length(const std::array<float, 3>& v) { return host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-// Where a phase's counter runs out: true when the counter was 0 or 1.
+// Where a phase's counter runs out: true when the counter was 0 or 1 (the
+// caller then starts the next phase's counter).
 bool mote71_runs_out(Particle& p) {
-    const int32_t left = p.frames();
-    if (left == 0) return true;
-    const int32_t next = std::max(left, 1) - 1;
+    const int32_t next = std::max<int32_t>(p.frames(), 1) - 1;
     p.set_frames(static_cast<int16_t>(next));
     return next == 0;
 }
@@ -76,7 +75,7 @@ void particle_type71_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     const std::array<float, 3>* target = nullptr;
     if (p.type() == 71 && reference != 0 && ps.moby_pvar_origins.contains(uint64_t{reference} - 1))
         target = &ps.moby_pvar_origins.at(uint64_t{reference} - 1);
-    if ((ps.frame_number & 1u) != 0) p.set_angle(static_cast<uint8_t>(p.angle() + 1));
+    if ((ps.frame_number & 1u) != 0) p.set_angle(wrapping_cast<uint8_t>(p.angle() + 1));
     std::array<float, 3> pos{drift::hf(p, 16), drift::hf(p, 20), drift::hf(p, 24)};
     const float f = mote71_length({pos[0] - ps.hero_vec2.x.to_host(), pos[1] - ps.hero_vec2.y.to_host(),
                                    pos[2] - ps.hero_vec2.z.to_host()});

@@ -91,7 +91,7 @@ void particle_type74_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         drift::set_hf(p, 16 + 4 * c,
                       at(link->position, c).to_host() + ox * at(link->rows[0], c).to_host() +
                           oy * at(link->rows[1], c).to_host() + oz * at(link->rows[2], c).to_host());
-    p.set_angle(static_cast<uint8_t>(p.angle() + 1));
+    p.set_angle(wrapping_cast<uint8_t>(p.angle() + 1));
     const float t = static_cast<float>(left) / static_cast<float>(ramp.frames);
     p.set_u32(4, rgba_lerp_ps2(Ps2Float::from_host(t), ramp.colour_b, ramp.colour_a));
     smoke::count_down_releases(ps, slot);

@@ -52,7 +52,7 @@ void particle_type78_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         const auto& s = ps.moby_snapshots.at(uint64_t{reference} - 1).position;
         target = std::array<float, 3>{s[0].to_host(), s[1].to_host(), s[2].to_host()};
     }
-    p.set_angle(static_cast<uint8_t>(p.angle() + p.u8(kRotationStep)));
+    p.set_angle(wrapping_cast<uint8_t>(p.angle() + p.u8(kRotationStep)));
     const auto g = static_cast<float>(p.frames());
     const auto h = static_cast<float>(p.i16(kInitialLife));
     const float diff = h - g;

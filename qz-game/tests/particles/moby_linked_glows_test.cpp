@@ -365,7 +365,17 @@ TEST(FadingGlow62, TheAlphaFallsByItsStepAndReleasesAtZeroOrBelow) {
     dark.particles[slot2].set_u32(4, 0x90FFFFFFu);
     particle_type62_update(dark, slot2, seed);
     EXPECT_FALSE(particle_slot_live(dark, slot2));
-    // A step that lands exactly on 0 releases too.
+    // A step that lands on 1 keeps it; exactly on 0 releases it.
+    ParticleSystem one = ml_system();
+    const auto [ok4, slot4] = particle_type62_spawn(one, seed, kMlAt, 2, 0);
+    ASSERT_TRUE(ok4);
+    particle_type62_update(one, slot4, seed);
+    particle_type62_update(one, slot4, seed);
+    ASSERT_TRUE(particle_slot_live(one, slot4)) << "127 - 63 - 63 = 1";
+    EXPECT_EQ(one.particles[slot4].u8(7), 1);
+    particle_type62_update(one, slot4, seed);
+    EXPECT_FALSE(particle_slot_live(one, slot4));
+    // A step of 127 lands exactly on 0.
     ParticleSystem exact = ml_system();
     const auto [ok3, slot3] = particle_type62_spawn(exact, seed, kMlAt, 1, 0);
     ASSERT_TRUE(ok3);
@@ -680,12 +690,13 @@ TEST(Streak68, ReleasedWithoutItsMobyOrWhenItsMobyChangedClassOrIsDying) {
 // ---- Type 79 -------------------------------------------------------------------
 
 TEST(RidingGlow79, TheTwoDrawsComeBeforeTheSlotAndGiveLifeAndRotation) {
+    for (const uint32_t start : {0x1234567u, 1u, 2u, 3u, 4u, 5u, 0xDEADBEEFu})
     for (const bool linked : {true, false}) {
         ParticleSystem ps = ml_system();
-        uint32_t seed = 0x1234567;
+        uint32_t seed = start;
         const Type79Link link{linked, 6, {90.0f, 190.0f, 40.0f}};
         ASSERT_TRUE(particle_type79_spawn(ps, seed, link, kMlAt, {0.5f, 0.25f, -1.0f}));
-        const uint32_t s1 = ml_step_seed(0x1234567), s2 = ml_step_seed(s1);
+        const uint32_t s1 = ml_step_seed(start), s2 = ml_step_seed(s1);
         EXPECT_EQ(seed, s2);
         const Particle& p = ps.particles[0];
         const int n = static_cast<int>(ml_r(s1) % 5 + 2);
@@ -762,6 +773,72 @@ TEST(RidingGlow79, AFreeGlowDriftsAndFadesToNothing) {
     }
     particle_type79_update(ps, 0, seed);
     EXPECT_FALSE(particle_slot_live(ps, 0));
+}
+
+// ---- The shared routine rows ------------------------------------------------------
+
+TEST(MobyLinkedGlows, TheRoutineRowsPassTheirArgumentsOn) {
+    ParticleRoutinesStandIn rows;
+    ParticleSystem ps = ml_system();
+    ps.view_position = {mlf(1.0f), mlf(2.0f), mlf(13.0f)};
+    uint32_t seed = 0x51;
+    ASSERT_TRUE(rows.particle_type61_spawn(ps, seed, mlf(90000.0f), {mlf(4.0f), mlf(99.0f)}, 4, 0x10105,
+                                           {1.0f, 2.0f, 3.0f, 50.0f}));
+    const Particle& flare = ps.particles[0];
+    EXPECT_EQ(mlh(flare, 12), 90000.0f);
+    EXPECT_EQ(mlh(flare, flare61::kPull), 4.0f) << "b's first word is the pull";
+    EXPECT_EQ(mlh(flare, 24), 7.0f) << "the joint point (1, 2, 3) pulled 4 toward the view";
+    EXPECT_EQ(flare.u16(flare61::kJoint), 0x0105);
+    EXPECT_EQ(flare.u32(flare61::kReference), 5u);
+    const auto glow = rows.particle_type62_spawn(ps, seed, kMlAt, 9, 2);
+    ASSERT_TRUE(glow.first);
+    EXPECT_EQ(glow.second, 1u);
+    EXPECT_EQ(ps.particles[1].u16(glow62::kKind), 2);
+    EXPECT_EQ(ps.particles[1].frames(), 9);
+    // Type 79: the first record's words 0 to 3 the position, the second's 0
+    // to 2 the velocity; a source links the glow.
+    ParticleWords first{}, second{};
+    first[0] = mlf(10.0f).bits, first[1] = mlf(20.0f).bits, first[2] = mlf(30.0f).bits, first[3] = mlf(4.0f).bits;
+    second[0] = mlf(0.5f).bits, second[1] = mlf(0.25f).bits, second[2] = mlf(-0.125f).bits;
+    rows.particle_type79_spawn(ps, seed, ParticleSource{6, {mlf(9.0f), mlf(18.0f), mlf(27.0f), mlf(1.0f)}}, first,
+                               second);
+    const Particle& linked = ps.particles[2];
+    EXPECT_EQ(linked.type(), 79);
+    EXPECT_EQ(linked.vec4_at(16), (Ps2Vec{mlf(10.0f), mlf(20.0f), mlf(30.0f), mlf(4.0f)}));
+    EXPECT_EQ(mlh(linked, glow79::kOffset), 1.0f);
+    EXPECT_EQ(mlh(linked, glow79::kOffset + 8), 3.0f);
+    EXPECT_EQ(mlh(linked, glow79::kVelocity + 4), 0.25f);
+    EXPECT_EQ(mlh(linked, glow79::kVelocity + 8), -0.125f);
+    EXPECT_EQ(linked.u32(glow79::kReference), 7u);
+    rows.particle_type79_spawn(ps, seed, std::nullopt, first, second);
+    EXPECT_EQ(ps.particles[3].u32(glow79::kReference), 0u);
+}
+
+// A record whose type byte no longer names its routine's type (an update
+// that rewrote it) has no moby link.
+TEST(MobyLinkedGlows, ARecordOfAnotherTypeHasNoLink) {
+    ParticleSystem ps = ml_system();
+    ps.moby_snapshots.append(4, ml_snapshot(300, 300, 300, 77));
+    uint32_t seed = 1;
+    const auto [ok61, flare] = particle_type61_spawn(ps, seed, 1.0f, 1.0f, 4, 0, {1, 1, 1});
+    Type68Params streak = ml_streak();
+    streak.moby = 4;
+    const auto [ok68, s68] = particle_type68_spawn(ps, streak);
+    ASSERT_TRUE(particle_type79_spawn(ps, seed, {true, 4, {100, 200, 50}}, kMlAt, {0.5f, 0, 0}));
+    const uint32_t s79 = 2;
+    const auto [ok67, s67] = particle_type67_spawn(ps, seed, Type67Params{true, 4, true, {1, 1, 1}, kMlAt, 0, 0, 5, 0, 0});
+    ps.particles[s67].set_i16(trail67::kMultiplier, 1);
+    ASSERT_TRUE(ok61 && ok68 && ok67);
+    for (const uint32_t slot : {flare, s68, s79, s67}) ps.particles[slot].set_u8(0, 3);
+    particle_type61_update(ps, flare, seed);
+    particle_type68_update(ps, s68, seed);
+    particle_type79_update(ps, s79, seed);
+    particle_type67_update(ps, s67, seed);
+    EXPECT_FALSE(particle_slot_live(ps, flare));
+    EXPECT_FALSE(particle_slot_live(ps, s68));
+    EXPECT_EQ(mlh(ps.particles[s79], 16), 100.5f) << "moved as a free glow";
+    EXPECT_EQ(mlh(ps.particles[s79], glow79::kOffset), 0.0f) << "its offset kept";
+    EXPECT_EQ(mlh(ps.particles[s67], 16), 100.0f) << "the segment stays";
 }
 
 }  // namespace

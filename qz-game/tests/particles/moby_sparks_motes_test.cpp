@@ -125,6 +125,24 @@ TEST(SpinningSpark69, AFreeSparkFliesSpinsAndFadesAsThePlainModelSays) {
     EXPECT_FALSE(particle_slot_live(ps, slot));
 }
 
+TEST(SpinningSpark69, ARotationPastTheByteSkipsOne) {
+    int wrapped = 0;
+    for (uint32_t start = 1; start < 40; ++start) {
+        ParticleSystem ps = sm_system();
+        uint32_t seed = start;
+        const auto [ok, slot] = particle_type69_spawn(ps, seed, kSmAt, {}, 127, 0);
+        ASSERT_TRUE(ok);
+        ps.particles[slot].set_angle(250);
+        uint32_t copy = seed;
+        const int s = static_cast<int>(ps2_rand_signed(copy, smf(0.0f), smf(64.0f)).to_host());
+        particle_type69_update(ps, slot, seed);
+        const int v = 250 + s;
+        EXPECT_EQ(ps.particles[slot].u8(8), (v >= 256 ? v + 1 : v) & 0xFF) << start;
+        wrapped += v >= 256;
+    }
+    EXPECT_GT(wrapped, 3);
+}
+
 TEST(SpinningSpark69, ModeFourRisesAtItsMobyUntilItLeavesTheBox) {
     ParticleSystem ps = sm_system();
     ps.frame_scale = smf(100.0f);  // a long life
@@ -359,7 +377,8 @@ TEST(HomingMote71, NearTheHeroItHomesOnItsMobysOrigin) {
     };
     const Case cases[] = {{"homes", {103, 204, 50}, 2.0f, true},
                           {"hero too far", {103, 204, 50}, 5.0f, false},
-                          {"origin at or below 0", {103, 204, 0}, 2.0f, false}};
+                          {"origin at or below 0", {103, 204, 0}, 2.0f, false},
+                          {"origin just above 0", {103, 204, 0.5f}, 2.0f, true}};
     for (const Case& c : cases) {
         ParticleSystem ps = sm_system();
         Type71Params m = sm_mote();
@@ -383,11 +402,14 @@ TEST(HomingMote71, OnItsOriginItTakesANewSecondVelocity) {
     m.velocity1 = {0, 0, 0};
     uint32_t seed = 1;
     ASSERT_TRUE(particle_type71_spawn(ps, seed, m));
-    ps.moby_pvar_origins.append(2, {100.3f, 200.0f, 50.0f});
+    ps.moby_pvar_origins.append(2, {100.2f, 200.25f, 50.3f});
     ps.hero_vec2 = {smf(101.0f), smf(200.0f), smf(50.0f), smf(0)};
     particle_type71_update(ps, 0, seed);
-    const float d = 100.3f - 100.0f;
-    EXPECT_EQ(ps.particles[0].u32(mote71::kVelocity2), mote71_pack({d * 0.005f / d, 0.0f, 0.0f}));
+    const float dx = 100.2f - 100.0f, dy = 200.25f - 200.0f, dz = 50.3f - 50.0f;
+    const float t = sm_len(dx, dy, dz);
+    EXPECT_EQ(ps.particles[0].u32(mote71::kVelocity2),
+              mote71_pack({dx * 0.005f / t, dy * 0.005f / t, dz * 0.005f / t}));
+    EXPECT_NE(ps.particles[0].u32(mote71::kVelocity2), mote71_pack({dx * 0.006f / t, dy * 0.006f / t, dz * 0.006f / t}));
     EXPECT_EQ(smh(ps.particles[0], 16), 100.0f) << "within half a unit it does not move toward it";
 }
 
@@ -564,6 +586,7 @@ TEST(SwellingBlob78, TheSpawnAndItsRotationKinds) {
         EXPECT_EQ(p.u8(9), 36);
         EXPECT_EQ(p.frames(), 20);
         EXPECT_EQ(p.vec4_at(16), kSmAt);
+        EXPECT_EQ(smh(p, 12), 105000.0f) << "it starts at size B";
         EXPECT_EQ(smh(p, blob78::kSizeA), 210000.0f);
         EXPECT_EQ(smh(p, blob78::kSizeB), 105000.0f);
         EXPECT_EQ(p.i16(blob78::kInitialLife), 20);
@@ -639,6 +662,24 @@ TEST(SwellingBlob78, NearItsMobyItSwirlsAboutTheHerosAxisAndIsDrawnIn) {
     EXPECT_EQ(smh(p, blob78::kVelocity + 8), 0.0f * j / dl + 0.02f);
 }
 
+TEST(SwellingBlob78, TheSpeedIsItsOwnBeyondHalfAUnitElseThreeHundredths) {
+    for (const float gap : {0.55f, 0.45f}) {
+        ParticleSystem ps = sm_system();
+        ps.hero_vec4 = {smf(0), smf(0), smf(-1), smf(0)};
+        Type78Params b = sm_blob();
+        b.velocity = {0.0f, 0.0f, 0.0f};
+        ps.moby_snapshots.append(2, sm_snapshot(100.0f + gap, 200.0f, 50.0f));
+        uint32_t seed = 1;
+        ASSERT_TRUE(particle_type78_spawn(ps, seed, b));
+        ps.particles[0].set_f32(blob78::kVelocity + 8, smf(0.0f));
+        ps.particles[0].set_f32(blob78::kVelocity, smf(0.0f));
+        particle_type78_update(ps, 0, seed);
+        const float dx = (100.0f + gap) - 100.0f;
+        const float j = gap > 0.5f ? 0.0f : 0.03f;  // its own speed is 0
+        EXPECT_EQ(smh(ps.particles[0], blob78::kVelocity), dx * j / sm_len(dx, 0, 0)) << gap;
+    }
+}
+
 TEST(SwellingBlob78, OnItsMobyItRisesSlowly) {
     ParticleSystem ps = sm_system();
     ps.moby_snapshots.append(2, sm_snapshot(100.1f, 200.0f, 50.0f));
@@ -647,8 +688,67 @@ TEST(SwellingBlob78, OnItsMobyItRisesSlowly) {
     particle_type78_update(ps, 0, seed);
     const Particle& p = ps.particles[0];
     EXPECT_EQ(smh(p, blob78::kVelocity), 0.0f);
+    EXPECT_EQ(smh(p, blob78::kVelocity + 4), 0.0f);
     EXPECT_EQ(smh(p, blob78::kVelocity + 8), 0.02f);
     EXPECT_EQ(smh(p, 16), 100.0f + 0.1f) << "no swirl without a direction";
+}
+
+// ---- The shared routine rows ------------------------------------------------------
+
+TEST(MobySparksMotes, TheRoutineRowsPassTheirArgumentsOn) {
+    ParticleRoutinesStandIn rows;
+    ParticleSystem ps = sm_system();
+    uint32_t seed = 0x51;
+    const Ps2Vec vel{smf(0.5f), smf(0.0f), smf(0.0f), smf(0.0f)};
+    ASSERT_TRUE(rows.particle_type69_spawn(ps, seed, kSmAt, vel, smf(96.7f), 7));
+    EXPECT_EQ(ps.particles[0].colour(), 0x607F7F7Fu) << "the alpha's value, truncated";
+    EXPECT_EQ(ps.particles[0].u32(spark69::kReference), 7u);
+    EXPECT_EQ(ps.particles[0].vec4_at(spark69::kVelocity), vel);
+    // Type 74: the frame record's position and rows, the offset record's
+    // x, y, z, w as the position, the template as the ramp, the flag as the
+    // blend index.
+    const std::array<Ps2Float, 12> frame{smf(10), smf(20), smf(30), smf(0), smf(1), smf(0),
+                                         smf(-1), smf(0),  smf(0),  smf(0), smf(0), smf(1)};
+    const Type74Offset offset{smf(11), smf(23), smf(35), smf(2), smf(77)};
+    const Type74Template ramp{{0x10, 0x20, 0x30, 0x80}, {1, 2, 3, 4}, 12, 40, -5};
+    ASSERT_TRUE(rows.particle_type74_spawn(ps, seed, 6, frame, offset, {smf(0.25f), smf(0), smf(0)}, ramp, 1));
+    const Particle& p = ps.particles[1];
+    EXPECT_EQ(p.vec4_at(16), (Ps2Vec{smf(11), smf(23), smf(35), smf(2)}));
+    EXPECT_EQ(smh(p, sprite74::kOffset), 3.0f);
+    EXPECT_EQ(smh(p, sprite74::kOffset + 4), -1.0f);
+    EXPECT_EQ(smh(p, sprite74::kOffset + 8), 5.0f);
+    EXPECT_EQ(smh(p, sprite74::kVelocity), 0.25f);
+    EXPECT_EQ(p.blend(), 72);
+    EXPECT_EQ(p.colour(), 0x80302010u);
+    EXPECT_EQ(p.frames(), 12);
+    EXPECT_EQ(p.u32(sprite74::kReference), 7u);
+    ASSERT_EQ(ps.ramp_list.size(), 1u);
+    EXPECT_EQ(sprite74_ramp_of(ps.ramp_list[0]), (Type74Ramp{0x80302010u, 0x04030201u, 12, 40, -5}));
+}
+
+// A record whose type byte no longer names its routine's type has no moby
+// link.
+TEST(MobySparksMotes, ARecordOfAnotherTypeHasNoLink) {
+    ParticleSystem ps = sm_system();
+    ps.moby_snapshots.append(2, sm_snapshot(100.5f, 200.0f, 50.0f));
+    ps.moby_pvar_origins.append(2, {103, 204, 50});
+    ps.hero_vec2 = {smf(101.0f), smf(200.0f), smf(50.0f), smf(0)};
+    uint32_t seed = 1;
+    Type71Params mote = sm_mote();
+    mote.velocity1 = {0, 0, 0};
+    ASSERT_TRUE(particle_type71_spawn(ps, seed, mote));
+    const auto [ok74, s74] = particle_type74_spawn(ps, seed, 2, sm_frame(), kSmAt, {}, kSmRamp, 0);
+    Type78Params blob = sm_blob();
+    blob.velocity = {0, 0, 0};
+    ASSERT_TRUE(particle_type78_spawn(ps, seed, blob));
+    ASSERT_TRUE(ok74);
+    for (const uint32_t slot : {0u, s74, 2u}) ps.particles[slot].set_u8(0, 3);
+    particle_type71_update(ps, 0, seed);
+    particle_type74_update(ps, s74, seed);
+    particle_type78_update(ps, 2, seed);
+    EXPECT_EQ(smh(ps.particles[0], 16), 100.0f) << "the mote does not home";
+    EXPECT_FALSE(particle_slot_live(ps, s74));
+    EXPECT_EQ(smh(ps.particles[2], blob78::kVelocity + 8), 0.0f) << "the blob is not drawn in";
 }
 
 }  // namespace
