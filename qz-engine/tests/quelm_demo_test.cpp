@@ -614,6 +614,23 @@ TEST_F(QuelmDemo, TheWaitingGoldBoltSparklesAndItsGlowsFade) {
     EXPECT_LT(most, 200) << "no particle outlives its life";
 }
 
+// The health pickup's orb is eight glows of the particle system (type 62,
+// kind 1: the pickup moves them, the system neither ages nor frees them):
+// the pool holds them from the first tick, and the statistics line counts
+// them by type.
+TEST_F(QuelmDemo, TheHealthPickupsOrbIsEightLiveGlows) {
+    const ProgramRun run = play(61, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GE(ticks.size(), 60u);
+    for (size_t k = 0; k < 60; ++k) EXPECT_GE(parts_of(ticks[k]), 8) << ticks[k].line;
+    const size_t at = run.out.find("particles: tick 60 alive ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" 62:8"), std::string::npos) << line;
+    EXPECT_NE(line.find("unported types killed []"), std::string::npos) << line;
+}
+
 // The HUD of a trace line: its draw items and the values the health and
 // bolt meters show (none without a HUD).
 struct HudTick {
