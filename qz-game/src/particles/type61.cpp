@@ -10,8 +10,6 @@ namespace qz::game {
 
 namespace {
 
-using namespace flare61;
-
 void flare61_place(Particle& p, const std::array<float, 3>& at_point) {
     for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, 16 + 4 * k, at(at_point, k));
 }
@@ -19,13 +17,13 @@ void flare61_place(Particle& p, const std::array<float, 3>& at_point) {
 // The joint's pose position, else the moby's; none while the moby is gone.
 std::optional<std::array<float, 3>> flare61_anchor(const ParticleSystem& ps, const Particle& p) {
     if (p.type() != 61 || p.is_free()) return std::nullopt;
-    const uint32_t reference = p.u32(kReference);
+    const uint32_t reference = p.u32(flare61::kReference);
     if (reference == 0) return std::nullopt;
     const uint64_t moby = uint64_t{reference} - 1;
     if (!ps.moby_snapshots.contains(moby)) return std::nullopt;
     const ParticleMobySnapshot& s = ps.moby_snapshots.at(moby);
     if (s.state >= 128) return std::nullopt;
-    const std::pair<uint64_t, uint8_t> key{moby, p.u8(kJoint)};
+    const std::pair<uint64_t, uint8_t> key{moby, p.u8(flare61::kJoint)};
     if (ps.joint_poses.contains(key)) {
         const Ps2Vec& row = at(ps.joint_poses.at(key), 3);
         return std::array<float, 3>{row.x.to_host(), row.y.to_host(), row.z.to_host()};
@@ -61,13 +59,13 @@ std::pair<bool, uint32_t> particle_type61_spawn(ParticleSystem& ps, uint32_t& se
     p.set_frames(wrapping_cast<int16_t>(life));
     drift::set_hf(p, 12, size);
     flare61_place(p, flare61_pulled(point, ps.view_position, pull));
-    p.set_u32(kReference, wrapping_cast<uint32_t>(strict_add(moby, uint64_t{1})));
-    drift::set_hf(p, kPulse, 0.0f);
-    drift::set_hf(p, kGlow, glow);
-    p.set_u16(kFrame, frame);
-    p.set_u16(kJoint, joint);
-    drift::set_hf(p, kStep, 0.015f);
-    drift::set_hf(p, kPull, pull);
+    p.set_u32(flare61::kReference, wrapping_cast<uint32_t>(strict_add(moby, uint64_t{1})));
+    drift::set_hf(p, flare61::kPulse, 0.0f);
+    drift::set_hf(p, flare61::kGlow, glow);
+    p.set_u16(flare61::kFrame, frame);
+    p.set_u16(flare61::kJoint, joint);
+    drift::set_hf(p, flare61::kStep, 0.015f);
+    drift::set_hf(p, flare61::kPull, pull);
     return {true, slot};
 }
 
@@ -79,19 +77,19 @@ void particle_type61_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         smoke::release(ps, slot);
         return;
     }
-    const auto frame = static_cast<uint16_t>((p.u16(kFrame) + 1u) & 15u);
-    p.set_u16(kFrame, frame);
+    const auto frame = static_cast<uint16_t>((p.u16(flare61::kFrame) + 1u) & 15u);
+    p.set_u16(flare61::kFrame, frame);
     float size = drift::hf(p, 12);
-    if (size < kRestSize) size = std::min(size + 3989.9998f, kRestSize);
-    else if (size > kRestSize) size = std::max(size - 15959.999f, kRestSize);
+    if (size < flare61::kRestSize) size = std::min(size + 3989.9998f, flare61::kRestSize);
+    else if (size > flare61::kRestSize) size = std::max(size - 15959.999f, flare61::kRestSize);
     drift::set_hf(p, 12, size);
-    const float glow = drift::hf(p, kGlow) + 0.001f;
-    drift::set_hf(p, kGlow, glow);
+    const float glow = drift::hf(p, flare61::kGlow) + 0.001f;
+    drift::set_hf(p, flare61::kGlow, glow);
     p.set_u8(8, smoke::byte_of(glow * 255.0f));
-    float pulse = drift::hf(p, kPulse);
-    float step = drift::hf(p, kStep);
+    float pulse = drift::hf(p, flare61::kPulse);
+    float step = drift::hf(p, flare61::kStep);
     float limit = 0.15f;
-    if (size <= kRestSize) {
+    if (size <= flare61::kRestSize) {
         pulse += step;
         limit = 0.3f;
     } else if (step > 0.0f) {
@@ -104,12 +102,12 @@ void particle_type61_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         smoke::release(ps, slot);
         return;
     }
-    drift::set_hf(p, kPulse, pulse);
-    drift::set_hf(p, kStep, step);
+    drift::set_hf(p, flare61::kPulse, pulse);
+    drift::set_hf(p, flare61::kStep, step);
     p.set_u8(7, smoke::byte_of(pulse * 256.0f));
-    const float d = drift::hf(p, kPull);
+    const float d = drift::hf(p, flare61::kPull);
     const float pulled = d + (1.0f - d) * 0.175f;
-    drift::set_hf(p, kPull, pulled);
+    drift::set_hf(p, flare61::kPull, pulled);
     flare61_place(p, flare61_pulled(*anchor, ps.view_position, pulled));
     p.set_u8(2, drift::frame_slot(ps, 61, frame));
 }

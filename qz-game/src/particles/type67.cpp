@@ -13,8 +13,6 @@ namespace qz::game {
 
 namespace {
 
-using namespace trail67;
-
 constexpr float kTrailPi = 3.1415927f;
 
 std::array<float, 3> trail67_host(const std::array<Ps2Float, 3>& v) {
@@ -43,34 +41,34 @@ std::pair<bool, uint32_t> particle_type67_spawn(ParticleSystem& ps, uint32_t& se
     drift::set_hf(p, 12, 52500.0f);
     p.set_vec4(16, params.position);
     if (params.has_point)
-        for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, kOffset + 4 * k, at(params.point, k));
-    p.set_u32(kReference, params.has_moby ? strict_add(params.moby, 1u) : 0u);
-    drift::set_hf(p, kAngleA, params.angle_a);
-    drift::set_hf(p, kAngleB, params.angle_b);
-    p.set_i16(kMultiplier, 0);
-    if (params.mode == 0) p.set_i16(kFade, type62_alpha_step(params.frames));
-    p.set_u16(kMode, params.mode);
+        for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, trail67::kOffset + 4 * k, at(params.point, k));
+    p.set_u32(trail67::kReference, params.has_moby ? strict_add(params.moby, 1u) : 0u);
+    drift::set_hf(p, trail67::kAngleA, params.angle_a);
+    drift::set_hf(p, trail67::kAngleB, params.angle_b);
+    p.set_i16(trail67::kMultiplier, 0);
+    if (params.mode == 0) p.set_i16(trail67::kFade, type62_alpha_step(params.frames));
+    p.set_u16(trail67::kMode, params.mode);
     return {true, slot};
 }
 
 void particle_type67_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
     Particle& p = at(ps.particles, slot);
     std::optional<ParticleMobySnapshot> link;
-    const uint32_t reference = p.u32(kReference);
+    const uint32_t reference = p.u32(trail67::kReference);
     if (p.type() == 67 && !p.is_free() && reference != 0 && ps.moby_snapshots.contains(uint64_t{reference} - 1))
         link = ps.moby_snapshots.at(uint64_t{reference} - 1);
-    const uint16_t mode = p.u16(kMode);
+    const uint16_t mode = p.u16(trail67::kMode);
     if (mode == 0) {
-        const int32_t alpha = std::max(0, int32_t{std::bit_cast<int8_t>(p.u8(7))} - int32_t{p.i16(kFade)});
+        const int32_t alpha = std::max(0, int32_t{std::bit_cast<int8_t>(p.u8(7))} - int32_t{p.i16(trail67::kFade)});
         p.set_u8(7, wrapping_cast<uint8_t>(alpha));
         if (alpha == 0) {
             smoke::release(ps, slot);
             return;
         }
         if (link) {
-            const auto k = static_cast<float>(p.i16(kMultiplier));
+            const auto k = static_cast<float>(p.i16(trail67::kMultiplier));
             for (uint32_t c = 0; c < 3; ++c)
-                drift::set_hf(p, 16 + 4 * c, at(link->position, c).to_host() + drift::hf(p, kOffset + 4 * c) * k);
+                drift::set_hf(p, 16 + 4 * c, at(link->position, c).to_host() + drift::hf(p, trail67::kOffset + 4 * c) * k);
         }
         return;
     }
@@ -95,14 +93,14 @@ void particle_type67_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
             segment.moby = reference - 1;
         }
         segment.has_point = true;
-        segment.point = {drift::hf(p, kOffset), drift::hf(p, kOffset + 4), drift::hf(p, kOffset + 8)};
+        segment.point = {drift::hf(p, trail67::kOffset), drift::hf(p, trail67::kOffset + 4), drift::hf(p, trail67::kOffset + 8)};
     }
     const auto [made, made_slot] = particle_type67_spawn(ps, seed, segment);
     if (mode != 1) {
-        if (made) at(ps.particles, made_slot).set_i16(kMultiplier, p.i16(kMultiplier));
+        if (made) at(ps.particles, made_slot).set_i16(trail67::kMultiplier, p.i16(trail67::kMultiplier));
         return;
     }
-    const float a = drift::hf(p, kAngleA), b = drift::hf(p, kAngleB);
+    const float a = drift::hf(p, trail67::kAngleA), b = drift::hf(p, trail67::kAngleB);
     if (link) {
         const formats::Ps2Mat34 m = formats::euler_to_matrix(Ps2Float{}, Ps2Float::from_host(a), Ps2Float{});
         const float sb = host::sin_f32(b) * 0.28f, cb = host::cos_f32(b) * 0.28f;
@@ -117,8 +115,8 @@ void particle_type67_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
         for (uint32_t c = 0; c < 3; ++c)
             drift::set_hf(p, 16 + 4 * c, at(base, c) + o[0] * at(r1, c) + o[1] * at(r2, c) + o[2] * at(r3, c));
     }
-    drift::set_hf(p, kAngleA, trail67_wrap(a + 0.015998852f));
-    drift::set_hf(p, kAngleB, trail67_wrap(b + 0.072722055f));
+    drift::set_hf(p, trail67::kAngleA, trail67_wrap(a + 0.015998852f));
+    drift::set_hf(p, trail67::kAngleB, trail67_wrap(b + 0.072722055f));
 }
 
 }  // namespace qz::game

@@ -5,8 +5,6 @@
 
 namespace qz::game {
 
-using namespace spark69;
-
 std::pair<bool, uint32_t> particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
                                                 const Ps2Vec& velocity, uint32_t alpha, uint32_t reference) {
     const auto [ok, slot] = smoke::take_slot(ps, 69);
@@ -25,12 +23,12 @@ std::pair<bool, uint32_t> particle_type69_spawn(ParticleSystem& ps, uint32_t& se
     p.set_frames(wrapping_cast<int16_t>(n));
     drift::set_hf(p, 12, size);
     p.set_vec4(16, position);
-    p.set_vec4(kVelocity, velocity);
-    drift::set_hf(p, kInverseLife, 1.0f / static_cast<float>(n));
-    p.set_i16(kAlphaBase, wrapping_cast<int16_t>(alpha));
-    p.set_u16(kMode, 0);
-    p.set_u32(kRgb, 0x7F7F7Fu);
-    p.set_u32(kReference, reference);
+    p.set_vec4(spark69::kVelocity, velocity);
+    drift::set_hf(p, spark69::kInverseLife, 1.0f / static_cast<float>(n));
+    p.set_i16(spark69::kAlphaBase, wrapping_cast<int16_t>(alpha));
+    p.set_u16(spark69::kMode, 0);
+    p.set_u32(spark69::kRgb, 0x7F7F7Fu);
+    p.set_u32(spark69::kReference, reference);
     return {true, slot};
 }
 
@@ -40,10 +38,10 @@ void particle_type69_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
         smoke::release(ps, slot);
         return;
     }
-    const uint16_t mode = p.u16(kMode);
-    const uint32_t reference = p.u32(kReference);
+    const uint16_t mode = p.u16(spark69::kMode);
+    const uint32_t reference = p.u32(spark69::kReference);
     if (mode == 0) {
-        drift::add_xyz(p, 16, kVelocity);
+        drift::add_xyz(p, 16, spark69::kVelocity);
     } else if (mode <= 4 && p.type() == 69 && reference != 0) {
         const uint64_t moby = uint64_t{reference} - 1;
         if (mode == 4 && ps.moby_snapshots.contains(moby)) {
@@ -67,7 +65,7 @@ void particle_type69_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
     if (smoke::count_down_releases(ps, slot)) return;
     const float c = static_cast<float>(p.frames());
     const int32_t alpha =
-        saturating_cast<int32_t>(static_cast<float>(p.i16(kAlphaBase)) * (c * drift::hf(p, kInverseLife)));
+        saturating_cast<int32_t>(static_cast<float>(p.i16(spark69::kAlphaBase)) * (c * drift::hf(p, spark69::kInverseLife)));
     p.set_u32(4, (wrapping_cast<uint32_t>(alpha) << 24) | 0x7F7F7Fu);
 }
 

@@ -12,8 +12,6 @@ namespace qz::game {
 
 namespace {
 
-using namespace mote71;
-
 float mote71_length(const std::array<float, 3>& v) { return host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // Where a phase's counter runs out: true when the counter was 0 or 1 (the
@@ -58,20 +56,20 @@ bool particle_type71_spawn(ParticleSystem& ps, uint32_t& seed, const Type71Param
     p.set_frames(wrapping_cast<int16_t>(params.length1));
     drift::set_hf(p, 12, static_cast<float>(saturating_cast<int32_t>(params.size * drift::kRecordUnits)));
     p.set_vec4(16, params.position);
-    p.set_u32(kVelocity1, mote71_pack(params.velocity1));
-    p.set_u32(kVelocity2, mote71_pack(params.velocity2));
-    p.set_u32(kColourA, params.colour_a);
-    p.set_u32(kColourB, params.colour_b);
-    p.set_u16(kLength1, params.length1);
-    p.set_u16(kLength2, params.length2);
-    p.set_u16(kLength3, params.length3);
-    p.set_u32(kReference, params.reference);
+    p.set_u32(mote71::kVelocity1, mote71_pack(params.velocity1));
+    p.set_u32(mote71::kVelocity2, mote71_pack(params.velocity2));
+    p.set_u32(mote71::kColourA, params.colour_a);
+    p.set_u32(mote71::kColourB, params.colour_b);
+    p.set_u16(mote71::kLength1, params.length1);
+    p.set_u16(mote71::kLength2, params.length2);
+    p.set_u16(mote71::kLength3, params.length3);
+    p.set_u32(mote71::kReference, params.reference);
     return true;
 }
 
 void particle_type71_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     Particle& p = at(ps.particles, slot);
-    const uint32_t reference = p.u32(kReference);
+    const uint32_t reference = p.u32(mote71::kReference);
     const std::array<float, 3>* target = nullptr;
     if (p.type() == 71 && reference != 0 && ps.moby_pvar_origins.contains(uint64_t{reference} - 1))
         target = &ps.moby_pvar_origins.at(uint64_t{reference} - 1);
@@ -90,41 +88,41 @@ void particle_type71_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
                 for (uint32_t c = 0; c < 3; ++c) at(pos, c) = at(pos, c) + at(d, c) * k / t;
             }
         } else if (t != 0.0f) {
-            p.set_u32(kVelocity2, mote71_pack({d[0] * 0.005f / t, d[1] * 0.005f / t, d[2] * 0.005f / t}));
+            p.set_u32(mote71::kVelocity2, mote71_pack({d[0] * 0.005f / t, d[1] * 0.005f / t, d[2] * 0.005f / t}));
         }
     }
     const float g = std::clamp((2.5f - (f - 0.5f)) / 2.5f, 0.0f, 1.0f);
-    const uint32_t o = rgba_lerp_ps2(Ps2Float::from_host(g), p.u32(kColourA), p.u32(kColourB));
+    const uint32_t o = rgba_lerp_ps2(Ps2Float::from_host(g), p.u32(mote71::kColourA), p.u32(mote71::kColourB));
     p.set_u32(4, o);
-    const std::array<float, 3> v1 = mote71_unpack(p.u32(kVelocity1)), v2 = mote71_unpack(p.u32(kVelocity2));
+    const std::array<float, 3> v1 = mote71_unpack(p.u32(mote71::kVelocity1)), v2 = mote71_unpack(p.u32(mote71::kVelocity2));
     const auto store = [&] {
         for (uint32_t c = 0; c < 3; ++c) drift::set_hf(p, 16 + 4 * c, at(pos, c));
     };
     const float left = static_cast<float>(p.frames());
-    if (p.u16(kLength1) != 0) {
+    if (p.u16(mote71::kLength1) != 0) {
         for (uint32_t c = 0; c < 3; ++c) at(pos, c) = at(pos, c) + at(v1, c);
         store();
-        p.set_u32(4, rgba_lerp_ps2(Ps2Float::from_host(1.0f - left / static_cast<float>(p.u16(kLength1))),
+        p.set_u32(4, rgba_lerp_ps2(Ps2Float::from_host(1.0f - left / static_cast<float>(p.u16(mote71::kLength1))),
                                    o & 0x00FFFFFFu, o));
         if (mote71_runs_out(p)) {
-            p.set_u16(kLength1, 0);
-            p.set_frames(wrapping_cast<int16_t>(p.u16(kLength2)));
+            p.set_u16(mote71::kLength1, 0);
+            p.set_frames(wrapping_cast<int16_t>(p.u16(mote71::kLength2)));
         }
         return;
     }
-    if (p.u16(kLength2) != 0) {
-        const float w = static_cast<float>(p.u16(kLength2));
+    if (p.u16(mote71::kLength2) != 0) {
+        const float w = static_cast<float>(p.u16(mote71::kLength2));
         for (uint32_t c = 0; c < 3; ++c) at(pos, c) = at(pos, c) + (at(v2, c) + (at(v1, c) - at(v2, c)) * (left / w));
         store();
         if (mote71_runs_out(p)) {
-            p.set_u16(kLength2, 0);
-            p.set_frames(wrapping_cast<int16_t>(p.u16(kLength3)));
+            p.set_u16(mote71::kLength2, 0);
+            p.set_frames(wrapping_cast<int16_t>(p.u16(mote71::kLength3)));
         }
         return;
     }
     for (uint32_t c = 0; c < 3; ++c) at(pos, c) = at(pos, c) + at(v2, c);
     store();
-    p.set_u32(4, rgba_lerp_ps2(Ps2Float::from_host(left / static_cast<float>(p.u16(kLength3))), o & 0x00FFFFFFu, o));
+    p.set_u32(4, rgba_lerp_ps2(Ps2Float::from_host(left / static_cast<float>(p.u16(mote71::kLength3))), o & 0x00FFFFFFu, o));
     smoke::count_down_releases(ps, slot);
 }
 

@@ -8,8 +8,6 @@
 
 namespace qz::game {
 
-using namespace sprite74;
-
 std::array<uint8_t, 16> sprite74_ramp_bytes(const Type74Ramp& ramp) {
     Particle scratch;
     scratch.set_u32(0, ramp.colour_a);
@@ -51,26 +49,26 @@ std::pair<bool, uint32_t> particle_type74_spawn(ParticleSystem& ps, uint32_t& se
     p.set_frames(wrapping_cast<int16_t>(ramp.frames));
     drift::set_hf(p, 12, 0.0f);
     p.set_vec4(16, position);
-    for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, kVelocity + 4 * k, at(velocity, k));
-    p.set_u32(kReference, wrapping_cast<uint32_t>(strict_add(moby, uint64_t{1})));
+    for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, sprite74::kVelocity + 4 * k, at(velocity, k));
+    p.set_u32(sprite74::kReference, wrapping_cast<uint32_t>(strict_add(moby, uint64_t{1})));
     const std::array<float, 3> d{position.x.to_host() - frame.position[0], position.y.to_host() - frame.position[1],
                                  position.z.to_host() - frame.position[2]};
     for (uint32_t r = 0; r < 3; ++r) {
         const std::array<float, 3>& row = at(frame.rows, r);
-        drift::set_hf(p, kOffset + 4 * r, row[0] * d[0] + row[1] * d[1] + row[2] * d[2]);
+        drift::set_hf(p, sprite74::kOffset + 4 * r, row[0] * d[0] + row[1] * d[1] + row[2] * d[2]);
     }
-    p.set_u32(kRamp, strict_add(index, 1u));
+    p.set_u32(sprite74::kRamp, strict_add(index, 1u));
     return {true, slot};
 }
 
 void particle_type74_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     Particle& p = at(ps.particles, slot);
-    const uint32_t ramp_index = p.u32(kRamp);
+    const uint32_t ramp_index = p.u32(sprite74::kRamp);
     if (ramp_index == 0 || ramp_index > ps.ramp_list.size()) {
         smoke::release(ps, slot);
         return;
     }
-    const uint32_t reference = p.u32(kReference);
+    const uint32_t reference = p.u32(sprite74::kReference);
     const ParticleMobySnapshot* link = nullptr;
     if (p.type() == 74 && !p.is_free() && reference != 0 && ps.moby_snapshots.contains(uint64_t{reference} - 1)) {
         const ParticleMobySnapshot& s = ps.moby_snapshots.at(uint64_t{reference} - 1);
@@ -80,13 +78,13 @@ void particle_type74_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     const int32_t left = p.frames();
     const int64_t grown = int64_t{ramp.size_step} * (int64_t{ramp.frames} - left) / std::max(ramp.frames, 1);
     drift::set_hf(p, 12, static_cast<float>(narrow<int32_t>(int64_t{ramp.size_base} + grown)) * 1000.0f);
-    for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, kVelocity + 4 * k, drift::hf(p, kVelocity + 4 * k) * 0.98f);
+    for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, sprite74::kVelocity + 4 * k, drift::hf(p, sprite74::kVelocity + 4 * k) * 0.98f);
     if (link == nullptr) {
         smoke::release(ps, slot);
         return;
     }
-    drift::add_xyz(p, kOffset, kVelocity);
-    const float ox = drift::hf(p, kOffset), oy = drift::hf(p, kOffset + 4), oz = drift::hf(p, kOffset + 8);
+    drift::add_xyz(p, sprite74::kOffset, sprite74::kVelocity);
+    const float ox = drift::hf(p, sprite74::kOffset), oy = drift::hf(p, sprite74::kOffset + 4), oz = drift::hf(p, sprite74::kOffset + 8);
     for (uint32_t c = 0; c < 3; ++c)
         drift::set_hf(p, 16 + 4 * c,
                       at(link->position, c).to_host() + ox * at(link->rows[0], c).to_host() +

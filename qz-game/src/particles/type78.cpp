@@ -11,8 +11,6 @@ namespace qz::game {
 
 namespace {
 
-using namespace blob78;
-
 float blob78_length(float x, float y, float z) { return host::sqrt_f32(x * x + y * y + z * z); }
 
 }  // namespace
@@ -33,32 +31,32 @@ bool particle_type78_spawn(ParticleSystem& ps, uint32_t& seed, const Type78Param
     p.set_frames(params.frames);
     drift::set_hf(p, 12, params.size_b * drift::kRecordUnits);
     p.set_vec4(16, params.position);
-    drift::set_hf(p, kSizeA, params.size_a * drift::kRecordUnits);
-    drift::set_hf(p, kSizeB, params.size_b * drift::kRecordUnits);
-    p.set_i16(kInitialLife, params.frames);
-    p.set_u8(kRotationStep, params.rotation_step);
-    p.set_u8(kInitialAlpha, static_cast<uint8_t>(params.colour >> 24));
-    for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, kVelocity + 4 * k, at(params.velocity, k));
-    p.set_u32(kReference, params.linked ? strict_add(params.moby, 1u) : 0u);
-    if (params.linked) p.set_u32(kWord, params.word);
+    drift::set_hf(p, blob78::kSizeA, params.size_a * drift::kRecordUnits);
+    drift::set_hf(p, blob78::kSizeB, params.size_b * drift::kRecordUnits);
+    p.set_i16(blob78::kInitialLife, params.frames);
+    p.set_u8(blob78::kRotationStep, params.rotation_step);
+    p.set_u8(blob78::kInitialAlpha, static_cast<uint8_t>(params.colour >> 24));
+    for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, blob78::kVelocity + 4 * k, at(params.velocity, k));
+    p.set_u32(blob78::kReference, params.linked ? strict_add(params.moby, 1u) : 0u);
+    if (params.linked) p.set_u32(blob78::kWord, params.word);
     return true;
 }
 
 void particle_type78_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     Particle& p = at(ps.particles, slot);
-    const uint32_t reference = p.u32(kReference);
+    const uint32_t reference = p.u32(blob78::kReference);
     std::optional<std::array<float, 3>> target;
     if (p.type() == 78 && !p.is_free() && reference != 0 && ps.moby_snapshots.contains(uint64_t{reference} - 1)) {
         const auto& s = ps.moby_snapshots.at(uint64_t{reference} - 1).position;
         target = std::array<float, 3>{s[0].to_host(), s[1].to_host(), s[2].to_host()};
     }
-    p.set_angle(wrapping_cast<uint8_t>(p.angle() + p.u8(kRotationStep)));
+    p.set_angle(wrapping_cast<uint8_t>(p.angle() + p.u8(blob78::kRotationStep)));
     const auto g = static_cast<float>(p.frames());
-    const auto h = static_cast<float>(p.i16(kInitialLife));
+    const auto h = static_cast<float>(p.i16(blob78::kInitialLife));
     const float diff = h - g;
-    const float a = drift::hf(p, kSizeA), b = drift::hf(p, kSizeB);
+    const float a = drift::hf(p, blob78::kSizeA), b = drift::hf(p, blob78::kSizeB);
     const float mid = (a + b) / 2.0f;
-    const float alpha = static_cast<float>(p.u8(kInitialAlpha));
+    const float alpha = static_cast<float>(p.u8(blob78::kInitialAlpha));
     const float half = std::floor(alpha / 2.0f);
     if (diff > 5.0f) {
         const float t = g / (h - 6.0f);
@@ -69,7 +67,7 @@ void particle_type78_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         p.set_u8(7, smoke::byte_of((half - alpha) * (diff / 5.0f) + alpha));
     }
     std::array<float, 3> n{};
-    for (uint32_t c = 0; c < 3; ++c) at(n, c) = drift::hf(p, 16 + 4 * c) + drift::hf(p, kVelocity + 4 * c);
+    for (uint32_t c = 0; c < 3; ++c) at(n, c) = drift::hf(p, 16 + 4 * c) + drift::hf(p, blob78::kVelocity + 4 * c);
     if (target) {
         const float dx = (*target)[0] - n[0];
         const float dy = (*target)[1] - n[1];
@@ -80,12 +78,12 @@ void particle_type78_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
             const float wl = blob78_length(w[0], w[1], w[2]);
             if (wl != 0.0f)
                 for (uint32_t c = 0; c < 3; ++c) at(n, c) = at(n, c) + at(w, c) * 0.2f / wl;
-            const float vx = drift::hf(p, kVelocity), vy = drift::hf(p, kVelocity + 4), vz = drift::hf(p, kVelocity + 8);
+            const float vx = drift::hf(p, blob78::kVelocity), vy = drift::hf(p, blob78::kVelocity + 4), vz = drift::hf(p, blob78::kVelocity + 8);
             const float j = (dx > 0.5f || dy > 0.5f) ? blob78_length(vx, vy, vz) : 0.03f;
             const float dl = blob78_length(dx, dy, dz);
             std::array<float, 3> v{0.0f, 0.0f, 0.02f};
             if (dl != 0.0f) v = {dx * j / dl, dy * j / dl, dz * j / dl + 0.02f};
-            for (uint32_t c = 0; c < 3; ++c) drift::set_hf(p, kVelocity + 4 * c, at(v, c));
+            for (uint32_t c = 0; c < 3; ++c) drift::set_hf(p, blob78::kVelocity + 4 * c, at(v, c));
         }
     }
     for (uint32_t c = 0; c < 3; ++c) drift::set_hf(p, 16 + 4 * c, at(n, c));
