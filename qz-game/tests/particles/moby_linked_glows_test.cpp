@@ -549,6 +549,15 @@ TEST(Trail67, AnEmitterFadesBySixteenInItsLastTenTicks) {
     float a = 0.0f;
     for (int i = 0; i < 5; ++i) a = trail67_wrap(a + 0.015998852f);
     EXPECT_EQ(mlh(ps.particles[slot], trail67::kAngleA), a) << "five full updates turned the angles";
+    // An alpha of 17 falls to 1 and lives; below 17 it is released.
+    const auto [ok17, e17] = particle_type67_spawn(ps, seed, Type67Params{.position = kMlAt, .frames = 5, .mode = 1});
+    ASSERT_TRUE(ok17);
+    ps.particles[e17].set_u8(7, 17);
+    particle_type67_update(ps, e17, seed);
+    ASSERT_TRUE(particle_slot_live(ps, e17));
+    EXPECT_EQ(ps.particles[e17].u8(7), 1);
+    particle_type67_update(ps, e17, seed);
+    EXPECT_FALSE(particle_slot_live(ps, e17));
 }
 
 TEST(Trail67, ARidingEmitterHandsItsLinkOffsetAndMultiplierToEachSegment) {
@@ -620,7 +629,8 @@ TEST(Streak68, EachTickAimsAlongThePoseAxisWithDrawnLengthAndWidth) {
         ps.moby_snapshots.append(3, snap);
         if (posed) {
             formats::Ps2Mat4 pose{};
-            pose[0] = {mlf(2.0f), mlf(0.0f), mlf(0.0f), mlf(0.0f)};
+            pose[0] = {mlf(2.0f), mlf(3.0f), mlf(6.0f), mlf(0.0f)};
+            pose[1] = {mlf(5.0f), mlf(5.0f), mlf(5.0f), mlf(0.0f)};
             pose[3] = {mlf(10.0f), mlf(20.0f), mlf(30.0f), mlf(0.5f)};
             ps.joint_poses.append(std::pair<uint64_t, uint8_t>{3, 2}, pose);
         }
@@ -639,8 +649,9 @@ TEST(Streak68, EachTickAimsAlongThePoseAxisWithDrawnLengthAndWidth) {
             EXPECT_EQ(mlh(p, streak68::kTailWidth), 500.0f);
             if (posed) {
                 EXPECT_EQ(mlh(p, streak68::kHead), 10.0f);
-                EXPECT_EQ(mlh(p, streak68::kTail), 10.0f + 2.0f * length / 2.0f);
-                EXPECT_EQ(mlh(p, streak68::kTail + 4), 20.0f);
+                EXPECT_EQ(mlh(p, streak68::kTail), 10.0f + 2.0f * length / 7.0f);
+                EXPECT_EQ(mlh(p, streak68::kTail + 4), 20.0f + 3.0f * length / 7.0f);
+                EXPECT_EQ(mlh(p, streak68::kTail + 8), 30.0f + 6.0f * length / 7.0f);
             } else {
                 EXPECT_EQ(mlh(p, streak68::kHead + 8), 3.0f);
                 EXPECT_EQ(mlh(p, streak68::kTail + 4), 2.0f + 3.0f * length / 5.0f);
