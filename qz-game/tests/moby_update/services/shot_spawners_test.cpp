@@ -74,6 +74,20 @@ TEST(MobyGlow26, TheFilledRecord) {
     EXPECT_EQ(r.ps.created_count, 1u);
 }
 
+TEST(MobyGlow26, ItTakesTheTextureSlotOfIndex26) {
+    formats::FxTextureSlots table;
+    table.base = 1000;
+    for (uint32_t i = 0; i < 40; ++i) {
+        table.addresses.push_back(1000 + i);
+        table.slots.push_back(static_cast<uint8_t>(i + 1));
+    }
+    ParticleSystem ps = particle_system_new(table, {});
+    uint32_t seed = 1;
+    const auto [ok, slot] = particle_type26_fill(ps, seed, Type26Glow{});
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ps.particles[slot].texture(), 27);
+}
+
 // The alpha after each update, written out plainly; -1 once released.
 std::vector<int> glow_model(int32_t frames, int32_t start) {
     std::vector<int> out;
