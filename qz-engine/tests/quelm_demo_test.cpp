@@ -614,6 +614,23 @@ TEST_F(QuelmDemo, TheWaitingGoldBoltSparklesAndItsGlowsFade) {
     EXPECT_LT(most, 200) << "no particle outlives its life";
 }
 
+// The health pickup's orb is eight glows of the particle system (type 62,
+// kind 1: the pickup moves them, the system neither ages nor frees them):
+// the pool holds them from the first tick, and the statistics line counts
+// them by type.
+TEST_F(QuelmDemo, TheHealthPickupsOrbIsEightLiveGlows) {
+    const ProgramRun run = play(61, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GE(ticks.size(), 60u);
+    for (size_t k = 0; k < 60; ++k) EXPECT_GE(parts_of(ticks[k]), 8) << ticks[k].line;
+    const size_t at = run.out.find("particles: tick 60 alive ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" 62:8"), std::string::npos) << line;
+    EXPECT_NE(line.find("unported types killed []"), std::string::npos) << line;
+}
+
 // The HUD of a trace line: its draw items and the values the health and
 // bolt meters show (none without a HUD).
 struct HudTick {
@@ -696,10 +713,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x9282a22ce10d005cu},  {60, 0x0837bbedff48d47eu},  {120, 0x52e79a25c79262e6u},
-                        {180, 0xd61864cb0ee86156u},  {240, 0xc76970a7ed1bfe90u},  {300, 0x2808aeb1f68c59cau},
-                        {360, 0xeefdce4d80757866u},  {420, 0xa63feb997040efeeu},  {480, 0x39023eb4dc8e0a53u},
-                        {540, 0x79639d114056d7e6u},  {599, 0x28ccc7bf7b9de737u}};
+    const Pin pins[] = {{0, 0xb15014e5504c3919u},  {60, 0x7424a26c2e068445u},  {120, 0xde11a265f964763au},
+                        {180, 0xc138f8b2f57d4f18u},  {240, 0x904d4bbfc72ef72bu},  {300, 0x982233928eb6e0aau},
+                        {360, 0x56f7eba71050d785u},  {420, 0x92cf98635199022au},  {480, 0x390413d45669f795u},
+                        {540, 0xbf3d301bf35ea048u},  {599, 0x369cc5a13978ff9au}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);

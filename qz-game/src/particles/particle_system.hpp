@@ -403,8 +403,10 @@ public:
                                        const Ps2Vec& velocity, int32_t a, Ps2Float value) = 0;
     // A glow of a pulsing moby, drawn towards the hero position the system
     // keeps: its size, position, colour, phase byte and four further words.
-    virtual bool particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, uint32_t colour,
-                                       uint8_t phase, const std::array<int32_t, 4>& ints) = 0;
+    // Whether it spawned and its pool slot.
+    virtual std::pair<bool, uint32_t> particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                                            uint32_t colour, uint8_t phase,
+                                                            const std::array<int32_t, 4>& ints) = 0;
     // A glowing dot at the position living `life` frames, in mode 0 (free),
     // 1 (persistent: neither aged nor moved) or 2 (attached to a moby, which
     // the caller sets); one generator step for its spin byte when it spawns.
@@ -427,8 +429,10 @@ public:
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(Particle&, const Type13Fill&) override {}
     void particle_record_init(Particle&, const Type53Fill&) override {}
-    void particle_type79_spawn(ParticleSystem&, uint32_t&, const std::optional<ParticleSource>&, const ParticleWords&,
-                               const ParticleWords&) override {}
+    // The type-79 glow (type79.cpp): the first record's words 0 to 3 are the
+    // position, the second's 0 to 2 the velocity; a source links it.
+    void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
+                               const ParticleWords& first, const ParticleWords& second) override;
     bool particle_type02_spawn(ParticleSystem& ps, uint32_t&, const Type02Params&) override { return refuse(ps); }
     bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) override;
     bool particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float size, const Ps2Vec& position,
@@ -453,19 +457,21 @@ public:
     // ints: the colour, the frames, the rotation byte and the follow flag.
     bool particle_type60_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, const Ps2Vec& velocity,
                                const std::array<int32_t, 4>& ints) override;
-    bool particle_type61_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const std::array<Ps2Float, 2>&, uint64_t,
-                               uint32_t, const std::array<float, 4>&) override {
-        return refuse(ps);
-    }
-    bool particle_type69_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, const Ps2Vec&, Ps2Float,
-                               int32_t) override {
-        return refuse(ps);
-    }
-    bool particle_type74_spawn(ParticleSystem& ps, uint32_t&, uint64_t, const std::array<Ps2Float, 12>&,
-                               const Type74Offset&, const std::array<Ps2Float, 3>&, const Type74Template&,
-                               int32_t) override {
-        return refuse(ps);
-    }
+    // The joint flare (type61.cpp): a is the size, b's first word the pull
+    // distance toward the view.
+    bool particle_type61_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, const std::array<Ps2Float, 2>& b,
+                               uint64_t slot, uint32_t joint, const std::array<float, 4>& joint_position) override;
+    // The spinning spark (type69.cpp): p the position, q the velocity, a the
+    // alpha's value, c the moby reference.
+    bool particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& p, const Ps2Vec& q, Ps2Float a,
+                               int32_t c) override;
+    // The moby-frame sprite (type74.cpp): the frame record's position and
+    // rows, the offset record's x, y, z, w as the position, the template as
+    // the ramp and the flag as the blend index.
+    bool particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
+                               const std::array<Ps2Float, 12>& frame, const Type74Offset& offset,
+                               const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp,
+                               int32_t flag) override;
     std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&,
                                                   const Ps2Vec&, bool, int32_t, const FlameParams&) override {
         refuse(ps);
@@ -476,13 +482,11 @@ public:
         return refuse(ps);
     }
     // ints: the texture index, the blend, the frames and the follow flag.
-    bool particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, uint32_t colour,
-                               uint8_t phase, const std::array<int32_t, 4>& ints) override;
-    std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, int32_t,
-                                                    uint8_t) override {
-        refuse(ps);
-        return {false, kParticlePoolSize};
-    }
+    std::pair<bool, uint32_t> particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                                    uint32_t colour, uint8_t phase,
+                                                    const std::array<int32_t, 4>& ints) override;
+    std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                                                    int32_t life, uint8_t mode) override;
     bool particle_type64_spawn(ParticleSystem& ps, uint32_t&, const Type64Record&) override { return refuse(ps); }
     void particles_moby_step(ServicesContext& ctx) override;
 

@@ -10,6 +10,7 @@
 #include "qz-game/src/particles/type05.hpp"
 #include "qz-game/src/particles/type08.hpp"
 #include "qz-game/src/particles/type23.hpp"
+#include "qz-game/src/particles/type26.hpp"
 #include "qz-game/src/particles/type41.hpp"
 #include "qz-game/src/particles/type11.hpp"
 #include "qz-game/src/particles/type19.hpp"
@@ -31,9 +32,17 @@
 #include "qz-game/src/particles/type57.hpp"
 #include "qz-game/src/particles/type59.hpp"
 #include "qz-game/src/particles/type60.hpp"
+#include "qz-game/src/particles/type61.hpp"
+#include "qz-game/src/particles/type62.hpp"
+#include "qz-game/src/particles/type67.hpp"
+#include "qz-game/src/particles/type68.hpp"
+#include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/particles/type70.hpp"
+#include "qz-game/src/particles/type71.hpp"
 #include "qz-game/src/particles/type72.hpp"
+#include "qz-game/src/particles/type74.hpp"
 #include "qz-game/src/particles/type77.hpp"
+#include "qz-game/src/particles/type78.hpp"
 #include "qz-game/src/particles/type79.hpp"
 
 namespace qz::game {
@@ -71,6 +80,7 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 7) = &particle_type05_update;
         at(t, 8) = &particle_type08_update;
         at(t, 23) = &particle_type23_update;
+        at(t, 26) = particle_type26_update;
         at(t, 41) = &particle_type41_update;
         at(t, 11) = particle_type11_update;
         at(t, 21) = particle_type21_update;
@@ -94,10 +104,19 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 57) = particle_type57_update;
         at(t, 59) = particle_type59_update;
         at(t, 60) = particle_type60_update;
+        at(t, 61) = particle_type61_update;
+        at(t, 62) = particle_type62_update;
+        at(t, 67) = particle_type67_update;
+        at(t, 68) = particle_type68_update;
         at(t, 66) = particle_type66_update;
+        at(t, 69) = particle_type69_update;
         at(t, 70) = particle_type70_update;
+        at(t, 71) = particle_type71_update;
         at(t, 72) = particle_type72_update;
+        at(t, 74) = particle_type74_update;
         at(t, 77) = particle_type77_update;
+        at(t, 78) = particle_type78_update;
+        at(t, 79) = particle_type79_update;
         at(t, 80) = particle_type80_update;
         return t;
     }();

@@ -44,12 +44,13 @@ void particle_type59_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     smoke::count_down_releases(ps, slot);
 }
 
-bool ParticleRoutinesStandIn::particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
-                                                    uint32_t colour, uint8_t phase,
-                                                    const std::array<int32_t, 4>& ints) {
+std::pair<bool, uint32_t> ParticleRoutinesStandIn::particle_type59_spawn(ParticleSystem& ps, Ps2Float size,
+                                                                         const Ps2Vec& position, uint32_t colour,
+                                                                         uint8_t phase,
+                                                                         const std::array<int32_t, 4>& ints) {
     const Type59Params params{phase, wrapping_cast<uint8_t>(at(ints, 0)), wrapping_cast<uint8_t>(at(ints, 1)),
                               wrapping_cast<int16_t>(at(ints, 2)), wrapping_cast<uint32_t>(at(ints, 3))};
-    return qz::game::particle_type59_spawn(ps, size, position, colour, params).first;
+    return qz::game::particle_type59_spawn(ps, size, position, colour, params);
 }
 
 }  // namespace qz::game

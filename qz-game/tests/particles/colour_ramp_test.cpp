@@ -722,7 +722,9 @@ TEST(ColourRampTypes, TheRoutineRowsSpawnTheRealParticles) {
     uint32_t seed = 0x777;
     ASSERT_TRUE(rows.particle_type52_spawn(ps, seed, crf(1.0f), crf(2.0f), kCrAt, 1, 2, 30));
     EXPECT_EQ(seed, rand_step(0x777));
-    ASSERT_TRUE(rows.particle_type59_spawn(ps, crf(1.0f), kCrAt, 0x40808080u, 21, {53, 0, 2, 1}));
+    const auto glow = rows.particle_type59_spawn(ps, crf(1.0f), kCrAt, 0x40808080u, 21, {53, 0, 2, 1});
+    ASSERT_TRUE(glow.first);
+    EXPECT_EQ(glow.second, 1u) << "the row gives the new glow's slot";
     ASSERT_TRUE(rows.particle_type60_spawn(ps, crf(0.4f), kCrAt, kCrVel, {0x50804040, 60, 200, 1}));
     EXPECT_EQ(ps.particles[0].type(), 52);
     EXPECT_EQ(ps.particles[0].frames(), 30);

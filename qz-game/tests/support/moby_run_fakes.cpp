@@ -142,10 +142,12 @@ bool RecordingParticles::particle_type25_spawn(ParticleSystem& ps, uint32_t&, co
     return spawn(ps, 25);
 }
 
-bool RecordingParticles::particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
-                                               uint32_t colour, uint8_t phase, const std::array<int32_t, 4>& ints) {
+std::pair<bool, uint32_t> RecordingParticles::particle_type59_spawn(ParticleSystem& ps, Ps2Float size,
+                                                                    const Ps2Vec& position, uint32_t colour,
+                                                                    uint8_t phase,
+                                                                    const std::array<int32_t, 4>& ints) {
     glows.push_back({size, position, colour, phase, ints, ps.hero_point});
-    return spawn(ps, 59);
+    return spawn_at(ps, 59);
 }
 
 bool RecordingParticles::particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size,

@@ -146,8 +146,9 @@ struct RecordingParticles final : ParticleRoutines {
                                                   int32_t a, const FlameParams& params) override;
     bool particle_type25_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position, const Ps2Vec& velocity,
                                int32_t a, Ps2Float value) override;
-    bool particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position, uint32_t colour,
-                               uint8_t phase, const std::array<int32_t, 4>& ints) override;
+    std::pair<bool, uint32_t> particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                                    uint32_t colour, uint8_t phase,
+                                                    const std::array<int32_t, 4>& ints) override;
     void particles_moby_step(ServicesContext& ctx) override;
 
 private:

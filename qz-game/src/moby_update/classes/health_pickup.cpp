@@ -392,6 +392,12 @@ constexpr float kHpDrift[4] = {-2.0f, -4.25f, 1.25f, 3.5f};
 constexpr float kHpRise[4] = {-0.25f, -0.1f, 0.15f, 0.3f};
 constexpr float kHpGrow[4] = {4.0f, 5.0f, 3.0f, 6.0f};
 
+// A glow of the sparkles that follows the hero, drawn with the orbs' texture.
+void hp_sparkle_glow(ServicesContext& ctx, Ps2Float size, const Ps2Vec& at_point, uint32_t colour, uint8_t spin) {
+    const auto [spawned, glow] = spawn_particle_type59(ctx, size, at_point, colour, spin, {53, 0, 2, 1});
+    if (spawned) at(ctx.particles->particles, glow).set_u8(2, particle_texture_slot(*ctx.particles, 62));
+}
+
 void hp_sparkles(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     const HpVec target = hp_target(ctx);
@@ -424,9 +430,8 @@ void hp_sparkles(ServicesContext& ctx, uint64_t slot) {
         const Ps2Vec at_point{f(p[0] + s[0] + fi * step[0]), f(p[1] + s[1] + fi * step[1]),
                               f(p[2] + s[2] + kHpRise[i]), f(0.0f)};
         const uint8_t spin_byte = saturating_cast<uint8_t>(spin);
-        spawn_particle_type59(ctx, f(g * kHpGrow[i]), at_point, (c & 0xffffff) | alpha << 24, spin_byte, {53, 0, 2, 1});
-        spawn_particle_type59(ctx, f(g * kHpGrow[i] * 0.7f), at_point, 0xffffffu | alpha << 24, spin_byte,
-                              {53, 0, 2, 1});
+        hp_sparkle_glow(ctx, f(g * kHpGrow[i]), at_point, (c & 0xffffff) | alpha << 24, spin_byte);
+        hp_sparkle_glow(ctx, f(g * kHpGrow[i] * 0.7f), at_point, 0xffffffu | alpha << 24, spin_byte);
     }
     if (!young) return;
     if (rand_field15(rand_next(ctx.seed)) % 5 != 0) return;

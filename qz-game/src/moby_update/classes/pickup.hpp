@@ -35,12 +35,14 @@ inline constexpr uint64_t kBob = 0, kBobPhase = 4, kCleared = 8, kRiding = 10, k
 
 // What the pickup keeps in the spare words of its type-62 particles: an orb
 // circling holds its radius and pulse phase, an orb flying to the hero its
-// arc's control offset, start point, length and timer; a trail particle the
-// moby it is attached to (index + 1) and its offset from it.
+// arc's control offset, start point, length and timer, all past the glow's
+// own step and kind (+32, +34: the kind 1 keeps the system from aging the
+// orb); a trail particle the moby it is attached to (index + 1) and its
+// offset from it, where the glow reads them to follow its moby.
 namespace orb_particle {
-inline constexpr uint32_t kRadius = 32, kPhase = 36;
-inline constexpr uint32_t kControl = 32, kStart = 44, kFlightLength = 56, kFlightTimer = 58;
-inline constexpr uint32_t kAttached = 32, kAttachOffset = 36;
+inline constexpr uint32_t kRadius = 36, kPhase = 40;
+inline constexpr uint32_t kControl = 36, kStart = 48, kFlightLength = 60, kFlightTimer = 62;
+inline constexpr uint32_t kAttached = 36, kAttachOffset = 48;
 }  // namespace orb_particle
 
 // k (k . v) + c v - (k x v) with k the axis made a unit (zero for a zero

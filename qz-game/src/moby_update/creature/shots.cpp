@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/shot_spawners.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -50,7 +51,11 @@ void random_timers3(ShellTimers& out, uint32_t& seed, const GameState& game) {
     out.ticks = {shot_factor_ticks(game, a), shot_factor_ticks(game, b), shot_factor_ticks(game, c)};
 }
 
-void ShotParticlesStandIn::spark21(ServicesContext& ctx, const ShotSpark& spark) {
+void ServicesShotParticles::bound26(ServicesContext& ctx, const BoundParticle& particle) {
+    spawn_particle_type26(ctx, particle.size, particle.moby, particle.colour, particle.ticks);
+}
+
+void ServicesShotParticles::spark21(ServicesContext& ctx, const ShotSpark& spark) {
     const Ps2Vec velocity{Ps2Float::from_host(spark.velocity[0]), Ps2Float::from_host(spark.velocity[1]),
                           Ps2Float::from_host(spark.velocity[2]), Ps2Float::from_host(spark.velocity[3])};
     spawn_particle_type21(ctx, Ps2Float::from_host(spark.size), spark.position, velocity, spark.colour_a,

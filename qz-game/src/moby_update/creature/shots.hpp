@@ -15,8 +15,8 @@ namespace qz::game {
 
 struct GameState;
 
-// The particles of the shots that the particle system has no spawn for yet:
-// a type-21 spark and a type-26 particle bound to a moby.
+// The particles of the shots: a type-21 spark and a type-26 glow bound to a
+// moby.
 struct ShotSpark {
     float size = 0;
     Ps2Vec position{};
@@ -39,12 +39,11 @@ public:
     virtual void spark21(ServicesContext& ctx, const ShotSpark& spark) = 0;
     virtual void bound26(ServicesContext& ctx, const BoundParticle& particle) = 0;
 };
-// The spark is the services' type-21 spawn; the bound particle (type 26,
-// not built yet) spawns nothing and draws nothing.
-class ShotParticlesStandIn final : public ShotParticles {
+// The services' type-21 spawn and type-26 glow on the moby's position.
+class ServicesShotParticles final : public ShotParticles {
 public:
     void spark21(ServicesContext& ctx, const ShotSpark& spark) override;
-    void bound26(ServicesContext&, const BoundParticle&) override {}
+    void bound26(ServicesContext& ctx, const BoundParticle& particle) override;
 };
 
 struct ShellTimers {

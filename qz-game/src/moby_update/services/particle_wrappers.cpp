@@ -169,12 +169,12 @@ bool spawn_particle_type60(ServicesContext& ctx, Ps2Float size, const Ps2Vec& p,
     });
 }
 
-bool spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, uint32_t colour,
-                           uint8_t phase, const std::array<int32_t, 4>& ints) {
-    if (ctx.particles == nullptr) return false;
+std::pair<bool, uint32_t> spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position,
+                                                uint32_t colour, uint8_t phase, const std::array<int32_t, 4>& ints) {
+    if (ctx.particles == nullptr) return {false, kParticlePoolSize};
     const Ps2Vec& h = ctx.hero.position;
     ctx.particles->hero_point = {formats::ps2_to_ieee(h.x), formats::ps2_to_ieee(h.y), formats::ps2_to_ieee(h.z)};
-    const bool spawned = routines_of(ctx).particle_type59_spawn(*ctx.particles, size, position, colour, phase, ints);
+    const auto spawned = routines_of(ctx).particle_type59_spawn(*ctx.particles, size, position, colour, phase, ints);
     particle_type_count(ctx.game, 59);
     return spawned;
 }

@@ -66,9 +66,10 @@ bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, const Type74Offs
                            const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp, int32_t flag);
 // A pulsing moby's glow: the hero's position goes to the particle system
 // first; the type is counted whatever the spawn answers and a refusal is not
-// counted as failed. Nothing without a particle system.
-bool spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, uint32_t colour,
-                           uint8_t phase, const std::array<int32_t, 4>& ints);
+// counted as failed. Nothing without a particle system. Whether it spawned
+// and the new particle's pool slot.
+std::pair<bool, uint32_t> spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position,
+                                                uint32_t colour, uint8_t phase, const std::array<int32_t, 4>& ints);
 // Counts type t and takes a pool slot for it without filling it.
 bool spawn_particle_typed(ServicesContext& ctx, uint8_t type);
 

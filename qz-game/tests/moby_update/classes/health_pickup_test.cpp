@@ -14,6 +14,8 @@
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particles.hpp"
+#include "qz-game/src/particles/type62.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -241,6 +243,49 @@ TEST(HealthPickupFlight, TheFirstOrbToArriveGivesOnePointAndTheSound) {
     for (const MobyEvent& e : o.game().moby_events) sounds += e.class_id_again == 501;
     EXPECT_EQ(sounds, 1u) << "once per pickup";
     EXPECT_EQ(o.m(1).state, 4) << "the leader stays and keeps the orbits turning";
+}
+
+// With the particle system's own glows (not the recording fake): the orbs
+// are owner-driven type-62 glows, the trails follow the pickup's published
+// point, and the first orb to arrive gives the point of health.
+TEST(HealthPickupFlight, WithTheBuiltGlowsTheTrailsFollowAndTheOrbsGiveHealth) {
+    OrbLevel o;
+    ParticleRoutinesStandIn built;
+    o.b.level.rig->routines.particles = &built;
+    o.place(1);
+    o.update(1, 5);
+    ParticleSystem& ps = *o.b.level.particles;
+    std::vector<uint32_t> trails;
+    for (uint32_t i = 0; i < kParticlePoolSize; ++i) {
+        if (!particle_slot_live(ps, i) || ps.particles[i].type() != 62) continue;
+        const uint16_t kind = ps.particles[i].u16(34);
+        EXPECT_TRUE(kind == 1 || kind == 2) << i;
+        if (kind == 2) trails.push_back(i);
+    }
+    ASSERT_EQ(trails.size(), 8u) << "a trail glow per orb";
+    const Particle& trail = ps.particles[trails[0]];
+    EXPECT_EQ(trail.u32(orb_particle::kAttached), 2u) << "the pickup's row + 1";
+    const std::array<Ps2Float, 3> at = ps.moby_positions.at(1);
+    const float x = trail.f32(16).to_host();
+    ps.moby_positions[1] = {f(at[0].to_host() + 1.0f), at[1], at[2]};
+    uint32_t seed = 1;
+    particle_type62_update(ps, trails[0], seed);
+    EXPECT_NEAR(trail.f32(16).to_host(), x + 1.0f, 1e-4f) << "the trail moved with the pickup";
+    o.b.hero_at(23.0f, 20.0f, 0.0f);
+    o.update(1, 6);
+    ASSERT_EQ(o.m(1).state, 3);
+    for (uint64_t i = 0; i < 8; ++i) {
+        const uint32_t handle = o.u32(1, health_pickup_pvar::kOrb + 4 * i);
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(ps.particles[handle - 1].type(), 62);
+        EXPECT_EQ(ps.particles[handle - 1].u16(34), 1) << "owner-driven";
+    }
+    int32_t health = o.health_now(6);
+    for (uint64_t frame = 7; frame < 7 + 200 && health == 2; ++frame) {
+        o.update(1, frame);
+        health = o.health_now(frame);
+    }
+    EXPECT_EQ(health, 3);
 }
 
 TEST(HealthPickupFlight, AtHealthZeroTheSoundPlaysButNoHealthIsGiven) {
