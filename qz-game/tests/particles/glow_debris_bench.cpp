@@ -24,16 +24,16 @@ Ps2Float gdb_f(float v) { return Ps2Float::from_host(v); }
 ParticleSystem gdb_pool() {
     ParticleSystem ps = particle_system_new(std::nullopt, {});
     uint32_t seed = 9;
-    const Ps2Vec at{gdb_f(300), gdb_f(300), gdb_f(300), ps2::kZero};
-    const Ps2Vec v{gdb_f(0.01f), ps2::kZero, gdb_f(0.02f), ps2::kZero};
+    const Ps2Vec at{gdb_f(300), gdb_f(300), gdb_f(300), formats::ps2::kZero};
+    const Ps2Vec v{gdb_f(0.01f), formats::ps2::kZero, gdb_f(0.02f), formats::ps2::kZero};
     for (uint32_t n = 0; ps.live_count < static_cast<int32_t>(kParticlePoolSize); ++n) {
         switch (n % 8) {
             case 0: {
                 Type02Params g;
                 g.position = at;
                 g.velocity = {v.x, v.y, v.z};
-                g.start_size = ps2::kOne;
-                g.end_size = ps2::kOne;
+                g.start_size = formats::ps2::kOne;
+                g.end_size = formats::ps2::kOne;
                 g.time_a = g.time_b = g.time_c = 20;
                 particle_type02_spawn(ps, seed, g);
                 break;
@@ -50,7 +50,7 @@ ParticleSystem gdb_pool() {
                 fill.life = 20;
                 fill.q = std::bit_cast<uint32_t>(50000.0f);
                 fill.size = gdb_f(1.01f);
-                fill.spin = ps2::kOne;
+                fill.spin = formats::ps2::kOne;
                 particle_type13_fill(ps.particles[slot], fill);
                 break;
             }
