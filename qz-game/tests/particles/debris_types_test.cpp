@@ -391,7 +391,7 @@ TEST(Type16, NearTheViewerItFadesAndWithinFourItVanishes) {
         float distance;
         bool live;
         int32_t alpha_of_64;  // the alpha byte when the base alpha is 64, -1 released
-    } cases[] = {{3.99f, false, -1}, {4.0f, true, 0}, {6.0f, true, 32}, {7.99f, true, 63}, {8.0f, true, 64}};
+    } cases[] = {{3.99f, false, -1}, {4.0f, true, 0}, {6.0f, true, 32}, {7.99f, true, 63}, {8.0f, true, 64}, {8.5f, true, 64}};
     for (const auto& c : cases) {
         ParticleSystem ps = db_system();
         uint32_t seed = 3;
@@ -441,7 +441,7 @@ TEST(Type16, BelowTheFloorAKindOneChunkThrowsUpADustPuff) {
         bool puff;
         int draws;  // after the chunk's spawn
     };
-    const Case cases[] = {{1, 0.0f, true, 3 + 1 + 1}, {0, 0.0f, false, 0}, {2, 0.0f, false, 0}, {1, 1.5f, false, -1}};
+    const Case cases[] = {{1, 0.0f, true, 3 + 1 + 1}, {1, 0.9f, true, 3 + 1 + 1}, {0, 0.0f, false, 0}, {2, 0.0f, false, 0}, {1, 1.5f, false, -1}};
     for (const Case& c : cases) {
         ParticleSystem ps = db_system();
         ps.view_position = {dbf(0), dbf(0), dbf(0)};
@@ -589,6 +589,13 @@ TEST(Type25, ItsEnds) {
         EXPECT_FALSE(particle_slot_live(ps, 0)) << c.name;
         EXPECT_EQ(ps.killed_count, 1u) << c.name;
     }
+    // Just inside the world it lives on.
+    ParticleSystem inside = db_system();
+    particle_type25_spawn(inside, {dbf(0.015f), dbf(0.015f), dbf(0.015f), dbf(0)}, {dbf(0), dbf(0), dbf(0.0001f), dbf(0)},
+                          0, dbf(40000.0f));
+    uint32_t s0 = 0;
+    particle_type25_update(inside, 0, s0);
+    EXPECT_TRUE(particle_slot_live(inside, 0));
     // A still drip fades out in place.
     ParticleSystem ps = db_system();
     particle_type25_spawn(ps, kDbAt, {}, 0, dbf(40000.0f));

@@ -466,6 +466,31 @@ TEST(Type28, TooFaintDiesAtOnceAndAFadingOneSlows) {
     EXPECT_GT(slow, 0);
 }
 
+// At exactly 0.12 the sparkle turns; its phase wraps past 1 back into [0, 1).
+TEST(Type28, TurnsAtExactlyTheTopAndItsPhaseWraps) {
+    ParticleSystem ps = gl_system();
+    uint32_t seed = 1;
+    particle_type28_spawn(ps, seed, glf(0.0f), {glf(300), glf(400), glf(20), glf(0)}, {});
+    float start = 0.113f;
+    while (start + 0.007f < 0.12f) start = std::nextafter(start, 1.0f);
+    while (start + 0.007f > 0.12f) start = std::nextafter(start, 0.0f);
+    ASSERT_EQ(start + 0.007f, 0.12f);
+    ps.particles[0].set_f32(36, glf(start));
+    ps.particles[0].set_f32(40, glf(0.9995f));
+    particle_type28_update(ps, 0, seed);
+    const Particle& p = ps.particles[0];
+    EXPECT_EQ(glh(p, 44), -1.0f);
+    EXPECT_EQ(glw(glh(p, 36)), glw(0.12f - 0.007f));
+    EXPECT_EQ(glw(glh(p, 40)), glw(0.9995f + 0.002f - 1.0f));
+    EXPECT_EQ(p.angle(), gl_byte((0.9995f + 0.002f - 1.0f) * 255.0f));
+    // Fading at exactly 0.03 it is already slow: a fifth of the step, and it grows twice.
+    ps.particles[0].set_f32(36, glf(0.03f));
+    const float size = glh(ps.particles[0], 12);
+    particle_type28_update(ps, 0, seed);
+    EXPECT_EQ(glw(glh(ps.particles[0], 36)), glw(0.03f + 0.2f * (0.007f * -1.0f)));
+    EXPECT_EQ(glh(ps.particles[0], 12), size + 5460.0f + 5460.0f);
+}
+
 // ---- Type 14 ----------------------------------------------------------------
 
 void gl_snapshot(ParticleSystem& ps, uint64_t moby, float x, float y, float z) {
