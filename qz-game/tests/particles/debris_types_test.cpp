@@ -596,6 +596,12 @@ TEST(Type25, ItsEnds) {
     uint32_t s0 = 0;
     particle_type25_update(inside, 0, s0);
     EXPECT_TRUE(particle_slot_live(inside, 0));
+    // A size that falls to exactly 0 is not yet below it.
+    ParticleSystem zero = db_system();
+    particle_type25_spawn(zero, kDbAt, kDbVel, 0, dbf(100.0f));
+    particle_type25_update(zero, 0, s0);
+    EXPECT_TRUE(particle_slot_live(zero, 0));
+    EXPECT_EQ(dbh(zero.particles[0], 12), 0.0f);
     // A still drip fades out in place.
     ParticleSystem ps = db_system();
     particle_type25_spawn(ps, kDbAt, {}, 0, dbf(40000.0f));
