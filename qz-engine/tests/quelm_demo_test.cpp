@@ -631,6 +631,30 @@ TEST_F(QuelmDemo, TheHealthPickupsOrbIsEightLiveGlows) {
     EXPECT_NE(line.find("unported types killed []"), std::string::npos) << line;
 }
 
+// The crate the wrench breaks gives off its puffs of smoke: real particles
+// that rise and fade over some forty ticks (none of them is killed as a type
+// without an update), so the pool still holds them twenty ticks after the
+// break; the statistics line counts no type-13 particle among the unported.
+TEST_F(QuelmDemo, TheBrokenCrateSmokes) {
+    const ProgramRun run = play(240, {{"QZ_HERO_AT", at_text(D::kCrateWalkStart)},
+                                      {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"},
+                                      {"QZ_PART_STATS", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 230u);
+    const auto broken = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return crates_of(t) == 0; });
+    ASSERT_LT(broken - ticks.begin(), 130) << "the crate never breaks: " << ticks.back().line;
+    const int64_t before = parts_of(*(broken - 1));
+    EXPECT_GE(parts_of(*(broken + 20)), before + 6) << (broken + 20)->line;
+    const size_t last = run.out.rfind("particles: tick 240 alive ");
+    ASSERT_NE(last, std::string::npos) << run.out;
+    const std::string line = run.out.substr(last, run.out.find('\n', last) - last);
+    const size_t from = line.find("unported types killed [");
+    ASSERT_NE(from, std::string::npos) << line;
+    const std::string unported = " " + line.substr(from + 23, line.find(']', from) - from - 23);
+    EXPECT_EQ(unported.find(" 13:"), std::string::npos) << line;
+}
+
 // The HUD of a trace line: its draw items and the values the health and
 // bolt meters show (none without a HUD).
 struct HudTick {

@@ -420,20 +420,22 @@ public:
 };
 
 // The built routines and, for the types not built yet, stand-in rows: the
-// pool's slots, the per-frame moby step and the spawns of types 4, 5, 8,
-// 23, 52, 59 and 60 (defined beside their types) are the real ones; every
+// pool's slots, the per-frame moby step and the spawns of types 2, 4, 5, 8,
+// 12, 15, 23, 25, 52, 59, 60, 61, 62, 69, 74 and 79 (defined beside their
+// types) are the real ones, and so is the type-13 record fill; every
 // unbuilt spawn routine refuses (counting a full pool), without a draw, and
 // the unbuilt record fills do nothing.
 class ParticleRoutinesStandIn final : public ParticleRoutines {
 public:
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
-    void particle_record_fill13(Particle&, const Type13Fill&) override {}
+    // The type-13 puff's fields (type13.cpp).
+    void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
     void particle_record_init(Particle&, const Type53Fill&) override {}
     // The type-79 glow (type79.cpp): the first record's words 0 to 3 are the
     // position, the second's 0 to 2 the velocity; a source links it.
     void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                const ParticleWords& first, const ParticleWords& second) override;
-    bool particle_type02_spawn(ParticleSystem& ps, uint32_t&, const Type02Params&) override { return refuse(ps); }
+    bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) override;
     bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) override;
     bool particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float size, const Ps2Vec& position,
                                const std::array<uint32_t, 3>& rgb, int32_t frames) override;
@@ -443,7 +445,7 @@ public:
     // ints colour A, colour B, frames, countdown, generation and flags.
     bool particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b, const Ps2Vec& position,
                                const Ps2Vec& vector, const std::array<int32_t, 6>& ints) override;
-    bool particle_type15_spawn(ParticleSystem& ps, uint32_t&, const ParticleWords&) override { return refuse(ps); }
+    bool particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) override;
     std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& shape,
                                                     const Ps2Vec& position, int32_t spin_speed,
                                                     const Ps2Vec& velocity, uint32_t colour) override;
@@ -472,15 +474,14 @@ public:
                                const std::array<Ps2Float, 12>& frame, const Type74Offset& offset,
                                const std::array<Ps2Float, 3>& velocity, const Type74Template& ramp,
                                int32_t flag) override;
-    std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&,
-                                                  const Ps2Vec&, bool, int32_t, const FlameParams&) override {
-        refuse(ps);
-        return std::nullopt;
-    }
-    bool particle_type25_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec&, const Ps2Vec&, int32_t,
-                               Ps2Float) override {
-        return refuse(ps);
-    }
+    // The path flame (type12.cpp): the reach is the path distance, strong the
+    // additive flame look, a the level byte.
+    std::optional<uint32_t> particle_type12_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float reach,
+                                                  const Ps2Vec& position, const Ps2Vec& velocity, bool strong,
+                                                  int32_t a, const FlameParams& params) override;
+    // The drip (type25.cpp): a is the mode, value the size.
+    bool particle_type25_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position, const Ps2Vec& velocity,
+                               int32_t a, Ps2Float value) override;
     // ints: the texture index, the blend, the frames and the follow flag.
     std::pair<bool, uint32_t> particle_type59_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
                                                     uint32_t colour, uint8_t phase,

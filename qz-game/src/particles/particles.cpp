@@ -44,6 +44,18 @@
 #include "qz-game/src/particles/type77.hpp"
 #include "qz-game/src/particles/type78.hpp"
 #include "qz-game/src/particles/type79.hpp"
+#include "qz-game/src/particles/type02.hpp"
+#include "qz-game/src/particles/type12.hpp"
+#include "qz-game/src/particles/type13.hpp"
+#include "qz-game/src/particles/type14.hpp"
+#include "qz-game/src/particles/type15.hpp"
+#include "qz-game/src/particles/type16.hpp"
+#include "qz-game/src/particles/type18.hpp"
+#include "qz-game/src/particles/type25.hpp"
+#include "qz-game/src/particles/type28.hpp"
+#include "qz-game/src/particles/type32.hpp"
+#include "qz-game/src/particles/type39.hpp"
+#include "qz-game/src/particles/type55.hpp"
 
 namespace qz::game {
 
@@ -118,6 +130,19 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 78) = particle_type78_update;
         at(t, 79) = particle_type79_update;
         at(t, 80) = particle_type80_update;
+        at(t, 2) = particle_type02_update;
+        at(t, 12) = particle_type12_update;
+        at(t, 13) = particle_type13_update;
+        at(t, 14) = particle_type14_update;
+        at(t, 15) = particle_type15_update;
+        at(t, 16) = particle_type16_update;
+        at(t, 18) = particle_type18_update;
+        at(t, 25) = particle_type25_update;
+        at(t, 28) = particle_type28_update;
+        at(t, 32) = particle_type32_update;
+        at(t, 39) = particle_type39_update;
+        at(t, 55) = particle_type55_update;
+        at(t, 65) = particle_type25_update;
         return t;
     }();
     return table;

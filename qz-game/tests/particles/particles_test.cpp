@@ -280,7 +280,7 @@ TEST(ParticlesUpdate, TypesWithoutARoutineAreFreedAndCounted) {
         uint8_t type;
         uint32_t counter;
     };
-    for (const Case c : {Case{3, 3}, Case{2, 2}, Case{76, 76}, Case{81, 80}, Case{200, 80}, Case{255, 80}}) {
+    for (const Case c : {Case{3, 3}, Case{9, 9}, Case{76, 76}, Case{81, 80}, Case{200, 80}, Case{255, 80}}) {
         PassRig r;
         particle_alloc(r.ps, 10);
         particle_alloc(r.ps, c.type);

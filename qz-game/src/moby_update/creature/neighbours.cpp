@@ -5,6 +5,8 @@
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/particles/type01.hpp"
+#include "qz-game/src/particles/type16.hpp"
+#include "qz-game/src/particles/type18.hpp"
 #include "qz-game/src/particles/type22.hpp"
 #include "qz-game/src/particles/type34.hpp"
 
@@ -30,6 +32,16 @@ bool CreatureNeighboursStandIn::particle_type34_spawn(ParticleSystem& ps, Ps2Flo
     record.amplitude = params.rate;
     return qz::game::particle_type34_spawn(ps, size, height, position, {velocity.x, velocity.y, velocity.z}, record)
         .first;
+}
+
+bool CreatureNeighboursStandIn::particle_type16_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                      const Type16Request& request) {
+    return qz::game::particle_type16_spawn(ps, seed, request.words);
+}
+
+bool CreatureNeighboursStandIn::particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                                                      const std::array<Ps2Vec, 3>& rows) {
+    return qz::game::particle_type18_spawn(ps, seed, position, rows);
 }
 
 CreatureNeighbours& creature_neighbours(const ServicesContext& ctx) {

@@ -53,10 +53,9 @@ public:
                                        const std::array<Ps2Vec, 3>& rows) = 0;
 };
 
-// StandIn: the type-1, type-22 and type-34 spawns are the particle pool's
-// own routines and the debris points the breakables' scatter; nothing else is
-// built yet. Deaths and scatters do nothing and every other particle spawn
-// fails as from a full pool.
+// StandIn: the particle spawns (types 1, 16, 18, 22 and 34) are the particle
+// pool's own routines and the debris points the breakables' scatter; nothing
+// else is built yet. Deaths and scatters do nothing.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     // The breakables' own scatter over the class's collision shapes.
@@ -65,15 +64,14 @@ public:
     void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
-    bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
+    bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;
     bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;
     bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,
                                const Ps2Vec& velocity, const SparkParams& params) override;
     // The real flash of the particle pool.
     bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) override;
-    bool particle_type18_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const std::array<Ps2Vec, 3>&) override {
-        return false;
-    }
+    bool particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                               const std::array<Ps2Vec, 3>& rows) override;
 };
 
 // The set the context runs with.

@@ -8,6 +8,8 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type21.hpp"
+#include "qz-game/src/particles/type55.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -113,6 +115,23 @@ bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record) {
         return true;
     }
     return passed(ctx, routines_of(ctx).particle_type15_spawn(*ctx.particles, ctx.seed, record));
+}
+
+std::vector<uint8_t>& spawn_particle_type55_on_moby(ServicesContext& ctx, uint64_t moby) {
+    static constexpr uint64_t kStreakFlags[2] = {76, 80};
+    for (uint32_t joint = 0; joint < 2; ++joint) {
+        const uint64_t flag = at(kStreakFlags, joint);
+        if (joint == 1 && ctx.table[moby].pvars.size() < 84) break;
+        if (pvar_read_u32(ctx.table, moby, flag) != 0) continue;
+        const HostVec4 j = moby_joint_world(ctx, moby, joint);
+        particle_type_count(ctx.game, 55);
+        if (ctx.particles != nullptr &&
+            !particle_type55_spawn(*ctx.particles, moby, static_cast<uint16_t>(joint), ctx.table[moby].class_id,
+                                   {j[0], j[1], j[2]}))
+            particle_spawn_failed(ctx.game);
+        pvar_write_u32(ctx.table, moby, flag, 1);
+    }
+    return ctx.table[moby].pvars;
 }
 
 bool spawn_particle_type21(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position, const Ps2Vec& velocity,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/particles/type44.hpp"
@@ -37,6 +38,11 @@ bool spawn_particle_type11(ServicesContext& ctx, Ps2Float a, Ps2Float b, const P
                            const Ps2Vec& vector, const std::array<int32_t, 6>& ints);
 // False without counting when the record's twelfth word is 0.
 bool spawn_particle_type15(ServicesContext& ctx, const ParticleWords& record);
+// A type-55 streak on joint 0 of the moby, and on joint 1 when the block
+// holds 84 bytes, each once: the flags at +76 and +80 of the private block
+// mark the joints served. A block under 80 bytes stops the program. The
+// moby's private block.
+std::vector<uint8_t>& spawn_particle_type55_on_moby(ServicesContext& ctx, uint64_t moby);
 // A spark: false without counting when frames is 0; one step of the seed
 // without a particle system (true), and after a spark is made (its angle
 // byte the new seed's low byte). The flag keeps its low 16 bits.
