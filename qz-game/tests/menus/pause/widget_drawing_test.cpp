@@ -12,9 +12,9 @@
 namespace qz::game {
 namespace {
 
-using menu_item::Point;
-using menu_item::Quad;
-using menu_item::Rect;
+using MenuPoint = menu_item::Point;
+using MenuQuad = menu_item::Quad;
+using MenuRect = menu_item::Rect;
 
 constexpr uint32_t kDrawnWidget = 0x1B9000;
 
@@ -32,9 +32,9 @@ PauseMenu widget_test_globe_menu(int32_t w, int32_t h, int32_t planet) {
     return m;
 }
 
-std::vector<Quad> widget_test_quads(const MenuDrawList& list) {
-    std::vector<Quad> out;
-    for (const auto& item : list) out.push_back(std::get<Quad>(item));
+std::vector<MenuQuad> widget_test_quads(const MenuDrawList& list) {
+    std::vector<MenuQuad> out;
+    for (const auto& item : list) out.push_back(std::get<MenuQuad>(item));
     return out;
 }
 
@@ -64,7 +64,7 @@ TEST(PlanetGlobe, FitsTheBoxAspectIntoTheFrame) {
     EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, 100, list), 4);
     const auto q = widget_test_quads(list);
     ASSERT_EQ(q.size(), 3u);
-    const std::array<Point, 4> corners = {{{-49, 1}, {349, 1}, {-49, 199}, {349, 199}}};
+    const std::array<MenuPoint, 4> corners = {{{-49, 1}, {349, 1}, {-49, 199}, {349, 199}}};
     for (size_t n = 0; n < 3; ++n) {
         EXPECT_EQ(q[n].corners, corners) << n;
         EXPECT_EQ(q[n].image, 101u + n);
@@ -73,9 +73,9 @@ TEST(PlanetGlobe, FitsTheBoxAspectIntoTheFrame) {
         EXPECT_EQ(q[n].one, 1);
     }
     // The first layer turns: (2 x 683 + 100) & 0x7FF, and wraps.
-    EXPECT_EQ(q[0].uv, (std::array<Point, 4>{{{1466, 0}, {3514, 0}, {1466, 2048}, {3514, 2048}}}));
+    EXPECT_EQ(q[0].uv, (std::array<MenuPoint, 4>{{{1466, 0}, {3514, 0}, {1466, 2048}, {3514, 2048}}}));
     EXPECT_EQ(q[0].wrap, 1);
-    EXPECT_EQ(q[1].uv, (std::array<Point, 4>{{{0, 0}, {2048, 0}, {0, 2048}, {2048, 2048}}}));
+    EXPECT_EQ(q[1].uv, (std::array<MenuPoint, 4>{{{0, 0}, {2048, 0}, {0, 2048}, {2048, 2048}}}));
     EXPECT_EQ(q[1].wrap, 0);
     EXPECT_EQ(q[2].wrap, 0);
 }
@@ -87,12 +87,12 @@ TEST(PlanetGlobe, CornersRoundHalfAwayFromZero) {
     m.page_data.globe_insets[3] = 16;
     MenuDrawList list;
     draw_planet_globe(m, kDrawnWidget, 0, list);
-    EXPECT_EQ(widget_test_quads(list).at(1).corners, (std::array<Point, 4>{{{-7, 1}, {57, 1}, {-7, 64}, {57, 64}}}));
+    EXPECT_EQ(widget_test_quads(list).at(1).corners, (std::array<MenuPoint, 4>{{{-7, 1}, {57, 1}, {-7, 64}, {57, 64}}}));
 }
 
 // The corners of a plain model: the same f32 expressions, rounded by the
 // library's half-away-from-zero rounding.
-std::array<Point, 4> widget_test_model_corners(int32_t w, int32_t h, int64_t g) {
+std::array<MenuPoint, 4> widget_test_model_corners(int32_t w, int32_t h, int64_t g) {
     int64_t pw = 128, ph = 128;
     while (pw < w) pw *= 2;
     while (ph < h) ph *= 2;
@@ -141,10 +141,10 @@ TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
             MenuDrawList list;
             EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, c.frame, list), 4);
             std::vector<uint64_t> layers;
-            for (const Quad& q : widget_test_quads(list)) {
+            for (const MenuQuad& q : widget_test_quads(list)) {
                 layers.push_back(q.cache_key & 3);
-                EXPECT_EQ(q.corners, (std::array<Point, 4>{{{0, 0}, {128, 0}, {0, 128}, {128, 128}}}));
-                EXPECT_EQ(q.uv[0], (Point{0, 0}));
+                EXPECT_EQ(q.corners, (std::array<MenuPoint, 4>{{{0, 0}, {128, 0}, {0, 128}, {128, 128}}}));
+                EXPECT_EQ(q.uv[0], (MenuPoint{0, 0}));
                 EXPECT_EQ(q.wrap, 0);
             }
             EXPECT_EQ(layers, c.layers) << "planet " << planet << " frame " << c.frame;
@@ -163,7 +163,7 @@ TEST(PlanetGlobe, NothingIsDrawnWithoutAPlanetAWidgetOrAPicture) {
     const auto q = widget_test_quads(list);
     ASSERT_EQ(q.size(), 2u) << "layer 1 has no picture";
     EXPECT_EQ(q[1].cache_key & 3, 2u);
-    EXPECT_EQ(q[0].corners[3], (Point{100, 100}));
+    EXPECT_EQ(q[0].corners[3], (MenuPoint{100, 100}));
     EXPECT_EQ(q[0].uv[0].x, (18 * 683) & 0x7FF);
 }
 
@@ -284,8 +284,8 @@ MenuDrawItem widget_test_text(int32_t x, int32_t y, uint32_t colour, uint8_t fon
 }
 
 std::vector<MenuDrawItem> widget_test_check_box(int32_t x, int32_t y, bool ticked) {
-    std::vector<MenuDrawItem> out = {Rect{x - 5, y - 5, x + 5, y + 5, 0x80FFA888},
-                                     Rect{x - 4, y - 4, x + 4, y + 4, 0x80112233}};
+    std::vector<MenuDrawItem> out = {MenuRect{x - 5, y - 5, x + 5, y + 5, 0x80FFA888},
+                                     MenuRect{x - 4, y - 4, x + 4, y + 4, 0x80112233}};
     if (ticked) out.push_back(HudItem{hud_item::Sprite{41, x - 13, y - 18, 32, 8, 128, 0}});
     return out;
 }
@@ -489,8 +489,8 @@ TEST(ItemPageHelpers, BoxedTextAndTheNumberUnderline) {
     push_number_underline(list, 20);
     ASSERT_EQ(list.size(), 7u);
     for (int32_t k = 0; k < 7; ++k)
-        EXPECT_EQ(std::get<Rect>(list[size_t(k)]),
-                  (Rect{97 + k, 109, 123 - k, 112, uint32_t(0x20 + 0x10 * k) << 24 | 0x959544u}));
+        EXPECT_EQ(std::get<MenuRect>(list[size_t(k)]),
+                  (MenuRect{97 + k, 109, 123 - k, 112, uint32_t(0x20 + 0x10 * k) << 24 | 0x959544u}));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace qz::game {
 namespace {
 
-using menu_item::Point;
-using menu_item::Quad;
+using MenuPoint = menu_item::Point;
+using MenuQuad = menu_item::Quad;
 
 constexpr uint32_t kMapPageWidget = 0x1B8000;
 
@@ -343,10 +343,10 @@ TEST(MapViewInput, HeldInputOrNoShownMapChangesNothing) {
     }
 }
 
-std::vector<Quad> map_page_quads(const MenuDrawList& list) {
-    std::vector<Quad> out;
+std::vector<MenuQuad> map_page_quads(const MenuDrawList& list) {
+    std::vector<MenuQuad> out;
     for (const auto& i : list)
-        if (const auto* q = std::get_if<Quad>(&i)) out.push_back(*q);
+        if (const auto* q = std::get_if<MenuQuad>(&i)) out.push_back(*q);
     return out;
 }
 
@@ -364,19 +364,19 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     // The widget's frame is 512 x 256: origin (0, 128). Map: X0 4096, Y0
     // 2048, extent 8192; cells of 512; 8 cells left and 4 above.
     EXPECT_EQ(q[0].image, kMapFrameImage + 33) << "frame first + planet of group 59801";
-    EXPECT_EQ(q[0].corners, (std::array<Point, 4>{{{-1, 127}, {511, 127}, {-1, 639}, {511, 639}}}));
-    EXPECT_EQ(q[0].uv[3], (Point{16 * 16, 16 * 16}));
+    EXPECT_EQ(q[0].corners, (std::array<MenuPoint, 4>{{{-1, 127}, {511, 127}, {-1, 639}, {511, 639}}}));
+    EXPECT_EQ(q[0].uv[3], (MenuPoint{16 * 16, 16 * 16}));
     EXPECT_EQ(q[0].wrap, 1);
     EXPECT_EQ(q[1].image, kMapPictureImage);
     EXPECT_EQ(q[1].cache_key, 7u | uint64_t{0x6d6170} << 40);
-    EXPECT_EQ(q[1].corners, (std::array<Point, 4>{{{255, 255}, {767, 255}, {255, 767}, {767, 767}}}));
-    EXPECT_EQ(q[1].uv[3], (Point{512, 512}));
+    EXPECT_EQ(q[1].corners, (std::array<MenuPoint, 4>{{{255, 255}, {767, 255}, {255, 767}, {767, 767}}}));
+    EXPECT_EQ(q[1].uv[3], (MenuPoint{512, 512}));
 
     // Scrolled 8/16 pixel: the background's right edge lies on a half.
     m.page_data.map_state.views[3].scroll_x = 8 << 15;
     list.clear();
     draw_map(m, kMapPageWidget, source, map_page_test_progress(), list);
-    EXPECT_EQ(map_page_quads(list).at(0).corners, (std::array<Point, 4>{{{-1, 127}, {543, 127}, {-1, 639}, {543, 639}}}));
+    EXPECT_EQ(map_page_quads(list).at(0).corners, (std::array<MenuPoint, 4>{{{-1, 127}, {543, 127}, {-1, 639}, {543, 639}}}));
     m.page_data.map_state.views[3].scroll_x = 0;
 
     // Mirrored: no background, the map runs to the left.
@@ -385,8 +385,8 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     draw_map(m, kMapPageWidget, source, map_page_test_progress(), list);
     const auto mq = map_page_quads(list);
     ASSERT_EQ(mq.size(), 1u);
-    EXPECT_EQ(mq[0].corners[0], (Point{255, 255}));
-    EXPECT_EQ(mq[0].corners[1], (Point{(-4096 - 8) >> 4, 255}));
+    EXPECT_EQ(mq[0].corners[0], (MenuPoint{255, 255}));
+    EXPECT_EQ(mq[0].corners[1], (MenuPoint{(-4096 - 8) >> 4, 255}));
 
     // A box beyond 2^30 draws as an absent widget (its frame would not fit
     // in 32 bits); so does no widget.
@@ -445,13 +445,13 @@ MenuDrawList map_page_drawn(const PauseMenu& m, const HudData& source, const Map
     return list;
 }
 
-std::array<Point, 4> map_page_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}}; }
+std::array<MenuPoint, 4> map_page_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}}; }
 
 TEST(DrawMap, MarkerIconsByTheirScale) {
     const HudData source = test::menu_fixture_data();
     struct Case {
         uint16_t flags;
-        std::array<Point, 4> corners;
+        std::array<MenuPoint, 4> corners;
     };
     // Mirrored at zoom 1: u = -0.5 puts the marker at x 0 of the map's 8192.
     const Case cases[] = {
@@ -465,7 +465,7 @@ TEST(DrawMap, MarkerIconsByTheirScale) {
         ASSERT_EQ(q.size(), 1u) << c.flags;
         EXPECT_EQ(q[0].corners, c.corners) << c.flags;
         EXPECT_EQ(q[0].image, kMapFrameImage + 41);
-        EXPECT_EQ(q[0].uv[3], (Point{32, 8}));
+        EXPECT_EQ(q[0].uv[3], (MenuPoint{32, 8}));
     }
     // Not shown, flag bit 0 or no icon: not drawn.
     MapMarkerEntry hidden = map_page_drawn_marker(0.5f, 0.25f, 0x200);
@@ -503,7 +503,7 @@ TEST(DrawMap, DarkBoxesTurnedIconsAndShapes) {
     MapMarkerEntry turned = map_page_drawn_marker(0.5f, 0.25f, 0x300);
     turned.z = std::bit_cast<uint32_t>(std::numbers::pi_v<float> / 2);
     auto q = map_page_quads(map_page_drawn(map_page_marker_menu({turned}), source));
-    EXPECT_EQ(q.at(0).corners, (std::array<Point, 4>{{{4, 368}, {4, 400}, {-4, 368}, {-4, 400}}}));
+    EXPECT_EQ(q.at(0).corners, (std::array<MenuPoint, 4>{{{4, 368}, {4, 400}, {-4, 368}, {-4, 400}}}));
     // A shape of bit 10: header words 2 and 3 as its size, a quarter turn
     // more, and the tracked object's state bit 1 on the frame.
     MapMarkerEntry shape = map_page_drawn_marker(0.5f, 0.25f, 0x700);
@@ -513,7 +513,7 @@ TEST(DrawMap, DarkBoxesTurnedIconsAndShapes) {
     MapPageProgress progress = map_page_test_progress();
     progress.tracked[7].state = 2;
     q = map_page_quads(map_page_drawn(m, source, progress));
-    EXPECT_EQ(q.at(0).corners, (std::array<Point, 4>{{{5, 374}, {5, 394}, {-5, 374}, {-5, 394}}}));
+    EXPECT_EQ(q.at(0).corners, (std::array<MenuPoint, 4>{{{5, 374}, {5, 394}, {-5, 374}, {-5, 394}}}));
     EXPECT_EQ(q.at(0).image, kMapFrameImage + 42);
 }
 
@@ -553,7 +553,7 @@ TEST(DrawMap, TheHeroArrowTurnsWithTheHero) {
     struct Case {
         uint32_t state_kind;
         uint8_t mirrored;
-        Point first;
+        MenuPoint first;
     };
     const Case cases[] = {{0, 0, {499, 371}}, {15, 0, {525, 371}}, {0, 1, {13, 397}}};
     for (const Case& c : cases) {
