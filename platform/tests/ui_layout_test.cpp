@@ -80,6 +80,11 @@ TEST_F(UiLayoutTest, GlobalIndexFirstThenLocalIndexAmongSiblingsParentsBeforeChi
     const Entity zm2 = node(full(), 11, top);
     world.insert(zm2, ZIndex{-2});
     node(full(), 13, top);
+    // Equal local indices keep the order they were attached in.
+    const Entity same_a = node(full(), 15, top);
+    world.insert(same_a, ZIndex{3});
+    const Entity same_b = node(full(), 16, top);
+    world.insert(same_b, ZIndex{3});
     // Roots without a global index: local index, then entity order.
     const Entity late = node(full(), 2);
     node(full(), 3);
@@ -89,7 +94,7 @@ TEST_F(UiLayoutTest, GlobalIndexFirstThenLocalIndexAmongSiblingsParentsBeforeChi
     // A child lifted out by its own global index, between the roots and the top node.
     const Entity lifted = node(full(), 5, low);
     world.insert(lifted, GlobalZIndex{1});
-    EXPECT_EQ(order(cam), (std::vector<uint32_t>{1, 2, 3, 5, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(order(cam), (std::vector<uint32_t>{1, 2, 3, 5, 10, 11, 12, 13, 14, 15, 16}));
 }
 
 TEST_F(UiLayoutTest, HiddenNodesAndTheirChildrenAreNotDrawnUnlessVisibleThemselves) {

@@ -938,7 +938,9 @@ struct QuelmDemoCapture : QuelmDemo {
 // shows his meshes' colours where he stands, they differ only where he was
 // and is, and both show the floor's terrain and the sky.
 TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
-    const std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "70-189:stick 0 -127"}};
+    // The world alone: the HUD's bolt meter, which opens on the walk, is
+    // shown by its own test.
+    const std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "70-189:stick 0 -127"}, {"QZ_HUD", "0"}};
     std::vector<TraceTick> early_ticks, late_ticks;
     const platform::PngPicture early = capture("60.png", 60, kMainView, env, &early_ticks);
     const platform::PngPicture late = capture("200.png", 200, kMainView, env, &late_ticks);

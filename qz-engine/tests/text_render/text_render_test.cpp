@@ -130,6 +130,18 @@ TEST(DrawWrappedText, ClipsToTheBoxAndMeasureOnlyDrawsNothing) {
     EXPECT_EQ(colours.keep_colour, 0);
     EXPECT_EQ(colours.colours[0], 0x80FFFFFFu);
 
+    // A line that starts after a code 10 is drawn in colour 2; a line of one
+    // character is drawn too.
+    HudPrimList coloured;
+    const std::vector<uint8_t> three = {'a', 10, 1, 'b', 'c', 1, 'd'};
+    game::TextBox lines3{0, 400, 20, 300, 20, 30, 0, 0, 12, 0, 0};
+    draw_wrapped_text(coloured, colours, font, 0, lines3, 0x80FFFFFF, three, three.size(), kNoCharacterLimit);
+    ASSERT_EQ(coloured.prims.size(), 4u);
+    EXPECT_EQ(coloured.prims[0].colour, 0x80FFFFFFu);
+    EXPECT_EQ(coloured.prims[1].colour, 0x00FF0000u) << "table entry 2";
+    EXPECT_EQ(coloured.prims[3].colour, 0x00FF0000u);
+    EXPECT_EQ(coloured.prims[3].corners[0], (std::array<int32_t, 2>{20, 53}));
+
     HudPrimList measured;
     measured.scissor = {5, 6, 7, 8};
     box.flags = game::kTextBoxMeasureOnly;
@@ -147,7 +159,8 @@ TEST(DrawHudItems, EachVariantsPrimitives) {
     const std::vector<game::HudItem> items = {
         hi::Sprite{1, 10, 20, 30, 40, 0x50, 0},
         hi::Sprite{1, 10, 20, 30, 40, 0x50, 1},
-        hi::Sprite{7, 10, 20, 30, 40, 0x50, 2},  // outside the table: size 0
+        hi::Sprite{1, 10, 20, 30, 40, 0x50, 2},
+        hi::Sprite{7, 10, 20, 30, 40, 0x50, 0},  // outside the table: size 0
         hi::Image{4, 1, 2, 3, 4, 5, 6, 7, 8, 0x12345678},
         hi::FineSprite{0, 160, 32, 48, 17, 0x80},
         hi::FineRect{-16, 0, 33, 64, 0x80102030},
@@ -156,7 +169,7 @@ TEST(DrawHudItems, EachVariantsPrimitives) {
         hi::Rect{0, 10, 0, 10, 0x40},
     };
     draw_hud_items(list, colours, fonts, items);
-    ASSERT_EQ(list.prims.size(), 7u + 7u);
+    ASSERT_EQ(list.prims.size(), 8u + 7u);
     const auto& p = list.prims;
     EXPECT_EQ(p[0].corners, text_box_corners(10, 20, 30, 40));
     EXPECT_EQ(p[0].uvs, (HudCorners{{{0, 0}, {32, 0}, {0, 16}, {32, 16}}}));
@@ -166,26 +179,27 @@ TEST(DrawHudItems, EachVariantsPrimitives) {
     EXPECT_EQ(p[1].corners, (HudCorners{{{10, 60}, {10, 20}, {40, 60}, {40, 20}}}));
     EXPECT_EQ(p[1].uvs, (HudCorners{{{32, 0}, {32, 16}, {0, 0}, {0, 16}}}));
     EXPECT_EQ(p[2].corners, text_box_corners(10, 20, 30, 40));
-    EXPECT_EQ(p[2].uvs, (HudCorners{}));
-    EXPECT_EQ(p[3].kind, uint64_t(HudPrimKind::Slot));
-    EXPECT_EQ(p[3].index, 4u);
-    EXPECT_EQ(p[3].corners, text_box_corners(1, 2, 3, 4));
-    EXPECT_EQ(p[3].uvs, text_box_corners(5, 6, 7, 8));
-    EXPECT_EQ(p[3].colour, 0x12345678u);
+    EXPECT_EQ(p[2].uvs, (HudCorners{{{32, 0}, {32, 16}, {0, 0}, {0, 16}}}));
+    EXPECT_EQ(p[3].uvs, (HudCorners{}));
+    EXPECT_EQ(p[4].kind, uint64_t(HudPrimKind::Slot));
+    EXPECT_EQ(p[4].index, 4u);
+    EXPECT_EQ(p[4].corners, text_box_corners(1, 2, 3, 4));
+    EXPECT_EQ(p[4].uvs, text_box_corners(5, 6, 7, 8));
+    EXPECT_EQ(p[4].colour, 0x12345678u);
     // Fine items: whole pixels by an arithmetic shift, the exact corners as overrides.
-    EXPECT_EQ(p[4].corners, (HudCorners{{{10, 2}, {13, 2}, {10, 3}, {13, 3}}}));
-    EXPECT_EQ(p[4].uvs, (HudCorners{{{0, 0}, {8, 0}, {0, 4}, {8, 4}}}));
-    EXPECT_EQ(p[4].colour, 0x807F7F7Fu);
-    EXPECT_EQ(p[5].corners, (HudCorners{{{-1, 0}, {2, 0}, {-1, 4}, {2, 4}}}));
-    EXPECT_EQ(p[5].kind, uint64_t(HudPrimKind::Flat));
-    EXPECT_EQ(p[5].colour, 0x80102030u);
+    EXPECT_EQ(p[5].corners, (HudCorners{{{10, 2}, {13, 2}, {10, 3}, {13, 3}}}));
+    EXPECT_EQ(p[5].uvs, (HudCorners{{{0, 0}, {8, 0}, {0, 4}, {8, 4}}}));
+    EXPECT_EQ(p[5].colour, 0x807F7F7Fu);
+    EXPECT_EQ(p[6].corners, (HudCorners{{{-1, 0}, {2, 0}, {-1, 4}, {2, 4}}}));
+    EXPECT_EQ(p[6].kind, uint64_t(HudPrimKind::Flat));
+    EXPECT_EQ(p[6].colour, 0x80102030u);
     ASSERT_EQ(list.overrides.size(), 2u);
-    EXPECT_EQ(list.overrides[0], (HudOverride{4, text_box_corners(160, 32, 48, 17)}));
-    EXPECT_EQ(list.overrides[1], (HudOverride{5, {{{-16, 0}, {33, 0}, {-16, 64}, {33, 64}}}}));
-    EXPECT_EQ(p[6].corners, text_box_corners(5, 6, 7, 8));
-    EXPECT_EQ(p[6].uvs, text_box_corners(0, 0, 7, 8));
-    EXPECT_EQ(p[6].colour, 0x207F7F7Fu);
-    EXPECT_EQ(p[7].colour, 0x40040404u) << "the pill box follows";
+    EXPECT_EQ(list.overrides[0], (HudOverride{5, text_box_corners(160, 32, 48, 17)}));
+    EXPECT_EQ(list.overrides[1], (HudOverride{6, {{{-16, 0}, {33, 0}, {-16, 64}, {33, 64}}}}));
+    EXPECT_EQ(p[7].corners, text_box_corners(5, 6, 7, 8));
+    EXPECT_EQ(p[7].uvs, text_box_corners(0, 0, 7, 8));
+    EXPECT_EQ(p[7].colour, 0x207F7F7Fu);
+    EXPECT_EQ(p[8].colour, 0x40040404u) << "the pill box follows";
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(WrapTextLines, MatchesThePlainModelOnRandomTexts) {
         std::vector<uint8_t> text(static_cast<size_t>(pick(0, 120)));
         for (uint8_t& b : text) {
             const int r = pick(0, 99);
-            b = static_cast<uint8_t>(r < 15 ? 32 : r < 18 ? pick(8, 15) : r < 19 ? 1 : r < 20 ? 0 : r < 22 ? pick(232, 255) : pick(2, 127));
+            b = static_cast<uint8_t>(r < 15 ? 32 : r < 18 ? pick(8, 15) : r < 19 ? 1 : r < 20 ? 0 : r < 22 ? pick(228, 255) : pick(2, 127));
         }
         TextBox box;
         box.left = static_cast<int16_t>(pick(0, 100));
