@@ -97,20 +97,20 @@ std::vector<HudPrim> capture_additive() {
     return {p};
 }
 
-void expect_near(const std::array<int, 3>& got, int want, int tolerance, const char* what) {
+void hud_capture_near(const std::array<int, 3>& got, int want, int tolerance, const char* what) {
     for (int c : got) EXPECT_NEAR(c, want, tolerance) << what << ": " << got[0] << "," << got[1] << "," << got[2];
 }
 
 TEST(HudCompositeCapture, FourThreeWindowTheItemsAndTheAdditivePass) {
     HudCapture cap;
     cap.draw(640, 480, capture_items(), capture_additive());
-    expect_near(cap.hud_at(130, 120, 0), 8, 3, "the pill's body: its colour, opaque");
-    expect_near(cap.hud_at(40, 120, 0), 100, 0, "left of the pill: the frame");
-    expect_near(cap.hud_at(130, 220, 0), 100 + 127, 3, "the additive pass adds half");
-    expect_near(cap.hud_at(350, 220, 0), 64, 3, "alpha 1: the HUD colour over the frame");
+    hud_capture_near(cap.hud_at(130, 120, 0), 8, 3, "the pill's body: its colour, opaque");
+    hud_capture_near(cap.hud_at(40, 120, 0), 100, 0, "left of the pill: the frame");
+    hud_capture_near(cap.hud_at(130, 220, 0), 100 + 127, 3, "the additive pass adds half");
+    hud_capture_near(cap.hud_at(350, 220, 0), 64, 3, "alpha 1: the HUD colour over the frame");
     const std::array<int, 3> above = cap.hud_at(350, 120, 0);
     EXPECT_GT(std::abs(above[0] - 64), 8) << "alpha above 1 is drawn apart: " << above[0];
-    expect_near(cap.hud_at(450, 300, 0), 100, 0, "no HUD: the frame byte for byte");
+    hud_capture_near(cap.hud_at(450, 300, 0), 100, 0, "no HUD: the frame byte for byte");
     // Every pixel is one of a few values: no stray HUD quads.
     size_t grey = 0;
     for (uint32_t y = 0; y < 480; ++y)
@@ -125,13 +125,13 @@ TEST(HudCompositeCapture, SixteenNineWidensTheTargetsByThePad) {
     cap.draw(1280, 720, capture_items(), capture_additive());
     EXPECT_EQ(cap.w.res<HudScene>().pad, 85);
     EXPECT_EQ(cap.w.res<Images>().get(cap.w.res<HudScene>().target)->width, 682u);
-    expect_near(cap.hud_at(130, 120, 85), 8, 3, "the pill at the widened place");
-    expect_near(cap.hud_at(40, 120, 85), 100, 0, "left of it");
+    hud_capture_near(cap.hud_at(130, 120, 85), 8, 3, "the pill at the widened place");
+    hud_capture_near(cap.hud_at(40, 120, 85), 100, 0, "left of it");
     // Where an unwidened HUD would have put the pill's left part.
-    expect_near(cap.at(uint32_t(70.0f / 512.0f * 1280.0f), uint32_t(120.0f / 416.0f * 720.0f)), 100, 0,
+    hud_capture_near(cap.at(uint32_t(70.0f / 512.0f * 1280.0f), uint32_t(120.0f / 416.0f * 720.0f)), 100, 0,
                 "not stretched to the window");
-    expect_near(cap.hud_at(130, 220, 85), 227, 3, "the additive pass");
-    expect_near(cap.hud_at(350, 220, 85), 64, 3, "alpha 1");
+    hud_capture_near(cap.hud_at(130, 220, 85), 227, 3, "the additive pass");
+    hud_capture_near(cap.hud_at(350, 220, 85), 64, 3, "alpha 1");
     // The pill keeps its shape: 140 HUD pixels wide at 1280 / 682 each.
     uint32_t first = 0, last = 0;
     const uint32_t row = uint32_t(120.0f / 416.0f * 720.0f);

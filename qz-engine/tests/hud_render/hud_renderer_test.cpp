@@ -45,9 +45,9 @@ HudLevelData hud_renderer_level() {
     return d;
 }
 
-struct SwitchesCleared {
-    SwitchesCleared() { clear(); }
-    ~SwitchesCleared() { clear(); }
+struct HudSwitchesCleared {
+    HudSwitchesCleared() { clear(); }
+    ~HudSwitchesCleared() { clear(); }
     static void clear() {
         for (const char* n : {"QZ_HUD", "QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"})
             set_switch(n, std::nullopt);
@@ -145,7 +145,7 @@ protected:
     }
     HudScene& scene() { return w.res_mut<HudScene>(); }
     const platform::Image& image(platform::ImageHandle h) { return *w.res<platform::Images>().get(h); }
-    SwitchesCleared cleared;
+    HudSwitchesCleared cleared;
     World w;
 };
 
@@ -339,7 +339,7 @@ TEST_F(HudRendererTest, TheSharpLookSetsEveryCompositesParamsInTheSameFrame) {
 }
 
 TEST(HudPluginSwitch, OffKeepsTheResourcesAndTheirResetButAddsNoHud) {
-    SwitchesCleared cleared;
+    HudSwitchesCleared cleared;
     for (const char* value : {"0", " 0 ", "1"}) {
         set_switch("QZ_HUD", value);
         platform::App app;

@@ -22,18 +22,18 @@ formats::GlyphTable wrap_font(int8_t advance) {
 std::vector<uint8_t> wrap_bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // The algorithm as written, with plain ints and whole copies.
-struct ModelLine {
+struct WrapModelLine {
     long first, last, colour;
 };
-struct ModelAttempt {
-    std::vector<ModelLine> lines;
+struct WrapModelAttempt {
+    std::vector<WrapModelLine> lines;
     bool ended_on_last_line = false;
     long last_width = 0;
 };
-long model_adv(const formats::GlyphTable& f, int c) { return static_cast<int8_t>(f[4 * c + 3]); }
-bool model_break(int c) { return c == 32 || c < 16; }
-ModelAttempt model_attempt(const std::vector<uint8_t>& t, long limit, const formats::GlyphTable& f, bool codes, long w) {
-    ModelAttempt a;
+long wrap_model_advance(const formats::GlyphTable& f, int c) { return static_cast<int8_t>(f[4 * c + 3]); }
+bool wrap_model_breaks(int c) { return c == 32 || c < 16; }
+WrapModelAttempt wrap_model_attempt(const std::vector<uint8_t>& t, long limit, const formats::GlyphTable& f, bool codes, long w) {
+    WrapModelAttempt a;
     const long n = static_cast<long>(t.size());
     if (limit == 0 || n == 0 || t[0] == 0) return a;
     long p = 0, c = 0, run = 0;
@@ -51,9 +51,9 @@ ModelAttempt model_attempt(const std::vector<uint8_t>& t, long limit, const form
                     e = i;
                     break;
                 }
-                if (model_break(code)) b = i;
+                if (wrap_model_breaks(code)) b = i;
                 if (codes && code >= 8 && code <= 15) run = code - 8;
-                if (code >= 2 && code <= 231) g += model_adv(f, code);
+                if (code >= 2 && code <= 231) g += wrap_model_advance(f, code);
                 if (g >= w) {
                     e = (b != p) ? b : i + 1;
                     break;
@@ -75,26 +75,26 @@ ModelAttempt model_attempt(const std::vector<uint8_t>& t, long limit, const form
         if (p == limit || p >= n || t[p] == 0) return a;
     }
 }
-long model_text_width(const std::vector<uint8_t>& t, long from, long count, const formats::GlyphTable& f) {
+long wrap_model_text_width(const std::vector<uint8_t>& t, long from, long count, const formats::GlyphTable& f) {
     if (count == 0) return 0;
     long sum = 0;
     for (long i = from, k = 0; i < static_cast<long>(t.size()); ++i, ++k) {
         if (count > 0 && k >= count) break;
         if (t[i] == 0) break;
-        if (t[i] < 232) sum += model_adv(f, t[i]);
+        if (t[i] < 232) sum += wrap_model_advance(f, t[i]);
     }
     return sum;
 }
-std::vector<WrappedLine> model_wrap(TextBox& box, const std::vector<uint8_t>& t, long limit, const formats::GlyphTable& f,
+std::vector<WrappedLine> wrap_model_lines(TextBox& box, const std::vector<uint8_t>& t, long limit, const formats::GlyphTable& f,
                                     bool codes) {
     long d = box.right - box.x;
     if (box.flags & 1) d = 2 * std::min<long>(box.x - box.left, box.right - box.x);
     long w = d, kept = 0;
     long first_count = -1;
     bool grown = false;
-    ModelAttempt a;
+    WrapModelAttempt a;
     while (true) {
-        a = model_attempt(t, limit, f, codes, w);
+        a = wrap_model_attempt(t, limit, f, codes, w);
         if (a.ended_on_last_line) kept = a.last_width;
         if (grown || a.lines.size() < 2) break;
         if (first_count < 0) first_count = static_cast<long>(a.lines.size());
@@ -112,13 +112,13 @@ std::vector<WrappedLine> model_wrap(TextBox& box, const std::vector<uint8_t>& t,
     if (box.flags & 2) y = box.y - ((box.line_height * count) >> 1);
     long widest = 0;
     std::vector<WrappedLine> out;
-    for (const ModelLine& l : a.lines) {
+    for (const WrapModelLine& l : a.lines) {
         const long top = y, bottom = y + box.line_height;
         if (bottom >= box.clip_top && box.clip_bottom >= top) {
             WrappedLine o;
             o.start = static_cast<uint64_t>(std::max(l.first, 0L));
             o.count = static_cast<int32_t>(l.last - l.first + 1);
-            o.width = static_cast<int32_t>(model_text_width(t, static_cast<long>(o.start), o.count, f));
+            o.width = static_cast<int32_t>(wrap_model_text_width(t, static_cast<long>(o.start), o.count, f));
             o.x = static_cast<int32_t>((box.flags & 1) ? box.x - (o.width >> 1) : box.x);
             o.y = static_cast<int32_t>(top);
             o.colour = static_cast<int32_t>(l.colour);
@@ -157,7 +157,7 @@ TEST(WrapTextLines, MatchesThePlainModelOnRandomTexts) {
         const int32_t limit = pick(0, 3) == 0 ? pick(0, 80) : -1;
         const bool codes = pick(0, 1) == 1;
         TextBox model_box = box;
-        const auto want = model_wrap(model_box, text, limit, font, codes);
+        const auto want = wrap_model_lines(model_box, text, limit, font, codes);
         const auto got = wrap_text_lines(box, text, limit, font, codes);
         ASSERT_EQ(got, want) << "round " << round;
         ASSERT_EQ(box, model_box) << "round " << round;
@@ -210,7 +210,7 @@ TEST(WrapTextLines, ThePartsCases) {
         EXPECT_EQ(box.width, c.width) << c.what;
         EXPECT_EQ(box.height, c.height) << c.what;
         TextBox model_box = c.box;
-        EXPECT_EQ(model_wrap(model_box, text, c.limit, ten, c.codes), c.lines) << c.what << " (model)";
+        EXPECT_EQ(wrap_model_lines(model_box, text, c.limit, ten, c.codes), c.lines) << c.what << " (model)";
     }
 }
 
@@ -230,7 +230,7 @@ TEST(WrapTextLines, AShortLastLineIsLaidOutNarrowerUnlessTheLinesGrow) {
     const std::vector<uint8_t> grow = wrap_bytes("aaaaaaa bb c");
     const auto again = wrap_text_lines(wide, grow, -1, ten, false);
     TextBox model_box{0, 400, 0, 100, 0, 0, 0, 0, 10, 0, 0};
-    EXPECT_EQ(again, model_wrap(model_box, grow, -1, ten, false));
+    EXPECT_EQ(again, wrap_model_lines(model_box, grow, -1, ten, false));
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[0].count, 7);
 }
