@@ -1,5 +1,5 @@
 // Line breaking of game texts into a box against a plain model on random
-// texts (signed advances, codes 0, 1 and 8 to 15, limits, clips), the Part's
+// texts (signed advances, codes 0, 1 and 8 to 15, limits, clips), the edge
 // cases as a table, the colour blend and the text items.
 #include "qz-game/src/menus/draw_items.hpp"
 
@@ -164,7 +164,7 @@ TEST(WrapTextLines, MatchesThePlainModelOnRandomTexts) {
     }
 }
 
-TEST(WrapTextLines, ThePartsCases) {
+TEST(WrapTextLines, TheEdgeCases) {
     const formats::GlyphTable ten = wrap_font(10);
     struct Case {
         const char* what;
