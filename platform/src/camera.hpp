@@ -53,6 +53,10 @@ struct Camera2d {};
 struct Camera3d {};
 // The camera through which user-interface nodes are drawn.
 struct DefaultUiCamera {};
+// A camera that draws into a float target (ImageFormat::Rgba16Float), so that
+// what it draws keeps values above 1; on an 8-bit target it is said once and
+// drawn in 8 bits. Float targets are drawn without multisampling.
+struct Hdr {};
 
 // Multisampling of one camera: 1 (off), 2, 4 or 8 samples.
 struct Msaa {

@@ -88,6 +88,13 @@ public:
     }
     // The sprite quad's pipeline with the image bound to unit 0.
     Drawn sprite(ImageHandle image);
+    // The material drawn on the sprite quad (a UI node); nothing when the
+    // material does not exist.
+    std::optional<Drawn> quad_draw(Handle<Material> material) const {
+        if (material.id >= materials_.size() || materials_[material.id].version == 0) return std::nullopt;
+        const MaterialEntry& m = materials_[material.id];
+        return Drawn{m.pipeline[1], m.material, m.phase, m.depth_bias};
+    }
 
     const PipelineDesc& pipeline(uint32_t id) const { return pipelines_[id]; }
     size_t pipeline_count() const { return pipelines_.size(); }

@@ -1,10 +1,12 @@
 // Images (textures and offscreen render targets), what a camera draws into,
 // and screen captures.
 //
-// Every image is stored as 8-bit RGBA whose bytes are sRGB-encoded colours,
+// An image is stored as 8-bit RGBA whose bytes are sRGB-encoded colours,
 // and nothing in the renderer converts to linear light: a colour written by a
-// clear or a shader comes back from a capture byte for byte. Row 0 of an
-// image is its top row, in memory, on the GPU and in captures.
+// clear or a shader comes back from a capture byte for byte. A render target
+// may instead keep 16-bit floats per channel (ImageFormat::Rgba16Float), whose
+// values may pass 1; its capture is clamped to bytes. Row 0 of an image is its
+// top row, in memory, on the GPU and in captures.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,8 @@ struct Sampler {
     friend bool operator==(const Sampler&, const Sampler&) = default;
 };
 
+enum class ImageFormat : uint8_t { Rgba8, Rgba16Float };
+
 struct Image {
     uint32_t width = 1;
     uint32_t height = 1;
@@ -46,6 +50,9 @@ struct Image {
     bool render_target = false;  // cameras may draw into it
     bool copy_source = false;    // captures may read it back
     ImageFilter filter = ImageFilter::Linear;
+    // Rgba16Float: the GPU keeps the texels as half floats; `pixels`, when
+    // given, are still 8-bit RGBA (each byte b read as b / 255).
+    ImageFormat format = ImageFormat::Rgba8;
     // None: `filter` both ways, clamped to the edge, no mip levels used.
     std::optional<Sampler> sampler;
 
@@ -55,6 +62,12 @@ struct Image {
         i.height = height;
         i.render_target = true;
         i.copy_source = true;
+        return i;
+    }
+    // A render target of 16-bit float channels.
+    static Image float_target(uint32_t width, uint32_t height) {
+        Image i = target(width, height);
+        i.format = ImageFormat::Rgba16Float;
         return i;
     }
     // Resizes in place (one mip level); the contents are undefined until drawn again.

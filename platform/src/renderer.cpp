@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/default_plugins.hpp"
+#include "platform/src/ui_layout.hpp"
 
 namespace qz::platform {
 
@@ -94,6 +95,14 @@ std::string joined(const std::vector<std::string>& v) {
     return s;
 }
 
+
+void store(float* dst, const Mat4& m) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) dst[c * 4 + r] = m.m[c][r];
+}
+
+}  // namespace
+
 // std140 layout of the View block.
 struct ViewBlock {
     float clip_from_world[16];
@@ -102,13 +111,6 @@ struct ViewBlock {
     float world_from_view[16];
     float viewport[4];
 };
-
-void store(float* dst, const Mat4& m) {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) dst[c * 4 + r] = m.m[c][r];
-}
-
-}  // namespace
 
 Renderer::Renderer() {
     // Every target is an offscreen framebuffer whose row 0 is the top row.
@@ -203,16 +205,18 @@ void Renderer::sync_assets(World& world) {
             // A chain whose bytes do not add up, or of a clamped size, is shown as one level.
             const bool whole = img.width == w && img.height == h && img.pixels.size() == img.chain_bytes();
             const uint32_t levels = whole && !img.render_target ? std::clamp(img.mip_levels, 1u, 16u) : 1u;
-            if (g.texture && (g.width != w || g.height != h || g.levels != levels)) {
+            const GLenum format = img.format == ImageFormat::Rgba16Float ? GL_RGBA16F : GL_RGBA8;
+            if (g.texture && (g.width != w || g.height != h || g.levels != levels || g.format != format)) {
                 g.texture.reset();
                 g.target = Target{};
             }
             if (!g.texture) {
                 g.texture = create_gl_texture_2d();
-                glTextureStorage2D(g.texture.get(), GLsizei(levels), GL_RGBA8, GLsizei(w), GLsizei(h));
+                glTextureStorage2D(g.texture.get(), GLsizei(levels), format, GLsizei(w), GLsizei(h));
                 g.width = w;
                 g.height = h;
                 g.levels = levels;
+                g.format = format;
             }
             const GLuint t = g.texture.get();
             if (img.sampler) {
@@ -601,8 +605,13 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
         min_depth = cam.viewport->min_depth;
         max_depth = cam.viewport->max_depth;
     }
+    const GpuImage* image_target = cam.target.is_window() ? nullptr : gpu_image(cam.target.image);
+    const bool float_target = image_target != nullptr && image_target->format == GL_RGBA16F;
+    if (world.has<Hdr>(e) && !float_target && hdr_said_.insert(e.bits()).second)
+        std::fprintf(stderr, "render: camera %s is HDR but its target has 8-bit channels; drawn in 8 bits\n",
+                     to_string(e).c_str());
     uint32_t samples = 1;
-    if (const Msaa* msaa = world.get<Msaa>(e)) {
+    if (const Msaa* msaa = world.get<Msaa>(e); msaa && !float_target) {
         const auto& ok = limits_.msaa_sample_counts;
         if (std::find(ok.begin(), ok.end(), msaa->samples) != ok.end()) samples = msaa->samples;
     }
@@ -680,7 +689,10 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     const bool passes = runs != pass_runs_.end();
     const auto entries = list_.entries();
     const size_t ui = list_.slot_end(PassSlot::Main);
-    if (!passes) submit(meshes, folder, entries.subspan(ui));
+    if (!passes) {
+        submit(meshes, folder, entries.subspan(ui));
+        draw_ui(world, e, meshes, folder, {lw, lh}, block, fbo, {vx, vy, vw, vh});
+    }
 
     if (draw != target)
         glBlitNamedFramebuffer(fbo, target->fbo.get(), GLint(vx), GLint(vy), GLint(vx + vw), GLint(vy + vh),
@@ -699,9 +711,48 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
             glBindBufferBase(GL_UNIFORM_BUFFER, 0, view_ubo_.get());
             submit(meshes, folder, entries.subspan(ui));
         }
+        draw_ui(world, e, meshes, folder, {lw, lh}, block, target->fbo.get(), rect);
         run_passes(e, PassPlace::AfterUi, cam.target, *target, own, folder, rect);
     }
     glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::draw_ui(World& world, Entity camera, const Meshes* meshes, const std::string& folder, Vec2 view,
+                       const ViewBlock& camera_block, uint32_t fbo, const std::array<uint32_t, 4>& rect) {
+    const std::vector<UiDraw> draws = ui_draws_for_camera(world, camera, view);
+    if (draws.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(GLint(rect[0]), GLint(rect[1]), GLsizei(rect[2]), GLsizei(rect[3]));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(rect[0]), GLint(rect[1]), GLsizei(rect[2]), GLsizei(rect[3]));
+    ViewBlock block = camera_block;
+    const Mat4 clip = ui_clip_from_world(view);
+    store(block.clip_from_world, clip);
+    store(block.clip_from_view, clip);
+    store(block.view_from_world, Mat4::identity());
+    store(block.world_from_view, Mat4::identity());
+    glNamedBufferSubData(view_ubo_.get(), 0, sizeof block, &block);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, view_ubo_.get());
+    // The nodes go after the list's items, drawn in stacking order, and are
+    // dropped again once drawn.
+    const size_t base = items_.size();
+    std::vector<DrawList::Entry> entries;
+    for (const UiDraw& d : draws) {
+        const auto drawn = caches_.quad_draw(d.material);
+        if (!drawn) continue;
+        DrawItem item;
+        item.world_from_local = ui_rect_transform(d.rect);
+        item.entity = d.node;
+        item.mesh = 0;
+        item.pipeline = drawn->pipeline;
+        item.material = drawn->material;
+        item.phase = drawn->phase;
+        entries.push_back({0, d.node.index, uint32_t(items_.size())});
+        items_.push_back(item);
+    }
+    submit(meshes, folder, entries);
+    items_.resize(base);
+    glNamedBufferSubData(view_ubo_.get(), 0, sizeof camera_block, &camera_block);
 }
 
 Res<Picture> Renderer::read_back(const RenderTarget& source) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <tuple>
@@ -36,6 +37,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/render_target.hpp"
 #include "platform/src/schedule.hpp"
+#include "platform/src/ui_layout.hpp"
 #include "platform/src/world.hpp"
 
 namespace qz::platform {
@@ -45,6 +47,8 @@ namespace schedule {
 // frame's captures were delivered): systems that report on rendering.
 inline constexpr ScheduleLabel Render{"Render"};
 }  // namespace schedule
+
+struct ViewBlock;
 
 class Renderer {
 public:
@@ -69,6 +73,7 @@ private:
         uint64_t version = 0;
         GlTexture texture;
         uint32_t width = 0, height = 0, levels = 1;
+        uint32_t format = 0;  // the GL storage format
         Target target;  // when the image is a render target
     };
     struct GpuMesh {
@@ -140,6 +145,10 @@ private:
     const Program& program(const std::string& folder, uint32_t pipeline);
     const Program& program_for_key(const std::string& folder, const PipelineKey& key);
     void draw_camera(World& world, Entity camera, const std::string& folder, uint64_t& views);
+    // The UI nodes the camera draws (ui_layout.hpp), over what it drew, with
+    // the UI's own view; the camera's view block is put back afterwards.
+    void draw_ui(World& world, Entity camera, const Meshes* meshes, const std::string& folder, Vec2 view,
+                 const ViewBlock& camera_block, uint32_t fbo, const std::array<uint32_t, 4>& rect);
     void submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries);
     // The taken-out items of the camera drawn in display space; false when
     // a copy program cannot be built (nothing drawn).
@@ -173,6 +182,7 @@ private:
     Mesh quad_mesh_;
     DrawCaches caches_;
     std::vector<DrawItem> items_;
+    std::set<uint64_t> hdr_said_;                 // HDR cameras said to draw into 8-bit targets
     DrawList list_;
     // Full-screen passes.
     std::map<std::pair<uint8_t, uint32_t>, PassTexture> pass_textures_;  // (target kind, image)

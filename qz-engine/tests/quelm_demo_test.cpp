@@ -708,8 +708,37 @@ TEST_F(QuelmDemo, TheHudsBoltMeterShowsTheBoltsHePicksUp) {
     EXPECT_EQ(hud_of(ticks[5])->items, 0u) << "nothing to show before the walk: " << ticks[5].line;
 }
 
+// The HUD is drawn over the frame: the frame of the walk's last tick shows
+// the bolt meter, and with QZ_HUD=0 the same frame has no HUD pixel and the
+// start prints no HUD line.
+TEST_F(QuelmDemo, TheHudIsDrawnOverTheFrameAndQzHudZeroDrawsNone) {
+    const ProgramRun on = play(kBoltWalkFrames, {{"QZ_PLAY_SCRIPT", kBoltWalkScript}}, "hud.png");
+    const ProgramRun off = play(kBoltWalkFrames, {{"QZ_PLAY_SCRIPT", kBoltWalkScript}, {"QZ_HUD", "0"}}, "no-hud.png");
+    ASSERT_EQ(on.status, 0) << on.err;
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_NE(on.out.find("\nhud: "), std::string::npos) << on.out.substr(0, 3000);
+    EXPECT_EQ(off.out.find("hud: "), std::string::npos) << "QZ_HUD=0 prints no HUD line";
+    const std::vector<TraceTick> ticks = trace_of(on.out);
+    ASSERT_FALSE(ticks.empty());
+    const std::optional<HudTick> last = hud_of(ticks.back());
+    ASSERT_TRUE(last) << ticks.back().line;
+    ASSERT_GT(last->items, 0u) << "the bolt meter is open at the capture: " << ticks.back().line;
+    auto with = platform::read_png(dir / "hud.png");
+    auto without = platform::read_png(dir / "no-hud.png");
+    ASSERT_TRUE(with.ok()) << with.error().alternate();
+    ASSERT_TRUE(without.ok()) << without.error().alternate();
+    ASSERT_EQ(with->width, without->width);
+    ASSERT_EQ(with->pixels.size(), without->pixels.size());
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < with->pixels.size(); i += 3)
+        changed += with->pixels[i] != without->pixels[i] || with->pixels[i + 1] != without->pixels[i + 1] ||
+                   with->pixels[i + 2] != without->pixels[i + 2];
+    EXPECT_GT(changed, 200u) << "the meter's quads are drawn over the frame";
+    EXPECT_LT(changed, with->pixels.size() / 3 / 4) << "and only they";
+}
+
 // Without its HUD header the level plays on without a HUD: one line on
-// standard error names the file.
+// standard error names the file, and one says the level has no HUD data.
 TEST_F(QuelmDemo, WithoutItsHudHeaderTheLevelPlaysWithoutAHud) {
     fs::remove(data / "levels/01/hud_header.bin");
     const ProgramRun run = play(20, {});
@@ -717,7 +746,11 @@ TEST_F(QuelmDemo, WithoutItsHudHeaderTheLevelPlaysWithoutAHud) {
     const size_t line = run.err.find("hud: ");
     ASSERT_NE(line, std::string::npos) << run.err;
     EXPECT_NE(run.err.find("levels/01/hud_header.bin", line), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("hud: ", line + 1), std::string::npos) << "one line: " << run.err;
+    // Then the HUD renderer's line at the level start, and no other.
+    const size_t second = run.err.find("hud: ", line + 1);
+    ASSERT_NE(second, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(second, 32), "hud: no HUD data for this level\n") << run.err;
+    EXPECT_EQ(run.err.find("hud: ", second + 1), std::string::npos) << "two lines: " << run.err;
     const std::vector<TraceTick> ticks = trace_of(run.out);
     ASSERT_GE(ticks.size(), 18u) << run.out;
     for (const TraceTick& t : ticks) EXPECT_NE(t.line.find("| hud - |"), std::string::npos) << t.line;
@@ -946,7 +979,9 @@ struct QuelmDemoCapture : QuelmDemo {
 // shows his meshes' colours where he stands, they differ only where he was
 // and is, and both show the floor's terrain and the sky.
 TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
-    const std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "70-189:stick 0 -127"}};
+    // The world alone: the HUD's bolt meter, which opens on the walk, is
+    // shown by its own test.
+    const std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "70-189:stick 0 -127"}, {"QZ_HUD", "0"}};
     std::vector<TraceTick> early_ticks, late_ticks;
     const platform::PngPicture early = capture("60.png", 60, kMainView, env, &early_ticks);
     const platform::PngPicture late = capture("200.png", 200, kMainView, env, &late_ticks);

@@ -148,6 +148,9 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_SPAWN_RULES", "0", "rules"},
         {"QZ_ATTACH", "0", "none"},
         {"QZ_HUD_HELP", "-3", "abc"},
+        {"QZ_HUD", " 0 ", "0\xff"},
+        {"QZ_HUD_DEMO", "true", "1\xff"},
+        {"QZ_HUD_TEXT_WINDOW", "01", "\xff"},
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
         {"QZ_PLAY_TRACE", "1", "on"},
         {"QZ_UNPORTED", "1", "1 "},
@@ -195,7 +198,8 @@ const std::vector<FormCase>& form_cases() {
 // The switches whose readers take any bytes, or word their own message.
 const std::set<std::string> kTakenAsTheyStand = {"QZ_DATA_DIR",     "QZ_EXTRACTED",   "QZ_ISO",        "QZ_SOURCE",
                                                  "QZ_SETTINGS_FILE", "QZ_PERF_LOG",    "QZ_PLAY_SCRIPT", "QZ_SCREENSHOT",
-                                                 "QZ_DUMP_DIR",     "QZ_CAM_PATH",    "QZ_AUDIO_WAV"};
+                                                 "QZ_DUMP_DIR",     "QZ_CAM_PATH",    "QZ_AUDIO_WAV",
+                                                 "QZ_HUD_TEXT"};
 
 TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
     std::set<std::string> covered;

@@ -5,7 +5,10 @@
 
 #include "platform/src/schedule.hpp"
 #include "platform/src/window.hpp"
+#include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
@@ -33,11 +36,6 @@ void HudTickSoundOut::play(gameplay::Play& play, uint64_t moby, uint32_t sound, 
     HudRender* hud = world.resource_bypass_change<HudRender>();
     uint32_t own_seed = 0;
     services.sound_play_for_moby(tick.mobys[moby], sound, 0, hud ? hud->sound_seed : own_seed);
-}
-
-void HudDrawStandIn::draw(const std::vector<game::HudItem>& list) {
-    items = list;
-    frames = game::wrapping_add(frames, uint64_t{1});
 }
 
 int32_t hud_side_inset(uint32_t width, uint32_t height) {
@@ -96,7 +94,7 @@ void hud_play_sounds(HudRender& hud, gameplay::Play& play, const std::vector<uin
     for (const uint32_t id : sounds) hud.sound->play(play, moby, id, world);
 }
 
-void hud_render_system(World& world) {
+void hud_state_system(World& world) {
     HudRender* hud = world.resource_bypass_change<HudRender>();
     if (hud == nullptr || hud->state) return;
     const LevelData* level = world.resource<LevelData>();
@@ -171,8 +169,6 @@ void hud_build_system(World& world) {
 
     // (8) Every step's sounds: a frame of several ticks loses none.
     hud_play_sounds(*hud, *play, sounds, world);
-
-    hud->draw.draw(hud->items);
 }
 
 void hud_level_start_system(World& world) {
@@ -187,10 +183,18 @@ void HudPlugin::build(App& app) {
     World& w = app.world();
     if (!w.has_resource<HudRender>()) w.insert_resource(HudRender{});
     if (!w.has_resource<gameplay::HudFeed>()) w.insert_resource(gameplay::HudFeed{});
+    if (!w.has_resource<Hud2dHook>()) w.insert_resource(Hud2dHook{});
+    if (!w.has_resource<SceneLayer>()) w.insert_resource(SceneLayer{});
+    app.add_system(level_schedule::LevelUnload, platform::make_system(kHudLevelUnloadSystem, hud_level_unload_system));
+    if (hud_switched_off(env_raw("QZ_HUD"))) return;
+    app.add_system(level_schedule::LevelStartup, platform::make_system(kHudRenderSystem, hud_render_system));
     app.add_system(level_schedule::LevelStartup, platform::make_system(kHudLevelStartSystem, hud_level_start_system));
-    app.add_system(platform::schedule::PostUpdate, platform::make_system(kHudRenderSystem, hud_render_system));
+    app.add_system(platform::schedule::PostUpdate, platform::make_system(kHudStateSystem, hud_state_system));
     app.add_system(platform::schedule::PostUpdate,
-                   platform::make_system(kHudBuildSystem, hud_build_system).after(kHudRenderSystem));
+                   platform::make_system(kHudBuildSystem, hud_build_system).after(kHudStateSystem));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kHudFrameSystem, hud_frame_system).after(kHudBuildSystem));
+    app.add_system(platform::schedule::PostUpdate, platform::make_system(kApplyHudLook, apply_hud_look));
 }
 
 }  // namespace qz::engine

@@ -2,7 +2,7 @@
 // data on first use and kept for the life of the program, and once per
 // rendered frame its frame input from the play state, its counters and
 // messages, one HUD step for every game tick of the frame and the sounds it
-// asks for. The draw list goes to the HUD's draw stage.
+// asks for. The HUD renderer (hud_render/hud_renderer.hpp) draws the items.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ struct Play;
 }
 
 inline constexpr platform::SystemLabel kHudRenderSystem{"hud_render_system"};
+inline constexpr platform::SystemLabel kHudStateSystem{"hud_state_system"};
+inline constexpr platform::SystemLabel kHudFrameSystem{"hud_frame_system"};
+inline constexpr platform::SystemLabel kApplyHudLook{"apply_hud_look"};
+inline constexpr platform::SystemLabel kHudLevelUnloadSystem{"hud_level_unload_system"};
 inline constexpr platform::SystemLabel kHudBuildSystem{"hud_build_system"};
 inline constexpr platform::SystemLabel kHudLevelStartSystem{"hud_level_start_system"};
 
@@ -52,17 +56,8 @@ private:
     std::shared_ptr<gameplay::SoundStarts> starts_;
 };
 
-// Until the HUD is drawn into its 512x416 targets: the frame's draw list,
-// kept as it was handed over, and how many frames handed one over.
-struct HudDrawStandIn {
-    std::vector<game::HudItem> items;
-    uint64_t frames = 0;
-    void draw(const std::vector<game::HudItem>& list);
-};
-
 // The HUD resource: the game-side state (none until a level with HUD data
-// was loaded), what the build last saw of the game, the draw list and the
-// draw stage.
+// was loaded), what the build last saw of the game and the draw list.
 struct HudRender {
     std::optional<game::HudState> state;
     std::vector<game::HudItem> items;
@@ -78,7 +73,6 @@ struct HudRender {
     // The HUD sounds' own generator state (the game's seed stays untouched).
     uint32_t sound_seed = 0;
     std::shared_ptr<HudSoundOut> sound = std::make_shared<HudTickSoundOut>();
-    HudDrawStandIn draw;
 };
 
 // HUD pixels by which left- and right-anchored meters move outwards in a
@@ -106,13 +100,17 @@ void hud_play_sounds(HudRender& hud, gameplay::Play& play, const std::vector<uin
                      platform::World& world);
 
 // Makes the HUD state from the loaded level's HUD data when there is none yet.
-void hud_render_system(platform::World& world);
+void hud_state_system(platform::World& world);
 // Once per frame: steps (1) to (8) of the HUD build (see the source).
 void hud_build_system(platform::World& world);
 // LevelStartup: counts the level start (the meters are reset at the next
 // build) and forgets what the build saw of the last level's play state.
 void hud_level_start_system(platform::World& world);
 
+// The HUD's resources always (Hud2dHook, SceneLayer, HudFeed and the game
+// side's), reset or removed when a level is left; unless QZ_HUD is "0", the
+// per-level objects at each level start, the game HUD and its drawing once a
+// frame, and the HUD look.
 class HudPlugin : public platform::Plugin {
 public:
     std::string name() const override { return "HudPlugin"; }

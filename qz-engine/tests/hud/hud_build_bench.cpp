@@ -32,7 +32,7 @@ void BM_HudBuildFrame(benchmark::State& state) {
     held.item = 3;
     held.value = 40;
     w.insert_resource(held);
-    hud_render_system(w);
+    hud_state_system(w);
     int32_t n = 0;
     for (auto _ : state) {
         gameplay::Play& p = w.res_mut<gameplay::Play>();

@@ -318,7 +318,7 @@ struct HudWorld {
     // One frame in which the game ran `ticks` ticks.
     void frame(uint64_t ticks = 1) {
         play().game.tick.frame += ticks;
-        hud_render_system(w);
+        hud_state_system(w);
         hud_build_system(w);
     }
 };
@@ -328,7 +328,7 @@ TEST(HudBuild, TheStateIsMadeOnceFromTheLevelsData) {
     h.w.res_mut<LevelData>().hud.reset();
     h.frame();
     EXPECT_FALSE(h.hud().state) << "no HUD without the level's HUD data";
-    EXPECT_EQ(h.hud().draw.frames, 0u);
+    EXPECT_TRUE(h.hud().items.empty());
 
     h.w.res_mut<LevelData>().hud = hud_level_data();
     h.frame();
@@ -358,9 +358,6 @@ TEST(HudBuild, OneStepPerGameTickAtMostSixty) {
     h.frame(100);
     EXPECT_EQ(h.state().frame_count, 125u) << "60 of the 100";
     EXPECT_EQ(h.hud().ticks_dropped, 40u);
-    // Every frame hands its draw list on, stepped or not.
-    EXPECT_EQ(h.hud().draw.frames, 6u);
-    EXPECT_EQ(h.hud().draw.items, h.hud().items);
 }
 
 TEST(HudBuild, TheMetersFollowTheGame) {
@@ -376,7 +373,6 @@ TEST(HudBuild, TheMetersFollowTheGame) {
     EXPECT_EQ(h.state().slots[1].shown, 2);
     EXPECT_EQ(h.state().slots[2].shown, 250);
     EXPECT_FALSE(h.hud().items.empty());
-    EXPECT_EQ(h.hud().draw.items, h.hud().items);
     // The trace shows the items and the two meters' values.
     const gameplay::PlayTraceValues v = gameplay::play_trace_values(h.w, h.play());
     ASSERT_TRUE(v.hud);

@@ -1,0 +1,160 @@
+// UI nodes: rectangles from pixels and parent shares, the stacking order of
+// global and local z-indices, hidden nodes, and which camera draws a node.
+#include "platform/src/ui_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/src/visibility.hpp"
+
+namespace qz::platform {
+namespace {
+
+class UiLayoutTest : public ::testing::Test {
+protected:
+    Entity camera(int32_t order, bool window = true, bool active = true) {
+        const Entity e = world.spawn();
+        Camera c;
+        c.order = order;
+        c.active = active;
+        if (!window) c.target = RenderTarget::to_image(ImageHandle{7});
+        world.insert(e, c);
+        return e;
+    }
+    Entity node(Node n, uint32_t material, std::optional<Entity> parent = std::nullopt) {
+        const Entity e = world.spawn();
+        world.insert(e, n);
+        if (material != 0) world.insert(e, UiMaterialNode{Handle<Material>{material}});
+        if (parent) world.set_parent(e, *parent);
+        return e;
+    }
+    std::vector<uint32_t> order(Entity cam, Vec2 view = {800, 600}) {
+        std::vector<uint32_t> out;
+        for (const UiDraw& d : ui_draws_for_camera(world, cam, view)) out.push_back(d.material.id);
+        return out;
+    }
+    static Node full() { return {Val::px(0), Val::px(0), Val::percent(100), Val::percent(100)}; }
+    World world;
+};
+
+TEST_F(UiLayoutTest, RectanglesFromPixelsAndSharesOfTheParent) {
+    const Entity cam = camera(0);
+    world.insert(cam, DefaultUiCamera{});
+    struct Case {
+        Node parent, child;
+        UiRect want;
+    };
+    const Case cases[] = {
+        {full(), full(), {0, 0, 800, 600}},
+        {{Val::percent(12.5f), Val::px(0), Val::percent(75), Val::percent(100)}, full(), {100, 0, 600, 600}},
+        {{Val::px(10), Val::px(20), Val::px(200), Val::px(100)},
+         {Val::percent(50), Val::percent(10), Val::percent(25), Val::percent(50)},
+         {110, 30, 50, 50}},
+        // Auto: no offset, and the rest of the parent from the offset.
+        {full(), {Val::px(30), Val{}, Val{}, Val::px(40)}, {30, 0, 770, 40}},
+        // A size below zero is none.
+        {{Val::px(0), Val::px(0), Val::px(-5), Val::px(10)}, full(), {0, 0, 0, 10}},
+    };
+    for (const Case& c : cases) {
+        const Entity p = node(c.parent, 0);
+        node(c.child, 3, p);
+        const auto draws = ui_draws_for_camera(world, cam, {800, 600});
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].rect, c.want) << c.want.x << "," << c.want.y << "," << c.want.w << "," << c.want.h;
+        world.despawn(p);
+    }
+}
+
+TEST_F(UiLayoutTest, GlobalIndexFirstThenLocalIndexAmongSiblingsParentsBeforeChildren) {
+    const Entity cam = camera(0);
+    world.insert(cam, DefaultUiCamera{});
+    // A top node with the largest global index and children of local indices
+    // -2, -1, none and 1, attached out of order.
+    const Entity top = node(full(), 10);
+    world.insert(top, GlobalZIndex{2147483647});
+    const Entity z1 = node(full(), 14, top);
+    world.insert(z1, ZIndex{1});
+    const Entity zm1 = node(full(), 12, top);
+    world.insert(zm1, ZIndex{-1});
+    const Entity zm2 = node(full(), 11, top);
+    world.insert(zm2, ZIndex{-2});
+    node(full(), 13, top);
+    // Equal local indices keep the order they were attached in.
+    const Entity same_a = node(full(), 15, top);
+    world.insert(same_a, ZIndex{3});
+    const Entity same_b = node(full(), 16, top);
+    world.insert(same_b, ZIndex{3});
+    // Roots without a global index: local index, then entity order.
+    const Entity late = node(full(), 2);
+    node(full(), 3);
+    world.insert(late, ZIndex{0});
+    const Entity low = node(full(), 1);
+    world.insert(low, ZIndex{-4});
+    // A child lifted out by its own global index, between the roots and the top node.
+    const Entity lifted = node(full(), 5, low);
+    world.insert(lifted, GlobalZIndex{1});
+    EXPECT_EQ(order(cam), (std::vector<uint32_t>{1, 2, 3, 5, 10, 11, 12, 13, 14, 15, 16}));
+}
+
+TEST_F(UiLayoutTest, HiddenNodesAndTheirChildrenAreNotDrawnUnlessVisibleThemselves) {
+    const Entity cam = camera(0);
+    world.insert(cam, DefaultUiCamera{});
+    const Entity hidden = node(full(), 1);
+    world.insert(hidden, Visibility::Hidden);
+    node(full(), 2, hidden);
+    const Entity shown = node(full(), 3, hidden);
+    world.insert(shown, Visibility::Visible);
+    const Entity inherited = node(full(), 4);
+    world.insert(inherited, Visibility::Inherited);
+    node(full(), 5);
+    EXPECT_EQ(order(cam), (std::vector<uint32_t>{3, 4, 5}));
+}
+
+TEST_F(UiLayoutTest, TheCameraOfANode) {
+    const Entity low = camera(1);
+    const Entity high = camera(5);
+    const Entity offscreen = camera(9, false);
+    const Entity off = camera(3, true, false);
+    node(full(), 1);
+    // Without a marked camera: the window camera of the highest order.
+    EXPECT_EQ(default_ui_camera(world), high);
+    EXPECT_EQ(order(high), (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(order(low).empty());
+    EXPECT_TRUE(order(offscreen).empty());
+    // A node naming its own camera; an inactive one does not count.
+    const Entity own = node(full(), 2);
+    world.insert(own, UiTargetCamera{offscreen});
+    const Entity to_off = node(full(), 3);
+    world.insert(to_off, UiTargetCamera{off});
+    EXPECT_EQ(order(offscreen), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(order(high), (std::vector<uint32_t>{1, 3}));
+    // The marked camera wins.
+    world.insert(low, DefaultUiCamera{});
+    EXPECT_EQ(default_ui_camera(world), low);
+    EXPECT_EQ(order(low), (std::vector<uint32_t>{1, 3}));
+    // No camera at all.
+    World empty;
+    EXPECT_FALSE(default_ui_camera(empty).has_value());
+}
+
+TEST(UiViewMatrices, PixelsYDownMapToTheView) {
+    const Mat4 clip = ui_clip_from_world({800, 600});
+    const Vec3 tl = clip.transform_point({0, 0, 0});
+    const Vec3 br = clip.transform_point({800, 600, 0});
+    EXPECT_FLOAT_EQ(tl.x, -1);
+    EXPECT_FLOAT_EQ(tl.y, 1);
+    EXPECT_FLOAT_EQ(br.x, 1);
+    EXPECT_FLOAT_EQ(br.y, -1);
+    // The quad's top-left corner (-0.5, 0.5) lands on the rectangle's top left.
+    const Mat4 t = ui_rect_transform({100, 50, 200, 40});
+    const Vec3 a = t.transform_point({-0.5f, 0.5f, 0});
+    const Vec3 b = t.transform_point({0.5f, -0.5f, 0});
+    EXPECT_FLOAT_EQ(a.x, 100);
+    EXPECT_FLOAT_EQ(a.y, 50);
+    EXPECT_FLOAT_EQ(b.x, 300);
+    EXPECT_FLOAT_EQ(b.y, 90);
+}
+
+}  // namespace
+}  // namespace qz::platform
