@@ -201,6 +201,22 @@ TEST(CometFlight, DamageRecordOutAndBackAndSparksOncePer30Ticks) {
     EXPECT_EQ(m.game.count('o'), 2u);
 }
 
+TEST(CometFlight, ThrowAcrossTheAxesMovesAndHitsAlongItsDirection) {
+    FlightRig r;
+    WrenchThrow t;
+    t.direction = {rf(0.6f), rf(0.8f), ps2::kZero, {}};
+    r.hero.afterimages_active = 0;
+    wrench_throw_request(r.hero, t);
+    r.game.sphere_answer = {true, 2};
+    r.step();
+    const float v = 0.38333336f;
+    EXPECT_NEAR(r.hero.held_item->held_item_position[0].to_host(), 0.6f * v, 1e-6f);
+    EXPECT_NEAR(r.hero.held_item->held_item_position[1].to_host(), 0.8f * v, 1e-6f);
+    EXPECT_NEAR(r.hero.held_item->held_item_position[2].to_host(), 1.0f, 1e-6f);
+    EXPECT_NEAR(r.game.queries.back().hit.direction.x.to_host(), 0.6f * 1.2f, 1e-6f);
+    EXPECT_NEAR(r.game.queries.back().hit.direction.y.to_host(), 0.8f * 1.2f, 1e-6f);
+}
+
 TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
     FlightRig r;
     r.step();
@@ -212,6 +228,9 @@ TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
     EXPECT_EQ(r.hero.afterimages[1].visible, 0u);  // delay 5
     // Delay 3 shows the pose of two ticks before: the first one written.
     EXPECT_EQ(r.hero.afterimages[0].pose, r.hero.afterimage_history[0]);
+    // The first pose: the rows the wrench left the hand with, then its place.
+    EXPECT_EQ(r.hero.afterimage_history[0][2], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}));
+    EXPECT_EQ(r.hero.afterimage_history[0][3], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kOne}));
     for (int i = 0; i < 10; ++i) r.step();
     EXPECT_EQ(r.hero.afterimage_history_count, 8);
 }

@@ -145,6 +145,23 @@ TEST(CometDraws, BurstRecords) {
     }
 }
 
+TEST(CometDraws, BurstAnglesAreLessTheFacingElevation) {
+    HeroRecord h;
+    uint32_t seed = 31;
+    const HeroVec3 p{comet_f(0.0f), comet_f(0.0f), comet_f(0.0f)};
+    hit_spark_burst(h, seed, p, {comet_f(3.0f), comet_f(0.0f), comet_f(4.0f)});
+    const float e = std::atan2(4.0f, 3.0f);
+    uint32_t replay = 31;
+    auto wrap = [](float a) { return a >= 3.14159265f ? a - 6.2831853f : a < -3.14159265f ? a + 6.2831853f : a; };
+    const float a = wrap(ps2_rand_signed(replay, ps2::kZero, ps2::kPi).to_host() - e);
+    const float b = wrap(ps2_rand_signed(replay, ps2::kZero, ps2::kPi).to_host() - e);
+    const StreakRequest* s = h.effect_requests[0].as<StreakRequest>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->velocity[0].to_host(), 0.2f * std::cos(b) * std::cos(a), 1e-5f);
+    EXPECT_NEAR(s->velocity[1].to_host(), 0.2f * std::sin(b) * std::cos(a), 1e-5f);
+    EXPECT_NEAR(s->velocity[2].to_host(), 0.2f * std::sin(a), 1e-5f);
+}
+
 TEST(CometDraws, HitSparkPairs) {
     HeroRecord h;
     uint32_t seed = 4242;

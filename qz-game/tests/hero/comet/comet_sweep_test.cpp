@@ -7,6 +7,7 @@
 #include "qz-game/src/hero/comet/comet_sweep.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game::test {
@@ -92,6 +93,18 @@ TEST(CometSweep, HitsAndDrawsPerCase) {
         EXPECT_EQ(rig.sweep(), c.steps);
         for (size_t i = 0; i < c.states.size(); ++i) EXPECT_EQ(rig.state(i), c.states[i]) << i;
     }
+}
+
+TEST(CometSweep, TheHitTakesTheDrawnAngleInDegrees) {
+    SweepRig rig({{kSweepCreature, 1.0f}});
+    const uint32_t seed = rig.level.level.play->tick.seed;
+    rig.sweep();
+    uint32_t replay = seed;
+    const Ps2Float want = formats::ps2_mul(ps2_rand_float(replay, sweep_f(-30.0f), sweep_f(30.0f)),
+                                           Ps2Float::from_bits(0x3C8EFA35u));
+    const std::vector<uint8_t>& pv = rig.level.moby(1).pvars;
+    const uint32_t bits = uint32_t{pv[76]} | uint32_t{pv[77]} << 8 | uint32_t{pv[78]} << 16 | uint32_t{pv[79]} << 24;
+    EXPECT_EQ(bits, want.bits);
 }
 
 TEST(CometSweep, EveryPickupClassIsCollectedInReach) {

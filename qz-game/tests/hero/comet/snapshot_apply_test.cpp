@@ -47,6 +47,8 @@ TEST(HeroSnapshotApply, FieldByField) {
         {"ammo is mirrored by item",
          [](HeroSnapshot& s) { formats::store_le32(s.copied_block.data() + 4 * 15, 40); },
          [](HeroRecord& h) { h.item_counts[15] = 40; }},
+        {"the first item's ammo", [](HeroSnapshot& s) { formats::store_le32(s.copied_block.data(), 6); },
+         [](HeroRecord& h) { h.item_counts[0] = 6; }},
         {"the last item's ammo", [](HeroSnapshot& s) { formats::store_le32(s.copied_block.data() + 4 * 36, 0xFFFFFFFEu); },
          [](HeroRecord& h) { h.item_counts[36] = -2; }},
         {"ammo picked up is added",

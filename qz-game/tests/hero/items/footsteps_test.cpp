@@ -152,6 +152,7 @@ TEST(Footsteps, MarksOfWalkAndRun) {
         {4, 4, 18.0f, 17.5f, {"step(0, 5, 2, 0, false)", "step(0, 5, 2, 1, false)"}},  // both, foot 0 first
         {4, 3, 13.0f, 1.0f, {}},  // current and target differ
         {5, 5, 50.0f, 49.0f, {}},  // no marks
+        {4, 4, 0.5f, 0.5f, {}},    // the start of the sequence is no mark
     };
     for (const Case& c : cases)
         EXPECT_THAT(foot_run(foot_hero(), foot_query(c.seq, c.time, c.delta, c.target)).calls,
